@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Nubrix builds with, when any is missing.
+set -eu
+packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
+          libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+$sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Usage: scripts/test.sh [release|sanitize]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$kind"
+case "$kind" in
+  sanitize) dir="$root/build-asan" ;;
+  *)        dir="$root/build" ;;
+esac
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Tests never open a window.
+export NX_HEADLESS=1
+jobs=$(nproc 2>/dev/null || echo 2)
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
