@@ -16,8 +16,14 @@ endfunction()
 function(nx_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(nx${name} STATIC ${sources})
-  target_link_libraries(nx${name} PUBLIC ${ARG_DEPS})
+  if(sources)
+    add_library(nx${name} STATIC ${sources})
+    target_link_libraries(nx${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A folder whose code has not been written yet still names its dependencies.
+    add_library(nx${name} INTERFACE)
+    target_link_libraries(nx${name} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
 # nx_plugin(name [DEPS lib...]): shared plug-in library named NAME (for example
