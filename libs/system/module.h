@@ -1,0 +1,31 @@
+// The operating system's module loader, and the loaded component libraries of the process.
+#ifndef NX_SYSTEM_MODULE_H
+#define NX_SYSTEM_MODULE_H
+
+#include <cstddef>
+
+// A loaded module; 0 (null) is no module.
+typedef void* nxModuleHandle;
+
+// Loads a module (its symbols stay private to it); null on failure, the reason goes to the
+// debug file.
+nxModuleHandle SystemLoadModule(const char* name);
+// The address of an exported entry, or null.
+void* SystemGetProcAddress(nxModuleHandle module, const char* name);
+// True when the module was freed.
+bool SystemFreeModule(nxModuleHandle module);
+
+// Loads a component library and records it in the process's table of loaded libraries.
+nxModuleHandle LoadComponentLibrary(const char* name);
+void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name);
+// Removes a recorded library from the table, which frees it; false when the handle was never
+// recorded or the module cannot be freed (it then stays recorded).
+bool UnloadComponentLibrary(nxModuleHandle module);
+// Frees every recorded library.
+void UnloadAllComponentLibraries();
+
+// The file name of the loaded module that holds the address (an entry of a plug-in names its
+// own library this way); false when there is none or it does not fit into size bytes.
+bool GetComponentLibraryPath(const void* address, char* path, size_t size);
+
+#endif
