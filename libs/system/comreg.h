@@ -43,9 +43,6 @@ nxResult Unregister(const nxComRegistration* registration);
 
 // The name of the registry file, as Init chooses it.
 const char* FileName();
-// The entries read; for inspection.
-int EntryCount();
-const nxComRegistryEntry* Entry(int index);
 
 }  // namespace nxComRegistry
 
