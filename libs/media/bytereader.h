@@ -1,0 +1,88 @@
+// Bounds-checked cursor over a file image in memory, shared by the media loaders. Numbers are
+// assembled from their bytes, so the host's byte order never matters. A read past the end
+// gives zeros and sets the overrun flag, which the loaders test once after a group of reads.
+#ifndef NX_MEDIA_BYTEREADER_H
+#define NX_MEDIA_BYTEREADER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class nxByteReader
+{
+public:
+  nxByteReader(const unsigned char *data, size_t size) : data(data), size(size), pos(0), overrun(false) {}
+
+  size_t Pos() const { return pos; }
+  size_t Size() const { return size; }
+  size_t Left() const { return pos < size ? size - pos : 0; }
+  bool Overrun() const { return overrun; }
+  bool Has(size_t n) const { return n <= Left(); }
+  const unsigned char *Here() const { return data + pos; }
+
+  void Seek(size_t p)
+  {
+    if (p > size)
+    {
+      overrun = true;
+      p = size;
+    }
+    pos = p;
+  }
+
+  void Skip(size_t n)
+  {
+    if (n > Left())
+    {
+      overrun = true;
+      pos = size;
+    }
+    else
+      pos += n;
+  }
+
+  uint8_t U8()
+  {
+    if (pos >= size)
+    {
+      overrun = true;
+      return 0;
+    }
+    return data[pos++];
+  }
+
+  uint16_t U16LE()
+  {
+    const uint16_t lo = U8();
+    return uint16_t(lo | (U8() << 8));
+  }
+
+  uint32_t U32LE()
+  {
+    const uint32_t lo = U16LE();
+    return lo | (uint32_t(U16LE()) << 16);
+  }
+
+  uint16_t U16BE()
+  {
+    const uint16_t hi = U8();
+    return uint16_t((hi << 8) | U8());
+  }
+
+  uint32_t U32BE()
+  {
+    const uint32_t hi = U16BE();
+    return (hi << 16) | U16BE();
+  }
+
+  // True when the next four bytes are the given tag; the cursor does not move.
+  bool Peek(const char *tag) const { return Has(4) && std::memcmp(data + pos, tag, 4) == 0; }
+
+private:
+  const unsigned char *data;
+  size_t size;
+  size_t pos;
+  bool overrun;
+};
+
+#endif

@@ -1,0 +1,333 @@
+#include "media/gifimage.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "media/bytereader.h"
+
+namespace
+{
+
+const int maxCodeBits = 12;
+const int tableSize = 1 << maxCodeBits;
+// Long enough for the longest string the code table can hold (a code's string has at most
+// one character more than the codes below it), so only a looping table overflows it.
+const int stackSize = tableSize + 1;
+
+// LZW codes taken least significant bit first from the image's data sub-blocks, which are
+// gathered into one run of bytes beforehand.
+class CodeReader
+{
+public:
+  explicit CodeReader(const std::vector<unsigned char> &bytes) : bytes(bytes), bitPos(0) {}
+
+  // False once a code would need bits beyond the data.
+  bool Read(int codeSize, int *code)
+  {
+    const size_t totalBits = bytes.size() * 8;
+    if (bitPos + size_t(codeSize) > totalBits)
+      return false;
+    const size_t byte = bitPos >> 3;
+    uint32_t window = 0;
+    for (size_t i = 0; i < 3 && byte + i < bytes.size(); i++)
+      window |= uint32_t(bytes[byte + i]) << (8 * i);
+    *code = int((window >> (bitPos & 7)) & ((1u << codeSize) - 1));
+    bitPos += size_t(codeSize);
+    return true;
+  }
+
+private:
+  const std::vector<unsigned char> &bytes;
+  size_t bitPos;
+};
+
+// Where decoded pixels go: rows in order, or the four passes of an interlaced image.
+class PixelSink
+{
+public:
+  PixelSink(nxRGBPixel *pixels, int width, int height, bool interlaced)
+    : pixels(pixels), width(width), height(height), interlaced(interlaced), col(0), row(0), pass(0)
+  {
+  }
+
+  void Put(const unsigned char *rgb)
+  {
+    nxRGBPixel &p = pixels[row * width + col];
+    p.red = rgb[0];
+    p.green = rgb[1];
+    p.blue = rgb[2];
+    p.alpha = 0;
+    if (++col < width)
+      return;
+    col = 0;
+    if (!interlaced)
+    {
+      if (++row >= height)
+        row = 0;
+      return;
+    }
+    static const int passStart[4] = {0, 4, 2, 1};
+    static const int passStep[4] = {8, 8, 4, 2};
+    row += passStep[pass];
+    while (row >= height)
+    {
+      if (++pass == 4)
+      {
+        pass = 0;
+        row = 0;
+        break;
+      }
+      row = passStart[pass];
+    }
+  }
+
+private:
+  nxRGBPixel *pixels;
+  int width, height;
+  bool interlaced;
+  int col, row, pass;
+};
+
+// Skips data sub-blocks up to their zero length byte; false when the data end first.
+bool SkipSubBlocks(nxByteReader &in)
+{
+  for (;;)
+  {
+    const uint8_t length = in.U8();
+    if (in.Overrun())
+      return false;
+    if (length == 0)
+      return true;
+    in.Skip(length);
+  }
+}
+
+} // namespace
+
+const char *nxGifImage::GetStatusText() const
+{
+  if (status & NX_IMAGE_WRONG_FORMAT)
+    return "not a GIF file";
+  if (!(status & NX_IMAGE_CORRUPT))
+    return "image successfully read";
+  switch (status >> 2)
+  {
+  case 1: return "invalid GIF89 extension";
+  case 2: return "corrupt GIF file: OutCount overflow";
+  case 3: return "GIF code size exceeds max of 12";
+  default: return "corrupt GIF file";
+  }
+}
+
+void nxGifImage::Decode(const unsigned char *data, size_t size)
+{
+  if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+  {
+    status = NX_GIF_NOT_GIF;
+    return;
+  }
+  nxByteReader in(data, size);
+  in.Skip(6 + 4);
+  const uint8_t flags = in.U8();
+  in.Skip(2);
+
+  unsigned char palette[256][3];
+  std::memset(palette, 0, sizeof palette);
+  int colorMask = 0;
+  if (flags & 0x80)
+  {
+    const int entries = 1 << ((flags & 7) + 1);
+    for (int i = 0; i < entries; i++)
+      for (int c = 0; c < 3; c++)
+        palette[i][c] = in.U8();
+    colorMask = entries - 1;
+  }
+  if (in.Overrun())
+  {
+    status = NX_GIF_CORRUPT;
+    return;
+  }
+
+  // Blocks up to the image descriptor.
+  for (;;)
+  {
+    const uint8_t block = in.U8();
+    if (in.Overrun())
+    {
+      status = NX_GIF_CORRUPT;
+      return;
+    }
+    if (block == 0x2C)
+      break;
+    if (block != 0x21)
+    {
+      status = NX_GIF_CORRUPT;
+      return;
+    }
+    const uint8_t label = in.U8();
+    if (label == 0xF9)
+      in.Skip(in.U8());
+    else if (label != 0x01 && label != 0xFE && label != 0xFF)
+    {
+      status = in.Overrun() ? NX_GIF_CORRUPT : NX_GIF_BAD_EXTENSION;
+      return;
+    }
+    if (in.Overrun() || !SkipSubBlocks(in))
+    {
+      status = NX_GIF_CORRUPT;
+      return;
+    }
+  }
+
+  in.Skip(4);
+  const int w = in.U16LE();
+  const int h = in.U16LE();
+  const uint8_t packed = in.U8();
+  const bool interlaced = (packed & 0x40) != 0;
+  if (packed & 0x80)
+  {
+    // A local colour table replaces the global one for this image.
+    const int entries = 1 << ((packed & 7) + 1);
+    for (int i = 0; i < entries; i++)
+      for (int c = 0; c < 3; c++)
+        palette[i][c] = in.U8();
+    colorMask = entries - 1;
+  }
+  const int minCodeSize = in.U8();
+  if (in.Overrun() || w == 0 || h == 0)
+  {
+    status = NX_GIF_CORRUPT;
+    return;
+  }
+  if (minCodeSize + 1 > maxCodeBits)
+  {
+    status = NX_GIF_CODE_SIZE;
+    return;
+  }
+  if (!SetSize(w, h))
+  {
+    status = NX_GIF_CORRUPT;
+    return;
+  }
+
+  // The image data: sub-blocks up to the zero length (or the end of a truncated file).
+  std::vector<unsigned char> bytes;
+  for (;;)
+  {
+    const size_t length = in.U8();
+    if (in.Overrun() || length == 0)
+      break;
+    const size_t take = length < in.Left() ? length : in.Left();
+    bytes.insert(bytes.end(), in.Here(), in.Here() + take);
+    in.Skip(take);
+  }
+
+  std::vector<int> prefix(tableSize, 0), suffix(tableSize, 0), stack(stackSize, 0);
+  CodeReader reader(bytes);
+  PixelSink sink(image, width, height, interlaced);
+  const int clear = 1 << minCodeSize;
+  const int end = clear + 1;
+  int codeSize = minCodeSize + 1;
+  int limit = 1 << codeSize;
+  int nextFree = clear + 2;
+  int prev = -1; // no string yet: after a clear code the next code must be a root
+  int first = 0;
+
+  for (;;)
+  {
+    int c;
+    if (!reader.Read(codeSize, &c))
+    {
+      status = NX_GIF_CORRUPT;
+      return;
+    }
+    if (c == end)
+      return;
+    if (c == clear)
+    {
+      codeSize = minCodeSize + 1;
+      limit = 1 << codeSize;
+      nextFree = clear + 2;
+      prev = -1;
+      continue;
+    }
+    if (prev < 0)
+    {
+      if (c > clear)
+      {
+        status = NX_GIF_CORRUPT;
+        return;
+      }
+      sink.Put(palette[c & colorMask]);
+      prev = first = c;
+      continue;
+    }
+
+    int sp = 0;
+    int code = c;
+    if (c >= nextFree)
+    {
+      stack[sp++] = first;
+      code = prev;
+    }
+    while (code >= clear)
+    {
+      if (sp == stackSize)
+      {
+        status = NX_GIF_STRING_OVERFLOW;
+        return;
+      }
+      stack[sp++] = suffix[code];
+      code = prefix[code];
+    }
+    if (sp == stackSize)
+    {
+      status = NX_GIF_STRING_OVERFLOW;
+      return;
+    }
+    stack[sp++] = code;
+    first = code;
+    while (sp > 0)
+      sink.Put(palette[stack[--sp] & colorMask]);
+
+    // A full table keeps its codes until the next clear code.
+    if (nextFree < tableSize)
+    {
+      prefix[nextFree] = prev;
+      suffix[nextFree] = first;
+      if (++nextFree == limit && codeSize < maxCodeBits)
+      {
+        limit *= 2;
+        codeSize++;
+      }
+    }
+    prev = c;
+  }
+}
+
+nxRGBImage *nxGifImageLoader::Load(const unsigned char *data, size_t size)
+{
+  nxGifImage *image = new (std::nothrow) nxGifImage;
+  if (!image)
+    return nullptr;
+  image->Decode(data, size);
+  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
+  {
+    delete image;
+    return nullptr;
+  }
+  return image;
+}
+
+void nxRegisterGifImageLoader()
+{
+  static bool registered = false;
+  if (registered)
+    return;
+  registered = true;
+  // Built on first use, so registration from other static initialisers finds it ready; it is
+  // destroyed by the exit handlers.
+  static nxGifImageLoader loader;
+  nxImageLoaderRegistry::Register(&loader);
+}

@@ -1,0 +1,128 @@
+#include "media/pngimage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+// libpng reports errors by a long jump back into ReadPng. Everything between the jump point
+// and the library calls (ReadPng, the callbacks) holds plain data only, so the jump skips no
+// destructor.
+
+static void PngError(png_structp png, png_const_charp)
+{
+  png_longjmp(png, 1);
+}
+
+static void PngWarning(png_structp, png_const_charp) {}
+
+static void PngRead(png_structp png, png_bytep out, size_t length)
+{
+  nxPngImage *image = static_cast<nxPngImage *>(png_get_io_ptr(png));
+  if (image->remaining < length)
+    png_error(png, "Read Error");
+  std::memcpy(out, image->cursor, length);
+  image->cursor += length;
+  image->remaining -= length;
+}
+
+static bool ReadPng(nxPngImage *image)
+{
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png)
+    return false;
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = info ? png_create_info_struct(png) : nullptr;
+  if (!endInfo)
+  {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_bytep *volatile rows = nullptr;
+  if (setjmp(png_jmpbuf(png)))
+  {
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, &endInfo);
+    return false;
+  }
+  // Sizes beyond what an image may hold are refused before libpng allocates rows for them.
+  png_set_user_limits(png, 0x7FFF, 0x7FFF);
+  png_set_read_fn(png, image, PngRead);
+  png_read_info(png, info);
+  png_uint_32 width, height;
+  int bitDepth, colorType, interlace;
+  png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+
+  png_set_strip_16(png);
+  if (colorType & PNG_COLOR_MASK_PALETTE)
+    png_set_expand(png);
+  if (!(colorType & PNG_COLOR_MASK_COLOR))
+  {
+    // Grey below 8 bits is scaled to the full byte range, not merely unpacked.
+    if (bitDepth < 8)
+      png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+  }
+  if (!(colorType & PNG_COLOR_MASK_ALPHA))
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  if (bitDepth < 8)
+    png_set_packing(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  if (!image->SetSize(int(width), int(height)))
+    png_error(png, "image too large");
+  if (png_get_rowbytes(png, info) != size_t(width) * 4)
+    png_error(png, "unexpected row size");
+  rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * height));
+  if (!rows)
+    png_error(png, "out of memory");
+  nxRGBPixel *pixels = image->GetImageData();
+  for (png_uint_32 i = 0; i < height; i++)
+    rows[i] = reinterpret_cast<png_bytep>(pixels + size_t(i) * width);
+  png_read_image(png, rows);
+  png_read_end(png, endInfo);
+  png_destroy_read_struct(&png, &info, &endInfo);
+  std::free(rows);
+  return true;
+}
+
+void nxPngImage::Decode(const unsigned char *data, size_t size)
+{
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+  {
+    status = NX_IMAGE_WRONG_FORMAT;
+    return;
+  }
+  cursor = data;
+  remaining = size;
+  if (!ReadPng(this))
+    status = NX_IMAGE_CORRUPT;
+  cursor = nullptr;
+  remaining = 0;
+}
+
+nxRGBImage *nxPngImageLoader::Load(const unsigned char *data, size_t size)
+{
+  nxPngImage *image = new (std::nothrow) nxPngImage;
+  if (!image)
+    return nullptr;
+  image->Decode(data, size);
+  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
+  {
+    delete image;
+    return nullptr;
+  }
+  return image;
+}
+
+void nxRegisterPngImageLoader()
+{
+  static bool registered = false;
+  if (registered)
+    return;
+  registered = true;
+  static nxPngImageLoader loader;
+  nxImageLoaderRegistry::Register(&loader);
+}

@@ -1,0 +1,344 @@
+#include "media/rgbimage.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "media/modobjects.h"
+
+// ---------------------------------------------------------------------------------------------
+// Embedded interface
+
+nxRGBImage *nxRGBImageInterface::Owner()
+{
+  return reinterpret_cast<nxRGBImage *>(reinterpret_cast<char *>(this) -
+                                        nxRGBImage::InterfaceOffset());
+}
+
+nxResult nxRGBImageInterface::QueryInterface(const nxIID &iid, void **out)
+{
+  return Owner()->QueryInterface(iid, out);
+}
+
+int32_t nxRGBImageInterface::AddRef() { return Owner()->AddRef(); }
+
+int32_t nxRGBImageInterface::Release() { return Owner()->Release(); }
+
+nxResult nxRGBImageInterface::GetImageData(nxRGBPixel **out)
+{
+  *out = Owner()->GetImageData();
+  return NX_OK;
+}
+
+nxResult nxRGBImageInterface::GetWidth(int *out)
+{
+  *out = Owner()->GetWidth();
+  return NX_OK;
+}
+
+nxResult nxRGBImageInterface::GetHeight(int *out)
+{
+  *out = Owner()->GetHeight();
+  return NX_OK;
+}
+
+nxResult nxRGBImageInterface::GetSize(int *out)
+{
+  *out = Owner()->GetWidth() * Owner()->GetHeight();
+  return NX_OK;
+}
+
+// A reduced copy handed out through the interface carries the caller's first reference.
+static nxResult HandOut(nxRGBImage *image, nxImageInterface **out)
+{
+  if (!image)
+  {
+    *out = nullptr;
+    return NX_E_FAIL;
+  }
+  image->AddRef();
+  *out = image->GetImageInterface();
+  return NX_OK;
+}
+
+nxResult nxRGBImageInterface::MipMap(int step, const nxFilter3x3 *filter1,
+                                     const nxFilter5x5 *filter2, nxImageInterface **out)
+{
+  return HandOut(Owner()->MipMap(step, filter1, filter2), out);
+}
+
+nxResult nxRGBImageInterface::PointSampledMipMap(int step, nxImageInterface **out)
+{
+  return HandOut(Owner()->PointSampledMipMap(step), out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image
+
+size_t nxRGBImage::InterfaceOffset()
+{
+  // The interface lives at a fixed place in every image (single inheritance, no virtual bases).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  return offsetof(nxRGBImage, imageInterface);
+#pragma GCC diagnostic pop
+}
+
+static const nxInterfaceEntry rgbImageInterfaceTable[] = {
+  {&IID_nxImageInterface, NX_INTERFACE_EMBEDDED, nxRGBImage::InterfaceOffset()},
+  {nullptr, 0, 0}};
+
+nxRGBImage::nxRGBImage() : width(0), height(0), image(nullptr), status(0), refCount(0) {}
+
+nxRGBImage::~nxRGBImage() { delete[] image; }
+
+const char *nxRGBImage::GetStatusText() const
+{
+  if (status & NX_IMAGE_WRONG_FORMAT)
+    return "wrong data format";
+  if (status & NX_IMAGE_CORRUPT)
+    return "image file corrupt";
+  return "image successfully read";
+}
+
+const nxInterfaceEntry *nxRGBImage::GetInterfaceTable() const { return rgbImageInterfaceTable; }
+
+nxResult nxRGBImage::QueryInterface(const nxIID &iid, void **out)
+{
+  return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
+}
+
+int32_t nxRGBImage::AddRef()
+{
+  if (refCount == 0)
+    IncModuleObjects();
+  return ++refCount;
+}
+
+int32_t nxRGBImage::Release()
+{
+  const int32_t count = --refCount;
+  if (count == 0)
+  {
+    delete this;
+    DecModuleObjects();
+  }
+  return count;
+}
+
+bool nxRGBImage::SetSize(int w, int h)
+{
+  delete[] image;
+  image = nullptr;
+  width = 0;
+  height = 0;
+  if (w < 0 || h < 0)
+    return false;
+  const int64_t pixels = (int64_t(w) + 1) * (int64_t(h) + 1);
+  if (pixels > NX_IMAGE_MAX_PIXELS)
+    return false;
+  image = new (std::nothrow) nxRGBPixel[size_t(pixels)];
+  if (!image)
+    return false;
+  std::memset(image, 0, size_t(pixels) * sizeof(nxRGBPixel));
+  width = w;
+  height = h;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filters
+
+// The sum is taken in 32 bits as the filters are specified; a zero divisor leaves it undivided.
+static int Divide(int64_t sum, int32_t divisor)
+{
+  const int32_t s = int32_t(uint32_t(sum));
+  if (divisor == 0)
+    return s;
+  return int(int32_t(uint32_t(int64_t(s) / divisor)));
+}
+
+void nxRGBImage::Filter3x3(const nxFilter3x3 *filter, const nxRGBPixel *pixels, int x, int y,
+                           int w, int h, int *red, int *green, int *blue)
+{
+  const int cols[3] = {(x + w - 1) % w, x, (x + 1) % w};
+  const int rows[3] = {(y + h - 1) % h, y, (y + 1) % h};
+  int64_t r = 0, g = 0, b = 0;
+  for (int j = 0; j < 3; j++)
+    for (int i = 0; i < 3; i++)
+    {
+      const nxRGBPixel &p = pixels[rows[j] * w + cols[i]];
+      const int64_t weight = filter->weight[j * 3 + i];
+      r += p.red * weight;
+      g += p.green * weight;
+      b += p.blue * weight;
+    }
+  *red = Divide(r, filter->divisor);
+  *green = Divide(g, filter->divisor);
+  *blue = Divide(b, filter->divisor);
+}
+
+void nxRGBImage::Filter5x5(const nxFilter5x5 *filter, const nxRGBPixel *pixels, int x, int y,
+                           int w, int h, int *red, int *green, int *blue)
+{
+  int64_t r = 0, g = 0, b = 0;
+  for (int j = 0; j < 5; j++)
+  {
+    // Modulo once more so that images narrower than the kernel still wrap inside themselves.
+    const int row = ((y + j - 2) % h + h) % h;
+    for (int i = 0; i < 5; i++)
+    {
+      const int col = ((x + i - 2) % w + w) % w;
+      const nxRGBPixel &p = pixels[row * w + col];
+      const int64_t weight = filter->weight[j * 5 + i];
+      r += p.red * weight;
+      g += p.green * weight;
+      b += p.blue * weight;
+    }
+  }
+  *red = Divide(r, filter->divisor);
+  *green = Divide(g, filter->divisor);
+  *blue = Divide(b, filter->divisor);
+}
+
+static void Store(nxRGBPixel &p, int red, int green, int blue)
+{
+  p.red = uint8_t(red);
+  p.green = uint8_t(green);
+  p.blue = uint8_t(blue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reductions
+
+nxRGBImage *nxRGBImage::MipMapStep1(const nxFilter3x3 *filter) const
+{
+  nxRGBImage *target = new (std::nothrow) nxRGBImage;
+  if (!target || !target->SetSize(width / 2, height / 2))
+  {
+    delete target;
+    return nullptr;
+  }
+  nxRGBPixel *dst = target->image;
+  if (filter)
+  {
+    // Odd sides give one more pixel per row and one more row than the target has; the spare
+    // room of the target buffer takes them.
+    for (int y = 0; y < height; y += 2)
+      for (int x = 0; x < width; x += 2)
+      {
+        int r, g, b;
+        Filter3x3(filter, image, x, y, width, height, &r, &g, &b);
+        Store(*dst++, r, g, b);
+      }
+  }
+  else
+  {
+    for (int j = 0; j < target->height; j++)
+      for (int i = 0; i < target->width; i++)
+      {
+        int r = 0, g = 0, b = 0;
+        for (int dy = 0; dy < 2; dy++)
+          for (int dx = 0; dx < 2; dx++)
+          {
+            const nxRGBPixel &p = image[(2 * j + dy) * width + 2 * i + dx];
+            r += p.red;
+            g += p.green;
+            b += p.blue;
+          }
+        Store(*dst++, r / 4, g / 4, b / 4);
+      }
+  }
+  return target;
+}
+
+nxRGBImage *nxRGBImage::MipMapStep2(const nxFilter5x5 *filter) const
+{
+  nxRGBImage *target = new (std::nothrow) nxRGBImage;
+  if (!target || !target->SetSize(width / 4, height / 4))
+  {
+    delete target;
+    return nullptr;
+  }
+  nxRGBPixel *dst = target->image;
+  if (filter)
+  {
+    for (int y = 0; y < height; y += 4)
+      for (int x = 0; x < width; x += 4)
+      {
+        int r, g, b;
+        Filter5x5(filter, image, x + 1, y + 1, width, height, &r, &g, &b);
+        Store(*dst++, r, g, b);
+      }
+  }
+  else
+  {
+    for (int j = 0; j < target->height; j++)
+      for (int i = 0; i < target->width; i++)
+      {
+        int r = 0, g = 0, b = 0;
+        for (int dy = 0; dy < 4; dy++)
+          for (int dx = 0; dx < 4; dx++)
+          {
+            const nxRGBPixel &p = image[(4 * j + dy) * width + 4 * i + dx];
+            r += p.red;
+            g += p.green;
+            b += p.blue;
+          }
+        Store(*dst++, r / 16, g / 16, b / 16);
+      }
+  }
+  return target;
+}
+
+nxRGBImage *nxRGBImage::MipMap(int step, const nxFilter3x3 *filter1,
+                               const nxFilter5x5 *filter2) const
+{
+  if (!image)
+    return nullptr;
+  if (step == 1)
+    return MipMapStep1(filter1);
+  nxRGBImage *quarter = MipMapStep2(filter2);
+  if (step != 3 || !quarter)
+    return quarter;
+  nxRGBImage *eighth = quarter->MipMap(1, filter1, filter2);
+  delete quarter;
+  return eighth;
+}
+
+nxRGBImage *nxRGBImage::PointSampledMipMap(int step) const
+{
+  if (!image)
+    return nullptr;
+  const int k = step == 1 ? 2 : step == 2 ? 4 : 8;
+  nxRGBImage *target = new (std::nothrow) nxRGBImage;
+  if (!target || !target->SetSize(width / k, height / k))
+  {
+    delete target;
+    return nullptr;
+  }
+  for (int j = 0; j < target->height; j++)
+    for (int i = 0; i < target->width; i++)
+      target->image[j * target->width + i] = image[k * j * width + k * i];
+  return target;
+}
+
+nxRGBImage *nxRGBImage::FilteredCopy(const nxFilter3x3 *filter) const
+{
+  if (!image)
+    return nullptr;
+  nxRGBImage *target = new (std::nothrow) nxRGBImage;
+  if (!target || !target->SetSize(width, height))
+  {
+    delete target;
+    return nullptr;
+  }
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+    {
+      int r, g, b;
+      Filter3x3(filter, image, x, y, width, height, &r, &g, &b);
+      Store(target->image[y * width + x], r, g, b);
+    }
+  return target;
+}
