@@ -6,6 +6,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg reports fatal errors by a long jump back into Decode. Decode and the callbacks
 // hold plain data only, so the jump skips no destructor.

@@ -20,9 +20,9 @@ nxResult nxRGBImageInterface::QueryInterface(const nxIID &iid, void **out)
   return Owner()->QueryInterface(iid, out);
 }
 
-int32_t nxRGBImageInterface::AddRef() { return Owner()->AddRef(); }
+uint32_t nxRGBImageInterface::AddRef() { return Owner()->AddRef(); }
 
-int32_t nxRGBImageInterface::Release() { return Owner()->Release(); }
+uint32_t nxRGBImageInterface::Release() { return Owner()->Release(); }
 
 nxResult nxRGBImageInterface::GetImageData(nxRGBPixel **out)
 {
@@ -75,18 +75,7 @@ nxResult nxRGBImageInterface::PointSampledMipMap(int step, nxImageInterface **ou
 // ---------------------------------------------------------------------------------------------
 // Image
 
-size_t nxRGBImage::InterfaceOffset()
-{
-  // The interface lives at a fixed place in every image (single inheritance, no virtual bases).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  return offsetof(nxRGBImage, imageInterface);
-#pragma GCC diagnostic pop
-}
-
-static const nxInterfaceEntry rgbImageInterfaceTable[] = {
-  {&IID_nxImageInterface, NX_INTERFACE_EMBEDDED, nxRGBImage::InterfaceOffset()},
-  {nullptr, 0, 0}};
+size_t nxRGBImage::InterfaceOffset() { return nxMemberOffset(&nxRGBImage::imageInterface); }
 
 nxRGBImage::nxRGBImage() : width(0), height(0), image(nullptr), status(0), refCount(0) {}
 
@@ -101,23 +90,28 @@ const char *nxRGBImage::GetStatusText() const
   return "image successfully read";
 }
 
-const nxInterfaceEntry *nxRGBImage::GetInterfaceTable() const { return rgbImageInterfaceTable; }
+const nxInterfaceEntry *nxRGBImage::GetInterfaceTable() const
+{
+  static const nxInterfaceEntry table[] = {
+    NX_INTERFACE_ENTRY(IID_nxImageInterface, nxRGBImage, imageInterface), NX_INTERFACE_END};
+  return table;
+}
 
 nxResult nxRGBImage::QueryInterface(const nxIID &iid, void **out)
 {
   return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
 }
 
-int32_t nxRGBImage::AddRef()
+uint32_t nxRGBImage::AddRef()
 {
   if (refCount == 0)
     IncModuleObjects();
   return ++refCount;
 }
 
-int32_t nxRGBImage::Release()
+uint32_t nxRGBImage::Release()
 {
-  const int32_t count = --refCount;
+  const uint32_t count = uint32_t(--refCount);
   if (count == 0)
   {
     delete this;

@@ -24,8 +24,8 @@ class nxRGBImageInterface : public nxImageInterface
 {
 public:
   nxResult QueryInterface(const nxIID &iid, void **out) override;
-  int32_t AddRef() override;
-  int32_t Release() override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
   nxResult GetImageData(nxRGBPixel **out) override;
   nxResult GetWidth(int *out) override;
   nxResult GetHeight(int *out) override;
@@ -46,8 +46,8 @@ public:
   virtual const char *GetStatusText() const;
   virtual const nxInterfaceEntry *GetInterfaceTable() const;
   virtual nxResult QueryInterface(const nxIID &iid, void **out);
-  virtual int32_t AddRef();
-  virtual int32_t Release();
+  virtual uint32_t AddRef();
+  virtual uint32_t Release();
 
   nxRGBImage(const nxRGBImage &) = delete;
   nxRGBImage &operator=(const nxRGBImage &) = delete;
