@@ -1,0 +1,698 @@
+#include "util/cfgfile.h"
+
+#include "util/helpers.h"
+#include "util/ptrarray.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum { kSection = 1, kKey = 2, kComment = 3 };
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Characters per base64 line.
+const size_t kBase64Line = 76;
+
+struct nxConfigNode;
+
+// A node list frees the nodes it holds.
+class nxConfigNodeList : public nxPtrArray
+{
+public:
+  nxConfigNodeList() : nxPtrArray(8, 16) {}
+  ~nxConfigNodeList() override { DeleteAll(); }
+  bool FreeItem(void* item) override;
+};
+
+struct nxConfigNode
+{
+  explicit nxConfigNode(int kind) : kind(kind) {}
+  ~nxConfigNode()
+  {
+    delete comments;
+    delete[] name;
+    delete keys;
+    delete[] value;
+  }
+  nxConfigNode(const nxConfigNode&) = delete;
+  nxConfigNode& operator=(const nxConfigNode&) = delete;
+
+  int kind;
+  // Comment nodes in front of a section or key; null when there are none.
+  nxConfigNodeList* comments = nullptr;
+  // Section or key name, or comment text (null for a blank line).
+  char* name = nullptr;
+  // A section's keys.
+  nxConfigNodeList* keys = nullptr;
+  // A key's value: length bytes and a 0 byte, or null for a key without value.
+  size_t length = 0;
+  char* value = nullptr;
+};
+
+bool nxConfigNodeList::FreeItem(void* item)
+{
+  delete static_cast<nxConfigNode*>(item);
+  return true;
+}
+
+nxConfigNode* NodeAt(const nxPtrArray* list, int i)
+{
+  return static_cast<nxConfigNode*>(list->Get(i));
+}
+
+char* CopyBytes(const char* data, size_t length)
+{
+  char* const copy = new char[length + 1];
+  if (length)
+    std::memcpy(copy, data, length);
+  copy[length] = 0;
+  return copy;
+}
+
+nxConfigNode* NewComment(const char* text)
+{
+  nxConfigNode* const node = new nxConfigNode(kComment);
+  node->name = StrNew(text);
+  return node;
+}
+
+int FindNode(const nxPtrArray* list, int kind, const char* name)
+{
+  if (!list || !name)
+    return -1;
+  for (int i = 0; i < list->Length(); i++) {
+    const nxConfigNode* const node = NodeAt(list, i);
+    if (node->kind == kind && node->name && std::strcmp(node->name, name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+// Bytes that line reading cuts from the end of a line.
+bool IsLineJunk(char c)
+{
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u >= 128;
+}
+
+int Base64Value(char c)
+{
+  if (c >= 'A' && c <= 'Z')
+    return c - 'A';
+  if (c >= 'a' && c <= 'z')
+    return c - 'a' + 26;
+  if (c >= '0' && c <= '9')
+    return c - '0' + 52;
+  if (c == '+')
+    return 62;
+  if (c == '/')
+    return 63;
+  return -1;
+}
+
+// Values that a plain "KEY = value" line carries unchanged through a read.
+bool IsPlainValue(const char* value, size_t length)
+{
+  if (!value || length == 0)
+    return false;
+  const unsigned char first = static_cast<unsigned char>(value[0]);
+  const unsigned char last = static_cast<unsigned char>(value[length - 1]);
+  if (first <= 32 || last <= 32)
+    return false;
+  for (size_t i = 0; i < length; i++) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 32 || c >= 128)
+      return false;
+  }
+  return true;
+}
+
+void AppendComments(std::string& out, const nxPtrArray* comments, char commentChar)
+{
+  if (!comments)
+    return;
+  for (int i = 0; i < comments->Length(); i++) {
+    const nxConfigNode* const comment = NodeAt(comments, i);
+    if (comment->name) {
+      out += commentChar;
+      out += comment->name;
+    }
+    out += '\n';
+  }
+}
+
+void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
+{
+  AppendComments(out, key->comments, commentChar);
+  out += key->name;
+  out += " = ";
+  if (IsPlainValue(key->value, key->length)) {
+    out.append(key->value, key->length);
+    out += '\n';
+    return;
+  }
+
+  std::string encoded;
+  unsigned accumulator = 0;
+  int bits = 0;
+  for (size_t i = 0; i < key->length; i++) {
+    accumulator = (accumulator << 8) | static_cast<unsigned char>(key->value[i]);
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      encoded += kBase64[(accumulator >> bits) & 63];
+    }
+    accumulator &= (1u << bits) - 1;
+  }
+  if (bits > 0)
+    encoded += kBase64[(accumulator << (6 - bits)) & 63];
+  encoded.append((4 - encoded.size() % 4) % 4, '=');
+  for (size_t at = 0; at < encoded.size(); at += kBase64Line) {
+    out += '\n';
+    out.append(encoded, at, kBase64Line);
+  }
+  out += '\n';
+  out += commentChar;
+  out += '/';
+  out += key->name;
+  out += '\n';
+}
+
+// Writes the text to a new file beside the target and renames it over the target, so that the
+// target is either the old file or the complete new one.
+bool ReplaceFile(const char* fileName, const std::string& text)
+{
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    temp = std::string(fileName) + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      return false;
+  }
+  if (fd < 0)
+    return false;
+
+  struct stat old;
+  if (stat(fileName, &old) == 0 && S_ISREG(old.st_mode))
+    fchmod(fd, old.st_mode & 07777);
+
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    if (ok)
+      done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), fileName) == 0;
+  if (!ok)
+    unlink(temp.c_str());
+  return ok;
+}
+
+// The state of one parse, fed one line at a time.
+class nxConfigParser
+{
+public:
+  nxConfigParser(nxConfigFile& owner, nxPtrArray& top, char commentChar)
+    : owner(owner), top(top), commentChar(commentChar)
+  {
+  }
+  ~nxConfigParser()
+  {
+    // Comments after the last section stay at the top level, after the sections.
+    if (pending) {
+      for (int i = 0; i < pending->Length(); i++)
+        top.Push(pending->Get(i));
+      pending->SetLength(0);
+      delete pending;
+    }
+  }
+
+  // False when the parse is to stop.
+  bool Line(std::string line);
+
+private:
+  bool Base64Line(const std::string& text);
+  void AddPending(nxConfigNode* node)
+  {
+    if (!pending)
+      pending = new nxConfigNodeList;
+    pending->Push(node);
+  }
+  nxConfigNode* LastKey() const
+  {
+    if (!section || section->keys->Length() == 0)
+      return nullptr;
+    return NodeAt(section->keys, section->keys->Length() - 1);
+  }
+
+  nxConfigFile& owner;
+  nxPtrArray& top;
+  const char commentChar;
+  int lineNumber = 0;
+  nxConfigNode* section = nullptr;
+  nxConfigNodeList* pending = nullptr;
+  bool base64 = false;
+  // The last handled line was a key line with an empty value (base64 lines do not count).
+  bool afterEmptyKey = false;
+  unsigned carry = 0;
+  int carryBits = 0;
+};
+
+bool nxConfigParser::Base64Line(const std::string& text)
+{
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '=')
+    end--;
+  const bool ends = end < text.size();
+  for (size_t i = 0; i < end; i++)
+    if (Base64Value(text[i]) < 0)
+      return false;
+
+  nxConfigNode* const key = LastKey();
+  if (key) {
+    std::string bytes;
+    for (size_t i = 0; i < end; i++) {
+      carry = (carry << 6) | static_cast<unsigned>(Base64Value(text[i]));
+      carryBits += 6;
+      if (carryBits >= 8) {
+        carryBits -= 8;
+        bytes += static_cast<char>((carry >> carryBits) & 0xFF);
+      }
+      carry &= (1u << carryBits) - 1;
+    }
+    if (!bytes.empty()) {
+      char* const grown = new char[key->length + bytes.size() + 1];
+      if (key->value)
+        std::memcpy(grown, key->value, key->length);
+      std::memcpy(grown + key->length, bytes.data(), bytes.size());
+      key->length += bytes.size();
+      grown[key->length] = 0;
+      delete[] key->value;
+      key->value = grown;
+    }
+  }
+  if (ends)
+    base64 = false;
+  return true;
+}
+
+bool nxConfigParser::Line(std::string line)
+{
+  lineNumber++;
+  while (!line.empty() && IsLineJunk(line.back()))
+    line.pop_back();
+  size_t offset = 0;
+  while (offset < line.size() && IsBlank(line[offset]))
+    offset++;
+  const std::string text = line.substr(offset);
+
+  if (base64 && Base64Line(text))
+    return true;
+
+  const bool wasAfterEmptyKey = afterEmptyKey;
+  afterEmptyKey = false;
+
+  if (text.empty() || text[0] == commentChar) {
+    const nxConfigNode* const key = LastKey();
+    if (wasAfterEmptyKey && key && text == std::string(1, commentChar) + "/" + key->name) {
+      // The end marker of a raw value.
+      base64 = false;
+      return true;
+    }
+    AddPending(NewComment(text.empty() ? nullptr : text.c_str() + 1));
+    return true;
+  }
+
+  if (text[0] == '[') {
+    const size_t close = text.find(']');
+    if (close != std::string::npos) {
+      size_t from = 1, to = close;
+      while (from < to && IsBlank(text[from]))
+        from++;
+      while (to > from && IsBlank(text[to - 1]))
+        to--;
+      nxConfigNode* const node = new nxConfigNode(kSection);
+      node->name = StrNew(text.substr(from, to - from).c_str());
+      node->keys = new nxConfigNodeList;
+      node->comments = pending;
+      pending = nullptr;
+      top.Push(node);
+      section = node;
+      base64 = false;
+      return true;
+    }
+  } else {
+    const size_t equals = text.find('=');
+    if (equals != std::string::npos && section) {
+      size_t nameEnd = equals;
+      while (nameEnd > 0 && IsBlank(text[nameEnd - 1]))
+        nameEnd--;
+      size_t from = equals + 1, to = text.size();
+      while (from < to && IsBlank(text[from]))
+        from++;
+      while (to > from && IsBlank(text[to - 1]))
+        to--;
+      nxConfigNode* const node = new nxConfigNode(kKey);
+      node->name = StrNew(text.substr(0, nameEnd).c_str());
+      node->comments = pending;
+      pending = nullptr;
+      if (from < to) {
+        node->length = to - from;
+        node->value = CopyBytes(text.data() + from, node->length);
+        base64 = false;
+      } else {
+        base64 = true;
+        afterEmptyKey = true;
+        carry = 0;
+        carryBits = 0;
+      }
+      section->keys->Push(node);
+      return true;
+    }
+  }
+
+  return !owner.ParseError(lineNumber, line.c_str(), static_cast<int>(offset));
+}
+
+} // namespace
+
+nxConfigFile::nxConfigFile(char commentChar)
+  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
+{
+}
+
+nxConfigFile::nxConfigFile(const char* fileName, char commentChar)
+  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
+{
+  ParseFile(fileName);
+}
+
+nxConfigFile::nxConfigFile(const void* data, size_t length, char commentChar)
+  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
+{
+  if (data)
+    ParseMemory(data, length);
+}
+
+nxConfigFile::~nxConfigFile()
+{
+  delete top;
+}
+
+bool nxConfigFile::ParseError(int, const char*, int)
+{
+  return false;
+}
+
+void nxConfigFile::Clear()
+{
+  top->DeleteAll();
+}
+
+bool nxConfigFile::ParseFile(const char* fileName)
+{
+  FILE* const file = fileName ? std::fopen(fileName, "rb") : nullptr;
+  if (!file) {
+    Clear();
+    changed = true;
+    return false;
+  }
+  std::string text;
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
+  std::fclose(file);
+  ParseMemory(text.data(), text.size());
+  return true;
+}
+
+void nxConfigFile::ParseMemory(const void* data, size_t length)
+{
+  Clear();
+  changed = false;
+  const char* const bytes = static_cast<const char*>(data);
+  nxConfigParser parser(*this, *top, commentChar);
+  size_t start = 0;
+  while (start < length) {
+    const void* const found = std::memchr(bytes + start, '\n', length - start);
+    const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : length;
+    if (!parser.Line(std::string(bytes + start, end - start)))
+      break;
+    start = end + 1;
+  }
+}
+
+namespace {
+
+const nxPtrArray* KeysOf(const nxPtrArray* top, const char* section)
+{
+  if (!section)
+    return top;
+  const int i = FindNode(top, kSection, section);
+  return i < 0 ? nullptr : NodeAt(top, i)->keys;
+}
+
+const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, const char* key)
+{
+  const nxPtrArray* const keys = KeysOf(top, section);
+  const int i = FindNode(keys, kKey, key);
+  return i < 0 ? nullptr : NodeAt(keys, i);
+}
+
+} // namespace
+
+bool nxConfigFile::GetData(const char* section, const char* key, const char** data, size_t* length) const
+{
+  const nxConfigNode* const node = FindKeyNode(top, section, key);
+  if (data)
+    *data = node ? node->value : nullptr;
+  if (length)
+    *length = node ? node->length : 0;
+  return node != nullptr;
+}
+
+const char* nxConfigFile::GetStr(const char* section, const char* key, const char* defaultText) const
+{
+  const nxConfigNode* const node = FindKeyNode(top, section, key);
+  return node && node->value ? node->value : defaultText;
+}
+
+int nxConfigFile::GetInt(const char* section, const char* key, int defaultValue) const
+{
+  const char* const text = GetStr(section, key, nullptr);
+  if (!text)
+    return defaultValue;
+  char* end;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text)
+    return defaultValue;
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
+  return static_cast<int>(value);
+}
+
+float nxConfigFile::GetFloat(const char* section, const char* key, float defaultValue) const
+{
+  const char* const text = GetStr(section, key, nullptr);
+  if (!text)
+    return defaultValue;
+  char* end;
+  const float value = std::strtof(text, &end);
+  return end == text ? defaultValue : value;
+}
+
+bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const
+{
+  const char* const text = GetStr(section, key, nullptr);
+  if (!text)
+    return defaultValue;
+  return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 || strcasecmp(text, "on") == 0;
+}
+
+bool nxConfigFile::SectionExists(const char* section) const
+{
+  return !section || FindNode(top, kSection, section) >= 0;
+}
+
+bool nxConfigFile::KeyExists(const char* section, const char* key) const
+{
+  return FindKeyNode(top, section, key) != nullptr;
+}
+
+bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void* user) const
+{
+  const nxPtrArray* const keys = KeysOf(top, section);
+  if (!keys)
+    return false;
+  for (int i = 0; i < keys->Length() && function; i++) {
+    const nxConfigNode* const node = NodeAt(keys, i);
+    if (node->kind == kKey && function(user, node->name, node->length, node->value))
+      break;
+  }
+  return true;
+}
+
+bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function, void* user) const
+{
+  const nxPtrArray* const list = KeysOf(top, parent);
+  if (!list)
+    return false;
+  for (int i = 0; i < list->Length() && function; i++) {
+    const nxConfigNode* const node = NodeAt(list, i);
+    if (node->kind == kSection && function(user, node->name))
+      break;
+  }
+  return true;
+}
+
+bool nxConfigFile::EnumComments(const char* section, const char* key, nxConfigCommentFunc function,
+                                void* user) const
+{
+  const nxConfigNode* node;
+  if (key) {
+    node = FindKeyNode(top, section, key);
+  } else {
+    const int i = FindNode(top, kSection, section);
+    node = i < 0 ? nullptr : NodeAt(top, i);
+  }
+  if (!node || !node->comments || node->comments->Length() == 0)
+    return false;
+  for (int i = 0; i < node->comments->Length() && function; i++)
+    if (function(user, NodeAt(node->comments, i)->name))
+      break;
+  return true;
+}
+
+bool nxConfigFile::SetData(const char* section, const char* key, const void* data, size_t length)
+{
+  if (!section || !key)
+    return false;
+  changed = true;
+  int s = FindNode(top, kSection, section);
+
+  if (!data) {
+    if (s >= 0) {
+      nxPtrArray* const keys = NodeAt(top, s)->keys;
+      const int k = FindNode(keys, kKey, key);
+      if (k >= 0)
+        keys->Delete(k);
+    }
+    return true;
+  }
+
+  if (s < 0) {
+    nxConfigNode* const node = new nxConfigNode(kSection);
+    node->name = StrNew(section);
+    node->keys = new nxConfigNodeList;
+    for (int i = 0; i < top->Length(); i++) {
+      if (NodeAt(top, i)->kind == kSection) {
+        node->comments = new nxConfigNodeList;
+        node->comments->Push(NewComment(nullptr));
+        break;
+      }
+    }
+    top->Push(node);
+    s = top->Length() - 1;
+  }
+
+  nxPtrArray* const keys = NodeAt(top, s)->keys;
+  const int k = FindNode(keys, kKey, key);
+  nxConfigNode* node;
+  if (k >= 0) {
+    node = NodeAt(keys, k);
+  } else {
+    node = new nxConfigNode(kKey);
+    node->name = StrNew(key);
+    keys->Push(node);
+  }
+  char* const copy = CopyBytes(static_cast<const char*>(data), length);
+  delete[] node->value;
+  node->value = copy;
+  node->length = length;
+  return true;
+}
+
+bool nxConfigFile::SetStr(const char* section, const char* key, const char* text)
+{
+  return SetData(section, key, text, text ? std::strlen(text) : 0);
+}
+
+bool nxConfigFile::DeleteKey(const char* section, const char* key)
+{
+  return SetData(section, key, nullptr, 0);
+}
+
+bool nxConfigFile::SetComment(const char* section, const char* key, const char* text)
+{
+  nxConfigNode* node;
+  if (key) {
+    node = const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
+  } else {
+    const int i = FindNode(top, kSection, section);
+    node = i < 0 ? nullptr : NodeAt(top, i);
+  }
+  if (!node)
+    return false;
+  if (!node->comments)
+    node->comments = new nxConfigNodeList;
+  node->comments->Push(NewComment(text));
+  changed = true;
+  return true;
+}
+
+bool nxConfigFile::Save(const char* fileName)
+{
+  if (!changed)
+    return true;
+  if (!fileName || !*fileName)
+    return false;
+
+  std::string text;
+  for (int i = 0; i < top->Length(); i++) {
+    const nxConfigNode* const node = NodeAt(top, i);
+    if (node->kind == kComment) {
+      if (node->name) {
+        text += commentChar;
+        text += node->name;
+      }
+      text += '\n';
+      continue;
+    }
+    if (node->kind != kSection)
+      continue;
+    AppendComments(text, node->comments, commentChar);
+    text += '[';
+    text += node->name;
+    text += "]\n";
+    for (int k = 0; k < node->keys->Length(); k++)
+      AppendKey(text, NodeAt(node->keys, k), commentChar);
+  }
+
+  if (!ReplaceFile(fileName, text))
+    return false;
+  changed = false;
+  return true;
+}
