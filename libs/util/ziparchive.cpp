@@ -1,0 +1,1294 @@
+#include "util/ziparchive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+// Record sizes without the variable parts (name, extra field, comment).
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr uint32_t kLocalSig = 0x04034b50;    // "PK" 3 4
+constexpr uint32_t kCentralSig = 0x02014b50;  // "PK" 1 2
+constexpr uint32_t kEndSig = 0x06054b50;      // "PK" 5 6
+// The end record stands within its own size plus the longest comment from the end of the file.
+constexpr long kEndSearch = kEndSize + 65535;
+constexpr size_t kMaxName = 1024;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDescriptor = 0x0008;  // sizes and CRC follow the data, not in the header
+// Deflate cannot shrink data by more than about 1032:1; a larger claimed ratio is a damaged header.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr size_t kCopyBlock = 16384;
+constexpr const char* kCatalogue = "-dir-.zip";
+
+void Message(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+}
+
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p)
+{
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint16_t v)
+{
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v)
+{
+  for (int i = 0; i < 4; i++)
+    p[i] = uint8_t(v >> (8 * i));
+}
+
+char* CopyText(const char* text, size_t length)
+{
+  char* copy = new char[length + 1];
+  memcpy(copy, text, length);
+  copy[length] = 0;
+  return copy;
+}
+char* CopyText(const std::string& text) { return CopyText(text.data(), text.size()); }
+
+uint8_t* CopyBytes(const uint8_t* data, size_t length)
+{
+  if (length == 0)
+    return nullptr;
+  uint8_t* copy = new uint8_t[length];
+  memcpy(copy, data, length);
+  return copy;
+}
+
+// ---- Record layouts: each record is read by one function and written by one function. ----
+
+struct LocalHeader
+{
+  uint16_t versionNeeded, flags, method, time, date;
+  uint32_t crc32, compressedSize, uncompressedSize;
+  uint16_t nameLength, extraLength;
+};
+
+bool ParseLocal(const uint8_t* b, LocalHeader* h)
+{
+  if (Get32(b) != kLocalSig)
+    return false;
+  h->versionNeeded = Get16(b + 4);
+  h->flags = Get16(b + 6);
+  h->method = Get16(b + 8);
+  h->time = Get16(b + 10);
+  h->date = Get16(b + 12);
+  h->crc32 = Get32(b + 14);
+  h->compressedSize = Get32(b + 18);
+  h->uncompressedSize = Get32(b + 22);
+  h->nameLength = Get16(b + 26);
+  h->extraLength = Get16(b + 28);
+  return true;
+}
+
+void PutLocal(uint8_t* b, const nxZipEntry& e)
+{
+  Put32(b, kLocalSig);
+  Put16(b + 4, e.versionNeeded);
+  Put16(b + 6, e.flags);
+  Put16(b + 8, e.method);
+  Put16(b + 10, e.time);
+  Put16(b + 12, e.date);
+  Put32(b + 14, e.crc32);
+  Put32(b + 18, e.compressedSize);
+  Put32(b + 22, e.uncompressedSize);
+  Put16(b + 26, e.nameLength);
+  Put16(b + 28, e.extraLength);
+}
+
+bool ParseCentral(const uint8_t* b, nxZipEntry* e)
+{
+  if (Get32(b) != kCentralSig)
+    return false;
+  e->versionMadeBy = Get16(b + 4);
+  e->versionNeeded = Get16(b + 6);
+  e->flags = Get16(b + 8);
+  e->method = Get16(b + 10);
+  e->time = Get16(b + 12);
+  e->date = Get16(b + 14);
+  e->crc32 = Get32(b + 16);
+  e->compressedSize = Get32(b + 20);
+  e->uncompressedSize = Get32(b + 24);
+  e->nameLength = Get16(b + 28);
+  e->extraLength = Get16(b + 30);
+  e->commentLength = Get16(b + 32);
+  e->diskNumberStart = Get16(b + 34);
+  e->internalAttributes = Get16(b + 36);
+  e->externalAttributes = Get32(b + 38);
+  e->localHeaderOffset = Get32(b + 42);
+  return true;
+}
+
+// Central headers are written without extra field.
+void PutCentral(uint8_t* b, const nxZipEntry& e)
+{
+  Put32(b, kCentralSig);
+  Put16(b + 4, e.versionMadeBy);
+  Put16(b + 6, e.versionNeeded);
+  Put16(b + 8, e.flags);
+  Put16(b + 10, e.method);
+  Put16(b + 12, e.time);
+  Put16(b + 14, e.date);
+  Put32(b + 16, e.crc32);
+  Put32(b + 20, e.compressedSize);
+  Put32(b + 24, e.uncompressedSize);
+  Put16(b + 28, e.nameLength);
+  Put16(b + 30, 0);
+  Put16(b + 32, e.commentLength);
+  Put16(b + 34, e.diskNumberStart);
+  Put16(b + 36, e.internalAttributes);
+  Put32(b + 38, e.externalAttributes);
+  Put32(b + 42, e.localHeaderOffset);
+}
+
+struct EndRecord
+{
+  uint16_t thisDisk, directoryDisk, diskEntries, totalEntries;
+  uint32_t directorySize, directoryOffset;
+  uint16_t commentLength;
+};
+
+void ParseEnd(const uint8_t* b, EndRecord* r)
+{
+  r->thisDisk = Get16(b + 4);
+  r->directoryDisk = Get16(b + 6);
+  r->diskEntries = Get16(b + 8);
+  r->totalEntries = Get16(b + 10);
+  r->directorySize = Get32(b + 12);
+  r->directoryOffset = Get32(b + 16);
+  r->commentLength = Get16(b + 20);
+}
+
+void PutEnd(uint8_t* b, const EndRecord& r)
+{
+  Put32(b, kEndSig);
+  Put16(b + 4, r.thisDisk);
+  Put16(b + 6, r.directoryDisk);
+  Put16(b + 8, r.diskEntries);
+  Put16(b + 10, r.totalEntries);
+  Put32(b + 12, r.directorySize);
+  Put32(b + 16, r.directoryOffset);
+  Put16(b + 20, r.commentLength);
+}
+
+// ---- Files ----
+
+bool ReadAt(FILE* f, long offset, void* data, size_t length)
+{
+  return fseek(f, offset, SEEK_SET) == 0 && fread(data, 1, length, f) == length;
+}
+
+long SizeOf(FILE* f)
+{
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0)
+    return -1;
+  return long(st.st_size);
+}
+
+bool IsRegularFile(const std::string& path, struct stat* st)
+{
+  return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
+}
+
+// Creates every missing directory of a path that ends in "/" (or of the part before its last "/").
+bool MakeDirectories(const std::string& path)
+{
+  for (size_t i = 1; i < path.size(); i++)
+  {
+    if (path[i] != '/')
+      continue;
+    const std::string dir = path.substr(0, i);
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+      return false;
+  }
+  return true;
+}
+
+void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate)
+{
+  struct tm t;
+  localtime_r(&when, &t);
+  const int year = std::max(t.tm_year + 1900, 1980);
+  *dosTime = uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  *dosDate = uint16_t(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+// A file written beside its target and renamed over it, so that the target is either the old
+// file or the complete new one.
+class SafeFile
+{
+public:
+  explicit SafeFile(const std::string& target) : target(target) {}
+  ~SafeFile() { Discard(); }
+
+  bool Open()
+  {
+    static int counter = 0;
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100 && !file; attempt++)
+    {
+      temp = dir + "zip" + std::to_string(int(getpid())) + "." + std::to_string(++counter);
+      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd < 0)
+      {
+        if (errno == EEXIST)
+          continue;
+        Message("Cannot create temporary file '%s': %s\n", temp.c_str(), strerror(errno));
+        temp.clear();
+        return false;
+      }
+      file = fdopen(fd, "wb");
+      if (!file)
+        close(fd);
+    }
+    if (!file)
+      temp.clear();
+    return file != nullptr;
+  }
+
+  FILE* Get() const { return file; }
+
+  bool Put(const void* data, size_t length)
+  {
+    if (length && fwrite(data, 1, length, file) != length)
+      failed = true;
+    return !failed;
+  }
+
+  long Tell() const { return ftell(file); }
+
+  // Keeps the mode of the file it replaces, makes the data durable, then renames.
+  bool Commit()
+  {
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0)
+      fchmod(fileno(file), st.st_mode & 07777);
+    bool ok = !failed && fflush(file) == 0 && fsync(fileno(file)) == 0;
+    ok = (fclose(file) == 0) && ok;
+    file = nullptr;
+    if (ok && rename(temp.c_str(), target.c_str()) != 0)
+      ok = false;
+    if (!ok)
+    {
+      Message("Cannot write '%s': %s\n", target.c_str(), strerror(errno ? errno : EIO));
+      Discard();
+      return false;
+    }
+    temp.clear();
+    return true;
+  }
+
+  void Discard()
+  {
+    if (file)
+      fclose(file);
+    file = nullptr;
+    if (!temp.empty())
+      unlink(temp.c_str());
+    temp.clear();
+  }
+
+private:
+  std::string target;
+  std::string temp;
+  FILE* file = nullptr;
+  bool failed = false;
+};
+
+// The raw deflate stream followed by the zlib stream's Adler-32, as archives made here hold them.
+bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out)
+{
+  z_stream z;
+  memset(&z, 0, sizeof(z));
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+    return false;
+  out->resize(deflateBound(&z, length));
+  z.next_in = const_cast<uint8_t*>(data);
+  z.avail_in = length;
+  z.next_out = out->data();
+  z.avail_out = uInt(out->size());
+  const int result = deflate(&z, Z_FINISH);
+  const size_t produced = z.total_out;
+  deflateEnd(&z);
+  if (result != Z_STREAM_END || produced < 2)
+    return false;
+  out->erase(out->begin(), out->begin() + 2);  // the zlib stream header
+  out->resize(produced - 2);
+  return true;
+}
+
+nxZipEntry* NewMarker(const char* name)
+{
+  nxZipEntry* marker = new nxZipEntry;
+  marker->name = CopyText(name, strlen(name));
+  marker->nameLength = uint16_t(strlen(name));
+  marker->method = NX_ZIP_DELETED;
+  return marker;
+}
+
+// Rejects names that would leave the member directory.
+bool NameStaysInside(const char* name)
+{
+  if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+    return false;
+  const char* part = name;
+  for (const char* p = name;; p++)
+  {
+    if (*p == '/' || *p == '\\' || *p == 0)
+    {
+      if (p - part == 2 && part[0] == '.' && part[1] == '.')
+        return false;
+      if (*p == 0)
+        return true;
+      part = p + 1;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- nxZipEntry ----
+
+nxZipEntry::nxZipEntry()
+  : name(nullptr), diskPath(nullptr), versionMadeBy(0), versionNeeded(0), flags(0), method(0),
+    time(0), date(0), crc32(0), compressedSize(0), uncompressedSize(0), nameLength(0),
+    extraLength(0), commentLength(0), diskNumberStart(0), internalAttributes(0),
+    externalAttributes(0), localHeaderOffset(0), next(nullptr), buffer(nullptr), writePos(0),
+    writeEnd(0), extra(nullptr), comment(nullptr)
+{
+}
+
+nxZipEntry::~nxZipEntry()
+{
+  delete[] name;
+  delete[] diskPath;
+  delete[] buffer;
+  delete[] extra;
+  delete[] comment;
+}
+
+// ---- nxZipArchive ----
+
+nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const char* baseDir)
+  : members(nullptr), pending(nullptr), path(nullptr), file(nullptr), commentLength(0),
+    comment(nullptr), dirMode(directoryMode), memberDir(nullptr), fileSize(0)
+{
+  if (!archivePath)
+    archivePath = "";
+  path = CopyText(archivePath, strlen(archivePath));
+
+  if (dirMode)
+  {
+    std::string dir = baseDir ? baseDir : "";
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
+      dir += '/';
+    const size_t baseLength = dir.size();
+    dir += archivePath;
+    const size_t dot = dir.rfind('.');
+    const size_t separator = dir.find_last_of("/\\");
+    if (dot != std::string::npos && dot >= baseLength && (separator == std::string::npos || dot > separator))
+      dir.erase(dot);
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    dir += '/';
+    memberDir = CopyText(dir);
+  }
+
+  file = fopen(path, "rb");
+  if (!file && !dirMode)
+  {
+    FILE* created = fopen(path, "wb");
+    if (created)
+    {
+      fclose(created);
+      file = fopen(path, "rb");
+    }
+    else
+      Message("Cannot create archive '%s': %s\n", path, strerror(errno));
+  }
+  fileSize = file ? SizeOf(file) : 0;
+
+  if (dirMode)
+    ReadMemberDirectory();
+  else if (file)
+    ReadDirectory();
+}
+
+nxZipArchive::~nxZipArchive()
+{
+  for (nxZipEntry* list : {members, pending})
+    while (list)
+    {
+      nxZipEntry* const next = list->next;
+      delete list;
+      list = next;
+    }
+  if (file)
+    fclose(file);
+  delete[] path;
+  delete[] comment;
+  delete[] memberDir;
+}
+
+bool nxZipArchive::AcceptName(const char* name) const
+{
+  if (!dirMode || NameStaysInside(name))
+    return true;
+  Message("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
+  return false;
+}
+
+nxZipEntry* nxZipArchive::FindMember(const char* name) const
+{
+  for (nxZipEntry* e = members; e; e = e->next)
+    if (strcmp(e->name, name) == 0)
+      return e;
+  return nullptr;
+}
+
+void nxZipArchive::AddMember(nxZipEntry* entry)
+{
+  nxZipEntry** link = &members;
+  for (; *link; link = &(*link)->next)
+    if (strcmp((*link)->name, entry->name) == 0)
+    {
+      // A later member of the same name takes the earlier one's place.
+      nxZipEntry* const old = *link;
+      entry->next = old->next;
+      *link = entry;
+      delete old;
+      return;
+    }
+  entry->next = nullptr;
+  *link = entry;
+}
+
+bool nxZipArchive::ReadDirectory()
+{
+  if (fileSize < long(kEndSize))
+  {
+    ScanLocalHeaders();
+    return true;
+  }
+  const long window = std::min(fileSize, kEndSearch);
+  std::vector<uint8_t> tail(window);
+  if (!ReadAt(file, fileSize - window, tail.data(), tail.size()))
+    return false;
+
+  long found = -1;
+  for (long pos = window - long(kEndSize); pos >= 0; pos--)
+    if (Get32(&tail[pos]) == kEndSig && pos + long(kEndSize) + Get16(&tail[pos + 20]) <= window)
+    {
+      found = pos;
+      break;
+    }
+  if (found < 0)
+  {
+    ScanLocalHeaders();
+    return true;
+  }
+
+  EndRecord end;
+  ParseEnd(&tail[found], &end);
+  commentLength = end.commentLength;
+  comment = CopyBytes(&tail[found + kEndSize], commentLength);
+
+  const long endOffset = fileSize - window + found;
+  if (long(end.directoryOffset) > endOffset)
+    return false;  // malformed: keep what was found, which is nothing
+  if (fseek(file, long(end.directoryOffset), SEEK_SET) != 0)
+    return false;
+  std::vector<uint8_t> header(kCentralSize);
+  std::vector<char> name;
+  for (unsigned count = 0; count < end.totalEntries; count++)
+  {
+    if (fread(header.data(), 1, kCentralSize, file) != kCentralSize)
+      break;
+    nxZipEntry* entry = new nxZipEntry;
+    if (!ParseCentral(header.data(), entry) || entry->nameLength > kMaxName)
+    {
+      delete entry;
+      break;
+    }
+    name.resize(entry->nameLength);
+    entry->extra = entry->extraLength ? new uint8_t[entry->extraLength] : nullptr;
+    entry->comment = entry->commentLength ? new uint8_t[entry->commentLength] : nullptr;
+    if (fread(name.data(), 1, name.size(), file) != name.size() ||
+        fread(entry->extra, 1, entry->extraLength, file) != entry->extraLength ||
+        fread(entry->comment, 1, entry->commentLength, file) != entry->commentLength)
+    {
+      delete entry;
+      break;
+    }
+    entry->name = CopyText(name.data(), name.size());
+    entry->nameLength = uint16_t(strlen(entry->name));
+    const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
+    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+    {
+      delete entry;
+      continue;
+    }
+    AddMember(entry);
+  }
+  return true;
+}
+
+void nxZipArchive::ScanLocalHeaders()
+{
+  uint8_t header[kLocalSize];
+  char name[kMaxName];
+  long pos = 0;
+  while (pos + long(kLocalSize) <= fileSize && ReadAt(file, pos, header, kLocalSize))
+  {
+    LocalHeader h;
+    if (!ParseLocal(header, &h) || h.nameLength > kMaxName || (h.flags & kFlagDescriptor))
+      break;
+    const long data = pos + long(kLocalSize) + h.nameLength + h.extraLength;
+    if (data + long(h.compressedSize) > fileSize || fread(name, 1, h.nameLength, file) != h.nameLength)
+      break;
+    nxZipEntry* entry = new nxZipEntry;
+    entry->name = CopyText(name, h.nameLength);
+    entry->nameLength = uint16_t(strlen(entry->name));
+    entry->versionNeeded = h.versionNeeded;
+    entry->flags = h.flags;
+    entry->method = h.method;
+    entry->time = h.time;
+    entry->date = h.date;
+    entry->crc32 = h.crc32;
+    entry->compressedSize = h.compressedSize;
+    entry->uncompressedSize = h.uncompressedSize;
+    entry->localHeaderOffset = uint32_t(pos);
+    pos = data + long(h.compressedSize);
+    const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
+    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+      delete entry;
+    else
+      AddMember(entry);
+  }
+}
+
+// A file of the member directory is either a one-member archive made by Flush (its local header
+// names the member and its data fits in the file) or a plain file.
+nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
+{
+  FILE* f = fopen(diskPath, "rb");
+  if (!f)
+    return nullptr;
+  const long size = SizeOf(f);
+  nxZipEntry* entry = new nxZipEntry;
+  entry->name = CopyText(name, strlen(name));
+  entry->nameLength = uint16_t(strlen(name));
+  entry->diskPath = CopyText(diskPath, strlen(diskPath));
+
+  uint8_t header[kLocalSize];
+  LocalHeader h;
+  bool oneMember = size >= long(kLocalSize) && ReadAt(f, 0, header, kLocalSize) && ParseLocal(header, &h) &&
+                   h.nameLength == entry->nameLength && !(h.flags & kFlagDescriptor) &&
+                   long(kLocalSize) + h.nameLength + h.extraLength + long(h.compressedSize) <= size;
+  if (oneMember)
+  {
+    std::vector<char> stored(h.nameLength);
+    oneMember = fread(stored.data(), 1, stored.size(), f) == stored.size() &&
+                memcmp(stored.data(), name, stored.size()) == 0;
+  }
+  if (oneMember)
+  {
+    entry->versionNeeded = h.versionNeeded;
+    entry->flags = h.flags;
+    entry->method = h.method;
+    entry->time = h.time;
+    entry->date = h.date;
+    entry->crc32 = h.crc32;
+    entry->compressedSize = h.compressedSize;
+    entry->uncompressedSize = h.uncompressedSize;
+  }
+  else
+  {
+    struct stat st;
+    fstat(fileno(f), &st);
+    if (uint64_t(size) > 0xFFFFFFFFu)
+    {
+      Message("Archive '%s': member file '%s' is too large\n", path, diskPath);
+      fclose(f);
+      delete entry;
+      return nullptr;
+    }
+    entry->method = NX_ZIP_PLAINFILE;
+    entry->versionNeeded = 20;
+    DosTime(st.st_mtime, &entry->time, &entry->date);
+    entry->compressedSize = entry->uncompressedSize = uint32_t(size);
+  }
+  fclose(f);
+  return entry;
+}
+
+void nxZipArchive::ReadMemberDirectory()
+{
+  const std::string catalogue = std::string(memberDir) + kCatalogue;
+  FILE* f = fopen(catalogue.c_str(), "rb");
+  if (!f)
+  {
+    if (file)
+      ReadDirectory();
+    ScanMemberTree("");
+    return;
+  }
+
+  // The catalogue is an archive without members: read its directory, then find each member's file.
+  FILE* const archiveFile = file;
+  const long archiveSize = fileSize;
+  file = f;
+  fileSize = SizeOf(f);
+  delete[] comment;
+  comment = nullptr;
+  ReadDirectory();
+  fclose(f);
+  file = archiveFile;
+  fileSize = archiveSize;
+
+  nxZipEntry** link = &members;
+  while (*link)
+  {
+    nxZipEntry* const entry = *link;
+    const std::string disk = std::string(memberDir) + entry->name;
+    struct stat st;
+    nxZipEntry* const onDisk = IsRegularFile(disk, &st) ? ReadMemberFile(entry->name, disk.c_str()) : nullptr;
+    if (onDisk)
+    {
+      // The catalogue keeps what the member file cannot tell.
+      onDisk->versionMadeBy = entry->versionMadeBy;
+      onDisk->internalAttributes = entry->internalAttributes;
+      onDisk->externalAttributes = entry->externalAttributes;
+      std::swap(onDisk->comment, entry->comment);
+      std::swap(onDisk->commentLength, entry->commentLength);
+      onDisk->next = entry->next;
+      *link = onDisk;
+      delete entry;
+      link = &onDisk->next;
+    }
+    else if (entry->method == NX_ZIP_PLAINFILE)
+    {
+      *link = entry->next;
+      delete entry;
+    }
+    else
+      link = &entry->next;
+  }
+}
+
+void nxZipArchive::ScanMemberTree(const char* relative)
+{
+  const std::string dirPath = std::string(memberDir) + relative;
+  DIR* dir = opendir(dirPath.c_str());
+  if (!dir)
+    return;
+  std::vector<std::string> names;
+  while (const dirent* d = readdir(dir))
+    if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0)
+      names.push_back(d->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+
+  for (const std::string& n : names)
+  {
+    const std::string member = relative + n;
+    const std::string disk = dirPath + n;
+    if (member == kCatalogue || member.size() > kMaxName)
+      continue;
+    struct stat st;
+    if (lstat(disk.c_str(), &st) != 0)
+      continue;
+    if (S_ISDIR(st.st_mode))  // symbolic links to directories are not followed: no cycles
+      ScanMemberTree((member + "/").c_str());
+    else if (IsRegularFile(disk, &st))
+      if (nxZipEntry* entry = ReadMemberFile(member.c_str(), disk.c_str()))
+        AddMember(entry);
+  }
+}
+
+bool nxZipArchive::FileExists(const char* name, size_t* size) const
+{
+  const nxZipEntry* entry = name ? FindMember(name) : nullptr;
+  if (size)
+    *size = entry ? entry->uncompressedSize : 0;
+  return entry != nullptr;
+}
+
+char* nxZipArchive::Read(const char* name, size_t* size)
+{
+  if (size)
+    *size = 0;
+  const nxZipEntry* entry = name ? FindMember(name) : nullptr;
+  return entry ? ReadEntry(entry, size) : nullptr;
+}
+
+char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
+{
+  FILE* source = file;
+  FILE* own = nullptr;
+  if (entry->diskPath)
+  {
+    own = source = fopen(entry->diskPath, "rb");
+    if (!own)
+    {
+      Message("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
+      return nullptr;
+    }
+  }
+  struct Closer
+  {
+    FILE* f;
+    ~Closer()
+    {
+      if (f)
+        fclose(f);
+    }
+  } closer{own};
+  if (!source)
+    return nullptr;
+  const long sourceSize = SizeOf(source);
+
+  if (sourceSize < 0)
+    return nullptr;
+  if (entry->method == NX_ZIP_PLAINFILE)
+  {
+    char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
+    if (!data || !ReadAt(source, 0, data, size_t(sourceSize)))
+    {
+      Message("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
+      delete[] data;
+      return nullptr;
+    }
+    data[sourceSize] = 0;
+    if (size)
+      *size = size_t(sourceSize);
+    return data;
+  }
+
+  const char* problem = nullptr;
+  uint8_t header[kLocalSize];
+  LocalHeader h;
+  long dataOffset = 0;
+  if (entry->flags & kFlagEncrypted)
+    problem = "is encrypted";
+  else if (entry->method != NX_ZIP_STORED && entry->method != NX_ZIP_DEFLATED)
+    problem = "uses an unknown compression method";
+  else if (long(entry->localHeaderOffset) + long(kLocalSize) > sourceSize ||
+           !ReadAt(source, long(entry->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h))
+    problem = "has a bad local header";
+  else if (!(h.flags & kFlagDescriptor) &&
+           (h.compressedSize != entry->compressedSize || h.uncompressedSize != entry->uncompressedSize ||
+            h.crc32 != entry->crc32 || h.method != entry->method))
+    problem = "has a local header that disagrees with the directory";
+  else
+  {
+    dataOffset = long(entry->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
+    if (dataOffset + long(entry->compressedSize) > sourceSize)
+      problem = "runs past the end of the file";
+    else if (entry->method == NX_ZIP_STORED && entry->compressedSize != entry->uncompressedSize)
+      problem = "has a stored size that disagrees with its data";
+    else if (entry->method == NX_ZIP_DEFLATED &&
+             entry->uncompressedSize > uint64_t(entry->compressedSize) * kMaxDeflateRatio + 1024)
+      problem = "claims an impossible size";
+  }
+  if (problem)
+  {
+    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    return nullptr;
+  }
+
+  const uint32_t length = entry->uncompressedSize;
+  uint8_t* data = new (std::nothrow) uint8_t[size_t(length) + 1];
+  if (!data)
+  {
+    Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+    return nullptr;
+  }
+  if (fseek(source, dataOffset, SEEK_SET) != 0)
+    problem = "cannot be read";
+  else if (entry->method == NX_ZIP_STORED)
+  {
+    if (fread(data, 1, length, source) != length)
+      problem = "cannot be read";
+  }
+  else
+  {
+    z_stream z;
+    memset(&z, 0, sizeof(z));
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+      problem = "cannot be inflated";
+    else
+    {
+      uint8_t input[1024];
+      uint32_t left = entry->compressedSize;
+      z.next_out = data;
+      z.avail_out = length;
+      int result = Z_OK;
+      for (;;)
+      {
+        if (z.avail_in == 0 && left > 0)
+        {
+          const uint32_t chunk = std::min<uint32_t>(left, sizeof(input));
+          if (fread(input, 1, chunk, source) != chunk)
+            break;
+          left -= chunk;
+          z.next_in = input;
+          z.avail_in = chunk;
+        }
+        result = inflate(&z, Z_NO_FLUSH);
+        // Z_BUF_ERROR: no progress, because the input ran out or the data is longer than declared.
+        if (result != Z_OK)
+          break;
+      }
+      if (result != Z_STREAM_END)
+        problem = "has damaged compressed data";
+      else if (z.total_out != length)
+        problem = "is shorter than its declared size";
+      inflateEnd(&z);
+    }
+  }
+  if (!problem && ::crc32(::crc32(0, nullptr, 0), data, length) != entry->crc32)
+    problem = "fails its CRC-32 check";
+  if (problem)
+  {
+    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    delete[] data;
+    return nullptr;
+  }
+  data[length] = 0;
+  if (size)
+    *size = length;
+  return reinterpret_cast<char*>(data);
+}
+
+void nxZipArchive::Enqueue(nxZipEntry* entry)
+{
+  nxZipEntry** link = &pending;
+  while (*link)
+    link = &(*link)->next;
+  entry->next = nullptr;
+  *link = entry;
+}
+
+nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
+{
+  if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/')
+  {
+    Message("Archive '%s': invalid member name '%s'\n", path, name ? name : "(null)");
+    return nullptr;
+  }
+  if (size > 0xFFFFFFFFu)
+  {
+    Message("Archive '%s': member '%s' is too large\n", path, name);
+    return nullptr;
+  }
+  if (!AcceptName(name))
+    return nullptr;
+
+  bool queued = false;
+  for (const nxZipEntry* p = pending; p; p = p->next)
+    if (p->method != NX_ZIP_DELETED && strcmp(p->name, name) == 0)
+      queued = true;
+  if (queued || FindMember(name))
+  {
+    Enqueue(NewMarker(name));
+  }
+
+  nxZipEntry* entry = new nxZipEntry;
+  entry->name = CopyText(name, strlen(name));
+  entry->nameLength = uint16_t(strlen(name));
+  entry->versionMadeBy = 22 | (6 << 8);
+  entry->versionNeeded = 20;
+  entry->method = compress ? NX_ZIP_DEFLATED : NX_ZIP_STORED;
+  DosTime(::time(nullptr), &entry->time, &entry->date);
+  entry->uncompressedSize = uint32_t(size);
+  Enqueue(entry);
+  return entry;
+}
+
+bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
+{
+  if (!entry || entry->method == NX_ZIP_DELETED || (length && !data))
+    return false;
+  if (!entry->buffer)
+  {
+    // Only a queued member takes data; an entry that Flush has stored does not come back.
+    const nxZipEntry* p = pending;
+    while (p && p != entry)
+      p = p->next;
+    if (!p)
+      return false;
+  }
+  if (uint64_t(entry->writePos) + length > entry->uncompressedSize)
+  {
+    Message("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
+    return false;
+  }
+  if (!entry->buffer)
+  {
+    entry->buffer = new (std::nothrow) uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]();
+    if (!entry->buffer)
+    {
+      Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+      return false;
+    }
+  }
+  if (length)
+    memcpy(entry->buffer + entry->writePos, data, length);
+  entry->writePos += uint32_t(length);
+  entry->writeEnd = std::max(entry->writeEnd, entry->writePos);
+  return true;
+}
+
+bool nxZipArchive::Rewrite(nxZipEntry* entry, const void* data, size_t length)
+{
+  if (!entry)
+    return false;
+  entry->writePos = 0;
+  return Write(entry, data, length);
+}
+
+void nxZipArchive::DeleteFile(const char* name)
+{
+  if (!name || !FileExists(name))
+    return;
+  Enqueue(NewMarker(name));
+}
+
+bool nxZipArchive::IsDeleted(const char* name) const
+{
+  for (const nxZipEntry* p = pending; p; p = p->next)
+    if (p->method == NX_ZIP_DELETED && name && strcmp(p->name, name) == 0)
+      return true;
+  return false;
+}
+
+namespace {
+
+// One member of the archive that a flush writes: where its header went and, for a queued new
+// member, the header values its data gave; applied to the entry once the flush has succeeded.
+struct Planned
+{
+  nxZipEntry* entry;
+  bool isNew;
+  nxZipEntry written;  // header values only; owns nothing
+  Planned(nxZipEntry* e, bool n) : entry(e), isNew(n) {}
+};
+using Plan = std::vector<std::unique_ptr<Planned>>;
+
+// The members after the queued changes: survivors in their order, then new members in the
+// order they were queued; a deletion marker removes every earlier member of its name.
+Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending)
+{
+  std::vector<nxZipEntry*> all;
+  std::vector<bool> isNew;
+  std::unordered_map<std::string, std::vector<size_t>> byName;
+  for (nxZipEntry* e = members; e; e = e->next)
+  {
+    byName[e->name].push_back(all.size());
+    all.push_back(e);
+    isNew.push_back(false);
+  }
+  for (nxZipEntry* p = pending; p; p = p->next)
+    if (p->method == NX_ZIP_DELETED)
+    {
+      std::vector<size_t>& same = byName[p->name];
+      for (const size_t i : same)
+        all[i] = nullptr;
+      same.clear();
+    }
+    else
+    {
+      byName[p->name].push_back(all.size());
+      all.push_back(p);
+      isNew.push_back(true);
+    }
+  Plan plan;
+  for (size_t i = 0; i < all.size(); i++)
+    if (all[i])
+      plan.push_back(std::make_unique<Planned>(all[i], isNew[i]));
+  return plan;
+}
+
+void CopyHeader(const nxZipEntry& from, nxZipEntry* to)
+{
+  to->versionMadeBy = from.versionMadeBy;
+  to->versionNeeded = from.versionNeeded;
+  to->flags = from.flags;
+  to->method = from.method;
+  to->time = from.time;
+  to->date = from.date;
+  to->crc32 = from.crc32;
+  to->compressedSize = from.compressedSize;
+  to->uncompressedSize = from.uncompressedSize;
+  to->nameLength = from.nameLength;
+  to->extraLength = from.extraLength;
+  to->commentLength = from.commentLength;
+  to->diskNumberStart = from.diskNumberStart;
+  to->internalAttributes = from.internalAttributes;
+  to->externalAttributes = from.externalAttributes;
+  to->localHeaderOffset = from.localHeaderOffset;
+}
+
+// Writes a queued member's local header and data; its final header values go to plan->written.
+bool WriteNewMember(SafeFile* out, Planned* plan, uint32_t offset)
+{
+  nxZipEntry* const e = plan->entry;
+  nxZipEntry& w = plan->written;
+  CopyHeader(*e, &w);
+  const uint8_t* data = e->buffer;
+  const uint32_t length = e->writeEnd;
+  w.uncompressedSize = length;
+  w.crc32 = uint32_t(::crc32(::crc32(0, nullptr, 0), data, length));
+  w.extraLength = 0;
+  w.flags = 0;
+  w.localHeaderOffset = offset;
+  std::vector<uint8_t> packed;
+  if (e->method == NX_ZIP_DEFLATED && Deflate(data, length, &packed) && packed.size() < length)
+  {
+    w.method = NX_ZIP_DEFLATED;
+    data = packed.data();
+  }
+  else
+    w.method = NX_ZIP_STORED;
+  w.compressedSize = w.method == NX_ZIP_DEFLATED ? uint32_t(packed.size()) : length;
+
+  uint8_t header[kLocalSize];
+  PutLocal(header, w);
+  return out->Put(header, kLocalSize) && out->Put(e->name, w.nameLength) && out->Put(data, w.compressedSize);
+}
+
+bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
+                    const uint8_t* comment)
+{
+  if (plan.size() > 0xFFFF)
+  {
+    Message("Too many members for one archive\n");
+    return false;
+  }
+  const long start = out->Tell();
+  for (const auto& m : plan)
+  {
+    uint8_t header[kCentralSize];
+    PutCentral(header, m->written);
+    if (!out->Put(header, kCentralSize) || !out->Put(m->entry->name, m->written.nameLength) ||
+        !out->Put(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
+      return false;
+  }
+  const long end = out->Tell();
+  if (start < 0 || end < 0 || end > long(0xFFFFFFFFu))
+  {
+    Message("Archive too large\n");
+    return false;
+  }
+  EndRecord r = {0, 0, uint16_t(plan.size()), uint16_t(plan.size()), uint32_t(end - start), uint32_t(start),
+                 comment ? commentLength : uint16_t(0)};
+  uint8_t record[kEndSize];
+  PutEnd(record, r);
+  return out->Put(record, kEndSize) && out->Put(comment, r.commentLength);
+}
+
+// Makes the member list what the flush wrote and frees everything the flush left behind.
+void ApplyPlan(const Plan& plan, nxZipEntry*& members, nxZipEntry*& pending)
+{
+  std::unordered_set<nxZipEntry*> keep;
+  for (const auto& m : plan)
+    keep.insert(m->entry);
+  for (nxZipEntry* list : {members, pending})
+    while (list)
+    {
+      nxZipEntry* const next = list->next;
+      if (!keep.count(list))
+        delete list;
+      list = next;
+    }
+  members = pending = nullptr;
+  nxZipEntry** link = &members;
+  for (const auto& m : plan)
+  {
+    nxZipEntry* const e = m->entry;
+    delete[] e->buffer;
+    e->buffer = nullptr;
+    e->writePos = e->writeEnd = 0;
+    *link = e;
+    link = &e->next;
+  }
+  *link = nullptr;
+}
+
+}  // namespace
+
+bool nxZipArchive::Flush()
+{
+  if (!pending)
+    return true;
+  return dirMode ? FlushDirectory() : FlushArchive();
+}
+
+bool nxZipArchive::FlushArchive()
+{
+  const Plan plan = PlanMembers(members, pending);
+
+  SafeFile out(path);
+  if (!out.Open())
+    return false;
+
+  std::vector<uint8_t> block(kCopyBlock);
+  for (const auto& m : plan)
+  {
+    const long offset = out.Tell();
+    if (offset < 0 || offset > long(0xFFFFFFFFu))
+    {
+      Message("Archive '%s' too large\n", path);
+      return false;
+    }
+    if (m->isNew)
+    {
+      if (!WriteNewMember(&out, m.get(), uint32_t(offset)))
+        return false;
+      continue;
+    }
+
+    // A surviving member: a fresh local header, then its compressed data copied unchanged.
+    nxZipEntry* const e = m->entry;
+    uint8_t header[kLocalSize];
+    LocalHeader h;
+    if (!file || !ReadAt(file, long(e->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h) ||
+        (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize))
+    {
+      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      return false;
+    }
+    long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
+    if (source + long(e->compressedSize) > fileSize)
+    {
+      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      return false;
+    }
+    CopyHeader(*e, &m->written);
+    m->written.flags &= uint16_t(~kFlagDescriptor);  // the sizes are in the header now
+    m->written.localHeaderOffset = uint32_t(offset);
+    m->written.extraLength = e->extra ? e->extraLength : 0;
+    PutLocal(header, m->written);
+    if (!out.Put(header, kLocalSize) || !out.Put(e->name, e->nameLength) || !out.Put(e->extra, m->written.extraLength))
+      return false;
+    for (uint32_t left = e->compressedSize; left > 0;)
+    {
+      const size_t chunk = std::min<size_t>(left, block.size());
+      if (!ReadAt(file, source, block.data(), chunk) || !out.Put(block.data(), chunk))
+      {
+        Message("Archive '%s': cannot copy member '%s'\n", path, e->name);
+        return false;
+      }
+      source += long(chunk);
+      left -= uint32_t(chunk);
+    }
+  }
+  if (!WriteCatalogue(&out, plan, commentLength, comment) || !out.Commit())
+    return false;
+
+  ReopenArchive();
+  for (const auto& m : plan)
+    CopyHeader(m->written, m->entry);
+  ApplyPlan(plan, members, pending);
+  return true;
+}
+
+bool nxZipArchive::FlushDirectory()
+{
+  const Plan plan = PlanMembers(members, pending);
+
+  if (!MakeDirectories(memberDir))
+  {
+    Message("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
+    return false;
+  }
+  for (const nxZipEntry* p = pending; p; p = p->next)
+    if (p->method == NX_ZIP_DELETED)
+    {
+      const std::string disk = std::string(memberDir) + p->name;
+      if (unlink(disk.c_str()) != 0 && errno != ENOENT)
+      {
+        Message("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
+        return false;
+      }
+    }
+  for (const auto& m : plan)
+  {
+    if (!m->isNew)
+    {
+      CopyHeader(*m->entry, &m->written);
+      continue;
+    }
+    const std::string disk = std::string(memberDir) + m->entry->name;
+    SafeFile out(disk);
+    if (!MakeDirectories(disk) || !out.Open() || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
+    {
+      Message("Cannot write member file '%s'\n", disk.c_str());
+      return false;
+    }
+  }
+
+  SafeFile catalogue(std::string(memberDir) + kCatalogue);
+  if (!catalogue.Open() || !WriteCatalogue(&catalogue, plan, commentLength, comment) || !catalogue.Commit())
+    return false;
+
+  for (const auto& m : plan)
+  {
+    CopyHeader(m->written, m->entry);
+    if (m->isNew)
+    {
+      const std::string disk = std::string(memberDir) + m->entry->name;
+      struct stat st;
+      delete[] m->entry->diskPath;
+      m->entry->diskPath = IsRegularFile(disk, &st) ? CopyText(disk) : nullptr;
+    }
+  }
+  ApplyPlan(plan, members, pending);
+  return true;
+}
+
+void nxZipArchive::ReopenArchive()
+{
+  if (file)
+    fclose(file);
+  file = fopen(path, "rb");
+  fileSize = file ? SizeOf(file) : 0;
+  if (!file)
+    Message("Cannot reopen archive '%s': %s\n", path, strerror(errno));
+}
+
+void nxZipArchive::PrintDirectory() const
+{
+  printf(" Comp |Uncomp| File |CheckSum| File\n");
+  printf(" size | size |offset| (CRC32)| name\n");
+  printf("------+------+------+--------+------\n");
+  for (const nxZipEntry* e = members; e; e = e->next)
+    printf("%6ld|%6ld|%6ld|%08x|%s\n", long(e->compressedSize), long(e->uncompressedSize),
+           long(e->localHeaderOffset), unsigned(e->crc32), e->name);
+}
