@@ -1,0 +1,72 @@
+// Scanning of the text data files: statements (keyword, optional 'name', data), the argument
+// reader ScanParams, and the tokenizer of the script language.
+#ifndef NX_UTIL_TOKENPARSER_H
+#define NX_UTIL_TOKENPARSER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// One row of a keyword table; a table ends with a row whose id is 0. Rows are tried in order and
+// match as prefixes, so a keyword that begins another must stand after it.
+struct nxTokenEntry
+{
+  int32_t id;
+  const char* keyword;
+};
+
+class nxTokenParser
+{
+public:
+  // The id of the statement at *cursor; -1 when no keyword matches (the line is then in
+  // LastBadToken and the cursor stays), -2 at the end of the text. The text is written to: the
+  // name and data are cut out in place and point into it. Either may be null.
+  static int NextObject(char** cursor, const nxTokenEntry* table, char** name, char** data);
+  // NextObject for statements that carry no name.
+  static int NextCommand(char** cursor, const nxTokenEntry* table, char** data);
+  static const char* LastBadToken();
+};
+
+// A destination of ScanParams: a pointer to what a conversion stores, or the capacity that
+// follows the pointer of a %s (bytes, the terminating zero included), %D or %F (elements).
+struct nxScanArg
+{
+  enum Kind { NONE, INT, FLOAT, CHAR, CAPACITY };
+  Kind kind;
+  void* pointer;
+  size_t capacity;
+
+  nxScanArg() : kind(NONE), pointer(nullptr), capacity(0) {}
+  nxScanArg(int32_t* p) : kind(INT), pointer(p), capacity(0) {}
+  nxScanArg(float* p) : kind(FLOAT), pointer(p), capacity(0) {}
+  nxScanArg(char* p) : kind(CHAR), pointer(p), capacity(0) {}
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
+  nxScanArg(T n) : kind(CAPACITY), pointer(nullptr), capacity(n > 0 ? size_t(n) : 0)
+  {
+  }
+};
+
+int ScanParamsList(const char* text, const char* format, const nxScanArg* args, size_t count);
+
+// Reads the conversions of the format from the text:
+//   %d  int32_t*                 %f  float*                  %b  int32_t* (1 for yes/true/on/1)
+//   %s  char*, capacity          %D  int32_t*, capacity, int32_t* count
+//                                %F  float*, capacity, int32_t* count
+// Returns the number of conversions made, or -1 when a literal of the format does not match the
+// text, a value does not fit its destination, or the destinations do not match the format.
+template <typename... Args>
+int ScanParams(const char* text, const char* format, Args... args)
+{
+  const nxScanArg list[] = {nxScanArg(args)..., nxScanArg()};
+  return ScanParamsList(text, format, list, sizeof...(Args));
+}
+
+// The next script token in a buffer that the next call overwrites; null at the end of the text
+// or, without moving the cursor, at a character that starts no token.
+const char* ScriptNextToken(char** cursor);
+// 0 when the next token equals the word.
+int ScriptTokenCompare(char** cursor, const char* word);
+int ScriptTokenInt(char** cursor);
+float ScriptTokenFloat(char** cursor);
+
+#endif

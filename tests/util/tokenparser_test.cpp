@@ -1,0 +1,324 @@
+#include "util/tokenparser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { ID_SECTOR = 1, ID_LIGHT, ID_TEXTURE_SCALE, ID_TEXTURE, ID_WORLD };
+
+const nxTokenEntry kTable[] = {{ID_SECTOR, "SECTOR"},
+                               {ID_LIGHT, "LIGHT"},
+                               {ID_TEXTURE_SCALE, "TEXTURE_SCALE"},
+                               {ID_TEXTURE, "TEXTURE"},
+                               {ID_WORLD, "WORLD"},
+                               {0, nullptr}};
+
+const char* OrNull(const char* s) { return s ? s : "(null)"; }
+
+struct Statement
+{
+  int id;
+  std::string name, data;
+};
+
+// Scans every statement of the text; a -1 or -2 result ends the list with that id.
+std::vector<Statement> ScanAll(std::string text, const nxTokenEntry* table = kTable)
+{
+  std::vector<Statement> out;
+  char* cursor = &text[0];
+  for (int guard = 0; guard < 100; guard++)
+  {
+    char *name = nullptr, *data = nullptr;
+    const int id = nxTokenParser::NextObject(&cursor, table, &name, &data);
+    if (id < 0)
+    {
+      out.push_back({id, "", id == -1 ? nxTokenParser::LastBadToken() : ""});
+      break;
+    }
+    out.push_back({id, OrNull(name), OrNull(data)});
+  }
+  return out;
+}
+
+TEST(TokenParser, StatementsByTable)
+{
+  struct Case
+  {
+    const char* text;
+    std::vector<Statement> expected;
+  } cases[] = {
+    // The first matching row wins, case ignored, so the longer keyword must come first.
+    {"texture_scale (2)", {{ID_TEXTURE_SCALE, "(null)", "2"}, {-2, "", ""}}},
+    // Parentheses in quotes do not count; nested ones do.
+    {"SECTOR 'a(b' (x (y) z) rest", {{ID_SECTOR, "a(b", "x (y) z"}, {-1, "", "rest"}}},
+    {"LIGHT = 12,3 next", {{ID_LIGHT, "(null)", "12,3"}, {-1, "", "next"}}},
+    {"LIGHT ='l1' 5", {{ID_LIGHT, "(null)", "'l1'"}, {-1, "", "5"}}},
+    {"  WORLD\n", {{ID_WORLD, "(null)", "(null)"}, {-2, "", ""}}},
+    {"; only a comment\n   \n\t; and another", {{-2, "", ""}}},
+    {"", {{-2, "", ""}}},
+    {"; c\nSECTOR 'x' ( a ) ;tail\nLIGHT (1)",
+     {{ID_SECTOR, "x", " a "}, {ID_LIGHT, "(null)", "1"}, {-2, "", ""}}},
+    // Unclosed name, unclosed data: both run to the end of the text.
+    {"SECTOR 'open", {{ID_SECTOR, "open", "(null)"}, {-2, "", ""}}},
+    {"SECTOR (a (b)", {{ID_SECTOR, "(null)", "a (b)"}, {-2, "", ""}}},
+    {"SECTOR 'n' = v", {{ID_SECTOR, "n", "v"}, {-2, "", ""}}},
+    // The rejected line is cut at its end, the next line is not part of it.
+    {"bogus stuff\nSECTOR (1)", {{-1, "", "bogus stuff"}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    const std::vector<Statement> got = ScanAll(c.text);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); i++)
+    {
+      EXPECT_EQ(got[i].id, c.expected[i].id) << i;
+      EXPECT_EQ(got[i].name, c.expected[i].name) << i;
+      EXPECT_EQ(got[i].data, c.expected[i].data) << i;
+    }
+  }
+}
+
+TEST(TokenParser, ShorterKeywordFirstMatchesPrefix)
+{
+  const nxTokenEntry reversed[] = {{ID_TEXTURE, "TEXTURE"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"}, {0, nullptr}};
+  std::string text = "texture_scale (2)";
+  char* cursor = &text[0];
+  char *name = reinterpret_cast<char*>(1), *data = reinterpret_cast<char*>(1);
+  EXPECT_EQ(nxTokenParser::NextObject(&cursor, reversed, &name, &data), ID_TEXTURE);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_STREQ(cursor, "_scale (2)");
+}
+
+TEST(TokenParser, RejectedLineStaysRejectedAndIsCutToBuffer)
+{
+  std::string text = "x" + std::string(400, 'y') + "\nSECTOR (1)";
+  char* cursor = &text[0];
+  char* data = nullptr;
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -1);
+  EXPECT_EQ(strlen(nxTokenParser::LastBadToken()), 255u);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -1);
+  EXPECT_EQ(cursor[0], 'x');
+}
+
+TEST(TokenParser, NextCommandGivesData)
+{
+  std::string text = "LIGHT (1,2) SECTOR 'n' (d)";
+  char* cursor = &text[0];
+  char* data = nullptr;
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), ID_LIGHT);
+  EXPECT_STREQ(data, "1,2");
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), ID_SECTOR);
+  EXPECT_STREQ(data, "d");
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -2);
+}
+
+TEST(ScanParams, Numbers)
+{
+  float f[4] = {0, 0, 0, 0};
+  EXPECT_EQ(ScanParams("(1.5,2) (3,4)", "(%f,%f) (%f,%f)", &f[0], &f[1], &f[2], &f[3]), 4);
+  EXPECT_FLOAT_EQ(f[0], 1.5f);
+  EXPECT_FLOAT_EQ(f[3], 4.0f);
+
+  f[1] = 99;
+  EXPECT_EQ(ScanParams("(1.5;2)", "(%f,%f)", &f[0], &f[1]), -1);
+  EXPECT_FLOAT_EQ(f[0], 1.5f);
+  EXPECT_FLOAT_EQ(f[1], 99.0f);
+
+  int32_t a = 5, b = 5;
+  EXPECT_EQ(ScanParams("  -12 , 7x", "%d,%d", &a, &b), 2);
+  EXPECT_EQ(a, -12);
+  EXPECT_EQ(b, 7);
+  // Missing text still counts the conversion; a literal that finds no text is a mismatch.
+  EXPECT_EQ(ScanParams("", "%d", &a), 1);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(ScanParams("4", "%d,%d", &a, &b), -1);
+  EXPECT_EQ(a, 4);
+  // Out-of-range values are clamped rather than overflowing.
+  EXPECT_EQ(ScanParams("99999999999", "%d", &a), 1);
+  EXPECT_EQ(a, INT32_MAX);
+  EXPECT_EQ(ScanParams("1e300", "%f", &f[0]), 1);
+  EXPECT_TRUE(std::isinf(f[0]));
+  // "%" before a character that is no conversion passes it over; "%" at the end ends the walk.
+  EXPECT_EQ(ScanParams("3", "%x%d%", &a), 1);
+  EXPECT_EQ(a, 3);
+}
+
+TEST(ScanParams, YesNo)
+{
+  struct
+  {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"Yes", 1}, {"t", 1}, {"TRUE", 1}, {"on", 1}, {"1", 1}, {"", 1}, {"o", 1},
+               {"off", 0}, {"no", 0}, {"false", 0}, {"0", 0}, {"yess", 0}, {"onward", 0}};
+  for (const auto& c : cases)
+  {
+    int32_t v = -1;
+    EXPECT_EQ(ScanParams(c.text, "%b", &v), 1) << c.text;
+    EXPECT_EQ(v, c.expected) << c.text;
+  }
+  int32_t x = -1, y = -1;
+  EXPECT_EQ(ScanParams("yes , no", "%b,%b", &x, &y), 2);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 0);
+}
+
+TEST(ScanParams, Words)
+{
+  char word[16];
+  EXPECT_EQ(ScanParams("'my file.png',3", "%s,", word, sizeof(word)), 1);
+  EXPECT_STREQ(word, "my file.png");
+  EXPECT_EQ(ScanParams("dir/file.png", "%s", word, sizeof(word)), 1);
+  EXPECT_STREQ(word, "dir");
+  EXPECT_EQ(ScanParams("'unclosed name", "%s", word, sizeof(word)), 1);
+  EXPECT_STREQ(word, "unclosed name");
+  EXPECT_EQ(ScanParams(",x", "%s", word, sizeof(word)), 1);
+  EXPECT_STREQ(word, "");
+
+  char a[8], b[8];
+  float f = 0;
+  EXPECT_EQ(ScanParams("sec_1, tex.png , 2.5", "%s,%s,%f", a, sizeof(a), b, sizeof(b), &f), 3);
+  EXPECT_STREQ(a, "sec_1");
+  EXPECT_STREQ(b, "tex.png");
+  EXPECT_FLOAT_EQ(f, 2.5f);
+}
+
+TEST(ScanParams, Lists)
+{
+  int32_t ints[8];
+  int32_t count = -1;
+  EXPECT_EQ(ScanParams("3, 4 ,5,x", "%D", ints, 8, &count), 1);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(ints[0], 3);
+  EXPECT_EQ(ints[1], 4);
+  EXPECT_EQ(ints[2], 5);
+  EXPECT_EQ(ScanParams("x", "%D", ints, 8, &count), 1);
+  EXPECT_EQ(count, 0);
+
+  float floats[4];
+  int32_t n = 0;
+  int32_t after = 0;
+  EXPECT_EQ(ScanParams("1.5, -2, .25 ; 7", "%F ;%d", floats, 4, &n, &after), 2);
+  ASSERT_EQ(n, 3);
+  EXPECT_FLOAT_EQ(floats[1], -2.0f);
+  EXPECT_FLOAT_EQ(floats[2], 0.25f);
+  EXPECT_EQ(after, 7);
+}
+
+// Values larger than their destination are refused; the bytes behind the destination stay.
+TEST(ScanParams, ValuesThatDoNotFit)
+{
+  struct Guarded
+  {
+    char word[4];
+    char guard[4] = {'G', 'G', 'G', 'G'};
+  } g;
+  EXPECT_EQ(ScanParams("abcd", "%s", g.word, sizeof(g.word)), -1);
+  EXPECT_EQ(ScanParams("'ab cd'", "%s", g.word, sizeof(g.word)), -1);
+  EXPECT_EQ(ScanParams("abc", "%s", g.word, sizeof(g.word)), 1);
+  EXPECT_STREQ(g.word, "abc");
+  EXPECT_EQ(ScanParams("x", "%s", g.word, 0), -1);
+  EXPECT_EQ(std::string(g.guard, 4), "GGGG");
+
+  struct
+  {
+    int32_t list[2];
+    int32_t guard = 0x47474747;
+  } l;
+  int32_t count = 0;
+  EXPECT_EQ(ScanParams("1,2,3", "%D", l.list, 2, &count), -1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(l.guard, 0x47474747);
+  EXPECT_EQ(ScanParams("1,2", "%D", l.list, 2, &count), 1);
+  EXPECT_EQ(count, 2);
+
+  struct
+  {
+    float list[1];
+    float guard = 42.0f;
+  } fl;
+  EXPECT_EQ(ScanParams("1,2", "%F", fl.list, 1, &count), -1);
+  EXPECT_EQ(fl.guard, 42.0f);
+}
+
+// Destinations that do not suit the format are refused instead of being written through.
+TEST(ScanParams, DestinationsMustSuitTheFormat)
+{
+  int32_t i = 7;
+  float f = 0;
+  char word[8];
+  EXPECT_EQ(ScanParams("1", "%d"), -1);
+  EXPECT_EQ(ScanParams("1", "%f", &i), -1);
+  EXPECT_EQ(ScanParams("1", "%d", &f), -1);
+  EXPECT_EQ(ScanParams("ab", "%s", word), -1);       // capacity missing
+  EXPECT_EQ(ScanParams("1,2", "%D", &i, 1), -1);     // count missing
+  EXPECT_EQ(ScanParams("1", "%d,%d", &i, &i), -1);  // literal mismatch at the end of the text
+  EXPECT_EQ(i, 1);
+}
+
+TEST(ScriptTokens, Sequence)
+{
+  struct Case
+  {
+    const char* text;
+    std::vector<std::string> tokens;  // followed by a null token
+  } cases[] = {
+    {"x1=-2.5;c\n{", {"x", "1", "=", "-2.5", "{"}},
+    {"  'quoted text' (a_b, 1-2) . .5 -", {"quoted text", "(", "a_b", ",", "1-2", ")", ".", ".5", "-"}},
+    {"; only comment\r\n  ; more", {}},
+    {"[%:]", {"[", "%", ":", "]"}},
+    {"'open", {"open"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    char* cursor = &text[0];
+    for (const std::string& expected : c.tokens)
+    {
+      const char* token = ScriptNextToken(&cursor);
+      ASSERT_NE(token, nullptr) << expected;
+      EXPECT_EQ(token, expected);
+    }
+    EXPECT_EQ(ScriptNextToken(&cursor), nullptr);
+    EXPECT_EQ(*cursor, 0);
+  }
+}
+
+TEST(ScriptTokens, UnknownCharacterStopsWithoutMoving)
+{
+  std::string text = "  a  # b";
+  char* cursor = &text[0];
+  EXPECT_STREQ(ScriptNextToken(&cursor), "a");
+  char* const before = cursor;
+  EXPECT_EQ(ScriptNextToken(&cursor), nullptr);
+  EXPECT_EQ(cursor, before);
+  EXPECT_NE(ScriptTokenCompare(&cursor, "#"), 0);
+  EXPECT_EQ(cursor, before);
+}
+
+TEST(ScriptTokens, TypedReaders)
+{
+  std::string text = "if 42 -7 x .5 -1.25 y 'long" + std::string(300, 'z') + "'";
+  char* cursor = &text[0];
+  EXPECT_EQ(ScriptTokenCompare(&cursor, "if"), 0);
+  EXPECT_EQ(ScriptTokenInt(&cursor), 42);
+  EXPECT_EQ(ScriptTokenInt(&cursor), -7);
+  EXPECT_EQ(ScriptTokenInt(&cursor), 0);  // "x" is consumed
+  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), 0.5f);
+  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), -1.25f);
+  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), 0.0f);
+  const char* token = ScriptNextToken(&cursor);
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(strlen(token), 255u);
+  EXPECT_EQ(ScriptTokenCompare(&cursor, ""), 1);  // no token compares unequal
+}
+
+}  // namespace
