@@ -276,8 +276,11 @@ public:
 
   bool Put(const void* data, size_t length)
   {
-    if (length && fwrite(data, 1, length, file) != length)
+    if (!failed && length && fwrite(data, 1, length, file) != length)
+    {
+      Message("Cannot write '%s': %s\n", temp.c_str(), strerror(errno));
       failed = true;
+    }
     return !failed;
   }
 
@@ -865,7 +868,9 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
         if (result != Z_OK)
           break;
       }
-      if (result != Z_STREAM_END)
+      if (result == Z_BUF_ERROR && z.avail_out == 0)
+        problem = "is longer than its declared size";
+      else if (result != Z_STREAM_END)
         problem = "has damaged compressed data";
       else if (z.total_out != length)
         problem = "is shorter than its declared size";
@@ -899,7 +904,7 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
 {
   if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/')
   {
-    Message("Archive '%s': invalid member name '%s'\n", path, name ? name : "(null)");
+    Message("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
     return nullptr;
   }
   if (size > 0xFFFFFFFFu)
