@@ -1,5 +1,9 @@
 #include "util/ziparchive.h"
 
+#include "util/byteorder.h"
+#include "util/cfgfile.h"
+#include "util/helpers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -45,20 +49,27 @@ void Message(const char* format, ...)
   va_end(args);
 }
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p)
+{
+  uint16_t v;
+  memcpy(&v, p, 2);
+  return uint16_t(LittleEndianUShort(v));
+}
 uint32_t Get32(const uint8_t* p)
 {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  int32_t v;
+  memcpy(&v, p, 4);
+  return uint32_t(LittleEndianLong(v));
 }
 void Put16(uint8_t* p, uint16_t v)
 {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
+  const uint16_t stored = uint16_t(LittleEndianUShort(v));
+  memcpy(p, &stored, 2);
 }
 void Put32(uint8_t* p, uint32_t v)
 {
-  for (int i = 0; i < 4; i++)
-    p[i] = uint8_t(v >> (8 * i));
+  const int32_t stored = LittleEndianLong(int32_t(v));
+  memcpy(p, &stored, 4);
 }
 
 char* CopyText(const char* text, size_t length)
@@ -68,7 +79,6 @@ char* CopyText(const char* text, size_t length)
   copy[length] = 0;
   return copy;
 }
-char* CopyText(const std::string& text) { return CopyText(text.data(), text.size()); }
 
 uint8_t* CopyBytes(const uint8_t* data, size_t length)
 {
@@ -349,7 +359,7 @@ bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out)
 nxZipEntry* NewMarker(const char* name)
 {
   nxZipEntry* marker = new nxZipEntry;
-  marker->name = CopyText(name, strlen(name));
+  marker->name = StrNew(name);
   marker->nameLength = uint16_t(strlen(name));
   marker->method = NX_ZIP_DELETED;
   return marker;
@@ -404,7 +414,7 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
 {
   if (!archivePath)
     archivePath = "";
-  path = CopyText(archivePath, strlen(archivePath));
+  path = StrNew(archivePath);
 
   if (dirMode)
   {
@@ -419,7 +429,7 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
       dir.erase(dot);
     std::replace(dir.begin(), dir.end(), '\\', '/');
     dir += '/';
-    memberDir = CopyText(dir);
+    memberDir = StrNew(dir.c_str());
   }
 
   file = fopen(path, "rb");
@@ -604,9 +614,9 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
     return nullptr;
   const long size = SizeOf(f);
   nxZipEntry* entry = new nxZipEntry;
-  entry->name = CopyText(name, strlen(name));
+  entry->name = StrNew(name);
   entry->nameLength = uint16_t(strlen(name));
-  entry->diskPath = CopyText(diskPath, strlen(diskPath));
+  entry->diskPath = StrNew(diskPath);
 
   uint8_t header[kLocalSize];
   LocalHeader h;
@@ -925,7 +935,7 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
   }
 
   nxZipEntry* entry = new nxZipEntry;
-  entry->name = CopyText(name, strlen(name));
+  entry->name = StrNew(name);
   entry->nameLength = uint16_t(strlen(name));
   entry->versionMadeBy = 22 | (6 << 8);
   entry->versionNeeded = 20;
@@ -1271,7 +1281,7 @@ bool nxZipArchive::FlushDirectory()
       const std::string disk = std::string(memberDir) + m->entry->name;
       struct stat st;
       delete[] m->entry->diskPath;
-      m->entry->diskPath = IsRegularFile(disk, &st) ? CopyText(disk) : nullptr;
+      m->entry->diskPath = IsRegularFile(disk, &st) ? StrNew(disk.c_str()) : nullptr;
     }
   }
   ApplyPlan(plan, members, pending);
@@ -1296,4 +1306,16 @@ void nxZipArchive::PrintDirectory() const
   for (const nxZipEntry* e = members; e; e = e->next)
     printf("%6ld|%6ld|%6ld|%08x|%s\n", long(e->compressedSize), long(e->uncompressedSize),
            long(e->localHeaderOffset), unsigned(e->crc32), e->name);
+}
+
+// ---- Configuration files held as archive members ----
+
+nxConfigFile::nxConfigFile(nxZipArchive* archive, const char* memberName, char commentChar)
+  : nxConfigFile(commentChar)
+{
+  size_t size = 0;
+  char* const data = archive && memberName ? archive->Read(memberName, &size) : nullptr;
+  if (data)
+    ParseMemory(data, size);
+  delete[] data;
 }

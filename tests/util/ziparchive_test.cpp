@@ -1,5 +1,7 @@
 #include "util/ziparchive.h"
 
+#include "util/cfgfile.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -608,6 +610,25 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
   EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
   EXPECT_EQ(Read(zip, "fine"), "fine data");
   EXPECT_EQ(Read(zip, "../secret"), "<null>");
+}
+
+TEST_F(ZipTest, ConfigFileFromMember)
+{
+  nxZipArchive zip(Path("c.zip").c_str());
+  Add(zip, "sys/nxws.cfg", "; skin\n[Skin]\nTitle = Hello there\nSize = 12\n", true);
+  ASSERT_TRUE(zip.Flush());
+
+  nxConfigFile cfg(&zip, "sys/nxws.cfg", ';');
+  EXPECT_FALSE(cfg.IsChanged());
+  EXPECT_STREQ(cfg.GetStr("Skin", "Title", "none"), "Hello there");
+  EXPECT_EQ(cfg.GetInt("Skin", "Size", 0), 12);
+
+  for (nxZipArchive* archive : {&zip, static_cast<nxZipArchive*>(nullptr)})
+  {
+    nxConfigFile missing(archive, "no.cfg", ';');
+    EXPECT_TRUE(missing.IsChanged());
+    EXPECT_FALSE(missing.SectionExists("Skin"));
+  }
 }
 
 }  // namespace
