@@ -26,16 +26,44 @@ function(nx_library name)
   endif()
 endfunction()
 
-# nx_plugin(name [DEPS lib...]): shared plug-in library named NAME (for example
-# "nxsoundnull") from the .cpp files of the current folder; no "lib" prefix, so the
-# registry file can name it as built.
+# nx_plugin(name [DEPS lib...] [CLASS class-name class-id description]...): shared plug-in
+# library named NAME (for example "nxsoundnull") from the .cpp files of the current folder; no
+# "lib" prefix. Only its entry points are exported (NX_PLUGIN_EXPORT, system/plugin.h).
+# Each CLASS names a class the library makes: its class name, its class id in text form
+# ("0c3d74d2-dd8a-44b8-a5fd-0100bb779d1f") and a one-line description. nx_write_registry()
+# turns them into the registry file bin/nxCOM.cfg, with the library's absolute path.
 function(nx_plugin name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;CLASS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} MODULE ${sources})
-  set_target_properties(${name} PROPERTIES PREFIX "")
+  set_target_properties(${name} PROPERTIES PREFIX ""
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   set_property(GLOBAL APPEND PROPERTY NX_PLUGINS ${name})
+  list(LENGTH ARG_CLASS count)
+  math(EXPR rest "${count} % 3")
+  if(NOT rest EQUAL 0)
+    message(FATAL_ERROR "nx_plugin(${name}): CLASS takes a class name, a class id and a description")
+  endif()
+  while(ARG_CLASS)
+    list(POP_FRONT ARG_CLASS class id description)
+    string(TOLOWER "${id}" id)
+    if(NOT id MATCHES "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+      message(FATAL_ERROR "nx_plugin(${name}): class id '${id}' of ${class} is not in text form")
+    endif()
+    # One registry key, as the registry itself writes a new one: its description as a comment.
+    set_property(GLOBAL APPEND_STRING PROPERTY NX_REGISTRY_LINES
+      "; ${description}\n${class} = $<TARGET_FILE:${name}>:${id}\n")
+  endwhile()
+endfunction()
+
+# Writes bin/nxCOM.cfg, the registry file naming every class of every plug-in built; programs
+# and tests find it through NX_COM or as nxCOM.cfg in their working directory. Called once,
+# after every plug-in folder has been added.
+function(nx_write_registry)
+  get_property(lines GLOBAL PROPERTY NX_REGISTRY_LINES)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bin/nxCOM.cfg CONTENT "[registry.os2]\n${lines}")
 endfunction()
 
 # nx_test(folder [DEPS lib...]): one GoogleTest program per tests/ folder, from its *_test.cpp.

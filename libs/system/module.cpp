@@ -1,0 +1,105 @@
+#include "system/module.h"
+
+#include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "util/ptrarray.h"
+
+// The system's debug output; weak, so that plug-ins and tools that link the loader without the
+// system driver still link (their reasons are then dropped).
+void DebugPrintf(bool flush, const char* format, ...) __attribute__((weak));
+
+namespace {
+
+// Loaded component libraries; removing one frees its module, and a module the system refuses
+// to free stays in the table.
+class nxModuleTable : public nxPtrArray {
+public:
+  nxModuleTable() : nxPtrArray(8, 8) {}
+  ~nxModuleTable() override { DeleteAll(); }
+  bool FreeItem(void* item) override { return SystemFreeModule(item); }
+};
+
+nxModuleTable* loadedLibraries = nullptr;
+
+void ReportLoaderError(const char* what, const char* name) {
+  const char* const reason = dlerror();
+  if (DebugPrintf)
+    DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)", reason ? reason : "unknown error");
+}
+
+}  // namespace
+
+nxModuleHandle SystemLoadModule(const char* name) {
+  if (!name || !*name)
+    return nullptr;
+  void* const module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!module)
+    ReportLoaderError("Cannot load module", name);
+  return module;
+}
+
+void* SystemGetProcAddress(nxModuleHandle module, const char* name) {
+  if (!module || !name)
+    return nullptr;
+  dlerror();
+  void* const address = dlsym(module, name);
+  if (!address)
+    ReportLoaderError("Cannot find entry", name);
+  return address;
+}
+
+bool SystemFreeModule(nxModuleHandle module) {
+  if (!module)
+    return false;
+  if (dlclose(module) != 0) {
+    ReportLoaderError("Cannot free module", "");
+    return false;
+  }
+  return true;
+}
+
+nxModuleHandle LoadComponentLibrary(const char* name) {
+  nxModuleHandle const module = SystemLoadModule(name);
+  if (module) {
+    if (!loadedLibraries)
+      loadedLibraries = new nxModuleTable;
+    loadedLibraries->Push(module);
+  }
+  return module;
+}
+
+void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name) {
+  return SystemGetProcAddress(module, name);
+}
+
+bool UnloadComponentLibrary(nxModuleHandle module) {
+  if (!loadedLibraries || !module)
+    return false;
+  const int index = loadedLibraries->Find(module);
+  return index >= 0 && loadedLibraries->Delete(index);
+}
+
+void UnloadAllComponentLibraries() {
+  if (!loadedLibraries)
+    return;
+  loadedLibraries->DeleteAll();
+  if (loadedLibraries->Length() == 0) {
+    delete loadedLibraries;
+    loadedLibraries = nullptr;
+  }
+}
+
+bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
+  Dl_info info;
+  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname)
+    return false;
+  char resolved[PATH_MAX];
+  const char* const name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  if (std::strlen(name) >= size)
+    return false;
+  std::strcpy(path, name);
+  return true;
+}

@@ -1,0 +1,323 @@
+// The component registry over temporary registry files and the test components.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "system/comreg.h"
+#include "system/iface/pluginfactory.h"
+
+namespace {
+
+const char* const kGood = "919114b3-be5d-4545-a3bd-124b15a1ef3f";
+const nxCLSID CLSID_Good = {0x919114b3, 0xbe5d, 0x4545,
+                            {0xa3, 0xbd, 0x12, 0x4b, 0x15, 0xa1, 0xef, 0x3f}};
+const nxCLSID CLSID_Other = {0xf375a78f, 0xe2a6, 0x43be,
+                             {0x93, 0x81, 0x49, 0x71, 0x31, 0xcb, 0x6b, 0x8e}};
+const char* const kOther = "f375a78f-e2a6-43be-9381-497131cb6b8e";
+
+std::string Component(const char* name) {
+  return std::string(NX_TEST_COMPONENTS) + "/comreg_" + name + ".so";
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary);
+  out << text;
+}
+
+// Each test gets its own directory and registry file (NX_COM), and a registry read from it.
+class ComRegistry : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nxcomregXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    file = dir + "/nxCOM.cfg";
+    setenv("NX_COM", file.c_str(), 1);
+  }
+  void TearDown() override {
+    nxComRegistry::Uninit();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  void Start(const std::string& registry) {
+    WriteFile(file, registry);
+    ASSERT_EQ(NX_OK, nxComRegistry::Init());
+  }
+  // Calls a counter the component exports, without taking a reference on the library.
+  static int Counter(const std::string& library, const char* name) {
+    void* const module = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+      return -1;
+    const auto counter = reinterpret_cast<int (*)()>(dlsym(module, name));
+    const int value = counter ? counter() : -1;
+    dlclose(module);
+    return value;
+  }
+  static bool Loaded(const std::string& library) {
+    void* const module = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module)
+      dlclose(module);
+    return module != nullptr;
+  }
+
+  std::string dir;
+  std::string file;
+};
+
+TEST_F(ComRegistry, ClassIdsByName) {
+  Start(std::string("; the test classes\n[other]\nfirst = x.so:") + kOther +
+        "\n[registry.os2]\nfirst = a.so:" + kGood + "\nsecond = b.so:" + kOther +
+        "\nSecond = b.so:" + kGood +
+        "\nnocolon = " + kOther + "\nbadid = c.so:919114b3-be5d\n");
+  struct Case {
+    const char* name;
+    nxResult result;
+    const nxCLSID* clsid;
+  } cases[] = {
+      {"first", NX_OK, &CLSID_Good},
+      {"second", NX_OK, &CLSID_Other},
+      {"Second", NX_OK, &CLSID_Good},  // names compare case-sensitively
+      {"nocolon", NX_E_NOTFOUND, nullptr},
+      {"badid", NX_E_NOTFOUND, nullptr},
+      {"missing", NX_E_NOTFOUND, nullptr},
+      {"", NX_E_NOTFOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    nxCLSID clsid = IID_nxBase;
+    EXPECT_EQ(c.result, nxComRegistry::ClassIdFromName(c.name, &clsid)) << c.name;
+    EXPECT_EQ(c.clsid ? *c.clsid : IID_nxBase, clsid) << c.name;
+  }
+}
+
+TEST_F(ComRegistry, MissingFileIsEmptyRegistryThatRegisterCreates) {
+  nxComRegistry::Init();
+  nxCLSID clsid;
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
+
+  const nxComRegistration registration = {&CLSID_Good, "nubrix.test.good", "The good one",
+                                          "/lib/good.so"};
+  ASSERT_EQ(NX_OK, nxComRegistry::Register(&registration));
+  EXPECT_EQ(std::string("[registry.os2]\n; The good one\nnubrix.test.good = /lib/good.so:") +
+                kGood + "\n",
+            ReadFile(file));
+  // The entries are read again at once.
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
+  EXPECT_EQ(CLSID_Good, clsid);
+}
+
+TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
+  const std::string original = std::string(
+                                   "; classes of the tests\n"
+                                   "[registry.os2]\n"
+                                   "; First class\n"
+                                   "first = /lib/first.so:") +
+                               kOther +
+                               "\n"
+                               "\n"
+                               "[other]\n"
+                               "key = value\n";
+  Start(original);
+
+  const std::string description(250, 'd');
+  const nxComRegistration added = {&CLSID_Good, "added", description.c_str(), "/lib/added.so"};
+  ASSERT_EQ(NX_OK, nxComRegistry::Register(&added));
+  const std::string withAdded = std::string(
+                                    "; classes of the tests\n"
+                                    "[registry.os2]\n"
+                                    "; First class\n"
+                                    "first = /lib/first.so:") +
+                                kOther + "\n; " + std::string(199, 'd') +
+                                "\nadded = /lib/added.so:" + kGood +
+                                "\n"
+                                "\n"
+                                "[other]\n"
+                                "key = value\n";
+  EXPECT_EQ(withAdded, ReadFile(file));
+
+  // A key that exists keeps its place and comments; only its value changes.
+  const nxComRegistration moved = {&CLSID_Good, "first", "ignored", "/lib/moved.so"};
+  ASSERT_EQ(NX_OK, nxComRegistry::Register(&moved));
+  std::string withMoved = withAdded;
+  const std::string oldFirst = std::string("first = /lib/first.so:") + kOther;
+  withMoved.replace(withMoved.find(oldFirst), oldFirst.size(),
+                    std::string("first = /lib/moved.so:") + kGood);
+  EXPECT_EQ(withMoved, ReadFile(file));
+
+  const nxComRegistration removeMoved = {nullptr, "first", nullptr, nullptr};
+  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&removeMoved));
+  nxCLSID clsid;
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("first", &clsid));
+  ASSERT_EQ(NX_OK, nxComRegistry::Register(&moved));
+  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&added));
+  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&moved));
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("added", &clsid));
+  EXPECT_EQ(std::string("; classes of the tests\n[registry.os2]\n\n[other]\nkey = value\n"),
+            ReadFile(file));
+  // No temporary file is left beside the registry.
+  EXPECT_EQ(0, std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()));
+}
+
+TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
+  Start("[registry.os2]\n");
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Register(nullptr));
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Unregister(nullptr));
+  // A registry file in a directory that does not exist cannot be saved.
+  setenv("NX_COM", (dir + "/missing/nxCOM.cfg").c_str(), 1);
+  const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
+  EXPECT_EQ(NX_E_FAIL, nxComRegistry::Register(&registration));
+  EXPECT_EQ(NX_E_FAIL, nxComRegistry::Unregister(&registration));
+}
+
+TEST_F(ComRegistry, RegistryFileChoice) {
+  // NX_COM names the file; without it, the system-wide file when readable, else the one in
+  // the current directory.
+  EXPECT_EQ(file, nxComRegistry::FileName());
+  unsetenv("NX_COM");
+  const std::string expected = access("/etc/nxCOM.cfg", R_OK) == 0 ? "/etc/nxCOM.cfg" : "nxCOM.cfg";
+  EXPECT_EQ(expected, nxComRegistry::FileName());
+}
+
+TEST_F(ComRegistry, GetClassObjectResults) {
+  Start(std::string("[registry.os2]\n"
+                    "good = ") + Component("good") + ":" + kGood +
+        "\n"
+        "noentry = " + Component("noentry") + ":" + kOther +
+        "\n"
+        "missing = " + dir + "/missing.so:f375a78f-e2a6-43be-9381-497131cb6b8f\n"
+        "failing = " + Component("failing") + ":f375a78f-e2a6-43be-9381-497131cb6b90\n");
+  struct Case {
+    const char* name;
+    nxResult result;
+  } cases[] = {
+      {"noentry", NX_E_NOENTRYPOINT},
+      {"missing", NX_E_LIBNOTLOADED},
+      {"failing", NX_E_FAIL},
+  };
+  for (const Case& c : cases) {
+    nxCLSID clsid;
+    ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName(c.name, &clsid)) << c.name;
+    void* out = &clsid;
+    EXPECT_EQ(c.result, nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxClassFactory, &out))
+        << c.name;
+    EXPECT_EQ(nullptr, out) << c.name;
+  }
+  // The failing entry's left-over object was released.
+  EXPECT_EQ(0, Counter(Component("failing"), "TestReferences"));
+
+  const nxCLSID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  void* out = nullptr;
+  EXPECT_EQ(NX_E_CLASSNOTREG, nxComRegistry::GetClassObject(unknown, 1, nullptr, IID_nxBase, &out));
+  EXPECT_EQ(NX_E_CLASSNOTREG,
+            nxComRegistry::CreateInstance(unknown, nullptr, 1, IID_nxBase, &out));
+  EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
+  const std::string good = Component("good");
+  Start(std::string("[registry.os2]\ngood = ") + good + ":" + kGood + "\n");
+  ASSERT_FALSE(Loaded(good));
+
+  for (int i = 0; i < 2; i++) {
+    void* out = nullptr;
+    ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+    ASSERT_NE(nullptr, out);
+    static_cast<nxBase*>(out)->Release();
+  }
+  EXPECT_EQ(2, Counter(good, "TestCalls"));
+  EXPECT_EQ(0, Counter(good, "TestReferences"));
+
+  // The library was recorded once: a second unload of its handle finds nothing.
+  void* const module = dlopen(good.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, module);
+  dlclose(module);
+  EXPECT_TRUE(UnloadComponentLibrary(module));
+  EXPECT_FALSE(UnloadComponentLibrary(module));
+  EXPECT_FALSE(Loaded(good));
+}
+
+TEST_F(ComRegistry, CreateInstanceAsksTheFactory) {
+  const std::string good = Component("good");
+  Start(std::string("[registry.os2]\ngood = ") + good + ":" + kGood + "\n");
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, IID_nxBase, &out));
+  ASSERT_NE(nullptr, out);
+  // Only the object keeps a reference; the factory was given back.
+  EXPECT_EQ(1, Counter(good, "TestReferences"));
+  static_cast<nxBase*>(out)->Release();
+
+  // The factory refuses the interface: nothing is handed out, nothing stays referenced.
+  const nxIID unknown = {9, 9, 9, {9, 9, 9, 9, 9, 9, 9, 9}};
+  out = &out;
+  EXPECT_EQ(NX_E_NOINTERFACE, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, unknown, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(0, Counter(good, "TestReferences"));
+
+  nxComRegistry::Uninit();
+  EXPECT_FALSE(Loaded(good));
+}
+
+TEST_F(ComRegistry, SameClassIdTwiceFindsTheFirstEntry) {
+  Start(std::string("[registry.os2]\n"
+                    "first = ") + Component("good") + ":" + kGood +
+        "\n"
+        "second = " + Component("noentry") + ":" + kGood + "\n");
+  nxCLSID first, second;
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("first", &first));
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("second", &second));
+  EXPECT_EQ(first, second);
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(second, 1, nullptr, IID_nxClassFactory, &out));
+  static_cast<nxBase*>(out)->Release();
+}
+
+TEST_F(ComRegistry, LibraryNameEndsAtTheFirstColon) {
+  // A library named with a drive letter is cut short there.
+  Start(std::string("[registry.os2]\ndrive = C:") + Component("good") + ":" + kGood + "\n");
+  nxCLSID clsid;
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("drive", &clsid));
+}
+
+TEST(ComponentLibraries, LoadLookUpAndUnload) {
+  const std::string good = Component("good");
+  EXPECT_EQ(nullptr, LoadComponentLibrary("/nonexistent/library.so"));
+  EXPECT_EQ(nullptr, LoadComponentLibrary(nullptr));
+
+  nxModuleHandle const module = LoadComponentLibrary(good.c_str());
+  ASSERT_NE(nullptr, module);
+  EXPECT_NE(nullptr, GetComponentLibrarySymbol(module, "DllGetClassObject"));
+  EXPECT_EQ(nullptr, GetComponentLibrarySymbol(module, "DllRegisterServer"));
+
+  char path[4096];
+  ASSERT_TRUE(GetComponentLibraryPath(GetComponentLibrarySymbol(module, "TestCalls"), path,
+                                      sizeof(path)));
+  EXPECT_EQ('/', path[0]);
+  EXPECT_NE(nullptr, std::strstr(path, "comreg_good.so"));
+  EXPECT_FALSE(GetComponentLibraryPath(GetComponentLibrarySymbol(module, "TestCalls"), path, 4));
+
+  int local = 0;
+  EXPECT_FALSE(UnloadComponentLibrary(&local));  // never recorded
+  EXPECT_TRUE(UnloadComponentLibrary(module));
+  EXPECT_FALSE(UnloadComponentLibrary(module));
+
+  ASSERT_NE(nullptr, LoadComponentLibrary(good.c_str()));
+  ASSERT_NE(nullptr, LoadComponentLibrary(good.c_str()));
+  UnloadAllComponentLibraries();
+  void* const still = dlopen(good.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(nullptr, still);
+  if (still)
+    dlclose(still);
+}
+
+}  // namespace
