@@ -34,11 +34,14 @@ bool nxGUIDToText(const nxGUID& id, char* text, size_t size);
 // 36 characters are read.
 bool nxGUIDFromText(const char* text, nxGUID* id);
 
+// Ids are constants local to each file (not inline variables, which the toolchain makes unique
+// symbols that keep a shared library from ever being unloaded); compare them by value.
+
 // {00000000-0000-0000-C000-000000000046}
-inline constexpr nxIID IID_nxBase = {0x00000000, 0x0000, 0x0000,
-                                     {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr nxIID IID_nxBase = {0x00000000, 0x0000, 0x0000,
+                              {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // {00000001-0000-0000-C000-000000000046}
-inline constexpr nxIID IID_nxClassFactory = {0x00000001, 0x0000, 0x0000,
-                                             {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr nxIID IID_nxClassFactory = {0x00000001, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 #endif

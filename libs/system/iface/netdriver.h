@@ -5,10 +5,10 @@
 #include "system/iface/base.h"
 
 // {94454760-9F1A-11D2-811C-00606723088E}
-inline constexpr nxIID IID_nxNetDriver = {0x94454760, 0x9F1A, 0x11D2,
-                                          {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
+constexpr nxIID IID_nxNetDriver = {0x94454760, 0x9F1A, 0x11D2,
+                                   {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 // The network driver plug-in's factory (an nxPluginFactory): {94454761-9F1A-11D2-811C-00606723088E}
-inline constexpr nxIID IID_nxNetDriverFactory = {
+constexpr nxIID IID_nxNetDriverFactory = {
     0x94454761, 0x9F1A, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 
 // An endpoint of the driver; what it points to is the driver's.

@@ -5,7 +5,7 @@
 #include "system/iface/base.h"
 
 // {D7DD2BA0-8511-11D2-8A95-B92FCA0D7938}
-inline constexpr nxIID IID_nxOS2WindowCallback = {
+constexpr nxIID IID_nxOS2WindowCallback = {
     0xD7DD2BA0, 0x8511, 0x11D2, {0x8A, 0x95, 0xB9, 0x2F, 0xCA, 0x0D, 0x79, 0x38}};
 
 // Window x or y value that asks for a centred window; width or height -1 is the driver's default.

@@ -7,10 +7,10 @@
 class nxSoundData;
 
 // {F82D8FE7-9F19-11D2-811C-00606723088E}
-inline constexpr nxIID IID_nxSoundRender = {0xF82D8FE7, 0x9F19, 0x11D2,
-                                            {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
+constexpr nxIID IID_nxSoundRender = {0xF82D8FE7, 0x9F19, 0x11D2,
+                                     {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 // The sound plug-in's factory (an nxPluginFactory): {F82D8FE8-9F19-11D2-811C-00606723088E}
-inline constexpr nxIID IID_nxSoundRenderFactory = {
+constexpr nxIID IID_nxSoundRenderFactory = {
     0xF82D8FE8, 0x9F19, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 
 class nxSoundListener : public nxBase {

@@ -1,0 +1,238 @@
+// The null plug-ins, loaded as programs load them: through the registry file the build wrote.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "system/comreg.h"
+#include "system/iface/netdriver.h"
+#include "system/iface/netmanager.h"
+#include "system/iface/pluginfactory.h"
+#include "system/iface/soundrender.h"
+#include "system/iface/systeminterface.h"
+
+namespace {
+
+// Counts the references the drivers take; nothing else is asked of it here.
+class CountingSystem final : public nxSystemInterface {
+public:
+  int references = 0;
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return ++references; }
+  uint32_t Release() override { return --references; }
+  nxResult GetWidth(int*) override { return NX_E_FAIL; }
+  nxResult GetHeight(int*) override { return NX_E_FAIL; }
+  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
+  nxResult GetDepth(int*) override { return NX_E_FAIL; }
+  nxResult GetSubsystem(int, void** out) override {
+    *out = nullptr;
+    return NX_E_FAIL;
+  }
+  nxResult Print(int, const char*) override { return NX_OK; }
+  nxResult FOpen(const char*, const char*, FILE** stream) override {
+    *stream = nullptr;
+    return NX_OK;
+  }
+  nxResult FClose(FILE*) override { return NX_OK; }
+  nxResult GetTime(int*) override { return NX_E_FAIL; }
+  nxResult Shutdown() override { return NX_OK; }
+  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
+  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return NX_E_FAIL; }
+  nxResult ConfigGetStr(const char*, const char*, const char**, const char*) override {
+    return NX_E_FAIL;
+  }
+  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return NX_E_FAIL; }
+  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
+};
+
+class NullPlugins : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(nullptr, std::getenv("NX_COM"));
+    nxComRegistry::Init();
+  }
+  void TearDown() override { nxComRegistry::Uninit(); }
+
+  // The driver of a class, made through its plug-in's factory as the system makes it.
+  template <class Driver>
+  Driver* Create(const char* className, const nxIID& factoryIID, const nxIID& driverIID) {
+    nxCLSID clsid;
+    EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName(className, &clsid)) << className;
+    void* factory = nullptr;
+    EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryIID, &factory))
+        << className;
+    if (!factory)
+      return nullptr;
+    void* driver = nullptr;
+    EXPECT_EQ(NX_OK, static_cast<nxPluginFactory*>(factory)->CreateDriver(driverIID, &system,
+                                                                          &driver));
+    static_cast<nxPluginFactory*>(factory)->Release();
+    return static_cast<Driver*>(driver);
+  }
+
+  CountingSystem system;
+};
+
+TEST_F(NullPlugins, SoundRendererPlaysNothing) {
+  nxSoundRender* const sound =
+      Create<nxSoundRender>("nubrix.sound.render.null", IID_nxSoundRenderFactory, IID_nxSoundRender);
+  ASSERT_NE(nullptr, sound);
+  EXPECT_EQ(1, system.references);
+  EXPECT_EQ(NX_OK, sound->Open());
+  EXPECT_EQ(NX_OK, sound->Update());
+  EXPECT_EQ(NX_OK, sound->SetVolume(0.25f));
+  float volume = 0;
+  EXPECT_EQ(NX_OK, sound->GetVolume(&volume));
+  EXPECT_FLOAT_EQ(0.25f, volume);
+  EXPECT_EQ(NX_OK, sound->PlayEphemeral(nullptr));
+  nxSoundListener* listener = reinterpret_cast<nxSoundListener*>(sound);
+  EXPECT_EQ(NX_OK, sound->GetListener(&listener));
+  EXPECT_EQ(nullptr, listener);
+  nxSoundSource* source = reinterpret_cast<nxSoundSource*>(sound);
+  sound->CreateSource(&source, nullptr);
+  EXPECT_EQ(nullptr, source);
+  EXPECT_EQ(NX_OK, sound->Close());
+
+  void* other = nullptr;
+  EXPECT_EQ(NX_E_NOINTERFACE, sound->QueryInterface(IID_nxNetDriver, &other));
+  EXPECT_EQ(nullptr, other);
+  EXPECT_EQ(0u, sound->Release());
+  EXPECT_EQ(0, system.references);
+}
+
+TEST_F(NullPlugins, NetworkDriverFailsEveryEndpointOperation) {
+  nxNetDriver* const net =
+      Create<nxNetDriver>("nubrix.network.driver.null", IID_nxNetDriverFactory, IID_nxNetDriver);
+  ASSERT_NE(nullptr, net);
+  EXPECT_EQ(NX_OK, net->Open());
+  nxNetEndpoint* endpoint = reinterpret_cast<nxNetEndpoint*>(net);
+  EXPECT_EQ(NX_NET_FAILED, net->Spawn(&endpoint, 0));
+  EXPECT_EQ(nullptr, endpoint);
+  nxNetListenAddress listen = {};
+  EXPECT_EQ(NX_NET_FAILED, net->SetListenState(nullptr, &listen));
+  nxNetConnectAddress connect = {};
+  EXPECT_EQ(NX_NET_FAILED, net->Connect(nullptr, &connect));
+  char buffer[8];
+  int length = sizeof(buffer);
+  EXPECT_EQ(NX_NET_FAILED, net->Send(nullptr, length, buffer));
+  EXPECT_EQ(NX_NET_FAILED, net->Receive(nullptr, &length, buffer));
+  EXPECT_EQ(0, length);
+  EXPECT_NE(0, net->GetLastError());
+  EXPECT_EQ(NX_OK, net->Close());
+  net->Release();
+  EXPECT_EQ(0, system.references);
+}
+
+TEST_F(NullPlugins, NetworkManagerOpensAndCloses) {
+  nxNetManager* const manager = Create<nxNetManager>("nubrix.network.manager.null",
+                                                     IID_nxNetManagerFactory, IID_nxNetManager);
+  ASSERT_NE(nullptr, manager);
+  EXPECT_EQ(NX_OK, manager->Open());
+  EXPECT_EQ(NX_OK, manager->Close());
+  manager->Release();
+  EXPECT_EQ(0, system.references);
+}
+
+TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
+  nxCLSID sound, net;
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.sound.render.null", &sound));
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.driver.null", &net));
+  void* out = &out;
+  // Another kind's factory id.
+  EXPECT_EQ(NX_E_NOINTERFACE,
+            nxComRegistry::GetClassObject(sound, 1, nullptr, IID_nxNetDriverFactory, &out));
+  EXPECT_EQ(nullptr, out);
+
+  // The class factory makes the driver without a system; the wrong interface makes nothing.
+  void* driver = nullptr;
+  ASSERT_EQ(NX_OK, nxComRegistry::CreateInstance(net, nullptr, 1, IID_nxNetDriver, &driver));
+  ASSERT_NE(nullptr, driver);
+  static_cast<nxNetDriver*>(driver)->Release();
+  EXPECT_EQ(NX_E_NOINTERFACE,
+            nxComRegistry::CreateInstance(net, nullptr, 1, IID_nxSoundRender, &driver));
+  EXPECT_EQ(nullptr, driver);
+
+  // The library's entry point refuses class ids it does not make.
+  nxModuleHandle const module = LoadComponentLibrary(
+      (std::string(NX_BIN_DIR) + "/nxsoundnull.so").c_str());
+  ASSERT_NE(nullptr, module);
+  const auto getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(
+      GetComponentLibrarySymbol(module, "DllGetClassObject"));
+  ASSERT_NE(nullptr, getClassObject);
+  EXPECT_EQ(NX_E_CLASSNOTREG, getClassObject(net, IID_nxClassFactory, &out));
+  EXPECT_EQ(nullptr, out);
+  // Only the entry points leave the library.
+  EXPECT_EQ(nullptr, GetComponentLibrarySymbol(module, "QueryInterfaceByTable"));
+}
+
+TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
+  std::ifstream in(std::getenv("NX_COM"));
+  ASSERT_TRUE(in.good());
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ("[registry.os2]", line);
+  int keys = 0;
+  std::string names;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ';')
+      continue;
+    const size_t equals = line.find(" = ");
+    ASSERT_NE(std::string::npos, equals) << line;
+    const std::string value = line.substr(equals + 3);
+    const std::string library = value.substr(0, value.find(':'));
+    EXPECT_EQ('/', library[0]) << line;
+    EXPECT_EQ(0, access(library.c_str(), R_OK)) << library;
+    names += line.substr(0, equals) + " ";
+    keys++;
+  }
+  for (const char* name :
+       {"nubrix.sound.render.null", "nubrix.network.driver.null", "nubrix.network.manager.null"})
+    EXPECT_NE(std::string::npos, names.find(std::string(name) + " ")) << name;
+}
+
+// Enrolling a plug-in: it writes its own key, with its absolute path, and takes it out again.
+TEST(PluginRegistration, RegisterAndUnregisterServer) {
+  char pattern[] = "/tmp/nxpluginregXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string file = std::string(pattern) + "/nxCOM.cfg";
+  setenv("NX_COM", file.c_str(), 1);
+
+  const std::string library = std::string(NX_BIN_DIR) + "/nxnetmanagernull.so";
+  char resolved[4096];
+  ASSERT_NE(nullptr, realpath(library.c_str(), resolved));
+  nxModuleHandle const module = LoadComponentLibrary(library.c_str());
+  ASSERT_NE(nullptr, module);
+  const auto registerServer = reinterpret_cast<nxDllRegisterServerFunc>(
+      GetComponentLibrarySymbol(module, "DllRegisterServer"));
+  const auto unregisterServer = reinterpret_cast<nxDllUnregisterServerFunc>(
+      GetComponentLibrarySymbol(module, "DllUnregisterServer"));
+  ASSERT_NE(nullptr, registerServer);
+  ASSERT_NE(nullptr, unregisterServer);
+
+  ASSERT_EQ(NX_OK, registerServer());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(std::string("[registry.os2]\n; Null network manager\nnubrix.network.manager.null = ") +
+                resolved + ":ca99ff9d-9a0a-4a63-88c8-9016618e5989\n",
+            text.str());
+
+  ASSERT_EQ(NX_OK, unregisterServer());
+  std::ifstream after(file);
+  std::stringstream rest;
+  rest << after.rdbuf();
+  EXPECT_EQ("[registry.os2]\n", rest.str());
+
+  EXPECT_TRUE(UnloadComponentLibrary(module));
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+}
+
+}  // namespace
