@@ -104,9 +104,11 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
   }
   in.Skip(size_t(idLength));
 
-  std::vector<nxRGBPixel> colorMap(colorMapEntries, nxRGBPixel{0, 0, 0, 0});
+  // Only colour-mapped images look into the table, and they always come with a map.
+  std::vector<nxRGBPixel> colorMap;
   if (colorMapType != 0)
   {
+    colorMap.assign(colorMapEntries, nxRGBPixel{0, 0, 0, 0});
     const int mapEnd = mapFirst + mapLength;
     if (mapEnd + 1 > colorMapEntries - 1)
     {

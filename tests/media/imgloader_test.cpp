@@ -1,0 +1,160 @@
+#include "media/imgloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "filebytes.h"
+#include "media/rgbimage.h"
+#include "system/iface/systeminterface.h"
+
+namespace
+{
+
+std::unique_ptr<nxRGBImage> Load(const Bytes &b)
+{
+  return std::unique_ptr<nxRGBImage>(nxImageLoaderRegistry::Load(b.data(), b.size()));
+}
+
+// A 2x1 24-bit bitmap; byte 2 (the low byte of the file size) is what the TARGA loader reads
+// as its image type.
+Bytes Bitmap(size_t padding)
+{
+  Bytes b;
+  PutText(b, "BM");
+  Put32LE(b, uint32_t(54 + 6 + padding));
+  Put32LE(b, 0);
+  Put32LE(b, 54);
+  Put32LE(b, 40);
+  Put32LE(b, 2);
+  Put32LE(b, 1);
+  Put16LE(b, 1);
+  Put16LE(b, 24);
+  for (int i = 0; i < 6; i++)
+    Put32LE(b, 0);
+  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  b.resize(b.size() + padding, 0);
+  return b;
+}
+
+// Just enough of a system interface for LoadNamedFile.
+class FileSystem : public nxSystemInterface
+{
+public:
+  int opens = 0, closes = 0;
+  nxResult QueryInterface(const nxIID &, void **) override { return NX_E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult GetWidth(int *) override { return NX_E_FAIL; }
+  nxResult GetHeight(int *) override { return NX_E_FAIL; }
+  nxResult GetFullScreen(bool *) override { return NX_E_FAIL; }
+  nxResult GetDepth(int *) override { return NX_E_FAIL; }
+  nxResult GetSubsystem(int, void **) override { return NX_E_FAIL; }
+  nxResult Print(int, const char *) override { return NX_OK; }
+  nxResult FOpen(const char *name, const char *mode, FILE **stream) override
+  {
+    opens++;
+    *stream = std::fopen(name, mode);
+    return NX_OK;
+  }
+  nxResult FClose(FILE *stream) override
+  {
+    closes++;
+    std::fclose(stream);
+    return NX_OK;
+  }
+  nxResult GetTime(int *) override { return NX_E_FAIL; }
+  nxResult Shutdown() override { return NX_OK; }
+  nxResult IsShutdown(bool *) override { return NX_E_FAIL; }
+  nxResult ConfigGetInt(const char *, const char *, int *, int) override { return NX_E_FAIL; }
+  nxResult ConfigGetStr(const char *, const char *, const char **, const char *) override
+  {
+    return NX_E_FAIL;
+  }
+  nxResult ConfigGetYesNo(const char *, const char *, bool *, bool) override { return NX_E_FAIL; }
+  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
+};
+
+} // namespace
+
+// The loaders register themselves before main, in this order, and only once.
+TEST(ImageLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain)
+{
+  const char *names[] = {"GIF", "PNG", "JPEG", "TARGA", "BMP"};
+  const char *descriptions[] = {"CompuServe Graphics InterChange Format (GIF87a,GIF89a)",
+                                "Portable Network Graphics", "JPEG image format",
+                                "TARGA image format", "BitMap Image Format"};
+  ASSERT_EQ(nxImageLoaderRegistry::GetLoaderCount(), 5);
+  nxRegisterImageLoaders();
+  ASSERT_EQ(nxImageLoaderRegistry::GetLoaderCount(), 5);
+  for (int i = 0; i < 5; i++)
+  {
+    EXPECT_STREQ(nxImageLoaderRegistry::GetLoader(i)->GetName(), names[i]);
+    EXPECT_STREQ(nxImageLoaderRegistry::GetLoader(i)->GetDescription(), descriptions[i]);
+  }
+  EXPECT_EQ(nxImageLoaderRegistry::GetLoader(5), nullptr);
+}
+
+TEST(ImageLoaderRegistry, EachFormatReachesItsLoader)
+{
+  // A GIF signature reaches only the GIF loader: a damaged GIF comes back as a GIF.
+  Bytes gif;
+  PutText(gif, "GIF89a");
+  Put32LE(gif, 0x00010001);
+  Put8(gif, 0);
+  Put16LE(gif, 0);
+  Put8(gif, '!');
+  Put8(gif, 0x02);
+  auto image = Load(gif);
+  ASSERT_NE(image, nullptr);
+  EXPECT_STREQ(image->GetStatusText(), "invalid GIF89 extension");
+
+  // Byte 2 is 0x3C: no TARGA type, so the bitmap reaches the BMP loader last.
+  image = Load(Bitmap(0));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetStatus(), 0);
+  EXPECT_EQ(image->GetImageData()[0].red, 3);
+
+  // Byte 2 is 2: the TARGA loader, asked before the BMP loader, takes it as a true-colour
+  // TARGA (and finds it corrupt).
+  const Bytes shadowed = Bitmap(256 + 2 - 60);
+  ASSERT_EQ(shadowed[2], 2);
+  image = Load(shadowed);
+  ASSERT_NE(image, nullptr);
+  EXPECT_STREQ(image->GetStatusText(), "image file corrupt");
+
+  EXPECT_EQ(Load(Bytes{'x'}), nullptr);
+  EXPECT_EQ(nxImageLoaderRegistry::Load(nullptr, 0), nullptr);
+}
+
+TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile)
+{
+  const Bytes bmp = Bitmap(0);
+  const std::string name = ::testing::TempDir() + "registry_image.bmp";
+  FILE *f = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bmp.data(), 1, bmp.size(), f);
+  std::fclose(f);
+
+  f = std::fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<nxRGBImage> image(nxImageLoaderRegistry::LoadFile(f));
+  std::fclose(f);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 2);
+
+  FileSystem system;
+  image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, name.c_str()));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetImageData()[1].blue, 4);
+  EXPECT_EQ(system.opens, 1);
+  EXPECT_EQ(system.closes, 1);
+
+  image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, (name + ".missing").c_str()));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(system.closes, 1);
+  std::remove(name.c_str());
+}
