@@ -1,0 +1,110 @@
+#include "engine/worldcfg.h"
+
+#include "engine/globals.h"
+
+namespace {
+
+const nxOptionDescription kOptions[] = {
+    {0, "fov", "Field of Vision", NX_OPTION_INT},
+    {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
+    {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
+    {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
+    {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
+    {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
+    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
+};
+constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+
+bool ValidId(int id) { return id >= 0 && id < kOptionCount; }
+
+}  // namespace
+
+const nxInterfaceEntry* nxWorldConfig::GetInterfaceTable() {
+  static const nxInterfaceEntry map[] = {
+      NX_INTERFACE_ENTRY(IID_nxWorldOptions, nxWorldConfig, options),
+      NX_INTERFACE_END,
+  };
+  return map;
+}
+
+nxResult nxWorldConfig::QueryInterface(const nxIID& iid, void** out) {
+  return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
+}
+
+uint32_t nxWorldConfig::AddRef() { return static_cast<uint32_t>(++refCount); }
+
+uint32_t nxWorldConfig::Release() { return static_cast<uint32_t>(--refCount); }
+
+bool nxWorldConfig::SetOption(int id, const nxOptionValue* value) {
+  if (!ValidId(id) || !value) return false;
+  switch (id) {
+    case 0:
+      // The projection divides by it: a field of view below 1 pixel is refused.
+      if (value->i < 1) return false;
+      FieldOfView = value->i;
+      InvFieldOfView = 1.0f / FieldOfView;
+      break;
+    case 1: RadiosityOn = value->b; break;
+    case 2: AccurateThings = value->b; break;
+    case 3: CosinusFactor = value->f; break;
+    case 4: ReflectLimit = value->i; break;
+    case 5: ForceRecalc = value->b; break;
+    case 6: InhibitRecalc = value->b; break;
+  }
+  return true;
+}
+
+bool nxWorldConfig::GetOption(int id, nxOptionValue* value) const {
+  if (!ValidId(id) || !value) return false;
+  value->type = kOptions[id].type;
+  switch (id) {
+    case 0: value->i = FieldOfView; break;
+    case 1: value->b = RadiosityOn; break;
+    case 2: value->b = AccurateThings; break;
+    case 3: value->f = CosinusFactor; break;
+    case 4: value->i = ReflectLimit; break;
+    case 5: value->b = ForceRecalc; break;
+    case 6: value->b = InhibitRecalc; break;
+  }
+  return true;
+}
+
+int nxWorldConfig::GetNumberOptions() const { return kOptionCount; }
+
+bool nxWorldConfig::GetOptionDescription(int id, nxOptionDescription* description) const {
+  if (!ValidId(id) || !description) return false;
+  *description = kOptions[id];
+  return true;
+}
+
+nxWorldConfig* nxWorldConfig::Options::Owner() {
+  return reinterpret_cast<nxWorldConfig*>(reinterpret_cast<char*>(this) -
+                                          nxMemberOffset(&nxWorldConfig::options));
+}
+
+nxResult nxWorldConfig::Options::QueryInterface(const nxIID& iid, void** out) {
+  return Owner()->QueryInterface(iid, out);
+}
+
+uint32_t nxWorldConfig::Options::AddRef() { return Owner()->AddRef(); }
+
+uint32_t nxWorldConfig::Options::Release() { return Owner()->Release(); }
+
+nxResult nxWorldConfig::Options::SetOption(int id, const nxOptionValue* value) {
+  return Owner()->SetOption(id, value) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxWorldConfig::Options::GetOption(int index, nxOptionValue* value) {
+  return Owner()->GetOption(index, value) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxWorldConfig::Options::GetNumberOptions(int* count) {
+  if (!count) return NX_E_FAIL;
+  *count = Owner()->GetNumberOptions();
+  return NX_OK;
+}
+
+nxResult nxWorldConfig::Options::GetOptionDescription(int index,
+                                                      nxOptionDescription* description) {
+  return Owner()->GetOptionDescription(index, description) ? NX_OK : NX_E_FAIL;
+}

@@ -1,0 +1,218 @@
+// Fakes and guards shared by the engine tests.
+#ifndef NX_TESTS_ENGINE_HELPERS_H
+#define NX_TESTS_ENGINE_HELPERS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/drivertexture.h"
+#include "system/iface/halorenderer.h"
+#include "system/iface/systeminterface.h"
+#include "system/iface/texturemanager.h"
+
+// Restores every engine-wide setting when it goes out of scope, so tests may change them.
+class nxEngineGlobalsGuard {
+ public:
+  nxEngineGlobalsGuard();
+  ~nxEngineGlobalsGuard();
+
+ private:
+  struct Saved;
+  Saved* saved;
+};
+
+// A system interface that records what the engine prints.
+class nxFakeSystem final : public nxSystemInterface {
+ public:
+  std::vector<std::pair<int, std::string>> printed;
+  // Everything printed, concatenated.
+  std::string Text() const;
+  bool Printed(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult GetWidth(int* w) override { *w = 0; return NX_OK; }
+  nxResult GetHeight(int* h) override { *h = 0; return NX_OK; }
+  nxResult GetFullScreen(bool* f) override { *f = false; return NX_OK; }
+  nxResult GetDepth(int* d) override { *d = 32; return NX_OK; }
+  nxResult GetSubsystem(int, void** out) override {
+    *out = nullptr;
+    return NX_E_FAIL;
+  }
+  nxResult Print(int type, const char* text) override {
+    printed.emplace_back(type, text);
+    return NX_OK;
+  }
+  nxResult FOpen(const char*, const char*, FILE** stream) override {
+    *stream = nullptr;
+    return NX_OK;
+  }
+  nxResult FClose(FILE*) override { return NX_OK; }
+  nxResult GetTime(int* t) override { *t = 0; return NX_OK; }
+  nxResult Shutdown() override { return NX_OK; }
+  nxResult IsShutdown(bool* s) override { *s = false; return NX_OK; }
+  nxResult ConfigGetInt(const char*, const char*, int* v, int d) override { *v = d; return NX_OK; }
+  nxResult ConfigGetStr(const char*, const char*, const char** v, const char* d) override {
+    *v = d;
+    return NX_OK;
+  }
+  nxResult ConfigGetYesNo(const char*, const char*, bool* v, bool d) override {
+    *v = d;
+    return NX_OK;
+  }
+  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+};
+
+// A driver texture that records the transparent colours it is given.
+class nxFakeDriverTexture final : public nxDriverTexture {
+ public:
+  std::vector<std::vector<int>> transparent;  // one {r, g, b} per SetTransparent call
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult SetTransparent(int r, int g, int b) override {
+    transparent.push_back({r, g, b});
+    return 7;  // a value a caller can tell from the handle's own 0
+  }
+  nxResult GetTransparent(bool* t) override {
+    *t = !transparent.empty();
+    return NX_OK;
+  }
+  nxResult GetMeanColor(float* r, float* g, float* b) override {
+    *r = *g = *b = 0;
+    return NX_OK;
+  }
+};
+
+// A texture manager that hands out one fake driver texture per registration and logs its calls.
+class nxFakeTextureManager final : public nxTextureManager {
+ public:
+  ~nxFakeTextureManager();
+  std::vector<std::string> calls;
+  std::vector<nxFakeDriverTexture*> textures;  // in registration order
+  std::vector<nxImageInterface*> images;
+  std::vector<std::pair<bool, bool>> flags;     // {for3D, for2D} per registration
+
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult Initialize() override { calls.push_back("Initialize"); return NX_OK; }
+  nxResult Prepare() override { calls.push_back("Prepare"); return NX_OK; }
+  nxResult RegisterTexture(nxImageInterface* image, nxDriverTexture** texture, bool for3D,
+                           bool for2D) override;
+  nxResult PrepareDone() override { calls.push_back("PrepareDone"); return NX_OK; }
+  nxResult ReserveColor(int, int, int) override { return NX_OK; }
+  nxResult AllocPalette() override { return NX_OK; }
+  nxResult FindRGB(int, int, int, int* c) override { *c = 0; return NX_OK; }
+  nxResult GetLightmapNice(bool* n) override { *n = true; return NX_OK; }
+  nxResult SetVerbose(bool) override { return NX_OK; }
+};
+
+// A 2D driver that records DrawPixmap calls; everything else does nothing.
+class nxFakeDriver2D final : public nxDriver2D {
+ public:
+  struct Pixmap {
+    nxDriverTexture* texture;
+    int sx, sy, sw, sh, tx, ty, tw, th;
+  };
+  std::vector<Pixmap> pixmaps;
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult BeginDraw() override { return NX_OK; }
+  nxResult FinishDraw() override { return NX_OK; }
+  nxResult Print(const nxIntRect*) override { return NX_OK; }
+  nxResult Clear(int) override { return NX_OK; }
+  nxResult ClearAll(int) override { return NX_OK; }
+  nxResult DrawLine(float, float, float, float, int) override { return NX_OK; }
+  nxResult DrawBox(int, int, int, int, int) override { return NX_OK; }
+  nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 1; }
+  nxResult DrawPixel(int, int, int) override { return NX_OK; }
+  nxResult DrawPixmap(nxDriverTexture* t, int sx, int sy, int sw, int sh, int tx, int ty, int tw,
+                      int th) override {
+    pixmaps.push_back({t, sx, sy, sw, sh, tx, ty, tw, th});
+    return NX_OK;
+  }
+  nxResult DoubleBuffer(bool) override { return NX_OK; }
+  nxResult GetDoubleBufferState(bool* on) override { *on = false; return NX_OK; }
+  nxResult SaveArea(nxDriverArea** a, int, int, int, int) override { *a = nullptr; return NX_E_FAIL; }
+  nxResult RestoreArea(nxDriverArea*, bool) override { return NX_OK; }
+  nxResult FreeArea(nxDriverArea*) override { return NX_OK; }
+  nxResult GetClipRect(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; return NX_OK; }
+  nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
+  nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
+  nxResult SetMousePosition(int, int) override { return NX_OK; }
+  nxResult GetPixelAt(int, int, uint8_t** p) override { *p = nullptr; return NX_E_FAIL; }
+  nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
+  nxResult SetFontID(int) override { return NX_OK; }
+  nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
+};
+
+// A 3D driver of a given frame size with the fake texture manager and 2D driver; logs the
+// calls the world makes. It offers a halo renderer only when one is set.
+class nxFakeDriver3D final : public nxDriver3D {
+ public:
+  nxFakeDriver3D(int width, int height) : width(width), height(height) {}
+  int width, height;
+  nxFakeTextureManager textureManager;
+  nxFakeDriver2D driver2D;
+  nxHaloRenderer* halo = nullptr;
+  std::vector<std::string> calls;
+
+  nxResult QueryInterface(const nxIID& iid, void** out) override {
+    if (halo && iid == IID_nxHaloRenderer) {
+      halo->AddRef();
+      *out = halo;
+      return NX_OK;
+    }
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult Initialize() override { return NX_OK; }
+  nxResult Open(const char*) override { return NX_OK; }
+  nxResult Close() override { return NX_OK; }
+  nxResult BeginDraw(int) override { return NX_OK; }
+  nxResult FinishDraw() override { return NX_OK; }
+  nxResult Print(const nxIntRect*) override { return NX_OK; }
+  nxResult DrawPolygon(const nxDrawRecord*) override { return NX_OK; }
+  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
+  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return NX_OK; }
+  nxResult FinishPolygonFX() override { return NX_OK; }
+  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return NX_OK; }
+  nxResult GetFogMode(int* m) override { *m = 0; return NX_OK; }
+  nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
+  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return NX_OK; }
+  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
+  nxResult SetRenderState(int, int32_t) override { return NX_OK; }
+  nxResult GetRenderState(int, int32_t* v) override { *v = 0; return NX_OK; }
+  nxResult DumpCache() override { return NX_OK; }
+  nxResult ClearCache() override { calls.push_back("ClearCache"); return NX_OK; }
+  nxResult GetWidth(int* w) override { *w = width; return NX_OK; }
+  nxResult GetHeight(int* h) override { *h = height; return NX_OK; }
+  nxResult NeedsPO2Maps() override { return 1; }
+  nxResult GetMaximumAspectRatio(int* r) override { *r = 8; return NX_OK; }
+  nxResult GetZBufPoint(int, int, uint32_t** e) override { *e = nullptr; return NX_E_FAIL; }
+  nxResult GetDriver2D(nxDriver2D** d) override { *d = &driver2D; return NX_OK; }
+  nxResult GetTextureManager(nxTextureManager** m) override { *m = &textureManager; return NX_OK; }
+};
+
+#endif

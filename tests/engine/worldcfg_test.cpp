@@ -1,0 +1,128 @@
+#include "engine/worldcfg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/globals.h"
+#include "engine_helpers.h"
+
+namespace {
+
+TEST(WorldConfigTest, DescribesTheSevenOptionsInOrder) {
+  nxWorldConfig config;
+  nxDriverOptions* const options = config.GetOptionInterface();
+  int count = 0;
+  ASSERT_EQ(NX_OK, options->GetNumberOptions(&count));
+  ASSERT_EQ(7, count);
+  const struct {
+    const char* name;
+    const char* description;
+    int type;
+  } expected[] = {
+      {"fov", "Field of Vision", 0},
+      {"rad", "Pseudo-radiosity system", 1},
+      {"accthg", "Accurate shadows for things", 1},
+      {"cosfact", "Cosinus factor for lighting", 3},
+      {"reflect", "Max number of reflections for radiosity", 0},
+      {"recalc", "Force recalculation of lightmaps", 2},
+      {"inhrecalc", "Inhibit automatic recalculation of lightmaps", 2},
+  };
+  for (int id = 0; id < 7; id++) {
+    nxOptionDescription d{};
+    ASSERT_EQ(NX_OK, options->GetOptionDescription(id, &d)) << id;
+    EXPECT_EQ(id, d.id);
+    EXPECT_STREQ(expected[id].name, d.name);
+    EXPECT_STREQ(expected[id].description, d.description);
+    EXPECT_EQ(expected[id].type, d.type);
+  }
+}
+
+TEST(WorldConfigTest, EachOptionWritesAndReadsItsSetting) {
+  nxEngineGlobalsGuard guard;
+  nxWorldConfig config;
+  nxDriverOptions* const o = config.GetOptionInterface();
+
+  nxOptionValue v{};
+  v.i = 300;
+  ASSERT_EQ(NX_OK, o->SetOption(0, &v));
+  EXPECT_EQ(300, FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 300, InvFieldOfView);
+
+  v.b = true;
+  ASSERT_EQ(NX_OK, o->SetOption(1, &v));
+  EXPECT_TRUE(RadiosityOn);
+  v.b = false;
+  ASSERT_EQ(NX_OK, o->SetOption(2, &v));
+  EXPECT_FALSE(AccurateThings);
+  v.f = 0.5f;
+  ASSERT_EQ(NX_OK, o->SetOption(3, &v));
+  EXPECT_FLOAT_EQ(0.5f, CosinusFactor);
+  v.i = 3;
+  ASSERT_EQ(NX_OK, o->SetOption(4, &v));
+  EXPECT_EQ(3, ReflectLimit);
+  v.b = true;
+  ASSERT_EQ(NX_OK, o->SetOption(5, &v));
+  EXPECT_TRUE(ForceRecalc);
+  ASSERT_EQ(NX_OK, o->SetOption(6, &v));
+  EXPECT_TRUE(InhibitRecalc);
+
+  // Reading back gives the table's type with the current value.
+  nxOptionValue r{};
+  ASSERT_EQ(NX_OK, o->GetOption(0, &r));
+  EXPECT_EQ(0, r.type);
+  EXPECT_EQ(300, r.i);
+  ASSERT_EQ(NX_OK, o->GetOption(1, &r));
+  EXPECT_EQ(1, r.type);
+  EXPECT_TRUE(r.b);
+  ASSERT_EQ(NX_OK, o->GetOption(3, &r));
+  EXPECT_EQ(3, r.type);
+  EXPECT_FLOAT_EQ(0.5f, r.f);
+  ASSERT_EQ(NX_OK, o->GetOption(6, &r));
+  EXPECT_EQ(2, r.type);
+  EXPECT_TRUE(r.b);
+}
+
+TEST(WorldConfigTest, UnknownIdsAndUnusableValuesFailAndChangeNothing) {
+  nxEngineGlobalsGuard guard;
+  nxWorldConfig config;
+  nxDriverOptions* const o = config.GetOptionInterface();
+  FieldOfView = 480;
+  InvFieldOfView = 1.0f / 480;
+  nxOptionValue v{};
+  v.i = 1;
+  for (const int id : {7, 8, 100, -1}) {
+    EXPECT_EQ(NX_E_FAIL, o->SetOption(id, &v)) << id;
+    EXPECT_EQ(NX_E_FAIL, o->GetOption(id, &v)) << id;
+    nxOptionDescription d{};
+    EXPECT_EQ(NX_E_FAIL, o->GetOptionDescription(id, &d)) << id;
+  }
+  // The projection divides by the field of view.
+  for (const int fov : {0, -5}) {
+    v.i = fov;
+    EXPECT_EQ(NX_E_FAIL, o->SetOption(0, &v));
+  }
+  EXPECT_EQ(480, FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 480, InvFieldOfView);
+  EXPECT_EQ(1, ReflectLimit);
+}
+
+TEST(WorldConfigTest, QueryAndReferencesGoThroughTheObject) {
+  nxWorldConfig config;
+  nxDriverOptions* const o = config.GetOptionInterface();
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, o->QueryInterface(IID_nxWorldOptions, &out));
+  EXPECT_EQ(static_cast<void*>(o), out);
+  EXPECT_EQ(1, config.GetRefCount());
+  ASSERT_EQ(NX_OK, config.QueryInterface(IID_nxBase, &out));
+  EXPECT_EQ(static_cast<void*>(o), out);
+  EXPECT_EQ(2, config.GetRefCount());
+  EXPECT_EQ(NX_E_NOINTERFACE, o->QueryInterface(IID_nxDriverOptions, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(1u, o->Release());
+  EXPECT_EQ(0u, o->Release());
+  // Release at zero does not delete: the world owns the object.
+  EXPECT_EQ(1u, o->AddRef());
+}
+
+}  // namespace
