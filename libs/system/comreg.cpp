@@ -31,7 +31,9 @@ public:
   bool CompareKey(void* item, const void* key) const override {
     return static_cast<nxComRegistryEntry*>(item)->clsid == *static_cast<const nxCLSID*>(key);
   }
-  nxComRegistryEntry* At(const int index) const { return static_cast<nxComRegistryEntry*>(Get(index)); }
+  nxComRegistryEntry* At(const int index) const {
+    return static_cast<nxComRegistryEntry*>(Get(index));
+  }
 };
 
 // A library's class-object entry point, kept once the library is loaded.
@@ -58,9 +60,9 @@ nxComEntryTable* entries = nullptr;
 nxComCacheTable* cache = nullptr;
 std::string fileName;
 
-void Debug(const char* format, const char* a, const char* b) {
+void ReportSkipped(const char* name, const char* reason) {
   if (DebugPrintf)
-    DebugPrintf(true, format, a, b);
+    DebugPrintf(true, "Registry entry '%s' skipped: %s\n", name, reason);
 }
 
 // One key of the section: "library:class id". A value without ':' is no entry; so are names
@@ -75,11 +77,11 @@ bool AddEntry(void*, const char* name, size_t length, const char* value) {
   const size_t libraryLength = static_cast<size_t>(colon - value);
   nxComRegistryEntry entry;
   if (nameLength >= sizeof(entry.className) || libraryLength >= sizeof(entry.libraryName)) {
-    Debug("Registry entry '%s' skipped: name too long%s\n", name, "");
+    ReportSkipped(name, "class or library name too long");
     return false;
   }
   if (!nxGUIDFromText(colon + 1, &entry.clsid)) {
-    Debug("Registry entry '%s' skipped: bad class id '%s'\n", name, colon + 1);
+    ReportSkipped(name, "class id unreadable");
     return false;
   }
   std::memcpy(entry.className, name, nameLength + 1);

@@ -101,6 +101,21 @@ TEST_F(ComRegistry, ClassIdsByName) {
   }
 }
 
+TEST_F(ComRegistry, EntriesThatDoNotFitAreSkipped) {
+  // Class names hold 127 characters and library names 255; longer ones are left out rather
+  // than cut (a cut library name would load another library).
+  const std::string longest(127, 'c'), tooLong(128, 'c');
+  const std::string library(255, 'l'), tooLongLibrary(256, 'l');
+  Start("[registry.os2]\n" + longest + " = a.so:" + kGood + "\n" + tooLong + " = a.so:" + kGood +
+        "\nlibrary = " + library + ":" + kGood + "\nlonglibrary = " + tooLongLibrary + ":" +
+        kGood + "\n");
+  nxCLSID clsid;
+  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName(longest.c_str(), &clsid));
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName(tooLong.c_str(), &clsid));
+  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("library", &clsid));
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("longlibrary", &clsid));
+}
+
 TEST_F(ComRegistry, MissingFileIsEmptyRegistryThatRegisterCreates) {
   nxComRegistry::Init();
   nxCLSID clsid;
