@@ -1,0 +1,49 @@
+// Mouse: turns positions and button changes into move, button and double-click events.
+#ifndef NX_SYSTEM_MOUSEINPUT_H
+#define NX_SYSTEM_MOUSEINPUT_H
+
+class nxEventRing;
+class nxSystemInterface;
+
+// Double-click limits, read by nxMouseInput::Open from section MouseDriver.
+extern int MouseDoubleClickTime;  // ms
+extern int MouseDoubleClickDist;  // pixels, per axis
+
+class nxMouseInput
+{
+public:
+  // Buttons 1..MaxButton exist; 0 stands for a move.
+  static const int MaxButton = 9;
+
+protected:
+  nxEventRing *Queue;  // not owned
+  int LastPressTime;
+  int LastPressButton;  // -1: none
+  int LastPressX, LastPressY;
+  int LastX, LastY;
+  bool Pressed[MaxButton + 1];
+
+public:
+  nxMouseInput();
+  virtual ~nxMouseInput();
+  virtual bool Open(nxSystemInterface *system, nxEventRing *queue);
+  virtual void Close();
+  virtual bool IsOpen() const;
+  // Releases every held button (with a button-up event when a queue is set).
+  virtual void Reset();
+
+  void Move(int time, int x, int y);
+  // Buttons outside 1..MaxButton are dropped.
+  void ButtonDown(int time, int button, int x, int y, bool shift, bool alt, bool control);
+  void ButtonUp(int time, int button, int x, int y);
+  int GetLastX() const { return LastX; }
+  int GetLastY() const { return LastY; }
+  bool IsPressed(int button) const
+  { return button >= 0 && button <= MaxButton && Pressed[button]; }
+};
+
+class nxOS2MouseInput : public nxMouseInput
+{
+};
+
+#endif

@@ -1,0 +1,76 @@
+// Process-wide state of the system driver: message output, the clock, the fatal-error hook
+// and the flags that end the main loop.
+#ifndef NX_SYSTEM_SYSTEM_H
+#define NX_SYSTEM_SYSTEM_H
+
+#include <cstdint>
+#include <cstdio>
+
+class nxSystemCore;
+class nxConfigFile;
+
+// Message types of SystemPrintf.
+enum nxMessageType
+{
+  MSG_INTERNAL_ERROR = 1,
+  MSG_FATAL_ERROR = 2,
+  MSG_WARNING = 3,
+  MSG_INITIALIZATION = 4,  // notice
+  MSG_CONSOLE = 5,
+  MSG_STDOUT = 6,
+  MSG_DEBUG_0 = 7,
+  MSG_DEBUG_1 = 8,
+  MSG_DEBUG_2 = 9,
+  MSG_DEBUG_0F = 10,
+  MSG_DEBUG_1F = 11,
+  MSG_DEBUG_2F = 12
+};
+
+typedef void (*nxFatalErrorFunc)(int code, bool mayReturn);
+
+extern nxSystemCore *System;
+extern nxConfigFile *SystemConfig;
+extern nxFatalErrorFunc FatalErrorHandler;
+extern bool SystemShutdownFlag;
+extern bool SystemLeaveLoopFlag;
+extern bool SystemShowNotices;
+extern int SystemVerbosity;
+// 3D driver class name made by the option -driver; empty when none was given.
+extern char SystemDriverClassOverride[100];
+extern bool SystemAlive;
+// Time of the previous main-loop pass, -1 before the first.
+extern int SystemLastFrameTime;
+
+// Longest message text; longer messages are cut.
+const int SYSTEM_MESSAGE_MAX = 1023;
+
+void SystemPrintf(int type, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int StdoutPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void DebugPrintf(bool flush, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Writes text unchanged to standard output and appends it to the debug file, flushed.
+void SystemAlertText(const char *text);
+
+// The default fatal-error hook: ends the process with the code, and with 1 when given 0 (every
+// fatal error is a failure). The second argument is ignored.
+void DefaultFatalExit(int code, bool mayReturn);
+void ClearSystemAliveFlag();
+
+// Milliseconds of a monotonic clock, truncated to 32 bits: only differences are meaningful,
+// and they are taken in unsigned arithmetic.
+int SystemGetTime();
+// Test seam: replaces the clock; null restores the real one.
+typedef uint32_t (*nxSystemClockFunc)();
+void SystemSetClock(nxSystemClockFunc clock);
+
+// Masks every floating-point exception of the processor (divisions by zero and overflows then
+// give infinities and NaNs rather than traps).
+void SystemMaskFPExceptions();
+
+// The C library's open; null when the file cannot be opened.
+FILE *SystemOpenFile(const char *name, const char *mode);
+
+// Test seam: the debug file is "debug.txt" in the current directory; tests close it so that the
+// next debug message opens it anew (for example after changing directory).
+void SystemCloseDebugFile();
+
+#endif
