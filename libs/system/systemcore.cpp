@@ -174,17 +174,15 @@ bool nxSystemCore::InitGraphics()
     PluginFailed(message);
     return false;
   }
-  if (nxFailed(Driver3D->GetDriver2D(&Driver2D)) || !Driver2D)
-  {
-    Driver2D = nullptr;
-    PluginFailed(message);
-    return false;
-  }
-  if (nxFailed(Driver2D->QueryInterface(IID_nxDriver2DInfo,
+  if (nxFailed(Driver3D->GetDriver2D(&Driver2D)) || !Driver2D ||
+      nxFailed(Driver2D->QueryInterface(IID_nxDriver2DInfo,
                                         reinterpret_cast<void **>(&Driver2DInfo))) ||
       !Driver2DInfo)
   {
+    // A driver without its 2D half cannot be used: nothing half-made is kept.
     Driver2DInfo = nullptr;
+    Driver2D = nullptr;
+    ReleaseAndClear(Driver3D);
     PluginFailed(message);
     return false;
   }

@@ -1,0 +1,257 @@
+#include "system_helpers.h"
+#include "system/eventring.h"
+#include "system/inputevent.h"
+#include "system/keyboardinput.h"
+#include "system/mouseinput.h"
+
+#include <memory>
+
+namespace {
+
+using OS2System = SystemTest;
+
+TEST_F(OS2System, WindowOptions)
+{
+  struct Case
+  {
+    std::vector<const char *> args;
+    int x, y, w, h;
+    int consumed;  // index after the option
+  };
+  const int C = NX_WINDOW_CENTERED;
+  const Case cases[] = {
+    {{"-winsize", "800,600"}, C, C, 800, 600, 1},
+    {{"-WinSize", "800"}, C, C, -1, -1, 1},  // unreadable: unchanged, still consumed
+    {{"-winsize"}, C, C, -1, -1, 1},
+    {{"-winpos", "10,20"}, 10, 20, -1, -1, 1},
+    {{"-winpos", "a,b"}, C, C, -1, -1, 1},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.args[0]);
+    TestSystem system;
+    system.SetSystemDefaults();
+    std::vector<const char *> argv = {"prog"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    int i = 1;
+    EXPECT_TRUE(system.ParseArg(static_cast<int>(argv.size()), argv.data(), i));
+    EXPECT_EQ(1 + c.consumed, i);
+    int x, y, w, h;
+    bool cursor = false;
+    system.scfiWindowCallback.GetWindowSettings(&x, &y, &w, &h, &cursor);
+    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(c.y, y);
+    EXPECT_EQ(c.w, w);
+    EXPECT_EQ(c.h, h);
+    EXPECT_TRUE(cursor);
+  }
+}
+
+TEST_F(OS2System, WindowSettingsFromConfiguration)
+{
+  SetConfig("[VideoDriver]\nFULL_SCREEN = yes\nWINDOWX = 5\nWINDOWY = 6\nWINDOWWIDTH = 700\n"
+            "WINDOWHEIGHT = 500\nSYS_MOUSE_CURSOR = no\n");
+  TestSystem system;
+  system.SetSystemDefaults();
+  int x, y, w, h;
+  bool cursor = true, full = false;
+  system.scfiWindowCallback.GetWindowSettings(&x, &y, &w, &h, &cursor);
+  system.scfiSystem.GetFullScreen(&full);
+  EXPECT_EQ(5, x);
+  EXPECT_EQ(6, y);
+  EXPECT_EQ(700, w);
+  EXPECT_EQ(500, h);
+  EXPECT_FALSE(cursor);
+  EXPECT_TRUE(full);
+}
+
+// A clock that hands out the values of a list, one per reading.
+std::vector<uint32_t> ClockValues;
+size_t ClockIndex;
+uint32_t ListClock()
+{
+  return ClockIndex < ClockValues.size() ? ClockValues[ClockIndex++] : ClockValues.back();
+}
+
+TEST_F(OS2System, LoopElapsedTimes)
+{
+  // Each pass reads the clock twice: the pass time, then the current time.
+  ClockValues = {1000, 1001, 1016, 1017, 1050, 1052, 0xFFFFFFF0u, 0xFFFFFFF1u, 0x10, 0x11};
+  ClockIndex = 0;
+  SystemSetClock(ListClock);
+  TestSystem system;
+  system.StopAfter = 5;
+  system.Loop();
+  ASSERT_EQ(5u, system.Frames.size());
+  const int expected[][2] = {
+    {0, 1001}, {16, 1017}, {34, 1052},
+    {static_cast<int>(0xFFFFFFF0u - 1050), static_cast<int>(0xFFFFFFF1u)},
+    {0x20, 0x11}};  // across the wrap of the clock
+  for (int i = 0; i < 5; i++)
+  {
+    EXPECT_EQ(expected[i][0], system.Frames[i].elapsed) << i;
+    EXPECT_EQ(expected[i][1], system.Frames[i].now) << i;
+  }
+
+  // A nested run measures from the last pass of the outer one.
+  SystemShutdownFlag = false;
+  ClockValues = {0x30, 0x31};
+  ClockIndex = 0;
+  system.Frames.clear();
+  system.StopAfter = 1;
+  system.Loop();
+  ASSERT_EQ(1u, system.Frames.size());
+  EXPECT_EQ(0x20, system.Frames[0].elapsed);
+}
+
+TEST_F(OS2System, LoopDoesNotRunWithAFlagSet)
+{
+  TestSystem system;
+  SystemShutdownFlag = true;
+  system.Loop();
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = true;
+  system.Loop();
+  EXPECT_TRUE(system.Frames.empty());
+}
+
+TEST_F(OS2System, WindowCloseEndsTheLoop)
+{
+  TestSystem system;
+  system.StopAfter = 1000;
+  EXPECT_EQ(NX_OK, system.scfiWindowCallback.Shutdown());
+  EXPECT_TRUE(SystemShutdownFlag);
+  system.Loop();
+  EXPECT_TRUE(system.Frames.empty());
+}
+
+// The system with its queue, keyboard and mouse but no drivers.
+class OS2Input : public SystemTest
+{
+protected:
+  std::unique_ptr<TestSystem> system;
+
+  void SetUp() override
+  {
+    SystemTest::SetUp();
+    SystemSetClock([]() -> uint32_t { return 1234; });
+    system.reset(new TestSystem);
+    system->EventQueue = new nxEventRing(256);
+    system->InitKeyboard();
+    system->InitMouse();
+  }
+  void TearDown() override
+  {
+    system.reset();
+    SystemTest::TearDown();
+  }
+  void Open()
+  {
+    ASSERT_TRUE(system->Keyboard->Open(system->EventQueue));
+    ASSERT_TRUE(system->Mouse->Open(&system->scfiSystem, system->EventQueue));
+  }
+  std::vector<std::unique_ptr<nxInputEvent>> Drain()
+  {
+    std::vector<std::unique_ptr<nxInputEvent>> events;
+    while (nxInputEvent *e = system->EventQueue->Get())
+      events.emplace_back(e);
+    return events;
+  }
+};
+
+TEST_F(OS2Input, EventsBeforeOpenAreDropped)
+{
+  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  cb.KeyEvent(30, true);
+  cb.MouseEvent(0, false, 5, 5, 0);
+  cb.MouseEvent(1, true, 5, 5, 0);
+  EXPECT_TRUE(system->EventQueue->IsEmpty());
+}
+
+TEST_F(OS2Input, ScanCodesBecomeKeyEvents)
+{
+  Open();
+  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  cb.KeyEvent(42, true);   // Shift
+  cb.KeyEvent(30, true);   // a
+  cb.KeyEvent(58, true);   // Caps Lock: no key code
+  cb.KeyEvent(200, true);  // beyond the table
+  cb.KeyEvent(30, false);
+  cb.KeyEvent(42, false);
+  const auto events = Drain();
+  ASSERT_EQ(4u, events.size());
+  EXPECT_EQ(NXKEY_SHIFT, events[0]->Key);
+  EXPECT_EQ('A', events[1]->Key);
+  EXPECT_EQ(1234, events[1]->Time);
+  EXPECT_EQ(static_cast<int>(NXMOD_FIRSTPRESS | NXMOD_SHIFT), events[1]->Shift);
+  EXPECT_EQ(nxevKeyUp, events[2]->Type);
+  EXPECT_EQ('A', events[2]->Key);
+  EXPECT_EQ(nxevKeyUp, events[3]->Type);
+}
+
+TEST_F(OS2Input, MouseEventsWithModifierBits)
+{
+  Open();
+  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  cb.MouseEvent(0, false, 10, 20, 0);
+  cb.MouseEvent(1, true, 10, 20, NXMOD_ALT);
+  cb.MouseEvent(1, false, 10, 20, 0);
+  cb.MouseEvent(12, true, 10, 20, 0);  // no such button
+  const auto events = Drain();
+  ASSERT_EQ(3u, events.size());
+  EXPECT_EQ(nxevMouseMove, events[0]->Type);
+  EXPECT_EQ(nxevButtonDown, events[1]->Type);
+  EXPECT_EQ(NXMOD_ALT, events[1]->MouseShift);
+  EXPECT_EQ(nxevButtonUp, events[2]->Type);
+  EXPECT_EQ(10, system->Mouse->GetLastX());
+  EXPECT_EQ(20, system->Mouse->GetLastY());
+}
+
+TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons)
+{
+  Open();
+  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  cb.KeyEvent(29, true);  // Ctrl held
+  cb.MouseEvent(1, true, 40, 50, 0);
+  Drain();
+
+  cb.FocusEvent(true);  // no change: nothing
+  EXPECT_TRUE(system->EventQueue->IsEmpty());
+  cb.FocusEvent(false);
+  auto events = Drain();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(nxevBroadcast, events[0]->Type);
+  EXPECT_EQ(NXBC_FOCUSCHANGED, events[0]->Code);
+  EXPECT_EQ(0, events[0]->Info);
+  EXPECT_EQ(nxevButtonUp, events[1]->Type);
+  EXPECT_EQ(1, events[1]->Button);
+  EXPECT_EQ(0, events[1]->X);
+  EXPECT_EQ(0, events[1]->Y);
+  EXPECT_FALSE(system->Keyboard->GetKeyState(NXKEY_CTRL));
+
+  cb.FocusEvent(false);
+  EXPECT_TRUE(system->EventQueue->IsEmpty());
+  cb.FocusEvent(true);
+  events = Drain();
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(1, events[0]->Info);
+  // After the reset the next key press is a first press without Ctrl.
+  cb.KeyEvent(30, true);
+  events = Drain();
+  EXPECT_EQ(static_cast<int>(NXMOD_FIRSTPRESS), events[0]->Shift);
+}
+
+TEST_F(OS2Input, MouseDoubleClickSettingsFromConfiguration)
+{
+  SetConfig("[MouseDriver]\nDoubleClockTime = 50\nDoubleClickDist = 0\n");
+  Open();
+  EXPECT_EQ(50, MouseDoubleClickTime);
+  EXPECT_EQ(0, MouseDoubleClickDist);
+  delete SystemConfig;
+  SystemConfig = nullptr;
+  Open();
+  EXPECT_EQ(300, MouseDoubleClickTime);
+  EXPECT_EQ(2, MouseDoubleClickDist);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "system_helpers.h"
+#include "fakes/fakeplugin.h"
+#include "system/comreg.h"
+#include "util/cfgfile.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+const nxOptionDescription FakeEngineOptions::Table[] = {
+  {0, "fov", "Field of Vision", NX_OPTION_INT},
+  {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
+  {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
+  {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
+  {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
+  {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
+  {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
+  {7, "shared", "Shared by both drivers", NX_OPTION_INT},
+};
+const int FakeEngineOptions::Count = 8;
+
+FakeEngineOptions::FakeEngineOptions()
+{
+  std::memset(Values, 0, sizeof(Values));
+  for (int i = 0; i < Count; i++)
+    Values[i].type = Table[i].type;
+  Values[0].i = 90;
+  Values[1].b = true;
+  Values[3].f = 0.5f;
+  Values[4].i = 4;
+}
+
+nxResult FakeEngineOptions::QueryInterface(const nxIID &iid, void **out)
+{
+  if (iid == IID_nxDriverOptions || iid == IID_nxBase)
+  {
+    *out = this;
+    return NX_OK;
+  }
+  *out = nullptr;
+  return NX_E_NOINTERFACE;
+}
+
+nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue *value)
+{
+  if (id < 0 || id >= Count)
+    return NX_E_FAIL;
+  Values[id] = *value;
+  Calls.push_back(Table[id].name);
+  return NX_OK;
+}
+
+nxResult FakeEngineOptions::GetOption(int index, nxOptionValue *value)
+{
+  if (index < 0 || index >= Count)
+    return NX_E_FAIL;
+  *value = Values[index];
+  return NX_OK;
+}
+
+nxResult FakeEngineOptions::GetNumberOptions(int *count)
+{
+  *count = Count;
+  return NX_OK;
+}
+
+nxResult FakeEngineOptions::GetOptionDescription(int index, nxOptionDescription *description)
+{
+  if (index < 0 || index >= Count)
+    return NX_E_FAIL;
+  *description = Table[index];
+  return NX_OK;
+}
+
+const nxOptionValue &FakeEngineOptions::Value(const char *name) const
+{
+  for (int i = 0; i < Count; i++)
+    if (std::strcmp(Table[i].name, name) == 0)
+      return Values[i];
+  static nxOptionValue none = {};
+  return none;
+}
+
+void TestSystem::NextFrame(int elapsed, int now)
+{
+  nxOS2System::NextFrame(elapsed, now);
+  Frames.push_back({elapsed, now});
+  if (static_cast<int>(Frames.size()) >= StopAfter)
+    SystemShutdownFlag = true;
+}
+
+std::vector<int> SystemTest::FatalCalls;
+
+void SystemTest::RecordingFatalHandler(int code, bool)
+{
+  FatalCalls.push_back(code);
+}
+
+static std::string RegistryLine(const char *name, const std::string &library, const nxCLSID &id)
+{
+  char text[NX_GUID_TEXT_LENGTH + 1];
+  nxGUIDToText(id, text, sizeof(text));
+  return std::string(name) + " = " + library + ":" + text + "\n";
+}
+
+void SystemTest::SetUp()
+{
+  char buffer[4096];
+  OldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+  char pattern[] = "/tmp/nxsystest.XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  Dir = pattern;
+  ASSERT_EQ(0, chdir(Dir.c_str()));
+
+  const std::string fakes = NX_TEST_FAKES;
+  WriteFile("nxCOM.cfg",
+            "[registry.os2]\n" +
+            RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
+            RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
+            RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
+            RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
+            RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
+            RegistryLine("nubrix.graphics3d.missing", Dir + "/missing.so",
+                         nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
+  const char *old = std::getenv("NX_COM");
+  HadNxCom = old != nullptr;
+  OldNxCom = old ? old : "";
+  setenv("NX_COM", (Dir + "/nxCOM.cfg").c_str(), 1);
+
+  // Keeps the plug-in loaded across the system's lifetime, so its log outlives the drivers.
+  FakeModule = dlopen(NX_TEST_FAKES, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, FakeModule) << dlerror();
+  ClearPluginLog();
+
+  SystemConfig = nullptr;
+  SystemCloseDebugFile();
+  SystemDriverClassOverride[0] = 0;
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  SystemShowNotices = false;
+  SystemVerbosity = 0;
+  SystemLastFrameTime = -1;
+  SystemSetClock(nullptr);
+  OldHandler = FatalErrorHandler;
+  FatalErrorHandler = RecordingFatalHandler;
+  FatalCalls.clear();
+}
+
+void SystemTest::TearDown()
+{
+  FatalErrorHandler = OldHandler;
+  delete SystemConfig;
+  SystemConfig = nullptr;
+  SystemCloseDebugFile();
+  SystemSetClock(nullptr);
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  SystemShowNotices = false;
+  SystemVerbosity = 0;
+  SystemDriverClassOverride[0] = 0;
+  if (FakeModule)
+    dlclose(FakeModule);
+  if (HadNxCom)
+    setenv("NX_COM", OldNxCom.c_str(), 1);
+  else
+    unsetenv("NX_COM");
+  if (chdir(OldDir.c_str()) != 0)
+    ADD_FAILURE() << "cannot return to " << OldDir;
+  std::string command = "rm -rf '" + Dir + "'";
+  if (std::system(command.c_str()) != 0)
+    ADD_FAILURE() << "cannot remove " << Dir;
+}
+
+void SystemTest::SetConfig(const std::string &text)
+{
+  WriteFile("test.cfg", text);
+  delete SystemConfig;
+  SystemConfig = new nxConfigFile((Dir + "/test.cfg").c_str(), ';');
+}
+
+void SystemTest::WriteFile(const std::string &name, const std::string &text)
+{
+  std::ofstream out(Dir + "/" + name, std::ios::binary);
+  out << text;
+}
+
+std::string SystemTest::ReadFile(const std::string &name)
+{
+  std::ifstream in(Dir + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string SystemTest::PluginLog()
+{
+  auto log = reinterpret_cast<const char *(*)()>(dlsym(FakeModule, "FakePluginLog"));
+  return log ? log() : "";
+}
+
+void SystemTest::ClearPluginLog()
+{
+  auto clear = reinterpret_cast<void (*)()>(dlsym(FakeModule, "FakePluginClearLog"));
+  if (clear)
+    clear();
+}

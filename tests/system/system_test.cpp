@@ -1,0 +1,184 @@
+#include "system_helpers.h"
+#include "system/console.h"
+
+#include <cstdarg>
+
+namespace {
+
+using Messages = SystemTest;
+
+// Records what the system driver's output hooks receive.
+class RoutingSystem : public TestSystem
+{
+public:
+  std::string Log;
+  void Alert(const char *text) override { Log += std::string("Alert:") + text; }
+  void Warn(const char *text) override { Log += std::string("Warn:") + text; }
+  void ConsoleOut(const char *text) override { Log += std::string("ConsoleOut:") + text; }
+};
+
+class LogConsole : public nxConsole
+{
+public:
+  std::string &Log;
+  explicit LogConsole(std::string &log) : Log(log) {}
+  void Show() override {}
+  void Hide() override {}
+  void PutText(const char *format, ...) override
+  {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Log += std::string("PutText:") + text;
+  }
+  void ExecuteCommand(const char *) override {}
+  void Draw(nxIntRect *) override {}
+  bool IsActive() override { return true; }
+  void Clear() override {}
+};
+
+struct Route
+{
+  int type;
+  int verbosity;
+  bool notices;
+  bool withSystem;
+  bool withConsole;
+  const char *stdout_;  // expected output, "m" standing for the message
+  const char *debug;
+  const char *hooks;    // what the system's hooks and the console received
+};
+
+std::string Expand(const char *pattern, const std::string &message)
+{
+  std::string text;
+  for (const char *p = pattern; *p; p++)
+    text += *p == 'm' ? message : std::string(1, *p);
+  return text;
+}
+
+TEST_F(Messages, RoutingByType)
+{
+  const Route routes[] = {
+    // type verb. notices system console  stdout debug hooks
+    {1, 0, false, false, false, "m", "m", ""},
+    {2, 0, false, false, false, "m", "m", ""},
+    {3, 0, false, false, false, "m", "m", ""},
+    {4, 0, false, false, false, "m", "m", ""},
+    {5, 0, false, false, false, "m", "", ""},
+    {6, 0, false, false, false, "m", "", ""},
+    {7, 0, false, false, false, "", "m", ""},
+    {8, 0, false, false, false, "", "", ""},
+    {8, 1, false, false, false, "", "m", ""},
+    {9, 1, false, false, false, "", "", ""},
+    {9, 2, false, false, false, "", "m", ""},
+    {10, 0, false, false, false, "", "m", ""},
+    {11, 0, false, false, false, "", "", ""},
+    {11, 1, false, false, false, "", "m", ""},
+    {12, 1, false, false, false, "", "", ""},
+    {12, 2, false, false, false, "", "m", ""},
+    {0, 2, false, false, false, "", "", ""},
+    {13, 2, false, false, false, "", "", ""},
+    {1, 0, false, true, false, "", "", "Alert:m"},
+    {2, 0, false, true, false, "", "", "Alert:m"},
+    {3, 0, false, true, false, "", "", "Warn:m"},
+    {4, 0, false, true, false, "m", "m", ""},
+    {4, 0, true, true, false, "m", "m", "ConsoleOut:m"},
+    {5, 0, false, true, false, "m", "", ""},
+    {5, 0, false, true, true, "", "", "PutText:m"},
+  };
+  for (const Route &r : routes)
+  {
+    SCOPED_TRACE(testing::Message() << "type " << r.type << " verbosity " << r.verbosity
+                                    << (r.withSystem ? " with system" : "")
+                                    << (r.withConsole ? " with console" : ""));
+    std::string hooks;
+    RoutingSystem *system = nullptr;
+    if (r.withSystem)
+    {
+      system = new RoutingSystem;
+      if (r.withConsole)
+        system->Console = new LogConsole(hooks);
+    }
+    SystemVerbosity = r.verbosity;
+    SystemShowNotices = r.notices;
+    SystemCloseDebugFile();
+    std::remove("debug.txt");
+
+    // A message with a percent sign: the text is never used as a format again.
+    const std::string message = "msg 100% %s\n";
+    testing::internal::CaptureStdout();
+    SystemPrintf(r.type, "msg %d%% %%s\n", 100);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    SystemCloseDebugFile();
+
+    EXPECT_EQ(Expand(r.stdout_, message), printed);
+    EXPECT_EQ(Expand(r.debug, message), ReadFile("debug.txt"));
+    if (system)
+      hooks = system->Log + hooks;
+    EXPECT_EQ(Expand(r.hooks, message), hooks);
+    delete system;
+  }
+}
+
+TEST_F(Messages, DebugFileIsAppended)
+{
+  WriteFile("debug.txt", "old\n");
+  DebugPrintf(false, "one %d\n", 1);
+  SystemPrintf(MSG_DEBUG_0F, "two\n");
+  SystemCloseDebugFile();
+  EXPECT_EQ("old\none 1\ntwo\n", ReadFile("debug.txt"));
+}
+
+TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly)
+{
+  // A directory of that name cannot be opened as a file.
+  ASSERT_EQ(0, system(("mkdir '" + Dir + "/debug.txt'").c_str()));
+  testing::internal::CaptureStdout();
+  SystemPrintf(MSG_FATAL_ERROR, "still printed\n");
+  DebugPrintf(true, "dropped\n");
+  EXPECT_EQ("still printed\n", testing::internal::GetCapturedStdout());
+}
+
+TEST_F(Messages, LongMessagesAreCut)
+{
+  const std::string longText(3000, 'x');
+  testing::internal::CaptureStdout();
+  SystemPrintf(MSG_STDOUT, "%s", longText.c_str());
+  const int count = StdoutPrintf("%s", longText.c_str());
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string(2 * SYSTEM_MESSAGE_MAX, 'x'), printed);
+  EXPECT_EQ(SYSTEM_MESSAGE_MAX, count);
+}
+
+TEST_F(Messages, SystemLifetimeFlags)
+{
+  {
+    TestSystem system;
+    EXPECT_EQ(&system, System);
+    EXPECT_TRUE(SystemAlive);
+  }
+  EXPECT_EQ(nullptr, System);
+  ClearSystemAliveFlag();
+  EXPECT_FALSE(SystemAlive);
+}
+
+TEST(SystemClock, InjectedClockAndRealClock)
+{
+  SystemSetClock([]() -> uint32_t { return 0xFFFFFFFFu; });
+  EXPECT_EQ(-1, SystemGetTime());
+  SystemSetClock(nullptr);
+  const uint32_t a = static_cast<uint32_t>(SystemGetTime());
+  const uint32_t b = static_cast<uint32_t>(SystemGetTime());
+  EXPECT_GE(static_cast<int32_t>(b - a), 0);  // monotonic
+}
+
+TEST(SystemFatal, DefaultFatalExitCodes)
+{
+  EXPECT_EXIT(DefaultFatalExit(0, false), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(DefaultFatalExit(3, true), testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

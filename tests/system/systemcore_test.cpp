@@ -1,0 +1,595 @@
+#include "system_helpers.h"
+#include "fakes/fakeplugin.h"
+#include "system/console.h"
+#include "system/eventring.h"
+#include "system/inputevent.h"
+#include "system/keyboardinput.h"
+#include "system/mouseinput.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/netdriver.h"
+#include "system/iface/netmanager.h"
+#include "system/iface/soundrender.h"
+#include "geom/intrect.h"
+
+#include <memory>
+
+namespace {
+
+using Args = std::vector<const char *>;
+
+// Option values of a fake driver, read back through its option interface.
+nxOptionValue DriverOption(nxBase *driver, int index)
+{
+  nxOptionValue value = {};
+  nxDriverOptions *options = nullptr;
+  if (driver && nxSucceeded(driver->QueryInterface(IID_nxDriverOptions,
+                                                   reinterpret_cast<void **>(&options))))
+  {
+    options->GetOption(index, &value);
+    options->Release();
+  }
+  return value;
+}
+
+class SystemCore : public SystemTest
+{
+protected:
+  FakeEngineOptions Engine;
+
+  // Runs Initialize with the program name and the arguments; returns what it printed.
+  std::string Initialize(TestSystem &system, Args args, bool *ok = nullptr)
+  {
+    args.insert(args.begin(), "prog");
+    testing::internal::CaptureStdout();
+    const bool result = system.Initialize(static_cast<int>(args.size()), args.data(), &Engine);
+    if (ok)
+      *ok = result;
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(SystemCore, DefaultsWithoutConfiguration)
+{
+  TestSystem system;
+  bool ok = false;
+  Initialize(system, {}, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(640, system.FrameWidth);
+  EXPECT_EQ(480, system.FrameHeight);
+  EXPECT_EQ(8, system.Depth);
+  EXPECT_TRUE(SystemGraphicsClassId == CLSID_FakeGraphics);
+  EXPECT_TRUE(SystemSoundClassId == CLSID_FakeSound);
+  EXPECT_TRUE(SystemNetDriverClassId == CLSID_FakeNetDriver);
+  EXPECT_TRUE(SystemNetManagerClassId == CLSID_FakeNetManager);
+  EXPECT_NE(nullptr, system.Driver3D);
+  EXPECT_NE(nullptr, system.Driver2D);
+  EXPECT_NE(nullptr, system.Driver2DInfo);
+  EXPECT_NE(nullptr, system.SoundRender);
+  EXPECT_NE(nullptr, system.NetDriver);
+  EXPECT_NE(nullptr, system.NetManager);
+  ASSERT_NE(nullptr, system.EventQueue);
+  EXPECT_EQ(256, system.EventQueue->GetCapacity());
+  EXPECT_NE(nullptr, system.Keyboard);
+  EXPECT_NE(nullptr, system.Mouse);
+  EXPECT_TRUE(FatalCalls.empty());
+  EXPECT_EQ("3d.Create;snd.Create;net.Create;mgr.Create;3d.Initialize;", PluginLog());
+}
+
+TEST_F(SystemCore, ArgumentTable)
+{
+  struct Case
+  {
+    const char *what;
+    Args args;
+    const char *config;
+    int width, height, depth;
+    const nxCLSID *driver;
+    const char *printed;  // a text the output must contain, or "" for none
+  };
+  const Case cases[] = {
+    {"-mode", {"-mode", "800x600"}, "", 800, 600, 8, &CLSID_FakeGraphics, ""},
+    {"-mode without y", {"-mode", "800"}, "", 640, 480, 8, &CLSID_FakeGraphics,
+     "Mode 800 unknown : assuming '-mode 640x480'\n"},
+    {"-mode last", {"-mode"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
+    {"-MODE ignores case", {"-MODE", "320x200"}, "", 320, 200, 8, &CLSID_FakeGraphics, ""},
+    {"-mode zero", {"-mode", "0x0"}, "", 640, 480, 8, &CLSID_FakeGraphics,
+     "Mode 0x0 unknown"},
+    {"-depth", {"-depth", "16"}, "", 640, 480, 16, &CLSID_FakeGraphics, ""},
+    {"configuration", {}, "[VideoDriver]\nWIDTH = 1024\nHEIGHT = 768\nDEPTH = 32\n", 1024, 768,
+     32, &CLSID_FakeGraphics, ""},
+    {"-driver", {"-driver", "opengl"}, "", 640, 480, 8, &CLSID_FakeGraphicsOther,
+     "Use 3D driver 'nubrix.graphics3d.opengl'.\n"},
+    {"DRIVER key", {}, "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n", 640, 480, 8,
+     &CLSID_FakeGraphicsOther, ""},
+    {"-driver beats DRIVER", {"-driver", "software"},
+     "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n", 640, 480, 8, &CLSID_FakeGraphics,
+     "Use 3D driver 'nubrix.graphics3d.software'.\n"},
+    {"program argument", {"world.zip"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    SystemDriverClassOverride[0] = 0;
+    delete SystemConfig;
+    SystemConfig = nullptr;
+    if (*c.config)
+      SetConfig(c.config);
+    TestSystem system;
+    bool ok = false;
+    const std::string printed = Initialize(system, c.args, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(c.width, system.FrameWidth);
+    EXPECT_EQ(c.height, system.FrameHeight);
+    EXPECT_EQ(c.depth, system.Depth);
+    EXPECT_TRUE(SystemGraphicsClassId == *c.driver);
+    if (*c.printed)
+      EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+    else
+      EXPECT_EQ("", printed);
+    EXPECT_TRUE(FatalCalls.empty());
+  }
+}
+
+TEST_F(SystemCore, OptionsReachTheirInterfaces)
+{
+  struct Case
+  {
+    Args args;
+    const char *option;  // engine option to check
+    nxOptionValue expected;
+  };
+  nxOptionValue yes = {NX_OPTION_BOOL, {0}}, no = {NX_OPTION_BOOL, {0}};
+  yes.b = true;
+  const Case cases[] = {
+    {{"-rad"}, "rad", yes},
+    {{"-norad"}, "rad", no},
+    {{"-noaccthg"}, "accthg", no},
+    {{"-recalc"}, "recalc", yes},
+    {{"-INHRECALC"}, "inhrecalc", yes},
+    {{"-fov", "120"}, "fov", {NX_OPTION_INT, {120}}},
+    {{"-Fov", "30"}, "fov", {NX_OPTION_INT, {30}}},
+    {{"-fov"}, "fov", {NX_OPTION_INT, {90}}},  // no value: unchanged
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.args[0]);
+    Engine = FakeEngineOptions();
+    // Booleans start at the opposite of what the option should make of them.
+    for (int i = 0; i < FakeEngineOptions::Count; i++)
+      if (std::string(FakeEngineOptions::Table[i].name) == c.option &&
+          c.expected.type == NX_OPTION_BOOL)
+        Engine.Values[i].b = !c.expected.b;
+    TestSystem system;
+    Initialize(system, c.args);
+    const nxOptionValue &value = Engine.Value(c.option);
+    if (c.expected.type == NX_OPTION_INT)
+      EXPECT_EQ(c.expected.i, value.i);
+    else
+      EXPECT_EQ(c.expected.b, value.b);
+    EXPECT_TRUE(FatalCalls.empty());
+  }
+
+  Engine = FakeEngineOptions();
+  TestSystem system;
+  Initialize(system, {"-cosfact", "0.25", "-g3dint", "5", "-g2dbool"});
+  EXPECT_FLOAT_EQ(0.25f, Engine.Value("cosfact").f);
+  EXPECT_EQ(5, DriverOption(system.Driver3D, 0).i);
+  EXPECT_TRUE(DriverOption(system.Driver2D, 0).b);
+}
+
+TEST_F(SystemCore, SharedOptionNameGoesToThe2DDriverFirst)
+{
+  TestSystem system;
+  Initialize(system, {"-shared", "3"});
+  EXPECT_EQ(3, DriverOption(system.Driver2D, 1).i);
+  EXPECT_EQ(0, DriverOption(system.Driver3D, 1).i);
+  EXPECT_TRUE(Engine.Calls.empty());
+}
+
+TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
+{
+  TestSystem system;
+  const std::string printed = Initialize(system, {"-bogus", "-fov", "70"});
+  EXPECT_EQ("Unknown commandline parameter '-bogus'!\n"
+            "        (Use '-help' to get a list of options)\n", printed);
+  EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+  // Errors also go to the debug file.
+  EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("Unknown commandline parameter"));
+  EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
+}
+
+TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault)
+{
+  FatalErrorHandler = DefaultFatalExit;
+  EXPECT_EXIT(
+    {
+      TestSystem system;
+      const char *argv[] = {"prog", "-bogus"};
+      system.Initialize(2, argv, &Engine);
+    },
+    testing::ExitedWithCode(1), "");
+}
+
+TEST_F(SystemCore, HelpExitsWithZero)
+{
+  EXPECT_EXIT(
+    {
+      TestSystem system;
+      const char *argv[] = {"prog", "-HELP"};
+      system.Initialize(2, argv, &Engine);
+    },
+    testing::ExitedWithCode(0), "");
+}
+
+// An option line: 78 characters, the description from column 21.
+std::string OptionLine(const std::string &option, const std::string &description)
+{
+  std::string line(78, ' ');
+  line.replace(0, std::min<size_t>(option.size(), 78), option.substr(0, 78));
+  const std::string d = description.substr(0, 78 - 21);
+  line.replace(21, d.size(), d);
+  return line + "\n";
+}
+
+TEST_F(SystemCore, HelpText)
+{
+  TestSystem system;
+  Initialize(system, {});
+  testing::internal::CaptureStdout();
+  system.Help();
+  const std::string help = testing::internal::GetCapturedStdout();
+  const std::string expected =
+    "Options for 3D engine:\n" +
+    OptionLine("  -fov <val> ", "Field of Vision (90) ") +
+    OptionLine("  -rad/norad ", "Pseudo-radiosity system (yes) ") +
+    OptionLine("  -accthg/noaccthg ", "Accurate shadows for things (no) ") +
+    OptionLine("  -cosfact <val> ", "Cosinus factor for lighting (0.500000) ") +
+    OptionLine("  -reflect <val> ", "Max number of reflections for radiosity (4) ") +
+    OptionLine("  -recalc ", "Force recalculation of lightmaps ") +
+    OptionLine("  -inhrecalc ", "Inhibit automatic recalculation of lightmaps ") +
+    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+    "Options for 3D rasterizer:\n" +
+    OptionLine("  -g3dint <val> ", "3D integer (7) ") +
+    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+    "Options for 2D rasterizer:\n" +
+    OptionLine("  -g2dbool/nog2dbool ", "2D boolean (no) ") +
+    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+    "General options:\n"
+    "  -help              this help\n"
+    "  -mode <w>x<y>      set resolution (default=640x480)\n"
+    "  -depth <d>         set depth (default=8 bpp)\n"
+    "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n"
+    "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n"
+    "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n";
+  EXPECT_EQ(expected, help);
+  // Lines are exactly 78 characters, trailing blanks included.
+  EXPECT_NE(std::string::npos, help.find("  -fov <val>         Field of Vision (90) " +
+                                         std::string(78 - 41, ' ') + "\n"));
+}
+
+// Option lines whose parts are long: the description overwrites the option part from column
+// 21, and the line is cut at 78 characters.
+class LongOptions : public FakeEngineOptions
+{
+public:
+  nxResult GetNumberOptions(int *count) override { *count = 2; return NX_OK; }
+  nxResult GetOptionDescription(int index, nxOptionDescription *d) override
+  {
+    static const nxOptionDescription table[] = {
+      {0, "averyveryverylongoptionname", "Short", NX_OPTION_SWITCH},
+      {1, "x", "A description that goes on and on well past the end of the seventy-eight "
+               "columns", NX_OPTION_SWITCH},
+    };
+    if (index < 0 || index > 1)
+      return NX_E_FAIL;
+    *d = table[index];
+    return NX_OK;
+  }
+};
+
+TEST_F(SystemCore, OptionLinesAreCutAndOverwritten)
+{
+  TestSystem system;
+  LongOptions options;
+  testing::internal::CaptureStdout();
+  system.PrintOptions(&options);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string first = std::string("  -averyveryverylongoShort ") + std::string(78 - 27, ' ');
+  const std::string second = "  -x                 A description that goes on and on well past the end of t";
+  EXPECT_EQ(first + "\n" + second + "\n", printed);
+}
+
+TEST_F(SystemCore, UnknownDriverClassNames)
+{
+  struct Case { const char *config; const char *message; };
+  const Case cases[] = {
+    {"[VideoDriver]\nDRIVER = nubrix.graphics3d.nope\n",
+     "Bad value 'nubrix.graphics3d.nope' for DRIVER in configuration file\n"},
+    {"[Network]\nNetDriver = nope\n",
+     "Bad value 'nope' for network driver in configuration file\n"},
+    {"[Network]\nNetManager = nope\n",
+     "Bad value 'nope' for network manager in configuration file\n"},
+    {"[Sound]\nSoundRender = nope\n",
+     "Bad value 'nope' for [Sound].SoundRender in configuration file\n"},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.config);
+    SetConfig(c.config);
+    TestSystem system;
+    bool ok = true;
+    EXPECT_EQ(c.message, Initialize(system, {}, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(nullptr, system.Driver3D);
+    EXPECT_EQ("", PluginLog());  // nothing was created
+  }
+}
+
+TEST_F(SystemCore, DriverNameTooLongIsRefused)
+{
+  TestSystem system;
+  const std::string name(120, 'x');
+  bool ok = true;
+  const std::string printed = Initialize(system, {"-driver", name.c_str()}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(std::string::npos, printed.find("is too long!\n"));
+  EXPECT_STREQ("", SystemDriverClassOverride);
+}
+
+TEST_F(SystemCore, PluginFailures)
+{
+  struct Case { const char *config; const char *message; bool graphics; };
+  const Case cases[] = {
+    {"[VideoDriver]\nDRIVER = nubrix.graphics3d.missing\n",
+     "Error loading graphics context server\n", false},
+    {"[Fake]\nFailCreate = 1\n", "Error loading graphics context server\n", false},
+    {"[Fake]\nFailGet2D = 1\n", "Error loading graphics context server\n", false},
+    {"[Fake]\nFailInfo = 1\n", "Error loading graphics context server\n", false},
+    {"[Fake]\nFailSoundCreate = 1\n", "Error creating sound render context server.", true},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.config);
+    FatalCalls.clear();
+    SetConfig(c.config);
+    TestSystem system;
+    bool ok = false;
+    EXPECT_EQ(c.message, Initialize(system, {}, &ok));
+    EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+    // Without graphics nothing can be shown; a missing sound renderer is survivable.
+    EXPECT_EQ(c.graphics, ok);
+  }
+}
+
+TEST_F(SystemCore, PluginFailureExitsWithOneByDefault)
+{
+  FatalErrorHandler = DefaultFatalExit;
+  SetConfig("[Fake]\nFailCreate = 1\n");
+  EXPECT_EXIT(
+    {
+      TestSystem system;
+      const char *argv[] = {"prog"};
+      system.Initialize(1, argv, &Engine);
+    },
+    testing::ExitedWithCode(1), "");
+}
+
+TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver)
+{
+  SetConfig("[Fake]\nWidth = 400\nHeight = 300\nPixelBytes = 4\n");
+  TestSystem system;
+  Initialize(system, {});
+  ClearPluginLog();
+  ASSERT_TRUE(system.Open("Title"));
+  EXPECT_EQ(400, system.FrameWidth);
+  EXPECT_EQ(300, system.FrameHeight);
+  EXPECT_EQ(32, system.Depth);
+  EXPECT_TRUE(system.Keyboard->IsOpen());
+  EXPECT_TRUE(system.Mouse->IsOpen());
+  EXPECT_EQ("3d.Open(Title);snd.Open;net.Open;mgr.Open;", PluginLog());
+}
+
+TEST_F(SystemCore, OpenStopsAtTheFirstFailure)
+{
+  SetConfig("[Fake]\nFailOpen = 1\n");
+  {
+    TestSystem system;
+    Initialize(system, {});
+    ClearPluginLog();
+    EXPECT_FALSE(system.Open("Title"));
+    EXPECT_FALSE(system.Keyboard->IsOpen());
+    EXPECT_EQ("3d.Open(Title);", PluginLog());
+  }
+  SetConfig("[Fake]\nFailSoundOpen = 1\n");
+  TestSystem system;
+  Initialize(system, {});
+  ClearPluginLog();
+  EXPECT_FALSE(system.Open("Title"));
+  EXPECT_EQ("3d.Open(Title);snd.Open;", PluginLog());
+}
+
+TEST_F(SystemCore, DestructionClosesThenReleasesInOrder)
+{
+  {
+    TestSystem system;
+    Initialize(system, {});
+    ASSERT_TRUE(system.Open("T"));
+    ClearPluginLog();
+  }
+  EXPECT_EQ(nullptr, System);
+  EXPECT_EQ("snd.Close;mgr.Close;net.Close;3d.Close;"
+            "snd.Destroy;3d.Destroy;net.Destroy;mgr.Destroy;", PluginLog());
+}
+
+TEST_F(SystemCore, NextFrameUpdatesTheSoundRenderer)
+{
+  TestSystem system;
+  Initialize(system, {});
+  ClearPluginLog();
+  system.NextFrame(0, 0);
+  EXPECT_EQ("snd.Update;", PluginLog());
+}
+
+TEST_F(SystemCore, SystemInterface)
+{
+  SetConfig("[Sect]\nNumber = 12\nText = hello\nFlag = yes\n");
+  TestSystem system;
+  Initialize(system, {"-mode", "800x600"});
+  nxSystemInterface &si = system.scfiSystem;
+
+  int value = 0;
+  bool flag = false;
+  const char *text = nullptr;
+  EXPECT_EQ(NX_OK, si.GetWidth(&value));
+  EXPECT_EQ(800, value);
+  EXPECT_EQ(NX_OK, si.GetHeight(&value));
+  EXPECT_EQ(600, value);
+  EXPECT_EQ(NX_OK, si.GetDepth(&value));
+  EXPECT_EQ(8, value);
+  EXPECT_EQ(NX_OK, si.GetFullScreen(&flag));
+  EXPECT_FALSE(flag);
+
+  si.ConfigGetInt("Sect", "Number", &value, 5);
+  EXPECT_EQ(12, value);
+  si.ConfigGetInt("Sect", "Missing", &value, 5);
+  EXPECT_EQ(5, value);
+  si.ConfigGetStr("Sect", "Text", &text, "x");
+  EXPECT_STREQ("hello", text);
+  si.ConfigGetYesNo("Sect", "Flag", &flag, false);
+  EXPECT_TRUE(flag);
+
+  // Each kind gives its driver with a reference; anything else fails with null.
+  nxBase *const expected[] = {system.Driver3D, system.Driver2D, system.Driver2DInfo,
+                              system.NetDriver, system.NetManager, system.SoundRender};
+  for (int kind = 0; kind < 6; kind++)
+  {
+    void *out = nullptr;
+    EXPECT_EQ(NX_OK, si.GetSubsystem(kind, &out)) << kind;
+    EXPECT_EQ(static_cast<void *>(expected[kind]), out) << kind;
+    static_cast<nxBase *>(out)->Release();
+  }
+  for (int kind : {-1, 6})
+  {
+    void *out = &value;
+    EXPECT_EQ(NX_E_FAIL, si.GetSubsystem(kind, &out));
+    EXPECT_EQ(nullptr, out);
+  }
+
+  FILE *stream = nullptr;
+  EXPECT_EQ(NX_E_FAIL, si.FOpen("no/such/file", "r", &stream));
+  EXPECT_EQ(nullptr, stream);
+  EXPECT_EQ(NX_OK, si.FOpen("written.txt", "w", &stream));
+  ASSERT_NE(nullptr, stream);
+  std::fputs("x", stream);
+  EXPECT_EQ(NX_OK, si.FClose(stream));
+  EXPECT_EQ("x", ReadFile("written.txt"));
+
+  EXPECT_EQ(NX_OK, si.IsShutdown(&flag));
+  EXPECT_FALSE(flag);
+  si.Shutdown();
+  si.IsShutdown(&flag);
+  EXPECT_TRUE(flag);
+  EXPECT_TRUE(SystemShutdownFlag);
+
+  // The text is never a format.
+  testing::internal::CaptureStdout();
+  si.Print(MSG_STDOUT, "100%d %s\n");
+  EXPECT_EQ("100%d %s\n", testing::internal::GetCapturedStdout());
+
+  // Query-interface finds the system interface and, on the OS/2 layer, the window callback.
+  void *out = nullptr;
+  EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxOS2WindowCallback, &out));
+  EXPECT_EQ(static_cast<void *>(&system.scfiWindowCallback), out);
+  EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxBase, &out));
+  EXPECT_EQ(static_cast<void *>(&system.scfiSystem), out);
+  EXPECT_EQ(NX_E_NOINTERFACE, si.QueryInterface(IID_nxDriver3D, &out));
+  EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(SystemCore, QueuedInputFromPlugins)
+{
+  TestSystem system;
+  Initialize(system, {});
+  ASSERT_TRUE(system.Open("T"));
+  nxSystemInterface &si = system.scfiSystem;
+  SystemSetClock([]() -> uint32_t { return 500; });
+
+  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(0, true));
+  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(-5, true));
+  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(5000, true));
+  EXPECT_EQ(NX_E_FAIL, si.QueueMouseEvent(10, true, 1, 1, 0));
+  EXPECT_EQ(NX_E_FAIL, si.QueueMouseEvent(-1, true, 1, 1, 0));
+  EXPECT_TRUE(system.EventQueue->IsEmpty());
+
+  EXPECT_EQ(NX_OK, si.QueueKeyEvent('k', true));
+  EXPECT_EQ(NX_OK, si.QueueMouseEvent(0, false, 3, 4, 0));
+  EXPECT_EQ(NX_OK, si.QueueMouseEvent(2, true, 3, 4, NXMOD_CTRL | NXMOD_SHIFT));
+  std::unique_ptr<nxInputEvent> key(system.EventQueue->Get());
+  std::unique_ptr<nxInputEvent> move(system.EventQueue->Get());
+  std::unique_ptr<nxInputEvent> press(system.EventQueue->Get());
+  ASSERT_TRUE(key && move && press);
+  EXPECT_EQ(nxevKeyDown, key->Type);
+  EXPECT_EQ('k', key->Key);
+  EXPECT_EQ(500, key->Time);
+  EXPECT_EQ(nxevMouseMove, move->Type);
+  EXPECT_EQ(nxevButtonDown, press->Type);
+  EXPECT_EQ(NXMOD_CTRL | NXMOD_SHIFT, press->MouseShift);
+}
+
+class RecordingConsole : public nxConsole
+{
+public:
+  std::string *Log;
+  explicit RecordingConsole(std::string *log) : Log(log) {}
+  ~RecordingConsole() override { *Log += "console.Destroy;"; }
+  void Show() override {}
+  void Hide() override {}
+  void PutText(const char *format, ...) override
+  {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    *Log += std::string("PutText(") + text + ");";
+  }
+  void ExecuteCommand(const char *) override {}
+  void Draw(nxIntRect *area) override
+  {
+    *Log += area && area->IsEmpty() ? "Draw(empty);" : "Draw;";
+    if (area)
+      area->Set(0, 0, 10, 10);
+  }
+  bool IsActive() override { return true; }
+  void Clear() override {}
+};
+
+TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver)
+{
+  std::string log;
+  {
+    TestSystem system;
+    Initialize(system, {});
+    system.Console = new RecordingConsole(&log);
+    ClearPluginLog();
+    system.ConsoleOut("50% done");
+    EXPECT_EQ("2d.BeginDraw;2d.Clear(0);2d.FinishDraw;2d.Print(area);", PluginLog());
+    EXPECT_EQ("PutText(50% done);Draw(empty);", log);
+    log.clear();
+  }
+  // The system deletes its console.
+  EXPECT_EQ("console.Destroy;", log);
+
+  log.clear();
+  SetConfig("[Fake]\nFailBeginDraw = 1\n");
+  TestSystem system;
+  Initialize(system, {});
+  system.Console = new RecordingConsole(&log);
+  ClearPluginLog();
+  system.ConsoleOut("text");
+  EXPECT_EQ("2d.BeginDraw;", PluginLog());
+  EXPECT_EQ("PutText(text);Draw(empty);", log);
+}
+
+}  // namespace
