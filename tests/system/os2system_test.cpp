@@ -3,6 +3,7 @@
 #include "system/inputevent.h"
 #include "system/keyboardinput.h"
 #include "system/mouseinput.h"
+#include "util/cfgfile.h"
 
 #include <memory>
 

@@ -11,8 +11,12 @@
 #include "system/iface/netmanager.h"
 #include "system/iface/soundrender.h"
 #include "geom/intrect.h"
+#include "util/cfgfile.h"
+
+#include <cstdarg>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +50,14 @@ protected:
     if (ok)
       *ok = result;
     return testing::internal::GetCapturedStdout();
+  }
+
+  // For death tests: output goes to standard error, where they look for it.
+  void RunInitialize(Args argv)
+  {
+    dup2(2, 1);
+    TestSystem system;
+    system.Initialize(static_cast<int>(argv.size()), argv.data(), &Engine);
   }
 };
 
@@ -202,24 +214,12 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
 TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault)
 {
   FatalErrorHandler = DefaultFatalExit;
-  EXPECT_EXIT(
-    {
-      TestSystem system;
-      const char *argv[] = {"prog", "-bogus"};
-      system.Initialize(2, argv, &Engine);
-    },
-    testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunInitialize({"prog", "-bogus"}), testing::ExitedWithCode(1), "");
 }
 
 TEST_F(SystemCore, HelpExitsWithZero)
 {
-  EXPECT_EXIT(
-    {
-      TestSystem system;
-      const char *argv[] = {"prog", "-HELP"};
-      system.Initialize(2, argv, &Engine);
-    },
-    testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunInitialize({"prog", "-HELP"}), testing::ExitedWithCode(0), "Options");
 }
 
 // An option line: 78 characters, the description from column 21.
@@ -265,7 +265,7 @@ TEST_F(SystemCore, HelpText)
   EXPECT_EQ(expected, help);
   // Lines are exactly 78 characters, trailing blanks included.
   EXPECT_NE(std::string::npos, help.find("  -fov <val>         Field of Vision (90) " +
-                                         std::string(78 - 41, ' ') + "\n"));
+                                         std::string(78 - 42, ' ') + "\n"));
 }
 
 // Option lines whose parts are long: the description overwrites the option part from column
@@ -295,8 +295,11 @@ TEST_F(SystemCore, OptionLinesAreCutAndOverwritten)
   testing::internal::CaptureStdout();
   system.PrintOptions(&options);
   const std::string printed = testing::internal::GetCapturedStdout();
-  const std::string first = std::string("  -averyveryverylongoShort ") + std::string(78 - 27, ' ');
-  const std::string second = "  -x                 A description that goes on and on well past the end of t";
+  // What is left of the option part stays behind the description.
+  const std::string first = "  -averyveryverylongoShort ame" + std::string(78 - 30, ' ');
+  const std::string second =
+    "  -x                 A description that goes on and on well past the end of th";
+  ASSERT_EQ(78u, second.size());
   EXPECT_EQ(first + "\n" + second + "\n", printed);
 }
 
@@ -366,13 +369,7 @@ TEST_F(SystemCore, PluginFailureExitsWithOneByDefault)
 {
   FatalErrorHandler = DefaultFatalExit;
   SetConfig("[Fake]\nFailCreate = 1\n");
-  EXPECT_EXIT(
-    {
-      TestSystem system;
-      const char *argv[] = {"prog"};
-      system.Initialize(1, argv, &Engine);
-    },
-    testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunInitialize({"prog"}), testing::ExitedWithCode(1), "Error loading graphics");
 }
 
 TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver)
