@@ -1,0 +1,142 @@
+#include "font.h"
+
+#include "framebuf.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+
+namespace {
+
+const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/",
+                                 "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+
+std::string FindFont(const char* file) {
+  for (const char* dir : kFontDirs) {
+    const std::string path = std::string(dir) + file;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      return path;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string* error) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    if (error) *error = "FreeType cannot start";
+    return false;
+  }
+  FT_Face face = nullptr;
+  bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0 &&
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
+  if (!ok) {
+    if (error) *error = "cannot read font '" + path + "'";
+  } else {
+    const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+    height_ = ascent + descent;
+    for (int code = 32; code < 256; ++code) {
+      Glyph& g = glyphs_[code];
+      g = Glyph();
+      if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        continue;
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bm = slot->bitmap;
+      g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+      g.left = slot->bitmap_left;
+      g.top = ascent - slot->bitmap_top;
+      g.width = static_cast<int>(bm.width);
+      g.height = static_cast<int>(bm.rows);
+      g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
+      for (int y = 0; y < g.height; ++y) {
+        const unsigned char* row = bm.buffer + y * bm.pitch;
+        for (int x = 0; x < g.width; ++x) {
+          const bool set = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                                               : row[x] >= 128;
+          g.mask[static_cast<size_t>(y) * g.width + x] = set ? 1 : 0;
+        }
+      }
+    }
+    ok = height_ > 0;
+  }
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+void nxSoftFont::MakeBoxes(const int cellWidth, const int cellHeight) {
+  height_ = cellHeight;
+  for (int code = 0; code < 256; ++code) {
+    Glyph& g = glyphs_[code];
+    g = Glyph();
+    if (code < 32) continue;
+    g.advance = cellWidth;
+    if (code == ' ') continue;
+    g.left = 1;
+    g.top = 1;
+    g.width = cellWidth - 2;
+    g.height = cellHeight - 2;
+    g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (x == 0 || y == 0 || x == g.width - 1 || y == g.height - 1)
+          g.mask[static_cast<size_t>(y) * g.width + x] = 1;
+  }
+}
+
+int nxSoftFont::TextWidth(const char* text) const {
+  if (!text) return 0;
+  int width = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    width += glyphs_[*p].advance;
+  return width;
+}
+
+void nxSoftFont::Draw(nxSoftFrame& frame, int x, const int y, const char* text,
+                      const uint32_t foreground, const int64_t background) const {
+  if (!text) return;
+  if (background >= 0)
+    frame.FillRect(x, y, TextWidth(text), height_, static_cast<uint32_t>(background));
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    const Glyph& g = glyphs_[*p];
+    if (!g.mask.empty())
+      frame.DrawMask(g.mask.data(), g.width, g.height, x + g.left, y + g.top, foreground);
+    x += g.advance;
+  }
+}
+
+void nxSoftFontSet::Load(std::string* warnings) {
+  if (loaded_) return;
+  loaded_ = true;
+  struct Spec {
+    nxSoftFont* font;
+    const char* file;
+    int pixels;
+    int boxW, boxH;
+  };
+  const Spec specs[] = {{&large_, "DejaVuSans.ttf", 13, 8, 15},
+                        {&fixed_, "DejaVuSansMono.ttf", 11, 7, 13},
+                        {&tiny_, "DejaVuSansMono.ttf", 8, 5, 9}};
+  for (const Spec& s : specs) {
+    std::string error;
+    const std::string path = FindFont(s.file);
+    if (path.empty()) error = std::string("font file '") + s.file + "' not found";
+    if (!error.empty() || !s.font->Load(path, s.pixels, &error)) {
+      s.font->MakeBoxes(s.boxW, s.boxH);
+      if (warnings) *warnings += error + "\n";
+    }
+  }
+}
+
+const nxSoftFont& nxSoftFontSet::Get(const int id) const {
+  switch (id) {
+    case 0: return large_;
+    case 6: return tiny_;
+    default: return fixed_;
+  }
+}

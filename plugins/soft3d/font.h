@@ -1,0 +1,48 @@
+// Bitmap fonts of the 2D driver, rendered once from the DejaVu fonts through FreeType.
+#ifndef NX_SOFT3D_FONT_H
+#define NX_SOFT3D_FONT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class nxSoftFrame;
+
+// One-colour glyphs for the byte values 32-255 (read as Latin-1); other bytes draw nothing.
+class nxSoftFont {
+public:
+  bool Load(const std::string& path, int pixelSize, std::string* error);
+  // Hollow boxes, so that text stays visible when no font file can be read.
+  void MakeBoxes(int cellWidth, int cellHeight);
+
+  int Height() const { return height_; }
+  int TextWidth(const char* text) const;
+  // Top left of the text at (x, y); background < 0 leaves the pixels behind the glyphs.
+  void Draw(nxSoftFrame& frame, int x, int y, const char* text, uint32_t foreground,
+            int64_t background) const;
+
+private:
+  struct Glyph {
+    int advance = 0;
+    int left = 0, top = 0;  // from the pen position and from the top of the line
+    int width = 0, height = 0;
+    std::vector<uint8_t> mask;
+  };
+  Glyph glyphs_[256];
+  int height_ = 0;
+};
+
+class nxSoftFontSet {
+public:
+  // Loads every font; a font that cannot be made from its file becomes boxes, with the
+  // reason appended to *warnings.
+  void Load(std::string* warnings);
+  // Ids 0 (large, proportional), 4 (fixed pitch) and 6 (tiny); any other id gets font 4.
+  const nxSoftFont& Get(int id) const;
+
+private:
+  nxSoftFont large_, fixed_, tiny_;
+  bool loaded_ = false;
+};
+
+#endif

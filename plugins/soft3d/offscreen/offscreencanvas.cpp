@@ -1,0 +1,47 @@
+// Canvas without any window system: frames stay in the driver's frame buffer, where
+// programs and tests read them back.
+#include "../canvas.h"
+
+#include <vector>
+
+namespace {
+
+class nxOffscreenCanvas : public nxCanvas {
+public:
+  bool Open(const nxCanvasSettings& settings, std::string*) override {
+    fullScreen_ = settings.fullScreen;
+    frames_ = 0;
+    warps_.clear();
+    return true;
+  }
+  void Close() override { warps_.clear(); }
+  bool IsHeadless() const override { return true; }
+  void Present(const uint32_t*) override { ++frames_; }
+  void PumpEvents(nxCanvasListener& listener) override {
+    // A moved pointer reports its new place, as a window system does.
+    std::vector<Warp> pending;
+    pending.swap(warps_);
+    for (const Warp& w : pending)
+      listener.CanvasMouse(0, false, w.x, w.y, 0);
+  }
+  bool SetCursor(int) override { return true; }
+  void WarpMouse(int x, int y) override { warps_.push_back(Warp{x, y}); }
+  bool SetFullScreen(bool on) override {
+    fullScreen_ = on;
+    return true;
+  }
+  bool IsFullScreen() const override { return fullScreen_; }
+  int PresentedFrames() const override { return frames_; }
+
+private:
+  struct Warp {
+    int x, y;
+  };
+  std::vector<Warp> warps_;
+  bool fullScreen_ = false;
+  int frames_ = 0;
+};
+
+}  // namespace
+
+nxCanvas* nxCreateOffscreenCanvas() { return new nxOffscreenCanvas(); }

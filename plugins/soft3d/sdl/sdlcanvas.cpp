@@ -1,0 +1,235 @@
+// Canvas on an SDL2 window: frames are scaled into the window by the SDL renderer, and the
+// window's keys, mouse, focus and close requests go to the driver's listener.
+#include "../canvas.h"
+
+#ifdef NX_HAVE_SDL2
+
+#include "keymap.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace {
+
+const int kCursorShapes[] = {nxCursorArrow,    nxCursorMove,   nxCursorSizeNWSE, nxCursorSizeNESW,
+                             nxCursorSizeNS,   nxCursorSizeWE, nxCursorBusy};
+
+SDL_SystemCursor SystemCursorOf(const int shape) {
+  switch (shape) {
+    case nxCursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case nxCursorSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case nxCursorSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case nxCursorSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+    case nxCursorSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case nxCursorBusy: return SDL_SYSTEM_CURSOR_WAIT;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+int ModifiersNow() {
+  const SDL_Keymod mod = SDL_GetModState();
+  int bits = 0;
+  if (mod & KMOD_SHIFT) bits |= 1;
+  if (mod & KMOD_CTRL) bits |= 2;
+  if (mod & KMOD_ALT) bits |= 4;
+  return bits;
+}
+
+// The event record numbers buttons 1 left, 2 right, 3 middle.
+int ButtonOf(const Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return sdlButton <= 9 ? sdlButton : 0;
+  }
+}
+
+class nxSdlCanvas : public nxCanvas {
+public:
+  ~nxSdlCanvas() override { Close(); }
+
+  bool Open(const nxCanvasSettings& s, std::string* error) override {
+    Close();
+    SDL_SetMainReady();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = SDL_GetError();
+      return false;
+    }
+    videoUp_ = true;
+    width_ = s.frameWidth;
+    height_ = s.frameHeight;
+    systemCursor_ = s.systemCursor;
+
+    SDL_Rect usable = {0, 0, width_, height_};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+      usable = SDL_Rect{0, 0, width_, height_};
+    int winW = s.windowWidth, winH = s.windowHeight;
+    if (winW <= 0 || winH <= 0) {
+      const int k = std::max(1, std::min(usable.w / width_, usable.h / height_));
+      winW = width_ * k;
+      winH = height_ * k;
+    }
+    int posX = SDL_WINDOWPOS_CENTERED, posY = SDL_WINDOWPOS_CENTERED;
+    if (s.windowX != nxCanvasSettings::kCentred)
+      posX = usable.x + (usable.w - winW) * std::clamp(s.windowX, 0, 100) / 100;
+    if (s.windowY != nxCanvasSettings::kCentred)
+      posY = usable.y + (usable.h - winH) * std::clamp(s.windowY, 0, 100) / 100;
+
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    if (s.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
+    if (!window_) return Fail(error);
+    renderer_ = SDL_CreateRenderer(window_, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return Fail(error);
+    // With a logical size the renderer scales the frame and maps mouse events back to
+    // frame pixels.
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width_, height_);
+    if (!texture_) return Fail(error);
+    SDL_ShowCursor(systemCursor_ ? SDL_ENABLE : SDL_DISABLE);
+    fullScreen_ = s.fullScreen;
+    frames_ = 0;
+    return true;
+  }
+
+  void Close() override {
+    for (SDL_Cursor*& c : cursors_) {
+      if (c) SDL_FreeCursor(c);
+      c = nullptr;
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoUp_ = false;
+  }
+
+  bool IsHeadless() const override { return false; }
+
+  void Present(const uint32_t* pixels) override {
+    if (!texture_) return;
+    SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 4);
+    Redraw();
+    ++frames_;
+  }
+
+  void PumpEvents(nxCanvasListener& listener) override {
+    if (!window_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const int code = nxPcScanCode(e.key.keysym.scancode);
+          if (code) listener.CanvasKey(code, e.type == SDL_KEYDOWN);
+          break;
+        }
+        case SDL_MOUSEMOTION:
+          listener.CanvasMouse(0, false, ClampX(e.motion.x), ClampY(e.motion.y), 0);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          const int button = ButtonOf(e.button.button);
+          if (button)
+            listener.CanvasMouse(button, e.type == SDL_MOUSEBUTTONDOWN, ClampX(e.button.x),
+                                 ClampY(e.button.y), ModifiersNow());
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) listener.CanvasFocus(true);
+          else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) listener.CanvasFocus(false);
+          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            Redraw();
+          else if (e.window.event == SDL_WINDOWEVENT_CLOSE) listener.CanvasClose();
+          break;
+        case SDL_QUIT:
+          listener.CanvasClose();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  bool SetCursor(const int shape) override {
+    if (!window_) return false;
+    if (shape == nxCursorHidden) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return true;
+    }
+    int slot = -1;
+    for (int i = 0; i < kShapes; ++i)
+      if (kCursorShapes[i] == shape) slot = i;
+    if (slot < 0 || !systemCursor_) return false;
+    if (!cursors_[slot]) cursors_[slot] = SDL_CreateSystemCursor(SystemCursorOf(shape));
+    if (!cursors_[slot]) return false;
+    SDL_SetCursor(cursors_[slot]);
+    SDL_ShowCursor(SDL_ENABLE);
+    return true;
+  }
+
+  void WarpMouse(const int x, const int y) override {
+    if (!window_) return;
+    int wx = x, wy = y;
+    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
+  bool SetFullScreen(const bool on) override {
+    if (!window_) return false;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      return false;
+    fullScreen_ = on;
+    Redraw();
+    return true;
+  }
+  bool IsFullScreen() const override { return fullScreen_; }
+  int PresentedFrames() const override { return frames_; }
+
+private:
+  static const int kShapes = sizeof(kCursorShapes) / sizeof(kCursorShapes[0]);
+
+  bool Fail(std::string* error) {
+    if (error) *error = SDL_GetError();
+    Close();
+    return false;
+  }
+  void Redraw() {
+    if (!renderer_ || !texture_) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+  int ClampX(const int x) const { return std::clamp(x, 0, width_ - 1); }
+  int ClampY(const int y) const { return std::clamp(y, 0, height_ - 1); }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Cursor* cursors_[kShapes] = {};
+  bool videoUp_ = false;
+  bool systemCursor_ = true;
+  bool fullScreen_ = false;
+  int width_ = 0, height_ = 0;
+  int frames_ = 0;
+};
+
+}  // namespace
+
+nxCanvas* nxCreateSdlCanvas() { return new nxSdlCanvas(); }
+
+#else
+
+nxCanvas* nxCreateSdlCanvas() { return nullptr; }
+
+#endif
