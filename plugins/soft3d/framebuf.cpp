@@ -77,7 +77,7 @@ bool nxSoftFrame::Allocate(const int width, const int height, const int pixelByt
   height_ = height;
   pixelBytes_ = pixelBytes;
   const size_t count = static_cast<size_t>(width) * height;
-  pixels_.assign(count * pixelBytes, 0);
+  pixels_.assign((count * pixelBytes + 3) / 4, 0);
   zbuffer_.assign(count, 0);
   SetClip(0, 0, width, height);
   return true;
@@ -85,7 +85,7 @@ bool nxSoftFrame::Allocate(const int width, const int height, const int pixelByt
 
 uint8_t* nxSoftFrame::PixelAt(const int x, const int y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-  return pixels_.data() + (static_cast<size_t>(y) * width_ + x) * pixelBytes_;
+  return Pixels() + (static_cast<size_t>(y) * width_ + x) * pixelBytes_;
 }
 
 uint32_t* nxSoftFrame::ZAt(const int x, const int y) {
@@ -96,10 +96,7 @@ uint32_t* nxSoftFrame::ZAt(const int x, const int y) {
 uint32_t nxSoftFrame::ReadPixel(const int x, const int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   const size_t i = static_cast<size_t>(y) * width_ + x;
-  if (pixelBytes_ == 1) return pixels_[i];
-  uint32_t v;
-  std::memcpy(&v, pixels_.data() + i * 4, 4);
-  return v;
+  return pixelBytes_ == 1 ? Pixels()[i] : pixels_[i];
 }
 
 void nxSoftFrame::SetClip(const int minX, const int minY, const int maxX, const int maxY) {
@@ -120,7 +117,7 @@ template <class T>
 void nxSoftFrame::FillRectT(const int x0, const int y0, const int x1, const int y1,
                             const T colour) {
   for (int y = y0; y < y1; ++y) {
-    T* row = reinterpret_cast<T*>(pixels_.data()) + static_cast<size_t>(y) * width_;
+    T* row = Base<T>() + static_cast<size_t>(y) * width_;
     std::fill(row + x0, row + x1, colour);
   }
 }
@@ -146,13 +143,13 @@ void nxSoftFrame::FillRect(const int x, const int y, const int w, const int h,
 void nxSoftFrame::PutPixel(const int x, const int y, const uint32_t colour) {
   if (x < clipX0_ || y < clipY0_ || x >= clipX1_ || y >= clipY1_) return;
   const size_t i = static_cast<size_t>(y) * width_ + x;
-  if (pixelBytes_ == 1) pixels_[i] = static_cast<uint8_t>(colour);
-  else reinterpret_cast<uint32_t*>(pixels_.data())[i] = colour;
+  if (pixelBytes_ == 1) Pixels()[i] = static_cast<uint8_t>(colour);
+  else pixels_[i] = colour;
 }
 
 template <class T>
 void nxSoftFrame::LineT(int x0, int y0, const int x1, const int y1, const T colour) {
-  T* base = reinterpret_cast<T*>(pixels_.data());
+  T* base = Base<T>();
   const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
@@ -194,7 +191,7 @@ void nxSoftFrame::BlitT(const nxSoftImage& image, const int sx, const int sy, co
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t(sy) + sh, clipY1_));
   if (x0 >= x1 || y0 >= y1) return;
   const T* src = static_cast<const T*>(image.pixels);
-  T* dst = reinterpret_cast<T*>(pixels_.data());
+  T* dst = Base<T>();
   for (int y = y0; y < y1; ++y) {
     const int64_t v = ty + (int64_t(y) - sy) * th / sh;
     if (v < 0 || v >= image.height) continue;
@@ -224,7 +221,7 @@ void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int
   const int x0 = std::max(x, clipX0_), y0 = std::max(y, clipY0_);
   const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1_));
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1_));
-  T* dst = reinterpret_cast<T*>(pixels_.data());
+  T* dst = Base<T>();
   for (int py = y0; py < y1; ++py) {
     const uint8_t* m = mask + static_cast<size_t>(py - y) * w + (x0 - x);
     T* row = dst + static_cast<size_t>(py) * width_;
@@ -241,7 +238,7 @@ void nxSoftFrame::DrawMask(const uint8_t* mask, const int w, const int h, const 
 }
 
 nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const int h) const {
-  nxSoftArea* area = new nxSoftArea;
+  nxSoftArea* area = new nxSoftArea();
   const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
   const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t(x) + std::max(w, 0), x0, width_));
   const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t(y) + std::max(h, 0), y0, height_));
@@ -254,7 +251,7 @@ nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const i
   area->pixels = new uint8_t[rowBytes * area->h + 1];
   for (int row = 0; row < area->h; ++row)
     std::memcpy(area->pixels + row * rowBytes,
-                pixels_.data() + (static_cast<size_t>(y0 + row) * width_ + x0) * pixelBytes_,
+                Pixels() + (static_cast<size_t>(y0 + row) * width_ + x0) * pixelBytes_,
                 rowBytes);
   return area;
 }
@@ -266,7 +263,7 @@ void nxSoftFrame::RestoreArea(const nxSoftArea& area) {
   if (area.x + area.w > width_ || area.y + area.h > height_) return;
   const size_t rowBytes = static_cast<size_t>(area.w) * pixelBytes_;
   for (int row = 0; row < area.h; ++row)
-    std::memcpy(pixels_.data() + (static_cast<size_t>(area.y + row) * width_ + area.x) * pixelBytes_,
+    std::memcpy(Pixels() + (static_cast<size_t>(area.y + row) * width_ + area.x) * pixelBytes_,
                 area.pixels + row * rowBytes, rowBytes);
 }
 

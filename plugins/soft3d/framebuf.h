@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-// A saved screen area. Callers read x, y, w, h as its first four words; the rectangle is
-// the part of the requested one that lies on the frame.
-struct nxSoftArea {
-  int32_t x, y, w, h;
+#include "system/iface/driver2d.h"
+
+// A saved screen area; its rectangle is the part of the requested one that lies on the frame.
+struct nxSoftArea : nxDriverArea {
   uint8_t* pixels;  // w * h pixels of the frame's size, rows without gaps
   int32_t pixelBytes;
 };
@@ -36,8 +36,8 @@ public:
   int Height() const { return height_; }
   int PixelBytes() const { return pixelBytes_; }
   // Rows of exactly Width() pixels, row 0 on top.
-  uint8_t* Pixels() { return pixels_.data(); }
-  const uint8_t* Pixels() const { return pixels_.data(); }
+  uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels_.data()); }
+  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
   // Null outside the frame.
   uint8_t* PixelAt(int x, int y);
   // One inverse depth per pixel (24 fraction bits), laid out like the pixels.
@@ -76,7 +76,10 @@ private:
 
   int width_ = 0, height_ = 0, pixelBytes_ = 1;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
-  std::vector<uint8_t> pixels_;
+  template <class T>
+  T* Base() { return reinterpret_cast<T*>(pixels_.data()); }
+
+  std::vector<uint32_t> pixels_;  // 32-bit words, so 4-byte pixels are read as what they are
   std::vector<uint32_t> zbuffer_;
 };
 

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-struct nxPaletteEntry {
-  uint8_t red, green, blue, flag;
-};
+#include "system/iface/driver2d.h"
 
 struct nxRGB {
   uint8_t r, g, b;

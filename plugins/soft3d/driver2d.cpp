@@ -1,0 +1,389 @@
+#include "driver2d.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "system/iface/os2windowcallback.h"
+#include "system/iface/systeminterface.h"
+#include "texture.h"
+
+namespace {
+
+enum { kOptHeadless = 0, kOptVsync = 1 };
+
+bool HeadlessByEnvironment() {
+  const char* value = std::getenv("NX_HEADLESS");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+bool IsStandardCursor(const int shape) {
+  switch (shape) {
+    case nxCursorArrow:
+    case nxCursorMove:
+    case nxCursorSizeNWSE:
+    case nxCursorSizeNESW:
+    case nxCursorSizeNS:
+    case nxCursorSizeWE:
+    case nxCursorBusy:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
+                               nxSoftTextureManager* textures)
+    : owner_(owner), system_(system), textures_(textures), info_(this),
+      options_(owner,
+               {{kOptHeadless, "headless", "draw off-screen, without a window", NX_OPTION_BOOL,
+                 nxSoftOptions::Bool(false)},
+                {kOptVsync, "vsync", "wait for the display's refresh", NX_OPTION_BOOL,
+                 nxSoftOptions::Bool(false)}},
+               nullptr, nullptr) {
+  bool headless = HeadlessByEnvironment();
+  bool vsync = false;
+  if (system_) {
+    bool configured = false;
+    system_->ConfigGetYesNo("VideoDriver", "HEADLESS", &configured, false);
+    headless = headless || configured;
+    system_->ConfigGetYesNo("VideoDriver", "VSYNC", &vsync, false);
+  }
+  options_.Store(kOptHeadless, nxSoftOptions::Bool(headless));
+  options_.Store(kOptVsync, nxSoftOptions::Bool(vsync));
+  // Text sizes are asked for before the window opens.
+  std::string warnings;
+  fonts_.Load(&warnings);
+  if (!warnings.empty()) Message(3, ("Fonts drawn as boxes: " + warnings).c_str());
+}
+
+nxSoftDriver2D::~nxSoftDriver2D() { Close(); }
+
+nxResult nxSoftDriver2D::QueryInterface(const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
+  *out = nullptr;
+  if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
+  else if (iid == IID_nxDriver2DInfo) *out = &info_;
+  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
+  else return NX_E_NOINTERFACE;
+  owner_->AddRef();
+  return NX_OK;
+}
+
+uint32_t nxSoftDriver2D::AddRef() { return owner_->AddRef(); }
+uint32_t nxSoftDriver2D::Release() { return owner_->Release(); }
+
+bool nxSoftDriver2D::Setup(const int width, const int height, const int pixelBytes) {
+  const int bytes = pixelBytes == 1 ? 1 : 4;
+  if (frame_.Width() == width && frame_.Height() == height && frame_.PixelBytes() == bytes)
+    return true;
+  if (!frame_.Allocate(width, height, bytes)) return false;
+  textures_->SetPixelBytes(bytes);
+  return true;
+}
+
+nxResult nxSoftDriver2D::Open(const char* title) {
+  if (frame_.Width() == 0) return NX_E_FAIL;
+  Close();
+
+  nxCanvasSettings settings;
+  settings.title = title ? title : "";
+  settings.frameWidth = frame_.Width();
+  settings.frameHeight = frame_.Height();
+  settings.vsync = options_.GetBool(kOptVsync);
+  if (system_) {
+    bool full = false;
+    system_->GetFullScreen(&full);
+    settings.fullScreen = full;
+    void* found = nullptr;
+    if (system_->QueryInterface(IID_nxOS2WindowCallback, &found) == NX_OK)
+      callback_ = static_cast<nxOS2WindowCallback*>(found);
+  }
+  if (callback_) {
+    bool sysCursor = true;
+    callback_->GetWindowSettings(&settings.windowX, &settings.windowY, &settings.windowWidth,
+                                 &settings.windowHeight, &sysCursor);
+    settings.systemCursor = sysCursor;
+  }
+  systemCursor_ = settings.systemCursor;
+
+  if (!options_.GetBool(kOptHeadless)) {
+    std::unique_ptr<nxCanvas> window(nxCreateSdlCanvas());
+    std::string error;
+    if (window && window->Open(settings, &error)) {
+      canvas_ = std::move(window);
+    } else {
+      if (!window) error = "no window system compiled in";
+      Message(4, ("No window (" + error + "): drawing off-screen.\n").c_str());
+    }
+  }
+  if (!canvas_) {
+    canvas_.reset(nxCreateOffscreenCanvas());
+    canvas_->Open(settings, nullptr);
+  }
+  return NX_OK;
+}
+
+void nxSoftDriver2D::Close() {
+  if (canvas_) canvas_->Close();
+  canvas_.reset();
+  if (callback_) callback_->Release();
+  callback_ = nullptr;
+}
+
+void nxSoftDriver2D::PumpEvents() {
+  if (canvas_) canvas_->PumpEvents(*this);
+}
+
+void nxSoftDriver2D::CanvasKey(const int scanCode, const bool down) {
+  if (callback_) callback_->KeyEvent(static_cast<uint8_t>(scanCode), down);
+}
+
+void nxSoftDriver2D::CanvasMouse(const int button, const bool down, const int x, const int y,
+                                 const int modifiers) {
+  if (callback_) callback_->MouseEvent(button, down, x, y, modifiers);
+}
+
+void nxSoftDriver2D::CanvasFocus(const bool gained) {
+  if (callback_) callback_->FocusEvent(gained);
+}
+
+void nxSoftDriver2D::CanvasClose() {
+  if (callback_) callback_->Shutdown();
+  else if (system_) system_->Shutdown();
+}
+
+void nxSoftDriver2D::Message(const int type, const char* text) const {
+  if (system_) system_->Print(type, text);
+}
+
+uint32_t nxSoftDriver2D::ColorOf(const int color) const {
+  const uint32_t value = static_cast<uint32_t>(color);
+  return frame_.PixelBytes() == 1 ? (value & 0xFF) : (value & 0xFFFFFF);
+}
+
+nxResult nxSoftDriver2D::BeginDraw() {
+  if (!canvas_) return NX_E_FAIL;
+  PumpEvents();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::FinishDraw() { return canvas_ ? NX_OK : NX_E_FAIL; }
+
+nxResult nxSoftDriver2D::Print(const nxIntRect*) {
+  if (!canvas_) return NX_E_FAIL;
+  // The whole frame is shown: the window backend uploads it in one piece anyway.
+  if (!canvas_->IsHeadless()) {
+    const size_t count = static_cast<size_t>(frame_.Width()) * frame_.Height();
+    if (frame_.PixelBytes() == 1) {
+      shown_.resize(count);
+      const nxPaletteEntry* palette = textures_->Palette();
+      uint32_t lookup[256];
+      for (int i = 0; i < 256; ++i)
+        lookup[i] = (uint32_t(palette[i].red) << 16) | (uint32_t(palette[i].green) << 8) |
+                    palette[i].blue;
+      const uint8_t* src = frame_.Pixels();
+      for (size_t i = 0; i < count; ++i) shown_[i] = lookup[src[i]];
+      canvas_->Present(shown_.data());
+    } else {
+      canvas_->Present(reinterpret_cast<const uint32_t*>(frame_.Pixels()));
+    }
+  } else {
+    canvas_->Present(nullptr);
+  }
+  PumpEvents();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::Clear(const int color) {
+  frame_.Clear(ColorOf(color));
+  return NX_OK;
+}
+
+// One page: whatever is drawn stays in the frame until drawn over.
+nxResult nxSoftDriver2D::ClearAll(const int color) { return Clear(color); }
+
+nxResult nxSoftDriver2D::DrawLine(const float x1, const float y1, const float x2, const float y2,
+                                  const int color) {
+  frame_.DrawLine(x1, y1, x2, y2, ColorOf(color));
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::DrawBox(const int x, const int y, const int w, const int h,
+                                 const int color) {
+  frame_.FillRect(x, y, w, h, ColorOf(color));
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::ClipLine(float* x1, float* y1, float* x2, float* y2, const int minX,
+                                  const int minY, const int maxX, const int maxY) {
+  if (!x1 || !y1 || !x2 || !y2) return 0;
+  return nxClipLine(*x1, *y1, *x2, *y2, static_cast<float>(minX), static_cast<float>(minY),
+                    static_cast<float>(maxX), static_cast<float>(maxY))
+             ? 1
+             : 0;
+}
+
+nxResult nxSoftDriver2D::DrawPixel(const int x, const int y, const int color) {
+  frame_.PutPixel(x, y, ColorOf(color));
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::DrawPixmap(nxDriverTexture* texture, const int sx, const int sy,
+                                    const int sw, const int sh, const int tx, const int ty,
+                                    const int tw, const int th) {
+  if (!texture || !textures_->Owns(texture)) return NX_E_FAIL;
+  const nxSoftTexture* t = static_cast<nxSoftTexture*>(texture);
+  frame_.Blit(t->FrameImage(), sx, sy, sw, sh, tx, ty, tw, th);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::DoubleBuffer(const bool on) {
+  doubleBuffer_ = on;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::GetDoubleBufferState(bool* on) {
+  if (!on) return NX_E_FAIL;
+  *on = doubleBuffer_;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::SaveArea(nxDriverArea** area, const int x, const int y, const int w,
+                                  const int h) {
+  if (!area) return NX_E_FAIL;
+  *area = frame_.SaveArea(x, y, w, h);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::RestoreArea(nxDriverArea* area, const bool free) {
+  if (!area) return NX_E_FAIL;
+  nxSoftArea* saved = static_cast<nxSoftArea*>(area);
+  frame_.RestoreArea(*saved);
+  if (free) nxSoftFrame::FreeArea(saved);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::FreeArea(nxDriverArea* area) {
+  nxSoftFrame::FreeArea(static_cast<nxSoftArea*>(area));
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::GetClipRect(int* minX, int* minY, int* maxX, int* maxY) {
+  int a, b, c, d;
+  frame_.GetClip(a, b, c, d);
+  if (minX) *minX = a;
+  if (minY) *minY = b;
+  if (maxX) *maxX = c;
+  if (maxY) *maxY = d;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::SetClipRect(const int minX, const int minY, const int maxX,
+                                     const int maxY) {
+  frame_.SetClip(minX, minY, maxX, maxY);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::SetMouseCursor(const int shape, nxDriverTexture* texture) {
+  if (!canvas_) return NX_E_FAIL;
+  if (shape == nxCursorHidden && !texture) return canvas_->SetCursor(nxCursorHidden) ? NX_OK : NX_E_FAIL;
+  // Shapes of the program's own, and every shape without the system pointer, are drawn by
+  // the caller.
+  if (!systemCursor_ || !IsStandardCursor(shape)) {
+    canvas_->SetCursor(nxCursorHidden);
+    return NX_E_FAIL;
+  }
+  return canvas_->SetCursor(shape) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver2D::SetMousePosition(const int x, const int y) {
+  if (!canvas_) return NX_E_FAIL;
+  canvas_->WarpMouse(x, y);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::GetPixelAt(const int x, const int y, uint8_t** pixel) {
+  if (!pixel) return NX_E_FAIL;
+  *pixel = frame_.PixelAt(x, y);
+  return *pixel ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver2D::Write(const int x, const int y, const int foreground,
+                               const int background, const char* text) {
+  if (!text) return NX_E_FAIL;
+  fonts_.Get(font_).Draw(frame_, x, y, text, ColorOf(foreground),
+                         background < 0 ? -1 : static_cast<int64_t>(ColorOf(background)));
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::SetFontID(const int font) {
+  font_ = font;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::PerformExtension(const char* command) {
+  if (!command || !canvas_) return NX_E_FAIL;
+  bool on;
+  if (strcasecmp(command, "fullscreen") == 0) on = !canvas_->IsFullScreen();
+  else if (strcasecmp(command, "fullscreen on") == 0) on = true;
+  else if (strcasecmp(command, "fullscreen off") == 0) on = false;
+  else return NX_E_FAIL;
+  return canvas_->SetFullScreen(on) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::QueryInterface(const nxIID& iid, void** out) {
+  return driver_->QueryInterface(iid, out);
+}
+uint32_t nxSoftDriver2D::InfoFacet::AddRef() { return driver_->AddRef(); }
+uint32_t nxSoftDriver2D::InfoFacet::Release() { return driver_->Release(); }
+
+nxResult nxSoftDriver2D::InfoFacet::GetPage(int* page) {
+  if (!page) return NX_E_FAIL;
+  *page = 0;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetPixelBytes(int* bytes) {
+  if (!bytes) return NX_E_FAIL;
+  *bytes = driver_->frame_.PixelBytes();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetPalette(nxPaletteEntry** palette) {
+  if (!palette) return NX_E_FAIL;
+  *palette = driver_->frame_.PixelBytes() == 1 ? driver_->textures_->Palette() : nullptr;
+  return *palette ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetFontID(int* font) {
+  if (!font) return NX_E_FAIL;
+  *font = driver_->font_;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetWidth(int* width) {
+  if (!width) return NX_E_FAIL;
+  *width = driver_->frame_.Width();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetHeight(int* height) {
+  if (!height) return NX_E_FAIL;
+  *height = driver_->frame_.Height();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetTextWidth(int* width, const int font, const char* text) {
+  if (!width) return NX_E_FAIL;
+  *width = driver_->fonts_.Get(font).TextWidth(text);
+  return NX_OK;
+}
+
+nxResult nxSoftDriver2D::InfoFacet::GetTextHeight(int* height, const int font) {
+  if (!height) return NX_E_FAIL;
+  *height = driver_->fonts_.Get(font).Height();
+  return NX_OK;
+}

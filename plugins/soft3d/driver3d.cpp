@@ -1,0 +1,206 @@
+#include "driver3d.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "system/iface/systeminterface.h"
+
+namespace {
+
+// Option ids are the numbers of the render states they set.
+std::vector<nxSoftOptions::Option> DriverOptions() {
+  return {
+      {NX_RENDER_LIGHTING, "lighting", "lightmaps on textures", NX_OPTION_BOOL,
+       nxSoftOptions::Bool(true)},
+      {NX_RENDER_GOURAUD, "gouraud", "Gouraud shading", NX_OPTION_BOOL, nxSoftOptions::Bool(true)},
+      {NX_RENDER_MIPMAP, "mipmap", "mipmaps: 0 on, 1 off, 2-4 fixed level", NX_OPTION_INT,
+       nxSoftOptions::Int(0)},
+      {NX_RENDER_FILTER, "filter", "texel filtering", NX_OPTION_BOOL, nxSoftOptions::Bool(false)},
+      {NX_RENDER_INTERLACE, "interlace", "draw every other line each frame", NX_OPTION_BOOL,
+       nxSoftOptions::Bool(false)},
+  };
+}
+
+}  // namespace
+
+nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
+    : system_(system), textures_(this, system), driver2d_(this, system, &textures_),
+      options_(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this) {
+  if (system_) system_->AddRef();
+  const struct {
+    int option;
+    int32_t value;
+  } defaults[] = {{NX_RENDER_ZBUFFER_TEST, 1}, {NX_RENDER_POLYGON_MODE, 0},
+                  {NX_RENDER_TRANSPARENCY, 1}, {NX_RENDER_MIPMAP, 0},
+                  {NX_RENDER_TEXTURE, 1},      {NX_RENDER_FILTER, 0},
+                  {NX_RENDER_LIGHTING, 1},     {NX_RENDER_INTERLACE, 0},
+                  {NX_RENDER_MMX, 0},          {NX_RENDER_INTERPOLATION, 0},
+                  {NX_RENDER_MAXPOLYGONS, 0},  {NX_RENDER_GOURAUD, 1}};
+  for (const auto& d : defaults) {
+    states_[d.option] = d.value;
+    known_[d.option] = true;
+  }
+}
+
+nxSoftDriver3D::~nxSoftDriver3D() {
+  driver2d_.Close();
+  if (system_) system_->Release();
+}
+
+nxResult nxSoftDriver3D::QueryInterface(const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
+  *out = nullptr;
+  if (iid == IID_nxBase || iid == IID_nxDriver3D) *out = static_cast<nxDriver3D*>(this);
+  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
+  else return NX_E_NOINTERFACE;
+  AddRef();
+  return NX_OK;
+}
+
+uint32_t nxSoftDriver3D::AddRef() { return ++refs_; }
+
+uint32_t nxSoftDriver3D::Release() {
+  if (refs_ == 0) return 0;
+  const uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+nxResult nxSoftDriver3D::Initialize() {
+  int width = 640, height = 480, depth = 8;
+  if (system_) {
+    system_->GetWidth(&width);
+    system_->GetHeight(&height);
+    system_->GetDepth(&depth);
+  }
+  // Every depth above 8 bits is drawn in 32-bit true colour.
+  if (!driver2d_.Setup(width, height, depth <= 8 ? 1 : 4)) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "Cannot make a frame of %dx%d pixels!\n", width, height);
+    if (system_) system_->Print(2, text);
+    return NX_E_FAIL;
+  }
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::Open(const char* title) {
+  if (driver2d_.Frame().Width() == 0 && nxFailed(Initialize())) return NX_E_FAIL;
+  return driver2d_.Open(title);
+}
+
+nxResult nxSoftDriver3D::Close() {
+  driver2d_.Close();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::BeginDraw(const int flags) {
+  const nxResult result = driver2d_.BeginDraw();
+  if (nxSucceeded(result) && (flags & NX_DRAW_3D)) {
+    // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
+    nxSoftFrame& frame = driver2d_.Frame();
+    uint32_t* z = frame.ZAt(0, 0);
+    if (z) std::fill(z, z + static_cast<size_t>(frame.Width()) * frame.Height(), 0u);
+  }
+  return result;
+}
+
+nxResult nxSoftDriver3D::FinishDraw() { return driver2d_.FinishDraw(); }
+nxResult nxSoftDriver3D::Print(const nxIntRect* area) { return driver2d_.Print(area); }
+
+// Polygon rasterization, fog and halos are not drawn by this driver yet.
+nxResult nxSoftDriver3D::DrawPolygon(const nxDrawRecord*) { return NX_OK; }
+nxResult nxSoftDriver3D::DrawLine(const nxVec3&, const nxVec3&, float, int) { return NX_OK; }
+nxResult nxSoftDriver3D::StartPolygonFX(nxDriverTexture*, uint32_t) { return NX_OK; }
+nxResult nxSoftDriver3D::FinishPolygonFX() { return NX_OK; }
+nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX*) { return NX_OK; }
+
+nxResult nxSoftDriver3D::GetFogMode(int* mode) {
+  if (!mode) return NX_E_FAIL;
+  *mode = NX_FOG_NONE;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::OpenFogObject(uint32_t, const nxFog*) { return NX_OK; }
+nxResult nxSoftDriver3D::DrawFogPolygon(uint32_t, const nxFogRecord*, int) { return NX_OK; }
+nxResult nxSoftDriver3D::CloseFogObject(uint32_t) { return NX_OK; }
+
+bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
+  if (option < 0 || option >= kRenderStates || !known_[option]) return false;
+  switch (option) {
+    case NX_RENDER_MIPMAP: return value >= 0 && value <= 4;
+    case NX_RENDER_INTERPOLATION: return value >= 0 && value <= 3;
+    case NX_RENDER_MAXPOLYGONS: return value >= 0;
+    default: return true;
+  }
+}
+
+nxResult nxSoftDriver3D::SetRenderState(const int option, const int32_t value) {
+  if (!ValidState(option, value)) return NX_E_FAIL;
+  states_[option] = value;
+  const nxOptionValue* shown = options_.Find(option);
+  if (shown) {
+    nxOptionValue v = *shown;
+    if (v.type == NX_OPTION_INT) v.i = value;
+    else v.b = value != 0;
+    options_.Store(option, v);
+  }
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::GetRenderState(const int option, int32_t* value) {
+  if (!value || option < 0 || option >= kRenderStates || !known_[option]) return NX_E_FAIL;
+  *value = states_[option];
+  return NX_OK;
+}
+
+void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionValue& value) {
+  nxSoftDriver3D* self = static_cast<nxSoftDriver3D*>(context);
+  const int32_t state = value.type == NX_OPTION_INT ? value.i : (value.b ? 1 : 0);
+  if (self->ValidState(id, state)) self->states_[id] = state;
+}
+
+nxResult nxSoftDriver3D::DumpCache() {
+  textures_.Dump();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::ClearCache() { return NX_OK; }
+
+nxResult nxSoftDriver3D::GetWidth(int* width) {
+  if (!width) return NX_E_FAIL;
+  *width = driver2d_.Frame().Width();
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::GetHeight(int* height) {
+  if (!height) return NX_E_FAIL;
+  *height = driver2d_.Frame().Height();
+  return NX_OK;
+}
+
+// Lightmaps of any size are fine: the rasterizer does not wrap them by masking.
+nxResult nxSoftDriver3D::NeedsPO2Maps() { return 1; }
+
+nxResult nxSoftDriver3D::GetMaximumAspectRatio(int* ratio) {
+  if (!ratio) return NX_E_FAIL;
+  *ratio = 32768;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::GetZBufPoint(const int x, const int y, uint32_t** entry) {
+  if (!entry) return NX_E_FAIL;
+  *entry = driver2d_.Frame().ZAt(x, y);
+  return *entry ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver3D::GetDriver2D(nxDriver2D** driver) {
+  if (!driver) return NX_E_FAIL;
+  *driver = &driver2d_;
+  return NX_OK;
+}
+
+nxResult nxSoftDriver3D::GetTextureManager(nxTextureManager** manager) {
+  if (!manager) return NX_E_FAIL;
+  *manager = &textures_;
+  return NX_OK;
+}

@@ -1,0 +1,93 @@
+#include "options.h"
+
+nxSoftOptions::nxSoftOptions(nxBase* owner, std::vector<Option> options, const ChangeHook hook,
+                             void* context)
+    : owner_(owner), options_(std::move(options)), hook_(hook), context_(context) {}
+
+nxResult nxSoftOptions::QueryInterface(const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
+  *out = nullptr;
+  if (iid != IID_nxBase && iid != IID_nxDriverOptions) return NX_E_NOINTERFACE;
+  AddRef();
+  *out = static_cast<nxDriverOptions*>(this);
+  return NX_OK;
+}
+
+uint32_t nxSoftOptions::AddRef() { return owner_->AddRef(); }
+uint32_t nxSoftOptions::Release() { return owner_->Release(); }
+
+nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
+  if (!value) return NX_E_FAIL;
+  for (Option& o : options_) {
+    if (o.id != id) continue;
+    nxOptionValue v;
+    v.type = o.type;
+    switch (o.type) {
+      case NX_OPTION_INT: v.i = value->i; break;
+      case NX_OPTION_FLOAT: v.f = value->f; break;
+      default: v.i = 0; v.b = value->b; break;
+    }
+    o.value = v;
+    if (hook_) hook_(context_, id, v);
+    return NX_OK;
+  }
+  return NX_E_NOTFOUND;
+}
+
+nxResult nxSoftOptions::GetOption(const int index, nxOptionValue* value) {
+  if (!value || index < 0 || index >= static_cast<int>(options_.size())) return NX_E_FAIL;
+  *value = options_[index].value;
+  return NX_OK;
+}
+
+nxResult nxSoftOptions::GetNumberOptions(int* count) {
+  if (!count) return NX_E_FAIL;
+  *count = static_cast<int>(options_.size());
+  return NX_OK;
+}
+
+nxResult nxSoftOptions::GetOptionDescription(const int index, nxOptionDescription* description) {
+  if (!description || index < 0 || index >= static_cast<int>(options_.size())) return NX_E_FAIL;
+  const Option& o = options_[index];
+  description->id = o.id;
+  description->name = o.name;
+  description->description = o.description;
+  description->type = o.type;
+  return NX_OK;
+}
+
+const nxOptionValue* nxSoftOptions::Find(const int id) const {
+  for (const Option& o : options_)
+    if (o.id == id) return &o.value;
+  return nullptr;
+}
+
+bool nxSoftOptions::GetBool(const int id) const {
+  const nxOptionValue* v = Find(id);
+  return v && v->b;
+}
+
+int nxSoftOptions::GetInt(const int id) const {
+  const nxOptionValue* v = Find(id);
+  return v ? v->i : 0;
+}
+
+void nxSoftOptions::Store(const int id, const nxOptionValue& value) {
+  for (Option& o : options_)
+    if (o.id == id) o.value = value;
+}
+
+nxOptionValue nxSoftOptions::Bool(const bool b) {
+  nxOptionValue v;
+  v.type = NX_OPTION_BOOL;
+  v.i = 0;
+  v.b = b;
+  return v;
+}
+
+nxOptionValue nxSoftOptions::Int(const int i) {
+  nxOptionValue v;
+  v.type = NX_OPTION_INT;
+  v.i = i;
+  return v;
+}

@@ -1,0 +1,267 @@
+#include "texture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "system/iface/imageiface.h"
+#include "system/iface/systeminterface.h"
+
+namespace {
+
+// Larger images are refused rather than risking an overflowing pixel count.
+const int kMaxTextureSide = 8192;
+
+}  // namespace
+
+nxSoftTexture::nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t> rgba,
+                             const int width, const int height, const bool for3D,
+                             const bool for2D)
+    : manager_(manager), rgba_(std::move(rgba)), width_(width), height_(height), for3D_(for3D),
+      for2D_(for2D) {
+  Measure();
+}
+
+nxResult nxSoftTexture::QueryInterface(const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
+  *out = nullptr;
+  if (iid != IID_nxBase) return NX_E_NOINTERFACE;
+  AddRef();
+  *out = static_cast<nxBase*>(this);
+  return NX_OK;
+}
+
+uint32_t nxSoftTexture::AddRef() { return ++refs_; }
+
+uint32_t nxSoftTexture::Release() {
+  if (refs_ > 1) --refs_;
+  return refs_;
+}
+
+nxResult nxSoftTexture::SetTransparent(const int red, const int green, const int blue) {
+  const bool on = red >= 0 && green >= 0 && blue >= 0;
+  if (on == hasTransparent_ && (!on || (transparent_[0] == red && transparent_[1] == green &&
+                                        transparent_[2] == blue)))
+    return NX_OK;
+  hasTransparent_ = on;
+  if (on) {
+    transparent_[0] = std::min(red, 255);
+    transparent_[1] = std::min(green, 255);
+    transparent_[2] = std::min(blue, 255);
+  }
+  Measure();
+  return NX_OK;
+}
+
+nxResult nxSoftTexture::GetTransparent(bool* transparent) {
+  if (!transparent) return NX_E_FAIL;
+  *transparent = hasTransparent_;
+  return NX_OK;
+}
+
+nxResult nxSoftTexture::GetMeanColor(float* red, float* green, float* blue) {
+  if (red) *red = mean_[0];
+  if (green) *green = mean_[1];
+  if (blue) *blue = mean_[2];
+  return NX_OK;
+}
+
+void nxSoftTexture::Measure() {
+  const size_t count = static_cast<size_t>(width_) * height_;
+  mask_.assign(hasTransparent_ ? count : 0, 0);
+  uint64_t sum[3] = {0, 0, 0}, all[3] = {0, 0, 0};
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = &rgba_[i * 4];
+    for (int c = 0; c < 3; ++c) all[c] += p[c];
+    if (hasTransparent_ && p[0] == transparent_[0] && p[1] == transparent_[1] &&
+        p[2] == transparent_[2]) {
+      mask_[i] = 1;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+    ++kept;
+  }
+  // The see-through pixels show nothing of the texture, so they do not colour its mean;
+  // a texture that is all see-through falls back to every pixel.
+  const uint64_t* used = kept ? sum : all;
+  const double n = static_cast<double>(kept ? kept : count) * 255.0;
+  for (int c = 0; c < 3; ++c) mean_[c] = n > 0 ? static_cast<float>(used[c] / n) : 0.0f;
+}
+
+void nxSoftTexture::Convert(const int pixelBytes) {
+  pixelBytes_ = pixelBytes;
+  const size_t count = static_cast<size_t>(width_) * height_;
+  if (pixelBytes == 1) {
+    packed_.clear();
+    packed_.shrink_to_fit();
+    indexed_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = &rgba_[i * 4];
+      indexed_[i] = manager_->NearestIndex(p[0], p[1], p[2]);
+    }
+  } else {
+    indexed_.clear();
+    indexed_.shrink_to_fit();
+    packed_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = &rgba_[i * 4];
+      packed_[i] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+  }
+}
+
+nxSoftImage nxSoftTexture::FrameImage() const {
+  nxSoftImage image;
+  image.pixels = pixelBytes_ == 1 ? static_cast<const void*>(indexed_.data())
+                                  : static_cast<const void*>(packed_.data());
+  if (pixelBytes_ == 0) image.pixels = nullptr;
+  image.width = width_;
+  image.height = height_;
+  image.transparent = TransparentMask();
+  return image;
+}
+
+nxSoftTextureManager::nxSoftTextureManager(nxBase* owner, nxSystemInterface* system)
+    : owner_(owner), system_(system) {
+  nxPaletteQuantizer().Build(std::vector<nxRGB>{{0, 0, 0}}, palette_);
+}
+
+nxSoftTextureManager::~nxSoftTextureManager() = default;
+
+nxResult nxSoftTextureManager::QueryInterface(const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
+  *out = nullptr;
+  if (iid != IID_nxBase) return NX_E_NOINTERFACE;
+  AddRef();
+  *out = static_cast<nxBase*>(this);
+  return NX_OK;
+}
+
+uint32_t nxSoftTextureManager::AddRef() { return owner_->AddRef(); }
+uint32_t nxSoftTextureManager::Release() { return owner_->Release(); }
+
+nxResult nxSoftTextureManager::Initialize() {
+  reserved_.clear();
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::Prepare() { return NX_OK; }
+nxResult nxSoftTextureManager::PrepareDone() { return NX_OK; }
+
+nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriverTexture** texture,
+                                               const bool for3D, const bool for2D) {
+  if (!texture) return NX_E_FAIL;
+  *texture = nullptr;
+  if (!image) return NX_E_FAIL;
+  nxRGBPixel* data = nullptr;
+  int width = 0, height = 0;
+  if (nxFailed(image->GetImageData(&data)) || nxFailed(image->GetWidth(&width)) ||
+      nxFailed(image->GetHeight(&height)) || !data || width < 1 || height < 1 ||
+      width > kMaxTextureSide || height > kMaxTextureSide) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "Cannot register a texture of %dx%d pixels!\n", width,
+                  height);
+    Print(3, text);
+    return NX_E_FAIL;
+  }
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(data);
+  std::vector<uint8_t> rgba(first, first + bytes);
+  textures_.push_back(
+      std::make_unique<nxSoftTexture>(this, std::move(rgba), width, height, for3D, for2D));
+  nxSoftTexture* made = textures_.back().get();
+  made->Convert(pixelBytes_);
+  *texture = made;
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, const int blue) {
+  if (reserved_.size() >= 256) return NX_E_FAIL;
+  reserved_.push_back(nxRGB{static_cast<uint8_t>(std::clamp(red, 0, 255)),
+                            static_cast<uint8_t>(std::clamp(green, 0, 255)),
+                            static_cast<uint8_t>(std::clamp(blue, 0, 255))});
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::AllocPalette() {
+  if (pixelBytes_ != 1) return NX_OK;
+  // Entry 0 stays black: programs clear the screen with colour 0.
+  std::vector<nxRGB> fixed;
+  fixed.push_back(nxRGB{0, 0, 0});
+  fixed.insert(fixed.end(), reserved_.begin(), reserved_.end());
+  nxPaletteQuantizer quantizer;
+  for (const auto& t : textures_)
+    quantizer.AddPixels(t->Rgba(), static_cast<size_t>(t->Width()) * t->Height(),
+                        t->TransparentMask());
+  const int kept = quantizer.Build(fixed, palette_);
+  nearest_.clear();
+  for (const auto& t : textures_) t->Convert(1);
+  if (verbose_) {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Palette: %d reserved colours, %d chosen for %d textures.\n", kept, 256 - kept,
+                  static_cast<int>(textures_.size()));
+    Print(4, text);
+  }
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int blue,
+                                       int* color) {
+  if (!color) return NX_E_FAIL;
+  const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255), b = std::clamp(blue, 0, 255);
+  if (pixelBytes_ == 1) *color = nxNearestEntry(palette_, 256, r, g, b);
+  else *color = (r << 16) | (g << 8) | b;
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::GetLightmapNice(bool* nice) {
+  if (!nice) return NX_E_FAIL;
+  *nice = true;
+  return NX_OK;
+}
+
+nxResult nxSoftTextureManager::SetVerbose(const bool verbose) {
+  verbose_ = verbose;
+  return NX_OK;
+}
+
+void nxSoftTextureManager::SetPixelBytes(const int bytes) {
+  const int wanted = bytes == 1 ? 1 : 4;
+  if (wanted == pixelBytes_) return;
+  pixelBytes_ = wanted;
+  for (const auto& t : textures_) t->Convert(pixelBytes_);
+}
+
+uint8_t nxSoftTextureManager::NearestIndex(const int red, const int green, const int blue) {
+  const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | uint32_t(blue);
+  const auto found = nearest_.find(key);
+  if (found != nearest_.end()) return found->second;
+  const uint8_t index = static_cast<uint8_t>(nxNearestEntry(palette_, 256, red, green, blue));
+  nearest_.emplace(key, index);
+  return index;
+}
+
+bool nxSoftTextureManager::Owns(const nxDriverTexture* texture) const {
+  for (const auto& t : textures_)
+    if (t.get() == texture) return true;
+  return false;
+}
+
+void nxSoftTextureManager::Dump() const {
+  char text[160];
+  std::snprintf(text, sizeof(text), "Texture cache: %d textures, %d bytes per pixel.\n",
+                static_cast<int>(textures_.size()), pixelBytes_);
+  Print(5, text);
+  for (size_t i = 0; i < textures_.size(); ++i) {
+    const nxSoftTexture& t = *textures_[i];
+    std::snprintf(text, sizeof(text), "  %3d: %dx%d%s%s%s\n", static_cast<int>(i), t.Width(),
+                  t.Height(), t.For2D() ? " 2D" : "", t.For3D() ? " 3D" : "",
+                  t.TransparentMask() ? " transparent" : "");
+    Print(5, text);
+  }
+}
+
+void nxSoftTextureManager::Print(const int type, const char* text) const {
+  if (system_) system_->Print(type, text);
+}
