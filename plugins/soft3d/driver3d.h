@@ -3,6 +3,7 @@
 #ifndef NX_SOFT3D_DRIVER3D_H
 #define NX_SOFT3D_DRIVER3D_H
 
+#include "classid.h"
 #include "driver2d.h"
 #include "options.h"
 #include "system/iface/driver3d.h"
@@ -10,12 +11,7 @@
 
 class nxSystemInterface;
 
-// {B5F3C7A0-2E61-4D1B-9A47-6C2E8D0F5A13}
-inline constexpr nxCLSID CLSID_nxSoftDriver = {0xB5F3C7A0, 0x2E61, 0x4D1B,
-                                               {0x9A, 0x47, 0x6C, 0x2E, 0x8D, 0x0F, 0x5A, 0x13}};
-const char* const kSoftDriverClassName = "nubrix.graphics3d.software";
-
-class nxSoftDriver3D : public nxDriver3D {
+class nxSoftDriver3D final : public nxDriver3D {
 public:
   // The driver starts without references; QueryInterface hands out the first. system may
   // be null (no configuration, no messages, no window callbacks).

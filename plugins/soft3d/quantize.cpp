@@ -1,6 +1,7 @@
 #include "quantize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -76,13 +77,14 @@ std::vector<Box> MedianCut(std::vector<Item>& items, const size_t wanted) {
     const int axis = box.axis;
     std::sort(items.begin() + box.begin, items.begin() + box.end,
               [axis](const Item& a, const Item& b) { return a.rgb[axis] < b.rgb[axis]; });
-    uint64_t half = 0;
-    size_t split = box.begin + 1;
-    for (size_t i = box.begin; i < box.end - 1; ++i) {
-      half += items[i].weight;
-      split = i + 1;
-      if (half * 2 >= box.weight) break;
-    }
+    // Cut at the weighted mean rather than the median: a few far colours then leave the
+    // crowd in one cut instead of one halving at a time.
+    uint64_t sum = 0;
+    for (size_t i = box.begin; i < box.end; ++i) sum += items[i].rgb[axis] * items[i].weight;
+    const double mean = static_cast<double>(sum) / static_cast<double>(box.weight);
+    size_t split = box.begin;
+    while (split < box.end && items[split].rgb[axis] <= mean) ++split;
+    split = std::clamp(split, box.begin + 1, box.end - 1);
     Box a{box.begin, split, 0, 0, 0}, b{split, box.end, 0, 0, 0};
     Measure(items, a);
     Measure(items, b);
@@ -139,7 +141,9 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
     Item item;
     for (int c = 0; c < 3; ++c)
       item.rgb[c] = static_cast<int>((sum_[cell * 3 + c] + count_[cell] / 2) / count_[cell]);
-    item.weight = count_[cell];
+    // Square roots of the counts: a colour that covers little of the textures still
+    // earns an entry when it is far from the rest, instead of vanishing into a large area.
+    item.weight = static_cast<uint64_t>(std::lround(std::sqrt(static_cast<double>(count_[cell])) * 16));
     if (fixedCount) {
       const nxPaletteEntry& near =
           palette[nxNearestEntry(palette, fixedCount, item.rgb[0], item.rgb[1], item.rgb[2])];

@@ -17,7 +17,7 @@ class nxSystemInterface;
 class nxSoftTextureManager;
 
 // Lives as long as its manager; references only count (the manager frees it).
-class nxSoftTexture : public nxDriverTexture {
+class nxSoftTexture final : public nxDriverTexture {
 public:
   nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t> rgba, int width, int height,
                 bool for3D, bool for2D);

@@ -1,0 +1,13 @@
+// The class the plug-in registers under.
+#ifndef NX_SOFT3D_CLASSID_H
+#define NX_SOFT3D_CLASSID_H
+
+#include "system/iface/guid.h"
+
+// {B5F3C7A0-2E61-4D1B-9A47-6C2E8D0F5A13}
+inline constexpr nxCLSID CLSID_nxSoftDriver = {0xB5F3C7A0, 0x2E61, 0x4D1B,
+                                               {0x9A, 0x47, 0x6C, 0x2E, 0x8D, 0x0F, 0x5A, 0x13}};
+inline constexpr const char* kSoftDriverClassName = "nubrix.graphics3d.software";
+inline constexpr const char* kSoftDriverDescription = "Software 3D rasterizer with its 2D driver";
+
+#endif

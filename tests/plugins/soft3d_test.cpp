@@ -1,0 +1,856 @@
+// The software graphics driver, loaded as a plug-in and drawing off-screen; pixels are read
+// back from its frame buffer.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "../../plugins/soft3d/classid.h"
+#include "media/rgbimage.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/driveroptions.h"
+#include "system/iface/drivertexture.h"
+#include "system/iface/os2windowcallback.h"
+#include "system/iface/pluginfactory.h"
+#include "system/iface/systeminterface.h"
+#include "system/iface/texturemanager.h"
+
+namespace {
+
+// The system side a driver talks to: configuration, messages and the window callback.
+class FakeSystem : public nxSystemInterface {
+public:
+  struct Key {
+    int scanCode;
+    bool down;
+  };
+  struct Mouse {
+    int button;
+    bool down;
+    int x, y, modifiers;
+  };
+
+  int width = 64, height = 48, depth = 8;
+  bool fullScreen = false;
+  bool systemCursor = true;
+  std::map<std::string, std::string> config;  // "Section/KEY" -> value
+  std::vector<std::string> printed;
+  std::vector<Key> keys;
+  std::vector<Mouse> mice;
+  std::vector<bool> focus;
+  bool shutdown = false;
+  int refs = 0;
+
+  FakeSystem() : callback_(this) {}
+
+  nxResult QueryInterface(const nxIID& iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_nxOS2WindowCallback) *out = &callback_;
+    else if (iid == IID_nxBase || iid == IID_nxSystemInterface) *out = this;
+    else return NX_E_NOINTERFACE;
+    ++refs;
+    return NX_OK;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
+  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
+  nxResult GetFullScreen(bool* f) override { return *f = fullScreen, NX_OK; }
+  nxResult GetDepth(int* d) override { return *d = depth, NX_OK; }
+  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, NX_E_FAIL; }
+  nxResult Print(int, const char* text) override {
+    printed.push_back(text);
+    return NX_OK;
+  }
+  nxResult FOpen(const char* name, const char* mode, FILE** f) override {
+    *f = std::fopen(name, mode);
+    return NX_OK;
+  }
+  nxResult FClose(FILE* f) override { return std::fclose(f), NX_OK; }
+  nxResult GetTime(int* t) override { return *t = 0, NX_OK; }
+  nxResult Shutdown() override { return shutdown = true, NX_OK; }
+  nxResult IsShutdown(bool* s) override { return *s = shutdown, NX_OK; }
+  nxResult ConfigGetInt(const char* section, const char* key, int* value, int def) override {
+    const std::string* v = Find(section, key);
+    *value = v ? std::atoi(v->c_str()) : def;
+    return NX_OK;
+  }
+  nxResult ConfigGetStr(const char* section, const char* key, const char** value,
+                        const char* def) override {
+    const std::string* v = Find(section, key);
+    *value = v ? v->c_str() : def;
+    return NX_OK;
+  }
+  nxResult ConfigGetYesNo(const char* section, const char* key, bool* value, bool def) override {
+    const std::string* v = Find(section, key);
+    *value = v ? (*v == "yes") : def;
+    return NX_OK;
+  }
+  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+
+private:
+  class Callback : public nxOS2WindowCallback {
+  public:
+    explicit Callback(FakeSystem* s) : s_(s) {}
+    nxResult QueryInterface(const nxIID& iid, void** out) override { return s_->QueryInterface(iid, out); }
+    uint32_t AddRef() override { return s_->AddRef(); }
+    uint32_t Release() override { return s_->Release(); }
+    nxResult GetWindowSettings(int* x, int* y, int* w, int* h, bool* sys) override {
+      *x = *y = NX_WINDOW_CENTERED;
+      *w = *h = -1;
+      *sys = s_->systemCursor;
+      return NX_OK;
+    }
+    nxResult KeyEvent(uint8_t code, bool down) override {
+      s_->keys.push_back({code, down});
+      return NX_OK;
+    }
+    nxResult MouseEvent(int button, bool down, int x, int y, int modifiers) override {
+      s_->mice.push_back({button, down, x, y, modifiers});
+      return NX_OK;
+    }
+    nxResult FocusEvent(bool gained) override {
+      s_->focus.push_back(gained);
+      return NX_OK;
+    }
+    nxResult Shutdown() override { return s_->Shutdown(); }
+
+  private:
+    FakeSystem* s_;
+  };
+
+  const std::string* Find(const char* section, const char* key) const {
+    const auto it = config.find(std::string(section) + "/" + key);
+    return it == config.end() ? nullptr : &it->second;
+  }
+
+  Callback callback_;
+};
+
+nxPluginFactory* Factory() {
+  static nxPluginFactory* factory = [] {
+    void* library = dlopen(NX_BIN_DIR "/nxsoft3d.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return static_cast<nxPluginFactory*>(nullptr);
+    const auto entry =
+        reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
+    void* out = nullptr;
+    if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK) return static_cast<nxPluginFactory*>(nullptr);
+    return static_cast<nxPluginFactory*>(out);
+  }();
+  return factory;
+}
+
+// An image the texture manager reads; the caller releases it.
+nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb) {
+  nxRGBImage* image = new nxRGBImage();
+  image->AddRef();
+  image->SetSize(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    nxRGBPixel& p = image->GetImageData()[i];
+    p.red = static_cast<uint8_t>(rgb[i] >> 16);
+    p.green = static_cast<uint8_t>(rgb[i] >> 8);
+    p.blue = static_cast<uint8_t>(rgb[i]);
+    p.alpha = 255;
+  }
+  return image;
+}
+
+// A driver opened off-screen on a fake system.
+class Driver {
+public:
+  explicit Driver(FakeSystem& system, const bool headless = true) : system_(system) {
+    if (headless) system.config["VideoDriver/HEADLESS"] = "yes";
+    nxPluginFactory* factory = Factory();
+    if (!factory) return;
+    void* out = nullptr;
+    if (factory->CreateDriver(IID_nxDriver3D, &system, &out) != NX_OK) return;
+    d3 = static_cast<nxDriver3D*>(out);
+    d3->GetDriver2D(&d2);
+    d2->QueryInterface(IID_nxDriver2DInfo, &out);
+    info = static_cast<nxDriver2DInfo*>(out);
+    d3->GetTextureManager(&tm);
+  }
+  ~Driver() {
+    for (nxRGBImage* image : images_) image->Release();
+    if (info) info->Release();
+    if (d3) {
+      d3->Close();
+      d3->Release();
+    }
+  }
+  bool Open() {
+    return d3 && d3->Initialize() == NX_OK && d3->Open("soft3d test") == NX_OK &&
+           d3->BeginDraw(NX_DRAW_2D) == NX_OK;
+  }
+  int Bytes() const {
+    int bytes = 0;
+    info->GetPixelBytes(&bytes);
+    return bytes;
+  }
+  uint32_t Pixel(const int x, const int y) const {
+    uint8_t* p = nullptr;
+    if (d2->GetPixelAt(x, y, &p) != NX_OK || !p) return 0xDEADBEEF;
+    if (Bytes() == 1) return *p;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  int Color(const int r, const int g, const int b) const {
+    int c = -1;
+    tm->FindRGB(r, g, b, &c);
+    return c;
+  }
+  nxDriverTexture* Texture(const int w, const int h, const std::vector<uint32_t>& rgb) {
+    nxRGBImage* image = MakeImage(w, h, rgb);
+    images_.push_back(image);
+    nxDriverTexture* t = nullptr;
+    tm->RegisterTexture(image->GetImageInterface(), &t, false, true);
+    return t;
+  }
+  // The rows of the frame as characters: '#' where the pixel has colour c, '.' elsewhere.
+  std::string Picture(const int x0, const int y0, const int w, const int h, const uint32_t c) const {
+    std::string s;
+    for (int y = y0; y < y0 + h; ++y) {
+      for (int x = x0; x < x0 + w; ++x) s += Pixel(x, y) == c ? '#' : '.';
+      s += '\n';
+    }
+    return s;
+  }
+  int Count(const uint32_t c) const {
+    int n = 0;
+    for (int y = 0; y < system_.height; ++y)
+      for (int x = 0; x < system_.width; ++x) n += Pixel(x, y) == c;
+    return n;
+  }
+
+  nxDriver3D* d3 = nullptr;
+  nxDriver2D* d2 = nullptr;
+  nxDriver2DInfo* info = nullptr;
+  nxTextureManager* tm = nullptr;
+
+private:
+  FakeSystem& system_;
+  std::vector<nxRGBImage*> images_;
+};
+
+// Every drawing test runs at 8 bits with a palette and at 32 bits.
+class Soft3DDraw : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override {
+    system.depth = GetParam();
+    driver = std::make_unique<Driver>(system);
+    ASSERT_TRUE(driver->Open());
+    ASSERT_EQ(GetParam() == 8 ? 1 : 4, driver->Bytes());
+    black = driver->Color(0, 0, 0);
+    white = driver->Color(255, 255, 255);
+    red = driver->Color(255, 0, 0);
+    blue = driver->Color(0, 0, 255);
+    ASSERT_NE(white, black);
+    ASSERT_NE(red, blue);
+    d2()->Clear(black);
+  }
+  nxDriver2D* d2() { return driver->d2; }
+
+  FakeSystem system;
+  std::unique_ptr<Driver> driver;
+  int black = 0, white = 0, red = 0, blue = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, Soft3DDraw, ::testing::Values(8, 32),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "Bits" + std::to_string(i.param);
+                         });
+
+TEST_P(Soft3DDraw, BoxesFillTheirRectangleClippedToTheFrame) {
+  d2()->DrawBox(2, 1, 3, 2, white);
+  EXPECT_EQ(".......\n"
+            "..###..\n"
+            "..###..\n"
+            ".......\n",
+            driver->Picture(0, 0, 7, 4, white));
+  // Boxes reaching past every edge, and sizes whose ends overflow an int.
+  d2()->Clear(black);
+  d2()->DrawBox(-10, -10, 12, 11, red);
+  d2()->DrawBox(60, 45, 1000000, 1000000, blue);
+  d2()->DrawBox(62, 0, 2147483647, 1, blue);
+  d2()->DrawBox(5, 5, 0, 4, white);
+  d2()->DrawBox(5, 5, -3, 4, white);
+  EXPECT_EQ(2 * 1, driver->Count(red));
+  EXPECT_EQ(4 * 3 + 2, driver->Count(blue));
+  EXPECT_EQ(0, driver->Count(white));
+}
+
+TEST_P(Soft3DDraw, ClipRectangleLimitsEveryPrimitive) {
+  d2()->SetClipRect(2, 2, 5, 4);
+  int a, b, c, d;
+  d2()->GetClipRect(&a, &b, &c, &d);
+  EXPECT_EQ((std::vector<int>{2, 2, 5, 4}), (std::vector<int>{a, b, c, d}));
+  d2()->DrawBox(0, 0, 10, 10, white);
+  d2()->DrawLine(0, 5, 9, 5, white);  // below the clip
+  d2()->DrawPixel(5, 2, white);       // maximum is exclusive
+  EXPECT_EQ("......\n"
+            "......\n"
+            "..###.\n"
+            "..###.\n"
+            "......\n"
+            "......\n",
+            driver->Picture(0, 0, 6, 6, white));
+  // A clip rectangle beyond the frame is held to the frame.
+  d2()->SetClipRect(-5, -5, 1000, 1000);
+  d2()->GetClipRect(&a, &b, &c, &d);
+  EXPECT_EQ((std::vector<int>{0, 0, system.width, system.height}), (std::vector<int>{a, b, c, d}));
+  d2()->Clear(red);
+  EXPECT_EQ(system.width * system.height, driver->Count(red)) << "Clear ignores the clip";
+}
+
+TEST_P(Soft3DDraw, LinesIncludeBothEndsAndAreClipped) {
+  d2()->DrawLine(1, 1, 5, 1, white);
+  d2()->DrawLine(0, 2, 0, 4, white);
+  d2()->DrawLine(2, 3, 4, 5, white);
+  EXPECT_EQ(".......\n"
+            ".#####.\n"
+            "#......\n"
+            "#.#....\n"
+            "#..#...\n"
+            "....#..\n"
+            ".......\n",
+            driver->Picture(0, 0, 7, 7, white));
+
+  d2()->Clear(black);
+  // Far off-screen ends are clipped to the frame; lines wholly outside or not finite draw
+  // nothing.
+  d2()->DrawLine(-1e9f, 10, 1e9f, 10, red);
+  EXPECT_EQ(system.width, driver->Count(red));
+  d2()->DrawLine(-5, -5, -1, 100, blue);
+  d2()->DrawLine(NAN, 1, 5, 5, blue);
+  d2()->DrawLine(1, 1, INFINITY, 5, blue);
+  EXPECT_EQ(0, driver->Count(blue));
+
+  float x1 = -10, y1 = 5, x2 = 30, y2 = 5;
+  EXPECT_NE(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  EXPECT_FLOAT_EQ(0, x1);
+  EXPECT_FLOAT_EQ(20, x2);
+  x1 = -10, y1 = -10, x2 = -1, y2 = 30;
+  EXPECT_EQ(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+}
+
+TEST_P(Soft3DDraw, PointsOutsideTheFrameAreDropped) {
+  const int points[][2] = {{0, 0}, {63, 47}, {-1, 0}, {0, -1}, {64, 0}, {0, 48}, {-100000, 3}};
+  for (const auto& p : points) d2()->DrawPixel(p[0], p[1], white);
+  EXPECT_EQ(2, driver->Count(white));
+  EXPECT_EQ(static_cast<uint32_t>(white), driver->Pixel(63, 47));
+}
+
+TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
+  for (const int font : {0, 4, 6}) {
+    SCOPED_TRACE(font);
+    d2()->Clear(black);
+    d2()->SetFontID(font);
+    int current = -1;
+    driver->info->GetFontID(&current);
+    EXPECT_EQ(font, current);
+    int w = 0, h = 0, wa = 0, wb = 0, wEmpty = -1;
+    driver->info->GetTextWidth(&w, font, "Hi");
+    driver->info->GetTextWidth(&wa, font, "H");
+    driver->info->GetTextWidth(&wb, font, "i");
+    driver->info->GetTextWidth(&wEmpty, font, "");
+    driver->info->GetTextHeight(&h, font);
+    EXPECT_GT(h, 4);
+    EXPECT_EQ(wa + wb, w);
+    EXPECT_EQ(0, wEmpty);
+
+    d2()->Write(3, 2, white, -1, "Hi");
+    const int ink = driver->Count(white);
+    EXPECT_GT(ink, 6);
+    // All ink lies inside the text box.
+    int inside = 0;
+    for (int y = 2; y < 2 + h; ++y)
+      for (int x = 3; x < 3 + w; ++x) inside += driver->Pixel(x, y) == static_cast<uint32_t>(white);
+    EXPECT_EQ(ink, inside);
+
+    // With a background the whole box is painted, ink or background.
+    d2()->Write(3, 2, white, red, "Hi");
+    EXPECT_EQ(ink, driver->Count(white));
+    EXPECT_EQ(w * h - ink, driver->Count(red));
+  }
+  int h0, h4, h6;
+  driver->info->GetTextHeight(&h0, 0);
+  driver->info->GetTextHeight(&h4, 4);
+  driver->info->GetTextHeight(&h6, 6);
+  EXPECT_LT(h6, h4);
+  EXPECT_LE(h4, h0);
+
+  // Text running off the frame, bytes above 127 and control bytes are safe.
+  d2()->SetFontID(4);
+  d2()->Write(60, 45, white, blue, "clipped \xe9\xff\x01\t text");
+  d2()->Write(-30, -5, white, blue, "neg");
+  EXPECT_NE(NX_OK, d2()->Write(0, 0, white, -1, nullptr));
+}
+
+TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
+  // 2x2 texture: red, blue / white, black.
+  nxDriverTexture* t = driver->Texture(2, 2, {0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000});
+  ASSERT_NE(nullptr, t);
+  driver->tm->AllocPalette();
+  black = driver->Color(0, 0, 0);
+  d2()->Clear(black);
+
+  ASSERT_EQ(NX_OK, d2()->DrawPixmap(t, 0, 0, 2, 2, 0, 0, 2, 2));
+  EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 0, 0)), driver->Pixel(0, 0));
+  EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(1, 0));
+  EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 255, 255)), driver->Pixel(0, 1));
+
+  // Scaled up twice: each texel covers 2x2 pixels.
+  const uint32_t r = driver->Color(255, 0, 0), w = driver->Color(255, 255, 255);
+  d2()->DrawPixmap(t, 10, 10, 4, 4, 0, 0, 2, 2);
+  EXPECT_EQ("##..\n##..\n....\n....\n", driver->Picture(10, 10, 4, 4, r));
+  EXPECT_EQ("....\n....\n##..\n##..\n", driver->Picture(10, 10, 4, 4, w));
+
+  // The transparent colour shows what was there.
+  const int green = driver->Color(0, 255, 0);
+  d2()->DrawBox(20, 20, 2, 2, green);
+  bool transparent = true;
+  t->GetTransparent(&transparent);
+  EXPECT_FALSE(transparent);
+  t->SetTransparent(0, 0, 255);
+  t->GetTransparent(&transparent);
+  EXPECT_TRUE(transparent);
+  d2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
+  EXPECT_EQ(static_cast<uint32_t>(green), driver->Pixel(21, 20));
+  EXPECT_EQ(r, driver->Pixel(20, 20));
+  t->SetTransparent(-1, -1, -1);
+  d2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
+  EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(21, 20));
+
+  // Source pixels beyond the texture draw nothing; screen parts beyond the frame neither.
+  d2()->Clear(black);
+  d2()->DrawPixmap(t, 0, 0, 4, 1, 1, 0, 4, 1);
+  EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(0, 0));
+  EXPECT_EQ(static_cast<uint32_t>(black), driver->Pixel(1, 0));
+  d2()->DrawPixmap(t, 62, 46, 100, 100, 0, 0, 2, 2);
+  d2()->DrawPixmap(t, 0, 0, 5, 5, 0, 0, 0, 2);
+  EXPECT_NE(NX_OK, d2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
+}
+
+TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
+  d2()->DrawBox(4, 4, 4, 4, red);
+  nxDriverArea* area = nullptr;
+  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 2, 3, 8, 6));
+  ASSERT_NE(nullptr, area);
+  EXPECT_EQ((std::vector<int>{2, 3, 8, 6}), (std::vector<int>{area->x, area->y, area->w, area->h}));
+  const std::string before = driver->Picture(0, 0, 12, 12, red);
+  d2()->Clear(blue);
+  d2()->RestoreArea(area, false);
+  EXPECT_EQ(before, driver->Picture(0, 0, 12, 12, red));
+  EXPECT_EQ(system.width * system.height - 8 * 6, driver->Count(blue));
+  d2()->Clear(white);
+  d2()->RestoreArea(area, true);  // frees it
+  EXPECT_EQ(before, driver->Picture(0, 0, 12, 12, red));
+
+  // An area reaching off the frame keeps only the part on it.
+  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 60, -2, 10, 5));
+  EXPECT_EQ((std::vector<int>{60, 0, 4, 3}), (std::vector<int>{area->x, area->y, area->w, area->h}));
+  d2()->RestoreArea(area, false);
+  d2()->FreeArea(area);
+  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 100, 100, 10, 10));
+  EXPECT_EQ(0, area->w * area->h);
+  d2()->RestoreArea(area, true);
+}
+
+TEST_P(Soft3DDraw, FramePixelsAreRowsWithoutGaps) {
+  d2()->DrawPixel(0, 1, white);
+  uint8_t* first = nullptr;
+  uint8_t* row1 = nullptr;
+  ASSERT_EQ(NX_OK, d2()->GetPixelAt(0, 0, &first));
+  ASSERT_EQ(NX_OK, d2()->GetPixelAt(0, 1, &row1));
+  EXPECT_EQ(static_cast<ptrdiff_t>(system.width * driver->Bytes()), row1 - first);
+  uint8_t* none = first;
+  EXPECT_NE(NX_OK, d2()->GetPixelAt(64, 0, &none));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_NE(NX_OK, d2()->GetPixelAt(0, -1, &none));
+
+  uint32_t* z0 = nullptr;
+  uint32_t* z1 = nullptr;
+  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(0, 0, &z0));
+  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(0, 1, &z1));
+  EXPECT_EQ(system.width, z1 - z0);
+  *z1 = 1234;
+  driver->d3->BeginDraw(NX_DRAW_2D);
+  EXPECT_EQ(1234u, *z1) << "2D frames leave the depth values";
+  driver->d3->BeginDraw(NX_DRAW_3D);
+  EXPECT_EQ(0u, *z1) << "3D frames start infinitely far";
+  EXPECT_NE(NX_OK, driver->d3->GetZBufPoint(0, 48, &z0));
+}
+
+TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
+  FakeSystem system;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  ASSERT_EQ(NX_OK, driver.tm->Initialize());
+  // The windowing system's cube: 8 reds x 8 greens x 4 blues.
+  std::vector<std::array<int, 3>> reserved;
+  for (int r = 0; r < 256; r += 32)
+    for (int g = 0; g < 256; g += 32)
+      for (int b = 0; b < 256; b += 64) reserved.push_back({r, g, b});
+  for (const auto& c : reserved) driver.tm->ReserveColor(c[0], c[1], c[2]);
+  driver.Texture(2, 1, {0x123456, 0xFEDCBA});
+  ASSERT_EQ(NX_OK, driver.tm->Prepare());
+  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
+
+  nxPaletteEntry* palette = nullptr;
+  ASSERT_EQ(NX_OK, driver.info->GetPalette(&palette));
+  ASSERT_NE(nullptr, palette);
+  EXPECT_EQ(0, palette[0].red + palette[0].green + palette[0].blue) << "entry 0 is black";
+  for (const auto& c : reserved) {
+    const int i = driver.Color(c[0], c[1], c[2]);
+    ASSERT_TRUE(i >= 0 && i < 256);
+    EXPECT_EQ(c[0], palette[i].red);
+    EXPECT_EQ(c[1], palette[i].green);
+    EXPECT_EQ(c[2], palette[i].blue);
+  }
+  // Any colour finds an entry no farther than every other entry.
+  const int probes[][3] = {{1, 2, 3}, {250, 10, 99}, {128, 128, 128}, {17, 200, 33}, {-5, 300, 0}};
+  for (const auto& p : probes) {
+    const int r = std::clamp(p[0], 0, 255), g = std::clamp(p[1], 0, 255), b = std::clamp(p[2], 0, 255);
+    const int i = driver.Color(p[0], p[1], p[2]);
+    ASSERT_TRUE(i >= 0 && i < 256);
+    auto dist = [&](const nxPaletteEntry& e) {
+      return (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) + (e.blue - b) * (e.blue - b);
+    };
+    for (int k = 0; k < 256; ++k) EXPECT_LE(dist(palette[i]), dist(palette[k]));
+  }
+}
+
+TEST(Soft3DPalette, QuantizerGivesTexturesTheirOwnColours) {
+  FakeSystem system;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  driver.tm->Initialize();
+  for (int i = 0; i < 16; ++i) driver.tm->ReserveColor(i * 16, i * 16, i * 16);
+  // A few colours on four pixels, away from a large smooth ramp that needs more colours
+  // than are free: they still get entries of their own.
+  const std::vector<uint32_t> exact = {0x8040C0, 0x20A0F0, 0xC080A0, 0x4060FF};
+  driver.Texture(2, 2, exact);
+  std::vector<uint32_t> ramp;
+  for (int i = 0; i < 64 * 64; ++i) ramp.push_back(uint32_t(i % 64 * 4) << 16 | uint32_t(i / 64 * 4) << 8 | 0x30);
+  driver.Texture(64, 64, ramp);
+  driver.tm->AllocPalette();
+  nxPaletteEntry* palette = nullptr;
+  driver.info->GetPalette(&palette);
+  ASSERT_NE(nullptr, palette);
+  for (const uint32_t c : exact) {
+    const nxPaletteEntry& e = palette[driver.Color(c >> 16, (c >> 8) & 255, c & 255)];
+    EXPECT_NEAR(int(c >> 16), e.red, 4);
+    EXPECT_NEAR(int((c >> 8) & 255), e.green, 4);
+    EXPECT_NEAR(int(c & 255), e.blue, 4);
+  }
+  double error = 0;
+  for (const uint32_t c : ramp) {
+    const nxPaletteEntry& e = palette[driver.Color(c >> 16, (c >> 8) & 255, c & 255)];
+    error += std::abs(int(c >> 16) - e.red) + std::abs(int((c >> 8) & 255) - e.green) +
+             std::abs(int(c & 255) - e.blue);
+  }
+  EXPECT_LT(error / ramp.size(), 12.0) << "mean error per pixel over the three channels";
+}
+
+TEST(Soft3DPalette, TrueColourHasNoPaletteAndPacksColours) {
+  FakeSystem system;
+  system.depth = 32;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  EXPECT_EQ(0x123456, driver.Color(0x12, 0x34, 0x56));
+  nxPaletteEntry* palette = reinterpret_cast<nxPaletteEntry*>(&system);
+  EXPECT_NE(NX_OK, driver.info->GetPalette(&palette));
+  EXPECT_EQ(nullptr, palette);
+}
+
+TEST(Soft3DTexture, MeanColourLeavesOutTheTransparentColour) {
+  FakeSystem system;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  nxDriverTexture* t = driver.Texture(2, 2, {0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF});
+  float r, g, b;
+  t->GetMeanColor(&r, &g, &b);
+  EXPECT_FLOAT_EQ(0.5f, r);
+  EXPECT_FLOAT_EQ(0.0f, g);
+  EXPECT_FLOAT_EQ(0.5f, b);
+  t->SetTransparent(0, 0, 255);
+  t->GetMeanColor(&r, &g, &b);
+  EXPECT_FLOAT_EQ(1.0f, r);
+  EXPECT_FLOAT_EQ(0.0f, b);
+
+  // Images the manager cannot take are refused with a message.
+  nxRGBImage* empty = new nxRGBImage();
+  empty->AddRef();
+  nxDriverTexture* none = t;
+  EXPECT_NE(NX_OK, driver.tm->RegisterTexture(empty->GetImageInterface(), &none, true, false));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_NE(NX_OK, driver.tm->RegisterTexture(nullptr, &none, true, false));
+  empty->Release();
+  EXPECT_FALSE(system.printed.empty());
+  bool nice = false;
+  driver.tm->GetLightmapNice(&nice);
+  EXPECT_TRUE(nice);
+}
+
+TEST(Soft3DDriver, LifecycleQueriesAndRenderStates) {
+  FakeSystem system;
+  system.width = 320;
+  system.height = 200;
+  Driver driver(system);
+  ASSERT_NE(nullptr, driver.d3);
+  EXPECT_NE(NX_OK, driver.d3->BeginDraw(NX_DRAW_2D)) << "nothing to draw on before Open";
+  ASSERT_TRUE(driver.Open());
+  int w = 0, h = 0;
+  driver.d3->GetWidth(&w);
+  driver.d3->GetHeight(&h);
+  EXPECT_EQ(320, w);
+  EXPECT_EQ(200, h);
+  driver.info->GetWidth(&w);
+  driver.info->GetHeight(&h);
+  EXPECT_EQ(320, w);
+  EXPECT_EQ(200, h);
+  int page = -1;
+  driver.info->GetPage(&page);
+  EXPECT_EQ(0, page);
+  EXPECT_EQ(NX_OK, driver.d3->FinishDraw());
+  EXPECT_EQ(NX_OK, driver.d3->Print(nullptr));
+
+  int32_t value = -1;
+  EXPECT_EQ(NX_OK, driver.d3->SetRenderState(NX_RENDER_MIPMAP, 3));
+  driver.d3->GetRenderState(NX_RENDER_MIPMAP, &value);
+  EXPECT_EQ(3, value);
+  EXPECT_NE(NX_OK, driver.d3->SetRenderState(NX_RENDER_MIPMAP, 5));
+  EXPECT_NE(NX_OK, driver.d3->SetRenderState(NX_RENDER_INTERPOLATION, -1));
+  EXPECT_NE(NX_OK, driver.d3->SetRenderState(99, 1));
+  EXPECT_NE(NX_OK, driver.d3->GetRenderState(3, &value));
+  EXPECT_EQ(NX_OK, driver.d3->ClearCache());
+  int fog = -1;
+  driver.d3->GetFogMode(&fog);
+  EXPECT_EQ(NX_FOG_NONE, fog);
+
+  bool on = true;
+  driver.d2->GetDoubleBufferState(&on);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(NX_OK, driver.d2->DoubleBuffer(true));
+  driver.d2->GetDoubleBufferState(&on);
+  EXPECT_TRUE(on);
+
+  EXPECT_NE(NX_OK, driver.d2->PerformExtension(nullptr));
+  EXPECT_NE(NX_OK, driver.d2->PerformExtension("warp speed"));
+  EXPECT_EQ(NX_OK, driver.d2->PerformExtension("fullscreen"));
+
+  void* out = nullptr;
+  EXPECT_EQ(NX_E_NOINTERFACE, driver.d3->QueryInterface(IID_nxSystemInterface, &out));
+  EXPECT_EQ(nullptr, out);
+}
+
+TEST(Soft3DDriver, OptionsOfBothDriversSetTheirValues) {
+  FakeSystem system;
+  Driver driver(system);
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, driver.d3->QueryInterface(IID_nxDriverOptions, &out));
+  nxDriverOptions* options3d = static_cast<nxDriverOptions*>(out);
+  ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverOptions, &out));
+  nxDriverOptions* options2d = static_cast<nxDriverOptions*>(out);
+
+  auto find = [](nxDriverOptions* o, const char* name, nxOptionDescription* d) {
+    int n = 0;
+    o->GetNumberOptions(&n);
+    for (int i = 0; i < n; ++i) {
+      o->GetOptionDescription(i, d);
+      if (std::strcmp(d->name, name) == 0) return i;
+    }
+    return -1;
+  };
+  nxOptionDescription d;
+  const int mipmap = find(options3d, "mipmap", &d);
+  ASSERT_GE(mipmap, 0);
+  EXPECT_EQ(NX_OPTION_INT, d.type);
+  nxOptionValue v;
+  v.type = NX_OPTION_INT;
+  v.i = 2;
+  EXPECT_EQ(NX_OK, options3d->SetOption(d.id, &v));
+  int32_t state = -1;
+  driver.d3->GetRenderState(NX_RENDER_MIPMAP, &state);
+  EXPECT_EQ(2, state);
+  nxOptionValue read;
+  options3d->GetOption(mipmap, &read);
+  EXPECT_EQ(2, read.i);
+  EXPECT_NE(NX_OK, options3d->SetOption(12345, &v));
+  EXPECT_NE(NX_OK, options3d->GetOption(-1, &read));
+
+  const int lighting = find(options3d, "lighting", &d);
+  ASSERT_GE(lighting, 0);
+  EXPECT_EQ(NX_OPTION_BOOL, d.type);
+  driver.d3->SetRenderState(NX_RENDER_LIGHTING, 0);
+  options3d->GetOption(lighting, &read);
+  EXPECT_FALSE(read.b) << "render states and options agree";
+
+  const int headless = find(options2d, "headless", &d);
+  ASSERT_GE(headless, 0);
+  options2d->GetOption(headless, &read);
+  EXPECT_TRUE(read.b) << "the configuration asked for it";
+  options3d->Release();
+  options2d->Release();
+}
+
+TEST(Soft3DDriver, PointerAndEventsReachTheWindowCallback) {
+  FakeSystem system;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  EXPECT_EQ(NX_OK, driver.d2->SetMouseCursor(0, nullptr));
+  EXPECT_EQ(NX_OK, driver.d2->SetMouseCursor(-1, nullptr));
+  EXPECT_LT(driver.d2->SetMouseCursor(42, nullptr), 0) << "the program draws its own shapes";
+
+  ASSERT_EQ(NX_OK, driver.d2->SetMousePosition(32, 24));
+  driver.d3->BeginDraw(NX_DRAW_2D);
+  ASSERT_EQ(1u, system.mice.size());
+  EXPECT_EQ(0, system.mice[0].button);
+  EXPECT_EQ(32, system.mice[0].x);
+  EXPECT_EQ(24, system.mice[0].y);
+
+  // Without the system's pointer every shape is the program's to draw.
+  FakeSystem noCursor;
+  noCursor.systemCursor = false;
+  Driver other(noCursor);
+  ASSERT_TRUE(other.Open());
+  EXPECT_LT(other.d2->SetMouseCursor(0, nullptr), 0);
+}
+
+TEST(Soft3DDriver, BadFrameSizesAreRefused) {
+  FakeSystem system;
+  system.width = 0;
+  Driver driver(system);
+  ASSERT_NE(nullptr, driver.d3);
+  EXPECT_NE(NX_OK, driver.d3->Initialize());
+  EXPECT_NE(NX_OK, driver.d3->Open("never"));
+  EXPECT_FALSE(system.printed.empty());
+}
+
+TEST(Soft3DDriver, ReferencesKeepTheDriverUntilTheLastRelease) {
+  FakeSystem system;
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, Factory()->CreateDriver(IID_nxDriver3D, &system, &out));
+  nxDriver3D* d3 = static_cast<nxDriver3D*>(out);
+  EXPECT_EQ(1, system.refs) << "the driver holds the system";
+  nxDriver2D* d2 = nullptr;
+  d3->GetDriver2D(&d2);
+  ASSERT_EQ(NX_OK, d2->QueryInterface(IID_nxDriver2DInfo, &out));
+  nxDriver2DInfo* info = static_cast<nxDriver2DInfo*>(out);
+  EXPECT_EQ(1u, d3->Release());
+  int h = 0;
+  EXPECT_EQ(NX_OK, info->GetTextHeight(&h, 4));
+  EXPECT_EQ(0u, info->Release());
+  EXPECT_EQ(0, system.refs);
+
+  EXPECT_NE(NX_OK, Factory()->CreateDriver(IID_nxSystemInterface, &system, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(0, system.refs);
+}
+
+// A virtual X display for the length of a test, with DISPLAY pointing at it and the
+// headless switch of the environment lifted.
+class VirtualDisplay {
+public:
+  VirtualDisplay() {
+    name_ = ":" + std::to_string(90 + getpid() % 500);
+    server_ = fork();
+    if (server_ == 0) {
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string lock = "/tmp/.X" + name_.substr(1) + "-lock";
+    for (int i = 0; i < 100 && server_ > 0 && !up_; ++i) {
+      usleep(50000);
+      if (waitpid(server_, nullptr, WNOHANG) != 0) {
+        server_ = -1;
+        break;
+      }
+      up_ = access(lock.c_str(), F_OK) == 0;
+    }
+    Save("DISPLAY", &display_);
+    Save("NX_HEADLESS", &headless_);
+    setenv("DISPLAY", name_.c_str(), 1);
+    unsetenv("NX_HEADLESS");
+  }
+  ~VirtualDisplay() {
+    Restore("DISPLAY", display_);
+    Restore("NX_HEADLESS", headless_);
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  bool Up() const { return up_; }
+  const std::string& Name() const { return name_; }
+
+private:
+  static void Save(const char* name, std::pair<bool, std::string>* saved) {
+    const char* value = getenv(name);
+    *saved = {value != nullptr, value ? value : ""};
+  }
+  static void Restore(const char* name, const std::pair<bool, std::string>& saved) {
+    if (saved.first) setenv(name, saved.second.c_str(), 1);
+    else unsetenv(name);
+  }
+
+  std::string name_;
+  pid_t server_ = -1;
+  bool up_ = false;
+  std::pair<bool, std::string> display_, headless_;
+};
+
+// A real window; a key typed into it arrives at the window callback as a PC scan code.
+TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
+  if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  VirtualDisplay display;
+  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+
+  FakeSystem fake;
+  Driver driver(fake, false);
+  ASSERT_NE(nullptr, driver.d3);
+  ASSERT_EQ(NX_OK, driver.d3->Initialize());
+  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d window test"));
+  for (const std::string& line : fake.printed)
+    EXPECT_EQ(std::string::npos, line.find("off-screen")) << line;
+  driver.d2->Clear(0);
+  driver.d3->Print(nullptr);
+
+  auto seen = [&fake](const bool down) {
+    for (const FakeSystem::Key& k : fake.keys)
+      if (k.scanCode == 30 && k.down == down) return true;
+    return false;
+  };
+  const std::string type = "DISPLAY=" + display.Name() +
+                           " xdotool search --sync --name 'soft3d window test' windowfocus "
+                           "--sync key a >/dev/null 2>&1";
+  for (int attempt = 0; attempt < 10 && !seen(false); ++attempt) {
+    EXPECT_EQ(0, system(type.c_str()));
+    for (int i = 0; i < 25 && !seen(false); ++i) {
+      usleep(20000);
+      driver.d3->BeginDraw(NX_DRAW_2D);
+    }
+  }
+  EXPECT_TRUE(seen(true)) << "key 'a' went down as scan code 30";
+  EXPECT_TRUE(seen(false)) << "and came up again";
+}
+
+}  // namespace
