@@ -12,8 +12,9 @@ static nxPtrArray *imageLoaders = nullptr;
 void nxImageLoaderRegistry::Register(nxImageFormatLoader *loader)
 {
   if (!imageLoaders)
-    imageLoaders = new nxPtrArray(8, 8);
-  imageLoaders->Push(loader);
+    imageLoaders = new (std::nothrow) nxPtrArray(8, 8);
+  if (imageLoaders)
+    imageLoaders->Push(loader);
 }
 
 int nxImageLoaderRegistry::GetLoaderCount() { return imageLoaders ? imageLoaders->Length() : 0; }

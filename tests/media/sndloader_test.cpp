@@ -1,0 +1,397 @@
+#include "media/sndloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "filebytes.h"
+#include "media/sounddata.h"
+
+namespace
+{
+
+std::unique_ptr<nxSoundData> Load(nxSoundFormatLoader &loader, const Bytes &b)
+{
+  return std::unique_ptr<nxSoundData>(loader.Load(b.data(), b.size()));
+}
+
+std::vector<int> Values(const nxSoundData &s, int count)
+{
+  std::vector<int> v;
+  for (int i = 0; i < count; i++)
+    v.push_back(s.Is16Bit() ? static_cast<const int16_t *>(s.GetData())[i]
+                            : static_cast<const uint8_t *>(s.GetData())[i]);
+  return v;
+}
+
+// A FORM file: the size field counts everything after it.
+Bytes Form(const char *type, const Bytes &chunks)
+{
+  Bytes b;
+  PutText(b, "FORM");
+  Put32BE(b, uint32_t(4 + chunks.size()));
+  PutText(b, type);
+  PutBytes(b, chunks);
+  return b;
+}
+
+void Chunk(Bytes &b, const char *id, const Bytes &body, bool bigEndian = true)
+{
+  PutText(b, id);
+  if (bigEndian)
+    Put32BE(b, uint32_t(body.size()));
+  else
+    Put32LE(b, uint32_t(body.size()));
+  PutBytes(b, body);
+}
+
+Bytes Comm(int channels, uint32_t frames, int bits, uint16_t exponent)
+{
+  Bytes c;
+  Put16BE(c, channels);
+  Put32BE(c, frames);
+  Put16BE(c, bits);
+  Put16BE(c, exponent);
+  c.resize(c.size() + 8, 0x55); // mantissa, never read
+  return c;
+}
+
+Bytes Ssnd(const Bytes &samples, uint32_t offset = 0)
+{
+  Bytes s;
+  Put32BE(s, offset);
+  Put32BE(s, 0);
+  s.resize(s.size() + offset, 0xEE);
+  PutBytes(s, samples);
+  return s;
+}
+
+Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = Bytes())
+{
+  Bytes chunks = before;
+  Chunk(chunks, "COMM", comm);
+  Chunk(chunks, "SSND", ssnd);
+  return Form("AIFF", chunks);
+}
+
+Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples)
+{
+  Bytes b;
+  PutText(b, ".snd");
+  Put32BE(b, 24);
+  Put32BE(b, uint32_t(samples.size()));
+  Put32BE(b, encoding);
+  Put32BE(b, rate);
+  Put32BE(b, channels);
+  PutBytes(b, samples);
+  return b;
+}
+
+Bytes Wav(int channels, uint32_t rate, int bits, const Bytes &samples, const Bytes &extraFmt = Bytes(),
+          const Bytes &before = Bytes())
+{
+  Bytes fmt;
+  Put16LE(fmt, 1);
+  Put16LE(fmt, channels);
+  Put32LE(fmt, rate);
+  Put32LE(fmt, rate * uint32_t(channels * bits / 8));
+  Put16LE(fmt, channels * bits / 8);
+  Put16LE(fmt, bits);
+  PutBytes(fmt, extraFmt);
+  Bytes body;
+  PutText(body, "WAVE");
+  Chunk(body, "fmt ", fmt, false);
+  PutBytes(body, before);
+  Chunk(body, "data", samples, false);
+  Bytes b;
+  PutText(b, "RIFF");
+  Put32LE(b, uint32_t(body.size()));
+  PutBytes(b, body);
+  return b;
+}
+
+Bytes Vhdr(uint32_t oneShot, uint16_t rate)
+{
+  Bytes v;
+  Put32BE(v, oneShot);
+  Put32BE(v, 0);
+  Put32BE(v, 0);
+  Put16BE(v, rate);
+  Put8(v, 1);
+  Put8(v, 0);
+  Put32BE(v, 0x10000);
+  return v;
+}
+
+Bytes Svx(const Bytes &vhdr, const Bytes &body, bool withBody = true)
+{
+  Bytes chunks;
+  Chunk(chunks, "VHDR", vhdr);
+  if (withBody)
+    Chunk(chunks, "BODY", body);
+  return Form("8SVX", chunks);
+}
+
+struct Expect
+{
+  int frequency;
+  bool bit16, stereo, third;
+  int count;
+  std::vector<int> first;
+};
+
+void Check(const nxSoundData *s, const Expect &e, const std::string &what)
+{
+  ASSERT_NE(s, nullptr) << what;
+  EXPECT_EQ(s->GetFrequency(), e.frequency) << what;
+  EXPECT_EQ(s->Is16Bit(), e.bit16) << what;
+  EXPECT_EQ(s->IsStereo(), e.stereo) << what;
+  EXPECT_EQ(s->GetThirdFlag(), e.third) << what;
+  EXPECT_EQ(s->GetSampleCount(), e.count) << what;
+  EXPECT_EQ(Values(*s, int(e.first.size())), e.first) << what;
+}
+
+Bytes Ramp(int n, int start = 0)
+{
+  Bytes b;
+  for (int i = 0; i < n; i++)
+    Put8(b, start + i);
+  return b;
+}
+
+} // namespace
+
+TEST(AiffSoundLoader, FormatsAndRates)
+{
+  nxAiffSoundLoader loader;
+  Bytes be16;
+  for (int v : {1, -2, 32767, -32768})
+    Put16BE(be16, uint16_t(v));
+  Bytes name;
+  Chunk(name, "NAME", {'h', 'i'});
+  struct Case
+  {
+    const char *what;
+    Bytes file;
+    Expect want;
+  } cases[] = {
+    {"8-bit mono 22050", Aiff(Comm(1, 3, 8, 0x400D), Ssnd({0x80, 0x00, 0x7F})),
+     {22050, false, false, false, 3, {0, 128, 255}}},
+    {"16-bit stereo 44100", Aiff(Comm(2, 2, 16, 0x400E), Ssnd(be16)),
+     {44100, true, true, true, 4, {1, -2, 32767, -32768}}},
+    {"11025 with an offset and a chunk before", Aiff(Comm(1, 2, 8, 0x400C), Ssnd({0, 1}, 3), name),
+     {11025, false, false, false, 2, {128, 129}}},
+    {"48000 is read as 44100", Aiff(Comm(1, 1, 8, 0x400E), Ssnd({0})),
+     {44100, false, false, false, 1, {128}}},
+  };
+  for (const Case &c : cases)
+    Check(Load(loader, c.file).get(), c.want, c.what);
+}
+
+TEST(AiffSoundLoader, RefusedFiles)
+{
+  nxAiffSoundLoader loader;
+  Bytes ssndFirst;
+  Chunk(ssndFirst, "SSND", Ssnd({1, 2}));
+  Chunk(ssndFirst, "COMM", Comm(1, 2, 8, 0x400D));
+  struct Case
+  {
+    const char *what;
+    Bytes file;
+  } cases[] = {
+    {"8000 (exponent 0x400B)", Aiff(Comm(1, 3, 8, 0x400B), Ssnd({1, 2, 3}))},
+    {"three channels", Aiff(Comm(3, 1, 8, 0x400D), Ssnd({1, 2, 3}))},
+    {"12-bit samples", Aiff(Comm(1, 3, 12, 0x400D), Ssnd({1, 2, 3}))},
+    {"more frames than the sound data", Aiff(Comm(1, 4, 8, 0x400D), Ssnd({1, 2, 3}))},
+    {"frame count beyond the file", Aiff(Comm(1, 100000, 8, 0x400D), Ssnd({1, 2, 3}))},
+    {"offset beyond the chunk", Aiff(Comm(1, 1, 8, 0x400D), Ssnd({1}, 0) /* patched below */)},
+    {"sound data before the common chunk", Form("AIFF", ssndFirst)},
+    {"no sound data", Form("AIFF", Bytes{'C', 'O', 'M', 'M', 0, 0, 0, 18})},
+    {"other form type", Form("AIFC", Bytes())},
+  };
+  // Offset field of the SSND chunk: 12 + 8 + 18 + 8 bytes in.
+  cases[5].file[46 + 3] = 50;
+  for (const Case &c : cases)
+    EXPECT_EQ(Load(loader, c.file), nullptr) << c.what;
+}
+
+TEST(AuSoundLoader, Encodings)
+{
+  nxAuSoundLoader loader;
+  Bytes mulaw(100, 0xFF);
+  mulaw[0] = 0x00;
+  mulaw[1] = 0x80;
+  mulaw[2] = 0x7F;
+  mulaw[3] = 0xEF;
+  Bytes be16;
+  for (int v : {300, -300})
+    Put16BE(be16, uint16_t(v));
+  struct Case
+  {
+    const char *what;
+    Bytes file;
+    Expect want;
+  } cases[] = {
+    {"mu-law: 100 bytes give 100 values, count 99", Au(1, 8000, 1, mulaw),
+     {8000, true, false, false, 99, {-32124, 32124, 0, 132}}},
+    {"8-bit linear", Au(2, 11025, 2, {0x80, 0x00, 0x7F}), {11025, false, true, false, 2, {0, 128, 255}}},
+    {"16-bit linear", Au(3, 22050, 1, be16), {22050, true, false, true, 1, {300, -300}}},
+  };
+  for (const Case &c : cases)
+    Check(Load(loader, c.file).get(), c.want, c.what);
+
+  EXPECT_EQ(Load(loader, Au(4, 8000, 1, {1, 2})), nullptr);
+  EXPECT_EQ(Load(loader, Au(0, 8000, 1, {1, 2})), nullptr);
+  EXPECT_EQ(Load(loader, Au(2, 8000, 3, {1, 2})), nullptr);
+  EXPECT_EQ(Load(loader, Au(2, 0, 1, {1, 2})), nullptr);
+  EXPECT_EQ(Load(loader, Au(2, 8000, 1, {})), nullptr);
+  Bytes longer = Au(2, 8000, 1, {1, 2});
+  longer[11] = 3; // data size 3, but only 2 bytes follow
+  EXPECT_EQ(Load(loader, longer), nullptr);
+}
+
+TEST(WavSoundLoader, FormatsAndChunks)
+{
+  nxWavSoundLoader loader;
+  Bytes le16;
+  for (int v : {-1, 2, 32767, -32768})
+    Put16LE(le16, uint16_t(v));
+  Bytes list;
+  Chunk(list, "LIST", {'x', 'y', 'z', 'w'}, false);
+  struct Case
+  {
+    const char *what;
+    Bytes file;
+    Expect want;
+  } cases[] = {
+    {"8-bit mono: 100 bytes give a count of 99", Wav(1, 11025, 8, Ramp(100)),
+     {11025, false, false, false, 99, {0, 1, 2}}},
+    {"16-bit stereo after another chunk", Wav(2, 44100, 16, le16, Bytes(), list),
+     {44100, true, true, true, 3, {-1, 2, 32767, -32768}}},
+  };
+  for (const Case &c : cases)
+    Check(Load(loader, c.file).get(), c.want, c.what);
+
+  // Chunks are scanned from offset 36 whatever the format chunk's size, so the two extra
+  // bytes of an 18-byte format chunk are taken as the start of a chunk header.
+  EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Ramp(10), {0, 0})), nullptr);
+  EXPECT_EQ(Load(loader, Wav(3, 11025, 8, Ramp(10))), nullptr);
+  EXPECT_EQ(Load(loader, Wav(1, 0, 8, Ramp(10))), nullptr);
+  EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Bytes())), nullptr);
+  Bytes noData = Wav(1, 11025, 8, Ramp(4));
+  std::memcpy(&noData[36], "junk", 4);
+  EXPECT_EQ(Load(loader, noData), nullptr);
+}
+
+TEST(IffSoundLoader, OneShotSamples)
+{
+  nxIffSoundLoader loader;
+  Check(Load(loader, Svx(Vhdr(3, 8363), {0x80, 0x00, 0x7F, 0x10})).get(),
+        {8363, false, false, false, 3, {0, 128, 255}}, "one-shot shorter than the body");
+  EXPECT_EQ(Load(loader, Svx(Vhdr(5, 8363), {1, 2, 3})), nullptr) << "one-shot beyond the body";
+  EXPECT_EQ(Load(loader, Svx(Vhdr(1, 8363), {1}, false)), nullptr) << "no body";
+  EXPECT_EQ(Load(loader, Svx(Vhdr(1, 0), {1})), nullptr) << "rate 0";
+  EXPECT_EQ(Load(loader, Form("8SVX", Bytes{'B', 'O', 'D', 'Y', 0, 0, 0, 1, 5})), nullptr)
+    << "no header";
+}
+
+// A cut sound file is always refused.
+TEST(SoundLoaders, EveryTruncatedPrefixIsRefused)
+{
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  nxIffSoundLoader iff;
+  Bytes be16;
+  for (int v : {1, 2, 3, 4})
+    Put16BE(be16, uint16_t(v));
+  struct Case
+  {
+    nxSoundFormatLoader &loader;
+    Bytes file;
+  } cases[] = {
+    {aiff, Aiff(Comm(2, 2, 16, 0x400D), Ssnd(be16, 2))},
+    {au, Au(1, 8000, 1, Ramp(20))},
+    {wav, Wav(2, 22050, 16, Ramp(16))},
+    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
+  };
+  for (Case &c : cases)
+  {
+    ASSERT_NE(Load(c.loader, c.file), nullptr) << c.loader.GetName();
+    for (size_t n = 0; n < c.file.size(); n++)
+      EXPECT_EQ(Load(c.loader, Bytes(c.file.begin(), c.file.begin() + long(n))), nullptr)
+        << c.loader.GetName() << " " << n;
+  }
+}
+
+TEST(SoundLoaders, CorruptedBytesNeverCrash)
+{
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  nxIffSoundLoader iff;
+  struct Case
+  {
+    nxSoundFormatLoader &loader;
+    Bytes file;
+  } cases[] = {
+    {aiff, Aiff(Comm(1, 8, 8, 0x400D), Ssnd(Ramp(8), 1))},
+    {au, Au(3, 8000, 2, Ramp(16))},
+    {wav, Wav(2, 22050, 16, Ramp(16), Bytes(), Bytes{'L', 'I', 'S', 'T', 2, 0, 0, 0, 1, 2})},
+    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
+  };
+  TestRandom rnd(3);
+  for (Case &c : cases)
+    for (int round = 0; round < 2000; round++)
+    {
+      Bytes b = c.file;
+      for (int k = 0; k < 2; k++)
+        b[size_t(rnd.Below(int(b.size())))] = uint8_t(rnd.Next());
+      Load(c.loader, b);
+    }
+}
+
+TEST(SoundLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain)
+{
+  const char *names[] = {"AIFF", "AU", "WAV", "IFF"};
+  const char *descriptions[] = {"MacIntosh AIFF sound format", "Sun sound format",
+                                "Microsoft WAV sound format", "Amiga svx/iff sound format"};
+  ASSERT_EQ(nxSoundLoaderRegistry::GetLoaderCount(), 4);
+  nxRegisterSoundLoaders();
+  ASSERT_EQ(nxSoundLoaderRegistry::GetLoaderCount(), 4);
+  for (int i = 0; i < 4; i++)
+  {
+    EXPECT_STREQ(nxSoundLoaderRegistry::GetLoader(i)->GetName(), names[i]);
+    EXPECT_STREQ(nxSoundLoaderRegistry::GetLoader(i)->GetDescription(), descriptions[i]);
+  }
+}
+
+TEST(SoundLoaderRegistry, LoadsEachFormatAndFiles)
+{
+  const Bytes files[] = {Aiff(Comm(1, 1, 8, 0x400C), Ssnd({0})), Au(2, 8000, 1, {0, 0}),
+                         Wav(1, 16000, 8, {1, 2}), Svx(Vhdr(1, 9000), {0})};
+  const int rates[] = {11025, 8000, 16000, 9000};
+  for (int i = 0; i < 4; i++)
+  {
+    std::unique_ptr<nxSoundData> s(nxSoundLoaderRegistry::Load(files[i].data(), files[i].size()));
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_EQ(s->GetFrequency(), rates[i]);
+  }
+  const Bytes junk = {'n', 'o', 'n', 'e'};
+  EXPECT_EQ(nxSoundLoaderRegistry::Load(junk.data(), junk.size()), nullptr);
+
+  const std::string name = ::testing::TempDir() + "registry_sound.wav";
+  FILE *f = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(files[2].data(), 1, files[2].size(), f);
+  std::fclose(f);
+  f = std::fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<nxSoundData> s(nxSoundLoaderRegistry::LoadFile(f));
+  std::fclose(f);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetSampleCount(), 1);
+  std::remove(name.c_str());
+}
