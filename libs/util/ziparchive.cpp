@@ -386,6 +386,17 @@ bool NameStaysInside(const char* name)
 
 }  // namespace
 
+// Name lookups of the member list and the queue, so that archives of thousands of members
+// (the lightmap cache) are updated without walking the lists for every call.
+struct nxZipNames
+{
+  std::unordered_map<std::string, nxZipEntry*> members;
+  nxZipEntry* membersTail = nullptr;
+  std::unordered_set<std::string> queued;   // names of queued new members
+  std::unordered_set<std::string> deleted;  // names with a queued deletion marker
+  nxZipEntry* pendingTail = nullptr;
+};
+
 // ---- nxZipEntry ----
 
 nxZipEntry::nxZipEntry()
@@ -410,7 +421,7 @@ nxZipEntry::~nxZipEntry()
 
 nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const char* baseDir)
   : members(nullptr), pending(nullptr), path(nullptr), file(nullptr), commentLength(0),
-    comment(nullptr), dirMode(directoryMode), memberDir(nullptr), fileSize(0)
+    comment(nullptr), dirMode(directoryMode), memberDir(nullptr), fileSize(0), names(new nxZipNames)
 {
   if (!archivePath)
     archivePath = "";
@@ -476,29 +487,44 @@ bool nxZipArchive::AcceptName(const char* name) const
   return false;
 }
 
+void nxZipArchive::IndexMembers()
+{
+  names->members.clear();
+  names->membersTail = nullptr;
+  for (nxZipEntry* e = members; e; e = e->next)
+  {
+    names->members.emplace(e->name, e);
+    names->membersTail = e;
+  }
+}
+
 nxZipEntry* nxZipArchive::FindMember(const char* name) const
 {
-  for (nxZipEntry* e = members; e; e = e->next)
-    if (strcmp(e->name, name) == 0)
-      return e;
-  return nullptr;
+  const auto found = names->members.find(name);
+  return found == names->members.end() ? nullptr : found->second;
 }
 
 void nxZipArchive::AddMember(nxZipEntry* entry)
 {
-  nxZipEntry** link = &members;
-  for (; *link; link = &(*link)->next)
-    if (strcmp((*link)->name, entry->name) == 0)
-    {
-      // A later member of the same name takes the earlier one's place.
-      nxZipEntry* const old = *link;
-      entry->next = old->next;
-      *link = entry;
-      delete old;
-      return;
-    }
-  entry->next = nullptr;
-  *link = entry;
+  if (nxZipEntry* const old = FindMember(entry->name))
+  {
+    // A later member of the same name takes the earlier one's place.
+    nxZipEntry** link = &members;
+    while (*link != old)
+      link = &(*link)->next;
+    entry->next = old->next;
+    *link = entry;
+    if (names->membersTail == old)
+      names->membersTail = entry;
+    delete old;
+  }
+  else
+  {
+    entry->next = nullptr;
+    (names->membersTail ? names->membersTail->next : members) = entry;
+    names->membersTail = entry;
+  }
+  names->members[entry->name] = entry;
 }
 
 bool nxZipArchive::ReadDirectory()
@@ -712,6 +738,7 @@ void nxZipArchive::ReadMemberDirectory()
     else
       link = &entry->next;
   }
+  IndexMembers();
 }
 
 void nxZipArchive::ScanMemberTree(const char* relative)
@@ -903,11 +930,13 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
 
 void nxZipArchive::Enqueue(nxZipEntry* entry)
 {
-  nxZipEntry** link = &pending;
-  while (*link)
-    link = &(*link)->next;
   entry->next = nullptr;
-  *link = entry;
+  (names->pendingTail ? names->pendingTail->next : pending) = entry;
+  names->pendingTail = entry;
+  if (entry->method == NX_ZIP_DELETED)
+    names->deleted.insert(entry->name);
+  else
+    names->queued.insert(entry->name);
 }
 
 nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
@@ -925,14 +954,8 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
   if (!AcceptName(name))
     return nullptr;
 
-  bool queued = false;
-  for (const nxZipEntry* p = pending; p; p = p->next)
-    if (p->method != NX_ZIP_DELETED && strcmp(p->name, name) == 0)
-      queued = true;
-  if (queued || FindMember(name))
-  {
+  if (names->queued.count(name) || FindMember(name))
     Enqueue(NewMarker(name));
-  }
 
   nxZipEntry* entry = new nxZipEntry;
   entry->name = StrNew(name);
@@ -950,15 +973,9 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
 {
   if (!entry || entry->method == NX_ZIP_DELETED || (length && !data))
     return false;
-  if (!entry->buffer)
-  {
-    // Only a queued member takes data; an entry that Flush has stored does not come back.
-    const nxZipEntry* p = pending;
-    while (p && p != entry)
-      p = p->next;
-    if (!p)
-      return false;
-  }
+  // Only a queued member takes data; an entry that Flush has stored does not come back.
+  if (FindMember(entry->name) == entry)
+    return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize)
   {
     Message("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
@@ -997,10 +1014,7 @@ void nxZipArchive::DeleteFile(const char* name)
 
 bool nxZipArchive::IsDeleted(const char* name) const
 {
-  for (const nxZipEntry* p = pending; p; p = p->next)
-    if (p->method == NX_ZIP_DELETED && name && strcmp(p->name, name) == 0)
-      return true;
-  return false;
+  return name && names->deleted.count(name) != 0;
 }
 
 namespace {
@@ -1231,6 +1245,7 @@ bool nxZipArchive::FlushArchive()
   for (const auto& m : plan)
     CopyHeader(m->written, m->entry);
   ApplyPlan(plan, members, pending);
+  ForgetQueue();
   return true;
 }
 
@@ -1285,7 +1300,16 @@ bool nxZipArchive::FlushDirectory()
     }
   }
   ApplyPlan(plan, members, pending);
+  ForgetQueue();
   return true;
+}
+
+void nxZipArchive::ForgetQueue()
+{
+  names->queued.clear();
+  names->deleted.clear();
+  names->pendingTail = nullptr;
+  IndexMembers();
 }
 
 void nxZipArchive::ReopenArchive()

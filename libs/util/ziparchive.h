@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // Member methods besides the two compression methods a zip file itself can hold.
 enum : uint16_t
@@ -15,6 +16,8 @@ enum : uint16_t
   NX_ZIP_PLAINFILE = 0xFFFE,  // held as an ordinary file in the member directory
   NX_ZIP_DELETED = 0xFFFF     // a queued deletion marker
 };
+
+struct nxZipNames;
 
 class nxZipEntry
 {
@@ -89,6 +92,8 @@ private:
   nxZipEntry* ReadMemberFile(const char* name, const char* diskPath);
   void AddMember(nxZipEntry* entry);
   void Enqueue(nxZipEntry* entry);
+  void IndexMembers();
+  void ForgetQueue();
   nxZipEntry* FindMember(const char* name) const;
   bool AcceptName(const char* name) const;
   char* ReadEntry(const nxZipEntry* entry, size_t* size);
@@ -106,6 +111,7 @@ private:
   char* memberDir;       // ends in "/"; null unless in directory mode
 
   long fileSize;         // of the open archive file
+  std::unique_ptr<nxZipNames> names;
 };
 
 #endif

@@ -83,7 +83,9 @@ protected:
   {
     const std::string file = Path("script.py");
     WriteFile(file, script);
-    const std::string command = "python3 " + file + " 2>&1";
+    // The set-up script installs the system's Python; a python3 found first on the path may be a slow wrapper.
+    const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string command = python + " " + file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -230,6 +232,36 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
   EXPECT_EQ(Python(PythonList(Path("p.zip"))), "bad None\ncomment archive comment\n" +
                                                   Expect("sub/deflated.txt", 8, hello) + Expect("big", 8, data) +
                                                   Expect("new", 0, "a new member, long enough to be worth deflating? no."));
+}
+
+// Written to a stream that cannot seek, the sizes and CRC follow each member's data.
+TEST_F(ZipTest, MembersWithDataDescriptors)
+{
+  Python("ARCHIVE = '" + Path("s.zip") + R"('
+import zipfile
+class Stream:
+    def __init__(self, f): self.f = f
+    def write(self, b): return self.f.write(b)
+    def flush(self): self.f.flush()
+with open(ARCHIVE, 'wb') as f:
+    with zipfile.ZipFile(Stream(f), 'w') as z:
+        z.writestr('a', b'streamed member ' * 100, compress_type=zipfile.ZIP_DEFLATED)
+        z.writestr('b', b'second', compress_type=zipfile.ZIP_STORED)
+)");
+  std::string a;
+  for (int i = 0; i < 100; i++)
+    a += "streamed member ";
+  const std::string bytes = ReadFile(Path("s.zip"));
+  ASSERT_EQ(bytes[6] & 8, 8) << "expected a member with a data descriptor";
+
+  nxZipArchive zip(Path("s.zip").c_str());
+  EXPECT_EQ(Read(zip, "a"), a);
+  EXPECT_EQ(Read(zip, "b"), "second");
+  Add(zip, "c", "third", false);
+  ASSERT_TRUE(zip.Flush());
+  EXPECT_EQ(Read(zip, "a"), a);
+  EXPECT_EQ(Python(PythonList(Path("s.zip"))),
+            "bad None\ncomment \n" + Expect("a", 8, a) + Expect("b", 0, "second") + Expect("c", 0, "third"));
 }
 
 TEST_F(ZipTest, UpdateCycles)
