@@ -439,6 +439,8 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
     if (dot != std::string::npos && dot >= baseLength && (separator == std::string::npos || dot > separator))
       dir.erase(dot);
     std::replace(dir.begin(), dir.end(), '\\', '/');
+    if (dir.empty())
+      dir = ".";  // never the root directory
     dir += '/';
     memberDir = StrNew(dir.c_str());
   }
