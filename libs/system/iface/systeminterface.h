@@ -29,7 +29,7 @@ public:
   virtual nxResult GetSubsystem(int kind, void** out) = 0;
   // The text goes out unchanged as a message of the type.
   virtual nxResult Print(int type, const char* text) = 0;
-  // The stream is null when the file cannot be opened; the result is 0 either way.
+  // The stream is null, and the result NX_E_FAIL, when the file cannot be opened.
   virtual nxResult FOpen(const char* name, const char* mode, FILE** stream) = 0;
   virtual nxResult FClose(FILE* stream) = 0;
   // Milliseconds.
