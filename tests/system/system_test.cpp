@@ -1,6 +1,7 @@
 #include "system_helpers.h"
 #include "system/console.h"
 
+#include <cfenv>
 #include <cstdarg>
 
 namespace {
@@ -179,6 +180,17 @@ TEST(SystemFatal, DefaultFatalExitCodes)
 {
   EXPECT_EXIT(DefaultFatalExit(0, false), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(DefaultFatalExit(3, true), testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemFloatingPoint, MaskingTurnsTrapsOff)
+{
+  feenableexcept(FE_DIVBYZERO | FE_OVERFLOW);
+  SystemMaskFPExceptions();
+  EXPECT_EQ(0, fegetexcept());
 }
 
 }  // namespace
