@@ -817,6 +817,31 @@ private:
   std::pair<bool, std::string> display_, headless_;
 };
 
+// Without any display the driver still opens, drawing off-screen, and says so.
+TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "NX_HEADLESS"}) {
+    const char* value = getenv(name);
+    saved.push_back({name, {value != nullptr, value ? value : ""}});
+    unsetenv(name);
+  }
+  {
+    FakeSystem fake;
+    Driver driver(fake, false);
+    ASSERT_NE(nullptr, driver.d3);
+    ASSERT_EQ(NX_OK, driver.d3->Initialize());
+    EXPECT_EQ(NX_OK, driver.d3->Open("no display"));
+    bool said = false;
+    for (const std::string& line : fake.printed) said = said || line.find("off-screen") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_2D));
+    driver.d2->DrawPixel(1, 1, 7);
+    EXPECT_EQ(7u, driver.Pixel(1, 1));
+  }
+  for (const auto& s : saved)
+    if (s.second.first) setenv(s.first.c_str(), s.second.second.c_str(), 1);
+}
+
 // A real window; a key typed into it arrives at the window callback as a PC scan code.
 TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)

@@ -59,6 +59,16 @@ public:
       return false;
     }
     videoUp_ = true;
+    // Without a display SDL falls back to drivers that show nothing; the driver's own
+    // off-screen canvas does that better, unless someone asked for them by name.
+    const char* video = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (video && (!SDL_strcmp(video, "offscreen") || !SDL_strcmp(video, "dummy")) &&
+        !(asked && !SDL_strcasecmp(asked, video))) {
+      if (error) *error = "no display";
+      Close();
+      return false;
+    }
     width_ = s.frameWidth;
     height_ = s.frameHeight;
     systemCursor_ = s.systemCursor;
