@@ -1,10 +1,10 @@
 #include "geom/clipper.h"
 
-#include "geom/polygon2d.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "geom/polygon2d.h"
 
 namespace {
 
@@ -13,124 +13,106 @@ const int kWorkVertices = 100;
 
 // Screen polygons lent to copying clippers. Polygons are only added, never freed before the
 // process ends, so the pool holds as many as the most copying clippers ever alive at once.
-class ClipperPool
-{
+class ClipperPool {
   std::vector<nxPolygon2D*> inUse;
   std::vector<nxPolygon2D*> spare;
 
-public:
+ public:
   static bool gone;
 
-  ~ClipperPool ()
-  {
-    for (nxPolygon2D* p : spare)
-      delete p;
-    for (nxPolygon2D* p : inUse)
-      delete p;
+  ~ClipperPool() {
+    for (nxPolygon2D* p : spare) delete p;
+    for (nxPolygon2D* p : inUse) delete p;
     gone = true;
   }
 
-  nxPolygon2D* Take ()
-  {
+  nxPolygon2D* Take() {
     nxPolygon2D* p;
-    if (!spare.empty ())
-    {
-      p = spare.back ();
-      spare.pop_back ();
-    }
-    else
-      p = nxPolygon2DFactory::Instance ()->Create ();
-    inUse.push_back (p);
+    if (!spare.empty()) {
+      p = spare.back();
+      spare.pop_back();
+    } else
+      p = nxPolygon2DFactory::Instance()->Create();
+    inUse.push_back(p);
     return p;
   }
 
-  void Give (nxPolygon2D* p)
-  {
-    const auto it = std::find (inUse.begin (), inUse.end (), p);
-    if (it != inUse.end ())
-    {
-      *it = inUse.back ();
-      inUse.pop_back ();
+  void Give(nxPolygon2D* p) {
+    const auto it = std::find(inUse.begin(), inUse.end(), p);
+    if (it != inUse.end()) {
+      *it = inUse.back();
+      inUse.pop_back();
     }
-    p->MakeEmpty ();
-    spare.push_back (p);
+    p->MakeEmpty();
+    spare.push_back(p);
   }
 };
 
 bool ClipperPool::gone = false;
 
-ClipperPool& Pool ()
-{
+ClipperPool& Pool() {
   static ClipperPool pool;
   return pool;
 }
 
-bool Near (const nxVec2& a, const nxVec2& b)
-{
-  return fabsf (a.x - b.x) <= 0.001f && fabsf (a.y - b.y) <= 0.001f;
+bool Near(const nxVec2& a, const nxVec2& b) {
+  return fabsf(a.x - b.x) <= 0.001f && fabsf(a.y - b.y) <= 0.001f;
 }
 
 // The box of a clipped polygon, starting from vertex 0.
-void BoxOf (const nxVec2* v, const int n, nxBox2D& box)
-{
-  box.Set (v[0].x, v[0].y, v[0].x, v[0].y);
-  for (int i = 1; i < n; i++)
-  {
-    if (v[i].x < box.minx) box.minx = v[i].x;
-    else if (v[i].x > box.maxx) box.maxx = v[i].x;
-    if (v[i].y < box.miny) box.miny = v[i].y;
-    else if (v[i].y > box.maxy) box.maxy = v[i].y;
+void BoxOf(const nxVec2* v, const int n, nxBox2D& box) {
+  box.Set(v[0].x, v[0].y, v[0].x, v[0].y);
+  for (int i = 1; i < n; i++) {
+    if (v[i].x < box.minx)
+      box.minx = v[i].x;
+    else if (v[i].x > box.maxx)
+      box.maxx = v[i].x;
+    if (v[i].y < box.miny)
+      box.miny = v[i].y;
+    else if (v[i].y > box.maxy)
+      box.maxy = v[i].y;
   }
 }
 
 }  // namespace
 
-PolygonClipper::PolygonClipper (const nxPolygon2D* poly, const bool mirror, const bool copy)
-  : edges (nullptr), outline (nullptr), pooled (nullptr), count (poly->GetNumVertices ())
-{
-  const nxVec2* src = poly->GetVertices ();
-  if (mirror || copy)
-  {
-    pooled = Pool ().Take ();
-    pooled->MakeEmpty ();
-    pooled->MakeRoom (count);
-    for (int i = 0; i < count; i++)
-      pooled->AddVertex (mirror ? src[count - 1 - i] : src[i]);
-    outline = pooled->GetVertices ();
-  }
-  else
+PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const bool copy)
+    : edges(nullptr), outline(nullptr), pooled(nullptr), count(poly->GetNumVertices()) {
+  const nxVec2* src = poly->GetVertices();
+  if (mirror || copy) {
+    pooled = Pool().Take();
+    pooled->MakeEmpty();
+    pooled->MakeRoom(count);
+    for (int i = 0; i < count; i++) pooled->AddVertex(mirror ? src[count - 1 - i] : src[i]);
+    outline = pooled->GetVertices();
+  } else
     outline = src;
 
-  box.MakeEmpty ();
-  if (count > 0)
-  {
+  box.MakeEmpty();
+  if (count > 0) {
     edges = new nxVec2[count];
-    for (int i = 0; i < count; i++)
-    {
+    for (int i = 0; i < count; i++) {
       edges[i] = outline[(i + 1) % count] - outline[i];
-      box.AddPoint (outline[i]);
+      box.AddPoint(outline[i]);
     }
   }
 }
 
-PolygonClipper::~PolygonClipper ()
-{
+PolygonClipper::~PolygonClipper() {
   delete[] edges;
   if (pooled && !ClipperPool::gone)
-    Pool ().Give (pooled);
+    Pool().Give(pooled);
 }
 
-bool PolygonClipper::IsInside (const float x, const float y)
-{
+bool PolygonClipper::IsInside(const float x, const float y) {
   for (int i = 0; i < count; i++)
     if ((x - outline[i].x) * edges[i].y - (y - outline[i].y) * edges[i].x < 0)
       return false;
   return true;
 }
 
-int PolygonClipper::Run (const nxVec2* input, const int n, nxVec2* bufA, nxVec2* bufB,
-                         const nxVec2*& result, int& resultCount)
-{
+int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* bufB,
+                        const nxVec2*& result, int& resultCount) {
   if (n <= 0)
     return 0;
   const nxVec2* src = input;
@@ -138,20 +120,18 @@ int PolygonClipper::Run (const nxVec2* input, const int n, nxVec2* bufA, nxVec2*
   nxVec2* dst = bufA;
   nxVec2* other = bufB;
 
-  for (int i = 0; i < count; i++)
-  {
+  for (int i = 0; i < count; i++) {
     const nxVec2 o = outline[i];
     const nxVec2 e = edges[i];
-    auto side = [&] (const nxVec2& p) { return (p.x - o.x) * e.y - (p.y - o.y) * e.x; };
+    auto side = [&](const nxVec2& p) { return (p.x - o.x) * e.y - (p.y - o.y) * e.x; };
 
     int dstCount = 0;
     bool overflow = false;
     // Drops a point that repeats the last one (or, while closing, the first one).
-    auto emit = [&] (const nxVec2& p, const bool closing) {
-      if (dstCount > 0 && (Near (p, dst[dstCount - 1]) || (closing && Near (p, dst[0]))))
+    auto emit = [&](const nxVec2& p, const bool closing) {
+      if (dstCount > 0 && (Near(p, dst[dstCount - 1]) || (closing && Near(p, dst[0]))))
         return;
-      if (dstCount >= kWorkVertices)
-      {
+      if (dstCount >= kWorkVertices) {
         overflow = true;
         return;
       }
@@ -160,38 +140,31 @@ int PolygonClipper::Run (const nxVec2* input, const int n, nxVec2* bufA, nxVec2*
 
     int crossings = 0;
     nxVec2 prev = src[0];
-    bool prevIn = side (prev) > 0;
-    for (int j = 1; j <= srcCount && !overflow; j++)
-    {
+    bool prevIn = side(prev) > 0;
+    for (int j = 1; j <= srcCount && !overflow; j++) {
       const bool closing = (j == srcCount);
       const nxVec2 cur = closing ? src[0] : src[j];
-      const bool curIn = side (cur) > 0;
+      const bool curIn = side(cur) > 0;
       if (prevIn)
-        emit (prev, closing);
-      if (prevIn != curIn)
-      {
+        emit(prev, closing);
+      if (prevIn != curIn) {
         const float den = (cur.x - prev.x) * e.y - (cur.y - prev.y) * e.x;
-        if (den != 0)
-        {
+        if (den != 0) {
           const float t = ((prev.y - o.y) * e.x - (prev.x - o.x) * e.y) / den;
-          emit (t <= 0 ? prev : t >= 1 ? cur : prev + t * (cur - prev), closing);
+          emit(t <= 0 ? prev : t >= 1 ? cur : prev + t * (cur - prev), closing);
         }
-        if (++crossings == 2)
-        {
-          if (fabsf (den) >= 1)
-          {
+        if (++crossings == 2) {
+          if (fabsf(den) >= 1) {
             // A convex polygon crosses a line twice at most: the rest is on one side.
-            if (curIn && !closing)
-            {
+            if (curIn && !closing) {
               int k = j;
-              if (dstCount > 0 && fabsf (src[k].x - dst[dstCount - 1].x) < 0.001f
-                  && fabsf (src[k].y - dst[dstCount - 1].y) < 0.001f)
+              if (dstCount > 0 && fabsf(src[k].x - dst[dstCount - 1].x) < 0.001f &&
+                  fabsf(src[k].y - dst[dstCount - 1].y) < 0.001f)
                 k++;
               if (dstCount + (srcCount - k) > kWorkVertices)
                 overflow = true;
               else
-                for (; k < srcCount; k++)
-                  dst[dstCount++] = src[k];
+                for (; k < srcCount; k++) dst[dstCount++] = src[k];
             }
             break;
           }
@@ -207,41 +180,37 @@ int PolygonClipper::Run (const nxVec2* input, const int n, nxVec2* bufA, nxVec2*
       return 0;
     src = dst;
     srcCount = dstCount;
-    std::swap (dst, other);
+    std::swap(dst, other);
   }
   result = src;
   resultCount = srcCount;
   return 1;
 }
 
-bool PolygonClipper::Clip (const nxVec2* in, nxVec2* out, const int n, int& outCount)
-{
+bool PolygonClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCount) {
   nxVec2 bufA[kWorkVertices], bufB[kWorkVertices];
   const nxVec2* result;
   int resultCount;
-  if (Run (in, n, bufA, bufB, result, resultCount) <= 0)
-  {
+  if (Run(in, n, bufA, bufB, result, resultCount) <= 0) {
     outCount = 0;
     return false;
   }
   if (result != out)
-    std::copy (result, result + resultCount, out);
+    std::copy(result, result + resultCount, out);
   outCount = resultCount;
   return true;
 }
 
-bool PolygonClipper::Clip (nxVec2* vertices, int& n, const int capacity, nxBox2D& pbox)
-{
+bool PolygonClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& pbox) {
   if (pbox.minx > box.maxx || pbox.maxx < box.minx || pbox.miny > box.maxy || pbox.maxy < box.miny)
     return false;
   nxVec2 bufA[kWorkVertices], bufB[kWorkVertices];
   const nxVec2* result;
   int resultCount;
-  const int done = Run (vertices, n, bufA, bufB, result, resultCount);
+  const int done = Run(vertices, n, bufA, bufB, result, resultCount);
   if (done < 0)
     return false;  // refused: the polygon is left as it was
-  if (done == 0)
-  {
+  if (done == 0) {
     n = 0;
     return false;
   }
@@ -249,47 +218,44 @@ bool PolygonClipper::Clip (nxVec2* vertices, int& n, const int capacity, nxBox2D
   if (resultCount > capacity)
     return false;
   if (result != vertices)
-    std::copy (result, result + resultCount, vertices);
+    std::copy(result, result + resultCount, vertices);
   n = resultCount;
-  BoxOf (vertices, n, pbox);
+  BoxOf(vertices, n, pbox);
   return true;
 }
 
-nxRectClipper::nxRectClipper (const float minx, const float miny, const float maxx, const float maxy)
-  : region (minx, miny, maxx, maxy)
-{
+nxRectClipper::nxRectClipper(const float minx, const float miny, const float maxx, const float maxy)
+    : region(minx, miny, maxx, maxy) {
   if (maxx < minx || miny > maxy)
-    region.MakeEmpty ();
+    region.MakeEmpty();
 }
 
-bool nxRectClipper::IsInside (const float x, const float y)
-{
+bool nxRectClipper::IsInside(const float x, const float y) {
   return !(x < region.minx || x > region.maxx || y < region.miny || y > region.maxy);
 }
 
-nxVec2 nxRectClipper::GetVertex (const int i)
-{
-  switch (i)
-  {
-    case 0: return nxVec2 (region.minx, region.miny);
-    case 1: return nxVec2 (region.maxx, region.miny);
-    case 2: return nxVec2 (region.maxx, region.maxy);
-    default: return nxVec2 (region.minx, region.maxy);
+nxVec2 nxRectClipper::GetVertex(const int i) {
+  switch (i) {
+    case 0:
+      return nxVec2(region.minx, region.miny);
+    case 1:
+      return nxVec2(region.maxx, region.miny);
+    case 2:
+      return nxVec2(region.maxx, region.maxy);
+    default:
+      return nxVec2(region.minx, region.maxy);
   }
 }
 
-bool nxRectClipper::Clip (const nxVec2* in, nxVec2* out, const int n, int& outCount)
-{
-  if (n <= 0)
-  {
+bool nxRectClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCount) {
+  if (n <= 0) {
     outCount = 0;
     return false;
   }
-  std::copy (in, in + n, out);
+  std::copy(in, in + n, out);
   outCount = n;
-  nxBox2D scratch (-100000, -100000, 100000, 100000);
-  if (!Clip (out, outCount, n + 5, scratch))
-  {
+  nxBox2D scratch(-100000, -100000, 100000, 100000);
+  if (!Clip(out, outCount, n + 5, scratch)) {
     outCount = 0;
     return false;
   }
@@ -300,43 +266,36 @@ namespace {
 
 // One pass of the rectangle clip against the line x = c (axis 0) or y = c (axis 1);
 // keepBelow keeps the side below c. False when the output would exceed the buffer.
-bool RectPass (const nxVec2* src, const int n, nxVec2* dst, int& dstCount,
-               const int axis, const float c, const bool keepBelow)
-{
-  auto in = [&] (const nxVec2& p) {
+bool RectPass(const nxVec2* src, const int n, nxVec2* dst, int& dstCount, const int axis,
+              const float c, const bool keepBelow) {
+  auto in = [&](const nxVec2& p) {
     const float v = axis == 0 ? p.x : p.y;
     return keepBelow ? v < c : v > c;
   };
   dstCount = 0;
   int crossings = 0;
   nxVec2 prev = src[0];
-  bool prevIn = in (prev);
-  for (int j = 1; j <= n; j++)
-  {
+  bool prevIn = in(prev);
+  for (int j = 1; j <= n; j++) {
     const nxVec2 cur = j == n ? src[0] : src[j];
-    const bool curIn = in (cur);
-    if (prevIn)
-    {
+    const bool curIn = in(cur);
+    if (prevIn) {
       if (dstCount >= kWorkVertices)
         return false;
       dst[dstCount++] = prev;
     }
-    if (prevIn != curIn)
-    {
+    if (prevIn != curIn) {
       if (dstCount >= kWorkVertices)
         return false;
       if (axis == 0)
-        dst[dstCount++] = nxVec2 (c, cur.y - (cur.x - c) * (cur.y - prev.y) / (cur.x - prev.x));
+        dst[dstCount++] = nxVec2(c, cur.y - (cur.x - c) * (cur.y - prev.y) / (cur.x - prev.x));
       else
-        dst[dstCount++] = nxVec2 (cur.x - (cur.y - c) * (cur.x - prev.x) / (cur.y - prev.y), c);
-      if (++crossings == 2)
-      {
-        if (curIn)
-        {
+        dst[dstCount++] = nxVec2(cur.x - (cur.y - c) * (cur.x - prev.x) / (cur.y - prev.y), c);
+      if (++crossings == 2) {
+        if (curIn) {
           if (dstCount + (n - j) > kWorkVertices)
             return false;
-          for (int k = j; k < n; k++)
-            dst[dstCount++] = src[k];
+          for (int k = j; k < n; k++) dst[dstCount++] = src[k];
         }
         break;
       }
@@ -349,13 +308,11 @@ bool RectPass (const nxVec2* src, const int n, nxVec2* dst, int& dstCount,
 
 }  // namespace
 
-bool nxRectClipper::Clip (nxVec2* vertices, int& n, const int capacity, nxBox2D& pbox)
-{
-  if (region.maxx < pbox.minx || pbox.maxx < region.minx
-      || region.maxy < pbox.miny || pbox.maxy < region.miny)
+bool nxRectClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& pbox) {
+  if (region.maxx < pbox.minx || pbox.maxx < region.minx || region.maxy < pbox.miny ||
+      pbox.maxy < region.miny)
     return false;
-  if (n <= 0)
-  {
+  if (n <= 0) {
     n = 0;
     return false;
   }
@@ -365,33 +322,36 @@ bool nxRectClipper::Clip (nxVec2* vertices, int& n, const int capacity, nxBox2D&
   int srcCount = n;
   nxVec2* dst = bufA;
   nxVec2* other = bufB;
-  struct Side { bool needed; int axis; float c; bool keepBelow; } sides[] = {
-    { pbox.minx < region.minx, 0, region.minx, false },
-    { pbox.miny < region.miny, 1, region.miny, false },
-    { pbox.maxx > region.maxx, 0, region.maxx, true },
-    { pbox.maxy > region.maxy, 1, region.maxy, true },
+  struct Side {
+    bool needed;
+    int axis;
+    float c;
+    bool keepBelow;
+  } sides[] = {
+      {pbox.minx < region.minx, 0, region.minx, false},
+      {pbox.miny < region.miny, 1, region.miny, false},
+      {pbox.maxx > region.maxx, 0, region.maxx, true},
+      {pbox.maxy > region.maxy, 1, region.maxy, true},
   };
-  for (const Side& s : sides)
-  {
+  for (const Side& s : sides) {
     if (!s.needed)
       continue;
     int dstCount;
-    if (!RectPass (src, srcCount, dst, dstCount, s.axis, s.c, s.keepBelow))
+    if (!RectPass(src, srcCount, dst, dstCount, s.axis, s.c, s.keepBelow))
       return false;  // refused: the polygon is left as it was
-    if (dstCount < 3)
-    {
+    if (dstCount < 3) {
       n = 0;
       return false;
     }
     src = dst;
     srcCount = dstCount;
-    std::swap (dst, other);
+    std::swap(dst, other);
   }
   if (srcCount > capacity)
     return false;
   if (src != vertices)
-    std::copy (src, src + srcCount, vertices);
+    std::copy(src, src + srcCount, vertices);
   n = srcCount;
-  BoxOf (vertices, n, pbox);
+  BoxOf(vertices, n, pbox);
   return true;
 }

@@ -1,115 +1,107 @@
 #include "geom/frustrum.h"
 
+#include <algorithm>
+
 #include "geom/math3d.h"
 #include "geom/transform.h"
-
-#include <algorithm>
 
 namespace {
 // Vertices the general plane clip can produce.
 const int kMaxClipVertices = 100;
-}
+}  // namespace
 
-nxFrustrum::nxFrustrum (const nxVec3& o, const nxVec3* v, const int n, const nxPlane3* plane)
-  : origin (o), vertices (nullptr), num_vertices (0), max_vertices (0),
-    backplane (plane ? new nxPlane3 (*plane) : nullptr), wide (0), mirrored (0)
-{
-  if (n > 0)
-  {
+nxFrustrum::nxFrustrum(const nxVec3& o, const nxVec3* v, const int n, const nxPlane3* plane)
+    : origin(o),
+      vertices(nullptr),
+      num_vertices(0),
+      max_vertices(0),
+      backplane(plane ? new nxPlane3(*plane) : nullptr),
+      wide(0),
+      mirrored(0) {
+  if (n > 0) {
     vertices = new nxVec3[n];
     num_vertices = max_vertices = n;
     if (v)
-      std::copy (v, v + n, vertices);
+      std::copy(v, v + n, vertices);
   }
 }
 
-nxFrustrum::nxFrustrum (const nxFrustrum& copy)
-  : origin (copy.origin), vertices (nullptr), num_vertices (copy.num_vertices),
-    max_vertices (copy.max_vertices),
-    backplane (copy.backplane ? new nxPlane3 (*copy.backplane) : nullptr),
-    wide (copy.wide), mirrored (copy.mirrored)
-{
-  if (copy.vertices)
-  {
+nxFrustrum::nxFrustrum(const nxFrustrum& copy)
+    : origin(copy.origin),
+      vertices(nullptr),
+      num_vertices(copy.num_vertices),
+      max_vertices(copy.max_vertices),
+      backplane(copy.backplane ? new nxPlane3(*copy.backplane) : nullptr),
+      wide(copy.wide),
+      mirrored(copy.mirrored) {
+  if (copy.vertices) {
     vertices = new nxVec3[max_vertices];
-    std::copy (copy.vertices, copy.vertices + num_vertices, vertices);
+    std::copy(copy.vertices, copy.vertices + num_vertices, vertices);
   }
 }
 
-nxFrustrum::~nxFrustrum ()
-{
+nxFrustrum::~nxFrustrum() {
   delete[] vertices;
   delete backplane;
 }
 
-void nxFrustrum::Grow (const int n)
-{
+void nxFrustrum::Grow(const int n) {
   nxVec3* grown = new nxVec3[max_vertices + n];
-  std::copy (vertices, vertices + num_vertices, grown);
+  std::copy(vertices, vertices + num_vertices, grown);
   delete[] vertices;
   vertices = grown;
   max_vertices += n;
 }
 
-void nxFrustrum::AddVertex (const nxVec3& v)
-{
+void nxFrustrum::AddVertex(const nxVec3& v) {
   if (num_vertices >= max_vertices)
-    Grow (10);
+    Grow(10);
   vertices[num_vertices++] = v;
 }
 
-void nxFrustrum::ExtendVertices (const int n)
-{
+void nxFrustrum::ExtendVertices(const int n) {
   if (n > 0)
-    Grow (n);
+    Grow(n);
 }
 
-void nxFrustrum::SetBackPlane (const nxPlane3& plane)
-{
+void nxFrustrum::SetBackPlane(const nxPlane3& plane) {
   delete backplane;
-  backplane = new nxPlane3 (plane);
+  backplane = new nxPlane3(plane);
 }
 
-void nxFrustrum::RemoveBackPlane ()
-{
+void nxFrustrum::RemoveBackPlane() {
   delete backplane;
   backplane = nullptr;
 }
 
-void nxFrustrum::MakeEmpty ()
-{
+void nxFrustrum::MakeEmpty() {
   delete[] vertices;
   vertices = nullptr;
-  RemoveBackPlane ();
+  RemoveBackPlane();
   num_vertices = max_vertices = 0;
   wide = mirrored = 0;
 }
 
-void nxFrustrum::MakeInfinite ()
-{
-  MakeEmpty ();
+void nxFrustrum::MakeInfinite() {
+  MakeEmpty();
   wide = 1;
 }
 
-void nxFrustrum::Transform (const nxTransform& t)
-{
-  origin = t.Other2This (origin);
-  for (int i = 0; i < num_vertices; i++)
-    vertices[i] = t.m_o2t * vertices[i];
+void nxFrustrum::Transform(const nxTransform& t) {
+  origin = t.Other2This(origin);
+  for (int i = 0; i < num_vertices; i++) vertices[i] = t.m_o2t * vertices[i];
   // The plane is relative to the apex, like the vertices: it turns with them and keeps D.
   if (backplane)
-    backplane->SetNormal (t.m_o2t * backplane->Normal ());
+    backplane->SetNormal(t.m_o2t * backplane->Normal());
 }
 
-bool nxFrustrum::Contains (const nxVec3& p) const
-{
-  if (backplane && backplane->Classify (p) > 0)
+bool nxFrustrum::Contains(const nxVec3& p) const {
+  if (backplane && backplane->Classify(p) > 0)
     return false;
   if (num_vertices == 0)
     return true;
   const nxVec3* prev = &vertices[num_vertices - 1];
-  for (int i = 0; i < num_vertices; i++)
-  {
+  for (int i = 0; i < num_vertices; i++) {
     if (p * (vertices[i] % *prev) < 0)
       return false;
     prev = &vertices[i];
@@ -117,68 +109,59 @@ bool nxFrustrum::Contains (const nxVec3& p) const
   return true;
 }
 
-void nxFrustrum::ClipToEdgePlane (const nxVec3& a, const nxVec3& b)
-{
+void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
   if (num_vertices < 1)
     return;
   if (num_vertices >= max_vertices - 3)
-    Grow (3);
+    Grow(3);
 
   const nxVec3 normal = mirrored ? b % a : a % b;
   const int last = num_vertices - 1;
   const bool lastOutside = normal * vertices[last] > 0;
-  auto outside = [&] (const int i) { return (normal * vertices[i] > 0); };
+  auto outside = [&](const int i) { return (normal * vertices[i] > 0); };
 
   int f = 0;
-  while (f < last && outside (f) == lastOutside)
-    f++;
-  if (f == last)
-  {
+  while (f < last && outside(f) == lastOutside) f++;
+  if (f == last) {
     if (lastOutside)
-      MakeEmpty ();
+      MakeEmpty();
     return;
   }
   int l = last - 1;
-  while (outside (l) == lastOutside)
-    l--;
+  while (outside(l) == lastOutside) l--;
 
   nxVec3 i1, i2;
-  IntersectLinePlane (vertices[f == 0 ? last : f - 1], vertices[f], normal, a, i1);
-  IntersectLinePlane (vertices[l], vertices[l + 1], normal, a, i2);
+  IntersectLinePlane(vertices[f == 0 ? last : f - 1], vertices[f], normal, a, i1);
+  IntersectLinePlane(vertices[l], vertices[l + 1], normal, a, i2);
 
   const int run = l - f + 1;
-  if (lastOutside)
-  {
+  if (lastOutside) {
     // The run f .. l is what stays inside.
-    std::copy (vertices + f, vertices + l + 1, vertices);
+    std::copy(vertices + f, vertices + l + 1, vertices);
     vertices[run] = i2;
     vertices[run + 1] = i1;
     num_vertices = run + 2;
-  }
-  else
-  {
+  } else {
     // The run f .. l is outside: two crossing points take its place.
     const int tail = num_vertices - (l + 1);
     const int newCount = num_vertices - run + 2;
     if (run > 2)
-      std::copy (vertices + l + 1, vertices + num_vertices, vertices + f + 2);
+      std::copy(vertices + l + 1, vertices + num_vertices, vertices + f + 2);
     else if (run < 2)
-      std::copy_backward (vertices + l + 1, vertices + num_vertices, vertices + f + 2 + tail);
+      std::copy_backward(vertices + l + 1, vertices + num_vertices, vertices + f + 2 + tail);
     vertices[f] = i1;
     vertices[f + 1] = i2;
     num_vertices = newCount;
   }
 }
 
-bool nxFrustrum::ClipToPlane (const nxPlane3& plane)
-{
+bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
   int inside = 0;
   for (int i = 0; i < num_vertices; i++)
-    if (plane.Classify (vertices[i]) <= 0)
+    if (plane.Classify(vertices[i]) <= 0)
       inside++;
-  if (inside == 0)
-  {
-    MakeEmpty ();
+  if (inside == 0) {
+    MakeEmpty();
     return true;
   }
   if (inside == num_vertices)
@@ -186,72 +169,63 @@ bool nxFrustrum::ClipToPlane (const nxPlane3& plane)
 
   nxVec3 work[kMaxClipVertices];
   int count = 0;
-  auto emit = [&] (const nxVec3& v) {
+  auto emit = [&](const nxVec3& v) {
     if (count >= kMaxClipVertices)
       return false;
     work[count++] = v;
     return true;
   };
   const nxVec3* prev = &vertices[num_vertices - 1];
-  bool prevIn = plane.Classify (*prev) <= 0;
-  for (int i = 0; i < num_vertices; i++)
-  {
+  bool prevIn = plane.Classify(*prev) <= 0;
+  for (int i = 0; i < num_vertices; i++) {
     const nxVec3* cur = &vertices[i];
-    const bool curIn = plane.Classify (*cur) <= 0;
-    if (prevIn != curIn)
-    {
+    const bool curIn = plane.Classify(*cur) <= 0;
+    if (prevIn != curIn) {
       nxVec3 crossing;
       float t;
       // The crossing exists; should rounding say otherwise, the inside end stands in for it.
-      if (!IntersectSegmentPlane (*prev, *cur, plane, crossing, t))
+      if (!IntersectSegmentPlane(*prev, *cur, plane, crossing, t))
         crossing = prevIn ? *prev : *cur;
-      if (!emit (crossing))
+      if (!emit(crossing))
         return false;
     }
-    if (curIn && !emit (*cur))
+    if (curIn && !emit(*cur))
       return false;
     prev = cur;
     prevIn = curIn;
   }
 
-  if (max_vertices <= count)
-  {
+  if (max_vertices <= count) {
     delete[] vertices;
     max_vertices = count + 2;
     vertices = new nxVec3[max_vertices];
   }
-  std::copy (work, work + count, vertices);
+  std::copy(work, work + count, vertices);
   num_vertices = count;
   return true;
 }
 
-nxFrustrum* nxFrustrum::Intersect (const nxVec3* polygon, const int n) const
-{
-  if (IsEmpty () || n <= 0)
+nxFrustrum* nxFrustrum::Intersect(const nxVec3* polygon, const int n) const {
+  if (IsEmpty() || n <= 0)
     return nullptr;
-  nxFrustrum* result = new nxFrustrum (origin, polygon, n, nullptr);
+  nxFrustrum* result = new nxFrustrum(origin, polygon, n, nullptr);
   result->mirrored = mirrored;
   if (wide && !backplane)
     return result;
 
-  if (num_vertices > 0)
-  {
+  if (num_vertices > 0) {
     const nxVec3* prev = &vertices[num_vertices - 1];
-    for (int i = 0; i < num_vertices; i++)
-    {
-      result->ClipToEdgePlane (*prev, vertices[i]);
-      if (result->IsEmpty ())
-      {
+    for (int i = 0; i < num_vertices; i++) {
+      result->ClipToEdgePlane(*prev, vertices[i]);
+      if (result->IsEmpty()) {
         delete result;
         return nullptr;
       }
       prev = &vertices[i];
     }
   }
-  if (backplane)
-  {
-    if (!result->ClipToPlane (*backplane) || result->IsEmpty ())
-    {
+  if (backplane) {
+    if (!result->ClipToPlane(*backplane) || result->IsEmpty()) {
       delete result;
       return nullptr;
     }

@@ -2,29 +2,28 @@
 #define NX_GEOM_INDEXLIST_H
 
 // Growable array of vertex indices; grows by 5.
-class nxIndexList
-{
-protected:
+class nxIndexList {
+ protected:
   int* indices;
   int num_indices;
   int max_indices;
 
-public:
-  explicit nxIndexList (int capacity = 10);
-  nxIndexList (const nxIndexList& copy);
-  nxIndexList& operator= (const nxIndexList&) = delete;
-  virtual ~nxIndexList ();
+ public:
+  explicit nxIndexList(int capacity = 10);
+  nxIndexList(const nxIndexList& copy);
+  nxIndexList& operator=(const nxIndexList&) = delete;
+  virtual ~nxIndexList();
 
-  void AddIndex (int index);
-  void MakeRoom (int n);
-  void MakeEmpty () { num_indices = 0; }
+  void AddIndex(int index);
+  void MakeRoom(int n);
+  void MakeEmpty() { num_indices = 0; }
 
-  int* GetIndices () { return indices; }
-  const int* GetIndices () const { return indices; }
-  int GetNumIndices () const { return num_indices; }
-  int GetIndex (const int i) const { return indices[i]; }
+  int* GetIndices() { return indices; }
+  const int* GetIndices() const { return indices; }
+  int GetNumIndices() const { return num_indices; }
+  int GetIndex(const int i) const { return indices[i]; }
   // The index value, or -1 outside 0 .. count - 1.
-  int GetIndexChecked (const int i) const { return (i >= 0 && i < num_indices) ? indices[i] : -1; }
+  int GetIndexChecked(const int i) const { return (i >= 0 && i < num_indices) ? indices[i] : -1; }
 };
 
 #endif

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-void nxPlane3::Normalize ()
-{
-  const float n = sqrtf (A * A + B * B + C * C);
+void nxPlane3::Normalize() {
+  const float n = sqrtf(A * A + B * B + C * C);
   if (n == 0)
     return;
   A /= n;
@@ -13,127 +12,104 @@ void nxPlane3::Normalize ()
   D /= n;
 }
 
-void PointBetween (const nxVec3& a, const nxVec3& b, nxVec3& out, const float percent, const float distance)
-{
+void PointBetween(const nxVec3& a, const nxVec3& b, nxVec3& out, const float percent,
+                  const float distance) {
   const nxVec3 d = b - a;
-  if (percent == -1.0f)
-  {
-    const float n = d.Norm ();
+  if (percent == -1.0f) {
+    const float n = d.Norm();
     if (n == 0)
       return;
     out = a + (distance / n) * d;
-  }
-  else
+  } else
     out = a + (percent / 100.0f) * d;
 }
 
-static bool Close4 (const nxPlane3& p, const nxPlane3& q)
-{
-  return fabsf (p.A - q.A) < 0.001f && fabsf (p.B - q.B) < 0.001f
-      && fabsf (p.C - q.C) < 0.001f && fabsf (p.D - q.D) < 0.001f;
+static bool Close4(const nxPlane3& p, const nxPlane3& q) {
+  return fabsf(p.A - q.A) < 0.001f && fabsf(p.B - q.B) < 0.001f && fabsf(p.C - q.C) < 0.001f &&
+         fabsf(p.D - q.D) < 0.001f;
 }
 
-bool PlanesEqual (const nxPlane3& p1, const nxPlane3& p2)
-{
-  if (Close4 (p1, p2))
+bool PlanesEqual(const nxPlane3& p1, const nxPlane3& p2) {
+  if (Close4(p1, p2))
     return true;
   nxPlane3 n1 = p1, n2 = p2;
-  n1.Normalize ();
-  n2.Normalize ();
-  return Close4 (n1, n2);
+  n1.Normalize();
+  n2.Normalize();
+  return Close4(n1, n2);
 }
 
 // |w - (w.e / e.e) e|^2: the squared distance of w from the line along e.
-static float EdgeSqDist (const nxVec3& w, const nxVec3& e)
-{
+static float EdgeSqDist(const nxVec3& w, const nxVec3& e) {
   const nxVec3 r = w - ((w * e) / (e * e)) * e;
   return r * r;
 }
 
-float SqDistPointLine (const nxVec3& p, const nxVec3& a, const nxVec3& b)
-{
-  return EdgeSqDist (a - p, b - a);
+float SqDistPointLine(const nxVec3& p, const nxVec3& a, const nxVec3& b) {
+  return EdgeSqDist(a - p, b - a);
 }
 
-float SqDistPointPolygon (const nxVec3& p, const nxVec3* v, const int count,
-                          const nxPlane3& plane, const float planeSqDist)
-{
-  const nxVec3 normal = plane.Normal ();
+float SqDistPointPolygon(const nxVec3& p, const nxVec3* v, const int count, const nxPlane3& plane,
+                         const float planeSqDist) {
+  const nxVec3 normal = plane.Normal();
   bool before = true, wrap = true;
-  for (int i = 0; i < count - 1; i++)
-  {
+  for (int i = 0; i < count - 1; i++) {
     const nxVec3 w = v[i] - p;
-    if (i == 0)
-    {
-      if (w * (v[count - 1] - v[0]) > 0)
-      {
+    if (i == 0) {
+      if (w * (v[count - 1] - v[0]) > 0) {
         if (w * (v[1] - v[0]) > 0)
           return w * w;
         before = false;
-      }
-      else
+      } else
         wrap = false;
-    }
-    else
-    {
+    } else {
       const nxVec3 ep = v[i - 1] - v[i];
-      if (w * ep > 0)
-      {
+      if (w * ep > 0) {
         if (w * (v[i + 1] - v[i]) > 0)
           return w * w;
         before = false;
-      }
-      else
-      {
+      } else {
         if (!before && w * (normal % ep) > 0)
-          return EdgeSqDist (w, ep);
+          return EdgeSqDist(w, ep);
         before = (w * (v[i + 1] - v[i]) > 0);
       }
     }
   }
 
   bool last = true;
-  if (count < 2)
-  {
+  if (count < 2) {
     // A single point (or none) has no edges; its distance is that of the vertex.
-    if (count == 1)
-    {
+    if (count == 1) {
       const nxVec3 w = v[0] - p;
       return w * w;
     }
     return 0;
   }
   const nxVec3 w = v[count - 1] - p;
-  if (!before)
-  {
+  if (!before) {
     const nxVec3 ep = v[count - 2] - v[count - 1];
     last = (w * ep <= 0);
     if (last && w * (normal % ep) > 0)
-      return EdgeSqDist (w, ep);
+      return EdgeSqDist(w, ep);
   }
-  if (!wrap)
-  {
+  if (!wrap) {
     const nxVec3 e = v[0] - v[count - 1];
     wrap = (w * e <= 0);
     if (wrap && w * (normal % e) < 0)
-      return EdgeSqDist (w, e);
+      return EdgeSqDist(w, e);
   }
-  if (last || wrap)
-  {
+  if (last || wrap) {
     if (planeSqDist >= 0)
       return planeSqDist;
-    const float d = plane.Classify (p);
+    const float d = plane.Classify(p);
     return d * d;
   }
   return w * w;
 }
 
-void IntersectLinePlane (const nxVec3& u, const nxVec3& v, const nxVec3& normal,
-                         const nxVec3& pointOnPlane, nxVec3& out)
-{
+void IntersectLinePlane(const nxVec3& u, const nxVec3& v, const nxVec3& normal,
+                        const nxVec3& pointOnPlane, nxVec3& out) {
   const float den = normal * (v - u);
-  if (den == 0)
-  {
+  if (den == 0) {
     out = v;
     return;
   }
@@ -141,12 +117,11 @@ void IntersectLinePlane (const nxVec3& u, const nxVec3& v, const nxVec3& normal,
   out = u + (u - v) * (num / den);
 }
 
-bool IntersectSegmentPlane (const nxVec3& u, const nxVec3& v, const float A, const float B,
-                            const float C, const float D, nxVec3& point, float& t)
-{
+bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const float A, const float B,
+                           const float C, const float D, nxVec3& point, float& t) {
   const nxVec3 d = v - u;
   const float den = A * d.x + B * d.y + C * d.z;
-  if (fabsf (den) < 1e-6f)
+  if (fabsf(den) < 1e-6f)
     return false;
   t = -(A * u.x + B * u.y + C * u.z + D) / den;
   if (t < -1e-6f || t > 1.000001f)
@@ -155,43 +130,37 @@ bool IntersectSegmentPlane (const nxVec3& u, const nxVec3& v, const float A, con
   return true;
 }
 
-bool IntersectSegmentPlane (const nxVec3& u, const nxVec3& v, const nxPlane3& plane,
-                            nxVec3& point, float& t)
-{
-  return IntersectSegmentPlane (u, v, plane.A, plane.B, plane.C, plane.D, point, t);
+bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const nxPlane3& plane, nxVec3& point,
+                           float& t) {
+  return IntersectSegmentPlane(u, v, plane.A, plane.B, plane.C, plane.D, point, t);
 }
 
-float IntersectSegmentPlaneZ (const float k, const nxVec3& u, const nxVec3& v, nxVec3& out)
-{
+float IntersectSegmentPlaneZ(const float k, const nxVec3& u, const nxVec3& v, nxVec3& out) {
   const float t = (k - u.z) / (v.z - u.z);
   out = u + t * (v - u);
   out.z = k;
   return t;
 }
 
-float IntersectSegmentPlaneZ0 (const nxVec3& u, const nxVec3& v, nxVec3& out)
-{
+float IntersectSegmentPlaneZ0(const nxVec3& u, const nxVec3& v, nxVec3& out) {
   const float t = u.z / (u.z - v.z);
   out = u + t * (v - u);
   out.z = 0;
   return t;
 }
 
-float IntersectSegmentPlaneXZ (const float k, const nxVec3& u, const nxVec3& v, nxVec3& out)
-{
+float IntersectSegmentPlaneXZ(const float k, const nxVec3& u, const nxVec3& v, nxVec3& out) {
   const float t = (k * u.x + u.z) / (u.z - v.z + k * (u.x - v.x));
   out = u + t * (v - u);
   return t;
 }
 
-float IntersectSegmentPlaneYZ (const float k, const nxVec3& u, const nxVec3& v, nxVec3& out)
-{
+float IntersectSegmentPlaneYZ(const float k, const nxVec3& u, const nxVec3& v, nxVec3& out) {
   const float t = (k * u.y + u.z) / (u.z - v.z + k * (u.y - v.y));
   out = u + t * (v - u);
   return t;
 }
 
-bool PointAbovePlane3D (const nxVec3& a, const nxVec3& b, const nxVec3& c, const nxVec3& d)
-{
+bool PointAbovePlane3D(const nxVec3& a, const nxVec3& b, const nxVec3& c, const nxVec3& d) {
   return (d - a) * ((c - a) % (b - a)) > 0;
 }

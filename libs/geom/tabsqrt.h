@@ -2,10 +2,10 @@
 #define NX_GEOM_TABSQRT_H
 
 // Fills the process-wide square-root table; TableSqrt needs it built first.
-void BuildSqrtTable ();
+void BuildSqrtTable();
 
 // Square root of a non-negative float from the table: the argument's lowest exponent bit and
 // 15 highest mantissa bits select the result's mantissa.
-float TableSqrt (float f);
+float TableSqrt(float f);
 
 #endif
