@@ -1,0 +1,122 @@
+#include "util/object.h"
+
+#include <new>
+
+#include "util/objtree.h"
+
+namespace {
+// Never reused; one more per constructed object of any class.
+uint32_t nextObjectId = 0;
+}  // namespace
+
+const nxObjectTypeId& nxObjectTypeId::Root() {
+  static const char* const rootPath[1] = {nullptr};
+  static const nxObjectTypeId root = {0, rootPath, nullptr};
+  return root;
+}
+
+nxObjectTypeId nxObjectTypeId::Derive(const nxObjectTypeId& parent, const char* name) {
+  if (parent.depth == UINT8_MAX) return Root();
+  const int depth = parent.depth + 1;
+  // Identities live until the process ends, and so do their paths.
+  const char** path = new (std::nothrow) const char*[depth + 1];
+  if (!path) return Root();
+  for (int i = 0; i < depth; i++) path[i] = parent.path[i];
+  path[depth] = name;
+  return nxObjectTypeId{static_cast<uint8_t>(depth), path, &parent};
+}
+
+nxObjectTypeId nxObjectTypeId::CommonBase(const nxObjectTypeId& a, const nxObjectTypeId& b) {
+  if (b.IsA(a)) return a;
+  const nxObjectTypeId* top = &b;
+  for (const nxObjectTypeId* x = &b; x; x = x->parent) {
+    if (a.IsA(*x)) return *x;
+    top = x;
+  }
+  return *top;
+}
+
+const nxObjectTypeId& nxObject::Type() {
+  static const nxObjectTypeId id = nxObjectTypeId::Derive(nxObjectTypeId::Root(), ClassName);
+  return id;
+}
+
+nxObject::nxObject() : children(nullptr), id(nextObjectId++) {}
+
+nxObject::nxObject(const nxObject& source)
+    : children(source.children ? new nxObjectTreeProxy(const_cast<nxObject*>(&source)) : nullptr),
+      id(source.id) {}
+
+nxObject::~nxObject() { delete children; }
+
+void nxObject::SetParent(nxObject*) {}
+
+nxObjectTree* nxObject::Container() const { return children; }
+
+void nxObject::AddToContainer(nxObject* child) {
+  if (!children)
+    children = new nxObjectTree(child);
+  else
+    children->Add(child);
+}
+
+void nxObject::ReleaseFromContainer(nxObject* child) {
+  if (!children) return;
+  children->Remove(child);
+  // A copy's view stays for the copy's life; an own container goes when it holds nothing.
+  if (children->Resolve() == children && children->IsEmpty()) {
+    delete children;
+    children = nullptr;
+  }
+}
+
+void nxObject::ObjAdd(nxObject* child) {
+  if (!child) return;
+  AddToContainer(child);
+  child->SetParent(this);
+}
+
+void nxObject::ObjRelease(nxObject* child) {
+  if (child) ReleaseFromContainer(child);
+}
+
+void nxObject::ObjRemove(nxObject* child) {
+  ObjRelease(child);
+  delete child;
+}
+
+nxObject* nxObject::GetObj(const nxObjectTypeId& type) const {
+  return nxObjIterator(children ? children->Resolve() : nullptr, type).Get();
+}
+
+nxObjIterator nxObject::GetObjIterator(const nxObjectTypeId& type) const {
+  return nxObjIterator(children ? children->Resolve() : nullptr, type);
+}
+
+nxObjIterator::nxObjIterator(const nxObjectTree* root, const nxObjectTypeId& type)
+    : nextStart(0), current(nullptr) {
+  if (root) root->FindAll(type, starts);
+  Next();
+}
+
+void nxObjIterator::Next() {
+  current = nullptr;
+  for (;;) {
+    if (stack.empty()) {
+      if (nextStart >= starts.size()) return;
+      stack.push_back(Frame{starts[nextStart++], 0, 0});
+    }
+    Frame& top = stack.back();
+    const nxObjectTree* node = top.node;
+    if (top.nextObject < node->Objects().size()) {
+      current = node->Objects()[top.nextObject++];
+      return;
+    }
+    if (top.nextSubNode < node->SubNodes().size()) {
+      const nxObjectTree* sub = node->SubNodes()[top.nextSubNode++];
+      stack.push_back(Frame{sub, 0, 0});  // invalidates top
+      continue;
+    }
+    stack.pop_back();
+  }
+}
