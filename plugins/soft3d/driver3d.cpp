@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "geom/vector3.h"
 #include "system/iface/systeminterface.h"
 
 namespace {
@@ -109,7 +110,26 @@ nxResult nxSoftDriver3D::Print(const nxIntRect* area) { return driver2d_.Print(a
 
 // Polygon rasterization, fog and halos are not drawn by this driver yet.
 nxResult nxSoftDriver3D::DrawPolygon(const nxDrawRecord*) { return NX_OK; }
-nxResult nxSoftDriver3D::DrawLine(const nxVec3&, const nxVec3&, float, int) { return NX_OK; }
+
+nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const float fov,
+                                  const int color) {
+  // Points nearer than this do not project; the segment is cut there.
+  const float nearZ = 0.01f;
+  nxVec3 a = v1, b = v2;
+  if (a.z < nearZ && b.z < nearZ) return NX_OK;
+  if (a.z < nearZ || b.z < nearZ) {
+    nxVec3& behind = a.z < nearZ ? a : b;
+    const nxVec3& front = a.z < nearZ ? b : a;
+    const float t = (nearZ - behind.z) / (front.z - behind.z);
+    behind.Set(behind.x + t * (front.x - behind.x), behind.y + t * (front.y - behind.y), nearZ);
+  }
+  // Camera y grows upward, frame rows downward, around the frame's centre.
+  const nxSoftFrame& frame = driver2d_.Frame();
+  const float cx = static_cast<float>(frame.Width() / 2);
+  const float top = static_cast<float>(frame.Height() - 1 - frame.Height() / 2);
+  return driver2d_.DrawLine(a.x * fov / a.z + cx, top - a.y * fov / a.z, b.x * fov / b.z + cx,
+                            top - b.y * fov / b.z, color);
+}
 nxResult nxSoftDriver3D::StartPolygonFX(nxDriverTexture*, uint32_t) { return NX_OK; }
 nxResult nxSoftDriver3D::FinishPolygonFX() { return NX_OK; }
 nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX*) { return NX_OK; }

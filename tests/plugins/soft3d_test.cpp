@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../plugins/soft3d/classid.h"
+#include "geom/vector3.h"
 #include "media/rgbimage.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
@@ -495,6 +496,23 @@ TEST_P(Soft3DDraw, FramePixelsAreRowsWithoutGaps) {
   driver->d3->BeginDraw(NX_DRAW_3D);
   EXPECT_EQ(0u, *z1) << "3D frames start infinitely far";
   EXPECT_NE(NX_OK, driver->d3->GetZBufPoint(0, 48, &z0));
+}
+
+TEST_P(Soft3DDraw, CameraSpaceLinesAreProjectedAndCutAtTheNearPlane) {
+  nxDriver3D* d3 = driver->d3;
+  // 64x48 frame: centre column 32, the camera's y = 0 on row 47 - 24 = 23.
+  d3->DrawLine(nxVec3(-1, 0, 2), nxVec3(1, 0, 2), 32, white);
+  EXPECT_EQ(static_cast<uint32_t>(white), driver->Pixel(16, 23));
+  EXPECT_EQ(static_cast<uint32_t>(white), driver->Pixel(48, 23));
+  EXPECT_EQ(33, driver->Count(white));
+  d3->DrawLine(nxVec3(0, 1, 4), nxVec3(0, 2, 4), 32, red);
+  EXPECT_EQ("#\n#\n#\n#\n#\n#\n#\n#\n#\n", driver->Picture(32, 7, 1, 9, red));
+  // One end behind the camera: only the part in front is drawn, up to the top row.
+  d3->DrawLine(nxVec3(0.5f, 1, -5), nxVec3(0.5f, 1, 5), 32, blue);
+  EXPECT_GT(driver->Count(blue), 0);
+  const int before = driver->Count(blue);
+  d3->DrawLine(nxVec3(0, 0, -1), nxVec3(1, 1, 0), 32, blue);
+  EXPECT_EQ(before, driver->Count(blue)) << "wholly behind the camera";
 }
 
 TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
