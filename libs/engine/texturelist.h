@@ -1,0 +1,36 @@
+// The world's textures, in the order they were added.
+#ifndef NX_ENGINE_TEXTURELIST_H
+#define NX_ENGINE_TEXTURELIST_H
+
+class nxTextureHandle;
+class nxRGBImage;
+
+class nxTextureList {
+ public:
+  nxTextureList();
+  nxTextureList(const nxTextureList&) = delete;
+  nxTextureList& operator=(const nxTextureList&) = delete;
+  virtual ~nxTextureList();
+
+  // First handle whose name equals the text exactly; null when none.
+  nxTextureHandle* FindByName(const char* name) const;
+  int FindIndex(const char* name) const;  // -1 when none
+
+  // Appends (the list owns the handle from now on); a full list grows by 8 entries.
+  void AddTexture(nxTextureHandle* handle);
+  nxTextureHandle* NewTexture(nxRGBImage* image);
+
+  nxTextureHandle* Get(int i) const { return textures[i]; }
+  int GetCount() const { return count; }
+  int GetCapacity() const { return capacity; }
+
+  // Deletes every handle and starts again empty with room for 10.
+  void Clear();
+
+ private:
+  nxTextureHandle** textures;
+  int count;
+  int capacity;
+};
+
+#endif

@@ -1,0 +1,602 @@
+#include "engine/world.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/worldcfg.h"
+#include "engine/worldlinks.h"
+#include "geom/clipper.h"
+#include "geom/tabsqrt.h"
+#include "geom/vector2.h"
+#include "media/rgbimage.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/driveroptions.h"
+#include "system/iface/texturemanager.h"
+#include "util/cfgfile.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+constexpr float kHaloStep = 0.15f;
+constexpr int kMaxOutline = 50;  // vertices of the view outline handed to the coverage buffer
+const char* const kPrecalcInfo = "precalc_info";
+const char* const kPrecalcArchive = "precalc.zip";
+
+}  // namespace
+
+nxWorld::nxWorld()
+    : sectors(8, 16),
+      libraries(8, 16),
+      planes(8, 16),
+      collections(8, 16),
+      spriteTemplates(8, 16),
+      thingTemplates(8, 16),
+      sprites(8, 16),
+      config(new nxWorldConfig()) {
+  BuildSqrtTable();
+}
+
+nxWorld::~nxWorld() {
+  Clear();
+  if (haloRenderer) haloRenderer->Release();
+  delete textures;
+  delete config;
+  for (nxWorldScratch* const object : scratch) delete object;
+  if (CurrentWorld == this) CurrentWorld = nullptr;
+}
+
+bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* cfg) {
+  int width = 0, height = 0;
+  if (g3d) {
+    g3d->GetWidth(&width);
+    g3d->GetHeight(&height);
+  }
+  FrameWidth = width;
+  FrameHeight = height;
+  EngineSystem = system;
+  CurrentWorld = this;
+  FrameShiftX = static_cast<float>(FrameWidth / 2);
+  FrameShiftY = static_cast<float>(FrameHeight / 2);
+  delete textures;
+  textures = new nxTextureList();
+  ReadConfig(cfg);
+  if (FieldOfView == 0) FieldOfView = FrameHeight;
+  // A zero-height frame leaves nothing to project; keep the inverse finite.
+  InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
+  Clear();
+  return true;
+}
+
+void nxWorld::ReadConfig(nxConfigFile* cfg) {
+  if (!cfg) return;
+  LightmapCellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", 16);
+  AmbientRed = cfg->GetInt("World", "AMBIENT_RED", 20);
+  AmbientGreen = cfg->GetInt("World", "AMBIENT_GREEN", 20);
+  AmbientBlue = cfg->GetInt("World", "AMBIENT_BLUE", 20);
+  AmbientWhite = cfg->GetInt("World", "AMBIENT_WHITE", 20);
+  AmbientRed += AmbientWhite;
+  AmbientGreen += AmbientWhite;
+  AmbientBlue += AmbientWhite;
+  // The current values are the defaults, so options given on the command line survive a file
+  // that does not name them.
+  ReflectLimit = cfg->GetInt("Lighting", "REFLECT", ReflectLimit);
+  RadiosityOn = cfg->GetYesNo("Lighting", "RADIOSITY", RadiosityOn);
+  AccurateThings = cfg->GetYesNo("Lighting", "ACCURATE_THINGS", AccurateThings);
+  CosinusFactor = cfg->GetFloat("Lighting", "COSINUS_FACTOR", CosinusFactor);
+}
+
+nxDriverOptions* nxWorld::GetConfig() { return config->GetOptionInterface(); }
+
+// ---------------------------------------------------------------------------------------------
+// Preparation and the lighting pass
+
+void nxWorld::PrepareTextures(nxDriver3D* g3d) {
+  nxTextureManager* txtmgr = nullptr;
+  if (!g3d || g3d->GetTextureManager(&txtmgr) < 0 || !txtmgr) return;
+  txtmgr->Initialize();
+  for (int i = 0; textures && i < textures->GetCount(); i++) {
+    nxTextureHandle* const handle = textures->Get(i);
+    nxRGBImage* const image = handle->GetImage();
+    nxDriverTexture* driverTexture = nullptr;
+    if (image &&
+        txtmgr->RegisterTexture(image->GetImageInterface(), &driverTexture, handle->for3D,
+                                handle->for2D) < 0)
+      driverTexture = nullptr;
+    handle->SetDriverHandle(driverTexture);
+  }
+  txtmgr->Prepare();
+}
+
+void nxWorld::PrepareSectors() {
+  for (int i = 0; i < sectors.Length(); i++)
+    nxWorldLinks::PrepareSector(nxWorldLinks::ObjectSector(sectors.GetObject(i)));
+}
+
+bool nxWorld::Prepare(nxDriver3D* g3d) {
+  PrepareTextures(g3d);
+  PrepareSectors();
+  nxTextureManager* txtmgr = nullptr;
+  if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->PrepareDone();
+  if (g3d) g3d->ClearCache();
+  ShineLights();
+  CreateLightmapMipmaps(g3d);
+  // Prepare may run again (the windowing programs prepare twice): drop the old reference.
+  if (haloRenderer) {
+    haloRenderer->Release();
+    haloRenderer = nullptr;
+  }
+  void* halo = nullptr;
+  if (g3d && g3d->QueryInterface(IID_nxHaloRenderer, &halo) >= 0)
+    haloRenderer = static_cast<nxHaloRenderer*>(halo);
+  return true;
+}
+
+void nxWorld::CreateLightmapMipmaps(nxDriver3D* g3d) {
+  for (int i = sectors.Length() - 1; i >= 0; i--)
+    nxWorldLinks::CreateSectorLightmapMipmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)),
+                                              g3d);
+}
+
+int nxWorld::FormatPrecalcInfo(char* buffer, int size) {
+  const int n = snprintf(buffer, size,
+                         "LMVERSION=%d\nNORMALLIGHTLEVEL=%d\nAMBIENT_WHITE=%d\nAMBIENT_RED=%d\n"
+                         "AMBIENT_GREEN=%d\nAMBIENT_BLUE=%d\nREFLECT=%d\nRADIOSITY=%d\n"
+                         "ACCURATE_THINGS=%d\nCOSINUS_FACTOR=%f\nLIGHTMAP_SIZE=%d\n",
+                         1, 128, 0, 0, 0, 0, ReflectLimit, RadiosityOn ? 1 : 0,
+                         AccurateThings ? 1 : 0, CosinusFactor, LightmapCellSize);
+  return n < 0 ? 0 : (n < size ? n : size - 1);
+}
+
+const char* nxWorld::PrecalcInfoStaleReason(const char* stored) {
+  struct Field {
+    bool compared;
+    const char* reason;
+  };
+  // In stored order; the reader goes by position (the text after each successive '='), not by
+  // key. The four ambient values are read and skipped.
+  static const Field fields[11] = {
+      {true, "lightmap format changed"},
+      {true, "normal light level changed"},
+      {false, nullptr},
+      {false, nullptr},
+      {false, nullptr},
+      {false, nullptr},
+      {true, "reflection value changed"},
+      {true, "radiosity value changed"},
+      {true, "'accurate things' flag changed"},
+      {true, "cosinus factor changed"},
+      {true, "lightmap size changed"},
+  };
+  const int expected[11] = {1, 128, 0, 0, 0, 0, ReflectLimit, RadiosityOn ? 1 : 0,
+                            AccurateThings ? 1 : 0, 0, LightmapCellSize};
+  if (!stored) return "no 'precalc_info' found";
+  const char* p = stored;
+  for (int i = 0; i < 11; i++) {
+    // A field that is missing or unreadable differs from any current value.
+    const char* const eq = p ? strchr(p, '=') : nullptr;
+    p = eq ? eq + 1 : nullptr;
+    if (!fields[i].compared) continue;
+    if (i == 9) {
+      float value;
+      if (!p || sscanf(p, "%f", &value) != 1 || fabsf(value - CosinusFactor) > 1e-6f)
+        return fields[i].reason;
+    } else {
+      int value;
+      if (!p || sscanf(p, "%d", &value) != 1 || value != expected[i]) return fields[i].reason;
+    }
+  }
+  return nullptr;
+}
+
+void nxWorld::CheckLightmapCache() {
+  nxZipArchive* const zip = GetArchive();
+  char* stored = zip ? zip->Read(kPrecalcInfo, nullptr) : nullptr;
+  const char* const reason = PrecalcInfoStaleReason(stored);
+  delete[] stored;
+  if (!reason || !zip) return;
+  char text[5000];
+  const int length = FormatPrecalcInfo(text, sizeof(text));
+  nxZipEntry* const entry = zip->NewFile(kPrecalcInfo, length, true);
+  zip->Write(entry, text, length);
+  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap data in archive is not up to date (reason: %s).\n",
+                 reason);
+  ForceRecalc = true;
+}
+
+void nxWorld::ShineLights() {
+  frameStamp.NewFrame();
+  if (!InhibitRecalc) CheckLightmapCache();
+
+  if (ForceRecalc) {
+    nxEnginePrintf(NX_MSG_NOTICE, "Recalculation of lightmaps forced.\n");
+    nxEnginePrintf(NX_MSG_NOTICE, "  Pseudo-radiosity system %s.\n",
+                   RadiosityOn ? "enabled" : "disabled");
+    nxEnginePrintf(NX_MSG_NOTICE, "  Maximum number of visits per sector = %d.\n", ReflectLimit);
+  } else {
+    // The cached lightmaps are used; only dynamic effects still need lighting.
+    RadiosityOn = false;
+    ReflectLimit = 1;
+  }
+
+  const int count = sectors.Length();
+  nxProgressPulse* const pulse = nxWorldLinks::NewProgressPulse();
+  nxProgressMeter* meter = nxWorldLinks::NewProgressMeter(count);
+  nxEnginePrintf(NX_MSG_NOTICE, "Initializing lightmaps (%d sectors total):\n  ", count);
+  for (int i = 0; i < count; i++) {
+    nxWorldLinks::InitSectorLightmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)), true);
+    nxWorldLinks::StepProgressMeter(meter);
+  }
+
+  nxWorldLinks::DeleteProgressMeter(meter);
+  meter = nxWorldLinks::NewProgressMeter(count);
+  nxEnginePrintf(NX_MSG_NOTICE, "\nShining lights (%d sectors total):\n  ", count);
+  for (int i = 0; i < count; i++) {
+    nxWorldLinks::ShineSectorLights(nxWorldLinks::ObjectSector(sectors.GetObject(i)), pulse);
+    nxWorldLinks::EraseProgressPulse(pulse);
+    nxWorldLinks::StepProgressMeter(meter);
+  }
+
+  nxWorldLinks::DeleteProgressMeter(meter);
+  meter = nxWorldLinks::NewProgressMeter(count);
+  nxEnginePrintf(NX_MSG_NOTICE, "\nCaching lightmaps (%d sectors total):\n  ", count);
+  for (int i = 0; i < count; i++) {
+    nxWorldLinks::CacheSectorLightmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)));
+    nxWorldLinks::StepProgressMeter(meter);
+  }
+  nxEnginePrintf(NX_MSG_NOTICE, "\n");
+  nxWorldLinks::DeleteProgressMeter(meter);
+  nxWorldLinks::DeleteProgressPulse(pulse);
+
+  LightingPass++;
+
+  nxZipArchive* const zip = GetArchive();
+  if (zip && !zip->Flush())
+    nxEnginePrintf(NX_MSG_WARNING, "WARNING: error updating lighttable cache in archive %s!\n",
+                   archiveName.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Emptying
+
+void nxWorld::ClearHalos() {
+  for (nxLightHalo* const halo : halos) {
+    if (haloRenderer) haloRenderer->DestroyHalo(halo->handle);
+    delete halo;
+  }
+  halos.clear();
+}
+
+void nxWorld::Clear() {
+  // Objects that point into others go first, so that no destructor meets a deleted object:
+  // halo records point to lights; sprites sit in sectors; light patches hang on polygons and
+  // lights; dynamic lights sit in sectors; collections refer to sectors and things; sectors
+  // (with their things) use planes, templates and textures; libraries hold templates.
+  ClearHalos();
+  sprites.DeleteAll();
+  lightPatchPool.Clear();
+  while (firstDynLight) {
+    nxDynLight* const light = firstDynLight;
+    firstDynLight = nxWorldLinks::GetDynLightNext(light);
+    nxWorldLinks::DeleteDynLight(light);
+  }
+  collections.DeleteAll();
+  sectors.DeleteAll();
+  planes.DeleteAll();
+  thingTemplates.DeleteAll();
+  spriteTemplates.DeleteAll();
+  libraries.DeleteAll();
+
+  CloseArchive();
+  SetStartSector(nullptr);
+  if (textures) textures->Clear();
+  else textures = new nxTextureList();
+  nxWorldLinks::DeleteCBuffer(cbuffer);
+  cbuffer = nullptr;
+  polygon2DPool.Clear();
+}
+
+void nxWorld::SetStartSector(const char* name) {
+  delete[] startSector;
+  startSector = nullptr;
+  if (name) {
+    const size_t n = strlen(name);
+    startSector = new char[n + 1];
+    memcpy(startSector, name, n + 1);
+  }
+}
+
+void nxWorld::AddScratchObject(nxWorldScratch* object) {
+  if (object) scratch.push_back(object);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
+  FramePolygonsConsidered = 0;
+  FramePolygonsDrawn = 0;
+  FrameCBufferAccepted = 0;
+  FrameCBufferRejected = 0;
+  FramePortalsDrawn = 0;
+
+  nxDriver2D* g2d = nullptr;
+  g3d->GetDriver2D(&g2d);
+  nxRenderView* const view =
+      nxWorldLinks::NewRenderView(camera, clipper, g3d, g2d, nullptr, nullptr);
+  frameStamp.NewFrame();
+
+  if (cbuffer) {
+    nxWorldLinks::InitCBuffer(cbuffer);
+    nxVec2 outline[kMaxOutline];
+    int n = clipper ? clipper->GetNumVertices() : 0;
+    if (n > kMaxOutline) n = kMaxOutline;
+    for (int i = 0; i < n; i++) outline[i] = clipper->GetVertex(i);
+    nxWorldLinks::InsertCBufferOutside(cbuffer, outline, n);
+  }
+
+  nxSector* const sector = camera ? nxWorldLinks::GetCameraSector(camera) : nullptr;
+  if (sector && view) nxWorldLinks::DrawSector(sector, view);
+
+  DrawHalos(g3d, camera);
+  nxWorldLinks::DeleteRenderView(view);
+}
+
+void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
+  void* queried = nullptr;
+  nxHaloRenderer* renderer = nullptr;
+  if (g3d->QueryInterface(IID_nxHaloRenderer, &queried) == 0)
+    renderer = static_cast<nxHaloRenderer*>(queried);
+
+  nxMat3 m;
+  nxVec3 origin;
+  if (camera) nxWorldLinks::GetCameraTransform(camera, m, origin);
+
+  for (size_t i = 0; i < halos.size();) {
+    nxLightHalo* const halo = halos[i];
+    nxLight* const light = halo->light;
+    float intensity = nxWorldLinks::GetLightHaloIntensity(light);
+    const int visible = nxWorldLinks::GetLightVisibility(light);
+    if (visible == 0) {
+      intensity -= kHaloStep;
+      nxWorldLinks::SetLightHaloIntensity(light, intensity);
+      if (intensity <= 0) {
+        // The next record moves into this index, which is visited again.
+        halos.erase(halos.begin() + i);
+        nxWorldLinks::ClearLightHaloMark(light);
+        if (renderer) renderer->DestroyHalo(halo->handle);
+        delete halo;
+        continue;
+      }
+    } else {
+      const float max = nxWorldLinks::GetLightMaxHaloIntensity(light);
+      if (intensity < max) {
+        intensity += kHaloStep;
+        if (intensity > max) intensity = max;
+        nxWorldLinks::SetLightHaloIntensity(light, intensity);
+      }
+    }
+
+    int result = 1;
+    if (renderer) {
+      const nxVec3 c = m * (nxWorldLinks::GetLightCentre(light) - origin);
+      halo->x = c.x;
+      halo->y = c.y;
+      halo->z = c.z;
+      if (c.z > 0.01f) {
+        const float iz = FieldOfView / c.z;
+        halo->x = c.x * iz + FrameShiftX;
+        halo->y = (FrameHeight - 1) - (c.y * iz + FrameShiftY);
+        halo->intensity = intensity;
+        const nxVec3 position(halo->x, halo->y, halo->z);
+        result = renderer->DrawHalo(&position, halo->intensity, halo->handle);
+      }
+    }
+    if (result == 1) {
+      if (visible > 0) nxWorldLinks::SetLightVisibility(light, visible - 1);
+    } else if (visible == 0) {
+      nxWorldLinks::SetLightVisibility(light, 1);
+    }
+    i++;
+  }
+  if (renderer) renderer->Release();
+}
+
+void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
+                       nxDrawFunc callback, void* data) {
+  nxDriver2D* g2d = nullptr;
+  g3d->GetDriver2D(&g2d);
+  nxRenderView* const view = nxWorldLinks::NewRenderView(camera, clipper, g3d, g2d, callback, data);
+  frameStamp.NewFrame();
+  if (cbuffer) nxWorldLinks::InitCBuffer(cbuffer);
+  nxSector* const sector = camera ? nxWorldLinks::GetCameraSector(camera) : nullptr;
+  if (sector && view) nxWorldLinks::DrawSector(sector, view);
+  nxWorldLinks::DeleteRenderView(view);
+}
+
+void nxWorld::AddHalo(nxLightHalo* halo) {
+  if (halo) halos.push_back(halo);
+}
+
+bool nxWorld::HasHalo(nxLight* light) const {
+  for (const nxLightHalo* const halo : halos)
+    if (halo->light == light) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup and editing
+
+nxSpriteTemplate* nxWorld::FindSpriteTemplate(const char* name, bool alsoLibraries) {
+  nxSpriteTemplate* found =
+      nxWorldLinks::ObjectSpriteTemplate(spriteTemplates.FindByNameBackward(name));
+  for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
+    found = nxWorldLinks::FindLibrarySpriteTemplate(libraries.GetObject(i), name);
+  return found;
+}
+
+nxThingTemplate* nxWorld::FindThingTemplate(const char* name, bool alsoLibraries) {
+  nxThingTemplate* found =
+      nxWorldLinks::ObjectThingTemplate(thingTemplates.FindByNameBackward(name));
+  for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
+    found = nxWorldLinks::FindLibraryThingTemplate(libraries.GetObject(i), name);
+  return found;
+}
+
+nxThing* nxWorld::FindThing(const char* name) {
+  for (int i = sectors.Length() - 1; i >= 0; i--) {
+    nxThing* const thing =
+        nxWorldLinks::FindSectorThing(nxWorldLinks::ObjectSector(sectors.GetObject(i)), name);
+    if (thing) return thing;
+  }
+  return nullptr;
+}
+
+nxStatLight* nxWorld::FindLight(float x, float y, float z, float radius) {
+  for (int i = sectors.Length() - 1; i >= 0; i--) {
+    nxStatLight* const light = nxWorldLinks::FindSectorLight(
+        nxWorldLinks::ObjectSector(sectors.GetObject(i)), x, y, z, radius);
+    if (light) return light;
+  }
+  return nullptr;
+}
+
+nxSector* nxWorld::NewSector() {
+  nxSector* const sector = nxWorldLinks::NewSector(AmbientRed, AmbientGreen, AmbientBlue);
+  if (sector) sectors.Push(nxWorldLinks::SectorObject(sector));
+  return sector;
+}
+
+void nxWorld::AddDynLight(nxDynLight* light) {
+  if (!light) return;
+  nxWorldLinks::SetDynLightLinks(light, firstDynLight, nullptr);
+  if (firstDynLight)
+    nxWorldLinks::SetDynLightLinks(firstDynLight, nxWorldLinks::GetDynLightNext(firstDynLight),
+                                   light);
+  firstDynLight = light;
+}
+
+void nxWorld::RemoveDynLight(nxDynLight* light) {
+  if (!light) return;
+  nxDynLight* const next = nxWorldLinks::GetDynLightNext(light);
+  nxDynLight* const prev = nxWorldLinks::GetDynLightPrev(light);
+  if (next)
+    nxWorldLinks::SetDynLightLinks(next, nxWorldLinks::GetDynLightNext(next), prev);
+  if (prev)
+    nxWorldLinks::SetDynLightLinks(prev, next, nxWorldLinks::GetDynLightPrev(prev));
+  else if (firstDynLight == light)
+    firstDynLight = next;
+  nxWorldLinks::SetDynLightLinks(light, nullptr, nullptr);
+}
+
+void nxWorld::RemoveSprite(nxSprite3D* sprite) {
+  nxObject* const object = nxWorldLinks::SpriteObject(sprite);
+  if (!object) return;
+  nxWorldLinks::RemoveSpriteFromSectors(object);
+  const int i = sprites.Find(object);
+  if (i >= 0) sprites.Delete(i);
+}
+
+void nxWorld::UnlinkSprite(nxSprite3D* sprite) {
+  nxObject* const object = nxWorldLinks::SpriteObject(sprite);
+  if (!object) return;
+  nxWorldLinks::RemoveSpriteFromSectors(object);
+  const int i = sprites.Find(object);
+  if (i >= 0) {
+    // A cleared slot gives FreeItem nothing to delete.
+    sprites.Get(i) = nullptr;
+    sprites.Delete(i);
+  }
+}
+
+void nxWorld::AdvanceSpriteFrames(long time) {
+  for (int i = 0; i < sprites.Length(); i++)
+    nxWorldLinks::AdvanceSpriteFrame(sprites.GetObject(i), time);
+}
+
+int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,
+                             int max) {
+  struct Candidate {
+    nxLight* light;
+    float sqDistance;
+  };
+  // Shared by every lookup and only ever grown, so a lookup allocates nothing once warmed up.
+  static std::vector<Candidate> found;
+  found.clear();
+
+  auto consider = [&](nxLight* light) {
+    if (!light || nxWorldLinks::GetLightSector(light) != sector) return;
+    const nxVec3 d = nxWorldLinks::GetLightCentre(light) - pos;
+    const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (sq < nxWorldLinks::GetLightSquaredRadius(light)) found.push_back({light, sq});
+  };
+  if (flags & 4) {
+    for (nxDynLight* dl = firstDynLight; dl; dl = nxWorldLinks::GetDynLightNext(dl))
+      consider(nxWorldLinks::DynLightLight(dl));
+  }
+  if (flags & 2) {
+    const int n = nxWorldLinks::GetSectorLightCount(sector);
+    for (int i = 0; i < n; i++) consider(nxWorldLinks::GetSectorLight(sector, i));
+  }
+
+  if (max < 0) max = 0;
+  const int count = static_cast<int>(found.size());
+  if (count > max) {
+    qsort(found.data(), found.size(), sizeof(Candidate), [](const void* a, const void* b) {
+      const float da = static_cast<const Candidate*>(a)->sqDistance;
+      const float db = static_cast<const Candidate*>(b)->sqDistance;
+      return da < db ? -1 : (da > db ? 1 : 0);
+    });
+  }
+  const int n = count < max ? count : max;
+  for (int i = 0; i < n; i++) lights[i] = found[i].light;
+  return n;
+}
+
+void nxWorld::EnableCBuffer(bool on) {
+  if (on) {
+    if (!cbuffer) cbuffer = nxWorldLinks::NewCBuffer(0, FrameWidth - 1, FrameHeight);
+  } else {
+    nxWorldLinks::DeleteCBuffer(cbuffer);
+    cbuffer = nullptr;
+  }
+}
+
+void nxWorld::EnableLightingCache(bool on) {
+  lightingCache = on;
+  if (!on) ForceRecalc = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+nxZipArchive* nxWorld::OpenArchive(const char* fileName) {
+  CloseArchive();
+  if (!fileName) return nullptr;
+  archive = new nxZipArchive(fileName, false, "");
+  archiveName = fileName ? fileName : "";
+  return archive;
+}
+
+void nxWorld::CloseArchive() {
+  delete archive;
+  archive = nullptr;
+  archiveName.clear();
+}
+
+nxZipArchive* nxWorld::GetArchive() {
+  if (!lightingCache) {
+    // Nothing reads the cache any more; its pending members are dropped with it.
+    CloseArchive();
+    return nullptr;
+  }
+  if (!archive) {
+    archive = new nxZipArchive(kPrecalcArchive, false, "");
+    archiveName = kPrecalcArchive;
+  }
+  return archive;
+}

@@ -1,0 +1,165 @@
+// The world: root of everything the engine draws and lights.
+//
+// It owns the sectors, libraries, planes, collections, templates, sprites, textures, dynamic
+// lights, halos and the data archive (also the lightmap cache); binds the engine to an opened
+// system; prepares the world for the driver; and draws a frame from a camera.
+#ifndef NX_ENGINE_WORLD_H
+#define NX_ENGINE_WORLD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/framestamp.h"
+#include "engine/globals.h"
+#include "engine/namedobjvector.h"
+#include "engine/pools.h"
+#include "system/iface/halorenderer.h"
+#include "util/object.h"
+
+class nxCamera;
+class nxCBuffer;
+class nxClipper;
+class nxConfigFile;
+class nxDriver3D;
+class nxDriverOptions;
+class nxDynLight;
+class nxLight;
+class nxRenderView;
+class nxSector;
+class nxSpriteTemplate;
+class nxSprite3D;
+class nxStatLight;
+class nxSystemInterface;
+class nxTextureList;
+class nxThing;
+class nxThingTemplate;
+class nxWorldConfig;
+class nxZipArchive;
+
+// A process-wide helper object that the world deletes with itself. Its destructor must forget
+// every pointer to it that its maker keeps, so that the next world gets a new one.
+class nxWorldScratch {
+ public:
+  virtual ~nxWorldScratch() = default;
+};
+
+// Render-view callback: (view, kind, object). Kinds: 1 polygon, 2 its screen outline, 3 sprite,
+// 4 sector begins, 5 sector ends, 6 thing begins, 7 thing ends.
+typedef void (*nxDrawFunc)(nxRenderView* view, int kind, void* object);
+
+class nxWorld : public nxObject {
+  NX_OBJECT_TYPE(nxWorld, nxObject)
+
+  nxWorld();
+  ~nxWorld() override;
+
+  // Binds the world to an opened system and makes it current; empties the world. Always true.
+  bool Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* config);
+  // Reads the engine settings of the configuration (nothing for null).
+  void ReadConfig(nxConfigFile* config);
+  // The engine's option interface (no reference added); usable before Initialize.
+  nxDriverOptions* GetConfig();
+
+  // Registers the textures, prepares the sectors, runs the lighting pass. Always true.
+  bool Prepare(nxDriver3D* g3d);
+  void PrepareTextures(nxDriver3D* g3d);
+  void PrepareSectors();
+  void ShineLights();
+  void CreateLightmapMipmaps(nxDriver3D* g3d);
+
+  // Deletes everything the world holds; it is empty afterwards (see the .cpp for the order).
+  void Clear();
+
+  // Draws one frame as the camera sees it, clipped to the clipper's outline.
+  void Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper);
+  // The same walk, handing every visited object to the callback instead of rasterizing.
+  void DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
+                void* data);
+  void AddHalo(nxLightHalo* halo);  // the world owns the record
+  bool HasHalo(nxLight* light) const;
+  int GetHaloCount() const { return static_cast<int>(halos.size()); }
+  nxLightHalo* GetHalo(int i) const { return halos[i]; }
+
+  // Lookups; each list is searched from its last entry, names compared exactly.
+  nxSpriteTemplate* FindSpriteTemplate(const char* name, bool alsoLibraries);
+  nxThingTemplate* FindThingTemplate(const char* name, bool alsoLibraries);
+  nxThing* FindThing(const char* name);
+  nxStatLight* FindLight(float x, float y, float z, float radius);
+
+  nxSector* NewSector();
+  void AddDynLight(nxDynLight* light);
+  void RemoveDynLight(nxDynLight* light);
+  // Takes the sprite out of its sectors and the sprite list and deletes it.
+  void RemoveSprite(nxSprite3D* sprite);
+  // The same without deleting it.
+  void UnlinkSprite(nxSprite3D* sprite);
+  void AdvanceSpriteFrames(long time);
+
+  // Lights that reach the position: flag 2 the sector's static lights, flag 4 the world's
+  // dynamic lights in that sector. More than max: the max nearest, nearest first.
+  int GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights, int max);
+
+  void EnableCBuffer(bool on);
+  void EnableLightingCache(bool on);
+
+  nxZipArchive* OpenArchive(const char* fileName);
+  void CloseArchive();
+  // The lightmap cache: the archive ("precalc.zip" when the world has none), or null while the
+  // cache is off.
+  nxZipArchive* GetArchive();
+
+  nxDynLight* GetFirstDynLight() const { return firstDynLight; }
+  nxTextureList* GetTextures() const { return textures; }
+  nxWorldConfig* GetOptionObject() const { return config; }
+  nxHaloRenderer* GetHaloRenderer() const { return haloRenderer; }
+  bool IsLightingCacheEnabled() const { return lightingCache; }
+  nxCBuffer* GetCBuffer() const { return cbuffer; }
+  nxFrameStamp& GetFrameStamp() { return frameStamp; }
+  nxPolygon2DPool& GetPolygon2DPool() { return polygon2DPool; }
+  nxLightPatchPool& GetLightPatchPool() { return lightPatchPool; }
+
+  // Deleted with the world (not by Clear).
+  void AddScratchObject(nxWorldScratch* object);
+
+  const char* GetStartSector() const { return startSector; }
+  void SetStartSector(const char* name);  // copied; null clears
+
+  // The lightmap cache description ("precalc_info") of the current settings, and the reason
+  // why a stored one is stale (null when it matches).
+  static int FormatPrecalcInfo(char* buffer, int size);
+  static const char* PrecalcInfoStaleReason(const char* stored);
+
+  nxNamedObjVector sectors;
+  nxNamedObjVector libraries;
+  nxNamedObjVector planes;
+  nxNamedObjVector collections;
+  nxNamedObjVector spriteTemplates;
+  nxNamedObjVector thingTemplates;
+  nxNamedObjVector sprites;
+
+  float startX = 0, startY = 0, startZ = 0;
+
+ private:
+  void ClearHalos();
+  void DrawHalos(nxDriver3D* g3d, nxCamera* camera);
+  // Compares the stored cache description; sets ForceRecalc and rewrites it when stale.
+  void CheckLightmapCache();
+
+  std::vector<nxWorldScratch*> scratch;
+  nxPolygon2DPool polygon2DPool;
+  nxLightPatchPool lightPatchPool;
+  nxFrameStamp frameStamp;
+  nxTextureList* textures = nullptr;
+  nxDynLight* firstDynLight = nullptr;
+  nxZipArchive* archive = nullptr;
+  std::string archiveName;  // for messages
+  std::vector<nxLightHalo*> halos;
+  nxHaloRenderer* haloRenderer = nullptr;
+  nxWorldConfig* config;
+  bool lightingCache = true;
+  nxCBuffer* cbuffer = nullptr;
+  char* startSector = nullptr;
+};
+
+#endif

@@ -1,0 +1,562 @@
+#include "engine/world.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/worldcfg.h"
+#include "engine_helpers.h"
+#include "media/rgbimage.h"
+#include "util/cfgfile.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+nxConfigFile* ConfigFromText(const std::string& text) {
+  return new nxConfigFile(text.data(), text.size(), ';');
+}
+
+// Runs a test body inside a fresh temporary directory (the lighting pass may write
+// "precalc.zip" into the current directory).
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/nxworldXXXXXX";
+    path = mkdtemp(pattern);
+    old = getcwd(nullptr, 0);
+    EXPECT_EQ(0, chdir(path.c_str()));
+  }
+  ~TempDir() {
+    EXPECT_EQ(0, chdir(old));
+    free(old);
+    const std::string cmd = "rm -rf '" + path + "'";
+    EXPECT_EQ(0, system(cmd.c_str()));
+  }
+  bool Exists(const char* name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
+  std::string path;
+
+ private:
+  char* old;
+};
+
+// Binds a world to a fake system and a 640 x 480 fake driver.
+struct Bound {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d{640, 480};
+  nxWorld world;
+  explicit Bound(nxConfigFile* config = nullptr) {
+    FieldOfView = 0;
+    world.Initialize(&system, &g3d, config);
+  }
+};
+
+TEST(WorldTest, InitializeBindsTheEngineToTheDriver) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  FieldOfView = 0;
+  const struct {
+    int width, height;
+    float shiftX, shiftY;
+  } sizes[] = {{640, 480, 320, 240}, {641, 481, 320, 240}, {1, 1, 0, 0}};
+  for (const auto& s : sizes) {
+    nxFakeDriver3D g3d(s.width, s.height);
+    nxWorld world;
+    FieldOfView = 0;
+    EXPECT_TRUE(world.Initialize(&system, &g3d, nullptr));
+    EXPECT_EQ(s.width, FrameWidth);
+    EXPECT_EQ(s.height, FrameHeight);
+    EXPECT_FLOAT_EQ(s.shiftX, FrameShiftX);
+    EXPECT_FLOAT_EQ(s.shiftY, FrameShiftY);
+    EXPECT_EQ(s.height, FieldOfView);
+    EXPECT_FLOAT_EQ(1.0f / s.height, InvFieldOfView);
+    EXPECT_EQ(&world, CurrentWorld);
+    EXPECT_EQ(&system, EngineSystem);
+    ASSERT_NE(nullptr, world.GetTextures());
+    EXPECT_EQ(0, world.GetTextures()->GetCount());
+  }
+  // The destroyed world is no longer current.
+  EXPECT_EQ(nullptr, CurrentWorld);
+}
+
+TEST(WorldTest, FieldOfViewFromTheCommandLineSurvivesInitialize) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d(640, 480);
+  nxWorld world;
+  nxOptionValue v{};
+  v.i = 300;
+  ASSERT_EQ(NX_OK, world.GetConfig()->SetOption(0, &v));
+  world.Initialize(&system, &g3d, nullptr);
+  EXPECT_EQ(300, FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 300, InvFieldOfView);
+}
+
+TEST(WorldTest, ReadConfigDefaults) {
+  nxEngineGlobalsGuard guard;
+  nxConfigFile* const config = ConfigFromText("");
+  nxWorld world;
+  world.ReadConfig(config);
+  EXPECT_EQ(16, LightmapCellSize);
+  EXPECT_EQ(40, AmbientRed);  // 20 plus AMBIENT_WHITE 20
+  EXPECT_EQ(40, AmbientGreen);
+  EXPECT_EQ(40, AmbientBlue);
+  EXPECT_EQ(20, AmbientWhite);
+  EXPECT_EQ(1, ReflectLimit);
+  EXPECT_FALSE(RadiosityOn);
+  EXPECT_TRUE(AccurateThings);
+  EXPECT_FLOAT_EQ(0.0f, CosinusFactor);
+  delete config;
+}
+
+TEST(WorldTest, ReadConfigKeys) {
+  nxEngineGlobalsGuard guard;
+  nxConfigFile* const config = ConfigFromText(
+      "[TextureMapper]\nLIGHTMAP_SIZE=8\n"
+      "[World]\nAMBIENT_RED=1\nAMBIENT_GREEN=2\nAMBIENT_BLUE=3\nAMBIENT_WHITE=10\n"
+      "[Lighting]\nREFLECT=4\nRADIOSITY=yes\nACCURATE_THINGS=no\nCOSINUS_FACTOR=0.25\n");
+  nxWorld world;
+  world.ReadConfig(config);
+  EXPECT_EQ(8, LightmapCellSize);
+  EXPECT_EQ(11, AmbientRed);
+  EXPECT_EQ(12, AmbientGreen);
+  EXPECT_EQ(13, AmbientBlue);
+  EXPECT_EQ(10, AmbientWhite);
+  EXPECT_EQ(4, ReflectLimit);
+  EXPECT_TRUE(RadiosityOn);
+  EXPECT_FALSE(AccurateThings);
+  EXPECT_FLOAT_EQ(0.25f, CosinusFactor);
+  delete config;
+
+  // Null configuration: nothing changes.
+  world.ReadConfig(nullptr);
+  EXPECT_EQ(8, LightmapCellSize);
+}
+
+TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
+  nxEngineGlobalsGuard guard;
+  nxWorld world;
+  nxDriverOptions* const options = world.GetConfig();
+  nxOptionValue v{};
+  v.b = true;
+  options->SetOption(1, &v);  // -rad
+  v.b = false;
+  options->SetOption(2, &v);  // -noaccthg
+  v.f = 0.5f;
+  options->SetOption(3, &v);  // -cosfact 0.5
+  v.i = 3;
+  options->SetOption(4, &v);  // -reflect 3
+
+  nxConfigFile* const without = ConfigFromText("[World]\nAMBIENT_RED=5\n");
+  world.ReadConfig(without);
+  EXPECT_TRUE(RadiosityOn);
+  EXPECT_FALSE(AccurateThings);
+  EXPECT_FLOAT_EQ(0.5f, CosinusFactor);
+  EXPECT_EQ(3, ReflectLimit);
+  delete without;
+
+  // A key in the file wins: it is read later and takes the option only as its default.
+  nxConfigFile* const with = ConfigFromText("[Lighting]\nCOSINUS_FACTOR=-0.5\n");
+  world.ReadConfig(with);
+  EXPECT_FLOAT_EQ(-0.5f, CosinusFactor);
+  EXPECT_TRUE(RadiosityOn);
+  delete with;
+}
+
+TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  EngineSystem = nullptr;
+  EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 1), 0);
+  EngineSystem = &system;
+  EXPECT_EQ(NX_OK, nxEnginePrintf(4, "Loading %s (%d)\n", "world", 7));
+  // Longer texts are cut to the buffer, never written past it.
+  const std::string longText(3000, 'x');
+  nxEnginePrintf(7, "%s", longText.c_str());
+  ASSERT_EQ(2u, system.printed.size());
+  EXPECT_EQ(4, system.printed[0].first);
+  EXPECT_EQ("Loading world (7)\n", system.printed[0].second);
+  EXPECT_EQ(7, system.printed[1].first);
+  EXPECT_EQ(std::string(1027, 'x'), system.printed[1].second);
+}
+
+// --- The lightmap cache description ------------------------------------------------------
+
+std::string CurrentInfo() {
+  char text[5000];
+  nxWorld::FormatPrecalcInfo(text, sizeof(text));
+  return text;
+}
+
+TEST(PrecalcInfoTest, DescribesTheCurrentSettings) {
+  nxEngineGlobalsGuard guard;
+  ReflectLimit = 2;
+  RadiosityOn = true;
+  AccurateThings = false;
+  CosinusFactor = 0.5f;
+  LightmapCellSize = 8;
+  EXPECT_EQ(
+      "LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\nAMBIENT_RED=0\nAMBIENT_GREEN=0\n"
+      "AMBIENT_BLUE=0\nREFLECT=2\nRADIOSITY=1\nACCURATE_THINGS=0\nCOSINUS_FACTOR=0.500000\n"
+      "LIGHTMAP_SIZE=8\n",
+      CurrentInfo());
+  EXPECT_EQ(nullptr, nxWorld::PrecalcInfoStaleReason(CurrentInfo().c_str()));
+}
+
+TEST(PrecalcInfoTest, OneReasonPerField) {
+  nxEngineGlobalsGuard guard;
+  ReflectLimit = 1;
+  RadiosityOn = false;
+  AccurateThings = true;
+  CosinusFactor = 0.0f;
+  LightmapCellSize = 16;
+  const char* const fields[] = {"LMVERSION",    "NORMALLIGHTLEVEL", "AMBIENT_WHITE",
+                                "AMBIENT_RED",  "AMBIENT_GREEN",    "AMBIENT_BLUE",
+                                "REFLECT",      "RADIOSITY",        "ACCURATE_THINGS",
+                                "COSINUS_FACTOR", "LIGHTMAP_SIZE"};
+  const struct {
+    int field;
+    const char* stored;  // value written in place of the current one
+    const char* reason;  // null: the description still matches
+  } rows[] = {
+      {0, "2", "lightmap format changed"},
+      {1, "64", "normal light level changed"},
+      {2, "30", nullptr},  // the ambient values are read but never compared
+      {3, "99", nullptr},
+      {4, "99", nullptr},
+      {5, "99", nullptr},
+      {6, "2", "reflection value changed"},
+      {7, "1", "radiosity value changed"},
+      {8, "0", "'accurate things' flag changed"},
+      {9, "0.0000001", nullptr},  // within 1e-6
+      {9, "0.00001", "cosinus factor changed"},
+      {9, "-0.5", "cosinus factor changed"},
+      {10, "32", "lightmap size changed"},
+      {10, "sixteen", "lightmap size changed"},  // unreadable values differ
+  };
+  for (const auto& row : rows) {
+    std::string text;
+    // Rebuild the description with one value replaced.
+    const std::string current = CurrentInfo();
+    size_t pos = 0;
+    for (int i = 0; i < 11; i++) {
+      const size_t eq = current.find('=', pos);
+      const size_t end = current.find('\n', eq);
+      text += fields[i];
+      text += '=';
+      text += i == row.field ? std::string(row.stored) : current.substr(eq + 1, end - eq - 1);
+      text += '\n';
+      pos = end + 1;
+    }
+    const char* const reason = nxWorld::PrecalcInfoStaleReason(text.c_str());
+    if (row.reason)
+      EXPECT_STREQ(row.reason, reason) << fields[row.field] << "=" << row.stored;
+    else
+      EXPECT_EQ(nullptr, reason) << fields[row.field] << "=" << row.stored;
+  }
+}
+
+TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
+  nxEngineGlobalsGuard guard;
+  ReflectLimit = 1;
+  LightmapCellSize = 16;
+  EXPECT_STREQ("no 'precalc_info' found", nxWorld::PrecalcInfoStaleReason(nullptr));
+  // Fields are taken by position, not by key.
+  EXPECT_EQ(nullptr, nxWorld::PrecalcInfoStaleReason(
+                         "A=1\nB=128\nC=0\nD=0\nE=0\nF=0\nG=1\nH=0\nI=1\nJ=0.0\nK=16\n"));
+  // A text that ends early differs at its first missing compared field.
+  EXPECT_STREQ("lightmap format changed", nxWorld::PrecalcInfoStaleReason(""));
+  EXPECT_STREQ("reflection value changed",
+               nxWorld::PrecalcInfoStaleReason("LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\n"));
+  EXPECT_STREQ("lightmap size changed",
+               nxWorld::PrecalcInfoStaleReason(
+                   "=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
+}
+
+// --- The lighting pass and its cache -----------------------------------------------------
+
+TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
+  TempDir dir;
+  {
+    Bound b;
+    b.world.OpenArchive("level.zip");
+    ForceRecalc = false;
+    ASSERT_TRUE(b.world.Prepare(&b.g3d));
+    EXPECT_TRUE(b.system.Printed(
+        "Lightmap data in archive is not up to date (reason: no 'precalc_info' found).\n"));
+    EXPECT_TRUE(b.system.Printed("Recalculation of lightmaps forced.\n"));
+    EXPECT_TRUE(ForceRecalc);
+  }
+  nxZipArchive zip("level.zip");
+  char* const stored = zip.Read("precalc_info");
+  ASSERT_NE(nullptr, stored);
+  {
+    nxEngineGlobalsGuard guard;
+    EXPECT_EQ(CurrentInfo(), stored);
+  }
+  delete[] stored;
+
+  {
+    Bound b;
+    b.world.OpenArchive("level.zip");
+    ForceRecalc = false;
+    RadiosityOn = true;  // not in the stored description: stale
+    b.world.Prepare(&b.g3d);
+    EXPECT_TRUE(b.system.Printed("(reason: radiosity value changed)"));
+    EXPECT_TRUE(b.system.Printed("  Pseudo-radiosity system enabled.\n"));
+  }
+  {
+    Bound b;
+    b.world.OpenArchive("level.zip");
+    ForceRecalc = false;
+    ReflectLimit = 3;  // a cached world lights with the defaults
+    RadiosityOn = true;
+    // The stored description has radiosity on since the last pass: only REFLECT differs.
+    b.world.Prepare(&b.g3d);
+    EXPECT_TRUE(b.system.Printed("(reason: reflection value changed)"));
+  }
+  {
+    Bound b;
+    b.world.OpenArchive("level.zip");
+    ForceRecalc = false;
+    ReflectLimit = 3;
+    RadiosityOn = true;
+    b.world.Prepare(&b.g3d);
+    EXPECT_FALSE(b.system.Printed("not up to date"));
+    EXPECT_FALSE(b.system.Printed("forced"));
+    EXPECT_FALSE(ForceRecalc);
+    EXPECT_FALSE(RadiosityOn);
+    EXPECT_EQ(1, ReflectLimit);
+  }
+  EXPECT_FALSE(dir.Exists("precalc.zip"));
+}
+
+TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
+  TempDir dir;
+  {
+    Bound b;
+    ForceRecalc = false;
+    b.world.Prepare(&b.g3d);
+    EXPECT_TRUE(ForceRecalc);
+  }
+  EXPECT_TRUE(dir.Exists("precalc.zip"));
+  nxZipArchive zip("precalc.zip");
+  EXPECT_TRUE(zip.FileExists("precalc_info"));
+}
+
+TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
+  TempDir dir;
+  Bound b;
+  ForceRecalc = false;
+  b.world.EnableLightingCache(false);
+  EXPECT_TRUE(ForceRecalc);
+  EXPECT_FALSE(b.world.IsLightingCacheEnabled());
+  b.world.Prepare(&b.g3d);
+  EXPECT_EQ(nullptr, b.world.GetArchive());
+  EXPECT_FALSE(b.system.Printed("not up to date"));
+  EXPECT_TRUE(b.system.Printed("Recalculation of lightmaps forced.\n"));
+  EXPECT_FALSE(dir.Exists("precalc.zip"));
+}
+
+TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
+  TempDir dir;
+  {
+    Bound b;
+    ForceRecalc = false;
+    InhibitRecalc = true;
+    RadiosityOn = true;
+    b.world.Prepare(&b.g3d);
+    EXPECT_FALSE(b.system.Printed("not up to date"));
+    EXPECT_FALSE(ForceRecalc);
+    EXPECT_FALSE(RadiosityOn);
+  }
+  {
+    // With recalc as well, radiosity stays on.
+    Bound b;
+    ForceRecalc = true;
+    InhibitRecalc = true;
+    RadiosityOn = true;
+    b.world.Prepare(&b.g3d);
+    EXPECT_TRUE(RadiosityOn);
+  }
+  nxZipArchive zip("precalc.zip");
+  EXPECT_FALSE(zip.FileExists("precalc_info"));
+}
+
+TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
+  TempDir dir;
+  Bound b;
+  const int before = LightingPass;
+  b.world.ShineLights();
+  EXPECT_EQ(before + 1, LightingPass);
+  EXPECT_TRUE(b.system.Printed("Initializing lightmaps (0 sectors total):\n  "));
+  EXPECT_TRUE(b.system.Printed("\nShining lights (0 sectors total):\n  "));
+  EXPECT_TRUE(b.system.Printed("\nCaching lightmaps (0 sectors total):\n  "));
+  for (const auto& p : b.system.printed) EXPECT_EQ(4, p.first) << p.second;
+}
+
+// --- Preparing for the driver ------------------------------------------------------------
+
+TEST(WorldPrepareTest, RegistersTexturesInOrderAndHandsOverTransparentColours) {
+  TempDir dir;
+  Bound b;
+  nxRGBImage images[3];
+  nxTextureList* const list = b.world.GetTextures();
+  nxTextureHandle* const early = list->NewTexture(&images[0]);
+  early->SetTransparent(255, 0, 255);
+  nxTextureHandle* const plain = list->NewTexture(&images[1]);
+  nxTextureHandle* const skin = list->NewTexture(&images[2]);
+  skin->for2D = true;
+  skin->for3D = false;
+
+  b.world.Prepare(&b.g3d);
+  const nxFakeTextureManager& tm = b.g3d.textureManager;
+  EXPECT_EQ((std::vector<std::string>{"Initialize", "RegisterTexture", "RegisterTexture",
+                                      "RegisterTexture", "Prepare", "PrepareDone"}),
+            tm.calls);
+  EXPECT_EQ((std::vector<std::string>{"ClearCache"}), b.g3d.calls);
+  ASSERT_EQ(3u, tm.textures.size());
+  EXPECT_EQ(images[0].GetImageInterface(), tm.images[0]);
+  EXPECT_EQ(images[2].GetImageInterface(), tm.images[2]);
+  EXPECT_EQ(std::make_pair(true, false), tm.flags[0]);
+  EXPECT_EQ(std::make_pair(false, true), tm.flags[2]);
+  EXPECT_EQ(tm.textures[0], early->GetDriverHandle());
+  EXPECT_EQ(tm.textures[1], plain->GetDriverHandle());
+  // The colour set before registration reached the driver texture; no colour, no call.
+  ASSERT_EQ(1u, tm.textures[0]->transparent.size());
+  EXPECT_EQ((std::vector<int>{255, 0, 255}), tm.textures[0]->transparent[0]);
+  EXPECT_TRUE(tm.textures[1]->transparent.empty());
+  // Set afterwards: straight to the driver.
+  plain->SetTransparent(0, 0, 0);
+  ASSERT_EQ(1u, tm.textures[1]->transparent.size());
+}
+
+// A halo renderer that only counts its references.
+class CountingHalo final : public nxHaloRenderer {
+ public:
+  int refs = 0;
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  nxResult CreateHalo(float, float, float, nxHalo** h) override {
+    *h = nullptr;
+    return NX_OK;
+  }
+  nxResult DestroyHalo(nxHalo*) override { return NX_OK; }
+  nxResult TestHalo(const nxLightHalo*) override { return 0; }
+  nxResult DrawHalo(const nxVec3*, float, nxHalo*) override { return 0; }
+};
+
+TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
+  TempDir dir;
+  CountingHalo halo;
+  {
+    Bound b;
+    EXPECT_EQ(nullptr, b.world.GetHaloRenderer());
+    b.g3d.halo = &halo;
+    b.world.Prepare(&b.g3d);
+    EXPECT_EQ(&halo, b.world.GetHaloRenderer());
+    b.world.Prepare(&b.g3d);  // preparing again keeps one reference
+    EXPECT_EQ(1, halo.refs);
+    // A frame queries its own reference and gives it back.
+    b.world.Draw(&b.g3d, nullptr, nullptr);
+    EXPECT_EQ(1, halo.refs);
+  }
+  EXPECT_EQ(0, halo.refs);
+}
+
+TEST(WorldTest, DrawResetsTheFrameStatistics) {
+  TempDir dir;
+  Bound b;
+  FramePolygonsConsidered = FramePolygonsDrawn = FramePortalsDrawn = 5;
+  FrameCBufferAccepted = FrameCBufferRejected = 5;
+  const uint32_t stamp = b.world.GetFrameStamp().GetFrameStamp();
+  b.world.Draw(&b.g3d, nullptr, nullptr);
+  EXPECT_EQ(0, FramePolygonsConsidered);
+  EXPECT_EQ(0, FramePolygonsDrawn);
+  EXPECT_EQ(0, FrameCBufferAccepted);
+  EXPECT_EQ(0, FrameCBufferRejected);
+  EXPECT_EQ(0, FramePortalsDrawn);
+  EXPECT_LT(stamp, b.world.GetFrameStamp().GetFrameStamp());
+  // The callback walk leaves the statistics alone.
+  FramePolygonsDrawn = 3;
+  b.world.DrawFunc(&b.g3d, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(3, FramePolygonsDrawn);
+}
+
+// --- Emptying ----------------------------------------------------------------------------
+
+// Records its kind when deleted.
+class Tracked : public nxObject {
+ public:
+  Tracked(std::vector<std::string>* log, const char* kind) : log(log), kind(kind) {}
+  ~Tracked() override { log->push_back(kind); }
+
+ private:
+  std::vector<std::string>* log;
+  const char* kind;
+};
+
+class TrackedScratch : public nxWorldScratch {
+ public:
+  explicit TrackedScratch(std::vector<std::string>* log) : log(log) {}
+  ~TrackedScratch() override { log->push_back("scratch"); }
+
+ private:
+  std::vector<std::string>* log;
+};
+
+TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
+  TempDir dir;
+  std::vector<std::string> log;
+  Bound b;
+  nxWorld& w = b.world;
+  // Filled in an order unlike the deletion order.
+  w.libraries.Push(new Tracked(&log, "library"));
+  w.sectors.Push(new Tracked(&log, "sector"));
+  w.spriteTemplates.Push(new Tracked(&log, "sprite template"));
+  w.thingTemplates.Push(new Tracked(&log, "thing template"));
+  w.planes.Push(new Tracked(&log, "plane"));
+  w.collections.Push(new Tracked(&log, "collection"));
+  w.sprites.Push(new Tracked(&log, "sprite"));
+  w.AddScratchObject(new TrackedScratch(&log));
+  w.OpenArchive("level.zip");
+  w.SetStartSector("room");
+  w.GetTextures()->NewTexture(nullptr);
+
+  w.Clear();
+  EXPECT_EQ((std::vector<std::string>{"sprite", "collection", "sector", "plane", "thing template",
+                                      "sprite template", "library"}),
+            log);
+  EXPECT_EQ(0, w.sectors.Length());
+  EXPECT_EQ(0, w.sprites.Length());
+  EXPECT_EQ(nullptr, w.GetStartSector());
+  EXPECT_EQ(0, w.GetTextures()->GetCount());
+  EXPECT_EQ(nullptr, w.GetCBuffer());
+  // The archive is gone: the cache falls back to "precalc.zip".
+  w.GetArchive();
+  EXPECT_TRUE(dir.Exists("precalc.zip"));
+}
+
+TEST(WorldTest, ScratchObjectsLiveAsLongAsTheWorld) {
+  std::vector<std::string> log;
+  {
+    nxWorld w;
+    w.AddScratchObject(new TrackedScratch(&log));
+    w.Clear();
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ((std::vector<std::string>{"scratch"}), log);
+}
+
+}  // namespace
