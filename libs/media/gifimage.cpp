@@ -51,8 +51,12 @@ public:
   {
   }
 
+  // True once every pixel of the image has been written.
+  bool Full() const { return written >= uint64_t(width) * uint64_t(height); }
+
   void Put(const unsigned char *rgb)
   {
+    written++;
     nxRGBPixel &p = pixels[row * width + col];
     p.red = rgb[0];
     p.green = rgb[1];
@@ -87,6 +91,7 @@ private:
   int width, height;
   bool interlaced;
   int col, row, pass;
+  uint64_t written = 0;
 };
 
 // Skips data sub-blocks up to their zero length byte; false when the data end first.
@@ -243,7 +248,12 @@ void nxGifImage::Decode(const unsigned char *data, size_t size)
       return;
     }
     if (c == end)
+    {
+      // An end code before the last pixel leaves part of the image unwritten.
+      if (!sink.Full())
+        status = NX_GIF_CORRUPT;
       return;
+    }
     if (c == clear)
     {
       codeSize = minCodeSize + 1;

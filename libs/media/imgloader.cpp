@@ -59,6 +59,8 @@ nxRGBImage *nxImageLoaderRegistry::LoadFile(FILE *file)
 
 nxRGBImage *nxImageLoaderRegistry::LoadNamedFile(nxSystemInterface *system, const char *name)
 {
+  if (!system || !name)
+    return nullptr;
   FILE *file = nullptr;
   system->FOpen(name, "rb", &file);
   if (!file)

@@ -1,6 +1,7 @@
 #include "media/rgbimage.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -79,7 +80,7 @@ size_t nxRGBImage::InterfaceOffset() { return nxMemberOffset(&nxRGBImage::imageI
 
 nxRGBImage::nxRGBImage() : width(0), height(0), image(nullptr), status(0), refCount(0) {}
 
-nxRGBImage::~nxRGBImage() { delete[] image; }
+nxRGBImage::~nxRGBImage() { std::free(image); }
 
 const char *nxRGBImage::GetStatusText() const
 {
@@ -122,7 +123,7 @@ uint32_t nxRGBImage::Release()
 
 bool nxRGBImage::SetSize(int w, int h)
 {
-  delete[] image;
+  std::free(image);
   image = nullptr;
   width = 0;
   height = 0;
@@ -131,10 +132,11 @@ bool nxRGBImage::SetSize(int w, int h)
   const int64_t pixels = (int64_t(w) + 1) * (int64_t(h) + 1);
   if (pixels > NX_IMAGE_MAX_PIXELS)
     return false;
-  image = new (std::nothrow) nxRGBPixel[size_t(pixels)];
+  // Zeroed by the allocator: a large buffer that a damaged file never fills costs no more
+  // than the pages it touches.
+  image = static_cast<nxRGBPixel *>(std::calloc(size_t(pixels), sizeof(nxRGBPixel)));
   if (!image)
     return false;
-  std::memset(image, 0, size_t(pixels) * sizeof(nxRGBPixel));
   width = w;
   height = h;
   return true;

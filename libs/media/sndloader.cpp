@@ -59,6 +59,8 @@ nxSoundData *nxSoundLoaderRegistry::LoadFile(FILE *file)
 
 nxSoundData *nxSoundLoaderRegistry::LoadNamedFile(nxSystemInterface *system, const char *name)
 {
+  if (!system || !name)
+    return nullptr;
   FILE *file = nullptr;
   system->FOpen(name, "rb", &file);
   if (!file)

@@ -415,3 +415,23 @@ TEST(GifImage, CorruptedBytesNeverCrash)
     image.Decode(b.data(), b.size());
   }
 }
+
+// Sizes from the header are only allocated within the image limit, and data too short for
+// them (here an end code after 16 pixels) is reported, not read past.
+TEST(GifImage, ClaimedSizesBeyondTheData)
+{
+  struct Case
+  {
+    int width, height;
+  } cases[] = {{65535, 65535}, {16000, 1000}, {5, 4}, {0, 5}, {5, 0}};
+  for (const Case &c : cases)
+  {
+    std::vector<int> indices;
+    GifSpec s = RandomGif(4, 4, indices, 2);
+    s.width = c.width;
+    s.height = c.height;
+    auto image = Load(MakeGif(s));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetStatus(), 2) << c.width << "x" << c.height;
+  }
+}
