@@ -141,7 +141,8 @@ uint32_t nxSoftTextureManager::AddRef() { return owner_->AddRef(); }
 uint32_t nxSoftTextureManager::Release() { return owner_->Release(); }
 
 nxResult nxSoftTextureManager::Initialize() {
-  reserved_.clear();
+  // Handles of earlier rounds may still be held, so the textures themselves stay.
+  for (const auto& t : textures_) t->Retire();
   return NX_OK;
 }
 
@@ -176,10 +177,17 @@ nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
 }
 
 nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, const int blue) {
-  if (reserved_.size() >= 256) return NX_E_FAIL;
-  reserved_.push_back(nxRGB{static_cast<uint8_t>(std::clamp(red, 0, 255)),
-                            static_cast<uint8_t>(std::clamp(green, 0, 255)),
-                            static_cast<uint8_t>(std::clamp(blue, 0, 255))});
+  const nxRGB c{static_cast<uint8_t>(std::clamp(red, 0, 255)),
+                static_cast<uint8_t>(std::clamp(green, 0, 255)),
+                static_cast<uint8_t>(std::clamp(blue, 0, 255))};
+  for (const nxRGB& r : reserved_)
+    if (r.r == c.r && r.g == c.g && r.b == c.b) return NX_OK;
+  // Entry 0 is black whatever is asked, so 255 other colours fit.
+  const bool black = !(c.r | c.g | c.b);
+  const auto others = std::count_if(reserved_.begin(), reserved_.end(),
+                                    [](const nxRGB& r) { return (r.r | r.g | r.b) != 0; });
+  if (!black && others >= 255) return NX_E_FAIL;
+  reserved_.push_back(c);
   return NX_OK;
 }
 
@@ -191,8 +199,9 @@ nxResult nxSoftTextureManager::AllocPalette() {
   fixed.insert(fixed.end(), reserved_.begin(), reserved_.end());
   nxPaletteQuantizer quantizer;
   for (const auto& t : textures_)
-    quantizer.AddPixels(t->Rgba(), static_cast<size_t>(t->Width()) * t->Height(),
-                        t->TransparentMask());
+    if (!t->Retired())
+      quantizer.AddPixels(t->Rgba(), static_cast<size_t>(t->Width()) * t->Height(),
+                          t->TransparentMask());
   const int kept = quantizer.Build(fixed, palette_);
   nearest_.clear();
   for (const auto& t : textures_) t->Convert(1);

@@ -35,6 +35,10 @@ public:
   bool For3D() const { return for3D_; }
   bool For2D() const { return for2D_; }
   const uint8_t* Rgba() const { return rgba_.data(); }
+  // A texture of an earlier round of registrations: still drawn, but its colours no longer
+  // shape the palette.
+  bool Retired() const { return retired_; }
+  void Retire() { retired_ = true; }
   // One flag per pixel (non-zero: the transparent colour), or null without one.
   const uint8_t* TransparentMask() const { return hasTransparent_ ? mask_.data() : nullptr; }
   // The pixels in the frame's format as of the last Convert.
@@ -53,6 +57,7 @@ private:
   int width_, height_;
   bool for3D_, for2D_;
   bool hasTransparent_ = false;
+  bool retired_ = false;
   int transparent_[3] = {0, 0, 0};
   float mean_[3] = {0, 0, 0};
   int pixelBytes_ = 0;
@@ -68,6 +73,8 @@ public:
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
+  // Starts a new round of registrations (a world's textures). Reserved colours stay: they
+  // are asked for once, before the first round, and must outlive every later palette.
   nxResult Initialize() override;
   nxResult Prepare() override;
   nxResult RegisterTexture(nxImageInterface* image, nxDriverTexture** texture, bool for3D,

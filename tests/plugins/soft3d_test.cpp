@@ -525,7 +525,13 @@ TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
   for (int r = 0; r < 256; r += 32)
     for (int g = 0; g < 256; g += 32)
       for (int b = 0; b < 256; b += 64) reserved.push_back({r, g, b});
-  for (const auto& c : reserved) driver.tm->ReserveColor(c[0], c[1], c[2]);
+  for (const auto& c : reserved) EXPECT_EQ(NX_OK, driver.tm->ReserveColor(c[0], c[1], c[2]));
+  EXPECT_EQ(NX_OK, driver.tm->ReserveColor(0, 0, 64)) << "asked twice, held once";
+  EXPECT_NE(NX_OK, driver.tm->ReserveColor(1, 2, 3)) << "no room left";
+  ASSERT_EQ(NX_OK, driver.tm->Prepare());
+  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
+  // Then a world registers its textures in a round of its own, as its preparation does.
+  ASSERT_EQ(NX_OK, driver.tm->Initialize());
   driver.Texture(2, 1, {0x123456, 0xFEDCBA});
   ASSERT_EQ(NX_OK, driver.tm->Prepare());
   ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
