@@ -1,6 +1,6 @@
-// Bounds-checked cursor over a file image in memory, shared by the media loaders. Numbers are
-// assembled from their bytes, so the host's byte order never matters. A read past the end
-// gives zeros and sets the overrun flag, which the loaders test once after a group of reads.
+// Bounds-checked cursor over a file image in memory, shared by the media loaders. A read past
+// the end gives zeros and sets the overrun flag, which the loaders test once after a group of
+// reads.
 #ifndef NX_MEDIA_BYTEREADER_H
 #define NX_MEDIA_BYTEREADER_H
 
@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/byteorder.h"
+
 class nxByteReader
 {
 public:
-  nxByteReader(const unsigned char *data, size_t size) : data(data), size(size), pos(0), overrun(false) {}
+  nxByteReader(const unsigned char *data, size_t size)
+    : data(data), size(size), pos(0), overrun(false)
+  {
+  }
 
   size_t Pos() const { return pos; }
   size_t Size() const { return size; }
@@ -51,34 +56,33 @@ public:
     return data[pos++];
   }
 
-  uint16_t U16LE()
-  {
-    const uint16_t lo = U8();
-    return uint16_t(lo | (U8() << 8));
-  }
-
-  uint32_t U32LE()
-  {
-    const uint32_t lo = U16LE();
-    return lo | (uint32_t(U16LE()) << 16);
-  }
-
-  uint16_t U16BE()
-  {
-    const uint16_t hi = U8();
-    return uint16_t((hi << 8) | U8());
-  }
-
-  uint32_t U32BE()
-  {
-    const uint32_t hi = U16BE();
-    return (hi << 16) | U16BE();
-  }
+  uint16_t U16LE() { return uint16_t(LittleEndianUShort(Raw16())); }
+  uint32_t U32LE() { return uint32_t(LittleEndianLong(int32_t(Raw32()))); }
+  uint16_t U16BE() { return uint16_t(BigEndianUShort(Raw16())); }
+  uint32_t U32BE() { return uint32_t(BigEndianLong(int32_t(Raw32()))); }
 
   // True when the next four bytes are the given tag; the cursor does not move.
   bool Peek(const char *tag) const { return Has(4) && std::memcmp(data + pos, tag, 4) == 0; }
 
 private:
+  // The next bytes as they are stored, or zeros past the end.
+  uint16_t Raw16()
+  {
+    uint16_t v = 0;
+    if (Has(2))
+      std::memcpy(&v, data + pos, 2);
+    Skip(2);
+    return v;
+  }
+  uint32_t Raw32()
+  {
+    uint32_t v = 0;
+    if (Has(4))
+      std::memcpy(&v, data + pos, 4);
+    Skip(4);
+    return v;
+  }
+
   const unsigned char *data;
   size_t size;
   size_t pos;
