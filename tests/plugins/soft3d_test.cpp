@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -793,22 +794,28 @@ TEST(Soft3DDriver, ReferencesKeepTheDriverUntilTheLastRelease) {
 class VirtualDisplay {
 public:
   VirtualDisplay() {
-    name_ = ":" + std::to_string(90 + getpid() % 500);
+    // Xvfb picks a free display itself and writes its number once it accepts clients.
+    int ready[2];
+    if (pipe(ready) != 0) return;
     server_ = fork();
     if (server_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
-    const std::string lock = "/tmp/.X" + name_.substr(1) + "-lock";
-    for (int i = 0; i < 100 && server_ > 0 && !up_; ++i) {
-      usleep(50000);
-      if (waitpid(server_, nullptr, WNOHANG) != 0) {
-        server_ = -1;
-        break;
-      }
-      up_ = access(lock.c_str(), F_OK) == 0;
+    close(ready[1]);
+    std::string number;
+    pollfd wait = {ready[0], POLLIN, 0};
+    while (server_ > 0 && poll(&wait, 1, 10000) > 0) {
+      char c;
+      if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
     }
+    close(ready[0]);
+    up_ = server_ > 0 && !number.empty();
+    name_ = ":" + number;
     Save("DISPLAY", &display_);
     Save("NX_HEADLESS", &headless_);
     setenv("DISPLAY", name_.c_str(), 1);
