@@ -1,0 +1,289 @@
+#include "engine/bsptree.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/splittable.h"
+#include "geom/plane3.h"
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+nxPolygonBspNode::~nxPolygonBspNode() {
+  delete front;
+  delete back;
+  delete[] polygons;
+}
+
+void nxPolygonBspNode::AddPolygon(nxSplittablePolygon* polygon) {
+  if (count >= capacity) {
+    const int grown = capacity == 0 ? 3 : capacity + 2;
+    nxSplittablePolygon** const bigger = new nxSplittablePolygon*[grown];
+    for (int i = 0; i < count; i++) bigger[i] = polygons[i];
+    delete[] polygons;
+    polygons = bigger;
+    capacity = grown;
+  }
+  polygons[count++] = polygon;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitter choice
+
+namespace {
+
+// The number of draws of the sampling modes.
+int SampleSize(const int n) { return n < 20 ? n : 20; }
+
+int Splits(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, const int count) {
+  int splits = 0;
+  for (int j = 0; j < count; j++)
+    if (polygons[j]->Classify(candidate) == NX_POLY_SPLIT) splits++;
+  return splits;
+}
+
+// Front, back and split counts of the polygons against the candidate.
+void Balance(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, const int count,
+             const bool sampled, int& balance, int& splits) {
+  int front = 0, back = 0;
+  splits = 0;
+  const int n = sampled ? SampleSize(count) : count;
+  for (int j = 0; j < n; j++) {
+    nxSplittablePolygon* const p = polygons[sampled ? std::rand() % count : j];
+    switch (p->Classify(candidate)) {
+      case NX_POLY_FRONT: front++; break;
+      case NX_POLY_BACK: back++; break;
+      case NX_POLY_SPLIT: splits++; break;
+      default: break;
+    }
+  }
+  balance = front > back ? front - back : back - front;
+}
+
+}  // namespace
+
+int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int count,
+                                     const int mode) {
+  if (count <= 0) return -1;
+  switch (mode) {
+    case NX_BSP_MINIMIZE_SPLITS: {
+      int best = -1, least = 32767;
+      for (int i = 0; i < count; i++) {
+        const int splits = Splits(polygons[i], polygons, count);
+        if (splits < least) {
+          least = splits;
+          best = i;
+        }
+      }
+      return best;
+    }
+    case NX_BSP_MOST_ON_SPLITTER: {
+      int best = -1, most = 0;
+      for (int i = 0; i < count; i++) {
+        int same = 1;
+        for (int j = i + 1; j < count; j++)
+          if (polygons[i]->SamePlane(polygons[j])) same++;
+        if (same > most) {
+          most = same;
+          best = i;
+        }
+      }
+      return best;
+    }
+    case NX_BSP_RANDOM:
+      return std::rand() % count;
+    case NX_BSP_ALMOST_MINIMIZE_SPLITS: {
+      const int samples = SampleSize(count);
+      int best = -1, least = 32767;
+      for (int c = 0; c < samples; c++) {
+        const int i = std::rand() % count;
+        int splits = 0;
+        for (int j = 0; j < samples; j++)
+          if (polygons[std::rand() % count]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
+        if (splits < least) {
+          least = splits;
+          best = i;
+        }
+      }
+      return best;
+    }
+    case NX_BSP_BALANCED:
+    case NX_BSP_ALMOST_BALANCED: {
+      const bool sampled = mode == NX_BSP_ALMOST_BALANCED;
+      const int candidates = sampled ? SampleSize(count) : count;
+      int best = -1, bestBalance = 0, bestSplits = 0;
+      for (int c = 0; c < candidates; c++) {
+        const int i = sampled ? std::rand() % count : c;
+        int balance, splits;
+        Balance(polygons[i], polygons, count, sampled, balance, splits);
+        if (best < 0 || balance < bestBalance ||
+            (balance == bestBalance && splits < bestSplits)) {
+          best = i;
+          bestBalance = balance;
+          bestSplits = splits;
+        }
+      }
+      return best;
+    }
+    default:
+      return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building and adding
+
+nxPolygonBspTree::nxPolygonBspTree(void* c, nxSplittablePolygon** polygons, const int count,
+                                   const int mode)
+    : root(new nxPolygonBspNode), container(c) {
+  if (count > 0) {
+    std::vector<nxSplittablePolygon*> copy(polygons, polygons + count);
+    Build(root, copy.data(), count, mode);
+  }
+}
+
+nxPolygonBspTree::~nxPolygonBspTree() { delete root; }
+
+void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* splitter,
+                                  nxSplittablePolygon** polygons, const int count,
+                                  const bool added, nxSplittablePolygon** frontList,
+                                  int& frontCount, nxSplittablePolygon** backList,
+                                  int& backCount) {
+  const nxPlane3 plane = *splitter->GetPlane();
+  frontCount = backCount = 0;
+  for (int i = 0; i < count; i++) {
+    nxSplittablePolygon* const p = polygons[i];
+    // The splitter always stays in its node, so every node holds a polygon and each level
+    // takes at least one polygon out of the lists.
+    switch (p == splitter ? NX_POLY_SAME_PLANE : p->Classify(splitter)) {
+      case NX_POLY_SAME_PLANE:
+        if (added && node->firstAdded == -1) node->firstAdded = node->count;
+        node->AddPolygon(p);
+        break;
+      case NX_POLY_FRONT:
+        frontList[frontCount++] = p;
+        break;
+      case NX_POLY_BACK:
+        backList[backCount++] = p;
+        break;
+      default: {
+        nxSplittablePolygon* frontPart = nullptr;
+        nxSplittablePolygon* backPart = nullptr;
+        p->SplitWithPlane(&frontPart, &backPart, plane.A, plane.B, plane.C, plane.D);
+        if (frontPart) frontList[frontCount++] = frontPart;
+        if (backPart) backList[backCount++] = backPart;
+        break;
+      }
+    }
+  }
+}
+
+void nxPolygonBspTree::Build(nxPolygonBspNode* node, nxSplittablePolygon** polygons,
+                             const int count, const int mode) {
+  int index = SelectSplitter(polygons, count, mode);
+  if (index < 0) index = 0;
+  std::vector<nxSplittablePolygon*> frontList(count), backList(count);
+  int frontCount, backCount;
+  Distribute(node, polygons[index], polygons, count, false, frontList.data(), frontCount,
+             backList.data(), backCount);
+  if (frontCount > 0) {
+    node->front = new nxPolygonBspNode;
+    Build(node->front, frontList.data(), frontCount, mode);
+  }
+  if (backCount > 0) {
+    node->back = new nxPolygonBspNode;
+    Build(node->back, backList.data(), backCount, mode);
+  }
+}
+
+void nxPolygonBspTree::Add(nxSplittablePolygon** polygons, const int count, const int mode) {
+  if (count > 0) Add(root, polygons, count, mode);
+}
+
+void nxPolygonBspTree::Add(nxPolygonBspNode* node, nxSplittablePolygon** polygons,
+                           const int count, const int mode) {
+  nxSplittablePolygon* splitter;
+  if (node->count > 0) {
+    splitter = node->polygons[0];
+  } else {
+    const int index = SelectSplitter(polygons, count, mode);
+    splitter = polygons[index < 0 ? 0 : index];
+  }
+  std::vector<nxSplittablePolygon*> frontList(count), backList(count);
+  int frontCount, backCount;
+  Distribute(node, splitter, polygons, count, true, frontList.data(), frontCount,
+             backList.data(), backCount);
+  if (frontCount > 0) {
+    if (!node->front) node->front = new nxPolygonBspNode;
+    Add(node->front, frontList.data(), frontCount, mode);
+  }
+  if (backCount > 0) {
+    if (!node->back) node->back = new nxPolygonBspNode;
+    Add(node->back, backList.data(), backCount, mode);
+  }
+}
+
+void nxPolygonBspTree::RemoveAdded() { RemoveAdded(root); }
+
+void nxPolygonBspTree::RemoveAdded(nxPolygonBspNode* node) {
+  if (node->firstAdded != -1) {
+    node->count = node->firstAdded;
+    node->firstAdded = -1;
+  }
+  if (node->front) {
+    RemoveAdded(node->front);
+    if (node->front->count == 0) {
+      delete node->front;
+      node->front = nullptr;
+    }
+  }
+  if (node->back) {
+    RemoveAdded(node->back);
+    if (node->back->count == 0) {
+      delete node->back;
+      node->back = nullptr;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walks
+
+void* nxPolygonBspTree::Back2Front(const nxVec3& position, nxBspCallback callback, void* data) {
+  return Back2Front(root, position, callback, data);
+}
+
+void* nxPolygonBspTree::Front2Back(const nxVec3& position, nxBspCallback callback, void* data) {
+  return Front2Back(root, position, callback, data);
+}
+
+void* nxPolygonBspTree::Back2Front(nxPolygonBspNode* node, const nxVec3& position,
+                                   nxBspCallback callback, void* data) {
+  if (node->count == 0) {
+    // Only an empty tree's root holds no polygons.
+    return nullptr;
+  }
+  const bool inFront = node->polygons[0]->GetPlane()->Classify(position) <= 0;
+  nxPolygonBspNode* const farSide = inFront ? node->back : node->front;
+  nxPolygonBspNode* const nearSide = inFront ? node->front : node->back;
+  if (farSide)
+    if (void* r = Back2Front(farSide, position, callback, data)) return r;
+  if (void* r = callback(container, node->polygons, node->count, data)) return r;
+  if (nearSide)
+    if (void* r = Back2Front(nearSide, position, callback, data)) return r;
+  return nullptr;
+}
+
+void* nxPolygonBspTree::Front2Back(nxPolygonBspNode* node, const nxVec3& position,
+                                   nxBspCallback callback, void* data) {
+  if (node->count == 0) return nullptr;
+  const bool inFront = node->polygons[0]->GetPlane()->Classify(position) <= 0;
+  nxPolygonBspNode* const nearSide = inFront ? node->front : node->back;
+  nxPolygonBspNode* const farSide = inFront ? node->back : node->front;
+  if (nearSide)
+    if (void* r = Front2Back(nearSide, position, callback, data)) return r;
+  if (void* r = callback(container, node->polygons, node->count, data)) return r;
+  if (farSide)
+    if (void* r = Front2Back(farSide, position, callback, data)) return r;
+  return nullptr;
+}

@@ -1,0 +1,101 @@
+// A BSP tree over splittable polygons: walked back to front for overdraw without a depth buffer,
+// or front to back for the coverage buffer and for segment tests. Besides the build, polygons
+// can be added for one frame (the box polygons of moving objects) and removed again.
+#ifndef NX_ENGINE_BSPTREE_H
+#define NX_ENGINE_BSPTREE_H
+
+#include "geom/vector3.h"
+
+class nxSplittablePolygon;
+
+// Splitter choice when building or adding.
+enum {
+  NX_BSP_MINIMIZE_SPLITS = 1,
+  NX_BSP_MOST_ON_SPLITTER = 2,
+  NX_BSP_RANDOM = 3,
+  NX_BSP_ALMOST_MINIMIZE_SPLITS = 4,
+  NX_BSP_BALANCED = 5,
+  NX_BSP_ALMOST_BALANCED = 6
+};
+
+// Called once per node with the node's polygons; a non-null result ends the walk and is
+// returned by it.
+typedef void* (*nxBspCallback)(void* container, nxSplittablePolygon** polygons, int count,
+                               void* data);
+
+// A node's polygons all lie in one plane, that of its first polygon. Front is the side where
+// that plane's value is negative.
+class nxPolygonBspNode {
+ public:
+  nxPolygonBspNode() = default;
+  nxPolygonBspNode(const nxPolygonBspNode&) = delete;
+  nxPolygonBspNode& operator=(const nxPolygonBspNode&) = delete;
+  ~nxPolygonBspNode();
+
+  nxSplittablePolygon** GetPolygons() const { return polygons; }
+  int GetCount() const { return count; }
+  // -1, or the index of the first polygon added after the build.
+  int GetFirstAdded() const { return firstAdded; }
+  const nxPolygonBspNode* GetFront() const { return front; }
+  const nxPolygonBspNode* GetBack() const { return back; }
+
+ private:
+  friend class nxPolygonBspTree;
+  void AddPolygon(nxSplittablePolygon* polygon);
+
+  nxSplittablePolygon** polygons = nullptr;
+  int count = 0;
+  int capacity = 0;
+  int firstAdded = -1;
+  nxPolygonBspNode* front = nullptr;
+  nxPolygonBspNode* back = nullptr;
+};
+
+class nxPolygonBspTree {
+ public:
+  // Builds over the polygons (the array is copied). The container is only handed back to the
+  // walk callbacks. An unknown mode builds with the first polygon of each list as splitter.
+  nxPolygonBspTree(void* container, nxSplittablePolygon** polygons, int count, int mode);
+  nxPolygonBspTree(const nxPolygonBspTree&) = delete;
+  nxPolygonBspTree& operator=(const nxPolygonBspTree&) = delete;
+  // Deletes the nodes; never the polygons (parts made by splitting belong to the polygon that
+  // made them).
+  ~nxPolygonBspTree();
+
+  // Inserts polygons into the built tree until the next RemoveAdded.
+  void Add(nxSplittablePolygon** polygons, int count, int mode);
+  // Removes everything inserted by Add since the build or the previous RemoveAdded.
+  void RemoveAdded();
+
+  // Visit the nodes farthest first or nearest first as seen from the position (in the tree's
+  // space); the callback's first non-null result ends the walk and is returned, else null.
+  void* Back2Front(const nxVec3& position, nxBspCallback callback, void* data);
+  void* Front2Back(const nxVec3& position, nxBspCallback callback, void* data);
+
+  const nxPolygonBspNode* GetRoot() const { return root; }
+  void* GetContainer() const { return container; }
+
+  // The splitter's index among the polygons for the mode, or -1 for an unknown mode or no
+  // polygons. The random modes use the C library's random numbers.
+  static int SelectSplitter(nxSplittablePolygon** polygons, int count, int mode);
+
+ private:
+  void Build(nxPolygonBspNode* node, nxSplittablePolygon** polygons, int count, int mode);
+  void Add(nxPolygonBspNode* node, nxSplittablePolygon** polygons, int count, int mode);
+  // Sorts the polygons by the splitter: in its plane to the node (marking them added when
+  // added is set), the rest to the front and back lists, splitting where needed.
+  void Distribute(nxPolygonBspNode* node, nxSplittablePolygon* splitter,
+                  nxSplittablePolygon** polygons, int count, bool added,
+                  nxSplittablePolygon** frontList, int& frontCount,
+                  nxSplittablePolygon** backList, int& backCount);
+  static void RemoveAdded(nxPolygonBspNode* node);
+  void* Back2Front(nxPolygonBspNode* node, const nxVec3& position, nxBspCallback callback,
+                   void* data);
+  void* Front2Back(nxPolygonBspNode* node, const nxVec3& position, nxBspCallback callback,
+                   void* data);
+
+  nxPolygonBspNode* root;
+  void* container;
+};
+
+#endif

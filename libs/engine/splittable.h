@@ -1,0 +1,34 @@
+// What the polygon BSP tree needs of the polygons it sorts: a plane, classification against
+// another polygon's plane and splitting along a plane.
+#ifndef NX_ENGINE_SPLITTABLE_H
+#define NX_ENGINE_SPLITTABLE_H
+
+#include "geom/plane3.h"
+
+// Classify results.
+enum {
+  NX_POLY_SAME_PLANE = 0,
+  NX_POLY_FRONT = 1,  // nothing on the positive side
+  NX_POLY_BACK = 2,   // positive side and on the plane only
+  NX_POLY_SPLIT = 3   // both sides
+};
+
+// GetType results.
+enum { NX_SPLITTABLE_POLYGON3D = 1, NX_SPLITTABLE_BBOX = 2 };
+
+class nxSplittablePolygon {
+ public:
+  // The world-space plane.
+  virtual nxPlane3* GetPlane() = 0;
+  virtual int Classify(nxSplittablePolygon* other) = 0;
+  // front: the part on the visible (negative) side, back: the part on the positive side.
+  virtual void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A,
+                              float B, float C, float D) = 0;
+  virtual bool SamePlane(nxSplittablePolygon* other) = 0;
+  virtual int GetType() = 0;
+
+ protected:
+  ~nxSplittablePolygon() = default;
+};
+
+#endif
