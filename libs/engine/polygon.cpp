@@ -1,0 +1,506 @@
+#include "engine/polygon.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/globals.h"
+#include "engine/polyplane.h"
+#include "engine/polyset.h"
+#include "engine/texture.h"
+#include "system/system.h"
+
+NX_OBJECT_DEFINE(nxPolygon3D, nxObject)
+
+namespace {
+
+// Every failed check here is followed by the fatal-error hook; when that returns, the
+// operation writes nothing.
+void Fail() { FatalErrorHandler(0, true); }
+
+float ClampColor(float c) { return c > 2.0f ? 2.0f : c; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shading
+
+nxLightmapShaded::nxLightmapShaded() = default;
+
+// The lighting pass gives the lightmaps; the polygon textures go with this object.
+nxLightmapShaded::~nxLightmapShaded() = default;
+
+nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) { return &textures[Level(level)]; }
+
+nxGouraudShaded::~nxGouraudShaded() {
+  delete[] Uv_coords;
+  FreeColors();
+}
+
+void nxGouraudShaded::FreeColors() {
+  delete[] colors;
+  delete[] static_colors;
+  colors = static_colors = nullptr;
+}
+
+void nxGouraudShaded::Setup(int n) {
+  if (n == numVertices) return;
+  const bool hadColors = colors || static_colors;
+  delete[] Uv_coords;
+  Uv_coords = nullptr;
+  FreeColors();
+  numVertices = n;
+  if (n <= 0) return;
+  Uv_coords = new nxVec2[n];
+  if (hadColors) {
+    colors = new nxVec3[n];
+    static_colors = new nxVec3[n];
+  }
+}
+
+void nxGouraudShaded::SetGouraud(bool on) {
+  if (!on) {
+    FreeColors();
+    return;
+  }
+  if (colors && static_colors) return;
+  if (numVertices < 0) {
+    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Setup was not called yet for nxGouraudShaded!\n");
+    Fail();
+    return;
+  }
+  FreeColors();
+  if (numVertices == 0) return;
+  colors = new nxVec3[numVertices];
+  static_colors = new nxVec3[numVertices];
+}
+
+namespace {
+// Reports a missing array or a bad index; true when the entry may be written.
+bool CheckEntry(const char* op, const void* array, const char* arrayName, int i, int count) {
+  if (!array) {
+    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "%s: %s is NULL!\n", op, arrayName);
+    Fail();
+    return false;
+  }
+  if (i < 0 || i >= count) {
+    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "%s: Index %d is out of bounds (>= %d)!\n", op, i, count);
+    Fail();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void nxGouraudShaded::SetUV(int i, float u, float v) {
+  if (!CheckEntry("SetUV", Uv_coords, "Uv_coords", i, numVertices)) return;
+  Uv_coords[i].x = u;
+  Uv_coords[i].y = v;
+}
+
+void nxGouraudShaded::SetColor(int i, float r, float g, float b) {
+  if (!CheckEntry("SetColor", static_colors, "static_colors", i, numVertices)) return;
+  static_colors[i].Set(r, g, b);
+}
+
+void nxGouraudShaded::SetDynamicColor(int i, float r, float g, float b) {
+  if (!CheckEntry("SetDynamicColor", colors, "colors", i, numVertices)) return;
+  colors[i].Set(r, g, b);
+}
+
+void nxGouraudShaded::AddColor(int i, float r, float g, float b) {
+  if (!CheckEntry("AddColor", static_colors, "static_colors", i, numVertices)) return;
+  nxVec3& c = static_colors[i];
+  c.Set(ClampColor(c.x + r), ClampColor(c.y + g), ClampColor(c.z + b));
+}
+
+void nxGouraudShaded::AddDynamicColor(int i, float r, float g, float b) {
+  if (!CheckEntry("AddDynamicColor", colors, "colors", i, numVertices)) return;
+  nxVec3& c = colors[i];
+  c.Set(ClampColor(c.x + r), ClampColor(c.y + g), ClampColor(c.z + b));
+}
+
+void nxGouraudShaded::ResetDynamicColor(int i) {
+  if (!CheckEntry("ResetDynamicColor", static_colors, "static_colors", i, numVertices)) return;
+  if (!CheckEntry("ResetDynamicColor", colors, "colors", i, numVertices)) return;
+  colors[i] = static_colors[i];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+nxPolygon3D::nxPolygon3D(nxTextureHandle* t) {
+  SetTextureType(NX_TEXTURE_TYPE_LIGHTMAP);
+  if (t) SetTexture(t);
+}
+
+nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
+    : nxObject(),
+      parent(source.parent),
+      sector(source.sector),
+      portal(source.portal),
+      deletePortal(false),
+      plane(source.plane),
+      deletePlane(false),
+      texture(source.texture),
+      cosinusFactor(source.cosinusFactor),
+      flatColor(source.flatColor),
+      dirty(false),
+      txt_info(source.txt_info),
+      deleteTxtInfo(false),
+      flags(source.flags),
+      base(source.base ? source.base : &source) {
+  if (const char* name = source.GetName()) nxNameObject::AddName(this, name);
+  source.split = true;
+}
+
+nxPolygon3D::~nxPolygon3D() {
+  if (deleteTxtInfo) delete txt_info;
+  if (deletePlane) delete plane;
+  // Portals (and the light patches dynamic lights put here) are given up by their own code
+  // before the polygon goes.
+}
+
+nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {
+  if (!s || s->GetType() != NX_SPLITTABLE_POLYGON3D) return nullptr;
+  return reinterpret_cast<nxPolygon3D*>(reinterpret_cast<char*>(static_cast<Splittable*>(s)) -
+                                        nxMemberOffset(&nxPolygon3D::splittable));
+}
+
+nxPolygon3D* nxPolygon3D::FromInterface(nxPolygonInterface* i) {
+  if (!i) return nullptr;
+  return reinterpret_cast<nxPolygon3D*>(reinterpret_cast<char*>(static_cast<Interface*>(i)) -
+                                        nxMemberOffset(&nxPolygon3D::polyInterface));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertices
+
+bool nxPolygon3D::CheckIndex(int index) const {
+  const int count = parent ? parent->GetNumVertices() : 0;
+  if (index < 0) {
+    nxEnginePrintf(NX_MSG_ERROR, "Bad negative vertex index %d!\n", index);
+    Fail();
+    return false;
+  }
+  if (index >= count) {
+    nxEnginePrintf(NX_MSG_ERROR, "Index number %d is too high for a polygon (max=%d)!\n", index,
+                   count);
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+int nxPolygon3D::AddVertex(int index) {
+  if (!CheckIndex(index)) return -1;
+  vertices.AddIndex(index);
+  return vertices.GetNumIndices() - 1;
+}
+
+int nxPolygon3D::AddVertexXYZ(float x, float y, float z) {
+  // Only a polygon of a set has vertices to share.
+  if (!parent) return -1;
+  const int index = parent->AddVertexSmart(x, y, z);
+  AddVertex(index);
+  return index;
+}
+
+int nxPolygon3D::AddVertexVector(const nxVec3& v) { return AddVertexXYZ(v.x, v.y, v.z); }
+
+nxVec3& nxPolygon3D::Vcam(int i) const { return parent->Vcam(vertices.GetIndex(i)); }
+nxVec3& nxPolygon3D::Vobj(int i) const { return parent->Vobj(vertices.GetIndex(i)); }
+nxVec3& nxPolygon3D::Vwor(int i) const { return parent->Vwor(vertices.GetIndex(i)); }
+
+// ---------------------------------------------------------------------------------------------
+// Plane and texture space
+
+nxVec3 nxPolygon3D::ComputeNormal() const {
+  float A = 0, B = 0, C = 0;
+  const int n = GetNumVertices();
+  for (int i = 0; i < n; i++) {
+    const nxVec3& p = Vwor(i == 0 ? n - 1 : i - 1);
+    const nxVec3& c = Vwor(i);
+    A += (c.y - p.y) * (c.z + p.z);
+    B += (c.z - p.z) * (c.x + p.x);
+    C += (c.x - p.x) * (c.y + p.y);
+  }
+  float length = sqrtf(A * A + B * B + C * C);
+  if (length < 1e-6f) length = 1e-6f;
+  return nxVec3(A / length, B / length, C / length);
+}
+
+void nxPolygon3D::ComputePlane() {
+  if (!plane) return;
+  const nxVec3 n = ComputeNormal();
+  const float D = GetNumVertices() > 0 ? -(n * Vobj(0)) : 0.0f;
+  plane->SetObjectAndWorldPlane(nxPlane3(n, D));
+}
+
+void nxPolygon3D::NewOwnedPlane() {
+  if (deletePlane) delete plane;
+  plane = new nxPolyPlane();
+  deletePlane = true;
+  ComputePlane();
+}
+
+void nxPolygon3D::SetTextureSpaceAxes(float ox, float oy, float oz, float x1, float y1, float z1,
+                                      float l1, float x2, float y2, float z2, float l2) {
+  NewOwnedPlane();
+  plane->SetTextureSpaceAxes(ox, oy, oz, x1, y1, z1, l1, x2, y2, z2, l2);
+}
+
+void nxPolygon3D::SetTextureSpaceXYZ(float ox, float oy, float oz, float x1, float y1, float z1,
+                                     float l) {
+  NewOwnedPlane();
+  plane->SetTextureSpaceNormal(ox, oy, oz, x1, y1, z1, l);
+}
+
+void nxPolygon3D::SetTextureSpaceVectors(const nxVec3& o, const nxVec3& p1, float l) {
+  NewOwnedPlane();
+  plane->SetTextureSpaceNormal(o, p1, l);
+}
+
+void nxPolygon3D::SetTextureSpace(const nxMat3& m, const nxVec3& v) {
+  NewOwnedPlane();
+  plane->SetTextureSpace(m, v);
+}
+
+void nxPolygon3D::SetPolyPlane(nxPolyPlane* p) {
+  if (deletePlane) delete plane;
+  plane = p;
+  deletePlane = false;
+  ComputePlane();
+}
+
+void nxPolygon3D::SetPolyPlane(nxPolygon3D* other) { SetPolyPlane(other->GetPlane()); }
+
+void nxPolygon3D::ObjectToWorld(const nxReversibleTransform& objectToWorld) {
+  if (plane && GetNumVertices() > 0) plane->ObjectToWorld(objectToWorld, Vwor(0));
+}
+
+nxPlane3* nxPolygon3D::GetPolyPlane() { return plane ? plane->GetWorldPlane() : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Texture and shading
+
+nxDriverTexture* nxPolygon3D::GetTextureHandle() const {
+  return texture ? texture->GetDriverHandle() : nullptr;
+}
+
+void nxPolygon3D::SetTextureType(int type) {
+  if (txt_info && txt_info->GetTextureType() == type) return;
+  if (deleteTxtInfo) delete txt_info;
+  txt_info = nullptr;
+  deleteTxtInfo = true;
+  if (type == NX_TEXTURE_TYPE_LIGHTMAP)
+    txt_info = new nxLightmapShaded();
+  else if (type == NX_TEXTURE_TYPE_GOURAUD)
+    txt_info = new nxGouraudShaded();
+}
+
+nxGouraudShaded* nxPolygon3D::GetGouraudInfo() const {
+  return GetTextureType() == NX_TEXTURE_TYPE_GOURAUD ? static_cast<nxGouraudShaded*>(txt_info)
+                                                     : nullptr;
+}
+
+nxLightmapShaded* nxPolygon3D::GetLightmapInfo() const {
+  return GetTextureType() == NX_TEXTURE_TYPE_LIGHTMAP ? static_cast<nxLightmapShaded*>(txt_info)
+                                                      : nullptr;
+}
+
+nxPolygonLightmap* nxPolygon3D::GetLightmap() const {
+  const nxLightmapShaded* const info = GetLightmapInfo();
+  return info ? info->GetLightmap(0) : nullptr;
+}
+
+void nxPolygon3D::BindPolyTextures() {
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (!info) return;
+  for (int level = 0; level < 4; level++) {
+    nxPolygonTexture* const t = info->GetPolyTexture(level);
+    t->SetPolygon(this);
+    t->SetTextureHandle(texture);
+    t->SetMipmapLevel(level);
+    t->SetLightmap(nullptr);
+    info->SetLightmap(level, nullptr);
+    t->CreateBoundingTextureBox();
+  }
+}
+
+void nxPolygon3D::SetFlatColor(float r, float g, float b) {
+  flatColor.Set(r, g, b);
+  flags |= NX_POLY_FLATCOL;
+}
+
+void nxPolygon3D::SetPortal(nxPortal* p) {
+  portal = p;
+  deletePortal = p != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray and segment tests
+
+bool nxPolygon3D::IntersectRay(const nxVec3& start, const nxVec3& end) {
+  if (!plane) return false;
+  const float ds = plane->Classify(start);
+  if (ds > 0) return false;
+  if (std::fabs(ds - plane->Classify(end)) < 1e-6f) return false;
+  const nxVec3 dir = end - start;
+  const int n = GetNumVertices();
+  for (int i = 0; i < n; i++) {
+    const nxVec3& p = Vwor(i == 0 ? n - 1 : i - 1);
+    const nxVec3& c = Vwor(i);
+    if (dir * ((start - p) % (start - c)) > 0) return false;
+  }
+  return true;
+}
+
+bool nxPolygon3D::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
+                                   float* pr) {
+  if (!IntersectRay(start, end)) return false;
+  return plane->IntersectSegment(start, end, point, pr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splittable polygon
+
+nxPlane3* nxPolygon3D::Splittable::GetPlane() { return FromSplittable(this)->GetPolyPlane(); }
+
+bool nxPolygon3D::Splittable::SamePlane(nxSplittablePolygon* other) {
+  const nxPlane3* const a = GetPlane();
+  const nxPlane3* const b = other->GetPlane();
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return std::fabs(a->A - b->A) < 0.001f && std::fabs(a->B - b->B) < 0.001f &&
+         std::fabs(a->C - b->C) < 0.001f && std::fabs(a->D - b->D) < 0.001f;
+}
+
+int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
+  if (SamePlane(other)) return NX_POLY_SAME_PLANE;
+  const nxPlane3* const p = other->GetPlane();
+  const nxPolygon3D* const self = FromSplittable(this);
+  int front = 0, back = 0;
+  for (int i = 0; i < self->GetNumVertices(); i++) {
+    float d = p->Classify(self->Vwor(i));
+    if (std::fabs(d) < 1e-6f) d = 0;
+    if (d > 0) back++;
+    if (d < 0) front++;
+  }
+  if (back == 0) return NX_POLY_FRONT;
+  return front > 0 ? NX_POLY_SPLIT : NX_POLY_BACK;
+}
+
+void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
+                                             nxSplittablePolygon** back, float A, float B,
+                                             float C, float D) {
+  nxPolygon3D* const self = FromSplittable(this);
+  nxPolygon3D* const first = new nxPolygon3D(*self);
+  nxPolygon3D* const second = new nxPolygon3D(*self);
+  *front = first->GetSplittable();
+  *back = second->GetSplittable();
+  first->Reset();
+  second->Reset();
+  if (self->parent) {
+    self->parent->AddPolygon(first);
+    self->parent->AddPolygon(second);
+  }
+  const nxPlane3 plane(A, B, C, D);
+  const int n = self->GetNumVertices();
+  if (n == 0) return;
+  // Copies: adding a point to the set may move its vertex array.
+  nxVec3 p = self->Vwor(n - 1);
+  float dp = plane.Classify(p);
+  if (std::fabs(dp) < 0.001f) dp = 0;
+  for (int i = 0; i < n; i++) {
+    const nxVec3 c = self->Vwor(i);
+    float dc = plane.Classify(c);
+    if (std::fabs(dc) < 0.001f) dc = 0;
+    const bool crosses = (dc > 0 && dp < 0) || (dc < 0 && dp > 0);
+    if (crosses) {
+      const nxVec3 d = c - p;
+      const float t = -plane.Classify(p) / (A * d.x + B * d.y + C * d.z);
+      const nxVec3 x = p + t * d;
+      first->AddVertexVector(x);
+      second->AddVertexVector(x);
+    }
+    if (dc > 0) {
+      second->AddVertexVector(c);
+    } else if (dc < 0) {
+      first->AddVertexVector(c);
+    } else {
+      first->AddVertexVector(c);
+      second->AddVertexVector(c);
+    }
+    p = c;
+    dp = dc;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Driver-facing interface
+
+const nxInterfaceEntry* nxPolygon3D::GetInterfaceTable() const {
+  static const nxInterfaceEntry table[] = {
+      NX_INTERFACE_ENTRY(IID_nxPolygonInterface, nxPolygon3D, polyInterface), NX_INTERFACE_END};
+  return table;
+}
+
+nxResult nxPolygon3D::QueryInterface(const nxIID& iid, void** out) {
+  return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
+}
+
+nxResult nxPolygon3D::Interface::QueryInterface(const nxIID& iid, void** out) {
+  return FromInterface(this)->QueryInterface(iid, out);
+}
+uint32_t nxPolygon3D::Interface::AddRef() {
+  return static_cast<uint32_t>(FromInterface(this)->AddRef());
+}
+uint32_t nxPolygon3D::Interface::Release() {
+  return static_cast<uint32_t>(FromInterface(this)->Release());
+}
+
+nxResult nxPolygon3D::Interface::GetName(const char** name) {
+  *name = FromInterface(this)->GetName();
+  return NX_OK;
+}
+
+nxResult nxPolygon3D::Interface::GetParent(nxPolygonSetInterface** out) {
+  nxPolygonSet* const set = FromInterface(this)->parent;
+  *out = set ? set->GetInterface() : nullptr;
+  if (set) set->AddRef();
+  return NX_OK;
+}
+
+nxResult nxPolygon3D::Interface::GetCameraVertex(int i, nxVec3* vertex) {
+  const nxPolygon3D* const self = FromInterface(this);
+  if (i >= 0 && i < self->GetNumVertices() && self->parent && self->parent->GetCameraVertices())
+    *vertex = self->Vcam(i);
+  return NX_OK;
+}
+
+nxResult nxPolygon3D::Interface::GetPolyTexture(int level, nxPolygonTextureInterface** out) {
+  nxLightmapShaded* const info = FromInterface(this)->GetLightmapInfo();
+  *out = nullptr;
+  if (info) {
+    nxPolygonTexture* const t = info->GetPolyTexture(level);
+    t->AddRef();
+    *out = t->GetInterface();
+  }
+  return NX_OK;
+}
+
+nxResult nxPolygon3D::Interface::IsMipmapOff() {
+  return FromInterface(this)->CheckFlags(NX_POLY_MIPMAP) ? 0 : 1;
+}
+
+nxResult nxPolygon3D::Interface::GetAlpha(int* alpha) {
+  // Portals carry the alpha; the portal code answers for polygons that have one.
+  *alpha = 0;
+  return NX_OK;
+}
+
+nxResult nxPolygon3D::Interface::GetLightmap(nxLightmapInterface** lightmap) {
+  // Lightmaps are made by the lighting pass; until one exists there is nothing to hand out.
+  *lightmap = nullptr;
+  return NX_OK;
+}

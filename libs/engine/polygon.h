@@ -1,0 +1,275 @@
+// The engine's polygon: indices into the vertices of the polygon set that owns it, a plane with
+// texture space, a texture, an optional portal, shading data and flags. The visible side is
+// where the plane value A x + B y + C z + D is negative or zero.
+#ifndef NX_ENGINE_POLYGON_H
+#define NX_ENGINE_POLYGON_H
+
+#include "engine/polytext.h"
+#include "engine/splittable.h"
+#include "geom/indexlist.h"
+#include "geom/matrix3.h"
+#include "geom/plane3.h"
+#include "geom/transform.h"
+#include "geom/vector2.h"
+#include "geom/vector3.h"
+#include "system/iface/polygoniface.h"
+#include "util/object.h"
+
+class nxLightPatch;
+class nxPolygon2D;
+class nxPolygon3D;
+class nxPolygonLightmap;
+class nxPolygonSet;
+class nxPolyPlane;
+class nxPortal;
+class nxSector;
+class nxTextureHandle;
+class nxDriverTexture;
+
+// Polygon flags.
+const int NX_POLY_MIPMAP = 1;
+const int NX_POLY_LIGHTING = 2;
+const int NX_POLY_FLATCOL = 4;
+
+// Texture types.
+const int NX_TEXTURE_TYPE_LIGHTMAP = 1;
+const int NX_TEXTURE_TYPE_GOURAUD = 2;
+
+class nxPolygonShading {
+ public:
+  virtual ~nxPolygonShading() = default;
+  virtual int GetTextureType() const = 0;
+};
+
+// Four polygon textures (mipmap levels 0 to 3), each with its lightmap.
+class nxLightmapShaded : public nxPolygonShading {
+ public:
+  nxLightmapShaded();
+  ~nxLightmapShaded() override;
+  nxLightmapShaded(const nxLightmapShaded&) = delete;
+  nxLightmapShaded& operator=(const nxLightmapShaded&) = delete;
+  int GetTextureType() const override { return NX_TEXTURE_TYPE_LIGHTMAP; }
+
+  // Levels 1, 2, 3 give those; any other value gives level 0.
+  nxPolygonTexture* GetPolyTexture(int level);
+  nxPolygonLightmap* GetLightmap(int level) const { return lightmaps[Level(level)]; }
+  void SetLightmap(int level, nxPolygonLightmap* lm) { lightmaps[Level(level)] = lm; }
+  // The level-0 lightmap came from, or was written to, the lightmap cache.
+  bool IsLightmapUpToDate() const { return upToDate; }
+  void SetLightmapUpToDate(bool on) { upToDate = on; }
+  void SetSpare(int value) { spare = value; }
+
+ private:
+  static int Level(int level) { return level >= 1 && level <= 3 ? level : 0; }
+  nxPolygonTexture textures[4];
+  nxPolygonLightmap* lightmaps[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool upToDate = false;
+  int spare = 0;
+};
+
+// Per-vertex texture coordinates and colours (0 to 2 each, 1 full intensity).
+class nxGouraudShaded : public nxPolygonShading {
+ public:
+  nxGouraudShaded() = default;
+  ~nxGouraudShaded() override;
+  nxGouraudShaded(const nxGouraudShaded&) = delete;
+  nxGouraudShaded& operator=(const nxGouraudShaded&) = delete;
+  int GetTextureType() const override { return NX_TEXTURE_TYPE_GOURAUD; }
+
+  // Sizes the arrays for n vertices (new colour arrays are zero).
+  void Setup(int n);
+  // Switches the colour arrays on (zero-filled) or off.
+  void SetGouraud(bool on);
+  void SetUV(int i, float u, float v);
+  void SetColor(int i, float r, float g, float b);
+  void SetColor(int i, const nxVec3& c) { SetColor(i, c.x, c.y, c.z); }
+  void SetDynamicColor(int i, float r, float g, float b);
+  void SetDynamicColor(int i, const nxVec3& c) { SetDynamicColor(i, c.x, c.y, c.z); }
+  // Each component is clamped at 2.
+  void AddColor(int i, float r, float g, float b);
+  void AddDynamicColor(int i, float r, float g, float b);
+  // The static colour becomes the dynamic one.
+  void ResetDynamicColor(int i);
+
+  int GetNumVertices() const { return numVertices; }
+  nxVec2* GetUVCoords() const { return Uv_coords; }
+  nxVec3* GetColors() const { return colors; }
+  nxVec3* GetStaticColors() const { return static_colors; }
+
+ private:
+  void FreeColors();
+  int numVertices = -1;
+  nxVec2* Uv_coords = nullptr;
+  nxVec3* colors = nullptr;
+  nxVec3* static_colors = nullptr;
+};
+
+class nxPolygon3D : public nxObject {
+ public:
+  NX_OBJECT_DECLARE(nxPolygon3D)
+
+  // Every new polygon starts lightmapped.
+  explicit nxPolygon3D(nxTextureHandle* texture = nullptr);
+  // A fragment for splitting: shares the source's plane, shading and portal without owning them
+  // and marks the source split.
+  nxPolygon3D(nxPolygon3D& source);
+  nxPolygon3D& operator=(const nxPolygon3D&) = delete;
+  ~nxPolygon3D() override;
+
+  // The polygon from its embedded interfaces.
+  static nxPolygon3D* FromSplittable(nxSplittablePolygon* s);
+  static nxPolygon3D* FromInterface(nxPolygonInterface* i);
+  nxSplittablePolygon* GetSplittable() { return &splittable; }
+  nxPolygonInterface* GetInterface() { return &polyInterface; }
+
+  // Vertices. A bad index is refused with a message and the fatal-error hook; AddVertex then
+  // returns -1.
+  int AddVertex(int index);
+  // Merging add to the parent set (a vertex within 1e-6 per coordinate is reused); returns the
+  // index in the set.
+  int AddVertexXYZ(float x, float y, float z);
+  int AddVertexVector(const nxVec3& v);
+  void Reset() { vertices.MakeEmpty(); }
+  int GetNumVertices() const { return vertices.GetNumIndices(); }
+  nxIndexList& GetVertices() { return vertices; }
+  int GetVertexIndex(int i) const { return vertices.GetIndex(i); }
+  nxVec3& Vcam(int i) const;
+  nxVec3& Vobj(int i) const;
+  nxVec3& Vwor(int i) const;
+
+  // Plane (normal over the world vertices, D from the first object vertex) into the polygon's
+  // plane object, as its object and its world plane. Nothing without a plane object.
+  void ComputePlane();
+  // (A, B, C) of unit length pointing away from the visible side.
+  nxVec3 ComputeNormal() const;
+  // Each makes a new owned plane, computes it, then sets its texture space.
+  void SetTextureSpaceAxes(float ox, float oy, float oz, float x1, float y1, float z1, float l1,
+                           float x2, float y2, float z2, float l2);
+  void SetTextureSpaceXYZ(float ox, float oy, float oz, float x1, float y1, float z1, float l);
+  void SetTextureSpaceVectors(const nxVec3& o, const nxVec3& p1, float l);
+  void SetTextureSpace(const nxMat3& m, const nxVec3& v);
+  // Shares the plane (not owned) and recomputes it from this polygon's vertices.
+  void SetPolyPlane(nxPolyPlane* plane);
+  void SetPolyPlane(nxPolygon3D* other);
+  // World plane and texture space from the owning thing's transform.
+  void ObjectToWorld(const nxReversibleTransform& objectToWorld);
+  nxPolyPlane* GetPlane() const { return plane; }
+  nxPlane3* GetPolyPlane();
+
+  void SetTexture(nxTextureHandle* t) { texture = t; }
+  nxTextureHandle* GetTexture() const { return texture; }
+  // The texture's driver handle, null without texture.
+  nxDriverTexture* GetTextureHandle() const;
+
+  // 1 lightmapped, 2 Gouraud; other values leave no type object.
+  void SetTextureType(int type);
+  int GetTextureType() const { return txt_info ? txt_info->GetTextureType() : 0; }
+  nxPolygonShading* GetTextureTypeInfo() const { return txt_info; }
+  nxGouraudShaded* GetGouraudInfo() const;
+  nxLightmapShaded* GetLightmapInfo() const;
+  nxPolygonLightmap* GetLightmap() const;
+  // Binds the four polygon textures of the lightmapped type to this polygon, its texture and
+  // their mipmap levels, clears their lightmaps and computes their texture boxes.
+  void BindPolyTextures();
+
+  // Sets flag bit 4 as well.
+  void SetFlatColor(float r, float g, float b);
+  void SetFlatColor(const nxVec3& c) { SetFlatColor(c.x, c.y, c.z); }
+  void ResetFlatColor() { flags &= ~NX_POLY_FLATCOL; }
+  const nxVec3& GetFlatColor() const { return flatColor; }
+
+  // Stores the portal as owned.
+  void SetPortal(nxPortal* p);
+  nxPortal* GetPortal() const { return portal; }
+
+  // With the view's plane. The first fails for a start behind the plane, a segment parallel
+  // to it or one that passes outside an edge.
+  bool IntersectRay(const nxVec3& start, const nxVec3& end);
+  bool IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point, float* pr);
+
+  int GetFlags() const { return flags; }
+  bool CheckFlags(int mask) const { return (flags & mask) != 0; }
+  void SetFlags(int mask, int value) { flags = (flags & ~mask) | value; }
+  float GetCosinusFactor() const { return cosinusFactor; }
+  void SetCosinusFactor(float f) { cosinusFactor = f; }
+  nxSector* GetSector() const { return sector; }
+  void SetSector(nxSector* s) { sector = s; }
+  nxPolygonSet* GetParent() const { return parent; }
+  void SetParent(nxPolygonSet* p) { parent = p; }
+  nxPolygon3D* GetBasePolygon() const { return base; }
+  bool IsSplit() const { return split; }
+  bool IsDirty() const { return dirty; }
+  void MakeDirty() { dirty = true; }
+  void MakeClean() { dirty = false; }
+  nxLightPatch* GetLightPatches() const { return lightPatches; }
+  void SetLightPatches(nxLightPatch* head) { lightPatches = head; }
+  const char* GetName() const { return nxNameObject::GetName(this); }
+
+  // Drawing (screen polygon code).
+  // Back-face test and clipping against plane (null: none) into the shared camera-space buffer.
+  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3** out, int& count,
+                     bool front);
+  // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
+  bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,
+                     nxPolygon2D& dest, bool mirror);
+
+ private:
+  class Splittable : public nxSplittablePolygon {
+   public:
+    nxPlane3* GetPlane() override;
+    int Classify(nxSplittablePolygon* other) override;
+    void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
+                        float C, float D) override;
+    bool SamePlane(nxSplittablePolygon* other) override;
+    int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+  };
+  class Interface : public nxPolygonInterface {
+   public:
+    nxResult QueryInterface(const nxIID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    nxResult GetName(const char** name) override;
+    nxResult GetParent(nxPolygonSetInterface** parent) override;
+    nxResult GetCameraVertex(int i, nxVec3* vertex) override;
+    nxResult GetPolyTexture(int level, nxPolygonTextureInterface** texture) override;
+    nxResult IsMipmapOff() override;
+    nxResult GetAlpha(int* alpha) override;
+    nxResult GetLightmap(nxLightmapInterface** lightmap) override;
+  };
+  friend class Splittable;
+  friend class Interface;
+
+ public:
+  virtual const nxInterfaceEntry* GetInterfaceTable() const;
+  virtual nxResult QueryInterface(const nxIID& iid, void** out);
+  virtual int AddRef() { return ++refCount; }
+  // Only counts: the polygon set owns the polygon.
+  virtual int Release() { return --refCount; }
+
+ private:
+  void NewOwnedPlane();
+  bool CheckIndex(int index) const;
+
+  nxIndexList vertices{4};
+  nxPolygonSet* parent = nullptr;
+  nxSector* sector = nullptr;
+  nxPortal* portal = nullptr;
+  bool deletePortal = false;
+  nxPolyPlane* plane = nullptr;
+  bool deletePlane = false;
+  nxTextureHandle* texture = nullptr;
+  float cosinusFactor = -1.0f;
+  nxVec3 flatColor;
+  nxLightPatch* lightPatches = nullptr;
+  bool dirty = true;
+  nxPolygonShading* txt_info = nullptr;
+  bool deleteTxtInfo = true;
+  int flags = NX_POLY_MIPMAP | NX_POLY_LIGHTING;
+  nxPolygon3D* base = nullptr;
+  bool split = false;
+  int refCount = 0;
+  Splittable splittable;
+  Interface polyInterface;
+};
+
+#endif

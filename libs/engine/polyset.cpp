@@ -1,0 +1,229 @@
+#include "engine/polyset.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/framestamp.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/renderview.h"
+#include "engine/screenpoly.h"
+#include "geom/clipper.h"
+#include "geom/polygon2d.h"
+
+NX_OBJECT_DEFINE(nxPolygonSet, nxObject)
+
+nxPolygonSet::nxPolygonSet() {
+  worldVertices.reserve(10);
+  objectVertices.reserve(10);
+  polygons.reserve(6);
+}
+
+nxPolygonSet::~nxPolygonSet() {
+  for (nxPolygon3D* p : polygons) delete p;
+}
+
+nxPolygonSet* nxPolygonSet::FromContainer(nxPolygonContainer* c) {
+  return reinterpret_cast<nxPolygonSet*>(reinterpret_cast<char*>(static_cast<Container*>(c)) -
+                                         nxMemberOffset(&nxPolygonSet::container));
+}
+
+nxPolygonSet* nxPolygonSet::FromInterface(nxPolygonSetInterface* i) {
+  return reinterpret_cast<nxPolygonSet*>(reinterpret_cast<char*>(static_cast<SetInterface*>(i)) -
+                                         nxMemberOffset(&nxPolygonSet::setInterface));
+}
+
+int nxPolygonSet::AddVertex(float x, float y, float z) {
+  objectVertices.emplace_back(x, y, z);
+  worldVertices.emplace_back(x, y, z);
+  return GetNumVertices() - 1;
+}
+
+int nxPolygonSet::AddVertexSmart(float x, float y, float z) {
+  for (int i = 0; i < GetNumVertices(); i++) {
+    const nxVec3& v = objectVertices[i];
+    if (std::fabs(v.x - x) < 1e-6f && std::fabs(v.y - y) < 1e-6f && std::fabs(v.z - z) < 1e-6f)
+      return i;
+  }
+  return AddVertex(x, y, z);
+}
+
+nxPolygon3D* nxPolygonSet::NewPolygon(nxTextureHandle* texture) {
+  nxPolygon3D* const p = new nxPolygon3D(texture);
+  p->SetSector(sector);
+  AddPolygon(p);
+  return p;
+}
+
+void nxPolygonSet::AddPolygon(nxPolygon3D* polygon) {
+  polygons.push_back(polygon);
+  polygon->SetParent(this);
+}
+
+nxPolygon3D* nxPolygonSet::GetPolygon(const char* name) const {
+  for (nxPolygon3D* p : polygons) {
+    const char* const n = p->GetName();
+    if (n && name && std::strcmp(n, name) == 0) return p;
+  }
+  return nullptr;
+}
+
+void nxPolygonSet::Container::AddPolygon(nxSplittablePolygon* polygon) {
+  if (nxPolygon3D* const p = nxPolygon3D::FromSplittable(polygon))
+    FromContainer(this)->AddPolygon(p);
+}
+int nxPolygonSet::Container::GetCount() { return FromContainer(this)->GetNumPolygons(); }
+nxSplittablePolygon* nxPolygonSet::Container::GetPolygon(int i) {
+  return FromContainer(this)->GetPolygon(i)->GetSplittable();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera space
+
+void nxPolygonSet::TransformToCamera(const nxReversibleTransform& view) {
+  const int n = GetNumVertices();
+  nxVec3* out;
+  if (cache.frameStamp) {
+    nxFrameStamp& fs = *cache.frameStamp;
+    // Arrays of earlier frames went back to the pool with the frame.
+    if (fs.IsOlderThanFrame(cache.lastStamp)) cache.chain = nullptr;
+    cache.lastStamp = fs.GetStamp();
+    cache.current = nullptr;
+    for (nxCameraVertexArray* a = cache.chain; a; a = a->chainNext)
+      if (a->stamp == cache.lastStamp) {
+        cache.current = a;
+        break;
+      }
+    if (!cache.current) {
+      nxCameraVertexArray* const a = fs.TakeArray();
+      a->stamp = cache.lastStamp;
+      a->chainNext = cache.chain;
+      cache.chain = a;
+      cache.current = a;
+    }
+    cache.current->SetCount(n);
+    out = cache.current->GetVertices();
+  } else {
+    ownCameraVertices.resize(n);
+    out = ownCameraVertices.data();
+  }
+  const nxMat3& m = view.m_o2t;
+  const nxVec3& o = view.v_o2t;
+  for (int i = 0; i < n; i++) out[i] = m * (worldVertices[i] - o);
+  cameraVertices = out;
+}
+
+void nxPolygonSet::RefreshCamera(const nxReversibleTransform& view) {
+  if (cache.frameStamp && cache.current && cameraVertices &&
+      !cache.frameStamp->IsOlderThanFrame(cache.lastStamp) &&
+      cache.current->stamp == cache.frameStamp->GetStamp() &&
+      cache.current->GetCount() == GetNumVertices())
+    return;
+  TransformToCamera(view);
+}
+
+void nxPolygonSet::GetZRange(float& zmin, float& zmax) const {
+  zmin = zmax = 0;
+  if (!cameraVertices || GetNumVertices() == 0) return;
+  zmin = zmax = cameraVertices[0].z;
+  for (int i = 1; i < GetNumVertices(); i++) {
+    if (cameraVertices[i].z < zmin) zmin = cameraVertices[i].z;
+    if (cameraVertices[i].z > zmax) zmax = cameraVertices[i].z;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+nxPolygon3D* nxPolygonSet::IntersectSegment(const nxVec3& start, const nxVec3& end,
+                                            nxVec3& point, float* pr) {
+  for (nxPolygon3D* p : polygons)
+    if (p->IntersectSegment(start, end, point, pr)) return p;
+  return nullptr;
+}
+
+void nxPolygonSet::CreateBoundingBox() {
+  boundingBox.clear();
+  const int n = GetNumVertices();
+  if (n == 0) return;
+  nxVec3 lo = objectVertices[0], hi = objectVertices[0];
+  for (int i = 1; i < n; i++) {
+    const nxVec3& v = objectVertices[i];
+    lo.Set(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+    hi.Set(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+  }
+  for (int corner = 0; corner < 8; corner++)
+    boundingBox.push_back(AddVertexSmart(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                                         corner & 4 ? hi.z : lo.z));
+}
+
+void nxPolygonSet::SetFog(float r, float g, float b, float density) {
+  fog.enabled = true;
+  fog.red = r;
+  fog.green = g;
+  fog.blue = b;
+  fog.density = density;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* view, bool zTest) {
+  // Polygons are drawn one at a time, so one screen polygon serves them all.
+  static nxPolygon2D screen(NX_DRAW_MAX_VERTICES);
+  for (int i = 0; i < count; i++) {
+    nxPolygon3D* const p = list[i];
+    nxPolygonSet* const set = p->GetParent();
+    if (!set || p->IsSplit() || !p->GetPlane()) continue;
+    set->RefreshCamera(*view);
+    nxVec3* clipped;
+    int n;
+    if (!p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
+                          view->GetOrigin(), &clipped, n, true))
+      continue;
+    if (!p->DoPerspective(*view, clipped, n, screen, view->IsMirrored())) continue;
+    if (view->GetClipper() && !screen.ClipAgainst(view->GetClipper())) continue;
+    p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
+    DrawPolygon(p, &screen, view, zTest, p->GetPlane());
+  }
+}
+
+void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxRenderView* view,
+                               bool zTest, nxPolyPlane* plane) {
+  if (nxDrawFunc callback = view->GetCallback()) {
+    callback(view, NX_CALLBACK_POLYGON, polygon);
+    callback(view, NX_CALLBACK_POLYGON2D, polygon2d);
+  }
+  if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
+  FramePolygonsDrawn++;
+  if (view->GetCallback()) return;
+  DrawFilled(*polygon2d, view, polygon, plane, zTest);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interface
+
+const nxInterfaceEntry* nxPolygonSet::GetInterfaceTable() const {
+  static const nxInterfaceEntry table[] = {
+      NX_INTERFACE_ENTRY(IID_nxPolygonSetInterface, nxPolygonSet, setInterface), NX_INTERFACE_END};
+  return table;
+}
+
+nxResult nxPolygonSet::QueryInterface(const nxIID& iid, void** out) {
+  return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
+}
+
+nxResult nxPolygonSet::SetInterface::QueryInterface(const nxIID& iid, void** out) {
+  return FromInterface(this)->QueryInterface(iid, out);
+}
+uint32_t nxPolygonSet::SetInterface::AddRef() {
+  return static_cast<uint32_t>(FromInterface(this)->AddRef());
+}
+uint32_t nxPolygonSet::SetInterface::Release() {
+  return static_cast<uint32_t>(FromInterface(this)->Release());
+}
+nxResult nxPolygonSet::SetInterface::GetName(const char** name) {
+  *name = FromInterface(this)->GetName();
+  return NX_OK;
+}

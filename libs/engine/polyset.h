@@ -1,0 +1,158 @@
+// The base of sectors and things: vertices in object, world and camera space, the polygons that
+// index them, a fog record, and the drawing of the polygons through the 3D driver.
+#ifndef NX_ENGINE_POLYSET_H
+#define NX_ENGINE_POLYSET_H
+
+#include <vector>
+
+#include "geom/plane3.h"
+#include "geom/vector3.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/polygoniface.h"
+#include "util/object.h"
+
+class nxCameraVertexArray;
+class nxFrameStamp;
+class nxPolygon2D;
+class nxPolygon2DStack;
+class nxPolygon3D;
+class nxPolyPlane;
+class nxPolygonSet;
+class nxRenderView;
+class nxReversibleTransform;
+class nxSector;
+class nxSplittablePolygon;
+class nxTextureHandle;
+
+// What the BSP tree needs of the set that holds the polygons it sorts (fragments included).
+class nxPolygonContainer {
+ public:
+  // Appends the polygon and makes the set its parent.
+  virtual void AddPolygon(nxSplittablePolygon* polygon) = 0;
+  virtual int GetCount() = 0;
+  virtual nxSplittablePolygon* GetPolygon(int i) = 0;
+
+ protected:
+  ~nxPolygonContainer() = default;
+};
+
+// Camera-space vertices of a set, kept per camera stamp of a frame stamp. Without a frame stamp
+// the set keeps one array of its own and transforms it on every request.
+struct nxVertexArrayCache {
+  nxFrameStamp* frameStamp = nullptr;
+  uint32_t lastStamp = 0;
+  nxCameraVertexArray* chain = nullptr;
+  nxCameraVertexArray* current = nullptr;
+};
+
+class nxPolygonSet : public nxObject {
+ public:
+  NX_OBJECT_DECLARE(nxPolygonSet)
+
+  nxPolygonSet();
+  nxPolygonSet(const nxPolygonSet&) = delete;
+  nxPolygonSet& operator=(const nxPolygonSet&) = delete;
+  ~nxPolygonSet() override;
+
+  // Appends to the object and the world array; returns the index.
+  int AddVertex(float x, float y, float z);
+  int AddVertex(const nxVec3& v) { return AddVertex(v.x, v.y, v.z); }
+  // The first object vertex within 1e-6 on every axis, else a new one.
+  int AddVertexSmart(float x, float y, float z);
+  int AddVertexSmart(const nxVec3& v) { return AddVertexSmart(v.x, v.y, v.z); }
+  int GetNumVertices() const { return static_cast<int>(objectVertices.size()); }
+  nxVec3& Vwor(int i) { return worldVertices[i]; }
+  nxVec3& Vobj(int i) { return objectVertices[i]; }
+  nxVec3& Vcam(int i) { return cameraVertices[i]; }
+  nxVec3* GetWorldVertices() { return worldVertices.data(); }
+  nxVec3* GetObjectVertices() { return objectVertices.data(); }
+  nxVec3* GetCameraVertices() { return cameraVertices; }
+
+  // A new polygon with the texture, the set's sector and the set as parent.
+  nxPolygon3D* NewPolygon(nxTextureHandle* texture);
+  void AddPolygon(nxPolygon3D* polygon);
+  int GetNumPolygons() const { return static_cast<int>(polygons.size()); }
+  nxPolygon3D* GetPolygon(int i) const { return polygons[i]; }
+  // The first polygon of that name, or null.
+  nxPolygon3D* GetPolygon(const char* name) const;
+  nxPolygon3D** GetPolygons() { return polygons.data(); }
+  nxPolygonContainer* GetContainer() { return &container; }
+
+  // Camera-space vertices: M * (w - o) for the view's matrix and origin, once per camera stamp.
+  void SetFrameStamp(nxFrameStamp* stamp) { cache.frameStamp = stamp; }
+  void TransformToCamera(const nxReversibleTransform& view);
+  // TransformToCamera unless the camera vertices are already those of the current stamp.
+  void RefreshCamera(const nxReversibleTransform& view);
+  // Smallest and largest camera-space z of the vertices.
+  void GetZRange(float& zmin, float& zmax) const;
+
+  // The first polygon in array order that the segment crosses.
+  virtual nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
+                                        float* pr);
+  // The eight corners of the object-space box, added as vertices.
+  void CreateBoundingBox();
+  const int* GetBoundingBox() const { return boundingBox.empty() ? nullptr : boundingBox.data(); }
+
+  // Draws the polygons in the given order, each clipped and projected into one reused screen
+  // polygon.
+  void DrawPolygons(nxPolygon3D** polygons, int count, nxRenderView* view, bool zTest);
+  // One clipped and projected polygon: through the view's callback, or filled.
+  void DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxRenderView* view, bool zTest,
+                   nxPolyPlane* plane);
+
+  nxSector* GetSector() const { return sector; }
+  void SetSector(nxSector* s) { sector = s; }
+  nxPolygonSet* GetNext() const { return next; }
+  void SetNext(nxPolygonSet* n) { next = n; }
+  nxFog& GetFog() { return fog; }
+  bool HasFog() const { return fog.enabled; }
+  void SetFog(float r, float g, float b, float density);
+  void DisableFog() { fog.enabled = false; }
+  int GetDrawDepth() const { return drawDepth; }
+  void SetDrawDepth(int d) { drawDepth = d; }
+  const char* GetName() const { return nxNameObject::GetName(this); }
+
+  nxPolygonSetInterface* GetInterface() { return &setInterface; }
+  virtual const nxInterfaceEntry* GetInterfaceTable() const;
+  virtual nxResult QueryInterface(const nxIID& iid, void** out);
+  // Only count: the set belongs to its world.
+  virtual int AddRef() { return ++refCount; }
+  virtual int Release() { return --refCount; }
+
+ protected:
+  class Container : public nxPolygonContainer {
+   public:
+    void AddPolygon(nxSplittablePolygon* polygon) override;
+    int GetCount() override;
+    nxSplittablePolygon* GetPolygon(int i) override;
+  };
+  class SetInterface : public nxPolygonSetInterface {
+   public:
+    nxResult QueryInterface(const nxIID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    nxResult GetName(const char** name) override;
+  };
+  friend class Container;
+  friend class SetInterface;
+  static nxPolygonSet* FromContainer(nxPolygonContainer* c);
+  static nxPolygonSet* FromInterface(nxPolygonSetInterface* i);
+
+  Container container;
+  nxPolygonSet* next = nullptr;
+  std::vector<nxVec3> worldVertices;
+  std::vector<nxVec3> objectVertices;
+  nxVec3* cameraVertices = nullptr;
+  nxVertexArrayCache cache;
+  std::vector<nxVec3> ownCameraVertices;
+  std::vector<nxPolygon3D*> polygons;
+  nxSector* sector = nullptr;
+  std::vector<int> boundingBox;
+  int lightingPass = -1;
+  nxFog fog{false, 0, 0, 0, 0};
+  int drawDepth = 0;
+  int refCount = 0;
+  SetInterface setInterface;
+};
+
+#endif

@@ -1,0 +1,248 @@
+#include "engine/polytext.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/texture.h"
+
+namespace {
+int Nearest(float x) { return static_cast<int>(lroundf(x)); }
+}  // namespace
+
+nxPolygonTexture* nxPolygonTextureInterfaceImpl::Owner() {
+  return reinterpret_cast<nxPolygonTexture*>(reinterpret_cast<char*>(this) -
+                                             nxMemberOffset(&nxPolygonTexture::iface));
+}
+
+nxResult nxPolygonTextureInterfaceImpl::QueryInterface(const nxIID& iid, void** out) {
+  return Owner()->QueryInterface(iid, out);
+}
+uint32_t nxPolygonTextureInterfaceImpl::AddRef() {
+  return static_cast<uint32_t>(Owner()->AddRef());
+}
+uint32_t nxPolygonTextureInterfaceImpl::Release() {
+  return static_cast<uint32_t>(Owner()->Release());
+}
+nxResult nxPolygonTextureInterfaceImpl::GetDriverTexture(nxDriverTexture** texture) {
+  nxPolygonTexture* const o = Owner();
+  *texture = o->polygon ? o->polygon->GetTextureHandle() : nullptr;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetTexelOffsetU(float* offset) {
+  *offset = Owner()->offsetU;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetTexelOffsetV(float* offset) {
+  *offset = Owner()->offsetV;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetWidth(int* width) {
+  *width = Owner()->width;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetHeight(int* height) {
+  *height = Owner()->height;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetMipmapLevel(int* level) {
+  *level = Owner()->mipmapLevel;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetWidthShift(int* shift) {
+  *shift = Owner()->shiftU;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetSize(int* size) {
+  *size = Owner()->size;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetDriverData(void** data) {
+  *data = Owner()->driverData;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::SetDriverData(void* data) {
+  Owner()->driverData = data;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetSize2(int* size) {
+  *size = Owner()->size;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetLightmapCellSize(int* size) {
+  *size = Owner()->cellSize;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetLightmapCellShift(int* shift) {
+  *shift = Owner()->cellShift;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetTexelMinU(int* u) {
+  *u = Owner()->Imin_u;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetTexelMinV(int* v) {
+  *v = Owner()->Imin_v;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetTextureBox(float* minU, float* minV, float* maxU,
+                                                      float* maxV) {
+  Owner()->GetTextureBox(*minU, *minV, *maxU, *maxV);
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetExactWidth(int* width) {
+  *width = Owner()->exactWidth;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetPolygon(nxPolygonInterface** polygon) {
+  nxPolygon3D* const p = Owner()->polygon;
+  *polygon = p ? p->GetInterface() : nullptr;
+  if (p) p->AddRef();
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::RecalculateDynamicLights(bool* changed) {
+  *changed = Owner()->RecalculateDynamicLights();
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::CreateDirtyMatrix() {
+  Owner()->CreateDirtyMatrix();
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::MarkAllDirty() {
+  Owner()->MarkAllDirty();
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::TestAndCleanCell(int column, int row, bool* wasDirty) {
+  *wasDirty = Owner()->TestAndCleanCell(column, row);
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetLightmap(nxLightmapInterface** lightmap) {
+  // Lightmaps are made by the lighting pass; until one exists the driver draws unlit.
+  *lightmap = nullptr;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetDirtyCount(int* count) {
+  *count = Owner()->dirtyCount;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetDirtyCellSize(int* size) {
+  *size = EngineSubTextureSize;
+  return NX_OK;
+}
+nxResult nxPolygonTextureInterfaceImpl::GetDirtyTracking(bool* tracking) {
+  *tracking = EngineDynLightCache;
+  return NX_OK;
+}
+
+nxPolygonTexture::nxPolygonTexture() = default;
+
+nxPolygonTexture::~nxPolygonTexture() { delete[] dirtyMatrix; }
+
+const nxInterfaceEntry* nxPolygonTexture::GetInterfaceTable() const {
+  static const nxInterfaceEntry table[] = {
+      NX_INTERFACE_ENTRY(IID_nxPolygonTextureInterface, nxPolygonTexture, iface),
+      NX_INTERFACE_END};
+  return table;
+}
+
+nxResult nxPolygonTexture::QueryInterface(const nxIID& iid, void** out) {
+  return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
+}
+
+void nxPolygonTexture::SetLightmapCellSize(int cell) {
+  cellSize = 2;
+  cellShift = 1;
+  for (int shift = 1; shift <= 6; shift++)
+    if (cell == 1 << shift) {
+      cellSize = cell;
+      cellShift = shift;
+    }
+}
+
+void nxPolygonTexture::CreateBoundingTextureBox() {
+  if (!polygon || !polygon->GetPlane()) return;
+  const nxPolyPlane* const plane = polygon->GetPlane();
+  const nxMat3& m = plane->GetWorldToTextureMatrix();
+  const nxVec3& origin = plane->GetWorldToTextureVector();
+  float minU = 1e9f, minV = 1e9f, maxU = -1e9f, maxV = -1e9f;
+  for (int i = 0; i < polygon->GetNumVertices(); i++) {
+    const nxVec3 t = m * (polygon->Vwor(i) - origin);
+    if (t.x < minU) minU = t.x;
+    if (t.x > maxU) maxU = t.x;
+    if (t.y < minV) minV = t.y;
+    if (t.y > maxV) maxV = t.y;
+  }
+  int tw = 0, th = 0;
+  if (textureHandle) {
+    tw = textureHandle->GetImageWidth() >> mipmapLevel;
+    th = textureHandle->GetImageHeight() >> mipmapLevel;
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+  }
+  Imin_u = Nearest(minU * tw);
+  Imin_v = Nearest(minV * th);
+  Imax_u = Nearest(tw * maxU);
+  Imax_v = Nearest(th * maxV);
+  height = Imax_v - Imin_v;
+  exactWidth = Imax_u - Imin_u;
+  width = 1;
+  shiftU = 0;
+  andU = 0;
+  while (width < exactWidth) {
+    width *= 2;
+    shiftU++;
+    andU = andU * 2 + 1;
+  }
+  offsetU = minU * tw;
+  offsetV = minV * th;
+  fdu = Nearest(offsetU * 65536);
+  fdv = Nearest(offsetV * 65536);
+  fminU = minU;
+  fminV = minV;
+  fmaxU = maxU;
+  fmaxV = maxV;
+  size = (height + 6) * width;
+}
+
+void nxPolygonTexture::GetTextureBox(float& minU, float& minV, float& maxU, float& maxV) const {
+  minU = fminU;
+  minV = fminV;
+  maxU = fmaxU;
+  maxV = fmaxV;
+}
+
+bool nxPolygonTexture::RecalculateDynamicLights() {
+  if (!dirtyFlag || !lightmap) return false;
+  dirtyFlag = 0;
+  return true;
+}
+
+void nxPolygonTexture::CreateDirtyMatrix() {
+  if (EngineSubTextureSize <= 0) return;
+  const int columns = width / EngineSubTextureSize + 1;
+  const int rows = height / EngineSubTextureSize + 1;
+  if (dirtyMatrix && columns == dirtyW && rows == dirtyH) return;
+  delete[] dirtyMatrix;
+  dirtyW = columns;
+  dirtyH = rows;
+  dirtySize = columns * rows;
+  dirtyMatrix = new uint8_t[dirtySize];
+  MarkAllDirty();
+}
+
+void nxPolygonTexture::MarkAllDirty() {
+  if (!dirtyMatrix) return;
+  std::memset(dirtyMatrix, 1, dirtySize);
+  dirtyCount = dirtySize;
+}
+
+bool nxPolygonTexture::TestAndCleanCell(int column, int row) {
+  if (!dirtyMatrix || column < 0 || row < 0 || column >= dirtyW || row >= dirtyH) return false;
+  uint8_t& cell = dirtyMatrix[row * dirtyW + column];
+  if (!cell) return false;
+  cell = 0;
+  dirtyCount--;
+  return true;
+}

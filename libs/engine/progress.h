@@ -1,0 +1,45 @@
+// Console indicators of the lighting pass: a percentage scale for a known number of steps and a
+// turning character for work of unknown length. Both print through nxEnginePrintf.
+#ifndef NX_ENGINE_PROGRESS_H
+#define NX_ENGINE_PROGRESS_H
+
+class nxProgressMeter {
+ public:
+  explicit nxProgressMeter(int total);
+  virtual ~nxProgressMeter() = default;
+
+  // One step done: prints the 2 % ticks it reaches ("%d%%" at every tenth, a dot between).
+  void Step();
+
+  int GetMessageType() const { return type; }
+  void SetMessageType(int t) { type = t; }
+
+ private:
+  int type = 4;
+  int total;
+  int current = 0;
+  int nextTick = 0;
+};
+
+class nxProgressPulse {
+ public:
+  nxProgressPulse() = default;
+  virtual ~nxProgressPulse();
+
+  // Shows the next of "-\|/", replacing the one shown.
+  void Step();
+  // Removes the character shown.
+  void Erase();
+  // Erase, and start again at the first character.
+  void Reset();
+
+  int GetMessageType() const { return type; }
+  void SetMessageType(int t) { type = t; }
+
+ private:
+  int type = 4;
+  int state = 0;
+  bool drawn = false;
+};
+
+#endif

@@ -1,0 +1,87 @@
+// The per-frame copy of the camera that the drawing code works with, with the view's clipper,
+// drivers, clip plane, draw callback and fog volumes.
+#ifndef NX_ENGINE_RENDERVIEW_H
+#define NX_ENGINE_RENDERVIEW_H
+
+#include "engine/camera.h"
+#include "geom/plane3.h"
+#include "system/iface/driver3d.h"
+
+class nxClipper;
+class nxDriver2D;
+class nxPolygon3D;
+class nxRenderView;
+
+// What a draw callback is handed.
+enum {
+  NX_CALLBACK_POLYGON = 1,
+  NX_CALLBACK_POLYGON2D = 2,
+  NX_CALLBACK_SPRITE = 3,
+  NX_CALLBACK_SECTOR = 4,
+  NX_CALLBACK_SECTOR_END = 5,
+  NX_CALLBACK_THING = 6,
+  NX_CALLBACK_THING_END = 7
+};
+
+// A view with a callback rasterizes nothing, draws no fog and makes no halos.
+typedef void (*nxDrawFunc)(nxRenderView* view, int type, void* object);
+
+// A fog volume the view passes through (camera space).
+struct nxFogVolume {
+  nxFogVolume* next;
+  nxPlane3 entryPlane;
+  // The top volume's exit plane is the plane of the polygon being drawn.
+  nxPlane3 exitPlane;
+  // False inside the viewer's own volume.
+  bool useEntryPlane;
+  const nxFog* fog;
+};
+
+class nxRenderView : public nxCamera {
+ public:
+  nxRenderView();
+  explicit nxRenderView(const nxCamera& camera);
+  nxRenderView(const nxCamera& camera, nxClipper* view, nxDriver3D* g3d, nxDriver2D* g2d);
+  ~nxRenderView() override;
+
+  // The 2D driver is asked from the 3D driver.
+  void SetDriver3D(nxDriver3D* driver);
+  nxDriver3D* GetDriver3D() const { return g3d; }
+  nxDriver2D* GetDriver2D() const { return g2d; }
+  void SetClipper(nxClipper* c) { view = c; }
+  nxClipper* GetClipper() const { return view; }
+
+  nxPolygon3D* GetPortalPolygon() const { return portalPolygon; }
+  void SetPortalPolygon(nxPolygon3D* p) { portalPolygon = p; }
+
+  const nxPlane3& GetClipPlane() const { return clipPlane; }
+  void SetClipPlane(const nxPlane3& p) { clipPlane = p; }
+  bool IsClipPlaneUsed() const { return doClipPlane; }
+  void UseClipPlane(bool on) { doClipPlane = on; }
+
+  void SetCallback(nxDrawFunc func, void* data) {
+    callback = func;
+    callbackData = data;
+  }
+  nxDrawFunc GetCallback() const { return callback; }
+  void* GetCallbackData() const { return callbackData; }
+
+  nxFogVolume* GetFirstFog() const { return fogInfo; }
+  void SetFirstFog(nxFogVolume* fog) { fogInfo = fog; }
+  bool AddedFogInfo() const { return addedFogInfo; }
+  void SetAddedFogInfo(bool added) { addedFogInfo = added; }
+
+ private:
+  nxClipper* view = nullptr;
+  nxDriver3D* g3d = nullptr;
+  nxDriver2D* g2d = nullptr;
+  nxPolygon3D* portalPolygon = nullptr;
+  nxPlane3 clipPlane{0, 0, 1, -1};
+  bool doClipPlane = false;
+  nxDrawFunc callback = nullptr;
+  void* callbackData = nullptr;
+  nxFogVolume* fogInfo = nullptr;
+  bool addedFogInfo = false;
+};
+
+#endif

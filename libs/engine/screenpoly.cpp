@@ -1,0 +1,589 @@
+#include "engine/screenpoly.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/polyset.h"
+#include "engine/renderview.h"
+#include "geom/polygon2d.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/drivertexture.h"
+
+namespace {
+
+const float kNearLimit = 0.01f;
+const float kFar = 1e6f;
+const int kFogTableSize = 1600;
+
+// The records and the clip buffer are process-wide: each call fills its record and hands it
+// over before the next one.
+nxDrawRecord regularRecord;
+nxDrawRecordFX fxRecord;
+nxFogRecord fogRecord;
+nxVec3 clipBuffer[NX_DRAW_MAX_VERTICES];
+
+float fogTable[kFogTableSize];
+bool fogTableBuilt = false;
+
+void BuildFogTable() {
+  if (fogTableBuilt) return;
+  for (int i = 0; i < kFogTableSize; i++) fogTable[i] = 1.0f - expf(-i / 256.0f);
+  fogTableBuilt = true;
+}
+
+const char* NameOf(const char* name) { return name ? name : ""; }
+
+void TooManyVertices(nxPolygon3D* polygon, int n) {
+  const nxPolygonSet* const set = polygon ? polygon->GetParent() : nullptr;
+  nxEnginePrintf(NX_MSG_DEBUG, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
+                 NameOf(set ? set->GetName() : nullptr),
+                 NameOf(polygon ? polygon->GetName() : nullptr), n, NX_DRAW_MAX_VERTICES);
+}
+
+nxVec2 Project(const nxVec3& v) {
+  const float iz = FieldOfView / v.z;
+  return nxVec2(v.x * iz + FrameShiftX, v.y * iz + FrameShiftY);
+}
+
+}  // namespace
+
+float FogTableEntry(int i) {
+  BuildFogTable();
+  return i >= 0 && i < kFogTableSize ? fogTable[i] : 0.0f;
+}
+
+void AddPerspective(nxPolygon2D& polygon, float x, float y, float z) {
+  const float iz = FieldOfView / z;
+  polygon.AddVertex(x * iz + FrameShiftX, y * iz + FrameShiftY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping and projection
+
+bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVec3** out,
+                                int& count, bool front) {
+  const int n = GetNumVertices();
+  if (!parent || !parent->GetCameraVertices() || !plane) return false;
+  int visible = 0;
+  for (int i = 0; i < n; i++)
+    if (Vcam(i).z >= 0) visible++;
+  if (visible == 0) return false;
+
+  const float v = plane->Classify(viewer);
+  if ((v <= 0) != front && v != 0) return false;
+
+  // Clipping adds at most one vertex.
+  if (n + (clip ? 1 : 0) > NX_DRAW_MAX_VERTICES) {
+    TooManyVertices(this, n + 1);
+    return false;
+  }
+  for (int i = 0; i < n; i++) clipBuffer[i] = Vcam(i);
+  *out = clipBuffer;
+  if (!clip) {
+    count = n;
+    return true;
+  }
+
+  int inside = 0;
+  for (int i = 0; i < n; i++)
+    if (clip->Classify(Vcam(i)) <= 1e-6f) inside++;
+  if (inside == 0) return false;
+  if (inside == n) {
+    count = n;
+    return true;
+  }
+  count = 0;
+  nxVec3 p = Vcam(n - 1);
+  bool pIn = clip->Classify(p) <= 1e-6f;
+  for (int i = 0; i < n; i++) {
+    const nxVec3 c = Vcam(i);
+    const bool cIn = clip->Classify(c) <= 1e-6f;
+    if (pIn != cIn) {
+      const nxVec3 d = c - p;
+      const float t = -clip->Classify(p) / (clip->Normal() * d);
+      clipBuffer[count++] = p + t * d;
+    }
+    if (cIn) clipBuffer[count++] = c;
+    p = c;
+    pIn = cIn;
+  }
+  return true;
+}
+
+namespace {
+
+// Screen direction in which the projection of a -> b runs off as b goes behind the near limit;
+// falls back to the camera-space plane's (A, B), then to b - a.
+bool OffscreenDirection(const nxVec3& a, const nxVec3& b, nxPolyPlane* plane,
+                        const nxReversibleTransform& camera, float& dx, float& dy) {
+  dx = a.z * b.x - a.x * b.z;
+  dy = a.z * b.y - b.z * a.y;
+  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
+    plane->WorldToCamera(camera, a);
+    dx = plane->CameraPlane().A;
+    dy = plane->CameraPlane().B;
+    if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
+      dx = b.x - a.x;
+      dy = b.y - a.y;
+    }
+  }
+  // A direction of exactly 0 has no point at the far square.
+  return dx != 0 || dy != 0;
+}
+
+}  // namespace
+
+bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec3* src, int n,
+                                nxPolygon2D& dest, bool mirror) {
+  dest.MakeEmpty();
+  if (n <= 0) return false;
+  int i;
+  for (i = 0; i < n && src[i].z >= kNearLimit; i++) AddPerspective(dest, src[i].x, src[i].y, src[i].z);
+  if (i == n) return true;
+
+  if (GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || CheckFlags(NX_POLY_FLATCOL)) return false;
+
+  int a, b, c, d;
+  // Index of the first vertex that follows the run behind the limit and is not yet projected;
+  // n when every front vertex has been projected.
+  int rest;
+  if (i > 0) {
+    a = i - 1;
+    b = i;
+    int j = i;
+    while (j < n && src[j].z < kNearLimit) j++;
+    c = j - 1;
+    d = j < n ? j : 0;
+    rest = j;
+  } else {
+    int j = 0;
+    while (j < n && src[j].z < kNearLimit) j++;
+    if (j == n) {
+      // Nothing in front: drawn only when it surrounds the view axis, as the whole square.
+      for (int k = 0; k < n; k++) {
+        const nxVec3& p = src[k == 0 ? n - 1 : k - 1];
+        const nxVec3& q = src[k];
+        const float cross = (q.x - p.x) * p.y - (q.y - p.y) * p.x;
+        if (mirror ? cross > -1e-6f : cross <= 1e-6f) return false;
+      }
+      if (!mirror) {
+        dest.AddVertex(-kFar, -kFar);
+        dest.AddVertex(-kFar, kFar);
+        dest.AddVertex(kFar, kFar);
+        dest.AddVertex(kFar, -kFar);
+      } else {
+        dest.AddVertex(kFar, -kFar);
+        dest.AddVertex(kFar, kFar);
+        dest.AddVertex(-kFar, kFar);
+        dest.AddVertex(-kFar, -kFar);
+      }
+      return true;
+    }
+    c = j - 1;
+    d = j;
+    int k = j;
+    while (k < n && src[k].z >= kNearLimit) {
+      AddPerspective(dest, src[k].x, src[k].y, src[k].z);
+      k++;
+    }
+    a = k - 1;
+    b = k < n ? k : 0;
+    rest = n;
+    // A convex polygon crosses the near limit once; a second run cannot be projected.
+    for (; k < n; k++)
+      if (src[k].z >= kNearLimit) return false;
+  }
+  for (int k = rest; k < n; k++)
+    if (src[k].z < kNearLimit) return false;
+
+  const nxVec3& A = src[a];
+  const nxVec3& B = src[b];
+  const nxVec3& C = src[c];
+  const nxVec3& D = src[d];
+
+  float dx, dy;
+  if (!OffscreenDirection(A, B, plane, camera, dx, dy)) return false;
+  const nxVec2 L = *dest.GetLast();
+  nxVec2 E;
+  if (std::fabs(dy) < std::fabs(dx)) {
+    E.x = dx > 0 ? kFar : -kFar;
+    E.y = (E.x - L.x) * dy / dx + L.y;
+  } else {
+    E.y = dy > 0 ? kFar : -kFar;
+    E.x = (E.y - L.y) * dx / dy + L.x;
+  }
+
+  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, dx, dy)) return false;
+  const nxVec2 S = Project(D);
+  nxVec2 N;
+  if (std::fabs(dy) < std::fabs(dx)) {
+    N.x = dx < 0 ? -kFar : kFar;
+    N.y = (N.x - S.x) * dy / dx + S.y;
+  } else {
+    N.y = dy < 0 ? -kFar : kFar;
+    N.x = (N.y - S.y) * dx / dy + S.x;
+  }
+
+  dest.AddVertex(E.x, E.y);
+  int qE, qN;
+  if (!mirror) {
+    qE = E.y < E.x ? 1 : 0;
+    if (E.x < -E.y) qE ^= 3;
+    qN = N.y < N.x ? 1 : 0;
+    if (!(-N.y < N.x)) qN ^= 3;
+    if ((qE == 0 && E.y == E.x) || (qE == 1 && E.y == -E.x)) qE++;
+    if ((qN == 0 && N.x == N.y) || (qN == 1 && -N.x == N.y)) qN++;
+    for (int q = qE; q != qN; q = (q + 1) % 4)
+      dest.AddVertex(q & 2 ? -kFar : kFar, q == 0 || q == 3 ? kFar : -kFar);
+  } else {
+    qE = E.y < E.x ? 3 : 0;
+    if (E.x < -E.y) qE ^= 1;
+    qN = N.y < N.x ? 3 : 0;
+    if (!(-N.y < N.x)) qN ^= 1;
+    if ((qE == 0 && E.y == -E.x) || (qE == 1 && E.y == E.x)) qE++;
+    if ((qN == 0 && -N.x == N.y) || (qN == 1 && N.x == N.y)) qN++;
+    for (int q = qE; q != qN; q = (q + 1) % 4)
+      dest.AddVertex(q & 2 ? kFar : -kFar, q == 0 || q == 3 ? kFar : -kFar);
+  }
+  dest.AddVertex(N.x, N.y);
+  for (int k = rest; k < n; k++) AddPerspective(dest, src[k].x, src[k].y, src[k].z);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fog
+
+namespace {
+
+
+// Adds the fog of every volume the ray to camera-space point (x, y, z) passes through.
+void AccumulateFog(const nxFogVolume* volume, float x, float y, float z, nxDrawFog& entry) {
+  entry = nxDrawFog{0, 0, 0, 0};
+  for (; volume; volume = volume->next) {
+    const nxPlane3& in = volume->entryPlane;
+    const nxPlane3& out = volume->exitPlane;
+    const float zIn = volume->useEntryPlane ? z * (-in.D / (in.A * x + in.B * y + in.C * z)) : 0;
+    const float zOut = z * (-out.D / (out.A * x + out.B * y + out.C * z));
+    const float index = volume->fog->density * 100 * std::fabs(zOut - zIn);
+    // Past the table (or no crossing at all: a plane parallel to the ray) adds no fog.
+    if (!(index >= -0.5f && index < kFogTableSize - 0.5f)) continue;
+    const float f = fogTable[lroundf(index)];
+    const float i0 = entry.intensity;
+    if (i0 == 0) {
+      entry = nxDrawFog{volume->fog->red, volume->fog->green, volume->fog->blue, f};
+    } else {
+      const float ir = i0 + f - i0 * f;
+      entry.r = (f * volume->fog->red + i0 * entry.r + i0 * f * entry.r) / ir;
+      entry.g = (f * volume->fog->green + i0 * entry.g + i0 * f * entry.g) / ir;
+      entry.b = (f * volume->fog->blue + i0 * entry.b + i0 * f * entry.b) / ir;
+      entry.intensity = ir;
+    }
+  }
+}
+
+}  // namespace
+
+void FillFog(nxRenderView* view, nxDrawRecord& record) {
+  const nxFogVolume* const fog = view->GetFirstFog();
+  const int n = record.numVertices;
+  if (!fog || n <= 2) {
+    record.useFog = false;
+    return;
+  }
+  record.useFog = true;
+  BuildFogTable();
+  const nxDrawPlane& p = record.plane;
+  const float inv = record.invAspect;
+  float M, N, O;
+  if (std::fabs(p.D) < 0.01f) {
+    M = N = 0;
+    O = 1 / record.z;
+  } else {
+    M = -p.A * inv / p.D;
+    N = -p.B * inv / p.D;
+    O = -p.C / p.D;
+  }
+  for (int i = 0; i < n; i++) {
+    const float cx = record.vertices[i].sx - FrameShiftX;
+    const float cy = record.vertices[i].sy - FrameShiftY;
+    const float z = 1 / (M * cx + N * cy + O);
+    AccumulateFog(fog, cx * z * inv, cy * z * inv, z, record.fog[i]);
+  }
+}
+
+void FillFogFX(nxRenderView* view, nxDrawRecordFX& record) {
+  const nxFogVolume* const fog = view->GetFirstFog();
+  const int n = record.numVertices;
+  if (!fog || n <= 2) {
+    record.useFog = false;
+    return;
+  }
+  record.useFog = true;
+  BuildFogTable();
+  const float inv = record.invAspect;
+  for (int i = 0; i < n; i++) {
+    const nxDrawVertexFX& v = record.vertices[i];
+    const float cx = v.sx - FrameShiftX;
+    const float cy = v.sy - FrameShiftY;
+    const float z = 1 / v.invZ;
+    AccumulateFog(fog, cx * z * inv, cy * z * inv, z, record.fog[i]);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// FX interpolation
+
+namespace {
+
+int RoundY(float y) { return static_cast<int>(lroundf(y)); }
+
+// Attribute at fraction f from s to e; equal ends give their value exactly.
+float Lerp(float s, float e, float f) { return s == e ? s : s + f * (e - s); }
+
+}  // namespace
+
+void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nxVec2* reference,
+                   bool colors) {
+  nxDrawVertexFX R[3];
+  for (int k = 0; k < 3; k++) {
+    R[k] = record.vertices[k];
+    R[k].sx = reference[k].x;
+    R[k].sy = reference[k].y;
+  }
+  for (int i = 0; i < n; i++) {
+    record.vertices[i].sx = screen[i].x;
+    record.vertices[i].sy = screen[i].y;
+  }
+  if (n == 3 && screen[0].x == reference[0].x && screen[0].y == reference[0].y &&
+      screen[1].x == reference[1].x && screen[1].y == reference[1].y &&
+      screen[2].x == reference[2].x && screen[2].y == reference[2].y)
+    return;
+
+  int t;
+  if (R[1].sy > R[0].sy)
+    t = R[0].sy < R[2].sy ? 0 : 2;
+  else
+    t = R[1].sy < R[2].sy ? 1 : 2;
+  const int l = t == 0 ? 2 : t - 1;
+  const int r = t == 2 ? 0 : t + 1;
+  const bool textured = record.texture != nullptr;
+
+  for (int i = 0; i < n; i++) {
+    nxDrawVertexFX& out = record.vertices[i];
+    const float x = out.sx, y = out.sy;
+    // A vertex of the reference triangle keeps its attributes.
+    int same = -1;
+    for (int k = 0; k < 3; k++)
+      if (x == R[k].sx && y == R[k].sy) same = k;
+    if (same >= 0) {
+      out = R[same];
+      if (!textured) out.u = out.v = 0;
+      if (!colors) out.r = out.g = out.b = 0;
+      continue;
+    }
+    const int Y = RoundY(y);
+    int aStart = t, aEnd = l, bStart = t, bEnd = r;
+    if (RoundY(R[l].sy) < Y) {
+      aStart = l;
+      aEnd = l == 0 ? 2 : l - 1;
+    } else if (RoundY(R[r].sy) < Y) {
+      bStart = r;
+      bEnd = r == 2 ? 0 : r + 1;
+    }
+    auto along = [&](const nxDrawVertexFX& s, const nxDrawVertexFX& e) {
+      float num, den;
+      if (RoundY(s.sy) == RoundY(e.sy)) {
+        num = x - s.sx;
+        den = e.sx - s.sx;
+      } else {
+        num = y - s.sy;
+        den = e.sy - s.sy;
+      }
+      return den != 0 ? num / den : 0.0f;
+    };
+    const nxDrawVertexFX& sA = R[aStart];
+    const nxDrawVertexFX& eA = R[aEnd];
+    const nxDrawVertexFX& sB = R[bStart];
+    const nxDrawVertexFX& eB = R[bEnd];
+    const float fA = along(sA, eA), fB = along(sB, eB);
+    const float xA = sA.sx + fA * (eA.sx - sA.sx);
+    const float xB = sB.sx + fB * (eB.sx - sB.sx);
+    const float across = xB != xA ? (x - xA) / (xB - xA) : 0.0f;
+    auto attribute = [&](float nxDrawVertexFX::*field) {
+      return Lerp(Lerp(sA.*field, eA.*field, fA), Lerp(sB.*field, eB.*field, fB), across);
+    };
+    out.invZ = attribute(&nxDrawVertexFX::invZ);
+    out.u = textured ? attribute(&nxDrawVertexFX::u) : 0;
+    out.v = textured ? attribute(&nxDrawVertexFX::v) : 0;
+    out.r = colors ? attribute(&nxDrawVertexFX::r) : 0;
+    out.g = colors ? attribute(&nxDrawVertexFX::g) : 0;
+    out.b = colors ? attribute(&nxDrawVertexFX::b) : 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, nxPolyPlane* plane,
+                bool zTest) {
+  nxDriver3D* const g3d = view->GetDriver3D();
+  const int n = screen.GetNumVertices();
+  if (!g3d || n <= 0) return;
+  if (n > NX_DRAW_MAX_VERTICES) {
+    TooManyVertices(polygon, n);
+    return;
+  }
+  g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, zTest ? 1 : 0);
+  g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+
+  const nxVec2* const verts = screen.GetVertices();
+  if (polygon->GetTextureType() == NX_TEXTURE_TYPE_GOURAUD ||
+      polygon->CheckFlags(NX_POLY_FLATCOL)) {
+    nxPolygon3D* const P = polygon->GetBasePolygon() ? polygon->GetBasePolygon() : polygon;
+    nxGouraudShaded* const gouraud = P->GetGouraudInfo();
+    if (P->IsDirty()) {
+      // Without light patches the dynamic colours are the static ones; dynamic lights add
+      // their patches on top through the lighting code.
+      if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors())
+        for (int k = 0; k < gouraud->GetNumVertices(); k++) gouraud->ResetDynamicColor(k);
+      P->MakeClean();
+    }
+    if (P->GetNumVertices() < 3 || !P->GetParent() || !P->GetParent()->GetCameraVertices())
+      return;
+    nxVec2 reference[3];
+    for (int k = 0; k < 3; k++) {
+      const nxVec3& v = P->Vcam(k);
+      // The reference triangle must project: a fragment whose base reaches behind the viewer
+      // cannot be interpolated from it.
+      if (v.z < kNearLimit) return;
+      reference[k] = Project(v);
+    }
+    nxDrawRecordFX& rec = fxRecord;
+    rec.numVertices = n;
+    rec.texture = polygon->CheckFlags(NX_POLY_FLATCOL) ? nullptr : polygon->GetTextureHandle();
+    rec.invAspect = InvFieldOfView;
+    for (int k = 0; k < 3; k++) {
+      nxDrawVertexFX& v = rec.vertices[k];
+      v.invZ = 1 / P->Vcam(k).z;
+      v.u = v.v = 0;
+      v.r = v.g = v.b = 0;
+    }
+    if (rec.texture) {
+      if (gouraud && gouraud->GetUVCoords() && gouraud->GetNumVertices() >= 3)
+        for (int k = 0; k < 3; k++) {
+          rec.vertices[k].u = gouraud->GetUVCoords()[k].x;
+          rec.vertices[k].v = gouraud->GetUVCoords()[k].y;
+        }
+      rec.texture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
+    } else {
+      rec.flatR = polygon->GetFlatColor().x;
+      rec.flatG = polygon->GetFlatColor().y;
+      rec.flatB = polygon->GetFlatColor().z;
+    }
+    const bool colors = gouraud && gouraud->GetColors() && gouraud->GetNumVertices() >= 3;
+    if (colors)
+      for (int k = 0; k < 3; k++) {
+        rec.vertices[k].r = gouraud->GetColors()[k].x;
+        rec.vertices[k].g = gouraud->GetColors()[k].y;
+        rec.vertices[k].b = gouraud->GetColors()[k].z;
+      }
+    InterpolateFX(rec, verts, n, reference, colors);
+    g3d->StartPolygonFX(rec.texture, colors ? NX_FX_GOURAUD : 0);
+    FillFogFX(view, rec);
+    g3d->DrawPolygonFX(&rec);
+    g3d->FinishPolygonFX();
+    return;
+  }
+
+  nxDrawRecord& rec = regularRecord;
+  rec.numVertices = n;
+  rec.texture = polygon->GetTextureHandle();
+  rec.invAspect = InvFieldOfView;
+  const bool mirror = view->IsMirrored();
+  for (int i = 0; i < n; i++) {
+    nxDrawVertex& v = rec.vertices[mirror ? n - 1 - i : i];
+    v.sx = verts[i].x;
+    v.sy = verts[i].y;
+  }
+  // The portal code sets a portal polygon's alpha.
+  rec.alpha = 0;
+  rec.mipmap = polygon->CheckFlags(NX_POLY_MIPMAP);
+  rec.z = polygon->GetNumVertices() > 0 ? polygon->Vcam(0).z : 0;
+  nxLightmapShaded* const info = polygon->GetLightmapInfo();
+  for (int k = 0; k < 4; k++)
+    rec.polyTexture[k] = info ? info->GetPolyTexture(k)->GetInterface() : nullptr;
+  rec.cameraToTextureMatrix = &plane->GetCameraToTextureMatrix();
+  rec.cameraToTextureVector = &plane->GetCameraToTextureVector();
+  const nxPlane3& cp = plane->CameraPlane();
+  rec.plane = nxDrawPlane{cp.A, cp.B, cp.C, cp.D};
+  FillFog(view, rec);
+  if (g3d->DrawPolygon(&rec) < 0) {
+    const nxPolygonSet* const set = polygon->GetParent();
+    nxEnginePrintf(NX_MSG_STDOUT, "Drawing polygon '%s/%s' failed!\n",
+                   NameOf(set ? set->GetName() : nullptr), NameOf(polygon->GetName()));
+  }
+}
+
+void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
+             bool mirror, uint32_t id, int fogType) {
+  const int n = screen.GetNumVertices();
+  if (!g3d || n <= 0) return;
+  if (n > NX_DRAW_MAX_VERTICES) {
+    TooManyVertices(polygon, n);
+    return;
+  }
+  nxFogRecord& rec = fogRecord;
+  std::memset(&rec, 0, sizeof(rec));
+  rec.numVertices = n;
+  const nxVec2* const verts = screen.GetVertices();
+  for (int i = 0; i < n; i++) {
+    nxDrawVertex& v = rec.vertices[mirror ? n - 1 - i : i];
+    v.sx = verts[i].x;
+    v.sy = verts[i].y;
+  }
+  rec.invAspect = InvFieldOfView;
+  const nxPlane3& cp = plane->CameraPlane();
+  rec.plane = nxDrawPlane{cp.A, cp.B, cp.C, cp.D};
+  g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
+  g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+  g3d->DrawFogPolygon(id, &rec, fogType);
+}
+
+void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color) {
+  const int n = screen.GetNumVertices();
+  if (!g2d || n <= 0) return;
+  const nxVec2* const v = screen.GetVertices();
+  auto row = [](float y) { return static_cast<float>(FrameHeight - (lroundf(y) + 1)); };
+  for (int i = 0; i < n; i++) {
+    const nxVec2& p = v[i == 0 ? n - 1 : i - 1];
+    const nxVec2& c = v[i];
+    g2d->DrawLine(static_cast<float>(lroundf(p.x)), row(p.y), static_cast<float>(lroundf(c.x)),
+                  row(c.y), color);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack
+
+nxPolygon2DStack::nxPolygon2DStack(int cap)
+    : entries(new Entry[cap > 0 ? cap : 0]), capacity(cap > 0 ? cap : 0) {}
+
+nxPolygon2DStack::~nxPolygon2DStack() { delete[] entries; }
+
+bool nxPolygon2DStack::Push(nxPolygon3D* polygon, nxPolygon2D* screen) {
+  if (count >= capacity) return false;
+  entries[count++] = Entry{polygon, screen};
+  return true;
+}
+
+bool nxPolygon2DStack::Pop(nxPolygon3D*& polygon, nxPolygon2D*& screen) {
+  if (count == 0) return false;
+  count--;
+  polygon = entries[count].polygon;
+  screen = entries[count].screen;
+  return true;
+}

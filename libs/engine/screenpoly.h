@@ -1,0 +1,74 @@
+// Drawing of screen polygons: projection of camera-space points, the driver records of filled,
+// FX and fog polygons with their per-vertex fog, outlines through the 2D driver, and the stack
+// that lets a sector draw collected polygons back to front.
+//
+// Screen coordinates: sx = x * FieldOfView / z + FrameShiftX, sy = y * FieldOfView / z +
+// FrameShiftY, y upward. The records hold NX_DRAW_MAX_VERTICES vertices; a polygon that needs
+// more is not drawn (a debug message says so).
+#ifndef NX_ENGINE_SCREENPOLY_H
+#define NX_ENGINE_SCREENPOLY_H
+
+#include <cstdint>
+
+#include "geom/vector2.h"
+#include "system/iface/drawrecords.h"
+
+class nxDriver2D;
+class nxDriver3D;
+class nxPolygon2D;
+class nxPolygon3D;
+class nxPolyPlane;
+class nxRenderView;
+
+// Appends the projection of a camera-space point (z at least the near limit).
+void AddPerspective(nxPolygon2D& polygon, float x, float y, float z);
+
+// Hands the screen polygon to the 3D driver: an FX record for Gouraud-shaded and flat-coloured
+// polygons, else the regular record with the polygon textures.
+void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, nxPolyPlane* plane,
+                bool zTest);
+// Hands the screen polygon to the driver as part of fog volume id.
+void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
+             bool mirror, uint32_t id, int fogType);
+// The outline, one line per edge, in 2D-driver rows (counted downward).
+void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color);
+
+// Completes an FX record whose first three vertices hold the reference triangle's attributes
+// (1/z, u, v, colours): positions of the n screen vertices and their attributes, interpolated
+// from the reference triangle at the screen positions reference[0..2].
+void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nxVec2* reference,
+                   bool colors);
+// Per-vertex fog of the view's fog volumes; none without volumes or with fewer than 3 vertices.
+void FillFog(nxRenderView* view, nxDrawRecord& record);
+void FillFogFX(nxRenderView* view, nxDrawRecordFX& record);
+
+// Entry i of the fog table: 1 - e^(-i / 256).
+float FogTableEntry(int i);
+
+// (3D polygon, screen polygon) pairs, pushed front to back and popped back to front. Owns
+// neither.
+class nxPolygon2DStack {
+ public:
+  explicit nxPolygon2DStack(int capacity);
+  nxPolygon2DStack(const nxPolygon2DStack&) = delete;
+  nxPolygon2DStack& operator=(const nxPolygon2DStack&) = delete;
+  ~nxPolygon2DStack();
+
+  // False (nothing stored) when the stack is full.
+  bool Push(nxPolygon3D* polygon, nxPolygon2D* screen);
+  // False, outputs untouched, when empty; else the last pair pushed.
+  bool Pop(nxPolygon3D*& polygon, nxPolygon2D*& screen);
+  int GetCount() const { return count; }
+  int GetCapacity() const { return capacity; }
+
+ private:
+  struct Entry {
+    nxPolygon3D* polygon;
+    nxPolygon2D* screen;
+  };
+  Entry* entries;
+  int capacity;
+  int count = 0;
+};
+
+#endif
