@@ -371,6 +371,9 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
   const int l = t == 0 ? 2 : t - 1;
   const int r = t == 2 ? 0 : t + 1;
   const bool textured = record.texture != nullptr;
+  // Twice the signed screen area of the reference triangle.
+  const float area = (R[1].sx - R[0].sx) * (R[2].sy - R[0].sy) -
+                     (R[2].sx - R[0].sx) * (R[1].sy - R[0].sy);
 
   for (int i = 0; i < n; i++) {
     nxDrawVertexFX& out = record.vertices[i];
@@ -385,6 +388,23 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
       if (!colors) out.r = out.g = out.b = 0;
       continue;
     }
+    if (std::fabs(area) > 1e-6f) {
+      // The attributes are affine in screen space over the reference triangle's plane.
+      const float wb = ((x - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (y - R[0].sy)) / area;
+      const float wc = ((R[1].sx - R[0].sx) * (y - R[0].sy) - (x - R[0].sx) * (R[1].sy - R[0].sy)) / area;
+      const float wa = 1 - wb - wc;
+      auto affine = [&](float nxDrawVertexFX::*field) {
+        return wa * R[0].*field + wb * R[1].*field + wc * R[2].*field;
+      };
+      out.invZ = affine(&nxDrawVertexFX::invZ);
+      out.u = textured ? affine(&nxDrawVertexFX::u) : 0;
+      out.v = textured ? affine(&nxDrawVertexFX::v) : 0;
+      out.r = colors ? affine(&nxDrawVertexFX::r) : 0;
+      out.g = colors ? affine(&nxDrawVertexFX::g) : 0;
+      out.b = colors ? affine(&nxDrawVertexFX::b) : 0;
+      continue;
+    }
+    // A reference triangle without area: walk its edges by rows.
     const int Y = RoundY(y);
     int aStart = t, aEnd = l, bStart = t, bEnd = r;
     if (RoundY(R[l].sy) < Y) {

@@ -1,0 +1,149 @@
+// Camera orientation, mapping, field of view and its interface; the render view's defaults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/renderview.h"
+#include "engine_helpers.h"
+
+namespace {
+
+const float kHalfPi = static_cast<float>(M_PI) / 2;
+
+void ExpectNear(const nxVec3& expected, const nxVec3& got) {
+  EXPECT_NEAR(expected.x, got.x, 1e-6);
+  EXPECT_NEAR(expected.y, got.y, 1e-6);
+  EXPECT_NEAR(expected.z, got.z, 1e-6);
+}
+
+void ExpectNear(const nxMat3& a, const nxMat3& b) {
+  ExpectNear(a.Row1(), b.Row1());
+  ExpectNear(a.Row2(), b.Row2());
+  ExpectNear(a.Row3(), b.Row3());
+}
+
+void ExpectOrthonormal(const nxCamera& c) {
+  ExpectNear(nxMat3(), c.GetT2O() * c.GetO2T());
+  ExpectNear(c.GetT2O().GetTranspose(), c.GetO2T());
+  EXPECT_NEAR(1, c.GetT2O().Determinant(), 1e-5);
+}
+
+TEST(Camera, RotateThisAboutUpTurnsForwardToX) {
+  nxCamera c;
+  c.RotateThis(nxVec3(0, 2, 0), kHalfPi);  // the axis need not be of unit length
+  ExpectNear(nxVec3(1, 0, 0), c.GetT2O().Col3());
+  ExpectOrthonormal(c);
+}
+
+TEST(Camera, WorldAndCameraAxesAgreeOnlyBeforeAFirstTurn) {
+  nxCamera a, b;
+  a.RotateWorld(nxVec3(0, 1, 0), 0.7f);
+  b.RotateThis(nxVec3(0, 1, 0), 0.7f);
+  ExpectNear(a.GetT2O(), b.GetT2O());
+
+  nxCamera c, d;
+  c.RotateThis(nxVec3(1, 0, 0), kHalfPi);
+  d.RotateThis(nxVec3(1, 0, 0), kHalfPi);
+  c.RotateWorld(nxVec3(0, 1, 0), kHalfPi);
+  d.RotateThis(nxVec3(0, 1, 0), kHalfPi);
+  EXPECT_GT((c.GetT2O().Col3() - d.GetT2O().Col3()).Norm(), 0.5f);
+  ExpectOrthonormal(c);
+  ExpectOrthonormal(d);
+  // Turning about its own y keeps the camera's up axis.
+  ExpectNear(nxVec3(0, 0, 1), d.GetT2O().Col2());
+}
+
+TEST(Camera, LookAtTable) {
+  struct Case {
+    nxVec3 forward, up;
+    nxMat3 expected;
+  } cases[] = {
+      {{0, 0, 0}, {0, 1, 0}, nxMat3()},
+      {{0, 0, 1}, {0, -1, 0}, nxMat3()},
+      {{0, 0, 5}, {0, 1, 0}, nxMat3(-1, 0, 0, 0, -1, 0, 0, 0, 1)},
+      // Forward along the given up: the fallback up (0, 0, -1) is used.
+      {{0, 3, 0}, {0, 1, 0}, nxMat3(-1, 0, 0, 0, 0, 1, 0, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    nxCamera cam;
+    cam.RotateThis(nxVec3(1, 1, 0), 0.3f);
+    cam.LookAt(c.forward, c.up);
+    ExpectNear(c.expected, cam.GetT2O());
+    ExpectOrthonormal(cam);
+  }
+  nxCamera cam;
+  cam.LookAt(nxVec3(1, 1, 1), nxVec3(0, -1, 0));
+  ExpectNear(nxVec3(1, 1, 1) / sqrtf(3), cam.GetT2O().Col3());
+  ExpectOrthonormal(cam);
+}
+
+TEST(Camera, MappingAndMoves) {
+  nxCamera c;
+  c.RotateThis(nxVec3(0, 1, 0), kHalfPi);
+  c.SetOrigin(nxVec3(1, 2, 3));
+  const nxVec3 p(4, 5, 6);
+  ExpectNear(p, c.This2Other(c.Other2This(p)));
+  ExpectNear(nxVec3(0, 0, 1), c.Other2This(nxVec3(2, 2, 3)));  // one step ahead
+  c.MoveThisUnrestricted(nxVec3(0, 0, 2));
+  ExpectNear(nxVec3(3, 2, 3), c.GetOrigin());
+  c.MoveWorldUnrestricted(nxVec3(0, 1, 0));
+  ExpectNear(nxVec3(3, 3, 3), c.GetOrigin());
+  ExpectNear(nxVec3(1, 0, 0), c.This2OtherRelative(nxVec3(0, 0, 1)));
+}
+
+TEST(Camera, SnapOrientationSnapsTheViewDirection) {
+  nxCamera c;
+  c.RotateThis(nxVec3(0, 1, 0), 0.2f);
+  c.SnapOrientation(0);
+  EXPECT_NEAR(sinf(0.2f), c.GetT2O().m13, 1e-6);
+  c.SnapOrientation(4);
+  ExpectNear(nxVec3(0, 0, 1), c.GetT2O().Col3());
+  ExpectOrthonormal(c);
+}
+
+TEST(Camera, FieldOfViewAndInterface) {
+  nxEngineGlobalsGuard guard;
+  nxCamera::SetFOV(480);
+  EXPECT_EQ(480, nxCamera::GetFOV());
+  EXPECT_FLOAT_EQ(1.0f / 480, InvFieldOfView);
+  nxCamera::SetFOV(0);  // refused: every projection would be infinite
+  EXPECT_EQ(480, nxCamera::GetFOV());
+
+  nxCamera c;
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, c.QueryInterface(IID_nxCameraInterface, &out));
+  nxCameraInterface* const i = static_cast<nxCameraInterface*>(out);
+  EXPECT_EQ(c.GetCameraInterface(), i);
+  float inv = 0;
+  EXPECT_EQ(NX_OK, i->GetInvFOV(&inv));
+  EXPECT_FLOAT_EQ(1.0f / 480, inv);
+  EXPECT_EQ(0u, i->Release());  // the query's reference
+  EXPECT_EQ(-1, c.Release());
+  EXPECT_EQ(0, c.AddRef());
+
+  // A copy answers through its own interface.
+  nxCamera copy(c);
+  ASSERT_EQ(NX_OK, copy.QueryInterface(IID_nxCameraInterface, &out));
+  EXPECT_EQ(copy.GetCameraInterface(), out);
+  EXPECT_EQ(NX_E_NOINTERFACE, c.QueryInterface(IID_nxDriver3D, &out));
+}
+
+TEST(RenderView, StartsFromTheCamera) {
+  nxCamera c;
+  c.SetOrigin(nxVec3(1, 2, 3));
+  c.SetMirrored(true);
+  nxRenderView view(c);
+  ExpectNear(nxVec3(1, 2, 3), view.GetOrigin());
+  EXPECT_TRUE(view.IsMirrored());
+  EXPECT_FALSE(view.IsClipPlaneUsed());
+  EXPECT_EQ(-1.0f, view.GetClipPlane().D);
+  EXPECT_EQ(nullptr, view.GetFirstFog());
+  EXPECT_EQ(nullptr, view.GetCallback());
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, view.QueryInterface(IID_nxCameraInterface, &out));
+  EXPECT_EQ(view.GetCameraInterface(), out);
+}
+
+}  // namespace

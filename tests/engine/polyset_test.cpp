@@ -1,0 +1,95 @@
+// Polygon sets: vertices, polygons by name, camera-space vertices per camera stamp and the
+// bounding box.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/camera.h"
+#include "engine/framestamp.h"
+#include "engine/polygon.h"
+#include "engine/polyset.h"
+
+namespace {
+
+TEST(PolygonSet, VerticesAndNamedPolygons) {
+  nxPolygonSet set;
+  EXPECT_EQ(0, set.AddVertexSmart(1, 2, 3));
+  EXPECT_EQ(0, set.AddVertexSmart(1 + 1e-7f, 2, 3));
+  EXPECT_EQ(1, set.AddVertexSmart(1 + 1e-5f, 2, 3));
+  EXPECT_EQ(2, set.AddVertex(1, 2, 3));  // the plain add never merges
+  EXPECT_EQ(set.Vobj(2), set.Vwor(2));
+
+  nxPolygon3D* const a = set.NewPolygon(nullptr);
+  nxPolygon3D* const b = set.NewPolygon(nullptr);
+  nxNameObject::AddName(a, "north");
+  nxNameObject::AddName(b, "north");
+  EXPECT_EQ(a, set.GetPolygon("north"));
+  EXPECT_EQ(nullptr, set.GetPolygon("south"));
+  EXPECT_EQ(2, set.GetContainer()->GetCount());
+  EXPECT_EQ(b->GetSplittable(), set.GetContainer()->GetPolygon(1));
+}
+
+TEST(PolygonSet, CameraVerticesOncePerStamp) {
+  nxFrameStamp stamp;
+  stamp.NewFrame();
+  nxPolygonSet set;
+  set.SetFrameStamp(&stamp);
+  set.AddVertex(0, 0, 5);
+  set.AddVertex(1, 0, 5);
+  nxCamera camera;
+  camera.SetOrigin(nxVec3(0, 0, 1));
+  set.RefreshCamera(camera);
+  EXPECT_EQ(nxVec3(1, 0, 4), set.Vcam(1));
+  nxVec3* const first = set.GetCameraVertices();
+
+  // Same stamp: kept, even for another transform.
+  camera.SetOrigin(nxVec3(0, 0, 2));
+  set.RefreshCamera(camera);
+  EXPECT_EQ(first, set.GetCameraVertices());
+  EXPECT_EQ(nxVec3(1, 0, 4), set.Vcam(1));
+
+  // A new camera space inside the frame gets its own array; going back finds the old one.
+  const uint32_t previous = stamp.NewStamp();
+  set.RefreshCamera(camera);
+  EXPECT_NE(first, set.GetCameraVertices());
+  EXPECT_EQ(nxVec3(1, 0, 3), set.Vcam(1));
+  stamp.SetStamp(previous);
+  set.TransformToCamera(camera);
+  EXPECT_EQ(first, set.GetCameraVertices());
+
+  // The next frame recomputes.
+  stamp.NewFrame();
+  camera.SetOrigin(nxVec3(0, 0, 0));
+  set.RefreshCamera(camera);
+  EXPECT_EQ(nxVec3(1, 0, 5), set.Vcam(1));
+  float zmin, zmax;
+  set.GetZRange(zmin, zmax);
+  EXPECT_EQ(5.0f, zmin);
+  EXPECT_EQ(5.0f, zmax);
+}
+
+TEST(PolygonSet, BoundingBoxCornersAreVertices) {
+  nxPolygonSet set;
+  set.AddVertex(0, 0, 0);
+  set.AddVertex(2, 1, 3);
+  set.CreateBoundingBox();
+  const int* const box = set.GetBoundingBox();
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(8, set.GetNumVertices());  // two corners were there already
+  EXPECT_EQ(0, box[0]);
+  EXPECT_EQ(1, box[7]);
+  EXPECT_EQ(nxVec3(2, 0, 0), set.Vobj(box[1]));
+  EXPECT_EQ(nxVec3(0, 1, 3), set.Vobj(box[6]));
+}
+
+TEST(PolygonSet, InterfaceGivesTheName) {
+  nxPolygonSet set;
+  nxNameObject::AddName(&set, "vault");
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, set.QueryInterface(IID_nxPolygonSetInterface, &out));
+  const char* name = nullptr;
+  static_cast<nxPolygonSetInterface*>(out)->GetName(&name);
+  EXPECT_STREQ("vault", name);
+}
+
+}  // namespace

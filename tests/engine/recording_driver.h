@@ -1,0 +1,126 @@
+// A 3D driver that keeps a copy of every record it is handed and the calls around them, for
+// the tests of polygon drawing; and a driver texture with a mean colour.
+#ifndef NX_TESTS_ENGINE_RECORDING_DRIVER_H
+#define NX_TESTS_ENGINE_RECORDING_DRIVER_H
+
+#include <string>
+#include <vector>
+
+#include "engine_helpers.h"
+#include "system/iface/drawrecords.h"
+
+class nxMeanColorTexture final : public nxDriverTexture {
+ public:
+  float r = 0.25f, g = 0.5f, b = 0.75f;
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult SetTransparent(int, int, int) override { return NX_OK; }
+  nxResult GetTransparent(bool* t) override {
+    *t = false;
+    return NX_OK;
+  }
+  nxResult GetMeanColor(float* red, float* green, float* blue) override {
+    *red = r;
+    *green = g;
+    *blue = b;
+    return NX_OK;
+  }
+};
+
+class nxRecordingDriver3D final : public nxDriver3D {
+ public:
+  std::vector<std::string> calls;  // "DrawPolygon", "StartPolygonFX", "SetRenderState 1 0", ...
+  std::vector<nxDrawRecord> regular;
+  std::vector<nxDrawRecordFX> fx;
+  std::vector<nxFogRecord> fog;
+  std::vector<uint32_t> fxModes;
+  std::vector<nxDriverTexture*> fxTextures;
+  nxResult drawResult = NX_OK;
+  nxFakeDriver2D driver2D;
+
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult Initialize() override { return NX_OK; }
+  nxResult Open(const char*) override { return NX_OK; }
+  nxResult Close() override { return NX_OK; }
+  nxResult BeginDraw(int) override { return NX_OK; }
+  nxResult FinishDraw() override { return NX_OK; }
+  nxResult Print(const nxIntRect*) override { return NX_OK; }
+  nxResult DrawPolygon(const nxDrawRecord* record) override {
+    calls.push_back("DrawPolygon");
+    regular.push_back(*record);
+    return drawResult;
+  }
+  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
+  nxResult StartPolygonFX(nxDriverTexture* texture, uint32_t mode) override {
+    calls.push_back("StartPolygonFX");
+    fxTextures.push_back(texture);
+    fxModes.push_back(mode);
+    return NX_OK;
+  }
+  nxResult FinishPolygonFX() override {
+    calls.push_back("FinishPolygonFX");
+    return NX_OK;
+  }
+  nxResult DrawPolygonFX(const nxDrawRecordFX* record) override {
+    calls.push_back("DrawPolygonFX");
+    fx.push_back(*record);
+    return NX_OK;
+  }
+  nxResult GetFogMode(int* m) override {
+    *m = NX_FOG_ENGINE;
+    return NX_OK;
+  }
+  nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
+  nxResult DrawFogPolygon(uint32_t id, const nxFogRecord* record, int type) override {
+    calls.push_back("DrawFogPolygon " + std::to_string(id) + " " + std::to_string(type));
+    fog.push_back(*record);
+    return NX_OK;
+  }
+  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
+  nxResult SetRenderState(int option, int32_t value) override {
+    calls.push_back("SetRenderState " + std::to_string(option) + " " + std::to_string(value));
+    return NX_OK;
+  }
+  nxResult GetRenderState(int, int32_t* v) override {
+    *v = 0;
+    return NX_OK;
+  }
+  nxResult DumpCache() override { return NX_OK; }
+  nxResult ClearCache() override { return NX_OK; }
+  nxResult GetWidth(int* w) override {
+    *w = 320;
+    return NX_OK;
+  }
+  nxResult GetHeight(int* h) override {
+    *h = 200;
+    return NX_OK;
+  }
+  nxResult NeedsPO2Maps() override { return 1; }
+  nxResult GetMaximumAspectRatio(int* r) override {
+    *r = 8;
+    return NX_OK;
+  }
+  nxResult GetZBufPoint(int, int, uint32_t** e) override {
+    *e = nullptr;
+    return NX_E_FAIL;
+  }
+  nxResult GetDriver2D(nxDriver2D** d) override {
+    *d = &driver2D;
+    return NX_OK;
+  }
+  nxResult GetTextureManager(nxTextureManager** m) override {
+    *m = nullptr;
+    return NX_E_FAIL;
+  }
+};
+
+#endif
