@@ -316,8 +316,9 @@ TEST_F(ScreenPolygonTest, RecordsOfSinglePolygons) {
         EXPECT_EQ(0.0f, r.vertices[3].r);
       }
       EXPECT_EQ(c.fogDensity > 0, r.useFog);
-      if (c.fogDensity > 0)
+      if (c.fogDensity > 0) {
         for (int i = 0; i < 4; i++) EXPECT_NEAR(fogIntensity, r.fog[i].intensity, 1e-5) << i;
+      }
     }
   }
 }
