@@ -9,7 +9,6 @@
 #include "engine/texture.h"
 #include "system/system.h"
 
-NX_OBJECT_DEFINE(nxPolygon3D, nxObject)
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "geom/vector2.h"
 #include "geom/vector3.h"
 #include "system/iface/polygoniface.h"
+#include "util/nameobject.h"
 #include "util/object.h"
 
 class nxLightPatch;
@@ -106,7 +107,7 @@ class nxGouraudShaded : public nxPolygonShading {
 
 class nxPolygon3D : public nxObject {
  public:
-  NX_OBJECT_DECLARE(nxPolygon3D)
+  NX_OBJECT_TYPE(nxPolygon3D, nxObject)
 
   // Every new polygon starts lightmapped.
   explicit nxPolygon3D(nxTextureHandle* texture = nullptr);
@@ -195,7 +196,9 @@ class nxPolygon3D : public nxObject {
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
   nxPolygonSet* GetParent() const { return parent; }
+  // Recorded by the set's polygon container when the polygon is added.
   void SetParent(nxPolygonSet* p) { parent = p; }
+  using nxObject::SetParent;
   nxPolygon3D* GetBasePolygon() const { return base; }
   bool IsSplit() const { return split; }
   bool IsDirty() const { return dirty; }

@@ -4,7 +4,6 @@
 
 #include "engine/textrans.h"
 
-NX_OBJECT_DEFINE(nxPolyPlane, nxObject)
 
 nxPolyPlane::nxPolyPlane() = default;
 

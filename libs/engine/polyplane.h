@@ -11,7 +11,7 @@
 
 class nxPolyPlane : public nxObject {
  public:
-  NX_OBJECT_DECLARE(nxPolyPlane)
+  NX_OBJECT_TYPE(nxPolyPlane, nxObject)
 
   nxPolyPlane();
   // Copies planes and texture spaces (a see-through portal's drawing works on a copy).

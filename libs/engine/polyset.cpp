@@ -7,14 +7,16 @@
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
+#include "engine/pools.h"
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
+#include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 
-NX_OBJECT_DEFINE(nxPolygonSet, nxObject)
 
 nxPolygonSet::nxPolygonSet() {
+  if (CurrentWorld) cache.frameStamp = &CurrentWorld->GetFrameStamp();
   worldVertices.reserve(10);
   objectVertices.reserve(10);
   polygons.reserve(6);
@@ -169,23 +171,55 @@ void nxPolygonSet::SetFog(float r, float g, float b, float density) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// Screen polygons come from the current world's pool; a set drawn without a world makes its
+// own. A portal drawn from DrawPolygon recurses into another set's drawing while the screen
+// polygon is still the clipper, so one shared polygon would not do.
+nxPolygon2D* TakeScreenPolygon() {
+  return CurrentWorld ? CurrentWorld->GetPolygon2DPool().Alloc()
+                      : nxPolygon2DFactory::Instance()->Create();
+}
+
+void GiveBackScreenPolygon(nxPolygon2D* polygon) {
+  if (CurrentWorld)
+    CurrentWorld->GetPolygon2DPool().Free(polygon);
+  else
+    delete polygon;
+}
+
+}  // namespace
+
 void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* view, bool zTest) {
-  // Polygons are drawn one at a time, so one screen polygon serves them all.
-  static nxPolygon2D screen(NX_DRAW_MAX_VERTICES);
   for (int i = 0; i < count; i++) {
     nxPolygon3D* const p = list[i];
     nxPolygonSet* const set = p->GetParent();
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
+    nxPolygon2D* const screen = TakeScreenPolygon();
     set->RefreshCamera(*view);
     nxVec3* clipped;
     int n;
-    if (!p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                          view->GetOrigin(), &clipped, n, true))
-      continue;
-    if (!p->DoPerspective(*view, clipped, n, screen, view->IsMirrored())) continue;
-    if (view->GetClipper() && !screen.ClipAgainst(view->GetClipper())) continue;
-    p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
-    DrawPolygon(p, &screen, view, zTest, p->GetPlane());
+    if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
+                         view->GetOrigin(), &clipped, n, true) &&
+        p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
+        (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+      p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
+      DrawPolygon(p, screen, view, zTest, p->GetPlane());
+    }
+    GiveBackScreenPolygon(screen);
+  }
+}
+
+void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {
+  nxPolygon3D* p;
+  nxPolygon2D* screen;
+  while (stack->Pop(p, screen)) {
+    if (nxPolygonSet* const set = p->GetParent()) {
+      set->RefreshCamera(*view);
+      p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
+      DrawPolygon(p, screen, view, false, p->GetPlane());
+    }
+    GiveBackScreenPolygon(screen);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "geom/vector3.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/polygoniface.h"
+#include "util/nameobject.h"
 #include "util/object.h"
 
 class nxCameraVertexArray;
@@ -47,7 +48,7 @@ struct nxVertexArrayCache {
 
 class nxPolygonSet : public nxObject {
  public:
-  NX_OBJECT_DECLARE(nxPolygonSet)
+  NX_OBJECT_TYPE(nxPolygonSet, nxObject)
 
   nxPolygonSet();
   nxPolygonSet(const nxPolygonSet&) = delete;
@@ -93,9 +94,11 @@ class nxPolygonSet : public nxObject {
   void CreateBoundingBox();
   const int* GetBoundingBox() const { return boundingBox.empty() ? nullptr : boundingBox.data(); }
 
-  // Draws the polygons in the given order, each clipped and projected into one reused screen
-  // polygon.
+  // Draws the polygons in the given order, each clipped and projected into a screen polygon.
   void DrawPolygons(nxPolygon3D** polygons, int count, nxRenderView* view, bool zTest);
+  // Pops every pair (the farthest first), draws it without z-test and gives its screen polygon
+  // back to the world's pool (or deletes it without a world).
+  void DrawStack(nxPolygon2DStack* stack, nxRenderView* view);
   // One clipped and projected polygon: through the view's callback, or filled.
   void DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxRenderView* view, bool zTest,
                    nxPolyPlane* plane);

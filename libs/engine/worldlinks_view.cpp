@@ -1,18 +1,28 @@
-// The world's calls into the camera, the render view and the coverage buffer. Those classes are
-// not part of the engine yet: nothing is drawn.
+// The world's calls into the camera, the render view and the coverage buffer. Sectors and the
+// coverage buffer are not part of the engine yet: nothing is drawn.
+#include "engine/camera.h"
+#include "engine/renderview.h"
 #include "engine/worldlinks.h"
 
 namespace nxWorldLinks {
 
-nxSector* GetCameraSector(nxCamera*) { return nullptr; }
-void GetCameraTransform(nxCamera*, nxMat3& worldToCamera, nxVec3& origin) {
-  worldToCamera = nxMat3();
-  origin = nxVec3(0, 0, 0);
+nxSector* GetCameraSector(nxCamera* camera) { return camera->GetSector(); }
+void GetCameraTransform(nxCamera* camera, nxMat3& worldToCamera, nxVec3& origin) {
+  worldToCamera = camera->GetO2T();
+  origin = camera->GetOrigin();
 }
-nxRenderView* NewRenderView(nxCamera*, nxClipper*, nxDriver3D*, nxDriver2D*, nxDrawFunc, void*) {
-  return nullptr;
+nxRenderView* NewRenderView(nxCamera* camera, nxClipper* clipper, nxDriver3D* g3d,
+                            nxDriver2D* g2d, nxDrawFunc callback, void* data) {
+  nxRenderView* const view =
+      camera ? new nxRenderView(*camera, clipper, g3d, g2d) : new nxRenderView();
+  if (!camera) {
+    view->SetClipper(clipper);
+    view->SetDriver3D(g3d);
+  }
+  view->SetCallback(callback, data);
+  return view;
 }
-void DeleteRenderView(nxRenderView*) {}
+void DeleteRenderView(nxRenderView* view) { delete view; }
 void DrawSector(nxSector*, nxRenderView*) {}
 nxCBuffer* NewCBuffer(int, int, int) { return nullptr; }
 void DeleteCBuffer(nxCBuffer*) {}

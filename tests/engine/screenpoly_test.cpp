@@ -349,6 +349,25 @@ TEST_F(ScreenPolygonTest, FogOfTwoVolumesCombines) {
   EXPECT_NEAR(-5, inner.exitPlane.D, 1e-5);
 }
 
+TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {
+  nxPolygon3D* const near = MakeSquare();
+  nxPolygon3D* const far = MakePolygon({{-1, -1, 10}, {-1, 1, 10}, {1, 1, 10}, {1, -1, 10}});
+  set.TransformToCamera(view);
+  nxPolygon2DStack stack(4);
+  for (nxPolygon3D* p : {near, far}) {
+    nxPolygon2D* const screen = nxPolygon2DFactory::Instance()->Create();
+    for (int i = 0; i < p->GetNumVertices(); i++)
+      AddPerspective(*screen, p->Vcam(i).x, p->Vcam(i).y, p->Vcam(i).z);
+    stack.Push(p, screen);
+  }
+  set.DrawStack(&stack, &view);
+  EXPECT_EQ(0, stack.GetCount());
+  ASSERT_EQ(2u, driver.regular.size());
+  EXPECT_FLOAT_EQ(10, driver.regular[0].z);
+  EXPECT_FLOAT_EQ(5, driver.regular[1].z);
+  EXPECT_EQ("SetRenderState 1 0", driver.calls[0]);  // no z-test back to front
+}
+
 TEST_F(ScreenPolygonTest, FailedDrawIsReported) {
   nxNameObject::AddName(&set, "hall");
   nxPolygon3D* const p = MakeSquare();
