@@ -54,6 +54,8 @@ public:
   bool Open(const nxCanvasSettings& s, std::string* error) override {
     Close();
     SDL_SetMainReady();
+    // Ctrl-C keeps ending the program at once, also while it is not pumping events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = SDL_GetError();
       return false;
