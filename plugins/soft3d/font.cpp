@@ -97,16 +97,22 @@ int nxSoftFont::TextWidth(const char* text) const {
   return width;
 }
 
-void nxSoftFont::Draw(nxSoftFrame& frame, int x, const int y, const char* text,
+void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* text,
                       const uint32_t foreground, const int64_t background) const {
   if (!text) return;
   if (background >= 0)
     frame.FillRect(x, y, TextWidth(text), height_, static_cast<uint32_t>(background));
+  // 64-bit pen: text may start anywhere an int reaches; only glyphs near the frame draw.
+  const int64_t top = int64_t(y);
+  int64_t pen = x;
+  const int64_t limit = 1 << 20;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     const Glyph& g = glyphs_[*p];
-    if (!g.mask.empty())
-      frame.DrawMask(g.mask.data(), g.width, g.height, x + g.left, y + g.top, foreground);
-    x += g.advance;
+    const int64_t gx = pen + g.left, gy = top + g.top;
+    if (!g.mask.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
+      frame.DrawMask(g.mask.data(), g.width, g.height, static_cast<int>(gx),
+                     static_cast<int>(gy), foreground);
+    pen += g.advance;
   }
 }
 

@@ -221,6 +221,7 @@ void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int
   const int x0 = std::max(x, clipX0_), y0 = std::max(y, clipY0_);
   const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1_));
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1_));
+  if (x0 >= x1 || y0 >= y1) return;
   T* dst = Base<T>();
   for (int py = y0; py < y1; ++py) {
     const uint8_t* m = mask + static_cast<size_t>(py - y) * w + (x0 - x);

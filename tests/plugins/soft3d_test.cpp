@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -497,6 +498,32 @@ TEST_P(Soft3DDraw, FramePixelsAreRowsWithoutGaps) {
   driver->d3->BeginDraw(NX_DRAW_3D);
   EXPECT_EQ(0u, *z1) << "3D frames start infinitely far";
   EXPECT_NE(NX_OK, driver->d3->GetZBufPoint(0, 48, &z0));
+}
+
+TEST_P(Soft3DDraw, CoordinatesAtTheEndsOfTheIntegerRangeAreSafe) {
+  const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const int places[] = {lo, lo + 1, -1000000, -1, 0, 1, 63, 64, 1000000, hi - 1, hi};
+  nxDriverTexture* t = driver->Texture(2, 2, {0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000});
+  for (const int a : places)
+    for (const int b : places) {
+      d2()->DrawBox(a, b, hi, hi, red);
+      d2()->DrawBox(a, b, b, a, red);
+      d2()->DrawPixel(a, b, red);
+      d2()->Write(a, b, red, blue, "Ag");
+      d2()->DrawPixmap(t, a, b, hi, hi, a, b, hi, hi);
+      d2()->DrawPixmap(t, a, b, 3, 3, 0, 0, hi, hi);
+      d2()->DrawLine(static_cast<float>(a), static_cast<float>(b), static_cast<float>(b),
+                     static_cast<float>(a), red);
+      d2()->SetClipRect(a, b, b, a);
+      d2()->DrawBox(0, 0, 64, 48, blue);
+      d2()->SetClipRect(0, 0, 64, 48);
+      nxDriverArea* area = nullptr;
+      d2()->SaveArea(&area, a, b, hi, b);
+      ASSERT_NE(nullptr, area);
+      EXPECT_TRUE(area->x >= 0 && area->y >= 0 && area->x + area->w <= 64 && area->y + area->h <= 48);
+      d2()->RestoreArea(area, true);
+    }
+  EXPECT_GT(driver->Count(red), 0);
 }
 
 TEST_P(Soft3DDraw, CameraSpaceLinesAreProjectedAndCutAtTheNearPlane) {
