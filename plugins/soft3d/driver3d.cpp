@@ -26,7 +26,8 @@ std::vector<nxSoftOptions::Option> DriverOptions() {
 
 nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
     : system_(system), textures_(this, system), driver2d_(this, system, &textures_),
-      options_(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this) {
+      options_(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this),
+      rasterHost_(&driver2d_, &textures_, system), raster_(&rasterHost_), halos_(this, &raster_) {
   if (system_) system_->AddRef();
   const struct {
     int option;
@@ -40,6 +41,7 @@ nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
   for (const auto& d : defaults) {
     states_[d.option] = d.value;
     known_[d.option] = true;
+    raster_.SetState(d.option, d.value);
   }
 }
 
@@ -53,6 +55,7 @@ nxResult nxSoftDriver3D::QueryInterface(const nxIID& iid, void** out) {
   *out = nullptr;
   if (iid == IID_nxBase || iid == IID_nxDriver3D) *out = static_cast<nxDriver3D*>(this);
   else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
+  else if (iid == IID_nxHaloRenderer) *out = static_cast<nxHaloRenderer*>(&halos_);
   else return NX_E_NOINTERFACE;
   AddRef();
   return NX_OK;
@@ -101,6 +104,7 @@ nxResult nxSoftDriver3D::BeginDraw(const int flags) {
     nxSoftFrame& frame = driver2d_.Frame();
     uint32_t* z = frame.ZAt(0, 0);
     if (z) std::fill(z, z + static_cast<size_t>(frame.Width()) * frame.Height(), 0u);
+    raster_.BeginFrame();
   }
   return result;
 }
@@ -108,8 +112,9 @@ nxResult nxSoftDriver3D::BeginDraw(const int flags) {
 nxResult nxSoftDriver3D::FinishDraw() { return driver2d_.FinishDraw(); }
 nxResult nxSoftDriver3D::Print(const nxIntRect* area) { return driver2d_.Print(area); }
 
-// Polygon rasterization, fog and halos are not drawn by this driver yet.
-nxResult nxSoftDriver3D::DrawPolygon(const nxDrawRecord*) { return NX_OK; }
+nxResult nxSoftDriver3D::DrawPolygon(const nxDrawRecord* record) {
+  return raster_.DrawPolygon(record);
+}
 
 nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const float fov,
                                   const int color) {
@@ -130,13 +135,22 @@ nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const floa
   return driver2d_.DrawLine(a.x * fov / a.z + cx, top - a.y * fov / a.z, b.x * fov / b.z + cx,
                             top - b.y * fov / b.z, color);
 }
-nxResult nxSoftDriver3D::StartPolygonFX(nxDriverTexture*, uint32_t) { return NX_OK; }
-nxResult nxSoftDriver3D::FinishPolygonFX() { return NX_OK; }
-nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX*) { return NX_OK; }
 
+nxResult nxSoftDriver3D::StartPolygonFX(nxDriverTexture* texture, const uint32_t mode) {
+  return raster_.StartPolygonFX(texture, mode);
+}
+
+nxResult nxSoftDriver3D::FinishPolygonFX() { return raster_.FinishPolygonFX(); }
+
+nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX* record) {
+  return raster_.DrawPolygonFX(record);
+}
+
+// The engine computes fog per vertex and hands it over in the polygon records; the fog-object
+// operations are then never needed and accept whatever they get.
 nxResult nxSoftDriver3D::GetFogMode(int* mode) {
   if (!mode) return NX_E_FAIL;
-  *mode = NX_FOG_NONE;
+  *mode = NX_FOG_ENGINE;
   return NX_OK;
 }
 
@@ -157,6 +171,7 @@ bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
 nxResult nxSoftDriver3D::SetRenderState(const int option, const int32_t value) {
   if (!ValidState(option, value)) return NX_E_FAIL;
   states_[option] = value;
+  raster_.SetState(option, value);
   const nxOptionValue* shown = options_.Find(option);
   if (shown) {
     nxOptionValue v = *shown;
@@ -176,15 +191,22 @@ nxResult nxSoftDriver3D::GetRenderState(const int option, int32_t* value) {
 void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionValue& value) {
   nxSoftDriver3D* self = static_cast<nxSoftDriver3D*>(context);
   const int32_t state = value.type == NX_OPTION_INT ? value.i : (value.b ? 1 : 0);
-  if (self->ValidState(id, state)) self->states_[id] = state;
+  if (self->ValidState(id, state)) {
+    self->states_[id] = state;
+    self->raster_.SetState(id, state);
+  }
 }
 
 nxResult nxSoftDriver3D::DumpCache() {
   textures_.Dump();
+  raster_.DumpCache();
   return NX_OK;
 }
 
-nxResult nxSoftDriver3D::ClearCache() { return NX_OK; }
+nxResult nxSoftDriver3D::ClearCache() {
+  raster_.ClearCache();
+  return NX_OK;
+}
 
 nxResult nxSoftDriver3D::GetWidth(int* width) {
   if (!width) return NX_E_FAIL;

@@ -5,7 +5,10 @@
 
 #include "classid.h"
 #include "driver2d.h"
+#include "halo.h"
 #include "options.h"
+#include "raster/host.h"
+#include "raster/rasterizer.h"
 #include "system/iface/driver3d.h"
 #include "texture.h"
 
@@ -66,6 +69,9 @@ private:
   nxSoftOptions options_;
   int32_t states_[kRenderStates] = {};
   bool known_[kRenderStates] = {};
+  nxSoftRasterHost rasterHost_;
+  nxSoftRasterizer raster_;
+  nxSoftHaloRenderer halos_;
 };
 
 #endif

@@ -1,0 +1,33 @@
+#include "host.h"
+
+#include "../driver2d.h"
+#include "../texture.h"
+#include "system/iface/systeminterface.h"
+
+bool nxSoftRasterHost::Target(nxRasterTarget* target) {
+  nxSoftFrame& frame = driver2d_->Frame();
+  if (frame.Width() <= 0 || frame.Height() <= 0) return false;
+  target->pixels = frame.Pixels();
+  target->depth = frame.ZAt(0, 0);
+  target->width = frame.Width();
+  target->height = frame.Height();
+  target->pixelBytes = frame.PixelBytes();
+  frame.GetClip(target->clipX0, target->clipY0, target->clipX1, target->clipY1);
+  return true;
+}
+
+const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures_->Palette(); }
+
+bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures_->Owns(texture); }
+
+void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) {
+  const nxSoftTexture* t = static_cast<const nxSoftTexture*>(texture);
+  image->rgba = t->Rgba();
+  image->transparent = t->TransparentMask();
+  image->width = t->Width();
+  image->height = t->Height();
+}
+
+void nxSoftRasterHost::Message(const int type, const char* text) {
+  if (system_) system_->Print(type, text);
+}

@@ -1,0 +1,29 @@
+// The rasterizer's view of the software driver: its frame, palette, textures and messages.
+#ifndef NX_SOFT3D_RASTER_HOST_H
+#define NX_SOFT3D_RASTER_HOST_H
+
+#include "target.h"
+
+class nxSoftDriver2D;
+class nxSoftTextureManager;
+class nxSystemInterface;
+
+class nxSoftRasterHost final : public nxRasterHost {
+public:
+  nxSoftRasterHost(nxSoftDriver2D* driver2d, nxSoftTextureManager* textures,
+                   nxSystemInterface* system)
+      : driver2d_(driver2d), textures_(textures), system_(system) {}
+
+  bool Target(nxRasterTarget* target) override;
+  const nxPaletteEntry* Palette() override;
+  bool OwnsTexture(nxDriverTexture* texture) override;
+  void Describe(nxDriverTexture* texture, nxRasterImage* image) override;
+  void Message(int type, const char* text) override;
+
+private:
+  nxSoftDriver2D* driver2d_;
+  nxSoftTextureManager* textures_;
+  nxSystemInterface* system_;
+};
+
+#endif

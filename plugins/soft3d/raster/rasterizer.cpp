@@ -1,0 +1,627 @@
+#include "rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geom/matrix3.h"
+#include "geom/vector3.h"
+#include "system/iface/drawrecords.h"
+#include "system/iface/driver3d.h"
+
+namespace {
+
+// Nearest camera depth that is projected.
+const float kNear = 0.01f;
+// Coordinates beyond this are treated as this far: records reach at most a few million pixels
+// out (the engine's far square), and the arithmetic below stays exact enough there.
+const double kFar = 1e9;
+
+typedef nxSoftRasterizer::Plane Plane;
+
+uint32_t DepthFixed(const double iz) {
+  const double v = iz * kRasterDepthScale;
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(v);
+}
+
+// 16.16 fixed point that wraps at 2^16 whole units (tiled textures mask it further).
+uint32_t WrapFixed(double v) {
+  v = std::clamp(v, -1e12, 1e12);
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v * 65536.0)));
+}
+
+int32_t StepFixed(const double d, const double scale) {
+  return static_cast<int32_t>(std::clamp(d * scale, -2.0e9, 2.0e9));
+}
+
+int ChannelByte(const double v) {
+  return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+bool Finite(const double v) { return std::isfinite(v); }
+
+// A colour factor in 8.8 from its 16.16 form, at most 2.
+uint32_t Factor(const int64_t v) {
+  return v <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(v >> 16, 512));
+}
+
+// The fan triangle (0, k, k + 1) of largest area, whose vertices give the gradients of every
+// attribute of a planar polygon; false when the polygon has no area.
+bool BestTriangle(const float* xs, const float* ys, const int n, int* k) {
+  double best = 0;
+  for (int i = 1; i + 1 < n; ++i) {
+    const double area = std::fabs((double(xs[i]) - xs[0]) * (double(ys[i + 1]) - ys[0]) -
+                                  (double(xs[i + 1]) - xs[0]) * (double(ys[i]) - ys[0]));
+    if (area > best) {
+      best = area;
+      *k = i;
+    }
+  }
+  return best > 1e-9;
+}
+
+Plane Gradient(const float* xs, const float* ys, const int k, const double a0, const double a1,
+               const double a2) {
+  const double dx1 = double(xs[k]) - xs[0], dy1 = double(ys[k]) - ys[0];
+  const double dx2 = double(xs[k + 1]) - xs[0], dy2 = double(ys[k + 1]) - ys[0];
+  const double det = dx1 * dy2 - dx2 * dy1;
+  Plane p;
+  p.ax = ((a1 - a0) * dy2 - (a2 - a0) * dy1) / det;
+  p.ay = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / det;
+  p.a0 = a0 - p.ax * xs[0] - p.ay * ys[0];
+  return p;
+}
+
+template <class T, bool ZTest, bool Hidden>
+void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_t dz, uint32_t u,
+             const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
+             const uint8_t* hidden, const uint32_t uMask, const uint32_t vMask, const int shift) {
+  for (int i = 0; i < count; ++i) {
+    if (!ZTest || z >= depth[i]) {
+      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+      if (!Hidden || !hidden[at]) {
+        dst[i] = source[at];
+        depth[i] = z;
+      }
+    }
+    z += dz;
+    u += du;
+    v += dv;
+  }
+}
+
+}  // namespace
+
+// Everything one polygon's spans need; made once per polygon.
+struct nxSoftRasterizer::Span {
+  Plane iz;
+  bool textured = false;
+  Plane uz, vz;  // texel coordinates times 1/z
+  bool clampUV = false;
+  double maxU = 0, maxV = 0;
+  const uint32_t* rgb = nullptr;   // source texels in RGB, or null (then through the palette)
+  const void* frameTexels = nullptr;  // source texels in the frame's format
+  const uint8_t* hidden = nullptr;
+  uint32_t uMask = 0xFFFFFFFFu, vMask = 0xFFFFFFFFu;
+  int shift = 0;
+  uint32_t flat = 0xFFFFFF;
+  bool gouraud = false;
+  Plane cr, cg, cb;  // colour factors, 1 = unchanged
+  uint32_t fr = 256, fg = 256, fb = 256;
+  bool fog = false;
+  Plane fogR, fogG, fogB, fogI;
+  uint32_t alpha = 0;  // weight of what is behind, 0..256
+  bool filter = false;
+  bool zTest = true;
+  bool fast = false;
+  int steps = 16;
+};
+
+nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(host) {}
+
+void nxSoftRasterizer::SetState(const int option, const int32_t value) {
+  switch (option) {
+    case NX_RENDER_ZBUFFER_TEST: zTest_ = value != 0; break;
+    case NX_RENDER_TRANSPARENCY: transparency_ = value != 0; break;
+    case NX_RENDER_MIPMAP: mipmap_ = std::clamp(value, 0, 4); break;
+    case NX_RENDER_TEXTURE: texturing_ = value != 0; break;
+    case NX_RENDER_FILTER: filtering_ = value != 0; break;
+    case NX_RENDER_LIGHTING: lighting_ = value != 0; break;
+    case NX_RENDER_INTERLACE: interlace_ = value != 0; break;
+    case NX_RENDER_INTERPOLATION: steps_ = std::clamp(value, 0, 3); break;
+    case NX_RENDER_MAXPOLYGONS: maxPolygons_ = std::max(value, 0); break;
+    case NX_RENDER_GOURAUD: gouraud_ = value != 0; break;
+    default: break;
+  }
+}
+
+void nxSoftRasterizer::BeginFrame() {
+  ++frame_;
+  drawn_ = 0;
+}
+
+bool nxSoftRasterizer::Sync() {
+  if (!host_->Target(&target_) || !target_.Valid()) return false;
+  if (target_.pixelBytes == 1) {
+    if (palette_.Update(host_->Palette())) {
+      // Everything kept as palette indices belongs to the old palette.
+      surfaces_.Clear();
+      textures_.DropFrameCopies();
+    }
+    if (!palette_.Ready()) return false;
+  }
+  return true;
+}
+
+bool nxSoftRasterizer::Admit() {
+  if (maxPolygons_ > 0 && drawn_ >= maxPolygons_) return false;
+  ++drawn_;
+  return true;
+}
+
+int nxSoftRasterizer::Level(const double density) const {
+  switch (mipmap_) {
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: break;
+  }
+  if (!(density >= 2.0)) return 0;
+  return std::min(static_cast<int>(std::log2(density)), kRasterMipLevels - 1);
+}
+
+template <class F>
+void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& span) const {
+  double minY = kFar, maxY = -kFar;
+  for (int i = 0; i < n; ++i) {
+    minY = std::min(minY, double(ys[i]));
+    maxY = std::max(maxY, double(ys[i]));
+  }
+  minY = std::clamp(minY, -kFar, kFar);
+  maxY = std::clamp(maxY, -kFar, kFar);
+  const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY)));
+  const int r1 = std::min(target_.clipY1, static_cast<int>(std::ceil(maxY)));
+  for (int row = r0; row < r1; ++row) {
+    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
+    double left = kFar, right = -kFar;
+    for (int c = 0, p = n - 1; c < n; p = c++) {
+      const double ya = ys[p], yb = ys[c];
+      if (ya == yb) continue;
+      if (row < std::min(ya, yb) || row >= std::max(ya, yb)) continue;
+      const double x = xs[p] + (row - ya) * (double(xs[c]) - xs[p]) / (yb - ya);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (left > right) continue;
+    const int x0 = std::max(target_.clipX0, static_cast<int>(std::ceil(std::max(left, -kFar))));
+    const int x1 = std::min(target_.clipX1, static_cast<int>(std::ceil(std::min(right, kFar))));
+    if (x0 < x1) span(row, x0, x1);
+  }
+}
+
+template <class T>
+void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
+  T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
+  uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
+  const double y = row;
+  double izA = s.iz.At(x0, y), uA = 0, vA = 0;
+  if (s.textured) {
+    const double inv = 1.0 / std::max(izA, 1e-12);
+    uA = s.uz.At(x0, y) * inv;
+    vA = s.vz.At(x0, y) * inv;
+  }
+  for (int x = x0; x < x1;) {
+    const int len = std::min(s.steps, x1 - x);
+    const int xb = x + len;
+    const double izB = s.iz.At(xb, y);
+    const uint32_t zA = DepthFixed(izA), zB = DepthFixed(izB);
+    // Steps wrap modulo 2^32 like the sums they are added to.
+    const uint32_t dz =
+        static_cast<uint32_t>((static_cast<int64_t>(zB) - static_cast<int64_t>(zA)) / len);
+    double uB = 0, vB = 0;
+    uint32_t u = 0, v = 0, du = 0, dv = 0;
+    if (s.textured) {
+      const double inv = 1.0 / std::max(izB, 1e-12);
+      uB = s.uz.At(xb, y) * inv;
+      vB = s.vz.At(xb, y) * inv;
+      double ua = uA, ub = uB, va = vA, vb = vB;
+      if (s.clampUV) {
+        ua = std::clamp(ua, 0.0, s.maxU);
+        ub = std::clamp(ub, 0.0, s.maxU);
+        va = std::clamp(va, 0.0, s.maxV);
+        vb = std::clamp(vb, 0.0, s.maxV);
+      }
+      u = WrapFixed(ua);
+      v = WrapFixed(va);
+      du = static_cast<uint32_t>(StepFixed((ub - ua) / len, 65536.0));
+      dv = static_cast<uint32_t>(StepFixed((vb - va) / len, 65536.0));
+    }
+    T* const d = dst + x;
+    uint32_t* const zd = depth + x;
+    if (s.fast) {
+      const T* source = static_cast<const T*>(s.frameTexels);
+      if (s.zTest) {
+        if (s.hidden) CopyRun<T, true, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask, s.vMask, s.shift);
+        else CopyRun<T, true, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask, s.vMask, s.shift);
+      } else {
+        if (s.hidden) CopyRun<T, false, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask, s.vMask, s.shift);
+        else CopyRun<T, false, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask, s.vMask, s.shift);
+      }
+    } else {
+      // Everything else per pixel: modulation, portal alpha, fog and filtering.
+      int64_t r = 0, g = 0, b = 0, dr = 0, dg = 0, db = 0;
+      if (s.gouraud) {
+        const double k = 256.0 * 65536.0;
+        r = StepFixed(s.cr.At(x, y), k);
+        g = StepFixed(s.cg.At(x, y), k);
+        b = StepFixed(s.cb.At(x, y), k);
+        dr = StepFixed(s.cr.ax, k);
+        dg = StepFixed(s.cg.ax, k);
+        db = StepFixed(s.cb.ax, k);
+      }
+      int64_t fi = 0, fr = 0, fg = 0, fb = 0, dfi = 0, dfr = 0, dfg = 0, dfb = 0;
+      if (s.fog) {
+        const double k = 256.0 * 65536.0, c = 255.0 * 65536.0;
+        fi = StepFixed(s.fogI.At(x, y), k);
+        fr = StepFixed(s.fogR.At(x, y), c);
+        fg = StepFixed(s.fogG.At(x, y), c);
+        fb = StepFixed(s.fogB.At(x, y), c);
+        dfi = StepFixed(s.fogI.ax, k);
+        dfr = StepFixed(s.fogR.ax, c);
+        dfg = StepFixed(s.fogG.ax, c);
+        dfb = StepFixed(s.fogB.ax, c);
+      }
+      const T* source = static_cast<const T*>(s.frameTexels);
+      uint32_t z = zA;
+      for (int i = 0; i < len; ++i) {
+        if (!s.zTest || z >= zd[i]) {
+          uint32_t colour = s.flat;
+          bool draw = true;
+          if (s.textured) {
+            uint32_t su = u, sv = v;
+            if (s.filter) {
+              // An ordered 2x2 pattern of half-texel offsets blends neighbouring texels
+              // across pixels.
+              su += ((x + i + row) & 1) ? 0x8000u : 0u;
+              sv += (row & 1) ? 0x8000u : 0u;
+              if (s.clampUV) {
+                su = std::min<uint32_t>(su, static_cast<uint32_t>(s.maxU * 65536.0));
+                sv = std::min<uint32_t>(sv, static_cast<uint32_t>(s.maxV * 65536.0));
+              }
+            }
+            const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
+            if (s.hidden && s.hidden[at]) draw = false;
+            else if (s.rgb) colour = s.rgb[at];
+            else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
+          }
+          if (draw) {
+            if (s.gouraud) {
+              colour = nxRasterScale(colour, Factor(r), Factor(g), Factor(b));
+            } else if (s.fr != 256 || s.fg != 256 || s.fb != 256) {
+              colour = nxRasterScale(colour, s.fr, s.fg, s.fb);
+            }
+            if (s.alpha) {
+              const uint32_t behind =
+                  sizeof(T) == 1 ? palette_.Rgb(static_cast<uint8_t>(d[i])) : static_cast<uint32_t>(d[i]);
+              colour = nxRasterBlend(colour, behind, s.alpha);
+            }
+            if (s.fog && fi > 0) {
+              const uint32_t f = static_cast<uint32_t>(std::min<int64_t>(fi >> 16, 256));
+              const uint32_t fogColour =
+                  nxRasterPack(static_cast<int>(std::clamp<int64_t>(fr >> 16, 0, 255)),
+                               static_cast<int>(std::clamp<int64_t>(fg >> 16, 0, 255)),
+                               static_cast<int>(std::clamp<int64_t>(fb >> 16, 0, 255)));
+              colour = nxRasterBlend(colour, fogColour, f);
+            }
+            d[i] = sizeof(T) == 1 ? static_cast<T>(palette_.Index(colour)) : static_cast<T>(colour);
+            zd[i] = z;
+          }
+        }
+        z += dz;
+        u += du;
+        v += dv;
+        r += dr;
+        g += dg;
+        b += db;
+        fi += dfi;
+        fr += dfr;
+        fg += dfg;
+        fb += dfb;
+      }
+    }
+    x = xb;
+    izA = izB;
+    uA = uB;
+    vA = vB;
+  }
+}
+
+nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n,
+                                    const Plane& iz, const uint32_t colour, const Plane* fog,
+                                    const uint32_t alpha) {
+  Span s;
+  s.iz = iz;
+  s.flat = colour;
+  s.zTest = zTest_;
+  s.alpha = alpha;
+  if (fog) {
+    s.fog = true;
+    s.fogR = fog[0];
+    s.fogG = fog[1];
+    s.fogB = fog[2];
+    s.fogI = fog[3];
+  }
+  s.steps = 32;
+  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  return NX_OK;
+}
+
+nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
+  if (!record) return NX_E_FAIL;
+  const int n = record->numVertices;
+  if (n < 0 || n > NX_DRAW_MAX_VERTICES) return NX_E_FAIL;
+  if (n < 3) return NX_OK;
+  const double I = record->invAspect;
+  if (!Finite(I) || I <= 0) return NX_E_FAIL;
+  if (!Sync()) return NX_E_FAIL;
+  const double h1 = target_.height - 1;
+  float xs[NX_DRAW_MAX_VERTICES], ys[NX_DRAW_MAX_VERTICES];
+  for (int i = 0; i < n; ++i) {
+    if (!Finite(record->vertices[i].sx) || !Finite(record->vertices[i].sy)) return NX_E_FAIL;
+    xs[i] = record->vertices[i].sx;
+    ys[i] = static_cast<float>(h1 - record->vertices[i].sy);
+  }
+  if (!Admit()) return NX_OK;
+
+  // Inverse depth over the frame, from the camera-space plane: a pixel at (x, row) looks
+  // along (dx * I, dy * I, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
+  const double w2 = target_.width / 2, h2 = target_.height / 2;
+  const nxDrawPlane& pl = record->plane;
+  double M = 0, N = 0, O = 0;
+  if (std::fabs(pl.D) < 0.01) {
+    O = 1.0 / std::max(double(record->z), double(kNear));
+  } else {
+    M = -pl.A * I / pl.D;
+    N = -pl.B * I / pl.D;
+    O = -pl.C / pl.D;
+  }
+  Plane iz;
+  iz.ax = M;
+  iz.ay = -N;
+  iz.a0 = -M * w2 + N * (h1 - h2) + O;
+  if (!Finite(iz.a0) || !Finite(iz.ax) || !Finite(iz.ay)) return NX_E_FAIL;
+
+  Plane fog[4];
+  bool fogged = false;
+  int k = 1;
+  if (record->useFog && BestTriangle(xs, ys, n, &k)) {
+    const nxDrawFog* f = record->fog;
+    fog[0] = Gradient(xs, ys, k, f[0].r, f[k].r, f[k + 1].r);
+    fog[1] = Gradient(xs, ys, k, f[0].g, f[k].g, f[k + 1].g);
+    fog[2] = Gradient(xs, ys, k, f[0].b, f[k].b, f[k + 1].b);
+    fog[3] = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
+    fogged = true;
+    for (const Plane& p : fog)
+      if (!Finite(p.a0) || !Finite(p.ax) || !Finite(p.ay)) fogged = false;
+  }
+  const uint32_t alpha =
+      transparency_ && record->alpha > 0 ? static_cast<uint32_t>(std::min(record->alpha, 100)) * 256 / 100 : 0;
+
+  nxRasterTexture* texture = textures_.Find(record->texture);
+  if (!texture || !texturing_ || !record->cameraToTextureMatrix || !record->cameraToTextureVector)
+    return FillFlat(xs, ys, n, iz, texture ? texture->mean : 0x808080, fogged ? fog : nullptr, alpha);
+
+  const nxMat3& m = *record->cameraToTextureMatrix;
+  const nxVec3& vec = *record->cameraToTextureVector;
+  // Depth range over the vertices: the nearest picks the mipmap level, the spread the
+  // spacing of exact perspective steps.
+  double nearIz = 0, farIz = 1e30;
+  for (int i = 0; i < n; ++i) {
+    const double z = iz.At(xs[i], ys[i]);
+    nearIz = std::max(nearIz, z);
+    farIz = std::min(farIz, z);
+  }
+  int level = 0;
+  if (record->mipmap || mipmap_ > 1) {
+    const double rowU = std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
+    const double rowV = std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
+    const double density = I / std::max(nearIz, 1e-12) *
+                           std::max(rowU * texture->mip[0].width, rowV * texture->mip[0].height);
+    level = Level(density);
+  }
+
+  Span s;
+  s.iz = iz;
+  s.zTest = zTest_;
+  s.alpha = alpha;
+  s.filter = filtering_;
+  s.textured = true;
+  if (fogged) {
+    s.fog = true;
+    s.fogR = fog[0];
+    s.fogG = fog[1];
+    s.fogB = fog[2];
+    s.fogI = fog[3];
+  }
+  const nxRasterPalette* palette = Palette();
+  nxLitSurface* surface = nullptr;
+  int surfaceLevel = level;
+  while (surfaceLevel > 0 && !record->polyTexture[surfaceLevel]) --surfaceLevel;
+  if (record->polyTexture[surfaceLevel])
+    surface = surfaces_.Get(record->polyTexture[surfaceLevel], texture, surfaceLevel,
+                            target_.pixelBytes, palette, lighting_, frame_);
+  double scaleU, scaleV, offsetU = 0, offsetV = 0;
+  if (surface) {
+    level = surfaceLevel;
+    scaleU = texture->mip[level].width;
+    scaleV = texture->mip[level].height;
+    offsetU = surface->minU;
+    offsetV = surface->minV;
+    s.clampUV = true;
+    s.maxU = surface->exactWidth - 1.0 / 65536.0;
+    s.maxV = surface->height - 1.0 / 65536.0;
+    s.uMask = static_cast<uint32_t>(surface->width - 1);
+    s.shift = surface->widthShift;
+    s.rgb = surface->rgb.empty() ? nullptr : surface->rgb.data();
+    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(surface->indexed.data())
+                                            : static_cast<const void*>(surface->rgb.data());
+    s.hidden = surface->hidden.empty() || !transparency_ ? nullptr : surface->hidden.data();
+  } else {
+    // Not lightmapped, or too large to light: the texture itself, tiled.
+    const nxRasterTiled& tiled = textures_.Tiled(*texture, level, palette);
+    scaleU = tiled.width;
+    scaleV = tiled.height;
+    s.uMask = static_cast<uint32_t>(tiled.width - 1);
+    s.vMask = static_cast<uint32_t>(tiled.height - 1);
+    s.shift = tiled.widthShift;
+    s.rgb = tiled.rgb.data();
+    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(tiled.indexed.data())
+                                            : static_cast<const void*>(tiled.rgb.data());
+    s.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+  }
+  // u / z = S * (m11 a + m12 b + m13) - (S * (M V).x + offset) / z, a and b the view ray.
+  const double mvx = double(m.m11) * vec.x + double(m.m12) * vec.y + double(m.m13) * vec.z;
+  const double mvy = double(m.m21) * vec.x + double(m.m22) * vec.y + double(m.m23) * vec.z;
+  const double ku = scaleU * mvx + offsetU, kv = scaleV * mvy + offsetV;
+  s.uz.ax = scaleU * m.m11 * I - ku * iz.ax;
+  s.uz.ay = -scaleU * m.m12 * I - ku * iz.ay;
+  s.uz.a0 = scaleU * (-m.m11 * I * w2 + m.m12 * I * (h1 - h2) + m.m13) - ku * iz.a0;
+  s.vz.ax = scaleV * m.m21 * I - kv * iz.ax;
+  s.vz.ay = -scaleV * m.m22 * I - kv * iz.ay;
+  s.vz.a0 = scaleV * (-m.m21 * I * w2 + m.m22 * I * (h1 - h2) + m.m23) - kv * iz.a0;
+  if (!Finite(s.uz.a0) || !Finite(s.vz.a0) || !Finite(s.uz.ax) || !Finite(s.vz.ax) ||
+      !Finite(s.uz.ay) || !Finite(s.vz.ay))
+    return NX_E_FAIL;
+
+  switch (steps_) {
+    case 1: s.steps = 32; break;
+    case 2: s.steps = 16; break;
+    case 3: s.steps = 8; break;
+    // Steep depth changes get exact coordinates more often.
+    default: s.steps = nearIz > farIz * 4 ? 8 : 16; break;
+  }
+  s.fast = !s.fog && !s.alpha && !s.filter;
+  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  return NX_OK;
+}
+
+nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode) {
+  fxMode_ = mode;
+  return NX_OK;
+}
+
+nxResult nxSoftRasterizer::FinishPolygonFX() {
+  fxMode_ = 0;
+  return NX_OK;
+}
+
+nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
+  if (!record) return NX_E_FAIL;
+  const int n = record->numVertices;
+  if (n < 0 || n > NX_DRAW_MAX_VERTICES) return NX_E_FAIL;
+  if (n < 3) return NX_OK;
+  if (!Sync()) return NX_E_FAIL;
+  const double h1 = target_.height - 1;
+  float xs[NX_DRAW_MAX_VERTICES], ys[NX_DRAW_MAX_VERTICES];
+  const nxDrawVertexFX* v = record->vertices;
+  for (int i = 0; i < n; ++i) {
+    if (!Finite(v[i].sx) || !Finite(v[i].sy) || !Finite(v[i].invZ) || !Finite(v[i].u) ||
+        !Finite(v[i].v) || !Finite(v[i].r) || !Finite(v[i].g) || !Finite(v[i].b))
+      return NX_E_FAIL;
+    xs[i] = v[i].sx;
+    ys[i] = static_cast<float>(h1 - v[i].sy);
+  }
+  int k = 1;
+  if (!BestTriangle(xs, ys, n, &k)) return NX_OK;
+  if (!Admit()) return NX_OK;
+
+  Span s;
+  s.zTest = zTest_;
+  s.steps = 16;
+  s.iz = Gradient(xs, ys, k, v[0].invZ, v[k].invZ, v[k + 1].invZ);
+  nxRasterTexture* texture = textures_.Find(record->texture);
+  const nxRasterPalette* palette = Palette();
+  if (texture && texturing_) {
+    // Texels per pixel over the triangle pick the mipmap level.
+    const nxRasterMip& top = texture->mip[0];
+    const double texArea = std::fabs((double(v[k].u) - v[0].u) * (double(v[k + 1].v) - v[0].v) -
+                                     (double(v[k + 1].u) - v[0].u) * (double(v[k].v) - v[0].v)) *
+                           top.width * top.height;
+    const double screenArea = std::fabs((double(xs[k]) - xs[0]) * (double(ys[k + 1]) - ys[0]) -
+                                        (double(xs[k + 1]) - xs[0]) * (double(ys[k]) - ys[0]));
+    const int level = Level(std::sqrt(texArea / screenArea));
+    const nxRasterTiled& tiled = textures_.Tiled(*texture, level, palette);
+    s.textured = true;
+    s.uMask = static_cast<uint32_t>(tiled.width - 1);
+    s.vMask = static_cast<uint32_t>(tiled.height - 1);
+    s.shift = tiled.widthShift;
+    s.rgb = tiled.rgb.data();
+    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(tiled.indexed.data())
+                                            : static_cast<const void*>(tiled.rgb.data());
+    s.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+    s.uz = Gradient(xs, ys, k, double(v[0].u) * tiled.width * v[0].invZ,
+                    double(v[k].u) * tiled.width * v[k].invZ,
+                    double(v[k + 1].u) * tiled.width * v[k + 1].invZ);
+    s.vz = Gradient(xs, ys, k, double(v[0].v) * tiled.height * v[0].invZ,
+                    double(v[k].v) * tiled.height * v[k].invZ,
+                    double(v[k + 1].v) * tiled.height * v[k + 1].invZ);
+  } else {
+    s.flat = nxRasterPack(ChannelByte(record->flatR), ChannelByte(record->flatG),
+                          ChannelByte(record->flatB));
+  }
+  if ((fxMode_ & NX_FX_GOURAUD) && lighting_) {
+    if (gouraud_) {
+      s.gouraud = true;
+      s.cr = Gradient(xs, ys, k, v[0].r, v[k].r, v[k + 1].r);
+      s.cg = Gradient(xs, ys, k, v[0].g, v[k].g, v[k + 1].g);
+      s.cb = Gradient(xs, ys, k, v[0].b, v[k].b, v[k + 1].b);
+    } else {
+      // Flat shading: the polygon's mean colour.
+      double r = 0, g = 0, b = 0;
+      for (int i = 0; i < n; ++i) {
+        r += v[i].r;
+        g += v[i].g;
+        b += v[i].b;
+      }
+      const auto factor = [n](const double c) {
+        return static_cast<uint32_t>(std::clamp(c / n, 0.0, 2.0) * 256.0);
+      };
+      s.fr = factor(r);
+      s.fg = factor(g);
+      s.fb = factor(b);
+    }
+  }
+  if (record->useFog) {
+    const nxDrawFog* f = record->fog;
+    s.fog = true;
+    s.fogR = Gradient(xs, ys, k, f[0].r, f[k].r, f[k + 1].r);
+    s.fogG = Gradient(xs, ys, k, f[0].g, f[k].g, f[k + 1].g);
+    s.fogB = Gradient(xs, ys, k, f[0].b, f[k].b, f[k + 1].b);
+    s.fogI = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
+  }
+  s.filter = filtering_ && s.textured;
+  s.fast = s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
+  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  return NX_OK;
+}
+
+void nxSoftRasterizer::ClearCache() {
+  surfaces_.Clear();
+  textures_.Clear();
+}
+
+void nxSoftRasterizer::DumpCache() {
+  char text[200];
+  std::snprintf(text, sizeof(text),
+                "Lit surfaces: %d (%lu KB), sub-squares lit since start: %lu; textures sampled: %d (%lu KB).\n",
+                surfaces_.Count(), static_cast<unsigned long>(surfaces_.Bytes() / 1024),
+                static_cast<unsigned long>(surfaces_.Refreshed()), textures_.Count(),
+                static_cast<unsigned long>(textures_.Bytes() / 1024));
+  host_->Message(5, text);
+}

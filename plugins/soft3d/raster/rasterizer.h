@@ -1,0 +1,75 @@
+// The software driver's 3D rasterizer: lightmapped polygons through their lit surfaces,
+// flat, Gouraud and textured FX polygons, per-vertex fog, the depth buffer and the render
+// states that change how any of it is drawn.
+#ifndef NX_SOFT3D_RASTER_RASTERIZER_H
+#define NX_SOFT3D_RASTER_RASTERIZER_H
+
+#include <cstdint>
+
+#include "surface.h"
+#include "system/iface/base.h"
+#include "texcache.h"
+#include "target.h"
+
+struct nxDrawRecord;
+struct nxDrawRecordFX;
+class nxDriverTexture;
+
+class nxSoftRasterizer {
+public:
+  explicit nxSoftRasterizer(nxRasterHost* host);
+
+  // Render states as the driver accepted them (options 1 to 17).
+  void SetState(int option, int32_t value);
+  // A new frame: counts for the polygon limit and the interlaced rows start again.
+  void BeginFrame();
+
+  nxResult DrawPolygon(const nxDrawRecord* record);
+  nxResult StartPolygonFX(nxDriverTexture* texture, uint32_t mode);
+  nxResult FinishPolygonFX();
+  nxResult DrawPolygonFX(const nxDrawRecordFX* record);
+
+  void ClearCache();
+  void DumpCache();
+
+  // Takes the frame and palette as they are now; false without a frame.
+  bool Sync();
+  const nxRasterTarget& Target() const { return target_; }
+  // Null in true colour.
+  const nxRasterPalette* Palette() const { return target_.pixelBytes == 1 ? &palette_ : nullptr; }
+  uint32_t FrameNumber() const { return frame_; }
+
+  struct Plane {  // a value over the frame: at + ax * x + ay * row
+    double a0 = 0, ax = 0, ay = 0;
+    double At(const double x, const double y) const { return a0 + ax * x + ay * y; }
+  };
+
+private:
+  struct Span;
+  // Calls span(row, x0, x1) for each row of the convex polygon (frame coordinates) inside
+  // the clip rectangle, pixels x0 <= x < x1.
+  template <class F>
+  void Scan(const float* xs, const float* ys, int n, F&& span) const;
+  int Level(double density) const;
+  bool Admit();
+  nxResult FillFlat(const float* xs, const float* ys, int n, const Plane& iz, uint32_t colour,
+                    const Plane* fog, uint32_t alpha);
+  template <class T>
+  void DrawSpan(const Span& s, int row, int x0, int x1);
+
+  nxRasterHost* host_;
+  nxRasterTarget target_;
+  nxRasterPalette palette_;
+  nxRasterTextureCache textures_;
+  nxLitSurfaceCache surfaces_;
+  uint32_t frame_ = 1;
+  int drawn_ = 0;
+  // Render states.
+  bool zTest_ = true, transparency_ = true, texturing_ = true, filtering_ = false;
+  bool lighting_ = true, interlace_ = false, gouraud_ = true;
+  int mipmap_ = 0, steps_ = 0, maxPolygons_ = 0;
+  // The FX run.
+  uint32_t fxMode_ = 0;
+};
+
+#endif

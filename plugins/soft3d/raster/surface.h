@@ -1,0 +1,65 @@
+// Lit surfaces: for each polygon texture (one polygon at one mipmap level) the texels it
+// covers, multiplied by its lightmap and kept in the frame's format. A surface is made when
+// first drawn and afterwards refreshed only in the sub-squares its dirty matrix marks.
+#ifndef NX_SOFT3D_RASTER_SURFACE_H
+#define NX_SOFT3D_RASTER_SURFACE_H
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "texcache.h"
+
+class nxPolygonTextureInterface;
+class nxLightmapInterface;
+
+struct nxLitSurface {
+  nxPolygonTextureInterface* owner = nullptr;
+  nxRasterTexture* texture = nullptr;
+  int level = 0;
+  // Texels of the level covered: columns [0, exactWidth) of rows [0, height); a row holds
+  // width (a power of two, 1 << widthShift) texels.
+  int width = 1, widthShift = 0, exactWidth = 1, height = 1;
+  int minU = 0, minV = 0;
+  int pixelBytes = 4;
+  bool lit = true;
+  std::vector<uint32_t> rgb;     // pixels in true colour
+  std::vector<uint8_t> indexed;  // pixels as palette indices (8-bit frames)
+  std::vector<uint8_t> hidden;   // see-through flags, empty without a transparent colour
+  uint32_t lastFrame = 0;
+  size_t Bytes() const { return rgb.size() * 4 + indexed.size() + hidden.size(); }
+};
+
+class nxLitSurfaceCache {
+public:
+  // Surfaces larger than this many texels are not made; such polygons are mapped straight
+  // from the tiled texture.
+  static const int kMaxTexels = 4 << 20;
+
+  nxLitSurfaceCache() = default;
+
+  // The up-to-date surface of a polygon texture, or null when none can be made (the polygon
+  // texture describes no usable area). lighting: multiply by the lightmap.
+  nxLitSurface* Get(nxPolygonTextureInterface* polyTexture, nxRasterTexture* texture, int level,
+                    int pixelBytes, const nxRasterPalette* palette, bool lighting, uint32_t frame);
+  void Clear();
+  // Surfaces not used since before the given frame go first once the budget is passed.
+  void SetBudget(size_t bytes) { budget_ = bytes; }
+  int Count() const { return static_cast<int>(surfaces_.size()); }
+  size_t Bytes() const { return bytes_; }
+  // Sub-squares rebuilt since the cache was made (made surfaces count each of theirs).
+  uint64_t Refreshed() const { return refreshed_; }
+
+private:
+  void Evict(uint32_t frame);
+  void Fill(nxLitSurface& surface, nxLightmapInterface* lightmap, int cellShift,
+            const nxRasterPalette* palette, int u0, int v0, int u1, int v1);
+
+  std::unordered_map<nxPolygonTextureInterface*, std::unique_ptr<nxLitSurface>> surfaces_;
+  size_t bytes_ = 0;
+  size_t budget_ = size_t(96) << 20;
+  uint64_t refreshed_ = 0;
+};
+
+#endif

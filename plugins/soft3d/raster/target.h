@@ -1,0 +1,108 @@
+// What the 3D rasterizer draws into: a view of the frame's pixels and depth values, and the
+// colour conversions between the frame's format and RGB.
+#ifndef NX_SOFT3D_RASTER_TARGET_H
+#define NX_SOFT3D_RASTER_TARGET_H
+
+#include <cstdint>
+#include <vector>
+
+#include "system/iface/driver2d.h"
+
+// Depth values are inverse camera depths 1/z with 24 fraction bits; 0 is infinitely far.
+const float kRasterDepthScale = 16777216.0f;
+
+struct nxRasterTarget {
+  uint8_t* pixels = nullptr;  // rows of width pixels, row 0 on top
+  uint32_t* depth = nullptr;  // one entry per pixel, laid out like the pixels
+  int width = 0, height = 0;
+  int pixelBytes = 4;  // 1: palette index, 4: 0x00RRGGBB
+  // Drawing stays inside [clipX0, clipX1) x [clipY0, clipY1).
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+
+  bool Valid() const { return pixels && depth && width > 0 && height > 0; }
+};
+
+// The 8-bit frame's palette and its inverse: RGB reduced to 5 bits a channel picks the nearest
+// entry from a table built once per palette.
+class nxRasterPalette {
+public:
+  // True when the palette differs from the one the tables were built for (and rebuilds them).
+  bool Update(const nxPaletteEntry* palette);
+  bool Ready() const { return !inverse_.empty(); }
+
+  uint32_t Rgb(const uint8_t index) const { return rgb_[index]; }
+  uint8_t Index(const uint32_t rgb) const {
+    return inverse_[((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F)];
+  }
+
+private:
+  uint32_t rgb_[256] = {};
+  nxPaletteEntry last_[256] = {};
+  std::vector<uint8_t> inverse_;  // 32768 entries, index by 5-5-5 RGB
+};
+
+// Colour helpers on 0x00RRGGBB values.
+inline uint32_t nxRasterPack(const int r, const int g, const int b) {
+  return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+         static_cast<uint32_t>(b);
+}
+
+// a + (b - a) * f / 256 per channel, f in 0..256.
+inline uint32_t nxRasterBlend(const uint32_t a, const uint32_t b, const uint32_t f) {
+  const uint32_t rbA = a & 0xFF00FF, gA = a & 0x00FF00;
+  const uint32_t rbB = b & 0xFF00FF, gB = b & 0x00FF00;
+  const uint32_t rb = (rbA * (256 - f) + rbB * f) >> 8;
+  const uint32_t g = (gA * (256 - f) + gB * f) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// Channels times a factor in 8.8 fixed point (256 = unchanged), saturating at 255.
+inline uint32_t nxRasterScale(const uint32_t c, const uint32_t fr, const uint32_t fg,
+                              const uint32_t fb) {
+  uint32_t r = (((c >> 16) & 0xFF) * fr) >> 8;
+  uint32_t g = (((c >> 8) & 0xFF) * fg) >> 8;
+  uint32_t b = ((c & 0xFF) * fb) >> 8;
+  if (r > 255) r = 255;
+  if (g > 255) g = 255;
+  if (b > 255) b = 255;
+  return (r << 16) | (g << 8) | b;
+}
+
+// Saturating per-channel sum.
+inline uint32_t nxRasterAdd(const uint32_t a, const uint32_t b) {
+  uint32_t r = ((a >> 16) & 0xFF) + ((b >> 16) & 0xFF);
+  uint32_t g = ((a >> 8) & 0xFF) + ((b >> 8) & 0xFF);
+  uint32_t bl = (a & 0xFF) + (b & 0xFF);
+  if (r > 255) r = 255;
+  if (g > 255) g = 255;
+  if (bl > 255) bl = 255;
+  return (r << 16) | (g << 8) | bl;
+}
+
+// A registered texture as the rasterizer reads it.
+struct nxRasterImage {
+  const uint8_t* rgba = nullptr;         // width * height pixels, red, green, blue, alpha
+  const uint8_t* transparent = nullptr;  // one flag per pixel (non-zero: see-through), or null
+  int width = 0, height = 0;
+};
+
+class nxDriverTexture;
+
+// What the rasterizer needs of the driver around it.
+class nxRasterHost {
+public:
+  // The frame as it is now; false when there is none.
+  virtual bool Target(nxRasterTarget* target) = 0;
+  // The 8-bit frame's palette, null in true colour.
+  virtual const nxPaletteEntry* Palette() = 0;
+  // Whether the texture is one of the driver's own; only those are described.
+  virtual bool OwnsTexture(nxDriverTexture* texture) = 0;
+  virtual void Describe(nxDriverTexture* texture, nxRasterImage* image) = 0;
+  // A message through the system (the message types of SystemPrintf).
+  virtual void Message(int type, const char* text) = 0;
+
+protected:
+  ~nxRasterHost() = default;
+};
+
+#endif
