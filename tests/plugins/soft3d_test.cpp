@@ -694,7 +694,7 @@ TEST(Soft3DDriver, LifecycleQueriesAndRenderStates) {
   EXPECT_EQ(NX_OK, driver.d3->ClearCache());
   int fog = -1;
   driver.d3->GetFogMode(&fog);
-  EXPECT_EQ(NX_FOG_NONE, fog);
+  EXPECT_EQ(NX_FOG_ENGINE, fog);
 
   bool on = true;
   driver.d2->GetDoubleBufferState(&on);

@@ -1,0 +1,603 @@
+// The software driver's 3D drawing, on real pixels of its off-screen frame at 8 and 32 bits:
+// perspective texture mapping, lightmaps and their dirty cells, the depth buffer, FX polygons,
+// fog, halos, 3D lines and the render states.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "soft3d_scene.h"
+#include "system/iface/halorenderer.h"
+
+using namespace soft3d;
+
+namespace {
+
+uint32_t Pack(const int r, const int g, const int b) {
+  return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+double Distance(const uint32_t a, const uint32_t b) {
+  const double dr = double((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
+  const double dg = double((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
+  const double db = double(a & 0xFF) - (b & 0xFF);
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+std::string Hex(const uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%06X", c);
+  return text;
+}
+
+// A face-on rectangle at depth z, x in [x0, x1], y in [y0, y1] (camera space), with the
+// texture once over it (u to the right, v upward).
+std::vector<nxVec3> Rect(const float x0, const float y0, const float x1, const float y1,
+                         const float z) {
+  return {nxVec3(x0, y0, z), nxVec3(x1, y0, z), nxVec3(x1, y1, z), nxVec3(x0, y1, z)};
+}
+
+TextureSpace RectSpace(const float x0, const float y0, const float x1, const float y1,
+                       const float z) {
+  return SpaceOf(nxVec3(x0, y0, z), nxVec3(x1 - x0, 0, 0), nxVec3(0, y1 - y0, 0));
+}
+
+class Raster : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { system.depth = GetParam(); }
+  // Opens the driver after the test has registered its textures and colours.
+  void Open() {
+    ASSERT_NE(nullptr, driver->d3);
+    ASSERT_TRUE(driver->Open());
+    ASSERT_EQ(GetParam() == 8 ? 1 : 4, driver->Bytes());
+  }
+  // At 32 bits colours are exact within tolerance; at 8 bits the pixel may also be off by
+  // what the palette cannot show.
+  void ExpectColour(const int x, const int y, const uint32_t expected, const double tolerance) {
+    const uint32_t actual = driver->Rgb(x, y);
+    double slack = tolerance;
+    if (GetParam() == 8) {
+      nxPaletteEntry* palette = nullptr;
+      driver->info->GetPalette(&palette);
+      double best = 1e9;
+      for (int i = 0; i < 256; ++i)
+        best = std::min(best, Distance(Pack(palette[i].red, palette[i].green, palette[i].blue), expected));
+      slack += best + 14;
+    }
+    EXPECT_LE(Distance(actual, expected), slack)
+        << "pixel (" << x << ", " << y << ") is " << Hex(actual) << ", expected " << Hex(expected);
+  }
+  void Draw(const std::vector<nxVec3>& points, nxDriverTexture* texture, const TextureSpace* space,
+            nxPolygonTextureInterface* level0 = nullptr) {
+    nxDrawRecord record;
+    FillRecord(&record, points, system.width, system.height, Fov(), texture, space);
+    record.polyTexture[0] = level0;
+    ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  }
+  float Fov() const { return static_cast<float>(system.height); }
+  // Frame row of a camera-space height y at depth z.
+  int Row(const float y, const float z) const {
+    return static_cast<int>(std::lround(system.height - 1 - (y * Fov() / z + system.height / 2)));
+  }
+  int Column(const float x, const float z) const {
+    return static_cast<int>(std::lround(x * Fov() / z + system.width / 2));
+  }
+
+  System system;
+  std::unique_ptr<Driver> driver = std::make_unique<Driver>(system);
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, Raster, ::testing::Values(8, 32),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "Bits" + std::to_string(i.param);
+                         });
+
+TEST_P(Raster, TexturedQuadFollowsThePerspectiveMapping) {
+  // 8 x 8 texels, each its own colour.
+  std::vector<uint32_t> texels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      texels.push_back(Pack(x * 32 + 16, y * 32 + 16, 64));
+      driver->Reserve(texels.back());
+    }
+  nxDriverTexture* texture = driver->Texture(8, 8, texels);
+  Open();
+  // A wall turning away to the right: depth 3 on its left edge, 4.5 on its right.
+  const nxVec3 origin(-1.5f, -1.0f, 3.0f), e1(3.0f, 0, 1.5f), e2(0, 2.2f, 0);
+  const std::vector<nxVec3> points = {origin, nxVec3(origin.x + e1.x, origin.y, origin.z + e1.z),
+                                      nxVec3(origin.x + e1.x, origin.y + e2.y, origin.z + e1.z),
+                                      nxVec3(origin.x, origin.y + e2.y, origin.z)};
+  const TextureSpace space = SpaceOf(origin, e1, e2);
+  // Through a lit surface without lightmap (texture at its own brightness), then straight
+  // from the tiled texture.
+  FakePolyTexture polyTexture(texture, 8, 8);
+  for (nxPolygonTextureInterface* level0 : {static_cast<nxPolygonTextureInterface*>(&polyTexture),
+                                            static_cast<nxPolygonTextureInterface*>(nullptr)}) {
+    SCOPED_TRACE(level0 ? "lit surface" : "tiled texture");
+    ASSERT_TRUE(driver->BeginFrame());
+    Draw(points, texture, &space, level0);
+    // Each pixel's ray meets the wall's plane; its texel follows from the wall's axes.
+    const double n[3] = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                         e1.x * e2.y - e1.y * e2.x};
+    const double nO = n[0] * origin.x + n[1] * origin.y + n[2] * origin.z;
+    int checked = 0, wrong = 0;
+    for (int row = 0; row < system.height; ++row) {
+      for (int x = 0; x < system.width; ++x) {
+        const double d[3] = {(x - system.width / 2) / double(Fov()),
+                             ((system.height - 1 - row) - system.height / 2) / double(Fov()), 1.0};
+        const double z = nO / (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+        const double p[3] = {z * d[0] - origin.x, z * d[1] - origin.y, z * d[2] - origin.z};
+        const double s = (p[0] * e1.x + p[1] * e1.y + p[2] * e1.z) /
+                         (double(e1.x) * e1.x + double(e1.y) * e1.y + double(e1.z) * e1.z);
+        const double t = (p[0] * e2.x + p[1] * e2.y + p[2] * e2.z) / (double(e2.y) * e2.y);
+        if (s < 0.02 || s > 0.98 || t < 0.02 || t > 0.98) {
+          if (s < -0.05 || s > 1.05 || t < -0.05 || t > 1.05) {
+            EXPECT_EQ(0u, driver->Rgb(x, row)) << "outside the wall at " << x << ", " << row;
+          }
+          continue;
+        }
+        const double u = s * 8, v = t * 8;
+        // Pixels whose ray ends close to a texel border may land on either side.
+        if (u - std::floor(u) < 0.15 || u - std::floor(u) > 0.85 || v - std::floor(v) < 0.15 ||
+            v - std::floor(v) > 0.85)
+          continue;
+        ++checked;
+        const uint32_t expected = texels[static_cast<int>(v) * 8 + static_cast<int>(u)];
+        if (driver->Rgb(x, row) != expected) {
+          ++wrong;
+          ADD_FAILURE() << "pixel " << x << ", " << row << " is " << Hex(driver->Rgb(x, row))
+                        << ", texel " << static_cast<int>(u) << ", " << static_cast<int>(v)
+                        << " is " << Hex(expected);
+          if (wrong > 5) return;
+        }
+      }
+    }
+    EXPECT_GT(checked, 400);
+  }
+}
+
+TEST_P(Raster, DepthTestGivesTheSameImageInEitherOrder) {
+  nxDriverTexture* red = driver->Texture(1, 1, {Pack(255, 0, 0)});
+  nxDriverTexture* blue = driver->Texture(1, 1, {Pack(0, 0, 255)});
+  Open();
+  // A face-on square at depth 4 and a plane cutting through it from depth 2.5 to 6.
+  const std::vector<nxVec3> flat = Rect(-2, -1.5f, 2, 1.5f, 4);
+  const std::vector<nxVec3> slanted = {nxVec3(-2, -1.5f, 2.5f), nxVec3(2, -1.5f, 6),
+                                       nxVec3(2, 1.5f, 6), nxVec3(-2, 1.5f, 2.5f)};
+  const TextureSpace flatSpace = RectSpace(-2, -1.5f, 2, 1.5f, 4);
+  const TextureSpace slantedSpace =
+      SpaceOf(slanted[0], nxVec3(4, 0, 3.5f), nxVec3(0, 3, 0));
+  const auto scene = [&](const bool redFirst) {
+    EXPECT_TRUE(driver->BeginFrame());
+    if (redFirst) {
+      Draw(flat, red, &flatSpace);
+      Draw(slanted, blue, &slantedSpace);
+    } else {
+      Draw(slanted, blue, &slantedSpace);
+      Draw(flat, red, &flatSpace);
+    }
+    return driver->Frame();
+  };
+  const std::vector<uint32_t> one = scene(true), other = scene(false);
+  EXPECT_EQ(one, other);
+  // Column 44 sees the square at depth 4 in front of the plane at depth 5.4.
+  const uint32_t redRgb = driver->Rgb(44, Row(0, 4));
+  const uint32_t blueRgb = driver->Rgb(Column(-1.5f, 3), Row(0, 3));
+  EXPECT_NE(redRgb, blueRgb);
+  const long reds = std::count(one.begin(), one.end(), redRgb);
+  const long blues = std::count(one.begin(), one.end(), blueRgb);
+  EXPECT_GT(reds, 100);
+  EXPECT_GT(blues, 100);
+  // The depth values written are 1/z with 24 fraction bits.
+  uint32_t* entry = nullptr;
+  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(44, Row(0, 4), &entry));
+  EXPECT_NEAR(16777216.0 / 4, double(*entry), 16777216.0 / 4 * 1e-3);
+
+  // Without the test the polygon drawn last covers the other wherever they overlap.
+  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_ZBUFFER_TEST, 0));
+  const std::vector<uint32_t> untested = scene(true);
+  EXPECT_NE(one, untested);
+  EXPECT_EQ(blueRgb, driver->Rgb(44, Row(0, 4)));
+}
+
+TEST_P(Raster, LightmapModulatesTheTexture) {
+  nxDriverTexture* texture = driver->Texture(32, 32, std::vector<uint32_t>(32 * 32, Pack(200, 100, 40)));
+  const uint32_t dim = Pack(100, 100, 10), bright = Pack(255, 100, 10);
+  driver->Reserve(dim);
+  driver->Reserve(bright);
+  Open();
+  // One texel per pixel: 32 pixels across at depth 2 with a field of view of 48.
+  const float a = 16.0f * 2 / Fov();
+  FakePolyTexture polyTexture(texture, 32, 32);
+  // Cells of 4 texels, 32 / 4 + 2 a side; red 64 on the left, 255 on the right.
+  FakeLightmap lightmap(10, 10, 64, 128, 32);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 5; x < 10; ++x) lightmap.Set(x, y, 255, 128, 32);
+  polyTexture.lightmap = &lightmap;
+  const TextureSpace space = RectSpace(-a, -a, a, a, 2);
+  Draw(Rect(-a, -a, a, a, 2), texture, &space, &polyTexture);
+  EXPECT_EQ(0, lightmap.refs) << "every lightmap reference is given back";
+  for (int row = Row(a, 2) + 3; row < Row(-a, 2) - 3; row += 5) {
+    for (int x = Column(-a, 2) + 1; x < Column(-a, 2) + 10; ++x) ExpectColour(x, row, dim, 2);
+    for (int x = Column(a, 2) - 9; x < Column(a, 2) - 1; ++x) ExpectColour(x, row, bright, 2);
+  }
+  // Between the two, the light is interpolated: the red channel rises from left to right.
+  const int row = system.height / 2;
+  if (GetParam() == 32) {
+    int last = 0;
+    for (int x = Column(-a, 2) + 1; x < Column(a, 2) - 1; ++x) {
+      const int r = static_cast<int>(driver->Rgb(x, row) >> 16);
+      EXPECT_GE(r, last) << "at column " << x;
+      last = r;
+    }
+  }
+}
+
+TEST_P(Raster, DirtyCellRefreshChangesOnlyTheMarkedCells) {
+  system.width = 128;
+  system.height = 96;
+  driver = std::make_unique<Driver>(system);
+  nxDriverTexture* texture = driver->Texture(64, 64, std::vector<uint32_t>(64 * 64, Pack(120, 120, 120)));
+  driver->Reserve(Pack(120, 120, 120));
+  driver->Reserve(Pack(239, 239, 239));
+  driver->Reserve(Pack(60, 60, 60));
+  Open();
+  const float a = 32.0f * 2 / Fov();
+  FakePolyTexture polyTexture(texture, 64, 64);
+  FakeLightmap lightmap(64 / 4 + 2, 64 / 4 + 2, 128, 128, 128);
+  polyTexture.lightmap = &lightmap;
+  const TextureSpace space = RectSpace(-a, -a, a, a, 2);
+  const std::vector<nxVec3> quad = Rect(-a, -a, a, a, 2);
+  Draw(quad, texture, &space, &polyTexture);
+  EXPECT_EQ(0, polyTexture.dirtyCount) << "a new surface leaves no cell marked";
+  const std::vector<uint32_t> before = driver->Frame();
+  const int left = Column(-a, 2), bottom = Row(-a, 2);
+
+  // The lights change everywhere, but the engine's comparison marked one sub-square only:
+  // texels 32..63 across, 0..31 up.
+  lightmap.Fill(255, 255, 255);
+  polyTexture.lightsChanged = true;
+  polyTexture.MarkDirty(1, 0);
+  const int recalculated = polyTexture.recalculated;
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(quad, texture, &space, &polyTexture);
+  EXPECT_GT(polyTexture.recalculated, recalculated);
+  EXPECT_EQ(0, polyTexture.dirtyCount);
+  const std::vector<uint32_t> after = driver->Frame();
+  int changed = 0;
+  for (int row = 0; row < system.height; ++row) {
+    for (int x = 0; x < system.width; ++x) {
+      const int u = x - left, v = bottom - row;
+      if (u < 0 || v < 0 || u >= 64 || v >= 64) continue;
+      const bool border = u % 32 < 2 || u % 32 > 29 || v % 32 < 2 || v % 32 > 29;
+      if (border) continue;
+      const bool marked = u >= 32 && v < 32;
+      const size_t i = static_cast<size_t>(row) * system.width + x;
+      if (marked) {
+        EXPECT_NE(before[i], after[i]) << "marked texel " << u << ", " << v;
+        ++changed;
+      } else {
+        EXPECT_EQ(before[i], after[i]) << "unmarked texel " << u << ", " << v;
+      }
+    }
+  }
+  EXPECT_GT(changed, 500);
+  ExpectColour(left + 48, bottom - 16, Pack(239, 239, 239), 2);
+
+  // Without tracking, a change of the lights redraws the whole surface.
+  polyTexture.tracking = false;
+  lightmap.Fill(64, 64, 64);
+  polyTexture.lightsChanged = true;
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(quad, texture, &space, &polyTexture);
+  ExpectColour(left + 16, bottom - 16, Pack(60, 60, 60), 2);
+  ExpectColour(left + 48, bottom - 48, Pack(60, 60, 60), 2);
+}
+
+TEST_P(Raster, GouraudColoursAtTheVerticesAndTheCentre) {
+  nxDriverTexture* texture = driver->Texture(4, 4, std::vector<uint32_t>(16, Pack(100, 50, 25)));
+  driver->Reserve(Pack(200, 100, 50));
+  driver->Reserve(Pack(85, 85, 85));
+  Open();
+  // Screen corners (10, 40), (54, 40), (32, 6) with y upward, at depth 2.
+  const float z = 2;
+  const auto at = [&](const float sx, const float sy) {
+    return nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z);
+  };
+  nxDrawRecordFX record;
+  FillRecordFX(&record,
+               {{at(10, 40), 0, 0, 1, 0, 0}, {at(54, 40), 0, 0, 0, 1, 0}, {at(32, 6), 0, 0, 0, 0, 1}},
+               system.width, system.height, Fov(), nullptr);
+  ASSERT_EQ(NX_OK, driver->d3->StartPolygonFX(nullptr, NX_FX_GOURAUD));
+  ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
+  ASSERT_EQ(NX_OK, driver->d3->FinishPolygonFX());
+  const int h1 = system.height - 1;
+  // Three pixels in from each corner toward the centre.
+  ExpectColour(13, h1 - 38, Pack(230, 12, 12), 40);
+  ExpectColour(51, h1 - 38, Pack(12, 230, 12), 40);
+  ExpectColour(32, h1 - 9, Pack(12, 12, 230), 40);
+  // The centre of the corners (32, 28.67) lies a third of a pixel from pixel (32, 29).
+  ExpectColour(32, h1 - 29, Pack(85, 85, 85), 8);
+
+  // A textured triangle with colour 2 everywhere shows the texture twice as bright; mode 0
+  // ignores the colours.
+  for (const uint32_t mode : {NX_FX_GOURAUD, 0u}) {
+    ASSERT_TRUE(driver->BeginFrame());
+    FillRecordFX(&record,
+                 {{at(10, 40), 0, 0, 2, 2, 2}, {at(54, 40), 1, 0, 2, 2, 2}, {at(32, 6), 0.5f, 1, 2, 2, 2}},
+                 system.width, system.height, Fov(), texture);
+    driver->d3->StartPolygonFX(texture, mode);
+    ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
+    driver->d3->FinishPolygonFX();
+    ExpectColour(32, h1 - 29, mode ? Pack(200, 100, 50) : Pack(100, 50, 25), 2);
+  }
+}
+
+TEST_P(Raster, FogEntriesBlendTowardTheFogColour) {
+  nxDriverTexture* texture = driver->Texture(2, 2, std::vector<uint32_t>(4, Pack(200, 40, 40)));
+  driver->Reserve(Pack(100, 20, 147));
+  driver->Reserve(Pack(200, 40, 40));
+  driver->Reserve(Pack(0, 0, 255));
+  Open();
+  int mode = -1;
+  driver->d3->GetFogMode(&mode);
+  EXPECT_EQ(NX_FOG_ENGINE, mode);
+  const std::vector<nxVec3> quad = Rect(-1, -0.8f, 1, 0.8f, 2);
+  const TextureSpace space = RectSpace(-1, -0.8f, 1, 0.8f, 2);
+  nxDrawRecord record;
+  FillRecord(&record, quad, system.width, system.height, Fov(), texture, &space);
+  record.useFog = true;
+  for (int i = 0; i < 4; ++i) record.fog[i] = nxDrawFog{0, 0, 1, 0.5f};
+  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ExpectColour(32, 24, Pack(100, 20, 147), 3);
+
+  // Clear on the left (vertices 0 and 3), thick on the right.
+  ASSERT_TRUE(driver->BeginFrame());
+  record.fog[0].intensity = record.fog[3].intensity = 0;
+  record.fog[1].intensity = record.fog[2].intensity = 1;
+  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ExpectColour(Column(-1, 2) + 1, 24, Pack(200, 40, 40), 12);
+  ExpectColour(Column(1, 2) - 1, 24, Pack(0, 0, 255), 12);
+
+  // FX polygons take their fog the same way.
+  ASSERT_TRUE(driver->BeginFrame());
+  nxDrawRecordFX fx;
+  FillRecordFX(&fx, {{quad[0], 0, 0, 1, 1, 1}, {quad[1], 1, 0, 1, 1, 1}, {quad[2], 1, 1, 1, 1, 1}},
+               system.width, system.height, Fov(), texture);
+  fx.useFog = true;
+  for (int i = 0; i < 3; ++i) fx.fog[i] = nxDrawFog{0, 0, 1, 0.5f};
+  driver->d3->StartPolygonFX(texture, 0);
+  ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&fx));
+  driver->d3->FinishPolygonFX();
+  ExpectColour(Column(0.6f, 2), Row(-0.5f, 2), Pack(100, 20, 147), 3);
+}
+
+TEST_P(Raster, SeeThroughTexelsAndPortalAlpha) {
+  nxDriverTexture* keyed = driver->Texture(2, 1, {Pack(255, 0, 255), Pack(0, 255, 0)});
+  ASSERT_EQ(NX_OK, keyed->SetTransparent(255, 0, 255));
+  nxDriverTexture* blue = driver->Texture(1, 1, {Pack(0, 0, 255)});
+  nxDriverTexture* red = driver->Texture(1, 1, {Pack(255, 0, 0)});
+  driver->Reserve(Pack(127, 0, 127));
+  Open();
+  const TextureSpace far = RectSpace(-4, -3, 4, 3, 5), near = RectSpace(-1, -1, 1, 1, 2);
+  Draw(Rect(-4, -3, 4, 3, 5), blue, &far);
+  Draw(Rect(-1, -1, 1, 1, 2), keyed, &near);
+  const int row = Row(0, 2);
+  EXPECT_EQ(Pack(0, 0, 255), driver->Rgb(Column(-0.5f, 2), row)) << "the see-through half";
+  EXPECT_EQ(Pack(0, 255, 0), driver->Rgb(Column(0.5f, 2), row));
+  // The see-through texels leave the depth of what is behind.
+  uint32_t* entry = nullptr;
+  driver->d3->GetZBufPoint(Column(-0.5f, 2), row, &entry);
+  EXPECT_NEAR(16777216.0 / 5, double(*entry), 100);
+
+  // Transparency off: the key colour is drawn like any other.
+  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_TRANSPARENCY, 0));
+  Draw(Rect(-1, -1, 1, 1, 2), keyed, &near);
+  EXPECT_EQ(Pack(255, 0, 255), driver->Rgb(Column(-0.5f, 2), row));
+  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_TRANSPARENCY, 1));
+
+  // A portal with alpha 50 shows half of what lies behind it.
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(Rect(-4, -3, 4, 3, 5), blue, &far);
+  nxDrawRecord record;
+  FillRecord(&record, Rect(-1, -1, 1, 1, 2), system.width, system.height, Fov(), red, &near);
+  record.alpha = 50;
+  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ExpectColour(Column(0, 2), row, Pack(127, 0, 127), 3);
+}
+
+TEST_P(Raster, HaloHiddenByNearerGeometry) {
+  nxDriverTexture* grey = driver->Texture(1, 1, {Pack(40, 40, 40)});
+  Open();
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, driver->d3->QueryInterface(IID_nxHaloRenderer, &out));
+  nxHaloRenderer* halos = static_cast<nxHaloRenderer*>(out);
+  // A wall at depth 2 over the left half of the frame.
+  const TextureSpace space = RectSpace(-3, -2, 0, 2, 2);
+  Draw(Rect(-3, -2, 0, 2, 2), grey, &space);
+  const uint32_t wall = driver->Rgb(16, 24);
+  nxHalo* halo = nullptr;
+  ASSERT_EQ(NX_OK, halos->CreateHalo(1, 1, 0, &halo));
+  ASSERT_NE(nullptr, halo);
+
+  const struct {
+    float x, y, z;
+    bool visible;
+    const char* what;
+  } cases[] = {
+      {16, 24, 5, false, "behind the wall"},   {16, 24, 1, true, "in front of the wall"},
+      {48, 24, 5, true, "beside the wall"},    {-5, 24, 5, false, "left of the frame"},
+      {48, 60, 5, false, "below the frame"},   {48, 24, 0.001f, false, "behind the viewer"},
+  };
+  for (const auto& c : cases) {
+    nxLightHalo record = {c.x, c.y, c.z, nullptr, 1, 1, 0, 0, halo};
+    EXPECT_EQ(c.visible, halos->TestHalo(&record) == 0) << c.what;
+  }
+  const std::vector<uint32_t> before = driver->Frame();
+  const nxVec3 hidden(16, 24, 5);
+  EXPECT_EQ(1, halos->DrawHalo(&hidden, 1, halo));
+  EXPECT_EQ(before, driver->Frame()) << "a hidden halo draws nothing";
+  const nxVec3 shown(48, 24, 5);
+  EXPECT_EQ(NX_OK, halos->DrawHalo(&shown, 1, halo));
+  const uint32_t centre = driver->Rgb(48, 24);
+  EXPECT_GT((centre >> 16) & 0xFF, 200u);
+  EXPECT_GT((centre >> 8) & 0xFF, 200u);
+  EXPECT_EQ(wall, driver->Rgb(2, 2)) << "far from the halo nothing changes";
+
+  EXPECT_EQ(NX_OK, halos->DestroyHalo(halo));
+  EXPECT_NE(NX_OK, halos->DestroyHalo(halo));
+  EXPECT_NE(NX_OK, halos->DrawHalo(&shown, 1, halo));
+  halos->Release();
+}
+
+TEST_P(Raster, LinesInCameraSpaceAreClippedAndProjected) {
+  Open();
+  int white = 0;
+  driver->tm->FindRGB(255, 255, 255, &white);
+  driver->d2->DrawPixel(0, 0, white);
+  const uint32_t whiteRgb = driver->Rgb(0, 0);
+  ASSERT_NE(0u, whiteRgb);
+  driver->d2->Clear(0);
+  ASSERT_EQ(NX_OK, driver->d3->DrawLine(nxVec3(-1, 0, 2), nxVec3(1, 0, 2), Fov(), white));
+  // x from -1 * 48 / 2 + 32 = 8 to 56 on row 47 - 24 = 23.
+  for (int x = 9; x < 56; ++x) EXPECT_EQ(whiteRgb, driver->Rgb(x, 23)) << x;
+  EXPECT_EQ(0u, driver->Rgb(32, 22));
+  // Entirely behind the viewer: nothing; half behind: only the part in front.
+  ASSERT_TRUE(driver->BeginFrame());
+  driver->d3->DrawLine(nxVec3(-1, 0, -2), nxVec3(1, 0, -1), Fov(), white);
+  EXPECT_EQ(std::vector<uint32_t>(system.width * system.height, 0), driver->Frame());
+  driver->d3->DrawLine(nxVec3(0.5f, 0.5f, -1), nxVec3(0.5f, 0.5f, 4), Fov(), white);
+  EXPECT_EQ(whiteRgb, driver->Rgb(Column(0.5f, 4), Row(0.5f, 4)));
+  EXPECT_NE(std::vector<uint32_t>(system.width * system.height, 0), driver->Frame());
+}
+
+TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
+  nxDriverTexture* checker =
+      driver->Texture(2, 2, {Pack(0, 0, 0), Pack(254, 254, 254), Pack(254, 254, 254), Pack(0, 0, 0)});
+  nxDriverTexture* plain = driver->Texture(8, 8, std::vector<uint32_t>(64, Pack(200, 200, 200)));
+  driver->Reserve(Pack(127, 127, 127));
+  driver->Reserve(Pack(50, 50, 50));
+  driver->Reserve(Pack(200, 200, 200));
+  Open();
+  const std::vector<nxVec3> quad = Rect(-1, -0.8f, 1, 0.8f, 2);
+  const TextureSpace space = RectSpace(-1, -0.8f, 1, 0.8f, 2);
+  nxDriver3D* d3 = driver->d3;
+  const int cx = Column(-0.5f, 2), cy = Row(0.4f, 2);  // inside the texel (0, 1): white
+
+  // Mipmap levels fixed by the state: level 1 of a 2 x 2 checker is its mean.
+  Draw(quad, checker, &space);
+  ExpectColour(cx, cy, Pack(254, 254, 254), 2);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MIPMAP, 2));
+  Draw(quad, checker, &space);
+  ExpectColour(cx, cy, Pack(127, 127, 127), 2);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MIPMAP, 1));
+
+  // Texture mapping off: the texture's mean colour.
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_TEXTURE, 0));
+  Draw(quad, checker, &space);
+  ExpectColour(cx, cy, Pack(127, 127, 127), 2);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_TEXTURE, 1));
+
+  // Lighting off: the lightmap is not applied.
+  FakePolyTexture polyTexture(plain, 8, 8);
+  FakeLightmap lightmap(4, 4, 32, 32, 32);
+  polyTexture.lightmap = &lightmap;
+  Draw(quad, plain, &space, &polyTexture);
+  ExpectColour(32, 24, Pack(50, 50, 50), 2);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_LIGHTING, 0));
+  Draw(quad, plain, &space, &polyTexture);
+  ExpectColour(32, 24, Pack(200, 200, 200), 2);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_LIGHTING, 1));
+
+  // At most one polygon a frame: the second is dropped until the next frame.
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MAXPOLYGONS, 1));
+  ASSERT_TRUE(driver->BeginFrame());
+  const TextureSpace left = RectSpace(-3, -1, -1, 1, 4), right = RectSpace(1, -1, 3, 1, 4);
+  Draw(Rect(-3, -1, -1, 1, 4), plain, &left);
+  Draw(Rect(1, -1, 3, 1, 4), plain, &right);
+  EXPECT_NE(0u, driver->Rgb(Column(-2, 4), 24));
+  EXPECT_EQ(0u, driver->Rgb(Column(2, 4), 24));
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(Rect(1, -1, 3, 1, 4), plain, &right);
+  EXPECT_NE(0u, driver->Rgb(Column(2, 4), 24));
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MAXPOLYGONS, 0));
+
+  // Interlaced: every other row a frame, the other rows the next frame.
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_INTERLACE, 1));
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(quad, plain, &space);
+  const bool even = driver->Rgb(32, 24) != 0;
+  EXPECT_NE(even, driver->Rgb(32, 25) != 0);
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(quad, plain, &space);
+  EXPECT_NE(even, driver->Rgb(32, 24) != 0);
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_INTERLACE, 0));
+
+  // Gouraud shading off: the polygon takes the mean of its vertex colours.
+  ASSERT_TRUE(driver->BeginFrame());
+  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_GOURAUD, 0));
+  nxDrawRecordFX fx;
+  FillRecordFX(&fx, {{quad[0], 0, 0, 1, 1, 1}, {quad[1], 0, 0, 0, 0, 0}, {quad[2], 0, 0, 0.5f, 0.5f, 0.5f}},
+               system.width, system.height, Fov(), nullptr);
+  d3->StartPolygonFX(nullptr, NX_FX_GOURAUD);
+  d3->DrawPolygonFX(&fx);
+  d3->FinishPolygonFX();
+  const uint32_t one = driver->Rgb(Column(0.8f, 2), Row(-0.6f, 2));
+  EXPECT_EQ(one, driver->Rgb(Column(0, 2), Row(-0.7f, 2)));
+  EXPECT_EQ(one, driver->Rgb(Column(0.9f, 2), Row(0.5f, 2)));
+  ExpectColour(Column(0.8f, 2), Row(-0.6f, 2), Pack(127, 127, 127), 3);
+}
+
+TEST_P(Raster, MalformedRecordsAreRefused) {
+  nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
+  driver->Reserve(Pack(9, 9, 9));
+  Open();
+  nxDriver3D* d3 = driver->d3;
+  const TextureSpace space = RectSpace(-1, -1, 1, 1, 2);
+  nxDrawRecord record;
+  FillRecord(&record, Rect(-1, -1, 1, 1, 2), system.width, system.height, Fov(), texture, &space);
+  nxDrawRecordFX fx;
+  FillRecordFX(&fx, {{nxVec3(-1, -1, 2), 0, 0, 1, 1, 1}, {nxVec3(1, -1, 2), 0, 0, 1, 1, 1}, {nxVec3(0, 1, 2), 0, 0, 1, 1, 1}},
+               system.width, system.height, Fov(), texture);
+  EXPECT_NE(NX_OK, d3->DrawPolygon(nullptr));
+  EXPECT_NE(NX_OK, d3->DrawPolygonFX(nullptr));
+  const struct {
+    const char* what;
+    void (*spoil)(nxDrawRecord&, nxDrawRecordFX&);
+    bool refused;
+  } cases[] = {
+      {"too many vertices", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 101; }, true},
+      {"negative count", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = -3; }, true},
+      {"a vertex not a number", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[1].sx = f.vertices[1].sx = NAN; }, true},
+      {"an infinite depth", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.plane.C = INFINITY; f.vertices[0].invZ = INFINITY; }, true},
+      {"a line, not a polygon", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 2; }, false},
+      {"vertices far outside the frame", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[2].sx = f.vertices[2].sx = 1e30f; }, false},
+  };
+  for (const auto& c : cases) {
+    nxDrawRecord r = record;
+    nxDrawRecordFX f = fx;
+    c.spoil(r, f);
+    EXPECT_EQ(c.refused, d3->DrawPolygon(&r) != NX_OK) << c.what;
+    EXPECT_EQ(c.refused, d3->DrawPolygonFX(&f) != NX_OK) << c.what << " (FX)";
+  }
+  record.invAspect = 0;
+  EXPECT_NE(NX_OK, d3->DrawPolygon(&record));
+
+  // The cache is listed and can be emptied; drawing then starts it again.
+  FakePolyTexture polyTexture(texture, 1, 1);
+  Draw(Rect(-1, -1, 1, 1, 2), texture, &space, &polyTexture);
+  system.printed.clear();
+  EXPECT_EQ(NX_OK, d3->DumpCache());
+  bool listed = false;
+  for (const std::string& line : system.printed) listed |= line.find("Lit surfaces: 1") != std::string::npos;
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(NX_OK, d3->ClearCache());
+  ASSERT_TRUE(driver->BeginFrame());
+  Draw(Rect(-1, -1, 1, 1, 2), texture, &space, &polyTexture);
+  ExpectColour(32, 24, Pack(9, 9, 9), 0);
+  EXPECT_EQ(1, d3->NeedsPO2Maps());
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// A software driver loaded from the build with what its 3D drawing reads: a minimal system,
+// hand-made polygon textures and lightmaps, and the driver records of camera-space polygons.
+// Shared by the rasterizer's tests and its benchmark.
+#ifndef NX_TESTS_PLUGINS_SOFT3D_SCENE_H
+#define NX_TESTS_PLUGINS_SOFT3D_SCENE_H
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../plugins/soft3d/classid.h"
+#include "geom/matrix3.h"
+#include "geom/vector3.h"
+#include "media/rgbimage.h"
+#include "system/iface/drawrecords.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/drivertexture.h"
+#include "system/iface/lightmapiface.h"
+#include "system/iface/os2windowcallback.h"
+#include "system/iface/pluginfactory.h"
+#include "system/iface/polytextureiface.h"
+#include "system/iface/systeminterface.h"
+#include "system/iface/texturemanager.h"
+
+namespace soft3d {
+
+class System : public nxSystemInterface {
+public:
+  int width = 64, height = 48, depth = 32;
+  std::vector<std::string> printed;
+
+  nxResult QueryInterface(const nxIID& iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_nxBase && iid != IID_nxSystemInterface) return NX_E_NOINTERFACE;
+    return *out = this, NX_OK;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
+  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
+  nxResult GetFullScreen(bool* f) override { return *f = false, NX_OK; }
+  nxResult GetDepth(int* d) override { return *d = depth, NX_OK; }
+  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, NX_E_FAIL; }
+  nxResult Print(int, const char* text) override { return printed.push_back(text), NX_OK; }
+  nxResult FOpen(const char* name, const char* mode, FILE** f) override {
+    return *f = std::fopen(name, mode), NX_OK;
+  }
+  nxResult FClose(FILE* f) override { return std::fclose(f), NX_OK; }
+  nxResult GetTime(int* t) override { return *t = 0, NX_OK; }
+  nxResult Shutdown() override { return NX_OK; }
+  nxResult IsShutdown(bool* s) override { return *s = false, NX_OK; }
+  nxResult ConfigGetInt(const char*, const char*, int* value, int def) override {
+    return *value = def, NX_OK;
+  }
+  nxResult ConfigGetStr(const char*, const char*, const char** value, const char* def) override {
+    return *value = def, NX_OK;
+  }
+  // Always headless: no window is ever opened.
+  nxResult ConfigGetYesNo(const char* section, const char* key, bool* value, bool def) override {
+    *value = std::strcmp(section, "VideoDriver") == 0 && std::strcmp(key, "HEADLESS") == 0 ? true : def;
+    return NX_OK;
+  }
+  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+};
+
+inline nxPluginFactory* Factory() {
+  static nxPluginFactory* factory = [] {
+    void* library = dlopen(NX_BIN_DIR "/nxsoft3d.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return static_cast<nxPluginFactory*>(nullptr);
+    const auto entry =
+        reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
+    void* out = nullptr;
+    if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK)
+      return static_cast<nxPluginFactory*>(nullptr);
+    return static_cast<nxPluginFactory*>(out);
+  }();
+  return factory;
+}
+
+class FakeLightmap : public nxLightmapInterface {
+public:
+  FakeLightmap(const int w, const int h, const uint8_t r, const uint8_t g, const uint8_t b)
+      : width(w), height(h) {
+    planes[0].assign(w * h, r);
+    planes[1].assign(w * h, g);
+    planes[2].assign(w * h, b);
+  }
+  void Fill(const uint8_t r, const uint8_t g, const uint8_t b) {
+    planes[0].assign(width * height, r);
+    planes[1].assign(width * height, g);
+    planes[2].assign(width * height, b);
+  }
+  void Set(const int x, const int y, const uint8_t r, const uint8_t g, const uint8_t b) {
+    planes[0][y * width + x] = r;
+    planes[1][y * width + x] = g;
+    planes[2][y * width + x] = b;
+  }
+
+  nxResult QueryInterface(const nxIID&, void** out) override { return *out = nullptr, NX_E_NOINTERFACE; }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  nxResult GetMap(const int channel, uint8_t** plane) override {
+    if (channel >= 0 && channel < 3) *plane = planes[channel].data();
+    return NX_OK;
+  }
+  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
+  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
+  nxResult GetRealWidth(int* w) override { return *w = width, NX_OK; }
+  nxResult GetRealHeight(int* h) override { return *h = height, NX_OK; }
+  nxResult GetInCache(bool* in) override { return *in = inCache, NX_OK; }
+  nxResult GetDriverData(void** data) override { return *data = driverData, NX_OK; }
+  nxResult SetInCache(const bool in) override { return inCache = in, NX_OK; }
+  nxResult SetDriverData(void* data) override { return driverData = data, NX_OK; }
+
+  int width, height;
+  std::vector<uint8_t> planes[3];
+  int refs = 0;
+  bool inCache = false;
+  void* driverData = nullptr;
+};
+
+// A polygon's texture-space rectangle at one mipmap level, with the engine's dirty matrix.
+class FakePolyTexture : public nxPolygonTextureInterface {
+public:
+  FakePolyTexture(nxDriverTexture* t, const int exact, const int h) : texture(t), exactWidth(exact), height(h) {
+    width = 1;
+    while (width < exact) {
+      width <<= 1;
+      ++widthShift;
+    }
+  }
+
+  nxResult QueryInterface(const nxIID&, void** out) override { return *out = nullptr, NX_E_NOINTERFACE; }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  nxResult GetDriverTexture(nxDriverTexture** t) override { return *t = texture, NX_OK; }
+  nxResult GetTexelOffsetU(float* o) override { return *o = static_cast<float>(minU), NX_OK; }
+  nxResult GetTexelOffsetV(float* o) override { return *o = static_cast<float>(minV), NX_OK; }
+  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
+  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
+  nxResult GetMipmapLevel(int* l) override { return *l = level, NX_OK; }
+  nxResult GetWidthShift(int* s) override { return *s = widthShift, NX_OK; }
+  nxResult GetSize(int* s) override { return *s = (height + 6) * width, NX_OK; }
+  nxResult GetDriverData(void** d) override { return *d = driverData, NX_OK; }
+  nxResult SetDriverData(void* d) override { return driverData = d, NX_OK; }
+  nxResult GetSize2(int* s) override { return GetSize(s); }
+  nxResult GetLightmapCellSize(int* s) override { return *s = 1 << cellShift, NX_OK; }
+  nxResult GetLightmapCellShift(int* s) override { return *s = cellShift, NX_OK; }
+  nxResult GetTexelMinU(int* u) override { return *u = minU, NX_OK; }
+  nxResult GetTexelMinV(int* v) override { return *v = minV, NX_OK; }
+  nxResult GetTextureBox(float* a, float* b, float* c, float* d) override {
+    *a = *b = 0;
+    *c = *d = 1;
+    return NX_OK;
+  }
+  nxResult GetExactWidth(int* w) override { return *w = exactWidth, NX_OK; }
+  nxResult GetPolygon(nxPolygonInterface** p) override { return *p = nullptr, NX_OK; }
+  nxResult RecalculateDynamicLights(bool* changed) override {
+    ++recalculated;
+    *changed = lightsChanged;
+    lightsChanged = false;
+    return NX_OK;
+  }
+  nxResult CreateDirtyMatrix() override {
+    const int c = width / 32 + 1, r = height / 32 + 1;
+    if (c == columns && r == rows && !dirty.empty()) return NX_OK;
+    columns = c;
+    rows = r;
+    dirty.assign(c * r, 0);
+    return MarkAllDirty();
+  }
+  nxResult MarkAllDirty() override {
+    dirty.assign(columns * rows, 1);
+    dirtyCount = columns * rows;
+    return NX_OK;
+  }
+  nxResult TestAndCleanCell(const int column, const int row, bool* was) override {
+    *was = false;
+    if (column < 0 || row < 0 || column >= columns || row >= rows) return NX_OK;
+    uint8_t& cell = dirty[row * columns + column];
+    if (cell) {
+      *was = true;
+      cell = 0;
+      --dirtyCount;
+    }
+    return NX_OK;
+  }
+  nxResult GetLightmap(nxLightmapInterface** l) override {
+    *l = lightmap;
+    if (lightmap) lightmap->AddRef();
+    return NX_OK;
+  }
+  nxResult GetDirtyCount(int* c) override { return *c = dirtyCount, NX_OK; }
+  nxResult GetDirtyCellSize(int* s) override { return *s = 32, NX_OK; }
+  nxResult GetDirtyTracking(bool* t) override { return *t = tracking, NX_OK; }
+  // What the engine's recalculation does for a cell whose lighting changed.
+  void MarkDirty(const int column, const int row) {
+    uint8_t& cell = dirty[row * columns + column];
+    if (!cell) ++dirtyCount;
+    cell = 1;
+  }
+
+  nxDriverTexture* texture;
+  int minU = 0, minV = 0, width = 1, widthShift = 0, exactWidth, height, level = 0;
+  int cellShift = 2;
+  FakeLightmap* lightmap = nullptr;
+  void* driverData = nullptr;
+  bool lightsChanged = false, tracking = true;
+  int recalculated = 0;
+  std::vector<uint8_t> dirty;
+  int columns = 0, rows = 0, dirtyCount = 0;
+  int refs = 0;
+};
+
+// Texture space of a parallelogram: P = origin + s * e1 + t * e2 has texture coordinates
+// (s, t), one repetition of the texture over the polygon.
+struct TextureSpace {
+  nxMat3 m;
+  nxVec3 v;
+};
+
+inline TextureSpace SpaceOf(const nxVec3& origin, const nxVec3& e1, const nxVec3& e2) {
+  const nxVec3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+  // Columns e1, e2, n; the texture matrix is the inverse.
+  const double a = e1.x, b = e2.x, c = n.x, d = e1.y, e = e2.y, f = n.y, g = e1.z, h = e2.z, i = n.z;
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  TextureSpace s;
+  s.m = nxMat3(static_cast<float>((e * i - f * h) / det), static_cast<float>((c * h - b * i) / det),
+               static_cast<float>((b * f - c * e) / det), static_cast<float>((f * g - d * i) / det),
+               static_cast<float>((a * i - c * g) / det), static_cast<float>((c * d - a * f) / det),
+               static_cast<float>((d * h - e * g) / det), static_cast<float>((b * g - a * h) / det),
+               static_cast<float>((a * e - b * d) / det));
+  s.v = origin;
+  return s;
+}
+
+// The regular record of a camera-space polygon on a frame of w x h pixels.
+inline void FillRecord(nxDrawRecord* r, const std::vector<nxVec3>& points, const int w, const int h,
+                       const float fov, nxDriverTexture* texture, const TextureSpace* space) {
+  std::memset(static_cast<void*>(r), 0, sizeof(*r));
+  r->numVertices = static_cast<int32_t>(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    r->vertices[i].sx = points[i].x * fov / points[i].z + static_cast<float>(w / 2);
+    r->vertices[i].sy = points[i].y * fov / points[i].z + static_cast<float>(h / 2);
+  }
+  r->invAspect = 1.0f / fov;
+  r->texture = texture;
+  if (space) {
+    r->cameraToTextureMatrix = &space->m;
+    r->cameraToTextureVector = &space->v;
+  }
+  const nxVec3 &p0 = points[0], &p1 = points[1], &p2 = points[2];
+  const nxVec3 e1(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z), e2(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+  const nxVec3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+  r->plane = nxDrawPlane{n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z)};
+  r->z = p0.z;
+}
+
+// The FX record of a camera-space polygon: per vertex 1/z, u, v and a colour.
+struct FxVertex {
+  nxVec3 p;
+  float u, v, r, g, b;
+};
+
+inline void FillRecordFX(nxDrawRecordFX* r, const std::vector<FxVertex>& points, const int w,
+                         const int h, const float fov, nxDriverTexture* texture) {
+  std::memset(static_cast<void*>(r), 0, sizeof(*r));
+  r->numVertices = static_cast<int32_t>(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    const FxVertex& p = points[i];
+    r->vertices[i] = nxDrawVertexFX{p.p.x * fov / p.p.z + static_cast<float>(w / 2),
+                                    p.p.y * fov / p.p.z + static_cast<float>(h / 2),
+                                    1.0f / p.p.z, p.u, p.v, p.r, p.g, p.b};
+  }
+  r->invAspect = 1.0f / fov;
+  r->texture = texture;
+  r->flatR = r->flatG = r->flatB = 1.0f;
+}
+
+// An image the texture manager reads; the caller releases it.
+inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb) {
+  nxRGBImage* image = new nxRGBImage();
+  image->AddRef();
+  image->SetSize(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    nxRGBPixel& p = image->GetImageData()[i];
+    p.red = static_cast<uint8_t>(rgb[i] >> 16);
+    p.green = static_cast<uint8_t>(rgb[i] >> 8);
+    p.blue = static_cast<uint8_t>(rgb[i]);
+    p.alpha = 0;
+  }
+  return image;
+}
+
+// A software driver opened off-screen, with its frame read back as RGB.
+class Driver {
+public:
+  explicit Driver(System& system) : system_(system) {
+    nxPluginFactory* factory = Factory();
+    if (!factory) return;
+    void* out = nullptr;
+    if (factory->CreateDriver(IID_nxDriver3D, &system, &out) != NX_OK) return;
+    d3 = static_cast<nxDriver3D*>(out);
+    d3->GetDriver2D(&d2);
+    d2->QueryInterface(IID_nxDriver2DInfo, &out);
+    info = static_cast<nxDriver2DInfo*>(out);
+    d3->GetTextureManager(&tm);
+  }
+  ~Driver() {
+    for (nxRGBImage* image : images_) image->Release();
+    if (info) info->Release();
+    if (d3) {
+      d3->Close();
+      d3->Release();
+    }
+  }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  // Registers the textures and colours given, builds the palette and opens the frame.
+  bool Open() {
+    if (!d3 || d3->Initialize() != NX_OK) return false;
+    tm->Initialize();
+    for (const uint32_t c : reserved_) tm->ReserveColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+    tm->Prepare();
+    tm->AllocPalette();
+    return d3->Open("soft3d raster") == NX_OK && BeginFrame();
+  }
+  // Before Open: colours the 8-bit palette must hold exactly.
+  void Reserve(const uint32_t rgb) { reserved_.push_back(rgb); }
+  nxDriverTexture* Texture(const int w, const int h, const std::vector<uint32_t>& rgb) {
+    nxRGBImage* image = MakeImage(w, h, rgb);
+    images_.push_back(image);
+    nxDriverTexture* t = nullptr;
+    tm->RegisterTexture(image->GetImageInterface(), &t, true, false);
+    return t;
+  }
+  // Clears colour and depth.
+  bool BeginFrame() {
+    if (d3->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return false;
+    d2->Clear(0);
+    return true;
+  }
+  int Bytes() const {
+    int bytes = 0;
+    info->GetPixelBytes(&bytes);
+    return bytes;
+  }
+  uint32_t Rgb(const int x, const int y) const {
+    uint8_t* p = nullptr;
+    if (d2->GetPixelAt(x, y, &p) != NX_OK || !p) return 0xDEADBEEF;
+    if (Bytes() == 1) {
+      nxPaletteEntry* palette = nullptr;
+      info->GetPalette(&palette);
+      const nxPaletteEntry& e = palette[*p];
+      return (uint32_t(e.red) << 16) | (uint32_t(e.green) << 8) | e.blue;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFF;
+  }
+  std::vector<uint32_t> Frame() const {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < system_.height; ++y)
+      for (int x = 0; x < system_.width; ++x) all.push_back(Rgb(x, y));
+    return all;
+  }
+
+  nxDriver3D* d3 = nullptr;
+  nxDriver2D* d2 = nullptr;
+  nxDriver2DInfo* info = nullptr;
+  nxTextureManager* tm = nullptr;
+
+private:
+  System& system_;
+  std::vector<nxRGBImage*> images_;
+  std::vector<uint32_t> reserved_;
+};
+
+}  // namespace soft3d
+
+#endif
