@@ -1,0 +1,56 @@
+#include "engine/light.h"
+
+#include "engine/globals.h"
+#include "engine/lightlinks.h"
+
+// Walks and everything that reaches into polygons, sectors and the world's pools live in
+// shine.cpp; this file keeps the lights' own state.
+
+nxLight::nxLight(float x, float y, float z, float r, float red, float green, float blue)
+    : center(x, y, z), radius(r), sqRadius(r * r), red(red), green(green), blue(blue) {}
+
+nxLight::~nxLight() = default;
+
+void nxLight::SetColor(float r, float g, float b) {
+  red = r;
+  green = g;
+  blue = b;
+}
+
+void nxLight::Move(nxSector* s, float x, float y, float z) {
+  if (s == sector && x == center.x && y == center.y && z == center.z) return;
+  SetSector(s);
+  center.Set(x, y, z);
+}
+
+nxStatLight::nxStatLight(float x, float y, float z, float r, float red, float green, float blue,
+                         bool dyn)
+    : nxLight(x, y, z, r, red, green, blue), dynamic(dyn ? 1 : 0) {
+  flags = NX_LIGHT_STATIC;
+}
+
+nxStatLight::~nxStatLight() = default;
+
+void nxStatLight::SetColor(float r, float g, float b) {
+  nxLight::SetColor(r, g, b);
+  for (int i = 0; i < numPolygons; i++) nxLightLinks::MakePolygonDirty(polygons[i]);
+}
+
+int nxStatLight::AddPolygon(nxPolygon3D* polygon) {
+  if (!dynamic) return -1;
+  if (!polygons) {
+    polygons.reset(new nxPolygon3D*[kMaxPolygons]);
+    numPolygons = 0;
+  }
+  for (int i = 0; i < numPolygons; i++)
+    if (polygons[i] == polygon) return i;
+  if (numPolygons >= kMaxPolygons) {
+    nxEnginePrintf(NX_MSG_WARNING, "Overflow number of polygons for dynamic light!\n");
+    return -1;
+  }
+  polygons[numPolygons] = polygon;
+  const int index = numPolygons++;
+  if (numPolygons == kMaxPolygons)
+    nxEnginePrintf(NX_MSG_WARNING, "Overflow number of polygons for dynamic light!\n");
+  return index;
+}

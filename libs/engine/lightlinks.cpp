@@ -1,0 +1,7 @@
+#include "engine/lightlinks.h"
+
+namespace nxLightLinks {
+
+void MakePolygonDirty(nxPolygon3D*) {}
+
+}  // namespace nxLightLinks

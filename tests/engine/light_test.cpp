@@ -1,0 +1,103 @@
+#include "engine/light.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/globals.h"
+#include "engine_helpers.h"
+
+namespace {
+
+// Counts the sector changes a move makes.
+class CountingLight : public nxLight {
+ public:
+  CountingLight() : nxLight(1, 2, 3, 10, 1, 1, 1) {}
+  void SetSector(nxSector* s) override {
+    calls++;
+    nxLight::SetSector(s);
+  }
+  int calls = 0;
+};
+
+nxPolygon3D* FakePolygon(int i) { return reinterpret_cast<nxPolygon3D*>(0x1000 + 16 * i); }
+
+int Overflows(const nxFakeSystem& system) {
+  int n = 0;
+  for (const auto& p : system.printed)
+    if (p.first == NX_MSG_WARNING && p.second == "Overflow number of polygons for dynamic light!\n")
+      n++;
+  return n;
+}
+
+}  // namespace
+
+TEST(Light, ConstructionAndSetters) {
+  nxStatLight light(1, 2, 3, 4, 0.5f, 0.25f, 2.0f, false);
+  EXPECT_EQ(light.GetCenter(), nxVec3(1, 2, 3));
+  EXPECT_EQ(light.GetRadius(), 4);
+  EXPECT_EQ(light.GetSquaredRadius(), 16);
+  EXPECT_EQ(light.GetBlue(), 2.0f);
+  EXPECT_EQ(light.GetFlags(), NX_LIGHT_STATIC);
+  EXPECT_EQ(light.GetHaloIntensity(), 0);
+  EXPECT_EQ(light.GetHaloMaxIntensity(), 1.0f);
+  EXPECT_EQ(light.GetSector(), nullptr);
+  light.SetRadius(3);
+  EXPECT_EQ(light.GetSquaredRadius(), 9);
+  light.SetFlags(NX_LIGHT_HALO, ~0);  // only the masked bit changes
+  EXPECT_EQ(light.GetFlags(), NX_LIGHT_STATIC | NX_LIGHT_HALO);
+  EXPECT_TRUE(light.CheckFlags(NX_LIGHT_HALO | 8));
+  EXPECT_FALSE(light.CheckFlags(8));
+  light.SetFlags(NX_LIGHT_STATIC, 0);
+  EXPECT_EQ(light.GetFlags(), NX_LIGHT_HALO);
+  light.DecVisibility();
+  EXPECT_EQ(light.GetVisibility(), 0);
+  light.IncVisibility();
+  light.DecVisibility();
+  EXPECT_EQ(light.GetVisibility(), 0);
+  // A light without the dynamic flag only stores the colour and keeps no polygons.
+  light.SetColor(0.1f, 0.2f, 0.3f);
+  EXPECT_EQ(light.GetGreen(), 0.2f);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(0)), -1);
+  EXPECT_EQ(light.GetPolygonCount(), 0);
+
+  nxDynLight dyn(0, 0, 0, 5, 1, 1, 1);
+  EXPECT_EQ(dyn.GetFlags(), 0);
+  EXPECT_EQ(dyn.GetPatches(), nullptr);
+  EXPECT_TRUE(dyn.GetType().IsA(nxLight::Type()));
+  EXPECT_FALSE(dyn.GetType().IsA(nxStatLight::Type()));
+}
+
+TEST(Light, MoveChangesTheSectorOnlyWhenSomethingChanged) {
+  CountingLight light;
+  nxSector* const sector = reinterpret_cast<nxSector*>(&light);  // any distinct address
+  light.Move(nullptr, 1, 2, 3);
+  EXPECT_EQ(light.calls, 0);
+  light.Move(sector, 1, 2, 3);
+  EXPECT_EQ(light.calls, 1);
+  EXPECT_EQ(light.GetSector(), sector);
+  light.Move(sector, nxVec3(1, 2, 3.5f));
+  EXPECT_EQ(light.calls, 2);
+  EXPECT_EQ(light.GetCenter(), nxVec3(1, 2, 3.5f));
+  light.Move(sector, 1, 2, 3.5f);
+  EXPECT_EQ(light.calls, 2);
+}
+
+TEST(Light, DynamicStaticLightRemembersAtMost600Polygons) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  EngineSystem = &system;
+  nxStatLight light(0, 0, 0, 5, 1, 1, 1, true);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(0)), 0);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(1)), 1);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(0)), 0);  // already listed
+  EXPECT_EQ(light.GetPolygonCount(), 2);
+  for (int i = 2; i < 599; i++) ASSERT_EQ(light.AddPolygon(FakePolygon(i)), i);
+  EXPECT_EQ(Overflows(system), 0);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(599)), 599);  // the 600th is kept and warns
+  EXPECT_EQ(Overflows(system), 1);
+  EXPECT_EQ(light.AddPolygon(FakePolygon(600)), -1);  // the 601st is not
+  EXPECT_EQ(Overflows(system), 2);
+  EXPECT_EQ(light.GetPolygonCount(), 600);
+  EXPECT_EQ(light.GetPolygon(599), FakePolygon(599));
+  EXPECT_EQ(light.AddPolygon(FakePolygon(17)), 17);  // listed ones are still found
+  EXPECT_EQ(Overflows(system), 2);
+}
