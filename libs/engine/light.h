@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/shine.h"
 #include "geom/vector3.h"
 #include "util/object.h"
 
@@ -15,7 +16,6 @@ class nxSector;
 class nxSpriteLightLink;
 class nxSprite3D;
 class nxThing;
-struct nxShineContext;
 
 // Light flags.
 const int NX_LIGHT_STATIC = 1;  // gathers the shadows of things while it shines
@@ -109,8 +109,7 @@ class nxStatLight : public nxLight {
   void LightThing(nxThing* thing);
   // The same walk, handing each reached polygon to the callback (context, 1, polygon) instead of
   // lighting it; the callback finds data in the context.
-  void LightingFunc(void (*callback)(nxShineContext* context, int kind, void* object),
-                    void* data);
+  void LightingFunc(nxShineFunc callback, void* data);
 
  private:
   uint8_t dynamic;

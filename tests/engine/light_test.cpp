@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/globals.h"
+#include "engine/lightpatch.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 
 namespace {
@@ -100,4 +102,55 @@ TEST(Light, DynamicStaticLightRemembersAtMost600Polygons) {
   EXPECT_EQ(light.GetPolygon(599), FakePolygon(599));
   EXPECT_EQ(light.AddPolygon(FakePolygon(17)), 17);  // listed ones are still found
   EXPECT_EQ(Overflows(system), 2);
+}
+
+TEST(DynLight, PatchesGoBackToTheWorldsPoolWhenTheLightGoes) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d(64, 48);
+  nxWorld world;
+  world.Initialize(&system, &g3d, nullptr);
+  nxLightPatchPool& pool = world.GetLightPatchPool();
+
+  nxDynLight* const light = new nxDynLight(0, 0, 0, 5, 1, 1, 1);
+  world.AddDynLight(light);
+  nxLightPatch* const a = pool.Alloc();
+  nxLightPatch* const b = pool.Alloc();
+  light->LinkPatch(a);
+  light->LinkPatch(b);
+  EXPECT_EQ(light->GetPatches(), b);
+  EXPECT_EQ(b->nextLight, a);
+  EXPECT_EQ(a->GetLight(), light);
+  light->UnlinkPatch(b);
+  EXPECT_EQ(light->GetPatches(), a);
+  EXPECT_EQ(b->GetLight(), nullptr);
+  light->LinkPatch(b);
+  EXPECT_EQ(pool.GetUsedCount(), 2);
+
+  world.RemoveDynLight(light);
+  delete light;
+  EXPECT_EQ(pool.GetUsedCount(), 0);
+  EXPECT_EQ(pool.GetFreeCount(), 2);
+  EXPECT_EQ(a->GetLight(), nullptr);
+  EXPECT_EQ(a->nextLight, nullptr);
+
+  // The world deletes the dynamic lights it still holds, and a patch a light still holds.
+  nxDynLight* const kept = new nxDynLight(1, 1, 1, 5, 1, 1, 1);
+  world.AddDynLight(kept);
+  kept->LinkPatch(pool.Alloc());
+  world.AddDynLight(new nxDynLight(2, 2, 2, 5, 1, 1, 1));
+  world.Clear();
+  EXPECT_EQ(world.GetFirstDynLight(), nullptr);
+}
+
+TEST(LightPatch, VertexArrayGrowsOnlyWhenItMust) {
+  nxLightPatch patch;
+  patch.SetVertexCount(4);
+  nxVec3* const first = patch.GetVertices();
+  patch.SetVertexCount(3);
+  EXPECT_EQ(patch.GetVertices(), first);
+  EXPECT_EQ(patch.GetVertexCount(), 3);
+  patch.SetVertexCount(9);
+  EXPECT_EQ(patch.GetVertexCount(), 9);
+  patch.GetVertex(8) = nxVec3(1, 2, 3);
 }

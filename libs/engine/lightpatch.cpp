@@ -1,0 +1,27 @@
+#include "engine/lightpatch.h"
+
+#include "engine/light.h"
+#include "engine/lightlinks.h"
+
+nxLightPatch::~nxLightPatch() {
+  delete[] vertices;
+  vertices = nullptr;
+  maxVertices = numVertices = 0;
+  RemovePatch();
+}
+
+void nxLightPatch::SetVertexCount(int n) {
+  if (n < 0) n = 0;
+  if (n > maxVertices) {
+    delete[] vertices;
+    vertices = new nxVec3[n];
+    maxVertices = n;
+  }
+  numVertices = n;
+}
+
+void nxLightPatch::RemovePatch() {
+  if (polygon) nxLightLinks::RemovePolygonPatch(polygon, this);
+  if (light) light->UnlinkPatch(this);
+  shadows.DeleteAll();
+}

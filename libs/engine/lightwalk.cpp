@@ -1,0 +1,75 @@
+// The start of a light's walk through the world, and the dynamic lights' patches.
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightlinks.h"
+#include "engine/lightpatch.h"
+#include "engine/shine.h"
+#include "engine/world.h"
+
+namespace {
+
+// Starts a walk from the light's sector, or from the thing when one is given.
+void Walk(nxLight* light, bool dynamic, nxShineFunc callback, void* data, nxThing* thing) {
+  // The walk fills the sets' vertex arrays anew; the pool takes back last frame's.
+  if (CurrentWorld) CurrentWorld->GetFrameStamp().NewFrame();
+  nxFrustrum frustum(light->GetCenter(), nullptr, 0);
+  frustum.MakeInfinite();
+  nxShineContext context;
+  context.light = light;
+  context.r = light->GetRed();
+  context.g = light->GetGreen();
+  context.b = light->GetBlue();
+  context.dynamic = dynamic ? 1 : 0;
+  context.frustum = &frustum;
+  context.callback = callback;
+  context.callbackData = data;
+  if (thing) nxLightLinks::ShineThing(thing, context);
+  else if (light->GetSector()) nxLightLinks::CheckSectorFrustum(light->GetSector(), context);
+}
+
+}  // namespace
+
+void nxStatLight::Shine() { Walk(this, false, nullptr, nullptr, nullptr); }
+
+void nxStatLight::LightThing(nxThing* thing) {
+  if (thing) Walk(this, false, nullptr, nullptr, thing);
+}
+
+void nxStatLight::LightingFunc(nxShineFunc callback, void* data) {
+  Walk(this, false, callback, data, nullptr);
+}
+
+nxDynLight::nxDynLight(float x, float y, float z, float r, float red, float green, float blue)
+    : nxLight(x, y, z, r, red, green, blue) {}
+
+nxDynLight::~nxDynLight() { ReleasePatches(); }
+
+void nxDynLight::ReleasePatches() {
+  while (patches) {
+    nxLightPatch* const patch = patches;
+    patch->RemovePatch();
+    if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
+    // A patch the pool does not know stays unlinked and owned by whoever made it.
+  }
+}
+
+void nxDynLight::Setup() {
+  ReleasePatches();
+  Walk(this, true, nullptr, nullptr, nullptr);
+}
+
+void nxDynLight::LinkPatch(nxLightPatch* patch) {
+  patch->nextLight = patches;
+  patch->prevLight = nullptr;
+  if (patches) patches->prevLight = patch;
+  patches = patch;
+  patch->light = this;
+}
+
+void nxDynLight::UnlinkPatch(nxLightPatch* patch) {
+  if (patch->nextLight) patch->nextLight->prevLight = patch->prevLight;
+  if (patch->prevLight) patch->prevLight->nextLight = patch->nextLight;
+  else if (patches == patch) patches = patch->nextLight;
+  patch->nextLight = patch->prevLight = nullptr;
+  patch->light = nullptr;
+}
