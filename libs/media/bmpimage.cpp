@@ -1,9 +1,9 @@
 #include "media/bmpimage.h"
 
 #include <cstring>
-#include <new>
 
 #include "media/bytereader.h"
+#include "media/loaderlist.h"
 
 const char *nxBmpImage::GetStatusText() const
 {
@@ -84,24 +84,10 @@ void nxBmpImage::Decode(const unsigned char *data, size_t size)
 
 nxRGBImage *nxBmpImageLoader::Load(const unsigned char *data, size_t size)
 {
-  nxBmpImage *image = new (std::nothrow) nxBmpImage;
-  if (!image)
-    return nullptr;
-  image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return nxDecodeImage<nxBmpImage>(data, size);
 }
 
 void nxRegisterBmpImageLoader()
 {
-  static bool registered = false;
-  if (registered)
-    return;
-  registered = true;
-  static nxBmpImageLoader loader;
-  nxImageLoaderRegistry::Register(&loader);
+  nxRegisterLoaderOnce<nxBmpImageLoader, nxImageLoaderRegistry>();
 }

@@ -1,10 +1,10 @@
 #include "media/gifimage.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "media/bytereader.h"
+#include "media/loaderlist.h"
 
 namespace
 {
@@ -318,26 +318,10 @@ void nxGifImage::Decode(const unsigned char *data, size_t size)
 
 nxRGBImage *nxGifImageLoader::Load(const unsigned char *data, size_t size)
 {
-  nxGifImage *image = new (std::nothrow) nxGifImage;
-  if (!image)
-    return nullptr;
-  image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return nxDecodeImage<nxGifImage>(data, size);
 }
 
 void nxRegisterGifImageLoader()
 {
-  static bool registered = false;
-  if (registered)
-    return;
-  registered = true;
-  // Built on first use, so registration from other static initialisers finds it ready; it is
-  // destroyed by the exit handlers.
-  static nxGifImageLoader loader;
-  nxImageLoaderRegistry::Register(&loader);
+  nxRegisterLoaderOnce<nxGifImageLoader, nxImageLoaderRegistry>();
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <new>
 
-class nxRGBImage;
+#include "media/rgbimage.h"
+
 class nxSystemInterface;
 
 // One static instance per format.
@@ -19,6 +21,23 @@ public:
   virtual const char *GetName() const = 0;
   virtual const char *GetDescription() const = 0;
 };
+
+// A loader's Load: a new Image decoded from the data, or null when the data are not in its
+// format (or memory runs out).
+template <class Image>
+nxRGBImage *nxDecodeImage(const unsigned char *data, size_t size)
+{
+  Image *image = new (std::nothrow) Image;
+  if (!image)
+    return nullptr;
+  image->Decode(data, size);
+  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
+  {
+    delete image;
+    return nullptr;
+  }
+  return image;
+}
 
 class nxImageLoaderRegistry
 {

@@ -3,10 +3,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include "media/loaderlist.h"
 
 // libjpeg reports fatal errors by a long jump back into Decode. Decode and the callbacks
 // hold plain data only, so the jump skips no destructor.
@@ -137,24 +138,10 @@ void nxJpegImage::Decode(const unsigned char *data, size_t size)
 
 nxRGBImage *nxJpegImageLoader::Load(const unsigned char *data, size_t size)
 {
-  nxJpegImage *image = new (std::nothrow) nxJpegImage;
-  if (!image)
-    return nullptr;
-  image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return nxDecodeImage<nxJpegImage>(data, size);
 }
 
 void nxRegisterJpegImageLoader()
 {
-  static bool registered = false;
-  if (registered)
-    return;
-  registered = true;
-  static nxJpegImageLoader loader;
-  nxImageLoaderRegistry::Register(&loader);
+  nxRegisterLoaderOnce<nxJpegImageLoader, nxImageLoaderRegistry>();
 }

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <png.h>
+
+#include "media/loaderlist.h"
 
 // libpng reports errors by a long jump back into ReadPng. Everything between the jump point
 // and the library calls (ReadPng, the callbacks) holds plain data only, so the jump skips no
@@ -105,24 +106,10 @@ void nxPngImage::Decode(const unsigned char *data, size_t size)
 
 nxRGBImage *nxPngImageLoader::Load(const unsigned char *data, size_t size)
 {
-  nxPngImage *image = new (std::nothrow) nxPngImage;
-  if (!image)
-    return nullptr;
-  image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return nxDecodeImage<nxPngImage>(data, size);
 }
 
 void nxRegisterPngImageLoader()
 {
-  static bool registered = false;
-  if (registered)
-    return;
-  registered = true;
-  static nxPngImageLoader loader;
-  nxImageLoaderRegistry::Register(&loader);
+  nxRegisterLoaderOnce<nxPngImageLoader, nxImageLoaderRegistry>();
 }

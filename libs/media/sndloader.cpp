@@ -1,92 +1,32 @@
 #include "media/sndloader.h"
 
-#include <new>
-
+#include "media/loaderlist.h"
 #include "media/sounddata.h"
-#include "system/iface/systeminterface.h"
-#include "util/ptrarray.h"
 
-// Created at the first registration (before main) and never freed.
-static nxPtrArray *soundLoaders = nullptr;
+static nxLoaderList<nxSoundFormatLoader, nxSoundData> soundLoaders;
 
-void nxSoundLoaderRegistry::Register(nxSoundFormatLoader *loader)
-{
-  if (!soundLoaders)
-    soundLoaders = new (std::nothrow) nxPtrArray(8, 8);
-  if (soundLoaders)
-    soundLoaders->Push(loader);
-}
+void nxSoundLoaderRegistry::Register(nxSoundFormatLoader *loader) { soundLoaders.Register(loader); }
 
-int nxSoundLoaderRegistry::GetLoaderCount() { return soundLoaders ? soundLoaders->Length() : 0; }
+int nxSoundLoaderRegistry::GetLoaderCount() { return soundLoaders.Count(); }
 
-nxSoundFormatLoader *nxSoundLoaderRegistry::GetLoader(int index)
-{
-  if (index < 0 || index >= GetLoaderCount())
-    return nullptr;
-  return static_cast<nxSoundFormatLoader *>(soundLoaders->Get(index));
-}
+nxSoundFormatLoader *nxSoundLoaderRegistry::GetLoader(int index) { return soundLoaders.Get(index); }
 
 nxSoundData *nxSoundLoaderRegistry::Load(const unsigned char *data, size_t size)
 {
-  if (!data)
-    return nullptr;
-  for (int i = 0; i < GetLoaderCount(); i++)
-  {
-    nxSoundData *sound = GetLoader(i)->Load(data, size);
-    if (sound)
-      return sound;
-  }
-  return nullptr;
+  return soundLoaders.Load(data, size);
 }
 
-nxSoundData *nxSoundLoaderRegistry::LoadFile(FILE *file)
-{
-  if (!file || std::fseek(file, 0, SEEK_END) != 0)
-    return nullptr;
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-    return nullptr;
-  unsigned char *buffer = new (std::nothrow) unsigned char[size_t(size) + 1];
-  if (!buffer)
-    return nullptr;
-  // A file that cannot be read in full is not handed to the loaders half-read.
-  nxSoundData *sound = nullptr;
-  if (std::fread(buffer, 1, size_t(size), file) == size_t(size))
-    sound = Load(buffer, size_t(size));
-  delete[] buffer;
-  return sound;
-}
+nxSoundData *nxSoundLoaderRegistry::LoadFile(FILE *file) { return soundLoaders.LoadFile(file); }
 
 nxSoundData *nxSoundLoaderRegistry::LoadNamedFile(nxSystemInterface *system, const char *name)
 {
-  if (!system || !name)
-    return nullptr;
-  FILE *file = nullptr;
-  system->FOpen(name, "rb", &file);
-  if (!file)
-    return nullptr;
-  nxSoundData *sound = LoadFile(file);
-  system->FClose(file);
-  return sound;
+  return soundLoaders.LoadNamedFile(system, name);
 }
 
-// Each loader object is built on first use, so registration from other static initialisers
-// finds it ready; the exit handlers destroy it.
-#define NX_SOUND_LOADER_REGISTRATION(function, Loader)                                            \
-  void function()                                                                                 \
-  {                                                                                               \
-    static bool registered = false;                                                               \
-    if (registered)                                                                               \
-      return;                                                                                     \
-    registered = true;                                                                            \
-    static Loader loader;                                                                         \
-    nxSoundLoaderRegistry::Register(&loader);                                                     \
-  }
-
-NX_SOUND_LOADER_REGISTRATION(nxRegisterAiffSoundLoader, nxAiffSoundLoader)
-NX_SOUND_LOADER_REGISTRATION(nxRegisterAuSoundLoader, nxAuSoundLoader)
-NX_SOUND_LOADER_REGISTRATION(nxRegisterWavSoundLoader, nxWavSoundLoader)
-NX_SOUND_LOADER_REGISTRATION(nxRegisterIffSoundLoader, nxIffSoundLoader)
+void nxRegisterAiffSoundLoader() { nxRegisterLoaderOnce<nxAiffSoundLoader, nxSoundLoaderRegistry>(); }
+void nxRegisterAuSoundLoader() { nxRegisterLoaderOnce<nxAuSoundLoader, nxSoundLoaderRegistry>(); }
+void nxRegisterWavSoundLoader() { nxRegisterLoaderOnce<nxWavSoundLoader, nxSoundLoaderRegistry>(); }
+void nxRegisterIffSoundLoader() { nxRegisterLoaderOnce<nxIffSoundLoader, nxSoundLoaderRegistry>(); }
 
 void nxRegisterSoundLoaders()
 {

@@ -1,9 +1,9 @@
 #include "media/tgaimage.h"
 
-#include <new>
 #include <vector>
 
 #include "media/bytereader.h"
+#include "media/loaderlist.h"
 
 namespace
 {
@@ -197,24 +197,10 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
 
 nxRGBImage *nxTgaImageLoader::Load(const unsigned char *data, size_t size)
 {
-  nxTgaImage *image = new (std::nothrow) nxTgaImage;
-  if (!image)
-    return nullptr;
-  image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return nxDecodeImage<nxTgaImage>(data, size);
 }
 
 void nxRegisterTgaImageLoader()
 {
-  static bool registered = false;
-  if (registered)
-    return;
-  registered = true;
-  static nxTgaImageLoader loader;
-  nxImageLoaderRegistry::Register(&loader);
+  nxRegisterLoaderOnce<nxTgaImageLoader, nxImageLoaderRegistry>();
 }
