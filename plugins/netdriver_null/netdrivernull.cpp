@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "system/iface/netdriver.h"
-#include "system/iface/systeminterface.h"
 #include "system/plugin.h"
 
 namespace {
@@ -12,27 +11,9 @@ namespace {
 constexpr nxCLSID CLSID_nxNullNetDriver = {0x6bb44544, 0x64ed, 0x4419,
                                            {0xbe, 0x84, 0xfa, 0x97, 0x67, 0xb8, 0x72, 0xa9}};
 
-class nxNullNetDriver final : public nxNetDriver {
+class nxNullNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriver> {
 public:
-  explicit nxNullNetDriver(nxSystemInterface* system) : system(system) {
-    if (system)
-      system->AddRef();
-  }
-
-  nxResult QueryInterface(const nxIID& iid, void** out) override {
-    static const nxInterfaceEntry map[] = {
-        {&IID_nxNetDriver, NX_INTERFACE_EMBEDDED, 0},
-        NX_INTERFACE_END,
-    };
-    return QueryInterfaceByTable(static_cast<nxNetDriver*>(this), map, iid, out);
-  }
-  uint32_t AddRef() override { return static_cast<uint32_t>(++references); }
-  uint32_t Release() override {
-    const int left = --references;
-    if (left == 0)
-      delete this;
-    return static_cast<uint32_t>(left);
-  }
+  using nxPluginDriver::nxPluginDriver;
 
   nxResult Open() override { return NX_OK; }
   nxResult Close() override { return NX_OK; }
@@ -59,38 +40,13 @@ public:
   nxResult Disconnect(nxNetEndpoint*) override { return NX_NET_FAILED; }
   // There is no network here.
   nxResult GetLastError() override { return ENETDOWN; }
-
-private:
-  ~nxNullNetDriver() {
-    if (system)
-      system->Release();
-  }
-
-  nxSystemInterface* const system;
-  int references = 0;
 };
 
-nxResult Create(nxSystemInterface* system, nxBase** driver) {
-  nxNullNetDriver* const net = new nxNullNetDriver(system);
-  net->AddRef();
-  *driver = net;
-  return NX_OK;
-}
-
 const nxPluginClass pluginClass = {&CLSID_nxNullNetDriver, "nubrix.network.driver.null",
-                                   "Null network driver", &IID_nxNetDriverFactory, Create};
+                                   "Null network driver", &IID_nxNetDriverFactory,
+                                   nxCreatePluginDriver<nxNullNetDriver>};
 nxPluginClassFactory factory(pluginClass);
 
 }  // namespace
 
-NX_PLUGIN_EXPORT nxResult DllGetClassObject(const nxCLSID& clsid, const nxIID& iid, void** out) {
-  return factory.GetClassObject(clsid, iid, out);
-}
-
-NX_PLUGIN_EXPORT nxResult DllRegisterServer() {
-  return factory.Register(reinterpret_cast<const void*>(&DllRegisterServer));
-}
-
-NX_PLUGIN_EXPORT nxResult DllUnregisterServer() {
-  return factory.Unregister();
-}
+NX_PLUGIN_ENTRY_POINTS(factory)
