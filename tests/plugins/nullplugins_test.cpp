@@ -174,7 +174,7 @@ TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
 }
 
 TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
-  std::ifstream in(std::getenv("NX_COM"));
+  std::ifstream in(std::string(NX_BIN_DIR) + "/nxCOM.cfg");
   ASSERT_TRUE(in.good());
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
