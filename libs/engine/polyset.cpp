@@ -1,8 +1,10 @@
 #include "engine/polyset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "engine/cbuffer.h"
 #include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -135,6 +137,64 @@ void nxPolygonSet::GetZRange(float& zmin, float& zmax) const {
   }
 }
 
+void nxPolygonSet::CrossSection(float z, nxPolygon2D& out) const {
+  out.MakeEmpty();
+  if (!cameraVertices) return;
+  std::vector<nxVec2> points;
+  for (const nxPolygon3D* poly : polygons) {
+    const int n = poly->GetNumVertices();
+    for (int i = 0; i < n; i++) {
+      const nxVec3& p = cameraVertices[poly->GetVertexIndex(i == 0 ? n - 1 : i - 1)];
+      const nxVec3& c = cameraVertices[poly->GetVertexIndex(i)];
+      if (std::fabs(c.z - p.z) < 0.00001f) continue;
+      if ((p.z - z) * (c.z - z) > 0) continue;
+      const float t = (z - p.z) / (c.z - p.z);
+      points.emplace_back(p.x + t * (c.x - p.x), p.y + t * (c.y - p.y));
+    }
+  }
+  std::vector<int> hull(points.size() + 1);
+  const int count = ConvexHull2D(points.data(), static_cast<int>(points.size()), hull.data());
+  for (int i = 0; i < count; i++) out.AddVertex(points[hull[i]]);
+}
+
+int ConvexHull2D(const nxVec2* points, int n, int* hull) {
+  if (n <= 0) return 0;
+  std::vector<int> order(n);
+  for (int i = 0; i < n; i++) order[i] = i;
+  // By x ascending, equal x by y descending.
+  std::sort(order.begin(), order.end(), [points](int a, int b) {
+    return points[a].x < points[b].x || (points[a].x == points[b].x && points[a].y > points[b].y);
+  });
+  auto turn = [points](int o, int a, int b) {
+    return (points[a].x - points[o].x) * (points[b].y - points[o].y) -
+           (points[a].y - points[o].y) * (points[b].x - points[o].x);
+  };
+  // Lower chain left to right, then upper chain right to left, each keeping left turns only;
+  // the upper chain starts at the lower chain's last point, so that both chains meet there.
+  std::vector<int> chain;
+  for (int i = 0; i < n; i++) {
+    while (chain.size() >= 2 && turn(chain[chain.size() - 2], chain.back(), order[i]) <= 0)
+      chain.pop_back();
+    chain.push_back(order[i]);
+  }
+  const size_t lower = chain.size();
+  for (int i = n - 2; i >= 0; i--) {
+    while (chain.size() > lower && turn(chain[chain.size() - 2], chain.back(), order[i]) <= 0)
+      chain.pop_back();
+    chain.push_back(order[i]);
+  }
+  // The last point is the first one again.
+  int count = static_cast<int>(chain.size()) - (n > 1 ? 1 : 0);
+  for (int i = 0; i < count; i++) hull[i] = chain[i];
+  return count;
+}
+
+int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
+  curveVertices.push_back(position);
+  curveTexels.push_back(texel);
+  return GetNumCurveVertices() - 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries
 
@@ -208,6 +268,46 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     }
     GiveBackScreenPolygon(screen);
   }
+}
+
+bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRenderView* view,
+                                   nxPolygon2DStack* stack) {
+  nxCBuffer* const cbuffer = CurrentWorld ? CurrentWorld->GetCBuffer() : nullptr;
+  for (int i = 0; i < count; i++) {
+    // Only engine polygons are handled here; the box polygons of sprites are the sprites'.
+    nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
+    if (!p) continue;
+    nxPolygonSet* const set = p->GetParent();
+    nxPolygon2D* screen = nullptr;
+    bool visible = false;
+    if (set && !p->IsSplit() && p->GetPlane()) {
+      screen = TakeScreenPolygon();
+      set->RefreshCamera(*view);
+      nxVec3* clipped;
+      int n;
+      if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
+                           view->GetOrigin(), &clipped, n, true) &&
+          p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
+          (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+        const nxVec2* const v = screen->GetVertices();
+        const int m = screen->GetNumVertices();
+        if (!cbuffer)
+          visible = true;
+        else if (DrawPortals && p->GetPortal())
+          visible = cbuffer->TestPolygon(v, m);
+        else
+          visible = cbuffer->InsertPolygon(v, m);
+      }
+    }
+    if (visible && stack->Push(p, screen)) {
+      FrameCBufferAccepted++;
+      if (cbuffer && cbuffer->IsFull()) return true;
+    } else {
+      if (screen) GiveBackScreenPolygon(screen);
+      FrameCBufferRejected++;
+    }
+  }
+  return false;
 }
 
 void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/plane3.h"
+#include "geom/vector2.h"
 #include "geom/vector3.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/polygoniface.h"
@@ -86,6 +87,23 @@ class nxPolygonSet : public nxObject {
   void RefreshCamera(const nxReversibleTransform& view);
   // Smallest and largest camera-space z of the vertices.
   void GetZRange(float& zmin, float& zmax) const;
+  // The convex hull (camera x, y) of the points where the polygons' camera-space edges cross
+  // the plane at depth z.
+  void CrossSection(float z, nxPolygon2D& out) const;
+
+  // Control vertices of curved surfaces with their texture coordinates.
+  int AddCurveVertex(const nxVec3& position, const nxVec2& texel);
+  int GetNumCurveVertices() const { return static_cast<int>(curveVertices.size()); }
+  const nxVec3& GetCurveVertex(int i) const { return curveVertices[i]; }
+  const nxVec2& GetCurveTexel(int i) const { return curveTexels[i]; }
+  const nxVec3& GetCurveCenter() const { return curveCenter; }
+  void SetCurveCenter(const nxVec3& c) { curveCenter = c; }
+  float GetCurveScale() const { return curveScale; }
+  void SetCurveScale(float s) { curveScale = s; }
+
+  // The lighting pass that last visited the set (-1: none).
+  int GetLightingPass() const { return lightingPass; }
+  void SetLightingPass(int pass) { lightingPass = pass; }
 
   // The first polygon in array order that the segment crosses.
   virtual nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
@@ -96,6 +114,11 @@ class nxPolygonSet : public nxObject {
 
   // Draws the polygons in the given order, each clipped and projected into a screen polygon.
   void DrawPolygons(nxPolygon3D** polygons, int count, nxRenderView* view, bool zTest);
+  // Front to back with the current world's coverage buffer: polygons with some part still free
+  // go onto the stack with their screen polygons (portal polygons are only tested, not
+  // inserted). True as soon as the coverage buffer is full.
+  bool DrawWithCBuffer(nxSplittablePolygon** polygons, int count, nxRenderView* view,
+                       nxPolygon2DStack* stack);
   // Pops every pair (the farthest first), draws it without z-test and gives its screen polygon
   // back to the world's pool (or deletes it without a world).
   void DrawStack(nxPolygon2DStack* stack, nxRenderView* view);
@@ -154,8 +177,16 @@ class nxPolygonSet : public nxObject {
   int lightingPass = -1;
   nxFog fog{false, 0, 0, 0, 0};
   int drawDepth = 0;
+  nxVec3 curveCenter;
+  float curveScale = 40.0f;
+  std::vector<nxVec3> curveVertices;
+  std::vector<nxVec2> curveTexels;
   int refCount = 0;
   SetInterface setInterface;
 };
+
+// Writes into hull the indices (into points) of the convex hull of n points, counter-clockwise
+// with y up, and returns their number. Points on a hull edge are left out.
+int ConvexHull2D(const nxVec2* points, int n, int* hull);
 
 #endif

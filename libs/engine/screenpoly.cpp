@@ -117,19 +117,19 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
 namespace {
 
 // Screen direction in which the projection of a -> b runs off as b goes behind the near limit;
-// falls back to the camera-space plane's (A, B), then to b - a.
+// falls back to the camera-space plane's (A, B), then to b - a (a - b for an entry).
 bool OffscreenDirection(const nxVec3& a, const nxVec3& b, nxPolyPlane* plane,
-                        const nxReversibleTransform& camera, float& dx, float& dy) {
+                        const nxReversibleTransform& camera, bool entry, float& dx, float& dy) {
   dx = a.z * b.x - a.x * b.z;
   dy = a.z * b.y - b.z * a.y;
-  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
+  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f && plane) {
     plane->WorldToCamera(camera, a);
     dx = plane->CameraPlane().A;
     dy = plane->CameraPlane().B;
-    if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
-      dx = b.x - a.x;
-      dy = b.y - a.y;
-    }
+  }
+  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
+    dx = entry ? a.x - b.x : b.x - a.x;
+    dy = entry ? a.y - b.y : b.y - a.y;
   }
   // A direction of exactly 0 has no point at the far square.
   return dx != 0 || dy != 0;
@@ -206,7 +206,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
   const nxVec3& D = src[d];
 
   float dx, dy;
-  if (!OffscreenDirection(A, B, plane, camera, dx, dy)) return false;
+  if (!OffscreenDirection(A, B, plane, camera, false, dx, dy)) return false;
   const nxVec2 L = *dest.GetLast();
   nxVec2 E;
   if (std::fabs(dy) < std::fabs(dx)) {
@@ -217,7 +217,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
     E.x = (E.y - L.y) * dx / dy + L.x;
   }
 
-  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, dx, dy)) return false;
+  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, true, dx, dy)) return false;
   const nxVec2 S = Project(D);
   nxVec2 N;
   if (std::fabs(dy) < std::fabs(dx)) {

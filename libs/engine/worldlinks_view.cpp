@@ -1,6 +1,7 @@
-// The world's calls into the camera, the render view and the coverage buffer. Sectors and the
-// coverage buffer are not part of the engine yet: nothing is drawn.
+// The world's calls into the camera, the render view and the coverage buffer. Sectors are not
+// part of the engine yet: nothing is drawn.
 #include "engine/camera.h"
+#include "engine/cbuffer.h"
 #include "engine/renderview.h"
 #include "engine/worldlinks.h"
 
@@ -24,9 +25,13 @@ nxRenderView* NewRenderView(nxCamera* camera, nxClipper* clipper, nxDriver3D* g3
 }
 void DeleteRenderView(nxRenderView* view) { delete view; }
 void DrawSector(nxSector*, nxRenderView*) {}
-nxCBuffer* NewCBuffer(int, int, int) { return nullptr; }
-void DeleteCBuffer(nxCBuffer*) {}
-void InitCBuffer(nxCBuffer*) {}
-void InsertCBufferOutside(nxCBuffer*, const nxVec2*, int) {}
+nxCBuffer* NewCBuffer(int startX, int endX, int lines) {
+  return new nxCBuffer(startX, endX, lines);
+}
+void DeleteCBuffer(nxCBuffer* cbuffer) { delete cbuffer; }
+void InitCBuffer(nxCBuffer* cbuffer) { cbuffer->Initialize(); }
+void InsertCBufferOutside(nxCBuffer* cbuffer, const nxVec2* outline, int count) {
+  cbuffer->InsertPolygon(outline, count, true);
+}
 
 }  // namespace nxWorldLinks

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/framestamp.h"
 #include "engine/polygon.h"
 #include "engine/polyset.h"
+#include "geom/polygon2d.h"
 
 namespace {
 
@@ -90,6 +92,51 @@ TEST(PolygonSet, InterfaceGivesTheName) {
   const char* name = nullptr;
   static_cast<nxPolygonSetInterface*>(out)->GetName(&name);
   EXPECT_STREQ("vault", name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvexHull, Table) {
+  struct Case {
+    const char* what;
+    std::vector<nxVec2> points;
+    std::vector<int> hull;  // counter-clockwise from the leftmost (then topmost) point
+  } cases[] = {
+      {"empty", {}, {}},
+      {"one point", {{3, 4}}, {0}},
+      {"triangle", {{0, 0}, {1, 1}, {2, 0}}, {0, 2, 1}},
+      {"inner point", {{0, 0}, {4, 0}, {4, 4}, {1, 1}, {0, 4}}, {4, 0, 1, 2}},
+      // The point just inside the edge from the rightmost point must not be kept.
+      {"near the right end", {{0, 0}, {10, 0}, {9, 0.5f}, {5, 5}}, {0, 1, 3}},
+      {"collinear points dropped", {{0, 0}, {1, 0}, {2, 0}, {2, 2}}, {0, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> hull(c.points.size() + 1);
+    const int n = ConvexHull2D(c.points.data(), static_cast<int>(c.points.size()), hull.data());
+    hull.resize(n);
+    EXPECT_EQ(c.hull, hull) << c.what;
+  }
+}
+
+TEST(PolygonSet, CrossSectionOfABox) {
+  nxPolygonSet set;
+  // Two walls of a box, from depth 1 to 3, seen by a camera at the origin.
+  for (const float x : {-1.0f, 1.0f}) {
+    nxPolygon3D* const wall = set.NewPolygon(nullptr);
+    for (const nxVec3& v : {nxVec3(x, -1, 1), nxVec3(x, 1, 1), nxVec3(x, 1, 3), nxVec3(x, -1, 3)})
+      wall->AddVertexVector(v);
+  }
+  nxCamera camera;
+  set.TransformToCamera(camera);
+  nxPolygon2D section;
+  set.CrossSection(2, section);
+  ASSERT_EQ(4, section.GetNumVertices());
+  EXPECT_EQ(-1.0f, section.GetBoundingBox().minx);
+  EXPECT_EQ(1.0f, section.GetBoundingBox().maxy);
+  set.CrossSection(5, section);
+  EXPECT_EQ(0, section.GetNumVertices());
 }
 
 }  // namespace

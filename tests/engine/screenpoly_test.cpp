@@ -13,6 +13,8 @@
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/texture.h"
+#include "engine/cbuffer.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 #include "geom/polygon2d.h"
 #include "recording_driver.h"
@@ -366,6 +368,40 @@ TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {
   EXPECT_FLOAT_EQ(10, driver.regular[0].z);
   EXPECT_FLOAT_EQ(5, driver.regular[1].z);
   EXPECT_EQ("SetRenderState 1 0", driver.calls[0]);  // no z-test back to front
+}
+
+TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
+  nxWorld world;
+  CurrentWorld = &world;
+  world.EnableCBuffer(true);
+  ASSERT_NE(nullptr, world.GetCBuffer());
+  world.GetCBuffer()->Initialize();  // as every frame starts
+  set.SetFrameStamp(&world.GetFrameStamp());
+  nxPolygon3D* const near = MakeSquare();
+  nxPolygon3D* const hidden = MakePolygon({{-1, -1, 10}, {-1, 1, 10}, {1, 1, 10}, {1, -1, 10}});
+  nxPolygon3D* const aside = MakePolygon({{3, -1, 10}, {3, 1, 10}, {5, 1, 10}, {5, -1, 10}});
+  nxSplittablePolygon* list[] = {near->GetSplittable(), hidden->GetSplittable(),
+                                 aside->GetSplittable()};
+  nxPolygon2DStack stack(3);
+  const int accepted = FrameCBufferAccepted, rejected = FrameCBufferRejected;
+  EXPECT_FALSE(set.DrawWithCBuffer(list, 3, &view, &stack));
+  EXPECT_EQ(2, stack.GetCount());
+  EXPECT_EQ(accepted + 2, FrameCBufferAccepted);
+  EXPECT_EQ(rejected + 1, FrameCBufferRejected);
+  set.DrawStack(&stack, &view);
+  ASSERT_EQ(2u, driver.regular.size());
+  EXPECT_FLOAT_EQ(10, driver.regular[0].z);  // the one aside, pushed last, drawn first
+  EXPECT_FLOAT_EQ(5, driver.regular[1].z);
+
+  // A wall filling the screen fills the buffer: the walk stops there.
+  world.GetCBuffer()->Initialize();
+  nxPolygon3D* const wall =
+      MakePolygon({{-100, -100, 1}, {-100, 100, 1}, {100, 100, 1}, {100, -100, 1}});
+  nxSplittablePolygon* walls[] = {wall->GetSplittable(), near->GetSplittable()};
+  EXPECT_TRUE(set.DrawWithCBuffer(walls, 2, &view, &stack));
+  EXPECT_EQ(1, stack.GetCount());
+  set.DrawStack(&stack, &view);
+  set.SetFrameStamp(nullptr);
 }
 
 TEST_F(ScreenPolygonTest, FailedDrawIsReported) {
