@@ -550,6 +550,49 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   ExpectColour(Column(0.8f, 2), Row(-0.6f, 2), Pack(127, 127, 127), 3);
 }
 
+TEST_P(Raster, MipmapLevelFollowsTheDistance) {
+  // A checker of single texels: any level past the first is its mean grey.
+  std::vector<uint32_t> texels(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) texels[y * 64 + x] = ((x ^ y) & 1) ? Pack(254, 254, 254) : 0;
+  nxDriverTexture* checker = driver->Texture(64, 64, texels);
+  driver->Reserve(Pack(127, 127, 127));
+  driver->Reserve(Pack(254, 254, 254));
+  Open();
+  // 64 texels over 12 pixels at depth 8; 64 over 48 pixels (close to one to one) at depth 2.
+  const struct {
+    float z;
+    bool mipmap;
+    int state;
+    bool grey;
+    const char* what;
+  } cases[] = {
+      {8, true, 0, true, "far, mipmapped"},
+      {8, false, 0, false, "far, the polygon without mipmapping"},
+      {8, true, 1, false, "far, mipmapping switched off"},
+      {2, true, 0, false, "near, mipmapped"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_MIPMAP, c.state));
+    ASSERT_TRUE(driver->BeginFrame());
+    const float a = 1;
+    const TextureSpace space = RectSpace(-a, -a, a, a, c.z);
+    nxDrawRecord record;
+    FillRecord(&record, Rect(-a, -a, a, a, c.z), system.width, system.height, Fov(), checker, &space);
+    record.mipmap = c.mipmap;
+    ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+    int grey = 0, other = 0;
+    for (int y = Row(a, c.z) + 1; y < Row(-a, c.z) - 1; ++y)
+      for (int x = Column(-a, c.z) + 1; x < Column(a, c.z) - 1; ++x)
+        Distance(driver->Rgb(x, y), Pack(127, 127, 127)) < 30 ? ++grey : ++other;
+    if (c.grey) {
+      EXPECT_EQ(0, other) << c.what;
+    } else {
+      EXPECT_GT(other, grey) << c.what;
+    }
+  }
+}
+
 TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
   driver->Reserve(Pack(9, 9, 9));
