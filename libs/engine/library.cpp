@@ -1,0 +1,21 @@
+#include "engine/library.h"
+
+#include "util/ziparchive.h"
+
+nxLibrary::nxLibrary() = default;
+
+nxLibrary::~nxLibrary() {
+  Clear();
+  delete archive;
+}
+
+void nxLibrary::Clear() {
+  thingTemplates.DeleteAll();
+  spriteTemplates.DeleteAll();
+}
+
+void nxLibrary::SetArchive(nxZipArchive* zip) {
+  if (zip == archive) return;
+  delete archive;
+  archive = zip;
+}

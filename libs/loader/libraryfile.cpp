@@ -1,0 +1,105 @@
+// Library archives: a zip file whose member "library" lists textures, sounds and templates.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/world.h"
+#include "loader/stmtreader.h"
+#include "loader/unsupported.h"
+#include "loader/worldfile.h"
+#include "util/nameobject.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+enum { kLibrary = 1 };
+const nxTokenEntry kTopTable[] = {{kLibrary, "LIBRARY"}, {0, nullptr}};
+
+enum { kThing = 1, kSprite = 2, kTextures = 3, kSounds = 4 };
+const nxTokenEntry kLibraryTable[] = {
+    {kTextures, "TEXTURES"}, {kThing, "THING"}, {kSprite, "SPRITE"}, {kSounds, "SOUNDS"}, {0, nullptr}};
+
+}  // namespace
+
+bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
+                           nxTextureList* textures) {
+  (void)library;
+  nxStatementReader top(text, kTopTable, nullptr);
+  nxStatement statement;
+  if (!top.Next(statement)) {
+    if (!top.Unclosed())
+      nxEnginePrintf(NX_MSG_ERROR, "Expected a LIBRARY statement instead of '%s'!\n",
+                     top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+    return false;
+  }
+  if (!LoaderNeedData(statement)) return false;
+  char* const data = statement.data;
+  nxStatementReader reader(data, kLibraryTable,
+                           "Token '%s' not found while parsing a library definition!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    switch (s.id) {
+      case kTextures:
+        if (!LoaderNeedData(s)) break;
+        if (!ParseTexturesStatement(textures, s.data, world, archive)) return false;
+        break;
+      case kSounds:
+        if (!LoaderNeedData(s)) break;
+        if (!ParseSoundsStatement(world, s.data, archive)) return false;
+        break;
+      case kThing:
+      case kSprite:
+        LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name);
+        break;
+    }
+  }
+  return true;
+}
+
+bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
+                     nxTextureList* textures) {
+  library->Clear();
+  FILE* const file = fopen(fileName, "rb");
+  if (!file) {
+    nxEnginePrintf(NX_MSG_ERROR, "Could not open library file '%s'!\n", fileName);
+    return false;
+  }
+  unsigned char head[4] = {0, 0, 0, 0};
+  const size_t got = fread(head, 1, sizeof(head), file);
+  fclose(file);
+  static const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
+  if (got != sizeof(head) || memcmp(head, kZipSignature, sizeof(head)) != 0) {
+    nxEnginePrintf(NX_MSG_ERROR, "'%s' is not a valid ZIP archive!\n", fileName);
+    return false;
+  }
+  nxZipArchive* const zip = new nxZipArchive(fileName);
+  char* const text = zip->Read("library");
+  if (!text) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Could not find 'library' file inside ZIP archive '%s'!\n"
+                   "Are you sure '%s' is a valid Nubrix library?\n",
+                   fileName, fileName);
+    delete zip;
+    return false;
+  }
+  const char* const name = nxNameObject::GetName(library);
+  nxEnginePrintf(NX_MSG_NOTICE, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
+  // The library keeps the archive before its statements run, so its images come from it.
+  library->SetArchive(zip);
+  const bool ok = ParseLibraryStatement(library, world, zip, text, textures);
+  delete[] text;
+  return ok;
+}
+
+nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName) {
+  if (!world || !fileName) return nullptr;
+  nxLibrary* const library = new nxLibrary();
+  nxNameObject::AddName(library, libraryName);
+  if (!OpenLibraryFile(library, world, fileName, world->GetTextures())) {
+    delete library;
+    return nullptr;
+  }
+  world->libraries.Push(library);
+  return library;
+}

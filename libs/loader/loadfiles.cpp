@@ -1,0 +1,125 @@
+// Images and sounds for a world: from an archive when one holds the file, else from disk.
+#include <cstdio>
+
+#include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/worldfile.h"
+#include "media/imgloader.h"
+#include "media/rgbimage.h"
+#include "media/sndloader.h"
+#include "media/soundbuffer.h"
+#include "system/iface/systeminterface.h"
+#include "util/nameobject.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+// The archive to read the file from: the one given when it holds the file, else the world's
+// when that does; null means disk.
+nxZipArchive* ChooseArchive(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+  if (archive && archive->FileExists(fileName)) return archive;
+  nxZipArchive* const own = world ? world->GetArchive() : nullptr;
+  if (own && own->FileExists(fileName)) return own;
+  return nullptr;
+}
+
+// The member's bytes (delete[]), or null after the message of a damaged archive.
+unsigned char* ReadMember(nxZipArchive* zip, const char* fileName, size_t* size) {
+  char* const data = zip->Read(fileName, size);
+  if (!data)
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Can't load file '%s' from archive although it should be there!\n"
+                   "Maybe the archive is corrupt?\n",
+                   fileName);
+  return reinterpret_cast<unsigned char*>(data);
+}
+
+FILE* OpenFromDisk(const char* fileName) {
+  FILE* file = nullptr;
+  if (!EngineSystem || EngineSystem->FOpen(fileName, "rb", &file) != NX_OK) file = nullptr;
+  if (!file)
+    nxEnginePrintf(NX_MSG_ERROR, "Can't find file '%s' in data directory or in archive!\n",
+                   fileName);
+  return file;
+}
+
+void CloseFromDisk(FILE* file) {
+  if (EngineSystem) EngineSystem->FClose(file);
+}
+
+}  // namespace
+
+nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+  if (!fileName) return nullptr;
+  nxRGBImage* image = nullptr;
+  if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
+    size_t size = 0;
+    unsigned char* const data = ReadMember(zip, fileName, &size);
+    if (!data) return nullptr;
+    image = nxImageLoaderRegistry::Load(data, size);
+    delete[] data;
+    if (!image) {
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from archive!\n",
+                     fileName);
+      return nullptr;
+    }
+  } else {
+    FILE* const file = OpenFromDisk(fileName);
+    if (!file) return nullptr;
+    image = nxImageLoaderRegistry::LoadFile(file);
+    CloseFromDisk(file);
+    if (!image) {
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from disk!\n",
+                     fileName);
+      return nullptr;
+    }
+  }
+  if (image->GetStatus() != 0) {
+    nxEnginePrintf(NX_MSG_ERROR, "'%s': %s!\n", fileName, image->GetStatusText());
+    image->AddRef();
+    image->Release();
+    return nullptr;
+  }
+  return image;
+}
+
+nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+  if (!fileName) return nullptr;
+  nxSoundData* sound = nullptr;
+  if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
+    size_t size = 0;
+    unsigned char* const data = ReadMember(zip, fileName, &size);
+    if (!data) return nullptr;
+    sound = nxSoundLoaderRegistry::Load(data, size);
+    delete[] data;
+    if (!sound)
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from archive!\n",
+                     fileName);
+  } else {
+    FILE* const file = OpenFromDisk(fileName);
+    if (!file) return nullptr;
+    sound = nxSoundLoaderRegistry::LoadFile(file);
+    CloseFromDisk(file);
+    if (!sound)
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from disk!\n",
+                     fileName);
+  }
+  nxSoundBufferObject* const object = new nxSoundBufferObject(sound);
+  nxNameObject::AddName(object, fileName);
+  return object;
+}
+
+nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const char* fileName,
+                                nxZipArchive* archive) {
+  if (!world || !world->GetTextures()) return nullptr;
+  if (!archive && world->libraries.Length() > 0)
+    archive = static_cast<nxLibrary*>(world->libraries.GetObject(0))->GetArchive();
+  nxRGBImage* const image = LoadImageFile(fileName, world, archive);
+  if (!image) return nullptr;
+  nxTextureHandle* const handle = world->GetTextures()->NewTexture(image);
+  nxNameObject::AddName(handle, textureName);
+  return handle;
+}

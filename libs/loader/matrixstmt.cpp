@@ -1,0 +1,71 @@
+// The matrix and vector notations shared by every MATRIX and V keyword.
+#include <strings.h>
+
+#include <cctype>
+
+#include "engine/globals.h"
+#include "loader/stmtreader.h"
+#include "loader/worldfile.h"
+
+namespace {
+
+enum { kRotX = 1, kRotY = 2, kRotZ = 3 };
+const nxTokenEntry kRotationTable[] = {{kRotX, "ROT_X"}, {kRotY, "ROT_Y"}, {kRotZ, "ROT_Z"}, {0, nullptr}};
+
+char* SkipBlanks(char* p) {
+  while (*p && isspace(static_cast<unsigned char>(*p))) p++;
+  return p;
+}
+
+bool ParseRotations(char* data, nxMat3& matrix) {
+  matrix.Identity();
+  nxStatementReader reader(data, kRotationTable, "Token '%s' not found while parsing a matrix!\n");
+  nxStatement s;
+  bool ok = true;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) {
+      ok = false;
+      continue;
+    }
+    float angle = 0;
+    if (!LoaderCheckScan(ScanParams(s.data, "%f", &angle), 1, LoaderKeyword(kRotationTable, s.id),
+                         s.data)) {
+      ok = false;
+      continue;
+    }
+    nxMat3 rotation;
+    if (s.id == kRotX) rotation.SetRotationX(angle);
+    else if (s.id == kRotY) rotation.SetRotationY(angle);
+    else rotation.SetRotationZ(angle);
+    matrix = matrix * rotation;
+  }
+  return ok && !reader.Unmatched();
+}
+
+}  // namespace
+
+bool ParseMatrix(char* data, nxMat3& matrix) {
+  matrix.Identity();
+  char* const p = SkipBlanks(data ? data : const_cast<char*>(""));
+  if (strncasecmp(p, "IDENTITY", 8) == 0) return true;
+  if (strncasecmp(p, "ROT", 3) == 0) return ParseRotations(p, matrix);
+
+  float values[9];
+  int32_t count = 0;
+  if (ScanParams(p, "%F", values, 9, &count) == 1 && (count == 1 || count == 9)) {
+    if (count == 1) {
+      matrix = matrix * values[0];
+    } else {
+      matrix = nxMat3(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                      values[7], values[8]);
+    }
+    return true;
+  }
+  nxEnginePrintf(NX_MSG_ERROR, "Badly formed matrix!\n");
+  LoaderFatal();
+  return false;
+}
+
+bool ParseVector(const char* data, nxVec3& vector) {
+  return ScanParams(data, "%f,%f,%f", &vector.x, &vector.y, &vector.z) == 3;
+}

@@ -1,0 +1,226 @@
+// The world file: opening plain and zipped levels, the WORLD statement and its top-level
+// statements, and the portal resolution that ends a load.
+#include "loader/worldfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/stmtreader.h"
+#include "loader/unsupported.h"
+#include "util/cfgfile.h"
+#include "util/nameobject.h"
+#include "util/ziparchive.h"
+
+nxLoaderCounters LoaderCounters;
+
+namespace {
+
+enum { kWorld = 1 };
+const nxTokenEntry kTopTable[] = {{kWorld, "WORLD"}, {0, nullptr}};
+
+enum {
+  kSector = 1,
+  kPlane = 2,
+  kCollection = 3,
+  kScript = 4,
+  kTextures = 5,
+  kLightX = 6,
+  kRoom = 7,
+  kThing = 8,
+  kSixface = 9,
+  kSprite = 10,
+  kLibrary = 11,
+  kStart = 12,
+  kSounds = 13
+};
+const nxTokenEntry kWorldTable[] = {
+    {kSector, "SECTOR"},   {kRoom, "ROOM"},         {kPlane, "PLANE"},   {kCollection, "COLLECTION"},
+    {kScript, "SCRIPT"},   {kTextures, "TEXTURES"}, {kLightX, "LIGHTX"}, {kThing, "THING"},
+    {kSixface, "SIXFACE"}, {kSprite, "SPRITE"},     {kLibrary, "LIBRARY"}, {kStart, "START"},
+    {kSounds, "SOUNDS"},   {0, nullptr}};
+
+const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
+
+// Longest file or sector name that a LIBRARY or START statement may carry.
+const int kWordSize = 256;
+
+void PrintLoadSummary() {
+  const nxLoaderCounters& c = LoaderCounters;
+  if (c.polygons == 0) return;
+  nxEnginePrintf(NX_MSG_NOTICE, "Loaded world file:\n");
+  nxEnginePrintf(NX_MSG_NOTICE, "  %d polygons (%d portals),\n", c.polygons, c.portals);
+  nxEnginePrintf(NX_MSG_NOTICE, "  %d sectors, %d things, %d sprites, \n", c.sectors, c.things,
+                 c.sprites);
+  nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
+}
+
+// The whole open file in a zero-terminated buffer, or null.
+char* ReadWholeFile(FILE* file) {
+  if (fseek(file, 0, SEEK_END) != 0) return nullptr;
+  const long size = ftell(file);
+  if (size < 0 || fseek(file, 0, SEEK_SET) != 0) return nullptr;
+  char* const text = new char[size_t(size) + 1];
+  if (fread(text, 1, size_t(size), file) != size_t(size)) {
+    delete[] text;
+    return nullptr;
+  }
+  text[size] = 0;
+  return text;
+}
+
+// The text that a level or plain world file holds, or null after the file-level message.
+char* ReadWorldText(nxWorld* world, const char* fileName) {
+  FILE* const file = fopen(fileName, "rb");
+  if (!file) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Could not open world file '%s'!\n"
+                   "The world file should either be a .ZIP level file or else an ASCII\n"
+                   "file describing how the world looks.\n",
+                   fileName);
+    return nullptr;
+  }
+  unsigned char head[4] = {0, 0, 0, 0};
+  const size_t got = fread(head, 1, sizeof(head), file);
+  if (got == sizeof(head) && memcmp(head, kZipSignature, sizeof(head)) == 0) {
+    fclose(file);
+    nxZipArchive* const zip = world->OpenArchive(fileName);
+    char* const text = zip ? zip->Read("world") : nullptr;
+    if (!text) {
+      nxEnginePrintf(NX_MSG_ERROR,
+                     "Could not find 'world' file inside ZIP archive '%s'!\n"
+                     "Are you sure '%s' is a valid Nubrix level archive?\n",
+                     fileName, fileName);
+      world->CloseArchive();
+    }
+    return text;
+  }
+  world->OpenArchive("precalc.zip");
+  char* const text = ReadWholeFile(file);
+  fclose(file);
+  if (!text) nxEnginePrintf(NX_MSG_ERROR, "Could not read world file '%s'!\n", fileName);
+  return text;
+}
+
+// The world archive's own lightmap settings.
+void ReadLevelConfig(nxWorld* world) {
+  nxZipArchive* const zip = world->GetArchive();
+  if (zip) {
+    nxConfigFile config(zip, "nubrx.cfg", ';');
+    const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", LightmapCellSize);
+    if (size > 0)
+      LightmapCellSize = size;
+    else
+      nxEnginePrintf(NX_MSG_WARNING,
+                     "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
+                     LightmapCellSize);
+  }
+  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap grid size = %dx%d.\n", LightmapCellSize,
+                 LightmapCellSize);
+}
+
+void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {
+  if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a library")) return;
+  const char* const name = s.name ? s.name : "";
+  if (world->libraries.FindByName(name)) return;
+  char fileName[kWordSize];
+  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, kWordSize), 1, "LIBRARY", s.data))
+    return;
+  nxLibrary* const library = new nxLibrary();
+  nxNameObject::AddName(library, name);
+  world->libraries.Push(library);
+  OpenLibraryFile(library, world, fileName, world->GetTextures());
+}
+
+void ParseStart(nxWorld* world, const nxStatement& s) {
+  if (!LoaderNeedData(s)) return;
+  char sector[kWordSize];
+  float x = 0, y = 0, z = 0;
+  if (!LoaderCheckScan(ScanParams(s.data, "%s,%f,%f,%f", sector, kWordSize, &x, &y, &z), 4,
+                       "START", s.data))
+    return;
+  world->SetStartSector(sector);
+  world->startX = x;
+  world->startY = y;
+  world->startZ = z;
+}
+
+// Text after the WORLD statement is a sign of a block closed too early.
+void CheckTrailingText(char* cursor) {
+  nxStatementReader rest(cursor, kTopTable, nullptr);
+  nxStatement s;
+  if (!rest.Next(s) && !rest.Unmatched()) return;
+  nxEnginePrintf(NX_MSG_ERROR, "Unexpected text after the WORLD statement: '%s'!\n",
+                 rest.Unmatched() ? nxTokenParser::LastBadToken() : "WORLD");
+  LoaderFatal();
+}
+
+}  // namespace
+
+bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
+  (void)runner;
+  nxStatementReader top(text, kTopTable, nullptr);
+  nxStatement statement;
+  if (!top.Next(statement)) {
+    if (!top.Unclosed())
+      nxEnginePrintf(NX_MSG_ERROR, "Expected a WORLD statement instead of '%s'!\n",
+                     top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+    return false;
+  }
+  if (!LoaderNeedData(statement)) return false;
+  char* const data = statement.data;
+  CheckTrailingText(statement.rest);
+
+  nxStatementReader reader(data, kWorldTable, "Token '%s' not found while parsing a world!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    switch (s.id) {
+      case kTextures:
+        if (!LoaderNeedData(s)) break;
+        world->GetTextures()->Clear();
+        if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) return false;
+        break;
+      case kSounds:
+        if (!LoaderNeedData(s)) break;
+        if (!ParseSoundsStatement(world, s.data, nullptr)) return false;
+        break;
+      case kLibrary:
+        ParseLibraryEntry(world, s);
+        break;
+      case kStart:
+        ParseStart(world, s);
+        break;
+      case kSector:
+      case kRoom:
+      case kPlane:
+      case kCollection:
+      case kScript:
+      case kLightX:
+      case kThing:
+      case kSixface:
+      case kSprite:
+        LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name);
+        break;
+    }
+  }
+  return true;
+}
+
+bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName) {
+  if (!world || !fileName) return false;
+  world->Clear();
+  LoaderCounters = nxLoaderCounters();
+
+  std::unique_ptr<char[]> text(ReadWorldText(world, fileName));
+  if (!text) return false;
+  ReadLevelConfig(world);
+  if (!ParseWorldStatement(world, runner, text.get())) return false;
+  PrintLoadSummary();
+  text.reset();
+  if (nxZipArchive* const zip = world->GetArchive()) zip->Flush();
+  return true;
+}

@@ -1,0 +1,166 @@
+#include "loader/loader_helpers.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/globals.h"
+#include "engine/world.h"
+#include "loader/worldfile.h"
+#include "media/imgloader.h"
+#include "media/sndloader.h"
+#include "system/system.h"
+#include "util/ziparchive.h"
+
+int LoaderTest::fatalCalls = 0;
+
+std::string nxRecordingSystem::Text() const {
+  std::string all;
+  for (const auto& p : printed) all += p.second;
+  return all;
+}
+
+std::string nxRecordingSystem::TextOfType(int type) const {
+  std::string all;
+  for (const auto& p : printed)
+    if (p.first == type) all += p.second;
+  return all;
+}
+
+nxResult nxRecordingSystem::FOpen(const char* name, const char* mode, FILE** stream) {
+  *stream = fopen(name, mode);
+  return *stream ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxRecordingSystem::FClose(FILE* stream) {
+  if (stream) fclose(stream);
+  return NX_OK;
+}
+
+void LoaderTest::RecordFatal(int, bool) { fatalCalls++; }
+
+void LoaderTest::SetUp() {
+  nxRegisterImageLoaders();
+  nxRegisterSoundLoaders();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  oldDir = cwd;
+  char pattern[] = "/tmp/nxloaderXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir = pattern;
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  savedSystem = EngineSystem;
+  savedHook = reinterpret_cast<void*>(FatalErrorHandler);
+  savedCellSize = LightmapCellSize;
+  EngineSystem = &sys;
+  FatalErrorHandler = RecordFatal;
+  fatalCalls = 0;
+  world = new nxWorld();
+  world->Clear();  // as binding it to a system does: it makes the texture list
+}
+
+void LoaderTest::TearDown() {
+  delete world;
+  world = nullptr;
+  EngineSystem = static_cast<nxSystemInterface*>(savedSystem);
+  FatalErrorHandler = reinterpret_cast<nxFatalErrorFunc>(savedHook);
+  LightmapCellSize = savedCellSize;
+  if (!oldDir.empty()) {
+    EXPECT_EQ(chdir(oldDir.c_str()), 0);
+  }
+  if (!dir.empty()) {
+    EXPECT_EQ(::system(("rm -rf '" + dir + "'").c_str()), 0);
+  }
+}
+
+void LoaderTest::WriteFile(const std::string& name, const std::string& data) {
+  std::ofstream out(name, std::ios::binary);
+  out << data;
+}
+
+void LoaderTest::WriteZip(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& members) {
+  remove(name.c_str());
+  nxZipArchive zip(name.c_str());
+  for (const auto& m : members) {
+    nxZipEntry* const entry = zip.NewFile(m.first.c_str(), m.second.size());
+    ASSERT_TRUE(zip.Write(entry, m.second.data(), m.second.size()));
+  }
+  ASSERT_TRUE(zip.Flush());
+}
+
+void LoaderTest::CopyData(const std::string& relative, const std::string& name) {
+  std::ifstream in(std::string(NX_SOURCE_DIR) + "/data/" + relative, std::ios::binary);
+  ASSERT_TRUE(in.good()) << relative;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  WriteFile(name, bytes.str());
+}
+
+bool LoaderTest::LoadText(const std::string& text) {
+  WriteFile("w.txt", text);
+  return OpenWorldFile(world, nullptr, "w.txt");
+}
+
+namespace {
+
+void Put16(std::string& s, unsigned v) {
+  s += char(v & 255);
+  s += char((v >> 8) & 255);
+}
+void Put32(std::string& s, unsigned v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+}  // namespace
+
+std::string MakeBmp(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+  const int rowSize = (width * 3 + 3) & ~3;
+  std::string s = "BM";
+  Put32(s, 54 + rowSize * height);
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, width);
+  Put32(s, height);
+  Put16(s, 1);
+  Put16(s, 24);
+  Put32(s, 0);
+  Put32(s, rowSize * height);
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, 0);
+  Put32(s, 0);
+  for (int y = 0; y < height; y++) {
+    std::string row;
+    for (int x = 0; x < width; x++) {
+      row += char(b);
+      row += char(g);
+      row += char(r);
+    }
+    row.resize(rowSize, 0);
+    s += row;
+  }
+  return s;
+}
+
+std::string MakeWav(int samples) {
+  std::string s = "RIFF";
+  Put32(s, 36 + samples);
+  s += "WAVEfmt ";
+  Put32(s, 16);
+  Put16(s, 1);
+  Put16(s, 1);
+  Put32(s, 8000);
+  Put32(s, 8000);
+  Put16(s, 1);
+  Put16(s, 8);
+  s += "data";
+  Put32(s, samples);
+  for (int i = 0; i < samples; i++) s += char(128 + (i % 16) * 4);
+  return s;
+}

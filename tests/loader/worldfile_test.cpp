@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/loader_helpers.h"
+#include "loader/worldfile.h"
+#include "media/soundbuffer.h"
+#include "util/nameobject.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+using WorldFileTest = LoaderTest;
+
+const char* kEmptyWorld = "WORLD 'w' ( )\n";
+
+TEST_F(WorldFileTest, MissingFileIsAFileLevelFailure) {
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "nothere.zip"));
+  EXPECT_TRUE(sys.Printed(
+      "Could not open world file 'nothere.zip'!\nThe world file should either be a .ZIP level "
+      "file or else an ASCII\nfile describing how the world looks.\n"));
+  EXPECT_EQ(sys.printed[0].first, NX_MSG_ERROR);
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+TEST_F(WorldFileTest, ZipWithoutWorldMemberIsRefused) {
+  WriteZip("level.dat", {{"other", "x"}});
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "level.dat"));
+  EXPECT_TRUE(sys.Printed("Could not find 'world' file inside ZIP archive 'level.dat'!\n"
+                          "Are you sure 'level.dat' is a valid Nubrix level archive?\n"));
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+TEST_F(WorldFileTest, ZipSignatureDecidesNotTheName) {
+  // A zip level under any name is a level; a text file named .zip is plain text.
+  WriteZip("level.txt", {{"world", kEmptyWorld}});
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.txt"));
+  WriteFile("plain.zip", kEmptyWorld);
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "plain.zip"));
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+}
+
+TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
+  LightmapCellSize = 16;
+  WriteZip("level.zip", {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=8\n"}});
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.zip"));
+  EXPECT_EQ(LightmapCellSize, 8);
+  EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
+
+  // Without the member the size stays, and the line is still printed.
+  sys.printed.clear();
+  WriteZip("bare.zip", {{"world", kEmptyWorld}});
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "bare.zip"));
+  EXPECT_EQ(LightmapCellSize, 8);
+  EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
+
+  // A grid size that is no size is refused.
+  sys.printed.clear();
+  WriteZip("zero.zip", {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "zero.zip"));
+  EXPECT_EQ(LightmapCellSize, 8);
+}
+
+TEST_F(WorldFileTest, PlainFileTakesPrecalcZipAsItsArchive) {
+  WriteZip("precalc.zip", {{"marker", "m"}});
+  WriteFile("w.txt", kEmptyWorld);
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "w.txt"));
+  ASSERT_NE(world->GetArchive(), nullptr);
+  EXPECT_TRUE(world->GetArchive()->FileExists("marker"));
+}
+
+TEST_F(WorldFileTest, StartAndSummary) {
+  EXPECT_TRUE(LoadText("WORLD 'w' ( START ('hall', 1.5, 2, -3) )"));
+  EXPECT_STREQ(world->GetStartSector(), "hall");
+  EXPECT_FLOAT_EQ(world->startX, 1.5f);
+  EXPECT_FLOAT_EQ(world->startY, 2.0f);
+  EXPECT_FLOAT_EQ(world->startZ, -3.0f);
+  // No polygon was read: no summary.
+  EXPECT_FALSE(sys.Printed("Loaded world file:"));
+  EXPECT_EQ(LoaderCounters.polygons, 0);
+}
+
+// Malformed files: the message of the statement, the fatal hook, and the reader carrying on.
+struct MalformedCase {
+  const char* text;
+  const char* message;
+  bool opens;
+};
+
+TEST_F(WorldFileTest, MalformedFilesGiveTheirMessages) {
+  const MalformedCase cases[] = {
+      {"WORLD 'w' ( FROB (1) )", "Token 'FROB (1) ' not found while parsing a world!\n", true},
+      {"WORLD 'w' ( START )", "Expected parameters instead of ''!\n", true},
+      {"WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' (TRANSPARENT (1,0,1) ) )",
+       "Missing ')' after ' TEXTURES ( TEXTURE 'a.bmp' (TRANSPARENT (1,0,1) ) )' in the data of "
+       "WORLD!\n",
+       false},
+      {"WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' ( ) ) ) START ('x',0,0,0) )",
+       "Unexpected text after the WORLD statement: 'START ('x',0,0,0) )'!\n", true},
+      {"WORLD 'w' ( TEXTURES ( TEXTUR 'a.bmp' () ) )",
+       "Token 'TEXTUR 'a.bmp' () ' not found while parsing a matrix!\n", true},
+      {"WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' ( GLOW (1) ) ) )",
+       "Token 'GLOW (1) ' not found while parsing a texture specification!\n", true},
+      {"WORLD 'w' ( START ('hall',x) )", "Can't read ''hall',x' as the data of START!\n", true},
+      {"WORLD 'w' ( LIBRARY 'a_library_name_of_thirty_chars' ('lib.zip') )",
+       "Name 'a_library_name_of_thirty_chars' of a library is longer than 29 characters!\n",
+       true},
+      {"WORLD 'w' ( TEXTURES ( TEXTURE 'a_texture_name_of_30_chars.bmp' () ) )",
+       "Name 'a_texture_name_of_30_chars.bmp' of a texture is longer than 29 characters!\n",
+       true},
+  };
+  WriteFile("a.bmp", MakeBmp(4, 4, 1, 2, 3));
+  for (const MalformedCase& c : cases) {
+    sys.printed.clear();
+    fatalCalls = 0;
+    EXPECT_EQ(LoadText(c.text), c.opens) << c.text;
+    EXPECT_TRUE(sys.Printed(c.message)) << c.text << "\ngot: " << sys.Text();
+    EXPECT_GE(fatalCalls, 1) << c.text;
+  }
+}
+
+TEST_F(WorldFileTest, TextWithoutWorldStatementFails) {
+  EXPECT_FALSE(LoadText("ROOM 'x' ( DIM (1,1,1) )"));
+  EXPECT_TRUE(sys.Printed("Expected a WORLD statement instead of 'ROOM 'x' ( DIM (1,1,1) )'!\n"));
+  EXPECT_FALSE(LoadText("   ; only a comment\n"));
+}
+
+TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
+  EXPECT_TRUE(LoadText(
+      "WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1)) SPRITE 'sp' ()\n"
+      "  LIGHTX 'lx' () COLLECTION 'c' () SCRIPT 'sc' (x) )"));
+  for (const char* keyword : {"THING", "SIXFACE", "SPRITE", "LIGHTX", "COLLECTION", "SCRIPT"})
+    EXPECT_TRUE(sys.Printed(std::string("WARNING: ") + keyword + " statement '"))
+        << keyword << "\n" << sys.Text();
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+// ---- Textures ----
+
+TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
+  WriteFile("red.bmp", MakeBmp(8, 4, 255, 0, 0));
+  WriteFile("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
+  EXPECT_TRUE(LoadText(
+      "WORLD 'w' ( TEXTURES ( MAX_TEXTURES (10)\n"
+      "  TEXTURE 'red.bmp' (TRANSPARENT (1,0,1))\n"
+      "  texture 'odd.bmp' (FILTER (yes))\n"
+      "  TEXTURE 'gone.bmp' ()\n"
+      "  TEXTURE 'half.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
+  nxTextureList* const list = world->GetTextures();
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_STREQ(nxNameObject::GetName(list->Get(0)), "red.bmp");
+  EXPECT_STREQ(nxNameObject::GetName(list->Get(1)), "odd.bmp");
+  EXPECT_EQ(list->Get(0)->GetImageWidth(), 8);
+  int r, g, b;
+  list->Get(0)->GetTransparent(r, g, b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(b, 255);
+  EXPECT_FALSE(list->Get(1)->HasTransparent());
+  EXPECT_TRUE(sys.Printed("Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n"));
+  EXPECT_TRUE(sys.Printed("Texture 'odd.bmp' probably has an illegal format!\nThe Width and Height "
+                          "should be a power of two.\nactual size is w:6 h:4\n"));
+  EXPECT_TRUE(sys.Printed("Can't find file 'gone.bmp' in data directory or in archive!\n"));
+  EXPECT_TRUE(sys.Printed("Can't find file 'half.bmp' in data directory or in archive!\n"));
+  // File-level failures of images do not call the hook.
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+TEST_F(WorldFileTest, TransparentColourRoundsAndClamps) {
+  WriteFile("t.bmp", MakeBmp(4, 4, 1, 1, 1));
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 't.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
+  ASSERT_EQ(world->GetTextures()->GetCount(), 1);
+  int r, g, b;
+  world->GetTextures()->Get(0)->GetTransparent(r, g, b);
+  EXPECT_EQ(r, 128);
+  EXPECT_EQ(g, 51);
+  EXPECT_EQ(b, 255);
+}
+
+TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
+  WriteFile("a.bmp", MakeBmp(4, 4, 9, 9, 9));  // on disk, but the level's own copy wins
+  WriteZip("level.zip", {{"world", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () ) )"},
+                         {"a.bmp", MakeBmp(16, 8, 1, 2, 3)},
+                         {"bad.bmp", "BM not an image"}});
+  EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.zip"));
+  ASSERT_EQ(world->GetTextures()->GetCount(), 1);
+  EXPECT_EQ(world->GetTextures()->Get(0)->GetImageWidth(), 16);
+
+  EXPECT_EQ(LoadImageFile("bad.bmp", world, nullptr), nullptr);
+  EXPECT_TRUE(sys.Printed("bad.bmp"));
+}
+
+TEST_F(WorldFileTest, TexturesStatementEmptiesTheList) {
+  WriteFile("a.bmp", MakeBmp(4, 4, 9, 9, 9));
+  WriteFile("b.bmp", MakeBmp(4, 4, 9, 9, 9));
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
+                       "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
+  ASSERT_EQ(world->GetTextures()->GetCount(), 1);
+  EXPECT_STREQ(nxNameObject::GetName(world->GetTextures()->Get(0)), "b.bmp");
+}
+
+// ---- Libraries ----
+
+TEST_F(WorldFileTest, LibraryStatementLoadsTheLibraryTextures) {
+  CopyData("libs/standard.zip", "standard.zip");
+  EXPECT_TRUE(LoadText("WORLD 'w' ( LIBRARY 'standard' ('standard.zip')\n"
+                       "  LIBRARY 'standard' ('other.zip') )"));
+  ASSERT_EQ(world->libraries.Length(), 1);
+  nxLibrary* const library = static_cast<nxLibrary*>(world->libraries.GetObject(0));
+  EXPECT_STREQ(nxNameObject::GetName(library), "standard");
+  ASSERT_NE(library->GetArchive(), nullptr);
+  EXPECT_TRUE(sys.Printed("Loading library 'standard' from 'standard.zip'.\n"));
+  nxTextureList* const list = world->GetTextures();
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_NE(list->FindByName("marble.bmp"), nullptr);
+  nxTextureHandle* const glass = list->FindByName("glass.bmp");
+  ASSERT_NE(glass, nullptr);
+  int r, g, b;
+  glass->GetTransparent(r, g, b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(b, 255);
+  // The second statement of the same name was skipped: no open of other.zip.
+  EXPECT_FALSE(sys.Printed("other.zip"));
+}
+
+TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
+  CopyData("libs/standard.zip", "standard.zip");
+  nxLibrary* const library = AddLibraryFile(world, "std", "standard.zip");
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(world->libraries.Length(), 1);
+
+  // AddTextureFile takes its image from the first library's archive.
+  nxTextureHandle* const handle = AddTextureFile(world, "stone", "marble.bmp", nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_STREQ(nxNameObject::GetName(handle), "stone");
+  EXPECT_EQ(handle->GetImageWidth(), 8);
+
+  WriteFile("text.zip", "not a zip at all");
+  WriteZip("nolib.zip", {{"other", "x"}});
+  struct {
+    const char* file;
+    const char* message;
+  } const failures[] = {
+      {"missing.zip", "Could not open library file 'missing.zip'!\n"},
+      {"text.zip", "'text.zip' is not a valid ZIP archive!\n"},
+      {"nolib.zip",
+       "Could not find 'library' file inside ZIP archive 'nolib.zip'!\nAre you sure 'nolib.zip' is "
+       "a valid Nubrix library?\n"},
+  };
+  for (const auto& f : failures) {
+    EXPECT_EQ(AddLibraryFile(world, "x", f.file), nullptr) << f.file;
+    EXPECT_TRUE(sys.Printed(f.message)) << f.file;
+  }
+  EXPECT_EQ(world->libraries.Length(), 1);
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+TEST_F(WorldFileTest, UnknownLibraryKeyword) {
+  WriteZip("lib.zip", {{"library", "LIBRARY 'l' ( TEXTURE 'x' () )"}});
+  EXPECT_NE(AddLibraryFile(world, "l", "lib.zip"), nullptr);
+  EXPECT_TRUE(sys.Printed("Token 'TEXTURE 'x' () ' not found while parsing a library definition!\n"));
+  EXPECT_EQ(fatalCalls, 1);
+}
+
+// ---- Sounds ----
+
+TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
+  WriteFile("beep.wav", MakeWav(64));
+  WriteFile("noise.wav", "RIFF not really");
+  EXPECT_TRUE(LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
+                       "  SOUND 'noise.wav' () ) )"));
+  EXPECT_NE(nxSoundBufferObject::FindSound(world, "beep.wav"), nullptr);
+  EXPECT_TRUE(sys.Printed("ENGINE FAILURE! Couldn't open 'noise.wav' from disk!\n"));
+  int count = 0;
+  for (nxObjIterator it = world->GetObjIterator(nxSoundBufferObject::Type()); !it.IsFinished(); it.Next())
+    if (nxNameObject::GetName(it.Get()) && std::string(nxNameObject::GetName(it.Get())) == "beep.wav")
+      count++;
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
