@@ -1,8 +1,7 @@
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
-#include "media/bytereader.h"
+#include "media/iffchunks.h"
 #include "media/sndloader.h"
 #include "media/sounddata.h"
 
@@ -21,31 +20,15 @@ static int RateFromExponent(const uint16_t word)
 
 nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
 {
-  if (size < 12 || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "AIFF", 4) != 0)
-    return nullptr;
-  nxByteReader in(data, size);
-  in.Seek(4);
-  const uint32_t formSize = in.U32BE();
-  // The FORM size counts the form type and the chunks after the 8-byte FORM header.
-  if (formSize < 4 || formSize - 4 > size)
-    return nullptr;
-  const size_t end = size_t(formSize) + 8;
-
+  nxIffChunks chunks(data, size, "AIFF");
+  nxByteReader &in = chunks.Data();
   bool haveComm = false;
   int channels = 0, sampleBits = 0, rate = 0;
   uint32_t frames = 0;
-  in.Seek(12);
-  while (in.Pos() < end)
+  while (chunks.Next())
   {
-    if (!in.Has(8))
-      return nullptr;
-    const bool isComm = in.Peek("COMM"), isSound = in.Peek("SSND");
-    in.Skip(4);
-    const uint32_t chunkSize = in.U32BE();
-    if (chunkSize > in.Left())
-      return nullptr;
-    const size_t chunkStart = in.Pos();
-    if (isComm)
+    const uint32_t chunkSize = chunks.Size();
+    if (chunks.Is("COMM"))
     {
       if (chunkSize < 10)
         return nullptr;
@@ -58,7 +41,7 @@ nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
         return nullptr;
       haveComm = true;
     }
-    else if (isSound && haveComm)
+    else if (chunks.Is("SSND") && haveComm)
     {
       if (chunkSize < 8)
         return nullptr;
@@ -88,9 +71,8 @@ nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
           dst[i] = int16_t((src[2 * i] << 8) | src[2 * i + 1]);
       }
       return MakeSound(rate, sampleBits == 16, channels == 2, sampleBits == 16, int(values),
-                             samples);
+                       samples);
     }
-    in.Seek(chunkStart + chunkSize);
   }
   return nullptr;
 }
