@@ -61,12 +61,20 @@ uint32_t Get32(const uint8_t* p)
   memcpy(&v, p, 4);
   return uint32_t(LittleEndianLong(v));
 }
-void Put16(uint8_t* p, uint16_t v)
+void Get(const uint8_t* p, uint16_t* v)
+{
+  *v = Get16(p);
+}
+void Get(const uint8_t* p, uint32_t* v)
+{
+  *v = Get32(p);
+}
+void Put(uint8_t* p, uint16_t v)
 {
   const uint16_t stored = uint16_t(LittleEndianUShort(v));
   memcpy(p, &stored, 2);
 }
-void Put32(uint8_t* p, uint32_t v)
+void Put(uint8_t* p, uint32_t v)
 {
   const int32_t stored = LittleEndianLong(int32_t(v));
   memcpy(p, &stored, 4);
@@ -89,7 +97,8 @@ uint8_t* CopyBytes(const uint8_t* data, size_t length)
   return copy;
 }
 
-// ---- Record layouts: each record is read by one function and written by one function. ----
+// ---- Record layouts: one table per record of the fields after its signature, each an offset
+// and the member that holds the field; reading and writing both go through the table. ----
 
 struct LocalHeader
 {
@@ -98,81 +107,45 @@ struct LocalHeader
   uint16_t nameLength, extraLength;
 };
 
-bool ParseLocal(const uint8_t* b, LocalHeader* h)
+// Local headers are read into a LocalHeader and written from an nxZipEntry, whose members
+// have the same names.
+template <class Record, class Visit>
+void LocalFields(Visit&& visit)
 {
-  if (Get32(b) != kLocalSig)
-    return false;
-  h->versionNeeded = Get16(b + 4);
-  h->flags = Get16(b + 6);
-  h->method = Get16(b + 8);
-  h->time = Get16(b + 10);
-  h->date = Get16(b + 12);
-  h->crc32 = Get32(b + 14);
-  h->compressedSize = Get32(b + 18);
-  h->uncompressedSize = Get32(b + 22);
-  h->nameLength = Get16(b + 26);
-  h->extraLength = Get16(b + 28);
-  return true;
+  visit(4, &Record::versionNeeded);
+  visit(6, &Record::flags);
+  visit(8, &Record::method);
+  visit(10, &Record::time);
+  visit(12, &Record::date);
+  visit(14, &Record::crc32);
+  visit(18, &Record::compressedSize);
+  visit(22, &Record::uncompressedSize);
+  visit(26, &Record::nameLength);
+  visit(28, &Record::extraLength);
 }
 
-void PutLocal(uint8_t* b, const nxZipEntry& e)
-{
-  Put32(b, kLocalSig);
-  Put16(b + 4, e.versionNeeded);
-  Put16(b + 6, e.flags);
-  Put16(b + 8, e.method);
-  Put16(b + 10, e.time);
-  Put16(b + 12, e.date);
-  Put32(b + 14, e.crc32);
-  Put32(b + 18, e.compressedSize);
-  Put32(b + 22, e.uncompressedSize);
-  Put16(b + 26, e.nameLength);
-  Put16(b + 28, e.extraLength);
-}
+constexpr size_t kCentralExtraLength = 30;
 
-bool ParseCentral(const uint8_t* b, nxZipEntry* e)
+// Every header value of an nxZipEntry stands in the central record.
+template <class Visit>
+void CentralFields(Visit&& visit)
 {
-  if (Get32(b) != kCentralSig)
-    return false;
-  e->versionMadeBy = Get16(b + 4);
-  e->versionNeeded = Get16(b + 6);
-  e->flags = Get16(b + 8);
-  e->method = Get16(b + 10);
-  e->time = Get16(b + 12);
-  e->date = Get16(b + 14);
-  e->crc32 = Get32(b + 16);
-  e->compressedSize = Get32(b + 20);
-  e->uncompressedSize = Get32(b + 24);
-  e->nameLength = Get16(b + 28);
-  e->extraLength = Get16(b + 30);
-  e->commentLength = Get16(b + 32);
-  e->diskNumberStart = Get16(b + 34);
-  e->internalAttributes = Get16(b + 36);
-  e->externalAttributes = Get32(b + 38);
-  e->localHeaderOffset = Get32(b + 42);
-  return true;
-}
-
-// Central headers are written without extra field.
-void PutCentral(uint8_t* b, const nxZipEntry& e)
-{
-  Put32(b, kCentralSig);
-  Put16(b + 4, e.versionMadeBy);
-  Put16(b + 6, e.versionNeeded);
-  Put16(b + 8, e.flags);
-  Put16(b + 10, e.method);
-  Put16(b + 12, e.time);
-  Put16(b + 14, e.date);
-  Put32(b + 16, e.crc32);
-  Put32(b + 20, e.compressedSize);
-  Put32(b + 24, e.uncompressedSize);
-  Put16(b + 28, e.nameLength);
-  Put16(b + 30, 0);
-  Put16(b + 32, e.commentLength);
-  Put16(b + 34, e.diskNumberStart);
-  Put16(b + 36, e.internalAttributes);
-  Put32(b + 38, e.externalAttributes);
-  Put32(b + 42, e.localHeaderOffset);
+  visit(4, &nxZipEntry::versionMadeBy);
+  visit(6, &nxZipEntry::versionNeeded);
+  visit(8, &nxZipEntry::flags);
+  visit(10, &nxZipEntry::method);
+  visit(12, &nxZipEntry::time);
+  visit(14, &nxZipEntry::date);
+  visit(16, &nxZipEntry::crc32);
+  visit(20, &nxZipEntry::compressedSize);
+  visit(24, &nxZipEntry::uncompressedSize);
+  visit(28, &nxZipEntry::nameLength);
+  visit(kCentralExtraLength, &nxZipEntry::extraLength);
+  visit(32, &nxZipEntry::commentLength);
+  visit(34, &nxZipEntry::diskNumberStart);
+  visit(36, &nxZipEntry::internalAttributes);
+  visit(38, &nxZipEntry::externalAttributes);
+  visit(42, &nxZipEntry::localHeaderOffset);
 }
 
 struct EndRecord
@@ -182,27 +155,82 @@ struct EndRecord
   uint16_t commentLength;
 };
 
+constexpr size_t kEndCommentLength = 20;
+
+template <class Visit>
+void EndFields(Visit&& visit)
+{
+  visit(4, &EndRecord::thisDisk);
+  visit(6, &EndRecord::directoryDisk);
+  visit(8, &EndRecord::diskEntries);
+  visit(10, &EndRecord::totalEntries);
+  visit(12, &EndRecord::directorySize);
+  visit(16, &EndRecord::directoryOffset);
+  visit(kEndCommentLength, &EndRecord::commentLength);
+}
+
+bool ParseLocal(const uint8_t* b, LocalHeader* h)
+{
+  if (Get32(b) != kLocalSig)
+    return false;
+  LocalFields<LocalHeader>([&](size_t at, auto field) { Get(b + at, &(h->*field)); });
+  return true;
+}
+
+void PutLocal(uint8_t* b, const nxZipEntry& e)
+{
+  Put(b, kLocalSig);
+  LocalFields<nxZipEntry>([&](size_t at, auto field) { Put(b + at, e.*field); });
+}
+
+// The local header's values that the entry takes; its name and extra field lengths are the
+// entry's own.
+void TakeLocal(const LocalHeader& h, nxZipEntry* e)
+{
+  e->versionNeeded = h.versionNeeded;
+  e->flags = h.flags;
+  e->method = h.method;
+  e->time = h.time;
+  e->date = h.date;
+  e->crc32 = h.crc32;
+  e->compressedSize = h.compressedSize;
+  e->uncompressedSize = h.uncompressedSize;
+}
+
+bool ParseCentral(const uint8_t* b, nxZipEntry* e)
+{
+  if (Get32(b) != kCentralSig)
+    return false;
+  CentralFields([&](size_t at, auto field) { Get(b + at, &(e->*field)); });
+  return true;
+}
+
+// Central headers are written without extra field.
+void PutCentral(uint8_t* b, const nxZipEntry& e)
+{
+  Put(b, kCentralSig);
+  CentralFields([&](size_t at, auto field) {
+    if (at == kCentralExtraLength)
+      Put(b + at, uint16_t(0));
+    else
+      Put(b + at, e.*field);
+  });
+}
+
+void CopyHeader(const nxZipEntry& from, nxZipEntry* to)
+{
+  CentralFields([&](size_t, auto field) { to->*field = from.*field; });
+}
+
 void ParseEnd(const uint8_t* b, EndRecord* r)
 {
-  r->thisDisk = Get16(b + 4);
-  r->directoryDisk = Get16(b + 6);
-  r->diskEntries = Get16(b + 8);
-  r->totalEntries = Get16(b + 10);
-  r->directorySize = Get32(b + 12);
-  r->directoryOffset = Get32(b + 16);
-  r->commentLength = Get16(b + 20);
+  EndFields([&](size_t at, auto field) { Get(b + at, &(r->*field)); });
 }
 
 void PutEnd(uint8_t* b, const EndRecord& r)
 {
-  Put32(b, kEndSig);
-  Put16(b + 4, r.thisDisk);
-  Put16(b + 6, r.directoryDisk);
-  Put16(b + 8, r.diskEntries);
-  Put16(b + 10, r.totalEntries);
-  Put32(b + 12, r.directorySize);
-  Put32(b + 16, r.directoryOffset);
-  Put16(b + 20, r.commentLength);
+  Put(b, kEndSig);
+  EndFields([&](size_t at, auto field) { Put(b + at, r.*field); });
 }
 
 // ---- Files ----
@@ -543,7 +571,7 @@ bool nxZipArchive::ReadDirectory()
 
   long found = -1;
   for (long pos = window - long(kEndSize); pos >= 0; pos--)
-    if (Get32(&tail[pos]) == kEndSig && pos + long(kEndSize) + Get16(&tail[pos + 20]) <= window)
+    if (Get32(&tail[pos]) == kEndSig && pos + long(kEndSize) + Get16(&tail[pos + kEndCommentLength]) <= window)
     {
       found = pos;
       break;
@@ -615,14 +643,7 @@ void nxZipArchive::ScanLocalHeaders()
     nxZipEntry* entry = new nxZipEntry;
     entry->name = CopyText(name, h.nameLength);
     entry->nameLength = uint16_t(strlen(entry->name));
-    entry->versionNeeded = h.versionNeeded;
-    entry->flags = h.flags;
-    entry->method = h.method;
-    entry->time = h.time;
-    entry->date = h.date;
-    entry->crc32 = h.crc32;
-    entry->compressedSize = h.compressedSize;
-    entry->uncompressedSize = h.uncompressedSize;
+    TakeLocal(h, entry);
     entry->localHeaderOffset = uint32_t(pos);
     pos = data + long(h.compressedSize);
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
@@ -658,16 +679,7 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
                 memcmp(stored.data(), name, stored.size()) == 0;
   }
   if (oneMember)
-  {
-    entry->versionNeeded = h.versionNeeded;
-    entry->flags = h.flags;
-    entry->method = h.method;
-    entry->time = h.time;
-    entry->date = h.date;
-    entry->crc32 = h.crc32;
-    entry->compressedSize = h.compressedSize;
-    entry->uncompressedSize = h.uncompressedSize;
-  }
+    TakeLocal(h, entry);
   else
   {
     struct stat st;
@@ -1064,26 +1076,6 @@ Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending)
     if (all[i])
       plan.push_back(std::make_unique<Planned>(all[i], isNew[i]));
   return plan;
-}
-
-void CopyHeader(const nxZipEntry& from, nxZipEntry* to)
-{
-  to->versionMadeBy = from.versionMadeBy;
-  to->versionNeeded = from.versionNeeded;
-  to->flags = from.flags;
-  to->method = from.method;
-  to->time = from.time;
-  to->date = from.date;
-  to->crc32 = from.crc32;
-  to->compressedSize = from.compressedSize;
-  to->uncompressedSize = from.uncompressedSize;
-  to->nameLength = from.nameLength;
-  to->extraLength = from.extraLength;
-  to->commentLength = from.commentLength;
-  to->diskNumberStart = from.diskNumberStart;
-  to->internalAttributes = from.internalAttributes;
-  to->externalAttributes = from.externalAttributes;
-  to->localHeaderOffset = from.localHeaderOffset;
 }
 
 // Writes a queued member's local header and data; its final header values go to plan->written.
