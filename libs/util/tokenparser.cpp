@@ -209,30 +209,125 @@ private:
   size_t next = 0;
 };
 
-// Reads a %D or %F list; false when the list has more items than the array holds.
+// How a number of type T is read, and the characters its text runs over.
 template <typename T>
-bool ReadList(const char** text, T* array, size_t capacity, int32_t* count, const char* starts, const char* run,
-              T (*read)(const char*))
+struct Number;
+
+template <>
+struct Number<int32_t>
 {
+  static constexpr nxScanArg::Kind kind = nxScanArg::INT;
+  static constexpr const char* chars = "0123456789+-";
+  static int32_t Read(const char* p) { return ReadInt(p); }
+};
+
+template <>
+struct Number<float>
+{
+  static constexpr nxScanArg::Kind kind = nxScanArg::FLOAT;
+  static constexpr const char* chars = "0123456789.eE+-";
+  static float Read(const char* p) { return ReadFloat(p); }
+};
+
+// %d and %f.
+template <typename T>
+bool ScanNumber(ScanArgs& args, char conversion, const char** text)
+{
+  T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
+  if (!out)
+    return false;
+  *out = Number<T>::Read(*text);
+  *text = SkipScanBlanks(SkipRun(*text, Number<T>::chars));
+  return true;
+}
+
+// %D and %F: comma-separated numbers into an array, their count into an int32_t; false also
+// when the list has more items than the array holds.
+template <typename T>
+bool ScanNumberList(ScanArgs& args, char conversion, const char** text)
+{
+  T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
+  size_t capacity = 0;
+  if (!out || !args.Capacity(conversion, &capacity))
+    return false;
+  int32_t* const count = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
+  if (!count)
+    return false;
   const char* t = *text;
   size_t stored = 0;
   bool fits = true;
-  while (*t && strchr(starts, *t))
+  while (*t && strchr(Number<T>::chars, *t))
   {
     if (stored == capacity)
     {
       fits = false;
       break;
     }
-    array[stored++] = read(t);
-    t = SkipScanBlanks(SkipRun(t, run));
+    out[stored++] = Number<T>::Read(t);
+    t = SkipScanBlanks(SkipRun(t, Number<T>::chars));
     if (*t != ',')
       break;
     t = SkipScanBlanks(t + 1);
   }
   *count = int32_t(stored);
   *text = t;
+  if (!fits)
+    args.TooLong(conversion, capacity);
   return fits;
+}
+
+// %b: 1 for a word that begins "yes", "true", "on" or "1", else 0.
+bool ScanYesNo(ScanArgs& args, char conversion, const char** text)
+{
+  int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
+  if (!out)
+    return false;
+  const char* t = *text;
+  size_t length = 0;
+  while (IsWordChar(t[length]))
+    length++;
+  *out = 0;
+  for (const char* word : {"yes", "true", "on", "1"})
+    if (strncasecmp(t, word, length) == 0)
+      *out = 1;
+  *text = SkipScanBlanks(t + length);
+  return true;
+}
+
+// %s: a quoted text, or a word of letters, digits, '_' and '.'.
+bool ScanString(ScanArgs& args, char conversion, const char** text)
+{
+  char* const out = static_cast<char*>(args.Pointer(nxScanArg::CHAR, conversion));
+  size_t capacity = 0;
+  if (!out || !args.Capacity(conversion, &capacity))
+    return false;
+  const char* t = *text;
+  const char* word = t;
+  size_t length = 0;
+  if (*t == '\'')
+  {
+    word = ++t;
+    while (t[length] && t[length] != '\'')
+      length++;
+    t += length;
+    if (*t)
+      t++;
+  }
+  else
+  {
+    while (IsWordChar(t[length]) || t[length] == '_' || t[length] == '.')
+      length++;
+    t += length;
+  }
+  if (length >= capacity)
+  {
+    args.TooLong(conversion, capacity);
+    return false;
+  }
+  memcpy(out, word, length);
+  out[length] = 0;
+  *text = SkipScanBlanks(t);
+  return true;
 }
 
 }  // namespace
@@ -270,107 +365,18 @@ int ScanParamsList(const char* text, const char* format, const nxScanArg* list, 
       continue;
 
     t = SkipScanBlanks(t);
+    bool scanned = false;
     switch (conversion)
     {
-      case 'd':
-      {
-        int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-        if (!out)
-          return -1;
-        *out = ReadInt(t);
-        t = SkipScanBlanks(SkipRun(t, "0123456789+-"));
-        break;
-      }
-      case 'f':
-      {
-        float* const out = static_cast<float*>(args.Pointer(nxScanArg::FLOAT, conversion));
-        if (!out)
-          return -1;
-        *out = ReadFloat(t);
-        t = SkipScanBlanks(SkipRun(t, "0123456789.eE+-"));
-        break;
-      }
-      case 'b':
-      {
-        int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-        if (!out)
-          return -1;
-        size_t length = 0;
-        while (IsWordChar(t[length]))
-          length++;
-        *out = 0;
-        for (const char* word : {"yes", "true", "on", "1"})
-          if (strncasecmp(t, word, length) == 0)
-            *out = 1;
-        t = SkipScanBlanks(t + length);
-        break;
-      }
-      case 's':
-      {
-        char* const out = static_cast<char*>(args.Pointer(nxScanArg::CHAR, conversion));
-        size_t capacity = 0;
-        if (!out || !args.Capacity(conversion, &capacity))
-          return -1;
-        const char* word = t;
-        size_t length = 0;
-        if (*t == '\'')
-        {
-          word = ++t;
-          while (t[length] && t[length] != '\'')
-            length++;
-          t += length;
-          if (*t)
-            t++;
-        }
-        else
-        {
-          while (IsWordChar(t[length]) || t[length] == '_' || t[length] == '.')
-            length++;
-          t += length;
-        }
-        if (length >= capacity)
-        {
-          args.TooLong(conversion, capacity);
-          return -1;
-        }
-        memcpy(out, word, length);
-        out[length] = 0;
-        t = SkipScanBlanks(t);
-        break;
-      }
-      case 'D':
-      {
-        int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-        size_t capacity = 0;
-        if (!out || !args.Capacity(conversion, &capacity))
-          return -1;
-        int32_t* const number = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-        if (!number)
-          return -1;
-        if (!ReadList<int32_t>(&t, out, capacity, number, "0123456789+-", "0123456789+-", ReadInt))
-        {
-          args.TooLong(conversion, capacity);
-          return -1;
-        }
-        break;
-      }
-      case 'F':
-      {
-        float* const out = static_cast<float*>(args.Pointer(nxScanArg::FLOAT, conversion));
-        size_t capacity = 0;
-        if (!out || !args.Capacity(conversion, &capacity))
-          return -1;
-        int32_t* const number = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-        if (!number)
-          return -1;
-        if (!ReadList<float>(&t, out, capacity, number, "0123456789.+-eE", "0123456789.eE+-", ReadFloat))
-        {
-          args.TooLong(conversion, capacity);
-          return -1;
-        }
-        break;
-      }
+      case 'd': scanned = ScanNumber<int32_t>(args, conversion, &t); break;
+      case 'f': scanned = ScanNumber<float>(args, conversion, &t); break;
+      case 'D': scanned = ScanNumberList<int32_t>(args, conversion, &t); break;
+      case 'F': scanned = ScanNumberList<float>(args, conversion, &t); break;
+      case 'b': scanned = ScanYesNo(args, conversion, &t); break;
+      case 's': scanned = ScanString(args, conversion, &t); break;
     }
+    if (!scanned)
+      return -1;
     count++;
   }
   return count;
