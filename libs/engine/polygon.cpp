@@ -5,6 +5,7 @@
 
 #include "engine/globals.h"
 #include "engine/polyplane.h"
+#include "engine/portal.h"
 #include "engine/polyset.h"
 #include "engine/texture.h"
 #include "system/system.h"
@@ -155,8 +156,9 @@ nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
 nxPolygon3D::~nxPolygon3D() {
   if (deleteTxtInfo) delete txt_info;
   if (deletePlane) delete plane;
-  // Portals (and the light patches dynamic lights put here) are given up by their own code
-  // before the polygon goes.
+  if (deletePortal) delete portal;
+  // The light patches dynamic lights put here are given up by their own code before the
+  // polygon goes.
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {

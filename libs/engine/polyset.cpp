@@ -10,6 +10,7 @@
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/pools.h"
+#include "engine/portal.h"
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/world.h"
@@ -331,6 +332,10 @@ void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxR
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
   FramePolygonsDrawn++;
+  if (DrawPortals && polygon->GetPortal()) {
+    nxPortal::DrawPortalPolygon(this, polygon, polygon2d, view, plane);
+    return;
+  }
   if (view->GetCallback()) return;
   DrawFilled(*polygon2d, view, polygon, plane, zTest);
 }

@@ -1,16 +1,33 @@
-// The world's calls into sectors. Sectors are not part of the engine yet: the world has none.
+// The world's calls into sectors. Lights and things of sectors answer "nothing there" until
+// their classes join the engine.
+#include "engine/sector.h"
 #include "engine/worldlinks.h"
 
 namespace nxWorldLinks {
 
-nxSector* NewSector(int, int, int) { return nullptr; }
-nxObject* SectorObject(nxSector*) { return nullptr; }
-nxSector* ObjectSector(nxObject*) { return nullptr; }
+nxSector* NewSector(int ambientR, int ambientG, int ambientB) {
+  nxSector* const sector = new nxSector;
+  sector->SetAmbient(ambientR, ambientG, ambientB);
+  return sector;
+}
+nxObject* SectorObject(nxSector* sector) { return sector; }
+nxSector* ObjectSector(nxObject* object) {
+  return object && object->GetType().IsA(nxSector::Type()) ? static_cast<nxSector*>(object)
+                                                           : nullptr;
+}
 void PrepareSector(nxSector*) {}
-void InitSectorLightmaps(nxSector*, bool) {}
-void ShineSectorLights(nxSector*, nxProgressPulse*) {}
-void CacheSectorLightmaps(nxSector*) {}
-void CreateSectorLightmapMipmaps(nxSector*, nxDriver3D*) {}
+void InitSectorLightmaps(nxSector* sector, bool useCache) {
+  if (sector) sector->InitLightmaps(useCache);
+}
+void ShineSectorLights(nxSector* sector, nxProgressPulse* pulse) {
+  if (sector) sector->ShineLights(pulse);
+}
+void CacheSectorLightmaps(nxSector* sector) {
+  if (sector) sector->CacheLightmaps();
+}
+void CreateSectorLightmapMipmaps(nxSector* sector, nxDriver3D* g3d) {
+  if (sector) sector->CreateLightmapMipmaps(g3d);
+}
 nxThing* FindSectorThing(nxSector*, const char*) { return nullptr; }
 nxStatLight* FindSectorLight(nxSector*, float, float, float, float) { return nullptr; }
 int GetSectorLightCount(nxSector*) { return 0; }

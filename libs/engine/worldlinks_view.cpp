@@ -1,8 +1,8 @@
-// The world's calls into the camera, the render view and the coverage buffer. Sectors are not
-// part of the engine yet: nothing is drawn.
+// The world's calls into the camera, the render view, sectors and the coverage buffer.
 #include "engine/camera.h"
 #include "engine/cbuffer.h"
 #include "engine/renderview.h"
+#include "engine/sector.h"
 #include "engine/worldlinks.h"
 
 namespace nxWorldLinks {
@@ -24,7 +24,7 @@ nxRenderView* NewRenderView(nxCamera* camera, nxClipper* clipper, nxDriver3D* g3
   return view;
 }
 void DeleteRenderView(nxRenderView* view) { delete view; }
-void DrawSector(nxSector*, nxRenderView*) {}
+void DrawSector(nxSector* sector, nxRenderView* view) { sector->Draw(view); }
 nxCBuffer* NewCBuffer(int startX, int endX, int lines) {
   return new nxCBuffer(startX, endX, lines);
 }

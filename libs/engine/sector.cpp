@@ -1,0 +1,291 @@
+#include "engine/sector.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/bsptree.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/portal.h"
+#include "engine/renderview.h"
+#include "engine/screenpoly.h"
+#include "engine/splittable.h"
+#include "engine/world.h"
+#include "geom/clipper.h"
+#include "geom/polygon2d.h"
+#include "system/iface/drawrecords.h"
+
+nxSector::nxSector() { sector = this; }
+
+nxSector::~nxSector() { delete bspTree; }
+
+void nxSector::UseBsp(const int mode) {
+  delete bspTree;
+  bspTree = nullptr;
+  // The tree appends the parts of split polygons to the set; only the polygons there now are
+  // sorted.
+  std::vector<nxSplittablePolygon*> list;
+  list.reserve(polygons.size());
+  for (nxPolygon3D* p : polygons) list.push_back(p->GetSplittable());
+  bspTree = new nxPolygonBspTree(GetContainer(), list.data(), static_cast<int>(list.size()), mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+struct NodeDraw {
+  nxPolygonSet* set;
+  nxRenderView* view;
+};
+
+void* DrawNode(void*, nxSplittablePolygon** polygons, const int count, void* data) {
+  NodeDraw* const d = static_cast<NodeDraw*>(data);
+  // Each node gets its own list: a portal drawn from it may walk this tree again.
+  std::vector<nxPolygon3D*> list(count);
+  for (int i = 0; i < count; i++) list[i] = nxPolygon3D::FromSplittable(polygons[i]);
+  d->set->DrawPolygons(list.data(), count, d->view, false);
+  return nullptr;
+}
+
+}  // namespace
+
+int nxSector::BeginFog(nxRenderView* view) {
+  if (view->GetCallback()) {
+    view->GetCallback()(view, NX_CALLBACK_SECTOR, this);
+    return 0;
+  }
+  nxDriver3D* const g3d = view->GetDriver3D();
+  if (!fog.enabled || !g3d) return 0;
+  int mode = 0;
+  g3d->GetFogMode(&mode);
+  if (mode == 2) {
+    nxFogVolume* const volume = new nxFogVolume;
+    volume->next = view->GetFirstFog();
+    volume->exitPlane = nxPlane3(0, 0, 1, 0);
+    if (nxPolygon3D* const portal = view->GetPortalPolygon()) {
+      const nxPlane3& p = portal->GetPlane()->CameraPlane();
+      volume->entryPlane = nxPlane3(-p.A, -p.B, -p.C, -p.D);
+      volume->useEntryPlane = true;
+    } else {
+      volume->entryPlane = nxPlane3(0, 0, 1, 0);
+      volume->useEntryPlane = false;
+    }
+    volume->fog = &fog;
+    view->SetFirstFog(volume);
+    view->SetAddedFogInfo(true);
+  } else if (mode != 0) {
+    g3d->OpenFogObject(GetID(), &fog);
+  }
+  return mode;
+}
+
+void nxSector::EndFog(nxRenderView* view, const int mode) {
+  if (mode == 2) {
+    if (view->AddedFogInfo()) {
+      nxFogVolume* const top = view->GetFirstFog();
+      view->SetFirstFog(top->next);
+      view->SetAddedFogInfo(false);
+      delete top;
+    }
+    return;
+  }
+  if (mode == 0) return;
+  // Engine-side fog objects: the outline of what was seen of this sector closes the volume.
+  nxClipper* const clipper = view->GetClipper();
+  nxDriver3D* const g3d = view->GetDriver3D();
+  if (!clipper || !g3d) return;
+  static nxFogRecord record;
+  int n = clipper->GetNumVertices();
+  if (n > NX_DRAW_MAX_VERTICES) n = NX_DRAW_MAX_VERTICES;
+  record.numVertices = n;
+  const bool cameraSector = view->GetSector() == this;
+  const bool reverse = cameraSector || view->IsMirrored();
+  for (int i = 0; i < n; i++) {
+    const nxVec2 v = clipper->GetVertex(i);
+    nxDrawVertex& out = record.vertices[reverse ? n - 1 - i : i];
+    out.sx = v.x;
+    out.sy = v.y;
+  }
+  if (cameraSector) {
+    g3d->DrawFogPolygon(GetID(), &record, 2);
+  } else {
+    record.invAspect = InvFieldOfView;
+    const nxPlane3& p = view->GetClipPlane();
+    record.plane = nxDrawPlane{-p.A, -p.B, -p.C, -p.D};
+    g3d->DrawFogPolygon(GetID(), &record, 0);
+  }
+}
+
+void nxSector::DrawSurfaces(nxRenderView* view) {
+  nxPolygon3D** const list = polygons.data();
+  const int count = static_cast<int>(polygons.size());
+  if (CurrentWorld && CurrentWorld->GetCBuffer()) {
+    std::vector<nxSplittablePolygon*> splittables(count);
+    for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
+    nxPolygon2DStack stack(count > 0 ? count : 1);
+    DrawWithCBuffer(splittables.data(), count, view, &stack);
+    DrawStack(&stack, view);
+    return;
+  }
+  if (bspTree) {
+    NodeDraw data{this, view};
+    bspTree->Back2Front(view->GetOrigin(), DrawNode, &data);
+  } else {
+    DrawPolygons(list, count, view, false);
+  }
+}
+
+void nxSector::Draw(nxRenderView* view) {
+  drawDepth++;
+  TransformToCamera(*view);
+  FramePolygonsConsidered += GetNumPolygons();
+  const int fogMode = BeginFog(view);
+  DrawSurfaces(view);
+  // Things, sprites and the halos of static lights join here as their classes join the engine.
+  EndFog(view, fogMode);
+  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_SECTOR_END, this);
+  drawDepth--;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beams, spheres and moving points
+
+namespace {
+
+// Counts a visit of the sector on a walk that follows portals, and ends it when the sector is
+// already on the path more often than drawing would enter it.
+class VisitGuard {
+ public:
+  explicit VisitGuard(nxPolygonSet* s) : set(s), entered(s->GetDrawDepth() <= NX_MAX_DRAW_DEPTH) {
+    if (entered) set->SetDrawDepth(set->GetDrawDepth() + 1);
+  }
+  ~VisitGuard() {
+    if (entered) set->SetDrawDepth(set->GetDrawDepth() - 1);
+  }
+  bool Entered() const { return entered; }
+
+ private:
+  nxPolygonSet* set;
+  bool entered;
+};
+
+}  // namespace
+
+nxPolygon3D* nxSector::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
+                                        float* pr) {
+  if (!bspTree) return nxPolygonSet::IntersectSegment(start, end, point, pr);
+  struct Query {
+    const nxVec3* start;
+    const nxVec3* end;
+    nxVec3* point;
+    float* pr;
+  } q{&start, &end, &point, pr};
+  auto test = [](void*, nxSplittablePolygon** polygons, int count, void* data) -> void* {
+    Query* const q = static_cast<Query*>(data);
+    for (int i = 0; i < count; i++) {
+      nxPolygon3D* const p = nxPolygon3D::FromSplittable(polygons[i]);
+      if (p->IntersectSegment(*q->start, *q->end, *q->point, q->pr)) return p;
+    }
+    return nullptr;
+  };
+  return static_cast<nxPolygon3D*>(bspTree->Front2Back(start, test, &q));
+}
+
+nxPolygon3D* nxSector::HitBeam(const nxVec3& start, const nxVec3& end) {
+  VisitGuard guard(this);
+  if (!guard.Entered()) return nullptr;
+  nxVec3 point;
+  nxPolygon3D* const hit = IntersectSegment(start, end, point, nullptr);
+  if (!hit) return nullptr;
+  nxPortal* const portal = hit->GetPortal();
+  if (!portal) return hit;
+  // A warping portal restarts the beam where it met the portal.
+  return portal->HitBeam(portal->IsSpaceWarped() ? point : start, end);
+}
+
+nxSector* nxSector::FollowSegment(nxReversibleTransform& transform, nxVec3& position,
+                                  bool& mirror) {
+  VisitGuard guard(this);
+  nxVec3 point;
+  nxPolygon3D* const hit = IntersectSegment(transform.GetOrigin(), position, point, nullptr);
+  if (!hit) return this;
+  nxPortal* const portal = hit->GetPortal();
+  if (portal && guard.Entered()) {
+    if (nxSector* const s = portal->FollowSegment(transform, position, mirror)) return s;
+    return this;
+  }
+  // A wall, or a portal path that keeps coming back: the move stops there.
+  position = point;
+  return this;
+}
+
+namespace {
+
+// The centre's projection on the polygon's world plane lies inside its outline.
+bool ProjectionInside(nxPolygon3D* p, const nxVec3& centre, const nxPlane3& plane) {
+  const int n = p->GetNumVertices();
+  if (n < 3) return false;
+  const nxVec3 normal = plane.Normal();
+  const float nn = normal * normal;
+  if (nn <= 0) return false;
+  const nxVec3 q = centre - normal * (plane.Classify(centre) / nn);
+  int sign = 0;
+  for (int i = 0; i < n; i++) {
+    const nxVec3& a = p->Vwor(i);
+    const nxVec3& b = p->Vwor(i + 1 == n ? 0 : i + 1);
+    const float side = ((b - a) % (q - a)) * normal;
+    if (std::fabs(side) < 1e-6f) continue;
+    const int s = side > 0 ? 1 : -1;
+    if (sign == 0)
+      sign = s;
+    else if (s != sign)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
+                                       float* distance) {
+  VisitGuard guard(this);
+  if (!guard.Entered()) return nullptr;
+  nxPolygon3D* best = nullptr;
+  float bestDistance = radius;
+  for (nxPolygon3D* p : polygons) {
+    if (p->IsSplit() || !p->GetPlane()) continue;
+    const nxPlane3& plane = p->GetPlane()->WorldPlane();
+    const float length = plane.Normal().Norm();
+    if (length <= 0) continue;
+    const float signedDistance = plane.Classify(centre) / length;
+    const float d = std::fabs(signedDistance);
+    if (d >= radius || !ProjectionInside(p, centre, plane)) continue;
+    if (nxPortal* const portal = p->GetPortal()) {
+      // Only a portal the centre sees leads on; its far side looks back the other way.
+      if (signedDistance > 0) continue;
+      float beyond = radius;
+      nxPolygon3D* const q = portal->IntersectSphere(centre, radius, &beyond);
+      if (q && beyond < bestDistance) {
+        best = q;
+        bestDistance = beyond;
+      }
+    } else if (d < bestDistance) {
+      best = p;
+      bestDistance = d;
+    }
+  }
+  if (best && distance) *distance = bestDistance;
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lighting: the lighting code fills these in.
+
+void nxSector::InitLightmaps(bool) {}
+void nxSector::ShineLights(nxProgressPulse*) {}
+void nxSector::CacheLightmaps() {}
+void nxSector::CreateLightmapMipmaps(nxDriver3D*) {}
+void nxSector::CheckFrustum(nxShineContext&) {}

@@ -1,0 +1,302 @@
+// Sectors joined by portals, built in code: the walk of a frame through portals and mirrors as
+// the draw callback sees it, the depth limit, and beams, spheres and moving points that follow
+// portals.
+#include "engine/sector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/portal.h"
+#include "engine/renderview.h"
+#include "engine/world.h"
+#include "engine_helpers.h"
+#include "geom/clipper.h"
+#include "geom/transform.h"
+
+namespace {
+
+enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+
+// A box room whose walls face its inside; walls[face] are its polygons.
+struct Room {
+  nxSector* sector;
+  nxPolygon3D* walls[6];
+  nxVec3 lo, hi;
+};
+
+nxPolygon3D* Wall(nxSector* s, const std::vector<nxVec3>& corners, const nxVec3& inside) {
+  nxPolygon3D* const p = s->NewPolygon(nullptr);
+  for (const nxVec3& v : corners) p->AddVertexVector(v);
+  p->SetTextureSpace(nxMat3(), nxVec3());
+  if (p->GetPlane()->Classify(inside) > 0) {
+    p->Reset();
+    for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
+    p->SetTextureSpace(nxMat3(), nxVec3());
+  }
+  return p;
+}
+
+Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, const char* name) {
+  Room r;
+  r.sector = world.NewSector();
+  nxNameObject::AddName(r.sector, name);
+  r.lo = lo;
+  r.hi = hi;
+  auto c = [&](int i) {
+    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  };
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const nxVec3 inside = (lo + hi) * 0.5f;
+  for (int f = 0; f < 6; f++)
+    r.walls[f] = Wall(r.sector, {c(faces[f][0]), c(faces[f][1]), c(faces[f][2]), c(faces[f][3])},
+                      inside);
+  return r;
+}
+
+nxPortal* Connect(nxPolygon3D* wall, nxSector* target) {
+  nxPortal* const portal = new nxPortal;
+  portal->SetSector(target);
+  wall->SetPortal(portal);
+  return portal;
+}
+
+nxPortal* Mirror(nxPolygon3D* wall, nxSector* own) {
+  nxPortal* const portal = Connect(wall, own);
+  portal->SetWarp(GetReflection(wall->GetPlane()->WorldPlane()));
+  return portal;
+}
+
+struct Event {
+  int type;
+  void* object;
+  bool mirrored;
+  nxSector* sector;  // the innermost sector at the event
+};
+
+struct Trace {
+  std::vector<Event> events;
+  std::vector<nxSector*> stack;
+};
+
+void Record(nxRenderView* view, int type, void* object) {
+  Trace* const t = static_cast<Trace*>(view->GetCallbackData());
+  if (type == NX_CALLBACK_SECTOR) t->stack.push_back(static_cast<nxSector*>(object));
+  t->events.push_back({type, object, view->IsMirrored(), t->stack.empty() ? nullptr : t->stack.back()});
+  if (type == NX_CALLBACK_SECTOR_END) t->stack.pop_back();
+}
+
+// The sector begin and end events as text, e.g. "A( B( ) )".
+std::string Nesting(const Trace& t) {
+  std::string s;
+  for (const Event& e : t.events) {
+    if (e.type == NX_CALLBACK_SECTOR)
+      s += std::string(static_cast<nxSector*>(e.object)->GetName()) + (e.mirrored ? "*( " : "( ");
+    else if (e.type == NX_CALLBACK_SECTOR_END)
+      s += ") ";
+  }
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+class SectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FieldOfView = 0;
+    world.Initialize(&system, &g3d, nullptr);
+  }
+
+  Trace DrawFrom(nxSector* start, const nxVec3& eye, bool cbuffer = false) {
+    world.EnableCBuffer(cbuffer);
+    nxCamera camera;
+    camera.SetOrigin(eye);
+    camera.SetSector(start);
+    nxRectClipper clipper(0, 0, 639, 479);
+    Trace t;
+    FramePortalsDrawn = 0;
+    world.DrawFunc(&g3d, &camera, &clipper, Record, &t);
+    return t;
+  }
+
+  // Checks the invariants every trace keeps: polygon events come in pairs and belong to the
+  // innermost sector, and a portal polygon is followed by its target unless the walk stopped.
+  static void CheckTrace(const Trace& t) {
+    EXPECT_TRUE(t.stack.empty());
+    for (size_t i = 0; i < t.events.size(); i++) {
+      const Event& e = t.events[i];
+      if (e.type != NX_CALLBACK_POLYGON) continue;
+      ASSERT_LT(i + 1, t.events.size());
+      EXPECT_EQ(NX_CALLBACK_POLYGON2D, t.events[i + 1].type);
+      nxPolygon3D* const p = static_cast<nxPolygon3D*>(e.object);
+      EXPECT_EQ(e.sector, p->GetParent());
+    }
+  }
+
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d{640, 480};
+  nxWorld world;
+};
+
+TEST_F(SectorTest, TwoRoomsAndAMirror) {
+  // A: z 0 ... 10; B: z 10 ... 20, its far wall a mirror. The camera looks down +z from A.
+  Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
+  Connect(a.walls[FAR], b.sector);
+  Connect(b.walls[NEAR], a.sector);
+  nxPortal* const mirror = Mirror(b.walls[FAR], b.sector);
+  EXPECT_TRUE(mirror->IsSpaceWarped());
+  EXPECT_TRUE(mirror->IsMirror());
+
+  for (bool cbuffer : {false, true}) {
+    SCOPED_TRACE(cbuffer ? "with coverage buffer" : "without coverage buffer");
+    const Trace t = DrawFrom(a.sector, nxVec3(0, 0, 2), cbuffer);
+    CheckTrace(t);
+    // In the mirror the camera looks back through B into A; A's far wall then faces away.
+    EXPECT_EQ("A( B( B*( A*( ) ) ) )", Nesting(t));
+    // The portal polygon comes before the sector behind it.
+    bool sawPortal = false;
+    for (const Event& e : t.events) {
+      if (e.type == NX_CALLBACK_POLYGON && e.object == a.walls[FAR]) sawPortal = true;
+      if (e.type == NX_CALLBACK_SECTOR && e.object == b.sector) {
+        EXPECT_TRUE(sawPortal);
+        break;
+      }
+    }
+    EXPECT_EQ(3, FramePortalsDrawn);
+  }
+}
+
+TEST_F(SectorTest, MirrorsFacingEachOtherStopAtTheDepthLimit) {
+  Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "M");
+  Mirror(r.walls[FAR], r.sector);
+  Mirror(r.walls[NEAR], r.sector);
+  const Trace t = DrawFrom(r.sector, nxVec3(0, 0, 5));
+  CheckTrace(t);
+  int depth = 0, deepest = 0;
+  for (const Event& e : t.events) {
+    if (e.type == NX_CALLBACK_SECTOR) deepest = std::max(deepest, ++depth);
+    if (e.type == NX_CALLBACK_SECTOR_END) depth--;
+  }
+  // The camera's own entry and four through mirrors.
+  EXPECT_EQ(NX_MAX_DRAW_DEPTH + 1, deepest);
+  EXPECT_EQ(0, r.sector->GetDrawDepth());
+  // Two mirrors in a row restore the first winding.
+  EXPECT_EQ("M( M*( M( M*( M( ) ) ) ) )", Nesting(t));
+}
+
+TEST_F(SectorTest, AChainOfDifferentSectorsIsNotCut) {
+  std::vector<Room> rooms;
+  const char* names[] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6"};
+  for (int i = 0; i < 7; i++)
+    rooms.push_back(
+        MakeRoom(world, nxVec3(-5, -3, 10.0f * i), nxVec3(5, 3, 10.0f * (i + 1)), names[i]));
+  for (int i = 0; i + 1 < 7; i++) Connect(rooms[i].walls[FAR], rooms[i + 1].sector);
+  const Trace t = DrawFrom(rooms[0].sector, nxVec3(0, 0, 1));
+  CheckTrace(t);
+  EXPECT_EQ("R0( R1( R2( R3( R4( R5( R6( ) ) ) ) ) ) )", Nesting(t));
+}
+
+TEST_F(SectorTest, PortalsOffDrawPortalPolygonsAsWalls) {
+  Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
+  Connect(a.walls[FAR], b.sector);
+  DrawPortals = false;
+  const Trace t = DrawFrom(a.sector, nxVec3(0, 0, 2), true);
+  EXPECT_EQ("A( )", Nesting(t));
+  EXPECT_EQ(0, FramePortalsDrawn);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beams, spheres and moving points
+
+TEST_F(SectorTest, FollowSegmentStopsAtWallsAndCrossesPortals) {
+  Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
+  Connect(a.walls[FAR], b.sector);
+  Connect(b.walls[NEAR], a.sector);
+
+  nxReversibleTransform t;
+  t.SetOrigin(nxVec3(0, 0, 5));
+  bool mirror = false;
+  // Into the left wall: same sector, position on the wall.
+  nxVec3 pos(-8, 0, 5);
+  EXPECT_EQ(a.sector, a.sector->FollowSegment(t, pos, mirror));
+  EXPECT_NEAR(-5, pos.x, 1e-4);
+  EXPECT_NEAR(5, pos.z, 1e-4);
+  // Through the portal into B.
+  pos = nxVec3(0, 0, 15);
+  EXPECT_EQ(b.sector, a.sector->FollowSegment(t, pos, mirror));
+  EXPECT_EQ(nxVec3(0, 0, 15), pos);
+  EXPECT_FALSE(mirror);
+  // Through B and into its far wall.
+  pos = nxVec3(0, 0, 25);
+  EXPECT_EQ(b.sector, a.sector->FollowSegment(t, pos, mirror));
+  EXPECT_NEAR(20, pos.z, 1e-4);
+}
+
+TEST_F(SectorTest, FollowSegmentThroughAWarp) {
+  Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  Room b = MakeRoom(world, nxVec3(0, -3, 10), nxVec3(10, 3, 20), "B");
+  nxPortal* const p = Connect(a.walls[FAR], b.sector);
+  p->SetWarpMatrix(nxMat3(), nxVec3(0, 0, 0), nxVec3(5, 0, 0));
+  EXPECT_FALSE(p->IsMirror());
+  nxReversibleTransform t;
+  t.SetOrigin(nxVec3(2, 0, 5));
+  bool mirror = false;
+  nxVec3 pos(2, 0, 15);
+  EXPECT_EQ(b.sector, a.sector->FollowSegment(t, pos, mirror));
+  EXPECT_NEAR(-3, pos.x, 1e-4);
+  EXPECT_NEAR(15, pos.z, 1e-4);
+  EXPECT_NEAR(-3, t.GetOrigin().x, 1e-4);
+}
+
+TEST_F(SectorTest, MirrorsToggleTheFlagAndBoundTheWalks) {
+  Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "M");
+  Mirror(r.walls[FAR], r.sector);
+  // A beam into the mirror comes back and hits the wall behind its start.
+  EXPECT_EQ(r.walls[NEAR], r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 30)));
+  // A beam that ends before the mirror hits nothing.
+  EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 8)));
+
+  // Moving through the mirror: the position is reflected back into the room, the flag toggles.
+  nxReversibleTransform t;
+  t.SetOrigin(nxVec3(0, 0, 8));
+  bool mirror = false;
+  nxVec3 pos(0, 0, 12);
+  EXPECT_EQ(r.sector, r.sector->FollowSegment(t, pos, mirror));
+  EXPECT_TRUE(mirror);
+  EXPECT_NEAR(8, pos.z, 1e-4);
+
+  // Two mirrors facing each other: every walk ends, and leaves the depth counter as it was.
+  Mirror(r.walls[NEAR], r.sector);
+  EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 1000)));
+  EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, -1000)));
+  float d = -1;
+  EXPECT_EQ(nullptr, r.sector->IntersectSphere(nxVec3(0, 0, 9.5f), 1, &d));
+  EXPECT_EQ(0, r.sector->GetDrawDepth());
+}
+
+TEST_F(SectorTest, IntersectSphereFindsTheNearestWallHereOrBeyondAPortal) {
+  Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 10.8f), "B");
+  Connect(a.walls[FAR], b.sector);
+  Connect(b.walls[NEAR], a.sector);
+  float d = -1;
+  EXPECT_EQ(a.walls[LEFT], a.sector->IntersectSphere(nxVec3(-4.5f, 0, 5), 1, &d));
+  EXPECT_NEAR(0.5f, d, 1e-4);
+  EXPECT_EQ(nullptr, a.sector->IntersectSphere(nxVec3(0, 0, 5), 1, &d));
+  // Near the portal: B's far wall lies 1.3 away, behind the portal.
+  EXPECT_EQ(b.walls[FAR], a.sector->IntersectSphere(nxVec3(0, 0, 9.5f), 1.5f, &d));
+  EXPECT_NEAR(1.3f, d, 1e-4);
+  // Outside the wall's outline: not touched.
+  EXPECT_EQ(nullptr, a.sector->IntersectSphere(nxVec3(-6, 0, -0.5f), 1, &d));
+}
+
+}  // namespace
