@@ -5,6 +5,7 @@
 
 #include "engine/bsptree.h"
 #include "engine/globals.h"
+#include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/portal.h"
@@ -15,10 +16,33 @@
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 #include "system/iface/drawrecords.h"
+#include "system/iface/halorenderer.h"
 
 nxSector::nxSector() { sector = this; }
 
 nxSector::~nxSector() { delete bspTree; }
+
+void nxSector::AddLight(nxStatLight* light) {
+  if (!light) return;
+  lights.Push(light);
+  light->SetSector(this);
+}
+
+nxStatLight* nxSector::GetLight(const int i) const {
+  return static_cast<nxStatLight*>(lights.GetObject(i));
+}
+
+nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
+                                 const float radius) const {
+  for (int i = 0; i < lights.Length(); i++) {
+    nxStatLight* const l = GetLight(i);
+    const nxVec3& c = l->GetCenter();
+    if (std::fabs(c.x - x) < 1e-6f && std::fabs(c.y - y) < 1e-6f && std::fabs(c.z - z) < 1e-6f &&
+        std::fabs(l->GetRadius() - radius) < 1e-6f)
+      return l;
+  }
+  return nullptr;
+}
 
 void nxSector::UseBsp(const int mode) {
   delete bspTree;
@@ -138,13 +162,42 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
   }
 }
 
+void nxSector::AddHalos(nxRenderView* view) {
+  nxHaloRenderer* const renderer = CurrentWorld ? CurrentWorld->GetHaloRenderer() : nullptr;
+  if (view->GetCallback() || !renderer) return;
+  for (int i = 0; i < lights.Length(); i++) {
+    nxStatLight* const light = GetLight(i);
+    if (!light->CheckFlags(NX_LIGHT_HALO) || CurrentWorld->HasHalo(light)) continue;
+    const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
+    // Behind the camera, or too close to project: no halo.
+    if (c.z <= 0.01f) continue;
+    nxLightHalo* const halo = new nxLightHalo;
+    halo->x = c.x * FieldOfView / c.z + FrameShiftX;
+    halo->y = (FrameHeight - 1) - (c.y * FieldOfView / c.z + FrameShiftY);
+    halo->z = c.z;
+    halo->light = light;
+    halo->red = light->GetRed();
+    halo->green = light->GetGreen();
+    halo->blue = light->GetBlue();
+    halo->intensity = 0;
+    halo->handle = nullptr;
+    if (renderer->TestHalo(halo) == 0 &&
+        renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == NX_OK) {
+      CurrentWorld->AddHalo(halo);
+    } else {
+      delete halo;
+    }
+  }
+}
+
 void nxSector::Draw(nxRenderView* view) {
   drawDepth++;
   TransformToCamera(*view);
   FramePolygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   DrawSurfaces(view);
-  // Things, sprites and the halos of static lights join here as their classes join the engine.
+  // Things and sprites join here as their classes join the engine.
+  AddHalos(view);
   EndFog(view, fogMode);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_SECTOR_END, this);
   drawDepth--;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/namedobjvector.h"
 #include "engine/polyset.h"
 #include "geom/transform.h"
 #include "geom/vector3.h"
@@ -42,6 +43,13 @@ class nxSector : public nxPolygonSet {
     b = ambientB;
   }
 
+  // Static lights shining in the sector, owned by it. AddLight gives the light this sector.
+  void AddLight(nxStatLight* light);
+  int GetNumLights() const { return lights.Length(); }
+  nxStatLight* GetLight(int i) const;
+  // The first light whose centre coordinates and radius each differ by less than 1e-6.
+  nxStatLight* FindLight(float x, float y, float z, float radius) const;
+
   // Deletes an old tree of the set's own polygons and builds one with the splitter mode.
   void UseBsp(int mode);
   nxPolygonBspTree* GetBspTree() const { return bspTree; }
@@ -75,7 +83,9 @@ class nxSector : public nxPolygonSet {
   int BeginFog(nxRenderView* view);
   void EndFog(nxRenderView* view, int mode);
   void DrawSurfaces(nxRenderView* view);
+  void AddHalos(nxRenderView* view);
 
+  nxNamedObjVector lights{8, 8};
   int ambientR = 0, ambientG = 0, ambientB = 0;
   nxPolygonBspTree* bspTree = nullptr;
 };

@@ -1,5 +1,6 @@
-// The world's calls into sectors. Lights and things of sectors answer "nothing there" until
-// their classes join the engine.
+// The world's calls into sectors. Things of sectors answer "nothing there" until their class
+// joins the engine.
+#include "engine/light.h"
 #include "engine/sector.h"
 #include "engine/worldlinks.h"
 
@@ -29,8 +30,10 @@ void CreateSectorLightmapMipmaps(nxSector* sector, nxDriver3D* g3d) {
   if (sector) sector->CreateLightmapMipmaps(g3d);
 }
 nxThing* FindSectorThing(nxSector*, const char*) { return nullptr; }
-nxStatLight* FindSectorLight(nxSector*, float, float, float, float) { return nullptr; }
-int GetSectorLightCount(nxSector*) { return 0; }
-nxLight* GetSectorLight(nxSector*, int) { return nullptr; }
+nxStatLight* FindSectorLight(nxSector* sector, float x, float y, float z, float radius) {
+  return sector ? sector->FindLight(x, y, z, radius) : nullptr;
+}
+int GetSectorLightCount(nxSector* sector) { return sector ? sector->GetNumLights() : 0; }
+nxLight* GetSectorLight(nxSector* sector, int i) { return sector->GetLight(i); }
 
 }  // namespace nxWorldLinks

@@ -10,6 +10,7 @@
 
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/portal.h"
@@ -18,6 +19,7 @@
 #include "engine_helpers.h"
 #include "geom/clipper.h"
 #include "geom/transform.h"
+#include "system/iface/halorenderer.h"
 
 namespace {
 
@@ -297,6 +299,86 @@ TEST_F(SectorTest, IntersectSphereFindsTheNearestWallHereOrBeyondAPortal) {
   EXPECT_NEAR(1.3f, d, 1e-4);
   // Outside the wall's outline: not touched.
   EXPECT_EQ(nullptr, a.sector->IntersectSphere(nxVec3(-6, 0, -0.5f), 1, &d));
+}
+
+}  // namespace
+
+namespace {
+
+class CountingHaloRenderer final : public nxHaloRenderer {
+ public:
+  int created = 0;
+  std::vector<nxLightHalo> tested;
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  nxResult CreateHalo(float, float, float, nxHalo** halo) override {
+    created++;
+    *halo = reinterpret_cast<nxHalo*>(this);
+    return NX_OK;
+  }
+  nxResult DestroyHalo(nxHalo*) override { return NX_OK; }
+  nxResult TestHalo(const nxLightHalo* record) override {
+    tested.push_back(*record);
+    return 0;
+  }
+  nxResult DrawHalo(const nxVec3*, float, nxHalo*) override { return NX_OK; }
+};
+
+TEST(SectorLightsTest, LightsHalosAndLookups) {
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d{640, 480};
+  CountingHaloRenderer halos;
+  g3d.halo = &halos;
+  nxWorld world;
+  FieldOfView = 0;
+  world.Initialize(&system, &g3d, nullptr);
+  Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
+  world.Prepare(&g3d);
+  ASSERT_EQ(&halos, world.GetHaloRenderer());
+  nxStatLight* const front = new nxStatLight(1, 0, 6, 4, 1, 0.5f, 0.25f, false);
+  nxStatLight* const behind = new nxStatLight(0, 0, 1, 4, 1, 1, 1, false);
+  nxStatLight* const plain = new nxStatLight(0, 2, 6, 4, 1, 1, 1, false);
+  front->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  front->SetVisibility(1);  // keeps the world from fading the halo out at once
+  behind->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  r.sector->AddLight(front);
+  r.sector->AddLight(behind);
+  r.sector->AddLight(plain);
+  EXPECT_EQ(r.sector, front->GetSector());
+  EXPECT_EQ(3, r.sector->GetNumLights());
+  EXPECT_EQ(plain, r.sector->FindLight(0, 2, 6, 4));
+  EXPECT_EQ(plain, r.sector->FindLight(0, 2 + 5e-7f, 6, 4));
+  EXPECT_EQ(nullptr, r.sector->FindLight(0, 2, 6, 4.001f));
+  EXPECT_EQ(plain, world.FindLight(0, 2, 6, 4));
+
+  nxCamera camera;
+  camera.SetOrigin(nxVec3(0, 0, 2));
+  camera.SetSector(r.sector);
+  nxRectClipper clipper(0, 0, 639, 479);
+  // Drawing through a callback makes no halos.
+  Trace trace;
+  world.DrawFunc(&g3d, &camera, &clipper, Record, &trace);
+  EXPECT_TRUE(halos.tested.empty());
+  world.Draw(&g3d, &camera, &clipper);
+  // Only the flagged light in front of the camera gets a halo record, projected.
+  ASSERT_EQ(1u, halos.tested.size());
+  const nxLightHalo& h = halos.tested[0];
+  EXPECT_EQ(front, h.light);
+  EXPECT_FLOAT_EQ(4, h.z);
+  EXPECT_FLOAT_EQ(1.0f * FieldOfView / 4 + FrameShiftX, h.x);
+  EXPECT_FLOAT_EQ((FrameHeight - 1) - FrameShiftY, h.y);
+  EXPECT_FLOAT_EQ(0.5f, h.green);
+  EXPECT_EQ(1, halos.created);
+  EXPECT_TRUE(world.HasHalo(front));
+  // A second frame adds no second record for the same light.
+  world.Draw(&g3d, &camera, &clipper);
+  EXPECT_EQ(1, halos.created);
+
 }
 
 }  // namespace
