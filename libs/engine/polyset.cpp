@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/bsptree.h"
 #include "engine/cbuffer.h"
 #include "engine/framestamp.h"
 #include "engine/globals.h"
@@ -26,6 +27,7 @@ nxPolygonSet::nxPolygonSet() {
 }
 
 nxPolygonSet::~nxPolygonSet() {
+  delete bspTree;
   for (nxPolygon3D* p : polygons) delete p;
 }
 
@@ -199,8 +201,42 @@ int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+void nxPolygonSet::UseBsp() {
+  delete bspTree;
+  bspTree = nullptr;
+  // Splitting adds parts to the polygon array while the tree is built.
+  std::vector<nxSplittablePolygon*> own;
+  for (nxPolygon3D* p : polygons)
+    if (!p->IsSplit()) own.push_back(p->GetSplittable());
+  bspTree = new nxPolygonBspTree(&container, own.data(), static_cast<int>(own.size()),
+                                 NX_BSP_MINIMIZE_SPLITS);
+}
+
+namespace {
+
+struct SegmentQuery {
+  nxVec3 start, end;
+  nxVec3* point;
+  float* pr;
+};
+
+void* TestSegment(void*, nxSplittablePolygon** list, int count, void* data) {
+  SegmentQuery* const q = static_cast<SegmentQuery*>(data);
+  for (int i = 0; i < count; i++) {
+    nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
+    if (p && p->IntersectSegment(q->start, q->end, *q->point, q->pr)) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 nxPolygon3D* nxPolygonSet::IntersectSegment(const nxVec3& start, const nxVec3& end,
                                             nxVec3& point, float* pr) {
+  if (bspTree) {
+    SegmentQuery query{start, end, &point, pr};
+    return static_cast<nxPolygon3D*>(bspTree->Front2Back(start, TestSegment, &query));
+  }
   for (nxPolygon3D* p : polygons)
     if (p->IntersectSegment(start, end, point, pr)) return p;
   return nullptr;

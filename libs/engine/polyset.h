@@ -17,6 +17,7 @@ class nxCameraVertexArray;
 class nxFrameStamp;
 class nxPolygon2D;
 class nxPolygon2DStack;
+class nxPolygonBspTree;
 class nxPolygon3D;
 class nxPolyPlane;
 class nxPolygonSet;
@@ -105,7 +106,14 @@ class nxPolygonSet : public nxObject {
   int GetLightingPass() const { return lightingPass; }
   void SetLightingPass(int pass) { lightingPass = pass; }
 
-  // The first polygon in array order that the segment crosses.
+  // Builds a BSP tree over the set's own polygons (splitter mode 1), replacing an old one.
+  // Polygons that get split stay in the set, marked split; their parts are added to it.
+  void UseBsp();
+  bool HasBsp() const { return bspTree != nullptr; }
+  nxPolygonBspTree* GetBsp() const { return bspTree; }
+
+  // With a BSP tree the nearest polygon from start that the segment crosses, else the first in
+  // array order.
   virtual nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                         float* pr);
   // The eight corners of the object-space box, added as vertices.
@@ -173,6 +181,7 @@ class nxPolygonSet : public nxObject {
   std::vector<nxVec3> ownCameraVertices;
   std::vector<nxPolygon3D*> polygons;
   nxSector* sector = nullptr;
+  nxPolygonBspTree* bspTree = nullptr;
   std::vector<int> boundingBox;
   int lightingPass = -1;
   nxFog fog{false, 0, 0, 0, 0};

@@ -140,3 +140,46 @@ TEST(PolygonSet, CrossSectionOfABox) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two walls across a corridor along z, listed far one first.
+void MakeCorridor(nxPolygonSet& set) {
+  for (const float z : {10.0f, 5.0f}) {
+    nxPolygon3D* const wall = set.NewPolygon(nullptr);
+    for (const nxVec3& v : {nxVec3(-1, -1, z), nxVec3(-1, 1, z), nxVec3(1, 1, z), nxVec3(1, -1, z)})
+      wall->AddVertexVector(v);
+    wall->SetTextureSpace(nxMat3(), nxVec3());
+  }
+}
+
+TEST(PolygonSet, SegmentHitsFirstInArrayOrderWithoutTreeNearestWithIt) {
+  nxPolygonSet set;
+  MakeCorridor(set);
+  nxVec3 point;
+  float r;
+  EXPECT_EQ(set.GetPolygon(0), set.IntersectSegment(nxVec3(0, 0, 0), nxVec3(0, 0, 20), point, &r));
+  set.UseBsp();
+  ASSERT_TRUE(set.HasBsp());
+  EXPECT_EQ(set.GetPolygon(1), set.IntersectSegment(nxVec3(0, 0, 0), nxVec3(0, 0, 20), point, &r));
+  EXPECT_FLOAT_EQ(5, point.z);
+  EXPECT_EQ(nullptr, set.IntersectSegment(nxVec3(3, 0, 0), nxVec3(3, 0, 20), point, &r));
+  set.UseBsp();  // a second tree replaces the first (ASan checks)
+}
+
+TEST(PolygonSet, TreeSplitsPolygonsIntoTheSet) {
+  nxPolygonSet set;
+  MakeCorridor(set);
+  // A floor along the corridor crosses the planes of both walls.
+  nxPolygon3D* const beam = set.NewPolygon(nullptr);
+  for (const nxVec3& v : {nxVec3(-1, 0, 0), nxVec3(1, 0, 0), nxVec3(1, 0, 20), nxVec3(-1, 0, 20)})
+    beam->AddVertexVector(v);
+  beam->SetTextureSpace(nxMat3(), nxVec3());
+  set.UseBsp();
+  int split = 0;
+  for (int i = 0; i < set.GetNumPolygons(); i++) split += set.GetPolygon(i)->IsSplit();
+  EXPECT_GE(split, 1);
+  EXPECT_GT(set.GetNumPolygons(), 3);
+}
+
+}  // namespace
