@@ -202,6 +202,71 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
   }
 }
 
+template <class T, bool Textured, bool Gouraud, bool Fogged>
+void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const int len, T* d,
+                                uint32_t* zd, Steps st) const {
+  const T* source = static_cast<const T*>(s.frameTexels);
+  const bool scaled = s.fr != 256 || s.fg != 256 || s.fb != 256;
+  for (int i = 0; i < len; ++i) {
+    if (!s.zTest || st.z >= zd[i]) {
+      uint32_t colour = s.flat;
+      bool draw = true;
+      if constexpr (Textured) {
+        uint32_t su = st.u, sv = st.v;
+        if (s.filter) {
+          // An ordered 2x2 pattern of half-texel offsets blends neighbouring texels across
+          // pixels.
+          su += ((x + i + row) & 1) ? 0x8000u : 0u;
+          sv += (row & 1) ? 0x8000u : 0u;
+          if (s.clampUV) {
+            su = std::min<uint32_t>(su, static_cast<uint32_t>(s.maxU * 65536.0));
+            sv = std::min<uint32_t>(sv, static_cast<uint32_t>(s.maxV * 65536.0));
+          }
+        }
+        const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
+        if (s.hidden && s.hidden[at]) draw = false;
+        else if (s.rgb) colour = s.rgb[at];
+        else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
+      }
+      if (draw) {
+        if constexpr (Gouraud) {
+          colour = nxRasterScale(colour, Factor(st.c[0]), Factor(st.c[1]), Factor(st.c[2]));
+        } else {
+          if (scaled) colour = nxRasterScale(colour, s.fr, s.fg, s.fb);
+        }
+        if (s.alpha) {
+          const uint32_t behind = sizeof(T) == 1 ? palette_.Rgb(static_cast<uint8_t>(d[i]))
+                                                 : static_cast<uint32_t>(d[i]);
+          colour = nxRasterBlend(colour, behind, s.alpha);
+        }
+        if constexpr (Fogged) {
+          if (st.f[3] > 0) {
+            const uint32_t f = static_cast<uint32_t>(std::min<int64_t>(st.f[3] >> 16, 256));
+            const uint32_t fogColour =
+                nxRasterPack(static_cast<int>(std::clamp<int64_t>(st.f[0] >> 16, 0, 255)),
+                             static_cast<int>(std::clamp<int64_t>(st.f[1] >> 16, 0, 255)),
+                             static_cast<int>(std::clamp<int64_t>(st.f[2] >> 16, 0, 255)));
+            colour = nxRasterBlend(colour, fogColour, f);
+          }
+        }
+        d[i] = sizeof(T) == 1 ? static_cast<T>(palette_.Index(colour)) : static_cast<T>(colour);
+        zd[i] = st.z;
+      }
+    }
+    st.z += st.dz;
+    if constexpr (Textured) {
+      st.u += st.du;
+      st.v += st.dv;
+    }
+    if constexpr (Gouraud) {
+      for (int c = 0; c < 3; ++c) st.c[c] += st.dc[c];
+    }
+    if constexpr (Fogged) {
+      for (int c = 0; c < 4; ++c) st.f[c] += st.df[c];
+    }
+  }
+}
+
 template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
@@ -252,84 +317,38 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       }
     } else {
       // Everything else per pixel: modulation, portal alpha, fog and filtering.
-      int64_t r = 0, g = 0, b = 0, dr = 0, dg = 0, db = 0;
+      Steps st;
+      st.z = zA;
+      st.dz = dz;
+      st.u = u;
+      st.du = du;
+      st.v = v;
+      st.dv = dv;
       if (s.gouraud) {
         const double k = 256.0 * 65536.0;
-        r = StepFixed(s.cr.At(x, y), k);
-        g = StepFixed(s.cg.At(x, y), k);
-        b = StepFixed(s.cb.At(x, y), k);
-        dr = StepFixed(s.cr.ax, k);
-        dg = StepFixed(s.cg.ax, k);
-        db = StepFixed(s.cb.ax, k);
-      }
-      int64_t fi = 0, fr = 0, fg = 0, fb = 0, dfi = 0, dfr = 0, dfg = 0, dfb = 0;
-      if (s.fog) {
-        const double k = 256.0 * 65536.0, c = 255.0 * 65536.0;
-        fi = StepFixed(s.fogI.At(x, y), k);
-        fr = StepFixed(s.fogR.At(x, y), c);
-        fg = StepFixed(s.fogG.At(x, y), c);
-        fb = StepFixed(s.fogB.At(x, y), c);
-        dfi = StepFixed(s.fogI.ax, k);
-        dfr = StepFixed(s.fogR.ax, c);
-        dfg = StepFixed(s.fogG.ax, c);
-        dfb = StepFixed(s.fogB.ax, c);
-      }
-      const T* source = static_cast<const T*>(s.frameTexels);
-      uint32_t z = zA;
-      for (int i = 0; i < len; ++i) {
-        if (!s.zTest || z >= zd[i]) {
-          uint32_t colour = s.flat;
-          bool draw = true;
-          if (s.textured) {
-            uint32_t su = u, sv = v;
-            if (s.filter) {
-              // An ordered 2x2 pattern of half-texel offsets blends neighbouring texels
-              // across pixels.
-              su += ((x + i + row) & 1) ? 0x8000u : 0u;
-              sv += (row & 1) ? 0x8000u : 0u;
-              if (s.clampUV) {
-                su = std::min<uint32_t>(su, static_cast<uint32_t>(s.maxU * 65536.0));
-                sv = std::min<uint32_t>(sv, static_cast<uint32_t>(s.maxV * 65536.0));
-              }
-            }
-            const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
-            if (s.hidden && s.hidden[at]) draw = false;
-            else if (s.rgb) colour = s.rgb[at];
-            else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
-          }
-          if (draw) {
-            if (s.gouraud) {
-              colour = nxRasterScale(colour, Factor(r), Factor(g), Factor(b));
-            } else if (s.fr != 256 || s.fg != 256 || s.fb != 256) {
-              colour = nxRasterScale(colour, s.fr, s.fg, s.fb);
-            }
-            if (s.alpha) {
-              const uint32_t behind =
-                  sizeof(T) == 1 ? palette_.Rgb(static_cast<uint8_t>(d[i])) : static_cast<uint32_t>(d[i]);
-              colour = nxRasterBlend(colour, behind, s.alpha);
-            }
-            if (s.fog && fi > 0) {
-              const uint32_t f = static_cast<uint32_t>(std::min<int64_t>(fi >> 16, 256));
-              const uint32_t fogColour =
-                  nxRasterPack(static_cast<int>(std::clamp<int64_t>(fr >> 16, 0, 255)),
-                               static_cast<int>(std::clamp<int64_t>(fg >> 16, 0, 255)),
-                               static_cast<int>(std::clamp<int64_t>(fb >> 16, 0, 255)));
-              colour = nxRasterBlend(colour, fogColour, f);
-            }
-            d[i] = sizeof(T) == 1 ? static_cast<T>(palette_.Index(colour)) : static_cast<T>(colour);
-            zd[i] = z;
-          }
+        const Plane* planes[3] = {&s.cr, &s.cg, &s.cb};
+        for (int c = 0; c < 3; ++c) {
+          st.c[c] = StepFixed(planes[c]->At(x, y), k);
+          st.dc[c] = StepFixed(planes[c]->ax, k);
         }
-        z += dz;
-        u += du;
-        v += dv;
-        r += dr;
-        g += dg;
-        b += db;
-        fi += dfi;
-        fr += dfr;
-        fg += dfg;
-        fb += dfb;
+      }
+      if (s.fog) {
+        const Plane* planes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
+        for (int c = 0; c < 4; ++c) {
+          const double k = (c == 3 ? 256.0 : 255.0) * 65536.0;
+          st.f[c] = StepFixed(planes[c]->At(x, y), k);
+          st.df[c] = StepFixed(planes[c]->ax, k);
+        }
+      }
+      switch ((s.textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0)) {
+        case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
+        case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
+        case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
+        case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
+        case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
+        case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
+        case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
+        default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
       }
     }
     x = xb;

@@ -54,8 +54,16 @@ private:
   bool Admit();
   nxResult FillFlat(const float* xs, const float* ys, int n, const Plane& iz, uint32_t colour,
                     const Plane* fog, uint32_t alpha);
+  // Fixed-point values at a run's first pixel and their steps.
+  struct Steps {
+    uint32_t z = 0, dz = 0, u = 0, du = 0, v = 0, dv = 0;
+    int64_t c[3] = {0, 0, 0}, dc[3] = {0, 0, 0};  // colour factors, 1 = 1 << 24
+    int64_t f[4] = {0, 0, 0, 0}, df[4] = {0, 0, 0, 0};  // fog colour (255 << 16) and weight
+  };
   template <class T>
   void DrawSpan(const Span& s, int row, int x0, int x1);
+  template <class T, bool Textured, bool Gouraud, bool Fogged>
+  void ShadeRun(const Span& s, int row, int x, int len, T* d, uint32_t* zd, Steps st) const;
 
   nxRasterHost* host_;
   nxRasterTarget target_;
