@@ -65,16 +65,22 @@ public:
         const auto at = [](const int sx, const int sy, const float r) {
           const float z = 2;
           return FxVertex{nxVec3((sx - kWidth / 2) * z / kFov, (sy - kHeight / 2) * z / kFov, z),
-                          sx / 64.0f, sy / 64.0f, r, 1.0f - r, 0.5f};
+                          sx / 64.0f,
+                          sy / 64.0f,
+                          r,
+                          1.0f - r,
+                          0.5f};
         };
         const int sx = cx * 32, sy = cy * 32;
         const float r0 = float((cx + cy) % 5) / 4, r1 = float((cx * 3 + cy) % 5) / 4;
         triangles_.emplace_back();
-        FillRecordFX(&triangles_.back(), {at(sx, sy, r0), at(sx + 32, sy, r1), at(sx + 32, sy + 32, r0)},
-                     kWidth, kHeight, kFov, texture_);
+        FillRecordFX(&triangles_.back(),
+                     {at(sx, sy, r0), at(sx + 32, sy, r1), at(sx + 32, sy + 32, r0)}, kWidth,
+                     kHeight, kFov, texture_);
         triangles_.emplace_back();
-        FillRecordFX(&triangles_.back(), {at(sx, sy, r0), at(sx + 32, sy + 32, r0), at(sx, sy + 32, r1)},
-                     kWidth, kHeight, kFov, texture_);
+        FillRecordFX(&triangles_.back(),
+                     {at(sx, sy, r0), at(sx + 32, sy + 32, r0), at(sx, sy + 32, r1)}, kWidth,
+                     kHeight, kFov, texture_);
       }
   }
   bool Ok() const { return ok_; }
@@ -122,7 +128,8 @@ private:
     const int texelsU = static_cast<int>(k1 * 64), texelsV = static_cast<int>(k2 * 64);
     wall.polyTexture = std::make_unique<FakePolyTexture>(texture_, texelsU, texelsV);
     wall.polyTexture->cellShift = 4;
-    wall.lightmap = std::make_unique<FakeLightmap>(texelsU / 16 + 2, texelsV / 16 + 2, 128, 128, 128);
+    wall.lightmap =
+        std::make_unique<FakeLightmap>(texelsU / 16 + 2, texelsV / 16 + 2, 128, 128, 128);
     for (int y = 0; y < wall.lightmap->height; ++y)
       for (int x = 0; x < wall.lightmap->width; ++x)
         wall.lightmap->Set(x, y, uint8_t(64 + (x * 13 + y * 7) % 160), uint8_t(80 + (x * 5) % 120),
@@ -145,9 +152,10 @@ private:
 };
 
 void Report(benchmark::State& state) {
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["pixels/s"] =
-      benchmark::Counter(double(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight,
+                                                  benchmark::Counter::kIsRate);
 }
 
 void LightmappedRoom(benchmark::State& state) {

@@ -32,7 +32,9 @@ nxResult nxSoftHaloRenderer::CreateHalo(const float red, const float green, cons
                                         nxHalo** halo) {
   if (!halo) return NX_E_FAIL;
   *halo = nullptr;
-  const auto channel = [](const float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f; };
+  const auto channel = [](const float c) {
+    return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f;
+  };
   auto made = std::make_unique<nxHalo>(nxHalo{channel(red), channel(green), channel(blue)});
   *halo = made.get();
   halos_.emplace(made.get(), std::move(made));
@@ -48,8 +50,7 @@ bool nxSoftHaloRenderer::Visible(const float x, const float y, const float z) {
   const nxRasterTarget& t = raster_->Target();
   const float px = std::round(x), py = std::round(y);
   if (px < 0 || py < 0 || px >= t.width || py >= t.height) return false;
-  const uint32_t covered =
-      t.depth[static_cast<size_t>(py) * t.width + static_cast<size_t>(px)];
+  const uint32_t covered = t.depth[static_cast<size_t>(py) * t.width + static_cast<size_t>(px)];
   const double light = std::min(kRasterDepthScale / static_cast<double>(z), 4294967295.0);
   return covered <= static_cast<uint32_t>(light);
 }
@@ -59,8 +60,7 @@ nxResult nxSoftHaloRenderer::TestHalo(const nxLightHalo* record) {
   return Visible(record->x, record->y, record->z) ? 0 : 1;
 }
 
-nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intensity,
-                                      nxHalo* halo) {
+nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intensity, nxHalo* halo) {
   if (!position || halos_.find(halo) == halos_.end()) return NX_E_FAIL;
   if (!Visible(position->x, position->y, position->z)) return 1;
   const float strength = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1.0f) : 0.0f;
@@ -80,8 +80,8 @@ nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intens
       const float d = std::sqrt(float((x - cx) * (x - cx) + (y - cy) * (y - cy))) / radius;
       if (d >= 1) continue;
       const float f = (1 - d) * (1 - d);
-      const uint32_t add = nxRasterPack(static_cast<int>(r * f), static_cast<int>(g * f),
-                                        static_cast<int>(b * f));
+      const uint32_t add =
+          nxRasterPack(static_cast<int>(r * f), static_cast<int>(g * f), static_cast<int>(b * f));
       const size_t at = static_cast<size_t>(y) * t.width + x;
       if (palette) {
         t.pixels[at] = palette->Index(nxRasterAdd(palette->Rgb(t.pixels[at]), add));

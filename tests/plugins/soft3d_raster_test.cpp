@@ -63,7 +63,8 @@ protected:
       driver->info->GetPalette(&palette);
       double best = 1e9;
       for (int i = 0; i < 256; ++i)
-        best = std::min(best, Distance(Pack(palette[i].red, palette[i].green, palette[i].blue), expected));
+        best = std::min(
+            best, Distance(Pack(palette[i].red, palette[i].green, palette[i].blue), expected));
       slack += best + 14;
     }
     EXPECT_LE(Distance(actual, expected), slack)
@@ -167,8 +168,7 @@ TEST_P(Raster, DepthTestGivesTheSameImageInEitherOrder) {
   const std::vector<nxVec3> slanted = {nxVec3(-2, -1.5f, 2.5f), nxVec3(2, -1.5f, 6),
                                        nxVec3(2, 1.5f, 6), nxVec3(-2, 1.5f, 2.5f)};
   const TextureSpace flatSpace = RectSpace(-2, -1.5f, 2, 1.5f, 4);
-  const TextureSpace slantedSpace =
-      SpaceOf(slanted[0], nxVec3(4, 0, 3.5f), nxVec3(0, 3, 0));
+  const TextureSpace slantedSpace = SpaceOf(slanted[0], nxVec3(4, 0, 3.5f), nxVec3(0, 3, 0));
   const auto scene = [&](const bool redFirst) {
     EXPECT_TRUE(driver->BeginFrame());
     if (redFirst) {
@@ -203,7 +203,8 @@ TEST_P(Raster, DepthTestGivesTheSameImageInEitherOrder) {
 }
 
 TEST_P(Raster, LightmapModulatesTheTexture) {
-  nxDriverTexture* texture = driver->Texture(32, 32, std::vector<uint32_t>(32 * 32, Pack(200, 100, 40)));
+  nxDriverTexture* texture =
+      driver->Texture(32, 32, std::vector<uint32_t>(32 * 32, Pack(200, 100, 40)));
   const uint32_t dim = Pack(100, 100, 10), bright = Pack(255, 100, 10);
   driver->Reserve(dim);
   driver->Reserve(bright);
@@ -239,7 +240,8 @@ TEST_P(Raster, DirtyCellRefreshChangesOnlyTheMarkedCells) {
   system.width = 128;
   system.height = 96;
   driver = std::make_unique<Driver>(system);
-  nxDriverTexture* texture = driver->Texture(64, 64, std::vector<uint32_t>(64 * 64, Pack(120, 120, 120)));
+  nxDriverTexture* texture =
+      driver->Texture(64, 64, std::vector<uint32_t>(64 * 64, Pack(120, 120, 120)));
   driver->Reserve(Pack(120, 120, 120));
   driver->Reserve(Pack(239, 239, 239));
   driver->Reserve(Pack(60, 60, 60));
@@ -307,9 +309,10 @@ TEST_P(Raster, GouraudColoursAtTheVerticesAndTheCentre) {
     return nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z);
   };
   nxDrawRecordFX record;
-  FillRecordFX(&record,
-               {{at(10, 40), 0, 0, 1, 0, 0}, {at(54, 40), 0, 0, 0, 1, 0}, {at(32, 6), 0, 0, 0, 0, 1}},
-               system.width, system.height, Fov(), nullptr);
+  FillRecordFX(
+      &record,
+      {{at(10, 40), 0, 0, 1, 0, 0}, {at(54, 40), 0, 0, 0, 1, 0}, {at(32, 6), 0, 0, 0, 0, 1}},
+      system.width, system.height, Fov(), nullptr);
   ASSERT_EQ(NX_OK, driver->d3->StartPolygonFX(nullptr, NX_FX_GOURAUD));
   ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
   ASSERT_EQ(NX_OK, driver->d3->FinishPolygonFX());
@@ -325,9 +328,10 @@ TEST_P(Raster, GouraudColoursAtTheVerticesAndTheCentre) {
   // ignores the colours.
   for (const uint32_t mode : {NX_FX_GOURAUD, 0u}) {
     ASSERT_TRUE(driver->BeginFrame());
-    FillRecordFX(&record,
-                 {{at(10, 40), 0, 0, 2, 2, 2}, {at(54, 40), 1, 0, 2, 2, 2}, {at(32, 6), 0.5f, 1, 2, 2, 2}},
-                 system.width, system.height, Fov(), texture);
+    FillRecordFX(
+        &record,
+        {{at(10, 40), 0, 0, 2, 2, 2}, {at(54, 40), 1, 0, 2, 2, 2}, {at(32, 6), 0.5f, 1, 2, 2, 2}},
+        system.width, system.height, Fov(), texture);
     driver->d3->StartPolygonFX(texture, mode);
     ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
     driver->d3->FinishPolygonFX();
@@ -427,9 +431,9 @@ TEST_P(Raster, HaloHiddenByNearerGeometry) {
     bool visible;
     const char* what;
   } cases[] = {
-      {16, 24, 5, false, "behind the wall"},   {16, 24, 1, true, "in front of the wall"},
-      {48, 24, 5, true, "beside the wall"},    {-5, 24, 5, false, "left of the frame"},
-      {48, 60, 5, false, "below the frame"},   {48, 24, 0.001f, false, "behind the viewer"},
+      {16, 24, 5, false, "behind the wall"}, {16, 24, 1, true, "in front of the wall"},
+      {48, 24, 5, true, "beside the wall"},  {-5, 24, 5, false, "left of the frame"},
+      {48, 60, 5, false, "below the frame"}, {48, 24, 0.001f, false, "behind the viewer"},
   };
   for (const auto& c : cases) {
     nxLightHalo record = {c.x, c.y, c.z, nullptr, 1, 1, 0, 0, halo};
@@ -474,8 +478,8 @@ TEST_P(Raster, LinesInCameraSpaceAreClippedAndProjected) {
 }
 
 TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
-  nxDriverTexture* checker =
-      driver->Texture(2, 2, {Pack(0, 0, 0), Pack(254, 254, 254), Pack(254, 254, 254), Pack(0, 0, 0)});
+  nxDriverTexture* checker = driver->Texture(
+      2, 2, {Pack(0, 0, 0), Pack(254, 254, 254), Pack(254, 254, 254), Pack(0, 0, 0)});
   nxDriverTexture* plain = driver->Texture(8, 8, std::vector<uint32_t>(64, Pack(200, 200, 200)));
   driver->Reserve(Pack(127, 127, 127));
   driver->Reserve(Pack(50, 50, 50));
@@ -539,8 +543,9 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   ASSERT_TRUE(driver->BeginFrame());
   ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_GOURAUD, 0));
   nxDrawRecordFX fx;
-  FillRecordFX(&fx, {{quad[0], 0, 0, 1, 1, 1}, {quad[1], 0, 0, 0, 0, 0}, {quad[2], 0, 0, 0.5f, 0.5f, 0.5f}},
-               system.width, system.height, Fov(), nullptr);
+  FillRecordFX(
+      &fx, {{quad[0], 0, 0, 1, 1, 1}, {quad[1], 0, 0, 0, 0, 0}, {quad[2], 0, 0, 0.5f, 0.5f, 0.5f}},
+      system.width, system.height, Fov(), nullptr);
   d3->StartPolygonFX(nullptr, NX_FX_GOURAUD);
   d3->DrawPolygonFX(&fx);
   d3->FinishPolygonFX();
@@ -578,7 +583,8 @@ TEST_P(Raster, MipmapLevelFollowsTheDistance) {
     const float a = 1;
     const TextureSpace space = RectSpace(-a, -a, a, a, c.z);
     nxDrawRecord record;
-    FillRecord(&record, Rect(-a, -a, a, a, c.z), system.width, system.height, Fov(), checker, &space);
+    FillRecord(&record, Rect(-a, -a, a, a, c.z), system.width, system.height, Fov(), checker,
+               &space);
     record.mipmap = c.mipmap;
     ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
     int grey = 0, other = 0;
@@ -602,7 +608,10 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDrawRecord record;
   FillRecord(&record, Rect(-1, -1, 1, 1, 2), system.width, system.height, Fov(), texture, &space);
   nxDrawRecordFX fx;
-  FillRecordFX(&fx, {{nxVec3(-1, -1, 2), 0, 0, 1, 1, 1}, {nxVec3(1, -1, 2), 0, 0, 1, 1, 1}, {nxVec3(0, 1, 2), 0, 0, 1, 1, 1}},
+  FillRecordFX(&fx,
+               {{nxVec3(-1, -1, 2), 0, 0, 1, 1, 1},
+                {nxVec3(1, -1, 2), 0, 0, 1, 1, 1},
+                {nxVec3(0, 1, 2), 0, 0, 1, 1, 1}},
                system.width, system.height, Fov(), texture);
   EXPECT_NE(NX_OK, d3->DrawPolygon(nullptr));
   EXPECT_NE(NX_OK, d3->DrawPolygonFX(nullptr));
@@ -611,12 +620,23 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
     void (*spoil)(nxDrawRecord&, nxDrawRecordFX&);
     bool refused;
   } cases[] = {
-      {"too many vertices", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 101; }, true},
-      {"negative count", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = -3; }, true},
-      {"a vertex not a number", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[1].sx = f.vertices[1].sx = NAN; }, true},
-      {"an infinite depth", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.plane.C = INFINITY; f.vertices[0].invZ = INFINITY; }, true},
-      {"a line, not a polygon", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 2; }, false},
-      {"vertices far outside the frame", [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[2].sx = f.vertices[2].sx = 1e30f; }, false},
+      {"too many vertices",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 101; }, true},
+      {"negative count",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = -3; }, true},
+      {"a vertex not a number",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[1].sx = f.vertices[1].sx = NAN; }, true},
+      {"an infinite depth",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) {
+         r.plane.C = INFINITY;
+         f.vertices[0].invZ = INFINITY;
+       },
+       true},
+      {"a line, not a polygon",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) { r.numVertices = f.numVertices = 2; }, false},
+      {"vertices far outside the frame",
+       [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[2].sx = f.vertices[2].sx = 1e30f; },
+       false},
   };
   for (const auto& c : cases) {
     nxDrawRecord r = record;
@@ -634,7 +654,8 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
   system.printed.clear();
   EXPECT_EQ(NX_OK, d3->DumpCache());
   bool listed = false;
-  for (const std::string& line : system.printed) listed |= line.find("Lit surfaces: 1") != std::string::npos;
+  for (const std::string& line : system.printed)
+    listed |= line.find("Lit surfaces: 1") != std::string::npos;
   EXPECT_TRUE(listed);
   EXPECT_EQ(NX_OK, d3->ClearCache());
   ASSERT_TRUE(driver->BeginFrame());

@@ -62,7 +62,8 @@ public:
   }
   // Always headless: no window is ever opened.
   nxResult ConfigGetYesNo(const char* section, const char* key, bool* value, bool def) override {
-    *value = std::strcmp(section, "VideoDriver") == 0 && std::strcmp(key, "HEADLESS") == 0 ? true : def;
+    *value =
+        std::strcmp(section, "VideoDriver") == 0 && std::strcmp(key, "HEADLESS") == 0 ? true : def;
     return NX_OK;
   }
   nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
@@ -102,7 +103,9 @@ public:
     planes[2][y * width + x] = b;
   }
 
-  nxResult QueryInterface(const nxIID&, void** out) override { return *out = nullptr, NX_E_NOINTERFACE; }
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    return *out = nullptr, NX_E_NOINTERFACE;
+  }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   nxResult GetMap(const int channel, uint8_t** plane) override {
@@ -128,7 +131,8 @@ public:
 // A polygon's texture-space rectangle at one mipmap level, with the engine's dirty matrix.
 class FakePolyTexture : public nxPolygonTextureInterface {
 public:
-  FakePolyTexture(nxDriverTexture* t, const int exact, const int h) : texture(t), exactWidth(exact), height(h) {
+  FakePolyTexture(nxDriverTexture* t, const int exact, const int h)
+      : texture(t), exactWidth(exact), height(h) {
     width = 1;
     while (width < exact) {
       width <<= 1;
@@ -136,7 +140,9 @@ public:
     }
   }
 
-  nxResult QueryInterface(const nxIID&, void** out) override { return *out = nullptr, NX_E_NOINTERFACE; }
+  nxResult QueryInterface(const nxIID&, void** out) override {
+    return *out = nullptr, NX_E_NOINTERFACE;
+  }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   nxResult GetDriverTexture(nxDriverTexture** t) override { return *t = texture, NX_OK; }
@@ -228,7 +234,8 @@ struct TextureSpace {
 inline TextureSpace SpaceOf(const nxVec3& origin, const nxVec3& e1, const nxVec3& e2) {
   const nxVec3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
   // Columns e1, e2, n; the texture matrix is the inverse.
-  const double a = e1.x, b = e2.x, c = n.x, d = e1.y, e = e2.y, f = n.y, g = e1.z, h = e2.z, i = n.z;
+  const double a = e1.x, b = e2.x, c = n.x, d = e1.y, e = e2.y, f = n.y, g = e1.z, h = e2.z,
+               i = n.z;
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
   TextureSpace s;
   s.m = nxMat3(static_cast<float>((e * i - f * h) / det), static_cast<float>((c * h - b * i) / det),
@@ -276,7 +283,12 @@ inline void FillRecordFX(nxDrawRecordFX* r, const std::vector<FxVertex>& points,
     const FxVertex& p = points[i];
     r->vertices[i] = nxDrawVertexFX{p.p.x * fov / p.p.z + static_cast<float>(w / 2),
                                     p.p.y * fov / p.p.z + static_cast<float>(h / 2),
-                                    1.0f / p.p.z, p.u, p.v, p.r, p.g, p.b};
+                                    1.0f / p.p.z,
+                                    p.u,
+                                    p.v,
+                                    p.r,
+                                    p.g,
+                                    p.b};
   }
   r->invAspect = 1.0f / fov;
   r->texture = texture;

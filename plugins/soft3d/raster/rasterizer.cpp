@@ -36,9 +36,7 @@ int32_t StepFixed(const double d, const double scale) {
   return static_cast<int32_t>(std::clamp(d * scale, -2.0e9, 2.0e9));
 }
 
-int ChannelByte(const double v) {
-  return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
-}
+int ChannelByte(const double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 bool Finite(const double v) { return std::isfinite(v); }
 
@@ -101,7 +99,7 @@ struct nxSoftRasterizer::Span {
   Plane uz, vz;  // texel coordinates times 1/z
   bool clampUV = false;
   double maxU = 0, maxV = 0;
-  const uint32_t* rgb = nullptr;   // source texels in RGB, or null (then through the palette)
+  const uint32_t* rgb = nullptr;      // source texels in RGB, or null (then through the palette)
   const void* frameTexels = nullptr;  // source texels in the frame's format
   const uint8_t* hidden = nullptr;
   uint32_t uMask = 0xFFFFFFFFu, vMask = 0xFFFFFFFFu;
@@ -123,17 +121,38 @@ nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
   switch (option) {
-    case NX_RENDER_ZBUFFER_TEST: zTest_ = value != 0; break;
-    case NX_RENDER_TRANSPARENCY: transparency_ = value != 0; break;
-    case NX_RENDER_MIPMAP: mipmap_ = std::clamp(value, 0, 4); break;
-    case NX_RENDER_TEXTURE: texturing_ = value != 0; break;
-    case NX_RENDER_FILTER: filtering_ = value != 0; break;
-    case NX_RENDER_LIGHTING: lighting_ = value != 0; break;
-    case NX_RENDER_INTERLACE: interlace_ = value != 0; break;
-    case NX_RENDER_INTERPOLATION: steps_ = std::clamp(value, 0, 3); break;
-    case NX_RENDER_MAXPOLYGONS: maxPolygons_ = std::max(value, 0); break;
-    case NX_RENDER_GOURAUD: gouraud_ = value != 0; break;
-    default: break;
+    case NX_RENDER_ZBUFFER_TEST:
+      zTest_ = value != 0;
+      break;
+    case NX_RENDER_TRANSPARENCY:
+      transparency_ = value != 0;
+      break;
+    case NX_RENDER_MIPMAP:
+      mipmap_ = std::clamp(value, 0, 4);
+      break;
+    case NX_RENDER_TEXTURE:
+      texturing_ = value != 0;
+      break;
+    case NX_RENDER_FILTER:
+      filtering_ = value != 0;
+      break;
+    case NX_RENDER_LIGHTING:
+      lighting_ = value != 0;
+      break;
+    case NX_RENDER_INTERLACE:
+      interlace_ = value != 0;
+      break;
+    case NX_RENDER_INTERPOLATION:
+      steps_ = std::clamp(value, 0, 3);
+      break;
+    case NX_RENDER_MAXPOLYGONS:
+      maxPolygons_ = std::max(value, 0);
+      break;
+    case NX_RENDER_GOURAUD:
+      gouraud_ = value != 0;
+      break;
+    default:
+      break;
   }
 }
 
@@ -163,11 +182,16 @@ bool nxSoftRasterizer::Admit() {
 
 int nxSoftRasterizer::Level(const double density) const {
   switch (mipmap_) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    default: break;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    case 4:
+      return 3;
+    default:
+      break;
   }
   if (!(density >= 2.0)) return 0;
   return std::min(static_cast<int>(std::log2(density)), kRasterMipLevels - 1);
@@ -224,9 +248,12 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
           }
         }
         const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
-        if (s.hidden && s.hidden[at]) draw = false;
-        else if (s.rgb) colour = s.rgb[at];
-        else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
+        if (s.hidden && s.hidden[at])
+          draw = false;
+        else if (s.rgb)
+          colour = s.rgb[at];
+        else
+          colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
       }
       if (draw) {
         if constexpr (Gouraud) {
@@ -309,11 +336,19 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     if (s.fast) {
       const T* source = static_cast<const T*>(s.frameTexels);
       if (s.zTest) {
-        if (s.hidden) CopyRun<T, true, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask, s.vMask, s.shift);
-        else CopyRun<T, true, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask, s.vMask, s.shift);
+        if (s.hidden)
+          CopyRun<T, true, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask,
+                                 s.vMask, s.shift);
+        else
+          CopyRun<T, true, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask,
+                                  s.vMask, s.shift);
       } else {
-        if (s.hidden) CopyRun<T, false, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask, s.vMask, s.shift);
-        else CopyRun<T, false, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask, s.vMask, s.shift);
+        if (s.hidden)
+          CopyRun<T, false, true>(d, zd, len, zA, dz, u, du, v, dv, source, s.hidden, s.uMask,
+                                  s.vMask, s.shift);
+        else
+          CopyRun<T, false, false>(d, zd, len, zA, dz, u, du, v, dv, source, nullptr, s.uMask,
+                                   s.vMask, s.shift);
       }
     } else {
       // Everything else per pixel: modulation, portal alpha, fog and filtering.
@@ -341,14 +376,30 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
         }
       }
       switch ((s.textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0)) {
-        case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
-        case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
-        case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
-        case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
-        case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
-        case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
-        case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
-        default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
+        case 0:
+          ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st);
+          break;
+        case 1:
+          ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st);
+          break;
+        case 2:
+          ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st);
+          break;
+        case 3:
+          ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st);
+          break;
+        case 4:
+          ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st);
+          break;
+        case 5:
+          ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st);
+          break;
+        case 6:
+          ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st);
+          break;
+        default:
+          ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st);
+          break;
       }
     }
     x = xb;
@@ -358,9 +409,8 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
 }
 
-nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n,
-                                    const Plane& iz, const uint32_t colour, const Plane* fog,
-                                    const uint32_t alpha) {
+nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,
+                                    const uint32_t colour, const Plane* fog, const uint32_t alpha) {
   Span s;
   s.iz = iz;
   s.flat = colour;
@@ -374,8 +424,10 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
     s.fogI = fog[3];
   }
   s.steps = 32;
-  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  if (target_.pixelBytes == 1)
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
   return NX_OK;
 }
 
@@ -427,12 +479,14 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     for (const Plane& p : fog)
       if (!Finite(p.a0) || !Finite(p.ax) || !Finite(p.ay)) fogged = false;
   }
-  const uint32_t alpha =
-      transparency_ && record->alpha > 0 ? static_cast<uint32_t>(std::min(record->alpha, 100)) * 256 / 100 : 0;
+  const uint32_t alpha = transparency_ && record->alpha > 0
+                             ? static_cast<uint32_t>(std::min(record->alpha, 100)) * 256 / 100
+                             : 0;
 
   nxRasterTexture* texture = textures_.Find(record->texture);
   if (!texture || !texturing_ || !record->cameraToTextureMatrix || !record->cameraToTextureVector)
-    return FillFlat(xs, ys, n, iz, texture ? texture->mean : 0x808080, fogged ? fog : nullptr, alpha);
+    return FillFlat(xs, ys, n, iz, texture ? texture->mean : 0x808080, fogged ? fog : nullptr,
+                    alpha);
 
   const nxMat3& m = *record->cameraToTextureMatrix;
   const nxVec3& vec = *record->cameraToTextureVector;
@@ -446,8 +500,10 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   }
   int level = 0;
   if (record->mipmap || mipmap_ > 1) {
-    const double rowU = std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
-    const double rowV = std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
+    const double rowU =
+        std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
+    const double rowV =
+        std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
     const double density = I / std::max(nearIz, 1e-12) *
                            std::max(rowU * texture->mip[0].width, rowV * texture->mip[0].height);
     level = Level(density);
@@ -517,15 +573,25 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     return NX_E_FAIL;
 
   switch (steps_) {
-    case 1: s.steps = 32; break;
-    case 2: s.steps = 16; break;
-    case 3: s.steps = 8; break;
+    case 1:
+      s.steps = 32;
+      break;
+    case 2:
+      s.steps = 16;
+      break;
+    case 3:
+      s.steps = 8;
+      break;
     // Steep depth changes get exact coordinates more often.
-    default: s.steps = nearIz > farIz * 4 ? 8 : 16; break;
+    default:
+      s.steps = nearIz > farIz * 4 ? 8 : 16;
+      break;
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
-  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  if (target_.pixelBytes == 1)
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
   return NX_OK;
 }
 
@@ -624,9 +690,12 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     s.fogI = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
   }
   s.filter = filtering_ && s.textured;
-  s.fast = s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
-  if (target_.pixelBytes == 1) Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  s.fast =
+      s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
+  if (target_.pixelBytes == 1)
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
   return NX_OK;
 }
 
@@ -638,7 +707,8 @@ void nxSoftRasterizer::ClearCache() {
 void nxSoftRasterizer::DumpCache() {
   char text[200];
   std::snprintf(text, sizeof(text),
-                "Lit surfaces: %d (%lu KB), sub-squares lit since start: %lu; textures sampled: %d (%lu KB).\n",
+                "Lit surfaces: %d (%lu KB), sub-squares lit since start: %lu; textures sampled: %d "
+                "(%lu KB).\n",
                 surfaces_.Count(), static_cast<unsigned long>(surfaces_.Bytes() / 1024),
                 static_cast<unsigned long>(surfaces_.Refreshed()), textures_.Count(),
                 static_cast<unsigned long>(textures_.Bytes() / 1024));

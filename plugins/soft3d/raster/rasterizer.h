@@ -8,8 +8,8 @@
 
 #include "surface.h"
 #include "system/iface/base.h"
-#include "texcache.h"
 #include "target.h"
+#include "texcache.h"
 
 struct nxDrawRecord;
 struct nxDrawRecordFX;
@@ -57,7 +57,7 @@ private:
   // Fixed-point values at a run's first pixel and their steps.
   struct Steps {
     uint32_t z = 0, dz = 0, u = 0, du = 0, v = 0, dv = 0;
-    int64_t c[3] = {0, 0, 0}, dc[3] = {0, 0, 0};  // colour factors, 1 = 1 << 24
+    int64_t c[3] = {0, 0, 0}, dc[3] = {0, 0, 0};        // colour factors, 1 = 1 << 24
     int64_t f[4] = {0, 0, 0, 0}, df[4] = {0, 0, 0, 0};  // fog colour (255 << 16) and weight
   };
   template <class T>

@@ -155,7 +155,8 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
   for (int t = v0; t < v1; ++t) {
     const int ty = ((surface.minV + t) % th + th) % th;
     const uint32_t* texRow = mip.rgb.data() + static_cast<size_t>(ty) * tw;
-    const uint8_t* hiddenRow = mip.hidden.empty() ? nullptr : mip.hidden.data() + static_cast<size_t>(ty) * tw;
+    const uint8_t* hiddenRow =
+        mip.hidden.empty() ? nullptr : mip.hidden.data() + static_cast<size_t>(ty) * tw;
     const size_t out = static_cast<size_t>(t) << surface.widthShift;
     int tx = ((surface.minU + u0) % tw + tw) % tw;
     const int j = t >> cellShift, fy = t & cellMask;
@@ -180,8 +181,10 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
         colour = nxRasterScale(colour, factor[0], factor[1], factor[2]);
       }
       const size_t o = out + s;
-      if (surface.pixelBytes == 1) surface.indexed[o] = palette ? palette->Index(colour) : 0;
-      else surface.rgb[o] = colour;
+      if (surface.pixelBytes == 1)
+        surface.indexed[o] = palette ? palette->Index(colour) : 0;
+      else
+        surface.rgb[o] = colour;
       if (hiddenRow) surface.hidden[o] = hiddenRow[tx];
       if (++tx == tw) tx = 0;
     }

@@ -60,9 +60,10 @@ void nxRasterTextureCache::Build(nxRasterTexture& texture, const nxRasterImage& 
     sum[2] += p[2];
     ++kept;
   }
-  texture.mean = kept ? nxRasterPack(static_cast<int>(sum[0] / kept), static_cast<int>(sum[1] / kept),
-                                     static_cast<int>(sum[2] / kept))
-                      : 0;
+  texture.mean =
+      kept ? nxRasterPack(static_cast<int>(sum[0] / kept), static_cast<int>(sum[1] / kept),
+                          static_cast<int>(sum[2] / kept))
+           : 0;
   // Each level averages 2x2 texels of the one above; see-through texels count only when
   // most of the four are see-through.
   for (int level = 1; level < kRasterMipLevels; ++level) {
@@ -77,7 +78,8 @@ void nxRasterTextureCache::Build(nxRasterTexture& texture, const nxRasterImage& 
         uint32_t r = 0, g = 0, b = 0, n = 0, hiddenCount = 0;
         for (int dy = 0; dy < 2; ++dy) {
           for (int dx = 0; dx < 2; ++dx) {
-            const int sx = std::min(x * 2 + dx, up.width - 1), sy = std::min(y * 2 + dy, up.height - 1);
+            const int sx = std::min(x * 2 + dx, up.width - 1),
+                      sy = std::min(y * 2 + dy, up.height - 1);
             const size_t i = static_cast<size_t>(sy) * up.width + sx;
             if (!up.hidden.empty() && up.hidden[i]) {
               ++hiddenCount;
@@ -146,7 +148,8 @@ void nxRasterTextureCache::DropFrameCopies() {
 size_t nxRasterTextureCache::Bytes() const {
   size_t total = 0;
   for (const auto& entry : textures_) {
-    for (const nxRasterMip& mip : entry.second->mip) total += mip.rgb.size() * 4 + mip.hidden.size();
+    for (const nxRasterMip& mip : entry.second->mip)
+      total += mip.rgb.size() * 4 + mip.hidden.size();
     for (const nxRasterTiled& tiled : entry.second->tiled)
       total += tiled.rgb.size() * 4 + tiled.indexed.size() + tiled.hidden.size();
   }
