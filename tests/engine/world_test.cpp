@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/cbuffer.h"
 #include "engine/globals.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
 #include "engine_helpers.h"
 #include "media/rgbimage.h"
+#include "geom/clipper.h"
 #include "util/cfgfile.h"
 #include "util/ziparchive.h"
 
@@ -492,6 +494,37 @@ TEST(WorldTest, DrawResetsTheFrameStatistics) {
   FramePolygonsDrawn = 3;
   b.world.DrawFunc(&b.g3d, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(3, FramePolygonsDrawn);
+}
+
+TEST(WorldTest, TheCoverageBufferStartsEachFrameCoveredOutsideTheView) {
+  TempDir dir;
+  Bound b;
+  EXPECT_EQ(nullptr, b.world.GetCBuffer());
+  b.world.EnableCBuffer(true);
+  nxCBuffer* const cbuffer = b.world.GetCBuffer();
+  ASSERT_NE(nullptr, cbuffer);
+  b.world.EnableCBuffer(true);  // one is enough
+  EXPECT_EQ(cbuffer, b.world.GetCBuffer());
+
+  // Clockwise, y upward, like every screen outline.
+  const auto square = [](float x0, float y0, float x1, float y1) {
+    return std::vector<nxVec2>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  };
+  nxRectClipper view(100, 100, 300, 200);
+  b.world.Draw(&b.g3d, nullptr, &view);
+  const std::vector<nxVec2> inside = square(150, 120, 250, 180);
+  const std::vector<nxVec2> left = square(10, 120, 90, 180);
+  const std::vector<nxVec2> above = square(150, 300, 250, 400);
+  EXPECT_TRUE(cbuffer->TestPolygon(inside.data(), 4));
+  EXPECT_FALSE(cbuffer->TestPolygon(left.data(), 4));
+  EXPECT_FALSE(cbuffer->TestPolygon(above.data(), 4));
+
+  // The callback walk resets the buffer without covering anything.
+  b.world.DrawFunc(&b.g3d, nullptr, &view, nullptr, nullptr);
+  EXPECT_TRUE(cbuffer->TestPolygon(left.data(), 4));
+
+  b.world.EnableCBuffer(false);
+  EXPECT_EQ(nullptr, b.world.GetCBuffer());
 }
 
 // --- Emptying ----------------------------------------------------------------------------
