@@ -1,37 +1,27 @@
 #include "geom/polygon2d.h"
 
-#include <algorithm>
-
 #include "geom/clipper.h"
+#include "geom/growarray.h"
 
 nxPolygon2D::nxPolygon2D(const int capacity)
     : num_vertices(0), max_vertices(capacity > 0 ? capacity : 0) {
-  vertices = max_vertices > 0 ? new nxVec2[max_vertices] : nullptr;
+  vertices = nxGrowArrayCopy<nxVec2>(nullptr, 0, max_vertices);
   MakeEmpty();
 }
 
 nxPolygon2D::nxPolygon2D(const nxPolygon2D& copy)
     : num_vertices(copy.num_vertices), max_vertices(copy.max_vertices), bbox(copy.bbox) {
-  vertices = max_vertices > 0 ? new nxVec2[max_vertices] : nullptr;
-  std::copy(copy.vertices, copy.vertices + num_vertices, vertices);
+  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, max_vertices);
 }
 
 nxPolygon2D::~nxPolygon2D() { delete[] vertices; }
 
 void nxPolygon2D::MakeRoom(const int n) {
-  if (n <= max_vertices)
-    return;
-  nxVec2* grown = new nxVec2[n];
-  std::copy(vertices, vertices + num_vertices, grown);
-  delete[] vertices;
-  vertices = grown;
-  max_vertices = n;
+  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, n);
 }
 
 void nxPolygon2D::AddVertex(const float x, const float y) {
-  if (num_vertices >= max_vertices)
-    MakeRoom(max_vertices + 5);
-  vertices[num_vertices++].Set(x, y);
+  nxGrowArrayAdd(vertices, num_vertices, max_vertices, nxVec2(x, y));
   bbox.AddPoint(x, y);
 }
 
@@ -41,16 +31,7 @@ void nxPolygon2D::MakeEmpty() {
 }
 
 void nxPolygon2D::SetVertices(const nxVec2* v, const int n) {
-  if (n <= 0) {
-    num_vertices = 0;
-    return;
-  }
-  if (v != vertices) {
-    MakeRoom(n);
-    std::copy(v, v + n, vertices);
-    num_vertices = n;
-  } else
-    num_vertices = n < max_vertices ? n : max_vertices;
+  nxGrowArraySet(vertices, num_vertices, max_vertices, v, n);
 }
 
 bool nxPolygon2D::ClipAgainst(nxClipper* clipper) {

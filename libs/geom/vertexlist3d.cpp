@@ -1,35 +1,27 @@
 #include "geom/vertexlist3d.h"
 
-#include <algorithm>
 #include <cmath>
+
+#include "geom/growarray.h"
 
 nxVertexList3D::nxVertexList3D(const int capacity)
     : num_vertices(0), max_vertices(capacity > 0 ? capacity : 0) {
-  vertices = max_vertices > 0 ? new nxVec3[max_vertices] : nullptr;
+  vertices = nxGrowArrayCopy<nxVec3>(nullptr, 0, max_vertices);
 }
 
 nxVertexList3D::nxVertexList3D(const nxVertexList3D& copy)
     : num_vertices(copy.num_vertices), max_vertices(copy.max_vertices) {
-  vertices = max_vertices > 0 ? new nxVec3[max_vertices] : nullptr;
-  std::copy(copy.vertices, copy.vertices + num_vertices, vertices);
+  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, max_vertices);
 }
 
 nxVertexList3D::~nxVertexList3D() { delete[] vertices; }
 
 void nxVertexList3D::MakeRoom(const int n) {
-  if (n <= max_vertices)
-    return;
-  nxVec3* grown = new nxVec3[n];
-  std::copy(vertices, vertices + num_vertices, grown);
-  delete[] vertices;
-  vertices = grown;
-  max_vertices = n;
+  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, n);
 }
 
 void nxVertexList3D::AddVertex(const float x, const float y, const float z) {
-  if (num_vertices >= max_vertices)
-    MakeRoom(max_vertices + 5);
-  vertices[num_vertices++].Set(x, y, z);
+  nxGrowArrayAdd(vertices, num_vertices, max_vertices, nxVec3(x, y, z));
 }
 
 int nxVertexList3D::AddVertexSmart(const float x, const float y, const float z) {
@@ -52,14 +44,5 @@ void nxVertexList3D::SetNumVertices(const int n) {
 }
 
 void nxVertexList3D::SetVertices(const nxVec3* v, const int n) {
-  if (n <= 0) {
-    num_vertices = 0;
-    return;
-  }
-  if (v != vertices) {
-    MakeRoom(n);
-    std::copy(v, v + n, vertices);
-    num_vertices = n;
-  } else
-    num_vertices = n < max_vertices ? n : max_vertices;
+  nxGrowArraySet(vertices, num_vertices, max_vertices, v, n);
 }
