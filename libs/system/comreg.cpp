@@ -19,21 +19,20 @@ const char kComment = ';';
 // Characters of a description kept in the comment in front of a new key.
 const size_t kMaxDescription = 199;
 
-// Registry entries, found by class id.
-class nxComEntryTable : public nxPtrArray {
+// Records found by their class id; the table deletes the records it drops.
+template <class Record>
+class nxClassIdTable : public nxPtrArray {
 public:
-  nxComEntryTable() : nxPtrArray(16, 16) {}
-  ~nxComEntryTable() override { DeleteAll(); }
+  nxClassIdTable() : nxPtrArray(16, 16) {}
+  ~nxClassIdTable() override { DeleteAll(); }
   bool FreeItem(void* item) override {
-    delete static_cast<nxComRegistryEntry*>(item);
+    delete static_cast<Record*>(item);
     return true;
   }
   bool CompareKey(void* item, const void* key) const override {
-    return static_cast<nxComRegistryEntry*>(item)->clsid == *static_cast<const nxCLSID*>(key);
+    return static_cast<Record*>(item)->clsid == *static_cast<const nxCLSID*>(key);
   }
-  nxComRegistryEntry* At(const int index) const {
-    return static_cast<nxComRegistryEntry*>(Get(index));
-  }
+  Record* At(const int index) const { return static_cast<Record*>(Get(index)); }
 };
 
 // A library's class-object entry point, kept once the library is loaded.
@@ -43,18 +42,8 @@ struct nxComCacheRecord {
   nxDllGetClassObjectFunc getClassObject;
 };
 
-class nxComCacheTable : public nxPtrArray {
-public:
-  nxComCacheTable() : nxPtrArray(16, 16) {}
-  ~nxComCacheTable() override { DeleteAll(); }
-  bool FreeItem(void* item) override {
-    delete static_cast<nxComCacheRecord*>(item);
-    return true;
-  }
-  bool CompareKey(void* item, const void* key) const override {
-    return static_cast<nxComCacheRecord*>(item)->clsid == *static_cast<const nxCLSID*>(key);
-  }
-};
+using nxComEntryTable = nxClassIdTable<nxComRegistryEntry>;
+using nxComCacheTable = nxClassIdTable<nxComCacheRecord>;
 
 nxComEntryTable* entries = nullptr;
 nxComCacheTable* cache = nullptr;
@@ -163,19 +152,15 @@ nxResult nxComRegistry::ClassIdFromName(const char* className, nxCLSID* clsid) {
 
 namespace {
 
-// Finds the class's entry point, loading its library on first use. fromCache tells whether it
-// was known before the call.
-nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject,
-                              bool* fromCache) {
+// Finds the class's entry point, loading its library on first use.
+nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject) {
   if (!cache)
     cache = new nxComCacheTable;
   const int cached = cache->FindKey(&clsid);
   if (cached >= 0) {
-    *getClassObject = static_cast<nxComCacheRecord*>(cache->Get(cached))->getClassObject;
-    *fromCache = true;
+    *getClassObject = cache->At(cached)->getClassObject;
     return NX_OK;
   }
-  *fromCache = false;
   const int index = entries ? entries->FindKey(&clsid) : -1;
   if (index < 0)
     return NX_E_CLASSNOTREG;
@@ -203,8 +188,7 @@ nxResult nxComRegistry::GetClassObject(const nxCLSID& clsid, int, void*, const n
     return NX_E_FAIL;
   *out = nullptr;
   nxDllGetClassObjectFunc getClassObject;
-  bool fromCache;
-  const nxResult found = FindClassObjectEntry(clsid, &getClassObject, &fromCache);
+  const nxResult found = FindClassObjectEntry(clsid, &getClassObject);
   if (found < 0)
     return found;
   return Settle(getClassObject(clsid, iid, out), out);
@@ -233,13 +217,10 @@ nxResult nxComRegistry::Register(const nxComRegistration* registration) {
 
   char id[NX_GUID_TEXT_LENGTH + 1];
   nxGUIDToText(*registration->clsid, id, sizeof(id));
-  const size_t libraryLength = std::strlen(registration->libraryName);
-  char* const text = new char[libraryLength + 1 + sizeof(id)];
-  std::snprintf(text, libraryLength + 1 + sizeof(id), "%s:%s", registration->libraryName, id);
+  const std::string value = std::string(registration->libraryName) + ":" + id;
 
   const bool existed = config.KeyExists(kSection, registration->className);
-  config.SetStr(kSection, registration->className, text);
-  delete[] text;
+  config.SetStr(kSection, registration->className, value.c_str());
   if (!existed) {
     char comment[kMaxDescription + 2];
     std::snprintf(comment, sizeof(comment), " %.199s",
