@@ -154,39 +154,21 @@ static int Divide(int64_t sum, int32_t divisor)
   return int(int32_t(uint32_t(int64_t(s) / divisor)));
 }
 
-void nxRGBImage::Filter3x3(const nxFilter3x3 *filter, const nxRGBPixel *pixels, int x, int y,
-                           int w, int h, int *red, int *green, int *blue)
-{
-  const int cols[3] = {(x + w - 1) % w, x, (x + 1) % w};
-  const int rows[3] = {(y + h - 1) % h, y, (y + 1) % h};
-  int64_t r = 0, g = 0, b = 0;
-  for (int j = 0; j < 3; j++)
-    for (int i = 0; i < 3; i++)
-    {
-      const nxRGBPixel &p = pixels[rows[j] * w + cols[i]];
-      const int64_t weight = filter->weight[j * 3 + i];
-      r += p.red * weight;
-      g += p.green * weight;
-      b += p.blue * weight;
-    }
-  *red = Divide(r, filter->divisor);
-  *green = Divide(g, filter->divisor);
-  *blue = Divide(b, filter->divisor);
-}
-
-void nxRGBImage::Filter5x5(const nxFilter5x5 *filter, const nxRGBPixel *pixels, int x, int y,
-                           int w, int h, int *red, int *green, int *blue)
+// An N x N kernel centred on (x, y).
+template <int N, class Filter>
+static void FilterSquare(const Filter *filter, const nxRGBPixel *pixels, int x, int y, int w,
+                         int h, int *red, int *green, int *blue)
 {
   int64_t r = 0, g = 0, b = 0;
-  for (int j = 0; j < 5; j++)
+  for (int j = 0; j < N; j++)
   {
     // Modulo once more so that images narrower than the kernel still wrap inside themselves.
-    const int row = ((y + j - 2) % h + h) % h;
-    for (int i = 0; i < 5; i++)
+    const int row = ((y + j - N / 2) % h + h) % h;
+    for (int i = 0; i < N; i++)
     {
-      const int col = ((x + i - 2) % w + w) % w;
+      const int col = ((x + i - N / 2) % w + w) % w;
       const nxRGBPixel &p = pixels[row * w + col];
-      const int64_t weight = filter->weight[j * 5 + i];
+      const int64_t weight = filter->weight[j * N + i];
       r += p.red * weight;
       g += p.green * weight;
       b += p.blue * weight;
@@ -195,6 +177,18 @@ void nxRGBImage::Filter5x5(const nxFilter5x5 *filter, const nxRGBPixel *pixels, 
   *red = Divide(r, filter->divisor);
   *green = Divide(g, filter->divisor);
   *blue = Divide(b, filter->divisor);
+}
+
+void nxRGBImage::Filter3x3(const nxFilter3x3 *filter, const nxRGBPixel *pixels, int x, int y,
+                           int w, int h, int *red, int *green, int *blue)
+{
+  FilterSquare<3>(filter, pixels, x, y, w, h, red, green, blue);
+}
+
+void nxRGBImage::Filter5x5(const nxFilter5x5 *filter, const nxRGBPixel *pixels, int x, int y,
+                           int w, int h, int *red, int *green, int *blue)
+{
+  FilterSquare<5>(filter, pixels, x, y, w, h, red, green, blue);
 }
 
 static void Store(nxRGBPixel &p, int red, int green, int blue)
@@ -207,83 +201,79 @@ static void Store(nxRGBPixel &p, int red, int green, int blue)
 // ---------------------------------------------------------------------------------------------
 // Reductions
 
-nxRGBImage *nxRGBImage::MipMapStep1(const nxFilter3x3 *filter) const
+// A new plain image of the size, or null when it cannot be allocated.
+static nxRGBImage *NewImage(int w, int h)
 {
-  nxRGBImage *target = new (std::nothrow) nxRGBImage;
-  if (!target || !target->SetSize(width / 2, height / 2))
+  nxRGBImage *image = new (std::nothrow) nxRGBImage;
+  if (image && !image->SetSize(w, h))
   {
-    delete target;
+    delete image;
     return nullptr;
   }
+  return image;
+}
+
+// Each target pixel the mean of the k x k block of the source it stands for.
+static void BoxAverage(const nxRGBPixel *source, int sourceWidth, int k, nxRGBImage *target)
+{
+  nxRGBPixel *dst = target->GetImageData();
+  for (int j = 0; j < target->GetHeight(); j++)
+    for (int i = 0; i < target->GetWidth(); i++)
+    {
+      int r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < k; dy++)
+        for (int dx = 0; dx < k; dx++)
+        {
+          const nxRGBPixel &p = source[(k * j + dy) * sourceWidth + k * i + dx];
+          r += p.red;
+          g += p.green;
+          b += p.blue;
+        }
+      Store(*dst++, r / (k * k), g / (k * k), b / (k * k));
+    }
+}
+
+nxRGBImage *nxRGBImage::MipMapStep1(const nxFilter3x3 *filter) const
+{
+  nxRGBImage *target = NewImage(width / 2, height / 2);
+  if (!target)
+    return nullptr;
+  if (!filter)
+  {
+    BoxAverage(image, width, 2, target);
+    return target;
+  }
+  // Odd sides give one more pixel per row and one more row than the target has; the spare
+  // room of the target buffer takes them.
   nxRGBPixel *dst = target->image;
-  if (filter)
-  {
-    // Odd sides give one more pixel per row and one more row than the target has; the spare
-    // room of the target buffer takes them.
-    for (int y = 0; y < height; y += 2)
-      for (int x = 0; x < width; x += 2)
-      {
-        int r, g, b;
-        Filter3x3(filter, image, x, y, width, height, &r, &g, &b);
-        Store(*dst++, r, g, b);
-      }
-  }
-  else
-  {
-    for (int j = 0; j < target->height; j++)
-      for (int i = 0; i < target->width; i++)
-      {
-        int r = 0, g = 0, b = 0;
-        for (int dy = 0; dy < 2; dy++)
-          for (int dx = 0; dx < 2; dx++)
-          {
-            const nxRGBPixel &p = image[(2 * j + dy) * width + 2 * i + dx];
-            r += p.red;
-            g += p.green;
-            b += p.blue;
-          }
-        Store(*dst++, r / 4, g / 4, b / 4);
-      }
-  }
+  for (int y = 0; y < height; y += 2)
+    for (int x = 0; x < width; x += 2)
+    {
+      int r, g, b;
+      Filter3x3(filter, image, x, y, width, height, &r, &g, &b);
+      Store(*dst++, r, g, b);
+    }
   return target;
 }
 
 nxRGBImage *nxRGBImage::MipMapStep2(const nxFilter5x5 *filter) const
 {
-  nxRGBImage *target = new (std::nothrow) nxRGBImage;
-  if (!target || !target->SetSize(width / 4, height / 4))
-  {
-    delete target;
+  nxRGBImage *target = NewImage(width / 4, height / 4);
+  if (!target)
     return nullptr;
+  if (!filter)
+  {
+    BoxAverage(image, width, 4, target);
+    return target;
   }
   nxRGBPixel *dst = target->image;
-  if (filter)
-  {
-    for (int y = 0; y < height; y += 4)
-      for (int x = 0; x < width; x += 4)
-      {
-        int r, g, b;
-        Filter5x5(filter, image, x + 1, y + 1, width, height, &r, &g, &b);
-        Store(*dst++, r, g, b);
-      }
-  }
-  else
-  {
-    for (int j = 0; j < target->height; j++)
-      for (int i = 0; i < target->width; i++)
-      {
-        int r = 0, g = 0, b = 0;
-        for (int dy = 0; dy < 4; dy++)
-          for (int dx = 0; dx < 4; dx++)
-          {
-            const nxRGBPixel &p = image[(4 * j + dy) * width + 4 * i + dx];
-            r += p.red;
-            g += p.green;
-            b += p.blue;
-          }
-        Store(*dst++, r / 16, g / 16, b / 16);
-      }
-  }
+  for (int y = 0; y < height; y += 4)
+    for (int x = 0; x < width; x += 4)
+    {
+      int r, g, b;
+      Filter5x5(filter, image, x + 1, y + 1, width, height, &r, &g, &b);
+      Store(*dst++, r, g, b);
+    }
   return target;
 }
 
@@ -307,12 +297,9 @@ nxRGBImage *nxRGBImage::PointSampledMipMap(int step) const
   if (!image)
     return nullptr;
   const int k = step == 1 ? 2 : step == 2 ? 4 : 8;
-  nxRGBImage *target = new (std::nothrow) nxRGBImage;
-  if (!target || !target->SetSize(width / k, height / k))
-  {
-    delete target;
+  nxRGBImage *target = NewImage(width / k, height / k);
+  if (!target)
     return nullptr;
-  }
   for (int j = 0; j < target->height; j++)
     for (int i = 0; i < target->width; i++)
       target->image[j * target->width + i] = image[k * j * width + k * i];
@@ -323,12 +310,9 @@ nxRGBImage *nxRGBImage::FilteredCopy(const nxFilter3x3 *filter) const
 {
   if (!image)
     return nullptr;
-  nxRGBImage *target = new (std::nothrow) nxRGBImage;
-  if (!target || !target->SetSize(width, height))
-  {
-    delete target;
+  nxRGBImage *target = NewImage(width, height);
+  if (!target)
     return nullptr;
-  }
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++)
     {
