@@ -13,14 +13,7 @@ nxSoundData::nxSoundData(int frequency, bool bit16, bool stereo, bool thirdFlag,
 {
 }
 
-nxSoundData::~nxSoundData()
-{
-  std::free(data);
-  data = nullptr;
-  sampleCount = 0;
-  frequency = 0;
-  bit16 = stereo = thirdFlag = false;
-}
+nxSoundData::~nxSoundData() { std::free(data); }
 
 nxSoundData *MakeSound(int frequency, bool bit16, bool stereo, bool thirdFlag, int sampleCount,
                        void *data)
@@ -85,6 +78,14 @@ bool nxSoundData::Set16Bit(const bool on)
   return true;
 }
 
+// Mono values doubled into both channels, or the two channels of each stereo frame averaged.
+template <class Sample>
+static void Rechannel(const Sample *src, Sample *dst, const int64_t newCount, const bool toStereo)
+{
+  for (int64_t i = 0; i < newCount; i++)
+    dst[i] = toStereo ? src[i / 2] : Sample((int(src[2 * i]) + int(src[2 * i + 1])) / 2);
+}
+
 bool nxSoundData::SetStereo(const bool on)
 {
   if (on == stereo)
@@ -95,19 +96,9 @@ bool nxSoundData::SetStereo(const bool on)
   if (!newData)
     return false;
   if (bit16)
-  {
-    const int16_t *src = static_cast<const int16_t *>(data);
-    int16_t *dst = static_cast<int16_t *>(newData);
-    for (int64_t i = 0; i < newCount; i++)
-      dst[i] = on ? src[i / 2] : int16_t((int(src[2 * i]) + int(src[2 * i + 1])) / 2);
-  }
+    Rechannel(static_cast<const int16_t *>(data), static_cast<int16_t *>(newData), newCount, on);
   else
-  {
-    const uint8_t *src = static_cast<const uint8_t *>(data);
-    uint8_t *dst = static_cast<uint8_t *>(newData);
-    for (int64_t i = 0; i < newCount; i++)
-      dst[i] = on ? src[i / 2] : uint8_t((int(src[2 * i]) + int(src[2 * i + 1])) >> 1);
-  }
+    Rechannel(static_cast<const uint8_t *>(data), static_cast<uint8_t *>(newData), newCount, on);
   Replace(newData, int(newCount));
   stereo = on;
   return true;
