@@ -8,6 +8,7 @@
 
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/polyplane.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "loader/stmtreader.h"
@@ -194,9 +195,12 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       case kStart:
         ParseStart(world, s);
         break;
+      case kPlane:
+        if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a plane")) break;
+        world->planes.Push(ParsePlaneStatement(s.data, s.name ? s.name : ""));
+        break;
       case kSector:
       case kRoom:
-      case kPlane:
       case kCollection:
       case kScript:
       case kLightX:

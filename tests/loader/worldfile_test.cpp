@@ -4,6 +4,7 @@
 
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/polyplane.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
@@ -282,6 +283,29 @@ TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
     if (nxNameObject::GetName(it.Get()) && std::string(nxNameObject::GetName(it.Get())) == "beep.wav")
       count++;
   EXPECT_EQ(count, 1);
+}
+
+// ---- Planes ----
+
+TEST_F(WorldFileTest, PlanesAreKeptEvenWithTheSameName) {
+  EXPECT_TRUE(LoadText(
+      "WORLD 'w' ( PLANE 'p' (ORIG (0,0,0) FIRST (1,0,0) FIRST_LEN (2) SECOND (0,1,0) SECOND_LEN (2))\n"
+      "  PLANE 'p' (MATRIX (3) V (1,2,3))\n"
+      "  PLANE 'half' (ORIG (0,0,0) FIRST (1,0,0)) )"));
+  ASSERT_EQ(world->planes.Length(), 3);
+  EXPECT_TRUE(sys.Printed("Not supported!\n"));
+  EXPECT_EQ(fatalCalls, 1);
+  nxMat3 m;
+  nxVec3 v;
+  static_cast<nxPolyPlane*>(world->planes.GetObject(1))->GetTextureSpace(m, v);
+  EXPECT_FLOAT_EQ(m.m22, 3);
+  EXPECT_FLOAT_EQ(v.z, 3);
+  static_cast<nxPolyPlane*>(world->planes.GetObject(0))->GetTextureSpace(m, v);
+  // The first axis (length 2 along x) maps one unit of x to half a texture unit.
+  EXPECT_NEAR((m * nxVec3(1, 0, 0)).x, 0.5f, 1e-5f);
+
+  EXPECT_TRUE(LoadText("WORLD 'w' ( PLANE 'p' (AXIS (0,0,0)) )"));
+  EXPECT_TRUE(sys.Printed("Token 'AXIS (0,0,0)' not found while parsing a plane!\n")) << sys.Text();
 }
 
 }  // namespace
