@@ -55,6 +55,10 @@ void LoaderTest::SetUp() {
   savedSystem = EngineSystem;
   savedHook = reinterpret_cast<void*>(FatalErrorHandler);
   savedCellSize = LightmapCellSize;
+  savedWorld = CurrentWorld;
+  savedAmbient[0] = AmbientRed;
+  savedAmbient[1] = AmbientGreen;
+  savedAmbient[2] = AmbientBlue;
   EngineSystem = &sys;
   FatalErrorHandler = RecordFatal;
   fatalCalls = 0;
@@ -68,6 +72,10 @@ void LoaderTest::TearDown() {
   EngineSystem = static_cast<nxSystemInterface*>(savedSystem);
   FatalErrorHandler = reinterpret_cast<nxFatalErrorFunc>(savedHook);
   LightmapCellSize = savedCellSize;
+  CurrentWorld = savedWorld;
+  AmbientRed = savedAmbient[0];
+  AmbientGreen = savedAmbient[1];
+  AmbientBlue = savedAmbient[2];
   if (!oldDir.empty()) {
     EXPECT_EQ(chdir(oldDir.c_str()), 0);
   }

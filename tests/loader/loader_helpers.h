@@ -84,8 +84,10 @@ class LoaderTest : public ::testing::Test {
   static void RecordFatal(int, bool);
   std::string oldDir;
   void* savedSystem = nullptr;
+  nxWorld* savedWorld = nullptr;
   void* savedHook = nullptr;
   int savedCellSize = 0;
+  int savedAmbient[3] = {0, 0, 0};
 };
 
 // A small BMP of solid colour.
