@@ -9,8 +9,11 @@
 #include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/polyplane.h"
+#include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/portalstmt.h"
+#include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/unsupported.h"
 #include "util/cfgfile.h"
@@ -183,11 +186,17 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       case kTextures:
         if (!LoaderNeedData(s)) break;
         world->GetTextures()->Clear();
-        if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) return false;
+        if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
+          LoaderResolvePortals(world);
+          return false;
+        }
         break;
       case kSounds:
         if (!LoaderNeedData(s)) break;
-        if (!ParseSoundsStatement(world, s.data, nullptr)) return false;
+        if (!ParseSoundsStatement(world, s.data, nullptr)) {
+          LoaderResolvePortals(world);
+          return false;
+        }
         break;
       case kLibrary:
         ParseLibraryEntry(world, s);
@@ -200,7 +209,16 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
         world->planes.Push(ParsePlaneStatement(s.data, s.name ? s.name : ""));
         break;
       case kSector:
-      case kRoom:
+      case kRoom: {
+        if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sector")) break;
+        const char* const name = s.name ? s.name : "";
+        if (world->sectors.FindByName(name)) break;
+        nxSector* const sector = s.id == kSector
+                                     ? ParseSectorStatement(name, world, s.data, world->GetTextures())
+                                     : ParseRoomStatement(name, world, s.data, world->GetTextures());
+        world->sectors.Push(sector);
+        break;
+      }
       case kCollection:
       case kScript:
       case kLightX:
@@ -211,6 +229,7 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
         break;
     }
   }
+  LoaderResolvePortals(world);
   return true;
 }
 

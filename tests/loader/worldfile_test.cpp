@@ -4,7 +4,10 @@
 
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/polygon.h"
 #include "engine/polyplane.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
@@ -283,6 +286,59 @@ TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
     if (nxNameObject::GetName(it.Get()) && std::string(nxNameObject::GetName(it.Get())) == "beep.wav")
       count++;
   EXPECT_EQ(count, 1);
+}
+
+// ---- Plain text and zip level ----
+
+// Everything the sample world is made of, as text: sectors, vertices, polygons with their
+// textures, vertices and portal targets, and the textures.
+std::string Describe(nxWorld* world) {
+  std::string d;
+  char buffer[128];
+  for (int t = 0; t < world->GetTextures()->GetCount(); t++)
+    d += std::string("texture ") + nxNameObject::GetName(world->GetTextures()->Get(t)) + "\n";
+  for (int i = 0; i < world->sectors.Length(); i++) {
+    nxSector* const s = static_cast<nxSector*>(world->sectors.GetObject(i));
+    d += std::string("sector ") + s->GetName() + "\n";
+    for (int v = 0; v < s->GetNumVertices(); v++) {
+      snprintf(buffer, sizeof(buffer), " v %.4f %.4f %.4f\n", s->Vobj(v).x, s->Vobj(v).y,
+               s->Vobj(v).z);
+      d += buffer;
+    }
+    for (int p = 0; p < s->GetNumPolygons(); p++) {
+      nxPolygon3D* const polygon = s->GetPolygon(p);
+      d += std::string(" polygon ") + polygon->GetName();
+      if (polygon->GetTexture()) d += std::string(" ") + nxNameObject::GetName(polygon->GetTexture());
+      for (int v = 0; v < polygon->GetNumVertices(); v++)
+        d += " " + std::to_string(polygon->GetVertexIndex(v));
+      if (polygon->GetPortal())
+        d += std::string(" -> ") +
+             (polygon->GetPortal()->GetSector() ? polygon->GetPortal()->GetSector()->GetName() : "?");
+      d += "\n";
+    }
+  }
+  return d;
+}
+
+TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
+  CopyData("worlds/sample.zip", "sample.zip");
+  ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.zip"));
+  const std::string fromZip = Describe(world);
+  EXPECT_EQ(LightmapCellSize, 8);  // the level's own nubrx.cfg
+
+  for (const char* file : {"sample.txt", "stone.bmp", "wood.bmp", "floor.bmp"})
+    CopyData(std::string("worlds/") + file, file);
+  ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.txt"));
+  EXPECT_EQ(Describe(world), fromZip);
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+
+  // The sample is what the other tests rely on: three sectors joined both ways.
+  EXPECT_NE(fromZip.find(" polygon northB wood.bmp 8 10 11 9 -> annex"), std::string::npos) << fromZip;
+  EXPECT_NE(fromZip.find("-> annex"), std::string::npos);
+  EXPECT_NE(fromZip.find("-> hall"), std::string::npos);
+  EXPECT_NE(fromZip.find("-> shed"), std::string::npos);
+  EXPECT_EQ(LoaderCounters.sectors, 3);
+  EXPECT_EQ(LoaderCounters.portals, 4);
 }
 
 // ---- Planes ----

@@ -1,0 +1,316 @@
+// POLYGON in a sector: vertices, texture, texture space, shading, flags and portal.
+#include <cmath>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/polyset.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/portalstmt.h"
+#include "loader/sectorstmt.h"
+#include "loader/stmtreader.h"
+#include "loader/worldfile.h"
+#include "util/nameobject.h"
+
+namespace {
+
+enum {
+  kTexNr = 1,
+  kLighting = 2,
+  kMipmap = 3,
+  kPortal = 4,
+  kWarp = 5,
+  kLightX = 6,
+  kTexture = 7,
+  kVertices = 8,
+  kAlpha = 9,
+  kFog = 10,
+  kUV = 11,
+  kUVA = 12,
+  kColors = 13,
+  kFlatCol = 14,
+  kCosFact = 15,
+  kGouraud = 16,
+  kClip = 17
+};
+const nxTokenEntry kPolygonTable[] = {
+    {kTexNr, "TEXNR"},     {kLighting, "LIGHTING"}, {kMipmap, "MIPMAP"},   {kPortal, "PORTAL"},
+    {kWarp, "WARP"},       {kLightX, "LIGHTX"},     {kTexture, "TEXTURE"}, {kVertices, "VERTICES"},
+    {kUVA, "UVA"},         {kUV, "UV"},             {kColors, "COLORS"},   {kFlatCol, "FLATCOL"},
+    {kAlpha, "ALPHA"},     {kFog, "FOG"},           {kCosFact, "COSFACT"}, {kGouraud, "GOURAUD"},
+    {kClip, "CLIP"},       {0, nullptr}};
+
+// The statements that need no data.
+bool TakesNoData(int id) { return id == kGouraud || id == kClip; }
+
+enum {
+  kTxOrig = 1,
+  kTxFirst = 2,
+  kTxFirstLen = 3,
+  kTxSecond = 4,
+  kTxSecondLen = 5,
+  kTxLen = 6,
+  kTxMatrix = 7,
+  kTxV = 8,
+  kTxPlane = 10,
+  kTxUVShift = 13
+};
+const nxTokenEntry kTextureTable[] = {
+    {kTxOrig, "ORIG"},     {kTxFirstLen, "FIRST_LEN"}, {kTxFirst, "FIRST"},   {kTxSecondLen, "SECOND_LEN"},
+    {kTxSecond, "SECOND"}, {kTxLen, "LEN"},            {kTxMatrix, "MATRIX"}, {kTxPlane, "PLANE"},
+    {kTxV, "V"},           {kTxUVShift, "UV_SHIFT"},   {0, nullptr}};
+
+// The texture-space description of one POLYGON, applied at its end.
+struct TextureSpec {
+  explicit TextureSpec(float length) : firstLen(length), secondLen(length), len(length) {}
+  bool axisForm = false;
+  bool secondAxis = false;
+  nxVec3 orig, first, second, v;
+  float firstLen, secondLen, len;
+  nxMat3 matrix;
+  char plane[256] = "";
+  bool uvShift = false;
+  float shiftU = 0, shiftV = 0;
+};
+
+bool ScanVector(const nxStatement& s, const char* keyword, nxVec3& v) {
+  return LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
+}
+
+bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
+  return LoaderCheckScan(ScanParams(s.data, "%f", &f), 1, keyword, s.data);
+}
+
+void ParseTextureBody(char* data, TextureSpec& t) {
+  nxStatementReader reader(data, kTextureTable,
+                           "Token '%s' not found while parsing a polygon!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    const char* const keyword = LoaderKeyword(kTextureTable, s.id);
+    switch (s.id) {
+      case kTxOrig:
+        t.axisForm = true;
+        ScanVector(s, keyword, t.orig);
+        break;
+      case kTxFirst:
+        t.axisForm = true;
+        ScanVector(s, keyword, t.first);
+        break;
+      case kTxFirstLen:
+        t.axisForm = true;
+        ScanFloat(s, keyword, t.firstLen);
+        break;
+      case kTxSecond:
+        t.secondAxis = true;
+        ScanVector(s, keyword, t.second);
+        break;
+      case kTxSecondLen:
+        t.secondAxis = true;
+        ScanFloat(s, keyword, t.secondLen);
+        break;
+      case kTxLen:
+        ScanFloat(s, keyword, t.len);
+        break;
+      case kTxMatrix:
+        ParseMatrix(s.data, t.matrix);
+        t.len = 0;
+        break;
+      case kTxV:
+        ScanVector(s, keyword, t.v);
+        t.len = 0;
+        break;
+      case kTxPlane:
+        LoaderCheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
+        t.len = 0;
+        break;
+      case kTxUVShift:
+        t.uvShift = LoaderCheckScan(ScanParams(s.data, "%f,%f", &t.shiftU, &t.shiftV), 2, keyword,
+                                    s.data);
+        break;
+    }
+  }
+}
+
+void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* world) {
+  if (t.axisForm && t.secondAxis) {
+    polygon->SetTextureSpaceAxes(t.orig.x, t.orig.y, t.orig.z, t.first.x, t.first.y, t.first.z,
+                                 t.firstLen, t.second.x, t.second.y, t.second.z, t.secondLen);
+  } else if (t.axisForm) {
+    polygon->SetTextureSpaceXYZ(t.orig.x, t.orig.y, t.orig.z, t.first.x, t.first.y, t.first.z,
+                                t.firstLen);
+  } else if (t.plane[0]) {
+    polygon->SetPolyPlane(static_cast<nxPolyPlane*>(world->planes.FindByName(t.plane)));
+  } else if (t.len != 0) {
+    if (polygon->GetNumVertices() < 2) {
+      const char* const name = polygon->GetName();
+      nxEnginePrintf(NX_MSG_ERROR,
+                     "Polygon '%s' needs two vertices for the axis of its texture!\n",
+                     name ? name : "");
+      LoaderFatal();
+      polygon->SetTextureSpace(t.matrix, t.v);
+    } else {
+      polygon->SetTextureSpaceVectors(polygon->Vwor(0), polygon->Vwor(1), t.len);
+    }
+  } else {
+    polygon->SetTextureSpace(t.matrix, t.v);
+  }
+  if (t.uvShift && polygon->GetPlane()) {
+    nxMat3 m;
+    nxVec3 v;
+    polygon->GetPlane()->GetTextureSpace(m, v);
+    v = v - m.GetInverse() * nxVec3(t.shiftU, t.shiftV, 0);
+    polygon->SetTextureSpace(m, v);
+  }
+}
+
+// Gouraud shading sized for the vertices read so far.
+nxGouraudShaded* SwitchToGouraud(nxPolygon3D* polygon) {
+  polygon->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  nxGouraudShaded* const gouraud = polygon->GetGouraudInfo();
+  if (gouraud) gouraud->Setup(polygon->GetNumVertices());
+  return gouraud;
+}
+
+// A float list of exactly n values for the keyword.
+bool ScanValues(const nxStatement& s, const char* keyword, float* values, int n) {
+  float list[16];
+  int32_t count = 0;
+  if (ScanParams(s.data, "%F", list, 16, &count) != 1 || count != n) {
+    nxEnginePrintf(NX_MSG_ERROR, "%s expects %d values!\n", keyword, n);
+    LoaderFatal();
+    return false;
+  }
+  for (int i = 0; i < n; i++) values[i] = list[i];
+  return true;
+}
+
+}  // namespace
+
+nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
+                                   nxTextureList* textures, nxTextureHandle* defaultTexture,
+                                   float textureLength, nxSector* sector,
+                                   nxPolygonSet* parent) {
+  nxPolygon3D* const polygon = new nxPolygon3D(defaultTexture);
+  nxNameObject::AddName(polygon, name);
+  polygon->SetSector(sector);
+  polygon->SetParent(parent);
+
+  TextureSpec texture(textureLength);
+  nxWarpSpec warp;
+
+  nxStatementReader reader(data, kPolygonTable, "Token '%s' not found while parsing a polygon!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!TakesNoData(s.id) && !LoaderNeedData(s)) continue;
+    const char* const keyword = LoaderKeyword(kPolygonTable, s.id);
+    switch (s.id) {
+      case kTexNr: {
+        char textureName[256];
+        if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1,
+                             keyword, s.data))
+          break;
+        nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
+        if (!handle) {
+          nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+          LoaderFatal();
+        }
+        polygon->SetTexture(handle);
+        break;
+      }
+      case kLighting:
+      case kMipmap: {
+        int32_t on = 0;
+        if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
+        const int flag = s.id == kLighting ? NX_POLY_LIGHTING : NX_POLY_MIPMAP;
+        polygon->SetFlags(flag, on ? flag : 0);
+        break;
+      }
+      case kPortal: {
+        char target[256];
+        if (!LoaderCheckScan(ScanParams(s.data, "%s", target, sizeof(target)), 1, keyword,
+                             s.data))
+          break;
+        LoaderSetPortal(polygon, target);
+        break;
+      }
+      case kWarp:
+        if (polygon->GetPortal()) ParseWarpBody(s.data, warp, false);
+        break;
+      case kLightX:
+        // No light animations exist yet, so the lookup finds none: no animation, no message.
+        break;
+      case kTexture:
+        ParseTextureBody(s.data, texture);
+        break;
+      case kVertices: {
+        int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
+        int32_t count = 0;
+        if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
+          nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
+                         NX_LOADER_MAX_POLYGON_VERTICES, name ? name : "");
+          LoaderFatal();
+          break;
+        }
+        for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
+        break;
+      }
+      case kUVA:
+      case kUV: {
+        const bool angles = s.id == kUVA;
+        float values[9];
+        if (!ScanValues(s, keyword, values, angles ? 9 : 6)) break;
+        nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
+        if (!gouraud) break;
+        for (int i = 0; i < 3; i++) {
+          if (!angles) {
+            gouraud->SetUV(i, values[2 * i], values[2 * i + 1]);
+            continue;
+          }
+          const double a = double(values[3 * i]) * 2.0 * M_PI / 360.0;
+          const float radius = values[3 * i + 1], offset = values[3 * i + 2];
+          gouraud->SetUV(i, offset + radius * float(cos(a)), offset + radius * float(sin(a)));
+        }
+        break;
+      }
+      case kColors: {
+        float values[9];
+        if (!ScanValues(s, keyword, values, 9)) break;
+        nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
+        if (!gouraud) break;
+        for (int i = 0; i < 3; i++)
+          gouraud->SetColor(i, values[3 * i], values[3 * i + 1], values[3 * i + 2]);
+        break;
+      }
+      case kFlatCol: {
+        nxVec3 c;
+        if (ScanVector(s, keyword, c)) polygon->SetFlatColor(c);
+        break;
+      }
+      case kAlpha: {
+        int32_t alpha = 0;
+        if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, keyword, s.data))
+          LoaderSetPortalAlpha(polygon, alpha);
+        break;
+      }
+      case kFog:
+        break;
+      case kCosFact: {
+        float f = 0;
+        if (ScanFloat(s, keyword, f)) polygon->SetCosinusFactor(f);
+        break;
+      }
+      case kGouraud:
+        if (nxGouraudShaded* const gouraud = SwitchToGouraud(polygon)) gouraud->SetGouraud(true);
+        break;
+      case kClip:
+        LoaderSetPortalClip(polygon);
+        break;
+    }
+  }
+
+  ApplyTextureSpace(polygon, texture, world);
+  LoaderApplyWarp(polygon, warp);
+  return polygon;
+}

@@ -1,0 +1,36 @@
+// Portals as the reader makes them: first pointing at placeholder sectors that carry only the
+// target's name, resolved by name once the whole WORLD statement is read.
+#ifndef NX_LOADER_PORTALSTMT_H
+#define NX_LOADER_PORTALSTMT_H
+
+#include "geom/matrix3.h"
+#include "geom/vector3.h"
+
+class nxPolygon3D;
+class nxWorld;
+
+// A WARP body as read: applied to the portal at the end of its statement.
+struct nxWarpSpec {
+  bool warp = false;
+  bool mirror = false;
+  bool isStatic = false;
+  nxMat3 matrix;
+  nxVec3 before;
+  nxVec3 after;
+};
+
+// A new portal of the polygon towards a placeholder sector of that name; portal counter + 1.
+void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName);
+// The WARP keyword of a POLYGON or a room's PORTAL body: MATRIX, V, W, MIRROR, STATIC. The
+// room form clears the static flag first.
+void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm);
+// Mirror: the reflection about the polygon's plane; else the matrix and vectors. The static
+// flag is copied either way. Nothing without a portal.
+void LoaderApplyWarp(nxPolygon3D* polygon, const nxWarpSpec& warp);
+void LoaderSetPortalAlpha(nxPolygon3D* polygon, int alpha);
+void LoaderSetPortalClip(nxPolygon3D* polygon);
+// Points every portal of the world's sectors at the sector its placeholder names, from the
+// last sector to the first; deletes the placeholders.
+void LoaderResolvePortals(nxWorld* world);
+
+#endif

@@ -1,0 +1,596 @@
+// ROOM: a box of six walls made from a few numbers, with split walls, portals and per-wall
+// textures. Every record table is bounded; an entry past its limit is refused with a message.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/sector.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/portalstmt.h"
+#include "loader/sectorstmt.h"
+#include "loader/stmtreader.h"
+#include "loader/unsupported.h"
+#include "loader/worldfile.h"
+#include "util/nameobject.h"
+
+namespace {
+
+enum {
+  kMove = 1,
+  kTexture = 2,
+  kTextureLighting = 3,
+  kTextureMipmap = 4,
+  kCeilTexture = 5,
+  kFloorTexture = 6,
+  kLightX = 7,
+  kTex = 8,
+  kTextureScale = 9,
+  kDim = 10,
+  kFloorHeight = 11,
+  kHeight = 12,
+  kFloor = 13,
+  kFloorCeil = 14,
+  kCeiling = 15,
+  kLight = 16,
+  kSixface = 17,
+  kThing = 18,
+  kPortal = 20,
+  kSplit = 21,
+  kTrigger = 22,
+  kActivate = 23,
+  kStatBsp = 24,
+  kBsp = 25,
+  kSprite = 26,
+  kFog = 27
+};
+const nxTokenEntry kRoomTable[] = {
+    {kMove, "MOVE"},
+    {kTextureLighting, "TEXTURE_LIGHTING"},
+    {kTextureMipmap, "TEXTURE_MIPMAP"},
+    {kTextureScale, "TEXTURE_SCALE"},
+    {kTexture, "TEXTURE"},
+    {kTex, "TEX"},
+    {kCeilTexture, "CEIL_TEXTURE"},
+    {kLightX, "LIGHTX"},
+    {kLight, "LIGHT"},
+    {kDim, "DIM"},
+    {kHeight, "HEIGHT"},
+    {kFloorHeight, "FLOOR_HEIGHT"},
+    {kFloorCeil, "FLOOR_CEIL"},
+    {kFloorTexture, "FLOOR_TEXTURE"},
+    {kFloor, "FLOOR"},
+    {kCeiling, "CEILING"},
+    {kSixface, "SIXFACE"},
+    {kThing, "THING"},
+    {kPortal, "PORTAL"},
+    {kSplit, "SPLIT"},
+    {kTrigger, "TRIGGER"},
+    {kActivate, "ACTIVATE"},
+    {kBsp, "BSP"},
+    {kStatBsp, "STATBSP"},
+    {kSprite, "SPRITE"},
+    {kFog, "FOG"},
+    {0, nullptr}};
+
+enum { kMoveMatrix = 1, kMoveV = 2 };
+const nxTokenEntry kMoveTable[] = {{kMoveMatrix, "MATRIX"}, {kMoveV, "V"}, {0, nullptr}};
+
+enum { kTexTexture = 1, kTexPlane = 2, kTexLen = 3 };
+const nxTokenEntry kTexTable[] = {{kTexTexture, "TEXTURE"}, {kTexPlane, "PLANE"}, {kTexLen, "LEN"}, {0, nullptr}};
+
+enum { kPortalPolygon = 1, kPortalSector = 2, kPortalAlpha = 3, kPortalWarp = 4 };
+const nxTokenEntry kPortalTable[] = {{kPortalPolygon, "POLYGON"}, {kPortalSector, "SECTOR"},
+                                     {kPortalAlpha, "ALPHA"},     {kPortalWarp, "WARP"},
+                                     {0, nullptr}};
+
+const int kNameSize = NX_LOADER_NAME_MAX + 1;
+
+struct TextureRecord {
+  char name[kNameSize] = "";
+  char plane[kNameSize] = "";
+  nxTextureHandle* texture = nullptr;
+  float length = 0;
+};
+
+struct LightXRecord {
+  char wall[kNameSize] = "";
+  char animation[kNameSize] = "";
+};
+
+struct SplitRecord {
+  char wall[kNameSize] = "";
+  bool horizontal = false;
+  int count = 0;
+  float distances[NX_LOADER_MAX_SPLIT_DISTANCES] = {};
+};
+
+struct PortalRecord {
+  char polygon[kNameSize] = "";
+  char sector[kNameSize] = "";
+  int alpha = 0;
+  nxWarpSpec warp;
+};
+
+struct WallRecord {
+  char name[kNameSize] = "";
+  int vertices[4] = {0, 0, 0, 0};
+  int axis[2] = {0, 0};
+  nxTextureHandle* texture = nullptr;
+  int textureRecord = -1;
+};
+
+// Everything a ROOM statement collects before the room is built.
+struct RoomState {
+  const char* name = "";
+  nxWorld* world = nullptr;
+  nxTextureList* textures = nullptr;
+  nxMat3 matrix;
+  nxVec3 vector;
+  bool lighting = true;
+  bool mipmap = true;
+  float scale = 1.0f;
+  nxTextureHandle* texture = nullptr;
+  nxVec3 corners[8];
+  bool bsp = false;
+  std::vector<TextureRecord> textureRecords;
+  std::vector<LightXRecord> lightRecords;
+  std::vector<SplitRecord> splits;
+  std::vector<PortalRecord> portals;
+  std::vector<WallRecord> walls;
+};
+
+// Copies a name read from the file; a name longer than an object name is refused.
+bool CopyName(char* out, const char* name, const char* what) {
+  if (!LoaderCheckName(name, what)) return false;
+  snprintf(out, kNameSize, "%s", name ? name : "");
+  return true;
+}
+
+// The texture of that name: its absence is reported the way rooms do.
+nxTextureHandle* FindRoomTexture(RoomState& room, const char* name) {
+  nxTextureHandle* const handle = room.textures ? room.textures->FindByName(name) : nullptr;
+  if (!handle) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Couldn't find texture named '%s'!\n"
+                   "Make sure that the TEXTURES statement has an entry for this texture.\n",
+                   name);
+    LoaderFatal();
+  }
+  return handle;
+}
+
+// Room for one more texture record; the record past the limit is refused.
+TextureRecord* NewTextureRecord(RoomState& room) {
+  if (int(room.textureRecords.size()) >= NX_LOADER_MAX_ROOM_TEXTURES) {
+    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of colors in room!\n");
+    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d texture records; room '%s'.\n",
+                   NX_LOADER_MAX_ROOM_TEXTURES, room.name);
+    LoaderFatal();
+    return nullptr;
+  }
+  room.textureRecords.emplace_back();
+  return &room.textureRecords.back();
+}
+
+bool ReadWord(const nxStatement& s, const char* keyword, char* out, size_t size) {
+  return LoaderCheckScan(ScanParams(s.data, "%s", out, size), 1, keyword, s.data);
+}
+
+void ParseMove(RoomState& room, char* data) {
+  nxStatementReader reader(data, kMoveTable, "Token '%s' not found while parsing a room!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    if (s.id == kMoveMatrix)
+      ParseMatrix(s.data, room.matrix);
+    else
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &room.vector.x, &room.vector.y, &room.vector.z),
+                      3, "V", s.data);
+  }
+}
+
+void ParseRoomTexture(RoomState& room, const char* wall, char* data) {
+  char name[kNameSize];
+  if (!CopyName(name, wall, "a wall")) return;
+  TextureRecord* const record = NewTextureRecord(room);
+  if (!record) return;
+  snprintf(record->name, kNameSize, "%s", name);
+  nxStatementReader reader(data, kTexTable,
+                           "Token '%s' not found while parsing a texture specification!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    char word[256];
+    switch (s.id) {
+      case kTexTexture:
+        if (ReadWord(s, "TEXTURE", word, sizeof(word))) record->texture = FindRoomTexture(room, word);
+        break;
+      case kTexPlane:
+        if (ReadWord(s, "PLANE", word, sizeof(word))) CopyName(record->plane, word, "a plane");
+        break;
+      case kTexLen:
+        LoaderCheckScan(ScanParams(s.data, "%f", &record->length), 1, "LEN", s.data);
+        break;
+    }
+  }
+}
+
+void ParseSplit(RoomState& room, const nxStatement& s) {
+  char wall[256], direction[256];
+  float distances[NX_LOADER_MAX_SPLIT_DISTANCES];
+  int32_t count = 0;
+  const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
+                             distances, NX_LOADER_MAX_SPLIT_DISTANCES, &count);
+  if (got == -1 && strchr(s.data, '(') &&
+      ScanParams(s.data, "%s,%s(", wall, sizeof(wall), direction, sizeof(direction)) == 2) {
+    nxEnginePrintf(NX_MSG_ERROR, "More than %d distances in SPLIT of '%s' in room '%s'!\n",
+                   NX_LOADER_MAX_SPLIT_DISTANCES, wall, room.name);
+    LoaderFatal();
+    return;
+  }
+  if (!LoaderCheckScan(got, 3, "SPLIT", s.data)) return;
+  const bool ver = strcmp(direction, "VER") == 0;
+  if (!ver && strcmp(direction, "HOR") != 0) {
+    nxEnginePrintf(NX_MSG_ERROR, "Expected 'VER' or 'HOR' in SPLIT statement!\n");
+    LoaderFatal();
+    return;
+  }
+  if (int(room.splits.size()) >= NX_LOADER_MAX_ROOM_SPLITS) {
+    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of splits in room!\n");
+    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d splits; room '%s'.\n",
+                   NX_LOADER_MAX_ROOM_SPLITS, room.name);
+    LoaderFatal();
+    return;
+  }
+  SplitRecord record;
+  if (!CopyName(record.wall, wall, "a wall")) return;
+  record.horizontal = !ver;
+  record.count = count;
+  for (int i = 0; i < count; i++) record.distances[i] = distances[i];
+  room.splits.push_back(record);
+}
+
+void ParsePortal(RoomState& room, char* data) {
+  if (int(room.portals.size()) >= NX_LOADER_MAX_ROOM_PORTALS) {
+    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW with number of portals in room!\n");
+    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d portals; room '%s'.\n",
+                   NX_LOADER_MAX_ROOM_PORTALS, room.name);
+    LoaderFatal();
+    return;
+  }
+  PortalRecord record;
+  nxStatementReader reader(data, kPortalTable, "Token '%s' not found while parsing a portal!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    char word[256];
+    switch (s.id) {
+      case kPortalPolygon:
+        if (ReadWord(s, "POLYGON", word, sizeof(word))) CopyName(record.polygon, word, "a polygon");
+        break;
+      case kPortalSector:
+        if (ReadWord(s, "SECTOR", word, sizeof(word))) CopyName(record.sector, word, "a sector");
+        break;
+      case kPortalAlpha: {
+        int32_t alpha = 0;
+        if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, "ALPHA", s.data)) record.alpha = alpha;
+        break;
+      }
+      case kPortalWarp:
+        ParseWarpBody(s.data, record.warp, true);
+        break;
+    }
+  }
+  room.portals.push_back(record);
+}
+
+void ParseLightX(RoomState& room, const nxStatement& s) {
+  char wall[256], animation[256];
+  if (!LoaderCheckScan(ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)),
+                       2, "LIGHTX", s.data))
+    return;
+  if (int(room.lightRecords.size()) >= NX_LOADER_MAX_ROOM_LIGHTX) {
+    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of light animations in room!\n");
+    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d light animations; room '%s'.\n",
+                   NX_LOADER_MAX_ROOM_LIGHTX, room.name);
+    LoaderFatal();
+    return;
+  }
+  LightXRecord record;
+  if (!CopyName(record.wall, wall, "a wall") || !CopyName(record.animation, animation, "a light animation"))
+    return;
+  room.lightRecords.push_back(record);
+}
+
+// Four corners given as "(x,y,z)" groups, in the order of the indices.
+void ReadCorners(RoomState& room, const nxStatement& s, const char* keyword, const int (&order)[4]) {
+  nxVec3 v[4];
+  if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f,%f) (%f,%f,%f) (%f,%f,%f) (%f,%f,%f)", &v[0].x,
+                                  &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y,
+                                  &v[2].z, &v[3].x, &v[3].y, &v[3].z),
+                       12, keyword, s.data))
+    return;
+  for (int i = 0; i < 4; i++) room.corners[order[i]] = v[i];
+}
+
+// The point at distance d from a towards b.
+nxVec3 PointBetween(const nxVec3& a, const nxVec3& b, float d) {
+  const nxVec3 delta = b - a;
+  const float length = sqrtf(delta * delta);
+  if (length < 1e-6f) return a;
+  return a + delta * (d / length);
+}
+
+// The texture record and the light animation for a wall record of that name.
+void LookUpRecords(RoomState& room, WallRecord& wall) {
+  for (size_t i = 0; i < room.textureRecords.size(); i++)
+    if (strcmp(room.textureRecords[i].name, wall.name) == 0) {
+      wall.textureRecord = int(i);
+      break;
+    }
+  // Light animations are looked up too once they exist; for now none is found.
+}
+
+bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
+  if (int(room.walls.size()) >= NX_LOADER_MAX_ROOM_WALLS) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
+                   "refused in room '%s'!\n",
+                   NX_LOADER_MAX_ROOM_WALLS, wall.name, room.name);
+    LoaderFatal();
+    return false;
+  }
+  LookUpRecords(room, wall);
+  room.walls.push_back(wall);
+  return true;
+}
+
+// A piece of a split wall: the wall's axis, texture and records, then its own records.
+bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b,
+              int c, int d) {
+  if (name.size() > size_t(NX_LOADER_NAME_MAX)) {
+    nxEnginePrintf(NX_MSG_ERROR, "Name '%s' of a wall piece is longer than %d characters!\n",
+                   name.c_str(), NX_LOADER_NAME_MAX);
+    LoaderFatal();
+    return false;
+  }
+  WallRecord piece = wall;
+  snprintf(piece.name, kNameSize, "%s", name.c_str());
+  piece.vertices[0] = a;
+  piece.vertices[1] = b;
+  piece.vertices[2] = c;
+  piece.vertices[3] = d;
+  return AddRoomWallRecord(room, piece);
+}
+
+void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall, const SplitRecord& split) {
+  int p = wall.vertices[0], q = wall.vertices[1], r = wall.vertices[2], s = wall.vertices[3];
+  for (int j = 0; j < split.count; j++) {
+    const float d = split.distances[j];
+    char suffix[16];
+    if (split.horizontal) {
+      const int a = sector->AddVertex(PointBetween(sector->Vobj(p), sector->Vobj(q), d));
+      const int b = sector->AddVertex(PointBetween(sector->Vobj(s), sector->Vobj(r), d));
+      snprintf(suffix, sizeof(suffix), "%c", 'A' + j);
+      if (!AddPiece(room, wall, wall.name + std::string(suffix), p, a, b, s)) return;
+      p = a;
+      s = b;
+    } else {
+      const int a = sector->AddVertex(PointBetween(sector->Vobj(s), sector->Vobj(p), d));
+      const int b = sector->AddVertex(PointBetween(sector->Vobj(r), sector->Vobj(q), d));
+      snprintf(suffix, sizeof(suffix), "%d", j + 1);
+      if (!AddPiece(room, wall, wall.name + std::string(suffix), a, b, r, s)) return;
+      s = a;
+      r = b;
+    }
+  }
+  char suffix[16];
+  if (split.horizontal)
+    snprintf(suffix, sizeof(suffix), "%c", 'A' + split.count);
+  else
+    snprintf(suffix, sizeof(suffix), "%d", split.count + 1);
+  AddPiece(room, wall, wall.name + std::string(suffix), p, q, r, s);
+}
+
+void MakeWallPolygon(RoomState& room, nxSector* sector, const WallRecord& wall) {
+  const TextureRecord* const record =
+      wall.textureRecord >= 0 ? &room.textureRecords[size_t(wall.textureRecord)] : nullptr;
+  nxTextureHandle* const texture = record && record->texture ? record->texture : wall.texture;
+  nxPolygon3D* const polygon = sector->NewPolygon(texture);
+  nxNameObject::AddName(polygon, wall.name);
+  for (const int v : wall.vertices) polygon->AddVertex(v);
+  if (record && record->plane[0]) {
+    polygon->SetPolyPlane(static_cast<nxPolyPlane*>(room.world->planes.FindByName(record->plane)));
+  } else {
+    const float length = record && record->length != 0 ? record->length : room.scale;
+    polygon->SetTextureSpaceVectors(sector->Vwor(wall.axis[0]), sector->Vwor(wall.axis[1]), length);
+  }
+  polygon->SetFlags(NX_POLY_MIPMAP, room.mipmap ? NX_POLY_MIPMAP : 0);
+  polygon->SetFlags(NX_POLY_LIGHTING, room.lighting ? NX_POLY_LIGHTING : 0);
+}
+
+void BuildRoom(RoomState& room, nxSector* sector) {
+  for (const nxVec3& c : room.corners) sector->AddVertex(room.matrix * c + room.vector);
+
+  static const struct {
+    const char* name;
+    int vertices[4];
+    int axis[2];
+  } kWalls[6] = {{"north", {0, 1, 3, 2}, {0, 1}}, {"east", {1, 5, 7, 3}, {1, 5}},
+                 {"south", {5, 4, 6, 7}, {5, 4}}, {"west", {4, 0, 2, 6}, {4, 0}},
+                 {"up", {4, 5, 1, 0}, {4, 5}},    {"down", {2, 3, 7, 6}, {2, 3}}};
+  for (const auto& w : kWalls) {
+    WallRecord wall;
+    snprintf(wall.name, kNameSize, "%s", w.name);
+    memcpy(wall.vertices, w.vertices, sizeof(wall.vertices));
+    memcpy(wall.axis, w.axis, sizeof(wall.axis));
+    wall.texture = room.texture;
+    AddRoomWallRecord(room, wall);
+  }
+
+  // Pieces are appended while the list is walked, so it is walked by index.
+  for (size_t i = 0; i < room.walls.size(); i++) {
+    const WallRecord wall = room.walls[i];
+    const SplitRecord* split = nullptr;
+    for (const SplitRecord& s : room.splits)
+      if (strcmp(s.wall, wall.name) == 0) {
+        split = &s;
+        break;
+      }
+    if (split)
+      SplitWall(room, sector, wall, *split);
+    else
+      MakeWallPolygon(room, sector, wall);
+  }
+
+  for (const PortalRecord& portal : room.portals) {
+    nxPolygon3D* const polygon = sector->GetPolygon(portal.polygon);
+    if (!polygon) {
+      nxEnginePrintf(NX_MSG_ERROR, "Error locating polygon '%s' in room '%s'!\n", portal.polygon,
+                     room.name);
+      LoaderFatal();
+      continue;
+    }
+    LoaderSetPortal(polygon, portal.sector);
+    LoaderApplyWarp(polygon, portal.warp);
+    LoaderSetPortalAlpha(polygon, portal.alpha);
+  }
+  if (room.bsp) sector->UseBsp(1);
+}
+
+}  // namespace
+
+nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures) {
+  RoomState room;
+  room.name = name ? name : "";
+  room.world = world;
+  room.textures = textures;
+  for (int i = 0; i < 8; i++)
+    room.corners[i] = nxVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, i & 4 ? -1.0f : 1.0f);
+
+  nxSector* const sector = new nxSector();
+  nxNameObject::AddName(sector, name);
+  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
+  LoaderCounters.sectors++;
+
+  nxStatementReader reader(data, kRoomTable, "Token '%s' not found while parsing a room!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    const char* const keyword = LoaderKeyword(kRoomTable, s.id);
+    if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
+    char word[256];
+    switch (s.id) {
+      case kMove:
+        ParseMove(room, s.data);
+        break;
+      case kTextureLighting:
+      case kTextureMipmap: {
+        int32_t on = 0;
+        if (LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data))
+          (s.id == kTextureLighting ? room.lighting : room.mipmap) = on != 0;
+        break;
+      }
+      case kTextureScale:
+        LoaderCheckScan(ScanParams(s.data, "%f", &room.scale), 1, keyword, s.data);
+        break;
+      case kTexture:
+        if (ReadWord(s, keyword, word, sizeof(word))) room.texture = FindRoomTexture(room, word);
+        break;
+      case kTex:
+        ParseRoomTexture(room, s.name, s.data);
+        break;
+      case kCeilTexture:
+      case kFloorTexture: {
+        if (!ReadWord(s, keyword, word, sizeof(word))) break;
+        nxTextureHandle* const texture = FindRoomTexture(room, word);
+        TextureRecord* const record = NewTextureRecord(room);
+        if (!record) break;
+        snprintf(record->name, kNameSize, "%s", s.id == kCeilTexture ? "up" : "down");
+        record->texture = texture;
+        break;
+      }
+      case kLightX:
+        ParseLightX(room, s);
+        break;
+      case kDim: {
+        nxVec3 d;
+        if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
+          break;
+        for (int i = 0; i < 8; i++)
+          room.corners[i] = nxVec3(i & 1 ? d.x / 2 : -d.x / 2, i & 2 ? -d.y / 2 : d.y / 2,
+                                   i & 4 ? -d.z / 2 : d.z / 2);
+        break;
+      }
+      case kHeight: {
+        float h = 0;
+        if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
+        for (const int c : {0, 1, 4, 5}) room.corners[c].y = room.corners[c + 2].y + h;
+        break;
+      }
+      case kFloorHeight: {
+        float v = 0;
+        if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
+        for (const int c : {0, 1, 4, 5}) {
+          room.corners[c].y += v - room.corners[c + 2].y;
+          room.corners[c + 2].y = v;
+        }
+        break;
+      }
+      case kFloorCeil: {
+        float xz[8];
+        if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
+                                        &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
+                             8, keyword, s.data))
+          break;
+        const int floorCorners[4] = {2, 3, 7, 6};
+        for (int i = 0; i < 4; i++) {
+          room.corners[floorCorners[i]].x = xz[2 * i];
+          room.corners[floorCorners[i]].z = xz[2 * i + 1];
+        }
+        for (const int c : {0, 1, 4, 5}) room.corners[c] = room.corners[c + 2];
+        break;
+      }
+      case kFloor:
+        ReadCorners(room, s, keyword, {2, 3, 7, 6});
+        break;
+      case kCeiling:
+        ReadCorners(room, s, keyword, {0, 1, 5, 4});
+        break;
+      case kPortal:
+        ParsePortal(room, s.data);
+        break;
+      case kSplit:
+        ParseSplit(room, s);
+        break;
+      case kBsp:
+        room.bsp = true;
+        break;
+      case kStatBsp:
+        room.bsp = false;
+        LoaderNotSupported(keyword, name);
+        break;
+      case kFog: {
+        float r, g, b, density;
+        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword,
+                            s.data))
+          sector->SetFog(r, g, b, density);
+        break;
+      }
+      case kLight:
+      case kSixface:
+      case kThing:
+      case kTrigger:
+      case kActivate:
+      case kSprite:
+        LoaderNotSupported(keyword, s.name ? s.name : name);
+        break;
+    }
+  }
+  BuildRoom(room, sector);
+  return sector;
+}

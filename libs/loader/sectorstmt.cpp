@@ -1,0 +1,264 @@
+// SECTOR: a polygon set built vertex by vertex, with CIRCLE and SKYDOME.
+#include "loader/sectorstmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/sector.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "loader/stmtreader.h"
+#include "loader/unsupported.h"
+#include "loader/worldfile.h"
+#include "util/nameobject.h"
+
+namespace {
+
+enum {
+  kVertex = 1,
+  kPolygon = 2,
+  kTexNr = 4,
+  kCircle = 5,
+  kTexLen = 6,
+  kTrigger = 7,
+  kActivate = 8,
+  kLightX = 9,
+  kBsp = 10,
+  kFog = 11,
+  kThing = 12,
+  kSixface = 13,
+  kLight = 14,
+  kSprite = 16,
+  kStatBsp = 17,
+  kSkydome = 18
+};
+const nxTokenEntry kSectorTable[] = {
+    {kVertex, "VERTEX"},   {kCircle, "CIRCLE"},   {kPolygon, "POLYGON"},   {kTexNr, "TEXNR"},
+    {kTexLen, "TEXLEN"},   {kTrigger, "TRIGGER"}, {kActivate, "ACTIVATE"}, {kLightX, "LIGHTX"},
+    {kFog, "FOG"},         {kBsp, "BSP"},         {kStatBsp, "STATBSP"},   {kThing, "THING"},
+    {kSixface, "SIXFACE"}, {kLight, "LIGHT"},     {kSprite, "SPRITE"},     {kSkydome, "SKYDOME"},
+    {0, nullptr}};
+
+enum { kRadius = 1, kDomeVertices = 2 };
+const nxTokenEntry kSkydomeTable[] = {{kRadius, "RADIUS"}, {kDomeVertices, "VERTICES"}, {0, nullptr}};
+
+struct DomeVertex {
+  int index;
+  float u, v;
+};
+
+void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::string& name,
+                     const DomeVertex& a, const DomeVertex& b, const DomeVertex& c) {
+  nxPolygon3D* const polygon = new nxPolygon3D(texture);
+  nxNameObject::AddName(polygon, name.c_str());
+  polygon->SetSector(sector);
+  polygon->SetParent(sector);
+  polygon->SetFlags(NX_POLY_LIGHTING | NX_POLY_MIPMAP, NX_POLY_LIGHTING);
+  polygon->SetCosinusFactor(1.0f);
+  polygon->AddVertex(a.index);
+  polygon->AddVertex(b.index);
+  polygon->AddVertex(c.index);
+  polygon->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  if (nxGouraudShaded* const gouraud = polygon->GetGouraudInfo()) {
+    gouraud->Setup(3);
+    gouraud->SetUV(0, a.u, a.v);
+    gouraud->SetUV(1, b.u, b.v);
+    gouraud->SetUV(2, c.u, c.v);
+  }
+  polygon->SetTextureSpace(nxMat3(), nxVec3(0, 0, 0));
+  sector->AddPolygon(polygon);
+  LoaderCounters.polygons++;
+}
+
+std::string DomeName(const char* base, const char* format, int a, int b) {
+  char suffix[32];
+  snprintf(suffix, sizeof(suffix), format, a, b);
+  return std::string(base) + suffix;
+}
+
+}  // namespace
+
+bool ParseCircle(nxPolygonSet* set, const char* data) {
+  float cx, cy, cz, rx, ry, rz;
+  int32_t n = 0;
+  if (!LoaderCheckScan(ScanParams(data, "%f,%f,%f:%f,%f,%f,%d", &cx, &cy, &cz, &rx, &ry, &rz, &n),
+                       7, "CIRCLE", data))
+    return false;
+  const bool reversed = n < 0;
+  if (reversed) n = -n;
+  // Each point is a vertex of the set; a count this large is no circle but a runaway number.
+  if (n > 100000) {
+    nxEnginePrintf(NX_MSG_ERROR, "CIRCLE with %d vertices: at most 100000!\n", int(n));
+    LoaderFatal();
+    return false;
+  }
+  for (int i = 0; i < n; i++) {
+    const double a = reversed ? 2.0 * M_PI * i / n : 2.0 * M_PI * (n - i - 1) / n;
+    const float c = float(cos(a)), s = float(sin(a));
+    if (fabsf(rx) < 1e-6f)
+      set->AddVertex(cx, cy + ry * c, cz + rz * s);
+    else if (fabsf(ry) < 1e-6f)
+      set->AddVertex(cx + rx * c, cy, cz + rz * s);
+    else if (fabsf(rz) < 1e-6f)
+      set->AddVertex(cx + rx * c, cy + ry * s, cz);
+    else
+      set->AddVertex(0, 0, 0);
+  }
+  return true;
+}
+
+void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
+                           nxTextureHandle* texture) {
+  float radius = 0;
+  int32_t rim[NX_LOADER_MAX_SKYDOME_RIM];
+  int32_t n = 0;
+  nxStatementReader reader(data, kSkydomeTable, "Token '%s' not found while parsing a skydome!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    if (s.id == kRadius) {
+      LoaderCheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
+    } else if (ScanParams(s.data, "%D", rim, NX_LOADER_MAX_SKYDOME_RIM, &n) != 1) {
+      nxEnginePrintf(NX_MSG_ERROR, "More than %d rim vertices in skydome '%s'!\n",
+                     NX_LOADER_MAX_SKYDOME_RIM, name ? name : "");
+      LoaderFatal();
+      return;
+    }
+  }
+  if (!name) name = "";
+  if (n <= 0) return;
+  // The longest triangle name ends in "%d_%d_A".
+  if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(NX_LOADER_NAME_MAX)) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Skydome name '%s' is too long for its triangle names (at most %d "
+                   "characters)!\n",
+                   name, NX_LOADER_NAME_MAX);
+    LoaderFatal();
+    return;
+  }
+  for (int i = 0; i < n; i++)
+    if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
+      nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n",
+                     name, int(rim[i]));
+      LoaderFatal();
+      return;
+    }
+
+  const float r = fabsf(radius);
+  std::vector<DomeVertex> previous(n), current(n);
+  std::vector<float> angle(n);
+  for (int i = 0; i < n; i++) {
+    angle[i] = float(2.0 * M_PI * i / n);
+    if (radius < 0) angle[i] = float(2.0 * M_PI) - angle[i];
+    previous[i] = {rim[i], 0.5f + 0.5f * cosf(angle[i]), 0.5f + 0.5f * sinf(angle[i])};
+  }
+  for (int j = 1; j <= n / 2 - 1; j++) {
+    const float t = float(M_PI * j / n);
+    const float k = 0.5f * (1.0f - 2.0f * j / n);
+    for (int i = 0; i < n; i++) {
+      const int index = sector->AddVertex(r * cosf(t) * cosf(angle[i]), radius * sinf(t),
+                                          r * cosf(t) * sinf(angle[i]));
+      current[i] = {index, 0.5f + k * cosf(angle[i]), 0.5f + k * sinf(angle[i])};
+    }
+    for (int i = 0; i < n; i++) {
+      const int next = (i + 1) % n;
+      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_A", j, i), previous[i],
+                      current[next], current[i]);
+      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_B", j, i), previous[i],
+                      previous[next], current[next]);
+    }
+    previous.swap(current);
+  }
+  const DomeVertex top = {sector->AddVertex(0, radius, 0), 0.5f, 0.5f};
+  for (int i = 0; i < n; i++)
+    AddDomeTriangle(sector, texture, DomeName(name, "%d_%d", n / 2, i), top, previous[i],
+                    previous[(i + 1) % n]);
+}
+
+nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
+                               nxTextureList* textures) {
+  nxSector* const sector = new nxSector();
+  nxNameObject::AddName(sector, name);
+  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
+  LoaderCounters.sectors++;
+
+  nxTextureHandle* texture = nullptr;
+  float textureLength = 1.0f;
+  bool bsp = false;
+
+  nxStatementReader reader(data, kSectorTable, "Token '%s' not found while parsing a sector!\n");
+  nxStatement s;
+  while (reader.Next(s)) {
+    const char* const keyword = LoaderKeyword(kSectorTable, s.id);
+    if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
+    switch (s.id) {
+      case kVertex: {
+        nxVec3 v;
+        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
+          sector->AddVertex(v);
+        break;
+      }
+      case kCircle:
+        ParseCircle(sector, s.data);
+        break;
+      case kPolygon: {
+        if (!LoaderCheckName(s.name, "a polygon")) break;
+        nxPolygon3D* const polygon = ParsePolygonStatement(s.name, world, s.data, textures, texture,
+                                                           textureLength, sector, sector);
+        sector->AddPolygon(polygon);
+        LoaderCounters.polygons++;
+        break;
+      }
+      case kTexNr: {
+        char textureName[256];
+        if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1,
+                             keyword, s.data))
+          break;
+        texture = textures ? textures->FindByName(textureName) : nullptr;
+        if (!texture) {
+          nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+          LoaderFatal();
+        }
+        break;
+      }
+      case kTexLen:
+        LoaderCheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
+        break;
+      case kLightX:
+        // No light animations exist yet: the lookup finds none, which leaves no animation.
+        break;
+      case kFog: {
+        float r, g, b, density;
+        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword,
+                            s.data))
+          sector->SetFog(r, g, b, density);
+        break;
+      }
+      case kBsp:
+        bsp = true;
+        break;
+      case kStatBsp:
+        bsp = false;
+        LoaderNotSupported(keyword, name);
+        break;
+      case kSkydome:
+        if (LoaderCheckName(s.name, "a skydome")) ParseSkydomeStatement(sector, s.name, s.data, texture);
+        break;
+      case kTrigger:
+      case kActivate:
+      case kThing:
+      case kSixface:
+      case kLight:
+      case kSprite:
+        LoaderNotSupported(keyword, s.name ? s.name : name);
+        break;
+    }
+  }
+  if (bsp) sector->UseBsp(1);
+  return sector;
+}

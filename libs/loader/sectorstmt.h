@@ -1,0 +1,37 @@
+// SECTOR and ROOM: the statements that make sectors, with the polygon statement they share.
+#ifndef NX_LOADER_SECTORSTMT_H
+#define NX_LOADER_SECTORSTMT_H
+
+class nxPolygon3D;
+class nxPolygonSet;
+class nxSector;
+class nxTextureHandle;
+class nxTextureList;
+class nxWorld;
+
+// Limits of the records of one statement; an entry past a limit is refused with a message.
+const int NX_LOADER_MAX_POLYGON_VERTICES = 100;  // indices of one VERTICES list
+const int NX_LOADER_MAX_SKYDOME_RIM = 60;        // rim vertices of a SKYDOME
+const int NX_LOADER_MAX_ROOM_TEXTURES = 100;     // TEX, CEIL_TEXTURE and FLOOR_TEXTURE records
+const int NX_LOADER_MAX_ROOM_LIGHTX = 50;        // light-animation records of a ROOM
+const int NX_LOADER_MAX_ROOM_SPLITS = 60;        // SPLIT records of a ROOM
+const int NX_LOADER_MAX_SPLIT_DISTANCES = 20;    // distances of one SPLIT
+const int NX_LOADER_MAX_ROOM_PORTALS = 30;       // PORTAL records of a ROOM
+const int NX_LOADER_MAX_ROOM_WALLS = 100;        // walls and split pieces of a ROOM
+
+// Both give the sector the current ambient colour and count it.
+nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
+                               nxTextureList* textures);
+nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
+                             nxTextureList* textures);
+
+nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
+                                   nxTextureList* textures, nxTextureHandle* defaultTexture,
+                                   float textureLength, nxSector* sector, nxPolygonSet* parent);
+// A dome over the rim vertices named by VERTICES, made of Gouraud-shaded triangles.
+void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
+                           nxTextureHandle* texture);
+// The vertices of a CIRCLE statement, added to the set.
+bool ParseCircle(nxPolygonSet* set, const char* data);
+
+#endif
