@@ -1,0 +1,313 @@
+// Worlds of sectors built in code and drawn headless by the software driver at 32 and 8 bits:
+// textured walls, a portal into a second room, a mirror, fog, and the coverage-buffer and BSP
+// paths. Frames are compared with small golden images (NX_UPDATE_GOLDEN=1 rewrites them).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bsptree.h"
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "engine_helpers.h"
+#include "geom/clipper.h"
+#include "geom/transform.h"
+#include "media/rgbimage.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/os2system.h"
+#include "system/system.h"
+#include "util/nameobject.h"
+
+namespace {
+
+const int kWidth = 64, kHeight = 48;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadPPM(const std::string& path, Image& image) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int maxval = 0;
+  const bool ok = std::fscanf(f, "P6 %d %d %d", &image.width, &image.height, &maxval) == 3 &&
+                  maxval == 255 && std::fgetc(f) != EOF && image.width > 0 && image.height > 0 &&
+                  image.width <= 4096 && image.height <= 4096;
+  if (ok) {
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    const size_t got = std::fread(image.rgb.data(), 1, image.rgb.size(), f);
+    std::fclose(f);
+    return got == image.rgb.size();
+  }
+  std::fclose(f);
+  return false;
+}
+
+bool WritePPM(const std::string& path, const Image& image) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
+  const bool ok = std::fwrite(image.rgb.data(), 1, image.rgb.size(), f) == image.rgb.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// A checkerboard of two colours, squares of two texels.
+nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
+  nxRGBImage* const image = new nxRGBImage();
+  image->SetSize(size, size);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      const uint32_t c = ((x / 2 + y / 2) & 1) ? b : a;
+      nxRGBPixel& p = image->GetImageData()[y * size + x];
+      p.red = c >> 16;
+      p.green = (c >> 8) & 0xFF;
+      p.blue = c & 0xFF;
+    }
+  image->AddRef();
+  return image;
+}
+
+enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+
+struct Room {
+  nxSector* sector;
+  nxPolygon3D* walls[6];
+};
+
+// A box room whose walls face its inside, with the texture repeating every four units.
+Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* walls,
+              nxTextureHandle* floor) {
+  Room r;
+  r.sector = world.NewSector();
+  auto c = [&](int i) {
+    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  };
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const nxVec3 inside = (lo + hi) * 0.5f;
+  for (int f = 0; f < 6; f++) {
+    nxPolygon3D* const p = r.sector->NewPolygon(f == FLOOR || f == CEILING ? floor : walls);
+    std::vector<nxVec3> corners;
+    for (int k = 0; k < 4; k++) corners.push_back(c(faces[f][k]));
+    for (const nxVec3& v : corners) p->AddVertexVector(v);
+    p->SetTextureSpaceVectors(corners[0], corners[1], 4);
+    if (p->GetPlane()->Classify(inside) > 0) {
+      p->Reset();
+      for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
+      p->SetTextureSpaceVectors(corners[3], corners[2], 4);
+    }
+    // The frame is small: mipmaps would blur the checkers into their mean colour.
+    p->SetFlags(NX_POLY_MIPMAP, 0);
+    r.walls[f] = p;
+  }
+  return r;
+}
+
+void Connect(nxPolygon3D* wall, nxSector* target) {
+  nxPortal* const portal = new nxPortal;
+  portal->SetSector(target);
+  wall->SetPortal(portal);
+}
+
+enum Scene { ROOMS, MIRROR, FOG };
+enum Path { PLAIN, CBUFFER, BSP };
+
+// Draws one frame of the scene and stops.
+class SceneProgram : public nxOS2System {
+ public:
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+  int frames = 0;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
+    Driver2D->Clear(0);
+    nxRectClipper clipper(0, 0, kWidth - 1, kHeight - 1);
+    world->Draw(Driver3D, camera, &clipper);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+    if (++frames == 1) SystemShutdownFlag = true;
+  }
+
+  Image Grab() {
+    Image image;
+    image.width = kWidth;
+    image.height = kHeight;
+    int bytes = 4;
+    Driver2DInfo->GetPixelBytes(&bytes);
+    nxPaletteEntry* palette = nullptr;
+    Driver2DInfo->GetPalette(&palette);
+    for (int y = 0; y < kHeight; y++)
+      for (int x = 0; x < kWidth; x++) {
+        uint8_t* p = nullptr;
+        uint8_t r = 0, g = 0, b = 0;
+        if (Driver2D->GetPixelAt(x, y, &p) == NX_OK && p) {
+          if (bytes == 1 && palette) {
+            r = palette[*p].red;
+            g = palette[*p].green;
+            b = palette[*p].blue;
+          } else if (bytes == 4) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            r = (v >> 16) & 0xFF;
+            g = (v >> 8) & 0xFF;
+            b = v & 0xFF;
+          }
+        }
+        image.rgb.push_back(r);
+        image.rgb.push_back(g);
+        image.rgb.push_back(b);
+      }
+    return image;
+  }
+};
+
+class SectorDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+    char pattern[] = "/tmp/nxsectordraw.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+    SystemConfig = nullptr;
+    SystemShutdownFlag = false;
+    SystemLeaveLoopFlag = false;
+  }
+  void TearDown() override {
+    SystemShutdownFlag = false;
+    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
+    const std::string remove = "rm -rf '" + dir + "'";
+    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
+  }
+
+  // Builds the scene in a new world on a headless program at the depth and draws one frame.
+  Image Draw(Scene scene, Path path, int depth) {
+    nxWorld* const world = new nxWorld();
+    SceneProgram* const program = new SceneProgram();
+    const std::string mode = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string bits = std::to_string(depth);
+    const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", bits.c_str(), "-headless"};
+    Image image;
+    if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open("sector test")) {
+      ADD_FAILURE() << "no headless program";
+      delete world;
+      delete program;
+      return image;
+    }
+    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+
+    nxRGBImage* const images[3] = {Checker(8, 0xC04020, 0xE0E0E0), Checker(8, 0x2040C0, 0xE0C040),
+                                   Checker(8, 0x606060, 0x909090)};
+    nxTextureHandle* textures[3];
+    for (int i = 0; i < 3; i++) {
+      textures[i] = world->GetTextures()->NewTexture(images[i]);
+      nxNameObject::AddName(textures[i], ("t" + std::to_string(i)).c_str());
+    }
+    Room a = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), textures[0], textures[2]);
+    Room b = MakeRoom(*world, nxVec3(-4, -3, 8), nxVec3(4, 3, 16), textures[1], textures[2]);
+    // The portal fills the middle of A's far wall: A's far wall is split around a doorway.
+    Connect(a.walls[FAR], b.sector);
+    Connect(b.walls[NEAR], a.sector);
+    if (scene == MIRROR) {
+      nxPortal* const mirror = new nxPortal;
+      mirror->SetSector(b.sector);
+      mirror->SetWarp(GetReflection(b.walls[FAR]->GetPlane()->WorldPlane()));
+      b.walls[FAR]->SetPortal(mirror);
+    }
+    if (scene == FOG) b.sector->SetFog(0.6f, 0.6f, 0.7f, 0.2f);
+    if (path == BSP) {
+      a.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
+      b.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
+    }
+    world->EnableCBuffer(path == CBUFFER);
+    testing::internal::CaptureStdout();
+    world->Prepare(program->Driver3D);
+    testing::internal::GetCapturedStdout();
+    // The registered textures give the polygon textures their boxes (no lightmaps here).
+    for (nxSector* s : {a.sector, b.sector})
+      for (int i = 0; i < s->GetNumPolygons(); i++) s->GetPolygon(i)->BindPolyTextures();
+
+    nxCamera camera;
+    camera.SetOrigin(nxVec3(1, 0.5f, 1));
+    camera.SetSector(a.sector);
+    camera.RotateThis(nxVec3(0, 1, 0), 0.2f);
+    program->world = world;
+    program->camera = &camera;
+    SystemShutdownFlag = false;
+    program->Loop();
+    EXPECT_EQ(1, program->frames);
+    image = program->Grab();
+    delete world;
+    delete program;
+    for (nxRGBImage* i : images) i->Release();
+    return image;
+  }
+
+  std::string dir, oldDir;
+  nxEngineGlobalsGuard guard;
+};
+
+// Differences beyond a small tolerance on at most a few pixels (rounding of spans and colours).
+void ExpectSimilar(const Image& expected, const Image& got, const std::string& what) {
+  ASSERT_EQ(expected.width, got.width) << what;
+  ASSERT_EQ(expected.height, got.height) << what;
+  int bad = 0;
+  for (size_t i = 0; i < got.rgb.size(); i += 3) {
+    int d = 0;
+    for (int k = 0; k < 3; k++) d = std::max(d, std::abs(int(got.rgb[i + k]) - expected.rgb[i + k]));
+    if (d > 24) bad++;
+  }
+  EXPECT_LE(bad, got.width * got.height / 100) << what << ": " << bad << " pixels differ";
+}
+
+void CheckGolden(const Image& got, const std::string& name) {
+  const std::string path = std::string(NX_SOURCE_DIR) + "/tests/data/engine/" + name + ".ppm";
+  const char* update = std::getenv("NX_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(WritePPM(path, got)) << path;
+    return;
+  }
+  Image expected;
+  ASSERT_TRUE(ReadPPM(path, expected)) << "missing golden image " << path;
+  ExpectSimilar(expected, got, name);
+}
+
+TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
+  for (int depth : {32, 8}) {
+    const struct {
+      Scene scene;
+      const char* name;
+    } scenes[] = {{ROOMS, "rooms"}, {MIRROR, "mirror"}, {FOG, "fog"}};
+    for (const auto& s : scenes) {
+      const Image image = Draw(s.scene, PLAIN, depth);
+      CheckGolden(image, std::string("sectors_") + s.name + "_" + std::to_string(depth));
+    }
+  }
+}
+
+TEST_F(SectorDrawTest, CoverageBufferAndBspDrawTheSamePicture) {
+  for (Scene scene : {ROOMS, MIRROR}) {
+    const Image plain = Draw(scene, PLAIN, 32);
+    ExpectSimilar(plain, Draw(scene, CBUFFER, 32), "coverage buffer");
+    ExpectSimilar(plain, Draw(scene, BSP, 32), "BSP");
+  }
+}
+
+}  // namespace
