@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/globals.h"
+#include "engine/sector.h"
 
 nxCamera* nxCameraInterfaceImpl::Owner() {
   // The interface sits at a fixed offset inside the camera, so copies need no back pointer.
@@ -129,6 +130,16 @@ void nxCamera::SnapOrientation(int n) {
   r /= r.Norm();
   const nxVec3 u = f % r;
   SetT2O(nxMat3(r.x, u.x, f.x, r.y, u.y, f.y, r.z, u.z, f.z));
+}
+
+void nxCamera::MoveWorld(const nxVec3& v) {
+  nxVec3 position = v_o2t + v;
+  if (sector) sector = sector->FollowSegment(*this, position, mirror);
+  v_o2t = position;
+}
+
+nxPolygon3D* nxCamera::HitBeam(const nxVec3& end) {
+  return sector ? sector->HitBeam(v_o2t, end) : nullptr;
 }
 
 int nxCamera::GetFOV() { return FieldOfView; }

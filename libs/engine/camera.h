@@ -8,6 +8,7 @@
 #include "geom/vector3.h"
 #include "system/iface/cameraiface.h"
 
+class nxPolygon3D;
 class nxSector;
 class nxCamera;
 
@@ -52,6 +53,15 @@ class nxCamera : public nxReversibleTransform {
 
   nxMat3 GetO2T() const { return m_o2t; }
   nxMat3 GetT2O() const { return m_t2o; }
+
+  // Moves the position by v (world / camera coordinates). With a sector the move follows
+  // portals (warps may turn the camera and change the position beyond plain addition, mirrors
+  // toggle the mirror flag) and stops at walls; the sector becomes the one it ends in.
+  void MoveWorld(const nxVec3& v);
+  void MoveThis(const nxVec3& v) { MoveWorld(m_t2o * v); }
+  // The polygon a beam from the position to end hits, through portals; the camera must have a
+  // sector (null without one).
+  nxPolygon3D* HitBeam(const nxVec3& end);
 
   // Moves without following portals and without changing the sector.
   void MoveWorldUnrestricted(const nxVec3& v) { v_o2t += v; }

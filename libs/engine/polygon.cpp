@@ -8,6 +8,7 @@
 #include "engine/portal.h"
 #include "engine/polyset.h"
 #include "engine/texture.h"
+#include "system/iface/drivertexture.h"
 #include "system/system.h"
 
 
@@ -277,6 +278,7 @@ void nxPolygon3D::SetPolyPlane(nxPolygon3D* other) { SetPolyPlane(other->GetPlan
 
 void nxPolygon3D::ObjectToWorld(const nxReversibleTransform& objectToWorld) {
   if (plane && GetNumVertices() > 0) plane->ObjectToWorld(objectToWorld, Vwor(0));
+  if (portal) portal->ObjectToWorld(objectToWorld);
 }
 
 nxPlane3* nxPolygon3D::GetPolyPlane() { return plane ? plane->GetWorldPlane() : nullptr; }
@@ -334,8 +336,43 @@ void nxPolygon3D::SetFlatColor(float r, float g, float b) {
 }
 
 void nxPolygon3D::SetPortal(nxPortal* p) {
+  if (deletePortal && portal != p) delete portal;
   portal = p;
   deletePortal = p != nullptr;
+}
+
+void nxPolygon3D::SetPortalToSector(nxSector* target) {
+  if (portal && portal->GetSector() == target) return;
+  if (deletePortal) delete portal;
+  portal = nullptr;
+  deletePortal = false;
+  if (!target) return;
+  portal = new nxPortal();
+  portal->DisableWarp();
+  portal->SetSector(target);
+  deletePortal = true;
+}
+
+void nxPolygon3D::SetWarpMatrix(const nxMat3& m, const nxVec3& before, const nxVec3& after) {
+  if (portal) portal->SetWarpMatrix(m, before, after);
+}
+
+void nxPolygon3D::SetWarp(const nxTransform& t) {
+  if (portal) portal->SetWarp(t);
+}
+
+int nxPolygon3D::GetAlpha() const { return portal ? portal->GetAlpha() : 0; }
+
+void nxPolygon3D::SetAlpha(int alpha) {
+  if (portal) portal->SetAlpha(alpha);
+}
+
+bool nxPolygon3D::IsTransparent() const {
+  if (portal && portal->GetAlpha() != 0) return true;
+  nxDriverTexture* const handle = GetTextureHandle();
+  bool transparent = false;
+  if (handle) handle->GetTransparent(&transparent);
+  return transparent;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,8 +532,7 @@ nxResult nxPolygon3D::Interface::IsMipmapOff() {
 }
 
 nxResult nxPolygon3D::Interface::GetAlpha(int* alpha) {
-  // Portals carry the alpha; the portal code answers for polygons that have one.
-  *alpha = 0;
+  *alpha = FromInterface(this)->GetAlpha();
   return NX_OK;
 }
 

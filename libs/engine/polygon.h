@@ -179,9 +179,20 @@ class nxPolygon3D : public nxObject {
   void ResetFlatColor() { flags &= ~NX_POLY_FLATCOL; }
   const nxVec3& GetFlatColor() const { return flatColor; }
 
-  // Stores the portal as owned.
+  // Stores the portal as owned (an owned one before is deleted).
   void SetPortal(nxPortal* p);
   nxPortal* GetPortal() const { return portal; }
+  // A new owned portal to the sector (no warp), unless the portal already leads there; null
+  // leaves the polygon without portal.
+  void SetPortalToSector(nxSector* target);
+  // Space warps of the portal; nothing without one.
+  void SetWarpMatrix(const nxMat3& m, const nxVec3& before, const nxVec3& after);
+  void SetWarp(const nxTransform& t);
+  // The portal's alpha, 0 without portal; setting needs a portal.
+  int GetAlpha() const;
+  void SetAlpha(int alpha);
+  // A see-through portal (non-zero alpha) or a texture with a transparent colour.
+  bool IsTransparent() const;
 
   // With the view's plane. The first fails for a start behind the plane, a segment parallel
   // to it or one that passes outside an edge.

@@ -529,8 +529,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     v.sx = verts[i].x;
     v.sy = verts[i].y;
   }
-  // The portal code sets a portal polygon's alpha.
-  rec.alpha = 0;
+  rec.alpha = polygon->GetAlpha();
   rec.mipmap = polygon->CheckFlags(NX_POLY_MIPMAP);
   rec.z = polygon->GetNumVertices() > 0 ? polygon->Vcam(0).z : 0;
   nxLightmapShaded* const info = polygon->GetLightmapInfo();

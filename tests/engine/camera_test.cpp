@@ -5,7 +5,12 @@
 
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/portal.h"
 #include "engine/renderview.h"
+#include "engine/sector.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 
 namespace {
@@ -128,6 +133,62 @@ TEST(Camera, FieldOfViewAndInterface) {
   ASSERT_EQ(NX_OK, copy.QueryInterface(IID_nxCameraInterface, &out));
   EXPECT_EQ(copy.GetCameraInterface(), out);
   EXPECT_EQ(NX_E_NOINTERFACE, c.QueryInterface(IID_nxDriver3D, &out));
+}
+
+// A box room from (-5, -3, 0) to (5, 3, 10) whose far wall (z = 10) is returned.
+nxPolygon3D* MakeRoom(nxSector* s) {
+  const nxVec3 lo(-5, -3, 0), hi(5, 3, 10);
+  auto c = [&](int i) {
+    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  };
+  // Corner orders whose planes face into the room.
+  const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  nxPolygon3D* far = nullptr;
+  for (int f = 0; f < 6; f++) {
+    nxPolygon3D* const p = s->NewPolygon(nullptr);
+    for (int k = 3; k >= 0; k--) p->AddVertexVector(c(faces[f][k]));
+    p->SetTextureSpace(nxMat3(), nxVec3());
+    EXPECT_LT(p->GetPlane()->Classify(nxVec3(0, 0, 5)), 0) << f;
+    if (f == 5) far = p;
+  }
+  return far;
+}
+
+TEST(Camera, MovesFollowTheSector) {
+  nxEngineGlobalsGuard guard;
+  nxWorld world;
+  nxSector* const room = world.NewSector();
+  nxPolygon3D* const far = MakeRoom(room);
+
+  nxCamera c;
+  c.SetOrigin(nxVec3(0, 0, 5));
+  c.MoveWorld(nxVec3(0, 0, 1));  // no sector: plain addition
+  ExpectNear(nxVec3(0, 0, 6), c.GetOrigin());
+  EXPECT_EQ(nullptr, c.HitBeam(nxVec3(0, 0, 20)));
+
+  c.SetSector(room);
+  c.MoveThis(nxVec3(0, 0, -1));
+  ExpectNear(nxVec3(0, 0, 5), c.GetOrigin());
+  EXPECT_EQ(far, c.HitBeam(nxVec3(0, 0, 20)));
+  c.MoveWorld(nxVec3(-8, 0, 0));  // into the left wall: stops on it
+  EXPECT_NEAR(-5, c.GetOrigin().x, 1e-4);
+  EXPECT_EQ(room, c.GetSector());
+
+  // The far wall becomes a mirror: passing it toggles the flag and reflects the position.
+  nxPortal* const mirror = new nxPortal;
+  mirror->SetSector(room);
+  far->SetPortal(mirror);
+  mirror->SetWarp(GetReflection(far->GetPlane()->WorldPlane()));
+  c.SetOrigin(nxVec3(0, 0, 5));
+  c.MoveWorld(nxVec3(0, 0, 7));
+  EXPECT_TRUE(c.IsMirrored());
+  EXPECT_EQ(room, c.GetSector());
+  EXPECT_NEAR(8, c.GetOrigin().z, 1e-4);
+  // Seen through the mirror, the camera's axes are reflected: still orthonormal, but turned
+  // inside out.
+  ExpectNear(c.GetT2O().GetTranspose(), c.GetO2T());
+  EXPECT_NEAR(-1, c.GetT2O().Determinant(), 1e-5);
 }
 
 TEST(RenderView, StartsFromTheCamera) {

@@ -10,6 +10,8 @@
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
 #include "engine_helpers.h"
 #include "system/system.h"
 
@@ -257,6 +259,42 @@ TEST_F(PolygonTest, VertexOnTheSplitPlaneGoesToBothFragments) {
   tri->GetSplittable()->SplitWithPlane(&front, &back, 1, 0, 0, -1);
   EXPECT_TRUE(HasVertex(nxPolygon3D::FromSplittable(front), nxVec3(1.0005f, 2, 0)));
   EXPECT_TRUE(HasVertex(nxPolygon3D::FromSplittable(back), nxVec3(1.0005f, 2, 0)));
+}
+
+TEST_F(PolygonTest, PortalSetters) {
+  nxSector hall, cellar;
+  nxPolygon3D* const p = MakePolygon({{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}});
+  EXPECT_EQ(0, p->GetAlpha());
+  p->SetAlpha(40);  // no portal: nothing to set
+  EXPECT_EQ(0, p->GetAlpha());
+  p->SetWarp(nxTransform());
+
+  p->SetPortalToSector(&hall);
+  nxPortal* const first = p->GetPortal();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(&hall, first->GetSector());
+  EXPECT_FALSE(first->IsSpaceWarped());
+  p->SetPortalToSector(&hall);
+  EXPECT_EQ(first, p->GetPortal());
+  p->SetAlpha(40);
+  EXPECT_EQ(40, p->GetAlpha());
+  EXPECT_TRUE(p->IsTransparent());
+  p->SetWarpMatrix(nxMat3(), nxVec3(0, 0, 0), nxVec3(1, 0, 0));
+  EXPECT_TRUE(p->GetPortal()->IsSpaceWarped());
+
+  p->SetPortalToSector(&cellar);  // the old portal is deleted (ASan checks)
+  EXPECT_EQ(&cellar, p->GetPortal()->GetSector());
+  EXPECT_FALSE(p->IsTransparent());
+  p->SetPortalToSector(nullptr);
+  EXPECT_EQ(nullptr, p->GetPortal());
+
+  void* out = nullptr;
+  p->SetPortalToSector(&hall);
+  p->SetAlpha(25);
+  ASSERT_EQ(NX_OK, p->QueryInterface(IID_nxPolygonInterface, &out));
+  int alpha = 0;
+  static_cast<nxPolygonInterface*>(out)->GetAlpha(&alpha);
+  EXPECT_EQ(25, alpha);
 }
 
 TEST_F(PolygonTest, RayAndSegmentTests) {

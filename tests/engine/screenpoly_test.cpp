@@ -11,6 +11,7 @@
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
 #include "engine/renderview.h"
+#include "engine/sector.h"
 #include "engine/screenpoly.h"
 #include "engine/texture.h"
 #include "engine/cbuffer.h"
@@ -402,6 +403,17 @@ TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
   EXPECT_EQ(1, stack.GetCount());
   set.DrawStack(&stack, &view);
   set.SetFrameStamp(nullptr);
+}
+
+TEST_F(ScreenPolygonTest, PortalAlphaReachesTheRecord) {
+  nxSector target;
+  nxPolygon3D* const p = MakeSquare();
+  p->SetPortalToSector(&target);
+  p->SetAlpha(50);
+  DrawPortals = false;  // drawn as a wall
+  Draw(p);
+  ASSERT_EQ(1u, driver.regular.size());
+  EXPECT_EQ(50, driver.regular[0].alpha);
 }
 
 TEST_F(ScreenPolygonTest, FailedDrawIsReported) {
