@@ -85,6 +85,14 @@ nxConfigNode* NewComment(const char* text)
   return node;
 }
 
+nxConfigNode* NewSection(const char* name)
+{
+  nxConfigNode* const node = new nxConfigNode(kSection);
+  node->name = StrNew(name);
+  node->keys = new nxConfigNodeList;
+  return node;
+}
+
 int FindNode(const nxPtrArray* list, int kind, const char* name)
 {
   if (!list || !name)
@@ -141,18 +149,21 @@ bool IsPlainValue(const char* value, size_t length)
   return true;
 }
 
+void AppendComment(std::string& out, const nxConfigNode* comment, char commentChar)
+{
+  if (comment->name) {
+    out += commentChar;
+    out += comment->name;
+  }
+  out += '\n';
+}
+
 void AppendComments(std::string& out, const nxPtrArray* comments, char commentChar)
 {
   if (!comments)
     return;
-  for (int i = 0; i < comments->Length(); i++) {
-    const nxConfigNode* const comment = NodeAt(comments, i);
-    if (comment->name) {
-      out += commentChar;
-      out += comment->name;
-    }
-    out += '\n';
-  }
+  for (int i = 0; i < comments->Length(); i++)
+    AppendComment(out, NodeAt(comments, i), commentChar);
 }
 
 void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
@@ -351,9 +362,7 @@ bool nxConfigParser::Line(std::string line)
         from++;
       while (to > from && IsBlank(text[to - 1]))
         to--;
-      nxConfigNode* const node = new nxConfigNode(kSection);
-      node->name = StrNew(text.substr(from, to - from).c_str());
-      node->keys = new nxConfigNodeList;
+      nxConfigNode* const node = NewSection(text.substr(from, to - from).c_str());
       node->comments = pending;
       pending = nullptr;
       top.Push(node);
@@ -480,6 +489,15 @@ const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, cons
   return i < 0 ? nullptr : NodeAt(keys, i);
 }
 
+// The node whose comments stand in front of the key, or of the section for a null key.
+nxConfigNode* FindCommented(const nxPtrArray* top, const char* section, const char* key)
+{
+  if (key)
+    return const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
+  const int i = FindNode(top, kSection, section);
+  return i < 0 ? nullptr : NodeAt(top, i);
+}
+
 } // namespace
 
 bool nxConfigFile::GetData(const char* section, const char* key, const char** data, size_t* length) const
@@ -571,13 +589,7 @@ bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function
 bool nxConfigFile::EnumComments(const char* section, const char* key, nxConfigCommentFunc function,
                                 void* user) const
 {
-  const nxConfigNode* node;
-  if (key) {
-    node = FindKeyNode(top, section, key);
-  } else {
-    const int i = FindNode(top, kSection, section);
-    node = i < 0 ? nullptr : NodeAt(top, i);
-  }
+  const nxConfigNode* const node = FindCommented(top, section, key);
   if (!node || !node->comments || node->comments->Length() == 0)
     return false;
   for (int i = 0; i < node->comments->Length() && function; i++)
@@ -604,9 +616,7 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
   }
 
   if (s < 0) {
-    nxConfigNode* const node = new nxConfigNode(kSection);
-    node->name = StrNew(section);
-    node->keys = new nxConfigNodeList;
+    nxConfigNode* const node = NewSection(section);
     for (int i = 0; i < top->Length(); i++) {
       if (NodeAt(top, i)->kind == kSection) {
         node->comments = new nxConfigNodeList;
@@ -647,13 +657,7 @@ bool nxConfigFile::DeleteKey(const char* section, const char* key)
 
 bool nxConfigFile::SetComment(const char* section, const char* key, const char* text)
 {
-  nxConfigNode* node;
-  if (key) {
-    node = const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
-  } else {
-    const int i = FindNode(top, kSection, section);
-    node = i < 0 ? nullptr : NodeAt(top, i);
-  }
+  nxConfigNode* const node = FindCommented(top, section, key);
   if (!node)
     return false;
   if (!node->comments)
@@ -674,11 +678,7 @@ bool nxConfigFile::Save(const char* fileName)
   for (int i = 0; i < top->Length(); i++) {
     const nxConfigNode* const node = NodeAt(top, i);
     if (node->kind == kComment) {
-      if (node->name) {
-        text += commentChar;
-        text += node->name;
-      }
-      text += '\n';
+      AppendComment(text, node, commentChar);
       continue;
     }
     if (node->kind != kSection)
