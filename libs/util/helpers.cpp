@@ -100,9 +100,7 @@ char* ExpandPath(const char* path, const char* currentDir)
   if (result.size() > nxMaxPath)
     result.resize(nxMaxPath);
 
-  char* const copy = new char[result.size() + 1];
-  std::memcpy(copy, result.c_str(), result.size() + 1);
-  return copy;
+  return StrNew(result.c_str());
 }
 
 void SplitPath(const char* path, char* dir, size_t dirSize, char* name, size_t nameSize)

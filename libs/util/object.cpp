@@ -86,7 +86,7 @@ void nxObject::ObjRemove(nxObject* child) {
 }
 
 nxObject* nxObject::GetObj(const nxObjectTypeId& type) const {
-  return nxObjIterator(children ? children->Resolve() : nullptr, type).Get();
+  return GetObjIterator(type).Get();
 }
 
 nxObjIterator nxObject::GetObjIterator(const nxObjectTypeId& type) const {
