@@ -145,7 +145,7 @@ bool nxRGBImage::SetSize(int w, int h)
 // ---------------------------------------------------------------------------------------------
 // Filters
 
-// The sum is taken in 32 bits as the filters are specified; a zero divisor leaves it undivided.
+// The sum wraps to 32 bits before the division; a zero divisor leaves it undivided.
 static int Divide(int64_t sum, int32_t divisor)
 {
   const int32_t s = int32_t(uint32_t(sum));
