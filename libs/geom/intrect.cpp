@@ -1,14 +1,10 @@
 #include "geom/intrect.h"
 
-static int Min(const int a, const int b) { return a < b ? a : b; }
-static int Max(const int a, const int b) { return a > b ? a : b; }
+#include <algorithm>
 
 static void Order(int& a, int& b) {
-  if (a > b) {
-    const int t = a;
-    a = b;
-    b = t;
-  }
+  if (a > b)
+    std::swap(a, b);
 }
 
 void nxIntRect::Normalize() {
@@ -22,14 +18,10 @@ bool nxIntRect::Intersects(const nxIntRect& r) const {
 }
 
 void nxIntRect::Intersect(const nxIntRect& r) {
-  if (IsEmpty() || r.IsEmpty()) {
+  if (IsEmpty() || r.IsEmpty())
     MakeEmpty();
-    return;
-  }
-  xmin = Max(xmin, r.xmin);
-  ymin = Max(ymin, r.ymin);
-  xmax = Min(xmax, r.xmax);
-  ymax = Min(ymax, r.ymax);
+  else
+    Intersect(r.xmin, r.ymin, r.xmax, r.ymax);
 }
 
 void nxIntRect::Intersect(int x1, int y1, int x2, int y2) {
@@ -37,10 +29,10 @@ void nxIntRect::Intersect(int x1, int y1, int x2, int y2) {
     return;
   Order(x1, x2);
   Order(y1, y2);
-  xmin = Max(xmin, x1);
-  ymin = Max(ymin, y1);
-  xmax = Min(xmax, x2);
-  ymax = Min(ymax, y2);
+  xmin = std::max(xmin, x1);
+  ymin = std::max(ymin, y1);
+  xmax = std::min(xmax, x2);
+  ymax = std::min(ymax, y2);
 }
 
 void nxIntRect::Union(const nxIntRect& r) {
@@ -50,10 +42,10 @@ void nxIntRect::Union(const nxIntRect& r) {
     *this = r;
     return;
   }
-  xmin = Min(xmin, r.xmin);
-  ymin = Min(ymin, r.ymin);
-  xmax = Max(xmax, r.xmax);
-  ymax = Max(ymax, r.ymax);
+  xmin = std::min(xmin, r.xmin);
+  ymin = std::min(ymin, r.ymin);
+  xmax = std::max(xmax, r.xmax);
+  ymax = std::max(ymax, r.ymax);
 }
 
 void nxIntRect::Exclude(int x1, int y1, int x2, int y2) {
@@ -104,16 +96,16 @@ void nxIntRect::Subtract(const nxIntRect& r) {
   // lie across this one can never make it grow.
   switch (band) {
     case LEFT:
-      xmax = Max(xmin, Min(xmax, r.xmin));
+      xmax = std::max(xmin, std::min(xmax, r.xmin));
       break;
     case RIGHT:
-      xmin = Min(xmax, Max(xmin, r.xmax));
+      xmin = std::min(xmax, std::max(xmin, r.xmax));
       break;
     case TOP:
-      ymax = Max(ymin, Min(ymax, r.ymin));
+      ymax = std::max(ymin, std::min(ymax, r.ymin));
       break;
     case BOTTOM:
-      ymin = Min(ymax, Max(ymin, r.ymax));
+      ymin = std::min(ymax, std::max(ymin, r.ymax));
       break;
   }
 }
@@ -121,13 +113,13 @@ void nxIntRect::Subtract(const nxIntRect& r) {
 void nxIntRect::AddAdjacent(const nxIntRect& r) {
   nxIntRect c;
   if (xmin == r.xmax)
-    c.Set(r.xmin, Max(ymin, r.ymin), xmax, Min(ymax, r.ymax));
+    c.Set(r.xmin, std::max(ymin, r.ymin), xmax, std::min(ymax, r.ymax));
   else if (xmax == r.xmin)
-    c.Set(xmin, Max(ymin, r.ymin), r.xmax, Min(ymax, r.ymax));
+    c.Set(xmin, std::max(ymin, r.ymin), r.xmax, std::min(ymax, r.ymax));
   else if (ymin == r.ymax)
-    c.Set(Max(xmin, r.xmin), r.ymin, Min(xmax, r.xmax), ymax);
+    c.Set(std::max(xmin, r.xmin), r.ymin, std::min(xmax, r.xmax), ymax);
   else if (r.ymin == ymax)
-    c.Set(Max(xmin, r.xmin), ymin, Min(xmax, r.xmax), r.ymax);
+    c.Set(std::max(xmin, r.xmin), ymin, std::min(xmax, r.xmax), r.ymax);
   else
     return;
   if (c.Area() > Area())

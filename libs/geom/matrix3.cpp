@@ -131,39 +131,15 @@ nxMat3 nxMat3::GetAdjugateInverse() const {
 
 void nxMat3::SetRotationX(const float angle) {
   const float c = cosf(angle), s = sinf(angle);
-  m11 = 1;
-  m12 = 0;
-  m13 = 0;
-  m21 = 0;
-  m22 = c;
-  m23 = -s;
-  m31 = 0;
-  m32 = s;
-  m33 = c;
+  *this = nxMat3(1, 0, 0, 0, c, -s, 0, s, c);
 }
 
 void nxMat3::SetRotationY(const float angle) {
   const float c = cosf(angle), s = sinf(angle);
-  m11 = c;
-  m12 = 0;
-  m13 = -s;
-  m21 = 0;
-  m22 = 1;
-  m23 = 0;
-  m31 = s;
-  m32 = 0;
-  m33 = c;
+  *this = nxMat3(c, 0, -s, 0, 1, 0, s, 0, c);
 }
 
 void nxMat3::SetRotationZ(const float angle) {
   const float c = cosf(angle), s = sinf(angle);
-  m11 = c;
-  m12 = -s;
-  m13 = 0;
-  m21 = s;
-  m22 = c;
-  m23 = 0;
-  m31 = 0;
-  m32 = 0;
-  m33 = 1;
+  *this = nxMat3(c, -s, 0, s, c, 0, 0, 0, 1);
 }
