@@ -224,15 +224,21 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
   char wall[256], direction[256];
   float distances[NX_LOADER_MAX_SPLIT_DISTANCES];
   int32_t count = 0;
-  const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
-                             distances, NX_LOADER_MAX_SPLIT_DISTANCES, &count);
-  if (got == -1 && strchr(s.data, '(') &&
-      ScanParams(s.data, "%s,%s(", wall, sizeof(wall), direction, sizeof(direction)) == 2) {
-    nxEnginePrintf(NX_MSG_ERROR, "More than %d distances in SPLIT of '%s' in room '%s'!\n",
-                   NX_LOADER_MAX_SPLIT_DISTANCES, wall, room.name);
+  // The list is counted first, so that a list over the limit is told apart from bad data.
+  const char* const open = strchr(s.data, '(');
+  int items = 0;
+  if (open) {
+    items = 1;
+    for (const char* p = open + 1; *p && *p != ')'; p++) items += *p == ',';
+  }
+  if (items > NX_LOADER_MAX_SPLIT_DISTANCES) {
+    nxEnginePrintf(NX_MSG_ERROR, "More than %d distances in SPLIT statement of room '%s'!\n",
+                   NX_LOADER_MAX_SPLIT_DISTANCES, room.name);
     LoaderFatal();
     return;
   }
+  const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
+                             distances, NX_LOADER_MAX_SPLIT_DISTANCES, &count);
   if (!LoaderCheckScan(got, 3, "SPLIT", s.data)) return;
   const bool ver = strcmp(direction, "VER") == 0;
   if (!ver && strcmp(direction, "HOR") != 0) {

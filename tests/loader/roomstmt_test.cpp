@@ -156,6 +156,18 @@ TEST_F(RoomTest, TexturesPlanesAndLengths) {
   EXPECT_NEAR((m * (room->Vobj(5) - room->Vobj(1))).x, 6.0f, 1e-4f);
 }
 
+TEST_F(RoomTest, KeywordsMatchInAnyCase) {
+  ASSERT_TRUE(Load("room 'r' ( dim (4,2,6) texture_scale (3) Texture ('a.bmp') )"));
+  nxSector* const room = Sector("r");
+  ASSERT_NE(room, nullptr);
+  nxMat3 m;
+  nxVec3 v;
+  room->GetPolygon("north")->GetPlane()->GetTextureSpace(m, v);
+  // North's axis runs from corner 0 to corner 1, 4 units, with a texture length of 3.
+  EXPECT_NEAR((m * (room->Vobj(1) - room->Vobj(0))).x, 4.0f / 3.0f, 1e-4f);
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+}
+
 TEST_F(RoomTest, PortalsJoinRoomsDefinedInAnyOrder) {
   ASSERT_TRUE(Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('b') ALPHA (50)) )\n"
                    "ROOM 'b' ( MOVE (MATRIX (IDENTITY) V (0,0,2)) DIM (2,2,2)\n"
@@ -204,7 +216,7 @@ TEST_F(RoomTest, RecordTablesAreBounded) {
       {splits, "OVERFLOW number of splits in room!\n", "at most 60 splits"},
       {portals, "OVERFLOW with number of portals in room!\n", "at most 30 portals"},
       {"SPLIT ('north',HOR(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1))", "More than 20 distances",
-       "More than 20 distances in SPLIT of 'north'"},
+       "More than 20 distances in SPLIT statement of room 'r'!\n"},
       {walls, "OVERFLOW number of walls in room", "at most 100 walls and pieces"},
   };
   for (const auto& c : cases) {
@@ -224,6 +236,7 @@ TEST_F(RoomTest, StatementErrors) {
     const char* message;
   } const cases[] = {
       {"SPLIT ('north',DIAG(1))", "Expected 'VER' or 'HOR' in SPLIT statement!\n"},
+      {"SPLIT ('north',HOR 1,2)", "Can't read ''north',HOR 1,2' as the data of SPLIT!\n"},
       {"TEXTURE ('none.bmp')",
        "Couldn't find texture named 'none.bmp'!\nMake sure that the TEXTURES statement has an "
        "entry for this texture.\n"},

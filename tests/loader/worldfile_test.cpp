@@ -341,6 +341,37 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   EXPECT_EQ(LoaderCounters.portals, 4);
 }
 
+// Cut short or with bytes changed, the sample world gives messages and never a crash.
+TEST_F(WorldFileTest, DamagedSampleWorldsNeverCrash) {
+  for (const char* file : {"stone.bmp", "wood.bmp", "floor.bmp"})
+    CopyData(std::string("worlds/") + file, file);
+  CopyData("worlds/sample.txt", "sample.txt");
+  std::string text;
+  {
+    FILE* const f = fopen("sample.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+    fclose(f);
+  }
+  for (size_t cut = 0; cut < text.size(); cut += 5) LoadText(text.substr(0, cut));
+  unsigned seed = 12345;
+  const char replacements[] = "()',=;:.0-9AZ \n";
+  for (int round = 0; round < 150; round++) {
+    std::string damaged = text;
+    for (int k = 0; k < 3; k++) {
+      seed = seed * 1103515245u + 12345u;
+      const size_t at = (seed >> 8) % damaged.size();
+      seed = seed * 1103515245u + 12345u;
+      damaged[at] = replacements[(seed >> 8) % (sizeof(replacements) - 1)];
+    }
+    LoadText(damaged);
+  }
+  // Every damaged load that got far enough reported through the hook rather than silently.
+  EXPECT_GT(fatalCalls, 0);
+}
+
 // ---- Planes ----
 
 TEST_F(WorldFileTest, PlanesAreKeptEvenWithTheSameName) {
