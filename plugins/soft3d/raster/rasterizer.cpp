@@ -16,6 +16,8 @@ const float kNear = 0.01f;
 // Coordinates beyond this are treated as this far: records reach at most a few million pixels
 // out (the engine's far square), and the arithmetic below stays exact enough there.
 const double kFar = 1e9;
+// Runs without texture need no exact perspective steps inside a row.
+const int kWholeRow = 1 << 16;
 
 typedef nxSoftRasterizer::Plane Plane;
 
@@ -423,7 +425,8 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
     s.fogB = fog[2];
     s.fogI = fog[3];
   }
-  s.steps = 32;
+  // Nothing but depth, colour and fog, all linear on the frame: one run per row.
+  s.steps = kWholeRow;
   if (target_.pixelBytes == 1)
     Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
   else
@@ -690,6 +693,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     s.fogI = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
   }
   s.filter = filtering_ && s.textured;
+  if (!s.textured) s.steps = kWholeRow;
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
   if (target_.pixelBytes == 1)
