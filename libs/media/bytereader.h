@@ -56,30 +56,23 @@ public:
     return data[pos++];
   }
 
-  uint16_t U16LE() { return uint16_t(LittleEndianUShort(Raw16())); }
-  uint32_t U32LE() { return uint32_t(LittleEndianLong(int32_t(Raw32()))); }
-  uint16_t U16BE() { return uint16_t(BigEndianUShort(Raw16())); }
-  uint32_t U32BE() { return uint32_t(BigEndianLong(int32_t(Raw32()))); }
+  uint16_t U16LE() { return uint16_t(LittleEndianUShort(Raw<uint16_t>())); }
+  uint32_t U32LE() { return uint32_t(LittleEndianLong(int32_t(Raw<uint32_t>()))); }
+  uint16_t U16BE() { return uint16_t(BigEndianUShort(Raw<uint16_t>())); }
+  uint32_t U32BE() { return uint32_t(BigEndianLong(int32_t(Raw<uint32_t>()))); }
 
   // True when the next four bytes are the given tag; the cursor does not move.
   bool Peek(const char *tag) const { return Has(4) && std::memcmp(data + pos, tag, 4) == 0; }
 
 private:
   // The next bytes as they are stored, or zeros past the end.
-  uint16_t Raw16()
+  template <class T>
+  T Raw()
   {
-    uint16_t v = 0;
-    if (Has(2))
-      std::memcpy(&v, data + pos, 2);
-    Skip(2);
-    return v;
-  }
-  uint32_t Raw32()
-  {
-    uint32_t v = 0;
-    if (Has(4))
-      std::memcpy(&v, data + pos, 4);
-    Skip(4);
+    T v = 0;
+    if (Has(sizeof v))
+      std::memcpy(&v, data + pos, sizeof v);
+    Skip(sizeof v);
     return v;
   }
 
