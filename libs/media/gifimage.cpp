@@ -108,6 +108,17 @@ bool SkipSubBlocks(nxByteReader &in)
   }
 }
 
+// A colour table of 2^(size + 1) entries, size being the low three bits of the flags; returns
+// the mask that keeps indices inside it.
+int ReadColorTable(nxByteReader &in, const uint8_t flags, unsigned char palette[256][3])
+{
+  const int entries = 1 << ((flags & 7) + 1);
+  for (int i = 0; i < entries; i++)
+    for (int c = 0; c < 3; c++)
+      palette[i][c] = in.U8();
+  return entries - 1;
+}
+
 } // namespace
 
 const char *nxGifImage::GetStatusText() const
@@ -141,13 +152,7 @@ void nxGifImage::Decode(const unsigned char *data, size_t size)
   std::memset(palette, 0, sizeof palette);
   int colorMask = 0;
   if (flags & 0x80)
-  {
-    const int entries = 1 << ((flags & 7) + 1);
-    for (int i = 0; i < entries; i++)
-      for (int c = 0; c < 3; c++)
-        palette[i][c] = in.U8();
-    colorMask = entries - 1;
-  }
+    colorMask = ReadColorTable(in, flags, palette);
   if (in.Overrun())
   {
     status = NX_GIF_CORRUPT;
@@ -190,15 +195,9 @@ void nxGifImage::Decode(const unsigned char *data, size_t size)
   const int h = in.U16LE();
   const uint8_t packed = in.U8();
   const bool interlaced = (packed & 0x40) != 0;
+  // A local colour table replaces the global one for this image.
   if (packed & 0x80)
-  {
-    // A local colour table replaces the global one for this image.
-    const int entries = 1 << ((packed & 7) + 1);
-    for (int i = 0; i < entries; i++)
-      for (int c = 0; c < 3; c++)
-        palette[i][c] = in.U8();
-    colorMask = entries - 1;
-  }
+    colorMask = ReadColorTable(in, packed, palette);
   const int minCodeSize = in.U8();
   if (in.Overrun() || w == 0 || h == 0)
   {
