@@ -1,10 +1,9 @@
 #include "engine/light.h"
 
 #include "engine/globals.h"
-#include "engine/lightlinks.h"
+#include "engine/polygon.h"
 
-// Walks and everything that reaches into polygons, sectors and the world's pools live in
-// shine.cpp; this file keeps the lights' own state.
+// The walks and the dynamic lights' patches are in lightwalk.cpp.
 
 nxLight::nxLight(float x, float y, float z, float r, float red, float green, float blue)
     : center(x, y, z), radius(r), sqRadius(r * r), red(red), green(green), blue(blue) {}
@@ -33,7 +32,7 @@ nxStatLight::~nxStatLight() = default;
 
 void nxStatLight::SetColor(float r, float g, float b) {
   nxLight::SetColor(r, g, b);
-  for (int i = 0; i < numPolygons; i++) nxLightLinks::MakePolygonDirty(polygons[i]);
+  for (int i = 0; i < numPolygons; i++) polygons[i]->MakeDirty();
 }
 
 int nxStatLight::AddPolygon(nxPolygon3D* polygon) {

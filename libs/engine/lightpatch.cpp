@@ -1,7 +1,7 @@
 #include "engine/lightpatch.h"
 
 #include "engine/light.h"
-#include "engine/lightlinks.h"
+#include "engine/polygon.h"
 
 nxLightPatch::~nxLightPatch() {
   delete[] vertices;
@@ -21,7 +21,7 @@ void nxLightPatch::SetVertexCount(int n) {
 }
 
 void nxLightPatch::RemovePatch() {
-  if (polygon) nxLightLinks::RemovePolygonPatch(polygon, this);
+  if (polygon) polygon->RemoveLightPatch(this);
   if (light) light->UnlinkPatch(this);
   shadows.DeleteAll();
 }

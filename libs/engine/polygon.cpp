@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/lightmap.h"
+#include "engine/lightpatch.h"
 #include "engine/polyplane.h"
 #include "engine/portal.h"
 #include "engine/polyset.h"
 #include "engine/texture.h"
+#include "engine/world.h"
 #include "system/iface/drivertexture.h"
 #include "system/system.h"
 
@@ -28,7 +31,9 @@ float ClampColor(float c) { return c > 2.0f ? 2.0f : c; }
 nxLightmapShaded::nxLightmapShaded() = default;
 
 // The lighting pass gives the lightmaps; the polygon textures go with this object.
-nxLightmapShaded::~nxLightmapShaded() = default;
+nxLightmapShaded::~nxLightmapShaded() {
+  for (nxPolygonLightmap* const lm : lightmaps) delete lm;
+}
 
 nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) { return &textures[Level(level)]; }
 
@@ -158,8 +163,12 @@ nxPolygon3D::~nxPolygon3D() {
   if (deleteTxtInfo) delete txt_info;
   if (deletePlane) delete plane;
   if (deletePortal) delete portal;
-  // The light patches dynamic lights put here are given up by their own code before the
-  // polygon goes.
+  // The patches dynamic lights put here go back to the world's pool.
+  while (lightPatches) {
+    nxLightPatch* const patch = lightPatches;
+    patch->RemovePatch();
+    if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
+  }
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {
@@ -537,7 +546,8 @@ nxResult nxPolygon3D::Interface::GetAlpha(int* alpha) {
 }
 
 nxResult nxPolygon3D::Interface::GetLightmap(nxLightmapInterface** lightmap) {
-  // Lightmaps are made by the lighting pass; until one exists there is nothing to hand out.
-  *lightmap = nullptr;
+  nxPolygonLightmap* const lm = FromInterface(this)->GetLightmap();
+  *lightmap = lm ? lm->GetInterface() : nullptr;
+  if (lm) lm->AddRef();
   return NX_OK;
 }

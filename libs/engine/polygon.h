@@ -16,7 +16,10 @@
 #include "util/nameobject.h"
 #include "util/object.h"
 
+class nxDriver3D;
+class nxLight;
 class nxLightPatch;
+struct nxShineContext;
 class nxPolygon2D;
 class nxPolygon3D;
 class nxPolygonLightmap;
@@ -213,10 +216,35 @@ class nxPolygon3D : public nxObject {
   nxPolygon3D* GetBasePolygon() const { return base; }
   bool IsSplit() const { return split; }
   bool IsDirty() const { return dirty; }
-  void MakeDirty() { dirty = true; }
+  // Sets the dirty flag and marks the polygon textures' dynamic light dirty (not for fragments).
+  void MakeDirty();
   void MakeClean() { dirty = false; }
   nxLightPatch* GetLightPatches() const { return lightPatches; }
   void SetLightPatches(nxLightPatch* head) { lightPatches = head; }
+
+  // Lighting (polylight.cpp). Fragments of splits take no part: their base polygon's data serves
+  // them.
+  // The level-0 lightmap, filled with the sector's ambient colour.
+  void CreateLightmaps();
+  // Fills the level-0 lightmap from the cache, or marks it to be lit in this pass.
+  void InitLightMaps(nxObject* owner, bool useCache, int index);
+  // Shines one light on the polygon: the context's frustum is narrowed to the polygon, which
+  // takes the light and hands it on through its portal or reflects it into its sector.
+  void CalculateLighting(nxShineContext& context);
+  // Lights the part of the polygon inside the context's frustum.
+  void ApplyLight(nxShineContext& context);
+  // Marks the context's shadows that matter for this polygon (plane as seen from the light);
+  // false when one of them covers the polygon whole.
+  bool MarkRelevantShadows(nxShineContext& context, const nxPlane3& plane);
+  // Writes a freshly lit level-0 lightmap to the cache and computes its mean colour.
+  void CacheLightMaps(nxObject* owner, int index);
+  // The lightmaps of mipmap levels 1 to 3, and power-of-two sizes when the driver needs them.
+  void CreateMipmapLightmaps(nxDriver3D* g3d);
+  // Per-vertex colours of a Gouraud polygon: reset (static to 0, or dynamic to static) and add
+  // the light (null: none).
+  void UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic, bool reset);
+  void AddLightPatch(nxLightPatch* patch);
+  void RemoveLightPatch(nxLightPatch* patch);
   const char* GetName() const { return nxNameObject::GetName(this); }
 
   // Drawing (screen polygon code).

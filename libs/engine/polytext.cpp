@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/lightmap.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/texture.h"
@@ -119,8 +120,9 @@ nxResult nxPolygonTextureInterfaceImpl::TestAndCleanCell(int column, int row, bo
   return NX_OK;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetLightmap(nxLightmapInterface** lightmap) {
-  // Lightmaps are made by the lighting pass; until one exists the driver draws unlit.
-  *lightmap = nullptr;
+  nxPolygonLightmap* const lm = Owner()->lightmap;
+  *lightmap = lm ? lm->GetInterface() : nullptr;
+  if (lm) lm->AddRef();
   return NX_OK;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyCount(int* count) {
@@ -211,12 +213,6 @@ void nxPolygonTexture::GetTextureBox(float& minU, float& minV, float& maxU, floa
   minV = fminV;
   maxU = fmaxU;
   maxV = fmaxV;
-}
-
-bool nxPolygonTexture::RecalculateDynamicLights() {
-  if (!dirtyFlag || !lightmap) return false;
-  dirtyFlag = 0;
-  return true;
 }
 
 void nxPolygonTexture::CreateDirtyMatrix() {

@@ -8,10 +8,12 @@
 
 #include "system/iface/polytextureiface.h"
 
+class nxLightPatch;
 class nxPolygon3D;
 class nxPolygonLightmap;
 class nxPolygonTexture;
 class nxTextureHandle;
+struct nxShineContext;
 
 class nxPolygonTextureInterfaceImpl : public nxPolygonTextureInterface {
  public:
@@ -66,6 +68,8 @@ class nxPolygonTexture {
   // The integer and float boxes the polygon's world vertices cover in texture space at this
   // level, the power-of-two width and the size reported to the driver.
   void CreateBoundingTextureBox();
+  // Adds one static light to the level-0 lightmap (polytextlight.cpp).
+  void ShineLightmap(nxShineContext& context);
   void MakeDirtyDynamicLights() { dirtyFlag = 1; }
   // Recomputes the lightmap's lit planes when dirty; false when nothing was to be done.
   bool RecalculateDynamicLights();
@@ -113,6 +117,8 @@ class nxPolygonTexture {
 
  private:
   friend class nxPolygonTextureInterfaceImpl;
+  // Adds a dynamic light's patch to the real planes.
+  void AddPatch(const nxLightPatch& patch, uint8_t* const real[3]);
   void* driverData = nullptr;
   uint8_t* dirtyMatrix = nullptr;
   int dirtyW = 0, dirtyH = 0, dirtySize = 0, dirtyCount = 0;

@@ -1,0 +1,78 @@
+// Which cache entries a lightmap is stored under, and how it finds them in the world's archive.
+#include <cstdio>
+
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightlinks.h"
+#include "engine/lightmap.h"
+#include "engine/polygon.h"
+#include "engine/world.h"
+#include "util/nameobject.h"
+
+namespace {
+
+const char* NameForCache(const nxObject* object) {
+  const char* const name = object ? nxNameObject::GetName(object) : nullptr;
+  if (name) return name;
+  nxEnginePrintf(NX_MSG_WARNING, "Lighting cache is used while some objects don't have names!\n");
+  return ".";
+}
+
+// The first two vertices of the polygon in its set's own coordinates.
+bool FirstVertices(nxPolygon3D* polygon, nxVec3 out[2]) {
+  if (!polygon || !polygon->GetParent() || polygon->GetNumVertices() < 2) return false;
+  out[0] = polygon->Vobj(0);
+  out[1] = polygon->Vobj(1);
+  return true;
+}
+
+struct LightLookup {
+  nxWorld* world;
+  nxPolygon3D* polygon;
+};
+
+nxStatLight* FindCachedLight(void* data, float x, float y, float z, float radius) {
+  const LightLookup* const lookup = static_cast<const LightLookup*>(data);
+  nxStatLight* const light = lookup->world->FindLight(x, y, z, radius);
+  if (light && lookup->polygon && light->GetType() == nxStatLight::Type())
+    light->AddPolygon(lookup->polygon);
+  return light;
+}
+
+}  // namespace
+
+void nxPolygonLightmap::CacheEntryName(char* buffer, size_t size, nxObject* owner, int index,
+                                       const char* suffix) {
+  if (!buffer || size == 0) return;
+  if (!suffix) suffix = "";
+  const char* const ownerName = NameForCache(owner);
+  nxObject* sector = nullptr;
+  if (nxLightLinks::IsThing(owner, &sector))
+    snprintf(buffer, size, "LM_%s_%s_%d%s", NameForCache(sector), ownerName, index, suffix);
+  else
+    snprintf(buffer, size, "LM_%s_%d%s", ownerName, index, suffix);
+}
+
+bool nxPolygonLightmap::ReadFromCache(int w, int h, int cell, nxObject* owner,
+                                      nxPolygon3D* polygon, int index, nxWorld* world) {
+  SetSize(w, h, cell);
+  nxZipArchive* const zip = world ? world->GetArchive() : nullptr;
+  if (!zip) return false;
+  char name[128];
+  CacheEntryName(name, sizeof(name), owner, index, "");
+  nxVec3 vertices[2];
+  const bool check = FirstVertices(polygon, vertices);
+  if (polygon && !check) return false;
+  LightLookup lookup{world, polygon};
+  return ReadCacheEntries(zip, name, check ? vertices : nullptr, FindCachedLight, &lookup);
+}
+
+void nxPolygonLightmap::WriteToCache(nxObject* owner, nxPolygon3D* polygon, int index,
+                                     nxWorld* world) {
+  nxZipArchive* const zip = world ? world->GetArchive() : nullptr;
+  if (!zip) return;
+  char name[128];
+  CacheEntryName(name, sizeof(name), owner, index, "");
+  nxVec3 vertices[2];
+  WriteCacheEntries(zip, name, FirstVertices(polygon, vertices) ? vertices : nullptr);
+}

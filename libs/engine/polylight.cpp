@@ -1,0 +1,295 @@
+// The polygon's side of lighting: lightmaps made, read from and written to the cache, a light's
+// frustum clipped to the polygon and added to its lightmap, vertex colours or light patches, and
+// the light handed on through portals or reflected back into the sector.
+#include <cmath>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightlinks.h"
+#include "engine/lightmap.h"
+#include "engine/lightpatch.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/polyset.h"
+#include "engine/polytext.h"
+#include "engine/shine.h"
+#include "engine/world.h"
+#include "geom/math3d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/drivertexture.h"
+#include "system/iface/texturemanager.h"
+#include "system/system.h"
+
+namespace {
+
+// Polygon textures of this many texels or more get no lightmap.
+const int kMaxLightmapTexels = 999999;
+
+// The vertices of the polygon being lit, relative to the light; shared by every polygon and
+// deleted with the world that was current when it was made.
+class nxScratchVertices : public nxWorldScratch {
+ public:
+  ~nxScratchVertices() override {
+    if (instance == this) instance = nullptr;
+  }
+  static std::vector<nxVec3>& Get(int n) {
+    if (!instance) {
+      instance = new nxScratchVertices();
+      if (CurrentWorld) CurrentWorld->AddScratchObject(instance);
+      else orphan.reset(instance);
+    }
+    if (static_cast<int>(instance->vertices.size()) < n) instance->vertices.resize(n);
+    return instance->vertices;
+  }
+
+ private:
+  static nxScratchVertices* instance;
+  // Without a world to own it.
+  static std::unique_ptr<nxScratchVertices> orphan;
+  std::vector<nxVec3> vertices;
+};
+
+nxScratchVertices* nxScratchVertices::instance = nullptr;
+std::unique_ptr<nxScratchVertices> nxScratchVertices::orphan;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lightmaps
+
+void nxPolygon3D::CreateLightmaps() {
+  if (base || GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || (flags & NX_POLY_FLATCOL)) return;
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (!info) {
+    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "No txt_info in polygon!\n");
+    FatalErrorHandler(0, true);
+    return;
+  }
+  for (int level = 0; level < 4; level++) {
+    delete info->GetLightmap(level);
+    info->SetLightmap(level, nullptr);
+  }
+  BindPolyTextures();
+  nxLightLinks::UsePortalFilter(this);
+
+  nxPolygonTexture* const tex = info->GetPolyTexture(0);
+  if (!(flags & NX_POLY_LIGHTING)) return;
+  if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
+  int r, g, b;
+  nxLightLinks::GetSectorAmbient(sector, r, g, b);
+  nxPolygonLightmap* const lm = new nxPolygonLightmap();
+  lm->Alloc(tex->GetWidth(), tex->GetHeight(), LightmapCellSize, r, g, b);
+  info->SetLightmap(0, lm);
+  tex->SetLightmapCellSize(LightmapCellSize);
+  tex->SetLightmap(lm);
+}
+
+void nxPolygon3D::InitLightMaps(nxObject* owner, bool useCache, int index) {
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (base || !info || !info->GetLightmap(0)) return;
+  if (!useCache || ForceRecalc || !CurrentWorld || !CurrentWorld->IsLightingCacheEnabled()) {
+    info->SetLightmapUpToDate(false);
+    return;
+  }
+  // A lightmap the cache cannot give (missing, damaged, or stored for another size or position
+  // of the polygon) is lit in this pass and written back.
+  nxPolygonTexture* const tex = info->GetPolyTexture(0);
+  info->SetLightmapUpToDate(info->GetLightmap(0)->ReadFromCache(
+      tex->GetWidth(), tex->GetHeight(), LightmapCellSize, owner, this, index, CurrentWorld));
+}
+
+void nxPolygon3D::CacheLightMaps(nxObject* owner, int index) {
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (base || !info || !info->GetLightmap(0)) return;
+  nxPolygonLightmap* const lm = info->GetLightmap(0);
+  if (!info->IsLightmapUpToDate()) {
+    info->SetLightmapUpToDate(true);
+    if (CurrentWorld && CurrentWorld->IsLightingCacheEnabled())
+      lm->WriteToCache(owner, this, index, CurrentWorld);
+  }
+  lm->ComputeMeanColor();
+}
+
+void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (base || !info || !info->GetLightmap(0)) return;
+  nxPolygonLightmap* const lm0 = info->GetLightmap(0);
+  for (int level = 1; level < 4; level++) {
+    delete info->GetLightmap(level);
+    info->SetLightmap(level, nullptr);
+    info->GetPolyTexture(level)->SetLightmap(nullptr);
+  }
+
+  bool nice = false;
+  nxTextureManager* txtmgr = nullptr;
+  if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->GetLightmapNice(&nice);
+  int cell = nice ? LightmapCellSize : LightmapCellSize / 2;
+  for (int level = 1; level < 4; level++) {
+    nxPolygonTexture* const tex = info->GetPolyTexture(level);
+    tex->SetLightmapCellSize(cell);
+    // The texture's rule: anything but 2 to 64 becomes 2, and halving goes on from there.
+    cell = tex->GetLightmapCellSize() / 2;
+    nxPolygonLightmap* const lm = new nxPolygonLightmap();
+    lm->CopyFrom(*lm0);
+    info->SetLightmap(level, lm);
+    tex->SetLightmap(lm);
+  }
+
+  const bool po2 = g3d && g3d->NeedsPO2Maps() == 0;
+  int ratio = 0;
+  if (g3d) g3d->GetMaximumAspectRatio(&ratio);
+  for (int level = 0; level < 4; level++) info->GetLightmap(level)->MakePowerOf2(po2, ratio);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shining
+
+void nxPolygon3D::CalculateLighting(nxShineContext& context) {
+  if (base || !plane || !context.frustum || !context.light) return;
+  const int n = GetNumVertices();
+  if (n < 3) return;
+  std::vector<nxVec3>& scratch = nxScratchVertices::Get(n);
+
+  const nxPlane3& wp = plane->WorldPlane();
+  const nxVec3& o = context.frustum->GetOrigin();
+  const float side = wp.A * o.x + wp.B * o.y + wp.C * o.z + wp.D;
+  if (side > 0) return;
+  const float dist = std::fabs(side);
+  if (dist < 1e-6f || dist >= context.light->GetRadius()) return;
+
+  for (int i = 0; i < n; i++) scratch[i] = Vcam(context.mirror ? n - 1 - i : i);
+  nxFrustrum* const lit = context.frustum->Intersect(scratch.data(), n);
+  if (!lit) return;
+  const nxPlane3 fromLight(-wp.A, -wp.B, -wp.C, -side);
+  if (lit->GetNumVertices() < 3 ||
+      SqDistPointPolygon(nxVec3(0, 0, 0), lit->GetVertices(), lit->GetNumVertices(), fromLight,
+                         dist * dist) >= context.light->GetSquaredRadius()) {
+    delete lit;
+    return;
+  }
+
+  nxShineContext narrowed = context;
+  narrowed.frustum = lit;
+  if (MarkRelevantShadows(narrowed, fromLight)) {
+    ApplyLight(narrowed);
+    if (portal) {
+      nxLightLinks::CheckPortalFrustum(portal, narrowed);
+    } else if (!narrowed.dynamic && RadiosityOn) {
+      float r = 0, g = 0, b = 0;
+      nxDriverTexture* const dt = GetTextureHandle();
+      if (dt) dt->GetMeanColor(&r, &g, &b);
+      nxLightLinks::ReflectLight(this, narrowed, r * 0.25f, g * 0.25f, b * 0.25f);
+    }
+  }
+  delete lit;
+}
+
+bool nxPolygon3D::MarkRelevantShadows(nxShineContext& context, const nxPlane3& fromLight) {
+  const nxFrustrum* const lit = context.frustum;
+  for (nxShadowFrustum* s = context.shadows.GetFirst(); s; s = s->next) {
+    if (s->GetBackPlane() && PlanesEqual(*s->GetBackPlane(), fromLight)) {
+      s->relevant = 0;
+      continue;
+    }
+    s->relevant = 1;
+    bool shadowInLight = false;
+    for (int i = 0; i < s->GetNumVertices() && !shadowInLight; i++)
+      shadowInLight = lit->Contains(s->GetVertex(i));
+    if (shadowInLight) continue;
+    int inside = 0;
+    for (int i = 0; i < lit->GetNumVertices(); i++)
+      if (s->Contains(lit->GetVertex(i))) inside++;
+    if (inside == 0) s->relevant = 0;
+    else if (inside == lit->GetNumVertices()) return false;
+  }
+  return true;
+}
+
+void nxPolygon3D::ApplyLight(nxShineContext& context) {
+  if (base) return;
+  if (context.callback) {
+    context.callback(&context, 1, this);
+    return;
+  }
+  if (context.dynamic) {
+    if (!context.light->GetType().IsA(nxDynLight::Type()) || !CurrentWorld) return;
+    nxDynLight* const light = static_cast<nxDynLight*>(context.light);
+    nxLightPatch* const patch = CurrentWorld->GetLightPatchPool().Alloc();
+    if (!patch) return;
+    AddLightPatch(patch);
+    light->LinkPatch(patch);
+    const nxFrustrum* const lit = context.frustum;
+    const int n = lit->GetNumVertices();
+    patch->SetVertexCount(n);
+    for (int i = 0; i < n; i++)
+      patch->GetVertex(i) = lit->GetVertex(context.mirror ? n - 1 - i : i);
+    patch->GetShadows().CopyRelevant(context.shadows);
+    return;
+  }
+  if (GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || (flags & NX_POLY_FLATCOL)) {
+    UpdateVertexLighting(context.light, nxVec3(context.r, context.g, context.b), false,
+                         context.firstVisit != 0);
+    return;
+  }
+  if (context.skipLightmaps) return;
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (info && !info->IsLightmapUpToDate()) info->GetPolyTexture(0)->ShineLightmap(context);
+}
+
+void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,
+                                       bool reset) {
+  nxGouraudShaded* const info = GetGouraudInfo();
+  if (!info) return;
+  nxVec3 k(0, 0, 0);
+  if (light) k = color / light->GetRadius();
+  const float cosFactor = cosinusFactor == -1.0f ? CosinusFactor : cosinusFactor;
+  const nxVec3 normal = plane ? plane->WorldPlane().Normal() : nxVec3(0, 0, 0);
+  const int n = GetNumVertices();
+  for (int i = 0; i < n; i++) {
+    if (reset) {
+      if (dynamic) info->ResetDynamicColor(i);
+      else info->SetColor(i, 0, 0, 0);
+    }
+    if (!light) continue;
+    const nxVec3 d = Vwor(i) - light->GetCenter();
+    const float sq = d.SquaredNorm();
+    if (sq >= light->GetSquaredRadius()) continue;
+    const float dist = sqrtf(sq);
+    float cosine = dist > 0 ? (d * normal) / dist + cosFactor : 1.0f;
+    if (cosine < 0) cosine = 0;
+    if (cosine > 1) cosine = 1;
+    const nxVec3 add = cosine * (light->GetRadius() - dist) * k;
+    if (!dynamic) info->AddColor(i, add.x, add.y, add.z);
+    info->AddDynamicColor(i, add.x, add.y, add.z);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Light patches
+
+void nxPolygon3D::AddLightPatch(nxLightPatch* patch) {
+  patch->nextPoly = lightPatches;
+  patch->prevPoly = nullptr;
+  if (lightPatches) lightPatches->prevPoly = patch;
+  lightPatches = patch;
+  patch->polygon = this;
+  MakeDirty();
+}
+
+void nxPolygon3D::RemoveLightPatch(nxLightPatch* patch) {
+  if (patch->nextPoly) patch->nextPoly->prevPoly = patch->prevPoly;
+  if (patch->prevPoly) patch->prevPoly->nextPoly = patch->nextPoly;
+  else if (lightPatches == patch) lightPatches = patch->nextPoly;
+  patch->nextPoly = patch->prevPoly = nullptr;
+  patch->polygon = nullptr;
+  MakeDirty();
+}
+
+void nxPolygon3D::MakeDirty() {
+  if (base) return;
+  dirty = true;
+  nxLightmapShaded* const info = GetLightmapInfo();
+  if (info)
+    for (int level = 0; level < 4; level++) info->GetPolyTexture(level)->MakeDirtyDynamicLights();
+}

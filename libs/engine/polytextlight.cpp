@@ -1,0 +1,349 @@
+// Lighting of a polygon texture's lightmap: static lights added during the lighting pass, and the
+// real planes rebuilt from the static ones, the layers of dynamic static lights and the patches
+// of dynamic lights whenever the polygon is dirty.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightmap.h"
+#include "engine/lightpatch.h"
+#include "engine/lightraster.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/polytext.h"
+#include "engine/shine.h"
+#include "engine/texture.h"
+#include "geom/matrix3.h"
+
+namespace {
+
+int Nearest(float x) { return static_cast<int>(lroundf(x)); }
+
+uint8_t AddSaturated(uint8_t value, int add) {
+  const int sum = value + add;
+  return static_cast<uint8_t>(sum > 255 ? 255 : sum);
+}
+
+// Texture space of a polygon at one mipmap level, with the way back to world space.
+struct TextureFrame {
+  nxMat3 toTexture;
+  nxVec3 origin;
+  nxMat3 toWorld;
+  nxPlane3 plane;  // the polygon's plane in texture coordinates
+  int tw = 1, th = 1;
+
+  bool Set(const nxPolygonTexture& pt) {
+    const nxPolygon3D* const polygon = pt.GetPolygon();
+    if (!polygon || !polygon->GetPlane()) return false;
+    const nxPolyPlane* const pp = polygon->GetPlane();
+    toTexture = pp->GetWorldToTextureMatrix();
+    origin = pp->GetWorldToTextureVector();
+    toWorld = toTexture.GetInverse();
+    // N.(W t + o) + D = 0 gives (W^T N).t + N.o + D = 0.
+    const nxPlane3& wp = pp->WorldPlane();
+    const nxVec3 n(wp.A, wp.B, wp.C);
+    const nxVec3 tn = toWorld.GetTranspose() * n;
+    plane.Set(tn.x, tn.y, tn.z, n * origin + wp.D);
+    if (pt.GetTextureHandle()) {
+      tw = pt.GetTextureHandle()->GetImageWidth() >> pt.GetMipmapLevel();
+      th = pt.GetTextureHandle()->GetImageHeight() >> pt.GetMipmapLevel();
+    }
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+    return true;
+  }
+
+  // The world point of the polygon's plane at texel (s, t) of this level.
+  nxVec3 WorldAt(float s, float t) const {
+    const float u = s / tw, v = t / th;
+    const float w = std::fabs(plane.C) < 1e-6f ? 0.0f : -(plane.A * u + plane.B * v + plane.D) / plane.C;
+    return toWorld * nxVec3(u, v, w) + origin;
+  }
+
+  // Lightmap cell coordinates of a world point.
+  nxVec2 CellAt(const nxVec3& world, int minU, int minV, int cell, float shift) const {
+    const nxVec3 t = toTexture * (world - origin);
+    return nxVec2((t.x * tw - minU) / cell + shift, (t.y * th - minV) / cell + shift);
+  }
+};
+
+// The coverage grids of one ShineLightmap; they only grow.
+struct CoverageGrid {
+  std::vector<float> value;
+  std::vector<uint8_t> marked;
+  std::vector<nxVec2> points;
+  int width = 0, height = 0;
+  nxLightRaster raster;
+
+  void Reset(int w, int h) {
+    width = w;
+    height = h;
+    value.assign(static_cast<size_t>(w) * h, 0.0f);
+    marked.assign(static_cast<size_t>(w) * h, 0);
+  }
+  bool Inside(int column, int row) const {
+    return column >= 0 && row >= 0 && column < width && row < height;
+  }
+  static void PlotLit(int column, int row, float v, void* data) {
+    CoverageGrid* const g = static_cast<CoverageGrid*>(data);
+    if (g->Inside(column, row)) g->value[row * g->width + column] = v < 1 ? v : 1;
+  }
+  static void PlotWhole(int column, int row, float v, void* data) {
+    CoverageGrid* const g = static_cast<CoverageGrid*>(data);
+    if (!g->Inside(column, row) || v < 0.0001f || v >= 0.9999f) return;
+    float& cell = g->value[row * g->width + column];
+    cell = cell / v < 1 ? cell / v : 1;
+    g->marked[row * g->width + column] = 1;
+  }
+};
+
+CoverageGrid& Grid() {
+  static CoverageGrid grid;
+  return grid;
+}
+
+// A shadow of another polygon that falls on the point.
+bool Shadowed(const nxShadowList& shadows, const nxPolygon3D* self, const nxVec3& point) {
+  for (const nxShadowFrustum* s = shadows.GetFirst(); s; s = s->next)
+    if (s->relevant && s->polygon != self && s->Contains(point - s->GetOrigin())) return true;
+  return false;
+}
+
+// The real planes as they were before a recalculation, for the dirty-cell comparison.
+std::vector<uint8_t> savedPlanes[3];
+
+}  // namespace
+
+void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
+  if (!lightmap || !polygon || !context.light || !context.frustum) return;
+  TextureFrame frame;
+  if (!frame.Set(*this)) return;
+  nxLight* const light = context.light;
+  const int lw = lightmap->GetWidth(), lh = lightmap->GetHeight();
+  const int cells = lw * lh;
+  const float radius = light->GetRadius();
+  const nxVec3& centre = light->GetCenter();
+  const float cosFactor =
+      polygon->GetCosinusFactor() == -1.0f ? CosinusFactor : polygon->GetCosinusFactor();
+  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
+  const nxVec3 normal = nxVec3(wp.A, wp.B, wp.C).Unit();
+
+  nxLightmapLayer* layer = nullptr;
+  bool newLayer = false;
+  nxStatLight* const statLight =
+      light->GetType().IsA(nxStatLight::Type()) ? static_cast<nxStatLight*>(light) : nullptr;
+  if (statLight && statLight->IsDynamic()) {
+    layer = lightmap->FindLayer(statLight);
+    if (!layer) {
+      layer = lightmap->AddLayer(statLight, width, height, cellSize);
+      newLayer = true;
+    }
+    if (static_cast<int>(layer->map.size()) < cells) return;
+  }
+  uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+  const float color[3] = {context.r, context.g, context.b};
+  float factor[3];
+  for (int c = 0; c < 3; c++) {
+    factor[c] = color[c] * 128 / radius;
+    if (lightmap->GetStaticMapSize(c) >= cells) planes[c] = lightmap->GetStaticMap(c);
+  }
+
+  CoverageGrid& grid = Grid();
+  grid.Reset(lw, lh);
+  const nxFrustrum* const lit = context.frustum;
+  const int nl = lit->GetNumVertices();
+  grid.points.resize(nl > polygon->GetNumVertices() ? nl : polygon->GetNumVertices());
+  for (int i = 0; i < nl; i++)
+    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + centre,
+                                  Imin_u, Imin_v, cellSize, 0.5f);
+  grid.raster.Rasterize(grid.points.data(), nl, 0, lw, 0, lh, CoverageGrid::PlotLit, &grid);
+  const int np = polygon->GetNumVertices();
+  for (int i = 0; i < np; i++)
+    grid.points[i] = frame.CellAt(polygon->Vwor(i), Imin_u, Imin_v, cellSize, 0.5f);
+  grid.raster.Rasterize(grid.points.data(), np, 0, lw, 0, lh, CoverageGrid::PlotWhole, &grid);
+
+  static const int offsets[5][2] = {{0, 0}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}};
+  const int samples = AccurateThings ? 5 : 1;
+  bool anyLit = false;
+  for (int i = 0; i < cells; i++) {
+    const int column = i % lw, row = i / lw;
+    float a = grid.value[i];
+    if (a == 0) {
+      float sum = 0;
+      int count = 0;
+      const int near[4][2] = {{column - 1, row}, {column, row - 1}, {column + 1, row}, {column, row + 1}};
+      for (const auto& nb : near)
+        if (grid.Inside(nb[0], nb[1]) && grid.marked[nb[1] * lw + nb[0]]) {
+          sum += grid.value[nb[1] * lw + nb[0]];
+          count++;
+        }
+      if (count == 0 || sum == 0) continue;
+      a = sum / count;
+    }
+
+    nxVec3 point;
+    bool free = false;
+    for (int s = 0; s < samples && !free; s++) {
+      point = frame.WorldAt(static_cast<float>(column * cellSize + offsets[s][0] + Imin_u),
+                            static_cast<float>(row * cellSize + offsets[s][1] + Imin_v));
+      free = !AccurateThings || !Shadowed(context.shadows, polygon, point);
+    }
+    if (!free) continue;
+
+    const nxVec3 toPoint = point - centre;
+    const float sq = toPoint.SquaredNorm();
+    if (sq >= light->GetSquaredRadius()) continue;
+    const float d = sqrtf(sq);
+    float k = d > 0 ? (normal * toPoint) / d + cosFactor : 1.0f;
+    if (k < 0) k = 0;
+    if (k > 1) k = 1;
+
+    if (layer) {
+      const int value = Nearest(k * (128 - d * 128 / radius));
+      const int add = Nearest(a * value - 0.49999f);
+      if (add > 0) anyLit = true;
+      layer->map[i] = AddSaturated(layer->map[i], add);
+      continue;
+    }
+    for (int c = 0; c < 3; c++) {
+      if (color[c] <= 0 || !planes[c]) continue;
+      const int value = Nearest(k * factor[c] * (radius - d));
+      const int add = Nearest(a * value - 0.49999f);
+      planes[c][i] = AddSaturated(planes[c][i], add);
+    }
+  }
+
+  if (newLayer) {
+    if (anyLit) statLight->AddPolygon(polygon);
+    else lightmap->RemoveFirstLayer(layer);
+  }
+}
+
+bool nxPolygonTexture::RecalculateDynamicLights() {
+  if (!dirtyFlag || !lightmap) return false;
+  dirtyFlag = 0;
+  const int cells = lightmap->GetCellCount();
+  uint8_t* real[3];
+  const uint8_t* stat[3];
+  for (int c = 0; c < 3; c++) {
+    real[c] = lightmap->GetRealMapSize(c) >= cells ? lightmap->GetRealMap(c) : nullptr;
+    stat[c] = lightmap->GetStaticMapSize(c) >= cells ? lightmap->GetStaticMap(c) : nullptr;
+  }
+
+  const bool compare = EngineSubTextureSize > 0 && EngineDynLightCache && dirtyMatrix;
+  if (compare)
+    for (int c = 0; c < 3; c++)
+      if (real[c]) savedPlanes[c].assign(real[c], real[c] + cells);
+
+  for (int c = 0; c < 3; c++)
+    if (real[c] && stat[c]) std::memcpy(real[c], stat[c], cells);
+
+  for (const nxLightmapLayer* layer = lightmap->GetFirstLayer(); layer; layer = layer->next) {
+    if (!layer->light || static_cast<int>(layer->map.size()) < cells) continue;
+    const float color[3] = {layer->light->GetRed(), layer->light->GetGreen(),
+                            layer->light->GetBlue()};
+    for (int c = 0; c < 3; c++) {
+      if (!real[c]) continue;
+      for (int i = 0; i < cells; i++)
+        real[c][i] = AddSaturated(real[c][i], Nearest(color[c] * layer->map[i]));
+    }
+  }
+
+  if (polygon)
+    for (nxLightPatch* patch = polygon->GetLightPatches(); patch; patch = patch->nextPoly)
+      AddPatch(*patch, real);
+
+  if (compare) {
+    const int lw = lightmap->GetWidth(), lh = lightmap->GetHeight();
+    const int span = EngineSubTextureSize >> cellShift;
+    for (int j = 0; j < dirtyH; j++)
+      for (int k = 0; k < dirtyW; k++) {
+        uint8_t& mark = dirtyMatrix[j * dirtyW + k];
+        if (mark) continue;
+        const int c0 = (k * EngineSubTextureSize) >> cellShift;
+        const int r0 = (j * EngineSubTextureSize) >> cellShift;
+        bool changed = false;
+        for (int row = r0; row <= r0 + span && row < lh && !changed; row++)
+          for (int col = c0; col <= c0 + span && col < lw && !changed; col++)
+            for (int c = 0; c < 3 && !changed; c++)
+              changed = real[c] && savedPlanes[c].size() == static_cast<size_t>(cells) &&
+                        real[c][row * lw + col] != savedPlanes[c][row * lw + col];
+        if (changed) {
+          mark = 1;
+          dirtyCount++;
+        }
+      }
+  }
+  return true;
+}
+
+void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3]) {
+  const nxDynLight* const light = patch.GetLight();
+  const int n = patch.GetVertexCount();
+  if (!light || n < 3) return;
+  TextureFrame frame;
+  if (!frame.Set(*this)) return;
+  const int lw = lightmap->GetWidth(), lh = lightmap->GetHeight();
+  const nxVec3& centre = light->GetCenter();
+  const float radius = light->GetRadius();
+  const float color[3] = {light->GetRed(), light->GetGreen(), light->GetBlue()};
+  const float cosFactor =
+      polygon->GetCosinusFactor() == -1.0f ? CosinusFactor : polygon->GetCosinusFactor();
+  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
+  const nxVec3 normal = nxVec3(wp.A, wp.B, wp.C).Unit();
+
+  std::vector<nxVec2>& points = Grid().points;
+  points.resize(n);
+  float minY = 1e30f, maxY = -1e30f;
+  for (int i = 0; i < n; i++) {
+    points[i] = frame.CellAt(patch.GetVertex(i) + centre, Imin_u, Imin_v, cellSize, 0.0f);
+    if (points[i].y < minY) minY = points[i].y;
+    if (points[i].y > maxY) maxY = points[i].y;
+  }
+  int firstRow = static_cast<int>(floorf(minY)), lastRow = static_cast<int>(ceilf(maxY));
+  if (firstRow < 0) firstRow = 0;
+  if (lastRow > lh - 1) lastRow = lh - 1;
+  nxShadowList& shadows = const_cast<nxLightPatch&>(patch).GetShadows();
+  for (int row = firstRow; row <= lastRow; row++) {
+    // The polygon's extent across this row of cells.
+    const float y0 = static_cast<float>(row), y1 = y0 + 1;
+    float left = 1e30f, right = -1e30f;
+    for (int i = 0; i < n; i++) {
+      const nxVec2& a = points[i];
+      const nxVec2& b = points[(i + 1) % n];
+      const float ylo = a.y < b.y ? a.y : b.y, yhi = a.y < b.y ? b.y : a.y;
+      if (yhi < y0 || ylo > y1) continue;
+      const float from = ylo > y0 ? ylo : y0, to = yhi < y1 ? yhi : y1;
+      for (const float y : {from, to}) {
+        const float x = b.y == a.y ? a.x : a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+        const float x2 = b.y == a.y ? b.x : x;
+        left = fminf(left, fminf(x, x2));
+        right = fmaxf(right, fmaxf(x, x2));
+      }
+    }
+    if (left > right) continue;
+    int c0 = static_cast<int>(floorf(left)), c1 = static_cast<int>(ceilf(right));
+    if (c0 < 0) c0 = 0;
+    if (c1 > lw - 1) c1 = lw - 1;
+    for (int column = c0; column <= c1; column++) {
+      const nxVec3 point = frame.WorldAt(static_cast<float>(column * cellSize + Imin_u),
+                                         static_cast<float>(row * cellSize + Imin_v));
+      if (Shadowed(shadows, polygon, point)) continue;
+      const nxVec3 toPoint = point - centre;
+      const float sq = toPoint.SquaredNorm();
+      if (sq >= light->GetSquaredRadius()) continue;
+      const float d = sqrtf(sq);
+      float k = d > 0 ? (normal * toPoint) / d + cosFactor : 1.0f;
+      if (k < 0) k = 0;
+      if (k > 1) k = 1;
+      const int i = row * lw + column;
+      for (int c = 0; c < 3; c++) {
+        if (color[c] <= 0 || !real[c]) continue;
+        const int add = Nearest(k * color[c] * 128 / radius * (radius - d));
+        if (add) real[c][i] = AddSaturated(real[c][i], add);
+      }
+    }
+  }
+}
