@@ -118,7 +118,8 @@ class nxFakeTextureManager final : public nxTextureManager {
   nxResult ReserveColor(int, int, int) override { return NX_OK; }
   nxResult AllocPalette() override { return NX_OK; }
   nxResult FindRGB(int, int, int, int* c) override { *c = 0; return NX_OK; }
-  nxResult GetLightmapNice(bool* n) override { *n = true; return NX_OK; }
+  bool nice = true;
+  nxResult GetLightmapNice(bool* n) override { *n = nice; return NX_OK; }
   nxResult SetVerbose(bool) override { return NX_OK; }
 };
 
@@ -208,7 +209,8 @@ class nxFakeDriver3D final : public nxDriver3D {
   nxResult ClearCache() override { calls.push_back("ClearCache"); return NX_OK; }
   nxResult GetWidth(int* w) override { *w = width; return NX_OK; }
   nxResult GetHeight(int* h) override { *h = height; return NX_OK; }
-  nxResult NeedsPO2Maps() override { return 1; }
+  nxResult po2Answer = 1;  // 0: lightmaps must have power-of-two sizes
+  nxResult NeedsPO2Maps() override { return po2Answer; }
   nxResult GetMaximumAspectRatio(int* r) override { *r = 8; return NX_OK; }
   nxResult GetZBufPoint(int, int, uint32_t** e) override { *e = nullptr; return NX_E_FAIL; }
   nxResult GetDriver2D(nxDriver2D** d) override { *d = &driver2D; return NX_OK; }
