@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -420,4 +421,170 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
       EXPECT_EQ(info->GetPolyTexture(level)->GetLightmapCellSize(), c.cells[level])
           << c.size << " level " << level;
   }
+}
+
+namespace {
+
+// A temporary directory for one test's archives.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/nxpolylightXXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string File(const char* name) const { return path + "/" + name; }
+  std::string path;
+};
+
+std::vector<uint8_t> Planes(nxPolygonLightmap* lm) {
+  std::vector<uint8_t> all;
+  for (int c = 0; c < 3; c++)
+    all.insert(all.end(), lm->GetStaticMap(c), lm->GetStaticMap(c) + lm->GetCellCount());
+  return all;
+}
+
+}  // namespace
+
+TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
+  TempDir dir;
+  const std::string path = dir.File("level.zip");
+  world.OpenArchive(path.c_str());
+  nxStatLight light(1.5f, 2.5f, -2, 6, 1.0f, 0.5f, 0.25f, false);
+
+  // First run: nothing cached, so the wall is lit and written.
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  Shine(&light);
+  const std::vector<uint8_t> lit = Planes(Lightmap());
+  wall->CacheLightMaps(set.get(), 0);
+  EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  ASSERT_TRUE(world.GetArchive()->Flush());
+  int r, g, b;
+  Lightmap()->GetMeanColor(r, g, b);
+  EXPECT_GT(r, kAmbient[0]);
+
+  // The entry as stored: 36 header bytes and three planes of 36 cells, the wall's first two
+  // vertices in front.
+  {
+    nxZipArchive zip(path.c_str());
+    size_t size = 0;
+    std::unique_ptr<char[]> entry(zip.Read("LM_hall_0", &size));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(size, 36u + 3 * 36);
+    EXPECT_EQ(std::string(entry.get(), 4), "MAPL");
+    float y1;
+    std::memcpy(&y1, entry.get() + 20, 4);  // the second vertex is (0, 4, 0)
+    EXPECT_EQ(y1, 4.0f);
+  }
+
+  // Second run on a fresh lightmap: read from the cache, and the light adds nothing more.
+  world.OpenArchive(path.c_str());
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  EXPECT_EQ(Planes(Lightmap()), lit);
+  Shine(&light);
+  EXPECT_EQ(Planes(Lightmap()), lit);
+
+  // Without the cache, or with recalculation forced, the wall is lit again.
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), false, 0);
+  EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  ForceRecalc = true;
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  std::vector<uint8_t> ambient;
+  for (int c = 0; c < 3; c++) ambient.insert(ambient.end(), 36, static_cast<uint8_t>(kAmbient[c]));
+  EXPECT_EQ(Planes(Lightmap()), ambient);
+}
+
+TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
+  TempDir dir;
+  const std::string path = dir.File("level.zip");
+  world.OpenArchive(path.c_str());
+  nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
+  world.ShineLights();  // writes the description of the current settings, then flushes
+  wall->InitLightMaps(set.get(), true, 0);
+  Shine(&light);
+  wall->CacheLightMaps(set.get(), 0);
+  ASSERT_TRUE(world.GetArchive()->Flush());
+  ForceRecalc = false;
+
+  // The same settings trust the cache.
+  world.OpenArchive(path.c_str());
+  system.printed.clear();
+  world.ShineLights();
+  EXPECT_FALSE(system.Printed("not up to date"));
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+
+  // A different lightmap size does not.
+  world.OpenArchive(path.c_str());
+  LightmapCellSize = 8;
+  system.printed.clear();
+  world.ShineLights();
+  EXPECT_TRUE(system.Printed(
+      "Lightmap data in archive is not up to date (reason: lightmap size changed).\n"));
+  EXPECT_TRUE(ForceRecalc);
+  LightmapCellSize = 16;
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+}
+
+TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
+  TempDir dir;
+  const std::string path = dir.File("level.zip");
+  world.OpenArchive(path.c_str());
+  nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
+  wall->InitLightMaps(set.get(), true, 0);
+  Shine(&light);
+  const std::vector<uint8_t> lit = Planes(Lightmap());
+  wall->CacheLightMaps(set.get(), 0);
+  ASSERT_TRUE(world.GetArchive()->Flush());
+
+  std::string good;
+  {
+    nxZipArchive zip(path.c_str());
+    size_t size = 0;
+    std::unique_ptr<char[]> entry(zip.Read("LM_hall_0", &size));
+    good.assign(entry.get(), size);
+  }
+  const std::string damaged[] = {good.substr(0, 20), good.substr(0, good.size() - 1),
+                                 good.substr(0, 28) + std::string("\x24\x01\0\0", 4) + good.substr(32)};
+  for (const std::string& bad : damaged) {
+    {
+      nxZipArchive zip(path.c_str());
+      nxZipEntry* const e = zip.NewFile("LM_hall_0", bad.size(), true);
+      ASSERT_TRUE(zip.Write(e, bad.data(), bad.size()));
+      ASSERT_TRUE(zip.Flush());
+    }
+    world.OpenArchive(path.c_str());
+    wall->CreateLightmaps();
+    wall->InitLightMaps(set.get(), true, 0);
+    EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate()) << bad.size();
+    EXPECT_EQ(Lightmap()->GetStaticMap(0)[14], kAmbient[0]) << "nothing read";
+    Shine(&light);
+    EXPECT_EQ(Planes(Lightmap()), lit);
+    wall->CacheLightMaps(set.get(), 0);
+    ASSERT_TRUE(world.GetArchive()->Flush());
+    world.CloseArchive();
+    nxZipArchive zip(path.c_str());
+    size_t size = 0;
+    std::unique_ptr<char[]> entry(zip.Read("LM_hall_0", &size));
+    EXPECT_EQ(std::string(entry.get(), size), good) << "rewritten whole";
+  }
+
+  // A wall moved by more than 0.001 no longer matches its entry.
+  world.OpenArchive(path.c_str());
+  set->Vobj(wall->GetVertexIndex(0)).x += 0.002f;
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
+  set->Vobj(wall->GetVertexIndex(0)).x -= 0.0015f;
+  wall->CreateLightmaps();
+  wall->InitLightMaps(set.get(), true, 0);
+  EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
 }
