@@ -3,6 +3,7 @@
 #include "engine/light.h"
 #include "engine/lightlinks.h"
 #include "engine/lightpatch.h"
+#include "engine/sector.h"
 #include "engine/shine.h"
 #include "engine/world.h"
 
@@ -24,7 +25,7 @@ void Walk(nxLight* light, bool dynamic, nxShineFunc callback, void* data, nxThin
   context.callback = callback;
   context.callbackData = data;
   if (thing) nxLightLinks::ShineThing(thing, context);
-  else if (light->GetSector()) nxLightLinks::CheckSectorFrustum(light->GetSector(), context);
+  else if (light->GetSector()) light->GetSector()->CheckFrustum(context);
 }
 
 }  // namespace

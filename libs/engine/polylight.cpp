@@ -6,13 +6,14 @@
 
 #include "engine/globals.h"
 #include "engine/light.h"
-#include "engine/lightlinks.h"
 #include "engine/lightmap.h"
 #include "engine/lightpatch.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
 #include "engine/polytext.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
 #include "engine/shine.h"
 #include "engine/world.h"
 #include "geom/math3d.h"
@@ -53,6 +54,28 @@ class nxScratchVertices : public nxWorldScratch {
 nxScratchVertices* nxScratchVertices::instance = nullptr;
 std::unique_ptr<nxScratchVertices> nxScratchVertices::orphan;
 
+// Pseudo-radiosity: the light goes back into the polygon's own sector through a mirror in the
+// polygon's plane, its colour filtered by (r, g, b).
+void ReflectLight(nxPolygon3D* polygon, nxShineContext& context, float r, float g, float b) {
+  nxSector* const sector = polygon->GetSector();
+  if (!sector || !polygon->GetPlane()) return;
+  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
+  const float length = wp.Normal().Norm();
+  if (length < 1e-6f) return;
+  const nxVec3 n = wp.Normal() / length;
+  const float d = wp.D / length;
+  // p' = p - 2 (n.p + d) n, written as M (p - v) with M = I - 2 n n^T and v = -2 d n.
+  const nxMat3 m(1 - 2 * n.x * n.x, -2 * n.x * n.y, -2 * n.x * n.z,
+                 -2 * n.y * n.x, 1 - 2 * n.y * n.y, -2 * n.y * n.z,
+                 -2 * n.z * n.x, -2 * n.z * n.y, 1 - 2 * n.z * n.z);
+  nxPortal mirror;
+  mirror.SetSector(sector);
+  mirror.SetAlpha(10);
+  mirror.SetFilter(r, g, b);
+  mirror.SetWarp(nxTransform(m, -2 * d * n));
+  mirror.CheckFrustum(context);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -71,13 +94,13 @@ void nxPolygon3D::CreateLightmaps() {
     info->SetLightmap(level, nullptr);
   }
   BindPolyTextures();
-  nxLightLinks::UsePortalFilter(this);
+  if (portal) portal->SetFilterTexture(GetTextureHandle());
 
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
   if (!(flags & NX_POLY_LIGHTING)) return;
   if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
-  int r, g, b;
-  nxLightLinks::GetSectorAmbient(sector, r, g, b);
+  int r = AmbientRed, g = AmbientGreen, b = AmbientBlue;
+  if (sector) sector->GetAmbient(r, g, b);
   nxPolygonLightmap* const lm = new nxPolygonLightmap();
   lm->Alloc(tex->GetWidth(), tex->GetHeight(), LightmapCellSize, r, g, b);
   info->SetLightmap(0, lm);
@@ -174,12 +197,12 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   if (MarkRelevantShadows(narrowed, fromLight)) {
     ApplyLight(narrowed);
     if (portal) {
-      nxLightLinks::CheckPortalFrustum(portal, narrowed);
+      portal->CheckFrustum(narrowed);
     } else if (!narrowed.dynamic && RadiosityOn) {
       float r = 0, g = 0, b = 0;
       nxDriverTexture* const dt = GetTextureHandle();
       if (dt) dt->GetMeanColor(&r, &g, &b);
-      nxLightLinks::ReflectLight(this, narrowed, r * 0.25f, g * 0.25f, b * 0.25f);
+      ReflectLight(this, narrowed, r * 0.25f, g * 0.25f, b * 0.25f);
     }
   }
   delete lit;

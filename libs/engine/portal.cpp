@@ -117,11 +117,7 @@ nxSector* nxPortal::FollowSegment(nxReversibleTransform& transform, nxVec3& posi
   return target ? target->FollowSegment(transform, position, mirrorFlag) : nullptr;
 }
 
-void nxPortal::CheckFrustum(nxShineContext& context) {
-  // Light through portals arrives with the lighting code; until then the walk goes on
-  // unchanged.
-  if (target) target->CheckFrustum(context);
-}
+// nxPortal::CheckFrustum is with the light walk in shinesector.cpp.
 
 bool nxPortal::IsTransparent(nxPolygon3D* polygon) {
   if (nxPortal* const portal = polygon->GetPortal())

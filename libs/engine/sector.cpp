@@ -334,11 +334,4 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
   return best;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Lighting: the lighting code fills these in.
-
-void nxSector::InitLightmaps(bool) {}
-void nxSector::ShineLights(nxProgressPulse*) {}
-void nxSector::CacheLightmaps() {}
-void nxSector::CreateLightmapMipmaps(nxDriver3D*) {}
-void nxSector::CheckFrustum(nxShineContext&) {}
+// The lighting steps are in shinesector.cpp.

@@ -70,7 +70,7 @@ class nxSector : public nxPolygonSet {
   // contains the centre's projection, here or through portals; its distance goes to distance.
   nxPolygon3D* IntersectSphere(const nxVec3& centre, float radius, float* distance);
 
-  // Lighting steps; the lighting code fills them in.
+  // The steps of the world's lighting pass (shinesector.cpp).
   void InitLightmaps(bool useCache);
   void ShineLights(nxProgressPulse* pulse);
   void CacheLightmaps();

@@ -1,0 +1,118 @@
+// The sectors' and portals' part of lighting: the steps of the world's lighting pass for each
+// sector, and the walk of a light frustum through sectors and portals.
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightlinks.h"
+#include "engine/polygon.h"
+#include "engine/portal.h"
+#include "engine/progress.h"
+#include "engine/sector.h"
+#include "engine/shine.h"
+#include "engine/world.h"
+#include "system/iface/drivertexture.h"
+
+// ---------------------------------------------------------------------------------------------
+// The lighting pass
+
+void nxSector::InitLightmaps(bool useCache) {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->InitLightMaps(this, useCache, i);
+  nxLightLinks::InitThingLightmaps(this, useCache);
+}
+
+void nxSector::ShineLights(nxProgressPulse* pulse) {
+  for (int i = 0; i < GetNumLights(); i++) {
+    if (pulse) pulse->Step();
+    GetLight(i)->Shine();
+  }
+}
+
+void nxSector::CacheLightmaps() {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CacheLightMaps(this, i);
+  nxLightLinks::CacheThingLightmaps(this);
+}
+
+void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d) {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CreateMipmapLightmaps(g3d);
+  nxLightLinks::CreateThingLightmapMipmaps(this, g3d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk
+
+void nxSector::CheckFrustum(nxShineContext& context) {
+  if (!context.frustum || GetDrawDepth() > ReflectLimit) return;
+  SetDrawDepth(GetDrawDepth() + 1);
+
+  // The polygons read the sector's vertices relative to the frustum's apex.
+  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
+  if (lightingPass != LightingPass) {
+    lightingPass = LightingPass;
+    context.firstVisit = 1;
+  } else {
+    context.firstVisit = 0;
+  }
+
+  nxShadowFrustum* const mark = context.shadows.GetLast();
+  if (context.light && context.light->CheckFlags(NX_LIGHT_STATIC))
+    nxLightLinks::AddThingShadows(this, context);
+
+  // A polygon that hands the light on may bring the walk back into this sector with another
+  // apex; its vertices are put back for the next polygon.
+  nxVec3* const vertices = cameraVertices;
+  nxCameraVertexArray* const current = cache.current;
+  for (int i = 0; i < GetNumPolygons(); i++) {
+    GetPolygon(i)->CalculateLighting(context);
+    cameraVertices = vertices;
+    cache.current = current;
+  }
+  nxLightLinks::ShineThings(this, context);
+
+  context.shadows.DeleteAfter(mark);
+  SetDrawDepth(GetDrawDepth() - 1);
+}
+
+void nxPortal::CheckFrustum(nxShineContext& context) {
+  if (!target || target->GetDrawDepth() > ReflectLimit) return;
+  nxShineContext next = context;
+  next.shadows = nxShadowList();
+  nxFrustrum* const frustum = context.frustum ? new nxFrustrum(*context.frustum) : nullptr;
+  next.frustum = frustum;
+
+  nxFrameStamp* const stamp = CurrentWorld ? &CurrentWorld->GetFrameStamp() : nullptr;
+  uint32_t previous = 0;
+  if (warp) {
+    // The target's vertices are placed anew for the warped apex.
+    if (stamp) previous = stamp->NewStamp();
+    if (frustum) frustum->Transform(worldWarp);
+    if (mirror) next.mirror = context.mirror ? 0 : 1;
+    if (frustum) frustum->SetMirrored(next.mirror != 0);
+    for (const nxShadowFrustum* s = context.shadows.GetFirst(); s; s = s->next)
+      if (s->relevant) {
+        nxShadowFrustum* const copy = new nxShadowFrustum(*s);
+        copy->Transform(worldWarp);
+        next.shadows.Append(copy);
+      }
+    if (alpha) {
+      float r = filterR, g = filterG, b = filterB;
+      if (filterTexture) filterTexture->GetMeanColor(&r, &g, &b);
+      next.r *= r;
+      next.g *= g;
+      next.b *= b;
+      if (next.r < 1e-6f && next.g < 1e-6f && next.b < 1e-6f) {
+        // The light is absorbed.
+        next.shadows.DeleteAll();
+        delete frustum;
+        if (stamp) stamp->SetStamp(previous);
+        return;
+      }
+    }
+  } else {
+    next.shadows.CopyRelevant(context.shadows);
+  }
+
+  target->CheckFrustum(next);
+
+  if (warp && stamp) stamp->SetStamp(previous);
+  next.shadows.DeleteAll();
+  delete frustum;
+}
