@@ -334,6 +334,7 @@ void nxPolygon3D::BindPolyTextures() {
     t->SetTextureHandle(texture);
     t->SetMipmapLevel(level);
     t->SetLightmap(nullptr);
+    delete info->GetLightmap(level);
     info->SetLightmap(level, nullptr);
     t->CreateBoundingTextureBox();
   }

@@ -17,6 +17,7 @@
 #include "engine/shine.h"
 #include "engine/world.h"
 #include "geom/math3d.h"
+#include "geom/transform.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/drivertexture.h"
 #include "system/iface/texturemanager.h"
@@ -59,20 +60,11 @@ std::unique_ptr<nxScratchVertices> nxScratchVertices::orphan;
 void ReflectLight(nxPolygon3D* polygon, nxShineContext& context, float r, float g, float b) {
   nxSector* const sector = polygon->GetSector();
   if (!sector || !polygon->GetPlane()) return;
-  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
-  const float length = wp.Normal().Norm();
-  if (length < 1e-6f) return;
-  const nxVec3 n = wp.Normal() / length;
-  const float d = wp.D / length;
-  // p' = p - 2 (n.p + d) n, written as M (p - v) with M = I - 2 n n^T and v = -2 d n.
-  const nxMat3 m(1 - 2 * n.x * n.x, -2 * n.x * n.y, -2 * n.x * n.z,
-                 -2 * n.y * n.x, 1 - 2 * n.y * n.y, -2 * n.y * n.z,
-                 -2 * n.z * n.x, -2 * n.z * n.y, 1 - 2 * n.z * n.z);
   nxPortal mirror;
   mirror.SetSector(sector);
   mirror.SetAlpha(10);
   mirror.SetFilter(r, g, b);
-  mirror.SetWarp(nxTransform(m, -2 * d * n));
+  mirror.SetWarp(GetReflection(polygon->GetPlane()->WorldPlane()));
   mirror.CheckFrustum(context);
 }
 
@@ -89,11 +81,7 @@ void nxPolygon3D::CreateLightmaps() {
     FatalErrorHandler(0, true);
     return;
   }
-  for (int level = 0; level < 4; level++) {
-    delete info->GetLightmap(level);
-    info->SetLightmap(level, nullptr);
-  }
-  BindPolyTextures();
+  BindPolyTextures();  // also deletes the lightmaps made before
   if (portal) portal->SetFilterTexture(GetTextureHandle());
 
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
@@ -185,8 +173,11 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   nxFrustrum* const lit = context.frustum->Intersect(scratch.data(), n);
   if (!lit) return;
   const nxPlane3 fromLight(-wp.A, -wp.B, -wp.C, -side);
+  // The distance test walks the clipped outline's edges and needs the plane whose normal goes
+  // with their order: the polygon's own, turned over when the outline runs reversed.
+  const nxPlane3 winding = context.mirror ? fromLight : nxPlane3(wp.A, wp.B, wp.C, side);
   if (lit->GetNumVertices() < 3 ||
-      SqDistPointPolygon(nxVec3(0, 0, 0), lit->GetVertices(), lit->GetNumVertices(), fromLight,
+      SqDistPointPolygon(nxVec3(0, 0, 0), lit->GetVertices(), lit->GetNumVertices(), winding,
                          dist * dist) >= context.light->GetSquaredRadius()) {
     delete lit;
     return;

@@ -89,8 +89,11 @@ class nxFakeDriverTexture final : public nxDriverTexture {
     *t = !transparent.empty();
     return NX_OK;
   }
+  float mean[3] = {0, 0, 0};
   nxResult GetMeanColor(float* r, float* g, float* b) override {
-    *r = *g = *b = 0;
+    *r = mean[0];
+    *g = mean[1];
+    *b = mean[2];
     return NX_OK;
   }
 };

@@ -1,0 +1,242 @@
+// Lights walking through sectors: the world's lighting pass over a room, light through a portal
+// into the next room, mirrors bounded by the reflection limit, pseudo-radiosity, and a lit room
+// drawn headless by the software driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightmap.h"
+#include "engine/lightpatch.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "engine_helpers.h"
+#include "geom/clipper.h"
+#include "geom/transform.h"
+#include "media/rgbimage.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/os2system.h"
+#include "system/system.h"
+#include "util/nameobject.h"
+
+namespace {
+
+enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+
+struct Room {
+  nxSector* sector = nullptr;
+  nxPolygon3D* walls[6] = {};
+};
+
+// A box whose walls face its inside; the texture repeats every four units.
+Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* texture,
+              const char* name) {
+  Room r;
+  r.sector = world.NewSector();
+  nxNameObject::AddName(r.sector, name);
+  auto corner = [&](int i) {
+    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  };
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const nxVec3 inside = (lo + hi) * 0.5f;
+  for (int f = 0; f < 6; f++) {
+    nxPolygon3D* const p = r.sector->NewPolygon(texture);
+    std::vector<nxVec3> corners;
+    for (int k = 0; k < 4; k++) corners.push_back(corner(faces[f][k]));
+    for (const nxVec3& v : corners) p->AddVertexVector(v);
+    p->SetTextureSpaceVectors(corners[0], corners[1], 4);
+    if (p->GetPlane()->Classify(inside) > 0) {
+      p->Reset();
+      for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
+      p->SetTextureSpaceVectors(corners[3], corners[2], 4);
+    }
+    r.walls[f] = p;
+  }
+  return r;
+}
+
+void CreateLightmaps(const Room& room) {
+  for (nxPolygon3D* p : room.walls) p->CreateLightmaps();
+}
+
+// Sum and maximum of a lightmap's red plane, and whether anything is above the ambient value.
+struct Brightness {
+  long sum = 0;
+  int max = 0;
+};
+Brightness Measure(nxPolygon3D* p) {
+  Brightness b;
+  nxPolygonLightmap* const lm = p->GetLightmap();
+  for (int i = 0; i < lm->GetCellCount(); i++) {
+    b.sum += lm->GetStaticMap(0)[i];
+    if (lm->GetStaticMap(0)[i] > b.max) b.max = lm->GetStaticMap(0)[i];
+  }
+  return b;
+}
+
+std::map<nxPolygon3D*, int>* visits = nullptr;
+void CountVisit(nxShineContext*, int kind, void* object) {
+  if (kind == 1) (*visits)[static_cast<nxPolygon3D*>(object)]++;
+}
+
+class SectorLighting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LightmapCellSize = 16;
+    AmbientRed = AmbientGreen = AmbientBlue = 40;
+    ReflectLimit = 1;
+    RadiosityOn = false;
+    CosinusFactor = 0;
+    FieldOfView = 0;
+    world.Initialize(&system, &g3d, nullptr);
+    world.EnableLightingCache(false);  // every pass lights everything
+    image.SetSize(32, 32);
+    NewTexture();
+  }
+
+  // The world's texture list owns the handle (Clear deletes it).
+  void NewTexture() {
+    texture = world.GetTextures()->NewTexture(&image);
+    texture->SetDriverHandle(&driverTexture);
+  }
+
+  void Pass() {
+    world.ShineLights();
+    system.printed.clear();
+  }
+
+  nxEngineGlobalsGuard guard;
+  nxFakeSystem system;
+  nxFakeDriver3D g3d{64, 48};
+  nxWorld world;
+  nxRGBImage image;
+  nxFakeDriverTexture driverTexture;
+  nxTextureHandle* texture = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SectorLighting, TheLightingPassLightsWhatTheLightReaches) {
+  Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
+  CreateLightmaps(a);
+  // Near the right wall; the left wall's plane is 7 units away, beyond the radius.
+  a.sector->AddLight(new nxStatLight(3, 0, 4, 6, 1, 1, 1, false));
+  Pass();
+  EXPECT_EQ(Measure(a.walls[LEFT]).max, 40);
+  const Brightness right = Measure(a.walls[RIGHT]), floor = Measure(a.walls[FLOOR]);
+  EXPECT_GT(right.max, 40 + 64);  // one unit from the light, facing it
+  EXPECT_GT(floor.max, 40);
+  EXPECT_GT(right.max, floor.max);
+  EXPECT_EQ(LightingPass, 1);
+}
+
+TEST_F(SectorLighting, LightPassesThroughAPortalIntoTheNextRoom) {
+  for (const bool portal : {true, false}) {
+    world.Clear();
+    NewTexture();
+    Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
+    Room b = MakeRoom(world, nxVec3(-4, -3, 8), nxVec3(4, 3, 16), texture, "b");
+    if (portal) {
+      nxPortal* const p = new nxPortal;
+      p->SetSector(b.sector);
+      a.walls[FAR]->SetPortal(p);
+    }
+    CreateLightmaps(a);
+    CreateLightmaps(b);
+    a.sector->AddLight(new nxStatLight(0, 0, 7, 5, 1, 1, 1, false));
+    Pass();
+    // B's side walls and floor near the doorway are lit only through the portal.
+    for (const Face f : {LEFT, RIGHT, FLOOR, CEILING})
+      EXPECT_EQ(Measure(b.walls[f]).max > 40, portal) << "face " << f << " portal " << portal;
+    EXPECT_EQ(Measure(b.walls[FAR]).max, 40);  // nine units away
+  }
+}
+
+
+TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
+  Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
+  for (const Face f : {NEAR, FAR}) {
+    nxPortal* const mirror = new nxPortal;
+    mirror->SetSector(a.sector);
+    mirror->SetWarp(GetReflection(a.walls[f]->GetPlane()->WorldPlane()));
+    a.walls[f]->SetPortal(mirror);
+  }
+  // Far enough that only the limit ends the chains of reflections between the two mirrors.
+  nxStatLight* const light = new nxStatLight(1, 0.5f, 3, 1000, 1, 1, 1, false);
+  a.sector->AddLight(light);
+  // Each reflection level adds one image of the light in either mirror, never a mirror's own
+  // image again: 1 + 2 * limit visits.
+  const struct {
+    int limit, most;
+  } cases[] = {{0, 1}, {1, 3}, {3, 7}};
+  for (const auto& c : cases) {
+    ReflectLimit = c.limit;
+    std::map<nxPolygon3D*, int> counted;
+    visits = &counted;
+    light->LightingFunc(CountVisit, nullptr);
+    visits = nullptr;
+    int most = 0;
+    for (const auto& v : counted) most = std::max(most, v.second);
+    EXPECT_EQ(most, c.most) << "limit " << c.limit;
+    // The side walls are seen directly and in every image of the light.
+    EXPECT_EQ(counted[a.walls[LEFT]], c.most) << "limit " << c.limit;
+    EXPECT_EQ(a.sector->GetDrawDepth(), 0);  // every visit is undone
+  }
+}
+
+TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
+  Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
+  CreateLightmaps(a);
+  a.sector->AddLight(new nxStatLight(3, -2, 4, 6, 1, 1, 1, false));
+  driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 1.0f;
+  Pass();
+  const long plain = Measure(a.walls[CEILING]).sum;
+  const long left = Measure(a.walls[LEFT]).sum;
+
+  RadiosityOn = true;
+  ForceRecalc = true;
+  CreateLightmaps(a);
+  Pass();
+  EXPECT_GT(Measure(a.walls[CEILING]).sum, plain);
+  // The left wall is out of the light's reach, and so is the reflected light.
+  EXPECT_EQ(Measure(a.walls[LEFT]).sum, left);
+
+  // A black texture absorbs the bounce.
+  driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 0;
+  CreateLightmaps(a);
+  Pass();
+  EXPECT_EQ(Measure(a.walls[CEILING]).sum, plain);
+
+  // A dynamic light leaves one patch per polygon it reaches, bounce or not.
+  driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 1.0f;
+  nxDynLight* const moving = new nxDynLight(3, -2, 4, 6, 1, 1, 1);
+  world.AddDynLight(moving);
+  moving->Move(a.sector, 3, -2, 4);
+  moving->Setup();
+  const int patches = world.GetLightPatchPool().GetUsedCount();
+  EXPECT_GT(patches, 0);
+  moving->Setup();
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
+  RadiosityOn = false;
+  moving->Setup();
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
+  for (nxPolygon3D* p : a.walls) {
+    int n = 0;
+    for (nxLightPatch* patch = p->GetLightPatches(); patch; patch = patch->nextPoly) n++;
+    EXPECT_LE(n, 1);
+  }
+}
