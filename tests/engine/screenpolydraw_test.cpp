@@ -1,0 +1,177 @@
+// Screen polygons drawn headless by the software driver, checked on the frame's pixels: a
+// flat-coloured polygon, a Gouraud-shaded one and a textured floor that reaches behind the
+// viewer (its projection runs to the far square and is cut by the view's clipper).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "engine_helpers.h"
+#include "geom/clipper.h"
+#include "media/rgbimage.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/os2system.h"
+#include "system/system.h"
+
+namespace {
+
+const int kWidth = 64, kHeight = 48;
+
+struct Pixel {
+  int r, g, b;
+};
+
+class OneFrame : public nxOS2System {
+ public:
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+  int frames = 0;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
+    Driver2D->Clear(0);
+    nxRectClipper clipper(0, 0, kWidth - 1, kHeight - 1);
+    world->Draw(Driver3D, camera, &clipper);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+    if (++frames == 1) SystemShutdownFlag = true;
+  }
+
+  // Column x, row y counted from the top.
+  Pixel At(int x, int y) {
+    uint8_t* p = nullptr;
+    if (Driver2D->GetPixelAt(x, y, &p) != NX_OK || !p) return Pixel{-1, -1, -1};
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return Pixel{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+  }
+};
+
+// A polygon of the sector through the corners, turned so that the origin sees its visible side.
+nxPolygon3D* Facing(nxSector* s, nxTextureHandle* texture, const std::vector<nxVec3>& corners) {
+  nxPolygon3D* const p = s->NewPolygon(texture);
+  for (const nxVec3& v : corners) p->AddVertexVector(v);
+  p->SetTextureSpaceVectors(corners[0], corners[1], 4);
+  if (!p->GetPlane()->VisibleFrom(nxVec3(0, 0, 0))) {
+    p->Reset();
+    for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
+    p->SetTextureSpaceVectors(corners[3], corners[2], 4);
+  }
+  p->SetFlags(NX_POLY_MIPMAP, 0);
+  return p;
+}
+
+class ScreenPolygonDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+    char pattern[] = "/tmp/nxscreenpoly.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+    SystemConfig = nullptr;
+    SystemShutdownFlag = false;
+    SystemLeaveLoopFlag = false;
+  }
+  void TearDown() override {
+    SystemShutdownFlag = false;
+    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
+    const std::string remove = "rm -rf '" + dir + "'";
+    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
+  }
+
+  std::string dir, oldDir;
+  nxEngineGlobalsGuard guard;
+};
+
+TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
+  nxWorld* const world = new nxWorld();
+  OneFrame* const program = new OneFrame();
+  const char* argv[] = {"program", "-mode", "64x48", "-depth", "32", "-headless"};
+  ASSERT_TRUE(program->Initialize(6, argv, world->GetConfig()));
+  ASSERT_TRUE(program->Open("screen polygons"));
+  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+
+  nxRGBImage* const green = new nxRGBImage();
+  green->SetSize(8, 8);
+  for (int i = 0; i < 64; i++) green->GetImageData()[i] = nxRGBPixel{0x20, 0xC0, 0x30, 0xFF};
+  green->AddRef();
+  nxTextureHandle* const texture = world->GetTextures()->NewTexture(green);
+  nxNameObject::AddName(texture, "green");
+
+  nxSector* const sector = world->NewSector();
+  // Upper left: flat red. Upper right: grey, dark on the left and bright on the right.
+  Facing(sector, nullptr, {{-3, 0, 5}, {-3, 2, 5}, {-0.5f, 2, 5}, {-0.5f, 0, 5}})
+      ->SetFlatColor(1, 0, 0);
+  nxPolygon3D* const shaded =
+      Facing(sector, nullptr, {{0.5f, 0, 5}, {0.5f, 2, 5}, {3, 2, 5}, {3, 0, 5}});
+  shaded->SetFlatColor(0.5f, 0.5f, 0.5f);
+  shaded->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  nxGouraudShaded* const g = shaded->GetGouraudInfo();
+  g->Setup(4);
+  g->SetGouraud(true);
+  for (int i = 0; i < 4; i++) {
+    const float c = shaded->Vwor(i).x < 1 ? 0.2f : 2.0f;
+    g->SetColor(i, c, c, c);
+  }
+  // A floor from behind the viewer far ahead, below the two.
+  Facing(sector, texture, {{-10, -1, -5}, {10, -1, -5}, {10, -1, 20}, {-10, -1, 20}});
+
+  testing::internal::CaptureStdout();
+  world->Prepare(program->Driver3D);
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < sector->GetNumPolygons(); i++) sector->GetPolygon(i)->BindPolyTextures();
+
+  nxCamera camera;
+  camera.SetSector(sector);
+  program->world = world;
+  program->camera = &camera;
+  SystemShutdownFlag = false;
+  program->Loop();
+  EXPECT_EQ(1, program->frames);
+
+  // The flat polygon covers columns 4..26 and rows 4..23.
+  const Pixel red = program->At(15, 14);
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g, 40);
+  EXPECT_LT(red.b, 40);
+  // The shaded one: grey, brighter to the right.
+  const Pixel dark = program->At(39, 14);
+  const Pixel bright = program->At(58, 14);
+  EXPECT_EQ(dark.r, dark.b);
+  EXPECT_GT(bright.r, dark.r + 60);
+  // The floor fills the bottom rows up to its far edge, whatever lies behind the viewer (the
+  // view's clipper ends at the last row's and column's lower edges).
+  for (int x : {0, 32, kWidth - 2}) {
+    const Pixel floor = program->At(x, kHeight - 2);
+    EXPECT_GT(floor.g, 150) << x;
+    EXPECT_LT(floor.r, 80) << x;
+  }
+  EXPECT_GT(program->At(32, 27).g, 150);
+  // Above the floor's far edge and beside the polygons: the cleared background.
+  const Pixel gap = program->At(32, 24);
+  EXPECT_EQ(0, gap.r + gap.g + gap.b);
+  const Pixel corner = program->At(0, 0);
+  EXPECT_EQ(0, corner.r + corner.g + corner.b);
+
+  delete world;
+  delete program;
+  green->Release();
+}
+
+}  // namespace
