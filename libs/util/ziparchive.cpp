@@ -83,7 +83,8 @@ void Put(uint8_t* p, uint32_t v)
 char* CopyText(const char* text, size_t length)
 {
   char* copy = new char[length + 1];
-  memcpy(copy, text, length);
+  if (length)  // an empty name may come without storage
+    memcpy(copy, text, length);
   copy[length] = 0;
   return copy;
 }

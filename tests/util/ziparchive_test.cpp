@@ -471,6 +471,7 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false},
     {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); }, false, false},
     {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
+    {"empty name", [&](std::string& b) { put16(b, centralS + 28, 0); }, false, false},
     {"entry count larger than the directory", [&](std::string& b) { put16(b, end + 10, 60000); }, true, true},
     {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false},
     {"garbage file", [&](std::string& b) { b = Noise(3000, 3); }, false, false},
