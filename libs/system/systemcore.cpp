@@ -267,7 +267,8 @@ bool nxSystemCore::ParseArgEarly(int argc, const char *const *argv, int &i)
   const int length = std::snprintf(name, sizeof(name), "nubrix.graphics3d.%s", argv[i]);
   if (length < 0 || length >= static_cast<int>(sizeof(name)))
   {
-    SystemPrintf(MSG_FATAL_ERROR, "3D driver name '%s' is too long!\n", argv[i]);
+    // Only the start of the name is shown, so that the message itself is never cut.
+    SystemPrintf(MSG_FATAL_ERROR, "3D driver name '%.40s...' is too long!\n", argv[i]);
     return false;
   }
   std::memcpy(SystemDriverClassOverride, name, length + 1);

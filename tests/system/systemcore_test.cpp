@@ -332,7 +332,7 @@ TEST_F(SystemCore, UnknownDriverClassNames)
 TEST_F(SystemCore, DriverNameTooLongIsRefused)
 {
   TestSystem system;
-  const std::string name(120, 'x');
+  const std::string name(5000, 'x');  // longer than any message buffer
   bool ok = true;
   const std::string printed = Initialize(system, {"-driver", name.c_str()}, &ok);
   EXPECT_FALSE(ok);
