@@ -1,5 +1,8 @@
 #include "loader/portalstmt.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyset.h"
@@ -21,16 +24,28 @@ enum { kRoomMatrix = 1, kRoomV = 2, kRoomW = 3, kRoomMirror = 4, kRoomStatic = 5
 const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"}, {kRoomW, "W"},
                                        {kRoomMirror, "MIRROR"}, {kRoomStatic, "STATIC"}, {0, nullptr}};
 
-// A placeholder is a sector outside the world's list, named after the target.
-bool IsPlaceholder(nxWorld* world, nxSector* sector) {
-  return sector && world->sectors.Find(sector) < 0;
+// Placeholders made and not yet resolved: sectors that carry only a target's name.
+std::vector<nxSector*>& Placeholders() {
+  static std::vector<nxSector*> list;
+  return list;
+}
+
+bool IsPlaceholder(nxSector* sector) {
+  const std::vector<nxSector*>& list = Placeholders();
+  return sector && std::find(list.begin(), list.end(), sector) != list.end();
+}
+
+void DeletePlaceholder(nxSector* sector) {
+  std::vector<nxSector*>& list = Placeholders();
+  list.erase(std::remove(list.begin(), list.end(), sector), list.end());
+  delete sector;
 }
 
 void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   nxPortal* const portal = polygon->GetPortal();
   if (!portal) return;
   nxSector* const placeholder = portal->GetSector();
-  if (!IsPlaceholder(world, placeholder)) return;
+  if (!IsPlaceholder(placeholder)) return;
   const char* const name = nxNameObject::GetName(placeholder);
   nxSector* const target =
       static_cast<nxSector*>(world->sectors.FindByNameBackward(name ? name : ""));
@@ -42,17 +57,19 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
                    name ? name : "", setName ? setName : "", polygonName ? polygonName : "");
     LoaderFatal();
   }
-  delete placeholder;
+  DeletePlaceholder(placeholder);
 }
 
 }  // namespace
 
 void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName) {
+  // A second portal on the polygon replaces the first, placeholder and all.
+  if (nxPortal* const old = polygon->GetPortal())
+    if (IsPlaceholder(old->GetSector())) DeletePlaceholder(old->GetSector());
   nxSector* const placeholder = new nxSector();
+  Placeholders().push_back(placeholder);
   nxNameObject::AddName(placeholder, targetName);
-  nxPortal* const portal = new nxPortal();
-  portal->SetSector(placeholder);
-  polygon->SetPortal(portal);
+  polygon->SetPortalToSector(placeholder);
   LoaderCounters.portals++;
 }
 

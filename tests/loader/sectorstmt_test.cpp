@@ -146,7 +146,8 @@ TEST_F(SectorTest, PortalsWarpsAndResolution) {
       "  POLYGON 'early' (VERTICES (0,1,2,3) WARP (MIRROR) PORTAL ('two'))\n"
       "  POLYGON 'mirror' (VERTICES (0,1,2,3) PORTAL ('one') WARP (MIRROR STATIC) ALPHA (25) CLIP)\n"
       "  POLYGON 'moved' (VERTICES (0,1,2,3) PORTAL ('two') WARP (MATRIX (1) V (0,0,1) W (0,0,5)))\n"
-      "  POLYGON 'lost' (VERTICES (0,1,2,3) PORTAL ('nowhere')) )\n"
+      "  POLYGON 'lost' (VERTICES (0,1,2,3) PORTAL ('nowhere'))\n"
+      "  POLYGON 'twice' (VERTICES (0,1,2,3) PORTAL ('nowhere') PORTAL ('two')) )\n"
       "SECTOR 'two' ( VERTEX (0,0,0) )"));
   nxSector* const one = static_cast<nxSector*>(world->sectors.FindByName("one"));
   nxSector* const two = static_cast<nxSector*>(world->sectors.FindByName("two"));
@@ -166,8 +167,10 @@ TEST_F(SectorTest, PortalsWarpsAndResolution) {
   EXPECT_FALSE(moved->IsMirror());
   EXPECT_EQ(one->GetPolygon("lost")->GetPortal()->GetSector(), nullptr);
   EXPECT_TRUE(sys.Printed("Sector 'nowhere' not found for portal in polygon 'one/lost'!\n"));
+  // A second PORTAL replaces the first: only 'two' is looked for.
+  EXPECT_EQ(one->GetPolygon("twice")->GetPortal()->GetSector(), two);
   EXPECT_EQ(fatalCalls, 1);
-  EXPECT_EQ(LoaderCounters.portals, 4);
+  EXPECT_EQ(LoaderCounters.portals, 6);
 }
 
 TEST_F(SectorTest, CircleOrders) {
