@@ -240,3 +240,143 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
     EXPECT_LE(n, 1);
   }
 }
+
+namespace {
+
+const int kFrameWidth = 64, kFrameHeight = 48;
+
+// Draws one frame of the world from the camera and keeps the pixels' brightness (r + g + b).
+class RoomProgram : public nxOS2System {
+ public:
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+  std::vector<int> brightness;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    SystemShutdownFlag = true;
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
+    Driver2D->Clear(0);
+    nxRectClipper clipper(0, 0, kFrameWidth - 1, kFrameHeight - 1);
+    world->Draw(Driver3D, camera, &clipper);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+    brightness.assign(kFrameWidth * kFrameHeight, -1);
+    for (int y = 0; y < kFrameHeight; y++)
+      for (int x = 0; x < kFrameWidth; x++) {
+        uint8_t* p = nullptr;
+        if (Driver2D->GetPixelAt(x, y, &p) != NX_OK || !p) continue;
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        brightness[y * kFrameWidth + x] = ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+      }
+  }
+  int At(int x, int y) const { return brightness[y * kFrameWidth + x]; }
+};
+
+class LitRoomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+    char pattern[] = "/tmp/nxlitroom.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    ASSERT_EQ(0, chdir(dir.c_str()));  // debug.txt and the lightmap cache land here
+    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+    SystemConfig = nullptr;
+    SystemShutdownFlag = false;
+    SystemLeaveLoopFlag = false;
+  }
+  void TearDown() override {
+    SystemShutdownFlag = false;
+    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
+    const std::string remove = "rm -rf '" + dir + "'";
+    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
+  }
+
+  // A white room lit (or not) by one light near the far wall's left end, seen from near the
+  // middle of the near wall looking at the far wall.
+  std::vector<int> Draw(bool light) {
+    nxWorld* const world = new nxWorld();
+    RoomProgram* const program = new RoomProgram();
+    const std::string mode = std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
+    const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", "32", "-headless"};
+    std::vector<int> pixels;
+    if (program->Initialize(6, argv, world->GetConfig()) && program->Open("lit room")) {
+      world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+      nxRGBImage* const white = new nxRGBImage();
+      // 16 texels a unit: lightmap cells of one unit.
+      white->SetSize(64, 64);
+      for (int i = 0; i < 64 * 64; i++) {
+        nxRGBPixel& p = white->GetImageData()[i];
+        p.red = p.green = p.blue = 200;
+      }
+      white->AddRef();
+      nxTextureHandle* const texture = world->GetTextures()->NewTexture(white);
+      nxNameObject::AddName(texture, "white");
+      Room room = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "room");
+      for (nxPolygon3D* p : room.walls) {
+        p->SetFlags(NX_POLY_MIPMAP, 0);
+        p->CreateLightmaps();
+      }
+      if (light) room.sector->AddLight(new nxStatLight(-3, 0, 7, 7, 1.5f, 1.5f, 1.5f, false));
+      testing::internal::CaptureStdout();
+      world->Prepare(program->Driver3D);
+      const std::string notices = testing::internal::GetCapturedStdout();
+      EXPECT_NE(notices.find("Shining lights (1 sectors total)"), std::string::npos) << notices;
+
+      nxCamera camera;
+      camera.SetOrigin(nxVec3(0, 0, 1));
+      camera.SetSector(room.sector);
+      program->world = world;
+      program->camera = &camera;
+      SystemShutdownFlag = false;
+      program->Loop();
+      pixels = program->brightness;
+      delete world;
+      white->Release();
+    } else {
+      ADD_FAILURE() << "no headless program";
+      delete world;
+    }
+    delete program;
+    return pixels;
+  }
+
+  nxEngineGlobalsGuard guard;
+  std::string dir, oldDir;
+};
+
+int Mean(const std::vector<int>& pixels, int x0, int x1, int y0, int y1) {
+  int sum = 0, n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      sum += pixels[y * kFrameWidth + x];
+      n++;
+    }
+  return n ? sum / n : 0;
+}
+
+}  // namespace
+
+TEST_F(LitRoomTest, TheFarWallIsBrighterNearTheLight) {
+  LightmapCellSize = 16;
+  FieldOfView = 0;  // the frame height
+  const std::vector<int> dark = Draw(false);
+  const std::vector<int> lit = Draw(true);
+  ASSERT_EQ(dark.size(), static_cast<size_t>(kFrameWidth * kFrameHeight));
+  ASSERT_EQ(lit.size(), dark.size());
+  // The far wall spans columns 5 to 59 and rows 4 to 44; the light stands before its left end.
+  const int nearLight = Mean(lit, 9, 14, 20, 28);
+  const int middle = Mean(lit, 29, 35, 20, 28);
+  const int farSide = Mean(lit, 50, 55, 20, 28);
+  EXPECT_GT(nearLight, middle + 30) << nearLight << " " << middle;
+  EXPECT_GT(middle, farSide) << middle << " " << farSide;
+  // Without the light the wall is evenly dim, and darker than anywhere near the light.
+  const int unlit = Mean(dark, 9, 14, 20, 28);
+  EXPECT_GT(unlit, 0);
+  EXPECT_LE(std::abs(unlit - Mean(dark, 50, 55, 20, 28)), 6);
+  EXPECT_GT(nearLight, unlit * 2);
+  EXPECT_GE(farSide, unlit);
+}
