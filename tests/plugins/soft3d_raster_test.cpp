@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,69 @@ TEST_P(Raster, MipmapLevelFollowsTheDistance) {
       EXPECT_GT(other, grey) << c.what;
     }
   }
+}
+
+// Records of any shape, size and depth, lightmapped or not, near and far outside the frame:
+// drawing stays inside the frame and its buffers (the sanitizers watch every access).
+TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
+  nxDriverTexture* texture = driver->Texture(5, 3, std::vector<uint32_t>(15, Pack(90, 60, 30)));
+  ASSERT_EQ(NX_OK, texture->SetTransparent(90, 60, 30));
+  nxDriverTexture* solid = driver->Texture(16, 16, std::vector<uint32_t>(256, Pack(30, 60, 90)));
+  Open();
+  std::mt19937 random(1234);
+  const auto any = [&](const float range) {
+    return std::uniform_real_distribution<float>(-range, range)(random);
+  };
+  const float ranges[] = {1, 40, 1e3f, 1e7f};
+  FakePolyTexture polyTexture(solid, 37, 21);
+  polyTexture.minU = -13;
+  polyTexture.minV = 7;
+  FakeLightmap lightmap(37 / 4 + 2, 21 / 4 + 2, 200, 100, 50);
+  polyTexture.lightmap = &lightmap;
+  driver->d2->SetClipRect(3, 2, 60, 45);
+  for (int i = 0; i < 400; ++i) {
+    const float range = ranges[i % 4];
+    nxDrawRecord record;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.numVertices = 3 + i % 6;
+    for (int v = 0; v < record.numVertices; ++v)
+      record.vertices[v] = nxDrawVertex{any(range) + 32, any(range) + 24};
+    record.invAspect = 1.0f / Fov();
+    record.texture = i % 3 ? solid : texture;
+    TextureSpace space{nxMat3(any(2), any(2), any(2), any(2), any(2), any(2), 0, 0, 1),
+                       nxVec3(any(5), any(5), any(5))};
+    record.cameraToTextureMatrix = &space.m;
+    record.cameraToTextureVector = &space.v;
+    record.plane = nxDrawPlane{any(1), any(1), any(1), any(range)};
+    record.z = any(10);
+    record.polyTexture[0] = i % 2 ? &polyTexture : nullptr;
+    record.mipmap = i % 5 == 0;
+    record.alpha = i % 7 == 0 ? 30 : 0;
+    record.useFog = i % 4 == 0;
+    for (int v = 0; v < record.numVertices; ++v)
+      record.fog[v] = nxDrawFog{any(2), any(2), any(2), any(2)};
+    EXPECT_EQ(NX_OK, driver->d3->DrawPolygon(&record)) << i;
+
+    nxDrawRecordFX fx;
+    std::memset(static_cast<void*>(&fx), 0, sizeof(fx));
+    fx.numVertices = 3 + i % 5;
+    for (int v = 0; v < fx.numVertices; ++v)
+      fx.vertices[v] = nxDrawVertexFX{any(range) + 32, any(range) + 24, std::fabs(any(100)),
+                                      any(range),      any(range),      any(3),
+                                      any(3),          any(3)};
+    fx.texture = i % 2 ? texture : nullptr;
+    fx.useFog = i % 3 == 0;
+    for (int v = 0; v < fx.numVertices; ++v) fx.fog[v] = nxDrawFog{any(2), any(2), any(2), any(2)};
+    driver->d3->StartPolygonFX(fx.texture, i % 2 ? NX_FX_GOURAUD : 0);
+    EXPECT_EQ(NX_OK, driver->d3->DrawPolygonFX(&fx)) << i;
+    driver->d3->FinishPolygonFX();
+  }
+  // Nothing reached past the clip rectangle.
+  for (int y = 0; y < system.height; ++y)
+    for (int x = 0; x < system.width; ++x)
+      if (x < 3 || y < 2 || x >= 60 || y >= 45) {
+        EXPECT_EQ(0u, driver->Rgb(x, y)) << x << ", " << y;
+      }
 }
 
 TEST_P(Raster, MalformedRecordsAreRefused) {

@@ -30,15 +30,18 @@ uint32_t DepthFixed(const double iz) {
 
 // 16.16 fixed point that wraps at 2^16 whole units (tiled textures mask it further).
 uint32_t WrapFixed(double v) {
-  v = std::clamp(v, -1e12, 1e12);
+  v = v == v ? std::clamp(v, -1e12, 1e12) : 0.0;
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v * 65536.0)));
 }
 
 int32_t StepFixed(const double d, const double scale) {
-  return static_cast<int32_t>(std::clamp(d * scale, -2.0e9, 2.0e9));
+  const double v = d * scale;
+  return v == v ? static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)) : 0;
 }
 
-int ChannelByte(const double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+int ChannelByte(const double v) {
+  return v > 0 ? static_cast<int>(std::min(v, 1.0) * 255.0 + 0.5) : 0;
+}
 
 bool Finite(const double v) { return std::isfinite(v); }
 
@@ -195,8 +198,10 @@ int nxSoftRasterizer::Level(const double density) const {
     default:
       break;
   }
+  // One level per doubling of texels per pixel (a NaN density stays at level 0).
   if (!(density >= 2.0)) return 0;
-  return std::min(static_cast<int>(std::log2(density)), kRasterMipLevels - 1);
+  if (density < 4.0) return 1;
+  return density < 8.0 ? 2 : 3;
 }
 
 template <class F>
@@ -222,8 +227,10 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
       right = std::max(right, x);
     }
     if (left > right) continue;
-    const int x0 = std::max(target_.clipX0, static_cast<int>(std::ceil(std::max(left, -kFar))));
-    const int x1 = std::min(target_.clipX1, static_cast<int>(std::ceil(std::min(right, kFar))));
+    const int x0 =
+        std::max(target_.clipX0, static_cast<int>(std::ceil(std::clamp(left, -kFar, kFar))));
+    const int x1 =
+        std::min(target_.clipX1, static_cast<int>(std::ceil(std::clamp(right, -kFar, kFar))));
     if (x0 < x1) span(row, x0, x1);
   }
 }
