@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightpatch.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
@@ -466,10 +468,18 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     nxPolygon3D* const P = polygon->GetBasePolygon() ? polygon->GetBasePolygon() : polygon;
     nxGouraudShaded* const gouraud = P->GetGouraudInfo();
     if (P->IsDirty()) {
-      // Without light patches the dynamic colours are the static ones; dynamic lights add
-      // their patches on top through the lighting code.
-      if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors())
-        for (int k = 0; k < gouraud->GetNumVertices(); k++) gouraud->ResetDynamicColor(k);
+      // The dynamic colours are the static ones with every dynamic light's patch added; a
+      // polygon without colour arrays has nothing to recompute.
+      if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors()) {
+        nxLightPatch* patch = P->GetLightPatches();
+        if (!patch) P->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true);
+        for (bool first = true; patch; patch = patch->nextPoly, first = false) {
+          const nxDynLight* const light = patch->GetLight();
+          P->UpdateVertexLighting(patch->GetLight(),
+                                  nxVec3(light->GetRed(), light->GetGreen(), light->GetBlue()),
+                                  true, first);
+        }
+      }
       P->MakeClean();
     }
     if (P->GetNumVertices() < 3 || !P->GetParent() || !P->GetParent()->GetCameraVertices())

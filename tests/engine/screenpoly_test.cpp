@@ -10,6 +10,8 @@
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
+#include "engine/light.h"
+#include "engine/lightpatch.h"
 #include "engine/renderview.h"
 #include "engine/sector.h"
 #include "engine/screenpoly.h"
@@ -414,6 +416,45 @@ TEST_F(ScreenPolygonTest, PortalAlphaReachesTheRecord) {
   Draw(p);
   ASSERT_EQ(1u, driver.regular.size());
   EXPECT_EQ(50, driver.regular[0].alpha);
+}
+
+TEST_F(ScreenPolygonTest, DirtyGouraudPolygonAddsEveryPatchToItsStaticColours) {
+  // Red light near the first vertex, blue near the third; each just reaches the other's vertex.
+  nxDynLight red(-1, -1, 4, 3, 1, 0, 0);
+  nxDynLight blue(1, 1, 4, 3, 0, 0, 1);
+  nxWorld world;
+  CurrentWorld = &world;
+  nxPolygon3D* const p = MakeSquare();
+  p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  nxGouraudShaded* const g = p->GetGouraudInfo();
+  g->Setup(4);
+  g->SetGouraud(true);
+  for (int i = 0; i < 4; i++) g->SetColor(i, 0.5f, 0.5f, 0.5f);
+  for (nxDynLight* light : {&red, &blue}) {
+    nxLightPatch* const patch = world.GetLightPatchPool().Alloc();
+    light->LinkPatch(patch);
+    p->AddLightPatch(patch);
+  }
+  Draw(p);
+  ASSERT_EQ(1u, driver.fx.size());
+  const nxDrawVertexFX* const v = driver.fx[0].vertices;
+  EXPECT_EQ(NX_FX_GOURAUD, driver.fxModes[0]);
+  EXPECT_GT(v[0].r, 0.6f);  // both lights count: the second patch does not reset the first
+  EXPECT_FLOAT_EQ(0.5f, v[0].b);
+  EXPECT_GT(v[2].b, 0.6f);
+  EXPECT_FLOAT_EQ(0.5f, v[2].r);
+  EXPECT_FLOAT_EQ(0.5f, g->GetStaticColors()[0].x);  // dynamic light leaves the static colours
+  EXPECT_FALSE(p->IsDirty());
+
+  // Once the patches are gone the colours are the static ones again.
+  while (nxLightPatch* const patch = p->GetLightPatches()) {
+    patch->RemovePatch();
+    world.GetLightPatchPool().Free(patch);
+  }
+  Draw(p);
+  ASSERT_EQ(2u, driver.fx.size());
+  EXPECT_FLOAT_EQ(0.5f, driver.fx[1].vertices[0].r);
+  EXPECT_FLOAT_EQ(0.5f, driver.fx[1].vertices[2].b);
 }
 
 TEST_F(ScreenPolygonTest, FailedDrawIsReported) {
