@@ -16,10 +16,9 @@ constexpr size_t kBufferSize = 256;
 char lastBadToken[kBufferSize];
 char scriptToken[kBufferSize];
 
-// The three scanners do not agree on what a blank is.
-bool IsStatementBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The statement and script scanners skip carriage returns; ScanParams skips form feeds instead.
+bool IsLineBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsScanBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
-bool IsScriptBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -35,7 +34,7 @@ void CopyCut(char* buffer, const char* text, size_t length)
 
 char* SkipStatementBlanks(char* p)
 {
-  while (IsStatementBlank(*p))
+  while (IsLineBlank(*p))
     p++;
   return p;
 }
@@ -389,7 +388,7 @@ const char* ScriptNextToken(char** cursor)
   char* p = *cursor;
   for (;;)
   {
-    while (IsScriptBlank(*p))
+    while (IsLineBlank(*p))
       p++;
     if (*p != ';')
       break;
