@@ -5,16 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 
+// Callers of the array have no failure path, so running out of slots ends the program.
+[[noreturn]] static void OutOfMemory()
+{
+  std::fputs("nxPtrArray: out of memory!\n", stderr);
+  std::abort();
+}
+
 nxPtrArray::nxPtrArray(int initialLimit, int threshold)
   : count(0), limit(initialLimit > 0 ? initialLimit : 0), threshold(threshold > 0 ? threshold : 1),
     root(nullptr)
 {
   if (limit > 0) {
     root = static_cast<void**>(std::calloc(static_cast<size_t>(limit), sizeof(void*)));
-    if (!root) {
-      std::fputs("nxPtrArray: out of memory!\n", stderr);
-      std::abort();
-    }
+    if (!root)
+      OutOfMemory();
   }
 }
 
@@ -44,10 +49,8 @@ void nxPtrArray::Resize(int n)
       root = nullptr;
     } else {
       void** const grown = static_cast<void**>(std::realloc(root, static_cast<size_t>(newLimit) * sizeof(void*)));
-      if (!grown) {
-        std::fputs("nxPtrArray: out of memory!\n", stderr);
-        std::abort();
-      }
+      if (!grown)
+        OutOfMemory();
       root = grown;
     }
     limit = newLimit;
