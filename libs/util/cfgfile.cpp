@@ -69,15 +69,6 @@ nxConfigNode* NodeAt(const nxPtrArray* list, int i)
   return static_cast<nxConfigNode*>(list->Get(i));
 }
 
-char* CopyBytes(const char* data, size_t length)
-{
-  char* const copy = new char[length + 1];
-  if (length)
-    std::memcpy(copy, data, length);
-  copy[length] = 0;
-  return copy;
-}
-
 nxConfigNode* NewComment(const char* text)
 {
   nxConfigNode* const node = new nxConfigNode(kComment);
@@ -387,7 +378,7 @@ bool nxConfigParser::Line(std::string line)
       pending = nullptr;
       if (from < to) {
         node->length = to - from;
-        node->value = CopyBytes(text.data() + from, node->length);
+        node->value = StrNew(text.data() + from, node->length);
         base64 = false;
       } else {
         base64 = true;
@@ -638,7 +629,7 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
     node->name = StrNew(key);
     keys->Push(node);
   }
-  char* const copy = CopyBytes(static_cast<const char*>(data), length);
+  char* const copy = StrNew(static_cast<const char*>(data), length);
   delete[] node->value;
   node->value = copy;
   node->length = length;

@@ -155,6 +155,15 @@ char* StrNew(const char* text)
   return copy;
 }
 
+char* StrNew(const char* data, size_t length)
+{
+  char* const copy = new char[length + 1];
+  if (length)
+    std::memcpy(copy, data, length);
+  copy[length] = 0;
+  return copy;
+}
+
 int RandomRange(int a, int b)
 {
   const int low = a < b ? a : b;

@@ -32,6 +32,9 @@ void ForEachPermutation(int count, int depth, nxPermutationCallback callback, vo
 
 // A new array (delete[]) holding a copy of the text; null for a null text.
 char* StrNew(const char* text);
+// A new array (delete[]) holding the first length bytes of the data and a 0 byte; data may be
+// null when length is 0.
+char* StrNew(const char* data, size_t length);
 
 // A random integer between a and b inclusive, bounds in either order, from rand().
 int RandomRange(int a, int b);

@@ -80,15 +80,6 @@ void Put(uint8_t* p, uint32_t v)
   memcpy(p, &stored, 4);
 }
 
-char* CopyText(const char* text, size_t length)
-{
-  char* copy = new char[length + 1];
-  if (length)  // an empty name may come without storage
-    memcpy(copy, text, length);
-  copy[length] = 0;
-  return copy;
-}
-
 uint8_t* CopyBytes(const uint8_t* data, size_t length)
 {
   if (length == 0)
@@ -615,7 +606,7 @@ bool nxZipArchive::ReadDirectory()
       delete entry;
       break;
     }
-    entry->name = CopyText(name.data(), name.size());
+    entry->name = StrNew(name.data(), name.size());
     entry->nameLength = uint16_t(strlen(entry->name));
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
     if (last == '/' || last == '\\' || !AcceptName(entry->name))
@@ -642,7 +633,7 @@ void nxZipArchive::ScanLocalHeaders()
     if (data + long(h.compressedSize) > fileSize || fread(name, 1, h.nameLength, file) != h.nameLength)
       break;
     nxZipEntry* entry = new nxZipEntry;
-    entry->name = CopyText(name, h.nameLength);
+    entry->name = StrNew(name, h.nameLength);
     entry->nameLength = uint16_t(strlen(entry->name));
     TakeLocal(h, entry);
     entry->localHeaderOffset = uint32_t(pos);

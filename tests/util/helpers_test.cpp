@@ -168,6 +168,17 @@ TEST(StrNew, CopiesText)
   delete[] copy;
 }
 
+TEST(StrNew, CopiesTheGivenLengthAndEndsIt)
+{
+  const char unterminated[3] = {'a', 0, 'b'};
+  char* const copy = StrNew(unterminated, 3);
+  EXPECT_EQ(std::string(copy, 4), std::string("a\0b\0", 4));
+  delete[] copy;
+  char* const empty = StrNew(nullptr, 0);
+  EXPECT_STREQ(empty, "");
+  delete[] empty;
+}
+
 TEST(RandomRange, StaysInsideEitherOrder)
 {
   std::srand(7);
