@@ -9,5 +9,6 @@ if [ -x "$bin/strollview" ]; then
   cd "$root/data"
   NX_COM="$bin/nxCOM.cfg" exec "$bin/strollview" "$@"
 fi
+programs=$(find "$bin" -maxdepth 1 -type f -perm -u+x ! -name 'test_*' ! -name '*.so' -printf '  %f\n' | sort)
 echo "Built. Programs in $bin:"
-find "$bin" -maxdepth 1 -type f -perm -u+x ! -name 'test_*' ! -name '*.so' -printf '  %f\n' | sort
+echo "${programs:-  (none yet; scripts/test.sh builds and runs the tests)}"
