@@ -5,13 +5,12 @@
 #include "engine/polyset.h"
 #include "engine/polyplane.h"
 #include "engine/renderview.h"
+#include "engine/screenpoly.h"
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
-#include "engine/screenpoly.h"
 #include "geom/polygon2d.h"
 #include "system/iface/driver3d.h"
-#include "system/iface/drivertexture.h"
 
 void nxPortal::SetFilter(const float r, const float g, const float b) {
   filterR = r;
@@ -119,15 +118,6 @@ nxSector* nxPortal::FollowSegment(nxReversibleTransform& transform, nxVec3& posi
 
 // nxPortal::CheckFrustum is with the light walk in shinesector.cpp.
 
-bool nxPortal::IsTransparent(nxPolygon3D* polygon) {
-  if (nxPortal* const portal = polygon->GetPortal())
-    if (portal->alpha != 0) return true;
-  nxDriverTexture* const texture = polygon->GetTextureHandle();
-  bool transparent = false;
-  if (texture) texture->GetTransparent(&transparent);
-  return transparent;
-}
-
 void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPolygon2D* screen,
                                  nxRenderView* view, nxPolyPlane* plane) {
   nxDriver3D* const g3d = view->GetDriver3D();
@@ -136,7 +126,7 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
   bool seeThrough = false;
   int32_t state = 0;
   if (g3d && g3d->GetRenderState(NX_RENDER_TRANSPARENCY, &state) == NX_OK && state != 0)
-    seeThrough = IsTransparent(polygon);
+    seeThrough = polygon->IsTransparent();
   // Drawing the target moves the plane's camera-space copy on; the polygon is drawn over it
   // with the plane as it was.
   nxPolyPlane* const copy = seeThrough || fogged ? new nxPolyPlane(*plane) : nullptr;

@@ -47,9 +47,6 @@ class nxPortal {
   // that could not be drawn leaves the polygon drawn like a wall.
   static void DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPolygon2D* screen,
                                 nxRenderView* view, nxPolyPlane* plane);
-  // The polygon is drawn see-through: its portal has an alpha, or its texture a transparent
-  // colour.
-  static bool IsTransparent(nxPolygon3D* polygon);
 
   nxSector* GetSector() const { return target; }
   void SetSector(nxSector* s) { target = s; }
