@@ -198,6 +198,10 @@ int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
   return GetNumCurveVertices() - 1;
 }
 
+void nxPolygonSet::Prepare() {
+  for (nxPolygon3D* const p : polygons) p->CreateLightmaps();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries
 

@@ -112,6 +112,9 @@ class nxPolygonSet : public nxObject {
   bool HasBsp() const { return bspTree != nullptr; }
   nxPolygonBspTree* GetBsp() const { return bspTree; }
 
+  // Creates the lightmaps of every polygon.
+  virtual void Prepare();
+
   // With a BSP tree the nearest polygon from start that the segment crosses, else the first in
   // array order.
   virtual nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,

@@ -16,7 +16,9 @@ nxSector* ObjectSector(nxObject* object) {
   return object && object->GetType().IsA(nxSector::Type()) ? static_cast<nxSector*>(object)
                                                            : nullptr;
 }
-void PrepareSector(nxSector*) {}
+void PrepareSector(nxSector* sector) {
+  if (sector) sector->Prepare();
+}
 void InitSectorLightmaps(nxSector* sector, bool useCache) {
   if (sector) sector->InitLightmaps(useCache);
 }

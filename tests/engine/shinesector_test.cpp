@@ -316,10 +316,8 @@ class LitRoomTest : public ::testing::Test {
       nxTextureHandle* const texture = world->GetTextures()->NewTexture(white);
       nxNameObject::AddName(texture, "white");
       Room room = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "room");
-      for (nxPolygon3D* p : room.walls) {
-        p->SetFlags(NX_POLY_MIPMAP, 0);
-        p->CreateLightmaps();
-      }
+      // Preparing the world makes the lightmaps and lights them.
+      for (nxPolygon3D* p : room.walls) p->SetFlags(NX_POLY_MIPMAP, 0);
       if (light) room.sector->AddLight(new nxStatLight(-3, 0, 7, 7, 1.5f, 1.5f, 1.5f, false));
       testing::internal::CaptureStdout();
       world->Prepare(program->Driver3D);
