@@ -74,6 +74,19 @@ void BoxOf(const nxVec2* v, const int n, nxBox2D& box) {
   }
 }
 
+// Puts a clip's result in the caller's array and its box in pbox. Never cut short: a result
+// that does not fit is refused and the polygon left as it was.
+bool TakeResult(const nxVec2* result, const int count, nxVec2* vertices, int& n,
+                const int capacity, nxBox2D& pbox) {
+  if (count > capacity)
+    return false;
+  if (result != vertices)
+    std::copy(result, result + count, vertices);
+  n = count;
+  BoxOf(vertices, n, pbox);
+  return true;
+}
+
 }  // namespace
 
 PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const bool copy)
@@ -214,14 +227,7 @@ bool PolygonClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D&
     n = 0;
     return false;
   }
-  // Never cut short: a result that does not fit is refused and the polygon left as it was.
-  if (resultCount > capacity)
-    return false;
-  if (result != vertices)
-    std::copy(result, result + resultCount, vertices);
-  n = resultCount;
-  BoxOf(vertices, n, pbox);
-  return true;
+  return TakeResult(result, resultCount, vertices, n, capacity, pbox);
 }
 
 nxRectClipper::nxRectClipper(const float minx, const float miny, const float maxx, const float maxy)
@@ -347,11 +353,5 @@ bool nxRectClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& 
     srcCount = dstCount;
     std::swap(dst, other);
   }
-  if (srcCount > capacity)
-    return false;
-  if (src != vertices)
-    std::copy(src, src + srcCount, vertices);
-  n = srcCount;
-  BoxOf(vertices, n, pbox);
-  return true;
+  return TakeResult(src, srcCount, vertices, n, capacity, pbox);
 }
