@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geom/growarray.h"
 #include "geom/math3d.h"
 #include "geom/transform.h"
 
@@ -28,17 +29,12 @@ nxFrustrum::nxFrustrum(const nxVec3& o, const nxVec3* v, const int n, const nxPl
 
 nxFrustrum::nxFrustrum(const nxFrustrum& copy)
     : origin(copy.origin),
-      vertices(nullptr),
+      vertices(nxGrowArrayCopy(copy.vertices, copy.num_vertices, copy.max_vertices)),
       num_vertices(copy.num_vertices),
       max_vertices(copy.max_vertices),
       backplane(copy.backplane ? new nxPlane3(*copy.backplane) : nullptr),
       wide(copy.wide),
-      mirrored(copy.mirrored) {
-  if (copy.vertices) {
-    vertices = new nxVec3[max_vertices];
-    std::copy(copy.vertices, copy.vertices + num_vertices, vertices);
-  }
-}
+      mirrored(copy.mirrored) {}
 
 nxFrustrum::~nxFrustrum() {
   delete[] vertices;
@@ -46,11 +42,7 @@ nxFrustrum::~nxFrustrum() {
 }
 
 void nxFrustrum::Grow(const int n) {
-  nxVec3* grown = new nxVec3[max_vertices + n];
-  std::copy(vertices, vertices + num_vertices, grown);
-  delete[] vertices;
-  vertices = grown;
-  max_vertices += n;
+  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, max_vertices + n);
 }
 
 void nxFrustrum::AddVertex(const nxVec3& v) {
