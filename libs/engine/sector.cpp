@@ -44,6 +44,10 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
   return nullptr;
 }
 
+void nxSector::Prepare() {
+  for (nxPolygon3D* p : polygons) p->CreateLightmaps();
+}
+
 void nxSector::UseBsp(const int mode) {
   delete bspTree;
   bspTree = nullptr;

@@ -50,6 +50,9 @@ class nxSector : public nxPolygonSet {
   // The first light whose centre coordinates and radius each differ by less than 1e-6.
   nxStatLight* FindLight(float x, float y, float z, float radius) const;
 
+  // Creates the lightmaps of every polygon (things join here as their class joins the engine).
+  void Prepare();
+
   // Deletes an old tree of the set's own polygons and builds one with the splitter mode.
   void UseBsp(int mode);
   nxPolygonBspTree* GetBspTree() const { return bspTree; }

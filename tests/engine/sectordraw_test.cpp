@@ -13,6 +13,7 @@
 #include "engine/bsptree.h"
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/portal.h"
@@ -232,6 +233,9 @@ class SectorDrawTest : public ::testing::Test {
       b.walls[FAR]->SetPortal(mirror);
     }
     if (scene == FOG) b.sector->SetFog(0.6f, 0.6f, 0.7f, 0.2f);
+    // One white light in each room; B's is dimmer, so the rooms tell apart.
+    a.sector->AddLight(new nxStatLight(0, 1, 3, 12, 1, 1, 1, false));
+    b.sector->AddLight(new nxStatLight(1, -1, 12, 10, 0.8f, 0.8f, 0.8f, false));
     if (path == BSP) {
       a.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
       b.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
@@ -240,9 +244,6 @@ class SectorDrawTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     world->Prepare(program->Driver3D);
     testing::internal::GetCapturedStdout();
-    // The registered textures give the polygon textures their boxes (no lightmaps here).
-    for (nxSector* s : {a.sector, b.sector})
-      for (int i = 0; i < s->GetNumPolygons(); i++) s->GetPolygon(i)->BindPolyTextures();
 
     nxCamera camera;
     camera.SetOrigin(nxVec3(1, 0.5f, 1));
