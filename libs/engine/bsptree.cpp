@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/polyset.h"
 #include "engine/splittable.h"
 #include "geom/plane3.h"
 
@@ -138,6 +139,16 @@ nxPolygonBspTree::nxPolygonBspTree(void* c, nxSplittablePolygon** polygons, cons
     : root(new nxPolygonBspNode), container(c) {
   if (count > 0) {
     std::vector<nxSplittablePolygon*> copy(polygons, polygons + count);
+    Build(root, copy.data(), count, mode);
+  }
+}
+
+nxPolygonBspTree::nxPolygonBspTree(nxPolygonContainer* c, const int mode)
+    : root(new nxPolygonBspNode), container(c) {
+  const int count = c ? c->GetCount() : 0;
+  if (count > 0) {
+    std::vector<nxSplittablePolygon*> copy(count);
+    for (int i = 0; i < count; i++) copy[i] = c->GetPolygon(i);
     Build(root, copy.data(), count, mode);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "geom/vector3.h"
 
+class nxPolygonContainer;
 class nxSplittablePolygon;
 
 // Splitter choice when building or adding.
@@ -56,6 +57,9 @@ class nxPolygonBspTree {
   // Builds over the polygons (the array is copied). The container is only handed back to the
   // walk callbacks. An unknown mode builds with the first polygon of each list as splitter.
   nxPolygonBspTree(void* container, nxSplittablePolygon** polygons, int count, int mode);
+  // Builds over the polygons the container holds now (the parts that splitting adds to it are
+  // not read again); the container is handed back to the callbacks.
+  nxPolygonBspTree(nxPolygonContainer* container, int mode);
   nxPolygonBspTree(const nxPolygonBspTree&) = delete;
   nxPolygonBspTree& operator=(const nxPolygonBspTree&) = delete;
   // Deletes the nodes; never the polygons (parts made by splitting belong to the polygon that

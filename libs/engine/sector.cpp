@@ -50,13 +50,7 @@ void nxSector::Prepare() {
 
 void nxSector::UseBsp(const int mode) {
   delete bspTree;
-  bspTree = nullptr;
-  // The tree appends the parts of split polygons to the set; only the polygons there now are
-  // sorted.
-  std::vector<nxSplittablePolygon*> list;
-  list.reserve(polygons.size());
-  for (nxPolygon3D* p : polygons) list.push_back(p->GetSplittable());
-  bspTree = new nxPolygonBspTree(GetContainer(), list.data(), static_cast<int>(list.size()), mode);
+  bspTree = new nxPolygonBspTree(GetContainer(), mode);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bsptree.h"
 #include "engine/camera.h"
 #include "engine/globals.h"
 #include "engine/light.h"
@@ -379,6 +380,36 @@ TEST(SectorLightsTest, LightsHalosAndLookups) {
   world.Draw(&g3d, &camera, &clipper);
   EXPECT_EQ(1, halos.created);
 
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SectorTest, SegmentsFindTheNearestPolygonThroughTheTree) {
+  // Two parallel panels in front of the far wall: without a tree the first in array order is
+  // found, with the tree the nearest to the start.
+  Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "R");
+  nxPolygon3D* const far = Wall(r.sector, {{-1, -1, 8}, {1, -1, 8}, {1, 1, 8}, {-1, 1, 8}},
+                                nxVec3(0, 0, 0));
+  nxPolygon3D* const near = Wall(r.sector, {{-1, -1, 6}, {1, -1, 6}, {1, 1, 6}, {-1, 1, 6}},
+                                 nxVec3(0, 0, 0));
+  nxVec3 point;
+  EXPECT_EQ(far, r.sector->IntersectSegment(nxVec3(0, 0, 1), nxVec3(0, 0, 9), point, nullptr));
+  const int before = r.sector->GetNumPolygons();
+  r.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
+  ASSERT_NE(nullptr, r.sector->GetBspTree());
+  EXPECT_EQ(r.sector->GetContainer(), r.sector->GetBspTree()->GetContainer());
+  EXPECT_EQ(before, r.sector->GetNumPolygons());  // nothing needed splitting
+  EXPECT_EQ(near, r.sector->IntersectSegment(nxVec3(0, 0, 1), nxVec3(0, 0, 9), point, nullptr));
+  EXPECT_NEAR(6, point.z, 1e-4);
+  // Drawing through the tree reports every visible polygon once.
+  const Trace t = DrawFrom(r.sector, nxVec3(0, 0, 1));
+  CheckTrace(t);
+  int panels = 0;
+  for (const Event& e : t.events)
+    if (e.type == NX_CALLBACK_POLYGON && (e.object == far || e.object == near)) panels++;
+  EXPECT_EQ(2, panels);
 }
 
 }  // namespace
