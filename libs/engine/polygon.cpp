@@ -160,15 +160,16 @@ nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
 }
 
 nxPolygon3D::~nxPolygon3D() {
-  if (deleteTxtInfo) delete txt_info;
-  if (deletePlane) delete plane;
-  if (deletePortal) delete portal;
-  // The patches dynamic lights put here go back to the world's pool.
+  // The patches dynamic lights put here go back to the world's pool; removing one marks the
+  // polygon textures dirty, so this comes before the shading goes.
   while (lightPatches) {
     nxLightPatch* const patch = lightPatches;
     patch->RemovePatch();
     if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
   }
+  if (deleteTxtInfo) delete txt_info;
+  if (deletePlane) delete plane;
+  if (deletePortal) delete portal;
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {

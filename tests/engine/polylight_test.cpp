@@ -588,3 +588,66 @@ TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
   wall->InitLightMaps(set.get(), true, 0);
   EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
 }
+
+TEST_F(PolygonLighting, DirtyCellsAreThoseWhoseLightChanged) {
+  nxPolygonTexture* const tex = wall->GetLightmapInfo()->GetPolyTexture(0);
+  tex->CreateDirtyMatrix();  // 64 texels: 3 by 3 sub-squares of 32, all dirty
+  ASSERT_EQ(tex->GetDirtyColumns(), 3);
+  ASSERT_EQ(tex->GetDirtyCount(), 9);
+  tex->RecalculateDynamicLights();
+  for (int j = 0; j < 3; j++)
+    for (int k = 0; k < 3; k++) tex->TestAndCleanCell(k, j);
+  ASSERT_EQ(tex->GetDirtyCount(), 0);
+
+  // A small dynamic light before the first cells: only the first sub-square (lightmap cells
+  // 0 to 2 across and down) changes.
+  nxDynLight* const spot = new nxDynLight(0.5f, 0.5f, -0.5f, 1.2f, 1, 1, 1);
+  world.AddDynLight(spot);
+  Shine(spot, nullptr, true);
+  ASSERT_TRUE(tex->RecalculateDynamicLights());
+  EXPECT_EQ(tex->GetDirtyCount(), 1);
+  EXPECT_TRUE(tex->TestAndCleanCell(0, 0));
+  EXPECT_EQ(tex->GetDirtyCount(), 0);
+
+  // Recalculating what did not change marks nothing.
+  wall->MakeDirty();
+  ASSERT_TRUE(tex->RecalculateDynamicLights());
+  EXPECT_EQ(tex->GetDirtyCount(), 0);
+}
+
+TEST_F(PolygonLighting, GouraudVertexColours) {
+  wall->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  nxGouraudShaded* const g = wall->GetGouraudInfo();
+  g->Setup(4);
+  g->SetGouraud(true);
+  // The wall's corners (0,0), (0,4), (4,4), (4,0) against a light before (1, 1).
+  nxStatLight light(1, 1, -1, 4, 1.0f, 0.5f, 4.0f, false);
+  auto contribution = [&](int i, float colour) {
+    const nxVec3 d = wall->Vwor(i) - light.GetCenter();
+    const float dist = d.Norm();
+    if (dist >= light.GetRadius()) return 0.0f;
+    float cosine = d.z / dist;  // the wall's normal is +z
+    cosine = cosine < 0 ? 0 : (cosine > 1 ? 1 : cosine);
+    return cosine * colour / light.GetRadius() * (light.GetRadius() - dist);
+  };
+  context.firstVisit = 1;  // the first visit starts the static colours afresh
+  Shine(&light);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NEAR(g->GetStaticColors()[i].x, contribution(i, 1.0f), 1e-5f) << i;
+    EXPECT_NEAR(g->GetStaticColors()[i].y, contribution(i, 0.5f), 1e-5f) << i;
+    EXPECT_NEAR(g->GetStaticColors()[i].z, std::min(2.0f, contribution(i, 4.0f)), 1e-5f) << i;
+  }
+  EXPECT_GT(g->GetStaticColors()[0].x, 0);
+  EXPECT_EQ(g->GetStaticColors()[2].x, 0);  // the far corner is beyond the radius
+
+  // A dynamic pass starts from the static colours and leaves them alone.
+  nxDynLight moving(4, 4, -1, 3, 0.5f, 0.5f, 0.5f);
+  const nxVec3 before = g->GetStaticColors()[2];
+  wall->UpdateVertexLighting(&moving, nxVec3(0.5f, 0.5f, 0.5f), true, true);
+  EXPECT_EQ(g->GetStaticColors()[2].x, before.x);
+  EXPECT_GT(g->GetColors()[2].x, before.x);
+  EXPECT_EQ(g->GetColors()[0].x, g->GetStaticColors()[0].x);  // beyond that light's reach
+  // Without a light a reset clears the static colours.
+  wall->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), false, true);
+  EXPECT_EQ(g->GetStaticColors()[0].x, 0);
+}
