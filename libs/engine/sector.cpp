@@ -20,7 +20,7 @@
 
 nxSector::nxSector() { sector = this; }
 
-nxSector::~nxSector() { delete bspTree; }
+nxSector::~nxSector() = default;
 
 void nxSector::AddLight(nxStatLight* light) {
   if (!light) return;
@@ -46,11 +46,6 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
 
 void nxSector::Prepare() {
   for (nxPolygon3D* p : polygons) p->CreateLightmaps();
-}
-
-void nxSector::UseBsp(const int mode) {
-  delete bspTree;
-  bspTree = new nxPolygonBspTree(GetContainer(), mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,9 +147,9 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
     DrawStack(&stack, view);
     return;
   }
-  if (bspTree) {
+  if (nxPolygonBspTree* const tree = GetBsp()) {
     NodeDraw data{this, view};
-    bspTree->Back2Front(view->GetOrigin(), DrawNode, &data);
+    tree->Back2Front(view->GetOrigin(), DrawNode, &data);
   } else {
     DrawPolygons(list, count, view, false);
   }
@@ -227,22 +222,7 @@ class VisitGuard {
 
 nxPolygon3D* nxSector::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                         float* pr) {
-  if (!bspTree) return nxPolygonSet::IntersectSegment(start, end, point, pr);
-  struct Query {
-    const nxVec3* start;
-    const nxVec3* end;
-    nxVec3* point;
-    float* pr;
-  } q{&start, &end, &point, pr};
-  auto test = [](void*, nxSplittablePolygon** polygons, int count, void* data) -> void* {
-    Query* const q = static_cast<Query*>(data);
-    for (int i = 0; i < count; i++) {
-      nxPolygon3D* const p = nxPolygon3D::FromSplittable(polygons[i]);
-      if (p->IntersectSegment(*q->start, *q->end, *q->point, q->pr)) return p;
-    }
-    return nullptr;
-  };
-  return static_cast<nxPolygon3D*>(bspTree->Front2Back(start, test, &q));
+  return nxPolygonSet::IntersectSegment(start, end, point, pr);
 }
 
 nxPolygon3D* nxSector::HitBeam(const nxVec3& start, const nxVec3& end) {

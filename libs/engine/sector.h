@@ -13,7 +13,6 @@
 #include "geom/vector3.h"
 
 class nxDriver3D;
-class nxPolygonBspTree;
 class nxProgressPulse;
 class nxRenderView;
 class nxStatLight;
@@ -53,14 +52,10 @@ class nxSector : public nxPolygonSet {
   // Creates the lightmaps of every polygon (things join here as their class joins the engine).
   void Prepare();
 
-  // Deletes an old tree of the set's own polygons and builds one with the splitter mode.
-  void UseBsp(int mode);
-  nxPolygonBspTree* GetBspTree() const { return bspTree; }
-
   // Draws the sector and, through its portals, what lies behind them.
   void Draw(nxRenderView* view);
 
-  // The first polygon the segment crosses (array order); null when none.
+  // The set's own segment test (things join here as their class joins the engine).
   nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                 float* pr) override;
   // The polygon a beam from start to end hits, following portals; null when none.
@@ -90,7 +85,6 @@ class nxSector : public nxPolygonSet {
 
   nxNamedObjVector lights{8, 8};
   int ambientR = 0, ambientG = 0, ambientB = 0;
-  nxPolygonBspTree* bspTree = nullptr;
 };
 
 #endif

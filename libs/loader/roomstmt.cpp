@@ -466,7 +466,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
     LoaderApplyWarp(polygon, portal.warp);
     LoaderSetPortalAlpha(polygon, portal.alpha);
   }
-  if (room.bsp) sector->UseBsp(1);
+  if (room.bsp) sector->UseBsp();
 }
 
 }  // namespace

@@ -259,6 +259,6 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
         break;
     }
   }
-  if (bsp) sector->UseBsp(1);
+  if (bsp) sector->UseBsp();
   return sector;
 }

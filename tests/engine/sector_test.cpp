@@ -397,9 +397,9 @@ TEST_F(SectorTest, SegmentsFindTheNearestPolygonThroughTheTree) {
   nxVec3 point;
   EXPECT_EQ(far, r.sector->IntersectSegment(nxVec3(0, 0, 1), nxVec3(0, 0, 9), point, nullptr));
   const int before = r.sector->GetNumPolygons();
-  r.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
-  ASSERT_NE(nullptr, r.sector->GetBspTree());
-  EXPECT_EQ(r.sector->GetContainer(), r.sector->GetBspTree()->GetContainer());
+  r.sector->UseBsp();
+  ASSERT_NE(nullptr, r.sector->GetBsp());
+  EXPECT_EQ(r.sector->GetContainer(), r.sector->GetBsp()->GetContainer());
   EXPECT_EQ(before, r.sector->GetNumPolygons());  // nothing needed splitting
   EXPECT_EQ(near, r.sector->IntersectSegment(nxVec3(0, 0, 1), nxVec3(0, 0, 9), point, nullptr));
   EXPECT_NEAR(6, point.z, 1e-4);

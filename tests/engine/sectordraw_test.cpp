@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/bsptree.h"
 #include "engine/camera.h"
 #include "engine/globals.h"
 #include "engine/light.h"
@@ -237,8 +236,8 @@ class SectorDrawTest : public ::testing::Test {
     a.sector->AddLight(new nxStatLight(0, 1, 3, 12, 1, 1, 1, false));
     b.sector->AddLight(new nxStatLight(1, -1, 12, 10, 0.8f, 0.8f, 0.8f, false));
     if (path == BSP) {
-      a.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
-      b.sector->UseBsp(NX_BSP_MINIMIZE_SPLITS);
+      a.sector->UseBsp();
+      b.sector->UseBsp();
     }
     world->EnableCBuffer(path == CBUFFER);
     testing::internal::CaptureStdout();
