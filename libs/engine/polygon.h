@@ -245,6 +245,17 @@ class nxPolygon3D : public nxObject {
   void UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic, bool reset);
   void AddLightPatch(nxLightPatch* patch);
   void RemoveLightPatch(nxLightPatch* patch);
+  // The polygon's camera-space vertices (reversed when mirrored) clipped to a frustum through
+  // the origin (none: no clipping), in a new array the caller deletes with delete[]; false and
+  // null when at most two vertices remain.
+  bool ClipToFrustum(const nxVec3* frustum, int n, bool mirror, nxVec3*& out, int& count) const;
+  // Keeps the part of the count vertices behind the plane through the origin, a and b (in front
+  // of it when mirrored); the array must have room for one more vertex.
+  static void ClipToEdgePlane(nxVec3* vertices, int& count, const nxVec3& a, const nxVec3& b,
+                              bool mirror);
+  // ClipToFrustum, when the point sees the polygon's visible side from at least 1e-6 away.
+  bool ClipToLight(const nxVec3& point, const nxVec3* frustum, int n, bool mirror, nxVec3*& out,
+                   int& count) const;
   const char* GetName() const { return nxNameObject::GetName(this); }
 
   // Drawing (screen polygon code).

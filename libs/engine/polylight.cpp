@@ -307,3 +307,58 @@ void nxPolygon3D::MakeDirty() {
   if (info)
     for (int level = 0; level < 4; level++) info->GetPolyTexture(level)->MakeDirtyDynamicLights();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Frustum clipping
+
+void nxPolygon3D::ClipToEdgePlane(nxVec3* vertices, int& count, const nxVec3& a,
+                                  const nxVec3& b, bool mirror) {
+  if (count <= 0) return;
+  const nxVec3 normal = mirror ? b % a : a % b;
+  // For a convex outline the result has at most one vertex more; anything beyond (a concave
+  // outline) is cut off rather than written past the caller's array.
+  std::vector<nxVec3> result;
+  result.reserve(count + 1);
+  for (int i = 0; i < count; i++) {
+    const nxVec3& p = vertices[i];
+    const nxVec3& q = vertices[i + 1 < count ? i + 1 : 0];
+    const float dp = normal * p, dq = normal * q;
+    if (dp <= 0) result.push_back(p);
+    if ((dp <= 0) != (dq <= 0)) result.push_back(p + (dp / (dp - dq)) * (q - p));
+  }
+  const int n = static_cast<int>(result.size()) < count + 1 ? static_cast<int>(result.size())
+                                                             : count + 1;
+  for (int i = 0; i < n; i++) vertices[i] = result[i];
+  count = n;
+}
+
+bool nxPolygon3D::ClipToFrustum(const nxVec3* frustum, int n, bool mirror, nxVec3*& out,
+                                int& count) const {
+  out = nullptr;
+  count = 0;
+  const int m = GetNumVertices();
+  if (m <= 0 || n < 0) return false;
+  nxVec3* const vertices = new nxVec3[m + n + 1];
+  for (int i = 0; i < m; i++) vertices[i] = Vcam(mirror ? m - 1 - i : i);
+  int c = m;
+  if (frustum)
+    for (int i = 0; i < n && c > 2; i++)
+      ClipToEdgePlane(vertices, c, frustum[i == 0 ? n - 1 : i - 1], frustum[i], mirror);
+  if (c <= 2) {
+    delete[] vertices;
+    return false;
+  }
+  out = vertices;
+  count = c;
+  return true;
+}
+
+bool nxPolygon3D::ClipToLight(const nxVec3& point, const nxVec3* frustum, int n, bool mirror,
+                              nxVec3*& out, int& count) const {
+  out = nullptr;
+  count = 0;
+  if (!plane) return false;
+  const float side = plane->WorldPlane().Classify(point);
+  if (side > 0 || -side < 1e-6f) return false;
+  return ClipToFrustum(frustum, n, mirror, out, count);
+}

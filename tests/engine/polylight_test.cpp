@@ -651,3 +651,34 @@ TEST_F(PolygonLighting, GouraudVertexColours) {
   wall->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), false, true);
   EXPECT_EQ(g->GetStaticColors()[0].x, 0);
 }
+
+TEST_F(PolygonLighting, ClippingTheWallToALightsFrustum) {
+  const nxVec3 l(2, 2, -2);
+  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), l));
+  // A frustum through the square x 1..3, y 1..3 of the wall's plane, as the light sees it.
+  const nxVec3 window[4] = {nxVec3(1, 1, 0) - l, nxVec3(1, 3, 0) - l, nxVec3(3, 3, 0) - l,
+                            nxVec3(3, 1, 0) - l};
+  nxVec3* out = nullptr;
+  int count = 0;
+  ASSERT_TRUE(wall->ClipToLight(l, window, 4, false, out, count));
+  ASSERT_EQ(count, 4);
+  for (int i = 0; i < count; i++) {
+    const nxVec3 p = out[i] + l;
+    EXPECT_NEAR(p.z, 0, 1e-5f);
+    EXPECT_TRUE(std::fabs(p.x - 1) < 1e-4f || std::fabs(p.x - 3) < 1e-4f) << p.x;
+    EXPECT_TRUE(std::fabs(p.y - 1) < 1e-4f || std::fabs(p.y - 3) < 1e-4f) << p.y;
+  }
+  delete[] out;
+
+  // Without a frustum the whole wall comes back; a frustum beside the wall leaves nothing.
+  ASSERT_TRUE(wall->ClipToFrustum(nullptr, 0, false, out, count));
+  EXPECT_EQ(count, 4);
+  delete[] out;
+  const nxVec3 beside[4] = {nxVec3(5, 1, 0) - l, nxVec3(5, 3, 0) - l, nxVec3(7, 3, 0) - l,
+                            nxVec3(7, 1, 0) - l};
+  EXPECT_FALSE(wall->ClipToFrustum(beside, 4, false, out, count));
+  EXPECT_EQ(out, nullptr);
+  // A point behind the wall, or in its plane, clips nothing.
+  EXPECT_FALSE(wall->ClipToLight(nxVec3(2, 2, 1), window, 4, false, out, count));
+  EXPECT_FALSE(wall->ClipToLight(nxVec3(2, 2, 0), window, 4, false, out, count));
+}
