@@ -155,13 +155,14 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   const Pixel bright = program->At(58, 14);
   EXPECT_EQ(dark.r, dark.b);
   EXPECT_GT(bright.r, dark.r + 60);
-  // The floor fills the bottom rows up to its far edge, whatever lies behind the viewer (the
-  // view's clipper ends at the last row's and column's lower edges).
-  for (int x : {0, 32, kWidth - 2}) {
-    const Pixel floor = program->At(x, kHeight - 2);
-    EXPECT_GT(floor.g, 150) << x;
-    EXPECT_LT(floor.r, 80) << x;
-  }
+  // The floor fills the bottom rows up to its far edge, whatever lies behind the viewer, out
+  // to the frame's last row and its first and last columns.
+  for (int y : {kHeight - 1, kHeight - 2})
+    for (int x : {0, 32, kWidth - 1}) {
+      const Pixel floor = program->At(x, y);
+      EXPECT_GT(floor.g, 150) << x << ", " << y;
+      EXPECT_LT(floor.r, 80) << x << ", " << y;
+    }
   EXPECT_GT(program->At(32, 27).g, 150);
   // Above the floor's far edge and beside the polygons: the cleared background.
   const Pixel gap = program->At(32, 24);

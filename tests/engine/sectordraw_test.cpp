@@ -297,7 +297,16 @@ TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
     } scenes[] = {{ROOMS, "rooms"}, {MIRROR, "mirror"}, {FOG, "fog"}};
     for (const auto& s : scenes) {
       const Image image = Draw(s.scene, PLAIN, depth);
-      CheckGolden(image, std::string("sectors_") + s.name + "_" + std::to_string(depth));
+      const std::string name = std::string("sectors_") + s.name + "_" + std::to_string(depth);
+      CheckGolden(image, name);
+      // The camera stands inside closed rooms and the view's clip box is the whole frame: its
+      // outermost rows and columns are drawn like the rest.
+      for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++) {
+          if (x > 0 && y > 0 && x < image.width - 1 && y < image.height - 1) continue;
+          const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+          EXPECT_NE(0, p[0] + p[1] + p[2]) << name << ": pixel " << x << ", " << y;
+        }
     }
   }
 }

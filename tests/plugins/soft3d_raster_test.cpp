@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -596,6 +598,161 @@ TEST_P(Raster, MipmapLevelFollowsTheDistance) {
       EXPECT_EQ(0, other) << c.what;
     } else {
       EXPECT_GT(other, grey) << c.what;
+    }
+  }
+}
+
+// Screen coordinates are pixel coordinates: a polygon through the frame's corner pixels
+// (0, 0) and (width - 1, height - 1) covers every pixel, its outline included, whatever the
+// kind of polygon; with a clip rectangle it covers exactly that rectangle.
+TEST_P(Raster, PolygonOverTheWholeFrameCoversEveryPixel) {
+  nxDriverTexture* texture = driver->Texture(2, 2, std::vector<uint32_t>(4, Pack(200, 120, 40)));
+  driver->Reserve(Pack(200, 120, 40));
+  driver->Reserve(Pack(128, 128, 128));
+  Open();
+  const float w1 = static_cast<float>(system.width - 1), h1 = static_cast<float>(system.height - 1);
+  const float corners[4][2] = {{0, 0}, {w1, 0}, {w1, h1}, {0, h1}};
+  const TextureSpace space = RectSpace(-1, -1, 1, 1, 2);
+  FakePolyTexture polyTexture(texture, 8, 8);
+  FakeLightmap lightmap(4, 4, 160, 160, 160);
+  polyTexture.lightmap = &lightmap;
+  const auto regular = [&](const bool textured, const bool lit, const bool fog) {
+    nxDrawRecord r;
+    std::memset(static_cast<void*>(&r), 0, sizeof(r));
+    r.numVertices = 4;
+    for (int i = 0; i < 4; ++i) {
+      r.vertices[i] = nxDrawVertex{corners[i][0], corners[i][1]};
+      r.fog[i] = nxDrawFog{0.2f, 0.4f, 1, 0.2f * i};
+    }
+    r.useFog = fog;
+    r.invAspect = 1 / Fov();
+    r.plane = nxDrawPlane{0, 0, 1, -2};  // face-on at depth 2
+    r.z = 2;
+    r.texture = texture;
+    if (textured) {
+      r.cameraToTextureMatrix = &space.m;
+      r.cameraToTextureVector = &space.v;
+    }
+    r.polyTexture[0] = lit ? &polyTexture : nullptr;
+    return driver->d3->DrawPolygon(&r);
+  };
+  const auto fx = [&](nxDriverTexture* t, const uint32_t mode, const bool fog) {
+    nxDrawRecordFX r;
+    std::memset(static_cast<void*>(&r), 0, sizeof(r));
+    r.numVertices = 4;
+    for (int i = 0; i < 4; ++i) {
+      const float c = 0.5f + 0.3f * i;
+      r.vertices[i] = nxDrawVertexFX{corners[i][0], corners[i][1], 0.5f, corners[i][0] / 8,
+                                     corners[i][1] / 8, c, c, c};
+      r.fog[i] = nxDrawFog{0.2f, 0.4f, 1, 0.2f * i};
+    }
+    r.useFog = fog;
+    r.invAspect = 1 / Fov();
+    r.texture = t;
+    r.flatR = r.flatG = r.flatB = 0.5f;
+    driver->d3->StartPolygonFX(t, mode);
+    const nxResult result = driver->d3->DrawPolygonFX(&r);
+    driver->d3->FinishPolygonFX();
+    return result;
+  };
+  const struct {
+    const char* what;
+    std::function<nxResult()> draw;
+  } cases[] = {
+      {"textured", [&] { return regular(true, false, false); }},
+      {"lit surface", [&] { return regular(true, true, false); }},
+      {"untextured", [&] { return regular(false, false, false); }},
+      {"fogged", [&] { return regular(true, false, true); }},
+      {"flat fogged", [&] { return regular(false, false, true); }},
+      {"FX flat", [&] { return fx(nullptr, 0, false); }},
+      {"FX Gouraud", [&] { return fx(nullptr, NX_FX_GOURAUD, false); }},
+      {"FX textured", [&] { return fx(texture, NX_FX_GOURAUD, false); }},
+      {"FX fogged", [&] { return fx(texture, 0, true); }},
+  };
+  for (const bool clipped : {false, true}) {
+    // The clip rectangle ends before its maximum.
+    const int x0 = clipped ? 3 : 0, y0 = clipped ? 2 : 0;
+    const int x1 = clipped ? 60 : system.width, y1 = clipped ? 45 : system.height;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (clipped ? ", clipped" : ""));
+      ASSERT_TRUE(driver->BeginFrame());
+      driver->d2->SetClipRect(x0, y0, x1, y1);
+      ASSERT_EQ(NX_OK, c.draw());
+      int wrong = 0;
+      for (int y = 0; y < system.height && wrong < 5; ++y)
+        for (int x = 0; x < system.width && wrong < 5; ++x) {
+          const bool inside = x >= x0 && y >= y0 && x < x1 && y < y1;
+          if (inside == (driver->Rgb(x, y) != 0)) continue;
+          ++wrong;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << Hex(driver->Rgb(x, y));
+        }
+    }
+    driver->d2->SetClipRect(0, 0, system.width, system.height);
+  }
+}
+
+// Polygons that share edges (a frame cut into triangles, along whole pixel coordinates and
+// along arbitrary ones) leave no pixel undrawn between them.
+TEST_P(Raster, PolygonsSharingAnEdgeLeaveNoGap) {
+  Open();
+  const int columns = 5, rows = 4;
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> jitter(-3.3f, 3.3f);
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole coordinates" : "arbitrary coordinates");
+    // A grid of points; those on the frame's outline stay on it.
+    float gx[columns + 1][rows + 1], gy[columns + 1][rows + 1];
+    for (int i = 0; i <= columns; ++i)
+      for (int j = 0; j <= rows; ++j) {
+        gx[i][j] = static_cast<float>((system.width - 1) * i / columns);
+        gy[i][j] = static_cast<float>((system.height - 1) * j / rows);
+        if (!whole && i > 0 && i < columns) gx[i][j] += jitter(random);
+        if (!whole && j > 0 && j < rows) gy[i][j] += jitter(random);
+      }
+    for (const bool regular : {true, false}) {
+      SCOPED_TRACE(regular ? "regular polygons" : "FX polygons");
+      ASSERT_TRUE(driver->BeginFrame());
+      for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) {
+          // Each cell as two triangles, the diagonal turning from cell to cell.
+          const int a[2] = {i, j}, b[2] = {i + 1, j}, c[2] = {i + 1, j + 1}, d[2] = {i, j + 1};
+          const int* tris[2][3] = {{a, b, c}, {a, c, d}};
+          const int* other[2][3] = {{a, b, d}, {b, c, d}};
+          for (const auto& tri : (i + j) % 2 ? other : tris) {
+            if (regular) {
+              nxDrawRecord r;
+              std::memset(static_cast<void*>(&r), 0, sizeof(r));
+              r.numVertices = 3;
+              for (int k = 0; k < 3; ++k)
+                r.vertices[k] = nxDrawVertex{gx[tri[k][0]][tri[k][1]], gy[tri[k][0]][tri[k][1]]};
+              r.invAspect = 1 / Fov();
+              r.plane = nxDrawPlane{0, 0, 1, -2};
+              r.z = 2;
+              ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&r));
+            } else {
+              nxDrawRecordFX r;
+              std::memset(static_cast<void*>(&r), 0, sizeof(r));
+              r.numVertices = 3;
+              for (int k = 0; k < 3; ++k)
+                r.vertices[k] = nxDrawVertexFX{
+                    gx[tri[k][0]][tri[k][1]], gy[tri[k][0]][tri[k][1]], 0.5f, 0, 0, 1, 1, 1};
+              r.invAspect = 1 / Fov();
+              r.flatR = 0.3f + 0.1f * i;
+              r.flatG = 0.3f + 0.15f * j;
+              r.flatB = 0.6f;
+              driver->d3->StartPolygonFX(nullptr, 0);
+              ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&r));
+              driver->d3->FinishPolygonFX();
+            }
+          }
+        }
+      int gaps = 0;
+      for (int y = 0; y < system.height && gaps < 5; ++y)
+        for (int x = 0; x < system.width && gaps < 5; ++x)
+          if (driver->Rgb(x, y) == 0) {
+            ++gaps;
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not drawn";
+          }
     }
   }
 }

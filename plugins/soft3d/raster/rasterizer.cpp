@@ -16,6 +16,10 @@ const float kNear = 0.01f;
 // Coordinates beyond this are treated as this far: records reach at most a few million pixels
 // out (the engine's far square), and the arithmetic below stays exact enough there.
 const double kFar = 1e9;
+// How far outside a polygon's outline a pixel centre may lie and still be covered: the engine's
+// clipping leaves a few float steps of noise on coordinates that stand for a whole pixel
+// (1.9e-6 for 0), which must not cost the frame's first or last column.
+const double kEdgeSlack = 1.0 / 1024;
 // Runs without texture need no exact perspective steps inside a row.
 const int kWholeRow = 1 << 16;
 
@@ -206,6 +210,8 @@ int nxSoftRasterizer::Level(const double density) const {
 
 template <class F>
 void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& span) const {
+  // Pixel centres sit on whole coordinates and both ends of every row and run are inside, so
+  // a polygon reaching from 0 to width - 1 covers the last column as well as the first.
   double minY = kFar, maxY = -kFar;
   for (int i = 0; i < n; ++i) {
     minY = std::min(minY, double(ys[i]));
@@ -213,25 +219,30 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
   }
   minY = std::clamp(minY, -kFar, kFar);
   maxY = std::clamp(maxY, -kFar, kFar);
-  const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY)));
-  const int r1 = std::min(target_.clipY1, static_cast<int>(std::ceil(maxY)));
-  for (int row = r0; row < r1; ++row) {
+  const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY - kEdgeSlack)));
+  const int r1 = std::min(target_.clipY1 - 1, static_cast<int>(std::floor(maxY + kEdgeSlack)));
+  for (int row = r0; row <= r1; ++row) {
     if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
     double left = kFar, right = -kFar;
     for (int c = 0, p = n - 1; c < n; p = c++) {
-      const double ya = ys[p], yb = ys[c];
-      if (ya == yb) continue;
-      if (row < std::min(ya, yb) || row >= std::max(ya, yb)) continue;
-      const double x = xs[p] + (row - ya) * (double(xs[c]) - xs[p]) / (yb - ya);
+      // Neighbours walk a shared edge in opposite directions; working it out from its upper
+      // end in both gives them the same crossing to the bit, so no pixel falls between them.
+      int a = p, b = c;
+      if (ys[a] > ys[b]) std::swap(a, b);
+      const double ya = ys[a], yb = ys[b];
+      if (ya == yb || row < ya - kEdgeSlack || row > yb + kEdgeSlack) continue;
+      const double y = std::clamp(double(row), ya, yb);
+      const double x = xs[a] + (y - ya) * (double(xs[b]) - xs[a]) / (yb - ya);
       left = std::min(left, x);
       right = std::max(right, x);
     }
     if (left > right) continue;
-    const int x0 =
-        std::max(target_.clipX0, static_cast<int>(std::ceil(std::clamp(left, -kFar, kFar))));
+    const int x0 = std::max(
+        target_.clipX0, static_cast<int>(std::ceil(std::clamp(left, -kFar, kFar) - kEdgeSlack)));
     const int x1 =
-        std::min(target_.clipX1, static_cast<int>(std::ceil(std::clamp(right, -kFar, kFar))));
-    if (x0 < x1) span(row, x0, x1);
+        std::min(target_.clipX1 - 1,
+                 static_cast<int>(std::floor(std::clamp(right, -kFar, kFar) + kEdgeSlack)));
+    if (x0 <= x1) span(row, x0, x1 + 1);
   }
 }
 

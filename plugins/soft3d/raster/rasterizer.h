@@ -47,7 +47,7 @@ public:
 private:
   struct Span;
   // Calls span(row, x0, x1) for each row of the convex polygon (frame coordinates) inside
-  // the clip rectangle, pixels x0 <= x < x1.
+  // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside or on its outline.
   template <class F>
   void Scan(const float* xs, const float* ys, int n, F&& span) const;
   int Level(double density) const;
