@@ -236,8 +236,10 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
     const nxFrustrum* const lit = context.frustum;
     const int n = lit->GetNumVertices();
     patch->SetVertexCount(n);
+    // Patches keep their outline relative to the light's centre, wherever the walk's apex is.
+    const nxVec3 shift = lit->GetOrigin() - light->GetCenter();
     for (int i = 0; i < n; i++)
-      patch->GetVertex(i) = lit->GetVertex(context.mirror ? n - 1 - i : i);
+      patch->GetVertex(i) = lit->GetVertex(context.mirror ? n - 1 - i : i) + shift;
     patch->GetShadows().CopyRelevant(context.shadows);
     return;
   }

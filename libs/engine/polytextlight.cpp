@@ -125,6 +125,9 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   const int cells = lw * lh;
   const float radius = light->GetRadius();
   const nxVec3& centre = light->GetCenter();
+  // The lit part is relative to the frustum's apex: the light itself, or its image after a
+  // mirror or a space warp.
+  const nxVec3& apex = context.frustum->GetOrigin();
   const float cosFactor =
       polygon->GetCosinusFactor() == -1.0f ? CosinusFactor : polygon->GetCosinusFactor();
   const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
@@ -156,7 +159,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   const int nl = lit->GetNumVertices();
   grid.points.resize(nl > polygon->GetNumVertices() ? nl : polygon->GetNumVertices());
   for (int i = 0; i < nl; i++)
-    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + centre,
+    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + apex,
                                   Imin_u, Imin_v, cellSize, 0.5f);
   grid.raster.Rasterize(grid.points.data(), nl, 0, lw, 0, lh, CoverageGrid::PlotLit, &grid);
   const int np = polygon->GetNumVertices();

@@ -682,3 +682,26 @@ TEST_F(PolygonLighting, ClippingTheWallToALightsFrustum) {
   EXPECT_FALSE(wall->ClipToLight(nxVec3(2, 2, 1), window, 4, false, out, count));
   EXPECT_FALSE(wall->ClipToLight(nxVec3(2, 2, 0), window, 4, false, out, count));
 }
+
+TEST_F(PolygonLighting, AnImageOfTheLightCoversWhatItSeesAndLightsFromTheLight) {
+  // The walk arrives with its apex at an image of the light (as after a mirror): the lit part is
+  // placed from the apex, the light's falloff still counts from the light itself.
+  nxStatLight light(1.5f, 2.5f, -2, 6, 1.0f, 0.5f, 0.0f, false);
+  const nxVec3 image(4.5f, 1.0f, -2.5f);
+  nxFrustrum frustum(image, nullptr, 0);
+  frustum.MakeInfinite();
+  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), image));
+  context.light = &light;
+  context.r = 1.0f;
+  context.g = 0.5f;
+  context.frustum = &frustum;
+  wall->CalculateLighting(context);
+  context.frustum = nullptr;
+  for (int r = 0; r < 6; r++)
+    for (int c = 0; c < 6; c++) {
+      const bool reached = !(c == 5 && r == 5);
+      EXPECT_EQ(Static(0, c, r),
+                Saturated(kAmbient[0] + (reached ? Added(light, 1.0f, nxVec3(c, r, 0)) : 0)))
+          << c << "," << r;
+    }
+}
