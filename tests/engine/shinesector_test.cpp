@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "system/os2system.h"
 #include "system/system.h"
 #include "util/nameobject.h"
+#include "util/ziparchive.h"
 
 namespace {
 
@@ -377,4 +379,57 @@ TEST_F(LitRoomTest, TheFarWallIsBrighterNearTheLight) {
   EXPECT_LE(std::abs(unlit - Mean(dark, 50, 55, 20, 28)), 6);
   EXPECT_GT(nearLight, unlit * 2);
   EXPECT_GE(farSide, unlit);
+}
+
+TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
+  char pattern[] = "/tmp/nxlayers.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/level.zip";
+  world.EnableLightingCache(true);
+  Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
+  CreateLightmaps(a);
+  nxStatLight* const fixed = new nxStatLight(3, 0, 4, 6, 1, 1, 1, false);
+  nxStatLight* const flicker = new nxStatLight(2, 1, 5, 5, 0.5f, 0.5f, 0.5f, true);
+  nxStatLight* const older = new nxStatLight(2.5f, -1, 5, 5, 1, 0, 0, true);
+  for (nxStatLight* l : {fixed, older, flicker}) a.sector->AddLight(l);
+  world.OpenArchive(path.c_str());
+  ForceRecalc = true;
+  world.ShineLights();  // lights, caches and flushes
+  ForceRecalc = false;
+  nxPolygonLightmap* const right = a.walls[RIGHT]->GetLightmap();
+  ASSERT_NE(right->FindLayer(flicker), nullptr);
+  ASSERT_NE(right->FindLayer(older), nullptr);
+  const std::vector<uint8_t> layer = right->FindLayer(flicker)->map;
+  const std::vector<uint8_t> red(right->GetStaticMap(0), right->GetStaticMap(0) + right->GetCellCount());
+
+  {
+    // The layer entry lists the newest layer first, each with its light's centre and radius.
+    nxZipArchive zip(path.c_str());
+    size_t size = 0;
+    std::unique_ptr<char[]> entry(zip.Read("LM_a_1_d", &size));
+    ASSERT_TRUE(entry);
+    const size_t n = right->GetCellCount();
+    ASSERT_EQ(size, 8 + 2 * (16 + n));
+    EXPECT_EQ(std::string(entry.get(), 4), "DYNL");
+    float x;
+    std::memcpy(&x, entry.get() + 8, 4);
+    EXPECT_EQ(x, right->GetFirstLayer()->light->GetCenter().x);
+    EXPECT_EQ(0, std::memcmp(entry.get() + 8 + 16, right->GetFirstLayer()->map.data(), n));
+  }
+
+  // A new run reads the planes and the layers, and the lights learn their polygons again.
+  world.OpenArchive(path.c_str());
+  CreateLightmaps(a);
+  a.sector->InitLightmaps(true);
+  EXPECT_TRUE(a.walls[RIGHT]->GetLightmapInfo()->IsLightmapUpToDate());
+  nxPolygonLightmap* const back = a.walls[RIGHT]->GetLightmap();
+  EXPECT_EQ(std::vector<uint8_t>(back->GetStaticMap(0), back->GetStaticMap(0) + back->GetCellCount()),
+            red);
+  ASSERT_NE(back->FindLayer(flicker), nullptr);
+  EXPECT_EQ(back->FindLayer(flicker)->map, layer);
+  bool listed = false;
+  for (int i = 0; i < flicker->GetPolygonCount(); i++) listed |= flicker->GetPolygon(i) == a.walls[RIGHT];
+  EXPECT_TRUE(listed);
+  world.CloseArchive();
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
