@@ -30,6 +30,7 @@ class nxLightPatch {
   nxPolygon3D* GetPolygon() const { return polygon; }
   nxDynLight* GetLight() const { return light; }
   nxShadowList& GetShadows() { return shadows; }
+  const nxShadowList& GetShadows() const { return shadows; }
 
   // The polygon's list (kept by the polygon) and the light's list (kept by the light).
   nxLightPatch* nextPoly = nullptr;

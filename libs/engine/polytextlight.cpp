@@ -308,7 +308,7 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
   int firstRow = static_cast<int>(floorf(minY)), lastRow = static_cast<int>(ceilf(maxY));
   if (firstRow < 0) firstRow = 0;
   if (lastRow > lh - 1) lastRow = lh - 1;
-  nxShadowList& shadows = const_cast<nxLightPatch&>(patch).GetShadows();
+  const nxShadowList& shadows = patch.GetShadows();
   for (int row = firstRow; row <= lastRow; row++) {
     // The polygon's extent across this row of cells.
     const float y0 = static_cast<float>(row), y1 = y0 + 1;
