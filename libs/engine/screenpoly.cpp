@@ -105,9 +105,16 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
     const nxVec3 c = Vcam(i);
     const bool cIn = clip->Classify(c) <= 1e-6f;
     if (pIn != cIn) {
-      const nxVec3 d = c - p;
-      const float t = -clip->Classify(p) / (clip->Normal() * d);
-      clipBuffer[count++] = p + t * d;
+      // Measured from the end nearer the plane, so neighbours sharing this edge (walked the
+      // other way) get the same point.
+      const float dp = std::fabs(clip->Classify(p)), dc = std::fabs(clip->Classify(c));
+      const bool fromP = dp != dc ? dp < dc
+                                  : p.x < c.x || (p.x == c.x && (p.y < c.y ||
+                                                                 (p.y == c.y && p.z < c.z)));
+      const nxVec3& a = fromP ? p : c;
+      const nxVec3 d = (fromP ? c : p) - a;
+      const float t = -clip->Classify(a) / (clip->Normal() * d);
+      clipBuffer[count++] = a + t * d;
     }
     if (cIn) clipBuffer[count++] = c;
     p = c;

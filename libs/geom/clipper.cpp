@@ -163,8 +163,15 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
       if (prevIn != curIn) {
         const float den = (cur.x - prev.x) * e.y - (cur.y - prev.y) * e.x;
         if (den != 0) {
-          const float t = ((prev.y - o.y) * e.x - (prev.x - o.x) * e.y) / den;
-          emit(t <= 0 ? prev : t >= 1 ? cur : prev + t * (cur - prev), closing);
+          // Measured from the end nearer the line (ties broken by position), so an edge
+          // shared by two polygons is cut at the same point whichever way it is walked.
+          const float sp = fabsf(side(prev)), sc = fabsf(side(cur));
+          const bool fromPrev =
+              sp != sc ? sp < sc : prev.x < cur.x || (prev.x == cur.x && prev.y < cur.y);
+          const nxVec2& a = fromPrev ? prev : cur;
+          const nxVec2& b = fromPrev ? cur : prev;
+          const float t = ((a.y - o.y) * e.x - (a.x - o.x) * e.y) / (fromPrev ? den : -den);
+          emit(t <= 0 ? a : t >= 1 ? b : a + t * (b - a), closing);
         }
         if (++crossings == 2) {
           if (fabsf(den) >= 1) {
@@ -270,6 +277,16 @@ bool nxRectClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCou
 
 namespace {
 
+// True when p rather than q is the end to measure a cut at x = c (axis 0) or y = c (axis 1)
+// from: the nearer one, ties broken by position so the choice ignores the edge's direction.
+bool NearerEnd(const nxVec2& p, const nxVec2& q, const int axis, const float c) {
+  const float dp = fabsf((axis == 0 ? p.x : p.y) - c);
+  const float dq = fabsf((axis == 0 ? q.x : q.y) - c);
+  if (dp != dq)
+    return dp < dq;
+  return p.x < q.x || (p.x == q.x && p.y < q.y);
+}
+
 // One pass of the rectangle clip against the line x = c (axis 0) or y = c (axis 1);
 // keepBelow keeps the side below c. False when the output would exceed the buffer.
 bool RectPass(const nxVec2* src, const int n, nxVec2* dst, int& dstCount, const int axis,
@@ -293,10 +310,15 @@ bool RectPass(const nxVec2* src, const int n, nxVec2* dst, int& dstCount, const 
     if (prevIn != curIn) {
       if (dstCount >= kWorkVertices)
         return false;
+      // Measured from the end nearer the line, so an edge shared by two polygons (walked in
+      // opposite directions) is cut at the same point, and a far end does not cancel away
+      // the precision of a near one.
+      const nxVec2& a = NearerEnd(prev, cur, axis, c) ? prev : cur;
+      const nxVec2& b = &a == &prev ? cur : prev;
       if (axis == 0)
-        dst[dstCount++] = nxVec2(c, cur.y - (cur.x - c) * (cur.y - prev.y) / (cur.x - prev.x));
+        dst[dstCount++] = nxVec2(c, a.y + (c - a.x) * (b.y - a.y) / (b.x - a.x));
       else
-        dst[dstCount++] = nxVec2(cur.x - (cur.y - c) * (cur.x - prev.x) / (cur.y - prev.y), c);
+        dst[dstCount++] = nxVec2(a.x + (c - a.y) * (b.x - a.x) / (b.y - a.y), c);
       if (++crossings == 2) {
         if (curIn) {
           if (dstCount + (n - j) > kWorkVertices)

@@ -108,6 +108,38 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
   EXPECT_EQ(4, n);
 }
 
+// Neighbours walk their shared edge in opposite directions; the clip plane must cut it at the
+// same point in both, or a crack opens between them on screen.
+TEST_F(ScreenPolygonTest, ClipPolyPlaneCutsASharedEdgeAtTheSamePointInBothNeighbours) {
+  const nxVec3 a(0.13f, 0.37f, 1.1f), b(517.f, 389.f, 2003.f);
+  nxPolygon3D* const left = MakePolygon({a, b, {-400, 380, 2000}, {-0.9f, 0.4f, 1}});
+  nxPolygon3D* const right = MakePolygon({b, a, {0.2f, -0.7f, 1.2f}, {530, -350, 1990}});
+  set.TransformToCamera(view);
+  const nxPlane3 clip(0.93f, 0.31f, 0.017f, -7.3f);
+  nxVec3 cut[2];
+  nxPolygon3D* const both[] = {left, right};
+  for (int k = 0; k < 2; k++) {
+    nxVec3* out;
+    int n = -1;
+    // Whichever side of its plane the origin is on, the far side is asked for then.
+    const bool front = both[k]->GetPlane()->Classify(nxVec3()) <= 0;
+    ASSERT_TRUE(both[k]->ClipPolyPlane(&clip, nxVec3(), &out, n, front));
+    // The new vertex on the shared edge: on the clip plane and between a and b.
+    bool found = false;
+    for (int i = 0; i < n; i++) {
+      const nxVec3 d = out[i] - a, e = b - a;
+      const float along = (d * e) / (e * e);
+      if (std::fabs(clip.Classify(out[i])) < 0.05f && along > 0 && along < 1 &&
+          ((d - along * e) * (d - along * e)) < 1e-3f) {
+        cut[k] = out[i];
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << k;
+  }
+  EXPECT_EQ(cut[0], cut[1]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // DoPerspective
 

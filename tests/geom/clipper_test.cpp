@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -265,6 +266,39 @@ TEST(Clipper, RandomConvexClipsMatchTheReference) {
     }
   }
   EXPECT_GT(visible, 300);
+}
+
+// Two screen polygons meeting on an edge that runs from inside the frame to a far point (as
+// projected polygons do when they reach behind the viewer) walk it in opposite directions; both
+// must be cut at the same point on the frame's edge, or a sliver between them stays undrawn.
+TEST(Clipper, SharedEdgeIsCutAtTheSamePointWhicheverWayItIsWalked) {
+  const nxVec2 near(41.9748f, 40.0934f), far(1000000.f, 816727.8125f);
+  // Where the edge really crosses y = 47, worked out in double precision.
+  const double exact =
+      near.x + (47.0 - near.y) * (double(far.x) - near.x) / (double(far.y) - near.y);
+  Clippers c(0, 0, 63, 47);
+  for (nxClipper* k : {static_cast<nxClipper*>(&c.poly), static_cast<nxClipper*>(&c.rect)}) {
+    // The wall walks near -> far, the ceiling far -> near.
+    nxPolygon2D wall = MakePolygon({nxVec2(41.9748f, 1.4692f), near, far,
+                                    nxVec2(1000000.f, -1000000.f), nxVec2(874619.5f, -1000000.f)});
+    nxPolygon2D ceiling =
+        MakePolygon({near, nxVec2(-19.468f, 44.453f), nxVec2(-1000000.f, 490068.1875f),
+                     nxVec2(-1000000.f, 1000000.f), nxVec2(1000000.f, 1000000.f), far});
+    ASSERT_TRUE(wall.ClipAgainst(k));
+    ASSERT_TRUE(ceiling.ClipAgainst(k));
+    // The cut point on the top edge nearest the true crossing, in each polygon.
+    auto cut = [&](const nxPolygon2D& p) {
+      nxVec2 best(1e9f, 1e9f);
+      for (int i = 0; i < p.GetNumVertices(); i++) {
+        const nxVec2 v = p.GetVertex(i);
+        if (v.y == 47 && std::fabs(v.x - exact) < std::fabs(best.x - exact)) best = v;
+      }
+      return best;
+    };
+    const nxVec2 a = cut(wall), b = cut(ceiling);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_NEAR(a.x, exact, 0.005);
+  }
 }
 
 }  // namespace
