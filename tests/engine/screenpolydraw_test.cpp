@@ -18,6 +18,7 @@
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "headless_helpers.h"
 #include "geom/clipper.h"
 #include "media/rgbimage.h"
 #include "system/iface/driver2d.h"
@@ -29,36 +30,7 @@ namespace {
 
 const int kWidth = 64, kHeight = 48;
 
-struct Pixel {
-  int r, g, b;
-};
-
-class OneFrame : public nxOS2System {
- public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
-  int frames = 0;
-
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
-    Driver2D->Clear(0);
-    nxRectClipper clipper(0, 0, kWidth - 1, kHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
-    if (++frames == 1) SystemShutdownFlag = true;
-  }
-
-  // Column x, row y counted from the top.
-  Pixel At(int x, int y) {
-    uint8_t* p = nullptr;
-    if (Driver2D->GetPixelAt(x, y, &p) != NX_OK || !p) return Pixel{-1, -1, -1};
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return Pixel{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
-  }
-};
+using Pixel = nxRgb;
 
 // A polygon of the sector through the corners, turned so that the origin sees its visible side.
 nxPolygon3D* Facing(nxSector* s, nxTextureHandle* texture, const std::vector<nxVec3>& corners) {
@@ -74,38 +46,15 @@ nxPolygon3D* Facing(nxSector* s, nxTextureHandle* texture, const std::vector<nxV
   return p;
 }
 
-class ScreenPolygonDrawTest : public ::testing::Test {
+class ScreenPolygonDrawTest : public nxScratchDirTest {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxscreenpoly.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    ASSERT_EQ(0, chdir(dir.c_str()));
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-    SystemConfig = nullptr;
-    SystemShutdownFlag = false;
-    SystemLeaveLoopFlag = false;
-  }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
-    const std::string remove = "rm -rf '" + dir + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
-  std::string dir, oldDir;
   nxEngineGlobalsGuard guard;
 };
 
 TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   nxWorld* const world = new nxWorld();
-  OneFrame* const program = new OneFrame();
-  const char* argv[] = {"program", "-mode", "64x48", "-depth", "32", "-headless"};
-  ASSERT_TRUE(program->Initialize(6, argv, world->GetConfig()));
-  ASSERT_TRUE(program->Open("screen polygons"));
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  ASSERT_TRUE(OpenHeadless(program, world, kWidth, kHeight, 32, "screen polygons"));
 
   nxRGBImage* const green = new nxRGBImage();
   green->SetSize(8, 8);

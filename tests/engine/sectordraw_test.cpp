@@ -21,6 +21,7 @@
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "headless_helpers.h"
 #include "geom/clipper.h"
 #include "geom/transform.h"
 #include "media/rgbimage.h"
@@ -126,23 +127,8 @@ enum Scene { ROOMS, MIRROR, FOG };
 enum Path { PLAIN, CBUFFER, BSP };
 
 // Draws one frame of the scene and stops.
-class SceneProgram : public nxOS2System {
+class SceneProgram : public nxWorldFrameProgram {
  public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
-  int frames = 0;
-
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
-    Driver2D->Clear(0);
-    nxRectClipper clipper(0, 0, kWidth - 1, kHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
-    if (++frames == 1) SystemShutdownFlag = true;
-  }
-
   Image Grab() {
     Image image;
     image.width = kWidth;
@@ -176,42 +162,19 @@ class SceneProgram : public nxOS2System {
   }
 };
 
-class SectorDrawTest : public ::testing::Test {
+class SectorDrawTest : public nxScratchDirTest {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxsectordraw.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    ASSERT_EQ(0, chdir(dir.c_str()));
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-    SystemConfig = nullptr;
-    SystemShutdownFlag = false;
-    SystemLeaveLoopFlag = false;
-  }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
-    const std::string remove = "rm -rf '" + dir + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
   // Builds the scene in a new world on a headless program at the depth and draws one frame.
   Image Draw(Scene scene, Path path, int depth) {
     nxWorld* const world = new nxWorld();
     SceneProgram* const program = new SceneProgram();
-    const std::string mode = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string bits = std::to_string(depth);
-    const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", bits.c_str(), "-headless"};
     Image image;
-    if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open("sector test")) {
+    if (!OpenHeadless(program, world, kWidth, kHeight, depth, "sector test")) {
       ADD_FAILURE() << "no headless program";
       delete world;
       delete program;
       return image;
     }
-    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
 
     nxRGBImage* const images[3] = {Checker(8, 0xC04020, 0xE0E0E0), Checker(8, 0x2040C0, 0xE0C040),
                                    Checker(8, 0x606060, 0x909090)};
@@ -260,7 +223,6 @@ class SectorDrawTest : public ::testing::Test {
     return image;
   }
 
-  std::string dir, oldDir;
   nxEngineGlobalsGuard guard;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "headless_helpers.h"
 #include "geom/clipper.h"
 #include "geom/transform.h"
 #include "media/rgbimage.h"
@@ -248,65 +249,30 @@ namespace {
 const int kFrameWidth = 64, kFrameHeight = 48;
 
 // Draws one frame of the world from the camera and keeps the pixels' brightness (r + g + b).
-class RoomProgram : public nxOS2System {
+class RoomProgram : public nxWorldFrameProgram {
  public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
   std::vector<int> brightness;
 
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    SystemShutdownFlag = true;
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
-    Driver2D->Clear(0);
-    nxRectClipper clipper(0, 0, kFrameWidth - 1, kFrameHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+  void FrameDrawn() override {
     brightness.assign(kFrameWidth * kFrameHeight, -1);
     for (int y = 0; y < kFrameHeight; y++)
       for (int x = 0; x < kFrameWidth; x++) {
-        uint8_t* p = nullptr;
-        if (Driver2D->GetPixelAt(x, y, &p) != NX_OK || !p) continue;
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        brightness[y * kFrameWidth + x] = ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+        const nxRgb p = ReadPixel(Driver2D, x, y);
+        if (p.r >= 0) brightness[y * kFrameWidth + x] = p.r + p.g + p.b;
       }
   }
   int At(int x, int y) const { return brightness[y * kFrameWidth + x]; }
 };
 
-class LitRoomTest : public ::testing::Test {
+class LitRoomTest : public nxScratchDirTest {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxlitroom.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    ASSERT_EQ(0, chdir(dir.c_str()));  // debug.txt and the lightmap cache land here
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-    SystemConfig = nullptr;
-    SystemShutdownFlag = false;
-    SystemLeaveLoopFlag = false;
-  }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
-    const std::string remove = "rm -rf '" + dir + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
   // A white room lit (or not) by one light near the far wall's left end, seen from near the
   // middle of the near wall looking at the far wall.
   std::vector<int> Draw(bool light) {
     nxWorld* const world = new nxWorld();
     RoomProgram* const program = new RoomProgram();
-    const std::string mode = std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
-    const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", "32", "-headless"};
     std::vector<int> pixels;
-    if (program->Initialize(6, argv, world->GetConfig()) && program->Open("lit room")) {
-      world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    if (OpenHeadless(program, world, kFrameWidth, kFrameHeight, 32, "lit room")) {
       nxRGBImage* const white = new nxRGBImage();
       // 16 texels a unit: lightmap cells of one unit.
       white->SetSize(64, 64);
@@ -345,7 +311,6 @@ class LitRoomTest : public ::testing::Test {
   }
 
   nxEngineGlobalsGuard guard;
-  std::string dir, oldDir;
 };
 
 int Mean(const std::vector<int>& pixels, int x0, int x1, int y0, int y1) {

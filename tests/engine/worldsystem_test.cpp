@@ -14,6 +14,7 @@
 #include "engine/texturepixmap.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "headless_helpers.h"
 #include "media/rgbimage.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
@@ -42,37 +43,14 @@ class PixmapProgram : public nxOS2System {
   }
 };
 
-class WorldSystemTest : public ::testing::Test {
+class WorldSystemTest : public nxScratchDirTest {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxworldsys.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    ASSERT_EQ(0, chdir(dir.c_str()));  // debug.txt and precalc.zip land here
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-    SystemConfig = nullptr;
-    SystemShutdownFlag = false;
-    SystemLeaveLoopFlag = false;
-  }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
-    const std::string remove = "rm -rf '" + dir + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
   nxEngineGlobalsGuard guard;
-  std::string dir, oldDir;
 };
 
 uint32_t PixelAt(nxDriver2D* g2d, int x, int y) {
-  uint8_t* pixel = nullptr;
-  if (g2d->GetPixelAt(x, y, &pixel) != NX_OK || !pixel) return 0xDEADBEEF;
-  uint32_t value;
-  std::memcpy(&value, pixel, 4);
-  return value & 0xFFFFFF;
+  const nxRgb p = ReadPixel(g2d, x, y);
+  return p.r < 0 ? 0xDEADBEEF : uint32_t(p.r << 16 | p.g << 8 | p.b);
 }
 
 TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
@@ -112,10 +90,7 @@ TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
 TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
   nxWorld* const world = new nxWorld();
   PixmapProgram* const program = new PixmapProgram();
-  const char* argv[] = {"program", "-mode", "96x64", "-depth", "32", "-headless"};
-  ASSERT_TRUE(program->Initialize(6, argv, world->GetConfig()));
-  ASSERT_TRUE(program->Open("world system test"));
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  ASSERT_TRUE(OpenHeadless(program, world, 96, 64, 32, "world system test"));
 
   // 4 x 4: the left half red, the right half green.
   nxRGBImage* const image = new nxRGBImage();

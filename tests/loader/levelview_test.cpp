@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/headless_helpers.h"
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
@@ -19,50 +20,15 @@
 
 namespace {
 
-class LevelProgram : public nxOS2System {
- public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
-  int frames = 0;
-
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_3D | NX_DRAW_2D) != NX_OK) return;
-    Driver2D->Clear(0);
-    nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
-    if (++frames == 2) SystemShutdownFlag = true;
-  }
-};
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb PixelAt(nxDriver2D* g2d, int x, int y) {
-  uint8_t* pixel = nullptr;
-  if (g2d->GetPixelAt(x, y, &pixel) != NX_OK || !pixel) return {-1, -1, -1};
-  uint32_t value;
-  memcpy(&value, pixel, 4);
-  return {int((value >> 16) & 255), int((value >> 8) & 255), int(value & 255)};
-}
-
 using LevelViewTest = LoaderTest;
 
 TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   CopyData("worlds/sample.zip", "sample.zip");
-  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-  SystemConfig = nullptr;
-  SystemShutdownFlag = false;
-  SystemLeaveLoopFlag = false;
+  ResetHeadlessRun();
 
-  LevelProgram* const program = new LevelProgram();
-  const char* argv[] = {"program", "-mode", "160x120", "-depth", "32", "-headless"};
-  ASSERT_TRUE(program->Initialize(6, argv, world->GetConfig()));
-  ASSERT_TRUE(program->Open("level view test"));
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  program->lastFrame = 2;
+  ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "level view test"));
   EngineSystem = &sys;  // the messages of the load are checked below
   // Full ambient light, so the textures' own colours reach the frame.
   AmbientRed = AmbientGreen = AmbientBlue = 128;
@@ -86,8 +52,8 @@ TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   const int row = FrameHeight - 1 - int(FrameShiftY);
   const int throughPortal = int(-0.5f * FieldOfView / 5 + FrameShiftX);
   const int stone = int(1.0f * FieldOfView / 5 + FrameShiftX);
-  const Rgb annex = PixelAt(program->Driver2D, throughPortal, row);
-  const Rgb wall = PixelAt(program->Driver2D, stone, row);
+  const nxRgb annex = program->At(throughPortal, row);
+  const nxRgb wall = program->At(stone, row);
   // Wood (the annex) is brown: red well above blue; stone is grey.
   EXPECT_GT(annex.r, annex.b + 20) << annex.r << "," << annex.g << "," << annex.b;
   EXPECT_NEAR(wall.r, wall.b, 8) << wall.r << "," << wall.g << "," << wall.b;

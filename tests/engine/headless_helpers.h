@@ -1,0 +1,111 @@
+// A world drawn by a headless program on the software driver, found through the build's
+// registry file, and a scratch directory to run it in. Header-only, so that tests of other
+// folders may use it without building this folder's helpers.
+#ifndef NX_TESTS_ENGINE_HEADLESS_HELPERS_H
+#define NX_TESTS_ENGINE_HEADLESS_HELPERS_H
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/world.h"
+#include "geom/clipper.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/os2system.h"
+#include "system/system.h"
+
+struct nxRgb {
+  int r, g, b;
+};
+
+// The colour of a 32-bit frame's pixel at column x, row y counted from the top; -1s when the
+// driver has no such pixel.
+inline nxRgb ReadPixel(nxDriver2D* g2d, int x, int y) {
+  uint8_t* pixel = nullptr;
+  if (g2d->GetPixelAt(x, y, &pixel) != NX_OK || !pixel) return nxRgb{-1, -1, -1};
+  uint32_t value;
+  std::memcpy(&value, pixel, 4);
+  return nxRgb{int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)};
+}
+
+// The process-wide state a program starts from: the build's registry file, no configuration
+// yet, and no request to stop.
+inline void ResetHeadlessRun() {
+  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+  SystemConfig = nullptr;
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+}
+
+// Starts the program headless at the frame size and depth and binds the world to it.
+inline bool OpenHeadless(nxOS2System* program, nxWorld* world, int width, int height, int depth,
+                         const char* title) {
+  const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+  const std::string bits = std::to_string(depth);
+  const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", bits.c_str(), "-headless"};
+  if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open(title)) return false;
+  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  return true;
+}
+
+// Draws the world from the camera over the whole frame and stops after lastFrame frames (or at
+// once when a frame cannot be begun).
+class nxWorldFrameProgram : public nxOS2System {
+ public:
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+  int frames = 0;
+  int lastFrame = 1;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) {
+      SystemShutdownFlag = true;
+      return;
+    }
+    Driver2D->Clear(0);
+    nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
+    world->Draw(Driver3D, camera, &clipper);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+    FrameDrawn();
+    if (++frames == lastFrame) SystemShutdownFlag = true;
+  }
+
+  // Called after each frame is shown, while its pixels are still there.
+  virtual void FrameDrawn() {}
+
+  nxRgb At(int x, int y) { return ReadPixel(Driver2D, x, y); }
+};
+
+// Each test runs in a fresh directory (debug.txt and lightmap caches land there) with the
+// program state reset.
+class nxScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+    char pattern[] = "/tmp/nxheadless.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    ResetHeadlessRun();
+  }
+  void TearDown() override {
+    SystemShutdownFlag = false;
+    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
+    const std::string remove = "rm -rf '" + dir + "'";
+    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
+  }
+
+  std::string dir, oldDir;
+};
+
+#endif
