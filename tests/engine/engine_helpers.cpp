@@ -47,12 +47,6 @@ nxEngineGlobalsGuard::~nxEngineGlobalsGuard() {
   delete saved;
 }
 
-std::string nxFakeSystem::Text() const {
-  std::string all;
-  for (const auto& p : printed) all += p.second;
-  return all;
-}
-
 nxFakeTextureManager::~nxFakeTextureManager() {
   for (nxFakeDriverTexture* const t : textures) delete t;
 }

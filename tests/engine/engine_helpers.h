@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_system.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/drivertexture.h"
@@ -22,53 +23,6 @@ class nxEngineGlobalsGuard {
  private:
   struct Saved;
   Saved* saved;
-};
-
-// A system interface that records what the engine prints.
-class nxFakeSystem final : public nxSystemInterface {
- public:
-  std::vector<std::pair<int, std::string>> printed;
-  // Everything printed, concatenated.
-  std::string Text() const;
-  bool Printed(const std::string& text) const { return Text().find(text) != std::string::npos; }
-
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult GetWidth(int* w) override { *w = 0; return NX_OK; }
-  nxResult GetHeight(int* h) override { *h = 0; return NX_OK; }
-  nxResult GetFullScreen(bool* f) override { *f = false; return NX_OK; }
-  nxResult GetDepth(int* d) override { *d = 32; return NX_OK; }
-  nxResult GetSubsystem(int, void** out) override {
-    *out = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult Print(int type, const char* text) override {
-    printed.emplace_back(type, text);
-    return NX_OK;
-  }
-  nxResult FOpen(const char*, const char*, FILE** stream) override {
-    *stream = nullptr;
-    return NX_OK;
-  }
-  nxResult FClose(FILE*) override { return NX_OK; }
-  nxResult GetTime(int* t) override { *t = 0; return NX_OK; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool* s) override { *s = false; return NX_OK; }
-  nxResult ConfigGetInt(const char*, const char*, int* v, int d) override { *v = d; return NX_OK; }
-  nxResult ConfigGetStr(const char*, const char*, const char** v, const char* d) override {
-    *v = d;
-    return NX_OK;
-  }
-  nxResult ConfigGetYesNo(const char*, const char*, bool* v, bool d) override {
-    *v = d;
-    return NX_OK;
-  }
-  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
 };
 
 // A driver texture that records the transparent colours it is given.
@@ -169,23 +123,14 @@ class nxFakeDriver2D final : public nxDriver2D {
   nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
 };
 
-// A 3D driver of a given frame size with the fake texture manager and 2D driver; logs the
-// calls the world makes. It offers a halo renderer only when one is set.
-class nxFakeDriver3D final : public nxDriver3D {
+// A 3D driver of a frame size that draws nothing and has the fake 2D driver but no texture
+// manager; fakes that log or answer differently override what they need.
+class nxStubDriver3D : public nxDriver3D {
  public:
-  nxFakeDriver3D(int width, int height) : width(width), height(height) {}
-  int width, height;
-  nxFakeTextureManager textureManager;
+  int width = 320, height = 200;
   nxFakeDriver2D driver2D;
-  nxHaloRenderer* halo = nullptr;
-  std::vector<std::string> calls;
 
-  nxResult QueryInterface(const nxIID& iid, void** out) override {
-    if (halo && iid == IID_nxHaloRenderer) {
-      halo->AddRef();
-      *out = halo;
-      return NX_OK;
-    }
+  nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
     return NX_E_NOINTERFACE;
   }
@@ -209,14 +154,40 @@ class nxFakeDriver3D final : public nxDriver3D {
   nxResult SetRenderState(int, int32_t) override { return NX_OK; }
   nxResult GetRenderState(int, int32_t* v) override { *v = 0; return NX_OK; }
   nxResult DumpCache() override { return NX_OK; }
-  nxResult ClearCache() override { calls.push_back("ClearCache"); return NX_OK; }
+  nxResult ClearCache() override { return NX_OK; }
   nxResult GetWidth(int* w) override { *w = width; return NX_OK; }
   nxResult GetHeight(int* h) override { *h = height; return NX_OK; }
-  nxResult po2Answer = 1;  // 0: lightmaps must have power-of-two sizes
-  nxResult NeedsPO2Maps() override { return po2Answer; }
+  nxResult NeedsPO2Maps() override { return 1; }
   nxResult GetMaximumAspectRatio(int* r) override { *r = 8; return NX_OK; }
   nxResult GetZBufPoint(int, int, uint32_t** e) override { *e = nullptr; return NX_E_FAIL; }
   nxResult GetDriver2D(nxDriver2D** d) override { *d = &driver2D; return NX_OK; }
+  nxResult GetTextureManager(nxTextureManager** m) override { *m = nullptr; return NX_E_FAIL; }
+};
+
+// A 3D driver of a given frame size with the fake texture manager and 2D driver; logs the
+// calls the world makes. It offers a halo renderer only when one is set.
+class nxFakeDriver3D final : public nxStubDriver3D {
+ public:
+  nxFakeDriver3D(int frameWidth, int frameHeight) {
+    width = frameWidth;
+    height = frameHeight;
+  }
+  nxFakeTextureManager textureManager;
+  nxHaloRenderer* halo = nullptr;
+  std::vector<std::string> calls;
+
+  nxResult QueryInterface(const nxIID& iid, void** out) override {
+    if (halo && iid == IID_nxHaloRenderer) {
+      halo->AddRef();
+      *out = halo;
+      return NX_OK;
+    }
+    *out = nullptr;
+    return NX_E_NOINTERFACE;
+  }
+  nxResult ClearCache() override { calls.push_back("ClearCache"); return NX_OK; }
+  nxResult po2Answer = 1;  // 0: lightmaps must have power-of-two sizes
+  nxResult NeedsPO2Maps() override { return po2Answer; }
   nxResult GetTextureManager(nxTextureManager** m) override { *m = &textureManager; return NX_OK; }
 };
 

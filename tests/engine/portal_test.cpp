@@ -104,36 +104,19 @@ TEST(PortalTest, ObjectToWorldFollowsTheOwner) {
 
 // A 3D driver that logs what the sector drawing hands it, with a chosen fog mode and
 // transparency state.
-class LogDriver final : public nxDriver3D {
+class LogDriver final : public nxStubDriver3D {
  public:
   int fogMode = 0;
   int32_t transparency = 0;
   std::vector<std::string> calls;
   std::vector<nxDrawRecord> polygons;
   std::vector<nxFogRecord> fogs;
-  nxFakeDriver2D driver2D;
 
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult Initialize() override { return NX_OK; }
-  nxResult Open(const char*) override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
-  nxResult BeginDraw(int) override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
   nxResult DrawPolygon(const nxDrawRecord* r) override {
     calls.push_back("polygon");
     polygons.push_back(*r);
     return NX_OK;
   }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
-  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return NX_OK; }
-  nxResult FinishPolygonFX() override { return NX_OK; }
-  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return NX_OK; }
   nxResult GetFogMode(int* m) override {
     *m = fogMode;
     return NX_OK;
@@ -147,38 +130,9 @@ class LogDriver final : public nxDriver3D {
     fogs.push_back(*r);
     return NX_OK;
   }
-  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
-  nxResult SetRenderState(int, int32_t) override { return NX_OK; }
   nxResult GetRenderState(int option, int32_t* v) override {
     *v = option == NX_RENDER_TRANSPARENCY ? transparency : 0;
     return NX_OK;
-  }
-  nxResult DumpCache() override { return NX_OK; }
-  nxResult ClearCache() override { return NX_OK; }
-  nxResult GetWidth(int* w) override {
-    *w = 320;
-    return NX_OK;
-  }
-  nxResult GetHeight(int* h) override {
-    *h = 200;
-    return NX_OK;
-  }
-  nxResult NeedsPO2Maps() override { return 1; }
-  nxResult GetMaximumAspectRatio(int* r) override {
-    *r = 8;
-    return NX_OK;
-  }
-  nxResult GetZBufPoint(int, int, uint32_t** e) override {
-    *e = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult GetDriver2D(nxDriver2D** d) override {
-    *d = &driver2D;
-    return NX_OK;
-  }
-  nxResult GetTextureManager(nxTextureManager** m) override {
-    *m = nullptr;
-    return NX_E_FAIL;
   }
 };
 

@@ -31,7 +31,7 @@ class nxMeanColorTexture final : public nxDriverTexture {
   }
 };
 
-class nxRecordingDriver3D final : public nxDriver3D {
+class nxRecordingDriver3D final : public nxStubDriver3D {
  public:
   std::vector<std::string> calls;  // "DrawPolygon", "StartPolygonFX", "SetRenderState 1 0", ...
   std::vector<nxDrawRecord> regular;
@@ -40,26 +40,12 @@ class nxRecordingDriver3D final : public nxDriver3D {
   std::vector<uint32_t> fxModes;
   std::vector<nxDriverTexture*> fxTextures;
   nxResult drawResult = NX_OK;
-  nxFakeDriver2D driver2D;
 
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult Initialize() override { return NX_OK; }
-  nxResult Open(const char*) override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
-  nxResult BeginDraw(int) override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
   nxResult DrawPolygon(const nxDrawRecord* record) override {
     calls.push_back("DrawPolygon");
     regular.push_back(*record);
     return drawResult;
   }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
   nxResult StartPolygonFX(nxDriverTexture* texture, uint32_t mode) override {
     calls.push_back("StartPolygonFX");
     fxTextures.push_back(texture);
@@ -79,47 +65,14 @@ class nxRecordingDriver3D final : public nxDriver3D {
     *m = NX_FOG_ENGINE;
     return NX_OK;
   }
-  nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
   nxResult DrawFogPolygon(uint32_t id, const nxFogRecord* record, int type) override {
     calls.push_back("DrawFogPolygon " + std::to_string(id) + " " + std::to_string(type));
     fog.push_back(*record);
     return NX_OK;
   }
-  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
   nxResult SetRenderState(int option, int32_t value) override {
     calls.push_back("SetRenderState " + std::to_string(option) + " " + std::to_string(value));
     return NX_OK;
-  }
-  nxResult GetRenderState(int, int32_t* v) override {
-    *v = 0;
-    return NX_OK;
-  }
-  nxResult DumpCache() override { return NX_OK; }
-  nxResult ClearCache() override { return NX_OK; }
-  nxResult GetWidth(int* w) override {
-    *w = 320;
-    return NX_OK;
-  }
-  nxResult GetHeight(int* h) override {
-    *h = 200;
-    return NX_OK;
-  }
-  nxResult NeedsPO2Maps() override { return 1; }
-  nxResult GetMaximumAspectRatio(int* r) override {
-    *r = 8;
-    return NX_OK;
-  }
-  nxResult GetZBufPoint(int, int, uint32_t** e) override {
-    *e = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult GetDriver2D(nxDriver2D** d) override {
-    *d = &driver2D;
-    return NX_OK;
-  }
-  nxResult GetTextureManager(nxTextureManager** m) override {
-    *m = nullptr;
-    return NX_E_FAIL;
   }
 };
 

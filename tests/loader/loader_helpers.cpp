@@ -17,19 +17,6 @@
 
 int LoaderTest::fatalCalls = 0;
 
-std::string nxRecordingSystem::Text() const {
-  std::string all;
-  for (const auto& p : printed) all += p.second;
-  return all;
-}
-
-std::string nxRecordingSystem::TextOfType(int type) const {
-  std::string all;
-  for (const auto& p : printed)
-    if (p.first == type) all += p.second;
-  return all;
-}
-
 nxResult nxRecordingSystem::FOpen(const char* name, const char* mode, FILE** stream) {
   *stream = fopen(name, mode);
   return *stream ? NX_OK : NX_E_FAIL;

@@ -10,52 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "system/iface/systeminterface.h"
+#include "engine/fake_system.h"
 
 class nxWorld;
 
-class nxRecordingSystem final : public nxSystemInterface {
+// Opens real files.
+class nxRecordingSystem final : public nxFakeSystem {
  public:
-  std::vector<std::pair<int, std::string>> printed;
-  std::string Text() const;
-  bool Printed(const std::string& text) const { return Text().find(text) != std::string::npos; }
-  // Messages of one type, concatenated.
-  std::string TextOfType(int type) const;
-
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult GetWidth(int* w) override { *w = 0; return NX_OK; }
-  nxResult GetHeight(int* h) override { *h = 0; return NX_OK; }
-  nxResult GetFullScreen(bool* f) override { *f = false; return NX_OK; }
-  nxResult GetDepth(int* d) override { *d = 32; return NX_OK; }
-  nxResult GetSubsystem(int, void** out) override {
-    *out = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult Print(int type, const char* text) override {
-    printed.emplace_back(type, text);
-    return NX_OK;
-  }
   nxResult FOpen(const char* name, const char* mode, FILE** stream) override;
   nxResult FClose(FILE* stream) override;
-  nxResult GetTime(int* t) override { *t = 0; return NX_OK; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool* s) override { *s = false; return NX_OK; }
-  nxResult ConfigGetInt(const char*, const char*, int* v, int d) override { *v = d; return NX_OK; }
-  nxResult ConfigGetStr(const char*, const char*, const char** v, const char* d) override {
-    *v = d;
-    return NX_OK;
-  }
-  nxResult ConfigGetYesNo(const char*, const char*, bool* v, bool d) override {
-    *v = d;
-    return NX_OK;
-  }
-  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
 };
 
 // Installs the recording system and hook, works in a fresh directory, and puts every
