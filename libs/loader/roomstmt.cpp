@@ -479,10 +479,7 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTex
   for (int i = 0; i < 8; i++)
     room.corners[i] = nxVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, i & 4 ? -1.0f : 1.0f);
 
-  nxSector* const sector = new nxSector();
-  nxNameObject::AddName(sector, name);
-  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
-  LoaderCounters.sectors++;
+  nxSector* const sector = NewLoadedSector(name);
 
   nxStatementReader reader(data, kRoomTable, "Token '%s' not found while parsing a room!\n");
   nxStatement s;
@@ -580,13 +577,9 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTex
         room.bsp = false;
         LoaderNotSupported(keyword, name);
         break;
-      case kFog: {
-        float r, g, b, density;
-        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword,
-                            s.data))
-          sector->SetFog(r, g, b, density);
+      case kFog:
+        ParseFogStatement(sector, keyword, s.data);
         break;
-      }
       case kLight:
       case kSixface:
       case kThing:

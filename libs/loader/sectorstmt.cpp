@@ -180,12 +180,23 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                     previous[(i + 1) % n]);
 }
 
-nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
-                               nxTextureList* textures) {
+nxSector* NewLoadedSector(const char* name) {
   nxSector* const sector = new nxSector();
   nxNameObject::AddName(sector, name);
   sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
   LoaderCounters.sectors++;
+  return sector;
+}
+
+void ParseFogStatement(nxSector* sector, const char* keyword, const char* data) {
+  float r, g, b, density;
+  if (LoaderCheckScan(ScanParams(data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, data))
+    sector->SetFog(r, g, b, density);
+}
+
+nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
+                               nxTextureList* textures) {
+  nxSector* const sector = NewLoadedSector(name);
 
   nxTextureHandle* texture = nullptr;
   float textureLength = 1.0f;
@@ -232,13 +243,9 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
       case kLightX:
         // No light animations exist yet: the lookup finds none, which leaves no animation.
         break;
-      case kFog: {
-        float r, g, b, density;
-        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword,
-                            s.data))
-          sector->SetFog(r, g, b, density);
+      case kFog:
+        ParseFogStatement(sector, keyword, s.data);
         break;
-      }
       case kBsp:
         bsp = true;
         break;

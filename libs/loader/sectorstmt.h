@@ -28,6 +28,10 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
 nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    nxTextureList* textures, nxTextureHandle* defaultTexture,
                                    float textureLength, nxSector* sector, nxPolygonSet* parent);
+// A new sector of the name with the current ambient colour, counted.
+nxSector* NewLoadedSector(const char* name);
+// FOG r,g,b,density: the sector's fog.
+void ParseFogStatement(nxSector* sector, const char* keyword, const char* data);
 // A dome over the rim vertices named by VERTICES, made of Gouraud-shaded triangles.
 void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture);
