@@ -7,12 +7,28 @@
 #include <vector>
 
 #include "fake_system.h"
+#include "geom/vector3.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/drivertexture.h"
 #include "system/iface/halorenderer.h"
 #include "system/iface/systeminterface.h"
 #include "system/iface/texturemanager.h"
+
+class nxPolygon3D;
+class nxSector;
+class nxTextureHandle;
+class nxWorld;
+
+// A new sector of the world (named unless name is null): a box whose walls face its inside, in
+// the order left, right, floor, ceiling, low z, high z. Floor and ceiling have their own texture;
+// the textures repeat every four units.
+struct nxBoxRoom {
+  nxSector* sector = nullptr;
+  nxPolygon3D* walls[6] = {};
+};
+nxBoxRoom MakeBoxRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* walls,
+                      nxTextureHandle* floor, const char* name);
 
 // Restores every engine-wide setting when it goes out of scope, so tests may change them.
 class nxEngineGlobalsGuard {
@@ -81,7 +97,7 @@ class nxFakeTextureManager final : public nxTextureManager {
 };
 
 // A 2D driver that records DrawPixmap calls; everything else does nothing.
-class nxFakeDriver2D final : public nxDriver2D {
+class nxFakeDriver2D : public nxDriver2D {
  public:
   struct Pixmap {
     nxDriverTexture* texture;

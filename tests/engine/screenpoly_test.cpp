@@ -622,52 +622,13 @@ TEST_F(ScreenPolygonTest, OutlineInDriverRows) {
     float x1, y1, x2, y2;
     int color;
   };
-  class LineDriver final : public nxDriver2D {
+  class LineDriver final : public nxFakeDriver2D {
    public:
     std::vector<Line> lines;
-    nxResult QueryInterface(const nxIID&, void** out) override {
-      *out = nullptr;
-      return NX_E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-    nxResult BeginDraw() override { return NX_OK; }
-    nxResult FinishDraw() override { return NX_OK; }
-    nxResult Print(const nxIntRect*) override { return NX_OK; }
-    nxResult Clear(int) override { return NX_OK; }
-    nxResult ClearAll(int) override { return NX_OK; }
     nxResult DrawLine(float x1, float y1, float x2, float y2, int c) override {
       lines.push_back({x1, y1, x2, y2, c});
       return NX_OK;
     }
-    nxResult DrawBox(int, int, int, int, int) override { return NX_OK; }
-    nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 1; }
-    nxResult DrawPixel(int, int, int) override { return NX_OK; }
-    nxResult DrawPixmap(nxDriverTexture*, int, int, int, int, int, int, int, int) override {
-      return NX_OK;
-    }
-    nxResult DoubleBuffer(bool) override { return NX_OK; }
-    nxResult GetDoubleBufferState(bool* on) override {
-      *on = false;
-      return NX_OK;
-    }
-    nxResult SaveArea(nxDriverArea** a, int, int, int, int) override {
-      *a = nullptr;
-      return NX_E_FAIL;
-    }
-    nxResult RestoreArea(nxDriverArea*, bool) override { return NX_OK; }
-    nxResult FreeArea(nxDriverArea*) override { return NX_OK; }
-    nxResult GetClipRect(int*, int*, int*, int*) override { return NX_OK; }
-    nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
-    nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
-    nxResult SetMousePosition(int, int) override { return NX_OK; }
-    nxResult GetPixelAt(int, int, uint8_t** p) override {
-      *p = nullptr;
-      return NX_E_FAIL;
-    }
-    nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
-    nxResult SetFontID(int) override { return NX_OK; }
-    nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
   } g2d;
   nxPolygon2D empty;
   ::Draw(empty, &g2d, 1);

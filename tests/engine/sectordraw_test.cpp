@@ -83,37 +83,13 @@ nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
 
 enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
 
-struct Room {
-  nxSector* sector;
-  nxPolygon3D* walls[6];
-};
+using Room = nxBoxRoom;
 
-// A box room whose walls face its inside, with the texture repeating every four units.
 Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* walls,
               nxTextureHandle* floor) {
-  Room r;
-  r.sector = world.NewSector();
-  auto c = [&](int i) {
-    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-  };
-  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-  const nxVec3 inside = (lo + hi) * 0.5f;
-  for (int f = 0; f < 6; f++) {
-    nxPolygon3D* const p = r.sector->NewPolygon(f == FLOOR || f == CEILING ? floor : walls);
-    std::vector<nxVec3> corners;
-    for (int k = 0; k < 4; k++) corners.push_back(c(faces[f][k]));
-    for (const nxVec3& v : corners) p->AddVertexVector(v);
-    p->SetTextureSpaceVectors(corners[0], corners[1], 4);
-    if (p->GetPlane()->Classify(inside) > 0) {
-      p->Reset();
-      for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
-      p->SetTextureSpaceVectors(corners[3], corners[2], 4);
-    }
-    // The frame is small: mipmaps would blur the checkers into their mean colour.
-    p->SetFlags(NX_POLY_MIPMAP, 0);
-    r.walls[f] = p;
-  }
+  Room r = MakeBoxRoom(world, lo, hi, walls, floor, nullptr);
+  // The frame is small: mipmaps would blur the checkers into their mean colour.
+  for (nxPolygon3D* p : r.walls) p->SetFlags(NX_POLY_MIPMAP, 0);
   return r;
 }
 

@@ -39,37 +39,11 @@ namespace {
 
 enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
 
-struct Room {
-  nxSector* sector = nullptr;
-  nxPolygon3D* walls[6] = {};
-};
+using Room = nxBoxRoom;
 
-// A box whose walls face its inside; the texture repeats every four units.
 Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* texture,
               const char* name) {
-  Room r;
-  r.sector = world.NewSector();
-  nxNameObject::AddName(r.sector, name);
-  auto corner = [&](int i) {
-    return nxVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-  };
-  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-  const nxVec3 inside = (lo + hi) * 0.5f;
-  for (int f = 0; f < 6; f++) {
-    nxPolygon3D* const p = r.sector->NewPolygon(texture);
-    std::vector<nxVec3> corners;
-    for (int k = 0; k < 4; k++) corners.push_back(corner(faces[f][k]));
-    for (const nxVec3& v : corners) p->AddVertexVector(v);
-    p->SetTextureSpaceVectors(corners[0], corners[1], 4);
-    if (p->GetPlane()->Classify(inside) > 0) {
-      p->Reset();
-      for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
-      p->SetTextureSpaceVectors(corners[3], corners[2], 4);
-    }
-    r.walls[f] = p;
-  }
-  return r;
+  return MakeBoxRoom(world, lo, hi, texture, texture, name);
 }
 
 void CreateLightmaps(const Room& room) {
