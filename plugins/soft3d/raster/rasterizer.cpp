@@ -81,6 +81,14 @@ Plane Gradient(const float* xs, const float* ys, const int k, const double a0, c
   return p;
 }
 
+// The fog colour and weight over the frame, from the fan triangle (0, k, k + 1).
+void FogPlanes(const float* xs, const float* ys, const int k, const nxDrawFog* f, Plane* planes) {
+  planes[0] = Gradient(xs, ys, k, f[0].r, f[k].r, f[k + 1].r);
+  planes[1] = Gradient(xs, ys, k, f[0].g, f[k].g, f[k + 1].g);
+  planes[2] = Gradient(xs, ys, k, f[0].b, f[k].b, f[k + 1].b);
+  planes[3] = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
+}
+
 template <class T, bool ZTest, bool Hidden>
 void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_t dz, uint32_t u,
              const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
@@ -124,6 +132,23 @@ struct nxSoftRasterizer::Span {
   bool zTest = true;
   bool fast = false;
   int steps = 16;
+
+  void SetFog(const Plane* planes) {
+    fog = true;
+    fogR = planes[0];
+    fogG = planes[1];
+    fogB = planes[2];
+    fogI = planes[3];
+  }
+  // The texels of a tiled texture or a lit surface: in RGB (null when there are none), in the
+  // frame's format, and their see-through mask while transparency is on.
+  template <class Source>
+  void SetTexels(const Source& source, const bool indexedFrame, const bool transparency) {
+    rgb = source.rgb.empty() ? nullptr : source.rgb.data();
+    frameTexels = indexedFrame ? static_cast<const void*>(source.indexed.data())
+                               : static_cast<const void*>(source.rgb.data());
+    hidden = source.hidden.empty() || !transparency ? nullptr : source.hidden.data();
+  }
 };
 
 nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(host) {}
@@ -429,6 +454,13 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
 }
 
+void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, const Span& s) {
+  if (target_.pixelBytes == 1)
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+}
+
 nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,
                                     const uint32_t colour, const Plane* fog, const uint32_t alpha) {
   Span s;
@@ -437,18 +469,11 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
   s.zTest = zTest_;
   s.alpha = alpha;
   if (fog) {
-    s.fog = true;
-    s.fogR = fog[0];
-    s.fogG = fog[1];
-    s.fogB = fog[2];
-    s.fogI = fog[3];
+    s.SetFog(fog);
   }
   // Nothing but depth, colour and fog, all linear on the frame: one run per row.
   s.steps = kWholeRow;
-  if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  Fill(xs, ys, n, s);
   return NX_OK;
 }
 
@@ -491,11 +516,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   bool fogged = false;
   int k = 1;
   if (record->useFog && BestTriangle(xs, ys, n, &k)) {
-    const nxDrawFog* f = record->fog;
-    fog[0] = Gradient(xs, ys, k, f[0].r, f[k].r, f[k + 1].r);
-    fog[1] = Gradient(xs, ys, k, f[0].g, f[k].g, f[k + 1].g);
-    fog[2] = Gradient(xs, ys, k, f[0].b, f[k].b, f[k + 1].b);
-    fog[3] = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
+    FogPlanes(xs, ys, k, record->fog, fog);
     fogged = true;
     for (const Plane& p : fog)
       if (!Finite(p.a0) || !Finite(p.ax) || !Finite(p.ay)) fogged = false;
@@ -537,11 +558,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   s.filter = filtering_;
   s.textured = true;
   if (fogged) {
-    s.fog = true;
-    s.fogR = fog[0];
-    s.fogG = fog[1];
-    s.fogB = fog[2];
-    s.fogI = fog[3];
+    s.SetFog(fog);
   }
   const nxRasterPalette* palette = Palette();
   nxLitSurface* surface = nullptr;
@@ -562,10 +579,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     s.maxV = surface->height - 1.0 / 65536.0;
     s.uMask = static_cast<uint32_t>(surface->width - 1);
     s.shift = surface->widthShift;
-    s.rgb = surface->rgb.empty() ? nullptr : surface->rgb.data();
-    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(surface->indexed.data())
-                                            : static_cast<const void*>(surface->rgb.data());
-    s.hidden = surface->hidden.empty() || !transparency_ ? nullptr : surface->hidden.data();
+    s.SetTexels(*surface, target_.pixelBytes == 1, transparency_);
   } else {
     // Not lightmapped, or too large to light: the texture itself, tiled.
     const nxRasterTiled& tiled = textures_.Tiled(*texture, level, palette);
@@ -574,10 +588,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     s.uMask = static_cast<uint32_t>(tiled.width - 1);
     s.vMask = static_cast<uint32_t>(tiled.height - 1);
     s.shift = tiled.widthShift;
-    s.rgb = tiled.rgb.data();
-    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(tiled.indexed.data())
-                                            : static_cast<const void*>(tiled.rgb.data());
-    s.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+    s.SetTexels(tiled, target_.pixelBytes == 1, transparency_);
   }
   // u / z = S * (m11 a + m12 b + m13) - (S * (M V).x + offset) / z, a and b the view ray.
   const double mvx = double(m.m11) * vec.x + double(m.m12) * vec.y + double(m.m13) * vec.z;
@@ -609,10 +620,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
       break;
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
-  if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  Fill(xs, ys, n, s);
   return NX_OK;
 }
 
@@ -666,10 +674,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     s.uMask = static_cast<uint32_t>(tiled.width - 1);
     s.vMask = static_cast<uint32_t>(tiled.height - 1);
     s.shift = tiled.widthShift;
-    s.rgb = tiled.rgb.data();
-    s.frameTexels = target_.pixelBytes == 1 ? static_cast<const void*>(tiled.indexed.data())
-                                            : static_cast<const void*>(tiled.rgb.data());
-    s.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+    s.SetTexels(tiled, target_.pixelBytes == 1, transparency_);
     s.uz = Gradient(xs, ys, k, double(v[0].u) * tiled.width * v[0].invZ,
                     double(v[k].u) * tiled.width * v[k].invZ,
                     double(v[k + 1].u) * tiled.width * v[k + 1].invZ);
@@ -703,21 +708,15 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     }
   }
   if (record->useFog) {
-    const nxDrawFog* f = record->fog;
-    s.fog = true;
-    s.fogR = Gradient(xs, ys, k, f[0].r, f[k].r, f[k + 1].r);
-    s.fogG = Gradient(xs, ys, k, f[0].g, f[k].g, f[k + 1].g);
-    s.fogB = Gradient(xs, ys, k, f[0].b, f[k].b, f[k + 1].b);
-    s.fogI = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
+    Plane fog[4];
+    FogPlanes(xs, ys, k, record->fog, fog);
+    s.SetFog(fog);
   }
   s.filter = filtering_ && s.textured;
   if (!s.textured) s.steps = kWholeRow;
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
-  if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  Fill(xs, ys, n, s);
   return NX_OK;
 }
 

@@ -52,6 +52,8 @@ private:
   void Scan(const float* xs, const float* ys, int n, F&& span) const;
   int Level(double density) const;
   bool Admit();
+  // Draws the spans of the polygon in the frame's pixel format.
+  void Fill(const float* xs, const float* ys, int n, const Span& s);
   nxResult FillFlat(const float* xs, const float* ys, int n, const Plane& iz, uint32_t colour,
                     const Plane* fog, uint32_t alpha);
   // Fixed-point values at a run's first pixel and their steps.
