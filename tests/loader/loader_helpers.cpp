@@ -100,6 +100,17 @@ bool LoaderTest::LoadText(const std::string& text) {
   return OpenWorldFile(world, nullptr, "w.txt");
 }
 
+void TwoTextureTest::SetUp() {
+  LoaderTest::SetUp();
+  WriteFile("a.bmp", MakeBmp(8, 8, 10, 20, 30));
+  WriteFile("b.bmp", MakeBmp(8, 8, 40, 50, 60));
+}
+
+bool TwoTextureTest::Load(const std::string& body) {
+  return LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" + body +
+                  "\n)");
+}
+
 namespace {
 
 void Put16(std::string& s, unsigned v) {

@@ -53,6 +53,14 @@ class LoaderTest : public ::testing::Test {
   int savedAmbient[3] = {0, 0, 0};
 };
 
+// A loader test whose worlds have the textures a.bmp and b.bmp.
+class TwoTextureTest : public LoaderTest {
+ protected:
+  void SetUp() override;
+  // A world with textures a.bmp and b.bmp and the given statements.
+  bool Load(const std::string& body);
+};
+
 // A small BMP of solid colour.
 std::string MakeBmp(int width, int height, unsigned char r, unsigned char g, unsigned char b);
 // A short 8-bit mono WAV.

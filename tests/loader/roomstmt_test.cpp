@@ -17,20 +17,8 @@
 
 namespace {
 
-class RoomTest : public LoaderTest {
+class RoomTest : public TwoTextureTest {
  protected:
-  void SetUp() override {
-    LoaderTest::SetUp();
-    WriteFile("a.bmp", MakeBmp(8, 8, 10, 20, 30));
-    WriteFile("b.bmp", MakeBmp(8, 8, 40, 50, 60));
-  }
-
-  // A world with textures a.bmp and b.bmp and the given statements.
-  bool Load(const std::string& body) {
-    return LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" + body +
-                    "\n)");
-  }
-
   nxSector* Sector(const char* name) {
     return static_cast<nxSector*>(world->sectors.FindByName(name));
   }

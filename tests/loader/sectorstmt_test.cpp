@@ -18,19 +18,8 @@
 
 namespace {
 
-class SectorTest : public LoaderTest {
+class SectorTest : public TwoTextureTest {
  protected:
-  void SetUp() override {
-    LoaderTest::SetUp();
-    WriteFile("a.bmp", MakeBmp(8, 8, 10, 20, 30));
-    WriteFile("b.bmp", MakeBmp(8, 8, 40, 50, 60));
-  }
-
-  bool Load(const std::string& body) {
-    return LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" + body +
-                    "\n)");
-  }
-
   // A sector 's' with a unit square of four vertices and the polygon statements given.
   nxSector* Square(const std::string& polygons) {
     EXPECT_TRUE(Load("SECTOR 's' ( TEXNR ('a.bmp') TEXLEN (2)\n"
