@@ -295,8 +295,9 @@ inline void FillRecordFX(nxDrawRecordFX* r, const std::vector<FxVertex>& points,
   r->flatR = r->flatG = r->flatB = 1.0f;
 }
 
-// An image the texture manager reads; the caller releases it.
-inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb) {
+// An image the texture manager reads, every texel of the alpha given; the caller releases it.
+inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb,
+                             const uint8_t alpha = 0) {
   nxRGBImage* image = new nxRGBImage();
   image->AddRef();
   image->SetSize(w, h);
@@ -305,7 +306,7 @@ inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_
     p.red = static_cast<uint8_t>(rgb[i] >> 16);
     p.green = static_cast<uint8_t>(rgb[i] >> 8);
     p.blue = static_cast<uint8_t>(rgb[i]);
-    p.alpha = 0;
+    p.alpha = alpha;
   }
   return image;
 }

@@ -32,6 +32,8 @@
 #include "system/iface/systeminterface.h"
 #include "system/iface/texturemanager.h"
 
+#include "soft3d_scene.h"
+
 namespace {
 
 // The system side a driver talks to: configuration, messages and the window callback.
@@ -145,32 +147,11 @@ private:
   Callback callback_;
 };
 
-nxPluginFactory* Factory() {
-  static nxPluginFactory* factory = [] {
-    void* library = dlopen(NX_BIN_DIR "/nxsoft3d.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return static_cast<nxPluginFactory*>(nullptr);
-    const auto entry =
-        reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
-    void* out = nullptr;
-    if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK) return static_cast<nxPluginFactory*>(nullptr);
-    return static_cast<nxPluginFactory*>(out);
-  }();
-  return factory;
-}
+using soft3d::Factory;
 
-// An image the texture manager reads; the caller releases it.
+// An image the texture manager reads, opaque; the caller releases it.
 nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb) {
-  nxRGBImage* image = new nxRGBImage();
-  image->AddRef();
-  image->SetSize(w, h);
-  for (int i = 0; i < w * h; ++i) {
-    nxRGBPixel& p = image->GetImageData()[i];
-    p.red = static_cast<uint8_t>(rgb[i] >> 16);
-    p.green = static_cast<uint8_t>(rgb[i] >> 8);
-    p.blue = static_cast<uint8_t>(rgb[i]);
-    p.alpha = 255;
-  }
-  return image;
+  return soft3d::MakeImage(w, h, rgb, 255);
 }
 
 // A driver opened off-screen on a fake system.
