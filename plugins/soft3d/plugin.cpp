@@ -4,25 +4,11 @@
 
 namespace {
 
-nxResult Create(nxSystemInterface* system, nxBase** driver) {
-  nxSoftDriver3D* const made = new nxSoftDriver3D(system);
-  made->AddRef();
-  *driver = made;
-  return NX_OK;
-}
-
 const nxPluginClass pluginClass = {&CLSID_nxSoftDriver, kSoftDriverClassName,
-                                   kSoftDriverDescription, &IID_nxGraphicsFactory, Create};
+                                   kSoftDriverDescription, &IID_nxGraphicsFactory,
+                                   nxCreatePluginDriver<nxSoftDriver3D>};
 nxPluginClassFactory factory(pluginClass);
 
 }  // namespace
 
-NX_PLUGIN_EXPORT nxResult DllGetClassObject(const nxCLSID& clsid, const nxIID& iid, void** out) {
-  return factory.GetClassObject(clsid, iid, out);
-}
-
-NX_PLUGIN_EXPORT nxResult DllRegisterServer() {
-  return factory.Register(reinterpret_cast<const void*>(&DllRegisterServer));
-}
-
-NX_PLUGIN_EXPORT nxResult DllUnregisterServer() { return factory.Unregister(); }
+NX_PLUGIN_ENTRY_POINTS(factory)
