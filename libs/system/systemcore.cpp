@@ -131,8 +131,8 @@ bool nxSystemCore::Initialize(int argc, const char *const *argv, nxDriverOptions
   // Without a 3D driver (a fatal-error hook that returned) nothing can be shown.
   if (!Driver3D)
     return false;
-  Driver3D->Initialize();
-  return true;
+  // A driver that cannot set up its frame has said why; opening it later would only fail again.
+  return nxSucceeded(Driver3D->Initialize());
 }
 
 // Gets a plug-in's factory and has it make the driver; the messages are printed by the caller.

@@ -365,6 +365,15 @@ TEST_F(SystemCore, PluginFailures)
   }
 }
 
+TEST_F(SystemCore, DriverThatCannotInitializeFailsTheStart)
+{
+  SetConfig("[Fake]\nFailInitialize = 1\n");
+  TestSystem system;
+  bool ok = true;
+  Initialize(system, {}, &ok);
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(SystemCore, PluginFailureExitsWithOneByDefault)
 {
   FatalErrorHandler = DefaultFatalExit;

@@ -184,6 +184,7 @@ public:
   nxOptionValue Values[2] = {{NX_OPTION_INT, {0}}, {NX_OPTION_INT, {0}}};
   FakeOptions Options;
   bool FailOpen = false;
+  bool FailInitialize = false;
   bool FailGet2D = false;
   bool FailInfo = false;
 
@@ -192,6 +193,7 @@ public:
   {
     System->AddRef();
     FailOpen = ConfigInt(system, "FailOpen") != 0;
+    FailInitialize = ConfigInt(system, "FailInitialize") != 0;
     FailGet2D = ConfigInt(system, "FailGet2D") != 0;
     FailInfo = ConfigInt(system, "FailInfo") != 0;
     Driver2D.FailBeginDraw = ConfigInt(system, "FailBeginDraw") != 0;
@@ -219,7 +221,11 @@ public:
     AddRef();
     return NX_OK;
   }
-  nxResult Initialize() override { Note("3d.Initialize"); return NX_OK; }
+  nxResult Initialize() override
+  {
+    Note("3d.Initialize");
+    return FailInitialize ? NX_E_FAIL : NX_OK;
+  }
   nxResult Open(const char *title) override
   {
     Note(std::string("3d.Open(") + title + ")");
