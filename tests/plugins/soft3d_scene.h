@@ -311,21 +311,22 @@ inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_
   return image;
 }
 
-// A software driver opened off-screen, with its frame read back as RGB.
-class Driver {
+// A software driver made on the given system, with its 2D driver, information interface and
+// texture manager; it keeps the images it registers until it is closed and released.
+class DriverHandles {
 public:
-  explicit Driver(System& system) : system_(system) {
+  explicit DriverHandles(nxSystemInterface* system) {
     nxPluginFactory* factory = Factory();
     if (!factory) return;
     void* out = nullptr;
-    if (factory->CreateDriver(IID_nxDriver3D, &system, &out) != NX_OK) return;
+    if (factory->CreateDriver(IID_nxDriver3D, system, &out) != NX_OK) return;
     d3 = static_cast<nxDriver3D*>(out);
     d3->GetDriver2D(&d2);
     d2->QueryInterface(IID_nxDriver2DInfo, &out);
     info = static_cast<nxDriver2DInfo*>(out);
     d3->GetTextureManager(&tm);
   }
-  ~Driver() {
+  ~DriverHandles() {
     for (nxRGBImage* image : images_) image->Release();
     if (info) info->Release();
     if (d3) {
@@ -333,8 +334,38 @@ public:
       d3->Release();
     }
   }
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
+  DriverHandles(const DriverHandles&) = delete;
+  DriverHandles& operator=(const DriverHandles&) = delete;
+
+  int Bytes() const {
+    int bytes = 0;
+    info->GetPixelBytes(&bytes);
+    return bytes;
+  }
+
+  nxDriver3D* d3 = nullptr;
+  nxDriver2D* d2 = nullptr;
+  nxDriver2DInfo* info = nullptr;
+  nxTextureManager* tm = nullptr;
+
+protected:
+  nxDriverTexture* Register(const int w, const int h, const std::vector<uint32_t>& rgb,
+                            const uint8_t alpha, const bool for3D, const bool for2D) {
+    nxRGBImage* image = MakeImage(w, h, rgb, alpha);
+    images_.push_back(image);
+    nxDriverTexture* t = nullptr;
+    tm->RegisterTexture(image->GetImageInterface(), &t, for3D, for2D);
+    return t;
+  }
+
+private:
+  std::vector<nxRGBImage*> images_;
+};
+
+// A software driver opened off-screen, with its frame read back as RGB.
+class Driver : public DriverHandles {
+public:
+  explicit Driver(System& system) : DriverHandles(&system), system_(system) {}
 
   // Registers the textures and colours given, builds the palette and opens the frame.
   bool Open() {
@@ -348,22 +379,13 @@ public:
   // Before Open: colours the 8-bit palette must hold exactly.
   void Reserve(const uint32_t rgb) { reserved_.push_back(rgb); }
   nxDriverTexture* Texture(const int w, const int h, const std::vector<uint32_t>& rgb) {
-    nxRGBImage* image = MakeImage(w, h, rgb);
-    images_.push_back(image);
-    nxDriverTexture* t = nullptr;
-    tm->RegisterTexture(image->GetImageInterface(), &t, true, false);
-    return t;
+    return Register(w, h, rgb, 0, true, false);
   }
   // Clears colour and depth.
   bool BeginFrame() {
     if (d3->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return false;
     d2->Clear(0);
     return true;
-  }
-  int Bytes() const {
-    int bytes = 0;
-    info->GetPixelBytes(&bytes);
-    return bytes;
   }
   uint32_t Rgb(const int x, const int y) const {
     uint8_t* p = nullptr;
@@ -385,14 +407,8 @@ public:
     return all;
   }
 
-  nxDriver3D* d3 = nullptr;
-  nxDriver2D* d2 = nullptr;
-  nxDriver2DInfo* info = nullptr;
-  nxTextureManager* tm = nullptr;
-
 private:
   System& system_;
-  std::vector<nxRGBImage*> images_;
   std::vector<uint32_t> reserved_;
 };
 

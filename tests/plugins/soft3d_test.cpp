@@ -149,42 +149,14 @@ private:
 
 using soft3d::Factory;
 
-// An image the texture manager reads, opaque; the caller releases it.
-nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_t>& rgb) {
-  return soft3d::MakeImage(w, h, rgb, 255);
-}
-
 // A driver opened off-screen on a fake system.
-class Driver {
+class Driver : public soft3d::DriverHandles {
 public:
-  explicit Driver(FakeSystem& system, const bool headless = true) : system_(system) {
-    if (headless) system.config["VideoDriver/HEADLESS"] = "yes";
-    nxPluginFactory* factory = Factory();
-    if (!factory) return;
-    void* out = nullptr;
-    if (factory->CreateDriver(IID_nxDriver3D, &system, &out) != NX_OK) return;
-    d3 = static_cast<nxDriver3D*>(out);
-    d3->GetDriver2D(&d2);
-    d2->QueryInterface(IID_nxDriver2DInfo, &out);
-    info = static_cast<nxDriver2DInfo*>(out);
-    d3->GetTextureManager(&tm);
-  }
-  ~Driver() {
-    for (nxRGBImage* image : images_) image->Release();
-    if (info) info->Release();
-    if (d3) {
-      d3->Close();
-      d3->Release();
-    }
-  }
+  explicit Driver(FakeSystem& system, const bool headless = true)
+      : DriverHandles(Headless(system, headless)), system_(system) {}
   bool Open() {
     return d3 && d3->Initialize() == NX_OK && d3->Open("soft3d test") == NX_OK &&
            d3->BeginDraw(NX_DRAW_2D) == NX_OK;
-  }
-  int Bytes() const {
-    int bytes = 0;
-    info->GetPixelBytes(&bytes);
-    return bytes;
   }
   uint32_t Pixel(const int x, const int y) const {
     uint8_t* p = nullptr;
@@ -200,11 +172,7 @@ public:
     return c;
   }
   nxDriverTexture* Texture(const int w, const int h, const std::vector<uint32_t>& rgb) {
-    nxRGBImage* image = MakeImage(w, h, rgb);
-    images_.push_back(image);
-    nxDriverTexture* t = nullptr;
-    tm->RegisterTexture(image->GetImageInterface(), &t, false, true);
-    return t;
+    return Register(w, h, rgb, 255, false, true);
   }
   // The rows of the frame as characters: '#' where the pixel has colour c, '.' elsewhere.
   std::string Picture(const int x0, const int y0, const int w, const int h, const uint32_t c) const {
@@ -222,14 +190,14 @@ public:
     return n;
   }
 
-  nxDriver3D* d3 = nullptr;
-  nxDriver2D* d2 = nullptr;
-  nxDriver2DInfo* info = nullptr;
-  nxTextureManager* tm = nullptr;
-
 private:
+  // The configuration is set before the driver is made, since it reads it then.
+  static FakeSystem* Headless(FakeSystem& system, const bool headless) {
+    if (headless) system.config["VideoDriver/HEADLESS"] = "yes";
+    return &system;
+  }
+
   FakeSystem& system_;
-  std::vector<nxRGBImage*> images_;
 };
 
 // Every drawing test runs at 8 bits with a palette and at 32 bits.
