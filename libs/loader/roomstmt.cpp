@@ -147,7 +147,9 @@ struct RoomState {
 // Copies a name read from the file; a name longer than an object name is refused.
 bool CopyName(char* out, const char* name, const char* what) {
   if (!LoaderCheckName(name, what)) return false;
-  snprintf(out, kNameSize, "%s", name ? name : "");
+  const size_t length = name ? strlen(name) : 0;  // below kNameSize, checked just above
+  if (length) memcpy(out, name, length);
+  out[length] = '\0';
   return true;
 }
 

@@ -32,7 +32,8 @@ inline void Put32BE(Bytes &b, uint32_t v)
 }
 inline void PutText(Bytes &b, const char *text)
 {
-  b.insert(b.end(), text, text + std::strlen(text));
+  // Byte by byte: g++ 12 wrongly warns of an overflow for a range insert into an empty vector.
+  for (; *text; ++text) b.push_back(static_cast<uint8_t>(*text));
 }
 inline void PutBytes(Bytes &b, const Bytes &more) { b.insert(b.end(), more.begin(), more.end()); }
 
