@@ -76,7 +76,8 @@ function(nx_test folder)
     return()
   endif()
   add_executable(test_${folder} ${sources})
-  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} nxtestkit GTest::gtest GTest::gtest_main
+                        Threads::Threads)
   target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${folder} PRIVATE
     NX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -1,0 +1,83 @@
+// The shared test kit: scratch directories and saved environment variables.
+//
+// Every test program runs in a scratch directory of its own (made under $TMPDIR, removed when the
+// program ends), so nothing a test writes by name (debug.txt, precalc.zip) lands in the build tree.
+// A test that needs a clean directory of its own derives from nxtest::ScratchTest.
+#ifndef NX_TESTS_TESTKIT_SCRATCH_H
+#define NX_TESTS_TESTKIT_SCRATCH_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nxtest
+{
+
+// The folder scratch directories are made in: $TMPDIR when set and not empty, else /tmp.
+std::string TempRoot();
+
+// A fresh directory that is the working directory while it lives; when it goes, the old working
+// directory comes back and the directory is removed with everything in it.
+class ScratchDir
+{
+public:
+  explicit ScratchDir(const char* tag = "nxtest");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& Path() const { return path; }
+  // The absolute path of a file in the directory.
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  bool Exists(const std::string& name) const;
+  // Writes or reads a whole file (relative names are taken in the directory); Read gives ""
+  // for a file that cannot be read.
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+private:
+  std::string path;
+  std::string oldDir;
+  int owner;  // the process that made it: a forked child leaving never removes it
+};
+
+// Saves environment variables when they are first changed and restores them when it goes.
+class EnvGuard
+{
+public:
+  EnvGuard() = default;
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+  void Set(const char* name, const std::string& value);
+  void Unset(const char* name);
+
+private:
+  void Save(const char* name);
+
+  struct Saved
+  {
+    std::string name;
+    bool wasSet;
+    std::string value;
+  };
+  std::vector<Saved> saved;
+};
+
+// Each test in a fresh scratch directory, with every variable it sets through Env restored after.
+class ScratchTest : public ::testing::Test
+{
+protected:
+  ScratchDir Scratch;
+  EnvGuard Env;
+};
+
+// Removes a file or a directory tree; true when nothing is left of it.
+bool RemoveTree(const std::string& path);
+
+}  // namespace nxtest
+
+#endif
