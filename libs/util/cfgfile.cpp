@@ -1,18 +1,15 @@
 #include "util/cfgfile.h"
 
+#include "util/atomicfile.h"
 #include "util/helpers.h"
 #include "util/ptrarray.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -192,42 +189,6 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
   out += '/';
   out += key->name;
   out += '\n';
-}
-
-// Writes the text to a new file beside the target and renames it over the target, so that the
-// target is either the old file or the complete new one.
-bool ReplaceFile(const char* fileName, const std::string& text)
-{
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-    temp = std::string(fileName) + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      return false;
-  }
-  if (fd < 0)
-    return false;
-
-  struct stat old;
-  if (stat(fileName, &old) == 0 && S_ISREG(old.st_mode))
-    fchmod(fd, old.st_mode & 07777);
-
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok)
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), fileName) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
 }
 
 // The state of one parse, fed one line at a time.
@@ -682,7 +643,7 @@ bool nxConfigFile::Save(const char* fileName)
       AppendKey(text, NodeAt(node->keys, k), commentChar);
   }
 
-  if (!ReplaceFile(fileName, text))
+  if (!nxAtomicFile::Replace(fileName, text.data(), text.size()))
     return false;
   changed = false;
   return true;

@@ -1,5 +1,6 @@
 #include "util/ziparchive.h"
 
+#include "util/atomicfile.h"
 #include "util/byteorder.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -268,91 +268,14 @@ void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate)
   *dosDate = uint16_t(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-// A file written beside its target and renamed over it, so that the target is either the old
-// file or the complete new one.
-class SafeFile
+// Reports the first failure of an output (no temporary, a full disk, a failed rename); false,
+// for the caller to return.
+bool OutputFailed(const nxAtomicFile& out)
 {
-public:
-  explicit SafeFile(const std::string& target) : target(target) {}
-  ~SafeFile() { Discard(); }
-
-  bool Open()
-  {
-    static int counter = 0;
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100 && !file; attempt++)
-    {
-      temp = dir + "zip" + std::to_string(int(getpid())) + "." + std::to_string(++counter);
-      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      if (fd < 0)
-      {
-        if (errno == EEXIST)
-          continue;
-        Message("Cannot create temporary file '%s': %s\n", temp.c_str(), strerror(errno));
-        temp.clear();
-        return false;
-      }
-      file = fdopen(fd, "wb");
-      if (!file)
-        close(fd);
-    }
-    if (!file)
-      temp.clear();
-    return file != nullptr;
-  }
-
-  FILE* Get() const { return file; }
-
-  bool Put(const void* data, size_t length)
-  {
-    if (!failed && length && fwrite(data, 1, length, file) != length)
-    {
-      Message("Cannot write '%s': %s\n", temp.c_str(), strerror(errno));
-      failed = true;
-    }
-    return !failed;
-  }
-
-  long Tell() const { return ftell(file); }
-
-  // Keeps the mode of the file it replaces, makes the data durable, then renames.
-  bool Commit()
-  {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0)
-      fchmod(fileno(file), st.st_mode & 07777);
-    bool ok = !failed && fflush(file) == 0 && fsync(fileno(file)) == 0;
-    ok = (fclose(file) == 0) && ok;
-    file = nullptr;
-    if (ok && rename(temp.c_str(), target.c_str()) != 0)
-      ok = false;
-    if (!ok)
-    {
-      Message("Cannot write '%s': %s\n", target.c_str(), strerror(errno ? errno : EIO));
-      Discard();
-      return false;
-    }
-    temp.clear();
-    return true;
-  }
-
-  void Discard()
-  {
-    if (file)
-      fclose(file);
-    file = nullptr;
-    if (!temp.empty())
-      unlink(temp.c_str());
-    temp.clear();
-  }
-
-private:
-  std::string target;
-  std::string temp;
-  FILE* file = nullptr;
-  bool failed = false;
-};
+  if (out.Error())
+    Message("Cannot write '%s': %s\n", out.Target().c_str(), strerror(out.Error()));
+  return false;
+}
 
 // The raw deflate stream followed by the zlib stream's Adler-32, as archives made here hold them.
 bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out)
@@ -1071,7 +994,7 @@ Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending)
 }
 
 // Writes a queued member's local header and data; its final header values go to plan->written.
-bool WriteNewMember(SafeFile* out, Planned* plan, uint32_t offset)
+bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset)
 {
   nxZipEntry* const e = plan->entry;
   nxZipEntry& w = plan->written;
@@ -1095,10 +1018,10 @@ bool WriteNewMember(SafeFile* out, Planned* plan, uint32_t offset)
 
   uint8_t header[kLocalSize];
   PutLocal(header, w);
-  return out->Put(header, kLocalSize) && out->Put(e->name, w.nameLength) && out->Put(data, w.compressedSize);
+  return out->Write(header, kLocalSize) && out->Write(e->name, w.nameLength) && out->Write(data, w.compressedSize);
 }
 
-bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
+bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
                     const uint8_t* comment)
 {
   if (plan.size() > 0xFFFF)
@@ -1111,8 +1034,8 @@ bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
   {
     uint8_t header[kCentralSize];
     PutCentral(header, m->written);
-    if (!out->Put(header, kCentralSize) || !out->Put(m->entry->name, m->written.nameLength) ||
-        !out->Put(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
+    if (!out->Write(header, kCentralSize) || !out->Write(m->entry->name, m->written.nameLength) ||
+        !out->Write(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
       return false;
   }
   const long end = out->Tell();
@@ -1125,7 +1048,7 @@ bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
                  comment ? commentLength : uint16_t(0)};
   uint8_t record[kEndSize];
   PutEnd(record, r);
-  return out->Put(record, kEndSize) && out->Put(comment, r.commentLength);
+  return out->Write(record, kEndSize) && out->Write(comment, r.commentLength);
 }
 
 // Makes the member list what the flush wrote and frees everything the flush left behind.
@@ -1169,9 +1092,9 @@ bool nxZipArchive::FlushArchive()
 {
   const Plan plan = PlanMembers(members, pending);
 
-  SafeFile out(path);
-  if (!out.Open())
-    return false;
+  nxAtomicFile out;
+  if (!out.Open(path))
+    return OutputFailed(out);
 
   std::vector<uint8_t> block(kCopyBlock);
   for (const auto& m : plan)
@@ -1185,7 +1108,7 @@ bool nxZipArchive::FlushArchive()
     if (m->isNew)
     {
       if (!WriteNewMember(&out, m.get(), uint32_t(offset)))
-        return false;
+        return OutputFailed(out);
       continue;
     }
 
@@ -1210,22 +1133,25 @@ bool nxZipArchive::FlushArchive()
     m->written.localHeaderOffset = uint32_t(offset);
     m->written.extraLength = e->extra ? e->extraLength : 0;
     PutLocal(header, m->written);
-    if (!out.Put(header, kLocalSize) || !out.Put(e->name, e->nameLength) || !out.Put(e->extra, m->written.extraLength))
-      return false;
+    if (!out.Write(header, kLocalSize) || !out.Write(e->name, e->nameLength) ||
+        !out.Write(e->extra, m->written.extraLength))
+      return OutputFailed(out);
     for (uint32_t left = e->compressedSize; left > 0;)
     {
       const size_t chunk = std::min<size_t>(left, block.size());
-      if (!ReadAt(file, source, block.data(), chunk) || !out.Put(block.data(), chunk))
+      if (!ReadAt(file, source, block.data(), chunk))
       {
         Message("Archive '%s': cannot copy member '%s'\n", path, e->name);
         return false;
       }
+      if (!out.Write(block.data(), chunk))
+        return OutputFailed(out);
       source += long(chunk);
       left -= uint32_t(chunk);
     }
   }
   if (!WriteCatalogue(&out, plan, commentLength, comment) || !out.Commit())
-    return false;
+    return OutputFailed(out);
 
   ReopenArchive();
   for (const auto& m : plan)
@@ -1262,17 +1188,21 @@ bool nxZipArchive::FlushDirectory()
       continue;
     }
     const std::string disk = std::string(memberDir) + m->entry->name;
-    SafeFile out(disk);
-    if (!MakeDirectories(disk) || !out.Open() || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
+    if (!MakeDirectories(disk))
     {
-      Message("Cannot write member file '%s'\n", disk.c_str());
+      Message("Cannot create the directory of member file '%s': %s\n", disk.c_str(), strerror(errno));
       return false;
     }
+    nxAtomicFile out;
+    if (!out.Open(disk.c_str()) || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
+      return OutputFailed(out);
   }
 
-  SafeFile catalogue(std::string(memberDir) + kCatalogue);
-  if (!catalogue.Open() || !WriteCatalogue(&catalogue, plan, commentLength, comment) || !catalogue.Commit())
-    return false;
+  nxAtomicFile catalogue;
+  const std::string cataloguePath = std::string(memberDir) + kCatalogue;
+  if (!catalogue.Open(cataloguePath.c_str()) || !WriteCatalogue(&catalogue, plan, commentLength, comment) ||
+      !catalogue.Commit())
+    return OutputFailed(catalogue);
 
   for (const auto& m : plan)
   {
