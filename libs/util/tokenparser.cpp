@@ -1,5 +1,7 @@
 #include "util/tokenparser.h"
 
+#include "util/message.h"
+
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -191,15 +193,15 @@ public:
 
   void TooLong(char conversion, size_t capacity) const
   {
-    fprintf(stderr, "ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n", conversion,
-            capacity, format);
+    UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n", conversion,
+               capacity, format);
   }
 
 private:
   void Mismatch(char conversion) const
   {
-    fprintf(stderr, "ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1, conversion,
-            format);
+    UtilPrintf("ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1, conversion,
+               format);
   }
 
   const nxScanArg* args;

@@ -4,10 +4,10 @@
 #include "util/byteorder.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"
+#include "util/message.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -40,14 +40,6 @@ constexpr uint16_t kFlagDescriptor = 0x0008;  // sizes and CRC follow the data, 
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kCopyBlock = 16384;
 constexpr const char* kCatalogue = "-dir-.zip";
-
-void Message(const char* format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-}
 
 uint16_t Get16(const uint8_t* p)
 {
@@ -273,7 +265,7 @@ void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate)
 bool OutputFailed(const nxAtomicFile& out)
 {
   if (out.Error())
-    Message("Cannot write '%s': %s\n", out.Target().c_str(), strerror(out.Error()));
+    UtilPrintf("Cannot write '%s': %s\n", out.Target().c_str(), strerror(out.Error()));
   return false;
 }
 
@@ -398,7 +390,7 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
       file = fopen(path, "rb");
     }
     else
-      Message("Cannot create archive '%s': %s\n", path, strerror(errno));
+      UtilPrintf("Cannot create archive '%s': %s\n", path, strerror(errno));
   }
   fileSize = file ? SizeOf(file) : 0;
 
@@ -428,7 +420,7 @@ bool nxZipArchive::AcceptName(const char* name) const
 {
   if (!dirMode || NameStaysInside(name))
     return true;
-  Message("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
+  UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
   return false;
 }
 
@@ -601,7 +593,7 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
     fstat(fileno(f), &st);
     if (uint64_t(size) > 0xFFFFFFFFu)
     {
-      Message("Archive '%s': member file '%s' is too large\n", path, diskPath);
+      UtilPrintf("Archive '%s': member file '%s' is too large\n", path, diskPath);
       fclose(f);
       delete entry;
       return nullptr;
@@ -725,7 +717,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
     own = source = fopen(entry->diskPath, "rb");
     if (!own)
     {
-      Message("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
+      UtilPrintf("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
       return nullptr;
     }
   }
@@ -749,7 +741,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
     char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
     if (!data || !ReadAt(source, 0, data, size_t(sourceSize)))
     {
-      Message("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
+      UtilPrintf("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
       delete[] data;
       return nullptr;
     }
@@ -787,7 +779,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   }
   if (problem)
   {
-    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
     return nullptr;
   }
 
@@ -795,7 +787,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   uint8_t* data = new (std::nothrow) uint8_t[size_t(length) + 1];
   if (!data)
   {
-    Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
     return nullptr;
   }
   if (fseek(source, dataOffset, SEEK_SET) != 0)
@@ -847,7 +839,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
     problem = "fails its CRC-32 check";
   if (problem)
   {
-    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
     delete[] data;
     return nullptr;
   }
@@ -872,12 +864,12 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
 {
   if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/')
   {
-    Message("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
+    UtilPrintf("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
     return nullptr;
   }
   if (size > 0xFFFFFFFFu)
   {
-    Message("Archive '%s': member '%s' is too large\n", path, name);
+    UtilPrintf("Archive '%s': member '%s' is too large\n", path, name);
     return nullptr;
   }
   if (!AcceptName(name))
@@ -907,7 +899,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
     return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize)
   {
-    Message("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
     return false;
   }
   if (!entry->buffer)
@@ -915,7 +907,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
     entry->buffer = new (std::nothrow) uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]();
     if (!entry->buffer)
     {
-      Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+      UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
       return false;
     }
   }
@@ -1026,7 +1018,7 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
 {
   if (plan.size() > 0xFFFF)
   {
-    Message("Too many members for one archive\n");
+    UtilPrintf("Too many members for one archive\n");
     return false;
   }
   const long start = out->Tell();
@@ -1041,7 +1033,7 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
   const long end = out->Tell();
   if (start < 0 || end < 0 || end > long(0xFFFFFFFFu))
   {
-    Message("Archive too large\n");
+    UtilPrintf("Archive too large\n");
     return false;
   }
   EndRecord r = {0, 0, uint16_t(plan.size()), uint16_t(plan.size()), uint32_t(end - start), uint32_t(start),
@@ -1102,7 +1094,7 @@ bool nxZipArchive::FlushArchive()
     const long offset = out.Tell();
     if (offset < 0 || offset > long(0xFFFFFFFFu))
     {
-      Message("Archive '%s' too large\n", path);
+      UtilPrintf("Archive '%s' too large\n", path);
       return false;
     }
     if (m->isNew)
@@ -1119,13 +1111,13 @@ bool nxZipArchive::FlushArchive()
     if (!file || !ReadAt(file, long(e->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h) ||
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize))
     {
-      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
       return false;
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize)
     {
-      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
       return false;
     }
     CopyHeader(*e, &m->written);
@@ -1141,7 +1133,7 @@ bool nxZipArchive::FlushArchive()
       const size_t chunk = std::min<size_t>(left, block.size());
       if (!ReadAt(file, source, block.data(), chunk))
       {
-        Message("Archive '%s': cannot copy member '%s'\n", path, e->name);
+        UtilPrintf("Archive '%s': cannot copy member '%s'\n", path, e->name);
         return false;
       }
       if (!out.Write(block.data(), chunk))
@@ -1167,7 +1159,7 @@ bool nxZipArchive::FlushDirectory()
 
   if (!MakeDirectories(memberDir))
   {
-    Message("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
+    UtilPrintf("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
     return false;
   }
   for (const nxZipEntry* p = pending; p; p = p->next)
@@ -1176,7 +1168,7 @@ bool nxZipArchive::FlushDirectory()
       const std::string disk = std::string(memberDir) + p->name;
       if (unlink(disk.c_str()) != 0 && errno != ENOENT)
       {
-        Message("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
+        UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
         return false;
       }
     }
@@ -1190,7 +1182,7 @@ bool nxZipArchive::FlushDirectory()
     const std::string disk = std::string(memberDir) + m->entry->name;
     if (!MakeDirectories(disk))
     {
-      Message("Cannot create the directory of member file '%s': %s\n", disk.c_str(), strerror(errno));
+      UtilPrintf("Cannot create the directory of member file '%s': %s\n", disk.c_str(), strerror(errno));
       return false;
     }
     nxAtomicFile out;
@@ -1235,7 +1227,7 @@ void nxZipArchive::ReopenArchive()
   file = fopen(path, "rb");
   fileSize = file ? SizeOf(file) : 0;
   if (!file)
-    Message("Cannot reopen archive '%s': %s\n", path, strerror(errno));
+    UtilPrintf("Cannot reopen archive '%s': %s\n", path, strerror(errno));
 }
 
 void nxZipArchive::PrintDirectory() const

@@ -1,5 +1,7 @@
 #include "util/tokenparser.h"
 
+#include "message_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,7 +222,10 @@ TEST(ScanParams, ValuesThatDoNotFit)
     char word[4];
     char guard[4] = {'G', 'G', 'G', 'G'};
   } g;
+  MessageCapture capture;
   EXPECT_EQ(ScanParams("abcd", "%s", g.word, sizeof(g.word)), -1);
+  ASSERT_EQ(capture.messages.size(), 1u);
+  EXPECT_EQ(capture.messages[0], "ScanParams: value for %s does not fit its destination of 4 in format \"%s\"\n");
   EXPECT_EQ(ScanParams("'ab cd'", "%s", g.word, sizeof(g.word)), -1);
   EXPECT_EQ(ScanParams("abc", "%s", g.word, sizeof(g.word)), 1);
   EXPECT_STREQ(g.word, "abc");
@@ -254,8 +259,11 @@ TEST(ScanParams, DestinationsMustSuitTheFormat)
   int32_t i = 7;
   float f = 0;
   char word[8];
+  MessageCapture capture;
   EXPECT_EQ(ScanParams("1", "%d"), -1);
   EXPECT_EQ(ScanParams("1", "%f", &i), -1);
+  ASSERT_EQ(capture.messages.size(), 2u);
+  EXPECT_EQ(capture.messages[1], "ScanParams: destination 1 does not suit %f in format \"%f\"\n");
   EXPECT_EQ(ScanParams("1", "%d", &f), -1);
   EXPECT_EQ(ScanParams("ab", "%s", word), -1);       // capacity missing
   EXPECT_EQ(ScanParams("1,2", "%D", &i, 1), -1);     // count missing

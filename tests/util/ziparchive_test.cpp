@@ -2,6 +2,8 @@
 
 #include "util/cfgfile.h"
 
+#include "message_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -422,58 +424,64 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     const char* what;
     std::function<void(std::string&)> damage;
     bool sReads, dReads;
+    const char* says = nullptr;  // the message of the member that fails
   };
   const Case cases[] = {
     {"intact", [](std::string&) {}, true, true},
     {"end record cut", [&](std::string& b) { b.resize(b.size() - 5); }, true, true},
     {"end record gone, directory kept", [&](std::string& b) { b.resize(end); }, true, true},
-    {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false},
-    {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false},
-    {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); }, true, false},
+    {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false, "'d' has a bad local header"},
+    {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false,
+     "'d' has a local header that disagrees with the directory"},
+    {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); }, true, false,
+     "'d' has a local header that disagrees with the directory"},
     {"stored sizes disagree",
      [&](std::string& b) {
        put32(b, 22, 99);
        put32(b, centralS + 24, 99);
      },
-     false, true},
+     false, true, "'s' has a stored size that disagrees with its data"},
     {"declared size too small",
      [&](std::string& b) {
        put32(b, localD + 22, 100);
        put32(b, centralD + 24, 100);
      },
-     true, false},
+     true, false, "'d' is longer than its declared size"},
     {"declared size too large",
      [&](std::string& b) {
        put32(b, localD + 22, 5001);
        put32(b, centralD + 24, 5001);
      },
-     true, false},
+     true, false, "'d' is shorter than its declared size"},
     {"impossible size", [&](std::string& b) {
        put32(b, localD + 22, 0xfffffff0);
        put32(b, centralD + 24, 0xfffffff0);
      },
-     true, false},
-    {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true},
+     true, false, "'d' claims an impossible size"},
+    {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true,
+     "'s' fails its CRC-32 check"},
     {"wrong CRC of deflated data",
      [&](std::string& b) {
        put32(b, localD + 14, 1234);
        put32(b, centralD + 16, 1234);
      },
-     true, false},
-    {"garbage deflate data", [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false},
+     true, false, "'d' fails its CRC-32 check"},
+    {"garbage deflate data", [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false,
+     "'d' has damaged compressed data"},
     {"truncated in the data", [&](std::string& b) { b.resize(dataD + 20); }, true, false},
     {"unknown method",
      [&](std::string& b) {
        put16(b, localD + 8, 12);
        put16(b, centralD + 10, 12);
      },
-     true, false},
-    {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false},
+     true, false, "'d' uses an unknown compression method"},
+    {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false, "'d' is encrypted"},
     {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); }, false, false},
     {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
     {"empty name", [&](std::string& b) { put16(b, centralS + 28, 0); }, false, false},
     {"entry count larger than the directory", [&](std::string& b) { put16(b, end + 10, 60000); }, true, true},
-    {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false},
+    {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false,
+     "'d' has a bad local header"},
     {"garbage file", [&](std::string& b) { b = Noise(3000, 3); }, false, false},
     {"empty file", [&](std::string& b) { b.clear(); }, false, false},
     {"tiny file", [&](std::string& b) { b = "PK\x05\x06"; }, false, false},
@@ -484,6 +492,7 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     std::string bytes = base;
     c.damage(bytes);
     WriteFile(Path("bad.zip"), bytes);
+    MessageCapture capture;
     nxZipArchive zip(Path("bad.zip").c_str());
     bool ok = false;
     const std::string s = Read(zip, "s", &ok);
@@ -498,6 +507,8 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     {
       EXPECT_EQ(d, deflated);
     }
+    // A member that fails says why, once, naming the archive and the member.
+    EXPECT_EQ(capture.Text(), c.says ? "Archive '" + Path("bad.zip") + "': member " + c.says + "\n" : "");
   }
 }
 
