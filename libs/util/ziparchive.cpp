@@ -397,7 +397,7 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
   if (dirMode)
     ReadMemberDirectory();
   else if (file)
-    ReadDirectory();
+    ReadDirectory(false);
 }
 
 nxZipArchive::~nxZipArchive()
@@ -422,6 +422,22 @@ bool nxZipArchive::AcceptName(const char* name) const
     return true;
   UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
   return false;
+}
+
+// The values that mark plain files and queued deletions inside this code are no compression
+// methods: taken from a file, 0xFFFE would make Read hand out the file's own bytes and 0xFFFF
+// would pass a member off as a deletion marker. Only the catalogue, written here, lists
+// plain-file members. Other unknown methods stay listed (Flush copies them unchanged) and Read
+// refuses them.
+bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const
+{
+  if (entry->method == NX_ZIP_DELETED || (entry->method == NX_ZIP_PLAINFILE && !fromCatalogue))
+  {
+    UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n", path, entry->name,
+               unsigned(entry->method));
+    return false;
+  }
+  return true;
 }
 
 void nxZipArchive::IndexMembers()
@@ -464,7 +480,7 @@ void nxZipArchive::AddMember(nxZipEntry* entry)
   names->members[entry->name] = entry;
 }
 
-bool nxZipArchive::ReadDirectory()
+bool nxZipArchive::ReadDirectory(bool fromCatalogue)
 {
   if (fileSize < long(kEndSize))
   {
@@ -524,7 +540,7 @@ bool nxZipArchive::ReadDirectory()
     entry->name = StrNew(name.data(), name.size());
     entry->nameLength = uint16_t(strlen(entry->name));
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+    if (last == '/' || last == '\\' || !AcceptName(entry->name) || !AcceptMethod(entry, fromCatalogue))
     {
       delete entry;
       continue;
@@ -554,7 +570,7 @@ void nxZipArchive::ScanLocalHeaders()
     entry->localHeaderOffset = uint32_t(pos);
     pos = data + long(h.compressedSize);
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+    if (last == '/' || last == '\\' || !AcceptName(entry->name) || !AcceptMethod(entry, false))
       delete entry;
     else
       AddMember(entry);
@@ -586,7 +602,15 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
                 memcmp(stored.data(), name, stored.size()) == 0;
   }
   if (oneMember)
+  {
     TakeLocal(h, entry);
+    if (!AcceptMethod(entry, false))
+    {
+      fclose(f);
+      delete entry;
+      return nullptr;
+    }
+  }
   else
   {
     struct stat st;
@@ -614,7 +638,7 @@ void nxZipArchive::ReadMemberDirectory()
   if (!f)
   {
     if (file)
-      ReadDirectory();
+      ReadDirectory(false);
     ScanMemberTree("");
     return;
   }
@@ -626,7 +650,7 @@ void nxZipArchive::ReadMemberDirectory()
   fileSize = SizeOf(f);
   delete[] comment;
   comment = nullptr;
-  ReadDirectory();
+  ReadDirectory(true);
   fclose(f);
   file = archiveFile;
   fileSize = archiveSize;
@@ -736,7 +760,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
 
   if (sourceSize < 0)
     return nullptr;
-  if (entry->method == NX_ZIP_PLAINFILE)
+  if (entry->method == NX_ZIP_PLAINFILE && entry->diskPath)
   {
     char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
     if (!data || !ReadAt(source, 0, data, size_t(sourceSize)))
@@ -755,10 +779,14 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   uint8_t header[kLocalSize];
   LocalHeader h;
   long dataOffset = 0;
+  char unknownMethod[64];
   if (entry->flags & kFlagEncrypted)
     problem = "is encrypted";
   else if (entry->method != NX_ZIP_STORED && entry->method != NX_ZIP_DEFLATED)
-    problem = "uses an unknown compression method";
+  {
+    snprintf(unknownMethod, sizeof(unknownMethod), "uses the unknown compression method %u", unsigned(entry->method));
+    problem = unknownMethod;
+  }
   else if (long(entry->localHeaderOffset) + long(kLocalSize) > sourceSize ||
            !ReadAt(source, long(entry->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h))
     problem = "has a bad local header";

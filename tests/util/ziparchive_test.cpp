@@ -474,7 +474,7 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
        put16(b, localD + 8, 12);
        put16(b, centralD + 10, 12);
      },
-     true, false, "'d' uses an unknown compression method"},
+     true, false, "'d' uses the unknown compression method 12"},
     {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false, "'d' is encrypted"},
     {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); }, false, false},
     {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
@@ -634,6 +634,85 @@ TEST_F(ZipTest, DirectoryMode)
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"readme", "sub/data", "added"}));
     EXPECT_EQ(Read(zip, "readme"), "plain text");
     EXPECT_EQ(Read(zip, "added"), "more");
+  }
+}
+
+// 0xFFFE and 0xFFFF mark plain files and queued deletions inside the code; an archive that claims
+// them for a member would have Read hand out the archive file's own bytes.
+TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
+{
+  {
+    nxZipArchive zip(Path("base.zip").c_str());
+    Add(zip, "ok", "fine", false);
+    Add(zip, "m", "hello", false);
+    ASSERT_TRUE(zip.Flush());
+  }
+  const std::string base = ReadFile(Path("base.zip"));
+  const size_t localM = base.find("PK\x03\x04", 1);
+  const size_t centralM = base.find("PK\x01\x02", base.find("PK\x01\x02") + 1);
+  ASSERT_NE(centralM, std::string::npos);
+
+  for (const uint16_t method : {uint16_t(NX_ZIP_PLAINFILE), uint16_t(NX_ZIP_DELETED)})
+    for (const bool withDirectory : {true, false})
+    {
+      SCOPED_TRACE(std::to_string(method) + (withDirectory ? " in the directory" : " in the local header only"));
+      std::string bytes = base;
+      for (const size_t at : {localM + 8, centralM + 10})
+      {
+        bytes[at] = char(method & 0xFF);
+        bytes[at + 1] = char(method >> 8);
+      }
+      if (!withDirectory)
+        bytes.resize(base.find("PK\x01\x02"));
+      WriteFile(Path("bad.zip"), bytes);
+
+      MessageCapture capture;
+      nxZipArchive zip(Path("bad.zip").c_str());
+      EXPECT_FALSE(zip.FileExists("m"));
+      EXPECT_EQ(Read(zip, "m"), "<null>");
+      EXPECT_EQ(Read(zip, "ok"), "fine");
+      EXPECT_EQ(capture.Text(), "Archive '" + Path("bad.zip") + "': member 'm' has the invalid compression method " +
+                                  std::to_string(method) + "; skipped\n");
+    }
+
+  // Directory mode: a member file's local header and the catalogue are read from files too.
+  const std::string members = Path("d/lvl/");
+  {
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    Add(zip, "ok", "fine", false);
+    Add(zip, "m", "hello", false);
+    ASSERT_TRUE(zip.Flush());
+  }
+  std::string memberFile = ReadFile(members + "m");
+  memberFile[8] = char(0xFE);  // method 0xFFFE in the local header at offset 0
+  memberFile[9] = char(0xFF);
+  WriteFile(members + "m", memberFile);
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_EQ(Read(zip, "m"), "<null>");
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
+  }
+  std::string catalogue = ReadFile(members + "-dir-.zip");
+  const size_t catalogueM = catalogue.find("PK\x01\x02", 1);
+  ASSERT_NE(catalogueM, std::string::npos);
+  catalogue[catalogueM + 10] = catalogue[catalogueM + 11] = char(0xFF);
+  WriteFile(members + "-dir-.zip", catalogue);
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_FALSE(zip.FileExists("m"));
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65535; skipped\n");
+  }
+  fs::remove(members + "-dir-.zip");  // without a catalogue the tree is scanned
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_FALSE(zip.FileExists("m"));
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
   }
 }
 
