@@ -191,6 +191,21 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
   out += '\n';
 }
 
+// A section or key name from text[from, to): cut at its first 0 byte (names are C strings), then
+// without the blanks and tabs around it. Trimmed before the cut, "[Video \0x]" would keep the
+// blank as "Video ", which Save writes as "[Video ]" and the next read takes as "Video".
+std::string NameFrom(const std::string& text, size_t from, size_t to)
+{
+  const size_t zero = text.find('\0', from);
+  if (zero < to)
+    to = zero;
+  while (from < to && IsBlank(text[from]))
+    from++;
+  while (to > from && IsBlank(text[to - 1]))
+    to--;
+  return text.substr(from, to - from);
+}
+
 // The state of one parse, fed one line at a time.
 class nxConfigParser
 {
@@ -309,12 +324,7 @@ bool nxConfigParser::Line(std::string line)
   if (text[0] == '[') {
     const size_t close = text.find(']');
     if (close != std::string::npos) {
-      size_t from = 1, to = close;
-      while (from < to && IsBlank(text[from]))
-        from++;
-      while (to > from && IsBlank(text[to - 1]))
-        to--;
-      nxConfigNode* const node = NewSection(text.substr(from, to - from).c_str());
+      nxConfigNode* const node = NewSection(NameFrom(text, 1, close).c_str());
       node->comments = pending;
       pending = nullptr;
       top.Push(node);
@@ -325,16 +335,13 @@ bool nxConfigParser::Line(std::string line)
   } else {
     const size_t equals = text.find('=');
     if (equals != std::string::npos && section) {
-      size_t nameEnd = equals;
-      while (nameEnd > 0 && IsBlank(text[nameEnd - 1]))
-        nameEnd--;
       size_t from = equals + 1, to = text.size();
       while (from < to && IsBlank(text[from]))
         from++;
       while (to > from && IsBlank(text[to - 1]))
         to--;
       nxConfigNode* const node = new nxConfigNode(kKey);
-      node->name = StrNew(text.substr(0, nameEnd).c_str());
+      node->name = StrNew(NameFrom(text, 0, equals).c_str());
       node->comments = pending;
       pending = nullptr;
       if (from < to) {

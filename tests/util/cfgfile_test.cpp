@@ -211,6 +211,44 @@ TEST_F(ConfigFileTest, UnusableLinesGoToParseError)
   EXPECT_FALSE(cfg.KeyExists("S", "[unclosed"));
 }
 
+// A name holding a 0 byte ends there, and only then loses its blanks: the names read are the ones
+// Save writes, so a saved text reads back with the same sections and keys.
+TEST_F(ConfigFileTest, NamesAreCutAtAZeroByteBeforeTheirBlanksGo)
+{
+  using namespace std::string_literals;
+  const std::string text = "[Video]\nA = 1\n"
+                           "[Video \0old]\nB = 2\n"
+                           "[ \0x]\nC = 3\n"
+                           "[Au\0 dio ]\nKEY \0junk = v\nK2\0\t = w\n"s;
+  const auto sections = [](const nxConfigFile& cfg) {
+    std::vector<std::string> names;
+    cfg.EnumSections(nullptr, [](void* u, const char* s) {
+      static_cast<std::vector<std::string>*>(u)->push_back(s);
+      return false;
+    }, &names);
+    return names;
+  };
+  const auto keys = [](const nxConfigFile& cfg, const char* section) {
+    std::vector<std::string> names;
+    cfg.EnumData(section, [](void* u, const char* k, size_t, const char*) {
+      static_cast<std::vector<std::string>*>(u)->push_back(k);
+      return false;
+    }, &names);
+    return names;
+  };
+
+  nxConfigFile cfg(text.data(), text.size(), ';');
+  const std::vector<std::string> expected = {"Video", "Video", "", "Au"};
+  EXPECT_EQ(sections(cfg), expected);
+  EXPECT_EQ(keys(cfg, "Au"), (std::vector<std::string>{"KEY", "K2"}));
+
+  const std::string saved = Resave(text);
+  EXPECT_EQ(saved, "[Video]\nA = 1\n[Video]\nB = 2\n[]\nC = 3\n[Au]\nKEY = v\nK2 = w\n");
+  nxConfigFile back(saved.data(), saved.size(), ';');
+  EXPECT_EQ(sections(back), expected);
+  EXPECT_EQ(keys(back, "Au"), (std::vector<std::string>{"KEY", "K2"}));
+}
+
 TEST_F(ConfigFileTest, CommentsAttachToTheNodeAfterThem)
 {
   const std::string text =
