@@ -158,8 +158,13 @@ TEST(ScanParams, YesNo)
   {
     const char* text;
     int32_t expected;
-  } cases[] = {{"Yes", 1}, {"t", 1}, {"TRUE", 1}, {"on", 1}, {"1", 1}, {"", 1}, {"o", 1},
-               {"off", 0}, {"no", 0}, {"false", 0}, {"0", 0}, {"yess", 0}, {"onward", 0}};
+  } cases[] = {
+    // Any leading part of yes, true, on or 1, in any case, and an empty word are true.
+    {"Yes", 1}, {"y", 1}, {"YE", 1}, {"t", 1}, {"tRu", 1}, {"TRUE", 1}, {"o", 1}, {"on", 1}, {"1", 1},
+    {"", 1}, {"   on", 1}, {"-1", 1}, {"yes!", 1}, {",", 1},
+    // Anything else is false, longer words included.
+    {"off", 0}, {"of", 0}, {"no", 0}, {"n", 0}, {"false", 0}, {"f", 0}, {"0", 0}, {"10", 0},
+    {"yess", 0}, {"onward", 0}, {"truest", 0}, {"y1", 0}};
   for (const auto& c : cases)
   {
     int32_t v = -1;
