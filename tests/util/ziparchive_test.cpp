@@ -3,6 +3,7 @@
 #include "util/cfgfile.h"
 
 #include "message_capture.h"
+#include "testkit/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -62,23 +63,10 @@ std::string Noise(size_t n, uint32_t seed)
   return s;
 }
 
-class ZipTest : public ::testing::Test
+class ZipTest : public nxtest::ScratchTest
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/nxzipXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override
-  {
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return Scratch.File(name); }
 
   // Runs a Python script with the zipfile module; returns what it printed.
   std::string Python(const std::string& script, int* status = nullptr)
@@ -139,8 +127,6 @@ protected:
         names.push_back(line.substr(line.rfind('|') + 1));
     return names;
   }
-
-  std::string dir;
 };
 
 const char* kPythonList = R"(
@@ -356,7 +342,8 @@ TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing)
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(fs::directory_iterator(dir)->path(), fs::path(path));  // nothing else was created
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // nothing else
+  EXPECT_EQ(fs::directory_iterator(Scratch.Path())->path(), fs::path(path));
 }
 
 TEST_F(ZipTest, DuplicateNamesAndMissingEndRecord)
@@ -540,20 +527,20 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive)
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // no temporary
   EXPECT_EQ(Read(zip, "old"), Compressible(4000));
   EXPECT_TRUE(zip.IsDeleted("old"));
 
   // An unwritable directory (not for a user whom permissions do not bind).
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  if (access(dir.c_str(), W_OK) == 0)
+  fs::permissions(Scratch.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(Scratch.Path().c_str(), W_OK) == 0)
     std::cout << "(unwritable directory not tested: permissions do not bind this user)\n";
   else
   {
     EXPECT_FALSE(zip.Flush());
     EXPECT_EQ(ReadFile(path), before);
   }
-  fs::permissions(dir, fs::perms::owner_all);
+  fs::permissions(Scratch.Path(), fs::perms::owner_all);
 
   ASSERT_TRUE(zip.Flush());
   EXPECT_EQ(Names(zip), std::vector<std::string>{"new"});
@@ -729,10 +716,28 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
     z.writestr('fine', b'x')
 )");
   WriteFile(Path("b/evil/fine"), "fine data");
-  nxZipArchive zip("evil.zip", true, Path("b").c_str());
-  EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
-  EXPECT_EQ(Read(zip, "fine"), "fine data");
-  EXPECT_EQ(Read(zip, "../secret"), "<null>");
+  {
+    MessageCapture capture;
+    nxZipArchive zip("evil.zip", true, Path("b").c_str());
+    EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
+    EXPECT_EQ(Read(zip, "fine"), "fine data");
+    EXPECT_EQ(Read(zip, "../secret"), "<null>");
+    EXPECT_EQ(capture.messages.size(), 2u) << capture.Text();
+  }
+
+  // The same names in the archive file itself, read when the member directory has no catalogue.
+  fs::copy_file(Path("b/evil/-dir-.zip"), Path("plain.zip"));
+  {
+    MessageCapture capture;
+    nxZipArchive zip(Path("plain.zip").c_str(), true, Path("b").c_str());
+    EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
+    EXPECT_EQ(Read(zip, "fine"), "x");
+    EXPECT_EQ(capture.Text(), "Archive '" + Path("plain.zip") +
+                                "': member name '../secret' leaves the member directory; refused\n"
+                                "Archive '" + Path("plain.zip") +
+                                "': member name '/etc/hostname' leaves the member directory; refused\n");
+  }
+  EXPECT_EQ(ReadFile(Path("b/secret")), "outside");
 }
 
 TEST_F(ZipTest, ConfigFileFromMember)
