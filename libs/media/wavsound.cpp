@@ -19,7 +19,9 @@ nxSoundData *nxWavSoundLoader::Load(const unsigned char *data, size_t size)
   const uint32_t rate = in.U32LE();
   in.Seek(34);
   const bool bit16 = in.U16LE() == 16;
-  if ((channels != 1 && channels != 2) || rate == 0 || rate > INT_MAX)
+  if (channels != 1 && channels != 2)
+    return nullptr;
+  if (rate == 0 || rate > INT_MAX)
     return nullptr;
 
   in.Seek(headerSize);
@@ -49,7 +51,7 @@ nxSoundData *nxWavSoundLoader::Load(const unsigned char *data, size_t size)
       }
       else
         std::memcpy(samples, src, values);
-      return MakeSound(int(rate), bit16, channels == 2, bit16, int(values - 1), samples);
+      return MakeSound(int(rate), bit16, channels == 2, bit16, int(values), samples);
     }
     in.Skip(chunkSize);
   }

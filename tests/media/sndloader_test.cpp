@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "externaltool.h"
 #include "filebytes.h"
 #include "media/sounddata.h"
 
@@ -76,15 +78,18 @@ Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = Bytes())
   return Form("AIFF", chunks);
 }
 
-Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples)
+// An AU file; an annotation goes between the header and the samples, as some writers put it.
+Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples,
+         const char *annotation = "")
 {
   Bytes b;
   PutText(b, ".snd");
-  Put32BE(b, 24);
+  Put32BE(b, uint32_t(24 + std::strlen(annotation)));
   Put32BE(b, uint32_t(samples.size()));
   Put32BE(b, encoding);
   Put32BE(b, rate);
   Put32BE(b, channels);
+  PutText(b, annotation);
   PutBytes(b, samples);
   return b;
 }
@@ -234,10 +239,13 @@ TEST(AuSoundLoader, Encodings)
     Bytes file;
     Expect want;
   } cases[] = {
-    {"mu-law: 100 bytes give 100 values, count 99", Au(1, 8000, 1, mulaw),
-     {8000, true, false, false, 99, {-32124, 32124, 0, 132}}},
-    {"8-bit linear", Au(2, 11025, 2, {0x80, 0x00, 0x7F}), {11025, false, true, false, 2, {0, 128, 255}}},
-    {"16-bit linear", Au(3, 22050, 1, be16), {22050, true, false, true, 1, {300, -300}}},
+    {"mu-law: 100 bytes give 100 values", Au(1, 8000, 1, mulaw),
+     {8000, true, false, false, 100, {-32124, 32124, 0, 132}}},
+    {"8-bit linear", Au(2, 11025, 2, {0x80, 0x00, 0x7F, 0x01}),
+     {11025, false, true, false, 4, {0, 128, 255, 129}}},
+    {"16-bit linear", Au(3, 22050, 1, be16), {22050, true, false, true, 2, {300, -300}}},
+    {"samples after an annotation", Au(3, 22050, 1, be16, "made by hand"),
+     {22050, true, false, true, 2, {300, -300}}},
   };
   for (const Case &c : cases)
     Check(Load(loader, c.file).get(), c.want, c.what);
@@ -250,6 +258,12 @@ TEST(AuSoundLoader, Encodings)
   Bytes longer = Au(2, 8000, 1, {1, 2});
   longer[11] = 3; // data size 3, but only 2 bytes follow
   EXPECT_EQ(Load(loader, longer), nullptr);
+  Bytes inHeader = Au(2, 8000, 1, {1, 2});
+  inHeader[7] = 20; // samples would start inside the header
+  EXPECT_EQ(Load(loader, inHeader), nullptr);
+  Bytes pastEnd = Au(2, 8000, 1, {1, 2}, "note");
+  pastEnd[7] = 30; // the offset moves the two samples past the end
+  EXPECT_EQ(Load(loader, pastEnd), nullptr);
 }
 
 TEST(WavSoundLoader, FormatsAndChunks)
@@ -266,10 +280,10 @@ TEST(WavSoundLoader, FormatsAndChunks)
     Bytes file;
     Expect want;
   } cases[] = {
-    {"8-bit mono: 100 bytes give a count of 99", Wav(1, 11025, 8, Ramp(100)),
-     {11025, false, false, false, 99, {0, 1, 2}}},
+    {"8-bit mono: 100 bytes give 100 values", Wav(1, 11025, 8, Ramp(100)),
+     {11025, false, false, false, 100, {0, 1, 2}}},
     {"16-bit stereo after another chunk", Wav(2, 44100, 16, le16, Bytes(), list),
-     {44100, true, true, true, 3, {-1, 2, 32767, -32768}}},
+     {44100, true, true, true, 4, {-1, 2, 32767, -32768}}},
   };
   for (const Case &c : cases)
     Check(Load(loader, c.file).get(), c.want, c.what);
@@ -392,6 +406,86 @@ TEST(SoundLoaderRegistry, LoadsEachFormatAndFiles)
   std::unique_ptr<nxSoundData> s(nxSoundLoaderRegistry::LoadFile(f));
   std::fclose(f);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->GetSampleCount(), 1);
+  EXPECT_EQ(s->GetSampleCount(), 2);
   std::remove(name.c_str());
+}
+
+class SoundsFromSox : public nxtest::ScratchTest
+{
+protected:
+  // sox turns raw samples into the named file; the loader must give back every value.
+  void Convert(const std::string &input, const std::string &output, const std::string &options)
+  {
+    ASSERT_TRUE(RunTool("sox -t raw -r 22050 " + options + " " + input + " " + output));
+  }
+};
+
+// Every value comes back, the last one (a right-channel value in stereo files) included. sox
+// puts an annotation before the samples of an AU file.
+TEST_F(SoundsFromSox, SixteenBitValuesInEveryFormat)
+{
+  const std::vector<int> values = {0, 1, -1, 1000, -1000, 32767, -32768, 12345};
+  Bytes raw;
+  for (const int v : values)
+    Put16LE(raw, uint16_t(v));
+  Scratch.Write("in.raw", AsText(raw));
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  struct Case
+  {
+    const char *file;
+    int channels;
+    nxSoundFormatLoader &loader;
+  } cases[] = {
+    {"mono.au", 1, au},     {"stereo.au", 2, au},     {"mono.wav", 1, wav},
+    {"stereo.wav", 2, wav}, {"mono.aiff", 1, aiff}, {"stereo.aiff", 2, aiff},
+  };
+  for (const Case &c : cases)
+  {
+    Convert("in.raw", c.file, "-e signed -b 16 -c " + std::to_string(c.channels));
+    const Bytes file = ReadBytes(Scratch, c.file);
+    if (c.loader.GetName() == std::string("AU"))
+    {
+      ASSERT_GT(file.size() > 8 ? file[7] : 0, 24) << c.file << ": sox wrote no annotation";
+    }
+    Check(Load(c.loader, file).get(), {22050, true, c.channels == 2, true, 8, values}, c.file);
+  }
+}
+
+TEST_F(SoundsFromSox, EightBitValuesInEveryFormat)
+{
+  const Bytes raw = {0x80, 0xFF, 0x00, 0x01, 0x7F, 0x40, 0xC0, 0x05}; // signed values
+  std::vector<int> unsignedValues;
+  for (const uint8_t v : raw)
+    unsignedValues.push_back(int8_t(v) + 128);
+  Scratch.Write("in.raw", AsText(raw));
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  nxIffSoundLoader iff;
+  struct Case
+  {
+    const char *file;
+    int channels;
+    nxSoundFormatLoader &loader;
+  } cases[] = {
+    {"mono.au", 1, au},     {"stereo.au", 2, au},     {"mono.wav", 1, wav},
+    {"stereo.wav", 2, wav}, {"stereo.aiff", 2, aiff}, {"mono.8svx", 1, iff},
+  };
+  for (const Case &c : cases)
+  {
+    Convert("in.raw", c.file, "-e signed -b 8 -c " + std::to_string(c.channels));
+    Check(Load(c.loader, ReadBytes(Scratch, c.file)).get(),
+          {22050, false, c.channels == 2, false, 8, unsignedValues}, c.file);
+  }
+}
+
+TEST_F(SoundsFromSox, MuLawAu)
+{
+  Scratch.Write("in.ul", AsText(Bytes{0x00, 0x80, 0x7F, 0xEF}));
+  Convert("in.ul", "out.au", "-e mu-law -b 8 -c 1");
+  nxAuSoundLoader au;
+  Check(Load(au, ReadBytes(Scratch, "out.au")).get(),
+        {22050, true, false, false, 4, {-32124, 32124, 0, 132}}, "mu-law");
 }
