@@ -6,7 +6,9 @@
 #include <memory>
 
 #include <png.h>
+#include <zlib.h>
 
+#include "allocwatch.h"
 #include "filebytes.h"
 
 namespace
@@ -180,4 +182,41 @@ TEST(PngImage, CorruptedBytesNeverCrash)
     image.Decode(b.data(), b.size());
     EXPECT_NE(image.GetStatus() & 1, 1);
   }
+}
+
+namespace
+{
+
+Bytes PngChunk(const char *type, const Bytes &data, uint32_t declaredLength)
+{
+  Bytes c;
+  Put32BE(c, declaredLength);
+  PutText(c, type);
+  PutBytes(c, data);
+  Bytes typed(c.begin() + 4, c.end());
+  Put32BE(c, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+  return c;
+}
+
+} // namespace
+
+// A 41-byte file that declares a text chunk of 900 MB: refused as corrupt without libpng
+// allocating room for the chunk.
+TEST(PngImage, ChunkLargerThanTheFileIsCorrupt)
+{
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  Put32BE(header, 1);
+  Put32BE(header, 1);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  PutBytes(b, PngChunk("IHDR", header, 13));
+  Put32BE(b, 900000000);
+  PutText(b, "tEXt");
+  ASSERT_EQ(b.size(), 41u);
+  AllocationWatch watch;
+  auto image = Load(b);
+  EXPECT_LT(watch.LargestAllocation(), size_t(1) << 20);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetStatus(), 2);
+  EXPECT_STREQ(image->GetStatusText(), "image file corrupt");
 }

@@ -253,7 +253,6 @@ TEST(AuSoundLoader, Encodings)
   EXPECT_EQ(Load(loader, Au(4, 8000, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(0, 8000, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(2, 8000, 3, {1, 2})), nullptr);
-  EXPECT_EQ(Load(loader, Au(2, 0, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(2, 8000, 1, {})), nullptr);
   Bytes longer = Au(2, 8000, 1, {1, 2});
   longer[11] = 3; // data size 3, but only 2 bytes follow
@@ -292,7 +291,6 @@ TEST(WavSoundLoader, FormatsAndChunks)
   // bytes of an 18-byte format chunk are taken as the start of a chunk header.
   EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Ramp(10), {0, 0})), nullptr);
   EXPECT_EQ(Load(loader, Wav(3, 11025, 8, Ramp(10))), nullptr);
-  EXPECT_EQ(Load(loader, Wav(1, 0, 8, Ramp(10))), nullptr);
   EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Bytes())), nullptr);
   Bytes noData = Wav(1, 11025, 8, Ramp(4));
   std::memcpy(&noData[36], "junk", 4);
@@ -306,9 +304,49 @@ TEST(IffSoundLoader, OneShotSamples)
         {8363, false, false, false, 3, {0, 128, 255}}, "one-shot shorter than the body");
   EXPECT_EQ(Load(loader, Svx(Vhdr(5, 8363), {1, 2, 3})), nullptr) << "one-shot beyond the body";
   EXPECT_EQ(Load(loader, Svx(Vhdr(1, 8363), {1}, false)), nullptr) << "no body";
-  EXPECT_EQ(Load(loader, Svx(Vhdr(1, 0), {1})), nullptr) << "rate 0";
   EXPECT_EQ(Load(loader, Form("8SVX", Bytes{'B', 'O', 'D', 'Y', 0, 0, 0, 1, 5})), nullptr)
     << "no header";
+}
+
+// Rates outside 1000..384000 Hz are damage, refused with a message naming the range; the
+// bounds themselves load.
+TEST(SoundLoaders, ImplausibleRatesAreRefused)
+{
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  nxIffSoundLoader iff;
+  struct Case
+  {
+    nxSoundFormatLoader &loader;
+    uint32_t rate;
+    bool loads;
+  } cases[] = {
+    {au, 0, false},        {au, 1, false},        {au, 999, false},     {au, 1000, true},
+    {au, 384000, true},    {au, 384001, false},   {au, 0xFFFFFFFF, false}, {wav, 1, false},
+    {wav, 999, false},     {wav, 1000, true},     {wav, 384000, true},  {wav, 384001, false},
+    {wav, 0x80000000, false}, {iff, 1, false},    {iff, 999, false},    {iff, 1000, true},
+    {iff, 65535, true},
+  };
+  for (const Case &c : cases)
+  {
+    const std::string name = c.loader.GetName();
+    const Bytes file = name == "AU"    ? Au(2, c.rate, 1, {1, 2})
+                       : name == "WAV" ? Wav(1, c.rate, 8, {1, 2})
+                                       : Svx(Vhdr(2, uint16_t(c.rate)), {1, 2});
+    auto sound = Load(c.loader, file);
+    const std::string what = name + " at " + std::to_string(c.rate) + " Hz";
+    if (c.loads)
+    {
+      ASSERT_NE(sound, nullptr) << what << ": " << c.loader.GetLoadError();
+      EXPECT_EQ(uint32_t(sound->GetFrequency()), c.rate) << what;
+      EXPECT_STREQ(c.loader.GetLoadError(), "") << what;
+    }
+    else
+    {
+      EXPECT_EQ(sound, nullptr) << what;
+      EXPECT_STREQ(c.loader.GetLoadError(), "sample rate outside 1000..384000 Hz") << what;
+    }
+  }
 }
 
 // A cut sound file is always refused.

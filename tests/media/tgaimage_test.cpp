@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "allocwatch.h"
 #include "filebytes.h"
 
 namespace
@@ -240,12 +241,23 @@ TEST(TgaImage, BadHeadersAndCorruptData)
     {"zero width", [](TgaSpec &s) { s.width = 0; }, 2},
     {"more pixels than the file holds", [](TgaSpec &s) { s.height = 3; }, 2},
     {"huge size", [](TgaSpec &s) { s.width = 65535; s.height = 65535; }, 2},
+    // Mapped pixels of 0 bits read nothing: such a header must not size an image at all.
+    {"colour-mapped with pixel depth 0",
+     [](TgaSpec &s) { s.imageType = 1; s.depth = 0; s.mapType = 1; s.mapBits = 24;
+                      s.width = s.height = 11000; }, 2},
+    {"run-length colour-mapped with pixel depth 0",
+     [](TgaSpec &s) { s.imageType = 9; s.depth = 0; s.mapType = 1; s.mapBits = 24;
+                      s.width = s.height = 11000; }, 2},
+    {"colour-mapped with 24-bit pixels", [](TgaSpec &s) { s.imageType = 1; s.mapType = 1; s.mapBits = 24; }, 2},
   };
   for (const Case &c : cases)
   {
     TgaSpec s = TrueColour(3, 2);
     c.change(s);
+    AllocationWatch watch;
     auto image = Load(MakeTga(s));
+    // Nothing near the declared size is allocated for a file of a few bytes.
+    EXPECT_LT(watch.LargestAllocation(), size_t(1) << 20) << c.what;
     if (c.status == 0)
     {
       EXPECT_EQ(image, nullptr) << c.what;
