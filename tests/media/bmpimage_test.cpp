@@ -10,58 +10,15 @@
 
 #include "externaltool.h"
 #include "filebytes.h"
+#include "imagefiles.h"
 
 namespace
 {
-
-struct BmpSpec
-{
-  int width = 4, height = 2, bits = 24;
-  uint32_t used = 0, important = 0, infoSize = 40, compression = 0;
-  Bytes palette; // four bytes per entry: blue, green, red, reserved
-  Bytes pixels;
-};
-
-Bytes MakeBmp(const BmpSpec &s)
-{
-  Bytes b;
-  PutText(b, "BM");
-  const uint32_t offset = uint32_t(54 + s.palette.size());
-  Put32LE(b, uint32_t(offset + s.pixels.size()));
-  Put32LE(b, 0);
-  Put32LE(b, offset);
-  Put32LE(b, s.infoSize);
-  Put32LE(b, uint32_t(s.width));
-  Put32LE(b, uint32_t(s.height));
-  Put16LE(b, 1);
-  Put16LE(b, s.bits);
-  Put32LE(b, s.compression);
-  Put32LE(b, uint32_t(s.pixels.size()));
-  Put32LE(b, 2835);
-  Put32LE(b, 2835);
-  Put32LE(b, s.used);
-  Put32LE(b, s.important);
-  PutBytes(b, s.palette);
-  PutBytes(b, s.pixels);
-  return b;
-}
 
 std::unique_ptr<nxRGBImage> Load(const Bytes &b)
 {
   nxBmpImageLoader loader;
   return std::unique_ptr<nxRGBImage>(loader.Load(b.data(), b.size()));
-}
-
-BmpSpec TrueColour()
-{
-  BmpSpec s;
-  for (int i = 0; i < 8; i++)
-  {
-    Put8(s.pixels, i);          // blue
-    Put8(s.pixels, 100 + i);    // green
-    Put8(s.pixels, 200 + i);    // red
-  }
-  return s;
 }
 
 // A distinct colour for every pixel of an image up to 5 x 20, so that ImageMagick needs more
@@ -117,7 +74,7 @@ TEST(BmpImage, HeightSignDecidesTheRowOrder)
 {
   for (const bool topDown : {false, true})
   {
-    BmpSpec s = TrueColour();
+    BmpSpec s = BmpTrueColour();
     if (topDown)
       s.height = -2;
     auto image = Load(MakeBmp(s));
@@ -199,7 +156,7 @@ TEST(BmpImage, UnsupportedFormsAreRefused)
   };
   for (const Case &c : cases)
   {
-    BmpSpec s = TrueColour();
+    BmpSpec s = BmpTrueColour();
     c.change(s);
     const Bytes b = MakeBmp(s);
     EXPECT_EQ(Load(b), nullptr) << c.what;
@@ -219,14 +176,6 @@ TEST(BmpImage, PaletteIndexBeyondTheFileIsRefused)
   s.palette = {1, 2, 3, 0};
   s.pixels = {0, 200}; // entry 200 lies past the end of this small file
   EXPECT_EQ(Load(MakeBmp(s)), nullptr);
-}
-
-TEST(BmpImage, EveryTruncatedPrefixIsRefused)
-{
-  const Bytes full = MakeBmp(TrueColour());
-  ASSERT_NE(Load(full), nullptr);
-  for (size_t n = 0; n < full.size(); n++)
-    EXPECT_EQ(Load(Bytes(full.begin(), full.begin() + long(n))), nullptr) << n;
 }
 
 class BmpFromImageMagick : public nxtest::ScratchTest

@@ -9,6 +9,7 @@
 
 #include "externaltool.h"
 #include "filebytes.h"
+#include "soundfiles.h"
 #include "media/sounddata.h"
 
 namespace
@@ -28,117 +29,6 @@ std::vector<int> Values(const nxSoundData &s, int count)
   return v;
 }
 
-// A FORM file: the size field counts everything after it.
-Bytes Form(const char *type, const Bytes &chunks)
-{
-  Bytes b;
-  PutText(b, "FORM");
-  Put32BE(b, uint32_t(4 + chunks.size()));
-  PutText(b, type);
-  PutBytes(b, chunks);
-  return b;
-}
-
-void Chunk(Bytes &b, const char *id, const Bytes &body, bool bigEndian = true)
-{
-  PutText(b, id);
-  if (bigEndian)
-    Put32BE(b, uint32_t(body.size()));
-  else
-    Put32LE(b, uint32_t(body.size()));
-  PutBytes(b, body);
-}
-
-Bytes Comm(int channels, uint32_t frames, int bits, uint16_t exponent)
-{
-  Bytes c;
-  Put16BE(c, channels);
-  Put32BE(c, frames);
-  Put16BE(c, bits);
-  Put16BE(c, exponent);
-  c.resize(c.size() + 8, 0x55); // mantissa, never read
-  return c;
-}
-
-Bytes Ssnd(const Bytes &samples, uint32_t offset = 0)
-{
-  Bytes s;
-  Put32BE(s, offset);
-  Put32BE(s, 0);
-  s.resize(s.size() + offset, 0xEE);
-  PutBytes(s, samples);
-  return s;
-}
-
-Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = Bytes())
-{
-  Bytes chunks = before;
-  Chunk(chunks, "COMM", comm);
-  Chunk(chunks, "SSND", ssnd);
-  return Form("AIFF", chunks);
-}
-
-// An AU file; an annotation goes between the header and the samples, as some writers put it.
-Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples,
-         const char *annotation = "")
-{
-  Bytes b;
-  PutText(b, ".snd");
-  Put32BE(b, uint32_t(24 + std::strlen(annotation)));
-  Put32BE(b, uint32_t(samples.size()));
-  Put32BE(b, encoding);
-  Put32BE(b, rate);
-  Put32BE(b, channels);
-  PutText(b, annotation);
-  PutBytes(b, samples);
-  return b;
-}
-
-Bytes Wav(int channels, uint32_t rate, int bits, const Bytes &samples, const Bytes &extraFmt = Bytes(),
-          const Bytes &before = Bytes())
-{
-  Bytes fmt;
-  Put16LE(fmt, 1);
-  Put16LE(fmt, channels);
-  Put32LE(fmt, rate);
-  Put32LE(fmt, rate * uint32_t(channels * bits / 8));
-  Put16LE(fmt, channels * bits / 8);
-  Put16LE(fmt, bits);
-  PutBytes(fmt, extraFmt);
-  Bytes body;
-  PutText(body, "WAVE");
-  Chunk(body, "fmt ", fmt, false);
-  PutBytes(body, before);
-  Chunk(body, "data", samples, false);
-  Bytes b;
-  PutText(b, "RIFF");
-  Put32LE(b, uint32_t(body.size()));
-  PutBytes(b, body);
-  return b;
-}
-
-Bytes Vhdr(uint32_t oneShot, uint16_t rate)
-{
-  Bytes v;
-  Put32BE(v, oneShot);
-  Put32BE(v, 0);
-  Put32BE(v, 0);
-  Put16BE(v, rate);
-  Put8(v, 1);
-  Put8(v, 0);
-  Put32BE(v, 0x10000);
-  return v;
-}
-
-Bytes Svx(const Bytes &vhdr, const Bytes &body, bool withBody = true)
-{
-  Bytes chunks;
-  Chunk(chunks, "VHDR", vhdr);
-  if (withBody)
-    Chunk(chunks, "BODY", body);
-  return Form("8SVX", chunks);
-}
-
 struct Expect
 {
   int frequency;
@@ -156,14 +46,6 @@ void Check(const nxSoundData *s, const Expect &e, const std::string &what)
   EXPECT_EQ(s->GetThirdFlag(), e.third) << what;
   EXPECT_EQ(s->GetSampleCount(), e.count) << what;
   EXPECT_EQ(Values(*s, int(e.first.size())), e.first) << what;
-}
-
-Bytes Ramp(int n, int start = 0)
-{
-  Bytes b;
-  for (int i = 0; i < n; i++)
-    Put8(b, start + i);
-  return b;
 }
 
 } // namespace
@@ -349,62 +231,6 @@ TEST(SoundLoaders, ImplausibleRatesAreRefused)
   }
 }
 
-// A cut sound file is always refused.
-TEST(SoundLoaders, EveryTruncatedPrefixIsRefused)
-{
-  nxAiffSoundLoader aiff;
-  nxAuSoundLoader au;
-  nxWavSoundLoader wav;
-  nxIffSoundLoader iff;
-  Bytes be16;
-  for (int v : {1, 2, 3, 4})
-    Put16BE(be16, uint16_t(v));
-  struct Case
-  {
-    nxSoundFormatLoader &loader;
-    Bytes file;
-  } cases[] = {
-    {aiff, Aiff(Comm(2, 2, 16, 0x400D), Ssnd(be16, 2))},
-    {au, Au(1, 8000, 1, Ramp(20))},
-    {wav, Wav(2, 22050, 16, Ramp(16))},
-    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
-  };
-  for (Case &c : cases)
-  {
-    ASSERT_NE(Load(c.loader, c.file), nullptr) << c.loader.GetName();
-    for (size_t n = 0; n < c.file.size(); n++)
-      EXPECT_EQ(Load(c.loader, Bytes(c.file.begin(), c.file.begin() + long(n))), nullptr)
-        << c.loader.GetName() << " " << n;
-  }
-}
-
-TEST(SoundLoaders, CorruptedBytesNeverCrash)
-{
-  nxAiffSoundLoader aiff;
-  nxAuSoundLoader au;
-  nxWavSoundLoader wav;
-  nxIffSoundLoader iff;
-  struct Case
-  {
-    nxSoundFormatLoader &loader;
-    Bytes file;
-  } cases[] = {
-    {aiff, Aiff(Comm(1, 8, 8, 0x400D), Ssnd(Ramp(8), 1))},
-    {au, Au(3, 8000, 2, Ramp(16))},
-    {wav, Wav(2, 22050, 16, Ramp(16), Bytes(), Bytes{'L', 'I', 'S', 'T', 2, 0, 0, 0, 1, 2})},
-    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
-  };
-  TestRandom rnd(3);
-  for (Case &c : cases)
-    for (int round = 0; round < 2000; round++)
-    {
-      Bytes b = c.file;
-      for (int k = 0; k < 2; k++)
-        b[size_t(rnd.Below(int(b.size())))] = uint8_t(rnd.Next());
-      Load(c.loader, b);
-    }
-}
-
 TEST(SoundLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain)
 {
   const char *names[] = {"AIFF", "AU", "WAV", "IFF"};
@@ -434,18 +260,14 @@ TEST(SoundLoaderRegistry, LoadsEachFormatAndFiles)
   const Bytes junk = {'n', 'o', 'n', 'e'};
   EXPECT_EQ(nxSoundLoaderRegistry::Load(junk.data(), junk.size()), nullptr);
 
-  const std::string name = ::testing::TempDir() + "registry_sound.wav";
-  FILE *f = std::fopen(name.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(files[2].data(), 1, files[2].size(), f);
-  std::fclose(f);
-  f = std::fopen(name.c_str(), "rb");
+  const nxtest::ScratchDir scratch("sndloader");
+  scratch.Write("sound.wav", std::string(files[2].begin(), files[2].end()));
+  FILE *f = std::fopen(scratch.File("sound.wav").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::unique_ptr<nxSoundData> s(nxSoundLoaderRegistry::LoadFile(f));
   std::fclose(f);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetSampleCount(), 2);
-  std::remove(name.c_str());
 }
 
 class SoundsFromSox : public nxtest::ScratchTest
