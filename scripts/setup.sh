@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Nubrix builds with, when any is missing. clang and its runtime
-# build the fuzz targets as libFuzzer programs (scripts/fuzz.sh); imagemagick, sox and zip remake
-# their seed corpora (tests/fuzz/make_corpus.py).
+# build the fuzz targets as libFuzzer programs (scripts/fuzz.sh); imagemagick, sox and zip also
+# remake their seed corpora (tests/fuzz/make_corpus.py).
 set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
           libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool

@@ -21,6 +21,8 @@ static int RateFromExponent(const uint16_t word)
 nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
 {
   nxIffChunks chunks(data, size, "AIFF");
+  if (chunks.Failed())
+    return Refuse("not an AIFF file");
   nxByteReader &in = chunks.Data();
   bool haveComm = false;
   int channels = 0, sampleBits = 0, rate = 0;
@@ -31,32 +33,39 @@ nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
     if (chunks.Is("COMM"))
     {
       if (chunkSize < 10)
-        return nullptr;
+        return Refuse("common chunk too short");
       channels = in.U16BE();
       frames = in.U32BE();
       sampleBits = in.U16BE();
       rate = RateFromExponent(in.U16BE());
-      if ((channels != 1 && channels != 2) || frames > size ||
-          (sampleBits != 8 && sampleBits != 16) || rate == 0)
-        return nullptr;
+      if (channels != 1 && channels != 2)
+        return Refuse("channel count other than 1 or 2");
+      if (frames > size)
+        return Refuse("more sample frames than the file holds");
+      if (sampleBits != 8 && sampleBits != 16)
+        return Refuse("sample size other than 8 or 16 bits");
+      if (rate == 0)
+        return Refuse("sample rate other than 11025, 22050 or 44100 Hz");
       haveComm = true;
     }
     else if (chunks.Is("SSND") && haveComm)
     {
       if (chunkSize < 8)
-        return nullptr;
+        return Refuse("sound data chunk too short");
       const uint32_t offset = in.U32BE();
       in.Skip(4); // block size
       if (offset > chunkSize - 8)
-        return nullptr;
+        return Refuse("sample offset beyond the sound data chunk");
       in.Skip(offset);
       const uint64_t values = uint64_t(frames) * uint64_t(channels);
       const uint64_t bytes = values * uint64_t(sampleBits / 8);
-      if (values == 0 || values > INT_MAX || bytes > chunkSize - 8 - offset)
-        return nullptr;
+      if (values == 0 || values > INT_MAX)
+        return Refuse("no sample data");
+      if (bytes > chunkSize - 8 - offset)
+        return Refuse("more sample frames than the sound data chunk holds");
       void *samples = std::malloc(size_t(bytes));
       if (!samples)
-        return nullptr;
+        return Refuse("out of memory");
       const unsigned char *src = in.Here();
       if (sampleBits == 8)
       {
@@ -70,9 +79,9 @@ nxSoundData *nxAiffSoundLoader::Load(const unsigned char *data, size_t size)
         for (uint64_t i = 0; i < values; i++)
           dst[i] = int16_t((src[2 * i] << 8) | src[2 * i + 1]);
       }
-      return MakeSound(rate, sampleBits == 16, channels == 2, sampleBits == 16, int(values),
-                       samples);
+      return Loaded(MakeSound(rate, sampleBits == 16, channels == 2, sampleBits == 16,
+                              int(values), samples));
     }
   }
-  return nullptr;
+  return Refuse(chunks.Failed() ? "chunk runs past the end of the file" : "no sample data");
 }

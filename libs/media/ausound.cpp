@@ -19,24 +19,32 @@ nxSoundData *nxAuSoundLoader::Load(const unsigned char *data, size_t size)
 {
   const size_t headerSize = 24;
   if (size < headerSize || std::memcmp(data, ".snd", 4) != 0)
-    return nullptr;
+    return Refuse("not an AU file");
   nxByteReader in(data, size);
-  in.Seek(8); // the data offset is not used: samples start after the 24-byte header
+  in.Seek(4);
+  // Writers may put an annotation between the header and the samples, so the samples start
+  // where the header says.
+  const uint32_t dataOffset = in.U32BE();
   const uint32_t dataSize = in.U32BE();
   const uint32_t encoding = in.U32BE();
   const uint32_t rate = in.U32BE();
   const uint32_t channels = in.U32BE();
-  if (encoding < 1 || encoding > 3 || (channels != 1 && channels != 2) || rate == 0 ||
-      rate > INT_MAX || uint64_t(dataSize) + headerSize > size)
-    return nullptr;
+  if (encoding < 1 || encoding > 3)
+    return Refuse("AU encoding other than mu-law, 8-bit or 16-bit linear");
+  if (channels != 1 && channels != 2)
+    return Refuse("channel count other than 1 or 2");
+  if (!PlausibleRate(rate))
+    return Refuse(NX_SOUND_RATE_ERROR);
+  if (dataOffset < headerSize || dataOffset > size || dataSize > size - dataOffset)
+    return Refuse("sample data beyond the end of the file");
   const uint32_t values = encoding == 3 ? dataSize / 2 : dataSize;
   if (values == 0 || values > INT_MAX)
-    return nullptr;
+    return Refuse("no sample data");
   const bool bit16 = encoding != 2;
   void *samples = std::malloc(size_t(values) * (bit16 ? 2 : 1));
   if (!samples)
-    return nullptr;
-  const unsigned char *src = data + headerSize;
+    return Refuse("out of memory");
+  const unsigned char *src = data + dataOffset;
   for (uint32_t i = 0; i < values; i++)
   {
     if (encoding == 2)
@@ -46,5 +54,5 @@ nxSoundData *nxAuSoundLoader::Load(const unsigned char *data, size_t size)
     else
       static_cast<int16_t *>(samples)[i] = MuLawToLinear(src[i]);
   }
-  return MakeSound(int(rate), bit16, channels == 2, encoding == 3, int(values - 1), samples);
+  return Loaded(MakeSound(int(rate), bit16, channels == 2, encoding == 3, int(values), samples));
 }

@@ -1,5 +1,6 @@
 #include "media/bmpimage.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "media/bytereader.h"
@@ -33,10 +34,12 @@ void nxBmpImage::Decode(const unsigned char *data, size_t size)
   const uint32_t importantColors = in.U32LE();
   if (infoSize != 40 || compression != 0)
     return;
-  // Bottom-up order is not undone and rows are read back to back, so only positive sizes
-  // whose pixels the file holds in full are taken.
-  if (w <= 0 || h <= 0)
+  // A negative height marks rows stored top-down; otherwise the first row in the file is the
+  // picture's bottom row.
+  if (w <= 0 || h == 0 || h == INT32_MIN)
     return;
+  const bool topDown = h < 0;
+  const int32_t rows = topDown ? -h : h;
   int bytesPerPixel;
   if (bits == 8)
   {
@@ -52,31 +55,37 @@ void nxBmpImage::Decode(const unsigned char *data, size_t size)
   }
   else
     return;
-  const uint64_t pixelCount = uint64_t(w) * uint64_t(h);
-  if (dataOffset > size || pixelCount * bytesPerPixel > size - dataOffset)
+  // Each row is padded to a multiple of four bytes; the padding after the last row may be
+  // missing without losing a pixel.
+  const uint64_t rowBytes = uint64_t(w) * uint64_t(bytesPerPixel);
+  const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
+  if (dataOffset > size || stride * uint64_t(rows - 1) + rowBytes > size - dataOffset)
     return;
-  if (!SetSize(w, h))
+  if (!SetSize(w, rows))
     return;
 
-  const unsigned char *src = data + dataOffset;
-  nxRGBPixel *dst = image;
-  for (uint64_t i = 0; i < pixelCount; i++, dst++)
+  for (int32_t y = 0; y < rows; y++)
   {
-    if (bytesPerPixel == 1)
+    const unsigned char *src = data + dataOffset + size_t(stride) * size_t(y);
+    nxRGBPixel *dst = image + size_t(topDown ? y : rows - 1 - y) * size_t(w);
+    for (int32_t x = 0; x < w; x++, dst++)
     {
-      const size_t entry = paletteStart + size_t(*src++) * 4;
-      if (entry + 3 > size)
-        return; // a colour index beyond the file: not a usable bitmap
-      dst->red = data[entry + 2];
-      dst->green = data[entry + 1];
-      dst->blue = data[entry];
-    }
-    else
-    {
-      dst->blue = src[0];
-      dst->green = src[1];
-      dst->red = src[2];
-      src += 3;
+      if (bytesPerPixel == 1)
+      {
+        const size_t entry = paletteStart + size_t(*src++) * 4;
+        if (entry + 3 > size)
+          return; // a colour index beyond the file: not a usable bitmap
+        dst->red = data[entry + 2];
+        dst->green = data[entry + 1];
+        dst->blue = data[entry];
+      }
+      else
+      {
+        dst->blue = src[0];
+        dst->green = src[1];
+        dst->red = src[2];
+        src += 3;
+      }
     }
   }
   status = 0;

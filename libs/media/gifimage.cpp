@@ -119,6 +119,159 @@ int ReadColorTable(nxByteReader &in, const uint8_t flags, unsigned char palette[
   return entries - 1;
 }
 
+// What the header and the blocks before the image data tell the LZW decoder.
+struct GifFrame
+{
+  unsigned char palette[256][3] = {};
+  int colorMask = 0; // without a colour table every pixel takes entry 0
+  bool interlaced = false;
+  int minCodeSize = 0;
+  std::vector<unsigned char> bytes; // the image's data sub-blocks, gathered
+};
+
+// The signature, the logical screen descriptor and the global colour table. Returns the status.
+int ReadScreen(const unsigned char *data, size_t size, nxByteReader &in, GifFrame &frame)
+{
+  if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+    return NX_GIF_NOT_GIF;
+  in.Skip(6 + 4);
+  const uint8_t flags = in.U8();
+  in.Skip(2);
+  if (flags & 0x80)
+    frame.colorMask = ReadColorTable(in, flags, frame.palette);
+  return in.Overrun() ? NX_GIF_CORRUPT : 0;
+}
+
+// The extension blocks up to the image descriptor, the descriptor itself (which sizes the
+// image) and the image's data sub-blocks. Returns the status.
+int ReadImageBlocks(nxByteReader &in, nxRGBImage &image, GifFrame &frame)
+{
+  for (;;)
+  {
+    const uint8_t block = in.U8();
+    if (in.Overrun())
+      return NX_GIF_CORRUPT;
+    if (block == 0x2C)
+      break;
+    if (block != 0x21)
+      return NX_GIF_CORRUPT;
+    const uint8_t label = in.U8();
+    if (label == 0xF9)
+      in.Skip(in.U8());
+    else if (label != 0x01 && label != 0xFE && label != 0xFF)
+      return in.Overrun() ? NX_GIF_CORRUPT : NX_GIF_BAD_EXTENSION;
+    if (in.Overrun() || !SkipSubBlocks(in))
+      return NX_GIF_CORRUPT;
+  }
+
+  in.Skip(4);
+  const int w = in.U16LE();
+  const int h = in.U16LE();
+  const uint8_t packed = in.U8();
+  frame.interlaced = (packed & 0x40) != 0;
+  // A local colour table replaces the global one for this image.
+  if (packed & 0x80)
+    frame.colorMask = ReadColorTable(in, packed, frame.palette);
+  frame.minCodeSize = in.U8();
+  if (in.Overrun() || w == 0 || h == 0)
+    return NX_GIF_CORRUPT;
+  if (frame.minCodeSize + 1 > maxCodeBits)
+    return NX_GIF_CODE_SIZE;
+  if (!image.SetSize(w, h))
+    return NX_GIF_CORRUPT;
+
+  // The image data: sub-blocks up to the zero length (or the end of a truncated file).
+  for (;;)
+  {
+    const size_t length = in.U8();
+    if (in.Overrun() || length == 0)
+      break;
+    const size_t take = length < in.Left() ? length : in.Left();
+    frame.bytes.insert(frame.bytes.end(), in.Here(), in.Here() + take);
+    in.Skip(take);
+  }
+  return 0;
+}
+
+// The LZW codes of the image data into the image's pixels. Returns the status.
+int DecodeLzw(const GifFrame &frame, nxRGBImage &image)
+{
+  std::vector<int> prefix(tableSize, 0), suffix(tableSize, 0), stack(stackSize, 0);
+  CodeReader reader(frame.bytes);
+  PixelSink sink(image.GetImageData(), image.GetWidth(), image.GetHeight(), frame.interlaced);
+  const int minCodeSize = frame.minCodeSize;
+  const int colorMask = frame.colorMask;
+  const int clear = 1 << minCodeSize;
+  const int end = clear + 1;
+  int codeSize = minCodeSize + 1;
+  int limit = 1 << codeSize;
+  int nextFree = clear + 2;
+  int prev = -1; // no string yet: after a clear code the next code must be a root
+  int first = 0;
+
+  for (;;)
+  {
+    int c;
+    if (!reader.Read(codeSize, &c))
+      return NX_GIF_CORRUPT;
+    if (c == end)
+    {
+      // An end code before the last pixel leaves part of the image unwritten.
+      return sink.Full() ? 0 : NX_GIF_CORRUPT;
+    }
+    if (c == clear)
+    {
+      codeSize = minCodeSize + 1;
+      limit = 1 << codeSize;
+      nextFree = clear + 2;
+      prev = -1;
+      continue;
+    }
+    if (prev < 0)
+    {
+      if (c > clear)
+        return NX_GIF_CORRUPT;
+      sink.Put(frame.palette[c & colorMask]);
+      prev = first = c;
+      continue;
+    }
+
+    int sp = 0;
+    int code = c;
+    if (c >= nextFree)
+    {
+      stack[sp++] = first;
+      code = prev;
+    }
+    while (code >= clear)
+    {
+      if (sp == stackSize)
+        return NX_GIF_STRING_OVERFLOW;
+      stack[sp++] = suffix[code];
+      code = prefix[code];
+    }
+    if (sp == stackSize)
+      return NX_GIF_STRING_OVERFLOW;
+    stack[sp++] = code;
+    first = code;
+    while (sp > 0)
+      sink.Put(frame.palette[stack[--sp] & colorMask]);
+
+    // A full table keeps its codes until the next clear code.
+    if (nextFree < tableSize)
+    {
+      prefix[nextFree] = prev;
+      suffix[nextFree] = first;
+      if (++nextFree == limit && codeSize < maxCodeBits)
+      {
+        limit *= 2;
+        codeSize++;
+      }
+    }
+    prev = c;
+  }
+}
+
 } // namespace
 
 const char *nxGifImage::GetStatusText() const
@@ -138,181 +291,13 @@ const char *nxGifImage::GetStatusText() const
 
 void nxGifImage::Decode(const unsigned char *data, size_t size)
 {
-  if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
-  {
-    status = NX_GIF_NOT_GIF;
-    return;
-  }
   nxByteReader in(data, size);
-  in.Skip(6 + 4);
-  const uint8_t flags = in.U8();
-  in.Skip(2);
-
-  unsigned char palette[256][3];
-  std::memset(palette, 0, sizeof palette);
-  int colorMask = 0;
-  if (flags & 0x80)
-    colorMask = ReadColorTable(in, flags, palette);
-  if (in.Overrun())
-  {
-    status = NX_GIF_CORRUPT;
-    return;
-  }
-
-  // Blocks up to the image descriptor.
-  for (;;)
-  {
-    const uint8_t block = in.U8();
-    if (in.Overrun())
-    {
-      status = NX_GIF_CORRUPT;
-      return;
-    }
-    if (block == 0x2C)
-      break;
-    if (block != 0x21)
-    {
-      status = NX_GIF_CORRUPT;
-      return;
-    }
-    const uint8_t label = in.U8();
-    if (label == 0xF9)
-      in.Skip(in.U8());
-    else if (label != 0x01 && label != 0xFE && label != 0xFF)
-    {
-      status = in.Overrun() ? NX_GIF_CORRUPT : NX_GIF_BAD_EXTENSION;
-      return;
-    }
-    if (in.Overrun() || !SkipSubBlocks(in))
-    {
-      status = NX_GIF_CORRUPT;
-      return;
-    }
-  }
-
-  in.Skip(4);
-  const int w = in.U16LE();
-  const int h = in.U16LE();
-  const uint8_t packed = in.U8();
-  const bool interlaced = (packed & 0x40) != 0;
-  // A local colour table replaces the global one for this image.
-  if (packed & 0x80)
-    colorMask = ReadColorTable(in, packed, palette);
-  const int minCodeSize = in.U8();
-  if (in.Overrun() || w == 0 || h == 0)
-  {
-    status = NX_GIF_CORRUPT;
-    return;
-  }
-  if (minCodeSize + 1 > maxCodeBits)
-  {
-    status = NX_GIF_CODE_SIZE;
-    return;
-  }
-  if (!SetSize(w, h))
-  {
-    status = NX_GIF_CORRUPT;
-    return;
-  }
-
-  // The image data: sub-blocks up to the zero length (or the end of a truncated file).
-  std::vector<unsigned char> bytes;
-  for (;;)
-  {
-    const size_t length = in.U8();
-    if (in.Overrun() || length == 0)
-      break;
-    const size_t take = length < in.Left() ? length : in.Left();
-    bytes.insert(bytes.end(), in.Here(), in.Here() + take);
-    in.Skip(take);
-  }
-
-  std::vector<int> prefix(tableSize, 0), suffix(tableSize, 0), stack(stackSize, 0);
-  CodeReader reader(bytes);
-  PixelSink sink(image, width, height, interlaced);
-  const int clear = 1 << minCodeSize;
-  const int end = clear + 1;
-  int codeSize = minCodeSize + 1;
-  int limit = 1 << codeSize;
-  int nextFree = clear + 2;
-  int prev = -1; // no string yet: after a clear code the next code must be a root
-  int first = 0;
-
-  for (;;)
-  {
-    int c;
-    if (!reader.Read(codeSize, &c))
-    {
-      status = NX_GIF_CORRUPT;
-      return;
-    }
-    if (c == end)
-    {
-      // An end code before the last pixel leaves part of the image unwritten.
-      if (!sink.Full())
-        status = NX_GIF_CORRUPT;
-      return;
-    }
-    if (c == clear)
-    {
-      codeSize = minCodeSize + 1;
-      limit = 1 << codeSize;
-      nextFree = clear + 2;
-      prev = -1;
-      continue;
-    }
-    if (prev < 0)
-    {
-      if (c > clear)
-      {
-        status = NX_GIF_CORRUPT;
-        return;
-      }
-      sink.Put(palette[c & colorMask]);
-      prev = first = c;
-      continue;
-    }
-
-    int sp = 0;
-    int code = c;
-    if (c >= nextFree)
-    {
-      stack[sp++] = first;
-      code = prev;
-    }
-    while (code >= clear)
-    {
-      if (sp == stackSize)
-      {
-        status = NX_GIF_STRING_OVERFLOW;
-        return;
-      }
-      stack[sp++] = suffix[code];
-      code = prefix[code];
-    }
-    if (sp == stackSize)
-    {
-      status = NX_GIF_STRING_OVERFLOW;
-      return;
-    }
-    stack[sp++] = code;
-    first = code;
-    while (sp > 0)
-      sink.Put(palette[stack[--sp] & colorMask]);
-
-    // A full table keeps its codes until the next clear code.
-    if (nextFree < tableSize)
-    {
-      prefix[nextFree] = prev;
-      suffix[nextFree] = first;
-      if (++nextFree == limit && codeSize < maxCodeBits)
-      {
-        limit *= 2;
-        codeSize++;
-      }
-    }
-    prev = c;
-  }
+  GifFrame frame;
+  status = ReadScreen(data, size, in, frame);
+  if (status == 0)
+    status = ReadImageBlocks(in, *this, frame);
+  if (status == 0)
+    status = DecodeLzw(frame, *this);
 }
 
 nxRGBImage *nxGifImageLoader::Load(const unsigned char *data, size_t size)

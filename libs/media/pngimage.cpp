@@ -28,9 +28,25 @@ static void PngRead(png_structp png, png_bytep out, size_t length)
   image->remaining -= length;
 }
 
+// libpng sizes a chunk's buffer by the length the chunk declares, before reading it. No chunk
+// holds more than the bytes left in the file, so larger requests are refused (libpng then
+// reports the chunk, and the missing data end the read); libpng's own working buffers (rows of
+// at most 32767 pixels, the inflate window) fit in the headroom.
+static png_voidp PngMalloc(png_structp png, png_alloc_size_t size)
+{
+  const png_alloc_size_t headroom = png_alloc_size_t(1) << 20;
+  const nxPngImage *image = static_cast<const nxPngImage *>(png_get_mem_ptr(png));
+  if (size > image->remaining + headroom)
+    return nullptr;
+  return std::malloc(size);
+}
+
+static void PngFree(png_structp, png_voidp p) { std::free(p); }
+
 static bool ReadPng(nxPngImage *image)
 {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning,
+                                             image, PngMalloc, PngFree);
   if (!png)
     return false;
   png_infop info = png_create_info_struct(png);
@@ -47,8 +63,10 @@ static bool ReadPng(nxPngImage *image)
     png_destroy_read_struct(&png, &info, &endInfo);
     return false;
   }
-  // Sizes beyond what an image may hold are refused before libpng allocates rows for them.
+  // Sizes beyond what an image may hold are refused before libpng allocates rows for them, and
+  // compressed chunks may not unpack to more than the whole file.
   png_set_user_limits(png, 0x7FFF, 0x7FFF);
+  png_set_chunk_malloc_max(png, image->remaining);
   png_set_read_fn(png, image, PngRead);
   png_read_info(png, info);
   png_uint_32 width, height;

@@ -3,10 +3,17 @@
 #define NX_MEDIA_SNDLOADER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class nxSoundData;
 class nxSystemInterface;
+
+// Sample rates a sound file may declare, in Hz; the loaders refuse others as damage (converting
+// a sound of 1 Hz to a playing rate would ask for gigabytes). NX_SOUND_RATE_ERROR names them.
+constexpr int NX_SOUND_MIN_RATE = 1000;
+constexpr int NX_SOUND_MAX_RATE = 384000;
+constexpr char NX_SOUND_RATE_ERROR[] = "sample rate outside 1000..384000 Hz";
 
 // One static instance per format.
 class nxSoundFormatLoader
@@ -18,6 +25,30 @@ public:
   // New sound data, or null for data this loader does not recognise or cannot read in full.
   // Nothing is printed.
   virtual nxSoundData *Load(const unsigned char *data, size_t size) = 0;
+
+  // Why the last Load gave null; "" after a load that succeeded.
+  const char *GetLoadError() const { return loadError; }
+
+protected:
+  // The null result of a refused load, with its reason.
+  nxSoundData *Refuse(const char *why)
+  {
+    loadError = why;
+    return nullptr;
+  }
+  // The result of a load whose data were good: null only when memory ran out.
+  nxSoundData *Loaded(nxSoundData *sound)
+  {
+    loadError = sound ? "" : "out of memory";
+    return sound;
+  }
+  static bool PlausibleRate(uint32_t rate)
+  {
+    return rate >= uint32_t(NX_SOUND_MIN_RATE) && rate <= uint32_t(NX_SOUND_MAX_RATE);
+  }
+
+private:
+  const char *loadError = "";
 };
 
 class nxAiffSoundLoader : public nxSoundFormatLoader

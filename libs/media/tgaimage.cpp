@@ -97,7 +97,10 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
     status = NX_IMAGE_WRONG_FORMAT;
     return;
   }
-  if (mapped ? (colorMapType != 1 || !ValidDepth(mapEntryBits)) : !ValidDepth(depth))
+  // Mapped pixels are indices into the colour map, of 8 or 16 bits.
+  const bool mappedDepth = depth == 8 || depth == 16;
+  if (mapped ? (colorMapType != 1 || !ValidDepth(mapEntryBits) || !mappedDepth)
+             : !ValidDepth(depth))
   {
     status = NX_IMAGE_CORRUPT;
     return;
@@ -129,7 +132,8 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
   }
 
   // The pixel data must at least hold what the header promises before anything is allocated:
-  // every pixel for plain data, one packet of at most 128 pixels for run-length data.
+  // every pixel for plain data, one packet of at most 128 pixels for run-length data. Every
+  // pixel depth allowed here costs at least one byte, so no size passes on an empty file.
   const bool rle = imageType >= 9;
   const uint64_t pixels = uint64_t(w) * uint64_t(h);
   const uint64_t pixelBytes = uint64_t(BytesOf(depth));

@@ -12,34 +12,36 @@ nxSoundData *nxWavSoundLoader::Load(const unsigned char *data, size_t size)
   const size_t headerSize = 36;
   if (size < headerSize || std::memcmp(data, "RIFF", 4) != 0 ||
       std::memcmp(data + 8, "WAVEfmt ", 8) != 0)
-    return nullptr;
+    return Refuse("not a WAV file");
   nxByteReader in(data, size);
   in.Seek(22);
   const int channels = in.U16LE();
   const uint32_t rate = in.U32LE();
   in.Seek(34);
   const bool bit16 = in.U16LE() == 16;
-  if ((channels != 1 && channels != 2) || rate == 0 || rate > INT_MAX)
-    return nullptr;
+  if (channels != 1 && channels != 2)
+    return Refuse("channel count other than 1 or 2");
+  if (!PlausibleRate(rate))
+    return Refuse(NX_SOUND_RATE_ERROR);
 
   in.Seek(headerSize);
   for (;;)
   {
     if (!in.Has(8))
-      return nullptr;
+      return Refuse("no data chunk");
     const bool isData = in.Peek("data");
     in.Skip(4);
     const uint32_t chunkSize = in.U32LE();
     if (chunkSize > in.Left())
-      return nullptr;
+      return Refuse("chunk runs past the end of the file");
     if (isData)
     {
       const uint32_t values = bit16 ? chunkSize / 2 : chunkSize;
       if (values == 0 || values > INT_MAX)
-        return nullptr;
+        return Refuse("no sample data");
       void *samples = std::malloc(size_t(values) * (bit16 ? 2 : 1));
       if (!samples)
-        return nullptr;
+        return Refuse("out of memory");
       const unsigned char *src = in.Here();
       if (bit16)
       {
@@ -49,7 +51,7 @@ nxSoundData *nxWavSoundLoader::Load(const unsigned char *data, size_t size)
       }
       else
         std::memcpy(samples, src, values);
-      return MakeSound(int(rate), bit16, channels == 2, bit16, int(values - 1), samples);
+      return Loaded(MakeSound(int(rate), bit16, channels == 2, bit16, int(values), samples));
     }
     in.Skip(chunkSize);
   }

@@ -14,6 +14,7 @@
 #include "system/iface/soundrender.h"
 #include "geom/intrect.h"
 #include "util/cfgfile.h"
+#include "util/message.h"
 
 #include <strings.h>
 #include <cstdlib>
@@ -34,6 +35,12 @@ static const nxInterfaceEntry SystemCoreInterfaces[] = {
   NX_INTERFACE_END
 };
 
+// The utility classes (archives, configuration files) report through the system's output.
+static void UtilMessage(const char *text)
+{
+  SystemPrintf(MSG_WARNING, "%s", text);
+}
+
 nxSystemCore::nxSystemCore()
   : SoundRender(nullptr), EventQueue(nullptr), NetDriver(nullptr), NetManager(nullptr),
     Driver3D(nullptr), Driver2D(nullptr), Driver2DInfo(nullptr), FrameWidth(0), FrameHeight(0),
@@ -42,6 +49,7 @@ nxSystemCore::nxSystemCore()
 {
   System = this;
   SystemAlive = true;
+  UtilSetMessageOutput(UtilMessage);
   nxComRegistry::Init();
 }
 
@@ -71,6 +79,7 @@ nxSystemCore::~nxSystemCore()
   ReleaseAndClear(NetDriver);
   ReleaseAndClear(NetManager);
   Driver2D = nullptr;
+  UtilSetMessageOutput(nullptr);
   nxComRegistry::Uninit();
   FreeOptions(OptionList);
   OptionList = nullptr;

@@ -1,18 +1,15 @@
 #include "util/cfgfile.h"
 
+#include "util/atomicfile.h"
 #include "util/helpers.h"
 #include "util/ptrarray.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -194,40 +191,19 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
   out += '\n';
 }
 
-// Writes the text to a new file beside the target and renames it over the target, so that the
-// target is either the old file or the complete new one.
-bool ReplaceFile(const char* fileName, const std::string& text)
+// A section or key name from text[from, to): cut at its first 0 byte (names are C strings), then
+// without the blanks and tabs around it. Trimmed before the cut, "[Video \0x]" would keep the
+// blank as "Video ", which Save writes as "[Video ]" and the next read takes as "Video".
+std::string NameFrom(const std::string& text, size_t from, size_t to)
 {
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-    temp = std::string(fileName) + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      return false;
-  }
-  if (fd < 0)
-    return false;
-
-  struct stat old;
-  if (stat(fileName, &old) == 0 && S_ISREG(old.st_mode))
-    fchmod(fd, old.st_mode & 07777);
-
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok)
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), fileName) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+  const size_t zero = text.find('\0', from);
+  if (zero < to)
+    to = zero;
+  while (from < to && IsBlank(text[from]))
+    from++;
+  while (to > from && IsBlank(text[to - 1]))
+    to--;
+  return text.substr(from, to - from);
 }
 
 // The state of one parse, fed one line at a time.
@@ -348,12 +324,7 @@ bool nxConfigParser::Line(std::string line)
   if (text[0] == '[') {
     const size_t close = text.find(']');
     if (close != std::string::npos) {
-      size_t from = 1, to = close;
-      while (from < to && IsBlank(text[from]))
-        from++;
-      while (to > from && IsBlank(text[to - 1]))
-        to--;
-      nxConfigNode* const node = NewSection(text.substr(from, to - from).c_str());
+      nxConfigNode* const node = NewSection(NameFrom(text, 1, close).c_str());
       node->comments = pending;
       pending = nullptr;
       top.Push(node);
@@ -364,16 +335,13 @@ bool nxConfigParser::Line(std::string line)
   } else {
     const size_t equals = text.find('=');
     if (equals != std::string::npos && section) {
-      size_t nameEnd = equals;
-      while (nameEnd > 0 && IsBlank(text[nameEnd - 1]))
-        nameEnd--;
       size_t from = equals + 1, to = text.size();
       while (from < to && IsBlank(text[from]))
         from++;
       while (to > from && IsBlank(text[to - 1]))
         to--;
       nxConfigNode* const node = new nxConfigNode(kKey);
-      node->name = StrNew(text.substr(0, nameEnd).c_str());
+      node->name = StrNew(NameFrom(text, 0, equals).c_str());
       node->comments = pending;
       pending = nullptr;
       if (from < to) {
@@ -682,7 +650,7 @@ bool nxConfigFile::Save(const char* fileName)
       AppendKey(text, NodeAt(node->keys, k), commentChar);
   }
 
-  if (!ReplaceFile(fileName, text))
+  if (!nxAtomicFile::Replace(fileName, text.data(), text.size()))
     return false;
   changed = false;
   return true;

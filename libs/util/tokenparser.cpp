@@ -1,5 +1,7 @@
 #include "util/tokenparser.h"
 
+#include "util/message.h"
+
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -191,15 +193,15 @@ public:
 
   void TooLong(char conversion, size_t capacity) const
   {
-    fprintf(stderr, "ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n", conversion,
-            capacity, format);
+    UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n", conversion,
+               capacity, format);
   }
 
 private:
   void Mismatch(char conversion) const
   {
-    fprintf(stderr, "ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1, conversion,
-            format);
+    UtilPrintf("ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1, conversion,
+               format);
   }
 
   const nxScanArg* args;
@@ -275,7 +277,9 @@ bool ScanNumberList(ScanArgs& args, char conversion, const char** text)
   return fits;
 }
 
-// %b: 1 for a word that begins "yes", "true", "on" or "1", else 0.
+// %b: 1 when the word (letters and digits) is a leading part of "yes", "true", "on" or "1", case
+// ignored: "y", "T" and "o" count, and so does an empty word (a text that starts with neither).
+// Any other word ("no", "off", "0", "yess") gives 0.
 bool ScanYesNo(ScanArgs& args, char conversion, const char** text)
 {
   int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));

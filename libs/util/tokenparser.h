@@ -49,9 +49,11 @@ struct nxScanArg
 int ScanParamsList(const char* text, const char* format, const nxScanArg* args, size_t count);
 
 // Reads the conversions of the format from the text:
-//   %d  int32_t*                 %f  float*                  %b  int32_t* (1 for yes/true/on/1)
+//   %d  int32_t*                 %f  float*                  %b  int32_t* (below)
 //   %s  char*, capacity          %D  int32_t*, capacity, int32_t* count
 //                                %F  float*, capacity, int32_t* count
+// %b stores 1 when the word is a leading part of "yes", "true", "on" or "1" in any case, so "y",
+// "T" and an empty word are 1 as well; any other word is 0.
 // Returns the number of conversions made, or -1 when a literal of the format does not match the
 // text, a value does not fit its destination, or the destinations do not match the format.
 template <typename... Args>

@@ -1,12 +1,13 @@
 #include "util/ziparchive.h"
 
+#include "util/atomicfile.h"
 #include "util/byteorder.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"
+#include "util/message.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -40,14 +40,6 @@ constexpr uint16_t kFlagDescriptor = 0x0008;  // sizes and CRC follow the data, 
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kCopyBlock = 16384;
 constexpr const char* kCatalogue = "-dir-.zip";
-
-void Message(const char* format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-}
 
 uint16_t Get16(const uint8_t* p)
 {
@@ -268,91 +260,14 @@ void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate)
   *dosDate = uint16_t(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-// A file written beside its target and renamed over it, so that the target is either the old
-// file or the complete new one.
-class SafeFile
+// Reports the first failure of an output (no temporary, a full disk, a failed rename); false,
+// for the caller to return.
+bool OutputFailed(const nxAtomicFile& out)
 {
-public:
-  explicit SafeFile(const std::string& target) : target(target) {}
-  ~SafeFile() { Discard(); }
-
-  bool Open()
-  {
-    static int counter = 0;
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100 && !file; attempt++)
-    {
-      temp = dir + "zip" + std::to_string(int(getpid())) + "." + std::to_string(++counter);
-      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      if (fd < 0)
-      {
-        if (errno == EEXIST)
-          continue;
-        Message("Cannot create temporary file '%s': %s\n", temp.c_str(), strerror(errno));
-        temp.clear();
-        return false;
-      }
-      file = fdopen(fd, "wb");
-      if (!file)
-        close(fd);
-    }
-    if (!file)
-      temp.clear();
-    return file != nullptr;
-  }
-
-  FILE* Get() const { return file; }
-
-  bool Put(const void* data, size_t length)
-  {
-    if (!failed && length && fwrite(data, 1, length, file) != length)
-    {
-      Message("Cannot write '%s': %s\n", temp.c_str(), strerror(errno));
-      failed = true;
-    }
-    return !failed;
-  }
-
-  long Tell() const { return ftell(file); }
-
-  // Keeps the mode of the file it replaces, makes the data durable, then renames.
-  bool Commit()
-  {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0)
-      fchmod(fileno(file), st.st_mode & 07777);
-    bool ok = !failed && fflush(file) == 0 && fsync(fileno(file)) == 0;
-    ok = (fclose(file) == 0) && ok;
-    file = nullptr;
-    if (ok && rename(temp.c_str(), target.c_str()) != 0)
-      ok = false;
-    if (!ok)
-    {
-      Message("Cannot write '%s': %s\n", target.c_str(), strerror(errno ? errno : EIO));
-      Discard();
-      return false;
-    }
-    temp.clear();
-    return true;
-  }
-
-  void Discard()
-  {
-    if (file)
-      fclose(file);
-    file = nullptr;
-    if (!temp.empty())
-      unlink(temp.c_str());
-    temp.clear();
-  }
-
-private:
-  std::string target;
-  std::string temp;
-  FILE* file = nullptr;
-  bool failed = false;
-};
+  if (out.Error())
+    UtilPrintf("Cannot write '%s': %s\n", out.Target().c_str(), strerror(out.Error()));
+  return false;
+}
 
 // The raw deflate stream followed by the zlib stream's Adler-32, as archives made here hold them.
 bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out)
@@ -475,14 +390,14 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
       file = fopen(path, "rb");
     }
     else
-      Message("Cannot create archive '%s': %s\n", path, strerror(errno));
+      UtilPrintf("Cannot create archive '%s': %s\n", path, strerror(errno));
   }
   fileSize = file ? SizeOf(file) : 0;
 
   if (dirMode)
     ReadMemberDirectory();
   else if (file)
-    ReadDirectory();
+    ReadDirectory(false);
 }
 
 nxZipArchive::~nxZipArchive()
@@ -505,8 +420,24 @@ bool nxZipArchive::AcceptName(const char* name) const
 {
   if (!dirMode || NameStaysInside(name))
     return true;
-  Message("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
+  UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
   return false;
+}
+
+// The values that mark plain files and queued deletions inside this code are no compression
+// methods: taken from a file, 0xFFFE would make Read hand out the file's own bytes and 0xFFFF
+// would pass a member off as a deletion marker. Only the catalogue, written here, lists
+// plain-file members. Other unknown methods stay listed (Flush copies them unchanged) and Read
+// refuses them.
+bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const
+{
+  if (entry->method == NX_ZIP_DELETED || (entry->method == NX_ZIP_PLAINFILE && !fromCatalogue))
+  {
+    UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n", path, entry->name,
+               unsigned(entry->method));
+    return false;
+  }
+  return true;
 }
 
 void nxZipArchive::IndexMembers()
@@ -549,7 +480,7 @@ void nxZipArchive::AddMember(nxZipEntry* entry)
   names->members[entry->name] = entry;
 }
 
-bool nxZipArchive::ReadDirectory()
+bool nxZipArchive::ReadDirectory(bool fromCatalogue)
 {
   if (fileSize < long(kEndSize))
   {
@@ -609,7 +540,7 @@ bool nxZipArchive::ReadDirectory()
     entry->name = StrNew(name.data(), name.size());
     entry->nameLength = uint16_t(strlen(entry->name));
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+    if (last == '/' || last == '\\' || !AcceptName(entry->name) || !AcceptMethod(entry, fromCatalogue))
     {
       delete entry;
       continue;
@@ -639,7 +570,7 @@ void nxZipArchive::ScanLocalHeaders()
     entry->localHeaderOffset = uint32_t(pos);
     pos = data + long(h.compressedSize);
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name))
+    if (last == '/' || last == '\\' || !AcceptName(entry->name) || !AcceptMethod(entry, false))
       delete entry;
     else
       AddMember(entry);
@@ -671,14 +602,22 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
                 memcmp(stored.data(), name, stored.size()) == 0;
   }
   if (oneMember)
+  {
     TakeLocal(h, entry);
+    if (!AcceptMethod(entry, false))
+    {
+      fclose(f);
+      delete entry;
+      return nullptr;
+    }
+  }
   else
   {
     struct stat st;
     fstat(fileno(f), &st);
     if (uint64_t(size) > 0xFFFFFFFFu)
     {
-      Message("Archive '%s': member file '%s' is too large\n", path, diskPath);
+      UtilPrintf("Archive '%s': member file '%s' is too large\n", path, diskPath);
       fclose(f);
       delete entry;
       return nullptr;
@@ -699,7 +638,7 @@ void nxZipArchive::ReadMemberDirectory()
   if (!f)
   {
     if (file)
-      ReadDirectory();
+      ReadDirectory(false);
     ScanMemberTree("");
     return;
   }
@@ -711,7 +650,7 @@ void nxZipArchive::ReadMemberDirectory()
   fileSize = SizeOf(f);
   delete[] comment;
   comment = nullptr;
-  ReadDirectory();
+  ReadDirectory(true);
   fclose(f);
   file = archiveFile;
   fileSize = archiveSize;
@@ -802,7 +741,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
     own = source = fopen(entry->diskPath, "rb");
     if (!own)
     {
-      Message("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
+      UtilPrintf("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
       return nullptr;
     }
   }
@@ -821,12 +760,12 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
 
   if (sourceSize < 0)
     return nullptr;
-  if (entry->method == NX_ZIP_PLAINFILE)
+  if (entry->method == NX_ZIP_PLAINFILE && entry->diskPath)
   {
     char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
     if (!data || !ReadAt(source, 0, data, size_t(sourceSize)))
     {
-      Message("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
+      UtilPrintf("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
       delete[] data;
       return nullptr;
     }
@@ -840,10 +779,14 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   uint8_t header[kLocalSize];
   LocalHeader h;
   long dataOffset = 0;
+  char unknownMethod[64];
   if (entry->flags & kFlagEncrypted)
     problem = "is encrypted";
   else if (entry->method != NX_ZIP_STORED && entry->method != NX_ZIP_DEFLATED)
-    problem = "uses an unknown compression method";
+  {
+    snprintf(unknownMethod, sizeof(unknownMethod), "uses the unknown compression method %u", unsigned(entry->method));
+    problem = unknownMethod;
+  }
   else if (long(entry->localHeaderOffset) + long(kLocalSize) > sourceSize ||
            !ReadAt(source, long(entry->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h))
     problem = "has a bad local header";
@@ -864,7 +807,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   }
   if (problem)
   {
-    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
     return nullptr;
   }
 
@@ -872,7 +815,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
   uint8_t* data = new (std::nothrow) uint8_t[size_t(length) + 1];
   if (!data)
   {
-    Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
     return nullptr;
   }
   if (fseek(source, dataOffset, SEEK_SET) != 0)
@@ -924,7 +867,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size)
     problem = "fails its CRC-32 check";
   if (problem)
   {
-    Message("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
     delete[] data;
     return nullptr;
   }
@@ -949,12 +892,12 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress)
 {
   if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/')
   {
-    Message("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
+    UtilPrintf("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
     return nullptr;
   }
   if (size > 0xFFFFFFFFu)
   {
-    Message("Archive '%s': member '%s' is too large\n", path, name);
+    UtilPrintf("Archive '%s': member '%s' is too large\n", path, name);
     return nullptr;
   }
   if (!AcceptName(name))
@@ -984,7 +927,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
     return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize)
   {
-    Message("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
     return false;
   }
   if (!entry->buffer)
@@ -992,7 +935,7 @@ bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length)
     entry->buffer = new (std::nothrow) uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]();
     if (!entry->buffer)
     {
-      Message("Archive '%s': no memory for member '%s'\n", path, entry->name);
+      UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
       return false;
     }
   }
@@ -1071,7 +1014,7 @@ Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending)
 }
 
 // Writes a queued member's local header and data; its final header values go to plan->written.
-bool WriteNewMember(SafeFile* out, Planned* plan, uint32_t offset)
+bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset)
 {
   nxZipEntry* const e = plan->entry;
   nxZipEntry& w = plan->written;
@@ -1095,15 +1038,15 @@ bool WriteNewMember(SafeFile* out, Planned* plan, uint32_t offset)
 
   uint8_t header[kLocalSize];
   PutLocal(header, w);
-  return out->Put(header, kLocalSize) && out->Put(e->name, w.nameLength) && out->Put(data, w.compressedSize);
+  return out->Write(header, kLocalSize) && out->Write(e->name, w.nameLength) && out->Write(data, w.compressedSize);
 }
 
-bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
+bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
                     const uint8_t* comment)
 {
   if (plan.size() > 0xFFFF)
   {
-    Message("Too many members for one archive\n");
+    UtilPrintf("Too many members for one archive\n");
     return false;
   }
   const long start = out->Tell();
@@ -1111,21 +1054,21 @@ bool WriteCatalogue(SafeFile* out, const Plan& plan, uint16_t commentLength,
   {
     uint8_t header[kCentralSize];
     PutCentral(header, m->written);
-    if (!out->Put(header, kCentralSize) || !out->Put(m->entry->name, m->written.nameLength) ||
-        !out->Put(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
+    if (!out->Write(header, kCentralSize) || !out->Write(m->entry->name, m->written.nameLength) ||
+        !out->Write(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
       return false;
   }
   const long end = out->Tell();
   if (start < 0 || end < 0 || end > long(0xFFFFFFFFu))
   {
-    Message("Archive too large\n");
+    UtilPrintf("Archive too large\n");
     return false;
   }
   EndRecord r = {0, 0, uint16_t(plan.size()), uint16_t(plan.size()), uint32_t(end - start), uint32_t(start),
                  comment ? commentLength : uint16_t(0)};
   uint8_t record[kEndSize];
   PutEnd(record, r);
-  return out->Put(record, kEndSize) && out->Put(comment, r.commentLength);
+  return out->Write(record, kEndSize) && out->Write(comment, r.commentLength);
 }
 
 // Makes the member list what the flush wrote and frees everything the flush left behind.
@@ -1169,9 +1112,9 @@ bool nxZipArchive::FlushArchive()
 {
   const Plan plan = PlanMembers(members, pending);
 
-  SafeFile out(path);
-  if (!out.Open())
-    return false;
+  nxAtomicFile out;
+  if (!out.Open(path))
+    return OutputFailed(out);
 
   std::vector<uint8_t> block(kCopyBlock);
   for (const auto& m : plan)
@@ -1179,13 +1122,13 @@ bool nxZipArchive::FlushArchive()
     const long offset = out.Tell();
     if (offset < 0 || offset > long(0xFFFFFFFFu))
     {
-      Message("Archive '%s' too large\n", path);
+      UtilPrintf("Archive '%s' too large\n", path);
       return false;
     }
     if (m->isNew)
     {
       if (!WriteNewMember(&out, m.get(), uint32_t(offset)))
-        return false;
+        return OutputFailed(out);
       continue;
     }
 
@@ -1196,13 +1139,13 @@ bool nxZipArchive::FlushArchive()
     if (!file || !ReadAt(file, long(e->localHeaderOffset), header, kLocalSize) || !ParseLocal(header, &h) ||
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize))
     {
-      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
       return false;
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize)
     {
-      Message("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
       return false;
     }
     CopyHeader(*e, &m->written);
@@ -1210,22 +1153,25 @@ bool nxZipArchive::FlushArchive()
     m->written.localHeaderOffset = uint32_t(offset);
     m->written.extraLength = e->extra ? e->extraLength : 0;
     PutLocal(header, m->written);
-    if (!out.Put(header, kLocalSize) || !out.Put(e->name, e->nameLength) || !out.Put(e->extra, m->written.extraLength))
-      return false;
+    if (!out.Write(header, kLocalSize) || !out.Write(e->name, e->nameLength) ||
+        !out.Write(e->extra, m->written.extraLength))
+      return OutputFailed(out);
     for (uint32_t left = e->compressedSize; left > 0;)
     {
       const size_t chunk = std::min<size_t>(left, block.size());
-      if (!ReadAt(file, source, block.data(), chunk) || !out.Put(block.data(), chunk))
+      if (!ReadAt(file, source, block.data(), chunk))
       {
-        Message("Archive '%s': cannot copy member '%s'\n", path, e->name);
+        UtilPrintf("Archive '%s': cannot copy member '%s'\n", path, e->name);
         return false;
       }
+      if (!out.Write(block.data(), chunk))
+        return OutputFailed(out);
       source += long(chunk);
       left -= uint32_t(chunk);
     }
   }
   if (!WriteCatalogue(&out, plan, commentLength, comment) || !out.Commit())
-    return false;
+    return OutputFailed(out);
 
   ReopenArchive();
   for (const auto& m : plan)
@@ -1241,7 +1187,7 @@ bool nxZipArchive::FlushDirectory()
 
   if (!MakeDirectories(memberDir))
   {
-    Message("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
+    UtilPrintf("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
     return false;
   }
   for (const nxZipEntry* p = pending; p; p = p->next)
@@ -1250,7 +1196,7 @@ bool nxZipArchive::FlushDirectory()
       const std::string disk = std::string(memberDir) + p->name;
       if (unlink(disk.c_str()) != 0 && errno != ENOENT)
       {
-        Message("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
+        UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
         return false;
       }
     }
@@ -1262,17 +1208,21 @@ bool nxZipArchive::FlushDirectory()
       continue;
     }
     const std::string disk = std::string(memberDir) + m->entry->name;
-    SafeFile out(disk);
-    if (!MakeDirectories(disk) || !out.Open() || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
+    if (!MakeDirectories(disk))
     {
-      Message("Cannot write member file '%s'\n", disk.c_str());
+      UtilPrintf("Cannot create the directory of member file '%s': %s\n", disk.c_str(), strerror(errno));
       return false;
     }
+    nxAtomicFile out;
+    if (!out.Open(disk.c_str()) || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
+      return OutputFailed(out);
   }
 
-  SafeFile catalogue(std::string(memberDir) + kCatalogue);
-  if (!catalogue.Open() || !WriteCatalogue(&catalogue, plan, commentLength, comment) || !catalogue.Commit())
-    return false;
+  nxAtomicFile catalogue;
+  const std::string cataloguePath = std::string(memberDir) + kCatalogue;
+  if (!catalogue.Open(cataloguePath.c_str()) || !WriteCatalogue(&catalogue, plan, commentLength, comment) ||
+      !catalogue.Commit())
+    return OutputFailed(catalogue);
 
   for (const auto& m : plan)
   {
@@ -1305,7 +1255,7 @@ void nxZipArchive::ReopenArchive()
   file = fopen(path, "rb");
   fileSize = file ? SizeOf(file) : 0;
   if (!file)
-    Message("Cannot reopen archive '%s': %s\n", path, strerror(errno));
+    UtilPrintf("Cannot reopen archive '%s': %s\n", path, strerror(errno));
 }
 
 void nxZipArchive::PrintDirectory() const

@@ -84,9 +84,10 @@ public:
   void PrintDirectory() const;
 
 private:
-  bool ReadDirectory();
-  bool ReadCentralDirectory(FILE* file, long fileSize, bool fromCatalogue);
+  // The catalogue of directory mode may list plain-file members; an archive file may not.
+  bool ReadDirectory(bool fromCatalogue);
   void ScanLocalHeaders();
+  bool AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const;
   void ReadMemberDirectory();
   void ScanMemberTree(const char* relative);
   nxZipEntry* ReadMemberFile(const char* name, const char* diskPath);

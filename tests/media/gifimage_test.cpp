@@ -4,152 +4,12 @@
 
 #include <memory>
 
+#include "allocwatch.h"
 #include "filebytes.h"
+#include "imagefiles.h"
 
 namespace
 {
-
-// Codes packed least significant bit first, with the code size the decoder will be using when
-// it reads each one.
-class LzwWriter
-{
-public:
-  void Code(int code, int size)
-  {
-    acc |= uint32_t(code) << bits;
-    bits += size;
-    while (bits >= 8)
-    {
-      out.push_back(uint8_t(acc));
-      acc >>= 8;
-      bits -= 8;
-    }
-  }
-  Bytes Finish()
-  {
-    if (bits > 0)
-      out.push_back(uint8_t(acc));
-    return out;
-  }
-
-private:
-  Bytes out;
-  uint32_t acc = 0;
-  int bits = 0;
-};
-
-// A real LZW encoder. With clearWhenFull false the table stays full and the stream goes on
-// with the codes it has (the decoder must cope with a full table).
-Bytes LzwEncode(const std::vector<int> &indices, int minCodeSize, bool clearWhenFull = true)
-{
-  const int clear = 1 << minCodeSize, end = clear + 1;
-  std::vector<int> dict(4096 * 256, -1);
-  LzwWriter w;
-  int encNext, decNext, decSize, sinceClear;
-  std::vector<int> used;
-  auto reset = [&]() {
-    for (int slot : used)
-      dict[size_t(slot)] = -1;
-    used.clear();
-    encNext = clear + 2;
-    decNext = clear + 2;
-    decSize = minCodeSize + 1;
-    sinceClear = 0;
-  };
-  // The decoder defines a code for every code but the first after a clear, and widens its
-  // codes when the next free code reaches the limit.
-  auto emit = [&](int code) {
-    w.Code(code, decSize);
-    if (sinceClear++ > 0 && decNext < 4096)
-    {
-      decNext++;
-      if (decNext == (1 << decSize) && decSize < 12)
-        decSize++;
-    }
-  };
-  reset();
-  w.Code(clear, decSize);
-  int prefix = indices[0];
-  for (size_t i = 1; i < indices.size(); i++)
-  {
-    const int k = indices[i];
-    const int found = dict[prefix * 256 + k];
-    if (found >= 0)
-    {
-      prefix = found;
-      continue;
-    }
-    emit(prefix);
-    if (encNext < 4096)
-    {
-      dict[size_t(prefix * 256 + k)] = encNext++;
-      used.push_back(prefix * 256 + k);
-    }
-    else if (clearWhenFull)
-    {
-      w.Code(clear, decSize);
-      reset();
-    }
-    prefix = k;
-  }
-  emit(prefix);
-  w.Code(end, decSize);
-  return w.Finish();
-}
-
-struct GifSpec
-{
-  int width = 0, height = 0;
-  int paletteBits = 8; // 0: no global colour table
-  int minCodeSize = 8;
-  bool interlaced = false;
-  Bytes extensions;    // put between the screen descriptor and the image
-  Bytes lzw;           // the image data before splitting into sub-blocks
-};
-
-Bytes PaletteBytes(int bits)
-{
-  Bytes p;
-  for (int i = 0; i < (1 << bits); i++)
-  {
-    Put8(p, i);
-    Put8(p, 255 - i);
-    Put8(p, (i * 7) & 255);
-  }
-  return p;
-}
-
-nxRGBPixel PaletteColour(int i) { return nxRGBPixel{uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0}; }
-
-Bytes MakeGif(const GifSpec &s)
-{
-  Bytes b;
-  PutText(b, "GIF89a");
-  Put16LE(b, s.width);
-  Put16LE(b, s.height);
-  Put8(b, s.paletteBits ? 0x80 | (s.paletteBits - 1) : 0);
-  Put8(b, 0);
-  Put8(b, 0);
-  if (s.paletteBits)
-    PutBytes(b, PaletteBytes(s.paletteBits));
-  PutBytes(b, s.extensions);
-  Put8(b, 0x2C);
-  Put16LE(b, 0);
-  Put16LE(b, 0);
-  Put16LE(b, s.width);
-  Put16LE(b, s.height);
-  Put8(b, s.interlaced ? 0x40 : 0);
-  Put8(b, s.minCodeSize);
-  for (size_t i = 0; i < s.lzw.size(); i += 255)
-  {
-    const size_t n = std::min<size_t>(255, s.lzw.size() - i);
-    Put8(b, n);
-    b.insert(b.end(), s.lzw.begin() + i, s.lzw.begin() + i + n);
-  }
-  Put8(b, 0);
-  Put8(b, ';');
-  return b;
-}
 
 std::unique_ptr<nxRGBImage> Load(const Bytes &b)
 {
@@ -167,19 +27,6 @@ void ExpectRows(const nxRGBImage &image, const std::vector<int> &indices, const 
       const nxRGBPixel got = image.GetImageData()[rowOf[y] * w + x];
       ASSERT_EQ(std::memcmp(&want, &got, 4), 0) << "data row " << y << " column " << x;
     }
-}
-
-GifSpec RandomGif(int w, int h, std::vector<int> &indices, uint32_t seed, int colours = 256)
-{
-  TestRandom rnd(seed);
-  indices.resize(size_t(w * h));
-  for (int &i : indices)
-    i = rnd.Below(colours);
-  GifSpec s;
-  s.width = w;
-  s.height = h;
-  s.lzw = LzwEncode(indices, 8);
-  return s;
 }
 
 } // namespace
@@ -234,8 +81,10 @@ TEST(GifImage, SolidImageWithVeryLongStrings)
   auto image = Load(MakeGif(s));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 0) << image->GetStatusText();
-  const nxRGBPixel want = PaletteColour(9);
-  EXPECT_EQ(std::memcmp(&image->GetImageData()[799 * 800 + 799], &want, 4), 0);
+  std::vector<int> rows(800);
+  for (int y = 0; y < 800; y++)
+    rows[size_t(y)] = y;
+  ExpectRows(*image, indices, rows.data());
 }
 
 TEST(GifImage, InterlacedRowsFollowThePasses)
@@ -278,20 +127,24 @@ TEST(GifImage, NoGlobalColourTableGivesBlack)
   }
 }
 
+// Indices 0 to 7 (3-bit codes) over a palette of four entries: each takes entry index & 3.
 TEST(GifImage, SmallPaletteMasksTheIndices)
 {
-  std::vector<int> indices = {0, 1, 2, 3, 3, 2, 1, 0};
+  const std::vector<int> indices = {0, 1, 2, 3, 7, 6, 5, 4};
   GifSpec s;
   s.width = 4;
   s.height = 2;
   s.paletteBits = 2;
-  s.minCodeSize = 2;
-  s.lzw = LzwEncode(indices, 2);
+  s.minCodeSize = 3;
+  s.lzw = LzwEncode(indices, 3);
   auto image = Load(MakeGif(s));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 0);
+  std::vector<int> masked;
+  for (const int i : indices)
+    masked.push_back(i & 3);
   const int rows[2] = {0, 1};
-  ExpectRows(*image, indices, rows);
+  ExpectRows(*image, masked, rows);
 }
 
 TEST(GifImage, ExtensionsAndTheirErrors)
@@ -325,7 +178,7 @@ TEST(GifImage, ExtensionsAndTheirErrors)
   }
 }
 
-TEST(GifImage, CodeSizeAboveTwelveIsRefused)
+TEST(GifImage, CodeSizeAboveTwelveIsReported)
 {
   std::vector<int> indices;
   GifSpec s = RandomGif(4, 4, indices, 11);
@@ -372,50 +225,6 @@ TEST(GifImage, NonGifDataIsRefused)
   EXPECT_STREQ(image.GetStatusText(), "not a GIF file");
 }
 
-// A cut file is either refused, reported corrupt, or (cut after the end code) complete.
-TEST(GifImage, EveryTruncatedPrefixFailsCleanly)
-{
-  std::vector<int> indices;
-  GifSpec s = RandomGif(9, 7, indices, 21, 5);
-  s.interlaced = true;
-  s.extensions = {0x21, 0xFE, 2, 'h', 'i', 0};
-  const Bytes full = MakeGif(s);
-  auto whole = Load(full);
-  ASSERT_NE(whole, nullptr);
-  ASSERT_EQ(whole->GetStatus(), 0);
-  for (size_t n = 0; n < full.size(); n++)
-  {
-    const Bytes prefix(full.begin(), full.begin() + long(n));
-    auto image = Load(prefix);
-    if (n < 6)
-    {
-      EXPECT_EQ(image, nullptr) << n;
-      continue;
-    }
-    ASSERT_NE(image, nullptr) << n;
-    if (image->GetStatus() == 0)
-      EXPECT_EQ(std::memcmp(image->GetImageData(), whole->GetImageData(), 9 * 7 * 4), 0) << n;
-    else
-      EXPECT_EQ(image->GetStatus() & 2, 2) << n;
-  }
-}
-
-TEST(GifImage, CorruptedBytesNeverCrash)
-{
-  std::vector<int> indices;
-  GifSpec s = RandomGif(16, 12, indices, 31, 16);
-  const Bytes full = MakeGif(s);
-  TestRandom rnd(8);
-  for (int round = 0; round < 1000; round++)
-  {
-    Bytes b = full;
-    for (int k = 0; k < 3; k++)
-      b[size_t(rnd.Below(int(b.size())))] = uint8_t(rnd.Next());
-    nxGifImage image;
-    image.Decode(b.data(), b.size());
-  }
-}
-
 // Sizes from the header are only allocated within the image limit, and data too short for
 // them (here an end code after 16 pixels) is reported, not read past.
 TEST(GifImage, ClaimedSizesBeyondTheData)
@@ -430,8 +239,10 @@ TEST(GifImage, ClaimedSizesBeyondTheData)
     GifSpec s = RandomGif(4, 4, indices, 2);
     s.width = c.width;
     s.height = c.height;
+    AllocationWatch watch;
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetStatus(), 2) << c.width << "x" << c.height;
+    EXPECT_LE(watch.LargestAllocation(), size_t(NX_IMAGE_MAX_PIXELS) * sizeof(nxRGBPixel));
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filebytes.h"
+#include "testkit/scratch.h"
 #include "media/rgbimage.h"
 #include "system/iface/systeminterface.h"
 
@@ -133,13 +134,11 @@ TEST(ImageLoaderRegistry, EachFormatReachesItsLoader)
 TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile)
 {
   const Bytes bmp = Bitmap(0);
-  const std::string name = ::testing::TempDir() + "registry_image.bmp";
-  FILE *f = std::fopen(name.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bmp.data(), 1, bmp.size(), f);
-  std::fclose(f);
+  const nxtest::ScratchDir scratch("imgloader");
+  scratch.Write("image.bmp", std::string(bmp.begin(), bmp.end()));
+  const std::string name = scratch.File("image.bmp");
 
-  f = std::fopen(name.c_str(), "rb");
+  FILE *f = std::fopen(name.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::unique_ptr<nxRGBImage> image(nxImageLoaderRegistry::LoadFile(f));
   std::fclose(f);
@@ -153,8 +152,7 @@ TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile)
   EXPECT_EQ(system.opens, 1);
   EXPECT_EQ(system.closes, 1);
 
-  image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, (name + ".missing").c_str()));
+  image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, scratch.File("missing.bmp").c_str()));
   EXPECT_EQ(image, nullptr);
   EXPECT_EQ(system.closes, 1);
-  std::remove(name.c_str());
 }

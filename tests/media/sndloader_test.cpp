@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "externaltool.h"
 #include "filebytes.h"
+#include "soundfiles.h"
 #include "media/sounddata.h"
 
 namespace
@@ -26,114 +29,6 @@ std::vector<int> Values(const nxSoundData &s, int count)
   return v;
 }
 
-// A FORM file: the size field counts everything after it.
-Bytes Form(const char *type, const Bytes &chunks)
-{
-  Bytes b;
-  PutText(b, "FORM");
-  Put32BE(b, uint32_t(4 + chunks.size()));
-  PutText(b, type);
-  PutBytes(b, chunks);
-  return b;
-}
-
-void Chunk(Bytes &b, const char *id, const Bytes &body, bool bigEndian = true)
-{
-  PutText(b, id);
-  if (bigEndian)
-    Put32BE(b, uint32_t(body.size()));
-  else
-    Put32LE(b, uint32_t(body.size()));
-  PutBytes(b, body);
-}
-
-Bytes Comm(int channels, uint32_t frames, int bits, uint16_t exponent)
-{
-  Bytes c;
-  Put16BE(c, channels);
-  Put32BE(c, frames);
-  Put16BE(c, bits);
-  Put16BE(c, exponent);
-  c.resize(c.size() + 8, 0x55); // mantissa, never read
-  return c;
-}
-
-Bytes Ssnd(const Bytes &samples, uint32_t offset = 0)
-{
-  Bytes s;
-  Put32BE(s, offset);
-  Put32BE(s, 0);
-  s.resize(s.size() + offset, 0xEE);
-  PutBytes(s, samples);
-  return s;
-}
-
-Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = Bytes())
-{
-  Bytes chunks = before;
-  Chunk(chunks, "COMM", comm);
-  Chunk(chunks, "SSND", ssnd);
-  return Form("AIFF", chunks);
-}
-
-Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples)
-{
-  Bytes b;
-  PutText(b, ".snd");
-  Put32BE(b, 24);
-  Put32BE(b, uint32_t(samples.size()));
-  Put32BE(b, encoding);
-  Put32BE(b, rate);
-  Put32BE(b, channels);
-  PutBytes(b, samples);
-  return b;
-}
-
-Bytes Wav(int channels, uint32_t rate, int bits, const Bytes &samples, const Bytes &extraFmt = Bytes(),
-          const Bytes &before = Bytes())
-{
-  Bytes fmt;
-  Put16LE(fmt, 1);
-  Put16LE(fmt, channels);
-  Put32LE(fmt, rate);
-  Put32LE(fmt, rate * uint32_t(channels * bits / 8));
-  Put16LE(fmt, channels * bits / 8);
-  Put16LE(fmt, bits);
-  PutBytes(fmt, extraFmt);
-  Bytes body;
-  PutText(body, "WAVE");
-  Chunk(body, "fmt ", fmt, false);
-  PutBytes(body, before);
-  Chunk(body, "data", samples, false);
-  Bytes b;
-  PutText(b, "RIFF");
-  Put32LE(b, uint32_t(body.size()));
-  PutBytes(b, body);
-  return b;
-}
-
-Bytes Vhdr(uint32_t oneShot, uint16_t rate)
-{
-  Bytes v;
-  Put32BE(v, oneShot);
-  Put32BE(v, 0);
-  Put32BE(v, 0);
-  Put16BE(v, rate);
-  Put8(v, 1);
-  Put8(v, 0);
-  Put32BE(v, 0x10000);
-  return v;
-}
-
-Bytes Svx(const Bytes &vhdr, const Bytes &body, bool withBody = true)
-{
-  Bytes chunks;
-  Chunk(chunks, "VHDR", vhdr);
-  if (withBody)
-    Chunk(chunks, "BODY", body);
-  return Form("8SVX", chunks);
-}
-
 struct Expect
 {
   int frequency;
@@ -151,14 +46,6 @@ void Check(const nxSoundData *s, const Expect &e, const std::string &what)
   EXPECT_EQ(s->GetThirdFlag(), e.third) << what;
   EXPECT_EQ(s->GetSampleCount(), e.count) << what;
   EXPECT_EQ(Values(*s, int(e.first.size())), e.first) << what;
-}
-
-Bytes Ramp(int n, int start = 0)
-{
-  Bytes b;
-  for (int i = 0; i < n; i++)
-    Put8(b, start + i);
-  return b;
 }
 
 } // namespace
@@ -234,10 +121,13 @@ TEST(AuSoundLoader, Encodings)
     Bytes file;
     Expect want;
   } cases[] = {
-    {"mu-law: 100 bytes give 100 values, count 99", Au(1, 8000, 1, mulaw),
-     {8000, true, false, false, 99, {-32124, 32124, 0, 132}}},
-    {"8-bit linear", Au(2, 11025, 2, {0x80, 0x00, 0x7F}), {11025, false, true, false, 2, {0, 128, 255}}},
-    {"16-bit linear", Au(3, 22050, 1, be16), {22050, true, false, true, 1, {300, -300}}},
+    {"mu-law: 100 bytes give 100 values", Au(1, 8000, 1, mulaw),
+     {8000, true, false, false, 100, {-32124, 32124, 0, 132}}},
+    {"8-bit linear", Au(2, 11025, 2, {0x80, 0x00, 0x7F, 0x01}),
+     {11025, false, true, false, 4, {0, 128, 255, 129}}},
+    {"16-bit linear", Au(3, 22050, 1, be16), {22050, true, false, true, 2, {300, -300}}},
+    {"samples after an annotation", Au(3, 22050, 1, be16, "made by hand"),
+     {22050, true, false, true, 2, {300, -300}}},
   };
   for (const Case &c : cases)
     Check(Load(loader, c.file).get(), c.want, c.what);
@@ -245,11 +135,16 @@ TEST(AuSoundLoader, Encodings)
   EXPECT_EQ(Load(loader, Au(4, 8000, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(0, 8000, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(2, 8000, 3, {1, 2})), nullptr);
-  EXPECT_EQ(Load(loader, Au(2, 0, 1, {1, 2})), nullptr);
   EXPECT_EQ(Load(loader, Au(2, 8000, 1, {})), nullptr);
   Bytes longer = Au(2, 8000, 1, {1, 2});
   longer[11] = 3; // data size 3, but only 2 bytes follow
   EXPECT_EQ(Load(loader, longer), nullptr);
+  Bytes inHeader = Au(2, 8000, 1, {1, 2});
+  inHeader[7] = 20; // samples would start inside the header
+  EXPECT_EQ(Load(loader, inHeader), nullptr);
+  Bytes pastEnd = Au(2, 8000, 1, {1, 2}, "note");
+  pastEnd[7] = 30; // the offset moves the two samples past the end
+  EXPECT_EQ(Load(loader, pastEnd), nullptr);
 }
 
 TEST(WavSoundLoader, FormatsAndChunks)
@@ -266,10 +161,10 @@ TEST(WavSoundLoader, FormatsAndChunks)
     Bytes file;
     Expect want;
   } cases[] = {
-    {"8-bit mono: 100 bytes give a count of 99", Wav(1, 11025, 8, Ramp(100)),
-     {11025, false, false, false, 99, {0, 1, 2}}},
+    {"8-bit mono: 100 bytes give 100 values", Wav(1, 11025, 8, Ramp(100)),
+     {11025, false, false, false, 100, {0, 1, 2}}},
     {"16-bit stereo after another chunk", Wav(2, 44100, 16, le16, Bytes(), list),
-     {44100, true, true, true, 3, {-1, 2, 32767, -32768}}},
+     {44100, true, true, true, 4, {-1, 2, 32767, -32768}}},
   };
   for (const Case &c : cases)
     Check(Load(loader, c.file).get(), c.want, c.what);
@@ -278,7 +173,6 @@ TEST(WavSoundLoader, FormatsAndChunks)
   // bytes of an 18-byte format chunk are taken as the start of a chunk header.
   EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Ramp(10), {0, 0})), nullptr);
   EXPECT_EQ(Load(loader, Wav(3, 11025, 8, Ramp(10))), nullptr);
-  EXPECT_EQ(Load(loader, Wav(1, 0, 8, Ramp(10))), nullptr);
   EXPECT_EQ(Load(loader, Wav(1, 11025, 8, Bytes())), nullptr);
   Bytes noData = Wav(1, 11025, 8, Ramp(4));
   std::memcpy(&noData[36], "junk", 4);
@@ -292,65 +186,49 @@ TEST(IffSoundLoader, OneShotSamples)
         {8363, false, false, false, 3, {0, 128, 255}}, "one-shot shorter than the body");
   EXPECT_EQ(Load(loader, Svx(Vhdr(5, 8363), {1, 2, 3})), nullptr) << "one-shot beyond the body";
   EXPECT_EQ(Load(loader, Svx(Vhdr(1, 8363), {1}, false)), nullptr) << "no body";
-  EXPECT_EQ(Load(loader, Svx(Vhdr(1, 0), {1})), nullptr) << "rate 0";
   EXPECT_EQ(Load(loader, Form("8SVX", Bytes{'B', 'O', 'D', 'Y', 0, 0, 0, 1, 5})), nullptr)
     << "no header";
 }
 
-// A cut sound file is always refused.
-TEST(SoundLoaders, EveryTruncatedPrefixIsRefused)
+// Rates outside 1000..384000 Hz are damage, refused with a message naming the range; the
+// bounds themselves load.
+TEST(SoundLoaders, ImplausibleRatesAreRefused)
 {
-  nxAiffSoundLoader aiff;
-  nxAuSoundLoader au;
-  nxWavSoundLoader wav;
-  nxIffSoundLoader iff;
-  Bytes be16;
-  for (int v : {1, 2, 3, 4})
-    Put16BE(be16, uint16_t(v));
-  struct Case
-  {
-    nxSoundFormatLoader &loader;
-    Bytes file;
-  } cases[] = {
-    {aiff, Aiff(Comm(2, 2, 16, 0x400D), Ssnd(be16, 2))},
-    {au, Au(1, 8000, 1, Ramp(20))},
-    {wav, Wav(2, 22050, 16, Ramp(16))},
-    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
-  };
-  for (Case &c : cases)
-  {
-    ASSERT_NE(Load(c.loader, c.file), nullptr) << c.loader.GetName();
-    for (size_t n = 0; n < c.file.size(); n++)
-      EXPECT_EQ(Load(c.loader, Bytes(c.file.begin(), c.file.begin() + long(n))), nullptr)
-        << c.loader.GetName() << " " << n;
-  }
-}
-
-TEST(SoundLoaders, CorruptedBytesNeverCrash)
-{
-  nxAiffSoundLoader aiff;
   nxAuSoundLoader au;
   nxWavSoundLoader wav;
   nxIffSoundLoader iff;
   struct Case
   {
     nxSoundFormatLoader &loader;
-    Bytes file;
+    uint32_t rate;
+    bool loads;
   } cases[] = {
-    {aiff, Aiff(Comm(1, 8, 8, 0x400D), Ssnd(Ramp(8), 1))},
-    {au, Au(3, 8000, 2, Ramp(16))},
-    {wav, Wav(2, 22050, 16, Ramp(16), Bytes(), Bytes{'L', 'I', 'S', 'T', 2, 0, 0, 0, 1, 2})},
-    {iff, Svx(Vhdr(6, 8000), Ramp(8))},
+    {au, 0, false},        {au, 1, false},        {au, 999, false},     {au, 1000, true},
+    {au, 384000, true},    {au, 384001, false},   {au, 0xFFFFFFFF, false}, {wav, 1, false},
+    {wav, 999, false},     {wav, 1000, true},     {wav, 384000, true},  {wav, 384001, false},
+    {wav, 0x80000000, false}, {iff, 1, false},    {iff, 999, false},    {iff, 1000, true},
+    {iff, 65535, true},
   };
-  TestRandom rnd(3);
-  for (Case &c : cases)
-    for (int round = 0; round < 2000; round++)
+  for (const Case &c : cases)
+  {
+    const std::string name = c.loader.GetName();
+    const Bytes file = name == "AU"    ? Au(2, c.rate, 1, {1, 2})
+                       : name == "WAV" ? Wav(1, c.rate, 8, {1, 2})
+                                       : Svx(Vhdr(2, uint16_t(c.rate)), {1, 2});
+    auto sound = Load(c.loader, file);
+    const std::string what = name + " at " + std::to_string(c.rate) + " Hz";
+    if (c.loads)
     {
-      Bytes b = c.file;
-      for (int k = 0; k < 2; k++)
-        b[size_t(rnd.Below(int(b.size())))] = uint8_t(rnd.Next());
-      Load(c.loader, b);
+      ASSERT_NE(sound, nullptr) << what << ": " << c.loader.GetLoadError();
+      EXPECT_EQ(uint32_t(sound->GetFrequency()), c.rate) << what;
+      EXPECT_STREQ(c.loader.GetLoadError(), "") << what;
     }
+    else
+    {
+      EXPECT_EQ(sound, nullptr) << what;
+      EXPECT_STREQ(c.loader.GetLoadError(), "sample rate outside 1000..384000 Hz") << what;
+    }
+  }
 }
 
 TEST(SoundLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain)
@@ -382,16 +260,92 @@ TEST(SoundLoaderRegistry, LoadsEachFormatAndFiles)
   const Bytes junk = {'n', 'o', 'n', 'e'};
   EXPECT_EQ(nxSoundLoaderRegistry::Load(junk.data(), junk.size()), nullptr);
 
-  const std::string name = ::testing::TempDir() + "registry_sound.wav";
-  FILE *f = std::fopen(name.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(files[2].data(), 1, files[2].size(), f);
-  std::fclose(f);
-  f = std::fopen(name.c_str(), "rb");
+  const nxtest::ScratchDir scratch("sndloader");
+  scratch.Write("sound.wav", std::string(files[2].begin(), files[2].end()));
+  FILE *f = std::fopen(scratch.File("sound.wav").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::unique_ptr<nxSoundData> s(nxSoundLoaderRegistry::LoadFile(f));
   std::fclose(f);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->GetSampleCount(), 1);
-  std::remove(name.c_str());
+  EXPECT_EQ(s->GetSampleCount(), 2);
+}
+
+class SoundsFromSox : public nxtest::ScratchTest
+{
+protected:
+  // sox turns raw samples into the named file; the loader must give back every value.
+  void Convert(const std::string &input, const std::string &output, const std::string &options)
+  {
+    ASSERT_TRUE(RunTool("sox -t raw -r 22050 " + options + " " + input + " " + output));
+  }
+};
+
+// Every value comes back, the last one (a right-channel value in stereo files) included. sox
+// puts an annotation before the samples of an AU file.
+TEST_F(SoundsFromSox, SixteenBitValuesInEveryFormat)
+{
+  const std::vector<int> values = {0, 1, -1, 1000, -1000, 32767, -32768, 12345};
+  Bytes raw;
+  for (const int v : values)
+    Put16LE(raw, uint16_t(v));
+  Scratch.Write("in.raw", AsText(raw));
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  struct Case
+  {
+    const char *file;
+    int channels;
+    nxSoundFormatLoader &loader;
+  } cases[] = {
+    {"mono.au", 1, au},     {"stereo.au", 2, au},     {"mono.wav", 1, wav},
+    {"stereo.wav", 2, wav}, {"mono.aiff", 1, aiff}, {"stereo.aiff", 2, aiff},
+  };
+  for (const Case &c : cases)
+  {
+    Convert("in.raw", c.file, "-e signed -b 16 -c " + std::to_string(c.channels));
+    const Bytes file = ReadBytes(Scratch, c.file);
+    if (c.loader.GetName() == std::string("AU"))
+    {
+      ASSERT_GT(file.size() > 8 ? file[7] : 0, 24) << c.file << ": sox wrote no annotation";
+    }
+    Check(Load(c.loader, file).get(), {22050, true, c.channels == 2, true, 8, values}, c.file);
+  }
+}
+
+TEST_F(SoundsFromSox, EightBitValuesInEveryFormat)
+{
+  const Bytes raw = {0x80, 0xFF, 0x00, 0x01, 0x7F, 0x40, 0xC0, 0x05}; // signed values
+  std::vector<int> unsignedValues;
+  for (const uint8_t v : raw)
+    unsignedValues.push_back(int8_t(v) + 128);
+  Scratch.Write("in.raw", AsText(raw));
+  nxAiffSoundLoader aiff;
+  nxAuSoundLoader au;
+  nxWavSoundLoader wav;
+  nxIffSoundLoader iff;
+  struct Case
+  {
+    const char *file;
+    int channels;
+    nxSoundFormatLoader &loader;
+  } cases[] = {
+    {"mono.au", 1, au},     {"stereo.au", 2, au},     {"mono.wav", 1, wav},
+    {"stereo.wav", 2, wav}, {"stereo.aiff", 2, aiff}, {"mono.8svx", 1, iff},
+  };
+  for (const Case &c : cases)
+  {
+    Convert("in.raw", c.file, "-e signed -b 8 -c " + std::to_string(c.channels));
+    Check(Load(c.loader, ReadBytes(Scratch, c.file)).get(),
+          {22050, false, c.channels == 2, false, 8, unsignedValues}, c.file);
+  }
+}
+
+TEST_F(SoundsFromSox, MuLawAu)
+{
+  Scratch.Write("in.ul", AsText(Bytes{0x00, 0x80, 0x7F, 0xEF}));
+  Convert("in.ul", "out.au", "-e mu-law -b 8 -c 1");
+  nxAuSoundLoader au;
+  Check(Load(au, ReadBytes(Scratch, "out.au")).get(),
+        {22050, true, false, false, 4, {-32124, 32124, 0, 132}}, "mu-law");
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "allocwatch.h"
+
 namespace
 {
 
@@ -150,4 +152,29 @@ TEST(SoundData, SilenceAndConvert)
   EXPECT_EQ(Values16(*s), (std::vector<int16_t>{0, 0, 0, 0}));
   s->Silence();
   EXPECT_EQ(Values16(*s), (std::vector<int16_t>{0, 0, 0, 0}));
+}
+
+// A sound of 1 Hz resampled to 22050 Hz would need 441 MB: refused, and nothing of that size
+// is asked for. Within the limit, low rates still convert.
+TEST(SoundData, ConversionsStayWithinTheSizeLimit)
+{
+  auto s = Sound16(1, false, std::vector<int16_t>(10000, 7));
+  AllocationWatch watch;
+  EXPECT_FALSE(s->Resample(22050));
+  EXPECT_LT(watch.LargestAllocation(), NX_SOUND_MAX_BYTES);
+  EXPECT_EQ(s->GetFrequency(), 1);
+  EXPECT_EQ(s->GetSampleCount(), 10000);
+
+  auto t = Sound8(1, false, std::vector<uint8_t>(5000, 130));
+  EXPECT_TRUE(t->Convert(22050, true, true)); // stereo and 16 bits, but not the rate
+  EXPECT_TRUE(t->IsStereo());
+  EXPECT_TRUE(t->Is16Bit());
+  EXPECT_EQ(t->GetFrequency(), 1);
+  EXPECT_EQ(t->GetSampleCount(), 10000);
+  EXPECT_LT(watch.LargestAllocation(), NX_SOUND_MAX_BYTES);
+
+  auto u = Sound16(1000, true, std::vector<int16_t>(2000, -3));
+  ASSERT_TRUE(u->Resample(44100));
+  EXPECT_EQ(u->GetSampleCount(), 2 * 44100);
+  EXPECT_EQ(static_cast<const int16_t *>(u->GetData())[2 * 44100 - 1], -3);
 }

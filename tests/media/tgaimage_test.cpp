@@ -4,58 +4,17 @@
 
 #include <memory>
 
+#include "allocwatch.h"
 #include "filebytes.h"
+#include "imagefiles.h"
 
 namespace
 {
-
-struct TgaSpec
-{
-  int imageType = 2, depth = 24, descriptor = 0x20, width = 3, height = 2;
-  int mapType = 0, mapFirst = 0, mapLength = 0, mapBits = 0;
-  Bytes id, map, pixels;
-};
-
-Bytes MakeTga(const TgaSpec &s)
-{
-  Bytes b;
-  Put8(b, uint8_t(s.id.size()));
-  Put8(b, s.mapType);
-  Put8(b, s.imageType);
-  Put16LE(b, s.mapFirst);
-  Put16LE(b, s.mapLength);
-  Put8(b, s.mapBits);
-  Put16LE(b, 0);
-  Put16LE(b, 0);
-  Put16LE(b, s.width);
-  Put16LE(b, s.height);
-  Put8(b, s.depth);
-  Put8(b, s.descriptor);
-  PutBytes(b, s.id);
-  PutBytes(b, s.map);
-  PutBytes(b, s.pixels);
-  return b;
-}
 
 std::unique_ptr<nxRGBImage> Load(const Bytes &b)
 {
   nxTgaImageLoader loader;
   return std::unique_ptr<nxRGBImage>(loader.Load(b.data(), b.size()));
-}
-
-// 24-bit true colour, pixel i being (blue i, green 10 + i, red 20 + i).
-TgaSpec TrueColour(int width, int height)
-{
-  TgaSpec s;
-  s.width = width;
-  s.height = height;
-  for (int i = 0; i < width * height; i++)
-  {
-    Put8(s.pixels, i);
-    Put8(s.pixels, 10 + i);
-    Put8(s.pixels, 20 + i);
-  }
-  return s;
 }
 
 void ExpectPixel(const nxRGBImage &image, int x, int y, int r, int g, int b, int a = 0)
@@ -74,41 +33,11 @@ bool SamePixels(const nxRGBImage &a, const nxRGBImage &b)
                      size_t(a.GetWidth() * a.GetHeight()) * 4) == 0;
 }
 
-// Run-length coding of 24-bit pixels: runs of equal pixels as run packets, the rest as raw
-// packets, packets crossing row ends freely.
-Bytes RunLength(const Bytes &pixels)
-{
-  Bytes out;
-  const size_t n = pixels.size() / 3;
-  size_t i = 0;
-  auto same = [&](size_t a, size_t b) { return std::memcmp(&pixels[a * 3], &pixels[b * 3], 3) == 0; };
-  while (i < n)
-  {
-    size_t run = 1;
-    while (i + run < n && run < 128 && same(i, i + run))
-      run++;
-    if (run > 1)
-    {
-      Put8(out, 0x80 | (run - 1));
-      out.insert(out.end(), pixels.begin() + long(i * 3), pixels.begin() + long(i * 3 + 3));
-      i += run;
-      continue;
-    }
-    size_t raw = 1;
-    while (i + raw < n && raw < 128 && !(i + raw + 1 < n && same(i + raw, i + raw + 1)))
-      raw++;
-    Put8(out, raw - 1);
-    out.insert(out.end(), pixels.begin() + long(i * 3), pixels.begin() + long((i + raw) * 3));
-    i += raw;
-  }
-  return out;
-}
-
 } // namespace
 
 TEST(TgaImage, OriginDecidesTheRowOrder)
 {
-  TgaSpec s = TrueColour(3, 2);
+  TgaSpec s = TgaTrueColour(3, 2);
   s.id = {'n', 'x'};
   s.descriptor = 0x20; // top-left origin: first file row is the top row
   auto top = Load(MakeTga(s));
@@ -204,14 +133,14 @@ TEST(TgaImage, RunLengthDecodesLikeUncompressed)
 
 TEST(TgaImage, InterleavedRows)
 {
-  TgaSpec s = TrueColour(1, 5);
+  TgaSpec s = TgaTrueColour(1, 5);
   s.descriptor = 0x20 | 0x40; // two-way interleave: file rows go to rows 0, 2, 4, 1, 3
   auto image = Load(MakeTga(s));
   ASSERT_NE(image, nullptr);
   const int rowOf[5] = {0, 2, 4, 1, 3};
   for (int k = 0; k < 5; k++)
     ExpectPixel(*image, 0, rowOf[k], 20 + k, 10 + k, k);
-  s = TrueColour(1, 6);
+  s = TgaTrueColour(1, 6);
   s.descriptor = 0x20 | 0x80; // four-way: rows 0, 4, 1, 5, 2, 3
   image = Load(MakeTga(s));
   ASSERT_NE(image, nullptr);
@@ -240,12 +169,24 @@ TEST(TgaImage, BadHeadersAndCorruptData)
     {"zero width", [](TgaSpec &s) { s.width = 0; }, 2},
     {"more pixels than the file holds", [](TgaSpec &s) { s.height = 3; }, 2},
     {"huge size", [](TgaSpec &s) { s.width = 65535; s.height = 65535; }, 2},
+    // Mapped pixels of 0 bits read nothing: such a header must not size an image at all.
+    {"colour-mapped with pixel depth 0",
+     [](TgaSpec &s) { s.imageType = 1; s.depth = 0; s.mapType = 1; s.mapBits = 24;
+                      s.width = s.height = 11000; }, 2},
+    {"run-length colour-mapped with pixel depth 0",
+     [](TgaSpec &s) { s.imageType = 9; s.depth = 0; s.mapType = 1; s.mapBits = 24;
+                      s.width = s.height = 11000; }, 2},
+    {"colour-mapped with 24-bit pixels",
+     [](TgaSpec &s) { s.imageType = 1; s.mapType = 1; s.mapBits = 24; }, 2},
   };
   for (const Case &c : cases)
   {
-    TgaSpec s = TrueColour(3, 2);
+    TgaSpec s = TgaTrueColour(3, 2);
     c.change(s);
+    AllocationWatch watch;
     auto image = Load(MakeTga(s));
+    // Nothing near the declared size is allocated for a file of a few bytes.
+    EXPECT_LT(watch.LargestAllocation(), size_t(1) << 20) << c.what;
     if (c.status == 0)
     {
       EXPECT_EQ(image, nullptr) << c.what;
@@ -272,49 +213,4 @@ TEST(TgaImage, SixteenBitIndexBeyondTheMapIsCorrupt)
   auto image = Load(MakeTga(s));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 2);
-}
-
-TEST(TgaImage, EveryTruncatedPrefixFailsCleanly)
-{
-  TgaSpec plain = TrueColour(4, 3);
-  TgaSpec packed = plain;
-  packed.imageType = 10;
-  packed.pixels = RunLength(plain.pixels);
-  packed.mapType = 1;
-  packed.mapBits = 16;
-  packed.mapLength = 3;
-  packed.map = {1, 2, 3, 4, 5, 6};
-  for (const TgaSpec &s : {plain, packed})
-  {
-    const Bytes full = MakeTga(s);
-    ASSERT_NE(Load(full), nullptr);
-    for (size_t n = 0; n < full.size(); n++)
-    {
-      auto image = Load(Bytes(full.begin(), full.begin() + long(n)));
-      if (n < 18)
-        EXPECT_EQ(image, nullptr) << n;
-      else
-      {
-        ASSERT_NE(image, nullptr) << n;
-        EXPECT_EQ(image->GetStatus(), 2) << n;
-      }
-    }
-  }
-}
-
-TEST(TgaImage, CorruptedBytesNeverCrash)
-{
-  TgaSpec s = TrueColour(6, 5);
-  s.imageType = 10;
-  s.pixels = RunLength(s.pixels);
-  const Bytes full = MakeTga(s);
-  TestRandom rnd(4);
-  for (int round = 0; round < 1000; round++)
-  {
-    Bytes b = full;
-    for (int k = 0; k < 2; k++)
-      b[size_t(rnd.Below(int(b.size())))] = uint8_t(rnd.Next());
-    nxTgaImage image;
-    image.Decode(b.data(), b.size());
-  }
 }

@@ -12,6 +12,7 @@
 #include "system/iface/soundrender.h"
 #include "geom/intrect.h"
 #include "util/cfgfile.h"
+#include "util/message.h"
 
 #include <cstdarg>
 
@@ -209,6 +210,18 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
   // Errors also go to the debug file.
   EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("Unknown commandline parameter"));
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
+}
+
+TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives)
+{
+  const nxUtilMessageFunc standardError = UtilSetMessageOutput(nullptr);
+  {
+    TestSystem system;
+    UtilPrintf("member '%s' is damaged\n", "a%sb");
+    EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("member 'a%sb' is damaged"));
+  }
+  // The system gone, the utilities are back on standard error.
+  EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
 }
 
 TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault)

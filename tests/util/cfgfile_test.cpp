@@ -1,14 +1,13 @@
 #include "util/cfgfile.h"
 
+#include "testkit/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,26 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-bool Exists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> DirEntries(const std::string& dir)
 {
@@ -50,22 +29,10 @@ std::vector<std::string> DirEntries(const std::string& dir)
   return names;
 }
 
-class ConfigFileTest : public ::testing::Test
+class ConfigFileTest : public nxtest::ScratchTest
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/nxcfgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override
-  {
-    chmod(dir.c_str(), 0755);
-    const std::string command = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string Path(const char* name) const { return dir + "/" + name; }
+  std::string Path(const char* name) const { return Scratch.File(name); }
 
   // Saves a changed copy of the configuration read from text and returns what was written.
   std::string Resave(const std::string& text)
@@ -77,7 +44,7 @@ protected:
     ForceChanged(cfg);
     const std::string path = Path("resave.cfg");
     EXPECT_TRUE(cfg.Save(path.c_str()));
-    return ReadFile(path);
+    return Scratch.Read(path);
   }
 
   // Marks the configuration changed without changing its text: sets the first key of the
@@ -101,8 +68,6 @@ protected:
     cfg.SetData(section.c_str(), first.key.c_str(), first.value.data(), first.value.size());
     ASSERT_TRUE(cfg.IsChanged());
   }
-
-  std::string dir;
 };
 
 std::string Value(const nxConfigFile& cfg, const char* section, const char* key)
@@ -211,6 +176,44 @@ TEST_F(ConfigFileTest, UnusableLinesGoToParseError)
   EXPECT_FALSE(cfg.KeyExists("S", "[unclosed"));
 }
 
+// A name holding a 0 byte ends there, and only then loses its blanks: the names read are the ones
+// Save writes, so a saved text reads back with the same sections and keys.
+TEST_F(ConfigFileTest, NamesAreCutAtAZeroByteBeforeTheirBlanksGo)
+{
+  using namespace std::string_literals;
+  const std::string text = "[Video]\nA = 1\n"
+                           "[Video \0old]\nB = 2\n"
+                           "[ \0x]\nC = 3\n"
+                           "[Au\0 dio ]\nKEY \0junk = v\nK2\0\t = w\n"s;
+  const auto sections = [](const nxConfigFile& cfg) {
+    std::vector<std::string> names;
+    cfg.EnumSections(nullptr, [](void* u, const char* s) {
+      static_cast<std::vector<std::string>*>(u)->push_back(s);
+      return false;
+    }, &names);
+    return names;
+  };
+  const auto keys = [](const nxConfigFile& cfg, const char* section) {
+    std::vector<std::string> names;
+    cfg.EnumData(section, [](void* u, const char* k, size_t, const char*) {
+      static_cast<std::vector<std::string>*>(u)->push_back(k);
+      return false;
+    }, &names);
+    return names;
+  };
+
+  nxConfigFile cfg(text.data(), text.size(), ';');
+  const std::vector<std::string> expected = {"Video", "Video", "", "Au"};
+  EXPECT_EQ(sections(cfg), expected);
+  EXPECT_EQ(keys(cfg, "Au"), (std::vector<std::string>{"KEY", "K2"}));
+
+  const std::string saved = Resave(text);
+  EXPECT_EQ(saved, "[Video]\nA = 1\n[Video]\nB = 2\n[]\nC = 3\n[Au]\nKEY = v\nK2 = w\n");
+  nxConfigFile back(saved.data(), saved.size(), ';');
+  EXPECT_EQ(sections(back), expected);
+  EXPECT_EQ(keys(back, "Au"), (std::vector<std::string>{"KEY", "K2"}));
+}
+
 TEST_F(ConfigFileTest, CommentsAttachToTheNodeAfterThem)
 {
   const std::string text =
@@ -297,7 +300,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
     cfg.SetStr("After", "K", "v");  // a section after the raw values
     ASSERT_TRUE(cfg.Save(path.c_str()));
   }
-  const std::string saved = ReadFile(path);
+  const std::string saved = Scratch.Read(path);
   EXPECT_NE(saved.find("PLAIN = a b;[c]=d\n"), std::string::npos);
   EXPECT_NE(saved.find("\nLEADING = \nIGJsYW5rIGluIGZyb250\n;/LEADING\n"), std::string::npos);
 
@@ -321,7 +324,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
   back.SetStr("After", "K", "v");  // the same text, but marked changed
   const std::string again = Path("again.cfg");
   ASSERT_TRUE(back.Save(again.c_str()));
-  EXPECT_EQ(ReadFile(again), saved);
+  EXPECT_EQ(Scratch.Read(again), saved);
 }
 
 TEST_F(ConfigFileTest, Base64LineLayout)
@@ -342,7 +345,7 @@ TEST_F(ConfigFileTest, Base64LineLayout)
     cfg.SetData("S", "K", zeros.data(), zeros.size());
     const std::string path = Path("b64.cfg");
     ASSERT_TRUE(cfg.Save(path.c_str()));
-    const std::string body = ReadFile(path).substr(4);  // after "[S]\n"
+    const std::string body = Scratch.Read(path).substr(4);  // after "[S]\n"
     if (c.expected)
       EXPECT_EQ(body, c.expected) << c.length;
     else if (c.length == 57)
@@ -386,19 +389,32 @@ TEST_F(ConfigFileTest, Base64ModeAfterAValue)
 
 TEST_F(ConfigFileTest, EndMarkerMustMatchItsKey)
 {
-  // Only the exact marker of the key is dropped; other comments after an empty key stay.
-  const std::string text =
-    "[S]\n"
-    "K =\n"
-    "; about K\n"
-    "L = 1\n";
-  nxConfigFile cfg(text.data(), text.size(), ';');
-  std::vector<std::string> comments;
-  EXPECT_TRUE(cfg.EnumComments("S", "L", [](void* u, const char* t) {
-    static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
-    return false;
-  }, &comments));
-  EXPECT_EQ(comments, (std::vector<std::string>{" about K"}));
+  // After an empty key only its exact marker is dropped; any other comment, one naming the key
+  // or another key's marker, stays and belongs to the next key.
+  const struct
+  {
+    const char* line;
+    std::vector<std::string> comments;  // of L
+  } cases[] = {
+    {";/K", {}},
+    {"; about K", {" about K"}},
+    {";/L", {"/L"}},
+    {";/Kx", {"/Kx"}},
+    {";/k", {"/k"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("[S]\nK =\n") + c.line + "\nL = 1\n";
+    nxConfigFile cfg(text.data(), text.size(), ';');
+    std::vector<std::string> comments;
+    const bool some = cfg.EnumComments("S", "L", [](void* u, const char* t) {
+      static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
+      return false;
+    }, &comments);
+    EXPECT_EQ(some, !c.comments.empty()) << c.line;
+    EXPECT_EQ(comments, c.comments) << c.line;
+    EXPECT_EQ(Value(cfg, "S", "K"), "(none)") << c.line;
+    EXPECT_EQ(Value(cfg, "S", "L"), "1") << c.line;
+  }
 }
 
 TEST_F(ConfigFileTest, FileAndMemoryReadAlike)
@@ -414,7 +430,7 @@ TEST_F(ConfigFileTest, FileAndMemoryReadAlike)
     "; comment \xe9 inside\xff\n"
     "LAST = no line end";
   const std::string path = Path("same.cfg");
-  WriteFile(path, text);
+  Scratch.Write(path, text);
   nxConfigFile fromFile(path.c_str(), ';');
   nxConfigFile fromMemory(text.data(), text.size(), ';');
   for (const nxConfigFile* cfg : {&fromFile, &fromMemory}) {
@@ -452,7 +468,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments)
   const std::string path = Path("changed.cfg");
   ASSERT_TRUE(cfg.Save(path.c_str()));
   EXPECT_FALSE(cfg.IsChanged());
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(Scratch.Read(path),
             "[A]\n"
             "; about X\n"
             "X = 10\n"
@@ -472,7 +488,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments)
   EXPECT_FALSE(cfg.SetStr(nullptr, "K", "v"));
   EXPECT_FALSE(cfg.SetStr("A", nullptr, "v"));
   ASSERT_TRUE(cfg.Save(path.c_str()));
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(Scratch.Read(path),
             "[A]\n"
             "X = shadowed\n"
             "Z = 3\n"
@@ -485,7 +501,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments)
   nxConfigFile first(';');
   first.SetStr("Only", "K", "v");  // the first section gets no blank line
   ASSERT_TRUE(first.Save(path.c_str()));
-  EXPECT_EQ(ReadFile(path), "[Only]\nK = v\n");
+  EXPECT_EQ(Scratch.Read(path), "[Only]\nK = v\n");
 }
 
 TEST_F(ConfigFileTest, Enumeration)
@@ -525,15 +541,15 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged)
   nxConfigFile missing(path.c_str(), ';');  // no file: empty and changed
   EXPECT_TRUE(missing.IsChanged());
   ASSERT_TRUE(missing.Save(path.c_str()));
-  EXPECT_TRUE(Exists(path));
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_TRUE(Scratch.Exists(path));
+  EXPECT_EQ(Scratch.Read(path), "");
 
-  WriteFile(path, "[S]\nK = 1\n");
+  Scratch.Write(path, "[S]\nK = 1\n");
   nxConfigFile read(path.c_str(), ';');
   EXPECT_FALSE(read.IsChanged());
   const std::string other = Path("other.cfg");
   EXPECT_TRUE(read.Save(other.c_str()));      // unchanged: nothing written
-  EXPECT_FALSE(Exists(other));
+  EXPECT_FALSE(Scratch.Exists(other));
 
   nxConfigFile empty(static_cast<const void*>(nullptr), 0, ';');
   EXPECT_TRUE(empty.IsChanged());
@@ -545,7 +561,7 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged)
 TEST_F(ConfigFileTest, SaveKeepsTheFileMode)
 {
   const std::string path = Path("private.cfg");
-  WriteFile(path, "[S]\n");
+  Scratch.Write(path, "[S]\n");
   chmod(path.c_str(), 0600);
   nxConfigFile cfg(path.c_str(), ';');
   cfg.SetStr("S", "K", "v");
@@ -553,7 +569,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheFileMode)
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"private.cfg"}));
+  EXPECT_EQ(DirEntries(Scratch.Path()), (std::vector<std::string>{"private.cfg"}));
 }
 
 TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace)
@@ -564,18 +580,18 @@ TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace)
   cfg.SetStr("S", "K", "v");
   EXPECT_FALSE(cfg.Save(target.c_str()));
   EXPECT_TRUE(cfg.IsChanged());
-  EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"taken"}));  // no temporary file left
+  EXPECT_EQ(DirEntries(Scratch.Path()), (std::vector<std::string>{"taken"}));  // no temporary file left
   EXPECT_FALSE(cfg.Save(Path("no/such/dir.cfg").c_str()));
 }
 
 TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile)
 {
-  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // reachable for the unprivileged child
+  ASSERT_EQ(chmod(Scratch.Path().c_str(), 0755), 0);  // reachable for the unprivileged child
   const std::string locked = Path("locked");
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   const std::string path = locked + "/app.cfg";
   const std::string old = "[S]\nK = old\n";
-  WriteFile(path, old);
+  Scratch.Write(path, old);
   chmod(path.c_str(), 0644);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
@@ -598,7 +614,7 @@ TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile)
   if (WEXITSTATUS(status) == 3)
     GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Scratch.Read(path), old);
   EXPECT_EQ(DirEntries(locked), (std::vector<std::string>{"app.cfg"}));
 }
 

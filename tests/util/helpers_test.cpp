@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,10 +51,11 @@ TEST(ExpandPath, ResolvesComponents)
 TEST(ExpandPath, NullPathAndProcessDirectory)
 {
   EXPECT_EQ(ExpandPath(nullptr), nullptr);
-  char* const here = ExpandPath(".");
-  ASSERT_NE(here, nullptr);
-  EXPECT_EQ(here[0], '/');
-  delete[] here;
+  // Without a directory given, relative paths start at the process's working directory.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(Expand(".", nullptr), cwd);
+  EXPECT_EQ(Expand("x/../y", nullptr), std::string(cwd) + "/y");
 }
 
 TEST(ExpandPath, LongPathIsCut)
@@ -182,15 +185,17 @@ TEST(StrNew, CopiesTheGivenLengthAndEndsIt)
 TEST(RandomRange, StaysInsideEitherOrder)
 {
   std::srand(7);
-  bool seen[4] = {};
-  for (int i = 0; i < 400; i++) {
-    const int v = RandomRange(5, 2);
-    ASSERT_GE(v, 2);
-    ASSERT_LE(v, 5);
-    seen[v - 2] = true;
+  for (const auto& bounds : {std::pair<int, int>(5, 2), std::pair<int, int>(2, 5)}) {
+    bool seen[4] = {};
+    for (int i = 0; i < 400; i++) {
+      const int v = RandomRange(bounds.first, bounds.second);
+      ASSERT_GE(v, 2);
+      ASSERT_LE(v, 5);
+      seen[v - 2] = true;
+    }
+    for (bool s : seen)
+      EXPECT_TRUE(s) << bounds.first << "," << bounds.second;
   }
-  for (bool s : seen)
-    EXPECT_TRUE(s);
   EXPECT_EQ(RandomRange(3, 3), 3);
   const int wide = RandomRange(-2147483647 - 1, 2147483647);  // a span beyond int
   (void)wide;

@@ -1,5 +1,7 @@
 #include "util/tokenparser.h"
 
+#include "message_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,8 +158,13 @@ TEST(ScanParams, YesNo)
   {
     const char* text;
     int32_t expected;
-  } cases[] = {{"Yes", 1}, {"t", 1}, {"TRUE", 1}, {"on", 1}, {"1", 1}, {"", 1}, {"o", 1},
-               {"off", 0}, {"no", 0}, {"false", 0}, {"0", 0}, {"yess", 0}, {"onward", 0}};
+  } cases[] = {
+    // Any leading part of yes, true, on or 1, in any case, and an empty word are true.
+    {"Yes", 1}, {"y", 1}, {"YE", 1}, {"t", 1}, {"tRu", 1}, {"TRUE", 1}, {"o", 1}, {"on", 1}, {"1", 1},
+    {"", 1}, {"   on", 1}, {"-1", 1}, {"yes!", 1}, {",", 1},
+    // Anything else is false, longer words included.
+    {"off", 0}, {"of", 0}, {"no", 0}, {"n", 0}, {"false", 0}, {"f", 0}, {"0", 0}, {"10", 0},
+    {"yess", 0}, {"onward", 0}, {"truest", 0}, {"y1", 0}};
   for (const auto& c : cases)
   {
     int32_t v = -1;
@@ -220,7 +227,10 @@ TEST(ScanParams, ValuesThatDoNotFit)
     char word[4];
     char guard[4] = {'G', 'G', 'G', 'G'};
   } g;
+  MessageCapture capture;
   EXPECT_EQ(ScanParams("abcd", "%s", g.word, sizeof(g.word)), -1);
+  ASSERT_EQ(capture.messages.size(), 1u);
+  EXPECT_EQ(capture.messages[0], "ScanParams: value for %s does not fit its destination of 4 in format \"%s\"\n");
   EXPECT_EQ(ScanParams("'ab cd'", "%s", g.word, sizeof(g.word)), -1);
   EXPECT_EQ(ScanParams("abc", "%s", g.word, sizeof(g.word)), 1);
   EXPECT_STREQ(g.word, "abc");
@@ -254,8 +264,11 @@ TEST(ScanParams, DestinationsMustSuitTheFormat)
   int32_t i = 7;
   float f = 0;
   char word[8];
+  MessageCapture capture;
   EXPECT_EQ(ScanParams("1", "%d"), -1);
   EXPECT_EQ(ScanParams("1", "%f", &i), -1);
+  ASSERT_EQ(capture.messages.size(), 2u);
+  EXPECT_EQ(capture.messages[1], "ScanParams: destination 1 does not suit %f in format \"%f\"\n");
   EXPECT_EQ(ScanParams("1", "%d", &f), -1);
   EXPECT_EQ(ScanParams("ab", "%s", word), -1);       // capacity missing
   EXPECT_EQ(ScanParams("1,2", "%D", &i, 1), -1);     // count missing

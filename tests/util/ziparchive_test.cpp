@@ -2,6 +2,9 @@
 
 #include "util/cfgfile.h"
 
+#include "message_capture.h"
+#include "testkit/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -60,23 +63,10 @@ std::string Noise(size_t n, uint32_t seed)
   return s;
 }
 
-class ZipTest : public ::testing::Test
+class ZipTest : public nxtest::ScratchTest
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/nxzipXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override
-  {
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return Scratch.File(name); }
 
   // Runs a Python script with the zipfile module; returns what it printed.
   std::string Python(const std::string& script, int* status = nullptr)
@@ -137,8 +127,6 @@ protected:
         names.push_back(line.substr(line.rfind('|') + 1));
     return names;
   }
-
-  std::string dir;
 };
 
 const char* kPythonList = R"(
@@ -354,7 +342,8 @@ TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing)
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(fs::directory_iterator(dir)->path(), fs::path(path));  // nothing else was created
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // nothing else
+  EXPECT_EQ(fs::directory_iterator(Scratch.Path())->path(), fs::path(path));
 }
 
 TEST_F(ZipTest, DuplicateNamesAndMissingEndRecord)
@@ -422,58 +411,64 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     const char* what;
     std::function<void(std::string&)> damage;
     bool sReads, dReads;
+    const char* says = nullptr;  // the message of the member that fails
   };
   const Case cases[] = {
     {"intact", [](std::string&) {}, true, true},
     {"end record cut", [&](std::string& b) { b.resize(b.size() - 5); }, true, true},
     {"end record gone, directory kept", [&](std::string& b) { b.resize(end); }, true, true},
-    {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false},
-    {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false},
-    {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); }, true, false},
+    {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false, "'d' has a bad local header"},
+    {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false,
+     "'d' has a local header that disagrees with the directory"},
+    {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); }, true, false,
+     "'d' has a local header that disagrees with the directory"},
     {"stored sizes disagree",
      [&](std::string& b) {
        put32(b, 22, 99);
        put32(b, centralS + 24, 99);
      },
-     false, true},
+     false, true, "'s' has a stored size that disagrees with its data"},
     {"declared size too small",
      [&](std::string& b) {
        put32(b, localD + 22, 100);
        put32(b, centralD + 24, 100);
      },
-     true, false},
+     true, false, "'d' is longer than its declared size"},
     {"declared size too large",
      [&](std::string& b) {
        put32(b, localD + 22, 5001);
        put32(b, centralD + 24, 5001);
      },
-     true, false},
+     true, false, "'d' is shorter than its declared size"},
     {"impossible size", [&](std::string& b) {
        put32(b, localD + 22, 0xfffffff0);
        put32(b, centralD + 24, 0xfffffff0);
      },
-     true, false},
-    {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true},
+     true, false, "'d' claims an impossible size"},
+    {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true,
+     "'s' fails its CRC-32 check"},
     {"wrong CRC of deflated data",
      [&](std::string& b) {
        put32(b, localD + 14, 1234);
        put32(b, centralD + 16, 1234);
      },
-     true, false},
-    {"garbage deflate data", [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false},
+     true, false, "'d' fails its CRC-32 check"},
+    {"garbage deflate data", [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false,
+     "'d' has damaged compressed data"},
     {"truncated in the data", [&](std::string& b) { b.resize(dataD + 20); }, true, false},
     {"unknown method",
      [&](std::string& b) {
        put16(b, localD + 8, 12);
        put16(b, centralD + 10, 12);
      },
-     true, false},
-    {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false},
+     true, false, "'d' uses the unknown compression method 12"},
+    {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false, "'d' is encrypted"},
     {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); }, false, false},
     {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
     {"empty name", [&](std::string& b) { put16(b, centralS + 28, 0); }, false, false},
     {"entry count larger than the directory", [&](std::string& b) { put16(b, end + 10, 60000); }, true, true},
-    {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false},
+    {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false,
+     "'d' has a bad local header"},
     {"garbage file", [&](std::string& b) { b = Noise(3000, 3); }, false, false},
     {"empty file", [&](std::string& b) { b.clear(); }, false, false},
     {"tiny file", [&](std::string& b) { b = "PK\x05\x06"; }, false, false},
@@ -484,6 +479,7 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     std::string bytes = base;
     c.damage(bytes);
     WriteFile(Path("bad.zip"), bytes);
+    MessageCapture capture;
     nxZipArchive zip(Path("bad.zip").c_str());
     bool ok = false;
     const std::string s = Read(zip, "s", &ok);
@@ -498,6 +494,8 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     {
       EXPECT_EQ(d, deflated);
     }
+    // A member that fails says why, once, naming the archive and the member.
+    EXPECT_EQ(capture.Text(), c.says ? "Archive '" + Path("bad.zip") + "': member " + c.says + "\n" : "");
   }
 }
 
@@ -529,20 +527,20 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive)
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // no temporary
   EXPECT_EQ(Read(zip, "old"), Compressible(4000));
   EXPECT_TRUE(zip.IsDeleted("old"));
 
   // An unwritable directory (not for a user whom permissions do not bind).
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  if (access(dir.c_str(), W_OK) == 0)
+  fs::permissions(Scratch.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(Scratch.Path().c_str(), W_OK) == 0)
     std::cout << "(unwritable directory not tested: permissions do not bind this user)\n";
   else
   {
     EXPECT_FALSE(zip.Flush());
     EXPECT_EQ(ReadFile(path), before);
   }
-  fs::permissions(dir, fs::perms::owner_all);
+  fs::permissions(Scratch.Path(), fs::perms::owner_all);
 
   ASSERT_TRUE(zip.Flush());
   EXPECT_EQ(Names(zip), std::vector<std::string>{"new"});
@@ -626,6 +624,85 @@ TEST_F(ZipTest, DirectoryMode)
   }
 }
 
+// 0xFFFE and 0xFFFF mark plain files and queued deletions inside the code; an archive that claims
+// them for a member would have Read hand out the archive file's own bytes.
+TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
+{
+  {
+    nxZipArchive zip(Path("base.zip").c_str());
+    Add(zip, "ok", "fine", false);
+    Add(zip, "m", "hello", false);
+    ASSERT_TRUE(zip.Flush());
+  }
+  const std::string base = ReadFile(Path("base.zip"));
+  const size_t localM = base.find("PK\x03\x04", 1);
+  const size_t centralM = base.find("PK\x01\x02", base.find("PK\x01\x02") + 1);
+  ASSERT_NE(centralM, std::string::npos);
+
+  for (const uint16_t method : {uint16_t(NX_ZIP_PLAINFILE), uint16_t(NX_ZIP_DELETED)})
+    for (const bool withDirectory : {true, false})
+    {
+      SCOPED_TRACE(std::to_string(method) + (withDirectory ? " in the directory" : " in the local header only"));
+      std::string bytes = base;
+      for (const size_t at : {localM + 8, centralM + 10})
+      {
+        bytes[at] = char(method & 0xFF);
+        bytes[at + 1] = char(method >> 8);
+      }
+      if (!withDirectory)
+        bytes.resize(base.find("PK\x01\x02"));
+      WriteFile(Path("bad.zip"), bytes);
+
+      MessageCapture capture;
+      nxZipArchive zip(Path("bad.zip").c_str());
+      EXPECT_FALSE(zip.FileExists("m"));
+      EXPECT_EQ(Read(zip, "m"), "<null>");
+      EXPECT_EQ(Read(zip, "ok"), "fine");
+      EXPECT_EQ(capture.Text(), "Archive '" + Path("bad.zip") + "': member 'm' has the invalid compression method " +
+                                  std::to_string(method) + "; skipped\n");
+    }
+
+  // Directory mode: a member file's local header and the catalogue are read from files too.
+  const std::string members = Path("d/lvl/");
+  {
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    Add(zip, "ok", "fine", false);
+    Add(zip, "m", "hello", false);
+    ASSERT_TRUE(zip.Flush());
+  }
+  std::string memberFile = ReadFile(members + "m");
+  memberFile[8] = char(0xFE);  // method 0xFFFE in the local header at offset 0
+  memberFile[9] = char(0xFF);
+  WriteFile(members + "m", memberFile);
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_EQ(Read(zip, "m"), "<null>");
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
+  }
+  std::string catalogue = ReadFile(members + "-dir-.zip");
+  const size_t catalogueM = catalogue.find("PK\x01\x02", 1);
+  ASSERT_NE(catalogueM, std::string::npos);
+  catalogue[catalogueM + 10] = catalogue[catalogueM + 11] = char(0xFF);
+  WriteFile(members + "-dir-.zip", catalogue);
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_FALSE(zip.FileExists("m"));
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65535; skipped\n");
+  }
+  fs::remove(members + "-dir-.zip");  // without a catalogue the tree is scanned
+  {
+    MessageCapture capture;
+    nxZipArchive zip("lvl.zip", true, Path("d").c_str());
+    EXPECT_FALSE(zip.FileExists("m"));
+    EXPECT_EQ(Read(zip, "ok"), "fine");
+    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
+  }
+}
+
 // A catalogue or archive that names members outside the member directory does not reach them.
 TEST_F(ZipTest, DirectoryModeRefusesEscapingNames)
 {
@@ -639,10 +716,28 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
     z.writestr('fine', b'x')
 )");
   WriteFile(Path("b/evil/fine"), "fine data");
-  nxZipArchive zip("evil.zip", true, Path("b").c_str());
-  EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
-  EXPECT_EQ(Read(zip, "fine"), "fine data");
-  EXPECT_EQ(Read(zip, "../secret"), "<null>");
+  {
+    MessageCapture capture;
+    nxZipArchive zip("evil.zip", true, Path("b").c_str());
+    EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
+    EXPECT_EQ(Read(zip, "fine"), "fine data");
+    EXPECT_EQ(Read(zip, "../secret"), "<null>");
+    EXPECT_EQ(capture.messages.size(), 2u) << capture.Text();
+  }
+
+  // The same names in the archive file itself, read when the member directory has no catalogue.
+  fs::copy_file(Path("b/evil/-dir-.zip"), Path("plain.zip"));
+  {
+    MessageCapture capture;
+    nxZipArchive zip(Path("plain.zip").c_str(), true, Path("b").c_str());
+    EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
+    EXPECT_EQ(Read(zip, "fine"), "x");
+    EXPECT_EQ(capture.Text(), "Archive '" + Path("plain.zip") +
+                                "': member name '../secret' leaves the member directory; refused\n"
+                                "Archive '" + Path("plain.zip") +
+                                "': member name '/etc/hostname' leaves the member directory; refused\n");
+  }
+  EXPECT_EQ(ReadFile(Path("b/secret")), "outside");
 }
 
 TEST_F(ZipTest, ConfigFileFromMember)

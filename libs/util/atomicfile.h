@@ -1,0 +1,57 @@
+// Files replaced whole: written to a temporary beside the target and renamed over it, so that a
+// reader (or a crash) finds either the old file or the complete new one, never half of it.
+#ifndef NX_UTIL_ATOMICFILE_H
+#define NX_UTIL_ATOMICFILE_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Open a temporary for the target, write bytes through Write or the stream, then Commit; a file
+// that is not committed (Abandon, the destructor, any failure) is removed and the target stays
+// as it was. A replaced file keeps its permission bits; a new one gets 0666 less the umask.
+// A target that is a symbolic link has the file it points to replaced, the link kept.
+class nxAtomicFile
+{
+public:
+  nxAtomicFile() = default;
+  ~nxAtomicFile() { Abandon(); }
+  nxAtomicFile(const nxAtomicFile&) = delete;
+  nxAtomicFile& operator=(const nxAtomicFile&) = delete;
+
+  // Creates the temporary (closed on exec); false when it cannot be made. An open temporary of
+  // an earlier target is abandoned first.
+  bool Open(const char* target);
+  bool IsOpen() const { return file != nullptr; }
+  // The temporary's stream for writers that format their output (fprintf, fputc); its errors
+  // are found by Commit. Null when not open.
+  FILE* Stream() const { return file; }
+  // False once any write has failed.
+  bool Write(const void* data, size_t length);
+  // Bytes written so far, -1 when not open.
+  long Tell() const;
+  // Flushes the data to the disk, sets the mode and renames the temporary over the target.
+  // False when anything failed; the temporary is then gone and the target untouched.
+  bool Commit();
+  // Closes and removes the temporary; nothing happens to the target.
+  void Abandon();
+
+  // The target as given to Open, and the errno value of the first failure (0 when none).
+  const std::string& Target() const { return target; }
+  int Error() const { return error; }
+
+  // Open, one Write and Commit.
+  static bool Replace(const char* target, const void* data, size_t length);
+
+private:
+  bool Fail(int errorNumber);
+
+  std::string target;
+  std::string destination;  // the target with symbolic links resolved: what the rename replaces
+  std::string temp;
+  FILE* file = nullptr;
+  bool failed = false;
+  int error = 0;
+};
+
+#endif

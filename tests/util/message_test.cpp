@@ -1,0 +1,37 @@
+#include "util/message.h"
+
+#include "message_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(UtilMessage, FormatsWholeMessagesForTheInstalledOutput)
+{
+  MessageCapture capture;
+  const std::string longName(3000, 'n');
+  UtilPrintf("Archive '%s': member '%s' %s\n", "a.zip", "100%s %n", "is damaged");
+  UtilPrintf("%s|%d\n", longName.c_str(), 7);
+  ASSERT_EQ(capture.messages.size(), 2u);
+  // Text from outside is an argument, never a format: its '%' reaches the output unchanged.
+  EXPECT_EQ(capture.messages[0], "Archive 'a.zip': member '100%s %n' is damaged\n");
+  EXPECT_EQ(capture.messages[1], longName + "|7\n");  // not cut
+}
+
+TEST(UtilMessage, NullOutputRestoresStandardError)
+{
+  const nxUtilMessageFunc original = UtilSetMessageOutput(nullptr);
+  {
+    MessageCapture capture;
+    UtilPrintf("captured\n");
+    EXPECT_EQ(capture.Text(), "captured\n");
+  }
+  testing::internal::CaptureStderr();
+  UtilPrintf("to stderr %d\n", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr 1\n");
+  UtilSetMessageOutput(original);
+}
+
+}  // namespace
