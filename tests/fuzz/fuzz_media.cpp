@@ -13,11 +13,12 @@ namespace nxfuzz {
 
 namespace {
 
-// Mipmaps of larger images only take time; their sizes are covered by the smaller ones.
+// Every pixel is read and the mipmaps made up to this size; larger images only take time,
+// their sizes are covered by the smaller ones.
 constexpr int64_t kMipMapPixels = 1 << 16;
-// Conversions whose result would be larger are left out: a sound of a few hertz made into
-// 22 kHz legitimately takes gigabytes.
-constexpr int64_t kConvertSamples = 1 << 22;
+// Conversions whose result would be larger are left out: they only take time (a sound of a
+// few hertz made into 22 kHz legitimately grows a thousandfold).
+constexpr int64_t kConvertSamples = 1 << 24;
 
 // Keeps the compiler from dropping the reads.
 volatile uint32_t sink;
@@ -39,10 +40,16 @@ void CheckImage(nxRGBImage* image) {
                        : "not this format");
   if (!image || !image->GetImageData()) return;
   const int64_t pixels = int64_t(image->GetWidth()) * image->GetHeight();
-  uint32_t sum = 0;
-  for (int64_t i = 0; i < pixels; i++) sum += image->GetImageData()[i].red;
+  const nxRGBPixel* const data = image->GetImageData();
+  // The last pixel tells whether the buffer holds the size; reading every pixel of a large
+  // image would only make the instrumented loop the slowest part of the run.
+  uint32_t sum = pixels > 0 ? data[0].red + data[pixels - 1].red : 0;
+  if (pixels > kMipMapPixels) {
+    sink = sum;
+    return;
+  }
+  for (int64_t i = 0; i < pixels; i++) sum += data[i].red;
   sink = sum;
-  if (pixels > kMipMapPixels) return;
   static const nxFilter3x3 blur3 = {{1, 2, 1, 2, 4, 2, 1, 2, 1}, 16};
   static nxFilter5x5 blur5;
   for (int i = 0; i < 25; i++) blur5.weight[i] = 1;
