@@ -2,6 +2,7 @@
 #ifndef NX_LOADER_SECTORSTMT_H
 #define NX_LOADER_SECTORSTMT_H
 
+class nxPolyPlane;
 class nxPolygon3D;
 class nxPolygonSet;
 class nxSector;
@@ -25,6 +26,10 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
 nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
                              nxTextureList* textures);
 
+// The world's plane of that name; one that does not exist is reported, naming the polygon
+// that wants it, and gives null: the polygon then keeps a texture space of its own, since a
+// polygon without a plane cannot be drawn or split.
+nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polygonName);
 nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    nxTextureList* textures, nxTextureHandle* defaultTexture,
                                    float textureLength, nxSector* sector, nxPolygonSet* parent);
