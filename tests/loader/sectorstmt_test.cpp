@@ -219,6 +219,51 @@ TEST_F(SectorTest, CircleOrders) {
   ExpectVec(sector("yz")->Vobj(1), 1, 0, 3, "yz plane");
 }
 
+// A count is a vertex each: the sector as a whole is bounded, whatever the count's sign or size
+// and however many statements add to it.
+TEST_F(SectorTest, CircleCountsAndTheSectorVertexLimit) {
+  const std::string ring = "CIRCLE (0,0,0:1,0,1,";
+  std::string many;
+  for (int i = 0; i < 300; i++) many += ring + "40000)\n";
+  struct {
+    std::string body;
+    int vertices;         // the sector's vertices afterwards
+    const char* message;  // "" when accepted
+  } const cases[] = {
+      {ring + "0)", 0, ""},
+      {ring + "-4)", 4, ""},
+      {ring + "100000)", 100000, ""},
+      {ring + "-100000)", 100000, ""},
+      {ring + "100001)", 0,
+       "CIRCLE with 100001 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {ring + "2147483647)", 0,
+       "CIRCLE with 2147483647 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {ring + "-2147483648)", 0,
+       "CIRCLE with 2147483648 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {"VERTEX (0,0,0) " + ring + "100000)", 1,
+       "CIRCLE with 100000 vertices refused: sector 's' has 1 and holds at most 100000!\n"},
+      {many, 80000,
+       "CIRCLE with 40000 vertices refused: sector 's' has 80000 and holds at most 100000!\n"},
+      {ring + "99990) SKYDOME 'd' (RADIUS (1) VERTICES (0,1,2,3,4,5))", 99990,
+       "SKYDOME with 13 vertices refused: sector 's' has 99990 and holds at most 100000!\n"},
+  };
+  for (const auto& c : cases) {
+    sys.printed.clear();
+    fatalCalls = 0;
+    const std::string what = c.body.substr(0, 60);
+    ASSERT_TRUE(Load("SECTOR 's' ( " + c.body + " )")) << what;
+    nxSector* const s = static_cast<nxSector*>(world->sectors.FindByName("s"));
+    ASSERT_NE(s, nullptr) << what;
+    EXPECT_EQ(s->GetNumVertices(), c.vertices) << what;
+    if (*c.message) {
+      EXPECT_TRUE(sys.Printed(c.message)) << what << "\n" << sys.Text().substr(0, 400);
+      EXPECT_GE(fatalCalls, 1) << what;
+    } else {
+      EXPECT_EQ(fatalCalls, 0) << what << "\n" << sys.Text();
+    }
+  }
+}
+
 TEST_F(SectorTest, SkydomeOverEightRimVertices) {
   ASSERT_TRUE(Load("SECTOR 's' ( TEXNR ('b.bmp') CIRCLE (0,0,0:10,0,10,-8)\n"
                    "  SKYDOME 'sky' (RADIUS (10) VERTICES (0,1,2,3,4,5,6,7)) )"));
