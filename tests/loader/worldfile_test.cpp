@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -29,6 +30,25 @@ TEST_F(WorldFileTest, MissingFileIsAFileLevelFailure) {
       "Could not open world file 'nothere.zip'!\nThe world file should either be a .ZIP level "
       "file or else an ASCII\nfile describing how the world looks.\n"));
   EXPECT_EQ(sys.printed[0].first, NX_MSG_ERROR);
+  EXPECT_EQ(fatalCalls, 0);
+}
+
+// A directory opens as a file whose end lies at the largest offset there is: sized by its end,
+// it asked for more memory than any machine has.
+TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
+  ASSERT_EQ(mkdir("level", 0700), 0);
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "level"));
+  EXPECT_TRUE(sys.Printed("Could not read world file 'level'!\n")) << sys.Text();
+
+  sys.printed.clear();
+  for (const char* name : {"dir.bmp", "dir.wav", "dir.zip"}) ASSERT_EQ(mkdir(name, 0700), 0);
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'dir.bmp' () ) SOUNDS ( SOUND 'dir.wav' () )\n"
+                       "  LIBRARY 'l' ('dir.zip') )"));
+  EXPECT_TRUE(sys.Printed("Can't find file 'dir.bmp' in data directory or in archive!\n"))
+      << sys.Text();
+  EXPECT_TRUE(sys.Printed("Can't find file 'dir.wav' in data directory or in archive!\n"));
+  EXPECT_TRUE(sys.Printed("'dir.zip' is not a valid ZIP archive!\n"));
+  EXPECT_EQ(world->GetTextures()->GetCount(), 0);
   EXPECT_EQ(fatalCalls, 0);
 }
 
@@ -206,6 +226,26 @@ TEST_F(WorldFileTest, TexturesStatementEmptiesTheList) {
                        "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
   ASSERT_EQ(world->GetTextures()->GetCount(), 1);
   EXPECT_STREQ(nxNameObject::GetName(world->GetTextures()->Get(0)), "b.bmp");
+  EXPECT_FALSE(sys.Printed("TEXTURES after the first sector"));
+
+  // Once a sector holds handles of the list, emptying it would leave its polygons pointing at
+  // deleted textures: the later list is added instead, with a warning.
+  sys.printed.clear();
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
+                       "  SECTOR 's' ( TEXNR ('a.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0)\n"
+                       "    POLYGON 'p' (VERTICES (0,1,2)) )\n"
+                       "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
+  EXPECT_TRUE(sys.Printed("TEXTURES after the first sector: its textures are added to those in "
+                          "use!\n"))
+      << sys.Text();
+  nxTextureList* const list = world->GetTextures();
+  ASSERT_EQ(list->GetCount(), 2);
+  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->GetPolygon("p")->GetTexture(), list->FindByName("a.bmp"));
+  EXPECT_EQ(sector->GetPolygon("p")->GetTexture()->GetImageWidth(), 4);
+  EXPECT_NE(list->FindByName("b.bmp"), nullptr);
+  EXPECT_EQ(fatalCalls, 0);
 }
 
 // ---- Libraries ----
