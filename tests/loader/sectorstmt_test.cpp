@@ -167,7 +167,7 @@ TEST_F(SectorTest, ShadingFlagsAndGouraud) {
   ExpectVec(flags->GetFlatColor(), 0.1f, 0.2f, 0.3f, "flat colour");
   // UV before VERTICES: the arrays are sized for no vertex; the polygon reports the index.
   EXPECT_EQ(s->GetPolygon("early")->GetNumVertices(), 3);
-  EXPECT_NE(sys.TextOfType(1) + sys.TextOfType(2), "");
+  EXPECT_TRUE(sys.Printed("SetUV: Uv_coords is NULL!\n")) << sys.Text();
 }
 
 TEST_F(SectorTest, PortalsWarpsAndResolution) {
