@@ -1,4 +1,6 @@
 // Images and sounds for a world: from an archive when one holds the file, else from disk.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "engine/globals.h"
@@ -37,17 +39,28 @@ unsigned char* ReadMember(nxZipArchive* zip, const char* fileName, size_t* size)
   return reinterpret_cast<unsigned char*>(data);
 }
 
+void CloseFromDisk(FILE* file) {
+  if (EngineSystem) EngineSystem->FClose(file);
+}
+
+// A directory opens like a file whose size is the largest offset there is; the decoders would
+// try to read all of it.
+bool IsDirectory(FILE* file) {
+  struct stat st;
+  return fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 FILE* OpenFromDisk(const char* fileName) {
   FILE* file = nullptr;
   if (!EngineSystem || EngineSystem->FOpen(fileName, "rb", &file) != NX_OK) file = nullptr;
+  if (file && IsDirectory(file)) {
+    CloseFromDisk(file);
+    file = nullptr;
+  }
   if (!file)
     nxEnginePrintf(NX_MSG_ERROR, "Can't find file '%s' in data directory or in archive!\n",
                    fileName);
   return file;
-}
-
-void CloseFromDisk(FILE* file) {
-  if (EngineSystem) EngineSystem->FClose(file);
 }
 
 }  // namespace

@@ -63,11 +63,15 @@ const nxTokenEntry kTextureTable[] = {
 
 // The texture-space description of one POLYGON, applied at its end.
 struct TextureSpec {
-  explicit TextureSpec(float length) : firstLen(length), secondLen(length), len(length) {}
+  explicit TextureSpec(float length)
+      : firstLen(length), secondLen(length), len(length), lenWithoutPlane(length) {}
   bool axisForm = false;
   bool secondAxis = false;
   nxVec3 orig, first, second, v;
   float firstLen, secondLen, len;
+  // LEN as it would be had PLANE not been written: a plane that does not exist leaves the
+  // polygon the texture space the rest of its body describes.
+  float lenWithoutPlane;
   nxMat3 matrix;
   char plane[256] = "";
   bool uvShift = false;
@@ -112,14 +116,15 @@ void ParseTextureBody(char* data, TextureSpec& t) {
         break;
       case kTxLen:
         ScanFloat(s, keyword, t.len);
+        t.lenWithoutPlane = t.len;
         break;
       case kTxMatrix:
         ParseMatrix(s.data, t.matrix);
-        t.len = 0;
+        t.len = t.lenWithoutPlane = 0;
         break;
       case kTxV:
         ScanVector(s, keyword, t.v);
-        t.len = 0;
+        t.len = t.lenWithoutPlane = 0;
         break;
       case kTxPlane:
         LoaderCheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
@@ -134,15 +139,18 @@ void ParseTextureBody(char* data, TextureSpec& t) {
 }
 
 void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* world) {
+  nxPolyPlane* const shared =
+      t.plane[0] && !t.axisForm ? LoaderFindPlane(world, t.plane, polygon->GetName()) : nullptr;
+  const float len = t.plane[0] && !shared ? t.lenWithoutPlane : t.len;
   if (t.axisForm && t.secondAxis) {
     polygon->SetTextureSpaceAxes(t.orig.x, t.orig.y, t.orig.z, t.first.x, t.first.y, t.first.z,
                                  t.firstLen, t.second.x, t.second.y, t.second.z, t.secondLen);
   } else if (t.axisForm) {
     polygon->SetTextureSpaceXYZ(t.orig.x, t.orig.y, t.orig.z, t.first.x, t.first.y, t.first.z,
                                 t.firstLen);
-  } else if (t.plane[0]) {
-    polygon->SetPolyPlane(static_cast<nxPolyPlane*>(world->planes.FindByName(t.plane)));
-  } else if (t.len != 0) {
+  } else if (shared) {
+    polygon->SetPolyPlane(shared);
+  } else if (len != 0) {
     if (polygon->GetNumVertices() < 2) {
       const char* const name = polygon->GetName();
       nxEnginePrintf(NX_MSG_ERROR,
@@ -151,7 +159,7 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* worl
       LoaderFatal();
       polygon->SetTextureSpace(t.matrix, t.v);
     } else {
-      polygon->SetTextureSpaceVectors(polygon->Vwor(0), polygon->Vwor(1), t.len);
+      polygon->SetTextureSpaceVectors(polygon->Vwor(0), polygon->Vwor(1), len);
     }
   } else {
     polygon->SetTextureSpace(t.matrix, t.v);
@@ -187,6 +195,17 @@ bool ScanValues(const nxStatement& s, const char* keyword, float* values, int n)
 }
 
 }  // namespace
+
+nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polygonName) {
+  nxPolyPlane* const plane =
+      world ? static_cast<nxPolyPlane*>(world->planes.FindByName(name)) : nullptr;
+  if (!plane) {
+    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find plane named '%s' for polygon '%s'!\n", name,
+                   polygonName ? polygonName : "");
+    LoaderFatal();
+  }
+  return plane;
+}
 
 nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    nxTextureList* textures, nxTextureHandle* defaultTexture,

@@ -412,8 +412,10 @@ void MakeWallPolygon(RoomState& room, nxSector* sector, const WallRecord& wall) 
   nxPolygon3D* const polygon = sector->NewPolygon(texture);
   nxNameObject::AddName(polygon, wall.name);
   for (const int v : wall.vertices) polygon->AddVertex(v);
-  if (record && record->plane[0]) {
-    polygon->SetPolyPlane(static_cast<nxPolyPlane*>(room.world->planes.FindByName(record->plane)));
+  nxPolyPlane* const shared =
+      record && record->plane[0] ? LoaderFindPlane(room.world, record->plane, wall.name) : nullptr;
+  if (shared) {
+    polygon->SetPolyPlane(shared);
   } else {
     const float length = record && record->length != 0 ? record->length : room.scale;
     polygon->SetTextureSpaceVectors(sector->Vwor(wall.axis[0]), sector->Vwor(wall.axis[1]), length);

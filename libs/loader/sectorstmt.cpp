@@ -2,6 +2,7 @@
 #include "loader/sectorstmt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +76,19 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
   LoaderCounters.polygons++;
 }
 
+// Room in the set for that many more vertices; otherwise a message naming the limit.
+bool RoomForVertices(nxPolygonSet* set, int64_t more, const char* what) {
+  const int64_t have = set->GetNumVertices();
+  if (more <= NX_LOADER_MAX_SECTOR_VERTICES - have) return true;
+  const char* const name = nxNameObject::GetName(set);
+  nxEnginePrintf(NX_MSG_ERROR,
+                 "%s with %lld vertices refused: sector '%s' has %lld and holds at most %d!\n",
+                 what, static_cast<long long>(more), name ? name : "", static_cast<long long>(have),
+                 NX_LOADER_MAX_SECTOR_VERTICES);
+  LoaderFatal();
+  return false;
+}
+
 std::string DomeName(const char* base, const char* format, int a, int b) {
   char suffix[32];
   snprintf(suffix, sizeof(suffix), format, a, b);
@@ -85,18 +99,16 @@ std::string DomeName(const char* base, const char* format, int a, int b) {
 
 bool ParseCircle(nxPolygonSet* set, const char* data) {
   float cx, cy, cz, rx, ry, rz;
-  int32_t n = 0;
-  if (!LoaderCheckScan(ScanParams(data, "%f,%f,%f:%f,%f,%f,%d", &cx, &cy, &cz, &rx, &ry, &rz, &n),
-                       7, "CIRCLE", data))
+  int32_t count = 0;
+  if (!LoaderCheckScan(
+          ScanParams(data, "%f,%f,%f:%f,%f,%f,%d", &cx, &cy, &cz, &rx, &ry, &rz, &count), 7,
+          "CIRCLE", data))
     return false;
-  const bool reversed = n < 0;
-  if (reversed) n = -n;
-  // Each point is a vertex of the set; a count this large is no circle but a runaway number.
-  if (n > 100000) {
-    nxEnginePrintf(NX_MSG_ERROR, "CIRCLE with %d vertices: at most 100000!\n", int(n));
-    LoaderFatal();
-    return false;
-  }
+  const bool reversed = count < 0;
+  // In 64 bits: the lowest count has no positive counterpart in 32.
+  const int64_t wide = reversed ? -int64_t(count) : int64_t(count);
+  if (!RoomForVertices(set, wide, "CIRCLE")) return false;
+  const int n = int(wide);
   for (int i = 0; i < n; i++) {
     const double a = reversed ? 2.0 * M_PI * i / n : 2.0 * M_PI * (n - i - 1) / n;
     const float c = float(cos(a)), s = float(sin(a));
@@ -141,6 +153,8 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     LoaderFatal();
     return;
   }
+  // The rings below the top: n / 2 - 1 of n vertices each, and the top vertex.
+  if (!RoomForVertices(sector, int64_t(n / 2 - 1) * n + 1, "SKYDOME")) return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
       nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n",

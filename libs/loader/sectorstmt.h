@@ -2,6 +2,7 @@
 #ifndef NX_LOADER_SECTORSTMT_H
 #define NX_LOADER_SECTORSTMT_H
 
+class nxPolyPlane;
 class nxPolygon3D;
 class nxPolygonSet;
 class nxSector;
@@ -18,6 +19,9 @@ const int NX_LOADER_MAX_ROOM_SPLITS = 60;        // SPLIT records of a ROOM
 const int NX_LOADER_MAX_SPLIT_DISTANCES = 20;    // distances of one SPLIT
 const int NX_LOADER_MAX_ROOM_PORTALS = 30;       // PORTAL records of a ROOM
 const int NX_LOADER_MAX_ROOM_WALLS = 100;        // walls and split pieces of a ROOM
+// Vertices of one sector after a CIRCLE or SKYDOME: a few bytes of text make a vertex per count,
+// so a runaway count, or many statements, would otherwise fill the memory.
+const int NX_LOADER_MAX_SECTOR_VERTICES = 100000;
 
 // Both give the sector the current ambient colour and count it.
 nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
@@ -25,6 +29,10 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
 nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
                              nxTextureList* textures);
 
+// The world's plane of that name; one that does not exist is reported, naming the polygon
+// that wants it, and gives null: the polygon then keeps a texture space of its own, since a
+// polygon without a plane cannot be drawn or split.
+nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polygonName);
 nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    nxTextureList* textures, nxTextureHandle* defaultTexture,
                                    float textureLength, nxSector* sector, nxPolygonSet* parent);
@@ -35,7 +43,8 @@ void ParseFogStatement(nxSector* sector, const char* keyword, const char* data);
 // A dome over the rim vertices named by VERTICES, made of Gouraud-shaded triangles.
 void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture);
-// The vertices of a CIRCLE statement, added to the set.
+// The vertices of a CIRCLE statement, added to the set; refused when the set would then hold
+// more than NX_LOADER_MAX_SECTOR_VERTICES.
 bool ParseCircle(nxPolygonSet* set, const char* data);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/globals.h"
 #include "engine/library.h"
@@ -63,17 +64,19 @@ void PrintLoadSummary() {
   nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
-// The whole open file in a zero-terminated buffer, or null.
+// The whole open file in a zero-terminated buffer, or null. Read to its end rather than sized
+// by seeking: a directory opens as a file whose end lies at the largest offset there is.
 char* ReadWholeFile(FILE* file) {
-  if (fseek(file, 0, SEEK_END) != 0) return nullptr;
-  const long size = ftell(file);
-  if (size < 0 || fseek(file, 0, SEEK_SET) != 0) return nullptr;
-  char* const text = new char[size_t(size) + 1];
-  if (fread(text, 1, size_t(size), file) != size_t(size)) {
-    delete[] text;
-    return nullptr;
-  }
-  text[size] = 0;
+  if (fseek(file, 0, SEEK_SET) != 0) return nullptr;
+  std::vector<char> bytes;
+  char block[65536];
+  size_t got;
+  while ((got = fread(block, 1, sizeof(block), file)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
+  if (ferror(file)) return nullptr;
+  char* const text = new char[bytes.size() + 1];
+  if (!bytes.empty()) memcpy(text, bytes.data(), bytes.size());
+  text[bytes.size()] = 0;
   return text;
 }
 
@@ -185,7 +188,14 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
     switch (s.id) {
       case kTextures:
         if (!LoaderNeedData(s)) break;
-        world->GetTextures()->Clear();
+        // The polygons of sectors already read hold handles of the list: emptying it then would
+        // leave them pointing at deleted textures.
+        if (world->sectors.Length() == 0)
+          world->GetTextures()->Clear();
+        else
+          nxEnginePrintf(NX_MSG_WARNING,
+                         "TEXTURES after the first sector: its textures are added to those in "
+                         "use!\n");
         if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
           LoaderResolvePortals(world);
           return false;

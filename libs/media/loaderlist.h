@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 #include <new>
 
 #include "system/iface/systeminterface.h"
@@ -48,20 +49,18 @@ public:
 
   Result *LoadFile(FILE *file) const
   {
-    if (!file || std::fseek(file, 0, SEEK_END) != 0)
+    if (!file)
       return nullptr;
-    const long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-      return nullptr;
-    unsigned char *buffer = new (std::nothrow) unsigned char[size_t(size) + 1];
-    if (!buffer)
-      return nullptr;
+    // Read to the end rather than sized by seeking: a directory or a pipe has no usable size.
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + got);
     // A file that cannot be read in full is not handed to the loaders half-read.
-    Result *result = nullptr;
-    if (std::fread(buffer, 1, size_t(size), file) == size_t(size))
-      result = Load(buffer, size_t(size));
-    delete[] buffer;
-    return result;
+    if (std::ferror(file) || bytes.empty())
+      return nullptr;
+    return Load(bytes.data(), bytes.size());
   }
 
   Result *LoadNamedFile(nxSystemInterface *system, const char *name) const

@@ -1,9 +1,6 @@
 #include "loader/loader_helpers.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -32,13 +29,6 @@ void LoaderTest::RecordFatal(int, bool) { fatalCalls++; }
 void LoaderTest::SetUp() {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  oldDir = cwd;
-  char pattern[] = "/tmp/nxloaderXXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir = pattern;
-  ASSERT_EQ(chdir(dir.c_str()), 0);
   savedSystem = EngineSystem;
   savedHook = reinterpret_cast<void*>(FatalErrorHandler);
   savedCellSize = LightmapCellSize;
@@ -63,17 +53,6 @@ void LoaderTest::TearDown() {
   AmbientRed = savedAmbient[0];
   AmbientGreen = savedAmbient[1];
   AmbientBlue = savedAmbient[2];
-  if (!oldDir.empty()) {
-    EXPECT_EQ(chdir(oldDir.c_str()), 0);
-  }
-  if (!dir.empty()) {
-    EXPECT_EQ(::system(("rm -rf '" + dir + "'").c_str()), 0);
-  }
-}
-
-void LoaderTest::WriteFile(const std::string& name, const std::string& data) {
-  std::ofstream out(name, std::ios::binary);
-  out << data;
 }
 
 void LoaderTest::WriteZip(const std::string& name,
@@ -92,18 +71,18 @@ void LoaderTest::CopyData(const std::string& relative, const std::string& name) 
   ASSERT_TRUE(in.good()) << relative;
   std::stringstream bytes;
   bytes << in.rdbuf();
-  WriteFile(name, bytes.str());
+  Scratch.Write(name, bytes.str());
 }
 
 bool LoaderTest::LoadText(const std::string& text) {
-  WriteFile("w.txt", text);
+  Scratch.Write("w.txt", text);
   return OpenWorldFile(world, nullptr, "w.txt");
 }
 
 void TwoTextureTest::SetUp() {
   LoaderTest::SetUp();
-  WriteFile("a.bmp", MakeBmp(8, 8, 10, 20, 30));
-  WriteFile("b.bmp", MakeBmp(8, 8, 40, 50, 60));
+  Scratch.Write("a.bmp", MakeBmp(8, 8, 10, 20, 30));
+  Scratch.Write("b.bmp", MakeBmp(8, 8, 40, 50, 60));
 }
 
 bool TwoTextureTest::Load(const std::string& body) {

@@ -1,6 +1,6 @@
 // The test bench of the world-file reader: a system interface that records what is printed
 // and opens real files, a fatal-error hook that records its calls and returns, and a scratch
-// directory that each test works in.
+// directory (the test kit's) that each test works in.
 #ifndef NX_TESTS_LOADER_HELPERS_H
 #define NX_TESTS_LOADER_HELPERS_H
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fake_system.h"
+#include "testkit/scratch.h"
 
 class nxWorld;
 
@@ -23,13 +24,11 @@ class nxRecordingSystem final : public nxFakeSystem {
 
 // Installs the recording system and hook, works in a fresh directory, and puts every
 // process-wide value it touches back afterwards.
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Writes a file in the scratch directory.
-  void WriteFile(const std::string& name, const std::string& data);
   // Writes a zip archive of (member, data) pairs in the scratch directory.
   void WriteZip(const std::string& name,
                 const std::vector<std::pair<std::string, std::string>>& members);
@@ -41,11 +40,9 @@ class LoaderTest : public ::testing::Test {
   static int fatalCalls;
   nxRecordingSystem sys;
   nxWorld* world = nullptr;
-  std::string dir;
 
  private:
   static void RecordFatal(int, bool);
-  std::string oldDir;
   void* savedSystem = nullptr;
   nxWorld* savedWorld = nullptr;
   void* savedHook = nullptr;

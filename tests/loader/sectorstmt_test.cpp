@@ -35,12 +35,13 @@ void ExpectVec(const nxVec3& v, float x, float y, float z, const std::string& wh
   EXPECT_NEAR(v.z, z, 1e-5f) << what;
 }
 
-// A polygon over vertices 0 to 3 of a copy of the sector's vertices, made through the API.
-nxPolygon3D* Reference(nxSector* sector, nxPolygonSet& copy) {
+// A polygon over four vertices (0 to 3 unless given) of a copy of the sector's vertices, made
+// through the API.
+nxPolygon3D* Reference(nxSector* sector, nxPolygonSet& copy, const int (&vertices)[4] = {0, 1, 2, 3}) {
   if (copy.GetNumVertices() == 0)
     for (int i = 0; i < sector->GetNumVertices(); i++) copy.AddVertex(sector->Vobj(i));
   nxPolygon3D* const p = copy.NewPolygon(nullptr);
-  for (int i = 0; i < 4; i++) p->AddVertex(i);
+  for (const int v : vertices) p->AddVertex(v);
   return p;
 }
 
@@ -82,7 +83,6 @@ TEST_F(SectorTest, TextureBodyForms) {
       "  SECOND (0,1,0) SECOND_LEN (3)))\n"
       "POLYGON 'mat' (VERTICES (0,1,2,3) TEXTURE (MATRIX (2) V (1,1,0)))\n"
       "POLYGON 'len' (VERTICES (1,2,3,0) TEXTURE (LEN (8)))\n"
-      "POLYGON 'noplane' (VERTICES (0,1,2,3) TEXTURE (PLANE ('undefined')))\n"
       "POLYGON 'shift' (VERTICES (0,1,2,3) TEXTURE (MATRIX (2) UV_SHIFT (0.5,0.25)))");
   ASSERT_NE(s, nullptr);
   nxPolygonSet copy;
@@ -99,8 +99,49 @@ TEST_F(SectorTest, TextureBodyForms) {
   ExpectSameTextureSpace(s->GetPolygon("mat"), ref[2]);
   ExpectSameTextureSpace(s->GetPolygon("len"), ref[3]);
   ExpectSameTextureSpace(s->GetPolygon("shift"), ref[4]);
-  EXPECT_EQ(s->GetPolygon("noplane")->GetPlane(), nullptr);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
+}
+
+// A plane name that does not resolve used to leave the polygon without a plane, which the BSP
+// build of its sector dereferenced. Now it is reported and the polygon gets the texture space
+// its body gives without the PLANE.
+TEST_F(SectorTest, MissingPlaneIsReportedAndBspSectorsStillBuild) {
+  ASSERT_TRUE(Load(
+      "PLANE 'real' (MATRIX (2) V (0,0,0))\n"
+      "SECTOR 's' ( BSP TEXNR ('a.bmp') TEXLEN (2)\n"
+      "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n"
+      "  VERTEX (0,0,4) VERTEX (4,0,4)\n"
+      "  POLYGON 'edge' (VERTICES (0,1,2,3) TEXTURE (PLANE ('nope')))\n"
+      "  POLYGON 'len' (VERTICES (4,5,1,0) TEXTURE (PLANE ('nope') LEN (8)))\n"
+      "  POLYGON 'shared' (VERTICES (3,2,5,4) TEXTURE (PLANE ('real'))) )\n"
+      "ROOM 'r' ( BSP DIM (4,2,6) TEXTURE ('a.bmp') TEX 'north' (PLANE ('nope')) )"));
+  EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'edge'!\n")) << sys.Text();
+  EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'len'!\n"));
+  EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'north'!\n"));
+  EXPECT_EQ(fatalCalls, 3);
+
+  nxSector* const s = static_cast<nxSector*>(world->sectors.FindByName("s"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetPolygon("shared")->GetPlane(), world->planes.FindByName("real"));
+  nxPolygonSet copy;
+  nxPolygon3D* const edge = Reference(s, copy);
+  edge->SetTextureSpaceVectors(s->Vwor(0), s->Vwor(1), 2);
+  ExpectSameTextureSpace(s->GetPolygon("edge"), edge);
+  nxPolygon3D* const len = Reference(s, copy, {4, 5, 1, 0});
+  len->SetTextureSpaceVectors(s->Vwor(4), s->Vwor(5), 8);
+  ExpectSameTextureSpace(s->GetPolygon("len"), len);
+
+  // The wall goes on as a wall without a plane: its axis from corner 0 to corner 1 (4 units),
+  // at the room's texture scale of 1.
+  nxSector* const r = static_cast<nxSector*>(world->sectors.FindByName("r"));
+  ASSERT_NE(r, nullptr);
+  nxPolygon3D* const north = r->GetPolygon("north");
+  ASSERT_NE(north, nullptr);
+  ASSERT_NE(north->GetPlane(), nullptr);
+  nxMat3 m;
+  nxVec3 v;
+  north->GetPlane()->GetTextureSpace(m, v);
+  EXPECT_NEAR((m * (r->Vobj(1) - r->Vobj(0))).x, 4.0f, 1e-4f);
 }
 
 TEST_F(SectorTest, ShadingFlagsAndGouraud) {
@@ -126,7 +167,7 @@ TEST_F(SectorTest, ShadingFlagsAndGouraud) {
   ExpectVec(flags->GetFlatColor(), 0.1f, 0.2f, 0.3f, "flat colour");
   // UV before VERTICES: the arrays are sized for no vertex; the polygon reports the index.
   EXPECT_EQ(s->GetPolygon("early")->GetNumVertices(), 3);
-  EXPECT_NE(sys.TextOfType(1) + sys.TextOfType(2), "");
+  EXPECT_TRUE(sys.Printed("SetUV: Uv_coords is NULL!\n")) << sys.Text();
 }
 
 TEST_F(SectorTest, PortalsWarpsAndResolution) {
@@ -176,6 +217,51 @@ TEST_F(SectorTest, CircleOrders) {
     ExpectVec(sector("pos")->Vobj(i), positive[i][0], positive[i][1], positive[i][2], "pos");
   }
   ExpectVec(sector("yz")->Vobj(1), 1, 0, 3, "yz plane");
+}
+
+// A count is a vertex each: the sector as a whole is bounded, whatever the count's sign or size
+// and however many statements add to it.
+TEST_F(SectorTest, CircleCountsAndTheSectorVertexLimit) {
+  const std::string ring = "CIRCLE (0,0,0:1,0,1,";
+  std::string many;
+  for (int i = 0; i < 300; i++) many += ring + "40000)\n";
+  struct {
+    std::string body;
+    int vertices;         // the sector's vertices afterwards
+    const char* message;  // "" when accepted
+  } const cases[] = {
+      {ring + "0)", 0, ""},
+      {ring + "-4)", 4, ""},
+      {ring + "100000)", 100000, ""},
+      {ring + "-100000)", 100000, ""},
+      {ring + "100001)", 0,
+       "CIRCLE with 100001 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {ring + "2147483647)", 0,
+       "CIRCLE with 2147483647 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {ring + "-2147483648)", 0,
+       "CIRCLE with 2147483648 vertices refused: sector 's' has 0 and holds at most 100000!\n"},
+      {"VERTEX (0,0,0) " + ring + "100000)", 1,
+       "CIRCLE with 100000 vertices refused: sector 's' has 1 and holds at most 100000!\n"},
+      {many, 80000,
+       "CIRCLE with 40000 vertices refused: sector 's' has 80000 and holds at most 100000!\n"},
+      {ring + "99990) SKYDOME 'd' (RADIUS (1) VERTICES (0,1,2,3,4,5))", 99990,
+       "SKYDOME with 13 vertices refused: sector 's' has 99990 and holds at most 100000!\n"},
+  };
+  for (const auto& c : cases) {
+    sys.printed.clear();
+    fatalCalls = 0;
+    const std::string what = c.body.substr(0, 60);
+    ASSERT_TRUE(Load("SECTOR 's' ( " + c.body + " )")) << what;
+    nxSector* const s = static_cast<nxSector*>(world->sectors.FindByName("s"));
+    ASSERT_NE(s, nullptr) << what;
+    EXPECT_EQ(s->GetNumVertices(), c.vertices) << what;
+    if (*c.message) {
+      EXPECT_TRUE(sys.Printed(c.message)) << what << "\n" << sys.Text().substr(0, 400);
+      EXPECT_GE(fatalCalls, 1) << what;
+    } else {
+      EXPECT_EQ(fatalCalls, 0) << what << "\n" << sys.Text();
+    }
+  }
 }
 
 TEST_F(SectorTest, SkydomeOverEightRimVertices) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -32,6 +33,25 @@ TEST_F(WorldFileTest, MissingFileIsAFileLevelFailure) {
   EXPECT_EQ(fatalCalls, 0);
 }
 
+// A directory opens as a file whose end lies at the largest offset there is: sized by its end,
+// it asked for more memory than any machine has.
+TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
+  ASSERT_EQ(mkdir("level", 0700), 0);
+  EXPECT_FALSE(OpenWorldFile(world, nullptr, "level"));
+  EXPECT_TRUE(sys.Printed("Could not read world file 'level'!\n")) << sys.Text();
+
+  sys.printed.clear();
+  for (const char* name : {"dir.bmp", "dir.wav", "dir.zip"}) ASSERT_EQ(mkdir(name, 0700), 0);
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'dir.bmp' () ) SOUNDS ( SOUND 'dir.wav' () )\n"
+                       "  LIBRARY 'l' ('dir.zip') )"));
+  EXPECT_TRUE(sys.Printed("Can't find file 'dir.bmp' in data directory or in archive!\n"))
+      << sys.Text();
+  EXPECT_TRUE(sys.Printed("Can't find file 'dir.wav' in data directory or in archive!\n"));
+  EXPECT_TRUE(sys.Printed("'dir.zip' is not a valid ZIP archive!\n"));
+  EXPECT_EQ(world->GetTextures()->GetCount(), 0);
+  EXPECT_EQ(fatalCalls, 0);
+}
+
 TEST_F(WorldFileTest, ZipWithoutWorldMemberIsRefused) {
   WriteZip("level.dat", {{"other", "x"}});
   EXPECT_FALSE(OpenWorldFile(world, nullptr, "level.dat"));
@@ -44,7 +64,7 @@ TEST_F(WorldFileTest, ZipSignatureDecidesNotTheName) {
   // A zip level under any name is a level; a text file named .zip is plain text.
   WriteZip("level.txt", {{"world", kEmptyWorld}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.txt"));
-  WriteFile("plain.zip", kEmptyWorld);
+  Scratch.Write("plain.zip", kEmptyWorld);
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "plain.zip"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
@@ -72,7 +92,7 @@ TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
 
 TEST_F(WorldFileTest, PlainFileTakesPrecalcZipAsItsArchive) {
   WriteZip("precalc.zip", {{"marker", "m"}});
-  WriteFile("w.txt", kEmptyWorld);
+  Scratch.Write("w.txt", kEmptyWorld);
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "w.txt"));
   ASSERT_NE(world->GetArchive(), nullptr);
   EXPECT_TRUE(world->GetArchive()->FileExists("marker"));
@@ -118,7 +138,7 @@ TEST_F(WorldFileTest, MalformedFilesGiveTheirMessages) {
        "Name 'a_texture_name_of_30_chars.bmp' of a texture is longer than 29 characters!\n",
        true},
   };
-  WriteFile("a.bmp", MakeBmp(4, 4, 1, 2, 3));
+  Scratch.Write("a.bmp", MakeBmp(4, 4, 1, 2, 3));
   for (const MalformedCase& c : cases) {
     sys.printed.clear();
     fatalCalls = 0;
@@ -147,8 +167,8 @@ TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
 // ---- Textures ----
 
 TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
-  WriteFile("red.bmp", MakeBmp(8, 4, 255, 0, 0));
-  WriteFile("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
+  Scratch.Write("red.bmp", MakeBmp(8, 4, 255, 0, 0));
+  Scratch.Write("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
   EXPECT_TRUE(LoadText(
       "WORLD 'w' ( TEXTURES ( MAX_TEXTURES (10)\n"
       "  TEXTURE 'red.bmp' (TRANSPARENT (1,0,1))\n"
@@ -176,7 +196,7 @@ TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
 }
 
 TEST_F(WorldFileTest, TransparentColourRoundsAndClamps) {
-  WriteFile("t.bmp", MakeBmp(4, 4, 1, 1, 1));
+  Scratch.Write("t.bmp", MakeBmp(4, 4, 1, 1, 1));
   EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 't.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
   ASSERT_EQ(world->GetTextures()->GetCount(), 1);
   int r, g, b;
@@ -187,7 +207,7 @@ TEST_F(WorldFileTest, TransparentColourRoundsAndClamps) {
 }
 
 TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
-  WriteFile("a.bmp", MakeBmp(4, 4, 9, 9, 9));  // on disk, but the level's own copy wins
+  Scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));  // on disk, but the level's own copy wins
   WriteZip("level.zip", {{"world", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () ) )"},
                          {"a.bmp", MakeBmp(16, 8, 1, 2, 3)},
                          {"bad.bmp", "BM not an image"}});
@@ -196,16 +216,36 @@ TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
   EXPECT_EQ(world->GetTextures()->Get(0)->GetImageWidth(), 16);
 
   EXPECT_EQ(LoadImageFile("bad.bmp", world, nullptr), nullptr);
-  EXPECT_TRUE(sys.Printed("bad.bmp"));
+  EXPECT_TRUE(sys.Printed("ENGINE FAILURE! Couldn't open 'bad.bmp' from archive!\n")) << sys.Text();
 }
 
-TEST_F(WorldFileTest, TexturesStatementEmptiesTheList) {
-  WriteFile("a.bmp", MakeBmp(4, 4, 9, 9, 9));
-  WriteFile("b.bmp", MakeBmp(4, 4, 9, 9, 9));
+TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
+  Scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));
+  Scratch.Write("b.bmp", MakeBmp(4, 4, 9, 9, 9));
   EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
                        "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
   ASSERT_EQ(world->GetTextures()->GetCount(), 1);
   EXPECT_STREQ(nxNameObject::GetName(world->GetTextures()->Get(0)), "b.bmp");
+  EXPECT_FALSE(sys.Printed("TEXTURES after the first sector"));
+
+  // Once a sector holds handles of the list, emptying it would leave its polygons pointing at
+  // deleted textures: the later list is added instead, with a warning.
+  sys.printed.clear();
+  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
+                       "  SECTOR 's' ( TEXNR ('a.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0)\n"
+                       "    POLYGON 'p' (VERTICES (0,1,2)) )\n"
+                       "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
+  EXPECT_TRUE(sys.Printed("TEXTURES after the first sector: its textures are added to those in "
+                          "use!\n"))
+      << sys.Text();
+  nxTextureList* const list = world->GetTextures();
+  ASSERT_EQ(list->GetCount(), 2);
+  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->GetPolygon("p")->GetTexture(), list->FindByName("a.bmp"));
+  EXPECT_EQ(sector->GetPolygon("p")->GetTexture()->GetImageWidth(), 4);
+  EXPECT_NE(list->FindByName("b.bmp"), nullptr);
+  EXPECT_EQ(fatalCalls, 0);
 }
 
 // ---- Libraries ----
@@ -245,7 +285,7 @@ TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
   EXPECT_STREQ(nxNameObject::GetName(handle), "stone");
   EXPECT_EQ(handle->GetImageWidth(), 8);
 
-  WriteFile("text.zip", "not a zip at all");
+  Scratch.Write("text.zip", "not a zip at all");
   WriteZip("nolib.zip", {{"other", "x"}});
   struct {
     const char* file;
@@ -275,8 +315,8 @@ TEST_F(WorldFileTest, UnknownLibraryKeyword) {
 // ---- Sounds ----
 
 TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
-  WriteFile("beep.wav", MakeWav(64));
-  WriteFile("noise.wav", "RIFF not really");
+  Scratch.Write("beep.wav", MakeWav(64));
+  Scratch.Write("noise.wav", "RIFF not really");
   EXPECT_TRUE(LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
                        "  SOUND 'noise.wav' () ) )"));
   EXPECT_NE(nxSoundBufferObject::FindSound(world, "beep.wav"), nullptr);
@@ -341,21 +381,47 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   EXPECT_EQ(LoaderCounters.portals, 4);
 }
 
-// Cut short or with bytes changed, the sample world gives messages and never a crash.
+// What a program relies on in a loaded world before it prepares and draws it: every polygon has
+// a plane, its vertex indices lie within its sector, and its portal leads to a sector of the
+// world or nowhere. Empty when all holds, else what does not.
+std::string Unusable(nxWorld* world) {
+  for (int i = 0; i < world->sectors.Length(); i++) {
+    nxSector* const s = static_cast<nxSector*>(world->sectors.GetObject(i));
+    for (int p = 0; p < s->GetNumPolygons(); p++) {
+      nxPolygon3D* const polygon = s->GetPolygon(p);
+      const std::string where = std::string(s->GetName()) + "/" + polygon->GetName();
+      if (!polygon->GetPlane()) return where + " has no plane";
+      for (int v = 0; v < polygon->GetNumVertices(); v++)
+        if (polygon->GetVertexIndex(v) < 0 || polygon->GetVertexIndex(v) >= s->GetNumVertices())
+          return where + " names vertex " + std::to_string(polygon->GetVertexIndex(v));
+      nxSector* const target = polygon->GetPortal() ? polygon->GetPortal()->GetSector() : nullptr;
+      bool found = !target;
+      for (int k = 0; k < world->sectors.Length() && !found; k++)
+        found = world->sectors.GetObject(k) == target;
+      if (!found) return where + " has a portal to a sector outside the world";
+    }
+  }
+  return "";
+}
+
+// Cut short or with bytes changed, the sample world gives messages and never a crash, and
+// what it loads is safe to prepare and draw.
 TEST_F(WorldFileTest, DamagedSampleWorldsNeverCrash) {
   for (const char* file : {"stone.bmp", "wood.bmp", "floor.bmp"})
     CopyData(std::string("worlds/") + file, file);
   CopyData("worlds/sample.txt", "sample.txt");
-  std::string text;
-  {
-    FILE* const f = fopen("sample.txt", "rb");
-    ASSERT_NE(f, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-    fclose(f);
-  }
-  for (size_t cut = 0; cut < text.size(); cut += 5) LoadText(text.substr(0, cut));
+  const std::string text = Scratch.Read("sample.txt");
+  ASSERT_FALSE(text.empty());
+  // A load that fails has said why; one that goes on leaves a usable world.
+  auto check = [&](const std::string& damaged, const std::string& what) {
+    sys.printed.clear();
+    if (!LoadText(damaged)) {
+      EXPECT_NE(sys.Text(), "") << what;
+    }
+    EXPECT_EQ(Unusable(world), "") << what;
+  };
+  for (size_t cut = 0; cut < text.size(); cut += 5)
+    check(text.substr(0, cut), "cut at " + std::to_string(cut));
   unsigned seed = 12345;
   const char replacements[] = "()',=;:.0-9AZ \n";
   for (int round = 0; round < 150; round++) {
@@ -366,9 +432,9 @@ TEST_F(WorldFileTest, DamagedSampleWorldsNeverCrash) {
       seed = seed * 1103515245u + 12345u;
       damaged[at] = replacements[(seed >> 8) % (sizeof(replacements) - 1)];
     }
-    LoadText(damaged);
+    check(damaged, "round " + std::to_string(round));
   }
-  // Every damaged load that got far enough reported through the hook rather than silently.
+  // Damage that the reader can see is reported through the hook rather than passed over.
   EXPECT_GT(fatalCalls, 0);
 }
 

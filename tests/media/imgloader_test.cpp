@@ -155,4 +155,9 @@ TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile)
   image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, scratch.File("missing.bmp").c_str()));
   EXPECT_EQ(image, nullptr);
   EXPECT_EQ(system.closes, 1);
+
+  // A directory opens but has no size to read: refused, not a huge allocation.
+  image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, scratch.Path().c_str()));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(system.closes, 2);
 }
