@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "media/rgbimage.h"
 #include "media/sounddata.h"
@@ -33,11 +32,12 @@ bool Verbose() {
 
 void CheckImage(nxRGBImage* image) {
   const std::unique_ptr<nxRGBImage> owned(image);
-  if (Verbose())
-    std::fprintf(stderr, "image: %s\n",
-                 image ? (std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) +
-                          ", " + image->GetStatusText()).c_str()
-                       : "not this format");
+  if (Verbose()) {
+    if (image)
+      std::fprintf(stderr, "image: %dx%d, %s\n", image->GetWidth(), image->GetHeight(),
+                   image->GetStatusText());
+    else std::fprintf(stderr, "image: not this format\n");
+  }
   if (!image || !image->GetImageData()) return;
   const int64_t pixels = int64_t(image->GetWidth()) * image->GetHeight();
   const nxRGBPixel* const data = image->GetImageData();
@@ -68,8 +68,7 @@ void CheckSound(nxSoundData* sound) {
       std::fprintf(stderr, "sound: %d values, %d Hz, %d bits, %s\n", sound->GetSampleCount(),
                    sound->GetFrequency(), sound->Is16Bit() ? 16 : 8,
                    sound->IsStereo() ? "stereo" : "mono");
-    else
-      std::fprintf(stderr, "sound: not this format\n");
+    else std::fprintf(stderr, "sound: not this format\n");
   }
   if (!sound) return;
   const int64_t count = sound->GetSampleCount();

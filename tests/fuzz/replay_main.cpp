@@ -24,7 +24,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   uint8_t block[65536];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
   const bool ok = !std::ferror(file);
   std::fclose(file);
   return ok;

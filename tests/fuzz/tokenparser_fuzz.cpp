@@ -12,9 +12,9 @@
 
 namespace {
 
-const nxTokenEntry kTable[] = {{1, "SECTOR"}, {2, "POLYGON"}, {3, "VERTICES"}, {4, "VERTEX"},
-                               {5, "TEXTURE"}, {6, "TEX"},   {7, "V"},        {8, "PORTAL"},
-                               {9, "WORLD"},  {10, "ROOM"},  {11, "DIM"},     {0, nullptr}};
+const nxTokenEntry kTable[] = {{1, "SECTOR"},  {2, "POLYGON"}, {3, "VERTICES"}, {4, "VERTEX"},
+                               {5, "TEXTURE"}, {6, "TEX"},     {7, "V"},        {8, "PORTAL"},
+                               {9, "WORLD"},   {10, "ROOM"},   {11, "DIM"},     {0, nullptr}};
 // Deeper lists are read the same way; the loaders go no deeper than this either.
 constexpr int kMaxDepth = 8;
 constexpr int kListSize = 16;
