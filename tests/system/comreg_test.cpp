@@ -275,6 +275,16 @@ TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
   EXPECT_TRUE(UnloadComponentLibrary(module));
   EXPECT_FALSE(UnloadComponentLibrary(module));
   EXPECT_FALSE(Loaded(good));
+
+  // Started again, the registry loads the library anew, and Uninit unloads it.
+  nxComRegistry::Uninit();
+  ASSERT_EQ(NX_OK, nxComRegistry::Init());
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+  static_cast<nxBase*>(out)->Release();
+  EXPECT_TRUE(Loaded(good));
+  nxComRegistry::Uninit();
+  EXPECT_FALSE(Loaded(good));
 }
 
 TEST_F(ComRegistry, CreateInstanceAsksTheFactory) {
