@@ -40,7 +40,7 @@ endfunction()
 
 # nx_plugin(name [DEPS lib...] [CLASS class-name class-id description]...): shared plug-in
 # library named NAME (for example "nxsoundnull") from the .cpp files of the current folder; no
-# "lib" prefix. Only its entry points are exported (NX_PLUGIN_EXPORT, system/plugin.h).
+# "lib" prefix. Only its entry points are exported (NX_PLUGIN_EXPORT, system/pluginkit/plugin.h).
 # Each CLASS names a class the library makes: its class name, its class id in text form
 # ("0c3d74d2-dd8a-44b8-a5fd-0100bb779d1f") and a one-line description. nx_write_registry()
 # turns them into the registry file bin/nxCOM.cfg, with the library's absolute path.
