@@ -208,7 +208,7 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
             "        (Use '-help' to get a list of options)\n", printed);
   EXPECT_EQ(std::vector<int>{0}, FatalCalls);
   // Errors also go to the debug file.
-  EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("Unknown commandline parameter"));
+  EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("Unknown commandline parameter"));
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
@@ -502,7 +502,7 @@ TEST_F(SystemCore, SystemInterface)
   ASSERT_NE(nullptr, stream);
   std::fputs("x", stream);
   EXPECT_EQ(NX_OK, si.FClose(stream));
-  EXPECT_EQ("x", ReadFile("written.txt"));
+  EXPECT_EQ("x", Scratch.Read("written.txt"));
 
   EXPECT_EQ(NX_OK, si.IsShutdown(&flag));
   EXPECT_FALSE(flag);
