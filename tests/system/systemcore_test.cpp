@@ -218,7 +218,7 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives)
   {
     TestSystem system;
     UtilPrintf("member '%s' is damaged\n", "a%sb");
-    EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("member 'a%sb' is damaged"));
+    EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("member 'a%sb' is damaged"));
   }
   // The system gone, the utilities are back on standard error.
   EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
