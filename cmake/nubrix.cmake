@@ -11,11 +11,23 @@ function(nx_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# nx_library(name [DEPS lib...]): static library nx<name> from the .cpp files of the current
-# folder and its subfolders.
+# nx_library(name [DEPS lib...] [PARTS folder...]): static library nx<name> from the .cpp files
+# of the current folder and its subfolders. Each PARTS folder is a library of its own (its
+# CMakeLists.txt calls nx_library): it is added here and its files are left out of nx<name>.
 function(nx_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PARTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(part ${ARG_PARTS})
+    add_subdirectory(${part})
+    set(prefix "${CMAKE_CURRENT_SOURCE_DIR}/${part}/")
+    string(LENGTH "${prefix}" length)
+    foreach(source ${sources})
+      string(SUBSTRING "${source}" 0 ${length} head)
+      if(head STREQUAL prefix)
+        list(REMOVE_ITEM sources "${source}")
+      endif()
+    endforeach()
+  endforeach()
   if(sources)
     add_library(nx${name} STATIC ${sources})
     target_link_libraries(nx${name} PUBLIC ${ARG_DEPS})
@@ -28,7 +40,7 @@ endfunction()
 
 # nx_plugin(name [DEPS lib...] [CLASS class-name class-id description]...): shared plug-in
 # library named NAME (for example "nxsoundnull") from the .cpp files of the current folder; no
-# "lib" prefix. Only its entry points are exported (NX_PLUGIN_EXPORT, system/plugin.h).
+# "lib" prefix. Only its entry points are exported (NX_PLUGIN_EXPORT, system/pluginkit/plugin.h).
 # Each CLASS names a class the library makes: its class name, its class id in text form
 # ("0c3d74d2-dd8a-44b8-a5fd-0100bb779d1f") and a one-line description. nx_write_registry()
 # turns them into the registry file bin/nxCOM.cfg, with the library's absolute path.

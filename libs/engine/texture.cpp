@@ -3,7 +3,13 @@
 #include "media/rgbimage.h"
 #include "system/iface/drivertexture.h"
 
-nxTextureHandle::nxTextureHandle(nxRGBImage* image) : image(image) {}
+nxTextureHandle::nxTextureHandle(nxRGBImage* image) : image(image) {
+  if (image) image->AddRef();
+}
+
+nxTextureHandle::~nxTextureHandle() {
+  if (image) image->Release();
+}
 
 int32_t nxTextureHandle::SetTransparent(int r, int g, int b) {
   transpR = r;

@@ -13,7 +13,11 @@ class nxDriverTexture;
 class nxTextureHandle : public nxObject {
   NX_OBJECT_TYPE(nxTextureHandle, nxObject)
 
+  // Takes a reference to the image (which may be null) and gives it back when it goes; a
+  // caller that made the image with a reference of its own releases that one itself.
   explicit nxTextureHandle(nxRGBImage* image);
+  nxTextureHandle(const nxTextureHandle&) = delete;
+  ~nxTextureHandle() override;
 
   // Stores the transparent colour (r = -1: none) and hands it to the driver texture when the
   // handle is registered; returns the driver's result, 0 before registration.
@@ -39,7 +43,7 @@ class nxTextureHandle : public nxObject {
   bool for3D = true;
 
  private:
-  nxRGBImage* image;                       // not owned
+  nxRGBImage* const image;                 // one reference held
   nxDriverTexture* driverTexture = nullptr;  // not released by the handle
   int transpR = -1, transpG = -1, transpB = -1;
 };

@@ -18,6 +18,7 @@ class nxTextureList {
 
   // Appends (the list owns the handle from now on); a full list grows by 8 entries.
   void AddTexture(nxTextureHandle* handle);
+  // The new handle takes a reference to the image of its own.
   nxTextureHandle* NewTexture(nxRGBImage* image);
 
   nxTextureHandle* Get(int i) const { return textures[i]; }

@@ -1,23 +1,11 @@
 #include "system/comreg.h"
 
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "system/iface/pluginfactory.h"
-#include "util/cfgfile.h"
 #include "util/ptrarray.h"
 
-void DebugPrintf(bool flush, const char* format, ...) __attribute__((weak));
-
 namespace {
-
-const char* const kSection = "registry.os2";
-const char kComment = ';';
-// Characters of a description kept in the comment in front of a new key.
-const size_t kMaxDescription = 199;
 
 // Records found by their class id; the table deletes the records it drops.
 template <class Record>
@@ -45,57 +33,21 @@ struct nxComCacheRecord {
 using nxComEntryTable = nxClassIdTable<nxComRegistryEntry>;
 using nxComCacheTable = nxClassIdTable<nxComCacheRecord>;
 
+// Both made by Init and freed by Uninit.
 nxComEntryTable* entries = nullptr;
 nxComCacheTable* cache = nullptr;
-std::string fileName;
 
-void ReportSkipped(const char* name, const char* reason) {
-  if (DebugPrintf)
-    DebugPrintf(true, "Registry entry '%s' skipped: %s\n", name, reason);
-}
-
-// One key of the section: "library:class id". A value without ':' is no entry; so are names
-// that do not fit and ids that cannot be read in full.
-bool AddEntry(void*, const char* name, size_t length, const char* value) {
-  if (!name || !value || length <= 0)
-    return false;
-  const char* const colon = std::strchr(value, ':');
-  if (!colon)
-    return false;
-  const size_t nameLength = std::strlen(name);
-  const size_t libraryLength = static_cast<size_t>(colon - value);
-  nxComRegistryEntry entry;
-  if (nameLength >= sizeof(entry.className) || libraryLength >= sizeof(entry.libraryName)) {
-    ReportSkipped(name, "class or library name too long");
-    return false;
-  }
-  if (!nxGUIDFromText(colon + 1, &entry.clsid)) {
-    ReportSkipped(name, "class id unreadable");
-    return false;
-  }
-  std::memcpy(entry.className, name, nameLength + 1);
-  std::memcpy(entry.libraryName, value, libraryLength);
-  entry.libraryName[libraryLength] = 0;
+void AddEntry(const nxComRegistryEntry& entry, void*) {
   entries->Push(new nxComRegistryEntry(entry));
-  return false;
 }
 
-void ReadEntries(nxConfigFile& config) {
-  if (!entries)
-    entries = new nxComEntryTable;
-  config.EnumData(kSection, AddEntry, nullptr);
-}
-
-void Reload(nxConfigFile& config) {
-  if (entries)
+// A started registry follows the file it has just rewritten.
+nxResult Reload(const nxResult written) {
+  if (written >= 0 && entries) {
     entries->DeleteAll();
-  ReadEntries(config);
-}
-
-// nxConfigFile::Save writes a temporary file beside the registry file and renames it over
-// the file, so that the registry is never half-written.
-bool SaveAtomically(nxConfigFile& config) {
-  return config.Save(nxComRegistry::FileName());
+    nxRegistryFile::ReadEntries(AddEntry, nullptr);
+  }
+  return written;
 }
 
 // Releases what a failing call left in out.
@@ -111,21 +63,15 @@ nxResult Settle(const nxResult result, void** out) {
 }  // namespace
 
 const char* nxComRegistry::FileName() {
-  const char* const env = std::getenv("NX_COM");
-  const char* name = "nxCOM.cfg";
-  if (env && *env)
-    name = env;
-  else if (access("/etc/nxCOM.cfg", R_OK) == 0)
-    name = "/etc/nxCOM.cfg";
-  fileName = name;
-  return fileName.c_str();
+  return nxRegistryFile::Name();
 }
 
 nxResult nxComRegistry::Init() {
   if (!cache)
     cache = new nxComCacheTable;
-  nxConfigFile config(FileName(), kComment);
-  ReadEntries(config);
+  if (!entries)
+    entries = new nxComEntryTable;
+  nxRegistryFile::ReadEntries(AddEntry, nullptr);
   return NX_OK;
 }
 
@@ -154,14 +100,14 @@ namespace {
 
 // Finds the class's entry point, loading its library on first use.
 nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject) {
-  if (!cache)
-    cache = new nxComCacheTable;
+  if (!cache || !entries)
+    return NX_E_CLASSNOTREG;
   const int cached = cache->FindKey(&clsid);
   if (cached >= 0) {
     *getClassObject = cache->At(cached)->getClassObject;
     return NX_OK;
   }
-  const int index = entries ? entries->FindKey(&clsid) : -1;
+  const int index = entries->FindKey(&clsid);
   if (index < 0)
     return NX_E_CLASSNOTREG;
   const nxComRegistryEntry* const entry = entries->At(index);
@@ -210,36 +156,9 @@ nxResult nxComRegistry::CreateInstance(const nxCLSID& clsid, nxBase* outer, int 
 }
 
 nxResult nxComRegistry::Register(const nxComRegistration* registration) {
-  if (!registration || !registration->clsid || !registration->className ||
-      !*registration->className || !registration->libraryName)
-    return NX_E_NOTFOUND;
-  nxConfigFile config(FileName(), kComment);
-
-  char id[NX_GUID_TEXT_LENGTH + 1];
-  nxGUIDToText(*registration->clsid, id, sizeof(id));
-  const std::string value = std::string(registration->libraryName) + ":" + id;
-
-  const bool existed = config.KeyExists(kSection, registration->className);
-  config.SetStr(kSection, registration->className, value.c_str());
-  if (!existed) {
-    char comment[kMaxDescription + 2];
-    std::snprintf(comment, sizeof(comment), " %.199s",
-                  registration->description ? registration->description : "");
-    config.SetComment(kSection, registration->className, comment);
-  }
-  if (!SaveAtomically(config))
-    return NX_E_FAIL;
-  Reload(config);
-  return NX_OK;
+  return Reload(nxRegistryFile::Add(registration));
 }
 
 nxResult nxComRegistry::Unregister(const nxComRegistration* registration) {
-  if (!registration || !registration->className)
-    return NX_E_NOTFOUND;
-  nxConfigFile config(FileName(), kComment);
-  config.DeleteKey(kSection, registration->className);
-  if (!SaveAtomically(config))
-    return NX_E_FAIL;
-  Reload(config);
-  return NX_OK;
+  return Reload(nxRegistryFile::Remove(registration));
 }

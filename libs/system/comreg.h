@@ -5,29 +5,16 @@
 
 #include "system/iface/base.h"
 #include "system/module.h"
+#include "system/pluginkit/regfile.h"
 
-// One key of the registry file's section.
-struct nxComRegistryEntry {
-  char className[128];
-  nxCLSID clsid;
-  char libraryName[256];
-};
-
-// What Register and Unregister take; Unregister uses only the class name.
-struct nxComRegistration {
-  const nxCLSID* clsid;
-  const char* className;
-  const char* description;
-  const char* libraryName;
-};
-
-// Process-wide and single-threaded.
+// Process-wide and single-threaded. The tables live from Init to Uninit; before Init every
+// class is unknown.
 namespace nxComRegistry {
 
 // Reads the registry file: NX_COM when set, else "/etc/nxCOM.cfg" when readable, else
 // "nxCOM.cfg" in the current directory. A file that cannot be read gives an empty registry.
 nxResult Init();
-// Forgets the entries and cached class objects and unloads every component library.
+// Frees the entries and cached class objects and unloads every component library.
 void Uninit();
 // NX_E_NOTFOUND when no entry has that name (case-sensitive).
 nxResult ClassIdFromName(const char* className, nxCLSID* clsid);
@@ -37,7 +24,7 @@ nxResult GetClassObject(const nxCLSID& clsid, int context, void* reserved, const
                         void** out);
 nxResult CreateInstance(const nxCLSID& clsid, nxBase* outer, int context, const nxIID& iid,
                         void** out);
-// Rewrite the registry file (through a temporary file) and read it again.
+// Rewrite the registry file (through a temporary file); a started registry reads it again.
 nxResult Register(const nxComRegistration* registration);
 nxResult Unregister(const nxComRegistration* registration);
 

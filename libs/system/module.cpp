@@ -1,9 +1,6 @@
 #include "system/module.h"
 
 #include <dlfcn.h>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 
 #include "util/ptrarray.h"
 
@@ -75,31 +72,30 @@ void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name) {
   return SystemGetProcAddress(module, name);
 }
 
+namespace {
+
+// The table goes with its last library.
+void FreeEmptyTable() {
+  if (loadedLibraries && loadedLibraries->Length() == 0) {
+    delete loadedLibraries;
+    loadedLibraries = nullptr;
+  }
+}
+
+}  // namespace
+
 bool UnloadComponentLibrary(nxModuleHandle module) {
   if (!loadedLibraries || !module)
     return false;
   const int index = loadedLibraries->Find(module);
-  return index >= 0 && loadedLibraries->Delete(index);
+  const bool unloaded = index >= 0 && loadedLibraries->Delete(index);
+  FreeEmptyTable();
+  return unloaded;
 }
 
 void UnloadAllComponentLibraries() {
   if (!loadedLibraries)
     return;
   loadedLibraries->DeleteAll();
-  if (loadedLibraries->Length() == 0) {
-    delete loadedLibraries;
-    loadedLibraries = nullptr;
-  }
-}
-
-bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
-  Dl_info info;
-  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname)
-    return false;
-  char resolved[PATH_MAX];
-  const char* const name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-  if (std::strlen(name) >= size)
-    return false;
-  std::strcpy(path, name);
-  return true;
+  FreeEmptyTable();
 }

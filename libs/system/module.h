@@ -2,8 +2,6 @@
 #ifndef NX_SYSTEM_MODULE_H
 #define NX_SYSTEM_MODULE_H
 
-#include <cstddef>
-
 // A loaded module; 0 (null) is no module.
 typedef void* nxModuleHandle;
 
@@ -23,9 +21,5 @@ void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name);
 bool UnloadComponentLibrary(nxModuleHandle module);
 // Frees every recorded library.
 void UnloadAllComponentLibraries();
-
-// The file name of the loaded module that holds the address (an entry of a plug-in names its
-// own library this way); false when there is none or it does not fit into size bytes.
-bool GetComponentLibraryPath(const void* address, char* path, size_t size);
 
 #endif

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "system/iface/netdriver.h"
-#include "system/plugin.h"
+#include "system/pluginkit/plugin.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The network manager that manages nothing: the default when no network plug-in is configured.
 #include "system/iface/netmanager.h"
-#include "system/plugin.h"
+#include "system/pluginkit/plugin.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The plug-in's entry points.
 #include "driver3d.h"
-#include "system/plugin.h"
+#include "system/pluginkit/plugin.h"
 
 namespace {
 

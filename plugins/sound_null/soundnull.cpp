@@ -1,6 +1,6 @@
 // The sound renderer that plays nothing: the default when no sound plug-in is configured.
 #include "system/iface/soundrender.h"
-#include "system/plugin.h"
+#include "system/pluginkit/plugin.h"
 
 namespace {
 

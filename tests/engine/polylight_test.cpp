@@ -49,8 +49,9 @@ class PolygonLighting : public ::testing::Test {
     ForceRecalc = false;
     FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
-    image.SetSize(64, 64);
-    texture.reset(new nxTextureHandle(&image));
+    nxRGBImage* const image = new nxRGBImage();
+    image->SetSize(64, 64);
+    texture.reset(new nxTextureHandle(image));
     texture->SetDriverHandle(&driverTexture);
     set.reset(new nxPolygonSet());
     nxNameObject::AddName(set.get(), "hall");
@@ -98,7 +99,6 @@ class PolygonLighting : public ::testing::Test {
   nxFakeSystem system;
   nxFakeDriver3D g3d{64, 48};
   nxWorld world;
-  nxRGBImage image;
   nxFakeDriverTexture driverTexture;
   std::unique_ptr<nxTextureHandle> texture;
   std::unique_ptr<nxPolygonSet> set;
@@ -151,9 +151,9 @@ TEST_F(PolygonLighting, LightmapsFollowTheLightingFlagAndTheTextureSize) {
     bool lightmap;
   } const cases[] = {{999, 1001, true}, {1000, 1000, false}};
   for (const Case& c : cases) {
-    nxRGBImage big;
-    big.SetSize(c.w, c.h);
-    nxTextureHandle handle(&big);
+    nxRGBImage* const big = new nxRGBImage();
+    big->SetSize(c.w, c.h);
+    nxTextureHandle handle(big);
     nxPolygon3D* const p = set->NewPolygon(&handle);
     for (const nxVec3& v : {nxVec3(0, 0, 5), nxVec3(0, 1, 5), nxVec3(1, 1, 5), nxVec3(1, 0, 5)})
       p->AddVertexVector(v);

@@ -27,8 +27,9 @@ TEST(PolygonTexture, CellSizes) {
 class PolygonTextureBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    image.SetSize(64, 32);
-    texture = new nxTextureHandle(&image);
+    nxRGBImage* const image = new nxRGBImage();
+    image->SetSize(64, 32);
+    texture = new nxTextureHandle(image);
     texture->SetDriverHandle(&driverTexture);
   }
   void TearDown() override { delete texture; }
@@ -45,7 +46,6 @@ class PolygonTextureBox : public ::testing::Test {
   }
 
   nxEngineGlobalsGuard guard;
-  nxRGBImage image;
   nxFakeDriverTexture driverTexture;
   nxTextureHandle* texture = nullptr;
   nxPolygonSet set;

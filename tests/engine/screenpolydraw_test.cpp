@@ -59,7 +59,6 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   nxRGBImage* const green = new nxRGBImage();
   green->SetSize(8, 8);
   for (int i = 0; i < 64; i++) green->GetImageData()[i] = nxRGBPixel{0x20, 0xC0, 0x30, 0xFF};
-  green->AddRef();
   nxTextureHandle* const texture = world->GetTextures()->NewTexture(green);
   nxNameObject::AddName(texture, "green");
 
@@ -121,7 +120,6 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
 
   delete world;
   delete program;
-  green->Release();
 }
 
 }  // namespace

@@ -77,7 +77,6 @@ nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
       p.green = (c >> 8) & 0xFF;
       p.blue = c & 0xFF;
     }
-  image->AddRef();
   return image;
 }
 
@@ -195,7 +194,6 @@ class SectorDrawTest : public nxScratchDirTest {
     image = program->Grab();
     delete world;
     delete program;
-    for (nxRGBImage* i : images) i->Release();
     return image;
   }
 

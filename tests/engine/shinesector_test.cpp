@@ -81,13 +81,14 @@ class SectorLighting : public ::testing::Test {
     FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     world.EnableLightingCache(false);  // every pass lights everything
-    image.SetSize(32, 32);
     NewTexture();
   }
 
-  // The world's texture list owns the handle (Clear deletes it).
+  // The world's texture list owns the handle (Clear deletes it), the handle its image.
   void NewTexture() {
-    texture = world.GetTextures()->NewTexture(&image);
+    nxRGBImage* const image = new nxRGBImage();
+    image->SetSize(32, 32);
+    texture = world.GetTextures()->NewTexture(image);
     texture->SetDriverHandle(&driverTexture);
   }
 
@@ -100,7 +101,6 @@ class SectorLighting : public ::testing::Test {
   nxFakeSystem system;
   nxFakeDriver3D g3d{64, 48};
   nxWorld world;
-  nxRGBImage image;
   nxFakeDriverTexture driverTexture;
   nxTextureHandle* texture = nullptr;
 };
@@ -254,7 +254,6 @@ class LitRoomTest : public nxScratchDirTest {
         nxRGBPixel& p = white->GetImageData()[i];
         p.red = p.green = p.blue = 200;
       }
-      white->AddRef();
       nxTextureHandle* const texture = world->GetTextures()->NewTexture(white);
       nxNameObject::AddName(texture, "white");
       Room room = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "room");
@@ -275,7 +274,6 @@ class LitRoomTest : public nxScratchDirTest {
       program->Loop();
       pixels = program->brightness;
       delete world;
-      white->Release();
     } else {
       ADD_FAILURE() << "no headless program";
       delete world;

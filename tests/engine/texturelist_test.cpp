@@ -5,9 +5,20 @@
 #include "engine/texture.h"
 #include "engine/texturepixmap.h"
 #include "engine_helpers.h"
+#include "media/rgbimage.h"
 #include "util/nameobject.h"
 
 namespace {
+
+// An image that says when it is deleted.
+class WatchedImage : public nxRGBImage {
+ public:
+  explicit WatchedImage(bool* gone) : gone(gone) {}
+  ~WatchedImage() override { *gone = true; }
+
+ private:
+  bool* const gone;
+};
 
 nxTextureHandle* Named(nxTextureList& list, const char* name) {
   nxTextureHandle* const t = list.NewTexture(nullptr);
@@ -64,6 +75,38 @@ TEST(TextureHandleTest, StartsUnregisteredWithoutTransparentColour) {
   EXPECT_FALSE(t.for2D);
   EXPECT_TRUE(t.for3D);
   EXPECT_STREQ("nxTextureHandle", t.GetClassName());
+}
+
+TEST(TextureHandleTest, HoldsAReferenceToItsImageWhileItLives) {
+  bool gone = false;
+  nxRGBImage* const image = new WatchedImage(&gone);
+  image->AddRef();  // the test's own reference
+  {
+    nxTextureList list;
+    list.NewTexture(image);
+    list.NewTexture(image);
+    EXPECT_EQ(3, image->GetRefCount());
+    list.Clear();
+    EXPECT_EQ(1, image->GetRefCount());
+    list.NewTexture(image);
+    EXPECT_EQ(2, image->GetRefCount());
+  }
+  EXPECT_EQ(1, image->GetRefCount()) << "the list's destructor lets its handles go";
+  nxTextureHandle* const handle = new nxTextureHandle(image);
+  EXPECT_EQ(2, image->GetRefCount());
+  delete handle;
+  EXPECT_EQ(1, image->GetRefCount());
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(0u, image->Release());
+  EXPECT_TRUE(gone);
+
+  // An image handed over without a reference of its own goes with its last handle.
+  gone = false;
+  nxTextureList list;
+  list.NewTexture(new WatchedImage(&gone));
+  EXPECT_FALSE(gone);
+  list.Clear();
+  EXPECT_TRUE(gone);
 }
 
 TEST(TextureHandleTest, TransparentColourReachesTheDriverTexture) {

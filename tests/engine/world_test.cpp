@@ -409,12 +409,12 @@ TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
 TEST(WorldPrepareTest, RegistersTexturesInOrderAndHandsOverTransparentColours) {
   TempDir dir;
   Bound b;
-  nxRGBImage images[3];
+  nxRGBImage* const images[3] = {new nxRGBImage(), new nxRGBImage(), new nxRGBImage()};
   nxTextureList* const list = b.world.GetTextures();
-  nxTextureHandle* const early = list->NewTexture(&images[0]);
+  nxTextureHandle* const early = list->NewTexture(images[0]);
   early->SetTransparent(255, 0, 255);
-  nxTextureHandle* const plain = list->NewTexture(&images[1]);
-  nxTextureHandle* const skin = list->NewTexture(&images[2]);
+  nxTextureHandle* const plain = list->NewTexture(images[1]);
+  nxTextureHandle* const skin = list->NewTexture(images[2]);
   skin->for2D = true;
   skin->for3D = false;
 
@@ -425,8 +425,8 @@ TEST(WorldPrepareTest, RegistersTexturesInOrderAndHandsOverTransparentColours) {
             tm.calls);
   EXPECT_EQ((std::vector<std::string>{"ClearCache"}), b.g3d.calls);
   ASSERT_EQ(3u, tm.textures.size());
-  EXPECT_EQ(images[0].GetImageInterface(), tm.images[0]);
-  EXPECT_EQ(images[2].GetImageInterface(), tm.images[2]);
+  EXPECT_EQ(images[0]->GetImageInterface(), tm.images[0]);
+  EXPECT_EQ(images[2]->GetImageInterface(), tm.images[2]);
   EXPECT_EQ(std::make_pair(true, false), tm.flags[0]);
   EXPECT_EQ(std::make_pair(false, true), tm.flags[2]);
   EXPECT_EQ(tm.textures[0], early->GetDriverHandle());

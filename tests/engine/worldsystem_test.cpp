@@ -102,7 +102,6 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
       p.green = x < 2 ? 0 : 255;
       p.blue = 0;
     }
-  image->AddRef();
   nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
   nxNameObject::AddName(texture, "halves");
   texture->for2D = true;
@@ -138,7 +137,6 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
 
   delete world;
   delete program;
-  image->Release();
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
 
 #include "system/comreg.h"
@@ -14,6 +15,7 @@
 #include "system/iface/pluginfactory.h"
 #include "system/iface/soundrender.h"
 #include "system/iface/systeminterface.h"
+#include "testkit/scratch.h"
 
 namespace {
 
@@ -179,8 +181,8 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ("[registry.os2]", line);
-  int keys = 0;
   std::string names;
+  std::set<std::string> libraries;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == ';')
       continue;
@@ -191,48 +193,62 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
     EXPECT_EQ('/', library[0]) << line;
     EXPECT_EQ(0, access(library.c_str(), R_OK)) << library;
     names += line.substr(0, equals) + " ";
-    keys++;
+    libraries.insert(std::filesystem::path(library).filename().string());
   }
   for (const char* name :
        {"nubrix.sound.render.null", "nubrix.network.driver.null", "nubrix.network.manager.null"})
     EXPECT_NE(std::string::npos, names.find(std::string(name) + " ")) << name;
+  // The plug-ins are the shared libraries of the build's bin folder.
+  int plugins = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(NX_BIN_DIR)) {
+    if (entry.path().extension() != ".so")
+      continue;
+    plugins++;
+    EXPECT_EQ(1u, libraries.count(entry.path().filename().string())) << entry.path();
+  }
+  EXPECT_GE(plugins, 3);
 }
 
-// Enrolling a plug-in: it writes its own key, with its absolute path, and takes it out again.
-TEST(PluginRegistration, RegisterAndUnregisterServer) {
-  char pattern[] = "/tmp/nxpluginregXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string file = std::string(pattern) + "/nxCOM.cfg";
-  setenv("NX_COM", file.c_str(), 1);
+// Calls a library's registration entry as the enrolling tool does: load, call, unload.
+nxResult CallEntry(const std::string& library, const char* entry) {
+  nxModuleHandle const module = LoadComponentLibrary(library.c_str());
+  if (!module)
+    return NX_E_LIBNOTLOADED;
+  const auto call =
+      reinterpret_cast<nxDllRegisterServerFunc>(GetComponentLibrarySymbol(module, entry));
+  const nxResult result = call ? call() : NX_E_NOENTRYPOINT;
+  EXPECT_TRUE(UnloadComponentLibrary(module)) << entry;
+  return result;
+}
 
+// Enrolling a plug-in: it writes its own key, with its absolute path, into the registry file
+// that programs read, and takes it out again.
+TEST(PluginRegistration, RegisterAndUnregisterServer) {
+  nxtest::ScratchDir scratch;
+  nxtest::EnvGuard env;
+  const std::string file = scratch.File("nxCOM.cfg");
+  env.Set("NX_COM", file);
   const std::string library = std::string(NX_BIN_DIR) + "/nxnetmanagernull.so";
   char resolved[4096];
   ASSERT_NE(nullptr, realpath(library.c_str(), resolved));
-  nxModuleHandle const module = LoadComponentLibrary(library.c_str());
-  ASSERT_NE(nullptr, module);
-  const auto registerServer = reinterpret_cast<nxDllRegisterServerFunc>(
-      GetComponentLibrarySymbol(module, "DllRegisterServer"));
-  const auto unregisterServer = reinterpret_cast<nxDllUnregisterServerFunc>(
-      GetComponentLibrarySymbol(module, "DllUnregisterServer"));
-  ASSERT_NE(nullptr, registerServer);
-  ASSERT_NE(nullptr, unregisterServer);
 
-  ASSERT_EQ(NX_OK, registerServer());
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
+  ASSERT_EQ(NX_OK, CallEntry(library, "DllRegisterServer"));
   EXPECT_EQ(std::string("[registry.os2]\n; Null network manager\nnubrix.network.manager.null = ") +
                 resolved + ":ca99ff9d-9a0a-4a63-88c8-9016618e5989\n",
-            text.str());
+            scratch.Read(file));
+  // A program started now finds the driver through it.
+  nxComRegistry::Init();
+  nxCLSID clsid;
+  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.manager.null", &clsid));
+  void* factory = nullptr;
+  EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxNetManagerFactory,
+                                                 &factory));
+  ASSERT_NE(nullptr, factory);
+  static_cast<nxPluginFactory*>(factory)->Release();
+  nxComRegistry::Uninit();
 
-  ASSERT_EQ(NX_OK, unregisterServer());
-  std::ifstream after(file);
-  std::stringstream rest;
-  rest << after.rdbuf();
-  EXPECT_EQ("[registry.os2]\n", rest.str());
-
-  EXPECT_TRUE(UnloadComponentLibrary(module));
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+  ASSERT_EQ(NX_OK, CallEntry(library, "DllUnregisterServer"));
+  EXPECT_EQ("[registry.os2]\n", scratch.Read(file));
 }
 
 }  // namespace

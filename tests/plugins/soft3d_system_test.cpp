@@ -2,9 +2,6 @@
 // and draws frames in its main loop.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "system/inputevent.h"
 #include "system/os2system.h"
 #include "system/system.h"
+#include "testkit/scratch.h"
 
 namespace {
 
@@ -37,36 +35,18 @@ public:
   }
 };
 
-class Soft3DSystem : public ::testing::Test {
+// In a scratch directory of its own, where debug.txt lands.
+class Soft3DSystem : public nxtest::ScratchTest {
 protected:
   void SetUp() override {
-    char buffer[4096];
-    oldDir_ = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxsoft3d.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
-    ASSERT_EQ(0, chdir(dir_.c_str()));  // debug.txt lands here
     // The build's registry file, which names the plug-ins it built.
-    const char* registry = std::getenv("NX_COM");
-    hadRegistry_ = registry != nullptr;
-    oldRegistry_ = registry ? registry : "";
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     SystemConfig = nullptr;
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     SystemLastFrameTime = -1;
   }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (hadRegistry_) setenv("NX_COM", oldRegistry_.c_str(), 1);
-    else unsetenv("NX_COM");
-    if (chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir_;
-    const std::string remove = "rm -rf '" + dir_ + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
-  std::string dir_, oldDir_, oldRegistry_;
-  bool hadRegistry_ = false;
+  void TearDown() override { SystemShutdownFlag = false; }
 };
 
 TEST_F(Soft3DSystem, ProgramDrawsFramesHeadlessThroughTheRegistry) {

@@ -33,6 +33,7 @@
 #include "system/iface/texturemanager.h"
 
 #include "soft3d_scene.h"
+#include "testkit/scratch.h"
 
 namespace {
 
@@ -792,14 +793,16 @@ public:
     close(ready[0]);
     up_ = server_ > 0 && !number.empty();
     name_ = ":" + number;
-    Save("DISPLAY", &display_);
-    Save("NX_HEADLESS", &headless_);
-    setenv("DISPLAY", name_.c_str(), 1);
-    unsetenv("NX_HEADLESS");
+    env_.Set("DISPLAY", name_);
+    env_.Unset("NX_HEADLESS");
+    env_.Unset("SDL_VIDEODRIVER");  // a dummy driver asked for outside would open no window
+    // SDL would draw through GL on the software DRI driver, which leaves blocks behind when the
+    // display closes and is unloaded before the leak checker could name it. The test is about
+    // input: SDL's own software renderer draws, straight into the window's frame buffer.
+    env_.Set("SDL_RENDER_DRIVER", "software");
+    env_.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
   }
   ~VirtualDisplay() {
-    Restore("DISPLAY", display_);
-    Restore("NX_HEADLESS", headless_);
     if (server_ > 0) {
       kill(server_, SIGTERM);
       waitpid(server_, nullptr, 0);
@@ -809,29 +812,17 @@ public:
   const std::string& Name() const { return name_; }
 
 private:
-  static void Save(const char* name, std::pair<bool, std::string>* saved) {
-    const char* value = getenv(name);
-    *saved = {value != nullptr, value ? value : ""};
-  }
-  static void Restore(const char* name, const std::pair<bool, std::string>& saved) {
-    if (saved.first) setenv(name, saved.second.c_str(), 1);
-    else unsetenv(name);
-  }
-
   std::string name_;
   pid_t server_ = -1;
   bool up_ = false;
-  std::pair<bool, std::string> display_, headless_;
+  nxtest::EnvGuard env_;
 };
 
 // Without any display the driver still opens, drawing off-screen, and says so.
 TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "NX_HEADLESS"}) {
-    const char* value = getenv(name);
-    saved.push_back({name, {value != nullptr, value ? value : ""}});
-    unsetenv(name);
-  }
+  nxtest::EnvGuard env;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "NX_HEADLESS"})
+    env.Unset(name);
   {
     FakeSystem fake;
     Driver driver(fake, false);
@@ -845,8 +836,6 @@ TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
     driver.d2->DrawPixel(1, 1, 7);
     EXPECT_EQ(7u, driver.Pixel(1, 1));
   }
-  for (const auto& s : saved)
-    if (s.second.first) setenv(s.first.c_str(), s.second.second.c_str(), 1);
 }
 
 // A real window; a key typed into it arrives at the window callback as a PC scan code.
@@ -871,9 +860,10 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
       if (k.scanCode == 30 && k.down == down) return true;
     return false;
   };
+  // Bounded: xdotool waits for ever for a window that never comes.
   const std::string type = "DISPLAY=" + display.Name() +
-                           " xdotool search --sync --name 'soft3d window test' windowfocus "
-                           "--sync key a >/dev/null 2>&1";
+                           " timeout 20 xdotool search --sync --name 'soft3d window test' "
+                           "windowfocus --sync key a >/dev/null 2>&1";
   for (int attempt = 0; attempt < 10 && !seen(false); ++attempt) {
     EXPECT_EQ(0, system(type.c_str()));
     for (int i = 0; i < 25 && !seen(false); ++i) {

@@ -3,14 +3,14 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "system/comreg.h"
 #include "system/iface/pluginfactory.h"
+#include "testkit/scratch.h"
 
 namespace {
 
@@ -25,34 +25,23 @@ std::string Component(const char* name) {
   return std::string(NX_TEST_COMPONENTS) + "/comreg_" + name + ".so";
 }
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
 }
 
 // Each test gets its own directory and registry file (NX_COM), and a registry read from it.
-class ComRegistry : public ::testing::Test {
+class ComRegistry : public nxtest::ScratchTest {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nxcomregXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    file = dir + "/nxCOM.cfg";
-    setenv("NX_COM", file.c_str(), 1);
+    file = Scratch.File("nxCOM.cfg");
+    Env.Set("NX_COM", file);
   }
-  void TearDown() override {
-    nxComRegistry::Uninit();
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
+  void TearDown() override { nxComRegistry::Uninit(); }
   void Start(const std::string& registry) {
-    WriteFile(file, registry);
+    Scratch.Write(file, registry);
     ASSERT_EQ(NX_OK, nxComRegistry::Init());
   }
   // Calls a counter the component exports, without taking a reference on the library.
@@ -72,7 +61,6 @@ protected:
     return module != nullptr;
   }
 
-  std::string dir;
   std::string file;
 };
 
@@ -126,7 +114,7 @@ TEST_F(ComRegistry, MissingFileIsEmptyRegistryThatRegisterCreates) {
   ASSERT_EQ(NX_OK, nxComRegistry::Register(&registration));
   EXPECT_EQ(std::string("[registry.os2]\n; The good one\nnubrix.test.good = /lib/good.so:") +
                 kGood + "\n",
-            ReadFile(file));
+            Scratch.Read(file));
   // The entries are read again at once.
   ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
   EXPECT_EQ(CLSID_Good, clsid);
@@ -159,7 +147,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
                                 "\n"
                                 "[other]\n"
                                 "key = value\n";
-  EXPECT_EQ(withAdded, ReadFile(file));
+  EXPECT_EQ(withAdded, Scratch.Read(file));
 
   // A key that exists keeps its place and comments; only its value changes.
   const nxComRegistration moved = {&CLSID_Good, "first", "ignored", "/lib/moved.so"};
@@ -168,7 +156,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
   const std::string oldFirst = std::string("first = /lib/first.so:") + kOther;
   withMoved.replace(withMoved.find(oldFirst), oldFirst.size(),
                     std::string("first = /lib/moved.so:") + kGood);
-  EXPECT_EQ(withMoved, ReadFile(file));
+  EXPECT_EQ(withMoved, Scratch.Read(file));
 
   const nxComRegistration removeMoved = {nullptr, "first", nullptr, nullptr};
   ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&removeMoved));
@@ -179,9 +167,36 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
   ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&moved));
   EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("added", &clsid));
   EXPECT_EQ(std::string("; classes of the tests\n[registry.os2]\n\n[other]\nkey = value\n"),
-            ReadFile(file));
+            Scratch.Read(file));
   // No temporary file is left beside the registry.
-  EXPECT_EQ(0, std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()));
+  EXPECT_EQ(std::vector<std::string>{"nxCOM.cfg"}, FilesIn(Scratch.Path()));
+}
+
+// Enrolling a library needs no started registry: only the file changes, the classes come with
+// Init, and nothing is held that Uninit would have to free (the leak checker sees to that).
+TEST(ComRegistryFile, RegisterWithoutInitOnlyRewritesTheFile) {
+  nxtest::ScratchDir scratch;
+  nxtest::EnvGuard env;
+  env.Set("NX_COM", scratch.File("nxCOM.cfg"));
+  const nxComRegistration registration = {&CLSID_Good, "good", "The good one", "/lib/good.so"};
+  ASSERT_EQ(NX_OK, nxComRegistry::Register(&registration));
+  EXPECT_EQ(std::string("[registry.os2]\n; The good one\ngood = /lib/good.so:") + kGood + "\n",
+            scratch.Read("nxCOM.cfg"));
+  nxCLSID clsid;
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("good", &clsid));
+  void* out = &clsid;
+  EXPECT_EQ(NX_E_CLASSNOTREG,
+            nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+  EXPECT_EQ(nullptr, out);
+
+  ASSERT_EQ(NX_OK, nxComRegistry::Init());
+  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("good", &clsid));
+  EXPECT_EQ(CLSID_Good, clsid);
+  nxComRegistry::Uninit();
+
+  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&registration));
+  EXPECT_EQ("[registry.os2]\n", scratch.Read("nxCOM.cfg"));
+  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("good", &clsid));
 }
 
 TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
@@ -189,7 +204,7 @@ TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
   EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Register(nullptr));
   EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Unregister(nullptr));
   // A registry file in a directory that does not exist cannot be saved.
-  setenv("NX_COM", (dir + "/missing/nxCOM.cfg").c_str(), 1);
+  Env.Set("NX_COM", Scratch.File("missing/nxCOM.cfg"));
   const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
   EXPECT_EQ(NX_E_FAIL, nxComRegistry::Register(&registration));
   EXPECT_EQ(NX_E_FAIL, nxComRegistry::Unregister(&registration));
@@ -199,7 +214,7 @@ TEST_F(ComRegistry, RegistryFileChoice) {
   // NX_COM names the file; without it, the system-wide file when readable, else the one in
   // the current directory.
   EXPECT_EQ(file, nxComRegistry::FileName());
-  unsetenv("NX_COM");
+  Env.Unset("NX_COM");
   const std::string expected = access("/etc/nxCOM.cfg", R_OK) == 0 ? "/etc/nxCOM.cfg" : "nxCOM.cfg";
   EXPECT_EQ(expected, nxComRegistry::FileName());
 }
@@ -210,7 +225,7 @@ TEST_F(ComRegistry, GetClassObjectResults) {
         "\n"
         "noentry = " + Component("noentry") + ":" + kOther +
         "\n"
-        "missing = " + dir + "/missing.so:f375a78f-e2a6-43be-9381-497131cb6b8f\n"
+        "missing = " + Scratch.File("missing.so") + ":f375a78f-e2a6-43be-9381-497131cb6b8f\n"
         "failing = " + Component("failing") + ":f375a78f-e2a6-43be-9381-497131cb6b90\n");
   struct Case {
     const char* name;
@@ -259,6 +274,16 @@ TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
   dlclose(module);
   EXPECT_TRUE(UnloadComponentLibrary(module));
   EXPECT_FALSE(UnloadComponentLibrary(module));
+  EXPECT_FALSE(Loaded(good));
+
+  // Started again, the registry loads the library anew, and Uninit unloads it.
+  nxComRegistry::Uninit();
+  ASSERT_EQ(NX_OK, nxComRegistry::Init());
+  void* out = nullptr;
+  ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+  static_cast<nxBase*>(out)->Release();
+  EXPECT_TRUE(Loaded(good));
+  nxComRegistry::Uninit();
   EXPECT_FALSE(Loaded(good));
 }
 

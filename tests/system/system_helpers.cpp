@@ -4,12 +4,8 @@
 #include "util/cfgfile.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 const nxOptionDescription FakeEngineOptions::Table[] = {
   {0, "fov", "Field of Vision", NX_OPTION_INT},
@@ -109,27 +105,17 @@ static std::string RegistryLine(const char *name, const std::string &library, co
 
 void SystemTest::SetUp()
 {
-  char buffer[4096];
-  OldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-  char pattern[] = "/tmp/nxsystest.XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  Dir = pattern;
-  ASSERT_EQ(0, chdir(Dir.c_str()));
-
   const std::string fakes = NX_TEST_FAKES;
-  WriteFile("nxCOM.cfg",
-            "[registry.os2]\n" +
-            RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
-            RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
-            RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
-            RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
-            RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
-            RegistryLine("nubrix.graphics3d.missing", Dir + "/missing.so",
-                         nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
-  const char *old = std::getenv("NX_COM");
-  HadNxCom = old != nullptr;
-  OldNxCom = old ? old : "";
-  setenv("NX_COM", (Dir + "/nxCOM.cfg").c_str(), 1);
+  Scratch.Write("nxCOM.cfg",
+                "[registry.os2]\n" +
+                RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
+                RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
+                RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
+                RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
+                RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
+                RegistryLine("nubrix.graphics3d.missing", Scratch.File("missing.so"),
+                             nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
+  Env.Set("NX_COM", Scratch.File("nxCOM.cfg"));
 
   // Keeps the plug-in loaded across the system's lifetime, so its log outlives the drivers.
   FakeModule = dlopen(NX_TEST_FAKES, RTLD_NOW | RTLD_LOCAL);
@@ -164,36 +150,13 @@ void SystemTest::TearDown()
   SystemDriverClassOverride[0] = 0;
   if (FakeModule)
     dlclose(FakeModule);
-  if (HadNxCom)
-    setenv("NX_COM", OldNxCom.c_str(), 1);
-  else
-    unsetenv("NX_COM");
-  if (chdir(OldDir.c_str()) != 0)
-    ADD_FAILURE() << "cannot return to " << OldDir;
-  std::string command = "rm -rf '" + Dir + "'";
-  if (std::system(command.c_str()) != 0)
-    ADD_FAILURE() << "cannot remove " << Dir;
 }
 
 void SystemTest::SetConfig(const std::string &text)
 {
-  WriteFile("test.cfg", text);
+  Scratch.Write("test.cfg", text);
   delete SystemConfig;
-  SystemConfig = new nxConfigFile((Dir + "/test.cfg").c_str(), ';');
-}
-
-void SystemTest::WriteFile(const std::string &name, const std::string &text)
-{
-  std::ofstream out(Dir + "/" + name, std::ios::binary);
-  out << text;
-}
-
-std::string SystemTest::ReadFile(const std::string &name)
-{
-  std::ifstream in(Dir + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  SystemConfig = new nxConfigFile(Scratch.File("test.cfg").c_str(), ';');
 }
 
 std::string SystemTest::PluginLog()

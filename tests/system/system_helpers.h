@@ -1,4 +1,4 @@
-// Shared fixture of the system driver's tests: a temporary directory with a registry file
+// Shared fixture of the system driver's tests: a scratch directory with a registry file
 // that names the fake plug-in, a configuration, a fatal-error hook that records, and the
 // process-wide state put back after each test.
 #ifndef NX_TESTS_SYSTEM_HELPERS_H
@@ -6,6 +6,7 @@
 
 #include "system/os2system.h"
 #include "system/iface/driveroptions.h"
+#include "testkit/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,9 @@ public:
   void NextFrame(int elapsed, int now) override;
 };
 
-class SystemTest : public ::testing::Test
+class SystemTest : public nxtest::ScratchTest
 {
 protected:
-  std::string Dir;
-  std::string OldDir;
-  std::string OldNxCom;
-  bool HadNxCom = false;
   void *FakeModule = nullptr;
   nxFatalErrorFunc OldHandler = nullptr;
   static std::vector<int> FatalCalls;
@@ -61,9 +58,6 @@ protected:
 
   // Writes the program's configuration file and makes it SystemConfig.
   void SetConfig(const std::string &text);
-  // Writes a file into the temporary directory.
-  void WriteFile(const std::string &name, const std::string &text);
-  std::string ReadFile(const std::string &name);
   // The fake plug-in's call log.
   std::string PluginLog();
   void ClearPluginLog();

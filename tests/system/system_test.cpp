@@ -1,6 +1,8 @@
 #include "system_helpers.h"
 #include "system/console.h"
 
+#include <sys/stat.h>
+
 #include <cfenv>
 #include <cstdarg>
 
@@ -116,7 +118,7 @@ TEST_F(Messages, RoutingByType)
     SystemCloseDebugFile();
 
     EXPECT_EQ(Expand(r.stdout_, message), printed);
-    EXPECT_EQ(Expand(r.debug, message), ReadFile("debug.txt"));
+    EXPECT_EQ(Expand(r.debug, message), Scratch.Read("debug.txt"));
     if (system)
       hooks = system->Log + hooks;
     EXPECT_EQ(Expand(r.hooks, message), hooks);
@@ -126,17 +128,17 @@ TEST_F(Messages, RoutingByType)
 
 TEST_F(Messages, DebugFileIsAppended)
 {
-  WriteFile("debug.txt", "old\n");
+  Scratch.Write("debug.txt", "old\n");
   DebugPrintf(false, "one %d\n", 1);
   SystemPrintf(MSG_DEBUG_0F, "two\n");
   SystemCloseDebugFile();
-  EXPECT_EQ("old\none 1\ntwo\n", ReadFile("debug.txt"));
+  EXPECT_EQ("old\none 1\ntwo\n", Scratch.Read("debug.txt"));
 }
 
 TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly)
 {
   // A directory of that name cannot be opened as a file.
-  ASSERT_EQ(0, system(("mkdir '" + Dir + "/debug.txt'").c_str()));
+  ASSERT_EQ(0, mkdir(Scratch.File("debug.txt").c_str(), 0700));
   testing::internal::CaptureStdout();
   SystemPrintf(MSG_FATAL_ERROR, "still printed\n");
   DebugPrintf(true, "dropped\n");

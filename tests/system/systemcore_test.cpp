@@ -208,7 +208,7 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
             "        (Use '-help' to get a list of options)\n", printed);
   EXPECT_EQ(std::vector<int>{0}, FatalCalls);
   // Errors also go to the debug file.
-  EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("Unknown commandline parameter"));
+  EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("Unknown commandline parameter"));
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
@@ -218,7 +218,7 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives)
   {
     TestSystem system;
     UtilPrintf("member '%s' is damaged\n", "a%sb");
-    EXPECT_NE(std::string::npos, ReadFile("debug.txt").find("member 'a%sb' is damaged"));
+    EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("member 'a%sb' is damaged"));
   }
   // The system gone, the utilities are back on standard error.
   EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
@@ -502,7 +502,7 @@ TEST_F(SystemCore, SystemInterface)
   ASSERT_NE(nullptr, stream);
   std::fputs("x", stream);
   EXPECT_EQ(NX_OK, si.FClose(stream));
-  EXPECT_EQ("x", ReadFile("written.txt"));
+  EXPECT_EQ("x", Scratch.Read("written.txt"));
 
   EXPECT_EQ(NX_OK, si.IsShutdown(&flag));
   EXPECT_FALSE(flag);

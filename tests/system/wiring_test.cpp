@@ -26,8 +26,8 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry)
     nxGUIDToText(CLSID_FakeGraphics, id, sizeof(id));
     registry += std::string("nubrix.graphics3d.software = ") + NX_TEST_FAKES + ":" + id + "\n";
   }
-  WriteFile("nxCOM.cfg", registry);
-  setenv("NX_HEADLESS", "1", 1);
+  Scratch.Write("nxCOM.cfg", registry);
+  Env.Set("NX_HEADLESS", "1");
 
   SetConfig("[VideoDriver]\nWIDTH = 320\nHEIGHT = 240\n");
   TestSystem system;

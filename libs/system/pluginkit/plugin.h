@@ -1,8 +1,8 @@
 // What a plug-in library with one driver class needs to hand out its factory and register
 // itself: the library exports DllGetClassObject, DllRegisterServer and DllUnregisterServer
 // (NX_PLUGIN_EXPORT, or all three through NX_PLUGIN_ENTRY_POINTS) and forwards them here.
-#ifndef NX_SYSTEM_PLUGIN_H
-#define NX_SYSTEM_PLUGIN_H
+#ifndef NX_SYSTEM_PLUGINKIT_PLUGIN_H
+#define NX_SYSTEM_PLUGINKIT_PLUGIN_H
 
 #include "system/iface/pluginfactory.h"
 #include "system/iface/systeminterface.h"
@@ -36,8 +36,8 @@ public:
 
   // The library's DllGetClassObject: the factory for its class id and a factory id.
   nxResult GetClassObject(const nxCLSID& clsid, const nxIID& iid, void** out);
-  // The library's DllRegisterServer and DllUnregisterServer; the library names itself by the
-  // address of one of its entry points.
+  // The library's DllRegisterServer and DllUnregisterServer: they rewrite the registry file
+  // only; the library names itself by the address of one of its entry points.
   nxResult Register(const void* addressInLibrary) const;
   nxResult Unregister() const;
 

@@ -1,9 +1,8 @@
-#include "system/plugin.h"
+#include "system/pluginkit/plugin.h"
 
 #include <climits>
 
-#include "system/comreg.h"
-#include "system/module.h"
+#include "system/pluginkit/regfile.h"
 
 nxResult nxPluginClassFactory::QueryInterface(const nxIID& iid, void** out) {
   if (!out)
@@ -70,11 +69,11 @@ nxResult nxPluginClassFactory::Register(const void* addressInLibrary) const {
     return NX_E_FAIL;
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, path};
-  return nxComRegistry::Register(&registration);
+  return nxRegistryFile::Add(&registration);
 }
 
 nxResult nxPluginClassFactory::Unregister() const {
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, nullptr};
-  return nxComRegistry::Unregister(&registration);
+  return nxRegistryFile::Remove(&registration);
 }

@@ -1,0 +1,126 @@
+#include "system/pluginkit/regfile.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "util/cfgfile.h"
+
+// The system's debug output; weak, so that plug-ins, which never link the system driver, still
+// link (their reasons are then dropped).
+void DebugPrintf(bool flush, const char* format, ...) __attribute__((weak));
+
+namespace {
+
+const char* const kSection = "registry.os2";
+const char kComment = ';';
+// Characters of a description kept in the comment in front of a new key.
+const size_t kMaxDescription = 199;
+
+std::string fileName;
+
+void ReportSkipped(const char* name, const char* reason) {
+  if (DebugPrintf)
+    DebugPrintf(true, "Registry entry '%s' skipped: %s\n", name, reason);
+}
+
+struct Reader {
+  void (*add)(const nxComRegistryEntry& entry, void* data);
+  void* data;
+};
+
+// One key of the section: "library:class id". A value without ':' is no entry; so are names
+// that do not fit and ids that cannot be read in full.
+bool ReadKey(void* user, const char* name, size_t length, const char* value) {
+  if (!name || !value || length <= 0)
+    return false;
+  const char* const colon = std::strchr(value, ':');
+  if (!colon)
+    return false;
+  const size_t nameLength = std::strlen(name);
+  const size_t libraryLength = static_cast<size_t>(colon - value);
+  nxComRegistryEntry entry;
+  if (nameLength >= sizeof(entry.className) || libraryLength >= sizeof(entry.libraryName)) {
+    ReportSkipped(name, "class or library name too long");
+    return false;
+  }
+  if (!nxGUIDFromText(colon + 1, &entry.clsid)) {
+    ReportSkipped(name, "class id unreadable");
+    return false;
+  }
+  std::memcpy(entry.className, name, nameLength + 1);
+  std::memcpy(entry.libraryName, value, libraryLength);
+  entry.libraryName[libraryLength] = 0;
+  const Reader* const reader = static_cast<const Reader*>(user);
+  reader->add(entry, reader->data);
+  return false;
+}
+
+}  // namespace
+
+const char* nxRegistryFile::Name() {
+  const char* const env = std::getenv("NX_COM");
+  const char* name = "nxCOM.cfg";
+  if (env && *env)
+    name = env;
+  else if (access("/etc/nxCOM.cfg", R_OK) == 0)
+    name = "/etc/nxCOM.cfg";
+  fileName = name;
+  return fileName.c_str();
+}
+
+void nxRegistryFile::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
+                                 void* data) {
+  if (!add)
+    return;
+  const nxConfigFile config(Name(), kComment);
+  Reader reader = {add, data};
+  config.EnumData(kSection, ReadKey, &reader);
+}
+
+// nxConfigFile::Save writes a temporary file beside the registry file and renames it over the
+// file, so that the registry is never half-written.
+nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
+  if (!registration || !registration->clsid || !registration->className ||
+      !*registration->className || !registration->libraryName)
+    return NX_E_NOTFOUND;
+  nxConfigFile config(Name(), kComment);
+
+  char id[NX_GUID_TEXT_LENGTH + 1];
+  nxGUIDToText(*registration->clsid, id, sizeof(id));
+  const std::string value = std::string(registration->libraryName) + ":" + id;
+
+  const bool existed = config.KeyExists(kSection, registration->className);
+  config.SetStr(kSection, registration->className, value.c_str());
+  if (!existed) {
+    char comment[kMaxDescription + 2];
+    std::snprintf(comment, sizeof(comment), " %.199s",
+                  registration->description ? registration->description : "");
+    config.SetComment(kSection, registration->className, comment);
+  }
+  return config.Save(fileName.c_str()) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
+  if (!registration || !registration->className)
+    return NX_E_NOTFOUND;
+  nxConfigFile config(Name(), kComment);
+  config.DeleteKey(kSection, registration->className);
+  return config.Save(fileName.c_str()) ? NX_OK : NX_E_FAIL;
+}
+
+bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
+  Dl_info info;
+  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname)
+    return false;
+  char resolved[PATH_MAX];
+  const char* const name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  if (std::strlen(name) >= size)
+    return false;
+  std::strcpy(path, name);
+  return true;
+}
