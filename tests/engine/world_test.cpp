@@ -10,6 +10,8 @@
 
 #include "engine/cbuffer.h"
 #include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
@@ -17,6 +19,7 @@
 #include "media/rgbimage.h"
 #include "geom/clipper.h"
 #include "util/cfgfile.h"
+#include "util/nameobject.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -579,6 +582,50 @@ TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
   // The archive is gone: the cache falls back to "precalc.zip".
   w.GetArchive();
   EXPECT_TRUE(dir.Exists("precalc.zip"));
+}
+
+TEST(WorldTest, LookupsOfClassesNotBuiltYetFindNothingAndSaySo) {
+  Bound b;
+  nxWorld& w = b.world;
+  // Named entries that the lookups reach, and objects of the wrong class where sectors and
+  // libraries belong, which are passed over.
+  nxSector* const room = w.NewSector();
+  nxNameObject::AddName(room, "door");
+  w.sectors.Push(new nxObject());
+  nxObject* const entry = new nxObject();
+  nxNameObject::AddName(entry, "door");
+  w.spriteTemplates.Push(entry);
+  w.libraries.Push(new nxObject());
+  nxLibrary* const library = new nxLibrary();
+  nxObject* const inLibrary = new nxObject();
+  nxNameObject::AddName(inLibrary, "door");
+  library->spriteTemplates.Push(inLibrary);
+  w.libraries.Push(library);
+  const struct {
+    const char* call;
+    bool found;
+  } rows[] = {
+      {"sprite template", w.FindSpriteTemplate("door", true) != nullptr},
+      {"thing template", w.FindThingTemplate("door", true) != nullptr},
+      {"thing", w.FindThing("door") != nullptr},
+  };
+  for (const auto& row : rows) EXPECT_FALSE(row.found) << row.call;
+  const std::string debug = b.system.TextOfType(NX_MSG_DEBUG);
+  EXPECT_NE(std::string::npos, debug.find("Sprite templates: not part of the engine yet.\n"));
+  EXPECT_NE(std::string::npos, debug.find("Thing templates: not part of the engine yet.\n"));
+  EXPECT_NE(std::string::npos, debug.find("Things of sectors: not part of the engine yet.\n"));
+
+  // Sprites: nothing to remove or animate, and the sprite vector stays as it is.
+  w.sprites.Push(new nxObject());
+  b.system.printed.clear();
+  w.RemoveSprite(nullptr);
+  w.UnlinkSprite(nullptr);
+  w.AdvanceSpriteFrames(100);
+  EXPECT_EQ(1, w.sprites.Length());
+  EXPECT_EQ(
+      "Sprites: not part of the engine yet.\nSprites: not part of the engine yet.\n"
+      "Sprite animation: not part of the engine yet.\n",
+      b.system.TextOfType(NX_MSG_DEBUG));
 }
 
 TEST(WorldTest, ScratchObjectsLiveAsLongAsTheWorld) {
