@@ -207,6 +207,8 @@ class nxPolygon3D : public nxObject {
   void SetFlags(int mask, int value) { flags = (flags & ~mask) | value; }
   float GetCosinusFactor() const { return cosinusFactor; }
   void SetCosinusFactor(float f) { cosinusFactor = f; }
+  // The factor lighting adds: the polygon's own, or the world's default while that is -1.
+  float GetLightingCosinusFactor() const;
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
   nxPolygonSet* GetParent() const { return parent; }

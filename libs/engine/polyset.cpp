@@ -289,6 +289,17 @@ void GiveBackScreenPolygon(nxPolygon2D* polygon) {
     delete polygon;
 }
 
+// The polygon clipped to the view's clip plane and near limit, projected and clipped to the
+// view's clipper; false when nothing of it is left. Its set's camera vertices must be current.
+bool ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen) {
+  nxVec3* clipped;
+  int n;
+  return p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
+                          view->GetOrigin(), &clipped, n, true) &&
+         p->DoPerspective(*view, clipped, n, screen, view->IsMirrored()) &&
+         (!view->GetClipper() || screen.ClipAgainst(view->GetClipper()));
+}
+
 }  // namespace
 
 void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* view, bool zTest) {
@@ -298,12 +309,7 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
     nxPolygon2D* const screen = TakeScreenPolygon();
     set->RefreshCamera(*view);
-    nxVec3* clipped;
-    int n;
-    if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                         view->GetOrigin(), &clipped, n, true) &&
-        p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
-        (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+    if (ProjectToScreen(p, view, *screen)) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
     }
@@ -324,12 +330,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     if (set && !p->IsSplit() && p->GetPlane()) {
       screen = TakeScreenPolygon();
       set->RefreshCamera(*view);
-      nxVec3* clipped;
-      int n;
-      if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                           view->GetOrigin(), &clipped, n, true) &&
-          p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
-          (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+      if (ProjectToScreen(p, view, *screen)) {
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
         if (!cbuffer)
