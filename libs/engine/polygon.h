@@ -269,7 +269,7 @@ class nxPolygon3D : public nxObject {
                      nxPolygon2D& dest, bool mirror);
 
  private:
-  class Splittable : public nxSplittablePolygon {
+  class Splittable final : public nxSplittablePolygon {
    public:
     nxPlane3* GetPlane() override;
     int Classify(nxSplittablePolygon* other) override;
@@ -277,6 +277,10 @@ class nxPolygon3D : public nxObject {
                         float C, float D) override;
     bool SamePlane(nxSplittablePolygon* other) override;
     int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+
+   private:
+    // The polygon this is part of (FromSplittable without the type check).
+    nxPolygon3D* Owner();
   };
   class Interface : public nxPolygonInterface {
    public:
