@@ -1,7 +1,6 @@
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
 #include "engine_helpers.h"
+#include "testkit/scratch.h"
 #include "media/rgbimage.h"
 #include "geom/clipper.h"
 #include "util/cfgfile.h"
@@ -27,29 +27,6 @@ namespace {
 nxConfigFile* ConfigFromText(const std::string& text) {
   return new nxConfigFile(text.data(), text.size(), ';');
 }
-
-// Runs a test body inside a fresh temporary directory (the lighting pass may write
-// "precalc.zip" into the current directory).
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/nxworldXXXXXX";
-    path = mkdtemp(pattern);
-    old = getcwd(nullptr, 0);
-    EXPECT_EQ(0, chdir(path.c_str()));
-  }
-  ~TempDir() {
-    EXPECT_EQ(0, chdir(old));
-    free(old);
-    const std::string cmd = "rm -rf '" + path + "'";
-    EXPECT_EQ(0, system(cmd.c_str()));
-  }
-  bool Exists(const char* name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
-  std::string path;
-
- private:
-  char* old;
-};
 
 // Binds a world to a fake system and a 640 x 480 fake driver.
 struct Bound {
@@ -288,7 +265,7 @@ TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
 // --- The lighting pass and its cache -----------------------------------------------------
 
 TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     b.world.OpenArchive("level.zip");
@@ -344,7 +321,7 @@ TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
 }
 
 TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     ForceRecalc = false;
@@ -357,7 +334,7 @@ TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
 }
 
 TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   ForceRecalc = false;
   b.world.EnableLightingCache(false);
@@ -371,7 +348,7 @@ TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
 }
 
 TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     ForceRecalc = false;
@@ -396,7 +373,7 @@ TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
 }
 
 TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   const int before = LightingPass;
   b.world.ShineLights();
@@ -410,7 +387,7 @@ TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
 // --- Preparing for the driver ------------------------------------------------------------
 
 TEST(WorldPrepareTest, RegistersTexturesInOrderAndHandsOverTransparentColours) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   nxRGBImage images[3];
   nxTextureList* const list = b.world.GetTextures();
@@ -463,7 +440,7 @@ class CountingHalo final : public nxHaloRenderer {
 };
 
 TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   CountingHalo halo;
   {
     Bound b;
@@ -481,7 +458,7 @@ TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
 }
 
 TEST(WorldTest, DrawResetsTheFrameStatistics) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   FramePolygonsConsidered = FramePolygonsDrawn = FramePortalsDrawn = 5;
   FrameCBufferAccepted = FrameCBufferRejected = 5;
@@ -500,7 +477,7 @@ TEST(WorldTest, DrawResetsTheFrameStatistics) {
 }
 
 TEST(WorldTest, TheCoverageBufferStartsEachFrameCoveredOutsideTheView) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   EXPECT_EQ(nullptr, b.world.GetCBuffer());
   b.world.EnableCBuffer(true);
@@ -553,7 +530,7 @@ class TrackedScratch : public nxWorldScratch {
 };
 
 TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   std::vector<std::string> log;
   Bound b;
   nxWorld& w = b.world;
