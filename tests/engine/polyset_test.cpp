@@ -180,6 +180,15 @@ TEST(PolygonSet, TreeSplitsPolygonsIntoTheSet) {
   for (int i = 0; i < set.GetNumPolygons(); i++) split += set.GetPolygon(i)->IsSplit();
   EXPECT_GE(split, 1);
   EXPECT_GT(set.GetNumPolygons(), 3);
+  // The parts follow the three polygons in the set, each with the set as parent and a split
+  // polygon of it as base.
+  for (int i = 3; i < set.GetNumPolygons(); i++) {
+    const nxPolygon3D* const part = set.GetPolygon(i);
+    EXPECT_EQ(&set, part->GetParent()) << i;
+    ASSERT_NE(nullptr, part->GetBasePolygon()) << i;
+    EXPECT_TRUE(part->GetBasePolygon()->IsSplit()) << i;
+    EXPECT_EQ(&set, part->GetBasePolygon()->GetParent()) << i;
+  }
 }
 
 }  // namespace
