@@ -2,6 +2,8 @@
 // bounding box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -175,7 +177,16 @@ TEST(PolygonSet, TreeSplitsPolygonsIntoTheSet) {
   for (const nxVec3& v : {nxVec3(-1, 0, 0), nxVec3(1, 0, 0), nxVec3(1, 0, 20), nxVec3(-1, 0, 20)})
     beam->AddVertexVector(v);
   beam->SetTextureSpace(nxMat3(), nxVec3());
+  const int before = set.GetNumVertices();
   set.UseBsp();
+  // The points splitting adds are shared: none of them repeats a vertex the set already has.
+  for (int j = before; j < set.GetNumVertices(); j++)
+    for (int i = 0; i < j; i++) {
+      const nxVec3 d = set.Vobj(j) - set.Vobj(i);
+      EXPECT_FALSE(std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f && std::fabs(d.z) < 1e-6f)
+          << i << " and " << j;
+    }
+  EXPECT_GT(set.GetNumVertices(), before);
   int split = 0;
   for (int i = 0; i < set.GetNumPolygons(); i++) split += set.GetPolygon(i)->IsSplit();
   EXPECT_GE(split, 1);
