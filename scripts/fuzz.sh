@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz as libFuzzer programs (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build-fuzz/) and fuzzes each for a while.
+#
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+#   SECONDS  time per target (default 60); scripts/fuzz.sh 300 fuzzes every target 5 minutes
+#   TARGET   names as in tests/fuzz (worldfile, png, ...); default every target
+# Environment: FUZZ_JOBS targets at once (default 4, at most the core count),
+#              FUZZ_RSS_MB memory limit per target (default 2048).
+#
+# Seeds are read from tests/fuzz/corpus/<target>/ and tests/fuzz/regressions/<target>/ and never
+# written; new inputs go to build-fuzz/corpus/<target>/, findings (crash-*, timeout-*, oom-*)
+# and the log to build-fuzz/findings/<target>/. A finding, once mended, is copied into
+# tests/fuzz/regressions/<target>/ so that the test fuzz_<target> replays it from then on.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+case "$seconds" in
+  ''|*[!0-9]*) echo "usage: $0 [SECONDS] [TARGET...]" >&2; exit 2 ;;
+esac
+build="$root/build-fuzz"
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${FUZZ_JOBS:-4}
+[ "$jobs" -gt "$cores" ] && jobs=$cores
+rss=${FUZZ_RSS_MB:-2048}
+
+all=$(cd "$root/tests/fuzz" && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||')
+targets=${*:-$all}
+for t in $targets; do
+  [ -f "$root/tests/fuzz/${t}_fuzz.cpp" ] || { echo "no fuzz target '$t' (targets: $(echo $all))" >&2; exit 2; }
+done
+
+command -v clang++ >/dev/null || { echo "clang++ is missing: scripts/setup.sh installs it" >&2; exit 2; }
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNX_SANITIZE=ON -DNX_FUZZ=ON -DNX_BUILD_TESTS=ON \
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+# shellcheck disable=SC2046
+cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t"; done)
+
+# Longest input per target: large enough for the seeds and what they grow into, small enough to
+# keep each run quick.
+max_len() {
+  case "$1" in
+    cfgfile|tokenparser) echo 4096 ;;
+    worldfile|libraryfile|ziparchive) echo 8192 ;;
+    *) echo 16384 ;;
+  esac
+}
+
+# Configuration saves sync their file: on a memory file system that costs nothing.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+# Leaks count as findings, as in the tests, with the same suppressions for outside libraries.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+run() {
+  local t=$1
+  local out="$build/findings/$t" work="$build/corpus/$t"
+  mkdir -p "$out" "$work"
+  local seeds=("$root/tests/fuzz/corpus/$t")
+  [ -d "$root/tests/fuzz/regressions/$t" ] && seeds+=("$root/tests/fuzz/regressions/$t")
+  local dict=()
+  case "$t" in
+    worldfile|libraryfile|tokenparser) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
+  esac
+  # One child process fuzzes at a time and a finding does not end the run, so that a fault
+  # already known does not hide the next one. The targets' own messages are dropped
+  # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log.
+  (cd "$out" && "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -max_len="$(max_len "$t")" \
+    -close_fd_mask=3 -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" \
+    >"$out/log.txt" 2>&1) || true
+}
+
+echo "Fuzzing $(echo $targets | wc -w) targets for ${seconds}s each, $jobs at a time; findings in $build/findings"
+running=0
+for t in $targets; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run "$t" &
+  running=$((running + 1))
+done
+wait
+
+found=0
+printf '%-12s %10s %8s %8s  %s\n' target runs cover corpus findings
+for t in $targets; do
+  out="$build/findings/$t"
+  log="$out/log.txt"
+  # Fork mode reports "#<runs>: cov: <edges> ..." lines.
+  last=$(grep -a '^#[0-9]*: cov:' "$log" | tail -1 || true)
+  runs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
+  cover=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  units=$(find "$build/corpus/$t" -type f | wc -l)
+  count=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
+            -o -name 'leak-*' \) | wc -l)
+  if [ "$count" -gt 0 ]; then
+    found=1
+    kinds=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
+              -o -name 'leak-*' \) -printf '%f\n' | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s %s ", $1, $2}')
+    result="$kinds(in $out)"
+  elif [ -z "$runs" ]; then
+    found=1
+    result="did not run: see $log"
+  else
+    result=none
+  fi
+  printf '%-12s %10s %8s %8s  %s\n' "$t" "${runs:-?}" "${cover:-?}" "$units" "$result"
+done
+exit $found

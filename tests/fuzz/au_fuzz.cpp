@@ -1,0 +1,12 @@
+// Fuzz target: the AU sound reader.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_media.h"
+#include "media/sndloader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static nxAuSoundLoader loader;
+  nxfuzz::CheckSound(loader.Load(data, size));
+  return 0;
+}
