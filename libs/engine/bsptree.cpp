@@ -33,24 +33,38 @@ void nxPolygonBspNode::AddPolygon(nxSplittablePolygon* polygon) {
 
 namespace {
 
-// The number of draws of the sampling modes.
+// The number of draws of the random sampling modes.
 int SampleSize(const int n) { return n < 20 ? n : 20; }
 
-int Splits(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, const int count) {
-  int splits = 0;
-  for (int j = 0; j < count; j++)
-    if (polygons[j]->Classify(candidate) == NX_POLY_SPLIT) splits++;
-  return splits;
-}
+// The exhaustive modes weigh every candidate against every polygon up to this many polygons.
+// Above it they weigh kCandidates candidates against kTested polygons, both spread at a fixed
+// stride over the list: a node then costs no more than an exhaustive search of kExhaustive
+// polygons, so a sector of thousands of polygons builds in a blink instead of minutes, and the
+// same list always gives the same tree.
+const int kExhaustive = 64;
+const int kCandidates = 16;
+const int kTested = 256;
 
-// Front, back and split counts of the polygons against the candidate.
+// The positions a search looks at: all of a short list, an evenly spread sample of a long one.
+struct Spread {
+  int count, picks;
+  Spread(const int n, const int limit)
+      : count(n), picks(n <= kExhaustive || n <= limit ? n : limit) {}
+  int operator[](const int k) const {
+    return static_cast<int>(static_cast<long long>(k) * count / picks);
+  }
+};
+
+// Front, back and split counts of the polygons against the candidate, over the tested spread or
+// over randomly drawn polygons.
 void Balance(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, const int count,
-             const bool sampled, int& balance, int& splits) {
+             const bool random, int& balance, int& splits) {
   int front = 0, back = 0;
   splits = 0;
-  const int n = sampled ? SampleSize(count) : count;
+  const Spread tested(count, kTested);
+  const int n = random ? SampleSize(count) : tested.picks;
   for (int j = 0; j < n; j++) {
-    nxSplittablePolygon* const p = polygons[sampled ? std::rand() % count : j];
+    nxSplittablePolygon* const p = polygons[random ? std::rand() % count : tested[j]];
     switch (p->Classify(candidate)) {
       case NX_POLY_FRONT: front++; break;
       case NX_POLY_BACK: back++; break;
@@ -66,11 +80,16 @@ void Balance(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, con
 int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int count,
                                      const int mode) {
   if (count <= 0) return -1;
+  const Spread candidates(count, kCandidates);
+  const Spread tested(count, kTested);
   switch (mode) {
     case NX_BSP_MINIMIZE_SPLITS: {
       int best = -1, least = 32767;
-      for (int i = 0; i < count; i++) {
-        const int splits = Splits(polygons[i], polygons, count);
+      for (int c = 0; c < candidates.picks; c++) {
+        const int i = candidates[c];
+        int splits = 0;
+        for (int t = 0; t < tested.picks; t++)
+          if (polygons[tested[t]]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
         if (splits < least) {
           least = splits;
           best = i;
@@ -80,10 +99,13 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
     }
     case NX_BSP_MOST_ON_SPLITTER: {
       int best = -1, most = 0;
-      for (int i = 0; i < count; i++) {
+      for (int c = 0; c < candidates.picks; c++) {
+        const int i = candidates[c];
         int same = 1;
-        for (int j = i + 1; j < count; j++)
-          if (polygons[i]->SamePlane(polygons[j])) same++;
+        for (int t = 0; t < tested.picks; t++) {
+          const int j = tested[t];
+          if (j > i && polygons[i]->SamePlane(polygons[j])) same++;
+        }
         if (same > most) {
           most = same;
           best = i;
@@ -110,13 +132,13 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
     }
     case NX_BSP_BALANCED:
     case NX_BSP_ALMOST_BALANCED: {
-      const bool sampled = mode == NX_BSP_ALMOST_BALANCED;
-      const int candidates = sampled ? SampleSize(count) : count;
+      const bool random = mode == NX_BSP_ALMOST_BALANCED;
+      const int n = random ? SampleSize(count) : candidates.picks;
       int best = -1, bestBalance = 0, bestSplits = 0;
-      for (int c = 0; c < candidates; c++) {
-        const int i = sampled ? std::rand() % count : c;
+      for (int c = 0; c < n; c++) {
+        const int i = random ? std::rand() % count : candidates[c];
         int balance, splits;
-        Balance(polygons[i], polygons, count, sampled, balance, splits);
+        Balance(polygons[i], polygons, count, random, balance, splits);
         if (best < 0 || balance < bestBalance ||
             (balance == bestBalance && splits < bestSplits)) {
           best = i;
@@ -137,33 +159,26 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
 nxPolygonBspTree::nxPolygonBspTree(void* c, nxSplittablePolygon** polygons, const int count,
                                    const int mode)
     : root(new nxPolygonBspNode), container(c) {
-  if (count > 0) {
-    std::vector<nxSplittablePolygon*> copy(polygons, polygons + count);
-    Build(root, copy.data(), count, mode);
-  }
+  if (count > 0) Build(root, PolygonList(polygons, polygons + count), mode);
 }
 
 nxPolygonBspTree::nxPolygonBspTree(nxPolygonContainer* c, const int mode)
     : root(new nxPolygonBspNode), container(c) {
   const int count = c ? c->GetCount() : 0;
   if (count > 0) {
-    std::vector<nxSplittablePolygon*> copy(count);
+    PolygonList copy(count);
     for (int i = 0; i < count; i++) copy[i] = c->GetPolygon(i);
-    Build(root, copy.data(), count, mode);
+    Build(root, std::move(copy), mode);
   }
 }
 
 nxPolygonBspTree::~nxPolygonBspTree() { delete root; }
 
 void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* splitter,
-                                  nxSplittablePolygon** polygons, const int count,
-                                  const bool added, nxSplittablePolygon** frontList,
-                                  int& frontCount, nxSplittablePolygon** backList,
-                                  int& backCount) {
+                                  const PolygonList& polygons, const bool added,
+                                  PolygonList& frontList, PolygonList& backList) {
   const nxPlane3 plane = *splitter->GetPlane();
-  frontCount = backCount = 0;
-  for (int i = 0; i < count; i++) {
-    nxSplittablePolygon* const p = polygons[i];
+  for (nxSplittablePolygon* const p : polygons) {
     // The splitter always stays in its node, so every node holds a polygon and each level
     // takes at least one polygon out of the lists.
     switch (p == splitter ? NX_POLY_SAME_PLANE : p->Classify(splitter)) {
@@ -172,65 +187,63 @@ void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* s
         node->AddPolygon(p);
         break;
       case NX_POLY_FRONT:
-        frontList[frontCount++] = p;
+        frontList.push_back(p);
         break;
       case NX_POLY_BACK:
-        backList[backCount++] = p;
+        backList.push_back(p);
         break;
       default: {
         nxSplittablePolygon* frontPart = nullptr;
         nxSplittablePolygon* backPart = nullptr;
         p->SplitWithPlane(&frontPart, &backPart, plane.A, plane.B, plane.C, plane.D);
-        if (frontPart) frontList[frontCount++] = frontPart;
-        if (backPart) backList[backCount++] = backPart;
+        if (frontPart) frontList.push_back(frontPart);
+        if (backPart) backList.push_back(backPart);
         break;
       }
     }
   }
 }
 
-void nxPolygonBspTree::Build(nxPolygonBspNode* node, nxSplittablePolygon** polygons,
-                             const int count, const int mode) {
-  int index = SelectSplitter(polygons, count, mode);
+void nxPolygonBspTree::Build(nxPolygonBspNode* node, PolygonList polygons, const int mode) {
+  int index = SelectSplitter(polygons.data(), static_cast<int>(polygons.size()), mode);
   if (index < 0) index = 0;
-  std::vector<nxSplittablePolygon*> frontList(count), backList(count);
-  int frontCount, backCount;
-  Distribute(node, polygons[index], polygons, count, false, frontList.data(), frontCount,
-             backList.data(), backCount);
-  if (frontCount > 0) {
+  PolygonList frontList, backList;
+  Distribute(node, polygons[index], polygons, false, frontList, backList);
+  // Every polygon is in a list now. Letting go of this one before going down keeps the lists
+  // along a deep path (a convex set builds a chain as long as itself) from adding up.
+  PolygonList().swap(polygons);
+  if (!frontList.empty()) {
     node->front = new nxPolygonBspNode;
-    Build(node->front, frontList.data(), frontCount, mode);
+    Build(node->front, std::move(frontList), mode);
   }
-  if (backCount > 0) {
+  if (!backList.empty()) {
     node->back = new nxPolygonBspNode;
-    Build(node->back, backList.data(), backCount, mode);
+    Build(node->back, std::move(backList), mode);
   }
 }
 
 void nxPolygonBspTree::Add(nxSplittablePolygon** polygons, const int count, const int mode) {
-  if (count > 0) Add(root, polygons, count, mode);
+  if (count > 0) Add(root, PolygonList(polygons, polygons + count), mode);
 }
 
-void nxPolygonBspTree::Add(nxPolygonBspNode* node, nxSplittablePolygon** polygons,
-                           const int count, const int mode) {
+void nxPolygonBspTree::Add(nxPolygonBspNode* node, PolygonList polygons, const int mode) {
   nxSplittablePolygon* splitter;
   if (node->count > 0) {
     splitter = node->polygons[0];
   } else {
-    const int index = SelectSplitter(polygons, count, mode);
+    const int index = SelectSplitter(polygons.data(), static_cast<int>(polygons.size()), mode);
     splitter = polygons[index < 0 ? 0 : index];
   }
-  std::vector<nxSplittablePolygon*> frontList(count), backList(count);
-  int frontCount, backCount;
-  Distribute(node, splitter, polygons, count, true, frontList.data(), frontCount,
-             backList.data(), backCount);
-  if (frontCount > 0) {
+  PolygonList frontList, backList;
+  Distribute(node, splitter, polygons, true, frontList, backList);
+  PolygonList().swap(polygons);
+  if (!frontList.empty()) {
     if (!node->front) node->front = new nxPolygonBspNode;
-    Add(node->front, frontList.data(), frontCount, mode);
+    Add(node->front, std::move(frontList), mode);
   }
-  if (backCount > 0) {
+  if (!backList.empty()) {
     if (!node->back) node->back = new nxPolygonBspNode;
-    Add(node->back, backList.data(), backCount, mode);
+    Add(node->back, std::move(backList), mode);
   }
 }
 

@@ -4,6 +4,8 @@
 #ifndef NX_ENGINE_BSPTREE_H
 #define NX_ENGINE_BSPTREE_H
 
+#include <vector>
+
 #include "geom/vector3.h"
 
 class nxPolygonContainer;
@@ -80,18 +82,22 @@ class nxPolygonBspTree {
   void* GetContainer() const { return container; }
 
   // The splitter's index among the polygons for the mode, or -1 for an unknown mode or no
-  // polygons. The random modes use the C library's random numbers.
+  // polygons. The random modes use the C library's random numbers. Over more than 64 polygons
+  // the exhaustive modes (fewest splits, most coplanar, balance) weigh 16 candidates against
+  // 256 polygons, both spread evenly over the list, so the choice stays deterministic.
   static int SelectSplitter(nxSplittablePolygon** polygons, int count, int mode);
 
  private:
-  void Build(nxPolygonBspNode* node, nxSplittablePolygon** polygons, int count, int mode);
-  void Add(nxPolygonBspNode* node, nxSplittablePolygon** polygons, int count, int mode);
+  typedef std::vector<nxSplittablePolygon*> PolygonList;
+
+  // Both take the list over and free it before going down to the children.
+  void Build(nxPolygonBspNode* node, PolygonList polygons, int mode);
+  void Add(nxPolygonBspNode* node, PolygonList polygons, int mode);
   // Sorts the polygons by the splitter: in its plane to the node (marking them added when
   // added is set), the rest to the front and back lists, splitting where needed.
   void Distribute(nxPolygonBspNode* node, nxSplittablePolygon* splitter,
-                  nxSplittablePolygon** polygons, int count, bool added,
-                  nxSplittablePolygon** frontList, int& frontCount,
-                  nxSplittablePolygon** backList, int& backCount);
+                  const PolygonList& polygons, bool added, PolygonList& frontList,
+                  PolygonList& backList);
   static void RemoveAdded(nxPolygonBspNode* node);
   void* Back2Front(nxPolygonBspNode* node, const nxVec3& position, nxBspCallback callback,
                    void* data);

@@ -1,5 +1,7 @@
 #include "engine/light.h"
 
+#include <cmath>
+
 #include "engine/globals.h"
 #include "engine/polygon.h"
 
@@ -14,6 +16,18 @@ void nxLight::SetColor(float r, float g, float b) {
   red = r;
   green = g;
   blue = b;
+}
+
+bool nxLight::Incidence(const nxVec3& point, const nxVec3& normal, const float cosFactor,
+                        float& distance, float& lambert) const {
+  const nxVec3 toPoint = point - center;
+  const float sq = toPoint.SquaredNorm();
+  if (sq >= sqRadius) return false;
+  distance = sqrtf(sq);
+  lambert = distance > 0 ? (normal * toPoint) / distance + cosFactor : 1.0f;
+  if (lambert < 0) lambert = 0;
+  if (lambert > 1) lambert = 1;
+  return true;
 }
 
 void nxLight::Move(nxSector* s, float x, float y, float z) {

@@ -48,6 +48,12 @@ class nxLight : public nxObject {
   float GetGreen() const { return green; }
   float GetBlue() const { return blue; }
 
+  // How the light meets a surface point with the given normal: false at or beyond the radius;
+  // else the distance from the centre and the Lambert factor, (normal . (point - centre)) /
+  // distance plus the cosinus factor, clamped to [0, 1] (1 at the centre itself).
+  bool Incidence(const nxVec3& point, const nxVec3& normal, float cosFactor, float& distance,
+                 float& lambert) const;
+
   int GetFlags() const { return flags; }
   // True when any bit of the mask is set.
   bool CheckFlags(int mask) const { return (flags & mask) != 0; }

@@ -413,7 +413,12 @@ bool nxPolygon3D::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec
 // ---------------------------------------------------------------------------------------------
 // Splittable polygon
 
-nxPlane3* nxPolygon3D::Splittable::GetPlane() { return FromSplittable(this)->GetPolyPlane(); }
+nxPolygon3D* nxPolygon3D::Splittable::Owner() {
+  return reinterpret_cast<nxPolygon3D*>(reinterpret_cast<char*>(this) -
+                                        nxMemberOffset(&nxPolygon3D::splittable));
+}
+
+nxPlane3* nxPolygon3D::Splittable::GetPlane() { return Owner()->GetPolyPlane(); }
 
 bool nxPolygon3D::Splittable::SamePlane(nxSplittablePolygon* other) {
   const nxPlane3* const a = GetPlane();
@@ -427,9 +432,10 @@ bool nxPolygon3D::Splittable::SamePlane(nxSplittablePolygon* other) {
 int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
   if (SamePlane(other)) return NX_POLY_SAME_PLANE;
   const nxPlane3* const p = other->GetPlane();
-  const nxPolygon3D* const self = FromSplittable(this);
+  const nxPolygon3D* const self = Owner();
   int front = 0, back = 0;
-  for (int i = 0; i < self->GetNumVertices(); i++) {
+  // Once both sides are seen the polygon is split, whatever its other vertices say.
+  for (int i = 0; i < self->GetNumVertices() && !(front && back); i++) {
     float d = p->Classify(self->Vwor(i));
     if (std::fabs(d) < 1e-6f) d = 0;
     if (d > 0) back++;
@@ -442,7 +448,7 @@ int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
 void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
                                              nxSplittablePolygon** back, float A, float B,
                                              float C, float D) {
-  nxPolygon3D* const self = FromSplittable(this);
+  nxPolygon3D* const self = Owner();
   nxPolygon3D* const first = new nxPolygon3D(*self);
   nxPolygon3D* const second = new nxPolygon3D(*self);
   *front = first->GetSplittable();

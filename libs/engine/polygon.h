@@ -207,6 +207,8 @@ class nxPolygon3D : public nxObject {
   void SetFlags(int mask, int value) { flags = (flags & ~mask) | value; }
   float GetCosinusFactor() const { return cosinusFactor; }
   void SetCosinusFactor(float f) { cosinusFactor = f; }
+  // The factor lighting adds: the polygon's own, or the world's default while that is -1.
+  float GetLightingCosinusFactor() const;
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
   nxPolygonSet* GetParent() const { return parent; }
@@ -267,7 +269,7 @@ class nxPolygon3D : public nxObject {
                      nxPolygon2D& dest, bool mirror);
 
  private:
-  class Splittable : public nxSplittablePolygon {
+  class Splittable final : public nxSplittablePolygon {
    public:
     nxPlane3* GetPlane() override;
     int Classify(nxSplittablePolygon* other) override;
@@ -275,6 +277,10 @@ class nxPolygon3D : public nxObject {
                         float C, float D) override;
     bool SamePlane(nxSplittablePolygon* other) override;
     int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+
+   private:
+    // The polygon this is part of (FromSplittable without the type check).
+    nxPolygon3D* Owner();
   };
   class Interface : public nxPolygonInterface {
    public:

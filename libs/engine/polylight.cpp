@@ -253,13 +253,17 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
   if (info && !info->IsLightmapUpToDate()) info->GetPolyTexture(0)->ShineLightmap(context);
 }
 
+float nxPolygon3D::GetLightingCosinusFactor() const {
+  return cosinusFactor == -1.0f ? CosinusFactor : cosinusFactor;
+}
+
 void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,
                                        bool reset) {
   nxGouraudShaded* const info = GetGouraudInfo();
   if (!info) return;
   nxVec3 k(0, 0, 0);
   if (light) k = color / light->GetRadius();
-  const float cosFactor = cosinusFactor == -1.0f ? CosinusFactor : cosinusFactor;
+  const float cosFactor = GetLightingCosinusFactor();
   const nxVec3 normal = plane ? plane->WorldPlane().Normal() : nxVec3(0, 0, 0);
   const int n = GetNumVertices();
   for (int i = 0; i < n; i++) {
@@ -267,14 +271,8 @@ void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool
       if (dynamic) info->ResetDynamicColor(i);
       else info->SetColor(i, 0, 0, 0);
     }
-    if (!light) continue;
-    const nxVec3 d = Vwor(i) - light->GetCenter();
-    const float sq = d.SquaredNorm();
-    if (sq >= light->GetSquaredRadius()) continue;
-    const float dist = sqrtf(sq);
-    float cosine = dist > 0 ? (d * normal) / dist + cosFactor : 1.0f;
-    if (cosine < 0) cosine = 0;
-    if (cosine > 1) cosine = 1;
+    float dist, cosine;
+    if (!light || !light->Incidence(Vwor(i), normal, cosFactor, dist, cosine)) continue;
     const nxVec3 add = cosine * (light->GetRadius() - dist) * k;
     if (!dynamic) info->AddColor(i, add.x, add.y, add.z);
     info->AddDynamicColor(i, add.x, add.y, add.z);

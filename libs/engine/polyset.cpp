@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/bsptree.h"
 #include "engine/cbuffer.h"
@@ -18,6 +19,63 @@
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 
+
+struct nxPolygonSet::VertexGrid {
+  struct Key {
+    int64_t x, y, z;
+    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      return static_cast<size_t>(static_cast<uint64_t>(k.x) * 73856093u ^
+                                 static_cast<uint64_t>(k.y) * 19349663u ^
+                                 static_cast<uint64_t>(k.z) * 83492791u);
+    }
+  };
+  // Cells are 1/64 unit wide, far wider than the merge distance: a vertex that merges with a
+  // point lies in the point's cell or the next one on each axis.
+  static int64_t Cell(const double v) {
+    const double c = std::floor(v * 64);
+    if (!(c > -9e18)) return c != c ? 0 : -9000000000000000000LL;  // NaN: never merges anyway
+    return c < 9e18 ? static_cast<int64_t>(c) : 9000000000000000000LL;
+  }
+  void Add(const nxVec3& v, const int index) {
+    cells[Key{Cell(v.x), Cell(v.y), Cell(v.z)}].push_back(index);
+  }
+  // The first vertex within 1e-6 on every axis, as the search through all of them finds it.
+  int Find(const std::vector<nxVec3>& vertices, const float x, const float y,
+           const float z) const {
+    const double margin = 2e-6;
+    const int64_t x0 = Cell(x - margin), x1 = Cell(x + margin);
+    const int64_t y0 = Cell(y - margin), y1 = Cell(y + margin);
+    const int64_t z0 = Cell(z - margin), z1 = Cell(z + margin);
+    int best = -1;
+    for (int64_t cx = x0;; cx++) {
+      for (int64_t cy = y0;; cy++) {
+        for (int64_t cz = z0;; cz++) {
+          const auto it = cells.find(Key{cx, cy, cz});
+          // Indices go in ascending, so the first match of a cell is its earliest.
+          if (it != cells.end())
+            for (const int i : it->second) {
+              if (best >= 0 && i >= best) break;
+              const nxVec3& v = vertices[i];
+              if (std::fabs(v.x - x) < 1e-6f && std::fabs(v.y - y) < 1e-6f &&
+                  std::fabs(v.z - z) < 1e-6f) {
+                best = i;
+                break;
+              }
+            }
+          if (cz == z1) break;
+        }
+        if (cy == y1) break;
+      }
+      if (cx == x1) break;
+    }
+    return best;
+  }
+
+  std::unordered_map<Key, std::vector<int>, Hash> cells;
+};
 
 nxPolygonSet::nxPolygonSet() {
   if (CurrentWorld) cache.frameStamp = &CurrentWorld->GetFrameStamp();
@@ -44,10 +102,16 @@ nxPolygonSet* nxPolygonSet::FromInterface(nxPolygonSetInterface* i) {
 int nxPolygonSet::AddVertex(float x, float y, float z) {
   objectVertices.emplace_back(x, y, z);
   worldVertices.emplace_back(x, y, z);
-  return GetNumVertices() - 1;
+  const int index = GetNumVertices() - 1;
+  if (vertexGrid) vertexGrid->Add(objectVertices.back(), index);
+  return index;
 }
 
 int nxPolygonSet::AddVertexSmart(float x, float y, float z) {
+  if (vertexGrid) {
+    const int found = vertexGrid->Find(objectVertices, x, y, z);
+    return found >= 0 ? found : AddVertex(x, y, z);
+  }
   for (int i = 0; i < GetNumVertices(); i++) {
     const nxVec3& v = objectVertices[i];
     if (std::fabs(v.x - x) < 1e-6f && std::fabs(v.y - y) < 1e-6f && std::fabs(v.z - z) < 1e-6f)
@@ -212,8 +276,12 @@ void nxPolygonSet::UseBsp() {
   std::vector<nxSplittablePolygon*> own;
   for (nxPolygon3D* p : polygons)
     if (!p->IsSplit()) own.push_back(p->GetSplittable());
+  // Nothing else moves the object vertices while the tree is built, so the grid stays true.
+  vertexGrid.reset(new VertexGrid);
+  for (int i = 0; i < GetNumVertices(); i++) vertexGrid->Add(objectVertices[i], i);
   bspTree = new nxPolygonBspTree(&container, own.data(), static_cast<int>(own.size()),
                                  NX_BSP_MINIMIZE_SPLITS);
+  vertexGrid.reset();
 }
 
 namespace {
@@ -289,6 +357,17 @@ void GiveBackScreenPolygon(nxPolygon2D* polygon) {
     delete polygon;
 }
 
+// The polygon clipped to the view's clip plane and near limit, projected and clipped to the
+// view's clipper; false when nothing of it is left. Its set's camera vertices must be current.
+bool ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen) {
+  nxVec3* clipped;
+  int n;
+  return p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
+                          view->GetOrigin(), &clipped, n, true) &&
+         p->DoPerspective(*view, clipped, n, screen, view->IsMirrored()) &&
+         (!view->GetClipper() || screen.ClipAgainst(view->GetClipper()));
+}
+
 }  // namespace
 
 void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* view, bool zTest) {
@@ -298,12 +377,7 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
     nxPolygon2D* const screen = TakeScreenPolygon();
     set->RefreshCamera(*view);
-    nxVec3* clipped;
-    int n;
-    if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                         view->GetOrigin(), &clipped, n, true) &&
-        p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
-        (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+    if (ProjectToScreen(p, view, *screen)) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
     }
@@ -324,12 +398,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     if (set && !p->IsSplit() && p->GetPlane()) {
       screen = TakeScreenPolygon();
       set->RefreshCamera(*view);
-      nxVec3* clipped;
-      int n;
-      if (p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                           view->GetOrigin(), &clipped, n, true) &&
-          p->DoPerspective(*view, clipped, n, *screen, view->IsMirrored()) &&
-          (!view->GetClipper() || screen->ClipAgainst(view->GetClipper()))) {
+      if (ProjectToScreen(p, view, *screen)) {
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
         if (!cbuffer)

@@ -3,6 +3,7 @@
 #ifndef NX_ENGINE_POLYSET_H
 #define NX_ENGINE_POLYSET_H
 
+#include <memory>
 #include <vector>
 
 #include "geom/plane3.h"
@@ -174,6 +175,11 @@ class nxPolygonSet : public nxObject {
   friend class SetInterface;
   static nxPolygonSet* FromContainer(nxPolygonContainer* c);
   static nxPolygonSet* FromInterface(nxPolygonSetInterface* i);
+
+  // Object vertices by grid cell while a tree is built (null otherwise), so that each vertex
+  // splitting adds is matched against its neighbours instead of every vertex of the set.
+  struct VertexGrid;
+  std::unique_ptr<VertexGrid> vertexGrid;
 
   Container container;
   nxPolygonSet* next = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/polytext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,17 @@
 
 namespace {
 int Nearest(float x) { return static_cast<int>(lroundf(x)); }
+
+// Texel coordinates are kept where their 16.16 fixed-point offsets and the box's size still fit
+// in an int; a texture space that puts a polygon further out is held at the edge of that range.
+const int MaxTexelCoordinate = (1 << 15) - 1;
+const int MaxTexelExtent = 1 << 14;
+
+int TexelCoordinate(float x) {
+  if (!(x > -MaxTexelCoordinate)) return -MaxTexelCoordinate;  // NaN too
+  if (x > MaxTexelCoordinate) return MaxTexelCoordinate;
+  return Nearest(x);
+}
 }  // namespace
 
 nxPolygonTexture* nxPolygonTextureInterfaceImpl::Owner() {
@@ -183,10 +195,11 @@ void nxPolygonTexture::CreateBoundingTextureBox() {
     if (tw < 1) tw = 1;
     if (th < 1) th = 1;
   }
-  Imin_u = Nearest(minU * tw);
-  Imin_v = Nearest(minV * th);
-  Imax_u = Nearest(tw * maxU);
-  Imax_v = Nearest(th * maxV);
+  if (polygon->GetNumVertices() == 0) minU = minV = maxU = maxV = 0;
+  Imin_u = TexelCoordinate(minU * tw);
+  Imin_v = TexelCoordinate(minV * th);
+  Imax_u = std::min(TexelCoordinate(tw * maxU), Imin_u + MaxTexelExtent);
+  Imax_v = std::min(TexelCoordinate(th * maxV), Imin_v + MaxTexelExtent);
   height = Imax_v - Imin_v;
   exactWidth = Imax_u - Imin_u;
   width = 1;
@@ -197,8 +210,8 @@ void nxPolygonTexture::CreateBoundingTextureBox() {
     shiftU++;
     andU = andU * 2 + 1;
   }
-  offsetU = minU * tw;
-  offsetV = minV * th;
+  offsetU = std::clamp(minU * tw, float(-MaxTexelCoordinate), float(MaxTexelCoordinate));
+  offsetV = std::clamp(minV * th, float(-MaxTexelCoordinate), float(MaxTexelCoordinate));
   fdu = Nearest(offsetU * 65536);
   fdv = Nearest(offsetV * 65536);
   fminU = minU;

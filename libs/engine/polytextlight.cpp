@@ -32,6 +32,7 @@ struct TextureFrame {
   nxVec3 origin;
   nxMat3 toWorld;
   nxPlane3 plane;  // the polygon's plane in texture coordinates
+  nxVec3 normal;   // unit normal of the polygon's world plane
   int tw = 1, th = 1;
 
   bool Set(const nxPolygonTexture& pt) {
@@ -46,6 +47,7 @@ struct TextureFrame {
     const nxVec3 n(wp.A, wp.B, wp.C);
     const nxVec3 tn = toWorld.GetTranspose() * n;
     plane.Set(tn.x, tn.y, tn.z, n * origin + wp.D);
+    normal = n.Unit();
     if (pt.GetTextureHandle()) {
       tw = pt.GetTextureHandle()->GetImageWidth() >> pt.GetMipmapLevel();
       th = pt.GetTextureHandle()->GetImageHeight() >> pt.GetMipmapLevel();
@@ -124,14 +126,10 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   const int lw = lightmap->GetWidth(), lh = lightmap->GetHeight();
   const int cells = lw * lh;
   const float radius = light->GetRadius();
-  const nxVec3& centre = light->GetCenter();
   // The lit part is relative to the frustum's apex: the light itself, or its image after a
   // mirror or a space warp.
   const nxVec3& apex = context.frustum->GetOrigin();
-  const float cosFactor =
-      polygon->GetCosinusFactor() == -1.0f ? CosinusFactor : polygon->GetCosinusFactor();
-  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
-  const nxVec3 normal = nxVec3(wp.A, wp.B, wp.C).Unit();
+  const float cosFactor = polygon->GetLightingCosinusFactor();
 
   nxLightmapLayer* layer = nullptr;
   bool newLayer = false;
@@ -195,13 +193,8 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
     }
     if (!free) continue;
 
-    const nxVec3 toPoint = point - centre;
-    const float sq = toPoint.SquaredNorm();
-    if (sq >= light->GetSquaredRadius()) continue;
-    const float d = sqrtf(sq);
-    float k = d > 0 ? (normal * toPoint) / d + cosFactor : 1.0f;
-    if (k < 0) k = 0;
-    if (k > 1) k = 1;
+    float d, k;
+    if (!light->Incidence(point, frame.normal, cosFactor, d, k)) continue;
 
     if (layer) {
       const int value = Nearest(k * (128 - d * 128 / radius));
@@ -292,10 +285,7 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
   const nxVec3& centre = light->GetCenter();
   const float radius = light->GetRadius();
   const float color[3] = {light->GetRed(), light->GetGreen(), light->GetBlue()};
-  const float cosFactor =
-      polygon->GetCosinusFactor() == -1.0f ? CosinusFactor : polygon->GetCosinusFactor();
-  const nxPlane3& wp = polygon->GetPlane()->WorldPlane();
-  const nxVec3 normal = nxVec3(wp.A, wp.B, wp.C).Unit();
+  const float cosFactor = polygon->GetLightingCosinusFactor();
 
   std::vector<nxVec2>& points = Grid().points;
   points.resize(n);
@@ -333,14 +323,10 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
     for (int column = c0; column <= c1; column++) {
       const nxVec3 point = frame.WorldAt(static_cast<float>(column * cellSize + Imin_u),
                                          static_cast<float>(row * cellSize + Imin_v));
-      if (Shadowed(shadows, polygon, point)) continue;
-      const nxVec3 toPoint = point - centre;
-      const float sq = toPoint.SquaredNorm();
-      if (sq >= light->GetSquaredRadius()) continue;
-      const float d = sqrtf(sq);
-      float k = d > 0 ? (normal * toPoint) / d + cosFactor : 1.0f;
-      if (k < 0) k = 0;
-      if (k > 1) k = 1;
+      float d, k;
+      if (Shadowed(shadows, polygon, point) ||
+          !light->Incidence(point, frame.normal, cosFactor, d, k))
+        continue;
       const int i = row * lw + column;
       for (int c = 0; c < 3; c++) {
         if (color[c] <= 0 || !real[c]) continue;

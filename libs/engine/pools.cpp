@@ -1,6 +1,6 @@
 #include "engine/pools.h"
 
-#include "engine/worldlinks.h"
+#include "engine/lightpatch.h"
 #include "geom/polygon2d.h"
 
 nxPolygon2D* nxPolygon2DPool::Alloc() {
@@ -22,7 +22,7 @@ void nxPolygon2DPool::Clear() {
 nxLightPatch* nxLightPatchPool::Alloc() {
   nxLightPatch* patch;
   if (freeList.empty()) {
-    patch = nxWorldLinks::NewLightPatch();
+    patch = new nxLightPatch();
   } else {
     patch = freeList.back();
     freeList.pop_back();
@@ -49,7 +49,7 @@ void nxLightPatchPool::Clear() {
   doomed.swap(used);
   doomed.insert(doomed.end(), freeList.begin(), freeList.end());
   freeList.clear();
-  for (nxLightPatch* const patch : doomed) nxWorldLinks::DeleteLightPatch(patch);
+  for (nxLightPatch* const patch : doomed) delete patch;
   used.clear();
   freeList.clear();
 }

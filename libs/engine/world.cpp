@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/camera.h"
+#include "engine/cbuffer.h"
+#include "engine/library.h"
+#include "engine/light.h"
+#include "engine/pending.h"
+#include "engine/progress.h"
+#include "engine/renderview.h"
+#include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
-#include "engine/worldlinks.h"
 #include "geom/clipper.h"
 #include "geom/tabsqrt.h"
 #include "geom/vector2.h"
@@ -26,6 +33,17 @@ constexpr float kHaloStep = 0.15f;
 constexpr int kMaxOutline = 50;  // vertices of the view outline handed to the coverage buffer
 const char* const kPrecalcInfo = "precalc_info";
 const char* const kPrecalcArchive = "precalc.zip";
+
+// The vectors hold plain objects: anything else put there is passed over.
+nxSector* AsSector(nxObject* object) {
+  return object && object->GetType().IsA(nxSector::Type()) ? static_cast<nxSector*>(object)
+                                                           : nullptr;
+}
+
+nxLibrary* AsLibrary(nxObject* object) {
+  return object && object->GetType().IsA(nxLibrary::Type()) ? static_cast<nxLibrary*>(object)
+                                                            : nullptr;
+}
 
 }  // namespace
 
@@ -114,7 +132,7 @@ void nxWorld::PrepareTextures(nxDriver3D* g3d) {
 
 void nxWorld::PrepareSectors() {
   for (int i = 0; i < sectors.Length(); i++)
-    nxWorldLinks::PrepareSector(nxWorldLinks::ObjectSector(sectors.GetObject(i)));
+    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->Prepare();
 }
 
 bool nxWorld::Prepare(nxDriver3D* g3d) {
@@ -138,8 +156,7 @@ bool nxWorld::Prepare(nxDriver3D* g3d) {
 
 void nxWorld::CreateLightmapMipmaps(nxDriver3D* g3d) {
   for (int i = sectors.Length() - 1; i >= 0; i--)
-    nxWorldLinks::CreateSectorLightmapMipmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)),
-                                              g3d);
+    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CreateLightmapMipmaps(g3d);
 }
 
 int nxWorld::FormatPrecalcInfo(char* buffer, int size) {
@@ -224,33 +241,33 @@ void nxWorld::ShineLights() {
   }
 
   const int count = sectors.Length();
-  nxProgressPulse* const pulse = nxWorldLinks::NewProgressPulse();
-  nxProgressMeter* meter = nxWorldLinks::NewProgressMeter(count);
-  nxEnginePrintf(NX_MSG_NOTICE, "Initializing lightmaps (%d sectors total):\n  ", count);
-  for (int i = 0; i < count; i++) {
-    nxWorldLinks::InitSectorLightmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)), true);
-    nxWorldLinks::StepProgressMeter(meter);
+  {
+    nxProgressMeter meter(count);
+    nxEnginePrintf(NX_MSG_NOTICE, "Initializing lightmaps (%d sectors total):\n  ", count);
+    for (int i = 0; i < count; i++) {
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->InitLightmaps(true);
+      meter.Step();
+    }
   }
-
-  nxWorldLinks::DeleteProgressMeter(meter);
-  meter = nxWorldLinks::NewProgressMeter(count);
-  nxEnginePrintf(NX_MSG_NOTICE, "\nShining lights (%d sectors total):\n  ", count);
-  for (int i = 0; i < count; i++) {
-    nxWorldLinks::ShineSectorLights(nxWorldLinks::ObjectSector(sectors.GetObject(i)), pulse);
-    nxWorldLinks::EraseProgressPulse(pulse);
-    nxWorldLinks::StepProgressMeter(meter);
+  {
+    nxProgressMeter meter(count);
+    nxProgressPulse pulse;
+    nxEnginePrintf(NX_MSG_NOTICE, "\nShining lights (%d sectors total):\n  ", count);
+    for (int i = 0; i < count; i++) {
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->ShineLights(&pulse);
+      pulse.Erase();
+      meter.Step();
+    }
   }
-
-  nxWorldLinks::DeleteProgressMeter(meter);
-  meter = nxWorldLinks::NewProgressMeter(count);
-  nxEnginePrintf(NX_MSG_NOTICE, "\nCaching lightmaps (%d sectors total):\n  ", count);
-  for (int i = 0; i < count; i++) {
-    nxWorldLinks::CacheSectorLightmaps(nxWorldLinks::ObjectSector(sectors.GetObject(i)));
-    nxWorldLinks::StepProgressMeter(meter);
+  {
+    nxProgressMeter meter(count);
+    nxEnginePrintf(NX_MSG_NOTICE, "\nCaching lightmaps (%d sectors total):\n  ", count);
+    for (int i = 0; i < count; i++) {
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps();
+      meter.Step();
+    }
   }
   nxEnginePrintf(NX_MSG_NOTICE, "\n");
-  nxWorldLinks::DeleteProgressMeter(meter);
-  nxWorldLinks::DeleteProgressPulse(pulse);
 
   LightingPass++;
 
@@ -281,8 +298,8 @@ void nxWorld::Clear() {
   lightPatchPool.Clear();
   while (firstDynLight) {
     nxDynLight* const light = firstDynLight;
-    firstDynLight = nxWorldLinks::GetDynLightNext(light);
-    nxWorldLinks::DeleteDynLight(light);
+    firstDynLight = light->GetNext();
+    delete light;
   }
   collections.DeleteAll();
   sectors.DeleteAll();
@@ -295,7 +312,7 @@ void nxWorld::Clear() {
   SetStartSector(nullptr);
   if (textures) textures->Clear();
   else textures = new nxTextureList();
-  nxWorldLinks::DeleteCBuffer(cbuffer);
+  delete cbuffer;
   cbuffer = nullptr;
   polygon2DPool.Clear();
 }
@@ -323,27 +340,37 @@ void nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
   FrameCBufferAccepted = 0;
   FrameCBufferRejected = 0;
   FramePortalsDrawn = 0;
+  DrawView(g3d, camera, clipper, nullptr, nullptr, true);
+  DrawHalos(g3d, camera);
+}
 
-  nxDriver2D* g2d = nullptr;
-  g3d->GetDriver2D(&g2d);
-  nxRenderView* const view =
-      nxWorldLinks::NewRenderView(camera, clipper, g3d, g2d, nullptr, nullptr);
+void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
+                       nxDrawFunc callback, void* data) {
+  DrawView(g3d, camera, clipper, callback, data, false);
+}
+
+void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
+                       nxDrawFunc callback, void* data, bool coverOutside) {
+  // Without a camera the view still carries the clipper and the drivers.
+  nxRenderView view = camera ? nxRenderView(*camera) : nxRenderView();
+  view.SetClipper(clipper);
+  view.SetDriver3D(g3d);
+  view.SetCallback(callback, data);
   frameStamp.NewFrame();
 
   if (cbuffer) {
-    nxWorldLinks::InitCBuffer(cbuffer);
-    nxVec2 outline[kMaxOutline];
-    int n = clipper ? clipper->GetNumVertices() : 0;
-    if (n > kMaxOutline) n = kMaxOutline;
-    for (int i = 0; i < n; i++) outline[i] = clipper->GetVertex(i);
-    nxWorldLinks::InsertCBufferOutside(cbuffer, outline, n);
+    cbuffer->Initialize();
+    if (coverOutside) {
+      nxVec2 outline[kMaxOutline];
+      int n = clipper ? clipper->GetNumVertices() : 0;
+      if (n > kMaxOutline) n = kMaxOutline;
+      for (int i = 0; i < n; i++) outline[i] = clipper->GetVertex(i);
+      cbuffer->InsertPolygon(outline, n, true);
+    }
   }
 
-  nxSector* const sector = camera ? nxWorldLinks::GetCameraSector(camera) : nullptr;
-  if (sector && view) nxWorldLinks::DrawSector(sector, view);
-
-  DrawHalos(g3d, camera);
-  nxWorldLinks::DeleteRenderView(view);
+  nxSector* const sector = camera ? camera->GetSector() : nullptr;
+  if (sector) sector->Draw(&view);
 }
 
 void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
@@ -354,36 +381,40 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
 
   nxMat3 m;
   nxVec3 origin;
-  if (camera) nxWorldLinks::GetCameraTransform(camera, m, origin);
+  if (camera) {
+    m = camera->GetO2T();
+    origin = camera->GetOrigin();
+  }
 
   for (size_t i = 0; i < halos.size();) {
     nxLightHalo* const halo = halos[i];
     nxLight* const light = halo->light;
-    float intensity = nxWorldLinks::GetLightHaloIntensity(light);
-    const int visible = nxWorldLinks::GetLightVisibility(light);
+    // A record without a light has nothing to show and fades out at once.
+    float intensity = light ? light->GetHaloIntensity() : 0.0f;
+    const int visible = light ? light->GetVisibility() : 0;
     if (visible == 0) {
       intensity -= kHaloStep;
-      nxWorldLinks::SetLightHaloIntensity(light, intensity);
+      if (light) light->SetHaloIntensity(intensity);
       if (intensity <= 0) {
         // The next record moves into this index, which is visited again.
         halos.erase(halos.begin() + i);
-        nxWorldLinks::ClearLightHaloMark(light);
+        if (light) light->SetHaloMark(false);
         if (renderer) renderer->DestroyHalo(halo->handle);
         delete halo;
         continue;
       }
     } else {
-      const float max = nxWorldLinks::GetLightMaxHaloIntensity(light);
+      const float max = light->GetHaloMaxIntensity();
       if (intensity < max) {
         intensity += kHaloStep;
         if (intensity > max) intensity = max;
-        nxWorldLinks::SetLightHaloIntensity(light, intensity);
+        light->SetHaloIntensity(intensity);
       }
     }
 
     int result = 1;
     if (renderer) {
-      const nxVec3 c = m * (nxWorldLinks::GetLightCentre(light) - origin);
+      const nxVec3 c = m * (light->GetCenter() - origin);
       halo->x = c.x;
       halo->y = c.y;
       halo->z = c.z;
@@ -397,25 +428,13 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
       }
     }
     if (result == 1) {
-      if (visible > 0) nxWorldLinks::SetLightVisibility(light, visible - 1);
+      if (visible > 0) light->SetVisibility(visible - 1);
     } else if (visible == 0) {
-      nxWorldLinks::SetLightVisibility(light, 1);
+      light->SetVisibility(1);
     }
     i++;
   }
   if (renderer) renderer->Release();
-}
-
-void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
-                       nxDrawFunc callback, void* data) {
-  nxDriver2D* g2d = nullptr;
-  g3d->GetDriver2D(&g2d);
-  nxRenderView* const view = nxWorldLinks::NewRenderView(camera, clipper, g3d, g2d, callback, data);
-  frameStamp.NewFrame();
-  if (cbuffer) nxWorldLinks::InitCBuffer(cbuffer);
-  nxSector* const sector = camera ? nxWorldLinks::GetCameraSector(camera) : nullptr;
-  if (sector && view) nxWorldLinks::DrawSector(sector, view);
-  nxWorldLinks::DeleteRenderView(view);
 }
 
 void nxWorld::AddHalo(nxLightHalo* halo) {
@@ -432,79 +451,75 @@ bool nxWorld::HasHalo(nxLight* light) const {
 // Lookup and editing
 
 nxSpriteTemplate* nxWorld::FindSpriteTemplate(const char* name, bool alsoLibraries) {
-  nxSpriteTemplate* found =
-      nxWorldLinks::ObjectSpriteTemplate(spriteTemplates.FindByNameBackward(name));
+  nxSpriteTemplate* found = nxPending::AsSpriteTemplate(spriteTemplates.FindByNameBackward(name));
   for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
-    found = nxWorldLinks::FindLibrarySpriteTemplate(libraries.GetObject(i), name);
+    if (nxLibrary* const library = AsLibrary(libraries.GetObject(i)))
+      found = nxPending::AsSpriteTemplate(library->spriteTemplates.FindByNameBackward(name));
   return found;
 }
 
 nxThingTemplate* nxWorld::FindThingTemplate(const char* name, bool alsoLibraries) {
-  nxThingTemplate* found =
-      nxWorldLinks::ObjectThingTemplate(thingTemplates.FindByNameBackward(name));
+  nxThingTemplate* found = nxPending::AsThingTemplate(thingTemplates.FindByNameBackward(name));
   for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
-    found = nxWorldLinks::FindLibraryThingTemplate(libraries.GetObject(i), name);
+    if (nxLibrary* const library = AsLibrary(libraries.GetObject(i)))
+      found = nxPending::AsThingTemplate(library->thingTemplates.FindByNameBackward(name));
   return found;
 }
 
 nxThing* nxWorld::FindThing(const char* name) {
-  for (int i = sectors.Length() - 1; i >= 0; i--) {
-    nxThing* const thing =
-        nxWorldLinks::FindSectorThing(nxWorldLinks::ObjectSector(sectors.GetObject(i)), name);
-    if (thing) return thing;
-  }
+  for (int i = sectors.Length() - 1; i >= 0; i--)
+    if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+      if (nxThing* const thing = nxPending::FindSectorThing(sector, name)) return thing;
   return nullptr;
 }
 
 nxStatLight* nxWorld::FindLight(float x, float y, float z, float radius) {
-  for (int i = sectors.Length() - 1; i >= 0; i--) {
-    nxStatLight* const light = nxWorldLinks::FindSectorLight(
-        nxWorldLinks::ObjectSector(sectors.GetObject(i)), x, y, z, radius);
-    if (light) return light;
-  }
+  for (int i = sectors.Length() - 1; i >= 0; i--)
+    if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+      if (nxStatLight* const light = sector->FindLight(x, y, z, radius)) return light;
   return nullptr;
 }
 
 nxSector* nxWorld::NewSector() {
-  nxSector* const sector = nxWorldLinks::NewSector(AmbientRed, AmbientGreen, AmbientBlue);
-  if (sector) sectors.Push(nxWorldLinks::SectorObject(sector));
+  nxSector* const sector = new nxSector;
+  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
+  sectors.Push(sector);
   return sector;
 }
 
 void nxWorld::AddDynLight(nxDynLight* light) {
   if (!light) return;
-  nxWorldLinks::SetDynLightLinks(light, firstDynLight, nullptr);
-  if (firstDynLight)
-    nxWorldLinks::SetDynLightLinks(firstDynLight, nxWorldLinks::GetDynLightNext(firstDynLight),
-                                   light);
+  light->SetNext(firstDynLight);
+  light->SetPrev(nullptr);
+  if (firstDynLight) firstDynLight->SetPrev(light);
   firstDynLight = light;
 }
 
 void nxWorld::RemoveDynLight(nxDynLight* light) {
   if (!light) return;
-  nxDynLight* const next = nxWorldLinks::GetDynLightNext(light);
-  nxDynLight* const prev = nxWorldLinks::GetDynLightPrev(light);
-  if (next)
-    nxWorldLinks::SetDynLightLinks(next, nxWorldLinks::GetDynLightNext(next), prev);
+  nxDynLight* const next = light->GetNext();
+  nxDynLight* const prev = light->GetPrev();
+  if (next) next->SetPrev(prev);
   if (prev)
-    nxWorldLinks::SetDynLightLinks(prev, next, nxWorldLinks::GetDynLightPrev(prev));
+    prev->SetNext(next);
   else if (firstDynLight == light)
     firstDynLight = next;
-  nxWorldLinks::SetDynLightLinks(light, nullptr, nullptr);
+  light->SetNext(nullptr);
+  light->SetPrev(nullptr);
 }
 
 void nxWorld::RemoveSprite(nxSprite3D* sprite) {
-  nxObject* const object = nxWorldLinks::SpriteObject(sprite);
+  nxObject* const object = nxPending::SpriteObject(sprite);
   if (!object) return;
-  nxWorldLinks::RemoveSpriteFromSectors(object);
+  nxPending::RemoveSpriteFromSectors(object);
   const int i = sprites.Find(object);
   if (i >= 0) sprites.Delete(i);
 }
 
 void nxWorld::UnlinkSprite(nxSprite3D* sprite) {
-  nxObject* const object = nxWorldLinks::SpriteObject(sprite);
+  nxObject* const object = nxPending::SpriteObject(sprite);
   if (!object) return;
-  nxWorldLinks::RemoveSpriteFromSectors(object);
+  nxPending::RemoveSpriteFromSectors(object);
   const int i = sprites.Find(object);
   if (i >= 0) {
     // A cleared slot gives FreeItem nothing to delete.
@@ -515,7 +530,7 @@ void nxWorld::UnlinkSprite(nxSprite3D* sprite) {
 
 void nxWorld::AdvanceSpriteFrames(long time) {
   for (int i = 0; i < sprites.Length(); i++)
-    nxWorldLinks::AdvanceSpriteFrame(sprites.GetObject(i), time);
+    nxPending::AdvanceSpriteFrame(sprites.GetObject(i), time);
 }
 
 int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,
@@ -529,18 +544,16 @@ int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxL
   found.clear();
 
   auto consider = [&](nxLight* light) {
-    if (!light || nxWorldLinks::GetLightSector(light) != sector) return;
-    const nxVec3 d = nxWorldLinks::GetLightCentre(light) - pos;
+    if (!light || light->GetSector() != sector) return;
+    const nxVec3 d = light->GetCenter() - pos;
     const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (sq < nxWorldLinks::GetLightSquaredRadius(light)) found.push_back({light, sq});
+    if (sq < light->GetSquaredRadius()) found.push_back({light, sq});
   };
   if (flags & 4) {
-    for (nxDynLight* dl = firstDynLight; dl; dl = nxWorldLinks::GetDynLightNext(dl))
-      consider(nxWorldLinks::DynLightLight(dl));
+    for (nxDynLight* dl = firstDynLight; dl; dl = dl->GetNext()) consider(dl);
   }
-  if (flags & 2) {
-    const int n = nxWorldLinks::GetSectorLightCount(sector);
-    for (int i = 0; i < n; i++) consider(nxWorldLinks::GetSectorLight(sector, i));
+  if ((flags & 2) && sector) {
+    for (int i = 0; i < sector->GetNumLights(); i++) consider(sector->GetLight(i));
   }
 
   if (max < 0) max = 0;
@@ -559,9 +572,9 @@ int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxL
 
 void nxWorld::EnableCBuffer(bool on) {
   if (on) {
-    if (!cbuffer) cbuffer = nxWorldLinks::NewCBuffer(0, FrameWidth - 1, FrameHeight);
+    if (!cbuffer) cbuffer = new nxCBuffer(0, FrameWidth - 1, FrameHeight);
   } else {
-    nxWorldLinks::DeleteCBuffer(cbuffer);
+    delete cbuffer;
     cbuffer = nullptr;
   }
 }

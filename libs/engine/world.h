@@ -14,6 +14,7 @@
 #include "engine/globals.h"
 #include "engine/namedobjvector.h"
 #include "engine/pools.h"
+#include "engine/renderview.h"
 #include "system/iface/halorenderer.h"
 #include "util/object.h"
 
@@ -25,7 +26,6 @@ class nxDriver3D;
 class nxDriverOptions;
 class nxDynLight;
 class nxLight;
-class nxRenderView;
 class nxSector;
 class nxSpriteTemplate;
 class nxSprite3D;
@@ -43,10 +43,6 @@ class nxWorldScratch {
  public:
   virtual ~nxWorldScratch() = default;
 };
-
-// Render-view callback: (view, kind, object). Kinds: 1 polygon, 2 its screen outline, 3 sprite,
-// 4 sector begins, 5 sector ends, 6 thing begins, 7 thing ends.
-typedef void (*nxDrawFunc)(nxRenderView* view, int kind, void* object);
 
 class nxWorld : public nxObject {
   NX_OBJECT_TYPE(nxWorld, nxObject)
@@ -142,6 +138,10 @@ class nxWorld : public nxObject {
 
  private:
   void ClearHalos();
+  // The walk from the camera's sector that Draw and DrawFunc share; coverOutside covers the
+  // coverage buffer outside the clipper's outline first.
+  void DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
+                void* data, bool coverOutside);
   void DrawHalos(nxDriver3D* g3d, nxCamera* camera);
   // Compares the stored cache description; sets ForceRecalc and rewrites it when stale.
   void CheckLightmapCache();

@@ -376,6 +376,71 @@ TEST(PolygonBspTreeTest, ConvexRoomBuildsAChainWithoutSplits) {
   EXPECT_EQ(6u, soup.Size());
 }
 
+// Every polygon below the node lies on the side of the node's plane its subtree stands for;
+// returns the number of polygons in the subtree.
+int CheckSides(const nxPolygonBspNode* node, std::vector<nxSplittablePolygon*>& seen) {
+  if (!node) return 0;
+  nxSplittablePolygon* const splitter = node->GetPolygons()[0];
+  std::vector<nxSplittablePolygon*> below[2];
+  const nxPolygonBspNode* children[2] = {node->GetFront(), node->GetBack()};
+  int total = node->GetCount();
+  for (int side = 0; side < 2; side++) {
+    total += CheckSides(children[side], below[side]);
+    for (nxSplittablePolygon* p : below[side]) {
+      const int c = p->Classify(splitter);
+      EXPECT_TRUE(c == (side == 0 ? NX_POLY_FRONT : NX_POLY_BACK)) << "class " << c;
+    }
+    seen.insert(seen.end(), below[side].begin(), below[side].end());
+  }
+  seen.insert(seen.end(), node->GetPolygons(), node->GetPolygons() + node->GetCount());
+  return total;
+}
+
+// The tree's shape by the polygons' sources and sizes, comparable between two soups.
+std::string SourceShape(const nxPolygonBspNode* node) {
+  if (!node) return "-";
+  std::string s = "(";
+  for (int i = 0; i < node->GetCount(); i++) {
+    const Poly* p = static_cast<const Poly*>(node->GetPolygons()[i]);
+    s += std::to_string(p->source) + ":" + std::to_string(p->v.size()) + " ";
+  }
+  return s + SourceShape(node->GetFront()) + " " + SourceShape(node->GetBack()) + ")";
+}
+
+TEST(PolygonBspTreeTest, LargeSetsBuildValidReproducibleTrees) {
+  // Beyond the size where the exhaustive modes weigh every candidate against every polygon.
+  for (int mode : {NX_BSP_MINIMIZE_SPLITS, NX_BSP_MOST_ON_SPLITTER, NX_BSP_BALANCED}) {
+    std::string shapes[2];
+    for (int build = 0; build < 2; build++) {
+      std::mt19937 rng(99);
+      Soup soup;
+      std::vector<Poly*> originals;
+      std::uniform_real_distribution<float> pos(-40, 40), off(-2, 2);
+      for (int i = 0; i < 600; i++) {
+        const nxVec3 c(pos(rng), pos(rng), pos(rng));
+        std::vector<nxVec3> v;
+        for (int k = 0; k < 3; k++) v.push_back(c + nxVec3(off(rng), off(rng), off(rng)));
+        originals.push_back(soup.Make(i, v));
+      }
+      auto list = Splittables(originals);
+      nxPolygonBspTree tree(&soup, list.data(), static_cast<int>(list.size()), mode);
+      std::vector<nxSplittablePolygon*> seen;
+      const int total = CheckSides(tree.GetRoot(), seen);
+      // Every original polygon is in the tree, itself or through all the parts it was split
+      // into.
+      std::vector<int> pieces(originals.size(), 0);
+      for (nxSplittablePolygon* p : seen) pieces[static_cast<Poly*>(p)->source]++;
+      for (size_t i = 0; i < originals.size(); i++) EXPECT_GT(pieces[i], 0) << "polygon " << i;
+      EXPECT_EQ(static_cast<int>(seen.size()), total);
+      const nxVec3 eye(pos(rng), pos(rng), pos(rng));
+      CheckOrder(Walk(tree, eye, true), originals, eye, true, rng,
+                 "large set, mode " + std::to_string(mode));
+      shapes[build] = SourceShape(tree.GetRoot());
+    }
+    EXPECT_EQ(shapes[0], shapes[1]) << "mode " << mode;
+  }
+}
+
 // Polygons whose classification is read from a table, to pin down the splitter choice.
 class TablePoly final : public nxSplittablePolygon {
  public:

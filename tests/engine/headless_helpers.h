@@ -1,11 +1,10 @@
 // A world drawn by a headless program on the software driver, found through the build's
-// registry file, and a scratch directory to run it in. Header-only, so that tests of other
-// folders may use it without building this folder's helpers.
+// registry file, and a test fixture to run it in a scratch directory. Header-only, so that
+// tests of other folders may use it without building this folder's helpers.
 #ifndef NX_TESTS_ENGINE_HEADLESS_HELPERS_H
 #define NX_TESTS_ENGINE_HEADLESS_HELPERS_H
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "system/iface/driver3d.h"
 #include "system/os2system.h"
 #include "system/system.h"
+#include "testkit/scratch.h"
 
 struct nxRgb {
   int r, g, b;
@@ -85,27 +85,15 @@ class nxWorldFrameProgram : public nxOS2System {
   nxRgb At(int x, int y) { return ReadPixel(Driver2D, x, y); }
 };
 
-// Each test runs in a fresh directory (debug.txt and lightmap caches land there) with the
-// program state reset.
-class nxScratchDirTest : public ::testing::Test {
+// Each test runs in a scratch directory of its own (debug.txt and lightmap caches land there)
+// with the program state reset.
+class nxScratchDirTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    oldDir = getcwd(buffer, sizeof(buffer)) ? buffer : ".";
-    char pattern[] = "/tmp/nxheadless.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    ASSERT_EQ(0, chdir(dir.c_str()));
+    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");  // saved first, restored after the test
     ResetHeadlessRun();
   }
-  void TearDown() override {
-    SystemShutdownFlag = false;
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir;
-    const std::string remove = "rm -rf '" + dir + "'";
-    if (std::system(remove.c_str()) != 0) ADD_FAILURE() << remove;
-  }
-
-  std::string dir, oldDir;
+  void TearDown() override { SystemShutdownFlag = false; }
 };
 
 #endif

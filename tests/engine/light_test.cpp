@@ -32,6 +32,36 @@ int Overflows(const nxFakeSystem& system) {
 
 }  // namespace
 
+TEST(Light, IncidenceFallsOffWithTheAngleAndStopsAtTheRadius) {
+  // A light of radius 10 at the origin; the normal points away from the light, as on the
+  // polygons it shines on.
+  const nxLight light(0, 0, 0, 10, 1, 1, 1);
+  const nxVec3 normal(0, 0, 1);
+  const struct {
+    nxVec3 point;
+    float cosFactor;
+    bool reached;
+    float distance, lambert;
+  } rows[] = {
+      {{0, 0, 5}, 0, true, 5, 1},             // straight ahead
+      {{3, 0, 4}, 0, true, 5, 0.8f},          // at an angle: the cosine
+      {{3, 0, 4}, 0.5f, true, 5, 1},          // the cosinus factor is added, then clamped
+      {{3, 0, 4}, -0.5f, true, 5, 0.3f},
+      {{0, 0, -5}, 0, true, 5, 0},            // behind the surface: clamped to 0
+      {{0, 0, 0}, -0.5f, true, 0, 1},         // at the centre itself
+      {{0, 0, 10}, 0, false, 0, 0},           // on the radius: out of reach
+      {{0, 6, 9}, 0, false, 0, 0},
+  };
+  for (const auto& row : rows) {
+    float distance = -1, lambert = -1;
+    const bool reached = light.Incidence(row.point, normal, row.cosFactor, distance, lambert);
+    EXPECT_EQ(row.reached, reached) << row.point.x << "," << row.point.y << "," << row.point.z;
+    if (!reached || !row.reached) continue;
+    EXPECT_FLOAT_EQ(row.distance, distance);
+    EXPECT_NEAR(row.lambert, lambert, 1e-6f) << row.point.z << " factor " << row.cosFactor;
+  }
+}
+
 TEST(Light, ConstructionAndSetters) {
   nxStatLight light(1, 2, 3, 4, 0.5f, 0.25f, 2.0f, false);
   EXPECT_EQ(light.GetCenter(), nxVec3(1, 2, 3));

@@ -4,28 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "testkit/scratch.h"
 #include "util/ziparchive.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A temporary directory for one test's archives.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/nxlightmapXXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string File(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
 
 // Little-endian fields read straight from an entry's bytes, independent of the engine's code.
 int32_t Long(const std::string& data, size_t at) {
@@ -223,7 +209,7 @@ TEST(PolygonLightmap, DriverInterfaceReadsTheRealPlanes) {
 // Cache entries
 
 TEST(LightmapCache, MainEntryLayoutAndRoundTrip) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxlightmap");
   const std::string path = dir.File("cache.zip");
   nxPolygonLightmap lm;
   lm.Alloc(64, 32, 16, 0, 0, 0);
@@ -257,7 +243,7 @@ TEST(LightmapCache, MainEntryLayoutAndRoundTrip) {
 }
 
 TEST(LightmapCache, PositionToleranceDecidesWhetherAnEntryIsStale) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxlightmap");
   const std::string path = dir.File("cache.zip");
   nxPolygonLightmap lm;
   lm.Alloc(64, 32, 16, 0, 0, 0);
@@ -293,7 +279,7 @@ TEST(LightmapCache, PositionToleranceDecidesWhetherAnEntryIsStale) {
 }
 
 TEST(LightmapCache, ShortOrForeignEntriesAreMissesAndLeaveThePlanes) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxlightmap");
   const std::string path = dir.File("cache.zip");
   nxPolygonLightmap lm;
   lm.Alloc(64, 32, 16, 0, 0, 0);  // 24 cells, entry 108 bytes

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +22,11 @@
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "testkit/scratch.h"
 #include "geom/transform.h"
 #include "media/rgbimage.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -425,18 +423,6 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
 
 namespace {
 
-// A temporary directory for one test's archives.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/nxpolylightXXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string File(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
-
 std::vector<uint8_t> Planes(nxPolygonLightmap* lm) {
   std::vector<uint8_t> all;
   for (int c = 0; c < 3; c++)
@@ -447,7 +433,7 @@ std::vector<uint8_t> Planes(nxPolygonLightmap* lm) {
 }  // namespace
 
 TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxpolylight");
   const std::string path = dir.File("level.zip");
   world.OpenArchive(path.c_str());
   nxStatLight light(1.5f, 2.5f, -2, 6, 1.0f, 0.5f, 0.25f, false);
@@ -500,7 +486,7 @@ TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
 }
 
 TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxpolylight");
   const std::string path = dir.File("level.zip");
   world.OpenArchive(path.c_str());
   nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
@@ -535,7 +521,7 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
 }
 
 TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
-  TempDir dir;
+  nxtest::ScratchDir dir("nxpolylight");
   const std::string path = dir.File("level.zip");
   world.OpenArchive(path.c_str());
   nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);

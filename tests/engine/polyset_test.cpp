@@ -2,6 +2,8 @@
 // bounding box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -175,11 +177,29 @@ TEST(PolygonSet, TreeSplitsPolygonsIntoTheSet) {
   for (const nxVec3& v : {nxVec3(-1, 0, 0), nxVec3(1, 0, 0), nxVec3(1, 0, 20), nxVec3(-1, 0, 20)})
     beam->AddVertexVector(v);
   beam->SetTextureSpace(nxMat3(), nxVec3());
+  const int before = set.GetNumVertices();
   set.UseBsp();
+  // The points splitting adds are shared: none of them repeats a vertex the set already has.
+  for (int j = before; j < set.GetNumVertices(); j++)
+    for (int i = 0; i < j; i++) {
+      const nxVec3 d = set.Vobj(j) - set.Vobj(i);
+      EXPECT_FALSE(std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f && std::fabs(d.z) < 1e-6f)
+          << i << " and " << j;
+    }
+  EXPECT_GT(set.GetNumVertices(), before);
   int split = 0;
   for (int i = 0; i < set.GetNumPolygons(); i++) split += set.GetPolygon(i)->IsSplit();
   EXPECT_GE(split, 1);
   EXPECT_GT(set.GetNumPolygons(), 3);
+  // The parts follow the three polygons in the set, each with the set as parent and a split
+  // polygon of it as base.
+  for (int i = 3; i < set.GetNumPolygons(); i++) {
+    const nxPolygon3D* const part = set.GetPolygon(i);
+    EXPECT_EQ(&set, part->GetParent()) << i;
+    ASSERT_NE(nullptr, part->GetBasePolygon()) << i;
+    EXPECT_TRUE(part->GetBasePolygon()->IsSplit()) << i;
+    EXPECT_EQ(&set, part->GetBasePolygon()->GetParent()) << i;
+  }
 }
 
 }  // namespace

@@ -93,6 +93,26 @@ TEST_F(PolygonTextureBox, PowerOfTwoWidths) {
   }
 }
 
+TEST_F(PolygonTextureBox, OutlinesWithoutAreaOrFarOutKeepABoxThatFits) {
+  // No vertices: an empty box instead of one from the search's start values.
+  nxPolygon3D* const empty = set.NewPolygon(texture);
+  empty->SetTextureSpace(nxMat3(), nxVec3());
+  empty->BindPolyTextures();
+  const nxPolygonTexture* const none = empty->GetLightmapInfo()->GetPolyTexture(0);
+  EXPECT_EQ(0, none->GetExactWidth());
+  EXPECT_EQ(0, none->GetHeight());
+  EXPECT_EQ(6, none->GetSize());
+
+  // Billions of texels across: held to a box whose size and fixed-point offsets still fit.
+  const nxPolygonTexture* const far =
+      MakeRectangle(-1e8f, 0, 1e8f, 1)->GetLightmapInfo()->GetPolyTexture(0);
+  EXPECT_EQ(-(1 << 15) + 1, far->GetTexelMinU());
+  EXPECT_EQ(1 << 14, far->GetExactWidth());
+  EXPECT_EQ(1 << 14, far->GetWidth());
+  EXPECT_EQ(((1 << 15) - 1) * -65536, far->GetFixedOffsetU());
+  EXPECT_GT(far->GetSize(), 0);
+}
+
 TEST_F(PolygonTextureBox, DirtyMatrix) {
   nxPolygonTexture* const t =
       MakeRectangle(0.5f, 0.25f, 2.0f, 1.0f)->GetLightmapInfo()->GetPolyTexture(0);

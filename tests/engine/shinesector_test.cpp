@@ -2,7 +2,6 @@
 // into the next room, mirrors bounded by the reflection limit, pseudo-radiosity, and a lit room
 // drawn headless by the software driver.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -319,9 +318,8 @@ TEST_F(LitRoomTest, TheFarWallIsBrighterNearTheLight) {
 }
 
 TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
-  char pattern[] = "/tmp/nxlayers.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string path = std::string(pattern) + "/level.zip";
+  const nxtest::ScratchDir dir("nxlayers");
+  const std::string path = dir.File("level.zip");
   world.EnableLightingCache(true);
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
   CreateLightmaps(a);
@@ -368,5 +366,4 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   for (int i = 0; i < flicker->GetPolygonCount(); i++) listed |= flicker->GetPolygon(i) == a.walls[RIGHT];
   EXPECT_TRUE(listed);
   world.CloseArchive();
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }

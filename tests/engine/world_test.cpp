@@ -1,7 +1,6 @@
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,13 +9,17 @@
 
 #include "engine/cbuffer.h"
 #include "engine/globals.h"
+#include "engine/library.h"
+#include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
 #include "engine_helpers.h"
+#include "testkit/scratch.h"
 #include "media/rgbimage.h"
 #include "geom/clipper.h"
 #include "util/cfgfile.h"
+#include "util/nameobject.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -24,29 +27,6 @@ namespace {
 nxConfigFile* ConfigFromText(const std::string& text) {
   return new nxConfigFile(text.data(), text.size(), ';');
 }
-
-// Runs a test body inside a fresh temporary directory (the lighting pass may write
-// "precalc.zip" into the current directory).
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/nxworldXXXXXX";
-    path = mkdtemp(pattern);
-    old = getcwd(nullptr, 0);
-    EXPECT_EQ(0, chdir(path.c_str()));
-  }
-  ~TempDir() {
-    EXPECT_EQ(0, chdir(old));
-    free(old);
-    const std::string cmd = "rm -rf '" + path + "'";
-    EXPECT_EQ(0, system(cmd.c_str()));
-  }
-  bool Exists(const char* name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
-  std::string path;
-
- private:
-  char* old;
-};
 
 // Binds a world to a fake system and a 640 x 480 fake driver.
 struct Bound {
@@ -285,7 +265,7 @@ TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
 // --- The lighting pass and its cache -----------------------------------------------------
 
 TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     b.world.OpenArchive("level.zip");
@@ -341,7 +321,7 @@ TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
 }
 
 TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     ForceRecalc = false;
@@ -354,7 +334,7 @@ TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
 }
 
 TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   ForceRecalc = false;
   b.world.EnableLightingCache(false);
@@ -368,7 +348,7 @@ TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
 }
 
 TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
     ForceRecalc = false;
@@ -393,7 +373,7 @@ TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
 }
 
 TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   const int before = LightingPass;
   b.world.ShineLights();
@@ -407,7 +387,7 @@ TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
 // --- Preparing for the driver ------------------------------------------------------------
 
 TEST(WorldPrepareTest, RegistersTexturesInOrderAndHandsOverTransparentColours) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   nxRGBImage* const images[3] = {new nxRGBImage(), new nxRGBImage(), new nxRGBImage()};
   nxTextureList* const list = b.world.GetTextures();
@@ -460,7 +440,7 @@ class CountingHalo final : public nxHaloRenderer {
 };
 
 TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   CountingHalo halo;
   {
     Bound b;
@@ -478,7 +458,7 @@ TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
 }
 
 TEST(WorldTest, DrawResetsTheFrameStatistics) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   FramePolygonsConsidered = FramePolygonsDrawn = FramePortalsDrawn = 5;
   FrameCBufferAccepted = FrameCBufferRejected = 5;
@@ -497,7 +477,7 @@ TEST(WorldTest, DrawResetsTheFrameStatistics) {
 }
 
 TEST(WorldTest, TheCoverageBufferStartsEachFrameCoveredOutsideTheView) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   Bound b;
   EXPECT_EQ(nullptr, b.world.GetCBuffer());
   b.world.EnableCBuffer(true);
@@ -550,7 +530,7 @@ class TrackedScratch : public nxWorldScratch {
 };
 
 TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
-  TempDir dir;
+  const nxtest::ScratchDir dir("nxworld");
   std::vector<std::string> log;
   Bound b;
   nxWorld& w = b.world;
@@ -579,6 +559,50 @@ TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
   // The archive is gone: the cache falls back to "precalc.zip".
   w.GetArchive();
   EXPECT_TRUE(dir.Exists("precalc.zip"));
+}
+
+TEST(WorldTest, LookupsOfClassesNotBuiltYetFindNothingAndSaySo) {
+  Bound b;
+  nxWorld& w = b.world;
+  // Named entries that the lookups reach, and objects of the wrong class where sectors and
+  // libraries belong, which are passed over.
+  nxSector* const room = w.NewSector();
+  nxNameObject::AddName(room, "door");
+  w.sectors.Push(new nxObject());
+  nxObject* const entry = new nxObject();
+  nxNameObject::AddName(entry, "door");
+  w.spriteTemplates.Push(entry);
+  w.libraries.Push(new nxObject());
+  nxLibrary* const library = new nxLibrary();
+  nxObject* const inLibrary = new nxObject();
+  nxNameObject::AddName(inLibrary, "door");
+  library->spriteTemplates.Push(inLibrary);
+  w.libraries.Push(library);
+  const struct {
+    const char* call;
+    bool found;
+  } rows[] = {
+      {"sprite template", w.FindSpriteTemplate("door", true) != nullptr},
+      {"thing template", w.FindThingTemplate("door", true) != nullptr},
+      {"thing", w.FindThing("door") != nullptr},
+  };
+  for (const auto& row : rows) EXPECT_FALSE(row.found) << row.call;
+  const std::string debug = b.system.TextOfType(NX_MSG_DEBUG);
+  EXPECT_NE(std::string::npos, debug.find("Sprite templates: not part of the engine yet.\n"));
+  EXPECT_NE(std::string::npos, debug.find("Thing templates: not part of the engine yet.\n"));
+  EXPECT_NE(std::string::npos, debug.find("Things of sectors: not part of the engine yet.\n"));
+
+  // Sprites: nothing to remove or animate, and the sprite vector stays as it is.
+  w.sprites.Push(new nxObject());
+  b.system.printed.clear();
+  w.RemoveSprite(nullptr);
+  w.UnlinkSprite(nullptr);
+  w.AdvanceSpriteFrames(100);
+  EXPECT_EQ(1, w.sprites.Length());
+  EXPECT_EQ(
+      "Sprites: not part of the engine yet.\nSprites: not part of the engine yet.\n"
+      "Sprite animation: not part of the engine yet.\n",
+      b.system.TextOfType(NX_MSG_DEBUG));
 }
 
 TEST(WorldTest, ScratchObjectsLiveAsLongAsTheWorld) {

@@ -215,14 +215,7 @@ std::vector<Row> Rows()
 
   {
     // A 41-byte file whose text chunk claims 900 MB, and a header beyond the image limit.
-    Bytes text = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    Put32BE(header, 1);
-    Put32BE(header, 1);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    PutBytes(text, PngChunk("IHDR", header, 13));
-    Put32BE(text, 900000000);
-    PutText(text, "tEXt");
+    const Bytes text = PngClaimingAHugeText();
     Bytes wide = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes wideHeader;
     Put32BE(wideHeader, 0x7FFFFFFF);

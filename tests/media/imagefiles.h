@@ -362,6 +362,20 @@ inline Bytes PngChunk(const char *type, const Bytes &data, uint32_t declaredLeng
 
 // Encodes through libjpeg itself (its default error handling ends the test program on an
 // encoder fault, which the fixed inputs below never cause).
+// A 41-byte file whose only chunk after the header declares a text of 900 MB.
+inline Bytes PngClaimingAHugeText()
+{
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  Put32BE(header, 1);
+  Put32BE(header, 1);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  PutBytes(b, PngChunk("IHDR", header, 13));
+  Put32BE(b, 900000000);
+  PutText(b, "tEXt");
+  return b;
+}
+
 inline Bytes EncodeJpeg(int width, int height, int components, const Bytes &samples)
 {
   jpeg_compress_struct cinfo;

@@ -99,14 +99,7 @@ TEST(PngImage, WrongSignatureIsRefused)
 // allocating room for the chunk.
 TEST(PngImage, ChunkLargerThanTheFileIsCorrupt)
 {
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  Put32BE(header, 1);
-  Put32BE(header, 1);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  PutBytes(b, PngChunk("IHDR", header, 13));
-  Put32BE(b, 900000000);
-  PutText(b, "tEXt");
+  const Bytes b = PngClaimingAHugeText();
   ASSERT_EQ(b.size(), 41u);
   AllocationWatch watch;
   auto image = Load(b);
