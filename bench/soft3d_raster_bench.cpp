@@ -39,7 +39,7 @@ std::vector<nxVec3> ClipNear(const std::vector<nxVec3>& in, const float nearZ) {
 }
 
 class Scene {
-public:
+ public:
   explicit Scene(const int depth) {
     system_.width = kWidth;
     system_.height = kHeight;
@@ -108,7 +108,7 @@ public:
     driver_->d3->FinishDraw();
   }
 
-private:
+ private:
   void AddWall(const nxVec3& origin, const nxVec3& e1, const nxVec3& e2) {
     walls_.emplace_back();
     Wall& wall = walls_.back();

@@ -66,10 +66,10 @@ void Balance(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, con
   for (int j = 0; j < n; j++) {
     nxSplittablePolygon* const p = polygons[random ? std::rand() % count : tested[j]];
     switch (p->Classify(candidate)) {
-      case NX_POLY_FRONT: front++; break;
-      case NX_POLY_BACK: back++; break;
-      case NX_POLY_SPLIT: splits++; break;
-      default: break;
+    case NX_POLY_FRONT: front++; break;
+    case NX_POLY_BACK: back++; break;
+    case NX_POLY_SPLIT: splits++; break;
+    default: break;
     }
   }
   balance = front > back ? front - back : back - front;
@@ -83,73 +83,70 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
   const Spread candidates(count, kCandidates);
   const Spread tested(count, kTested);
   switch (mode) {
-    case NX_BSP_MINIMIZE_SPLITS: {
-      int best = -1, least = 32767;
-      for (int c = 0; c < candidates.picks; c++) {
-        const int i = candidates[c];
-        int splits = 0;
-        for (int t = 0; t < tested.picks; t++)
-          if (polygons[tested[t]]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
-        if (splits < least) {
-          least = splits;
-          best = i;
-        }
+  case NX_BSP_MINIMIZE_SPLITS: {
+    int best = -1, least = 32767;
+    for (int c = 0; c < candidates.picks; c++) {
+      const int i = candidates[c];
+      int splits = 0;
+      for (int t = 0; t < tested.picks; t++)
+        if (polygons[tested[t]]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
+      if (splits < least) {
+        least = splits;
+        best = i;
       }
-      return best;
     }
-    case NX_BSP_MOST_ON_SPLITTER: {
-      int best = -1, most = 0;
-      for (int c = 0; c < candidates.picks; c++) {
-        const int i = candidates[c];
-        int same = 1;
-        for (int t = 0; t < tested.picks; t++) {
-          const int j = tested[t];
-          if (j > i && polygons[i]->SamePlane(polygons[j])) same++;
-        }
-        if (same > most) {
-          most = same;
-          best = i;
-        }
+    return best;
+  }
+  case NX_BSP_MOST_ON_SPLITTER: {
+    int best = -1, most = 0;
+    for (int c = 0; c < candidates.picks; c++) {
+      const int i = candidates[c];
+      int same = 1;
+      for (int t = 0; t < tested.picks; t++) {
+        const int j = tested[t];
+        if (j > i && polygons[i]->SamePlane(polygons[j])) same++;
       }
-      return best;
-    }
-    case NX_BSP_RANDOM:
-      return std::rand() % count;
-    case NX_BSP_ALMOST_MINIMIZE_SPLITS: {
-      const int samples = SampleSize(count);
-      int best = -1, least = 32767;
-      for (int c = 0; c < samples; c++) {
-        const int i = std::rand() % count;
-        int splits = 0;
-        for (int j = 0; j < samples; j++)
-          if (polygons[std::rand() % count]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
-        if (splits < least) {
-          least = splits;
-          best = i;
-        }
+      if (same > most) {
+        most = same;
+        best = i;
       }
-      return best;
     }
-    case NX_BSP_BALANCED:
-    case NX_BSP_ALMOST_BALANCED: {
-      const bool random = mode == NX_BSP_ALMOST_BALANCED;
-      const int n = random ? SampleSize(count) : candidates.picks;
-      int best = -1, bestBalance = 0, bestSplits = 0;
-      for (int c = 0; c < n; c++) {
-        const int i = random ? std::rand() % count : candidates[c];
-        int balance, splits;
-        Balance(polygons[i], polygons, count, random, balance, splits);
-        if (best < 0 || balance < bestBalance ||
-            (balance == bestBalance && splits < bestSplits)) {
-          best = i;
-          bestBalance = balance;
-          bestSplits = splits;
-        }
+    return best;
+  }
+  case NX_BSP_RANDOM: return std::rand() % count;
+  case NX_BSP_ALMOST_MINIMIZE_SPLITS: {
+    const int samples = SampleSize(count);
+    int best = -1, least = 32767;
+    for (int c = 0; c < samples; c++) {
+      const int i = std::rand() % count;
+      int splits = 0;
+      for (int j = 0; j < samples; j++)
+        if (polygons[std::rand() % count]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
+      if (splits < least) {
+        least = splits;
+        best = i;
       }
-      return best;
     }
-    default:
-      return -1;
+    return best;
+  }
+  case NX_BSP_BALANCED:
+  case NX_BSP_ALMOST_BALANCED: {
+    const bool random = mode == NX_BSP_ALMOST_BALANCED;
+    const int n = random ? SampleSize(count) : candidates.picks;
+    int best = -1, bestBalance = 0, bestSplits = 0;
+    for (int c = 0; c < n; c++) {
+      const int i = random ? std::rand() % count : candidates[c];
+      int balance, splits;
+      Balance(polygons[i], polygons, count, random, balance, splits);
+      if (best < 0 || balance < bestBalance || (balance == bestBalance && splits < bestSplits)) {
+        best = i;
+        bestBalance = balance;
+        bestSplits = splits;
+      }
+    }
+    return best;
+  }
+  default: return -1;
   }
 }
 
@@ -182,24 +179,20 @@ void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* s
     // The splitter always stays in its node, so every node holds a polygon and each level
     // takes at least one polygon out of the lists.
     switch (p == splitter ? NX_POLY_SAME_PLANE : p->Classify(splitter)) {
-      case NX_POLY_SAME_PLANE:
-        if (added && node->firstAdded == -1) node->firstAdded = node->count;
-        node->AddPolygon(p);
-        break;
-      case NX_POLY_FRONT:
-        frontList.push_back(p);
-        break;
-      case NX_POLY_BACK:
-        backList.push_back(p);
-        break;
-      default: {
-        nxSplittablePolygon* frontPart = nullptr;
-        nxSplittablePolygon* backPart = nullptr;
-        p->SplitWithPlane(&frontPart, &backPart, plane.A, plane.B, plane.C, plane.D);
-        if (frontPart) frontList.push_back(frontPart);
-        if (backPart) backList.push_back(backPart);
-        break;
-      }
+    case NX_POLY_SAME_PLANE:
+      if (added && node->firstAdded == -1) node->firstAdded = node->count;
+      node->AddPolygon(p);
+      break;
+    case NX_POLY_FRONT: frontList.push_back(p); break;
+    case NX_POLY_BACK: backList.push_back(p); break;
+    default: {
+      nxSplittablePolygon* frontPart = nullptr;
+      nxSplittablePolygon* backPart = nullptr;
+      p->SplitWithPlane(&frontPart, &backPart, plane.A, plane.B, plane.C, plane.D);
+      if (frontPart) frontList.push_back(frontPart);
+      if (backPart) backList.push_back(backPart);
+      break;
+    }
     }
   }
 }

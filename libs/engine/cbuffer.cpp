@@ -24,10 +24,8 @@ bool nxCBufferLine::InsertSpan(const int from, const int to) {
     } else if (span->end <= to) {
       // Wholly covered: unlink and release.
       nxCBufferSpan* const next = span->next;
-      if (prev)
-        prev->next = next;
-      else
-        first = next;
+      if (prev) prev->next = next;
+      else first = next;
       if (last == span) last = prev;
       owner->FreeSpan(span);
       span = next;
@@ -109,10 +107,8 @@ nxCBufferSpan* nxCBuffer::NewSpan() {
 
 void nxCBuffer::Initialize() {
   for (int i = 0; i < numLines; i++) lines[i].ResetLine(startX, endX);
-  if (numLines > 0 && startX <= endX)
-    lineList.ResetLine(0, numLines - 1);
-  else
-    lineList.MakeLineFull();
+  if (numLines > 0 && startX <= endX) lineList.ResetLine(0, numLines - 1);
+  else lineList.MakeLineFull();
 }
 
 bool nxCBuffer::MayHaveFreeLines(const int bottom, const int top) const {
@@ -125,10 +121,8 @@ namespace {
 
 // The nearest integer; values far outside any screen are pinned so the conversion stays defined.
 inline int Nearest(float v) {
-  if (!(v > -1e8f))
-    v = -1e8f;
-  else if (v > 1e8f)
-    v = 1e8f;
+  if (!(v > -1e8f)) v = -1e8f;
+  else if (v > 1e8f) v = 1e8f;
   return static_cast<int>(std::lround(v));
 }
 
@@ -175,8 +169,7 @@ struct Chain {
 // Calls fn(line, left x, right x) for the polygon's lines from the top down, as long as fn
 // returns false. Lines outside 0 ... numLines - 1 are skipped.
 template <class LineFn>
-void WalkLines(const nxVec2* v, const int count, const Extent& e, const int numLines,
-               LineFn&& fn) {
+void WalkLines(const nxVec2* v, const int count, const Extent& e, const int numLines, LineFn&& fn) {
   Chain left{e.top, e.topLine, 0, 0};
   Chain right{e.top, e.topLine, 0, 0};
   int line = e.topLine;

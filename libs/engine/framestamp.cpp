@@ -37,16 +37,12 @@ uint32_t nxFrameStamp::NewStamp() {
 
 nxCameraVertexArray* nxFrameStamp::TakeArray() {
   nxCameraVertexArray* a = freeHead;
-  if (a)
-    freeHead = a->poolNext;
-  else
-    a = new nxCameraVertexArray();
+  if (a) freeHead = a->poolNext;
+  else a = new nxCameraVertexArray();
   a->poolNext = nullptr;
   a->chainNext = nullptr;
-  if (usedTail)
-    usedTail->poolNext = a;
-  else
-    usedHead = a;
+  if (usedTail) usedTail->poolNext = a;
+  else usedHead = a;
   usedTail = a;
   return a;
 }

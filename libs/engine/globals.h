@@ -14,30 +14,30 @@ class nxWorld;
 extern nxSystemInterface* EngineSystem;  // message output, files, time
 extern nxWorld* CurrentWorld;            // the world the engine works on
 
-extern int FrameWidth, FrameHeight;      // frame size in pixels
-extern float FrameShiftX, FrameShiftY;   // projection centre: integer halves of the frame size
-extern int FieldOfView;                  // screen x = x * FieldOfView / z + FrameShiftX
-extern float InvFieldOfView;             // 1 / FieldOfView, kept in step with it
+extern int FrameWidth, FrameHeight;     // frame size in pixels
+extern float FrameShiftX, FrameShiftY;  // projection centre: integer halves of the frame size
+extern int FieldOfView;                 // screen x = x * FieldOfView / z + FrameShiftX
+extern float InvFieldOfView;            // 1 / FieldOfView, kept in step with it
 
-extern int LightmapCellSize;             // texels per lightmap cell
+extern int LightmapCellSize;                       // texels per lightmap cell
 extern int AmbientRed, AmbientGreen, AmbientBlue;  // ambient colour given to each new sector
-extern int AmbientWhite;                 // the configuration value, already added to the three
-extern int ReflectLimit;                 // visits of one sector by one light frustum
-extern bool RadiosityOn;                 // pseudo-radiosity during lighting
-extern bool AccurateThings;              // accurate shadows of things
-extern float CosinusFactor;              // world default cosinus factor of lighting
-extern bool ForceRecalc;                 // lightmaps are recomputed instead of read from the cache
-extern bool InhibitRecalc;               // the cache description is trusted without comparing
-extern bool DrawPortals;                 // portals are drawn
-extern bool DrawThings;                  // things and the static tree are drawn
-extern int LightingPass;                 // number of finished lighting passes
+extern int AmbientWhite;     // the configuration value, already added to the three
+extern int ReflectLimit;     // visits of one sector by one light frustum
+extern bool RadiosityOn;     // pseudo-radiosity during lighting
+extern bool AccurateThings;  // accurate shadows of things
+extern float CosinusFactor;  // world default cosinus factor of lighting
+extern bool ForceRecalc;     // lightmaps are recomputed instead of read from the cache
+extern bool InhibitRecalc;   // the cache description is trusted without comparing
+extern bool DrawPortals;     // portals are drawn
+extern bool DrawThings;      // things and the static tree are drawn
+extern int LightingPass;     // number of finished lighting passes
 
 // Statistics of the last frame, reset by nxWorld::Draw.
-extern int FramePolygonsConsidered;      // each drawn sector and thing adds its polygon count
-extern int FramePolygonsDrawn;           // polygons handed to polygon drawing
-extern int FrameCBufferAccepted;         // front-to-back polygons the coverage buffer let through
-extern int FrameCBufferRejected;         // ... and those it found hidden
-extern int FramePortalsDrawn;            // portals followed
+extern int FramePolygonsConsidered;  // each drawn sector and thing adds its polygon count
+extern int FramePolygonsDrawn;       // polygons handed to polygon drawing
+extern int FrameCBufferAccepted;     // front-to-back polygons the coverage buffer let through
+extern int FrameCBufferRejected;     // ... and those it found hidden
+extern int FramePortalsDrawn;        // portals followed
 
 // The names the programs use for the same settings (they are the same variables).
 extern bool& EngineDrawPortals;
@@ -46,9 +46,9 @@ extern float& EngineCosinusFactor;
 extern int& EngineFov;
 extern float& EngineInverseFov;
 
-extern float EngineLodDetail;            // level-of-detail factor of sprites, initially 1
-extern int EngineSubTextureSize;         // sub-texture size for dynamic lightmaps: power of 2, 0 off
-extern bool EngineDynLightCache;         // the dynamic-light cache switch
+extern float EngineLodDetail;     // level-of-detail factor of sprites, initially 1
+extern int EngineSubTextureSize;  // sub-texture size for dynamic lightmaps: power of 2, 0 off
+extern bool EngineDynLightCache;  // the dynamic-light cache switch
 
 // Message types as the system's SystemPrintf takes them.
 enum {

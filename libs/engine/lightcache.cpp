@@ -49,12 +49,11 @@ void nxPolygonLightmap::CacheEntryName(char* buffer, size_t size, nxObject* owne
   nxObject* sector = nullptr;
   if (nxLightLinks::IsThing(owner, &sector))
     snprintf(buffer, size, "LM_%s_%s_%d%s", NameForCache(sector), ownerName, index, suffix);
-  else
-    snprintf(buffer, size, "LM_%s_%d%s", ownerName, index, suffix);
+  else snprintf(buffer, size, "LM_%s_%d%s", ownerName, index, suffix);
 }
 
-bool nxPolygonLightmap::ReadFromCache(int w, int h, int cell, nxObject* owner,
-                                      nxPolygon3D* polygon, int index, nxWorld* world) {
+bool nxPolygonLightmap::ReadFromCache(int w, int h, int cell, nxObject* owner, nxPolygon3D* polygon,
+                                      int index, nxWorld* world) {
   SetSize(w, h, cell);
   nxZipArchive* const zip = world ? world->GetArchive() : nullptr;
   if (!zip) return false;

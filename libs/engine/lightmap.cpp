@@ -71,9 +71,7 @@ nxPolygonLightmap* nxPolygonLightmap::Interface::Owner() {
 nxResult nxPolygonLightmap::Interface::QueryInterface(const nxIID& iid, void** out) {
   return Owner()->QueryInterface(iid, out);
 }
-uint32_t nxPolygonLightmap::Interface::AddRef() {
-  return static_cast<uint32_t>(Owner()->AddRef());
-}
+uint32_t nxPolygonLightmap::Interface::AddRef() { return static_cast<uint32_t>(Owner()->AddRef()); }
 uint32_t nxPolygonLightmap::Interface::Release() {
   return static_cast<uint32_t>(Owner()->Release());
 }
@@ -303,8 +301,7 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
   ok = ok && WriteLong(zip, entry, n) && WriteLong(zip, entry, planes);
   for (int c = 0; c < 3; c++)
     if (!staticMap[c].empty())
-      ok = ok && zip->Write(entry, staticMap[c].data(),
-                            std::min<size_t>(n, staticMap[c].size()));
+      ok = ok && zip->Write(entry, staticMap[c].data(), std::min<size_t>(n, staticMap[c].size()));
   if (!layers) return ok;
 
   int count = 0;
@@ -334,9 +331,8 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
   return ok;
 }
 
-bool nxPolygonLightmap::ReadCacheEntries(nxZipArchive* zip, const char* name,
-                                         const nxVec3* check, nxCacheLightFinder findLight,
-                                         void* findData) {
+bool nxPolygonLightmap::ReadCacheEntries(nxZipArchive* zip, const char* name, const nxVec3* check,
+                                         nxCacheLightFinder findLight, void* findData) {
   if (!zip || !name) return false;
   const size_t n = numCells > 0 ? static_cast<size_t>(numCells) : 0;
   size_t size = 0;
@@ -378,10 +374,10 @@ bool nxPolygonLightmap::ReadCacheEntries(nxZipArchive* zip, const char* name,
 
   const uint8_t* record = q ? q + kLayerHeaderSize : nullptr;
   for (int32_t k = 0; k < layerCount; k++, record += kLayerRecordSize + n) {
-    nxStatLight* const light =
-        findLight ? findLight(findData, ReadFloat(record), ReadFloat(record + 4),
-                              ReadFloat(record + 8), ReadFloat(record + 12))
-                  : nullptr;
+    nxStatLight* const light = findLight
+                                   ? findLight(findData, ReadFloat(record), ReadFloat(record + 4),
+                                               ReadFloat(record + 8), ReadFloat(record + 12))
+                                   : nullptr;
     // Without its light a layer could never be coloured; it is left out.
     if (!light) continue;
     nxLightmapLayer* const layer = new nxLightmapLayer(light, static_cast<int>(n));

@@ -14,7 +14,6 @@
 #include "system/iface/drivertexture.h"
 #include "system/system.h"
 
-
 namespace {
 
 // Every failed check here is followed by the fatal-error hook; when that returns, the
@@ -305,10 +304,8 @@ void nxPolygon3D::SetTextureType(int type) {
   if (deleteTxtInfo) delete txt_info;
   txt_info = nullptr;
   deleteTxtInfo = true;
-  if (type == NX_TEXTURE_TYPE_LIGHTMAP)
-    txt_info = new nxLightmapShaded();
-  else if (type == NX_TEXTURE_TYPE_GOURAUD)
-    txt_info = new nxGouraudShaded();
+  if (type == NX_TEXTURE_TYPE_LIGHTMAP) txt_info = new nxLightmapShaded();
+  else if (type == NX_TEXTURE_TYPE_GOURAUD) txt_info = new nxGouraudShaded();
 }
 
 nxGouraudShaded* nxPolygon3D::GetGouraudInfo() const {
@@ -446,8 +443,8 @@ int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
 }
 
 void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
-                                             nxSplittablePolygon** back, float A, float B,
-                                             float C, float D) {
+                                             nxSplittablePolygon** back, float A, float B, float C,
+                                             float D) {
   nxPolygon3D* const self = Owner();
   nxPolygon3D* const first = new nxPolygon3D(*self);
   nxPolygon3D* const second = new nxPolygon3D(*self);

@@ -311,8 +311,8 @@ void nxPolygon3D::MakeDirty() {
 // ---------------------------------------------------------------------------------------------
 // Frustum clipping
 
-void nxPolygon3D::ClipToEdgePlane(nxVec3* vertices, int& count, const nxVec3& a,
-                                  const nxVec3& b, bool mirror) {
+void nxPolygon3D::ClipToEdgePlane(nxVec3* vertices, int& count, const nxVec3& a, const nxVec3& b,
+                                  bool mirror) {
   if (count <= 0) return;
   const nxVec3 normal = mirror ? b % a : a % b;
   // For a convex outline the result has at most one vertex more; anything beyond (a concave
@@ -326,8 +326,8 @@ void nxPolygon3D::ClipToEdgePlane(nxVec3* vertices, int& count, const nxVec3& a,
     if (dp <= 0) result.push_back(p);
     if ((dp <= 0) != (dq <= 0)) result.push_back(p + (dp / (dp - dq)) * (q - p));
   }
-  const int n = static_cast<int>(result.size()) < count + 1 ? static_cast<int>(result.size())
-                                                             : count + 1;
+  const int n =
+      static_cast<int>(result.size()) < count + 1 ? static_cast<int>(result.size()) : count + 1;
   for (int i = 0; i < n; i++) vertices[i] = result[i];
   count = n;
 }

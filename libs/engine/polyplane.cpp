@@ -4,7 +4,6 @@
 
 #include "engine/textrans.h"
 
-
 nxPolyPlane::nxPolyPlane() = default;
 
 nxPolyPlane::nxPolyPlane(const nxPolyPlane& other)
@@ -72,8 +71,8 @@ void nxPolyPlane::SetTextureSpaceAxes(float ox, float oy, float oz, float x1, fl
   SetTextureSpace(m_obj2tex, v_obj2tex);
 }
 
-void nxPolyPlane::SetTextureSpaceAxes(const nxVec3& o, const nxVec3& p1, float l1,
-                                      const nxVec3& p2, float l2) {
+void nxPolyPlane::SetTextureSpaceAxes(const nxVec3& o, const nxVec3& p1, float l1, const nxVec3& p2,
+                                      float l2) {
   nxTextureTrans::ComputeFromAxesVectors(o, p1, l1, p2, l2, m_obj2tex, v_obj2tex);
   SetTextureSpace(m_obj2tex, v_obj2tex);
 }

@@ -19,7 +19,6 @@
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
 
-
 struct nxPolygonSet::VertexGrid {
   struct Key {
     int64_t x, y, z;
@@ -43,8 +42,7 @@ struct nxPolygonSet::VertexGrid {
     cells[Key{Cell(v.x), Cell(v.y), Cell(v.z)}].push_back(index);
   }
   // The first vertex within 1e-6 on every axis, as the search through all of them finds it.
-  int Find(const std::vector<nxVec3>& vertices, const float x, const float y,
-           const float z) const {
+  int Find(const std::vector<nxVec3>& vertices, const float x, const float y, const float z) const {
     const double margin = 2e-6;
     const int64_t x0 = Cell(x - margin), x1 = Cell(x + margin);
     const int64_t y0 = Cell(y - margin), y1 = Cell(y + margin);
@@ -303,8 +301,8 @@ void* TestSegment(void*, nxSplittablePolygon** list, int count, void* data) {
 
 }  // namespace
 
-nxPolygon3D* nxPolygonSet::IntersectSegment(const nxVec3& start, const nxVec3& end,
-                                            nxVec3& point, float* pr) {
+nxPolygon3D* nxPolygonSet::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
+                                            float* pr) {
   if (bspTree) {
     SegmentQuery query{start, end, &point, pr};
     return static_cast<nxPolygon3D*>(bspTree->Front2Back(start, TestSegment, &query));
@@ -351,10 +349,8 @@ nxPolygon2D* TakeScreenPolygon() {
 }
 
 void GiveBackScreenPolygon(nxPolygon2D* polygon) {
-  if (CurrentWorld)
-    CurrentWorld->GetPolygon2DPool().Free(polygon);
-  else
-    delete polygon;
+  if (CurrentWorld) CurrentWorld->GetPolygon2DPool().Free(polygon);
+  else delete polygon;
 }
 
 // The polygon clipped to the view's clip plane and near limit, projected and clipped to the
@@ -401,12 +397,9 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
       if (ProjectToScreen(p, view, *screen)) {
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
-        if (!cbuffer)
-          visible = true;
-        else if (DrawPortals && p->GetPortal())
-          visible = cbuffer->TestPolygon(v, m);
-        else
-          visible = cbuffer->InsertPolygon(v, m);
+        if (!cbuffer) visible = true;
+        else if (DrawPortals && p->GetPortal()) visible = cbuffer->TestPolygon(v, m);
+        else visible = cbuffer->InsertPolygon(v, m);
       }
     }
     if (visible && stack->Push(p, screen)) {

@@ -156,8 +156,7 @@ nxPolygonTexture::~nxPolygonTexture() { delete[] dirtyMatrix; }
 
 const nxInterfaceEntry* nxPolygonTexture::GetInterfaceTable() const {
   static const nxInterfaceEntry table[] = {
-      NX_INTERFACE_ENTRY(IID_nxPolygonTextureInterface, nxPolygonTexture, iface),
-      NX_INTERFACE_END};
+      NX_INTERFACE_ENTRY(IID_nxPolygonTextureInterface, nxPolygonTexture, iface), NX_INTERFACE_END};
   return table;
 }
 

@@ -60,7 +60,8 @@ struct TextureFrame {
   // The world point of the polygon's plane at texel (s, t) of this level.
   nxVec3 WorldAt(float s, float t) const {
     const float u = s / tw, v = t / th;
-    const float w = std::fabs(plane.C) < 1e-6f ? 0.0f : -(plane.A * u + plane.B * v + plane.D) / plane.C;
+    const float w =
+        std::fabs(plane.C) < 1e-6f ? 0.0f : -(plane.A * u + plane.B * v + plane.D) / plane.C;
     return toWorld * nxVec3(u, v, w) + origin;
   }
 
@@ -157,8 +158,8 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   const int nl = lit->GetNumVertices();
   grid.points.resize(nl > polygon->GetNumVertices() ? nl : polygon->GetNumVertices());
   for (int i = 0; i < nl; i++)
-    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + apex,
-                                  Imin_u, Imin_v, cellSize, 0.5f);
+    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + apex, Imin_u,
+                                  Imin_v, cellSize, 0.5f);
   grid.raster.Rasterize(grid.points.data(), nl, 0, lw, 0, lh, CoverageGrid::PlotLit, &grid);
   const int np = polygon->GetNumVertices();
   for (int i = 0; i < np; i++)
@@ -174,7 +175,8 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
     if (a == 0) {
       float sum = 0;
       int count = 0;
-      const int near[4][2] = {{column - 1, row}, {column, row - 1}, {column + 1, row}, {column, row + 1}};
+      const int near[4][2] = {
+          {column - 1, row}, {column, row - 1}, {column + 1, row}, {column, row + 1}};
       for (const auto& nb : near)
         if (grid.Inside(nb[0], nb[1]) && grid.marked[nb[1] * lw + nb[0]]) {
           sum += grid.value[nb[1] * lw + nb[0]];

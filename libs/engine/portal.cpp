@@ -101,8 +101,7 @@ nxPolygon3D* nxPortal::HitBeam(const nxVec3& start, const nxVec3& end) {
   return target->HitBeam(worldWarp.Other2This(from), worldWarp.Other2This(end));
 }
 
-nxPolygon3D* nxPortal::IntersectSphere(const nxVec3& centre, const float radius,
-                                       float* distance) {
+nxPolygon3D* nxPortal::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
   if (!target) return nullptr;
   return target->IntersectSphere(warp ? worldWarp.Other2This(centre) : centre, radius, distance);
 }
@@ -136,8 +135,7 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
       DrawFilled(*screen, view, polygon, plane, false);
     } else {
       if (seeThrough) DrawFilled(*screen, view, polygon, copy, false);
-      if (fogged)
-        DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1);
+      if (fogged) DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1);
     }
   }
   delete copy;

@@ -37,8 +37,7 @@ class nxPortal {
   // Moves the transform and the position through the portal (warping both and toggling the
   // mirror flag for a mirror) and follows the rest of the move in the target; the sector where
   // the position ends up, or null without a target.
-  virtual nxSector* FollowSegment(nxReversibleTransform& transform, nxVec3& position,
-                                  bool& mirror);
+  virtual nxSector* FollowSegment(nxReversibleTransform& transform, nxVec3& position, bool& mirror);
   // Continues a light's frustum into the target, warped and filtered as the portal says.
   virtual void CheckFrustum(nxShineContext& context);
 

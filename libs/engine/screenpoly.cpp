@@ -108,9 +108,9 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
       // Measured from the end nearer the plane, so neighbours sharing this edge (walked the
       // other way) get the same point.
       const float dp = std::fabs(clip->Classify(p)), dc = std::fabs(clip->Classify(c));
-      const bool fromP = dp != dc ? dp < dc
-                                  : p.x < c.x || (p.x == c.x && (p.y < c.y ||
-                                                                 (p.y == c.y && p.z < c.z)));
+      const bool fromP =
+          dp != dc ? dp < dc
+                   : p.x < c.x || (p.x == c.x && (p.y < c.y || (p.y == c.y && p.z < c.z)));
       const nxVec3& a = fromP ? p : c;
       const nxVec3 d = (fromP ? c : p) - a;
       const float t = -clip->Classify(a) / (clip->Normal() * d);
@@ -151,7 +151,8 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
   dest.MakeEmpty();
   if (n <= 0) return false;
   int i;
-  for (i = 0; i < n && src[i].z >= kNearLimit; i++) AddPerspective(dest, src[i].x, src[i].y, src[i].z);
+  for (i = 0; i < n && src[i].z >= kNearLimit; i++)
+    AddPerspective(dest, src[i].x, src[i].y, src[i].z);
   if (i == n) return true;
 
   if (GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || CheckFlags(NX_POLY_FLATCOL)) return false;
@@ -226,7 +227,8 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
     E.x = (E.y - L.y) * dx / dy + L.x;
   }
 
-  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, true, dx, dy)) return false;
+  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, true, dx, dy))
+    return false;
   const nxVec2 S = Project(D);
   nxVec2 N;
   if (std::fabs(dy) < std::fabs(dx)) {
@@ -267,7 +269,6 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
 // Fog
 
 namespace {
-
 
 // Adds the fog of every volume the ray to camera-space point (x, y, z) passes through.
 void AccumulateFog(const nxFogVolume* volume, float x, float y, float z, nxDrawFog& entry) {
@@ -373,16 +374,14 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
     return;
 
   int t;
-  if (R[1].sy > R[0].sy)
-    t = R[0].sy < R[2].sy ? 0 : 2;
-  else
-    t = R[1].sy < R[2].sy ? 1 : 2;
+  if (R[1].sy > R[0].sy) t = R[0].sy < R[2].sy ? 0 : 2;
+  else t = R[1].sy < R[2].sy ? 1 : 2;
   const int l = t == 0 ? 2 : t - 1;
   const int r = t == 2 ? 0 : t + 1;
   const bool textured = record.texture != nullptr;
   // Twice the signed screen area of the reference triangle.
-  const float area = (R[1].sx - R[0].sx) * (R[2].sy - R[0].sy) -
-                     (R[2].sx - R[0].sx) * (R[1].sy - R[0].sy);
+  const float area =
+      (R[1].sx - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (R[1].sy - R[0].sy);
 
   for (int i = 0; i < n; i++) {
     nxDrawVertexFX& out = record.vertices[i];
@@ -399,8 +398,10 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
     }
     if (std::fabs(area) > 1e-6f) {
       // The attributes are affine in screen space over the reference triangle's plane.
-      const float wb = ((x - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (y - R[0].sy)) / area;
-      const float wc = ((R[1].sx - R[0].sx) * (y - R[0].sy) - (x - R[0].sx) * (R[1].sy - R[0].sy)) / area;
+      const float wb =
+          ((x - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (y - R[0].sy)) / area;
+      const float wc =
+          ((R[1].sx - R[0].sx) * (y - R[0].sy) - (x - R[0].sx) * (R[1].sy - R[0].sy)) / area;
       const float wa = 1 - wb - wc;
       auto affine = [&](float nxDrawVertexFX::*field) {
         return wa * R[0].*field + wb * R[1].*field + wc * R[2].*field;
@@ -489,8 +490,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
       }
       P->MakeClean();
     }
-    if (P->GetNumVertices() < 3 || !P->GetParent() || !P->GetParent()->GetCameraVertices())
-      return;
+    if (P->GetNumVertices() < 3 || !P->GetParent() || !P->GetParent()->GetCameraVertices()) return;
     nxVec2 reference[3];
     for (int k = 0; k < 3; k++) {
       const nxVec3& v = P->Vcam(k);

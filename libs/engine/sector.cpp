@@ -270,18 +270,15 @@ bool ProjectionInside(nxPolygon3D* p, const nxVec3& centre, const nxPlane3& plan
     const float side = ((b - a) % (q - a)) * normal;
     if (std::fabs(side) < 1e-6f) continue;
     const int s = side > 0 ? 1 : -1;
-    if (sign == 0)
-      sign = s;
-    else if (s != sign)
-      return false;
+    if (sign == 0) sign = s;
+    else if (s != sign) return false;
   }
   return true;
 }
 
 }  // namespace
 
-nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
-                                       float* distance) {
+nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
   VisitGuard guard(this);
   if (!guard.Entered()) return nullptr;
   nxPolygon3D* best = nullptr;

@@ -56,12 +56,12 @@ typedef void (*nxShineFunc)(nxShineContext* context, int kind, void* object);
 // a copy shares its list of shadows with the original.
 struct nxShineContext {
   nxLight* light = nullptr;
-  float r = 0, g = 0, b = 0;     // the light's colour as filtered so far
-  uint8_t mirror = 0;            // the frustum's outline runs reversed (odd number of mirrors)
-  uint8_t dynamic = 0;           // build light patches instead of lighting lightmaps
-  uint8_t skipLightmaps = 0;     // only Gouraud-shaded polygons take light
-  uint8_t firstVisit = 0;        // the set being lit is visited first in this lighting pass
-  nxFrustrum* frustum = nullptr; // apex at the light centre
+  float r = 0, g = 0, b = 0;      // the light's colour as filtered so far
+  uint8_t mirror = 0;             // the frustum's outline runs reversed (odd number of mirrors)
+  uint8_t dynamic = 0;            // build light patches instead of lighting lightmaps
+  uint8_t skipLightmaps = 0;      // only Gouraud-shaded polygons take light
+  uint8_t firstVisit = 0;         // the set being lit is visited first in this lighting pass
+  nxFrustrum* frustum = nullptr;  // apex at the light centre
   nxShadowList shadows;
   nxShineFunc callback = nullptr;
   void* callbackData = nullptr;

@@ -43,7 +43,7 @@ class nxTextureHandle : public nxObject {
   bool for3D = true;
 
  private:
-  nxRGBImage* const image;                 // one reference held
+  nxRGBImage* const image;                   // one reference held
   nxDriverTexture* driverTexture = nullptr;  // not released by the handle
   int transpR = -1, transpG = -1, transpB = -1;
 };

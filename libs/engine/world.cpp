@@ -121,9 +121,8 @@ void nxWorld::PrepareTextures(nxDriver3D* g3d) {
     nxTextureHandle* const handle = textures->Get(i);
     nxRGBImage* const image = handle->GetImage();
     nxDriverTexture* driverTexture = nullptr;
-    if (image &&
-        txtmgr->RegisterTexture(image->GetImageInterface(), &driverTexture, handle->for3D,
-                                handle->for2D) < 0)
+    if (image && txtmgr->RegisterTexture(image->GetImageInterface(), &driverTexture, handle->for3D,
+                                         handle->for2D) < 0)
       driverTexture = nullptr;
     handle->SetDriverHandle(driverTexture);
   }
@@ -189,8 +188,17 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) {
       {true, "cosinus factor changed"},
       {true, "lightmap size changed"},
   };
-  const int expected[11] = {1, 128, 0, 0, 0, 0, ReflectLimit, RadiosityOn ? 1 : 0,
-                            AccurateThings ? 1 : 0, 0, LightmapCellSize};
+  const int expected[11] = {1,
+                            128,
+                            0,
+                            0,
+                            0,
+                            0,
+                            ReflectLimit,
+                            RadiosityOn ? 1 : 0,
+                            AccurateThings ? 1 : 0,
+                            0,
+                            LightmapCellSize};
   if (!stored) return "no 'precalc_info' found";
   const char* p = stored;
   for (int i = 0; i < 11; i++) {
@@ -344,13 +352,13 @@ void nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
   DrawHalos(g3d, camera);
 }
 
-void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
-                       nxDrawFunc callback, void* data) {
+void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
+                       void* data) {
   DrawView(g3d, camera, clipper, callback, data, false);
 }
 
-void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper,
-                       nxDrawFunc callback, void* data, bool coverOutside) {
+void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
+                       void* data, bool coverOutside) {
   // Without a camera the view still carries the clipper and the drivers.
   nxRenderView view = camera ? nxRenderView(*camera) : nxRenderView();
   view.SetClipper(clipper);
@@ -500,10 +508,8 @@ void nxWorld::RemoveDynLight(nxDynLight* light) {
   nxDynLight* const next = light->GetNext();
   nxDynLight* const prev = light->GetPrev();
   if (next) next->SetPrev(prev);
-  if (prev)
-    prev->SetNext(next);
-  else if (firstDynLight == light)
-    firstDynLight = next;
+  if (prev) prev->SetNext(next);
+  else if (firstDynLight == light) firstDynLight = next;
   light->SetNext(nullptr);
   light->SetPrev(nullptr);
 }

@@ -38,18 +38,18 @@ uint32_t nxWorldConfig::Release() { return static_cast<uint32_t>(--refCount); }
 bool nxWorldConfig::SetOption(int id, const nxOptionValue* value) {
   if (!ValidId(id) || !value) return false;
   switch (id) {
-    case 0:
-      // The projection divides by it: a field of view below 1 pixel is refused.
-      if (value->i < 1) return false;
-      FieldOfView = value->i;
-      InvFieldOfView = 1.0f / FieldOfView;
-      break;
-    case 1: RadiosityOn = value->b; break;
-    case 2: AccurateThings = value->b; break;
-    case 3: CosinusFactor = value->f; break;
-    case 4: ReflectLimit = value->i; break;
-    case 5: ForceRecalc = value->b; break;
-    case 6: InhibitRecalc = value->b; break;
+  case 0:
+    // The projection divides by it: a field of view below 1 pixel is refused.
+    if (value->i < 1) return false;
+    FieldOfView = value->i;
+    InvFieldOfView = 1.0f / FieldOfView;
+    break;
+  case 1: RadiosityOn = value->b; break;
+  case 2: AccurateThings = value->b; break;
+  case 3: CosinusFactor = value->f; break;
+  case 4: ReflectLimit = value->i; break;
+  case 5: ForceRecalc = value->b; break;
+  case 6: InhibitRecalc = value->b; break;
   }
   return true;
 }
@@ -58,13 +58,13 @@ bool nxWorldConfig::GetOption(int id, nxOptionValue* value) const {
   if (!ValidId(id) || !value) return false;
   value->type = kOptions[id].type;
   switch (id) {
-    case 0: value->i = FieldOfView; break;
-    case 1: value->b = RadiosityOn; break;
-    case 2: value->b = AccurateThings; break;
-    case 3: value->f = CosinusFactor; break;
-    case 4: value->i = ReflectLimit; break;
-    case 5: value->b = ForceRecalc; break;
-    case 6: value->b = InhibitRecalc; break;
+  case 0: value->i = FieldOfView; break;
+  case 1: value->b = RadiosityOn; break;
+  case 2: value->b = AccurateThings; break;
+  case 3: value->f = CosinusFactor; break;
+  case 4: value->i = ReflectLimit; break;
+  case 5: value->b = ForceRecalc; break;
+  case 6: value->b = InhibitRecalc; break;
   }
   return true;
 }
@@ -104,7 +104,6 @@ nxResult nxWorldConfig::Options::GetNumberOptions(int* count) {
   return NX_OK;
 }
 
-nxResult nxWorldConfig::Options::GetOptionDescription(int index,
-                                                      nxOptionDescription* description) {
+nxResult nxWorldConfig::Options::GetOptionDescription(int index, nxOptionDescription* description) {
   return Owner()->GetOptionDescription(index, description) ? NX_OK : NX_E_FAIL;
 }

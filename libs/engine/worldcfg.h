@@ -8,8 +8,8 @@
 #include "system/iface/driveroptions.h"
 
 // {A8D336B1-D7AE-11D2-9C10-00C04F8372FF}
-inline constexpr nxIID IID_nxWorldOptions = {0xA8D336B1, 0xD7AE, 0x11D2,
-                                             {0x9C, 0x10, 0x00, 0xC0, 0x4F, 0x83, 0x72, 0xFF}};
+inline constexpr nxIID IID_nxWorldOptions = {
+    0xA8D336B1, 0xD7AE, 0x11D2, {0x9C, 0x10, 0x00, 0xC0, 0x4F, 0x83, 0x72, 0xFF}};
 
 // Owned and deleted by its world; references only count (Release never deletes).
 class nxWorldConfig final {

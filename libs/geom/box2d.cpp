@@ -28,15 +28,13 @@ bool operator!=(const nxBox2D& a, const nxBox2D& b) { return !(a == b); }
 nxBox2D operator*(const nxBox2D& a, const nxBox2D& b) {
   nxBox2D r = a;
   r *= b;
-  if (r.IsEmpty())
-    r.MakeEmpty();
+  if (r.IsEmpty()) r.MakeEmpty();
   return r;
 }
 
 nxBox2D operator+(const nxBox2D& a, const nxBox2D& b) {
   nxBox2D r = a;
   r += b;
-  if (r.IsEmpty())
-    r.MakeEmpty();
+  if (r.IsEmpty()) r.MakeEmpty();
   return r;
 }

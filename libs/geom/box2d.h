@@ -42,14 +42,10 @@ class nxBox2D {
   nxBox2D& operator+=(const nxBox2D& b);
   // Widens the box to hold the point.
   void AddPoint(const float x, const float y) {
-    if (x < minx)
-      minx = x;
-    if (x > maxx)
-      maxx = x;
-    if (y < miny)
-      miny = y;
-    if (y > maxy)
-      maxy = y;
+    if (x < minx) minx = x;
+    if (x > maxx) maxx = x;
+    if (y < miny) miny = y;
+    if (y > maxy) maxy = y;
   }
   void AddPoint(const nxVec2& p) { AddPoint(p.x, p.y); }
   nxBox2D& operator+=(const nxVec2& p) {

@@ -31,8 +31,7 @@ class ClipperPool {
     if (!spare.empty()) {
       p = spare.back();
       spare.pop_back();
-    } else
-      p = nxPolygon2DFactory::Instance()->Create();
+    } else p = nxPolygon2DFactory::Instance()->Create();
     inUse.push_back(p);
     return p;
   }
@@ -63,25 +62,19 @@ bool Near(const nxVec2& a, const nxVec2& b) {
 void BoxOf(const nxVec2* v, const int n, nxBox2D& box) {
   box.Set(v[0].x, v[0].y, v[0].x, v[0].y);
   for (int i = 1; i < n; i++) {
-    if (v[i].x < box.minx)
-      box.minx = v[i].x;
-    else if (v[i].x > box.maxx)
-      box.maxx = v[i].x;
-    if (v[i].y < box.miny)
-      box.miny = v[i].y;
-    else if (v[i].y > box.maxy)
-      box.maxy = v[i].y;
+    if (v[i].x < box.minx) box.minx = v[i].x;
+    else if (v[i].x > box.maxx) box.maxx = v[i].x;
+    if (v[i].y < box.miny) box.miny = v[i].y;
+    else if (v[i].y > box.maxy) box.maxy = v[i].y;
   }
 }
 
 // Puts a clip's result in the caller's array and its box in pbox. Never cut short: a result
 // that does not fit is refused and the polygon left as it was.
-bool TakeResult(const nxVec2* result, const int count, nxVec2* vertices, int& n,
-                const int capacity, nxBox2D& pbox) {
-  if (count > capacity)
-    return false;
-  if (result != vertices)
-    std::copy(result, result + count, vertices);
+bool TakeResult(const nxVec2* result, const int count, nxVec2* vertices, int& n, const int capacity,
+                nxBox2D& pbox) {
+  if (count > capacity) return false;
+  if (result != vertices) std::copy(result, result + count, vertices);
   n = count;
   BoxOf(vertices, n, pbox);
   return true;
@@ -98,8 +91,7 @@ PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const
     pooled->MakeRoom(count);
     for (int i = 0; i < count; i++) pooled->AddVertex(mirror ? src[count - 1 - i] : src[i]);
     outline = pooled->GetVertices();
-  } else
-    outline = src;
+  } else outline = src;
 
   box.MakeEmpty();
   if (count > 0) {
@@ -113,21 +105,18 @@ PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const
 
 PolygonClipper::~PolygonClipper() {
   delete[] edges;
-  if (pooled && !ClipperPool::gone)
-    Pool().Give(pooled);
+  if (pooled && !ClipperPool::gone) Pool().Give(pooled);
 }
 
 bool PolygonClipper::IsInside(const float x, const float y) {
   for (int i = 0; i < count; i++)
-    if ((x - outline[i].x) * edges[i].y - (y - outline[i].y) * edges[i].x < 0)
-      return false;
+    if ((x - outline[i].x) * edges[i].y - (y - outline[i].y) * edges[i].x < 0) return false;
   return true;
 }
 
 int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* bufB,
                         const nxVec2*& result, int& resultCount) {
-  if (n <= 0)
-    return 0;
+  if (n <= 0) return 0;
   const nxVec2* src = input;
   int srcCount = n;
   nxVec2* dst = bufA;
@@ -142,8 +131,7 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
     bool overflow = false;
     // Drops a point that repeats the last one (or, while closing, the first one).
     auto emit = [&](const nxVec2& p, const bool closing) {
-      if (dstCount > 0 && (Near(p, dst[dstCount - 1]) || (closing && Near(p, dst[0]))))
-        return;
+      if (dstCount > 0 && (Near(p, dst[dstCount - 1]) || (closing && Near(p, dst[0])))) return;
       if (dstCount >= kWorkVertices) {
         overflow = true;
         return;
@@ -158,8 +146,7 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
       const bool closing = (j == srcCount);
       const nxVec2 cur = closing ? src[0] : src[j];
       const bool curIn = side(cur) > 0;
-      if (prevIn)
-        emit(prev, closing);
+      if (prevIn) emit(prev, closing);
       if (prevIn != curIn) {
         const float den = (cur.x - prev.x) * e.y - (cur.y - prev.y) * e.x;
         if (den != 0) {
@@ -181,8 +168,7 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
               if (dstCount > 0 && fabsf(src[k].x - dst[dstCount - 1].x) < 0.001f &&
                   fabsf(src[k].y - dst[dstCount - 1].y) < 0.001f)
                 k++;
-              if (dstCount + (srcCount - k) > kWorkVertices)
-                overflow = true;
+              if (dstCount + (srcCount - k) > kWorkVertices) overflow = true;
               else
                 for (; k < srcCount; k++) dst[dstCount++] = src[k];
             }
@@ -194,10 +180,8 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
       prev = cur;
       prevIn = curIn;
     }
-    if (overflow)
-      return -1;
-    if (dstCount < 3)
-      return 0;
+    if (overflow) return -1;
+    if (dstCount < 3) return 0;
     src = dst;
     srcCount = dstCount;
     std::swap(dst, other);
@@ -215,8 +199,7 @@ bool PolygonClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCo
     outCount = 0;
     return false;
   }
-  if (result != out)
-    std::copy(result, result + resultCount, out);
+  if (result != out) std::copy(result, result + resultCount, out);
   outCount = resultCount;
   return true;
 }
@@ -228,8 +211,7 @@ bool PolygonClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D&
   const nxVec2* result;
   int resultCount;
   const int done = Run(vertices, n, bufA, bufB, result, resultCount);
-  if (done < 0)
-    return false;  // refused: the polygon is left as it was
+  if (done < 0) return false;  // refused: the polygon is left as it was
   if (done == 0) {
     n = 0;
     return false;
@@ -239,8 +221,7 @@ bool PolygonClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D&
 
 nxRectClipper::nxRectClipper(const float minx, const float miny, const float maxx, const float maxy)
     : region(minx, miny, maxx, maxy) {
-  if (maxx < minx || miny > maxy)
-    region.MakeEmpty();
+  if (maxx < minx || miny > maxy) region.MakeEmpty();
 }
 
 bool nxRectClipper::IsInside(const float x, const float y) {
@@ -249,14 +230,10 @@ bool nxRectClipper::IsInside(const float x, const float y) {
 
 nxVec2 nxRectClipper::GetVertex(const int i) {
   switch (i) {
-    case 0:
-      return nxVec2(region.minx, region.miny);
-    case 1:
-      return nxVec2(region.maxx, region.miny);
-    case 2:
-      return nxVec2(region.maxx, region.maxy);
-    default:
-      return nxVec2(region.minx, region.maxy);
+  case 0: return nxVec2(region.minx, region.miny);
+  case 1: return nxVec2(region.maxx, region.miny);
+  case 2: return nxVec2(region.maxx, region.maxy);
+  default: return nxVec2(region.minx, region.maxy);
   }
 }
 
@@ -282,8 +259,7 @@ namespace {
 bool NearerEnd(const nxVec2& p, const nxVec2& q, const int axis, const float c) {
   const float dp = fabsf((axis == 0 ? p.x : p.y) - c);
   const float dq = fabsf((axis == 0 ? q.x : q.y) - c);
-  if (dp != dq)
-    return dp < dq;
+  if (dp != dq) return dp < dq;
   return p.x < q.x || (p.x == q.x && p.y < q.y);
 }
 
@@ -303,26 +279,21 @@ bool RectPass(const nxVec2* src, const int n, nxVec2* dst, int& dstCount, const 
     const nxVec2 cur = j == n ? src[0] : src[j];
     const bool curIn = in(cur);
     if (prevIn) {
-      if (dstCount >= kWorkVertices)
-        return false;
+      if (dstCount >= kWorkVertices) return false;
       dst[dstCount++] = prev;
     }
     if (prevIn != curIn) {
-      if (dstCount >= kWorkVertices)
-        return false;
+      if (dstCount >= kWorkVertices) return false;
       // Measured from the end nearer the line, so an edge shared by two polygons (walked in
       // opposite directions) is cut at the same point, and a far end does not cancel away
       // the precision of a near one.
       const nxVec2& a = NearerEnd(prev, cur, axis, c) ? prev : cur;
       const nxVec2& b = &a == &prev ? cur : prev;
-      if (axis == 0)
-        dst[dstCount++] = nxVec2(c, a.y + (c - a.x) * (b.y - a.y) / (b.x - a.x));
-      else
-        dst[dstCount++] = nxVec2(a.x + (c - a.y) * (b.x - a.x) / (b.y - a.y), c);
+      if (axis == 0) dst[dstCount++] = nxVec2(c, a.y + (c - a.x) * (b.y - a.y) / (b.x - a.x));
+      else dst[dstCount++] = nxVec2(a.x + (c - a.y) * (b.x - a.x) / (b.y - a.y), c);
       if (++crossings == 2) {
         if (curIn) {
-          if (dstCount + (n - j) > kWorkVertices)
-            return false;
+          if (dstCount + (n - j) > kWorkVertices) return false;
           for (int k = j; k < n; k++) dst[dstCount++] = src[k];
         }
         break;
@@ -362,8 +333,7 @@ bool nxRectClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& 
       {pbox.maxy > region.maxy, 1, region.maxy, true},
   };
   for (const Side& s : sides) {
-    if (!s.needed)
-      continue;
+    if (!s.needed) continue;
     int dstCount;
     if (!RectPass(src, srcCount, dst, dstCount, s.axis, s.c, s.keepBelow))
       return false;  // refused: the polygon is left as it was

@@ -22,8 +22,7 @@ nxFrustrum::nxFrustrum(const nxVec3& o, const nxVec3* v, const int n, const nxPl
   if (n > 0) {
     vertices = new nxVec3[n];
     num_vertices = max_vertices = n;
-    if (v)
-      std::copy(v, v + n, vertices);
+    if (v) std::copy(v, v + n, vertices);
   }
 }
 
@@ -46,14 +45,12 @@ void nxFrustrum::Grow(const int n) {
 }
 
 void nxFrustrum::AddVertex(const nxVec3& v) {
-  if (num_vertices >= max_vertices)
-    Grow(10);
+  if (num_vertices >= max_vertices) Grow(10);
   vertices[num_vertices++] = v;
 }
 
 void nxFrustrum::ExtendVertices(const int n) {
-  if (n > 0)
-    Grow(n);
+  if (n > 0) Grow(n);
 }
 
 void nxFrustrum::SetBackPlane(const nxPlane3& plane) {
@@ -83,29 +80,23 @@ void nxFrustrum::Transform(const nxTransform& t) {
   origin = t.Other2This(origin);
   for (int i = 0; i < num_vertices; i++) vertices[i] = t.m_o2t * vertices[i];
   // The plane is relative to the apex, like the vertices: it turns with them and keeps D.
-  if (backplane)
-    backplane->SetNormal(t.m_o2t * backplane->Normal());
+  if (backplane) backplane->SetNormal(t.m_o2t * backplane->Normal());
 }
 
 bool nxFrustrum::Contains(const nxVec3& p) const {
-  if (backplane && backplane->Classify(p) > 0)
-    return false;
-  if (num_vertices == 0)
-    return true;
+  if (backplane && backplane->Classify(p) > 0) return false;
+  if (num_vertices == 0) return true;
   const nxVec3* prev = &vertices[num_vertices - 1];
   for (int i = 0; i < num_vertices; i++) {
-    if (p * (vertices[i] % *prev) < 0)
-      return false;
+    if (p * (vertices[i] % *prev) < 0) return false;
     prev = &vertices[i];
   }
   return true;
 }
 
 void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
-  if (num_vertices < 1)
-    return;
-  if (num_vertices >= max_vertices - 3)
-    Grow(3);
+  if (num_vertices < 1) return;
+  if (num_vertices >= max_vertices - 3) Grow(3);
 
   const nxVec3 normal = mirrored ? b % a : a % b;
   const int last = num_vertices - 1;
@@ -115,8 +106,7 @@ void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
   int f = 0;
   while (f < last && outside(f) == lastOutside) f++;
   if (f == last) {
-    if (lastOutside)
-      MakeEmpty();
+    if (lastOutside) MakeEmpty();
     return;
   }
   int l = last - 1;
@@ -137,8 +127,7 @@ void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
     // The run f .. l is outside: two crossing points take its place.
     const int tail = num_vertices - (l + 1);
     const int newCount = num_vertices - run + 2;
-    if (run > 2)
-      std::copy(vertices + l + 1, vertices + num_vertices, vertices + f + 2);
+    if (run > 2) std::copy(vertices + l + 1, vertices + num_vertices, vertices + f + 2);
     else if (run < 2)
       std::copy_backward(vertices + l + 1, vertices + num_vertices, vertices + f + 2 + tail);
     vertices[f] = i1;
@@ -150,20 +139,17 @@ void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
 bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
   int inside = 0;
   for (int i = 0; i < num_vertices; i++)
-    if (plane.Classify(vertices[i]) <= 0)
-      inside++;
+    if (plane.Classify(vertices[i]) <= 0) inside++;
   if (inside == 0) {
     MakeEmpty();
     return true;
   }
-  if (inside == num_vertices)
-    return true;
+  if (inside == num_vertices) return true;
 
   nxVec3 work[kMaxClipVertices];
   int count = 0;
   auto emit = [&](const nxVec3& v) {
-    if (count >= kMaxClipVertices)
-      return false;
+    if (count >= kMaxClipVertices) return false;
     work[count++] = v;
     return true;
   };
@@ -176,13 +162,10 @@ bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
       nxVec3 crossing;
       float t;
       // The crossing exists; should rounding say otherwise, the inside end stands in for it.
-      if (!IntersectSegmentPlane(*prev, *cur, plane, crossing, t))
-        crossing = prevIn ? *prev : *cur;
-      if (!emit(crossing))
-        return false;
+      if (!IntersectSegmentPlane(*prev, *cur, plane, crossing, t)) crossing = prevIn ? *prev : *cur;
+      if (!emit(crossing)) return false;
     }
-    if (curIn && !emit(*cur))
-      return false;
+    if (curIn && !emit(*cur)) return false;
     prev = cur;
     prevIn = curIn;
   }
@@ -198,12 +181,10 @@ bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
 }
 
 nxFrustrum* nxFrustrum::Intersect(const nxVec3* polygon, const int n) const {
-  if (IsEmpty() || n <= 0)
-    return nullptr;
+  if (IsEmpty() || n <= 0) return nullptr;
   nxFrustrum* result = new nxFrustrum(origin, polygon, n, nullptr);
   result->mirrored = mirrored;
-  if (wide && !backplane)
-    return result;
+  if (wide && !backplane) return result;
 
   if (num_vertices > 0) {
     const nxVec3* prev = &vertices[num_vertices - 1];

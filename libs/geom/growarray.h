@@ -16,8 +16,7 @@ T* nxGrowArrayCopy(const T* source, const int count, const int capacity) {
 // Grows the array to n entries when it is smaller, keeping the first count.
 template <class T>
 void nxGrowArrayMakeRoom(T*& array, const int count, int& capacity, const int n) {
-  if (n <= capacity)
-    return;
+  if (n <= capacity) return;
   T* const grown = nxGrowArrayCopy(array, count, n);
   delete[] array;
   array = grown;
@@ -27,8 +26,7 @@ void nxGrowArrayMakeRoom(T*& array, const int count, int& capacity, const int n)
 // Appends one entry, growing the array by 5 when it is full.
 template <class T>
 void nxGrowArrayAdd(T*& array, int& count, int& capacity, const T& value) {
-  if (count >= capacity)
-    nxGrowArrayMakeRoom(array, count, capacity, capacity + 5);
+  if (count >= capacity) nxGrowArrayMakeRoom(array, count, capacity, capacity + 5);
   array[count++] = value;
 }
 
@@ -44,8 +42,7 @@ void nxGrowArraySet(T*& array, int& count, int& capacity, const T* source, const
     nxGrowArrayMakeRoom(array, count, capacity, n);
     std::copy(source, source + n, array);
     count = n;
-  } else
-    count = n < capacity ? n : capacity;
+  } else count = n < capacity ? n : capacity;
 }
 
 #endif

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 static void Order(int& a, int& b) {
-  if (a > b)
-    std::swap(a, b);
+  if (a > b) std::swap(a, b);
 }
 
 void nxIntRect::Normalize() {
@@ -18,15 +17,12 @@ bool nxIntRect::Intersects(const nxIntRect& r) const {
 }
 
 void nxIntRect::Intersect(const nxIntRect& r) {
-  if (IsEmpty() || r.IsEmpty())
-    MakeEmpty();
-  else
-    Intersect(r.xmin, r.ymin, r.xmax, r.ymax);
+  if (IsEmpty() || r.IsEmpty()) MakeEmpty();
+  else Intersect(r.xmin, r.ymin, r.xmax, r.ymax);
 }
 
 void nxIntRect::Intersect(int x1, int y1, int x2, int y2) {
-  if (IsEmpty())
-    return;
+  if (IsEmpty()) return;
   Order(x1, x2);
   Order(y1, y2);
   xmin = std::max(xmin, x1);
@@ -36,8 +32,7 @@ void nxIntRect::Intersect(int x1, int y1, int x2, int y2) {
 }
 
 void nxIntRect::Union(const nxIntRect& r) {
-  if (r.IsEmpty())
-    return;
+  if (r.IsEmpty()) return;
   if (IsEmpty()) {
     *this = r;
     return;
@@ -49,32 +44,25 @@ void nxIntRect::Union(const nxIntRect& r) {
 }
 
 void nxIntRect::Exclude(int x1, int y1, int x2, int y2) {
-  if (IsEmpty())
-    return;
+  if (IsEmpty()) return;
   Order(x1, x2);
   Order(y1, y2);
   if (y1 <= ymin && ymax <= y2) {
     if (x1 <= xmin) {
       if (xmin < x2) {
-        if (x2 >= xmax)
-          MakeEmpty();
-        else
-          xmin = x2;
+        if (x2 >= xmax) MakeEmpty();
+        else xmin = x2;
       }
-    } else if (x1 < xmax && x2 >= xmax)
-      xmax = x1;
+    } else if (x1 < xmax && x2 >= xmax) xmax = x1;
   } else if (x1 <= xmin && xmax <= x2) {
     if (y1 < ymin) {
-      if (ymin < y2)
-        ymin = y2;
-    } else if (y1 < ymax && y2 >= ymax)
-      ymax = y1;
+      if (ymin < y2) ymin = y2;
+    } else if (y1 < ymax && y2 >= ymax) ymax = y1;
   }
 }
 
 void nxIntRect::Subtract(const nxIntRect& r) {
-  if (IsEmpty() || r.IsEmpty())
-    return;
+  if (IsEmpty() || r.IsEmpty()) return;
   const int w = Width(), h = Height();
   const int l = (r.xmin - xmin) * h;
   const int rt = (xmax - r.xmax) * h;
@@ -82,46 +70,28 @@ void nxIntRect::Subtract(const nxIntRect& r) {
   const int b = (ymax - r.ymax) * w;
   enum { LEFT, RIGHT, TOP, BOTTOM } band;
   if (l >= rt) {
-    if (l >= t)
-      band = l >= b ? LEFT : BOTTOM;
-    else
-      band = t >= b ? TOP : BOTTOM;
+    if (l >= t) band = l >= b ? LEFT : BOTTOM;
+    else band = t >= b ? TOP : BOTTOM;
   } else {
-    if (rt < t)
-      band = t >= b ? TOP : BOTTOM;
-    else
-      band = rt >= b ? RIGHT : BOTTOM;
+    if (rt < t) band = t >= b ? TOP : BOTTOM;
+    else band = rt >= b ? RIGHT : BOTTOM;
   }
   // The band's inner edge is kept inside this rectangle, so that a rectangle that does not
   // lie across this one can never make it grow.
   switch (band) {
-    case LEFT:
-      xmax = std::max(xmin, std::min(xmax, r.xmin));
-      break;
-    case RIGHT:
-      xmin = std::min(xmax, std::max(xmin, r.xmax));
-      break;
-    case TOP:
-      ymax = std::max(ymin, std::min(ymax, r.ymin));
-      break;
-    case BOTTOM:
-      ymin = std::min(ymax, std::max(ymin, r.ymax));
-      break;
+  case LEFT: xmax = std::max(xmin, std::min(xmax, r.xmin)); break;
+  case RIGHT: xmin = std::min(xmax, std::max(xmin, r.xmax)); break;
+  case TOP: ymax = std::max(ymin, std::min(ymax, r.ymin)); break;
+  case BOTTOM: ymin = std::min(ymax, std::max(ymin, r.ymax)); break;
   }
 }
 
 void nxIntRect::AddAdjacent(const nxIntRect& r) {
   nxIntRect c;
-  if (xmin == r.xmax)
-    c.Set(r.xmin, std::max(ymin, r.ymin), xmax, std::min(ymax, r.ymax));
-  else if (xmax == r.xmin)
-    c.Set(xmin, std::max(ymin, r.ymin), r.xmax, std::min(ymax, r.ymax));
-  else if (ymin == r.ymax)
-    c.Set(std::max(xmin, r.xmin), r.ymin, std::min(xmax, r.xmax), ymax);
-  else if (r.ymin == ymax)
-    c.Set(std::max(xmin, r.xmin), ymin, std::min(xmax, r.xmax), r.ymax);
-  else
-    return;
-  if (c.Area() > Area())
-    *this = c;
+  if (xmin == r.xmax) c.Set(r.xmin, std::max(ymin, r.ymin), xmax, std::min(ymax, r.ymax));
+  else if (xmax == r.xmin) c.Set(xmin, std::max(ymin, r.ymin), r.xmax, std::min(ymax, r.ymax));
+  else if (ymin == r.ymax) c.Set(std::max(xmin, r.xmin), r.ymin, std::min(xmax, r.xmax), ymax);
+  else if (r.ymin == ymax) c.Set(std::max(xmin, r.xmin), ymin, std::min(xmax, r.xmax), r.ymax);
+  else return;
+  if (c.Area() > Area()) *this = c;
 }

@@ -6,17 +6,14 @@ int PointInPolygon2D(const nxVec2& point, const nxVec2* vertices, const int coun
                      const nxBox2D& box) {
   if (point.x < box.minx || point.x > box.maxx || point.y < box.miny || point.y > box.maxy)
     return -1;
-  if (count <= 0)
-    return 1;
+  if (count <= 0) return 1;
   const nxVec2* s = &vertices[count - 1];
   for (int i = 0; i < count; i++) {
     const nxVec2* e = &vertices[i];
     const float a = (e->x - s->x) * (s->y - point.y);
     const float b = (e->y - s->y) * (s->x - point.x);
-    if (a < b)
-      return -1;
-    if (a == b)
-      return 0;
+    if (a < b) return -1;
+    if (a == b) return 0;
     s = e;
   }
   return 1;
@@ -28,8 +25,7 @@ static bool Parameters(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1, con
   d1 = p2 - p1;
   const nxVec2 d2 = q2 - q1;
   const float den = d1.x * d2.y - d1.y * d2.x;
-  if (fabsf(den) < 0.001f)
-    return false;
+  if (fabsf(den) < 0.001f) return false;
   const nxVec2 a = p1 - q1;
   t = (a.y * d2.x - a.x * d2.y) / den;
   s = (a.y * d1.x - a.x * d1.y) / den;
@@ -42,10 +38,8 @@ bool IntersectSegments2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1, c
                          nxVec2& point, float& t) {
   nxVec2 d1;
   float s;
-  if (!Parameters(p1, p2, q1, q2, d1, t, s))
-    return false;
-  if (OutOfRange(t) || OutOfRange(s))
-    return false;
+  if (!Parameters(p1, p2, q1, q2, d1, t, s)) return false;
+  if (OutOfRange(t) || OutOfRange(s)) return false;
   point = p1 + t * d1;
   return true;
 }
@@ -54,8 +48,7 @@ bool IntersectLines2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1, cons
                       nxVec2& point) {
   nxVec2 d1;
   float t, s;
-  if (!Parameters(p1, p2, q1, q2, d1, t, s))
-    return false;
+  if (!Parameters(p1, p2, q1, q2, d1, t, s)) return false;
   point = p1 + t * d1;
   return true;
 }
@@ -64,10 +57,8 @@ bool IntersectSegmentLine2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1
                             nxVec2& point, float& t) {
   nxVec2 d1;
   float s;
-  if (!Parameters(p1, p2, q1, q2, d1, t, s))
-    return false;
-  if (OutOfRange(t))
-    return false;
+  if (!Parameters(p1, p2, q1, q2, d1, t, s)) return false;
+  if (OutOfRange(t)) return false;
   point = p1 + t * d1;
   return true;
 }
@@ -91,9 +82,7 @@ bool DoubleAreaNegative2D(const float x1, const float y1, const float x2, const 
 int WhichSide2D(const nxVec2& p0, const nxVec2& p1, const nxVec2& p2) {
   const float c = (p1.x - p0.x) * (p2.y - p1.y);
   const float d = (p2.x - p1.x) * (p1.y - p0.y);
-  if (c > d)
-    return -1;
-  if (c < d)
-    return 1;
+  if (c > d) return -1;
+  if (c < d) return 1;
   return 0;
 }

@@ -4,8 +4,7 @@
 
 void nxPlane3::Normalize() {
   const float n = sqrtf(A * A + B * B + C * C);
-  if (n == 0)
-    return;
+  if (n == 0) return;
   A /= n;
   B /= n;
   C /= n;
@@ -17,11 +16,9 @@ void PointBetween(const nxVec3& a, const nxVec3& b, nxVec3& out, const float per
   const nxVec3 d = b - a;
   if (percent == -1.0f) {
     const float n = d.Norm();
-    if (n == 0)
-      return;
+    if (n == 0) return;
     out = a + (distance / n) * d;
-  } else
-    out = a + (percent / 100.0f) * d;
+  } else out = a + (percent / 100.0f) * d;
 }
 
 static bool Close4(const nxPlane3& p, const nxPlane3& q) {
@@ -30,8 +27,7 @@ static bool Close4(const nxPlane3& p, const nxPlane3& q) {
 }
 
 bool PlanesEqual(const nxPlane3& p1, const nxPlane3& p2) {
-  if (Close4(p1, p2))
-    return true;
+  if (Close4(p1, p2)) return true;
   nxPlane3 n1 = p1, n2 = p2;
   n1.Normalize();
   n2.Normalize();
@@ -56,20 +52,16 @@ float SqDistPointPolygon(const nxVec3& p, const nxVec3* v, const int count, cons
     const nxVec3 w = v[i] - p;
     if (i == 0) {
       if (w * (v[count - 1] - v[0]) > 0) {
-        if (w * (v[1] - v[0]) > 0)
-          return w * w;
+        if (w * (v[1] - v[0]) > 0) return w * w;
         before = false;
-      } else
-        wrap = false;
+      } else wrap = false;
     } else {
       const nxVec3 ep = v[i - 1] - v[i];
       if (w * ep > 0) {
-        if (w * (v[i + 1] - v[i]) > 0)
-          return w * w;
+        if (w * (v[i + 1] - v[i]) > 0) return w * w;
         before = false;
       } else {
-        if (!before && w * (normal % ep) > 0)
-          return EdgeSqDist(w, ep);
+        if (!before && w * (normal % ep) > 0) return EdgeSqDist(w, ep);
         before = (w * (v[i + 1] - v[i]) > 0);
       }
     }
@@ -88,18 +80,15 @@ float SqDistPointPolygon(const nxVec3& p, const nxVec3* v, const int count, cons
   if (!before) {
     const nxVec3 ep = v[count - 2] - v[count - 1];
     last = (w * ep <= 0);
-    if (last && w * (normal % ep) > 0)
-      return EdgeSqDist(w, ep);
+    if (last && w * (normal % ep) > 0) return EdgeSqDist(w, ep);
   }
   if (!wrap) {
     const nxVec3 e = v[0] - v[count - 1];
     wrap = (w * e <= 0);
-    if (wrap && w * (normal % e) < 0)
-      return EdgeSqDist(w, e);
+    if (wrap && w * (normal % e) < 0) return EdgeSqDist(w, e);
   }
   if (last || wrap) {
-    if (planeSqDist >= 0)
-      return planeSqDist;
+    if (planeSqDist >= 0) return planeSqDist;
     const float d = plane.Classify(p);
     return d * d;
   }
@@ -121,11 +110,9 @@ bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const float A, cons
                            const float C, const float D, nxVec3& point, float& t) {
   const nxVec3 d = v - u;
   const float den = A * d.x + B * d.y + C * d.z;
-  if (fabsf(den) < 1e-6f)
-    return false;
+  if (fabsf(den) < 1e-6f) return false;
   t = -(A * u.x + B * u.y + C * u.z + D) / den;
-  if (t < -1e-6f || t > 1.000001f)
-    return false;
+  if (t < -1e-6f || t > 1.000001f) return false;
   point = u + t * d;
   return true;
 }

@@ -29,8 +29,7 @@ void BuildSqrtTable() {
 }
 
 float TableSqrt(const float f) {
-  if (f == 0.0f)
-    return 0.0f;
+  if (f == 0.0f) return 0.0f;
   const uint32_t b = FloatBits(f);
   // Halving the unbiased exponent: arithmetic shift of the difference to 1.0's bits.
   const int32_t half = static_cast<int32_t>(b - 0x3F800000u) >> 1;

@@ -27,8 +27,7 @@ void nxVertexList3D::AddVertex(const float x, const float y, const float z) {
 int nxVertexList3D::AddVertexSmart(const float x, const float y, const float z) {
   for (int i = 0; i < num_vertices; i++) {
     const nxVec3& v = vertices[i];
-    if (fabsf(v.x - x) < 1e-6f && fabsf(v.y - y) < 1e-6f && fabsf(v.z - z) < 1e-6f)
-      return i;
+    if (fabsf(v.x - x) < 1e-6f && fabsf(v.y - y) < 1e-6f && fabsf(v.z - z) < 1e-6f) return i;
   }
   AddVertex(x, y, z);
   return num_vertices - 1;

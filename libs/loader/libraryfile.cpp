@@ -17,8 +17,11 @@ enum { kLibrary = 1 };
 const nxTokenEntry kTopTable[] = {{kLibrary, "LIBRARY"}, {0, nullptr}};
 
 enum { kThing = 1, kSprite = 2, kTextures = 3, kSounds = 4 };
-const nxTokenEntry kLibraryTable[] = {
-    {kTextures, "TEXTURES"}, {kThing, "THING"}, {kSprite, "SPRITE"}, {kSounds, "SOUNDS"}, {0, nullptr}};
+const nxTokenEntry kLibraryTable[] = {{kTextures, "TEXTURES"},
+                                      {kThing, "THING"},
+                                      {kSprite, "SPRITE"},
+                                      {kSounds, "SOUNDS"},
+                                      {0, nullptr}};
 
 }  // namespace
 
@@ -40,18 +43,16 @@ bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arc
   nxStatement s;
   while (reader.Next(s)) {
     switch (s.id) {
-      case kTextures:
-        if (!LoaderNeedData(s)) break;
-        if (!ParseTexturesStatement(textures, s.data, world, archive)) return false;
-        break;
-      case kSounds:
-        if (!LoaderNeedData(s)) break;
-        if (!ParseSoundsStatement(world, s.data, archive)) return false;
-        break;
-      case kThing:
-      case kSprite:
-        LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name);
-        break;
+    case kTextures:
+      if (!LoaderNeedData(s)) break;
+      if (!ParseTexturesStatement(textures, s.data, world, archive)) return false;
+      break;
+    case kSounds:
+      if (!LoaderNeedData(s)) break;
+      if (!ParseSoundsStatement(world, s.data, archive)) return false;
+      break;
+    case kThing:
+    case kSprite: LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name); break;
     }
   }
   return true;

@@ -10,7 +10,8 @@
 namespace {
 
 enum { kRotX = 1, kRotY = 2, kRotZ = 3 };
-const nxTokenEntry kRotationTable[] = {{kRotX, "ROT_X"}, {kRotY, "ROT_Y"}, {kRotZ, "ROT_Z"}, {0, nullptr}};
+const nxTokenEntry kRotationTable[] = {
+    {kRotX, "ROT_X"}, {kRotY, "ROT_Y"}, {kRotZ, "ROT_Z"}, {0, nullptr}};
 
 char* SkipBlanks(char* p) {
   while (*p && isspace(static_cast<unsigned char>(*p))) p++;

@@ -26,34 +26,33 @@ nxPolyPlane* ParsePlaneStatement(char* text, const char* name) {
     if (!LoaderNeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kPlaneTable, s.id);
     switch (s.id) {
-      case kOrig:
-        axisForm = true;
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &orig.x, &orig.y, &orig.z), 3, keyword, s.data);
-        break;
-      case kFirst:
-        axisForm = true;
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &first.x, &first.y, &first.z), 3, keyword,
-                        s.data);
-        break;
-      case kFirstLen:
-        axisForm = true;
-        LoaderCheckScan(ScanParams(s.data, "%f", &firstLen), 1, keyword, s.data);
-        break;
-      case kSecond:
-        secondAxis = true;
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &second.x, &second.y, &second.z), 3,
-                        keyword, s.data);
-        break;
-      case kSecondLen:
-        secondAxis = true;
-        LoaderCheckScan(ScanParams(s.data, "%f", &secondLen), 1, keyword, s.data);
-        break;
-      case kMatrix:
-        ParseMatrix(s.data, matrix);
-        break;
-      case kV:
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
-        break;
+    case kOrig:
+      axisForm = true;
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &orig.x, &orig.y, &orig.z), 3, keyword,
+                      s.data);
+      break;
+    case kFirst:
+      axisForm = true;
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &first.x, &first.y, &first.z), 3, keyword,
+                      s.data);
+      break;
+    case kFirstLen:
+      axisForm = true;
+      LoaderCheckScan(ScanParams(s.data, "%f", &firstLen), 1, keyword, s.data);
+      break;
+    case kSecond:
+      secondAxis = true;
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &second.x, &second.y, &second.z), 3, keyword,
+                      s.data);
+      break;
+    case kSecondLen:
+      secondAxis = true;
+      LoaderCheckScan(ScanParams(s.data, "%f", &secondLen), 1, keyword, s.data);
+      break;
+    case kMatrix: ParseMatrix(s.data, matrix); break;
+    case kV:
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
+      break;
     }
   }
 

@@ -35,11 +35,12 @@ enum {
   kClip = 17
 };
 const nxTokenEntry kPolygonTable[] = {
-    {kTexNr, "TEXNR"},     {kLighting, "LIGHTING"}, {kMipmap, "MIPMAP"},   {kPortal, "PORTAL"},
-    {kWarp, "WARP"},       {kLightX, "LIGHTX"},     {kTexture, "TEXTURE"}, {kVertices, "VERTICES"},
-    {kUVA, "UVA"},         {kUV, "UV"},             {kColors, "COLORS"},   {kFlatCol, "FLATCOL"},
-    {kAlpha, "ALPHA"},     {kFog, "FOG"},           {kCosFact, "COSFACT"}, {kGouraud, "GOURAUD"},
-    {kClip, "CLIP"},       {0, nullptr}};
+    {kTexNr, "TEXNR"},     {kLighting, "LIGHTING"}, {kMipmap, "MIPMAP"},
+    {kPortal, "PORTAL"},   {kWarp, "WARP"},         {kLightX, "LIGHTX"},
+    {kTexture, "TEXTURE"}, {kVertices, "VERTICES"}, {kUVA, "UVA"},
+    {kUV, "UV"},           {kColors, "COLORS"},     {kFlatCol, "FLATCOL"},
+    {kAlpha, "ALPHA"},     {kFog, "FOG"},           {kCosFact, "COSFACT"},
+    {kGouraud, "GOURAUD"}, {kClip, "CLIP"},         {0, nullptr}};
 
 // The statements that need no data.
 bool TakesNoData(int id) { return id == kGouraud || id == kClip; }
@@ -56,10 +57,12 @@ enum {
   kTxPlane = 10,
   kTxUVShift = 13
 };
-const nxTokenEntry kTextureTable[] = {
-    {kTxOrig, "ORIG"},     {kTxFirstLen, "FIRST_LEN"}, {kTxFirst, "FIRST"},   {kTxSecondLen, "SECOND_LEN"},
-    {kTxSecond, "SECOND"}, {kTxLen, "LEN"},            {kTxMatrix, "MATRIX"}, {kTxPlane, "PLANE"},
-    {kTxV, "V"},           {kTxUVShift, "UV_SHIFT"},   {0, nullptr}};
+const nxTokenEntry kTextureTable[] = {{kTxOrig, "ORIG"},     {kTxFirstLen, "FIRST_LEN"},
+                                      {kTxFirst, "FIRST"},   {kTxSecondLen, "SECOND_LEN"},
+                                      {kTxSecond, "SECOND"}, {kTxLen, "LEN"},
+                                      {kTxMatrix, "MATRIX"}, {kTxPlane, "PLANE"},
+                                      {kTxV, "V"},           {kTxUVShift, "UV_SHIFT"},
+                                      {0, nullptr}};
 
 // The texture-space description of one POLYGON, applied at its end.
 struct TextureSpec {
@@ -87,53 +90,52 @@ bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
 }
 
 void ParseTextureBody(char* data, TextureSpec& t) {
-  nxStatementReader reader(data, kTextureTable,
-                           "Token '%s' not found while parsing a polygon!\n");
+  nxStatementReader reader(data, kTextureTable, "Token '%s' not found while parsing a polygon!\n");
   nxStatement s;
   while (reader.Next(s)) {
     if (!LoaderNeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kTextureTable, s.id);
     switch (s.id) {
-      case kTxOrig:
-        t.axisForm = true;
-        ScanVector(s, keyword, t.orig);
-        break;
-      case kTxFirst:
-        t.axisForm = true;
-        ScanVector(s, keyword, t.first);
-        break;
-      case kTxFirstLen:
-        t.axisForm = true;
-        ScanFloat(s, keyword, t.firstLen);
-        break;
-      case kTxSecond:
-        t.secondAxis = true;
-        ScanVector(s, keyword, t.second);
-        break;
-      case kTxSecondLen:
-        t.secondAxis = true;
-        ScanFloat(s, keyword, t.secondLen);
-        break;
-      case kTxLen:
-        ScanFloat(s, keyword, t.len);
-        t.lenWithoutPlane = t.len;
-        break;
-      case kTxMatrix:
-        ParseMatrix(s.data, t.matrix);
-        t.len = t.lenWithoutPlane = 0;
-        break;
-      case kTxV:
-        ScanVector(s, keyword, t.v);
-        t.len = t.lenWithoutPlane = 0;
-        break;
-      case kTxPlane:
-        LoaderCheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
-        t.len = 0;
-        break;
-      case kTxUVShift:
-        t.uvShift = LoaderCheckScan(ScanParams(s.data, "%f,%f", &t.shiftU, &t.shiftV), 2, keyword,
-                                    s.data);
-        break;
+    case kTxOrig:
+      t.axisForm = true;
+      ScanVector(s, keyword, t.orig);
+      break;
+    case kTxFirst:
+      t.axisForm = true;
+      ScanVector(s, keyword, t.first);
+      break;
+    case kTxFirstLen:
+      t.axisForm = true;
+      ScanFloat(s, keyword, t.firstLen);
+      break;
+    case kTxSecond:
+      t.secondAxis = true;
+      ScanVector(s, keyword, t.second);
+      break;
+    case kTxSecondLen:
+      t.secondAxis = true;
+      ScanFloat(s, keyword, t.secondLen);
+      break;
+    case kTxLen:
+      ScanFloat(s, keyword, t.len);
+      t.lenWithoutPlane = t.len;
+      break;
+    case kTxMatrix:
+      ParseMatrix(s.data, t.matrix);
+      t.len = t.lenWithoutPlane = 0;
+      break;
+    case kTxV:
+      ScanVector(s, keyword, t.v);
+      t.len = t.lenWithoutPlane = 0;
+      break;
+    case kTxPlane:
+      LoaderCheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
+      t.len = 0;
+      break;
+    case kTxUVShift:
+      t.uvShift =
+          LoaderCheckScan(ScanParams(s.data, "%f,%f", &t.shiftU, &t.shiftV), 2, keyword, s.data);
+      break;
     }
   }
 }
@@ -153,8 +155,7 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* worl
   } else if (len != 0) {
     if (polygon->GetNumVertices() < 2) {
       const char* const name = polygon->GetName();
-      nxEnginePrintf(NX_MSG_ERROR,
-                     "Polygon '%s' needs two vertices for the axis of its texture!\n",
+      nxEnginePrintf(NX_MSG_ERROR, "Polygon '%s' needs two vertices for the axis of its texture!\n",
                      name ? name : "");
       LoaderFatal();
       polygon->SetTextureSpace(t.matrix, t.v);
@@ -209,8 +210,7 @@ nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polyg
 
 nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    nxTextureList* textures, nxTextureHandle* defaultTexture,
-                                   float textureLength, nxSector* sector,
-                                   nxPolygonSet* parent) {
+                                   float textureLength, nxSector* sector, nxPolygonSet* parent) {
   nxPolygon3D* const polygon = new nxPolygon3D(defaultTexture);
   nxNameObject::AddName(polygon, name);
   polygon->SetSector(sector);
@@ -225,107 +225,101 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     if (!TakesNoData(s.id) && !LoaderNeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kPolygonTable, s.id);
     switch (s.id) {
-      case kTexNr: {
-        char textureName[256];
-        if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1,
-                             keyword, s.data))
-          break;
-        nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
-        if (!handle) {
-          nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
-          LoaderFatal();
+    case kTexNr: {
+      char textureName[256];
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
+                           s.data))
+        break;
+      nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
+      if (!handle) {
+        nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+        LoaderFatal();
+      }
+      polygon->SetTexture(handle);
+      break;
+    }
+    case kLighting:
+    case kMipmap: {
+      int32_t on = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
+      const int flag = s.id == kLighting ? NX_POLY_LIGHTING : NX_POLY_MIPMAP;
+      polygon->SetFlags(flag, on ? flag : 0);
+      break;
+    }
+    case kPortal: {
+      char target[256];
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", target, sizeof(target)), 1, keyword, s.data))
+        break;
+      LoaderSetPortal(polygon, target);
+      break;
+    }
+    case kWarp:
+      if (polygon->GetPortal()) ParseWarpBody(s.data, warp, false);
+      break;
+    case kLightX:
+      // No light animations exist yet, so the lookup finds none: no animation, no message.
+      break;
+    case kTexture: ParseTextureBody(s.data, texture); break;
+    case kVertices: {
+      int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
+      int32_t count = 0;
+      if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
+        nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
+                       NX_LOADER_MAX_POLYGON_VERTICES, name ? name : "");
+        LoaderFatal();
+        break;
+      }
+      for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
+      break;
+    }
+    case kUVA:
+    case kUV: {
+      const bool angles = s.id == kUVA;
+      float values[9];
+      if (!ScanValues(s, keyword, values, angles ? 9 : 6)) break;
+      nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
+      if (!gouraud) break;
+      for (int i = 0; i < 3; i++) {
+        if (!angles) {
+          gouraud->SetUV(i, values[2 * i], values[2 * i + 1]);
+          continue;
         }
-        polygon->SetTexture(handle);
-        break;
+        const double a = double(values[3 * i]) * 2.0 * M_PI / 360.0;
+        const float radius = values[3 * i + 1], offset = values[3 * i + 2];
+        gouraud->SetUV(i, offset + radius * float(cos(a)), offset + radius * float(sin(a)));
       }
-      case kLighting:
-      case kMipmap: {
-        int32_t on = 0;
-        if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
-        const int flag = s.id == kLighting ? NX_POLY_LIGHTING : NX_POLY_MIPMAP;
-        polygon->SetFlags(flag, on ? flag : 0);
-        break;
-      }
-      case kPortal: {
-        char target[256];
-        if (!LoaderCheckScan(ScanParams(s.data, "%s", target, sizeof(target)), 1, keyword,
-                             s.data))
-          break;
-        LoaderSetPortal(polygon, target);
-        break;
-      }
-      case kWarp:
-        if (polygon->GetPortal()) ParseWarpBody(s.data, warp, false);
-        break;
-      case kLightX:
-        // No light animations exist yet, so the lookup finds none: no animation, no message.
-        break;
-      case kTexture:
-        ParseTextureBody(s.data, texture);
-        break;
-      case kVertices: {
-        int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
-        int32_t count = 0;
-        if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
-          nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
-                         NX_LOADER_MAX_POLYGON_VERTICES, name ? name : "");
-          LoaderFatal();
-          break;
-        }
-        for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
-        break;
-      }
-      case kUVA:
-      case kUV: {
-        const bool angles = s.id == kUVA;
-        float values[9];
-        if (!ScanValues(s, keyword, values, angles ? 9 : 6)) break;
-        nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
-        if (!gouraud) break;
-        for (int i = 0; i < 3; i++) {
-          if (!angles) {
-            gouraud->SetUV(i, values[2 * i], values[2 * i + 1]);
-            continue;
-          }
-          const double a = double(values[3 * i]) * 2.0 * M_PI / 360.0;
-          const float radius = values[3 * i + 1], offset = values[3 * i + 2];
-          gouraud->SetUV(i, offset + radius * float(cos(a)), offset + radius * float(sin(a)));
-        }
-        break;
-      }
-      case kColors: {
-        float values[9];
-        if (!ScanValues(s, keyword, values, 9)) break;
-        nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
-        if (!gouraud) break;
-        for (int i = 0; i < 3; i++)
-          gouraud->SetColor(i, values[3 * i], values[3 * i + 1], values[3 * i + 2]);
-        break;
-      }
-      case kFlatCol: {
-        nxVec3 c;
-        if (ScanVector(s, keyword, c)) polygon->SetFlatColor(c);
-        break;
-      }
-      case kAlpha: {
-        int32_t alpha = 0;
-        if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, keyword, s.data))
-          LoaderSetPortalAlpha(polygon, alpha);
-        break;
-      }
-      case kFog:
-        break;
-      case kCosFact: {
-        float f = 0;
-        if (ScanFloat(s, keyword, f)) polygon->SetCosinusFactor(f);
-        break;
-      }
-      case kGouraud:
-        if (nxGouraudShaded* const gouraud = SwitchToGouraud(polygon)) gouraud->SetGouraud(true);
-        break;
-      case kClip:
-        LoaderSetPortalClip(polygon);
-        break;
+      break;
+    }
+    case kColors: {
+      float values[9];
+      if (!ScanValues(s, keyword, values, 9)) break;
+      nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
+      if (!gouraud) break;
+      for (int i = 0; i < 3; i++)
+        gouraud->SetColor(i, values[3 * i], values[3 * i + 1], values[3 * i + 2]);
+      break;
+    }
+    case kFlatCol: {
+      nxVec3 c;
+      if (ScanVector(s, keyword, c)) polygon->SetFlatColor(c);
+      break;
+    }
+    case kAlpha: {
+      int32_t alpha = 0;
+      if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, keyword, s.data))
+        LoaderSetPortalAlpha(polygon, alpha);
+      break;
+    }
+    case kFog: break;
+    case kCosFact: {
+      float f = 0;
+      if (ScanFloat(s, keyword, f)) polygon->SetCosinusFactor(f);
+      break;
+    }
+    case kGouraud:
+      if (nxGouraudShaded* const gouraud = SwitchToGouraud(polygon)) gouraud->SetGouraud(true);
+      break;
+    case kClip: LoaderSetPortalClip(polygon); break;
     }
   }
 

@@ -18,11 +18,12 @@ namespace {
 
 // The WARP tables of a POLYGON and of a room's PORTAL body.
 enum { kMatrix = 7, kV = 8, kW = 9, kMirror = 11, kStatic = 12 };
-const nxTokenEntry kPolygonWarpTable[] = {
-    {kMatrix, "MATRIX"}, {kV, "V"}, {kW, "W"}, {kMirror, "MIRROR"}, {kStatic, "STATIC"}, {0, nullptr}};
+const nxTokenEntry kPolygonWarpTable[] = {{kMatrix, "MATRIX"}, {kV, "V"},           {kW, "W"},
+                                          {kMirror, "MIRROR"}, {kStatic, "STATIC"}, {0, nullptr}};
 enum { kRoomMatrix = 1, kRoomV = 2, kRoomW = 3, kRoomMirror = 4, kRoomStatic = 5 };
-const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"}, {kRoomW, "W"},
-                                       {kRoomMirror, "MIRROR"}, {kRoomStatic, "STATIC"}, {0, nullptr}};
+const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
+                                       {kRoomW, "W"},           {kRoomMirror, "MIRROR"},
+                                       {kRoomStatic, "STATIC"}, {0, nullptr}};
 
 // Placeholders made and not yet resolved: sectors that carry only a target's name.
 std::vector<nxSector*>& Placeholders() {
@@ -82,38 +83,34 @@ void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm) {
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(table, s.id);
-    const int id = roomForm ? s.id : s.id == kMatrix ? kRoomMatrix
-                                   : s.id == kV      ? kRoomV
-                                   : s.id == kW      ? kRoomW
-                                   : s.id == kMirror ? kRoomMirror
-                                                     : kRoomStatic;
+    const int id = roomForm          ? s.id
+                   : s.id == kMatrix ? kRoomMatrix
+                   : s.id == kV      ? kRoomV
+                   : s.id == kW      ? kRoomW
+                   : s.id == kMirror ? kRoomMirror
+                                     : kRoomStatic;
     switch (id) {
-      case kRoomMatrix:
-        if (!LoaderNeedData(s)) break;
-        ParseMatrix(s.data, warp.matrix);
-        warp.mirror = false;
-        break;
-      case kRoomV:
-        if (!LoaderNeedData(s)) break;
-        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &warp.before.x, &warp.before.y,
-                                       &warp.before.z),
-                            3, keyword, s.data))
-          warp.after = warp.before;
-        warp.mirror = false;
-        break;
-      case kRoomW:
-        if (!LoaderNeedData(s)) break;
-        LoaderCheckScan(
-            ScanParams(s.data, "%f,%f,%f", &warp.after.x, &warp.after.y, &warp.after.z), 3,
-            keyword, s.data);
-        warp.mirror = false;
-        break;
-      case kRoomMirror:
-        warp.mirror = true;
-        break;
-      case kRoomStatic:
-        warp.isStatic = true;
-        break;
+    case kRoomMatrix:
+      if (!LoaderNeedData(s)) break;
+      ParseMatrix(s.data, warp.matrix);
+      warp.mirror = false;
+      break;
+    case kRoomV:
+      if (!LoaderNeedData(s)) break;
+      if (LoaderCheckScan(
+              ScanParams(s.data, "%f,%f,%f", &warp.before.x, &warp.before.y, &warp.before.z), 3,
+              keyword, s.data))
+        warp.after = warp.before;
+      warp.mirror = false;
+      break;
+    case kRoomW:
+      if (!LoaderNeedData(s)) break;
+      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &warp.after.x, &warp.after.y, &warp.after.z),
+                      3, keyword, s.data);
+      warp.mirror = false;
+      break;
+    case kRoomMirror: warp.mirror = true; break;
+    case kRoomStatic: warp.isStatic = true; break;
     }
   }
 }

@@ -48,44 +48,46 @@ enum {
   kSprite = 26,
   kFog = 27
 };
-const nxTokenEntry kRoomTable[] = {
-    {kMove, "MOVE"},
-    {kTextureLighting, "TEXTURE_LIGHTING"},
-    {kTextureMipmap, "TEXTURE_MIPMAP"},
-    {kTextureScale, "TEXTURE_SCALE"},
-    {kTexture, "TEXTURE"},
-    {kTex, "TEX"},
-    {kCeilTexture, "CEIL_TEXTURE"},
-    {kLightX, "LIGHTX"},
-    {kLight, "LIGHT"},
-    {kDim, "DIM"},
-    {kHeight, "HEIGHT"},
-    {kFloorHeight, "FLOOR_HEIGHT"},
-    {kFloorCeil, "FLOOR_CEIL"},
-    {kFloorTexture, "FLOOR_TEXTURE"},
-    {kFloor, "FLOOR"},
-    {kCeiling, "CEILING"},
-    {kSixface, "SIXFACE"},
-    {kThing, "THING"},
-    {kPortal, "PORTAL"},
-    {kSplit, "SPLIT"},
-    {kTrigger, "TRIGGER"},
-    {kActivate, "ACTIVATE"},
-    {kBsp, "BSP"},
-    {kStatBsp, "STATBSP"},
-    {kSprite, "SPRITE"},
-    {kFog, "FOG"},
-    {0, nullptr}};
+const nxTokenEntry kRoomTable[] = {{kMove, "MOVE"},
+                                   {kTextureLighting, "TEXTURE_LIGHTING"},
+                                   {kTextureMipmap, "TEXTURE_MIPMAP"},
+                                   {kTextureScale, "TEXTURE_SCALE"},
+                                   {kTexture, "TEXTURE"},
+                                   {kTex, "TEX"},
+                                   {kCeilTexture, "CEIL_TEXTURE"},
+                                   {kLightX, "LIGHTX"},
+                                   {kLight, "LIGHT"},
+                                   {kDim, "DIM"},
+                                   {kHeight, "HEIGHT"},
+                                   {kFloorHeight, "FLOOR_HEIGHT"},
+                                   {kFloorCeil, "FLOOR_CEIL"},
+                                   {kFloorTexture, "FLOOR_TEXTURE"},
+                                   {kFloor, "FLOOR"},
+                                   {kCeiling, "CEILING"},
+                                   {kSixface, "SIXFACE"},
+                                   {kThing, "THING"},
+                                   {kPortal, "PORTAL"},
+                                   {kSplit, "SPLIT"},
+                                   {kTrigger, "TRIGGER"},
+                                   {kActivate, "ACTIVATE"},
+                                   {kBsp, "BSP"},
+                                   {kStatBsp, "STATBSP"},
+                                   {kSprite, "SPRITE"},
+                                   {kFog, "FOG"},
+                                   {0, nullptr}};
 
 enum { kMoveMatrix = 1, kMoveV = 2 };
 const nxTokenEntry kMoveTable[] = {{kMoveMatrix, "MATRIX"}, {kMoveV, "V"}, {0, nullptr}};
 
 enum { kTexTexture = 1, kTexPlane = 2, kTexLen = 3 };
-const nxTokenEntry kTexTable[] = {{kTexTexture, "TEXTURE"}, {kTexPlane, "PLANE"}, {kTexLen, "LEN"}, {0, nullptr}};
+const nxTokenEntry kTexTable[] = {
+    {kTexTexture, "TEXTURE"}, {kTexPlane, "PLANE"}, {kTexLen, "LEN"}, {0, nullptr}};
 
 enum { kPortalPolygon = 1, kPortalSector = 2, kPortalAlpha = 3, kPortalWarp = 4 };
-const nxTokenEntry kPortalTable[] = {{kPortalPolygon, "POLYGON"}, {kPortalSector, "SECTOR"},
-                                     {kPortalAlpha, "ALPHA"},     {kPortalWarp, "WARP"},
+const nxTokenEntry kPortalTable[] = {{kPortalPolygon, "POLYGON"},
+                                     {kPortalSector, "SECTOR"},
+                                     {kPortalAlpha, "ALPHA"},
+                                     {kPortalWarp, "WARP"},
                                      {0, nullptr}};
 
 const int kNameSize = NX_LOADER_NAME_MAX + 1;
@@ -188,11 +190,11 @@ void ParseMove(RoomState& room, char* data) {
   nxStatement s;
   while (reader.Next(s)) {
     if (!LoaderNeedData(s)) continue;
-    if (s.id == kMoveMatrix)
-      ParseMatrix(s.data, room.matrix);
+    if (s.id == kMoveMatrix) ParseMatrix(s.data, room.matrix);
     else
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &room.vector.x, &room.vector.y, &room.vector.z),
-                      3, "V", s.data);
+      LoaderCheckScan(
+          ScanParams(s.data, "%f,%f,%f", &room.vector.x, &room.vector.y, &room.vector.z), 3, "V",
+          s.data);
   }
 }
 
@@ -209,15 +211,15 @@ void ParseRoomTexture(RoomState& room, const char* wall, char* data) {
     if (!LoaderNeedData(s)) continue;
     char word[256];
     switch (s.id) {
-      case kTexTexture:
-        if (ReadWord(s, "TEXTURE", word, sizeof(word))) record->texture = FindRoomTexture(room, word);
-        break;
-      case kTexPlane:
-        if (ReadWord(s, "PLANE", word, sizeof(word))) CopyName(record->plane, word, "a plane");
-        break;
-      case kTexLen:
-        LoaderCheckScan(ScanParams(s.data, "%f", &record->length), 1, "LEN", s.data);
-        break;
+    case kTexTexture:
+      if (ReadWord(s, "TEXTURE", word, sizeof(word))) record->texture = FindRoomTexture(room, word);
+      break;
+    case kTexPlane:
+      if (ReadWord(s, "PLANE", word, sizeof(word))) CopyName(record->plane, word, "a plane");
+      break;
+    case kTexLen:
+      LoaderCheckScan(ScanParams(s.data, "%f", &record->length), 1, "LEN", s.data);
+      break;
     }
   }
 }
@@ -278,20 +280,19 @@ void ParsePortal(RoomState& room, char* data) {
     if (!LoaderNeedData(s)) continue;
     char word[256];
     switch (s.id) {
-      case kPortalPolygon:
-        if (ReadWord(s, "POLYGON", word, sizeof(word))) CopyName(record.polygon, word, "a polygon");
-        break;
-      case kPortalSector:
-        if (ReadWord(s, "SECTOR", word, sizeof(word))) CopyName(record.sector, word, "a sector");
-        break;
-      case kPortalAlpha: {
-        int32_t alpha = 0;
-        if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, "ALPHA", s.data)) record.alpha = alpha;
-        break;
-      }
-      case kPortalWarp:
-        ParseWarpBody(s.data, record.warp, true);
-        break;
+    case kPortalPolygon:
+      if (ReadWord(s, "POLYGON", word, sizeof(word))) CopyName(record.polygon, word, "a polygon");
+      break;
+    case kPortalSector:
+      if (ReadWord(s, "SECTOR", word, sizeof(word))) CopyName(record.sector, word, "a sector");
+      break;
+    case kPortalAlpha: {
+      int32_t alpha = 0;
+      if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, "ALPHA", s.data))
+        record.alpha = alpha;
+      break;
+    }
+    case kPortalWarp: ParseWarpBody(s.data, record.warp, true); break;
     }
   }
   room.portals.push_back(record);
@@ -299,8 +300,9 @@ void ParsePortal(RoomState& room, char* data) {
 
 void ParseLightX(RoomState& room, const nxStatement& s) {
   char wall[256], animation[256];
-  if (!LoaderCheckScan(ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)),
-                       2, "LIGHTX", s.data))
+  if (!LoaderCheckScan(
+          ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)), 2,
+          "LIGHTX", s.data))
     return;
   if (int(room.lightRecords.size()) >= NX_LOADER_MAX_ROOM_LIGHTX) {
     nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of light animations in room!\n");
@@ -310,13 +312,15 @@ void ParseLightX(RoomState& room, const nxStatement& s) {
     return;
   }
   LightXRecord record;
-  if (!CopyName(record.wall, wall, "a wall") || !CopyName(record.animation, animation, "a light animation"))
+  if (!CopyName(record.wall, wall, "a wall") ||
+      !CopyName(record.animation, animation, "a light animation"))
     return;
   room.lightRecords.push_back(record);
 }
 
 // Four corners given as "(x,y,z)" groups, in the order of the indices.
-void ReadCorners(RoomState& room, const nxStatement& s, const char* keyword, const int (&order)[4]) {
+void ReadCorners(RoomState& room, const nxStatement& s, const char* keyword,
+                 const int (&order)[4]) {
   nxVec3 v[4];
   if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f,%f) (%f,%f,%f) (%f,%f,%f) (%f,%f,%f)", &v[0].x,
                                   &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y,
@@ -359,8 +363,8 @@ bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
 }
 
 // A piece of a split wall: the wall's axis, texture and records, then its own records.
-bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b,
-              int c, int d) {
+bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b, int c,
+              int d) {
   if (name.size() > size_t(NX_LOADER_NAME_MAX)) {
     nxEnginePrintf(NX_MSG_ERROR, "Name '%s' of a wall piece is longer than %d characters!\n",
                    name.c_str(), NX_LOADER_NAME_MAX);
@@ -376,7 +380,8 @@ bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, 
   return AddRoomWallRecord(room, piece);
 }
 
-void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall, const SplitRecord& split) {
+void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall,
+               const SplitRecord& split) {
   int p = wall.vertices[0], q = wall.vertices[1], r = wall.vertices[2], s = wall.vertices[3];
   for (int j = 0; j < split.count; j++) {
     const float d = split.distances[j];
@@ -398,10 +403,8 @@ void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall, const 
     }
   }
   char suffix[16];
-  if (split.horizontal)
-    snprintf(suffix, sizeof(suffix), "%c", 'A' + split.count);
-  else
-    snprintf(suffix, sizeof(suffix), "%d", split.count + 1);
+  if (split.horizontal) snprintf(suffix, sizeof(suffix), "%c", 'A' + split.count);
+  else snprintf(suffix, sizeof(suffix), "%d", split.count + 1);
   AddPiece(room, wall, wall.name + std::string(suffix), p, q, r, s);
 }
 
@@ -452,10 +455,8 @@ void BuildRoom(RoomState& room, nxSector* sector) {
         split = &s;
         break;
       }
-    if (split)
-      SplitWall(room, sector, wall, *split);
-    else
-      MakeWallPolygon(room, sector, wall);
+    if (split) SplitWall(room, sector, wall, *split);
+    else MakeWallPolygon(room, sector, wall);
   }
 
   for (const PortalRecord& portal : room.portals) {
@@ -475,7 +476,8 @@ void BuildRoom(RoomState& room, nxSector* sector) {
 
 }  // namespace
 
-nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures) {
+nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
+                             nxTextureList* textures) {
   RoomState room;
   room.name = name ? name : "";
   room.world = world;
@@ -492,106 +494,86 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTex
     if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
     char word[256];
     switch (s.id) {
-      case kMove:
-        ParseMove(room, s.data);
+    case kMove: ParseMove(room, s.data); break;
+    case kTextureLighting:
+    case kTextureMipmap: {
+      int32_t on = 0;
+      if (LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data))
+        (s.id == kTextureLighting ? room.lighting : room.mipmap) = on != 0;
+      break;
+    }
+    case kTextureScale:
+      LoaderCheckScan(ScanParams(s.data, "%f", &room.scale), 1, keyword, s.data);
+      break;
+    case kTexture:
+      if (ReadWord(s, keyword, word, sizeof(word))) room.texture = FindRoomTexture(room, word);
+      break;
+    case kTex: ParseRoomTexture(room, s.name, s.data); break;
+    case kCeilTexture:
+    case kFloorTexture: {
+      if (!ReadWord(s, keyword, word, sizeof(word))) break;
+      nxTextureHandle* const texture = FindRoomTexture(room, word);
+      TextureRecord* const record = NewTextureRecord(room);
+      if (!record) break;
+      snprintf(record->name, kNameSize, "%s", s.id == kCeilTexture ? "up" : "down");
+      record->texture = texture;
+      break;
+    }
+    case kLightX: ParseLightX(room, s); break;
+    case kDim: {
+      nxVec3 d;
+      if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
         break;
-      case kTextureLighting:
-      case kTextureMipmap: {
-        int32_t on = 0;
-        if (LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data))
-          (s.id == kTextureLighting ? room.lighting : room.mipmap) = on != 0;
-        break;
+      for (int i = 0; i < 8; i++)
+        room.corners[i] = nxVec3(i & 1 ? d.x / 2 : -d.x / 2, i & 2 ? -d.y / 2 : d.y / 2,
+                                 i & 4 ? -d.z / 2 : d.z / 2);
+      break;
+    }
+    case kHeight: {
+      float h = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
+      for (const int c : {0, 1, 4, 5}) room.corners[c].y = room.corners[c + 2].y + h;
+      break;
+    }
+    case kFloorHeight: {
+      float v = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
+      for (const int c : {0, 1, 4, 5}) {
+        room.corners[c].y += v - room.corners[c + 2].y;
+        room.corners[c + 2].y = v;
       }
-      case kTextureScale:
-        LoaderCheckScan(ScanParams(s.data, "%f", &room.scale), 1, keyword, s.data);
+      break;
+    }
+    case kFloorCeil: {
+      float xz[8];
+      if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
+                                      &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
+                           8, keyword, s.data))
         break;
-      case kTexture:
-        if (ReadWord(s, keyword, word, sizeof(word))) room.texture = FindRoomTexture(room, word);
-        break;
-      case kTex:
-        ParseRoomTexture(room, s.name, s.data);
-        break;
-      case kCeilTexture:
-      case kFloorTexture: {
-        if (!ReadWord(s, keyword, word, sizeof(word))) break;
-        nxTextureHandle* const texture = FindRoomTexture(room, word);
-        TextureRecord* const record = NewTextureRecord(room);
-        if (!record) break;
-        snprintf(record->name, kNameSize, "%s", s.id == kCeilTexture ? "up" : "down");
-        record->texture = texture;
-        break;
+      const int floorCorners[4] = {2, 3, 7, 6};
+      for (int i = 0; i < 4; i++) {
+        room.corners[floorCorners[i]].x = xz[2 * i];
+        room.corners[floorCorners[i]].z = xz[2 * i + 1];
       }
-      case kLightX:
-        ParseLightX(room, s);
-        break;
-      case kDim: {
-        nxVec3 d;
-        if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
-          break;
-        for (int i = 0; i < 8; i++)
-          room.corners[i] = nxVec3(i & 1 ? d.x / 2 : -d.x / 2, i & 2 ? -d.y / 2 : d.y / 2,
-                                   i & 4 ? -d.z / 2 : d.z / 2);
-        break;
-      }
-      case kHeight: {
-        float h = 0;
-        if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
-        for (const int c : {0, 1, 4, 5}) room.corners[c].y = room.corners[c + 2].y + h;
-        break;
-      }
-      case kFloorHeight: {
-        float v = 0;
-        if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
-        for (const int c : {0, 1, 4, 5}) {
-          room.corners[c].y += v - room.corners[c + 2].y;
-          room.corners[c + 2].y = v;
-        }
-        break;
-      }
-      case kFloorCeil: {
-        float xz[8];
-        if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
-                                        &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
-                             8, keyword, s.data))
-          break;
-        const int floorCorners[4] = {2, 3, 7, 6};
-        for (int i = 0; i < 4; i++) {
-          room.corners[floorCorners[i]].x = xz[2 * i];
-          room.corners[floorCorners[i]].z = xz[2 * i + 1];
-        }
-        for (const int c : {0, 1, 4, 5}) room.corners[c] = room.corners[c + 2];
-        break;
-      }
-      case kFloor:
-        ReadCorners(room, s, keyword, {2, 3, 7, 6});
-        break;
-      case kCeiling:
-        ReadCorners(room, s, keyword, {0, 1, 5, 4});
-        break;
-      case kPortal:
-        ParsePortal(room, s.data);
-        break;
-      case kSplit:
-        ParseSplit(room, s);
-        break;
-      case kBsp:
-        room.bsp = true;
-        break;
-      case kStatBsp:
-        room.bsp = false;
-        LoaderNotSupported(keyword, name);
-        break;
-      case kFog:
-        ParseFogStatement(sector, keyword, s.data);
-        break;
-      case kLight:
-      case kSixface:
-      case kThing:
-      case kTrigger:
-      case kActivate:
-      case kSprite:
-        LoaderNotSupported(keyword, s.name ? s.name : name);
-        break;
+      for (const int c : {0, 1, 4, 5}) room.corners[c] = room.corners[c + 2];
+      break;
+    }
+    case kFloor: ReadCorners(room, s, keyword, {2, 3, 7, 6}); break;
+    case kCeiling: ReadCorners(room, s, keyword, {0, 1, 5, 4}); break;
+    case kPortal: ParsePortal(room, s.data); break;
+    case kSplit: ParseSplit(room, s); break;
+    case kBsp: room.bsp = true; break;
+    case kStatBsp:
+      room.bsp = false;
+      LoaderNotSupported(keyword, name);
+      break;
+    case kFog: ParseFogStatement(sector, keyword, s.data); break;
+    case kLight:
+    case kSixface:
+    case kThing:
+    case kTrigger:
+    case kActivate:
+    case kSprite: LoaderNotSupported(keyword, s.name ? s.name : name); break;
     }
   }
   BuildRoom(room, sector);

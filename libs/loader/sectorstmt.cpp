@@ -46,7 +46,8 @@ const nxTokenEntry kSectorTable[] = {
     {0, nullptr}};
 
 enum { kRadius = 1, kDomeVertices = 2 };
-const nxTokenEntry kSkydomeTable[] = {{kRadius, "RADIUS"}, {kDomeVertices, "VERTICES"}, {0, nullptr}};
+const nxTokenEntry kSkydomeTable[] = {
+    {kRadius, "RADIUS"}, {kDomeVertices, "VERTICES"}, {0, nullptr}};
 
 struct DomeVertex {
   int index;
@@ -112,14 +113,10 @@ bool ParseCircle(nxPolygonSet* set, const char* data) {
   for (int i = 0; i < n; i++) {
     const double a = reversed ? 2.0 * M_PI * i / n : 2.0 * M_PI * (n - i - 1) / n;
     const float c = float(cos(a)), s = float(sin(a));
-    if (fabsf(rx) < 1e-6f)
-      set->AddVertex(cx, cy + ry * c, cz + rz * s);
-    else if (fabsf(ry) < 1e-6f)
-      set->AddVertex(cx + rx * c, cy, cz + rz * s);
-    else if (fabsf(rz) < 1e-6f)
-      set->AddVertex(cx + rx * c, cy + ry * s, cz);
-    else
-      set->AddVertex(0, 0, 0);
+    if (fabsf(rx) < 1e-6f) set->AddVertex(cx, cy + ry * c, cz + rz * s);
+    else if (fabsf(ry) < 1e-6f) set->AddVertex(cx + rx * c, cy, cz + rz * s);
+    else if (fabsf(rz) < 1e-6f) set->AddVertex(cx + rx * c, cy + ry * s, cz);
+    else set->AddVertex(0, 0, 0);
   }
   return true;
 }
@@ -157,8 +154,8 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
   if (!RoomForVertices(sector, int64_t(n / 2 - 1) * n + 1, "SKYDOME")) return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
-      nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n",
-                     name, int(rim[i]));
+      nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n", name,
+                     int(rim[i]));
       LoaderFatal();
       return;
     }
@@ -181,10 +178,10 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     }
     for (int i = 0; i < n; i++) {
       const int next = (i + 1) % n;
-      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_A", j, i), previous[i],
-                      current[next], current[i]);
-      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_B", j, i), previous[i],
-                      previous[next], current[next]);
+      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_A", j, i), previous[i], current[next],
+                      current[i]);
+      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_B", j, i), previous[i], previous[next],
+                      current[next]);
     }
     previous.swap(current);
   }
@@ -222,62 +219,55 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
     const char* const keyword = LoaderKeyword(kSectorTable, s.id);
     if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
     switch (s.id) {
-      case kVertex: {
-        nxVec3 v;
-        if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
-          sector->AddVertex(v);
+    case kVertex: {
+      nxVec3 v;
+      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
+        sector->AddVertex(v);
+      break;
+    }
+    case kCircle: ParseCircle(sector, s.data); break;
+    case kPolygon: {
+      if (!LoaderCheckName(s.name, "a polygon")) break;
+      nxPolygon3D* const polygon = ParsePolygonStatement(s.name, world, s.data, textures, texture,
+                                                         textureLength, sector, sector);
+      sector->AddPolygon(polygon);
+      LoaderCounters.polygons++;
+      break;
+    }
+    case kTexNr: {
+      char textureName[256];
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
+                           s.data))
         break;
+      texture = textures ? textures->FindByName(textureName) : nullptr;
+      if (!texture) {
+        nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+        LoaderFatal();
       }
-      case kCircle:
-        ParseCircle(sector, s.data);
-        break;
-      case kPolygon: {
-        if (!LoaderCheckName(s.name, "a polygon")) break;
-        nxPolygon3D* const polygon = ParsePolygonStatement(s.name, world, s.data, textures, texture,
-                                                           textureLength, sector, sector);
-        sector->AddPolygon(polygon);
-        LoaderCounters.polygons++;
-        break;
-      }
-      case kTexNr: {
-        char textureName[256];
-        if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1,
-                             keyword, s.data))
-          break;
-        texture = textures ? textures->FindByName(textureName) : nullptr;
-        if (!texture) {
-          nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
-          LoaderFatal();
-        }
-        break;
-      }
-      case kTexLen:
-        LoaderCheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
-        break;
-      case kLightX:
-        // No light animations exist yet: the lookup finds none, which leaves no animation.
-        break;
-      case kFog:
-        ParseFogStatement(sector, keyword, s.data);
-        break;
-      case kBsp:
-        bsp = true;
-        break;
-      case kStatBsp:
-        bsp = false;
-        LoaderNotSupported(keyword, name);
-        break;
-      case kSkydome:
-        if (LoaderCheckName(s.name, "a skydome")) ParseSkydomeStatement(sector, s.name, s.data, texture);
-        break;
-      case kTrigger:
-      case kActivate:
-      case kThing:
-      case kSixface:
-      case kLight:
-      case kSprite:
-        LoaderNotSupported(keyword, s.name ? s.name : name);
-        break;
+      break;
+    }
+    case kTexLen:
+      LoaderCheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
+      break;
+    case kLightX:
+      // No light animations exist yet: the lookup finds none, which leaves no animation.
+      break;
+    case kFog: ParseFogStatement(sector, keyword, s.data); break;
+    case kBsp: bsp = true; break;
+    case kStatBsp:
+      bsp = false;
+      LoaderNotSupported(keyword, name);
+      break;
+    case kSkydome:
+      if (LoaderCheckName(s.name, "a skydome"))
+        ParseSkydomeStatement(sector, s.name, s.data, texture);
+      break;
+    case kTrigger:
+    case kActivate:
+    case kThing:
+    case kSixface:
+    case kLight:
+    case kSprite: LoaderNotSupported(keyword, s.name ? s.name : name); break;
     }
   }
   if (bsp) sector->UseBsp();

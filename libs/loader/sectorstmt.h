@@ -26,8 +26,7 @@ const int NX_LOADER_MAX_SECTOR_VERTICES = 100000;
 // Both give the sector the current ambient colour and count it.
 nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
                                nxTextureList* textures);
-nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
-                             nxTextureList* textures);
+nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures);
 
 // The world's plane of that name; one that does not exist is reported, naming the polygon
 // that wants it, and gives null: the polygon then keeps a texture space of its own, since a

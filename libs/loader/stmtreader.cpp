@@ -17,8 +17,7 @@ void FirstLine(const char* text, char* line, size_t size) {
 
 }  // namespace
 
-nxStatementReader::nxStatementReader(char* text, const nxTokenEntry* table,
-                                     const char* unmatched)
+nxStatementReader::nxStatementReader(char* text, const nxTokenEntry* table, const char* unmatched)
     : cursor(text ? text : const_cast<char*>("")), table(table), unmatchedFormat(unmatched) {}
 
 bool nxStatementReader::Next(nxStatement& statement) {
@@ -43,7 +42,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
   // A block cut out of the text ends in the zero that replaced its ')'; one that runs to the
   // end of the text has no ')' at all.
   if (statement.data && statement.data[-1] == '(' &&
-             statement.data + strlen(statement.data) == cursor) {
+      statement.data + strlen(statement.data) == cursor) {
     char line[201];
     FirstLine(statement.data, line, sizeof(line));
     nxEnginePrintf(NX_MSG_ERROR, "Missing ')' after '%s' in the data of %s!\n", line,

@@ -15,10 +15,12 @@
 namespace {
 
 enum { kMaxTextures = 1, kTexture = 2 };
-const nxTokenEntry kTexturesTable[] = {{kMaxTextures, "MAX_TEXTURES"}, {kTexture, "TEXTURE"}, {0, nullptr}};
+const nxTokenEntry kTexturesTable[] = {
+    {kMaxTextures, "MAX_TEXTURES"}, {kTexture, "TEXTURE"}, {0, nullptr}};
 
 enum { kTransparent = 1, kFilter = 2 };
-const nxTokenEntry kTextureOptionTable[] = {{kTransparent, "TRANSPARENT"}, {kFilter, "FILTER"}, {0, nullptr}};
+const nxTokenEntry kTextureOptionTable[] = {
+    {kTransparent, "TRANSPARENT"}, {kFilter, "FILTER"}, {0, nullptr}};
 
 enum { kSound = 1 };
 const nxTokenEntry kSoundsTable[] = {{kSound, "SOUND"}, {0, nullptr}};
@@ -47,19 +49,18 @@ void ParseTextureOptions(nxTextureHandle* handle, char* data) {
   nxStatement s;
   while (reader.Next(s)) {
     switch (s.id) {
-      case kTransparent: {
-        if (!LoaderNeedData(s)) break;
-        float r = 0, g = 0, b = 0;
-        if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &r, &g, &b), 3, "TRANSPARENT",
-                             s.data))
-          break;
-        handle->SetTransparent(ColourByte(r), ColourByte(g), ColourByte(b));
+    case kTransparent: {
+      if (!LoaderNeedData(s)) break;
+      float r = 0, g = 0, b = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &r, &g, &b), 3, "TRANSPARENT", s.data))
         break;
-      }
-      case kFilter:
-        nxEnginePrintf(NX_MSG_WARNING,
-                       "Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
-        break;
+      handle->SetTransparent(ColourByte(r), ColourByte(g), ColourByte(b));
+      break;
+    }
+    case kFilter:
+      nxEnginePrintf(NX_MSG_WARNING,
+                     "Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
+      break;
     }
   }
 }
@@ -114,9 +115,8 @@ bool ParseSoundsStatement(nxObject* object, char* data, nxZipArchive* archive) {
     }
     if (!LoaderCheckName(s.name, "a sound")) continue;
     if (!object || HasSound(object, s.name)) continue;
-    nxWorld* const world = object && object->GetType().IsA(nxWorld::Type())
-                               ? static_cast<nxWorld*>(object)
-                               : nullptr;
+    nxWorld* const world =
+        object && object->GetType().IsA(nxWorld::Type()) ? static_cast<nxWorld*>(object) : nullptr;
     nxSoundBufferObject* const sound = LoadSoundFile(s.name, world, archive);
     if (sound) object->ObjAdd(sound);
   }

@@ -44,10 +44,11 @@ enum {
   kSounds = 13
 };
 const nxTokenEntry kWorldTable[] = {
-    {kSector, "SECTOR"},   {kRoom, "ROOM"},         {kPlane, "PLANE"},   {kCollection, "COLLECTION"},
-    {kScript, "SCRIPT"},   {kTextures, "TEXTURES"}, {kLightX, "LIGHTX"}, {kThing, "THING"},
-    {kSixface, "SIXFACE"}, {kSprite, "SPRITE"},     {kLibrary, "LIBRARY"}, {kStart, "START"},
-    {kSounds, "SOUNDS"},   {0, nullptr}};
+    {kSector, "SECTOR"},         {kRoom, "ROOM"},       {kPlane, "PLANE"},
+    {kCollection, "COLLECTION"}, {kScript, "SCRIPT"},   {kTextures, "TEXTURES"},
+    {kLightX, "LIGHTX"},         {kThing, "THING"},     {kSixface, "SIXFACE"},
+    {kSprite, "SPRITE"},         {kLibrary, "LIBRARY"}, {kStart, "START"},
+    {kSounds, "SOUNDS"},         {0, nullptr}};
 
 const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
 
@@ -119,8 +120,7 @@ void ReadLevelConfig(nxWorld* world) {
   if (zip) {
     nxConfigFile config(zip, "nubrx.cfg", ';');
     const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", LightmapCellSize);
-    if (size > 0)
-      LightmapCellSize = size;
+    if (size > 0) LightmapCellSize = size;
     else
       nxEnginePrintf(NX_MSG_WARNING,
                      "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
@@ -135,8 +135,7 @@ void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {
   const char* const name = s.name ? s.name : "";
   if (world->libraries.FindByName(name)) return;
   char fileName[kWordSize];
-  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, kWordSize), 1, "LIBRARY", s.data))
-    return;
+  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, kWordSize), 1, "LIBRARY", s.data)) return;
   nxLibrary* const library = new nxLibrary();
   nxNameObject::AddName(library, name);
   world->libraries.Push(library);
@@ -147,8 +146,8 @@ void ParseStart(nxWorld* world, const nxStatement& s) {
   if (!LoaderNeedData(s)) return;
   char sector[kWordSize];
   float x = 0, y = 0, z = 0;
-  if (!LoaderCheckScan(ScanParams(s.data, "%s,%f,%f,%f", sector, kWordSize, &x, &y, &z), 4,
-                       "START", s.data))
+  if (!LoaderCheckScan(ScanParams(s.data, "%s,%f,%f,%f", sector, kWordSize, &x, &y, &z), 4, "START",
+                       s.data))
     return;
   world->SetStartSector(sector);
   world->startX = x;
@@ -186,57 +185,50 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
   nxStatement s;
   while (reader.Next(s)) {
     switch (s.id) {
-      case kTextures:
-        if (!LoaderNeedData(s)) break;
-        // The polygons of sectors already read hold handles of the list: emptying it then would
-        // leave them pointing at deleted textures.
-        if (world->sectors.Length() == 0)
-          world->GetTextures()->Clear();
-        else
-          nxEnginePrintf(NX_MSG_WARNING,
-                         "TEXTURES after the first sector: its textures are added to those in "
-                         "use!\n");
-        if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
-          LoaderResolvePortals(world);
-          return false;
-        }
-        break;
-      case kSounds:
-        if (!LoaderNeedData(s)) break;
-        if (!ParseSoundsStatement(world, s.data, nullptr)) {
-          LoaderResolvePortals(world);
-          return false;
-        }
-        break;
-      case kLibrary:
-        ParseLibraryEntry(world, s);
-        break;
-      case kStart:
-        ParseStart(world, s);
-        break;
-      case kPlane:
-        if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a plane")) break;
-        world->planes.Push(ParsePlaneStatement(s.data, s.name ? s.name : ""));
-        break;
-      case kSector:
-      case kRoom: {
-        if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sector")) break;
-        const char* const name = s.name ? s.name : "";
-        if (world->sectors.FindByName(name)) break;
-        nxSector* const sector = s.id == kSector
-                                     ? ParseSectorStatement(name, world, s.data, world->GetTextures())
-                                     : ParseRoomStatement(name, world, s.data, world->GetTextures());
-        world->sectors.Push(sector);
-        break;
+    case kTextures:
+      if (!LoaderNeedData(s)) break;
+      // The polygons of sectors already read hold handles of the list: emptying it then would
+      // leave them pointing at deleted textures.
+      if (world->sectors.Length() == 0) world->GetTextures()->Clear();
+      else
+        nxEnginePrintf(NX_MSG_WARNING,
+                       "TEXTURES after the first sector: its textures are added to those in "
+                       "use!\n");
+      if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
+        LoaderResolvePortals(world);
+        return false;
       }
-      case kCollection:
-      case kScript:
-      case kLightX:
-      case kThing:
-      case kSixface:
-      case kSprite:
-        LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name);
-        break;
+      break;
+    case kSounds:
+      if (!LoaderNeedData(s)) break;
+      if (!ParseSoundsStatement(world, s.data, nullptr)) {
+        LoaderResolvePortals(world);
+        return false;
+      }
+      break;
+    case kLibrary: ParseLibraryEntry(world, s); break;
+    case kStart: ParseStart(world, s); break;
+    case kPlane:
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a plane")) break;
+      world->planes.Push(ParsePlaneStatement(s.data, s.name ? s.name : ""));
+      break;
+    case kSector:
+    case kRoom: {
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sector")) break;
+      const char* const name = s.name ? s.name : "";
+      if (world->sectors.FindByName(name)) break;
+      nxSector* const sector = s.id == kSector
+                                   ? ParseSectorStatement(name, world, s.data, world->GetTextures())
+                                   : ParseRoomStatement(name, world, s.data, world->GetTextures());
+      world->sectors.Push(sector);
+      break;
+    }
+    case kCollection:
+    case kScript:
+    case kLightX:
+    case kThing:
+    case kSixface:
+    case kSprite: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
     }
   }
   LoaderResolvePortals(world);

@@ -5,19 +5,17 @@
 #include "media/imgloader.h"
 #include "media/rgbimage.h"
 
-class nxBmpImage : public nxRGBImage
-{
-public:
-  const char *GetStatusText() const override;
-  void Decode(const unsigned char *data, size_t size);
+class nxBmpImage : public nxRGBImage {
+ public:
+  const char* GetStatusText() const override;
+  void Decode(const unsigned char* data, size_t size);
 };
 
-class nxBmpImageLoader : public nxImageFormatLoader
-{
-public:
-  nxRGBImage *Load(const unsigned char *data, size_t size) override;
-  const char *GetName() const override { return "BMP"; }
-  const char *GetDescription() const override { return "BitMap Image Format"; }
+class nxBmpImageLoader : public nxImageFormatLoader {
+ public:
+  nxRGBImage* Load(const unsigned char* data, size_t size) override;
+  const char* GetName() const override { return "BMP"; }
+  const char* GetDescription() const override { return "BitMap Image Format"; }
 };
 
 #endif

@@ -6,8 +6,7 @@
 #include "media/rgbimage.h"
 
 // Status values of a GIF decode (the kind of damage sits in the bits above bit 1).
-enum
-{
+enum {
   NX_GIF_NOT_GIF = 1,
   NX_GIF_CORRUPT = 2,
   NX_GIF_BAD_EXTENSION = 6,
@@ -15,20 +14,17 @@ enum
   NX_GIF_CODE_SIZE = 14
 };
 
-class nxGifImage : public nxRGBImage
-{
-public:
-  const char *GetStatusText() const override;
-  void Decode(const unsigned char *data, size_t size);
+class nxGifImage : public nxRGBImage {
+ public:
+  const char* GetStatusText() const override;
+  void Decode(const unsigned char* data, size_t size);
 };
 
-class nxGifImageLoader : public nxImageFormatLoader
-{
-public:
-  nxRGBImage *Load(const unsigned char *data, size_t size) override;
-  const char *GetName() const override { return "GIF"; }
-  const char *GetDescription() const override
-  {
+class nxGifImageLoader : public nxImageFormatLoader {
+ public:
+  nxRGBImage* Load(const unsigned char* data, size_t size) override;
+  const char* GetName() const override { return "GIF"; }
+  const char* GetDescription() const override {
     return "CompuServe Graphics InterChange Format (GIF87a,GIF89a)";
   }
 };

@@ -11,47 +11,42 @@
 class nxSystemInterface;
 
 // One static instance per format.
-class nxImageFormatLoader
-{
-public:
+class nxImageFormatLoader {
+ public:
   // A new image (reference count 0), possibly with the corrupt status bit set, or null when the
   // data are not in this format. The data are only read during the call.
-  virtual nxRGBImage *Load(const unsigned char *data, size_t size) = 0;
+  virtual nxRGBImage* Load(const unsigned char* data, size_t size) = 0;
   virtual ~nxImageFormatLoader() {}
-  virtual const char *GetName() const = 0;
-  virtual const char *GetDescription() const = 0;
+  virtual const char* GetName() const = 0;
+  virtual const char* GetDescription() const = 0;
 };
 
 // A loader's Load: a new Image decoded from the data, or null when the data are not in its
 // format (or memory runs out).
 template <class Image>
-nxRGBImage *nxDecodeImage(const unsigned char *data, size_t size)
-{
-  Image *image = new (std::nothrow) Image;
-  if (!image)
-    return nullptr;
+nxRGBImage* nxDecodeImage(const unsigned char* data, size_t size) {
+  Image* image = new (std::nothrow) Image;
+  if (!image) return nullptr;
   image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT)
-  {
+  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT) {
     delete image;
     return nullptr;
   }
   return image;
 }
 
-class nxImageLoaderRegistry
-{
-public:
-  static void Register(nxImageFormatLoader *loader);
+class nxImageLoaderRegistry {
+ public:
+  static void Register(nxImageFormatLoader* loader);
   // The first image that a loader, asked in registration order, returns; null when all refuse.
-  static nxRGBImage *Load(const unsigned char *data, size_t size);
+  static nxRGBImage* Load(const unsigned char* data, size_t size);
   // Reads the whole open file and loads it; null when it cannot be read.
-  static nxRGBImage *LoadFile(FILE *file);
+  static nxRGBImage* LoadFile(FILE* file);
   // Opens the file through the system interface; null when it cannot be opened.
-  static nxRGBImage *LoadNamedFile(nxSystemInterface *system, const char *name);
+  static nxRGBImage* LoadNamedFile(nxSystemInterface* system, const char* name);
 
   static int GetLoaderCount();
-  static nxImageFormatLoader *GetLoader(int index);
+  static nxImageFormatLoader* GetLoader(int index);
 };
 
 // Registers the format loaders once each, in the order GIF, PNG, JPEG, TARGA, BMP. It runs

@@ -5,21 +5,19 @@
 #include "media/imgloader.h"
 #include "media/rgbimage.h"
 
-class nxJpegImage : public nxRGBImage
-{
-public:
-  void Decode(const unsigned char *data, size_t size);
+class nxJpegImage : public nxRGBImage {
+ public:
+  void Decode(const unsigned char* data, size_t size);
 };
 
-class nxJpegImageLoader : public nxImageFormatLoader
-{
-public:
-  nxRGBImage *Load(const unsigned char *data, size_t size) override;
-  const char *GetName() const override { return "JPEG"; }
-  const char *GetDescription() const override { return "JPEG image format"; }
+class nxJpegImageLoader : public nxImageFormatLoader {
+ public:
+  nxRGBImage* Load(const unsigned char* data, size_t size) override;
+  const char* GetName() const override { return "JPEG"; }
+  const char* GetDescription() const override { return "JPEG image format"; }
 };
 
 // The text of libjpeg's last fatal error.
-const char *nxJpegLastError();
+const char* nxJpegLastError();
 
 #endif

@@ -10,47 +10,44 @@
 class nxRGBImage;
 
 // Status bits of an image made by a loader.
-enum
-{
-  NX_IMAGE_WRONG_FORMAT = 1, // not this loader's format: the loader gives the image up
-  NX_IMAGE_CORRUPT = 2       // this format, but damaged: the caller reports and drops it
+enum {
+  NX_IMAGE_WRONG_FORMAT = 1,  // not this loader's format: the loader gives the image up
+  NX_IMAGE_CORRUPT = 2        // this format, but damaged: the caller reports and drops it
 };
 
 // Largest pixel count (spare row and column included) that SetSize allocates: 512 MB of pixels.
 constexpr int64_t NX_IMAGE_MAX_PIXELS = int64_t(1) << 27;
 
 // The image interface embedded in every nxRGBImage; its operations act on the owning image.
-class nxRGBImageInterface : public nxImageInterface
-{
-public:
-  nxResult QueryInterface(const nxIID &iid, void **out) override;
+class nxRGBImageInterface : public nxImageInterface {
+ public:
+  nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
-  nxResult GetImageData(nxRGBPixel **out) override;
-  nxResult GetWidth(int *out) override;
-  nxResult GetHeight(int *out) override;
-  nxResult GetSize(int *out) override;
-  nxResult MipMap(int step, const nxFilter3x3 *filter1, const nxFilter5x5 *filter2,
-                  nxImageInterface **out) override;
-  nxResult PointSampledMipMap(int step, nxImageInterface **out) override;
+  nxResult GetImageData(nxRGBPixel** out) override;
+  nxResult GetWidth(int* out) override;
+  nxResult GetHeight(int* out) override;
+  nxResult GetSize(int* out) override;
+  nxResult MipMap(int step, const nxFilter3x3* filter1, const nxFilter5x5* filter2,
+                  nxImageInterface** out) override;
+  nxResult PointSampledMipMap(int step, nxImageInterface** out) override;
 
-private:
-  nxRGBImage *Owner();
+ private:
+  nxRGBImage* Owner();
 };
 
-class nxRGBImage
-{
-public:
+class nxRGBImage {
+ public:
   nxRGBImage();
   virtual ~nxRGBImage();
-  virtual const char *GetStatusText() const;
-  virtual const nxInterfaceEntry *GetInterfaceTable() const;
-  virtual nxResult QueryInterface(const nxIID &iid, void **out);
+  virtual const char* GetStatusText() const;
+  virtual const nxInterfaceEntry* GetInterfaceTable() const;
+  virtual nxResult QueryInterface(const nxIID& iid, void** out);
   virtual uint32_t AddRef();
   virtual uint32_t Release();
 
-  nxRGBImage(const nxRGBImage &) = delete;
-  nxRGBImage &operator=(const nxRGBImage &) = delete;
+  nxRGBImage(const nxRGBImage&) = delete;
+  nxRGBImage& operator=(const nxRGBImage&) = delete;
 
   // Sizes the image and clears every pixel to zero; the buffer holds (width + 1) * (height + 1)
   // pixels. Refuses negative sizes and sizes beyond NX_IMAGE_MAX_PIXELS (and when memory runs
@@ -59,39 +56,39 @@ public:
 
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
-  nxRGBPixel *GetImageData() const { return image; }
+  nxRGBPixel* GetImageData() const { return image; }
   int32_t GetStatus() const { return status; }
   void SetStatus(int32_t s) { status = s; }
   int32_t GetRefCount() const { return refCount; }
-  nxImageInterface *GetImageInterface() { return &imageInterface; }
+  nxImageInterface* GetImageInterface() { return &imageInterface; }
 
   // Filtered colour of pixel (x, y) of a width x height buffer, the image wrapping around at
   // its edges. The results are not clamped: callers keep the low 8 bits.
-  static void Filter3x3(const nxFilter3x3 *filter, const nxRGBPixel *pixels, int x, int y,
-                        int width, int height, int *red, int *green, int *blue);
-  static void Filter5x5(const nxFilter5x5 *filter, const nxRGBPixel *pixels, int x, int y,
-                        int width, int height, int *red, int *green, int *blue);
+  static void Filter3x3(const nxFilter3x3* filter, const nxRGBPixel* pixels, int x, int y,
+                        int width, int height, int* red, int* green, int* blue);
+  static void Filter5x5(const nxFilter5x5* filter, const nxRGBPixel* pixels, int x, int y,
+                        int width, int height, int* red, int* green, int* blue);
 
   // Reduced and filtered copies: new plain images with reference count 0, or null when the
   // copy cannot be allocated.
-  nxRGBImage *MipMap(int step, const nxFilter3x3 *filter1, const nxFilter5x5 *filter2) const;
-  nxRGBImage *PointSampledMipMap(int step) const;
-  nxRGBImage *FilteredCopy(const nxFilter3x3 *filter) const;
+  nxRGBImage* MipMap(int step, const nxFilter3x3* filter1, const nxFilter5x5* filter2) const;
+  nxRGBImage* PointSampledMipMap(int step) const;
+  nxRGBImage* FilteredCopy(const nxFilter3x3* filter) const;
 
   // Byte offset of the embedded interface, for the interface map.
   static size_t InterfaceOffset();
 
-protected:
+ protected:
   int32_t width;
   int32_t height;
-  nxRGBPixel *image;
+  nxRGBPixel* image;
   int32_t status;
   int32_t refCount;
   nxRGBImageInterface imageInterface;
 
-private:
-  nxRGBImage *MipMapStep1(const nxFilter3x3 *filter) const;
-  nxRGBImage *MipMapStep2(const nxFilter5x5 *filter) const;
+ private:
+  nxRGBImage* MipMapStep1(const nxFilter3x3* filter) const;
+  nxRGBImage* MipMapStep2(const nxFilter5x5* filter) const;
 };
 
 #endif

@@ -7,22 +7,21 @@
 
 class nxSoundData;
 
-class nxSoundBufferObject : public nxObject
-{
+class nxSoundBufferObject : public nxObject {
   NX_OBJECT_TYPE(nxSoundBufferObject, nxObject)
 
-public:
+ public:
   // Takes the sound data over.
-  explicit nxSoundBufferObject(nxSoundData *data);
+  explicit nxSoundBufferObject(nxSoundData* data);
   ~nxSoundBufferObject() override;
 
-  nxSoundData *GetSoundData() const { return data; }
+  nxSoundData* GetSoundData() const { return data; }
 
   // The data of the first sound child of object named exactly name (case included), or null.
-  static nxSoundData *FindSound(const nxObject *object, const char *name);
+  static nxSoundData* FindSound(const nxObject* object, const char* name);
 
-private:
-  nxSoundData *data;
+ private:
+  nxSoundData* data;
 };
 
 #endif

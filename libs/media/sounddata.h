@@ -6,19 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
-class nxSoundData
-{
-public:
+class nxSoundData {
+ public:
   // Takes the buffer over; it must come from std::malloc. 16-bit samples are signed values
   // in the machine's byte order, 8-bit samples unsigned with 128 as silence; stereo values
   // alternate left, right.
-  nxSoundData(int frequency, bool bit16, bool stereo, bool thirdFlag, int sampleCount, void *data);
+  nxSoundData(int frequency, bool bit16, bool stereo, bool thirdFlag, int sampleCount, void* data);
   ~nxSoundData();
 
-  nxSoundData(const nxSoundData &) = delete;
-  nxSoundData &operator=(const nxSoundData &) = delete;
+  nxSoundData(const nxSoundData&) = delete;
+  nxSoundData& operator=(const nxSoundData&) = delete;
 
-  void *GetData() const { return data; }
+  void* GetData() const { return data; }
   // Sample values, both channels of a stereo sound counted.
   int GetSampleCount() const { return sampleCount; }
   int GetFrequency() const { return frequency; }
@@ -36,16 +35,16 @@ public:
   // SetStereo, Set16Bit, then Resample; true whatever they return.
   bool Convert(int newFrequency, bool bit16, bool stereo);
 
-  void *data;
+  void* data;
   int32_t sampleCount;
-  int32_t frequency; // per channel
+  int32_t frequency;  // per channel
   bool bit16;
   bool stereo;
   // Set by the loaders; its meaning is the sound renderer's.
   bool thirdFlag;
 
-private:
-  void Replace(void *newData, int newCount);
+ private:
+  void Replace(void* newData, int newCount);
 };
 
 // Largest sample buffer that a conversion makes: 256 MB, about 25 minutes of 16-bit stereo at
@@ -54,12 +53,12 @@ constexpr size_t NX_SOUND_MAX_BYTES = size_t(1) << 28;
 
 // New sound data for the samples (taken over), or null, with the samples freed, when memory
 // runs out.
-nxSoundData *MakeSound(int frequency, bool bit16, bool stereo, bool thirdFlag, int sampleCount,
-                       void *data);
+nxSoundData* MakeSound(int frequency, bool bit16, bool stereo, bool thirdFlag, int sampleCount,
+                       void* data);
 
 static_assert(offsetof(nxSoundData, data) == 0 && offsetof(nxSoundData, sampleCount) == 8 &&
-                offsetof(nxSoundData, frequency) == 12 && offsetof(nxSoundData, bit16) == 16 &&
-                offsetof(nxSoundData, stereo) == 17 && offsetof(nxSoundData, thirdFlag) == 18,
+                  offsetof(nxSoundData, frequency) == 12 && offsetof(nxSoundData, bit16) == 16 &&
+                  offsetof(nxSoundData, stereo) == 17 && offsetof(nxSoundData, thirdFlag) == 18,
               "the sound renderer reads these fields at these offsets");
 
 #endif

@@ -5,26 +5,21 @@
 #include "media/bytereader.h"
 #include "media/loaderlist.h"
 
-namespace
-{
+namespace {
 
 const int colorMapEntries = 16384;
 
-struct TgaPixel
-{
+struct TgaPixel {
   uint8_t red = 0, green = 0, blue = 0;
   uint32_t index = 0;
 };
 
-bool ValidDepth(int bits)
-{
+bool ValidDepth(int bits) {
   return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
-int BytesOf(int bits)
-{
-  switch (bits)
-  {
+int BytesOf(int bits) {
+  switch (bits) {
   case 8: return 1;
   case 15:
   case 16: return 2;
@@ -36,17 +31,14 @@ int BytesOf(int bits)
 
 // One pixel value of the given bit size; 15- and 16-bit components keep their 5-bit values.
 // Other sizes read nothing and leave the pixel as it was.
-void ReadValue(nxByteReader &in, int bits, TgaPixel &p)
-{
-  switch (bits)
-  {
+void ReadValue(nxByteReader& in, int bits, TgaPixel& p) {
+  switch (bits) {
   case 8:
     p.index = in.U8();
     p.red = p.green = p.blue = uint8_t(p.index);
     break;
   case 15:
-  case 16:
-  {
+  case 16: {
     const uint16_t v = in.U16LE();
     p.blue = v & 31;
     p.green = (v >> 5) & 31;
@@ -59,22 +51,18 @@ void ReadValue(nxByteReader &in, int bits, TgaPixel &p)
     p.blue = in.U8();
     p.green = in.U8();
     p.red = in.U8();
-    if (bits == 32)
-      in.U8();
+    if (bits == 32) in.U8();
     p.index = 0;
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
-} // namespace
+}  // namespace
 
-void nxTgaImage::Decode(const unsigned char *data, size_t size)
-{
+void nxTgaImage::Decode(const unsigned char* data, size_t size) {
   const size_t headerSize = 18;
-  if (size < headerSize)
-  {
+  if (size < headerSize) {
     status = NX_IMAGE_WRONG_FORMAT;
     return;
   }
@@ -85,23 +73,21 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
   const int mapFirst = in.U16LE();
   const int mapLength = in.U16LE();
   const int mapEntryBits = in.U8();
-  in.Skip(4); // origin
+  in.Skip(4);  // origin
   const int w = in.U16LE();
   const int h = in.U16LE();
   const int depth = in.U8();
   const int descriptor = in.U8();
 
   const bool mapped = imageType == 1 || imageType == 9;
-  if (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)
-  {
+  if (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11) {
     status = NX_IMAGE_WRONG_FORMAT;
     return;
   }
   // Mapped pixels are indices into the colour map, of 8 or 16 bits.
   const bool mappedDepth = depth == 8 || depth == 16;
   if (mapped ? (colorMapType != 1 || !ValidDepth(mapEntryBits) || !mappedDepth)
-             : !ValidDepth(depth))
-  {
+             : !ValidDepth(depth)) {
     status = NX_IMAGE_CORRUPT;
     return;
   }
@@ -109,24 +95,20 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
 
   // Only colour-mapped images look into the table, and they always come with a map.
   std::vector<nxRGBPixel> colorMap;
-  if (colorMapType != 0)
-  {
+  if (colorMapType != 0) {
     colorMap.assign(colorMapEntries, nxRGBPixel{0, 0, 0, 0});
     const int mapEnd = mapFirst + mapLength;
-    if (mapEnd + 1 > colorMapEntries - 1)
-    {
+    if (mapEnd + 1 > colorMapEntries - 1) {
       status = NX_IMAGE_CORRUPT;
       return;
     }
     TgaPixel entry;
-    for (int i = mapFirst; i < mapEnd; i++)
-    {
+    for (int i = mapFirst; i < mapEnd; i++) {
       ReadValue(in, mapEntryBits, entry);
       colorMap[size_t(i)] = nxRGBPixel{entry.red, entry.green, entry.blue, 0};
     }
   }
-  if (in.Overrun() || w == 0 || h == 0)
-  {
+  if (in.Overrun() || w == 0 || h == 0) {
     status = NX_IMAGE_CORRUPT;
     return;
   }
@@ -138,8 +120,7 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
   const uint64_t pixels = uint64_t(w) * uint64_t(h);
   const uint64_t pixelBytes = uint64_t(BytesOf(depth));
   const uint64_t needed = rle ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
-  if (needed > in.Left() || !SetSize(w, h))
-  {
+  if (needed > in.Left() || !SetSize(w, h)) {
     status = NX_IMAGE_CORRUPT;
     return;
   }
@@ -151,60 +132,40 @@ void nxTgaImage::Decode(const unsigned char *data, size_t size)
   int packetLeft = 0;
   bool run = false;
   int row = 0, start = 0;
-  for (int k = 0; k < h; k++)
-  {
-    nxRGBPixel *dst = image + size_t(topLeft ? row : h - 1 - row) * size_t(w);
-    for (int x = 0; x < w; x++, dst++)
-    {
-      if (rle)
-      {
-        if (packetLeft > 0)
-        {
+  for (int k = 0; k < h; k++) {
+    nxRGBPixel* dst = image + size_t(topLeft ? row : h - 1 - row) * size_t(w);
+    for (int x = 0; x < w; x++, dst++) {
+      if (rle) {
+        if (packetLeft > 0) {
           packetLeft--;
-          if (!run)
-            ReadValue(in, depth, last);
-        }
-        else
-        {
+          if (!run) ReadValue(in, depth, last);
+        } else {
           const uint8_t header = in.U8();
           run = (header & 0x80) != 0;
           packetLeft = header & 0x7F;
           ReadValue(in, depth, last);
         }
-      }
-      else
-        ReadValue(in, depth, last);
-      if (mapped)
-      {
-        if (last.index >= uint32_t(colorMapEntries))
-        {
+      } else ReadValue(in, depth, last);
+      if (mapped) {
+        if (last.index >= uint32_t(colorMapEntries)) {
           status = NX_IMAGE_CORRUPT;
           return;
         }
         *dst = colorMap[last.index];
-      }
-      else
-        *dst = nxRGBPixel{last.red, last.green, last.blue, 0};
+      } else *dst = nxRGBPixel{last.red, last.green, last.blue, 0};
     }
-    if (in.Overrun())
-    {
+    if (in.Overrun()) {
       status = NX_IMAGE_CORRUPT;
       return;
     }
     row += rowStep;
-    while (row >= h && start + 1 < rowStep)
-      row = ++start;
-    if (row >= h)
-      row = 0;
+    while (row >= h && start + 1 < rowStep) row = ++start;
+    if (row >= h) row = 0;
   }
 }
 
-nxRGBImage *nxTgaImageLoader::Load(const unsigned char *data, size_t size)
-{
+nxRGBImage* nxTgaImageLoader::Load(const unsigned char* data, size_t size) {
   return nxDecodeImage<nxTgaImage>(data, size);
 }
 
-void nxRegisterTgaImageLoader()
-{
-  nxRegisterLoaderOnce<nxTgaImageLoader, nxImageLoaderRegistry>();
-}
+void nxRegisterTgaImageLoader() { nxRegisterLoaderOnce<nxTgaImageLoader, nxImageLoaderRegistry>(); }

@@ -10,7 +10,7 @@ namespace {
 // Records found by their class id; the table deletes the records it drops.
 template <class Record>
 class nxClassIdTable : public nxPtrArray {
-public:
+ public:
   nxClassIdTable() : nxPtrArray(16, 16) {}
   ~nxClassIdTable() override { DeleteAll(); }
   bool FreeItem(void* item) override {
@@ -52,25 +52,19 @@ nxResult Reload(const nxResult written) {
 
 // Releases what a failing call left in out.
 nxResult Settle(const nxResult result, void** out) {
-  if (result >= 0)
-    return NX_OK;
-  if (*out)
-    static_cast<nxBase*>(*out)->Release();
+  if (result >= 0) return NX_OK;
+  if (*out) static_cast<nxBase*>(*out)->Release();
   *out = nullptr;
   return result;
 }
 
 }  // namespace
 
-const char* nxComRegistry::FileName() {
-  return nxRegistryFile::Name();
-}
+const char* nxComRegistry::FileName() { return nxRegistryFile::Name(); }
 
 nxResult nxComRegistry::Init() {
-  if (!cache)
-    cache = new nxComCacheTable;
-  if (!entries)
-    entries = new nxComEntryTable;
+  if (!cache) cache = new nxComCacheTable;
+  if (!entries) entries = new nxComEntryTable;
   nxRegistryFile::ReadEntries(AddEntry, nullptr);
   return NX_OK;
 }
@@ -84,8 +78,7 @@ void nxComRegistry::Uninit() {
 }
 
 nxResult nxComRegistry::ClassIdFromName(const char* className, nxCLSID* clsid) {
-  if (!entries || !className || !clsid)
-    return NX_E_NOTFOUND;
+  if (!entries || !className || !clsid) return NX_E_NOTFOUND;
   for (int i = 0; i < entries->Length(); i++) {
     const nxComRegistryEntry* const entry = entries->At(i);
     if (std::strcmp(entry->className, className) == 0) {
@@ -100,23 +93,19 @@ namespace {
 
 // Finds the class's entry point, loading its library on first use.
 nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject) {
-  if (!cache || !entries)
-    return NX_E_CLASSNOTREG;
+  if (!cache || !entries) return NX_E_CLASSNOTREG;
   const int cached = cache->FindKey(&clsid);
   if (cached >= 0) {
     *getClassObject = cache->At(cached)->getClassObject;
     return NX_OK;
   }
   const int index = entries->FindKey(&clsid);
-  if (index < 0)
-    return NX_E_CLASSNOTREG;
+  if (index < 0) return NX_E_CLASSNOTREG;
   const nxComRegistryEntry* const entry = entries->At(index);
   nxModuleHandle const module = LoadComponentLibrary(entry->libraryName);
-  if (!module)
-    return NX_E_LIBNOTLOADED;
+  if (!module) return NX_E_LIBNOTLOADED;
   void* const symbol = GetComponentLibrarySymbol(module, "DllGetClassObject");
-  if (!symbol)
-    return NX_E_NOENTRYPOINT;
+  if (!symbol) return NX_E_NOENTRYPOINT;
   nxComCacheRecord* const record = new nxComCacheRecord;
   record->clsid = clsid;
   record->module = module;
@@ -130,25 +119,21 @@ nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* get
 
 nxResult nxComRegistry::GetClassObject(const nxCLSID& clsid, int, void*, const nxIID& iid,
                                        void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
   nxDllGetClassObjectFunc getClassObject;
   const nxResult found = FindClassObjectEntry(clsid, &getClassObject);
-  if (found < 0)
-    return found;
+  if (found < 0) return found;
   return Settle(getClassObject(clsid, iid, out), out);
 }
 
 nxResult nxComRegistry::CreateInstance(const nxCLSID& clsid, nxBase* outer, int context,
                                        const nxIID& iid, void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
   void* factory = nullptr;
   const nxResult got = GetClassObject(clsid, context, nullptr, IID_nxClassFactory, &factory);
-  if (got < 0)
-    return got;
+  if (got < 0) return got;
   nxClassFactory* const classFactory = static_cast<nxClassFactory*>(factory);
   const nxResult made = classFactory->CreateInstance(outer, iid, out);
   classFactory->Release();

@@ -6,61 +6,44 @@
 static const int DefaultCapacity = 256;
 
 nxEventRing::nxEventRing(int capacity)
-  : Slots(nullptr), PutIndex(0), GetIndex(0), Capacity(0), LockCount(0)
-{
+    : Slots(nullptr), PutIndex(0), GetIndex(0), Capacity(0), LockCount(0) {
   Resize(capacity);
 }
 
-nxEventRing::~nxEventRing()
-{
+nxEventRing::~nxEventRing() {
   Clear();
   delete[] Slots;
 }
 
-void nxEventRing::Lock()
-{
-  for (;;)
-  {
+void nxEventRing::Lock() {
+  for (;;) {
     int expected = 0;
-    if (LockCount.compare_exchange_weak(expected, 1, std::memory_order_acquire))
-      return;
+    if (LockCount.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
     sched_yield();
   }
 }
 
-void nxEventRing::Unlock()
-{
-  LockCount.store(0, std::memory_order_release);
-}
+void nxEventRing::Unlock() { LockCount.store(0, std::memory_order_release); }
 
-int nxEventRing::Count() const
-{
-  if (Capacity == 0)
-    return 0;
+int nxEventRing::Count() const {
+  if (Capacity == 0) return 0;
   return (PutIndex - GetIndex + Capacity) % Capacity;
 }
 
-void nxEventRing::Resize(int capacity)
-{
-  if (capacity <= 0)
-    capacity = DefaultCapacity;
-  if (capacity < 2)
-    capacity = 2;  // a ring of one slot could never hold an event
-  if (capacity == Capacity)
-    return;
+void nxEventRing::Resize(int capacity) {
+  if (capacity <= 0) capacity = DefaultCapacity;
+  if (capacity < 2) capacity = 2;  // a ring of one slot could never hold an event
+  if (capacity == Capacity) return;
 
   Lock();
-  nxInputEvent **slots = new nxInputEvent *[capacity]();
+  nxInputEvent** slots = new nxInputEvent*[capacity]();
   int count = 0;
-  while (GetIndex != PutIndex)
-  {
-    nxInputEvent *event = Slots[GetIndex];
+  while (GetIndex != PutIndex) {
+    nxInputEvent* event = Slots[GetIndex];
     Slots[GetIndex] = nullptr;
     GetIndex = (GetIndex + 1) % Capacity;
-    if (count < capacity - 1)
-      slots[count++] = event;
-    else
-      delete event;
+    if (count < capacity - 1) slots[count++] = event;
+    else delete event;
   }
   delete[] Slots;
   Slots = slots;
@@ -70,16 +53,12 @@ void nxEventRing::Resize(int capacity)
   Unlock();
 }
 
-void nxEventRing::Put(nxInputEvent *event)
-{
-  if (!event)
-    return;
-  for (;;)
-  {
+void nxEventRing::Put(nxInputEvent* event) {
+  if (!event) return;
+  for (;;) {
     Lock();
     const int next = (PutIndex + 1) % Capacity;
-    if (next != GetIndex)
-    {
+    if (next != GetIndex) {
       Slots[PutIndex] = event;
       PutIndex = next;
       Unlock();
@@ -91,13 +70,11 @@ void nxEventRing::Put(nxInputEvent *event)
   }
 }
 
-nxInputEvent *nxEventRing::Get()
-{
+nxInputEvent* nxEventRing::Get() {
   // Emptiness is tested under the lock, so that a put from another thread is seen whole.
   Lock();
-  nxInputEvent *event = nullptr;
-  if (GetIndex != PutIndex)
-  {
+  nxInputEvent* event = nullptr;
+  if (GetIndex != PutIndex) {
     event = Slots[GetIndex];
     Slots[GetIndex] = nullptr;
     GetIndex = (GetIndex + 1) % Capacity;
@@ -106,8 +83,6 @@ nxInputEvent *nxEventRing::Get()
   return event;
 }
 
-void nxEventRing::Clear()
-{
-  while (nxInputEvent *event = Get())
-    delete event;
+void nxEventRing::Clear() {
+  while (nxInputEvent* event = Get()) delete event;
 }

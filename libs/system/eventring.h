@@ -6,9 +6,8 @@
 
 class nxInputEvent;
 
-class nxEventRing
-{
-  nxInputEvent **Slots;
+class nxEventRing {
+  nxInputEvent** Slots;
   int PutIndex;
   int GetIndex;
   int Capacity;
@@ -16,20 +15,20 @@ class nxEventRing
   // thread of its own cannot corrupt the ring.
   std::atomic<int> LockCount;
 
-public:
+ public:
   // capacity 0 means 256; the ring holds capacity - 1 events.
   explicit nxEventRing(int capacity = 0);
   virtual ~nxEventRing();
 
-  nxEventRing(const nxEventRing &) = delete;
-  nxEventRing &operator=(const nxEventRing &) = delete;
+  nxEventRing(const nxEventRing&) = delete;
+  nxEventRing& operator=(const nxEventRing&) = delete;
 
   // Changes the capacity, keeping pending events oldest first; those that do not fit are deleted.
   void Resize(int capacity);
   // The ring owns the event from now on; a full ring doubles its capacity.
-  void Put(nxInputEvent *event);
+  void Put(nxInputEvent* event);
   // The oldest event, or null when empty; the caller owns it.
-  nxInputEvent *Get();
+  nxInputEvent* Get();
   bool IsEmpty() const { return PutIndex == GetIndex; }
   // Deletes every queued event.
   void Clear();

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 // Event types.
-enum nxEventType
-{
+enum nxEventType {
   nxevKeyDown = 1,
   nxevKeyUp = 2,
   nxevMouseMove = 3,
@@ -18,8 +17,7 @@ enum nxEventType
 };
 
 // Key codes: ASCII for character keys, 1000 and up for the keys without a character.
-enum nxKeyCode
-{
+enum nxKeyCode {
   NXKEY_BACKSPACE = 8,
   NXKEY_TAB = 9,
   NXKEY_ENTER = 10,
@@ -64,24 +62,31 @@ const uint32_t NXMOD_FIRSTPRESS = 0x80000000u;
 // Broadcast code posted by the system driver when the focus changes (info 1 gained, 0 lost).
 const int NXBC_FOCUSCHANGED = 5;
 
-class nxInputEvent
-{
-public:
+class nxInputEvent {
+ public:
   int Type;
   int Time;  // ms, from SystemGetTime
   // Which name applies depends on the type: key events, mouse events, command/broadcast.
-  union { int Key; int X; int Code; };
-  union { int Shift; int Y; int Info; };
-  int Button;       // mouse events: 1..9, 0 for a move
-  int MouseShift;   // mouse events: modifier bits
+  union {
+    int Key;
+    int X;
+    int Code;
+  };
+  union {
+    int Shift;
+    int Y;
+    int Info;
+  };
+  int Button;      // mouse events: 1..9, 0 for a move
+  int MouseShift;  // mouse events: modifier bits
 
   nxInputEvent() : Type(0), Time(0), Key(0), Shift(0), Button(0), MouseShift(0) {}
   // Key, command and broadcast form: (time, type, key or code, modifier bits or info).
   nxInputEvent(int time, int type, int code, int info)
-    : Type(type), Time(time), Code(code), Info(info), Button(0), MouseShift(0) {}
+      : Type(type), Time(time), Code(code), Info(info), Button(0), MouseShift(0) {}
   // Mouse form.
   nxInputEvent(int time, int type, int x, int y, int button, int shift)
-    : Type(type), Time(time), X(x), Y(y), Button(button), MouseShift(shift) {}
+      : Type(type), Time(time), X(x), Y(y), Button(button), MouseShift(shift) {}
   virtual ~nxInputEvent() {}
 };
 

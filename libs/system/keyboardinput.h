@@ -5,26 +5,39 @@
 
 class nxEventRing;
 
-class nxKeyboardInput
-{
-public:
+class nxKeyboardInput {
+ public:
   // The keys whose held state is kept, in the order of the state bytes.
-  enum StateKey
-  {
-    skUp, skDown, skLeft, skRight, skPgUp, skPgDn, skEsc, skAlt, skCtrl, skShift,
-    skHome, skEnd, skIns, skDel, skEnter, skTab, skBackspace,
+  enum StateKey {
+    skUp,
+    skDown,
+    skLeft,
+    skRight,
+    skPgUp,
+    skPgDn,
+    skEsc,
+    skAlt,
+    skCtrl,
+    skShift,
+    skHome,
+    skEnd,
+    skIns,
+    skDel,
+    skEnter,
+    skTab,
+    skBackspace,
     skCount
   };
 
-protected:
-  nxEventRing *Queue;        // not owned; null while closed
+ protected:
+  nxEventRing* Queue;  // not owned; null while closed
   bool KeyState[skCount];
   bool KeyDownFlag[256];
 
-public:
+ public:
   nxKeyboardInput();
   virtual ~nxKeyboardInput();
-  virtual bool Open(nxEventRing *queue);
+  virtual bool Open(nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Clears every state byte and down flag.
@@ -47,9 +60,8 @@ public:
 };
 
 // Keyboard fed with PC scan codes (US layout) from the window.
-class nxOS2KeyboardInput : public nxKeyboardInput
-{
-public:
+class nxOS2KeyboardInput : public nxKeyboardInput {
+ public:
   // Scan codes outside the table are dropped; so are those whose entry is 0.
   void ScanCodeEvent(int scanCode, bool down);
   // The key code of a scan code, 0 when it has none or is out of range.

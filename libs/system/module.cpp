@@ -13,7 +13,7 @@ namespace {
 // Loaded component libraries; removing one frees its module, and a module the system refuses
 // to free stays in the table.
 class nxModuleTable : public nxPtrArray {
-public:
+ public:
   nxModuleTable() : nxPtrArray(8, 8) {}
   ~nxModuleTable() override { DeleteAll(); }
   bool FreeItem(void* item) override { return SystemFreeModule(item); }
@@ -24,33 +24,29 @@ nxModuleTable* loadedLibraries = nullptr;
 void ReportLoaderError(const char* what, const char* name) {
   const char* const reason = dlerror();
   if (DebugPrintf)
-    DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)", reason ? reason : "unknown error");
+    DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)",
+                reason ? reason : "unknown error");
 }
 
 }  // namespace
 
 nxModuleHandle SystemLoadModule(const char* name) {
-  if (!name || !*name)
-    return nullptr;
+  if (!name || !*name) return nullptr;
   void* const module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (!module)
-    ReportLoaderError("Cannot load module", name);
+  if (!module) ReportLoaderError("Cannot load module", name);
   return module;
 }
 
 void* SystemGetProcAddress(nxModuleHandle module, const char* name) {
-  if (!module || !name)
-    return nullptr;
+  if (!module || !name) return nullptr;
   dlerror();
   void* const address = dlsym(module, name);
-  if (!address)
-    ReportLoaderError("Cannot find entry", name);
+  if (!address) ReportLoaderError("Cannot find entry", name);
   return address;
 }
 
 bool SystemFreeModule(nxModuleHandle module) {
-  if (!module)
-    return false;
+  if (!module) return false;
   if (dlclose(module) != 0) {
     ReportLoaderError("Cannot free module", "");
     return false;
@@ -61,8 +57,7 @@ bool SystemFreeModule(nxModuleHandle module) {
 nxModuleHandle LoadComponentLibrary(const char* name) {
   nxModuleHandle const module = SystemLoadModule(name);
   if (module) {
-    if (!loadedLibraries)
-      loadedLibraries = new nxModuleTable;
+    if (!loadedLibraries) loadedLibraries = new nxModuleTable;
     loadedLibraries->Push(module);
   }
   return module;
@@ -85,8 +80,7 @@ void FreeEmptyTable() {
 }  // namespace
 
 bool UnloadComponentLibrary(nxModuleHandle module) {
-  if (!loadedLibraries || !module)
-    return false;
+  if (!loadedLibraries || !module) return false;
   const int index = loadedLibraries->Find(module);
   const bool unloaded = index >= 0 && loadedLibraries->Delete(index);
   FreeEmptyTable();
@@ -94,8 +88,7 @@ bool UnloadComponentLibrary(nxModuleHandle module) {
 }
 
 void UnloadAllComponentLibraries() {
-  if (!loadedLibraries)
-    return;
+  if (!loadedLibraries) return;
   loadedLibraries->DeleteAll();
   FreeEmptyTable();
 }

@@ -14,23 +14,22 @@ int MouseDoubleClickDist = 2;
 static const int NoPosition = -99999;
 
 nxMouseInput::nxMouseInput()
-  : Queue(nullptr), LastPressTime(0), LastPressButton(-1), LastPressX(0), LastPressY(0),
-    LastX(NoPosition), LastY(NoPosition)
-{
+    : Queue(nullptr),
+      LastPressTime(0),
+      LastPressButton(-1),
+      LastPressX(0),
+      LastPressY(0),
+      LastX(NoPosition),
+      LastY(NoPosition) {
   std::memset(Pressed, 0, sizeof(Pressed));
 }
 
-nxMouseInput::~nxMouseInput()
-{
-  nxMouseInput::Close();
-}
+nxMouseInput::~nxMouseInput() { nxMouseInput::Close(); }
 
-bool nxMouseInput::Open(nxSystemInterface *system, nxEventRing *queue)
-{
+bool nxMouseInput::Open(nxSystemInterface* system, nxEventRing* queue) {
   Queue = queue;
   Reset();
-  if (system)
-  {
+  if (system) {
     system->ConfigGetInt("MouseDriver", "DoubleClockTime", &MouseDoubleClickTime, 300);
     system->ConfigGetInt("MouseDriver", "DoubleClickDist", &MouseDoubleClickDist, 2);
   }
@@ -38,66 +37,51 @@ bool nxMouseInput::Open(nxSystemInterface *system, nxEventRing *queue)
   return IsOpen();
 }
 
-void nxMouseInput::Close()
-{
-}
+void nxMouseInput::Close() {}
 
-bool nxMouseInput::IsOpen() const
-{
-  return Queue != nullptr;
-}
+bool nxMouseInput::IsOpen() const { return Queue != nullptr; }
 
-void nxMouseInput::Reset()
-{
-  if (Queue)
-  {
+void nxMouseInput::Reset() {
+  if (Queue) {
     const int now = SystemGetTime();
     for (int button = 1; button <= MaxButton; button++)
-      if (Pressed[button])
-        ButtonUp(now, button, 0, 0);
+      if (Pressed[button]) ButtonUp(now, button, 0, 0);
   }
   std::memset(Pressed, 0, sizeof(Pressed));
   LastPressButton = -1;
 }
 
-void nxMouseInput::Move(int time, int x, int y)
-{
-  if (x == LastX && y == LastY)
-    return;
+void nxMouseInput::Move(int time, int x, int y) {
+  if (x == LastX && y == LastY) return;
   LastX = x;
   LastY = y;
-  if (Queue)
-    Queue->Put(new nxInputEvent(time, nxevMouseMove, x, y, 0, 0));
+  if (Queue) Queue->Put(new nxInputEvent(time, nxevMouseMove, x, y, 0, 0));
 }
 
 void nxMouseInput::ButtonDown(int time, int button, int x, int y, bool shift, bool alt,
-                              bool control)
-{
-  if (button < 1 || button > MaxButton)
-    return;
-  const int modifiers = (shift ? NXMOD_SHIFT : 0) | (control ? NXMOD_CTRL : 0) |
-                        (alt ? NXMOD_ALT : 0);
+                              bool control) {
+  if (button < 1 || button > MaxButton) return;
+  const int modifiers =
+      (shift ? NXMOD_SHIFT : 0) | (control ? NXMOD_CTRL : 0) | (alt ? NXMOD_ALT : 0);
   Pressed[button] = true;
   // The clock wraps, so the interval is taken unsigned.
   const uint32_t interval = static_cast<uint32_t>(time) - static_cast<uint32_t>(LastPressTime);
-  const bool doubleClick = button == LastPressButton && MouseDoubleClickTime >= 0 &&
-                           interval <= static_cast<uint32_t>(MouseDoubleClickTime) &&
-                           std::llabs(static_cast<long long>(x) - LastPressX) <= MouseDoubleClickDist &&
-                           std::llabs(static_cast<long long>(y) - LastPressY) <= MouseDoubleClickDist;
+  const bool doubleClick =
+      button == LastPressButton && MouseDoubleClickTime >= 0 &&
+      interval <= static_cast<uint32_t>(MouseDoubleClickTime) &&
+      std::llabs(static_cast<long long>(x) - LastPressX) <= MouseDoubleClickDist &&
+      std::llabs(static_cast<long long>(y) - LastPressY) <= MouseDoubleClickDist;
   LastPressTime = time;
   LastPressButton = button;
   LastPressX = LastX = x;
   LastPressY = LastY = y;
   if (Queue)
-    Queue->Put(new nxInputEvent(time, doubleClick ? nxevDoubleClick : nxevButtonDown, x, y,
-                                button, modifiers));
+    Queue->Put(new nxInputEvent(time, doubleClick ? nxevDoubleClick : nxevButtonDown, x, y, button,
+                                modifiers));
 }
 
-void nxMouseInput::ButtonUp(int time, int button, int x, int y)
-{
-  if (button < 1 || button > MaxButton)
-    return;
+void nxMouseInput::ButtonUp(int time, int button, int x, int y) {
+  if (button < 1 || button > MaxButton) return;
   Pressed[button] = false;
-  if (Queue)
-    Queue->Put(new nxInputEvent(time, nxevButtonUp, x, y, button, 0));
+  if (Queue) Queue->Put(new nxInputEvent(time, nxevButtonUp, x, y, button, 0));
 }

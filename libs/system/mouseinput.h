@@ -9,24 +9,23 @@ class nxSystemInterface;
 extern int MouseDoubleClickTime;  // ms
 extern int MouseDoubleClickDist;  // pixels, per axis
 
-class nxMouseInput
-{
-public:
+class nxMouseInput {
+ public:
   // Buttons 1..MaxButton exist; 0 stands for a move.
   static const int MaxButton = 9;
 
-protected:
-  nxEventRing *Queue;  // not owned
+ protected:
+  nxEventRing* Queue;  // not owned
   int LastPressTime;
   int LastPressButton;  // -1: none
   int LastPressX, LastPressY;
   int LastX, LastY;
   bool Pressed[MaxButton + 1];
 
-public:
+ public:
   nxMouseInput();
   virtual ~nxMouseInput();
-  virtual bool Open(nxSystemInterface *system, nxEventRing *queue);
+  virtual bool Open(nxSystemInterface* system, nxEventRing* queue);
   virtual void Close();
   virtual bool IsOpen() const;
   // Releases every held button (with a button-up event when a queue is set).
@@ -38,12 +37,9 @@ public:
   void ButtonUp(int time, int button, int x, int y);
   int GetLastX() const { return LastX; }
   int GetLastY() const { return LastY; }
-  bool IsPressed(int button) const
-  { return button >= 0 && button <= MaxButton && Pressed[button]; }
+  bool IsPressed(int button) const { return button >= 0 && button <= MaxButton && Pressed[button]; }
 };
 
-class nxOS2MouseInput : public nxMouseInput
-{
-};
+class nxOS2MouseInput : public nxMouseInput {};
 
 #endif

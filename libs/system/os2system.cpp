@@ -11,37 +11,32 @@
 #include <ctime>
 
 static const nxInterfaceEntry OS2SystemInterfaces[] = {
-  NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxOS2System, scfiSystem),
-  NX_INTERFACE_ENTRY(IID_nxOS2WindowCallback, nxOS2System, scfiWindowCallback),
-  NX_INTERFACE_END
-};
+    NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxOS2System, scfiSystem),
+    NX_INTERFACE_ENTRY(IID_nxOS2WindowCallback, nxOS2System, scfiWindowCallback), NX_INTERFACE_END};
 
 nxOS2System::nxOS2System()
-  : WindowX(NX_WINDOW_CENTERED), WindowY(NX_WINDOW_CENTERED), WindowWidth(-1),
-    WindowHeight(-1), SystemMouseCursor(true), scfiWindowCallback(this)
-{
+    : WindowX(NX_WINDOW_CENTERED),
+      WindowY(NX_WINDOW_CENTERED),
+      WindowWidth(-1),
+      WindowHeight(-1),
+      SystemMouseCursor(true),
+      scfiWindowCallback(this) {
   // The program runs at idle priority, so the rest of the machine stays responsive.
   setpriority(PRIO_PROCESS, 0, 19);
 }
 
-nxOS2System::~nxOS2System()
-{
-}
+nxOS2System::~nxOS2System() {}
 
-void nxOS2System::SetSystemDefaults()
-{
+void nxOS2System::SetSystemDefaults() {
   nxSystemCore::SetSystemDefaults();
-  if (SystemConfig)
-  {
+  if (SystemConfig) {
     FullScreen = SystemConfig->GetYesNo("VideoDriver", "FULL_SCREEN", false);
     WindowX = SystemConfig->GetInt("VideoDriver", "WINDOWX", NX_WINDOW_CENTERED);
     WindowY = SystemConfig->GetInt("VideoDriver", "WINDOWY", NX_WINDOW_CENTERED);
     WindowWidth = SystemConfig->GetInt("VideoDriver", "WINDOWWIDTH", -1);
     WindowHeight = SystemConfig->GetInt("VideoDriver", "WINDOWHEIGHT", -1);
     SystemMouseCursor = SystemConfig->GetYesNo("VideoDriver", "SYS_MOUSE_CURSOR", true);
-  }
-  else
-  {
+  } else {
     FullScreen = false;
     WindowX = WindowY = NX_WINDOW_CENTERED;
     WindowWidth = WindowHeight = -1;
@@ -49,24 +44,17 @@ void nxOS2System::SetSystemDefaults()
   }
 }
 
-bool nxOS2System::ParseArg(int argc, const char *const *argv, int &i)
-{
+bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
   const bool size = strcasecmp(argv[i], "-winsize") == 0;
   const bool position = strcasecmp(argv[i], "-winpos") == 0;
-  if (!size && !position)
-    return nxSystemCore::ParseArg(argc, argv, i);
-  if (++i < argc)
-  {
+  if (!size && !position) return nxSystemCore::ParseArg(argc, argv, i);
+  if (++i < argc) {
     int a = 0, b = 0;
-    if (std::sscanf(argv[i], "%d,%d", &a, &b) == 2)
-    {
-      if (size)
-      {
+    if (std::sscanf(argv[i], "%d,%d", &a, &b) == 2) {
+      if (size) {
         WindowWidth = a;
         WindowHeight = b;
-      }
-      else
-      {
+      } else {
         WindowX = a;
         WindowY = b;
       }
@@ -75,8 +63,7 @@ bool nxOS2System::ParseArg(int argc, const char *const *argv, int &i)
   return true;
 }
 
-void nxOS2System::Help()
-{
+void nxOS2System::Help() {
   nxSystemCore::Help();
   SystemPrintf(MSG_STDOUT,
                "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n");
@@ -84,71 +71,49 @@ void nxOS2System::Help()
                "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n");
 }
 
-void nxOS2System::Sleep(int ms)
-{
-  if (ms <= 0)
-    return;
+void nxOS2System::Sleep(int ms) {
+  if (ms <= 0) return;
   timespec wait;
   wait.tv_sec = ms / 1000;
   wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
-  {
-  }
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
-void nxOS2System::Loop()
-{
-  while (!SystemShutdownFlag && !SystemLeaveLoopFlag)
-  {
+void nxOS2System::Loop() {
+  while (!SystemShutdownFlag && !SystemLeaveLoopFlag) {
     const int t = SystemGetTime();
     const int now = SystemGetTime();
     // The clock wraps: the difference is taken unsigned.
     const int elapsed = SystemLastFrameTime == -1
-                          ? 0
-                          : static_cast<int>(static_cast<uint32_t>(t) -
-                                             static_cast<uint32_t>(SystemLastFrameTime));
+                            ? 0
+                            : static_cast<int>(static_cast<uint32_t>(t) -
+                                               static_cast<uint32_t>(SystemLastFrameTime));
     NextFrame(elapsed, now);
     SystemLastFrameTime = t;
   }
 }
 
-const nxInterfaceEntry *nxOS2System::GetInterfaceTable()
-{
-  return OS2SystemInterfaces;
+const nxInterfaceEntry* nxOS2System::GetInterfaceTable() { return OS2SystemInterfaces; }
+
+void nxOS2System::FocusChange(bool gained) {
+  if (EventQueue) FocusChanged(gained);
 }
 
-void nxOS2System::FocusChange(bool gained)
-{
-  if (EventQueue)
-    FocusChanged(gained);
-}
-
-void nxOS2System::RequestShutdown()
-{
-  SystemShutdownFlag = true;
-}
+void nxOS2System::RequestShutdown() { SystemShutdownFlag = true; }
 
 // --- window callback ----------------------------------------------------------------------
 
-nxResult nxOS2System::EmbeddedWindowCallback::QueryInterface(const nxIID &iid, void **out)
-{
+nxResult nxOS2System::EmbeddedWindowCallback::QueryInterface(const nxIID& iid, void** out) {
   return Owner->QueryInterface(iid, out);
 }
 
-uint32_t nxOS2System::EmbeddedWindowCallback::AddRef()
-{
-  return Owner->AddRef();
-}
+uint32_t nxOS2System::EmbeddedWindowCallback::AddRef() { return Owner->AddRef(); }
 
-uint32_t nxOS2System::EmbeddedWindowCallback::Release()
-{
-  return Owner->Release();
-}
+uint32_t nxOS2System::EmbeddedWindowCallback::Release() { return Owner->Release(); }
 
-nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int *x, int *y, int *width,
-                                                                int *height,
-                                                                bool *systemMouseCursor)
-{
+nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int* x, int* y, int* width,
+                                                                int* height,
+                                                                bool* systemMouseCursor) {
   *x = Owner->WindowX;
   *y = Owner->WindowY;
   *width = Owner->WindowWidth;
@@ -157,46 +122,35 @@ nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int *x, int *y, 
   return NX_OK;
 }
 
-nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool down)
-{
-  nxKeyboardInput *const keyboard = Owner->Keyboard;
-  if (!keyboard || !keyboard->IsOpen())
-    return NX_OK;
+nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool down) {
+  nxKeyboardInput* const keyboard = Owner->Keyboard;
+  if (!keyboard || !keyboard->IsOpen()) return NX_OK;
   const int code = nxOS2KeyboardInput::TranslateScanCode(scanCode);
-  if (code == 0)
-    return NX_OK;
-  if (down)
-    keyboard->KeyDown(SystemGetTime(), code);
-  else
-    keyboard->KeyUp(SystemGetTime(), code);
+  if (code == 0) return NX_OK;
+  if (down) keyboard->KeyDown(SystemGetTime(), code);
+  else keyboard->KeyUp(SystemGetTime(), code);
   return NX_OK;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::MouseEvent(int button, bool down, int x, int y,
-                                                         int modifiers)
-{
-  nxMouseInput *const mouse = Owner->Mouse;
-  if (!mouse || !mouse->IsOpen())
-    return NX_OK;
+                                                         int modifiers) {
+  nxMouseInput* const mouse = Owner->Mouse;
+  if (!mouse || !mouse->IsOpen()) return NX_OK;
   const int now = SystemGetTime();
-  if (button == 0)
-    mouse->Move(now, x, y);
+  if (button == 0) mouse->Move(now, x, y);
   else if (down)
     mouse->ButtonDown(now, button, x, y, (modifiers & NXMOD_SHIFT) != 0,
                       (modifiers & NXMOD_ALT) != 0, (modifiers & NXMOD_CTRL) != 0);
-  else
-    mouse->ButtonUp(now, button, x, y);
+  else mouse->ButtonUp(now, button, x, y);
   return NX_OK;
 }
 
-nxResult nxOS2System::EmbeddedWindowCallback::FocusEvent(bool gained)
-{
+nxResult nxOS2System::EmbeddedWindowCallback::FocusEvent(bool gained) {
   Owner->FocusChange(gained);
   return NX_OK;
 }
 
-nxResult nxOS2System::EmbeddedWindowCallback::Shutdown()
-{
+nxResult nxOS2System::EmbeddedWindowCallback::Shutdown() {
   Owner->RequestShutdown();
   return NX_OK;
 }

@@ -6,23 +6,22 @@
 #include "system/systemcore.h"
 #include "system/iface/os2windowcallback.h"
 
-class nxOS2System : public nxSystemCore
-{
-public:
+class nxOS2System : public nxSystemCore {
+ public:
   int WindowX, WindowY;           // NX_WINDOW_CENTERED: centred
   int WindowWidth, WindowHeight;  // -1: the driver's default
   bool SystemMouseCursor;
 
-  class EmbeddedWindowCallback : public nxOS2WindowCallback
-  {
-    nxOS2System *const Owner;
-  public:
-    explicit EmbeddedWindowCallback(nxOS2System *owner) : Owner(owner) {}
-    nxResult QueryInterface(const nxIID &iid, void **out) override;
+  class EmbeddedWindowCallback : public nxOS2WindowCallback {
+    nxOS2System* const Owner;
+
+   public:
+    explicit EmbeddedWindowCallback(nxOS2System* owner) : Owner(owner) {}
+    nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;
-    nxResult GetWindowSettings(int *x, int *y, int *width, int *height,
-                               bool *systemMouseCursor) override;
+    nxResult GetWindowSettings(int* x, int* y, int* width, int* height,
+                               bool* systemMouseCursor) override;
     nxResult KeyEvent(uint8_t scanCode, bool down) override;
     nxResult MouseEvent(int button, bool down, int x, int y, int modifiers) override;
     nxResult FocusEvent(bool gained) override;
@@ -35,8 +34,8 @@ public:
   void Sleep(int ms) override;
   void SetSystemDefaults() override;
   void Help() override;
-  bool ParseArg(int argc, const char *const *argv, int &i) override;
-  const nxInterfaceEntry *GetInterfaceTable() override;
+  bool ParseArg(int argc, const char* const* argv, int& i) override;
+  const nxInterfaceEntry* GetInterfaceTable() override;
 
   void FocusChange(bool gained);
   void RequestShutdown();

@@ -10,8 +10,7 @@ class nxSystemCore;
 class nxConfigFile;
 
 // Message types of SystemPrintf.
-enum nxMessageType
-{
+enum nxMessageType {
   MSG_INTERNAL_ERROR = 1,
   MSG_FATAL_ERROR = 2,
   MSG_WARNING = 3,
@@ -28,8 +27,8 @@ enum nxMessageType
 
 typedef void (*nxFatalErrorFunc)(int code, bool mayReturn);
 
-extern nxSystemCore *System;
-extern nxConfigFile *SystemConfig;
+extern nxSystemCore* System;
+extern nxConfigFile* SystemConfig;
 extern nxFatalErrorFunc FatalErrorHandler;
 extern bool SystemShutdownFlag;
 extern bool SystemLeaveLoopFlag;
@@ -44,11 +43,11 @@ extern int SystemLastFrameTime;
 // Longest message text; longer messages are cut.
 const int SYSTEM_MESSAGE_MAX = 1023;
 
-void SystemPrintf(int type, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int StdoutPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void DebugPrintf(bool flush, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void SystemPrintf(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int StdoutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugPrintf(bool flush, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes text unchanged to standard output and appends it to the debug file, flushed.
-void SystemAlertText(const char *text);
+void SystemAlertText(const char* text);
 
 // The default fatal-error hook: ends the process with the code, and with 1 when given 0 (every
 // fatal error is a failure). The second argument is ignored.
@@ -67,7 +66,7 @@ void SystemSetClock(nxSystemClockFunc clock);
 void SystemMaskFPExceptions();
 
 // The C library's open; null when the file cannot be opened.
-FILE *SystemOpenFile(const char *name, const char *mode);
+FILE* SystemOpenFile(const char* name, const char* mode);
 
 // Test seam: the debug file is "debug.txt" in the current directory; tests close it so that the
 // next debug message opens it anew (for example after changing directory).

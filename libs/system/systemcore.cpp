@@ -31,40 +31,46 @@ static const int OptionLineWidth = 78;
 static const int OptionDescColumn = 21;
 
 static const nxInterfaceEntry SystemCoreInterfaces[] = {
-  NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxSystemCore, scfiSystem),
-  NX_INTERFACE_END
-};
+    NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxSystemCore, scfiSystem), NX_INTERFACE_END};
 
 // The utility classes (archives, configuration files) report through the system's output.
-static void UtilMessage(const char *text)
-{
-  SystemPrintf(MSG_WARNING, "%s", text);
-}
+static void UtilMessage(const char* text) { SystemPrintf(MSG_WARNING, "%s", text); }
 
 nxSystemCore::nxSystemCore()
-  : SoundRender(nullptr), EventQueue(nullptr), NetDriver(nullptr), NetManager(nullptr),
-    Driver3D(nullptr), Driver2D(nullptr), Driver2DInfo(nullptr), FrameWidth(0), FrameHeight(0),
-    FullScreen(false), Depth(0), Keyboard(nullptr), Mouse(nullptr), Console(nullptr),
-    EngineOptions(nullptr), HasFocus(true), OptionList(nullptr), RefCount(0), scfiSystem(this)
-{
+    : SoundRender(nullptr),
+      EventQueue(nullptr),
+      NetDriver(nullptr),
+      NetManager(nullptr),
+      Driver3D(nullptr),
+      Driver2D(nullptr),
+      Driver2DInfo(nullptr),
+      FrameWidth(0),
+      FrameHeight(0),
+      FullScreen(false),
+      Depth(0),
+      Keyboard(nullptr),
+      Mouse(nullptr),
+      Console(nullptr),
+      EngineOptions(nullptr),
+      HasFocus(true),
+      OptionList(nullptr),
+      RefCount(0),
+      scfiSystem(this) {
   System = this;
   SystemAlive = true;
   UtilSetMessageOutput(UtilMessage);
   nxComRegistry::Init();
 }
 
-template <class T> static void ReleaseAndClear(T *&driver)
-{
-  if (driver)
-    driver->Release();
+template <class T>
+static void ReleaseAndClear(T*& driver) {
+  if (driver) driver->Release();
   driver = nullptr;
 }
 
-nxSystemCore::~nxSystemCore()
-{
+nxSystemCore::~nxSystemCore() {
   Close();
-  if (System == this)
-    System = nullptr;
+  if (System == this) System = nullptr;
   delete Mouse;
   Mouse = nullptr;
   delete Keyboard;
@@ -88,26 +94,22 @@ nxSystemCore::~nxSystemCore()
 // --- initialisation -----------------------------------------------------------------------
 
 // Resolves the class name of a driver from the configuration; false after a message.
-static bool ResolveClass(const char *override, const char *section, const char *key,
-                         const char *defaultName, const char *message, nxCLSID *clsid)
-{
-  const char *name = override;
+static bool ResolveClass(const char* override, const char* section, const char* key,
+                         const char* defaultName, const char* message, nxCLSID* clsid) {
+  const char* name = override;
   if (!name || !*name)
     name = SystemConfig ? SystemConfig->GetStr(section, key, defaultName) : defaultName;
-  if (nxFailed(nxComRegistry::ClassIdFromName(name, clsid)))
-  {
+  if (nxFailed(nxComRegistry::ClassIdFromName(name, clsid))) {
     SystemPrintf(MSG_FATAL_ERROR, message, name);
     return false;
   }
   return true;
 }
 
-bool nxSystemCore::Initialize(int argc, const char *const *argv, nxDriverOptions *engineOptions)
-{
+bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) {
   EngineOptions = engineOptions;
   SetSystemDefaults();
-  if (!ParseArgsEarly(argc, argv))
-    return false;
+  if (!ParseArgsEarly(argc, argv)) return false;
 
   if (!ResolveClass(SystemDriverClassOverride, "VideoDriver", "DRIVER",
                     "nubrix.graphics3d.software",
@@ -132,62 +134,54 @@ bool nxSystemCore::Initialize(int argc, const char *const *argv, nxDriverOptions
   InitSound();
   InitNetwork();
 
-  if (!ParseArgs(argc, argv))
-  {
+  if (!ParseArgs(argc, argv)) {
     Close();
     return false;
   }
   // Without a 3D driver (a fatal-error hook that returned) nothing can be shown.
-  if (!Driver3D)
-    return false;
+  if (!Driver3D) return false;
   // A driver that cannot set up its frame has said why; opening it later would only fail again.
   return nxSucceeded(Driver3D->Initialize());
 }
 
 // Gets a plug-in's factory and has it make the driver; the messages are printed by the caller.
 // Returns 0 on success, 1 when the factory failed, 2 when the driver could not be made.
-static int CreatePlugin(const nxCLSID &clsid, const nxIID &factoryId, const nxIID &objectId,
-                        nxSystemInterface *system, void **out)
-{
+static int CreatePlugin(const nxCLSID& clsid, const nxIID& factoryId, const nxIID& objectId,
+                        nxSystemInterface* system, void** out) {
   *out = nullptr;
-  nxPluginFactory *factory = nullptr;
+  nxPluginFactory* factory = nullptr;
   if (nxFailed(nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryId,
-                                             reinterpret_cast<void **>(&factory))) ||
+                                             reinterpret_cast<void**>(&factory))) ||
       !factory)
     return 1;
   const nxResult result = factory->CreateDriver(objectId, system, out);
   factory->Release();
-  if (nxFailed(result) || !*out)
-  {
+  if (nxFailed(result) || !*out) {
     *out = nullptr;
     return 2;
   }
   return 0;
 }
 
-static void PluginFailed(const char *message)
-{
+static void PluginFailed(const char* message) {
   SystemPrintf(MSG_FATAL_ERROR, "%s", message);
   FatalErrorHandler(0, false);
 }
 
-bool nxSystemCore::InitGraphics()
-{
+bool nxSystemCore::InitGraphics() {
   ReleaseAndClear(Driver2DInfo);
   ReleaseAndClear(Driver3D);
   Driver2D = nullptr;
-  const char *const message = "Error loading graphics context server\n";
+  const char* const message = "Error loading graphics context server\n";
   if (CreatePlugin(SystemGraphicsClassId, IID_nxGraphicsFactory, IID_nxDriver3D, &scfiSystem,
-                   reinterpret_cast<void **>(&Driver3D)) != 0)
-  {
+                   reinterpret_cast<void**>(&Driver3D)) != 0) {
     PluginFailed(message);
     return false;
   }
   if (nxFailed(Driver3D->GetDriver2D(&Driver2D)) || !Driver2D ||
-      nxFailed(Driver2D->QueryInterface(IID_nxDriver2DInfo,
-                                        reinterpret_cast<void **>(&Driver2DInfo))) ||
-      !Driver2DInfo)
-  {
+      nxFailed(
+          Driver2D->QueryInterface(IID_nxDriver2DInfo, reinterpret_cast<void**>(&Driver2DInfo))) ||
+      !Driver2DInfo) {
     // A driver without its 2D half cannot be used: nothing half-made is kept.
     Driver2DInfo = nullptr;
     Driver2D = nullptr;
@@ -198,58 +192,41 @@ bool nxSystemCore::InitGraphics()
   return true;
 }
 
-bool nxSystemCore::InitKeyboard()
-{
-  if (!Keyboard)
-    Keyboard = new nxOS2KeyboardInput;
+bool nxSystemCore::InitKeyboard() {
+  if (!Keyboard) Keyboard = new nxOS2KeyboardInput;
   return Keyboard != nullptr;
 }
 
-bool nxSystemCore::InitMouse()
-{
-  if (!Mouse)
-    Mouse = new nxOS2MouseInput;
+bool nxSystemCore::InitMouse() {
+  if (!Mouse) Mouse = new nxOS2MouseInput;
   return Mouse != nullptr;
 }
 
-bool nxSystemCore::InitSound()
-{
+bool nxSystemCore::InitSound() {
   ReleaseAndClear(SoundRender);
-  switch (CreatePlugin(SystemSoundClassId, IID_nxSoundRenderFactory, IID_nxSoundRender,
-                       &scfiSystem, reinterpret_cast<void **>(&SoundRender)))
-  {
-    case 1:
-      PluginFailed("Error loading sound render context server\n");
-      break;
-    case 2:
-      PluginFailed("Error creating sound render context server.");
-      break;
+  switch (CreatePlugin(SystemSoundClassId, IID_nxSoundRenderFactory, IID_nxSoundRender, &scfiSystem,
+                       reinterpret_cast<void**>(&SoundRender))) {
+  case 1: PluginFailed("Error loading sound render context server\n"); break;
+  case 2: PluginFailed("Error creating sound render context server."); break;
   }
   return SoundRender != nullptr;
 }
 
-bool nxSystemCore::InitNetwork()
-{
+bool nxSystemCore::InitNetwork() {
   ReleaseAndClear(NetDriver);
   ReleaseAndClear(NetManager);
-  switch (CreatePlugin(SystemNetDriverClassId, IID_nxNetDriverFactory, IID_nxNetDriver,
-                       &scfiSystem, reinterpret_cast<void **>(&NetDriver)))
-  {
-    case 1:
-      PluginFailed("Error loading network driver context server\n");
-      break;
-    case 2:
-      PluginFailed("Error loading network driver context server.");
-      break;
+  switch (CreatePlugin(SystemNetDriverClassId, IID_nxNetDriverFactory, IID_nxNetDriver, &scfiSystem,
+                       reinterpret_cast<void**>(&NetDriver))) {
+  case 1: PluginFailed("Error loading network driver context server\n"); break;
+  case 2: PluginFailed("Error loading network driver context server."); break;
   }
-  if (CreatePlugin(SystemNetManagerClassId, IID_nxNetManagerFactory, IID_nxNetManager,
-                   &scfiSystem, reinterpret_cast<void **>(&NetManager)) != 0)
+  if (CreatePlugin(SystemNetManagerClassId, IID_nxNetManagerFactory, IID_nxNetManager, &scfiSystem,
+                   reinterpret_cast<void**>(&NetManager)) != 0)
     PluginFailed("Error loading network manager context server.");
   return NetDriver && NetManager;
 }
 
-void nxSystemCore::SetSystemDefaults()
-{
+void nxSystemCore::SetSystemDefaults() {
   FrameWidth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "WIDTH", 640) : 640;
   FrameHeight = SystemConfig ? SystemConfig->GetInt("VideoDriver", "HEIGHT", 480) : 480;
   Depth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "DEPTH", 8) : 8;
@@ -257,25 +234,19 @@ void nxSystemCore::SetSystemDefaults()
 
 // --- options ------------------------------------------------------------------------------
 
-bool nxSystemCore::ParseArgsEarly(int argc, const char *const *argv)
-{
+bool nxSystemCore::ParseArgsEarly(int argc, const char* const* argv) {
   for (int i = 1; i < argc; i++)
-    if (!ParseArgEarly(argc, argv, i))
-      return false;
+    if (!ParseArgEarly(argc, argv, i)) return false;
   return true;
 }
 
-bool nxSystemCore::ParseArgEarly(int argc, const char *const *argv, int &i)
-{
-  if (strcasecmp(argv[i], "-driver") != 0)
-    return true;
+bool nxSystemCore::ParseArgEarly(int argc, const char* const* argv, int& i) {
+  if (strcasecmp(argv[i], "-driver") != 0) return true;
   i++;
-  if (i >= argc)
-    return true;
+  if (i >= argc) return true;
   char name[sizeof(SystemDriverClassOverride)];
   const int length = std::snprintf(name, sizeof(name), "nubrix.graphics3d.%s", argv[i]);
-  if (length < 0 || length >= static_cast<int>(sizeof(name)))
-  {
+  if (length < 0 || length >= static_cast<int>(sizeof(name))) {
     // Only the start of the name is shown, so that the message itself is never cut.
     SystemPrintf(MSG_FATAL_ERROR, "3D driver name '%.40s...' is too long!\n", argv[i]);
     return false;
@@ -285,24 +256,20 @@ bool nxSystemCore::ParseArgEarly(int argc, const char *const *argv, int &i)
   return true;
 }
 
-static nxDriverOptions *QueryOptions(nxBase *driver)
-{
-  nxDriverOptions *options = nullptr;
+static nxDriverOptions* QueryOptions(nxBase* driver) {
+  nxDriverOptions* options = nullptr;
   if (!driver ||
-      nxFailed(driver->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void **>(&options))))
+      nxFailed(driver->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void**>(&options))))
     return nullptr;
   return options;
 }
 
-nxOptionEntry *nxSystemCore::CollectOptions(nxDriverOptions *options, nxOptionEntry *list)
-{
+nxOptionEntry* nxSystemCore::CollectOptions(nxDriverOptions* options, nxOptionEntry* list) {
   int count = 0;
-  if (!options || nxFailed(options->GetNumberOptions(&count)))
-    return list;
-  auto add = [&list, options](int type, int id, const char *prefix, const char *name,
-                              bool value) {
+  if (!options || nxFailed(options->GetNumberOptions(&count))) return list;
+  auto add = [&list, options](int type, int id, const char* prefix, const char* name, bool value) {
     const size_t length = std::strlen(prefix) + std::strlen(name) + 1;
-    nxOptionEntry *entry = new nxOptionEntry;
+    nxOptionEntry* entry = new nxOptionEntry;
     entry->next = list;
     entry->type = type;
     entry->id = id;
@@ -312,215 +279,172 @@ nxOptionEntry *nxSystemCore::CollectOptions(nxDriverOptions *options, nxOptionEn
     entry->owner = options;
     list = entry;
   };
-  for (int i = 0; i < count; i++)
-  {
+  for (int i = 0; i < count; i++) {
     nxOptionDescription description = {};
-    if (nxFailed(options->GetOptionDescription(i, &description)) || !description.name)
-      continue;
-    switch (description.type)
-    {
-      case NX_OPTION_INT:
-      case NX_OPTION_FLOAT:
-        add(description.type, description.id, "", description.name, false);
-        break;
-      case NX_OPTION_BOOL:
-        add(description.type, description.id, "", description.name, true);
-        add(description.type, description.id, "no", description.name, false);
-        break;
-      case NX_OPTION_SWITCH:
-        add(description.type, description.id, "", description.name, true);
-        break;
-      default:
-        break;
+    if (nxFailed(options->GetOptionDescription(i, &description)) || !description.name) continue;
+    switch (description.type) {
+    case NX_OPTION_INT:
+    case NX_OPTION_FLOAT: add(description.type, description.id, "", description.name, false); break;
+    case NX_OPTION_BOOL:
+      add(description.type, description.id, "", description.name, true);
+      add(description.type, description.id, "no", description.name, false);
+      break;
+    case NX_OPTION_SWITCH: add(description.type, description.id, "", description.name, true); break;
+    default: break;
     }
   }
   return list;
 }
 
-void nxSystemCore::FreeOptions(nxOptionEntry *list)
-{
-  while (list)
-  {
-    nxOptionEntry *next = list->next;
+void nxSystemCore::FreeOptions(nxOptionEntry* list) {
+  while (list) {
+    nxOptionEntry* next = list->next;
     delete[] list->name;
     delete list;
     list = next;
   }
 }
 
-bool nxSystemCore::ParseArgs(int argc, const char *const *argv)
-{
+bool nxSystemCore::ParseArgs(int argc, const char* const* argv) {
   FreeOptions(OptionList);
   OptionList = CollectOptions(EngineOptions, nullptr);
-  nxBase *const drivers[] = {Driver3D, Driver2D};
-  for (nxBase *driver : drivers)
-    if (nxDriverOptions *options = QueryOptions(driver))
-    {
+  nxBase* const drivers[] = {Driver3D, Driver2D};
+  for (nxBase* driver : drivers)
+    if (nxDriverOptions* options = QueryOptions(driver)) {
       OptionList = CollectOptions(options, OptionList);
       options->Release();
     }
 
   bool ok = true;
-  for (int i = 1; i < argc && ok; i++)
-    ok = ParseArg(argc, argv, i);
+  for (int i = 1; i < argc && ok; i++) ok = ParseArg(argc, argv, i);
   FreeOptions(OptionList);
   OptionList = nullptr;
   return ok;
 }
 
-bool nxSystemCore::ParseArg(int argc, const char *const *argv, int &i)
-{
-  const char *const arg = argv[i];
-  if (strcasecmp(arg, "-help") == 0)
-  {
+bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
+  const char* const arg = argv[i];
+  if (strcasecmp(arg, "-help") == 0) {
     Help();
     std::fflush(stdout);
     std::exit(0);
   }
-  if (strcasecmp(arg, "-mode") == 0)
-  {
-    if (++i < argc)
-      SetMode(argv[i]);
+  if (strcasecmp(arg, "-mode") == 0) {
+    if (++i < argc) SetMode(argv[i]);
     return true;
   }
-  if (strcasecmp(arg, "-depth") == 0)
-  {
-    if (++i < argc)
-      Depth = std::atoi(argv[i]);
+  if (strcasecmp(arg, "-depth") == 0) {
+    if (++i < argc) Depth = std::atoi(argv[i]);
     return true;
   }
-  if (strcasecmp(arg, "-driver") == 0)
-  {
+  if (strcasecmp(arg, "-driver") == 0) {
     i++;  // the value was taken by ParseArgEarly
     return true;
   }
-  if (arg[0] != '-')
-    return true;  // program arguments are the subclasses' business
+  if (arg[0] != '-') return true;  // program arguments are the subclasses' business
 
-  const nxOptionEntry *entry = OptionList;
-  while (entry && strcasecmp(entry->name, arg + 1) != 0)
-    entry = entry->next;
-  if (!entry)
-  {
+  const nxOptionEntry* entry = OptionList;
+  while (entry && strcasecmp(entry->name, arg + 1) != 0) entry = entry->next;
+  if (!entry) {
     SystemPrintf(MSG_FATAL_ERROR,
                  "Unknown commandline parameter '%s'!\n"
-                 "        (Use '-help' to get a list of options)\n", arg);
+                 "        (Use '-help' to get a list of options)\n",
+                 arg);
     FatalErrorHandler(0, false);
     return true;
   }
 
   nxOptionValue value = {};
   value.type = entry->type;
-  switch (entry->type)
-  {
-    case NX_OPTION_BOOL:
-    case NX_OPTION_SWITCH:
-      value.b = entry->value;
-      break;
-    case NX_OPTION_INT:
-      if (++i >= argc)
-        return true;
-      value.i = std::atoi(argv[i]);
-      break;
-    case NX_OPTION_FLOAT:
-      if (++i >= argc)
-        return true;
-      value.f = static_cast<float>(std::atof(argv[i]));
-      break;
+  switch (entry->type) {
+  case NX_OPTION_BOOL:
+  case NX_OPTION_SWITCH: value.b = entry->value; break;
+  case NX_OPTION_INT:
+    if (++i >= argc) return true;
+    value.i = std::atoi(argv[i]);
+    break;
+  case NX_OPTION_FLOAT:
+    if (++i >= argc) return true;
+    value.f = static_cast<float>(std::atof(argv[i]));
+    break;
   }
   entry->owner->SetOption(entry->id, &value);
   return true;
 }
 
-void nxSystemCore::SetMode(const char *mode)
-{
+void nxSystemCore::SetMode(const char* mode) {
   int width = 0, height = 0;
-  if (std::sscanf(mode, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
-  {
+  if (std::sscanf(mode, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
     FrameWidth = width;
     FrameHeight = height;
-  }
-  else
-    SystemPrintf(MSG_INITIALIZATION, "Mode %s unknown : assuming '-mode %dx%d'\n", mode,
-                 FrameWidth, FrameHeight);
+  } else
+    SystemPrintf(MSG_INITIALIZATION, "Mode %s unknown : assuming '-mode %dx%d'\n", mode, FrameWidth,
+                 FrameHeight);
 }
 
 // Places text into line at column, cut at the line's end; the line keeps its blanks elsewhere.
-static void PlaceText(char *line, int column, const char *text)
-{
-  for (int i = column; i < OptionLineWidth && text[i - column]; i++)
-    line[i] = text[i - column];
+static void PlaceText(char* line, int column, const char* text) {
+  for (int i = column; i < OptionLineWidth && text[i - column]; i++) line[i] = text[i - column];
 }
 
-void nxSystemCore::PrintOptions(nxDriverOptions *options)
-{
+void nxSystemCore::PrintOptions(nxDriverOptions* options) {
   int count = 0;
-  if (!options || nxFailed(options->GetNumberOptions(&count)))
-    return;
-  for (int i = 0; i < count; i++)
-  {
+  if (!options || nxFailed(options->GetNumberOptions(&count))) return;
+  for (int i = 0; i < count; i++) {
     char line[OptionLineWidth + 1];
     std::memset(line, ' ', OptionLineWidth);
     line[OptionLineWidth] = 0;
 
     nxOptionDescription d = {};
     nxOptionValue value = {};
-    if (nxSucceeded(options->GetOptionDescription(i, &d)))
-    {
+    if (nxSucceeded(options->GetOptionDescription(i, &d))) {
       options->GetOption(i, &value);
-      const char *const name = d.name ? d.name : "";
-      const char *const description = d.description ? d.description : "";
+      const char* const name = d.name ? d.name : "";
+      const char* const description = d.description ? d.description : "";
       char part[512];
-      switch (d.type)
-      {
-        case NX_OPTION_BOOL:
-          std::snprintf(part, sizeof(part), "  -%s/no%s ", name, name);
-          PlaceText(line, 0, part);
-          std::snprintf(part, sizeof(part), "%s (%s) ", description, value.b ? "yes" : "no");
-          PlaceText(line, OptionDescColumn, part);
-          break;
-        case NX_OPTION_SWITCH:
-          std::snprintf(part, sizeof(part), "  -%s ", name);
-          PlaceText(line, 0, part);
-          std::snprintf(part, sizeof(part), "%s ", description);
-          PlaceText(line, OptionDescColumn, part);
-          break;
-        case NX_OPTION_FLOAT:
-          std::snprintf(part, sizeof(part), "  -%s <val> ", name);
-          PlaceText(line, 0, part);
-          std::snprintf(part, sizeof(part), "%s (%f) ", description, value.f);
-          PlaceText(line, OptionDescColumn, part);
-          break;
-        case NX_OPTION_INT:
-          std::snprintf(part, sizeof(part), "  -%s <val> ", name);
-          PlaceText(line, 0, part);
-          std::snprintf(part, sizeof(part), "%s (%ld) ", description,
-                        static_cast<long>(value.i));
-          PlaceText(line, OptionDescColumn, part);
-          break;
-        default:
-          break;
+      switch (d.type) {
+      case NX_OPTION_BOOL:
+        std::snprintf(part, sizeof(part), "  -%s/no%s ", name, name);
+        PlaceText(line, 0, part);
+        std::snprintf(part, sizeof(part), "%s (%s) ", description, value.b ? "yes" : "no");
+        PlaceText(line, OptionDescColumn, part);
+        break;
+      case NX_OPTION_SWITCH:
+        std::snprintf(part, sizeof(part), "  -%s ", name);
+        PlaceText(line, 0, part);
+        std::snprintf(part, sizeof(part), "%s ", description);
+        PlaceText(line, OptionDescColumn, part);
+        break;
+      case NX_OPTION_FLOAT:
+        std::snprintf(part, sizeof(part), "  -%s <val> ", name);
+        PlaceText(line, 0, part);
+        std::snprintf(part, sizeof(part), "%s (%f) ", description, value.f);
+        PlaceText(line, OptionDescColumn, part);
+        break;
+      case NX_OPTION_INT:
+        std::snprintf(part, sizeof(part), "  -%s <val> ", name);
+        PlaceText(line, 0, part);
+        std::snprintf(part, sizeof(part), "%s (%ld) ", description, static_cast<long>(value.i));
+        PlaceText(line, OptionDescColumn, part);
+        break;
+      default: break;
       }
     }
     SystemPrintf(MSG_STDOUT, "%s\n", line);
   }
 }
 
-void nxSystemCore::Help()
-{
-  if (EngineOptions)
-  {
+void nxSystemCore::Help() {
+  if (EngineOptions) {
     SystemPrintf(MSG_STDOUT, "Options for 3D engine:\n");
     PrintOptions(EngineOptions);
   }
-  if (nxDriverOptions *options = QueryOptions(Driver3D))
-  {
+  if (nxDriverOptions* options = QueryOptions(Driver3D)) {
     SystemPrintf(MSG_STDOUT, "Options for 3D rasterizer:\n");
     PrintOptions(options);
     options->Release();
   }
-  if (nxDriverOptions *options = QueryOptions(Driver2D))
-  {
+  if (nxDriverOptions* options = QueryOptions(Driver2D)) {
     SystemPrintf(MSG_STDOUT, "Options for 2D rasterizer:\n");
     PrintOptions(options);
     options->Release();
@@ -530,274 +454,195 @@ void nxSystemCore::Help()
   SystemPrintf(MSG_STDOUT, "  -mode <w>x<y>      set resolution (default=%dx%d)\n", FrameWidth,
                FrameHeight);
   SystemPrintf(MSG_STDOUT, "  -depth <d>         set depth (default=%d bpp)\n", Depth);
-  SystemPrintf(MSG_STDOUT,
-               "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n");
+  SystemPrintf(MSG_STDOUT, "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n");
 }
 
 // --- running ------------------------------------------------------------------------------
 
-bool nxSystemCore::Open(const char *title)
-{
-  if (!Driver3D || nxFailed(Driver3D->Open(title)))
-    return false;
-  if (Driver2DInfo)
-  {
+bool nxSystemCore::Open(const char* title) {
+  if (!Driver3D || nxFailed(Driver3D->Open(title))) return false;
+  if (Driver2DInfo) {
     int value = 0;
-    if (nxSucceeded(Driver2DInfo->GetWidth(&value)))
-      FrameWidth = value;
-    if (nxSucceeded(Driver2DInfo->GetHeight(&value)))
-      FrameHeight = value;
-    if (nxSucceeded(Driver2DInfo->GetPixelBytes(&value)))
-      Depth = value * 8;
+    if (nxSucceeded(Driver2DInfo->GetWidth(&value))) FrameWidth = value;
+    if (nxSucceeded(Driver2DInfo->GetHeight(&value))) FrameHeight = value;
+    if (nxSucceeded(Driver2DInfo->GetPixelBytes(&value))) Depth = value * 8;
   }
-  if (!Keyboard || !Keyboard->Open(EventQueue))
-    return false;
-  if (!Mouse || !Mouse->Open(&scfiSystem, EventQueue))
-    return false;
-  if (SoundRender && nxFailed(SoundRender->Open()))
-    return false;
-  if (NetDriver && nxFailed(NetDriver->Open()))
-    return false;
-  if (NetManager && nxFailed(NetManager->Open()))
-    return false;
+  if (!Keyboard || !Keyboard->Open(EventQueue)) return false;
+  if (!Mouse || !Mouse->Open(&scfiSystem, EventQueue)) return false;
+  if (SoundRender && nxFailed(SoundRender->Open())) return false;
+  if (NetDriver && nxFailed(NetDriver->Open())) return false;
+  if (NetManager && nxFailed(NetManager->Open())) return false;
   return true;
 }
 
-void nxSystemCore::Close()
-{
-  if (SoundRender)
-    SoundRender->Close();
-  if (NetManager)
-    NetManager->Close();
-  if (NetDriver)
-    NetDriver->Close();
-  if (Driver3D)
-    Driver3D->Close();
-  if (Keyboard)
-    Keyboard->Close();
-  if (Mouse)
-    Mouse->Close();
+void nxSystemCore::Close() {
+  if (SoundRender) SoundRender->Close();
+  if (NetManager) NetManager->Close();
+  if (NetDriver) NetDriver->Close();
+  if (Driver3D) Driver3D->Close();
+  if (Keyboard) Keyboard->Close();
+  if (Mouse) Mouse->Close();
 }
 
-void nxSystemCore::NextFrame(int, int)
-{
-  if (SoundRender)
-    SoundRender->Update();
+void nxSystemCore::NextFrame(int, int) {
+  if (SoundRender) SoundRender->Update();
 }
 
-void nxSystemCore::Sleep(int)
-{
-}
+void nxSystemCore::Sleep(int) {}
 
-void nxSystemCore::Alert(const char *text)
-{
-  SystemAlertText(text);
-}
+void nxSystemCore::Alert(const char* text) { SystemAlertText(text); }
 
-void nxSystemCore::Warn(const char *text)
-{
-  SystemAlertText(text);
-}
+void nxSystemCore::Warn(const char* text) { SystemAlertText(text); }
 
-void nxSystemCore::ConsoleOut(const char *text)
-{
-  if (!Console)
-    return;
+void nxSystemCore::ConsoleOut(const char* text) {
+  if (!Console) return;
   const bool drawing = Driver2D && nxSucceeded(Driver2D->BeginDraw());
-  if (drawing)
-    Driver2D->Clear(0);
+  if (drawing) Driver2D->Clear(0);
   Console->PutText("%s", text);
   nxIntRect area;
   Console->Draw(&area);
-  if (drawing)
-  {
+  if (drawing) {
     Driver2D->FinishDraw();
     Driver2D->Print(&area);
   }
 }
 
-void nxSystemCore::FocusChanged(bool gained)
-{
-  if (gained == HasFocus)
-    return;
+void nxSystemCore::FocusChanged(bool gained) {
+  if (gained == HasFocus) return;
   HasFocus = gained;
   if (EventQueue)
-    EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevBroadcast, NXBC_FOCUSCHANGED,
-                                     gained ? 1 : 0));
-  if (!gained)
-  {
-    if (Keyboard)
-      Keyboard->Reset();
-    if (Mouse)
-      Mouse->Reset();
+    EventQueue->Put(
+        new nxInputEvent(SystemGetTime(), nxevBroadcast, NXBC_FOCUSCHANGED, gained ? 1 : 0));
+  if (!gained) {
+    if (Keyboard) Keyboard->Reset();
+    if (Mouse) Mouse->Reset();
   }
 }
 
 // --- the system object's own interfaces ----------------------------------------------------
 
-nxResult nxSystemCore::QueryInterface(const nxIID &iid, void **out)
-{
+nxResult nxSystemCore::QueryInterface(const nxIID& iid, void** out) {
   return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
 }
 
-uint32_t nxSystemCore::AddRef()
-{
-  return static_cast<uint32_t>(++RefCount);
-}
+uint32_t nxSystemCore::AddRef() { return static_cast<uint32_t>(++RefCount); }
 
-uint32_t nxSystemCore::Release()
-{
+uint32_t nxSystemCore::Release() {
   // The program deletes the system object; references only count.
   return static_cast<uint32_t>(--RefCount);
 }
 
-const nxInterfaceEntry *nxSystemCore::GetInterfaceTable()
-{
-  return SystemCoreInterfaces;
-}
+const nxInterfaceEntry* nxSystemCore::GetInterfaceTable() { return SystemCoreInterfaces; }
 
-nxResult nxSystemCore::EmbeddedSystem::QueryInterface(const nxIID &iid, void **out)
-{
+nxResult nxSystemCore::EmbeddedSystem::QueryInterface(const nxIID& iid, void** out) {
   return Core->QueryInterface(iid, out);
 }
 
-uint32_t nxSystemCore::EmbeddedSystem::AddRef()
-{
-  return Core->AddRef();
-}
+uint32_t nxSystemCore::EmbeddedSystem::AddRef() { return Core->AddRef(); }
 
-uint32_t nxSystemCore::EmbeddedSystem::Release()
-{
-  return Core->Release();
-}
+uint32_t nxSystemCore::EmbeddedSystem::Release() { return Core->Release(); }
 
-nxResult nxSystemCore::EmbeddedSystem::GetWidth(int *width)
-{
+nxResult nxSystemCore::EmbeddedSystem::GetWidth(int* width) {
   *width = Core->FrameWidth;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::GetHeight(int *height)
-{
+nxResult nxSystemCore::EmbeddedSystem::GetHeight(int* height) {
   *height = Core->FrameHeight;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::GetFullScreen(bool *fullScreen)
-{
+nxResult nxSystemCore::EmbeddedSystem::GetFullScreen(bool* fullScreen) {
   *fullScreen = Core->FullScreen;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::GetDepth(int *depth)
-{
+nxResult nxSystemCore::EmbeddedSystem::GetDepth(int* depth) {
   *depth = Core->Depth;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::GetSubsystem(int kind, void **out)
-{
-  nxBase *driver = nullptr;
-  switch (kind)
-  {
-    case NX_SUBSYSTEM_DRIVER3D: driver = Core->Driver3D; break;
-    case NX_SUBSYSTEM_DRIVER2D: driver = Core->Driver2D; break;
-    case NX_SUBSYSTEM_DRIVER2DINFO: driver = Core->Driver2DInfo; break;
-    case NX_SUBSYSTEM_NETDRIVER: driver = Core->NetDriver; break;
-    case NX_SUBSYSTEM_NETMANAGER: driver = Core->NetManager; break;
-    case NX_SUBSYSTEM_SOUNDRENDER: driver = Core->SoundRender; break;
-    default: break;
+nxResult nxSystemCore::EmbeddedSystem::GetSubsystem(int kind, void** out) {
+  nxBase* driver = nullptr;
+  switch (kind) {
+  case NX_SUBSYSTEM_DRIVER3D: driver = Core->Driver3D; break;
+  case NX_SUBSYSTEM_DRIVER2D: driver = Core->Driver2D; break;
+  case NX_SUBSYSTEM_DRIVER2DINFO: driver = Core->Driver2DInfo; break;
+  case NX_SUBSYSTEM_NETDRIVER: driver = Core->NetDriver; break;
+  case NX_SUBSYSTEM_NETMANAGER: driver = Core->NetManager; break;
+  case NX_SUBSYSTEM_SOUNDRENDER: driver = Core->SoundRender; break;
+  default: break;
   }
   *out = driver;
-  if (!driver)
-    return NX_E_FAIL;
+  if (!driver) return NX_E_FAIL;
   driver->AddRef();
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::Print(int type, const char *text)
-{
+nxResult nxSystemCore::EmbeddedSystem::Print(int type, const char* text) {
   SystemPrintf(type, "%s", text ? text : "");
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::FOpen(const char *name, const char *mode, FILE **stream)
-{
+nxResult nxSystemCore::EmbeddedSystem::FOpen(const char* name, const char* mode, FILE** stream) {
   *stream = SystemOpenFile(name, mode);
   return *stream ? NX_OK : NX_E_FAIL;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::FClose(FILE *stream)
-{
-  if (stream)
-    std::fclose(stream);
+nxResult nxSystemCore::EmbeddedSystem::FClose(FILE* stream) {
+  if (stream) std::fclose(stream);
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::GetTime(int *time)
-{
+nxResult nxSystemCore::EmbeddedSystem::GetTime(int* time) {
   *time = SystemGetTime();
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::Shutdown()
-{
+nxResult nxSystemCore::EmbeddedSystem::Shutdown() {
   SystemShutdownFlag = true;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::IsShutdown(bool *shutdown)
-{
+nxResult nxSystemCore::EmbeddedSystem::IsShutdown(bool* shutdown) {
   *shutdown = SystemShutdownFlag;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::ConfigGetInt(const char *section, const char *key,
-                                                    int *value, int defaultValue)
-{
+nxResult nxSystemCore::EmbeddedSystem::ConfigGetInt(const char* section, const char* key,
+                                                    int* value, int defaultValue) {
   *value = SystemConfig ? SystemConfig->GetInt(section, key, defaultValue) : defaultValue;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::ConfigGetStr(const char *section, const char *key,
-                                                    const char **value,
-                                                    const char *defaultValue)
-{
+nxResult nxSystemCore::EmbeddedSystem::ConfigGetStr(const char* section, const char* key,
+                                                    const char** value, const char* defaultValue) {
   *value = SystemConfig ? SystemConfig->GetStr(section, key, defaultValue) : defaultValue;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::ConfigGetYesNo(const char *section, const char *key,
-                                                      bool *value, bool defaultValue)
-{
+nxResult nxSystemCore::EmbeddedSystem::ConfigGetYesNo(const char* section, const char* key,
+                                                      bool* value, bool defaultValue) {
   *value = SystemConfig ? SystemConfig->GetYesNo(section, key, defaultValue) : defaultValue;
   return NX_OK;
 }
 
-nxResult nxSystemCore::EmbeddedSystem::QueueKeyEvent(int key, bool down)
-{
-  if (key == 0 || !Core->Keyboard || !nxKeyboardInput::IsValidKey(key))
-    return NX_E_FAIL;
-  if (down)
-    Core->Keyboard->KeyDown(SystemGetTime(), key);
-  else
-    Core->Keyboard->KeyUp(SystemGetTime(), key);
+nxResult nxSystemCore::EmbeddedSystem::QueueKeyEvent(int key, bool down) {
+  if (key == 0 || !Core->Keyboard || !nxKeyboardInput::IsValidKey(key)) return NX_E_FAIL;
+  if (down) Core->Keyboard->KeyDown(SystemGetTime(), key);
+  else Core->Keyboard->KeyUp(SystemGetTime(), key);
   return NX_OK;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, int x, int y,
-                                                       int modifiers)
-{
-  nxMouseInput *const mouse = Core->Mouse;
-  if (!mouse || button < 0 || button > nxMouseInput::MaxButton)
-    return NX_E_FAIL;
+                                                       int modifiers) {
+  nxMouseInput* const mouse = Core->Mouse;
+  if (!mouse || button < 0 || button > nxMouseInput::MaxButton) return NX_E_FAIL;
   const int now = SystemGetTime();
-  if (button == 0)
-    mouse->Move(now, x, y);
+  if (button == 0) mouse->Move(now, x, y);
   else if (down)
     mouse->ButtonDown(now, button, x, y, (modifiers & NXMOD_SHIFT) != 0,
                       (modifiers & NXMOD_ALT) != 0, (modifiers & NXMOD_CTRL) != 0);
-  else
-    mouse->ButtonUp(now, button, x, y);
+  else mouse->ButtonUp(now, button, x, y);
   return NX_OK;
 }

@@ -20,14 +20,13 @@ class nxMouseInput;
 class nxConsole;
 
 // One command-line option that ParseArgs accepts, in a list whose head is searched first.
-struct nxOptionEntry
-{
-  nxOptionEntry *next;
+struct nxOptionEntry {
+  nxOptionEntry* next;
   int type;
   int id;
-  char *name;    // owned; "no" + name for the negative form of a boolean
-  bool value;    // the value of a boolean or switch given this way
-  nxDriverOptions *owner;
+  char* name;  // owned; "no" + name for the negative form of a boolean
+  bool value;  // the value of a boolean or switch given this way
+  nxDriverOptions* owner;
 };
 
 // Class ids of the four drivers, resolved by Initialize from their class names.
@@ -36,91 +35,90 @@ extern nxCLSID SystemNetDriverClassId;
 extern nxCLSID SystemNetManagerClassId;
 extern nxCLSID SystemSoundClassId;
 
-class nxSystemCore
-{
-public:
-  nxSoundRender *SoundRender;
-  nxEventRing *EventQueue;
-  nxNetDriver *NetDriver;
-  nxNetManager *NetManager;
-  nxDriver3D *Driver3D;
-  nxDriver2D *Driver2D;          // handed out by the 3D driver; no reference held
-  nxDriver2DInfo *Driver2DInfo;
+class nxSystemCore {
+ public:
+  nxSoundRender* SoundRender;
+  nxEventRing* EventQueue;
+  nxNetDriver* NetDriver;
+  nxNetManager* NetManager;
+  nxDriver3D* Driver3D;
+  nxDriver2D* Driver2D;  // handed out by the 3D driver; no reference held
+  nxDriver2DInfo* Driver2DInfo;
   int FrameWidth, FrameHeight;
   bool FullScreen;
-  int Depth;                     // bits per pixel
-  nxKeyboardInput *Keyboard;
-  nxMouseInput *Mouse;
-  nxConsole *Console;            // set by the program; deleted with the system
-  nxDriverOptions *EngineOptions;
+  int Depth;  // bits per pixel
+  nxKeyboardInput* Keyboard;
+  nxMouseInput* Mouse;
+  nxConsole* Console;  // set by the program; deleted with the system
+  nxDriverOptions* EngineOptions;
   bool HasFocus;
-  nxOptionEntry *OptionList;     // only while ParseArgs runs
+  nxOptionEntry* OptionList;  // only while ParseArgs runs
   int RefCount;
 
   // The system's own interface, embedded; every plug-in receives it.
-  class EmbeddedSystem : public nxSystemInterface
-  {
-    nxSystemCore *const Core;
-  public:
-    explicit EmbeddedSystem(nxSystemCore *core) : Core(core) {}
-    nxResult QueryInterface(const nxIID &iid, void **out) override;
+  class EmbeddedSystem : public nxSystemInterface {
+    nxSystemCore* const Core;
+
+   public:
+    explicit EmbeddedSystem(nxSystemCore* core) : Core(core) {}
+    nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;
-    nxResult GetWidth(int *width) override;
-    nxResult GetHeight(int *height) override;
-    nxResult GetFullScreen(bool *fullScreen) override;
-    nxResult GetDepth(int *depth) override;
-    nxResult GetSubsystem(int kind, void **out) override;
-    nxResult Print(int type, const char *text) override;
-    nxResult FOpen(const char *name, const char *mode, FILE **stream) override;
-    nxResult FClose(FILE *stream) override;
-    nxResult GetTime(int *time) override;
+    nxResult GetWidth(int* width) override;
+    nxResult GetHeight(int* height) override;
+    nxResult GetFullScreen(bool* fullScreen) override;
+    nxResult GetDepth(int* depth) override;
+    nxResult GetSubsystem(int kind, void** out) override;
+    nxResult Print(int type, const char* text) override;
+    nxResult FOpen(const char* name, const char* mode, FILE** stream) override;
+    nxResult FClose(FILE* stream) override;
+    nxResult GetTime(int* time) override;
     nxResult Shutdown() override;
-    nxResult IsShutdown(bool *shutdown) override;
-    nxResult ConfigGetInt(const char *section, const char *key, int *value,
+    nxResult IsShutdown(bool* shutdown) override;
+    nxResult ConfigGetInt(const char* section, const char* key, int* value,
                           int defaultValue) override;
-    nxResult ConfigGetStr(const char *section, const char *key, const char **value,
-                          const char *defaultValue) override;
-    nxResult ConfigGetYesNo(const char *section, const char *key, bool *value,
+    nxResult ConfigGetStr(const char* section, const char* key, const char** value,
+                          const char* defaultValue) override;
+    nxResult ConfigGetYesNo(const char* section, const char* key, bool* value,
                             bool defaultValue) override;
     nxResult QueueKeyEvent(int key, bool down) override;
     nxResult QueueMouseEvent(int button, bool down, int x, int y, int modifiers) override;
   } scfiSystem;
 
   nxSystemCore();
-  nxSystemCore(const nxSystemCore &) = delete;
-  nxSystemCore &operator=(const nxSystemCore &) = delete;
+  nxSystemCore(const nxSystemCore&) = delete;
+  nxSystemCore& operator=(const nxSystemCore&) = delete;
 
   virtual ~nxSystemCore();
-  virtual bool Initialize(int argc, const char *const *argv, nxDriverOptions *engineOptions);
+  virtual bool Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions);
   virtual bool InitGraphics();
   virtual bool InitKeyboard();
   virtual bool InitMouse();
   virtual bool InitSound();
   virtual bool InitNetwork();
-  virtual bool Open(const char *title);
+  virtual bool Open(const char* title);
   virtual void Close();
   virtual void Loop() = 0;
   virtual void NextFrame(int elapsedTime, int currentTime);
   virtual void Sleep(int ms);
   virtual void SetSystemDefaults();
   virtual void Help();
-  virtual bool ParseArg(int argc, const char *const *argv, int &i);
-  virtual bool ParseArgEarly(int argc, const char *const *argv, int &i);
-  virtual void Alert(const char *text);
-  virtual void Warn(const char *text);
-  virtual void ConsoleOut(const char *text);
-  virtual nxResult QueryInterface(const nxIID &iid, void **out);
+  virtual bool ParseArg(int argc, const char* const* argv, int& i);
+  virtual bool ParseArgEarly(int argc, const char* const* argv, int& i);
+  virtual void Alert(const char* text);
+  virtual void Warn(const char* text);
+  virtual void ConsoleOut(const char* text);
+  virtual nxResult QueryInterface(const nxIID& iid, void** out);
   virtual uint32_t AddRef();
   virtual uint32_t Release();
-  virtual const nxInterfaceEntry *GetInterfaceTable();
+  virtual const nxInterfaceEntry* GetInterfaceTable();
 
-  bool ParseArgsEarly(int argc, const char *const *argv);
-  bool ParseArgs(int argc, const char *const *argv);
-  static nxOptionEntry *CollectOptions(nxDriverOptions *options, nxOptionEntry *list);
-  static void FreeOptions(nxOptionEntry *list);
-  void PrintOptions(nxDriverOptions *options);
-  void SetMode(const char *mode);
+  bool ParseArgsEarly(int argc, const char* const* argv);
+  bool ParseArgs(int argc, const char* const* argv);
+  static nxOptionEntry* CollectOptions(nxDriverOptions* options, nxOptionEntry* list);
+  static void FreeOptions(nxOptionEntry* list);
+  void PrintOptions(nxDriverOptions* options);
+  void SetMode(const char* mode);
   void FocusChanged(bool gained);
 };
 

@@ -19,8 +19,7 @@ constexpr int kAttempts = 100;
 
 // Six letters and digits that differ between calls and between processes; O_EXCL settles the
 // rare collision.
-std::string UniqueSuffix()
-{
+std::string UniqueSuffix() {
   static std::atomic<uint64_t> counter{0};
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -39,16 +38,14 @@ std::string UniqueSuffix()
   return suffix;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
+std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The rename is on the disk only once the directory is; the data already is, so a failure here
 // loses nothing that a caller could still save.
-void SyncDirectory(const std::string& dir)
-{
+void SyncDirectory(const std::string& dir) {
   const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     fsync(fd);
@@ -56,10 +53,9 @@ void SyncDirectory(const std::string& dir)
   }
 }
 
-} // namespace
+}  // namespace
 
-bool nxAtomicFile::Fail(int errorNumber)
-{
+bool nxAtomicFile::Fail(int errorNumber) {
   if (!failed) {
     failed = true;
     error = errorNumber ? errorNumber : EIO;
@@ -68,15 +64,13 @@ bool nxAtomicFile::Fail(int errorNumber)
   return false;
 }
 
-bool nxAtomicFile::Open(const char* targetName)
-{
+bool nxAtomicFile::Open(const char* targetName) {
   Abandon();
   failed = false;
   error = 0;
   target = targetName ? targetName : "";
   destination = target;
-  if (target.empty())
-    return Fail(EINVAL);
+  if (target.empty()) return Fail(EINVAL);
 
   struct stat st;
   if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -93,8 +87,7 @@ bool nxAtomicFile::Open(const char* targetName)
     temp = prefix + UniqueSuffix();
     // 0666 and the kernel's umask (or the directory's default ACL): the mode a new file gets.
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      break;
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     temp.clear();
@@ -111,43 +104,29 @@ bool nxAtomicFile::Open(const char* targetName)
   return true;
 }
 
-bool nxAtomicFile::Write(const void* data, size_t length)
-{
-  if (!file)
-    return Fail(EBADF);
-  if (failed)
-    return Fail(error);
-  if (length && std::fwrite(data, 1, length, file) != length)
-    return Fail(errno);
+bool nxAtomicFile::Write(const void* data, size_t length) {
+  if (!file) return Fail(EBADF);
+  if (failed) return Fail(error);
+  if (length && std::fwrite(data, 1, length, file) != length) return Fail(errno);
   return true;
 }
 
-long nxAtomicFile::Tell() const
-{
-  return file ? std::ftell(file) : -1;
-}
+long nxAtomicFile::Tell() const { return file ? std::ftell(file) : -1; }
 
-bool nxAtomicFile::Commit()
-{
-  if (!file)
-    return Fail(EBADF);
+bool nxAtomicFile::Commit() {
+  if (!file) return Fail(EBADF);
 
-  if (std::fflush(file) != 0)
-    Fail(errno);
-  if (std::ferror(file))
-    Fail(EIO);
+  if (std::fflush(file) != 0) Fail(errno);
+  if (std::ferror(file)) Fail(EIO);
   struct stat st;
   if (!failed && stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       fchmod(fileno(file), st.st_mode & 07777) != 0)
     Fail(errno);
-  if (!failed && fsync(fileno(file)) != 0)
-    Fail(errno);
+  if (!failed && fsync(fileno(file)) != 0) Fail(errno);
   const bool closed = std::fclose(file) == 0;
   file = nullptr;
-  if (!closed)
-    Fail(errno);
-  if (!failed && rename(temp.c_str(), destination.c_str()) != 0)
-    Fail(errno);
+  if (!closed) Fail(errno);
+  if (!failed && rename(temp.c_str(), destination.c_str()) != 0) Fail(errno);
   if (failed) {
     Abandon();
     errno = error;
@@ -158,20 +137,16 @@ bool nxAtomicFile::Commit()
   return true;
 }
 
-void nxAtomicFile::Abandon()
-{
+void nxAtomicFile::Abandon() {
   const int saved = errno;
-  if (file)
-    std::fclose(file);
+  if (file) std::fclose(file);
   file = nullptr;
-  if (!temp.empty())
-    unlink(temp.c_str());
+  if (!temp.empty()) unlink(temp.c_str());
   temp.clear();
   errno = saved;
 }
 
-bool nxAtomicFile::Replace(const char* target, const void* data, size_t length)
-{
+bool nxAtomicFile::Replace(const char* target, const void* data, size_t length) {
   nxAtomicFile out;
   return out.Open(target) && out.Write(data, length) && out.Commit();
 }

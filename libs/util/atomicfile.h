@@ -11,9 +11,8 @@
 // that is not committed (Abandon, the destructor, any failure) is removed and the target stays
 // as it was. A replaced file keeps its permission bits; a new one gets 0666 less the umask.
 // A target that is a symbolic link has the file it points to replaced, the link kept.
-class nxAtomicFile
-{
-public:
+class nxAtomicFile {
+ public:
   nxAtomicFile() = default;
   ~nxAtomicFile() { Abandon(); }
   nxAtomicFile(const nxAtomicFile&) = delete;
@@ -43,7 +42,7 @@ public:
   // Open, one Write and Commit.
   static bool Replace(const char* target, const void* data, size_t length);
 
-private:
+ private:
   bool Fail(int errorNumber);
 
   std::string target;

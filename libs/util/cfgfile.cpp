@@ -22,19 +22,16 @@ const size_t kBase64Line = 76;
 struct nxConfigNode;
 
 // A node list frees the nodes it holds.
-class nxConfigNodeList : public nxPtrArray
-{
-public:
+class nxConfigNodeList : public nxPtrArray {
+ public:
   nxConfigNodeList() : nxPtrArray(8, 16) {}
   ~nxConfigNodeList() override { DeleteAll(); }
   bool FreeItem(void* item) override;
 };
 
-struct nxConfigNode
-{
+struct nxConfigNode {
   explicit nxConfigNode(int kind) : kind(kind) {}
-  ~nxConfigNode()
-  {
+  ~nxConfigNode() {
     delete comments;
     delete[] name;
     delete keys;
@@ -55,90 +52,68 @@ struct nxConfigNode
   char* value = nullptr;
 };
 
-bool nxConfigNodeList::FreeItem(void* item)
-{
+bool nxConfigNodeList::FreeItem(void* item) {
   delete static_cast<nxConfigNode*>(item);
   return true;
 }
 
-nxConfigNode* NodeAt(const nxPtrArray* list, int i)
-{
+nxConfigNode* NodeAt(const nxPtrArray* list, int i) {
   return static_cast<nxConfigNode*>(list->Get(i));
 }
 
-nxConfigNode* NewComment(const char* text)
-{
+nxConfigNode* NewComment(const char* text) {
   nxConfigNode* const node = new nxConfigNode(kComment);
   node->name = StrNew(text);
   return node;
 }
 
-nxConfigNode* NewSection(const char* name)
-{
+nxConfigNode* NewSection(const char* name) {
   nxConfigNode* const node = new nxConfigNode(kSection);
   node->name = StrNew(name);
   node->keys = new nxConfigNodeList;
   return node;
 }
 
-int FindNode(const nxPtrArray* list, int kind, const char* name)
-{
-  if (!list || !name)
-    return -1;
+int FindNode(const nxPtrArray* list, int kind, const char* name) {
+  if (!list || !name) return -1;
   for (int i = 0; i < list->Length(); i++) {
     const nxConfigNode* const node = NodeAt(list, i);
-    if (node->kind == kind && node->name && std::strcmp(node->name, name) == 0)
-      return i;
+    if (node->kind == kind && node->name && std::strcmp(node->name, name) == 0) return i;
   }
   return -1;
 }
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Bytes that line reading cuts from the end of a line.
-bool IsLineJunk(char c)
-{
+bool IsLineJunk(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u < 32 || u >= 128;
 }
 
-int Base64Value(char c)
-{
-  if (c >= 'A' && c <= 'Z')
-    return c - 'A';
-  if (c >= 'a' && c <= 'z')
-    return c - 'a' + 26;
-  if (c >= '0' && c <= '9')
-    return c - '0' + 52;
-  if (c == '+')
-    return 62;
-  if (c == '/')
-    return 63;
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
   return -1;
 }
 
 // Values that a plain "KEY = value" line carries unchanged through a read.
-bool IsPlainValue(const char* value, size_t length)
-{
-  if (!value || length == 0)
-    return false;
+bool IsPlainValue(const char* value, size_t length) {
+  if (!value || length == 0) return false;
   const unsigned char first = static_cast<unsigned char>(value[0]);
   const unsigned char last = static_cast<unsigned char>(value[length - 1]);
-  if (first <= 32 || last <= 32)
-    return false;
+  if (first <= 32 || last <= 32) return false;
   for (size_t i = 0; i < length; i++) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (c < 32 || c >= 128)
-      return false;
+    if (c < 32 || c >= 128) return false;
   }
   return true;
 }
 
-void AppendComment(std::string& out, const nxConfigNode* comment, char commentChar)
-{
+void AppendComment(std::string& out, const nxConfigNode* comment, char commentChar) {
   if (comment->name) {
     out += commentChar;
     out += comment->name;
@@ -146,16 +121,12 @@ void AppendComment(std::string& out, const nxConfigNode* comment, char commentCh
   out += '\n';
 }
 
-void AppendComments(std::string& out, const nxPtrArray* comments, char commentChar)
-{
-  if (!comments)
-    return;
-  for (int i = 0; i < comments->Length(); i++)
-    AppendComment(out, NodeAt(comments, i), commentChar);
+void AppendComments(std::string& out, const nxPtrArray* comments, char commentChar) {
+  if (!comments) return;
+  for (int i = 0; i < comments->Length(); i++) AppendComment(out, NodeAt(comments, i), commentChar);
 }
 
-void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
-{
+void AppendKey(std::string& out, const nxConfigNode* key, char commentChar) {
   AppendComments(out, key->comments, commentChar);
   out += key->name;
   out += " = ";
@@ -177,8 +148,7 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
     }
     accumulator &= (1u << bits) - 1;
   }
-  if (bits > 0)
-    encoded += kBase64[(accumulator << (6 - bits)) & 63];
+  if (bits > 0) encoded += kBase64[(accumulator << (6 - bits)) & 63];
   encoded.append((4 - encoded.size() % 4) % 4, '=');
   for (size_t at = 0; at < encoded.size(); at += kBase64Line) {
     out += '\n';
@@ -194,32 +164,23 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar)
 // A section or key name from text[from, to): cut at its first 0 byte (names are C strings), then
 // without the blanks and tabs around it. Trimmed before the cut, "[Video \0x]" would keep the
 // blank as "Video ", which Save writes as "[Video ]" and the next read takes as "Video".
-std::string NameFrom(const std::string& text, size_t from, size_t to)
-{
+std::string NameFrom(const std::string& text, size_t from, size_t to) {
   const size_t zero = text.find('\0', from);
-  if (zero < to)
-    to = zero;
-  while (from < to && IsBlank(text[from]))
-    from++;
-  while (to > from && IsBlank(text[to - 1]))
-    to--;
+  if (zero < to) to = zero;
+  while (from < to && IsBlank(text[from])) from++;
+  while (to > from && IsBlank(text[to - 1])) to--;
   return text.substr(from, to - from);
 }
 
 // The state of one parse, fed one line at a time.
-class nxConfigParser
-{
-public:
+class nxConfigParser {
+ public:
   nxConfigParser(nxConfigFile& owner, nxPtrArray& top, char commentChar)
-    : owner(owner), top(top), commentChar(commentChar)
-  {
-  }
-  ~nxConfigParser()
-  {
+      : owner(owner), top(top), commentChar(commentChar) {}
+  ~nxConfigParser() {
     // Comments after the last section stay at the top level, after the sections.
     if (pending) {
-      for (int i = 0; i < pending->Length(); i++)
-        top.Push(pending->Get(i));
+      for (int i = 0; i < pending->Length(); i++) top.Push(pending->Get(i));
       pending->SetLength(0);
       delete pending;
     }
@@ -228,18 +189,14 @@ public:
   // False when the parse is to stop.
   bool Line(std::string line);
 
-private:
+ private:
   bool Base64Line(const std::string& text);
-  void AddPending(nxConfigNode* node)
-  {
-    if (!pending)
-      pending = new nxConfigNodeList;
+  void AddPending(nxConfigNode* node) {
+    if (!pending) pending = new nxConfigNodeList;
     pending->Push(node);
   }
-  nxConfigNode* LastKey() const
-  {
-    if (!section || section->keys->Length() == 0)
-      return nullptr;
+  nxConfigNode* LastKey() const {
+    if (!section || section->keys->Length() == 0) return nullptr;
     return NodeAt(section->keys, section->keys->Length() - 1);
   }
 
@@ -256,15 +213,12 @@ private:
   int carryBits = 0;
 };
 
-bool nxConfigParser::Base64Line(const std::string& text)
-{
+bool nxConfigParser::Base64Line(const std::string& text) {
   size_t end = text.size();
-  while (end > 0 && text[end - 1] == '=')
-    end--;
+  while (end > 0 && text[end - 1] == '=') end--;
   const bool ends = end < text.size();
   for (size_t i = 0; i < end; i++)
-    if (Base64Value(text[i]) < 0)
-      return false;
+    if (Base64Value(text[i]) < 0) return false;
 
   nxConfigNode* const key = LastKey();
   if (key) {
@@ -280,8 +234,7 @@ bool nxConfigParser::Base64Line(const std::string& text)
     }
     if (!bytes.empty()) {
       char* const grown = new char[key->length + bytes.size() + 1];
-      if (key->value)
-        std::memcpy(grown, key->value, key->length);
+      if (key->value) std::memcpy(grown, key->value, key->length);
       std::memcpy(grown + key->length, bytes.data(), bytes.size());
       key->length += bytes.size();
       grown[key->length] = 0;
@@ -289,23 +242,18 @@ bool nxConfigParser::Base64Line(const std::string& text)
       key->value = grown;
     }
   }
-  if (ends)
-    base64 = false;
+  if (ends) base64 = false;
   return true;
 }
 
-bool nxConfigParser::Line(std::string line)
-{
+bool nxConfigParser::Line(std::string line) {
   lineNumber++;
-  while (!line.empty() && IsLineJunk(line.back()))
-    line.pop_back();
+  while (!line.empty() && IsLineJunk(line.back())) line.pop_back();
   size_t offset = 0;
-  while (offset < line.size() && IsBlank(line[offset]))
-    offset++;
+  while (offset < line.size() && IsBlank(line[offset])) offset++;
   const std::string text = line.substr(offset);
 
-  if (base64 && Base64Line(text))
-    return true;
+  if (base64 && Base64Line(text)) return true;
 
   const bool wasAfterEmptyKey = afterEmptyKey;
   afterEmptyKey = false;
@@ -336,10 +284,8 @@ bool nxConfigParser::Line(std::string line)
     const size_t equals = text.find('=');
     if (equals != std::string::npos && section) {
       size_t from = equals + 1, to = text.size();
-      while (from < to && IsBlank(text[from]))
-        from++;
-      while (to > from && IsBlank(text[to - 1]))
-        to--;
+      while (from < to && IsBlank(text[from])) from++;
+      while (to > from && IsBlank(text[to - 1])) to--;
       nxConfigNode* const node = new nxConfigNode(kKey);
       node->name = StrNew(NameFrom(text, 0, equals).c_str());
       node->comments = pending;
@@ -362,43 +308,28 @@ bool nxConfigParser::Line(std::string line)
   return !owner.ParseError(lineNumber, line.c_str(), static_cast<int>(offset));
 }
 
-} // namespace
+}  // namespace
 
 nxConfigFile::nxConfigFile(char commentChar)
-  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
-{
-}
+    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {}
 
 nxConfigFile::nxConfigFile(const char* fileName, char commentChar)
-  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
-{
+    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {
   ParseFile(fileName);
 }
 
 nxConfigFile::nxConfigFile(const void* data, size_t length, char commentChar)
-  : top(new nxConfigNodeList), commentChar(commentChar), changed(true)
-{
-  if (data)
-    ParseMemory(data, length);
+    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {
+  if (data) ParseMemory(data, length);
 }
 
-nxConfigFile::~nxConfigFile()
-{
-  delete top;
-}
+nxConfigFile::~nxConfigFile() { delete top; }
 
-bool nxConfigFile::ParseError(int, const char*, int)
-{
-  return false;
-}
+bool nxConfigFile::ParseError(int, const char*, int) { return false; }
 
-void nxConfigFile::Clear()
-{
-  top->DeleteAll();
-}
+void nxConfigFile::Clear() { top->DeleteAll(); }
 
-bool nxConfigFile::ParseFile(const char* fileName)
-{
+bool nxConfigFile::ParseFile(const char* fileName) {
   FILE* const file = fileName ? std::fopen(fileName, "rb") : nullptr;
   if (!file) {
     Clear();
@@ -408,15 +339,13 @@ bool nxConfigFile::ParseFile(const char* fileName)
   std::string text;
   char buffer[8192];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
   std::fclose(file);
   ParseMemory(text.data(), text.size());
   return true;
 }
 
-void nxConfigFile::ParseMemory(const void* data, size_t length)
-{
+void nxConfigFile::ParseMemory(const void* data, size_t length) {
   Clear();
   changed = false;
   const char* const bytes = static_cast<const char*>(data);
@@ -424,143 +353,116 @@ void nxConfigFile::ParseMemory(const void* data, size_t length)
   size_t start = 0;
   while (start < length) {
     const void* const found = std::memchr(bytes + start, '\n', length - start);
-    const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : length;
-    if (!parser.Line(std::string(bytes + start, end - start)))
-      break;
+    const size_t end =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : length;
+    if (!parser.Line(std::string(bytes + start, end - start))) break;
     start = end + 1;
   }
 }
 
 namespace {
 
-const nxPtrArray* KeysOf(const nxPtrArray* top, const char* section)
-{
-  if (!section)
-    return top;
+const nxPtrArray* KeysOf(const nxPtrArray* top, const char* section) {
+  if (!section) return top;
   const int i = FindNode(top, kSection, section);
   return i < 0 ? nullptr : NodeAt(top, i)->keys;
 }
 
-const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, const char* key)
-{
+const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, const char* key) {
   const nxPtrArray* const keys = KeysOf(top, section);
   const int i = FindNode(keys, kKey, key);
   return i < 0 ? nullptr : NodeAt(keys, i);
 }
 
 // The node whose comments stand in front of the key, or of the section for a null key.
-nxConfigNode* FindCommented(const nxPtrArray* top, const char* section, const char* key)
-{
-  if (key)
-    return const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
+nxConfigNode* FindCommented(const nxPtrArray* top, const char* section, const char* key) {
+  if (key) return const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
   const int i = FindNode(top, kSection, section);
   return i < 0 ? nullptr : NodeAt(top, i);
 }
 
-} // namespace
+}  // namespace
 
-bool nxConfigFile::GetData(const char* section, const char* key, const char** data, size_t* length) const
-{
+bool nxConfigFile::GetData(const char* section, const char* key, const char** data,
+                           size_t* length) const {
   const nxConfigNode* const node = FindKeyNode(top, section, key);
-  if (data)
-    *data = node ? node->value : nullptr;
-  if (length)
-    *length = node ? node->length : 0;
+  if (data) *data = node ? node->value : nullptr;
+  if (length) *length = node ? node->length : 0;
   return node != nullptr;
 }
 
-const char* nxConfigFile::GetStr(const char* section, const char* key, const char* defaultText) const
-{
+const char* nxConfigFile::GetStr(const char* section, const char* key,
+                                 const char* defaultText) const {
   const nxConfigNode* const node = FindKeyNode(top, section, key);
   return node && node->value ? node->value : defaultText;
 }
 
-int nxConfigFile::GetInt(const char* section, const char* key, int defaultValue) const
-{
+int nxConfigFile::GetInt(const char* section, const char* key, int defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
-  if (!text)
-    return defaultValue;
+  if (!text) return defaultValue;
   char* end;
   const long value = std::strtol(text, &end, 10);
-  if (end == text)
-    return defaultValue;
-  if (value > INT_MAX)
-    return INT_MAX;
-  if (value < INT_MIN)
-    return INT_MIN;
+  if (end == text) return defaultValue;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
 }
 
-float nxConfigFile::GetFloat(const char* section, const char* key, float defaultValue) const
-{
+float nxConfigFile::GetFloat(const char* section, const char* key, float defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
-  if (!text)
-    return defaultValue;
+  if (!text) return defaultValue;
   char* end;
   const float value = std::strtof(text, &end);
   return end == text ? defaultValue : value;
 }
 
-bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const
-{
+bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
-  if (!text)
-    return defaultValue;
-  return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 || strcasecmp(text, "on") == 0;
+  if (!text) return defaultValue;
+  return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 ||
+         strcasecmp(text, "on") == 0;
 }
 
-bool nxConfigFile::SectionExists(const char* section) const
-{
+bool nxConfigFile::SectionExists(const char* section) const {
   return !section || FindNode(top, kSection, section) >= 0;
 }
 
-bool nxConfigFile::KeyExists(const char* section, const char* key) const
-{
+bool nxConfigFile::KeyExists(const char* section, const char* key) const {
   return FindKeyNode(top, section, key) != nullptr;
 }
 
-bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void* user) const
-{
+bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void* user) const {
   const nxPtrArray* const keys = KeysOf(top, section);
-  if (!keys)
-    return false;
+  if (!keys) return false;
   for (int i = 0; i < keys->Length() && function; i++) {
     const nxConfigNode* const node = NodeAt(keys, i);
-    if (node->kind == kKey && function(user, node->name, node->length, node->value))
-      break;
+    if (node->kind == kKey && function(user, node->name, node->length, node->value)) break;
   }
   return true;
 }
 
-bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function, void* user) const
-{
+bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function,
+                                void* user) const {
   const nxPtrArray* const list = KeysOf(top, parent);
-  if (!list)
-    return false;
+  if (!list) return false;
   for (int i = 0; i < list->Length() && function; i++) {
     const nxConfigNode* const node = NodeAt(list, i);
-    if (node->kind == kSection && function(user, node->name))
-      break;
+    if (node->kind == kSection && function(user, node->name)) break;
   }
   return true;
 }
 
 bool nxConfigFile::EnumComments(const char* section, const char* key, nxConfigCommentFunc function,
-                                void* user) const
-{
+                                void* user) const {
   const nxConfigNode* const node = FindCommented(top, section, key);
-  if (!node || !node->comments || node->comments->Length() == 0)
-    return false;
+  if (!node || !node->comments || node->comments->Length() == 0) return false;
   for (int i = 0; i < node->comments->Length() && function; i++)
-    if (function(user, NodeAt(node->comments, i)->name))
-      break;
+    if (function(user, NodeAt(node->comments, i)->name)) break;
   return true;
 }
 
-bool nxConfigFile::SetData(const char* section, const char* key, const void* data, size_t length)
-{
-  if (!section || !key)
-    return false;
+bool nxConfigFile::SetData(const char* section, const char* key, const void* data, size_t length) {
+  if (!section || !key) return false;
   changed = true;
   int s = FindNode(top, kSection, section);
 
@@ -568,8 +470,7 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
     if (s >= 0) {
       nxPtrArray* const keys = NodeAt(top, s)->keys;
       const int k = FindNode(keys, kKey, key);
-      if (k >= 0)
-        keys->Delete(k);
+      if (k >= 0) keys->Delete(k);
     }
     return true;
   }
@@ -604,34 +505,26 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
   return true;
 }
 
-bool nxConfigFile::SetStr(const char* section, const char* key, const char* text)
-{
+bool nxConfigFile::SetStr(const char* section, const char* key, const char* text) {
   return SetData(section, key, text, text ? std::strlen(text) : 0);
 }
 
-bool nxConfigFile::DeleteKey(const char* section, const char* key)
-{
+bool nxConfigFile::DeleteKey(const char* section, const char* key) {
   return SetData(section, key, nullptr, 0);
 }
 
-bool nxConfigFile::SetComment(const char* section, const char* key, const char* text)
-{
+bool nxConfigFile::SetComment(const char* section, const char* key, const char* text) {
   nxConfigNode* const node = FindCommented(top, section, key);
-  if (!node)
-    return false;
-  if (!node->comments)
-    node->comments = new nxConfigNodeList;
+  if (!node) return false;
+  if (!node->comments) node->comments = new nxConfigNodeList;
   node->comments->Push(NewComment(text));
   changed = true;
   return true;
 }
 
-bool nxConfigFile::Save(const char* fileName)
-{
-  if (!changed)
-    return true;
-  if (!fileName || !*fileName)
-    return false;
+bool nxConfigFile::Save(const char* fileName) {
+  if (!changed) return true;
+  if (!fileName || !*fileName) return false;
 
   std::string text;
   for (int i = 0; i < top->Length(); i++) {
@@ -640,8 +533,7 @@ bool nxConfigFile::Save(const char* fileName)
       AppendComment(text, node, commentChar);
       continue;
     }
-    if (node->kind != kSection)
-      continue;
+    if (node->kind != kSection) continue;
     AppendComments(text, node->comments, commentChar);
     text += '[';
     text += node->name;
@@ -650,8 +542,7 @@ bool nxConfigFile::Save(const char* fileName)
       AppendKey(text, NodeAt(node->keys, k), commentChar);
   }
 
-  if (!nxAtomicFile::Replace(fileName, text.data(), text.size()))
-    return false;
+  if (!nxAtomicFile::Replace(fileName, text.data(), text.size())) return false;
   changed = false;
   return true;
 }

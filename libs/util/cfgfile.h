@@ -23,9 +23,8 @@ typedef bool (*nxConfigCommentFunc)(void* user, const char* text);
 //   ;/RAW                and ends with this marker line
 // Names compare case-sensitively. The whole text is written back by Save, and only when
 // something changed since it was read or last saved.
-class nxConfigFile
-{
-public:
+class nxConfigFile {
+ public:
   // Empty and marked changed, so that Save creates the file.
   explicit nxConfigFile(char commentChar);
   // Reads the file; a file that cannot be opened gives an empty configuration marked changed.
@@ -83,13 +82,13 @@ public:
   bool IsChanged() const { return changed; }
   char CommentChar() const { return commentChar; }
 
-protected:
+ protected:
   // Replace the contents by the parsed text; a subclass calls them from its own constructor so
   // that its ParseError is the one called. ParseFile is false when the file cannot be read.
   bool ParseFile(const char* fileName);
   void ParseMemory(const void* data, size_t length);
 
-private:
+ private:
   nxConfigFile(const nxConfigFile&) = delete;
   nxConfigFile& operator=(const nxConfigFile&) = delete;
 

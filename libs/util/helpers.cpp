@@ -8,13 +8,9 @@
 
 namespace {
 
-bool IsSeparator(char c)
-{
-  return c == '/' || c == '\\';
-}
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string CurrentDirectory(const char* injected)
-{
+std::string CurrentDirectory(const char* injected) {
   std::string dir;
   if (injected) {
     dir = injected;
@@ -23,65 +19,50 @@ std::string CurrentDirectory(const char* injected)
     dir = getcwd(buffer, sizeof buffer) ? buffer : "/";
   }
   for (char& c : dir)
-    if (c == '\\')
-      c = '/';
+    if (c == '\\') c = '/';
   return dir;
 }
 
 // Drops the last component; "/" and the home marker "~/" are roots that stay.
-void RemoveLastComponent(std::string& result)
-{
-  if (result.empty() || result == "/" || result == "~/")
-    return;
-  while (!result.empty() && result.back() == '/')
-    result.pop_back();
-  while (!result.empty() && result.back() != '/')
-    result.pop_back();
-  if (result.empty() || result == "~")
-    result += '/';
+void RemoveLastComponent(std::string& result) {
+  if (result.empty() || result == "/" || result == "~/") return;
+  while (!result.empty() && result.back() == '/') result.pop_back();
+  while (!result.empty() && result.back() != '/') result.pop_back();
+  if (result.empty() || result == "~") result += '/';
 }
 
 bool Permute(int count, int depth, int position, uint32_t used, int* indices,
-             nxPermutationCallback callback, void* user)
-{
-  if (position == depth)
-    return callback(indices, depth, user);
+             nxPermutationCallback callback, void* user) {
+  if (position == depth) return callback(indices, depth, user);
   for (int i = 0; i < count; i++) {
     const uint32_t bit = uint32_t(1) << i;
-    if (used & bit)
-      continue;
+    if (used & bit) continue;
     indices[position] = i;
-    if (Permute(count, depth, position + 1, used | bit, indices, callback, user))
-      return true;
+    if (Permute(count, depth, position + 1, used | bit, indices, callback, user)) return true;
   }
   return false;
 }
 
-} // namespace
+}  // namespace
 
-char* ExpandPath(const char* path, const char* currentDir)
-{
-  if (!path)
-    return nullptr;
+char* ExpandPath(const char* path, const char* currentDir) {
+  if (!path) return nullptr;
 
   std::string result;
   const char* p = path;
   if (IsSeparator(*p)) {
     result = "/";
-    while (IsSeparator(*p))
-      p++;
+    while (IsSeparator(*p)) p++;
   } else {
     result = CurrentDirectory(currentDir);
   }
 
   while (*p && result.size() <= nxMaxPath - 1) {
     const char* const start = p;
-    while (*p && !IsSeparator(*p))
-      p++;
+    while (*p && !IsSeparator(*p)) p++;
     const std::string component(start, p);
     const bool followedBySeparator = *p != 0;
-    while (IsSeparator(*p))
-      p++;
+    while (IsSeparator(*p)) p++;
 
     if (component == "..") {
       RemoveLastComponent(result);
@@ -90,33 +71,25 @@ char* ExpandPath(const char* path, const char* currentDir)
     } else if (component == "~") {
       result = "~/";
     } else {
-      if (!result.empty() && result.back() != '/')
-        result += '/';
+      if (!result.empty() && result.back() != '/') result += '/';
       result += component;
-      if (followedBySeparator)
-        result += '/';
+      if (followedBySeparator) result += '/';
     }
   }
-  if (result.size() > nxMaxPath)
-    result.resize(nxMaxPath);
+  if (result.size() > nxMaxPath) result.resize(nxMaxPath);
 
   return StrNew(result.c_str());
 }
 
-void SplitPath(const char* path, char* dir, size_t dirSize, char* name, size_t nameSize)
-{
-  if (!path)
-    path = "";
+void SplitPath(const char* path, char* dir, size_t dirSize, char* name, size_t nameSize) {
+  if (!path) path = "";
   size_t split = 0;
   for (size_t i = 0; path[i]; i++)
-    if (IsSeparator(path[i]))
-      split = i + 1;
+    if (IsSeparator(path[i])) split = i + 1;
 
   const auto copyCut = [](char* to, size_t size, const char* from, size_t length) {
-    if (!to || size == 0)
-      return;
-    if (length > size - 1)
-      length = size - 1;
+    if (!to || size == 0) return;
+    if (length > size - 1) length = size - 1;
     std::memcpy(to, from, length);
     to[length] = 0;
   };
@@ -124,48 +97,36 @@ void SplitPath(const char* path, char* dir, size_t dirSize, char* name, size_t n
   copyCut(name, nameSize, path + split, std::strlen(path + split));
 }
 
-bool IsPowerOf2(int n)
-{
-  return n > 0 && (n & (n - 1)) == 0;
-}
+bool IsPowerOf2(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-int NextPowerOf2(int n)
-{
+int NextPowerOf2(int n) {
   int power = 1;
-  while (power < n && power < (1 << 30))
-    power <<= 1;
+  while (power < n && power < (1 << 30)) power <<= 1;
   return power;
 }
 
-void ForEachPermutation(int count, int depth, nxPermutationCallback callback, void* user)
-{
-  if (!callback || count < 1 || count > 32 || depth < 1 || depth > count)
-    return;
+void ForEachPermutation(int count, int depth, nxPermutationCallback callback, void* user) {
+  if (!callback || count < 1 || count > 32 || depth < 1 || depth > count) return;
   int indices[32];
   Permute(count, depth, 0, 0, indices, callback, user);
 }
 
-char* StrNew(const char* text)
-{
-  if (!text)
-    return nullptr;
+char* StrNew(const char* text) {
+  if (!text) return nullptr;
   const size_t size = std::strlen(text) + 1;
   char* const copy = new char[size];
   std::memcpy(copy, text, size);
   return copy;
 }
 
-char* StrNew(const char* data, size_t length)
-{
+char* StrNew(const char* data, size_t length) {
   char* const copy = new char[length + 1];
-  if (length)
-    std::memcpy(copy, data, length);
+  if (length) std::memcpy(copy, data, length);
   copy[length] = 0;
   return copy;
 }
 
-int RandomRange(int a, int b)
-{
+int RandomRange(int a, int b) {
   const int low = a < b ? a : b;
   const int high = a < b ? b : a;
   const int64_t span = int64_t(high) - low + 1;

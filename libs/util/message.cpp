@@ -6,24 +6,19 @@
 
 namespace {
 
-void ToStandardError(const char* text)
-{
-  std::fputs(text, stderr);
-}
+void ToStandardError(const char* text) { std::fputs(text, stderr); }
 
 nxUtilMessageFunc output = ToStandardError;
 
-} // namespace
+}  // namespace
 
-nxUtilMessageFunc UtilSetMessageOutput(nxUtilMessageFunc newOutput)
-{
+nxUtilMessageFunc UtilSetMessageOutput(nxUtilMessageFunc newOutput) {
   const nxUtilMessageFunc old = output;
   output = newOutput ? newOutput : ToStandardError;
   return old;
 }
 
-void UtilPrintf(const char* format, ...)
-{
+void UtilPrintf(const char* format, ...) {
   // Archive paths and member names may be long: the text is sized to fit rather than cut.
   char small[512];
   va_list args;

@@ -54,10 +54,8 @@ void nxObject::SetParent(nxObject*) {}
 nxObjectTree* nxObject::Container() const { return children; }
 
 void nxObject::AddToContainer(nxObject* child) {
-  if (!children)
-    children = new nxObjectTree(child);
-  else
-    children->Add(child);
+  if (!children) children = new nxObjectTree(child);
+  else children->Add(child);
 }
 
 void nxObject::ReleaseFromContainer(nxObject* child) {
@@ -85,9 +83,7 @@ void nxObject::ObjRemove(nxObject* child) {
   delete child;
 }
 
-nxObject* nxObject::GetObj(const nxObjectTypeId& type) const {
-  return GetObjIterator(type).Get();
-}
+nxObject* nxObject::GetObj(const nxObjectTypeId& type) const { return GetObjIterator(type).Get(); }
 
 nxObjIterator nxObject::GetObjIterator(const nxObjectTypeId& type) const {
   return nxObjIterator(children ? children->Resolve() : nullptr, type);

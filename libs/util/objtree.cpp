@@ -86,10 +86,8 @@ bool nxObjectTree::Remove(nxObject* obj) {
       subNodes[i] = subNodes.back();
       subNodes.pop_back();
     }
-    if (subNodes.empty())
-      std::vector<nxObjectTree*>().swap(subNodes);
-    else
-      Collapse();
+    if (subNodes.empty()) std::vector<nxObjectTree*>().swap(subNodes);
+    else Collapse();
     return true;
   }
   return false;

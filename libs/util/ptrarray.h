@@ -5,9 +5,8 @@
 // The slot array grows and shrinks in steps of the threshold, so that pushing and popping
 // one item at a time does not reallocate every time. The array does not own its items;
 // subclasses that do free them in FreeItem.
-class nxPtrArray
-{
-public:
+class nxPtrArray {
+ public:
   // Typical pairs: (8, 16) for node and entry lists, (16, 16) for registry tables.
   nxPtrArray(int initialLimit, int threshold);
   // Frees the slots, not the items.
@@ -43,7 +42,7 @@ public:
   int Find(const void* item) const;
   int FindKey(const void* key) const;
 
-private:
+ private:
   nxPtrArray(const nxPtrArray&) = delete;
   nxPtrArray& operator=(const nxPtrArray&) = delete;
 

@@ -2,20 +2,14 @@
 
 #include <cstring>
 
-nxStringArray::~nxStringArray()
-{
-  DeleteAll();
-}
+nxStringArray::~nxStringArray() { DeleteAll(); }
 
-bool nxStringArray::FreeItem(void* item)
-{
+bool nxStringArray::FreeItem(void* item) {
   delete[] static_cast<char*>(item);
   return true;
 }
 
-bool nxStringArray::CompareKey(void* item, const void* key) const
-{
-  if (!item || !key)
-    return item == key;
+bool nxStringArray::CompareKey(void* item, const void* key) const {
+  if (!item || !key) return item == key;
   return std::strcmp(static_cast<const char*>(item), static_cast<const char*>(key)) == 0;
 }

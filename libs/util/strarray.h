@@ -6,9 +6,8 @@
 
 // Items are texts allocated as arrays (new[], for example by StrNew); the array deletes
 // them when they leave through Delete or DeleteAll and when it is destroyed.
-class nxStringArray : public nxPtrArray
-{
-public:
+class nxStringArray : public nxPtrArray {
+ public:
   nxStringArray(int initialLimit, int threshold) : nxPtrArray(initialLimit, threshold) {}
   ~nxStringArray() override;
 

@@ -26,54 +26,40 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordChar(unsigned char c) { return IsLetter(c) || IsDigit(c); }
 
-void CopyCut(char* buffer, const char* text, size_t length)
-{
-  if (length > kBufferSize - 1)
-    length = kBufferSize - 1;
+void CopyCut(char* buffer, const char* text, size_t length) {
+  if (length > kBufferSize - 1) length = kBufferSize - 1;
   memcpy(buffer, text, length);
   buffer[length] = 0;
 }
 
-char* SkipStatementBlanks(char* p)
-{
-  while (IsLineBlank(*p))
-    p++;
+char* SkipStatementBlanks(char* p) {
+  while (IsLineBlank(*p)) p++;
   return p;
 }
 
-const char* SkipScanBlanks(const char* p)
-{
-  while (IsScanBlank(*p))
-    p++;
+const char* SkipScanBlanks(const char* p) {
+  while (IsScanBlank(*p)) p++;
   return p;
 }
 
-const char* SkipRun(const char* p, const char* set)
-{
-  while (*p && strchr(set, *p))
-    p++;
+const char* SkipRun(const char* p, const char* set) {
+  while (*p && strchr(set, *p)) p++;
   return p;
 }
 
 // atoi without its undefined behaviour on overflow.
-int32_t ReadInt(const char* p)
-{
+int32_t ReadInt(const char* p) {
   const long value = strtol(p, nullptr, 10);
-  if (value > INT32_MAX)
-    return INT32_MAX;
-  if (value < INT32_MIN)
-    return INT32_MIN;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
   return int32_t(value);
 }
 
 // atof rounded to single precision; values beyond the float range become infinities.
-float ReadFloat(const char* p)
-{
+float ReadFloat(const char* p) {
   const double value = strtod(p, nullptr);
-  if (value > FLT_MAX)
-    return HUGE_VALF;
-  if (value < -FLT_MAX)
-    return -HUGE_VALF;
+  if (value > FLT_MAX) return HUGE_VALF;
+  if (value < -FLT_MAX) return -HUGE_VALF;
   return float(value);
 }
 
@@ -81,30 +67,22 @@ float ReadFloat(const char* p)
 
 // ---- Statement scanner ----
 
-int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** name, char** data)
-{
+int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** name, char** data) {
   char* p = SkipStatementBlanks(*cursor);
-  while (*p == ';')
-  {
-    while (*p && *p != '\n')
-      p++;
-    if (*p)
-      p++;
+  while (*p == ';') {
+    while (*p && *p != '\n') p++;
+    if (*p) p++;
     p = SkipStatementBlanks(p);
   }
   *cursor = p;
-  if (!*p)
-    return -2;
+  if (!*p) return -2;
 
   const nxTokenEntry* row = table;
   for (; row->id != 0; row++)
-    if (strncasecmp(p, row->keyword, strlen(row->keyword)) == 0)
-      break;
-  if (row->id == 0)
-  {
+    if (strncasecmp(p, row->keyword, strlen(row->keyword)) == 0) break;
+  if (row->id == 0) {
     char* end = p;
-    while (*end && *end != '\n')
-      end++;
+    while (*end && *end != '\n') end++;
     *end = 0;
     CopyCut(lastBadToken, p, size_t(end - p));
     return -1;
@@ -112,34 +90,23 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
 
   p = SkipStatementBlanks(p + strlen(row->keyword));
   char* foundName = nullptr;
-  if (*p == '\'')
-  {
+  if (*p == '\'') {
     foundName = ++p;
-    while (*p && *p != '\'')
-      p++;
-    if (*p)
-      *p++ = 0;
+    while (*p && *p != '\'') p++;
+    if (*p) *p++ = 0;
   }
 
   p = SkipStatementBlanks(p);
   char* foundData = nullptr;
-  if (*p == '=')
-  {
+  if (*p == '=') {
     foundData = p = SkipStatementBlanks(p + 1);
-    while (static_cast<unsigned char>(*p) >= 33 && static_cast<unsigned char>(*p) <= 127)
-      p++;
-    if (*p)
-      *p++ = 0;
-  }
-  else if (*p == '(')
-  {
+    while (static_cast<unsigned char>(*p) >= 33 && static_cast<unsigned char>(*p) <= 127) p++;
+    if (*p) *p++ = 0;
+  } else if (*p == '(') {
     foundData = ++p;
-    for (int depth = 1; *p; p++)
-    {
-      if (*p == '(')
-        depth++;
-      else if (*p == ')' && --depth == 0)
-      {
+    for (int depth = 1; *p; p++) {
+      if (*p == '(') depth++;
+      else if (*p == ')' && --depth == 0) {
         *p++ = 0;
         break;
       }
@@ -147,15 +114,12 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
   }
 
   *cursor = p;
-  if (name)
-    *name = foundName;
-  if (data)
-    *data = foundData;
+  if (name) *name = foundName;
+  if (data) *data = foundData;
   return row->id;
 }
 
-int nxTokenParser::NextCommand(char** cursor, const nxTokenEntry* table, char** data)
-{
+int nxTokenParser::NextCommand(char** cursor, const nxTokenEntry* table, char** data) {
   char* name;
   return NextObject(cursor, table, &name, data);
 }
@@ -167,23 +131,19 @@ const char* nxTokenParser::LastBadToken() { return lastBadToken; }
 namespace {
 
 // Hands out the destinations in order and reports a call whose destinations do not fit its format.
-class ScanArgs
-{
-public:
-  ScanArgs(const nxScanArg* args, size_t count, const char* format) : args(args), count(count), format(format) {}
+class ScanArgs {
+ public:
+  ScanArgs(const nxScanArg* args, size_t count, const char* format)
+      : args(args), count(count), format(format) {}
 
-  void* Pointer(nxScanArg::Kind kind, char conversion)
-  {
-    if (next < count && args[next].kind == kind)
-      return args[next++].pointer;
+  void* Pointer(nxScanArg::Kind kind, char conversion) {
+    if (next < count && args[next].kind == kind) return args[next++].pointer;
     Mismatch(conversion);
     return nullptr;
   }
 
-  bool Capacity(char conversion, size_t* capacity)
-  {
-    if (next < count && args[next].kind == nxScanArg::CAPACITY)
-    {
+  bool Capacity(char conversion, size_t* capacity) {
+    if (next < count && args[next].kind == nxScanArg::CAPACITY) {
       *capacity = args[next++].capacity;
       return true;
     }
@@ -191,17 +151,15 @@ public:
     return false;
   }
 
-  void TooLong(char conversion, size_t capacity) const
-  {
-    UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n", conversion,
-               capacity, format);
+  void TooLong(char conversion, size_t capacity) const {
+    UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
+               conversion, capacity, format);
   }
 
-private:
-  void Mismatch(char conversion) const
-  {
-    UtilPrintf("ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1, conversion,
-               format);
+ private:
+  void Mismatch(char conversion) const {
+    UtilPrintf("ScanParams: destination %zu does not suit %%%c in format \"%s\"\n", next + 1,
+               conversion, format);
   }
 
   const nxScanArg* args;
@@ -215,16 +173,14 @@ template <typename T>
 struct Number;
 
 template <>
-struct Number<int32_t>
-{
+struct Number<int32_t> {
   static constexpr nxScanArg::Kind kind = nxScanArg::INT;
   static constexpr const char* chars = "0123456789+-";
   static int32_t Read(const char* p) { return ReadInt(p); }
 };
 
 template <>
-struct Number<float>
-{
+struct Number<float> {
   static constexpr nxScanArg::Kind kind = nxScanArg::FLOAT;
   static constexpr const char* chars = "0123456789.eE+-";
   static float Read(const char* p) { return ReadFloat(p); }
@@ -232,11 +188,9 @@ struct Number<float>
 
 // %d and %f.
 template <typename T>
-bool ScanNumber(ScanArgs& args, char conversion, const char** text)
-{
+bool ScanNumber(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
-  if (!out)
-    return false;
+  if (!out) return false;
   *out = Number<T>::Read(*text);
   *text = SkipScanBlanks(SkipRun(*text, Number<T>::chars));
   return true;
@@ -245,85 +199,65 @@ bool ScanNumber(ScanArgs& args, char conversion, const char** text)
 // %D and %F: comma-separated numbers into an array, their count into an int32_t; false also
 // when the list has more items than the array holds.
 template <typename T>
-bool ScanNumberList(ScanArgs& args, char conversion, const char** text)
-{
+bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
   size_t capacity = 0;
-  if (!out || !args.Capacity(conversion, &capacity))
-    return false;
+  if (!out || !args.Capacity(conversion, &capacity)) return false;
   int32_t* const count = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-  if (!count)
-    return false;
+  if (!count) return false;
   const char* t = *text;
   size_t stored = 0;
   bool fits = true;
-  while (*t && strchr(Number<T>::chars, *t))
-  {
-    if (stored == capacity)
-    {
+  while (*t && strchr(Number<T>::chars, *t)) {
+    if (stored == capacity) {
       fits = false;
       break;
     }
     out[stored++] = Number<T>::Read(t);
     t = SkipScanBlanks(SkipRun(t, Number<T>::chars));
-    if (*t != ',')
-      break;
+    if (*t != ',') break;
     t = SkipScanBlanks(t + 1);
   }
   *count = int32_t(stored);
   *text = t;
-  if (!fits)
-    args.TooLong(conversion, capacity);
+  if (!fits) args.TooLong(conversion, capacity);
   return fits;
 }
 
 // %b: 1 when the word (letters and digits) is a leading part of "yes", "true", "on" or "1", case
 // ignored: "y", "T" and "o" count, and so does an empty word (a text that starts with neither).
 // Any other word ("no", "off", "0", "yess") gives 0.
-bool ScanYesNo(ScanArgs& args, char conversion, const char** text)
-{
+bool ScanYesNo(ScanArgs& args, char conversion, const char** text) {
   int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
-  if (!out)
-    return false;
+  if (!out) return false;
   const char* t = *text;
   size_t length = 0;
-  while (IsWordChar(t[length]))
-    length++;
+  while (IsWordChar(t[length])) length++;
   *out = 0;
   for (const char* word : {"yes", "true", "on", "1"})
-    if (strncasecmp(t, word, length) == 0)
-      *out = 1;
+    if (strncasecmp(t, word, length) == 0) *out = 1;
   *text = SkipScanBlanks(t + length);
   return true;
 }
 
 // %s: a quoted text, or a word of letters, digits, '_' and '.'.
-bool ScanString(ScanArgs& args, char conversion, const char** text)
-{
+bool ScanString(ScanArgs& args, char conversion, const char** text) {
   char* const out = static_cast<char*>(args.Pointer(nxScanArg::CHAR, conversion));
   size_t capacity = 0;
-  if (!out || !args.Capacity(conversion, &capacity))
-    return false;
+  if (!out || !args.Capacity(conversion, &capacity)) return false;
   const char* t = *text;
   const char* word = t;
   size_t length = 0;
-  if (*t == '\'')
-  {
+  if (*t == '\'') {
     word = ++t;
-    while (t[length] && t[length] != '\'')
-      length++;
+    while (t[length] && t[length] != '\'') length++;
     t += length;
-    if (*t)
-      t++;
-  }
-  else
-  {
-    while (IsWordChar(t[length]) || t[length] == '_' || t[length] == '.')
-      length++;
+    if (*t) t++;
+  } else {
+    while (IsWordChar(t[length]) || t[length] == '_' || t[length] == '.') length++;
     t += length;
   }
-  if (length >= capacity)
-  {
+  if (length >= capacity) {
     args.TooLong(conversion, capacity);
     return false;
   }
@@ -335,51 +269,40 @@ bool ScanString(ScanArgs& args, char conversion, const char** text)
 
 }  // namespace
 
-int ScanParamsList(const char* text, const char* format, const nxScanArg* list, size_t listCount)
-{
-  if (!text)
-    text = "";
-  if (!format)
-    return -1;
+int ScanParamsList(const char* text, const char* format, const nxScanArg* list, size_t listCount) {
+  if (!text) text = "";
+  if (!format) return -1;
   ScanArgs args(list, listCount, format);
   const char* t = SkipScanBlanks(text);
   int count = 0;
 
-  for (const char* f = format; *f;)
-  {
-    if (IsScanBlank(*f))
-    {
+  for (const char* f = format; *f;) {
+    if (IsScanBlank(*f)) {
       t = SkipScanBlanks(t);
       f++;
       continue;
     }
-    if (*f != '%')
-    {
-      if (*t != *f)
-        return -1;
+    if (*f != '%') {
+      if (*t != *f) return -1;
       t++;
       f++;
       continue;
     }
-    if (!*++f)
-      break;
+    if (!*++f) break;
     const char conversion = *f++;
-    if (!strchr("dfbsDF", conversion))
-      continue;
+    if (!strchr("dfbsDF", conversion)) continue;
 
     t = SkipScanBlanks(t);
     bool scanned = false;
-    switch (conversion)
-    {
-      case 'd': scanned = ScanNumber<int32_t>(args, conversion, &t); break;
-      case 'f': scanned = ScanNumber<float>(args, conversion, &t); break;
-      case 'D': scanned = ScanNumberList<int32_t>(args, conversion, &t); break;
-      case 'F': scanned = ScanNumberList<float>(args, conversion, &t); break;
-      case 'b': scanned = ScanYesNo(args, conversion, &t); break;
-      case 's': scanned = ScanString(args, conversion, &t); break;
+    switch (conversion) {
+    case 'd': scanned = ScanNumber<int32_t>(args, conversion, &t); break;
+    case 'f': scanned = ScanNumber<float>(args, conversion, &t); break;
+    case 'D': scanned = ScanNumberList<int32_t>(args, conversion, &t); break;
+    case 'F': scanned = ScanNumberList<float>(args, conversion, &t); break;
+    case 'b': scanned = ScanYesNo(args, conversion, &t); break;
+    case 's': scanned = ScanString(args, conversion, &t); break;
     }
-    if (!scanned)
-      return -1;
+    if (!scanned) return -1;
     count++;
   }
   return count;
@@ -387,85 +310,58 @@ int ScanParamsList(const char* text, const char* format, const nxScanArg* list, 
 
 // ---- Script tokenizer ----
 
-const char* ScriptNextToken(char** cursor)
-{
+const char* ScriptNextToken(char** cursor) {
   char* p = *cursor;
-  for (;;)
-  {
-    while (IsLineBlank(*p))
-      p++;
-    if (*p != ';')
-      break;
-    while (*p && *p != '\n' && *p != '\r')
-      p++;
+  for (;;) {
+    while (IsLineBlank(*p)) p++;
+    if (*p != ';') break;
+    while (*p && *p != '\n' && *p != '\r') p++;
   }
 
   const char* start = p;
   size_t length = 0;
-  if (!*p)
-  {
+  if (!*p) {
     *cursor = p;
     return nullptr;
   }
-  if (*p == '\'')
-  {
+  if (*p == '\'') {
     start = ++p;
-    while (*p && *p != '\'')
-      p++;
+    while (*p && *p != '\'') p++;
     length = size_t(p - start);
-    if (*p)
-      p++;
-  }
-  else if (strchr("()=,[]%:{}", *p))
-  {
+    if (*p) p++;
+  } else if (strchr("()=,[]%:{}", *p)) {
     length = 1;
     p++;
-  }
-  else if (*p == '.' && !IsDigit(p[1]))
-  {
+  } else if (*p == '.' && !IsDigit(p[1])) {
     length = 1;
     p++;
-  }
-  else if (IsDigit(*p) || *p == '.' || *p == '-')
-  {
-    while (IsDigit(*p) || *p == '.' || *p == '-')
-      p++;
+  } else if (IsDigit(*p) || *p == '.' || *p == '-') {
+    while (IsDigit(*p) || *p == '.' || *p == '-') p++;
     length = size_t(p - start);
-  }
-  else if (IsLetter(*p) || *p == '_')
-  {
-    while (IsLetter(*p) || *p == '_')
-      p++;
+  } else if (IsLetter(*p) || *p == '_') {
+    while (IsLetter(*p) || *p == '_') p++;
     length = size_t(p - start);
-  }
-  else
-    return nullptr;
+  } else return nullptr;
 
   CopyCut(scriptToken, start, length);
   *cursor = p;
   return scriptToken;
 }
 
-int ScriptTokenCompare(char** cursor, const char* word)
-{
+int ScriptTokenCompare(char** cursor, const char* word) {
   const char* token = ScriptNextToken(cursor);
-  if (!token || !word)
-    return 1;
+  if (!token || !word) return 1;
   return strcmp(token, word);
 }
 
-int ScriptTokenInt(char** cursor)
-{
+int ScriptTokenInt(char** cursor) {
   const char* token = ScriptNextToken(cursor);
-  if (!token || !(IsDigit(*token) || *token == '-'))
-    return 0;
+  if (!token || !(IsDigit(*token) || *token == '-')) return 0;
   return ReadInt(token);
 }
 
-float ScriptTokenFloat(char** cursor)
-{
+float ScriptTokenFloat(char** cursor) {
   const char* token = ScriptNextToken(cursor);
-  if (!token || !(IsDigit(*token) || *token == '-' || *token == '.'))
-    return 0.0f;
+  if (!token || !(IsDigit(*token) || *token == '-' || *token == '.')) return 0.0f;
   return ReadFloat(token);
 }

@@ -9,15 +9,13 @@
 
 // One row of a keyword table; a table ends with a row whose id is 0. Rows are tried in order and
 // match as prefixes, so a keyword that begins another must stand after it.
-struct nxTokenEntry
-{
+struct nxTokenEntry {
   int32_t id;
   const char* keyword;
 };
 
-class nxTokenParser
-{
-public:
+class nxTokenParser {
+ public:
   // The id of the statement at *cursor; -1 when no keyword matches (the line is then in
   // LastBadToken and the cursor stays), -2 at the end of the text. The text is written to: the
   // name and data are cut out in place and point into it. Either may be null.
@@ -29,8 +27,7 @@ public:
 
 // A destination of ScanParams: a pointer to what a conversion stores, or the capacity that
 // follows the pointer of a %s (bytes, the terminating zero included), %D or %F (elements).
-struct nxScanArg
-{
+struct nxScanArg {
   enum Kind { NONE, INT, FLOAT, CHAR, CAPACITY };
   Kind kind;
   void* pointer;
@@ -41,9 +38,7 @@ struct nxScanArg
   nxScanArg(float* p) : kind(FLOAT), pointer(p), capacity(0) {}
   nxScanArg(char* p) : kind(CHAR), pointer(p), capacity(0) {}
   template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
-  nxScanArg(T n) : kind(CAPACITY), pointer(nullptr), capacity(n > 0 ? size_t(n) : 0)
-  {
-  }
+  nxScanArg(T n) : kind(CAPACITY), pointer(nullptr), capacity(n > 0 ? size_t(n) : 0) {}
 };
 
 int ScanParamsList(const char* text, const char* format, const nxScanArg* args, size_t count);
@@ -57,8 +52,7 @@ int ScanParamsList(const char* text, const char* format, const nxScanArg* args, 
 // Returns the number of conversions made, or -1 when a literal of the format does not match the
 // text, a value does not fit its destination, or the destinations do not match the format.
 template <typename... Args>
-int ScanParams(const char* text, const char* format, Args... args)
-{
+int ScanParams(const char* text, const char* format, Args... args) {
   const nxScanArg list[] = {nxScanArg(args)..., nxScanArg()};
   return ScanParamsList(text, format, list, sizeof...(Args));
 }

@@ -9,8 +9,7 @@
 #include <memory>
 
 // Member methods besides the two compression methods a zip file itself can hold.
-enum : uint16_t
-{
+enum : uint16_t {
   NX_ZIP_STORED = 0,
   NX_ZIP_DEFLATED = 8,
   NX_ZIP_PLAINFILE = 0xFFFE,  // held as an ordinary file in the member directory
@@ -19,9 +18,8 @@ enum : uint16_t
 
 struct nxZipNames;
 
-class nxZipEntry
-{
-public:
+class nxZipEntry {
+ public:
   nxZipEntry();
   ~nxZipEntry();
   nxZipEntry(const nxZipEntry&) = delete;
@@ -59,9 +57,8 @@ public:
   uint8_t* comment;
 };
 
-class nxZipArchive
-{
-public:
+class nxZipArchive {
+ public:
   // In directory mode the members live below baseDir + the archive path without its extension.
   nxZipArchive(const char* path, bool dirMode = false, const char* baseDir = nullptr);
   ~nxZipArchive();
@@ -83,7 +80,7 @@ public:
 
   void PrintDirectory() const;
 
-private:
+ private:
   // The catalogue of directory mode may list plain-file members; an archive file may not.
   bool ReadDirectory(bool fromCatalogue);
   void ScanLocalHeaders();
@@ -102,16 +99,16 @@ private:
   bool FlushDirectory();
   void ReopenArchive();
 
-  nxZipEntry* members;   // in file order
-  nxZipEntry* pending;   // new members and deletion markers, in the order of the calls
+  nxZipEntry* members;  // in file order
+  nxZipEntry* pending;  // new members and deletion markers, in the order of the calls
   char* path;
   FILE* file;
   uint16_t commentLength;
   uint8_t* comment;
   bool dirMode;
-  char* memberDir;       // ends in "/"; null unless in directory mode
+  char* memberDir;  // ends in "/"; null unless in directory mode
 
-  long fileSize;         // of the open archive file
+  long fileSize;  // of the open archive file
   std::unique_ptr<nxZipNames> names;
 };
 

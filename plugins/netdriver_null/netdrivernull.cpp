@@ -8,33 +8,30 @@
 namespace {
 
 // {6bb44544-64ed-4419-be84-fa9767b872a9}
-constexpr nxCLSID CLSID_nxNullNetDriver = {0x6bb44544, 0x64ed, 0x4419,
-                                           {0xbe, 0x84, 0xfa, 0x97, 0x67, 0xb8, 0x72, 0xa9}};
+constexpr nxCLSID CLSID_nxNullNetDriver = {
+    0x6bb44544, 0x64ed, 0x4419, {0xbe, 0x84, 0xfa, 0x97, 0x67, 0xb8, 0x72, 0xa9}};
 
 class nxNullNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriver> {
-public:
+ public:
   using nxPluginDriver::nxPluginDriver;
 
   nxResult Open() override { return NX_OK; }
   nxResult Close() override { return NX_OK; }
   nxResult Spawn(nxNetEndpoint** endpoint, int) override {
-    if (endpoint)
-      *endpoint = nullptr;
+    if (endpoint) *endpoint = nullptr;
     return NX_NET_FAILED;
   }
   nxResult SetListenState(nxNetEndpoint*, const nxNetListenAddress*) override {
     return NX_NET_FAILED;
   }
   nxResult Accept(nxNetEndpoint*, nxNetEndpoint** connection, nxNetAcceptAddress*) override {
-    if (connection)
-      *connection = nullptr;
+    if (connection) *connection = nullptr;
     return NX_NET_FAILED;
   }
   nxResult Connect(nxNetEndpoint*, const nxNetConnectAddress*) override { return NX_NET_FAILED; }
   nxResult Send(nxNetEndpoint*, int, const void*) override { return NX_NET_FAILED; }
   nxResult Receive(nxNetEndpoint*, int* length, void*) override {
-    if (length)
-      *length = 0;
+    if (length) *length = 0;
     return NX_NET_FAILED;
   }
   nxResult Disconnect(nxNetEndpoint*) override { return NX_NET_FAILED; }

@@ -5,11 +5,11 @@
 namespace {
 
 // {ca99ff9d-9a0a-4a63-88c8-9016618e5989}
-constexpr nxCLSID CLSID_nxNullNetManager = {0xca99ff9d, 0x9a0a, 0x4a63,
-                                            {0x88, 0xc8, 0x90, 0x16, 0x61, 0x8e, 0x59, 0x89}};
+constexpr nxCLSID CLSID_nxNullNetManager = {
+    0xca99ff9d, 0x9a0a, 0x4a63, {0x88, 0xc8, 0x90, 0x16, 0x61, 0x8e, 0x59, 0x89}};
 
 class nxNullNetManager final : public nxPluginDriver<nxNetManager, IID_nxNetManager> {
-public:
+ public:
   using nxPluginDriver::nxPluginDriver;
 
   nxResult Open() override { return NX_OK; }

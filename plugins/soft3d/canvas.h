@@ -9,7 +9,7 @@
 
 // What a canvas reports back; coordinates are frame pixels, rows counted from the top.
 class nxCanvasListener {
-public:
+ public:
   virtual ~nxCanvasListener() {}
   // PC scan code (the keyboard's table indexes it); repeated downs are auto-repeat.
   virtual void CanvasKey(int scanCode, bool down) = 0;
@@ -48,7 +48,7 @@ enum nxCanvasCursor {
 };
 
 class nxCanvas {
-public:
+ public:
   virtual ~nxCanvas() {}
   // False with a reason in *error when the canvas cannot be shown.
   virtual bool Open(const nxCanvasSettings& settings, std::string* error) = 0;

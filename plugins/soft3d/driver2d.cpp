@@ -19,16 +19,14 @@ bool HeadlessByEnvironment() {
 
 bool IsStandardCursor(const int shape) {
   switch (shape) {
-    case nxCursorArrow:
-    case nxCursorMove:
-    case nxCursorSizeNWSE:
-    case nxCursorSizeNESW:
-    case nxCursorSizeNS:
-    case nxCursorSizeWE:
-    case nxCursorBusy:
-      return true;
-    default:
-      return false;
+  case nxCursorArrow:
+  case nxCursorMove:
+  case nxCursorSizeNWSE:
+  case nxCursorSizeNESW:
+  case nxCursorSizeNS:
+  case nxCursorSizeWE:
+  case nxCursorBusy: return true;
+  default: return false;
   }
 }
 
@@ -36,7 +34,10 @@ bool IsStandardCursor(const int shape) {
 
 nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
                                nxSoftTextureManager* textures)
-    : owner_(owner), system_(system), textures_(textures), info_(this),
+    : owner_(owner),
+      system_(system),
+      textures_(textures),
+      info_(this),
       options_(owner,
                {{kOptHeadless, "headless", "draw off-screen, without a window", NX_OPTION_BOOL,
                  nxSoftOptions::Bool(false)},
@@ -182,8 +183,8 @@ nxResult nxSoftDriver2D::Print(const nxIntRect*) {
       const nxPaletteEntry* palette = textures_->Palette();
       uint32_t lookup[256];
       for (int i = 0; i < 256; ++i)
-        lookup[i] = (uint32_t(palette[i].red) << 16) | (uint32_t(palette[i].green) << 8) |
-                    palette[i].blue;
+        lookup[i] =
+            (uint32_t(palette[i].red) << 16) | (uint32_t(palette[i].green) << 8) | palette[i].blue;
       const uint8_t* src = frame_.Pixels();
       for (size_t i = 0; i < count; ++i) shown_[i] = lookup[src[i]];
       canvas_->Present(shown_.data());
@@ -289,7 +290,8 @@ nxResult nxSoftDriver2D::SetClipRect(const int minX, const int minY, const int m
 
 nxResult nxSoftDriver2D::SetMouseCursor(const int shape, nxDriverTexture* texture) {
   if (!canvas_) return NX_E_FAIL;
-  if (shape == nxCursorHidden && !texture) return canvas_->SetCursor(nxCursorHidden) ? NX_OK : NX_E_FAIL;
+  if (shape == nxCursorHidden && !texture)
+    return canvas_->SetCursor(nxCursorHidden) ? NX_OK : NX_E_FAIL;
   // Shapes of the program's own, and every shape without the system pointer, are drawn by
   // the caller.
   if (!systemCursor_ || !IsStandardCursor(shape)) {
@@ -311,8 +313,8 @@ nxResult nxSoftDriver2D::GetPixelAt(const int x, const int y, uint8_t** pixel) {
   return *pixel ? NX_OK : NX_E_FAIL;
 }
 
-nxResult nxSoftDriver2D::Write(const int x, const int y, const int foreground,
-                               const int background, const char* text) {
+nxResult nxSoftDriver2D::Write(const int x, const int y, const int foreground, const int background,
+                               const char* text) {
   if (!text) return NX_E_FAIL;
   fonts_.Get(font_).Draw(frame_, x, y, text, ColorOf(foreground),
                          background < 0 ? -1 : static_cast<int64_t>(ColorOf(background)));

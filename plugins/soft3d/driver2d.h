@@ -17,7 +17,7 @@ class nxSystemInterface;
 class nxSoftTextureManager;
 
 class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
-public:
+ public:
   // References go to owner (the 3D driver), which holds this driver.
   nxSoftDriver2D(nxBase* owner, nxSystemInterface* system, nxSoftTextureManager* textures);
   ~nxSoftDriver2D() override;
@@ -68,9 +68,9 @@ public:
   const nxSoftFont& Font(int id) const { return fonts_.Get(id); }
   int FontID() const { return font_; }
 
-private:
+ private:
   class InfoFacet : public nxDriver2DInfo {
-  public:
+   public:
     explicit InfoFacet(nxSoftDriver2D* driver) : driver_(driver) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
@@ -84,7 +84,7 @@ private:
     nxResult GetTextWidth(int* width, int font, const char* text) override;
     nxResult GetTextHeight(int* height, int font) override;
 
-  private:
+   private:
     nxSoftDriver2D* driver_;
   };
 

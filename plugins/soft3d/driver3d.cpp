@@ -25,19 +25,22 @@ std::vector<nxSoftOptions::Option> DriverOptions() {
 }  // namespace
 
 nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
-    : system_(system), textures_(this, system), driver2d_(this, system, &textures_),
+    : system_(system),
+      textures_(this, system),
+      driver2d_(this, system, &textures_),
       options_(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this),
-      rasterHost_(&driver2d_, &textures_, system), raster_(&rasterHost_), halos_(this, &raster_) {
+      rasterHost_(&driver2d_, &textures_, system),
+      raster_(&rasterHost_),
+      halos_(this, &raster_) {
   if (system_) system_->AddRef();
   const struct {
     int option;
     int32_t value;
-  } defaults[] = {{NX_RENDER_ZBUFFER_TEST, 1}, {NX_RENDER_POLYGON_MODE, 0},
-                  {NX_RENDER_TRANSPARENCY, 1}, {NX_RENDER_MIPMAP, 0},
-                  {NX_RENDER_TEXTURE, 1},      {NX_RENDER_FILTER, 0},
-                  {NX_RENDER_LIGHTING, 1},     {NX_RENDER_INTERLACE, 0},
-                  {NX_RENDER_MMX, 0},          {NX_RENDER_INTERPOLATION, 0},
-                  {NX_RENDER_MAXPOLYGONS, 0},  {NX_RENDER_GOURAUD, 1}};
+  } defaults[] = {
+      {NX_RENDER_ZBUFFER_TEST, 1},  {NX_RENDER_POLYGON_MODE, 0}, {NX_RENDER_TRANSPARENCY, 1},
+      {NX_RENDER_MIPMAP, 0},        {NX_RENDER_TEXTURE, 1},      {NX_RENDER_FILTER, 0},
+      {NX_RENDER_LIGHTING, 1},      {NX_RENDER_INTERLACE, 0},    {NX_RENDER_MMX, 0},
+      {NX_RENDER_INTERPOLATION, 0}, {NX_RENDER_MAXPOLYGONS, 0},  {NX_RENDER_GOURAUD, 1}};
   for (const auto& d : defaults) {
     states_[d.option] = d.value;
     known_[d.option] = true;
@@ -161,10 +164,10 @@ nxResult nxSoftDriver3D::CloseFogObject(uint32_t) { return NX_OK; }
 bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
   if (option < 0 || option >= kRenderStates || !known_[option]) return false;
   switch (option) {
-    case NX_RENDER_MIPMAP: return value >= 0 && value <= 4;
-    case NX_RENDER_INTERPOLATION: return value >= 0 && value <= 3;
-    case NX_RENDER_MAXPOLYGONS: return value >= 0;
-    default: return true;
+  case NX_RENDER_MIPMAP: return value >= 0 && value <= 4;
+  case NX_RENDER_INTERPOLATION: return value >= 0 && value <= 3;
+  case NX_RENDER_MAXPOLYGONS: return value >= 0;
+  default: return true;
   }
 }
 

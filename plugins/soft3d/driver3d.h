@@ -15,7 +15,7 @@
 class nxSystemInterface;
 
 class nxSoftDriver3D final : public nxDriver3D {
-public:
+ public:
   // The driver starts without references; QueryInterface hands out the first. system may
   // be null (no configuration, no messages, no window callbacks).
   explicit nxSoftDriver3D(nxSystemInterface* system);
@@ -55,7 +55,7 @@ public:
   nxSoftDriver2D& Driver2D() { return driver2d_; }
   nxSoftTextureManager& Textures() { return textures_; }
 
-private:
+ private:
   static const int kRenderStates = 32;
 
   ~nxSoftDriver3D();

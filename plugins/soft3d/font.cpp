@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/",
-                                 "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
+                                 "/usr/local/share/fonts/"};
 
 std::string FindFont(const char* file) {
   for (const char* dir : kFontDirs) {
@@ -43,7 +43,8 @@ bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string*
     for (int code = 32; code < 256; ++code) {
       Glyph& g = glyphs_[code];
       g = Glyph();
-      if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+      if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) !=
+          0)
         continue;
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bm = slot->bitmap;
@@ -110,8 +111,8 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
     const Glyph& g = glyphs_[*p];
     const int64_t gx = pen + g.left, gy = top + g.top;
     if (!g.mask.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
-      frame.DrawMask(g.mask.data(), g.width, g.height, static_cast<int>(gx),
-                     static_cast<int>(gy), foreground);
+      frame.DrawMask(g.mask.data(), g.width, g.height, static_cast<int>(gx), static_cast<int>(gy),
+                     foreground);
     pen += g.advance;
   }
 }
@@ -141,8 +142,8 @@ void nxSoftFontSet::Load(std::string* warnings) {
 
 const nxSoftFont& nxSoftFontSet::Get(const int id) const {
   switch (id) {
-    case 0: return large_;
-    case 6: return tiny_;
-    default: return fixed_;
+  case 0: return large_;
+  case 6: return tiny_;
+  default: return fixed_;
   }
 }

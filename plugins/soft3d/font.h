@@ -10,7 +10,7 @@ class nxSoftFrame;
 
 // One-colour glyphs for the byte values 32-255 (read as Latin-1); other bytes draw nothing.
 class nxSoftFont {
-public:
+ public:
   bool Load(const std::string& path, int pixelSize, std::string* error);
   // Hollow boxes, so that text stays visible when no font file can be read.
   void MakeBoxes(int cellWidth, int cellHeight);
@@ -21,7 +21,7 @@ public:
   void Draw(nxSoftFrame& frame, int x, int y, const char* text, uint32_t foreground,
             int64_t background) const;
 
-private:
+ private:
   struct Glyph {
     int advance = 0;
     int left = 0, top = 0;  // from the pen position and from the top of the line
@@ -33,14 +33,14 @@ private:
 };
 
 class nxSoftFontSet {
-public:
+ public:
   // Loads every font; a font that cannot be made from its file becomes boxes, with the
   // reason appended to *warnings.
   void Load(std::string* warnings);
   // Ids 0 (large, proportional), 4 (fixed pitch) and 6 (tiny); any other id gets font 4.
   const nxSoftFont& Get(int id) const;
 
-private:
+ private:
   nxSoftFont large_, fixed_, tiny_;
   bool loaded_ = false;
 };

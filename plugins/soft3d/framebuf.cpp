@@ -9,8 +9,8 @@ namespace {
 
 const int kMaxSide = 16384;
 
-int OutCode(const double x, const double y, const double minX, const double minY,
-            const double maxX, const double maxY) {
+int OutCode(const double x, const double y, const double minX, const double minY, const double maxX,
+            const double maxY) {
   int code = 0;
   if (x < minX) code |= 1;
   else if (x > maxX) code |= 2;
@@ -231,8 +231,8 @@ void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int
   }
 }
 
-void nxSoftFrame::DrawMask(const uint8_t* mask, const int w, const int h, const int x,
-                           const int y, const uint32_t colour) {
+void nxSoftFrame::DrawMask(const uint8_t* mask, const int w, const int h, const int x, const int y,
+                           const uint32_t colour) {
   if (!mask || w <= 0 || h <= 0) return;
   if (pixelBytes_ == 1) MaskT<uint8_t>(mask, w, h, x, y, static_cast<uint8_t>(colour));
   else MaskT<uint32_t>(mask, w, h, x, y, colour);
@@ -252,8 +252,7 @@ nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const i
   area->pixels = new uint8_t[rowBytes * area->h + 1];
   for (int row = 0; row < area->h; ++row)
     std::memcpy(area->pixels + row * rowBytes,
-                Pixels() + (static_cast<size_t>(y0 + row) * width_ + x0) * pixelBytes_,
-                rowBytes);
+                Pixels() + (static_cast<size_t>(y0 + row) * width_ + x0) * pixelBytes_, rowBytes);
   return area;
 }
 

@@ -23,11 +23,11 @@ struct nxSoftImage {
 
 // Cohen-Sutherland clipping of a segment to [minX, maxX] x [minY, maxY]; false when
 // nothing of it is left.
-bool nxClipLine(float& x1, float& y1, float& x2, float& y2, float minX, float minY,
-                float maxX, float maxY);
+bool nxClipLine(float& x1, float& y1, float& x2, float& y2, float minX, float minY, float maxX,
+                float maxY);
 
 class nxSoftFrame {
-public:
+ public:
   // Pixels are one byte (palette index) or four (0x00RRGGBB). Colours handed to the
   // primitives are in the same form. False for sizes outside 1..16384 or other depths.
   bool Allocate(int width, int height, int pixelBytes);
@@ -63,7 +63,7 @@ public:
   void RestoreArea(const nxSoftArea& area);
   static void FreeArea(nxSoftArea* area);
 
-private:
+ private:
   template <class T>
   void FillRectT(int x0, int y0, int x1, int y1, T colour);
   template <class T>
@@ -77,7 +77,9 @@ private:
   int width_ = 0, height_ = 0, pixelBytes_ = 1;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
   template <class T>
-  T* Base() { return reinterpret_cast<T*>(pixels_.data()); }
+  T* Base() {
+    return reinterpret_cast<T*>(pixels_.data());
+  }
 
   std::vector<uint32_t> pixels_;  // 32-bit words, so 4-byte pixels are read as what they are
   std::vector<uint32_t> zbuffer_;

@@ -11,7 +11,7 @@
 class nxSoftRasterizer;
 
 class nxSoftHaloRenderer final : public nxHaloRenderer {
-public:
+ public:
   // References go to owner (the 3D driver), which holds the renderer.
   nxSoftHaloRenderer(nxBase* owner, nxSoftRasterizer* raster);
   ~nxSoftHaloRenderer();
@@ -29,7 +29,7 @@ public:
 
   int Count() const { return static_cast<int>(halos_.size()); }
 
-private:
+ private:
   bool Visible(float x, float y, float z);
 
   nxBase* owner_;

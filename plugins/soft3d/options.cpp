@@ -23,9 +23,12 @@ nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
     nxOptionValue v;
     v.type = o.type;
     switch (o.type) {
-      case NX_OPTION_INT: v.i = value->i; break;
-      case NX_OPTION_FLOAT: v.f = value->f; break;
-      default: v.i = 0; v.b = value->b; break;
+    case NX_OPTION_INT: v.i = value->i; break;
+    case NX_OPTION_FLOAT: v.f = value->f; break;
+    default:
+      v.i = 0;
+      v.b = value->b;
+      break;
     }
     o.value = v;
     if (hook_) hook_(context_, id, v);

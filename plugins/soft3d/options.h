@@ -8,7 +8,7 @@
 #include "system/iface/driveroptions.h"
 
 class nxSoftOptions : public nxDriverOptions {
-public:
+ public:
   struct Option {
     int id;
     const char* name;
@@ -40,7 +40,7 @@ public:
   static nxOptionValue Bool(bool b);
   static nxOptionValue Int(int i);
 
-private:
+ private:
   nxBase* owner_;
   std::vector<Option> options_;
   ChangeHook hook_;

@@ -8,7 +8,9 @@ namespace {
 
 const int kCells = 32768;  // 5 bits per channel
 
-int Cell(const int r, const int g, const int b) { return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); }
+int Cell(const int r, const int g, const int b) {
+  return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
 
 struct Item {
   int rgb[3];
@@ -66,7 +68,8 @@ std::vector<Box> MedianCut(std::vector<Item>& items, const size_t wanted) {
     double bestScore = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (boxes[i].end - boxes[i].begin < 2 || boxes[i].range == 0) continue;
-      const double score = static_cast<double>(boxes[i].range) * static_cast<double>(boxes[i].weight);
+      const double score =
+          static_cast<double>(boxes[i].range) * static_cast<double>(boxes[i].weight);
       if (best < 0 || score > bestScore) {
         best = static_cast<int>(i);
         bestScore = score;
@@ -143,7 +146,8 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
       item.rgb[c] = static_cast<int>((sum_[cell * 3 + c] + count_[cell] / 2) / count_[cell]);
     // Square roots of the counts: a colour that covers little of the textures still
     // earns an entry when it is far from the rest, instead of vanishing into a large area.
-    item.weight = static_cast<uint64_t>(std::lround(std::sqrt(static_cast<double>(count_[cell])) * 16));
+    item.weight =
+        static_cast<uint64_t>(std::lround(std::sqrt(static_cast<double>(count_[cell])) * 16));
     if (fixedCount) {
       const nxPaletteEntry& near =
           palette[nxNearestEntry(palette, fixedCount, item.rgb[0], item.rgb[1], item.rgb[2])];

@@ -18,7 +18,7 @@ struct nxRGB {
 int nxNearestEntry(const nxPaletteEntry* palette, int count, int r, int g, int b);
 
 class nxPaletteQuantizer {
-public:
+ public:
   nxPaletteQuantizer();
   // Counts RGBA pixels (alpha ignored); pixels whose skip flag is non-zero are left out.
   void AddPixels(const uint8_t* rgba, size_t count, const uint8_t* skip);
@@ -27,7 +27,7 @@ public:
   // when room is left, an even spread of colours. Returns how many fixed entries there are.
   int Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256]) const;
 
-private:
+ private:
   std::vector<uint32_t> count_;
   std::vector<uint64_t> sum_;  // red, green, blue sums per 15-bit cell
 };

@@ -14,9 +14,12 @@ const int kMaxTextureSide = 8192;
 }  // namespace
 
 nxSoftTexture::nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t> rgba,
-                             const int width, const int height, const bool for3D,
-                             const bool for2D)
-    : manager_(manager), rgba_(std::move(rgba)), width_(width), height_(height), for3D_(for3D),
+                             const int width, const int height, const bool for3D, const bool for2D)
+    : manager_(manager),
+      rgba_(std::move(rgba)),
+      width_(width),
+      height_(height),
+      for3D_(for3D),
       for2D_(for2D) {
   Measure();
 }
@@ -39,8 +42,8 @@ uint32_t nxSoftTexture::Release() {
 
 nxResult nxSoftTexture::SetTransparent(const int red, const int green, const int blue) {
   const bool on = red >= 0 && green >= 0 && blue >= 0;
-  if (on == hasTransparent_ && (!on || (transparent_[0] == red && transparent_[1] == green &&
-                                        transparent_[2] == blue)))
+  if (on == hasTransparent_ &&
+      (!on || (transparent_[0] == red && transparent_[1] == green && transparent_[2] == blue)))
     return NX_OK;
   hasTransparent_ = on;
   if (on) {
@@ -207,18 +210,17 @@ nxResult nxSoftTextureManager::AllocPalette() {
   for (const auto& t : textures_) t->Convert(1);
   if (verbose_) {
     char text[160];
-    std::snprintf(text, sizeof(text),
-                  "Palette: %d reserved colours, %d chosen for %d textures.\n", kept, 256 - kept,
-                  static_cast<int>(textures_.size()));
+    std::snprintf(text, sizeof(text), "Palette: %d reserved colours, %d chosen for %d textures.\n",
+                  kept, 256 - kept, static_cast<int>(textures_.size()));
     Print(4, text);
   }
   return NX_OK;
 }
 
-nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int blue,
-                                       int* color) {
+nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int blue, int* color) {
   if (!color) return NX_E_FAIL;
-  const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255), b = std::clamp(blue, 0, 255);
+  const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255),
+            b = std::clamp(blue, 0, 255);
   if (pixelBytes_ == 1) *color = nxNearestEntry(palette_, 256, r, g, b);
   else *color = (r << 16) | (g << 8) | b;
   return NX_OK;

@@ -18,7 +18,7 @@ class nxSoftTextureManager;
 
 // Lives as long as its manager; references only count (the manager frees it).
 class nxSoftTexture final : public nxDriverTexture {
-public:
+ public:
   nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t> rgba, int width, int height,
                 bool for3D, bool for2D);
 
@@ -46,7 +46,7 @@ public:
   // Builds the frame-format copy: palette indices at 1 byte, 0x00RRGGBB at 4.
   void Convert(int pixelBytes);
 
-private:
+ private:
   void Measure();
 
   nxSoftTextureManager* manager_;
@@ -65,7 +65,7 @@ private:
 };
 
 class nxSoftTextureManager : public nxTextureManager {
-public:
+ public:
   // References go to owner, which holds the manager.
   nxSoftTextureManager(nxBase* owner, nxSystemInterface* system);
   ~nxSoftTextureManager();
@@ -97,7 +97,7 @@ public:
   int TextureCount() const { return static_cast<int>(textures_.size()); }
   void Dump() const;
 
-private:
+ private:
   void Print(int type, const char* text) const;
 
   nxBase* owner_;

@@ -5,11 +5,11 @@
 namespace {
 
 // {0c3d74d2-dd8a-44b8-a5fd-0100bb779d1f}
-constexpr nxCLSID CLSID_nxNullSoundRender = {0x0c3d74d2, 0xdd8a, 0x44b8,
-                                             {0xa5, 0xfd, 0x01, 0x00, 0xbb, 0x77, 0x9d, 0x1f}};
+constexpr nxCLSID CLSID_nxNullSoundRender = {
+    0x0c3d74d2, 0xdd8a, 0x44b8, {0xa5, 0xfd, 0x01, 0x00, 0xbb, 0x77, 0x9d, 0x1f}};
 
 class nxNullSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundRender> {
-public:
+ public:
   using nxPluginDriver::nxPluginDriver;
 
   nxResult Open() override { return NX_OK; }
@@ -20,24 +20,21 @@ public:
     return NX_OK;
   }
   nxResult GetVolume(float* value) override {
-    if (!value)
-      return NX_E_FAIL;
+    if (!value) return NX_E_FAIL;
     *value = volume;
     return NX_OK;
   }
   nxResult PlayEphemeral(nxSoundData*) override { return NX_OK; }
   nxResult GetListener(nxSoundListener** listener) override {
-    if (listener)
-      *listener = nullptr;
+    if (listener) *listener = nullptr;
     return NX_OK;
   }
   nxResult CreateSource(nxSoundSource** source, nxSoundData*) override {
-    if (source)
-      *source = nullptr;
+    if (source) *source = nullptr;
     return NX_E_FAIL;
   }
 
-private:
+ private:
   float volume = 1.0f;
 };
 

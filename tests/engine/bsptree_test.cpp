@@ -93,8 +93,8 @@ class Soup {
   std::vector<std::unique_ptr<Poly>> all;
 };
 
-void Poly::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A,
-                          float B, float C, float D) {
+void Poly::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
+                          float C, float D) {
   const nxPlane3 p(A, B, C, D);
   std::vector<nxVec3> f, b;
   for (size_t i = 0; i < v.size(); i++) {
@@ -123,10 +123,8 @@ std::vector<Poly*> Walk(nxPolygonBspTree& tree, const nxVec3& eye, bool backToFr
     for (int i = 0; i < n; i++) out->push_back(static_cast<Poly*>(p[i]));
     return nullptr;
   };
-  if (backToFront)
-    EXPECT_EQ(nullptr, tree.Back2Front(eye, collect, &order));
-  else
-    EXPECT_EQ(nullptr, tree.Front2Back(eye, collect, &order));
+  if (backToFront) EXPECT_EQ(nullptr, tree.Back2Front(eye, collect, &order));
+  else EXPECT_EQ(nullptr, tree.Front2Back(eye, collect, &order));
   return order;
 }
 
@@ -294,11 +292,9 @@ TEST(PolygonBspTreeTest, WalkOrderAroundANode) {
     std::vector<Poly*> backToFront;
   };
   const Case cases[] = {
-      {0, {s.c, s.a, s.b}},    // on A's plane: the back child first
-      {-5, {s.c, s.a, s.b}},   // in front of everything
-      {-0.5f, {s.c, s.a, s.b}},
-      {0.5f, {s.b, s.a, s.c}},
-      {5, {s.b, s.a, s.c}},
+      {0, {s.c, s.a, s.b}},   // on A's plane: the back child first
+      {-5, {s.c, s.a, s.b}},  // in front of everything
+      {-0.5f, {s.c, s.a, s.b}}, {0.5f, {s.b, s.a, s.c}}, {5, {s.b, s.a, s.c}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.backToFront, Walk(tree, nxVec3(0, 0, c.z), true)) << c.z;
@@ -363,8 +359,7 @@ TEST(PolygonBspTreeTest, ConvexRoomBuildsAChainWithoutSplits) {
     }
     walls.push_back(p);
   }
-  for (nxSplittablePolygon* w : walls)
-    ASSERT_LT(w->GetPlane()->Classify(nxVec3(0, 0, 0)), 0);
+  for (nxSplittablePolygon* w : walls) ASSERT_LT(w->GetPlane()->Classify(nxVec3(0, 0, 0)), 0);
   nxPolygonBspTree tree(nullptr, walls.data(), 6, NX_BSP_MINIMIZE_SPLITS);
   int depth = 0;
   for (const nxPolygonBspNode* n = tree.GetRoot(); n; n = n->GetFront()) {
@@ -478,17 +473,24 @@ TEST(PolygonBspTreeTest, SplitterChoice) {
     int expected;
   };
   const Case cases[] = {
-      {"fewest splits, first of equals", 1,
-       {{0, 3, 1, 1}, {3, 0, 3, 1}, {1, 1, 0, 1}, {3, 1, 3, 0}}, 3},
+      {"fewest splits, first of equals",
+       1,
+       {{0, 3, 1, 1}, {3, 0, 3, 1}, {1, 1, 0, 1}, {3, 1, 3, 0}},
+       3},
       {"fewest splits, tie goes to the earlier", 1, {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}, 0},
-      {"most coplanar counts later polygons only", 2,
-       {{0, 1, 1, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}, 1},
-      {"balance wins over splits", 5,  // 0: balance 1, no split; 1: balance 0, one split
-       {{0, 1, 1, 3}, {2, 0, 2, 1}, {1, 2, 0, 2}, {1, 3, 1, 0}}, 1},
-      {"equal balance: fewer splits", 5,  // 0: balance 0, one split; 1: balance 0, none
-       {{0, 1, 1, 1}, {3, 0, 1, 1}, {1, 2, 0, 1}, {2, 0, 1, 0}}, 1},
-      {"equal balance and splits: the earlier", 5,
-       {{0, 1, 1}, {2, 0, 2}, {1, 1, 0}}, 0},
+      {"most coplanar counts later polygons only",
+       2,
+       {{0, 1, 1, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}},
+       1},
+      {"balance wins over splits",
+       5,  // 0: balance 1, no split; 1: balance 0, one split
+       {{0, 1, 1, 3}, {2, 0, 2, 1}, {1, 2, 0, 2}, {1, 3, 1, 0}},
+       1},
+      {"equal balance: fewer splits",
+       5,  // 0: balance 0, one split; 1: balance 0, none
+       {{0, 1, 1, 1}, {3, 0, 1, 1}, {1, 2, 0, 1}, {2, 0, 1, 0}},
+       1},
+      {"equal balance and splits: the earlier", 5, {{0, 1, 1}, {2, 0, 2}, {1, 1, 0}}, 0},
       {"unknown mode", 9, {{0}}, -1},
       {"unknown mode zero", 0, {{0}}, -1},
   };

@@ -40,15 +40,15 @@ TEST(CBufferTest, InsertSpanCutsSplitsAndRemovesFreeSpans) {
     Spans after;
   };
   const Case cases[] = {
-      {{{0, 100}}, 10, 20, true, {{0, 9}, {21, 100}}},   // split
-      {{{15, 100}}, 10, 20, true, {{21, 100}}},          // start moves
-      {{{12, 18}}, 10, 20, true, {}},                    // removed
-      {{{0, 15}}, 10, 20, true, {{0, 9}}},               // end moves
+      {{{0, 100}}, 10, 20, true, {{0, 9}, {21, 100}}},  // split
+      {{{15, 100}}, 10, 20, true, {{21, 100}}},         // start moves
+      {{{12, 18}}, 10, 20, true, {}},                   // removed
+      {{{0, 15}}, 10, 20, true, {{0, 9}}},              // end moves
       {{{0, 9}, {21, 30}}, 10, 20, false, {{0, 9}, {21, 30}}},
       {{{0, 5}, {8, 12}, {14, 16}, {18, 40}}, 10, 20, true, {{0, 5}, {8, 9}, {21, 40}}},
       {{{0, 100}}, 0, 100, true, {}},
       {{{0, 100}}, 100, 100, true, {{0, 99}}},
-      {{{0, 100}}, 30, 20, false, {{0, 100}}},           // empty range
+      {{{0, 100}}, 30, 20, false, {{0, 100}}},  // empty range
   };
   for (const Case& c : cases) {
     nxCBuffer cb(0, 100, 1);
@@ -124,8 +124,8 @@ TEST(CBufferTest, DegeneratePolygonsChangeNothing) {
   nxCBuffer cb(0, 99, 100);
   cb.Initialize();
   const std::vector<std::vector<nxVec2>> degenerate = {
-      {{10, 10}, {50, 50}},                                                  // two vertices
-      {{10, 10}, {10.0004f, 10.0004f}, {60, 70}, {60.0002f, 70}},            // two distinct
+      {{10, 10}, {50, 50}},                                        // two vertices
+      {{10, 10}, {10.0004f, 10.0004f}, {60, 70}, {60.0002f, 70}},  // two distinct
       {{20, 20}, {20, 20}, {20, 20}, {20.0005f, 20}, {80, 80}},
       {},
   };
@@ -144,11 +144,11 @@ TEST(CBufferTest, OutsideInsertLeavesOnlyTheInsideFree) {
   EXPECT_TRUE(Insert(cb, Rect(200, 100, 400, 300), true));
   EXPECT_TRUE(Visible(cb, Rect(250, 150, 350, 250)));
   const std::vector<std::vector<nxVec2>> outside = {
-      Rect(10, 10, 100, 50),      // below left
-      Rect(450, 150, 600, 250),   // right, same lines
-      Rect(250, 310, 350, 400),   // above
-      Rect(250, 90, 350, 100),    // just below: its one line is the rectangle's bottom line
-      Rect(100, 150, 199, 250),   // ends a column short of the rectangle
+      Rect(10, 10, 100, 50),     // below left
+      Rect(450, 150, 600, 250),  // right, same lines
+      Rect(250, 310, 350, 400),  // above
+      Rect(250, 90, 350, 100),   // just below: its one line is the rectangle's bottom line
+      Rect(100, 150, 199, 250),  // ends a column short of the rectangle
   };
   for (const auto& p : outside) EXPECT_FALSE(Visible(cb, p)) << p[0].x << "," << p[3].y;
   // Lines outside the rectangle's band have left the line list.
@@ -162,10 +162,10 @@ TEST(CBufferTest, OutsideInsertLeavesOnlyTheInsideFree) {
 TEST(CBufferTest, LinesOutsideTheBufferAreSkipped) {
   nxCBuffer cb(0, 63, 48);
   cb.Initialize();
-  EXPECT_FALSE(Visible(cb, Rect(10, 60, 20, 100)));     // wholly above
-  EXPECT_FALSE(Visible(cb, Rect(10, -50, 20, -10)));    // wholly below
+  EXPECT_FALSE(Visible(cb, Rect(10, 60, 20, 100)));   // wholly above
+  EXPECT_FALSE(Visible(cb, Rect(10, -50, 20, -10)));  // wholly below
   EXPECT_FALSE(Insert(cb, Rect(10, 60, 20, 1e9f)));
-  EXPECT_FALSE(Visible(cb, Rect(100, 10, 200, 20)));    // right of the columns
+  EXPECT_FALSE(Visible(cb, Rect(100, 10, 200, 20)));  // right of the columns
   // Partly inside: only lines 0 ... 47 change, and a huge polygon is walked quickly.
   EXPECT_TRUE(Insert(cb, {{-1e7f, 1e7f}, {1e7f, 1e7f}, {1e7f, -1e7f}, {-1e7f, -1e7f}}));
   EXPECT_TRUE(cb.IsFull());
@@ -283,8 +283,9 @@ std::vector<nxVec2> RandomConvex(std::mt19937& rng, float lo, float hiX, float h
   const float scale = std::uniform_real_distribution<float>(0.1f, 1.0f)(rng);
   const nxVec2 centre(ux(rng), uy(rng));
   for (nxVec2& p : pts) p = centre + (nxVec2(ux(rng), uy(rng)) - centre) * scale;
-  std::sort(pts.begin(), pts.end(),
-            [](const nxVec2& a, const nxVec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(pts.begin(), pts.end(), [](const nxVec2& a, const nxVec2& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
   auto cross = [](const nxVec2& o, const nxVec2& a, const nxVec2& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   };
@@ -350,9 +351,10 @@ TEST(CBufferTest, AgreesWithABruteForceBitmapOnRandomPolygons) {
       const Spans list = SpansOf(cb.GetLineList());
       for (int y = 0; y < H; y++) {
         if (cb.GetLine(y)->IsFull()) continue;
-        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const std::pair<int, int>& sp) {
-          return sp.first <= y && y <= sp.second;
-        })) << "seed " << seed << " line " << y;
+        EXPECT_TRUE(std::any_of(
+            list.begin(), list.end(),
+            [&](const std::pair<int, int>& sp) { return sp.first <= y && y <= sp.second; }))
+            << "seed " << seed << " line " << y;
       }
     }
   }

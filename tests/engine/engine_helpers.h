@@ -75,7 +75,7 @@ class nxFakeTextureManager final : public nxTextureManager {
   std::vector<std::string> calls;
   std::vector<nxFakeDriverTexture*> textures;  // in registration order
   std::vector<nxImageInterface*> images;
-  std::vector<std::pair<bool, bool>> flags;     // {for3D, for2D} per registration
+  std::vector<std::pair<bool, bool>> flags;  // {for3D, for2D} per registration
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
@@ -83,16 +83,31 @@ class nxFakeTextureManager final : public nxTextureManager {
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult Initialize() override { calls.push_back("Initialize"); return NX_OK; }
-  nxResult Prepare() override { calls.push_back("Prepare"); return NX_OK; }
+  nxResult Initialize() override {
+    calls.push_back("Initialize");
+    return NX_OK;
+  }
+  nxResult Prepare() override {
+    calls.push_back("Prepare");
+    return NX_OK;
+  }
   nxResult RegisterTexture(nxImageInterface* image, nxDriverTexture** texture, bool for3D,
                            bool for2D) override;
-  nxResult PrepareDone() override { calls.push_back("PrepareDone"); return NX_OK; }
+  nxResult PrepareDone() override {
+    calls.push_back("PrepareDone");
+    return NX_OK;
+  }
   nxResult ReserveColor(int, int, int) override { return NX_OK; }
   nxResult AllocPalette() override { return NX_OK; }
-  nxResult FindRGB(int, int, int, int* c) override { *c = 0; return NX_OK; }
+  nxResult FindRGB(int, int, int, int* c) override {
+    *c = 0;
+    return NX_OK;
+  }
   bool nice = true;
-  nxResult GetLightmapNice(bool* n) override { *n = nice; return NX_OK; }
+  nxResult GetLightmapNice(bool* n) override {
+    *n = nice;
+    return NX_OK;
+  }
   nxResult SetVerbose(bool) override { return NX_OK; }
 };
 
@@ -125,15 +140,27 @@ class nxFakeDriver2D : public nxDriver2D {
     return NX_OK;
   }
   nxResult DoubleBuffer(bool) override { return NX_OK; }
-  nxResult GetDoubleBufferState(bool* on) override { *on = false; return NX_OK; }
-  nxResult SaveArea(nxDriverArea** a, int, int, int, int) override { *a = nullptr; return NX_E_FAIL; }
+  nxResult GetDoubleBufferState(bool* on) override {
+    *on = false;
+    return NX_OK;
+  }
+  nxResult SaveArea(nxDriverArea** a, int, int, int, int) override {
+    *a = nullptr;
+    return NX_E_FAIL;
+  }
   nxResult RestoreArea(nxDriverArea*, bool) override { return NX_OK; }
   nxResult FreeArea(nxDriverArea*) override { return NX_OK; }
-  nxResult GetClipRect(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; return NX_OK; }
+  nxResult GetClipRect(int* a, int* b, int* c, int* d) override {
+    *a = *b = *c = *d = 0;
+    return NX_OK;
+  }
   nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
   nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
   nxResult SetMousePosition(int, int) override { return NX_OK; }
-  nxResult GetPixelAt(int, int, uint8_t** p) override { *p = nullptr; return NX_E_FAIL; }
+  nxResult GetPixelAt(int, int, uint8_t** p) override {
+    *p = nullptr;
+    return NX_E_FAIL;
+  }
   nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
   nxResult SetFontID(int) override { return NX_OK; }
   nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
@@ -163,21 +190,45 @@ class nxStubDriver3D : public nxDriver3D {
   nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return NX_OK; }
   nxResult FinishPolygonFX() override { return NX_OK; }
   nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return NX_OK; }
-  nxResult GetFogMode(int* m) override { *m = 0; return NX_OK; }
+  nxResult GetFogMode(int* m) override {
+    *m = 0;
+    return NX_OK;
+  }
   nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
   nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return NX_OK; }
   nxResult CloseFogObject(uint32_t) override { return NX_OK; }
   nxResult SetRenderState(int, int32_t) override { return NX_OK; }
-  nxResult GetRenderState(int, int32_t* v) override { *v = 0; return NX_OK; }
+  nxResult GetRenderState(int, int32_t* v) override {
+    *v = 0;
+    return NX_OK;
+  }
   nxResult DumpCache() override { return NX_OK; }
   nxResult ClearCache() override { return NX_OK; }
-  nxResult GetWidth(int* w) override { *w = width; return NX_OK; }
-  nxResult GetHeight(int* h) override { *h = height; return NX_OK; }
+  nxResult GetWidth(int* w) override {
+    *w = width;
+    return NX_OK;
+  }
+  nxResult GetHeight(int* h) override {
+    *h = height;
+    return NX_OK;
+  }
   nxResult NeedsPO2Maps() override { return 1; }
-  nxResult GetMaximumAspectRatio(int* r) override { *r = 8; return NX_OK; }
-  nxResult GetZBufPoint(int, int, uint32_t** e) override { *e = nullptr; return NX_E_FAIL; }
-  nxResult GetDriver2D(nxDriver2D** d) override { *d = &driver2D; return NX_OK; }
-  nxResult GetTextureManager(nxTextureManager** m) override { *m = nullptr; return NX_E_FAIL; }
+  nxResult GetMaximumAspectRatio(int* r) override {
+    *r = 8;
+    return NX_OK;
+  }
+  nxResult GetZBufPoint(int, int, uint32_t** e) override {
+    *e = nullptr;
+    return NX_E_FAIL;
+  }
+  nxResult GetDriver2D(nxDriver2D** d) override {
+    *d = &driver2D;
+    return NX_OK;
+  }
+  nxResult GetTextureManager(nxTextureManager** m) override {
+    *m = nullptr;
+    return NX_E_FAIL;
+  }
 };
 
 // A 3D driver of a given frame size with the fake texture manager and 2D driver; logs the
@@ -201,10 +252,16 @@ class nxFakeDriver3D final : public nxStubDriver3D {
     *out = nullptr;
     return NX_E_NOINTERFACE;
   }
-  nxResult ClearCache() override { calls.push_back("ClearCache"); return NX_OK; }
+  nxResult ClearCache() override {
+    calls.push_back("ClearCache");
+    return NX_OK;
+  }
   nxResult po2Answer = 1;  // 0: lightmaps must have power-of-two sizes
   nxResult NeedsPO2Maps() override { return po2Answer; }
-  nxResult GetTextureManager(nxTextureManager** m) override { *m = &textureManager; return NX_OK; }
+  nxResult GetTextureManager(nxTextureManager** m) override {
+    *m = &textureManager;
+    return NX_OK;
+  }
 };
 
 #endif

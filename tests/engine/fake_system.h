@@ -33,10 +33,22 @@ class nxFakeSystem : public nxSystemInterface {
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult GetWidth(int* w) override { *w = 0; return NX_OK; }
-  nxResult GetHeight(int* h) override { *h = 0; return NX_OK; }
-  nxResult GetFullScreen(bool* f) override { *f = false; return NX_OK; }
-  nxResult GetDepth(int* d) override { *d = 32; return NX_OK; }
+  nxResult GetWidth(int* w) override {
+    *w = 0;
+    return NX_OK;
+  }
+  nxResult GetHeight(int* h) override {
+    *h = 0;
+    return NX_OK;
+  }
+  nxResult GetFullScreen(bool* f) override {
+    *f = false;
+    return NX_OK;
+  }
+  nxResult GetDepth(int* d) override {
+    *d = 32;
+    return NX_OK;
+  }
   nxResult GetSubsystem(int, void** out) override {
     *out = nullptr;
     return NX_E_FAIL;
@@ -51,10 +63,19 @@ class nxFakeSystem : public nxSystemInterface {
     return NX_OK;
   }
   nxResult FClose(FILE*) override { return NX_OK; }
-  nxResult GetTime(int* t) override { *t = 0; return NX_OK; }
+  nxResult GetTime(int* t) override {
+    *t = 0;
+    return NX_OK;
+  }
   nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool* s) override { *s = false; return NX_OK; }
-  nxResult ConfigGetInt(const char*, const char*, int* v, int d) override { *v = d; return NX_OK; }
+  nxResult IsShutdown(bool* s) override {
+    *s = false;
+    return NX_OK;
+  }
+  nxResult ConfigGetInt(const char*, const char*, int* v, int d) override {
+    *v = d;
+    return NX_OK;
+  }
   nxResult ConfigGetStr(const char*, const char*, const char** v, const char* d) override {
     *v = d;
     return NX_OK;

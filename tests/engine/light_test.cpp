@@ -43,13 +43,13 @@ TEST(Light, IncidenceFallsOffWithTheAngleAndStopsAtTheRadius) {
     bool reached;
     float distance, lambert;
   } rows[] = {
-      {{0, 0, 5}, 0, true, 5, 1},             // straight ahead
-      {{3, 0, 4}, 0, true, 5, 0.8f},          // at an angle: the cosine
-      {{3, 0, 4}, 0.5f, true, 5, 1},          // the cosinus factor is added, then clamped
+      {{0, 0, 5}, 0, true, 5, 1},     // straight ahead
+      {{3, 0, 4}, 0, true, 5, 0.8f},  // at an angle: the cosine
+      {{3, 0, 4}, 0.5f, true, 5, 1},  // the cosinus factor is added, then clamped
       {{3, 0, 4}, -0.5f, true, 5, 0.3f},
-      {{0, 0, -5}, 0, true, 5, 0},            // behind the surface: clamped to 0
-      {{0, 0, 0}, -0.5f, true, 0, 1},         // at the centre itself
-      {{0, 0, 10}, 0, false, 0, 0},           // on the radius: out of reach
+      {{0, 0, -5}, 0, true, 5, 0},     // behind the surface: clamped to 0
+      {{0, 0, 0}, -0.5f, true, 0, 1},  // at the centre itself
+      {{0, 0, 10}, 0, false, 0, 0},    // on the radius: out of reach
       {{0, 6, 9}, 0, false, 0, 0},
   };
   for (const auto& row : rows) {

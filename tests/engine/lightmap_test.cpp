@@ -35,7 +35,8 @@ std::string Member(nxZipArchive& zip, const char* name) {
 void Pattern(nxPolygonLightmap& lm, int seed) {
   for (int c = 0; c < 3; c++) {
     uint8_t* const plane = lm.GetStaticMap(c);
-    for (int i = 0; i < lm.GetCellCount(); i++) plane[i] = static_cast<uint8_t>(seed + 7 * i + 50 * c);
+    for (int i = 0; i < lm.GetCellCount(); i++)
+      plane[i] = static_cast<uint8_t>(seed + 7 * i + 50 * c);
   }
 }
 
@@ -80,8 +81,8 @@ TEST(PolygonLightmap, AllocSizesAndAmbientFill) {
 TEST(PolygonLightmap, MeanColorIsIntegerMeanOfStaticPlanes) {
   nxPolygonLightmap lm;
   lm.Alloc(32, 0, 16, 10, 0, 255);  // 4 by 2 cells
-  lm.GetStaticMap(0)[0] = 13;        // red: 7 * 10 + 13 = 83, mean 10
-  lm.GetStaticMap(1)[7] = 15;        // green: 15 / 8 = 1
+  lm.GetStaticMap(0)[0] = 13;       // red: 7 * 10 + 13 = 83, mean 10
+  lm.GetStaticMap(1)[7] = 15;       // green: 15 / 8 = 1
   lm.ComputeMeanColor();
   int r, g, b;
   lm.GetMeanColor(r, g, b);
@@ -258,8 +259,11 @@ TEST(LightmapCache, PositionToleranceDecidesWhetherAnEntryIsStale) {
     int coordinate;
     float shift;
     bool accepted;
-  } const cases[] = {{0, 0.0005f, true}, {0, 0.002f, false}, {5, -0.0005f, true},
-                     {5, -0.002f, false}, {4, 0.002f, false}};
+  } const cases[] = {{0, 0.0005f, true},
+                     {0, 0.002f, false},
+                     {5, -0.0005f, true},
+                     {5, -0.002f, false},
+                     {4, 0.002f, false}};
   for (const Case& c : cases) {
     nxVec3 moved[2] = {kVertices[0], kVertices[1]};
     float* const f = c.coordinate < 3 ? &moved[0].x : &moved[1].x;
@@ -327,9 +331,9 @@ TEST(LightmapCache, ShortOrForeignEntriesAreMissesAndLeaveThePlanes) {
     ASSERT_TRUE(zip.Flush());
   }
   nxZipArchive zip(path.c_str());
-  const char* const misses[] = {"LM_t_0",     "LM_t_1",     "LM_t_2",     "LM_t_3",
-                                "LM_t_4",     "LM_count_0", "LM_count_1", "LM_layer_0",
-                                "LM_layer_1", "LM_layer_2", "LM_layer_3", "LM_foreign_0",
+  const char* const misses[] = {"LM_t_0",      "LM_t_1",     "LM_t_2",     "LM_t_3",
+                                "LM_t_4",      "LM_count_0", "LM_count_1", "LM_layer_0",
+                                "LM_layer_1",  "LM_layer_2", "LM_layer_3", "LM_foreign_0",
                                 "LM_missing_0"};
   for (const char* name : misses) {
     for (const nxVec3* check : {kVertices, static_cast<const nxVec3*>(nullptr)}) {

@@ -237,8 +237,8 @@ TEST_F(PolygonTest, SplitConservesAreaForObliquePlanes) {
   std::vector<nxVec3> pentagon;
   for (const nxVec2& q : {nxVec2(0, 0), nxVec2(-1, 2), nxVec2(1, 4), nxVec2(3, 3), nxVec2(3, 0)})
     pentagon.emplace_back(q.x, q.y, 0.5f * q.x + 0.25f * q.y);
-  const nxPlane3 planes[] = {{1, 1, 0, -3}, {0.3f, -1, 0.2f, 1.5f}, {1, 0, 0, -2.9f},
-                             {0, 0, 1, -0.5f}};
+  const nxPlane3 planes[] = {
+      {1, 1, 0, -3}, {0.3f, -1, 0.2f, 1.5f}, {1, 0, 0, -2.9f}, {0, 0, 1, -0.5f}};
   for (const nxPlane3& cut : planes) {
     nxPolygonSet own;
     nxPolygon3D* const p = own.NewPolygon(nullptr);
@@ -247,8 +247,8 @@ TEST_F(PolygonTest, SplitConservesAreaForObliquePlanes) {
     const float whole = Area(p);
     nxSplittablePolygon *front, *back;
     p->GetSplittable()->SplitWithPlane(&front, &back, cut.A, cut.B, cut.C, cut.D);
-    const float parts = Area(nxPolygon3D::FromSplittable(front)) +
-                        Area(nxPolygon3D::FromSplittable(back));
+    const float parts =
+        Area(nxPolygon3D::FromSplittable(front)) + Area(nxPolygon3D::FromSplittable(back));
     EXPECT_NEAR(whole, parts, 1e-4f * whole) << cut.A << " " << cut.B << " " << cut.D;
   }
 }
@@ -306,10 +306,10 @@ TEST_F(PolygonTest, RayAndSegmentTests) {
     bool ray, segment;
   } cases[] = {
       {{0, 0, 0}, {0, 0, 10}, true, true},
-      {{0, 0, 0}, {0, 0, 4}, true, false},       // stops short of the plane
-      {{0, 0, 10}, {0, 0, 0}, false, false},     // starts on the back side
-      {{0, 0, 0}, {5, 0, 10}, false, false},     // passes outside an edge
-      {{0, 0, 0}, {1, 0, 0}, false, false},      // parallel
+      {{0, 0, 0}, {0, 0, 4}, true, false},    // stops short of the plane
+      {{0, 0, 10}, {0, 0, 0}, false, false},  // starts on the back side
+      {{0, 0, 0}, {5, 0, 10}, false, false},  // passes outside an edge
+      {{0, 0, 0}, {1, 0, 0}, false, false},   // parallel
       {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 5}, true, true},
   };
   for (const Case& c : cases) {

@@ -63,8 +63,8 @@ class PolygonLighting : public ::testing::Test {
   // A square of the plane z = at whose visible side faces z < 0.
   nxPolygon3D* AddSquare(float x0, float y0, float x1, float y1, float at) {
     nxPolygon3D* const p = set->NewPolygon(texture.get());
-    for (const nxVec3& v : {nxVec3(x0, y0, at), nxVec3(x0, y1, at), nxVec3(x1, y1, at),
-                            nxVec3(x1, y0, at)})
+    for (const nxVec3& v :
+         {nxVec3(x0, y0, at), nxVec3(x0, y1, at), nxVec3(x1, y1, at), nxVec3(x1, y0, at)})
       p->AddVertexVector(v);
     nxMat3 m;
     m *= 0.25f;  // four world units are one texture repeat
@@ -408,9 +408,7 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
 
   // Without nice lightmaps the halving starts at level 1.
   g3d.textureManager.nice = false;
-  const struct {
-    int size, cells[4];
-  } cases[] = {{16, {16, 8, 4, 2}}, {4, {4, 2, 2, 2}}};
+  const struct { int size, cells[4]; } cases[] = {{16, {16, 8, 4, 2}}, {4, {4, 2, 2, 2}}};
   for (const auto& c : cases) {
     LightmapCellSize = c.size;
     wall->CreateLightmaps();
@@ -538,8 +536,9 @@ TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
     std::unique_ptr<char[]> entry(zip.Read("LM_hall_0", &size));
     good.assign(entry.get(), size);
   }
-  const std::string damaged[] = {good.substr(0, 20), good.substr(0, good.size() - 1),
-                                 good.substr(0, 28) + std::string("\x24\x01\0\0", 4) + good.substr(32)};
+  const std::string damaged[] = {
+      good.substr(0, 20), good.substr(0, good.size() - 1),
+      good.substr(0, 28) + std::string("\x24\x01\0\0", 4) + good.substr(32)};
   for (const std::string& bad : damaged) {
     {
       nxZipArchive zip(path.c_str());

@@ -37,8 +37,8 @@ class PolygonTextureBox : public ::testing::Test {
   // A rectangle of the plane z = 0 with texture coordinates (x, y), bound to the texture.
   nxPolygon3D* MakeRectangle(float x0, float y0, float x1, float y1) {
     nxPolygon3D* const p = set.NewPolygon(texture);
-    for (const nxVec3& v : {nxVec3(x0, y0, 0), nxVec3(x0, y1, 0), nxVec3(x1, y1, 0),
-                            nxVec3(x1, y0, 0)})
+    for (const nxVec3& v :
+         {nxVec3(x0, y0, 0), nxVec3(x0, y1, 0), nxVec3(x1, y1, 0), nxVec3(x1, y0, 0)})
       p->AddVertexVector(v);
     p->SetTextureSpace(nxMat3(), nxVec3());
     p->BindPolyTextures();
@@ -84,8 +84,7 @@ TEST_F(PolygonTextureBox, PowerOfTwoWidths) {
     int exact, width, shift, mask;
   } cases[] = {{100 / 64.0f, 100, 128, 7, 127}, {2.0f, 128, 128, 7, 127}, {1 / 64.0f, 1, 1, 0, 0}};
   for (const auto& c : cases) {
-    nxPolygonTexture* const t =
-        MakeRectangle(0, 0, c.x1, 1)->GetLightmapInfo()->GetPolyTexture(0);
+    nxPolygonTexture* const t = MakeRectangle(0, 0, c.x1, 1)->GetLightmapInfo()->GetPolyTexture(0);
     EXPECT_EQ(c.exact, t->GetExactWidth());
     EXPECT_EQ(c.width, t->GetWidth());
     EXPECT_EQ(c.shift, t->GetWidthShift());

@@ -87,9 +87,9 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
   set.TransformToCamera(view);
   nxVec3* out;
   int n = -1;
-  const nxPlane3 keepAll(1, 0, 0, -2);   // x <= 2
-  const nxPlane3 keepNone(1, 0, 0, 2);   // x <= -2
-  const nxPlane3 keepLeft(1, 0, 0, 0);   // x <= 0
+  const nxPlane3 keepAll(1, 0, 0, -2);  // x <= 2
+  const nxPlane3 keepNone(1, 0, 0, 2);  // x <= -2
+  const nxPlane3 keepLeft(1, 0, 0, 0);  // x <= 0
   ASSERT_TRUE(square->ClipPolyPlane(&keepAll, nxVec3(), &out, n, true));
   EXPECT_EQ(4, n);
   EXPECT_EQ(nxVec3(-1, -1, 5), out[0]);
@@ -569,8 +569,7 @@ TEST_F(ScreenPolygonTest, InterpolateFXMatchesBarycentricInterpolation) {
   for (const Case& c : cases) {
     nxDrawRecordFX rec{};
     rec.texture = &texture;
-    const float attr[3][6] = {
-        {0.5f, 0, 0, 1, 0, 0}, {0.25f, 1, 0, 0, 1, 0}, {0.1f, 0, 1, 0, 0, 1}};
+    const float attr[3][6] = {{0.5f, 0, 0, 1, 0, 0}, {0.25f, 1, 0, 0, 1, 0}, {0.1f, 0, 1, 0, 0, 1}};
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
       v.invZ = attr[k][0];

@@ -58,8 +58,8 @@ Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, const char* na
                            {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   const nxVec3 inside = (lo + hi) * 0.5f;
   for (int f = 0; f < 6; f++)
-    r.walls[f] = Wall(r.sector, {c(faces[f][0]), c(faces[f][1]), c(faces[f][2]), c(faces[f][3])},
-                      inside);
+    r.walls[f] =
+        Wall(r.sector, {c(faces[f][0]), c(faces[f][1]), c(faces[f][2]), c(faces[f][3])}, inside);
   return r;
 }
 
@@ -91,7 +91,8 @@ struct Trace {
 void Record(nxRenderView* view, int type, void* object) {
   Trace* const t = static_cast<Trace*>(view->GetCallbackData());
   if (type == NX_CALLBACK_SECTOR) t->stack.push_back(static_cast<nxSector*>(object));
-  t->events.push_back({type, object, view->IsMirrored(), t->stack.empty() ? nullptr : t->stack.back()});
+  t->events.push_back(
+      {type, object, view->IsMirrored(), t->stack.empty() ? nullptr : t->stack.back()});
   if (type == NX_CALLBACK_SECTOR_END) t->stack.pop_back();
 }
 
@@ -101,8 +102,7 @@ std::string Nesting(const Trace& t) {
   for (const Event& e : t.events) {
     if (e.type == NX_CALLBACK_SECTOR)
       s += std::string(static_cast<nxSector*>(e.object)->GetName()) + (e.mirrored ? "*( " : "( ");
-    else if (e.type == NX_CALLBACK_SECTOR_END)
-      s += ") ";
+    else if (e.type == NX_CALLBACK_SECTOR_END) s += ") ";
   }
   if (!s.empty()) s.pop_back();
   return s;
@@ -379,7 +379,6 @@ TEST(SectorLightsTest, LightsHalosAndLookups) {
   // A second frame adds no second record for the same light.
   world.Draw(&g3d, &camera, &clipper);
   EXPECT_EQ(1, halos.created);
-
 }
 
 }  // namespace
@@ -390,10 +389,10 @@ TEST_F(SectorTest, SegmentsFindTheNearestPolygonThroughTheTree) {
   // Two parallel panels in front of the far wall: without a tree the first in array order is
   // found, with the tree the nearest to the start.
   Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "R");
-  nxPolygon3D* const far = Wall(r.sector, {{-1, -1, 8}, {1, -1, 8}, {1, 1, 8}, {-1, 1, 8}},
-                                nxVec3(0, 0, 0));
-  nxPolygon3D* const near = Wall(r.sector, {{-1, -1, 6}, {1, -1, 6}, {1, 1, 6}, {-1, 1, 6}},
-                                 nxVec3(0, 0, 0));
+  nxPolygon3D* const far =
+      Wall(r.sector, {{-1, -1, 8}, {1, -1, 8}, {1, 1, 8}, {-1, 1, 8}}, nxVec3(0, 0, 0));
+  nxPolygon3D* const near =
+      Wall(r.sector, {{-1, -1, 6}, {1, -1, 6}, {1, 1, 6}, {-1, 1, 6}}, nxVec3(0, 0, 0));
   nxVec3 point;
   EXPECT_EQ(far, r.sector->IntersectSegment(nxVec3(0, 0, 1), nxVec3(0, 0, 9), point, nullptr));
   const int before = r.sector->GetNumPolygons();

@@ -207,7 +207,8 @@ void ExpectSimilar(const Image& expected, const Image& got, const std::string& w
   int bad = 0;
   for (size_t i = 0; i < got.rgb.size(); i += 3) {
     int d = 0;
-    for (int k = 0; k < 3; k++) d = std::max(d, std::abs(int(got.rgb[i + k]) - expected.rgb[i + k]));
+    for (int k = 0; k < 3; k++)
+      d = std::max(d, std::abs(int(got.rgb[i + k]) - expected.rgb[i + k]));
     if (d > 24) bad++;
   }
   EXPECT_LE(bad, got.width * got.height / 100) << what << ": " << bad << " pixels differ";

@@ -142,7 +142,6 @@ TEST_F(SectorLighting, LightPassesThroughAPortalIntoTheNextRoom) {
   }
 }
 
-
 TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
   for (const Face f : {NEAR, FAR}) {
@@ -156,9 +155,7 @@ TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
   a.sector->AddLight(light);
   // Each reflection level adds one image of the light in either mirror, never a mirror's own
   // image again: 1 + 2 * limit visits.
-  const struct {
-    int limit, most;
-  } cases[] = {{0, 1}, {1, 3}, {3, 7}};
+  const struct { int limit, most; } cases[] = {{0, 1}, {1, 3}, {3, 7}};
   for (const auto& c : cases) {
     ReflectLimit = c.limit;
     std::map<nxPolygon3D*, int> counted;
@@ -335,7 +332,8 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   ASSERT_NE(right->FindLayer(flicker), nullptr);
   ASSERT_NE(right->FindLayer(older), nullptr);
   const std::vector<uint8_t> layer = right->FindLayer(flicker)->map;
-  const std::vector<uint8_t> red(right->GetStaticMap(0), right->GetStaticMap(0) + right->GetCellCount());
+  const std::vector<uint8_t> red(right->GetStaticMap(0),
+                                 right->GetStaticMap(0) + right->GetCellCount());
 
   {
     // The layer entry lists the newest layer first, each with its light's centre and radius.
@@ -358,12 +356,14 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   a.sector->InitLightmaps(true);
   EXPECT_TRUE(a.walls[RIGHT]->GetLightmapInfo()->IsLightmapUpToDate());
   nxPolygonLightmap* const back = a.walls[RIGHT]->GetLightmap();
-  EXPECT_EQ(std::vector<uint8_t>(back->GetStaticMap(0), back->GetStaticMap(0) + back->GetCellCount()),
-            red);
+  EXPECT_EQ(
+      std::vector<uint8_t>(back->GetStaticMap(0), back->GetStaticMap(0) + back->GetCellCount()),
+      red);
   ASSERT_NE(back->FindLayer(flicker), nullptr);
   EXPECT_EQ(back->FindLayer(flicker)->map, layer);
   bool listed = false;
-  for (int i = 0; i < flicker->GetPolygonCount(); i++) listed |= flicker->GetPolygon(i) == a.walls[RIGHT];
+  for (int i = 0; i < flicker->GetPolygonCount(); i++)
+    listed |= flicker->GetPolygon(i) == a.walls[RIGHT];
   EXPECT_TRUE(listed);
   world.CloseArchive();
 }

@@ -118,7 +118,8 @@ TEST(PolyPlane, ObjectToWorldAndCamera) {
   EXPECT_NEAR(1, w.Normal().Norm(), 1e-6);
   EXPECT_NEAR(-2, w.D, 1e-6);
   // The world point of object (1, 0, 1) maps to u = 1.
-  const nxVec3 t = plane.GetWorldToTextureMatrix() * (nxVec3(7, 0, 2) - plane.GetWorldToTextureVector());
+  const nxVec3 t =
+      plane.GetWorldToTextureMatrix() * (nxVec3(7, 0, 2) - plane.GetWorldToTextureVector());
   EXPECT_NEAR(1, t.x, 1e-6);
   EXPECT_NEAR(0, t.y, 1e-6);
 
@@ -128,10 +129,8 @@ TEST(PolyPlane, ObjectToWorldAndCamera) {
   const nxVec3 world(7, 2, 2);
   const nxVec3 cam = camera.Other2This(world);
   plane.WorldToCamera(camera, cam);
-  const nxVec3 tc =
-      plane.GetCameraToTextureMatrix() * (cam - plane.GetCameraToTextureVector());
-  const nxVec3 tw =
-      plane.GetWorldToTextureMatrix() * (world - plane.GetWorldToTextureVector());
+  const nxVec3 tc = plane.GetCameraToTextureMatrix() * (cam - plane.GetCameraToTextureVector());
+  const nxVec3 tw = plane.GetWorldToTextureMatrix() * (world - plane.GetWorldToTextureVector());
   EXPECT_NEAR(tw.x, tc.x, 1e-5);
   EXPECT_NEAR(tw.y, tc.y, 1e-5);
   EXPECT_NEAR(0, plane.CameraPlane().Classify(cam), 1e-5);

@@ -156,8 +156,8 @@ TEST(TexturePixmapTest, DrawsItsRectangleThroughThe2DDriver) {
             (std::vector<int>{unscaled.sx, unscaled.sy, unscaled.sw, unscaled.sh}));
   const nxFakeDriver2D::Pixmap& moved = g2d.pixmaps[2];
   EXPECT_EQ((std::vector<int>{5, 6, 2, 3, 0, 1, 2, 3}),
-            (std::vector<int>{moved.sx, moved.sy, moved.sw, moved.sh, moved.tx, moved.ty,
-                              moved.tw, moved.th}));
+            (std::vector<int>{moved.sx, moved.sy, moved.sw, moved.sh, moved.tx, moved.ty, moved.tw,
+                              moved.th}));
 }
 
 TEST(TexturePixmapTest, WithoutTextureOrRegistrationNothingIsDrawn) {

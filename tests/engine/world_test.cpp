@@ -199,9 +199,9 @@ TEST(PrecalcInfoTest, OneReasonPerField) {
   AccurateThings = true;
   CosinusFactor = 0.0f;
   LightmapCellSize = 16;
-  const char* const fields[] = {"LMVERSION",    "NORMALLIGHTLEVEL", "AMBIENT_WHITE",
-                                "AMBIENT_RED",  "AMBIENT_GREEN",    "AMBIENT_BLUE",
-                                "REFLECT",      "RADIOSITY",        "ACCURATE_THINGS",
+  const char* const fields[] = {"LMVERSION",      "NORMALLIGHTLEVEL", "AMBIENT_WHITE",
+                                "AMBIENT_RED",    "AMBIENT_GREEN",    "AMBIENT_BLUE",
+                                "REFLECT",        "RADIOSITY",        "ACCURATE_THINGS",
                                 "COSINUS_FACTOR", "LIGHTMAP_SIZE"};
   const struct {
     int field;
@@ -238,10 +238,8 @@ TEST(PrecalcInfoTest, OneReasonPerField) {
       pos = end + 1;
     }
     const char* const reason = nxWorld::PrecalcInfoStaleReason(text.c_str());
-    if (row.reason)
-      EXPECT_STREQ(row.reason, reason) << fields[row.field] << "=" << row.stored;
-    else
-      EXPECT_EQ(nullptr, reason) << fields[row.field] << "=" << row.stored;
+    if (row.reason) EXPECT_STREQ(row.reason, reason) << fields[row.field] << "=" << row.stored;
+    else EXPECT_EQ(nullptr, reason) << fields[row.field] << "=" << row.stored;
   }
 }
 
@@ -255,11 +253,11 @@ TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
                          "A=1\nB=128\nC=0\nD=0\nE=0\nF=0\nG=1\nH=0\nI=1\nJ=0.0\nK=16\n"));
   // A text that ends early differs at its first missing compared field.
   EXPECT_STREQ("lightmap format changed", nxWorld::PrecalcInfoStaleReason(""));
-  EXPECT_STREQ("reflection value changed",
-               nxWorld::PrecalcInfoStaleReason("LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\n"));
-  EXPECT_STREQ("lightmap size changed",
-               nxWorld::PrecalcInfoStaleReason(
-                   "=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
+  EXPECT_STREQ(
+      "reflection value changed",
+      nxWorld::PrecalcInfoStaleReason("LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\n"));
+  EXPECT_STREQ("lightmap size changed", nxWorld::PrecalcInfoStaleReason(
+                                            "=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
 }
 
 // --- The lighting pass and its cache -----------------------------------------------------

@@ -77,7 +77,7 @@ class LoggingHalo final : public nxHaloRenderer {
  public:
   int refs = 0;
   nxResult drawResult = 0;
-  std::vector<nxVec3> drawn;        // positions handed to DrawHalo
+  std::vector<nxVec3> drawn;  // positions handed to DrawHalo
   std::vector<float> intensities;
   std::vector<nxHalo*> destroyed;
 

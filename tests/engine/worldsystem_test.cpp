@@ -59,8 +59,8 @@ TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
   ForceRecalc = false;
   nxWorld* const world = new nxWorld();
   PixmapProgram* const program = new PixmapProgram();
-  const char* argv[] = {"program", "-mode",    "160x120", "-headless", "-fov", "300",
-                        "-norad",  "-recalc",  "-cosfact", "0.5",      "-reflect", "2"};
+  const char* argv[] = {"program", "-mode",   "160x120",  "-headless", "-fov",     "300",
+                        "-norad",  "-recalc", "-cosfact", "0.5",       "-reflect", "2"};
   ASSERT_TRUE(program->Initialize(12, argv, world->GetConfig()));
   EXPECT_EQ(300, FieldOfView);
   EXPECT_FALSE(RadiosityOn);

@@ -216,8 +216,7 @@ TEST(Clipper, RandomConvexClipsMatchTheReference) {
   for (int n = 0; n < 400; n++) {
     const ref::Poly outlineRef = ref::RandomConvex(rng, 0, 0, 10, 8);
     const ref::Poly subjectRef = ref::RandomConvex(rng, (n % 7) - 3.0, (n % 5) - 2.0, 8, 12);
-    if (outlineRef.size() < 3 || subjectRef.size() < 3)
-      continue;
+    if (outlineRef.size() < 3 || subjectRef.size() < 3) continue;
     nxPolygon2D outline(8);
     for (const nxVec2& v : ref::ToVec(outlineRef)) outline.AddVertex(v);
     PolygonClipper clipper(&outline);

@@ -174,8 +174,7 @@ TEST(Frustrum, RandomIntersectionsMatchTheReference) {
   for (int n = 0; n < 300; n++) {
     const ref::Poly outline = ref::RandomConvex(rng, 0, 0, 1, 8);
     const ref::Poly poly = ref::RandomConvex(rng, (n % 5 - 2) * 0.3, (n % 3 - 1) * 0.3, 1, 8);
-    if (outline.size() < 3 || poly.size() < 3)
-      continue;
+    if (outline.size() < 3 || poly.size() < 3) continue;
     nxFrustrum f(nxVec3(1, 2, 3), nullptr, 0);
     for (const ref::P& p : outline)
       f.AddVertex(nxVec3(static_cast<float>(p.x), static_cast<float>(p.y), 1));
@@ -230,16 +229,13 @@ TEST(Frustrum, TransformKeepsWhatItContains) {
       const nxVec3 rel = p - f->GetOrigin();
       const nxVec3 movedRel = t.Other2This(p) - moved.GetOrigin();
       // Skip points within rounding of a border.
-      if (fabsf(f->GetBackPlane()->Classify(rel)) < 1e-3f)
-        continue;
+      if (fabsf(f->GetBackPlane()->Classify(rel)) < 1e-3f) continue;
       bool nearEdge = false;
       for (int i = 0; i < 4; i++) {
         const nxVec3 nrm = f->GetVertex(i) % f->GetVertex((i + 3) % 4);
-        if (fabsf(rel * nrm) < 1e-3f * rel.Norm())
-          nearEdge = true;
+        if (fabsf(rel * nrm) < 1e-3f * rel.Norm()) nearEdge = true;
       }
-      if (nearEdge)
-        continue;
+      if (nearEdge) continue;
       EXPECT_EQ(moved.Contains(movedRel), f->Contains(rel));
     }
   }

@@ -142,8 +142,7 @@ TEST(IntRect, OperationsMatchPixelSets) {
 
     Pixels common;
     for (const auto& p : pa)
-      if (pb.count(p))
-        common.insert(p);
+      if (pb.count(p)) common.insert(p);
     EXPECT_EQ(a.Intersects(b), !common.empty());
 
     nxIntRect i = a;
@@ -157,11 +156,9 @@ TEST(IntRect, OperationsMatchPixelSets) {
       nb.Normalize();
       Pixels c2;
       for (const auto& p : pa)
-        if (nb.Contains(p.first, p.second))
-          c2.insert(p);
+        if (nb.Contains(p.first, p.second)) c2.insert(p);
       EXPECT_EQ(PixelsOf(i2), c2);
-    } else
-      EXPECT_TRUE(i2 == a);
+    } else EXPECT_TRUE(i2 == a);
 
     nxIntRect u = a;
     u.Union(b);

@@ -77,12 +77,9 @@ TEST(Mat3, RotationsMapAxesAsDocumented) {
   };
   for (const Case& c : cases) {
     nxMat3 m(9, 9, 9, 9, 9, 9, 9, 9, 9);
-    if (c.axis == 0)
-      m.SetRotationX(kPi / 2);
-    if (c.axis == 1)
-      m.SetRotationY(kPi / 2);
-    if (c.axis == 2)
-      m.SetRotationZ(kPi / 2);
+    if (c.axis == 0) m.SetRotationX(kPi / 2);
+    if (c.axis == 1) m.SetRotationY(kPi / 2);
+    if (c.axis == 2) m.SetRotationZ(kPi / 2);
     SCOPED_TRACE(c.axis);
     ExpectNear(m * c.in, c.out);
   }
@@ -113,8 +110,7 @@ TEST(Mat3, RandomMatrixTimesInverseIsIdentity) {
   int tested = 0;
   while (tested < 500) {
     const nxMat3 m = RandomMatrix(rng);
-    if (fabsf(m.Determinant()) < 0.5f)
-      continue;
+    if (fabsf(m.Determinant()) < 0.5f) continue;
     tested++;
     ExpectNearIdentity(m * m.GetAdjugateInverse(), 2e-4f);
     ExpectNearIdentity(m.GetInverse() * m, 2e-4f);
@@ -128,15 +124,9 @@ TEST(Mat3, ProductsOfRotationsStayOrthonormal) {
   for (int i = 0; i < 300; i++) {
     nxMat3 r;
     switch (i % 3) {
-      case 0:
-        r.SetRotationX(angle(rng));
-        break;
-      case 1:
-        r.SetRotationY(angle(rng));
-        break;
-      default:
-        r.SetRotationZ(angle(rng));
-        break;
+    case 0: r.SetRotationX(angle(rng)); break;
+    case 1: r.SetRotationY(angle(rng)); break;
+    default: r.SetRotationZ(angle(rng)); break;
     }
     acc *= r;
     ExpectNearIdentity(acc * acc.GetTranspose(), 1e-3f);

@@ -64,8 +64,7 @@ inline double InsideMargin(const Poly& p, const P& q) {
     const P& a = p[i];
     const P& b = p[(i + 1) % p.size()];
     const double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len == 0)
-      continue;
+    if (len == 0) continue;
     m = std::min(m, -Cross(a, b, q) / len);
   }
   return m;
@@ -84,8 +83,7 @@ inline Poly RandomConvex(std::mt19937& rng, const double cx, const double cy, co
   Poly p;
   for (const double a : angles) {
     const P q{cx + sx * std::cos(a), cy + sy * std::sin(a)};
-    if (!p.empty() && std::hypot(q.x - p.back().x, q.y - p.back().y) < 0.05)
-      continue;
+    if (!p.empty() && std::hypot(q.x - p.back().x, q.y - p.back().y) < 0.05) continue;
     p.push_back(q);
   }
   return p;

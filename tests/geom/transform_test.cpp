@@ -76,8 +76,7 @@ TEST(Transform, PointRoundTrips) {
   for (int n = 0; n < 300; n++) {
     nxReversibleTransform r;
     const nxMat3 m(d(rng), d(rng), d(rng), d(rng), d(rng), d(rng), d(rng), d(rng), d(rng));
-    if (fabsf(m.Determinant()) < 1)
-      continue;
+    if (fabsf(m.Determinant()) < 1) continue;
     r.SetO2T(m);
     r.SetOrigin(RandomPoint(rng));
     const nxVec3 p = RandomPoint(rng);

@@ -41,7 +41,8 @@ TEST_F(MatrixTest, NotationsGiveTheirMatrices) {
       {"1,2,3,4", false, nxMat3(), "Badly formed matrix!\n"},
       {"1,2,3,4,5,6,7,8,9,10", false, nxMat3(), "Badly formed matrix!\n"},
       {"", false, nxMat3(), "Badly formed matrix!\n"},
-      {"ROT_X (1) ROT_W (2)", false, rotX90, "Token 'ROT_W (2)' not found while parsing a matrix!\n"},
+      {"ROT_X (1) ROT_W (2)", false, rotX90,
+       "Token 'ROT_W (2)' not found while parsing a matrix!\n"},
   };
   for (const MatrixCase& c : cases) {
     sys.printed.clear();

@@ -84,7 +84,8 @@ TEST_F(RoomTest, FloorCeilAndHeights) {
     ASSERT_NE(room, nullptr) << c.body;
     const int ceiling[4] = {0, 1, 4, 5}, floor[4] = {2, 3, 6, 7};
     for (int i = 0; i < 4; i++) {
-      EXPECT_NEAR(room->Vobj(ceiling[i]).y, c.ceilingY[i], 1e-5f) << c.body << " corner " << ceiling[i];
+      EXPECT_NEAR(room->Vobj(ceiling[i]).y, c.ceilingY[i], 1e-5f)
+          << c.body << " corner " << ceiling[i];
       EXPECT_NEAR(room->Vobj(floor[i]).y, c.floorY[i], 1e-5f) << c.body << " corner " << floor[i];
     }
   }
@@ -101,8 +102,9 @@ TEST_F(RoomTest, MoveTransformsTheCorners) {
 }
 
 TEST_F(RoomTest, SplitsMakeNamedPieces) {
-  ASSERT_TRUE(Load("ROOM 'r' ( DIM (4,2,6) TEXTURE ('a.bmp') SPLIT ('north',HOR(1,1))\n"
-                   "  SPLIT ('south',VER(0.5)) TEX 'northB' (TEXTURE ('b.bmp')) )"));
+  ASSERT_TRUE(
+      Load("ROOM 'r' ( DIM (4,2,6) TEXTURE ('a.bmp') SPLIT ('north',HOR(1,1))\n"
+           "  SPLIT ('south',VER(0.5)) TEX 'northB' (TEXTURE ('b.bmp')) )"));
   nxSector* const room = Sector("r");
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(Names(room), "east,west,up,down,northA,northB,northC,south1,south2");
@@ -126,9 +128,10 @@ TEST_F(RoomTest, PiecesCanBeSplitAgain) {
 }
 
 TEST_F(RoomTest, TexturesPlanesAndLengths) {
-  ASSERT_TRUE(Load("PLANE 'p' (MATRIX (2) V (1,0,0))\n"
-                   "ROOM 'r' ( DIM (4,2,6) TEXTURE ('a.bmp') CEIL_TEXTURE ('b.bmp')\n"
-                   "  TEX 'down' (PLANE ('p')) TEX 'west' (LEN (4)) TEXTURE_MIPMAP (no) )"));
+  ASSERT_TRUE(
+      Load("PLANE 'p' (MATRIX (2) V (1,0,0))\n"
+           "ROOM 'r' ( DIM (4,2,6) TEXTURE ('a.bmp') CEIL_TEXTURE ('b.bmp')\n"
+           "  TEX 'down' (PLANE ('p')) TEX 'west' (LEN (4)) TEXTURE_MIPMAP (no) )"));
   nxSector* const room = Sector("r");
   EXPECT_STREQ(nxNameObject::GetName(room->GetPolygon("up")->GetTexture()), "b.bmp");
   EXPECT_EQ(room->GetPolygon("down")->GetPlane(), world->planes.FindByName("p"));
@@ -157,9 +160,10 @@ TEST_F(RoomTest, KeywordsMatchInAnyCase) {
 }
 
 TEST_F(RoomTest, PortalsJoinRoomsDefinedInAnyOrder) {
-  ASSERT_TRUE(Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('b') ALPHA (50)) )\n"
-                   "ROOM 'b' ( MOVE (MATRIX (IDENTITY) V (0,0,2)) DIM (2,2,2)\n"
-                   "  PORTAL (POLYGON ('south') SECTOR ('a') WARP (MIRROR)) )"));
+  ASSERT_TRUE(
+      Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('b') ALPHA (50)) )\n"
+           "ROOM 'b' ( MOVE (MATRIX (IDENTITY) V (0,0,2)) DIM (2,2,2)\n"
+           "  PORTAL (POLYGON ('south') SECTOR ('a') WARP (MIRROR)) )"));
   nxPortal* const ab = Sector("a")->GetPolygon("north")->GetPortal();
   nxPortal* const ba = Sector("b")->GetPolygon("south")->GetPortal();
   ASSERT_NE(ab, nullptr);
@@ -173,8 +177,9 @@ TEST_F(RoomTest, PortalsJoinRoomsDefinedInAnyOrder) {
 }
 
 TEST_F(RoomTest, PortalErrors) {
-  ASSERT_TRUE(Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('nowhere') SECTOR ('a'))\n"
-                   "  PORTAL (POLYGON ('east') SECTOR ('lost')) )"));
+  ASSERT_TRUE(
+      Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('nowhere') SECTOR ('a'))\n"
+           "  PORTAL (POLYGON ('east') SECTOR ('lost')) )"));
   EXPECT_TRUE(sys.Printed("Error locating polygon 'nowhere' in room 'a'!\n"));
   EXPECT_TRUE(sys.Printed("Sector 'lost' not found for portal in polygon 'a/east'!\n"));
   EXPECT_EQ(Sector("a")->GetPolygon("east")->GetPortal()->GetSector(), nullptr);
@@ -229,7 +234,8 @@ TEST_F(RoomTest, StatementErrors) {
        "Couldn't find texture named 'none.bmp'!\nMake sure that the TEXTURES statement has an "
        "entry for this texture.\n"},
       {"FLOOR_TEXTURE ('none.bmp')", "Couldn't find texture named 'none.bmp'!\n"},
-      {"TEX 'north' (GLOSS (1))", "Token 'GLOSS (1)' not found while parsing a texture specification!\n"},
+      {"TEX 'north' (GLOSS (1))",
+       "Token 'GLOSS (1)' not found while parsing a texture specification!\n"},
       {"WINDOW (1)", "Token 'WINDOW (1) ' not found while parsing a room!\n"},
       {"TEX 'a_wall_name_that_is_too_long!x' (LEN (1))",
        "Name 'a_wall_name_that_is_too_long!x' of a wall is longer than 29 characters!\n"},

@@ -22,9 +22,10 @@ class SectorTest : public TwoTextureTest {
  protected:
   // A sector 's' with a unit square of four vertices and the polygon statements given.
   nxSector* Square(const std::string& polygons) {
-    EXPECT_TRUE(Load("SECTOR 's' ( TEXNR ('a.bmp') TEXLEN (2)\n"
-                     "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n" +
-                     polygons + " )"));
+    EXPECT_TRUE(
+        Load("SECTOR 's' ( TEXNR ('a.bmp') TEXLEN (2)\n"
+             "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n" +
+             polygons + " )"));
     return static_cast<nxSector*>(world->sectors.FindByName("s"));
   }
 };
@@ -37,7 +38,8 @@ void ExpectVec(const nxVec3& v, float x, float y, float z, const std::string& wh
 
 // A polygon over four vertices (0 to 3 unless given) of a copy of the sector's vertices, made
 // through the API.
-nxPolygon3D* Reference(nxSector* sector, nxPolygonSet& copy, const int (&vertices)[4] = {0, 1, 2, 3}) {
+nxPolygon3D* Reference(nxSector* sector, nxPolygonSet& copy,
+                       const int (&vertices)[4] = {0, 1, 2, 3}) {
   if (copy.GetNumVertices() == 0)
     for (int i = 0; i < sector->GetNumVertices(); i++) copy.AddVertex(sector->Vobj(i));
   nxPolygon3D* const p = copy.NewPolygon(nullptr);
@@ -72,7 +74,9 @@ TEST_F(SectorTest, PolygonWithoutTextureBodyTakesItsFirstEdge) {
   reference->SetTextureSpaceVectors(s->Vwor(0), s->Vwor(1), 2);
   ExpectSameTextureSpace(p, reference);
   EXPECT_EQ(LoaderCounters.polygons, 1);
-  EXPECT_TRUE(sys.Printed("Loaded world file:\n  1 polygons (0 portals),\n  1 sectors, 0 things, 0 sprites, \n  0 curves and 0 lights.\n"))
+  EXPECT_TRUE(
+      sys.Printed("Loaded world file:\n  1 polygons (0 portals),\n  1 sectors, 0 things, 0 "
+                  "sprites, \n  0 curves and 0 lights.\n"))
       << sys.Text();
 }
 
@@ -106,15 +110,15 @@ TEST_F(SectorTest, TextureBodyForms) {
 // build of its sector dereferenced. Now it is reported and the polygon gets the texture space
 // its body gives without the PLANE.
 TEST_F(SectorTest, MissingPlaneIsReportedAndBspSectorsStillBuild) {
-  ASSERT_TRUE(Load(
-      "PLANE 'real' (MATRIX (2) V (0,0,0))\n"
-      "SECTOR 's' ( BSP TEXNR ('a.bmp') TEXLEN (2)\n"
-      "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n"
-      "  VERTEX (0,0,4) VERTEX (4,0,4)\n"
-      "  POLYGON 'edge' (VERTICES (0,1,2,3) TEXTURE (PLANE ('nope')))\n"
-      "  POLYGON 'len' (VERTICES (4,5,1,0) TEXTURE (PLANE ('nope') LEN (8)))\n"
-      "  POLYGON 'shared' (VERTICES (3,2,5,4) TEXTURE (PLANE ('real'))) )\n"
-      "ROOM 'r' ( BSP DIM (4,2,6) TEXTURE ('a.bmp') TEX 'north' (PLANE ('nope')) )"));
+  ASSERT_TRUE(
+      Load("PLANE 'real' (MATRIX (2) V (0,0,0))\n"
+           "SECTOR 's' ( BSP TEXNR ('a.bmp') TEXLEN (2)\n"
+           "  VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)\n"
+           "  VERTEX (0,0,4) VERTEX (4,0,4)\n"
+           "  POLYGON 'edge' (VERTICES (0,1,2,3) TEXTURE (PLANE ('nope')))\n"
+           "  POLYGON 'len' (VERTICES (4,5,1,0) TEXTURE (PLANE ('nope') LEN (8)))\n"
+           "  POLYGON 'shared' (VERTICES (3,2,5,4) TEXTURE (PLANE ('real'))) )\n"
+           "ROOM 'r' ( BSP DIM (4,2,6) TEXTURE ('a.bmp') TEX 'north' (PLANE ('nope')) )"));
   EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'edge'!\n")) << sys.Text();
   EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'len'!\n"));
   EXPECT_TRUE(sys.Printed("Couldn't find plane named 'nope' for polygon 'north'!\n"));
@@ -148,7 +152,8 @@ TEST_F(SectorTest, ShadingFlagsAndGouraud) {
   nxSector* const s = Square(
       "POLYGON 'uva' (VERTICES (0,1,2) UVA (0,0.5,0.5, 90,0.5,0.5, 180,0.5,0.5))\n"
       "POLYGON 'col' (VERTICES (0,1,2) GOURAUD COLORS (1,0,0, 0,1,0, 0,0,1) COSFACT (0.5))\n"
-      "POLYGON 'flags' (VERTICES (0,1,2,3) LIGHTING (no) MIPMAP (off) FLATCOL (0.1,0.2,0.3) FOG (x))\n"
+      "POLYGON 'flags' (VERTICES (0,1,2,3) LIGHTING (no) MIPMAP (off) FLATCOL (0.1,0.2,0.3) FOG "
+      "(x))\n"
       "POLYGON 'early' (UV (0,0,1,0,1,1) VERTICES (0,1,2))");
   ASSERT_NE(s, nullptr);
   nxGouraudShaded* const uva = s->GetPolygon("uva")->GetGouraudInfo();
@@ -171,14 +176,16 @@ TEST_F(SectorTest, ShadingFlagsAndGouraud) {
 }
 
 TEST_F(SectorTest, PortalsWarpsAndResolution) {
-  ASSERT_TRUE(Load(
-      "SECTOR 'one' ( VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0) VERTEX (0,1,0)\n"
-      "  POLYGON 'early' (VERTICES (0,1,2,3) WARP (MIRROR) PORTAL ('two'))\n"
-      "  POLYGON 'mirror' (VERTICES (0,1,2,3) PORTAL ('one') WARP (MIRROR STATIC) ALPHA (25) CLIP)\n"
-      "  POLYGON 'moved' (VERTICES (0,1,2,3) PORTAL ('two') WARP (MATRIX (1) V (0,0,1) W (0,0,5)))\n"
-      "  POLYGON 'lost' (VERTICES (0,1,2,3) PORTAL ('nowhere'))\n"
-      "  POLYGON 'twice' (VERTICES (0,1,2,3) PORTAL ('nowhere') PORTAL ('two')) )\n"
-      "SECTOR 'two' ( VERTEX (0,0,0) )"));
+  ASSERT_TRUE(
+      Load("SECTOR 'one' ( VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0) VERTEX (0,1,0)\n"
+           "  POLYGON 'early' (VERTICES (0,1,2,3) WARP (MIRROR) PORTAL ('two'))\n"
+           "  POLYGON 'mirror' (VERTICES (0,1,2,3) PORTAL ('one') WARP (MIRROR STATIC) ALPHA (25) "
+           "CLIP)\n"
+           "  POLYGON 'moved' (VERTICES (0,1,2,3) PORTAL ('two') WARP (MATRIX (1) V (0,0,1) W "
+           "(0,0,5)))\n"
+           "  POLYGON 'lost' (VERTICES (0,1,2,3) PORTAL ('nowhere'))\n"
+           "  POLYGON 'twice' (VERTICES (0,1,2,3) PORTAL ('nowhere') PORTAL ('two')) )\n"
+           "SECTOR 'two' ( VERTEX (0,0,0) )"));
   nxSector* const one = static_cast<nxSector*>(world->sectors.FindByName("one"));
   nxSector* const two = static_cast<nxSector*>(world->sectors.FindByName("two"));
   ASSERT_NE(one, nullptr);
@@ -204,9 +211,10 @@ TEST_F(SectorTest, PortalsWarpsAndResolution) {
 }
 
 TEST_F(SectorTest, CircleOrders) {
-  ASSERT_TRUE(Load("SECTOR 'neg' ( CIRCLE (0,0,0:1,0,1,-4) )\n"
-                   "SECTOR 'pos' ( CIRCLE (0,0,0:1,0,1,4) )\n"
-                   "SECTOR 'yz' ( CIRCLE (1,2,3:0,2,2,-2) )"));
+  ASSERT_TRUE(
+      Load("SECTOR 'neg' ( CIRCLE (0,0,0:1,0,1,-4) )\n"
+           "SECTOR 'pos' ( CIRCLE (0,0,0:1,0,1,4) )\n"
+           "SECTOR 'yz' ( CIRCLE (1,2,3:0,2,2,-2) )"));
   auto sector = [&](const char* n) { return static_cast<nxSector*>(world->sectors.FindByName(n)); };
   const float negative[4][3] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
   const float positive[4][3] = {{0, 0, -1}, {-1, 0, 0}, {0, 0, 1}, {1, 0, 0}};
@@ -265,8 +273,9 @@ TEST_F(SectorTest, CircleCountsAndTheSectorVertexLimit) {
 }
 
 TEST_F(SectorTest, SkydomeOverEightRimVertices) {
-  ASSERT_TRUE(Load("SECTOR 's' ( TEXNR ('b.bmp') CIRCLE (0,0,0:10,0,10,-8)\n"
-                   "  SKYDOME 'sky' (RADIUS (10) VERTICES (0,1,2,3,4,5,6,7)) )"));
+  ASSERT_TRUE(
+      Load("SECTOR 's' ( TEXNR ('b.bmp') CIRCLE (0,0,0:10,0,10,-8)\n"
+           "  SKYDOME 'sky' (RADIUS (10) VERTICES (0,1,2,3,4,5,6,7)) )"));
   nxSector* const s = static_cast<nxSector*>(world->sectors.FindByName("s"));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetNumVertices(), 8 + 24 + 1);
@@ -296,14 +305,18 @@ TEST_F(SectorTest, BoundedListsAndBadNames) {
     const char* message;
   } const cases[] = {
       {"POLYGON 'p' (VERTICES (" + many + "))", "More than 100 vertices in polygon 'p'!\n"},
-      {"SKYDOME 'd' (RADIUS (1) VERTICES (" + rim + "))", "More than 60 rim vertices in skydome 'd'!\n"},
+      {"SKYDOME 'd' (RADIUS (1) VERTICES (" + rim + "))",
+       "More than 60 rim vertices in skydome 'd'!\n"},
       {"SKYDOME 'a_dome_name_of_25_chars__' (RADIUS (1) VERTICES (0,1,2,3))",
        "is too long for its triangle names (at most 29 characters)"},
-      {"SKYDOME 'd' (RADIUS (1) VERTICES (0,9))", "Skydome 'd' names vertex 9, which the sector lacks!\n"},
-      {"POLYGON 'p' (TEXNR ('none.bmp') VERTICES (0,1,2))", "Couldn't find texture named 'none.bmp'!\n"},
+      {"SKYDOME 'd' (RADIUS (1) VERTICES (0,9))",
+       "Skydome 'd' names vertex 9, which the sector lacks!\n"},
+      {"POLYGON 'p' (TEXNR ('none.bmp') VERTICES (0,1,2))",
+       "Couldn't find texture named 'none.bmp'!\n"},
       {"POLYGON 'a_polygon_name_that_is_too_lon' (VERTICES (0,1,2))",
        "Name 'a_polygon_name_that_is_too_lon' of a polygon is longer than 29 characters!\n"},
-      {"POLYGON 'p' (VERTICES (0,1,2) SHINE (1))", "Token 'SHINE (1)' not found while parsing a polygon!\n"},
+      {"POLYGON 'p' (VERTICES (0,1,2) SHINE (1))",
+       "Token 'SHINE (1)' not found while parsing a polygon!\n"},
       {"POLYGON 'p' (UV (1,2,3))", "UV expects 6 values!\n"},
       {"POLYGON 'p' (VERTICES (0) TEXTURE (LEN (1)))",
        "Polygon 'p' needs two vertices for the axis of its texture!\n"},

@@ -42,8 +42,9 @@ TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
 
   sys.printed.clear();
   for (const char* name : {"dir.bmp", "dir.wav", "dir.zip"}) ASSERT_EQ(mkdir(name, 0700), 0);
-  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'dir.bmp' () ) SOUNDS ( SOUND 'dir.wav' () )\n"
-                       "  LIBRARY 'l' ('dir.zip') )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'dir.bmp' () ) SOUNDS ( SOUND 'dir.wav' () )\n"
+               "  LIBRARY 'l' ('dir.zip') )"));
   EXPECT_TRUE(sys.Printed("Can't find file 'dir.bmp' in data directory or in archive!\n"))
       << sys.Text();
   EXPECT_TRUE(sys.Printed("Can't find file 'dir.wav' in data directory or in archive!\n"));
@@ -55,8 +56,9 @@ TEST_F(WorldFileTest, DirectoriesAreNotFiles) {
 TEST_F(WorldFileTest, ZipWithoutWorldMemberIsRefused) {
   WriteZip("level.dat", {{"other", "x"}});
   EXPECT_FALSE(OpenWorldFile(world, nullptr, "level.dat"));
-  EXPECT_TRUE(sys.Printed("Could not find 'world' file inside ZIP archive 'level.dat'!\n"
-                          "Are you sure 'level.dat' is a valid Nubrix level archive?\n"));
+  EXPECT_TRUE(
+      sys.Printed("Could not find 'world' file inside ZIP archive 'level.dat'!\n"
+                  "Are you sure 'level.dat' is a valid Nubrix level archive?\n"));
   EXPECT_EQ(fatalCalls, 0);
 }
 
@@ -71,7 +73,8 @@ TEST_F(WorldFileTest, ZipSignatureDecidesNotTheName) {
 
 TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
   LightmapCellSize = 16;
-  WriteZip("level.zip", {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=8\n"}});
+  WriteZip("level.zip",
+           {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=8\n"}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.zip"));
   EXPECT_EQ(LightmapCellSize, 8);
   EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
@@ -85,7 +88,8 @@ TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
 
   // A grid size that is no size is refused.
   sys.printed.clear();
-  WriteZip("zero.zip", {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
+  WriteZip("zero.zip",
+           {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "zero.zip"));
   EXPECT_EQ(LightmapCellSize, 8);
 }
@@ -132,11 +136,9 @@ TEST_F(WorldFileTest, MalformedFilesGiveTheirMessages) {
        "Token 'GLOW (1) ' not found while parsing a texture specification!\n", true},
       {"WORLD 'w' ( START ('hall',x) )", "Can't read ''hall',x' as the data of START!\n", true},
       {"WORLD 'w' ( LIBRARY 'a_library_name_of_thirty_chars' ('lib.zip') )",
-       "Name 'a_library_name_of_thirty_chars' of a library is longer than 29 characters!\n",
-       true},
+       "Name 'a_library_name_of_thirty_chars' of a library is longer than 29 characters!\n", true},
       {"WORLD 'w' ( TEXTURES ( TEXTURE 'a_texture_name_of_30_chars.bmp' () ) )",
-       "Name 'a_texture_name_of_30_chars.bmp' of a texture is longer than 29 characters!\n",
-       true},
+       "Name 'a_texture_name_of_30_chars.bmp' of a texture is longer than 29 characters!\n", true},
   };
   Scratch.Write("a.bmp", MakeBmp(4, 4, 1, 2, 3));
   for (const MalformedCase& c : cases) {
@@ -155,12 +157,12 @@ TEST_F(WorldFileTest, TextWithoutWorldStatementFails) {
 }
 
 TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
-  EXPECT_TRUE(LoadText(
-      "WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1)) SPRITE 'sp' ()\n"
-      "  LIGHTX 'lx' () COLLECTION 'c' () SCRIPT 'sc' (x) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1)) SPRITE 'sp' ()\n"
+               "  LIGHTX 'lx' () COLLECTION 'c' () SCRIPT 'sc' (x) )"));
   for (const char* keyword : {"THING", "SIXFACE", "SPRITE", "LIGHTX", "COLLECTION", "SCRIPT"})
-    EXPECT_TRUE(sys.Printed(std::string("WARNING: ") + keyword + " statement '"))
-        << keyword << "\n" << sys.Text();
+    EXPECT_TRUE(sys.Printed(std::string("WARNING: ") + keyword + " statement '")) << keyword << "\n"
+                                                                                  << sys.Text();
   EXPECT_EQ(fatalCalls, 0);
 }
 
@@ -169,12 +171,12 @@ TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
 TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
   Scratch.Write("red.bmp", MakeBmp(8, 4, 255, 0, 0));
   Scratch.Write("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
-  EXPECT_TRUE(LoadText(
-      "WORLD 'w' ( TEXTURES ( MAX_TEXTURES (10)\n"
-      "  TEXTURE 'red.bmp' (TRANSPARENT (1,0,1))\n"
-      "  texture 'odd.bmp' (FILTER (yes))\n"
-      "  TEXTURE 'gone.bmp' ()\n"
-      "  TEXTURE 'half.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( TEXTURES ( MAX_TEXTURES (10)\n"
+               "  TEXTURE 'red.bmp' (TRANSPARENT (1,0,1))\n"
+               "  texture 'odd.bmp' (FILTER (yes))\n"
+               "  TEXTURE 'gone.bmp' ()\n"
+               "  TEXTURE 'half.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
   nxTextureList* const list = world->GetTextures();
   ASSERT_EQ(list->GetCount(), 2);
   EXPECT_STREQ(nxNameObject::GetName(list->Get(0)), "red.bmp");
@@ -186,9 +188,11 @@ TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
   EXPECT_EQ(g, 0);
   EXPECT_EQ(b, 255);
   EXPECT_FALSE(list->Get(1)->HasTransparent());
-  EXPECT_TRUE(sys.Printed("Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n"));
-  EXPECT_TRUE(sys.Printed("Texture 'odd.bmp' probably has an illegal format!\nThe Width and Height "
-                          "should be a power of two.\nactual size is w:6 h:4\n"));
+  EXPECT_TRUE(
+      sys.Printed("Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n"));
+  EXPECT_TRUE(
+      sys.Printed("Texture 'odd.bmp' probably has an illegal format!\nThe Width and Height "
+                  "should be a power of two.\nactual size is w:6 h:4\n"));
   EXPECT_TRUE(sys.Printed("Can't find file 'gone.bmp' in data directory or in archive!\n"));
   EXPECT_TRUE(sys.Printed("Can't find file 'half.bmp' in data directory or in archive!\n"));
   // File-level failures of images do not call the hook.
@@ -222,8 +226,9 @@ TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
 TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
   Scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));
   Scratch.Write("b.bmp", MakeBmp(4, 4, 9, 9, 9));
-  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
-                       "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
+               "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
   ASSERT_EQ(world->GetTextures()->GetCount(), 1);
   EXPECT_STREQ(nxNameObject::GetName(world->GetTextures()->Get(0)), "b.bmp");
   EXPECT_FALSE(sys.Printed("TEXTURES after the first sector"));
@@ -231,12 +236,14 @@ TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
   // Once a sector holds handles of the list, emptying it would leave its polygons pointing at
   // deleted textures: the later list is added instead, with a warning.
   sys.printed.clear();
-  EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
-                       "  SECTOR 's' ( TEXNR ('a.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0)\n"
-                       "    POLYGON 'p' (VERTICES (0,1,2)) )\n"
-                       "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
-  EXPECT_TRUE(sys.Printed("TEXTURES after the first sector: its textures are added to those in "
-                          "use!\n"))
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
+               "  SECTOR 's' ( TEXNR ('a.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (1,1,0)\n"
+               "    POLYGON 'p' (VERTICES (0,1,2)) )\n"
+               "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
+  EXPECT_TRUE(
+      sys.Printed("TEXTURES after the first sector: its textures are added to those in "
+                  "use!\n"))
       << sys.Text();
   nxTextureList* const list = world->GetTextures();
   ASSERT_EQ(list->GetCount(), 2);
@@ -252,8 +259,9 @@ TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
 
 TEST_F(WorldFileTest, LibraryStatementLoadsTheLibraryTextures) {
   CopyData("libs/standard.zip", "standard.zip");
-  EXPECT_TRUE(LoadText("WORLD 'w' ( LIBRARY 'standard' ('standard.zip')\n"
-                       "  LIBRARY 'standard' ('other.zip') )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( LIBRARY 'standard' ('standard.zip')\n"
+               "  LIBRARY 'standard' ('other.zip') )"));
   ASSERT_EQ(world->libraries.Length(), 1);
   nxLibrary* const library = static_cast<nxLibrary*>(world->libraries.GetObject(0));
   EXPECT_STREQ(nxNameObject::GetName(library), "standard");
@@ -308,7 +316,8 @@ TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
 TEST_F(WorldFileTest, UnknownLibraryKeyword) {
   WriteZip("lib.zip", {{"library", "LIBRARY 'l' ( TEXTURE 'x' () )"}});
   EXPECT_NE(AddLibraryFile(world, "l", "lib.zip"), nullptr);
-  EXPECT_TRUE(sys.Printed("Token 'TEXTURE 'x' () ' not found while parsing a library definition!\n"));
+  EXPECT_TRUE(
+      sys.Printed("Token 'TEXTURE 'x' () ' not found while parsing a library definition!\n"));
   EXPECT_EQ(fatalCalls, 1);
 }
 
@@ -317,13 +326,16 @@ TEST_F(WorldFileTest, UnknownLibraryKeyword) {
 TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
   Scratch.Write("beep.wav", MakeWav(64));
   Scratch.Write("noise.wav", "RIFF not really");
-  EXPECT_TRUE(LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
-                       "  SOUND 'noise.wav' () ) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
+               "  SOUND 'noise.wav' () ) )"));
   EXPECT_NE(nxSoundBufferObject::FindSound(world, "beep.wav"), nullptr);
   EXPECT_TRUE(sys.Printed("ENGINE FAILURE! Couldn't open 'noise.wav' from disk!\n"));
   int count = 0;
-  for (nxObjIterator it = world->GetObjIterator(nxSoundBufferObject::Type()); !it.IsFinished(); it.Next())
-    if (nxNameObject::GetName(it.Get()) && std::string(nxNameObject::GetName(it.Get())) == "beep.wav")
+  for (nxObjIterator it = world->GetObjIterator(nxSoundBufferObject::Type()); !it.IsFinished();
+       it.Next())
+    if (nxNameObject::GetName(it.Get()) &&
+        std::string(nxNameObject::GetName(it.Get())) == "beep.wav")
       count++;
   EXPECT_EQ(count, 1);
 }
@@ -348,12 +360,14 @@ std::string Describe(nxWorld* world) {
     for (int p = 0; p < s->GetNumPolygons(); p++) {
       nxPolygon3D* const polygon = s->GetPolygon(p);
       d += std::string(" polygon ") + polygon->GetName();
-      if (polygon->GetTexture()) d += std::string(" ") + nxNameObject::GetName(polygon->GetTexture());
+      if (polygon->GetTexture())
+        d += std::string(" ") + nxNameObject::GetName(polygon->GetTexture());
       for (int v = 0; v < polygon->GetNumVertices(); v++)
         d += " " + std::to_string(polygon->GetVertexIndex(v));
       if (polygon->GetPortal())
-        d += std::string(" -> ") +
-             (polygon->GetPortal()->GetSector() ? polygon->GetPortal()->GetSector()->GetName() : "?");
+        d += std::string(" -> ") + (polygon->GetPortal()->GetSector()
+                                        ? polygon->GetPortal()->GetSector()->GetName()
+                                        : "?");
       d += "\n";
     }
   }
@@ -373,7 +387,8 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 
   // The sample is what the other tests rely on: three sectors joined both ways.
-  EXPECT_NE(fromZip.find(" polygon northB wood.bmp 8 10 11 9 -> annex"), std::string::npos) << fromZip;
+  EXPECT_NE(fromZip.find(" polygon northB wood.bmp 8 10 11 9 -> annex"), std::string::npos)
+      << fromZip;
   EXPECT_NE(fromZip.find("-> annex"), std::string::npos);
   EXPECT_NE(fromZip.find("-> hall"), std::string::npos);
   EXPECT_NE(fromZip.find("-> shed"), std::string::npos);
@@ -441,10 +456,11 @@ TEST_F(WorldFileTest, DamagedSampleWorldsNeverCrash) {
 // ---- Planes ----
 
 TEST_F(WorldFileTest, PlanesAreKeptEvenWithTheSameName) {
-  EXPECT_TRUE(LoadText(
-      "WORLD 'w' ( PLANE 'p' (ORIG (0,0,0) FIRST (1,0,0) FIRST_LEN (2) SECOND (0,1,0) SECOND_LEN (2))\n"
-      "  PLANE 'p' (MATRIX (3) V (1,2,3))\n"
-      "  PLANE 'half' (ORIG (0,0,0) FIRST (1,0,0)) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( PLANE 'p' (ORIG (0,0,0) FIRST (1,0,0) FIRST_LEN (2) SECOND (0,1,0) "
+               "SECOND_LEN (2))\n"
+               "  PLANE 'p' (MATRIX (3) V (1,2,3))\n"
+               "  PLANE 'half' (ORIG (0,0,0) FIRST (1,0,0)) )"));
   ASSERT_EQ(world->planes.Length(), 3);
   EXPECT_TRUE(sys.Printed("Not supported!\n"));
   EXPECT_EQ(fatalCalls, 1);

@@ -8,37 +8,31 @@
 #include <atomic>
 #include <cstddef>
 
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-  void (*mallocHook)(const volatile void *, size_t),
-  void (*freeHook)(const volatile void *)) __attribute__((weak));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
 
-class AllocationWatch
-{
-public:
-  AllocationWatch()
-  {
+class AllocationWatch {
+ public:
+  AllocationWatch() {
     Install();
     Largest() = 0;
   }
   size_t LargestAllocation() const { return Largest(); }
 
-private:
-  static std::atomic<size_t> &Largest()
-  {
+ private:
+  static std::atomic<size_t>& Largest() {
     static std::atomic<size_t> largest{0};
     return largest;
   }
-  static void OnMalloc(const volatile void *, size_t size)
-  {
+  static void OnMalloc(const volatile void*, size_t size) {
     size_t seen = Largest().load();
-    while (size > seen && !Largest().compare_exchange_weak(seen, size))
-    {
-    }
+    while (size > seen && !Largest().compare_exchange_weak(seen, size)) {}
   }
-  static void OnFree(const volatile void *) {}
+  static void OnFree(const volatile void*) {}
   // The runtime keeps a few hooks and cannot remove them, so they are installed once.
-  static bool Install()
-  {
+  static bool Install() {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
                                   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
     return installed;

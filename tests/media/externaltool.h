@@ -13,19 +13,16 @@
 
 // Runs a command in the working directory (the scratch directory). A missing tool fails the
 // test instead of skipping it: scripts/setup.sh installs both.
-inline ::testing::AssertionResult RunTool(const std::string &command)
-{
+inline ::testing::AssertionResult RunTool(const std::string& command) {
   const int rc = std::system(command.c_str());
-  if (rc == 0)
-    return ::testing::AssertionSuccess();
+  if (rc == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "'" << command << "' failed with " << rc
                                        << " (scripts/setup.sh installs imagemagick and sox)";
 }
 
-inline std::string AsText(const Bytes &b) { return std::string(b.begin(), b.end()); }
+inline std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-inline Bytes ReadBytes(const nxtest::ScratchDir &dir, const std::string &name)
-{
+inline Bytes ReadBytes(const nxtest::ScratchDir& dir, const std::string& name) {
   const std::string text = dir.Read(name);
   return Bytes(text.begin(), text.end());
 }

@@ -8,31 +8,26 @@
 #include "filebytes.h"
 #include "imagefiles.h"
 
-namespace
-{
+namespace {
 
-std::unique_ptr<nxRGBImage> Load(const Bytes &b)
-{
+std::unique_ptr<nxRGBImage> Load(const Bytes& b) {
   nxGifImageLoader loader;
   return std::unique_ptr<nxRGBImage>(loader.Load(b.data(), b.size()));
 }
 
-void ExpectRows(const nxRGBImage &image, const std::vector<int> &indices, const int *rowOf)
-{
+void ExpectRows(const nxRGBImage& image, const std::vector<int>& indices, const int* rowOf) {
   const int w = image.GetWidth();
   for (int y = 0; y < image.GetHeight(); y++)
-    for (int x = 0; x < w; x++)
-    {
+    for (int x = 0; x < w; x++) {
       const nxRGBPixel want = PaletteColour(indices[size_t(y * w + x)]);
       const nxRGBPixel got = image.GetImageData()[rowOf[y] * w + x];
       ASSERT_EQ(std::memcmp(&want, &got, 4), 0) << "data row " << y << " column " << x;
     }
 }
 
-} // namespace
+}  // namespace
 
-TEST(GifImage, DecodesRandomPixelsThroughThePalette)
-{
+TEST(GifImage, DecodesRandomPixelsThroughThePalette) {
   std::vector<int> indices;
   const GifSpec s = RandomGif(37, 23, indices, 5);
   auto image = Load(MakeGif(s));
@@ -42,22 +37,18 @@ TEST(GifImage, DecodesRandomPixelsThroughThePalette)
   ASSERT_EQ(image->GetWidth(), 37);
   ASSERT_EQ(image->GetHeight(), 23);
   std::vector<int> rows(23);
-  for (int y = 0; y < 23; y++)
-    rows[size_t(y)] = y;
+  for (int y = 0; y < 23; y++) rows[size_t(y)] = y;
   ExpectRows(*image, indices, rows.data());
 }
 
 // Few colours make long strings and fill the table; with clearWhenFull off the stream goes on
 // with a full table.
-TEST(GifImage, LongStringsAndAFullCodeTable)
-{
-  struct Case
-  {
+TEST(GifImage, LongStringsAndAFullCodeTable) {
+  struct Case {
     int width, height, colours;
     bool clearWhenFull;
   } cases[] = {{200, 100, 256, true}, {200, 100, 256, false}, {300, 200, 3, false}};
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     std::vector<int> indices;
     GifSpec s = RandomGif(c.width, c.height, indices, 77, c.colours);
     s.lzw = LzwEncode(indices, 8, c.clearWhenFull);
@@ -65,15 +56,13 @@ TEST(GifImage, LongStringsAndAFullCodeTable)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetStatus(), 0) << image->GetStatusText();
     std::vector<int> rows(size_t(c.height));
-    for (int y = 0; y < c.height; y++)
-      rows[size_t(y)] = y;
+    for (int y = 0; y < c.height; y++) rows[size_t(y)] = y;
     ExpectRows(*image, indices, rows.data());
   }
 }
 
 // A single colour over 800x800 pixels gives LZW strings of more than a thousand pixels.
-TEST(GifImage, SolidImageWithVeryLongStrings)
-{
+TEST(GifImage, SolidImageWithVeryLongStrings) {
   std::vector<int> indices(800 * 800, 9);
   GifSpec s;
   s.width = s.height = 800;
@@ -82,24 +71,20 @@ TEST(GifImage, SolidImageWithVeryLongStrings)
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 0) << image->GetStatusText();
   std::vector<int> rows(800);
-  for (int y = 0; y < 800; y++)
-    rows[size_t(y)] = y;
+  for (int y = 0; y < 800; y++) rows[size_t(y)] = y;
   ExpectRows(*image, indices, rows.data());
 }
 
-TEST(GifImage, InterlacedRowsFollowThePasses)
-{
-  struct Case
-  {
+TEST(GifImage, InterlacedRowsFollowThePasses) {
+  struct Case {
     int height;
-    std::vector<int> rows; // image row of each data row
+    std::vector<int> rows;  // image row of each data row
   } cases[] = {
-    {3, {0, 2, 1}},
-    {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
-    {1, {0}},
+      {3, {0, 2, 1}},
+      {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
+      {1, {0}},
   };
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     std::vector<int> indices;
     GifSpec s = RandomGif(5, c.height, indices, 3);
     s.interlaced = true;
@@ -110,8 +95,7 @@ TEST(GifImage, InterlacedRowsFollowThePasses)
   }
 }
 
-TEST(GifImage, NoGlobalColourTableGivesBlack)
-{
+TEST(GifImage, NoGlobalColourTableGivesBlack) {
   std::vector<int> indices;
   GifSpec s = RandomGif(6, 4, indices, 9);
   s.paletteBits = 0;
@@ -120,16 +104,14 @@ TEST(GifImage, NoGlobalColourTableGivesBlack)
   EXPECT_EQ(image->GetStatus(), 0);
   ASSERT_EQ(image->GetWidth(), 6);
   ASSERT_EQ(image->GetHeight(), 4);
-  for (int i = 0; i < 24; i++)
-  {
-    const nxRGBPixel &p = image->GetImageData()[i];
+  for (int i = 0; i < 24; i++) {
+    const nxRGBPixel& p = image->GetImageData()[i];
     EXPECT_EQ(p.red | p.green | p.blue | p.alpha, 0);
   }
 }
 
 // Indices 0 to 7 (3-bit codes) over a palette of four entries: each takes entry index & 3.
-TEST(GifImage, SmallPaletteMasksTheIndices)
-{
+TEST(GifImage, SmallPaletteMasksTheIndices) {
   const std::vector<int> indices = {0, 1, 2, 3, 7, 6, 5, 4};
   GifSpec s;
   s.width = 4;
@@ -141,33 +123,29 @@ TEST(GifImage, SmallPaletteMasksTheIndices)
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 0);
   std::vector<int> masked;
-  for (const int i : indices)
-    masked.push_back(i & 3);
+  for (const int i : indices) masked.push_back(i & 3);
   const int rows[2] = {0, 1};
   ExpectRows(*image, masked, rows);
 }
 
-TEST(GifImage, ExtensionsAndTheirErrors)
-{
+TEST(GifImage, ExtensionsAndTheirErrors) {
   Bytes comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};
   Bytes control = {0x21, 0xF9, 4, 1, 0, 0, 0, 0};
   Bytes application = {0x21, 0xFF, 2, 'N', 'X', 0};
   Bytes combined = control;
   PutBytes(combined, comment);
   PutBytes(combined, application);
-  struct Case
-  {
+  struct Case {
     Bytes extensions;
     int status;
-    const char *text;
+    const char* text;
   } cases[] = {
-    {comment, 0, "image successfully read"},
-    {combined, 0, "image successfully read"},
-    {{0x21, 0x02, 0}, 6, "invalid GIF89 extension"},
-    {{0x3B}, 2, "corrupt GIF file"},
+      {comment, 0, "image successfully read"},
+      {combined, 0, "image successfully read"},
+      {{0x21, 0x02, 0}, 6, "invalid GIF89 extension"},
+      {{0x3B}, 2, "corrupt GIF file"},
   };
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     std::vector<int> indices;
     GifSpec s = RandomGif(4, 4, indices, 11);
     s.extensions = c.extensions;
@@ -178,8 +156,7 @@ TEST(GifImage, ExtensionsAndTheirErrors)
   }
 }
 
-TEST(GifImage, CodeSizeAboveTwelveIsReported)
-{
+TEST(GifImage, CodeSizeAboveTwelveIsReported) {
   std::vector<int> indices;
   GifSpec s = RandomGif(4, 4, indices, 11);
   s.minCodeSize = 12;
@@ -189,8 +166,7 @@ TEST(GifImage, CodeSizeAboveTwelveIsReported)
   EXPECT_STREQ(image->GetStatusText(), "GIF code size exceeds max of 12");
 }
 
-TEST(GifImage, LocalColourTableIsUsed)
-{
+TEST(GifImage, LocalColourTableIsUsed) {
   std::vector<int> indices = {1, 0, 1, 1};
   GifSpec s;
   s.width = 2;
@@ -211,10 +187,8 @@ TEST(GifImage, LocalColourTableIsUsed)
   EXPECT_EQ(image->GetImageData()[1].red, 10);
 }
 
-TEST(GifImage, NonGifDataIsRefused)
-{
-  for (const char *text : {"", "GIF8", "GIF88a-------------", "PNG89a-------------"})
-  {
+TEST(GifImage, NonGifDataIsRefused) {
+  for (const char* text : {"", "GIF8", "GIF88a-------------", "PNG89a-------------"}) {
     Bytes b;
     PutText(b, text);
     EXPECT_EQ(Load(b), nullptr) << text;
@@ -227,14 +201,11 @@ TEST(GifImage, NonGifDataIsRefused)
 
 // Sizes from the header are only allocated within the image limit, and data too short for
 // them (here an end code after 16 pixels) is reported, not read past.
-TEST(GifImage, ClaimedSizesBeyondTheData)
-{
-  struct Case
-  {
+TEST(GifImage, ClaimedSizesBeyondTheData) {
+  struct Case {
     int width, height;
   } cases[] = {{65535, 65535}, {16000, 1000}, {5, 4}, {0, 5}, {5, 0}};
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     std::vector<int> indices;
     GifSpec s = RandomGif(4, 4, indices, 2);
     s.width = c.width;

@@ -11,18 +11,15 @@
 #include "media/rgbimage.h"
 #include "system/iface/systeminterface.h"
 
-namespace
-{
+namespace {
 
-std::unique_ptr<nxRGBImage> Load(const Bytes &b)
-{
+std::unique_ptr<nxRGBImage> Load(const Bytes& b) {
   return std::unique_ptr<nxRGBImage>(nxImageLoaderRegistry::Load(b.data(), b.size()));
 }
 
 // A 2x1 24-bit bitmap; byte 2 (the low byte of the file size) is what the TARGA loader reads
 // as its image type.
-Bytes Bitmap(size_t padding)
-{
+Bytes Bitmap(size_t padding) {
   Bytes b;
   PutText(b, "BM");
   Put32LE(b, uint32_t(54 + 6 + padding));
@@ -33,74 +30,66 @@ Bytes Bitmap(size_t padding)
   Put32LE(b, 1);
   Put16LE(b, 1);
   Put16LE(b, 24);
-  for (int i = 0; i < 6; i++)
-    Put32LE(b, 0);
+  for (int i = 0; i < 6; i++) Put32LE(b, 0);
   b.insert(b.end(), {1, 2, 3, 4, 5, 6});
   b.resize(b.size() + padding, 0);
   return b;
 }
 
 // Just enough of a system interface for LoadNamedFile.
-class FileSystem : public nxSystemInterface
-{
-public:
+class FileSystem : public nxSystemInterface {
+ public:
   int opens = 0, closes = 0;
-  nxResult QueryInterface(const nxIID &, void **) override { return NX_E_NOINTERFACE; }
+  nxResult QueryInterface(const nxIID&, void**) override { return NX_E_NOINTERFACE; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult GetWidth(int *) override { return NX_E_FAIL; }
-  nxResult GetHeight(int *) override { return NX_E_FAIL; }
-  nxResult GetFullScreen(bool *) override { return NX_E_FAIL; }
-  nxResult GetDepth(int *) override { return NX_E_FAIL; }
-  nxResult GetSubsystem(int, void **) override { return NX_E_FAIL; }
-  nxResult Print(int, const char *) override { return NX_OK; }
-  nxResult FOpen(const char *name, const char *mode, FILE **stream) override
-  {
+  nxResult GetWidth(int*) override { return NX_E_FAIL; }
+  nxResult GetHeight(int*) override { return NX_E_FAIL; }
+  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
+  nxResult GetDepth(int*) override { return NX_E_FAIL; }
+  nxResult GetSubsystem(int, void**) override { return NX_E_FAIL; }
+  nxResult Print(int, const char*) override { return NX_OK; }
+  nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
     opens++;
     *stream = std::fopen(name, mode);
     return NX_OK;
   }
-  nxResult FClose(FILE *stream) override
-  {
+  nxResult FClose(FILE* stream) override {
     closes++;
     std::fclose(stream);
     return NX_OK;
   }
-  nxResult GetTime(int *) override { return NX_E_FAIL; }
+  nxResult GetTime(int*) override { return NX_E_FAIL; }
   nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool *) override { return NX_E_FAIL; }
-  nxResult ConfigGetInt(const char *, const char *, int *, int) override { return NX_E_FAIL; }
-  nxResult ConfigGetStr(const char *, const char *, const char **, const char *) override
-  {
+  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
+  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return NX_E_FAIL; }
+  nxResult ConfigGetStr(const char*, const char*, const char**, const char*) override {
     return NX_E_FAIL;
   }
-  nxResult ConfigGetYesNo(const char *, const char *, bool *, bool) override { return NX_E_FAIL; }
+  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return NX_E_FAIL; }
   nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
   nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
 };
 
-} // namespace
+}  // namespace
 
 // The loaders register themselves before main, in this order, and only once.
-TEST(ImageLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain)
-{
-  const char *names[] = {"GIF", "PNG", "JPEG", "TARGA", "BMP"};
-  const char *descriptions[] = {"CompuServe Graphics InterChange Format (GIF87a,GIF89a)",
+TEST(ImageLoaderRegistry, LoadersAreRegisteredInOrderBeforeMain) {
+  const char* names[] = {"GIF", "PNG", "JPEG", "TARGA", "BMP"};
+  const char* descriptions[] = {"CompuServe Graphics InterChange Format (GIF87a,GIF89a)",
                                 "Portable Network Graphics", "JPEG image format",
                                 "TARGA image format", "BitMap Image Format"};
   ASSERT_EQ(nxImageLoaderRegistry::GetLoaderCount(), 5);
   nxRegisterImageLoaders();
   ASSERT_EQ(nxImageLoaderRegistry::GetLoaderCount(), 5);
-  for (int i = 0; i < 5; i++)
-  {
+  for (int i = 0; i < 5; i++) {
     EXPECT_STREQ(nxImageLoaderRegistry::GetLoader(i)->GetName(), names[i]);
     EXPECT_STREQ(nxImageLoaderRegistry::GetLoader(i)->GetDescription(), descriptions[i]);
   }
   EXPECT_EQ(nxImageLoaderRegistry::GetLoader(5), nullptr);
 }
 
-TEST(ImageLoaderRegistry, EachFormatReachesItsLoader)
-{
+TEST(ImageLoaderRegistry, EachFormatReachesItsLoader) {
   // A GIF signature reaches only the GIF loader: a damaged GIF comes back as a GIF.
   Bytes gif;
   PutText(gif, "GIF89a");
@@ -131,14 +120,13 @@ TEST(ImageLoaderRegistry, EachFormatReachesItsLoader)
   EXPECT_EQ(nxImageLoaderRegistry::Load(nullptr, 0), nullptr);
 }
 
-TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile)
-{
+TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile) {
   const Bytes bmp = Bitmap(0);
   const nxtest::ScratchDir scratch("imgloader");
   scratch.Write("image.bmp", std::string(bmp.begin(), bmp.end()));
   const std::string name = scratch.File("image.bmp");
 
-  FILE *f = std::fopen(name.c_str(), "rb");
+  FILE* f = std::fopen(name.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::unique_ptr<nxRGBImage> image(nxImageLoaderRegistry::LoadFile(f));
   std::fclose(f);

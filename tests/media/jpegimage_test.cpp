@@ -11,21 +11,17 @@
 #include "filebytes.h"
 #include "imagefiles.h"
 
-namespace
-{
+namespace {
 
-std::unique_ptr<nxRGBImage> Load(const Bytes &b)
-{
+std::unique_ptr<nxRGBImage> Load(const Bytes& b) {
   nxJpegImageLoader loader;
   return std::unique_ptr<nxRGBImage>(loader.Load(b.data(), b.size()));
 }
 
-} // namespace
+}  // namespace
 
-TEST(JpegImage, ColourAndGreyDecodeToTheirPixels)
-{
-  for (int components : {3, 1})
-  {
+TEST(JpegImage, ColourAndGreyDecodeToTheirPixels) {
+  for (int components : {3, 1}) {
     const Bytes samples = Gradient(16, 12, components);
     auto image = Load(EncodeJpeg(16, 12, components, samples));
     ASSERT_NE(image, nullptr) << components;
@@ -33,12 +29,10 @@ TEST(JpegImage, ColourAndGreyDecodeToTheirPixels)
     EXPECT_STREQ(image->GetStatusText(), "image successfully read");
     ASSERT_EQ(image->GetWidth(), 16);
     ASSERT_EQ(image->GetHeight(), 12);
-    for (int i = 0; i < 16 * 12; i++)
-    {
-      const nxRGBPixel &p = image->GetImageData()[i];
+    for (int i = 0; i < 16 * 12; i++) {
+      const nxRGBPixel& p = image->GetImageData()[i];
       const uint8_t got[3] = {p.red, p.green, p.blue};
-      for (int c = 0; c < 3; c++)
-      {
+      for (int c = 0; c < 3; c++) {
         const int want = samples[size_t(i * components + (components == 1 ? 0 : c))];
         EXPECT_NEAR(got[c], want, 6) << "pixel " << i << " channel " << c;
       }
@@ -47,8 +41,7 @@ TEST(JpegImage, ColourAndGreyDecodeToTheirPixels)
   }
 }
 
-TEST(JpegImage, OtherDataIsRefusedWithLibjpegsMessage)
-{
+TEST(JpegImage, OtherDataIsRefusedWithLibjpegsMessage) {
   Bytes b;
   PutText(b, "GIF89a this is no JPEG file");
   EXPECT_EQ(Load(b), nullptr);

@@ -7,25 +7,21 @@
 #include "media/sounddata.h"
 #include "util/nameobject.h"
 
-namespace
-{
+namespace {
 
-nxSoundData *Sound(int frequency)
-{
+nxSoundData* Sound(int frequency) {
   return new nxSoundData(frequency, false, false, false, 1, std::malloc(1));
 }
 
-nxSoundBufferObject *Named(const char *name, nxSoundData *data)
-{
-  nxSoundBufferObject *holder = new nxSoundBufferObject(data);
+nxSoundBufferObject* Named(const char* name, nxSoundData* data) {
+  nxSoundBufferObject* holder = new nxSoundBufferObject(data);
   nxNameObject::AddName(holder, name);
   return holder;
 }
 
-} // namespace
+}  // namespace
 
-TEST(SoundBufferObject, ClassIdentity)
-{
+TEST(SoundBufferObject, ClassIdentity) {
   nxSoundBufferObject holder(Sound(1));
   EXPECT_STREQ(holder.GetClassName(), "nxSoundBufferObject");
   EXPECT_TRUE(holder.GetType().IsA(nxObject::Type()));
@@ -35,16 +31,15 @@ TEST(SoundBufferObject, ClassIdentity)
 
 // The world owns its sound holders, which own their data: deleting the world frees all of it
 // (the sanitizer reports anything left).
-TEST(SoundBufferObject, FindSoundByExactName)
-{
-  nxObject *world = new nxObject;
-  nxSoundData *boom = Sound(11025);
-  nxSoundData *whoosh = Sound(22050);
-  world->ObjAdd(new nxObject); // an unrelated child
+TEST(SoundBufferObject, FindSoundByExactName) {
+  nxObject* world = new nxObject;
+  nxSoundData* boom = Sound(11025);
+  nxSoundData* whoosh = Sound(22050);
+  world->ObjAdd(new nxObject);  // an unrelated child
   world->ObjAdd(Named("boom.wav", boom));
   world->ObjAdd(Named("whoosh.wav", whoosh));
-  world->ObjAdd(Named("boom.wav", Sound(44100))); // a later duplicate is not found first
-  world->ObjAdd(new nxSoundBufferObject(Sound(8000))); // without a name
+  world->ObjAdd(Named("boom.wav", Sound(44100)));       // a later duplicate is not found first
+  world->ObjAdd(new nxSoundBufferObject(Sound(8000)));  // without a name
 
   EXPECT_EQ(nxSoundBufferObject::FindSound(world, "boom.wav"), boom);
   EXPECT_EQ(nxSoundBufferObject::FindSound(world, "whoosh.wav"), whoosh);

@@ -8,8 +8,7 @@
 #include "filebytes.h"
 
 // A FORM file: the size field counts everything after it.
-inline Bytes Form(const char *type, const Bytes &chunks)
-{
+inline Bytes Form(const char* type, const Bytes& chunks) {
   Bytes b;
   PutText(b, "FORM");
   Put32BE(b, uint32_t(4 + chunks.size()));
@@ -18,29 +17,24 @@ inline Bytes Form(const char *type, const Bytes &chunks)
   return b;
 }
 
-inline void Chunk(Bytes &b, const char *id, const Bytes &body, bool bigEndian = true)
-{
+inline void Chunk(Bytes& b, const char* id, const Bytes& body, bool bigEndian = true) {
   PutText(b, id);
-  if (bigEndian)
-    Put32BE(b, uint32_t(body.size()));
-  else
-    Put32LE(b, uint32_t(body.size()));
+  if (bigEndian) Put32BE(b, uint32_t(body.size()));
+  else Put32LE(b, uint32_t(body.size()));
   PutBytes(b, body);
 }
 
-inline Bytes Comm(int channels, uint32_t frames, int bits, uint16_t exponent)
-{
+inline Bytes Comm(int channels, uint32_t frames, int bits, uint16_t exponent) {
   Bytes c;
   Put16BE(c, channels);
   Put32BE(c, frames);
   Put16BE(c, bits);
   Put16BE(c, exponent);
-  c.resize(c.size() + 8, 0x55); // mantissa, never read
+  c.resize(c.size() + 8, 0x55);  // mantissa, never read
   return c;
 }
 
-inline Bytes Ssnd(const Bytes &samples, uint32_t offset = 0)
-{
+inline Bytes Ssnd(const Bytes& samples, uint32_t offset = 0) {
   Bytes s;
   Put32BE(s, offset);
   Put32BE(s, 0);
@@ -49,8 +43,7 @@ inline Bytes Ssnd(const Bytes &samples, uint32_t offset = 0)
   return s;
 }
 
-inline Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = Bytes())
-{
+inline Bytes Aiff(const Bytes& comm, const Bytes& ssnd, const Bytes& before = Bytes()) {
   Bytes chunks = before;
   Chunk(chunks, "COMM", comm);
   Chunk(chunks, "SSND", ssnd);
@@ -58,9 +51,8 @@ inline Bytes Aiff(const Bytes &comm, const Bytes &ssnd, const Bytes &before = By
 }
 
 // An AU file; an annotation goes between the header and the samples, as some writers put it.
-inline Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes &samples,
-         const char *annotation = "")
-{
+inline Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes& samples,
+                const char* annotation = "") {
   Bytes b;
   PutText(b, ".snd");
   Put32BE(b, uint32_t(24 + std::strlen(annotation)));
@@ -73,9 +65,8 @@ inline Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes
   return b;
 }
 
-inline Bytes Wav(int channels, uint32_t rate, int bits, const Bytes &samples, const Bytes &extraFmt = Bytes(),
-          const Bytes &before = Bytes())
-{
+inline Bytes Wav(int channels, uint32_t rate, int bits, const Bytes& samples,
+                 const Bytes& extraFmt = Bytes(), const Bytes& before = Bytes()) {
   Bytes fmt;
   Put16LE(fmt, 1);
   Put16LE(fmt, channels);
@@ -96,8 +87,7 @@ inline Bytes Wav(int channels, uint32_t rate, int bits, const Bytes &samples, co
   return b;
 }
 
-inline Bytes Vhdr(uint32_t oneShot, uint16_t rate)
-{
+inline Bytes Vhdr(uint32_t oneShot, uint16_t rate) {
   Bytes v;
   Put32BE(v, oneShot);
   Put32BE(v, 0);
@@ -109,20 +99,16 @@ inline Bytes Vhdr(uint32_t oneShot, uint16_t rate)
   return v;
 }
 
-inline Bytes Svx(const Bytes &vhdr, const Bytes &body, bool withBody = true)
-{
+inline Bytes Svx(const Bytes& vhdr, const Bytes& body, bool withBody = true) {
   Bytes chunks;
   Chunk(chunks, "VHDR", vhdr);
-  if (withBody)
-    Chunk(chunks, "BODY", body);
+  if (withBody) Chunk(chunks, "BODY", body);
   return Form("8SVX", chunks);
 }
 
-inline Bytes Ramp(int n, int start = 0)
-{
+inline Bytes Ramp(int n, int start = 0) {
   Bytes b;
-  for (int i = 0; i < n; i++)
-    Put8(b, start + i);
+  for (int i = 0; i < n; i++) Put8(b, start + i);
   return b;
 }
 

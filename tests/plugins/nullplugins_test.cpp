@@ -21,7 +21,7 @@ namespace {
 
 // Counts the references the drivers take; nothing else is asked of it here.
 class CountingSystem final : public nxSystemInterface {
-public:
+ public:
   int references = 0;
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
@@ -56,7 +56,7 @@ public:
 };
 
 class NullPlugins : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_NE(nullptr, std::getenv("NX_COM"));
     nxComRegistry::Init();
@@ -71,11 +71,10 @@ protected:
     void* factory = nullptr;
     EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryIID, &factory))
         << className;
-    if (!factory)
-      return nullptr;
+    if (!factory) return nullptr;
     void* driver = nullptr;
-    EXPECT_EQ(NX_OK, static_cast<nxPluginFactory*>(factory)->CreateDriver(driverIID, &system,
-                                                                          &driver));
+    EXPECT_EQ(NX_OK,
+              static_cast<nxPluginFactory*>(factory)->CreateDriver(driverIID, &system, &driver));
     static_cast<nxPluginFactory*>(factory)->Release();
     return static_cast<Driver*>(driver);
   }
@@ -84,8 +83,8 @@ protected:
 };
 
 TEST_F(NullPlugins, SoundRendererPlaysNothing) {
-  nxSoundRender* const sound =
-      Create<nxSoundRender>("nubrix.sound.render.null", IID_nxSoundRenderFactory, IID_nxSoundRender);
+  nxSoundRender* const sound = Create<nxSoundRender>("nubrix.sound.render.null",
+                                                     IID_nxSoundRenderFactory, IID_nxSoundRender);
   ASSERT_NE(nullptr, sound);
   EXPECT_EQ(1, system.references);
   EXPECT_EQ(NX_OK, sound->Open());
@@ -163,8 +162,8 @@ TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
   EXPECT_EQ(nullptr, driver);
 
   // The library's entry point refuses class ids it does not make.
-  nxModuleHandle const module = LoadComponentLibrary(
-      (std::string(NX_BIN_DIR) + "/nxsoundnull.so").c_str());
+  nxModuleHandle const module =
+      LoadComponentLibrary((std::string(NX_BIN_DIR) + "/nxsoundnull.so").c_str());
   ASSERT_NE(nullptr, module);
   const auto getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(
       GetComponentLibrarySymbol(module, "DllGetClassObject"));
@@ -184,8 +183,7 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
   std::string names;
   std::set<std::string> libraries;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == ';')
-      continue;
+    if (line.empty() || line[0] == ';') continue;
     const size_t equals = line.find(" = ");
     ASSERT_NE(std::string::npos, equals) << line;
     const std::string value = line.substr(equals + 3);
@@ -201,8 +199,7 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
   // The plug-ins are the shared libraries of the build's bin folder.
   int plugins = 0;
   for (const auto& entry : std::filesystem::directory_iterator(NX_BIN_DIR)) {
-    if (entry.path().extension() != ".so")
-      continue;
+    if (entry.path().extension() != ".so") continue;
     plugins++;
     EXPECT_EQ(1u, libraries.count(entry.path().filename().string())) << entry.path();
   }
@@ -212,8 +209,7 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
 // Calls a library's registration entry as the enrolling tool does: load, call, unload.
 nxResult CallEntry(const std::string& library, const char* entry) {
   nxModuleHandle const module = LoadComponentLibrary(library.c_str());
-  if (!module)
-    return NX_E_LIBNOTLOADED;
+  if (!module) return NX_E_LIBNOTLOADED;
   const auto call =
       reinterpret_cast<nxDllRegisterServerFunc>(GetComponentLibrarySymbol(module, entry));
   const nxResult result = call ? call() : NX_E_NOENTRYPOINT;
@@ -241,8 +237,8 @@ TEST(PluginRegistration, RegisterAndUnregisterServer) {
   nxCLSID clsid;
   ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.manager.null", &clsid));
   void* factory = nullptr;
-  EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxNetManagerFactory,
-                                                 &factory));
+  EXPECT_EQ(NX_OK,
+            nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxNetManagerFactory, &factory));
   ASSERT_NE(nullptr, factory);
   static_cast<nxPluginFactory*>(factory)->Release();
   nxComRegistry::Uninit();

@@ -48,7 +48,7 @@ TextureSpace RectSpace(const float x0, const float y0, const float x1, const flo
 }
 
 class Raster : public ::testing::TestWithParam<int> {
-protected:
+ protected:
   void SetUp() override { system.depth = GetParam(); }
   // Opens the driver after the test has registered its textures and colours.
   void Open() {
@@ -642,8 +642,8 @@ TEST_P(Raster, PolygonOverTheWholeFrameCoversEveryPixel) {
     r.numVertices = 4;
     for (int i = 0; i < 4; ++i) {
       const float c = 0.5f + 0.3f * i;
-      r.vertices[i] = nxDrawVertexFX{corners[i][0], corners[i][1], 0.5f, corners[i][0] / 8,
-                                     corners[i][1] / 8, c, c, c};
+      r.vertices[i] = nxDrawVertexFX{
+          corners[i][0], corners[i][1], 0.5f, corners[i][0] / 8, corners[i][1] / 8, c, c, c};
       r.fog[i] = nxDrawFog{0.2f, 0.4f, 1, 0.2f * i};
     }
     r.useFog = fog;

@@ -30,7 +30,7 @@
 namespace soft3d {
 
 class System : public nxSystemInterface {
-public:
+ public:
   int width = 64, height = 48, depth = 32;
   std::vector<std::string> printed;
 
@@ -85,7 +85,7 @@ inline nxPluginFactory* Factory() {
 }
 
 class FakeLightmap : public nxLightmapInterface {
-public:
+ public:
   FakeLightmap(const int w, const int h, const uint8_t r, const uint8_t g, const uint8_t b)
       : width(w), height(h) {
     planes[0].assign(w * h, r);
@@ -130,7 +130,7 @@ public:
 
 // A polygon's texture-space rectangle at one mipmap level, with the engine's dirty matrix.
 class FakePolyTexture : public nxPolygonTextureInterface {
-public:
+ public:
   FakePolyTexture(nxDriverTexture* t, const int exact, const int h)
       : texture(t), exactWidth(exact), height(h) {
     width = 1;
@@ -314,7 +314,7 @@ inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_
 // A software driver made on the given system, with its 2D driver, information interface and
 // texture manager; it keeps the images it registers until it is closed and released.
 class DriverHandles {
-public:
+ public:
   explicit DriverHandles(nxSystemInterface* system) {
     nxPluginFactory* factory = Factory();
     if (!factory) return;
@@ -348,7 +348,7 @@ public:
   nxDriver2DInfo* info = nullptr;
   nxTextureManager* tm = nullptr;
 
-protected:
+ protected:
   nxDriverTexture* Register(const int w, const int h, const std::vector<uint32_t>& rgb,
                             const uint8_t alpha, const bool for3D, const bool for2D) {
     nxRGBImage* image = MakeImage(w, h, rgb, alpha);
@@ -358,13 +358,13 @@ protected:
     return t;
   }
 
-private:
+ private:
   std::vector<nxRGBImage*> images_;
 };
 
 // A software driver opened off-screen, with its frame read back as RGB.
 class Driver : public DriverHandles {
-public:
+ public:
   explicit Driver(System& system) : DriverHandles(&system), system_(system) {}
 
   // Registers the textures and colours given, builds the palette and opens the frame.
@@ -407,7 +407,7 @@ public:
     return all;
   }
 
-private:
+ private:
   System& system_;
   std::vector<uint32_t> reserved_;
 };

@@ -13,7 +13,7 @@ namespace {
 
 // Every texture is one 64 x 64 image of a single colour.
 class Host : public nxRasterHost {
-public:
+ public:
   Host() : rgba(64 * 64 * 4, 0) {
     for (size_t i = 0; i < rgba.size(); i += 4) {
       rgba[i] = 100;

@@ -18,7 +18,7 @@ namespace {
 
 // Draws a box and a line of text each frame and stops after two.
 class FrameProgram : public nxOS2System {
-public:
+ public:
   int frames = 0;
   int boxColour = -1;
 
@@ -37,7 +37,7 @@ public:
 
 // In a scratch directory of its own, where debug.txt lands.
 class Soft3DSystem : public nxtest::ScratchTest {
-protected:
+ protected:
   void SetUp() override {
     // The build's registry file, which names the plug-ins it built.
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");

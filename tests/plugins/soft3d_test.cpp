@@ -39,7 +39,7 @@ namespace {
 
 // The system side a driver talks to: configuration, messages and the window callback.
 class FakeSystem : public nxSystemInterface {
-public:
+ public:
   struct Key {
     int scanCode;
     bool down;
@@ -109,11 +109,13 @@ public:
   nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
   nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
 
-private:
+ private:
   class Callback : public nxOS2WindowCallback {
-  public:
+   public:
     explicit Callback(FakeSystem* s) : s_(s) {}
-    nxResult QueryInterface(const nxIID& iid, void** out) override { return s_->QueryInterface(iid, out); }
+    nxResult QueryInterface(const nxIID& iid, void** out) override {
+      return s_->QueryInterface(iid, out);
+    }
     uint32_t AddRef() override { return s_->AddRef(); }
     uint32_t Release() override { return s_->Release(); }
     nxResult GetWindowSettings(int* x, int* y, int* w, int* h, bool* sys) override {
@@ -136,7 +138,7 @@ private:
     }
     nxResult Shutdown() override { return s_->Shutdown(); }
 
-  private:
+   private:
     FakeSystem* s_;
   };
 
@@ -152,7 +154,7 @@ using soft3d::Factory;
 
 // A driver opened off-screen on a fake system.
 class Driver : public soft3d::DriverHandles {
-public:
+ public:
   explicit Driver(FakeSystem& system, const bool headless = true)
       : DriverHandles(Headless(system, headless)), system_(system) {}
   bool Open() {
@@ -176,7 +178,8 @@ public:
     return Register(w, h, rgb, 255, false, true);
   }
   // The rows of the frame as characters: '#' where the pixel has colour c, '.' elsewhere.
-  std::string Picture(const int x0, const int y0, const int w, const int h, const uint32_t c) const {
+  std::string Picture(const int x0, const int y0, const int w, const int h,
+                      const uint32_t c) const {
     std::string s;
     for (int y = y0; y < y0 + h; ++y) {
       for (int x = x0; x < x0 + w; ++x) s += Pixel(x, y) == c ? '#' : '.';
@@ -191,7 +194,7 @@ public:
     return n;
   }
 
-private:
+ private:
   // The configuration is set before the driver is made, since it reads it then.
   static FakeSystem* Headless(FakeSystem& system, const bool headless) {
     if (headless) system.config["VideoDriver/HEADLESS"] = "yes";
@@ -203,7 +206,7 @@ private:
 
 // Every drawing test runs at 8 bits with a palette and at 32 bits.
 class Soft3DDraw : public ::testing::TestWithParam<int> {
-protected:
+ protected:
   void SetUp() override {
     system.depth = GetParam();
     driver = std::make_unique<Driver>(system);
@@ -231,11 +234,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, Soft3DDraw, ::testing::Values(8, 32),
 
 TEST_P(Soft3DDraw, BoxesFillTheirRectangleClippedToTheFrame) {
   d2()->DrawBox(2, 1, 3, 2, white);
-  EXPECT_EQ(".......\n"
-            "..###..\n"
-            "..###..\n"
-            ".......\n",
-            driver->Picture(0, 0, 7, 4, white));
+  EXPECT_EQ(
+      ".......\n"
+      "..###..\n"
+      "..###..\n"
+      ".......\n",
+      driver->Picture(0, 0, 7, 4, white));
   // Boxes reaching past every edge, and sizes whose ends overflow an int.
   d2()->Clear(black);
   d2()->DrawBox(-10, -10, 12, 11, red);
@@ -256,13 +260,14 @@ TEST_P(Soft3DDraw, ClipRectangleLimitsEveryPrimitive) {
   d2()->DrawBox(0, 0, 10, 10, white);
   d2()->DrawLine(0, 5, 9, 5, white);  // below the clip
   d2()->DrawPixel(5, 2, white);       // maximum is exclusive
-  EXPECT_EQ("......\n"
-            "......\n"
-            "..###.\n"
-            "..###.\n"
-            "......\n"
-            "......\n",
-            driver->Picture(0, 0, 6, 6, white));
+  EXPECT_EQ(
+      "......\n"
+      "......\n"
+      "..###.\n"
+      "..###.\n"
+      "......\n"
+      "......\n",
+      driver->Picture(0, 0, 6, 6, white));
   // A clip rectangle beyond the frame is held to the frame.
   d2()->SetClipRect(-5, -5, 1000, 1000);
   d2()->GetClipRect(&a, &b, &c, &d);
@@ -275,14 +280,15 @@ TEST_P(Soft3DDraw, LinesIncludeBothEndsAndAreClipped) {
   d2()->DrawLine(1, 1, 5, 1, white);
   d2()->DrawLine(0, 2, 0, 4, white);
   d2()->DrawLine(2, 3, 4, 5, white);
-  EXPECT_EQ(".......\n"
-            ".#####.\n"
-            "#......\n"
-            "#.#....\n"
-            "#..#...\n"
-            "....#..\n"
-            ".......\n",
-            driver->Picture(0, 0, 7, 7, white));
+  EXPECT_EQ(
+      ".......\n"
+      ".#####.\n"
+      "#......\n"
+      "#.#....\n"
+      "#..#...\n"
+      "....#..\n"
+      ".......\n",
+      driver->Picture(0, 0, 7, 7, white));
 
   d2()->Clear(black);
   // Far off-screen ends are clipped to the frame; lines wholly outside or not finite draw
@@ -417,7 +423,8 @@ TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
 
   // An area reaching off the frame keeps only the part on it.
   ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 60, -2, 10, 5));
-  EXPECT_EQ((std::vector<int>{60, 0, 4, 3}), (std::vector<int>{area->x, area->y, area->w, area->h}));
+  EXPECT_EQ((std::vector<int>{60, 0, 4, 3}),
+            (std::vector<int>{area->x, area->y, area->w, area->h}));
   d2()->RestoreArea(area, false);
   d2()->FreeArea(area);
   ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 100, 100, 10, 10));
@@ -470,7 +477,8 @@ TEST_P(Soft3DDraw, CoordinatesAtTheEndsOfTheIntegerRangeAreSafe) {
       nxDriverArea* area = nullptr;
       d2()->SaveArea(&area, a, b, hi, b);
       ASSERT_NE(nullptr, area);
-      EXPECT_TRUE(area->x >= 0 && area->y >= 0 && area->x + area->w <= 64 && area->y + area->h <= 48);
+      EXPECT_TRUE(area->x >= 0 && area->y >= 0 && area->x + area->w <= 64 &&
+                  area->y + area->h <= 48);
       d2()->RestoreArea(area, true);
     }
   EXPECT_GT(driver->Count(red), 0);
@@ -528,11 +536,13 @@ TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
   // Any colour finds an entry no farther than every other entry.
   const int probes[][3] = {{1, 2, 3}, {250, 10, 99}, {128, 128, 128}, {17, 200, 33}, {-5, 300, 0}};
   for (const auto& p : probes) {
-    const int r = std::clamp(p[0], 0, 255), g = std::clamp(p[1], 0, 255), b = std::clamp(p[2], 0, 255);
+    const int r = std::clamp(p[0], 0, 255), g = std::clamp(p[1], 0, 255),
+              b = std::clamp(p[2], 0, 255);
     const int i = driver.Color(p[0], p[1], p[2]);
     ASSERT_TRUE(i >= 0 && i < 256);
     auto dist = [&](const nxPaletteEntry& e) {
-      return (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) + (e.blue - b) * (e.blue - b);
+      return (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) +
+             (e.blue - b) * (e.blue - b);
     };
     for (int k = 0; k < 256; ++k) EXPECT_LE(dist(palette[i]), dist(palette[k]));
   }
@@ -549,7 +559,8 @@ TEST(Soft3DPalette, QuantizerGivesTexturesTheirOwnColours) {
   const std::vector<uint32_t> exact = {0x8040C0, 0x20A0F0, 0xC080A0, 0x4060FF};
   driver.Texture(2, 2, exact);
   std::vector<uint32_t> ramp;
-  for (int i = 0; i < 64 * 64; ++i) ramp.push_back(uint32_t(i % 64 * 4) << 16 | uint32_t(i / 64 * 4) << 8 | 0x30);
+  for (int i = 0; i < 64 * 64; ++i)
+    ramp.push_back(uint32_t(i % 64 * 4) << 16 | uint32_t(i / 64 * 4) << 8 | 0x30);
   driver.Texture(64, 64, ramp);
   driver.tm->AllocPalette();
   nxPaletteEntry* palette = nullptr;
@@ -769,7 +780,7 @@ TEST(Soft3DDriver, ReferencesKeepTheDriverUntilTheLastRelease) {
 // A virtual X display for the length of a test, with DISPLAY pointing at it and the
 // headless switch of the environment lifted.
 class VirtualDisplay {
-public:
+ public:
   VirtualDisplay() {
     // Xvfb picks a free display itself and writes its number once it accepts clients.
     int ready[2];
@@ -811,7 +822,7 @@ public:
   bool Up() const { return up_; }
   const std::string& Name() const { return name_; }
 
-private:
+ private:
   std::string name_;
   pid_t server_ = -1;
   bool up_ = false;
@@ -830,7 +841,8 @@ TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
     ASSERT_EQ(NX_OK, driver.d3->Initialize());
     EXPECT_EQ(NX_OK, driver.d3->Open("no display"));
     bool said = false;
-    for (const std::string& line : fake.printed) said = said || line.find("off-screen") != std::string::npos;
+    for (const std::string& line : fake.printed)
+      said = said || line.find("off-screen") != std::string::npos;
     EXPECT_TRUE(said);
     EXPECT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_2D));
     driver.d2->DrawPixel(1, 1, 7);

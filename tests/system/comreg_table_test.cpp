@@ -53,7 +53,7 @@ const nxIID IID_ByFunc = {3, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
 const nxIID IID_Unknown = {4, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
 
 class Counted : public nxBase {
-public:
+ public:
   int* count = nullptr;
   nxResult QueryInterface(const nxIID&, void**) override { return NX_E_NOINTERFACE; }
   uint32_t AddRef() override { return ++*count; }
@@ -61,7 +61,7 @@ public:
 };
 
 class TwoFaced {
-public:
+ public:
   virtual ~TwoFaced() = default;
   int refs = 0;
   char padding[13] = {};
@@ -73,8 +73,7 @@ public:
 int funcCalls = 0;
 nxResult AnswerByFunc(void* object, uintptr_t data, const nxIID& iid, void** out) {
   funcCalls++;
-  if (iid != IID_ByFunc)
-    return static_cast<nxResult>(data);
+  if (iid != IID_ByFunc) return static_cast<nxResult>(data);
   *out = &static_cast<TwoFaced*>(object)->second;
   return NX_OK;
 }

@@ -15,10 +15,10 @@
 namespace {
 
 const char* const kGood = "919114b3-be5d-4545-a3bd-124b15a1ef3f";
-const nxCLSID CLSID_Good = {0x919114b3, 0xbe5d, 0x4545,
-                            {0xa3, 0xbd, 0x12, 0x4b, 0x15, 0xa1, 0xef, 0x3f}};
-const nxCLSID CLSID_Other = {0xf375a78f, 0xe2a6, 0x43be,
-                             {0x93, 0x81, 0x49, 0x71, 0x31, 0xcb, 0x6b, 0x8e}};
+const nxCLSID CLSID_Good = {
+    0x919114b3, 0xbe5d, 0x4545, {0xa3, 0xbd, 0x12, 0x4b, 0x15, 0xa1, 0xef, 0x3f}};
+const nxCLSID CLSID_Other = {
+    0xf375a78f, 0xe2a6, 0x43be, {0x93, 0x81, 0x49, 0x71, 0x31, 0xcb, 0x6b, 0x8e}};
 const char* const kOther = "f375a78f-e2a6-43be-9381-497131cb6b8e";
 
 std::string Component(const char* name) {
@@ -34,7 +34,7 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 
 // Each test gets its own directory and registry file (NX_COM), and a registry read from it.
 class ComRegistry : public nxtest::ScratchTest {
-protected:
+ protected:
   void SetUp() override {
     file = Scratch.File("nxCOM.cfg");
     Env.Set("NX_COM", file);
@@ -47,8 +47,7 @@ protected:
   // Calls a counter the component exports, without taking a reference on the library.
   static int Counter(const std::string& library, const char* name) {
     void* const module = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!module)
-      return -1;
+    if (!module) return -1;
     const auto counter = reinterpret_cast<int (*)()>(dlsym(module, name));
     const int value = counter ? counter() : -1;
     dlclose(module);
@@ -56,8 +55,7 @@ protected:
   }
   static bool Loaded(const std::string& library) {
     void* const module = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (module)
-      dlclose(module);
+    if (module) dlclose(module);
     return module != nullptr;
   }
 
@@ -67,20 +65,16 @@ protected:
 TEST_F(ComRegistry, ClassIdsByName) {
   Start(std::string("; the test classes\n[other]\nfirst = x.so:") + kOther +
         "\n[registry.os2]\nfirst = a.so:" + kGood + "\nsecond = b.so:" + kOther +
-        "\nSecond = b.so:" + kGood +
-        "\nnocolon = " + kOther + "\nbadid = c.so:919114b3-be5d\n");
+        "\nSecond = b.so:" + kGood + "\nnocolon = " + kOther + "\nbadid = c.so:919114b3-be5d\n");
   struct Case {
     const char* name;
     nxResult result;
     const nxCLSID* clsid;
   } cases[] = {
-      {"first", NX_OK, &CLSID_Good},
-      {"second", NX_OK, &CLSID_Other},
+      {"first", NX_OK, &CLSID_Good},       {"second", NX_OK, &CLSID_Other},
       {"Second", NX_OK, &CLSID_Good},  // names compare case-sensitively
-      {"nocolon", NX_E_NOTFOUND, nullptr},
-      {"badid", NX_E_NOTFOUND, nullptr},
-      {"missing", NX_E_NOTFOUND, nullptr},
-      {"", NX_E_NOTFOUND, nullptr},
+      {"nocolon", NX_E_NOTFOUND, nullptr}, {"badid", NX_E_NOTFOUND, nullptr},
+      {"missing", NX_E_NOTFOUND, nullptr}, {"", NX_E_NOTFOUND, nullptr},
   };
   for (const Case& c : cases) {
     nxCLSID clsid = IID_nxBase;
@@ -95,8 +89,8 @@ TEST_F(ComRegistry, EntriesThatDoNotFitAreSkipped) {
   const std::string longest(127, 'c'), tooLong(128, 'c');
   const std::string library(255, 'l'), tooLongLibrary(256, 'l');
   Start("[registry.os2]\n" + longest + " = a.so:" + kGood + "\n" + tooLong + " = a.so:" + kGood +
-        "\nlibrary = " + library + ":" + kGood + "\nlonglibrary = " + tooLongLibrary + ":" +
-        kGood + "\n");
+        "\nlibrary = " + library + ":" + kGood + "\nlonglibrary = " + tooLongLibrary + ":" + kGood +
+        "\n");
   nxCLSID clsid;
   EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName(longest.c_str(), &clsid));
   EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName(tooLong.c_str(), &clsid));
@@ -221,12 +215,17 @@ TEST_F(ComRegistry, RegistryFileChoice) {
 
 TEST_F(ComRegistry, GetClassObjectResults) {
   Start(std::string("[registry.os2]\n"
-                    "good = ") + Component("good") + ":" + kGood +
+                    "good = ") +
+        Component("good") + ":" + kGood +
         "\n"
-        "noentry = " + Component("noentry") + ":" + kOther +
+        "noentry = " +
+        Component("noentry") + ":" + kOther +
         "\n"
-        "missing = " + Scratch.File("missing.so") + ":f375a78f-e2a6-43be-9381-497131cb6b8f\n"
-        "failing = " + Component("failing") + ":f375a78f-e2a6-43be-9381-497131cb6b90\n");
+        "missing = " +
+        Scratch.File("missing.so") +
+        ":f375a78f-e2a6-43be-9381-497131cb6b8f\n"
+        "failing = " +
+        Component("failing") + ":f375a78f-e2a6-43be-9381-497131cb6b90\n");
   struct Case {
     const char* name;
     nxResult result;
@@ -249,8 +248,7 @@ TEST_F(ComRegistry, GetClassObjectResults) {
   const nxCLSID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
   void* out = nullptr;
   EXPECT_EQ(NX_E_CLASSNOTREG, nxComRegistry::GetClassObject(unknown, 1, nullptr, IID_nxBase, &out));
-  EXPECT_EQ(NX_E_CLASSNOTREG,
-            nxComRegistry::CreateInstance(unknown, nullptr, 1, IID_nxBase, &out));
+  EXPECT_EQ(NX_E_CLASSNOTREG, nxComRegistry::CreateInstance(unknown, nullptr, 1, IID_nxBase, &out));
   EXPECT_EQ(nullptr, out);
 }
 
@@ -261,7 +259,8 @@ TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
 
   for (int i = 0; i < 2; i++) {
     void* out = nullptr;
-    ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+    ASSERT_EQ(NX_OK,
+              nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
     ASSERT_NE(nullptr, out);
     static_cast<nxBase*>(out)->Release();
   }
@@ -310,9 +309,11 @@ TEST_F(ComRegistry, CreateInstanceAsksTheFactory) {
 
 TEST_F(ComRegistry, SameClassIdTwiceFindsTheFirstEntry) {
   Start(std::string("[registry.os2]\n"
-                    "first = ") + Component("good") + ":" + kGood +
+                    "first = ") +
+        Component("good") + ":" + kGood +
         "\n"
-        "second = " + Component("noentry") + ":" + kGood + "\n");
+        "second = " +
+        Component("noentry") + ":" + kGood + "\n");
   nxCLSID first, second;
   ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("first", &first));
   ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("second", &second));
@@ -340,8 +341,8 @@ TEST(ComponentLibraries, LoadLookUpAndUnload) {
   EXPECT_EQ(nullptr, GetComponentLibrarySymbol(module, "DllRegisterServer"));
 
   char path[4096];
-  ASSERT_TRUE(GetComponentLibraryPath(GetComponentLibrarySymbol(module, "TestCalls"), path,
-                                      sizeof(path)));
+  ASSERT_TRUE(
+      GetComponentLibraryPath(GetComponentLibrarySymbol(module, "TestCalls"), path, sizeof(path)));
   EXPECT_EQ('/', path[0]);
   EXPECT_NE(nullptr, std::strstr(path, "comreg_good.so"));
   EXPECT_FALSE(GetComponentLibraryPath(GetComponentLibrarySymbol(module, "TestCalls"), path, 4));
@@ -356,8 +357,7 @@ TEST(ComponentLibraries, LoadLookUpAndUnload) {
   UnloadAllComponentLibraries();
   void* const still = dlopen(good.c_str(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_EQ(nullptr, still);
-  if (still)
-    dlclose(still);
+  if (still) dlclose(still);
 }
 
 }  // namespace

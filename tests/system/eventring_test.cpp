@@ -8,41 +8,34 @@
 namespace {
 
 // Counts live events so the tests can see that the ring deletes what it owns.
-struct CountedEvent : nxInputEvent
-{
+struct CountedEvent : nxInputEvent {
   static int Alive;
   CountedEvent(int code) : nxInputEvent(0, nxevCommand, code, 0) { Alive++; }
   ~CountedEvent() override { Alive--; }
 };
 int CountedEvent::Alive = 0;
 
-TEST(EventRing, EmptyRingGivesNull)
-{
+TEST(EventRing, EmptyRingGivesNull) {
   nxEventRing ring(256);
   EXPECT_TRUE(ring.IsEmpty());
   EXPECT_EQ(nullptr, ring.Get());
 }
 
-TEST(EventRing, GrowsWhenFullAndKeepsOrder)
-{
+TEST(EventRing, GrowsWhenFullAndKeepsOrder) {
   nxEventRing ring(256);
   // Move the indices off zero first, so the growth has to unwrap the ring.
-  for (int i = 0; i < 100; i++)
-    ring.Put(new nxInputEvent(0, nxevCommand, -1, 0));
-  for (int i = 0; i < 100; i++)
-    delete ring.Get();
+  for (int i = 0; i < 100; i++) ring.Put(new nxInputEvent(0, nxevCommand, -1, 0));
+  for (int i = 0; i < 100; i++) delete ring.Get();
 
-  for (int i = 0; i < 255; i++)
-    ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
+  for (int i = 0; i < 255; i++) ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
   EXPECT_EQ(256, ring.GetCapacity());
   EXPECT_EQ(255, ring.Count());
   ring.Put(new nxInputEvent(0, nxevCommand, 255, 0));
   EXPECT_EQ(512, ring.GetCapacity());
   EXPECT_EQ(256, ring.Count());
 
-  for (int i = 0; i < 256; i++)
-  {
-    nxInputEvent *event = ring.Get();
+  for (int i = 0; i < 256; i++) {
+    nxInputEvent* event = ring.Get();
     ASSERT_NE(nullptr, event);
     EXPECT_EQ(i, event->Code);
     delete event;
@@ -50,23 +43,20 @@ TEST(EventRing, GrowsWhenFullAndKeepsOrder)
   EXPECT_TRUE(ring.IsEmpty());
 }
 
-TEST(EventRing, ZeroCapacityMeans256)
-{
+TEST(EventRing, ZeroCapacityMeans256) {
   nxEventRing ring(0);
   EXPECT_EQ(256, ring.GetCapacity());
 }
 
-TEST(EventRing, ShrinkingDeletesWhatDoesNotFit)
-{
+TEST(EventRing, ShrinkingDeletesWhatDoesNotFit) {
   CountedEvent::Alive = 0;
   {
     nxEventRing ring(16);
-    for (int i = 0; i < 10; i++)
-      ring.Put(new CountedEvent(i));
+    for (int i = 0; i < 10; i++) ring.Put(new CountedEvent(i));
     ring.Resize(4);
     EXPECT_EQ(3, ring.Count());
     EXPECT_EQ(3, CountedEvent::Alive);
-    nxInputEvent *event = ring.Get();
+    nxInputEvent* event = ring.Get();
     EXPECT_EQ(0, event->Code);  // the oldest are kept
     delete event;
   }
@@ -74,30 +64,24 @@ TEST(EventRing, ShrinkingDeletesWhatDoesNotFit)
   EXPECT_EQ(0, CountedEvent::Alive);
 }
 
-TEST(EventRing, ClearDeletesEverything)
-{
+TEST(EventRing, ClearDeletesEverything) {
   CountedEvent::Alive = 0;
   nxEventRing ring(8);
-  for (int i = 0; i < 20; i++)
-    ring.Put(new CountedEvent(i));
+  for (int i = 0; i < 20; i++) ring.Put(new CountedEvent(i));
   ring.Clear();
   EXPECT_TRUE(ring.IsEmpty());
   EXPECT_EQ(0, CountedEvent::Alive);
 }
 
-TEST(EventRing, PutFromAnotherThreadLosesNothing)
-{
+TEST(EventRing, PutFromAnotherThreadLosesNothing) {
   nxEventRing ring(4);
   const int count = 5000;
   std::thread producer([&] {
-    for (int i = 0; i < count; i++)
-      ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
+    for (int i = 0; i < count; i++) ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
   });
   int expected = 0;
-  while (expected < count)
-  {
-    if (nxInputEvent *event = ring.Get())
-    {
+  while (expected < count) {
+    if (nxInputEvent* event = ring.Get()) {
       ASSERT_EQ(expected, event->Code);
       expected++;
       delete event;

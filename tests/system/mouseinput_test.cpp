@@ -9,49 +9,45 @@
 
 namespace {
 
-struct Ev
-{
+struct Ev {
   int type, time, x, y, button, shift;
 };
 
-std::vector<Ev> Drain(nxEventRing &ring)
-{
+std::vector<Ev> Drain(nxEventRing& ring) {
   std::vector<Ev> events;
-  while (nxInputEvent *e = ring.Get())
-  {
+  while (nxInputEvent* e = ring.Get()) {
     events.push_back({e->Type, e->Time, e->X, e->Y, e->Button, e->MouseShift});
     delete e;
   }
   return events;
 }
 
-class Mouse : public ::testing::Test
-{
-protected:
+class Mouse : public ::testing::Test {
+ protected:
   nxEventRing ring{256};
   nxOS2MouseInput mouse;
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(mouse.Open(nullptr, &ring));
     MouseDoubleClickTime = 300;
     MouseDoubleClickDist = 2;
   }
 };
 
-TEST_F(Mouse, DoubleClickTimeAndDistance)
-{
-  const struct { const char *what; int button, time, x, y, type; } steps[] = {
-    {"first press", 1, 1000, 10, 10, nxevButtonDown},
-    {"in time and place", 1, 1300, 12, 8, nxevDoubleClick},
-    {"third press in time", 1, 1500, 12, 8, nxevDoubleClick},
-    {"too late", 1, 1801, 12, 8, nxevButtonDown},
-    {"too far in x", 1, 1802, 15, 8, nxevButtonDown},
-    {"too far in y", 1, 1803, 15, 11, nxevButtonDown},
-    {"other button", 2, 1804, 15, 11, nxevButtonDown},
-    {"back to button 1", 1, 1805, 15, 11, nxevButtonDown},
+TEST_F(Mouse, DoubleClickTimeAndDistance) {
+  const struct {
+    const char* what;
+    int button, time, x, y, type;
+  } steps[] = {
+      {"first press", 1, 1000, 10, 10, nxevButtonDown},
+      {"in time and place", 1, 1300, 12, 8, nxevDoubleClick},
+      {"third press in time", 1, 1500, 12, 8, nxevDoubleClick},
+      {"too late", 1, 1801, 12, 8, nxevButtonDown},
+      {"too far in x", 1, 1802, 15, 8, nxevButtonDown},
+      {"too far in y", 1, 1803, 15, 11, nxevButtonDown},
+      {"other button", 2, 1804, 15, 11, nxevButtonDown},
+      {"back to button 1", 1, 1805, 15, 11, nxevButtonDown},
   };
-  for (const auto &s : steps)
-  {
+  for (const auto& s : steps) {
     mouse.ButtonDown(s.time, s.button, s.x, s.y, false, false, false);
     mouse.ButtonUp(s.time, s.button, s.x, s.y);
     const auto events = Drain(ring);
@@ -61,8 +57,7 @@ TEST_F(Mouse, DoubleClickTimeAndDistance)
   }
 }
 
-TEST_F(Mouse, DoubleClickAcrossClockWrap)
-{
+TEST_F(Mouse, DoubleClickAcrossClockWrap) {
   mouse.ButtonDown(-100, 1, 0, 0, false, false, false);
   mouse.ButtonDown(100, 1, 0, 0, false, false, false);
   const auto events = Drain(ring);
@@ -70,8 +65,7 @@ TEST_F(Mouse, DoubleClickAcrossClockWrap)
   EXPECT_EQ(nxevDoubleClick, events[1].type);
 }
 
-TEST_F(Mouse, ModifierBitsAndPositions)
-{
+TEST_F(Mouse, ModifierBitsAndPositions) {
   mouse.ButtonDown(0, 3, 5, 6, true, true, false);
   mouse.ButtonDown(400, 2, 7, 8, false, false, true);
   const auto events = Drain(ring);
@@ -85,8 +79,7 @@ TEST_F(Mouse, ModifierBitsAndPositions)
   EXPECT_EQ(8, mouse.GetLastY());
 }
 
-TEST_F(Mouse, MoveReportsOnlyChanges)
-{
+TEST_F(Mouse, MoveReportsOnlyChanges) {
   mouse.Move(1, 0, 0);  // the first position is always reported, even (0, 0)
   mouse.Move(2, 0, 0);
   mouse.Move(3, 4, 0);
@@ -98,10 +91,8 @@ TEST_F(Mouse, MoveReportsOnlyChanges)
   EXPECT_EQ(4, events[1].x);
 }
 
-TEST_F(Mouse, ButtonsOutOfRangeAreDropped)
-{
-  for (int button : {0, -1, 10, 1 << 30})
-  {
+TEST_F(Mouse, ButtonsOutOfRangeAreDropped) {
+  for (int button : {0, -1, 10, 1 << 30}) {
     mouse.ButtonDown(0, button, 1, 1, false, false, false);
     mouse.ButtonUp(0, button, 1, 1);
   }
@@ -110,8 +101,7 @@ TEST_F(Mouse, ButtonsOutOfRangeAreDropped)
   EXPECT_EQ(1u, Drain(ring).size());
 }
 
-TEST_F(Mouse, ResetReleasesHeldButtonsAtOrigin)
-{
+TEST_F(Mouse, ResetReleasesHeldButtonsAtOrigin) {
   mouse.ButtonDown(0, 1, 50, 60, false, false, false);
   mouse.ButtonDown(0, 3, 50, 60, false, false, false);
   mouse.ButtonUp(0, 3, 50, 60);

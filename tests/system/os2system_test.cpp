@@ -11,28 +11,25 @@ namespace {
 
 using OS2System = SystemTest;
 
-TEST_F(OS2System, WindowOptions)
-{
-  struct Case
-  {
-    std::vector<const char *> args;
+TEST_F(OS2System, WindowOptions) {
+  struct Case {
+    std::vector<const char*> args;
     int x, y, w, h;
     int consumed;  // index after the option
   };
   const int C = NX_WINDOW_CENTERED;
   const Case cases[] = {
-    {{"-winsize", "800,600"}, C, C, 800, 600, 1},
-    {{"-WinSize", "800"}, C, C, -1, -1, 1},  // unreadable: unchanged, still consumed
-    {{"-winsize"}, C, C, -1, -1, 1},
-    {{"-winpos", "10,20"}, 10, 20, -1, -1, 1},
-    {{"-winpos", "a,b"}, C, C, -1, -1, 1},
+      {{"-winsize", "800,600"}, C, C, 800, 600, 1},
+      {{"-WinSize", "800"}, C, C, -1, -1, 1},  // unreadable: unchanged, still consumed
+      {{"-winsize"}, C, C, -1, -1, 1},
+      {{"-winpos", "10,20"}, 10, 20, -1, -1, 1},
+      {{"-winpos", "a,b"}, C, C, -1, -1, 1},
   };
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     TestSystem system;
     system.SetSystemDefaults();
-    std::vector<const char *> argv = {"prog"};
+    std::vector<const char*> argv = {"prog"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     int i = 1;
     EXPECT_TRUE(system.ParseArg(static_cast<int>(argv.size()), argv.data(), i));
@@ -48,10 +45,10 @@ TEST_F(OS2System, WindowOptions)
   }
 }
 
-TEST_F(OS2System, WindowSettingsFromConfiguration)
-{
-  SetConfig("[VideoDriver]\nFULL_SCREEN = yes\nWINDOWX = 5\nWINDOWY = 6\nWINDOWWIDTH = 700\n"
-            "WINDOWHEIGHT = 500\nSYS_MOUSE_CURSOR = no\n");
+TEST_F(OS2System, WindowSettingsFromConfiguration) {
+  SetConfig(
+      "[VideoDriver]\nFULL_SCREEN = yes\nWINDOWX = 5\nWINDOWY = 6\nWINDOWWIDTH = 700\n"
+      "WINDOWHEIGHT = 500\nSYS_MOUSE_CURSOR = no\n");
   TestSystem system;
   system.SetSystemDefaults();
   int x, y, w, h;
@@ -69,13 +66,11 @@ TEST_F(OS2System, WindowSettingsFromConfiguration)
 // A clock that hands out the values of a list, one per reading.
 std::vector<uint32_t> ClockValues;
 size_t ClockIndex;
-uint32_t ListClock()
-{
+uint32_t ListClock() {
   return ClockIndex < ClockValues.size() ? ClockValues[ClockIndex++] : ClockValues.back();
 }
 
-TEST_F(OS2System, LoopElapsedTimes)
-{
+TEST_F(OS2System, LoopElapsedTimes) {
   // Each pass reads the clock twice: the pass time, then the current time.
   ClockValues = {1000, 1001, 1016, 1017, 1050, 1052, 0xFFFFFFF0u, 0xFFFFFFF1u, 0x10, 0x11};
   ClockIndex = 0;
@@ -84,12 +79,12 @@ TEST_F(OS2System, LoopElapsedTimes)
   system.StopAfter = 5;
   system.Loop();
   ASSERT_EQ(5u, system.Frames.size());
-  const int expected[][2] = {
-    {0, 1001}, {16, 1017}, {34, 1052},
-    {static_cast<int>(0xFFFFFFF0u - 1050), static_cast<int>(0xFFFFFFF1u)},
-    {0x20, 0x11}};  // across the wrap of the clock
-  for (int i = 0; i < 5; i++)
-  {
+  const int expected[][2] = {{0, 1001},
+                             {16, 1017},
+                             {34, 1052},
+                             {static_cast<int>(0xFFFFFFF0u - 1050), static_cast<int>(0xFFFFFFF1u)},
+                             {0x20, 0x11}};  // across the wrap of the clock
+  for (int i = 0; i < 5; i++) {
     EXPECT_EQ(expected[i][0], system.Frames[i].elapsed) << i;
     EXPECT_EQ(expected[i][1], system.Frames[i].now) << i;
   }
@@ -105,8 +100,7 @@ TEST_F(OS2System, LoopElapsedTimes)
   EXPECT_EQ(0x20, system.Frames[0].elapsed);
 }
 
-TEST_F(OS2System, LoopDoesNotRunWithAFlagSet)
-{
+TEST_F(OS2System, LoopDoesNotRunWithAFlagSet) {
   TestSystem system;
   SystemShutdownFlag = true;
   system.Loop();
@@ -116,8 +110,7 @@ TEST_F(OS2System, LoopDoesNotRunWithAFlagSet)
   EXPECT_TRUE(system.Frames.empty());
 }
 
-TEST_F(OS2System, WindowCloseEndsTheLoop)
-{
+TEST_F(OS2System, WindowCloseEndsTheLoop) {
   TestSystem system;
   system.StopAfter = 1000;
   EXPECT_EQ(NX_OK, system.scfiWindowCallback.Shutdown());
@@ -127,13 +120,11 @@ TEST_F(OS2System, WindowCloseEndsTheLoop)
 }
 
 // The system with its queue, keyboard and mouse but no drivers.
-class OS2Input : public SystemTest
-{
-protected:
+class OS2Input : public SystemTest {
+ protected:
   std::unique_ptr<TestSystem> system;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     SystemTest::SetUp();
     SystemSetClock([]() -> uint32_t { return 1234; });
     system.reset(new TestSystem);
@@ -141,38 +132,32 @@ protected:
     system->InitKeyboard();
     system->InitMouse();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     system.reset();
     SystemTest::TearDown();
   }
-  void Open()
-  {
+  void Open() {
     ASSERT_TRUE(system->Keyboard->Open(system->EventQueue));
     ASSERT_TRUE(system->Mouse->Open(&system->scfiSystem, system->EventQueue));
   }
-  std::vector<std::unique_ptr<nxInputEvent>> Drain()
-  {
+  std::vector<std::unique_ptr<nxInputEvent>> Drain() {
     std::vector<std::unique_ptr<nxInputEvent>> events;
-    while (nxInputEvent *e = system->EventQueue->Get())
-      events.emplace_back(e);
+    while (nxInputEvent* e = system->EventQueue->Get()) events.emplace_back(e);
     return events;
   }
 };
 
-TEST_F(OS2Input, EventsBeforeOpenAreDropped)
-{
-  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+TEST_F(OS2Input, EventsBeforeOpenAreDropped) {
+  nxOS2WindowCallback& cb = system->scfiWindowCallback;
   cb.KeyEvent(30, true);
   cb.MouseEvent(0, false, 5, 5, 0);
   cb.MouseEvent(1, true, 5, 5, 0);
   EXPECT_TRUE(system->EventQueue->IsEmpty());
 }
 
-TEST_F(OS2Input, ScanCodesBecomeKeyEvents)
-{
+TEST_F(OS2Input, ScanCodesBecomeKeyEvents) {
   Open();
-  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  nxOS2WindowCallback& cb = system->scfiWindowCallback;
   cb.KeyEvent(42, true);   // Shift
   cb.KeyEvent(30, true);   // a
   cb.KeyEvent(58, true);   // Caps Lock: no key code
@@ -190,10 +175,9 @@ TEST_F(OS2Input, ScanCodesBecomeKeyEvents)
   EXPECT_EQ(nxevKeyUp, events[3]->Type);
 }
 
-TEST_F(OS2Input, MouseEventsWithModifierBits)
-{
+TEST_F(OS2Input, MouseEventsWithModifierBits) {
   Open();
-  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  nxOS2WindowCallback& cb = system->scfiWindowCallback;
   cb.MouseEvent(0, false, 10, 20, 0);
   cb.MouseEvent(1, true, 10, 20, NXMOD_ALT);
   cb.MouseEvent(1, false, 10, 20, 0);
@@ -208,10 +192,9 @@ TEST_F(OS2Input, MouseEventsWithModifierBits)
   EXPECT_EQ(20, system->Mouse->GetLastY());
 }
 
-TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons)
-{
+TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons) {
   Open();
-  nxOS2WindowCallback &cb = system->scfiWindowCallback;
+  nxOS2WindowCallback& cb = system->scfiWindowCallback;
   cb.KeyEvent(29, true);  // Ctrl held
   cb.MouseEvent(1, true, 40, 50, 0);
   Drain();
@@ -242,8 +225,7 @@ TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons)
   EXPECT_EQ(static_cast<int>(NXMOD_FIRSTPRESS), events[0]->Shift);
 }
 
-TEST_F(OS2Input, MouseDoubleClickSettingsFromConfiguration)
-{
+TEST_F(OS2Input, MouseDoubleClickSettingsFromConfiguration) {
   SetConfig("[MouseDriver]\nDoubleClockTime = 50\nDoubleClickDist = 0\n");
   Open();
   EXPECT_EQ(50, MouseDoubleClickTime);

@@ -8,32 +8,28 @@
 #include <cstring>
 
 const nxOptionDescription FakeEngineOptions::Table[] = {
-  {0, "fov", "Field of Vision", NX_OPTION_INT},
-  {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
-  {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
-  {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
-  {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
-  {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
-  {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
-  {7, "shared", "Shared by both drivers", NX_OPTION_INT},
+    {0, "fov", "Field of Vision", NX_OPTION_INT},
+    {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
+    {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
+    {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
+    {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
+    {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
+    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
+    {7, "shared", "Shared by both drivers", NX_OPTION_INT},
 };
 const int FakeEngineOptions::Count = 8;
 
-FakeEngineOptions::FakeEngineOptions()
-{
+FakeEngineOptions::FakeEngineOptions() {
   std::memset(Values, 0, sizeof(Values));
-  for (int i = 0; i < Count; i++)
-    Values[i].type = Table[i].type;
+  for (int i = 0; i < Count; i++) Values[i].type = Table[i].type;
   Values[0].i = 90;
   Values[1].b = true;
   Values[3].f = 0.5f;
   Values[4].i = 4;
 }
 
-nxResult FakeEngineOptions::QueryInterface(const nxIID &iid, void **out)
-{
-  if (iid == IID_nxDriverOptions || iid == IID_nxBase)
-  {
+nxResult FakeEngineOptions::QueryInterface(const nxIID& iid, void** out) {
+  if (iid == IID_nxDriverOptions || iid == IID_nxBase) {
     *out = this;
     return NX_OK;
   }
@@ -41,80 +37,64 @@ nxResult FakeEngineOptions::QueryInterface(const nxIID &iid, void **out)
   return NX_E_NOINTERFACE;
 }
 
-nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue *value)
-{
-  if (id < 0 || id >= Count)
-    return NX_E_FAIL;
+nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue* value) {
+  if (id < 0 || id >= Count) return NX_E_FAIL;
   Values[id] = *value;
   Calls.push_back(Table[id].name);
   return NX_OK;
 }
 
-nxResult FakeEngineOptions::GetOption(int index, nxOptionValue *value)
-{
-  if (index < 0 || index >= Count)
-    return NX_E_FAIL;
+nxResult FakeEngineOptions::GetOption(int index, nxOptionValue* value) {
+  if (index < 0 || index >= Count) return NX_E_FAIL;
   *value = Values[index];
   return NX_OK;
 }
 
-nxResult FakeEngineOptions::GetNumberOptions(int *count)
-{
+nxResult FakeEngineOptions::GetNumberOptions(int* count) {
   *count = Count;
   return NX_OK;
 }
 
-nxResult FakeEngineOptions::GetOptionDescription(int index, nxOptionDescription *description)
-{
-  if (index < 0 || index >= Count)
-    return NX_E_FAIL;
+nxResult FakeEngineOptions::GetOptionDescription(int index, nxOptionDescription* description) {
+  if (index < 0 || index >= Count) return NX_E_FAIL;
   *description = Table[index];
   return NX_OK;
 }
 
-const nxOptionValue &FakeEngineOptions::Value(const char *name) const
-{
+const nxOptionValue& FakeEngineOptions::Value(const char* name) const {
   for (int i = 0; i < Count; i++)
-    if (std::strcmp(Table[i].name, name) == 0)
-      return Values[i];
+    if (std::strcmp(Table[i].name, name) == 0) return Values[i];
   static nxOptionValue none = {};
   return none;
 }
 
-void TestSystem::NextFrame(int elapsed, int now)
-{
+void TestSystem::NextFrame(int elapsed, int now) {
   nxOS2System::NextFrame(elapsed, now);
   Frames.push_back({elapsed, now});
-  if (static_cast<int>(Frames.size()) >= StopAfter)
-    SystemShutdownFlag = true;
+  if (static_cast<int>(Frames.size()) >= StopAfter) SystemShutdownFlag = true;
 }
 
 std::vector<int> SystemTest::FatalCalls;
 
-void SystemTest::RecordingFatalHandler(int code, bool)
-{
-  FatalCalls.push_back(code);
-}
+void SystemTest::RecordingFatalHandler(int code, bool) { FatalCalls.push_back(code); }
 
-static std::string RegistryLine(const char *name, const std::string &library, const nxCLSID &id)
-{
+static std::string RegistryLine(const char* name, const std::string& library, const nxCLSID& id) {
   char text[NX_GUID_TEXT_LENGTH + 1];
   nxGUIDToText(id, text, sizeof(text));
   return std::string(name) + " = " + library + ":" + text + "\n";
 }
 
-void SystemTest::SetUp()
-{
+void SystemTest::SetUp() {
   const std::string fakes = NX_TEST_FAKES;
   Scratch.Write("nxCOM.cfg",
                 "[registry.os2]\n" +
-                RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
-                RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
-                RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
-                RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
-                RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
-                RegistryLine("nubrix.graphics3d.missing", Scratch.File("missing.so"),
-                             nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
+                    RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
+                    RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
+                    RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
+                    RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
+                    RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
+                    RegistryLine("nubrix.graphics3d.missing", Scratch.File("missing.so"),
+                                 nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
   Env.Set("NX_COM", Scratch.File("nxCOM.cfg"));
 
   // Keeps the plug-in loaded across the system's lifetime, so its log outlives the drivers.
@@ -136,8 +116,7 @@ void SystemTest::SetUp()
   FatalCalls.clear();
 }
 
-void SystemTest::TearDown()
-{
+void SystemTest::TearDown() {
   FatalErrorHandler = OldHandler;
   delete SystemConfig;
   SystemConfig = nullptr;
@@ -148,26 +127,21 @@ void SystemTest::TearDown()
   SystemShowNotices = false;
   SystemVerbosity = 0;
   SystemDriverClassOverride[0] = 0;
-  if (FakeModule)
-    dlclose(FakeModule);
+  if (FakeModule) dlclose(FakeModule);
 }
 
-void SystemTest::SetConfig(const std::string &text)
-{
+void SystemTest::SetConfig(const std::string& text) {
   Scratch.Write("test.cfg", text);
   delete SystemConfig;
   SystemConfig = new nxConfigFile(Scratch.File("test.cfg").c_str(), ';');
 }
 
-std::string SystemTest::PluginLog()
-{
-  auto log = reinterpret_cast<const char *(*)()>(dlsym(FakeModule, "FakePluginLog"));
+std::string SystemTest::PluginLog() {
+  auto log = reinterpret_cast<const char* (*)()>(dlsym(FakeModule, "FakePluginLog"));
   return log ? log() : "";
 }
 
-void SystemTest::ClearPluginLog()
-{
+void SystemTest::ClearPluginLog() {
   auto clear = reinterpret_cast<void (*)()>(dlsym(FakeModule, "FakePluginClearLog"));
-  if (clear)
-    clear();
+  if (clear) clear();
 }

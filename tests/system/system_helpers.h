@@ -16,40 +16,39 @@
 class nxConfigFile;
 
 // An option interface like the engine's: a fixed table, values kept here.
-class FakeEngineOptions : public nxDriverOptions
-{
-public:
+class FakeEngineOptions : public nxDriverOptions {
+ public:
   static const nxOptionDescription Table[];
   static const int Count;
   nxOptionValue Values[16];
   std::vector<std::string> Calls;  // names of the options set, in order
 
   FakeEngineOptions();
-  nxResult QueryInterface(const nxIID &iid, void **out) override;
+  nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 0; }
-  nxResult SetOption(int id, const nxOptionValue *value) override;
-  nxResult GetOption(int index, nxOptionValue *value) override;
-  nxResult GetNumberOptions(int *count) override;
-  nxResult GetOptionDescription(int index, nxOptionDescription *description) override;
-  const nxOptionValue &Value(const char *name) const;
+  nxResult SetOption(int id, const nxOptionValue* value) override;
+  nxResult GetOption(int index, nxOptionValue* value) override;
+  nxResult GetNumberOptions(int* count) override;
+  nxResult GetOptionDescription(int index, nxOptionDescription* description) override;
+  const nxOptionValue& Value(const char* name) const;
 };
 
 // A program's application class, as small as can be.
-class TestSystem : public nxOS2System
-{
-public:
-  struct Frame { int elapsed, now; };
+class TestSystem : public nxOS2System {
+ public:
+  struct Frame {
+    int elapsed, now;
+  };
   std::vector<Frame> Frames;
   int StopAfter = 1;  // frames before the shutdown flag is set
 
   void NextFrame(int elapsed, int now) override;
 };
 
-class SystemTest : public nxtest::ScratchTest
-{
-protected:
-  void *FakeModule = nullptr;
+class SystemTest : public nxtest::ScratchTest {
+ protected:
+  void* FakeModule = nullptr;
   nxFatalErrorFunc OldHandler = nullptr;
   static std::vector<int> FatalCalls;
 
@@ -57,7 +56,7 @@ protected:
   void TearDown() override;
 
   // Writes the program's configuration file and makes it SystemConfig.
-  void SetConfig(const std::string &text);
+  void SetConfig(const std::string& text);
   // The fake plug-in's call log.
   std::string PluginLog();
   void ClearPluginLog();

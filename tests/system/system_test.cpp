@@ -11,24 +11,21 @@ namespace {
 using Messages = SystemTest;
 
 // Records what the system driver's output hooks receive.
-class RoutingSystem : public TestSystem
-{
-public:
+class RoutingSystem : public TestSystem {
+ public:
   std::string Log;
-  void Alert(const char *text) override { Log += std::string("Alert:") + text; }
-  void Warn(const char *text) override { Log += std::string("Warn:") + text; }
-  void ConsoleOut(const char *text) override { Log += std::string("ConsoleOut:") + text; }
+  void Alert(const char* text) override { Log += std::string("Alert:") + text; }
+  void Warn(const char* text) override { Log += std::string("Warn:") + text; }
+  void ConsoleOut(const char* text) override { Log += std::string("ConsoleOut:") + text; }
 };
 
-class LogConsole : public nxConsole
-{
-public:
-  std::string &Log;
-  explicit LogConsole(std::string &log) : Log(log) {}
+class LogConsole : public nxConsole {
+ public:
+  std::string& Log;
+  explicit LogConsole(std::string& log) : Log(log) {}
   void Show() override {}
   void Hide() override {}
-  void PutText(const char *format, ...) override
-  {
+  void PutText(const char* format, ...) override {
     char text[256];
     va_list args;
     va_start(args, format);
@@ -36,74 +33,67 @@ public:
     va_end(args);
     Log += std::string("PutText:") + text;
   }
-  void ExecuteCommand(const char *) override {}
-  void Draw(nxIntRect *) override {}
+  void ExecuteCommand(const char*) override {}
+  void Draw(nxIntRect*) override {}
   bool IsActive() override { return true; }
   void Clear() override {}
 };
 
-struct Route
-{
+struct Route {
   int type;
   int verbosity;
   bool notices;
   bool withSystem;
   bool withConsole;
-  const char *stdout_;  // expected output, "m" standing for the message
-  const char *debug;
-  const char *hooks;    // what the system's hooks and the console received
+  const char* stdout_;  // expected output, "m" standing for the message
+  const char* debug;
+  const char* hooks;  // what the system's hooks and the console received
 };
 
-std::string Expand(const char *pattern, const std::string &message)
-{
+std::string Expand(const char* pattern, const std::string& message) {
   std::string text;
-  for (const char *p = pattern; *p; p++)
-    text += *p == 'm' ? message : std::string(1, *p);
+  for (const char* p = pattern; *p; p++) text += *p == 'm' ? message : std::string(1, *p);
   return text;
 }
 
-TEST_F(Messages, RoutingByType)
-{
+TEST_F(Messages, RoutingByType) {
   const Route routes[] = {
-    // type verb. notices system console  stdout debug hooks
-    {1, 0, false, false, false, "m", "m", ""},
-    {2, 0, false, false, false, "m", "m", ""},
-    {3, 0, false, false, false, "m", "m", ""},
-    {4, 0, false, false, false, "m", "m", ""},
-    {5, 0, false, false, false, "m", "", ""},
-    {6, 0, false, false, false, "m", "", ""},
-    {7, 0, false, false, false, "", "m", ""},
-    {8, 0, false, false, false, "", "", ""},
-    {8, 1, false, false, false, "", "m", ""},
-    {9, 1, false, false, false, "", "", ""},
-    {9, 2, false, false, false, "", "m", ""},
-    {10, 0, false, false, false, "", "m", ""},
-    {11, 0, false, false, false, "", "", ""},
-    {11, 1, false, false, false, "", "m", ""},
-    {12, 1, false, false, false, "", "", ""},
-    {12, 2, false, false, false, "", "m", ""},
-    {0, 2, false, false, false, "", "", ""},
-    {13, 2, false, false, false, "", "", ""},
-    {1, 0, false, true, false, "", "", "Alert:m"},
-    {2, 0, false, true, false, "", "", "Alert:m"},
-    {3, 0, false, true, false, "", "", "Warn:m"},
-    {4, 0, false, true, false, "m", "m", ""},
-    {4, 0, true, true, false, "m", "m", "ConsoleOut:m"},
-    {5, 0, false, true, false, "m", "", ""},
-    {5, 0, false, true, true, "", "", "PutText:m"},
+      // type verb. notices system console  stdout debug hooks
+      {1, 0, false, false, false, "m", "m", ""},
+      {2, 0, false, false, false, "m", "m", ""},
+      {3, 0, false, false, false, "m", "m", ""},
+      {4, 0, false, false, false, "m", "m", ""},
+      {5, 0, false, false, false, "m", "", ""},
+      {6, 0, false, false, false, "m", "", ""},
+      {7, 0, false, false, false, "", "m", ""},
+      {8, 0, false, false, false, "", "", ""},
+      {8, 1, false, false, false, "", "m", ""},
+      {9, 1, false, false, false, "", "", ""},
+      {9, 2, false, false, false, "", "m", ""},
+      {10, 0, false, false, false, "", "m", ""},
+      {11, 0, false, false, false, "", "", ""},
+      {11, 1, false, false, false, "", "m", ""},
+      {12, 1, false, false, false, "", "", ""},
+      {12, 2, false, false, false, "", "m", ""},
+      {0, 2, false, false, false, "", "", ""},
+      {13, 2, false, false, false, "", "", ""},
+      {1, 0, false, true, false, "", "", "Alert:m"},
+      {2, 0, false, true, false, "", "", "Alert:m"},
+      {3, 0, false, true, false, "", "", "Warn:m"},
+      {4, 0, false, true, false, "m", "m", ""},
+      {4, 0, true, true, false, "m", "m", "ConsoleOut:m"},
+      {5, 0, false, true, false, "m", "", ""},
+      {5, 0, false, true, true, "", "", "PutText:m"},
   };
-  for (const Route &r : routes)
-  {
-    SCOPED_TRACE(testing::Message() << "type " << r.type << " verbosity " << r.verbosity
-                                    << (r.withSystem ? " with system" : "")
-                                    << (r.withConsole ? " with console" : ""));
+  for (const Route& r : routes) {
+    SCOPED_TRACE(testing::Message()
+                 << "type " << r.type << " verbosity " << r.verbosity
+                 << (r.withSystem ? " with system" : "") << (r.withConsole ? " with console" : ""));
     std::string hooks;
-    RoutingSystem *system = nullptr;
-    if (r.withSystem)
-    {
+    RoutingSystem* system = nullptr;
+    if (r.withSystem) {
       system = new RoutingSystem;
-      if (r.withConsole)
-        system->Console = new LogConsole(hooks);
+      if (r.withConsole) system->Console = new LogConsole(hooks);
     }
     SystemVerbosity = r.verbosity;
     SystemShowNotices = r.notices;
@@ -119,15 +109,13 @@ TEST_F(Messages, RoutingByType)
 
     EXPECT_EQ(Expand(r.stdout_, message), printed);
     EXPECT_EQ(Expand(r.debug, message), Scratch.Read("debug.txt"));
-    if (system)
-      hooks = system->Log + hooks;
+    if (system) hooks = system->Log + hooks;
     EXPECT_EQ(Expand(r.hooks, message), hooks);
     delete system;
   }
 }
 
-TEST_F(Messages, DebugFileIsAppended)
-{
+TEST_F(Messages, DebugFileIsAppended) {
   Scratch.Write("debug.txt", "old\n");
   DebugPrintf(false, "one %d\n", 1);
   SystemPrintf(MSG_DEBUG_0F, "two\n");
@@ -135,8 +123,7 @@ TEST_F(Messages, DebugFileIsAppended)
   EXPECT_EQ("old\none 1\ntwo\n", Scratch.Read("debug.txt"));
 }
 
-TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly)
-{
+TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly) {
   // A directory of that name cannot be opened as a file.
   ASSERT_EQ(0, mkdir(Scratch.File("debug.txt").c_str(), 0700));
   testing::internal::CaptureStdout();
@@ -145,8 +132,7 @@ TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly)
   EXPECT_EQ("still printed\n", testing::internal::GetCapturedStdout());
 }
 
-TEST_F(Messages, LongMessagesAreCut)
-{
+TEST_F(Messages, LongMessagesAreCut) {
   const std::string longText(3000, 'x');
   testing::internal::CaptureStdout();
   SystemPrintf(MSG_STDOUT, "%s", longText.c_str());
@@ -156,8 +142,7 @@ TEST_F(Messages, LongMessagesAreCut)
   EXPECT_EQ(SYSTEM_MESSAGE_MAX, count);
 }
 
-TEST_F(Messages, SystemLifetimeFlags)
-{
+TEST_F(Messages, SystemLifetimeFlags) {
   {
     TestSystem system;
     EXPECT_EQ(&system, System);
@@ -168,8 +153,7 @@ TEST_F(Messages, SystemLifetimeFlags)
   EXPECT_FALSE(SystemAlive);
 }
 
-TEST(SystemClock, InjectedClockAndRealClock)
-{
+TEST(SystemClock, InjectedClockAndRealClock) {
   SystemSetClock([]() -> uint32_t { return 0xFFFFFFFFu; });
   EXPECT_EQ(-1, SystemGetTime());
   SystemSetClock(nullptr);
@@ -178,8 +162,7 @@ TEST(SystemClock, InjectedClockAndRealClock)
   EXPECT_GE(static_cast<int32_t>(b - a), 0);  // monotonic
 }
 
-TEST(SystemFatal, DefaultFatalExitCodes)
-{
+TEST(SystemFatal, DefaultFatalExitCodes) {
   EXPECT_EXIT(DefaultFatalExit(0, false), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(DefaultFatalExit(3, true), testing::ExitedWithCode(3), "");
 }
@@ -188,8 +171,7 @@ TEST(SystemFatal, DefaultFatalExitCodes)
 
 namespace {
 
-TEST(SystemFloatingPoint, MaskingTurnsTrapsOff)
-{
+TEST(SystemFloatingPoint, MaskingTurnsTrapsOff) {
   feenableexcept(FE_DIVBYZERO | FE_OVERFLOW);
   SystemMaskFPExceptions();
   EXPECT_EQ(0, fegetexcept());

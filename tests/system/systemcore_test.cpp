@@ -21,49 +21,42 @@
 
 namespace {
 
-using Args = std::vector<const char *>;
+using Args = std::vector<const char*>;
 
 // Option values of a fake driver, read back through its option interface.
-nxOptionValue DriverOption(nxBase *driver, int index)
-{
+nxOptionValue DriverOption(nxBase* driver, int index) {
   nxOptionValue value = {};
-  nxDriverOptions *options = nullptr;
+  nxDriverOptions* options = nullptr;
   if (driver && nxSucceeded(driver->QueryInterface(IID_nxDriverOptions,
-                                                   reinterpret_cast<void **>(&options))))
-  {
+                                                   reinterpret_cast<void**>(&options)))) {
     options->GetOption(index, &value);
     options->Release();
   }
   return value;
 }
 
-class SystemCore : public SystemTest
-{
-protected:
+class SystemCore : public SystemTest {
+ protected:
   FakeEngineOptions Engine;
 
   // Runs Initialize with the program name and the arguments; returns what it printed.
-  std::string Initialize(TestSystem &system, Args args, bool *ok = nullptr)
-  {
+  std::string Initialize(TestSystem& system, Args args, bool* ok = nullptr) {
     args.insert(args.begin(), "prog");
     testing::internal::CaptureStdout();
     const bool result = system.Initialize(static_cast<int>(args.size()), args.data(), &Engine);
-    if (ok)
-      *ok = result;
+    if (ok) *ok = result;
     return testing::internal::GetCapturedStdout();
   }
 
   // For death tests: output goes to standard error, where they look for it.
-  void RunInitialize(Args argv)
-  {
+  void RunInitialize(Args argv) {
     dup2(2, 1);
     TestSystem system;
     system.Initialize(static_cast<int>(argv.size()), argv.data(), &Engine);
   }
 };
 
-TEST_F(SystemCore, DefaultsWithoutConfiguration)
-{
+TEST_F(SystemCore, DefaultsWithoutConfiguration) {
   TestSystem system;
   bool ok = false;
   Initialize(system, {}, &ok);
@@ -89,45 +82,69 @@ TEST_F(SystemCore, DefaultsWithoutConfiguration)
   EXPECT_EQ("3d.Create;snd.Create;net.Create;mgr.Create;3d.Initialize;", PluginLog());
 }
 
-TEST_F(SystemCore, ArgumentTable)
-{
-  struct Case
-  {
-    const char *what;
+TEST_F(SystemCore, ArgumentTable) {
+  struct Case {
+    const char* what;
     Args args;
-    const char *config;
+    const char* config;
     int width, height, depth;
-    const nxCLSID *driver;
-    const char *printed;  // a text the output must contain, or "" for none
+    const nxCLSID* driver;
+    const char* printed;  // a text the output must contain, or "" for none
   };
   const Case cases[] = {
-    {"-mode", {"-mode", "800x600"}, "", 800, 600, 8, &CLSID_FakeGraphics, ""},
-    {"-mode without y", {"-mode", "800"}, "", 640, 480, 8, &CLSID_FakeGraphics,
-     "Mode 800 unknown : assuming '-mode 640x480'\n"},
-    {"-mode last", {"-mode"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
-    {"-MODE ignores case", {"-MODE", "320x200"}, "", 320, 200, 8, &CLSID_FakeGraphics, ""},
-    {"-mode zero", {"-mode", "0x0"}, "", 640, 480, 8, &CLSID_FakeGraphics,
-     "Mode 0x0 unknown"},
-    {"-depth", {"-depth", "16"}, "", 640, 480, 16, &CLSID_FakeGraphics, ""},
-    {"configuration", {}, "[VideoDriver]\nWIDTH = 1024\nHEIGHT = 768\nDEPTH = 32\n", 1024, 768,
-     32, &CLSID_FakeGraphics, ""},
-    {"-driver", {"-driver", "opengl"}, "", 640, 480, 8, &CLSID_FakeGraphicsOther,
-     "Use 3D driver 'nubrix.graphics3d.opengl'.\n"},
-    {"DRIVER key", {}, "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n", 640, 480, 8,
-     &CLSID_FakeGraphicsOther, ""},
-    {"-driver beats DRIVER", {"-driver", "software"},
-     "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n", 640, 480, 8, &CLSID_FakeGraphics,
-     "Use 3D driver 'nubrix.graphics3d.software'.\n"},
-    {"program argument", {"world.zip"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
+      {"-mode", {"-mode", "800x600"}, "", 800, 600, 8, &CLSID_FakeGraphics, ""},
+      {"-mode without y",
+       {"-mode", "800"},
+       "",
+       640,
+       480,
+       8,
+       &CLSID_FakeGraphics,
+       "Mode 800 unknown : assuming '-mode 640x480'\n"},
+      {"-mode last", {"-mode"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
+      {"-MODE ignores case", {"-MODE", "320x200"}, "", 320, 200, 8, &CLSID_FakeGraphics, ""},
+      {"-mode zero", {"-mode", "0x0"}, "", 640, 480, 8, &CLSID_FakeGraphics, "Mode 0x0 unknown"},
+      {"-depth", {"-depth", "16"}, "", 640, 480, 16, &CLSID_FakeGraphics, ""},
+      {"configuration",
+       {},
+       "[VideoDriver]\nWIDTH = 1024\nHEIGHT = 768\nDEPTH = 32\n",
+       1024,
+       768,
+       32,
+       &CLSID_FakeGraphics,
+       ""},
+      {"-driver",
+       {"-driver", "opengl"},
+       "",
+       640,
+       480,
+       8,
+       &CLSID_FakeGraphicsOther,
+       "Use 3D driver 'nubrix.graphics3d.opengl'.\n"},
+      {"DRIVER key",
+       {},
+       "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n",
+       640,
+       480,
+       8,
+       &CLSID_FakeGraphicsOther,
+       ""},
+      {"-driver beats DRIVER",
+       {"-driver", "software"},
+       "[VideoDriver]\nDRIVER = nubrix.graphics3d.opengl\n",
+       640,
+       480,
+       8,
+       &CLSID_FakeGraphics,
+       "Use 3D driver 'nubrix.graphics3d.software'.\n"},
+      {"program argument", {"world.zip"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
   };
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SystemDriverClassOverride[0] = 0;
     delete SystemConfig;
     SystemConfig = nullptr;
-    if (*c.config)
-      SetConfig(c.config);
+    if (*c.config) SetConfig(c.config);
     TestSystem system;
     bool ok = false;
     const std::string printed = Initialize(system, c.args, &ok);
@@ -136,36 +153,31 @@ TEST_F(SystemCore, ArgumentTable)
     EXPECT_EQ(c.height, system.FrameHeight);
     EXPECT_EQ(c.depth, system.Depth);
     EXPECT_TRUE(SystemGraphicsClassId == *c.driver);
-    if (*c.printed)
-      EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
-    else
-      EXPECT_EQ("", printed);
+    if (*c.printed) EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+    else EXPECT_EQ("", printed);
     EXPECT_TRUE(FatalCalls.empty());
   }
 }
 
-TEST_F(SystemCore, OptionsReachTheirInterfaces)
-{
-  struct Case
-  {
+TEST_F(SystemCore, OptionsReachTheirInterfaces) {
+  struct Case {
     Args args;
-    const char *option;  // engine option to check
+    const char* option;  // engine option to check
     nxOptionValue expected;
   };
   nxOptionValue yes = {NX_OPTION_BOOL, {0}}, no = {NX_OPTION_BOOL, {0}};
   yes.b = true;
   const Case cases[] = {
-    {{"-rad"}, "rad", yes},
-    {{"-norad"}, "rad", no},
-    {{"-noaccthg"}, "accthg", no},
-    {{"-recalc"}, "recalc", yes},
-    {{"-INHRECALC"}, "inhrecalc", yes},
-    {{"-fov", "120"}, "fov", {NX_OPTION_INT, {120}}},
-    {{"-Fov", "30"}, "fov", {NX_OPTION_INT, {30}}},
-    {{"-fov"}, "fov", {NX_OPTION_INT, {90}}},  // no value: unchanged
+      {{"-rad"}, "rad", yes},
+      {{"-norad"}, "rad", no},
+      {{"-noaccthg"}, "accthg", no},
+      {{"-recalc"}, "recalc", yes},
+      {{"-INHRECALC"}, "inhrecalc", yes},
+      {{"-fov", "120"}, "fov", {NX_OPTION_INT, {120}}},
+      {{"-Fov", "30"}, "fov", {NX_OPTION_INT, {30}}},
+      {{"-fov"}, "fov", {NX_OPTION_INT, {90}}},  // no value: unchanged
   };
-  for (const Case &c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Engine = FakeEngineOptions();
     // Booleans start at the opposite of what the option should make of them.
@@ -175,11 +187,9 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces)
         Engine.Values[i].b = !c.expected.b;
     TestSystem system;
     Initialize(system, c.args);
-    const nxOptionValue &value = Engine.Value(c.option);
-    if (c.expected.type == NX_OPTION_INT)
-      EXPECT_EQ(c.expected.i, value.i);
-    else
-      EXPECT_EQ(c.expected.b, value.b);
+    const nxOptionValue& value = Engine.Value(c.option);
+    if (c.expected.type == NX_OPTION_INT) EXPECT_EQ(c.expected.i, value.i);
+    else EXPECT_EQ(c.expected.b, value.b);
     EXPECT_TRUE(FatalCalls.empty());
   }
 
@@ -191,8 +201,7 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces)
   EXPECT_TRUE(DriverOption(system.Driver2D, 0).b);
 }
 
-TEST_F(SystemCore, SharedOptionNameGoesToThe2DDriverFirst)
-{
+TEST_F(SystemCore, SharedOptionNameGoesToThe2DDriverFirst) {
   TestSystem system;
   Initialize(system, {"-shared", "3"});
   EXPECT_EQ(3, DriverOption(system.Driver2D, 1).i);
@@ -200,20 +209,20 @@ TEST_F(SystemCore, SharedOptionNameGoesToThe2DDriverFirst)
   EXPECT_TRUE(Engine.Calls.empty());
 }
 
-TEST_F(SystemCore, UnknownOptionCallsTheFatalHook)
-{
+TEST_F(SystemCore, UnknownOptionCallsTheFatalHook) {
   TestSystem system;
   const std::string printed = Initialize(system, {"-bogus", "-fov", "70"});
-  EXPECT_EQ("Unknown commandline parameter '-bogus'!\n"
-            "        (Use '-help' to get a list of options)\n", printed);
+  EXPECT_EQ(
+      "Unknown commandline parameter '-bogus'!\n"
+      "        (Use '-help' to get a list of options)\n",
+      printed);
   EXPECT_EQ(std::vector<int>{0}, FatalCalls);
   // Errors also go to the debug file.
   EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("Unknown commandline parameter"));
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
-TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives)
-{
+TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   const nxUtilMessageFunc standardError = UtilSetMessageOutput(nullptr);
   {
     TestSystem system;
@@ -224,20 +233,17 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives)
   EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
 }
 
-TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault)
-{
+TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault) {
   FatalErrorHandler = DefaultFatalExit;
   EXPECT_EXIT(RunInitialize({"prog", "-bogus"}), testing::ExitedWithCode(1), "");
 }
 
-TEST_F(SystemCore, HelpExitsWithZero)
-{
+TEST_F(SystemCore, HelpExitsWithZero) {
   EXPECT_EXIT(RunInitialize({"prog", "-HELP"}), testing::ExitedWithCode(0), "Options");
 }
 
 // An option line: 78 characters, the description from column 21.
-std::string OptionLine(const std::string &option, const std::string &description)
-{
+std::string OptionLine(const std::string& option, const std::string& description) {
   std::string line(78, ' ');
   line.replace(0, std::min<size_t>(option.size(), 78), option.substr(0, 78));
   const std::string d = description.substr(0, 78 - 21);
@@ -245,36 +251,32 @@ std::string OptionLine(const std::string &option, const std::string &description
   return line + "\n";
 }
 
-TEST_F(SystemCore, HelpText)
-{
+TEST_F(SystemCore, HelpText) {
   TestSystem system;
   Initialize(system, {});
   testing::internal::CaptureStdout();
   system.Help();
   const std::string help = testing::internal::GetCapturedStdout();
   const std::string expected =
-    "Options for 3D engine:\n" +
-    OptionLine("  -fov <val> ", "Field of Vision (90) ") +
-    OptionLine("  -rad/norad ", "Pseudo-radiosity system (yes) ") +
-    OptionLine("  -accthg/noaccthg ", "Accurate shadows for things (no) ") +
-    OptionLine("  -cosfact <val> ", "Cosinus factor for lighting (0.500000) ") +
-    OptionLine("  -reflect <val> ", "Max number of reflections for radiosity (4) ") +
-    OptionLine("  -recalc ", "Force recalculation of lightmaps ") +
-    OptionLine("  -inhrecalc ", "Inhibit automatic recalculation of lightmaps ") +
-    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
-    "Options for 3D rasterizer:\n" +
-    OptionLine("  -g3dint <val> ", "3D integer (7) ") +
-    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
-    "Options for 2D rasterizer:\n" +
-    OptionLine("  -g2dbool/nog2dbool ", "2D boolean (no) ") +
-    OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
-    "General options:\n"
-    "  -help              this help\n"
-    "  -mode <w>x<y>      set resolution (default=640x480)\n"
-    "  -depth <d>         set depth (default=8 bpp)\n"
-    "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n"
-    "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n"
-    "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n";
+      "Options for 3D engine:\n" + OptionLine("  -fov <val> ", "Field of Vision (90) ") +
+      OptionLine("  -rad/norad ", "Pseudo-radiosity system (yes) ") +
+      OptionLine("  -accthg/noaccthg ", "Accurate shadows for things (no) ") +
+      OptionLine("  -cosfact <val> ", "Cosinus factor for lighting (0.500000) ") +
+      OptionLine("  -reflect <val> ", "Max number of reflections for radiosity (4) ") +
+      OptionLine("  -recalc ", "Force recalculation of lightmaps ") +
+      OptionLine("  -inhrecalc ", "Inhibit automatic recalculation of lightmaps ") +
+      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+      "Options for 3D rasterizer:\n" + OptionLine("  -g3dint <val> ", "3D integer (7) ") +
+      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+      "Options for 2D rasterizer:\n" + OptionLine("  -g2dbool/nog2dbool ", "2D boolean (no) ") +
+      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+      "General options:\n"
+      "  -help              this help\n"
+      "  -mode <w>x<y>      set resolution (default=640x480)\n"
+      "  -depth <d>         set depth (default=8 bpp)\n"
+      "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n"
+      "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n"
+      "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n";
   EXPECT_EQ(expected, help);
   // Lines are exactly 78 characters, trailing blanks included.
   EXPECT_NE(std::string::npos, help.find("  -fov <val>         Field of Vision (90) " +
@@ -283,26 +285,27 @@ TEST_F(SystemCore, HelpText)
 
 // Option lines whose parts are long: the description overwrites the option part from column
 // 21, and the line is cut at 78 characters.
-class LongOptions : public FakeEngineOptions
-{
-public:
-  nxResult GetNumberOptions(int *count) override { *count = 2; return NX_OK; }
-  nxResult GetOptionDescription(int index, nxOptionDescription *d) override
-  {
+class LongOptions : public FakeEngineOptions {
+ public:
+  nxResult GetNumberOptions(int* count) override {
+    *count = 2;
+    return NX_OK;
+  }
+  nxResult GetOptionDescription(int index, nxOptionDescription* d) override {
     static const nxOptionDescription table[] = {
-      {0, "averyveryverylongoptionname", "Short", NX_OPTION_SWITCH},
-      {1, "x", "A description that goes on and on well past the end of the seventy-eight "
-               "columns", NX_OPTION_SWITCH},
+        {0, "averyveryverylongoptionname", "Short", NX_OPTION_SWITCH},
+        {1, "x",
+         "A description that goes on and on well past the end of the seventy-eight "
+         "columns",
+         NX_OPTION_SWITCH},
     };
-    if (index < 0 || index > 1)
-      return NX_E_FAIL;
+    if (index < 0 || index > 1) return NX_E_FAIL;
     *d = table[index];
     return NX_OK;
   }
 };
 
-TEST_F(SystemCore, OptionLinesAreCutAndOverwritten)
-{
+TEST_F(SystemCore, OptionLinesAreCutAndOverwritten) {
   TestSystem system;
   LongOptions options;
   testing::internal::CaptureStdout();
@@ -311,26 +314,27 @@ TEST_F(SystemCore, OptionLinesAreCutAndOverwritten)
   // What is left of the option part stays behind the description.
   const std::string first = "  -averyveryverylongoShort ame" + std::string(78 - 30, ' ');
   const std::string second =
-    "  -x                 A description that goes on and on well past the end of th";
+      "  -x                 A description that goes on and on well past the end of th";
   ASSERT_EQ(78u, second.size());
   EXPECT_EQ(first + "\n" + second + "\n", printed);
 }
 
-TEST_F(SystemCore, UnknownDriverClassNames)
-{
-  struct Case { const char *config; const char *message; };
-  const Case cases[] = {
-    {"[VideoDriver]\nDRIVER = nubrix.graphics3d.nope\n",
-     "Bad value 'nubrix.graphics3d.nope' for DRIVER in configuration file\n"},
-    {"[Network]\nNetDriver = nope\n",
-     "Bad value 'nope' for network driver in configuration file\n"},
-    {"[Network]\nNetManager = nope\n",
-     "Bad value 'nope' for network manager in configuration file\n"},
-    {"[Sound]\nSoundRender = nope\n",
-     "Bad value 'nope' for [Sound].SoundRender in configuration file\n"},
+TEST_F(SystemCore, UnknownDriverClassNames) {
+  struct Case {
+    const char* config;
+    const char* message;
   };
-  for (const Case &c : cases)
-  {
+  const Case cases[] = {
+      {"[VideoDriver]\nDRIVER = nubrix.graphics3d.nope\n",
+       "Bad value 'nubrix.graphics3d.nope' for DRIVER in configuration file\n"},
+      {"[Network]\nNetDriver = nope\n",
+       "Bad value 'nope' for network driver in configuration file\n"},
+      {"[Network]\nNetManager = nope\n",
+       "Bad value 'nope' for network manager in configuration file\n"},
+      {"[Sound]\nSoundRender = nope\n",
+       "Bad value 'nope' for [Sound].SoundRender in configuration file\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
     SetConfig(c.config);
     TestSystem system;
@@ -342,8 +346,7 @@ TEST_F(SystemCore, UnknownDriverClassNames)
   }
 }
 
-TEST_F(SystemCore, DriverNameTooLongIsRefused)
-{
+TEST_F(SystemCore, DriverNameTooLongIsRefused) {
   TestSystem system;
   const std::string name(5000, 'x');  // longer than any message buffer
   bool ok = true;
@@ -353,19 +356,21 @@ TEST_F(SystemCore, DriverNameTooLongIsRefused)
   EXPECT_STREQ("", SystemDriverClassOverride);
 }
 
-TEST_F(SystemCore, PluginFailures)
-{
-  struct Case { const char *config; const char *message; bool graphics; };
-  const Case cases[] = {
-    {"[VideoDriver]\nDRIVER = nubrix.graphics3d.missing\n",
-     "Error loading graphics context server\n", false},
-    {"[Fake]\nFailCreate = 1\n", "Error loading graphics context server\n", false},
-    {"[Fake]\nFailGet2D = 1\n", "Error loading graphics context server\n", false},
-    {"[Fake]\nFailInfo = 1\n", "Error loading graphics context server\n", false},
-    {"[Fake]\nFailSoundCreate = 1\n", "Error creating sound render context server.", true},
+TEST_F(SystemCore, PluginFailures) {
+  struct Case {
+    const char* config;
+    const char* message;
+    bool graphics;
   };
-  for (const Case &c : cases)
-  {
+  const Case cases[] = {
+      {"[VideoDriver]\nDRIVER = nubrix.graphics3d.missing\n",
+       "Error loading graphics context server\n", false},
+      {"[Fake]\nFailCreate = 1\n", "Error loading graphics context server\n", false},
+      {"[Fake]\nFailGet2D = 1\n", "Error loading graphics context server\n", false},
+      {"[Fake]\nFailInfo = 1\n", "Error loading graphics context server\n", false},
+      {"[Fake]\nFailSoundCreate = 1\n", "Error creating sound render context server.", true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
     FatalCalls.clear();
     SetConfig(c.config);
@@ -378,8 +383,7 @@ TEST_F(SystemCore, PluginFailures)
   }
 }
 
-TEST_F(SystemCore, DriverThatCannotInitializeFailsTheStart)
-{
+TEST_F(SystemCore, DriverThatCannotInitializeFailsTheStart) {
   SetConfig("[Fake]\nFailInitialize = 1\n");
   TestSystem system;
   bool ok = true;
@@ -387,15 +391,13 @@ TEST_F(SystemCore, DriverThatCannotInitializeFailsTheStart)
   EXPECT_FALSE(ok);
 }
 
-TEST_F(SystemCore, PluginFailureExitsWithOneByDefault)
-{
+TEST_F(SystemCore, PluginFailureExitsWithOneByDefault) {
   FatalErrorHandler = DefaultFatalExit;
   SetConfig("[Fake]\nFailCreate = 1\n");
   EXPECT_EXIT(RunInitialize({"prog"}), testing::ExitedWithCode(1), "Error loading graphics");
 }
 
-TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver)
-{
+TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver) {
   SetConfig("[Fake]\nWidth = 400\nHeight = 300\nPixelBytes = 4\n");
   TestSystem system;
   Initialize(system, {});
@@ -409,8 +411,7 @@ TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver)
   EXPECT_EQ("3d.Open(Title);snd.Open;net.Open;mgr.Open;", PluginLog());
 }
 
-TEST_F(SystemCore, OpenStopsAtTheFirstFailure)
-{
+TEST_F(SystemCore, OpenStopsAtTheFirstFailure) {
   SetConfig("[Fake]\nFailOpen = 1\n");
   {
     TestSystem system;
@@ -428,8 +429,7 @@ TEST_F(SystemCore, OpenStopsAtTheFirstFailure)
   EXPECT_EQ("3d.Open(Title);snd.Open;", PluginLog());
 }
 
-TEST_F(SystemCore, DestructionClosesThenReleasesInOrder)
-{
+TEST_F(SystemCore, DestructionClosesThenReleasesInOrder) {
   {
     TestSystem system;
     Initialize(system, {});
@@ -437,12 +437,13 @@ TEST_F(SystemCore, DestructionClosesThenReleasesInOrder)
     ClearPluginLog();
   }
   EXPECT_EQ(nullptr, System);
-  EXPECT_EQ("snd.Close;mgr.Close;net.Close;3d.Close;"
-            "snd.Destroy;3d.Destroy;net.Destroy;mgr.Destroy;", PluginLog());
+  EXPECT_EQ(
+      "snd.Close;mgr.Close;net.Close;3d.Close;"
+      "snd.Destroy;3d.Destroy;net.Destroy;mgr.Destroy;",
+      PluginLog());
 }
 
-TEST_F(SystemCore, NextFrameUpdatesTheSoundRenderer)
-{
+TEST_F(SystemCore, NextFrameUpdatesTheSoundRenderer) {
   TestSystem system;
   Initialize(system, {});
   ClearPluginLog();
@@ -450,16 +451,15 @@ TEST_F(SystemCore, NextFrameUpdatesTheSoundRenderer)
   EXPECT_EQ("snd.Update;", PluginLog());
 }
 
-TEST_F(SystemCore, SystemInterface)
-{
+TEST_F(SystemCore, SystemInterface) {
   SetConfig("[Sect]\nNumber = 12\nText = hello\nFlag = yes\n");
   TestSystem system;
   Initialize(system, {"-mode", "800x600"});
-  nxSystemInterface &si = system.scfiSystem;
+  nxSystemInterface& si = system.scfiSystem;
 
   int value = 0;
   bool flag = false;
-  const char *text = nullptr;
+  const char* text = nullptr;
   EXPECT_EQ(NX_OK, si.GetWidth(&value));
   EXPECT_EQ(800, value);
   EXPECT_EQ(NX_OK, si.GetHeight(&value));
@@ -479,23 +479,21 @@ TEST_F(SystemCore, SystemInterface)
   EXPECT_TRUE(flag);
 
   // Each kind gives its driver with a reference; anything else fails with null.
-  nxBase *const expected[] = {system.Driver3D, system.Driver2D, system.Driver2DInfo,
+  nxBase* const expected[] = {system.Driver3D,  system.Driver2D,   system.Driver2DInfo,
                               system.NetDriver, system.NetManager, system.SoundRender};
-  for (int kind = 0; kind < 6; kind++)
-  {
-    void *out = nullptr;
+  for (int kind = 0; kind < 6; kind++) {
+    void* out = nullptr;
     EXPECT_EQ(NX_OK, si.GetSubsystem(kind, &out)) << kind;
-    EXPECT_EQ(static_cast<void *>(expected[kind]), out) << kind;
-    static_cast<nxBase *>(out)->Release();
+    EXPECT_EQ(static_cast<void*>(expected[kind]), out) << kind;
+    static_cast<nxBase*>(out)->Release();
   }
-  for (int kind : {-1, 6})
-  {
-    void *out = &value;
+  for (int kind : {-1, 6}) {
+    void* out = &value;
     EXPECT_EQ(NX_E_FAIL, si.GetSubsystem(kind, &out));
     EXPECT_EQ(nullptr, out);
   }
 
-  FILE *stream = nullptr;
+  FILE* stream = nullptr;
   EXPECT_EQ(NX_E_FAIL, si.FOpen("no/such/file", "r", &stream));
   EXPECT_EQ(nullptr, stream);
   EXPECT_EQ(NX_OK, si.FOpen("written.txt", "w", &stream));
@@ -517,21 +515,20 @@ TEST_F(SystemCore, SystemInterface)
   EXPECT_EQ("100%d %s\n", testing::internal::GetCapturedStdout());
 
   // Query-interface finds the system interface and, on the OS/2 layer, the window callback.
-  void *out = nullptr;
+  void* out = nullptr;
   EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxOS2WindowCallback, &out));
-  EXPECT_EQ(static_cast<void *>(&system.scfiWindowCallback), out);
+  EXPECT_EQ(static_cast<void*>(&system.scfiWindowCallback), out);
   EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxBase, &out));
-  EXPECT_EQ(static_cast<void *>(&system.scfiSystem), out);
+  EXPECT_EQ(static_cast<void*>(&system.scfiSystem), out);
   EXPECT_EQ(NX_E_NOINTERFACE, si.QueryInterface(IID_nxDriver3D, &out));
   EXPECT_EQ(nullptr, out);
 }
 
-TEST_F(SystemCore, QueuedInputFromPlugins)
-{
+TEST_F(SystemCore, QueuedInputFromPlugins) {
   TestSystem system;
   Initialize(system, {});
   ASSERT_TRUE(system.Open("T"));
-  nxSystemInterface &si = system.scfiSystem;
+  nxSystemInterface& si = system.scfiSystem;
   SystemSetClock([]() -> uint32_t { return 500; });
 
   EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(0, true));
@@ -556,16 +553,14 @@ TEST_F(SystemCore, QueuedInputFromPlugins)
   EXPECT_EQ(NXMOD_CTRL | NXMOD_SHIFT, press->MouseShift);
 }
 
-class RecordingConsole : public nxConsole
-{
-public:
-  std::string *Log;
-  explicit RecordingConsole(std::string *log) : Log(log) {}
+class RecordingConsole : public nxConsole {
+ public:
+  std::string* Log;
+  explicit RecordingConsole(std::string* log) : Log(log) {}
   ~RecordingConsole() override { *Log += "console.Destroy;"; }
   void Show() override {}
   void Hide() override {}
-  void PutText(const char *format, ...) override
-  {
+  void PutText(const char* format, ...) override {
     char text[256];
     va_list args;
     va_start(args, format);
@@ -573,19 +568,16 @@ public:
     va_end(args);
     *Log += std::string("PutText(") + text + ");";
   }
-  void ExecuteCommand(const char *) override {}
-  void Draw(nxIntRect *area) override
-  {
+  void ExecuteCommand(const char*) override {}
+  void Draw(nxIntRect* area) override {
     *Log += area && area->IsEmpty() ? "Draw(empty);" : "Draw;";
-    if (area)
-      area->Set(0, 0, 10, 10);
+    if (area) area->Set(0, 0, 10, 10);
   }
   bool IsActive() override { return true; }
   void Clear() override {}
 };
 
-TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver)
-{
+TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver) {
   std::string log;
   {
     TestSystem system;

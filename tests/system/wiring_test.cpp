@@ -11,8 +11,7 @@ namespace {
 
 using Wiring = SystemTest;
 
-TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry)
-{
+TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
   std::ifstream in(std::string(NX_BIN_DIR) + "/nxCOM.cfg");
   ASSERT_TRUE(in.good()) << "the build writes " << NX_BIN_DIR << "/nxCOM.cfg";
   std::stringstream text;
@@ -20,8 +19,7 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry)
   std::string registry = text.str();
   // Until the build has a graphics driver of its own, the test plug-in stands in for it.
   const bool realGraphics = registry.find("nubrix.graphics3d.software =") != std::string::npos;
-  if (!realGraphics)
-  {
+  if (!realGraphics) {
     char id[NX_GUID_TEXT_LENGTH + 1];
     nxGUIDToText(CLSID_FakeGraphics, id, sizeof(id));
     registry += std::string("nubrix.graphics3d.software = ") + NX_TEST_FAKES + ":" + id + "\n";
@@ -32,7 +30,7 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry)
   SetConfig("[VideoDriver]\nWIDTH = 320\nHEIGHT = 240\n");
   TestSystem system;
   FakeEngineOptions engine;
-  const char *argv[] = {"prog"};
+  const char* argv[] = {"prog"};
   testing::internal::CaptureStdout();
   const bool ok = system.Initialize(1, argv, &engine);
   const std::string printed = testing::internal::GetCapturedStdout();
@@ -40,14 +38,17 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry)
   EXPECT_TRUE(FatalCalls.empty()) << printed;
 
   // Each driver is the one the registry names for its class.
-  const struct { const char *name; const nxCLSID &resolved; bool present; } drivers[] = {
-    {"nubrix.graphics3d.software", SystemGraphicsClassId, system.Driver3D != nullptr},
-    {"nubrix.sound.render.null", SystemSoundClassId, system.SoundRender != nullptr},
-    {"nubrix.network.driver.null", SystemNetDriverClassId, system.NetDriver != nullptr},
-    {"nubrix.network.manager.null", SystemNetManagerClassId, system.NetManager != nullptr},
+  const struct {
+    const char* name;
+    const nxCLSID& resolved;
+    bool present;
+  } drivers[] = {
+      {"nubrix.graphics3d.software", SystemGraphicsClassId, system.Driver3D != nullptr},
+      {"nubrix.sound.render.null", SystemSoundClassId, system.SoundRender != nullptr},
+      {"nubrix.network.driver.null", SystemNetDriverClassId, system.NetDriver != nullptr},
+      {"nubrix.network.manager.null", SystemNetManagerClassId, system.NetManager != nullptr},
   };
-  for (const auto &d : drivers)
-  {
+  for (const auto& d : drivers) {
     nxCLSID id;
     ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName(d.name, &id)) << d.name;
     EXPECT_TRUE(id == d.resolved) << d.name;

@@ -10,26 +10,21 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace nxtest
-{
+namespace nxtest {
 
-std::string TempRoot()
-{
+std::string TempRoot() {
   const char* const tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
 }
 
-static std::string CurrentDir()
-{
+static std::string CurrentDir() {
   char buffer[4096];
   return getcwd(buffer, sizeof(buffer)) ? buffer : ".";
 }
 
-ScratchDir::ScratchDir(const char* tag) : oldDir(CurrentDir()), owner(getpid())
-{
+ScratchDir::ScratchDir(const char* tag) : oldDir(CurrentDir()), owner(getpid()) {
   std::string pattern = TempRoot() + "/" + tag + ".XXXXXX";
-  if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0)
-  {
+  if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0) {
     // Nothing a test does afterwards would mean anything.
     std::fprintf(stderr, "cannot make the scratch directory %s\n", pattern.c_str());
     std::abort();
@@ -37,109 +32,85 @@ ScratchDir::ScratchDir(const char* tag) : oldDir(CurrentDir()), owner(getpid())
   path = pattern;
 }
 
-ScratchDir::~ScratchDir()
-{
-  if (getpid() != owner)
-    return;
-  if (chdir(oldDir.c_str()) != 0)
-    ADD_FAILURE() << "cannot return to " << oldDir;
-  if (!RemoveTree(path))
-    ADD_FAILURE() << "cannot remove " << path;
+ScratchDir::~ScratchDir() {
+  if (getpid() != owner) return;
+  if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir;
+  if (!RemoveTree(path)) ADD_FAILURE() << "cannot remove " << path;
 }
 
-bool ScratchDir::Exists(const std::string& name) const
-{
+bool ScratchDir::Exists(const std::string& name) const {
   struct stat st;
   return stat((name[0] == '/' ? name : File(name)).c_str(), &st) == 0;
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const
-{
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(name[0] == '/' ? name : File(name), std::ios::binary);
   out << bytes;
-  if (!out)
-    ADD_FAILURE() << "cannot write " << name;
+  if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
-std::string ScratchDir::Read(const std::string& name) const
-{
+std::string ScratchDir::Read(const std::string& name) const {
   std::ifstream in(name[0] == '/' ? name : File(name), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-EnvGuard::~EnvGuard()
-{
+EnvGuard::~EnvGuard() {
   // Latest first, so a variable saved twice ends with its first value.
-  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-  {
-    if (it->wasSet)
-      setenv(it->name.c_str(), it->value.c_str(), 1);
-    else
-      unsetenv(it->name.c_str());
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (it->wasSet) setenv(it->name.c_str(), it->value.c_str(), 1);
+    else unsetenv(it->name.c_str());
   }
 }
 
-void EnvGuard::Save(const char* name)
-{
+void EnvGuard::Save(const char* name) {
   for (const Saved& s : saved)
-    if (s.name == name)
-      return;
+    if (s.name == name) return;
   const char* const old = std::getenv(name);
   saved.push_back({name, old != nullptr, old ? old : ""});
 }
 
-void EnvGuard::Set(const char* name, const std::string& value)
-{
+void EnvGuard::Set(const char* name, const std::string& value) {
   Save(name);
   setenv(name, value.c_str(), 1);
 }
 
-void EnvGuard::Unset(const char* name)
-{
+void EnvGuard::Unset(const char* name) {
   Save(name);
   unsetenv(name);
 }
 
 // Directories a test made unreadable or unwritable get their rights back before the walk that
 // empties them.
-static int OpenDirectory(const char* path, const struct stat* st, int kind, struct FTW*)
-{
-  if (kind == FTW_D || kind == FTW_DNR)
-    chmod(path, (st->st_mode & 07777) | 0700);
+static int OpenDirectory(const char* path, const struct stat* st, int kind, struct FTW*) {
+  if (kind == FTW_D || kind == FTW_DNR) chmod(path, (st->st_mode & 07777) | 0700);
   return 0;
 }
 
-static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
+static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return std::remove(path) == 0 ? 0 : -1;
 }
 
-bool RemoveTree(const std::string& path)
-{
+bool RemoveTree(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0)
-    return true;
-  if (S_ISDIR(st.st_mode))
-  {
+  if (lstat(path.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) {
     chmod(path.c_str(), 0700);
     nftw(path.c_str(), OpenDirectory, 16, FTW_PHYS);
   }
   return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-namespace
-{
+namespace {
 
 // The whole program runs in a scratch directory of its own.
-class ProgramScratch : public ::testing::Environment
-{
-public:
+class ProgramScratch : public ::testing::Environment {
+ public:
   void SetUp() override { dir = std::make_unique<ScratchDir>("nxtestrun"); }
   void TearDown() override { dir.reset(); }
 
-private:
+ private:
   std::unique_ptr<ScratchDir> dir;
 };
 

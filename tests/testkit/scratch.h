@@ -12,17 +12,15 @@
 #include <utility>
 #include <vector>
 
-namespace nxtest
-{
+namespace nxtest {
 
 // The folder scratch directories are made in: $TMPDIR when set and not empty, else /tmp.
 std::string TempRoot();
 
 // A fresh directory that is the working directory while it lives; when it goes, the old working
 // directory comes back and the directory is removed with everything in it.
-class ScratchDir
-{
-public:
+class ScratchDir {
+ public:
   explicit ScratchDir(const char* tag = "nxtest");
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
@@ -37,16 +35,15 @@ public:
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
 
-private:
+ private:
   std::string path;
   std::string oldDir;
   int owner;  // the process that made it: a forked child leaving never removes it
 };
 
 // Saves environment variables when they are first changed and restores them when it goes.
-class EnvGuard
-{
-public:
+class EnvGuard {
+ public:
   EnvGuard() = default;
   ~EnvGuard();
   EnvGuard(const EnvGuard&) = delete;
@@ -55,11 +52,10 @@ public:
   void Set(const char* name, const std::string& value);
   void Unset(const char* name);
 
-private:
+ private:
   void Save(const char* name);
 
-  struct Saved
-  {
+  struct Saved {
     std::string name;
     bool wasSet;
     std::string value;
@@ -68,9 +64,8 @@ private:
 };
 
 // Each test in a fresh scratch directory, with every variable it sets through Env restored after.
-class ScratchTest : public ::testing::Test
-{
-protected:
+class ScratchTest : public ::testing::Test {
+ protected:
   ScratchDir Scratch;
   EnvGuard Env;
 };

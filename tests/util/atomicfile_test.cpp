@@ -21,12 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFileTest : public nxtest::ScratchTest
-{
-protected:
+class AtomicFileTest : public nxtest::ScratchTest {
+ protected:
   // The names in a directory (the scratch directory by default), sorted.
-  std::vector<std::string> Entries(const std::string& dir = "") const
-  {
+  std::vector<std::string> Entries(const std::string& dir = "") const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.empty() ? Scratch.Path() : dir))
       names.push_back(e.path().filename().string());
@@ -34,8 +32,7 @@ protected:
     return names;
   }
 
-  mode_t Mode(const std::string& name) const
-  {
+  mode_t Mode(const std::string& name) const {
     struct stat st;
     EXPECT_EQ(stat(Scratch.File(name).c_str(), &st), 0) << name;
     return st.st_mode & 07777;
@@ -43,18 +40,16 @@ protected:
 };
 
 // Restores the process's umask when it goes.
-class UmaskGuard
-{
-public:
+class UmaskGuard {
+ public:
   explicit UmaskGuard(mode_t mask) : old(umask(mask)) {}
   ~UmaskGuard() { umask(old); }
 
-private:
+ private:
   mode_t old;
 };
 
-TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode)
-{
+TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode) {
   const std::string target = Scratch.File("app.cfg");
   Scratch.Write("app.cfg", "old text\n");
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
@@ -82,19 +77,17 @@ TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode)
   EXPECT_EQ(Mode("app.cfg"), 0640u);
   struct stat after;
   ASSERT_EQ(stat(target.c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name: readers never saw it half-written
+  EXPECT_NE(after.st_ino,
+            before.st_ino);  // a new file took the name: readers never saw it half-written
   EXPECT_EQ(Entries(), std::vector<std::string>{"app.cfg"});
 }
 
-TEST_F(AtomicFileTest, NewFileModeFollowsTheUmask)
-{
-  const struct
-  {
+TEST_F(AtomicFileTest, NewFileModeFollowsTheUmask) {
+  const struct {
     mode_t mask;
     mode_t mode;
   } cases[] = {{022, 0644}, {077, 0600}, {0, 0666}, {027, 0640}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     const std::string name = "new" + std::to_string(c.mask);
     {
       UmaskGuard guard(c.mask);
@@ -105,8 +98,7 @@ TEST_F(AtomicFileTest, NewFileModeFollowsTheUmask)
   }
 }
 
-TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
-{
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   const std::string target = Scratch.File("big.dat");
   Scratch.Write("big.dat", "old");
 
@@ -137,8 +129,7 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
   EXPECT_EQ(Entries(), std::vector<std::string>{"big.dat"});
 }
 
-TEST_F(AtomicFileTest, EveryOtherFailureLeavesNoTrace)
-{
+TEST_F(AtomicFileTest, EveryOtherFailureLeavesNoTrace) {
   Scratch.Write("old.txt", "old");
   ASSERT_EQ(mkdir(Scratch.File("dir").c_str(), 0755), 0);
   Scratch.Write("dir/inside", "keeps the directory non-empty");
@@ -182,8 +173,7 @@ TEST_F(AtomicFileTest, EveryOtherFailureLeavesNoTrace)
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "old.txt"}));
 }
 
-TEST_F(AtomicFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile)
-{
+TEST_F(AtomicFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile) {
   ASSERT_EQ(mkdir(Scratch.File("real").c_str(), 0755), 0);
   Scratch.Write("real/settings.cfg", "old");
   ASSERT_EQ(chmod(Scratch.File("real/settings.cfg").c_str(), 0600), 0);
@@ -196,8 +186,7 @@ TEST_F(AtomicFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile)
   EXPECT_EQ(Entries(Scratch.File("real")), std::vector<std::string>{"settings.cfg"});
 }
 
-TEST_F(AtomicFileTest, RelativeTargetAndLongName)
-{
+TEST_F(AtomicFileTest, RelativeTargetAndLongName) {
   // A relative name is taken in the working directory (the scratch directory); a name near the
   // file system's limit still gets a temporary.
   const std::string name(250, 'n');

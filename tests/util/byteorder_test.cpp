@@ -7,27 +7,25 @@
 
 namespace {
 
-struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
 using File = std::unique_ptr<FILE, FileCloser>;
 
 // A temporary stream holding exactly these bytes, positioned at the start.
-File StreamOf(const void* bytes, size_t length)
-{
+File StreamOf(const void* bytes, size_t length) {
   File f(std::tmpfile());
-  if (length)
-    std::fwrite(bytes, 1, length, f.get());
+  if (length) std::fwrite(bytes, 1, length, f.get());
   std::rewind(f.get());
   return f;
 }
 
-TEST(ByteOrder, HostIsLittleEndian)
-{
+TEST(ByteOrder, HostIsLittleEndian) {
   // Debian on x86-64 and arm64; the expectations below rely on it.
   ASSERT_FALSE(IsBigEndianHost());
 }
 
-TEST(ByteOrder, Conversions)
-{
+TEST(ByteOrder, Conversions) {
   EXPECT_EQ(LittleEndianLong(0x12345678), 0x12345678);
   EXPECT_EQ(LittleEndianShort(0xFFFF), -1);
   EXPECT_EQ(LittleEndianShort(0x8000), -32768);
@@ -41,8 +39,7 @@ TEST(ByteOrder, Conversions)
   EXPECT_EQ(LittleEndianFloat(1.5f), 1.5f);
 }
 
-TEST(ByteOrder, ArraySwaps)
-{
+TEST(ByteOrder, ArraySwaps) {
   uint16_t shorts[] = {0x1234, 0xFF00, 0};
   SwapShortArray(shorts, 2);
   EXPECT_EQ(shorts[0], 0x3412);
@@ -56,8 +53,7 @@ TEST(ByteOrder, ArraySwaps)
   EXPECT_EQ(longs[2], 7u);
 }
 
-TEST(ByteOrder, LongOnFile)
-{
+TEST(ByteOrder, LongOnFile) {
   File f(std::tmpfile());
   ASSERT_TRUE(WriteLittleEndianLong(f.get(), 0x01020304));
   ASSERT_TRUE(WriteLittleEndianLong(f.get(), -2));
@@ -83,8 +79,7 @@ TEST(ByteOrder, LongOnFile)
   EXPECT_FALSE(ok);
 }
 
-TEST(ByteOrder, StringOnFile)
-{
+TEST(ByteOrder, StringOnFile) {
   File f(std::tmpfile());
   ASSERT_TRUE(WriteFileString(f.get(), "abc"));
   ASSERT_TRUE(WriteFileString(f.get(), ""));
@@ -106,15 +101,29 @@ TEST(ByteOrder, StringOnFile)
   EXPECT_EQ(ReadFileString(f.get()), nullptr);  // end of file
 }
 
-TEST(ByteOrder, StringReaderIsSafeOnBadInput)
-{
-  struct Case { std::string bytes; const char* expected; };  // null: the read fails
+TEST(ByteOrder, StringReaderIsSafeOnBadInput) {
+  struct Case {
+    std::string bytes;
+    const char* expected;
+  };  // null: the read fails
   const Case cases[] = {
-    {std::string("\x05" "ab", 3), nullptr},           // characters missing
-    {std::string("\x02" "ab", 3), nullptr},           // terminator missing
-    {std::string(""), nullptr},                       // no length byte
-    {std::string("\x02" "abX", 4), "ab"},             // bad terminator is replaced
-    {std::string("\x03" "a\0c\0", 5), "a"},           // embedded zero ends the text
+      {std::string("\x05"
+                   "ab",
+                   3),
+       nullptr},  // characters missing
+      {std::string("\x02"
+                   "ab",
+                   3),
+       nullptr},                   // terminator missing
+      {std::string(""), nullptr},  // no length byte
+      {std::string("\x02"
+                   "abX",
+                   4),
+       "ab"},  // bad terminator is replaced
+      {std::string("\x03"
+                   "a\0c\0",
+                   5),
+       "a"},  // embedded zero ends the text
   };
   for (const Case& c : cases) {
     File f = StreamOf(c.bytes.data(), c.bytes.size());
@@ -130,4 +139,4 @@ TEST(ByteOrder, StringReaderIsSafeOnBadInput)
   EXPECT_FALSE(WriteFileString(nullptr, "x"));
 }
 
-} // namespace
+}  // namespace

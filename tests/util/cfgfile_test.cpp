@@ -17,8 +17,7 @@
 
 namespace {
 
-std::vector<std::string> DirEntries(const std::string& dir)
-{
+std::vector<std::string> DirEntries(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* const d = opendir(dir.c_str())) {
     while (const dirent* e = readdir(d))
@@ -29,14 +28,12 @@ std::vector<std::string> DirEntries(const std::string& dir)
   return names;
 }
 
-class ConfigFileTest : public nxtest::ScratchTest
-{
-protected:
+class ConfigFileTest : public nxtest::ScratchTest {
+ protected:
   std::string Path(const char* name) const { return Scratch.File(name); }
 
   // Saves a changed copy of the configuration read from text and returns what was written.
-  std::string Resave(const std::string& text)
-  {
+  std::string Resave(const std::string& text) {
     nxConfigFile cfg(text.data(), text.size(), ';');
     EXPECT_FALSE(cfg.IsChanged());
     cfg.SetComment(nullptr, nullptr, nullptr);  // fails, changes nothing
@@ -49,84 +46,90 @@ protected:
 
   // Marks the configuration changed without changing its text: sets the first key of the
   // first section to the value it already has.
-  static void ForceChanged(nxConfigFile& cfg)
-  {
+  static void ForceChanged(nxConfigFile& cfg) {
     std::string section;
-    cfg.EnumSections(nullptr, [](void* u, const char* s) {
-      *static_cast<std::string*>(u) = s;
-      return true;
-    }, &section);
-    struct First { std::string key, value; bool found = false; } first;
-    cfg.EnumData(section.c_str(), [](void* u, const char* k, size_t n, const char* v) {
-      First* const f = static_cast<First*>(u);
-      f->key = k;
-      f->value = v ? std::string(v, n) : std::string();
-      f->found = v != nullptr;
-      return true;
-    }, &first);
+    cfg.EnumSections(
+        nullptr,
+        [](void* u, const char* s) {
+          *static_cast<std::string*>(u) = s;
+          return true;
+        },
+        &section);
+    struct First {
+      std::string key, value;
+      bool found = false;
+    } first;
+    cfg.EnumData(
+        section.c_str(),
+        [](void* u, const char* k, size_t n, const char* v) {
+          First* const f = static_cast<First*>(u);
+          f->key = k;
+          f->value = v ? std::string(v, n) : std::string();
+          f->found = v != nullptr;
+          return true;
+        },
+        &first);
     ASSERT_TRUE(first.found) << "the text needs a first key with a value";
     cfg.SetData(section.c_str(), first.key.c_str(), first.value.data(), first.value.size());
     ASSERT_TRUE(cfg.IsChanged());
   }
 };
 
-std::string Value(const nxConfigFile& cfg, const char* section, const char* key)
-{
+std::string Value(const nxConfigFile& cfg, const char* section, const char* key) {
   const char* data = nullptr;
   size_t length = 0;
-  if (!cfg.GetData(section, key, &data, &length))
-    return "(missing)";
-  if (!data)
-    return "(none)";
+  if (!cfg.GetData(section, key, &data, &length)) return "(missing)";
+  if (!data) return "(none)";
   EXPECT_EQ(data[length], 0) << "value not terminated";
   return std::string(data, length);
 }
 
 // Records the lines given to ParseError; stops at a line that says "STOP".
-class RecordingConfig : public nxConfigFile
-{
-public:
-  explicit RecordingConfig(const std::string& text) : nxConfigFile(';')
-  {
+class RecordingConfig : public nxConfigFile {
+ public:
+  explicit RecordingConfig(const std::string& text) : nxConfigFile(';') {
     ParseMemory(text.data(), text.size());
   }
-  bool ParseError(int lineNumber, const char* line, int offset) override
-  {
+  bool ParseError(int lineNumber, const char* line, int offset) override {
     errors.push_back({lineNumber, std::string(line) + "@" + std::to_string(offset)});
     return std::strstr(line, "STOP") != nullptr;
   }
   std::vector<std::pair<int, std::string>> errors;
 };
 
-TEST_F(ConfigFileTest, ParsesSectionsKeysAndValues)
-{
+TEST_F(ConfigFileTest, ParsesSectionsKeysAndValues) {
   const std::string text =
-    "[ Video ]  trailing text\n"
-    "WIDTH = 640\n"
-    "\tNAME\t=\t  two words \t\n"
-    "EMPTY =\n"
-    "NEXT = 1\n"
-    "EQ = a = b\n"
-    "WIDTH = 800\n"          // a second key of the same name
-    "Low = x\r\n"           // CR LF line end
-    "[Other]\n"
-    "width = 1\n";
+      "[ Video ]  trailing text\n"
+      "WIDTH = 640\n"
+      "\tNAME\t=\t  two words \t\n"
+      "EMPTY =\n"
+      "NEXT = 1\n"
+      "EQ = a = b\n"
+      "WIDTH = 800\n"  // a second key of the same name
+      "Low = x\r\n"    // CR LF line end
+      "[Other]\n"
+      "width = 1\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
-  struct Case { const char* section; const char* key; const char* value; };
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
   const Case cases[] = {
-    {"Video", "WIDTH", "640"},
-    {"Video", "NAME", "two words"},
-    {"Video", "EMPTY", "(none)"},
-    {"Video", "NEXT", "1"},
-    {"Video", "EQ", "a = b"},
-    {"Video", "Low", "x"},
-    {"Other", "width", "1"},
-    {"Other", "WIDTH", "(missing)"},     // names are case-sensitive
-    {"other", "width", "(missing)"},
-    {nullptr, "WIDTH", "(missing)"},     // the top level holds no keys
+      {"Video", "WIDTH", "640"},
+      {"Video", "NAME", "two words"},
+      {"Video", "EMPTY", "(none)"},
+      {"Video", "NEXT", "1"},
+      {"Video", "EQ", "a = b"},
+      {"Video", "Low", "x"},
+      {"Other", "width", "1"},
+      {"Other", "WIDTH", "(missing)"},  // names are case-sensitive
+      {"other", "width", "(missing)"},
+      {nullptr, "WIDTH", "(missing)"},  // the top level holds no keys
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Value(cfg, c.section, c.key), c.value) << (c.section ? c.section : "(top)") << "/" << c.key;
+    EXPECT_EQ(Value(cfg, c.section, c.key), c.value)
+        << (c.section ? c.section : "(top)") << "/" << c.key;
 
   EXPECT_STREQ(cfg.GetStr("Video", "EMPTY", "dflt"), "dflt");
   EXPECT_STREQ(cfg.GetStr("Video", "MISSING", "dflt"), "dflt");
@@ -138,67 +141,73 @@ TEST_F(ConfigFileTest, ParsesSectionsKeysAndValues)
   EXPECT_FALSE(cfg.KeyExists("Nowhere", "WIDTH"));
 }
 
-TEST_F(ConfigFileTest, TypedGetters)
-{
+TEST_F(ConfigFileTest, TypedGetters) {
   const std::string text =
-    "[S]\nI1 = 12abc\nI2 = abc\nI3 = -5\nI4 = 99999999999\n"
-    "F1 = 1.5\nF2 = x\nF3 = -2e3\n"
-    "B1 = On\nB2 = 1\nB3 = YES\nB4 = true\nB5 = no\nB6 = onward\nB7 =\n";
+      "[S]\nI1 = 12abc\nI2 = abc\nI3 = -5\nI4 = 99999999999\n"
+      "F1 = 1.5\nF2 = x\nF3 = -2e3\n"
+      "B1 = On\nB2 = 1\nB3 = YES\nB4 = true\nB5 = no\nB6 = onward\nB7 =\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
-  const std::pair<const char*, int> ints[] = {{"I1", 12}, {"I2", 7}, {"I3", -5}, {"I4", INT_MAX}, {"None", 7}};
-  for (const auto& c : ints)
-    EXPECT_EQ(cfg.GetInt("S", c.first, 7), c.second) << c.first;
-  const std::pair<const char*, float> floats[] = {{"F1", 1.5f}, {"F2", 0.25f}, {"F3", -2000.f}, {"None", 0.25f}};
-  for (const auto& c : floats)
-    EXPECT_EQ(cfg.GetFloat("S", c.first, 0.25f), c.second) << c.first;
-  const std::pair<const char*, bool> bools[] = {{"B1", true}, {"B2", false}, {"B3", true}, {"B4", true},
-                                                {"B5", false}, {"B6", false}, {"B7", true}, {"None", true}};
-  for (const auto& c : bools)
-    EXPECT_EQ(cfg.GetYesNo("S", c.first, true), c.second) << c.first;
+  const std::pair<const char*, int> ints[] = {
+      {"I1", 12}, {"I2", 7}, {"I3", -5}, {"I4", INT_MAX}, {"None", 7}};
+  for (const auto& c : ints) EXPECT_EQ(cfg.GetInt("S", c.first, 7), c.second) << c.first;
+  const std::pair<const char*, float> floats[] = {
+      {"F1", 1.5f}, {"F2", 0.25f}, {"F3", -2000.f}, {"None", 0.25f}};
+  for (const auto& c : floats) EXPECT_EQ(cfg.GetFloat("S", c.first, 0.25f), c.second) << c.first;
+  const std::pair<const char*, bool> bools[] = {{"B1", true}, {"B2", false}, {"B3", true},
+                                                {"B4", true}, {"B5", false}, {"B6", false},
+                                                {"B7", true}, {"None", true}};
+  for (const auto& c : bools) EXPECT_EQ(cfg.GetYesNo("S", c.first, true), c.second) << c.first;
   EXPECT_FALSE(cfg.GetYesNo("S", "None", false));
 }
 
-TEST_F(ConfigFileTest, UnusableLinesGoToParseError)
-{
+TEST_F(ConfigFileTest, UnusableLinesGoToParseError) {
   RecordingConfig cfg(
-    "KEY = before any section\n"
-    "[S]\n"
-    "  garbage line\n"
-    "[unclosed = 1\n"
-    "A = 1\n"
-    "STOP here\n"
-    "B = 2\n");
-  const std::vector<std::pair<int, std::string>> expected = {
-    {1, "KEY = before any section@0"}, {3, "  garbage line@2"}, {4, "[unclosed = 1@0"}, {6, "STOP here@0"}};
+      "KEY = before any section\n"
+      "[S]\n"
+      "  garbage line\n"
+      "[unclosed = 1\n"
+      "A = 1\n"
+      "STOP here\n"
+      "B = 2\n");
+  const std::vector<std::pair<int, std::string>> expected = {{1, "KEY = before any section@0"},
+                                                             {3, "  garbage line@2"},
+                                                             {4, "[unclosed = 1@0"},
+                                                             {6, "STOP here@0"}};
   EXPECT_EQ(cfg.errors, expected);
   EXPECT_EQ(Value(cfg, "S", "A"), "1");
-  EXPECT_FALSE(cfg.KeyExists("S", "B"));      // the parse stopped
+  EXPECT_FALSE(cfg.KeyExists("S", "B"));  // the parse stopped
   EXPECT_FALSE(cfg.KeyExists("S", "[unclosed"));
 }
 
 // A name holding a 0 byte ends there, and only then loses its blanks: the names read are the ones
 // Save writes, so a saved text reads back with the same sections and keys.
-TEST_F(ConfigFileTest, NamesAreCutAtAZeroByteBeforeTheirBlanksGo)
-{
+TEST_F(ConfigFileTest, NamesAreCutAtAZeroByteBeforeTheirBlanksGo) {
   using namespace std::string_literals;
-  const std::string text = "[Video]\nA = 1\n"
-                           "[Video \0old]\nB = 2\n"
-                           "[ \0x]\nC = 3\n"
-                           "[Au\0 dio ]\nKEY \0junk = v\nK2\0\t = w\n"s;
+  const std::string text =
+      "[Video]\nA = 1\n"
+      "[Video \0old]\nB = 2\n"
+      "[ \0x]\nC = 3\n"
+      "[Au\0 dio ]\nKEY \0junk = v\nK2\0\t = w\n"s;
   const auto sections = [](const nxConfigFile& cfg) {
     std::vector<std::string> names;
-    cfg.EnumSections(nullptr, [](void* u, const char* s) {
-      static_cast<std::vector<std::string>*>(u)->push_back(s);
-      return false;
-    }, &names);
+    cfg.EnumSections(
+        nullptr,
+        [](void* u, const char* s) {
+          static_cast<std::vector<std::string>*>(u)->push_back(s);
+          return false;
+        },
+        &names);
     return names;
   };
   const auto keys = [](const nxConfigFile& cfg, const char* section) {
     std::vector<std::string> names;
-    cfg.EnumData(section, [](void* u, const char* k, size_t, const char*) {
-      static_cast<std::vector<std::string>*>(u)->push_back(k);
-      return false;
-    }, &names);
+    cfg.EnumData(
+        section,
+        [](void* u, const char* k, size_t, const char*) {
+          static_cast<std::vector<std::string>*>(u)->push_back(k);
+          return false;
+        },
+        &names);
     return names;
   };
 
@@ -214,15 +223,14 @@ TEST_F(ConfigFileTest, NamesAreCutAtAZeroByteBeforeTheirBlanksGo)
   EXPECT_EQ(keys(back, "Au"), (std::vector<std::string>{"KEY", "K2"}));
 }
 
-TEST_F(ConfigFileTest, CommentsAttachToTheNodeAfterThem)
-{
+TEST_F(ConfigFileTest, CommentsAttachToTheNodeAfterThem) {
   const std::string text =
-    "; head\n"
-    "\n"
-    "[S]\n"
-    "   ;  indented, blanks kept  \n"
-    "K = v\n"
-    "; tail\n";
+      "; head\n"
+      "\n"
+      "[S]\n"
+      "   ;  indented, blanks kept  \n"
+      "K = v\n"
+      "; tail\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
   std::vector<std::string> seen;
   const auto collect = [](void* user, const char* t) {
@@ -247,38 +255,35 @@ TEST_F(ConfigFileTest, CommentsAttachToTheNodeAfterThem)
             "; tail\n");
 }
 
-TEST_F(ConfigFileTest, TextRoundTripsByteForByte)
-{
+TEST_F(ConfigFileTest, TextRoundTripsByteForByte) {
   const std::string text =
-    "; Nubrix settings\n"
-    "\n"
-    "[VideoDriver]\n"
-    "; size of the window\n"
-    "WIDTH = 640\n"
-    "\n"
-    "HEIGHT = 480\n"
-    "RAW = \n"
-    "AAECAw==\n"
-    ";/RAW\n"
-    "\n"
-    "[Sound]\n"
-    ";;double\n"
-    "SoundRender = nubrix.sound.render.null\n"
-    "EMPTY = \n"
-    ";/EMPTY\n"
-    "\n"
-    "; the end\n";
+      "; Nubrix settings\n"
+      "\n"
+      "[VideoDriver]\n"
+      "; size of the window\n"
+      "WIDTH = 640\n"
+      "\n"
+      "HEIGHT = 480\n"
+      "RAW = \n"
+      "AAECAw==\n"
+      ";/RAW\n"
+      "\n"
+      "[Sound]\n"
+      ";;double\n"
+      "SoundRender = nubrix.sound.render.null\n"
+      "EMPTY = \n"
+      ";/EMPTY\n"
+      "\n"
+      "; the end\n";
   EXPECT_EQ(Resave(text), text);
   nxConfigFile cfg(text.data(), text.size(), ';');
   EXPECT_EQ(Value(cfg, "VideoDriver", "RAW"), std::string("\0\1\2\3", 4));
   EXPECT_EQ(Value(cfg, "Sound", "EMPTY"), "(none)");
 }
 
-TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
-{
+TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte) {
   std::string every;
-  for (int b = 0; b < 256; b++)
-    every += static_cast<char>(b);
+  for (int b = 0; b < 256; b++) every += static_cast<char>(b);
 
   const std::string path = Path("raw.cfg");
   {
@@ -286,8 +291,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
     for (int n = 0; n <= 58; n++) {
       const std::string key = "V" + std::to_string(n);
       std::string value;
-      for (int i = 0; i < n; i++)
-        value += static_cast<char>((n * 37 + i * 101) & 0xFF);
+      for (int i = 0; i < n; i++) value += static_cast<char>((n * 37 + i * 101) & 0xFF);
       ASSERT_TRUE(cfg.SetData("Raw", key.c_str(), value.data(), value.size()));
     }
     cfg.SetData("Raw", "EVERY", every.data(), every.size());
@@ -309,8 +313,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
   for (int n = 1; n <= 58; n++) {
     const std::string key = "V" + std::to_string(n);
     std::string value;
-    for (int i = 0; i < n; i++)
-      value += static_cast<char>((n * 37 + i * 101) & 0xFF);
+    for (int i = 0; i < n; i++) value += static_cast<char>((n * 37 + i * 101) & 0xFF);
     EXPECT_EQ(Value(back, "Raw", key.c_str()), value) << key;
   }
   EXPECT_EQ(Value(back, "Raw", "V0"), "(none)");
@@ -327,17 +330,19 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte)
   EXPECT_EQ(Scratch.Read(again), saved);
 }
 
-TEST_F(ConfigFileTest, Base64LineLayout)
-{
-  struct Case { size_t length; const char* expected; };
+TEST_F(ConfigFileTest, Base64LineLayout) {
+  struct Case {
+    size_t length;
+    const char* expected;
+  };
   const std::string line76(76, 'A');
   const Case cases[] = {
-    {0, "K = \n;/K\n"},
-    {1, "K = \nAA==\n;/K\n"},
-    {2, "K = \nAAA=\n;/K\n"},
-    {3, "K = \nAAAA\n;/K\n"},
-    {57, nullptr},  // checked below
-    {58, nullptr},
+      {0, "K = \n;/K\n"},
+      {1, "K = \nAA==\n;/K\n"},
+      {2, "K = \nAAA=\n;/K\n"},
+      {3, "K = \nAAAA\n;/K\n"},
+      {57, nullptr},  // checked below
+      {58, nullptr},
   };
   for (const Case& c : cases) {
     nxConfigFile cfg(';');
@@ -346,33 +351,29 @@ TEST_F(ConfigFileTest, Base64LineLayout)
     const std::string path = Path("b64.cfg");
     ASSERT_TRUE(cfg.Save(path.c_str()));
     const std::string body = Scratch.Read(path).substr(4);  // after "[S]\n"
-    if (c.expected)
-      EXPECT_EQ(body, c.expected) << c.length;
-    else if (c.length == 57)
-      EXPECT_EQ(body, "K = \n" + line76 + "\n;/K\n");
-    else
-      EXPECT_EQ(body, "K = \n" + line76 + "\nAA==\n;/K\n");
+    if (c.expected) EXPECT_EQ(body, c.expected) << c.length;
+    else if (c.length == 57) EXPECT_EQ(body, "K = \n" + line76 + "\n;/K\n");
+    else EXPECT_EQ(body, "K = \n" + line76 + "\nAA==\n;/K\n");
   }
 }
 
-TEST_F(ConfigFileTest, Base64ModeAfterAValue)
-{
+TEST_F(ConfigFileTest, Base64ModeAfterAValue) {
   // A raw value whose text is a multiple of 4 does not end with '=': the next line made only of
   // base64 characters still belongs to it, and a blank line is swallowed; the end marker, a key
   // line and a section line end the value.
   const std::string text =
-    "[S]\n"
-    "A = \n"
-    "AAAA\n"
-    "\n"
-    "AQID\n"
-    ";/A\n"
-    "\n"
-    "B = \n"
-    "AAAA\n"
-    "C = plain\n"
-    "QUJD\n"
-    "[T]\n";
+      "[S]\n"
+      "A = \n"
+      "AAAA\n"
+      "\n"
+      "AQID\n"
+      ";/A\n"
+      "\n"
+      "B = \n"
+      "AAAA\n"
+      "C = plain\n"
+      "QUJD\n"
+      "[T]\n";
   RecordingConfig cfg(text);
   EXPECT_EQ(Value(cfg, "S", "A"), std::string("\0\0\0\1\2\3", 6));
   EXPECT_EQ(Value(cfg, "S", "B"), std::string("\0\0\0", 3));
@@ -380,36 +381,36 @@ TEST_F(ConfigFileTest, Base64ModeAfterAValue)
   ASSERT_EQ(cfg.errors.size(), 1u);
   EXPECT_EQ(cfg.errors[0].second, "QUJD@0");
   std::vector<std::string> comments;
-  cfg.EnumComments("S", "B", [](void* u, const char* t) {
-    static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
-    return false;
-  }, &comments);
+  cfg.EnumComments(
+      "S", "B",
+      [](void* u, const char* t) {
+        static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
+        return false;
+      },
+      &comments);
   EXPECT_EQ(comments, (std::vector<std::string>{"(blank)"}));  // kept after the end marker
 }
 
-TEST_F(ConfigFileTest, EndMarkerMustMatchItsKey)
-{
+TEST_F(ConfigFileTest, EndMarkerMustMatchItsKey) {
   // After an empty key only its exact marker is dropped; any other comment, one naming the key
   // or another key's marker, stays and belongs to the next key.
-  const struct
-  {
+  const struct {
     const char* line;
     std::vector<std::string> comments;  // of L
   } cases[] = {
-    {";/K", {}},
-    {"; about K", {" about K"}},
-    {";/L", {"/L"}},
-    {";/Kx", {"/Kx"}},
-    {";/k", {"/k"}},
+      {";/K", {}}, {"; about K", {" about K"}}, {";/L", {"/L"}}, {";/Kx", {"/Kx"}}, {";/k", {"/k"}},
   };
   for (const auto& c : cases) {
     const std::string text = std::string("[S]\nK =\n") + c.line + "\nL = 1\n";
     nxConfigFile cfg(text.data(), text.size(), ';');
     std::vector<std::string> comments;
-    const bool some = cfg.EnumComments("S", "L", [](void* u, const char* t) {
-      static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
-      return false;
-    }, &comments);
+    const bool some = cfg.EnumComments(
+        "S", "L",
+        [](void* u, const char* t) {
+          static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
+          return false;
+        },
+        &comments);
     EXPECT_EQ(some, !c.comments.empty()) << c.line;
     EXPECT_EQ(comments, c.comments) << c.line;
     EXPECT_EQ(Value(cfg, "S", "K"), "(none)") << c.line;
@@ -417,18 +418,18 @@ TEST_F(ConfigFileTest, EndMarkerMustMatchItsKey)
   }
 }
 
-TEST_F(ConfigFileTest, FileAndMemoryReadAlike)
-{
+TEST_F(ConfigFileTest, FileAndMemoryReadAlike) {
   std::string longValue;
-  for (int i = 0; i < 3000; i++)
-    longValue += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 3000; i++) longValue += static_cast<char>('a' + i % 26);
   const std::string text =
-    "[S]\r\n"
-    "TABBED\t=\tvalue\twith tab\r\n"
-    "LONG = " + longValue + "\n"
-    "\n"
-    "; comment \xe9 inside\xff\n"
-    "LAST = no line end";
+      "[S]\r\n"
+      "TABBED\t=\tvalue\twith tab\r\n"
+      "LONG = " +
+      longValue +
+      "\n"
+      "\n"
+      "; comment \xe9 inside\xff\n"
+      "LAST = no line end";
   const std::string path = Path("same.cfg");
   Scratch.Write(path, text);
   nxConfigFile fromFile(path.c_str(), ';');
@@ -438,27 +439,29 @@ TEST_F(ConfigFileTest, FileAndMemoryReadAlike)
     EXPECT_EQ(Value(*cfg, "S", "LONG"), longValue);
     EXPECT_EQ(Value(*cfg, "S", "LAST"), "no line end");
     std::vector<std::string> comments;
-    cfg->EnumComments("S", "LAST", [](void* u, const char* t) {
-      static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
-      return false;
-    }, &comments);
+    cfg->EnumComments(
+        "S", "LAST",
+        [](void* u, const char* t) {
+          static_cast<std::vector<std::string>*>(u)->push_back(t ? t : "(blank)");
+          return false;
+        },
+        &comments);
     EXPECT_EQ(comments, (std::vector<std::string>{"(blank)", " comment \xe9 inside"}));
   }
   EXPECT_EQ(Resave(text).find("LONG = " + longValue + "\n") != std::string::npos, true);
 }
 
-TEST_F(ConfigFileTest, ChangesKeepOrderAndComments)
-{
+TEST_F(ConfigFileTest, ChangesKeepOrderAndComments) {
   const std::string text =
-    "[A]\n"
-    "; about X\n"
-    "X = 1\n"
-    "Y = 2\n"
-    "X = shadowed\n";
+      "[A]\n"
+      "; about X\n"
+      "X = 1\n"
+      "Y = 2\n"
+      "X = shadowed\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
-  EXPECT_TRUE(cfg.SetStr("A", "X", "10"));     // in place, comments kept, first of two
-  EXPECT_TRUE(cfg.SetStr("A", "Z", "3"));      // appended
-  EXPECT_TRUE(cfg.SetStr("B", "K", "v"));      // new section behind a blank line
+  EXPECT_TRUE(cfg.SetStr("A", "X", "10"));  // in place, comments kept, first of two
+  EXPECT_TRUE(cfg.SetStr("A", "Z", "3"));   // appended
+  EXPECT_TRUE(cfg.SetStr("B", "K", "v"));   // new section behind a blank line
   EXPECT_TRUE(cfg.SetComment("B", nullptr, " section B"));
   EXPECT_TRUE(cfg.SetComment("B", "K", nullptr));
   EXPECT_FALSE(cfg.SetComment("B", "Missing", "x"));
@@ -504,8 +507,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments)
   EXPECT_EQ(Scratch.Read(path), "[Only]\nK = v\n");
 }
 
-TEST_F(ConfigFileTest, Enumeration)
-{
+TEST_F(ConfigFileTest, Enumeration) {
   const std::string text = "; c\n[A]\nK1 = 1\nK2 = 2\nK3 = 3\n[B]\n[C]\n; trailing\n";
   nxConfigFile cfg(text.data(), text.size(), ';');
 
@@ -535,8 +537,7 @@ TEST_F(ConfigFileTest, Enumeration)
   EXPECT_EQ(keys.size(), 2u);
 }
 
-TEST_F(ConfigFileTest, SavesOnlyWhenChanged)
-{
+TEST_F(ConfigFileTest, SavesOnlyWhenChanged) {
   const std::string path = Path("app.cfg");
   nxConfigFile missing(path.c_str(), ';');  // no file: empty and changed
   EXPECT_TRUE(missing.IsChanged());
@@ -548,7 +549,7 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged)
   nxConfigFile read(path.c_str(), ';');
   EXPECT_FALSE(read.IsChanged());
   const std::string other = Path("other.cfg");
-  EXPECT_TRUE(read.Save(other.c_str()));      // unchanged: nothing written
+  EXPECT_TRUE(read.Save(other.c_str()));  // unchanged: nothing written
   EXPECT_FALSE(Scratch.Exists(other));
 
   nxConfigFile empty(static_cast<const void*>(nullptr), 0, ';');
@@ -558,8 +559,7 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged)
   EXPECT_TRUE(empty.IsChanged());
 }
 
-TEST_F(ConfigFileTest, SaveKeepsTheFileMode)
-{
+TEST_F(ConfigFileTest, SaveKeepsTheFileMode) {
   const std::string path = Path("private.cfg");
   Scratch.Write(path, "[S]\n");
   chmod(path.c_str(), 0600);
@@ -572,20 +572,19 @@ TEST_F(ConfigFileTest, SaveKeepsTheFileMode)
   EXPECT_EQ(DirEntries(Scratch.Path()), (std::vector<std::string>{"private.cfg"}));
 }
 
-TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace)
-{
+TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace) {
   const std::string target = Path("taken");
   ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
   nxConfigFile cfg(';');
   cfg.SetStr("S", "K", "v");
   EXPECT_FALSE(cfg.Save(target.c_str()));
   EXPECT_TRUE(cfg.IsChanged());
-  EXPECT_EQ(DirEntries(Scratch.Path()), (std::vector<std::string>{"taken"}));  // no temporary file left
+  EXPECT_EQ(DirEntries(Scratch.Path()),
+            (std::vector<std::string>{"taken"}));  // no temporary file left
   EXPECT_FALSE(cfg.Save(Path("no/such/dir.cfg").c_str()));
 }
 
-TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile)
-{
+TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile) {
   ASSERT_EQ(chmod(Scratch.Path().c_str(), 0755), 0);  // reachable for the unprivileged child
   const std::string locked = Path("locked");
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
@@ -599,11 +598,9 @@ TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile)
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (geteuid() == 0 && setuid(65534) != 0)
-      _exit(3);
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
     nxConfigFile cfg(path.c_str(), ';');
-    if (cfg.IsChanged())
-      _exit(4);  // the old file must still be readable
+    if (cfg.IsChanged()) _exit(4);  // the old file must still be readable
     cfg.SetStr("S", "K", "new");
     const bool saved = cfg.Save(path.c_str());
     _exit(!saved && cfg.IsChanged() ? 0 : 1);
@@ -611,11 +608,10 @@ TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile)
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3)
-    GTEST_SKIP() << "cannot drop root's rights here";
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Scratch.Read(path), old);
   EXPECT_EQ(DirEntries(locked), (std::vector<std::string>{"app.cfg"}));
 }
 
-} // namespace
+}  // namespace

@@ -10,46 +10,47 @@
 
 namespace {
 
-std::string Expand(const char* path, const char* cwd)
-{
+std::string Expand(const char* path, const char* cwd) {
   char* const result = ExpandPath(path, cwd);
   std::string text = result ? result : "(null)";
   delete[] result;
   return text;
 }
 
-TEST(ExpandPath, ResolvesComponents)
-{
-  struct Case { const char* path; const char* cwd; const char* expected; };
+TEST(ExpandPath, ResolvesComponents) {
+  struct Case {
+    const char* path;
+    const char* cwd;
+    const char* expected;
+  };
   const Case cases[] = {
-    {"/a/../b", "/work", "/b"},
-    {"/a/b/", "/work", "/a/b/"},            // trailing separator stays
-    {"\\a\\b", "/work", "/a/b"},             // backslashes are separators, results use '/'
-    {"x", "/work", "/work/x"},
-    {".", "/work", "/work"},
-    {"./x", "/work", "/work/x"},
-    {"x/./y", "/work", "/work/x/y"},
-    {"..", "/work/sub", "/work/"},
-    {"../x", "/work/sub", "/work/x"},
-    {"a//b", "/work", "/work/a/b"},          // repeated separators count once
-    {"/y", "/work", "/y"},
-    {"/", "/work", "/"},
-    {"/..", "/work", "/"},                   // never above the root
-    {"/a/../../..", "/work", "/"},
-    {"../../../x", "/a", "/x"},
-    {"~/x", "/work", "~/x"},                 // home marker carried unchanged
-    {"~", "/work", "~/"},
-    {"~/..", "/work", "~/"},
-    {"a/~/b", "/work", "~/b"},
-    {"sub\\x", "C\\dos", "C/dos/sub/x"},     // the injected directory gets '/' too
-    {"", "/work", "/work"},
+      {"/a/../b", "/work", "/b"},
+      {"/a/b/", "/work", "/a/b/"},  // trailing separator stays
+      {"\\a\\b", "/work", "/a/b"},  // backslashes are separators, results use '/'
+      {"x", "/work", "/work/x"},
+      {".", "/work", "/work"},
+      {"./x", "/work", "/work/x"},
+      {"x/./y", "/work", "/work/x/y"},
+      {"..", "/work/sub", "/work/"},
+      {"../x", "/work/sub", "/work/x"},
+      {"a//b", "/work", "/work/a/b"},  // repeated separators count once
+      {"/y", "/work", "/y"},
+      {"/", "/work", "/"},
+      {"/..", "/work", "/"},  // never above the root
+      {"/a/../../..", "/work", "/"},
+      {"../../../x", "/a", "/x"},
+      {"~/x", "/work", "~/x"},  // home marker carried unchanged
+      {"~", "/work", "~/"},
+      {"~/..", "/work", "~/"},
+      {"a/~/b", "/work", "~/b"},
+      {"sub\\x", "C\\dos", "C/dos/sub/x"},  // the injected directory gets '/' too
+      {"", "/work", "/work"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Expand(c.path, c.cwd), c.expected) << "path '" << c.path << "' in '" << c.cwd << "'";
 }
 
-TEST(ExpandPath, NullPathAndProcessDirectory)
-{
+TEST(ExpandPath, NullPathAndProcessDirectory) {
   EXPECT_EQ(ExpandPath(nullptr), nullptr);
   // Without a directory given, relative paths start at the process's working directory.
   char cwd[4096];
@@ -58,26 +59,28 @@ TEST(ExpandPath, NullPathAndProcessDirectory)
   EXPECT_EQ(Expand("x/../y", nullptr), std::string(cwd) + "/y");
 }
 
-TEST(ExpandPath, LongPathIsCut)
-{
+TEST(ExpandPath, LongPathIsCut) {
   std::string longPath;
-  for (int i = 0; i < 100; i++)
-    longPath += "/abcdef";
+  for (int i = 0; i < 100; i++) longPath += "/abcdef";
   const std::string result = Expand(longPath.c_str(), "/");
   EXPECT_EQ(result.size(), nxMaxPath);
   EXPECT_EQ(result, longPath.substr(0, nxMaxPath));
 }
 
-TEST(SplitPath, SplitsAndCuts)
-{
-  struct Case { const char* path; size_t dirSize; const char* dir; const char* name; };
+TEST(SplitPath, SplitsAndCuts) {
+  struct Case {
+    const char* path;
+    size_t dirSize;
+    const char* dir;
+    const char* name;
+  };
   const Case cases[] = {
-    {"img/a.png", 64, "img/", "a.png"},
-    {"a.png", 64, "", "a.png"},
-    {"/x/y\\z", 64, "/x/y\\", "z"},
-    {"dir/", 64, "dir/", ""},
-    {"abc/d", 3, "ab", "d"},
-    {"abc/d", 1, "", "d"},
+      {"img/a.png", 64, "img/", "a.png"},
+      {"a.png", 64, "", "a.png"},
+      {"/x/y\\z", 64, "/x/y\\", "z"},
+      {"dir/", 64, "dir/", ""},
+      {"abc/d", 3, "ab", "d"},
+      {"abc/d", 1, "", "d"},
   };
   for (const Case& c : cases) {
     char dir[64] = "garbage";
@@ -95,34 +98,41 @@ TEST(SplitPath, SplitsAndCuts)
   EXPECT_STREQ(dir, "d/");
 }
 
-TEST(PowerOf2, Table)
-{
-  const int next[][2] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {64, 64}, {65, 128},
-                         {1 << 30, 1 << 30}, {(1 << 30) + 1, 1 << 30}};
-  for (const auto& c : next)
-    EXPECT_EQ(NextPowerOf2(c[0]), c[1]) << c[0];
+TEST(PowerOf2, Table) {
+  const int next[][2] = {{-5, 1},
+                         {0, 1},
+                         {1, 1},
+                         {2, 2},
+                         {3, 4},
+                         {5, 8},
+                         {64, 64},
+                         {65, 128},
+                         {1 << 30, 1 << 30},
+                         {(1 << 30) + 1, 1 << 30}};
+  for (const auto& c : next) EXPECT_EQ(NextPowerOf2(c[0]), c[1]) << c[0];
 
-  const std::pair<int, bool> is[] = {{0, false}, {1, true}, {2, true}, {6, false}, {-8, false},
-                                     {1 << 30, true}, {-2147483647 - 1, false}};
-  for (const auto& c : is)
-    EXPECT_EQ(IsPowerOf2(c.first), c.second) << c.first;
+  const std::pair<int, bool> is[] = {{0, false},
+                                     {1, true},
+                                     {2, true},
+                                     {6, false},
+                                     {-8, false},
+                                     {1 << 30, true},
+                                     {-2147483647 - 1, false}};
+  for (const auto& c : is) EXPECT_EQ(IsPowerOf2(c.first), c.second) << c.first;
 }
 
-struct Collected
-{
+struct Collected {
   std::vector<std::vector<int>> calls;
   size_t stopAfter = 0;  // 0: never stop
 };
 
-bool Collect(const int* indices, int depth, void* user)
-{
+bool Collect(const int* indices, int depth, void* user) {
   Collected* const c = static_cast<Collected*>(user);
   c->calls.emplace_back(indices, indices + depth);
   return c->stopAfter != 0 && c->calls.size() >= c->stopAfter;
 }
 
-TEST(ForEachPermutation, LexicographicOrder)
-{
+TEST(ForEachPermutation, LexicographicOrder) {
   Collected c;
   ForEachPermutation(3, 2, Collect, &c);
   const std::vector<std::vector<int>> expected = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
@@ -138,8 +148,7 @@ TEST(ForEachPermutation, LexicographicOrder)
   EXPECT_EQ(all.calls.back(), (std::vector<int>{3, 2, 1, 0}));
 }
 
-TEST(ForEachPermutation, StopsAndRejectsBadArguments)
-{
+TEST(ForEachPermutation, StopsAndRejectsBadArguments) {
   Collected first;
   first.stopAfter = 1;
   ForEachPermutation(5, 3, Collect, &first);
@@ -161,8 +170,7 @@ TEST(ForEachPermutation, StopsAndRejectsBadArguments)
   }
 }
 
-TEST(StrNew, CopiesText)
-{
+TEST(StrNew, CopiesText) {
   EXPECT_EQ(StrNew(nullptr), nullptr);
   const char source[] = "texture";
   char* const copy = StrNew(source);
@@ -171,8 +179,7 @@ TEST(StrNew, CopiesText)
   delete[] copy;
 }
 
-TEST(StrNew, CopiesTheGivenLengthAndEndsIt)
-{
+TEST(StrNew, CopiesTheGivenLengthAndEndsIt) {
   const char unterminated[3] = {'a', 0, 'b'};
   char* const copy = StrNew(unterminated, 3);
   EXPECT_EQ(std::string(copy, 4), std::string("a\0b\0", 4));
@@ -182,8 +189,7 @@ TEST(StrNew, CopiesTheGivenLengthAndEndsIt)
   delete[] empty;
 }
 
-TEST(RandomRange, StaysInsideEitherOrder)
-{
+TEST(RandomRange, StaysInsideEitherOrder) {
   std::srand(7);
   for (const auto& bounds : {std::pair<int, int>(5, 2), std::pair<int, int>(2, 5)}) {
     bool seen[4] = {};
@@ -193,12 +199,11 @@ TEST(RandomRange, StaysInsideEitherOrder)
       ASSERT_LE(v, 5);
       seen[v - 2] = true;
     }
-    for (bool s : seen)
-      EXPECT_TRUE(s) << bounds.first << "," << bounds.second;
+    for (bool s : seen) EXPECT_TRUE(s) << bounds.first << "," << bounds.second;
   }
   EXPECT_EQ(RandomRange(3, 3), 3);
   const int wide = RandomRange(-2147483647 - 1, 2147483647);  // a span beyond int
   (void)wide;
 }
 
-} // namespace
+}  // namespace

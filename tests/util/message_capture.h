@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-class MessageCapture
-{
-public:
+class MessageCapture {
+ public:
   MessageCapture() : previous(UtilSetMessageOutput(Collect)), outer(current) { current = this; }
-  ~MessageCapture()
-  {
+  ~MessageCapture() {
     current = outer;
     UtilSetMessageOutput(previous);
   }
@@ -20,16 +18,14 @@ public:
   MessageCapture& operator=(const MessageCapture&) = delete;
 
   // Every message so far, one after another.
-  std::string Text() const
-  {
+  std::string Text() const {
     std::string all;
-    for (const std::string& m : messages)
-      all += m;
+    for (const std::string& m : messages) all += m;
     return all;
   }
   std::vector<std::string> messages;
 
-private:
+ private:
   static void Collect(const char* text) { current->messages.push_back(text); }
 
   nxUtilMessageFunc previous;

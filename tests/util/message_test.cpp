@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(UtilMessage, FormatsWholeMessagesForTheInstalledOutput)
-{
+TEST(UtilMessage, FormatsWholeMessagesForTheInstalledOutput) {
   MessageCapture capture;
   const std::string longName(3000, 'n');
   UtilPrintf("Archive '%s': member '%s' %s\n", "a.zip", "100%s %n", "is damaged");
@@ -20,8 +19,7 @@ TEST(UtilMessage, FormatsWholeMessagesForTheInstalledOutput)
   EXPECT_EQ(capture.messages[1], longName + "|7\n");  // not cut
 }
 
-TEST(UtilMessage, NullOutputRestoresStandardError)
-{
+TEST(UtilMessage, NullOutputRestoresStandardError) {
   const nxUtilMessageFunc original = UtilSetMessageOutput(nullptr);
   {
     MessageCapture capture;

@@ -53,26 +53,16 @@ const int kTypes = 10;
 
 nxObject* Make(const int kind) {
   switch (kind) {
-    case 0:
-      return new nxObject;
-    case 1:
-      return new K1;
-    case 2:
-      return new K11;
-    case 3:
-      return new K111;
-    case 4:
-      return new K12;
-    case 5:
-      return new K2;
-    case 6:
-      return new K21;
-    case 7:
-      return new K211;
-    case 8:
-      return new K212;
-    default:
-      return new nxNameObject("n");
+  case 0: return new nxObject;
+  case 1: return new K1;
+  case 2: return new K11;
+  case 3: return new K111;
+  case 4: return new K12;
+  case 5: return new K2;
+  case 6: return new K21;
+  case 7: return new K211;
+  case 8: return new K212;
+  default: return new nxNameObject("n");
   }
 }
 

@@ -13,32 +13,25 @@ namespace {
 
 enum { ID_SECTOR = 1, ID_LIGHT, ID_TEXTURE_SCALE, ID_TEXTURE, ID_WORLD };
 
-const nxTokenEntry kTable[] = {{ID_SECTOR, "SECTOR"},
-                               {ID_LIGHT, "LIGHT"},
-                               {ID_TEXTURE_SCALE, "TEXTURE_SCALE"},
-                               {ID_TEXTURE, "TEXTURE"},
-                               {ID_WORLD, "WORLD"},
-                               {0, nullptr}};
+const nxTokenEntry kTable[] = {
+    {ID_SECTOR, "SECTOR"},   {ID_LIGHT, "LIGHT"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"},
+    {ID_TEXTURE, "TEXTURE"}, {ID_WORLD, "WORLD"}, {0, nullptr}};
 
 const char* OrNull(const char* s) { return s ? s : "(null)"; }
 
-struct Statement
-{
+struct Statement {
   int id;
   std::string name, data;
 };
 
 // Scans every statement of the text; a -1 or -2 result ends the list with that id.
-std::vector<Statement> ScanAll(std::string text, const nxTokenEntry* table = kTable)
-{
+std::vector<Statement> ScanAll(std::string text, const nxTokenEntry* table = kTable) {
   std::vector<Statement> out;
   char* cursor = &text[0];
-  for (int guard = 0; guard < 100; guard++)
-  {
+  for (int guard = 0; guard < 100; guard++) {
     char *name = nullptr, *data = nullptr;
     const int id = nxTokenParser::NextObject(&cursor, table, &name, &data);
-    if (id < 0)
-    {
+    if (id < 0) {
       out.push_back({id, "", id == -1 ? nxTokenParser::LastBadToken() : ""});
       break;
     }
@@ -47,38 +40,34 @@ std::vector<Statement> ScanAll(std::string text, const nxTokenEntry* table = kTa
   return out;
 }
 
-TEST(TokenParser, StatementsByTable)
-{
-  struct Case
-  {
+TEST(TokenParser, StatementsByTable) {
+  struct Case {
     const char* text;
     std::vector<Statement> expected;
   } cases[] = {
-    // The first matching row wins, case ignored, so the longer keyword must come first.
-    {"texture_scale (2)", {{ID_TEXTURE_SCALE, "(null)", "2"}, {-2, "", ""}}},
-    // Parentheses in quotes do not count; nested ones do.
-    {"SECTOR 'a(b' (x (y) z) rest", {{ID_SECTOR, "a(b", "x (y) z"}, {-1, "", "rest"}}},
-    {"LIGHT = 12,3 next", {{ID_LIGHT, "(null)", "12,3"}, {-1, "", "next"}}},
-    {"LIGHT ='l1' 5", {{ID_LIGHT, "(null)", "'l1'"}, {-1, "", "5"}}},
-    {"  WORLD\n", {{ID_WORLD, "(null)", "(null)"}, {-2, "", ""}}},
-    {"; only a comment\n   \n\t; and another", {{-2, "", ""}}},
-    {"", {{-2, "", ""}}},
-    {"; c\nSECTOR 'x' ( a ) ;tail\nLIGHT (1)",
-     {{ID_SECTOR, "x", " a "}, {ID_LIGHT, "(null)", "1"}, {-2, "", ""}}},
-    // Unclosed name, unclosed data: both run to the end of the text.
-    {"SECTOR 'open", {{ID_SECTOR, "open", "(null)"}, {-2, "", ""}}},
-    {"SECTOR (a (b)", {{ID_SECTOR, "(null)", "a (b)"}, {-2, "", ""}}},
-    {"SECTOR 'n' = v", {{ID_SECTOR, "n", "v"}, {-2, "", ""}}},
-    // The rejected line is cut at its end, the next line is not part of it.
-    {"bogus stuff\nSECTOR (1)", {{-1, "", "bogus stuff"}}},
+      // The first matching row wins, case ignored, so the longer keyword must come first.
+      {"texture_scale (2)", {{ID_TEXTURE_SCALE, "(null)", "2"}, {-2, "", ""}}},
+      // Parentheses in quotes do not count; nested ones do.
+      {"SECTOR 'a(b' (x (y) z) rest", {{ID_SECTOR, "a(b", "x (y) z"}, {-1, "", "rest"}}},
+      {"LIGHT = 12,3 next", {{ID_LIGHT, "(null)", "12,3"}, {-1, "", "next"}}},
+      {"LIGHT ='l1' 5", {{ID_LIGHT, "(null)", "'l1'"}, {-1, "", "5"}}},
+      {"  WORLD\n", {{ID_WORLD, "(null)", "(null)"}, {-2, "", ""}}},
+      {"; only a comment\n   \n\t; and another", {{-2, "", ""}}},
+      {"", {{-2, "", ""}}},
+      {"; c\nSECTOR 'x' ( a ) ;tail\nLIGHT (1)",
+       {{ID_SECTOR, "x", " a "}, {ID_LIGHT, "(null)", "1"}, {-2, "", ""}}},
+      // Unclosed name, unclosed data: both run to the end of the text.
+      {"SECTOR 'open", {{ID_SECTOR, "open", "(null)"}, {-2, "", ""}}},
+      {"SECTOR (a (b)", {{ID_SECTOR, "(null)", "a (b)"}, {-2, "", ""}}},
+      {"SECTOR 'n' = v", {{ID_SECTOR, "n", "v"}, {-2, "", ""}}},
+      // The rejected line is cut at its end, the next line is not part of it.
+      {"bogus stuff\nSECTOR (1)", {{-1, "", "bogus stuff"}}},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const std::vector<Statement> got = ScanAll(c.text);
     ASSERT_EQ(got.size(), c.expected.size());
-    for (size_t i = 0; i < got.size(); i++)
-    {
+    for (size_t i = 0; i < got.size(); i++) {
       EXPECT_EQ(got[i].id, c.expected[i].id) << i;
       EXPECT_EQ(got[i].name, c.expected[i].name) << i;
       EXPECT_EQ(got[i].data, c.expected[i].data) << i;
@@ -86,9 +75,9 @@ TEST(TokenParser, StatementsByTable)
   }
 }
 
-TEST(TokenParser, ShorterKeywordFirstMatchesPrefix)
-{
-  const nxTokenEntry reversed[] = {{ID_TEXTURE, "TEXTURE"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"}, {0, nullptr}};
+TEST(TokenParser, ShorterKeywordFirstMatchesPrefix) {
+  const nxTokenEntry reversed[] = {
+      {ID_TEXTURE, "TEXTURE"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"}, {0, nullptr}};
   std::string text = "texture_scale (2)";
   char* cursor = &text[0];
   char *name = reinterpret_cast<char*>(1), *data = reinterpret_cast<char*>(1);
@@ -98,8 +87,7 @@ TEST(TokenParser, ShorterKeywordFirstMatchesPrefix)
   EXPECT_STREQ(cursor, "_scale (2)");
 }
 
-TEST(TokenParser, RejectedLineStaysRejectedAndIsCutToBuffer)
-{
+TEST(TokenParser, RejectedLineStaysRejectedAndIsCutToBuffer) {
   std::string text = "x" + std::string(400, 'y') + "\nSECTOR (1)";
   char* cursor = &text[0];
   char* data = nullptr;
@@ -109,8 +97,7 @@ TEST(TokenParser, RejectedLineStaysRejectedAndIsCutToBuffer)
   EXPECT_EQ(cursor[0], 'x');
 }
 
-TEST(TokenParser, NextCommandGivesData)
-{
+TEST(TokenParser, NextCommandGivesData) {
   std::string text = "LIGHT (1,2) SECTOR 'n' (d)";
   char* cursor = &text[0];
   char* data = nullptr;
@@ -121,8 +108,7 @@ TEST(TokenParser, NextCommandGivesData)
   EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -2);
 }
 
-TEST(ScanParams, Numbers)
-{
+TEST(ScanParams, Numbers) {
   float f[4] = {0, 0, 0, 0};
   EXPECT_EQ(ScanParams("(1.5,2) (3,4)", "(%f,%f) (%f,%f)", &f[0], &f[1], &f[2], &f[3]), 4);
   EXPECT_FLOAT_EQ(f[0], 1.5f);
@@ -152,21 +138,39 @@ TEST(ScanParams, Numbers)
   EXPECT_EQ(a, 3);
 }
 
-TEST(ScanParams, YesNo)
-{
-  struct
-  {
+TEST(ScanParams, YesNo) {
+  struct {
     const char* text;
     int32_t expected;
-  } cases[] = {
-    // Any leading part of yes, true, on or 1, in any case, and an empty word are true.
-    {"Yes", 1}, {"y", 1}, {"YE", 1}, {"t", 1}, {"tRu", 1}, {"TRUE", 1}, {"o", 1}, {"on", 1}, {"1", 1},
-    {"", 1}, {"   on", 1}, {"-1", 1}, {"yes!", 1}, {",", 1},
-    // Anything else is false, longer words included.
-    {"off", 0}, {"of", 0}, {"no", 0}, {"n", 0}, {"false", 0}, {"f", 0}, {"0", 0}, {"10", 0},
-    {"yess", 0}, {"onward", 0}, {"truest", 0}, {"y1", 0}};
-  for (const auto& c : cases)
-  {
+  } cases[] = {// Any leading part of yes, true, on or 1, in any case, and an empty word are true.
+               {"Yes", 1},
+               {"y", 1},
+               {"YE", 1},
+               {"t", 1},
+               {"tRu", 1},
+               {"TRUE", 1},
+               {"o", 1},
+               {"on", 1},
+               {"1", 1},
+               {"", 1},
+               {"   on", 1},
+               {"-1", 1},
+               {"yes!", 1},
+               {",", 1},
+               // Anything else is false, longer words included.
+               {"off", 0},
+               {"of", 0},
+               {"no", 0},
+               {"n", 0},
+               {"false", 0},
+               {"f", 0},
+               {"0", 0},
+               {"10", 0},
+               {"yess", 0},
+               {"onward", 0},
+               {"truest", 0},
+               {"y1", 0}};
+  for (const auto& c : cases) {
     int32_t v = -1;
     EXPECT_EQ(ScanParams(c.text, "%b", &v), 1) << c.text;
     EXPECT_EQ(v, c.expected) << c.text;
@@ -177,8 +181,7 @@ TEST(ScanParams, YesNo)
   EXPECT_EQ(y, 0);
 }
 
-TEST(ScanParams, Words)
-{
+TEST(ScanParams, Words) {
   char word[16];
   EXPECT_EQ(ScanParams("'my file.png',3", "%s,", word, sizeof(word)), 1);
   EXPECT_STREQ(word, "my file.png");
@@ -197,8 +200,7 @@ TEST(ScanParams, Words)
   EXPECT_FLOAT_EQ(f, 2.5f);
 }
 
-TEST(ScanParams, Lists)
-{
+TEST(ScanParams, Lists) {
   int32_t ints[8];
   int32_t count = -1;
   EXPECT_EQ(ScanParams("3, 4 ,5,x", "%D", ints, 8, &count), 1);
@@ -220,25 +222,23 @@ TEST(ScanParams, Lists)
 }
 
 // Values larger than their destination are refused; the bytes behind the destination stay.
-TEST(ScanParams, ValuesThatDoNotFit)
-{
-  struct Guarded
-  {
+TEST(ScanParams, ValuesThatDoNotFit) {
+  struct Guarded {
     char word[4];
     char guard[4] = {'G', 'G', 'G', 'G'};
   } g;
   MessageCapture capture;
   EXPECT_EQ(ScanParams("abcd", "%s", g.word, sizeof(g.word)), -1);
   ASSERT_EQ(capture.messages.size(), 1u);
-  EXPECT_EQ(capture.messages[0], "ScanParams: value for %s does not fit its destination of 4 in format \"%s\"\n");
+  EXPECT_EQ(capture.messages[0],
+            "ScanParams: value for %s does not fit its destination of 4 in format \"%s\"\n");
   EXPECT_EQ(ScanParams("'ab cd'", "%s", g.word, sizeof(g.word)), -1);
   EXPECT_EQ(ScanParams("abc", "%s", g.word, sizeof(g.word)), 1);
   EXPECT_STREQ(g.word, "abc");
   EXPECT_EQ(ScanParams("x", "%s", g.word, 0), -1);
   EXPECT_EQ(std::string(g.guard, 4), "GGGG");
 
-  struct
-  {
+  struct {
     int32_t list[2];
     int32_t guard = 0x47474747;
   } l;
@@ -249,8 +249,7 @@ TEST(ScanParams, ValuesThatDoNotFit)
   EXPECT_EQ(ScanParams("1,2", "%D", l.list, 2, &count), 1);
   EXPECT_EQ(count, 2);
 
-  struct
-  {
+  struct {
     float list[1];
     float guard = 42.0f;
   } fl;
@@ -259,8 +258,7 @@ TEST(ScanParams, ValuesThatDoNotFit)
 }
 
 // Destinations that do not suit the format are refused instead of being written through.
-TEST(ScanParams, DestinationsMustSuitTheFormat)
-{
+TEST(ScanParams, DestinationsMustSuitTheFormat) {
   int32_t i = 7;
   float f = 0;
   char word[8];
@@ -270,32 +268,29 @@ TEST(ScanParams, DestinationsMustSuitTheFormat)
   ASSERT_EQ(capture.messages.size(), 2u);
   EXPECT_EQ(capture.messages[1], "ScanParams: destination 1 does not suit %f in format \"%f\"\n");
   EXPECT_EQ(ScanParams("1", "%d", &f), -1);
-  EXPECT_EQ(ScanParams("ab", "%s", word), -1);       // capacity missing
-  EXPECT_EQ(ScanParams("1,2", "%D", &i, 1), -1);     // count missing
+  EXPECT_EQ(ScanParams("ab", "%s", word), -1);      // capacity missing
+  EXPECT_EQ(ScanParams("1,2", "%D", &i, 1), -1);    // count missing
   EXPECT_EQ(ScanParams("1", "%d,%d", &i, &i), -1);  // literal mismatch at the end of the text
   EXPECT_EQ(i, 1);
 }
 
-TEST(ScriptTokens, Sequence)
-{
-  struct Case
-  {
+TEST(ScriptTokens, Sequence) {
+  struct Case {
     const char* text;
     std::vector<std::string> tokens;  // followed by a null token
   } cases[] = {
-    {"x1=-2.5;c\n{", {"x", "1", "=", "-2.5", "{"}},
-    {"  'quoted text' (a_b, 1-2) . .5 -", {"quoted text", "(", "a_b", ",", "1-2", ")", ".", ".5", "-"}},
-    {"; only comment\r\n  ; more", {}},
-    {"[%:]", {"[", "%", ":", "]"}},
-    {"'open", {"open"}},
+      {"x1=-2.5;c\n{", {"x", "1", "=", "-2.5", "{"}},
+      {"  'quoted text' (a_b, 1-2) . .5 -",
+       {"quoted text", "(", "a_b", ",", "1-2", ")", ".", ".5", "-"}},
+      {"; only comment\r\n  ; more", {}},
+      {"[%:]", {"[", "%", ":", "]"}},
+      {"'open", {"open"}},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
     char* cursor = &text[0];
-    for (const std::string& expected : c.tokens)
-    {
+    for (const std::string& expected : c.tokens) {
       const char* token = ScriptNextToken(&cursor);
       ASSERT_NE(token, nullptr) << expected;
       EXPECT_EQ(token, expected);
@@ -305,8 +300,7 @@ TEST(ScriptTokens, Sequence)
   }
 }
 
-TEST(ScriptTokens, UnknownCharacterStopsWithoutMoving)
-{
+TEST(ScriptTokens, UnknownCharacterStopsWithoutMoving) {
   std::string text = "  a  # b";
   char* cursor = &text[0];
   EXPECT_STREQ(ScriptNextToken(&cursor), "a");
@@ -317,8 +311,7 @@ TEST(ScriptTokens, UnknownCharacterStopsWithoutMoving)
   EXPECT_EQ(cursor, before);
 }
 
-TEST(ScriptTokens, TypedReaders)
-{
+TEST(ScriptTokens, TypedReaders) {
   std::string text = "if 42 -7 x .5 -1.25 y 'long" + std::string(300, 'z') + "'";
   char* cursor = &text[0];
   EXPECT_EQ(ScriptTokenCompare(&cursor, "if"), 0);

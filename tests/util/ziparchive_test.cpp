@@ -28,23 +28,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void WriteFile(const std::string& path, const std::string& data)
-{
+void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), std::streamsize(data.size()));
 }
 
 // Data that deflates well, and data that does not.
-std::string Compressible(size_t n)
-{
+std::string Compressible(size_t n) {
   std::string s;
   for (size_t i = 0; s.size() < n; i++)
     s += "line " + std::to_string(i % 50) + " of the world file\n";
@@ -52,79 +49,66 @@ std::string Compressible(size_t n)
   return s;
 }
 
-std::string Noise(size_t n, uint32_t seed)
-{
+std::string Noise(size_t n, uint32_t seed) {
   std::string s(n, 0);
-  for (size_t i = 0; i < n; i++)
-  {
+  for (size_t i = 0; i < n; i++) {
     seed = seed * 1103515245u + 12345u;
     s[i] = char(seed >> 16);
   }
   return s;
 }
 
-class ZipTest : public nxtest::ScratchTest
-{
-protected:
+class ZipTest : public nxtest::ScratchTest {
+ protected:
   std::string Path(const std::string& name) const { return Scratch.File(name); }
 
   // Runs a Python script with the zipfile module; returns what it printed.
-  std::string Python(const std::string& script, int* status = nullptr)
-  {
+  std::string Python(const std::string& script, int* status = nullptr) {
     const std::string file = Path("script.py");
     WriteFile(file, script);
     // The set-up script installs the system's Python; a python3 found first on the path may be a slow wrapper.
-    const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string python =
+        access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     const std::string command = python + " " + file + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
     size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-      out.append(buffer, n);
+    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
     const int rc = pipe ? pclose(pipe) : -1;
-    if (status)
-      *status = rc;
-    else
-      EXPECT_EQ(rc, 0) << out;
+    if (status) *status = rc;
+    else EXPECT_EQ(rc, 0) << out;
     return out;
   }
 
-  static std::string Read(nxZipArchive& zip, const char* name, bool* ok = nullptr)
-  {
+  static std::string Read(nxZipArchive& zip, const char* name, bool* ok = nullptr) {
     size_t size = 12345;
     std::unique_ptr<char[]> data(zip.Read(name, &size));
-    if (ok)
-      *ok = data != nullptr;
-    if (!data)
-      return "<null>";
+    if (ok) *ok = data != nullptr;
+    if (!data) return "<null>";
     EXPECT_EQ(data[size], 0) << "no terminating zero after " << name;
     return std::string(data.get(), size);
   }
 
-  static void Add(nxZipArchive& zip, const char* name, const std::string& data, bool compress)
-  {
+  static void Add(nxZipArchive& zip, const char* name, const std::string& data, bool compress) {
     nxZipEntry* e = zip.NewFile(name, data.size(), compress);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(zip.Write(e, data.data(), data.size()));
   }
 
-  static std::string Listing(nxZipArchive& zip)
-  {
+  static std::string Listing(nxZipArchive& zip) {
     testing::internal::CaptureStdout();
     zip.PrintDirectory();
     return testing::internal::GetCapturedStdout();
   }
 
   // Member names in directory order, as printed.
-  static std::vector<std::string> Names(nxZipArchive& zip)
-  {
+  static std::vector<std::string> Names(nxZipArchive& zip) {
     std::vector<std::string> names;
     std::istringstream lines(Listing(zip));
     std::string line;
     for (int i = 0; std::getline(lines, line); i++)
-      if (i >= 3)
-        names.push_back(line.substr(line.rfind('|') + 1));
+      if (i >= 3) names.push_back(line.substr(line.rfind('|') + 1));
     return names;
   }
 };
@@ -140,26 +124,24 @@ for i in z.infolist():
     print(i.filename, i.compress_type, len(d), "%08x" % (zlib.crc32(d) & 0xffffffff))
 )";
 
-std::string PythonList(const std::string& archive)
-{
+std::string PythonList(const std::string& archive) {
   return std::string("ARCHIVE = '") + archive + "'\n" + kPythonList;
 }
 
-std::string Expect(const std::string& name, int method, const std::string& data)
-{
+std::string Expect(const std::string& name, int method, const std::string& data) {
   char crc[16];
-  snprintf(crc, sizeof(crc), "%08lx", crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+  snprintf(crc, sizeof(crc), "%08lx",
+           crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
   return name + " " + std::to_string(method) + " " + std::to_string(data.size()) + " " + crc + "\n";
 }
 
-TEST_F(ZipTest, ArchiveWrittenHereIsReadByPython)
-{
+TEST_F(ZipTest, ArchiveWrittenHereIsReadByPython) {
   const std::string text = Compressible(20000), noise = Noise(3000, 7), small = "short text";
   {
     nxZipArchive zip(Path("a.zip").c_str());
     Add(zip, "world", text, true);
     Add(zip, "img/noise.bin", noise, true);  // deflating does not help: stored
-    Add(zip, "small", small, true);           // 10 bytes: stored
+    Add(zip, "small", small, true);          // 10 bytes: stored
     Add(zip, "plain", text, false);
     nxZipEntry* empty = zip.NewFile("empty", 0, true);
     ASSERT_NE(empty, nullptr);
@@ -169,7 +151,7 @@ TEST_F(ZipTest, ArchiveWrittenHereIsReadByPython)
   }
   EXPECT_EQ(Python(PythonList(Path("a.zip"))),
             "bad None\ncomment \n" + Expect("world", 8, text) + Expect("img/noise.bin", 0, noise) +
-              Expect("small", 0, small) + Expect("plain", 0, text) + Expect("empty", 0, ""));
+                Expect("small", 0, small) + Expect("plain", 0, text) + Expect("empty", 0, ""));
 
   // The header values written for a member made here.
   const std::string bytes = ReadFile(Path("a.zip"));
@@ -181,8 +163,7 @@ TEST_F(ZipTest, ArchiveWrittenHereIsReadByPython)
   EXPECT_EQ(bytes.substr(4, 2), std::string("\x14\x00", 2));
 }
 
-TEST_F(ZipTest, ArchiveWrittenByPythonIsReadHere)
-{
+TEST_F(ZipTest, ArchiveWrittenByPythonIsReadHere) {
   Python("ARCHIVE = '" + Path("p.zip") + R"('
 import zipfile
 data = bytes((i * 7) % 251 for i in range(70000))
@@ -194,11 +175,9 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
     z.comment = b'archive comment'
 )");
   std::string data;
-  for (int i = 0; i < 70000; i++)
-    data += char((i * 7) % 251);
+  for (int i = 0; i < 70000; i++) data += char((i * 7) % 251);
   std::string hello;
-  for (int i = 0; i < 500; i++)
-    hello += "hello deflated world ";
+  for (int i = 0; i < 500; i++) hello += "hello deflated world ";
 
   nxZipArchive zip(Path("p.zip").c_str());
   size_t size = 0;
@@ -217,14 +196,14 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
   Add(zip, "new", "a new member, long enough to be worth deflating? no.", true);
   ASSERT_TRUE(zip.Flush());
   EXPECT_EQ(Read(zip, "big"), data);
-  EXPECT_EQ(Python(PythonList(Path("p.zip"))), "bad None\ncomment archive comment\n" +
-                                                  Expect("sub/deflated.txt", 8, hello) + Expect("big", 8, data) +
-                                                  Expect("new", 0, "a new member, long enough to be worth deflating? no."));
+  EXPECT_EQ(Python(PythonList(Path("p.zip"))),
+            "bad None\ncomment archive comment\n" + Expect("sub/deflated.txt", 8, hello) +
+                Expect("big", 8, data) +
+                Expect("new", 0, "a new member, long enough to be worth deflating? no."));
 }
 
 // Written to a stream that cannot seek, the sizes and CRC follow each member's data.
-TEST_F(ZipTest, MembersWithDataDescriptors)
-{
+TEST_F(ZipTest, MembersWithDataDescriptors) {
   Python("ARCHIVE = '" + Path("s.zip") + R"('
 import zipfile
 class Stream:
@@ -237,8 +216,7 @@ with open(ARCHIVE, 'wb') as f:
         z.writestr('b', b'second', compress_type=zipfile.ZIP_STORED)
 )");
   std::string a;
-  for (int i = 0; i < 100; i++)
-    a += "streamed member ";
+  for (int i = 0; i < 100; i++) a += "streamed member ";
   const std::string bytes = ReadFile(Path("s.zip"));
   ASSERT_EQ(bytes[6] & 8, 8) << "expected a member with a data descriptor";
 
@@ -248,12 +226,12 @@ with open(ARCHIVE, 'wb') as f:
   Add(zip, "c", "third", false);
   ASSERT_TRUE(zip.Flush());
   EXPECT_EQ(Read(zip, "a"), a);
-  EXPECT_EQ(Python(PythonList(Path("s.zip"))),
-            "bad None\ncomment \n" + Expect("a", 8, a) + Expect("b", 0, "second") + Expect("c", 0, "third"));
+  EXPECT_EQ(Python(PythonList(Path("s.zip"))), "bad None\ncomment \n" + Expect("a", 8, a) +
+                                                   Expect("b", 0, "second") +
+                                                   Expect("c", 0, "third"));
 }
 
-TEST_F(ZipTest, UpdateCycles)
-{
+TEST_F(ZipTest, UpdateCycles) {
   const std::string path = Path("u.zip");
   {
     nxZipArchive zip(path.c_str());
@@ -298,8 +276,7 @@ TEST_F(ZipTest, UpdateCycles)
   EXPECT_NE(Python(PythonList(path)).find("bad None"), std::string::npos);
 }
 
-TEST_F(ZipTest, WritingRules)
-{
+TEST_F(ZipTest, WritingRules) {
   nxZipArchive zip(Path("w.zip").c_str());
   nxZipEntry* e = zip.NewFile("m", 8, false);
   ASSERT_NE(e, nullptr);
@@ -326,8 +303,7 @@ TEST_F(ZipTest, WritingRules)
   EXPECT_EQ(zip.NewFile(std::string(2000, 'n').c_str(), 1, false), nullptr);
 }
 
-TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing)
-{
+TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing) {
   const std::string path = Path("n.zip");
   {
     nxZipArchive zip(path.c_str());
@@ -342,12 +318,12 @@ TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing)
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // nothing else
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()),
+            1);  // nothing else
   EXPECT_EQ(fs::directory_iterator(Scratch.Path())->path(), fs::path(path));
 }
 
-TEST_F(ZipTest, DuplicateNamesAndMissingEndRecord)
-{
+TEST_F(ZipTest, DuplicateNamesAndMissingEndRecord) {
   Python("ARCHIVE = '" + Path("dup.zip") + R"('
 import zipfile, warnings
 warnings.simplefilter('ignore')
@@ -379,8 +355,7 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
 }
 
 // Damaged archives: whatever is still listed either reads back exactly or fails with null.
-TEST_F(ZipTest, DamagedArchivesFailCleanly)
-{
+TEST_F(ZipTest, DamagedArchivesFailCleanly) {
   const std::string stored = std::string(100, 's'), deflated = Compressible(5000);
   {
     nxZipArchive zip(Path("base.zip").c_str());
@@ -399,82 +374,85 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
   ASSERT_NE(end, std::string::npos);
 
   auto put32 = [](std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-      b[at + i] = char(v >> (8 * i));
+    for (int i = 0; i < 4; i++) b[at + i] = char(v >> (8 * i));
   };
   auto put16 = [](std::string& b, size_t at, uint16_t v) {
     b[at] = char(v);
     b[at + 1] = char(v >> 8);
   };
-  struct Case
-  {
+  struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
     bool sReads, dReads;
     const char* says = nullptr;  // the message of the member that fails
   };
   const Case cases[] = {
-    {"intact", [](std::string&) {}, true, true},
-    {"end record cut", [&](std::string& b) { b.resize(b.size() - 5); }, true, true},
-    {"end record gone, directory kept", [&](std::string& b) { b.resize(end); }, true, true},
-    {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false, "'d' has a bad local header"},
-    {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false,
-     "'d' has a local header that disagrees with the directory"},
-    {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); }, true, false,
-     "'d' has a local header that disagrees with the directory"},
-    {"stored sizes disagree",
-     [&](std::string& b) {
-       put32(b, 22, 99);
-       put32(b, centralS + 24, 99);
-     },
-     false, true, "'s' has a stored size that disagrees with its data"},
-    {"declared size too small",
-     [&](std::string& b) {
-       put32(b, localD + 22, 100);
-       put32(b, centralD + 24, 100);
-     },
-     true, false, "'d' is longer than its declared size"},
-    {"declared size too large",
-     [&](std::string& b) {
-       put32(b, localD + 22, 5001);
-       put32(b, centralD + 24, 5001);
-     },
-     true, false, "'d' is shorter than its declared size"},
-    {"impossible size", [&](std::string& b) {
-       put32(b, localD + 22, 0xfffffff0);
-       put32(b, centralD + 24, 0xfffffff0);
-     },
-     true, false, "'d' claims an impossible size"},
-    {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true,
-     "'s' fails its CRC-32 check"},
-    {"wrong CRC of deflated data",
-     [&](std::string& b) {
-       put32(b, localD + 14, 1234);
-       put32(b, centralD + 16, 1234);
-     },
-     true, false, "'d' fails its CRC-32 check"},
-    {"garbage deflate data", [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false,
-     "'d' has damaged compressed data"},
-    {"truncated in the data", [&](std::string& b) { b.resize(dataD + 20); }, true, false},
-    {"unknown method",
-     [&](std::string& b) {
-       put16(b, localD + 8, 12);
-       put16(b, centralD + 10, 12);
-     },
-     true, false, "'d' uses the unknown compression method 12"},
-    {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false, "'d' is encrypted"},
-    {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); }, false, false},
-    {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
-    {"empty name", [&](std::string& b) { put16(b, centralS + 28, 0); }, false, false},
-    {"entry count larger than the directory", [&](std::string& b) { put16(b, end + 10, 60000); }, true, true},
-    {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); }, true, false,
-     "'d' has a bad local header"},
-    {"garbage file", [&](std::string& b) { b = Noise(3000, 3); }, false, false},
-    {"empty file", [&](std::string& b) { b.clear(); }, false, false},
-    {"tiny file", [&](std::string& b) { b = "PK\x05\x06"; }, false, false},
+      {"intact", [](std::string&) {}, true, true},
+      {"end record cut", [&](std::string& b) { b.resize(b.size() - 5); }, true, true},
+      {"end record gone, directory kept", [&](std::string& b) { b.resize(end); }, true, true},
+      {"bad local header", [&](std::string& b) { b[localD + 2] = 9; }, true, false,
+       "'d' has a bad local header"},
+      {"local size differs", [&](std::string& b) { put32(b, localD + 22, 4999); }, true, false,
+       "'d' has a local header that disagrees with the directory"},
+      {"central sizes past the file", [&](std::string& b) { put32(b, centralD + 20, 0x7fffffff); },
+       true, false, "'d' has a local header that disagrees with the directory"},
+      {"stored sizes disagree",
+       [&](std::string& b) {
+         put32(b, 22, 99);
+         put32(b, centralS + 24, 99);
+       },
+       false, true, "'s' has a stored size that disagrees with its data"},
+      {"declared size too small",
+       [&](std::string& b) {
+         put32(b, localD + 22, 100);
+         put32(b, centralD + 24, 100);
+       },
+       true, false, "'d' is longer than its declared size"},
+      {"declared size too large",
+       [&](std::string& b) {
+         put32(b, localD + 22, 5001);
+         put32(b, centralD + 24, 5001);
+       },
+       true, false, "'d' is shorter than its declared size"},
+      {"impossible size",
+       [&](std::string& b) {
+         put32(b, localD + 22, 0xfffffff0);
+         put32(b, centralD + 24, 0xfffffff0);
+       },
+       true, false, "'d' claims an impossible size"},
+      {"wrong CRC of stored data", [&](std::string& b) { b[31 + 50] = 'x'; }, false, true,
+       "'s' fails its CRC-32 check"},
+      {"wrong CRC of deflated data",
+       [&](std::string& b) {
+         put32(b, localD + 14, 1234);
+         put32(b, centralD + 16, 1234);
+       },
+       true, false, "'d' fails its CRC-32 check"},
+      {"garbage deflate data",
+       [&](std::string& b) { b.replace(dataD + 2, 40, std::string(40, '\xff')); }, true, false,
+       "'d' has damaged compressed data"},
+      {"truncated in the data", [&](std::string& b) { b.resize(dataD + 20); }, true, false},
+      {"unknown method",
+       [&](std::string& b) {
+         put16(b, localD + 8, 12);
+         put16(b, centralD + 10, 12);
+       },
+       true, false, "'d' uses the unknown compression method 12"},
+      {"encrypted", [&](std::string& b) { put16(b, centralD + 8, 1); }, true, false,
+       "'d' is encrypted"},
+      {"directory offset past the end", [&](std::string& b) { put32(b, end + 16, 0x7ffffff0); },
+       false, false},
+      {"huge name length", [&](std::string& b) { put16(b, centralS + 28, 3000); }, false, false},
+      {"empty name", [&](std::string& b) { put16(b, centralS + 28, 0); }, false, false},
+      {"entry count larger than the directory", [&](std::string& b) { put16(b, end + 10, 60000); },
+       true, true},
+      {"member offset past the end", [&](std::string& b) { put32(b, centralD + 42, 0x7ffffff0); },
+       true, false, "'d' has a bad local header"},
+      {"garbage file", [&](std::string& b) { b = Noise(3000, 3); }, false, false},
+      {"empty file", [&](std::string& b) { b.clear(); }, false, false},
+      {"tiny file", [&](std::string& b) { b = "PK\x05\x06"; }, false, false},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = base;
     c.damage(bytes);
@@ -484,24 +462,22 @@ TEST_F(ZipTest, DamagedArchivesFailCleanly)
     bool ok = false;
     const std::string s = Read(zip, "s", &ok);
     EXPECT_EQ(ok, c.sReads);
-    if (ok)
-    {
+    if (ok) {
       EXPECT_EQ(s, stored);
     }
     const std::string d = Read(zip, "d", &ok);
     EXPECT_EQ(ok, c.dReads);
-    if (ok)
-    {
+    if (ok) {
       EXPECT_EQ(d, deflated);
     }
     // A member that fails says why, once, naming the archive and the member.
-    EXPECT_EQ(capture.Text(), c.says ? "Archive '" + Path("bad.zip") + "': member " + c.says + "\n" : "");
+    EXPECT_EQ(capture.Text(),
+              c.says ? "Archive '" + Path("bad.zip") + "': member " + c.says + "\n" : "");
   }
 }
 
 // A flush that cannot be completed leaves the old archive as it was and keeps the queue.
-TEST_F(ZipTest, FailedFlushKeepsOldArchive)
-{
+TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   const std::string path = Path("k.zip");
   {
     nxZipArchive zip(path.c_str());
@@ -527,7 +503,8 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive)
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()), 1);  // no temporary
+  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()),
+            1);  // no temporary
   EXPECT_EQ(Read(zip, "old"), Compressible(4000));
   EXPECT_TRUE(zip.IsDeleted("old"));
 
@@ -535,8 +512,7 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive)
   fs::permissions(Scratch.Path(), fs::perms::owner_read | fs::perms::owner_exec);
   if (access(Scratch.Path().c_str(), W_OK) == 0)
     std::cout << "(unwritable directory not tested: permissions do not bind this user)\n";
-  else
-  {
+  else {
     EXPECT_FALSE(zip.Flush());
     EXPECT_EQ(ReadFile(path), before);
   }
@@ -548,8 +524,7 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive)
   EXPECT_EQ(Read(reopened, "new"), Noise(200000, 1));
 }
 
-TEST_F(ZipTest, PrintDirectoryFormat)
-{
+TEST_F(ZipTest, PrintDirectoryFormat) {
   nxZipArchive zip(Path("p.zip").c_str());
   Add(zip, "name.txt", "0123456789", false);
   ASSERT_TRUE(zip.Flush());
@@ -559,11 +534,10 @@ TEST_F(ZipTest, PrintDirectoryFormat)
                                       " size | size |offset| (CRC32)| name\n"
                                       "------+------+------+--------+------\n"
                                       "    10|    10|     0|") +
-                            crc + "|name.txt\n");
+                              crc + "|name.txt\n");
 }
 
-TEST_F(ZipTest, DirectoryMode)
-{
+TEST_F(ZipTest, DirectoryMode) {
   // Members below base + archive name without extension; the archive file itself is not needed.
   const std::string base = Path("base");
   {
@@ -586,7 +560,8 @@ TEST_F(ZipTest, DirectoryMode)
   EXPECT_FALSE(fs::exists("lvl.v1.zip"));
 
   // Each member file is the member's local header followed by its data.
-  EXPECT_EQ(ReadFile(members + "img/a.png"), std::string("PK\x03\x04", 4) + ReadFile(members + "img/a.png").substr(4));
+  EXPECT_EQ(ReadFile(members + "img/a.png"),
+            std::string("PK\x03\x04", 4) + ReadFile(members + "img/a.png").substr(4));
   EXPECT_EQ(ReadFile(members + "img/a.png").substr(30), "img/a.png" + Noise(500, 2));
 
   {
@@ -626,8 +601,7 @@ TEST_F(ZipTest, DirectoryMode)
 
 // 0xFFFE and 0xFFFF mark plain files and queued deletions inside the code; an archive that claims
 // them for a member would have Read hand out the archive file's own bytes.
-TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
-{
+TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused) {
   {
     nxZipArchive zip(Path("base.zip").c_str());
     Add(zip, "ok", "fine", false);
@@ -640,17 +614,15 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
   ASSERT_NE(centralM, std::string::npos);
 
   for (const uint16_t method : {uint16_t(NX_ZIP_PLAINFILE), uint16_t(NX_ZIP_DELETED)})
-    for (const bool withDirectory : {true, false})
-    {
-      SCOPED_TRACE(std::to_string(method) + (withDirectory ? " in the directory" : " in the local header only"));
+    for (const bool withDirectory : {true, false}) {
+      SCOPED_TRACE(std::to_string(method) +
+                   (withDirectory ? " in the directory" : " in the local header only"));
       std::string bytes = base;
-      for (const size_t at : {localM + 8, centralM + 10})
-      {
+      for (const size_t at : {localM + 8, centralM + 10}) {
         bytes[at] = char(method & 0xFF);
         bytes[at + 1] = char(method >> 8);
       }
-      if (!withDirectory)
-        bytes.resize(base.find("PK\x01\x02"));
+      if (!withDirectory) bytes.resize(base.find("PK\x01\x02"));
       WriteFile(Path("bad.zip"), bytes);
 
       MessageCapture capture;
@@ -658,8 +630,9 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
       EXPECT_FALSE(zip.FileExists("m"));
       EXPECT_EQ(Read(zip, "m"), "<null>");
       EXPECT_EQ(Read(zip, "ok"), "fine");
-      EXPECT_EQ(capture.Text(), "Archive '" + Path("bad.zip") + "': member 'm' has the invalid compression method " +
-                                  std::to_string(method) + "; skipped\n");
+      EXPECT_EQ(capture.Text(), "Archive '" + Path("bad.zip") +
+                                    "': member 'm' has the invalid compression method " +
+                                    std::to_string(method) + "; skipped\n");
     }
 
   // Directory mode: a member file's local header and the catalogue are read from files too.
@@ -679,7 +652,8 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
     nxZipArchive zip("lvl.zip", true, Path("d").c_str());
     EXPECT_EQ(Read(zip, "m"), "<null>");
     EXPECT_EQ(Read(zip, "ok"), "fine");
-    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
+    EXPECT_EQ(capture.Text(),
+              "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
   }
   std::string catalogue = ReadFile(members + "-dir-.zip");
   const size_t catalogueM = catalogue.find("PK\x01\x02", 1);
@@ -691,7 +665,8 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
     nxZipArchive zip("lvl.zip", true, Path("d").c_str());
     EXPECT_FALSE(zip.FileExists("m"));
     EXPECT_EQ(Read(zip, "ok"), "fine");
-    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65535; skipped\n");
+    EXPECT_EQ(capture.Text(),
+              "Archive 'lvl.zip': member 'm' has the invalid compression method 65535; skipped\n");
   }
   fs::remove(members + "-dir-.zip");  // without a catalogue the tree is scanned
   {
@@ -699,13 +674,13 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused)
     nxZipArchive zip("lvl.zip", true, Path("d").c_str());
     EXPECT_FALSE(zip.FileExists("m"));
     EXPECT_EQ(Read(zip, "ok"), "fine");
-    EXPECT_EQ(capture.Text(), "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
+    EXPECT_EQ(capture.Text(),
+              "Archive 'lvl.zip': member 'm' has the invalid compression method 65534; skipped\n");
   }
 }
 
 // A catalogue or archive that names members outside the member directory does not reach them.
-TEST_F(ZipTest, DirectoryModeRefusesEscapingNames)
-{
+TEST_F(ZipTest, DirectoryModeRefusesEscapingNames) {
   fs::create_directories(Path("b/evil"));
   WriteFile(Path("b/secret"), "outside");
   Python("ARCHIVE = '" + Path("b/evil/-dir-.zip") + R"('
@@ -732,16 +707,17 @@ with zipfile.ZipFile(ARCHIVE, 'w') as z:
     nxZipArchive zip(Path("plain.zip").c_str(), true, Path("b").c_str());
     EXPECT_EQ(Names(zip), std::vector<std::string>{"fine"});
     EXPECT_EQ(Read(zip, "fine"), "x");
-    EXPECT_EQ(capture.Text(), "Archive '" + Path("plain.zip") +
-                                "': member name '../secret' leaves the member directory; refused\n"
-                                "Archive '" + Path("plain.zip") +
-                                "': member name '/etc/hostname' leaves the member directory; refused\n");
+    EXPECT_EQ(capture.Text(),
+              "Archive '" + Path("plain.zip") +
+                  "': member name '../secret' leaves the member directory; refused\n"
+                  "Archive '" +
+                  Path("plain.zip") +
+                  "': member name '/etc/hostname' leaves the member directory; refused\n");
   }
   EXPECT_EQ(ReadFile(Path("b/secret")), "outside");
 }
 
-TEST_F(ZipTest, ConfigFileFromMember)
-{
+TEST_F(ZipTest, ConfigFileFromMember) {
   nxZipArchive zip(Path("c.zip").c_str());
   Add(zip, "sys/nxws.cfg", "; skin\n[Skin]\nTitle = Hello there\nSize = 12\n", true);
   ASSERT_TRUE(zip.Flush());
@@ -751,8 +727,7 @@ TEST_F(ZipTest, ConfigFileFromMember)
   EXPECT_STREQ(cfg.GetStr("Skin", "Title", "none"), "Hello there");
   EXPECT_EQ(cfg.GetInt("Skin", "Size", 0), 12);
 
-  for (nxZipArchive* archive : {&zip, static_cast<nxZipArchive*>(nullptr)})
-  {
+  for (nxZipArchive* archive : {&zip, static_cast<nxZipArchive*>(nullptr)}) {
     nxConfigFile missing(archive, "no.cfg", ';');
     EXPECT_TRUE(missing.IsChanged());
     EXPECT_FALSE(missing.SectionExists("Skin"));

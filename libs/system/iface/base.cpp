@@ -10,11 +10,9 @@ void* EmbeddedInterface(void* object, const nxInterfaceEntry& entry) {
 
 nxResult QueryInterfaceByTable(void* object, const nxInterfaceEntry* map, const nxIID& iid,
                                void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
-  if (!object || !map || map[0].kind == 0)
-    return NX_E_NOINTERFACE;
+  if (!object || !map || map[0].kind == 0) return NX_E_NOINTERFACE;
 
   if (iid == IID_nxBase) {
     nxBase* const base = static_cast<nxBase*>(EmbeddedInterface(object, map[0]));
@@ -25,8 +23,7 @@ nxResult QueryInterfaceByTable(void* object, const nxInterfaceEntry* map, const 
 
   nxResult result = NX_E_NOINTERFACE;
   for (const nxInterfaceEntry* entry = map; entry->kind != 0; entry++) {
-    if (entry->iid && *entry->iid != iid)
-      continue;
+    if (entry->iid && *entry->iid != iid) continue;
     if (entry->kind == NX_INTERFACE_EMBEDDED) {
       nxBase* const found = static_cast<nxBase*>(EmbeddedInterface(object, *entry));
       found->AddRef();
@@ -35,8 +32,7 @@ nxResult QueryInterfaceByTable(void* object, const nxInterfaceEntry* map, const 
     }
     const nxInterfaceFunc func = reinterpret_cast<nxInterfaceFunc>(entry->kind);
     result = func(object, entry->data, iid, out);
-    if (result == NX_OK)
-      return NX_OK;
+    if (result == NX_OK) return NX_OK;
     *out = nullptr;
   }
   return result;

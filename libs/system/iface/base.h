@@ -26,13 +26,13 @@ inline bool nxFailed(const nxResult result) { return result < 0; }
 // The first three operations of every interface. Interfaces are never deleted through a
 // pointer to them: Release decides.
 class nxBase {
-public:
+ public:
   virtual nxResult QueryInterface(const nxIID& iid, void** out) = 0;
   // Both return the new reference count.
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
 
-protected:
+ protected:
   ~nxBase() = default;
 };
 
@@ -66,8 +66,10 @@ inline uintptr_t nxMemberOffset(Member Object::*member) {
 // Map entries: an interface embedded as member `member` of `Class`, a function entry, the end.
 #define NX_INTERFACE_ENTRY(iidRef, Class, member) \
   nxInterfaceEntry { &(iidRef), NX_INTERFACE_EMBEDDED, nxMemberOffset(&Class::member) }
-#define NX_INTERFACE_FUNC_ENTRY(iidPtr, func, data) \
-  nxInterfaceEntry { (iidPtr), reinterpret_cast<intptr_t>(static_cast<nxInterfaceFunc>(func)), (data) }
+#define NX_INTERFACE_FUNC_ENTRY(iidPtr, func, data)                                  \
+  nxInterfaceEntry {                                                                 \
+    (iidPtr), reinterpret_cast<intptr_t>(static_cast<nxInterfaceFunc>(func)), (data) \
+  }
 #define NX_INTERFACE_END \
   nxInterfaceEntry { nullptr, 0, 0 }
 

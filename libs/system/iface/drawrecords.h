@@ -96,20 +96,20 @@ static_assert(offsetof(nxDrawRecord, numVertices) == 0 && offsetof(nxDrawRecord,
                   offsetof(nxDrawRecord, texture) == 2416 &&
                   offsetof(nxDrawRecord, cameraToTextureMatrix) == 2424 &&
                   offsetof(nxDrawRecord, cameraToTextureVector) == 2432 &&
-                  offsetof(nxDrawRecord, plane) == 2440 && offsetof(nxDrawRecord, reserved) == 2456 &&
+                  offsetof(nxDrawRecord, plane) == 2440 &&
+                  offsetof(nxDrawRecord, reserved) == 2456 &&
                   offsetof(nxDrawRecord, polyTexture) == 2472 &&
                   offsetof(nxDrawRecord, alpha) == 2504 && offsetof(nxDrawRecord, mipmap) == 2508 &&
                   offsetof(nxDrawRecord, z) == 2512 && sizeof(nxDrawRecord) == 2520,
               "regular record layout");
 
-static_assert(offsetof(nxDrawRecordFX, numVertices) == 0 &&
-                  offsetof(nxDrawRecordFX, vertices) == 4 && offsetof(nxDrawRecordFX, fog) == 3204 &&
-                  offsetof(nxDrawRecordFX, useFog) == 4804 &&
-                  offsetof(nxDrawRecordFX, invAspect) == 4808 &&
-                  offsetof(nxDrawRecordFX, texture) == 4816 &&
-                  offsetof(nxDrawRecordFX, flatR) == 4824 && offsetof(nxDrawRecordFX, flatG) == 4828 &&
-                  offsetof(nxDrawRecordFX, flatB) == 4832 && sizeof(nxDrawRecordFX) == 4840,
-              "FX record layout");
+static_assert(
+    offsetof(nxDrawRecordFX, numVertices) == 0 && offsetof(nxDrawRecordFX, vertices) == 4 &&
+        offsetof(nxDrawRecordFX, fog) == 3204 && offsetof(nxDrawRecordFX, useFog) == 4804 &&
+        offsetof(nxDrawRecordFX, invAspect) == 4808 && offsetof(nxDrawRecordFX, texture) == 4816 &&
+        offsetof(nxDrawRecordFX, flatR) == 4824 && offsetof(nxDrawRecordFX, flatG) == 4828 &&
+        offsetof(nxDrawRecordFX, flatB) == 4832 && sizeof(nxDrawRecordFX) == 4840,
+    "FX record layout");
 
 static_assert(offsetof(nxFogRecord, numVertices) == 0 && offsetof(nxFogRecord, vertices) == 4 &&
                   offsetof(nxFogRecord, invAspect) == 804 && offsetof(nxFogRecord, plane) == 808 &&

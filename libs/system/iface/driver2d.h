@@ -8,8 +8,8 @@ class nxDriverTexture;
 class nxIntRect;
 
 // {46197004-53F9-11D2-9C9A-00EA4EC10070}
-constexpr nxIID IID_nxDriver2DInfo = {0x46197004, 0x53F9, 0x11D2,
-                                      {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
+constexpr nxIID IID_nxDriver2DInfo = {
+    0x46197004, 0x53F9, 0x11D2, {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
 
 // A saved screen area: callers read its rectangle; what follows is the driver's.
 struct nxDriverArea {
@@ -24,7 +24,7 @@ static_assert(sizeof(nxPaletteEntry) == 4, "palette entry layout");
 
 // Colours are colour indices (the colour value itself in true colour); rows count from the top.
 class nxDriver2D : public nxBase {
-public:
+ public:
   // Negative: do not draw.
   virtual nxResult BeginDraw() = 0;
   virtual nxResult FinishDraw() = 0;
@@ -63,7 +63,7 @@ public:
 };
 
 class nxDriver2DInfo : public nxBase {
-public:
+ public:
   // Index of the buffer being drawn.
   virtual nxResult GetPage(int* page) = 0;
   // 1, 2 or 4.

@@ -14,11 +14,11 @@ struct nxDrawRecordFX;
 struct nxFogRecord;
 
 // {46197003-53F9-11D2-9C9A-00EA4EC10070}
-constexpr nxIID IID_nxDriver3D = {0x46197003, 0x53F9, 0x11D2,
-                                  {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
+constexpr nxIID IID_nxDriver3D = {
+    0x46197003, 0x53F9, 0x11D2, {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
 // The graphics plug-in's factory (an nxPluginFactory): {99B19706-6156-11D2-9C9A-10B74EC10203}
-constexpr nxIID IID_nxGraphicsFactory = {0x99B19706, 0x6156, 0x11D2,
-                                         {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
+constexpr nxIID IID_nxGraphicsFactory = {
+    0x99B19706, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 
 // Fog of a polygon set, handed to OpenFogObject.
 struct nxFog {
@@ -55,7 +55,7 @@ const int NX_DRAW_2D = 1;
 const int NX_DRAW_3D = 2;
 
 class nxDriver3D : public nxBase {
-public:
+ public:
   // After the options are applied.
   virtual nxResult Initialize() = 0;
   // Negative when the window cannot be opened.

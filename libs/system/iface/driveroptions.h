@@ -5,8 +5,8 @@
 #include "system/iface/base.h"
 
 // {A8D336B2-D7AE-11D2-9C10-00C04F8372FF}
-constexpr nxIID IID_nxDriverOptions = {0xA8D336B2, 0xD7AE, 0x11D2,
-                                       {0x9C, 0x10, 0x00, 0xC0, 0x4F, 0x83, 0x72, 0xFF}};
+constexpr nxIID IID_nxDriverOptions = {
+    0xA8D336B2, 0xD7AE, 0x11D2, {0x9C, 0x10, 0x00, 0xC0, 0x4F, 0x83, 0x72, 0xFF}};
 
 // Option types.
 const int NX_OPTION_INT = 0;
@@ -36,11 +36,10 @@ struct nxOptionValue {
     float f;    // NX_OPTION_FLOAT
   };
 };
-static_assert(offsetof(nxOptionValue, i) == 4 && sizeof(nxOptionValue) == 8,
-              "option value layout");
+static_assert(offsetof(nxOptionValue, i) == 4 && sizeof(nxOptionValue) == 8, "option value layout");
 
 class nxDriverOptions : public nxBase {
-public:
+ public:
   virtual nxResult SetOption(int id, const nxOptionValue* value) = 0;
   virtual nxResult GetOption(int index, nxOptionValue* value) = 0;
   virtual nxResult GetNumberOptions(int* count) = 0;

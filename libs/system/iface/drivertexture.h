@@ -5,7 +5,7 @@
 #include "system/iface/base.h"
 
 class nxDriverTexture : public nxBase {
-public:
+ public:
   // The colour (0..255 each) drawn as see-through.
   virtual nxResult SetTransparent(int red, int green, int blue) = 0;
   // Whether the texture has a transparent colour.

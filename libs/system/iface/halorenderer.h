@@ -8,8 +8,8 @@ class nxLight;
 class nxVec3;
 
 // {B57AC761-96E7-11D2-9C9A-444553540000}
-constexpr nxIID IID_nxHaloRenderer = {0xB57AC761, 0x96E7, 0x11D2,
-                                      {0x9C, 0x9A, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr nxIID IID_nxHaloRenderer = {
+    0xB57AC761, 0x96E7, 0x11D2, {0x9C, 0x9A, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 // The renderer's own halo; what it points to is the driver's.
 struct nxHalo;
@@ -27,7 +27,7 @@ static_assert(offsetof(nxLightHalo, light) == 16 && offsetof(nxLightHalo, red) =
               "halo record layout");
 
 class nxHaloRenderer : public nxBase {
-public:
+ public:
   virtual nxResult CreateHalo(float red, float green, float blue, nxHalo** halo) = 0;
   virtual nxResult DestroyHalo(nxHalo* halo) = 0;
   // Non-zero when the halo is not visible.

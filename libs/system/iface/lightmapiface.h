@@ -7,13 +7,13 @@
 #include "system/iface/base.h"
 
 // {46197002-53F9-11D2-9C9A-00EA4EC10070}
-inline constexpr nxIID IID_nxLightmapInterface = {0x46197002, 0x53F9, 0x11D2,
-                                                  {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
+inline constexpr nxIID IID_nxLightmapInterface = {
+    0x46197002, 0x53F9, 0x11D2, {0x9C, 0x9A, 0x00, 0xEA, 0x4E, 0xC1, 0x00, 0x70}};
 
 // Every operation after the nxBase three returns 0. Cells are bytes, width cells a row; 128 is a
 // light's full colour.
 class nxLightmapInterface : public nxBase {
-public:
+ public:
   // Channel 0, 1, 2: the red, green, blue plane as lit now; other channels leave *plane alone.
   virtual nxResult GetMap(int channel, uint8_t** plane) = 0;
   // Width and height of the planes in cells, possibly enlarged to powers of two.

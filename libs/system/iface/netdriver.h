@@ -5,8 +5,8 @@
 #include "system/iface/base.h"
 
 // {94454760-9F1A-11D2-811C-00606723088E}
-constexpr nxIID IID_nxNetDriver = {0x94454760, 0x9F1A, 0x11D2,
-                                   {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
+constexpr nxIID IID_nxNetDriver = {
+    0x94454760, 0x9F1A, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 // The network driver plug-in's factory (an nxPluginFactory): {94454761-9F1A-11D2-811C-00606723088E}
 constexpr nxIID IID_nxNetDriverFactory = {
     0x94454761, 0x9F1A, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
@@ -38,7 +38,7 @@ const nxResult NX_NET_OK = 0;
 const nxResult NX_NET_FAILED = 1;
 
 class nxNetDriver : public nxBase {
-public:
+ public:
   virtual nxResult Open() = 0;
   virtual nxResult Close() = 0;
   virtual nxResult Spawn(nxNetEndpoint** endpoint, int flags) = 0;

@@ -12,7 +12,7 @@ constexpr nxIID IID_nxOS2WindowCallback = {
 const int NX_WINDOW_CENTERED = static_cast<int>(0x80000000u);
 
 class nxOS2WindowCallback : public nxBase {
-public:
+ public:
   virtual nxResult GetWindowSettings(int* x, int* y, int* width, int* height,
                                      bool* systemMouseCursor) = 0;
   // A PC scan code.

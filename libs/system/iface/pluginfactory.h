@@ -7,7 +7,7 @@
 class nxSystemInterface;
 
 class nxClassFactory : public nxBase {
-public:
+ public:
   virtual nxResult CreateInstance(nxBase* outer, const nxIID& iid, void** out) = 0;
   virtual nxResult LockServer(bool lock) = 0;
 };
@@ -15,7 +15,7 @@ public:
 // Asked for under the kind's factory id (IID_nxGraphicsFactory, IID_nxSoundRenderFactory,
 // IID_nxNetDriverFactory, IID_nxNetManagerFactory).
 class nxPluginFactory : public nxClassFactory {
-public:
+ public:
   // Makes the driver for the system; out receives its iid interface with one reference.
   virtual nxResult CreateDriver(const nxIID& iid, nxSystemInterface* system, void** out) = 0;
 };

@@ -10,14 +10,14 @@ class nxPolygonTextureInterface;
 
 // {99B1970B-6156-11D2-9C9A-10B74EC10203}
 inline constexpr nxIID IID_nxPolygonSetInterface = {
-  0x99B1970B, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
+    0x99B1970B, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 // {99B1970A-6156-11D2-9C9A-10B74EC10203}
 inline constexpr nxIID IID_nxPolygonInterface = {
-  0x99B1970A, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
+    0x99B1970A, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 
 // A sector or thing. Release only counts: the engine owns the object.
 class nxPolygonSetInterface : public nxBase {
-public:
+ public:
   // The set's name (null when it has none); returns 0.
   virtual nxResult GetName(const char** name) = 0;
 };
@@ -25,7 +25,7 @@ public:
 // A polygon. Release only counts: the engine owns the object. Every operation returns 0 but
 // IsMipmapOff.
 class nxPolygonInterface : public nxBase {
-public:
+ public:
   virtual nxResult GetName(const char** name) = 0;
   // With a reference added.
   virtual nxResult GetParent(nxPolygonSetInterface** parent) = 0;

@@ -11,12 +11,12 @@ class nxPolygonInterface;
 
 // {99B19715-6156-11D2-9C9A-10B74EC10203}
 inline constexpr nxIID IID_nxPolygonTextureInterface = {
-  0x99B19715, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
+    0x99B19715, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 
 // Every operation after the nxBase three returns 0 and gives its value through the out argument.
 // Sizes are in texels of this mipmap level.
 class nxPolygonTextureInterface : public nxBase {
-public:
+ public:
   // Null when the polygon has no texture.
   virtual nxResult GetDriverTexture(nxDriverTexture** texture) = 0;
   // Texture-space minimum u times the texture width, minimum v times its height.

@@ -7,14 +7,14 @@
 class nxSoundData;
 
 // {F82D8FE7-9F19-11D2-811C-00606723088E}
-constexpr nxIID IID_nxSoundRender = {0xF82D8FE7, 0x9F19, 0x11D2,
-                                     {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
+constexpr nxIID IID_nxSoundRender = {
+    0xF82D8FE7, 0x9F19, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 // The sound plug-in's factory (an nxPluginFactory): {F82D8FE8-9F19-11D2-811C-00606723088E}
 constexpr nxIID IID_nxSoundRenderFactory = {
     0xF82D8FE8, 0x9F19, 0x11D2, {0x81, 0x1C, 0x00, 0x60, 0x67, 0x23, 0x08, 0x8E}};
 
 class nxSoundListener : public nxBase {
-public:
+ public:
   virtual nxResult SetPosition(float x, float y, float z) = 0;
   // Forward and up vectors in world coordinates.
   virtual nxResult SetDirection(float forwardX, float forwardY, float forwardZ, float upX,
@@ -22,7 +22,7 @@ public:
 };
 
 class nxSoundSource : public nxBase {
-public:
+ public:
   // Mode 0 plays once.
   virtual nxResult Play(int mode) = 0;
   virtual nxResult Stop() = 0;
@@ -30,7 +30,7 @@ public:
 };
 
 class nxSoundRender : public nxBase {
-public:
+ public:
   virtual nxResult Open() = 0;
   virtual nxResult Close() = 0;
   // Once a frame.

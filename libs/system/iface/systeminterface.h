@@ -7,8 +7,8 @@
 #include "system/iface/base.h"
 
 // {99B19705-6156-11D2-9C9A-10B74EC10203}
-constexpr nxIID IID_nxSystemInterface = {0x99B19705, 0x6156, 0x11D2,
-                                         {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
+constexpr nxIID IID_nxSystemInterface = {
+    0x99B19705, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 
 // Kinds of GetSubsystem.
 const int NX_SUBSYSTEM_DRIVER3D = 0;
@@ -19,7 +19,7 @@ const int NX_SUBSYSTEM_NETMANAGER = 4;
 const int NX_SUBSYSTEM_SOUNDRENDER = 5;
 
 class nxSystemInterface : public nxBase {
-public:
+ public:
   virtual nxResult GetWidth(int* width) = 0;
   virtual nxResult GetHeight(int* height) = 0;
   virtual nxResult GetFullScreen(bool* fullScreen) = 0;

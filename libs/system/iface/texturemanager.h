@@ -8,7 +8,7 @@ class nxDriverTexture;
 class nxImageInterface;
 
 class nxTextureManager : public nxBase {
-public:
+ public:
   // Before textures are registered.
   virtual nxResult Initialize() = 0;
   // After all textures are registered.

@@ -5,8 +5,7 @@
 #include "system/pluginkit/regfile.h"
 
 nxResult nxPluginClassFactory::QueryInterface(const nxIID& iid, void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   if (iid == IID_nxBase || iid == IID_nxClassFactory || iid == *pluginClass.factoryIID) {
     AddRef();
     *out = static_cast<nxPluginFactory*>(this);
@@ -16,57 +15,44 @@ nxResult nxPluginClassFactory::QueryInterface(const nxIID& iid, void** out) {
   return NX_E_NOINTERFACE;
 }
 
-uint32_t nxPluginClassFactory::AddRef() {
-  return static_cast<uint32_t>(++references);
-}
+uint32_t nxPluginClassFactory::AddRef() { return static_cast<uint32_t>(++references); }
 
 uint32_t nxPluginClassFactory::Release() {
-  if (references > 0)
-    references--;
+  if (references > 0) references--;
   return static_cast<uint32_t>(references);
 }
 
 nxResult nxPluginClassFactory::CreateInstance(nxBase* outer, const nxIID& iid, void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
-  if (outer)
-    return NX_E_FAIL;
+  if (outer) return NX_E_FAIL;
   return CreateDriver(iid, nullptr, out);
 }
 
-nxResult nxPluginClassFactory::LockServer(bool) {
-  return NX_OK;
-}
+nxResult nxPluginClassFactory::LockServer(bool) { return NX_OK; }
 
 nxResult nxPluginClassFactory::CreateDriver(const nxIID& iid, nxSystemInterface* system,
                                             void** out) {
-  if (!out)
-    return NX_E_FAIL;
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
   nxBase* driver = nullptr;
   const nxResult created = pluginClass.create(system, &driver);
-  if (created < 0 || !driver)
-    return created < 0 ? created : NX_E_FAIL;
+  if (created < 0 || !driver) return created < 0 ? created : NX_E_FAIL;
   const nxResult found = driver->QueryInterface(iid, out);
   driver->Release();
   return found;
 }
 
-nxResult nxPluginClassFactory::GetClassObject(const nxCLSID& clsid, const nxIID& iid,
-                                              void** out) {
-  if (!out)
-    return NX_E_FAIL;
+nxResult nxPluginClassFactory::GetClassObject(const nxCLSID& clsid, const nxIID& iid, void** out) {
+  if (!out) return NX_E_FAIL;
   *out = nullptr;
-  if (clsid != *pluginClass.clsid)
-    return NX_E_CLASSNOTREG;
+  if (clsid != *pluginClass.clsid) return NX_E_CLASSNOTREG;
   return QueryInterface(iid, out);
 }
 
 nxResult nxPluginClassFactory::Register(const void* addressInLibrary) const {
   char path[PATH_MAX];
-  if (!GetComponentLibraryPath(addressInLibrary, path, sizeof(path)))
-    return NX_E_FAIL;
+  if (!GetComponentLibraryPath(addressInLibrary, path, sizeof(path))) return NX_E_FAIL;
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, path};
   return nxRegistryFile::Add(&registration);

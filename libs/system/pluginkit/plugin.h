@@ -23,7 +23,7 @@ struct nxPluginClass {
 
 // The factory of one driver class; it lives as long as the library, so references only count.
 class nxPluginClassFactory : public nxPluginFactory {
-public:
+ public:
   explicit nxPluginClassFactory(const nxPluginClass& pluginClass) : pluginClass(pluginClass) {}
 
   nxResult QueryInterface(const nxIID& iid, void** out) override;
@@ -43,30 +43,29 @@ public:
 
   int References() const { return references; }
 
-private:
+ private:
   const nxPluginClass& pluginClass;
   int references = 0;
 };
 
 // Defines the library's three entry points, forwarded to its nxPluginClassFactory.
-#define NX_PLUGIN_ENTRY_POINTS(factory)                                                   \
-  NX_PLUGIN_EXPORT nxResult DllGetClassObject(const nxCLSID& clsid, const nxIID& iid,     \
-                                              void** out) {                               \
-    return (factory).GetClassObject(clsid, iid, out);                                     \
-  }                                                                                       \
-  NX_PLUGIN_EXPORT nxResult DllRegisterServer() {                                         \
-    return (factory).Register(reinterpret_cast<const void*>(&DllRegisterServer));         \
-  }                                                                                       \
+#define NX_PLUGIN_ENTRY_POINTS(factory)                                               \
+  NX_PLUGIN_EXPORT nxResult DllGetClassObject(const nxCLSID& clsid, const nxIID& iid, \
+                                              void** out) {                           \
+    return (factory).GetClassObject(clsid, iid, out);                                 \
+  }                                                                                   \
+  NX_PLUGIN_EXPORT nxResult DllRegisterServer() {                                     \
+    return (factory).Register(reinterpret_cast<const void*>(&DllRegisterServer));     \
+  }                                                                                   \
   NX_PLUGIN_EXPORT nxResult DllUnregisterServer() { return (factory).Unregister(); }
 
 // A driver that hands out one interface, Interface under iid, and holds a reference to the
 // system (when it has one) for its whole life. It deletes itself at its last Release.
 template <class Interface, const nxIID& iid>
 class nxPluginDriver : public Interface {
-public:
+ public:
   explicit nxPluginDriver(nxSystemInterface* system) : system(system) {
-    if (system)
-      system->AddRef();
+    if (system) system->AddRef();
   }
 
   nxResult QueryInterface(const nxIID& wanted, void** out) override {
@@ -79,18 +78,16 @@ public:
   uint32_t AddRef() override { return static_cast<uint32_t>(++references); }
   uint32_t Release() override {
     const int left = --references;
-    if (left == 0)
-      delete this;
+    if (left == 0) delete this;
     return static_cast<uint32_t>(left);
   }
 
-protected:
+ protected:
   virtual ~nxPluginDriver() {
-    if (system)
-      system->Release();
+    if (system) system->Release();
   }
 
-private:
+ private:
   nxSystemInterface* const system;
   int references = 0;
 };

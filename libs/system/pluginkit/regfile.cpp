@@ -24,8 +24,7 @@ const size_t kMaxDescription = 199;
 std::string fileName;
 
 void ReportSkipped(const char* name, const char* reason) {
-  if (DebugPrintf)
-    DebugPrintf(true, "Registry entry '%s' skipped: %s\n", name, reason);
+  if (DebugPrintf) DebugPrintf(true, "Registry entry '%s' skipped: %s\n", name, reason);
 }
 
 struct Reader {
@@ -36,11 +35,9 @@ struct Reader {
 // One key of the section: "library:class id". A value without ':' is no entry; so are names
 // that do not fit and ids that cannot be read in full.
 bool ReadKey(void* user, const char* name, size_t length, const char* value) {
-  if (!name || !value || length <= 0)
-    return false;
+  if (!name || !value || length <= 0) return false;
   const char* const colon = std::strchr(value, ':');
-  if (!colon)
-    return false;
+  if (!colon) return false;
   const size_t nameLength = std::strlen(name);
   const size_t libraryLength = static_cast<size_t>(colon - value);
   nxComRegistryEntry entry;
@@ -65,18 +62,15 @@ bool ReadKey(void* user, const char* name, size_t length, const char* value) {
 const char* nxRegistryFile::Name() {
   const char* const env = std::getenv("NX_COM");
   const char* name = "nxCOM.cfg";
-  if (env && *env)
-    name = env;
-  else if (access("/etc/nxCOM.cfg", R_OK) == 0)
-    name = "/etc/nxCOM.cfg";
+  if (env && *env) name = env;
+  else if (access("/etc/nxCOM.cfg", R_OK) == 0) name = "/etc/nxCOM.cfg";
   fileName = name;
   return fileName.c_str();
 }
 
 void nxRegistryFile::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
                                  void* data) {
-  if (!add)
-    return;
+  if (!add) return;
   const nxConfigFile config(Name(), kComment);
   Reader reader = {add, data};
   config.EnumData(kSection, ReadKey, &reader);
@@ -106,8 +100,7 @@ nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
 }
 
 nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
-  if (!registration || !registration->className)
-    return NX_E_NOTFOUND;
+  if (!registration || !registration->className) return NX_E_NOTFOUND;
   nxConfigFile config(Name(), kComment);
   config.DeleteKey(kSection, registration->className);
   return config.Save(fileName.c_str()) ? NX_OK : NX_E_FAIL;
@@ -115,12 +108,10 @@ nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
 
 bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
   Dl_info info;
-  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname)
-    return false;
+  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname) return false;
   char resolved[PATH_MAX];
   const char* const name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-  if (std::strlen(name) >= size)
-    return false;
+  if (std::strlen(name) >= size) return false;
   std::strcpy(path, name);
   return true;
 }

@@ -7,7 +7,7 @@
 namespace {
 
 class nxOffscreenCanvas : public nxCanvas {
-public:
+ public:
   bool Open(const nxCanvasSettings& settings, std::string*) override {
     fullScreen_ = settings.fullScreen;
     frames_ = 0;
@@ -21,8 +21,7 @@ public:
     // A moved pointer reports its new place, as a window system does.
     std::vector<Warp> pending;
     pending.swap(warps_);
-    for (const Warp& w : pending)
-      listener.CanvasMouse(0, false, w.x, w.y, 0);
+    for (const Warp& w : pending) listener.CanvasMouse(0, false, w.x, w.y, 0);
   }
   bool SetCursor(int) override { return true; }
   void WarpMouse(int x, int y) override { warps_.push_back(Warp{x, y}); }
@@ -33,7 +32,7 @@ public:
   bool IsFullScreen() const override { return fullScreen_; }
   int PresentedFrames() const override { return frames_; }
 
-private:
+ private:
   struct Warp {
     int x, y;
   };

@@ -9,7 +9,7 @@ class nxSoftTextureManager;
 class nxSystemInterface;
 
 class nxSoftRasterHost final : public nxRasterHost {
-public:
+ public:
   nxSoftRasterHost(nxSoftDriver2D* driver2d, nxSoftTextureManager* textures,
                    nxSystemInterface* system)
       : driver2d_(driver2d), textures_(textures), system_(system) {}
@@ -20,7 +20,7 @@ public:
   void Describe(nxDriverTexture* texture, nxRasterImage* image) override;
   void Message(int type, const char* text) override;
 
-private:
+ private:
   nxSoftDriver2D* driver2d_;
   nxSoftTextureManager* textures_;
   nxSystemInterface* system_;

@@ -155,38 +155,17 @@ nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
   switch (option) {
-    case NX_RENDER_ZBUFFER_TEST:
-      zTest_ = value != 0;
-      break;
-    case NX_RENDER_TRANSPARENCY:
-      transparency_ = value != 0;
-      break;
-    case NX_RENDER_MIPMAP:
-      mipmap_ = std::clamp(value, 0, 4);
-      break;
-    case NX_RENDER_TEXTURE:
-      texturing_ = value != 0;
-      break;
-    case NX_RENDER_FILTER:
-      filtering_ = value != 0;
-      break;
-    case NX_RENDER_LIGHTING:
-      lighting_ = value != 0;
-      break;
-    case NX_RENDER_INTERLACE:
-      interlace_ = value != 0;
-      break;
-    case NX_RENDER_INTERPOLATION:
-      steps_ = std::clamp(value, 0, 3);
-      break;
-    case NX_RENDER_MAXPOLYGONS:
-      maxPolygons_ = std::max(value, 0);
-      break;
-    case NX_RENDER_GOURAUD:
-      gouraud_ = value != 0;
-      break;
-    default:
-      break;
+  case NX_RENDER_ZBUFFER_TEST: zTest_ = value != 0; break;
+  case NX_RENDER_TRANSPARENCY: transparency_ = value != 0; break;
+  case NX_RENDER_MIPMAP: mipmap_ = std::clamp(value, 0, 4); break;
+  case NX_RENDER_TEXTURE: texturing_ = value != 0; break;
+  case NX_RENDER_FILTER: filtering_ = value != 0; break;
+  case NX_RENDER_LIGHTING: lighting_ = value != 0; break;
+  case NX_RENDER_INTERLACE: interlace_ = value != 0; break;
+  case NX_RENDER_INTERPOLATION: steps_ = std::clamp(value, 0, 3); break;
+  case NX_RENDER_MAXPOLYGONS: maxPolygons_ = std::max(value, 0); break;
+  case NX_RENDER_GOURAUD: gouraud_ = value != 0; break;
+  default: break;
   }
 }
 
@@ -216,16 +195,11 @@ bool nxSoftRasterizer::Admit() {
 
 int nxSoftRasterizer::Level(const double density) const {
   switch (mipmap_) {
-    case 1:
-      return 0;
-    case 2:
-      return 1;
-    case 3:
-      return 2;
-    case 4:
-      return 3;
-    default:
-      break;
+  case 1: return 0;
+  case 2: return 1;
+  case 3: return 2;
+  case 4: return 3;
+  default: break;
   }
   // One level per doubling of texels per pixel (a NaN density stays at level 0).
   if (!(density >= 2.0)) return 0;
@@ -293,12 +267,9 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
           }
         }
         const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
-        if (s.hidden && s.hidden[at])
-          draw = false;
-        else if (s.rgb)
-          colour = s.rgb[at];
-        else
-          colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
+        if (s.hidden && s.hidden[at]) draw = false;
+        else if (s.rgb) colour = s.rgb[at];
+        else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
       }
       if (draw) {
         if constexpr (Gouraud) {
@@ -421,30 +392,14 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
         }
       }
       switch ((s.textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0)) {
-        case 0:
-          ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st);
-          break;
-        case 1:
-          ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st);
-          break;
-        case 2:
-          ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st);
-          break;
-        case 3:
-          ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st);
-          break;
-        case 4:
-          ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st);
-          break;
-        case 5:
-          ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st);
-          break;
-        case 6:
-          ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st);
-          break;
-        default:
-          ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st);
-          break;
+      case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
+      case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
+      case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
+      case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
+      case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
+      case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
+      case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
+      default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
       }
     }
     x = xb;
@@ -457,8 +412,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, const Span& s) {
   if (target_.pixelBytes == 1)
     Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
 }
 
 nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,
@@ -605,19 +559,11 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     return NX_E_FAIL;
 
   switch (steps_) {
-    case 1:
-      s.steps = 32;
-      break;
-    case 2:
-      s.steps = 16;
-      break;
-    case 3:
-      s.steps = 8;
-      break;
-    // Steep depth changes get exact coordinates more often.
-    default:
-      s.steps = nearIz > farIz * 4 ? 8 : 16;
-      break;
+  case 1: s.steps = 32; break;
+  case 2: s.steps = 16; break;
+  case 3: s.steps = 8; break;
+  // Steep depth changes get exact coordinates more often.
+  default: s.steps = nearIz > farIz * 4 ? 8 : 16; break;
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
   Fill(xs, ys, n, s);

@@ -16,7 +16,7 @@ struct nxDrawRecordFX;
 class nxDriverTexture;
 
 class nxSoftRasterizer {
-public:
+ public:
   explicit nxSoftRasterizer(nxRasterHost* host);
 
   // Render states as the driver accepted them (options 1 to 17).
@@ -44,7 +44,7 @@ public:
     double At(const double x, const double y) const { return a0 + ax * x + ay * y; }
   };
 
-private:
+ private:
   struct Span;
   // Calls span(row, x0, x1) for each row of the convex polygon (frame coordinates) inside
   // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside or on its outline.

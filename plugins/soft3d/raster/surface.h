@@ -32,7 +32,7 @@ struct nxLitSurface {
 };
 
 class nxLitSurfaceCache {
-public:
+ public:
   // Surfaces larger than this many texels are not made; such polygons are mapped straight
   // from the tiled texture.
   static const int kMaxTexels = 4 << 20;
@@ -51,7 +51,7 @@ public:
   // Sub-squares rebuilt since the cache was made (made surfaces count each of theirs).
   uint64_t Refreshed() const { return refreshed_; }
 
-private:
+ private:
   void Evict(uint32_t frame);
   void Fill(nxLitSurface& surface, nxLightmapInterface* lightmap, int cellShift,
             const nxRasterPalette* palette, int u0, int v0, int u1, int v1);

@@ -25,7 +25,7 @@ struct nxRasterTarget {
 // The 8-bit frame's palette and its inverse: RGB reduced to 5 bits a channel picks the nearest
 // entry from a table built once per palette.
 class nxRasterPalette {
-public:
+ public:
   // True when the palette differs from the one the tables were built for (and rebuilds them).
   bool Update(const nxPaletteEntry* palette);
   bool Ready() const { return !inverse_.empty(); }
@@ -35,7 +35,7 @@ public:
     return inverse_[((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F)];
   }
 
-private:
+ private:
   uint32_t rgb_[256] = {};
   nxPaletteEntry last_[256] = {};
   std::vector<uint8_t> inverse_;  // 32768 entries, index by 5-5-5 RGB
@@ -90,7 +90,7 @@ class nxDriverTexture;
 
 // What the rasterizer needs of the driver around it.
 class nxRasterHost {
-public:
+ public:
   // The frame as it is now; false when there is none.
   virtual bool Target(nxRasterTarget* target) = 0;
   // The 8-bit frame's palette, null in true colour.
@@ -101,7 +101,7 @@ public:
   // A message through the system (the message types of SystemPrintf).
   virtual void Message(int type, const char* text) = 0;
 
-protected:
+ protected:
   ~nxRasterHost() = default;
 };
 

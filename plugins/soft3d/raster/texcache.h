@@ -37,7 +37,7 @@ struct nxRasterTexture {
 };
 
 class nxRasterTextureCache {
-public:
+ public:
   explicit nxRasterTextureCache(nxRasterHost* host) : host_(host) {}
 
   // Null for a texture that is not the driver's.
@@ -50,7 +50,7 @@ public:
   int Count() const { return static_cast<int>(textures_.size()); }
   size_t Bytes() const;
 
-private:
+ private:
   void Build(nxRasterTexture& texture, const nxRasterImage& image);
 
   nxRasterHost* host_;

@@ -13,18 +13,18 @@
 
 namespace {
 
-const int kCursorShapes[] = {nxCursorArrow,    nxCursorMove,   nxCursorSizeNWSE, nxCursorSizeNESW,
-                             nxCursorSizeNS,   nxCursorSizeWE, nxCursorBusy};
+const int kCursorShapes[] = {nxCursorArrow,  nxCursorMove,   nxCursorSizeNWSE, nxCursorSizeNESW,
+                             nxCursorSizeNS, nxCursorSizeWE, nxCursorBusy};
 
 SDL_SystemCursor SystemCursorOf(const int shape) {
   switch (shape) {
-    case nxCursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case nxCursorSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case nxCursorSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case nxCursorSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case nxCursorSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case nxCursorBusy: return SDL_SYSTEM_CURSOR_WAIT;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+  case nxCursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
+  case nxCursorSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+  case nxCursorSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+  case nxCursorSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+  case nxCursorSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+  case nxCursorBusy: return SDL_SYSTEM_CURSOR_WAIT;
+  default: return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
 
@@ -40,15 +40,15 @@ int ModifiersNow() {
 // The event record numbers buttons 1 left, 2 right, 3 middle.
 int ButtonOf(const Uint8 sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    default: return sdlButton <= 9 ? sdlButton : 0;
+  case SDL_BUTTON_LEFT: return 1;
+  case SDL_BUTTON_RIGHT: return 2;
+  case SDL_BUTTON_MIDDLE: return 3;
+  default: return sdlButton <= 9 ? sdlButton : 0;
   }
 }
 
 class nxSdlCanvas : public nxCanvas {
-public:
+ public:
   ~nxSdlCanvas() override { Close(); }
 
   bool Open(const nxCanvasSettings& s, std::string* error) override {
@@ -138,36 +138,33 @@ public:
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          const int code = nxPcScanCode(e.key.keysym.scancode);
-          if (code) listener.CanvasKey(code, e.type == SDL_KEYDOWN);
-          break;
-        }
-        case SDL_MOUSEMOTION:
-          listener.CanvasMouse(0, false, ClampX(e.motion.x), ClampY(e.motion.y), 0);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-          const int button = ButtonOf(e.button.button);
-          if (button)
-            listener.CanvasMouse(button, e.type == SDL_MOUSEBUTTONDOWN, ClampX(e.button.x),
-                                 ClampY(e.button.y), ModifiersNow());
-          break;
-        }
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) listener.CanvasFocus(true);
-          else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) listener.CanvasFocus(false);
-          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            Redraw();
-          else if (e.window.event == SDL_WINDOWEVENT_CLOSE) listener.CanvasClose();
-          break;
-        case SDL_QUIT:
-          listener.CanvasClose();
-          break;
-        default:
-          break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int code = nxPcScanCode(e.key.keysym.scancode);
+        if (code) listener.CanvasKey(code, e.type == SDL_KEYDOWN);
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        listener.CanvasMouse(0, false, ClampX(e.motion.x), ClampY(e.motion.y), 0);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const int button = ButtonOf(e.button.button);
+        if (button)
+          listener.CanvasMouse(button, e.type == SDL_MOUSEBUTTONDOWN, ClampX(e.button.x),
+                               ClampY(e.button.y), ModifiersNow());
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) listener.CanvasFocus(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) listener.CanvasFocus(false);
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Redraw();
+        else if (e.window.event == SDL_WINDOWEVENT_CLOSE) listener.CanvasClose();
+        break;
+      case SDL_QUIT: listener.CanvasClose(); break;
+      default: break;
       }
     }
   }
@@ -198,8 +195,7 @@ public:
 
   bool SetFullScreen(const bool on) override {
     if (!window_) return false;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-      return false;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     fullScreen_ = on;
     Redraw();
     return true;
@@ -207,7 +203,7 @@ public:
   bool IsFullScreen() const override { return fullScreen_; }
   int PresentedFrames() const override { return frames_; }
 
-private:
+ private:
   static const int kShapes = sizeof(kCursorShapes) / sizeof(kCursorShapes[0]);
 
   bool Fail(std::string* error) {

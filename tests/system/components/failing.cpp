@@ -7,7 +7,7 @@ namespace {
 int references = 0;
 
 class Object final : public nxBase {
-public:
+ public:
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
     return NX_E_NOINTERFACE;
@@ -18,8 +18,9 @@ public:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(
-    const nxCLSID&, const nxIID&, void** out) {
+extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(const nxCLSID&,
+                                                                             const nxIID&,
+                                                                             void** out) {
   object.AddRef();
   *out = &object;
   return NX_E_FAIL;

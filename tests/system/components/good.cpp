@@ -4,18 +4,17 @@
 namespace {
 
 // {919114b3-be5d-4545-a3bd-124b15a1ef3f}
-constexpr nxCLSID CLSID_Good = {0x919114b3, 0xbe5d, 0x4545,
-                                {0xa3, 0xbd, 0x12, 0x4b, 0x15, 0xa1, 0xef, 0x3f}};
+constexpr nxCLSID CLSID_Good = {
+    0x919114b3, 0xbe5d, 0x4545, {0xa3, 0xbd, 0x12, 0x4b, 0x15, 0xa1, 0xef, 0x3f}};
 
 int calls = 0;
 int references = 0;
 
 class Object final : public nxBase {
-public:
+ public:
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid != IID_nxBase)
-      return NX_E_NOINTERFACE;
+    if (iid != IID_nxBase) return NX_E_NOINTERFACE;
     *out = this;
     AddRef();
     return NX_OK;
@@ -25,11 +24,10 @@ public:
 } object;
 
 class Factory final : public nxClassFactory {
-public:
+ public:
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid != IID_nxBase && iid != IID_nxClassFactory)
-      return NX_E_NOINTERFACE;
+    if (iid != IID_nxBase && iid != IID_nxClassFactory) return NX_E_NOINTERFACE;
     *out = this;
     AddRef();
     return NX_OK;
@@ -38,8 +36,7 @@ public:
   uint32_t Release() override { return --references; }
   nxResult CreateInstance(nxBase* outer, const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (outer)
-      return NX_E_FAIL;
+    if (outer) return NX_E_FAIL;
     return object.QueryInterface(iid, out);
   }
   nxResult LockServer(bool) override { return NX_OK; }
@@ -47,11 +44,11 @@ public:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(
-    const nxCLSID& clsid, const nxIID& iid, void** out) {
+extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(const nxCLSID& clsid,
+                                                                             const nxIID& iid,
+                                                                             void** out) {
   calls++;
-  if (clsid != CLSID_Good)
-    return NX_E_CLASSNOTREG;
+  if (clsid != CLSID_Good) return NX_E_CLASSNOTREG;
   return factory.QueryInterface(iid, out);
 }
 
