@@ -32,7 +32,8 @@ constexpr int kConnectWaitMs = 2000;
 // The programs poll for data once a frame; a short wait lets data in flight arrive without
 // stalling the loop.
 constexpr int kReceiveWaitMs = 250;
-// A send waits this long in total for room in a full socket buffer.
+// A send waits this long for room in a full socket buffer; the wait starts over whenever the
+// peer takes some bytes, so only a stalled peer makes a large send fail.
 constexpr int kSendWaitMs = 2000;
 constexpr int kBacklog = 16;
 
@@ -179,7 +180,6 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     if (length < 0 || (length > 0 && !data)) return Fail(EINVAL);
     if (found->state != Endpoint::kConnected) return Fail(ENOTCONN);
     const char* bytes = static_cast<const char*>(data);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendWaitMs);
     while (length > 0) {
       // A peer that has gone must give an error here, never the signal that ends the program.
       const ssize_t sent = send(found->fd, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
@@ -190,7 +190,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
       }
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail(errno);
-      const int error = Wait(found->fd, POLLOUT, LeftMs(deadline));
+      const int error = Wait(found->fd, POLLOUT, kSendWaitMs);
       if (error != 0) return Fail(error);
     }
     return NX_NET_OK;
