@@ -2,6 +2,8 @@
 #ifndef NX_SYSTEM_IFACE_NETDRIVER_H
 #define NX_SYSTEM_IFACE_NETDRIVER_H
 
+#include <cstddef>
+
 #include "system/iface/base.h"
 
 // {94454760-9F1A-11D2-811C-00606723088E}
@@ -32,6 +34,15 @@ struct nxNetAcceptAddress {
   uint8_t data[524];
 };
 static_assert(sizeof(nxNetAcceptAddress) == 524, "accept address layout");
+
+// What a driver writes into nxNetAcceptAddress: the peer's numeric host and port.
+struct nxNetPeerAddress {
+  char host[512];  // zero-terminated
+  uint32_t port;
+  uint8_t reserved[8];  // zeros
+};
+static_assert(sizeof(nxNetPeerAddress) == sizeof(nxNetAcceptAddress), "peer address layout");
+static_assert(offsetof(nxNetPeerAddress, port) == 512, "peer address layout");
 
 // Result of the operations that fail (they return NX_NET_OK otherwise); GetLastError tells why.
 const nxResult NX_NET_OK = 0;
