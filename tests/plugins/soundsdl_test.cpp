@@ -14,7 +14,10 @@
 #include "system/iface/pluginfactory.h"
 #include "system/iface/soundrender.h"
 #include "system/iface/systeminterface.h"
+#include "system/os2system.h"
+#include "system/system.h"
 #include "testkit/scratch.h"
+#include "util/cfgfile.h"
 
 namespace {
 
@@ -326,6 +329,63 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
   EXPECT_EQ(NX_OK, sound->Close());
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
+}
+
+// Plays one sound on its first frame and stops half a second later: the renderer keeps only a
+// little queued ahead of the device, so the sound is mixed once the device has taken what came
+// before it.
+class SoundProgram : public nxOS2System {
+ public:
+  nxSoundData* sound = nullptr;
+  int frames = 0;
+  int start = 0;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    if (++frames == 1) {
+      SoundRender->PlayEphemeral(sound);
+      start = now;
+    }
+    if (now - start >= 500) SystemShutdownFlag = true;
+    Sleep(5);
+  }
+};
+
+TEST_F(SdlSoundRender, ProgramChoosesItThroughItsConfiguration) {
+  Env.Set("SDL_AUDIODRIVER", "disk");
+  Env.Set("SDL_DISKAUDIOFILE", Scratch.File("program.raw"));
+  Env.Set("NX_HEADLESS", "1");
+  Scratch.Write("program.cfg", "[Sound]\nSoundRender = nubrix.sound.render.sdl\n");
+  SystemConfig = new nxConfigFile(Scratch.File("program.cfg").c_str(), ';');
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  SystemLastFrameTime = -1;
+
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 100; ++i) samples.push_back(static_cast<int16_t>(300 + 41 * i));
+  const auto data = Sound<int16_t>(kRate / 2, false, samples);
+  SoundProgram* program = new SoundProgram();
+  program->sound = data.get();
+  const char* argv[] = {"program", "-mode", "64x48", "-headless"};
+  ASSERT_TRUE(program->Initialize(4, argv, nullptr));
+  ASSERT_TRUE(program->Open("sound program test"));
+  program->Loop();
+  EXPECT_GT(program->frames, 1);
+  delete program;
+  delete SystemConfig;
+  SystemConfig = nullptr;
+  SystemShutdownFlag = false;
+
+  // Mono at half the rate arrives as stereo at the device's rate: each sample twice over on
+  // both sides, with the mean of its neighbours in between.
+  nxSoundMixer mixer(kRate);
+  const nxSoundMixer::Clip clip = mixer.Convert(*data);
+  ASSERT_NE(nullptr, clip);
+  EXPECT_EQ(300, (*clip)[0]);
+  EXPECT_EQ(321, (*clip)[2]);
+  const std::string written = Scratch.Read("program.raw");
+  const std::string played(reinterpret_cast<const char*>(clip->data()), clip->size() * 2);
+  EXPECT_EQ(1, CountOf(written, played)) << written.size() << " bytes written";
 }
 
 }  // namespace
