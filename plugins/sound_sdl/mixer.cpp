@@ -39,7 +39,8 @@ nxSoundMixer::Clip nxSoundMixer::Convert(const nxSoundData& sound) const {
       source[static_cast<size_t>(f * 2 + c)] = value;
     }
   }
-  if (sound.frequency == rate) return std::make_shared<const std::vector<int16_t>>(std::move(source));
+  if (sound.frequency == rate)
+    return std::make_shared<const std::vector<int16_t>>(std::move(source));
 
   auto out = std::make_shared<std::vector<int16_t>>(static_cast<size_t>(outFrames) * 2);
   for (int64_t f = 0; f < outFrames; ++f) {
@@ -78,10 +79,8 @@ void nxSoundMixer::Start(const int id, const bool loop, const bool ephemeral) {
 void nxSoundMixer::Stop(const int id) {
   auto found = voices.find(id);
   if (found == voices.end()) return;
-  if (found->second.ephemeral)
-    voices.erase(found);
-  else
-    found->second.playing = false;
+  if (found->second.ephemeral) voices.erase(found);
+  else found->second.playing = false;
 }
 
 void nxSoundMixer::RemoveVoice(const int id) { voices.erase(id); }
@@ -131,8 +130,7 @@ void nxSoundMixer::Gains(const Voice& voice, float* left, float* right) const {
   const float dx = voice.x - listenerX, dy = voice.y - listenerY, dz = voice.z - listenerZ;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   float fade = 1.0f;
-  if (distance >= kFadeDistance || std::isnan(distance))
-    fade = 0.0f;
+  if (distance >= kFadeDistance || std::isnan(distance)) fade = 0.0f;
   else if (distance > kNearDistance)
     fade = (kFadeDistance - distance) / (kFadeDistance - kNearDistance);
   // Equal power: the pan runs from -1 (left) to 1 (right), the angle from 0 to a quarter turn.
@@ -172,10 +170,8 @@ void nxSoundMixer::Mix(int16_t* out, const int frames) {
       ++voice.frame;
     }
     if (!voice.loop && voice.frame >= clipFrames) voice.playing = false;
-    if (!voice.playing && voice.ephemeral)
-      it = voices.erase(it);
-    else
-      ++it;
+    if (!voice.playing && voice.ephemeral) it = voices.erase(it);
+    else ++it;
   }
   for (size_t i = 0; i < sum.size(); ++i) out[i] = Saturate(sum[i]);
 }

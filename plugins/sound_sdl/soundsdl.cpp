@@ -4,6 +4,7 @@
 // before the drivers close.
 #include <SDL.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,7 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
   nxResult Update() override;
   nxResult SetVolume(const float value) override {
     volume = value < 0 ? 0 : value > 1 ? 1 : value;
-    if (!(volume == volume)) volume = 0;
+    if (std::isnan(value)) volume = 0;
     if (mixer) mixer->SetVolume(volume);
     return NX_OK;
   }

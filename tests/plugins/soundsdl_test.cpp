@@ -27,9 +27,8 @@ template <class Sample>
 std::unique_ptr<nxSoundData> Sound(int frequency, bool stereo, const std::vector<Sample>& samples) {
   void* data = std::malloc(samples.size() * sizeof(Sample) + 1);
   if (!samples.empty()) std::memcpy(data, samples.data(), samples.size() * sizeof(Sample));
-  return std::unique_ptr<nxSoundData>(new nxSoundData(frequency, sizeof(Sample) == 2, stereo,
-                                                      false, static_cast<int>(samples.size()),
-                                                      data));
+  return std::unique_ptr<nxSoundData>(new nxSoundData(frequency, sizeof(Sample) == 2, stereo, false,
+                                                      static_cast<int>(samples.size()), data));
 }
 
 std::vector<int16_t> Mix(nxSoundMixer& mixer, int frames) {
@@ -71,12 +70,15 @@ TEST(SoundMixer, ConvertsToSixteenBitStereoWholeFrames) {
     std::vector<int16_t> expected;
   };
   Case cases[] = {
-      {"8-bit mono around 128", Sound<uint8_t>(kRate, false, {128, 0, 255, 192}),
+      {"8-bit mono around 128",
+       Sound<uint8_t>(kRate, false, {128, 0, 255, 192}),
        {0, 0, -32768, -32768, 32512, 32512, 16384, 16384}},
       {"8-bit stereo", Sound<uint8_t>(kRate, true, {129, 127}), {256, -256}},
-      {"odd stereo count drops the half frame", Sound<int16_t>(kRate, true, {5, 6, 7, 8, 9}),
+      {"odd stereo count drops the half frame",
+       Sound<int16_t>(kRate, true, {5, 6, 7, 8, 9}),
        {5, 6, 7, 8}},
-      {"half the rate doubles and interpolates", Sound<int16_t>(kRate / 2, false, {0, 100}),
+      {"half the rate doubles and interpolates",
+       Sound<int16_t>(kRate / 2, false, {0, 100}),
        {0, 0, 50, 50, 100, 100, 100, 100}},
   };
   for (Case& c : cases) {
@@ -108,11 +110,9 @@ TEST(SoundMixer, VolumeScalesAndVoicesSaturate) {
     std::vector<int16_t> expected;
   };
   const Case cases[] = {
-      {0.5f, 1000, 0, {500, -500}},
-      {0.0f, 1000, 0, {0, 0}},
+      {0.5f, 1000, 0, {500, -500}},          {0.0f, 1000, 0, {0, 0}},
       {2.0f, 1000, 0, {1000, -1000}},  // clamped to 1
-      {1.0f, 30000, 30000, {32767, -32768}},
-      {1.0f, 20000, -5000, {15000, -15000}},
+      {1.0f, 30000, 30000, {32767, -32768}}, {1.0f, 20000, -5000, {15000, -15000}},
   };
   for (const Case& c : cases) {
     nxSoundMixer mixer(kRate);
@@ -248,8 +248,8 @@ class SdlSoundRender : public nxtest::ScratchTest {
     nxCLSID clsid;
     EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.sound.render.sdl", &clsid));
     void* factory = nullptr;
-    EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxSoundRenderFactory,
-                                                   &factory));
+    EXPECT_EQ(NX_OK,
+              nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxSoundRenderFactory, &factory));
     if (!factory) return nullptr;
     void* driver = nullptr;
     EXPECT_EQ(NX_OK, static_cast<nxPluginFactory*>(factory)->CreateDriver(IID_nxSoundRender,
