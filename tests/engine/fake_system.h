@@ -31,8 +31,10 @@ class nxFakeSystem : public nxSystemInterface {
     *out = nullptr;
     return NX_E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
+  // The references drivers hold; a driver that is gone has given back all it took.
+  int references = 0;
+  uint32_t AddRef() override { return ++references; }
+  uint32_t Release() override { return --references; }
   nxResult GetWidth(int* w) override {
     *w = 0;
     return NX_OK;

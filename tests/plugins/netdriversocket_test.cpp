@@ -20,46 +20,15 @@
 #include "system/iface/netdriver.h"
 #include "system/iface/pluginfactory.h"
 #include "system/iface/systeminterface.h"
+#include "engine/fake_system.h"
 
 namespace {
 
-// Answers the one configuration key the driver reads and keeps what it prints.
-class FakeSystem final : public nxSystemInterface {
+// Answers the one configuration key the driver reads.
+class FakeSystem final : public nxFakeSystem {
  public:
   const char* listenAddress = nullptr;  // null: the key is absent
-  std::string printed;
-  int references = 0;
 
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  nxResult GetWidth(int*) override { return NX_E_FAIL; }
-  nxResult GetHeight(int*) override { return NX_E_FAIL; }
-  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
-  nxResult GetDepth(int*) override { return NX_E_FAIL; }
-  nxResult GetSubsystem(int, void** out) override {
-    *out = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult Print(int, const char* text) override {
-    printed += text;
-    return NX_OK;
-  }
-  nxResult FOpen(const char*, const char*, FILE** stream) override {
-    *stream = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult FClose(FILE*) override { return NX_OK; }
-  nxResult GetTime(int*) override { return NX_E_FAIL; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
-  nxResult ConfigGetInt(const char*, const char*, int* value, int defaultValue) override {
-    *value = defaultValue;
-    return NX_OK;
-  }
   nxResult ConfigGetStr(const char* section, const char* key, const char** value,
                         const char* defaultValue) override {
     const bool present =
@@ -67,12 +36,6 @@ class FakeSystem final : public nxSystemInterface {
     *value = present ? listenAddress : defaultValue;
     return NX_OK;
   }
-  nxResult ConfigGetYesNo(const char*, const char*, bool* value, bool defaultValue) override {
-    *value = defaultValue;
-    return NX_OK;
-  }
-  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
 };
 
 // A port nothing listens on at the moment: the kernel picks it, the probe lets it go again.
@@ -400,8 +363,8 @@ TEST_F(NetDriverSocket, ListensWhereTheConfigurationSays) {
   const nxNetListenAddress record = ListenRecord(FreePort());
   EXPECT_EQ(NX_NET_FAILED, net->SetListenState(listener, &record));
   EXPECT_EQ(EADDRNOTAVAIL, net->GetLastError());
-  EXPECT_NE(std::string::npos, system.printed.find("'not-an-address'")) << system.printed;
-  EXPECT_NE(std::string::npos, system.printed.find("ListenAddress")) << system.printed;
+  EXPECT_NE(std::string::npos, system.Text().find("'not-an-address'")) << system.Text();
+  EXPECT_NE(std::string::npos, system.Text().find("ListenAddress")) << system.Text();
 }
 
 }  // namespace

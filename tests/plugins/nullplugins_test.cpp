@@ -16,44 +16,9 @@
 #include "system/iface/soundrender.h"
 #include "system/iface/systeminterface.h"
 #include "testkit/scratch.h"
+#include "engine/fake_system.h"
 
 namespace {
-
-// Counts the references the drivers take; nothing else is asked of it here.
-class CountingSystem final : public nxSystemInterface {
- public:
-  int references = 0;
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  nxResult GetWidth(int*) override { return NX_E_FAIL; }
-  nxResult GetHeight(int*) override { return NX_E_FAIL; }
-  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
-  nxResult GetDepth(int*) override { return NX_E_FAIL; }
-  nxResult GetSubsystem(int, void** out) override {
-    *out = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult Print(int, const char*) override { return NX_OK; }
-  nxResult FOpen(const char*, const char*, FILE** stream) override {
-    *stream = nullptr;
-    return NX_OK;
-  }
-  nxResult FClose(FILE*) override { return NX_OK; }
-  nxResult GetTime(int*) override { return NX_E_FAIL; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
-  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return NX_E_FAIL; }
-  nxResult ConfigGetStr(const char*, const char*, const char**, const char*) override {
-    return NX_E_FAIL;
-  }
-  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return NX_E_FAIL; }
-  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
-};
 
 class NullPlugins : public ::testing::Test {
  protected:
@@ -79,7 +44,7 @@ class NullPlugins : public ::testing::Test {
     return static_cast<Driver*>(driver);
   }
 
-  CountingSystem system;
+  nxFakeSystem system;
 };
 
 TEST_F(NullPlugins, SoundRendererPlaysNothing) {

@@ -17,6 +17,7 @@
 #include "system/os2system.h"
 #include "system/system.h"
 #include "testkit/scratch.h"
+#include "engine/fake_system.h"
 #include "util/cfgfile.h"
 
 namespace {
@@ -189,45 +190,12 @@ TEST(SoundMixer, StopEndsAVoiceAndPlayRestartsIt) {
   EXPECT_EQ((std::vector<int16_t>{0, 0}), Mix(mixer, 1));
 }
 
-// Keeps the messages it is given; nothing else is asked of it.
-class RecordingSystem final : public nxSystemInterface {
- public:
-  int references = 0;
-  std::string messages;
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return NX_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  nxResult GetWidth(int*) override { return NX_E_FAIL; }
-  nxResult GetHeight(int*) override { return NX_E_FAIL; }
-  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
-  nxResult GetDepth(int*) override { return NX_E_FAIL; }
-  nxResult GetSubsystem(int, void** out) override {
-    *out = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult Print(int type, const char* text) override {
-    messages += std::to_string(type) + ":" + text;
-    return NX_OK;
-  }
-  nxResult FOpen(const char*, const char*, FILE** stream) override {
-    *stream = nullptr;
-    return NX_E_FAIL;
-  }
-  nxResult FClose(FILE*) override { return NX_OK; }
-  nxResult GetTime(int*) override { return NX_E_FAIL; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
-  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return NX_E_FAIL; }
-  nxResult ConfigGetStr(const char*, const char*, const char**, const char*) override {
-    return NX_E_FAIL;
-  }
-  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return NX_E_FAIL; }
-  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
-};
+// What the plug-in printed, each message after its type: "4:Sound: ...".
+std::string Messages(const nxFakeSystem& system) {
+  std::string all;
+  for (const auto& p : system.printed) all += std::to_string(p.first) + ":" + p.second;
+  return all;
+}
 
 class SdlSoundRender : public nxtest::ScratchTest {
  protected:
@@ -258,7 +226,7 @@ class SdlSoundRender : public nxtest::ScratchTest {
     return static_cast<nxSoundRender*>(driver);
   }
 
-  RecordingSystem system;
+  nxFakeSystem system;
   bool registry = false;
 };
 
@@ -277,7 +245,7 @@ TEST_F(SdlSoundRender, PlayedSamplesReachTheDeviceOnce) {
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   ASSERT_EQ(NX_OK, sound->Open());
-  EXPECT_EQ("", system.messages);
+  EXPECT_EQ("", Messages(system));
 
   std::vector<int16_t> samples;
   for (int i = 0; i < 200; ++i) {
@@ -312,7 +280,7 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   EXPECT_EQ(NX_OK, sound->Open());
-  EXPECT_NE(std::string::npos, system.messages.find("4:Sound: no audio")) << system.messages;
+  EXPECT_NE(std::string::npos, Messages(system).find("4:Sound: no audio")) << Messages(system);
   const auto data = Sound<int16_t>(kRate, false, {5, 6});
   EXPECT_EQ(NX_OK, sound->PlayEphemeral(data.get()));
   EXPECT_EQ(NX_OK, sound->Update());
