@@ -2,6 +2,7 @@
 # Configures and builds Nubrix. Usage: scripts/build.sh [release|sanitize] [targets...]
 # release  -> build/       (optimised, the programs)
 # sanitize -> build-asan/  (AddressSanitizer and UndefinedBehaviorSanitizer, the tests)
+# NX_JOBS sets the number of parallel compile jobs (default: every core).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -11,7 +12,7 @@ case "$kind" in
   sanitize) dir="$root/build-asan"; flags="-DCMAKE_BUILD_TYPE=Debug -DNX_SANITIZE=ON" ;;
   *) echo "unknown build kind '$kind' (release or sanitize)" >&2; exit 2 ;;
 esac
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${NX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$dir" -G Ninja $flags >/dev/null
 if [ $# -gt 0 ]; then

@@ -15,5 +15,5 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never open a window.
 export NX_HEADLESS=1
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${NX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
