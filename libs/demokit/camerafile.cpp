@@ -89,7 +89,7 @@ bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   camera->SetMirrored(mirror != 0);
   camera->SetOrigin(nxVec3(values[0], values[1], values[2]));
   // The file holds a rotation: SetO2T keeps its transpose as the inverse.
-  camera->SetO2T(nxMat3(values[3], values[4], values[5], values[6], values[7], values[8],
-                        values[9], values[10], values[11]));
+  camera->SetO2T(nxMat3(values[3], values[4], values[5], values[6], values[7], values[8], values[9],
+                        values[10], values[11]));
   return true;
 }

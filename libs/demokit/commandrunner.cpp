@@ -28,9 +28,7 @@ FILE* nxCommandRunner::ScriptFile = nullptr;
 namespace {
 
 // The system that opens script files: the one given to Initialize, else the engine's.
-nxSystemInterface* FileSystem(nxSystemInterface* system) {
-  return system ? system : EngineSystem;
-}
+nxSystemInterface* FileSystem(nxSystemInterface* system) { return system ? system : EngineSystem; }
 
 // A decimal integer as scanf's "%d" reads one: blanks, a sign, digits; what follows is ignored.
 // False for no digits or a value beyond 64 bits.
@@ -148,8 +146,8 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
       if (next != EOF && next != '\n') {
         int c = next;
         while (c != EOF && c != '\n') c = std::fgetc(ScriptFile);
-        nxEnginePrintf(NX_MSG_CONSOLE,
-                       "Script line longer than %d characters skipped!\n", size - 1);
+        nxEnginePrintf(NX_MSG_CONSOLE, "Script line longer than %d characters skipped!\n",
+                       size - 1);
         continue;
       }
     }
@@ -171,7 +169,8 @@ bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* na
   bool ok;
   if (IsRelative(argument)) {
     int64_t delta = 0;
-    ok = ReadInteger(argument + 1, delta) && !__builtin_add_overflow(int64_t(*value), delta, &result);
+    ok = ReadInteger(argument + 1, delta) &&
+         !__builtin_add_overflow(int64_t(*value), delta, &result);
   } else {
     ok = ReadInteger(argument, result);
   }
@@ -261,8 +260,7 @@ void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const cha
   nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, OnOff(*value));
 }
 
-bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option,
-                                         const char* name) {
+bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option, const char* name) {
   if (!driver) return false;
   int32_t current = 0;
   driver->GetRenderState(option, &current);

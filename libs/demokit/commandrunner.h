@@ -56,8 +56,7 @@ class nxCommandRunner {
                            const char* const* choices, int count);
   static void ChangeBoolean(const char* argument, bool* value, const char* name);
   // "next", "prev" or a name (letter case ignored); -1 after listing the choices.
-  static int SelectChoice(const char* argument, int current, const char* const* choices,
-                          int count);
+  static int SelectChoice(const char* argument, int current, const char* const* choices, int count);
   // 1, yes, true, on / 0, no, false, off / toggle; anything else is reported and counts as no.
   static bool ParseYesNo(const char* argument, bool current);
   // Shows or sets an on/off render option of the 3D driver and always writes it back; true when

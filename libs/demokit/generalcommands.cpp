@@ -26,13 +26,7 @@
 namespace {
 
 // What a command works on; it is not performed while the processor lacks one of them.
-enum {
-  NEEDS_WORLD = 1,
-  NEEDS_CAMERA = 2,
-  NEEDS_DRIVER = 4,
-  NEEDS_CONSOLE = 8,
-  NEEDS_SYSTEM = 16
-};
+enum { NEEDS_WORLD = 1, NEEDS_CAMERA = 2, NEEDS_DRIVER = 4, NEEDS_CONSOLE = 8, NEEDS_SYSTEM = 16 };
 
 void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
 
@@ -48,14 +42,20 @@ bool Quit(const char*) {
 }
 
 bool Help(const char*) {
-  static const char* const lines[] = {
-      "-*- General commands -*-\n",         " about, version, quit, help\n",
-      " dblbuff, debug, maxpol, cachedump, cacheclr\n", " coordset, console, facenorth,\n",
-      " facesouth, faceeast, facewest,\n",  " faceup, facedown, turn, activate,\n",
-      " cls, exec, dnl, dump, cmessage,\n", " dmessage, lighting, texture,\n",
-      " portals, transp, mipmap,\n",        " gamma, fov, gouraud, dmipmap1,\n",
-      " dmipmap2, dmipmap3, ilace, mmx\n",  " inter, texelflt, subcache\n",
-      " dyncache, lm_grid, lm_only, cosfact\n", " extension, lod, coorddump\n"};
+  static const char* const lines[] = {"-*- General commands -*-\n",
+                                      " about, version, quit, help\n",
+                                      " dblbuff, debug, maxpol, cachedump, cacheclr\n",
+                                      " coordset, console, facenorth,\n",
+                                      " facesouth, faceeast, facewest,\n",
+                                      " faceup, facedown, turn, activate,\n",
+                                      " cls, exec, dnl, dump, cmessage,\n",
+                                      " dmessage, lighting, texture,\n",
+                                      " portals, transp, mipmap,\n",
+                                      " gamma, fov, gouraud, dmipmap1,\n",
+                                      " dmipmap2, dmipmap3, ilace, mmx\n",
+                                      " inter, texelflt, subcache\n",
+                                      " dyncache, lm_grid, lm_only, cosfact\n",
+                                      " extension, lod, coorddump\n"};
   for (const char* line : lines) Say(line);
   return true;
 }
@@ -375,11 +375,10 @@ const nxGeneralCommand kCommands[] = {
 bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) {
   for (const nxGeneralCommand& c : kCommands) {
     if (strcasecmp(command, c.name) != 0) continue;
-    const bool missing = ((c.needs & NEEDS_WORLD) && !world) ||
-                         ((c.needs & NEEDS_CAMERA) && !camera) ||
-                         ((c.needs & NEEDS_DRIVER) && !driver) ||
-                         ((c.needs & NEEDS_CONSOLE) && !console) ||
-                         ((c.needs & NEEDS_SYSTEM) && !system);
+    const bool missing =
+        ((c.needs & NEEDS_WORLD) && !world) || ((c.needs & NEEDS_CAMERA) && !camera) ||
+        ((c.needs & NEEDS_DRIVER) && !driver) || ((c.needs & NEEDS_CONSOLE) && !console) ||
+        ((c.needs & NEEDS_SYSTEM) && !system);
     if (missing) {
       nxEnginePrintf(NX_MSG_CONSOLE, "Command '%s' is not available here!\n", c.name);
       return true;

@@ -42,19 +42,19 @@ std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, co
 
   data.resize(kHeaderSize, 0);
   const PcxField fields[] = {
-      {0, 1, 10},          // manufacturer
-      {1, 1, 5},           // version
-      {2, 1, 1},           // run-length coded
-      {3, 1, 8},           // bits per pixel
-      {4, 2, 0},           // xmin
-      {6, 2, 0},           // ymin
-      {8, 2, width - 1},   // xmax
-      {10, 2, height - 1}, // ymax
-      {12, 2, width},      // horizontal resolution
-      {14, 2, height},     // vertical resolution
-      {65, 1, 1},          // colour planes
-      {66, 2, width},      // bytes per line, not padded
-      {68, 2, 2},          // palette information
+      {0, 1, 10},           // manufacturer
+      {1, 1, 5},            // version
+      {2, 1, 1},            // run-length coded
+      {3, 1, 8},            // bits per pixel
+      {4, 2, 0},            // xmin
+      {6, 2, 0},            // ymin
+      {8, 2, width - 1},    // xmax
+      {10, 2, height - 1},  // ymax
+      {12, 2, width},       // horizontal resolution
+      {14, 2, height},      // vertical resolution
+      {65, 1, 1},           // colour planes
+      {66, 2, width},       // bytes per line, not padded
+      {68, 2, 2},           // palette information
   };
   for (const PcxField& field : fields) PutField(data.data(), field);
 
@@ -69,8 +69,8 @@ std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, co
   return data;
 }
 
-bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette,
-              const int width, const int height) {
+bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, const int width,
+              const int height) {
   const std::vector<uint8_t> data = EncodePCX(pixels, palette, width, height);
   if (data.empty()) {
     nxEnginePrintf(NX_MSG_ERROR, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,

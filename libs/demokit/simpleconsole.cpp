@@ -30,8 +30,8 @@ bool ConfigYesNo(const char* key, const bool defaultValue) {
 }
 
 const char* ConfigStr(const char* key, const char* defaultValue) {
-  const char* const text = SystemConfig ? SystemConfig->GetStr(kSection, key, defaultValue)
-                                        : defaultValue;
+  const char* const text =
+      SystemConfig ? SystemConfig->GetStr(kSection, key, defaultValue) : defaultValue;
   return text ? text : defaultValue;
 }
 
@@ -212,7 +212,8 @@ void nxSimpleConsole::ExecuteCommand(const char* line) {
   if (historyCount <= historySize - 2) {
     CopyLine(history[historyCount++], line);
   } else {
-    for (int i = 0; i + 1 <= historySize - 2; i++) std::memcpy(history[i], history[i + 1], LineSize);
+    for (int i = 0; i + 1 <= historySize - 2; i++)
+      std::memcpy(history[i], history[i + 1], LineSize);
     CopyLine(history[historySize - 2], line);
   }
 }

@@ -179,8 +179,7 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
   EXPECT_TRUE(driver.Called("DumpCache"));
   EXPECT_TRUE(driver.Called("ClearCache"));
   EXPECT_TRUE(driver.switch2D.doubleBuffer);
-  EXPECT_EQ((std::vector<std::string>{"fullscreen", "(null)", "zoom"}),
-            driver.switch2D.extensions);
+  EXPECT_EQ((std::vector<std::string>{"fullscreen", "(null)", "zoom"}), driver.switch2D.extensions);
   EXPECT_EQ((std::vector<std::string>{"Show", "Clear"}), console.calls);
   EXPECT_EQ(cellar, camera.GetSector());
   EXPECT_EQ(nxVec3(1, 2, 3), camera.GetOrigin());
@@ -306,8 +305,8 @@ TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
   const struct {
     const char* text;
     int current, expected;
-  } choices[] = {{"NEXT", 3, 0}, {"prev", 0, 3}, {"Step16", 0, 2}, {"next", 1, 2},
-                 {"nope", 1, -1}, {nullptr, 1, -1}};
+  } choices[] = {{"NEXT", 3, 0}, {"prev", 0, 3},  {"Step16", 0, 2},
+                 {"next", 1, 2}, {"nope", 1, -1}, {nullptr, 1, -1}};
   for (const auto& c : choices)
     EXPECT_EQ(c.expected, nxCommandRunner::SelectChoice(c.text, c.current, names, 4))
         << (c.text ? c.text : "(null)");
@@ -315,9 +314,9 @@ TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
   const struct {
     const char* text;
     bool current, expected;
-  } words[] = {{"On", false, true},     {"1", false, true},       {"0", true, false},
-               {"TRUE", false, true},   {"off", true, false},     {"toggle", true, false},
-               {"toggle", false, true}, {"2", true, false},       {"01", true, false},
+  } words[] = {{"On", false, true},     {"1", false, true},    {"0", true, false},
+               {"TRUE", false, true},   {"off", true, false},  {"toggle", true, false},
+               {"toggle", false, true}, {"2", true, false},    {"01", true, false},
                {nullptr, true, false},  {"yes ", false, false}};
   for (const auto& w : words)
     EXPECT_EQ(w.expected, nxCommandRunner::ParseYesNo(w.text, w.current))
@@ -359,8 +358,7 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   }
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
-  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped,
-            system.TextOfType(NX_MSG_CONSOLE));
+  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped, system.TextOfType(NX_MSG_CONSOLE));
   EXPECT_FLOAT_EQ(0.5f, EngineLodDetail);
 }
 
@@ -386,8 +384,8 @@ TEST_F(CommandRunnerTest, ExecReplacesTheRunningScriptOnlyWhenTheNewOneOpens) {
 TEST_F(CommandRunnerTest, CoordSetTakesAnyLengthOfName) {
   camera.SetOrigin(nxVec3(9, 9, 9));
   bool result = true;
-  EXPECT_EQ("Can't find this sector!\n", Run("coordset " + std::string(200, 'h') + ",1,2,3",
-                                             &result));
+  EXPECT_EQ("Can't find this sector!\n",
+            Run("coordset " + std::string(200, 'h') + ",1,2,3", &result));
   EXPECT_FALSE(result);
   EXPECT_EQ("Expected sector,x,y,z. Got something else!\n", Run("coordset hall,1,2,nan"));
   EXPECT_EQ("Expected sector,x,y,z. Got something else!\n", Run("coordset hall,1,1e40,0"));
