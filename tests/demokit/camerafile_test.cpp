@@ -3,10 +3,12 @@
 #include "demokit/camerafile.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "demokit_helpers.h"
 #include "engine/camera.h"
@@ -128,18 +130,22 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(NX_MSG_ERROR));
   EXPECT_EQ("old contents\n", Scratch.Read("coord"));
 
-  // A directory that cannot be written: the old file stays, no temporary is left.
-  ASSERT_EQ(0, mkdir("locked", 0755));
-  Scratch.Write("locked/coord", "old contents\n");
-  ASSERT_EQ(0, chmod("locked", 0555));
+  // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
+  // stays as it was.
   system.Forget();
-  const bool saved = SaveCamera(&camera, "locked/coord");
-  chmod("locked", 0755);
-  if (getuid() != 0) {  // root writes anywhere
-    EXPECT_FALSE(saved);
-    EXPECT_EQ("Could not write coordinate file 'locked/coord'!\n", system.TextOfType(NX_MSG_ERROR));
-    EXPECT_EQ("old contents\n", Scratch.Read("locked/coord"));
-  }
+  EXPECT_FALSE(SaveCamera(&camera, "missing/coord"));
+  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n", system.TextOfType(NX_MSG_ERROR));
+  ASSERT_EQ(0, mkdir("taken", 0755));
+  Scratch.Write("taken/inside", "kept");
+  EXPECT_FALSE(SaveCamera(&camera, "taken"));
+  EXPECT_EQ("kept", Scratch.Read("taken/inside"));
+  DIR* const dir = opendir(".");
+  ASSERT_NE(nullptr, dir);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{".", "..", "coord", "taken"}), names);
 
   ASSERT_TRUE(SaveCamera(&camera, "coord"));
   EXPECT_NE(std::string::npos, Scratch.Read("coord").find("cellar"));
