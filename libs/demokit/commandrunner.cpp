@@ -137,21 +137,21 @@ void nxCommandRunner::StopScript() {
 bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
   if (!ScriptFile || !buffer || size < 2) return false;
   // A line cut into pieces would run its tail as a command of its own: such a line is skipped.
-  while (std::fgets(buffer, size, ScriptFile)) {
-    char* const newline = std::strchr(buffer, '\n');
-    if (newline) {
-      *newline = 0;
-    } else {
-      const int next = std::fgetc(ScriptFile);
-      if (next != EOF && next != '\n') {
-        int c = next;
-        while (c != EOF && c != '\n') c = std::fgetc(ScriptFile);
-        nxEnginePrintf(NX_MSG_CONSOLE, "Script line longer than %d characters skipped!\n",
-                       size - 1);
-        continue;
-      }
+  for (;;) {
+    int length = 0;
+    bool read = false, tooLong = false;
+    for (int c = std::fgetc(ScriptFile); c != EOF; c = std::fgetc(ScriptFile)) {
+      read = true;
+      if (c == '\n') break;
+      if (length < size - 1) buffer[length++] = char(c);
+      else tooLong = true;
     }
-    const size_t length = std::strlen(buffer);
+    buffer[length] = 0;
+    if (!read) break;
+    if (tooLong) {
+      nxEnginePrintf(NX_MSG_CONSOLE, "Script line longer than %d characters skipped!\n", size - 1);
+      continue;
+    }
     if (length > 0 && buffer[length - 1] == '\r') buffer[length - 1] = 0;
     return true;
   }
