@@ -11,6 +11,7 @@
 #include "demokit_helpers.h"
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "system/iface/driver3d.h"
@@ -399,6 +400,31 @@ TEST_F(CommandRunnerTest, CommandHandlerIsOneObjectThatPerformsLines) {
   EXPECT_TRUE(handler->PerformLine("lod 0"));
   EXPECT_FLOAT_EQ(0.0f, EngineLodDetail);
   EXPECT_FALSE(handler->PerformLine("unknown"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
+  nxCommandSettingsGuard guard;
+  nxFileSystem system;
+  EngineSystem = &system;
+  nxWorld world;
+  const nxBoxRoom room =
+      MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
+  nxNameObject::AddName(room.walls[0], "west");
+  nxCamera camera;
+  camera.SetSector(room.sector);
+  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
+
+  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));  // the wall ahead is 4 units away
+  EXPECT_EQ("", system.Text());
+  camera.SetOrigin(nxVec3(-2, 0, 0));
+  nxCommandRunner::PerformLine("facewest");
+  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));
+  EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(NX_MSG_CONSOLE));
+  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
