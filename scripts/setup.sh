@@ -5,7 +5,7 @@
 set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
           libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
-          clang libclang-rt-14-dev imagemagick sox zip clang-format"
+          clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,282 @@
+#include "demokit/commandrunner.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/globals.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/systeminterface.h"
+
+const char* const nxVersionText = "0.1";
+const char* const nxReleaseDateText = "14-Dec-2026";
+
+nxWorld* nxCommandRunner::world = nullptr;
+nxCamera* nxCommandRunner::camera = nullptr;
+nxDriver3D* nxCommandRunner::driver = nullptr;
+nxConsole* nxCommandRunner::console = nullptr;
+nxSystemInterface* nxCommandRunner::system = nullptr;
+nxCommandExtension nxCommandRunner::ExtensionHook = nullptr;
+bool nxCommandRunner::InExtension = false;
+FILE* nxCommandRunner::ScriptFile = nullptr;
+
+namespace {
+
+// The system that opens script files: the one given to Initialize, else the engine's.
+nxSystemInterface* FileSystem(nxSystemInterface* system) { return system ? system : EngineSystem; }
+
+// A decimal integer as scanf's "%d" reads one: blanks, a sign, digits; what follows is ignored.
+// False for no digits or a value beyond 64 bits.
+bool ReadInteger(const char* text, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  value = v;
+  return true;
+}
+
+// A finite float as scanf's "%f" reads one; NaN and infinities are no values.
+bool ReadFloat(const char* text, float& value) {
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  if (end == text || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+// "++n" and "--n" change the current value by +n and -n.
+bool IsRelative(const char* text) {
+  return (text[0] == '+' || text[0] == '-') && text[1] == text[0];
+}
+
+int BoundIndex(int index, int count) {
+  if (index < 0) return 0;
+  return index >= count ? count - 1 : index;
+}
+
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+
+}  // namespace
+
+void nxCommandRunner::Initialize(nxWorld* w, nxCamera* c, nxDriver3D* d, nxConsole* con,
+                                 nxSystemInterface* s) {
+  world = w;
+  camera = c;
+  driver = d;
+  console = con;
+  system = s;
+}
+
+bool nxCommandRunner::Perform(const char* command, const char* argument) {
+  if (!command) return false;
+  if (ExtensionHook && !InExtension) {
+    InExtension = true;
+    const bool done = ExtensionHook(command, argument);
+    InExtension = false;
+    if (done) return true;
+  }
+  return PerformGeneral(command, argument);
+}
+
+bool nxCommandRunner::PerformLine(const char* line) {
+  if (!line || !*line || *line == ';') return true;
+  const size_t length = std::strlen(line);
+  if (length > size_t(MaxLine)) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Command line too long (more than %d characters)!\n", MaxLine);
+    return true;
+  }
+  char command[MaxLine + 1];
+  std::memcpy(command, line, length + 1);
+  char argumentText[MaxArgument + 1];
+  const char* argument = nullptr;
+  char* const blank = std::strchr(command, ' ');
+  if (blank) {
+    *blank = 0;
+    const char* const rest = blank + 1;
+    const size_t restLength = std::strlen(rest);
+    if (restLength > size_t(MaxArgument)) {
+      nxEnginePrintf(NX_MSG_CONSOLE, "Argument of '%s' too long (more than %d characters)!\n",
+                     command, MaxArgument);
+      return true;
+    }
+    if (restLength > 0) {
+      std::memcpy(argumentText, rest, restLength + 1);
+      argument = argumentText;
+    }
+  }
+  return Perform(command, argument);
+}
+
+bool nxCommandRunner::StartScript(const char* name) {
+  nxSystemInterface* const files = FileSystem(system);
+  FILE* file = nullptr;
+  if (name && files) files->FOpen(name, "r", &file);
+  if (!file) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Could not open script file '%s'!\n", name ? name : "");
+    return false;
+  }
+  StopScript();
+  ScriptFile = file;
+  return true;
+}
+
+void nxCommandRunner::StopScript() {
+  if (!ScriptFile) return;
+  nxSystemInterface* const files = FileSystem(system);
+  if (files) files->FClose(ScriptFile);
+  else std::fclose(ScriptFile);
+  ScriptFile = nullptr;
+}
+
+bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
+  if (!ScriptFile || !buffer || size < 2) return false;
+  // A line cut into pieces would run its tail as a command of its own: such a line is skipped.
+  for (;;) {
+    int length = 0;
+    bool read = false, tooLong = false;
+    for (int c = std::fgetc(ScriptFile); c != EOF; c = std::fgetc(ScriptFile)) {
+      read = true;
+      if (c == '\n') break;
+      if (length < size - 1) buffer[length++] = char(c);
+      else tooLong = true;
+    }
+    buffer[length] = 0;
+    if (!read) break;
+    if (tooLong) {
+      nxEnginePrintf(NX_MSG_CONSOLE, "Script line longer than %d characters skipped!\n", size - 1);
+      continue;
+    }
+    if (length > 0 && buffer[length - 1] == '\r') buffer[length - 1] = 0;
+    return true;
+  }
+  StopScript();
+  return false;
+}
+
+bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,
+                                const int max) {
+  if (!argument) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %d\n", name, *value);
+    return false;
+  }
+  int64_t result = 0;
+  bool ok;
+  if (IsRelative(argument)) {
+    int64_t delta = 0;
+    ok = ReadInteger(argument + 1, delta) &&
+         !__builtin_add_overflow(int64_t(*value), delta, &result);
+  } else {
+    ok = ReadInteger(argument, result);
+  }
+  if (!ok || result < min || result > max) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
+    return false;
+  }
+  *value = int(result);
+  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s to %d\n", name, *value);
+  return true;
+}
+
+bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char* name,
+                                  const float min, const float max) {
+  if (!argument) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %f\n", name, double(*value));
+    return false;
+  }
+  float result = 0;
+  bool ok;
+  if (IsRelative(argument)) {
+    float delta = 0;
+    ok = ReadFloat(argument + 1, delta);
+    result = *value + delta;
+    ok = ok && std::isfinite(result);
+  } else {
+    ok = ReadFloat(argument, result);
+  }
+  if (!ok || result < min || result > max) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),
+                   double(max));
+    return false;
+  }
+  *value = result;
+  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s to %f\n", name, double(*value));
+  return true;
+}
+
+int nxCommandRunner::SelectChoice(const char* argument, int current, const char* const* choices,
+                                  const int count) {
+  if (!argument || count <= 0) return -1;
+  current = BoundIndex(current, count);
+  if (strcasecmp(argument, "next") == 0) return (current + 1) % count;
+  if (strcasecmp(argument, "prev") == 0) return (current + count - 1) % count;
+  for (int i = 0; i < count; i++)
+    if (strcasecmp(argument, choices[i]) == 0) return i;
+  nxEnginePrintf(NX_MSG_CONSOLE, "Expected one of the following:\n");
+  for (int i = 0; i < count; i++)
+    nxEnginePrintf(NX_MSG_CONSOLE, "    %s%s\n", choices[i], i == current ? " (current)" : "");
+  nxEnginePrintf(NX_MSG_CONSOLE, "    or 'next' or 'prev'\n");
+  return -1;
+}
+
+void nxCommandRunner::ChangeChoice(const char* argument, int* index, const char* name,
+                                   const char* const* choices, const int count) {
+  if (count <= 0) return;
+  *index = BoundIndex(*index, count);
+  if (!argument) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, choices[*index]);
+    return;
+  }
+  const int chosen = SelectChoice(argument, *index, choices, count);
+  if (chosen < 0) return;
+  *index = chosen;
+  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, choices[chosen]);
+}
+
+bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
+  if (!argument) return false;
+  if (std::strcmp(argument, "0") == 0) return false;
+  if (std::strcmp(argument, "1") == 0) return true;
+  for (const char* word : {"yes", "true", "on"})
+    if (strcasecmp(argument, word) == 0) return true;
+  for (const char* word : {"no", "false", "off"})
+    if (strcasecmp(argument, word) == 0) return false;
+  if (strcasecmp(argument, "toggle") == 0) return !current;
+  nxEnginePrintf(NX_MSG_CONSOLE, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
+  return false;
+}
+
+void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const char* name) {
+  if (!argument) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, OnOff(*value));
+    return;
+  }
+  *value = ParseYesNo(argument, *value);
+  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, OnOff(*value));
+}
+
+bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option, const char* name) {
+  if (!driver) return false;
+  int32_t current = 0;
+  driver->GetRenderState(option, &current);
+  bool state = current != 0;
+  if (argument) {
+    state = ParseYesNo(argument, state);
+    nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, OnOff(state));
+  } else {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, OnOff(state));
+  }
+  return driver->SetRenderState(option, state ? 1 : 0) >= 0;
+}
+
+bool nxCommandHandler::PerformLine(const char* line) { return nxCommandRunner::PerformLine(line); }
+
+nxCommandHandler* nxCommandHandler::Get() {
+  static nxCommandHandler handler;
+  return &handler;
+}

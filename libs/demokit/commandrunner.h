@@ -1,0 +1,108 @@
+// The demos' command processor: one line of text, a command word and an optional argument after
+// the first blank, becomes an action. Commands are offered to the application's extension hook
+// first, then to the general commands. Typed lines, key bindings and command scripts all end here.
+//
+// One processor per process: the class only groups functions over process-wide state.
+#ifndef NX_DEMOKIT_COMMANDRUNNER_H
+#define NX_DEMOKIT_COMMANDRUNNER_H
+
+#include <cstdio>
+
+class nxCamera;
+class nxConsole;
+class nxDriver3D;
+class nxSystemInterface;
+class nxWorld;
+
+// The application's command handler: true when it performed the command. The argument is null
+// when the line had none.
+typedef bool (*nxCommandExtension)(const char* command, const char* argument);
+
+class nxCommandRunner {
+ public:
+  // Longest command line and argument, in characters.
+  static constexpr int MaxLine = 511;
+  static constexpr int MaxArgument = 255;
+
+  // The five pointers are borrowed: nothing here deletes or releases them.
+  static void Initialize(nxWorld* world, nxCamera* camera, nxDriver3D* driver, nxConsole* console,
+                         nxSystemInterface* system);
+
+  // True when the command was known (also when it reported an error in its argument), false
+  // when nobody knows it; unknown commands print nothing.
+  static bool Perform(const char* command, const char* argument);
+  // Splits the line at its first blank and performs it; empty lines and lines that start with
+  // ';' are true and do nothing. A line or argument over its limit is refused with a message.
+  static bool PerformLine(const char* line);
+
+  // Opens a command script, replacing the one that is open; false (and the old one stays) when
+  // it cannot be opened.
+  static bool StartScript(const char* name);
+  // The next line of the open script, without its line end; false when no script is open or it
+  // has ended (it is then closed). A line that does not fit in size - 1 characters is skipped
+  // with a message rather than performed in pieces.
+  static bool GetScriptLine(char* buffer, int size);
+  // Closes the open script, if any.
+  static void StopScript();
+
+  // The argument functions every setting command uses: no argument shows the value; "++n" and
+  // "--n" change numbers relatively. True when a new value was stored.
+  static bool ChangeInt(const char* argument, int* value, const char* name, int min, int max);
+  static bool ChangeFloat(const char* argument, float* value, const char* name, float min,
+                          float max);
+  // choices holds count names (and a null after them); an index outside them is taken as the
+  // nearest one.
+  static void ChangeChoice(const char* argument, int* index, const char* name,
+                           const char* const* choices, int count);
+  static void ChangeBoolean(const char* argument, bool* value, const char* name);
+  // "next", "prev" or a name (letter case ignored); -1 after listing the choices.
+  static int SelectChoice(const char* argument, int current, const char* const* choices, int count);
+  // 1, yes, true, on / 0, no, false, off / toggle; anything else is reported and counts as no.
+  static bool ParseYesNo(const char* argument, bool current);
+  // Shows or sets an on/off render option of the 3D driver and always writes it back; true when
+  // the driver accepted the value.
+  static bool ChangeRenderOption(const char* argument, int option, const char* name);
+
+  static nxWorld* GetWorld() { return world; }
+  static nxCamera* GetCamera() { return camera; }
+  static nxDriver3D* GetDriver() { return driver; }
+  static nxConsole* GetConsole() { return console; }
+  static nxSystemInterface* GetSystem() { return system; }
+
+  static nxCommandExtension ExtensionHook;
+  // Set while the hook runs, so that commands it performs go straight to the general ones.
+  static bool InExtension;
+  // The command script being read; owned.
+  static FILE* ScriptFile;
+
+ private:
+  // The general commands (generalcommands.cpp); false when none has the name.
+  static bool PerformGeneral(const char* command, const char* argument);
+
+  static nxWorld* world;
+  static nxCamera* camera;
+  static nxDriver3D* driver;
+  static nxConsole* console;
+  static nxSystemInterface* system;
+};
+
+// The one object through which a console performs a typed line.
+class nxCommandHandlerBase {
+ public:
+  virtual ~nxCommandHandlerBase() {}
+};
+
+class nxCommandHandler : public nxCommandHandlerBase {
+ public:
+  ~nxCommandHandler() override {}
+  virtual bool PerformLine(const char* line);
+
+  // Made on first use; lives to the end of the process.
+  static nxCommandHandler* Get();
+};
+
+// Version texts shared by every program.
+extern const char* const nxVersionText;
+extern const char* const nxReleaseDateText;
+
+#endif

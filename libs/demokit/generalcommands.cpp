@@ -1,0 +1,389 @@
+// The general commands every demo with a console understands, tried after the application's
+// extension hook in the order of the table below.
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "demokit/commandrunner.h"
+#include "demokit/debugdump.h"
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyset.h"
+#include "engine/sector.h"
+#include "engine/world.h"
+#include "geom/matrix3.h"
+#include "geom/vector3.h"
+#include "system/console.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/systeminterface.h"
+#include "util/helpers.h"
+#include "util/nameobject.h"
+#include "util/tokenparser.h"
+
+namespace {
+
+// What a command works on; it is not performed while the processor lacks one of them.
+enum { NEEDS_WORLD = 1, NEEDS_CAMERA = 2, NEEDS_DRIVER = 4, NEEDS_CONSOLE = 8, NEEDS_SYSTEM = 16 };
+
+void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
+
+nxDriver2D* Driver2D() {
+  nxDriver2D* g2d = nullptr;
+  nxCommandRunner::GetDriver()->GetDriver2D(&g2d);
+  return g2d;
+}
+
+bool Quit(const char*) {
+  nxCommandRunner::GetSystem()->Shutdown();
+  return true;
+}
+
+bool Help(const char*) {
+  static const char* const lines[] = {"-*- General commands -*-\n",
+                                      " about, version, quit, help\n",
+                                      " dblbuff, debug, maxpol, cachedump, cacheclr\n",
+                                      " coordset, console, facenorth,\n",
+                                      " facesouth, faceeast, facewest,\n",
+                                      " faceup, facedown, turn, activate,\n",
+                                      " cls, exec, dnl, dump, cmessage,\n",
+                                      " dmessage, lighting, texture,\n",
+                                      " portals, transp, mipmap,\n",
+                                      " gamma, fov, gouraud, dmipmap1,\n",
+                                      " dmipmap2, dmipmap3, ilace, mmx\n",
+                                      " inter, texelflt, subcache\n",
+                                      " dyncache, lm_grid, lm_only, cosfact\n",
+                                      " extension, lod, coorddump\n"};
+  for (const char* line : lines) Say(line);
+  return true;
+}
+
+bool About(const char*) {
+  nxEnginePrintf(NX_MSG_CONSOLE, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
+  return true;
+}
+
+bool Version(const char*) {
+  nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", nxVersionText);
+  return true;
+}
+
+bool Extension(const char* argument) {
+  nxDriver2D* const g2d = Driver2D();
+  if (!g2d || g2d->PerformExtension(argument) != 0)
+    nxEnginePrintf(NX_MSG_CONSOLE, "Extension '%s' not supported!\n", argument ? argument : "");
+  return true;
+}
+
+// An int option of the driver, shown or changed, and written back in any case.
+void DriverInt(const char* argument, const int option, const char* name, const int min,
+               const int max) {
+  nxDriver3D* const g3d = nxCommandRunner::GetDriver();
+  int32_t value = 0;
+  g3d->GetRenderState(option, &value);
+  int current = value;
+  nxCommandRunner::ChangeInt(argument, &current, name, min, max);
+  g3d->SetRenderState(option, current);
+}
+
+// A choice option of the driver; a value outside the names is taken as the nearest name.
+void DriverChoice(const char* argument, const int option, const char* name,
+                  const char* const* choices, const int count) {
+  nxDriver3D* const g3d = nxCommandRunner::GetDriver();
+  int32_t value = 0;
+  g3d->GetRenderState(option, &value);
+  int index = value;
+  nxCommandRunner::ChangeChoice(argument, &index, name, choices, count);
+  g3d->SetRenderState(option, index);
+}
+
+bool MaxPolygons(const char* argument) {
+  DriverInt(argument, NX_RENDER_MAXPOLYGONS, "maximum polygons", 0, 2000000000);
+  return true;
+}
+
+bool Message(const char* argument, const int type) {
+  if (!argument) Say("Argument expected!\n");
+  else nxEnginePrintf(type, "%s", argument);
+  return true;
+}
+bool ConsoleMessage(const char* argument) { return Message(argument, NX_MSG_CONSOLE); }
+bool DebugMessage(const char* argument) { return Message(argument, NX_MSG_DEBUG); }
+
+bool CosinusFactor(const char* argument) {
+  nxCommandRunner::ChangeFloat(argument, &EngineCosinusFactor, "cosinus factor", -1, 1);
+  return true;
+}
+
+bool LodDetail(const char* argument) {
+  nxCommandRunner::ChangeFloat(argument, &EngineLodDetail, "LOD detail", -1, 1);
+  return true;
+}
+
+bool DebugNewline(const char*) {
+  nxEnginePrintf(NX_MSG_DEBUG, "\n");
+  return true;
+}
+
+bool Exec(const char* argument) {
+  if (!argument) {
+    Say("Please specify the name of the script!\n");
+    return true;
+  }
+  nxConsole* const console = nxCommandRunner::GetConsole();
+  if (nxCommandRunner::StartScript(argument) && console) console->Show();
+  return true;
+}
+
+bool Dump(const char*) {
+  nxDebugDump::DumpCamera(nxCommandRunner::GetCamera());
+  nxDebugDump::DumpWorld(nxCommandRunner::GetWorld());
+  return true;
+}
+
+// An on/off render option; refusal, when given, is printed when the driver refuses the value.
+bool RenderOption(const char* argument, const int option, const char* name,
+                  const char* refusal = nullptr) {
+  if (!nxCommandRunner::ChangeRenderOption(argument, option, name) && refusal) Say(refusal);
+  return true;
+}
+bool Transparency(const char* a) { return RenderOption(a, NX_RENDER_TRANSPARENCY, "transp"); }
+bool Texture(const char* a) { return RenderOption(a, NX_RENDER_TEXTURE, "texture mapping"); }
+bool Filter(const char* a) { return RenderOption(a, NX_RENDER_FILTER, "texel filtering"); }
+bool Lighting(const char* a) { return RenderOption(a, NX_RENDER_LIGHTING, "lighting"); }
+bool Gouraud(const char* a) {
+  return RenderOption(a, NX_RENDER_GOURAUD, "Gouraud shading",
+                      "Gouraud shading toggling is not supported by 3D driver\n");
+}
+bool Interlace(const char* a) {
+  return RenderOption(a, NX_RENDER_INTERLACE, "interlaced mode",
+                      "Interlaced mode not supported by 3D driver\n");
+}
+bool Mmx(const char* a) {
+  return RenderOption(a, NX_RENDER_MMX, "mmx usage",
+                      "MMX support is not present in this version\n");
+}
+
+bool Portals(const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &EngineDrawPortals, "portals");
+  return true;
+}
+
+bool Things(const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &EngineDrawThings, "things");
+  return true;
+}
+
+bool ClearScreen(const char*) {
+  nxCommandRunner::GetConsole()->Clear();
+  return true;
+}
+
+bool ConsoleMode(const char* argument) {
+  nxConsole* const console = nxCommandRunner::GetConsole();
+  bool active = console->IsActive();
+  nxCommandRunner::ChangeBoolean(argument, &active, "console");
+  if (active != console->IsActive()) {
+    if (active) console->Show();
+    else console->Hide();
+  }
+  return true;
+}
+
+bool Mipmap(const char* argument) {
+  static const char* const names[] = {"on", "off", "1", "2", "3", nullptr};
+  DriverChoice(argument, NX_RENDER_MIPMAP, "mipmapping", names, 5);
+  return true;
+}
+
+bool Interpolation(const char* argument) {
+  static const char* const names[] = {"smart", "step32", "step16", "step8", nullptr};
+  DriverChoice(argument, NX_RENDER_INTERPOLATION, "interpolation steps", names, 4);
+  return true;
+}
+
+bool CacheDump(const char*) {
+  nxCommandRunner::GetDriver()->DumpCache();
+  return true;
+}
+
+bool CacheClear(const char*) {
+  Say("Refresh (clear) the texture cache.\n");
+  nxCommandRunner::GetDriver()->ClearCache();
+  return true;
+}
+
+bool Turn(const char*) {
+  nxCommandRunner::GetCamera()->RotateThis(nxVec3(0, 1, 0), 3.14159274f);
+  return true;
+}
+
+bool Activate(const char*) {
+  nxCamera* const camera = nxCommandRunner::GetCamera();
+  // Three units straight ahead of the camera.
+  nxPolygon3D* const polygon = camera->HitBeam(camera->This2Other(nxVec3(0, 0, 3)));
+  if (!polygon) return true;
+  const char* const name = nxNameObject::GetName(polygon);
+  nxPolygonSet* const set = polygon->GetParent();
+  const char* const setName = set ? set->GetName() : nullptr;
+  nxEnginePrintf(NX_MSG_CONSOLE, "Activate polygon '%s' ", name ? name : "");
+  nxEnginePrintf(NX_MSG_CONSOLE, "in set '%s'\n", setName ? setName : "");
+  // Starting the set's trigger scripts joins here once the loader's object triggers exist.
+  return true;
+}
+
+bool CoordSet(const char* argument) {
+  if (!argument) {
+    Say("Expected argument!\n");
+    return false;
+  }
+  // Big enough for any argument, so that a long word is an unknown sector, not a bad format.
+  char name[nxCommandRunner::MaxArgument + 1];
+  float x = 0, y = 0, z = 0;
+  if (ScanParams(argument, "%s,%f,%f,%f", name, sizeof(name), &x, &y, &z) != 4 ||
+      !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    Say("Expected sector,x,y,z. Got something else!\n");
+    return false;
+  }
+  nxSector* const sector =
+      static_cast<nxSector*>(nxCommandRunner::GetWorld()->sectors.FindByName(name));
+  if (!sector) {
+    Say("Can't find this sector!\n");
+    return false;
+  }
+  nxCamera* const camera = nxCommandRunner::GetCamera();
+  camera->SetSector(sector);
+  camera->SetOrigin(nxVec3(x, y, z));
+  return true;
+}
+
+// The camera looks along its own +z: each facing is a world-to-camera matrix.
+bool Face(const float (&m)[9]) {
+  nxCommandRunner::GetCamera()->SetO2T(
+      nxMat3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]));
+  return true;
+}
+bool FaceNorth(const char*) { return Face({1, 0, 0, 0, 1, 0, 0, 0, 1}); }
+bool FaceSouth(const char*) { return Face({-1, 0, 0, 0, 1, 0, 0, 0, -1}); }
+bool FaceWest(const char*) { return Face({0, 0, 1, 0, 1, 0, -1, 0, 0}); }
+bool FaceEast(const char*) { return Face({0, 0, -1, 0, 1, 0, 1, 0, 0}); }
+bool FaceDown(const char*) { return Face({1, 0, 0, 0, 0, 1, 0, -1, 0}); }
+bool FaceUp(const char*) { return Face({1, 0, 0, 0, 0, -1, 0, 1, 0}); }
+
+bool CoordDump(const char*) {
+  nxDebugDump::DumpCamera(nxCommandRunner::GetCamera());
+  return true;
+}
+
+bool Gamma(const char*) { return true; }
+
+bool FieldOfView(const char* argument) {
+  float fov = float(EngineFov);
+  // Below 1 the field of view would truncate to 0, which has no reciprocal.
+  if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", 1, 2000)) nxCamera::SetFOV(int(fov));
+  return true;
+}
+
+bool SubCache(const char* argument) {
+  int size = EngineSubTextureSize;
+  nxCommandRunner::ChangeInt(argument, &size, "subcache", 0, 32768);
+  if (size != 0 && !IsPowerOf2(size)) {
+    Say("Expected a power of two or else zero to disable this feature!\n");
+    return true;
+  }
+  EngineSubTextureSize = size;
+  nxCommandRunner::GetDriver()->ClearCache();
+  return true;
+}
+
+bool DynLightCache(const char* argument) {
+  nxCommandRunner::ChangeBoolean(argument, &EngineDynLightCache, "dynlight cache opt");
+  return true;
+}
+
+bool DoubleBuffer(const char* argument) {
+  nxDriver2D* const g2d = Driver2D();
+  if (!g2d) return true;
+  bool current = false;
+  g2d->GetDoubleBufferState(&current);
+  if (!argument) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Current dblbuff is %s\n", current ? "on" : "off");
+    return true;
+  }
+  const bool wanted = nxCommandRunner::ParseYesNo(argument, current);
+  if (wanted != current && g2d->DoubleBuffer(wanted) != 0)
+    Say("Switching double buffering is not supported in current video mode!\n");
+  return true;
+}
+
+struct nxGeneralCommand {
+  const char* name;
+  bool (*perform)(const char* argument);
+  int needs;
+};
+
+const nxGeneralCommand kCommands[] = {
+    {"quit", Quit, NEEDS_SYSTEM},
+    {"help", Help, 0},
+    {"about", About, 0},
+    {"version", Version, 0},
+    {"extension", Extension, NEEDS_DRIVER},
+    {"maxpol", MaxPolygons, NEEDS_DRIVER},
+    {"cmessage", ConsoleMessage, 0},
+    {"dmessage", DebugMessage, 0},
+    {"cosfact", CosinusFactor, 0},
+    {"lod", LodDetail, 0},
+    {"dnl", DebugNewline, 0},
+    {"exec", Exec, 0},
+    {"dump", Dump, NEEDS_WORLD | NEEDS_CAMERA},
+    {"transp", Transparency, NEEDS_DRIVER},
+    {"portals", Portals, 0},
+    {"texture", Texture, NEEDS_DRIVER},
+    {"texelflt", Filter, NEEDS_DRIVER},
+    {"things", Things, 0},
+    {"lighting", Lighting, NEEDS_DRIVER},
+    {"gouraud", Gouraud, NEEDS_DRIVER},
+    {"ilace", Interlace, NEEDS_DRIVER},
+    {"mmx", Mmx, NEEDS_DRIVER},
+    {"cls", ClearScreen, NEEDS_CONSOLE},
+    {"console", ConsoleMode, NEEDS_CONSOLE},
+    {"mipmap", Mipmap, NEEDS_DRIVER},
+    {"inter", Interpolation, NEEDS_DRIVER},
+    {"cachedump", CacheDump, NEEDS_DRIVER},
+    {"cacheclr", CacheClear, NEEDS_DRIVER},
+    {"turn", Turn, NEEDS_CAMERA},
+    {"activate", Activate, NEEDS_CAMERA},
+    {"coordset", CoordSet, NEEDS_WORLD | NEEDS_CAMERA},
+    {"facenorth", FaceNorth, NEEDS_CAMERA},
+    {"facesouth", FaceSouth, NEEDS_CAMERA},
+    {"facewest", FaceWest, NEEDS_CAMERA},
+    {"faceeast", FaceEast, NEEDS_CAMERA},
+    {"facedown", FaceDown, NEEDS_CAMERA},
+    {"faceup", FaceUp, NEEDS_CAMERA},
+    {"coorddump", CoordDump, NEEDS_CAMERA},
+    {"gamma", Gamma, 0},
+    {"fov", FieldOfView, 0},
+    {"subcache", SubCache, NEEDS_DRIVER},
+    {"dyncache", DynLightCache, 0},
+    {"dblbuff", DoubleBuffer, NEEDS_DRIVER},
+};
+
+}  // namespace
+
+bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) {
+  for (const nxGeneralCommand& c : kCommands) {
+    if (strcasecmp(command, c.name) != 0) continue;
+    const bool missing =
+        ((c.needs & NEEDS_WORLD) && !world) || ((c.needs & NEEDS_CAMERA) && !camera) ||
+        ((c.needs & NEEDS_DRIVER) && !driver) || ((c.needs & NEEDS_CONSOLE) && !console) ||
+        ((c.needs & NEEDS_SYSTEM) && !system);
+    if (missing) {
+      nxEnginePrintf(NX_MSG_CONSOLE, "Command '%s' is not available here!\n", c.name);
+      return true;
+    }
+    return c.perform(argument);
+  }
+  return false;
+}

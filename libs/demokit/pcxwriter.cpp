@@ -1,0 +1,124 @@
+#include "demokit/pcxwriter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/globals.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "util/atomicfile.h"
+
+namespace {
+
+const size_t kHeaderSize = 128;
+const size_t kPaletteSize = 768;
+const uint8_t kPaletteMarker = 12;
+// Pixels with both top bits set would read as run counts: they go out as a run of one.
+const uint8_t kRunFlag = 0xC0;
+
+// The header, one row per field: offset, size in bytes (1 or 2, little-endian) and value.
+struct PcxField {
+  size_t offset;
+  int size;
+  int value;
+};
+
+void PutField(uint8_t* header, const PcxField& field) {
+  header[field.offset] = uint8_t(field.value & 0xFF);
+  if (field.size == 2) header[field.offset + 1] = uint8_t((field.value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, const int width,
+                               const int height) {
+  std::vector<uint8_t> data;
+  if (!pixels || width < 1 || height < 1 || width > PCX_MAX_SIDE || height > PCX_MAX_SIDE)
+    return data;
+  const size_t count = size_t(width) * size_t(height);
+  data.reserve(kHeaderSize + 2 * count + 1 + kPaletteSize);
+
+  data.resize(kHeaderSize, 0);
+  const PcxField fields[] = {
+      {0, 1, 10},           // manufacturer
+      {1, 1, 5},            // version
+      {2, 1, 1},            // run-length coded
+      {3, 1, 8},            // bits per pixel
+      {4, 2, 0},            // xmin
+      {6, 2, 0},            // ymin
+      {8, 2, width - 1},    // xmax
+      {10, 2, height - 1},  // ymax
+      {12, 2, width},       // horizontal resolution
+      {14, 2, height},      // vertical resolution
+      {65, 1, 1},           // colour planes
+      {66, 2, width},       // bytes per line, not padded
+      {68, 2, 2},           // palette information
+  };
+  for (const PcxField& field : fields) PutField(data.data(), field);
+
+  for (size_t i = 0; i < count; i++) {
+    const uint8_t p = pixels[i];
+    if ((p & kRunFlag) == kRunFlag) data.push_back(kRunFlag | 1);
+    data.push_back(p);
+  }
+  data.push_back(kPaletteMarker);
+  if (palette) data.insert(data.end(), palette, palette + kPaletteSize);
+  else data.resize(data.size() + kPaletteSize, 0);
+  return data;
+}
+
+bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, const int width,
+              const int height) {
+  const std::vector<uint8_t> data = EncodePCX(pixels, palette, width, height);
+  if (data.empty()) {
+    nxEnginePrintf(NX_MSG_ERROR, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
+                   height, fileName);
+    return false;
+  }
+  if (nxAtomicFile::Replace(fileName, data.data(), data.size())) return true;
+  nxEnginePrintf(NX_MSG_ERROR, "Could not write PCX file '%s'!\n", fileName);
+  return false;
+}
+
+bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
+  if (!g3d || !g2d || !info) return false;
+  char name[16] = {};
+  bool found = false;
+  for (int i = 0; i < 99 && !found; i++) {
+    std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
+    found = access(name, F_OK) != 0;
+  }
+  if (!found) return false;
+
+  int bytes = 0;
+  info->GetPixelBytes(&bytes);
+  if (bytes != 1) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Screenshots need an 8-bit mode, this one has %d bits!\n",
+                   bytes * 8);
+    return false;
+  }
+  uint8_t palette[kPaletteSize] = {};
+  nxPaletteEntry* entries = nullptr;
+  if (info->GetPalette(&entries) == NX_OK && entries) {
+    for (size_t i = 0; i < 256; i++) {
+      palette[i * 3] = entries[i].red;
+      palette[i * 3 + 1] = entries[i].green;
+      palette[i * 3 + 2] = entries[i].blue;
+    }
+  }
+  int width = 0, height = 0;
+  g3d->GetWidth(&width);
+  g3d->GetHeight(&height);
+  if (g3d->BeginDraw(NX_DRAW_2D) != NX_OK) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot not taken: the frame cannot be read!\n");
+    return false;
+  }
+  uint8_t* pixels = nullptr;
+  g2d->GetPixelAt(0, 0, &pixels);
+  const bool written = pixels && WritePCX(name, pixels, palette, width, height);
+  g3d->FinishDraw();
+  if (written) nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot: %s", name);
+  return written;
+}

@@ -1,0 +1,31 @@
+// PCX images of 8-bit paletted frames: the demos' screenshots.
+#ifndef NX_DEMOKIT_PCXWRITER_H
+#define NX_DEMOKIT_PCXWRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class nxDriver2D;
+class nxDriver2DInfo;
+class nxDriver3D;
+
+// Largest width and height: both are stored in 16 bits.
+const int PCX_MAX_SIDE = 65535;
+
+// The whole file: header, run-length coded pixels (rows from the top, width bytes each) and the
+// 768-byte palette (red, green, blue per entry; null writes black). Empty for sizes outside
+// 1 .. PCX_MAX_SIDE or without pixels.
+std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, int width,
+                               int height);
+// Writes the image through a temporary file renamed over the name, so that the file is either
+// whole or absent; false after a message when it cannot be written.
+bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, int width,
+              int height);
+
+// Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that does not exist
+// yet and reports "Screenshot: <name>" once it is written. Refused with a message in a mode
+// other than 8 bits; nothing happens when all 99 names are taken. True when a file was written.
+bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
+
+#endif

@@ -1,0 +1,63 @@
+// One view of a world: the world, the 3D driver, a camera of the view's own and the part of the
+// screen the view covers, a rectangle or a convex outline. The clipper for that area is built
+// when the view is first drawn after a change.
+#ifndef NX_DEMOKIT_VIEWPORT_H
+#define NX_DEMOKIT_VIEWPORT_H
+
+#include "geom/box2d.h"
+
+class nxCamera;
+class nxClipper;
+class nxDriver3D;
+class nxPolygon2D;
+class nxSector;
+class nxWorld;
+
+class nxViewportBase {
+ public:
+  virtual ~nxViewportBase() {}
+};
+
+class nxViewport : public nxViewportBase {
+ public:
+  // World and driver are borrowed; the view starts with an empty outline and a new camera.
+  nxViewport(nxWorld* world, nxDriver3D* driver);
+  ~nxViewport() override;
+  nxViewport(const nxViewport&) = delete;
+  nxViewport& operator=(const nxViewport&) = delete;
+
+  // The view covers pixels x .. x + width - 1 and y .. y + height - 1; a width or height below
+  // 1 gives the empty box. The outline is dropped.
+  void SetRectangle(int x, int y, int width, int height);
+  // Appends a corner to the clip outline (making a new one after SetRectangle), which then wins
+  // over the rectangle.
+  void AddViewVertex(int x, int y);
+  // Removes every corner of the outline.
+  void ClearView();
+  // The camera's sector; position and orientation stay.
+  void SetSector(nxSector* sector);
+  // Draws the world as the camera sees it into the view's area. An outline of fewer than three
+  // corners, or an empty rectangle, covers nothing and draws nothing.
+  void Draw();
+
+  nxClipper* GetClipper() const { return clipper; }
+  nxCamera* GetCamera() const { return camera; }
+  // Replaces the camera pointer only: the old camera is not deleted, and the view deletes the
+  // new one with itself.
+  void SetCamera(nxCamera* c) { camera = c; }
+  nxWorld* GetWorld() const { return world; }
+  const nxBox2D& GetBox() const { return box; }
+  const nxPolygon2D* GetOutline() const { return outline; }
+
+ private:
+  void DropClipper();
+
+  nxClipper* clipper = nullptr;
+  nxDriver3D* driver;
+  nxBox2D box;
+  nxPolygon2D* outline;
+  nxCamera* camera;
+  nxWorld* world;
+};
+
+#endif

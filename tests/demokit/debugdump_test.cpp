@@ -1,0 +1,214 @@
+// Debug dumps of a small world of two rooms joined by a portal: sectors with their vertices,
+// polygons, planes and textures, cameras, frustums, BSP trees and the smaller building blocks.
+#include "demokit/debugdump.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demokit/commandrunner.h"
+#include "demokit_helpers.h"
+#include "engine/bsptree.h"
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/headless_helpers.h"
+#include "engine/light.h"
+#include "engine/polygon.h"
+#include "engine/pools.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
+#include "geom/box2d.h"
+#include "geom/clipper.h"
+#include "geom/frustrum.h"
+#include "geom/plane3.h"
+#include "geom/polygon2d.h"
+#include "media/rgbimage.h"
+#include "system/os2system.h"
+#include "testkit/scratch.h"
+#include "util/nameobject.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+class DebugDumpTest : public nxtest::ScratchTest {
+ protected:
+  void SetUp() override {
+    EngineSystem = &system;
+    hall = MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
+    cellar = MakeBoxRoom(world, nxVec3(-4, -3, 4), nxVec3(4, 3, 12), nullptr, nullptr, "cellar");
+    hall.walls[5]->SetPortalToSector(cellar.sector);
+    cellar.walls[4]->SetPortalToSector(hall.sector);
+    cellar.walls[4]->SetAlpha(25);
+    nxNameObject::AddName(hall.walls[2], "floor");
+    cellar.sector->UseBsp();
+  }
+
+  std::string Debug() {
+    const std::string text = system.TextOfType(NX_MSG_DEBUG);
+    system.Forget();
+    return text;
+  }
+
+  nxCommandSettingsGuard guard;
+  nxFileSystem system;
+  nxWorld world;
+  nxBoxRoom hall, cellar;
+};
+
+TEST_F(DebugDumpTest, WorldDumpHoldsEverySectorAndPolygon) {
+  nxDebugDump::DumpWorld(&world);
+  const std::string text = Debug();
+  EXPECT_EQ("", system.TextOfType(NX_MSG_CONSOLE));
+
+  // From the last sector to the first.
+  const size_t cellarAt = text.find("Dump sector 'cellar' id=");
+  const size_t hallAt = text.find("Dump sector 'hall' id=");
+  ASSERT_NE(std::string::npos, cellarAt);
+  ASSERT_NE(std::string::npos, hallAt);
+  EXPECT_LT(cellarAt, hallAt);
+  EXPECT_EQ(2u, Count(text, "========================================================\n"));
+  EXPECT_EQ(1u, Count(text, "This sector uses a BSP.\n"));
+  EXPECT_EQ(1u, Count(text, "This sector doesn't use a BSP.\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("    num_vertices=8 max_vertices=8 num_polygon=6 max_polygon=6\n"));
+
+  // Every polygon, named by its set; its vertices in world space; its plane and textures.
+  EXPECT_EQ(6u, Count(text, "Dump polygon 'hall/"));
+  EXPECT_GE(Count(text, "Dump polygon 'cellar/"), 6u);
+  EXPECT_NE(std::string::npos, text.find("Dump polygon 'hall/floor' id="));
+  EXPECT_NE(std::string::npos, text.find("    Vertex[0]=\nVector 'world': "
+                                         "(-4.000000,-3.000000,-4.000000)\nVector 'object': "
+                                         "(-4.000000,-3.000000,-4.000000)\n\n"));
+  EXPECT_NE(std::string::npos, text.find("    num_vertices=4  max_vertices=4\n"));
+  EXPECT_NE(std::string::npos, text.find(")  camera:(none)\n"));
+  EXPECT_EQ(1u, Count(text, "    Polygon is a NX portal to sector 'cellar'.\n    Alpha=0\n"));
+  EXPECT_EQ(1u, Count(text, "    Polygon is a NX portal to sector 'hall'.\n    Alpha=25\n"));
+  EXPECT_NE(std::string::npos, text.find("PolyPlane '(no name)' id="));
+  EXPECT_NE(std::string::npos, text.find("    Plane normal (world):  A="));
+  EXPECT_NE(std::string::npos, text.find("  PolyTexture 'PolyTexture 4'\n"));
+  EXPECT_NE(std::string::npos, text.find("    lm: no lightmap\n"));
+  EXPECT_NE(std::string::npos, text.find("    dirty_matrix=NULL\n"));
+}
+
+TEST_F(DebugDumpTest, CameraDump) {
+  nxCamera camera;
+  nxDebugDump::DumpCamera(&camera);
+  EXPECT_EQ(
+      "nxSector: (?)\n"
+      "Vector 'Camera vector': (0.000000,0.000000,0.000000)\n"
+      "Matrix 'Camera matrix':\n/\n| 1.00 0.00 0.00\n| 0.00 1.00 0.00\n| 0.00 0.00 1.00\n\\\n",
+      Debug());
+  camera.SetSector(hall.sector);
+  camera.SetOrigin(nxVec3(1, 2.5f, -3));
+  nxDebugDump::DumpCamera(&camera);
+  const std::string text = Debug();
+  EXPECT_EQ(0u,
+            text.find("nxSector: hall\nVector 'Camera vector': (1.000000,2.500000,-3.000000)\n"));
+}
+
+TEST_F(DebugDumpTest, DumpAndCoordDumpCommands) {
+  nxCamera camera;
+  camera.SetSector(cellar.sector);
+  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
+  EXPECT_TRUE(nxCommandRunner::PerformLine("coorddump"));
+  EXPECT_EQ(0u, Debug().find("nxSector: cellar\n"));
+  EXPECT_TRUE(nxCommandRunner::PerformLine("dump"));
+  const std::string text = Debug();
+  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(0u, text.find("nxSector: cellar\n"));
+  EXPECT_NE(std::string::npos, text.find("Dump sector 'hall'"));
+  EXPECT_NE(std::string::npos, text.find("Dump sector 'cellar'"));
+}
+
+TEST_F(DebugDumpTest, BuildingBlocks) {
+  nxDebugDump::DumpBox2D(nxBox2D(1, 2, 3.5f, 4.25f));
+  nxDebugDump::DumpPlane(nxPlane3(0, 1, 0, -2));
+  nxDebugDump::DumpVector2(nxVec2(0.5f, -1), "v2");
+  EXPECT_EQ(
+      "(1.00,2.00)-(3.50,4.25)A=0.00 B=1.00 C=0.00 D=-2.00\nVector 'v2': (0.500000,-1.000000)\n",
+      Debug());
+
+  nxPolygon2D polygon(4);
+  polygon.AddVertex(0, 0);
+  polygon.AddVertex(10, 20);
+  polygon.AddVertex(20, 0);
+  nxDebugDump::DumpPolygon2D(&polygon, "tri");
+  EXPECT_EQ(
+      "Dump polygon 2D 'tri':\n    num_vertices=3  max_vertices=4\n        v[0]: "
+      "(0.000000,0.000000)\n"
+      "        v[1]: (10.000000,20.000000)\n        v[2]: (20.000000,0.000000)\n",
+      Debug());
+  PolygonClipper clipper(&polygon, false, true);
+  nxDebugDump::DumpPolygonClipper(&clipper, "clip");
+  EXPECT_EQ(0u, Debug().find("PolygonClipper 'clip'\n  0: (0.000000,0.000000)\n"));
+
+  nxDebugDump::DumpFrustum(nullptr, "none");
+  EXPECT_EQ("nxFrustrum 'none'\n  NULL\n", Debug());
+  const nxVec3 corners[] = {nxVec3(-1, -1, 1), nxVec3(-1, 1, 1), nxVec3(1, 1, 1)};
+  nxFrustrum frustum(nxVec3(0, 0, -5), corners, 3);
+  nxDebugDump::DumpFrustum(&frustum, "light");
+  const std::string text = Debug();
+  EXPECT_EQ(0u, text.find("nxFrustrum 'light'\n  Vector 'origin': (0.000000,0.000000,-5.000000)\n"
+                          "  Vector '[0]': (-1.000000,-1.000000,1.000000)\n"))
+      << text;
+
+  nxLightPatchPool pool;
+  nxDebugDump::DumpLightPatchPool(pool, "world");
+  EXPECT_EQ("LightPatch pool (world): 0 allocated, 0 freed.\n", Debug());
+}
+
+TEST_F(DebugDumpTest, BspTreesAtAnyDepth) {
+  nxDebugDump::DumpBspNode(cellar.sector->GetBsp());
+  const std::string text = Debug();
+  EXPECT_EQ(0u, text.find("There are "));
+  EXPECT_NE(std::string::npos, text.find("\n Front:\n  There are "));
+  // A prefix longer than a 256-character buffer would hold still grows with the tree.
+  const std::string deep(300, ' ');
+  nxDebugDump::DumpBspSubtree(cellar.sector->GetBsp()->GetRoot(), deep.c_str());
+  const std::string deepText = Debug();
+  EXPECT_EQ(0u, deepText.find(deep + "There are "));
+  EXPECT_NE(std::string::npos, deepText.find(" Front:\n" + deep + "  There are "));
+  nxDebugDump::DumpBspSubtree(nullptr, deep.c_str());
+  EXPECT_EQ("", Debug());
+}
+
+// After the world is prepared on a headless driver the polygons have lightmaps.
+TEST(DebugDumpPrepared, LightmapsOfAPreparedWorld) {
+  nxtest::ScratchDir scratch;
+  nxtest::EnvGuard env;
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  ResetHeadlessRun();
+  nxEngineGlobalsGuard guard;
+  nxWorld* const world = new nxWorld();
+  nxOS2System* const program = new nxOS2System();
+  ASSERT_TRUE(OpenHeadless(program, world, 32, 24, 32, "dump test"));
+  nxRGBImage* const image = new nxRGBImage();
+  image->SetSize(4, 4);
+  nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
+  nxNameObject::AddName(texture, "plain");
+  const nxBoxRoom room =
+      MakeBoxRoom(*world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), texture, texture, "lit");
+  room.sector->AddLight(new nxStatLight(0, 0, 0, 20, 1, 1, 1, false));
+  testing::internal::CaptureStdout();
+  world->Prepare(program->Driver3D);
+  testing::internal::GetCapturedStdout();
+  SystemCloseDebugFile();
+  nxDebugDump::DumpPolygon(room.walls[0]);
+  SystemCloseDebugFile();
+  const std::string text = scratch.Read("debug.txt");
+  EXPECT_NE(std::string::npos, text.find("Dump polygon 'lit/")) << text;
+  EXPECT_NE(std::string::npos, text.find("    lm: lwidth=")) << text;
+  delete world;
+  delete program;
+  SystemShutdownFlag = false;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Fakes shared by the demo-support tests: a system that records messages and opens real files,
+// a 3D driver that keeps its render states, and a guard for the engine settings the commands
+// change.
+#ifndef NX_TESTS_DEMOKIT_HELPERS_H
+#define NX_TESTS_DEMOKIT_HELPERS_H
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine_helpers.h"
+#include "engine/fake_system.h"
+#include "system/console.h"
+
+// Records what is printed, as the fake system does, and opens files for real.
+class nxFileSystem : public nxFakeSystem {
+ public:
+  bool shutdown = false;
+  nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
+    *stream = std::fopen(name, mode);
+    return *stream ? NX_OK : NX_E_FAIL;
+  }
+  nxResult FClose(FILE* stream) override {
+    if (stream) std::fclose(stream);
+    return NX_OK;
+  }
+  nxResult Shutdown() override {
+    shutdown = true;
+    return NX_OK;
+  }
+  void Forget() { printed.clear(); }
+};
+
+// A 2D driver whose double buffering and extensions can be refused.
+class nxSwitchDriver2D : public nxFakeDriver2D {
+ public:
+  bool doubleBuffer = false;
+  bool refuseDoubleBuffer = false;
+  std::vector<std::string> extensions;
+  nxResult DoubleBuffer(bool on) override {
+    if (refuseDoubleBuffer) return NX_E_FAIL;
+    doubleBuffer = on;
+    return NX_OK;
+  }
+  nxResult GetDoubleBufferState(bool* on) override {
+    *on = doubleBuffer;
+    return NX_OK;
+  }
+  nxResult PerformExtension(const char* command) override {
+    extensions.push_back(command ? command : "(null)");
+    return command && std::string(command) == "fullscreen" ? NX_OK : NX_E_FAIL;
+  }
+};
+
+// Keeps every render state it is given (unset ones read 0) and refuses the options listed.
+class nxStateDriver3D : public nxStubDriver3D {
+ public:
+  std::map<int, int32_t> states;
+  std::set<int> refused;
+  std::vector<std::string> calls;
+  nxSwitchDriver2D switch2D;
+
+  nxResult SetRenderState(int option, int32_t value) override {
+    calls.push_back("Set " + std::to_string(option) + " " + std::to_string(value));
+    if (refused.count(option)) return NX_E_FAIL;
+    states[option] = value;
+    return NX_OK;
+  }
+  nxResult GetRenderState(int option, int32_t* value) override {
+    *value = states.count(option) ? states[option] : 0;
+    return NX_OK;
+  }
+  nxResult DumpCache() override {
+    calls.push_back("DumpCache");
+    return NX_OK;
+  }
+  nxResult ClearCache() override {
+    calls.push_back("ClearCache");
+    return NX_OK;
+  }
+  nxResult GetDriver2D(nxDriver2D** d) override {
+    *d = &switch2D;
+    return NX_OK;
+  }
+  bool Called(const std::string& call) const {
+    for (const std::string& c : calls)
+      if (c == call) return true;
+    return false;
+  }
+};
+
+// A console that only records what is asked of it.
+class nxRecordingConsole : public nxConsole {
+ public:
+  bool active = false;
+  std::vector<std::string> calls;
+  void Show() override {
+    calls.push_back("Show");
+    active = true;
+  }
+  void Hide() override {
+    calls.push_back("Hide");
+    active = false;
+  }
+  void PutText(const char*, ...) override {}
+  void ExecuteCommand(const char*) override {}
+  void Draw(nxIntRect*) override {}
+  bool IsActive() override { return active; }
+  void Clear() override { calls.push_back("Clear"); }
+};
+
+// Restores the engine settings that commands change.
+class nxCommandSettingsGuard {
+ public:
+  nxCommandSettingsGuard();
+  ~nxCommandSettingsGuard();
+
+ private:
+  nxSystemInterface* system;
+  float lod, cosinus;
+  int fov;
+  float inverseFov;
+  int subTexture;
+  bool dynCache, portals, things;
+};
+
+#endif
