@@ -238,7 +238,8 @@ void MakeRelative(nxCollisionBox* boxes, const int used) {
           rotation[r][c] = box.rotation[0][r] * child->rotation[0][c] +
                            box.rotation[1][r] * child->rotation[1][c] +
                            box.rotation[2][r] * child->rotation[2][c];
-      std::memcpy(child->rotation, rotation, sizeof rotation);
+      for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) child->rotation[r][c] = rotation[r][c];
       const float offset[3] = {child->translation[0] - box.translation[0],
                                child->translation[1] - box.translation[1],
                                child->translation[2] - box.translation[2]};
@@ -344,6 +345,7 @@ int Jacobi3(const float in[3][3], float vout[3][3], float dout[3]) {
   float d[3], b[3], z[3] = {0, 0, 0};
   for (int i = 0; i < 3; i++) b[i] = d[i] = a[i][i];
   static const int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  float* const others[3][2] = {{&a[0][2], &a[1][2]}, {&a[0][1], &a[1][2]}, {&a[0][1], &a[0][2]}};
   for (int sweep = 0; sweep < 50; sweep++) {
     const float sm = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
     if (sm == 0) {
@@ -352,8 +354,8 @@ int Jacobi3(const float in[3][3], float vout[3][3], float dout[3]) {
       return sweep;
     }
     const float threshold = sweep < 3 ? 0.2f * sm / 9 : 0.0f;
-    for (const auto& pair : kPairs) {
-      const int p = pair[0], q = pair[1];
+    for (int pair = 0; pair < 3; pair++) {
+      const int p = kPairs[pair][0], q = kPairs[pair][1];
       const float g = 100 * std::fabs(a[p][q]);
       const float dp = std::fabs(d[p]), dq = std::fabs(d[q]);
       if (sweep > 3 && dp + g == dp && dq + g == dq) {
@@ -380,13 +382,8 @@ int Jacobi3(const float in[3][3], float vout[3][3], float dout[3]) {
           x = gx - s * (hy + gx * tau);
           y = hy + s * (gx - hy * tau);
         };
-        // The other off-diagonal entries touching p or q (upper triangle only).
-        for (int j = 0; j < 3; j++) {
-          if (j == p || j == q) continue;
-          float& apj = j < p ? a[j][p] : a[p][j];
-          float& aqj = j < q ? a[j][q] : a[q][j];
-          rotate(apj, aqj);
-        }
+        // The other two off-diagonal entries, with p and with q (upper triangle).
+        rotate(*others[pair][0], *others[pair][1]);
         for (int j = 0; j < 3; j++) rotate(v[j][p], v[j][q]);
       }
     }
