@@ -166,16 +166,16 @@ TEST(CollisionModelTest, TwoTrianglesGetOneChildEach) {
   EXPECT_EQ(&model->GetBoxes()[2], root.second);
 }
 
-// Triangles whose distances from the origin grow faster than their count (and whose areas grow
-// with them): each split cuts off only the farthest one, so the tree is as deep as it has
-// triangles less one.
+// Triangles that double in distance from the origin and in size: the area-weighted mean lies
+// within the farthest one, so each split cuts off only that one and the tree is as deep as it
+// has triangles less one.
 TEST(CollisionModelTest, LopsidedChainIsAsDeepAsItHasTriangles) {
   std::vector<nxTestTriangle> soup;
   float x = 1;
-  for (int i = 0; i < 8; i++, x *= 10)
+  for (int i = 0; i < 12; i++, x *= 2)
     soup.push_back({nxVec3(x, 0, 0), nxVec3(1.1f * x, 0, 0), nxVec3(x, 0.1f * x, 0)});
   const auto model = Build(soup);
-  EXPECT_EQ(7, model->GetDepth());
+  EXPECT_EQ(11, model->GetDepth());
   ExpectSoundTree(*model, "chain");
 }
 

@@ -94,6 +94,26 @@ TEST_F(CollideQueryTest, TreeAgreesWithBruteForceOnRandomSoups) {
   EXPECT_GT(apart, 0);
 }
 
+// A chain whose every split cuts off one triangle: the walk reaches the deepest leaf.
+TEST_F(CollideQueryTest, DeepChainIsWalkedToItsDeepestLeaf) {
+  std::vector<nxTestTriangle> chain;
+  float x = 1;
+  for (int i = 0; i < 12; i++, x *= 2)
+    chain.push_back({nxVec3(x, 0, 0), nxVec3(1.1f * x, 0, 0), nxVec3(x, 0.1f * x, 0)});
+  const Shape deep(chain);
+  ASSERT_EQ(11, deep.collider->GetModel()->GetDepth());
+  const Shape probe(std::vector<nxTestTriangle>{
+      {nxVec3(0, 0.02f, -1), nxVec3(0, 0.02f, 1), nxVec3(0.03f, 0.03f, 1)}});
+  nxMeshCollider::FirstContact = false;
+  for (const float at : {1.02f, 2048 * 1.02f}) {
+    const nxCollisionPlacement p = MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(at, 0, 0));
+    ASSERT_EQ(1, nxMeshCollider::Collide(probe.collider.get(), deep.collider.get(), &p, nullptr))
+        << at;
+    ASSERT_EQ(1, nxMeshCollider::TrianglePairCount);
+    EXPECT_EQ(at < 2 ? 0 : 11, deep.Index(nxMeshCollider::TrianglePairs[0].second));
+  }
+}
+
 // A room of six quads facing in: left, right, floor, ceiling, low z, high z, within -2 .. 2.
 struct Room {
   nxPolygonSet set;
