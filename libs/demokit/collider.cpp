@@ -1,0 +1,318 @@
+#include "demokit/collider.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "demokit/tritri.h"
+#include "engine/polygon.h"
+#include "engine/polyset.h"
+#include "engine/portal.h"
+#include "util/nameobject.h"
+
+bool nxMeshCollider::FirstContact = true;
+nxCollisionTrianglePair* nxMeshCollider::TrianglePairs = nullptr;
+int nxMeshCollider::TrianglePairCount = 0;
+nxColliderPair* nxMeshCollider::ColliderPairs = nullptr;
+int nxMeshCollider::ColliderPairCount = 0;
+
+namespace {
+
+int trianglePairCapacity = 0;
+int colliderPairCapacity = 0;
+int pairCursor = 0;
+
+// Maps the first collider's model coordinates into the second's during a test.
+float modelRotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+float modelTranslation[3] = {0, 0, 0};
+
+// One pair of boxes still to visit, with B placed in A's frame.
+struct WalkItem {
+  const nxCollisionBox* a;
+  const nxCollisionBox* b;
+  float R[3][3];
+  float T[3];
+};
+
+// The walk's own stack: deep trees would overflow the call stack.
+WalkItem* walkStack = nullptr;
+int walkCapacity = 0;
+
+// Doubles the array (starting with first entries) with the old entries copied; false when
+// memory ran out, the array then unchanged.
+template <typename T>
+bool Grow(T*& array, int& capacity, const int first) {
+  const int wanted = capacity > 0 ? 2 * capacity : first;
+  T* const grown = new (std::nothrow) T[wanted];
+  if (!grown) return false;
+  if (capacity > 0) std::memcpy(grown, array, sizeof(T) * capacity);
+  delete[] array;
+  array = grown;
+  capacity = wanted;
+  return true;
+}
+
+// out = a * b.
+void Multiply(const float a[3][3], const float b[3][3], float out[3][3]) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+}
+
+// out = a^T * b.
+void MultiplyTransposed(const float a[3][3], const float b[3][3], float out[3][3]) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      out[i][j] = a[0][i] * b[0][j] + a[1][i] * b[1][j] + a[2][i] * b[2][j];
+}
+
+void Apply(const float m[3][3], const float v[3], float out[3]) {
+  for (int i = 0; i < 3; i++) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+}
+
+void ApplyTransposed(const float m[3][3], const float v[3], float out[3]) {
+  for (int i = 0; i < 3; i++) out[i] = m[0][i] * v[0] + m[1][i] * v[1] + m[2][i] * v[2];
+}
+
+const nxCollisionPlacement kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
+
+// Tests the triangles of two leaves; false when memory ran out recording the pair.
+bool TestLeaves(const nxCollisionBox& a, const nxCollisionBox& b) {
+  const nxCollisionTriangle& ta = *a.triangle;
+  const nxCollisionTriangle& tb = *b.triangle;
+  float p[3], q[3], r[3];
+  const float* const corners[3] = {ta.p, ta.q, ta.r};
+  float* const moved[3] = {p, q, r};
+  for (int c = 0; c < 3; c++) {
+    Apply(modelRotation, corners[c], moved[c]);
+    for (int i = 0; i < 3; i++) moved[c][i] += modelTranslation[i];
+  }
+  if (!TriTriIntersect(p, q, r, tb.p, tb.q, tb.r)) return true;
+  int& count = nxMeshCollider::TrianglePairCount;
+  if (count == trianglePairCapacity &&
+      !Grow(nxMeshCollider::TrianglePairs, trianglePairCapacity, 10))
+    return false;
+  nxMeshCollider::TrianglePairs[count++] = {a.triangle, b.triangle};
+  return true;
+}
+
+// Walks the two trees from their roots; false when memory ran out.
+bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem& start) {
+  // Each step replaces one pair by at most two one level deeper, so the stack never holds more
+  // than one pair per level of the two trees together, plus two.
+  const int needed = ma.GetDepth() + mb.GetDepth() + 2;
+  if (walkCapacity < needed) {
+    WalkItem* const stack = new (std::nothrow) WalkItem[needed];
+    if (!stack) return false;
+    delete[] walkStack;
+    walkStack = stack;
+    walkCapacity = needed;
+  }
+  int top = 0;
+  walkStack[top++] = start;
+  while (top > 0) {
+    if (nxMeshCollider::FirstContact && nxMeshCollider::TrianglePairCount > 0) break;
+    const WalkItem item = walkStack[--top];
+    const nxCollisionBox& a = *item.a;
+    const nxCollisionBox& b = *item.b;
+    if (nxMeshCollider::ObbDisjoint(item.R, item.T, a.halfSize, b.halfSize)) continue;
+    if (a.IsLeaf() && b.IsLeaf()) {
+      if (!TestLeaves(a, b)) return false;
+      continue;
+    }
+    // The second child goes on the stack last, so it is visited first.
+    if (b.IsLeaf() || (!a.IsLeaf() && a.halfSize[0] > b.halfSize[0])) {
+      for (const nxCollisionBox* c : {a.first, a.second}) {
+        WalkItem& next = walkStack[top++];
+        next.a = c;
+        next.b = item.b;
+        MultiplyTransposed(c->rotation, item.R, next.R);
+        const float offset[3] = {item.T[0] - c->translation[0], item.T[1] - c->translation[1],
+                                 item.T[2] - c->translation[2]};
+        ApplyTransposed(c->rotation, offset, next.T);
+      }
+    } else {
+      for (const nxCollisionBox* c : {b.first, b.second}) {
+        WalkItem& next = walkStack[top++];
+        next.a = item.a;
+        next.b = c;
+        Multiply(item.R, c->rotation, next.R);
+        Apply(item.R, c->translation, next.T);
+        for (int i = 0; i < 3; i++) next.T[i] += item.T[i];
+      }
+    }
+  }
+  return true;
+}
+
+// The root box of a collider placed in the common space.
+void PlaceRoot(const nxCollisionBox& root, const nxCollisionPlacement& place, float R[3][3],
+               float T[3]) {
+  Multiply(place.M, root.rotation, R);
+  Apply(place.M, root.translation, T);
+  for (int i = 0; i < 3; i++) T[i] += place.V[i];
+}
+
+bool Usable(const nxMeshCollider* c) {
+  return c && c->IsValid() && c->GetModel() && c->GetModel()->GetBoxes();
+}
+
+}  // namespace
+
+nxMeshCollider::nxMeshCollider(nxPolygonSet* set) : kind(kPolygonSet), source(set) {
+  if (!set) {
+    valid = true;
+    return;
+  }
+  // Polygons behind plain portals are open; mirrors and other space warps are solid.
+  auto solid = [](const nxPolygon3D* p) {
+    return p->GetPortal() == nullptr || p->GetPortal()->IsSpaceWarped();
+  };
+  int count = 0;
+  for (int i = 0; i < set->GetNumPolygons(); i++) {
+    const nxPolygon3D* const p = set->GetPolygon(i);
+    if (solid(p) && p->GetNumVertices() >= 3) count += p->GetNumVertices() - 2;
+  }
+  MakeModel(count);
+  if (model) {
+    const int vertices = set->GetNumVertices();
+    const nxVec3* const world = set->GetWorldVertices();
+    for (int i = 0; i < set->GetNumPolygons(); i++) {
+      const nxPolygon3D* const p = set->GetPolygon(i);
+      if (!solid(p) || p->GetNumVertices() < 3) continue;
+      const int first = p->GetVertexIndex(0);
+      for (int j = 2; j < p->GetNumVertices(); j++) {
+        const int a = p->GetVertexIndex(j - 1), b = p->GetVertexIndex(j);
+        if (first < 0 || a < 0 || b < 0 || first >= vertices || a >= vertices || b >= vertices)
+          continue;
+        model->AddTriangle(j - 2, world[a], world[b], world[first]);
+      }
+    }
+  }
+  Finish();
+}
+
+nxMeshCollider::~nxMeshCollider() { delete model; }
+
+void nxMeshCollider::MakeModel(const int count) {
+  if (count <= 0) return;
+  model = new (std::nothrow) nxCollisionModel(count);
+  if (model && model->GetTriangleCapacity() == 0) {
+    delete model;
+    model = nullptr;
+  }
+}
+
+void nxMeshCollider::Finish() {
+  if (model) model->BuildHierarchy();
+  valid = true;
+}
+
+const char* nxMeshCollider::GetName() const {
+  if (kind != kPolygonSet && kind != kSprite) return "UNKNOWN";
+  return source ? nxNameObject::GetName(source) : nullptr;
+}
+
+int nxMeshCollider::Collide(nxMeshCollider* a, nxMeshCollider* b,
+                            const nxCollisionPlacement* placeA,
+                            const nxCollisionPlacement* placeB) {
+  if (!Usable(a) || !Usable(b)) return 0;
+  const nxCollisionPlacement& pa = placeA ? *placeA : kIdentity;
+  const nxCollisionPlacement& pb = placeB ? *placeB : kIdentity;
+  const nxCollisionBox& rootA = a->model->GetBoxes()[0];
+  const nxCollisionBox& rootB = b->model->GetBoxes()[0];
+
+  float RA[3][3], TA[3], RB[3][3], TB[3];
+  PlaceRoot(rootA, pa, RA, TA);
+  PlaceRoot(rootB, pb, RB, TB);
+  WalkItem start;
+  start.a = &rootA;
+  start.b = &rootB;
+  MultiplyTransposed(RA, RB, start.R);
+  const float between[3] = {TB[0] - TA[0], TB[1] - TA[1], TB[2] - TA[2]};
+  ApplyTransposed(RA, between, start.T);
+
+  MultiplyTransposed(pb.M, pa.M, modelRotation);
+  const float shift[3] = {pa.V[0] - pb.V[0], pa.V[1] - pb.V[1], pa.V[2] - pb.V[2]};
+  ApplyTransposed(pb.M, shift, modelTranslation);
+
+  TrianglePairCount = 0;
+  if (!Walk(*a->model, *b->model, start) || TrianglePairCount == 0) return 0;
+  // A contact that finds no room in the list is still reported.
+  if (ColliderPairCount < colliderPairCapacity || Grow(ColliderPairs, colliderPairCapacity, 1000))
+    ColliderPairs[ColliderPairCount++] = {a, b};
+  return 1;
+}
+
+void nxMeshCollider::CollideReset() {
+  ColliderPairCount = 0;
+  pairCursor = 0;
+}
+
+nxMeshCollider* nxMeshCollider::FindCollision(const nxMeshCollider* collider,
+                                              nxCollisionTriangle** other,
+                                              nxCollisionTriangle** own) {
+  if (other) *other = nullptr;
+  if (own) *own = nullptr;
+  for (int k = 0; k < ColliderPairCount; k++) {
+    const nxColliderPair& pair = ColliderPairs[k];
+    const bool isFirst = pair.first == collider;
+    if (!isFirst && pair.second != collider) continue;
+    if (k < TrianglePairCount) {
+      const nxCollisionTrianglePair& t = TrianglePairs[k];
+      if (other) *other = isFirst ? t.second : t.first;
+      if (own) *own = isFirst ? t.first : t.second;
+    }
+    return isFirst ? pair.second : pair.first;
+  }
+  return nullptr;
+}
+
+bool nxMeshCollider::GetCollisionPair(nxMeshCollider** first, nxMeshCollider** second) {
+  if (pairCursor >= ColliderPairCount) return false;
+  const nxColliderPair& pair = ColliderPairs[pairCursor++];
+  if (first) *first = pair.first;
+  if (second) *second = pair.second;
+  return true;
+}
+
+int nxMeshCollider::ObbDisjoint(const float R[3][3], const float T[3], const float a[3],
+                                const float b[3]) {
+  // The small addition absorbs rounding when edges are parallel and their cross product
+  // vanishes.
+  float Bf[3][3];
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) Bf[i][j] = std::fabs(R[i][j]) + 0.000001f;
+  for (int i = 0; i < 3; i++)
+    if (std::fabs(T[i]) > a[i] + b[0] * Bf[i][0] + b[1] * Bf[i][1] + b[2] * Bf[i][2]) return 1 + i;
+  for (int k = 0; k < 3; k++) {
+    const float t = T[0] * R[0][k] + T[1] * R[1][k] + T[2] * R[2][k];
+    if (std::fabs(t) > b[k] + a[0] * Bf[0][k] + a[1] * Bf[1][k] + a[2] * Bf[2][k]) return 4 + k;
+  }
+  static const int kOthers[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+  for (int i = 0; i < 3; i++) {
+    const int i1 = kOthers[i][0], i2 = kOthers[i][1];
+    for (int j = 0; j < 3; j++) {
+      const int j1 = kOthers[j][0], j2 = kOthers[j][1];
+      const float t = T[i2] * R[i1][j] - T[i1] * R[i2][j];
+      if (std::fabs(t) >
+          a[i1] * Bf[i2][j] + a[i2] * Bf[i1][j] + b[j1] * Bf[i][j2] + b[j2] * Bf[i][j1])
+        return 7 + 3 * i + j;
+    }
+  }
+  return 0;
+}
+
+nxColliderPointerObject::~nxColliderPointerObject() {
+  if (AutoDelete) delete Collider;
+}
+
+void nxColliderPointerObject::SetCollider(nxObject* object, nxMeshCollider* collider,
+                                          const bool autoDelete) {
+  if (object) object->ObjAdd(new nxColliderPointerObject(collider, autoDelete));
+}
+
+nxMeshCollider* nxColliderPointerObject::GetCollider(const nxObject* object) {
+  nxObject* const found = object ? object->GetObj(Type()) : nullptr;
+  return found ? static_cast<nxColliderPointerObject*>(found)->Collider : nullptr;
+}

@@ -1,0 +1,115 @@
+// Collision shapes of engine objects and the test whether two placed shapes touch: the two box
+// trees are walked against each other with the separating-axis test, and the triangles of leaf
+// pairs are tested against each other. Results go into process-wide lists that the callers read,
+// so one test runs at a time.
+#ifndef NX_DEMOKIT_COLLIDER_H
+#define NX_DEMOKIT_COLLIDER_H
+
+#include "demokit/cdmodel.h"
+#include "util/object.h"
+
+class nxPolygonSet;
+class nxMeshCollider;
+
+// A placement of a shape in the common space: a point p of the shape lies at M p + V. M must be
+// a rotation.
+struct nxCollisionPlacement {
+  float M[3][3];
+  float V[3];
+};
+static_assert(sizeof(nxCollisionPlacement) == 48, "a placement is 12 floats");
+
+// One touching triangle pair of a test: the first collider's triangle, then the second's.
+struct nxCollisionTrianglePair {
+  nxCollisionTriangle* first;
+  nxCollisionTriangle* second;
+};
+
+// Two colliders that touched.
+struct nxColliderPair {
+  nxMeshCollider* first;
+  nxMeshCollider* second;
+};
+
+class nxMeshCollider {
+ public:
+  enum Kind { kPolygonSet = 0, kSprite = 1 };
+
+  // The set's solid polygons (and space-warping portals) in its world-space vertices as they
+  // are now, each cut into a fan around its first vertex.
+  explicit nxMeshCollider(nxPolygonSet* set);
+  // The collider of a sprite (kind kSprite, the current frame in the sprite's own coordinates,
+  // the template's triangles with their index as id) is made by a constructor from the sprite,
+  // which joins here once sprites exist; it fills its model through MakeModel as this one does.
+  nxMeshCollider(const nxMeshCollider&) = delete;
+  nxMeshCollider& operator=(const nxMeshCollider&) = delete;
+  virtual ~nxMeshCollider();
+
+  bool IsValid() const { return valid; }
+  // Null when the object had no triangles or memory ran out.
+  const nxCollisionModel* GetModel() const { return model; }
+  int GetKind() const { return kind; }
+  nxObject* GetSource() const { return source; }
+  // The source object's name (null when it has none), or "UNKNOWN" for another kind.
+  const char* GetName() const;
+
+  // 1 when the two placed shapes touch, else 0 (a null placement is the identity). Fills
+  // TrianglePairs with this test's pairs and records {a, b} in ColliderPairs when they touch.
+  static int Collide(nxMeshCollider* a, nxMeshCollider* b, const nxCollisionPlacement* placeA,
+                     const nxCollisionPlacement* placeB);
+  // Empties ColliderPairs and rewinds the pair cursor.
+  static void CollideReset();
+  // The other collider of the first recorded pair holding the collider, or null. other gets the
+  // other collider's triangle and own the collider's, both taken from TrianglePairs at the
+  // pair's position (null beyond TrianglePairCount).
+  static nxMeshCollider* FindCollision(const nxMeshCollider* collider,
+                                       nxCollisionTriangle** other = nullptr,
+                                       nxCollisionTriangle** own = nullptr);
+  // False after the last recorded pair; else delivers the pair at the cursor and advances.
+  static bool GetCollisionPair(nxMeshCollider** first, nxMeshCollider** second);
+  // 0 when boxes A and B overlap (touching counts), else the number 1 .. 15 of the first
+  // separating axis: A's axes, B's axes, then the nine cross products. R and T place B in A's
+  // frame; a and b are the half sizes.
+  static int ObbDisjoint(const float R[3][3], const float T[3], const float a[3], const float b[3]);
+
+  // Stop each test at its first touching triangle pair.
+  static bool FirstContact;
+  // The pairs of the most recent test.
+  static nxCollisionTrianglePair* TrianglePairs;
+  static int TrianglePairCount;
+  // The pairs that touched since the last CollideReset; the list grows as needed.
+  static nxColliderPair* ColliderPairs;
+  static int ColliderPairCount;
+
+ protected:
+  // A model for count triangles, or none when count is 0 or memory runs out.
+  void MakeModel(int count);
+  // Builds the tree (a failed build leaves the model without boxes) and marks the collider valid.
+  void Finish();
+
+  bool valid = false;
+  nxCollisionModel* model = nullptr;
+  int kind = kPolygonSet;
+  nxObject* source = nullptr;
+};
+
+// The child object that ties a collider to its engine object.
+class nxColliderPointerObject : public nxObject {
+  NX_OBJECT_TYPE(nxColliderPointerObject, nxObject)
+
+ public:
+  nxColliderPointerObject(nxMeshCollider* collider, bool autoDelete)
+      : Collider(collider), AutoDelete(autoDelete) {}
+  ~nxColliderPointerObject() override;
+
+  // Attaches a new pointer object to the object, which then owns it (and, with autoDelete, the
+  // collider).
+  static void SetCollider(nxObject* object, nxMeshCollider* collider, bool autoDelete);
+  // The collider of the object's first pointer object, or null.
+  static nxMeshCollider* GetCollider(const nxObject* object);
+
+  nxMeshCollider* Collider;
+  bool AutoDelete;
+};
+
+#endif
