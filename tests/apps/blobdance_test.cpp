@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -236,6 +237,27 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
       std::string::npos,
       run.output.find("  -texture <name>    texture to map onto meta balls (default=stone4.gif)\n"))
       << run.output;
+}
+
+// In a real window on a virtual display, typed keys reach the demo: the speed goes up, Esc
+// ends the program normally, and the settings are saved.
+TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
+  Env.Unset("NX_HEADLESS");
+  Env.Unset("SDL_VIDEODRIVER");
+  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
+  Env.Set("SDL_RENDER_DRIVER", "software");
+  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  // Bounded throughout: a window that never comes must not hang the test.
+  const std::string script =
+      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
+      "timeout 60 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
+      "timeout 30 xdotool search --sync --name \"Metaballs Nubrix Application\" "
+      "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "
+      "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/blobdance";
+  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", Scratch.Read("status.txt")) << Scratch.Read("out.txt");
+  nxConfigFile saved(NX_BLOBDANCE_CONFIG, ';');
+  EXPECT_STREQ("0.04", saved.GetStr("Blobdance", "INITIAL_SPEED", "")) << "Right was typed once";
 }
 
 }  // namespace
