@@ -110,6 +110,75 @@ LIGHTMAP_SIZE=8
 """
 
 
+def gif8(width, height, palette, index):
+    """A GIF of 8-bit palette indices; index(x, y) gives the entry, y counted from the top.
+
+    The LZW stream sends every pixel as a literal and restarts the code table before it would
+    need wider codes, so each code stays 9 bits wide: larger than packed, but any reader
+    decodes it."""
+    clear, end = 256, 257
+    codes = []
+    run = 0
+    for y in range(height):
+        for x in range(width):
+            if run == 0:
+                codes.append(clear)
+            codes.append(index(x, y))
+            run = (run + 1) % 254
+    codes.append(end)
+    packed = bytearray()
+    bits = nbits = 0
+    for code in codes:
+        bits |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            packed.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        packed.append(bits & 0xFF)
+    blocks = b"".join(bytes((len(packed[i:i + 255]),)) + bytes(packed[i:i + 255])
+                      for i in range(0, len(packed), 255))
+    colours = b"".join(bytes(c) for c in palette) + bytes(3 * (256 - len(palette)))
+    screen = struct.pack("<6sHHBBB", b"GIF89a", width, height, 0xF7, 0, 0)
+    image = struct.pack("<BHHHHB", 0x2C, 0, 0, width, height, 0)
+    return screen + colours + image + bytes((8,)) + blocks + b"\x00;"
+
+
+def stone_texture(size):
+    """Grey-brown stone: smooth value noise over two octaves with darker cracks."""
+    def lattice(x, y, seed):
+        h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+        h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+        return (h & 0xFFFF) / 65535.0
+
+    def noise(x, y, cell, seed):
+        gx, gy = x / cell, y / cell
+        x0, y0 = int(gx), int(gy)
+        fx, fy = gx - x0, gy - y0
+        cells = size // cell
+        corner = lambda i, j: lattice((x0 + i) % cells, (y0 + j) % cells, seed)
+        top = corner(0, 0) * (1 - fx) + corner(1, 0) * fx
+        bottom = corner(0, 1) * (1 - fx) + corner(1, 1) * fx
+        return top * (1 - fy) + bottom * fy
+
+    palette = [(int(40 + 180 * i / 255), int(36 + 165 * i / 255), int(30 + 140 * i / 255))
+               for i in range(256)]
+
+    def index(x, y):
+        v = 0.65 * noise(x, y, 16, 1) + 0.35 * noise(x, y, 4, 2)
+        if abs(noise(x, y, 8, 3) - 0.5) < 0.03:
+            v *= 0.5
+        return max(0, min(255, int(v * 255)))
+
+    return gif8(size, size, palette, index)
+
+
+def blobdance_data():
+    """The metaballs demo's default texture, beside where the demo is run from."""
+    write("blobdance/stone4.gif", stone_texture(64))
+
+
 def write(name, data):
     path = os.path.join(HERE, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -135,6 +204,7 @@ def main():
     level += sorted(TEXTURES.items())
     write_zip("worlds/sample.zip", level)
     write_zip("libs/standard.zip", [("library", LIBRARY.encode())] + sorted(LIBRARY_TEXTURES.items()))
+    blobdance_data()
 
 
 if __name__ == "__main__":

@@ -102,6 +102,7 @@ nxResult nxSoftDriver3D::Close() {
 
 nxResult nxSoftDriver3D::BeginDraw(const int flags) {
   const nxResult result = driver2d_.BeginDraw();
+  if (nxSucceeded(result) && (flags & NX_DRAW_CLEARSCREEN)) driver2d_.Clear(0);
   if (nxSucceeded(result) && (flags & NX_DRAW_3D)) {
     // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
     nxSoftFrame& frame = driver2d_.Frame();

@@ -53,6 +53,9 @@ const int NX_RENDER_GOURAUD = 17;
 // BeginDraw flags.
 const int NX_DRAW_2D = 1;
 const int NX_DRAW_3D = 2;
+// Start from an empty depth buffer; start from a frame cleared to colour 0.
+const int NX_DRAW_CLEARZBUFFER = 16;
+const int NX_DRAW_CLEARSCREEN = 32;
 
 class nxDriver3D : public nxBase {
  public:

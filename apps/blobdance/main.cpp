@@ -1,0 +1,3 @@
+#include "metaballs.h"
+
+int main(int argc, char** argv) { return BlobdanceMain(argc, argv); }

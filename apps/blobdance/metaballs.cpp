@@ -1,0 +1,370 @@
+#include "metaballs.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "loader/worldfile.h"
+#include "system/eventring.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/texturemanager.h"
+#include "system/inputevent.h"
+#include "system/system.h"
+#include "util/cfgfile.h"
+
+const char* const NX_BLOBDANCE_CONFIG = "blobdance.cfg";
+
+namespace {
+
+const char* const kSection = "Blobdance";
+const char* const kDefaultTexture = "stone4.gif";
+const char* const kLibraryFile = "standard.zip";
+const float kPi = 3.14159265358979f;
+// Frames between two measurements of the frame rate.
+const int kRateFrames = 30;
+// Width of a character of the status font.
+const int kCharWidth = 8;
+
+float ReadFloat(const char* key, const float defaultValue) {
+  if (!SystemConfig) return defaultValue;
+  const float value = SystemConfig->GetFloat(kSection, key, defaultValue);
+  if (std::isfinite(value)) return value;
+  SystemPrintf(MSG_WARNING, "Bad value for %s in '%s'; using %g!\n", key, NX_BLOBDANCE_CONFIG,
+               static_cast<double>(defaultValue));
+  return defaultValue;
+}
+
+// A count that sizes an array: kept within what the array may hold.
+int ReadCount(const char* key, const int defaultValue, const int least, const int most) {
+  if (!SystemConfig) return defaultValue;
+  const int value = SystemConfig->GetInt(kSection, key, defaultValue);
+  if (value >= least && value <= most) return value;
+  const int kept = value < least ? least : most;
+  SystemPrintf(MSG_WARNING, "Bad value %d for %s in '%s' (%d to %d); using %d!\n", value, key,
+               NX_BLOBDANCE_CONFIG, least, most, kept);
+  return kept;
+}
+
+void WriteKey(const char* key, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteKey(const char* key, const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  SystemConfig->SetStr(kSection, key, text);
+}
+
+// Milliseconds from then to now on the wrapping clock.
+int Elapsed(const int then, const int now) {
+  return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
+}  // namespace
+
+nxMetaBalls::nxMetaBalls() : world(new nxWorld()), record(new nxDrawRecordFX()) {
+  std::memset(record.get(), 0, sizeof(nxDrawRecordFX));
+  record->numVertices = 3;
+  std::snprintf(textureFileName, sizeof(textureFileName), "%s", kDefaultTexture);
+  ReadSettings();
+  balls.resize(ballCount);
+  triangles.resize(static_cast<size_t>(triangleLimit) * 3);
+  BuildEnvTable();
+}
+
+nxMetaBalls::~nxMetaBalls() {
+  WriteSettings();
+  delete world;
+}
+
+void nxMetaBalls::ReadSettings() {
+  speed = ReadFloat("INITIAL_SPEED", 0.03f);
+  ballCount = ReadCount("NUM_META_BALLS", 3, 0, NX_BLOBDANCE_MOST_BALLS);
+  isoLevel = ReadFloat("ISO_LEVEL", 1.0f);
+  triangleLimit = ReadCount("MAX_TRIANGLES", 2000, 0, NX_BLOB_MOST_TRIANGLES);
+  multiplier = ReadFloat("ENV_MAP_MULTIPLIER", 1.0f);
+  fakeMapping = SystemConfig && !SystemConfig->GetYesNo(kSection, "USE_TRUE_ENV_MAP", true);
+  charge = ReadFloat("CHARGE", 3.5f);
+}
+
+void nxMetaBalls::WriteSettings() {
+  if (!SystemConfig) return;
+  WriteKey("INITIAL_SPEED", "%.2f", static_cast<double>(speed));
+  WriteKey("NUM_META_BALLS", "%d", ballCount);
+  WriteKey("ISO_LEVEL", "%g", static_cast<double>(isoLevel));
+  WriteKey("MAX_TRIANGLES", "%d", triangleLimit);
+  WriteKey("ENV_MAP_MULTIPLIER", "%.2f", static_cast<double>(multiplier));
+  SystemConfig->SetStr(kSection, "USE_TRUE_ENV_MAP", fakeMapping ? "No" : "Yes");
+  WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
+  if (!SystemConfig->Save(NX_BLOBDANCE_CONFIG))
+    SystemPrintf(MSG_WARNING, "Could not save the settings to '%s'!\n", NX_BLOBDANCE_CONFIG);
+}
+
+bool nxMetaBalls::Open() {
+  if (!nxOS2System::Open("Metaballs Nubrix Application")) {
+    SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
+    return false;
+  }
+  nxTextureManager* textures = nullptr;
+  if (nxFailed(Driver3D->GetTextureManager(&textures))) textures = nullptr;
+  if (textures) textures->SetVerbose(true);
+
+  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  // The demo draws no lightmapped polygons: there is nothing to cache.
+  world->EnableLightingCache(false);
+  // The library is optional: without it the texture comes from disk.
+  if (access(kLibraryFile, R_OK) == 0) AddLibraryFile(world, "standard", kLibraryFile);
+  texture = AddTextureFile(world, "stone", textureFileName, nullptr);
+  if (!texture) {
+    SystemPrintf(MSG_FATAL_ERROR, "Could not load the texture '%s'!\n", textureFileName);
+    return false;
+  }
+  world->Prepare(Driver3D);
+
+  if (textures) {
+    textures->AllocPalette();
+    if (nxFailed(textures->FindRGB(255, 255, 255, &white))) white = 0;
+  }
+  halfHeight = FrameHeight / 2;
+  halfWidth = FrameWidth / 2;
+  return true;
+}
+
+void nxMetaBalls::SetSystemDefaults() {
+  nxOS2System::SetSystemDefaults();
+  std::snprintf(textureFileName, sizeof(textureFileName), "%s", kDefaultTexture);
+}
+
+void nxMetaBalls::Help() {
+  nxOS2System::Help();
+  SystemPrintf(MSG_STDOUT,
+               "  -texture <name>    texture to map onto meta balls (default=stone4.gif)\n");
+}
+
+bool nxMetaBalls::ParseArg(const int argc, const char* const* argv, int& i) {
+  if (strcasecmp(argv[i], "-texture") != 0) return nxOS2System::ParseArg(argc, argv, i);
+  if (i + 1 >= argc) return true;
+  const char* const name = argv[++i];
+  if (std::strlen(name) >= sizeof(textureFileName)) {
+    SystemPrintf(MSG_FATAL_ERROR, "Texture file name is longer than %d characters!\n",
+                 static_cast<int>(sizeof(textureFileName) - 1));
+    return false;
+  }
+  std::snprintf(textureFileName, sizeof(textureFileName), "%s", name);
+  return true;
+}
+
+float nxMetaBalls::BallRadius(const int i) {
+  return std::fmod(static_cast<float>(i + 1) / 3.0f, 1.5f) + 0.5f;
+}
+
+void nxMetaBalls::BuildEnvTable() {
+  for (int i = -256; i <= 256; i++) {
+    const float t = static_cast<float>(i) * 0.00390625f;
+    envTable[i + 256] =
+        fakeMapping ? (t + 1.0f) * 0.5f * multiplier : (std::asin(t) / kPi + 0.5f) * multiplier;
+  }
+}
+
+float nxMetaBalls::EnvLookup(const float x) const {
+  const float at = (x + 1.0f) * 256.0f;
+  if (!(at >= 0.0f)) return envTable[0];
+  if (at >= static_cast<float>(NX_BLOBDANCE_ENV_ENTRIES - 1))
+    return envTable[NX_BLOBDANCE_ENV_ENTRIES - 1];
+  return envTable[static_cast<int>(at)];
+}
+
+void nxMetaBalls::HandleKey(const int key) {
+  switch (key) {
+  case NXKEY_UP:
+    multiplier += 0.01f;
+    BuildEnvTable();
+    break;
+  case NXKEY_DOWN:
+    multiplier -= 0.01f;
+    BuildEnvTable();
+    break;
+  case NXKEY_LEFT: speed -= 0.01f; break;
+  case NXKEY_RIGHT: speed += 0.01f; break;
+  case NXKEY_PGUP:
+    if (ballCount < NX_BLOBDANCE_MOST_BALLS) balls.assign(++ballCount, nxVec3());
+    break;
+  case NXKEY_PGDN:
+    if (ballCount > 0) balls.assign(--ballCount, nxVec3());
+    break;
+  case NXKEY_TAB:
+    fakeMapping = !fakeMapping;
+    BuildEnvTable();
+    break;
+  case NXKEY_ESC: SystemShutdownFlag = true; break;
+  default: break;
+  }
+}
+
+void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
+  nxOS2System::NextFrame(elapsedTime, currentTime);
+  while (nxInputEvent* const event = EventQueue->Get()) {
+    if (event->Type == nxevKeyDown) HandleKey(event->Key);
+    delete event;
+  }
+
+  const int now = SystemGetTime();
+  if (firstFrame) {
+    startTime = now;
+    firstFrame = false;
+  }
+  if (rateCountdown <= 0) {
+    if (measured && now != lastRateTime)
+      frameRate = static_cast<float>(kRateFrames) * 1000.0f /
+                  static_cast<float>(Elapsed(lastRateTime, now));
+    rateCountdown = kRateFrames;
+    lastRateTime = now;
+    measured = true;
+  }
+  animationTime += speed;
+  rateCountdown--;
+  frameCount++;
+
+  if (Driver3D->BeginDraw(NX_DRAW_3D | NX_DRAW_CLEARZBUFFER | NX_DRAW_CLEARSCREEN) != NX_OK) return;
+  nxDriverTexture* const handle = texture ? texture->GetDriverHandle() : nullptr;
+  record->texture = handle;
+  Driver3D->StartPolygonFX(handle, NX_FX_GOURAUD);
+  Driver3D->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
+  Driver3D->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+  AnimateAndDraw();
+  Driver3D->FinishPolygonFX();
+
+  if (Driver3D->BeginDraw(NX_DRAW_2D) == NX_OK && frameRate > 0) DrawStatus(now);
+  Driver3D->FinishDraw();
+  Driver3D->Print(nullptr);
+}
+
+void nxMetaBalls::AnimateAndDraw() {
+  MoveBalls();
+  Polygonize();
+  DrawMesh();
+}
+
+void nxMetaBalls::MoveBalls() {
+  const float t = animationTime;
+  for (int i = 0; i < ballCount; i++) {
+    const float r = BallRadius(i);
+    balls[i].Set(4.0f * r * std::sin(r * t + kPi * static_cast<float>(i) / 4.0f),
+                 3.0f * r * std::cos(1.4f * r * t + kPi * r / 6.0f),
+                 2.0f * std::sin(1.3214f * r * t) + 11.0f);
+  }
+}
+
+void nxMetaBalls::Polygonize() {
+  triangleCount = polygonizer.Polygonize(balls.data(), ballCount, charge, isoLevel,
+                                         triangles.data(), triangleLimit);
+}
+
+void nxMetaBalls::DrawMesh() {
+  const float hh = static_cast<float>(halfHeight), hw = static_cast<float>(halfWidth);
+  for (int t = 0; t < triangleCount; t++) {
+    bool facing = true;
+    for (int k = 0; k < 3 && facing; k++) {
+      const nxVec3& v = triangles[3 * t + 2 - k];
+      nxVec3 n;
+      for (int b = 0; b < ballCount; b++) {
+        nxVec3 d(v.x - balls[b].x, v.y - balls[b].y, v.z - balls[b].z);
+        const float length = d.Norm();
+        if (length <= 0) continue;
+        d *= charge / (length * length * length);
+        n += d;
+      }
+      const float length = n.Norm();
+      // Facing away, or no direction to shade by.
+      if (n.z > 0 || !(length > 0) || !std::isfinite(length)) {
+        facing = false;
+        break;
+      }
+      n /= length;
+      const float brightness = n.z * n.z;
+      nxDrawVertexFX& out = record->vertices[k];
+      out.sx = v.x * hh / (v.z + 1.0f) + hw;
+      out.sy = (v.y / (v.z + 1.0f) + 1.0f) * hh;
+      out.invZ = 1.0f / v.z;
+      out.u = EnvLookup(n.x);
+      out.v = EnvLookup(n.y);
+      out.r = out.g = out.b = brightness;
+    }
+    if (facing) Driver3D->DrawPolygonFX(record.get());
+  }
+}
+
+void nxMetaBalls::DrawStatus(const int now) {
+  const int w = FrameWidth, h = FrameHeight;
+  if (now != startTime)
+    meanRate =
+        1000.0f * static_cast<float>(frameCount) / static_cast<float>(Elapsed(startTime, now));
+  WriteShadowed(0, 10, h - 48, white, "%d balls", ballCount);
+  WriteShadowed(0, 10, h - 38, white, "rate: %.2f", static_cast<double>(frameRate));
+  WriteShadowed(0, 10, h - 28, white, "mean rate: %.2f", static_cast<double>(meanRate));
+  WriteShadowed(0, 10, h - 18, white, "triangles: %d", triangleCount);
+  WriteShadowed(1, w - 10, h - 48, white, "%d x %d", w, h);
+  WriteShadowed(1, w - 10, h - 38, white, "%.2f -- speed", static_cast<double>(speed));
+  WriteShadowed(1, w - 10, h - 28, white, "%s environment mapping", fakeMapping ? "Fake" : "True");
+  WriteShadowed(1, w - 10, h - 18, white, "%.2f -- env. mapping multiplier",
+                static_cast<double>(multiplier));
+  WriteShadowed(2, 10, 10, white, "%d.Metaballs Demo based on Nubrix", w - 10);
+}
+
+void nxMetaBalls::WriteAligned(const int alignment, int x, const int y, const int foreground,
+                               const int background, const char* text) {
+  switch (alignment) {
+  case 1: x -= kCharWidth * static_cast<int>(std::strlen(text)); break;
+  case 2: {
+    char* rest = nullptr;
+    const long to = std::strtol(text, &rest, 10);
+    int end = x;
+    if (rest != text && *rest == '.') {
+      end = static_cast<int>(to);
+      text = rest + 1;
+    }
+    x = (x + end - kCharWidth * static_cast<int>(std::strlen(text))) / 2;
+    break;
+  }
+  default: break;
+  }
+  Driver2D->Write(x, y, foreground, background, text);
+}
+
+void nxMetaBalls::WriteShadowed(const int alignment, const int x, const int y, const int colour,
+                                const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  WriteAligned(alignment, x + 1, y - 1, 0, -1, text);
+  WriteAligned(alignment, x, y, colour, -1, text);
+}
+
+int BlobdanceMain(const int argc, const char* const* argv) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  nxConfigFile* const config = new nxConfigFile(NX_BLOBDANCE_CONFIG, ';');
+  SystemConfig = config;
+  nxMetaBalls* const program = new nxMetaBalls();
+  int status = 0;
+  if (!program->Initialize(argc, argv, program->World()->GetConfig())) {
+    SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    status = 1;
+  } else if (!program->Open()) status = 1;
+  else program->Loop();
+  delete program;
+  SystemConfig = nullptr;
+  delete config;
+  ClearSystemAliveFlag();
+  return status;
+}

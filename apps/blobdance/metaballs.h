@@ -1,0 +1,113 @@
+// The metaballs demo: a few blobs whose surfaces merge, moving in front of the viewer,
+// polygonized every frame and drawn environment-mapped and Gouraud-shaded through the 3D
+// driver's FX polygons, with a status display. Settings live in "blobdance.cfg".
+#ifndef NX_APPS_BLOBDANCE_METABALLS_H
+#define NX_APPS_BLOBDANCE_METABALLS_H
+
+#include <memory>
+#include <vector>
+
+#include "geom/vector3.h"
+#include "polygonizer.h"
+#include "system/iface/drawrecords.h"
+#include "system/os2system.h"
+
+class nxWorld;
+class nxTextureHandle;
+
+// The configuration file, read by the constructor and written back by the destructor.
+extern const char* const NX_BLOBDANCE_CONFIG;
+// Most balls the demo moves; more only multiply the field's cost.
+const int NX_BLOBDANCE_MOST_BALLS = 32;
+// Entries of the environment table: x in -1 .. 1 in steps of 1/256.
+const int NX_BLOBDANCE_ENV_ENTRIES = 513;
+
+class nxMetaBalls : public nxOS2System {
+ public:
+  // Reads the section "Blobdance" of the configuration (SystemConfig, set before).
+  nxMetaBalls();
+  // Writes the settings back and saves the configuration file.
+  ~nxMetaBalls() override;
+
+  using nxOS2System::Open;
+  // Opens the system and sets up the world, the library, the texture and the palette; false
+  // after a message when any of it fails.
+  bool Open();
+
+  void NextFrame(int elapsedTime, int currentTime) override;
+  void SetSystemDefaults() override;
+  void Help() override;
+  bool ParseArg(int argc, const char* const* argv, int& i) override;
+
+  void HandleKey(int key);
+  // Moves the balls, polygonizes them and draws the mesh (inside an FX run).
+  void AnimateAndDraw();
+  void MoveBalls();
+  void Polygonize();
+  void DrawMesh();
+  void BuildEnvTable();
+  // The table entry for x in -1 .. 1; x outside (or not a number) takes the nearest end.
+  float EnvLookup(float x) const;
+  // Alignment 0: text starts at x; 1: ends at x; 2: the text begins with "<w>." (removed) and
+  // is centred between x and w. Characters count 8 pixels wide.
+  void WriteAligned(int alignment, int x, int y, int foreground, int background, const char* text);
+  void WriteShadowed(int alignment, int x, int y, int colour, const char* format, ...)
+      __attribute__((format(printf, 6, 7)));
+
+  // The radius of ball i's orbit.
+  static float BallRadius(int i);
+
+  nxWorld* World() const { return world; }
+  const char* TextureFileName() const { return textureFileName; }
+  int BallCount() const { return ballCount; }
+  const nxVec3* Balls() const { return balls.data(); }
+  int TriangleLimit() const { return triangleLimit; }
+  int TriangleCount() const { return triangleCount; }
+  const nxVec3* Triangles() const { return triangles.data(); }
+  float Speed() const { return speed; }
+  float Multiplier() const { return multiplier; }
+  bool FakeMapping() const { return fakeMapping; }
+  float FrameRate() const { return frameRate; }
+  int FrameCount() const { return frameCount; }
+  void SetAnimationTime(float time) { animationTime = time; }
+
+ private:
+  void ReadSettings();
+  void WriteSettings();
+  void DrawStatus(int now);
+
+  nxWorld* world;
+  nxTextureHandle* texture = nullptr;
+  std::unique_ptr<nxDrawRecordFX> record;
+  int triangleCount = 0;
+  int halfHeight = 0, halfWidth = 0;
+  int ballCount = 3;
+  int triangleLimit = 2000;
+  std::vector<nxVec3> balls;
+  std::vector<nxVec3> triangles;
+  float frameRate = 0;
+  float meanRate = 0;
+  float isoLevel = 1.0f;
+  float animationTime = 0;
+  float charge = 3.5f;
+  float speed = 0.03f;
+  int rateCountdown = 0;
+  int frameCount = 0;
+  bool fakeMapping = false;
+  float multiplier = 1.0f;
+  nxMetaballPolygonizer polygonizer;
+
+  float envTable[NX_BLOBDANCE_ENV_ENTRIES];
+  char textureFileName[256];
+  int white = 0;
+  bool firstFrame = true;
+  int startTime = 0;
+  bool measured = false;
+  int lastRateTime = 0;
+};
+
+// The program: exit status 0 after a normal end, 1 when the system cannot be initialised or
+// opened or the texture cannot be loaded.
+int BlobdanceMain(int argc, const char* const* argv);
+
+#endif

@@ -1,0 +1,3 @@
+#include "enroller.h"
+
+int main(int argc, char** argv) { return EnrollerMain(argc, argv); }

@@ -1,0 +1,261 @@
+// The marching-cubes tables, checked by what any correct table must satisfy, and the
+// polygonizer's surface walk on real fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "blobdance/mctables.h"
+#include "blobdance/polygonizer.h"
+
+namespace {
+
+int CrossedEdges(const int cube) {
+  int mask = 0;
+  for (int e = 0; e < 12; e++) {
+    const int a = nxCubeEdgeCorners[e][0], b = nxCubeEdgeCorners[e][1];
+    if (((cube >> a) & 1) != ((cube >> b) & 1)) mask |= 1 << e;
+  }
+  return mask;
+}
+
+std::vector<std::array<int, 3>> Triangles(const int cube) {
+  std::vector<std::array<int, 3>> triangles;
+  const int8_t* row = nxMarchingCubesTriangles[cube];
+  for (int i = 0; i < 15 && row[i] != -1; i += 3)
+    triangles.push_back({row[i], row[i + 1], row[i + 2]});
+  return triangles;
+}
+
+// The corners of the cube's face that holds both edges, as a bit set; 0 when none does.
+int CommonFace(const int e1, const int e2) {
+  for (int axis = 0; axis < 3; axis++)
+    for (int side = 0; side < 2; side++) {
+      int face = 0;
+      for (int c = 0; c < 8; c++)
+        if (nxCubeCornerOffsets[c][axis] == side) face |= 1 << c;
+      const int corners = (1 << nxCubeEdgeCorners[e1][0]) | (1 << nxCubeEdgeCorners[e1][1]) |
+                          (1 << nxCubeEdgeCorners[e2][0]) | (1 << nxCubeEdgeCorners[e2][1]);
+      if ((corners & face) == corners) return face;
+    }
+  return 0;
+}
+
+nxVec3 EdgeMiddle(const int e) {
+  const int* a = nxCubeCornerOffsets[nxCubeEdgeCorners[e][0]];
+  const int* b = nxCubeCornerOffsets[nxCubeEdgeCorners[e][1]];
+  return nxVec3(0.5f * (a[0] + b[0]), 0.5f * (a[1] + b[1]), 0.5f * (a[2] + b[2]));
+}
+
+TEST(MarchingCubesTables, EdgeTableNamesTheEdgesWhoseCornersDiffer) {
+  EXPECT_EQ(0x109, nxMarchingCubesEdges[1]);
+  EXPECT_EQ(0, nxMarchingCubesEdges[255]);
+  for (int cube = 0; cube < 256; cube++) {
+    EXPECT_EQ(CrossedEdges(cube), nxMarchingCubesEdges[cube]) << "cube " << cube;
+    int used = 0;
+    for (const auto& t : Triangles(cube))
+      for (const int e : t) used |= 1 << e;
+    EXPECT_EQ(nxMarchingCubesEdges[cube], used) << "the triangles of cube " << cube;
+  }
+  EXPECT_EQ(
+      (std::array<int8_t, 4>{0, 8, 3, -1}),
+      (std::array<int8_t, 4>{nxMarchingCubesTriangles[1][0], nxMarchingCubesTriangles[1][1],
+                             nxMarchingCubesTriangles[1][2], nxMarchingCubesTriangles[1][3]}));
+}
+
+// Each row is a surface that is closed but where it meets the cube's faces, consistently
+// wound, and meets each face in segments that depend on that face's corners alone: the
+// neighbouring cube, which shares the face, then has the same segments and the surface closes.
+TEST(MarchingCubesTables, EveryRowClosesUpWithItsNeighbours) {
+  // (face, inside/outside pattern of its corners) -> the segments a row leaves on it.
+  std::map<std::pair<int, int>, std::set<std::pair<int, int>>> faceSegments;
+  std::set<int> windings;
+  for (int cube = 0; cube < 256; cube++) {
+    SCOPED_TRACE("cube " + std::to_string(cube));
+    const int8_t* row = nxMarchingCubesTriangles[cube];
+    int length = 0;
+    while (length < 16 && row[length] != -1) length++;
+    ASSERT_LT(length, 16);
+    ASSERT_EQ(0, length % 3);
+
+    std::map<std::pair<int, int>, int> sides;  // directed side -> times used
+    for (const auto& t : Triangles(cube)) {
+      EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+      for (int i = 0; i < 3; i++) sides[{t[i], t[(i + 1) % 3]}]++;
+
+      // Winding against the direction towards the inside of the trilinear field.
+      const nxVec3 p0 = EdgeMiddle(t[0]), p1 = EdgeMiddle(t[1]), p2 = EdgeMiddle(t[2]);
+      const nxVec3 u = p1 - p0, v = p2 - p0;
+      const nxVec3 normal(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+      const float c[3] = {(p0.x + p1.x + p2.x) / 3, (p0.y + p1.y + p2.y) / 3,
+                          (p0.z + p1.z + p2.z) / 3};
+      float gradient[3] = {0, 0, 0};
+      for (int corner = 0; corner < 8; corner++) {
+        const float value = (cube >> corner) & 1 ? -1.0f : 1.0f;
+        for (int k = 0; k < 3; k++) {
+          float term = value * (nxCubeCornerOffsets[corner][k] ? 1.0f : -1.0f);
+          for (int j = 0; j < 3; j++)
+            if (j != k) term *= nxCubeCornerOffsets[corner][j] ? c[j] : 1.0f - c[j];
+          gradient[k] += term;
+        }
+      }
+      const float along = normal.x * gradient[0] + normal.y * gradient[1] + normal.z * gradient[2];
+      windings.insert(along > 0 ? 1 : along < 0 ? -1 : 0);
+    }
+    for (const auto& [side, count] : sides) {
+      EXPECT_EQ(1, count) << "side " << side.first << "-" << side.second << " used twice one way";
+      if (sides.count({side.second, side.first})) continue;
+      // An open side: it must lie on a face of the cube.
+      const int face = CommonFace(side.first, side.second);
+      ASSERT_NE(0, face) << "open side " << side.first << "-" << side.second << " inside the cube";
+      faceSegments[{face, cube & face}].insert(std::minmax(side.first, side.second));
+    }
+  }
+  EXPECT_EQ(1u, windings.size()) << "every triangle winds the same way";
+  EXPECT_EQ(0u, windings.count(0)) << "and none is flat";
+
+  // Rebuilt per cube, the segments on each face must match the first cube with that pattern.
+  for (int cube = 0; cube < 256; cube++) {
+    std::map<int, std::set<std::pair<int, int>>> own;
+    std::map<std::pair<int, int>, int> sides;
+    for (const auto& t : Triangles(cube))
+      for (int i = 0; i < 3; i++) sides[{t[i], t[(i + 1) % 3]}]++;
+    for (const auto& [side, count] : sides)
+      if (!sides.count({side.second, side.first}))
+        own[CommonFace(side.first, side.second)].insert(std::minmax(side.first, side.second));
+    for (const auto& [key, segments] : faceSegments) {
+      if ((cube & key.first) != key.second) continue;
+      EXPECT_EQ(segments, own[key.first]) << "cube " << cube << ", face " << key.first;
+    }
+  }
+}
+
+// Vertices closer than this are one (neighbouring cells compute a shared edge's vertex from
+// either end).
+struct VertexKey {
+  long x, y, z;
+  bool operator<(const VertexKey& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+};
+VertexKey Key(const nxVec3& v) {
+  return VertexKey{std::lround(v.x * 1e3), std::lround(v.y * 1e3), std::lround(v.z * 1e3)};
+}
+
+const float kCharge = 3.5f, kIso = 1.0f;
+
+TEST(MetaballPolygonizer, OneBallGivesTheFrontOfASphere) {
+  nxMetaballPolygonizer polygonizer;
+  const nxVec3 ball(0.3f, -0.2f, 10.4f);
+  std::vector<nxVec3> triangles(3 * 2000);
+  const int count = polygonizer.Polygonize(&ball, 1, kCharge, kIso, triangles.data(), 2000);
+  ASSERT_GT(count, 50);
+  const int layer = static_cast<int>((ball.z - NX_BLOB_ORIGIN_Z) * (28.0f / 25.0f));
+  EXPECT_EQ(layer, polygonizer.ZLimit());
+  const float back = NX_BLOB_ORIGIN_Z + NX_BLOB_CELL_Z * static_cast<float>(layer + 1);
+
+  // Linear interpolation along the cells' edges misses the curved field by up to 7% of the
+  // radius (the field falls off as 1 / r^2 across cells almost half the radius wide).
+  const float radius = std::sqrt(kCharge / kIso);
+  float nearest = 1e9f, sum = 0;
+  for (int i = 0; i < 3 * count; i++) {
+    const nxVec3& v = triangles[i];
+    const float distance = (v - ball).Norm();
+    sum += distance;
+    EXPECT_NEAR(radius, distance, 0.07f * radius) << "vertex " << i;
+    EXPECT_LE(v.z, back + 1e-4f) << "no vertex behind the ball's own layer";
+    nearest = std::min(nearest, v.z);
+  }
+  EXPECT_NEAR(radius, sum / static_cast<float>(3 * count), 0.03f * radius);
+  EXPECT_NEAR(ball.z - radius, nearest, 0.1f) << "the front of the sphere is there";
+
+  // Closed but at the back layer's far plane: every side that only one triangle has lies there.
+  std::map<std::pair<VertexKey, VertexKey>, int> sides;
+  for (int t = 0; t < count; t++)
+    for (int i = 0; i < 3; i++) {
+      VertexKey a = Key(triangles[3 * t + i]), b = Key(triangles[3 * t + (i + 1) % 3]);
+      if (b < a) std::swap(a, b);
+      sides[{a, b}]++;
+    }
+  int open = 0;
+  for (const auto& [side, n] : sides) {
+    EXPECT_LE(n, 2);
+    if (n == 1) {
+      open++;
+      EXPECT_NEAR(back * 1e3, side.first.z, 2);
+      EXPECT_NEAR(back * 1e3, side.second.z, 2);
+    }
+  }
+  EXPECT_GT(open, 0) << "the surface is cut at the back layer";
+}
+
+TEST(MetaballPolygonizer, TheTriangleLimitHolds) {
+  const nxVec3 balls[3] = {{-2.0f, 0.5f, 10.0f}, {1.0f, -1.0f, 11.0f}, {2.5f, 2.0f, 9.5f}};
+  nxMetaballPolygonizer polygonizer;
+  std::vector<nxVec3> all(3 * NX_BLOB_MOST_TRIANGLES);
+  const int unlimited =
+      polygonizer.Polygonize(balls, 3, kCharge, kIso, all.data(), NX_BLOB_MOST_TRIANGLES);
+  ASSERT_GT(unlimited, 300);
+  for (const int limit : {0, 1, 5, 6, 7, 11, 100, 299}) {
+    SCOPED_TRACE(limit);
+    // Exactly the room the limit gives: a write past it is caught by the address sanitizer.
+    std::vector<nxVec3> triangles(3 * static_cast<size_t>(limit));
+    const int count = polygonizer.Polygonize(balls, 3, kCharge, kIso, triangles.data(), limit);
+    EXPECT_LE(count, limit);
+    // A cell is cut while fewer than limit - 5 are there; each cut adds up to 5.
+    if (limit > 5) EXPECT_GE(count, std::min(unlimited, limit - 10));
+    else EXPECT_EQ(0, count);
+  }
+}
+
+TEST(MetaballPolygonizer, TouchingBallsShareTheirCellsOnce) {
+  const float radius = std::sqrt(kCharge / kIso);
+  const nxVec3 balls[2] = {{-radius, 0.1f, 10.2f}, {radius, 0.1f, 10.2f}};
+  nxMetaballPolygonizer polygonizer;
+  std::vector<nxVec3> triangles(3 * 4000);
+  const int count = polygonizer.Polygonize(balls, 2, kCharge, kIso, triangles.data(), 4000);
+  ASSERT_GT(count, 0);
+  std::set<std::array<VertexKey, 3>> seen;
+  for (int t = 0; t < count; t++) {
+    std::array<VertexKey, 3> k = {Key(triangles[3 * t]), Key(triangles[3 * t + 1]),
+                                  Key(triangles[3 * t + 2])};
+    std::sort(k.begin(), k.end());
+    EXPECT_TRUE(seen.insert(k).second) << "triangle " << t << " is there twice";
+  }
+  // The second ball's walk starts inside the merged blob and finds its surface visited.
+  const int first = polygonizer.Polygonize(balls, 1, kCharge, kIso, triangles.data(), 4000);
+  EXPECT_LT(first, count);
+}
+
+TEST(MetaballPolygonizer, BallsWithoutSurfaceOrOffTheGridAddNothing) {
+  nxMetaballPolygonizer polygonizer;
+  std::vector<nxVec3> triangles(3 * 100);
+  // So weak that even its own cell's corners lie outside.
+  const nxVec3 weak(0.0f, 0.0f, 10.0f);
+  EXPECT_EQ(0, polygonizer.Polygonize(&weak, 1, 0.01f, kIso, triangles.data(), 100));
+  const nxVec3 away[3] = {{0.0f, 0.0f, -50.0f}, {40.0f, 0.0f, 10.0f}, {NAN, 0.0f, 10.0f}};
+  EXPECT_EQ(0, polygonizer.Polygonize(away, 3, kCharge, kIso, triangles.data(), 100));
+  EXPECT_EQ(0, polygonizer.Polygonize(nullptr, 0, kCharge, kIso, triangles.data(), 100));
+}
+
+// The caches are stamped with an 8-bit frame number; across its wrap no entry of an old frame
+// may count as fresh, or the surface would keep pieces of where the balls once were.
+TEST(MetaballPolygonizer, FramesAfterTheStampWrapsMatchAFreshStart) {
+  nxMetaballPolygonizer running;
+  std::vector<nxVec3> a(3 * 2000), b(3 * 2000);
+  for (int frame = 0; frame < 600; frame++) {
+    // Two places in turn, with a third every 256 frames: stale cells of the third would show.
+    const float x = frame % 256 == 7 ? 5.0f : (frame % 2 ? -3.0f : 3.0f);
+    const nxVec3 ball(x, 0.0f, 10.0f);
+    const int count = running.Polygonize(&ball, 1, kCharge, kIso, a.data(), 2000);
+    nxMetaballPolygonizer fresh;
+    const int expected = fresh.Polygonize(&ball, 1, kCharge, kIso, b.data(), 2000);
+    ASSERT_EQ(expected, count) << "frame " << frame;
+    ASSERT_TRUE(std::equal(a.begin(), a.begin() + 3 * count, b.begin())) << "frame " << frame;
+  }
+}
+
+}  // namespace
