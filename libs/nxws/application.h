@@ -30,7 +30,7 @@ const int NXBG_FILL = 1;
 class nxApplication : public nxComponent {
  public:
   // Longest run of repaint broadcasts in one pump; what is still dirty waits for the next frame.
-  static const int MaxRepaintPasses = 16;
+  static constexpr int MaxRepaintPasses = 16;
 
   nxGraphicsPipeline* pipeline;
   nxMouse* mouse;

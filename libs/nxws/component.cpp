@@ -126,6 +126,7 @@ void nxComponent::SetApp(nxApplication* const application) {
 void nxComponent::Insert(nxComponent* const child) {
   if (!child || child == this) return;
   if (child->parent) child->parent->Delete(child);
+  ringChanges++;
   child->SetApp(app);
   child->parent = child->clipParent = this;
   if (focused) {
@@ -148,13 +149,15 @@ void nxComponent::Insert(nxComponent* const child) {
 
 void nxComponent::Delete(nxComponent* const child) {
   if (!IsChild(child)) return;
-  child->Hide();
+  ringChanges++;
   const bool alone = child->next == child;
+  // The focus goes to the next sibling before the child hides (hiding would hand it back).
   if (focused == child) {
     focused = alone ? nullptr : child->next;
     if (child->state & NXS_FOCUSED) child->SetState(NXS_FOCUSED, false);
     if (focused && (state & NXS_FOCUSED)) focused->SetState(NXS_FOCUSED, true);
   }
+  child->Hide();
   // The one below becomes the top, as when the child hides: the z-order of the rest stays.
   if (top == child) top = alone ? nullptr : child->prev;
   if (child->clipParent && child->clipParent != this) child->clipParent->RemoveClipChild(child);
@@ -169,16 +172,31 @@ void nxComponent::DeleteAll() {
   focused = top = nullptr;
 }
 
-nxComponent* nxComponent::ForEach(const ForEachFunc function, void* const data,
-                                  const bool backward) {
-  nxComponent* c = backward ? top : focused;
+bool nxComponent::HasChild(const nxComponent* const child) const {
+  const nxComponent* c = top;
+  for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
+    if (c == child) return true;
+  return false;
+}
+
+template <typename Visit>
+nxComponent* nxComponent::Walk(nxComponent* c, const bool backward, Visit visit) {
   for (int n = ChildCount(); n > 0 && c; n--) {
     nxComponent* const following = backward ? c->prev : c->next;
-    if (function(c, data)) return c;
-    if (!IsChild(following)) break;
+    const uint32_t seen = ringChanges;
+    if (visit(c)) return c;
+    // A visit may have taken children out of the ring (or deleted them): the walk goes on only
+    // from a child that is still there, found without touching the one it remembered.
+    if (ringChanges != seen && !HasChild(following)) break;
     c = following;
   }
   return nullptr;
+}
+
+nxComponent* nxComponent::ForEach(const ForEachFunc function, void* const data,
+                                  const bool backward) {
+  return Walk(backward ? top : focused, backward,
+              [function, data](nxComponent* c) { return function(c, data); });
 }
 
 nxComponent* nxComponent::GetChild(const int childId) {
@@ -226,15 +244,11 @@ bool nxComponent::SetFocused(nxComponent* const child) {
 
 nxComponent* nxComponent::FindDefault() {
   if (!(state & NXS_FOCUSED) || !focused) return nullptr;
-  nxComponent* c = focused;
-  for (int n = ChildCount(); n > 0 && c; n--) {
-    nxComponent* const following = c->next;
-    if ((c->state & NXS_SELECTABLE) &&
-        nxInfoPtr<nxComponent>(SendCommand(c, nxcmdQueryDefault)) == c)
-      return c;
-    if (!IsChild(following) || following == focused) break;
-    c = following;
-  }
+  nxComponent* const found = Walk(focused, false, [this](nxComponent* c) {
+    return (c->state & NXS_SELECTABLE) &&
+           nxInfoPtr<nxComponent>(SendCommand(c, nxcmdQueryDefault)) == c;
+  });
+  if (found) return found;
   if (focused && (focused->state & NXS_FOCUSED) && (focused->state & NXS_SELECTABLE))
     return focused;
   return nullptr;
@@ -983,13 +997,7 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
   if (event.Type == nxevCommand && event.Code == nxcmdQuit) SystemShutdownFlag = true;
   if (event.Type == nxevBroadcast && event.Code == nxcmdRepaint) {
     Redraw();
-    nxComponent* c = focused;
-    for (int n = ChildCount(); n > 0 && c; n--) {
-      nxComponent* const following = c->next;
-      OfferToChild(c, event);
-      if (!IsChild(following)) break;
-      c = following;
-    }
+    Walk(focused, false, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
     return false;
   }
   // Only the component that started the drag applies its moves.
@@ -1018,21 +1026,9 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
       cc->HandleEvent(local);
       return true;
     }
-    nxComponent* c = top;
-    for (int n = ChildCount(); n > 0 && c && !taken; n--) {
-      nxComponent* const below = c->prev;
-      taken = OfferToChild(c, event);
-      if (!IsChild(below)) break;
-      c = below;
-    }
+    taken = Walk(top, true, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
   } else if (event.Type != nxevCommand) {
-    nxComponent* c = focused;
-    for (int n = ChildCount(); n > 0 && c && !taken; n--) {
-      nxComponent* const following = c->next;
-      taken = OfferToChild(c, event);
-      if (!IsChild(following)) break;
-      c = following;
-    }
+    taken = Walk(focused, false, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
   }
   if (taken) return true;
 
@@ -1068,46 +1064,23 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
   return false;
 }
 
-bool nxComponent::PreHandleEvent(nxInputEvent& event) {
+bool nxComponent::OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(nxInputEvent&)) {
   const bool mouse = IsMouseEvent(event.Type);
-  nxComponent* c = mouse ? top : focused;
-  for (int n = ChildCount(); n > 0 && c; n--) {
-    nxComponent* const following = mouse ? c->prev : c->next;
-    bool taken;
-    if (mouse) {
-      nxInputEvent local = event;
-      local.X -= c->bound.xmin;
-      local.Y -= c->bound.ymin;
-      taken = c->PreHandleEvent(local);
-    } else {
-      taken = c->PreHandleEvent(event);
-    }
-    if (taken) return true;
-    if (!IsChild(following)) break;
-    c = following;
-  }
-  return false;
+  return Walk(mouse ? top : focused, mouse, [&event, mouse, stage](nxComponent* c) {
+           if (!mouse) return (c->*stage)(event);
+           nxInputEvent local = event;
+           local.X -= c->bound.xmin;
+           local.Y -= c->bound.ymin;
+           return (c->*stage)(local);
+         }) != nullptr;
+}
+
+bool nxComponent::PreHandleEvent(nxInputEvent& event) {
+  return OfferToStage(event, &nxComponent::PreHandleEvent);
 }
 
 bool nxComponent::PostHandleEvent(nxInputEvent& event) {
-  const bool mouse = IsMouseEvent(event.Type);
-  nxComponent* c = mouse ? top : focused;
-  for (int n = ChildCount(); n > 0 && c; n--) {
-    nxComponent* const following = mouse ? c->prev : c->next;
-    bool taken;
-    if (mouse) {
-      nxInputEvent local = event;
-      local.X -= c->bound.xmin;
-      local.Y -= c->bound.ymin;
-      taken = c->PostHandleEvent(local);
-    } else {
-      taken = c->PostHandleEvent(event);
-    }
-    if (taken) return true;
-    if (!IsChild(following)) break;
-    c = following;
-  }
-  return false;
+  return OfferToStage(event, &nxComponent::PostHandleEvent);
 }
 
 // --- dragging -----------------------------------------------------------------------------

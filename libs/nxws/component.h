@@ -256,6 +256,16 @@ class nxComponent : public nxComponentRoot {
   static void CutOut(nxRectList& list, const nxIntRect& c);
 
  private:
+  // Calls visit(child) along the ring from c (along next, or along prev when backward) until it
+  // returns true, and returns that child. At most one turn of the ring as it was at the start;
+  // children that the visits take out of the ring end the walk instead of being followed.
+  template <typename Visit>
+  nxComponent* Walk(nxComponent* c, bool backward, Visit visit);
+  // Whether the pointer is one of the children, by comparison only (it may be dangling).
+  bool HasChild(const nxComponent* child) const;
+  bool OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(nxInputEvent&));
+
+  uint32_t ringChanges = 0;  // insertions and deletions, for walks that outlive them
   void LinkBefore(nxComponent* child, nxComponent* where);
   void Unlink(nxComponent* child);
   bool EndDragEvent(nxInputEvent& event);

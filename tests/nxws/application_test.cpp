@@ -104,6 +104,39 @@ TEST_F(ApplicationTest, ClickRaisesATopSelectComponent) {
   EXPECT_TRUE(SameRgb(PenRGB(16), app.At(70, 70)));
 }
 
+TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const target =
+      new nxPaintedComponent(&app, 10, 10, 60, 60, 2, NXS_SELECTABLE);
+  const int kScanA = 0x1E, kScanShift = 0x2A;
+  app.script = {ClockStep(1, 2000),
+                MouseStep(1, 1, true, 20, 30, NXMOD_SHIFT),
+                MouseStep(1, 1, false, 20, 30),
+                ClockStep(2, 2100),
+                MouseStep(2, 1, true, 21, 30),
+                MouseStep(2, 1, false, 21, 30),
+                KeyStep(3, kScanShift, true),
+                KeyStep(3, kScanA, true)};
+  bool shiftHeld = false;
+  app.afterFrame = [&](int frame) {
+    if (frame == 3) shiftHeld = app.IsKeyDown(NXKEY_SHIFT);
+  };
+  app.Run(3);
+  std::vector<int> types;
+  for (const nxInputEvent& e : target->events) types.push_back(e.Type);
+  const std::vector<int> expected = {nxevButtonDown, nxevButtonUp, nxevDoubleClick,
+                                     nxevButtonUp,   nxevKeyDown,  nxevKeyDown};
+  ASSERT_EQ(expected, types);
+  // In the component's own coordinates, with the modifier of the press.
+  EXPECT_EQ(10, target->events[0].X);
+  EXPECT_EQ(20, target->events[0].Y);
+  EXPECT_EQ(NXMOD_SHIFT, target->events[0].MouseShift & NXMOD_SHIFT);
+  EXPECT_EQ('A', target->events[5].Key);
+  EXPECT_TRUE(shiftHeld);
+  EXPECT_FALSE(app.IsKeyDown(NXKEY_CTRL));
+}
+
 TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());

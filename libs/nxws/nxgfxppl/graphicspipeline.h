@@ -65,8 +65,8 @@ struct nxPipelineEntry {
 
 class nxGraphicsPipeline {
  public:
-  static const int MaxEntries = 16384;
-  static const int MaxPages = 8;
+  static constexpr int MaxEntries = 16384;
+  static constexpr int MaxPages = 8;
 
   nxGraphicsPipeline();
   nxGraphicsPipeline(const nxGraphicsPipeline&) = delete;
