@@ -362,6 +362,81 @@ TEST_F(ApplicationTest, CaptureSeesLocalCoordinatesOnACopyAndAlsoGetsKeys) {
   app.CaptureMouse(nullptr);
 }
 
+// Each one, when drawn, asks for the other to be drawn again: drawing never settles.
+class Restless : public nxPaintedComponent {
+ public:
+  Restless* other = nullptr;
+  using nxPaintedComponent::nxPaintedComponent;
+  void Draw() override {
+    nxPaintedComponent::Draw();
+    if (other) other->Invalidate(false);
+  }
+};
+
+TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  Restless* const a = new Restless(&app, 10, 10, 20, 20, 2);
+  Restless* const b = new Restless(&app, 30, 10, 40, 20, 2);
+  a->other = b;
+  b->other = a;
+  app.Run(1);
+  EXPECT_EQ(nxApplication::MaxRepaintPasses, a->draws);
+  EXPECT_TRUE(app.redrawPending);
+  app.Run(1);
+  EXPECT_EQ(2 * nxApplication::MaxRepaintPasses, a->draws);
+}
+
+// Gives the core a window list to place.
+class ListApp : public nxTestApp {
+ public:
+  nxComponent* list = nullptr;
+  nxComponent* NewWindowList() override {
+    list = new nxPaintedComponent(this, 0, 0, 1, 1, 2, NXS_SELECTABLE | NXS_TOPSELECT);
+    return list;
+  }
+};
+
+TEST_F(ApplicationTest, AnUntakenButtonThreePressOpensTheWindowListInsideTheScreen) {
+  ListApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.windowListChanged = false;
+  app.script = {MouseStep(1, 3, true, 150, 110), MouseStep(1, 3, false, 150, 110)};
+  app.Run(1);
+  ASSERT_NE(nullptr, app.list);
+  // 160 / 3 by 160 / 6, centred on the pointer, then pushed back inside at the right and bottom.
+  EXPECT_EQ(nxIntRect(107, 94, 160, 120), app.list->bound);
+  EXPECT_EQ(app.list, app.GetTop());
+  EXPECT_EQ(app.list, app.GetFocused());
+  EXPECT_TRUE(app.windowListChanged);
+}
+
+TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxWsSystemDriver* const console = app.system;
+  // 160 pixels make 40 characters a line.
+  ASSERT_EQ(40, console->lineLength);
+  const int lines = console->lineCount;
+  ASSERT_GT(lines, 2);
+  for (int i = 0; i < lines; i++) console->lines[i][0] = 0;
+  console->currentLine = 0;
+  console->ConsoleOut("first part, ");
+  console->ConsoleOut("second part\n");
+  EXPECT_STREQ("first part, second part", console->lines[0]);
+  console->ConsoleOut(std::string(60, 'x').c_str());
+  EXPECT_EQ(std::string(40, 'x'), console->lines[1]);
+  console->ConsoleOut("\n");
+  for (int i = 0; i < lines; i++) console->ConsoleOut(("line " + std::to_string(i) + "\n").c_str());
+  // The oldest lines scrolled away; the last line is the empty current one.
+  EXPECT_STREQ(("line " + std::to_string(lines - 1)).c_str(), console->lines[lines - 2]);
+  EXPECT_STREQ("", console->lines[lines - 1]);
+  EXPECT_EQ(lines - 1, console->currentLine);
+  console->ShowTextRed("warning");
+  EXPECT_EQ(13, console->linePens[lines - 1]);
+  EXPECT_EQ(1, console->currentPen);
+}
+
 TEST_F(ApplicationTest, MendedFaultsOfTheSkinLookup) {
   nxStringArray list(16, 16);
   for (const char* def : {"CLOSENX 1,1,1,1", "CLOSEN 2,3,4,5", "BAD x,y"}) {
