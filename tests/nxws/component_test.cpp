@@ -225,6 +225,38 @@ TEST(ComponentTest, MaximizeAndRestoreNeedTheSizingStyle) {
   EXPECT_EQ(nxIntRect(10, 10, 50, 50), p->bound);
 }
 
+TEST(ComponentTest, DraggingNeedsTheStyleOfItsMode) {
+  struct Case {
+    const char* name;
+    uint32_t style;
+    int button, x, y;  // press in the 40 x 30 component, border 3
+    bool taken, started;
+    nxIntRect afterMove;  // after the pointer moved by (5, 4)
+  };
+  const Case cases[] = {
+      {"corner without sizing", NXDRAG_MOVE, 1, 1, 1, true, false, nxIntRect(10, 10, 50, 40)},
+      {"corner resizes", NXDRAG_MOVE | NXDRAG_SIZE, 1, 1, 1, true, true, nxIntRect(15, 14, 50, 40)},
+      {"right edge", NXDRAG_SIZE, 1, 39, 15, true, true, nxIntRect(10, 10, 55, 40)},
+      {"inside", NXDRAG_MOVE | NXDRAG_SIZE, 1, 20, 15, false, false, nxIntRect(10, 10, 50, 40)},
+      {"button 2 moves", NXDRAG_MOVE, 2, 20, 15, true, true, nxIntRect(15, 14, 55, 44)},
+      {"button 2 unmovable", NXDRAG_SIZE, 2, 20, 15, true, false, nxIntRect(10, 10, 50, 40)},
+  };
+  for (const Case& c : cases) {
+    auto root = Root();
+    Probe* const p = new Probe(root.get(), 10, 10, 50, 40);
+    p->SetDragStyle(c.style);
+    nxInputEvent press(0, nxevButtonDown, c.x, c.y, c.button, 0);
+    EXPECT_EQ(c.taken, p->Drag(press, 3, 3)) << c.name;
+    EXPECT_EQ(c.started ? p : nullptr, nxComponent::DragComponent()) << c.name;
+    nxInputEvent move(0, nxevMouseMove, c.x + 5, c.y + 4, 0, 0);
+    p->HandleEvent(move);
+    EXPECT_EQ(c.afterMove, p->bound) << c.name;
+    nxInputEvent release(0, nxevButtonUp, c.x + 5, c.y + 4, c.button, 0);
+    p->HandleEvent(release);
+    EXPECT_EQ(nullptr, nxComponent::DragComponent()) << c.name;
+  }
+}
+
 TEST(ComponentTest, InvalidationOfHiddenAndTransparentComponents) {
   auto root = Root();
   Probe* const hidden = new Probe(root.get(), 10, 10, 50, 50);
