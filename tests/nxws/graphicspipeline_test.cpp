@@ -167,4 +167,44 @@ TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
     EXPECT_EQ(golden[row], Row(app, row, 0, 32)) << "row " << row;
 }
 
+// Text in a component, partly under a child: the pieces on both sides are drawn, the covered
+// one is not.
+class Writer : public nxComponent {
+ public:
+  explicit Writer(nxComponent* parent) : nxComponent(parent) {
+    SetPalette(nxpalTitleBar);
+    SetRect(10, 10, 150, 40);
+  }
+  void Draw() override {
+    Box(0, 0, Width(), Height(), 0);
+    Text(0, 0, 4, -1, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+  }
+};
+
+int BlackPixels(nxTestApp& app, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += SameRgb(PenRGB(0), app.At(x, y));
+  return n;
+}
+
+TEST_F(PipelineTest, TextIsClippedPieceByPiece) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  Writer* const writer = new Writer(&app);
+  new nxPaintedComponent(writer, 40, 0, 80, 30, 3);
+  app.Run(1);
+  // Only the writer again: text drawn over the child would stay there.
+  writer->Invalidate(false);
+  app.Run(1);
+  const int h = app.TextHeight(4);
+  ASSERT_GT(h, 0);
+  EXPECT_GT(BlackPixels(app, 10, 50, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(app, 50, 90, 10, 40));
+  EXPECT_GT(BlackPixels(app, 90, 150, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(app, 150, 160, 0, 120));
+  EXPECT_EQ(0, BlackPixels(app, 0, 160, 40, 120));
+}
+
 }  // namespace
