@@ -72,21 +72,24 @@ class nxInputEvent {
     int X;
     int Code;
   };
+  // Info is pointer-wide: commands between components carry component pointers in it.
   union {
     int Shift;
     int Y;
-    int Info;
+    intptr_t Info;
   };
   int Button;      // mouse events: 1..9, 0 for a move
   int MouseShift;  // mouse events: modifier bits
 
-  nxInputEvent() : Type(0), Time(0), Key(0), Shift(0), Button(0), MouseShift(0) {}
+  nxInputEvent() : Type(0), Time(0), Key(0), Info(0), Button(0), MouseShift(0) {}
   // Key, command and broadcast form: (time, type, key or code, modifier bits or info).
-  nxInputEvent(int time, int type, int code, int info)
+  nxInputEvent(int time, int type, int code, intptr_t info)
       : Type(type), Time(time), Code(code), Info(info), Button(0), MouseShift(0) {}
   // Mouse form.
   nxInputEvent(int time, int type, int x, int y, int button, int shift)
-      : Type(type), Time(time), X(x), Y(y), Button(button), MouseShift(shift) {}
+      : Type(type), Time(time), X(x), Info(0), Button(button), MouseShift(shift) {
+    Y = y;
+  }
   virtual ~nxInputEvent() {}
 };
 

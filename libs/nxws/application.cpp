@@ -1,0 +1,592 @@
+#include "nxws/application.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/texturepixmap.h"
+#include "engine/world.h"
+#include "loader/worldfile.h"
+#include "nxws/mouse.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
+#include "nxws/wssystemdriver.h"
+#include "system/eventring.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/texturemanager.h"
+#include "system/keyboardinput.h"
+#include "system/mouseinput.h"
+#include "system/system.h"
+#include "util/cfgfile.h"
+#include "util/strarray.h"
+#include "util/tokenparser.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+struct nxPenRGB {
+  int r, g, b;
+};
+const nxPenRGB kPenTable[NX_PEN_COUNT] = {
+    {0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {160, 160, 160}, {204, 204, 204},
+    {0, 20, 80},   {0, 44, 176},    {0, 64, 255},    {20, 80, 20},    {44, 176, 44},
+    {64, 255, 64}, {80, 0, 0},      {176, 0, 0},     {255, 0, 0},     {0, 60, 80},
+    {0, 132, 176}, {0, 192, 255},   {80, 60, 20},    {176, 132, 44},  {255, 192, 64}};
+
+enum {
+  kPointerImage = 1,
+  kPointer = 2,
+  kTitleButtonImage = 3,
+  kTitleButton = 4,
+  kDialogButtonImage = 5,
+  kDialogButton = 6,
+  kCustomTexture = 7
+};
+// Keywords match as prefixes: each image statement stands before the statement it begins.
+const nxTokenEntry kSkinTable[] = {{kPointerImage, "MOUSECURSORIMAGEFILE"},
+                                   {kPointer, "MOUSECURSOR"},
+                                   {kTitleButtonImage, "TITLEBUTTONIMAGEFILE"},
+                                   {kTitleButton, "TITLEBUTTON"},
+                                   {kDialogButtonImage, "DIALOGBUTTONIMAGEFILE"},
+                                   {kDialogButton, "DIALOGBUTTON"},
+                                   {kCustomTexture, "CUSTOMTEXTURE"},
+                                   {0, nullptr}};
+
+char* CopyString(const char* s) {
+  if (!s) s = "";
+  const size_t n = std::strlen(s);
+  char* const copy = new char[n + 1];
+  std::memcpy(copy, s, n + 1);
+  return copy;
+}
+
+void Replace(char*& field, const char* value) {
+  delete[] field;
+  field = CopyString(value);
+}
+
+bool IsMouse(const int type) { return type >= nxevMouseMove && type <= nxevDoubleClick; }
+bool IsKey(const int type) { return type == nxevKeyDown || type == nxevKeyUp; }
+bool IsInput(const int type) { return type >= nxevKeyDown && type <= nxevDoubleClick; }
+
+// A copy of a mouse event in the component's coordinates; other events are copied as they are.
+nxInputEvent LocalCopy(const nxInputEvent& event, const nxComponent* component) {
+  nxInputEvent local = event;
+  if (IsMouse(event.Type)) component->GlobalToLocal(local.X, local.Y);
+  return local;
+}
+
+}  // namespace
+
+nxApplication::nxApplication(const char* title, const int argc, const char* const* argv,
+                             const int background)
+    : nxComponent(nullptr),
+      pipeline(nullptr),
+      mouse(nullptr),
+      eventQueue(nullptr),
+      world(nullptr),
+      system(nullptr),
+      backgroundStyle(background),
+      windowListWidth(0),
+      windowListHeight(0),
+      pointerId(0),
+      shownPointerId(-1),
+      modalDepth(0),
+      dismissCode(nxcmdCancel),
+      mouseCapture(nullptr),
+      keyboardCapture(nullptr),
+      modal(nullptr),
+      redrawPending(true),
+      windowListChanged(false),
+      pointerImage(nullptr),
+      pointerImageData(nullptr),
+      titleButtonImage(nullptr),
+      titleButtonImageData(nullptr),
+      titleButtonDefs(nullptr),
+      dialogButtonImage(nullptr),
+      dialogButtonImageData(nullptr),
+      dialogButtonDefs(nullptr),
+      customTextureNames(nullptr),
+      customTextureData(nullptr),
+      insertMode(true) {
+  for (int& pen : pens) pen = 0;
+  app = this;
+  SetText(title);
+  SetPalette(nxpalApplication);
+  state |= NXS_VISIBLE | NXS_FOCUSED | NXS_SELECTABLE;
+
+  mouse = new nxMouse(this);
+  pipeline = new nxGraphicsPipeline();
+  world = new nxWorld();
+  system = new nxWsSystemDriver(this, world);
+
+  if (!system->Initialize(argc, argv, world->GetConfig())) {
+    SystemPrintf(MSG_STDOUT, "Error initializing system!\n");
+    ReleaseAll();
+    std::exit(1);
+  }
+  const char* const skin =
+      SystemConfig ? SystemConfig->GetStr("World", "WORLDFILE", "nxws.zip") : "nxws.zip";
+  if (!OpenWorldFile(world, nullptr, skin)) {
+    SystemPrintf(MSG_STDOUT, "Cannot open the skin archive '%s'!\n", skin);
+    ReleaseAll();
+    std::exit(1);
+  }
+
+  eventQueue = system->EventQueue;
+  int width = 0, height = 0;
+  system->Driver2DInfo->GetWidth(&width);
+  system->Driver2DInfo->GetHeight(&height);
+  bound.Set(0, 0, width, height);
+  dirty = bound;
+  windowListWidth = width / 3;
+  windowListHeight = width / 6;
+  SystemShowNotices = true;
+}
+
+nxApplication::~nxApplication() {
+  DeletePending(0);
+  DeleteAll();
+  ReleaseAll();
+}
+
+void nxApplication::ReleaseAll() {
+  nxWsForgetApplication(this);
+  delete world;
+  world = nullptr;
+  for (char** s : {&pointerImage, &pointerImageData, &titleButtonImage, &titleButtonImageData,
+                   &dialogButtonImage, &dialogButtonImageData}) {
+    delete[] * s;
+    *s = nullptr;
+  }
+  for (nxStringArray** list :
+       {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData}) {
+    delete *list;
+    *list = nullptr;
+  }
+  delete mouse;
+  mouse = nullptr;
+  delete pipeline;
+  pipeline = nullptr;
+  delete system;
+  system = nullptr;
+  eventQueue = nullptr;
+}
+
+// --- skin ---------------------------------------------------------------------------------
+
+bool nxApplication::Initialize() {
+  LoadConfig();
+  LoadSkinTextures();
+  SetWorld(world);
+  return true;
+}
+
+void nxApplication::LoadConfig() {
+  for (nxStringArray** list :
+       {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData})
+    if (!*list) *list = new nxStringArray(16, 16);
+
+  nxZipArchive* const archive = world ? world->GetArchive() : nullptr;
+  char* const text = archive ? archive->Read("sys/nxws.cfg") : nullptr;
+  if (!text) return;
+  char* cursor = text;
+  for (;;) {
+    char* name = nullptr;
+    char* data = nullptr;
+    const int id = nxTokenParser::NextObject(&cursor, kSkinTable, &name, &data);
+    if (id == -2) break;
+    if (id == -1) {
+      const char* const bad = nxTokenParser::LastBadToken();
+      SystemPrintf(MSG_DEBUG_0, "Unknown token in nxws.cfg! (%s)\n", bad);
+      SystemPrintf(MSG_STDOUT, "Unknown token in nxws.cfg! (%s)\n", bad);
+      FatalErrorHandler(0, false);
+      break;  // the cursor does not move past an unknown keyword
+    }
+    switch (id) {
+    case kPointerImage:
+      Replace(pointerImage, name);
+      Replace(pointerImageData, data);
+      break;
+    case kPointer: mouse->NewPointer(name, data); break;
+    case kTitleButtonImage:
+      Replace(titleButtonImage, name);
+      Replace(titleButtonImageData, data);
+      break;
+    case kDialogButtonImage:
+      Replace(dialogButtonImage, name);
+      Replace(dialogButtonImageData, data);
+      break;
+    case kTitleButton:
+    case kDialogButton: {
+      const std::string def = std::string(name ? name : "") + " " + (data ? data : "");
+      (id == kTitleButton ? titleButtonDefs : dialogButtonDefs)->Push(CopyString(def.c_str()));
+      break;
+    }
+    case kCustomTexture:
+      customTextureNames->Push(CopyString(name));
+      customTextureData->Push(CopyString(data));
+      break;
+    default: break;
+    }
+  }
+  delete[] text;
+}
+
+void nxApplication::LoadSkinTextures() {
+  std::string list;
+  const auto add = [&list](const char* name, const char* data) {
+    // A statement the skin lacks makes no entry (an entry without a name cannot be loaded).
+    if (!name || !*name) return;
+    list += "TEXTURE '";
+    list += name;
+    list += "' (";
+    list += data ? data : "";
+    list += ")\n";
+  };
+  add(pointerImage, pointerImageData);
+  add(titleButtonImage, titleButtonImageData);
+  add(dialogButtonImage, dialogButtonImageData);
+  for (int i = 0; customTextureNames && i < customTextureNames->Length(); i++)
+    add(static_cast<const char*>(customTextureNames->Get(i)),
+        i < customTextureData->Length() ? static_cast<const char*>(customTextureData->Get(i)) : "");
+  if (!list.empty()) {
+    std::vector<char> text(list.begin(), list.end());
+    text.push_back(0);
+    ParseTexturesStatement(world->GetTextures(), text.data(), world, nullptr);
+  }
+  nxTextureList* const textures = world->GetTextures();
+  for (int i = 0; i < textures->GetCount(); i++) {
+    textures->Get(i)->for2D = true;
+    textures->Get(i)->for3D = false;
+  }
+  mouse->AttachTextures();
+}
+
+void nxApplication::SetWorld(nxWorld* const newWorld) {
+  world = newWorld;
+  if (!system || !system->Driver3D) return;
+  world->Prepare(system->Driver3D);
+  nxTextureManager* textures = nullptr;
+  if (nxSucceeded(system->Driver3D->GetTextureManager(&textures)) && textures)
+    textures->AllocPalette();
+  SetupPens();
+}
+
+void nxApplication::SetupPens() {
+  nxTextureManager* textures = nullptr;
+  if (!system || !system->Driver3D || nxFailed(system->Driver3D->GetTextureManager(&textures)) ||
+      !textures)
+    return;
+  for (int i = 0; i < NX_PEN_COUNT; i++)
+    textures->FindRGB(kPenTable[i].r, kPenTable[i].g, kPenTable[i].b, &pens[i]);
+}
+
+int nxApplication::GetPen(const int pen) const {
+  return pens[pen >= 0 && pen < NX_PEN_COUNT ? pen : 13];
+}
+
+nxTextureHandle* nxApplication::GetTexture(const char* const name) const {
+  return world && name ? world->GetTextures()->FindByName(name) : nullptr;
+}
+
+nxTextureList* nxApplication::GetTextures() const { return world ? world->GetTextures() : nullptr; }
+
+nxZipArchive* nxApplication::GetArchive() const { return world ? world->GetArchive() : nullptr; }
+
+// --- the event pump -----------------------------------------------------------------------
+
+void nxApplication::Dispatch(nxInputEvent& event, const bool stages) {
+  dispatchDepth++;
+  if (!stages) HandleEvent(event);
+  else if (!PreHandleEvent(event) && !HandleEvent(event)) PostHandleEvent(event);
+  dispatchDepth--;
+  DeletePending(dispatchDepth + 1);
+}
+
+void nxApplication::Broadcast(const int code, const intptr_t info) {
+  nxInputEvent event(SystemGetTime(), nxevBroadcast, code, info);
+  Dispatch(event, false);
+}
+
+void nxApplication::ProcessEvents() {
+  bool active = false;
+  Broadcast(nxcmdPumpStart);
+  while (eventQueue) {
+    nxInputEvent* const event = eventQueue->Get();
+    if (!event) break;
+    Dispatch(*event, true);
+    delete event;
+    active = true;
+  }
+  Broadcast(nxcmdPumpEnd);
+  // Drawing may invalidate more; a component that keeps doing so waits for the next frame.
+  for (int pass = 0; redrawPending && pass < MaxRepaintPasses; pass++) {
+    redrawPending = false;
+    Broadcast(nxcmdRepaint);
+    active = true;
+  }
+  if (dispatchDepth == 0) DeletePending(0);
+  if (!active) Idle();
+}
+
+void nxApplication::Idle() {
+  if (system) system->Sleep(1);
+}
+
+void nxApplication::NextFrame() {
+  ProcessEvents();
+  if (pipeline->BeginDraw()) {
+    Flush();
+    pipeline->FinishFrame();
+  }
+}
+
+void nxApplication::Flush() {
+  if (pointerId != shownPointerId) {
+    mouse->SetCursor(pointerId);
+    shownPointerId = pointerId;
+  }
+  mouse->Draw();
+  int page = 0;
+  if (system && system->Driver2DInfo) system->Driver2DInfo->GetPage(&page);
+  pipeline->Flush(page);
+  mouse->AfterFlush();
+}
+
+void nxApplication::Loop() {
+  if (system) system->Loop();
+}
+
+void nxApplication::PutEvent(nxInputEvent* const event) {
+  if (eventQueue && event) eventQueue->Put(event);
+  else delete event;
+}
+
+bool nxApplication::IsKeyDown(const int key) const {
+  return system && system->Keyboard && system->Keyboard->GetKeyState(key);
+}
+
+// --- routing ------------------------------------------------------------------------------
+
+bool nxApplication::HandleEvent(nxInputEvent& event) {
+  mouse->HandleEvent(event);
+  if (event.Type == nxevKeyDown && event.Key == NXKEY_INS) insertMode = !insertMode;
+  if (event.Type == nxevMouseMove) pointerId = nxptrArrow;
+
+  // The mouse capture also takes the keys: a drag is cancelled with Escape.
+  if (mouseCapture && IsInput(event.Type)) {
+    nxInputEvent local = LocalCopy(event, mouseCapture);
+    return mouseCapture->HandleEvent(local);
+  }
+  if (keyboardCapture && IsKey(event.Type)) return keyboardCapture->HandleEvent(event);
+  if (modal && IsInput(event.Type)) {
+    nxInputEvent local = LocalCopy(event, modal);
+    return modal->HandleEvent(local);
+  }
+  if (nxComponent::HandleEvent(event)) return true;
+  if (event.Type == nxevButtonDown) {
+    nxMouseInput* const input = system ? system->Mouse : nullptr;
+    if (event.Button == 3 || (input && input->IsPressed(1) && input->IsPressed(2))) {
+      ShowWindowList();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool nxApplication::PreHandleEvent(nxInputEvent& event) {
+  if (mouseCapture && IsMouse(event.Type)) {
+    nxInputEvent local = LocalCopy(event, mouseCapture);
+    return mouseCapture->PreHandleEvent(local);
+  }
+  if (keyboardCapture && IsKey(event.Type)) return keyboardCapture->PreHandleEvent(event);
+  if (modal) {
+    nxInputEvent local = LocalCopy(event, modal);
+    return modal->PreHandleEvent(local);
+  }
+  return nxComponent::PreHandleEvent(event);
+}
+
+bool nxApplication::PostHandleEvent(nxInputEvent& event) {
+  if (mouseCapture && IsMouse(event.Type)) {
+    nxInputEvent local = LocalCopy(event, mouseCapture);
+    return mouseCapture->PostHandleEvent(local);
+  }
+  if (keyboardCapture && IsKey(event.Type)) return keyboardCapture->PostHandleEvent(event);
+  if (modal) {
+    nxInputEvent local = LocalCopy(event, modal);
+    return modal->PostHandleEvent(local);
+  }
+  return nxComponent::PostHandleEvent(event);
+}
+
+void nxApplication::Draw() {
+  if (backgroundStyle == NXBG_FILL) nxComponent::Box(0, 0, Width(), Height(), 0);
+  nxComponent::Draw();
+}
+
+void nxApplication::Insert(nxComponent* const child) {
+  nxComponent::Insert(child);
+  windowListChanged = true;
+}
+
+void nxApplication::Delete(nxComponent* const child) {
+  nxComponent::Delete(child);
+  windowListChanged = true;
+}
+
+// --- modal runs ---------------------------------------------------------------------------
+
+int nxApplication::Execute(nxComponent* const component) {
+  if (!component) return nxcmdCancel;
+  nxComponent* const outerModal = modal;
+  const bool outerLeave = SystemLeaveLoopFlag;
+  modal = component;
+  SystemLeaveLoopFlag = false;
+  component->Select();
+  component->SetState(NXS_MODAL, true);
+  modalDepth++;
+  Loop();
+  // Without a Dismiss of this run (the program is shutting down) the run was cancelled.
+  const int code = SystemLeaveLoopFlag ? dismissCode : nxcmdCancel;
+  SystemLeaveLoopFlag = outerLeave;
+  modalDepth--;
+  // The component may have been deleted meanwhile; its destructor then cleared the pointer.
+  if (modal == component) component->SetState(NXS_MODAL, false);
+  modal = outerModal;
+  return code;
+}
+
+void nxApplication::Dismiss(const int code) {
+  if (modalDepth <= 0) return;
+  dismissCode = code;
+  SystemLeaveLoopFlag = true;
+}
+
+nxComponent* nxApplication::CaptureMouse(nxComponent* const component) {
+  nxComponent* const old = mouseCapture;
+  mouseCapture = component;
+  return old;
+}
+
+nxComponent* nxApplication::CaptureKeyboard(nxComponent* const component) {
+  nxComponent* const old = keyboardCapture;
+  keyboardCapture = component;
+  return old;
+}
+
+nxComponent* nxApplication::SetModal(nxComponent* const component) {
+  nxComponent* const old = modal;
+  modal = component;
+  return old;
+}
+
+void nxApplication::SetWindowListSize(const int w, const int h) {
+  windowListWidth = w;
+  windowListHeight = h;
+}
+
+void nxApplication::Shutdown(const bool flag) { SystemShutdownFlag = flag; }
+
+nxComponent* nxApplication::NewWindowList() { return nullptr; }
+
+void nxApplication::ShowWindowList() {
+  nxComponent* const list = NewWindowList();
+  if (!list) return;
+  if (list->parent != this) Insert(list);
+  const int w = windowListWidth, h = windowListHeight;
+  int x = mouse->x - w / 2, y = mouse->y - h / 2;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (x + w > Width()) x = Width() - w;
+  if (y + h > Height()) y = Height() - h;
+  list->SetRect(x, y, x + w, y + h);
+  list->Select();
+}
+
+// --- components that close themselves ------------------------------------------------------
+
+void nxApplication::DeferDelete(nxComponent* const component) {
+  if (!component || component == this) return;
+  for (const PendingDelete& p : pendingDelete)
+    if (p.component == component) return;
+  if (component->parent) component->parent->Delete(component);
+  else if (component->clipParent) component->clipParent->RemoveClipChild(component);
+  pendingDelete.push_back({component, dispatchDepth});
+}
+
+void nxApplication::DeletePending(const int fromDepth) {
+  for (;;) {
+    auto it = std::find_if(pendingDelete.begin(), pendingDelete.end(),
+                           [fromDepth](const PendingDelete& p) { return p.depth >= fromDepth; });
+    if (it == pendingDelete.end()) return;
+    nxComponent* const component = it->component;
+    pendingDelete.erase(it);
+    delete component;
+  }
+}
+
+void nxApplication::ForgetComponent(nxComponent* const component) {
+  if (mouseCapture == component) mouseCapture = nullptr;
+  if (keyboardCapture == component) keyboardCapture = nullptr;
+  if (modal == component) modal = nullptr;
+  pendingDelete.erase(
+      std::remove_if(pendingDelete.begin(), pendingDelete.end(),
+                     [component](const PendingDelete& p) { return p.component == component; }),
+      pendingDelete.end());
+}
+
+// --- drawing in screen coordinates ---------------------------------------------------------
+
+void nxApplication::Box(const int xmin, const int ymin, const int xmax, const int ymax,
+                        const int pen) {
+  pipeline->Box(xmin, ymin, xmax, ymax, GetPen(pen));
+}
+
+void nxApplication::Line(const float x1, const float y1, const float x2, const float y2,
+                         const int pen) {
+  pipeline->Line(x1, y1, x2, y2, GetPen(pen));
+}
+
+void nxApplication::Pixel(const int x, const int y, const int pen) {
+  pipeline->Pixel(x, y, GetPen(pen));
+}
+
+void nxApplication::Text(const int x, const int y, const int fg, const int bg, const int textFont,
+                         const char* const s) {
+  pipeline->Text(x, y, GetPen(fg), bg == -1 ? -1 : GetPen(bg), textFont, s);
+}
+
+void nxApplication::Pixmap(nxTexturePixmap* const pixmap, const int x, const int y, const int w,
+                           const int h) {
+  pipeline->Pixmap(pixmap, x, y, w, h);
+}
+
+void nxApplication::SaveArea(nxDriverArea** const where, const int x, const int y, const int w,
+                             const int h) {
+  pipeline->SaveArea(where, x, y, w, h);
+}
+
+void nxApplication::RestoreArea(nxDriverArea* const area, const bool free) {
+  pipeline->RestoreArea(area, free);
+}
+
+void nxApplication::SetClipRect(const int xmin, const int ymin, const int xmax, const int ymax) {
+  pipeline->SetClipRect(xmin, ymin, xmax, ymax);
+}
+
+void nxApplication::RestoreClipRect() { pipeline->RestoreClipRect(); }
+
+void nxApplication::Clear(const int pen) { pipeline->Clear(GetPen(pen)); }
+
+int nxApplication::TextWidth(const char* const s, const int textFont) {
+  return pipeline->TextWidth(s, textFont);
+}
+
+int nxApplication::TextHeight(const int textFont) { return pipeline->TextHeight(textFont); }
+
+void nxApplication::FreeArea(nxDriverArea* const area) { pipeline->FreeArea(area); }

@@ -1,0 +1,158 @@
+// The root component of a windowing program. It owns the software mouse pointer, the drawing
+// pipeline, the world that holds the skin textures and the windowing system driver; it reads
+// the skin, keeps the 20 pens, pumps the event queue through the component tree, routes events
+// to the components that captured the mouse or keyboard or run modally, and flushes the
+// pipeline once a frame.
+#ifndef NX_NXWS_APPLICATION_H
+#define NX_NXWS_APPLICATION_H
+
+#include <vector>
+
+#include "nxws/component.h"
+
+class nxEventRing;
+class nxGraphicsPipeline;
+class nxMouse;
+class nxStringArray;
+class nxTextureHandle;
+class nxTextureList;
+class nxWorld;
+class nxWsSystemDriver;
+class nxZipArchive;
+struct nxDriverArea;
+
+const int NX_PEN_COUNT = 20;
+
+// Background styles.
+const int NXBG_NONE = 0;
+const int NXBG_FILL = 1;
+
+class nxApplication : public nxComponent {
+ public:
+  // Longest run of repaint broadcasts in one pump; what is still dirty waits for the next frame.
+  static constexpr int MaxRepaintPasses = 16;
+
+  nxGraphicsPipeline* pipeline;
+  nxMouse* mouse;
+  nxEventRing* eventQueue;  // the system driver's
+  nxWorld* world;
+  nxWsSystemDriver* system;
+  int backgroundStyle;
+  int windowListWidth, windowListHeight;
+  int pointerId;
+  int shownPointerId;
+  int modalDepth;
+  int dismissCode;
+  int pens[NX_PEN_COUNT];
+  nxComponent* mouseCapture;
+  nxComponent* keyboardCapture;
+  nxComponent* modal;
+  bool redrawPending;
+  bool windowListChanged;
+  char* pointerImage;  // name (also the texture's) and texture options of each image statement
+  char* pointerImageData;
+  char* titleButtonImage;
+  char* titleButtonImageData;
+  nxStringArray* titleButtonDefs;
+  char* dialogButtonImage;
+  char* dialogButtonImageData;
+  nxStringArray* dialogButtonDefs;
+  nxStringArray* customTextureNames;
+  nxStringArray* customTextureData;
+  bool insertMode;
+
+  // Creates the mouse, the pipeline, the world and the system driver, initialises the system
+  // and opens the skin archive. A system that cannot start or a skin archive that cannot be
+  // opened ends the process with exit code 1.
+  nxApplication(const char* title, int argc, const char* const* argv, int backgroundStyle);
+  ~nxApplication() override;
+
+  virtual bool Initialize();
+  virtual void NextFrame();
+  virtual void SetWorld(nxWorld* world);
+  virtual void Loop();
+  virtual void LoadConfig();
+
+  void Insert(nxComponent* child) override;
+  void Delete(nxComponent* child) override;
+  bool HandleEvent(nxInputEvent& event) override;
+  bool PreHandleEvent(nxInputEvent& event) override;
+  bool PostHandleEvent(nxInputEvent& event) override;
+  void Draw() override;
+
+  void ProcessEvents();
+  void Flush();
+  int Execute(nxComponent* component);
+  void Dismiss(int code);
+  void ShowWindowList();
+  // The window list component; the core has none (null), a program or a later layer gives it.
+  virtual nxComponent* NewWindowList();
+  void PutEvent(nxInputEvent* event);
+  bool IsKeyDown(int key) const;
+  void LoadSkinTextures();
+  void SetupPens();
+  void Idle();
+  nxTextureHandle* GetTexture(const char* name) const;
+  nxTextureList* GetTextures() const;
+  nxZipArchive* GetArchive() const;
+  nxWorld* GetWorld() const { return world; }
+  void SetMouseCursor(int id) { pointerId = id; }
+  int GetMouseCursor() const { return pointerId; }
+  nxMouse* GetMouse() const { return mouse; }
+  nxComponent* CaptureMouse(nxComponent* component);
+  nxComponent* CaptureKeyboard(nxComponent* component);
+  nxComponent* SetModal(nxComponent* component);
+  nxComponent* GetMouseCapture() const { return mouseCapture; }
+  nxComponent* GetKeyboardCapture() const { return keyboardCapture; }
+  nxComponent* GetModal() const { return modal; }
+  void SetWindowListSize(int w, int h);
+  void Shutdown(bool flag);
+  // The driver colour of a pen (pen 13 for numbers outside the table).
+  int GetPen(int pen) const;
+
+  // Drawing in screen coordinates with pens, straight into the pipeline.
+  void Box(int xmin, int ymin, int xmax, int ymax, int pen);
+  void Line(float x1, float y1, float x2, float y2, int pen);
+  void Pixel(int x, int y, int pen);
+  void Text(int x, int y, int fg, int bg, int font, const char* text);
+  void Pixmap(nxTexturePixmap* pixmap, int x, int y, int w, int h);
+  void SaveArea(nxDriverArea** where, int x, int y, int w, int h);
+  void RestoreArea(nxDriverArea* area, bool free);
+  void SetClipRect(int xmin, int ymin, int xmax, int ymax);
+  void RestoreClipRect();
+  void Clear(int pen);
+  int TextWidth(const char* text, int font);
+  int TextHeight(int font);
+  void FreeArea(nxDriverArea* area);
+  using nxComponent::TextHeight;
+  using nxComponent::TextWidth;
+
+  // A component that closed itself: it is already out of the tree and is deleted once the
+  // event, stage or broadcast being handled now has finished.
+  void DeferDelete(nxComponent* component);
+  // Called by a component's destructor: forgets every pointer the application keeps to it.
+  void ForgetComponent(nxComponent* component);
+  // Components waiting to be deleted.
+  int PendingDeleteCount() const { return static_cast<int>(pendingDelete.size()); }
+
+ protected:
+  // Hands one event to the three stages (or, for a broadcast, to HandleEvent) and deletes what
+  // closed itself meanwhile.
+  void Dispatch(nxInputEvent& event, bool stages);
+  void Broadcast(int code, intptr_t info = 0);
+
+ private:
+  struct PendingDelete {
+    nxComponent* component;
+    int depth;  // dispatch nesting when it closed
+  };
+  void DeletePending(int fromDepth);
+  // Deletes what the application owns but its children (also when construction fails).
+  void ReleaseAll();
+  bool PumpOnce();
+
+  std::vector<PendingDelete> pendingDelete;
+  int dispatchDepth = 0;
+};
+
+#endif

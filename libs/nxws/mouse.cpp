@@ -1,0 +1,129 @@
+#include "nxws/mouse.h"
+
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/texturepixmap.h"
+#include "nxws/application.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
+#include "system/iface/driver2d.h"
+#include "system/systemcore.h"
+#include "util/tokenparser.h"
+
+nxMousePointer::nxMousePointer(nxMouse* const mouse, const int pointerId, const int px,
+                               const int py, const int pw, const int ph, const int hx, const int hy)
+    : nxComponent(mouse),
+      pixmap(nullptr),
+      x(px),
+      y(py),
+      w(pw),
+      h(ph),
+      hotX(hx),
+      hotY(hy),
+      savedArea(nullptr) {
+  id = pointerId;
+  state |= NXS_SELECTABLE;
+}
+
+nxMousePointer::~nxMousePointer() {
+  delete pixmap;
+  FreeArea();
+}
+
+void nxMousePointer::SetTexture(nxTextureHandle* const texture) {
+  delete pixmap;
+  pixmap = texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr;
+}
+
+void nxMousePointer::DrawAt(const int px, const int py) {
+  if (!pixmap || !app || !app->pipeline) return;
+  const int x0 = px - hotX, y0 = py - hotY;
+  app->pipeline->SaveArea(&savedArea, x0, y0, w, h);
+  app->pipeline->Pixmap(pixmap, x0, y0, w, h);
+}
+
+void nxMousePointer::RestoreArea() {
+  if (!savedArea || !app || !app->pipeline) return;
+  app->pipeline->RestoreArea(savedArea, true);
+  savedArea = nullptr;
+}
+
+void nxMousePointer::FreeArea() {
+  if (savedArea && app && app->pipeline) app->pipeline->FreeArea(savedArea);
+  savedArea = nullptr;
+}
+
+nxMouse::nxMouse(nxApplication* const application)
+    : nxComponent(nullptr), x(0), y(0), visibility(0), driverDrawsPointer(false) {
+  SetApp(application);
+}
+
+nxMouse::~nxMouse() {}
+
+bool nxMouse::HandleEvent(nxInputEvent& event) {
+  switch (event.Type) {
+  case nxevMouseMove:
+  case nxevButtonDown:
+  case nxevButtonUp:
+  case nxevDoubleClick:
+    x = event.X;
+    y = event.Y;
+    break;
+  case nxevBroadcast:
+    if (event.Code != nxcmdPointerVisibility) break;
+    if (event.Info == 0) Hide();
+    else Show();
+    break;
+  default: break;
+  }
+  return false;
+}
+
+void nxMouse::Hide() { visibility--; }
+
+void nxMouse::Show() { visibility++; }
+
+void nxMouse::Draw() {
+  nxMousePointer* const pointer = Current();
+  if (visibility != 0 || driverDrawsPointer || !pointer) return;
+  pointer->DrawAt(x, y);
+}
+
+void nxMouse::AfterFlush() {
+  if (nxMousePointer* const pointer = Current()) pointer->RestoreArea();
+}
+
+bool nxMouse::SetCursor(const int pointerId) {
+  nxDriver2D* const g2d = System ? System->Driver2D : nullptr;
+  nxMousePointer* const pointer = static_cast<nxMousePointer*>(GetChild(pointerId));
+  if (!pointer) {
+    if (g2d) g2d->SetMouseCursor(-1, nullptr);
+    driverDrawsPointer = true;
+    return false;
+  }
+  nxTextureHandle* const texture = pointer->pixmap ? pointer->pixmap->GetTexture() : nullptr;
+  const nxResult shown =
+      g2d ? g2d->SetMouseCursor(pointerId, texture ? texture->GetDriverHandle() : nullptr)
+          : NX_E_FAIL;
+  if (nxFailed(shown)) {
+    SetFocused(pointer);
+    driverDrawsPointer = false;
+  } else {
+    driverDrawsPointer = true;
+  }
+  return true;
+}
+
+void nxMouse::NewPointer(const char* const name, const char* const data) {
+  int32_t pointerId = 0, px = 0, py = 0, pw = 0, ph = 0, hx = 0, hy = 0;
+  ScanParams(name ? name : "", "%d", &pointerId);
+  ScanParams(data ? data : "", "%d,%d,%d,%d,%d,%d", &px, &py, &pw, &ph, &hx, &hy);
+  new nxMousePointer(this, pointerId, px, py, pw, ph, hx, hy);
+}
+
+void nxMouse::AttachTextures() {
+  nxTextureHandle* const texture =
+      app && app->pointerImage ? app->GetTexture(app->pointerImage) : nullptr;
+  nxComponent* c = top;
+  for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
+    static_cast<nxMousePointer*>(c)->SetTexture(texture);
+}

@@ -1,0 +1,58 @@
+// The software mouse pointer: follows the pointer position, keeps the pointer shapes of the skin
+// and, when the 2D driver cannot show a shape itself, draws it through the pipeline each frame,
+// saving the area beneath first and restoring it before the next frame is drawn.
+#ifndef NX_NXWS_MOUSE_H
+#define NX_NXWS_MOUSE_H
+
+#include "nxws/component.h"
+
+class nxMouse;
+class nxTextureHandle;
+class nxTexturePixmap;
+struct nxDriverArea;
+
+class nxMousePointer : public nxComponent {
+ public:
+  nxTexturePixmap* pixmap;  // owned; null without texture
+  int x, y, w, h;           // the shape in the pointer texture
+  int hotX, hotY;
+  nxDriverArea* savedArea;  // the screen beneath, from the last flush
+
+  nxMousePointer(nxMouse* mouse, int id, int x, int y, int w, int h, int hotX, int hotY);
+  ~nxMousePointer() override;
+  void SetTexture(nxTextureHandle* texture);
+  // Queues saving the area beneath and the shape with its hot spot at (x, y).
+  void DrawAt(int x, int y);
+  // Queues restoring the saved area (which the pipeline then frees).
+  void RestoreArea();
+  void FreeArea();
+};
+
+class nxMouse : public nxComponent {
+ public:
+  int x, y;        // screen position
+  int visibility;  // 0: shown
+  bool driverDrawsPointer;
+
+  explicit nxMouse(nxApplication* app);
+  ~nxMouse() override;
+  bool HandleEvent(nxInputEvent& event) override;
+  void Draw() override;
+  void Hide() override;
+  void Show();
+  bool SetCursor(int id);
+  void NewPointer(const char* name, const char* data);
+  void AttachTextures();
+  void AfterFlush();
+  void SetPosition(int newX, int newY) {
+    x = newX;
+    y = newY;
+  }
+  void GetPosition(int& outX, int& outY) const {
+    outX = x;
+    outY = y;
+  }
+  nxMousePointer* Current() const { return static_cast<nxMousePointer*>(focused); }
+};
+
+#endif

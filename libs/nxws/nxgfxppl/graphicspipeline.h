@@ -1,0 +1,129 @@
+// The windowing system's deferred 2D drawing: components queue operations while they handle
+// events, and the application replays the queue on the 2D driver once a frame. Per display page
+// the pipeline keeps what changed, so every page of a multi-page display ends with the same
+// picture and only the changed area is shown.
+#ifndef NX_NXWS_NXGFXPPL_GRAPHICSPIPELINE_H
+#define NX_NXWS_NXGFXPPL_GRAPHICSPIPELINE_H
+
+#include <cstdint>
+
+#include "geom/intrect.h"
+
+class nxDriver2D;
+class nxDriver2DInfo;
+class nxDriver3D;
+class nxPixmap;
+struct nxDriverArea;
+
+// Operation codes of the queue; 0 marks a cancelled entry.
+enum nxPipelineOp {
+  nxppCancelled = 0,
+  nxppBox = 1,
+  nxppLine = 2,
+  nxppPixel = 3,
+  nxppText = 4,
+  nxppPixmap = 5,
+  nxppSaveArea = 6,
+  nxppRestoreArea = 7,
+  nxppSetClip = 8,
+  nxppRestoreClip = 9
+};
+
+// One queued operation. The op is the tag that says which member of the union is in use, so
+// pointers (text copies, pixmaps, area handles) keep their full width.
+struct nxPipelineEntry {
+  int32_t op;
+  union {
+    struct {
+      int32_t xmin, ymin, xmax, ymax, color;
+    } box;  // also set clip (no colour)
+    struct {
+      float x1, y1, x2, y2;
+      int32_t color;
+    } line;
+    struct {
+      int32_t x, y, color;
+    } pixel;
+    struct {
+      int32_t x, y, fg, bg, font;
+      char* text;  // owned copy
+    } text;
+    struct {
+      nxPixmap* pixmap;
+      int32_t x, y, w, h;
+    } pixmap;
+    struct {
+      nxDriverArea** where;
+      int32_t x, y, w, h;
+    } save;
+    struct {
+      nxDriverArea* area;
+      bool free;
+    } restore;
+  };
+};
+
+class nxGraphicsPipeline {
+ public:
+  static constexpr int MaxEntries = 16384;
+  static constexpr int MaxPages = 8;
+
+  nxGraphicsPipeline();
+  nxGraphicsPipeline(const nxGraphicsPipeline&) = delete;
+  nxGraphicsPipeline& operator=(const nxGraphicsPipeline&) = delete;
+  virtual ~nxGraphicsPipeline();
+
+  // The drivers replayed on; the pipeline holds no references. Null detaches.
+  void SetDrivers(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
+
+  // Each appends one entry; a full queue drops the operation.
+  void Box(int xmin, int ymin, int xmax, int ymax, int color);
+  void Line(float x1, float y1, float x2, float y2, int color);
+  void Pixel(int x, int y, int color);
+  void Text(int x, int y, int fg, int bg, int font, const char* text);
+  void Pixmap(nxPixmap* pixmap, int x, int y, int w, int h);
+  void SaveArea(nxDriverArea** where, int x, int y, int w, int h);
+  void RestoreArea(nxDriverArea* area, bool free);
+  void SetClipRect(int xmin, int ymin, int xmax, int ymax);
+  void RestoreClipRect();
+
+  // Every page is cleared in the colour at its next flush.
+  void Clear(int color);
+  void Flush(int page);
+  bool BeginDraw();
+  void FinishFrame();
+
+  int TextWidth(const char* text, int font) const;
+  int TextHeight(int font) const;
+  // Clips the segment in place against (minX, minY)-(maxX, maxY), maximum exclusive; false
+  // when nothing is left.
+  bool ClipLine(float& x1, float& y1, float& x2, float& y2, int minX, int minY, int maxX,
+                int maxY) const;
+
+  void FreeAllAreas();
+  void FreeArea(nxDriverArea* area);
+
+  int GetCount() const { return count; }
+  const nxIntRect& GetShownRect() const { return shown; }
+  const nxIntRect& GetPageRect(int page) const { return pageRects[page]; }
+
+ private:
+  nxPipelineEntry* Append(int op);
+  void Replay(const nxPipelineEntry& e, nxIntRect& changed, nxIntRect& bound,
+              const nxIntRect& savedClip);
+
+  int count = 0;
+  nxPipelineEntry entries[MaxEntries];
+  nxDriverArea* pageAreas[MaxPages] = {};
+  nxIntRect pageRects[MaxPages];
+  nxIntRect shown;
+  int highestPage = 0;
+  int currentPage = 0;
+  int clearStartPage = -1;
+  int clearColor = -1;
+  nxDriver3D* g3d = nullptr;
+  nxDriver2D* g2d = nullptr;
+  nxDriver2DInfo* info = nullptr;
+};
+
+#endif

@@ -1,0 +1,42 @@
+#include "nxws/skin.h"
+
+#include <cstring>
+
+#include "engine/texturepixmap.h"
+#include "nxws/application.h"
+#include "system/system.h"
+#include "util/strarray.h"
+#include "util/tokenparser.h"
+
+bool FindSkinRect(const nxStringArray* const list, const char* const name, int& x, int& y, int& w,
+                  int& h) {
+  x = -1;
+  const size_t length = name ? std::strlen(name) : 0;
+  for (int i = 0; list && name && i < list->Length(); i++) {
+    const char* const def = static_cast<const char*>(list->Get(i));
+    // The whole name: "MAXN" must not find the definition of "MAXOFFN" nor the reverse.
+    if (std::strncmp(def, name, length) != 0 || def[length] != ' ') continue;
+    char word[256];
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    if (ScanParams(def, "%s %d,%d,%d,%d", word, sizeof(word), &a, &b, &c, &d) != 5) {
+      SystemPrintf(MSG_STDOUT, "%s: nxws.cfg parse error in string: %s\n", name, def);
+      FatalErrorHandler(0, false);
+      return false;
+    }
+    x = a;
+    y = b;
+    w = c;
+    h = d;
+    return true;
+  }
+  SystemPrintf(MSG_STDOUT, "Cannot find titlebar button definition %s in nxws.cfg\n",
+               name ? name : "");
+  FatalErrorHandler(0, false);
+  return false;
+}
+
+nxTexturePixmap* NewSkinPixmap(nxApplication* const app, const char* const textureName, const int x,
+                               const int y, const int w, const int h) {
+  nxTextureHandle* const texture = app && textureName ? app->GetTexture(textureName) : nullptr;
+  return texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr;
+}

@@ -1,0 +1,48 @@
+#include "nxws/timer.h"
+
+#include "system/system.h"
+
+namespace {
+
+uint32_t Now() { return static_cast<uint32_t>(SystemGetTime()); }
+
+}  // namespace
+
+nxTimer::nxTimer(nxComponent* const parent, const uint32_t ms)
+    : nxComponent(parent), period(ms), start(0), delay(0), paused(false) {
+  state |= NXS_TRANSPARENT;
+  if (app) start = Now();
+}
+
+nxTimer::~nxTimer() {}
+
+bool nxTimer::HandleEvent(nxInputEvent& event) {
+  if (paused || event.Type != nxevBroadcast || event.Code != nxcmdPumpStart) return false;
+  const uint32_t now = Now();
+  const uint32_t elapsed = now - start;
+  if (elapsed <= delay) return false;
+  delay = 0;
+  if (elapsed < period) return false;
+  start += period;
+  // After a long pause the next tick counts from now rather than catching up.
+  if (static_cast<int32_t>(now - start) > 0) start = now;
+  // The parent may delete the timer while it handles the tick: nothing of it is used after.
+  SendCommand(parent, nxcmdTimerTick, nxInfo(this));
+  return false;
+}
+
+void nxTimer::StartWithDelay(const uint32_t ms) {
+  delay = ms;
+  paused = false;
+  start = Now();
+}
+
+void nxTimer::Resume() {
+  paused = false;
+  start = Now();
+}
+
+void nxTimer::SetPeriod(const uint32_t ms) {
+  period = ms;
+  Resume();
+}

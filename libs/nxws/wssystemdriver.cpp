@@ -1,0 +1,169 @@
+#include "nxws/wssystemdriver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/world.h"
+#include "nxws/application.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/texturemanager.h"
+#include "util/cfgfile.h"
+
+namespace {
+
+// The application the exit handler deletes; cleared when the application goes first.
+nxApplication* LiveApplication = nullptr;
+
+void DeleteApplicationAtExit() {
+  nxApplication* const application = LiveApplication;
+  LiveApplication = nullptr;
+  if (application && System) delete application;
+  System = nullptr;
+}
+
+}  // namespace
+
+void nxWsForgetApplication(nxApplication* application) {
+  if (LiveApplication == application) LiveApplication = nullptr;
+}
+
+nxWsSystemDriver::nxWsSystemDriver(nxApplication* const owner, nxWorld* const skinWorld)
+    : currentLine(0),
+      lineCount(0),
+      lineLength(0),
+      lines(nullptr),
+      linePens(nullptr),
+      currentPen(1),
+      application(owner),
+      world(skinWorld) {}
+
+nxWsSystemDriver::~nxWsSystemDriver() {
+  FreeLines();
+  application = nullptr;
+  world = nullptr;
+}
+
+void nxWsSystemDriver::FreeLines() {
+  for (int i = 0; i < lineCount; i++) delete[] lines[i];
+  delete[] lines;
+  delete[] linePens;
+  lines = nullptr;
+  linePens = nullptr;
+  lineCount = 0;
+}
+
+bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
+                                  nxDriverOptions* const engineOptions) {
+  if (!nxOS2System::Initialize(argc, argv, engineOptions)) return false;
+  application->pipeline->SetDrivers(Driver3D, Driver2D, Driver2DInfo);
+
+  int width = 0, height = 0;
+  Driver2DInfo->GetWidth(&width);
+  Driver2DInfo->GetHeight(&height);
+  FreeLines();
+  lineLength = width / 4;
+  const int lineHeight = application->TextHeight() + 2;
+  lineCount = lineHeight > 0 ? height / lineHeight : 0;
+  if (lineCount < 1) lineCount = 1;
+  lines = new char*[lineCount];
+  linePens = new int[lineCount];
+  for (int i = 0; i < lineCount; i++) {
+    lines[i] = new char[lineLength + 1]();
+    linePens[i] = 0;
+  }
+  currentLine = 0;
+  currentPen = 1;
+
+  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  if (!Open(application->GetText() ? application->GetText() : "")) return false;
+  application->SetWorld(world);
+
+  nxTextureManager* textures = nullptr;
+  if (nxSucceeded(Driver3D->GetTextureManager(&textures)) && textures) {
+    textures->Initialize();
+    for (int r = 0; r < 256; r += 32)
+      for (int g = 0; g < 256; g += 32)
+        for (int b = 0; b < 256; b += 64) textures->ReserveColor(r, g, b);
+    textures->Prepare();
+    textures->AllocPalette();
+  }
+  application->SetupPens();
+
+  static bool handlerRegistered = false;
+  LiveApplication = application;
+  if (!handlerRegistered) handlerRegistered = std::atexit(DeleteApplicationAtExit) == 0;
+  return true;
+}
+
+void nxWsSystemDriver::NextFrame(const int elapsedTime, const int currentTime) {
+  nxOS2System::NextFrame(elapsedTime, currentTime);
+  if (application) application->NextFrame();
+}
+
+void nxWsSystemDriver::NewLine() {
+  if (currentLine + 1 < lineCount) {
+    currentLine++;
+  } else {
+    // The oldest line scrolls away; its buffer becomes the new last line.
+    char* const first = lines[0];
+    for (int i = 1; i < lineCount; i++) {
+      lines[i - 1] = lines[i];
+      linePens[i - 1] = linePens[i];
+    }
+    lines[lineCount - 1] = first;
+  }
+  lines[currentLine][0] = 0;
+  linePens[currentLine] = currentPen;
+}
+
+void nxWsSystemDriver::Append(const char* const piece, const size_t length) {
+  char* const line = lines[currentLine];
+  const size_t used = std::strlen(line);
+  const size_t room = size_t(lineLength) > used ? size_t(lineLength) - used : 0;
+  const size_t n = length < room ? length : room;
+  std::memcpy(line + used, piece, n);
+  line[used + n] = 0;
+  linePens[currentLine] = currentPen;
+}
+
+void nxWsSystemDriver::ConsoleOut(const char* const text) {
+  if (!text) return;
+  if (lines) {
+    const char* piece = text;
+    for (const char* nl = std::strchr(piece, '\n'); nl; nl = std::strchr(piece, '\n')) {
+      Append(piece, size_t(nl - piece));
+      NewLine();
+      piece = nl + 1;
+    }
+    Append(piece, std::strlen(piece));
+  }
+  if (!Driver2D || !application || nxFailed(Driver2D->BeginDraw())) return;
+  application->Invalidate(true);
+  Driver2D->Clear(application->GetPen(2));
+  Driver2D->SetFontID(application->GetFont());
+  const int lineHeight = application->TextHeight() + 2;
+  for (int i = 0; i < lineCount; i++) {
+    if (!lines[i][0]) continue;
+    Driver2D->Write(1, i * lineHeight + 1, application->GetPen(0), -1, lines[i]);
+    Driver2D->Write(0, i * lineHeight, application->GetPen(linePens[i]), -1, lines[i]);
+  }
+  Driver2D->FinishDraw();
+  Driver2D->Print(nullptr);
+}
+
+void nxWsSystemDriver::ShowTextInPen(const char* const text, const int pen) {
+  if (!SystemShowNotices) {
+    Alert(text);
+    return;
+  }
+  const int saved = currentPen;
+  currentPen = pen;
+  ConsoleOut(text);
+  currentPen = saved;
+}
+
+void nxWsSystemDriver::ShowTextRed(const char* const text) { ShowTextInPen(text, 13); }
+
+void nxWsSystemDriver::ShowTextOrange(const char* const text) { ShowTextInPen(text, 19); }

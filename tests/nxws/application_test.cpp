@@ -1,0 +1,542 @@
+// The application on the software driver: background, the software pointer, event routing,
+// modal runs, components that close themselves, and the skin's failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "nxws/mouse.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
+#include "nxws/skin.h"
+#include "nxws/timer.h"
+#include "nxws_helpers.h"
+#include "system/system.h"
+#include "util/strarray.h"
+
+namespace {
+
+const nxRgb kGrey = PenRGB(2);
+const nxRgb kBlack = PenRGB(0);
+const nxRgb kWhite = PenRGB(1);
+
+class ApplicationTest : public nxWsTest {};
+
+// The arrow's hot spot is its tip (0, 0), drawn black; inside it is white.
+void ExpectArrowAt(nxTestApp& app, int x, int y) {
+  EXPECT_TRUE(SameRgb(kBlack, app.At(x, y))) << RgbText(app.At(x, y)) << " at " << x << "," << y;
+  EXPECT_TRUE(SameRgb(kWhite, app.At(x + 2, y + 6))) << RgbText(app.At(x + 2, y + 6));
+}
+
+void ExpectBackground(nxTestApp& app, int x0, int y0, int w, int h) {
+  for (int y = y0; y < y0 + h; y++)
+    for (int x = x0; x < x0 + w; x++)
+      ASSERT_TRUE(SameRgb(kGrey, app.At(x, y))) << RgbText(app.At(x, y)) << " at " << x << "," << y;
+}
+
+TEST_F(ApplicationTest, BackgroundAndSoftwarePointerFollowTheMouseWithoutTrail) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.script = {MouseStep(1, 0, false, 50, 40), MouseStep(2, 0, false, 100, 80),
+                MouseStep(3, 0, false, 150, 110)};
+  std::vector<std::function<void()>> checks;
+  app.afterFrame = [&](int frame) {
+    if (frame == 1) {
+      ExpectArrowAt(app, 50, 40);
+      ExpectBackground(app, 0, 0, 40, 30);
+    } else if (frame == 2) {
+      ExpectArrowAt(app, 100, 80);
+      ExpectBackground(app, 50, 40, 16, 16);
+    } else if (frame == 3) {
+      // Near the edge the pointer is cut by the screen and the old place is restored.
+      EXPECT_TRUE(SameRgb(kBlack, app.At(150, 110)));
+      ExpectBackground(app, 100, 80, 16, 16);
+    }
+  };
+  app.Run(3);
+  EXPECT_EQ(3, app.frame);
+}
+
+TEST_F(ApplicationTest, PointerHidesPerBroadcastAndShowsTheBusyShape) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.script = {MouseStep(1, 0, false, 60, 60), BroadcastStep(2, nxcmdPointerVisibility, 0),
+                BroadcastStep(2, nxcmdPointerVisibility, 0),
+                BroadcastStep(3, nxcmdPointerVisibility, 1),
+                BroadcastStep(4, nxcmdPointerVisibility, 1)};
+  app.afterFrame = [&](int frame) {
+    const bool shown = SameRgb(kBlack, app.At(60, 60));
+    if (frame == 1 || frame == 4) EXPECT_TRUE(shown) << frame;
+    else EXPECT_FALSE(shown) << frame;  // two hides need two shows
+    if (frame == 4) app.SetMouseCursor(nxptrBusy);
+  };
+  app.Run(4);
+  app.afterFrame = nullptr;
+  app.Run(1);
+  // The hourglass has its hot spot in its middle: its top edge is 8 rows above the pointer.
+  EXPECT_TRUE(SameRgb(kBlack, app.At(60, 53))) << RgbText(app.At(60, 53));
+  EXPECT_TRUE(SameRgb(kWhite, app.At(60, 55))) << RgbText(app.At(60, 55));
+  EXPECT_TRUE(SameRgb(kBlack, app.At(53, 53))) << RgbText(app.At(53, 53));
+  EXPECT_TRUE(SameRgb(kGrey, app.At(53, 59))) << RgbText(app.At(53, 59));  // beside the waist
+}
+
+TEST_F(ApplicationTest, ClickRaisesATopSelectComponent) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  const uint32_t raise = NXS_SELECTABLE | NXS_TOPSELECT;
+  // Colour indexes of the title-bar palette: 2 is pen 14, 9 is pen 16.
+  nxPaintedComponent* const lower = new nxPaintedComponent(&app, 10, 10, 60, 60, 2, raise);
+  nxPaintedComponent* const upper = new nxPaintedComponent(&app, 40, 40, 100, 100, 9, raise);
+  ASSERT_TRUE(upper->Select());
+  app.Run(1);
+  ASSERT_EQ(upper, app.GetTop());
+  EXPECT_TRUE(SameRgb(PenRGB(16), app.At(50, 50)));
+
+  app.script = {ClockStep(2, 5000), MouseStep(2, 1, true, 20, 20), MouseStep(2, 1, false, 20, 20),
+                MouseStep(3, 0, false, 150, 5)};
+  app.Run(2);
+  EXPECT_EQ(lower, app.GetTop());
+  EXPECT_EQ(lower, app.GetFocused());
+  EXPECT_TRUE(lower->GetState(NXS_FOCUSED));
+  EXPECT_FALSE(upper->GetState(NXS_FOCUSED));
+  EXPECT_TRUE(SameRgb(PenRGB(14), app.At(50, 50))) << RgbText(app.At(50, 50));
+  EXPECT_TRUE(SameRgb(PenRGB(16), app.At(70, 70)));
+}
+
+TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const target =
+      new nxPaintedComponent(&app, 10, 10, 60, 60, 2, NXS_SELECTABLE);
+  const int kScanA = 0x1E, kScanShift = 0x2A;
+  app.script = {ClockStep(1, 2000),
+                MouseStep(1, 1, true, 20, 30, NXMOD_SHIFT),
+                MouseStep(1, 1, false, 20, 30),
+                ClockStep(2, 2100),
+                MouseStep(2, 1, true, 21, 30),
+                MouseStep(2, 1, false, 21, 30),
+                KeyStep(3, kScanShift, true),
+                KeyStep(3, kScanA, true)};
+  bool shiftHeld = false;
+  app.afterFrame = [&](int frame) {
+    if (frame == 3) shiftHeld = app.IsKeyDown(NXKEY_SHIFT);
+  };
+  app.Run(3);
+  std::vector<int> types;
+  for (const nxInputEvent& e : target->events) types.push_back(e.Type);
+  const std::vector<int> expected = {nxevButtonDown, nxevButtonUp, nxevDoubleClick,
+                                     nxevButtonUp,   nxevKeyDown,  nxevKeyDown};
+  ASSERT_EQ(expected, types);
+  // In the component's own coordinates, with the modifier of the press.
+  EXPECT_EQ(10, target->events[0].X);
+  EXPECT_EQ(20, target->events[0].Y);
+  EXPECT_EQ(NXMOD_SHIFT, target->events[0].MouseShift & NXMOD_SHIFT);
+  EXPECT_EQ('A', target->events[5].Key);
+  EXPECT_TRUE(shiftHeld);
+  EXPECT_FALSE(app.IsKeyDown(NXKEY_CTRL));
+}
+
+TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const dialog =
+      new nxPaintedComponent(&app, 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  // Escape queued before the run starts.
+  app.system->scfiWindowCallback.KeyEvent(kScanEsc, true);
+  app.lastFrame = 100;
+  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
+  EXPECT_FALSE(dialog->GetState(NXS_MODAL));
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_FALSE(SystemLeaveLoopFlag);
+
+  // A run dismissed with OK, then one that ends by shutdown: the old OK does not come back.
+  app.beforeFrame = [&](int) { app.Dismiss(nxcmdOK); };
+  EXPECT_EQ(nxcmdOK, app.Execute(dialog));
+  app.beforeFrame = nullptr;
+  app.script = {CommandStep(app.frame + 1, nxcmdQuit)};
+  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
+  EXPECT_TRUE(SystemShutdownFlag);
+  SystemShutdownFlag = false;
+
+  // Dismiss without a run does nothing.
+  app.Dismiss(nxcmdOK);
+  EXPECT_FALSE(SystemLeaveLoopFlag);
+}
+
+TEST_F(ApplicationTest, NestedExecuteEndsOnlyTheInnerRun) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const outer = new nxPaintedComponent(&app, 0, 0, 80, 80, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const inner = new nxPaintedComponent(&app, 90, 0, 150, 80, 2, NXS_SELECTABLE);
+  int innerCode = 0;
+  bool innerDone = false, inInner = false;
+  app.lastFrame = 100;
+  // A handler of the outer run starts the inner one; each run is then dismissed from a frame.
+  app.beforeFrame = [&](int) {
+    if (inInner) {
+      EXPECT_EQ(inner, app.GetModal());
+      app.Dismiss(nxcmdRetry);
+    } else if (!innerDone) {
+      inInner = true;
+      innerCode = app.Execute(inner);
+      inInner = false;
+      innerDone = true;
+      EXPECT_EQ(outer, app.GetModal());
+    } else {
+      app.Dismiss(nxcmdOK);
+    }
+  };
+  EXPECT_EQ(nxcmdOK, app.Execute(outer));
+  EXPECT_EQ(nxcmdRetry, innerCode);
+  EXPECT_EQ(nullptr, app.GetModal());
+}
+
+TEST_F(ApplicationTest, ButtonTwoOutsideTheModalComponentCancelsIt) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const dialog =
+      new nxPaintedComponent(&app, 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  app.lastFrame = 100;
+  app.script = {MouseStep(1, 2, true, 100, 100), MouseStep(1, 2, false, 100, 100)};
+  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
+  EXPECT_EQ(1, app.frame);
+}
+
+// Closes itself on a click and keeps using its own members afterwards, as a close button does.
+class SelfClosing : public nxPaintedComponent {
+ public:
+  static int alive;
+  bool closeParent = false;
+  int clicks = 0;
+
+  SelfClosing(nxComponent* parent, int x0, int y0, int x1, int y1)
+      : nxPaintedComponent(parent, x0, y0, x1, y1, 2) {
+    alive++;
+  }
+  ~SelfClosing() override { alive--; }
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == nxevButtonDown) {
+      app->CaptureMouse(this);
+      nxComponent* const target = closeParent ? parent : this;
+      nxComponent* const above = target->parent;
+      const int targetId = target->id;
+      target->Close();
+      // Already out of the tree, still alive.
+      EXPECT_EQ(nullptr, above->GetChild(targetId));
+      EXPECT_FALSE(target->IsVisible());
+      clicks++;
+      return true;
+    }
+    if (event.Type == nxevCommand && event.Code == nxcmdTimerTick) {
+      Close();
+      clicks++;
+      return true;
+    }
+    return nxPaintedComponent::HandleEvent(event);
+  }
+};
+int SelfClosing::alive = 0;
+
+TEST_F(ApplicationTest, ComponentsThatCloseThemselvesAreDeletedAfterTheEvent) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  SelfClosing::alive = 0;
+  SelfClosing* const button = new SelfClosing(&app, 10, 10, 50, 50);
+  button->id = 7;
+  // A child that closes its parent: the window goes, with the child, after the event.
+  nxPaintedComponent* const window =
+      new nxPaintedComponent(&app, 60, 10, 120, 70, 9, NXS_SELECTABLE);
+  window->id = 8;
+  SelfClosing* const closer = new SelfClosing(window, 5, 5, 25, 25);
+  closer->closeParent = true;
+  // One that closes itself from a timer tick, inside the pump's broadcast.
+  SelfClosing* const ticking = new SelfClosing(&app, 10, 60, 50, 100);
+  ticking->id = 9;
+  new nxTimer(ticking, 100);
+  ASSERT_EQ(3, SelfClosing::alive);
+
+  app.script = {ClockStep(1, 1000), MouseStep(1, 1, true, 20, 20), MouseStep(1, 1, false, 20, 20),
+                ClockStep(2, 1050), MouseStep(2, 1, true, 70, 20), MouseStep(2, 1, false, 70, 20),
+                ClockStep(3, 5000)};
+  app.afterFrame = [&](int frame) {
+    if (frame == 1) {
+      EXPECT_EQ(2, SelfClosing::alive);
+      EXPECT_EQ(nullptr, app.GetMouseCapture());
+      EXPECT_EQ(nullptr, app.GetChild(7));
+    }
+    if (frame == 2) {
+      EXPECT_EQ(nullptr, app.GetChild(8));
+      EXPECT_EQ(1, SelfClosing::alive);
+    }
+  };
+  app.Run(3);
+  EXPECT_EQ(0, SelfClosing::alive);
+  EXPECT_EQ(0, app.PendingDeleteCount());
+  EXPECT_EQ(nullptr, app.GetChild(9));
+  // Where they were, the background is drawn again.
+  EXPECT_TRUE(SameRgb(kGrey, app.At(20, 20))) << RgbText(app.At(20, 20));
+  EXPECT_TRUE(SameRgb(kGrey, app.At(90, 40))) << RgbText(app.At(90, 40));
+}
+
+TEST_F(ApplicationTest, ADeletedDragComponentEndsTheDrag) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const dragged =
+      new nxPaintedComponent(&app, 10, 10, 50, 50, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const other = new nxPaintedComponent(&app, 60, 60, 100, 100, 9);
+  dragged->StartDrag(5, 5, NXDRAG_WHOLE);
+  ASSERT_EQ(dragged, nxComponent::DragComponent());
+  ASSERT_EQ(dragged, app.GetMouseCapture());
+  app.script = {MouseStep(1, 0, false, 25, 25)};
+  app.Run(1);
+  EXPECT_EQ(nxIntRect(20, 20, 60, 60), dragged->bound);
+  delete dragged;
+  EXPECT_EQ(nullptr, nxComponent::DragComponent());
+  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  app.script = {MouseStep(2, 0, false, 70, 70)};
+  app.Run(1);
+  EXPECT_EQ(nxIntRect(60, 60, 100, 100), other->bound);
+}
+
+TEST_F(ApplicationTest, DragMovesWithTheMouseAndEscapeCancels) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const box = new nxPaintedComponent(&app, 10, 10, 50, 50, 2, NXS_SELECTABLE);
+  // A button-2 press inside a movable component starts a move from anywhere in it.
+  app.script = {MouseStep(1, 2, true, 20, 20), MouseStep(2, 0, false, 40, 30),
+                KeyStep(3, kScanEsc, true)};
+  box->SetDragStyle(NXDRAG_MOVE);
+  app.afterFrame = [&](int frame) {
+    if (frame == 1) {
+      // Drag is what a subclass calls from its handler; here it is started as a window would.
+      nxInputEvent press(nxTestNow, nxevButtonDown, 10, 10, 2, 0);
+      EXPECT_TRUE(box->Drag(press, 3, 3));
+      EXPECT_EQ(box, nxComponent::DragComponent());
+    }
+    if (frame == 2) {
+      EXPECT_EQ(nxIntRect(30, 20, 70, 60), box->bound);
+    }
+  };
+  app.Run(3);
+  EXPECT_EQ(nxIntRect(10, 10, 50, 50), box->bound);
+  EXPECT_EQ(nullptr, nxComponent::DragComponent());
+  EXPECT_EQ(nullptr, app.GetMouseCapture());
+}
+
+// Records the coordinates its handler and post-handler see.
+class Recorder : public nxPaintedComponent {
+ public:
+  std::vector<std::pair<int, int>> handled, posted;
+  int keys = 0;
+  Recorder(nxComponent* parent) : nxPaintedComponent(parent, 30, 20, 90, 80, 2) {}
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == nxevButtonDown) handled.push_back({event.X, event.Y});
+    if (event.Type == nxevKeyDown) keys++;
+    return false;
+  }
+  bool PostHandleEvent(nxInputEvent& event) override {
+    if (event.Type == nxevButtonDown) posted.push_back({event.X, event.Y});
+    return false;
+  }
+};
+
+TEST_F(ApplicationTest, CaptureSeesLocalCoordinatesOnACopyAndAlsoGetsKeys) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  Recorder* const capture = new Recorder(&app);
+  app.CaptureMouse(capture);
+  const bool insert = app.insertMode;
+  app.script = {MouseStep(1, 1, true, 35, 25), KeyStep(1, kScanIns, true),
+                KeyStep(1, kScanIns, false)};
+  app.Run(1);
+  ASSERT_EQ(1u, capture->handled.size());
+  EXPECT_EQ(std::make_pair(5, 5), capture->handled[0]);
+  // The post stage converts the original event again: had the handler's conversion been made
+  // on the event itself, this would read (-25, -15).
+  ASSERT_EQ(1u, capture->posted.size());
+  EXPECT_EQ(std::make_pair(5, 5), capture->posted[0]);
+  EXPECT_EQ(1, capture->keys);
+  // Ins toggles insert mode even though the capture takes the key.
+  EXPECT_NE(insert, app.insertMode);
+  app.CaptureMouse(nullptr);
+}
+
+// Each one, when drawn, asks for the other to be drawn again: drawing never settles.
+class Restless : public nxPaintedComponent {
+ public:
+  Restless* other = nullptr;
+  using nxPaintedComponent::nxPaintedComponent;
+  void Draw() override {
+    nxPaintedComponent::Draw();
+    if (other) other->Invalidate(false);
+  }
+};
+
+TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  Restless* const a = new Restless(&app, 10, 10, 20, 20, 2);
+  Restless* const b = new Restless(&app, 30, 10, 40, 20, 2);
+  a->other = b;
+  b->other = a;
+  app.Run(1);
+  EXPECT_EQ(nxApplication::MaxRepaintPasses, a->draws);
+  EXPECT_TRUE(app.redrawPending);
+  app.Run(1);
+  EXPECT_EQ(2 * nxApplication::MaxRepaintPasses, a->draws);
+}
+
+// Gives the core a window list to place.
+class ListApp : public nxTestApp {
+ public:
+  nxComponent* list = nullptr;
+  nxComponent* NewWindowList() override {
+    list = new nxPaintedComponent(this, 0, 0, 1, 1, 2, NXS_SELECTABLE | NXS_TOPSELECT);
+    return list;
+  }
+};
+
+TEST_F(ApplicationTest, AnUntakenButtonThreePressOpensTheWindowListInsideTheScreen) {
+  ListApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.windowListChanged = false;
+  app.script = {MouseStep(1, 3, true, 150, 110), MouseStep(1, 3, false, 150, 110)};
+  app.Run(1);
+  ASSERT_NE(nullptr, app.list);
+  // 160 / 3 by 160 / 6, centred on the pointer, then pushed back inside at the right and bottom.
+  EXPECT_EQ(nxIntRect(107, 94, 160, 120), app.list->bound);
+  EXPECT_EQ(app.list, app.GetTop());
+  EXPECT_EQ(app.list, app.GetFocused());
+  EXPECT_TRUE(app.windowListChanged);
+}
+
+TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxWsSystemDriver* const console = app.system;
+  // 160 pixels make 40 characters a line.
+  ASSERT_EQ(40, console->lineLength);
+  const int lines = console->lineCount;
+  ASSERT_GT(lines, 2);
+  for (int i = 0; i < lines; i++) console->lines[i][0] = 0;
+  console->currentLine = 0;
+  console->ConsoleOut("first part, ");
+  console->ConsoleOut("second part\n");
+  EXPECT_STREQ("first part, second part", console->lines[0]);
+  console->ConsoleOut(std::string(60, 'x').c_str());
+  EXPECT_EQ(std::string(40, 'x'), console->lines[1]);
+  console->ConsoleOut("\n");
+  for (int i = 0; i < lines; i++) console->ConsoleOut(("line " + std::to_string(i) + "\n").c_str());
+  // The oldest lines scrolled away; the last line is the empty current one.
+  EXPECT_STREQ(("line " + std::to_string(lines - 1)).c_str(), console->lines[lines - 2]);
+  EXPECT_STREQ("", console->lines[lines - 1]);
+  EXPECT_EQ(lines - 1, console->currentLine);
+  console->ShowTextRed("warning");
+  EXPECT_EQ(13, console->linePens[lines - 1]);
+  EXPECT_EQ(1, console->currentPen);
+}
+
+TEST_F(ApplicationTest, MendedFaultsOfTheSkinLookup) {
+  nxStringArray list(16, 16);
+  for (const char* def : {"CLOSENX 1,1,1,1", "CLOSEN 2,3,4,5", "BAD x,y"}) {
+    char* const copy = new char[strlen(def) + 1];
+    strcpy(copy, def);
+    list.Push(copy);
+  }
+  int x, y, w, h;
+  ASSERT_TRUE(FindSkinRect(&list, "CLOSEN", x, y, w, h));
+  EXPECT_EQ(2, x);
+  EXPECT_EQ(5, h);
+
+  static int fatalCalls;
+  fatalCalls = 0;
+  const nxFatalErrorFunc saved = FatalErrorHandler;
+  FatalErrorHandler = [](int, bool) { fatalCalls++; };
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(FindSkinRect(&list, "CLOSE", x, y, w, h));
+  EXPECT_EQ(-1, x);
+  EXPECT_FALSE(FindSkinRect(&list, "BAD", x, y, w, h));
+  const std::string out = testing::internal::GetCapturedStdout();
+  FatalErrorHandler = saved;
+  EXPECT_EQ(2, fatalCalls);
+  EXPECT_NE(std::string::npos,
+            out.find("Cannot find titlebar button definition CLOSE in nxws.cfg\n"));
+  EXPECT_NE(std::string::npos, out.find("BAD: nxws.cfg parse error in string: BAD x,y\n"));
+}
+
+TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  EXPECT_STREQ("img/NXWS/pointer.png", app.pointerImage);
+  for (const char* name : {"img/NXWS/pointer.png", "img/NXWS/titlebtn.png", "img/NXWS/dlgbtn.png",
+                           "img/NXWS/menu.png", "img/NXWS/scrollbar.png", "img/NXWS/msgicons.png",
+                           "img/NXWS/filedlg.png", "img/NXWS/spinbox.png"}) {
+    nxTextureHandle* const t = app.GetTexture(name);
+    ASSERT_NE(nullptr, t) << name;
+    EXPECT_TRUE(t->for2D);
+    EXPECT_FALSE(t->for3D);
+    EXPECT_NE(nullptr, t->GetDriverHandle()) << name;
+  }
+  int x, y, w, h;
+  for (const char* name : {"SYSMNUN", "SYSMNUP", "CLOSEN", "CLOSEP", "HIDEN", "HIDEP", "MAXN",
+                           "MAXP", "MAXOFFN", "MAXOFFP"})
+    EXPECT_TRUE(FindSkinRect(app.titleButtonDefs, name, x, y, w, h)) << name;
+  for (const char* name : {"CHKOFFN", "CHKONP", "CHK3SN", "RADOFFP", "RADONN"})
+    EXPECT_TRUE(FindSkinRect(app.dialogButtonDefs, name, x, y, w, h)) << name;
+  for (int id : {0, 4, 5, 6, 7, 8, 10}) {
+    nxMousePointer* const p = static_cast<nxMousePointer*>(app.GetMouse()->GetChild(id));
+    ASSERT_NE(nullptr, p) << id;
+    EXPECT_NE(nullptr, p->pixmap) << id;
+  }
+}
+
+TEST_F(ApplicationTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
+  WriteSkinFile("CUSTOMTEXTURE 'img/NXWS/menu.png' ()\n");
+  testing::internal::CaptureStdout();
+  {
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    EXPECT_EQ(1, app.GetTextures()->GetCount());
+    EXPECT_NE(nullptr, app.GetTexture("img/NXWS/menu.png"));
+    app.Run(1);
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string::npos, out.find("without a file name")) << out;
+}
+
+// Death tests: the messages go to standard output, which the child sends to the checked stream.
+void StdoutToStderr() { dup2(2, 1); }
+
+TEST_F(ApplicationTest, MissingSkinArchiveExitsWithOne) {
+  Configure("", "missing.zip");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        new nxTestApp();
+      },
+      testing::ExitedWithCode(1), "Cannot open the skin archive 'missing.zip'!");
+}
+
+TEST_F(ApplicationTest, UnknownSkinKeywordExitsWithOne) {
+  WriteSkinFile("MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' ()\nSHADOWCOLOUR 'x' (1)\n");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        // As a program does: the exit handler deletes the application.
+        (new nxTestApp())->Initialize();
+      },
+      testing::ExitedWithCode(1), "Unknown token in nxws.cfg! \\(SHADOWCOLOUR");
+}
+
+TEST_F(ApplicationTest, SystemThatCannotStartExitsWithOne) {
+  Configure("DRIVER = nubrix.graphics3d.nosuchdriver\n");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        new nxTestApp();
+      },
+      testing::ExitedWithCode(1), "Error initializing system!");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The drawing pipeline replayed on the software driver: queue limits, changed areas, clears,
+// page areas, and a small golden frame of the component primitives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/texturepixmap.h"
+#include "nxws/mouse.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
+#include "nxws/skin.h"
+#include "nxws_helpers.h"
+#include "system/iface/driver2d.h"
+
+namespace {
+
+class PipelineTest : public nxWsTest {
+ protected:
+  // The software pointer would add its own area to every frame.
+  static void HidePointer(nxTestApp& app) { app.GetMouse()->Hide(); }
+};
+
+TEST_F(PipelineTest, AFullQueueDropsOperationsUntilTheNextFlush) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  app.Run(1);
+  nxGraphicsPipeline* const p = app.pipeline;
+  ASSERT_EQ(0, p->GetCount());
+  for (int i = 0; i < nxGraphicsPipeline::MaxEntries; i++) p->Pixel(i % 160, 0, app.GetPen(0));
+  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  p->Box(0, 0, 160, 120, app.GetPen(13));
+  p->Text(0, 0, app.GetPen(0), -1, 4, "dropped, and never copied");
+  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  app.Run(1);
+  EXPECT_EQ(0, p->GetCount());
+  EXPECT_TRUE(SameRgb(PenRGB(0), app.At(5, 0)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(5, 50))) << "the dropped box was drawn";
+  for (int i = 0; i < nxGraphicsPipeline::MaxEntries; i++) p->Pixel(0, 0, 0);
+  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  app.Run(1);
+}
+
+TEST_F(PipelineTest, ChangedAreasStayInsideTheClipAndTheScreen) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  app.Run(1);
+  app.Box(-10, -10, 30, 30, 13);
+  app.SetClipRect(50, 50, 60, 60);
+  app.Box(40, 40, 100, 100, 7);
+  app.RestoreClipRect();
+  app.Run(1);
+  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app.pipeline->GetPageRect(0));
+  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app.pipeline->GetShownRect());
+  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(0, 0)));
+  EXPECT_TRUE(SameRgb(PenRGB(7), app.At(55, 55)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(45, 45)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(65, 65)));
+  // Nothing queued: nothing shown.
+  app.Run(1);
+  EXPECT_TRUE(app.pipeline->GetShownRect().IsEmpty());
+}
+
+TEST_F(PipelineTest, ClearHappensOnceAndCancelsAPendingRestore) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  // The pointer's area is saved at this flush; its restoring is queued for the next one.
+  app.script = {MouseStep(1, 0, false, 30, 30), MouseStep(2, 0, false, 100, 90)};
+  app.Run(1);
+  app.Clear(13);
+  app.Run(1);
+  EXPECT_EQ(nxIntRect(0, 0, 160, 120), app.pipeline->GetShownRect());
+  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(35, 40))) << RgbText(app.At(35, 40));
+  EXPECT_TRUE(SameRgb(PenRGB(0), app.At(100, 90)));
+  // The clear is over: a box drawn now stays with the red around it.
+  app.Box(10, 10, 20, 20, 7);
+  app.Run(1);
+  EXPECT_TRUE(SameRgb(PenRGB(7), app.At(15, 15)));
+  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(25, 25)));
+  EXPECT_EQ(0, app.PendingDeleteCount());
+}
+
+TEST_F(PipelineTest, WithDoubleBufferingThePageAreaIsSavedEveryFlush) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  app.system->Driver2D->DoubleBuffer(true);
+  app.Run(1);
+  app.Box(5, 6, 25, 16, 9);
+  app.Run(1);
+  // One page: nothing comes from other pages, only this frame's box is shown.
+  EXPECT_EQ(nxIntRect(5, 6, 25, 16), app.pipeline->GetShownRect());
+  app.Box(40, 40, 50, 50, 9);
+  app.Run(1);
+  EXPECT_EQ(nxIntRect(40, 40, 50, 50), app.pipeline->GetShownRect());
+  app.system->Driver2D->DoubleBuffer(false);
+}
+
+// A frame of primitives in a component: boxes, bevels, a chamfered frame, lines, a pixel and a
+// skin pixmap, each clipped by a child above and by the screen.
+class Sampler : public nxComponent {
+ public:
+  nxTexturePixmap* pixmap;
+  Sampler(nxComponent* parent, nxTexturePixmap* p) : nxComponent(parent), pixmap(p) {
+    SetPalette(nxpalTitleBar);  // 0 grey, 1 white, 2 dark cyan, 3 grey 160, 4 black
+    SetRect(2, 2, 30, 22);
+  }
+  ~Sampler() override { delete pixmap; }
+  void Draw() override {
+    Box(0, 0, Width(), Height(), 3);
+    BevelRect(0, 0, Width(), Height(), 4, 1);
+    ChamferedFrame(2, 2, 14, 12, 3, 4, 1);
+    Line(16, 3, 26, 8, 2);
+    Pixel(5, 16, 1);
+    Pixmap(pixmap, 16, 10);
+  }
+};
+
+// Pens as letters: 0 black '#', 1 white '.', 2 grey ' ', 3 grey 160 ':', 4 grey 204 '+',
+// 13 red 'R', 14 dark cyan 'c', 16 cyan 'C'; anything else '?'.
+std::string Row(nxTestApp& app, int y, int x0, int w) {
+  static const struct {
+    int pen;
+    char letter;
+  } kLetters[] = {{0, '#'}, {1, '.'},  {2, ' '},  {3, ':'},
+                  {4, '+'}, {13, 'R'}, {14, 'c'}, {16, 'C'}};
+  std::string row;
+  for (int x = x0; x < x0 + w; x++) {
+    char letter = '?';
+    for (const auto& l : kLetters)
+      if (SameRgb(PenRGB(l.pen), app.At(x, y))) letter = l.letter;
+    row += letter;
+  }
+  return row;
+}
+
+TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  int x, y, w, h;
+  ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
+  Sampler* const sampler = new Sampler(&app, NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h));
+  // An opaque child over the lower right corner, and the sampler's own origin near the edge.
+  nxComponent* const cover = new nxComponent(sampler);
+  cover->SetRect(24, 16, 40, 40);
+  app.Run(1);
+  // Sampler at (2, 2)-(30, 22): fill, bevel (white top and left, black bottom and right),
+  // chamfered frame, a dark cyan line, one white pixel at (7, 18), the close button from
+  // (18, 12); the cover hides x >= 26, y >= 18, and the screen outside the sampler stays grey.
+  const std::vector<std::string> golden = {
+      "                                ", "                                ",
+      "  ...........................#  ", "  .::::::::::::::::::::::::::#  ",
+      "  .:::..........:::::::::::::#  ", "  .::.:::::::::#::c::::::::::#  ",
+      "  .:.::::::::::#:::cc::::::::#  ", "  .:.::::::::::#:::::cc::::::#  ",
+      "  .:.::::::::::#:::::::cc::::#  ", "  .:.::::::::::#:::::::::cc::#  ",
+      "  .:.::::::::::#:::::::::::cc#  ", "  .:.::::::::::#:::::::::::::#  ",
+      "  .:.:::::::::#:::............  ", "  .:.#########::::.+++++++++++  ",
+      "  .:::::::::::::::.+++++++++++  ", "  .:::::::::::::::.+++++++++++  ",
+      "  .:::::::::::::::.+++#++++++#  ", "  .:::::::::::::::.++++#++++#+  ",
+      "  .::::.::::::::::.+++++#+      ", "  .:::::::::::::::.++++++#      ",
+      "  .:::::::::::::::.++++++#      ", "  .###############.+++++#+      ",
+      "                                ", "                                ",
+  };
+  for (int row = 0; row < int(golden.size()); row++)
+    EXPECT_EQ(golden[row], Row(app, row, 0, 32)) << "row " << row;
+}
+
+// Text in a component, partly under a child: the pieces on both sides are drawn, the covered
+// one is not.
+class Writer : public nxComponent {
+ public:
+  explicit Writer(nxComponent* parent) : nxComponent(parent) {
+    SetPalette(nxpalTitleBar);
+    SetRect(10, 10, 150, 40);
+  }
+  void Draw() override {
+    Box(0, 0, Width(), Height(), 0);
+    Text(0, 0, 4, -1, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+  }
+};
+
+int BlackPixels(nxTestApp& app, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += SameRgb(PenRGB(0), app.At(x, y));
+  return n;
+}
+
+TEST_F(PipelineTest, TextIsClippedPieceByPiece) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  Writer* const writer = new Writer(&app);
+  new nxPaintedComponent(writer, 40, 0, 80, 30, 3);
+  app.Run(1);
+  // Only the writer again: text drawn over the child would stay there.
+  writer->Invalidate(false);
+  app.Run(1);
+  const int h = app.TextHeight(4);
+  ASSERT_GT(h, 0);
+  EXPECT_GT(BlackPixels(app, 10, 50, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(app, 50, 90, 10, 40));
+  EXPECT_GT(BlackPixels(app, 90, 150, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(app, 150, 160, 0, 120));
+  EXPECT_EQ(0, BlackPixels(app, 0, 160, 40, 120));
+}
+
+}  // namespace

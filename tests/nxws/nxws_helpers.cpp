@@ -1,0 +1,130 @@
+#include "nxws_helpers.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "system/eventring.h"
+#include "system/inputevent.h"
+#include "system/system.h"
+#include "util/ziparchive.h"
+
+uint32_t nxTestNow = 0;
+
+namespace {
+
+uint32_t TestClock() { return nxTestNow; }
+
+const char* const kArgs[] = {"nxws_test", "-mode", "160x120", "-depth", "32", "-headless"};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+nxTestApp::nxTestApp(const int background)
+    : nxApplication("nxws test", int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs, background) {}
+
+void nxTestApp::NextFrame() {
+  frame++;
+  for (const nxScriptStep& s : script) {
+    if (s.frame != frame) continue;
+    switch (s.kind) {
+    case nxScriptStep::Key: system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
+    case nxScriptStep::Mouse:
+      system->scfiWindowCallback.MouseEvent(s.a, s.b != 0, s.c, s.d, s.e);
+      break;
+    case nxScriptStep::Command:
+      PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, s.a, s.b));
+      break;
+    case nxScriptStep::Broadcast:
+      PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, s.a, s.b));
+      break;
+    case nxScriptStep::Clock: nxTestNow = uint32_t(s.a); break;
+    }
+  }
+  if (beforeFrame) beforeFrame(frame);
+  nxApplication::NextFrame();
+  if (afterFrame) afterFrame(frame);
+  if (frame >= lastFrame) SystemShutdownFlag = true;
+}
+
+void nxTestApp::Run(const int frames) {
+  lastFrame = frame + frames;
+  SystemShutdownFlag = false;
+  Loop();
+  SystemShutdownFlag = false;
+}
+
+nxRgb PenRGB(const int pen) {
+  static const nxRgb kPens[20] = {
+      {0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {160, 160, 160}, {204, 204, 204},
+      {0, 20, 80},   {0, 44, 176},    {0, 64, 255},    {20, 80, 20},    {44, 176, 44},
+      {64, 255, 64}, {80, 0, 0},      {176, 0, 0},     {255, 0, 0},     {0, 60, 80},
+      {0, 132, 176}, {0, 192, 255},   {80, 60, 20},    {176, 132, 44},  {255, 192, 64}};
+  return kPens[pen];
+}
+
+bool SameRgb(const nxRgb& a, const nxRgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+std::string RgbText(const nxRgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+nxPaintedComponent::nxPaintedComponent(nxComponent* const parent, const int xmin, const int ymin,
+                                       const int xmax, const int ymax, const int colorIndex,
+                                       const uint32_t extraState)
+    : nxComponent(parent), color(colorIndex) {
+  SetPalette(nxpalTitleBar);
+  state |= extraState;
+  SetRect(xmin, ymin, xmax, ymax);
+}
+
+void nxPaintedComponent::Draw() {
+  draws++;
+  Box(0, 0, Width(), Height(), color);
+}
+
+bool nxPaintedComponent::HandleEvent(nxInputEvent& event) {
+  if (event.Type != nxevBroadcast) events.push_back(event);
+  return nxComponent::HandleEvent(event);
+}
+
+void nxWsTest::SetUp() {
+  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  Env.Set("NX_HEADLESS", "1");
+  Scratch.Write("nxws.zip", ReadFile(NX_SOURCE_DIR "/data/nxws.zip"));
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  SystemLastFrameTime = -1;
+  nxTestNow = 1000;
+  SystemSetClock(TestClock);
+  Configure("");
+}
+
+void nxWsTest::TearDown() {
+  SystemSetClock(nullptr);
+  SystemConfig = nullptr;
+  config.reset();
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  SystemShowNotices = false;
+}
+
+void nxWsTest::Configure(const std::string& videoLines, const std::string& skin) {
+  // The software pointer is the one under test: the driver's own is switched off.
+  const std::string text =
+      "[VideoDriver]\nSYS_MOUSE_CURSOR = no\n" + videoLines + "[World]\nWORLDFILE = " + skin + "\n";
+  config.reset(new nxConfigFile(text.data(), text.size(), ';'));
+  SystemConfig = config.get();
+}
+
+void nxWsTest::WriteSkinFile(const std::string& text) {
+  nxZipArchive zip(Scratch.File("nxws.zip").c_str());
+  zip.DeleteFile("sys/nxws.cfg");
+  nxZipEntry* const entry = zip.NewFile("sys/nxws.cfg", text.size());
+  ASSERT_TRUE(entry && zip.Write(entry, text.data(), text.size()) && zip.Flush());
+}
