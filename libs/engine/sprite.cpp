@@ -337,7 +337,13 @@ void nxSprite3D::Transform(const nxMat3& m) {
 
 void nxSprite3D::MoveToSector(nxSector* sector) {
   RemoveFromSectors();
+  AddToSector(sector);
+}
+
+void nxSprite3D::AddToSector(nxSector* sector) {
   if (!sector) return;
+  for (nxSector* const s : sectors)
+    if (s == sector) return;
   sectors.push_back(sector);
   sector->AddSprite(this);
 }

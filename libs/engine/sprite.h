@@ -202,6 +202,8 @@ class nxSprite3D : public nxObject {
 
   // Sectors the sprite stands in; each lists the sprite too.
   void MoveToSector(nxSector* sector);
+  // One more sector for a sprite that reaches across a portal (one it is in already: ignored).
+  void AddToSector(nxSector* sector);
   void RemoveFromSectors();
   int GetNumSectors() const { return static_cast<int>(sectors.size()); }
   nxSector* GetSector(int i) const { return sectors[i]; }

@@ -11,6 +11,7 @@
 
 struct nxTriangle {
   int a, b, c;
+  bool operator==(const nxTriangle& o) const { return a == o.a && b == o.b && c == o.c; }
 };
 
 class nxTriangleList {
