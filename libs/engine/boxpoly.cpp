@@ -296,7 +296,9 @@ nxSpriteBoxPass::nxSpriteBoxPass(const std::vector<nxSprite3D*>& all, nxPolygonB
   list->TransformToCamera(*view);
 }
 
-nxSpriteBoxPass::~nxSpriteBoxPass() {
+nxSpriteBoxPass::~nxSpriteBoxPass() { TakeOut(); }
+
+void nxSpriteBoxPass::TakeOut() {
   if (!list) return;
   if (tree) tree->RemoveAdded();
   delete list;
@@ -304,11 +306,7 @@ nxSpriteBoxPass::~nxSpriteBoxPass() {
 }
 
 void nxSpriteBoxPass::Finish(std::vector<nxSprite3D*>& visible) {
-  if (list) {
-    if (tree) tree->RemoveAdded();
-    delete list;
-    list = nullptr;
-  }
+  TakeOut();
   visible.clear();
   for (nxSprite3D* const sprite : sprites)
     if (sprite->IsVisibleMark()) visible.push_back(sprite);

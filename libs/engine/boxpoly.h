@@ -108,6 +108,9 @@ class nxSpriteBoxPass {
   void Finish(std::vector<nxSprite3D*>& visible);
 
  private:
+  // The faces out of the tree and deleted (once).
+  void TakeOut();
+
   const std::vector<nxSprite3D*>& sprites;
   nxPolygonBspTree* tree;
   nxObjectBoxPolygonList* list = nullptr;

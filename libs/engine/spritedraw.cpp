@@ -28,6 +28,7 @@ struct SpriteBuffers {
   std::vector<nxVec2> screen;
   std::vector<uint8_t> visible;
   std::vector<nxVec2> clipped;
+  std::vector<int> resolved;  // per vertex, for the reduced triangle list
   std::vector<nxLight*> lights;
   nxTriangleList lodTriangles;
   nxDrawRecordFX record;
@@ -109,16 +110,25 @@ void nxSprite3D::UpdateLighting(nxLight** lights, const int count) {
 // Level of detail
 
 const nxTriangleList& nxSprite3D::BuildLodTriangles(const int kept) {
-  nxTriangleList& out = Buffers().lodTriangles;
+  SpriteBuffers& buf = Buffers();
+  nxTriangleList& out = buf.lodTriangles;
   out.Reset();
-  const int* const map = tmpl ? tmpl->GetLodMap() : nullptr;
   if (!tmpl) return out;
+  const int* const map = tmpl->GetLodMap();
+  const int n = tmpl->GetVertexCount();
+  // Where each vertex ends up, once per call instead of a walk along the map per corner:
+  // targets have smaller indices, so one pass in index order resolves every chain.
+  std::vector<int>& at = buf.resolved;
+  if (static_cast<int>(at.size()) < n) at.resize(n);
+  for (int i = 0; i < n; i++) {
+    if (kept <= 0) at[i] = 0;
+    else if (i < kept || !map) at[i] = i;
+    else at[i] = map[i] >= 0 && map[i] < i ? at[map[i]] : i;
+  }
   const nxTriangleList& all = tmpl->GetTriangles();
   for (int i = 0; i < all.GetCount(); i++) {
     const nxTriangle& t = all.Get(i);
-    const int a = map ? FollowCollapseMap(map, t.a, kept) : (kept <= 0 ? 0 : t.a);
-    const int b = map ? FollowCollapseMap(map, t.b, kept) : (kept <= 0 ? 0 : t.b);
-    const int c = map ? FollowCollapseMap(map, t.c, kept) : (kept <= 0 ? 0 : t.c);
+    const int a = at[t.a], b = at[t.b], c = at[t.c];
     if (a != b && b != c && a != c) out.AddTriangle(a, b, c);
   }
   return out;

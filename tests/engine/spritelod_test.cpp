@@ -131,6 +131,15 @@ TEST(SpriteLodTest, ReducedTriangleLists) {
   int previous = t.GetTriangles().GetCount();
   for (int kept = n - 1; kept >= 0; kept--) {
     const std::vector<nxTriangle> list = Triangles(sprite.BuildLodTriangles(kept));
+    // Each corner taken along the collapse map, degenerate triangles left out.
+    std::vector<nxTriangle> expected;
+    for (const nxTriangle& tri : Triangles(t.GetTriangles())) {
+      const nxTriangle r = {FollowCollapseMap(t.GetLodMap(), tri.a, kept),
+                            FollowCollapseMap(t.GetLodMap(), tri.b, kept),
+                            FollowCollapseMap(t.GetLodMap(), tri.c, kept)};
+      if (r.a != r.b && r.b != r.c && r.a != r.c) expected.push_back(r);
+    }
+    EXPECT_TRUE(expected == list) << kept;
     EXPECT_LE(static_cast<int>(list.size()), previous) << kept;
     previous = static_cast<int>(list.size());
     for (const nxTriangle& tri : list) {
