@@ -1,6 +1,7 @@
 #include "engine/sprite.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/globals.h"
 #include "engine/light.h"

@@ -128,6 +128,8 @@ const nxTriangleList& nxSprite3D::BuildLodTriangles(const int kept) {
   const nxTriangleList& all = tmpl->GetTriangles();
   for (int i = 0; i < all.GetCount(); i++) {
     const nxTriangle& t = all.Get(i);
+    // A template built in code may name vertices it does not have (files are checked).
+    if (t.a < 0 || t.a >= n || t.b < 0 || t.b >= n || t.c < 0 || t.c >= n) continue;
     const int a = at[t.a], b = at[t.b], c = at[t.c];
     if (a != b && b != c && a != c) out.AddTriangle(a, b, c);
   }
@@ -214,6 +216,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const bool mirror = view->IsMirrored();
   for (int i = 0; i < triangles->GetCount(); i++) {
     const nxTriangle& t = triangles->Get(i);
+    if (t.a < 0 || t.a >= used || t.b < 0 || t.b >= used || t.c < 0 || t.c >= used) continue;
     if (!buf.visible[t.a] || !buf.visible[t.b] || !buf.visible[t.c]) continue;
     const nxVec2 &A = buf.screen[t.a], &B = buf.screen[t.b], &C = buf.screen[t.c];
     const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);

@@ -232,6 +232,19 @@ TEST_F(SpriteDrawTest, NothingToShowDrawsNothing) {
   EXPECT_EQ(0u, driver.fx.size());
   EXPECT_FALSE(idle.HasVertexColors());
 
+  // A template built in code that names a vertex it lacks: that triangle is passed over, at
+  // every level of detail.
+  nxSprite3D* const odd = GridSprite(nxVec3(0, 0, 0));
+  odd->GetTemplate()->GetTriangles().AddTriangle(0, 5, 99);
+  for (const float level : {1.0f, 0.5f}) {
+    EngineLodDetail = level;
+    Clear();
+    odd->Draw(&view);
+    EXPECT_EQ(static_cast<size_t>(level == 1 ? 18 : odd->BuildLodTriangles(8).GetCount()),
+              driver.fx.size());
+  }
+  EngineLodDetail = 1;
+
   // No texture in use: the message and the hook, nothing drawn.
   nxFatalErrorFunc saved = FatalErrorHandler;
   static int fatal;
