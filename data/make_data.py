@@ -196,6 +196,113 @@ def write_zip(name, members):
             z.writestr(info, data)
 
 
+# A figure of seven boxes and a pointed nose (60 vertices), standing and running, on a texture
+# of four flat-colour quadrants: each frame takes its texels from one quadrant, so that frames
+# can be told apart by colour.
+QUADRANTS = bmp24(16, 16, lambda x, y: ((220, 40, 40), (40, 200, 40), (40, 40, 220), (230, 220, 40))
+                  [(1 if x >= 8 else 0) + (2 if y >= 8 else 0)])
+
+FIGURE_BOXES = [  # centre, half sizes
+    ((0, 0.9, 0), (0.25, 0.35, 0.15)),  # torso
+    ((0, 1.45, 0), (0.15, 0.15, 0.15)),  # head
+    ((-0.35, 0.95, 0), (0.08, 0.3, 0.08)),  # left arm
+    ((0.35, 0.95, 0), (0.08, 0.3, 0.08)),  # right arm
+    ((-0.13, 0.3, 0), (0.1, 0.3, 0.1)),  # left leg
+    ((0.13, 0.3, 0), (0.1, 0.3, 0.1)),  # right leg
+    ((0, 1.65, 0), (0.18, 0.04, 0.18)),  # hat
+]
+FIGURE_NOSE = [(-0.04, 1.48, -0.15), (0.04, 1.48, -0.15), (0, 1.40, -0.15), (0, 1.45, -0.3)]
+
+
+def figure_triangles():
+    """Triangles of the figure, each wound clockwise as seen from outside."""
+    tris = []
+
+    def add(a, b, c, centre, points):
+        ab = [points[b][i] - points[a][i] for i in range(3)]
+        ac = [points[c][i] - points[a][i] for i in range(3)]
+        n = (ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0])
+        out = [points[a][i] - centre[i] for i in range(3)]
+        tris.append((a, b, c) if sum(n[i] * out[i] for i in range(3)) > 0 else (a, c, b))
+
+    points = figure_pose(0, 0)
+    for k, (centre, _) in enumerate(FIGURE_BOXES):
+        base = 8 * k
+        for quad in ((0, 1, 3, 2), (4, 5, 7, 6), (0, 1, 5, 4), (2, 3, 7, 6), (0, 2, 6, 4), (1, 3, 7, 5)):
+            q = [base + i for i in quad]
+            add(q[0], q[1], q[2], centre, points)
+            add(q[0], q[2], q[3], centre, points)
+    nose = 8 * len(FIGURE_BOXES)
+    inside = (0, 1.46, -0.18)
+    for a, b, c in ((0, 1, 2), (0, 1, 3), (1, 2, 3), (2, 0, 3)):
+        add(nose + a, nose + b, nose + c, inside, points)
+    return tris
+
+
+def figure_pose(arm_swing, leg_swing):
+    """The vertices of one frame: arms and legs swung forward (z) by the given amounts."""
+    points = []
+    for k, (centre, half) in enumerate(FIGURE_BOXES):
+        cx, cy, cz = centre
+        swing = {2: arm_swing, 3: -arm_swing, 4: -leg_swing, 5: leg_swing}.get(k, 0)
+        for i in range(8):
+            x = cx + (half[0] if i & 1 else -half[0])
+            y = cy + (half[1] if i & 2 else -half[1])
+            z = cz + (half[2] if i & 4 else -half[2])
+            # The lower end of a limb moves the most.
+            z += swing * (1 if y < cy else 0.3)
+            points.append((x, y, z))
+    return points + FIGURE_NOSE
+
+
+def figure_frame(name, arm_swing, leg_swing, quadrant):
+    u0 = 0.5 if quadrant in (1, 3) else 0.0
+    v0 = 0.5 if quadrant in (2, 3) else 0.0
+    lines = ["    FRAME '%s' (" % name]
+    for i, (x, y, z) in enumerate(figure_pose(arm_swing, leg_swing)):
+        u = u0 + 0.1 + 0.3 * ((i * 7) % 10) / 10
+        v = v0 + 0.1 + 0.3 * ((i * 3) % 10) / 10
+        lines.append("      V (%g,%g,%g:%g,%g)" % (x, y, z, u, v))
+    lines.append("    )")
+    return "\n".join(lines)
+
+
+def figure_world():
+    """A room with the figure standing in it, as a world file."""
+    frames = [figure_frame("stand1", 0, 0, 0), figure_frame("stand2", 0.03, 0, 0),
+              figure_frame("run1", 0.2, 0.25, 1), figure_frame("run2", 0, 0, 2),
+              figure_frame("run3", -0.2, -0.25, 3), figure_frame("run4", 0, 0, 2)]
+    triangles = "\n".join("    TRIANGLE (%d,%d,%d)" % t for t in figure_triangles())
+    return """\
+; A room with an animated figure: actions 'stand' and 'run'.
+WORLD 'figure' (
+  TEXTURES (
+    TEXTURE 'stone.bmp' ()
+    TEXTURE 'quadrants.bmp' ()
+  )
+  START ('hall',0,-0.6,-3)
+  SPRITE 'figure' (
+    TEXNR ('quadrants.bmp')
+%s
+%s
+    ACTION 'stand' (F (stand1,400) F (stand2,400))
+    ACTION 'run' (F (run1,100) F (run2,100) F (run3,100) F (run4,100))
+  )
+  ROOM 'hall' (
+    DIM (6,3,8)
+    TEXTURE ('stone.bmp')
+    TEXTURE_SCALE (2)
+    SPRITE 'walker' (TEMPLATE (figure,run) MOVE (V (0,-1.5,0)))
+  )
+)
+""" % ("\n".join(frames), triangles)
+
+
+def make_figure():
+    write("worlds/quadrants.bmp", QUADRANTS)
+    write("worlds/figure.txt", figure_world().encode())
+
+
 def main():
     for name, data in TEXTURES.items():
         write(os.path.join("worlds", name), data)
@@ -205,6 +312,7 @@ def main():
     write_zip("worlds/sample.zip", level)
     write_zip("libs/standard.zip", [("library", LIBRARY.encode())] + sorted(LIBRARY_TEXTURES.items()))
     blobdance_data()
+    make_figure()
 
 
 if __name__ == "__main__":

@@ -12,11 +12,6 @@ void Missing(const char* what) {
 
 namespace nxPending {
 
-nxSpriteTemplate* AsSpriteTemplate(nxObject*) {
-  Missing("Sprite templates");
-  return nullptr;
-}
-
 nxThingTemplate* AsThingTemplate(nxObject*) {
   Missing("Thing templates");
   return nullptr;
@@ -26,14 +21,5 @@ nxThing* FindSectorThing(nxSector*, const char*) {
   Missing("Things of sectors");
   return nullptr;
 }
-
-nxObject* SpriteObject(nxSprite3D*) {
-  Missing("Sprites");
-  return nullptr;
-}
-
-void RemoveSpriteFromSectors(nxObject*) { Missing("Sprites in sectors"); }
-
-void AdvanceSpriteFrame(nxObject*, long) { Missing("Sprite animation"); }
 
 }  // namespace nxPending

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/boxpoly.h"
 #include "engine/bsptree.h"
 #include "engine/cbuffer.h"
 #include "engine/framestamp.h"
@@ -385,9 +386,13 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
                                    nxPolygon2DStack* stack) {
   nxCBuffer* const cbuffer = CurrentWorld ? CurrentWorld->GetCBuffer() : nullptr;
   for (int i = 0; i < count; i++) {
-    // Only engine polygons are handled here; the box polygons of sprites are the sprites'.
     nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
-    if (!p) continue;
+    if (!p) {
+      // A sprite's box face only tells whether its sprite is still to be seen.
+      if (nxObjectBoxPolygon* const box = nxObjectBoxPolygon::FromSplittable(list[i]))
+        box->TestVisible(view);
+      continue;
+    }
     nxPolygonSet* const set = p->GetParent();
     nxPolygon2D* screen = nullptr;
     bool visible = false;

@@ -127,15 +127,12 @@ namespace {
 
 // Screen direction in which the projection of a -> b runs off as b goes behind the near limit;
 // falls back to the camera-space plane's (A, B), then to b - a (a - b for an entry).
-bool OffscreenDirection(const nxVec3& a, const nxVec3& b, nxPolyPlane* plane,
-                        const nxReversibleTransform& camera, bool entry, float& dx, float& dy) {
+bool OffscreenDirection(const nxVec3& a, const nxVec3& b, nxPlaneDirection planeDirection,
+                        void* data, bool entry, float& dx, float& dy) {
   dx = a.z * b.x - a.x * b.z;
   dy = a.z * b.y - b.z * a.y;
-  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f && plane) {
-    plane->WorldToCamera(camera, a);
-    dx = plane->CameraPlane().A;
-    dy = plane->CameraPlane().B;
-  }
+  if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f && planeDirection)
+    planeDirection(data, a, dx, dy);
   if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
     dx = entry ? a.x - b.x : b.x - a.x;
     dy = entry ? a.y - b.y : b.y - a.y;
@@ -146,8 +143,35 @@ bool OffscreenDirection(const nxVec3& a, const nxVec3& b, nxPolyPlane* plane,
 
 }  // namespace
 
+namespace {
+
+struct PolygonPlane {
+  nxPolyPlane* plane;
+  const nxReversibleTransform* camera;
+};
+
+bool PolygonPlaneDirection(void* data, const nxVec3& vertex, float& A, float& B) {
+  const PolygonPlane* const p = static_cast<const PolygonPlane*>(data);
+  if (!p->plane) return false;
+  p->plane->WorldToCamera(*p->camera, vertex);
+  A = p->plane->CameraPlane().A;
+  B = p->plane->CameraPlane().B;
+  return true;
+}
+
+}  // namespace
+
 bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec3* src, int n,
                                 nxPolygon2D& dest, bool mirror) {
+  PolygonPlane data{plane, &camera};
+  // Interpolated colours need every corner in front of the viewer.
+  const bool farPoints =
+      GetTextureType() != NX_TEXTURE_TYPE_GOURAUD && !CheckFlags(NX_POLY_FLATCOL);
+  return ProjectOutline(src, n, dest, mirror, farPoints, PolygonPlaneDirection, &data);
+}
+
+bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bool farPoints,
+                    nxPlaneDirection planeDirection, void* data) {
   dest.MakeEmpty();
   if (n <= 0) return false;
   int i;
@@ -155,7 +179,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
     AddPerspective(dest, src[i].x, src[i].y, src[i].z);
   if (i == n) return true;
 
-  if (GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || CheckFlags(NX_POLY_FLATCOL)) return false;
+  if (!farPoints) return false;
 
   int a, b, c, d;
   // Index of the first vertex that follows the run behind the limit and is not yet projected;
@@ -216,7 +240,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
   const nxVec3& D = src[d];
 
   float dx, dy;
-  if (!OffscreenDirection(A, B, plane, camera, false, dx, dy)) return false;
+  if (!OffscreenDirection(A, B, planeDirection, data, false, dx, dy)) return false;
   const nxVec2 L = *dest.GetLast();
   nxVec2 E;
   if (std::fabs(dy) < std::fabs(dx)) {
@@ -227,7 +251,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
     E.x = (E.y - L.y) * dx / dy + L.x;
   }
 
-  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, plane, camera, true, dx, dy))
+  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, planeDirection, data, true, dx, dy))
     return false;
   const nxVec2 S = Project(D);
   nxVec2 N;

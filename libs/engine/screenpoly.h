@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "geom/vector2.h"
+#include "geom/vector3.h"
 #include "system/iface/drawrecords.h"
 
 class nxDriver2D;
@@ -22,6 +23,15 @@ class nxRenderView;
 
 // Appends the projection of a camera-space point (z at least the near limit).
 void AddPerspective(nxPolygon2D& polygon, float x, float y, float z);
+
+// Gives the (A, B) of the outline's camera-space plane, for an edge that runs straight at the
+// viewer from the camera-space vertex; false when there is none.
+typedef bool (*nxPlaneDirection)(void* data, const nxVec3& vertex, float& A, float& B);
+// Projects a convex camera-space outline into dest. Corners behind the near limit are replaced by
+// points on a far square around the screen (the view clipper cuts them back) when farPoints is
+// set; otherwise such an outline is not drawn (false).
+bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bool farPoints,
+                    nxPlaneDirection planeDirection, void* data);
 
 // Hands the screen polygon to the 3D driver: an FX record for Gouraud-shaded and flat-coloured
 // polygons, else the regular record with the polygon textures.

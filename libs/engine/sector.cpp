@@ -12,6 +12,7 @@
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
 #include "engine/splittable.h"
+#include "engine/sprite.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
@@ -20,7 +21,22 @@
 
 nxSector::nxSector() { sector = this; }
 
-nxSector::~nxSector() = default;
+nxSector::~nxSector() {
+  // The sprites outlive the sector: they only forget it.
+  for (nxSprite3D* const sprite : sprites) sprite->ForgetSector(this);
+}
+
+void nxSector::AddSprite(nxSprite3D* sprite) {
+  if (sprite) sprites.push_back(sprite);
+}
+
+void nxSector::RemoveSprite(nxSprite3D* sprite) {
+  for (size_t i = sprites.size(); i-- > 0;)
+    if (sprites[i] == sprite) {
+      sprites.erase(sprites.begin() + i);
+      return;
+    }
+}
 
 void nxSector::AddLight(nxStatLight* light) {
   if (!light) return;
@@ -155,6 +171,27 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
   }
 }
 
+void nxSector::DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* visible) {
+  const std::vector<nxSprite3D*>& list = visible ? *visible : sprites;
+  nxPolygon3D* const portal = view->GetPortalPolygon();
+  nxSector* const near = portal ? portal->GetSector() : nullptr;
+  // Through an opaque, plain portal of a sector wall, a sprite standing on both sides has been
+  // drawn on the near side already.
+  const bool seenBefore =
+      near && portal->GetParent() == near && !near->HasFog() && !portal->IsTransparent() &&
+      !(portal->GetPortal() &&
+        (portal->GetPortal()->IsSpaceWarped() || portal->GetPortal()->IsMirror()));
+  for (nxSprite3D* const sprite : list) {
+    if (seenBefore) {
+      bool inNear = false;
+      for (int i = 0; i < sprite->GetNumSectors() && !inNear; i++)
+        inNear = sprite->GetSector(i) == near;
+      if (inNear) continue;
+    }
+    sprite->Draw(view);
+  }
+}
+
 void nxSector::AddHalos(nxRenderView* view) {
   nxHaloRenderer* const renderer = CurrentWorld ? CurrentWorld->GetHaloRenderer() : nullptr;
   if (view->GetCallback() || !renderer) return;
@@ -189,7 +226,8 @@ void nxSector::Draw(nxRenderView* view) {
   FramePolygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   DrawSurfaces(view);
-  // Things and sprites join here as their classes join the engine.
+  // Things join here as their class joins the engine.
+  if (DrawThings) DrawSprites(view, nullptr);
   AddHalos(view);
   EndFog(view, fogMode);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_SECTOR_END, this);

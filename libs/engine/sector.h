@@ -15,6 +15,7 @@
 class nxDriver3D;
 class nxProgressPulse;
 class nxRenderView;
+class nxSprite3D;
 class nxStatLight;
 class nxThing;
 struct nxShineContext;
@@ -48,6 +49,16 @@ class nxSector : public nxPolygonSet {
   nxStatLight* GetLight(int i) const;
   // The first light whose centre coordinates and radius each differ by less than 1e-6.
   nxStatLight* FindLight(float x, float y, float z, float radius) const;
+
+  // Sprites standing (partly) in the sector; the sprites keep these lists (MoveToSector).
+  void AddSprite(nxSprite3D* sprite);
+  void RemoveSprite(nxSprite3D* sprite);
+  int GetNumSprites() const { return static_cast<int>(sprites.size()); }
+  nxSprite3D* GetSprite(int i) const { return sprites[i]; }
+  const std::vector<nxSprite3D*>& GetSprites() const { return sprites; }
+  // Step 6 of the drawing: the sprites (those of visible when given, else all), leaving out
+  // those already drawn on the near side of the portal the view came through.
+  void DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* visible);
 
   // Creates the lightmaps of every polygon (things join here as their class joins the engine).
   void Prepare();
@@ -84,6 +95,7 @@ class nxSector : public nxPolygonSet {
   void AddHalos(nxRenderView* view);
 
   nxNamedObjVector lights{8, 8};
+  std::vector<nxSprite3D*> sprites;  // not owned
   int ambientR = 0, ambientG = 0, ambientB = 0;
 };
 

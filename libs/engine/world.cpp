@@ -13,6 +13,7 @@
 #include "engine/progress.h"
 #include "engine/renderview.h"
 #include "engine/sector.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/worldcfg.h"
@@ -38,6 +39,17 @@ const char* const kPrecalcArchive = "precalc.zip";
 nxSector* AsSector(nxObject* object) {
   return object && object->GetType().IsA(nxSector::Type()) ? static_cast<nxSector*>(object)
                                                            : nullptr;
+}
+
+nxSpriteTemplate* AsSpriteTemplate(nxObject* object) {
+  return object && object->GetType().IsA(nxSpriteTemplate::Type())
+             ? static_cast<nxSpriteTemplate*>(object)
+             : nullptr;
+}
+
+nxSprite3D* AsSprite(nxObject* object) {
+  return object && object->GetType().IsA(nxSprite3D::Type()) ? static_cast<nxSprite3D*>(object)
+                                                             : nullptr;
 }
 
 nxLibrary* AsLibrary(nxObject* object) {
@@ -459,10 +471,10 @@ bool nxWorld::HasHalo(nxLight* light) const {
 // Lookup and editing
 
 nxSpriteTemplate* nxWorld::FindSpriteTemplate(const char* name, bool alsoLibraries) {
-  nxSpriteTemplate* found = nxPending::AsSpriteTemplate(spriteTemplates.FindByNameBackward(name));
+  nxSpriteTemplate* found = AsSpriteTemplate(spriteTemplates.FindByNameBackward(name));
   for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
     if (nxLibrary* const library = AsLibrary(libraries.GetObject(i)))
-      found = nxPending::AsSpriteTemplate(library->spriteTemplates.FindByNameBackward(name));
+      found = AsSpriteTemplate(library->spriteTemplates.FindByNameBackward(name));
   return found;
 }
 
@@ -515,18 +527,16 @@ void nxWorld::RemoveDynLight(nxDynLight* light) {
 }
 
 void nxWorld::RemoveSprite(nxSprite3D* sprite) {
-  nxObject* const object = nxPending::SpriteObject(sprite);
-  if (!object) return;
-  nxPending::RemoveSpriteFromSectors(object);
-  const int i = sprites.Find(object);
+  if (!sprite) return;
+  sprite->RemoveFromSectors();
+  const int i = sprites.Find(sprite);
   if (i >= 0) sprites.Delete(i);
 }
 
 void nxWorld::UnlinkSprite(nxSprite3D* sprite) {
-  nxObject* const object = nxPending::SpriteObject(sprite);
-  if (!object) return;
-  nxPending::RemoveSpriteFromSectors(object);
-  const int i = sprites.Find(object);
+  if (!sprite) return;
+  sprite->RemoveFromSectors();
+  const int i = sprites.Find(sprite);
   if (i >= 0) {
     // A cleared slot gives FreeItem nothing to delete.
     sprites.Get(i) = nullptr;
@@ -535,8 +545,10 @@ void nxWorld::UnlinkSprite(nxSprite3D* sprite) {
 }
 
 void nxWorld::AdvanceSpriteFrames(long time) {
+  // The clock is 32 bits wide; frame steps compare its readings by signed difference.
+  const int32_t now = static_cast<int32_t>(static_cast<uint32_t>(time));
   for (int i = 0; i < sprites.Length(); i++)
-    nxPending::AdvanceSpriteFrame(sprites.GetObject(i), time);
+    if (nxSprite3D* const sprite = AsSprite(sprites.GetObject(i))) sprite->NextFrame(now);
 }
 
 int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,

@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/world.h"
+#include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
@@ -27,7 +28,6 @@ const nxTokenEntry kLibraryTable[] = {{kTextures, "TEXTURES"},
 
 bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
                            nxTextureList* textures) {
-  (void)library;
   nxStatementReader top(text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
@@ -41,21 +41,23 @@ bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arc
   nxStatementReader reader(data, kLibraryTable,
                            "Token '%s' not found while parsing a library definition!\n");
   nxStatement s;
-  while (reader.Next(s)) {
+  bool ok = true;
+  while (ok && reader.Next(s)) {
     switch (s.id) {
     case kTextures:
       if (!LoaderNeedData(s)) break;
-      if (!ParseTexturesStatement(textures, s.data, world, archive)) return false;
+      ok = ParseTexturesStatement(textures, s.data, world, archive);
       break;
     case kSounds:
       if (!LoaderNeedData(s)) break;
-      if (!ParseSoundsStatement(world, s.data, archive)) return false;
+      ok = ParseSoundsStatement(world, s.data, archive);
       break;
-    case kThing:
-    case kSprite: LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name); break;
+    case kSprite: LoaderSpriteTemplate(library->spriteTemplates, s, textures); break;
+    case kThing: LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name); break;
     }
   }
-  return true;
+  LoaderCompleteSpriteTemplates(library->spriteTemplates);
+  return ok;
 }
 
 bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,

@@ -13,6 +13,7 @@
 #include "engine/world.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
+#include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
@@ -572,8 +573,8 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
     case kSixface:
     case kThing:
     case kTrigger:
-    case kActivate:
-    case kSprite: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kActivate: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
     }
   }
   BuildRoom(room, sector);

@@ -13,6 +13,7 @@
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
@@ -266,8 +267,8 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
     case kActivate:
     case kThing:
     case kSixface:
-    case kLight:
-    case kSprite: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kLight: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
     }
   }
   if (bsp) sector->UseBsp();

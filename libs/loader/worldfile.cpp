@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
+#include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/unsupported.h"
 #include "util/cfgfile.h"
@@ -195,6 +196,7 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
                        "TEXTURES after the first sector: its textures are added to those in "
                        "use!\n");
       if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
+        LoaderCompleteSpriteTemplates(world->spriteTemplates);
         LoaderResolvePortals(world);
         return false;
       }
@@ -202,6 +204,7 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
     case kSounds:
       if (!LoaderNeedData(s)) break;
       if (!ParseSoundsStatement(world, s.data, nullptr)) {
+        LoaderCompleteSpriteTemplates(world->spriteTemplates);
         LoaderResolvePortals(world);
         return false;
       }
@@ -223,14 +226,15 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       world->sectors.Push(sector);
       break;
     }
+    case kSprite: LoaderSpriteTemplate(world->spriteTemplates, s, world->GetTextures()); break;
     case kCollection:
     case kScript:
     case kLightX:
     case kThing:
-    case kSixface:
-    case kSprite: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
+    case kSixface: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
     }
   }
+  LoaderCompleteSpriteTemplates(world->spriteTemplates);
   LoaderResolvePortals(world);
   return true;
 }

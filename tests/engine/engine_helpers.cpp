@@ -22,6 +22,7 @@ struct nxEngineGlobalsGuard::Saved {
   bool force = ForceRecalc, inhibit = InhibitRecalc;
   bool portals = DrawPortals, things = DrawThings;
   int pass = LightingPass;
+  float lod = EngineLodDetail;
 };
 
 nxEngineGlobalsGuard::nxEngineGlobalsGuard() : saved(new Saved()) {}
@@ -49,6 +50,7 @@ nxEngineGlobalsGuard::~nxEngineGlobalsGuard() {
   DrawPortals = saved->portals;
   DrawThings = saved->things;
   LightingPass = saved->pass;
+  EngineLodDetail = saved->lod;
   delete saved;
 }
 

@@ -569,38 +569,19 @@ TEST(WorldTest, LookupsOfClassesNotBuiltYetFindNothingAndSaySo) {
   w.sectors.Push(new nxObject());
   nxObject* const entry = new nxObject();
   nxNameObject::AddName(entry, "door");
-  w.spriteTemplates.Push(entry);
+  w.thingTemplates.Push(entry);
   w.libraries.Push(new nxObject());
-  nxLibrary* const library = new nxLibrary();
-  nxObject* const inLibrary = new nxObject();
-  nxNameObject::AddName(inLibrary, "door");
-  library->spriteTemplates.Push(inLibrary);
-  w.libraries.Push(library);
   const struct {
     const char* call;
     bool found;
   } rows[] = {
-      {"sprite template", w.FindSpriteTemplate("door", true) != nullptr},
       {"thing template", w.FindThingTemplate("door", true) != nullptr},
       {"thing", w.FindThing("door") != nullptr},
   };
   for (const auto& row : rows) EXPECT_FALSE(row.found) << row.call;
   const std::string debug = b.system.TextOfType(NX_MSG_DEBUG);
-  EXPECT_NE(std::string::npos, debug.find("Sprite templates: not part of the engine yet.\n"));
   EXPECT_NE(std::string::npos, debug.find("Thing templates: not part of the engine yet.\n"));
   EXPECT_NE(std::string::npos, debug.find("Things of sectors: not part of the engine yet.\n"));
-
-  // Sprites: nothing to remove or animate, and the sprite vector stays as it is.
-  w.sprites.Push(new nxObject());
-  b.system.printed.clear();
-  w.RemoveSprite(nullptr);
-  w.UnlinkSprite(nullptr);
-  w.AdvanceSpriteFrames(100);
-  EXPECT_EQ(1, w.sprites.Length());
-  EXPECT_EQ(
-      "Sprites: not part of the engine yet.\nSprites: not part of the engine yet.\n"
-      "Sprite animation: not part of the engine yet.\n",
-      b.system.TextOfType(NX_MSG_DEBUG));
 }
 
 TEST(WorldTest, ScratchObjectsLiveAsLongAsTheWorld) {

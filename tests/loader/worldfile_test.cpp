@@ -158,9 +158,9 @@ TEST_F(WorldFileTest, TextWithoutWorldStatementFails) {
 
 TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
   EXPECT_TRUE(
-      LoadText("WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1)) SPRITE 'sp' ()\n"
+      LoadText("WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1))\n"
                "  LIGHTX 'lx' () COLLECTION 'c' () SCRIPT 'sc' (x) )"));
-  for (const char* keyword : {"THING", "SIXFACE", "SPRITE", "LIGHTX", "COLLECTION", "SCRIPT"})
+  for (const char* keyword : {"THING", "SIXFACE", "LIGHTX", "COLLECTION", "SCRIPT"})
     EXPECT_TRUE(sys.Printed(std::string("WARNING: ") + keyword + " statement '")) << keyword << "\n"
                                                                                   << sys.Text();
   EXPECT_EQ(fatalCalls, 0);
