@@ -13,6 +13,7 @@ const uint16_t kMain = 0x4D4D;
 const uint16_t kVersion = 0x0002;
 const uint16_t kEditor = 0x3D3D;
 const uint16_t kKeyframer = 0xB000;
+const uint16_t kMeshVersion = 0x3D3E;
 const uint16_t kNamedObject = 0x4000;
 const uint16_t kTrimesh = 0x4100;
 const uint16_t kPointArray = 0x4110;
@@ -235,8 +236,16 @@ int TdsReader::Read() {
     return 0;
   }
   if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read magic number.\n");
-  const int version = size > 28 ? data[28] : 0;
-  if (version < 3) {
+  // The version is the mesh version of the editor data where a file has the usual layout
+  // (version chunk, editor data, mesh version first), else the version chunk's. A file with
+  // neither says nothing about its version and is read.
+  int version = -1;
+  if (size >= 32 && U16(16) == kEditor && U16(22) == kMeshVersion) {
+    version = data[28];
+  } else if (size >= 16 && U16(6) == kVersion) {
+    version = data[12];
+  }
+  if (version >= 0 && version < 3) {
     conv.Log("\nTDS_READ - Fatal error!\n");
     conv.Log("  This routine can only read 3DS version 3 or later.\n");
     conv.Log("  The input file is version %d.\n", version);
@@ -460,7 +469,7 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   w.Chunk(kVersion, 10);
   w.U32(3);
   w.Chunk(kEditor, L + 12 * P + 12 * F + 115);
-  w.Chunk(0x3D3E, 10);
+  w.Chunk(kMeshVersion, 10);
   w.U32(3);
   w.Chunk(0x0100, 10);
   w.Float(1.0f);

@@ -96,7 +96,7 @@ TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
       {"negative triangles", 8, -1, 0, "  The header holds the negative count -1.\n"},
       {"skins past the end", 11, 1 << 30, 0, "  The skins (7 at offset 1073741824) lie outside"},
       {"negative offset", 13, -12, 0, "  The triangles (2 at offset -12) lie outside"},
-      {"frames cut off", -1, 0, good.size() - 1, "  The frames (4 at offset"},
+      {"frames cut off", -1, 0, good.size() - 5, "  The frames (4 at offset"},
       {"more vertices claimed", 6, 100000, 0, "  The frames (4 at offset"},
       {"vertex index", 6, 2, 0,
        "  Triangle 0 names vertex 2 of 2 and texture coordinate 2 of 4.\n"},

@@ -87,12 +87,15 @@ std::string Md2File(const Md2Model& m) {
       frames += char(0);
     }
   }
+  // One GL command list, just its end marker: outside readers insist on a section in the file.
+  const std::string glCommands(4, '\0');
   std::string header = "IDP2";
   const int32_t ofsSkins = 68;
   const int32_t ofsTex = ofsSkins + int32_t(skins.size());
   const int32_t ofsTri = ofsTex + int32_t(texCoords.size());
   const int32_t ofsFrames = ofsTri + int32_t(triangles.size());
-  const int32_t ofsEnd = ofsFrames + int32_t(frames.size());
+  const int32_t ofsGl = ofsFrames + int32_t(frames.size());
+  const int32_t ofsEnd = ofsGl + int32_t(glCommands.size());
   const int32_t words[16] = {8,
                              m.skinWidth,
                              m.skinHeight,
@@ -101,16 +104,16 @@ std::string Md2File(const Md2Model& m) {
                              m.numVertices,
                              int32_t(m.texCoords.size()),
                              int32_t(m.triangles.size()),
-                             0,
+                             1,
                              int32_t(m.frames.size()),
                              ofsSkins,
                              ofsTex,
                              ofsTri,
                              ofsFrames,
-                             ofsEnd,
+                             ofsGl,
                              ofsEnd};
   for (int32_t w : words) PutU32(header, uint32_t(w));
-  return header + skins + texCoords + triangles + frames;
+  return header + skins + texCoords + triangles + frames + glCommands;
 }
 
 Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::string& bytes) {
@@ -123,7 +126,7 @@ Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::s
 
 std::string ReadLog(const nxtest::ScratchDir& dir) { return dir.Read("morphex.log"); }
 
-std::string Run(const std::string& command, int* status) {
+std::string RunCommand(const std::string& command, int* status) {
   std::string out;
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) {

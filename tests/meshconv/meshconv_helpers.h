@@ -63,7 +63,7 @@ Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::s
 std::string ReadLog(const nxtest::ScratchDir& dir);
 
 // Runs a shell command; its standard output, and the exit status in *status.
-std::string Run(const std::string& command, int* status);
+std::string RunCommand(const std::string& command, int* status);
 
 // Triangles as sets of three corner coordinates printed with six decimals, so that winding
 // and numbering do not matter.

@@ -120,6 +120,23 @@ TEST_F(TdsFileTest, WrongMagicVersionOrTopLevelTagIsRefused) {
   }
 }
 
+TEST_F(TdsFileTest, VersionComesFromTheVersionChunks) {
+  // Without version chunks, byte 28 is part of the trimesh chunk's tag (0): no version to check.
+  const std::string bare =
+      Chunk(0x4D4D, Chunk(0x3D3D, TdsObject("abcdefghi", kSquare, kSquareFaces)));
+  ASSERT_EQ(bare[28], 0);
+  Loaded l = Load(Scratch, "bare.3ds", bare);
+  EXPECT_EQ(l.result, 1) << ReadLog(Scratch);
+  EXPECT_EQ(l.conv->numFaces, 2);
+  // A version chunk alone that says 2 is refused.
+  std::string version;
+  PutU32(version, 2);
+  const std::string old =
+      Chunk(0x4D4D, Chunk(0x0002, version) + Chunk(0x3D3D, TdsObject("x", kSquare, kSquareFaces)));
+  EXPECT_EQ(Load(Scratch, "old.3ds", old).result, 0);
+  EXPECT_NE(ReadLog(Scratch).find("  The input file is version 2.\n"), std::string::npos);
+}
+
 TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
   const std::string good = TdsObject("ok", kSquare, kSquareFaces);
   std::string points;
