@@ -133,6 +133,25 @@ const ChunkName kNodeNames[] = {{0xB010, "      NODE_HDR section tag of %0X\n"},
                                 {0xB030, "      NODE_ID section tag of %0X\n"},
                                 {0, nullptr}};
 
+const ChunkName kAmbientColorNames[] = {
+    {0x0010, "     COLOR_F color definition section tag of %0X\n"},
+    {0x0011, "     COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0, nullptr}};
+
+const ChunkName kBackgroundColorNames[] = {
+    {0x0010, "   COLOR_F RGB color definition section tag of %0X\n"},
+    {0x0011, "   COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0, nullptr}};
+
+// The light's sub-chunks; DL_OFF and DL_SPOTLIGHT write their own lines.
+const ChunkName kLightNames[] = {
+    {0x0010, "      COLOR_F RGB color definition section tag of %0X\n"},
+    {0x0011, "      COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0x465A, "      DL_OUTER_RANGE section tag of %0X\n"},
+    {0, nullptr}};
+
+const ChunkName kNoNames[] = {{0, nullptr}};
+
 // The walk over one file held in memory. Every position handed around is below data.size().
 class TdsReader {
  public:
@@ -165,7 +184,13 @@ class TdsReader {
 
   bool Editor(uint32_t tag, size_t start, size_t end);
   bool Object(uint32_t tag, size_t start, size_t end);
-  bool Trimesh(uint32_t tag, size_t start, size_t end);
+  bool ObjectPart(uint32_t tag, size_t start, size_t end);
+  // Lights, cameras and colours are only described in the log (with debug on); nothing is kept.
+  bool Nothing(uint32_t, size_t, size_t) { return true; }
+  bool LightPart(uint32_t tag, size_t start, size_t end);
+  bool CameraPart(uint32_t tag, size_t start, size_t end);
+  void Light(size_t start, size_t end);
+  void Camera(size_t start, size_t end);
   bool FaceArrayPart(uint32_t tag, size_t start, size_t end);
   bool FaceListPart(uint32_t tag, size_t start, size_t end);
   bool Material(uint32_t tag, size_t start, size_t end);
@@ -293,6 +318,10 @@ bool TdsReader::Editor(uint32_t tag, size_t start, size_t end) {
     Object(tag, start, end);
   } else if (tag == kMaterial) {
     Walk(start + kHeader, end, kMaterialNames, &TdsReader::Material);
+  } else if (tag == 0x2100 && conv.debug == 1) {
+    Walk(start + kHeader, end, kAmbientColorNames, &TdsReader::Nothing);
+  } else if (tag == 0x1200 && conv.debug == 1) {
+    Walk(start + kHeader, end, kBackgroundColorNames, &TdsReader::Nothing);
   }
   return true;
 }
@@ -309,11 +338,19 @@ bool TdsReader::Object(uint32_t, size_t start, size_t end) {
     strcpy(conv.objectName, kept.c_str());
     if (conv.debug == 1) conv.Log("      tds_read_name found name: %s.\n", conv.tempName);
   }
-  Walk(pos, end, kObjectNames, &TdsReader::Trimesh);
+  Walk(pos, end, kObjectNames, &TdsReader::ObjectPart);
   return true;
 }
 
-bool TdsReader::Trimesh(uint32_t tag, size_t start, size_t end) {
+bool TdsReader::ObjectPart(uint32_t tag, size_t start, size_t end) {
+  if (tag == 0x4600) {
+    if (conv.debug == 1) Light(start, end);
+    return true;
+  }
+  if (tag == 0x4700) {
+    if (conv.debug == 1) Camera(start, end);
+    return true;
+  }
   if (tag != kTrimesh) return false;
   meshBase = textureBase = conv.numPoints;
   Walk(start + kHeader, end, kTrimeshNames, &TdsReader::FaceArrayPart);
@@ -417,6 +454,53 @@ bool TdsReader::Node(uint32_t tag, size_t start, size_t end) {
   } else {
     return false;
   }
+  return true;
+}
+
+void TdsReader::Light(size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (end - pos < 12) return;
+  conv.Log("     Found light at coordinates XYZ = %f %f %f.\n", double(Float(pos)),
+           double(Float(pos + 4)), double(Float(pos + 8)));
+  Walk(pos + 12, end, kLightNames, &TdsReader::LightPart);
+}
+
+bool TdsReader::LightPart(uint32_t tag, size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (tag == 0x4620) {
+    // The chunk's presence is what switches the light off.
+    conv.Log("      DL_OFF section: %0X\n", tag);
+    conv.Log("      Light is off\n");
+  } else if (tag == 0x4610) {
+    conv.Log("      DL_SPOTLIGHT section tag of %0X\n", tag);
+    if (end - pos >= 20) {
+      conv.Log("      The target of the spot is XYZ = %f %f %f.\n", double(Float(pos)),
+               double(Float(pos + 4)), double(Float(pos + 8)));
+      conv.Log("      The hotspot of this light is %f.\n", double(Float(pos + 12)));
+      conv.Log("      The falloff of this light is %f.\n", double(Float(pos + 16)));
+    }
+  }
+  return true;
+}
+
+void TdsReader::Camera(size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (end - pos < 32) return;
+  conv.Log(" Found camera viewpoint at XYZ = %f %f %f.\n", double(Float(pos)),
+           double(Float(pos + 4)), double(Float(pos + 8)));
+  conv.Log("     Found camera focus coordinates at XYZ = %f %f %f.\n", double(Float(pos + 12)),
+           double(Float(pos + 16)), double(Float(pos + 20)));
+  conv.Log("     Rotation of camera is:  %f.\n", double(Float(pos + 24)));
+  conv.Log("     Lens in used camera is: %f mm.\n", double(Float(pos + 28)));
+  if (end - start > 38) {
+    conv.Log("          Found extra camera sections.\n");
+    Walk(pos + 32, end, kNoNames, &TdsReader::CameraPart);
+  }
+}
+
+bool TdsReader::CameraPart(uint32_t tag, size_t, size_t) {
+  if (tag == 0x4710) conv.Log("          CAM_SEE_CONE.\n");
+  if (tag == 0x4720) conv.Log("          CAM_RANGES.\n");
   return true;
 }
 

@@ -249,4 +249,30 @@ TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
   EXPECT_STREQ(c->objectName, "MORPHEX");
 }
 
+TEST_F(LoadModelTest, LongPathsAreKeptWhole) {
+  const std::string dir = Scratch.File(std::string(120, 'd'));
+  mkdir(dir.c_str(), 0777);
+  const std::string path = dir + "/model.obj";
+  Loaded l = Load(Scratch, path, kTriangleObj);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->inputName, path);
+  EXPECT_NE(Scratch.Read("morphout.txt").find("Original data in " + path + ".\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, VertexColoursSkipCornersOutsideThePoints) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->numPoints = 2;
+  c->pointRGB[0][1] = 1;
+  c->numFaces = 1;
+  c->faceOrder[0] = 3;
+  const int corners[3] = {1, 7, -3};
+  for (int j = 0; j < 3; j++) c->faceVertex[j][0] = corners[j];
+  c->SET_VERTEX_COLOR();
+  EXPECT_EQ(c->vertexRGB[0][0][0], 1.0f);
+  EXPECT_EQ(c->vertexRGB[0][1][0], 0.299f);
+  EXPECT_EQ(c->vertexRGB[0][2][0], 0.299f);
+}
+
 }  // namespace

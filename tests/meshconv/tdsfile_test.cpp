@@ -181,4 +181,49 @@ TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
   }
 }
 
+TEST_F(TdsFileTest, DebugDescribesChunksLightsAndCameras) {
+  std::string floats;
+  for (float v : {1.0f, 2.0f, 3.0f}) PutFloat(floats, v);
+  std::string spot = floats;
+  PutFloat(spot, 45);
+  PutFloat(spot, 50);
+  std::string camera = floats + floats;
+  PutFloat(camera, 0.5f);
+  PutFloat(camera, 35);
+  std::string color = floats;
+  const std::string file = TdsFile(
+      Chunk(0x2100, Chunk(0x0010, color)) +
+      Chunk(0x4000, std::string("lamp\0", 5) +
+                        Chunk(0x4600, floats + Chunk(0x4610, spot) + Chunk(0x4620, ""))) +
+      Chunk(0x4000, std::string("cam\0", 4) + Chunk(0x4700, camera + Chunk(0x4720, "12345678"))) +
+      TdsObject("mesh", kSquare, kSquareFaces, Chunk(0x4999, "")));
+  Scratch.Write("debug.3ds", file);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->debug = 1;
+  c->logFile = tmpfile();
+  FILE* input = fopen("debug.3ds", "rb");
+  EXPECT_EQ(c->TDS_READ(input), 1);
+  fclose(input);
+  std::string log(size_t(ftell(c->logFile)), '\0');
+  rewind(c->logFile);
+  fread(&log[0], 1, log.size(), c->logFile);
+  fclose(c->logFile);
+  c->logFile = nullptr;
+  const char* lines[] = {
+      "    AMBIENT_LIGHT section tag of 2100\n",
+      "     COLOR_F color definition section tag of 10\n",
+      "      tds_read_name found name: lamp.\n",
+      "     Found light at coordinates XYZ = 1.000000 2.000000 3.000000.\n",
+      "      The hotspot of this light is 45.000000.\n",
+      "      Light is off\n",
+      "     Lens in used camera is: 35.000000 mm.\n",
+      "          Found extra camera sections.\n          CAM_RANGES.\n",
+      "        POINT_ARRAY section tag of 4110\n",
+      "        JUNK section tag of 4999\n",
+  };
+  for (const char* line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  EXPECT_EQ(c->numFaces, 2);
+}
+
 }  // namespace
