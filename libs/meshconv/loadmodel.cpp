@@ -114,7 +114,13 @@ int nxModelConverter::DATA_READ() {
     fclose(input);
     return 0;
   }
-  const int result = (this->*reader->read)(input);
+  int result = (this->*reader->read)(input);
+  if (ferror(input)) {
+    // A directory, or a disk error half way: what was read is not the file.
+    Log("\nDATA_READ - Error!\n");
+    Log("  Could not read the input file '%s'!\n", inputName.c_str());
+    result = 0;
+  }
   fclose(input);
 
   maxFaceOrder = INT_MAX_OF(numFaces < MAX_FACES ? numFaces : MAX_FACES, faceOrder);

@@ -85,23 +85,27 @@ void nxModelConverter::Log(const char* format, ...) {
 }
 
 bool nxModelConverter::READ_LINE(FILE* input) {
-  if (!fgets(inputLine, LINE_SIZE, input)) return false;
+  int c = getc_unlocked(input);
+  if (c == EOF) return false;
   numTextLines++;
-  size_t length = strlen(inputLine);
-  if (length > 0 && inputLine[length - 1] == '\n') {
-    inputLine[--length] = 0;
-  } else if (length == LINE_SIZE - 1) {
-    // The buffer filled before the line ended: the rest belongs to this line, not the next.
-    int c = getc(input);
-    if (c != '\n' && c != EOF) {
-      while (c != '\n' && c != EOF) c = getc(input);
-      numBad++;
-      Log("\nREAD_LINE - Warning!\n");
-      Log("  Text line %d is longer than %d characters; the rest was skipped.\n", numTextLines,
-          LINE_SIZE - 1);
+  int length = 0;
+  bool cut = false;
+  // The whole line is consumed, however long: its rest never reads as a line of its own.
+  for (; c != EOF && c != '\n'; c = getc_unlocked(input)) {
+    if (length < LINE_SIZE - 1) {
+      inputLine[length++] = char(c);
+    } else {
+      cut = true;
     }
   }
-  if (length > 0 && inputLine[length - 1] == '\r') inputLine[--length] = 0;
+  if (length > 0 && inputLine[length - 1] == '\r') length--;
+  inputLine[length] = 0;
+  if (cut) {
+    numBad++;
+    Log("\nREAD_LINE - Warning!\n");
+    Log("  Text line %d is longer than %d characters; the rest was skipped.\n", numTextLines,
+        LINE_SIZE - 1);
+  }
   return true;
 }
 

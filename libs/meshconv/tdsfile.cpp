@@ -306,6 +306,11 @@ int TdsReader::Read() {
       break;
     }
     const size_t end = chunk <= length - pos ? pos + chunk : length;
+    if (chunk > length - pos) {
+      conv.Log("\nTDS_READ - Warning!\n");
+      conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
+               tag, (unsigned long)pos, (unsigned long)chunk, (unsigned long)(length - pos));
+    }
     if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
     if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
     pos = end;

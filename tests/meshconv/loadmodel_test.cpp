@@ -7,6 +7,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <set>
+#include <thread>
 
 #include "meshconv/meshconv_helpers.h"
 
@@ -273,6 +275,44 @@ TEST_F(LoadModelTest, VertexColoursSkipCornersOutsideThePoints) {
   EXPECT_EQ(c->vertexRGB[0][0][0], 1.0f);
   EXPECT_EQ(c->vertexRGB[0][1][0], 0.299f);
   EXPECT_EQ(c->vertexRGB[0][2][0], 0.299f);
+}
+
+TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
+  mkdir("folder.obj", 0777);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  EXPECT_EQ(c->LoadModel("folder.obj"), 0);
+  EXPECT_NE(ReadLog(Scratch).find("  Could not read the input file 'folder.obj'!\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, ConcurrentLoadsLeaveOneWholeLogAndDump) {
+  Scratch.Write("small.obj", kTriangleObj);
+  Scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
+  // The line count of each file's dump, loaded alone.
+  std::set<long> dumpLines;
+  for (const char* name : {"small.obj", "large.obj"}) {
+    std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    ASSERT_EQ(c->LoadModel(name), 1);
+    const std::string dump = Scratch.Read("morphout.txt");
+    dumpLines.insert(long(std::count(dump.begin(), dump.end(), '\n')));
+  }
+  auto loads = [](const char* name) {
+    for (int i = 0; i < 10; i++) {
+      std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+      EXPECT_EQ(c->LoadModel(name), 1);
+    }
+  };
+  std::thread a(loads, "small.obj"), b(loads, "large.obj");
+  a.join();
+  b.join();
+  // The log on disk holds one load's lines, whole; the dump is some load's whole dump.
+  const std::string log = ReadLog(Scratch);
+  EXPECT_EQ(log.rfind("\nNubrixSpace MORPHEX Import/Export Log\n", 0), 0u);
+  EXPECT_EQ(log.find("NubrixSpace", 2), std::string::npos);
+  EXPECT_NE(log.find("TXT_WRITE - Wrote "), std::string::npos);
+  const std::string dump = Scratch.Read("morphout.txt");
+  EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
+  EXPECT_EQ(Names(Scratch).size(), 4u);
 }
 
 }  // namespace
