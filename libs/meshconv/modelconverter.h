@@ -53,7 +53,8 @@ class nxModelConverter {
   // writes the dump "morphout.txt"; the log "morphex.log" tells what happened. 1 when the model
   // was read, 0 otherwise.
   int LoadModel(const char* name);
-  // Without a frame set: 0 and nothing changes. Otherwise the frame set's answer.
+  // Without a frame set: 0 and nothing changes (a still model is its own frame 0). Otherwise the
+  // frame set's answer, -1 for an animated model whose file holds no frames.
   int SelectFrame(int index);
   // True when the configuration has a section "converter".
   static bool HasConverterSection(const nxConfigFile* config);
