@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "meshconv/md2frameset.h"
+#include "meshconv/wholefile.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ int nxMd2FrameSet::SelectFrame(int index) {
 }
 
 int nxModelConverter::MD2_READ(FILE* input) {
-  std::vector<uint8_t> data;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, input)) > 0)
-    data.insert(data.end(), block, block + got);
+  std::vector<uint8_t> data = ReadWholeFile(input);
   const uint8_t* file = data.data();
   const int64_t size = int64_t(data.size());
 

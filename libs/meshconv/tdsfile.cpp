@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/wholefile.h"
 
 namespace {
 
@@ -540,11 +541,7 @@ class TdsWriter {
 }  // namespace
 
 int nxModelConverter::TDS_READ(FILE* input) {
-  std::vector<uint8_t> data;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, input)) > 0)
-    data.insert(data.end(), block, block + got);
+  std::vector<uint8_t> data = ReadWholeFile(input);
   TdsReader reader(*this, data);
   return reader.Read();
 }
