@@ -53,9 +53,6 @@ int nxModelConverter::LoadModel(const char* name) {
 }
 
 int nxModelConverter::COMLINE(const char* name) {
-  // Frames of an earlier model must never be selected into this one.
-  delete frameSet;
-  frameSet = nullptr;
   DATA_INIT();
   inputName = name;
   outputName = "morphout.txt";
@@ -84,6 +81,9 @@ int nxModelConverter::COMLINE(const char* name) {
 }
 
 int nxModelConverter::DATA_READ() {
+  // Frames of an earlier model must never be selected into this one.
+  delete frameSet;
+  frameSet = nullptr;
   const char* type = FILE_EXTENSION(inputName.c_str());
   if (!type) {
     Log("\nDATA_READ - Error!\n");

@@ -33,16 +33,16 @@ class nxModelFrameSet {
 
 class nxModelConverter {
  public:
-  static const int MAX_COLORS = 1000;
-  static const int MAX_POINTS = 5000;
-  static const int MAX_FACES = 10000;
-  static const int MAX_ORDER = 10;
-  static const int MAX_LINES = 1500;
-  static const int MAX_TEXTURES = 5;
-  static const int MAX_NORMALS = 100000;
-  static const int MAX_LEVELS = 10;
-  static const int NAME_SIZE = 81;   // 80 characters and the zero
-  static const int LINE_SIZE = 256;  // 255 characters and the zero
+  static constexpr int MAX_COLORS = 1000;
+  static constexpr int MAX_POINTS = 5000;
+  static constexpr int MAX_FACES = 10000;
+  static constexpr int MAX_ORDER = 10;
+  static constexpr int MAX_LINES = 1500;
+  static constexpr int MAX_TEXTURES = 5;
+  static constexpr int MAX_NORMALS = 100000;
+  static constexpr int MAX_LEVELS = 10;
+  static constexpr int NAME_SIZE = 81;   // 80 characters and the zero
+  static constexpr int LINE_SIZE = 256;  // 255 characters and the zero
 
   nxModelConverter();
   virtual ~nxModelConverter();
