@@ -1,0 +1,378 @@
+// The load pipeline: read, report, check, complete the normals, log the range, write the dump.
+#include <cmath>
+#include <cstring>
+
+#include "meshconv/modelconverter.h"
+#include "util/atomicfile.h"
+
+namespace {
+
+typedef int (nxModelConverter::*nxModelReader)(FILE*);
+typedef int (nxModelConverter::*nxModelWriter)(FILE*);
+
+struct ReaderEntry {
+  const char* type;
+  nxModelReader read;
+};
+
+struct WriterEntry {
+  const char* type;
+  nxModelWriter write;
+};
+
+// Formats this converter reads and writes; the first entry whose type matches wins.
+const ReaderEntry kReaders[] = {
+    {"3DS", &nxModelConverter::TDS_READ},
+    {"OBJ", &nxModelConverter::OBJ_READ},
+    {"MD2", &nxModelConverter::MD2_READ},
+};
+
+const WriterEntry kWriters[] = {
+    {"3DS", &nxModelConverter::TDS_WRITE},
+    {"OBJ", &nxModelConverter::OBJ_WRITE},
+    {"TXT", &nxModelConverter::TXT_WRITE},
+};
+
+const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
+
+float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y + z * z)); }
+
+}  // namespace
+
+int nxModelConverter::LoadModel(const char* name) {
+  // The log is written beside its final name and renamed when the load ends, so loads that run
+  // at the same time never mix their lines; a log that cannot be made drops its messages.
+  log.reset(new nxAtomicFile);
+  logFile = log->Open("morphex.log") ? log->Stream() : nullptr;
+  INIT_PROGRAM_DATA();
+  const int result = COMLINE(name ? name : "");
+  if (logFile) log->Commit();
+  log.reset();
+  logFile = nullptr;
+  return result;
+}
+
+int nxModelConverter::COMLINE(const char* name) {
+  DATA_INIT();
+  inputName = name;
+  outputName = "morphout.txt";
+  if (!DATA_READ()) {
+    Log("\nCOMLINE - Error!\n");
+    Log("  Failure while reading input data.\n");
+    return 0;
+  }
+  if (reverseNormals == 1) {
+    for (int c = 0; c < 3; c++) {
+      for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];
+      for (int f = 0; f < numFaces; f++) {
+        faceNormal[c][f] = -faceNormal[c][f];
+        for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
+      }
+    }
+    Log("\nINTERACT - Note:\n");
+    Log("  Reversed node, face, and vertex normals.\n");
+  }
+  // The model is read; a dump that cannot be written is only a note in the log.
+  if (!DATA_WRITE()) {
+    Log("\nCOMLINE - Error!\n");
+    Log("  Failure while writing output data.\n");
+  }
+  return 1;
+}
+
+int nxModelConverter::DATA_READ() {
+  // Frames of an earlier model must never be selected into this one.
+  delete frameSet;
+  frameSet = nullptr;
+  const char* type = FILE_EXTENSION(inputName.c_str());
+  if (!type) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  Could not determine the type of '%s'.\n", inputName.c_str());
+    return 0;
+  }
+  if (debug == 1) Log("\nDATA_READ: Input file has type %s.\n", type);
+  FILE* input = fopen(inputName.c_str(), "rb");
+  if (!input) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  Could not open the input file '%s'!\n", inputName.c_str());
+    return 0;
+  }
+  maxFaceOrder = 0;
+  numBad = numColors = numComments = numPoints = numDupPoints = numFaces = 0;
+  numGroups = numLines = numObjects = numTextLines = 0;
+
+  const ReaderEntry* reader = nullptr;
+  for (const ReaderEntry& entry : kReaders) {
+    if (COMPARE_NO_CASE(type, entry.type)) {
+      reader = &entry;
+      break;
+    }
+  }
+  if (!reader) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  Unacceptable input file type.\n");
+    fclose(input);
+    return 0;
+  }
+  int result = (this->*reader->read)(input);
+  if (ferror(input)) {
+    // A directory, or a disk error half way: what was read is not the file.
+    Log("\nDATA_READ - Error!\n");
+    Log("  Could not read the input file '%s'!\n", inputName.c_str());
+    result = 0;
+  }
+  fclose(input);
+
+  maxFaceOrder = INT_MAX_OF(numFaces < MAX_FACES ? numFaces : MAX_FACES, faceOrder);
+  DATA_REPORT();
+  if (!result) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  An error occurred while reading the input file.\n");
+    return 0;
+  }
+  DATA_CHECK();
+  INDEX_CHECK();
+  SET_VERTEX_NORMAL();
+  SET_POINT_NORMAL();
+  AVE_FACE_NORMAL();
+  MINMAX();
+  return 1;
+}
+
+int nxModelConverter::DATA_WRITE() {
+  const char* type = FILE_EXTENSION(outputName.c_str());
+  if (!type) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  Could not determine the output file type.\n");
+    return 0;
+  }
+  // Written beside the target and renamed over it: a reader finds the old file or the whole new
+  // one, and two loads in one directory never interleave their dumps.
+  nxAtomicFile output;
+  if (!output.Open(outputName.c_str())) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  Could not open the output file!\n");
+    return 0;
+  }
+  const WriterEntry* writer = nullptr;
+  for (const WriterEntry& entry : kWriters) {
+    if (COMPARE_NO_CASE(type, entry.type)) {
+      writer = &entry;
+      break;
+    }
+  }
+  if (!writer) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  Unacceptable output file type \"%s\".\n", type);
+    return 0;
+  }
+  if (!(this->*writer->write)(output.Stream())) return 0;
+  if (!output.Commit()) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  Could not write the output file '%s': %s.\n", outputName.c_str(),
+        strerror(output.Error()));
+    return 0;
+  }
+  return 1;
+}
+
+void nxModelConverter::DATA_REPORT() {
+  Log("\n");
+  Log("NubrixSpace MORPHEX Import/Export Log\n\n");
+  Log("Input file: %s\n", inputName.c_str());
+  Log("Output file: %s\n", outputName.c_str());
+  Log("DATA_REPORT - The input file contains:\n");
+  Log("\n");
+  Log("  Bad data items             %d\n", numBad);
+  Log("  Text lines                 %d\n", numTextLines);
+  Log("  Colors                     %d\n", numColors);
+  Log("  Comments                   %d\n", numComments);
+  Log("  Duplicate points           %d\n", numDupPoints);
+  Log("  Faces                      %d\n", numFaces);
+  Log("  Groups                     %d\n", numGroups);
+  Log("  Vertices per face, maximum %d\n", maxFaceOrder);
+  Log("  Line items                 %d\n", numLines);
+  Log("  Points                     %d\n", numPoints);
+  Log("  Objects                    %d\n", numObjects);
+}
+
+void nxModelConverter::DATA_CHECK() {
+  if (numColors > MAX_COLORS) {
+    Log("\nDATA_CHECK: Warning!\n");
+    Log("  The input data requires %d colors.\n", numColors);
+    Log("  There was only room for %d\n", MAX_COLORS);
+    numColors = MAX_COLORS;
+  }
+  if (numPoints > MAX_POINTS) {
+    Log("\nDATA_CHECK: Warning!\n");
+    Log("  The input data requires %d points.\n", numPoints);
+    Log("  There was only room for %d\n", MAX_POINTS);
+    numPoints = MAX_POINTS;
+  }
+  if (numFaces > MAX_FACES) {
+    Log("\nDATA_CHECK: Warning!\n");
+    Log("  The input data requires %d faces.\n", numFaces);
+    Log("  There was only room for %d\n", MAX_FACES);
+    numFaces = MAX_FACES;
+  }
+  if (numLines > MAX_LINES) {
+    Log("\nDATA_CHECK - Warning!\n");
+    Log("  The input data requires %d line items.\n", numLines);
+    Log("  There was only room for %d.\n", MAX_LINES);
+    numLines = MAX_LINES;
+  }
+  int cut = 0;
+  for (int f = 0; f < numFaces; f++) {
+    if (faceOrder[f] > MAX_ORDER) {
+      faceOrder[f] = MAX_ORDER;
+      cut++;
+    }
+  }
+  if (cut > 0) {
+    Log("\nDATA_CHECK - Warning!\n");
+    Log("  Corrected %d faces using more than %d vertices per face.\n", cut, MAX_ORDER);
+  }
+}
+
+void nxModelConverter::MoveFace(int from, int to) {
+  for (int j = 0; j < MAX_ORDER; j++) {
+    faceVertex[j][to] = faceVertex[j][from];
+    faceVertexMaterial[j][to] = faceVertexMaterial[j][from];
+    for (int c = 0; c < 3; c++) {
+      vertexNormal[c][j][to] = vertexNormal[c][j][from];
+      vertexRGB[c][j][to] = vertexRGB[c][j][from];
+    }
+  }
+  for (int c = 0; c < 3; c++) faceNormal[c][to] = faceNormal[c][from];
+  faceFlags[to] = faceFlags[from];
+  faceObject[to] = faceObject[from];
+  faceOrder[to] = faceOrder[from];
+  faceSmooth[to] = faceSmooth[from];
+}
+
+void nxModelConverter::INDEX_CHECK() {
+  int kept = 0;
+  for (int f = 0; f < numFaces; f++) {
+    bool inside = true;
+    for (int j = 0; j < faceOrder[f] && inside; j++)
+      inside = faceVertex[j][f] >= 0 && faceVertex[j][f] < numPoints;
+    if (!inside) continue;
+    if (kept != f) MoveFace(f, kept);
+    kept++;
+  }
+  const int removed = numFaces - kept;
+  numFaces = kept;
+  int ended = 0;
+  for (int i = 0; i < numLines; i++) {
+    const int point = lineIndex[i];
+    if (point != -1 && (point < 0 || point >= numPoints)) {
+      lineIndex[i] = -1;
+      lineMaterial[i] = -1;
+      ended++;
+    }
+  }
+  if (removed > 0 || ended > 0) {
+    Log("\nINDEX_CHECK - Warning!\n");
+    Log("  Removed %d faces with a vertex outside the %d points.\n", removed, numPoints);
+    Log("  Ended %d polylines at a line item naming a missing point.\n", ended);
+  }
+}
+
+void nxModelConverter::SET_VERTEX_NORMAL() {
+  int count = 0;
+  for (int f = 0; f < numFaces; f++) {
+    const int order = faceOrder[f];
+    for (int j = 0; j < order; j++) {
+      if (Length3(vertexNormal[0][j][f], vertexNormal[1][j][f], vertexNormal[2][j][f]) != 0)
+        continue;
+      count++;
+      // Slots wrap round the face; a face of one or two corners stays within its own slots.
+      const int i0 = faceVertex[j][f];
+      const int i1 = faceVertex[(j + 1) % order][f];
+      const int i2 = faceVertex[(j + 2) % order][f];
+      const float dx1 = pointXYZ[0][i1] - pointXYZ[0][i0];
+      const float dy1 = pointXYZ[1][i1] - pointXYZ[1][i0];
+      const float dz1 = pointXYZ[2][i1] - pointXYZ[2][i0];
+      const float dx2 = pointXYZ[0][i2] - pointXYZ[0][i0];
+      const float dy2 = pointXYZ[1][i2] - pointXYZ[1][i0];
+      const float dz2 = pointXYZ[2][i2] - pointXYZ[2][i0];
+      float n[3] = {dy1 * dz2 - dz1 * dy2, dz1 * dx2 - dx1 * dz2, dx1 * dy2 - dy1 * dx2};
+      const float length = Length3(n[0], n[1], n[2]);
+      for (int c = 0; c < 3; c++)
+        vertexNormal[c][j][f] = length == 0 ? kUnitDiagonal : n[c] / length;
+    }
+  }
+  if (count > 0) Log("\nSET_VERTEX_NORMAL: Recomputed %d face vertex normals.\n", count);
+}
+
+void nxModelConverter::SET_POINT_NORMAL() {
+  for (int c = 0; c < 3; c++)
+    for (int i = 0; i < numPoints; i++) pointNormal[c][i] = 0;
+  for (int f = 0; f < numFaces; f++)
+    for (int j = 0; j < faceOrder[f]; j++)
+      for (int c = 0; c < 3; c++) pointNormal[c][faceVertex[j][f]] += vertexNormal[c][j][f];
+  for (int i = 0; i < numPoints; i++) {
+    float sum = pointNormal[0][i] * pointNormal[0][i] + pointNormal[1][i] * pointNormal[1][i] +
+                pointNormal[2][i] * pointNormal[2][i];
+    if (sum == 0) {
+      for (int c = 0; c < 3; c++) pointNormal[c][i] = 1;
+      sum = 3;
+    }
+    const float length = float(std::sqrt(sum));
+    for (int c = 0; c < 3; c++) pointNormal[c][i] /= length;
+  }
+}
+
+void nxModelConverter::AVE_FACE_NORMAL() {
+  int count = 0;
+  for (int f = 0; f < numFaces; f++) {
+    if (Length3(faceNormal[0][f], faceNormal[1][f], faceNormal[2][f]) != 0) continue;
+    count++;
+    float sum[3] = {0, 0, 0};
+    for (int j = 0; j < faceOrder[f]; j++)
+      for (int c = 0; c < 3; c++) sum[c] += vertexNormal[c][j][f];
+    const float length = Length3(sum[0], sum[1], sum[2]);
+    for (int c = 0; c < 3; c++) faceNormal[c][f] = length == 0 ? kUnitDiagonal : sum[c] / length;
+  }
+  if (count > 0) {
+    Log("\nAVE_FACE_NORMAL: Recomputed %d face normals\n", count);
+    Log("  by averaging face vertex normals.\n");
+  }
+}
+
+void nxModelConverter::MINMAX() {
+  // A model without points has the range 0 everywhere rather than an average of 0 / 0.
+  float low[3] = {0, 0, 0}, high[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+  for (int c = 0; c < 3 && numPoints > 0; c++) {
+    low[c] = high[c] = sum[c] = pointXYZ[c][0];
+    for (int i = 1; i < numPoints; i++) {
+      const float v = pointXYZ[c][i];
+      if (v < low[c]) low[c] = v;
+      if (v > high[c]) high[c] = v;
+      sum[c] += v;
+    }
+  }
+  Log("\nMINMAX - Data range:\n");
+  Log("\n");
+  Log("   Minimum   Average   Maximum  Range\n");
+  Log("\n");
+  static const char* const kLines[3] = {"X  %f %f %f %f\n", "Y  %f %f %f %f\n", "Z  %f %f %f %f\n"};
+  for (int c = 0; c < 3; c++) {
+    const float average = numPoints > 0 ? sum[c] / float(numPoints) : 0.0f;
+    Log(kLines[c], double(low[c]), double(average), double(high[c]), double(high[c] - low[c]));
+  }
+}
+
+void nxModelConverter::SET_VERTEX_COLOR() {
+  // Runs before the index check: a corner outside the points keeps its colour.
+  const int faces = numFaces < MAX_FACES ? numFaces : MAX_FACES;
+  const int points = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
+  for (int f = 0; f < faces; f++) {
+    const int order = faceOrder[f] < MAX_ORDER ? faceOrder[f] : MAX_ORDER;
+    for (int j = 0; j < order; j++) {
+      const int p = faceVertex[j][f];
+      if (p < 0 || p >= points) continue;
+      for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
+    }
+  }
+}

@@ -1,0 +1,176 @@
+// MD2: an animated binary model ("IDP2", version 8) of triangles over per-frame packed vertices.
+//
+// Every count, offset and index of the header is checked against the file before anything is
+// taken from it; a file that fails a check is refused whole.
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "meshconv/md2frameset.h"
+#include "meshconv/wholefile.h"
+
+namespace {
+
+const size_t kHeaderSize = 68;
+const size_t kSkinSize = 64;
+const size_t kTexCoordSize = 4;
+const size_t kTriangleSize = 12;
+const size_t kFrameHead = 40;  // scale, translate, name
+const size_t kFrameNameSize = 16;
+
+enum Md2Field {
+  kIdent,
+  kVersion,
+  kSkinWidth,
+  kSkinHeight,
+  kFrameSize,
+  kNumSkins,
+  kNumVertices,
+  kNumTexCoords,
+  kNumTriangles,
+  kNumGlCommands,
+  kNumFrames,
+  kOfsSkins,
+  kOfsTexCoords,
+  kOfsTriangles,
+  kOfsFrames,
+  kOfsGlCommands,
+  kOfsEnd,
+  kFieldCount
+};
+static_assert(kFieldCount * 4 == kHeaderSize, "the MD2 header is 17 little-endian words");
+
+uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+int32_t I32(const uint8_t* p) { return int32_t(U16(p) | U16(p + 2) << 16); }
+float F32(const uint8_t* p) {
+  const uint32_t bits = uint32_t(I32(p));
+  float value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+int nxMd2FrameSet::SelectFrame(int index) {
+  if (count <= 0) return LastFrameIndex();
+  if (index < 0 || index > LastFrameIndex()) index = 0;
+  const nxMd2Frame& frame = frames[size_t(index)];
+  memset(owner->objectName, 0, sizeof owner->objectName);
+  memcpy(owner->objectName, frame.name, sizeof frame.name);
+  const int points = int(frame.xyz.size() / 3);
+  const int n = owner->numPoints < points ? owner->numPoints : points;
+  for (int p = 0; p < n; p++)
+    for (int c = 0; c < 3; c++) owner->pointXYZ[c][p] = frame.xyz[size_t(3 * p + c)];
+  return LastFrameIndex();
+}
+
+int nxModelConverter::MD2_READ(FILE* input) {
+  std::vector<uint8_t> data = ReadWholeFile(input);
+  const uint8_t* file = data.data();
+  const int64_t size = int64_t(data.size());
+
+  if (size < int64_t(kHeaderSize) || memcmp(file, "IDP2", 4) != 0 || I32(file + 4) != 8) {
+    Log("\nMD2_READ - Error!\n");
+    Log("  The file is not an MD2 model of version 8.\n");
+    return 0;
+  }
+  int32_t h[kFieldCount];
+  for (int i = 0; i < kFieldCount; i++) h[i] = I32(file + 4 * i);
+
+  const int counts[] = {kNumSkins, kNumVertices, kNumTexCoords, kNumTriangles, kNumFrames};
+  for (int field : counts) {
+    if (h[field] < 0) {
+      Log("\nMD2_READ - Error!\n");
+      Log("  The header holds the negative count %d.\n", h[field]);
+      return 0;
+    }
+  }
+  if (h[kSkinWidth] <= 0 || h[kSkinHeight] <= 0) {
+    Log("\nMD2_READ - Error!\n");
+    Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
+    return 0;
+  }
+  const int64_t frameSize = int64_t(kFrameHead) + 4 * int64_t(h[kNumVertices]);
+  struct Section {
+    const char* name;
+    int offset, count;
+    int64_t itemSize;
+  };
+  const Section sections[] = {
+      {"skins", kOfsSkins, kNumSkins, int64_t(kSkinSize)},
+      {"texture coordinates", kOfsTexCoords, kNumTexCoords, int64_t(kTexCoordSize)},
+      {"triangles", kOfsTriangles, kNumTriangles, int64_t(kTriangleSize)},
+      {"frames", kOfsFrames, kNumFrames, frameSize},
+  };
+  for (const Section& s : sections) {
+    const int64_t offset = h[s.offset];
+    const int64_t bytes = int64_t(h[s.count]) * s.itemSize;
+    if (bytes > 0 && (offset < 0 || offset > size || bytes > size - offset)) {
+      Log("\nMD2_READ - Error!\n");
+      Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name, h[s.count],
+          h[s.offset], long(size));
+      return 0;
+    }
+  }
+  const uint8_t* triangles = file + h[kOfsTriangles];
+  for (int t = 0; t < h[kNumTriangles]; t++) {
+    for (int c = 0; c < 3; c++) {
+      const int vertex = int(U16(triangles + kTriangleSize * size_t(t) + 2 * size_t(c)));
+      const int texCoord = int(U16(triangles + kTriangleSize * size_t(t) + 6 + 2 * size_t(c)));
+      if (vertex >= h[kNumVertices] || texCoord >= h[kNumTexCoords]) {
+        Log("\nMD2_READ - Error!\n");
+        Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t, vertex,
+            h[kNumVertices], texCoord, h[kNumTexCoords]);
+        return 0;
+      }
+    }
+  }
+
+  // The file is sound: from here on the members change.
+  numFaces = h[kNumTriangles];
+  numTextures = h[kNumSkins] < MAX_TEXTURES ? h[kNumSkins] : MAX_TEXTURES;
+  numObjects = h[kNumFrames];
+  memset(textureName, 0, sizeof textureName);
+  for (int s = 0; s < numTextures; s++)
+    memcpy(textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
+
+  // Each distinct (vertex, texture coordinate) pair of a corner becomes one point.
+  std::vector<uint32_t> pairs;
+  std::unordered_map<uint32_t, int> pairIndex;
+  for (int t = 0; t < numFaces; t++) {
+    const uint8_t* triangle = triangles + kTriangleSize * size_t(t);
+    for (int c = 0; c < 3; c++) {
+      const uint32_t key = U16(triangle + 2 * c) << 16 | U16(triangle + 6 + 2 * c);
+      auto found = pairIndex.emplace(key, int(pairs.size()));
+      if (found.second) pairs.push_back(key);
+      if (t < MAX_FACES) faceVertex[c][t] = found.first->second;
+    }
+    if (t < MAX_FACES) faceOrder[t] = 3;
+  }
+  numPoints = int(pairs.size());
+  const int stored = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
+  const uint8_t* texCoords = file + h[kOfsTexCoords];
+  for (int p = 0; p < stored; p++) {
+    const uint8_t* st = texCoords + kTexCoordSize * (pairs[size_t(p)] & 0xFFFF);
+    pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
+    pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
+  }
+
+  std::vector<nxMd2Frame> frames(static_cast<size_t>(h[kNumFrames]));
+  for (int f = 0; f < h[kNumFrames]; f++) {
+    const uint8_t* head = file + h[kOfsFrames] + frameSize * f;
+    const uint8_t* vertices = head + kFrameHead;
+    nxMd2Frame& frame = frames[size_t(f)];
+    memcpy(frame.name, head + 24, kFrameNameSize);
+    frame.xyz.resize(3 * size_t(stored));
+    for (int p = 0; p < stored; p++) {
+      const uint8_t* packed = vertices + 4 * (pairs[size_t(p)] >> 16);
+      for (int c = 0; c < 3; c++)
+        frame.xyz[size_t(3 * p + c)] =
+            F32(head + 4 * c) * float(packed[c]) + F32(head + 12 + 4 * c);
+    }
+  }
+  delete frameSet;
+  frameSet = new nxMd2FrameSet(this, std::move(frames), h[kNumFrames]);
+  return 1;
+}

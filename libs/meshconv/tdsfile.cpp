@@ -1,0 +1,617 @@
+// 3DS: a binary file of nested chunks (16-bit tag, 32-bit length counting the 6-byte header).
+//
+// The file is read into memory and walked with every chunk clamped to its parent and to the
+// file, so no length or count in the file can make the reader look outside it.
+#include <cstring>
+#include <vector>
+
+#include "meshconv/modelconverter.h"
+#include "meshconv/wholefile.h"
+
+namespace {
+
+const uint16_t kMain = 0x4D4D;
+const uint16_t kVersion = 0x0002;
+const uint16_t kEditor = 0x3D3D;
+const uint16_t kKeyframer = 0xB000;
+const uint16_t kMeshVersion = 0x3D3E;
+const uint16_t kNamedObject = 0x4000;
+const uint16_t kTrimesh = 0x4100;
+const uint16_t kPointArray = 0x4110;
+const uint16_t kFaceArray = 0x4120;
+const uint16_t kSmoothGroup = 0x4150;
+const uint16_t kTexVerts = 0x4140;
+const uint16_t kMeshMatrix = 0x4160;
+const uint16_t kMaterial = 0xAFFF;
+const uint16_t kMaterialName = 0xA000;
+const uint16_t kObjectNode = 0xB002;
+const uint16_t kPivot = 0xB013;
+const uint16_t kPositionTrack = 0xB020;
+
+const size_t kHeader = 6;
+const size_t kObjectNameKept = 11;  // an object name field holds 11 characters and its zero
+
+// Names of the chunks a section knows, for the debug lines ("%s section tag of %0X\n").
+struct ChunkName {
+  uint16_t tag;
+  const char* line;
+};
+
+const ChunkName kEditorNames[] = {{0x1100, "    BIT_MAP section tag of %0X\n"},
+                                  {0x1201, "    USE_SOLID_BGND section tag of %0X\n"},
+                                  {0x1300, "    V_GRADIENT section tag of %0X\n"},
+                                  {0x2100, "    AMBIENT_LIGHT section tag of %0X\n"},
+                                  {0x1200, "    SOLID_BGND section tag of %0X\n"},
+                                  {0x0100, "    MASTER_SCALE section tag of %0X\n"},
+                                  {0x3D3E, "    MESH_VERSION section tag of %0X\n"},
+                                  {0xAFFF, "    MAT_ENTRY section tag of %0X\n"},
+                                  {0x4000, "    NAMED_OBJECT section tag of %0X\n"},
+                                  {0x7001, "    VIEWPORT_LAYOUT section tag of %0X\n"},
+                                  {0x7012, "    VIEWPORT_DATA_3 section tag of %0X\n"},
+                                  {0x7011, "    VIEWPORT_DATA section tag of %0X\n"},
+                                  {0x7020, "    VIEWPORT_SIZE section tag of %0X\n"},
+                                  {0x1400, nullptr},
+                                  {0x1420, nullptr},
+                                  {0x1450, nullptr},
+                                  {0x1500, nullptr},
+                                  {0x2200, nullptr},
+                                  {0x2201, nullptr},
+                                  {0x2210, nullptr},
+                                  {0x2300, nullptr},
+                                  {0x2302, nullptr},
+                                  {0x3000, nullptr},
+                                  {0, "    Junk.\n"}};
+
+const ChunkName kKeyframerNames[] = {
+    {0x7001, "    VIEWPORT_LAYOUT main definition section tag of %0X\n"},
+    {0xB008, "    KFSEG frames section tag of %0X\n"},
+    {0xB002, "    OBJECT_NODE_TAG object description section tag of %0X\n"},
+    {0xB009, "    KFCURTIME section tag of %0X\n"},
+    {0xB00A, "    KFHDR section tag of %0X\n"},
+    {0, nullptr}};
+
+const ChunkName kObjectNames[] = {{0x4700, "      N_CAMERA section tag of %0X\n"},
+                                  {0x4600, "      N_DIRECT_LIGHT section tag of %0X\n"},
+                                  {0x4100, "      OBJ_TRIMESH section tag of %0X\n"},
+                                  {0x4010, "      OBJ_HIDDEN section tag of %0X\n"},
+                                  {0x4012, "      OBJ_DOESNT_CAST section tag of %0X\n"},
+                                  {0, nullptr}};
+
+const ChunkName kTrimeshNames[] = {
+    {0x4000, "        NAMED_OBJECT section tag of %0X\n"},
+    {0x4100, "        N_TRI_OBJECT section tag of %0X\n"},
+    {0x4110, "        POINT_ARRAY section tag of %0X\n"},
+    {0x4111, "        POINT_FLAG_ARRAY faces (2) section tag of %0X\n"},
+    {0x4120, "        FACE_ARRAY section tag of %0X\n"},
+    {0x4130, "        MSH_MAT_GROUP section tag of %0X\n"},
+    {0x4140, "        TEX_VERTS section tag of %0X\n"},
+    {0x4150, "        SMOOTH_GROUP section tag of %0X\n"},
+    {0x4160, "        MESH_MATRIX section tag of %0X\n"},
+    {0x4165, "        MESH_COLOR section tag of %0X\n"},
+    {0x4170, "        MESH_TEXTURE_INFO section tag of %0X\n"},
+    {0, "        JUNK section tag of %0X\n"}};
+
+const ChunkName kMaterialNames[] = {
+    {0xA000, "     MAT_NAME definition section tag of %0X\n"},
+    {0xA010, "     MAT_AMBIENT definition section tag of %0X\n"},
+    {0xA020, "     MAT_DIFFUSE definition section tag of %0X\n"},
+    {0xA030, "     MAT_SPECULAR definition section tag of %0X\n"},
+    {0xA040, "     MAT_SHININESS definition section tag of %0X\n"},
+    {0xA041, "     MAT_SHIN2PCT definition section tag of %0X\n"},
+    {0xA042, "     MAT_SHIN3PCT definition section tag of %0X\n"},
+    {0xA050, "     MAT_TRANSPARENCY definition section tag of %0X\n"},
+    {0xA052, "     MAT_XPFALL definition section tag of %0X\n"},
+    {0xA053, "     MAT_REFBLUR definition section tag of %0X\n"},
+    {0xA080, "     MAT_SELF_ILLUM definition section tag of %0X\n"},
+    {0xA081, "     MAT_TWO_SIDE definition section tag of %0X\n"},
+    {0xA082, "     MAT_DECAL definition section tag of %0X\n"},
+    {0xA083, "     MAT_ADDITIVE definition section tag of %0X\n"},
+    {0xA084, "     MAT_SELF_ILPCT definition section tag of %0X\n"},
+    {0xA085, "     MAT_WIRE definition section tag of %0X\n"},
+    {0xA086, "     MAT_SUPERSMP definition section tag of %0X\n"},
+    {0xA087, "     MAT_WIRESIZE definition section tag of %0X\n"},
+    {0xA088, "     MAT_FACEMAP definition section tag of %0X\n"},
+    {0xA08A, "     MAT_XPFALLIN definition section tag of %0X\n"},
+    {0xA08C, "     MAT_PHONGSOFT definition section tag of %0X\n"},
+    {0xA08E, "     MAT_WIREABS definition section tag of %0X\n"},
+    {0xA100, "     MAT_SHADING definition section tag of %0X\n"},
+    {0xA200, "     MAT_TEXMAP definition section tag of %0X\n"},
+    {0xA204, "     MAT_SPECMAP definition section tag of %0X\n"},
+    {0xA210, "     MAT_OPACMAP definition section tag of %0X\n"},
+    {0xA220, "     MAT_REFLMAP definition section tag of %0X\n"},
+    {0xA230, "     MAT_BUMPMAP definition section tag of %0X\n"},
+    {0xA353, "     MAT_MAP_TEXBLUR definition section tag of %0X\n"},
+    {0, "  Junk section tag of %0X\n"}};
+
+const ChunkName kNodeNames[] = {{0xB010, "      NODE_HDR section tag of %0X\n"},
+                                {0xB011, "      INSTANCE_NAME section tag of %0X\n"},
+                                {0xB013, "      PIVOT section tag of %0X\n"},
+                                {0xB014, "      BOUNDBOX section tag of %0X\n"},
+                                {0xB015, "      MORPH_SMOOTH section tag of %0X\n"},
+                                {0xB020, "      POS_TRACK_TAG section tag of %0X\n"},
+                                {0xB021, "      ROT_TRACK_TAG section tag of %0X\n"},
+                                {0xB022, "      SCL_TRACK_TAG section tag of %0X\n"},
+                                {0xB030, "      NODE_ID section tag of %0X\n"},
+                                {0, nullptr}};
+
+const ChunkName kAmbientColorNames[] = {
+    {0x0010, "     COLOR_F color definition section tag of %0X\n"},
+    {0x0011, "     COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0, nullptr}};
+
+const ChunkName kBackgroundColorNames[] = {
+    {0x0010, "   COLOR_F RGB color definition section tag of %0X\n"},
+    {0x0011, "   COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0, nullptr}};
+
+// The light's sub-chunks; DL_OFF and DL_SPOTLIGHT write their own lines.
+const ChunkName kLightNames[] = {
+    {0x0010, "      COLOR_F RGB color definition section tag of %0X\n"},
+    {0x0011, "      COLOR_24 24 bit color definition section tag of %0X\n"},
+    {0x465A, "      DL_OUTER_RANGE section tag of %0X\n"},
+    {0, nullptr}};
+
+const ChunkName kNoNames[] = {{0, nullptr}};
+
+// The walk over one file held in memory. Every position handed around is below data.size().
+class TdsReader {
+ public:
+  TdsReader(nxModelConverter& conv, std::vector<uint8_t>& data) : conv(conv), data(data) {}
+
+  int Read();
+
+ private:
+  uint32_t U16(size_t at) const { return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8; }
+  uint32_t U32(size_t at) const { return U16(at) | U16(at + 2) << 16; }
+  float Float(size_t at) const {
+    const uint32_t bits = U32(at);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+
+  // Calls (this->*handle)(tag, start, end) for each sub-chunk between pos and end; a handler
+  // answers false for a tag it does not know, which is then stepped over by its length. A chunk
+  // shorter than its header ends the section; one longer than what is left of its parent is cut
+  // to it and ends the section too.
+  typedef bool (TdsReader::*Handler)(uint32_t tag, size_t start, size_t end);
+  void Walk(size_t pos, size_t end, const ChunkName* names, Handler handle);
+  void DebugName(const ChunkName* names, uint32_t tag);
+  // A zero-terminated name within [pos, end); pos moves behind its zero (or to end).
+  std::string Name(size_t& pos, size_t end) const;
+  // A count of items of the given size that a chunk claims, cut to what the chunk holds.
+  uint32_t Count(uint32_t claimed, size_t first, size_t end, size_t itemSize, const char* what,
+                 size_t chunk);
+
+  bool Editor(uint32_t tag, size_t start, size_t end);
+  bool Object(uint32_t tag, size_t start, size_t end);
+  bool ObjectPart(uint32_t tag, size_t start, size_t end);
+  // Lights, cameras and colours are only described in the log (with debug on); nothing is kept.
+  bool Nothing(uint32_t, size_t, size_t) { return true; }
+  bool LightPart(uint32_t tag, size_t start, size_t end);
+  bool CameraPart(uint32_t tag, size_t start, size_t end);
+  void Light(size_t start, size_t end);
+  void Camera(size_t start, size_t end);
+  bool FaceArrayPart(uint32_t tag, size_t start, size_t end);
+  bool FaceListPart(uint32_t tag, size_t start, size_t end);
+  bool Material(uint32_t tag, size_t start, size_t end);
+  bool Keyframer(uint32_t tag, size_t start, size_t end);
+  bool Node(uint32_t tag, size_t start, size_t end);
+
+  nxModelConverter& conv;
+  std::vector<uint8_t>& data;
+  int meshBase = 0;      // first point of the trimesh being read
+  int textureBase = 0;   // first point of its latest point array
+  int faceListBase = 0;  // first face of the face list being read
+  int faceListCount = 0;
+};
+
+void TdsReader::DebugName(const ChunkName* names, uint32_t tag) {
+  if (conv.debug != 1) return;
+  while (names->tag && names->tag != tag) names++;
+  if (names->line) conv.Log(names->line, tag);
+}
+
+void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler handle) {
+  while (pos + kHeader <= end) {
+    const uint32_t tag = U16(pos);
+    const uint32_t length = U32(pos + 2);
+    if (length < kHeader) {
+      conv.Log("\nTDS_READ - Warning!\n");
+      conv.Log(
+          "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
+          tag, (unsigned long)pos, (unsigned long)length);
+      return;
+    }
+    const bool fits = length <= end - pos;
+    DebugName(names, tag);
+    (this->*handle)(tag, pos, fits ? pos + length : end);
+    if (!fits) {
+      conv.Log("\nTDS_READ - Warning!\n");
+      conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
+               tag, (unsigned long)pos, (unsigned long)length, (unsigned long)(end - pos));
+      return;
+    }
+    pos += length;
+  }
+}
+
+std::string TdsReader::Name(size_t& pos, size_t end) const {
+  const size_t first = pos;
+  while (pos < end && data[pos] != 0) pos++;
+  std::string name(reinterpret_cast<const char*>(&data[0]) + first, pos - first);
+  if (pos < end) pos++;
+  return name;
+}
+
+uint32_t TdsReader::Count(uint32_t claimed, size_t first, size_t end, size_t itemSize,
+                          const char* what, size_t chunk) {
+  const size_t room = first <= end ? (end - first) / itemSize : 0;
+  if (claimed <= room) return claimed;
+  conv.Log("\nTDS_READ - Warning!\n");
+  conv.Log("  %s at position %lu claims %lu items; it holds %lu.\n", what, (unsigned long)chunk,
+           (unsigned long)claimed, (unsigned long)room);
+  return uint32_t(room);
+}
+
+int TdsReader::Read() {
+  const size_t size = data.size();
+  if (size < 2 || U16(0) != kMain) {
+    conv.Log("\nTDS_READ - Fatal error!\n");
+    conv.Log("  Could not find the main section tag.\n");
+    return 0;
+  }
+  if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read magic number.\n");
+  // The version is the mesh version of the editor data where a file has the usual layout
+  // (version chunk, editor data, mesh version first), else the version chunk's. A file with
+  // neither says nothing about its version and is read.
+  int version = -1;
+  if (size >= 32 && U16(16) == kEditor && U16(22) == kMeshVersion) {
+    version = data[28];
+  } else if (size >= 16 && U16(6) == kVersion) {
+    version = data[12];
+  }
+  if (version >= 0 && version < 3) {
+    conv.Log("\nTDS_READ - Fatal error!\n");
+    conv.Log("  This routine can only read 3DS version 3 or later.\n");
+    conv.Log("  The input file is version %d.\n", version);
+    return 0;
+  }
+  if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read version number.\n");
+  size_t length = size >= kHeader ? U32(2) : 0;
+  if (conv.debug == 1) conv.Log("TDS_READ: Chunk length = %lu.\n", (unsigned long)length);
+  if (length > size) {
+    conv.Log("\nTDS_READ - Warning!\n");
+    conv.Log("  The main chunk claims %lu bytes; the file has %lu.\n", (unsigned long)length,
+             (unsigned long)size);
+    length = size;
+  }
+  size_t pos = kHeader;
+  while (length > 8 && pos + kHeader <= length) {
+    const uint32_t tag = U16(pos);
+    const uint32_t chunk = U32(pos + 2);
+    if (conv.debug == 1)
+      conv.Log("TDS_READ: Short int = %hu, position = %lu.\n", (unsigned short)tag,
+               (unsigned long)(pos + 2));
+    if (tag != kVersion && tag != kEditor && tag != kKeyframer) {
+      conv.Log("\nTDS_READ: Error!\n");
+      conv.Log("  Unexpected input, position = %lu.\n", (unsigned long)(pos + 2));
+      conv.Log("  TEMP_INT = %hux\n", (unsigned short)tag);
+      return 0;
+    }
+    if (chunk < kHeader) {
+      conv.Log("\nTDS_READ - Warning!\n");
+      conv.Log(
+          "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
+          tag, (unsigned long)pos, (unsigned long)chunk);
+      break;
+    }
+    const size_t end = chunk <= length - pos ? pos + chunk : length;
+    if (chunk > length - pos) {
+      conv.Log("\nTDS_READ - Warning!\n");
+      conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
+               tag, (unsigned long)pos, (unsigned long)chunk, (unsigned long)(length - pos));
+    }
+    if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
+    if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
+    pos = end;
+  }
+  return 1;
+}
+
+bool TdsReader::Editor(uint32_t tag, size_t start, size_t end) {
+  if (tag == kNamedObject) {
+    Object(tag, start, end);
+  } else if (tag == kMaterial) {
+    Walk(start + kHeader, end, kMaterialNames, &TdsReader::Material);
+  } else if (tag == 0x2100 && conv.debug == 1) {
+    Walk(start + kHeader, end, kAmbientColorNames, &TdsReader::Nothing);
+  } else if (tag == 0x1200 && conv.debug == 1) {
+    Walk(start + kHeader, end, kBackgroundColorNames, &TdsReader::Nothing);
+  }
+  return true;
+}
+
+bool TdsReader::Object(uint32_t, size_t start, size_t end) {
+  size_t pos = start + kHeader;
+  const std::string name = Name(pos, end);
+  if (name.empty()) {
+    strcpy(conv.tempName, "Default name");
+    if (conv.debug == 1) conv.Log("      Dummy Object found\n");
+  } else {
+    const std::string kept = name.substr(0, kObjectNameKept);
+    strcpy(conv.tempName, kept.c_str());
+    strcpy(conv.objectName, kept.c_str());
+    if (conv.debug == 1) conv.Log("      tds_read_name found name: %s.\n", conv.tempName);
+  }
+  Walk(pos, end, kObjectNames, &TdsReader::ObjectPart);
+  return true;
+}
+
+bool TdsReader::ObjectPart(uint32_t tag, size_t start, size_t end) {
+  if (tag == 0x4600) {
+    if (conv.debug == 1) Light(start, end);
+    return true;
+  }
+  if (tag == 0x4700) {
+    if (conv.debug == 1) Camera(start, end);
+    return true;
+  }
+  if (tag != kTrimesh) return false;
+  meshBase = textureBase = conv.numPoints;
+  Walk(start + kHeader, end, kTrimeshNames, &TdsReader::FaceArrayPart);
+  return true;
+}
+
+// The sub-chunks of a trimesh (and, for the smoothing groups, of its face list).
+bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
+  nxModelConverter& c = conv;
+  const size_t first = start + kHeader + 2;
+  const uint32_t claimed = first <= end ? U16(start + kHeader) : 0;
+  if (tag == kPointArray) {
+    const uint32_t n = Count(claimed, first, end, 12, "POINT_ARRAY", start);
+    for (uint32_t i = 0; i < n; i++) {
+      const int p = c.numPoints + int(i);
+      if (p >= nxModelConverter::MAX_POINTS) break;
+      for (int k = 0; k < 3; k++) c.pointXYZ[k][p] = Float(first + 12 * i + 4 * k);
+    }
+    textureBase = c.numPoints;
+    c.numPoints += int(n);
+  } else if (tag == kFaceArray) {
+    const uint32_t n = Count(claimed, first, end, 8, "FACE_ARRAY", start);
+    for (uint32_t i = 0; i < n; i++) {
+      const int f = c.numFaces + int(i);
+      if (f >= nxModelConverter::MAX_FACES) break;
+      const size_t at = first + 8 * i;
+      // The file's corner order is reversed into the slots.
+      c.faceVertex[2][f] = meshBase + int(U16(at));
+      c.faceVertex[1][f] = meshBase + int(U16(at + 2));
+      c.faceVertex[0][f] = meshBase + int(U16(at + 4));
+      c.faceOrder[f] = 3;
+      c.faceFlags[f] = int(U16(at + 6));
+    }
+    faceListBase = c.numFaces;
+    faceListCount = int(n);
+    c.numFaces += int(n);
+    Walk(first + 8 * size_t(n), end, kTrimeshNames, &TdsReader::FaceListPart);
+  } else if (tag == kSmoothGroup) {
+    FaceListPart(tag, start, end);
+  } else if (tag == kTexVerts) {
+    const uint32_t n = Count(claimed, first, end, 8, "TEX_VERTS", start);
+    for (uint32_t i = 0; i < n; i++) {
+      const int p = textureBase + int(i);
+      if (p >= nxModelConverter::MAX_POINTS) break;
+      c.pointUV[0][p] = 1 - Float(first + 8 * i);
+      c.pointUV[1][p] = 1 - Float(first + 8 * i + 4);
+    }
+  } else if (tag == kMeshMatrix) {
+    if (end - start >= kHeader + 48) {
+      for (int r = 0; r < 4; r++) {
+        for (int k = 0; k < 3; k++) c.transform[r][k] = Float(start + kHeader + 12 * r + 4 * k);
+        c.transform[r][3] = 0;
+      }
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The sub-chunks behind a face list: only its smoothing groups are kept.
+bool TdsReader::FaceListPart(uint32_t tag, size_t start, size_t end) {
+  if (tag != kSmoothGroup) return false;
+  nxModelConverter& c = conv;
+  const uint32_t n = Count(uint32_t(faceListCount), start + kHeader, end, 4, "SMOOTH_GROUP", start);
+  for (uint32_t i = 0; i < n; i++) {
+    const int f = faceListBase + int(i);
+    if (f >= nxModelConverter::MAX_FACES) break;
+    c.faceSmooth[f] = int(U32(start + kHeader + 4 * i));
+  }
+  return true;
+}
+
+bool TdsReader::Material(uint32_t tag, size_t start, size_t end) {
+  if (tag != kMaterialName) return false;
+  size_t pos = start + kHeader;
+  const std::string name = Name(pos, end).substr(0, nxModelConverter::NAME_SIZE - 1);
+  if (name.empty()) {
+    strcpy(conv.tempName, "Default_name");
+    if (conv.debug == 1) conv.Log("      No material name found.\n");
+    return true;
+  }
+  strcpy(conv.tempName, name.c_str());
+  if (conv.debug == 1) conv.Log("      tds_read_long_name found name: %s.\n", conv.tempName);
+  strcpy(conv.materialName, conv.tempName);
+  if (conv.debug == 1) conv.Log("      Material name %s.\n", conv.materialName);
+  return true;
+}
+
+bool TdsReader::Keyframer(uint32_t tag, size_t start, size_t end) {
+  if (tag != kObjectNode) return false;
+  Walk(start + kHeader, end, kNodeNames, &TdsReader::Node);
+  return true;
+}
+
+bool TdsReader::Node(uint32_t tag, size_t start, size_t end) {
+  if (tag == kPivot && end - start >= kHeader + 12) {
+    for (int k = 0; k < 3; k++) conv.pivot[k] = Float(start + kHeader + 4 * k);
+  } else if (tag == kPositionTrack && end - start >= kHeader + 20 + 12) {
+    for (int k = 0; k < 3; k++) conv.origin[k] = Float(start + kHeader + 20 + 4 * k);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TdsReader::Light(size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (end - pos < 12) return;
+  conv.Log("     Found light at coordinates XYZ = %f %f %f.\n", double(Float(pos)),
+           double(Float(pos + 4)), double(Float(pos + 8)));
+  Walk(pos + 12, end, kLightNames, &TdsReader::LightPart);
+}
+
+bool TdsReader::LightPart(uint32_t tag, size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (tag == 0x4620) {
+    // The chunk's presence is what switches the light off.
+    conv.Log("      DL_OFF section: %0X\n", tag);
+    conv.Log("      Light is off\n");
+  } else if (tag == 0x4610) {
+    conv.Log("      DL_SPOTLIGHT section tag of %0X\n", tag);
+    if (end - pos >= 20) {
+      conv.Log("      The target of the spot is XYZ = %f %f %f.\n", double(Float(pos)),
+               double(Float(pos + 4)), double(Float(pos + 8)));
+      conv.Log("      The hotspot of this light is %f.\n", double(Float(pos + 12)));
+      conv.Log("      The falloff of this light is %f.\n", double(Float(pos + 16)));
+    }
+  }
+  return true;
+}
+
+void TdsReader::Camera(size_t start, size_t end) {
+  const size_t pos = start + kHeader;
+  if (end - pos < 32) return;
+  conv.Log(" Found camera viewpoint at XYZ = %f %f %f.\n", double(Float(pos)),
+           double(Float(pos + 4)), double(Float(pos + 8)));
+  conv.Log("     Found camera focus coordinates at XYZ = %f %f %f.\n", double(Float(pos + 12)),
+           double(Float(pos + 16)), double(Float(pos + 20)));
+  conv.Log("     Rotation of camera is:  %f.\n", double(Float(pos + 24)));
+  conv.Log("     Lens in used camera is: %f mm.\n", double(Float(pos + 28)));
+  if (end - start > 38) {
+    conv.Log("          Found extra camera sections.\n");
+    Walk(pos + 32, end, kNoNames, &TdsReader::CameraPart);
+  }
+}
+
+bool TdsReader::CameraPart(uint32_t tag, size_t, size_t) {
+  if (tag == 0x4710) conv.Log("          CAM_SEE_CONE.\n");
+  if (tag == 0x4720) conv.Log("          CAM_RANGES.\n");
+  return true;
+}
+
+// The bytes of a 3DS file being written, little-endian whatever the host.
+class TdsWriter {
+ public:
+  void U16(uint32_t value) {
+    bytes.push_back(uint8_t(value));
+    bytes.push_back(uint8_t(value >> 8));
+  }
+  void U32(uint32_t value) {
+    U16(value & 0xFFFF);
+    U16(value >> 16);
+  }
+  void Float(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    U32(bits);
+  }
+  void Chunk(uint32_t tag, uint32_t length) {
+    U16(tag);
+    U32(length);
+  }
+  void Text(const char* text, size_t length) {
+    bytes.insert(bytes.end(), text, text + length);
+    bytes.push_back(0);
+  }
+
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+int nxModelConverter::TDS_READ(FILE* input) {
+  std::vector<uint8_t> data = ReadWholeFile(input);
+  TdsReader reader(*this, data);
+  return reader.Read();
+}
+
+int nxModelConverter::TDS_WRITE(FILE* output) {
+  const uint32_t L = uint32_t(strnlen(objectName, kObjectNameKept));
+  const uint32_t P = uint32_t(numPoints);
+  const uint32_t F = uint32_t(numFaces);
+  TdsWriter w;
+  w.Chunk(kMain, 2 * L + 12 * P + 12 * F + 345);
+  w.Chunk(kVersion, 10);
+  w.U32(3);
+  w.Chunk(kEditor, L + 12 * P + 12 * F + 115);
+  w.Chunk(kMeshVersion, 10);
+  w.U32(3);
+  w.Chunk(0x0100, 10);
+  w.Float(1.0f);
+  w.Chunk(kNamedObject, L + 12 * P + 12 * F + 89);
+  w.Text(objectName, L);
+  w.Chunk(kTrimesh, 12 * P + 12 * F + 82);
+  w.Chunk(kPointArray, 12 * P + 8);
+  w.U16(P);
+  for (int i = 0; i < numPoints; i++)
+    for (int k = 0; k < 3; k++) w.Float(pointXYZ[k][i]);
+  w.Chunk(kMeshMatrix, 54);
+  for (int r = 0; r < 4; r++)
+    for (int k = 0; k < 3; k++) w.Float(transform[r][k]);
+  w.Chunk(kFaceArray, 12 * F + 14);
+  w.U16(F);
+  for (int f = 0; f < numFaces; f++) {
+    for (int j = 0; j < 3; j++) w.U16(uint32_t(faceVertex[j][f]) & 0xFFFF);
+    w.U16(uint32_t(faceFlags[f]) & 0xFFFF);
+  }
+  w.Chunk(kSmoothGroup, 4 * F + 6);
+  for (int f = 0; f < numFaces; f++) w.U32(uint32_t(faceSmooth[f]));
+  w.Chunk(kKeyframer, L + 214);
+  w.Chunk(0xB00A, 21);
+  w.U16(5);
+  w.Text("MAXSCENE", 8);
+  w.U16(100);
+  w.U16(0);
+  w.Chunk(0xB008, 14);
+  w.U32(0);
+  w.U32(100);
+  w.Chunk(0xB009, 10);
+  w.U32(0);
+  w.Chunk(kObjectNode, L + 163);
+  w.Chunk(0xB030, 8);
+  w.U16(0);
+  w.Chunk(0xB010, L + 13);
+  w.Text(objectName, L);
+  w.U16(0x4000);
+  w.U16(0);
+  w.U16(0xFFFF);
+  w.Chunk(kPivot, 18);
+  for (int k = 0; k < 3; k++) w.Float(pivot[k]);
+  const uint16_t trackHead[8] = {0, 0, 0, 0, 0, 1, 0, 0};
+  w.Chunk(kPositionTrack, 38);
+  for (uint16_t v : trackHead) w.U16(v);
+  w.U32(0);
+  for (int k = 0; k < 3; k++) w.Float(origin[k]);
+  w.Chunk(0xB021, 42);
+  for (uint16_t v : trackHead) w.U16(v);
+  w.U32(0);
+  for (int k = 0; k < 4; k++) w.Float(0.0f);
+  w.Chunk(0xB022, 38);
+  for (uint16_t v : trackHead) w.U16(v);
+  w.U32(0);
+  for (int k = 0; k < 3; k++) w.Float(1.0f);
+  fwrite(w.bytes.data(), 1, w.bytes.size(), output);
+  Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
+  return 1;
+}

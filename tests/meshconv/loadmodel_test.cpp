@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <set>
+#include <thread>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using LoadModelTest = nxtest::ScratchTest;
+
+const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// An OBJ text of n points on the x axis and no faces.
+std::string PointsObj(int n) {
+  std::string text;
+  for (int i = 0; i < n; i++) text += "v " + std::to_string(i) + " 0 0\n";
+  return text;
+}
+
+// The names in the scratch directory (to see that no temporary is left behind).
+std::vector<std::string> Names(const nxtest::ScratchDir& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.Path().c_str());
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(LoadModelTest, ExtensionChoosesTheReaderWhateverItsCase) {
+  for (const char* name : {"model.obj", "MODEL.OBJ", "model.oBj"}) {
+    Loaded l = Load(Scratch, name, kTriangleObj);
+    EXPECT_EQ(l.result, 1) << name;
+    EXPECT_EQ(l.conv->numFaces, 1) << name;
+  }
+}
+
+TEST_F(LoadModelTest, UnreadableNamesFailWithTheirLogLines) {
+  struct Case {
+    const char* name;
+    bool create;
+    const char* line;
+  } cases[] = {
+      {"model", true, "  Could not determine the type of 'model'.\n"},
+      {"model.xyz", true, "  Unacceptable input file type.\n"},
+      {"dir.d/model", true, "  Unacceptable input file type.\n"},
+      {"missing.obj", false, "  Could not open the input file 'missing.obj'!\n"},
+  };
+  mkdir("dir.d", 0777);
+  for (const Case& c : cases) {
+    if (c.create) Scratch.Write(c.name, kTriangleObj);
+    std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
+    EXPECT_EQ(conv->LoadModel(c.name), 0) << c.name;
+    const std::string log = ReadLog(Scratch);
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
+    EXPECT_NE(log.find("COMLINE - Error!\n  Failure while reading input data.\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(LoadModelTest, SuccessfulLoadLogsReportNormalsAndRangeAndWritesTheDump) {
+  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  ASSERT_EQ(l.result, 1);
+  const std::string log = ReadLog(Scratch);
+  const size_t report = log.find("DATA_REPORT - The input file contains:");
+  const size_t vertex = log.find("SET_VERTEX_NORMAL: Recomputed 3 face vertex normals.\n");
+  const size_t face = log.find("AVE_FACE_NORMAL: Recomputed 1 face normals\n");
+  const size_t range = log.find("X  0.000000 0.333333 1.000000 1.000000\n");
+  ASSERT_NE(report, std::string::npos) << log;
+  EXPECT_LT(report, vertex);
+  EXPECT_LT(vertex, face);
+  EXPECT_LT(face, range);
+  EXPECT_NE(range, std::string::npos) << log;
+  EXPECT_EQ(log.find("COMLINE"), std::string::npos);
+  EXPECT_NE(log.find("TXT_WRITE - Wrote"), std::string::npos);
+  EXPECT_EQ(Scratch.Read("morphout.txt").rfind("morphout.txt created by MORPHEX.\n", 0), 0u);
+  // Log and dump were renamed into place: no temporary is left.
+  EXPECT_EQ(Names(Scratch), (std::vector<std::string>{"morphex.log", "morphout.txt", "tri.obj"}));
+}
+
+TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
+  // A right triangle in the xy plane, a degenerate face and a point that no face uses.
+  Loaded l = Load(Scratch, "n.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 5 5 5\nf 1 2 3\nf 1 1 1\n");
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  const float d = 0.57735026f;
+  for (int j = 0; j < 3; j++) {
+    EXPECT_EQ(c.vertexNormal[2][j][0], 1.0f);
+    EXPECT_EQ(c.vertexNormal[0][j][1], d);
+  }
+  EXPECT_EQ(c.faceNormal[2][0], 1.0f);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(c.faceNormal[k][1], d);
+    EXPECT_FLOAT_EQ(c.pointNormal[k][3], d);  // unused point
+  }
+  // Point 0 sums (0, 0, 1) and three times the diagonal.
+  const float sum[3] = {3 * d, 3 * d, 1 + 3 * d};
+  const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  EXPECT_FLOAT_EQ(c.pointNormal[2][0], sum[2] / length);
+}
+
+TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
+  Scratch.Write("tri.obj", kTriangleObj);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->reverseNormals = 1;
+  ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+  EXPECT_EQ(c->faceNormal[2][0], -1.0f);
+  EXPECT_EQ(c->vertexNormal[2][1][0], -1.0f);
+  EXPECT_EQ(c->pointNormal[2][2], -1.0f);
+  EXPECT_NE(ReadLog(Scratch).find("INTERACT - Note:\n  Reversed node, face, and vertex normals.\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, CountsAboveCapacityAreCutBack) {
+  Loaded l = Load(Scratch, "many.obj", PointsObj(5003));
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numPoints, 5000);
+  EXPECT_NE(ReadLog(Scratch).find("DATA_CHECK: Warning!\n  The input data requires 5003 points.\n"
+                                  "  There was only room for 5000\n"),
+            std::string::npos);
+
+  // Faces of more than ten corners come from readers that keep them all.
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->logFile = tmpfile();
+  c->numFaces = 1;
+  c->faceOrder[0] = 12;
+  c->numLines = 1501;
+  c->DATA_CHECK();
+  EXPECT_EQ(c->faceOrder[0], 10);
+  EXPECT_EQ(c->numLines, 1500);
+  rewind(c->logFile);
+  char text[512] = {};
+  fread(text, 1, sizeof text - 1, c->logFile);
+  fclose(c->logFile);
+  c->logFile = nullptr;
+  EXPECT_NE(strstr(text, "  There was only room for 1500.\n"), nullptr) << text;
+  EXPECT_NE(strstr(text, "  Corrected 1 faces using more than 10 vertices per face.\n"), nullptr);
+}
+
+TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
+  Loaded l = Load(Scratch, "bad.obj",
+                  "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                  "f 1 2 3\nf 1 2 9\nf 0 1 2\nf -1 2 3\nf 3 2 1\n"
+                  "l 1 2 7 3\n");
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  ASSERT_EQ(c.numFaces, 2);
+  // The last face moved down with all of its data.
+  EXPECT_EQ(c.faceVertex[0][1], 2);
+  EXPECT_EQ(c.faceVertex[2][1], 0);
+  EXPECT_EQ(c.faceOrder[1], 3);
+  const int lines[] = {0, 1, -1, 2, -1};
+  ASSERT_EQ(c.numLines, 5);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(c.lineIndex[i], lines[i]) << i;
+  EXPECT_NE(ReadLog(Scratch).find("INDEX_CHECK - Warning!\n"
+                                  "  Removed 3 faces with a vertex outside the 3 points.\n"
+                                  "  Ended 1 polylines at a line item naming a missing point.\n"),
+            std::string::npos)
+      << ReadLog(Scratch);
+}
+
+TEST_F(LoadModelTest, OverlongLineIsCutAndCountedNotSplit) {
+  // The tail of the long line would read as another point if it were taken as a line.
+  const std::string longLine = "v 1 2 3" + std::string(300, ' ') + "v 9 9 9";
+  Loaded l = Load(Scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n");
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  ASSERT_EQ(c.numPoints, 3);
+  EXPECT_EQ(c.pointXYZ[2][0], 3);
+  EXPECT_EQ(c.pointXYZ[2][1], 6);  // CR LF read like LF
+  EXPECT_EQ(c.pointXYZ[0][2], 7);  // tab-indented, tab-separated
+  EXPECT_EQ(c.numBad, 1);
+  EXPECT_EQ(c.numTextLines, 3);
+  EXPECT_NE(
+      ReadLog(Scratch).find("  Text line 1 is longer than 255 characters; the rest was skipped.\n"),
+      std::string::npos);
+}
+
+TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
+  mkdir("morphout.txt", 0777);
+  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numFaces, 1);
+  const std::string log = ReadLog(Scratch);
+  EXPECT_NE(log.find("DATA_WRITE - Error!\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("COMLINE - Error!\n  Failure while writing output data.\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, ALogThatCannotBeCreatedDropsItsMessages) {
+  mkdir("morphex.log", 0777);
+  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  EXPECT_EQ(l.result, 1);
+  EXPECT_TRUE(Scratch.Exists("morphout.txt"));
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  EXPECT_EQ(c->LoadModel("x.obj"), 0);
+}
+
+TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->numPoints = 1;
+  c->outputName = "out.txt";
+  EXPECT_EQ(c->DATA_WRITE(), 1);
+  c->outputName = "out.ase";  // no writer for the type: nothing is left behind
+  EXPECT_EQ(c->DATA_WRITE(), 0);
+  EXPECT_FALSE(Scratch.Exists("out.ase"));
+  c->outputName = "missing/out.txt";
+  EXPECT_EQ(c->DATA_WRITE(), 0);
+
+  // A file size limit makes the dump's writes fail half way.
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  c->outputName = "cut.txt";
+  const int result = c->DATA_WRITE();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(Scratch.Exists("cut.txt"));
+}
+
+TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
+  Md2Model m;
+  m.numVertices = 3;
+  m.texCoords = {{0, 0}};
+  m.triangles = {{0, 1, 2, 0, 0, 0}};
+  m.frames = {{{1, 1, 1}, {0, 0, 0}, "stand01", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}};
+  Scratch.Write("a.md2", Md2File(m));
+  Scratch.Write("tri.obj", kTriangleObj);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  ASSERT_EQ(c->LoadModel("a.md2"), 1);
+  EXPECT_EQ(c->SelectFrame(0), 0);
+  ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+  EXPECT_EQ(c->SelectFrame(0), 0);
+  EXPECT_EQ(c->pointXYZ[0][1], 1.0f);  // the OBJ's own point, not the old frame's
+  EXPECT_STREQ(c->objectName, "MORPHEX");
+}
+
+TEST_F(LoadModelTest, LongPathsAreKeptWhole) {
+  const std::string dir = Scratch.File(std::string(120, 'd'));
+  mkdir(dir.c_str(), 0777);
+  const std::string path = dir + "/model.obj";
+  Loaded l = Load(Scratch, path, kTriangleObj);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->inputName, path);
+  EXPECT_NE(Scratch.Read("morphout.txt").find("Original data in " + path + ".\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, VertexColoursSkipCornersOutsideThePoints) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->numPoints = 2;
+  c->pointRGB[0][1] = 1;
+  c->numFaces = 1;
+  c->faceOrder[0] = 3;
+  const int corners[3] = {1, 7, -3};
+  for (int j = 0; j < 3; j++) c->faceVertex[j][0] = corners[j];
+  c->SET_VERTEX_COLOR();
+  EXPECT_EQ(c->vertexRGB[0][0][0], 1.0f);
+  EXPECT_EQ(c->vertexRGB[0][1][0], 0.299f);
+  EXPECT_EQ(c->vertexRGB[0][2][0], 0.299f);
+}
+
+TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
+  mkdir("folder.obj", 0777);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  EXPECT_EQ(c->LoadModel("folder.obj"), 0);
+  EXPECT_NE(ReadLog(Scratch).find("  Could not read the input file 'folder.obj'!\n"),
+            std::string::npos);
+}
+
+TEST_F(LoadModelTest, ConcurrentLoadsLeaveOneWholeLogAndDump) {
+  Scratch.Write("small.obj", kTriangleObj);
+  Scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
+  // The line count of each file's dump, loaded alone.
+  std::set<long> dumpLines;
+  for (const char* name : {"small.obj", "large.obj"}) {
+    std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    ASSERT_EQ(c->LoadModel(name), 1);
+    const std::string dump = Scratch.Read("morphout.txt");
+    dumpLines.insert(long(std::count(dump.begin(), dump.end(), '\n')));
+  }
+  auto loads = [](const char* name) {
+    for (int i = 0; i < 10; i++) {
+      std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+      EXPECT_EQ(c->LoadModel(name), 1);
+    }
+  };
+  std::thread a(loads, "small.obj"), b(loads, "large.obj");
+  a.join();
+  b.join();
+  // The log on disk holds one load's lines, whole; the dump is some load's whole dump.
+  const std::string log = ReadLog(Scratch);
+  EXPECT_EQ(log.rfind("\nNubrixSpace MORPHEX Import/Export Log\n", 0), 0u);
+  EXPECT_EQ(log.find("NubrixSpace", 2), std::string::npos);
+  EXPECT_NE(log.find("TXT_WRITE - Wrote "), std::string::npos);
+  const std::string dump = Scratch.Read("morphout.txt");
+  EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
+  EXPECT_EQ(Names(Scratch).size(), 4u);
+}
+
+}  // namespace

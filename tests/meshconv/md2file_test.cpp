@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using Md2FileTest = nxtest::ScratchTest;
+
+// Two triangles over four vertices; corner (2, 2) is shared, vertex 1 comes with two texture
+// coordinates. Four frames.
+Md2Model Quad() {
+  Md2Model m;
+  m.skins = {"skin0.pcx", "skin1.pcx", "skin2.pcx",         "skin3.pcx",
+             "skin4.pcx", "skin5.pcx", std::string(64, 's')};
+  m.texCoords = {{0, 0}, {128, 0}, {128, 64}, {0, 256}};
+  m.numVertices = 4;
+  m.triangles = {{0, 1, 2, 0, 1, 2}, {2, 1, 3, 2, 3, 3}};
+  const char* names[] = {"stand01", "stand02", "run1", "sixteen_chars_xx"};
+  for (int f = 0; f < 4; f++) {
+    Md2Frame frame{{0.5f, 1, 2},
+                   {-1, 0, 3},
+                   names[f],
+                   {{10, 0, 255}, {1, 1, 1}, {2, 2, 2}, {3, 3, uint8_t(f)}}};
+    m.frames.push_back(frame);
+  }
+  return m;
+}
+
+TEST_F(Md2FileTest, ReadsPointsFacesTexturesAndFrames) {
+  Loaded l = Load(Scratch, "quad.md2", Md2File(Quad()));
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numTextures, 5);
+  EXPECT_STREQ(c.textureName[4], "skin4.pcx");
+  EXPECT_EQ(c.numObjects, 4);
+  ASSERT_EQ(c.numFaces, 2);
+  // Pairs in order of first appearance: (0,0) (1,1) (2,2) (1,3) (3,3).
+  ASSERT_EQ(c.numPoints, 5);
+  const int corners[2][3] = {{0, 1, 2}, {2, 3, 4}};
+  for (int f = 0; f < 2; f++)
+    for (int j = 0; j < 3; j++) EXPECT_EQ(c.faceVertex[j][f], corners[f][j]);
+  EXPECT_EQ(c.pointUV[0][1], 0.5f);
+  EXPECT_EQ(c.pointUV[1][2], 0.25f);
+  EXPECT_EQ(c.pointUV[1][4], 1.0f);
+  // Before any frame is selected every point is at the origin.
+  EXPECT_EQ(c.pointXYZ[0][0], 0.0f);
+
+  EXPECT_EQ(c.SelectFrame(0), 3);
+  EXPECT_EQ(c.pointXYZ[0][0], 4.0f);
+  EXPECT_EQ(c.pointXYZ[1][0], 0.0f);
+  EXPECT_EQ(c.pointXYZ[2][0], 513.0f);
+  // Points 1 and 3 are vertex 1 with two texture coordinates: the same place.
+  EXPECT_EQ(c.pointXYZ[0][3], c.pointXYZ[0][1]);
+  EXPECT_STREQ(c.objectName, "stand01");
+  EXPECT_EQ(c.SelectFrame(2), 3);
+  EXPECT_STREQ(c.objectName, "run1");
+  EXPECT_EQ(c.pointXYZ[2][4], 2 * 2 + 3.0f);
+  for (int outside : {-1, 4}) {
+    EXPECT_EQ(c.SelectFrame(outside), 3);
+    EXPECT_STREQ(c.objectName, "stand01");
+    EXPECT_EQ(c.pointXYZ[2][4], 3.0f);
+  }
+  EXPECT_EQ(c.SelectFrame(3), 3);
+  EXPECT_STREQ(c.objectName, "sixteen_chars_xx");
+}
+
+TEST_F(Md2FileTest, ModelWithoutFramesSelectsNothing) {
+  Md2Model m = Quad();
+  m.frames.clear();
+  Loaded l = Load(Scratch, "none.md2", Md2File(m));
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->SelectFrame(0), -1);
+  EXPECT_STREQ(l.conv->objectName, "MORPHEX");
+  // The dump lists the points at the origin.
+  EXPECT_NE(Scratch.Read("morphout.txt").find(" 4 0.000000 0.000000 0.000000\n"),
+            std::string::npos);
+}
+
+TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
+  const std::string good = Md2File(Quad());
+  struct Case {
+    const char* what;
+    int field;  // header word to change, -1: none
+    int32_t value;
+    size_t cut;  // bytes kept, 0: all
+    const char* line;
+  } cases[] = {
+      {"other ident", 0, 0x32504449 + 1, 0, "  The file is not an MD2 model of version 8.\n"},
+      {"version 7", 1, 7, 0, "  The file is not an MD2 model of version 8.\n"},
+      {"short header", -1, 0, 40, "  The file is not an MD2 model of version 8.\n"},
+      {"skin width 0", 2, 0, 0, "  The skin size 0 x 256 is not positive.\n"},
+      {"negative height", 3, -4, 0, "  The skin size 256 x -4 is not positive.\n"},
+      {"negative triangles", 8, -1, 0, "  The header holds the negative count -1.\n"},
+      {"skins past the end", 11, 1 << 30, 0, "  The skins (7 at offset 1073741824) lie outside"},
+      {"negative offset", 13, -12, 0, "  The triangles (2 at offset -12) lie outside"},
+      {"frames cut off", -1, 0, good.size() - 5, "  The frames (4 at offset"},
+      {"more vertices claimed", 6, 100000, 0, "  The frames (4 at offset"},
+      {"vertex index", 6, 2, 0,
+       "  Triangle 0 names vertex 2 of 2 and texture coordinate 2 of 4.\n"},
+      {"texture index", 7, 3, 0,
+       "  Triangle 1 names vertex 1 of 4 and texture coordinate 3 of 3.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = c.cut ? good.substr(0, c.cut) : good;
+    if (c.field >= 0) SetWord(bytes, c.field, c.value);
+    Loaded l = Load(Scratch, "bad.md2", bytes);
+    EXPECT_EQ(l.result, 0) << c.what;
+    EXPECT_EQ(l.conv->SelectFrame(0), 0) << c.what;
+    const std::string log = ReadLog(Scratch);
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+    EXPECT_NE(log.find("MD2_READ - Error!\n"), std::string::npos) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "meshconv/meshconv_helpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace nxmeshtest {
+
+void PutU16(std::string& bytes, uint32_t value) {
+  bytes += char(value & 0xFF);
+  bytes += char((value >> 8) & 0xFF);
+}
+
+void PutU32(std::string& bytes, uint32_t value) {
+  PutU16(bytes, value & 0xFFFF);
+  PutU16(bytes, value >> 16);
+}
+
+void PutFloat(std::string& bytes, float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  PutU32(bytes, bits);
+}
+
+std::string Chunk(uint16_t tag, const std::string& body, int64_t length) {
+  std::string bytes;
+  PutU16(bytes, tag);
+  PutU32(bytes, uint32_t(length < 0 ? int64_t(body.size() + 6) : length));
+  return bytes + body;
+}
+
+std::string TdsFile(const std::string& editorChunks) {
+  std::string version;
+  PutU32(version, 3);
+  std::string meshVersion;
+  PutU32(meshVersion, 3);
+  return Chunk(0x4D4D,
+               Chunk(0x0002, version) + Chunk(0x3D3D, Chunk(0x3D3E, meshVersion) + editorChunks));
+}
+
+std::string TdsObject(const std::string& name, const std::vector<std::array<float, 3>>& points,
+                      const std::vector<std::array<int, 3>>& faces, const std::string& extra) {
+  std::string pointBody;
+  PutU16(pointBody, uint32_t(points.size()));
+  for (const auto& p : points)
+    for (float v : p) PutFloat(pointBody, v);
+  std::string faceBody;
+  PutU16(faceBody, uint32_t(faces.size()));
+  for (const auto& f : faces) {
+    for (int v : f) PutU16(faceBody, uint32_t(v));
+    PutU16(faceBody, 7);
+  }
+  return Chunk(0x4000,
+               name + std::string(1, '\0') +
+                   Chunk(0x4100, Chunk(0x4110, pointBody) + Chunk(0x4120, faceBody) + extra));
+}
+
+void SetWord(std::string& bytes, int field, int32_t value) {
+  std::string word;
+  PutU32(word, uint32_t(value));
+  bytes.replace(size_t(4 * field), 4, word);
+}
+
+std::string Md2File(const Md2Model& m) {
+  std::string skins, texCoords, triangles, frames;
+  for (const std::string& s : m.skins) {
+    std::string name = s.substr(0, 64);
+    name.resize(64, '\0');
+    skins += name;
+  }
+  for (const auto& st : m.texCoords) {
+    PutU16(texCoords, uint32_t(st[0]));
+    PutU16(texCoords, uint32_t(st[1]));
+  }
+  for (const auto& t : m.triangles)
+    for (int v : t) PutU16(triangles, uint32_t(v));
+  for (const Md2Frame& f : m.frames) {
+    for (float v : f.scale) PutFloat(frames, v);
+    for (float v : f.translate) PutFloat(frames, v);
+    std::string name = f.name.substr(0, 16);
+    name.resize(16, '\0');
+    frames += name;
+    for (int v = 0; v < m.numVertices; v++) {
+      const std::array<uint8_t, 3> xyz =
+          v < int(f.vertices.size()) ? f.vertices[size_t(v)] : std::array<uint8_t, 3>{0, 0, 0};
+      for (uint8_t b : xyz) frames += char(b);
+      frames += char(0);
+    }
+  }
+  // One GL command list, just its end marker: outside readers insist on a section in the file.
+  const std::string glCommands(4, '\0');
+  std::string header = "IDP2";
+  const int32_t ofsSkins = 68;
+  const int32_t ofsTex = ofsSkins + int32_t(skins.size());
+  const int32_t ofsTri = ofsTex + int32_t(texCoords.size());
+  const int32_t ofsFrames = ofsTri + int32_t(triangles.size());
+  const int32_t ofsGl = ofsFrames + int32_t(frames.size());
+  const int32_t ofsEnd = ofsGl + int32_t(glCommands.size());
+  const int32_t words[16] = {8,
+                             m.skinWidth,
+                             m.skinHeight,
+                             40 + 4 * m.numVertices,
+                             int32_t(m.skins.size()),
+                             m.numVertices,
+                             int32_t(m.texCoords.size()),
+                             int32_t(m.triangles.size()),
+                             1,
+                             int32_t(m.frames.size()),
+                             ofsSkins,
+                             ofsTex,
+                             ofsTri,
+                             ofsFrames,
+                             ofsGl,
+                             ofsEnd};
+  for (int32_t w : words) PutU32(header, uint32_t(w));
+  return header + skins + texCoords + triangles + frames + glCommands;
+}
+
+Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::string& bytes) {
+  dir.Write(name, bytes);
+  Loaded loaded;
+  loaded.conv.reset(new nxModelConverter);
+  loaded.result = loaded.conv->LoadModel(name.c_str());
+  return loaded;
+}
+
+std::string ReadLog(const nxtest::ScratchDir& dir) { return dir.Read("morphex.log"); }
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  *status = pclose(pipe);
+  return out;
+}
+
+std::string Corner(float x, float y, float z) {
+  char text[128];
+  // Adding 0 turns -0 into 0, so that both print alike.
+  snprintf(text, sizeof text, "%.6f %.6f %.6f", double(x + 0.0f), double(y + 0.0f),
+           double(z + 0.0f));
+  return text;
+}
+
+TriangleSet Triangles(const nxModelConverter& c) {
+  TriangleSet set;
+  for (int f = 0; f < c.numFaces; f++) {
+    std::set<std::string> corners;
+    for (int j = 0; j < 3; j++) {
+      const int p = c.faceVertex[j][f];
+      corners.insert(Corner(c.pointXYZ[0][p], c.pointXYZ[1][p], c.pointXYZ[2][p]));
+    }
+    set.insert(corners);
+  }
+  return set;
+}
+
+TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp) {
+  std::vector<std::array<float, 3>> points;
+  TriangleSet set;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword == "v") {
+      std::array<float, 3> p{};
+      words >> p[0] >> p[1] >> p[2];
+      // Back from (x, z, -y) to the file's own axes.
+      if (zUpToYUp) p = {p[0], -p[2], p[1]};
+      points.push_back(p);
+    } else if (keyword == "f") {
+      std::vector<int> corners;
+      std::string token;
+      while (words >> token) corners.push_back(std::stoi(token) - 1);
+      for (size_t k = 1; k + 1 < corners.size(); k++) {
+        std::set<std::string> triangle;
+        for (int index : {corners[0], corners[k], corners[k + 1]}) {
+          const auto& p = points.at(size_t(index));
+          triangle.insert(Corner(p[0], p[1], p[2]));
+        }
+        set.insert(triangle);
+      }
+    }
+  }
+  return set;
+}
+
+std::array<float, 6> Bounds(const nxModelConverter& c) {
+  std::array<float, 6> box{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  for (int i = 0; i < c.numPoints; i++) {
+    for (int k = 0; k < 3; k++) {
+      box[size_t(k)] = std::min(box[size_t(k)], c.pointXYZ[k][i]);
+      box[size_t(k + 3)] = std::max(box[size_t(k + 3)], c.pointXYZ[k][i]);
+    }
+  }
+  return box;
+}
+
+}  // namespace nxmeshtest

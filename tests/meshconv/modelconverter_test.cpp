@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "meshconv/modelconverter.h"
+#include "util/cfgfile.h"
+
+namespace {
+
+TEST(ModelConverterTest, DataInitGivesEveryResetValue) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  // Leftovers of an earlier model, all of which the reset must clear.
+  c->numPoints = 7;
+  c->faceFlags[9999] = 0;
+  c->lineIndex[1499] = 4;
+  c->transform[3][3] = 0;
+  c->DATA_INIT();
+  EXPECT_STREQ(c->objectName, "MORPHEX");
+  for (const auto& name : c->textureName) EXPECT_STREQ(name, "null");
+  for (int r = 0; r < 4; r++)
+    for (int k = 0; k < 4; k++) EXPECT_EQ(c->transform[r][k], r == k ? 1.0f : 0.0f);
+  const float rgb[3] = {0.299f, 0.587f, 0.114f};
+  for (int f : {0, 5000, 9999}) {
+    EXPECT_EQ(c->faceFlags[f], 6);
+    EXPECT_EQ(c->faceObject[f], -1);
+    EXPECT_EQ(c->faceSmooth[f], 1);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(c->vertexRGB[k][9][f], rgb[k]);
+  }
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(c->pointRGB[k][4999], rgb[k]);
+    EXPECT_EQ(c->materialRGB[k][999], rgb[k]);
+  }
+  EXPECT_EQ(c->lineIndex[1499], -1);
+  EXPECT_EQ(c->numPoints, 0);
+}
+
+TEST(ModelConverterTest, SelectFrameWithoutFramesChangesNothing) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->numPoints = 1;
+  c->pointXYZ[0][0] = 3;
+  for (int index : {0, 5, -1}) {
+    EXPECT_EQ(c->SelectFrame(index), 0);
+    EXPECT_EQ(c->pointXYZ[0][0], 3);
+    EXPECT_STREQ(c->objectName, "MORPHEX");
+  }
+}
+
+TEST(ModelConverterTest, ProgramDataFindsTheHostByteOrder) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->debug = 1;
+  c->INIT_PROGRAM_DATA();
+  const uint32_t probe = 1;
+  uint8_t first;
+  memcpy(&first, &probe, 1);
+  EXPECT_EQ(c->byteSwap, first == 1 ? 0 : 1);
+  EXPECT_EQ(c->debug, 0);
+}
+
+TEST(ModelConverterTest, ConverterSectionIsFoundByName) {
+  const char with[] = "[converter]\nX = 1\n";
+  const char without[] = "[other]\nconverter = 1\n";
+  nxConfigFile a(with, sizeof with - 1, ';');
+  nxConfigFile b(without, sizeof without - 1, ';');
+  EXPECT_TRUE(nxModelConverter::HasConverterSection(&a));
+  EXPECT_FALSE(nxModelConverter::HasConverterSection(&b));
+}
+
+TEST(ModelConverterTest, CompareNoCaseIgnoresCaseAndTrailingBlanks) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int equal;
+  } cases[] = {
+      {"3ds", "3DS", 1}, {"Obj", "OBJ", 1}, {"", "", 1},        {"V  ", "v", 1},
+      {"VN", "V", 0},    {"V", "VT", 0},    {"stla", "STL", 0}, {"a b", "A", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nxModelConverter::COMPARE_NO_CASE(c.a, c.b), c.equal) << c.a << "|" << c.b;
+}
+
+TEST(ModelConverterTest, FileExtensionIsBehindTheLastDot) {
+  EXPECT_STREQ(nxModelConverter::FILE_EXTENSION("a.b/model.3ds"), "3ds");
+  EXPECT_STREQ(nxModelConverter::FILE_EXTENSION("dir.d/model"), "d/model");
+  EXPECT_EQ(nxModelConverter::FILE_EXTENSION("model"), nullptr);
+}
+
+TEST(ModelConverterTest, FindPointAndIntMax) {
+  float rows[3][4] = {{0, 1, 1, 2}, {0, 2, 2, 2}, {0, 3, 4, 2}};
+  const float wanted[3] = {1, 2, 4};
+  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 3, 4, wanted), 2);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 2, 4, wanted), 1);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 0, 4, wanted), -1);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 3, 2, wanted), -1);
+  const int values[] = {3, 9, -2};
+  EXPECT_EQ(nxModelConverter::INT_MAX_OF(3, values), 9);
+  EXPECT_EQ(nxModelConverter::INT_MAX_OF(0, values), 0);
+}
+
+TEST(ModelConverterTest, BlankAroundCharSeparatesACharacter) {
+  char line[16] = "a{b";
+  int position = 1, length = 3;
+  EXPECT_EQ(nxModelConverter::BLANK_AROUND_CHAR(&position, &length, line, 16), 1);
+  EXPECT_STREQ(line, "a { b");
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(length, 5);
+  // Refused: out of the text, or no room for two more characters and the zero.
+  char full[6] = "ab{c";
+  position = 2;
+  length = 4;
+  EXPECT_EQ(nxModelConverter::BLANK_AROUND_CHAR(&position, &length, full, 6), 0);
+  EXPECT_STREQ(full, "ab{c");
+  for (int outside : {-1, 5}) {
+    position = outside;
+    length = 5;
+    EXPECT_EQ(nxModelConverter::BLANK_AROUND_CHAR(&position, &length, line, 16), 0) << outside;
+    EXPECT_STREQ(line, "a { b");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Damaged copies of good files, many at once: every read ends with a sound model or a refusal,
+// never outside the arrays (the sanitizers watch), and the dump of what was read can be written.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using MutationTest = nxtest::ScratchTest;
+
+// Reads each variant through the load steps short of the log and the dump file.
+void ReadVariants(const nxtest::ScratchDir& dir, const std::string& name, const std::string& good) {
+  std::mt19937 rng(1234);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  for (int round = 0; round < 300; round++) {
+    std::string bytes = good;
+    const int changes = 1 + int(rng() % 4);
+    for (int k = 0; k < changes; k++) bytes[rng() % bytes.size()] = char(rng() % 256);
+    if (round % 5 == 0) bytes.resize(rng() % bytes.size());
+    dir.Write(name, bytes);
+    c->DATA_INIT();
+    c->inputName = name;
+    if (!c->DATA_READ()) continue;
+    ASSERT_LE(c->numPoints, nxModelConverter::MAX_POINTS) << round;
+    ASSERT_LE(c->numFaces, nxModelConverter::MAX_FACES) << round;
+    ASSERT_LE(c->numLines, nxModelConverter::MAX_LINES) << round;
+    for (int f = 0; f < c->numFaces; f++) {
+      ASSERT_LE(c->faceOrder[f], nxModelConverter::MAX_ORDER);
+      for (int j = 0; j < c->faceOrder[f]; j++) {
+        ASSERT_GE(c->faceVertex[j][f], 0) << round;
+        ASSERT_LT(c->faceVertex[j][f], c->numPoints) << round;
+      }
+    }
+    for (int f = 0, last = 0; f <= last; f++) last = c->SelectFrame(f);
+    FILE* sink = tmpfile();
+    c->TXT_WRITE(sink);
+    fclose(sink);
+  }
+}
+
+TEST_F(MutationTest, DamagedObjFiles) {
+  ReadVariants(Scratch, "m.obj",
+               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\n"
+               "f 1//1 2//1 3//1 4//1\nf 3/1/1 2/1/1 1/1/1\nl 1 2 3 4 1\n");
+}
+
+TEST_F(MutationTest, DamagedTdsFiles) {
+  std::string uv;
+  PutU16(uv, 3);
+  for (int i = 0; i < 6; i++) PutFloat(uv, 0.5f);
+  std::string smooth;
+  for (int i = 0; i < 2; i++) PutU32(smooth, uint32_t(i));
+  const std::vector<std::array<float, 3>> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
+  ReadVariants(Scratch, "m.3ds",
+               TdsFile(TdsObject("first", points, {{0, 1, 2}, {0, 2, 3}},
+                                 Chunk(0x4140, uv) + Chunk(0x4150, smooth)) +
+                       Chunk(0xAFFF, Chunk(0xA000, std::string("mat\0", 4))) +
+                       TdsObject("second", points, {{3, 2, 1}})));
+}
+
+TEST_F(MutationTest, DamagedMd2Files) {
+  Md2Model m;
+  m.skins = {"a.pcx", "b.pcx"};
+  m.texCoords = {{0, 0}, {64, 0}, {64, 64}};
+  m.numVertices = 4;
+  m.triangles = {{0, 1, 2, 0, 1, 2}, {2, 3, 0, 2, 1, 0}};
+  for (int f = 0; f < 3; f++)
+    m.frames.push_back({{1, 1, 1}, {0, 0, 0}, "run" + std::to_string(f), {{1, 2, 3}, {4, 5, 6}}});
+  ReadVariants(Scratch, "m.md2", Md2File(m));
+}
+
+}  // namespace

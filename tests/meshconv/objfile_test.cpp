@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using ObjFileTest = nxtest::ScratchTest;
+
+TEST_F(ObjFileTest, FacesTakeTheirNormalsByIndex) {
+  Loaded l = Load(Scratch, "m.obj",
+                  "# comment\n  $ another\n"
+                  "v 0 0 0\nV 1 0 0\nv 0 1 0\n"
+                  "vn 0 0 1\n"
+                  "f 1//1 2/7/1 3/5/2\n"  // the third corner names a normal that comes later
+                  "vn 1 0 0\n"
+                  "vt 0.5 0.5\nusemtl red\nmtllib x.mtl\ng group\ns 1\no thing\n"
+                  "frobnicate 1 2\n");
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numPoints, 3);
+  EXPECT_EQ(c.numFaces, 1);
+  EXPECT_EQ(c.numComments, 2);
+  EXPECT_EQ(c.numBad, 1);
+  for (int j = 0; j < 3; j++) EXPECT_EQ(c.faceVertex[j][0], j);
+  EXPECT_EQ(c.vertexNormal[2][0][0], 1.0f);
+  EXPECT_EQ(c.vertexNormal[2][1][0], 1.0f);
+  // Slot 2 had no normal when it was read: the load computed it from the corners.
+  EXPECT_EQ(c.vertexNormal[0][2][0], 0.0f);
+  EXPECT_EQ(c.vertexNormal[2][2][0], 1.0f);
+  EXPECT_NE(ReadLog(Scratch).find("SET_VERTEX_NORMAL: Recomputed 1 face vertex normals.\n"),
+            std::string::npos);
+}
+
+TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
+  Loaded l = Load(Scratch, "m.obj",
+                  "v 1 2\n"
+                  "v 1e39 -5e300 3\n"
+                  "v nan inf 2.5\n"
+                  "v 1e-50 0x10 -0\n"
+                  "f 1 2 99999999999 3\n");
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  ASSERT_EQ(c.numPoints, 4);
+  EXPECT_EQ(c.pointXYZ[2][0], 0.0f);
+  EXPECT_EQ(c.pointXYZ[0][1], 0.0f);
+  EXPECT_EQ(c.pointXYZ[1][1], 0.0f);
+  EXPECT_EQ(c.pointXYZ[2][1], 3.0f);
+  EXPECT_EQ(c.pointXYZ[0][2], 0.0f);
+  EXPECT_EQ(c.pointXYZ[2][2], 2.5f);
+  EXPECT_EQ(c.numBad, 5);  // two overflows, nan, inf and the overlong index
+  EXPECT_EQ(c.pointXYZ[1][3], 16.0f);
+  // The face ends at the number that does not fit.
+  ASSERT_EQ(c.numFaces, 1);
+  EXPECT_EQ(c.faceOrder[0], 2);
+}
+
+TEST_F(ObjFileTest, LongFacesKeepTenCornersAndPolylinesEndWithMarkers) {
+  std::string text;
+  for (int i = 0; i < 12; i++)
+    text += "v " + std::to_string(i) + " " + std::to_string(i * i) + " 0\n";
+  text += "f 1 2 3 4 5 6 7 8 9 10 11 12\n";
+  text += "l 1 2 3\nL 4 5/2 6\n";
+  Loaded l = Load(Scratch, "m.obj", text);
+  ASSERT_EQ(l.result, 1);
+  const nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numFaces, 1);
+  EXPECT_EQ(c.faceOrder[0], 10);
+  EXPECT_EQ(c.faceVertex[9][0], 9);
+  const int items[] = {0, 1, 2, -1, 3, 4, -1};
+  ASSERT_EQ(c.numLines, 7);
+  for (int i = 0; i < 7; i++) EXPECT_EQ(c.lineIndex[i], items[i]) << i;
+}
+
+TEST_F(ObjFileTest, WrittenModelReadsBackAndKeepsTheLayout) {
+  Loaded l = Load(Scratch, "m.obj",
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                  "f 1 2 3 4\nf 1 3 2\nl 1 2 3\nl 4 1\n");
+  ASSERT_EQ(l.result, 1);
+  nxModelConverter& c = *l.conv;
+  c.outputName = "out.obj";
+  ASSERT_EQ(c.DATA_WRITE(), 1);
+  const std::string text = Scratch.Read("out.obj");
+  EXPECT_EQ(text.rfind("# out.obj created by MORPHEX.\n# Original data in m.obj.\n\ng MORPHEX\n\n"
+                       "v 0.000000 0.000000 0.000000 1.000000\n",
+                       0),
+            0u);
+  EXPECT_NE(text.find("\nf 1//1 2//2 3//3 4//4\nf 1//5 3//6 2//7\n\nl 1 2 3\nl 4 1\n\n"),
+            std::string::npos)
+      << text;
+  Loaded back = Load(Scratch, "out.obj", text);
+  ASSERT_EQ(back.result, 1);
+  EXPECT_EQ(Triangles(*back.conv), Triangles(c));
+  EXPECT_EQ(back.conv->numLines, 7);
+  EXPECT_EQ(back.conv->faceOrder[0], 4);
+  EXPECT_EQ(back.conv->vertexNormal[2][3][0], c.vertexNormal[2][3][0]);
+}
+
+TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsAndOneEmptyLine) {
+  Loaded l = Load(Scratch, "p.obj", "v 1 2 3\nv 4 5 6\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "out.obj";
+  l.conv->logFile = tmpfile();
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  rewind(l.conv->logFile);
+  char log[256] = {};
+  fread(log, 1, sizeof log - 1, l.conv->logFile);
+  fclose(l.conv->logFile);
+  l.conv->logFile = nullptr;
+  EXPECT_STREQ(log, "\nOBJ_WRITE - Wrote 8 text lines.\n");
+  const std::string text = Scratch.Read("out.obj");
+  EXPECT_EQ(text.substr(text.size() - 39), "v 4.000000 5.000000 6.000000 1.000000\n\n");
+}
+
+}  // namespace

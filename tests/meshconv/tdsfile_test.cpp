@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using TdsFileTest = nxtest::ScratchTest;
+
+const std::vector<std::array<float, 3>> kSquare = {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 1}};
+const std::vector<std::array<int, 3>> kSquareFaces = {{0, 1, 2}, {0, 2, 3}};
+
+// A model in the members, written as 3DS.
+void FillModel(nxModelConverter& c) {
+  c.DATA_INIT();
+  c.numPoints = 4;
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++) c.pointXYZ[k][i] = kSquare[size_t(i)][size_t(k)] + 0.125f;
+  c.numFaces = 2;
+  for (int f = 0; f < 2; f++) {
+    for (int j = 0; j < 3; j++) c.faceVertex[j][f] = kSquareFaces[size_t(f)][size_t(j)];
+    c.faceOrder[f] = 3;
+    c.faceFlags[f] = 3 + f;
+    c.faceSmooth[f] = 0x10000 + f;
+  }
+  for (int r = 0; r < 4; r++)
+    for (int k = 0; k < 3; k++) c.transform[r][k] = float(r * 3 + k);
+  c.pivot[1] = 5;
+  c.origin[2] = -7;
+}
+
+TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersReversed) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  FillModel(*c);
+  strcpy(c->objectName, "a_long_object_name");
+  c->outputName = "out.3ds";
+  ASSERT_EQ(c->DATA_WRITE(), 1);
+  Loaded back = Load(Scratch, "copy.3ds", Scratch.Read("out.3ds"));
+  ASSERT_EQ(back.result, 1) << ReadLog(Scratch);
+  const nxModelConverter& b = *back.conv;
+  ASSERT_EQ(b.numPoints, 4);
+  ASSERT_EQ(b.numFaces, 2);
+  EXPECT_STREQ(b.objectName, "a_long_obje");
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(b.pointXYZ[k][i], c->pointXYZ[k][i]);
+  for (int f = 0; f < 2; f++) {
+    for (int j = 0; j < 3; j++) EXPECT_EQ(b.faceVertex[j][f], c->faceVertex[2 - j][f]);
+    EXPECT_EQ(b.faceFlags[f], c->faceFlags[f]);
+    EXPECT_EQ(b.faceSmooth[f], c->faceSmooth[f]);
+  }
+  for (int r = 0; r < 4; r++) {
+    for (int k = 0; k < 3; k++) EXPECT_EQ(b.transform[r][k], c->transform[r][k]);
+    EXPECT_EQ(b.transform[r][3], 0.0f);
+  }
+  EXPECT_EQ(b.pivot[1], 5.0f);
+  EXPECT_EQ(b.origin[2], -7.0f);
+}
+
+TEST_F(TdsFileTest, EmptyModelIs359Bytes) {
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->logFile = tmpfile();
+  c->outputName = "empty.3ds";
+  ASSERT_EQ(c->DATA_WRITE(), 1);
+  rewind(c->logFile);
+  char log[128] = {};
+  fread(log, 1, sizeof log - 1, c->logFile);
+  fclose(c->logFile);
+  c->logFile = nullptr;
+  EXPECT_EQ(Scratch.Read("empty.3ds").size(), 359u);
+  EXPECT_STREQ(log, "TDS_WRITE wrote 359 bytes.\n");
+}
+
+TEST_F(TdsFileTest, ObjectsTexturesAndNames) {
+  std::string uv;
+  PutU16(uv, 2);
+  for (float v : {0.25f, 0.5f, 1.0f, 0.0f}) PutFloat(uv, v);
+  const std::string file = TdsFile(TdsObject("first", kSquare, kSquareFaces) +
+                                   TdsObject("", kSquare, kSquareFaces, Chunk(0x4140, uv)) +
+                                   Chunk(0xAFFF, Chunk(0xA000, std::string(100, 'm') + '\0')));
+  Loaded l = Load(Scratch, "two.3ds", file);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  const nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numPoints, 8);
+  ASSERT_EQ(c.numFaces, 4);
+  EXPECT_EQ(c.faceVertex[2][2], 4);  // the second object's faces name points 4 to 7
+  EXPECT_EQ(c.faceVertex[0][3], 7);
+  EXPECT_STREQ(c.objectName, "first");  // an empty name keeps the one before
+  EXPECT_EQ(c.pointUV[0][4], 0.75f);
+  EXPECT_EQ(c.pointUV[1][4], 0.5f);
+  EXPECT_EQ(c.pointUV[0][5], 0.0f);
+  EXPECT_EQ(c.pointUV[0][0], 0.0f);
+  EXPECT_EQ(strlen(c.materialName), 80u);
+}
+
+TEST_F(TdsFileTest, WrongMagicVersionOrTopLevelTagIsRefused) {
+  std::string oldVersion = TdsFile(TdsObject("x", kSquare, kSquareFaces));
+  oldVersion[28] = 2;
+  // A chunk of no known kind at the top level, inside the main chunk's length.
+  std::string stray = TdsFile("") + Chunk(0x1234, "abcd");
+  std::string length;
+  PutU32(length, uint32_t(stray.size()));
+  stray.replace(2, 4, length);
+  struct Case {
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"NO", "  Could not find the main section tag.\n"},
+      {"", "  Could not find the main section tag.\n"},
+      {oldVersion,
+       "  This routine can only read 3DS version 3 or later.\n  The input file is version 2.\n"},
+      {stray, "  TEMP_INT = 4660x\n"},
+  };
+  for (const Case& c : cases) {
+    Loaded l = Load(Scratch, "bad.3ds", c.bytes);
+    EXPECT_EQ(l.result, 0);
+    EXPECT_NE(ReadLog(Scratch).find(c.line), std::string::npos) << c.line << ReadLog(Scratch);
+  }
+}
+
+TEST_F(TdsFileTest, VersionComesFromTheVersionChunks) {
+  // Without version chunks, byte 28 is part of the trimesh chunk's tag (0): no version to check.
+  const std::string bare =
+      Chunk(0x4D4D, Chunk(0x3D3D, TdsObject("abcdefghi", kSquare, kSquareFaces)));
+  ASSERT_EQ(bare[28], 0);
+  Loaded l = Load(Scratch, "bare.3ds", bare);
+  EXPECT_EQ(l.result, 1) << ReadLog(Scratch);
+  EXPECT_EQ(l.conv->numFaces, 2);
+  // A version chunk alone that says 2 is refused.
+  std::string version;
+  PutU32(version, 2);
+  const std::string old =
+      Chunk(0x4D4D, Chunk(0x0002, version) + Chunk(0x3D3D, TdsObject("x", kSquare, kSquareFaces)));
+  EXPECT_EQ(Load(Scratch, "old.3ds", old).result, 0);
+  EXPECT_NE(ReadLog(Scratch).find("  The input file is version 2.\n"), std::string::npos);
+}
+
+TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
+  const std::string good = TdsObject("ok", kSquare, kSquareFaces);
+  std::string points;
+  PutU16(points, 60000);  // claims far more points than the chunk holds
+  PutFloat(points, 1);
+  std::string faces;
+  PutU16(faces, 1);
+  for (int v : {0, 1, 9, 0}) PutU16(faces, uint32_t(v));  // corner 9 names no point
+  struct Case {
+    const char* what;
+    std::string editor;
+    int points, faces;
+    const char* line;
+  } cases[] = {
+      {"zero length", good + Chunk(0x4000, "z", 0) + good, 4, 2, "claims 0 bytes"},
+      {"length 3", Chunk(0x1100, "", 3) + good, 0, 0, "claims 3 bytes"},
+      {"overlong",
+       good + Chunk(0x4000, std::string("x\0", 2) + Chunk(0x4100, Chunk(0x4110, points)), 1000000),
+       4, 2, "POINT_ARRAY at position"},
+      {"bad corner",
+       Chunk(0x4000,
+             std::string("b\0", 2) +
+                 Chunk(0x4100, Chunk(0x4110, std::string("\3\0", 2) + std::string(36, '\0')) +
+                                   Chunk(0x4120, faces))),
+       3, 0, "  Removed 1 faces with a vertex outside the 3 points.\n"},
+      {"unknown chunks", Chunk(0x7777, std::string(50, '\x41')) + good + Chunk(0x8888, ""), 4, 2,
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string file = TdsFile(c.editor);
+    Loaded l = Load(Scratch, "damaged.3ds", file);
+    EXPECT_EQ(l.result, 1) << c.what << ReadLog(Scratch);
+    EXPECT_EQ(l.conv->numPoints, c.points) << c.what;
+    EXPECT_EQ(l.conv->numFaces, c.faces) << c.what;
+    EXPECT_NE(ReadLog(Scratch).find(c.line), std::string::npos) << c.what << ReadLog(Scratch);
+  }
+  // Cut anywhere, the file still reads without touching bytes it does not have.
+  const std::string whole = TdsFile(good + good);
+  for (size_t size = 0; size < whole.size(); size += 11) {
+    Loaded l = Load(Scratch, "cut.3ds", whole.substr(0, size));
+    EXPECT_LE(l.conv->numPoints, 8) << size;
+  }
+}
+
+TEST_F(TdsFileTest, DebugDescribesChunksLightsAndCameras) {
+  std::string floats;
+  for (float v : {1.0f, 2.0f, 3.0f}) PutFloat(floats, v);
+  std::string spot = floats;
+  PutFloat(spot, 45);
+  PutFloat(spot, 50);
+  std::string camera = floats + floats;
+  PutFloat(camera, 0.5f);
+  PutFloat(camera, 35);
+  std::string color = floats;
+  const std::string file = TdsFile(
+      Chunk(0x2100, Chunk(0x0010, color)) +
+      Chunk(0x4000, std::string("lamp\0", 5) +
+                        Chunk(0x4600, floats + Chunk(0x4610, spot) + Chunk(0x4620, ""))) +
+      Chunk(0x4000, std::string("cam\0", 4) + Chunk(0x4700, camera + Chunk(0x4720, "12345678"))) +
+      TdsObject("mesh", kSquare, kSquareFaces, Chunk(0x4999, "")));
+  Scratch.Write("debug.3ds", file);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->DATA_INIT();
+  c->debug = 1;
+  c->logFile = tmpfile();
+  FILE* input = fopen("debug.3ds", "rb");
+  EXPECT_EQ(c->TDS_READ(input), 1);
+  fclose(input);
+  std::string log(size_t(ftell(c->logFile)), '\0');
+  rewind(c->logFile);
+  fread(&log[0], 1, log.size(), c->logFile);
+  fclose(c->logFile);
+  c->logFile = nullptr;
+  const char* lines[] = {
+      "    AMBIENT_LIGHT section tag of 2100\n",
+      "     COLOR_F color definition section tag of 10\n",
+      "      tds_read_name found name: lamp.\n",
+      "     Found light at coordinates XYZ = 1.000000 2.000000 3.000000.\n",
+      "      The hotspot of this light is 45.000000.\n",
+      "      Light is off\n",
+      "     Lens in used camera is: 35.000000 mm.\n",
+      "          Found extra camera sections.\n          CAM_RANGES.\n",
+      "        POINT_ARRAY section tag of 4110\n",
+      "        JUNK section tag of 4999\n",
+  };
+  for (const char* line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  EXPECT_EQ(c->numFaces, 2);
+}
+
+}  // namespace
