@@ -17,16 +17,6 @@ nxSpriteTemplate* AsSpriteTemplate(nxObject*) {
   return nullptr;
 }
 
-nxThingTemplate* AsThingTemplate(nxObject*) {
-  Missing("Thing templates");
-  return nullptr;
-}
-
-nxThing* FindSectorThing(nxSector*, const char*) {
-  Missing("Things of sectors");
-  return nullptr;
-}
-
 nxObject* SpriteObject(nxSprite3D*) {
   Missing("Sprites");
   return nullptr;

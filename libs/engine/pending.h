@@ -1,24 +1,17 @@
-// Stand-ins for the engine classes that are not built yet: sprites, things and the thing and
-// sprite templates. Each answers "nothing there" and says so in the debug output; the classes
-// replace them one by one as they join the engine.
+// Stand-ins for the engine classes that are not built yet: sprites and sprite templates. Each
+// answers "nothing there" and says so in the debug output; the classes replace them one by one
+// as they join the engine.
 #ifndef NX_ENGINE_PENDING_H
 #define NX_ENGINE_PENDING_H
 
 class nxObject;
-class nxSector;
 class nxSprite3D;
 class nxSpriteTemplate;
-class nxThing;
-class nxThingTemplate;
 
 namespace nxPending {
 
 // The template an object of a template vector (the world's or a library's) is; null.
 nxSpriteTemplate* AsSpriteTemplate(nxObject* object);
-nxThingTemplate* AsThingTemplate(nxObject* object);
-
-// The sector's thing of that name; null.
-nxThing* FindSectorThing(nxSector* sector, const char* name);
 
 // The sprite as the world's sprite vector holds it; null.
 nxObject* SpriteObject(nxSprite3D* sprite);

@@ -15,6 +15,8 @@
 #include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
+#include "engine/thing.h"
+#include "engine/thingtemplate.h"
 #include "engine/worldcfg.h"
 #include "geom/clipper.h"
 #include "geom/tabsqrt.h"
@@ -43,6 +45,12 @@ nxSector* AsSector(nxObject* object) {
 nxLibrary* AsLibrary(nxObject* object) {
   return object && object->GetType().IsA(nxLibrary::Type()) ? static_cast<nxLibrary*>(object)
                                                             : nullptr;
+}
+
+nxThingTemplate* AsThingTemplate(nxObject* object) {
+  return object && object->GetType().IsA(nxThingTemplate::Type())
+             ? static_cast<nxThingTemplate*>(object)
+             : nullptr;
 }
 
 }  // namespace
@@ -467,17 +475,17 @@ nxSpriteTemplate* nxWorld::FindSpriteTemplate(const char* name, bool alsoLibrari
 }
 
 nxThingTemplate* nxWorld::FindThingTemplate(const char* name, bool alsoLibraries) {
-  nxThingTemplate* found = nxPending::AsThingTemplate(thingTemplates.FindByNameBackward(name));
+  nxThingTemplate* found = AsThingTemplate(thingTemplates.FindByNameBackward(name));
   for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
     if (nxLibrary* const library = AsLibrary(libraries.GetObject(i)))
-      found = nxPending::AsThingTemplate(library->thingTemplates.FindByNameBackward(name));
+      found = AsThingTemplate(library->thingTemplates.FindByNameBackward(name));
   return found;
 }
 
 nxThing* nxWorld::FindThing(const char* name) {
   for (int i = sectors.Length() - 1; i >= 0; i--)
     if (nxSector* const sector = AsSector(sectors.GetObject(i)))
-      if (nxThing* const thing = nxPending::FindSectorThing(sector, name)) return thing;
+      if (nxThing* const thing = sector->FindThing(name)) return thing;
   return nullptr;
 }
 

@@ -4,8 +4,10 @@
 
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/stmtreader.h"
+#include "loader/thingstmt.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -27,7 +29,6 @@ const nxTokenEntry kLibraryTable[] = {{kTextures, "TEXTURES"},
 
 bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
                            nxTextureList* textures) {
-  (void)library;
   nxStatementReader top(text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
@@ -51,7 +52,13 @@ bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arc
       if (!LoaderNeedData(s)) break;
       if (!ParseSoundsStatement(world, s.data, archive)) return false;
       break;
-    case kThing:
+    case kThing: {
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a thing template")) break;
+      const char* const name = s.name ? s.name : "";
+      if (library->thingTemplates.FindByName(name)) break;
+      library->thingTemplates.Push(ParseThingTemplate(name, s.data, textures));
+      break;
+    }
     case kSprite: LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name); break;
     }
   }

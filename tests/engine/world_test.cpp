@@ -576,19 +576,9 @@ TEST(WorldTest, LookupsOfClassesNotBuiltYetFindNothingAndSaySo) {
   nxNameObject::AddName(inLibrary, "door");
   library->spriteTemplates.Push(inLibrary);
   w.libraries.Push(library);
-  const struct {
-    const char* call;
-    bool found;
-  } rows[] = {
-      {"sprite template", w.FindSpriteTemplate("door", true) != nullptr},
-      {"thing template", w.FindThingTemplate("door", true) != nullptr},
-      {"thing", w.FindThing("door") != nullptr},
-  };
-  for (const auto& row : rows) EXPECT_FALSE(row.found) << row.call;
+  EXPECT_EQ(w.FindSpriteTemplate("door", true), nullptr);
   const std::string debug = b.system.TextOfType(NX_MSG_DEBUG);
   EXPECT_NE(std::string::npos, debug.find("Sprite templates: not part of the engine yet.\n"));
-  EXPECT_NE(std::string::npos, debug.find("Thing templates: not part of the engine yet.\n"));
-  EXPECT_NE(std::string::npos, debug.find("Things of sectors: not part of the engine yet.\n"));
 
   // Sprites: nothing to remove or animate, and the sprite vector stays as it is.
   w.sprites.Push(new nxObject());
