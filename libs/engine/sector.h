@@ -68,7 +68,7 @@ class nxSector : public nxPolygonSet {
   void UseStaticTree(int mode);
 
   // Creates the lightmaps of every polygon, the things' included.
-  void Prepare();
+  void Prepare() override;
 
   // Draws the sector and, through its portals, what lies behind them.
   void Draw(nxRenderView* view);

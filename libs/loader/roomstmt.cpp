@@ -11,7 +11,6 @@
 #include "engine/polyplane.h"
 #include "engine/sector.h"
 #include "engine/texturelist.h"
-#include "engine/thing.h"
 #include "engine/world.h"
 #include "loader/boxstmt.h"
 #include "loader/portalstmt.h"

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/bsptree.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
-#include "engine/bsptree.h"
 #include "engine/texturelist.h"
-#include "engine/thing.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/stmtreader.h"
