@@ -279,12 +279,18 @@ nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {
   for (nxPolygon3D* p : polygons)
     if (!p->IsSplit()) own.push_back(p->GetSplittable());
   // Nothing else moves the object vertices while the tree is built, so the grid stays true.
-  vertexGrid.reset(new VertexGrid);
-  for (int i = 0; i < GetNumVertices(); i++) vertexGrid->Add(objectVertices[i], i);
+  UseVertexGrid(true);
   nxPolygonBspTree* const tree =
       new nxPolygonBspTree(&container, own.data(), static_cast<int>(own.size()), mode);
-  vertexGrid.reset();
+  UseVertexGrid(false);
   return tree;
+}
+
+void nxPolygonSet::UseVertexGrid(const bool on) {
+  vertexGrid.reset();
+  if (!on) return;
+  vertexGrid.reset(new VertexGrid);
+  for (int i = 0; i < GetNumVertices(); i++) vertexGrid->Add(objectVertices[i], i);
 }
 
 namespace {

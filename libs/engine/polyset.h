@@ -66,6 +66,9 @@ class nxPolygonSet : public nxObject {
   // The first object vertex within 1e-6 on every axis, else a new one.
   int AddVertexSmart(float x, float y, float z);
   int AddVertexSmart(const nxVec3& v) { return AddVertexSmart(v.x, v.y, v.z); }
+  // While on, AddVertexSmart finds its match through a grid of the object vertices instead of
+  // searching all of them; nothing else may move the object vertices meanwhile.
+  void UseVertexGrid(bool on);
   int GetNumVertices() const { return static_cast<int>(objectVertices.size()); }
   nxVec3& Vwor(int i) { return worldVertices[i]; }
   nxVec3& Vobj(int i) { return objectVertices[i]; }

@@ -85,6 +85,8 @@ void nxSector::UseStaticTree(const int mode) {
     staticThing = new nxThing();
     nxNameObject::AddName(staticThing, kStaticName);
     staticThing->SetSector(this);
+    // Many things may merge: their vertices are matched through a grid.
+    staticThing->UseVertexGrid(true);
     nxThing* previous = nullptr;
     for (nxThing* t = firstThing; t;) {
       nxThing* const following = t->GetNextThing();
@@ -97,6 +99,7 @@ void nxSector::UseStaticTree(const int mode) {
       }
       t = following;
     }
+    staticThing->UseVertexGrid(false);
     AddThing(staticThing);
     staticThing->CreateBoundingBox();
   }

@@ -209,11 +209,22 @@ TEST_F(ThingTest, MergingSharesCoincidingVerticesAndTakesThePolygons) {
   nxThing* const a = Box("a", nxVec3(0, 0, 0), nxVec3(1, 1, 1), nxVec3(0, 0, 3), false);
   // b touches a's face at x = 1 (within 1e-6 after the move).
   nxThing* const b = Box("b", nxVec3(0, 0, 0), nxVec3(1, 1, 1), nxVec3(1 + 1e-7f, 0, 3), false);
+  // The same merge through the vertex grid (as the static tree merges) shares the same vertices.
+  nxThing* const a2 = Box("a2", nxVec3(0, 0, 0), nxVec3(1, 1, 1), nxVec3(0, 0, 3), false);
+  nxThing* const b2 = Box("b2", nxVec3(0, 0, 0), nxVec3(1, 1, 1), nxVec3(1 + 1e-7f, 0, 3), false);
+  nxThing gridded;
+  gridded.UseVertexGrid(true);
+  gridded.Merge(a2);
+  gridded.Merge(b2);
+  gridded.UseVertexGrid(false);
   nxThing merged;
   merged.Merge(a);
   const int afterA = merged.GetNumVertices();
   merged.Merge(b);
   EXPECT_EQ(merged.GetNumVertices(), afterA + 4);
+  EXPECT_EQ(gridded.GetNumVertices(), merged.GetNumVertices());
+  delete a2;
+  delete b2;
   EXPECT_EQ(merged.GetNumPolygons(), 12);
   EXPECT_EQ(b->GetNumPolygons(), 0);
   for (int i = 0; i < merged.GetNumPolygons(); i++) {
