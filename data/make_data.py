@@ -109,6 +109,88 @@ NUBRX_CFG = """\
 LIGHTMAP_SIZE=8
 """
 
+# A thing template that worlds find in the standard library: a square marble column two units
+# high, its foot at y = -2, its faces seen from outside (corner order as in SIXFACE).
+THINGS_LIBRARY_ENTRIES = """\
+  THING 'column' (
+    TEXNR ('marble.bmp')
+    VERTEX (-0.3,0,0.3) VERTEX (0.3,0,0.3) VERTEX (-0.3,-2,0.3) VERTEX (0.3,-2,0.3)
+    VERTEX (-0.3,0,-0.3) VERTEX (0.3,0,-0.3) VERTEX (-0.3,-2,-0.3) VERTEX (0.3,-2,-0.3)
+    POLYGON 'north' (VERTICES (2,3,1,0))
+    POLYGON 'east' (VERTICES (3,7,5,1))
+    POLYGON 'south' (VERTICES (7,6,4,5))
+    POLYGON 'west' (VERTICES (6,2,0,4))
+    POLYGON 'up' (VERTICES (0,1,5,4))
+  )
+"""
+
+
+def add_library_entries(library, entries):
+    """The LIBRARY statement with more entries before its closing parenthesis."""
+    head, tail = library.rstrip().rsplit(")", 1)
+    return head + entries + ")" + tail + "\n"
+
+
+LIBRARY = add_library_entries(LIBRARY, THINGS_LIBRARY_ENTRIES)
+
+THINGS_TEXTURES = {
+    "paint.bmp": checker(16, (200, 40, 40), (170, 30, 30), 4),
+}
+
+# A yard with things: six-faced crates, a box from a world template, a column from the library,
+# a moveable cart, a fogged cloud, a static tree over what does not move, and two lights (one
+# with a halo).
+THINGS_WORLD = """\
+; Things world: a yard of crates.
+WORLD 'things' (
+  TEXTURES (
+    TEXTURE 'stone.bmp' ()
+    TEXTURE 'wood.bmp' ()
+    TEXTURE 'floor.bmp' ()
+    TEXTURE 'paint.bmp' ()
+  )
+  LIBRARY 'standard' ('standard.zip')
+  START ('yard',0,0,-5)
+  SIXFACE 'cube' (DIM (1,1,1) TEXTURE ('wood.bmp'))
+  THING 'plinth' (
+    TEXNR ('stone.bmp')
+    VERTEX (-0.5,0,0.5) VERTEX (0.5,0,0.5) VERTEX (-0.5,-1,0.5) VERTEX (0.5,-1,0.5)
+    VERTEX (-0.5,0,-0.5) VERTEX (0.5,0,-0.5) VERTEX (-0.5,-1,-0.5) VERTEX (0.5,-1,-0.5)
+    POLYGON 'north' (VERTICES (2,3,1,0))
+    POLYGON 'east' (VERTICES (3,7,5,1))
+    POLYGON 'south' (VERTICES (7,6,4,5))
+    POLYGON 'west' (VERTICES (6,2,0,4))
+    POLYGON 'up' (VERTICES (0,1,5,4))
+    MOVE (MATRIX (IDENTITY) V (0,-1,0))
+  )
+  ROOM 'yard' (
+    DIM (8,4,12)
+    TEXTURE ('stone.bmp')
+    TEXTURE_SCALE (2)
+    FLOOR_TEXTURE ('floor.bmp')
+    LIGHT (0,1.5,-2:14,1,1,1,0)
+    LIGHT (CENTER (2.5,0.5,5) RADIUS (5) COLOR (1,0.9,0.6) HALO)
+    SIXFACE 'crate1' (MOVE (V (-2,-1.5,1)) DIM (1,1,1) TEXTURE ('wood.bmp'))
+    SIXFACE 'crate2' (MOVE (V (2,-1.5,1)) DIM (1,1,1) TEXTURE ('wood.bmp') CONVEX)
+    THING 'box' (TEMPLATE ('cube') MOVE (V (0,-1.5,3)))
+    THING 'stand' (TEMPLATE ('plinth') MOVE (V (2.5,0,4)))
+    THING 'column' (TEMPLATE ('column') MOVE (V (-2.5,0,4)))
+    SIXFACE 'cart' (MOVEABLE MOVE (V (1,-1.6,-1)) DIM (0.8,0.8,0.8) TEXTURE ('paint.bmp'))
+    SIXFACE 'mist' (FOG (0.7,0.7,0.8,0.6) MOVE (V (-1,-1,4.5)) DIM (1.5,2,1.5) TEXTURE ('stone.bmp'))
+    STATBSP
+  )
+)
+"""
+
+
+def write_things_world():
+    """The things world as plain text and as a zip level with its textures."""
+    for name, data in THINGS_TEXTURES.items():
+        write(os.path.join("worlds", name), data)
+    write("worlds/things.txt", THINGS_WORLD.encode())
+    textures = sorted(list(TEXTURES.items()) + list(THINGS_TEXTURES.items()))
+    write_zip("worlds/things.zip", [("world", THINGS_WORLD.encode())] + textures)
+
 
 def gif8(width, height, palette, index):
     """A GIF of 8-bit palette indices; index(x, y) gives the entry, y counted from the top.
@@ -313,6 +395,7 @@ def main():
     write_zip("libs/standard.zip", [("library", LIBRARY.encode())] + sorted(LIBRARY_TEXTURES.items()))
     blobdance_data()
     make_figure()
+    write_things_world()
 
 
 if __name__ == "__main__":

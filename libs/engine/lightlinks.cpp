@@ -1,18 +1,97 @@
-// Things are not part of the engine yet: sectors have none.
+// The lights' calls into things: the things' steps of the lighting pass, their shadows and their
+// lighting on a light's walk through a sector.
 #include "engine/lightlinks.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/sector.h"
+#include "engine/shine.h"
+#include "engine/thing.h"
+
+namespace {
+
+// The earlier thing of the list with the same name, or null.
+nxThing* EarlierNamesake(nxSector* sector, nxThing* thing) {
+  const char* const name = thing->GetName();
+  if (!name) return nullptr;
+  for (nxThing* t = sector->GetFirstThing(); t && t != thing; t = t->GetNextThing())
+    if (t->GetName() && strcmp(t->GetName(), name) == 0) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
+  nxShadowList* const list = new nxShadowList();
+  const nxVec3& apex = frustum.GetOrigin();
+  for (nxPolygon3D* p : polygons) {
+    if (p->IsSplit() || !p->GetPlane() || p->GetNumVertices() < 3) continue;
+    const nxPlane3& plane = p->GetPlane()->WorldPlane();
+    const float side = plane.Classify(apex);
+    if (side > 0) continue;
+    nxShadowFrustum* const shadow = new nxShadowFrustum(apex);
+    for (int i = 0; i < p->GetNumVertices(); i++) shadow->AddVertex(p->Vwor(i) - apex);
+    // As the light sees the plane: the far side, where the shadow falls, is inside.
+    shadow->SetBackPlane(nxPlane3(-plane.A, -plane.B, -plane.C, -side));
+    shadow->polygon = p;
+    list->Prepend(shadow);
+  }
+  return list;
+}
 
 namespace nxLightLinks {
 
-void InitThingLightmaps(nxSector*, bool) {}
-void CacheThingLightmaps(nxSector*) {}
-void CreateThingLightmapMipmaps(nxSector*, nxDriver3D*) {}
-void AddThingShadows(nxSector*, nxShineContext&) {}
-void ShineThings(nxSector*, nxShineContext&) {}
-void ShineThing(nxThing*, nxShineContext&) {}
+void InitThingLightmaps(nxSector* sector, bool useCache) {
+  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) {
+    const bool unique = !EarlierNamesake(sector, t);
+    if (!unique && t->UsesLightmapCache()) {
+      const char* const sectorName = sector->GetName();
+      nxEnginePrintf(NX_MSG_WARNING,
+                     "WARNING: two things named '%s' in sector '%s'; the second one does not use "
+                     "the lightmap cache!\n",
+                     t->GetName(), sectorName ? sectorName : "");
+    }
+    t->SetUsesLightmapCache(unique);
+    t->InitLightmaps(useCache);
+  }
+}
 
-bool IsThing(nxObject*, nxObject** sector) {
+void CacheThingLightmaps(nxSector* sector) {
+  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) t->CacheLightmaps();
+}
+
+void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d) {
+  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
+    t->CreateLightmapMipmaps(g3d);
+}
+
+void AddThingShadows(nxSector* sector, nxShineContext& context) {
+  if (!context.frustum) return;
+  for (nxThing* t : sector->ThingsInFrustum(context)) {
+    nxShadowList* const list = t->GetShadows(*context.frustum);
+    while (nxShadowFrustum* const shadow = list->GetFirst()) {
+      list->Remove(shadow);
+      context.shadows.Append(shadow);
+    }
+    delete list;
+  }
+}
+
+void ShineThings(nxSector* sector, nxShineContext& context) {
+  for (nxThing* t : sector->ThingsInFrustum(context)) t->Shine(context);
+}
+
+void ShineThing(nxThing* thing, nxShineContext& context) { thing->Shine(context); }
+
+bool IsThing(nxObject* object, nxObject** sector) {
   *sector = nullptr;
-  return false;
+  if (!object || object->GetType() != nxThing::Type()) return false;
+  *sector = static_cast<nxThing*>(object)->GetSector();
+  return true;
 }
 
 }  // namespace nxLightLinks

@@ -1,5 +1,4 @@
-// The lights' calls into things, which are not part of the engine yet. Each answers "nothing
-// there" until the class exists; then it forwards the call.
+// The lights' calls into things.
 #ifndef NX_ENGINE_LIGHTLINKS_H
 #define NX_ENGINE_LIGHTLINKS_H
 

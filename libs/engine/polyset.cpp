@@ -271,16 +271,27 @@ void nxPolygonSet::Prepare() {
 void nxPolygonSet::UseBsp() {
   delete bspTree;
   bspTree = nullptr;
+  bspTree = BuildTree(NX_BSP_MINIMIZE_SPLITS);
+}
+
+nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {
   // Splitting adds parts to the polygon array while the tree is built.
   std::vector<nxSplittablePolygon*> own;
   for (nxPolygon3D* p : polygons)
     if (!p->IsSplit()) own.push_back(p->GetSplittable());
   // Nothing else moves the object vertices while the tree is built, so the grid stays true.
+  UseVertexGrid(true);
+  nxPolygonBspTree* const tree =
+      new nxPolygonBspTree(&container, own.data(), static_cast<int>(own.size()), mode);
+  UseVertexGrid(false);
+  return tree;
+}
+
+void nxPolygonSet::UseVertexGrid(const bool on) {
+  vertexGrid.reset();
+  if (!on) return;
   vertexGrid.reset(new VertexGrid);
   for (int i = 0; i < GetNumVertices(); i++) vertexGrid->Add(objectVertices[i], i);
-  bspTree = new nxPolygonBspTree(&container, own.data(), static_cast<int>(own.size()),
-                                 NX_BSP_MINIMIZE_SPLITS);
-  vertexGrid.reset();
 }
 
 namespace {
@@ -339,33 +350,28 @@ void nxPolygonSet::SetFog(float r, float g, float b, float density) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-namespace {
-
 // Screen polygons come from the current world's pool; a set drawn without a world makes its
 // own. A portal drawn from DrawPolygon recurses into another set's drawing while the screen
 // polygon is still the clipper, so one shared polygon would not do.
-nxPolygon2D* TakeScreenPolygon() {
+nxPolygon2D* nxPolygonSet::TakeScreenPolygon() {
   return CurrentWorld ? CurrentWorld->GetPolygon2DPool().Alloc()
                       : nxPolygon2DFactory::Instance()->Create();
 }
 
-void GiveBackScreenPolygon(nxPolygon2D* polygon) {
+void nxPolygonSet::GiveBackScreenPolygon(nxPolygon2D* polygon) {
   if (CurrentWorld) CurrentWorld->GetPolygon2DPool().Free(polygon);
   else delete polygon;
 }
 
-// The polygon clipped to the view's clip plane and near limit, projected and clipped to the
-// view's clipper; false when nothing of it is left. Its set's camera vertices must be current.
-bool ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen) {
+bool nxPolygonSet::ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen,
+                                   const bool front, const bool mirror) {
   nxVec3* clipped;
   int n;
   return p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                          view->GetOrigin(), &clipped, n, true) &&
-         p->DoPerspective(*view, clipped, n, screen, view->IsMirrored()) &&
+                          view->GetOrigin(), &clipped, n, front) &&
+         p->DoPerspective(*view, clipped, n, screen, mirror) &&
          (!view->GetClipper() || screen.ClipAgainst(view->GetClipper()));
 }
-
-}  // namespace
 
 void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* view, bool zTest) {
   for (int i = 0; i < count; i++) {
@@ -374,7 +380,7 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
     nxPolygon2D* const screen = TakeScreenPolygon();
     set->RefreshCamera(*view);
-    if (ProjectToScreen(p, view, *screen)) {
+    if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
     }
@@ -399,7 +405,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     if (set && !p->IsSplit() && p->GetPlane()) {
       screen = TakeScreenPolygon();
       set->RefreshCamera(*view);
-      if (ProjectToScreen(p, view, *screen)) {
+      if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
         if (!cbuffer) visible = true;

@@ -15,6 +15,7 @@
 #include "util/object.h"
 
 class nxCameraVertexArray;
+class nxFrustrum;
 class nxFrameStamp;
 class nxPolygon2D;
 class nxPolygon2DStack;
@@ -25,6 +26,7 @@ class nxPolygonSet;
 class nxRenderView;
 class nxReversibleTransform;
 class nxSector;
+class nxShadowList;
 class nxSplittablePolygon;
 class nxTextureHandle;
 
@@ -64,6 +66,9 @@ class nxPolygonSet : public nxObject {
   // The first object vertex within 1e-6 on every axis, else a new one.
   int AddVertexSmart(float x, float y, float z);
   int AddVertexSmart(const nxVec3& v) { return AddVertexSmart(v.x, v.y, v.z); }
+  // While on, AddVertexSmart finds its match through a grid of the object vertices instead of
+  // searching all of them; nothing else may move the object vertices meanwhile.
+  void UseVertexGrid(bool on);
   int GetNumVertices() const { return static_cast<int>(objectVertices.size()); }
   nxVec3& Vwor(int i) { return worldVertices[i]; }
   nxVec3& Vobj(int i) { return objectVertices[i]; }
@@ -112,6 +117,9 @@ class nxPolygonSet : public nxObject {
   void UseBsp();
   bool HasBsp() const { return bspTree != nullptr; }
   nxPolygonBspTree* GetBsp() const { return bspTree; }
+  // A new tree over the polygons that are not split, built with the splitter mode; the caller
+  // owns it. Parts that splitting makes are added to the set.
+  nxPolygonBspTree* BuildTree(int mode);
 
   // Creates the lightmaps of every polygon.
   virtual void Prepare();
@@ -123,6 +131,10 @@ class nxPolygonSet : public nxObject {
   // The eight corners of the object-space box, added as vertices.
   void CreateBoundingBox();
   const int* GetBoundingBox() const { return boundingBox.empty() ? nullptr : boundingBox.data(); }
+  // The shadows the polygons cast from the frustum's apex: one frustum (relative to the apex,
+  // with the polygon's plane as back plane) for each polygon whose visible side faces the apex,
+  // each put at the head of a new list that the caller owns.
+  nxShadowList* GetShadows(const nxFrustrum& frustum);
 
   // Draws the polygons in the given order, each clipped and projected into a screen polygon.
   void DrawPolygons(nxPolygon3D** polygons, int count, nxRenderView* view, bool zTest);
@@ -131,6 +143,15 @@ class nxPolygonSet : public nxObject {
   // inserted). True as soon as the coverage buffer is full.
   bool DrawWithCBuffer(nxSplittablePolygon** polygons, int count, nxRenderView* view,
                        nxPolygon2DStack* stack);
+  // A screen polygon of the current world's pool (a new one without a world), and back.
+  static nxPolygon2D* TakeScreenPolygon();
+  static void GiveBackScreenPolygon(nxPolygon2D* polygon);
+  // The polygon clipped to the view's clip plane and near limit, projected (its vertices listed
+  // reversed when mirror is set) and clipped to the view's clipper; false when nothing of it is
+  // left. front keeps the polygon only when the viewer sees its visible side, else only when
+  // the viewer sees its back. Its set's camera vertices must be current.
+  static bool ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen, bool front,
+                              bool mirror);
   // Pops every pair (the farthest first), draws it without z-test and gives its screen polygon
   // back to the world's pool (or deletes it without a world).
   void DrawStack(nxPolygon2DStack* stack, nxRenderView* view);

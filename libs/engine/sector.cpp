@@ -13,6 +13,7 @@
 #include "engine/screenpoly.h"
 #include "engine/splittable.h"
 #include "engine/sprite.h"
+#include "engine/thing.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
@@ -22,6 +23,11 @@
 nxSector::nxSector() { sector = this; }
 
 nxSector::~nxSector() {
+  while (nxThing* const thing = firstThing) {
+    firstThing = thing->GetNextThing();
+    delete thing;
+  }
+  delete staticTree;
   // The sprites outlive the sector: they only forget it.
   for (nxSprite3D* const sprite : sprites) sprite->ForgetSector(this);
 }
@@ -62,6 +68,7 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
 
 void nxSector::Prepare() {
   for (nxPolygon3D* p : polygons) p->CreateLightmaps();
+  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,10 +162,13 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
 void nxSector::DrawSurfaces(nxRenderView* view) {
   nxPolygon3D** const list = polygons.data();
   const int count = static_cast<int>(polygons.size());
+  const bool useStatic = staticThing && staticTree && ::DrawThings;
   if (CurrentWorld && CurrentWorld->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
     for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
-    nxPolygon2DStack stack(count > 0 ? count : 1);
+    const int size = count + (useStatic ? staticThing->GetNumPolygons() : 0);
+    nxPolygon2DStack stack(size > 0 ? size : 1);
+    if (useStatic) DrawStaticTree(view, &stack);
     DrawWithCBuffer(splittables.data(), count, view, &stack);
     DrawStack(&stack, view);
     return;
@@ -168,6 +178,11 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
     tree->Back2Front(view->GetOrigin(), DrawNode, &data);
   } else {
     DrawPolygons(list, count, view, false);
+  }
+  if (useStatic) {
+    staticThing->TransformToCamera(*view);
+    NodeDraw data{staticThing, view};
+    staticTree->Back2Front(view->GetOrigin(), DrawNode, &data);
   }
 }
 
@@ -213,6 +228,9 @@ void nxSector::AddHalos(nxRenderView* view) {
     halo->handle = nullptr;
     if (renderer->TestHalo(halo) == 0 &&
         renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == NX_OK) {
+      // The light was just seen: a count of 0 would fade the new halo out in this very frame.
+      if (light->GetVisibility() == 0) light->SetVisibility(1);
+      light->SetHaloMark(true);
       CurrentWorld->AddHalo(halo);
     } else {
       delete halo;
@@ -226,8 +244,10 @@ void nxSector::Draw(nxRenderView* view) {
   FramePolygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   DrawSurfaces(view);
-  // Things join here as their class joins the engine.
-  if (DrawThings) DrawSprites(view, nullptr);
+  if (::DrawThings) {
+    DrawThingList(view);
+    DrawSprites(view, nullptr);
+  }
   AddHalos(view);
   EndFog(view, fogMode);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_SECTOR_END, this);
@@ -260,14 +280,31 @@ class VisitGuard {
 
 nxPolygon3D* nxSector::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                         float* pr) {
+  for (nxThing* t = firstThing; t; t = t->GetNextThing())
+    if (nxPolygon3D* const hit = t->IntersectSegment(start, end, point, pr)) return hit;
   return nxPolygonSet::IntersectSegment(start, end, point, pr);
 }
 
 nxPolygon3D* nxSector::HitBeam(const nxVec3& start, const nxVec3& end) {
   VisitGuard guard(this);
   if (!guard.Entered()) return nullptr;
+  // The thing hit nearest to the start wins over any wall.
+  nxPolygon3D* nearest = nullptr;
+  float best = 1e8f;
+  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+    nxVec3 at;
+    nxPolygon3D* const p = t->IntersectSegment(start, end, at, nullptr);
+    if (!p) continue;
+    const nxVec3 d = at - start;
+    const float sq = d * d;
+    if (sq < best) {
+      best = sq;
+      nearest = p;
+    }
+  }
+  if (nearest) return nearest;
   nxVec3 point;
-  nxPolygon3D* const hit = IntersectSegment(start, end, point, nullptr);
+  nxPolygon3D* const hit = nxPolygonSet::IntersectSegment(start, end, point, nullptr);
   if (!hit) return nullptr;
   nxPortal* const portal = hit->GetPortal();
   if (!portal) return hit;
@@ -314,6 +351,18 @@ bool ProjectionInside(nxPolygon3D* p, const nxVec3& centre, const nxPlane3& plan
   return true;
 }
 
+// The polygon's distance from the centre when its plane lies within the radius and its outline
+// contains the centre's projection (signed: negative on the visible side); false otherwise.
+bool SphereTouches(nxPolygon3D* p, const nxVec3& centre, const float radius,
+                   float& signedDistance) {
+  if (p->IsSplit() || !p->GetPlane()) return false;
+  const nxPlane3& plane = p->GetPlane()->WorldPlane();
+  const float length = plane.Normal().Norm();
+  if (length <= 0) return false;
+  signedDistance = plane.Classify(centre) / length;
+  return std::fabs(signedDistance) < radius && ProjectionInside(p, centre, plane);
+}
+
 }  // namespace
 
 nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
@@ -322,13 +371,9 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
   nxPolygon3D* best = nullptr;
   float bestDistance = radius;
   for (nxPolygon3D* p : polygons) {
-    if (p->IsSplit() || !p->GetPlane()) continue;
-    const nxPlane3& plane = p->GetPlane()->WorldPlane();
-    const float length = plane.Normal().Norm();
-    if (length <= 0) continue;
-    const float signedDistance = plane.Classify(centre) / length;
+    float signedDistance;
+    if (!SphereTouches(p, centre, radius, signedDistance)) continue;
     const float d = std::fabs(signedDistance);
-    if (d >= radius || !ProjectionInside(p, centre, plane)) continue;
     if (nxPortal* const portal = p->GetPortal()) {
       // Only a portal the centre sees leads on; its far side looks back the other way.
       if (signedDistance > 0) continue;
@@ -339,6 +384,30 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
         bestDistance = beyond;
       }
     } else if (d < bestDistance) {
+      best = p;
+      bestDistance = d;
+    }
+  }
+  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+    float d = radius;
+    nxPolygon3D* const q = t->IntersectSphere(centre, radius, &d);
+    if (q && d < bestDistance) {
+      best = q;
+      bestDistance = d;
+    }
+  }
+  if (best && distance) *distance = bestDistance;
+  return best;
+}
+
+nxPolygon3D* nxThing::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
+  nxPolygon3D* best = nullptr;
+  float bestDistance = radius;
+  for (nxPolygon3D* p : polygons) {
+    float signedDistance;
+    if (!SphereTouches(p, centre, radius, signedDistance)) continue;
+    const float d = std::fabs(signedDistance);
+    if (d < bestDistance) {
       best = p;
       bestDistance = d;
     }

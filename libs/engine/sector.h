@@ -13,6 +13,8 @@
 #include "geom/vector3.h"
 
 class nxDriver3D;
+class nxPolygon2DStack;
+class nxPolygonBspTree;
 class nxProgressPulse;
 class nxRenderView;
 class nxSprite3D;
@@ -60,13 +62,29 @@ class nxSector : public nxPolygonSet {
   // those already drawn on the near side of the portal the view came through.
   void DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* visible);
 
-  // Creates the lightmaps of every polygon (things join here as their class joins the engine).
-  void Prepare();
+  // Things standing in the sector, owned by it, newest first. A thing that is already in a
+  // thing list is not added again (its single link would close the list into a ring).
+  void AddThing(nxThing* thing);
+  // Takes the thing out of the list without deleting it; false when it is not there.
+  bool RemoveThing(nxThing* thing);
+  nxThing* GetFirstThing() const { return firstThing; }
+  // The first thing of the list with that name; null when none.
+  nxThing* FindThing(const char* name) const;
+  // The thing into which UseStaticTree merged the non-moving things, null before.
+  nxThing* GetStaticThing() const { return staticThing; }
+  nxPolygonBspTree* GetStaticTree() const { return staticTree; }
+  // Merges every thing that may be static into one thing named "__static__" and builds a BSP
+  // tree over it with the splitter mode. A second call keeps the static thing and rebuilds the
+  // tree.
+  void UseStaticTree(int mode);
+
+  // Creates the lightmaps of every polygon, the things' included.
+  void Prepare() override;
 
   // Draws the sector and, through its portals, what lies behind them.
   void Draw(nxRenderView* view);
 
-  // The set's own segment test (things join here as their class joins the engine).
+  // The things' segment tests in list order (the first hit wins), then the set's own.
   nxPolygon3D* IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                 float* pr) override;
   // The polygon a beam from start to end hits, following portals; null when none.
@@ -86,16 +104,27 @@ class nxSector : public nxPolygonSet {
   void CreateLightmapMipmaps(nxDriver3D* g3d);
   // One step of a light frustum's walk.
   void CheckFrustum(nxShineContext& context);
+  // The things the context's frustum reaches (every thing for an infinite frustum).
+  std::vector<nxThing*> ThingsInFrustum(const nxShineContext& context) const;
 
  private:
   // Step 3 and 8 of the drawing: fog set-up and its end.
   int BeginFog(nxRenderView* view);
   void EndFog(nxRenderView* view, int mode);
   void DrawSurfaces(nxRenderView* view);
+  // Step 4 with the static thing: its tree front to back into the coverage buffer's stack.
+  void DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack);
+  // Step 5: the things, fogged ones sorted by depth.
+  void DrawThingList(nxRenderView* view);
   void AddHalos(nxRenderView* view);
+  // Takes the thing after previous (the head for null) out of the list.
+  void Unlink(nxThing* previous, nxThing* thing);
 
   nxNamedObjVector lights{8, 8};
   std::vector<nxSprite3D*> sprites;  // not owned
+  nxThing* firstThing = nullptr;
+  nxPolygonBspTree* staticTree = nullptr;
+  nxThing* staticThing = nullptr;
   int ambientR = 0, ambientG = 0, ambientB = 0;
 };
 

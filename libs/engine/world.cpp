@@ -9,13 +9,14 @@
 #include "engine/cbuffer.h"
 #include "engine/library.h"
 #include "engine/light.h"
-#include "engine/pending.h"
 #include "engine/progress.h"
 #include "engine/renderview.h"
 #include "engine/sector.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
+#include "engine/thing.h"
+#include "engine/thingtemplate.h"
 #include "engine/worldcfg.h"
 #include "geom/clipper.h"
 #include "geom/tabsqrt.h"
@@ -55,6 +56,12 @@ nxSprite3D* AsSprite(nxObject* object) {
 nxLibrary* AsLibrary(nxObject* object) {
   return object && object->GetType().IsA(nxLibrary::Type()) ? static_cast<nxLibrary*>(object)
                                                             : nullptr;
+}
+
+nxThingTemplate* AsThingTemplate(nxObject* object) {
+  return object && object->GetType().IsA(nxThingTemplate::Type())
+             ? static_cast<nxThingTemplate*>(object)
+             : nullptr;
 }
 
 }  // namespace
@@ -479,17 +486,17 @@ nxSpriteTemplate* nxWorld::FindSpriteTemplate(const char* name, bool alsoLibrari
 }
 
 nxThingTemplate* nxWorld::FindThingTemplate(const char* name, bool alsoLibraries) {
-  nxThingTemplate* found = nxPending::AsThingTemplate(thingTemplates.FindByNameBackward(name));
+  nxThingTemplate* found = AsThingTemplate(thingTemplates.FindByNameBackward(name));
   for (int i = libraries.Length() - 1; !found && alsoLibraries && i >= 0; i--)
     if (nxLibrary* const library = AsLibrary(libraries.GetObject(i)))
-      found = nxPending::AsThingTemplate(library->thingTemplates.FindByNameBackward(name));
+      found = AsThingTemplate(library->thingTemplates.FindByNameBackward(name));
   return found;
 }
 
 nxThing* nxWorld::FindThing(const char* name) {
   for (int i = sectors.Length() - 1; i >= 0; i--)
     if (nxSector* const sector = AsSector(sectors.GetObject(i)))
-      if (nxThing* const thing = nxPending::FindSectorThing(sector, name)) return thing;
+      if (nxThing* const thing = sector->FindThing(name)) return thing;
   return nullptr;
 }
 

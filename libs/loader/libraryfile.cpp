@@ -4,9 +4,11 @@
 
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
+#include "loader/thingstmt.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -52,8 +54,14 @@ bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arc
       if (!LoaderNeedData(s)) break;
       ok = ParseSoundsStatement(world, s.data, archive);
       break;
+    case kThing: {
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a thing template")) break;
+      const char* const name = s.name ? s.name : "";
+      if (library->thingTemplates.FindByName(name)) break;
+      library->thingTemplates.Push(ParseThingTemplate(name, s.data, textures));
+      break;
+    }
     case kSprite: LoaderSpriteTemplate(library->spriteTemplates, s, textures); break;
-    case kThing: LoaderNotSupported(LoaderKeyword(kLibraryTable, s.id), s.name); break;
     }
   }
   LoaderCompleteSpriteTemplates(library->spriteTemplates);

@@ -7,6 +7,7 @@
 #include "engine/polyset.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/polystmt.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
@@ -63,23 +64,13 @@ const nxTokenEntry kTextureTable[] = {{kTxOrig, "ORIG"},     {kTxFirstLen, "FIRS
                                       {kTxMatrix, "MATRIX"}, {kTxPlane, "PLANE"},
                                       {kTxV, "V"},           {kTxUVShift, "UV_SHIFT"},
                                       {0, nullptr}};
-
-// The texture-space description of one POLYGON, applied at its end.
-struct TextureSpec {
-  explicit TextureSpec(float length)
-      : firstLen(length), secondLen(length), len(length), lenWithoutPlane(length) {}
-  bool axisForm = false;
-  bool secondAxis = false;
-  nxVec3 orig, first, second, v;
-  float firstLen, secondLen, len;
-  // LEN as it would be had PLANE not been written: a plane that does not exist leaves the
-  // polygon the texture space the rest of its body describes.
-  float lenWithoutPlane;
-  nxMat3 matrix;
-  char plane[256] = "";
-  bool uvShift = false;
-  float shiftU = 0, shiftV = 0;
-};
+// A template polygon's texture body has no PLANE.
+const nxTokenEntry kTemplateTextureTable[] = {
+    {kTxOrig, "ORIG"},        {kTxFirstLen, "FIRST_LEN"},
+    {kTxFirst, "FIRST"},      {kTxSecondLen, "SECOND_LEN"},
+    {kTxSecond, "SECOND"},    {kTxLen, "LEN"},
+    {kTxMatrix, "MATRIX"},    {kTxV, "V"},
+    {kTxUVShift, "UV_SHIFT"}, {0, nullptr}};
 
 bool ScanVector(const nxStatement& s, const char* keyword, nxVec3& v) {
   return LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
@@ -89,8 +80,16 @@ bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
   return LoaderCheckScan(ScanParams(s.data, "%f", &f), 1, keyword, s.data);
 }
 
-void ParseTextureBody(char* data, TextureSpec& t) {
-  nxStatementReader reader(data, kTextureTable, "Token '%s' not found while parsing a polygon!\n");
+}  // namespace
+
+nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shiftV) {
+  return v - m.GetInverse() * nxVec3(u, shiftV, 0);
+}
+
+void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate) {
+  nxStatementReader reader(data, forTemplate ? kTemplateTextureTable : kTextureTable,
+                           forTemplate ? "Token '%s' not found while parsing a polygon template!\n"
+                                       : "Token '%s' not found while parsing a polygon!\n");
   nxStatement s;
   while (reader.Next(s)) {
     if (!LoaderNeedData(s)) continue;
@@ -140,7 +139,9 @@ void ParseTextureBody(char* data, TextureSpec& t) {
   }
 }
 
-void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* world) {
+namespace {
+
+void ApplyTextureSpace(nxPolygon3D* polygon, const nxTextureSpec& t, nxWorld* world) {
   nxPolyPlane* const shared =
       t.plane[0] && !t.axisForm ? LoaderFindPlane(world, t.plane, polygon->GetName()) : nullptr;
   const float len = t.plane[0] && !shared ? t.lenWithoutPlane : t.len;
@@ -169,7 +170,7 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const TextureSpec& t, nxWorld* worl
     nxMat3 m;
     nxVec3 v;
     polygon->GetPlane()->GetTextureSpace(m, v);
-    v = v - m.GetInverse() * nxVec3(t.shiftU, t.shiftV, 0);
+    v = ShiftTextureVector(m, v, t.shiftU, t.shiftV);
     polygon->SetTextureSpace(m, v);
   }
 }
@@ -216,7 +217,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
   polygon->SetSector(sector);
   polygon->SetParent(parent);
 
-  TextureSpec texture(textureLength);
+  nxTextureSpec texture(textureLength);
   nxWarpSpec warp;
 
   nxStatementReader reader(data, kPolygonTable, "Token '%s' not found while parsing a polygon!\n");
@@ -259,7 +260,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     case kLightX:
       // No light animations exist yet, so the lookup finds none: no animation, no message.
       break;
-    case kTexture: ParseTextureBody(s.data, texture); break;
+    case kTexture: ParseTextureBody(s.data, texture, false); break;
     case kVertices: {
       int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
       int32_t count = 0;

@@ -8,6 +8,7 @@
 #include "engine/polyset.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/thing.h"
 #include "engine/world.h"
 #include "geom/transform.h"
 #include "loader/stmtreader.h"
@@ -140,5 +141,7 @@ void LoaderResolvePortals(nxWorld* world) {
     nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
     for (int p = 0; p < sector->GetNumPolygons(); p++)
       ResolvePolygon(world, sector, sector->GetPolygon(p));
+    for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
+      for (int p = 0; p < t->GetNumPolygons(); p++) ResolvePolygon(world, t, t->GetPolygon(p));
   }
 }

@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/bsptree.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/boxstmt.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
+#include "loader/thingstmt.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -140,6 +143,7 @@ struct RoomState {
   nxTextureHandle* texture = nullptr;
   nxVec3 corners[8];
   bool bsp = false;
+  bool staticTree = false;
   std::vector<TextureRecord> textureRecords;
   std::vector<LightXRecord> lightRecords;
   std::vector<SplitRecord> splits;
@@ -319,18 +323,6 @@ void ParseLightX(RoomState& room, const nxStatement& s) {
   room.lightRecords.push_back(record);
 }
 
-// Four corners given as "(x,y,z)" groups, in the order of the indices.
-void ReadCorners(RoomState& room, const nxStatement& s, const char* keyword,
-                 const int (&order)[4]) {
-  nxVec3 v[4];
-  if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f,%f) (%f,%f,%f) (%f,%f,%f) (%f,%f,%f)", &v[0].x,
-                                  &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y,
-                                  &v[2].z, &v[3].x, &v[3].y, &v[3].z),
-                       12, keyword, s.data))
-    return;
-  for (int i = 0; i < 4; i++) room.corners[order[i]] = v[i];
-}
-
 // The point at distance d from a towards b.
 nxVec3 PointBetween(const nxVec3& a, const nxVec3& b, float d) {
   const nxVec3 delta = b - a;
@@ -473,6 +465,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
     LoaderSetPortalAlpha(polygon, portal.alpha);
   }
   if (room.bsp) sector->UseBsp();
+  if (room.staticTree) sector->UseStaticTree(NX_BSP_MINIMIZE_SPLITS);
 }
 
 }  // namespace
@@ -483,8 +476,7 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
   room.name = name ? name : "";
   room.world = world;
   room.textures = textures;
-  for (int i = 0; i < 8; i++)
-    room.corners[i] = nxVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, i & 4 ? -1.0f : 1.0f);
+  LoaderUnitBox(room.corners);
 
   nxSector* const sector = NewLoadedSector(name);
 
@@ -521,57 +513,31 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
       break;
     }
     case kLightX: ParseLightX(room, s); break;
-    case kDim: {
-      nxVec3 d;
-      if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
-        break;
-      for (int i = 0; i < 8; i++)
-        room.corners[i] = nxVec3(i & 1 ? d.x / 2 : -d.x / 2, i & 2 ? -d.y / 2 : d.y / 2,
-                                 i & 4 ? -d.z / 2 : d.z / 2);
-      break;
-    }
-    case kHeight: {
-      float h = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
-      for (const int c : {0, 1, 4, 5}) room.corners[c].y = room.corners[c + 2].y + h;
-      break;
-    }
-    case kFloorHeight: {
-      float v = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
-      for (const int c : {0, 1, 4, 5}) {
-        room.corners[c].y += v - room.corners[c + 2].y;
-        room.corners[c + 2].y = v;
-      }
-      break;
-    }
-    case kFloorCeil: {
-      float xz[8];
-      if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
-                                      &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
-                           8, keyword, s.data))
-        break;
-      const int floorCorners[4] = {2, 3, 7, 6};
-      for (int i = 0; i < 4; i++) {
-        room.corners[floorCorners[i]].x = xz[2 * i];
-        room.corners[floorCorners[i]].z = xz[2 * i + 1];
-      }
-      for (const int c : {0, 1, 4, 5}) room.corners[c] = room.corners[c + 2];
-      break;
-    }
-    case kFloor: ReadCorners(room, s, keyword, {2, 3, 7, 6}); break;
-    case kCeiling: ReadCorners(room, s, keyword, {0, 1, 5, 4}); break;
+    case kDim: ParseBoxCorners(room.corners, NX_BOX_DIM, s, keyword); break;
+    case kHeight: ParseBoxCorners(room.corners, NX_BOX_HEIGHT, s, keyword); break;
+    case kFloorHeight: ParseBoxCorners(room.corners, NX_BOX_FLOOR_HEIGHT, s, keyword); break;
+    case kFloorCeil: ParseBoxCorners(room.corners, NX_BOX_FLOOR_CEIL, s, keyword); break;
+    case kFloor: ParseBoxCorners(room.corners, NX_BOX_FLOOR, s, keyword); break;
+    case kCeiling: ParseBoxCorners(room.corners, NX_BOX_CEILING, s, keyword); break;
     case kPortal: ParsePortal(room, s.data); break;
     case kSplit: ParseSplit(room, s); break;
-    case kBsp: room.bsp = true; break;
+    case kBsp:
+      room.bsp = true;
+      room.staticTree = false;
+      break;
     case kStatBsp:
       room.bsp = false;
-      LoaderNotSupported(keyword, name);
+      room.staticTree = true;
       break;
     case kFog: ParseFogStatement(sector, keyword, s.data); break;
-    case kLight:
+    case kLight: sector->AddLight(ParseLightStatement(s.data)); break;
     case kSixface:
     case kThing:
+      if (LoaderCheckName(s.name, "a thing"))
+        sector->AddThing(s.id == kThing
+                             ? ParseThingStatement(s.name, world, s.data, textures, sector)
+                             : ParseSixfaceStatement(s.name, world, s.data, textures, sector));
+      break;
     case kTrigger:
     case kActivate: LoaderNotSupported(keyword, s.name ? s.name : name); break;
     case kSprite: LoaderSectorSprite(sector, world, s, textures); break;

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/bsptree.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/texturelist.h"
+#include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
+#include "loader/thingstmt.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -22,16 +25,16 @@
 namespace {
 
 enum {
-  kVertex = 1,
-  kPolygon = 2,
-  kTexNr = 4,
-  kCircle = 5,
-  kTexLen = 6,
-  kTrigger = 7,
-  kActivate = 8,
-  kLightX = 9,
-  kBsp = 10,
-  kFog = 11,
+  kVertex = NX_SET_VERTEX,
+  kPolygon = NX_SET_POLYGON,
+  kTexNr = NX_SET_TEXNR,
+  kCircle = NX_SET_CIRCLE,
+  kTexLen = NX_SET_TEXLEN,
+  kTrigger = NX_SET_TRIGGER,
+  kActivate = NX_SET_ACTIVATE,
+  kLightX = NX_SET_LIGHTX,
+  kBsp = NX_SET_BSP,
+  kFog = NX_SET_FOG,
   kThing = 12,
   kSixface = 13,
   kLight = 14,
@@ -78,14 +81,14 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
   LoaderCounters.polygons++;
 }
 
-// Room in the set for that many more vertices; otherwise a message naming the limit.
-bool RoomForVertices(nxPolygonSet* set, int64_t more, const char* what) {
-  const int64_t have = set->GetNumVertices();
+// Room for that many more vertices beside those the holder has; otherwise a message naming the
+// limit.
+bool RoomForVertices(int64_t have, const char* kind, const char* name, int64_t more,
+                     const char* what) {
   if (more <= NX_LOADER_MAX_SECTOR_VERTICES - have) return true;
-  const char* const name = nxNameObject::GetName(set);
   nxEnginePrintf(NX_MSG_ERROR,
-                 "%s with %lld vertices refused: sector '%s' has %lld and holds at most %d!\n",
-                 what, static_cast<long long>(more), name ? name : "", static_cast<long long>(have),
+                 "%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
+                 static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
                  NX_LOADER_MAX_SECTOR_VERTICES);
   LoaderFatal();
   return false;
@@ -97,9 +100,10 @@ std::string DomeName(const char* base, const char* format, int a, int b) {
   return std::string(base) + suffix;
 }
 
-}  // namespace
-
-bool ParseCircle(nxPolygonSet* set, const char* data) {
+// The points of a CIRCLE statement, refused when the holder (kind and name for the message)
+// has no room for them.
+bool CirclePoints(const char* data, int64_t have, const char* kind, const char* holder,
+                  std::vector<nxVec3>& points) {
   float cx, cy, cz, rx, ry, rz;
   int32_t count = 0;
   if (!LoaderCheckScan(
@@ -109,16 +113,36 @@ bool ParseCircle(nxPolygonSet* set, const char* data) {
   const bool reversed = count < 0;
   // In 64 bits: the lowest count has no positive counterpart in 32.
   const int64_t wide = reversed ? -int64_t(count) : int64_t(count);
-  if (!RoomForVertices(set, wide, "CIRCLE")) return false;
+  if (!RoomForVertices(have, kind, holder, wide, "CIRCLE")) return false;
   const int n = int(wide);
   for (int i = 0; i < n; i++) {
     const double a = reversed ? 2.0 * M_PI * i / n : 2.0 * M_PI * (n - i - 1) / n;
     const float c = float(cos(a)), s = float(sin(a));
-    if (fabsf(rx) < 1e-6f) set->AddVertex(cx, cy + ry * c, cz + rz * s);
-    else if (fabsf(ry) < 1e-6f) set->AddVertex(cx + rx * c, cy, cz + rz * s);
-    else if (fabsf(rz) < 1e-6f) set->AddVertex(cx + rx * c, cy + ry * s, cz);
-    else set->AddVertex(0, 0, 0);
+    if (fabsf(rx) < 1e-6f) points.emplace_back(cx, cy + ry * c, cz + rz * s);
+    else if (fabsf(ry) < 1e-6f) points.emplace_back(cx + rx * c, cy, cz + rz * s);
+    else if (fabsf(rz) < 1e-6f) points.emplace_back(cx + rx * c, cy + ry * s, cz);
+    else points.emplace_back(0, 0, 0);
   }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCircle(nxPolygonSet* set, const char* data) {
+  std::vector<nxVec3> points;
+  const char* const kind = set->GetType().IsA(nxSector::Type()) ? "sector" : "thing";
+  if (!CirclePoints(data, set->GetNumVertices(), kind, nxNameObject::GetName(set), points))
+    return false;
+  for (const nxVec3& p : points) set->AddVertex(p);
+  return true;
+}
+
+bool ParseCircle(nxThingTemplate* thingTemplate, const char* data) {
+  std::vector<nxVec3> points;
+  if (!CirclePoints(data, thingTemplate->GetNumVertices(), "thing template",
+                    nxNameObject::GetName(thingTemplate), points))
+    return false;
+  for (const nxVec3& p : points) thingTemplate->AddVertex(p);
   return true;
 }
 
@@ -152,7 +176,9 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     return;
   }
   // The rings below the top: n / 2 - 1 of n vertices each, and the top vertex.
-  if (!RoomForVertices(sector, int64_t(n / 2 - 1) * n + 1, "SKYDOME")) return;
+  if (!RoomForVertices(sector->GetNumVertices(), "sector", nxNameObject::GetName(sector),
+                       int64_t(n / 2 - 1) * n + 1, "SKYDOME"))
+    return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
       nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n", name,
@@ -200,77 +226,101 @@ nxSector* NewLoadedSector(const char* name) {
   return sector;
 }
 
-void ParseFogStatement(nxSector* sector, const char* keyword, const char* data) {
+void ParseFogStatement(nxPolygonSet* set, const char* keyword, const char* data) {
   float r, g, b, density;
   if (LoaderCheckScan(ScanParams(data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, data))
-    sector->SetFog(r, g, b, density);
+    set->SetFog(r, g, b, density);
+}
+
+nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s,
+                                   const char* keyword) {
+  char textureName[256];
+  if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
+                       s.data))
+    return nullptr;
+  nxTextureHandle* const texture = textures ? textures->FindByName(textureName) : nullptr;
+  if (!texture) {
+    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+    LoaderFatal();
+  }
+  return texture;
+}
+
+bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
+                              const nxStatement& s, const char* keyword) {
+  switch (s.id) {
+  case NX_SET_VERTEX: {
+    nxVec3 v;
+    if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
+      set->AddVertex(v);
+    return true;
+  }
+  case NX_SET_CIRCLE: ParseCircle(set, s.data); return true;
+  case NX_SET_POLYGON: {
+    if (!LoaderCheckName(s.name, "a polygon")) return true;
+    nxPolygon3D* const polygon =
+        ParsePolygonStatement(s.name, defaults.world, s.data, defaults.textures, defaults.texture,
+                              defaults.textureLength, set->GetSector(), set);
+    set->AddPolygon(polygon);
+    LoaderCounters.polygons++;
+    return true;
+  }
+  case NX_SET_TEXNR:
+    defaults.texture = LoaderFindTexture(defaults.textures, s, keyword);
+    return true;
+  case NX_SET_TEXLEN:
+    LoaderCheckScan(ScanParams(s.data, "%f", &defaults.textureLength), 1, keyword, s.data);
+    return true;
+  case NX_SET_LIGHTX:
+    // No light animations exist yet: the lookup finds none, which leaves no animation.
+    return true;
+  case NX_SET_FOG: ParseFogStatement(set, keyword, s.data); return true;
+  case NX_SET_BSP: defaults.bsp = true; return true;
+  case NX_SET_TRIGGER:
+  case NX_SET_ACTIVATE: {
+    const char* const name = s.name ? s.name : nxNameObject::GetName(set);
+    LoaderNotSupported(keyword, name);
+    return true;
+  }
+  }
+  return false;
 }
 
 nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
                                nxTextureList* textures) {
   nxSector* const sector = NewLoadedSector(name);
-
-  nxTextureHandle* texture = nullptr;
-  float textureLength = 1.0f;
-  bool bsp = false;
+  nxPolygonSetDefaults defaults;
+  defaults.world = world;
+  defaults.textures = textures;
+  bool staticTree = false;
 
   nxStatementReader reader(data, kSectorTable, "Token '%s' not found while parsing a sector!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kSectorTable, s.id);
     if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
+    if (ParsePolygonSetStatement(sector, defaults, s, keyword)) continue;
     switch (s.id) {
-    case kVertex: {
-      nxVec3 v;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
-        sector->AddVertex(v);
-      break;
-    }
-    case kCircle: ParseCircle(sector, s.data); break;
-    case kPolygon: {
-      if (!LoaderCheckName(s.name, "a polygon")) break;
-      nxPolygon3D* const polygon = ParsePolygonStatement(s.name, world, s.data, textures, texture,
-                                                         textureLength, sector, sector);
-      sector->AddPolygon(polygon);
-      LoaderCounters.polygons++;
-      break;
-    }
-    case kTexNr: {
-      char textureName[256];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
-                           s.data))
-        break;
-      texture = textures ? textures->FindByName(textureName) : nullptr;
-      if (!texture) {
-        nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
-        LoaderFatal();
-      }
-      break;
-    }
-    case kTexLen:
-      LoaderCheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
-      break;
-    case kLightX:
-      // No light animations exist yet: the lookup finds none, which leaves no animation.
-      break;
-    case kFog: ParseFogStatement(sector, keyword, s.data); break;
-    case kBsp: bsp = true; break;
     case kStatBsp:
-      bsp = false;
-      LoaderNotSupported(keyword, name);
+      staticTree = true;
+      defaults.bsp = false;
       break;
     case kSkydome:
       if (LoaderCheckName(s.name, "a skydome"))
-        ParseSkydomeStatement(sector, s.name, s.data, texture);
+        ParseSkydomeStatement(sector, s.name, s.data, defaults.texture);
       break;
-    case kTrigger:
-    case kActivate:
     case kThing:
     case kSixface:
-    case kLight: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+      if (LoaderCheckName(s.name, "a thing"))
+        sector->AddThing(s.id == kThing
+                             ? ParseThingStatement(s.name, world, s.data, textures, sector)
+                             : ParseSixfaceStatement(s.name, world, s.data, textures, sector));
+      break;
+    case kLight: sector->AddLight(ParseLightStatement(s.data)); break;
     case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
     }
   }
-  if (bsp) sector->UseBsp();
+  if (defaults.bsp) sector->UseBsp();
+  if (staticTree) sector->UseStaticTree(NX_BSP_MINIMIZE_SPLITS);
   return sector;
 }

@@ -8,7 +8,9 @@ class nxPolygonSet;
 class nxSector;
 class nxTextureHandle;
 class nxTextureList;
+class nxThingTemplate;
 class nxWorld;
+struct nxStatement;
 
 // Limits of the records of one statement; an entry past a limit is refused with a message.
 const int NX_LOADER_MAX_POLYGON_VERTICES = 100;  // indices of one VERTICES list
@@ -37,13 +39,43 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
                                    float textureLength, nxSector* sector, nxPolygonSet* parent);
 // A new sector of the name with the current ambient colour, counted.
 nxSector* NewLoadedSector(const char* name);
-// FOG r,g,b,density: the sector's fog.
-void ParseFogStatement(nxSector* sector, const char* keyword, const char* data);
+// FOG r,g,b,density: the set's fog.
+void ParseFogStatement(nxPolygonSet* set, const char* keyword, const char* data);
+// The texture the statement names; a name the list lacks is reported and gives null.
+nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s,
+                                   const char* keyword);
+
+// The ids of the statements that SECTOR and THING share (the SECTOR table's).
+enum {
+  NX_SET_VERTEX = 1,
+  NX_SET_POLYGON = 2,
+  NX_SET_TEXNR = 4,
+  NX_SET_CIRCLE = 5,
+  NX_SET_TEXLEN = 6,
+  NX_SET_TRIGGER = 7,
+  NX_SET_ACTIVATE = 8,
+  NX_SET_LIGHTX = 9,
+  NX_SET_BSP = 10,
+  NX_SET_FOG = 11
+};
+// The default polygon settings of one SECTOR or THING.
+struct nxPolygonSetDefaults {
+  nxWorld* world = nullptr;
+  nxTextureList* textures = nullptr;
+  nxTextureHandle* texture = nullptr;
+  float textureLength = 1.0f;
+  bool bsp = false;
+};
+// One shared statement of a SECTOR or THING (its data already checked); false when the id is
+// not one of the shared statements.
+bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
+                              const nxStatement& s, const char* keyword);
 // A dome over the rim vertices named by VERTICES, made of Gouraud-shaded triangles.
 void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture);
 // The vertices of a CIRCLE statement, added to the set; refused when the set would then hold
 // more than NX_LOADER_MAX_SECTOR_VERTICES.
 bool ParseCircle(nxPolygonSet* set, const char* data);
+bool ParseCircle(nxThingTemplate* thingTemplate, const char* data);
 
 #endif

@@ -12,11 +12,13 @@
 #include "engine/polyplane.h"
 #include "engine/sector.h"
 #include "engine/texturelist.h"
+#include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
+#include "loader/thingstmt.h"
 #include "loader/unsupported.h"
 #include "util/cfgfile.h"
 #include "util/nameobject.h"
@@ -227,11 +229,19 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       break;
     }
     case kSprite: LoaderSpriteTemplate(world->spriteTemplates, s, world->GetTextures()); break;
+    case kThing:
+    case kSixface: {
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a thing template")) break;
+      const char* const name = s.name ? s.name : "";
+      if (world->FindThingTemplate(name, false)) break;
+      world->thingTemplates.Push(s.id == kThing
+                                     ? ParseThingTemplate(name, s.data, world->GetTextures())
+                                     : ParseSixfaceTemplate(name, s.data, world->GetTextures()));
+      break;
+    }
     case kCollection:
     case kScript:
-    case kLightX:
-    case kThing:
-    case kSixface: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
+    case kLightX: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
     }
   }
   LoaderCompleteSpriteTemplates(world->spriteTemplates);

@@ -1,6 +1,6 @@
 // Worlds of sectors built in code and drawn headless by the software driver at 32 and 8 bits:
 // textured walls, a portal into a second room, a mirror, fog, and the coverage-buffer and BSP
-// paths. Frames are compared with small golden images (NX_UPDATE_GOLDEN=1 rewrites them).
+// paths. Frames are compared with small golden images.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "engine/texturelist.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
+#include "golden_helpers.h"
 #include "headless_helpers.h"
 #include "geom/clipper.h"
 #include "geom/transform.h"
@@ -35,35 +36,7 @@ namespace {
 
 const int kWidth = 64, kHeight = 48;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPPM(const std::string& path, Image& image) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  int maxval = 0;
-  const bool ok = std::fscanf(f, "P6 %d %d %d", &image.width, &image.height, &maxval) == 3 &&
-                  maxval == 255 && std::fgetc(f) != EOF && image.width > 0 && image.height > 0 &&
-                  image.width <= 4096 && image.height <= 4096;
-  if (ok) {
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    const size_t got = std::fread(image.rgb.data(), 1, image.rgb.size(), f);
-    std::fclose(f);
-    return got == image.rgb.size();
-  }
-  std::fclose(f);
-  return false;
-}
-
-bool WritePPM(const std::string& path, const Image& image) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
-  const bool ok = std::fwrite(image.rgb.data(), 1, image.rgb.size(), f) == image.rgb.size();
-  return std::fclose(f) == 0 && ok;
-}
+using Image = nxFrameImage;
 
 // A checkerboard of two colours, squares of two texels.
 nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
@@ -104,37 +77,7 @@ enum Path { PLAIN, CBUFFER, BSP };
 // Draws one frame of the scene and stops.
 class SceneProgram : public nxWorldFrameProgram {
  public:
-  Image Grab() {
-    Image image;
-    image.width = kWidth;
-    image.height = kHeight;
-    int bytes = 4;
-    Driver2DInfo->GetPixelBytes(&bytes);
-    nxPaletteEntry* palette = nullptr;
-    Driver2DInfo->GetPalette(&palette);
-    for (int y = 0; y < kHeight; y++)
-      for (int x = 0; x < kWidth; x++) {
-        uint8_t* p = nullptr;
-        uint8_t r = 0, g = 0, b = 0;
-        if (Driver2D->GetPixelAt(x, y, &p) == NX_OK && p) {
-          if (bytes == 1 && palette) {
-            r = palette[*p].red;
-            g = palette[*p].green;
-            b = palette[*p].blue;
-          } else if (bytes == 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            r = (v >> 16) & 0xFF;
-            g = (v >> 8) & 0xFF;
-            b = v & 0xFF;
-          }
-        }
-        image.rgb.push_back(r);
-        image.rgb.push_back(g);
-        image.rgb.push_back(b);
-      }
-    return image;
-  }
+  Image Grab() { return GrabFrame(this, kWidth, kHeight); }
 };
 
 class SectorDrawTest : public nxScratchDirTest {
@@ -200,32 +143,6 @@ class SectorDrawTest : public nxScratchDirTest {
   nxEngineGlobalsGuard guard;
 };
 
-// Differences beyond a small tolerance on at most a few pixels (rounding of spans and colours).
-void ExpectSimilar(const Image& expected, const Image& got, const std::string& what) {
-  ASSERT_EQ(expected.width, got.width) << what;
-  ASSERT_EQ(expected.height, got.height) << what;
-  int bad = 0;
-  for (size_t i = 0; i < got.rgb.size(); i += 3) {
-    int d = 0;
-    for (int k = 0; k < 3; k++)
-      d = std::max(d, std::abs(int(got.rgb[i + k]) - expected.rgb[i + k]));
-    if (d > 24) bad++;
-  }
-  EXPECT_LE(bad, got.width * got.height / 100) << what << ": " << bad << " pixels differ";
-}
-
-void CheckGolden(const Image& got, const std::string& name) {
-  const std::string path = std::string(NX_SOURCE_DIR) + "/tests/data/engine/" + name + ".ppm";
-  const char* update = std::getenv("NX_UPDATE_GOLDEN");
-  if (update && *update == '1') {
-    ASSERT_TRUE(WritePPM(path, got)) << path;
-    return;
-  }
-  Image expected;
-  ASSERT_TRUE(ReadPPM(path, expected)) << "missing golden image " << path;
-  ExpectSimilar(expected, got, name);
-}
-
 TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
   for (int depth : {32, 8}) {
     const struct {
@@ -235,7 +152,7 @@ TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
     for (const auto& s : scenes) {
       const Image image = Draw(s.scene, PLAIN, depth);
       const std::string name = std::string("sectors_") + s.name + "_" + std::to_string(depth);
-      CheckGolden(image, name);
+      CheckGolden(image, "engine", name);
       // The camera stands inside closed rooms and the view's clip box is the whole frame: its
       // outermost rows and columns are drawn like the rest.
       for (int y = 0; y < image.height; y++)

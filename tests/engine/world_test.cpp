@@ -559,31 +559,6 @@ TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
   EXPECT_TRUE(dir.Exists("precalc.zip"));
 }
 
-TEST(WorldTest, LookupsOfClassesNotBuiltYetFindNothingAndSaySo) {
-  Bound b;
-  nxWorld& w = b.world;
-  // Named entries that the lookups reach, and objects of the wrong class where sectors and
-  // libraries belong, which are passed over.
-  nxSector* const room = w.NewSector();
-  nxNameObject::AddName(room, "door");
-  w.sectors.Push(new nxObject());
-  nxObject* const entry = new nxObject();
-  nxNameObject::AddName(entry, "door");
-  w.thingTemplates.Push(entry);
-  w.libraries.Push(new nxObject());
-  const struct {
-    const char* call;
-    bool found;
-  } rows[] = {
-      {"thing template", w.FindThingTemplate("door", true) != nullptr},
-      {"thing", w.FindThing("door") != nullptr},
-  };
-  for (const auto& row : rows) EXPECT_FALSE(row.found) << row.call;
-  const std::string debug = b.system.TextOfType(NX_MSG_DEBUG);
-  EXPECT_NE(std::string::npos, debug.find("Thing templates: not part of the engine yet.\n"));
-  EXPECT_NE(std::string::npos, debug.find("Things of sectors: not part of the engine yet.\n"));
-}
-
 TEST(WorldTest, ScratchObjectsLiveAsLongAsTheWorld) {
   std::vector<std::string> log;
   {

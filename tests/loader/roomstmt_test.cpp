@@ -273,8 +273,8 @@ TEST_F(RoomTest, DuplicateRoomIsSkippedAndLaterStatementsReported) {
   // The skipped duplicate is not even read.
   EXPECT_FALSE(sys.Printed("LIGHT"));
   ASSERT_TRUE(Load("ROOM 'r' ( DIM (2,2,2) LIGHT (0,0,0:1,1,1,1,0) THING 't' () )"));
-  EXPECT_TRUE(sys.Printed("WARNING: LIGHT statement"));
-  EXPECT_TRUE(sys.Printed("WARNING: THING statement 't'"));
+  EXPECT_EQ(Sector("r")->GetNumLights(), 1);
+  EXPECT_NE(Sector("r")->FindThing("t"), nullptr);
 }
 
 }  // namespace

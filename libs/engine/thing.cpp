@@ -1,0 +1,225 @@
+#include "engine/thing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/globals.h"
+#include "engine/polygon.h"
+#include "engine/polyplane.h"
+#include "engine/renderview.h"
+#include "engine/screenpoly.h"
+#include "engine/shine.h"
+#include "engine/thingtemplate.h"
+#include "geom/polygon2d.h"
+#include "util/nameobject.h"
+
+nxThing::nxThing() = default;
+
+nxThing::~nxThing() = default;
+
+void nxThing::SetMovable(const bool on) {
+  SetFlags(NX_THING_MOVABLE, on ? NX_THING_MOVABLE : 0);
+  if (!on) return;
+  if (referenceVertex < 0) referenceVertex = AddVertex(0, 0, 0);
+  nxVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (int i = 0; i < GetNumVertices(); i++) {
+    if (i == referenceVertex) continue;
+    const nxVec3& v = objectVertices[i];
+    lo.Set(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+    hi.Set(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+  }
+  objectVertices[referenceVertex] = (lo + hi) * 0.5f;
+  worldVertices[referenceVertex] = transform.This2Other(objectVertices[referenceVertex]);
+}
+
+float nxThing::GetDepth(const nxReversibleTransform& view) const {
+  const nxVec3& at = referenceVertex >= 0 ? worldVertices[referenceVertex] : transform.GetOrigin();
+  return view.Other2This(at).z;
+}
+
+void nxThing::Transform() {
+  if (!GetBoundingBox()) CreateBoundingBox();
+  for (int i = 0; i < GetNumVertices(); i++)
+    worldVertices[i] = transform.This2Other(objectVertices[i]);
+  for (nxPolygon3D* p : polygons) p->ObjectToWorld(transform);
+}
+
+void nxThing::SetPosition(nxSector* s, const nxVec3& position) {
+  transform.SetOrigin(position);
+  SetSector(s);
+  for (nxPolygon3D* p : polygons) p->SetSector(s);
+}
+
+void nxThing::Rotate(const nxMat3& matrix) {
+  const nxVec3 origin = transform.GetOrigin();
+  transform.SetT2O(matrix * transform.GetT2O());
+  transform.SetOrigin(origin);
+}
+
+bool nxThing::SetTransformMatrix(const nxMat3& worldToObject) {
+  const float det = worldToObject.Determinant();
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return false;
+  transform.SetO2T(worldToObject);
+  return true;
+}
+
+void nxThing::Merge(nxThing* other) {
+  if (!other || other == this) return;
+  std::vector<int> map(other->GetNumVertices());
+  for (int i = 0; i < other->GetNumVertices(); i++) map[i] = AddVertexSmart(other->Vwor(i));
+  for (nxPolygon3D* p : other->polygons) {
+    int* const indices = p->GetVertices().GetIndices();
+    for (int i = 0; i < p->GetNumVertices(); i++) indices[i] = map[indices[i]];
+    AddPolygon(p);
+  }
+  // The other thing's polygons live here now: deleting it must leave them alone.
+  other->polygons.clear();
+}
+
+void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defaultTexture,
+                            const nxMat3* matrix, const nxVec3* move) {
+  if (!source) return;
+  SetCurveCenter(source->GetCurveCenter());
+  SetCurveScale(source->GetCurveScale());
+  const nxFog& templateFog = source->GetFog();
+  if (templateFog.enabled)
+    SetFog(templateFog.red, templateFog.green, templateFog.blue, templateFog.density);
+
+  const nxMat3 m = matrix ? *matrix : nxMat3();
+  const nxVec3 offset = move ? *move : nxVec3(0, 0, 0);
+  std::vector<int> map(source->GetNumVertices());
+  for (int i = 0; i < source->GetNumVertices(); i++)
+    map[i] = AddVertexSmart(m * source->GetVertex(i) + offset);
+
+  // The template's texture spaces map template coordinates; the vertices moved by m and offset.
+  const nxMat3 inverse = m.GetInverse();
+  for (int i = 0; i < source->GetNumPolygons(); i++) {
+    const nxPolygonTemplate* const pt = source->GetPolygon(i);
+    const int bad = source->FindBadVertex(pt);
+    if (bad >= 0) {
+      const char* const name = nxNameObject::GetName(source);
+      nxEnginePrintf(NX_MSG_ERROR,
+                     "Polygon '%s' of thing template '%s' names vertex %d, which the template "
+                     "lacks; it is left out!\n",
+                     pt->GetName(), name ? name : "", pt->GetVertex(bad));
+      continue;
+    }
+    nxPolygon3D* const p = NewPolygon(pt->GetTexture() ? pt->GetTexture() : defaultTexture);
+    if (pt->GetName()[0]) nxNameObject::AddName(p, pt->GetName());
+    for (int k = 0; k < pt->GetNumVertices(); k++) p->AddVertex(map[pt->GetVertex(k)]);
+    p->SetTextureSpace(pt->GetTextureMatrix() * inverse, m * pt->GetTextureVector() + offset);
+    p->SetFlags(NX_POLY_LIGHTING, pt->GetLighting() ? NX_POLY_LIGHTING : 0);
+    p->SetFlags(NX_POLY_MIPMAP, pt->GetMipmap() ? NX_POLY_MIPMAP : 0);
+    if (pt->HasFlatColor()) p->SetFlatColor(pt->GetFlatColor());
+    if (pt->GetGouraud() || pt->HasUV()) {
+      p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+      nxGouraudShaded* const gouraud = p->GetGouraudInfo();
+      gouraud->Setup(p->GetNumVertices());
+      if (pt->GetGouraud()) gouraud->SetGouraud(true);
+      if (pt->HasUV())
+        for (int k = 0; k < p->GetNumVertices(); k++) {
+          const nxVec2 uv = pt->GetUV(k);
+          gouraud->SetUV(k, uv.x, uv.y);
+        }
+    }
+  }
+  // Curve templates become curves here once the curve classes join the engine.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void nxThing::Draw(nxRenderView* view, const bool zTest) {
+  drawDepth++;
+  TransformToCamera(*view);
+  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING, this);
+  FramePolygonsConsidered += GetNumPolygons();
+  // Curves are drawn here once they join the engine.
+  DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
+  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING_END, this);
+  drawDepth--;
+}
+
+void nxThing::DrawFogged(nxRenderView* view) {
+  drawDepth++;
+  TransformToCamera(*view);
+  nxDrawFunc const callback = view->GetCallback();
+  nxDriver3D* const g3d = view->GetDriver3D();
+  if (!callback && g3d) g3d->OpenFogObject(GetID(), &fog);
+  FramePolygonsConsidered += GetNumPolygons();
+  // First the faces turned away from the viewer (where the volume ends, type 1), then those
+  // turned towards it (where it begins, type 0). Back faces project reversed, hence the flipped
+  // mirror flag.
+  for (int pass = 0; pass < 2; pass++) {
+    const bool front = pass == 1;
+    const bool mirror = front ? view->IsMirrored() : !view->IsMirrored();
+    for (nxPolygon3D* p : polygons) {
+      if (p->IsSplit() || !p->GetPlane()) continue;
+      nxPolygon2D* const screen = TakeScreenPolygon();
+      if (ProjectToScreen(p, view, *screen, front, mirror)) {
+        FramePolygonsDrawn++;
+        if (callback) {
+          callback(view, NX_CALLBACK_POLYGON, p);
+          callback(view, NX_CALLBACK_POLYGON2D, screen);
+        } else {
+          p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
+          DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1);
+        }
+      }
+      GiveBackScreenPolygon(screen);
+    }
+  }
+  if (!callback && g3d) g3d->CloseFogObject(GetID());
+  drawDepth--;
+}
+
+// nxThing::IntersectSphere is with the sector's in sector.cpp.
+
+// ---------------------------------------------------------------------------------------------
+// Lighting
+
+void nxThing::Shine(nxShineContext& context) {
+  if (!context.frustum) return;
+  drawDepth++;
+  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
+  if (lightingPass != LightingPass) {
+    lightingPass = LightingPass;
+    context.firstVisit = 1;
+  } else {
+    context.firstVisit = 0;
+  }
+  // A polygon that hands the light on may come back to this thing with another apex; its
+  // vertices are put back for the next polygon.
+  nxVec3* const vertices = cameraVertices;
+  nxCameraVertexArray* const current = cache.current;
+  for (nxPolygon3D* p : polygons) {
+    p->CalculateLighting(context);
+    cameraVertices = vertices;
+    cache.current = current;
+  }
+  // Curves are lit here once they join the engine.
+  drawDepth--;
+}
+
+void nxThing::InitLightmaps(const bool useCache) {
+  for (int i = 0; i < GetNumPolygons(); i++)
+    polygons[i]->InitLightMaps(this, useCache && usesCache, i);
+}
+
+void nxThing::CacheLightmaps() {
+  for (int i = 0; i < GetNumPolygons(); i++) {
+    // Counted as written already, so that only the mean colour is computed.
+    if (!usesCache)
+      if (nxLightmapShaded* const info = polygons[i]->GetLightmapInfo())
+        info->SetLightmapUpToDate(true);
+    polygons[i]->CacheLightMaps(this, i);
+  }
+}
+
+void nxThing::CreateLightmapMipmaps(nxDriver3D* g3d) {
+  for (nxPolygon3D* p : polygons) p->CreateMipmapLightmaps(g3d);
+}
+
+bool nxThing::CanBeStatic() const {
+  return !TestFlags(NX_THING_NOSTATIC) && !HasFog() && GetNumCurves() == 0 && !HasRunningScript();
+}
