@@ -21,15 +21,37 @@ namespace {
 
 // SDL is loaded when the first window opens, not with the plug-in: a headless program never
 // pulls in the window system, sound and input libraries behind it.
-#define NX_SDL_FUNCTIONS(X)                                                                       \
-  X(CreateRenderer)                                                                               \
-  X(CreateSystemCursor)                                                                           \
-  X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow)          \
-      X(FreeCursor) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) X(GetModState) \
-          X(InitSubSystem) X(PollEvent) X(QuitSubSystem) X(RenderClear) X(RenderCopy)             \
-              X(RenderLogicalToWindow) X(RenderPresent) X(RenderSetLogicalSize) X(SetCursor)      \
-                  X(SetHint) X(SetMainReady) X(SetRenderDrawColor) X(SetWindowFullscreen)         \
-                      X(ShowCursor) X(UpdateTexture) X(WarpMouseInWindow)
+// clang-format off
+#define NX_SDL_FUNCTIONS(X) \
+  X(CreateRenderer) \
+  X(CreateSystemCursor) \
+  X(CreateTexture) \
+  X(CreateWindow) \
+  X(DestroyRenderer) \
+  X(DestroyTexture) \
+  X(DestroyWindow) \
+  X(FreeCursor) \
+  X(GetCurrentVideoDriver) \
+  X(GetDisplayUsableBounds) \
+  X(GetError) \
+  X(GetModState) \
+  X(InitSubSystem) \
+  X(PollEvent) \
+  X(QuitSubSystem) \
+  X(RenderClear) \
+  X(RenderCopy) \
+  X(RenderLogicalToWindow) \
+  X(RenderPresent) \
+  X(RenderSetLogicalSize) \
+  X(SetCursor) \
+  X(SetHint) \
+  X(SetMainReady) \
+  X(SetRenderDrawColor) \
+  X(SetWindowFullscreen) \
+  X(ShowCursor) \
+  X(UpdateTexture) \
+  X(WarpMouseInWindow)
+// clang-format on
 
 struct nxSdlApi {
 #define NX_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
