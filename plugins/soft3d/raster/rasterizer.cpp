@@ -107,6 +107,33 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
 }
 
+// The common Gouraud run: true-colour texels seen through, nothing blended, filtered or fogged.
+// The same sums and products as the general run, without its per-pixel choices.
+// Kept out of line: inside the span's loop its sums would not all fit in registers.
+template <bool ZTest>
+__attribute__((noinline)) void GouraudRun(uint32_t* dst, uint32_t* depth, const int count,
+                                          uint32_t z, const uint32_t dz, uint32_t u,
+                                          const uint32_t du, uint32_t v, const uint32_t dv,
+                                          const int64_t* c, const int64_t* dc, const uint32_t* rgb,
+                                          const uint32_t uMask, const uint32_t vMask,
+                                          const int shift) {
+  int64_t r = c[0], g = c[1], b = c[2];
+  const int64_t dr = dc[0], dg = dc[1], db = dc[2];
+  for (int i = 0; i < count; ++i) {
+    if (!ZTest || z >= depth[i]) {
+      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+      dst[i] = nxRasterScale(rgb[at], Factor(r), Factor(g), Factor(b));
+      depth[i] = z;
+    }
+    z += dz;
+    u += du;
+    v += dv;
+    r += dr;
+    g += dg;
+    b += db;
+  }
+}
+
 }  // namespace
 
 // Everything one polygon's spans need; made once per polygon.
@@ -445,16 +472,25 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
           st.df[c] = df[c];
         }
       }
-      switch ((textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0)) {
-      case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
-      case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
-      case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
-      case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
-      case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
-      case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
-      case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
-      default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
-      }
+      const int kind = (textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0);
+      if (sizeof(T) == 4 && kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
+        uint32_t* const d32 = reinterpret_cast<uint32_t*>(d);
+        if (s.zTest)
+          GouraudRun<true>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                           s.uMask, s.vMask, s.shift);
+        else
+          GouraudRun<false>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                            s.uMask, s.vMask, s.shift);
+      } else switch (kind) {
+        case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
+        case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
+        case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
+        case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
+        case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
+        case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
+        case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
+        default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
+        }
     }
     x = xb;
     zA = zB;
