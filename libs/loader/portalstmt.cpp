@@ -1,7 +1,6 @@
 #include "loader/portalstmt.h"
 
-#include <algorithm>
-#include <vector>
+#include <unordered_set>
 
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -26,20 +25,17 @@ const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
                                        {kRoomW, "W"},           {kRoomMirror, "MIRROR"},
                                        {kRoomStatic, "STATIC"}, {0, nullptr}};
 
-// Placeholders made and not yet resolved: sectors that carry only a target's name.
-std::vector<nxSector*>& Placeholders() {
-  static std::vector<nxSector*> list;
-  return list;
+// Placeholders made and not yet resolved: sectors that carry only a target's name. A set, so
+// that resolving the portals of a large world stays linear.
+std::unordered_set<nxSector*>& Placeholders() {
+  static std::unordered_set<nxSector*> set;
+  return set;
 }
 
-bool IsPlaceholder(nxSector* sector) {
-  const std::vector<nxSector*>& list = Placeholders();
-  return sector && std::find(list.begin(), list.end(), sector) != list.end();
-}
+bool IsPlaceholder(nxSector* sector) { return sector && Placeholders().count(sector) != 0; }
 
 void DeletePlaceholder(nxSector* sector) {
-  std::vector<nxSector*>& list = Placeholders();
-  list.erase(std::remove(list.begin(), list.end(), sector), list.end());
+  Placeholders().erase(sector);
   delete sector;
 }
 
@@ -48,7 +44,7 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   if (!portal) return;
   nxSector* const placeholder = portal->GetSector();
   if (!IsPlaceholder(placeholder)) return;
-  const char* const name = nxNameObject::GetName(placeholder);
+  const char* const name = nxNamedObjVector::GetName(placeholder);
   nxSector* const target =
       static_cast<nxSector*>(world->sectors.FindByNameBackward(name ? name : ""));
   portal->SetSector(target);
@@ -69,7 +65,7 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName) {
   if (nxPortal* const old = polygon->GetPortal())
     if (IsPlaceholder(old->GetSector())) DeletePlaceholder(old->GetSector());
   nxSector* const placeholder = new nxSector();
-  Placeholders().push_back(placeholder);
+  Placeholders().insert(placeholder);
   nxNameObject::AddName(placeholder, targetName);
   polygon->SetPortalToSector(placeholder);
   LoaderCounters.portals++;

@@ -1,6 +1,7 @@
 #include "media/jpegimage.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,29 @@
 namespace {
 
 char jpegErrorText[256];
+
+// The colour bytes of an nxRGBPixel read as one word, whatever the byte order.
+const uint32_t kColourMask = [] {
+  nxRGBPixel p{0xFF, 0xFF, 0xFF, 0};
+  uint32_t word;
+  std::memcpy(&word, &p, sizeof word);
+  return word;
+}();
+
+// Sets the alpha of count pixels to 0, four at a time while they last.
+void ClearAlpha(nxRGBPixel* pixels, const size_t count) {
+  typedef uint32_t Quad __attribute__((vector_size(16)));
+  const Quad mask = {kColourMask, kColourMask, kColourMask, kColourMask};
+  unsigned char* const bytes = reinterpret_cast<unsigned char*>(pixels);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Quad q;
+    std::memcpy(&q, bytes + i * 4, sizeof q);
+    q &= mask;
+    std::memcpy(bytes + i * 4, &q, sizeof q);
+  }
+  for (; i < count; i++) pixels[i].alpha = 0;
+}
 
 struct nxJpegErrorManager {
   jpeg_error_mgr pub;
@@ -94,24 +118,48 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   jpeg_read_header(&cinfo, TRUE);
   if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > NX_IMAGE_MAX_PIXELS)
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  // Colour and grey images decode straight into the image's rows; other colour spaces go
+  // through a row of their own components.
+  const bool direct = cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB ||
+                      cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  if (direct) cinfo.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&cinfo);
-  if (!SetSize(int(cinfo.output_width), int(cinfo.output_height)))
+  if (!SetSizeUncleared(int(cinfo.output_width), int(cinfo.output_height)))
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
 
-  const int components = cinfo.output_components;
-  if (components != 1 && components < 3) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              cinfo.output_width * JDIMENSION(components), 1);
-  nxRGBPixel* dst = image;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
-    const JSAMPLE* src = row[0];
-    for (JDIMENSION x = 0; x < cinfo.output_width; x++, dst++, src += components) {
-      if (components == 1) dst->red = dst->green = dst->blue = src[0];
-      else {
-        dst->red = src[0];
-        dst->green = src[1];
-        dst->blue = src[2];
+  if (direct) {
+    const JDIMENSION w = cinfo.output_width;
+    // Rows of pointers for the whole image, so that libjpeg hands out as many rows a call as
+    // it decodes together.
+    JSAMPARRAY rows = static_cast<JSAMPARRAY>(
+        (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                  sizeof(JSAMPROW) * cinfo.output_height));
+    for (JDIMENSION y = 0; y < cinfo.output_height; y++)
+      rows[y] = reinterpret_cast<JSAMPROW>(image + size_t(y) * w);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION first = cinfo.output_scanline;
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + first, cinfo.output_height - first);
+      if (got == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
+      // Decoded pixels carry alpha 0, as every loader's do.
+      ClearAlpha(image + size_t(first) * w, size_t(got) * w);
+    }
+  } else {
+    const int components = cinfo.output_components;
+    if (components != 1 && components < 3) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * JDIMENSION(components), 1);
+    nxRGBPixel* dst = image;
+    while (cinfo.output_scanline < cinfo.output_height) {
+      if (jpeg_read_scanlines(&cinfo, row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
+      const JSAMPLE* src = row[0];
+      for (JDIMENSION x = 0; x < cinfo.output_width; x++, dst++, src += components) {
+        dst->alpha = 0;
+        if (components == 1) dst->red = dst->green = dst->blue = src[0];
+        else {
+          dst->red = src[0];
+          dst->green = src[1];
+          dst->blue = src[2];
+        }
       }
     }
   }

@@ -102,7 +102,11 @@ uint32_t nxRGBImage::Release() {
   return count;
 }
 
-bool nxRGBImage::SetSize(int w, int h) {
+bool nxRGBImage::SetSize(int w, int h) { return Allocate(w, h, true); }
+
+bool nxRGBImage::SetSizeUncleared(int w, int h) { return Allocate(w, h, false); }
+
+bool nxRGBImage::Allocate(int w, int h, bool clear) {
   std::free(image);
   image = nullptr;
   width = 0;
@@ -112,8 +116,13 @@ bool nxRGBImage::SetSize(int w, int h) {
   if (pixels > NX_IMAGE_MAX_PIXELS) return false;
   // Zeroed by the allocator: a large buffer that a damaged file never fills costs no more
   // than the pages it touches.
-  image = static_cast<nxRGBPixel*>(std::calloc(size_t(pixels), sizeof(nxRGBPixel)));
+  image = static_cast<nxRGBPixel*>(clear ? std::calloc(size_t(pixels), sizeof(nxRGBPixel))
+                                         : std::malloc(size_t(pixels) * sizeof(nxRGBPixel)));
   if (!image) return false;
+  if (!clear) {
+    const size_t rowPixels = size_t(w) * size_t(h);
+    std::memset(image + rowPixels, 0, (size_t(pixels) - rowPixels) * sizeof(nxRGBPixel));
+  }
   width = w;
   height = h;
   return true;

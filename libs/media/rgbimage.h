@@ -53,6 +53,9 @@ class nxRGBImage {
   // pixels. Refuses negative sizes and sizes beyond NX_IMAGE_MAX_PIXELS (and when memory runs
   // out); the image is then left without pixels and with width and height 0.
   bool SetSize(int width, int height);
+  // As SetSize, but only the spare pixels after the rows are cleared: for decoders that write
+  // every pixel, or drop the image when they cannot.
+  bool SetSizeUncleared(int width, int height);
 
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
@@ -87,6 +90,7 @@ class nxRGBImage {
   nxRGBImageInterface imageInterface;
 
  private:
+  bool Allocate(int width, int height, bool clear);
   nxRGBImage* MipMapStep1(const nxFilter3x3* filter) const;
   nxRGBImage* MipMapStep2(const nxFilter5x5* filter) const;
 };

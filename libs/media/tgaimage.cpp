@@ -1,5 +1,6 @@
 #include "media/tgaimage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "media/bytereader.h"
@@ -56,6 +57,72 @@ void ReadValue(nxByteReader& in, int bits, TgaPixel& p) {
     break;
   default: break;
   }
+}
+
+// The image pixel of a value read by ReadValue; false for a colour index outside the map.
+bool PixelOf(const TgaPixel& p, const nxRGBPixel* map, nxRGBPixel* dst) {
+  if (!map) {
+    *dst = nxRGBPixel{p.red, p.green, p.blue, 0};
+    return true;
+  }
+  if (p.index >= uint32_t(colorMapEntries)) return false;
+  *dst = map[p.index];
+  return true;
+}
+
+// Converts n stored pixel values that lie wholly in the data, as ReadValue and PixelOf would
+// one by one; false at the first colour index outside the map, the pixels before it written.
+bool ConvertPixels(const uint8_t* src, int n, int bits, const nxRGBPixel* map, nxRGBPixel* dst) {
+  if (map) {
+    if (bits == 8) {
+      // Eight-bit indices always lie inside the map.
+      for (int i = 0; i < n; i++) dst[i] = map[src[i]];
+      return true;
+    }
+    for (int i = 0; i < n; i++, src += 2) {
+      const uint32_t index = uint32_t(src[0]) | uint32_t(src[1]) << 8;
+      if (index >= uint32_t(colorMapEntries)) return false;
+      dst[i] = map[index];
+    }
+    return true;
+  }
+  switch (bits) {
+  case 8:
+    for (int i = 0; i < n; i++) dst[i] = nxRGBPixel{src[i], src[i], src[i], 0};
+    break;
+  case 15:
+  case 16:
+    for (int i = 0; i < n; i++, src += 2) {
+      const uint32_t v = uint32_t(src[0]) | uint32_t(src[1]) << 8;
+      dst[i] = nxRGBPixel{uint8_t((v >> 10) & 31), uint8_t((v >> 5) & 31), uint8_t(v & 31), 0};
+    }
+    break;
+  case 24:
+    for (int i = 0; i < n; i++, src += 3) dst[i] = nxRGBPixel{src[2], src[1], src[0], 0};
+    break;
+  case 32:
+    for (int i = 0; i < n; i++, src += 4) dst[i] = nxRGBPixel{src[2], src[1], src[0], 0};
+    break;
+  default: break;
+  }
+  return true;
+}
+
+// Reads n pixels through the cursor: in one piece when they lie wholly in the data, else one by
+// one, so that a value cut short reads as zeros (and sets the overrun flag) as it always has.
+bool ReadPixels(nxByteReader& in, int n, int bits, const nxRGBPixel* map, nxRGBPixel* dst) {
+  const size_t bytes = size_t(n) * size_t(BytesOf(bits));
+  if (in.Has(bytes)) {
+    const bool ok = ConvertPixels(in.Here(), n, bits, map, dst);
+    in.Skip(bytes);
+    return ok;
+  }
+  TgaPixel p;
+  for (int i = 0; i < n; i++) {
+    ReadValue(in, bits, p);
+    if (!PixelOf(p, map, dst + i)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -128,31 +195,37 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
   const int interleave = (descriptor >> 6) & 3;
   const int rowStep = interleave == 1 ? 2 : interleave == 2 ? 4 : 1;
   const bool topLeft = (descriptor & 0x20) != 0;
-  TgaPixel last;
-  int packetLeft = 0;
+  const nxRGBPixel* const map = mapped ? colorMap.data() : nullptr;
+  nxRGBPixel runPixel{0, 0, 0, 0};
+  int packetLeft = 0;  // pixels of the current run-length packet still to come
   bool run = false;
   int row = 0, start = 0;
   for (int k = 0; k < h; k++) {
-    nxRGBPixel* dst = image + size_t(topLeft ? row : h - 1 - row) * size_t(w);
-    for (int x = 0; x < w; x++, dst++) {
-      if (rle) {
-        if (packetLeft > 0) {
-          packetLeft--;
-          if (!run) ReadValue(in, depth, last);
-        } else {
-          const uint8_t header = in.U8();
-          run = (header & 0x80) != 0;
-          packetLeft = header & 0x7F;
-          ReadValue(in, depth, last);
+    nxRGBPixel* const dst = image + size_t(topLeft ? row : h - 1 - row) * size_t(w);
+    bool ok = true;
+    if (!rle) ok = ReadPixels(in, w, depth, map, dst);
+    // Packets run on across the ends of rows.
+    for (int x = 0; ok && rle && x < w;) {
+      if (packetLeft == 0) {
+        const uint8_t header = in.U8();
+        run = (header & 0x80) != 0;
+        packetLeft = (header & 0x7F) + 1;
+        if (run) {
+          TgaPixel value;
+          ReadValue(in, depth, value);
+          ok = PixelOf(value, map, &runPixel);
+          if (!ok) break;
         }
-      } else ReadValue(in, depth, last);
-      if (mapped) {
-        if (last.index >= uint32_t(colorMapEntries)) {
-          status = NX_IMAGE_CORRUPT;
-          return;
-        }
-        *dst = colorMap[last.index];
-      } else *dst = nxRGBPixel{last.red, last.green, last.blue, 0};
+      }
+      const int n = packetLeft < w - x ? packetLeft : w - x;
+      if (run) std::fill(dst + x, dst + x + n, runPixel);
+      else ok = ReadPixels(in, n, depth, map, dst + x);
+      x += n;
+      packetLeft -= n;
+    }
+    if (!ok) {
+      status = NX_IMAGE_CORRUPT;
+      return;
     }
     if (in.Overrun()) {
       status = NX_IMAGE_CORRUPT;

@@ -1,6 +1,8 @@
 #include "util/ptrarray.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@ nxPtrArray::nxPtrArray(int initialLimit, int threshold)
     : count(0),
       limit(initialLimit > 0 ? initialLimit : 0),
       threshold(threshold > 0 ? threshold : 1),
+      capacity(limit),
       root(nullptr) {
   if (limit > 0) {
     root = static_cast<void**>(std::calloc(static_cast<size_t>(limit), sizeof(void*)));
@@ -31,18 +34,25 @@ bool nxPtrArray::CompareKey(void* item, const void* key) const { return item == 
 void nxPtrArray::Resize(int n) {
   if (n < 0) n = 0;
   if (n > limit || (limit > threshold && n < limit - threshold)) {
-    const int newLimit =
-        static_cast<int>((static_cast<long long>(threshold) + n - 1) / threshold * threshold);
-    if (newLimit == 0) {
+    limit = static_cast<int>((static_cast<long long>(threshold) + n - 1) / threshold * threshold);
+    // The slots themselves grow by doubling, so that pushing one item at a time onto a long
+    // array does not copy it every threshold items; they shrink once a quarter would do.
+    int slots = capacity;
+    if (limit == 0) slots = 0;
+    else if (limit > capacity)
+      slots = static_cast<int>(
+          std::min<long long>(std::max<long long>(limit, 2LL * capacity), INT_MAX));
+    else if (limit < capacity / 4) slots = limit;
+    if (slots == 0) {
       std::free(root);
       root = nullptr;
-    } else {
+    } else if (slots != capacity) {
       void** const grown =
-          static_cast<void**>(std::realloc(root, static_cast<size_t>(newLimit) * sizeof(void*)));
+          static_cast<void**>(std::realloc(root, static_cast<size_t>(slots) * sizeof(void*)));
       if (!grown) OutOfMemory();
       root = grown;
     }
-    limit = newLimit;
+    capacity = slots;
   }
   if (n > count) std::memset(root + count, 0, static_cast<size_t>(n - count) * sizeof(void*));
   count = n;

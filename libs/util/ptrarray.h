@@ -52,6 +52,7 @@ class nxPtrArray {
   int count;
   int limit;
   int threshold;
+  int capacity;  // slots allocated: at least the limit
   void** root;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -39,7 +40,24 @@ constexpr uint16_t kFlagDescriptor = 0x0008;  // sizes and CRC follow the data, 
 // Deflate cannot shrink data by more than about 1032:1; a larger claimed ratio is a damaged header.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kCopyBlock = 16384;
+constexpr uint32_t kInflateBlock = 65536;
 constexpr const char* kCatalogue = "-dir-.zip";
+
+// A large member's buffer is filled once from end to end: asking for large pages spares the
+// thousands of page faults that filling it 4 KB at a time costs. Only a hint; nothing depends
+// on it being taken.
+void PreferLargePages(void* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (size < 4 * kLarge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
 
 uint16_t Get16(const uint8_t* p) {
   uint16_t v;
@@ -713,6 +731,8 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
     UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
     return nullptr;
   }
+  PreferLargePages(data, size_t(length) + 1);
+  uLong crc = ::crc32(0, nullptr, 0);
   if (fseek(source, dataOffset, SEEK_SET) != 0) problem = "cannot be read";
   else if (entry->method == NX_ZIP_STORED) {
     if (fread(data, 1, length, source) != length) problem = "cannot be read";
@@ -721,31 +741,39 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
     memset(&z, 0, sizeof(z));
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) problem = "cannot be inflated";
     else {
-      uint8_t input[1024];
+      // Large reads keep the number of inflate calls and stdio copies low on big members.
+      const uint32_t bufferSize =
+          std::min<uint32_t>(kInflateBlock, std::max<uint32_t>(entry->compressedSize, 1));
+      std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[bufferSize]);
       uint32_t left = entry->compressedSize;
       z.next_out = data;
       z.avail_out = length;
-      int result = Z_OK;
-      for (;;) {
+      int result = input ? Z_OK : Z_MEM_ERROR;
+      while (input) {
         if (z.avail_in == 0 && left > 0) {
-          const uint32_t chunk = std::min<uint32_t>(left, sizeof(input));
-          if (fread(input, 1, chunk, source) != chunk) break;
+          const uint32_t chunk = std::min<uint32_t>(left, bufferSize);
+          if (fread(input.get(), 1, chunk, source) != chunk) break;
           left -= chunk;
-          z.next_in = input;
+          z.next_in = input.get();
           z.avail_in = chunk;
         }
+        uint8_t* const before = z.next_out;
         result = inflate(&z, Z_NO_FLUSH);
+        // The check sum runs over each piece while it is still in the cache.
+        crc = ::crc32(crc, before, uInt(z.next_out - before));
         // Z_BUF_ERROR: no progress, because the input ran out or the data is longer than declared.
         if (result != Z_OK) break;
       }
-      if (result == Z_BUF_ERROR && z.avail_out == 0) problem = "is longer than its declared size";
+      if (result == Z_MEM_ERROR) problem = "cannot be inflated";
+      else if (result == Z_BUF_ERROR && z.avail_out == 0)
+        problem = "is longer than its declared size";
       else if (result != Z_STREAM_END) problem = "has damaged compressed data";
       else if (z.total_out != length) problem = "is shorter than its declared size";
       inflateEnd(&z);
     }
   }
-  if (!problem && ::crc32(::crc32(0, nullptr, 0), data, length) != entry->crc32)
-    problem = "fails its CRC-32 check";
+  if (!problem && entry->method == NX_ZIP_STORED) crc = ::crc32(crc, data, length);
+  if (!problem && crc != entry->crc32) problem = "fails its CRC-32 check";
   if (problem) {
     UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
     delete[] data;

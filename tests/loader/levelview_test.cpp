@@ -1,5 +1,6 @@
 // The sample level loaded from its zip archive and drawn by the software driver headless: the
 // hall's walls, and the annex seen through the portal in the hall's split north wall.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,6 +61,8 @@ TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   EXPECT_GT(annex.r, annex.b + 20) << annex.r << "," << annex.g << "," << annex.b;
   EXPECT_NEAR(wall.r, wall.b, 8) << wall.r << "," << wall.g << "," << wall.b;
   EXPECT_GT(wall.r, 30);
+  // Drawing off-screen never loads the window system's libraries.
+  EXPECT_EQ(dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
 
   delete world;  // before the drivers it holds go
   world = nullptr;

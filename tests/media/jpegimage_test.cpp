@@ -38,6 +38,12 @@ TEST(JpegImage, ColourAndGreyDecodeToTheirPixels) {
       }
       EXPECT_EQ(p.alpha, 0);
     }
+    // The decoder writes the rows straight into the image; the spare room after them is
+    // still cleared.
+    for (int i = 16 * 12; i < 17 * 13; i++) {
+      const nxRGBPixel& p = image->GetImageData()[i];
+      EXPECT_EQ(p.red | p.green | p.blue | p.alpha, 0) << "spare pixel " << i;
+    }
   }
 }
 

@@ -107,6 +107,33 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
 }
 
+// The common Gouraud run: true-colour texels seen through, nothing blended, filtered or fogged.
+// The same sums and products as the general run, without its per-pixel choices.
+// Kept out of line: inside the span's loop its sums would not all fit in registers.
+template <bool ZTest>
+__attribute__((noinline)) void GouraudRun(uint32_t* dst, uint32_t* depth, const int count,
+                                          uint32_t z, const uint32_t dz, uint32_t u,
+                                          const uint32_t du, uint32_t v, const uint32_t dv,
+                                          const int64_t* c, const int64_t* dc, const uint32_t* rgb,
+                                          const uint32_t uMask, const uint32_t vMask,
+                                          const int shift) {
+  int64_t r = c[0], g = c[1], b = c[2];
+  const int64_t dr = dc[0], dg = dc[1], db = dc[2];
+  for (int i = 0; i < count; ++i) {
+    if (!ZTest || z >= depth[i]) {
+      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+      dst[i] = nxRasterScale(rgb[at], Factor(r), Factor(g), Factor(b));
+      depth[i] = z;
+    }
+    z += dz;
+    u += du;
+    v += dv;
+    r += dr;
+    g += dg;
+    b += db;
+  }
+}
+
 }  // namespace
 
 // Everything one polygon's spans need; made once per polygon.
@@ -220,18 +247,30 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
   maxY = std::clamp(maxY, -kFar, kFar);
   const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY - kEdgeSlack)));
   const int r1 = std::min(target_.clipY1 - 1, static_cast<int>(std::floor(maxY + kEdgeSlack)));
+  // Each edge from its upper end, worked out once per polygon: neighbours walk a shared edge in
+  // opposite directions, and taking it from the same end in both gives them the same crossing
+  // to the bit, so no pixel falls between them.
+  struct Edge {
+    double xa, ya, yb, dx, dy, lo, hi;
+  };
+  Edge edges[NX_DRAW_MAX_VERTICES];
+  int count = 0;
+  for (int c = 0, p = n - 1; c < n; p = c++) {
+    int a = p, b = c;
+    if (ys[a] > ys[b]) std::swap(a, b);
+    const double ya = ys[a], yb = ys[b];
+    if (ya == yb) continue;
+    edges[count++] =
+        Edge{xs[a], ya, yb, double(xs[b]) - xs[a], yb - ya, ya - kEdgeSlack, yb + kEdgeSlack};
+  }
   for (int row = r0; row <= r1; ++row) {
     if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
     double left = kFar, right = -kFar;
-    for (int c = 0, p = n - 1; c < n; p = c++) {
-      // Neighbours walk a shared edge in opposite directions; working it out from its upper
-      // end in both gives them the same crossing to the bit, so no pixel falls between them.
-      int a = p, b = c;
-      if (ys[a] > ys[b]) std::swap(a, b);
-      const double ya = ys[a], yb = ys[b];
-      if (ya == yb || row < ya - kEdgeSlack || row > yb + kEdgeSlack) continue;
-      const double y = std::clamp(double(row), ya, yb);
-      const double x = xs[a] + (y - ya) * (double(xs[b]) - xs[a]) / (yb - ya);
+    for (int e = 0; e < count; ++e) {
+      const Edge& edge = edges[e];
+      if (row < edge.lo || row > edge.hi) continue;
+      const double y = std::clamp(double(row), edge.ya, edge.yb);
+      const double x = edge.xa + (y - edge.ya) * edge.dx / edge.dy;
       left = std::min(left, x);
       right = std::max(right, x);
     }
@@ -248,39 +287,49 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
 template <class T, bool Textured, bool Gouraud, bool Fogged>
 void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const int len, T* d,
                                 uint32_t* zd, Steps st) const {
-  const T* source = static_cast<const T*>(s.frameTexels);
-  const bool scaled = s.fr != 256 || s.fg != 256 || s.fb != 256;
+  // The span's settings in locals: the pixel stores below could otherwise alias them, and every
+  // one would be read again for each pixel.
+  const T* const source = static_cast<const T*>(s.frameTexels);
+  const uint32_t* const rgb = s.rgb;
+  const uint8_t* const hidden = s.hidden;
+  const bool zTest = s.zTest, filter = s.filter, clampUV = s.clampUV;
+  const uint32_t uMask = s.uMask, vMask = s.vMask, flat = s.flat, alpha = s.alpha;
+  const int shift = s.shift;
+  const uint32_t fr = s.fr, fg = s.fg, fb = s.fb;
+  const bool scaled = fr != 256 || fg != 256 || fb != 256;
+  const uint32_t maxU = filter && clampUV ? static_cast<uint32_t>(s.maxU * 65536.0) : 0;
+  const uint32_t maxV = filter && clampUV ? static_cast<uint32_t>(s.maxV * 65536.0) : 0;
   for (int i = 0; i < len; ++i) {
-    if (!s.zTest || st.z >= zd[i]) {
-      uint32_t colour = s.flat;
+    if (!zTest || st.z >= zd[i]) {
+      uint32_t colour = flat;
       bool draw = true;
       if constexpr (Textured) {
         uint32_t su = st.u, sv = st.v;
-        if (s.filter) {
+        if (filter) {
           // An ordered 2x2 pattern of half-texel offsets blends neighbouring texels across
           // pixels.
           su += ((x + i + row) & 1) ? 0x8000u : 0u;
           sv += (row & 1) ? 0x8000u : 0u;
-          if (s.clampUV) {
-            su = std::min<uint32_t>(su, static_cast<uint32_t>(s.maxU * 65536.0));
-            sv = std::min<uint32_t>(sv, static_cast<uint32_t>(s.maxV * 65536.0));
+          if (clampUV) {
+            su = std::min<uint32_t>(su, maxU);
+            sv = std::min<uint32_t>(sv, maxV);
           }
         }
-        const uint32_t at = (((sv >> 16) & s.vMask) << s.shift) | ((su >> 16) & s.uMask);
-        if (s.hidden && s.hidden[at]) draw = false;
-        else if (s.rgb) colour = s.rgb[at];
+        const uint32_t at = (((sv >> 16) & vMask) << shift) | ((su >> 16) & uMask);
+        if (hidden && hidden[at]) draw = false;
+        else if (rgb) colour = rgb[at];
         else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
       }
       if (draw) {
         if constexpr (Gouraud) {
           colour = nxRasterScale(colour, Factor(st.c[0]), Factor(st.c[1]), Factor(st.c[2]));
         } else {
-          if (scaled) colour = nxRasterScale(colour, s.fr, s.fg, s.fb);
+          if (scaled) colour = nxRasterScale(colour, fr, fg, fb);
         }
-        if (s.alpha) {
+        if (alpha) {
           const uint32_t behind = sizeof(T) == 1 ? palette_.Rgb(static_cast<uint8_t>(d[i]))
                                                  : static_cast<uint32_t>(d[i]);
-          colour = nxRasterBlend(colour, behind, s.alpha);
+          colour = nxRasterBlend(colour, behind, alpha);
         }
         if constexpr (Fogged) {
           if (st.f[3] > 0) {
@@ -310,42 +359,78 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   }
 }
 
+// a / len and d / len for a run's length: runs are mostly of the span's full length, a power
+// of two, whose quotients come from constant divisors and an exact reciprocal.
+struct RunDivider {
+  int len;
+  double inverse;  // 1 / len when that is exact, else 0
+  explicit RunDivider(const int n)
+      : len(n), inverse(n == 8 || n == 16 || n == 32 ? 1.0 / n : 0.0) {}
+  int64_t Quotient(const int64_t a) const {
+    switch (len) {
+    case 8: return a / 8;
+    case 16: return a / 16;
+    case 32: return a / 32;
+    default: return a / len;
+    }
+  }
+  double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
+};
+
 template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
   uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
   const double y = row;
   double izA = s.iz.At(x0, y), uA = 0, vA = 0;
-  if (s.textured) {
+  const bool textured = s.textured, clampUV = s.clampUV;
+  const double maxU = s.maxU, maxV = s.maxV;
+  if (textured) {
     const double inv = 1.0 / std::max(izA, 1e-12);
     uA = s.uz.At(x0, y) * inv;
     vA = s.vz.At(x0, y) * inv;
+    if (clampUV) {
+      uA = std::clamp(uA, 0.0, maxU);
+      vA = std::clamp(vA, 0.0, maxV);
+    }
   }
+  // Each run's start comes from the end of the one before: the same values, worked out once.
+  uint32_t zA = DepthFixed(izA);
+  uint32_t u = textured ? WrapFixed(uA) : 0, v = textured ? WrapFixed(vA) : 0;
+  // Colour and fog steps along the row are the same for every run.
+  int64_t dc[3] = {0, 0, 0}, df[4] = {0, 0, 0, 0};
+  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
+  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
+  if (s.gouraud)
+    for (int c = 0; c < 3; ++c) dc[c] = StepFixed(colourPlanes[c]->ax, 256.0 * 65536.0);
+  if (s.fog)
+    for (int c = 0; c < 4; ++c)
+      df[c] = StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0);
+  const RunDivider full(s.steps);
   for (int x = x0; x < x1;) {
     const int len = std::min(s.steps, x1 - x);
+    const RunDivider partial(len);
+    const RunDivider& divide = len == s.steps ? full : partial;
     const int xb = x + len;
     const double izB = s.iz.At(xb, y);
-    const uint32_t zA = DepthFixed(izA), zB = DepthFixed(izB);
+    const uint32_t zB = DepthFixed(izB);
     // Steps wrap modulo 2^32 like the sums they are added to.
     const uint32_t dz =
-        static_cast<uint32_t>((static_cast<int64_t>(zB) - static_cast<int64_t>(zA)) / len);
+        static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(zB) - static_cast<int64_t>(zA)));
     double uB = 0, vB = 0;
-    uint32_t u = 0, v = 0, du = 0, dv = 0;
-    if (s.textured) {
+    uint32_t uNext = 0, vNext = 0, du = 0, dv = 0;
+    if (textured) {
       const double inv = 1.0 / std::max(izB, 1e-12);
       uB = s.uz.At(xb, y) * inv;
       vB = s.vz.At(xb, y) * inv;
-      double ua = uA, ub = uB, va = vA, vb = vB;
-      if (s.clampUV) {
-        ua = std::clamp(ua, 0.0, s.maxU);
-        ub = std::clamp(ub, 0.0, s.maxU);
-        va = std::clamp(va, 0.0, s.maxV);
-        vb = std::clamp(vb, 0.0, s.maxV);
+      if (clampUV) {
+        uB = std::clamp(uB, 0.0, maxU);
+        vB = std::clamp(vB, 0.0, maxV);
       }
-      u = WrapFixed(ua);
-      v = WrapFixed(va);
-      du = static_cast<uint32_t>(StepFixed((ub - ua) / len, 65536.0));
-      dv = static_cast<uint32_t>(StepFixed((vb - va) / len, 65536.0));
+      uNext = WrapFixed(uB);
+      vNext = WrapFixed(vB);
+      du = static_cast<uint32_t>(StepFixed(divide.Quotient(uB - uA), 65536.0));
+      dv = static_cast<uint32_t>(StepFixed(divide.Quotient(vB - vA), 65536.0));
     }
     T* const d = dst + x;
     uint32_t* const zd = depth + x;
@@ -376,36 +461,43 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       st.v = v;
       st.dv = dv;
       if (s.gouraud) {
-        const double k = 256.0 * 65536.0;
-        const Plane* planes[3] = {&s.cr, &s.cg, &s.cb};
         for (int c = 0; c < 3; ++c) {
-          st.c[c] = StepFixed(planes[c]->At(x, y), k);
-          st.dc[c] = StepFixed(planes[c]->ax, k);
+          st.c[c] = StepFixed(colourPlanes[c]->At(x, y), 256.0 * 65536.0);
+          st.dc[c] = dc[c];
         }
       }
       if (s.fog) {
-        const Plane* planes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
         for (int c = 0; c < 4; ++c) {
-          const double k = (c == 3 ? 256.0 : 255.0) * 65536.0;
-          st.f[c] = StepFixed(planes[c]->At(x, y), k);
-          st.df[c] = StepFixed(planes[c]->ax, k);
+          st.f[c] = StepFixed(fogPlanes[c]->At(x, y), (c == 3 ? 256.0 : 255.0) * 65536.0);
+          st.df[c] = df[c];
         }
       }
-      switch ((s.textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0)) {
-      case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
-      case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
-      case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
-      case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
-      case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
-      case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
-      case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
-      default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
-      }
+      const int kind = (textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0);
+      if (sizeof(T) == 4 && kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
+        uint32_t* const d32 = reinterpret_cast<uint32_t*>(d);
+        if (s.zTest)
+          GouraudRun<true>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                           s.uMask, s.vMask, s.shift);
+        else
+          GouraudRun<false>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                            s.uMask, s.vMask, s.shift);
+      } else switch (kind) {
+        case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
+        case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
+        case 2: ShadeRun<T, false, true, false>(s, row, x, len, d, zd, st); break;
+        case 3: ShadeRun<T, false, true, true>(s, row, x, len, d, zd, st); break;
+        case 4: ShadeRun<T, true, false, false>(s, row, x, len, d, zd, st); break;
+        case 5: ShadeRun<T, true, false, true>(s, row, x, len, d, zd, st); break;
+        case 6: ShadeRun<T, true, true, false>(s, row, x, len, d, zd, st); break;
+        default: ShadeRun<T, true, true, true>(s, row, x, len, d, zd, st); break;
+        }
     }
     x = xb;
-    izA = izB;
+    zA = zB;
     uA = uB;
     vA = vB;
+    u = uNext;
+    v = vNext;
   }
 }
 

@@ -9,9 +9,82 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
+
+// SDL is loaded when the first window opens, not with the plug-in: a headless program never
+// pulls in the window system, sound and input libraries behind it.
+// clang-format off
+#define NX_SDL_FUNCTIONS(X) \
+  X(CreateRenderer) \
+  X(CreateSystemCursor) \
+  X(CreateTexture) \
+  X(CreateWindow) \
+  X(DestroyRenderer) \
+  X(DestroyTexture) \
+  X(DestroyWindow) \
+  X(FreeCursor) \
+  X(GetCurrentVideoDriver) \
+  X(GetDisplayUsableBounds) \
+  X(GetError) \
+  X(GetModState) \
+  X(InitSubSystem) \
+  X(PollEvent) \
+  X(QuitSubSystem) \
+  X(RenderClear) \
+  X(RenderCopy) \
+  X(RenderLogicalToWindow) \
+  X(RenderPresent) \
+  X(RenderSetLogicalSize) \
+  X(SetCursor) \
+  X(SetHint) \
+  X(SetMainReady) \
+  X(SetRenderDrawColor) \
+  X(SetWindowFullscreen) \
+  X(ShowCursor) \
+  X(UpdateTexture) \
+  X(WarpMouseInWindow)
+// clang-format on
+
+struct nxSdlApi {
+#define NX_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+  NX_SDL_FUNCTIONS(NX_SDL_MEMBER)
+#undef NX_SDL_MEMBER
+};
+
+// Set by the first successful LoadSdl; the library then stays for the life of the process.
+const nxSdlApi* sdl = nullptr;
+
+// Loads SDL once; on failure every later call fails the same way, with the same text.
+bool LoadSdl(std::string* error) {
+  static nxSdlApi api;
+  static bool tried = false;
+  static std::string failure;
+  if (!tried) {
+    tried = true;
+    void* const library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* const text = dlerror();
+      failure = text ? text : "cannot load libSDL2-2.0.so.0";
+    }
+#define NX_SDL_RESOLVE(name)                                                            \
+  if (library && failure.empty() &&                                                     \
+      !(api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "SDL_" #name)))) \
+    failure = "libSDL2-2.0.so.0 has no SDL_" #name;
+    NX_SDL_FUNCTIONS(NX_SDL_RESOLVE)
+#undef NX_SDL_RESOLVE
+    if (failure.empty()) sdl = &api;
+  }
+  if (!sdl && error) *error = failure;
+  return sdl != nullptr;
+}
 
 const int kCursorShapes[] = {nxCursorArrow,  nxCursorMove,   nxCursorSizeNWSE, nxCursorSizeNESW,
                              nxCursorSizeNS, nxCursorSizeWE, nxCursorBusy};
@@ -29,7 +102,7 @@ SDL_SystemCursor SystemCursorOf(const int shape) {
 }
 
 int ModifiersNow() {
-  const SDL_Keymod mod = SDL_GetModState();
+  const SDL_Keymod mod = sdl->GetModState();
   int bits = 0;
   if (mod & KMOD_SHIFT) bits |= 1;
   if (mod & KMOD_CTRL) bits |= 2;
@@ -53,20 +126,21 @@ class nxSdlCanvas : public nxCanvas {
 
   bool Open(const nxCanvasSettings& s, std::string* error) override {
     Close();
-    SDL_SetMainReady();
+    if (!LoadSdl(error)) return false;
+    sdl->SetMainReady();
     // Ctrl-C keeps ending the program at once, also while it is not pumping events.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (error) *error = SDL_GetError();
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = sdl->GetError();
       return false;
     }
     videoUp_ = true;
     // Without a display SDL falls back to drivers that show nothing; the driver's own
     // off-screen canvas does that better, unless someone asked for them by name.
-    const char* video = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (video && (!SDL_strcmp(video, "offscreen") || !SDL_strcmp(video, "dummy")) &&
-        !(asked && !SDL_strcasecmp(asked, video))) {
+    const char* video = sdl->GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (video && (!std::strcmp(video, "offscreen") || !std::strcmp(video, "dummy")) &&
+        !(asked && !strcasecmp(asked, video))) {
       if (error) *error = "no display";
       Close();
       return false;
@@ -76,7 +150,7 @@ class nxSdlCanvas : public nxCanvas {
     systemCursor_ = s.systemCursor;
 
     SDL_Rect usable = {0, 0, width_, height_};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    if (sdl->GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
       usable = SDL_Rect{0, 0, width_, height_};
     int winW = s.windowWidth, winH = s.windowHeight;
     if (winW <= 0 || winH <= 0) {
@@ -92,35 +166,36 @@ class nxSdlCanvas : public nxCanvas {
 
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (s.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
+    window_ = sdl->CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
     if (!window_) return Fail(error);
-    renderer_ = SDL_CreateRenderer(window_, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = sdl->CreateRenderer(window_, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return Fail(error);
     // With a logical size the renderer scales the frame and maps mouse events back to
     // frame pixels.
-    SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 width_, height_);
+    sdl->RenderSetLogicalSize(renderer_, width_, height_);
+    texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  width_, height_);
     if (!texture_) return Fail(error);
-    SDL_ShowCursor(systemCursor_ ? SDL_ENABLE : SDL_DISABLE);
+    sdl->ShowCursor(systemCursor_ ? SDL_ENABLE : SDL_DISABLE);
     fullScreen_ = s.fullScreen;
     frames_ = 0;
     return true;
   }
 
   void Close() override {
+    if (!sdl) return;  // nothing of SDL's was made
     for (SDL_Cursor*& c : cursors_) {
-      if (c) SDL_FreeCursor(c);
+      if (c) sdl->FreeCursor(c);
       c = nullptr;
     }
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (texture_) sdl->DestroyTexture(texture_);
+    if (renderer_) sdl->DestroyRenderer(renderer_);
+    if (window_) sdl->DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoUp_) sdl->QuitSubSystem(SDL_INIT_VIDEO);
     videoUp_ = false;
   }
 
@@ -128,7 +203,7 @@ class nxSdlCanvas : public nxCanvas {
 
   void Present(const uint32_t* pixels) override {
     if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 4);
+    sdl->UpdateTexture(texture_, nullptr, pixels, width_ * 4);
     Redraw();
     ++frames_;
   }
@@ -136,7 +211,7 @@ class nxSdlCanvas : public nxCanvas {
   void PumpEvents(nxCanvasListener& listener) override {
     if (!window_) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl->PollEvent(&e)) {
       switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -172,30 +247,31 @@ class nxSdlCanvas : public nxCanvas {
   bool SetCursor(const int shape) override {
     if (!window_) return false;
     if (shape == nxCursorHidden) {
-      SDL_ShowCursor(SDL_DISABLE);
+      sdl->ShowCursor(SDL_DISABLE);
       return true;
     }
     int slot = -1;
     for (int i = 0; i < kShapes; ++i)
       if (kCursorShapes[i] == shape) slot = i;
     if (slot < 0 || !systemCursor_) return false;
-    if (!cursors_[slot]) cursors_[slot] = SDL_CreateSystemCursor(SystemCursorOf(shape));
+    if (!cursors_[slot]) cursors_[slot] = sdl->CreateSystemCursor(SystemCursorOf(shape));
     if (!cursors_[slot]) return false;
-    SDL_SetCursor(cursors_[slot]);
-    SDL_ShowCursor(SDL_ENABLE);
+    sdl->SetCursor(cursors_[slot]);
+    sdl->ShowCursor(SDL_ENABLE);
     return true;
   }
 
   void WarpMouse(const int x, const int y) override {
     if (!window_) return;
     int wx = x, wy = y;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
-    SDL_WarpMouseInWindow(window_, wx, wy);
+    sdl->RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    sdl->WarpMouseInWindow(window_, wx, wy);
   }
 
   bool SetFullScreen(const bool on) override {
     if (!window_) return false;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (sdl->SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      return false;
     fullScreen_ = on;
     Redraw();
     return true;
@@ -207,16 +283,16 @@ class nxSdlCanvas : public nxCanvas {
   static const int kShapes = sizeof(kCursorShapes) / sizeof(kCursorShapes[0]);
 
   bool Fail(std::string* error) {
-    if (error) *error = SDL_GetError();
+    if (error) *error = sdl->GetError();
     Close();
     return false;
   }
   void Redraw() {
     if (!renderer_ || !texture_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl->RenderClear(renderer_);
+    sdl->RenderCopy(renderer_, texture_, nullptr, nullptr);
+    sdl->RenderPresent(renderer_);
   }
   int ClampX(const int x) const { return std::clamp(x, 0, width_ - 1); }
   int ClampY(const int y) const { return std::clamp(y, 0, height_ - 1); }
