@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/strollview/strollview.h"
+#include "engine/polygon.h"
 #include "demokit/commandrunner.h"
 #include "system/eventring.h"
 #include "system/inputevent.h"
@@ -260,6 +261,25 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   // A bad key binds nothing, so its key can never perform the command.
   Key(true, 'q', NXMOD_CTRL);
   EXPECT_FALSE(SystemShutdownFlag);
+}
+
+TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
+  ASSERT_TRUE(started);
+  // The middle of the frame looks at the hall's south wall, 2 units away.
+  app->angle.y = 3.14159265f;
+  app->NextFrame(25, SystemGetTime());
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
+  app->NextFrame(0, SystemGetTime());
+  SystemCloseDebugFile();  // written out
+  const std::string debug = Scratch.Read("debug.txt");
+  EXPECT_NE(std::string::npos, debug.find("LMB down : z_buf=")) << debug;
+  EXPECT_NE(std::string::npos, debug.find("Hit polygon 'hall/south'")) << debug;
+  ASSERT_NE(nullptr, app->hilight);
+  EXPECT_STREQ("south", app->hilight->GetName());
+  // A second click on the same polygon switches the highlight off again.
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
+  app->NextFrame(0, SystemGetTime());
+  EXPECT_EQ(nullptr, app->hilight);
 }
 
 TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
