@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "apps/strollview/strollview.h"
+#include "demokit/viewport.h"
+#include "engine/camera.h"
 #include "engine/polygon.h"
 #include "demokit/commandrunner.h"
 #include "system/eventring.h"
@@ -198,6 +200,7 @@ class StrollviewKeys : public StrollviewRun {
   void SetUp() override {
     StrollviewRun::SetUp();
     Scratch.Write("autoexec.cfg", "");
+    SystemCloseDebugFile();  // the next message opens debug.txt here
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     app = new Strollview();
@@ -280,6 +283,36 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   EXPECT_EQ(nullptr, app->hilight);
+}
+
+TEST_F(StrollviewKeys, ProbeOutsideTheViewPrintsNoDepth) {
+  ASSERT_TRUE(started);
+  // The view leaves a 2-pixel border where nothing is drawn: its depth entry is 0.
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 0, 0, 2, 0));
+  app->NextFrame(0, SystemGetTime());
+  SystemCloseDebugFile();
+  EXPECT_EQ(std::string::npos, Scratch.Read("debug.txt").find("LMB down")) << output;
+}
+
+TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
+  ASSERT_TRUE(started);
+  app->cfg_walk_brake = 0;  // the velocity stays while no key is held
+  app->velocity = nxVec3(0, 0, 0.1f);
+  nxCamera* const camera = app->view->GetCamera();
+  const float start = camera->GetOrigin().z;
+  // Elapsed times add up; each whole 25 ms is one step of 0.1, the rest waits.
+  const struct {
+    int elapsed;
+    float moved;
+  } kFrames[] = {{0, 0}, {10, 0}, {14, 0}, {1, 0.1f}, {60, 0.3f}, {5, 0.3f}, {10, 0.4f}};
+  for (const auto& f : kFrames) {
+    app->NextFrame(f.elapsed, SystemGetTime());
+    EXPECT_NEAR(start + f.moved, camera->GetOrigin().z, 1e-4f) << f.elapsed;
+  }
+  // Without collision detection the walker's velocity moves nothing.
+  app->colldet = false;
+  app->NextFrame(100, SystemGetTime());
+  EXPECT_NEAR(start + 0.4f, camera->GetOrigin().z, 1e-4f);
 }
 
 TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
