@@ -193,6 +193,37 @@ TEST_F(StrollviewRun, PerftestReportsFramesPerSecond) {
   EXPECT_TRUE(Printed(" fps")) << output;
 }
 
+// A real window on a virtual display: F12 and Esc typed into it take a screenshot and quit
+// through the bindings of autoexec.cfg.
+TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
+  Env.Unset("NX_HEADLESS");
+  Env.Set("SDL_AUDIODRIVER", "dummy");
+  // SDL's own software renderer draws into the window, not GL on a software DRI driver.
+  Env.Set("SDL_RENDER_DRIVER", "software");
+  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  // The X libraries keep blocks to the end; the other tests check this program's leaks.
+  Env.Set("ASAN_OPTIONS", "detect_leaks=0");
+  Scratch.Write("keys.sh",
+                "'" NX_BIN_DIR
+                "/strollview' -nofps & pid=$!\n"
+                "timeout 30 xdotool search --sync --name '^Nubrix$' >/dev/null 2>&1\n"
+                "sleep 3\n"
+                "for key in F12 Escape; do\n"
+                "  timeout 10 xdotool search --name '^Nubrix$' windowfocus --sync key $key "
+                ">/dev/null 2>&1\n"
+                "  sleep 1\n"
+                "done\n"
+                "wait $pid\n");
+  const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh > '" +
+                              Scratch.File("output.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  output = Scratch.Read("output.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << output;
+  EXPECT_TRUE(Printed("Cleaning up...")) << output;
+  EXPECT_TRUE(Scratch.Exists("nubrx00.pcx")) << output;
+}
+
 // The application in this process, started headless on the scratch data, so that key events
 // can be put into its queue.
 class StrollviewKeys : public StrollviewRun {
