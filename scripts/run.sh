@@ -7,6 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
 if [ -x "$bin/strollview" ]; then
   cd "$root/data"
+  if [ $# -eq 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # Nobody could see a window: take the short tour of headless.exec instead.
+    echo "No display: strollview runs headless with data/headless.exec; its files go to $root/data."
+    set -- -exec headless.exec
+  fi
   NX_COM="$bin/nxCOM.cfg" exec "$bin/strollview" "$@"
 fi
 programs=$(find "$bin" -maxdepth 1 -type f -perm -u+x ! -name 'test_*' ! -name '*.so' -printf '  %f\n' | sort)

@@ -1,0 +1,22 @@
+// The walk demo's console.
+#ifndef NX_APPS_STROLLVIEW_CONSOLE_H
+#define NX_APPS_STROLLVIEW_CONSOLE_H
+
+#include "demokit/simpleconsole.h"
+
+class nxDriver2D;
+
+class nxStrollviewConsole : public nxSimpleConsole {
+ public:
+  using nxSimpleConsole::nxSimpleConsole;
+  void PutText(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+  // Console messages also go to standard output, one line each.
+  bool echo = false;
+};
+
+// True when nobody can see the frames: no display to open a window on, or the 2D driver asked
+// to draw off-screen.
+bool FramesAreOffscreen(nxDriver2D* g2d);
+
+#endif

@@ -1,0 +1,353 @@
+// One frame of the walk demo: the view, the debugging overlays, the text overlays, the logo
+// and the console; the world-walk callbacks for picking, overlays and the visibility dump; the
+// screenshot and the performance test.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "apps/strollview/strollview.h"
+#include "apps/strollview/console.h"
+#include "demokit/debugdump.h"
+#include "demokit/pcxwriter.h"
+#include "demokit/simpleconsole.h"
+#include "demokit/viewport.h"
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/polygon.h"
+#include "engine/renderview.h"
+#include "engine/screenpoly.h"
+#include "engine/sector.h"
+#include "engine/shine.h"
+#include "engine/texturepixmap.h"
+#include "engine/world.h"
+#include "geom/frustrum.h"
+#include "geom/math2d.h"
+#include "geom/polygon2d.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/texturemanager.h"
+#include "system/system.h"
+
+namespace {
+
+nxPolygon3D* pickPolygon = nullptr;
+nxPolygon3D* overlayPolygon = nullptr;
+int dumpLevel = 0;
+nxVec2 pickPoint(0, 0);
+
+int Round(const float v) { return int(std::floor(v + 0.5f)); }
+
+int FindColor(nxDriver3D* g3d, int r, int g, int b) {
+  nxTextureManager* manager = nullptr;
+  int color = 0;
+  if (g3d->GetTextureManager(&manager) == NX_OK && manager) manager->FindRGB(r, g, b, &color);
+  return color;
+}
+
+// A light's centre on the screen (x from the left, y upward); false when it is behind the view.
+bool ProjectLight(nxRenderView* view, const nxLight* light, int& sx, int& sy, float& z) {
+  const nxVec3 p = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
+  if (p.z <= 0.01f) return false;
+  sx = Round(p.x * FieldOfView / p.z + FrameShiftX - 0.49999f);
+  sy = Round(p.y * FieldOfView / p.z + FrameShiftY - 0.49999f);
+  z = p.z;
+  return true;
+}
+
+// The projected outline as a polygon of its own, in the winding a point test expects.
+void CopyOutline(nxRenderView* view, const nxPolygon2D* source, nxPolygon2D& out) {
+  const int n = source->GetNumVertices();
+  for (int i = 0; i < n; i++) out.AddVertex(source->GetVertex(view->IsMirrored() ? n - 1 - i : i));
+}
+
+void PickCallback(nxRenderView* view, const int kind, void* object) {
+  Strollview* const app = StrollviewApp;
+  if (kind == NX_CALLBACK_POLYGON) {
+    pickPolygon = static_cast<nxPolygon3D*>(object);
+  } else if (kind == NX_CALLBACK_POLYGON2D && pickPolygon) {
+    nxPolygon2D outline;
+    CopyOutline(view, static_cast<nxPolygon2D*>(object), outline);
+    if (PointInPolygon2D(pickPoint, outline.GetVertices(), outline.GetNumVertices(),
+                         outline.GetBoundingBox()) < 0)
+      return;
+    const char* const parent = pickPolygon->GetParent() ? pickPolygon->GetParent()->GetName() : 0;
+    SystemPrintf(MSG_DEBUG_0, "Hit polygon '%s/%s'\n", parent ? parent : "",
+                 pickPolygon->GetName() ? pickPolygon->GetName() : "");
+    nxDebugDump::DumpPolygon2D(&outline, "nxPolygon2D");
+    nxDebugDump::DumpPolygon(pickPolygon);
+    if (!pickPolygon->GetPortal())
+      app->hilight = app->hilight == pickPolygon ? nullptr : pickPolygon;
+  } else if (kind == NX_CALLBACK_SECTOR) {
+    nxSector* const sector = static_cast<nxSector*>(object);
+    for (int i = 0; i < sector->GetNumLights(); i++) {
+      nxStatLight* const light = sector->GetLight(i);
+      int sx, sy;
+      float z;
+      if (!ProjectLight(view, light, sx, sy, z)) continue;
+      if (std::fabs(pickPoint.x - sx) >= 5.0f || std::fabs(pickPoint.y - sy) >= 5.0f) continue;
+      app->selected = app->selected == light ? nullptr : light;
+      const nxVec3& c = light->GetCenter();
+      const char* const name = sector->GetName() ? sector->GetName() : "";
+      SystemPrintf(MSG_CONSOLE, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
+      SystemPrintf(MSG_DEBUG_0, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
+    }
+  }
+}
+
+// Data 0: every edge and light; data 1: only the highlighted polygon and the selected light.
+void OverlayCallback(nxRenderView* view, const int kind, void* object) {
+  Strollview* const app = StrollviewApp;
+  const bool highlightOnly = view->GetCallbackData() != nullptr;
+  nxDriver3D* const g3d = app->Driver3D;
+  nxDriver2D* const g2d = app->Driver2D;
+  const int line = highlightOnly ? FindColor(g3d, 255, 255, 0) : FindColor(g3d, 255, 255, 255);
+  if (kind == NX_CALLBACK_POLYGON) {
+    overlayPolygon = static_cast<nxPolygon3D*>(object);
+  } else if (kind == NX_CALLBACK_POLYGON2D) {
+    if (!highlightOnly || (overlayPolygon && overlayPolygon == app->hilight))
+      Draw(*static_cast<nxPolygon2D*>(object), g2d, line);
+  } else if (kind == NX_CALLBACK_SECTOR) {
+    nxSector* const sector = static_cast<nxSector*>(object);
+    const int red = FindColor(g3d, 255, 0, 0);
+    for (int i = 0; i < sector->GetNumLights(); i++) {
+      nxStatLight* const light = sector->GetLight(i);
+      if (highlightOnly && light != app->selected) continue;
+      int sx, sy;
+      float z;
+      if (!ProjectLight(view, light, sx, sy, z)) continue;
+      const float x = float(sx), y = float(FrameHeight - (sy + 1));
+      const float r = float(Round(0.3f * FieldOfView / z - 0.49999f));
+      g2d->DrawLine(x - r, y - r, x + r, y + r, line);
+      g2d->DrawLine(x - r, y + r, x + r, y - r, line);
+      g2d->DrawLine(x - 2, y, x + 2, y, red);
+      g2d->DrawLine(x, y - 2, x, y + 2, red);
+    }
+  }
+  // Sprite outlines (kind 3) are drawn here once the engine draws sprites.
+}
+
+void FrustumCallback(nxShineContext* context, const int, void*) {
+  Strollview* const app = StrollviewApp;
+  const nxFrustrum* const frustum = context->frustum;
+  if (!frustum || frustum->GetNumVertices() < 1) return;
+  const nxCamera* const camera = app->view->GetCamera();
+  const nxVec3& apex = frustum->GetOrigin();
+  const nxVec3 a = camera->Other2This(apex);
+  const float fov = float(FieldOfView);
+  const int red = FindColor(app->Driver3D, 255, 0, 0);
+  const int white = FindColor(app->Driver3D, 255, 255, 255);
+  const int n = frustum->GetNumVertices();
+  for (int i = 0; i < n; i++) {
+    const nxVec3 v1 = camera->Other2This(apex + frustum->GetVertex(i));
+    const nxVec3 v2 = camera->Other2This(apex + frustum->GetVertex((i + 1) % n));
+    app->Driver3D->DrawLine(a, v1, fov, red);
+    app->Driver3D->DrawLine(a, v2, fov, red);
+    app->Driver3D->DrawLine(v1, v2, fov, white);
+  }
+}
+
+// "%03d" and as many blanks as the level, for the visibility dump.
+void DumpPrefix(const int level, char* prefix, const int size) {
+  int blanks = level < 0 ? 0 : level > 254 ? 254 : level;
+  if (blanks > size - 1) blanks = size - 1;
+  std::memset(prefix, ' ', size_t(blanks));
+  prefix[blanks] = 0;
+}
+
+void DumpVertices(nxRenderView* view, nxPolygonSet* set, const int level) {
+  char prefix[256];
+  DumpPrefix(level, prefix, sizeof(prefix));
+  const nxVec3* const world = set->GetWorldVertices();
+  for (int i = 0; i < set->GetNumVertices(); i++) {
+    const nxVec3 cam = view->Other2This(world[i]);
+    SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", level, prefix, i,
+                 world[i].x, world[i].y, world[i].z, cam.x, cam.y, cam.z);
+  }
+}
+
+const char* NameOf(const char* name) { return name ? name : "(NULL)"; }
+
+void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
+  char prefix[256];
+  DumpPrefix(dumpLevel, prefix, sizeof(prefix));
+  switch (kind) {
+  case NX_CALLBACK_POLYGON: {
+    nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
+    nxPolygonSet* const parent = polygon->GetParent();
+    SystemPrintf(MSG_DEBUG_0, "%03d%sPolygon '%s/%s' ------\n", dumpLevel, prefix,
+                 NameOf(parent ? parent->GetName() : nullptr), NameOf(polygon->GetName()));
+    if (polygon->GetPortal())
+      SystemPrintf(MSG_DEBUG_0, "%03d%s   | Polygon has a portal.\n", dumpLevel, prefix);
+    if (!parent) break;
+    const nxVec3* const world = parent->GetWorldVertices();
+    for (int i = 0; i < polygon->GetNumVertices(); i++) {
+      const nxVec3& w = world[polygon->GetVertexIndex(i)];
+      const nxVec3 cam = view->Other2This(w);
+      SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", dumpLevel, prefix,
+                   i, w.x, w.y, w.z, cam.x, cam.y, cam.z);
+    }
+    break;
+  }
+  case NX_CALLBACK_POLYGON2D: {
+    const nxPolygon2D* const outline = static_cast<nxPolygon2D*>(object);
+    SystemPrintf(MSG_DEBUG_0, "%03d%s2D Polygon ------\n", dumpLevel, prefix);
+    for (int i = 0; i < outline->GetNumVertices(); i++)
+      SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: persp=(%f,%f)\n", dumpLevel, prefix, i,
+                   outline->GetVertex(i).x, outline->GetVertex(i).y);
+    break;
+  }
+  case NX_CALLBACK_SECTOR:
+  case NX_CALLBACK_THING: {
+    nxPolygonSet* const set = static_cast<nxPolygonSet*>(object);
+    SystemPrintf(MSG_DEBUG_0, "%03d%s BEGIN %s '%s' ------------\n", dumpLevel, prefix,
+                 kind == NX_CALLBACK_SECTOR ? "Sector" : "Thing", NameOf(set->GetName()));
+    DumpVertices(view, set, dumpLevel + 1);
+    dumpLevel++;
+    break;
+  }
+  case NX_CALLBACK_SECTOR_END:
+  case NX_CALLBACK_THING_END: {
+    nxPolygonSet* const set = static_cast<nxPolygonSet*>(object);
+    SystemPrintf(MSG_DEBUG_0, "%03d%sEXIT %s '%s' ------------\n", dumpLevel, prefix,
+                 kind == NX_CALLBACK_SECTOR_END ? "Sector" : "Thing", NameOf(set->GetName()));
+    dumpLevel--;
+    break;
+  }
+  default: break;
+  }
+}
+
+}  // namespace
+
+void Strollview::ProbeAndPick(const int x, const int y) {
+  nxCamera* const camera = view->GetCamera();
+  uint32_t* entry = nullptr;
+  if (Driver3D->GetZBufPoint(x, y, &entry) == NX_OK && entry && *entry != 0) {
+    // The z-buffer holds inverse depth with 24 fraction bits; 0 (nothing drawn) is skipped.
+    const uint32_t z = *entry;
+    const float depth = 16777216.0f / float(z);
+    const nxVec3 cam(float(x - FrameWidth / 2) * depth / FieldOfView,
+                     float(FrameHeight - (y + 1) - FrameHeight / 2) * depth / FieldOfView, depth);
+    const nxVec3 w = camera->This2Other(cam);
+    SystemPrintf(MSG_CONSOLE, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
+                 cam.x, cam.y, cam.z, w.x, w.y, w.z);
+    SystemPrintf(MSG_DEBUG_0, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
+                 cam.x, cam.y, cam.z, w.x, w.y, w.z);
+  }
+  pickPoint = nxVec2(float(x), float(FrameHeight - y));
+  pickPolygon = nullptr;
+  world->DrawFunc(Driver3D, camera, view->GetClipper(), PickCallback, nullptr);
+}
+
+void Strollview::DumpVisibility() {
+  static const char kSeparator[] =
+      "====================================================================\n";
+  dumpLevel = 0;
+  SystemPrintf(MSG_DEBUG_0, "%s", kSeparator);
+  world->DrawFunc(Driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, nullptr);
+  SystemPrintf(MSG_DEBUG_0, "%s", kSeparator);
+}
+
+void Strollview::DrawZBuffer() {
+  int bytes = 1;
+  Driver2DInfo->GetPixelBytes(&bytes);
+  for (int y = 0; y < FrameHeight; y++) {
+    uint8_t* pixels = nullptr;
+    uint32_t* depths = nullptr;
+    if (Driver2D->GetPixelAt(0, y, &pixels) != NX_OK || !pixels) continue;
+    if (Driver3D->GetZBufPoint(0, y, &depths) != NX_OK || !depths) continue;
+    for (int x = 0; x < FrameWidth; x++) {
+      if (bytes == 4) {
+        const uint32_t v = depths[x] >> 10;
+        std::memcpy(pixels + 4 * x, &v, 4);
+      } else if (bytes == 2) {
+        const uint16_t v = uint16_t(depths[x] >> 13);
+        std::memcpy(pixels + 2 * x, &v, 2);
+      } else {
+        pixels[x] = uint8_t(depths[x] >> 16);
+      }
+    }
+  }
+}
+
+void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
+  (void)elapsedTime;
+  nxSimpleConsole* const console = GetSimpleConsole();
+  if (fclear || map_mode == 2) {
+    if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+    Driver2D->Clear(map_mode == 2 ? 0 : 255);
+  }
+  if (!ConsoleActive() || console->GetTransparency()) {
+    if (Driver3D->BeginDraw(NX_DRAW_3D) != NX_OK) return;
+    world->AdvanceSpriteFrames(currentTime);
+    StepActors();
+    if (map_mode != 2) view->Draw();
+  }
+  if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+  nxCamera* const camera = view->GetCamera();
+  if (map_mode) {
+    // The wireframe map is drawn here once it is part of the program.
+  } else {
+    if (zbuf) DrawZBuffer();
+    if (do_edges) world->DrawFunc(Driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);
+    if (hilight || selected)
+      world->DrawFunc(Driver3D, camera, view->GetClipper(), OverlayCallback,
+                      reinterpret_cast<void*>(1));
+    if (frustrum && selected) selected->LightingFunc(FrustumCallback, nullptr);
+  }
+  console->Draw(nullptr);
+  if (!ConsoleActive()) {
+    const int foreground = console->GetForegroundColor();
+    if (fps) {
+      WriteText2D(11, FrameHeight - 11, 0, -1, "FPS=%f", frame_rate);
+      WriteText2D(10, FrameHeight - 10, foreground, -1, "FPS=%f", frame_rate);
+    }
+    if (stats) {
+      const int counters[5] = {FramePolygonsConsidered, FramePolygonsDrawn, FramePortalsDrawn,
+                               FrameCBufferAccepted, FrameCBufferRejected};
+      for (int shadow = 1; shadow >= 0; shadow--)
+        WriteText2D(FrameWidth - 240 - shadow, FrameHeight - 10 - shadow, shadow ? 0 : foreground,
+                    -1, "pc=%d pd=%d po=%d pa=%d pr=%d", counters[0], counters[1], counters[2],
+                    counters[3], counters[4]);
+    } else if (coordshow) {
+      const nxVec3& p = camera->GetOrigin();
+      const char* const name = camera->GetSector() ? camera->GetSector()->GetName() : nullptr;
+      char text[nxSimpleConsole::LineSize];
+      std::snprintf(text, sizeof(text), "%2.2f,%2.2f,%2.2f: %s", p.x, p.y, p.z, name ? name : "");
+      Driver2D->Write(FrameWidth - 193, FrameHeight - 11, 0, -1, text);
+      Driver2D->Write(FrameWidth - 192, FrameHeight - 10, foreground, -1, text);
+    }
+    if (logo) {
+      const int width = FrameWidth * logo->GetWidth() / 640;
+      const int height = FrameHeight * logo->GetHeight() / 480;
+      logo->Draw(Driver2D, FrameWidth - width * 152 / 256 - 2, 2, width, height);
+    }
+  }
+  Driver3D->FinishDraw();
+  Driver3D->Print(nullptr);
+}
+
+void Strollview::Capture() { CapturePCX(Driver3D, Driver2D, Driver2DInfo); }
+
+void Strollview::PerfTest() {
+  perftest_busy = true;
+  SystemPrintf(MSG_CONSOLE, "Performance test busy...\n");
+  const int start = SystemGetTime();
+  int previous = start;
+  for (int i = 0; i < 100; i++) {
+    // The world's running int scripts are stepped here once the loaders have them.
+    const int now = SystemGetTime();
+    DrawFrame(now - previous, now);
+    previous = now;
+  }
+  int total = SystemGetTime() - start;
+  if (total < 1) total = 1;  // a frame rate past 100000 reads as 100000, not as infinity
+  SystemPrintf(MSG_CONSOLE, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
+               100000.0 / total);
+  SystemPrintf(MSG_DEBUG_0, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
+               100000.0 / total);
+  frame_count = 1;
+  last_measure_time = -1;
+  perftest_busy = false;
+}

@@ -1,0 +1,180 @@
+// Key bindings: a key with its modifiers performs a command line of the command processor.
+#include <cstdio>
+#include <cstring>
+
+#include "apps/strollview/strollview.h"
+#include "apps/strollview/console.h"
+#include "demokit/commandrunner.h"
+#include "demokit/simpleconsole.h"
+#include "system/inputevent.h"
+#include "system/system.h"
+
+namespace {
+
+nxKeyBinding* bindings = nullptr;  // newest first
+
+const struct {
+  const char* name;
+  int code;
+} kKeyNames[] = {
+    {"tab", NXKEY_TAB},      {"space", ' '},       {"esc", NXKEY_ESC},   {"enter", NXKEY_ENTER},
+    {"bs", NXKEY_BACKSPACE}, {"up", NXKEY_UP},     {"down", NXKEY_DOWN}, {"left", NXKEY_LEFT},
+    {"right", NXKEY_RIGHT},  {"pgup", NXKEY_PGUP}, {"pgdn", NXKEY_PGDN}, {"home", NXKEY_HOME},
+    {"end", NXKEY_END},      {"ins", NXKEY_INS},   {"del", NXKEY_DEL},   {"f1", NXKEY_F1},
+    {"f2", NXKEY_F2},        {"f3", NXKEY_F3},     {"f4", NXKEY_F4},     {"f5", NXKEY_F5},
+    {"f6", NXKEY_F6},        {"f7", NXKEY_F7},     {"f8", NXKEY_F8},     {"f9", NXKEY_F9},
+    {"f10", NXKEY_F10},      {"f11", NXKEY_F11},   {"f12", NXKEY_F12}};
+
+// No key has this code, so a binding whose key was not understood can match nothing.
+const int kNoKey = -1;
+
+nxKeyBinding* Find(const nxKeyBinding& spec) {
+  for (nxKeyBinding* b = bindings; b; b = b->next)
+    if (b->key == spec.key && b->shift == spec.shift && b->ctrl == spec.ctrl &&
+        b->alt == spec.alt && b->status == spec.status)
+      return b;
+  return nullptr;
+}
+
+char* CopyText(const char* text) {
+  const size_t length = std::strlen(text) + 1;
+  char* const copy = new char[length];
+  std::memcpy(copy, text, length);
+  return copy;
+}
+
+// Performs "command" or "command value" (value -1: none). A line that does not fit the buffer
+// is refused rather than cut, so a key never performs half a command.
+void PerformBinding(const char* command, int value) {
+  char line[nxCommandRunner::MaxLine + 1];
+  const int length = value < 0 ? std::snprintf(line, sizeof(line), "%s", command)
+                               : std::snprintf(line, sizeof(line), "%s %d", command, value);
+  if (length < 0 || length >= int(sizeof(line))) {
+    SystemPrintf(MSG_CONSOLE, "Bound command is too long!\n");
+    return;
+  }
+  nxCommandRunner::PerformLine(line);
+}
+
+}  // namespace
+
+nxKeyBinding* Strollview::FirstBinding() { return bindings; }
+
+void Strollview::ParseKeySpec(char* spec, nxKeyBinding* binding) {
+  binding->shift = binding->alt = binding->ctrl = binding->status = 0;
+  binding->key = kNoKey;
+  char* rest = spec;
+  while (char* const dash = std::strchr(rest, '-')) {
+    *dash = 0;
+    if (std::strcmp(rest, "shift") == 0) binding->shift = 1;
+    else if (std::strcmp(rest, "alt") == 0) binding->alt = 1;
+    else if (std::strcmp(rest, "ctrl") == 0) binding->ctrl = 1;
+    else if (std::strcmp(rest, "status") == 0) binding->status = 1;
+    else SystemPrintf(MSG_CONSOLE, "Bad modifier '%s'!\n", rest);
+    *dash = '-';
+    rest = dash + 1;
+  }
+  for (const auto& k : kKeyNames)
+    if (std::strcmp(rest, k.name) == 0) {
+      binding->key = k.code;
+      return;
+    }
+  if (std::strlen(rest) != 1) {
+    SystemPrintf(MSG_CONSOLE, "Bad key '%s'!\n", rest);
+    return;
+  }
+  const int c = static_cast<unsigned char>(rest[0]);
+  if ((c >= 'A' && c <= 'Z') || std::strchr("!@#$%^&*()_+", c)) {
+    binding->shift = 1;
+    binding->key = c;
+  } else if (c >= 'a' && c <= 'z' && binding->shift) {
+    binding->key = c - 'a' + 'A';
+  } else {
+    binding->key = c;
+  }
+}
+
+const char* Strollview::KeySpecText(const nxKeyBinding* binding) {
+  static char text[64];
+  const char* name = nullptr;
+  for (const auto& k : kKeyNames)
+    if (k.code == binding->key) name = k.name;
+  char single[2] = {char(binding->key), 0};
+  std::snprintf(text, sizeof(text), "%s%s%s%s%s", binding->status ? "status-" : "",
+                binding->shift ? "shift-" : "", binding->ctrl ? "ctrl-" : "",
+                binding->alt ? "alt-" : "", name ? name : single);
+  return text;
+}
+
+void Strollview::Bind(const char* argument) {
+  if (!argument) {
+    for (const nxKeyBinding* b = bindings; b; b = b->next)
+      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
+    return;
+  }
+  char spec[nxCommandRunner::MaxLine + 1];
+  std::snprintf(spec, sizeof(spec), "%s", argument);
+  char* const blank = std::strchr(spec, ' ');
+  if (blank) *blank = 0;
+  nxKeyBinding parsed = {};
+  ParseKeySpec(spec, &parsed);
+  if (!blank) {
+    const nxKeyBinding* const found = parsed.key == kNoKey ? nullptr : Find(parsed);
+    if (found) SystemPrintf(MSG_CONSOLE, "Key bound to '%s'!\n", found->command);
+    else SystemPrintf(MSG_CONSOLE, "Key not bound!\n");
+    return;
+  }
+  // A key that was not understood could never be pressed: the binding is dropped.
+  if (parsed.key == kNoKey) return;
+  const char* const command = argument + (blank + 1 - spec);
+  if (nxKeyBinding* const found = Find(parsed)) {
+    delete[] found->command;
+    found->command = CopyText(command);
+    return;
+  }
+  nxKeyBinding* const binding = new nxKeyBinding(parsed);
+  binding->command = CopyText(command);
+  binding->pressed = 0;
+  binding->prev = nullptr;
+  binding->next = bindings;
+  if (bindings) bindings->prev = binding;
+  bindings = binding;
+}
+
+void Strollview::KeyEvent(const bool down, const int key, const bool shift, const bool alt,
+                          const bool ctrl) {
+  if (down && ConsoleActive()) {
+    GetSimpleConsole()->HandleKey(key);
+    return;
+  }
+  if (key == NXKEY_TAB) {
+    if (down && Console) Console->Show();
+    return;
+  }
+  for (nxKeyBinding* b = bindings; b; b = b->next) {
+    const bool sameModifiers = b->shift == shift && b->alt == alt && b->ctrl == ctrl;
+    if (b->key == key && sameModifiers) {
+      if (b->status) {
+        b->pressed = down;
+        PerformBinding(b->command, down ? 1 : 0);
+      } else if (down) {
+        PerformBinding(b->command, -1);
+      } else {
+        break;  // a plain binding ends the release walk
+      }
+    } else if (!down && b->status && b->pressed &&
+               (b->key == key || (b->key != key && !sameModifiers))) {
+      b->pressed = 0;
+      PerformBinding(b->command, 0);
+    }
+  }
+}
+
+void Strollview::FreeBindings() {
+  while (bindings) {
+    nxKeyBinding* const next = bindings->next;
+    delete[] bindings->command;
+    delete bindings;
+    bindings = next;
+  }
+}

@@ -1,0 +1,339 @@
+// The walk demo's application object, its options and configuration, and the program from
+// start-up to clean-up.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#include "apps/strollview/strollview.h"
+
+#include "apps/strollview/console.h"
+#include "demokit/commandrunner.h"
+#include "demokit/simpleconsole.h"
+#include "demokit/viewport.h"
+#include "engine/camera.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/texturepixmap.h"
+#include "engine/world.h"
+#include "loader/worldfile.h"
+#include "media/imgloader.h"
+#include "media/soundbuffer.h"
+#include "media/sndloader.h"
+#include "system/iface/driver3d.h"
+#include "system/iface/soundrender.h"
+#include "system/iface/texturemanager.h"
+#include "system/system.h"
+#include "util/cfgfile.h"
+
+Strollview* StrollviewApp = nullptr;
+char StrollviewWorldName[STROLLVIEW_WORLD_NAME_MAX + 1] = "world";
+bool StrollviewBots = false;
+bool StrollviewMove3D = false;
+
+namespace {
+
+// Copies a world file name, or marks the application's name as too long.
+void SetWorldName(Strollview* app, const char* name) {
+  if (std::strlen(name) > size_t(STROLLVIEW_WORLD_NAME_MAX)) {
+    app->world_name_too_long = true;
+    return;
+  }
+  app->world_name_too_long = false;
+  std::snprintf(StrollviewWorldName, sizeof(StrollviewWorldName), "%s", name);
+}
+
+const char* No(bool on) { return on ? "" : "no"; }
+
+nxTextureManager* TextureManager(nxDriver3D* g3d) {
+  nxTextureManager* manager = nullptr;
+  g3d->GetTextureManager(&manager);
+  return manager;
+}
+
+// Reads the program's own keys of the configuration into the application.
+void ReadConfiguration(Strollview* app, const nxConfigFile* config) {
+  app->fps = config->GetYesNo("Strollview", "FPS", true);
+  app->stats = config->GetYesNo("Strollview", "STATS", false);
+  app->colldet = config->GetYesNo("Strollview", "COLLDET", true);
+  SetWorldName(app, config->GetStr("World", "WORLDFILE", "world"));
+  static const struct {
+    const char* key;
+    float Strollview::*field;
+    float value;
+  } kCD[] = {{"JUMPSPEED", &Strollview::cfg_jumpspeed, 0.08f},
+             {"WALKACCELERATE", &Strollview::cfg_walk_accelerate, 0.007f},
+             {"WALKMAXSPEED", &Strollview::cfg_walk_maxspeed, 0.1f},
+             {"WALKBRAKE", &Strollview::cfg_walk_brake, 0.014f},
+             {"ROTATEACCELERATE", &Strollview::cfg_rotate_accelerate, 0.005f},
+             {"ROTATEMAXSPEED", &Strollview::cfg_rotate_maxspeed, 0.03f},
+             {"ROTATEBRAKE", &Strollview::cfg_rotate_brake, 0.015f},
+             {"LOOKACCELERATE", &Strollview::cfg_look_accelerate, 0.028f},
+             {"BODYHEIGHT", &Strollview::cfg_body_height, 1.4f},
+             {"BODYWIDTH", &Strollview::cfg_body_width, 0.5f},
+             {"BODYDEPTH", &Strollview::cfg_body_depth, 0.5f},
+             {"EYEOFFSET", &Strollview::cfg_eye_offset, -0.7f},
+             {"LEGSWIDTH", &Strollview::cfg_legs_width, 0.4f},
+             {"LEGSDEPTH", &Strollview::cfg_legs_depth, 0.4f},
+             {"LEGSOFFSET", &Strollview::cfg_legs_offset, -1.1f}};
+  for (const auto& cd : kCD) app->*cd.field = config->GetFloat("CD", cd.key, cd.value);
+}
+
+}  // namespace
+
+Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
+
+Strollview::~Strollview() {
+  delete[] exec_file;
+  delete view;
+  delete logo;
+  delete world;
+  if (nxCommandRunner::ExtensionHook == &Strollview::PerformExtension)
+    nxCommandRunner::ExtensionHook = nullptr;
+}
+
+void Strollview::CreateWorldColliders(nxWorld*, nxCamera*) {}
+
+void Strollview::CreateBodyColliders() {}
+
+bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
+  const char* const arg = argv[i];
+  if (arg[0] != '-') {
+    SetWorldName(this, arg);
+    return nxOS2System::ParseArg(argc, argv, i);
+  }
+  static const struct {
+    const char* name;
+    bool Strollview::*field;
+    bool value;
+    const char* message;
+  } kSwitches[] = {
+      {"-clear", &Strollview::fclear, true, "Screen will be cleared every frame.\n"},
+      {"-noclear", &Strollview::fclear, false, "Screen will not be cleared every frame.\n"},
+      {"-stats", &Strollview::stats, true, "Statistics enabled.\n"},
+      {"-nostats", &Strollview::stats, false, "Statistics disabled.\n"},
+      {"-fps", &Strollview::fps, true, "Frame Per Second enabled.\n"},
+      {"-nofps", &Strollview::fps, false, "Frame Per Second disabled.\n"},
+      {"-infinite", &Strollview::infinite, true, nullptr},
+      {"-huge", &Strollview::huge, true, nullptr},
+      {"-colldet", &Strollview::colldet, true, "Enabled collision detection system.\n"},
+      {"-nocolldet", &Strollview::colldet, false, "Disabled collision detection system.\n"},
+  };
+  for (const auto& s : kSwitches)
+    if (strcasecmp(arg, s.name) == 0) {
+      this->*s.field = s.value;
+      if (s.message) SystemPrintf(MSG_INITIALIZATION, "%s", s.message);
+      return true;
+    }
+  if (strcasecmp(arg, "-bots") == 0) {
+    StrollviewBots = true;
+    return true;
+  }
+  if (strcasecmp(arg, "-exec") == 0) {
+    if (++i < argc) {
+      delete[] exec_file;
+      const size_t length = std::strlen(argv[i]) + 1;
+      exec_file = new char[length];
+      std::memcpy(exec_file, argv[i], length);
+    }
+    return true;
+  }
+  return nxOS2System::ParseArg(argc, argv, i);
+}
+
+void Strollview::Help() {
+  nxOS2System::Help();
+  SystemPrintf(MSG_STDOUT, "  -exec <filename>   execute given script at startup\n");
+  SystemPrintf(MSG_STDOUT, "  -clear/noclear     clear display every frame (default '%sclear')\n",
+               No(fclear));
+  SystemPrintf(MSG_STDOUT, "  -stats/nostats     statistics (default '%sstats')\n", No(stats));
+  SystemPrintf(MSG_STDOUT, "  -fps/nofps         frame rate printing (default '%sfps')\n", No(fps));
+  SystemPrintf(MSG_STDOUT,
+               "  -colldet/nocolldet collision detection system (default '%scolldet')\n",
+               No(colldet));
+  SystemPrintf(MSG_STDOUT,
+               "  -infinite          special infinite level generation (ignores world file!)\n");
+  SystemPrintf(MSG_STDOUT,
+               "  -huge              special huge level generation (ignores world file!)\n");
+  SystemPrintf(MSG_STDOUT, "  -bots              allow random generation of bots\n");
+  SystemPrintf(MSG_STDOUT, "  <filename>         load world file from <filename> (default '%s')\n",
+               StrollviewWorldName);
+}
+
+nxStrollviewConsole* Strollview::GetSimpleConsole() const {
+  return static_cast<nxStrollviewConsole*>(Console);
+}
+
+void Strollview::ConsoleOut(const char* text) {
+  nxStrollviewConsole* const console = GetSimpleConsole();
+  const bool echo = console && console->echo;
+  if (console) console->echo = false;
+  nxOS2System::ConsoleOut(text);
+  if (console) console->echo = echo;
+}
+
+bool Strollview::ConsoleActive() const { return Console && Console->IsActive(); }
+
+bool Strollview::InitWorld() {
+  // A temporary world lets the palette and the console be set up before the real world exists.
+  nxWorld* const temporary = new nxWorld();
+  world = temporary;
+  nxTextureManager* const manager = TextureManager(Driver3D);
+  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  manager->Initialize();
+  for (int r = 0; r < 8; r++)
+    for (int g = 0; g < 8; g++)
+      for (int b = 0; b < 4; b++) manager->ReserveColor(r * 32, g * 32, b * 64);
+  manager->Prepare();
+  manager->AllocPalette();
+  nxStrollviewConsole* const console = GetSimpleConsole();
+  console->SetupColors(manager);
+  console->SetMaxLines(1000);
+  console->SetTransparency(0);
+  SystemShowNotices = true;
+  return true;
+}
+
+// Steps 4 to 25 of the start-up; the world of step 4 is made by the caller.
+bool Strollview::Start(const int argc, const char* const* argv) {
+  nxWorld* const realWorld = new nxWorld();
+  if (!Initialize(argc, argv, realWorld->GetConfig())) {
+    delete realWorld;
+    SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    return false;
+  }
+  if (world_name_too_long) {
+    delete realWorld;
+    SystemPrintf(MSG_FATAL_ERROR, "World file name is longer than %d characters!\n",
+                 STROLLVIEW_WORLD_NAME_MAX);
+    return false;
+  }
+  SystemMaskFPExceptions();
+  if (!Open("Nubrix")) {
+    delete realWorld;
+    SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
+    return false;
+  }
+  nxStrollviewConsole* const console = new nxStrollviewConsole(nxCommandHandler::Get());
+  console->echo = FramesAreOffscreen(Driver2D);
+  Console = console;
+  InitWorld();
+  nxWorld* const temporary = world;
+
+  SystemPrintf(MSG_INITIALIZATION, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
+  nxTextureManager* const manager = TextureManager(Driver3D);
+  manager->SetVerbose(true);
+
+  world = realWorld;
+  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  view = new nxViewport(world, Driver3D);
+  nxCamera* const camera = view->GetCamera();
+  nxCommandRunner::Initialize(world, camera, Driver3D, Console, &scfiSystem);
+  // The int-script runner (with its "message" function) is made here once the loaders have
+  // scripts; until then script_runner stays null and the reader runs no scripts.
+
+  nxSector* start = nullptr;
+  if (infinite || huge) {
+    SystemPrintf(MSG_INITIALIZATION, "Creating initial room!...\n");
+    world->EnableLightingCache(false);
+    colldet = true;
+    AddLibraryFile(world, "standard", "standard.zip");
+    AddTextureFile(world, "txt", "stone4.gif", nullptr);
+    AddTextureFile(world, "txt2", "mystone2.gif", nullptr);
+    // The maze and the huge room are built here once they join the program.
+    SystemPrintf(MSG_FATAL_ERROR, "The %s test world is not part of this build!\n",
+                 infinite ? "infinite" : "huge");
+    delete temporary;
+    return false;
+  }
+  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
+  if (!OpenWorldFile(world, script_runner, StrollviewWorldName)) {
+    delete temporary;
+    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    return false;
+  }
+  if (!AddLibraryFile(world, "standard", "standard.zip")) {
+    delete temporary;
+    return false;
+  }
+  nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
+  if (logoTexture) logoTexture->for2D = true;
+  world->Prepare(Driver3D);
+  if (logoTexture)
+    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
+                               logoTexture->GetImageHeight());
+  const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
+  start = static_cast<nxSector*>(world->sectors.FindByName(startName));
+  if (!start) {
+    delete temporary;
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "World file does not contain a room called '%s' which is used\n"
+                 "as a starting point!\n",
+                 startName);
+    return false;
+  }
+
+  CreateWorldColliders(world, camera);
+  SystemPrintf(MSG_INITIALIZATION, "--------------------------------------\n");
+  // A pause in which the start-up messages can be read.
+  const int shown = SystemGetTime();
+  while (unsigned(SystemGetTime() - shown) < 1000u) Sleep(10);
+
+  console->SetupColors(manager);
+  console->SetMaxLines(-1);
+  console->SetTransparency(-1);
+  console->Clear();
+
+  view->SetSector(start);
+  camera->SetOrigin(nxVec3(world->startX, world->startY, world->startZ));
+  int width = 0, height = 0;
+  Driver3D->GetWidth(&width);
+  Driver3D->GetHeight(&height);
+  view->SetRectangle(2, 2, width - 4, height - 4);
+  delete temporary;
+
+  manager->AllocPalette();
+  // The wireframe map joins here once it is part of the program.
+
+  if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))
+    SoundRender->PlayEphemeral(tada);
+  boom_sound = nxSoundBufferObject::FindSound(world, "boom.wav");
+  whoosh_sound = nxSoundBufferObject::FindSound(world, "whoosh.wav");
+
+  if (nxCommandRunner::StartScript("autoexec.cfg")) {
+    char line[STROLLVIEW_AUTOEXEC_LINE];
+    while (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
+  }
+  if (exec_file) nxCommandRunner::StartScript(exec_file);
+  return true;
+}
+
+int StrollviewMain(const int argc, const char* const* argv) {
+  nxRegisterImageLoaders();
+  nxRegisterSoundLoaders();
+  std::srand(unsigned(std::time(nullptr)));
+  Strollview* const app = new Strollview();
+  StrollviewApp = app;
+  SystemConfig = new nxConfigFile("nubrx.cfg", ';');
+  ReadConfiguration(app, SystemConfig);
+
+  const bool started = app->Start(argc, argv);
+  if (started) app->Loop();
+
+  StdoutPrintf("Cleaning up...\n");
+  Strollview::FreeBindings();
+  nxCommandRunner::StopScript();
+  app->CleanUpHook();
+  delete app;
+  StrollviewApp = nullptr;
+  delete SystemConfig;
+  SystemConfig = nullptr;
+  ClearSystemAliveFlag();
+  if (!started) {
+    FatalErrorHandler(0, false);
+    return 1;
+  }
+  return 0;
+}
