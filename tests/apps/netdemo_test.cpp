@@ -548,4 +548,36 @@ TEST_F(NetDemoPrograms, HelpAndBadOptionsEndTheProgramsAsTheyShould) {
   }
 }
 
+// In real windows on a virtual display the window's keys reach the programs: a client gets its
+// answer and ends, Esc ends the server, and Esc ends a client that finds no server.
+TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  Configure(port);
+  Env.Unset("NX_HEADLESS");
+  Env.Unset("SDL_VIDEODRIVER");
+  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
+  Env.Set("SDL_RENDER_DRIVER", "software");
+  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  // Bounded throughout: a window that never comes must not hang the test.
+  const std::string script =
+      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
+      "timeout 120 \"$0/server\" -mode 320x240 >server.txt 2>&1 & server=$!; "
+      "timeout 120 \"$0/client\" -mode 320x240 >client.txt 2>&1; echo $? >client-status.txt; "
+      "timeout 60 xdotool search --sync --name \"Network Driver Demo: Server\" "
+      "windowfocus --sync key Escape >xdotool.txt 2>&1; "
+      "wait $server; echo $? >server-status.txt; "
+      "timeout 120 \"$0/client\" -mode 320x240 >waiting.txt 2>&1 & client=$!; "
+      "timeout 60 xdotool search --sync --name \"Network Driver Demo: Client\" "
+      "windowfocus --sync key Escape >>xdotool.txt 2>&1; "
+      "wait $client; echo $? >waiting-status.txt' " NX_BIN_DIR;
+  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", Scratch.Read("client-status.txt")) << Scratch.Read("client.txt");
+  EXPECT_EQ(1, CountOf(Scratch.Read("client.txt"), kReceivedLine)) << Scratch.Read("client.txt");
+  EXPECT_EQ("0\n", Scratch.Read("server-status.txt")) << Scratch.Read("server.txt");
+  EXPECT_EQ(1, CountOf(Scratch.Read("server.txt"), kQuestionLine)) << Scratch.Read("server.txt");
+  EXPECT_EQ("0\n", Scratch.Read("waiting-status.txt")) << Scratch.Read("waiting.txt");
+  EXPECT_EQ(0, CountOf(Scratch.Read("waiting.txt"), "Received:")) << Scratch.Read("waiting.txt");
+}
+
 }  // namespace
