@@ -65,7 +65,7 @@ class nxNetDemo {
   void ReportError(const char* operation);
   // True when the last failure only said that nothing is there yet (no data, no client).
   bool NothingYet();
-  // Whether at least the retry interval has passed since the last attempt.
+  // Whether more than the retry interval has passed since the last attempt.
   bool TimeToTry(int now) const;
   // Closes the endpoint when it is open and forgets it.
   void Close(nxNetEndpoint*& endpoint);
