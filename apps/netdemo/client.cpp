@@ -1,0 +1,72 @@
+#include "netdemo/client.h"
+
+#include <cstdio>
+
+#include "system/system.h"
+
+const char* const NX_NETDEMO_HOST = "127.0.0.1";
+
+void nxNetDemoClient::StartEndpoint(const int now) {
+  lastTry = now;
+  connected = false;
+  Spawn();
+}
+
+bool nxNetDemoClient::Spawn() {
+  endpoint = nullptr;
+  if (!net) return false;
+  if (net->Spawn(&endpoint, 0) == NX_NET_OK) return true;
+  endpoint = nullptr;
+  ReportError("Spawn");
+  return false;
+}
+
+void nxNetDemoClient::Exchange(const int now) {
+  if (connected) {
+    ReceiveAnswer(now);
+  } else if (TimeToTry(now)) {
+    lastTry = now;
+    ConnectAndSend();
+  }
+}
+
+void nxNetDemoClient::ConnectAndSend() {
+  if (!net) return;
+  // An endpoint given up after a failed exchange is made anew.
+  if (!endpoint && !Spawn()) return;
+  nxNetConnectAddress address = {};
+  std::snprintf(address.host, sizeof(address.host), "%s", NX_NETDEMO_HOST);
+  address.port = static_cast<uint32_t>(port);
+  if (net->Connect(endpoint, &address) != NX_NET_OK) {
+    ReportError("Connect");
+    return;
+  }
+  if (net->Send(endpoint, sizeof(NX_NETDEMO_QUESTION), NX_NETDEMO_QUESTION) != NX_NET_OK) {
+    ReportError("Send");
+    // Nothing was asked, so no answer will come: the next attempt starts on a new connection.
+    Close(endpoint);
+    return;
+  }
+  SystemPrintf(MSG_INITIALIZATION, "Sent: %s", NX_NETDEMO_QUESTION);
+  connected = true;
+}
+
+void nxNetDemoClient::ReceiveAnswer(const int now) {
+  int length = NX_NETDEMO_BUFFER_SIZE;
+  if (!net || net->Receive(endpoint, &length, buffer) != NX_NET_OK) {
+    // The server answers after its own accept interval; until then there is nothing to read.
+    if (NothingYet()) return;
+    ReportError("Receive");
+    // The connection is broken: it cannot bring the answer any more.
+    Close(endpoint);
+    connected = false;
+    lastTry = now;
+    return;
+  }
+  Close(endpoint);
+  SystemPrintf(MSG_INITIALIZATION, "Received: %s", TerminateText(buffer, length));
+  connected = false;
+  SystemShutdownFlag = true;
+}
+
+void nxNetDemoClient::Finish() { Close(endpoint); }

@@ -1,0 +1,30 @@
+// The client: connects to the server on this machine at most once a second, sends the question
+// once connected, prints the answer and ends.
+#ifndef NX_APPS_NETDEMO_CLIENT_H
+#define NX_APPS_NETDEMO_CLIENT_H
+
+#include "netdemo/netdemo.h"
+
+// The server's host: the loopback address, where the socket driver's listeners bind unless
+// configured otherwise.
+extern const char* const NX_NETDEMO_HOST;
+
+class nxNetDemoClient : public nxNetDemo {
+ public:
+  const char* Title() const override { return "Nubrix Network Driver Demo: Client"; }
+  void StartEndpoint(int now) override;
+  // While connected, looks for the answer; else connects and asks once the interval is over.
+  void Exchange(int now) override;
+  void Finish() override;
+
+  void ConnectAndSend();
+  // Prints the answer and sets the shutdown flag once it is there. A broken connection is
+  // dropped, and the question asked again after the interval.
+  void ReceiveAnswer(int now);
+
+ private:
+  // A fresh endpoint; false after the error line.
+  bool Spawn();
+};
+
+#endif

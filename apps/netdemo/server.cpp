@@ -1,0 +1,70 @@
+#include "netdemo/server.h"
+
+#include "system/system.h"
+
+void nxNetDemoServer::StartEndpoint(const int now) {
+  lastTry = now;
+  connected = false;
+  if (!net) return;
+  if (net->Spawn(&endpoint, 0) != NX_NET_OK) {
+    endpoint = nullptr;
+    ReportError("Spawn");
+  }
+  // The address bytes are left to the driver, which listens where its configuration says.
+  nxNetListenAddress address = {};
+  address.port = static_cast<uint32_t>(port);
+  if (net->SetListenState(endpoint, &address) != NX_NET_OK) ReportError("SetListenState");
+}
+
+void nxNetDemoServer::Exchange(const int now) {
+  if (connected) {
+    ReceiveAnswer(now);
+  } else if (TimeToTry(now)) {
+    lastTry = now;
+    AcceptClient(now);
+  }
+}
+
+void nxNetDemoServer::AcceptClient(const int now) {
+  if (!net) return;
+  nxNetAcceptAddress peer = {};
+  if (net->Accept(endpoint, &connection, &peer) != NX_NET_OK) {
+    connection = nullptr;
+    // No client waiting is the usual state of a server, not an error.
+    if (!NothingYet()) ReportError("Accept");
+    return;
+  }
+  connected = true;
+  acceptTime = now;
+  SystemPrintf(MSG_INITIALIZATION, "Connection Accepted\n");
+}
+
+void nxNetDemoServer::ReceiveAnswer(const int now) {
+  int length = NX_NETDEMO_BUFFER_SIZE;
+  if (!net || net->Receive(connection, &length, buffer) != NX_NET_OK) {
+    if (NothingYet()) {
+      if (Elapsed(acceptTime, now) < NX_NETDEMO_SILENCE_MS) return;
+      SystemPrintf(MSG_INITIALIZATION, "Nothing received for %i ms: connection closed\n",
+                   NX_NETDEMO_SILENCE_MS);
+    } else {
+      ReportError("Receive");
+    }
+    // Whatever the client does next, this connection brings nothing more: listen again.
+    Close(connection);
+    connected = false;
+    return;
+  }
+  if (length > NX_NETDEMO_BUFFER_SIZE) length = NX_NETDEMO_BUFFER_SIZE;
+  if (length < 0) length = 0;
+  net->Send(connection, length, buffer);
+  Close(connection);
+  // The text is the client's: printed as it is, never used as a format.
+  SystemPrintf(MSG_INITIALIZATION, "%s", TerminateText(buffer, length));
+  connected = false;
+}
+
+void nxNetDemoServer::Finish() {
+  Close(connection);
+  connected = false;
+  Close(endpoint);
+}

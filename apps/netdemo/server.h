@@ -1,0 +1,29 @@
+// The server: listens on the configured port, accepts one client at a time (at most one accept
+// a second), echoes what the client sends, prints it and closes the connection.
+#ifndef NX_APPS_NETDEMO_SERVER_H
+#define NX_APPS_NETDEMO_SERVER_H
+
+#include "netdemo/netdemo.h"
+
+// How long an accepted client may stay silent before the server gives it up, in ms.
+const int NX_NETDEMO_SILENCE_MS = 5000;
+
+class nxNetDemoServer : public nxNetDemo {
+ public:
+  const char* Title() const override { return "Nubrix Network Driver Demo: Server"; }
+  void StartEndpoint(int now) override;
+  // While connected, serves the client; else accepts the next one once the interval is over.
+  void Exchange(int now) override;
+  void Finish() override;
+
+  void AcceptClient(int now);
+  // Echoes and prints what the client sent, then closes the connection. A broken connection,
+  // or a client silent for NX_NETDEMO_SILENCE_MS, is closed as well.
+  void ReceiveAnswer(int now);
+
+ private:
+  nxNetEndpoint* connection = nullptr;
+  int acceptTime = 0;
+};
+
+#endif
