@@ -99,7 +99,7 @@ bool nxDialog::HandleEvent(nxInputEvent& event) {
 
 bool nxDialog::SetRect(const int xmin, const int ymin, const int xmax, const int ymax) {
   if (!nxComponent::SetRect(xmin, ymin, xmax, ymax) || !AutoLayout()) return false;
-  if (!firstControl || !IsChild(firstControl)) firstControl = focused;
+  if (!HasChild(firstControl)) firstControl = focused;
   if (!firstControl) return true;
   const int w = Width();
   const int startX = gapX + borderW;
@@ -124,7 +124,7 @@ bool nxDialog::SetRect(const int xmin, const int ymin, const int xmax, const int
 }
 
 void nxDialog::GetPreferredSize(int& w, int& h) {
-  if (AutoLayout() && !firstControl) {
+  if (AutoLayout() && !HasChild(firstControl)) {
     nxComponent* c = top;
     for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
       c->SetRect(gapX + borderW, gapY + borderH, gapX + borderW + c->Width(),
@@ -147,7 +147,7 @@ void nxDialog::ConstrainSize(int& w, int& h) {
   if (AutoLayout()) {
     minW = 2 * (gapX + borderW);
     minH = 2 * (gapY + borderH);
-    if (firstControl) {
+    if (HasChild(firstControl)) {
       minW += firstControl->Width();
       minH += firstControl->Height();
     }

@@ -44,15 +44,6 @@ bool IsMouse(const int type) {
          type == nxevDoubleClick;
 }
 
-// Whether c is among the children of parent, by comparison only: c may have been deleted.
-bool RingHas(const nxComponent* const parent, const nxComponent* const c) {
-  if (!parent || !c) return false;
-  const nxComponent* x = parent->GetTop();
-  for (int n = parent->ChildCount(); n > 0 && x; n--, x = x->next)
-    if (x == c) return true;
-  return false;
-}
-
 }  // namespace
 
 // --- menu ---------------------------------------------------------------------------------
@@ -82,7 +73,9 @@ nxMenu::nxMenu(nxComponent* const parentComponent, const int style, const uint32
 
 nxMenu::~nxMenu() { current = lastCurrent = firstItem = prevFocus = nullptr; }
 
-bool nxMenu::HasItem(const nxComponent* const item) const { return RingHas(this, item); }
+bool nxMenu::HasItem(const nxComponent* const item) const { return HasChild(item); }
+
+nxComponent* nxMenu::FirstItem() const { return HasItem(firstItem) ? firstItem : focused; }
 
 nxComponent* nxMenu::ItemAt(const int x, const int y) {
   nxComponent* c = top;
@@ -173,7 +166,7 @@ bool nxMenu::SetCurrent(nxComponent* const item, const bool open) {
 bool nxMenu::MoveCurrent(const int direction) {
   if (!HasItem(current)) {
     current = nullptr;
-    nxComponent* start = HasItem(lastCurrent) ? lastCurrent : (firstItem ? firstItem : focused);
+    nxComponent* start = HasItem(lastCurrent) ? lastCurrent : FirstItem();
     nxComponent* c = start;
     for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
       if (Usable(c)) return SetCurrent(c, false);
@@ -211,7 +204,7 @@ void nxMenu::Close(const int code) {
   if (SendCommand(parent, nxcmdMenuClose, code) != 0) {
     // The root of the tree.
     if (app && app->GetModal() == this) app->Dismiss(code);
-    if (parent && parent->GetFocused() == this && RingHas(parent, prevFocus))
+    if (parent && parent->GetFocused() == this && parent->HasChild(prevFocus))
       parent->SetFocused(prevFocus);
   }
   if (app && app->GetMouseCapture() == this) app->CaptureMouse(nullptr);
@@ -245,7 +238,7 @@ void nxMenu::SetState(const uint32_t mask, const bool on) {
 bool nxMenu::PreHandleEvent(nxInputEvent& event) {
   if (event.Type == nxevKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
       !(state & NXS_FOCUSED) && (event.Shift & NXMOD_ALT) && !(event.Shift & NXMOD_CTRL)) {
-    nxComponent* c = firstItem ? firstItem : focused;
+    nxComponent* c = FirstItem();
     for (int n = ChildCount(); n > 0 && c; n--, c = c->next) {
       if (!c->HandleEvent(event)) continue;
       Select();
@@ -277,7 +270,7 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
         SendCommand(this, nxcmdMenuSetOpen, 1);
       return true;
     default: {
-      nxComponent* c = firstItem ? firstItem : focused;
+      nxComponent* c = FirstItem();
       for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
         if (c->HandleEvent(event)) return true;
       return false;
@@ -351,7 +344,7 @@ bool nxMenu::HandleMenuCommand(nxInputEvent& event) {
     return true;
   case nxcmdMenuEnsureCurrent:
     if (!current && HasItem(lastCurrent)) SetCurrent(lastCurrent, false);
-    if (!current) SetCurrent(firstItem ? firstItem : focused, false);
+    if (!current) SetCurrent(FirstItem(), false);
     return true;
   case nxcmdMenuQueryOpen: event.Info = submenuOpen; return true;
   case nxcmdMenuSetOpen: {

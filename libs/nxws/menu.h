@@ -73,6 +73,8 @@ class nxMenu : public nxComponent {
 
   nxComponent* ItemAt(int x, int y);
   bool HasItem(const nxComponent* item) const;
+  // The item layouts and walks start at: the stored one while it is still an item.
+  nxComponent* FirstItem() const;
   bool HoverAndForward(nxInputEvent& event);
   bool ForwardToCurrent(nxInputEvent& event);
   bool HandleMenuCommand(nxInputEvent& event);

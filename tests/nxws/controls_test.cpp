@@ -248,6 +248,55 @@ TEST_F(ControlsTest, EscapeAndEnterEndAModalDialog) {
   }
 }
 
+// A control that notes the label messages it receives, with the event type of each.
+class LinkedControl : public nxComponent {
+ public:
+  std::vector<std::pair<int, int>> got;  // message, event type
+  explicit LinkedControl(nxComponent* parent) : nxComponent(parent) {
+    SetState(NXS_SELECTABLE, true);
+  }
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == nxevCommand &&
+        (event.Code == nxcmdLabelHotKey || event.Code == nxcmdLabelMouse)) {
+      got.push_back({event.Code, nxInfoPtr<nxInputEvent>(event.Info)->Type});
+      return true;
+    }
+    return nxComponent::HandleEvent(event);
+  }
+};
+
+TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxDialog* const d = new nxDialog(&app, NXDF_NONE);
+  d->SetRect(0, 0, 160, 120);
+  nxButton* const first = NewTextButton(d, 201, "First", NXBF_SINGLE, NXBS_SELECTABLE);
+  first->SetPos(80, 80);
+  LinkedControl* const field = new LinkedControl(d);
+  field->SetRect(60, 10, 100, 20);
+  nxStatic* const label = new nxStatic(d, field, "~Name", NXSS_LABEL);
+  label->SetPos(10, 10);
+  d->Select();
+  first->Select();
+  int x, y;
+  Centre(label, x, y);
+  app.script = Steps({{MouseStep(1, 1, true, x, y), MouseStep(1, 0, false, x + 1, y),
+                       MouseStep(1, 1, false, x + 1, y)},
+                      KeyTap(2, 0x31 /* n */)});
+  app.Run(2);
+  const std::vector<std::pair<int, int>> expected = {{nxcmdLabelMouse, nxevButtonDown},
+                                                     {nxcmdLabelMouse, nxevMouseMove},
+                                                     {nxcmdLabelMouse, nxevButtonUp},
+                                                     {nxcmdLabelHotKey, nxevKeyDown},
+                                                     {nxcmdLabelHotKey, nxevKeyUp}};
+  EXPECT_EQ(expected, field->got);
+  EXPECT_EQ(field, d->GetFocused());
+  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app.GetKeyboardCapture());
+  // The label shows the focus of its control in its second colour.
+  EXPECT_TRUE(label->linkFocused);
+}
+
 TEST_F(ControlsTest, AutoLayoutPlacesChildrenInRows) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
@@ -314,6 +363,11 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
   twice->SetRect(14, 2, 24, 10);
   nxButton* const chamfer = new nxButton(d, 3, NXBS_SELECTABLE, NXBF_CHAMFERED);
   chamfer->SetRect(26, 2, 38, 11);
+  // Too low for its cut corners: drawn as the double frame.
+  nxButton* const low = new nxButton(d, 4, NXBS_SELECTABLE, NXBF_CHAMFERED);
+  low->SetRect(40, 2, 48, 7);
+  nxButton* const twin = new nxButton(d, 5, NXBS_SELECTABLE, NXBF_DOUBLE);
+  twin->SetRect(50, 2, 58, 7);
   d->Select();
   single->Select();
   app.Run(1);
@@ -329,6 +383,8 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
   };
   for (int row = 0; row < int(golden.size()); row++)
     EXPECT_EQ(golden[row], PenRow(app, row, 0, 40)) << "row " << row;
+  for (int row = 2; row < 7; row++) EXPECT_EQ(PenRow(app, row, 50, 8), PenRow(app, row, 40, 8));
+  EXPECT_NE(PenRow(app, 3, 40, 8), PenRow(app, 3, 30, 8));
 }
 
 }  // namespace
