@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nxws/menu.h"
+#include "nxws/mouse.h"
 #include "nxws/window.h"
 #include "nxws_helpers.h"
 
@@ -130,6 +131,43 @@ TEST_F(MenuTest, ColumnsInAPopUpAndRightItemsInABar) {
   EXPECT_EQ(0, left->bound.xmin);
   EXPECT_EQ(bar->Width(), about->bound.xmax);
   EXPECT_EQ(about->bound.xmin, help->bound.xmax);
+}
+
+// Pixels of the frame in a rectangle of a component that differ from the given pen.
+int MarkedPixels(nxTestApp& app, nxComponent* c, int x0, int y0, int w, int h, int pen) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; y++)
+    for (int x = x0; x < x0 + w; x++) {
+      int gx = x, gy = y;
+      c->LocalToGlobal(gx, gy);
+      n += !SameRgb(PenRGB(pen), app.At(gx, gy));
+    }
+  return n;
+}
+
+TEST_F(MenuTest, CheckMarksAndSubmenuArrowsComeFromTheSkin) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.GetMouse()->Hide();
+  nxMenu* const popup = new nxMenu(&app, NXMS_3D, 0);
+  popup->SetPos(10, 10);
+  nxMenuItem* const plain = new nxMenuItem(popup, "Plain", 1);
+  nxMenuItem* const checked = new nxMenuItem(popup, "Checked", 2, NXMI_CHECKED);
+  nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, 0);
+  nxMenuItem* const more = new nxMenuItem(popup, "More", sub);
+  new nxMenuItem(sub, "Inner", 3);
+  popup->PlaceItems();
+  app.Run(1);
+  const int h = plain->Height(), w = plain->Width();
+  // Item background is pen 4 (light grey); the marks are 9 x 9 at the left and right ends.
+  EXPECT_EQ(0, MarkedPixels(app, plain, 1, (h - 8) / 2, 9, 9, 4));
+  EXPECT_GT(MarkedPixels(app, checked, 1, (h - 8) / 2, 9, 9, 4), 0);
+  EXPECT_EQ(0, MarkedPixels(app, plain, w - 9, (h - 8) / 2, 9, 9, 4));
+  EXPECT_GT(MarkedPixels(app, more, w - 9, (h - 8) / 2, 9, 9, 4), 0);
+  // The check goes by message.
+  plain->SendCommand(checked, nxcmdMenuCheck, 0);
+  app.Run(1);
+  EXPECT_EQ(0, MarkedPixels(app, checked, 1, (h - 8) / 2, 9, 9, 4));
 }
 
 TEST_F(MenuTest, AltHotKeyDownAndEnterDeliverTheCommandAfterTheTreeClosed) {
