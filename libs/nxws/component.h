@@ -242,6 +242,8 @@ class nxComponent : public nxComponentRoot {
   // Number of children; walks over the ring never go further than this.
   int ChildCount() const;
   bool IsChild(const nxComponent* child) const { return child && child->parent == this; }
+  // Whether the pointer is one of the children, by comparison only (it may be dangling).
+  bool HasChild(const nxComponent* child) const;
   // The component being dragged, null when no drag runs.
   static nxComponent* DragComponent();
 
@@ -261,8 +263,6 @@ class nxComponent : public nxComponentRoot {
   // children that the visits take out of the ring end the walk instead of being followed.
   template <typename Visit>
   nxComponent* Walk(nxComponent* c, bool backward, Visit visit);
-  // Whether the pointer is one of the children, by comparison only (it may be dangling).
-  bool HasChild(const nxComponent* child) const;
   bool OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(nxInputEvent&));
 
   uint32_t ringChanges = 0;  // insertions and deletions, for walks that outlive them

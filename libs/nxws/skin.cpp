@@ -4,6 +4,7 @@
 
 #include "engine/texturepixmap.h"
 #include "nxws/application.h"
+#include "nxws/button.h"
 #include "system/system.h"
 #include "util/strarray.h"
 #include "util/tokenparser.h"
@@ -39,4 +40,21 @@ nxTexturePixmap* NewSkinPixmap(nxApplication* const app, const char* const textu
                                const int y, const int w, const int h) {
   nxTextureHandle* const texture = app && textureName ? app->GetTexture(textureName) : nullptr;
   return texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr;
+}
+
+nxButton* NewBitmapButton(nxComponent* const parent, const int command,
+                          nxTexturePixmap* const normal, nxTexturePixmap* const pressed,
+                          const int frameStyle, const uint32_t buttonStyle) {
+  nxButton* const button = new nxButton(parent, command, buttonStyle, frameStyle);
+  button->SetBitmaps(normal, pressed, true);
+  button->ResizeToPreferred(0, 0);
+  return button;
+}
+
+nxButton* NewTextButton(nxComponent* const parent, const int command, const char* const text,
+                        const int frameStyle, const uint32_t buttonStyle) {
+  nxButton* const button = new nxButton(parent, command, buttonStyle, frameStyle);
+  button->SetText(text);
+  button->ResizeToPreferred(0, 0);
+  return button;
 }

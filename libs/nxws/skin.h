@@ -3,7 +3,11 @@
 #ifndef NX_NXWS_SKIN_H
 #define NX_NXWS_SKIN_H
 
+#include <cstdint>
+
 class nxApplication;
+class nxButton;
+class nxComponent;
 class nxStringArray;
 class nxTexturePixmap;
 
@@ -13,5 +17,13 @@ bool FindSkinRect(const nxStringArray* list, const char* name, int& x, int& y, i
 // A pixmap of a rectangle of the named texture; null when the application has no such texture.
 nxTexturePixmap* NewSkinPixmap(nxApplication* app, const char* textureName, int x, int y, int w,
                                int h);
+
+// A button with the two pixmaps (owned by it), sized to its preferred size at its top-left
+// corner; the pressed pixmap may be null.
+nxButton* NewBitmapButton(nxComponent* parent, int command, nxTexturePixmap* normal,
+                          nxTexturePixmap* pressed, int frameStyle, uint32_t buttonStyle);
+// A button with a label, sized the same way.
+nxButton* NewTextButton(nxComponent* parent, int command, const char* text, int frameStyle,
+                        uint32_t buttonStyle);
 
 #endif

@@ -109,7 +109,6 @@ TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) 
   ASSERT_TRUE(app.Initialize());
   nxPaintedComponent* const target =
       new nxPaintedComponent(&app, 10, 10, 60, 60, 2, NXS_SELECTABLE);
-  const int kScanA = 0x1E, kScanShift = 0x2A;
   app.script = {ClockStep(1, 2000),
                 MouseStep(1, 1, true, 20, 30, NXMOD_SHIFT),
                 MouseStep(1, 1, false, 20, 30),

@@ -117,24 +117,6 @@ class Sampler : public nxComponent {
   }
 };
 
-// Pens as letters: 0 black '#', 1 white '.', 2 grey ' ', 3 grey 160 ':', 4 grey 204 '+',
-// 13 red 'R', 14 dark cyan 'c', 16 cyan 'C'; anything else '?'.
-std::string Row(nxTestApp& app, int y, int x0, int w) {
-  static const struct {
-    int pen;
-    char letter;
-  } kLetters[] = {{0, '#'}, {1, '.'},  {2, ' '},  {3, ':'},
-                  {4, '+'}, {13, 'R'}, {14, 'c'}, {16, 'C'}};
-  std::string row;
-  for (int x = x0; x < x0 + w; x++) {
-    char letter = '?';
-    for (const auto& l : kLetters)
-      if (SameRgb(PenRGB(l.pen), app.At(x, y))) letter = l.letter;
-    row += letter;
-  }
-  return row;
-}
-
 TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
@@ -164,7 +146,7 @@ TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
       "                                ", "                                ",
   };
   for (int row = 0; row < int(golden.size()); row++)
-    EXPECT_EQ(golden[row], Row(app, row, 0, 32)) << "row " << row;
+    EXPECT_EQ(golden[row], PenRow(app, row, 0, 32)) << "row " << row;
 }
 
 // Text in a component, partly under a child: the pieces on both sides are drawn, the covered

@@ -74,6 +74,22 @@ std::string RgbText(const nxRgb& c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+std::string PenRow(nxTestApp& app, const int y, const int x0, const int w) {
+  static const struct {
+    int pen;
+    char letter;
+  } kLetters[] = {{0, '#'},  {1, '.'},  {2, ' '},  {3, ':'}, {4, '+'},
+                  {13, 'R'}, {14, 'c'}, {15, 'b'}, {16, 'C'}};
+  std::string row;
+  for (int x = x0; x < x0 + w; x++) {
+    char letter = '?';
+    for (const auto& l : kLetters)
+      if (SameRgb(PenRGB(l.pen), app.At(x, y))) letter = l.letter;
+    row += letter;
+  }
+  return row;
+}
+
 nxPaintedComponent::nxPaintedComponent(nxComponent* const parent, const int xmin, const int ymin,
                                        const int xmax, const int ymax, const int colorIndex,
                                        const uint32_t extraState)

@@ -49,6 +49,32 @@ inline nxScriptStep ClockStep(int frame, uint32_t now) {
 // PC scan codes.
 const int kScanEsc = 1;
 const int kScanIns = 0x52;
+const int kScanTab = 0x0F;
+const int kScanEnter = 0x1C;
+const int kScanShift = 0x2A;
+const int kScanAlt = 0x38;
+const int kScanSpace = 0x39;
+const int kScanUp = 0x48;
+const int kScanLeft = 0x4B;
+const int kScanRight = 0x4D;
+const int kScanDown = 0x50;
+const int kScanA = 0x1E, kScanB = 0x30, kScanE = 0x12, kScanF = 0x21, kScanG = 0x22, kScanI = 0x17,
+          kScanO = 0x18, kScanR = 0x13, kScanS = 0x1F;
+
+// A key pressed and released in one frame.
+inline std::vector<nxScriptStep> KeyTap(int frame, int scanCode) {
+  return {KeyStep(frame, scanCode, true), KeyStep(frame, scanCode, false)};
+}
+// A button-1 press and release at one point in one frame.
+inline std::vector<nxScriptStep> Click(int frame, int x, int y) {
+  return {MouseStep(frame, 1, true, x, y), MouseStep(frame, 1, false, x, y)};
+}
+// Joins script pieces in order.
+inline std::vector<nxScriptStep> Steps(std::initializer_list<std::vector<nxScriptStep>> parts) {
+  std::vector<nxScriptStep> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
 
 class nxTestApp : public nxApplication {
  public:
@@ -70,6 +96,9 @@ class nxTestApp : public nxApplication {
 nxRgb PenRGB(int pen);
 bool SameRgb(const nxRgb& a, const nxRgb& b);
 std::string RgbText(const nxRgb& c);
+// A row of the frame with pens as letters: 0 black '#', 1 white '.', 2 grey ' ', 3 grey 160 ':',
+// 4 grey 204 '+', 13 red 'R', 14 dark cyan 'c', 15 blue 'b', 16 cyan 'C'; anything else '?'.
+std::string PenRow(nxTestApp& app, int y, int x0, int w);
 
 // A component that fills itself with one colour index and counts what it receives.
 class nxPaintedComponent : public nxComponent {

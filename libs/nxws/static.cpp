@@ -1,0 +1,168 @@
+#include "nxws/static.h"
+
+#include "engine/texturepixmap.h"
+#include "nxws/application.h"
+#include "nxws/label.h"
+
+nxStatic::nxStatic(nxComponent* const parentComponent, nxComponent* const linked,
+                   const char* const label, const int style)
+    : nxComponent(parentComponent) {
+  Setup(style);
+  link = linked;
+  SetText(label);
+  ResizeToPreferred(0, 0);
+}
+
+nxStatic::nxStatic(nxComponent* const parentComponent, const int style)
+    : nxComponent(parentComponent) {
+  Setup(style);
+  ResizeToPreferred(0, 0);
+}
+
+nxStatic::nxStatic(nxComponent* const parentComponent, nxTexturePixmap* const image)
+    : nxComponent(parentComponent) {
+  Setup(NXSS_PIXMAP);
+  pixmap = image;
+  ResizeToPreferred(0, 0);
+}
+
+void nxStatic::Setup(const int style) {
+  hotKey = -1;
+  staticStyle = style;
+  link = nullptr;
+  pixmap = nullptr;
+  textAlign = NXTA_VCENTER;
+  savedKeyboardCapture = savedMouseCapture = nullptr;
+  linkFocused = false;
+  SetPalette(nxpalStatic);
+  if (style != NXSS_RECT) {
+    state |= NXS_TRANSPARENT;
+    // Transparent statics sit on their parent's background.
+    SetColor(0, parent && parent->palette ? parent->GetColor(0) : 13);
+  }
+}
+
+nxStatic::~nxStatic() { delete pixmap; }
+
+void nxStatic::SetText(const char* const label) {
+  if (staticStyle == NXSS_TEXT) {
+    nxComponent::SetText(label);
+    return;
+  }
+  delete[] text;
+  PrepareLabel(label, text, hotKey);
+  Invalidate(false);
+}
+
+bool nxStatic::IsHotKey(const nxInputEvent& event) const {
+  return IsLabelHotKey(text, hotKey, event);
+}
+
+void nxStatic::SetTextAlign(const int bits) {
+  textAlign = bits;
+  Invalidate(false);
+}
+
+void nxStatic::UpdateLinkFocus() {
+  const bool now = link && (link->state & NXS_FOCUSED);
+  if (now == linkFocused) return;
+  linkFocused = now;
+  Invalidate(false);
+}
+
+bool nxStatic::PostHandleEvent(nxInputEvent& event) {
+  UpdateLinkFocus();
+  if ((staticStyle == NXSS_LABEL || staticStyle == NXSS_GROUPFRAME) && link && app) {
+    if (event.Type == nxevKeyDown && !app->GetKeyboardCapture() && parent &&
+        (parent->state & NXS_FOCUSED) && IsHotKey(event)) {
+      link->Select();
+      savedKeyboardCapture = app->CaptureKeyboard(this);
+      SendCommand(link, nxcmdLabelHotKey, nxInfo(&event));
+      return true;
+    }
+    if (event.Type == nxevKeyUp && app->GetKeyboardCapture() == this && IsHotKey(event)) {
+      SendCommand(link, nxcmdLabelHotKey, nxInfo(&event));
+      app->CaptureKeyboard(savedKeyboardCapture);
+      savedKeyboardCapture = nullptr;
+      return true;
+    }
+  }
+  return nxComponent::PostHandleEvent(event);
+}
+
+bool nxStatic::HandleEvent(nxInputEvent& event) {
+  UpdateLinkFocus();
+  if ((staticStyle == NXSS_LABEL || staticStyle == NXSS_GROUPFRAME) && link && app) {
+    nxComponent* const capture = app->GetMouseCapture();
+    switch (event.Type) {
+    case nxevButtonDown:
+    case nxevDoubleClick:
+      if (capture) break;
+      savedMouseCapture = app->CaptureMouse(this);
+      SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
+      return true;
+    case nxevMouseMove:
+      if (capture != this) break;
+      SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
+      return true;
+    case nxevButtonUp:
+      if (capture != this) break;
+      SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
+      app->CaptureMouse(nullptr);
+      return true;
+    default: break;
+    }
+  }
+  return nxComponent::HandleEvent(event);
+}
+
+void nxStatic::Draw() {
+  const int w = Width(), h = Height();
+  const int color = linkFocused ? 2 : 1;
+  switch (staticStyle) {
+  case NXSS_LABEL:
+    Text(0, 0, color, -1, text);
+    DrawHotKeyMark(0, 0, text, hotKey, color);
+    break;
+  case NXSS_GROUPFRAME: {
+    const int h0 = (TextHeight() - 1) / 2;
+    BevelRect(0, h0, w, h - h0, 4, 3);
+    BevelRect(1, h0 + 1, w - 1, h - h0 - 1, 3, 4);
+    const int x = TextWidth("@@");
+    Text(x, 0, color, 0, text);
+    DrawHotKeyMark(x, 0, text, hotKey, color);
+    break;
+  }
+  case NXSS_RECT: Box(0, 0, w, h, 0); break;
+  case NXSS_PIXMAP: Pixmap(pixmap, 0, 0, w, h); break;
+  case NXSS_TEXT: {
+    const int horizontal = textAlign & 3, vertical = (textAlign >> 2) & 3;
+    if (!text || horizontal == 3 || vertical == 3) break;
+    const int tw = TextWidth(text), th = TextHeight();
+    const int x = horizontal == 0 ? 0 : horizontal == 1 ? w - tw : (w - tw) / 2;
+    const int y = vertical == 0 ? 0 : vertical == 1 ? h - th : (h - th) / 2;
+    Text(x, y, color, -1, text);
+    break;
+  }
+  default: break;
+  }
+}
+
+void nxStatic::GetPreferredSize(int& w, int& h) {
+  w = h = 0;
+  switch (staticStyle) {
+  case NXSS_LABEL:
+  case NXSS_GROUPFRAME:
+  case NXSS_TEXT:
+    if (text) w = TextWidth(text);
+    h = TextHeight() + (staticStyle == NXSS_LABEL ? 1 : 0);
+    break;
+  case NXSS_PIXMAP:
+    if (pixmap) {
+      w = pixmap->GetWidth();
+      h = pixmap->GetHeight();
+    }
+    break;
+  default: break;
+  }
+}

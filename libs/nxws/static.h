@@ -1,0 +1,53 @@
+// Passive controls: a label whose hot key and mouse presses go to a linked control, a group
+// frame with a caption, a filled rectangle, a pixmap and an aligned text.
+#ifndef NX_NXWS_STATIC_H
+#define NX_NXWS_STATIC_H
+
+#include "nxws/component.h"
+
+// Static styles.
+const int NXSS_LABEL = 1;
+const int NXSS_GROUPFRAME = 2;
+const int NXSS_RECT = 3;
+const int NXSS_PIXMAP = 4;
+const int NXSS_TEXT = 5;
+
+// Text alignment: bits 0-1 horizontal, bits 2-3 vertical; 3 in either pair draws nothing.
+const int NXTA_LEFT = 0;
+const int NXTA_RIGHT = 1;
+const int NXTA_HCENTER = 2;
+const int NXTA_TOP = 0;
+const int NXTA_BOTTOM = 4;
+const int NXTA_VCENTER = 8;
+
+class nxStatic : public nxComponent {
+ public:
+  int hotKey;
+  int staticStyle;
+  nxComponent* link;
+  nxTexturePixmap* pixmap;  // owned
+  int textAlign;
+  nxComponent* savedKeyboardCapture;
+  nxComponent* savedMouseCapture;
+  bool linkFocused;
+
+  nxStatic(nxComponent* parent, nxComponent* link, const char* text, int style);
+  nxStatic(nxComponent* parent, int style);
+  nxStatic(nxComponent* parent, nxTexturePixmap* pixmap);
+  ~nxStatic() override;
+
+  void SetText(const char* text) override;
+  bool HandleEvent(nxInputEvent& event) override;
+  bool PostHandleEvent(nxInputEvent& event) override;
+  void Draw() override;
+  void GetPreferredSize(int& w, int& h) override;
+
+  bool IsHotKey(const nxInputEvent& event) const;
+  void SetTextAlign(int bits);
+  void UpdateLinkFocus();
+
+ private:
+  void Setup(int style);
+};
+
+#endif

@@ -1,0 +1,189 @@
+// The message box run modally under scripted keys and clicks: the buttons of each flag set,
+// their order and focus, the codes returned, the icon, and the lines of its text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "nxws/button.h"
+#include "nxws/dialog.h"
+#include "nxws/messagebox.h"
+#include "nxws/static.h"
+#include "nxws/window.h"
+#include "nxws_helpers.h"
+
+namespace {
+
+class MessageBoxTest : public nxWsTest {};
+
+// What the box held while it ran.
+struct Seen {
+  std::vector<std::string> buttons;  // left to right
+  std::string focused;
+  std::vector<std::string> lines;
+  std::vector<int> lineX;
+  bool icon = false;
+  nxIntRect iconRect, window;
+};
+
+nxDialog* BoxDialog(nxTestApp& app) {
+  nxComponent* const window = app.GetModal();
+  return window ? static_cast<nxDialog*>(window->GetChild(NXWID_CLIENT)) : nullptr;
+}
+
+Seen Look(nxTestApp& app) {
+  Seen seen;
+  nxDialog* const d = BoxDialog(app);
+  if (!d) return seen;
+  seen.window = app.GetModal()->bound;
+  std::vector<nxButton*> buttons;
+  nxComponent* c = d->GetTop();
+  for (int n = d->ChildCount(); n > 0; n--, c = c->next) {
+    if (nxButton* const b = dynamic_cast<nxButton*>(c)) buttons.push_back(b);
+    if (nxStatic* const s = dynamic_cast<nxStatic*>(c)) {
+      if (s->staticStyle == NXSS_PIXMAP) {
+        seen.icon = true;
+        seen.iconRect = s->bound;
+      }
+    }
+  }
+  std::sort(buttons.begin(), buttons.end(),
+            [](nxButton* a, nxButton* b) { return a->bound.xmin < b->bound.xmin; });
+  for (nxButton* b : buttons) seen.buttons.push_back(b->GetText());
+  if (nxComponent* const f = d->GetFocused()) seen.focused = f->GetText() ? f->GetText() : "";
+  // Lines top to bottom.
+  std::vector<nxStatic*> lines;
+  c = d->GetTop();
+  for (int n = d->ChildCount(); n > 0; n--, c = c->next)
+    if (nxStatic* const s = dynamic_cast<nxStatic*>(c); s && s->staticStyle == NXSS_TEXT)
+      lines.push_back(s);
+  std::sort(lines.begin(), lines.end(),
+            [](nxStatic* a, nxStatic* b) { return a->bound.ymin < b->bound.ymin; });
+  for (nxStatic* s : lines) {
+    seen.lines.push_back(s->GetText() ? s->GetText() : "");
+    seen.lineX.push_back(s->bound.xmin);
+  }
+  return seen;
+}
+
+// Runs the box from frame 1 with the script; what it showed in frame 2 goes to seen.
+int RunBox(nxTestApp& app, uint32_t flags, const std::string& text,
+           const std::vector<nxScriptStep>& script, Seen* seen = nullptr) {
+  int result = -1;
+  app.script = script;
+  app.beforeFrame = [&](int frame) {
+    if (frame == 1) result = MessageBox(&app, "Question", text.c_str(), flags);
+  };
+  app.afterFrame = [&](int frame) {
+    // The first frame of the box's own loop.
+    if (frame == 2 && seen) *seen = Look(app);
+  };
+  app.Run(script.empty() ? 3 : script.back().frame + 2);
+  app.beforeFrame = nullptr;
+  app.afterFrame = nullptr;
+  return result;
+}
+
+TEST_F(MessageBoxTest, FlagSetsAndKeysGiveTheCodes) {
+  struct Case {
+    uint32_t flags;
+    std::vector<nxScriptStep> keys;
+    std::vector<std::string> buttons;
+    std::string focused;
+    int result;
+  };
+  const Case cases[] = {
+      {0x11, KeyTap(3, kScanEnter), {"Ok"}, "Ok", nxcmdOK},
+      {0x30, KeyTap(3, kScanEsc), {"Ok", "Cancel"}, "Ok", nxcmdCancel},
+      {0x30, KeyTap(3, kScanO), {"Ok", "Cancel"}, "Ok", nxcmdOK},
+      {0x1A0, KeyTap(3, kScanEnter), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdRetry},
+      {0x1A0, KeyTap(3, kScanI), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdIgnore},
+      {0x40, KeyTap(3, kScanA), {"Abort"}, "Abort", nxcmdAbort},
+      {0x40, KeyTap(3, kScanSpace), {"Abort"}, "Abort", nxcmdAbort},
+      {0x03, KeyTap(3, kScanEnter), {}, "", -2},         // no buttons: Enter does nothing...
+      {0x03, KeyTap(3, kScanEsc), {}, "", nxcmdCancel},  // ...Escape ends it
+  };
+  for (const Case& c : cases) {
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    Seen seen;
+    std::vector<nxScriptStep> keys = c.keys;
+    if (c.result == -2) keys = Steps({keys, KeyTap(4, kScanEsc)});
+    const int result = RunBox(app, c.flags, "Sure?", keys, &seen);
+    EXPECT_EQ(c.result == -2 ? nxcmdCancel : c.result, result) << std::hex << c.flags;
+    EXPECT_EQ(c.buttons, seen.buttons) << std::hex << c.flags;
+    EXPECT_EQ(c.focused, seen.focused) << std::hex << c.flags;
+    // The box is gone and nothing waits.
+    EXPECT_EQ(nullptr, app.GetTop());
+    EXPECT_EQ(nullptr, app.GetModal());
+  }
+}
+
+TEST_F(MessageBoxTest, ClickAndCloseButton) {
+  // A click on Cancel gives 13 like the close button of the title row does.
+  for (int way = 0; way < 2; way++) {
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    int result = -1;
+    app.beforeFrame = [&](int frame) {
+      if (frame == 1) result = MessageBox(&app, "Question", "Really?", 0x90);
+    };
+    app.afterFrame = [&](int frame) {
+      if (frame != 2) return;
+      nxComponent* target = nullptr;
+      if (way == 0) target = BoxDialog(app)->GetChild(nxcmdRetry);
+      else target = app.GetModal()->GetChild(NXWID_CLOSE);
+      ASSERT_NE(nullptr, target);
+      int x = target->Width() / 2, y = target->Height() / 2;
+      target->LocalToGlobal(x, y);
+      app.script = Click(3, x, y);
+    };
+    app.Run(5);
+    EXPECT_EQ(way == 0 ? nxcmdRetry : nxcmdCancel, result);
+    EXPECT_EQ(nullptr, app.GetTop());
+  }
+}
+
+TEST_F(MessageBoxTest, LinesIconAndLayout) {
+  Seen seen;
+  {
+    // Two breaks in a row make an empty middle line; a long line keeps 199 characters.
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    const std::string longLine(250, 'x');
+    RunBox(app, 0x11, "a\n\nb\n" + longLine, KeyTap(3, kScanEnter), &seen);
+    ASSERT_EQ(4u, seen.lines.size());
+    EXPECT_EQ("a", seen.lines[0]);
+    EXPECT_EQ("", seen.lines[1]);
+    EXPECT_EQ("b", seen.lines[2]);
+    EXPECT_EQ(std::string(199, 'x'), seen.lines[3]);
+    // Icon 1 is 32 pixels at (8, ...); the text right of it.
+    EXPECT_TRUE(seen.icon);
+    EXPECT_EQ(32, seen.iconRect.Width());
+    EXPECT_EQ(8, seen.iconRect.xmin);
+    EXPECT_EQ(32 + 16, seen.lineX[0]);
+  }
+  {
+    // One short line and two buttons wider than it: the text stays at 8, the box is centred.
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    RunBox(app, 0x30, "Hi", KeyTap(3, kScanEsc), &seen);
+    ASSERT_EQ(1u, seen.lines.size());
+    EXPECT_EQ(8, seen.lineX[0]);
+    EXPECT_FALSE(seen.icon);
+    EXPECT_EQ((160 - seen.window.Width()) / 2, seen.window.xmin);
+    EXPECT_EQ((120 - seen.window.Height()) / 2, seen.window.ymin);
+  }
+  {
+    // Lines beyond 101 are dropped.
+    nxTestApp app;
+    ASSERT_TRUE(app.Initialize());
+    std::string many;
+    for (int i = 0; i < 150; i++) many += "l" + std::to_string(i) + "\n";
+    RunBox(app, 0x10, many, KeyTap(3, kScanEnter), &seen);
+    ASSERT_EQ(size_t(MessageBoxMaxLines), seen.lines.size());
+    EXPECT_EQ("l100", seen.lines.back());
+  }
+}
+
+}  // namespace
