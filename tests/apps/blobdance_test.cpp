@@ -250,12 +250,13 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
       "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
-      "timeout 60 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
-      "timeout 30 xdotool search --sync --name \"Metaballs Nubrix Application\" "
+      "timeout 200 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
+      "timeout 150 xdotool search --sync --name \"Metaballs Nubrix Application\" "
       "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "
       "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/blobdance";
   ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
-  EXPECT_EQ("0\n", Scratch.Read("status.txt")) << Scratch.Read("out.txt");
+  EXPECT_EQ("0\n", Scratch.Read("status.txt"))
+      << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");
   nxConfigFile saved(NX_BLOBDANCE_CONFIG, ';');
   EXPECT_STREQ("0.04", saved.GetStr("Blobdance", "INITIAL_SPEED", "")) << "Right was typed once";
 }

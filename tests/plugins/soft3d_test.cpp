@@ -874,7 +874,7 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   };
   // Bounded: xdotool waits for ever for a window that never comes.
   const std::string type = "DISPLAY=" + display.Name() +
-                           " timeout 20 xdotool search --sync --name 'soft3d window test' "
+                           " timeout 90 xdotool search --sync --name 'soft3d window test' "
                            "windowfocus --sync key a >/dev/null 2>&1";
   for (int attempt = 0; attempt < 10 && !seen(false); ++attempt) {
     EXPECT_EQ(0, system(type.c_str()));

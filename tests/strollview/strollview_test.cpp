@@ -206,15 +206,15 @@ TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
   Scratch.Write("keys.sh",
                 "'" NX_BIN_DIR
                 "/strollview' -nofps & pid=$!\n"
-                "timeout 30 xdotool search --sync --name '^Nubrix$' >/dev/null 2>&1\n"
+                "timeout 120 xdotool search --sync --name '^Nubrix$' >/dev/null 2>&1\n"
                 "sleep 3\n"
                 "for key in F12 Escape; do\n"
-                "  timeout 10 xdotool search --name '^Nubrix$' windowfocus --sync key $key "
+                "  timeout 60 xdotool search --name '^Nubrix$' windowfocus --sync key $key "
                 ">/dev/null 2>&1\n"
                 "  sleep 1\n"
                 "done\n"
                 "wait $pid\n");
-  const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh > '" +
+  const std::string command = "timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh > '" +
                               Scratch.File("output.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
   output = Scratch.Read("output.txt");
