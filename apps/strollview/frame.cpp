@@ -274,19 +274,3 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
   frame_count--;
   // The world's running int scripts are stepped here once the loaders have them.
 }
-
-void Strollview::CollideWalker(nxVec3& move) {
-  nxCamera* const camera = view->GetCamera();
-  walker_pos = camera->GetOrigin();
-  // The body's slide along what it touches and the legs' search for the floor act on move here
-  // once the collision library joins the program. Until then the camera moves freely through
-  // portals and stops at walls, and nothing holds it up: no gravity, no ground to jump from.
-  on_ground = false;
-  MoveCamera(move);
-  velocity = camera->GetO2T() * move;
-  if (!do_gravity) {
-    const float y = velocity.y;
-    const float decay = std::fabs(y) < 0.017f ? std::fabs(y) : 0.017f;
-    velocity.y = y > 0 ? y - decay : y + decay;
-  }
-}

@@ -9,10 +9,12 @@
 #include "apps/strollview/strollview.h"
 
 #include "apps/strollview/console.h"
+#include "demokit/collider.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
 #include "engine/camera.h"
+#include "engine/polyset.h"
 #include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
@@ -90,13 +92,13 @@ Strollview::~Strollview() {
   delete view;
   delete logo;
   delete world;
+  delete body_collider;
+  delete legs_collider;
+  delete body_box;
+  delete legs_box;
   if (nxCommandRunner::ExtensionHook == &Strollview::PerformExtension)
     nxCommandRunner::ExtensionHook = nullptr;
 }
-
-void Strollview::CreateWorldColliders(nxWorld*, nxCamera*) {}
-
-void Strollview::CreateBodyColliders() {}
 
 bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   const char* const arg = argv[i];
