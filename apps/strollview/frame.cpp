@@ -6,6 +6,7 @@
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/console.h"
+#include "apps/strollview/mapview.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
@@ -144,8 +145,19 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
   };
   for (const auto& m : kMoves) {
     if (strcasecmp(name, m.name) != 0) continue;
-    // The map camera is steered here once the wireframe map is part of the program.
-    if (map_mode) return true;
+    if (map_mode) {
+      // Six of the moves steer the map camera, the others do nothing while the map is shown.
+      const struct {
+        const char* name;
+        void (nxMapView::*move)(float, bool, bool);
+      } kMapMoves[] = {
+          {"i_forward", &nxMapView::Forward},      {"i_backward", &nxMapView::Backward},
+          {"i_rotleftc", &nxMapView::RotateLeft},  {"i_rotrightc", &nxMapView::RotateRight},
+          {"i_rotleftx", &nxMapView::RotateLeftX}, {"i_rotrightx", &nxMapView::RotateRightX}};
+      for (const auto& mm : kMapMoves)
+        if (map_view && strcasecmp(name, mm.name) == 0) (map_view->*mm.move)(speed, slow, fast);
+      return true;
+    }
     const float factor = speed * (slow ? (m.rotate ? 0.005f : 0.01f) : fast ? m.fast : m.normal);
     nxCamera* const camera = view->GetCamera();
     if (!m.rotate) MoveCamera(camera->GetT2O() * m.axis * factor);

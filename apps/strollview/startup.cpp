@@ -9,6 +9,7 @@
 #include "apps/strollview/strollview.h"
 
 #include "apps/strollview/console.h"
+#include "apps/strollview/mapview.h"
 #include "demokit/collider.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
@@ -88,6 +89,7 @@ void ReadConfiguration(Strollview* app, const nxConfigFile* config) {
 Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
 
 Strollview::~Strollview() {
+  delete map_view;
   delete[] exec_file;
   delete view;
   delete logo;
@@ -135,6 +137,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   }
   if (strcasecmp(arg, "-exec") == 0) {
     if (++i < argc) {
+      delete map_view;
       delete[] exec_file;
       const size_t length = std::strlen(argv[i]) + 1;
       exec_file = new char[length];
@@ -297,7 +300,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   delete temporary;
 
   manager->AllocPalette();
-  // The wireframe map joins here once it is part of the program.
+  map_view = new nxMapView(manager);
 
   if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))
     SoundRender->PlayEphemeral(tada);

@@ -151,6 +151,25 @@ TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   EXPECT_NEAR(1.09f, y, 1e-3f) << coord;
 }
 
+TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
+  // The map camera stands at the world's origin looking north, the eye at the hall's floor: the
+  // walls, doors and stairs the walker sees all lie at or above the middle row of the frame,
+  // and nothing below it.
+  ASSERT_EQ(0, RunScript("map on\ncapture\nquit\n")) << output;
+  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  ASSERT_EQ(16u * 12u * 3u, shot.size());
+  const auto bright = [&](int row) {
+    int lit = 0;
+    for (int x = 0; x < 16; x++)
+      for (int c = 0; c < 3; c++) lit = std::max(lit, int(uint8_t(shot[(row * 16 + x) * 3 + c])));
+    return lit;
+  };
+  int upper = 0;
+  for (int row = 0; row < 6; row++) upper = std::max(upper, bright(row));
+  EXPECT_GT(upper, 8);
+  for (int row = 8; row < 12; row++) EXPECT_EQ(0, bright(row)) << "row " << row;
+}
+
 TEST_F(StrollviewRun, CoordloadRestoresPositionAndHead) {
   ASSERT_EQ(0, RunScript("i_forward 0,1\ncoordsave\nquit\n")) << output;
   const std::string saved = Scratch.Read("coord");
