@@ -9,6 +9,7 @@
 #include "apps/strollview/strollview.h"
 
 #include "apps/strollview/console.h"
+#include "apps/strollview/hugeroom.h"
 #include "apps/strollview/mapview.h"
 #include "demokit/collider.h"
 #include "demokit/commandrunner.h"
@@ -90,6 +91,7 @@ Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::Perform
 
 Strollview::~Strollview() {
   delete map_view;
+  delete huge_room;
   delete[] exec_file;
   delete view;
   delete logo;
@@ -138,6 +140,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   if (strcasecmp(arg, "-exec") == 0) {
     if (++i < argc) {
       delete map_view;
+      delete huge_room;
       delete[] exec_file;
       const size_t length = std::strlen(argv[i]) + 1;
       exec_file = new char[length];
@@ -201,6 +204,34 @@ bool Strollview::InitWorld() {
   return true;
 }
 
+// Loads the world file with its library and prepares it; false after a fatal message.
+bool Strollview::LoadWorldFile(nxSector*& start) {
+  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
+  if (!OpenWorldFile(world, script_runner, StrollviewWorldName)) {
+    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    return false;
+  }
+  if (!AddLibraryFile(world, "standard", "standard.zip")) {
+    return false;
+  }
+  nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
+  if (logoTexture) logoTexture->for2D = true;
+  world->Prepare(Driver3D);
+  if (logoTexture)
+    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
+                               logoTexture->GetImageHeight());
+  const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
+  start = static_cast<nxSector*>(world->sectors.FindByName(startName));
+  if (!start) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "World file does not contain a room called '%s' which is used\n"
+                 "as a starting point!\n",
+                 startName);
+    return false;
+  }
+  return true;
+}
+
 // Steps 4 to 25 of the start-up; the world of step 4 is made by the caller.
 bool Strollview::Start(const int argc, const char* const* argv) {
   nxWorld* const realWorld = new nxWorld();
@@ -247,39 +278,21 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     AddLibraryFile(world, "standard", "standard.zip");
     AddTextureFile(world, "txt", "stone4.gif", nullptr);
     AddTextureFile(world, "txt2", "mystone2.gif", nullptr);
-    // The maze and the huge room are built here once they join the program.
-    SystemPrintf(MSG_FATAL_ERROR, "The %s test world is not part of this build!\n",
-                 infinite ? "infinite" : "huge");
-    delete temporary;
-    return false;
+    if (infinite) {
+      // The maze is built here once it joins the program.
+      SystemPrintf(MSG_FATAL_ERROR, "The infinite test world is not part of this build!\n");
+      delete temporary;
+      return false;
+    }
+    huge_room = new nxHugeRoom();
+    start = huge_room->Build(world);
+    world->Prepare(Driver3D);
+  } else {
+    if (!LoadWorldFile(start)) {
+      delete temporary;
+      return false;
+    }
   }
-  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
-  if (!OpenWorldFile(world, script_runner, StrollviewWorldName)) {
-    delete temporary;
-    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
-    return false;
-  }
-  if (!AddLibraryFile(world, "standard", "standard.zip")) {
-    delete temporary;
-    return false;
-  }
-  nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
-  if (logoTexture) logoTexture->for2D = true;
-  world->Prepare(Driver3D);
-  if (logoTexture)
-    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
-                               logoTexture->GetImageHeight());
-  const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
-  start = static_cast<nxSector*>(world->sectors.FindByName(startName));
-  if (!start) {
-    delete temporary;
-    SystemPrintf(MSG_FATAL_ERROR,
-                 "World file does not contain a room called '%s' which is used\n"
-                 "as a starting point!\n",
-                 startName);
-    return false;
-  }
-
   CreateWorldColliders(world, camera);
   SystemPrintf(MSG_INITIALIZATION, "--------------------------------------\n");
   // A pause in which the start-up messages can be read.

@@ -62,6 +62,7 @@ class Strollview : public nxOS2System {
   // ends through the fatal-error hook).
   bool Start(int argc, const char* const* argv);
   bool InitWorld();
+  bool LoadWorldFile(nxSector*& start);
 
   // The command set of the demo; false when the command is not one of its own.
   static bool PerformExtension(const char* command, const char* argument);

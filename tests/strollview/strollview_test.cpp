@@ -170,6 +170,27 @@ TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
   for (int row = 8; row < 12; row++) EXPECT_EQ(0, bright(row)) << "row " << row;
 }
 
+TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
+  ASSERT_EQ(0, RunScript("quit\n", "-huge -mode 160x120")) << output;
+  EXPECT_TRUE(Printed("Used seed 1654594509.\n")) << output;
+  int polygons = 0, inThing = 0, inSector = 0, total = 0;
+  const size_t at = output.find("Number of polygons: ");
+  ASSERT_NE(std::string::npos, at) << output;
+  ASSERT_EQ(1, std::sscanf(output.c_str() + at, "Number of polygons: %d", &polygons));
+  // 1200 wall triangles, 64 in the platform, 90 in each pillar, about one pillar in four of
+  // the 625 places.
+  EXPECT_EQ(0, (polygons - 1264) % 90) << polygons;
+  EXPECT_GT((polygons - 1264) / 90, 100);
+  EXPECT_LT((polygons - 1264) / 90, 220);
+  const size_t bsp = output.find("Number of polygons (after BSP): ");
+  ASSERT_NE(std::string::npos, bsp) << output;
+  ASSERT_EQ(3, std::sscanf(output.c_str() + bsp, "Number of polygons (after BSP): %d+%d=%d",
+                           &inThing, &inSector, &total));
+  EXPECT_EQ(1200, inSector);
+  EXPECT_EQ(inThing + inSector, total);
+  EXPECT_GE(inThing, polygons - 1200);  // splitting only adds parts
+}
+
 TEST_F(StrollviewRun, CoordloadRestoresPositionAndHead) {
   ASSERT_EQ(0, RunScript("i_forward 0,1\ncoordsave\nquit\n")) << output;
   const std::string saved = Scratch.Read("coord");
