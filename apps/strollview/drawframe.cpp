@@ -7,6 +7,7 @@
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/console.h"
+#include "apps/strollview/mapview.h"
 #include "demokit/debugdump.h"
 #include "demokit/pcxwriter.h"
 #include "demokit/simpleconsole.h"
@@ -125,6 +126,23 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
     }
   }
   // Sprite outlines (kind 3) are drawn here once the engine draws sprites.
+}
+
+// Collects what the walker's view finds visible into the map's wireframe.
+void MapCallback(nxRenderView*, const int kind, void* object) {
+  nxWireFrame* const wireframe = StrollviewApp->map_view->wireframe;
+  if (kind == NX_CALLBACK_POLYGON) {
+    nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
+    nxWfPolygon* const item = wireframe->add_polygon();
+    item->back_color = wireframe->yellow;
+    item->set_num_vertices(polygon->GetNumVertices());
+    for (int i = 0; i < polygon->GetNumVertices(); i++) item->set_vertex(i, polygon->Vwor(i));
+    item->prepare();
+  } else if (kind == NX_CALLBACK_SECTOR) {
+    nxSector* const sector = static_cast<nxSector*>(object);
+    for (int i = 0; i < sector->GetNumLights(); i++)
+      wireframe->add_vertex(sector->GetLight(i)->GetCenter())->color = wireframe->red;
+  }
 }
 
 void FrustumCallback(nxShineContext* context, const int, void*) {
@@ -287,7 +305,9 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
   nxCamera* const camera = view->GetCamera();
   if (map_mode) {
-    // The wireframe map is drawn here once it is part of the program.
+    map_view->wireframe->clear();
+    world->DrawFunc(Driver3D, camera, view->GetClipper(), MapCallback, nullptr);
+    map_view->wireframe->draw(Driver3D, map_view->camera);
   } else {
     if (zbuf) DrawZBuffer();
     if (do_edges) world->DrawFunc(Driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);

@@ -6,6 +6,7 @@
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/console.h"
+#include "apps/strollview/mapview.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
@@ -144,8 +145,19 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
   };
   for (const auto& m : kMoves) {
     if (strcasecmp(name, m.name) != 0) continue;
-    // The map camera is steered here once the wireframe map is part of the program.
-    if (map_mode) return true;
+    if (map_mode) {
+      // Six of the moves steer the map camera, the others do nothing while the map is shown.
+      const struct {
+        const char* name;
+        void (nxMapView::*move)(float, bool, bool);
+      } kMapMoves[] = {
+          {"i_forward", &nxMapView::Forward},      {"i_backward", &nxMapView::Backward},
+          {"i_rotleftc", &nxMapView::RotateLeft},  {"i_rotrightc", &nxMapView::RotateRight},
+          {"i_rotleftx", &nxMapView::RotateLeftX}, {"i_rotrightx", &nxMapView::RotateRightX}};
+      for (const auto& mm : kMapMoves)
+        if (map_view && strcasecmp(name, mm.name) == 0) (map_view->*mm.move)(speed, slow, fast);
+      return true;
+    }
     const float factor = speed * (slow ? (m.rotate ? 0.005f : 0.01f) : fast ? m.fast : m.normal);
     nxCamera* const camera = view->GetCamera();
     if (!m.rotate) MoveCamera(camera->GetT2O() * m.axis * factor);
@@ -273,20 +285,4 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
   }
   frame_count--;
   // The world's running int scripts are stepped here once the loaders have them.
-}
-
-void Strollview::CollideWalker(nxVec3& move) {
-  nxCamera* const camera = view->GetCamera();
-  walker_pos = camera->GetOrigin();
-  // The body's slide along what it touches and the legs' search for the floor act on move here
-  // once the collision library joins the program. Until then the camera moves freely through
-  // portals and stops at walls, and nothing holds it up: no gravity, no ground to jump from.
-  on_ground = false;
-  MoveCamera(move);
-  velocity = camera->GetO2T() * move;
-  if (!do_gravity) {
-    const float y = velocity.y;
-    const float decay = std::fabs(y) < 0.017f ? std::fabs(y) : 0.017f;
-    velocity.y = y > 0 ? y - decay : y + decay;
-  }
 }

@@ -9,10 +9,14 @@
 #include "apps/strollview/strollview.h"
 
 #include "apps/strollview/console.h"
+#include "apps/strollview/hugeroom.h"
+#include "apps/strollview/mapview.h"
+#include "demokit/collider.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
 #include "engine/camera.h"
+#include "engine/polyset.h"
 #include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
@@ -86,17 +90,19 @@ void ReadConfiguration(Strollview* app, const nxConfigFile* config) {
 Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
 
 Strollview::~Strollview() {
+  delete map_view;
+  delete huge_room;
   delete[] exec_file;
   delete view;
   delete logo;
   delete world;
+  delete body_collider;
+  delete legs_collider;
+  delete body_box;
+  delete legs_box;
   if (nxCommandRunner::ExtensionHook == &Strollview::PerformExtension)
     nxCommandRunner::ExtensionHook = nullptr;
 }
-
-void Strollview::CreateWorldColliders(nxWorld*, nxCamera*) {}
-
-void Strollview::CreateBodyColliders() {}
 
 bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   const char* const arg = argv[i];
@@ -133,6 +139,8 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   }
   if (strcasecmp(arg, "-exec") == 0) {
     if (++i < argc) {
+      delete map_view;
+      delete huge_room;
       delete[] exec_file;
       const size_t length = std::strlen(argv[i]) + 1;
       exec_file = new char[length];
@@ -196,6 +204,34 @@ bool Strollview::InitWorld() {
   return true;
 }
 
+// Loads the world file with its library and prepares it; false after a fatal message.
+bool Strollview::LoadWorldFile(nxSector*& start) {
+  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
+  if (!OpenWorldFile(world, script_runner, StrollviewWorldName)) {
+    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    return false;
+  }
+  if (!AddLibraryFile(world, "standard", "standard.zip")) {
+    return false;
+  }
+  nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
+  if (logoTexture) logoTexture->for2D = true;
+  world->Prepare(Driver3D);
+  if (logoTexture)
+    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
+                               logoTexture->GetImageHeight());
+  const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
+  start = static_cast<nxSector*>(world->sectors.FindByName(startName));
+  if (!start) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "World file does not contain a room called '%s' which is used\n"
+                 "as a starting point!\n",
+                 startName);
+    return false;
+  }
+  return true;
+}
+
 // Steps 4 to 25 of the start-up; the world of step 4 is made by the caller.
 bool Strollview::Start(const int argc, const char* const* argv) {
   nxWorld* const realWorld = new nxWorld();
@@ -242,39 +278,21 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     AddLibraryFile(world, "standard", "standard.zip");
     AddTextureFile(world, "txt", "stone4.gif", nullptr);
     AddTextureFile(world, "txt2", "mystone2.gif", nullptr);
-    // The maze and the huge room are built here once they join the program.
-    SystemPrintf(MSG_FATAL_ERROR, "The %s test world is not part of this build!\n",
-                 infinite ? "infinite" : "huge");
-    delete temporary;
-    return false;
+    if (infinite) {
+      // The maze is built here once it joins the program.
+      SystemPrintf(MSG_FATAL_ERROR, "The infinite test world is not part of this build!\n");
+      delete temporary;
+      return false;
+    }
+    huge_room = new nxHugeRoom();
+    start = huge_room->Build(world);
+    world->Prepare(Driver3D);
+  } else {
+    if (!LoadWorldFile(start)) {
+      delete temporary;
+      return false;
+    }
   }
-  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
-  if (!OpenWorldFile(world, script_runner, StrollviewWorldName)) {
-    delete temporary;
-    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
-    return false;
-  }
-  if (!AddLibraryFile(world, "standard", "standard.zip")) {
-    delete temporary;
-    return false;
-  }
-  nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
-  if (logoTexture) logoTexture->for2D = true;
-  world->Prepare(Driver3D);
-  if (logoTexture)
-    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
-                               logoTexture->GetImageHeight());
-  const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
-  start = static_cast<nxSector*>(world->sectors.FindByName(startName));
-  if (!start) {
-    delete temporary;
-    SystemPrintf(MSG_FATAL_ERROR,
-                 "World file does not contain a room called '%s' which is used\n"
-                 "as a starting point!\n",
-                 startName);
-    return false;
-  }
-
   CreateWorldColliders(world, camera);
   SystemPrintf(MSG_INITIALIZATION, "--------------------------------------\n");
   // A pause in which the start-up messages can be read.
@@ -295,7 +313,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   delete temporary;
 
   manager->AllocPalette();
-  // The wireframe map joins here once it is part of the program.
+  map_view = new nxMapView(manager);
 
   if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))
     SoundRender->PlayEphemeral(tada);

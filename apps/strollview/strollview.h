@@ -13,6 +13,7 @@ class nxInfiniteMaze;
 class nxMapView;
 class nxMeshCollider;
 class nxPolygon3D;
+class nxPolygonSet;
 class nxScriptRunner;
 class nxSector;
 class nxSimpleConsole;
@@ -48,9 +49,10 @@ class Strollview : public nxOS2System {
   // Notices reach standard output on their own: the console does not echo them again.
   void ConsoleOut(const char* text) override;
 
-  // Gives every sector, thing and sprite of the world its collision shape (the camera is not
-  // used). Empty until the collision library joins the program.
+  // Gives every sector and thing of the world its collision shape (the camera is not used).
   virtual void CreateWorldColliders(nxWorld* world, nxCamera* camera);
+  // The collision shapes of one sector and its things (also for maze cells as they are built).
+  static void AttachWorldColliders(nxSector* sector);
   // Called once by the clean-up at the end of the program.
   virtual void CleanUpHook() {}
   // Makes the walker's body and legs shapes; called by the first collision step.
@@ -60,6 +62,7 @@ class Strollview : public nxOS2System {
   // ends through the fatal-error hook).
   bool Start(int argc, const char* const* argv);
   bool InitWorld();
+  bool LoadWorldFile(nxSector*& start);
 
   // The command set of the demo; false when the command is not one of its own.
   static bool PerformExtension(const char* command, const char* argument);
@@ -112,6 +115,9 @@ class Strollview : public nxOS2System {
   nxVec3 angle_velocity{0, 0, 0};
   nxMeshCollider* legs_collider = nullptr;
   nxMeshCollider* body_collider = nullptr;
+  // The boxes the two colliders were made from (owned).
+  nxPolygonSet* legs_box = nullptr;
+  nxPolygonSet* body_box = nullptr;
 
   float cfg_jumpspeed = 0.08f;
   float cfg_walk_accelerate = 0.007f;

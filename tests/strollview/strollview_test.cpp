@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "demokit/viewport.h"
 #include "engine/camera.h"
 #include "engine/polygon.h"
+#include "engine/sector.h"
+#include "engine/world.h"
 #include "demokit/commandrunner.h"
 #include "system/eventring.h"
 #include "system/inputevent.h"
@@ -132,6 +135,62 @@ TEST_F(StrollviewRun, CoordsaveAndDumpvisWriteTheirFiles) {
   EXPECT_NE(std::string::npos, debug.find("Polygon has a portal."));
 }
 
+TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
+  // Strafing left from the start towards the hall's west wall, 4 units away; the lines after
+  // the first only let frames pass.
+  std::string script = "strafe_left 1\n";
+  for (int i = 0; i < 400; i++) script += "cls\n";
+  ASSERT_EQ(0, RunScript(script + "coordsave\nquit\n", "-mode 160x120")) << output;
+  const std::string coord = Scratch.Read("coord");
+  ASSERT_NE(std::string::npos, coord.find("hall")) << coord;
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(3, std::sscanf(coord.c_str(), "%f %f %f", &x, &y, &z)) << coord;
+  EXPECT_LT(x, -0.5f) << coord;
+  // The body is 0.5 wide: its middle stays 0.25 off the wall.
+  EXPECT_GE(x, -4 + 0.25f - 1e-3f) << coord;
+  EXPECT_NEAR(1.09f, y, 1e-3f) << coord;
+}
+
+TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
+  // The map camera stands at the world's origin looking north, the eye at the hall's floor: the
+  // walls, doors and stairs the walker sees all lie at or above the middle row of the frame,
+  // and nothing below it.
+  ASSERT_EQ(0, RunScript("map on\ncapture\nquit\n")) << output;
+  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  ASSERT_EQ(16u * 12u * 3u, shot.size());
+  const auto bright = [&](int row) {
+    int lit = 0;
+    for (int x = 0; x < 16; x++)
+      for (int c = 0; c < 3; c++) lit = std::max(lit, int(uint8_t(shot[(row * 16 + x) * 3 + c])));
+    return lit;
+  };
+  int upper = 0;
+  for (int row = 0; row < 6; row++) upper = std::max(upper, bright(row));
+  EXPECT_GT(upper, 8);
+  for (int row = 8; row < 12; row++) EXPECT_EQ(0, bright(row)) << "row " << row;
+}
+
+TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
+  ASSERT_EQ(0, RunScript("quit\n", "-huge -mode 160x120")) << output;
+  EXPECT_TRUE(Printed("Used seed 1654594509.\n")) << output;
+  int polygons = 0, inThing = 0, inSector = 0, total = 0;
+  const size_t at = output.find("Number of polygons: ");
+  ASSERT_NE(std::string::npos, at) << output;
+  ASSERT_EQ(1, std::sscanf(output.c_str() + at, "Number of polygons: %d", &polygons));
+  // 1200 wall triangles, 64 in the platform, 90 in each pillar, about one pillar in four of
+  // the 625 places.
+  EXPECT_EQ(0, (polygons - 1264) % 90) << polygons;
+  EXPECT_GT((polygons - 1264) / 90, 100);
+  EXPECT_LT((polygons - 1264) / 90, 220);
+  const size_t bsp = output.find("Number of polygons (after BSP): ");
+  ASSERT_NE(std::string::npos, bsp) << output;
+  ASSERT_EQ(3, std::sscanf(output.c_str() + bsp, "Number of polygons (after BSP): %d+%d=%d",
+                           &inThing, &inSector, &total));
+  EXPECT_EQ(1200, inSector);
+  EXPECT_EQ(inThing + inSector, total);
+  EXPECT_GE(inThing, polygons - 1200);  // splitting only adds parts
+}
+
 TEST_F(StrollviewRun, CoordloadRestoresPositionAndHead) {
   ASSERT_EQ(0, RunScript("i_forward 0,1\ncoordsave\nquit\n")) << output;
   const std::string saved = Scratch.Read("coord");
@@ -234,11 +293,16 @@ class StrollviewKeys : public StrollviewRun {
     SystemCloseDebugFile();  // the next message opens debug.txt here
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
+    StartApp(WorldFile());
+  }
+  virtual const char* WorldFile() { return nullptr; }
+  // Starts the application on the world file, or on the shipped world when null.
+  void StartApp(const char* worldFile) {
     app = new Strollview();
     StrollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
-    const char* argv[] = {"strollview", "-nofps", "-mode", "160x120"};
-    started = app->Start(4, argv);
+    const char* argv[] = {"strollview", "-nofps", "-mode", "160x120", worldFile};
+    started = app->Start(worldFile ? 5 : 4, argv);
   }
   void TearDown() override {
     Strollview::FreeBindings();
@@ -344,6 +408,154 @@ TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
   app->colldet = false;
   app->NextFrame(100, SystemGetTime());
   EXPECT_NEAR(start + 0.4f, camera->GetOrigin().z, 1e-4f);
+}
+
+// A level of closed rooms side by side, 2 wide and 6 high, with the floor at 0 from z = -4 to 0
+// and a feature from z = 0 on: a wall, a tread of some height reaching to the far wall, or a slope.
+class StrollviewStairs : public StrollviewKeys {
+ protected:
+  const char* WorldFile() override {
+    std::string text =
+        "WORLD 'stairs' (\n"
+        "  TEXTURES (TEXTURE 'stone4.gif' ())\n"
+        "  START ('wall',0,1.09,-3)\n";
+    Room(text, "wall", 0, 0);
+    Room(text, "tread20", 1, 0.2f);
+    Room(text, "tread35", 2, 0.35f);
+    Room(text, "tread45", 3, 0.45f);
+    Room(text, "slope40", 4, -40);
+    Room(text, "slope50", 5, -50);
+    Scratch.Write("stairs.world", text + ")\n");
+    return "stairs.world";
+  }
+
+  // feature 0: a wall at z = 0; above 0: a tread of that height; below 0: a slope rising by that
+  // many degrees from z = 0.
+  static void Room(std::string& text, const char* name, int index, float feature) {
+    const float x0 = 10.0f * index - 1, x1 = x0 + 2, far = feature == 0 ? 0 : 4;
+    std::vector<nxVec3> vertices;
+    std::string polygons;
+    // Orders each quad so that its first three corners turn towards the inside.
+    const auto quad = [&](nxVec3 a, nxVec3 b, nxVec3 c, nxVec3 d, const nxVec3& inside) {
+      if (((c - b) % (b - a)) * inside > 0) std::swap(b, d);
+      char line[96];
+      const int first = int(vertices.size());
+      for (const nxVec3& v : {a, b, c, d}) vertices.push_back(v);
+      std::snprintf(line, sizeof(line), "    POLYGON 'p%d' (VERTICES (%d,%d,%d,%d))\n", first,
+                    first, first + 1, first + 2, first + 3);
+      polygons += line;
+    };
+    quad({x0, 0, -4}, {x1, 0, -4}, {x1, 0, 0}, {x0, 0, 0}, {0, 1, 0});
+    quad({x0, 6, -4}, {x1, 6, -4}, {x1, 6, far}, {x0, 6, far}, {0, -1, 0});
+    quad({x0, 0, -4}, {x0, 6, -4}, {x0, 6, far}, {x0, 0, far}, {1, 0, 0});
+    quad({x1, 0, -4}, {x1, 6, -4}, {x1, 6, far}, {x1, 0, far}, {-1, 0, 0});
+    quad({x0, 0, -4}, {x1, 0, -4}, {x1, 6, -4}, {x0, 6, -4}, {0, 0, 1});
+    quad({x0, 0, far}, {x1, 0, far}, {x1, 6, far}, {x0, 6, far}, {0, 0, -1});
+    if (feature > 0) {
+      quad({x0, 0, 0}, {x1, 0, 0}, {x1, feature, 0}, {x0, feature, 0}, {0, 0, -1});
+      quad({x0, feature, 0}, {x1, feature, 0}, {x1, feature, 4}, {x0, feature, 4}, {0, 1, 0});
+    } else if (feature < 0) {
+      const float rad = -feature * 3.14159265f / 180, top = 4 * std::tan(rad);
+      quad({x0, 0, 0}, {x1, 0, 0}, {x1, top, 4}, {x0, top, 4}, {0, std::cos(rad), -std::sin(rad)});
+    }
+    text += std::string("  SECTOR '") + name + "' (\n    TEXNR ('stone4.gif')\n";
+    for (const nxVec3& v : vertices) {
+      char line[80];
+      std::snprintf(line, sizeof(line), "    VERTEX (%g,%g,%g)\n", v.x, v.y, v.z);
+      text += line;
+    }
+    text += polygons + "  )\n";
+  }
+
+  // Puts the walker at rest in the room, x in its middle.
+  void Place(const char* room, float y, float z) {
+    nxSector* const sector = static_cast<nxSector*>(app->world->sectors.FindByName(room));
+    ASSERT_NE(nullptr, sector) << room;
+    app->view->SetSector(sector);
+    const int index = app->world->sectors.Find(sector);
+    app->view->GetCamera()->SetOrigin(nxVec3(10.0f * index, y, z));
+    app->velocity = nxVec3(0, 0, 0);
+    app->angle = nxVec3(0, 0, 0);
+    app->stopped = false;
+  }
+
+  // Walker steps on a fixed clock, the forward speed held as by a held key.
+  void Walk(float forward, int steps) {
+    for (int i = 0; i < steps; i++) {
+      app->velocity.z = forward;
+      app->MoveCollide(STROLLVIEW_STEP_MS, clock += STROLLVIEW_STEP_MS);
+    }
+  }
+
+  nxVec3 Eye() const { return app->view->GetCamera()->GetOrigin(); }
+
+  int clock = 0;
+};
+
+TEST_F(StrollviewStairs, WallsTreadsAndSlopes) {
+  ASSERT_TRUE(started) << output;
+  const float tan40 = std::tan(40 * 3.14159265f / 180), tan50 = std::tan(50 * 3.14159265f / 180);
+  const struct {
+    const char* what;
+    const char* room;
+    float y, z;  // the eye at the start
+    float forward;
+    int steps;
+    float yMin, yMax, zMin, zMax;  // the eye at the end
+  } kCases[] = {
+      // The body is 0.5 deep: it stops within one step (0.1) of touching the wall.
+      {"wall", "wall", 1.09f, -3, 0.1f, 40, 1.08f, 1.10f, -0.35f, -0.25f},
+      // Treads within the legs box are climbed; the eye ends 1.09 above the tread.
+      {"tread 0.2", "tread20", 1.09f, -2, 0.1f, 30, 1.28f, 1.30f, 0.9f, 1.1f},
+      {"tread 0.35", "tread35", 1.09f, -2, 0.1f, 30, 1.43f, 1.45f, 0.9f, 1.1f},
+      // A tread reaching the body (0.39 above the floor) blocks like a wall.
+      {"tread 0.45", "tread45", 1.09f, -2, 0.1f, 30, 1.08f, 1.10f, -0.35f, -0.25f},
+      // Legs sunk 0.1 into a slope: a 40-degree slope lifts them onto it (the highest point
+      // where the legs meet it is at their front, 0.2 ahead), a 50-degree slope leaves them.
+      {"slope 40", "slope40", 2 * tan40 + 0.99f, 2, 0, 1, 2.2f * tan40 + 1.085f,
+       2.2f * tan40 + 1.095f, 1.99f, 2.01f},
+      {"slope 50", "slope50", 2 * tan50 + 0.99f, 2, 0, 1, 2 * tan50 + 0.985f, 2 * tan50 + 0.995f,
+       1.99f, 2.01f},
+  };
+  for (const auto& c : kCases) {
+    Place(c.room, c.y, c.z);
+    Walk(c.forward, c.steps);
+    EXPECT_GE(Eye().y, c.yMin) << c.what;
+    EXPECT_LE(Eye().y, c.yMax) << c.what;
+    EXPECT_GE(Eye().z, c.zMin) << c.what;
+    EXPECT_LE(Eye().z, c.zMax) << c.what;
+    EXPECT_TRUE(app->on_ground) << c.what;
+  }
+}
+
+TEST_F(StrollviewStairs, FallingAndJumping) {
+  ASSERT_TRUE(started) << output;
+  // In the air the vertical speed grows by 0.004 a step, and each step moves by the speed it
+  // started with: 10 steps drop 0.004 x (0 + 1 + ... + 9).
+  Place("wall", 4, -2);
+  Walk(0, 10);
+  EXPECT_FALSE(app->on_ground);
+  EXPECT_NEAR(-0.04f, app->velocity.y, 1e-5f);
+  EXPECT_NEAR(4 - 0.18f, Eye().y, 1e-4f);
+  // No jumping in the air.
+  nxCommandRunner::PerformLine("jump");
+  EXPECT_NEAR(-0.04f, app->velocity.y, 1e-5f);
+
+  // The fall ends on the floor, the eye 1.09 above it, and from there the walker jumps.
+  Walk(0, 60);
+  EXPECT_TRUE(app->on_ground);
+  EXPECT_NEAR(1.09f, Eye().y, 1e-3f);
+  EXPECT_NEAR(0, app->velocity.y, 1e-6f);
+  nxCommandRunner::PerformLine("jump");
+  EXPECT_NEAR(app->cfg_jumpspeed, app->velocity.y, 1e-6f);
+  Walk(0, 1);
+  EXPECT_NEAR(1.09f + app->cfg_jumpspeed, Eye().y, 1e-3f);
+
+  // With gravity off nothing pulls the walker down.
+  app->do_gravity = false;
+  Place("wall", 4, -2);
+  Walk(0, 10);
+  EXPECT_NEAR(4, Eye().y, 1e-4f);
 }
 
 TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
