@@ -88,6 +88,8 @@ class nxModelConverter {
   int DXF_READ(FILE* input);
   int DXF_WRITE(FILE* output);
   int POV_WRITE(FILE* output);
+  int VLA_READ(FILE* input);
+  int VLA_WRITE(FILE* output);
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
