@@ -2,11 +2,13 @@
 # Installs the Debian packages Nubrix builds with, when any is missing. clang and its runtime
 # build the fuzz targets as libFuzzer programs (scripts/fuzz.sh); imagemagick, sox and zip also
 # remake their seed corpora (tests/fuzz/make_corpus.py). assimp-utils reads and writes the model
-# formats of the mesh converter from outside in its interop tests.
+# formats of the mesh converter from outside in its interop tests; admesh, python3-ezdxf,
+# inventor-clients and povray (with povray-includes) read its STL, DXF, Inventor and POV files.
 set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
           libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
-          clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format assimp-utils"
+          clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format assimp-utils
+          admesh python3-ezdxf inventor-clients povray povray-includes"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

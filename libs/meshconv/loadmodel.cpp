@@ -21,17 +21,30 @@ struct WriterEntry {
 };
 
 // Formats this converter reads and writes; the first entry whose type matches wins.
+// clang-format off
 const ReaderEntry kReaders[] = {
     {"3DS", &nxModelConverter::TDS_READ},
+    {"ASE", &nxModelConverter::ASE_READ},
+    {"DXF", &nxModelConverter::DXF_READ},
     {"OBJ", &nxModelConverter::OBJ_READ},
+    {"STL", &nxModelConverter::STLA_READ},
+    {"STLA", &nxModelConverter::STLA_READ},
+    {"VLA", &nxModelConverter::VLA_READ},
     {"MD2", &nxModelConverter::MD2_READ},
 };
 
 const WriterEntry kWriters[] = {
     {"3DS", &nxModelConverter::TDS_WRITE},
+    {"ASE", &nxModelConverter::ASE_WRITE},
+    {"DXF", &nxModelConverter::DXF_WRITE},
     {"OBJ", &nxModelConverter::OBJ_WRITE},
+    {"POV", &nxModelConverter::POV_WRITE},
+    {"STL", &nxModelConverter::STLA_WRITE},
+    {"STLA", &nxModelConverter::STLA_WRITE},
     {"TXT", &nxModelConverter::TXT_WRITE},
+    {"VLA", &nxModelConverter::VLA_WRITE},
 };
+// clang-format on
 
 const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
 
@@ -115,6 +128,7 @@ int nxModelConverter::DATA_READ() {
     return 0;
   }
   int result = (this->*reader->read)(input);
+  if (reader->read == &nxModelConverter::ASE_READ) SET_VERTEX_COLOR();
   if (ferror(input)) {
     // A directory, or a disk error half way: what was read is not the file.
     Log("\nDATA_READ - Error!\n");

@@ -155,3 +155,25 @@ int nxModelConverter::BLANK_AROUND_CHAR(int* position, int* length, char* line, 
   *length = len + 2;
   return 1;
 }
+
+int nxModelConverter::ADD_POINT(const float* xyz, bool* duplicate) {
+  *duplicate = false;
+  if (numPoints < 1000) {
+    const int found = FIND_POINT(&pointXYZ[0][0], MAX_POINTS, 3, numPoints, xyz);
+    if (found >= 0) {
+      *duplicate = true;
+      return found;
+    }
+  }
+  if (numPoints < MAX_POINTS)
+    for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = xyz[c];
+  return numPoints++;
+}
+
+void nxModelConverter::ADD_LINE_ITEM(int index, int material) {
+  if (numLines < MAX_LINES) {
+    lineIndex[numLines] = index;
+    lineMaterial[numLines] = material;
+  }
+  numLines++;
+}

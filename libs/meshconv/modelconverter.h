@@ -81,6 +81,15 @@ class nxModelConverter {
   int TDS_WRITE(FILE* output);
   int MD2_READ(FILE* input);
   int TXT_WRITE(FILE* output);
+  int STLA_READ(FILE* input);
+  int STLA_WRITE(FILE* output);
+  int ASE_READ(FILE* input);
+  int ASE_WRITE(FILE* output);
+  int DXF_READ(FILE* input);
+  int DXF_WRITE(FILE* output);
+  int POV_WRITE(FILE* output);
+  int VLA_READ(FILE* input);
+  int VLA_WRITE(FILE* output);
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
@@ -88,6 +97,11 @@ class nxModelConverter {
   static int FIND_POINT(const float* rows, int rowLength, int n, int count, const float* value);
   static int INT_MAX_OF(int n, const int* values);
   static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
+  // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
+  // reused (*duplicate set), otherwise a new point is counted and stored when there is room.
+  int ADD_POINT(const float* xyz, bool* duplicate);
+  // Appends a line item when there is room; numLines counts it in any case.
+  void ADD_LINE_ITEM(int index, int material);
 
   // Writes to the log; without an open log the message is dropped.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,6 +1,7 @@
 // The converter's files against an independent reader and writer of the same formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -170,6 +171,153 @@ TEST_F(InteropTest, Md2IsReadAlike) {
   l.conv->SelectFrame(0);
   EXPECT_EQ(l.conv->numFaces, 3);
   EXPECT_EQ(AssimpTriangles("model.md2", true), Triangles(*l.conv));
+}
+
+// Insists that a tool is on the path: the interop tests fail, never skip, without it.
+void RequireTool(const char* tool, const char* package) {
+  int status;
+  RunCommand(std::string("command -v ") + tool, &status);
+  ASSERT_EQ(status, 0) << tool << " is missing: scripts/setup.sh installs " << package;
+}
+
+// The number behind "label" on admesh's report of a file (the original facet count).
+float AdmeshValue(const std::string& report, const char* label) {
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  const size_t colon = report.find_first_of(":=", at + strlen(label));
+  return colon == std::string::npos ? -1 : float(atof(report.c_str() + colon + 1));
+}
+
+TEST_F(InteropTest, StlWrittenHereIsReadByAdmeshAndAssimp) {
+  RequireTool("admesh", "admesh");
+  // Quadrilaterals go out as two facets each.
+  Loaded l = Load(Scratch, "cube.obj", CubeObj(true));
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "here.stl";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  int status;
+  const std::string report = RunCommand("admesh here.stl", &status);
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("ASCII STL"), std::string::npos) << report;
+  EXPECT_EQ(AdmeshValue(report, "Number of facets"), 12.0f) << report;
+  const std::array<float, 6> box = Bounds(*l.conv);
+  const char* const labels[6] = {"Min X", "Min Y", "Min Z", "Max X", "Max Y", "Max Z"};
+  for (int k = 0; k < 6; k++)
+    EXPECT_NEAR(AdmeshValue(report, labels[k]), box[size_t(k)], 1e-5) << labels[k] << report;
+
+  const std::string info = Assimp("info here.stl");
+  EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
+  EXPECT_EQ(BoxText(InfoBounds(info)), BoxText(box));
+  EXPECT_EQ(AssimpTriangles("here.stl", false), Triangles(*l.conv));
+}
+
+TEST_F(InteropTest, StlExportedByAssimpIsReadHere) {
+  Scratch.Write("source.obj", CubeObj(false));
+  Assimp("export source.obj exported.stl -f stl");
+  ASSERT_EQ(Scratch.Read("exported.stl").rfind("solid", 0), 0u) << "not the text form";
+  std::unique_ptr<nxModelConverter> source(new nxModelConverter);
+  ASSERT_EQ(source->LoadModel("source.obj"), 1);
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  ASSERT_EQ(c->LoadModel("exported.stl"), 1) << ReadLog(Scratch);
+  EXPECT_EQ(c->numBad, 0);
+  EXPECT_EQ(c->numFaces, 12);
+  EXPECT_EQ(c->numPoints, 8);  // the corners the facets share are merged
+  EXPECT_EQ(Triangles(*c), Triangles(*source));
+}
+
+TEST_F(InteropTest, AseWrittenHereIsReadByAssimp) {
+  Loaded l = Load(Scratch, "cube.obj", CubeObj(false));
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "here.ase";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  const std::string info = Assimp("info here.ase");
+  EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
+  EXPECT_EQ(AssimpTriangles("here.ase", true), Triangles(*l.conv));
+}
+
+TEST_F(InteropTest, DxfWrittenHerePassesAnAudit) {
+  RequireTool("/usr/bin/python3", "python3");
+  Loaded l =
+      Load(Scratch, "lines.obj", "v 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 3.25\nl 1 2 3 4\nl 4 1\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "here.dxf";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  Scratch.Write(
+      "audit.py",
+      "import ezdxf\n"
+      "doc = ezdxf.readfile('here.dxf')\n"
+      "auditor = doc.audit()\n"
+      "print('errors', len(auditor.errors))\n"
+      "for e in doc.modelspace().query('LINE'):\n"
+      "    s, t = e.dxf.start, e.dxf.end\n"
+      "    print('line %.3f %.3f %.3f %.3f %.3f %.3f' % (s.x, s.y, s.z, t.x, t.y, t.z))\n");
+  int status;
+  const std::string out = RunCommand("/usr/bin/python3 audit.py", &status);
+  ASSERT_EQ(status, 0) << "python3-ezdxf is missing or refused the file (scripts/setup.sh)\n"
+                       << out;
+  EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
+  for (const char* line :
+       {"line 0.000 0.000 0.000 1.500 0.000 0.000", "line 1.500 0.000 0.000 1.500 2.000 0.000",
+        "line 1.500 2.000 0.000 0.000 2.000 3.250", "line 0.000 2.000 3.250 0.000 0.000 0.000"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {
+  Scratch.Write("make.py",
+                "import ezdxf\n"
+                "doc = ezdxf.new('R12')\n"
+                "msp = doc.modelspace()\n"
+                "msp.add_line((0, 0, 0), (2.5, 0, 1))\n"
+                "msp.add_line((2.5, 0, 1), (2.5, 4, 1))\n"
+                "doc.saveas('ez.dxf')\n");
+  int status;
+  const std::string out = RunCommand("/usr/bin/python3 make.py", &status);
+  ASSERT_EQ(status, 0) << "python3-ezdxf is missing (scripts/setup.sh)\n" << out;
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  ASSERT_EQ(c->LoadModel("ez.dxf"), 1) << ReadLog(Scratch);
+  // The header's own points come first, each a polyline of its own; the two entities are the
+  // last two pairs.
+  std::vector<std::vector<std::string>> polylines(1);
+  for (int i = 0; i < c->numLines; i++) {
+    const int p = c->lineIndex[i];
+    if (p == -1) {
+      if (!polylines.back().empty()) polylines.emplace_back();
+      continue;
+    }
+    polylines.back().push_back(Corner(c->pointXYZ[0][p], c->pointXYZ[1][p], c->pointXYZ[2][p]));
+  }
+  if (polylines.back().empty()) polylines.pop_back();
+  ASSERT_GE(polylines.size(), 2u);
+  const std::vector<std::string> first = {Corner(0, 0, 0), Corner(2.5f, 0, 1)};
+  const std::vector<std::string> second = {Corner(2.5f, 0, 1), Corner(2.5f, 4, 1)};
+  EXPECT_EQ(polylines[polylines.size() - 2], first);
+  EXPECT_EQ(polylines.back(), second);
+}
+
+TEST_F(InteropTest, PovSceneRendersSomethingBesideTheBackground) {
+  RequireTool("povray", "povray and povray-includes");
+  // A box large enough for the fixed camera at -300 with its 20 degree view.
+  Loaded l = Load(Scratch, "cube.obj",
+                  "v -30 -30 -30\nv 30 -30 -30\nv 30 30 -30\nv -30 30 -30\n"
+                  "v -30 -30 30\nv 30 -30 30\nv 30 30 30\nv -30 30 30\n"
+                  "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "scene.pov";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  int status;
+  const std::string out =
+      RunCommand("(povray +Iscene.pov +Oscene.ppm +FP +W64 +H48 -D) 2>&1", &status);
+  ASSERT_TRUE(Scratch.Exists("scene.ppm")) << out;
+  const std::string image = Scratch.Read("scene.ppm");
+  // A binary P6 file of 64 x 48 pixels, each three bytes.
+  ASSERT_EQ(image.rfind("P6", 0), 0u);
+  ASSERT_GE(image.size(), size_t(64 * 48 * 3));
+  const std::string pixels = image.substr(image.size() - 64 * 48 * 3);
+  const std::string corner = pixels.substr(0, 3);  // the corner shows the background
+  int other = 0;
+  for (size_t i = 0; i < pixels.size(); i += 3)
+    if (pixels.compare(i, 3, corner) != 0) other++;
+  EXPECT_GT(other, 64 * 48 / 20) << out;
 }
 
 }  // namespace

@@ -213,9 +213,9 @@ TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
   c->numPoints = 1;
   c->outputName = "out.txt";
   EXPECT_EQ(c->DATA_WRITE(), 1);
-  c->outputName = "out.ase";  // no writer for the type: nothing is left behind
+  c->outputName = "out.xyz";  // no writer for the type: nothing is left behind
   EXPECT_EQ(c->DATA_WRITE(), 0);
-  EXPECT_FALSE(Scratch.Exists("out.ase"));
+  EXPECT_FALSE(Scratch.Exists("out.xyz"));
   c->outputName = "missing/out.txt";
   EXPECT_EQ(c->DATA_WRITE(), 0);
 

@@ -151,12 +151,14 @@ std::string Corner(float x, float y, float z) {
 TriangleSet Triangles(const nxModelConverter& c) {
   TriangleSet set;
   for (int f = 0; f < c.numFaces; f++) {
-    std::set<std::string> corners;
-    for (int j = 0; j < 3; j++) {
-      const int p = c.faceVertex[j][f];
-      corners.insert(Corner(c.pointXYZ[0][p], c.pointXYZ[1][p], c.pointXYZ[2][p]));
+    for (int k = 0; k + 2 < c.faceOrder[f]; k++) {
+      std::set<std::string> corners;
+      for (int j : {0, k + 1, k + 2}) {
+        const int p = c.faceVertex[j][f];
+        corners.insert(Corner(c.pointXYZ[0][p], c.pointXYZ[1][p], c.pointXYZ[2][p]));
+      }
+      set.insert(corners);
     }
-    set.insert(corners);
   }
   return set;
 }

@@ -66,7 +66,7 @@ std::string ReadLog(const nxtest::ScratchDir& dir);
 std::string RunCommand(const std::string& command, int* status);
 
 // Triangles as sets of three corner coordinates printed with six decimals, so that winding
-// and numbering do not matter.
+// and numbering do not matter; polygons count as fans round their first corner.
 typedef std::set<std::set<std::string>> TriangleSet;
 std::string Corner(float x, float y, float z);
 TriangleSet Triangles(const nxModelConverter& conv);

@@ -1,0 +1,74 @@
+// The ray-tracing scene: a fixed camera, light and textures round one mesh of smooth triangles.
+#include "meshconv/modelconverter.h"
+
+namespace {
+
+const char* const kHead[] = {
+    "",
+    "#version 3.0",
+    "#include \"colors.inc\"",
+    "#include \"shapes.inc\"",
+    "global_settings { assumed_gamma 2.2 }",
+    "",
+    "camera {",
+    " right < 4/3, 0, 0>",
+    " up < 0, 1, 0 >",
+    " sky < 0, 1, 0 >",
+    " angle 20",
+    " location < 0, 0, -300 >",
+    " look_at < 0, 0, 0>",
+    "}",
+    "",
+    "light_source { < 20, 50, -100 > color White }",
+    "",
+    "background { color SkyBlue }",
+    "",
+    "#declare RedText = texture {",
+    "  pigment { color rgb < 0.8, 0.2, 0.2> }",
+    "  finish { ambient 0.2 diffuse 0.5 }",
+    "}",
+    "",
+    "#declare GreenText = texture {",
+    "  pigment { color rgb < 0.2, 0.8, 0.2> }",
+    "  finish { ambient 0.2 diffuse 0.5 }",
+    "}",
+    "",
+    "#declare BlueText = texture {",
+    "  pigment { color rgb < 0.2, 0.2, 0.8> }",
+    "  finish { ambient 0.2 diffuse 0.5 }",
+    "}",
+    "mesh {",
+};
+
+}  // namespace
+
+int nxModelConverter::POV_WRITE(FILE* output) {
+  int lines = 0;
+  fprintf(output, "// %s created by MORPHEX.\n", outputName.c_str());
+  fprintf(output, "// Original data in %s.\n", inputName.c_str());
+  lines += 2;
+  for (const char* line : kHead) {
+    fprintf(output, "%s\n", line);
+    lines++;
+  }
+  for (int f = 0; f < numFaces; f++) {
+    const char* texture = f % 6 == 1 ? "RedText" : f % 2 == 0 ? "BlueText" : "GreenText";
+    for (int k = 0; k + 2 < faceOrder[f]; k++) {
+      fprintf(output, "  smooth_triangle {\n");
+      const int slots[3] = {0, k + 1, k + 2};
+      for (int s = 0; s < 3; s++) {
+        const int j = slots[s];
+        const int p = faceVertex[j][f];
+        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(pointXYZ[0][p]),
+                double(pointXYZ[1][p]), double(pointXYZ[2][p]), double(vertexNormal[0][j][f]),
+                double(vertexNormal[1][j][f]), double(vertexNormal[2][j][f]), s < 2 ? "," : "");
+      }
+      fprintf(output, "texture { %s } }\n", texture);
+      lines += 5;
+    }
+  }
+  fprintf(output, "}\n");
+  lines++;
+  Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
+  return 1;
+}

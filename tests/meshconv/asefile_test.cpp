@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using AseFileTest = nxtest::ScratchTest;
+
+// One object of a mesh section: its node matrix rows, points and face lines.
+std::string AseObject(const std::string& row3, const std::string& vertices,
+                      const std::string& faces, const std::string& normals = "") {
+  return "*GEOMOBJECT {\n"
+         "  *NODE_NAME \"obj\"\n"
+         "  *NODE_TM {\n"
+         "    *NODE_NAME \"obj\"\n"
+         "    *TM_ROW0 1.0 0.0 0.0\n"
+         "    *TM_ROW1 0.0 1.0 0.0\n"
+         "    *TM_ROW2 0.0 0.0 1.0\n"
+         "    *TM_ROW3 " +
+         row3 +
+         "\n"
+         "    *TM_SCALE 1 1 1\n"
+         "  }\n"
+         "  *MESH {\n"
+         "    *TIMEVALUE 0\n"
+         "    *MESH_VERTEX_LIST {\n" +
+         vertices +
+         "    }\n"
+         "    *MESH_FACE_LIST {\n" +
+         faces + "    }\n" + normals +
+         "  }\n"
+         "}\n";
+}
+
+const char* const kHead =
+    "*3DSMAX_ASCIIEXPORT\t200\n"
+    "*COMMENT \"made { by hand\"\n"
+    "*MATERIAL_LIST {\n  *MATERIAL_COUNT 0\n  *ANYTHING goes here\n}\n";
+
+const char* const kFourPoints =
+    "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n"
+    "      *MESH_VERTEX 2 1 1 0\n      *MESH_VERTEX 3 0 1 0\n";
+
+TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndMatrices) {
+  const std::string text =
+      std::string(kHead) +
+      AseObject("0 0 0", kFourPoints,
+                "      *MESH_FACE 0:    A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1\n"
+                "      *MESH_FACE 1:    A: 0 B: 1 C: 2 D: 3 AB: 1 BC: 1 CD: 1 DA: 1\n") +
+      AseObject("10 20 30", kFourPoints, "      *MESH_FACE 0: A: 1 B: 2 C: 3\n",
+                "    *MESH_NORMALS {\n"
+                "      *MESH_FACENORMAL 0 0 0 -1\n"
+                "      *MESH_VERTEXNORMAL 1 0 1 0\n"
+                "      *MESH_VERTEXNORMAL 2 0 1 0\n"
+                "      *MESH_VERTEXNORMAL 3 1 0 0\n"
+                "    }\n");
+  Loaded l = Load(Scratch, "m.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  const nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numBad, 0) << ReadLog(Scratch);
+  EXPECT_EQ(c.numPoints, 8);
+  ASSERT_EQ(c.numFaces, 3);
+  EXPECT_EQ(c.faceOrder[0], 3);
+  EXPECT_EQ(c.faceOrder[1], 4);
+  EXPECT_EQ(c.faceVertex[3][1], 3);
+  // The second object's points are moved by its fourth matrix row; its faces name them.
+  EXPECT_EQ(c.pointXYZ[0][5], 11.0f);
+  EXPECT_EQ(c.pointXYZ[1][5], 20.0f);
+  EXPECT_EQ(c.pointXYZ[2][5], 30.0f);
+  EXPECT_EQ(c.faceVertex[0][2], 5);
+  EXPECT_EQ(c.faceVertex[2][2], 7);
+  // Its face normal 0 is the third face of the model, not the fifth.
+  EXPECT_EQ(c.faceNormal[2][2], -1.0f);
+  EXPECT_EQ(c.vertexNormal[1][1][2], 1.0f);
+  EXPECT_EQ(c.vertexNormal[0][2][2], 1.0f);
+}
+
+TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
+  const std::string text =
+      std::string(kHead) +
+      AseObject("0 0 0",
+                "      *MESH_VERTEX -1 5 5 5\n"      // before the first point
+                "      *MESH_VERTEX 999999 5 5 5\n"  // far beyond the room for points
+                "      *MESH_VERTEX 0 1e99 0 0\n"    // not a float
+                "      *MESH_VERTEX 0 0 0 0\n"
+                "      *MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n",
+                "      *MESH_FACE 0: A: 0 B: 1 C: 2\n",
+                "    *MESH_CVERTLIST {\n      *MESH_VERTCOL -4 1 0 0\n    }\n"
+                "    *MESH_NORMALS {\n"
+                "      *MESH_FACENORMAL -3 0 0 1\n"
+                "      *MESH_VERTEXNORMAL 0 0 0 1\n"
+                "      *MESH_FACENORMAL 2000000000 0 0 1\n"
+                "    }\n"
+                "    *MESH_BOGUS 1\n");
+  Loaded l = Load(Scratch, "m.ase", text);
+  const std::string log = ReadLog(Scratch);
+  EXPECT_NE(log.find("Bad data in MESH, line "), std::string::npos) << log;
+  EXPECT_EQ(l.conv->numBad, 6) << log;
+  // The point far beyond the room was counted; the checks cut the count back.
+  EXPECT_NE(log.find("The input data requires 1000000 points."), std::string::npos) << log;
+}
+
+TEST_F(AseFileTest, ExtraClosingBraceEndsTheRead) {
+  Loaded l = Load(Scratch, "m.ase", "*SCENE {\n  *SCENE_FIRSTFRAME 0\n}\n}\n");
+  EXPECT_EQ(l.result, 0);
+  EXPECT_NE(
+      ReadLog(Scratch).find("ASE_READ - Fatal error!\n  Extraneous right bracket on line 4\n"),
+      std::string::npos);
+}
+
+TEST_F(AseFileTest, DeepSectionsAreSkippedWithOneNote) {
+  std::string text = "*MATERIAL_LIST {\n";
+  for (int k = 0; k < 12; k++) text += "*DEEP" + std::to_string(k) + " {\n";
+  text += "*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3\n}\n}\n";
+  for (int k = 0; k < 12; k++) text += "}\n";
+  text += "}\n*SCENE {\n*SCENE_FIRSTFRAME 0\n}\n";
+  Loaded l = Load(Scratch, "m.ase", text);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numPoints, 0);
+  EXPECT_EQ(l.conv->numBad, 0);
+  const std::string log = ReadLog(Scratch);
+  const size_t note = log.find("nested deeper than 9 levels");
+  EXPECT_NE(note, std::string::npos) << log;
+  EXPECT_EQ(log.find("nested deeper", note + 1), std::string::npos);
+}
+
+TEST_F(AseFileTest, WrittenModelReadsBackAndFiveCornerFacesAreLost) {
+  Loaded l = Load(Scratch, "m.obj",
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0.5 0\nv 0 0 1\n"
+                  "f 1 2 3\nf 1 2 3 4 5\nf 1 2 3 4\nf 1 2 6\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "out.ase";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+  ASSERT_EQ(back->LoadModel("out.ase"), 1);
+  EXPECT_EQ(back->numBad, 0);
+  EXPECT_EQ(back->numPoints, 6);
+  ASSERT_EQ(back->numFaces, 3);
+  const int kept[3] = {0, 2, 3};
+  for (int f = 0; f < 3; f++) {
+    const int from = kept[f];
+    ASSERT_EQ(back->faceOrder[f], l.conv->faceOrder[from]);
+    for (int c = 0; c < 3; c++) {
+      EXPECT_FLOAT_EQ(back->faceNormal[c][f], l.conv->faceNormal[c][from]) << f;
+      for (int j = 0; j < back->faceOrder[f]; j++) {
+        EXPECT_EQ(back->faceVertex[j][f], l.conv->faceVertex[j][from]);
+        EXPECT_FLOAT_EQ(back->vertexNormal[c][j][f], l.conv->vertexNormal[c][j][from]);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "meshconv/meshconv_helpers.h"
+
+namespace {
+
+using namespace nxmeshtest;
+using StlaFileTest = nxtest::ScratchTest;
+
+const char* const kTwoFacets =
+    "solid two\n"
+    "! a note\n"
+    "\n"
+    "  FACET NORMAL 0 0 1\n"
+    "    outer loop\n"
+    "      vertex 0 0 0\n"
+    "      vertex 1 0 0\n"
+    "      vertex 1 1 0\n"
+    "    endloop\n"
+    "  endfacet\n"
+    "  facet normal 0 0 1\n"
+    "    outer loop\n"
+    "      VERTEX 0 0 0\n"
+    "      vertex 1 1 0\n"
+    "      vertex 0 1 0\n"
+    "    endloop\n"
+    "  endfacet\n"
+    "endsolid two\n";
+
+TEST_F(StlaFileTest, SharedCornersBecomeOnePointWithTheFacetNormal) {
+  Loaded l = Load(Scratch, "m.stl", kTwoFacets);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  const nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numObjects, 1);
+  EXPECT_EQ(c.numPoints, 4);
+  EXPECT_EQ(c.numDupPoints, 2);
+  ASSERT_EQ(c.numFaces, 2);
+  const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (int f = 0; f < 2; f++) {
+    EXPECT_EQ(c.faceOrder[f], 3);
+    for (int j = 0; j < 3; j++) {
+      EXPECT_EQ(c.faceVertex[j][f], corners[f][j]);
+      EXPECT_EQ(c.vertexNormal[2][j][f], 1.0f);
+    }
+  }
+}
+
+TEST_F(StlaFileTest, ForeignFirstWordEndsTheRead) {
+  Loaded l = Load(Scratch, "m.stla", "solid a\nv 1 2 3\n");
+  EXPECT_EQ(l.result, 0);
+  EXPECT_NE(ReadLog(Scratch).find("STLA_READ - Error!\n  Unrecognized first word on line.\n"),
+            std::string::npos);
+}
+
+TEST_F(StlaFileTest, FileEndingInsideAFacetKeepsTheFacet) {
+  Loaded l = Load(Scratch, "m.stl",
+                  "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 2 0 0\n"
+                  "vertex 0 2 0");
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numFaces, 1);
+  EXPECT_EQ(l.conv->faceOrder[0], 3);
+  EXPECT_EQ(l.conv->numPoints, 3);
+}
+
+TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {
+  std::string text = "solid big\n";
+  // 334 separate triangles give 1002 points; then one more triangle repeats the first corners.
+  for (int t = 0; t <= 334; t++) {
+    const int base = t == 334 ? 0 : t * 3;
+    text += "facet normal 0 0 1\nouter loop\n";
+    for (int k = 0; k < 3; k++) text += "vertex " + std::to_string(base + k) + " 0 0\n";
+    text += "endloop\nendfacet\n";
+  }
+  Loaded l = Load(Scratch, "m.stl", text);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.conv->numPoints, 1005);
+  EXPECT_EQ(l.conv->numDupPoints, 0);
+}
+
+TEST_F(StlaFileTest, PolygonsAreWrittenAsTriangleFans) {
+  Loaded l = Load(Scratch, "m.obj",
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 5 5 5\n"
+                  "f 1 2 3 4\nf 1 2 3\nl 1 5\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "out.stl";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  const std::string text = Scratch.Read("out.stl");
+  size_t facets = 0;
+  for (size_t at = text.find("facet normal"); at != std::string::npos;
+       at = text.find("facet normal", at + 1))
+    facets++;
+  EXPECT_EQ(facets, 3u);
+  EXPECT_EQ(text.find("solid MYSOLID created by MORPHEX, original data in m.obj\n"), 0u);
+  EXPECT_NE(text.find("endsolid MYSOLID\n"), std::string::npos);
+
+  std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+  ASSERT_EQ(back->LoadModel("out.stl"), 1);
+  EXPECT_EQ(Triangles(*back), Triangles(*l.conv));
+  EXPECT_NE(ReadLog(Scratch).find("Faces                      3\n"), std::string::npos);
+}
+
+TEST_F(StlaFileTest, OneTriangleWritesNineLines) {
+  Loaded l = Load(Scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(l.result, 1);
+  l.conv->outputName = "out.stl";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  // The log is closed after a load; the counted lines are those in the file.
+  const std::string text = Scratch.Read("out.stl");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+}
+
+}  // namespace
