@@ -251,7 +251,7 @@ const char* const kScreenObj =
     "f 1 3 2\n"
     "f 1 4 3\n";
 
-TEST_F(TemplateFileTest, DISABLED_AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
+TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
   Scratch.Write("screen.obj", kScreenObj);
   Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
@@ -261,7 +261,9 @@ TEST_F(TemplateFileTest, DISABLED_AThingOfAModelTemplateIsDrawnWhereItsModelPuts
   AmbientRed = AmbientGreen = AmbientBlue = 128;
   ASSERT_TRUE(
       Load("THING 'screen' (FILE (screen.obj))\n"
-           "SECTOR 's' ( THING 'm' (TEMPLATE (screen) TEXNR (b.bmp) MOVE (V (0.5,0,0))) )"));
+           "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) VERTEX (10,10,20) "
+           "VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) LIGHT (0,0,3:20,1,1,1,0) THING 'm' "
+           "(TEMPLATE (screen) TEXNR (b.bmp) MOVE (V (0.5,0,0))) )"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
   ASSERT_TRUE(world->Prepare(program->Driver3D));
   nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
@@ -272,16 +274,19 @@ TEST_F(TemplateFileTest, DISABLED_AThingOfAModelTemplateIsDrawnWhereItsModelPuts
   program->camera = &camera;
   program->Loop();
 
-  // The square, moved half a unit right, covers x -0.5 .. 1.5 at depth 5.
+  // The square, moved half a unit right, covers x -0.5 .. 1.5 at depth 5 in front of the wall;
+  // beside it the wall shows.
   const int row = FrameHeight - 1 - int(FrameShiftY);
   const auto column = [](float x) { return int(x * FieldOfView / 5 + FrameShiftX); };
+  const auto same = [](const nxRgb& a, const nxRgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  };
+  const nxRgb left = program->At(column(-0.8f), row), right = program->At(column(1.8f), row);
+  EXPECT_GT(left.r + left.g + left.b, 0);
+  EXPECT_GT(right.r + right.g + right.b, 0);
   for (const float x : {-0.3f, 0.5f, 1.3f}) {
     const nxRgb inside = program->At(column(x), row);
-    EXPECT_GT(inside.r + inside.g + inside.b, 30) << x;
-  }
-  for (const float x : {-0.8f, 1.8f}) {
-    const nxRgb outside = program->At(column(x), row);
-    EXPECT_EQ(outside.r + outside.g + outside.b, 0) << x;
+    EXPECT_FALSE(same(inside, left) || same(inside, right)) << x;
   }
   delete world;  // before the drivers it holds go
   world = nullptr;
