@@ -9,6 +9,7 @@
 #include "engine/sprite.h"
 #include "engine/world.h"
 #include "loader/stmtreader.h"
+#include "loader/templatebuilder.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -159,7 +160,13 @@ bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* text
       break;
     }
     case kSkeleton:
-    case kFile: LoaderNotSupported(keyword, s.name ? s.name : nxNameObject::GetName(tmpl)); break;
+      LoaderNotSupported(keyword, s.name ? s.name : nxNameObject::GetName(tmpl));
+      break;
+    case kFile: {
+      nxSpriteTemplateBuilder builder;
+      LoaderTemplateFile(builder, tmpl, s, keyword);
+      break;
+    }
     }
   }
   return true;

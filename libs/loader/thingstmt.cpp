@@ -16,6 +16,7 @@
 #include "loader/polystmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
+#include "loader/templatebuilder.h"
 #include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -454,8 +455,12 @@ nxThingTemplate* ParseThingTemplate(const char* name, char* data, nxTextureList*
       break;
     case kTmFog: ParseTemplateFog(thingTemplate, s, keyword); break;
     case kTmMove: ParseTemplateMove(s.data, moveMatrix, moveVector); break;
+    case kTmFile: {
+      nxThingTemplateBuilder builder;
+      LoaderTemplateFile(builder, thingTemplate, s, keyword);
+      break;
+    }
     case kTmBezier:
-    case kTmFile:
     case kTmCurveCenter:
     case kTmCurveScale:
     case kTmCurveControl: LoaderNotSupported(keyword, s.name ? s.name : name); break;

@@ -1,0 +1,194 @@
+#include "loader/templatebuilder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/globals.h"
+#include "engine/sprite.h"
+#include "engine/thingtemplate.h"
+#include "loader/spritestmt.h"
+#include "loader/stmtreader.h"
+#include "meshconv/modelconverter.h"
+#include "util/nameobject.h"
+#include "util/tokenparser.h"
+
+namespace {
+
+// Actions a sprite made from a model gets: each holds the frames whose names begin with it.
+const char* const kActionNames[] = {"stand",  "run",     "attack",  "pain1",  "pain2",
+                                    "pain3",  "jump",    "flip",    "salute", "taunt",
+                                    "wave",   "point",   "crstand", "crwalk", "crattack",
+                                    "crpain", "crdeath", "death1",  "death2", "death3"};
+const int kDefaultDelay = 1000;  // milliseconds
+const int kActionDelay = 100;
+
+nxVec3 EngineVertex(const nxModelConverter* c, int p) {
+  return nxVec3(c->pointXYZ[0][p] / NX_MODEL_UNITS, c->pointXYZ[2][p] / NX_MODEL_UNITS,
+                c->pointXYZ[1][p] / NX_MODEL_UNITS);
+}
+
+const char* TemplateName(const nxObject* tmpl) {
+  const char* const name = nxNameObject::GetName(tmpl);
+  return name ? name : "";
+}
+
+// Converter counts are public fields; a load keeps them in range, anything else is refused
+// here rather than read past the arrays.
+bool CountsInRange(const nxModelConverter* c, const nxObject* tmpl) {
+  if (c->numPoints >= 0 && c->numPoints <= nxModelConverter::MAX_POINTS && c->numFaces >= 0 &&
+      c->numFaces <= nxModelConverter::MAX_FACES)
+    return true;
+  nxEnginePrintf(NX_MSG_ERROR, "Model '%s' has %d points and %d faces; template '%s' not built!\n",
+                 c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
+  return false;
+}
+
+// True when face f has three corners naming points of the model.
+bool SoundTriangle(const nxModelConverter* c, int f) {
+  if (c->faceOrder[f] < 3) return false;
+  for (int j = 0; j < 3; j++)
+    if (c->faceVertex[j][f] < 0 || c->faceVertex[j][f] >= c->numPoints) return false;
+  return true;
+}
+
+void ReportSkippedFaces(const nxModelConverter* c, const nxObject* tmpl, int skipped) {
+  if (skipped > 0)
+    nxEnginePrintf(NX_MSG_WARNING,
+                   "WARNING: %d faces of model '%s' name points it lacks or have under three "
+                   "corners; template '%s' leaves them out!\n",
+                   skipped, c->inputName.c_str(), TemplateName(tmpl));
+}
+
+// The first frame of the model; false (with a message) for an animated model without frames,
+// whose points have no positions.
+bool SelectFirstFrame(nxModelConverter* c, const nxObject* tmpl, int* last) {
+  *last = c->SelectFrame(0);
+  if (*last >= 0) return true;
+  nxEnginePrintf(NX_MSG_ERROR, "Model '%s' has no animation frames; template '%s' not built!\n",
+                 c->inputName.c_str(), TemplateName(tmpl));
+  return false;
+}
+
+}  // namespace
+
+nxObject* nxThingTemplateBuilder::Build(nxModelConverter* converter) {
+  nxThingTemplate* const tmpl = new nxThingTemplate();
+  if (Fill(tmpl, converter)) return tmpl;
+  delete tmpl;
+  return nullptr;
+}
+
+bool nxThingTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
+  if (!object || !object->GetType().IsA(nxThingTemplate::Type()) || !c) return false;
+  nxThingTemplate* const tmpl = static_cast<nxThingTemplate*>(object);
+  int last;
+  if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
+  const int first = tmpl->GetNumVertices();
+  for (int p = 0; p < c->numPoints; p++) tmpl->AddVertex(EngineVertex(c, p));
+  int skipped = 0;
+  for (int f = 0; f < c->numFaces; f++) {
+    if (!SoundTriangle(c, f)) {
+      skipped++;
+      continue;
+    }
+    char name[nxPolygonTemplate::kNameSize];
+    snprintf(name, sizeof name, "t%d", f);
+    nxPolygonTemplate* const polygon = new nxPolygonTemplate(tmpl, name, nullptr);
+    for (int j = 0; j < 3; j++) {
+      const int p = c->faceVertex[j][f];
+      polygon->AddVertex(first + p);
+      polygon->SetUV(j, c->pointUV[0][p], c->pointUV[1][p]);
+    }
+    polygon->SetGouraud(true);
+    tmpl->AddPolygon(polygon);
+  }
+  ReportSkippedFaces(c, tmpl, skipped);
+  return true;
+}
+
+nxObject* nxSpriteTemplateBuilder::Build(nxModelConverter* converter) {
+  nxSpriteTemplate* const tmpl = new nxSpriteTemplate();
+  if (!Fill(tmpl, converter)) {
+    delete tmpl;
+    return nullptr;
+  }
+  tmpl->GenerateLOD();
+  tmpl->ComputeBoundingBox();
+  return tmpl;
+}
+
+bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
+  if (!object || !object->GetType().IsA(nxSpriteTemplate::Type()) || !c) return false;
+  nxSpriteTemplate* const tmpl = static_cast<nxSpriteTemplate*>(object);
+  if (tmpl->GetNumFrames() > 0) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Sprite template '%s' already has frames; model '%s' not added to it!\n",
+                   TemplateName(tmpl), c->inputName.c_str());
+    return false;
+  }
+  int last;
+  if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
+  if (int64_t(last) + 1 > NX_LOADER_MAX_SPRITE_ENTRIES / (c->numPoints > 0 ? c->numPoints : 1)) {
+    nxEnginePrintf(NX_MSG_ERROR,
+                   "Model '%s' has %d frames of %d points, over the %d a sprite template holds; "
+                   "template '%s' not built!\n",
+                   c->inputName.c_str(), last + 1, c->numPoints, NX_LOADER_MAX_SPRITE_ENTRIES,
+                   TemplateName(tmpl));
+    return false;
+  }
+
+  // Triangles from an earlier TRIANGLE statement keep their indices: they name the model's
+  // points as well.
+  tmpl->SetVertexCount(c->numPoints);
+  int skipped = 0;
+  for (int f = 0; f < c->numFaces; f++) {
+    if (SoundTriangle(c, f))
+      tmpl->GetTriangles().AddTriangle(c->faceVertex[0][f], c->faceVertex[1][f],
+                                       c->faceVertex[2][f]);
+    else skipped++;
+  }
+  ReportSkippedFaces(c, tmpl, skipped);
+
+  for (int f = 0; f <= c->SelectFrame(f); f++) {
+    nxSpriteFrame* const frame = tmpl->AddFrame();
+    frame->SetName(c->objectName);
+    for (int p = 0; p < c->numPoints; p++) {
+      frame->SetVertex(p, EngineVertex(c, p));
+      frame->SetTexel(p, c->pointUV[0][p], c->pointUV[1][p]);
+    }
+  }
+
+  nxSpriteAction* const standing = tmpl->AddAction();
+  standing->SetName("default");
+  standing->AddFrame(tmpl->GetFrame(0), kDefaultDelay);
+  for (const char* const name : kActionNames) {
+    nxSpriteAction* const action = tmpl->AddAction();
+    action->SetName(name);
+    const size_t length = strlen(name);
+    for (int i = 0; i < tmpl->GetNumFrames(); i++) {
+      const char* const frameName = tmpl->GetFrame(i)->GetName();
+      if (frameName && strncmp(frameName, name, length) == 0)
+        action->AddFrame(tmpl->GetFrame(i), kActionDelay);
+    }
+  }
+  return true;
+}
+
+bool LoaderTemplateFile(nxTemplateBuilder& builder, nxObject* tmpl, const nxStatement& s,
+                        const char* keyword) {
+  // Paths are never cut: a long one is refused by the scan instead.
+  char fileName[4096];
+  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
+    return false;
+  const std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
+  if (!converter->LoadModel(fileName)) {
+    nxEnginePrintf(NX_MSG_ERROR, "Error loading file model '%s'!\n", fileName);
+    LoaderFatal();
+    return false;
+  }
+  if (builder.Fill(tmpl, converter.get())) return true;
+  LoaderFatal();
+  return false;
+}
