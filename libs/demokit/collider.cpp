@@ -1,5 +1,6 @@
 #include "demokit/collider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 #include "engine/polygon.h"
 #include "engine/polyset.h"
 #include "engine/portal.h"
+#include "engine/sprite.h"
+#include "engine/spritelod.h"
 #include "util/nameobject.h"
 
 bool nxMeshCollider::FirstContact = true;
@@ -187,6 +190,33 @@ nxMeshCollider::nxMeshCollider(nxPolygonSet* set) : kind(kPolygonSet), source(se
           continue;
         model->AddTriangle(j - 2, world[a], world[b], world[first]);
       }
+    }
+  }
+  Finish();
+}
+
+nxMeshCollider::nxMeshCollider(nxSprite3D* sprite) : kind(kSprite), source(sprite) {
+  nxSpriteTemplate* const tmpl = sprite ? sprite->GetTemplate() : nullptr;
+  nxSpriteFrame* const frame = sprite ? sprite->GetCurrentFrame() : nullptr;
+  const nxVec3* const vertices = frame ? sprite->GetSkeletonVertices(frame) : nullptr;
+  if (!tmpl || !vertices) {
+    valid = true;
+    return;
+  }
+  // A frame may hold fewer vertices than the template names while the template is being built.
+  const int n = std::min(tmpl->GetVertexCount(), frame->GetNumVertices());
+  const nxTriangleList& triangles = tmpl->GetTriangles();
+  auto inside = [n](const nxTriangle& t) {
+    return t.a >= 0 && t.b >= 0 && t.c >= 0 && t.a < n && t.b < n && t.c < n;
+  };
+  int count = 0;
+  for (int i = 0; i < triangles.GetCount(); i++)
+    if (inside(triangles.Get(i))) count++;
+  MakeModel(count);
+  if (model) {
+    for (int i = 0; i < triangles.GetCount(); i++) {
+      const nxTriangle& t = triangles.Get(i);
+      if (inside(t)) model->AddTriangle(i, vertices[t.a], vertices[t.b], vertices[t.c]);
     }
   }
   Finish();

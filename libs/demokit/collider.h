@@ -9,6 +9,7 @@
 #include "util/object.h"
 
 class nxPolygonSet;
+class nxSprite3D;
 class nxMeshCollider;
 
 // A placement of a shape in the common space: a point p of the shape lies at M p + V. M must be
@@ -38,9 +39,10 @@ class nxMeshCollider {
   // The set's solid polygons (and space-warping portals) in its world-space vertices as they
   // are now, each cut into a fan around its first vertex.
   explicit nxMeshCollider(nxPolygonSet* set);
-  // The collider of a sprite (kind kSprite, the current frame in the sprite's own coordinates,
-  // the template's triangles with their index as id) is made by a constructor from the sprite,
-  // which joins here once sprites exist; it fills its model through MakeModel as this one does.
+  // The sprite's current frame (as its skeleton poses it) in the sprite's own coordinates, with
+  // the template's triangles and their index as id; triangles with a corner past the frame's
+  // vertices are left out. No frame, no triangles: no model.
+  explicit nxMeshCollider(nxSprite3D* sprite);
   nxMeshCollider(const nxMeshCollider&) = delete;
   nxMeshCollider& operator=(const nxMeshCollider&) = delete;
   virtual ~nxMeshCollider();

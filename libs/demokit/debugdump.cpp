@@ -15,6 +15,9 @@
 #include "engine/polytext.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/sprite.h"
+#include "engine/spritelod.h"
+#include "engine/thing.h"
 #include "engine/world.h"
 #include "geom/box2d.h"
 #include "geom/clipper.h"
@@ -82,7 +85,25 @@ void nxDebugDump::DumpWorld(nxWorld* world) {
 void nxDebugDump::DumpSectorContents(nxSector* sector) {
   if (!sector) return;
   DumpSector(sector);
-  // The sector's sprites and then its things follow here once sectors hold them.
+  for (int i = 0; i < sector->GetNumSprites(); i++) DumpSprite(sector->GetSprite(i));
+  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) DumpSector(t);
+}
+
+void nxDebugDump::DumpSprite(nxSprite3D* sprite) {
+  if (!sprite) return;
+  DEBUG_OUT("Dump sprite '%s' id=%ld:\n", NameOf(sprite), IdOf(sprite));
+  DumpSpriteTemplate(sprite->GetTemplate());
+  DumpMatrix3(sprite->GetOrientation(), "Object->world");
+  DumpVector3(sprite->GetPosition(), "Object->world");
+}
+
+void nxDebugDump::DumpSpriteTemplate(nxSpriteTemplate* tmpl) {
+  if (!tmpl) return;
+  DEBUG_OUT("Dump sprite template '%s' id=%ld:\n", NameOf(tmpl), IdOf(tmpl));
+  DEBUG_OUT("%d vertices.\n", tmpl->GetVertexCount());
+  DEBUG_OUT("%d triangles.\n", tmpl->GetTriangles().GetCount());
+  DEBUG_OUT("%d frames.\n", tmpl->GetNumFrames());
+  DEBUG_OUT("%d actions.\n", tmpl->GetNumActions());
 }
 
 void nxDebugDump::DumpSector(nxPolygonSet* set) {

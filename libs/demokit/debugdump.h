@@ -1,6 +1,6 @@
 // Engine objects written as readable text into the debug file: cameras, sectors with their
-// vertices and polygons, polygons with their planes and textures, 2D polygons, clippers,
-// frustums, BSP trees and pools. Nothing is changed by a dump.
+// vertices and polygons, things, sprites and their templates, polygons with their planes and
+// textures, 2D polygons, clippers, frustums, BSP trees and pools. Nothing is changed by a dump.
 #ifndef NX_DEMOKIT_DEBUGDUMP_H
 #define NX_DEMOKIT_DEBUGDUMP_H
 
@@ -18,6 +18,8 @@ class nxPolygonSet;
 class nxPolygonTexture;
 class nxPolyPlane;
 class nxSector;
+class nxSprite3D;
+class nxSpriteTemplate;
 class nxVec2;
 class nxVec3;
 class nxWorld;
@@ -35,10 +37,14 @@ class nxDebugDump {
   static void DumpCamera(const nxCamera* camera);
   // Every sector with its contents, from the last sector to the first.
   static void DumpWorld(nxWorld* world);
+  // The sector, its sprites, then its things.
   static void DumpSectorContents(nxSector* sector);
   // A sector or a thing: its vertices and polygons.
   static void DumpSector(nxPolygonSet* set);
   static void DumpPolygon(nxPolygon3D* polygon);
+  // The sprite's template, orientation and position.
+  static void DumpSprite(nxSprite3D* sprite);
+  static void DumpSpriteTemplate(nxSpriteTemplate* tmpl);
   static void DumpPolyPlane(nxPolyPlane* plane);
   static void DumpLightmap(const nxPolygonTexture* texture, const char* label);
   static void DumpPolygon2D(const nxPolygon2D* polygon, const char* label);

@@ -159,7 +159,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   }
 }
 
-void nxSector::DrawSurfaces(nxRenderView* view) {
+bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible) {
   nxPolygon3D** const list = polygons.data();
   const int count = static_cast<int>(polygons.size());
   const bool useStatic = staticThing && staticTree && ::DrawThings;
@@ -168,10 +168,10 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
     for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
     const int size = count + (useStatic ? staticThing->GetNumPolygons() : 0);
     nxPolygon2DStack stack(size > 0 ? size : 1);
-    if (useStatic) DrawStaticTree(view, &stack);
+    if (useStatic) DrawStaticTree(view, &stack, visible);
     DrawWithCBuffer(splittables.data(), count, view, &stack);
     DrawStack(&stack, view);
-    return;
+    return useStatic && !sprites.empty();
   }
   if (nxPolygonBspTree* const tree = GetBsp()) {
     NodeDraw data{this, view};
@@ -184,6 +184,7 @@ void nxSector::DrawSurfaces(nxRenderView* view) {
     NodeDraw data{staticThing, view};
     staticTree->Back2Front(view->GetOrigin(), DrawNode, &data);
   }
+  return false;
 }
 
 void nxSector::DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* visible) {
@@ -243,10 +244,11 @@ void nxSector::Draw(nxRenderView* view) {
   TransformToCamera(*view);
   FramePolygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
-  DrawSurfaces(view);
+  std::vector<nxSprite3D*> visible;
+  const bool chosen = DrawSurfaces(view, visible);
   if (::DrawThings) {
     DrawThingList(view);
-    DrawSprites(view, nullptr);
+    DrawSprites(view, chosen ? &visible : nullptr);
   }
   AddHalos(view);
   EndFog(view, fogMode);

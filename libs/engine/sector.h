@@ -111,9 +111,12 @@ class nxSector : public nxPolygonSet {
   // Step 3 and 8 of the drawing: fog set-up and its end.
   int BeginFog(nxRenderView* view);
   void EndFog(nxRenderView* view, int mode);
-  void DrawSurfaces(nxRenderView* view);
-  // Step 4 with the static thing: its tree front to back into the coverage buffer's stack.
-  void DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack);
+  // Step 4; true when the static walk chose the sprites to draw (put into visible).
+  bool DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible);
+  // Step 4 with the static thing: its tree front to back into the coverage buffer's stack,
+  // with the sprites' box faces sorted in to find the sprites not hidden (put into visible).
+  void DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
+                      std::vector<nxSprite3D*>& visible);
   // Step 5: the things, fogged ones sorted by depth.
   void DrawThingList(nxRenderView* view);
   void AddHalos(nxRenderView* view);

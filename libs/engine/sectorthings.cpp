@@ -2,8 +2,10 @@
 // and the things a light frustum reaches.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "engine/boxpoly.h"
 #include "engine/bsptree.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -106,11 +108,16 @@ void nxSector::UseStaticTree(const int mode) {
   staticTree = staticThing->BuildTree(mode);
 }
 
-void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack) {
-  // Sprites' bounding-box polygons go into the static tree around this walk.
+void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
+                              std::vector<nxSprite3D*>& visible) {
+  // A box face that the walk reaches while the coverage buffer still has room for it marks its
+  // sprite visible; sprites behind the crates of the static thing stay unmarked.
+  std::unique_ptr<nxSpriteBoxPass> pass;
+  if (!sprites.empty()) pass.reset(new nxSpriteBoxPass(sprites, staticTree, view));
   staticThing->TransformToCamera(*view);
   CBufferWalk walk{staticThing, view, stack};
   staticTree->Front2Back(view->GetOrigin(), InsertNode, &walk);
+  if (pass) pass->Finish(visible);
 }
 
 void nxSector::DrawThingList(nxRenderView* view) {

@@ -1,5 +1,5 @@
 // Collision queries between placed colliders: the tree walk against brute force on random soups,
-// colliders of polygon sets with portals, the process-wide result lists and the pointer object
+// colliders of polygon sets with portals and of sprites, the process-wide result lists and the pointer object
 // that ties a collider to its engine object.
 #include "demokit/collider.h"
 
@@ -13,6 +13,8 @@
 #include "engine/polygon.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/sprite.h"
+#include "engine/spritelod.h"
 #include "geom/matrix3.h"
 #include "util/nameobject.h"
 
@@ -208,7 +210,7 @@ TEST_F(CollideQueryTest, SetOfPlainPortalsNeverTouches) {
   EXPECT_EQ(0, nxMeshCollider::Collide(&portals, probe.collider.get(), nullptr, nullptr));
   EXPECT_EQ(0, nxMeshCollider::ColliderPairCount);
 
-  nxMeshCollider none(nullptr);
+  nxMeshCollider none(static_cast<nxPolygonSet*>(nullptr));
   EXPECT_TRUE(none.IsValid());
   EXPECT_EQ(nullptr, none.GetName());
   EXPECT_EQ(0, nxMeshCollider::Collide(&none, probe.collider.get(), nullptr, nullptr));
@@ -319,3 +321,88 @@ TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template whose frames are boxes of half size 0.5, the first around the origin and the second
+// moved by one along x, in one action; the last triangle has a corner past the vertices.
+struct BoxSprite {
+  nxSpriteTemplate tmpl;
+  std::unique_ptr<nxSprite3D> sprite;
+
+  BoxSprite() {
+    tmpl.SetVertexCount(8);
+    nxSpriteAction* const action = tmpl.AddAction();
+    action->SetName("still");
+    for (const float shift : {0.0f, 1.0f}) {
+      nxSpriteFrame* const frame = tmpl.AddFrame();
+      for (int i = 0; i < 8; i++)
+        frame->SetVertex(i, (i & 1 ? 0.5f : -0.5f) + shift, i & 2 ? 0.5f : -0.5f,
+                         i & 4 ? 0.5f : -0.5f);
+      action->AddFrame(frame, 100);
+    }
+    const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                             {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (const auto& f : faces) {
+      tmpl.GetTriangles().AddTriangle(f[0], f[1], f[2]);
+      tmpl.GetTriangles().AddTriangle(f[0], f[2], f[3]);
+    }
+    tmpl.GetTriangles().AddTriangle(0, 1, 8);
+    sprite.reset(tmpl.NewSprite());
+    nxNameObject::AddName(sprite.get(), "crate");
+  }
+};
+
+}  // namespace
+
+TEST_F(CollideQueryTest, SpriteColliderTakesTheCurrentFrame) {
+  BoxSprite box;
+  nxMeshCollider collider(box.sprite.get());
+  EXPECT_TRUE(collider.IsValid());
+  EXPECT_EQ(nxMeshCollider::kSprite, collider.GetKind());
+  EXPECT_STREQ("crate", collider.GetName());
+  ASSERT_NE(nullptr, collider.GetModel());
+  // The triangle reaching past the frame's vertices is left out; ids are template indices.
+  ASSERT_EQ(12, collider.GetModel()->GetTriangleCount());
+  EXPECT_EQ(11, collider.GetModel()->GetTriangles()[11].id);
+
+  // A wall box from x = 0.65 to 1.65.
+  Shape wall(BoxTriangles(nxVec3(1.15f, 0, 0), nxVec3(0.5f, 0.5f, 0.5f)));
+  const struct {
+    const char* what;
+    nxCollisionPlacement place;
+    int touch;
+  } cases[] = {
+      {"where it stands", MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(0, 0, 0)), 0},
+      {"moved into the wall", MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(0.3f, 0, 0)), 1},
+      {"moved away", MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(-2, 0, 0)), 0},
+      // Turned by 45 degrees its edge reaches x = 0.707, into the wall.
+      {"turned about z", MakePlacement(nxVec3(0, 0, 1), 0.785398f, nxVec3(0, 0, 0)), 1},
+      {"turned about x", MakePlacement(nxVec3(1, 0, 0), 0.785398f, nxVec3(0, 0, 0)), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.touch, nxMeshCollider::Collide(&collider, wall.collider.get(), &c.place, nullptr))
+        << c.what;
+    EXPECT_EQ(c.touch, nxMeshCollider::Collide(wall.collider.get(), &collider, nullptr, &c.place))
+        << c.what;
+  }
+
+  // The second frame stands one unit further along x: built there, it reaches the wall.
+  box.sprite->SetFrame(1);
+  nxMeshCollider moved(box.sprite.get());
+  EXPECT_EQ(1, nxMeshCollider::Collide(&moved, wall.collider.get(), nullptr, nullptr));
+  // The first collider keeps the shape it was built with.
+  EXPECT_EQ(0, nxMeshCollider::Collide(&collider, wall.collider.get(), nullptr, nullptr));
+}
+
+TEST_F(CollideQueryTest, SpriteWithNothingToShowHasNoModel) {
+  nxSpriteTemplate empty;
+  std::unique_ptr<nxSprite3D> sprite(empty.NewSprite());
+  nxMeshCollider collider(sprite.get());
+  EXPECT_TRUE(collider.IsValid());
+  EXPECT_EQ(nullptr, collider.GetModel());
+  Shape wall(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
+  EXPECT_EQ(0, nxMeshCollider::Collide(&collider, wall.collider.get(), nullptr, nullptr));
+  nxMeshCollider none(static_cast<nxSprite3D*>(nullptr));
+  EXPECT_EQ(nullptr, none.GetModel());
+}

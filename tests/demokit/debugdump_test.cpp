@@ -1,5 +1,5 @@
 // Debug dumps of a small world of two rooms joined by a portal: sectors with their vertices,
-// polygons, planes and textures, cameras, frustums, BSP trees and the smaller building blocks.
+// polygons, planes and textures, its things and sprites, cameras, frustums, BSP trees and the smaller building blocks.
 #include "demokit/debugdump.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,9 @@
 #include "engine/pools.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/sprite.h"
+#include "engine/spritelod.h"
+#include "engine/thing.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
@@ -96,6 +99,65 @@ TEST_F(DebugDumpTest, WorldDumpHoldsEverySectorAndPolygon) {
   EXPECT_NE(std::string::npos, text.find("  PolyTexture 'PolyTexture 4'\n"));
   EXPECT_NE(std::string::npos, text.find("    lm: no lightmap\n"));
   EXPECT_NE(std::string::npos, text.find("    dirty_matrix=NULL\n"));
+}
+
+TEST_F(DebugDumpTest, SectorContentsHoldItsSpritesAndThings) {
+  // A one-triangle crate standing in the hall.
+  nxThing* const crate = new nxThing();
+  nxNameObject::AddName(crate, "crate");
+  crate->SetSector(hall.sector);
+  crate->AddVertex(0, 0, 0);
+  crate->AddVertex(1, 0, 0);
+  crate->AddVertex(0, 1, 0);
+  nxPolygon3D* const face = crate->NewPolygon(nullptr);
+  for (int i = 0; i < 3; i++) face->AddVertex(i);
+  hall.sector->AddThing(crate);
+  // A guard of a three-vertex figure with two frames in one action.
+  nxSpriteTemplate* const figure = new nxSpriteTemplate();
+  world.spriteTemplates.Push(figure);
+  nxNameObject::AddName(figure, "figure");
+  figure->SetVertexCount(3);
+  nxSpriteAction* const action = figure->AddAction();
+  action->AddFrame(figure->AddFrame(), 100);
+  action->AddFrame(figure->AddFrame(), 100);
+  figure->GetTriangles().AddTriangle(0, 1, 2);
+  nxSprite3D* const guard = figure->NewSprite();
+  world.sprites.Push(guard);
+  nxNameObject::AddName(guard, "guard");
+  guard->SetMove(1, 2, 3);
+  guard->MoveToSector(hall.sector);
+
+  nxDebugDump::DumpSectorContents(hall.sector);
+  const std::string text = Debug();
+  const std::string sprite =
+      "Dump sprite 'guard' id=" + std::to_string(guard->GetID()) +
+      ":\nDump sprite template 'figure' id=" + std::to_string(figure->GetID()) +
+      ":\n3 vertices.\n1 triangles.\n2 frames.\n1 actions.\n"
+      "Matrix 'Object->world':\n/\n| 1.00 0.00 0.00\n| 0.00 1.00 0.00\n"
+      "| 0.00 0.00 1.00\n\\\n"
+      "Vector 'Object->world': (1.000000,2.000000,3.000000)\n";
+  // The sector, its sprites, then its things with their polygons.
+  const size_t sectorAt = text.find("Dump sector 'hall' id=");
+  const size_t spriteAt = text.find(sprite);
+  const size_t thingAt = text.find("Dump sector 'crate' id=");
+  ASSERT_NE(std::string::npos, sectorAt);
+  ASSERT_NE(std::string::npos, spriteAt) << text.substr(0, 2000);
+  ASSERT_NE(std::string::npos, thingAt);
+  EXPECT_LT(sectorAt, spriteAt);
+  EXPECT_LT(spriteAt, thingAt);
+  EXPECT_NE(std::string::npos,
+            text.find("    num_vertices=3 max_vertices=3 num_polygon=1 max_polygon=1\n", thingAt));
+  EXPECT_EQ(1u, Count(text, "Dump polygon 'crate/"));
+
+  // The whole world holds them once; the cellar's own contents do not.
+  nxDebugDump::DumpWorld(&world);
+  const std::string all = Debug();
+  EXPECT_EQ(1u, Count(all, "Dump sprite 'guard'"));
+  EXPECT_EQ(1u, Count(all, "Dump sector 'crate'"));
+  nxDebugDump::DumpSectorContents(cellar.sector);
+  const std::string cellarText = Debug();
+  EXPECT_EQ(std::string::npos, cellarText.find("Dump sprite"));
+  EXPECT_EQ(std::string::npos, cellarText.find("'crate'"));
 }
 
 TEST_F(DebugDumpTest, CameraDump) {

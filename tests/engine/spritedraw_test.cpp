@@ -1,6 +1,6 @@
 // Sprite drawing through a recording driver: triangles at each level of detail, facing and the
 // near limit, vertex lighting, sprites in sectors seen through portals and mirrors, and sprites
-// hidden behind a wall by the coverage-buffer walk of their box faces.
+// hidden behind a wall or a static crate by the coverage-buffer walk of their box faces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
+#include "engine/thing.h"
 #include "engine/world.h"
 #include "engine_helpers.h"
 #include "geom/clipper.h"
@@ -402,5 +403,73 @@ TEST_F(SpriteDrawTest, BoxFacesTellWhetherAWallHidesTheSprite) {
     EXPECT_EQ(1, tree.GetRoot()->GetCount()) << row.what;
     EXPECT_EQ(nullptr, tree.GetRoot()->GetFront()) << row.what;
     EXPECT_EQ(nullptr, tree.GetRoot()->GetBack()) << row.what;
+  }
+}
+
+namespace {
+
+// A crate of the sector from lo to hi, faces seen from outside, not yet merged.
+nxThing* Crate(nxSector* sector, nxTextureHandle* texture, const nxVec3& lo, const nxVec3& hi) {
+  nxThing* const t = new nxThing();
+  t->SetSector(sector);
+  for (int i = 0; i < 8; i++)
+    t->AddVertex(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const nxVec3 centre = (lo + hi) * 0.5f;
+  for (const auto& f : faces) {
+    nxPolygon3D* const p = t->NewPolygon(texture);
+    for (int k = 0; k < 4; k++) p->AddVertex(f[k]);
+    p->SetTextureSpaceVectors(t->Vobj(f[0]), t->Vobj(f[1]), 1);
+    if (p->GetPlane()->Classify(centre) < 0) {
+      p->Reset();
+      for (int k = 3; k >= 0; k--) p->AddVertex(f[k]);
+      p->SetTextureSpaceVectors(t->Vobj(f[3]), t->Vobj(f[2]), 1);
+    }
+  }
+  t->SetTransform(nxReversibleTransform());
+  t->Transform();
+  sector->AddThing(t);
+  return t;
+}
+
+}  // namespace
+
+TEST_F(SpriteDrawTest, TheStaticTreeWalkDrawsOnlySpritesNotHiddenByItsCrates) {
+  nxBoxRoom room =
+      MakeBoxRoom(world, nxVec3(-20, -20, -20), nxVec3(20, 20, 20), texture, texture, "room");
+  Crate(room.sector, texture, nxVec3(-1, -1, 4), nxVec3(1, 1, 5));
+  room.sector->UseStaticTree(1);
+  ASSERT_NE(nullptr, room.sector->GetStaticTree());
+  camera.SetOrigin(nxVec3(0, 0, 0));
+  camera.SetSector(room.sector);
+  world.Prepare(&driver);
+
+  const struct {
+    const char* what;
+    nxVec3 position;
+    bool visible;
+  } rows[] = {
+      {"behind the crate", nxVec3(0, 0, 8), false},
+      {"in front of the crate", nxVec3(0, 0, 2.5f), true},
+      {"beside the crate", nxVec3(6, 0, 8), true},
+      {"around the viewer", nxVec3(0, 0, 0), true},
+  };
+  for (const auto& row : rows) {
+    nxSprite3D* const sprite = GridSprite(row.position, 0.5f);
+    sprite->MoveToSector(room.sector);
+    auto spriteDraws = [&](bool cbuffer) {
+      world.EnableCBuffer(cbuffer);
+      Clear();
+      world.Draw(&driver, &camera, &clipper);
+      return Count(driver.calls, "StartPolygonFX");
+    };
+    // The z-buffer alone draws every sprite; the walk leaves out the hidden one.
+    EXPECT_EQ(1, spriteDraws(false)) << row.what;
+    EXPECT_EQ(row.visible ? 1 : 0, spriteDraws(true)) << row.what;
+    if (!row.visible) {
+      EXPECT_EQ(0u, driver.fx.size()) << row.what;
+    }
+    world.RemoveSprite(sprite);
   }
 }

@@ -1,6 +1,6 @@
 // The things world of data/worlds (crates, templates from the world and the standard library, a
 // moveable cart, a fogged cloud, a static tree and a light with a halo) loaded from its level and
-// its plain text, and drawn headless by the software driver.
+// its plain text, and drawn headless by the software driver, with sprites among the crates.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,9 @@
 #include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
+#include "engine/sprite.h"
+#include "engine/spritelod.h"
+#include "engine/texturelist.h"
 #include "engine/thing.h"
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
@@ -186,6 +189,70 @@ TEST_F(ThingsWorldTest, TheStaticTreeDrawsTheSameFrameWithTheCoverageBuffer) {
   const nxFrameImage plain = Frame();
   world->EnableCBuffer(true);
   ExpectSimilar(plain, Frame(), "coverage buffer");
+}
+
+// A square sprite of the texture, half as wide as size, facing the camera in the yard.
+nxSprite3D* AddSquareSprite(nxWorld* world, nxSector* sector, const char* texture, const nxVec3& at,
+                            float size) {
+  nxSpriteTemplate* const t = new nxSpriteTemplate();
+  world->spriteTemplates.Push(t);
+  t->SetVertexCount(4);
+  nxSpriteFrame* const frame = t->AddFrame();
+  for (int i = 0; i < 4; i++) {
+    frame->SetVertex(i, i & 1 ? size : -size, i & 2 ? size : -size, 0);
+    frame->SetTexel(i, i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f);
+  }
+  t->GetTriangles().AddTriangle(0, 2, 3);
+  t->GetTriangles().AddTriangle(0, 3, 1);
+  t->AddAction()->AddFrame(frame, 100);
+  t->ComputeBoundingBox();
+  t->SetTexture(world->GetTextures()->FindByName(texture));
+  nxSprite3D* const sprite = t->NewSprite();
+  world->sprites.Push(sprite);
+  sprite->SetMove(at);
+  sprite->MoveToSector(sector);
+  return sprite;
+}
+
+TEST_F(ThingsWorldTest, SpritesAmongTheStaticCratesDrawTheSameFrameWithTheCoverageBuffer) {
+  ASSERT_TRUE(Open(160, 120, 32));
+  ASSERT_NE(nullptr, yard->GetStaticTree());
+  // Level with the crates, so that crate2 hides what stands right behind it.
+  camera.SetOrigin(nxVec3(0, -1.5f, -5));
+  const nxVec3 eye = camera.GetOrigin();
+  world->EnableCBuffer(true);
+  const nxFrameImage bare = Frame();
+
+  // Behind crate2 on the line from the eye through its south face: nothing of it shows.
+  const nxVec3 hiddenAt(2 * 7.5f / 5.5f, -1.5f, 2.5f);
+  nxSprite3D* const hidden = AddSquareSprite(world, yard, "floor.bmp", hiddenAt, 0.2f);
+  const nxFrameImage withHidden = Frame();
+  EXPECT_FALSE(hidden->IsVisibleMark());
+  // Where it would show, the crate's pixels stay exactly as they were (the flickering halo
+  // elsewhere in the yard changes from frame to frame).
+  int x, y;
+  Project(hiddenAt, eye, x, y);
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++) {
+      const nxRgb was = At(bare, x + dx, y + dy), is = At(withHidden, x + dx, y + dy);
+      EXPECT_TRUE(was.r == is.r && was.g == is.g && was.b == is.b) << dx << "," << dy;
+    }
+  ExpectSimilar(bare, withHidden, "a hidden sprite");
+
+  // In front of everything: drawn, and where it stands the frame changes.
+  const nxVec3 frontAt(-0.8f, -1.5f, -2.5f);
+  nxSprite3D* const front = AddSquareSprite(world, yard, "paint.bmp", frontAt, 0.3f);
+  const nxFrameImage withBoth = Frame();
+  EXPECT_TRUE(front->IsVisibleMark());
+  EXPECT_FALSE(hidden->IsVisibleMark());
+  Project(frontAt, eye, x, y);
+  const nxRgb before = At(bare, x, y), after = At(withBoth, x, y);
+  EXPECT_GT(after.r, after.g + 40) << after.r << "," << after.g << "," << after.b;
+  EXPECT_FALSE(before.r == after.r && before.g == after.g && before.b == after.b);
+
+  // The frame is the one the z-buffer draws without the coverage-buffer walk.
+  world->EnableCBuffer(false);
+  ExpectSimilar(Frame(), withBoth, "sprites with the coverage buffer");
 }
 
 TEST_F(ThingsWorldTest, AFlaggedLightGetsAHaloThatIsDrawn) {
