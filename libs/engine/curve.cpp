@@ -109,10 +109,10 @@ void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
     lightmapUpToDate = false;
     return;
   }
-  // An entry that cannot be read leaves the ambient fill, and the curve is not lit again.
-  lightmap->ReadFromCache(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_CELL,
-                          owner, nullptr, index, CurrentWorld);
-  lightmapUpToDate = true;
+  // A missing or damaged entry is lit in this pass and written back.
+  lightmapUpToDate =
+      lightmap->ReadFromCache(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE,
+                              NX_CURVE_LIGHTMAP_CELL, owner, nullptr, index, CurrentWorld);
 }
 
 void nxCurve::CalculateLighting(const nxShineContext& context) {

@@ -299,7 +299,9 @@ TEST_F(CurveTest, LightmapRoundTripsThroughTheWorldArchive) {
   nxThing* const thing = Thing("dome");
   AddDome(thing, 8, 10, 2);
   nxBezier* const curve = DomeCurve(thing, texture);
-  thing->InitLightmaps(false);
+  // No entry yet: the curve is lit in this pass rather than left at the ambient fill.
+  thing->InitLightmaps(true);
+  EXPECT_FALSE(curve->IsLightmapUpToDate());
   nxStatLight light(-7, -7, 6, 12, 1, 0.5f, 0.25f, false);
   nxShineContext context;
   context.light = &light;
