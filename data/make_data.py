@@ -192,6 +192,68 @@ def write_things_world():
     write_zip("worlds/things.zip", [("world", THINGS_WORLD.encode())] + textures)
 
 
+# A hall with a dome-shaped curved surface on a thing and an arm of three stacked prisms bent
+# by a skeleton of nested limbs.
+def curves_world():
+    controls = []
+    for a in range(3):
+        for b in range(3):
+            lift = (0.8 if a == 1 else 0) + (0.8 if b == 1 else 0)
+            controls.append("    CURVECONTROL (%g,%g,%g:%g,%g)" % ((b - 1) * 1.5, (a - 1) * 1.5,
+                                                                 -lift, b * 0.5, a * 0.5))
+    vertices, triangles, limbs = [], [], []
+    for level in range(3):
+        first = len(vertices)
+        for y in (level * 0.8, level * 0.8 + 0.7):
+            vertices += [(-0.25, y, 0.2), (0.25, y, 0.2), (0, y, -0.25)]
+        limbs.append(list(range(first, first + 6)))
+        a, b = first, first + 3
+        faces = [(a, a + 1, a + 2), (b, b + 2, b + 1), (a, b, b + 1), (a, b + 1, a + 1),
+                 (a + 1, b + 1, b + 2), (a + 1, b + 2, a + 2), (a + 2, b + 2, b), (a + 2, b, a)]
+        # Both windings: the arm is seen from every side as it bends.
+        for t in faces:
+            triangles += [t, (t[0], t[2], t[1])]
+    frame = " ".join("V (%g,%g,%g:%g,%g)" % (x, y, z, x + 0.5, y / 2.2) for x, y, z in vertices)
+    tris = " ".join("TRIANGLE (%d,%d,%d)" % t for t in triangles)
+    skeleton = "VERTICES (%s) LIMB 'middle' ( VERTICES (%s) TRANSFORM ( V (0.3,0,0) ) " \
+               "LIMB 'top' ( VERTICES (%s) TRANSFORM ( V (0.3,0,0) ) ) )" % tuple(
+                   ",".join(str(i) for i in limb) for limb in limbs)
+    return """\
+; Curves world: a dome on a thing and a bent arm.
+WORLD 'curves' (
+  TEXTURES (
+    TEXTURE 'stone.bmp' ()
+    TEXTURE 'wood.bmp' ()
+    TEXTURE 'paint.bmp' ()
+  )
+  START ('hall',0,0,-5)
+  THING 'dome' (
+    TEXNR ('paint.bmp')
+    CURVECENTER (0,0,0)
+    CURVESCALE (40)
+%s
+    BEZIER 'cap' (VERTICES (0,1,2,3,4,5,6,7,8))
+  )
+  SPRITE 'arm' ( TEXNR ('wood.bmp') FRAME 'rest' ( %s ) %s
+    ACTION 'default' ( F (rest,1000) ) SKELETON ( %s ) )
+  ROOM 'hall' (
+    DIM (8,4,12)
+    TEXTURE ('stone.bmp')
+    TEXTURE_SCALE (2)
+    LIGHT (0,1,-3:12,1,1,1,0)
+    THING 'cap' (TEMPLATE ('dome') MOVE (V (-1.5,0,2)))
+    SPRITE 'arm1' ( TEMPLATE ('arm','default') MOVE ( V (1.5,-1.5,1) ) )
+  )
+)
+""" % ("\n".join(controls), frame, tris, skeleton)
+
+
+def write_curves_world():
+    write("worlds/curves.txt", curves_world().encode())
+    textures = sorted(list(TEXTURES.items()) + list(THINGS_TEXTURES.items()))
+    write_zip("worlds/curves.zip", [("world", curves_world().encode())] + textures)
+
+
 def gif8(width, height, palette, index):
     """A GIF of 8-bit palette indices; index(x, y) gives the entry, y counted from the top.
 
@@ -396,6 +458,7 @@ def main():
     blobdance_data()
     make_figure()
     write_things_world()
+    write_curves_world()
 
 
 if __name__ == "__main__":

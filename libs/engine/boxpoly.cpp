@@ -43,7 +43,7 @@ bool ViewerInsideBox(nxSprite3D* sprite, const nxVec3& viewer) {
   nxSpriteFrame* const frame = sprite->GetCurrentFrame();
   if (!frame) return false;
   nxVec3 min, max;
-  frame->GetBoundingBox(min, max);
+  sprite->GetBoundingBox(min, max);
   const nxVec3 p = sprite->GetInverseOrientation() * (viewer - sprite->GetPosition());
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
          p.z <= max.z;
@@ -230,7 +230,7 @@ void nxSprite3D::AddBoundingBoxPolygons(nxObjectBoxPolygonList* list) {
   nxSpriteFrame* const frame = GetCurrentFrame();
   if (!list || !frame) return;
   nxVec3 min, max;
-  frame->GetBoundingBox(min, max);
+  GetBoundingBox(min, max);
   const nxVec3 position = GetPosition();
   int corner[8];
   for (int bits = 0; bits < 8; bits++)

@@ -1,11 +1,13 @@
 #include "engine/sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/sector.h"
+#include "engine/skeleton.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "geom/transform.h"
@@ -81,6 +83,8 @@ nxSpriteTemplate::nxSpriteTemplate() = default;
 
 nxSpriteTemplate::~nxSpriteTemplate() = default;
 
+void nxSpriteTemplate::SetSkeleton(nxSkeleton* s) { skeleton.reset(s); }
+
 void nxSpriteTemplate::SetTexture(nxTextureList* textures, const char* name) {
   if (!textures) {
     nxEnginePrintf(NX_MSG_ERROR, "There are no textures defined in this world file!\n");
@@ -149,6 +153,10 @@ bool nxSpriteTemplate::CheckTriangles() {
 
 void nxSpriteTemplate::ComputeBoundingBox() {
   for (auto& frame : frames) frame->ComputeBoundingBox(vertexCount);
+  // The limb boxes come from the first frame, the pose the skeleton was built for.
+  if (skeleton && !frames.empty())
+    skeleton->ComputeBoundingBox(frames[0]->GetVertices(),
+                                 std::min(vertexCount, frames[0]->GetNumVertices()));
 }
 
 void nxSpriteTemplate::GenerateLOD() {
@@ -178,7 +186,7 @@ void nxSpriteTemplate::GenerateLOD() {
     if (t.b >= 0 && t.b < n) t.b = newIndex[t.b];
     if (t.c >= 0 && t.c < n) t.c = newIndex[t.c];
   }
-  // A skeleton's vertex lists are renumbered here once skeletons join the template.
+  if (skeleton) skeleton->RemapVertices(newIndex.data(), n);
 }
 
 nxSprite3D* nxSpriteTemplate::NewSprite() {
@@ -382,9 +390,4 @@ void nxSprite3D::ClampVertexColors() {
     if (c.y > 2.0f) c.y = 2.0f;
     if (c.z > 2.0f) c.z = 2.0f;
   }
-}
-
-const nxVec3* nxSprite3D::GetSkeletonVertices(nxSpriteFrame* frame) const {
-  // A skeleton state poses the vertices here once skeletons join the sprite.
-  return frame ? frame->GetVertices() : nullptr;
 }

@@ -24,6 +24,8 @@ class nxLight;
 class nxObjectBoxPolygonList;
 class nxRenderView;
 class nxSector;
+class nxSkeleton;
+class nxSkeletonState;
 class nxSprite3D;
 class nxSpriteLightLink;
 class nxTextureHandle;
@@ -138,7 +140,9 @@ class nxSpriteTemplate : public nxObject {
   // A new sprite of this template, in its "default" action when it has one.
   nxSprite3D* NewSprite();
 
-  // Skeletons that drive the vertices join the template here.
+  // The skeleton that drives the vertices (owned; a new one deletes the old), or null.
+  void SetSkeleton(nxSkeleton* s);
+  nxSkeleton* GetSkeleton() const { return skeleton.get(); }
 
  private:
   nxTextureHandle* texture = nullptr;
@@ -148,6 +152,7 @@ class nxSpriteTemplate : public nxObject {
   bool lodDone = false;
   std::vector<std::unique_ptr<nxSpriteFrame>> frames;
   std::vector<std::unique_ptr<nxSpriteAction>> actions;
+  std::unique_ptr<nxSkeleton> skeleton;
 };
 
 class nxSprite3D : public nxObject {
@@ -159,7 +164,8 @@ class nxSprite3D : public nxObject {
   nxSprite3D();
   ~nxSprite3D() override;
 
-  void SetTemplate(nxSpriteTemplate* t) { tmpl = t; }
+  // A template with a skeleton gives the sprite a skeleton state of its own.
+  void SetTemplate(nxSpriteTemplate* t);
   nxSpriteTemplate* GetTemplate() const { return tmpl; }
   // The first action when there is none yet, the clock's time as the last frame change, the
   // inverse orientation, draw mode 0. Without a template: a message and the fatal-error hook.
@@ -235,6 +241,10 @@ class nxSprite3D : public nxObject {
 
   // The current frame's vertices as the skeleton (when there is one) poses them.
   const nxVec3* GetSkeletonVertices(nxSpriteFrame* frame) const;
+  // The sprite's limb transforms, null without a skeleton.
+  nxSkeletonState* GetSkeletonState() const;
+  // The current frame's box in object space; with a skeleton, the box of the posed limbs.
+  void GetBoundingBox(nxVec3& min, nxVec3& max) const;
 
   // The six faces of the current frame's box, in world space, added to the list.
   void AddBoundingBoxPolygons(nxObjectBoxPolygonList* list);
@@ -265,6 +275,10 @@ class nxSprite3D : public nxObject {
   nxMat3 inverse;
   std::vector<nxVec3> colors;  // empty until first used
   nxSpriteTemplate* tmpl = nullptr;
+  // Made for the template's skeleton on first use; posed holds this sprite's vertices.
+  mutable std::unique_ptr<nxSkeletonState> skeletonState;
+  mutable const nxSkeleton* skeletonOf = nullptr;
+  mutable std::vector<nxVec3> posed;
   nxTextureHandle* texture = nullptr;
   bool ownTexture = false;
   int frameIndex = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/curve.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
@@ -15,7 +16,15 @@
 
 nxThing::nxThing() = default;
 
-nxThing::~nxThing() = default;
+nxThing::~nxThing() {
+  for (nxCurve* c : curves) delete c;
+}
+
+void nxThing::AddCurve(nxCurve* curve) {
+  if (!curve) return;
+  curve->SetParentThing(this);
+  curves.push_back(curve);
+}
 
 void nxThing::SetMovable(const bool on) {
   SetFlags(NX_THING_MOVABLE, on ? NX_THING_MOVABLE : 0);
@@ -79,7 +88,6 @@ void nxThing::Merge(nxThing* other) {
 void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defaultTexture,
                             const nxMat3* matrix, const nxVec3* move) {
   if (!source) return;
-  SetCurveCenter(source->GetCurveCenter());
   SetCurveScale(source->GetCurveScale());
   const nxFog& templateFog = source->GetFog();
   if (templateFog.enabled)
@@ -87,6 +95,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
 
   const nxMat3 m = matrix ? *matrix : nxMat3();
   const nxVec3 offset = move ? *move : nxVec3(0, 0, 0);
+  SetCurveCenter(m * source->GetCurveCenter() + offset);
   std::vector<int> map(source->GetNumVertices());
   for (int i = 0; i < source->GetNumVertices(); i++)
     map[i] = AddVertexSmart(m * source->GetVertex(i) + offset);
@@ -123,7 +132,26 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
         }
     }
   }
-  // Curve templates become curves here once the curve classes join the engine.
+  for (int i = 0; i < source->GetNumCurves(); i++) {
+    nxCurveTemplate* const ct = source->GetCurve(i);
+    nxCurve* const curve = ct->MakeCurve();
+    if (!curve->GetTexture()) curve->SetTexture(defaultTexture);
+    AddCurve(curve);
+    for (int k = 0; k < ct->NumVertices(); k++) {
+      // Control vertices join the thing with the same move as the template's vertices.
+      const int j = ct->GetVertex(k);
+      if (j < 0 || j >= source->GetNumCurveVertices()) {
+        const char* const name = nxNameObject::GetName(source);
+        nxEnginePrintf(NX_MSG_ERROR,
+                       "Curve %d of thing template '%s' names control vertex %d, which the "
+                       "template lacks!\n",
+                       i, name ? name : "", j);
+        continue;
+      }
+      curve->SetControlPoint(
+          k, AddCurveVertex(m * source->GetCurveVertex(j) + offset, source->GetCurveTexel(j)));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +162,7 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   TransformToCamera(*view);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING, this);
   FramePolygonsConsidered += GetNumPolygons();
-  // Curves are drawn here once they join the engine.
+  DrawCurves(view, zTest);
   DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING_END, this);
   drawDepth--;
@@ -197,13 +225,15 @@ void nxThing::Shine(nxShineContext& context) {
     cameraVertices = vertices;
     cache.current = current;
   }
-  // Curves are lit here once they join the engine.
+  for (nxCurve* c : curves) c->CalculateLighting(context);
   drawDepth--;
 }
 
 void nxThing::InitLightmaps(const bool useCache) {
   for (int i = 0; i < GetNumPolygons(); i++)
     polygons[i]->InitLightMaps(this, useCache && usesCache, i);
+  for (int i = 0; i < GetNumCurves(); i++)
+    curves[i]->InitLightMaps(this, useCache && usesCache, CurveCacheIndex(i));
 }
 
 void nxThing::CacheLightmaps() {
@@ -213,6 +243,10 @@ void nxThing::CacheLightmaps() {
       if (nxLightmapShaded* const info = polygons[i]->GetLightmapInfo())
         info->SetLightmapUpToDate(true);
     polygons[i]->CacheLightMaps(this, i);
+  }
+  for (int i = 0; i < GetNumCurves(); i++) {
+    if (!usesCache) curves[i]->SetLightmapUpToDate(true);
+    curves[i]->CacheLightMaps(this, CurveCacheIndex(i));
   }
 }
 

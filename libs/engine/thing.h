@@ -8,6 +8,7 @@
 #include "engine/polyset.h"
 #include "geom/transform.h"
 
+class nxCurve;
 class nxDriver3D;
 class nxThingTemplate;
 struct nxShineContext;
@@ -81,8 +82,15 @@ class nxThing : public nxPolygonSet {
   void SetUsesLightmapCache(bool on) { usesCache = on; }
   bool UsesLightmapCache() const { return usesCache; }
 
-  // Curved surfaces join things with the curve classes; until then a thing has none.
-  int GetNumCurves() const { return 0; }
+  // Curved surfaces; the thing owns them and sets itself as their parent.
+  void AddCurve(nxCurve* curve);
+  int GetNumCurves() const { return static_cast<int>(curves.size()); }
+  nxCurve* GetCurve(int i) const { return curves[i]; }
+  // Draws every curve, tessellated for the distance of the curve centre.
+  void DrawCurves(nxRenderView* view, bool zTest);
+  // The lightmap cache index of curve i: numbered after the polygons, whose entries share the
+  // thing's names.
+  int CurveCacheIndex(int i) const { return GetNumPolygons() + i; }
   // Scripts that run on the thing say so, so that the sector does not merge it away under them.
   void AddRunningScript() { runningScripts++; }
   void RemoveRunningScript() {
@@ -105,6 +113,7 @@ class nxThing : public nxPolygonSet {
   int runningScripts = 0;
   bool usesCache = true;
   nxSector* listSector = nullptr;
+  std::vector<nxCurve*> curves;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "engine/thingtemplate.h"
 
+#include "engine/curve.h"
+
 #include <cstdio>
 
 nxPolygonTemplate::nxPolygonTemplate(nxThingTemplate* ownerTemplate, const char* polygonName,
@@ -50,6 +52,13 @@ void nxPolygonTemplate::SetNormal(const float x, const float y, const float z) {
 
 nxThingTemplate::~nxThingTemplate() {
   for (nxPolygonTemplate* p : polygons) delete p;
+  for (nxCurveTemplate* c : curves) delete c;
+}
+
+void nxThingTemplate::AddCurve(nxCurveTemplate* curve) {
+  if (!curve) return;
+  curve->SetParent(this);
+  curves.push_back(curve);
 }
 
 int nxThingTemplate::AddVertex(const float x, const float y, const float z) {

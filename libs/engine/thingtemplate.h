@@ -11,6 +11,7 @@
 #include "system/iface/driver3d.h"
 #include "util/object.h"
 
+class nxCurveTemplate;
 class nxTextureHandle;
 class nxThingTemplate;
 
@@ -97,7 +98,7 @@ class nxThingTemplate : public nxObject {
   nxThingTemplate() = default;
   nxThingTemplate(const nxThingTemplate&) = delete;
   nxThingTemplate& operator=(const nxThingTemplate&) = delete;
-  // Deletes the polygon templates.
+  // Deletes the polygon and curve templates.
   ~nxThingTemplate() override;
 
   int AddVertex(float x, float y, float z);
@@ -116,8 +117,11 @@ class nxThingTemplate : public nxObject {
   // every index is one of its vertices.
   int FindBadVertex(const nxPolygonTemplate* polygon) const;
 
-  // Curved surfaces: their control vertices with texture coordinates, centre and scale. The
-  // curve templates themselves join the template with the curve classes.
+  // Curved surfaces: curve templates (owned), their control vertices with texture coordinates,
+  // centre and scale.
+  void AddCurve(nxCurveTemplate* curve);
+  int GetNumCurves() const { return static_cast<int>(curves.size()); }
+  nxCurveTemplate* GetCurve(int i) const { return curves[i]; }
   int AddCurveVertex(const nxVec3& position, const nxVec2& texel);
   int GetNumCurveVertices() const { return static_cast<int>(curveVertices.size()); }
   const nxVec3& GetCurveVertex(int i) const { return curveVertices[i]; }
@@ -134,6 +138,7 @@ class nxThingTemplate : public nxObject {
  private:
   std::vector<nxVec3> vertices;
   std::vector<nxPolygonTemplate*> polygons;
+  std::vector<nxCurveTemplate*> curves;
   std::vector<nxVec3> curveVertices;
   std::vector<nxVec2> curveTexels;
   nxVec3 curveCenter;

@@ -6,8 +6,10 @@
 #include "engine/globals.h"
 #include "engine/namedobjvector.h"
 #include "engine/sector.h"
+#include "engine/skeleton.h"
 #include "engine/sprite.h"
 #include "engine/world.h"
+#include "loader/skeletonstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/templatebuilder.h"
 #include "loader/unsupported.h"
@@ -159,9 +161,15 @@ bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* text
         tmpl->GetTriangles().AddTriangle(a, b, c);
       break;
     }
-    case kSkeleton:
-      LoaderNotSupported(keyword, s.name ? s.name : nxNameObject::GetName(tmpl));
+    case kSkeleton: {
+      nxSkeleton* const skeleton = new nxSkeleton();
+      if (!ParseSkeletonLimb(skeleton, s.data, false)) {
+        delete skeleton;
+        return false;
+      }
+      tmpl->SetSkeleton(skeleton);
       break;
+    }
     case kFile: {
       nxSpriteTemplateBuilder builder;
       LoaderTemplateFile(builder, tmpl, s, keyword);
@@ -228,6 +236,7 @@ void LoaderCompleteSpriteTemplates(nxNamedObjVector& templates) {
     nxSpriteTemplate* const tmpl = AsTemplate(templates.GetObject(i));
     if (!tmpl || tmpl->HasLod()) continue;
     tmpl->CheckTriangles();
+    if (tmpl->GetSkeleton()) tmpl->GetSkeleton()->CheckVertices(tmpl->GetVertexCount());
     tmpl->GenerateLOD();
     tmpl->ComputeBoundingBox();
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/curve.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
@@ -12,6 +13,7 @@
 #include "engine/thing.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
+#include "loader/bezierstmt.h"
 #include "loader/boxstmt.h"
 #include "loader/polystmt.h"
 #include "loader/sectorstmt.h"
@@ -354,7 +356,13 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
     if (!TakesNoData(kThingTable, s.id) && !LoaderNeedData(s)) continue;
     if (ParsePolygonSetStatement(thing, defaults, s, keyword)) continue;
     switch (s.id) {
-    case kBezier: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kBezier:
+      if (LoaderCheckName(s.name, "a bezier")) {
+        thing->AddCurve(ParseBezierStatement(s.name, world, s.data, textures, defaults.texture,
+                                             defaults.textureLength, thing));
+        LoaderCounters.curves++;
+      }
+      break;
     case kMoveable: moveable = true; break;
     case kConvex: convex = true; break;
     case kMove: ParseThingMove(s.data, transform); break;
@@ -461,12 +469,34 @@ nxThingTemplate* ParseThingTemplate(const char* name, char* data, nxTextureList*
       break;
     }
     case kTmBezier:
-    case kTmCurveCenter:
-    case kTmCurveScale:
-    case kTmCurveControl: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+      if (LoaderCheckName(s.name, "a bezier"))
+        thingTemplate->AddCurve(
+            ParseBezierTemplate(s.name, s.data, textures, texture, textureLength, thingTemplate));
+      break;
+    case kTmCurveCenter: {
+      nxVec3 c;
+      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &c.x, &c.y, &c.z), 3, keyword, s.data))
+        thingTemplate->SetCurveCenter(c);
+      break;
+    }
+    case kTmCurveScale: {
+      float scale = 0;
+      if (LoaderCheckScan(ScanParams(s.data, "%f", &scale), 1, keyword, s.data))
+        thingTemplate->SetCurveScale(scale);
+      break;
+    }
+    case kTmCurveControl: {
+      nxVec3 p;
+      nxVec2 uv;
+      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f:%f,%f", &p.x, &p.y, &p.z, &uv.x, &uv.y), 5,
+                          keyword, s.data))
+        thingTemplate->AddCurveVertex(p, uv);
+      break;
+    }
     }
   }
   CheckTemplatePolygons(thingTemplate, name);
+  CheckTemplateCurves(thingTemplate, name);
   // The texture spaces were made from the vertices before the move and stay as they are.
   MoveTemplateVertices(thingTemplate, moveMatrix, moveVector);
   return thingTemplate;

@@ -10,6 +10,7 @@
 #include "engine/globals.h"
 #include "engine/headless_helpers.h"
 #include "engine/sector.h"
+#include "engine/skeleton.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/world.h"
@@ -80,8 +81,10 @@ TEST_F(SpriteStatementTest, ErrorsAreReported) {
        "Error! Triangle 0,1,3 of sprite template 's' names a vertex it does not have (3 "
        "vertices)!\n",
        2},
-      {"SPRITE 's' ( SKELETON ( LIMB 'l' () ) )",
-       "WARNING: SKELETON statement 's' is not supported yet; skipped!\n", 0},
+      {"SPRITE 's' ( FRAME 'a' ( V (0,0,0:0,0) ) SKELETON ( LIMB 'l' ( VERTICES (0,5) ) ) )",
+       "Skeleton limb names vertex 5 of 1; it is left out!\n", 0},
+      {"SPRITE 's' ( SKELETON ( TRANSFORM ( V (1,0,0) ) ) )",
+       "TRANSFORM not valid for this type of skeleton limb!\n", 1},
   };
   for (const auto& row : rows) {
     sys.printed.clear();
@@ -226,3 +229,40 @@ TEST_F(SpriteStatementTest, TheAnimatedFigureChangesItsPixels) {
 }
 
 }  // namespace
+
+TEST_F(SpriteStatementTest, SkeletonsNestLimbsWithTransforms) {
+  ASSERT_TRUE(Load(std::string(kTemplate) +
+                   "SPRITE 'arm' ( FRAME 'f' ( V (0,0,0:0,0) V (0,1,0:0,1) V (1,1,0:1,1) ) "
+                   "  TRIANGLE (0,1,2) SKELETON ( VERTICES (0) "
+                   "    LIMB 'upper' ( VERTICES (1) TRANSFORM ( V (1,0,0) ) "
+                   "      LIMB 'lower' ( VERTICES (2) TRANSFORM ( MATRIX (2) V (0,2,0) ) ) ) ) )"));
+  EXPECT_EQ(0, fatalCalls) << sys.Text();
+  nxSpriteTemplate* const arm = Template(world, "arm");
+  ASSERT_NE(nullptr, arm);
+  nxSkeleton* const skeleton = arm->GetSkeleton();
+  ASSERT_NE(nullptr, skeleton);
+  const auto* const upper = static_cast<nxSkeletonConnection*>(skeleton->GetFirstChild());
+  ASSERT_NE(nullptr, upper);
+  EXPECT_EQ(nxVec3(1, 0, 0), upper->GetTransform().GetOrigin());
+  const auto* const lower = static_cast<nxSkeletonConnection*>(upper->GetFirstChild());
+  ASSERT_NE(nullptr, lower);
+  EXPECT_EQ(2, lower->GetTransform().GetO2T().m11);
+  EXPECT_EQ(nxVec3(0, 2, 0), lower->GetTransform().GetOrigin());
+  // The level-of-detail order renumbers the vertices: each limb keeps its own by position.
+  nxSpriteFrame* const f = arm->FindFrame("f");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(nxVec3(0, 0, 0), f->GetVertex(skeleton->GetVertices()[0]));
+  EXPECT_EQ(nxVec3(0, 1, 0), f->GetVertex(upper->GetVertices()[0]));
+  EXPECT_EQ(nxVec3(1, 1, 0), f->GetVertex(lower->GetVertices()[0]));
+}
+
+TEST_F(SpriteStatementTest, DeepLimbNestingIsRefused) {
+  std::string body = "VERTICES (0)";
+  for (int i = 0; i < 70; i++) body = "LIMB 'l' ( " + body + " )";
+  Load("SPRITE 'deep' ( FRAME 'f' ( V (0,0,0:0,0) ) SKELETON ( " + body + " ) )");
+  nxSpriteTemplate* const deep = Template(world, "deep");
+  if (deep) {
+    EXPECT_EQ(nullptr, deep->GetSkeleton());
+  }
+  EXPECT_TRUE(sys.Printed("Skeleton limbs nest deeper than 64 levels!\n")) << sys.Text();
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/curve.h"
 #include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
@@ -257,3 +258,49 @@ TEST_F(ThingStatementTest, UnknownKeywordsAreReportedPerStatement) {
 }
 
 }  // namespace
+
+TEST_F(ThingStatementTest, BezierTemplatesAndCurveStatements) {
+  std::string controls;
+  for (int k = 0; k < 9; k++)
+    controls += "CURVECONTROL (" + std::to_string(k % 3) + "," + std::to_string(k / 3) +
+                ",5:" + std::to_string((k % 3) * 0.5) + "," + std::to_string((k / 3) * 0.5) + ") ";
+  ASSERT_TRUE(Load("THING 'domes' (TEXNR ('a.bmp') CURVECENTER (1,1,5) CURVESCALE (400) " +
+                   controls +
+                   "BEZIER 'b' (TEXNR ('b.bmp') VERTICES (0,1,2,3,4,5,6,7,8)) "
+                   "BEZIER 'short' (VERTICES (0,1,2)) "
+                   "BEZIER 'far' (VERTICES (0,1,2,3,4,5,6,7,99)))\n"
+                   "SECTOR 's' ( THING 'd' (TEMPLATE ('domes') MOVE (V (0,0,4))) )"));
+  EXPECT_TRUE(sys.Printed("Wrong number of vertices to bezier!\n")) << sys.Text();
+  EXPECT_TRUE(sys.Printed("Bezier 'far' of thing template 'domes' names control vertex 99 of 9!\n"))
+      << sys.Text();
+  nxThingTemplate* const tmpl = Template("domes");
+  ASSERT_NE(nullptr, tmpl);
+  EXPECT_EQ(nxVec3(1, 1, 5), tmpl->GetCurveCenter());
+  EXPECT_EQ(400, tmpl->GetCurveScale());
+  ASSERT_EQ(9, tmpl->GetNumCurveVertices());
+  EXPECT_EQ(nxVec2(1, 0.5f), tmpl->GetCurveTexel(5));
+  ASSERT_EQ(3, tmpl->GetNumCurves());
+  EXPECT_EQ(world->GetTextures()->FindByName("b.bmp"),
+            static_cast<nxBezierTemplate*>(tmpl->GetCurve(0))->GetTexture());
+  EXPECT_EQ(world->GetTextures()->FindByName("a.bmp"),
+            static_cast<nxBezierTemplate*>(tmpl->GetCurve(1))->GetTexture());
+  nxThing* const d = Thing("d");
+  ASSERT_NE(nullptr, d);
+  ASSERT_EQ(3, d->GetNumCurves());
+  const nxBezier* const b = static_cast<nxBezier*>(d->GetCurve(0));
+  EXPECT_EQ(nxVec3(2, 2, 5), b->GetControlPoint(8));
+  EXPECT_EQ(nxVec2(1, 1), b->GetTextureCoord(8));
+}
+
+TEST_F(ThingStatementTest, BezierInAThingChecksItsIndices) {
+  ASSERT_TRUE(Load("SECTOR 's' ( THING 't' (TEXNR ('a.bmp') " + std::string(kSquare) +
+                   "BEZIER 'b' (VERTICES (0,1,2,3,4,5,6,7,8))) )"));
+  nxThing* const t = Thing("t");
+  ASSERT_NE(nullptr, t);
+  ASSERT_EQ(1, t->GetNumCurves());
+  EXPECT_EQ(1, LoaderCounters.curves);
+  EXPECT_EQ(world->GetTextures()->FindByName("a.bmp"), t->GetCurve(0)->GetTexture());
+  // A thing in a sector has no control vertices of its own to name.
+  EXPECT_TRUE(sys.Printed("Bezier 'b' names control vertex 0 of 0!\n")) << sys.Text();
+  EXPECT_FALSE(t->CanBeStatic());
+}

@@ -1,0 +1,263 @@
+// Bezier patches: evaluation tables, tessellation, lightmaps and their cache entries.
+#include "engine/curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/lightmap.h"
+#include "engine/polyset.h"
+#include "engine/sector.h"
+#include "engine/shine.h"
+#include "engine/texture.h"
+#include "engine/thing.h"
+#include "engine/world.h"
+#include "geom/tabsqrt.h"
+
+nxPolygonMesh::nxPolygonMesh(int nv, int nt)
+    : vertices(new Vertex[nv]), numVertices(nv), triangles(new Triangle[nt]), numTriangles(nt) {}
+
+nxPolygonMesh::~nxPolygonMesh() {
+  delete[] vertices;
+  delete[] triangles;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation tables
+
+namespace {
+
+double Bernstein(int k, double x) {
+  switch (k) {
+  case 0: return (1 - x) * (1 - x);
+  case 1: return 2 * x * (1 - x);
+  default: return x * x;
+  }
+}
+
+double BernsteinDerivative(int k, double x) {
+  switch (k) {
+  case 0: return 2 * x - 2;
+  case 1: return 2 - 4 * x;
+  default: return 2 * x;
+  }
+}
+
+struct Tables {
+  double data[3][nxBezierTables::kEntries];
+  Tables() {
+    int offset = 0;
+    for (int r = 1; r <= NX_BEZIER_MAX_RES; r++) {
+      for (int i = 0; i <= r; i++)
+        for (int j = 0; j <= r; j++)
+          for (int a = 0; a < 3; a++)
+            for (int b = 0; b < 3; b++) {
+              const double x = static_cast<double>(i) / r, y = static_cast<double>(j) / r;
+              const int at = offset + (i * (r + 1) + j) * 9 + 3 * a + b;
+              data[0][at] = Bernstein(a, x) * Bernstein(b, y);
+              data[1][at] = BernsteinDerivative(a, x) * Bernstein(b, y);
+              data[2][at] = Bernstein(a, x) * BernsteinDerivative(b, y);
+            }
+      offset += (r + 1) * (r + 1) * 9;
+    }
+  }
+};
+
+const Tables& TheTables() {
+  static const Tables tables;
+  return tables;
+}
+
+}  // namespace
+
+const double* nxBezierTables::Get(int table) {
+  return TheTables().data[std::min(std::max(table, 0), 2)];
+}
+
+int nxBezierTables::Offset(int res) {
+  int offset = 0;
+  for (int q = 1; q < res; q++) offset += (q + 1) * (q + 1) * 9;
+  return offset;
+}
+
+int CurveResolution(float scale, float z) {
+  float res = z >= 0.01f ? scale / z : 1000.0f;
+  // Clamped as a float: a huge scale or a NaN must not reach the int conversion.
+  if (!(res >= NX_BEZIER_MIN_RES)) res = NX_BEZIER_MIN_RES;
+  if (res > NX_BEZIER_MAX_RES) res = NX_BEZIER_MAX_RES;
+  return static_cast<int>(res);
+}
+
+// ---------------------------------------------------------------------------------------------
+// nxCurve
+
+nxCurve::~nxCurve() { delete lightmap; }
+
+nxDriverTexture* nxCurve::GetTextureHandle() const {
+  return texture ? texture->GetDriverHandle() : nullptr;
+}
+
+void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
+  if (!IsLightmapped()) return;
+  int r = AmbientRed, g = AmbientGreen, b = AmbientBlue;
+  if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
+  delete lightmap;
+  lightmap = new nxPolygonLightmap();
+  lightmap->Alloc(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_CELL, r, g, b);
+  if (!useCache || ForceRecalc || !CurrentWorld || !CurrentWorld->IsLightingCacheEnabled()) {
+    lightmapUpToDate = false;
+    return;
+  }
+  // A missing or damaged entry is lit in this pass and written back.
+  lightmapUpToDate =
+      lightmap->ReadFromCache(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE,
+                              NX_CURVE_LIGHTMAP_CELL, owner, nullptr, index, CurrentWorld);
+}
+
+void nxCurve::CalculateLighting(const nxShineContext& context) {
+  if (!lightmap || lightmapUpToDate || !context.light) return;
+  const nxLight* const light = context.light;
+  const int W = lightmap->GetWidth(), H = lightmap->GetHeight();
+  if (W < 3 || H < 3) return;
+  uint8_t* const planes[3] = {lightmap->GetStaticMap(0), lightmap->GetStaticMap(1),
+                              lightmap->GetStaticMap(2)};
+  const float radius = light->GetRadius();
+  if (!(radius > 0)) return;
+  const float factors[3] = {context.r * 128 / radius, context.g * 128 / radius,
+                            context.b * 128 / radius};
+  const nxVec3& centre = light->GetCenter();
+  // The patch is defined in the thing's object space and the light in world space.
+  const nxReversibleTransform* const toWorld = parent ? &parent->GetTransform() : nullptr;
+  for (int ui = 0; ui <= W - 2; ui++)
+    for (int vi = 0; vi <= H - 2; vi++) {
+      const float s = static_cast<float>(ui) / (W - 2), t = static_cast<float>(vi) / (H - 2);
+      nxVec3 p;
+      PointAt(s, t, p);
+      if (toWorld) p = toWorld->This2Other(p);
+      const nxVec3 delta = p - centre;
+      const float squared = delta * delta;
+      if (squared >= light->GetSquaredRadius()) continue;
+      const float d = TableSqrt(squared);
+      nxVec3 n;
+      NormalAt(s, t, n);
+      if (toWorld) n = toWorld->GetT2O() * n;
+      // A light centre on the surface has no direction: it shines straight on.
+      float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + CosinusFactor;
+      cosine = std::min(std::max(cosine, 0.0f), 1.0f);
+      const int at = W * vi + ui;
+      for (int c = 0; c < 3; c++) {
+        if (!(factors[c] > 0) || !planes[c]) continue;
+        const int add = static_cast<int>(std::lround((radius - d) * cosine * factors[c]));
+        planes[c][at] = static_cast<uint8_t>(std::min(255, planes[c][at] + add));
+      }
+    }
+}
+
+void nxCurve::CacheLightMaps(nxPolygonSet* owner, int index) {
+  if (!lightmap) return;
+  if (!lightmapUpToDate) {
+    lightmapUpToDate = true;
+    if (CurrentWorld && CurrentWorld->IsLightingCacheEnabled())
+      lightmap->WriteToCache(owner, nullptr, index, CurrentWorld);
+  }
+  lightmap->ComputeMeanColor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// nxBezier
+
+nxBezier::nxBezier() {
+  for (int a = 0; a < 3; a++)
+    for (int b = 0; b < 3; b++) texels[3 * a + b] = nxVec2(a * 0.5f, b * 0.5f);
+}
+
+nxBezier::~nxBezier() { delete mesh; }
+
+void nxBezier::SetControl(int k, const nxVec3& position, const nxVec2& texel) {
+  if (k < 0 || k >= 9) return;
+  points[k] = position;
+  texels[k] = texel;
+  const double record[5] = {position.x, position.y, position.z, texel.x, texel.y};
+  std::copy(record, record + 5, controls[k]);
+  // The cached tessellation shows the old point.
+  delete mesh;
+  mesh = nullptr;
+  meshResolution = -1;
+}
+
+bool nxBezier::SetControlPoint(int k, int j) {
+  if (k < 0 || k >= 9 || !parent || j < 0 || j >= parent->GetNumCurveVertices()) return false;
+  SetControl(k, parent->GetCurveVertex(j), parent->GetCurveTexel(j));
+  return true;
+}
+
+nxPolygonMesh* nxBezier::Tesselate(int res) {
+  res = std::min(std::max(res, NX_BEZIER_MIN_RES), NX_BEZIER_MAX_RES);
+  if (mesh && res == meshResolution) return mesh;
+  delete mesh;
+  const int side = res + 1;
+  mesh = new nxPolygonMesh(side * side, 2 * res * res);
+  meshResolution = res;
+  const double* const weights = nxBezierTables::Get(0) + nxBezierTables::Offset(res);
+  for (int j = 0; j <= res; j++)
+    for (int i = 0; i <= res; i++) {
+      const double* const w = weights + (j * side + i) * 9;
+      double sum[5] = {0, 0, 0, 0, 0};
+      for (int k = 0; k < 9; k++)
+        for (int c = 0; c < 5; c++) sum[c] += w[k] * controls[k][c];
+      nxPolygonMesh::Vertex& v = mesh->vertices[i + side * j];
+      v.x = static_cast<float>(sum[0]);
+      v.y = static_cast<float>(sum[1]);
+      v.z = static_cast<float>(sum[2]);
+      v.u = static_cast<float>(sum[3]);
+      v.v = static_cast<float>(sum[4]);
+      v.s = static_cast<float>(i) / res;
+      v.t = static_cast<float>(j) / res;
+    }
+  for (int j = 0; j < res; j++)
+    for (int i = 0; i < res; i++) {
+      const int b = i + side * j, c = i + side * (j + 1) + 1;
+      mesh->triangles[2 * (i + res * j)] = {b, c, b + 1};
+      mesh->triangles[2 * (i + res * j) + 1] = {c, b, i + side * (j + 1)};
+    }
+  return mesh;
+}
+
+void nxBezier::PointAt(float s, float t, nxVec3& out) const {
+  double sum[3] = {0, 0, 0};
+  for (int a = 0; a < 3; a++)
+    for (int b = 0; b < 3; b++) {
+      const double w = Bernstein(b, s) * Bernstein(a, t);
+      for (int c = 0; c < 3; c++) sum[c] += w * controls[3 * a + b][c];
+    }
+  out = nxVec3(static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2]));
+}
+
+void nxBezier::NormalAt(float s, float t, nxVec3& out) const {
+  double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
+  for (int a = 0; a < 3; a++)
+    for (int b = 0; b < 3; b++) {
+      const double w1 = BernsteinDerivative(b, s) * Bernstein(a, t);
+      const double w2 = Bernstein(b, s) * BernsteinDerivative(a, t);
+      for (int c = 0; c < 3; c++) {
+        t1[c] += w1 * controls[3 * a + b][c];
+        t2[c] += w2 * controls[3 * a + b][c];
+      }
+    }
+  double n[3] = {t1[1] * t2[2] - t1[2] * t2[1], t1[2] * t2[0] - t1[0] * t2[2],
+                 t1[0] * t2[1] - t1[1] * t2[0]};
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (length >= 1e-5)
+    for (double& c : n) c /= length;
+  out = nxVec3(static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// nxBezierTemplate
+
+nxCurve* nxBezierTemplate::MakeCurve() {
+  nxBezier* const curve = new nxBezier();
+  curve->SetTexture(texture);
+  return curve;
+}
