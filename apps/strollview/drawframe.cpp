@@ -25,6 +25,7 @@
 #include "geom/frustrum.h"
 #include "geom/math2d.h"
 #include "geom/polygon2d.h"
+#include "loader/script.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
@@ -356,7 +357,7 @@ void Strollview::PerfTest() {
   const int start = SystemGetTime();
   int previous = start;
   for (int i = 0; i < 100; i++) {
-    // The world's running int scripts are stepped here once the loaders have them.
+    if (script_runner) script_runner->StepRunningScripts();
     const int now = SystemGetTime();
     DrawFrame(now - previous, now);
     previous = now;

@@ -11,7 +11,9 @@
 #include "demokit/simpleconsole.h"
 #include "demokit/viewport.h"
 #include "engine/camera.h"
+#include "engine/clights.h"
 #include "engine/globals.h"
+#include "loader/script.h"
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "system/eventring.h"
@@ -246,7 +248,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
 }
 
 void Strollview::MoveCollide(const int elapsedTime, const int) {
-  // The world file's light animations advance here once the loaders have them.
+  CLights::UpdateAll();
   if (colldet) {
     if (!body_colliders_made) {
       CreateBodyColliders();
@@ -284,5 +286,5 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
     last_measure_time = SystemGetTime();
   }
   frame_count--;
-  // The world's running int scripts are stepped here once the loaders have them.
+  if (script_runner) script_runner->StepRunningScripts();
 }

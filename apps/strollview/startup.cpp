@@ -22,6 +22,7 @@
 #include "engine/texturelist.h"
 #include "engine/texturepixmap.h"
 #include "engine/world.h"
+#include "loader/script.h"
 #include "loader/worldfile.h"
 #include "media/imgloader.h"
 #include "media/soundbuffer.h"
@@ -50,6 +51,12 @@ void SetWorldName(Strollview* app, const char* name) {
 }
 
 const char* No(bool on) { return on ? "" : "no"; }
+
+// The int-script function "message": its argument as a console message, once.
+bool MessageScriptFunction(nxRunScript*, const char* text) {
+  nxScriptRunner::PrintScriptMessage(text);
+  return true;
+}
 
 nxTextureManager* TextureManager(nxDriver3D* g3d) {
   nxTextureManager* manager = nullptr;
@@ -93,6 +100,8 @@ Strollview::~Strollview() {
   delete map_view;
   delete huge_room;
   delete[] exec_file;
+  // Its runs refer to the world's objects.
+  delete script_runner;
   delete view;
   delete logo;
   delete world;
@@ -267,8 +276,9 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   view = new nxViewport(world, Driver3D);
   nxCamera* const camera = view->GetCamera();
   nxCommandRunner::Initialize(world, camera, Driver3D, Console, &scfiSystem);
-  // The int-script runner (with its "message" function) is made here once the loaders have
-  // scripts; until then script_runner stays null and the reader runs no scripts.
+  script_runner = new nxScriptRunner(world, camera);
+  if (!FindScriptFunction(ScriptFunctions, "message"))
+    RegisterScriptFunction(&ScriptFunctions, "message", MessageScriptFunction);
 
   nxSector* start = nullptr;
   if (infinite || huge) {

@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
+#include "loader/trigger.h"
 #include "system/console.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
@@ -230,7 +231,7 @@ bool Activate(const char*) {
   const char* const setName = set ? set->GetName() : nullptr;
   nxEnginePrintf(NX_MSG_CONSOLE, "Activate polygon '%s' ", name ? name : "");
   nxEnginePrintf(NX_MSG_CONSOLE, "in set '%s'\n", setName ? setName : "");
-  // Starting the set's trigger scripts joins here once the loader's object triggers exist.
+  if (set) ActivateObject(set);
   return true;
 }
 

@@ -330,6 +330,7 @@ void nxWorld::Clear() {
   }
   collections.DeleteAll();
   sectors.DeleteAll();
+  lightAnimations.DeleteAll();
   planes.DeleteAll();
   thingTemplates.DeleteAll();
   spriteTemplates.DeleteAll();

@@ -133,6 +133,8 @@ class nxWorld : public nxObject {
   nxNamedObjVector spriteTemplates;
   nxNamedObjVector thingTemplates;
   nxNamedObjVector sprites;
+  // The world file's light animations (CLights); the world deletes them when it is emptied.
+  nxNamedObjVector lightAnimations{8, 8};
 
   float startX = 0, startY = 0, startZ = 0;
 

@@ -14,6 +14,7 @@
 #include "engine/world.h"
 #include "loader/boxstmt.h"
 #include "loader/portalstmt.h"
+#include "loader/scriptstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
@@ -539,7 +540,7 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
                              : ParseSixfaceStatement(s.name, world, s.data, textures, sector));
       break;
     case kTrigger:
-    case kActivate: LoaderNotSupported(keyword, s.name ? s.name : name); break;
+    case kActivate: LoaderObjectTrigger(sector, s, s.id == kActivate, nullptr); break;
     case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
     }
   }

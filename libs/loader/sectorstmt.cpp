@@ -15,6 +15,7 @@
 #include "engine/texturelist.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
+#include "loader/scriptstmt.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
@@ -277,11 +278,9 @@ bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
   case NX_SET_FOG: ParseFogStatement(set, keyword, s.data); return true;
   case NX_SET_BSP: defaults.bsp = true; return true;
   case NX_SET_TRIGGER:
-  case NX_SET_ACTIVATE: {
-    const char* const name = s.name ? s.name : nxNameObject::GetName(set);
-    LoaderNotSupported(keyword, name);
+  case NX_SET_ACTIVATE:
+    LoaderObjectTrigger(set, s, s.id == NX_SET_ACTIVATE, nxNamedObjVector::GetName(set));
     return true;
-  }
   }
   return false;
 }

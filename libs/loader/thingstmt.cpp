@@ -16,6 +16,7 @@
 #include "loader/bezierstmt.h"
 #include "loader/boxstmt.h"
 #include "loader/polystmt.h"
+#include "loader/scriptstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/templatebuilder.h"
@@ -414,7 +415,7 @@ nxThing* ParseSixfaceStatement(const char* name, nxWorld*, char* data, nxTexture
       break;
     case kSxFog: ParseFogStatement(thing, keyword, s.data); break;
     case kSxTrigger:
-    case kSxActivate: LoaderNotSupported(keyword, name); break;
+    case kSxActivate: LoaderObjectTrigger(thing, s, s.id == kSxActivate, nullptr); break;
     }
   }
 

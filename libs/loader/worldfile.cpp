@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/clights.h"
+#include "engine/collection.h"
 #include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/polyplane.h"
@@ -19,7 +21,8 @@
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
-#include "loader/unsupported.h"
+#include "loader/script.h"
+#include "loader/scriptstmt.h"
 #include "util/cfgfile.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
@@ -171,7 +174,7 @@ void CheckTrailingText(char* cursor) {
 }  // namespace
 
 bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
-  (void)runner;
+  const nxLoaderRunnerScope scope(runner);
   nxStatementReader top(text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
@@ -240,8 +243,17 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       break;
     }
     case kCollection:
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a collection")) break;
+      world->collections.Push(ParseCollectionStatement(s.name ? s.name : "", world, s.data));
+      break;
     case kScript:
-    case kLightX: LoaderNotSupported(LoaderKeyword(kWorldTable, s.id), s.name); break;
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a script")) break;
+      CreateScript(runner, s.name ? s.name : "", s.data);
+      break;
+    case kLightX:
+      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a light animation")) break;
+      world->lightAnimations.Push(ParseLightXStatement(s.data, s.name ? s.name : ""));
+      break;
     }
   }
   LoaderCompleteSpriteTemplates(world->spriteTemplates);
@@ -251,6 +263,8 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
 
 bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName) {
   if (!world || !fileName) return false;
+  // Runs refer to the objects of the world about to go, and scripts to its names.
+  if (runner) runner->Reset();
   world->Clear();
   LoaderCounters = nxLoaderCounters();
 

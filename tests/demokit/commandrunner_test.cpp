@@ -14,6 +14,8 @@
 #include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/world.h"
+#include "loader/script.h"
+#include "loader/trigger.h"
 #include "system/iface/driver3d.h"
 #include "testkit/scratch.h"
 #include "util/nameobject.h"
@@ -424,6 +426,29 @@ TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
   nxCommandRunner::PerformLine("facewest");
   EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));
   EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(NX_MSG_CONSOLE));
+  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {
+  nxCommandSettingsGuard guard;
+  nxFileSystem system;
+  EngineSystem = &system;
+  nxWorld world;
+  const nxBoxRoom room =
+      MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
+  nxCamera camera;
+  camera.SetSector(room.sector);
+  camera.SetOrigin(nxVec3(-2, 0, 0));
+  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
+  nxScriptRunner runner(&world, &camera);
+  nxScript* const script = CreateScript(&runner, "knock", "prim: wait");
+  ASSERT_NE(nullptr, script);
+  nxObjectTrigger::Obtain(room.sector)->Add(script, nullptr);
+
+  nxCommandRunner::PerformLine("facewest");
+  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));
+  ASSERT_EQ(1, runner.GetNumRunning());
+  EXPECT_EQ(room.sector, runner.GetFirstRunning()->GetObject());
   nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -156,15 +156,15 @@ TEST_F(WorldFileTest, TextWithoutWorldStatementFails) {
   EXPECT_FALSE(LoadText("   ; only a comment\n"));
 }
 
-TEST_F(WorldFileTest, LaterStatementsAreReportedNotSkippedSilently) {
+TEST_F(WorldFileTest, TemplatesAnimationsCollectionsAndScriptsAreRead) {
+  // Without a runner a SCRIPT makes nothing.
   EXPECT_TRUE(
       LoadText("WORLD 'w' ( THING 't' (VERTEX (0,0,0)) SIXFACE 's' (DIM (1,1,1))\n"
                "  LIGHTX 'lx' () COLLECTION 'c' () SCRIPT 'sc' (x) )"));
-  for (const char* keyword : {"LIGHTX", "COLLECTION", "SCRIPT"})
-    EXPECT_TRUE(sys.Printed(std::string("WARNING: ") + keyword + " statement '")) << keyword << "\n"
-                                                                                  << sys.Text();
-  // Thing templates are read, not reported.
+  EXPECT_FALSE(sys.Printed("WARNING: ")) << sys.Text();
   EXPECT_EQ(world->thingTemplates.Length(), 2);
+  EXPECT_EQ(world->lightAnimations.Length(), 1);
+  EXPECT_EQ(world->collections.Length(), 1);
   EXPECT_EQ(fatalCalls, 0);
 }
 

@@ -1,0 +1,365 @@
+#include "loader/primscript.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/collection.h"
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "loader/stmtreader.h"
+#include "util/tokenparser.h"
+
+namespace {
+
+struct Counts {
+  int code = 0, ints = 0, floats = 0, matrices = 0, vectors = 0, blocks = 0, loops = 0;
+};
+
+// Two passes over each block: the first counts what the block holds (skipping nested blocks
+// by their brackets), the second fills arrays of exactly that size. Any error ends the whole
+// compile.
+class Compiler {
+ public:
+  explicit Compiler(const char* name) : name(name) {}
+
+  bool Compile(char** cursor, nxPrimBlock& block, int depth);
+
+ private:
+  // The next token as a string; empty with atEnd at the end of the text. A character that
+  // starts no token is an error.
+  bool Next(char** cursor, std::string& token);
+  bool Expect(char** cursor, const char* wanted, const char* format);
+  // Steps over tokens up to the close that matches an open already read.
+  bool Skip(char** cursor, const char* open, const char* close);
+  bool Count(char** cursor, Counts& counts);
+  bool Emit(char** cursor, nxPrimBlock& block, const Counts& counts, int depth);
+  bool EmitTransform(char** cursor, nxMat3& matrix);
+  bool Fail() {
+    failed = true;
+    LoaderFatal();
+    return false;
+  }
+
+  const char* name;
+  bool failed = false;
+  bool atEnd = false;
+};
+
+bool Compiler::Next(char** cursor, std::string& token) {
+  const char* const t = ScriptNextToken(cursor);
+  atEnd = false;
+  token.clear();
+  if (t) {
+    token = t;
+    return true;
+  }
+  if (**cursor == 0) {
+    atEnd = true;
+    return true;
+  }
+  // The tokenizer leaves the cursor before the blanks ahead of the character.
+  const char* at = *cursor;
+  while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') at++;
+  const char bad[2] = {*at, 0};
+  nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", bad);
+  return Fail();
+}
+
+bool Compiler::Expect(char** cursor, const char* wanted, const char* format) {
+  std::string token;
+  if (!Next(cursor, token)) return false;
+  if (!atEnd && token == wanted) return true;
+  if (format) nxEnginePrintf(NX_MSG_ERROR, format, wanted, token.c_str());
+  return Fail();
+}
+
+bool Compiler::Skip(char** cursor, const char* open, const char* close) {
+  int level = 1;
+  std::string token;
+  while (level > 0) {
+    if (!Next(cursor, token)) return false;
+    if (atEnd) {
+      nxEnginePrintf(NX_MSG_ERROR, "Missing '%s' at the end of script '%s'!\n", close, name);
+      return Fail();
+    }
+    if (token == open) level++;
+    else if (token == close) level--;
+  }
+  return true;
+}
+
+bool Compiler::Count(char** cursor, Counts& c) {
+  c = Counts();
+  std::string token;
+  for (;;) {
+    if (!Next(cursor, token)) return false;
+    if (atEnd || token == ")" || token == "}") break;
+    if (token == "move") {
+      if (!Expect(cursor, "(", "Expected '%s' instead of '%s' after 'move' cmd!\n")) return false;
+      ScriptTokenFloat(cursor);
+      if (!Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n")) return false;
+      ScriptTokenFloat(cursor);
+      if (!Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n")) return false;
+      ScriptTokenFloat(cursor);
+      if (!Expect(cursor, ")", "Expected '%s' instead of '%s' to end 'move' cmd!\n")) return false;
+      c.code++;
+      c.vectors++;
+    } else if (token == "dim") {
+      ScriptTokenFloat(cursor);
+      if (!Expect(cursor, ",", nullptr)) return false;
+      ScriptTokenFloat(cursor);
+      if (!Expect(cursor, ",", nullptr)) return false;
+      ScriptTokenFloat(cursor);
+      c.code++;
+      c.floats += 3;
+    } else if (token == "transform") {
+      if (!Expect(cursor, "(", "Expected '%s' instead of '%s' after 'transform' cmd!\n") ||
+          !Skip(cursor, "(", ")"))
+        return false;
+      c.code++;
+      c.matrices++;
+    } else if (token == "forever") {
+      if (!Expect(cursor, "{", "Expected '%s' instead of '%s' after 'forever' cmd!\n") ||
+          !Skip(cursor, "{", "}"))
+        return false;
+      c.code++;
+      c.blocks++;
+    } else if (token == "loop") {
+      ScriptTokenInt(cursor);
+      if (!Expect(cursor, "{", "Expected '%s' instead of '%s' after 'loop' cmd!\n") ||
+          !Skip(cursor, "{", "}"))
+        return false;
+      c.code += 2;
+      c.ints += 3;
+      c.blocks++;
+      c.loops++;
+    } else if (token == "wait") {
+      c.code++;
+    } else {
+      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", token.c_str());
+      return Fail();
+    }
+  }
+  c.code++;
+  return true;
+}
+
+bool Compiler::EmitTransform(char** cursor, nxMat3& matrix) {
+  matrix.Identity();
+  std::string token;
+  for (;;) {
+    if (!Next(cursor, token)) return false;
+    if (atEnd || token == ")") return true;
+    nxMat3 r;
+    if (token == "rot_x" || token == "rot_y" || token == "rot_z") {
+      const float angle = ScriptTokenFloat(cursor) * 2.0f * 3.14159265f / 360.0f;
+      if (token == "rot_x") nxScriptRunner::MakeRotationX(r, angle);
+      else if (token == "rot_y") nxScriptRunner::MakeRotationY(r, angle);
+      else nxScriptRunner::MakeRotationZ(r, angle);
+      matrix = r * matrix;
+    } else {
+      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a 'transform' cmd?\n", token.c_str());
+      return Fail();
+    }
+  }
+}
+
+bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
+  b.code.reserve(size_t(c.code));
+  b.ints.reserve(size_t(c.ints));
+  b.floats.reserve(size_t(c.floats));
+  b.matrices.reserve(size_t(c.matrices));
+  b.vectors.reserve(size_t(c.vectors));
+  b.blocks.reserve(size_t(c.blocks));
+  b.numLoops = c.loops;
+  // The second pass reads the same text as the first; should it find more, it stops rather
+  // than write past the counted arrays' ends.
+  const auto room = [&](size_t used, int counted, int more) {
+    if (used + size_t(more) <= size_t(counted)) return true;
+    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Script '%s' read differently in its two passes!\n",
+                   name);
+    return false;
+  };
+  const auto nested = [&](char** at) -> nxPrimBlock* {
+    if (depth + 1 >= PrimScript::kMaxDepth) {
+      nxEnginePrintf(NX_MSG_ERROR, "Blocks nested deeper than %d levels in script '%s'!\n",
+                     PrimScript::kMaxDepth, name);
+      Fail();
+      return nullptr;
+    }
+    b.blocks.emplace_back(new nxPrimBlock);
+    nxPrimBlock* const inner = b.blocks.back().get();
+    return Compile(at, *inner, depth + 1) ? inner : nullptr;
+  };
+
+  std::string token;
+  int loops = 0;
+  for (;;) {
+    if (!Next(cursor, token)) return false;
+    if (atEnd || token == ")" || token == "}") break;
+    if (token == "move") {
+      if (!room(b.code.size(), c.code, 1) || !room(b.vectors.size(), c.vectors, 1)) return false;
+      nxVec3 v;
+      ScriptNextToken(cursor);
+      v.x = ScriptTokenFloat(cursor);
+      ScriptNextToken(cursor);
+      v.y = ScriptTokenFloat(cursor);
+      ScriptNextToken(cursor);
+      v.z = ScriptTokenFloat(cursor);
+      ScriptNextToken(cursor);
+      b.code.push_back(NX_PRIM_MOVE);
+      b.vectors.push_back(v);
+    } else if (token == "dim") {
+      if (!room(b.code.size(), c.code, 1) || !room(b.floats.size(), c.floats, 3)) return false;
+      const float red = ScriptTokenFloat(cursor);
+      ScriptNextToken(cursor);
+      const float green = ScriptTokenFloat(cursor);
+      ScriptNextToken(cursor);
+      const float blue = ScriptTokenFloat(cursor);
+      b.code.push_back(NX_PRIM_DIM);
+      b.floats.insert(b.floats.end(), {red, green, blue});
+    } else if (token == "transform") {
+      if (!room(b.code.size(), c.code, 1) || !room(b.matrices.size(), c.matrices, 1)) return false;
+      ScriptNextToken(cursor);
+      nxMat3 m;
+      if (!EmitTransform(cursor, m)) return false;
+      b.code.push_back(NX_PRIM_TRANSFORM);
+      b.matrices.push_back(m);
+    } else if (token == "forever") {
+      if (!room(b.code.size(), c.code, 1) || !room(b.blocks.size(), c.blocks, 1)) return false;
+      ScriptNextToken(cursor);
+      b.code.push_back(NX_PRIM_FOREVER);
+      if (!nested(cursor)) return false;
+    } else if (token == "loop") {
+      if (!room(b.code.size(), c.code, 2) || !room(b.ints.size(), c.ints, 3) ||
+          !room(b.blocks.size(), c.blocks, 1))
+        return false;
+      const int32_t count = ScriptTokenInt(cursor);
+      ScriptNextToken(cursor);
+      b.code.push_back(NX_PRIM_LOOP_START);
+      b.code.push_back(NX_PRIM_LOOP);
+      b.ints.insert(b.ints.end(), {count, loops, loops});
+      loops++;
+      if (!nested(cursor)) return false;
+    } else if (token == "wait") {
+      if (!room(b.code.size(), c.code, 1)) return false;
+      b.code.push_back(NX_PRIM_WAIT);
+    } else {
+      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", token.c_str());
+      return Fail();
+    }
+  }
+  if (!room(b.code.size(), c.code, 1)) return false;
+  b.code.push_back(NX_PRIM_END);
+  return true;
+}
+
+bool Compiler::Compile(char** cursor, nxPrimBlock& block, int depth) {
+  if (failed) return false;
+  char* ahead = *cursor;
+  Counts counts;
+  if (!Count(&ahead, counts)) return false;
+  return Emit(cursor, block, counts, depth);
+}
+
+}  // namespace
+
+bool PrimScript::Load(char* text) {
+  root = nxPrimBlock();
+  char* cursor = text;
+  Compiler compiler(nxNamedObjVector::GetName(this) ? nxNamedObjVector::GetName(this) : "");
+  if (compiler.Compile(&cursor, root, 0)) return true;
+  root = nxPrimBlock();
+  return false;
+}
+
+nxRunScript* PrimScript::RunOn(nxObject* object) {
+  PrimRunScript* const run = new PrimRunScript(this, object);
+  GetRunner()->AddRunning(run);
+  return run;
+}
+
+PrimRunScript::PrimRunScript(PrimScript* script, nxObject* object) : nxRunScript(script, object) {
+  Init();
+}
+
+void PrimRunScript::Enter(int level, const nxPrimBlock* block) {
+  Level& l = levels[level];
+  l.block = block;
+  l.frame.pc = l.frame.ints = l.frame.floats = l.frame.matrices = l.frame.vectors = l.frame.blocks =
+      0;
+  l.frame.counters.assign(size_t(block->numLoops), 0);
+  l.frame.enteredStep = stepCount;
+  depth = level;
+}
+
+void PrimRunScript::Init() { Enter(0, &static_cast<const PrimScript*>(GetScript())->GetRoot()); }
+
+nxObject* PrimRunScript::DimTarget() const {
+  nxObject* const object = GetObject();
+  const auto isLight = [](const nxObject* o) {
+    return o && (o->GetType() == nxStatLight::Type() || o->GetType() == nxDynLight::Type());
+  };
+  if (isLight(object)) return object;
+  if (!object || object->GetType() != nxCollection::Type()) return nullptr;
+  const nxCollection* const collection = static_cast<const nxCollection*>(object);
+  for (int i = 0; i < collection->GetNumMembers(); i++)
+    if (isLight(collection->GetMember(i))) return collection->GetMember(i);
+  return nullptr;
+}
+
+bool PrimRunScript::Step() {
+  stepCount++;
+  nxScriptRunner* const runner = GetRunner();
+  for (int budget = PrimScript::kCommandsPerStep; budget > 0; budget--) {
+    Frame& f = levels[depth].frame;
+    const nxPrimBlock& b = *levels[depth].block;
+    switch (b.code[size_t(f.pc)]) {
+    case NX_PRIM_MOVE:
+      f.pc++;
+      runner->MoveObject(GetObject(), b.vectors[size_t(f.vectors++)]);
+      break;
+    case NX_PRIM_TRANSFORM:
+      f.pc++;
+      runner->RotateObject(GetObject(), b.matrices[size_t(f.matrices++)]);
+      break;
+    case NX_PRIM_DIM: {
+      f.pc++;
+      const float* const rgb = &b.floats[size_t(f.floats)];
+      if (nxObject* const light = DimTarget()) runner->DimLight(light, rgb[0], rgb[1], rgb[2]);
+      f.floats += 3;
+      break;
+    }
+    case NX_PRIM_LOOP_START:
+      f.pc++;
+      f.counters[size_t(b.ints[size_t(f.ints + 1)])] = b.ints[size_t(f.ints)];
+      f.ints += 2;
+      break;
+    case NX_PRIM_LOOP: {
+      int32_t& counter = f.counters[size_t(b.ints[size_t(f.ints)])];
+      if (counter > 0) {
+        counter--;
+        Enter(depth + 1, b.blocks[size_t(f.blocks)].get());
+      } else {
+        f.ints++;
+        f.blocks++;
+        f.pc++;
+      }
+      break;
+    }
+    case NX_PRIM_FOREVER: Enter(depth + 1, b.blocks[size_t(f.blocks)].get()); break;
+    case NX_PRIM_WAIT: f.pc++; return false;
+    default: {  // the end of a block
+      if (depth == 0) return true;
+      const bool passMetNoWait = f.enteredStep == stepCount;
+      depth--;
+      const Level& parent = levels[depth];
+      // A forever pass that ran within this one step would run again at once, for ever.
+      if (passMetNoWait && parent.block->code[size_t(parent.frame.pc)] == NX_PRIM_FOREVER)
+        return false;
+      break;
+    }
+    }
+  }
+  return false;
+}

@@ -1,0 +1,234 @@
+#include "loader/scriptstmt.h"
+
+#include <cstring>
+
+#include "engine/clights.h"
+#include "engine/collection.h"
+#include "engine/globals.h"
+#include "engine/light.h"
+#include "engine/sector.h"
+#include "engine/thing.h"
+#include "engine/world.h"
+#include "loader/script.h"
+#include "loader/stmtreader.h"
+#include "loader/trigger.h"
+#include "util/nameobject.h"
+
+namespace {
+
+nxScriptRunner* loadRunner = nullptr;
+
+// Longest member, trigger or script name a statement may give.
+const int kWordSize = 256;
+
+enum {
+  kActive = 1,
+  kStateless = 2,
+  kPrimaryActive = 3,
+  kSecondaryActive = 4,
+  kBecomingActive = 5,
+  kPrimaryInactive = 6,
+  kSecondaryInactive = 7,
+  kBecomingInactive = 8
+};
+const nxTokenEntry kLightXTable[] = {{kActive, "ACTIVE"},
+                                     {kStateless, "STATELESS"},
+                                     {kPrimaryActive, "PRIMARY_ACTIVE"},
+                                     {kSecondaryActive, "SECONDARY_ACTIVE"},
+                                     {kBecomingActive, "BECOMING_ACTIVE"},
+                                     {kPrimaryInactive, "PRIMARY_INACTIVE"},
+                                     {kSecondaryInactive, "SECONDARY_INACTIVE"},
+                                     {kBecomingInactive, "BECOMING_INACTIVE"},
+                                     {0, nullptr}};
+
+// The animation's phase number of each phase statement, by statement id.
+int PhaseOf(int id) {
+  switch (id) {
+  case kBecomingActive: return 0;
+  case kPrimaryActive: return 1;
+  case kSecondaryActive: return 2;
+  case kBecomingInactive: return 3;
+  case kPrimaryInactive: return 4;
+  case kSecondaryInactive: return 5;
+  }
+  return -1;
+}
+
+enum { kThing = 1, kCollection = 2, kLight = 3, kTrigger = 4, kSector = 5 };
+const nxTokenEntry kCollectionTable[] = {{kThing, "THING"},   {kCollection, "COLLECTION"},
+                                         {kLight, "LIGHT"},   {kTrigger, "TRIGGER"},
+                                         {kSector, "SECTOR"}, {0, nullptr}};
+
+// Things that scripts will move stay out of the sectors' static merges.
+void KeepOutOfStaticMerge(nxObject* object) {
+  if (!object) return;
+  if (object->GetType().IsA(nxThing::Type())) {
+    static_cast<nxThing*>(object)->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+  } else if (object->GetType().IsA(nxCollection::Type())) {
+    const nxCollection* const collection = static_cast<const nxCollection*>(object);
+    for (int i = 0; i < collection->GetNumMembers(); i++) {
+      nxObject* const member = collection->GetMember(i);
+      if (member && member->GetType().IsA(nxThing::Type()))
+        static_cast<nxThing*>(member)->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+    }
+  }
+}
+
+// The script of the runner of the load; an unknown one is reported.
+nxScript* FindLoadScript(const char* name) {
+  nxScript* const script = FindScript(loadRunner, name);
+  if (!script) {
+    nxEnginePrintf(NX_MSG_ERROR, "Don't know script '%s'!\n", name);
+    LoaderFatal();
+  }
+  return script;
+}
+
+bool CheckTriggerName(const char* trigger, const char* objectName) {
+  if (strcmp(trigger, "activate") == 0) return true;
+  if (objectName)
+    nxEnginePrintf(NX_MSG_ERROR, "Trigger '%s' not supported or known for object '%s'!\n", trigger,
+                   objectName);
+  else nxEnginePrintf(NX_MSG_ERROR, "Trigger '%s' not supported or known for object!\n", trigger);
+  LoaderFatal();
+  return false;
+}
+
+nxSector* FindSector(nxWorld* world, const char* name) {
+  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName(name));
+  if (!sector) {
+    nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' not found!\n", name);
+    LoaderFatal();
+  }
+  return sector;
+}
+
+void ParseCollectionTrigger(nxCollection* collection, const char* name, const nxStatement& s) {
+  char member[kWordSize], trigger[kWordSize], script[kWordSize];
+  if (!LoaderCheckScan(
+          ScanParams(s.data, "%s,%s->%s", member, kWordSize, trigger, kWordSize, script, kWordSize),
+          3, "TRIGGER", s.data))
+    return;
+  nxObject* const object = collection->FindObject(member);
+  if (!object) {
+    nxEnginePrintf(NX_MSG_ERROR, "Object '%s' not found!\n", member);
+    LoaderFatal();
+    return;
+  }
+  if (!CheckTriggerName(trigger, name)) return;
+  nxScript* const found = FindLoadScript(script);
+  if (!found) return;
+  nxObjectTrigger::Obtain(object)->Add(found, collection);
+  KeepOutOfStaticMerge(collection);
+}
+
+}  // namespace
+
+nxScriptRunner* LoaderScriptRunner() { return loadRunner; }
+
+nxLoaderRunnerScope::nxLoaderRunnerScope(nxScriptRunner* runner) : saved(loadRunner) {
+  loadRunner = runner;
+}
+
+nxLoaderRunnerScope::~nxLoaderRunnerScope() { loadRunner = saved; }
+
+void LoaderObjectTrigger(nxObject* object, const nxStatement& s, bool activate,
+                         const char* objectName) {
+  char trigger[kWordSize] = "activate", script[kWordSize];
+  const int got = activate ? ScanParams(s.data, "%s", script, kWordSize)
+                           : ScanParams(s.data, "%s,%s", trigger, kWordSize, script, kWordSize);
+  if (!LoaderCheckScan(got, activate ? 1 : 2, activate ? "ACTIVATE" : "TRIGGER", s.data)) return;
+  if (!CheckTriggerName(trigger, objectName)) return;
+  nxScript* const found = FindLoadScript(script);
+  if (!found || !object) return;
+  nxObjectTrigger* const own = nxObjectTrigger::Obtain(object);
+  own->Add(found, nullptr);
+  KeepOutOfStaticMerge(object);
+  if (activate) own->Activate();
+}
+
+CLights* ParseLightXStatement(char* data, const char* name) {
+  CLights* const light = new CLights();
+  nxNameObject::AddName(light, name ? name : "");
+  nxStatementReader reader(data, kLightXTable, nullptr);
+  nxStatement s;
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    const char* const keyword = LoaderKeyword(kLightXTable, s.id);
+    if (s.id == kActive || s.id == kStateless) {
+      int32_t value = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%d", &value), 1, keyword, s.data)) continue;
+      // The animation's one state flag: a stateless animation runs its phases round.
+      if (s.id == kActive) light->SetStartActive(value != 0);
+      else light->SetCyclic(value != 0);
+      continue;
+    }
+    int32_t v[5] = {0, 0, 0, 0, 0};
+    if (LoaderCheckScan(ScanParams(s.data, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]), 5,
+                        keyword, s.data))
+      light->SetPhase(PhaseOf(s.id), v[0], v[1], v[2], v[3], v[4]);
+  }
+  light->Reset();
+  return light;
+}
+
+nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* data) {
+  nxCollection* const collection = new nxCollection();
+  nxNameObject::AddName(collection, name ? name : "");
+  nxStatementReader reader(data, kCollectionTable,
+                           "Token '%s' not found while parsing a collection!\n");
+  nxStatement s;
+  char word[kWordSize];
+  while (reader.Next(s)) {
+    if (!LoaderNeedData(s)) continue;
+    const char* const keyword = LoaderKeyword(kCollectionTable, s.id);
+    switch (s.id) {
+    case kThing: {
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
+      nxThing* const thing = world->FindThing(word);
+      if (!thing) {
+        nxEnginePrintf(NX_MSG_ERROR, "Thing '%s' not found!\n", word);
+        LoaderFatal();
+      }
+      collection->AddMember(thing);
+      break;
+    }
+    case kCollection: {
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
+      nxObject* const other = world->collections.FindByName(word);
+      if (!other) {
+        nxEnginePrintf(NX_MSG_ERROR, "Collection '%s' not found!\n", word);
+        LoaderFatal();
+      }
+      collection->AddMember(other);
+      break;
+    }
+    case kLight: {
+      int32_t index = 0;
+      if (!LoaderCheckScan(ScanParams(s.data, "%s,%d", word, kWordSize, &index), 2, keyword,
+                           s.data))
+        break;
+      nxSector* const sector = FindSector(world, word);
+      if (!sector) break;
+      if (index < 0 || index >= sector->GetNumLights()) {
+        nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' has no light %d (it has %d)!\n", word, index,
+                       sector->GetNumLights());
+        LoaderFatal();
+        break;
+      }
+      collection->AddMember(sector->GetLight(index));
+      break;
+    }
+    case kSector:
+      // A ",n" after the name is allowed and means nothing.
+      if (ScanParams(s.data, "%s", word, kWordSize) < 1) {
+        LoaderCheckScan(0, 1, keyword, s.data);
+        break;
+      }
+      collection->AddMember(FindSector(world, word));
+      break;
+    case kTrigger: ParseCollectionTrigger(collection, name, s); break;
+    }
+  }
+  return collection;
+}
