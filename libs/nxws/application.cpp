@@ -11,6 +11,7 @@
 #include "engine/world.h"
 #include "loader/worldfile.h"
 #include "nxws/mouse.h"
+#include "nxws/windowlist.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
 #include "nxws/wssystemdriver.h"
 #include "system/eventring.h"
@@ -492,7 +493,7 @@ void nxApplication::SetWindowListSize(const int w, const int h) {
 
 void nxApplication::Shutdown(const bool flag) { SystemShutdownFlag = flag; }
 
-nxComponent* nxApplication::NewWindowList() { return nullptr; }
+nxComponent* nxApplication::NewWindowList() { return new nxWindowList(this); }
 
 void nxApplication::ShowWindowList() {
   nxComponent* const list = NewWindowList();

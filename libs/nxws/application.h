@@ -85,7 +85,7 @@ class nxApplication : public nxComponent {
   int Execute(nxComponent* component);
   void Dismiss(int code);
   void ShowWindowList();
-  // The window list component; the core has none (null), a program or a later layer gives it.
+  // The window list component; a program may give its own.
   virtual nxComponent* NewWindowList();
   void PutEvent(nxInputEvent* event);
   bool IsKeyDown(int key) const;
