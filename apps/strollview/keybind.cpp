@@ -28,10 +28,10 @@ const struct {
 // No key has this code, so a binding whose key was not understood can match nothing.
 const int kNoKey = -1;
 
-nxKeyBinding* Find(const nxKeyBinding& spec) {
+nxKeyBinding* Find(const nxKeyBinding& wanted) {
   for (nxKeyBinding* b = bindings; b; b = b->next)
-    if (b->key == spec.key && b->shift == spec.shift && b->ctrl == spec.ctrl &&
-        b->alt == spec.alt && b->status == spec.status)
+    if (b->key == wanted.key && b->shift == wanted.shift && b->ctrl == wanted.ctrl &&
+        b->alt == wanted.alt && b->status == wanted.status)
       return b;
   return nullptr;
 }
@@ -60,10 +60,10 @@ void PerformBinding(const char* command, int value) {
 
 nxKeyBinding* Strollview::FirstBinding() { return bindings; }
 
-void Strollview::ParseKeySpec(char* spec, nxKeyBinding* binding) {
+void Strollview::ParseKeyName(char* keyName, nxKeyBinding* binding) {
   binding->shift = binding->alt = binding->ctrl = binding->status = 0;
   binding->key = kNoKey;
-  char* rest = spec;
+  char* rest = keyName;
   while (char* const dash = std::strchr(rest, '-')) {
     *dash = 0;
     if (std::strcmp(rest, "shift") == 0) binding->shift = 1;
@@ -94,7 +94,7 @@ void Strollview::ParseKeySpec(char* spec, nxKeyBinding* binding) {
   }
 }
 
-const char* Strollview::KeySpecText(const nxKeyBinding* binding) {
+const char* Strollview::KeyNameText(const nxKeyBinding* binding) {
   static char text[64];
   const char* name = nullptr;
   for (const auto& k : kKeyNames)
@@ -109,15 +109,15 @@ const char* Strollview::KeySpecText(const nxKeyBinding* binding) {
 void Strollview::Bind(const char* argument) {
   if (!argument) {
     for (const nxKeyBinding* b = bindings; b; b = b->next)
-      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
+      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeyNameText(b), b->command);
     return;
   }
-  char spec[nxCommandRunner::MaxLine + 1];
-  std::snprintf(spec, sizeof(spec), "%s", argument);
-  char* const blank = std::strchr(spec, ' ');
+  char keyName[nxCommandRunner::MaxLine + 1];
+  std::snprintf(keyName, sizeof(keyName), "%s", argument);
+  char* const blank = std::strchr(keyName, ' ');
   if (blank) *blank = 0;
   nxKeyBinding parsed = {};
-  ParseKeySpec(spec, &parsed);
+  ParseKeyName(keyName, &parsed);
   if (!blank) {
     const nxKeyBinding* const found = parsed.key == kNoKey ? nullptr : Find(parsed);
     if (found) SystemPrintf(MSG_CONSOLE, "Key bound to '%s'!\n", found->command);
@@ -126,7 +126,7 @@ void Strollview::Bind(const char* argument) {
   }
   // A key that was not understood could never be pressed: the binding is dropped.
   if (parsed.key == kNoKey) return;
-  const char* const command = argument + (blank + 1 - spec);
+  const char* const command = argument + (blank + 1 - keyName);
   if (nxKeyBinding* const found = Find(parsed)) {
     delete[] found->command;
     found->command = CopyText(command);

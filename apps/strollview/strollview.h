@@ -85,8 +85,8 @@ class Strollview : public nxOS2System {
   void ProbeAndPick(int x, int y);
 
   // Key bindings (keybind.cpp).
-  static void ParseKeySpec(char* spec, nxKeyBinding* binding);
-  static const char* KeySpecText(const nxKeyBinding* binding);
+  static void ParseKeyName(char* keyName, nxKeyBinding* binding);
+  static const char* KeyNameText(const nxKeyBinding* binding);
   void Bind(const char* argument);
   void KeyEvent(bool down, int key, bool shift, bool alt, bool ctrl);
   static void FreeBindings();

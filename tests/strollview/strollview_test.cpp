@@ -354,7 +354,7 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   int count = 0;
   for (nxKeyBinding* b = Strollview::FirstBinding(); b; b = b->next) count++;
   EXPECT_EQ(2, count);
-  EXPECT_STREQ("shift-A", Strollview::KeySpecText(Strollview::FirstBinding()));
+  EXPECT_STREQ("shift-A", Strollview::KeyNameText(Strollview::FirstBinding()));
   EXPECT_STREQ("fps off", Strollview::FirstBinding()->next->command);
   // A bad key binds nothing, so its key can never perform the command.
   Key(true, 'q', NXMOD_CTRL);
@@ -560,7 +560,7 @@ TEST_F(StrollviewStairs, FallingAndJumping) {
 
 TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
   const struct {
-    const char* spec;
+    const char* keyName;
     int key, shift, alt, ctrl, status;
     const char* text;
   } kCases[] = {
@@ -575,18 +575,18 @@ TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
       {"pgdnx", -1, 0, 0, 0, 0, nullptr},
   };
   for (const auto& c : kCases) {
-    char spec[32];
-    std::snprintf(spec, sizeof(spec), "%s", c.spec);
+    char keyName[32];
+    std::snprintf(keyName, sizeof(keyName), "%s", c.keyName);
     nxKeyBinding b = {};
-    Strollview::ParseKeySpec(spec, &b);
-    EXPECT_EQ(c.key, b.key) << c.spec;
-    EXPECT_EQ(c.shift, b.shift) << c.spec;
-    EXPECT_EQ(c.alt, b.alt) << c.spec;
-    EXPECT_EQ(c.ctrl, b.ctrl) << c.spec;
-    EXPECT_EQ(c.status, b.status) << c.spec;
-    EXPECT_STREQ(c.spec, spec) << "the spec is restored";
+    Strollview::ParseKeyName(keyName, &b);
+    EXPECT_EQ(c.key, b.key) << c.keyName;
+    EXPECT_EQ(c.shift, b.shift) << c.keyName;
+    EXPECT_EQ(c.alt, b.alt) << c.keyName;
+    EXPECT_EQ(c.ctrl, b.ctrl) << c.keyName;
+    EXPECT_EQ(c.status, b.status) << c.keyName;
+    EXPECT_STREQ(c.keyName, keyName) << "the key name is left as it was";
     if (c.text) {
-      EXPECT_STREQ(c.text, Strollview::KeySpecText(&b)) << c.spec;
+      EXPECT_STREQ(c.text, Strollview::KeyNameText(&b)) << c.keyName;
     }
   }
 }
