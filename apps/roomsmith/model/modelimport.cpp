@@ -134,7 +134,11 @@ bool nxEditorModel::ImportSpriteTemplate(nxSpriteTemplate* source) {
 }
 
 bool nxEditorModel::ConvertSpriteTemplate(const nxSpriteTemplate* source) {
+  // map[t]: the model vertex of template vertex t. The vertices are taken in the order the
+  // template was read in, undoing the engine's detail order, so that a model saved and loaded
+  // again writes the same text.
   std::vector<int> map;
+  const int* const detail = source->GetLodIndices();
   for (int f = 0; f < source->GetNumFrames(); f++) {
     const nxSpriteFrame* const frame = source->GetFrame(f);
     const std::string frameName = nxEditorFitName(frame->GetName() ? frame->GetName() : "");
@@ -142,16 +146,19 @@ bool nxEditorModel::ConvertSpriteTemplate(const nxSpriteTemplate* source) {
     const int n = frame->GetNumVertices();
     if (f == 0) {
       map.assign(n, 0);
-      for (int j = 0; j < n; j++) AddVertex(NewVertex(frame->GetVertex(j)), &map[j]);
+      for (int j = 0; j < n; j++) {
+        const int t = detail && detail[j] >= 0 && detail[j] < n ? detail[j] : j;
+        AddVertex(NewVertex(frame->GetVertex(t)), &map[t]);
+      }
     }
-    for (int j = 0; j < n && j < int(map.size()); j++) {
-      nxEditorVertex& v = GetVertex(map[j], f);
+    for (int t = 0; t < n && t < int(map.size()); t++) {
+      nxEditorVertex& v = GetVertex(map[t], f);
       if (f > 0) {
-        v.SetPosition(frame->GetVertex(j));
+        v.SetPosition(frame->GetVertex(t));
         v.selected = 0;
       }
-      v.u = frame->GetTexel(j).x;
-      v.v = frame->GetTexel(j).y;
+      v.u = frame->GetTexel(t).x;
+      v.v = frame->GetTexel(t).y;
     }
   }
   const nxTriangleList& triangles = source->GetTriangles();
