@@ -144,13 +144,13 @@ TEST_F(EditorDocumentTest, SavingTheFixtureGivesItsTextByteForByte) {
   ASSERT_TRUE(doc->SaveText(true, text));
   EXPECT_EQ(fixture, text);
 
-  // Saved over a copy of the level, whose images stay beside the new world.
-  CopyData("worlds/edited.zip", "saved.zip");
-  ASSERT_TRUE(doc->Save("saved.zip", true)) << doc->GetError();
-  EXPECT_EQ(fixture, Member("saved.zip", "world"));
+  // Saved over the level it came from, whose images stay beside the new world.
+  ASSERT_TRUE(doc->Save("edited.zip", true)) << doc->GetError();
+  EXPECT_EQ(fixture, Member("edited.zip", "world"));
+  EXPECT_FALSE(Member("edited.zip", "wood.bmp").empty());
   nxEditorDocument again(world);
   again.SetFailurePause(0);
-  ASSERT_TRUE(again.Open("saved.zip", true)) << again.GetError();
+  ASSERT_TRUE(again.Open("edited.zip", true)) << again.GetError();
   ASSERT_TRUE(again.SaveText(true, text));
   EXPECT_EQ(fixture, text);
 }
@@ -413,6 +413,14 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(crate->SetName("world"));
   doc->SelectModel(2);
   ASSERT_EQ(crate, doc->GetCurrentModel());
+  EXPECT_FALSE(doc->Save("level.zip", false));
+  EXPECT_EQ(before, Scratch.Read("level.zip"));
+
+  // A member the archive refuses, in an archive the save itself made: the file goes again.
+  ASSERT_TRUE(crate->SetName("crates/"));
+  EXPECT_FALSE(doc->Save("made.zip", false));
+  EXPECT_STREQ(kSaveFailed, doc->GetError());
+  EXPECT_FALSE(Scratch.Exists("made.zip"));
   EXPECT_FALSE(doc->Save("level.zip", false));
   EXPECT_EQ(before, Scratch.Read("level.zip"));
 

@@ -58,7 +58,6 @@ bool NotAnArchive(const char* name) {
 
 }  // namespace
 
-// The fatal-error hook of an import: a stop that may not resume is recorded for the importer.
 void ImportFatalHook(int, bool resume) {
   if (!resume) importStopped = true;
 }
@@ -172,6 +171,8 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
 
   const bool converted = ConvertWorld(loaded);
   delete runner;
+  // Everything is read: the level file is let go, so that a save can replace it.
+  loaded->CloseArchive();
   if (!converted) return false;
   SelectModel(0);
   if (listener) listener->ImportFinished();
