@@ -306,7 +306,15 @@ bool nxFileDialog::EnterDir() {
 // --- events -------------------------------------------------------------------------------
 
 bool nxFileDialog::HandleEvent(nxInputEvent& event) {
-  if (event.Type != nxevCommand) return nxDialog::HandleEvent(event);
+  if (event.Type != nxevCommand) {
+    if (nxDialog::HandleEvent(event)) return true;
+    // Escape that no control took cancels the run: the window would only see it without a
+    // focused child.
+    const bool running = app && (app->GetModal() == this || app->GetModal() == parent);
+    if (event.Type != nxevKeyDown || event.Key != NXKEY_ESC || !running) return false;
+    app->Dismiss(nxcmdCancel);
+    return true;
+  }
   nxListBox* const dirs = List(NXFD_DIRLIST);
   nxListBox* const files = List(NXFD_FILELIST);
   nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);

@@ -92,12 +92,15 @@ class FileDialogTest : public nxWsTest {
   }
 
   // Runs the window modally from frame 1; look is called after each frame and may set the
-  // script of later frames. The result of Execute, or -1 when it did not end.
+  // script of later frames. The result of Execute, or -1 when the run was still going when
+  // the frames ran out.
   static int RunDialog(nxTestApp& app, nxComponent* window, int frames,
                        const std::function<void(int)>& look) {
     int result = -1;
     app.beforeFrame = [&](int frame) {
-      if (frame == 1) result = app.Execute(window);
+      if (frame != 1) return;
+      result = app.Execute(window);
+      if (SystemShutdownFlag) result = -1;
     };
     app.afterFrame = look;
     app.Run(frames);
