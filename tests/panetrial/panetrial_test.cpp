@@ -18,13 +18,20 @@
 
 namespace {
 
-const int kScanQ = 0x10;
+const int kScanQ = 0x10, kScanT = 0x14, kScanV = 0x2F;
 const char* const kArgs[] = {"panetrial", "-mode", "640x480", "-depth", "32", "-headless"};
 
 class Trial : public nxScripted<nxTestApplication> {
  public:
   Trial() : nxScripted<nxTestApplication>(6, kArgs) {}
 };
+
+// The key with Alt held, in one frame.
+std::vector<nxScriptStep> AltKey(int frame, int scanCode) {
+  return Steps({{KeyStep(frame, kScanAlt, true)},
+                KeyTap(frame, scanCode),
+                {KeyStep(frame, kScanAlt, false)}});
+}
 
 class PanetrialTest : public nxWsTest {
  protected:
@@ -102,16 +109,32 @@ TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
       file = static_cast<nxMenuItem*>(item)->Submenu();
   ASSERT_NE(nullptr, file);
   bool fileOpen = false;
-  app.script = Steps({{KeyStep(2, kScanAlt, true)},
-                      KeyTap(2, kScanF),
-                      {KeyStep(2, kScanAlt, false)},
-                      KeyTap(4, kScanQ)});
+  app.script = Steps({AltKey(2, kScanF), KeyTap(4, kScanQ)});
   app.afterFrame = [&](int n) {
     if (n == 3) fileOpen = file->IsVisible();
   };
   app.Run(30);
   EXPECT_TRUE(fileOpen) << "Alt+F opens the File menu";
   EXPECT_EQ(4, app.frame) << "q chose Quit";
+}
+
+// The other ways to command 1: the Quit! button and the Quit item of the Five submenu.
+TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
+  for (const bool button : {true, false}) {
+    Trial app;
+    ASSERT_TRUE(app.Initialize());
+    nxComponent* const window = WindowTitled(&app, "-- Drag me --");
+    if (button) {
+      nxComponent* const quit = window->GetChild(NXWID_CLIENT)->GetChild(nxcmdQuit);
+      ASSERT_NE(nullptr, quit);
+      app.script = ClickOn(2, quit);
+    } else {
+      // Test submenu, then Fi~ve, then ~Quit; each menu shows in the frame after its key.
+      app.script = Steps({AltKey(2, kScanT), KeyTap(4, kScanV), KeyTap(6, kScanQ)});
+    }
+    app.Run(30);
+    EXPECT_EQ(button ? 2 : 6, app.frame) << (button ? "Quit!" : "Five / Quit");
+  }
 }
 
 TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
