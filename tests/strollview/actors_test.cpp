@@ -468,4 +468,31 @@ TEST_F(ActorsTest, ScriptedRunWithEveryActorEndsCleanly) {
   EXPECT_EQ(std::string::npos, output.find("sprite template!")) << output;
 }
 
+// A standard library without the skeletons' textures: both commands say so and the program
+// goes on.
+TEST_F(ActorsTest, SkeletonsWithoutTheirTexturesAreRefused) {
+  Scratch.Write("strip.py",
+                "import zipfile\n"
+                "old = zipfile.ZipFile('" NX_SOURCE_DIR
+                "/data/standard.zip')\n"
+                "new = zipfile.ZipFile('standard.zip', 'w')\n"
+                "for name in old.namelist():\n"
+                "    data = old.read(name)\n"
+                "    if name == 'library':\n"
+                "        text = data.decode().split('  SPRITE')[0] + ')\\n'\n"
+                "        for texture in ('white.gif', 'green.gif'):\n"
+                "            text = text.replace(\"TEXTURE '\" + texture + \"' ()\", '')\n"
+                "        data = text.encode()\n"
+                "    if name not in ('white.gif', 'green.gif'):\n"
+                "        new.writestr(name, data)\n"
+                "new.close()\n");
+  ASSERT_EQ(0, std::system("/usr/bin/python3 strip.py"));
+  ASSERT_EQ(std::string::npos, Scratch.Read("standard.zip").find("white.gif"));
+  ASSERT_EQ(0, RunScript("addskel\naddghost\nquit\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("Couldn't find texture 'white.gif' in memory!"))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("Couldn't find texture 'green.gif' in memory!"))
+      << output;
+}
+
 }  // namespace
