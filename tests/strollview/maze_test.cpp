@@ -23,6 +23,7 @@
 #include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/world.h"
+#include "system/iface/driver2d.h"
 #include "system/system.h"
 #include "testkit/scratch.h"
 #include "util/cfgfile.h"
@@ -359,6 +360,36 @@ TEST_F(MazeTest, MoveIntoACellNotBuiltIsRefusedUntilTheCellIsDrawn) {
   EXPECT_EQ(built, Camera()->GetSector());
 }
 
+// The frame's pixels, row after row.
+std::string Pixels(Strollview* app) {
+  int bytes = 1;
+  app->Driver2DInfo->GetPixelBytes(&bytes);
+  std::string all;
+  for (int y = 0; y < app->FrameHeight; y++) {
+    uint8_t* row = nullptr;
+    if (app->Driver2D->GetPixelAt(0, y, &row) == NX_OK && row)
+      all.append(reinterpret_cast<const char*>(row), size_t(app->FrameWidth * bytes));
+  }
+  return all;
+}
+
+TEST_F(MazeTest, FrameThatBuildsACellShowsWhatTheNextFrameShows) {
+  // The cell is built and lit while the cell below is being drawn: what is drawn of that cell
+  // after its exit must not be disturbed.
+  ASSERT_TRUE(Start());
+  Place("r-2_0_4", nxVec3(-4, 0, 7.4f), 0.6f);
+  Draw();
+  ASSERT_NE(nullptr, Exit()->GetSector());
+  const std::string building = Pixels(app);
+  Draw();
+  const std::string built = Pixels(app);
+  ASSERT_EQ(built.size(), building.size());
+  ASSERT_FALSE(built.empty());
+  int differ = 0;
+  for (size_t i = 0; i < built.size(); i++) differ += built[i] != building[i];
+  EXPECT_EQ(0, differ);
+}
+
 TEST_F(MazeTest, FlyingUpWithGravityOffKeepsTheCameraInTheCellAroundIt) {
   ASSERT_TRUE(Start());
   app->do_gravity = false;
@@ -473,15 +504,19 @@ class MazeRun : public MazeTest {
 };
 
 TEST_F(MazeRun, ScriptFliesUpIntoTheNewCellAndDumpvisShowsIt) {
-  // Standing in cell (-2, 0, 4) looking up at its open ceiling, then flying up with gravity
-  // off; the lines between only let frames pass.
+  // Standing in cell (-2, 0, 4) looking up at its open ceiling, gravity off, then 22 steps of
+  // 0.1 along the view (69 degrees up): through the exit into the cell above. The walker first
+  // stands on the floor, the eye at 0.09.
   Scratch.Write("coord", "-4 0 7.6\n1 0 0\n0 1 0\n0 0 1\nr-2_0_4\n0\nHead=(-1.2,0,0)\n");
-  std::string script = "coordload\ndo_gravity off\ncls\ncls\nstep_forward 1\n";
-  for (int i = 0; i < 80; i++) script += "cls\n";
-  ASSERT_EQ(0, RunScript(script + "step_forward 0\ncoordsave\ndumpvis\nquit\n")) << output;
+  std::string script = "coordload\ndo_gravity off\ncls\ncls\n";
+  for (int i = 0; i < 22; i++) script += "i_forward\n";
+  ASSERT_EQ(0, RunScript(script + "coordsave\ndumpvis\nquit\n")) << output;
   EXPECT_NE(std::string::npos, output.find("Cleaning up...")) << output;
   const std::string coord = Scratch.Read("coord");
   EXPECT_NE(std::string::npos, coord.find("r-2_1_4")) << coord;
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(3, std::sscanf(coord.c_str(), "%f %f %f", &x, &y, &z)) << coord;
+  EXPECT_NEAR(0.09f + 22 * 0.1f * std::sin(1.2f), y, 0.01f) << coord;
   const std::string debug = Scratch.Read("debug.txt");
   EXPECT_NE(std::string::npos, debug.find("BEGIN Sector 'r-2_1_4'")) << debug.substr(0, 2000);
   EXPECT_NE(std::string::npos, debug.find("Polygon 'r-2_1_4/"));
