@@ -319,6 +319,9 @@ void nxInfiniteMaze::BuildTarget(nxMazeCellBuilder* builder, nxDriver3D* g3d) {
     // Before the mipmaps are made from the lightmaps, so that every level shows this light.
     builder->ReplayPending();
     sector->CreateLightmapMipmaps(g3d);
+    // Finished like the cells of the start: the lights of cells built later leave these
+    // lightmaps as the driver has them.
+    sector->CacheLightmaps();
   }
   Strollview::AttachWorldColliders(sector);
 }
