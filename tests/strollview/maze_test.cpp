@@ -314,7 +314,7 @@ TEST_F(MazeTest, StartsInTheFixedLayoutWithOneOpenExit) {
   ASSERT_NE(nullptr, exit);
   EXPECT_EQ(nullptr, exit->GetSector());
   EXPECT_EQ(nxInfiniteMaze::Placeholder(), app->maze->GetGrid()->Get(-2, 1, 4));
-  // The cell's own light always reaches its ceiling: its view waits at the exit.
+  // With this seed the cell's own light reaches its ceiling: its view waits at the exit.
   EXPECT_GE(exit->CountPending(), 1);
 }
 
