@@ -137,8 +137,7 @@ const WallShape kWalls[] = {
     {"c", {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {0, -0.1f, 0}},
 };
 
-// The maze's random numbers are 0 .. 32767 whatever the range of the C library's rand().
-int Random() { return std::rand() & 0x7fff; }
+int Random() { return StrollRandom(); }
 float Unit() { return float(Random()) / 32767.0f; }
 float Signed() { return float(Random()) / 16383.0f - 1; }
 
