@@ -7,6 +7,9 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "media/loaderlist.h"
 
@@ -25,22 +28,36 @@ const uint32_t kColourMask = [] {
   return word;
 }();
 
-// Copies count pixels with their alpha set to 0, four at a time while they last.
+void CopyPixel(nxRGBPixel* to, const unsigned char* from) {
+  std::memcpy(to, from, sizeof(nxRGBPixel));
+  to->alpha = 0;
+}
+
+// Copies count pixels with their alpha set to 0. Where SSE2 is there, the image's side is
+// written past the cache as libjpeg's own output would be: nothing reads it before the whole
+// image is decoded, and by then it would have been evicted anyway.
 void CopyClearingAlpha(nxRGBPixel* to, const unsigned char* from, const size_t count) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i < count && reinterpret_cast<uintptr_t>(to + i) % 16 != 0; i++)
+    CopyPixel(to + i, from + i * 4);
+  const __m128i mask = _mm_set1_epi32(int(kColourMask));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(q, mask));
+  }
+#else
   typedef uint32_t Quad __attribute__((vector_size(16)));
   const Quad mask = {kColourMask, kColourMask, kColourMask, kColourMask};
   unsigned char* const bytes = reinterpret_cast<unsigned char*>(to);
-  size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     Quad q;
     std::memcpy(&q, from + i * 4, sizeof q);
     q &= mask;
     std::memcpy(bytes + i * 4, &q, sizeof q);
   }
-  for (; i < count; i++) {
-    std::memcpy(&to[i], from + i * 4, sizeof(nxRGBPixel));
-    to[i].alpha = 0;
-  }
+#endif
+  for (; i < count; i++) CopyPixel(to + i, from + i * 4);
 }
 
 // Scratch rows start 4 bytes past a multiple of this (a cache line, beyond any vector width).
@@ -160,6 +177,9 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
       for (JDIMENSION r = 0; r < got; r++)
         CopyClearingAlpha(image + size_t(first + r) * w, rows[r], w);
     }
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
   } else {
     const int components = cinfo.output_components;
     if (components != 1 && components < 3) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
