@@ -25,6 +25,9 @@ const double kFar = 1e9;
 const double kEdgeSlack = 1.0 / 1024;
 // Runs without texture need no exact perspective steps inside a row.
 const int kWholeRow = 1 << 16;
+// How far (in 1 / 65536 texels) the ends of a run over a lit surface may fall outside it and be
+// moved in.
+const int64_t kEdgeTexels = 1024;
 // Spans up to this long fetch the next row's pixels ahead.
 const int kFetchAhead = 128;
 // Depth that changes along a row by no more than this share of itself leaves the texel
@@ -134,6 +137,12 @@ Uint4 Lanes(const uint32_t start, const uint32_t step) {
   return Uint4{start, start + step, start + 2 * step, start + 3 * step};
 }
 
+// A texel coordinate in 16.16 fixed point without wrapping (tiled textures wrap it later).
+int64_t AnchorFixed(double v) {
+  v = v == v ? std::clamp(v, -1e12, 1e12) : 0.0;
+  return static_cast<int64_t>(v * 65536.0);
+}
+
 // Factor() of four sums at once.
 Int4 Factors(const Uint4 sums) {
   const Int4 zero = {0, 0, 0, 0}, most = {512, 512, 512, 512};
@@ -227,12 +236,15 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
         std::memcpy(&old, dst + i, sizeof(old));
         const Uint4 out = (colour & pass) | (old & ~pass);
         std::memcpy(dst + i, &out, sizeof(out));
-        std::memcpy(depth + i, &stored, sizeof(stored));
-        return;
+      } else {
+        for (int k = 0; k < n; ++k)
+          if (pass[k]) dst[i + k] = colour[k];
       }
+    } else {
+      const Uint4 keys = nxRasterPalette::Key(colour);
+      for (int k = 0; k < n; ++k)
+        if (pass[k]) dst[i + k] = palette->IndexOfKey(keys[k]);
     }
-    for (int k = 0; k < n; ++k)
-      if (pass[k]) dst[i + k] = static_cast<T>(put(colour[k]));
     if (whole) std::memcpy(depth + i, &stored, sizeof(stored));
     else
       for (int k = 0; k < n; ++k) depth[i + k] = stored[k];
@@ -279,6 +291,9 @@ struct nxSoftRasterizer::Span {
   bool zTest = true;
   bool fast = false;
   int steps = 16;
+  // Drawn among neighbours sharing its edges (the triangles of a mesh): pixels on an edge are
+  // left to one of the two.
+  bool shareEdges = false;
 
   // Colour and fog steps along a row, the same in every row.
   int64_t dc[3] = {0, 0, 0}, df[4] = {0, 0, 0, 0};
@@ -366,12 +381,15 @@ int nxSoftRasterizer::Level(const double density) const {
 }
 
 template <class F>
-void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& span) const {
-  // Pixel centres sit on whole coordinates. A centre on an edge shared by two polygons belongs to
-  // the one to its right, or below a level edge, so that neighbours draw it once between them.
-  // The clip rectangle's last column and row have no neighbour beyond them: there a centre on
-  // an edge belongs to the polygon to its left or above, and a polygon reaching from 0 to
-  // width - 1 covers the last column as well as the first.
+void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const bool shareEdges,
+                            F&& span) const {
+  // Pixel centres sit on whole coordinates. A polygon covers the centres on its outline, as a
+  // view clips what it shows to the centres of its first and last columns and rows. Polygons
+  // that share edges instead give a centre on a shared edge to the one to its right, or below a
+  // level edge, so that neighbours draw it once between them; but the clip rectangle's last
+  // column and row have no neighbour beyond them: there a centre on an edge belongs to the
+  // polygon to its left or above, and a polygon reaching from 0 to width - 1 still covers the
+  // last column as well as the first.
   double minY = kFar, maxY = -kFar;
   for (int i = 0; i < n; ++i) {
     minY = std::min(minY, double(ys[i]));
@@ -381,9 +399,11 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
   maxY = std::clamp(maxY, -kFar, kFar);
   const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
   const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY - kEdgeSlack)));
-  const int r1 = std::min(lastRow, static_cast<int>(std::ceil(maxY - kEdgeSlack)));
-  const bool withLastRow =
-      lastRow >= target_.clipY0 && minY + kEdgeSlack < lastRow && lastRow <= maxY + kEdgeSlack;
+  const int r1 = shareEdges
+                     ? std::min(lastRow, static_cast<int>(std::ceil(maxY - kEdgeSlack)))
+                     : std::min(lastRow, static_cast<int>(std::floor(maxY + kEdgeSlack))) + 1;
+  const bool withLastRow = shareEdges && lastRow >= target_.clipY0 && minY + kEdgeSlack < lastRow &&
+                           lastRow <= maxY + kEdgeSlack;
   // Each edge from its upper end, worked out once per polygon: neighbours walk a shared edge in
   // opposite directions, and taking it from the same end in both gives them the same crossing
   // to the bit. Its ends are exact, so edges meeting at a vertex cross its row at one place.
@@ -418,8 +438,11 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
     left = std::clamp(left, -kFar, kFar);
     right = std::clamp(right, -kFar, kFar);
     const int x0 = std::max(target_.clipX0, static_cast<int>(std::ceil(left - kEdgeSlack)));
-    int x1 = std::min(lastColumn, static_cast<int>(std::ceil(right - kEdgeSlack)));
-    if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
+    int x1 = shareEdges
+                 ? std::min(lastColumn, static_cast<int>(std::ceil(right - kEdgeSlack)))
+                 : std::min(lastColumn, static_cast<int>(std::floor(right + kEdgeSlack))) + 1;
+    if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
+      x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
   };
   for (int row = r0; row < r1; ++row) scanRow(row);
@@ -506,8 +529,9 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
 // depth step to divide.
 struct RunDivider {
   int len;
-  double inverse;
-  explicit RunDivider(const int n) : len(n), inverse(1.0 / n) {}
+  double inverse;  // 1 / len when that is exact, else 0
+  explicit RunDivider(const int n)
+      : len(n), inverse(n == 8 || n == 16 || n == 32 ? 1.0 / n : 0.0) {}
   int64_t Quotient(const int64_t a) const {
     switch (len) {
     case 8: return a / 8;
@@ -516,7 +540,7 @@ struct RunDivider {
     default: return a == 0 ? 0 : a / len;
     }
   }
-  double Quotient(const double d) const { return d * inverse; }
+  double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
 };
 
 template <class T>
@@ -535,29 +559,63 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   double izA = s.iz.At(x0, y), uA = 0, vA = 0;
   const bool textured = s.textured, clampUV = s.clampUV;
   const double maxU = s.maxU, maxV = s.maxV;
+  // Each run's start comes from the end of the one before: the same values, worked out once.
+  uint32_t zA = DepthFixed(izA);
+  uint32_t u = 0, v = 0;
+  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
+  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
+  // Along a row of even depth (a face-on or level surface, an FX polygon of one depth) texels
+  // follow the pixels linearly: the span is one run whose texel coordinates at column x are
+  // those of column 0 plus x steps, so that a pixel comes out the same however the polygon was
+  // cut. A lit surface's coordinates that would step outside it take the ordinary runs.
+  bool anchored = false;
+  uint32_t du = 0, dv = 0;
   if (textured) {
-    const double inv = 1.0 / std::max(izA, 1e-12);
+    const double iz0 = s.iz.At(0, y);
+    if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
+      const double inv = 1.0 / std::max(iz0, 1e-12);
+      const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
+      int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
+      int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+      // On a lit surface, whose first and last texels lie on the polygon's outline, rounding
+      // may take the ends a little outside: they are moved in by that little.
+      const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
+                                                     const double most) {
+        const int64_t top = static_cast<int64_t>(most * 65536.0);
+        const int64_t lo = std::min(*start, *start + span * step);
+        const int64_t hi = std::max(*start, *start + span * step);
+        if (lo < 0 && lo >= -kEdgeTexels && hi - lo <= top) *start -= lo;
+        if (hi > top && hi <= top + kEdgeTexels && lo - (hi - top) >= 0) *start -= hi - top;
+        return std::min(*start, *start + span * step) >= 0 &&
+               std::max(*start, *start + span * step) <= top;
+      };
+      anchored = !clampUV || (fit(&u0, su, maxU) && fit(&v0, sv, maxV));
+      if (anchored) {
+        u = static_cast<uint32_t>(u0);
+        v = static_cast<uint32_t>(v0);
+        du = static_cast<uint32_t>(su);
+        dv = static_cast<uint32_t>(sv);
+      }
+    }
+  }
+  // 1 / depth at the run's start; the end of a run of even depth often has the same depth
+  // to the bit, and then the same reciprocal.
+  double invA = 0;
+  if (textured && !anchored) {
+    const double inv = invA = 1.0 / std::max(izA, 1e-12);
     uA = s.uz.At(x0, y) * inv;
     vA = s.vz.At(x0, y) * inv;
     if (clampUV) {
       uA = std::clamp(uA, 0.0, maxU);
       vA = std::clamp(vA, 0.0, maxV);
     }
+    u = WrapFixed(uA);
+    v = WrapFixed(vA);
   }
-  // Each run's start comes from the end of the one before: the same values, worked out once.
-  uint32_t zA = DepthFixed(izA);
-  uint32_t u = textured ? WrapFixed(uA) : 0, v = textured ? WrapFixed(vA) : 0;
-  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
-  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
-  // Along a row of even depth (a face-on or level surface, an FX polygon of one depth) texels
-  // follow the pixels linearly: the whole row is one run.
-  const int steps =
-      textured && std::fabs(s.iz.ax) * (x1 - x0) <= std::fabs(izA) * kEvenDepth ? x1 - x0 : s.steps;
-  const RunDivider full(steps);
+  const RunDivider full(s.steps);
   for (int x = x0; x < x1;) {
-    const int len = std::min(steps, x1 - x);
-    const RunDivider partial(len);
-    const RunDivider& divide = len == steps ? full : partial;
+    const int len = anchored ? x1 - x : std::min(s.steps, x1 - x);
+    const RunDivider divide = len == s.steps ? full : RunDivider(len);
     const int xb = x + len;
     const double izB = s.iz.At(xb, y);
     const uint32_t zB = DepthFixed(izB);
@@ -565,9 +623,10 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     const uint32_t dz =
         static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(zB) - static_cast<int64_t>(zA)));
     double uB = 0, vB = 0;
-    uint32_t uNext = 0, vNext = 0, du = 0, dv = 0;
-    if (textured) {
-      const double inv = 1.0 / std::max(izB, 1e-12);
+    uint32_t uNext = 0, vNext = 0;
+    if (textured && !anchored) {
+      const double inv = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
+      invA = inv;
       uB = s.uz.At(xb, y) * inv;
       vB = s.vz.At(xb, y) * inv;
       if (clampUV) {
@@ -640,6 +699,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
         }
     }
     x = xb;
+    izA = izB;
     zA = zB;
     uA = uB;
     vA = vB;
@@ -651,8 +711,11 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
   s.SetSteps();
   if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+    Scan(xs, ys, n, s.shareEdges,
+         [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, s.shareEdges,
+         [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
 }
 
 nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,
@@ -843,6 +906,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   Span s;
   s.zTest = zTest_;
   s.steps = 16;
+  s.shareEdges = true;
   s.iz = Gradient(xs, ys, k, v[0].invZ, v[k].invZ, v[k + 1].invZ);
   nxRasterTexture* texture = textures_.Find(record->texture);
   const nxRasterPalette* palette = Palette();

@@ -47,10 +47,11 @@ class nxSoftRasterizer {
  private:
   struct Span;
   // Calls span(row, x0, x1) for each row of the convex polygon (frame coordinates) inside
-  // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside it; of those on
-  // its outline, the ones a neighbour sharing the edge does not draw.
+  // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside it or on its
+  // outline; with shareEdges, of those on its outline only the ones a neighbour sharing the
+  // edge does not draw.
   template <class F>
-  void Scan(const float* xs, const float* ys, int n, F&& span) const;
+  void Scan(const float* xs, const float* ys, int n, bool shareEdges, F&& span) const;
   int Level(double density) const;
   bool Admit();
   // Draws the spans of the polygon in the frame's pixel format.
