@@ -133,6 +133,7 @@ To Bits(const From from) {
   return to;
 }
 
+// Four values from start, a step apart (wrapping like the sums they start).
 Uint4 Lanes(const uint32_t start, const uint32_t step) {
   return Uint4{start, start + step, start + 2 * step, start + 3 * step};
 }
