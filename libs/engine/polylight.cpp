@@ -132,6 +132,12 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
     info->GetPolyTexture(level)->SetLightmap(nullptr);
   }
 
+  // The levels share the base map's cells: it is widened once here and copied already widened.
+  const bool po2 = g3d && g3d->NeedsPO2Maps() == 0;
+  int ratio = 0;
+  if (g3d) g3d->GetMaximumAspectRatio(&ratio);
+  lm0->MakePowerOf2(po2, ratio);
+
   bool nice = false;
   nxTextureManager* txtmgr = nullptr;
   if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->GetLightmapNice(&nice);
@@ -146,11 +152,6 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
     info->SetLightmap(level, lm);
     tex->SetLightmap(lm);
   }
-
-  const bool po2 = g3d && g3d->NeedsPO2Maps() == 0;
-  int ratio = 0;
-  if (g3d) g3d->GetMaximumAspectRatio(&ratio);
-  for (int level = 0; level < 4; level++) info->GetLightmap(level)->MakePowerOf2(po2, ratio);
 }
 
 // ---------------------------------------------------------------------------------------------
