@@ -1,5 +1,5 @@
 // The world editor. Exits 0 after a normal end and 1 when it cannot start.
-#include "editorapp.h"
+#include "roomsmith/app/editorapp.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "roomsmith/app/dialogs.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "editorapp.h"
+#include "roomsmith/app/editorapp.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "demokit/commandrunner.h"
 #include "engine/globals.h"
-#include "menubar.h"
+#include "roomsmith/app/menubar.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/skin.h"
@@ -15,7 +15,7 @@
 #include "nxws/wssystemdriver.h"
 #include "system/iface/driver2d.h"
 #include "system/system.h"
-#include "toolwindows.h"
+#include "roomsmith/app/toolwindows.h"
 #include "util/cfgfile.h"
 #include "util/strarray.h"
 
@@ -35,7 +35,7 @@ char* CopyOrNull(const char* const s) {
 
 // The dialog-button entries that the editor's check boxes and radio buttons cut their images
 // from; a skin without them cannot show the editor's dialogs.
-const char* const kDialogButtons[] = {"CHKOFFN", "CHKOFFP", "CHKONN", "CHKONP", "CHK3SN",
+const char* const kDialogButtons[] = {"CHKOFFN", "CHKOFFP", "CHKONN",  "CHKONP", "CHK3SN",
                                       "CHK3SP",  "RADOFFN", "RADOFFP", "RADONN", "RADONP"};
 
 }  // namespace
@@ -236,8 +236,9 @@ void nxEditorApp::SetInfoInt(const int field, const int32_t value) {
 }
 
 void nxEditorApp::SetInfoFloat(const int field, const float value) {
-  const char* const format =
-      value > -1 && value < 1 ? "%.3f" : value > -100 && value < 100 ? "%.2f" : "%.1f";
+  const char* const format = value > -1 && value < 1       ? "%.3f"
+                             : value > -100 && value < 100 ? "%.2f"
+                                                           : "%.1f";
   char text[64];
   std::snprintf(text, sizeof(text), format, double(value));
   SetInfoText(field, text);

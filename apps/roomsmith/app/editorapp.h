@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "commands.h"
+#include "roomsmith/app/commands.h"
 #include "nxws/application.h"
-#include "settings.h"
+#include "roomsmith/app/settings.h"
 
 class nxButton;
 class nxMenu;
@@ -86,6 +86,8 @@ class nxEditorApp : public nxApplication {
   void CreateInformationPane();
   // Shows a tool button of a tool window pressed with the icon of the mode, or releases it.
   void ShowToolButton(int windowId, int buttonId, int iconMode, bool pressed);
+  // Moves the focus from a menu bar that has no menu open to the accelerator.
+  void KeepMenuBarIdle();
   // The right-click on a tool button (a tool window or pad passes it on).
   void ToolButtonMenu(nxButton* button);
   // The remembered mode of a group head; null for other codes.

@@ -1,4 +1,4 @@
-#include "keyaccel.h"
+#include "roomsmith/app/keyaccel.h"
 
 #include "nxws/application.h"
 #include "system/inputevent.h"
@@ -12,8 +12,8 @@ const int kModifierBits = NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT;
 
 nxKeyboardAccel::nxKeyboardAccel(nxComponent* const parentComponent)
     : nxComponent(parentComponent) {
-  // Never drawn and never focused: it only sees what the others left.
-  state &= ~(NXS_VISIBLE | NXS_SELECTABLE);
+  // It has no area to draw and never asks for the focus: it only sees what the others left.
+  state &= ~NXS_SELECTABLE;
 }
 
 nxKeyboardAccel::~nxKeyboardAccel() {}

@@ -1,16 +1,16 @@
-#include "menubar.h"
+#include "roomsmith/app/menubar.h"
 
 #include <cstddef>
 
-#include "dialogs.h"
-#include "editorapp.h"
-#include "keyaccel.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/keyaccel.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/messagebox.h"
 #include "nxws/window.h"
 #include "system/inputevent.h"
-#include "toolwindows.h"
+#include "roomsmith/app/toolwindows.h"
 
 void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
   if (!menu) return;
@@ -34,10 +34,14 @@ const nxMenuLine kSep = {nxMenuLine::Separator, nullptr, 0};
 
 const nxMenuLine kMenuTree[] = {
     Sub("~File"),
-    Sub("~Open"), Item("~World\tCtrl+O", nxcmdRsOpenWorld),
-    Item("~Model\tCtrl+Shift+O", nxcmdRsOpenModel), kEnd,
-    Sub("~Save"), Item("~World\tCtrl+S", nxcmdRsSaveWorld),
-    Item("~Model\tCtrl+Shift+S", nxcmdRsSaveModel), kEnd,
+    Sub("~Open"),
+    Item("~World\tCtrl+O", nxcmdRsOpenWorld),
+    Item("~Model\tCtrl+Shift+O", nxcmdRsOpenModel),
+    kEnd,
+    Sub("~Save"),
+    Item("~World\tCtrl+S", nxcmdRsSaveWorld),
+    Item("~Model\tCtrl+Shift+S", nxcmdRsSaveModel),
+    kEnd,
     Item("~New world", nxcmdRsNewWorld),
     kSep,
     Item("~Quit\tShift+Q", nxcmdQuit),
@@ -46,7 +50,9 @@ const nxMenuLine kMenuTree[] = {
     Sub("~Edit"),
     Item("~Undo\tAlt+BackSpace", 0),
     kSep,
-    Item("~Copy\tCtrl+Ins", 0), Item("Cu~t\tShift+Del", 0), Item("~Paste\tShift+Ins", 0),
+    Item("~Copy\tCtrl+Ins", 0),
+    Item("Cu~t\tShift+Del", 0),
+    Item("~Paste\tShift+Ins", 0),
     kSep,
     Sub("~Select"),
     Sub("~Vertex"),
@@ -70,66 +76,108 @@ const nxMenuLine kMenuTree[] = {
     Item("A~uto Portal\tCtrl+Shift+'u'", nxcmdRsAutoPortal),
     kEnd,
     Sub("C~reate"),
-    Sub("~Vertex"), Item("~Insert\tIns", nxcmdRsInsertVertex),
-    Item("~Delete\tDel", nxcmdRsDeleteVertex), kEnd,
-    Sub("~2D preset"), Item("~Triangle", nxcmdRsCreateTriangle),
-    Item("~Square", nxcmdRsCreateSquare), Item("~Hexagon", nxcmdRsCreateHexagon),
-    Item("~Octagon", nxcmdRsCreateOctagon), Item("~N-gon", nxcmdRsCreateNGon), kEnd,
-    Sub("~3D preset"), Item("~Box", nxcmdRsCreateBox), Item("~Prism", nxcmdRsCreatePrism),
-    Item("P~yramid", nxcmdRsCreatePyramid), Item("~Torus", nxcmdRsCreateTorus),
-    Item("~Sphere", nxcmdRsCreateSphere), kEnd,
-    Sub("~Polygon"), Item("~Connect\tCtrl+Ins", nxcmdRsConnect),
+    Sub("~Vertex"),
+    Item("~Insert\tIns", nxcmdRsInsertVertex),
+    Item("~Delete\tDel", nxcmdRsDeleteVertex),
+    kEnd,
+    Sub("~2D preset"),
+    Item("~Triangle", nxcmdRsCreateTriangle),
+    Item("~Square", nxcmdRsCreateSquare),
+    Item("~Hexagon", nxcmdRsCreateHexagon),
+    Item("~Octagon", nxcmdRsCreateOctagon),
+    Item("~N-gon", nxcmdRsCreateNGon),
+    kEnd,
+    Sub("~3D preset"),
+    Item("~Box", nxcmdRsCreateBox),
+    Item("~Prism", nxcmdRsCreatePrism),
+    Item("P~yramid", nxcmdRsCreatePyramid),
+    Item("~Torus", nxcmdRsCreateTorus),
+    Item("~Sphere", nxcmdRsCreateSphere),
+    kEnd,
+    Sub("~Polygon"),
+    Item("~Connect\tCtrl+Ins", nxcmdRsConnect),
     Item("Triangle ~fan\tCtrl+Alt+Ins", nxcmdRsTriangleFan),
     Item("Triangle ~strip\tCtrl+Shift+Ins", nxcmdRsTriangleStrip),
-    Item("~Quad strip\tCtrl+Alt+Shift+Ins", nxcmdRsQuadStrip), kEnd,
+    Item("~Quad strip\tCtrl+Alt+Shift+Ins", nxcmdRsQuadStrip),
+    kEnd,
     Item("~Light", nxcmdRsCreateLight),
     kEnd,
     Sub("~Modify"),
     Sub("~Selected"),
     Item("Delete ~vertices\tCtrl+Del", nxcmdRsDeleteSelectedVertices),
     Item("Delete ~polygons\tCtrl+Shift+Del", nxcmdRsDeleteSelectedPolygons),
-    Item("~Move\tm", nxcmdRsMove), Item("~2D scale\ts", nxcmdRsScale2D),
-    Item("~3D scale\td", nxcmdRsScale3D), Item("~Rotate\tr", nxcmdRsRotate),
+    Item("~Move\tm", nxcmdRsMove),
+    Item("~2D scale\ts", nxcmdRsScale2D),
+    Item("~3D scale\td", nxcmdRsScale3D),
+    Item("~Rotate\tr", nxcmdRsRotate),
     kEnd,
-    Sub("~Light"), Item("~Move", 0), Item("~Delete", 0), kEnd,
+    Sub("~Light"),
+    Item("~Move", 0),
+    Item("~Delete", 0),
+    kEnd,
     Item("A~xis\tx", nxcmdRsAxis),
     kEnd,
     kEnd,
 
     Sub("~Model"),
-    Sub("~Create"), Item("~Room", nxcmdRsCreateRoom), Item("~Sector", nxcmdRsCreateSector),
-    Item("~Thing", nxcmdRsCreateThing), Item("~Sprite", nxcmdRsCreateSprite), kEnd,
+    Sub("~Create"),
+    Item("~Room", nxcmdRsCreateRoom),
+    Item("~Sector", nxcmdRsCreateSector),
+    Item("~Thing", nxcmdRsCreateThing),
+    Item("~Sprite", nxcmdRsCreateSprite),
+    kEnd,
     Item("~Properties", nxcmdRsModelProperties),
     kSep,
-    Item("~Manager\tCtrl+M", nxcmdRsModelManager), Item("C~lear", nxcmdRsClearModel),
+    Item("~Manager\tCtrl+M", nxcmdRsModelManager),
+    Item("C~lear", nxcmdRsClearModel),
     Item("~Delete", nxcmdRsDeleteModel),
     kSep,
-    Sub("~Frame"), Item("~Insert", nxcmdRsInsertFrame), Item("~Delete", nxcmdRsDeleteFrame),
-    Item("~Next\tCtrl+Up", nxcmdRsNextFrame), Item("~Previous\tCtrl+Down", nxcmdRsPreviousFrame),
+    Sub("~Frame"),
+    Item("~Insert", nxcmdRsInsertFrame),
+    Item("~Delete", nxcmdRsDeleteFrame),
+    Item("~Next\tCtrl+Up", nxcmdRsNextFrame),
+    Item("~Previous\tCtrl+Down", nxcmdRsPreviousFrame),
     kEnd,
     kEnd,
 
     Sub("~Window"),
     Item("Close ~all", nxcmdRsCloseAll),
     kSep,
-    Sub("~Draft view"), Item("~Create", nxcmdRsCreateDraftView),
-    Item("~Setup\tCtrl+D", nxcmdRsSetupDraftView), kEnd,
-    Sub("~3D view"), Item("~Create", nxcmdRsCreate3DView), Item("~Setup\tCtrl+V", nxcmdRsSetup3DView),
+    Sub("~Draft view"),
+    Item("~Create", nxcmdRsCreateDraftView),
+    Item("~Setup\tCtrl+D", nxcmdRsSetupDraftView),
     kEnd,
-    Sub("~Toolbar"), Item("~Tool box", nxcmdRsToolBox),
-    Item("~Window manager", nxcmdRsWindowManager), Item("~Information", nxcmdRsInformation), kEnd,
+    Sub("~3D view"),
+    Item("~Create", nxcmdRsCreate3DView),
+    Item("~Setup\tCtrl+V", nxcmdRsSetup3DView),
+    kEnd,
+    Sub("~Toolbar"),
+    Item("~Tool box", nxcmdRsToolBox),
+    Item("~Window manager", nxcmdRsWindowManager),
+    Item("~Information", nxcmdRsInformation),
+    kEnd,
     kSep,
-    Sub("~Layout"), Item("~1: One\tCtrl+1", nxcmdRsLayout1), Item("~2: Two\tCtrl+2", nxcmdRsLayout2),
-    Item("~3: Three\tCtrl+3", nxcmdRsLayout3), Item("~4: Four\tCtrl+4", nxcmdRsLayout4), kSep,
-    Item("~Reset", nxcmdRsResetLayout), kEnd,
+    Sub("~Layout"),
+    Item("~1: One\tCtrl+1", nxcmdRsLayout1),
+    Item("~2: Two\tCtrl+2", nxcmdRsLayout2),
+    Item("~3: Three\tCtrl+3", nxcmdRsLayout3),
+    Item("~4: Four\tCtrl+4", nxcmdRsLayout4),
+    kSep,
+    Item("~Reset", nxcmdRsResetLayout),
+    kEnd,
     kSep,
     Item("L~ist", nxcmdRsWindowList),
     kEnd,
 };
 
 const nxMenuLine kHelpMenu[] = {
-    Sub("~Help"), Item("~Index", 0), Item("~General", 0), Item("~Context\tF1", 0), kSep,
-    Item("~About", nxcmdRsAbout), kEnd,
+    Sub("~Help"),
+    Item("~Index", 0),
+    Item("~General", 0),
+    Item("~Context\tF1", 0),
+    kSep,
+    Item("~About", nxcmdRsAbout),
+    kEnd,
 };
 
 // Adds the lines from *line on to the menu until the End of its submenu (or the table's end),
@@ -236,6 +284,7 @@ void nxEditorApp::BuildAccelerator() {
 // --- command dispatch ----------------------------------------------------------------------
 
 bool nxEditorApp::HandleEvent(nxInputEvent& event) {
+  if (event.Type == nxevKeyDown || event.Type == nxevKeyUp) KeepMenuBarIdle();
   if (event.Type != nxevCommand) return nxApplication::HandleEvent(event);
   const int code = event.Code;
   if (code == nxcmdButton2Click) {
@@ -272,6 +321,15 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
                     (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41);
   if (mode) SetToolMode(code, false);
   return nxApplication::HandleEvent(event);
+}
+
+void nxEditorApp::KeepMenuBarIdle() {
+  // A menu bar holding the focus takes plain letters as its hot keys and the arrows for its
+  // own moves; until a menu is opened (by Alt, F10 or the mouse) the keys belong to the views
+  // and the accelerator.
+  nxMenu* const bar = GetMenuBar();
+  if (!bar || focused != bar || bar->submenuOpen) return;
+  if (nxComponent* const accel = GetChild(nxRsIdAccelerator)) SetFocused(accel);
 }
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {

@@ -13,7 +13,7 @@ struct nxEditorSettings {
   bool vertices_as_crosses = true;
   bool show_inactive = true;
   bool snap_to_grid = false;
-  float grid_spacing = 0.25f;    // world units
+  float grid_spacing = 0.25f;     // world units
   float pick_distance_sq = 9.0f;  // pixels squared
   int32_t ngon_sides = 12;
   int32_t prism_sides = 8;

@@ -1,13 +1,14 @@
-#include "toolwindows.h"
+#include "roomsmith/app/toolwindows.h"
 
-#include "editorapp.h"
-#include "menubar.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/menubar.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/messagebox.h"
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "system/inputevent.h"
 
 const char* const nxRsToolBarTexture = "img/Roomsmith/ToolBar.png";
 
@@ -24,11 +25,16 @@ const uint32_t kActionStyle = NXBS_SHIFTPRESSED | NXBS_SELECTABLE | NXBS_DISMISS
 const int kIconColumns = 11;
 const int kIconRows = 7;
 const int kIconTable[kIconColumns][kIconRows] = {
-    {0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0},    {0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0},
-    {0x1b, 0, 0, 0, 0, 0, 0},                   {0x1c, 0x1d, 0x1e, 0x1f, 0x20, 0, 0},
-    {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}, {0x31, 0x32, 0x33, 0x34, 0x35, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0},                      {0, 0, 0, 0, 0, 0, 0},
-    {0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b, 0},    {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0, 0},
+    {0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0},
+    {0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0},
+    {0x1b, 0, 0, 0, 0, 0, 0},
+    {0x1c, 0x1d, 0x1e, 0x1f, 0x20, 0, 0},
+    {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27},
+    {0x31, 0x32, 0x33, 0x34, 0x35, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0},
+    {0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b, 0},
+    {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0, 0},
     {0x3c, 0x3d, 0x3e, 0x40, 0x41, 0x3f, 0},
 };
 
@@ -79,18 +85,30 @@ nxToolWindow::~nxToolWindow() {
   if (app && app->HasChild(menuBar)) SetMenuItemChecked(menuBar, menuCommand, false);
 }
 
+nxToolPad::nxToolPad(nxApplication* const application) : nxDialog(application, NXDF_3D) {
+  SetAutoLayout(2, 1, false);
+  state |= NXS_TOPSELECT;
+  SetDragStyle(NXDRAG_MOVE);
+}
+
+bool nxToolPad::HandleEvent(nxInputEvent& event) {
+  if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC && app && app->GetModal() == this) {
+    app->Dismiss(nxcmdCancel);
+    return true;
+  }
+  return nxDialog::HandleEvent(event);
+}
+
 // --- the three windows ---------------------------------------------------------------------
 
 void nxEditorApp::CreateToolBox() {
   nxToolWindow* const box = new nxToolWindow(this, nxcmdRsToolBox, nxRsIdToolBox, "Tool box");
   box->SetAutoLayout(2, 1, false);
-  const int groups[][2] = {{nxcmdRsCreateLight, nxcmdRsCreateLight},
-                           {nxcmdRsVertexGroup, lastVertexMode},
-                           {nxcmdRs2DPresetGroup, last2DPreset},
-                           {nxcmdRs3DPresetGroup, last3DPreset},
-                           {nxcmdRsConnectGroup, lastConnectMode},
-                           {nxcmdRsSelectGroup, lastSelectMode},
-                           {nxcmdRsModifyGroup, lastModifyMode}};
+  const int groups[][2] = {
+      {nxcmdRsCreateLight, nxcmdRsCreateLight}, {nxcmdRsVertexGroup, lastVertexMode},
+      {nxcmdRs2DPresetGroup, last2DPreset},     {nxcmdRs3DPresetGroup, last3DPreset},
+      {nxcmdRsConnectGroup, lastConnectMode},   {nxcmdRsSelectGroup, lastSelectMode},
+      {nxcmdRsModifyGroup, lastModifyMode}};
   for (const auto& g : groups) NewToolButton(this, box, g[0], g[1], kToolStyle, false);
   box->SetDragStyle(NXDRAG_MOVE | NXDRAG_SIZE);
   SizeInColumns(box, Height(), 2);
@@ -107,14 +125,15 @@ void nxEditorApp::CreateWindowManager() {
     int command;
     uint32_t style;
     bool groupStart;
-  } buttons[] = {{nxcmdRsLayout1, kPadStyle, true},      {nxcmdRsLayout2, kPadStyle, false},
-                 {nxcmdRsLayout3, kPadStyle, false},     {nxcmdRsLayout4, kPadStyle, false},
-                 {nxcmdRsCloseAll, kActionStyle, true},  {nxcmdRsResetLayout, kActionStyle, false},
-                 {nxcmdRsRotateView, kPadStyle, true},   {nxcmdRsSlideView, kPadStyle, false},
-                 {nxcmdRsZoomView, kPadStyle, false},    {nxcmdRsZoomRectangle, kPadStyle, false},
+  } buttons[] = {{nxcmdRsLayout1, kPadStyle, true},       {nxcmdRsLayout2, kPadStyle, false},
+                 {nxcmdRsLayout3, kPadStyle, false},      {nxcmdRsLayout4, kPadStyle, false},
+                 {nxcmdRsCloseAll, kActionStyle, true},   {nxcmdRsResetLayout, kActionStyle, false},
+                 {nxcmdRsRotateView, kPadStyle, true},    {nxcmdRsSlideView, kPadStyle, false},
+                 {nxcmdRsZoomView, kPadStyle, false},     {nxcmdRsZoomRectangle, kPadStyle, false},
                  {nxcmdRsToggleGrid, kActionStyle, true}, {nxcmdRsToggleAxes, kActionStyle, true}};
   for (const auto& b : buttons) {
-    nxButton* const button = NewToolButton(this, manager, b.command, b.command, b.style, b.groupStart);
+    nxButton* const button =
+        NewToolButton(this, manager, b.command, b.command, b.style, b.groupStart);
     if ((b.command == nxcmdRsToggleGrid && EditorSettings.show_grid) ||
         (b.command == nxcmdRsToggleAxes && EditorSettings.show_axes))
       button->SetPressed(true);
@@ -199,10 +218,7 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
   if (!button) return;
   const int previousMode = toolMode;
   const int group = button->id;
-  nxDialog* const pad = new nxDialog(this, NXDF_3D);
-  pad->SetAutoLayout(2, 1, false);
-  pad->state |= NXS_TOPSELECT;
-  pad->SetDragStyle(NXDRAG_MOVE);
+  nxToolPad* const pad = new nxToolPad(this);
   int columns = 1;
   const auto add = [this, pad](const int first, const int last) {
     for (int n = nxRsIndex(first); n <= nxRsIndex(last); n++)

@@ -22,6 +22,14 @@ class nxToolWindow : public nxDialog {
   ~nxToolWindow() override;
 };
 
+// A group's pad: a modal panel of mode buttons that Esc cancels even while a button holds the
+// focus.
+class nxToolPad : public nxDialog {
+ public:
+  explicit nxToolPad(nxApplication* app);
+  bool HandleEvent(nxInputEvent& event) override;
+};
+
 // The icon of a command as a new pixmap of its tool-bar cell; null for commands without one.
 nxTexturePixmap* ToolIcon(nxApplication* app, int command);
 

@@ -1,0 +1,60 @@
+// The editor run in-process at 800x600x32 on the headless software driver, with input played
+// through the window callback as the windowing tests do, and helpers that read what it shows.
+#ifndef NX_TESTS_ROOMSMITH_ROOMSMITH_HELPERS_H
+#define NX_TESTS_ROOMSMITH_ROOMSMITH_HELPERS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "roomsmith/app/editorapp.h"
+#include "nxws/nxws_helpers.h"
+
+class nxButton;
+
+class nxScriptedEditor : public nxEditorApp {
+ public:
+  std::vector<nxScriptStep> script;
+  int frame = 0;
+  int lastFrame = 1;
+  std::function<void(int)> beforeFrame;  // after the frame's input, before its pump
+  // Sees every command and broadcast first; returning true keeps it from the editor.
+  std::function<bool(const nxInputEvent&)> intercept;
+
+  nxScriptedEditor();
+  void NextFrame() override;
+  bool HandleEvent(nxInputEvent& event) override;
+  // Runs frames (or until a shutdown) and tells whether the shutdown flag ended the run early.
+  bool Run(int frames);
+
+  nxRgb At(int x, int y) const { return ReadPixel(system->Driver2D, x, y); }
+};
+
+// The command n of the tool-bar cell a tool button shows on screen (the cell's eight coded bit
+// squares), or -1 when the button shows none of them.
+int ShownIcon(nxScriptedEditor& app, const nxButton* button);
+
+// A tool button of a tool window (or null).
+nxButton* ToolButton(nxEditorApp& app, int windowId, int command);
+
+// Where a component's centre is on screen.
+void ScreenCentre(const nxComponent* c, int& x, int& y);
+
+// Key presses with modifiers: each held modifier goes down before the key and up after it.
+struct nxChord {
+  int scan;
+  bool shift, ctrl, alt;
+};
+std::vector<nxScriptStep> ChordSteps(int frame, const nxChord& chord);
+
+// A button-2 press and release at one point in one frame.
+std::vector<nxScriptStep> RightClick(int frame, int x, int y);
+
+class nxRoomsmithTest : public nxWsTest {
+ protected:
+  void SetUp() override;
+  // The editor's configuration: the screen, the skin and section Roomsmith.
+  void ConfigureEditor(const std::string& roomsmithLines = "");
+};
+
+#endif
