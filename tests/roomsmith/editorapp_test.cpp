@@ -126,6 +126,47 @@ TEST_F(nxRoomsmithAppTest, SkinTexturesComeInTheOrderThePolygonDialogSkips) {
     EXPECT_STREQ(expected[i], nxNamedObjVector::GetName(textures->Get(i))) << i;
 }
 
+TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  nxMenu* const bar = app.GetMenuBar();
+  ASSERT_NE(nullptr, bar);
+  const struct {
+    int command;
+    const char* label;
+    const char* shortcut;
+  } items[] = {
+      {nxcmdRsOpenWorld, "World", "Ctrl+O"},
+      {nxcmdRsSaveModel, "Model", "Ctrl+Shift+S"},
+      {nxcmdRsNewWorld, "New world", nullptr},
+      {nxcmdQuit, "Quit", "Shift+Q"},
+      {nxcmdRsDeselectAllPolygons, "Deselect all", "Ctrl+Shift+'-'"},
+      {nxcmdRsPolygonInfo, "Edit Polygon info.", "Shift+'/'"},
+      {nxcmdRsQuadStrip, "Quad strip", "Ctrl+Alt+Shift+Ins"},
+      {nxcmdRsAxis, "Axis", "x"},
+      {nxcmdRsPreviousFrame, "Previous", "Ctrl+Down"},
+      {nxcmdRsSetup3DView, "Setup", "Ctrl+V"},
+      {nxcmdRsLayout4, "4: Four", "Ctrl+4"},
+      {nxcmdRsWindowList, "List", nullptr},
+      {nxcmdRsAbout, "About", nullptr},
+  };
+  for (const auto& i : items) {
+    nxMenuItem* const item = bar->FindItem(i.command);
+    ASSERT_NE(nullptr, item) << std::hex << i.command;
+    EXPECT_STREQ(i.label, item->GetText()) << std::hex << i.command;
+    EXPECT_STREQ(i.shortcut, item->shortcut) << std::hex << i.command;
+  }
+  // File, Edit, Model and Window from the left; Help alone at the right end.
+  std::vector<std::string> titles;
+  nxComponent* c = bar->firstItem;
+  for (int n = bar->ChildCount(); n > 0 && c; n--, c = c->next)
+    titles.push_back(c->GetText() ? c->GetText() : "|");
+  EXPECT_EQ((std::vector<std::string>{"File", "Edit", "Model", "Window", "|", "Help"}), titles);
+  nxComponent* const help = bar->firstItem ? bar->firstItem->prev : nullptr;
+  ASSERT_NE(nullptr, help);
+  EXPECT_GT(help->bound.xmin, 400) << "the Help menu sits at the right";
+}
+
 // Scan codes of the keys the bindings use.
 const int kScanQ = 0x10, kScanMinus = 12, kScanEquals = 13, kScanStar = 55, kScanPlus = 78,
           kScanHome = 71, kScanUpKey = 72, kScanDownKey = 80, kScanInsKey = 82, kScanDel = 83,
