@@ -4,27 +4,19 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "roomsmith_helpers.h"
 #include "testkit/scratch.h"
 #include "util/ziparchive.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class RoomsmithProgram : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
     for (const char* name : {"Roomsmith.cfg", "nxws.zip"})
-      Scratch.Write(name, ReadFile(std::string(NX_SOURCE_DIR "/data/") + name));
+      Scratch.Write(name, ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     Env.Set("NX_HEADLESS", "1");
   }

@@ -1,5 +1,8 @@
 #include "roomsmith_helpers.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "nxws/button.h"
 #include "system/eventring.h"
 #include "system/system.h"
@@ -74,6 +77,13 @@ int ShownIcon(nxScriptedEditor& app, const nxButton* const button) {
 nxButton* ToolButton(nxEditorApp& app, const int windowId, const int command) {
   nxComponent* const window = app.GetChild(windowId);
   return window ? static_cast<nxButton*>(window->GetChild(command)) : nullptr;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 void ScreenCentre(const nxComponent* const c, int& x, int& y) {

@@ -37,6 +37,9 @@ int ShownIcon(nxScriptedEditor& app, const nxButton* button);
 // A tool button of a tool window (or null).
 nxButton* ToolButton(nxEditorApp& app, int windowId, int command);
 
+// A file's bytes (empty when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
 // Where a component's centre is on screen.
 void ScreenCentre(const nxComponent* c, int& x, int& y);
 
