@@ -50,23 +50,41 @@ TEST_F(RoomsmithProgram, ShiftQTypedIntoTheWindowEndsWithZero) {
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
 }
 
-TEST_F(RoomsmithProgram, AMissingSkinEntryEndsWithOne) {
-  nxZipArchive zip(Scratch.File("nxws.zip").c_str());
-  char* const text = zip.Read("sys/nxws.cfg");
-  ASSERT_NE(nullptr, text);
-  std::string skin(text);
-  delete[] text;
-  const size_t at = skin.find("DIALOGBUTTON 'RADONP'");
-  ASSERT_NE(std::string::npos, at);
-  skin.erase(at, skin.find('\n', at) - at + 1);
-  zip.DeleteFile("sys/nxws.cfg");
-  nxZipEntry* const entry = zip.NewFile("sys/nxws.cfg", skin.size());
-  ASSERT_TRUE(entry && zip.Write(entry, skin.data(), skin.size()) && zip.Flush());
+TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
+  const struct {
+    const char* skinLine;  // a line of the skin file to take out, or
+    const char* member;    // a member of the archive to take out
+    const char* message;
+  } cases[] = {
+      {"DIALOGBUTTON 'RADONP'", nullptr,
+       "Cannot find titlebar button definition RADONP in nxws.cfg"},
+      {nullptr, "img/Roomsmith/ToolBar.png",
+       "Cannot load the tool-bar image 'img/Roomsmith/ToolBar.png'!"},
+  };
+  const std::string original = ReadWholeFile(std::string(NX_SOURCE_DIR "/data/nxws.zip"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Scratch.Write("nxws.zip", original);
+    nxZipArchive zip(Scratch.File("nxws.zip").c_str());
+    if (c.skinLine) {
+      char* const text = zip.Read("sys/nxws.cfg");
+      ASSERT_NE(nullptr, text);
+      std::string skin(text);
+      delete[] text;
+      const size_t at = skin.find(c.skinLine);
+      ASSERT_NE(std::string::npos, at);
+      skin.erase(at, skin.find('\n', at) - at + 1);
+      zip.DeleteFile("sys/nxws.cfg");
+      nxZipEntry* const entry = zip.NewFile("sys/nxws.cfg", skin.size());
+      ASSERT_TRUE(entry && zip.Write(entry, skin.data(), skin.size()));
+    } else {
+      zip.DeleteFile(c.member);
+    }
+    ASSERT_TRUE(zip.Flush());
 
-  EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
-  EXPECT_NE(std::string::npos,
-            output.find("Cannot find titlebar button definition RADONP in nxws.cfg"))
-      << output;
+    EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
+    EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+  }
 }
 
 TEST_F(RoomsmithProgram, AMissingSkinArchiveEndsWithOne) {
