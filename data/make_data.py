@@ -447,6 +447,74 @@ def make_figure():
     write("worlds/figure.txt", figure_world().encode())
 
 
+# A level as the world editor saves it (its statement forms, spacing and number forms exactly),
+# so that loading it into the editor and saving it again gives the same text: two sectors joined
+# by a pair of portals, the start, the textures (their images in the archive), a static and a
+# dynamic light, a thing template with one placed and moved thing, and a sprite of two frames.
+def editor_world():
+    def box(x0, x1, y0, y1, z0, z1):
+        return [(x0, y1, z1), (x1, y1, z1), (x1, y0, z1), (x0, y0, z1),
+                (x0, y1, z0), (x1, y1, z0), (x1, y0, z0), (x0, y0, z0)]
+
+    def number(v):
+        text = "%.2f" % v
+        text = text.rstrip("0").rstrip(".")
+        return text
+
+    def vertices(points):
+        return "".join("    VERTEX (%s)\n" % ",".join(number(c) for c in p) for p in points)
+
+    def polygon(name, corners, texture, portal=None):
+        text = "    POLYGON '%s' (\n        VERTICES (%s)\n" % (name, ",".join(map(str, corners)))
+        if portal:
+            text += " PORTAL (%s)" % portal
+        return text + "        TEXNR ('%s')\n    )\n" % texture
+
+    faces = [("west", (0, 4, 7, 3)), ("east", (5, 1, 2, 6)), ("north", (1, 0, 3, 2)),
+             ("south", (4, 5, 6, 7)), ("up", (4, 0, 1, 5)), ("down", (3, 7, 6, 2))]
+
+    def sector(name, points, wall, portal_face, portal, things, lights):
+        text = "  Sector '%s' (\n" % name + things + "    TEXLEN (4)\n" + vertices(points)
+        for face, corners in faces:
+            texture = "floor.bmp" if face == "down" else wall
+            # The faces' corner order shows them from outside; a sector is seen from within.
+            text += polygon(face, corners[::-1], texture, portal if face == portal_face else None)
+        return text + lights + "  )\n\n"
+
+    crate = box(-0.25, 0.25, 0, 0.5, -0.25, 0.25)
+    crate_text = "  THING 'crate' (\n    TEXLEN (4)\n" + vertices(crate)
+    for face, corners in faces[:5]:
+        crate_text += polygon(face, corners, "wood.bmp")
+    crate_text += "  )\n\n"
+
+    rest = [(0, 0, 0, 0, 0), (0.5, 0, 0, 1, 0), (0, 0.5, 0, 0, 1), (0, 0, 0.5, 0.5, 0.5)]
+    bend = [(0, 0, 0, 0, 0), (0.5, 0.25, 0, 1, 0), (0, 0.75, 0.25, 0, 1), (0, 0, 0.5, 0.5, 0.5)]
+
+    def frame(name, points):
+        return "    FRAME '%s' (%s)\n" % (name, " ".join(
+            "V(%s,%s,%s:%s,%s)" % tuple(number(c) for c in p) for p in points))
+
+    sprite_text = ("  SPRITE 'blob' (\n    TEXNR ('wood.bmp')\n" + frame("rest", rest) +
+                   frame("bend", bend) + "    ACTION 'wobble' (F(rest,200) F(bend,300))\n" +
+                   "".join("    TRIANGLE (%d,%d,%d)\n" % t
+                           for t in [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)]) + "  )\n\n")
+
+    hall = sector("hall", box(-2, 2, -1, 1, -2, 2), "stone.bmp", "north", "annex",
+                  "THING 'box' ( TEMPLATE (crate) MOVE (V (1,-1,0.5)))\n",
+                  "    LIGHT (0,0.5,0:6,1,1,1,0)\n")
+    annex = sector("annex", box(-2, 2, -1, 1, 2, 6), "wood.bmp", "south", "hall", "",
+                   "    LIGHT (0,0.5,4:5,1,0.8,0.6,1)\n")
+    return ("WORLD\n(\nSTART(  'hall', 0.00, 0.00, -1.00)\n  TEXTURES (\n"
+            "    TEXTURE 'stone.bmp' ()\n    TEXTURE 'floor.bmp' ()\n    TEXTURE 'wood.bmp' ()\n"
+            "  )\n" + crate_text + sprite_text + hall + annex + ")\n")
+
+
+def write_editor_world():
+    text = editor_world().encode()
+    write("worlds/edited.txt", text)
+    write_zip("worlds/edited.zip", [("world", text)] + sorted(TEXTURES.items()))
+
+
 def main():
     for name, data in TEXTURES.items():
         write(os.path.join("worlds", name), data)
@@ -459,6 +527,7 @@ def main():
     make_figure()
     write_things_world()
     write_curves_world()
+    write_editor_world()
 
 
 if __name__ == "__main__":

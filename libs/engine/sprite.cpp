@@ -187,6 +187,7 @@ void nxSpriteTemplate::GenerateLOD() {
     if (t.c >= 0 && t.c < n) t.c = newIndex[t.c];
   }
   if (skeleton) skeleton->RemapVertices(newIndex.data(), n);
+  lodIndices.swap(newIndex);
 }
 
 nxSprite3D* nxSpriteTemplate::NewSprite() {

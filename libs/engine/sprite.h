@@ -136,6 +136,10 @@ class nxSpriteTemplate : public nxObject {
   // One entry per vertex, or null before GenerateLOD.
   const int* GetLodMap() const { return lodMap.empty() ? nullptr : lodMap.data(); }
   bool HasLod() const { return lodDone; }
+  // Where GenerateLOD moved each vertex: entry i is the new index of the vertex that was i
+  // before (so the order in which the template was read can be restored); null while the
+  // order is the one the template was built in.
+  const int* GetLodIndices() const { return lodIndices.empty() ? nullptr : lodIndices.data(); }
 
   // A new sprite of this template, in its "default" action when it has one.
   nxSprite3D* NewSprite();
@@ -149,6 +153,7 @@ class nxSpriteTemplate : public nxObject {
   int vertexCount = 0;
   nxTriangleList triangles;
   std::vector<int> lodMap;
+  std::vector<int> lodIndices;
   bool lodDone = false;
   std::vector<std::unique_ptr<nxSpriteFrame>> frames;
   std::vector<std::unique_ptr<nxSpriteAction>> actions;

@@ -49,6 +49,14 @@ void nxTextureList::AddTexture(nxTextureHandle* handle) {
   textures[count++] = handle;
 }
 
+nxTextureHandle* nxTextureList::Detach(int i) {
+  if (i < 0 || i >= count) return nullptr;
+  nxTextureHandle* const handle = textures[i];
+  for (int k = i + 1; k < count; k++) textures[k - 1] = textures[k];
+  count--;
+  return handle;
+}
+
 nxTextureHandle* nxTextureList::NewTexture(nxRGBImage* image) {
   nxTextureHandle* const handle = new nxTextureHandle(image);
   AddTexture(handle);

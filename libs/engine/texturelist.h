@@ -25,6 +25,10 @@ class nxTextureList {
   int GetCount() const { return count; }
   int GetCapacity() const { return capacity; }
 
+  // Takes handle i out of the list without deleting it (the later ones move up) and returns
+  // it, so that a handle shared with another list has one owner; null for an index outside.
+  nxTextureHandle* Detach(int i);
+
   // Deletes every handle and starts again empty with room for 10.
   void Clear();
 

@@ -88,6 +88,7 @@ void nxThing::Merge(nxThing* other) {
 void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defaultTexture,
                             const nxMat3* matrix, const nxVec3* move) {
   if (!source) return;
+  sourceTemplate = source;
   SetCurveScale(source->GetCurveScale());
   const nxFog& templateFog = source->GetFog();
   if (templateFog.enabled)

@@ -63,6 +63,9 @@ class nxThing : public nxPolygonSet {
   // without one. A polygon whose indices the template lacks is left out with a message.
   void MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defaultTexture,
                      const nxMat3* matrix, const nxVec3* move);
+  // The template the thing was last built from (not owned: templates live as long as the world
+  // or library that holds them), null for a thing made polygon by polygon.
+  const nxThingTemplate* GetTemplate() const { return sourceTemplate; }
 
   // Surfaces through the 3D driver, with or without the depth test.
   void Draw(nxRenderView* view, bool zTest);
@@ -113,6 +116,7 @@ class nxThing : public nxPolygonSet {
   int runningScripts = 0;
   bool usesCache = true;
   nxSector* listSector = nullptr;
+  const nxThingTemplate* sourceTemplate = nullptr;
   std::vector<nxCurve*> curves;
 };
 

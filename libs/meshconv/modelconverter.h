@@ -90,6 +90,27 @@ class nxModelConverter {
   int POV_WRITE(FILE* output);
   int VLA_READ(FILE* input);
   int VLA_WRITE(FILE* output);
+  int HRC_READ(FILE* input);
+  int HRC_WRITE(FILE* output);
+  int IV_READ(FILE* input);
+  int IV_WRITE(FILE* output);
+  int SMF_READ(FILE* input);
+  int SMF_WRITE(FILE* output);
+
+  // The interactive mode: one-letter commands read from the stream (standard input unless the
+  // caller gives another), prompts and messages to logFile, which the caller opens. Answers 1.
+  int INTERACT(FILE* commands = stdin);
+  void BANNER();
+  void HELP_LIST();
+  void RECENT_CHANGES();
+  void PRINT_SIZES();
+  // 1 after printing the face, 0 for an index outside the faces.
+  int FACE_PRINT(int face);
+  // Keeps only a range of faces, asked for on the stream, and the points they use; 0 when an
+  // entered bound is refused.
+  int FACE_SUBSET(FILE* commands = stdin);
+  // Clears the face and face-vertex normals and computes them again with the point normals.
+  void RECOMPUTE_NORMALS();
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
@@ -102,6 +123,8 @@ class nxModelConverter {
   int ADD_POINT(const float* xyz, bool* duplicate);
   // Appends a line item when there is room; numLines counts it in any case.
   void ADD_LINE_ITEM(int index, int material);
+  // At the end of a hierarchical read: end markers get material -1, the other items at least 0.
+  void END_LINE_MATERIALS();
 
   // Writes to the log; without an open log the message is dropped.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));

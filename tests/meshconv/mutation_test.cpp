@@ -73,3 +73,34 @@ TEST_F(MutationTest, DamagedMd2Files) {
 }
 
 }  // namespace
+
+TEST_F(MutationTest, DamagedInventorFiles) {
+  ReadVariants(Scratch, "m.iv",
+               "#Inventor V2.0 ascii\nSeparator {\n BaseColor { rgb [ 1 0 0, 0 1 0 ] }\n"
+               " Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+               " Normal { vector [ 0 0 1, 0 1 0 ] }\n"
+               " IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+               "  materialIndex [ 1, 1, 0, -1 ] normalIndex [ 0, 1, 1, -1, 1, 0, 0, -1 ] }\n"
+               " IndexedLineSet { coordIndex [ 0, 1, -1, 2, 3 ] materialIndex [ 1, 1 ] }\n"
+               " IndexedTriangleStripSet { vertexProperty VertexProperty {\n"
+               "  vertex [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] normal [ 0 0 1, 0 0 1 ] }\n"
+               "  coordIndex [ 0, 1, 2, 3, -1, 3, 2, 1 ] }\n"
+               " Material { diffuseColor 1 1 1 } Coordinate4 { point [ 0 0 0 1, 2 2 2 2 ] }\n"
+               " IndexedFaceSet { coordIndex [ 0 1 0 ] } Normal { vector [ 1 0 0 ] }\n"
+               "}\n");
+}
+
+TEST_F(MutationTest, DamagedHrcFiles) {
+  ReadVariants(Scratch, "m.hrc",
+               "HRCH: v3.00\nmodel\n{\nmesh\n{\nvertices 4\n{\n[0] position 0 0 0\n"
+               "[1] position 1 0 0\n[2] position 1 1 0\n[3] position 0 1 0\n}\npolygons 1\n{\n"
+               "[0] nodes 4\n{\n[0] vertex 0\nnormal 0 0 1\n[1] vertex 1\n[2] vertex 2\n"
+               "[3] vertex 3\n}\nmaterial 2\n}\nedges 1\n{\n[0] vertices 0 3\n}\n}\nspline\n{\n"
+               "controlpoints\n{\n[0] position 0 0 0\n[1] position 5 5 5\n}\n}\n}\n");
+}
+
+TEST_F(MutationTest, DamagedSmfFiles) {
+  ReadVariants(Scratch, "m.smf",
+               "#$SMF 1.0\nbegin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nend\n"
+               "begin\nv 0 0 1\nv 1 0 1\nv 1 1 1\nf 1 2 3\nf 3 2 1\nend\n");
+}

@@ -1,0 +1,123 @@
+// The world being edited: the list of models and the current one, the engine worlds that
+// imports built, and the commands that open, import, save and create models, without their
+// dialogs. The editor application asks for file names and shows the message boxes; everything
+// else happens here.
+#ifndef NX_ROOMSMITH_MODEL_EDITORDOCUMENT_H
+#define NX_ROOMSMITH_MODEL_EDITORDOCUMENT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "roomsmith/model/editormodel.h"
+
+class nxDriver3D;
+class nxTextureHandle;
+class nxWorld;
+
+// What the application does when the models change.
+class nxEditorDocumentListener {
+ public:
+  // The model-changed notice: the views redraw.
+  virtual void ModelChanged() = 0;
+  // An import has finished: every draft view fits the current model and shows the models that
+  // are not current.
+  virtual void ImportFinished() = 0;
+
+ protected:
+  ~nxEditorDocumentListener() = default;
+};
+
+// The fatal-error hook installed while an import reads its file: a stop that may not resume
+// is recorded and the reader goes on to its end, so the importer cleans up and fails.
+void ImportFatalHook(int code, bool resume);
+
+class nxEditorDocument {
+ public:
+  // The application's world (not owned) is the one the 3D view shows: imports hand it their
+  // textures and start position, saves write its start position. It may be null.
+  explicit nxEditorDocument(nxWorld* appWorld);
+  ~nxEditorDocument();
+  nxEditorDocument(const nxEditorDocument&) = delete;
+  nxEditorDocument& operator=(const nxEditorDocument&) = delete;
+
+  void SetListener(nxEditorDocumentListener* listener) { this->listener = listener; }
+  // Start directories of the world and model dialogs (null: none).
+  void SetWorldsPath(const char* path);
+  void SetModelsPath(const char* path);
+  const char* GetWorldsPath() const { return hasWorldsPath ? worldsPath.c_str() : nullptr; }
+  const char* GetModelsPath() const { return hasModelsPath ? modelsPath.c_str() : nullptr; }
+
+  int ModelCount() const { return static_cast<int>(models.size()); }
+  nxEditorModel* GetModel(int index) const { return models[index].get(); }
+  // Appends a model, which the document owns from now on; the current model stays.
+  void AppendModel(nxEditorModel* model) { models.emplace_back(model); }
+  nxEditorModel* GetCurrentModel() const { return currentModel; }
+  int GetCurrentModelIndex() const { return currentModelIndex; }
+  // An index past the end of a non-empty list selects the last model; any index on an empty
+  // list leaves none. Sends the model-changed notice unless the index is the current one.
+  void SelectModel(int index);
+  void DeleteModel(int index);
+  // Deletes every model; no notice.
+  void DeleteAllModels();
+
+  // The Open command after its dialog. A world (world set) replaces the models, a merge adds
+  // to them. The current models are never lost: a world import goes into an empty list and
+  // they come back when it fails. False with GetError() set when the name is not a ".zip"
+  // file (world only), the file cannot be read, or the import fails.
+  bool Open(const char* fileName, bool world);
+  // Builds an engine world from the file (kept until the document goes) and converts its
+  // sectors, thing templates and sprite templates into models.
+  bool ImportWorld(const char* fileName);
+  // Milliseconds of the pause after a failed import, so that its messages can be read.
+  void SetFailurePause(int ms) { failurePause = ms; }
+  int ImportedWorldCount() const { return static_cast<int>(importedWorlds.size()); }
+  nxWorld* GetImportedWorld(int index) const { return importedWorlds[index].get(); }
+
+  // The save command after its dialog: every model into the member "world" of a zip archive
+  // (world), or the current model into a zip archive (member named after it) when the name
+  // ends in ".zip", else into a plain text file. The text is made whole in memory first; a
+  // save that fails leaves the file as it was (and removes one that it created). False with
+  // GetError() set.
+  bool Save(const char* fileName, bool world);
+  // The complete text of a save (world, or the current model); false when something in it
+  // could not be written so that the reader reads it back.
+  bool SaveText(bool world, std::string& text);
+  // The texture statements of every model (world) or the current one, without repeats
+  // (compared without case; the first use stays).
+  void CollectTextures(nxTextureStatements& list, bool world);
+
+  // The New model command without its dialog: a model of the kind (1 to 4, else nothing and
+  // null) made current, with an empty engine object of its kind in the application's world.
+  nxEditorModel* NewModel(int kind);
+  // The texture that the dialog of the New model command chose, loaded into the application's
+  // world under the name (the file name itself when the name is empty) and made the current
+  // model's current texture; registered with the driver when one is given. Null when the
+  // image cannot be loaded or there is no current model or world.
+  nxTextureHandle* LoadModelTexture(const char* textureName, const char* fileName, nxDriver3D* g3d);
+
+  // The message-box text of the last failure ("" after a success).
+  const char* GetError() const { return error.c_str(); }
+
+ private:
+  bool Fail(const char* message);
+  bool SaveToArchive(const char* fileName, bool world, const std::string& text);
+  bool SaveToFile(const char* fileName, const std::string& text);
+  // Steps 8-12 of the import: textures, start position, then models from the loaded world.
+  bool ConvertWorld(nxWorld* loaded);
+  void Notify();
+
+  nxWorld* appWorld;
+  nxEditorDocumentListener* listener = nullptr;
+  std::vector<std::unique_ptr<nxEditorModel>> models;
+  int currentModelIndex = -1;
+  nxEditorModel* currentModel = nullptr;
+  // Every world an import built; models refer to their sectors and templates until the end.
+  std::vector<std::unique_ptr<nxWorld>> importedWorlds;
+  std::string worldsPath, modelsPath;
+  bool hasWorldsPath = false, hasModelsPath = false;
+  int failurePause = 3000;
+  std::string error;
+};
+
+#endif

@@ -1,0 +1,178 @@
+// Conversion of the engine's sectors, thing templates and sprite templates into models. The
+// models refer to the engine objects and share their texture handles; the imported world keeps
+// owning both.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/light.h"
+#include "engine/namedobjvector.h"
+#include "engine/polygon.h"
+#include "engine/portal.h"
+#include "engine/sector.h"
+#include "engine/sprite.h"
+#include "engine/thingtemplate.h"
+#include "roomsmith/model/editormodel.h"
+
+namespace {
+
+const char* NameOf(const nxObject* object) {
+  const char* const name = object ? nxNamedObjVector::GetName(object) : nullptr;
+  return name ? name : "";
+}
+
+// True when the text is the model name followed by "#" and nothing but digits.
+bool ContinuesName(const char* sectorName, const std::string& modelName) {
+  const size_t length = modelName.size();
+  if (strncmp(sectorName, modelName.c_str(), length) != 0 || sectorName[length] != '#')
+    return false;
+  for (const char* p = sectorName + length + 1; *p; p++)
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+
+nxEditorVertex NewVertex(const nxVec3& p) {
+  nxEditorVertex v;
+  v.SetPosition(p);
+  return v;
+}
+
+}  // namespace
+
+bool nxEditorModel::ImportSector(nxSector* sector) {
+  Empty();
+  std::string sectorName = NameOf(sector);
+  if (sectorName.size() > 256) sectorName.resize(256);
+  AddSector(sector, nullptr, false);
+  size_t end = sectorName.size();
+  while (end > 0 && isdigit(static_cast<unsigned char>(sectorName[end - 1]))) end--;
+  if (end > 0 && sectorName[end - 1] == '#') sectorName.resize(end - 1);
+  // A sector name always fits, since the reader holds at most 29 characters.
+  SetName(nxEditorFitName(sectorName).c_str());
+  return ConvertSector(sector, true);
+}
+
+bool nxEditorModel::ConvertSector(nxSector* sector, bool force) {
+  if (!force && !ContinuesName(NameOf(sector), name)) return false;
+  std::vector<int> map(sector->GetNumVertices());
+  for (int i = 0; i < sector->GetNumVertices(); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
+
+  for (int p = 0; p < sector->GetNumPolygons(); p++) {
+    nxPolygon3D* const source = sector->GetPolygon(p);
+    nxEditorPolygon* const polygon = new nxEditorPolygon(this);
+    polygon->SetName(nxEditorFitName(NameOf(source)).c_str());
+    for (int k = 0; k < source->GetNumVertices(); k++) {
+      const int index = source->GetVertexIndex(k);
+      polygon->AddIndex(index >= 0 && index < int(map.size()) ? map[index] : index);
+    }
+    polygon->texture = source->GetTexture();
+    if (const nxPortal* const portal = source->GetPortal()) {
+      polygon->portal = NameOf(portal->GetSector());
+      if (portal->IsSpaceWarped()) {
+        nxReversibleTransform transform;
+        bool mirror = false;
+        portal->WarpSpace(transform, mirror);
+        polygon->warp.reset(
+            new nxEditorWarp{transform.GetO2T(), transform.GetOrigin(), transform.GetT2O()});
+      }
+    }
+    AddPolygon(polygon, nullptr);
+  }
+
+  for (int i = 0; i < sector->GetNumLights(); i++) {
+    const nxStatLight* const source = sector->GetLight(i);
+    nxEditorLight* const light = new nxEditorLight(this);
+    char text[64];
+    snprintf(text, sizeof(text), "S%sL%d", name.c_str(), i);
+    light->SetName(nxEditorFitName(text).c_str());
+    light->r = source->GetRed();
+    light->g = source->GetGreen();
+    light->b = source->GetBlue();
+    light->x = source->GetCenter().x;
+    light->y = source->GetCenter().y;
+    light->z = source->GetCenter().z;
+    light->radius = source->GetRadius();
+    light->dynamic = source->IsDynamic() ? 1 : 0;
+    AddLight(light, nullptr);
+  }
+  return true;
+}
+
+bool nxEditorModel::ImportThingTemplate(const nxThingTemplate* source) {
+  Empty();
+  SetName(nxEditorFitName(NameOf(source)).c_str());
+  ConvertThingTemplate(source);
+  return true;
+}
+
+void nxEditorModel::ConvertThingTemplate(const nxThingTemplate* source) {
+  std::vector<int> map(source->GetNumVertices());
+  for (int i = 0; i < source->GetNumVertices(); i++)
+    AddVertex(NewVertex(source->GetVertex(i)), &map[i]);
+  for (int p = 0; p < source->GetNumPolygons(); p++) {
+    const nxPolygonTemplate* const from = source->GetPolygon(p);
+    nxEditorPolygon* const polygon = new nxEditorPolygon(this);
+    polygon->SetName(nxEditorFitName(from->GetName()).c_str());
+    // The writer reverses a thing's corners again, so the file keeps the template's order.
+    for (int k = from->GetNumVertices() - 1; k >= 0; k--) {
+      const int index = from->GetVertex(k);
+      polygon->AddIndex(index >= 0 && index < int(map.size()) ? map[index] : index);
+    }
+    polygon->texture = from->GetTexture();
+    AddPolygon(polygon, nullptr);
+  }
+}
+
+bool nxEditorModel::ImportSpriteTemplate(nxSpriteTemplate* source) {
+  Empty();
+  SetName(nxEditorFitName(NameOf(source)).c_str());
+  texture = source->GetTexture();
+  AddSpriteTemplate(source, nullptr, false);
+  return ConvertSpriteTemplate(source);
+}
+
+bool nxEditorModel::ConvertSpriteTemplate(const nxSpriteTemplate* source) {
+  // map[t]: the model vertex of template vertex t. The vertices are taken in the order the
+  // template was read in, undoing the engine's detail order, so that a model saved and loaded
+  // again writes the same text.
+  std::vector<int> map;
+  const int* const detail = source->GetLodIndices();
+  for (int f = 0; f < source->GetNumFrames(); f++) {
+    const nxSpriteFrame* const frame = source->GetFrame(f);
+    const std::string frameName = nxEditorFitName(frame->GetName() ? frame->GetName() : "");
+    if (!SelectFrame(f, frameName.c_str())) break;
+    const int n = frame->GetNumVertices();
+    if (f == 0) {
+      map.assign(n, 0);
+      for (int j = 0; j < n; j++) {
+        const int t = detail && detail[j] >= 0 && detail[j] < n ? detail[j] : j;
+        AddVertex(NewVertex(frame->GetVertex(t)), &map[t]);
+      }
+    }
+    for (int t = 0; t < n && t < int(map.size()); t++) {
+      nxEditorVertex& v = GetVertex(map[t], f);
+      if (f > 0) {
+        v.SetPosition(frame->GetVertex(t));
+        v.selected = 0;
+      }
+      v.u = frame->GetTexel(t).x;
+      v.v = frame->GetTexel(t).y;
+    }
+  }
+  const nxTriangleList& triangles = source->GetTriangles();
+  for (int i = 0; i < triangles.GetCount(); i++) {
+    const nxTriangle& t = triangles.Get(i);
+    const int n = static_cast<int>(map.size());
+    if (t.a < 0 || t.a >= n || t.b < 0 || t.b >= n || t.c < 0 || t.c >= n) continue;
+    nxEditorPolygon* const polygon = new nxEditorPolygon(this);
+    polygon->SetName(nullptr);
+    polygon->AddIndex(map[t.a]);
+    polygon->AddIndex(map[t.b]);
+    polygon->AddIndex(map[t.c]);
+    AddPolygon(polygon, nullptr);
+  }
+  SelectFrame(0, nullptr);
+  return true;
+}

@@ -1,0 +1,285 @@
+// The world-file writer of one model, the texture statements and the two number forms.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/namedobjvector.h"
+#include "engine/sector.h"
+#include "engine/texture.h"
+#include "engine/thing.h"
+#include "engine/thingtemplate.h"
+#include "roomsmith/model/editormodel.h"
+#include "util/nameobject.h"
+
+void FormatNumber(char* buffer, size_t size, float value) {
+  const float m = fabsf(value);
+  const float e = m < 0.001f   ? 1e-7f
+                  : m < 0.01f  ? 1e-6f
+                  : m < 0.1f   ? 1e-5f
+                  : m < 1.0f   ? 1e-4f
+                  : m < 10.0f  ? 1e-3f
+                  : m < 100.0f ? 1e-2f
+                               : 1e-1f;
+  int n = 0;
+  float t = m;
+  for (;;) {
+    const float f = t - floorf(t);
+    if (f < e || f > 1 - e) break;
+    t = 10 * t;
+    if (++n > 15) break;
+  }
+  char format[16];
+  snprintf(format, sizeof(format), "%%.%df", n);
+  snprintf(buffer, size, format, double(value));
+  if (strchr(buffer, '.')) {
+    size_t length = strlen(buffer);
+    while (length > 0 && buffer[length - 1] == '0') buffer[--length] = 0;
+    if (length > 0 && buffer[length - 1] == '.') buffer[--length] = 0;
+  }
+  if (strcmp(buffer, "-0") == 0) snprintf(buffer, size, "0");
+}
+
+std::string FormatDecimal(float value) {
+  char buffer[64];
+  snprintf(buffer, sizeof(buffer), "%.2f", double(value));
+  size_t length = strlen(buffer);
+  while (length > 0 && buffer[length - 1] == '0') buffer[--length] = 0;
+  if (length > 0 && buffer[length - 1] == '.') buffer[--length] = 0;
+  return buffer;
+}
+
+namespace {
+
+std::string Short(float value) {
+  char buffer[64];
+  FormatNumber(buffer, sizeof(buffer), value);
+  return buffer;
+}
+
+// A name as the reader's unquoted word reads it, quoted when it holds anything else.
+std::string Target(const char* name) {
+  bool plain = *name != 0;
+  for (const char* p = name; *p; p++)
+    if (!isalnum(static_cast<unsigned char>(*p)) && *p != '_' && *p != '.') plain = false;
+  return plain ? std::string(name) : "'" + std::string(name) + "'";
+}
+
+bool Put(nxModelSink& sink, const std::string& text) {
+  return sink.Write(text.data(), text.size());
+}
+
+const char* TextureName(const nxTextureHandle* texture) {
+  return texture ? nxNamedObjVector::GetName(texture) : nullptr;
+}
+
+bool IsIdentity(const nxMat3& m) {
+  return m.m11 == 1 && m.m12 == 0 && m.m13 == 0 && m.m21 == 0 && m.m22 == 1 && m.m23 == 0 &&
+         m.m31 == 0 && m.m32 == 0 && m.m33 == 1;
+}
+
+std::string Triple(float a, float b, float c, std::string (*form)(float)) {
+  return form(a) + "," + form(b) + "," + form(c);
+}
+
+std::string ShortOf(float v) { return Short(v); }
+
+}  // namespace
+
+const char* nxEditorModel::UnwritableName() const {
+  if (!nxEditorNameWritable(name.c_str())) return name.c_str();
+  const int n = VertexCount();
+  for (const auto& polygon : polygons) {
+    if (polygon->GetName() && !nxEditorNameWritable(polygon->GetName())) return polygon->GetName();
+    if (polygon->texture && !nxEditorNameWritable(TextureName(polygon->texture)))
+      return TextureName(polygon->texture) ? TextureName(polygon->texture) : "";
+    if (polygon->HasPortal() && !nxEditorNameWritable(polygon->portal.c_str()))
+      return polygon->portal.c_str();
+    if (polygon->IndexCount() < (kind == kSprite ? 3 : 1))
+      return polygon->GetName() ? polygon->GetName() : "";
+    for (int k = 0; k < polygon->IndexCount(); k++)
+      if (polygon->Index(k) < 0 || polygon->Index(k) >= n)
+        return polygon->GetName() ? polygon->GetName() : "";
+  }
+  if (kind == kSprite) {
+    if (texture && !nxEditorNameWritable(TextureName(texture)))
+      return TextureName(texture) ? TextureName(texture) : "";
+    for (const auto& frame : frames)
+      if (!nxEditorNameWritable(frame->name.c_str())) return frame->name.c_str();
+    for (const auto& action : actions) {
+      if (!nxEditorNameWritable(action->GetName())) return action->GetName();
+      for (int i = 0; i < action->StepCount(); i++) {
+        bool known = false;
+        for (const auto& frame : frames) known = known || frame->name == action->GetStepFrame(i);
+        if (!known) return action->GetStepFrame(i);
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool nxEditorModel::Write(nxModelSink& sink) const {
+  static const char* const kHeaders[4] = {"  ROOM '%s' (\n", "  Sector '%s' (\n",
+                                          "  THING '%s' (\n", "  SPRITE '%s' (\n"};
+  if (kind < kRoom || kind > kSprite) return false;
+  if (UnwritableName()) return false;
+  // The room statement is read off its first five vertices and first polygon.
+  if (kind == kRoom && (VertexCount() < 5 || polygons.empty())) return false;
+
+  char header[96];
+  snprintf(header, sizeof(header), kHeaders[kind - 1], name.c_str());
+  if (!Put(sink, header)) return false;
+  bool ok = true;
+  switch (kind) {
+  case kRoom: ok = WriteRoom(sink); break;
+  case kSector: ok = WriteSectorThings(sink) && WriteGeometry(sink); break;
+  case kThing: ok = WriteGeometry(sink); break;
+  case kSprite: ok = WriteSprite(sink); break;
+  }
+  return ok && Put(sink, "  )\n\n");
+}
+
+bool nxEditorModel::WriteRoom(nxModelSink& sink) const {
+  auto x = [this](int i) { return FormatDecimal(GetVertex(i).x); };
+  auto y = [this](int i) { return FormatDecimal(GetVertex(i).y); };
+  auto z = [this](int i) { return FormatDecimal(GetVertex(i).z); };
+  const std::string floor = "    FLOOR_CEIL ((" + x(0) + "," + z(0) + ")(" + x(2) + "," + z(1) +
+                            ")(" + x(1) + "," + z(2) + ")(" + x(3) + "," + z(3) + "))\n";
+  if (!Put(sink, floor) || !Put(sink, "    FLOOR_HEIGHT (" + y(0) + ")\n") ||
+      !Put(sink, "    HEIGHT (" + y(4) + ")\n"))
+    return false;
+  const char* const texture = TextureName(polygons[0]->texture);
+  if (!texture) return true;
+  const std::string t = texture;
+  return Put(sink, "        TEXTURE ('" + t + "')\n") &&
+         Put(sink, " TEX'down'(TEXTURE ('" + t + "'))\n") &&
+         Put(sink, " TEX'up' (TEXTURE ('" + t + "'))\n");
+}
+
+bool nxEditorModel::WriteSectorThings(nxModelSink& sink) const {
+  const nxSector* const sector = GetSector(sectorIndex);
+  if (!sector) return true;
+  // The reader puts each new thing at the head of the list: written from the tail, the things
+  // come back in the order they have now.
+  std::vector<const nxThing*> list;
+  for (const nxThing* thing = sector->GetFirstThing(); thing; thing = thing->GetNextThing())
+    list.push_back(thing);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    const nxThing* const thing = *it;
+    const char* const thingName = nxNamedObjVector::GetName(thing);
+    const char* const templateName =
+        thing->GetTemplate() ? nxNamedObjVector::GetName(thing->GetTemplate()) : nullptr;
+    // Things built polygon by polygon have no template to name; they are not written.
+    if (!templateName) continue;
+    if (!thingName || !nxEditorNameWritable(thingName) || !nxEditorNameWritable(templateName))
+      return false;
+    std::string line =
+        "THING '" + std::string(thingName) + "' ( TEMPLATE (" + Target(templateName) + ")";
+    const nxReversibleTransform& t = thing->GetTransform();
+    const nxVec3& o = t.GetOrigin();
+    const nxMat3& m = t.GetO2T();
+    if (!IsIdentity(m)) {
+      line += " MOVE (MATRIX (" + Triple(m.m11, m.m12, m.m13, ShortOf) + "," +
+              Triple(m.m21, m.m22, m.m23, ShortOf) + "," + Triple(m.m31, m.m32, m.m33, ShortOf) +
+              ") V (" + Triple(o.x, o.y, o.z, ShortOf) + "))";
+    } else if (o.x != 0 || o.y != 0 || o.z != 0) {
+      line += " MOVE (V (" + Triple(o.x, o.y, o.z, ShortOf) + "))";
+    }
+    if (!Put(sink, line + ")\n")) return false;
+  }
+  return true;
+}
+
+bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
+  if (!Put(sink, "    TEXLEN (4)\n")) return false;
+  for (int i = 0; i < VertexCount(); i++) {
+    const nxEditorVertex& v = GetVertex(i);
+    if (!Put(sink, "    VERTEX (" + Triple(v.x, v.y, v.z, FormatDecimal) + ")\n")) return false;
+  }
+  for (const auto& polygon : polygons) {
+    std::string text = "    POLYGON '" + std::string(polygon->GetName() ? polygon->GetName() : "") +
+                       "' (\n        VERTICES (";
+    const int n = polygon->IndexCount();
+    for (int k = 0; k < n; k++) {
+      const int index = polygon->Index(kind == kThing ? n - 1 - k : k);
+      text += (k ? "," : "") + std::to_string(index);
+    }
+    if (!Put(sink, text + ")\n")) return false;
+    if (polygon->HasPortal()) {
+      if (!Put(sink, " PORTAL (" + Target(polygon->portal.c_str()) + ")")) return false;
+      if (polygon->warp) {
+        const nxMat3& m = polygon->warp->matrix;
+        const nxVec3& v = polygon->warp->vector;
+        const std::string warp = "\n        WARP (MATRIX (" +
+                                 Triple(m.m11, m.m12, m.m13, FormatDecimal) + "," +
+                                 Triple(m.m21, m.m22, m.m23, FormatDecimal) + "," +
+                                 Triple(m.m31, m.m32, m.m33, FormatDecimal) + ") V (" +
+                                 Triple(v.x, v.y, v.z, FormatDecimal) + "))\n";
+        if (!Put(sink, warp) || !Put(sink, "        ALPHA (50)\n")) return false;
+      } else if (polygon->mirror) {
+        if (!Put(sink, "  WARP (MIRROR()) ALPHA (" + FormatDecimal(polygon->alpha) + ")"))
+          return false;
+      }
+    }
+    if (const char* const texture = TextureName(polygon->texture))
+      if (!Put(sink, "        TEXNR ('" + std::string(texture) + "')\n")) return false;
+    if (!Put(sink, "    )\n")) return false;
+  }
+  if (kind != kSector) return true;
+  for (const auto& light : lights) {
+    const std::string text = "    LIGHT (" + Triple(light->x, light->y, light->z, FormatDecimal) +
+                             ":" + FormatDecimal(light->radius) + "," +
+                             Triple(light->r, light->g, light->b, FormatDecimal) + "," +
+                             std::to_string(light->dynamic) + ")\n";
+    if (!Put(sink, text)) return false;
+  }
+  return true;
+}
+
+bool nxEditorModel::WriteSprite(nxModelSink& sink) const {
+  if (const char* const textureName = TextureName(texture))
+    if (!Put(sink, "    TEXNR ('" + std::string(textureName) + "')\n")) return false;
+  for (const auto& frame : frames) {
+    if (!Put(sink, "    FRAME '" + frame->name + "' (")) return false;
+    for (size_t i = 0; i < frame->vertices.size(); i++) {
+      const nxEditorVertex& v = frame->vertices[i];
+      const std::string text = std::string(i ? " V(" : "V(") + Triple(v.x, v.y, v.z, ShortOf) +
+                               ":" + Short(v.u) + "," + Short(v.v) + ")";
+      if (!Put(sink, text)) return false;
+    }
+    if (!Put(sink, ")\n")) return false;
+  }
+  for (const auto& action : actions) {
+    if (!Put(sink, "    ACTION '" + std::string(action->GetName()) + "' (")) return false;
+    const int steps = action->StepCount();
+    for (int i = 0; i < steps; i++) {
+      std::string step = "F(" + Target(action->GetStepFrame(i)) + "," +
+                         std::to_string(action->GetStepDelay(i)) + ")";
+      if (i + 1 < steps) step += " ";
+      if (!Put(sink, step)) return false;
+    }
+    if (!Put(sink, ")\n")) return false;
+  }
+  for (const auto& polygon : polygons) {
+    const std::string text = "    TRIANGLE (" + std::to_string(polygon->Index(0)) + "," +
+                             std::to_string(polygon->Index(1)) + "," +
+                             std::to_string(polygon->Index(2)) + ")\n";
+    if (!Put(sink, text)) return false;
+  }
+  return true;
+}
+
+void nxEditorModel::CollectTextures(nxTextureStatements& list) {
+  if (kind == kSprite) {
+    CollectTexture(list, texture);
+    return;
+  }
+  for (const auto& polygon : polygons) CollectTexture(list, polygon->texture);
+}
+
+void nxEditorModel::CollectTexture(nxTextureStatements& list, nxTextureHandle* handle) {
+  if (!handle) return;
+  const char* const textureName = TextureName(handle);
+  list.push_back("TEXTURE '" + std::string(textureName ? textureName : "") + "' (" + ")");
+  currentTexture = handle;
+}

@@ -1,0 +1,377 @@
+// The converter's interactive mode: one-letter commands that read, change and write the model,
+// and the texts the mode prints.
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "meshconv/modelconverter.h"
+#include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
+
+using namespace nxmeshtext;
+
+namespace {
+
+// Reads a line of at most size - 1 characters into line; the rest of a longer line is dropped
+// so that it never reads as a command of its own. False at the end of the stream.
+bool ReadCommandLine(FILE* commands, char* line, int size) {
+  int c = getc(commands);
+  if (c == EOF) return false;
+  int length = 0;
+  for (; c != EOF && c != '\n'; c = getc(commands))
+    if (length < size - 1) line[length++] = char(c);
+  line[length] = 0;
+  return true;
+}
+
+// The next line that is not blank; false at the end of the stream.
+bool ReadEntry(FILE* commands, char* line, int size) {
+  while (ReadCommandLine(commands, line, size))
+    if (*SkipSpace(line)) return true;
+  return false;
+}
+
+// An integer entered on a line of its own; false for anything else.
+bool ReadIntEntry(FILE* commands, int* value, char* line, int size) {
+  char word[nxModelConverter::LINE_SIZE];
+  const char* p = line;
+  return ReadEntry(commands, line, size) && TakeWord(p, word) && IntWord(word, value);
+}
+
+const char* const kRecentChanges[] = {
+    "  03 December 1998\n",
+    "    Added the S command, FACE_SUBSET.\n",
+    "  02 December 1998\n",
+    "    HRC_WRITE writes line items as splines.\n",
+    "  01 December 1998\n",
+    "    Set up simple hooks in TDS_READ_MATERIAL_SECTION.\n",
+    "  30 November 1998\n",
+    "    Added SMF_READ and SMF_WRITE.\n",
+    "  27 November 1998\n",
+    "    IV_READ reads triangle strip sets.\n",
+    "  25 November 1998\n",
+    "    Added POV_WRITE.\n",
+    "  23 November 1998\n",
+    "    Added VLA_READ and VLA_WRITE.\n",
+    "  20 November 1998\n",
+    "    STLA_READ merges duplicate points.\n",
+    "  18 November 1998\n",
+    "    Added BANNER and HELP_LIST.\n",
+    "    Commands are read in upper or lower case.\n",
+    "  16 November 1998\n",
+    "    Added HRC_READ and HRC_WRITE.\n",
+    "  13 November 1998\n",
+    "    DXF_WRITE writes line items.\n",
+    "  11 November 1998\n",
+    "    Added DXF_READ.\n",
+    "  09 November 1998\n",
+    "    Added ASE_READ.\n",
+    "    SET_VERTEX_COLOR added.\n",
+    "  06 November 1998\n",
+    "    Added TXT_WRITE.\n",
+    "  04 November 1998\n",
+    "    Added STLA_WRITE.\n",
+    "  02 November 1998\n",
+    "    Added STLA_READ.\n",
+    "  30 October 1998\n",
+    "    Added IV_WRITE.\n",
+    "  28 October 1998\n",
+    "    IV_READ reads normal vectors and normal indices.\n",
+    "  26 October 1998\n",
+    "    Added IV_READ.\n",
+    "  23 October 1998\n",
+    "    Added OBJ_WRITE.\n",
+    "  21 October 1998\n",
+    "    OBJ_READ reads line items.\n",
+    "  19 October 1998\n",
+    "    Added OBJ_READ.\n",
+    "  16 October 1998\n",
+    "    Added TDS_WRITE.\n",
+    "  14 October 1998\n",
+    "    TDS_READ reads texture map names.\n",
+    "  09 October 1998\n",
+    "    Added the B command for byte swapping.\n",
+    "  02 October 1998\n",
+    "    Added FACE_PRINT and the F command.\n",
+    "  25 September 1998\n",
+    "    Added DATA_CHECK.\n",
+    "    Counters beyond the limits are cut back.\n",
+    "  11 September 1998\n",
+    "    SET_VERTEX_NORMAL, SET_POINT_NORMAL added.\n",
+    "  28 August 1998\n",
+    "    MINMAX, AVE_FACE_NORMAL added.\n",
+    "  07 August 1998\n",
+    "    Added DATA_REPORT.\n",
+    "  22 July 1998\n",
+    "    First version: TDS_READ, TXT_WRITE and INTERACT.\n",
+};
+
+}  // namespace
+
+int nxModelConverter::INTERACT(FILE* commands) {
+  inputName = "NO_IN_NAME";
+  outputName = "NO_OUT_NAME";
+  BANNER();
+  Log("\nEnter command (H for help)\n");
+  char word[LINE_SIZE];
+  while (ReadCommandLine(commands, inputLine, LINE_SIZE)) {
+    const char* p = SkipSpace(inputLine);
+    if (!*p) continue;
+    const char command = char(toupper(static_cast<unsigned char>(*p++)));
+    switch (command) {
+    case '<':
+      inputName = TakeWord(p, word) ? word : "";
+      DATA_INIT();
+      if (!DATA_READ()) {
+        Log("\nINTERACT - Error!\n");
+        Log("  DATA_READ failed to read input data.\n");
+        // What a failed read left may lie beyond the capacities: start again from nothing.
+        DATA_INIT();
+      }
+      break;
+    case '>':
+      outputName = TakeWord(p, word) ? word : "";
+      if (!DATA_WRITE()) {
+        Log("\nINTERACT - Error!\n");
+        Log("  OUTPUT_DATA failed to write output data.\n");
+      }
+      break;
+    case 'B':
+      byteSwap = byteSwap == 1 ? 0 : 1;
+      Log(byteSwap ? "Byte_swapping reset to TRUE.\n" : "Byte_swapping reset to FALSE.\n");
+      break;
+    case 'D':
+      debug = debug == 1 ? 0 : 1;
+      Log(debug ? "Debug reset to TRUE.\n" : "Debug reset to FALSE.\n");
+      break;
+    case 'F': {
+      Log("\n");
+      Log("  Enter a face index between 0 and %d:", numFaces - 1);
+      int face;
+      if (ReadIntEntry(commands, &face, inputLine, LINE_SIZE)) {
+        FACE_PRINT(face);
+      } else {
+        Log("\nFACE_PRINT - Error!\n");
+        Log("  But your requested value was not a number\n");
+      }
+      break;
+    }
+    case 'H': HELP_LIST(); break;
+    case 'I': RECENT_CHANGES(); break;
+    case 'N': RECOMPUTE_NORMALS(); break;
+    case 'Q': Log("\nINTERACT - Normal end of execution.\n"); return 1;
+    case 'R':
+      for (int c = 0; c < 3; c++) {
+        for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];
+        for (int f = 0; f < numFaces; f++) {
+          faceNormal[c][f] = -faceNormal[c][f];
+          for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
+        }
+      }
+      Log("\nINTERACT - Note:\n");
+      Log("  Reversed node, face and vertex normals.\n");
+      break;
+    case 'S': FACE_SUBSET(commands); break;
+    case 'T': {
+      Log("\nFor now, we only offer point scaling.\n");
+      Log("Enter X, Y, Z scale factors:\n");
+      float scale[3];
+      bool ok = ReadEntry(commands, inputLine, LINE_SIZE);
+      const char* q = inputLine;
+      for (float& s : scale) ok = ok && TakeWord(q, word) && FloatWord(word, &s);
+      if (!ok) {
+        Log("\nINTERACT - Error!\n");
+        Log("  The scale factors must be three numbers.\n");
+        break;
+      }
+      for (int c = 0; c < 3; c++)
+        for (int i = 0; i < numPoints; i++) pointXYZ[c][i] *= scale[c];
+      RECOMPUTE_NORMALS();
+      break;
+    }
+    case 'U':
+    case 'V': break;
+    case 'W':
+      if (numFaces <= 0) break;
+      for (int f = 0; f < numFaces; f++) {
+        const int order = faceOrder[f];
+        for (int j = 0; j < order / 2; j++) {
+          const int k = order - 1 - j;
+          std::swap(faceVertex[j][f], faceVertex[k][f]);
+          std::swap(faceVertexMaterial[j][f], faceVertexMaterial[k][f]);
+          for (int c = 0; c < 3; c++) std::swap(vertexNormal[c][j][f], vertexNormal[c][k][f]);
+        }
+      }
+      Log("\nINTERACT - Note:\n");
+      Log("  Reversed face node ordering.\n");
+      break;
+    default:
+      Log("\nINTERACT: Warning!\n");
+      Log("  Your command was not recognized.\n");
+      break;
+    }
+    Log("\nEnter command (H for help)\n");
+  }
+  return 1;
+}
+
+void nxModelConverter::RECOMPUTE_NORMALS() {
+  for (int f = 0; f < numFaces; f++) {
+    for (int c = 0; c < 3; c++) {
+      faceNormal[c][f] = 0;
+      for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = 0;
+    }
+  }
+  SET_VERTEX_NORMAL();
+  SET_POINT_NORMAL();
+  AVE_FACE_NORMAL();
+}
+
+int nxModelConverter::FACE_PRINT(int face) {
+  if (face < 0 || face > numFaces - 1) {
+    Log("\nFACE_PRINT - Error!\n");
+    Log("  But your requested value was %d\n", face);
+    return 0;
+  }
+  Log("\nFACE_PRINT\n");
+  Log("  Information about face %d\n", face);
+  Log("\n");
+  Log("  Number of vertices is %d\n", faceOrder[face]);
+  Log("\n");
+  Log("  Vertex list:\n");
+  Log("    Vertex #, Node #, Material #, X, Y, Z:\n");
+  Log("\n");
+  for (int j = 0; j < faceOrder[face]; j++) {
+    const int p = faceVertex[j][face];
+    Log(" %d %d %d %f %f %f\n", j, p, faceVertexMaterial[j][face], double(pointXYZ[0][p]),
+        double(pointXYZ[1][p]), double(pointXYZ[2][p]));
+  }
+  Log("\n");
+  Log("  Face normal vector:\n");
+  Log("\n");
+  Log(" %f %f %f\n", double(faceNormal[0][face]), double(faceNormal[1][face]),
+      double(faceNormal[2][face]));
+  Log("\n");
+  Log("  Vertex face normals:\n");
+  Log("\n");
+  for (int j = 0; j < faceOrder[face]; j++)
+    Log(" %d %f %f %f\n", j, double(vertexNormal[0][j][face]), double(vertexNormal[1][j][face]),
+        double(vertexNormal[2][j][face]));
+  return 1;
+}
+
+int nxModelConverter::FACE_SUBSET(FILE* commands) {
+  numLines = 0;
+  Log("\nEnter lowest face number to save between 0 and %d:\n", numFaces - 1);
+  int lo;
+  if (!ReadIntEntry(commands, &lo, inputLine, LINE_SIZE) || lo < 0 || lo > numFaces - 1) {
+    Log("Illegal choice!\n");
+    return 0;
+  }
+  Log("\nEnter highest face number to save between %d and %d:\n", lo, numFaces - 1);
+  int hi;
+  if (!ReadIntEntry(commands, &hi, inputLine, LINE_SIZE) || hi < lo || hi > numFaces - 1) {
+    Log("Illegal choice!\n");
+    return 0;
+  }
+  for (int f = lo; f <= hi; f++) MoveFace(f, f - lo);
+  numFaces = hi - lo + 1;
+
+  for (int i = 0; i < numPoints; i++) pointRemap[i] = -1;
+  for (int f = 0; f < numFaces; f++)
+    for (int j = 0; j < faceOrder[f]; j++) {
+      const int p = faceVertex[j][f];
+      if (p >= 0 && p < numPoints) pointRemap[p] = 0;
+    }
+  int kept = 0;
+  for (int i = 0; i < numPoints; i++) {
+    if (pointRemap[i] < 0) continue;
+    pointRemap[i] = kept;
+    // The point's normal, colour and texture place go with it, so that a written model
+    // keeps them.
+    for (int c = 0; c < 3; c++) {
+      pointXYZ[c][kept] = pointXYZ[c][i];
+      pointNormal[c][kept] = pointNormal[c][i];
+      pointRGB[c][kept] = pointRGB[c][i];
+    }
+    for (int c = 0; c < 2; c++) pointUV[c][kept] = pointUV[c][i];
+    kept++;
+  }
+  for (int f = 0; f < numFaces; f++)
+    for (int j = 0; j < faceOrder[f]; j++) {
+      int& p = faceVertex[j][f];
+      if (p >= 0 && p < numPoints) p = pointRemap[p];
+    }
+  numPoints = kept;
+  return 1;
+}
+
+void nxModelConverter::BANNER() {
+  static const char* const kLines[] = {"\n",
+                                       "Hello:  This is MORPHEX,\n",
+                                       "  for 3D graphics file conversion.\n",
+                                       "\n",
+                                       "    \".3ds\"   3D Studio Max binary;\n",
+                                       "    \".ase\"   3D Studio Max ASCII export;\n",
+                                       "    \".dxf\"   DXF;\n",
+                                       "    \".hrc\"   SoftImage hierarchy;\n",
+                                       "    \".iv\"    SGI Open Inventor;\n",
+                                       "    \".obj\"   WaveFront Advanced Visualizer;\n",
+                                       "    \".pov\"   Persistence of Vision (output only);\n",
+                                       "    \".smf\"   Simple mesh format, vertices and faces;\n",
+                                       "    \".stl\"   ASCII StereoLithography;\n",
+                                       "    \".stla\"  ASCII StereoLithography;\n",
+                                       "    \".txt\"   Text (output only);\n",
+                                       "    \".vla\"   VLA.\n",
+                                       "\n",
+                                       "  Current limits include:\n"};
+  for (const char* line : kLines) Log("%s", line);
+  Log("    %d faces;\n", MAX_FACES);
+  Log("    %d line items;\n", MAX_LINES);
+  Log("    %d points.\n", MAX_POINTS);
+  Log("\n");
+  Log("  Last modification: 18 November 1998.\n");
+}
+
+void nxModelConverter::HELP_LIST() {
+  static const char* const kLines[] = {"\n",
+                                       "Commands:\n",
+                                       "\n",
+                                       "< file  Read input file;\n",
+                                       "> file  Write output file;\n",
+                                       "B       Switch the binary file byte-swapping mode;\n",
+                                       "D       Switch the debugging mode;\n",
+                                       "F       Print information about one face;\n",
+                                       "H       Print this help list;\n",
+                                       "I       Info, print out recent changes;\n",
+                                       "N       Recompute normal vectors;\n",
+                                       "Q       Quit;\n",
+                                       "R       Reverse the normal vectors.\n",
+                                       "S       Select face subset (NOT WORKING).\n",
+                                       "T       Transform the data.\n",
+                                       "W       Reverse the face node ordering.\n"};
+  for (const char* line : kLines) Log("%s", line);
+}
+
+void nxModelConverter::RECENT_CHANGES() {
+  Log("\nRecent changes:\n");
+  for (const char* line : kRecentChanges) Log("%s", line);
+}
+
+void nxModelConverter::PRINT_SIZES() {
+  Log("\nPRINT_SIZES: Report data type sizes.\n");
+  Log("\n");
+  Log("  Type                Size     Min     Max\n");
+  Log("\n");
+  // The host's own sizes and ranges: that is what the table is for.
+  Log("  char                %d       %d      %d\n", int(sizeof(char)), CHAR_MIN, CHAR_MAX);
+  Log("  unsigned char       %d       0       %d\n", int(sizeof(unsigned char)), UCHAR_MAX);
+  Log("  short int           %d       %d      %d\n", int(sizeof(short)), SHRT_MIN, SHRT_MAX);
+  Log("  unsigned short int  %d       0       %u\n", int(sizeof(unsigned short)),
+      unsigned(USHRT_MAX));
+  Log("  int                 %d       %d      %d\n", int(sizeof(int)), INT_MIN, INT_MAX);
+  Log("  unsigned int        %d       0       %u\n", int(sizeof(unsigned)), UINT_MAX);
+  Log("  long int            %d       %ld      %ld\n", int(sizeof(long)), LONG_MIN, LONG_MAX);
+  Log("  unsigned long int   %d       0       %lu\n", int(sizeof(unsigned long)), ULONG_MAX);
+}

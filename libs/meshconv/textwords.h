@@ -1,0 +1,30 @@
+// Word-by-word scanning and line-counting output for the converter's nested text formats.
+#ifndef NX_MESHCONV_TEXTWORDS_H
+#define NX_MESHCONV_TEXTWORDS_H
+
+#include <cstdio>
+
+namespace nxmeshtext {
+
+// Copies the next white-space delimited word at p into word (which holds a whole input line)
+// and moves p behind it; false at the end of the line.
+bool TakeWord(const char*& p, char* word);
+// True when the whole word is a finite float (or an int) in range; the value goes to *value.
+bool FloatWord(const char* word, float* value);
+bool IntWord(const char* word, int* value);
+
+// Formatted output that counts the line ends it writes, for the writers' "Wrote %d text lines".
+class nxLineCounter {
+ public:
+  explicit nxLineCounter(FILE* output) : output(output), lines(0) {}
+  void Put(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int Lines() const { return lines; }
+
+ private:
+  FILE* output;
+  int lines;
+};
+
+}  // namespace nxmeshtext
+
+#endif

@@ -1,0 +1,510 @@
+// The editor document on the world-file reader's bench: worlds imported into models (merging,
+// things, sprites, lights, shared textures), saved and loaded again byte for byte, read back by
+// the engine's reader with the same contents and the same outlines from the same cameras, and
+// failures that keep both the models and the files as they were.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/golden_helpers.h"
+#include "engine/headless_helpers.h"
+#include "engine/polygon.h"
+#include "engine/screenpoly.h"
+#include "engine/sector.h"
+#include "engine/texturelist.h"
+#include "engine/thing.h"
+#include "engine/world.h"
+#include "loader/loader_helpers.h"
+#include "loader/worldfile.h"
+#include "roomsmith/model/editordocument.h"
+#include "roomsmith_model/model_helpers.h"
+#include "system/iface/texturemanager.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+// The listener's calls, in order.
+class RecordingListener final : public nxEditorDocumentListener {
+ public:
+  void ModelChanged() override { calls += "changed "; }
+  void ImportFinished() override { calls += "imported "; }
+  std::string calls;
+};
+
+class EditorDocumentTest : public LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    doc.reset(new nxEditorDocument(world));
+    doc->SetFailurePause(0);
+    doc->SetModelsPath("models/");
+    doc->SetListener(&listener);
+  }
+  void TearDown() override {
+    doc.reset();
+    LoaderTest::TearDown();
+  }
+
+  static std::string Member(const std::string& zip, const char* name) {
+    nxZipArchive archive(zip.c_str());
+    size_t size = 0;
+    char* const data = archive.Read(name, &size);
+    const std::string text = data ? std::string(data, size) : std::string();
+    delete[] data;
+    return text;
+  }
+
+  // A level of the world text and the two sample textures.
+  void WriteLevel(const std::string& name, const std::string& text) {
+    WriteZip(name, {{"world", text},
+                    {"stone.bmp", MakeBmp(4, 4, 90, 90, 90)},
+                    {"wood.bmp", MakeBmp(4, 4, 120, 80, 40)}});
+  }
+
+  nxEditorModel* Find(const char* name) {
+    for (int i = 0; i < doc->ModelCount(); i++)
+      if (std::string(doc->GetModel(i)->GetName()) == name) return doc->GetModel(i);
+    return nullptr;
+  }
+
+  std::unique_ptr<nxEditorDocument> doc;
+  RecordingListener listener;
+};
+
+const char kSaveFailed[] =
+    "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
+    "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
+
+TEST_F(EditorDocumentTest, TheFixtureBecomesModelsOfEveryKind) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  ASSERT_TRUE(doc->Open("edited.zip", true)) << doc->GetError() << sys.Text();
+  EXPECT_EQ(0, fatalCalls);
+  EXPECT_STREQ("", doc->GetError());
+  EXPECT_STREQ("edited.zip", doc->GetWorldsPath());
+  EXPECT_EQ("changed imported ", listener.calls);
+  ASSERT_EQ(4, doc->ModelCount());
+  EXPECT_EQ(doc->GetModel(0), doc->GetCurrentModel());
+
+  nxEditorModel* const hall = Find("hall");
+  ASSERT_NE(nullptr, hall);
+  EXPECT_EQ(nxEditorModel::kSector, hall->GetKind());
+  EXPECT_STREQ("models/", hall->GetFileName());
+  EXPECT_EQ(8, hall->VertexCount());
+  EXPECT_EQ(6, hall->PolygonCount());
+  EXPECT_EQ("annex", hall->GetPolygon(2)->portal);
+  ASSERT_EQ(1, hall->LightCount());
+  EXPECT_STREQ("ShallL0", hall->GetLight(0)->GetName());
+  EXPECT_EQ(0, hall->GetLight(0)->dynamic);
+  nxEditorModel* const annex = Find("annex");
+  ASSERT_NE(nullptr, annex);
+  ASSERT_EQ(1, annex->LightCount());
+  EXPECT_EQ(1, annex->GetLight(0)->dynamic);
+  EXPECT_EQ(0.8f, annex->GetLight(0)->g);
+
+  // The thing template's corners are held reversed; the writer turns them back.
+  nxEditorModel* const crate = Find("crate");
+  ASSERT_NE(nullptr, crate);
+  EXPECT_EQ(nxEditorModel::kThing, crate->GetKind());
+  EXPECT_EQ((std::vector<int>{3, 7, 4, 0}), Indices(*crate->GetPolygon(0)));
+
+  nxEditorModel* const blob = Find("blob");
+  ASSERT_NE(nullptr, blob);
+  ASSERT_EQ(2, blob->FrameCount());
+  EXPECT_STREQ("rest", blob->GetFrameName(0));
+  EXPECT_STREQ("bend", blob->GetFrameName(1));
+  EXPECT_EQ(0, blob->GetCurrentFrame());
+  EXPECT_EQ(4, blob->VertexCount(1));
+  EXPECT_EQ(0.75f, blob->GetVertex(2, 1).y);
+  EXPECT_EQ(0.5f, blob->GetVertex(2, 0).y);
+  EXPECT_EQ(1.0f, blob->GetVertex(2, 1).v);
+  EXPECT_EQ(4, blob->PolygonCount());
+  ASSERT_EQ(1, blob->ActionCount());
+  EXPECT_EQ(300, blob->GetAction(0)->GetStepDelay(1));
+
+  // The textures moved into the application's world; models use the very same handles.
+  nxTextureList* const textures = world->GetTextures();
+  ASSERT_EQ(3, textures->GetCount());
+  EXPECT_EQ(0, doc->GetImportedWorld(0)->GetTextures()->GetCount());
+  EXPECT_EQ(textures->FindByName("stone.bmp"), hall->GetPolygon(0)->texture);
+  EXPECT_EQ(textures->FindByName("wood.bmp"), blob->GetTexture());
+  EXPECT_STREQ("hall", world->GetStartSector());
+  EXPECT_EQ(-1.0f, world->startZ);
+}
+
+TEST_F(EditorDocumentTest, SavingTheFixtureGivesItsTextByteForByte) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  const std::string fixture = Member("edited.zip", "world");
+  ASSERT_FALSE(fixture.empty());
+  ASSERT_TRUE(doc->Open("edited.zip", true)) << doc->GetError();
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(true, text));
+  EXPECT_EQ(fixture, text);
+
+  // Saved over the level it came from, whose images stay beside the new world.
+  ASSERT_TRUE(doc->Save("edited.zip", true)) << doc->GetError();
+  EXPECT_EQ(fixture, Member("edited.zip", "world"));
+  EXPECT_FALSE(Member("edited.zip", "wood.bmp").empty());
+  nxEditorDocument again(world);
+  again.SetFailurePause(0);
+  ASSERT_TRUE(again.Open("edited.zip", true)) << again.GetError();
+  ASSERT_TRUE(again.SaveText(true, text));
+  EXPECT_EQ(fixture, text);
+}
+
+// What the engine's reader makes of a world: counts and outlines to compare.
+struct WorldCounts {
+  int sectors = 0, polygons = 0, portals = 0, lights = 0, things = 0;
+  bool operator==(const WorldCounts& o) const {
+    return sectors == o.sectors && polygons == o.polygons && portals == o.portals &&
+           lights == o.lights && things == o.things;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const WorldCounts& c) {
+    return out << c.sectors << " sectors, " << c.polygons << " polygons, " << c.portals
+               << " portals, " << c.lights << " lights, " << c.things << " things";
+  }
+};
+
+WorldCounts Count(nxWorld* world) {
+  WorldCounts c;
+  c.sectors = world->sectors.Length();
+  for (int i = 0; i < c.sectors; i++) {
+    nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
+    c.polygons += sector->GetNumPolygons();
+    for (int p = 0; p < sector->GetNumPolygons(); p++)
+      if (sector->GetPolygon(p)->GetPortal()) c.portals++;
+    c.lights += sector->GetNumLights();
+    for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) c.things++;
+  }
+  return c;
+}
+
+// Draws the outline of every polygon the view walk reaches, white on black.
+class OutlineProgram final : public nxWorldFrameProgram {
+ public:
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) {
+      SystemShutdownFlag = true;
+      return;
+    }
+    Driver2D->Clear(0);
+    nxTextureManager* manager = nullptr;
+    white = 1;
+    if (Driver3D->GetTextureManager(&manager) == NX_OK && manager)
+      manager->FindRGB(255, 255, 255, &white);
+    nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
+    world->DrawFunc(Driver3D, camera, &clipper, Outline, this);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+    if (++frames == lastFrame) SystemShutdownFlag = true;
+  }
+
+ private:
+  static void Outline(nxRenderView* view, int kind, void* object) {
+    OutlineProgram* const self = static_cast<OutlineProgram*>(view->GetCallbackData());
+    if (kind == NX_CALLBACK_POLYGON2D)
+      Draw(*static_cast<nxPolygon2D*>(object), self->Driver2D, self->white);
+  }
+  int white = 1;
+};
+
+class SavedWorldTest : public EditorDocumentTest {
+ protected:
+  void TearDown() override {
+    delete program;
+    program = nullptr;
+    SystemShutdownFlag = false;
+    EditorDocumentTest::TearDown();
+  }
+
+  // The world file read by the engine's reader into a fresh world bound to the headless
+  // program; null when it does not load silently.
+  std::unique_ptr<nxWorld> Read(const char* file) {
+    std::unique_ptr<nxWorld> loaded(new nxWorld());
+    loaded->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    EngineSystem = &sys;
+    sys.printed.clear();
+    fatalCalls = 0;
+    if (!OpenWorldFile(loaded.get(), nullptr, file)) return nullptr;
+    EXPECT_EQ(0, fatalCalls) << file << ": " << sys.Text();
+    EXPECT_EQ("", sys.TextOfType(NX_MSG_ERROR)) << file;
+    EXPECT_EQ("", sys.TextOfType(NX_MSG_WARNING)) << file;
+    loaded->EnableLightingCache(false);
+    testing::internal::CaptureStdout();
+    loaded->Prepare(program->Driver3D);
+    testing::internal::GetCapturedStdout();
+    return loaded;
+  }
+
+  nxFrameImage Outlines(nxWorld* shown, const char* sectorName, const nxVec3& eye, float turn) {
+    nxCamera camera;
+    camera.SetSector(static_cast<nxSector*>(shown->sectors.FindByName(sectorName)));
+    camera.SetOrigin(eye);
+    camera.RotateWorld(nxVec3(0, 1, 0), turn);
+    program->world = shown;
+    program->camera = &camera;
+    program->frames = 0;
+    program->lastFrame = 1;
+    SystemShutdownFlag = false;
+    program->Loop();
+    return GrabFrame(program, FrameWidth, FrameHeight);
+  }
+
+  // Opens the level in the editor, saves it, and checks that the engine reads the saved
+  // level with the contents of the original and draws the same outlines from each camera.
+  void CheckSaved(const char* level, const char* startSector) {
+    SCOPED_TRACE(level);
+    ResetHeadlessRun();
+    program = new OutlineProgram();
+    const int savedFov = FieldOfView;
+    FieldOfView = 0;
+    ASSERT_TRUE(OpenHeadless(program, world, 80, 60, 32, "roomsmith test"));
+    ASSERT_TRUE(doc->Open(level, true)) << doc->GetError() << sys.Text();
+    // Saved over a copy of the level, whose images stay beside the new world.
+    Scratch.Write("saved.zip", Scratch.Read(level));
+    ASSERT_TRUE(doc->Save("saved.zip", true)) << doc->GetError();
+    std::unique_ptr<nxWorld> original = Read(level);
+    std::unique_ptr<nxWorld> saved = Read("saved.zip");
+    ASSERT_TRUE(original && saved);
+    EXPECT_EQ(Count(original.get()), Count(saved.get()));
+    struct {
+      nxVec3 eye;
+      float turn;
+    } const cameras[] = {{{0, 0, -1}, 0}, {{0.5f, 0.2f, 0}, 0.7f}, {{-1, -0.3f, 1}, 2.5f}};
+    for (const auto& c : cameras) {
+      const nxFrameImage a = Outlines(original.get(), startSector, c.eye, c.turn);
+      const nxFrameImage b = Outlines(saved.get(), startSector, c.eye, c.turn);
+      int lit = 0;
+      for (size_t i = 0; i < a.rgb.size(); i++) lit += a.rgb[i] != 0;
+      EXPECT_GT(lit, 100) << "turn " << c.turn;  // the outlines were drawn at all
+      EXPECT_TRUE(a.rgb == b.rgb) << "turn " << c.turn;
+    }
+    program->world = nullptr;
+    FieldOfView = savedFov;
+    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
+  }
+
+  OutlineProgram* program = nullptr;
+};
+
+TEST_F(SavedWorldTest, TheSavedFixtureReadsBackAsItWasAndLooksTheSame) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  CheckSaved("edited.zip", "hall");
+}
+
+TEST_F(SavedWorldTest, TheSavedSampleWorldReadsBackAsItWasAndLooksTheSame) {
+  CopyData("worlds/sample.zip", "sample.zip");
+  CheckSaved("sample.zip", "hall");
+}
+
+TEST_F(EditorDocumentTest, SampleWorldsSaveTheSameTextAfterOneLoad) {
+  for (const char* level : {"sample.zip", "curves.zip", "things.zip"}) {
+    SCOPED_TRACE(level);
+    CopyData(std::string("worlds/") + level, level);
+    CopyData("libs/standard.zip", "standard.zip");
+    nxEditorDocument first(world);
+    first.SetFailurePause(0);
+    ASSERT_TRUE(first.Open(level, true)) << first.GetError() << sys.Text();
+    Scratch.Write("once.zip", Scratch.Read(level));
+    ASSERT_TRUE(first.Save("once.zip", true)) << first.GetError();
+    const std::string once = Member("once.zip", "world");
+    nxEditorDocument second(world);
+    second.SetFailurePause(0);
+    ASSERT_TRUE(second.Open("once.zip", true)) << second.GetError() << sys.Text() << once;
+    std::string twice;
+    ASSERT_TRUE(second.SaveText(true, twice));
+    EXPECT_EQ(once, twice);
+  }
+}
+
+TEST_F(EditorDocumentTest, SectorsNamedAfterAModelMergeIntoIt) {
+  WriteLevel("halls.zip",
+             "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"
+             " SECTOR 'hall' ( TEXNR ('stone.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)"
+             " POLYGON 'a' (VERTICES (0,1,2)) LIGHT (0,0,0:5,1,1,1,0) )\n"
+             " SECTOR 'hall#1' ( TEXNR ('stone.bmp') VERTEX (1,0,0) VERTEX (0,1,0) VERTEX (1,1,0)"
+             " POLYGON 'b' (VERTICES (0,2,1)) )\n"
+             " SECTOR 'hall#' ( TEXNR ('stone.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)"
+             " POLYGON 'again' (VERTICES (1,2,0)) LIGHT (0,0,0:5,1,1,1,0) )\n"
+             " SECTOR 'hallway' ( TEXNR ('stone.bmp') VERTEX (5,0,0) VERTEX (6,0,0) VERTEX (5,1,0)"
+             " POLYGON 'c' (VERTICES (0,1,2)) )\n"
+             " SECTOR 'porch2' ( TEXNR ('stone.bmp') VERTEX (5,0,0) VERTEX (6,0,0) VERTEX (5,1,0)"
+             " POLYGON 'd' (VERTICES (0,1,2)) )\n)\n");
+  ASSERT_TRUE(doc->Open("halls.zip", true)) << doc->GetError() << sys.Text();
+  ASSERT_EQ(3, doc->ModelCount());
+  nxEditorModel* const hall = Find("hall");
+  ASSERT_NE(nullptr, hall);
+  // Four positions shared; hall# repeats the first triangle and light, so both are dropped.
+  EXPECT_EQ(4, hall->VertexCount());
+  EXPECT_EQ(2, hall->PolygonCount());
+  EXPECT_EQ(1, hall->LightCount());
+  EXPECT_EQ(1, hall->SectorCount());
+  EXPECT_EQ((std::vector<int>{1, 3, 2}), Indices(*hall->GetPolygon(1)));
+  EXPECT_NE(nullptr, Find("hallway"));
+  EXPECT_NE(nullptr, Find("porch2"));  // digits without "#" stay part of the name
+
+  // Merging a file whose sector continues an existing model's name adds to that model.
+  WriteLevel("more.zip",
+             "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"
+             " SECTOR 'hallway#3' ( TEXNR ('stone.bmp') VERTEX (5,0,0) VERTEX (5,0,1)"
+             " VERTEX (5,1,0) POLYGON 'e' (VERTICES (0,1,2)) )\n)\n");
+  ASSERT_TRUE(doc->Open("more.zip", false)) << doc->GetError();
+  EXPECT_EQ(3, doc->ModelCount());
+  EXPECT_EQ(2, Find("hallway")->PolygonCount());
+  EXPECT_EQ(4, Find("hallway")->VertexCount());
+  EXPECT_STREQ("halls.zip", doc->GetWorldsPath());  // a merge is no world
+}
+
+TEST_F(EditorDocumentTest, AFailedImportKeepsTheModels) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  ASSERT_TRUE(doc->Open("edited.zip", true));
+  doc->SelectModel(2);
+  nxEditorModel* const current = doc->GetCurrentModel();
+  const int count = doc->ModelCount();
+  WriteLevel("broken.zip", "WORLD (\n SECTOR 'x' ( TEXNR ('missing.bmp') )\n)\n");
+  Scratch.Write("plain.txt", "WORLD ( )");
+
+  struct {
+    const char* file;
+    bool world;
+    const char* error;
+  } const cases[] = {{"broken.zip", true, "There was an error loading file data"},
+                     {"broken.zip", false, "There was an error loading file data"},
+                     {"gone.zip", true, "Cannot open file for reading"},
+                     {"EDITED.ZIP", true, "Not valid file name"},
+                     {"plain.txt", true, "Not valid file name"},
+                     {"zip", true, "Not valid file name"}};
+  for (const auto& c : cases) {
+    const nxFatalErrorFunc hook = FatalErrorHandler;
+    EXPECT_FALSE(doc->Open(c.file, c.world)) << c.file;
+    EXPECT_STREQ(c.error, doc->GetError()) << c.file;
+    EXPECT_EQ(hook, FatalErrorHandler) << c.file;
+    EXPECT_EQ(count, doc->ModelCount()) << c.file;
+    EXPECT_EQ(current, doc->GetCurrentModel()) << c.file;
+    EXPECT_EQ(2, doc->GetCurrentModelIndex()) << c.file;
+  }
+  // The models still write what they wrote before.
+  std::string text;
+  EXPECT_TRUE(doc->SaveText(true, text));
+  EXPECT_EQ(Member("edited.zip", "world"), text);
+}
+
+TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  ASSERT_TRUE(doc->Open("edited.zip", true));
+  ASSERT_TRUE(doc->Save("level.zip", true));
+  const std::string before = Scratch.Read("level.zip");
+
+  // A name the reader could not read back.
+  Find("hall")->GetPolygon(0)->portal = "o'clock";
+  EXPECT_FALSE(doc->Save("level.zip", true));
+  EXPECT_STREQ(kSaveFailed, doc->GetError());
+  EXPECT_EQ(before, Scratch.Read("level.zip"));
+  EXPECT_FALSE(doc->Save("new.zip", true));
+  EXPECT_FALSE(Scratch.Exists("new.zip"));
+  Find("hall")->GetPolygon(0)->portal.clear();
+
+  // A model named "world" would replace the level's world.
+  nxEditorModel* const crate = Find("crate");
+  ASSERT_TRUE(crate->SetName("world"));
+  doc->SelectModel(2);
+  ASSERT_EQ(crate, doc->GetCurrentModel());
+  EXPECT_FALSE(doc->Save("level.zip", false));
+  EXPECT_EQ(before, Scratch.Read("level.zip"));
+
+  // A member the archive refuses, in an archive the save itself made: the file goes again.
+  ASSERT_TRUE(crate->SetName("crates/"));
+  EXPECT_FALSE(doc->Save("made.zip", false));
+  EXPECT_STREQ(kSaveFailed, doc->GetError());
+  EXPECT_FALSE(Scratch.Exists("made.zip"));
+  EXPECT_FALSE(doc->Save("level.zip", false));
+  EXPECT_EQ(before, Scratch.Read("level.zip"));
+
+  // A file that is no archive is not replaced by one.
+  Scratch.Write("notes.zip", "my notes");
+  EXPECT_FALSE(doc->Save("notes.zip", true));
+  EXPECT_EQ("my notes", Scratch.Read("notes.zip"));
+
+  // A directory that does not exist: nothing is written and nothing is left.
+  EXPECT_FALSE(doc->Save("nowhere/level.zip", true));
+  EXPECT_FALSE(Scratch.Exists("nowhere/level.zip"));
+  EXPECT_FALSE(doc->Save("nowhere/model.txt", false));
+  EXPECT_STREQ("Cannot open file for writing", doc->GetError());
+}
+
+TEST_F(EditorDocumentTest, ModelSaves) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  ASSERT_TRUE(doc->Open("edited.zip", true));
+  ASSERT_TRUE(doc->Save("level.zip", true));
+  nxEditorModel* const crate = Find("crate");
+  doc->SelectModel(2);
+  ASSERT_EQ(crate, doc->GetCurrentModel());
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(false, text));
+  EXPECT_EQ(0u, text.find("  TEXTURES (\n    TEXTURE 'wood.bmp' ()\n  )\n  THING 'crate' (\n"));
+
+  // Into the level as a member of its own name; the world stays.
+  const std::string world = Member("level.zip", "world");
+  ASSERT_TRUE(doc->Save("level.zip", false)) << doc->GetError();
+  EXPECT_EQ(text, Member("level.zip", "crate"));
+  EXPECT_EQ(world, Member("level.zip", "world"));
+
+  // The extension test is case-sensitive: ".ZIP" makes a plain text file.
+  ASSERT_TRUE(doc->Save("crate.ZIP", false)) << doc->GetError();
+  EXPECT_EQ(text, Scratch.Read("crate.ZIP"));
+  EXPECT_STREQ("crate.ZIP", crate->GetFileName());
+}
+
+TEST_F(EditorDocumentTest, WorldsOverTheOldSizeLimitSave) {
+  nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
+  ASSERT_NE(nullptr, model);
+  for (int i = 0; i < 6000; i++) model->AddVertex(Vertex(float(i), 0.25f, -float(i)), nullptr);
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(true, text));
+  ASSERT_GT(text.size(), 100000u);
+  ASSERT_TRUE(doc->Save("big.zip", true)) << doc->GetError();
+  EXPECT_EQ(text, Member("big.zip", "world"));
+}
+
+TEST_F(EditorDocumentTest, NewModelsAndTheModelList) {
+  EXPECT_EQ(nullptr, doc->NewModel(0));
+  EXPECT_EQ(nullptr, doc->NewModel(5));
+  const int sectors = world->sectors.Length();
+  for (const int kind : {1, 2, 3, 4}) {
+    nxEditorModel* const model = doc->NewModel(kind);
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(kind, model->GetKind());
+    EXPECT_EQ(model, doc->GetCurrentModel());
+    EXPECT_STREQ("models/", model->GetFileName());
+  }
+  EXPECT_EQ(sectors + 1, world->sectors.Length());
+  EXPECT_EQ(1, world->thingTemplates.Length());
+  EXPECT_EQ(1, world->spriteTemplates.Length());
+
+  Scratch.Write("skin.bmp", MakeBmp(4, 4, 1, 2, 3));
+  nxTextureHandle* const skin = doc->LoadModelTexture("skin", "skin.bmp", nullptr);
+  ASSERT_NE(nullptr, skin);
+  EXPECT_EQ(skin, doc->GetCurrentModel()->currentTexture);
+  EXPECT_EQ(skin, world->GetTextures()->FindByName("skin"));
+
+  // Past the end selects the last; deleting the current last model selects the new last.
+  doc->SelectModel(1);
+  doc->SelectModel(10);
+  EXPECT_EQ(3, doc->GetCurrentModelIndex());
+  doc->DeleteModel(3);
+  EXPECT_EQ(2, doc->GetCurrentModelIndex());
+  EXPECT_EQ(doc->GetModel(2), doc->GetCurrentModel());
+  doc->DeleteAllModels();
+  EXPECT_EQ(-1, doc->GetCurrentModelIndex());
+  doc->SelectModel(0);
+  EXPECT_EQ(nullptr, doc->GetCurrentModel());
+  EXPECT_EQ(-1, doc->GetCurrentModelIndex());
+  EXPECT_FALSE(doc->Save("any.zip", true));
+  EXPECT_FALSE(Scratch.Exists("any.zip"));
+}
+
+}  // namespace
