@@ -21,12 +21,6 @@ namespace {
 
 using nxRoomsmithAppTest = nxRoomsmithTest;
 
-std::string FieldText(nxEditorApp& app, const int field) {
-  nxComponent* const pane = app.GetChild(nxRsIdInformation);
-  nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
-  return value && value->GetText() ? value->GetText() : "<none>";
-}
-
 bool Checked(nxEditorApp& app, const int command) {
   nxMenuItem* const item = app.GetMenuBar() ? app.GetMenuBar()->FindItem(command) : nullptr;
   return item && (item->itemStyle & NXMI_CHECKED);
@@ -104,7 +98,7 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
   }
 
   EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode());
-  EXPECT_EQ("Insert (create) vertice(-s)", FieldText(app, nxRsInfoHint));
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, nxRsInfoHint));
   nxComponent* const hint = pane->GetChild(nxRsInfoHint);
   EXPECT_GT(CountColour(app, ScreenRect(hint), 176, 0, 0), 20) << "the hint is drawn in pen 12";
   EXPECT_TRUE(Checked(app, nxcmdRsToolBox) && Checked(app, nxcmdRsWindowManager) &&
@@ -314,7 +308,7 @@ TEST_F(nxRoomsmithAppTest, AToolModeShowsItsHintAndItsButtonShowsItsCell) {
     app.script = {CommandStep(app.frame + 1, c.command)};
     app.Run(2);
     EXPECT_EQ(c.mode, app.tool_mode());
-    EXPECT_EQ(c.hint, FieldText(app, nxRsInfoHint));
+    EXPECT_EQ(c.hint, InfoField(app, nxRsInfoHint));
     nxButton* const pressed = ToolButton(app, c.window, c.button);
     ASSERT_NE(nullptr, pressed);
     EXPECT_TRUE(pressed->IsPressed());
@@ -483,7 +477,7 @@ TEST_F(nxRoomsmithAppTest, ToolWindowsToggleWithTheirMenuChecks) {
   EXPECT_EQ(2, app.layout());
   EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
   EXPECT_FALSE(ToolButton(app, nxRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
-  EXPECT_EQ("Insert (create) vertice(-s)", FieldText(app, nxRsInfoHint));
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, nxRsInfoHint));
 }
 
 TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
@@ -496,17 +490,17 @@ TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
                 {-99.5f, "-99.50"}, {100.0f, "100.0"},  {-1234.5f, "-1234.5"}};
   for (const auto& f : floats) {
     app.SetInfoFloat(nxRsInfoScale, f.value);
-    EXPECT_EQ(f.text, FieldText(app, nxRsInfoScale)) << f.value;
+    EXPECT_EQ(f.text, InfoField(app, nxRsInfoScale)) << f.value;
   }
   app.SetInfoInt(nxRsInfoPolygons, -7);
-  EXPECT_EQ("-7", FieldText(app, nxRsInfoPolygons));
+  EXPECT_EQ("-7", InfoField(app, nxRsInfoPolygons));
   app.SetInfoText(nxRsInfoFrames, "2/3");
-  EXPECT_EQ("2/3", FieldText(app, nxRsInfoFrames));
+  EXPECT_EQ("2/3", InfoField(app, nxRsInfoFrames));
   const std::string percent = "100% and %s";
   app.SetHint("%s", percent.c_str());
-  EXPECT_EQ(percent, FieldText(app, nxRsInfoHint));
+  EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
   app.SetHint(nullptr);
-  EXPECT_EQ(percent, FieldText(app, nxRsInfoHint));
+  EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
 }
 
 TEST_F(nxRoomsmithAppTest, FitIntoDesktopMovesWithoutResizing) {

@@ -79,6 +79,20 @@ nxButton* ToolButton(nxEditorApp& app, const int windowId, const int command) {
   return window ? static_cast<nxButton*>(window->GetChild(command)) : nullptr;
 }
 
+std::string ModalTexts(const nxComponent* const window) {
+  std::string texts = window->GetText() ? std::string(window->GetText()) + "\n" : "";
+  const nxComponent* child = window->GetTop();
+  for (int n = window->ChildCount(); n > 0 && child; n--, child = child->next)
+    texts += ModalTexts(child);
+  return texts;
+}
+
+std::string InfoField(nxEditorApp& app, const int field) {
+  nxComponent* const pane = app.GetChild(nxRsIdInformation);
+  nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
+  return value && value->GetText() ? value->GetText() : "<none>";
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -37,6 +37,11 @@ int ShownIcon(nxScriptedEditor& app, const nxButton* button);
 // A tool button of a tool window (or null).
 nxButton* ToolButton(nxEditorApp& app, int windowId, int command);
 
+// The title of a modal window and the texts of everything in it, a line each.
+std::string ModalTexts(const nxComponent* window);
+// The text of a value field of the information pane ("<none>" without one).
+std::string InfoField(nxEditorApp& app, int field);
+
 // A file's bytes (empty when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
 

@@ -42,6 +42,7 @@ const char* const kDialogButtons[] = {"CHKOFFN", "CHKOFFP", "CHKONN",  "CHKONP",
 
 nxEditorApp::nxEditorApp(const int argc, const char* const* argv)
     : nxApplication("Roomsmith Editor", argc, argv, NXBG_FILL),
+      document(world),
       toolMode(nxcmdRsInsertVertex),
       lastVertexMode(nxcmdRsInsertVertex),
       last2DPreset(nxcmdRsCreateTriangle),
@@ -50,18 +51,19 @@ nxEditorApp::nxEditorApp(const int argc, const char* const* argv)
       lastSelectMode(nxcmdRsSelectVertices),
       lastModifyMode(nxcmdRsMove),
       layoutNumber(0),
-      pressedToolButton(0),
-      worldsPath(nullptr),
-      modelsPath(nullptr) {
+      pressedToolButton(0) {
+  document.SetListener(this);
   if (SystemConfig) {
-    worldsPath = CopyOrNull(SystemConfig->GetStr(kSection, "WORLDS_PATH", nullptr));
-    modelsPath = CopyOrNull(SystemConfig->GetStr(kSection, "MODELS_PATH", nullptr));
+    document.SetWorldsPath(SystemConfig->GetStr(kSection, "WORLDS_PATH", nullptr));
+    document.SetModelsPath(SystemConfig->GetStr(kSection, "MODELS_PATH", nullptr));
   }
+  document.SelectModel(0);
 }
 
 nxEditorApp::~nxEditorApp() {
-  delete[] worldsPath;
-  delete[] modelsPath;
+  // The views and dialogs go before the models they show.
+  DeleteAll();
+  document.SetListener(nullptr);
 }
 
 bool nxEditorApp::Initialize() {
@@ -299,9 +301,3 @@ void nxEditorApp::FitIntoDesktop(nxComponent* const window) {
   if (r.ymax > bound.ymax) shift(0, bound.ymax - r.ymax);
   if (r.xmin != window->bound.xmin || r.ymin != window->bound.ymin) window->SetRect(r);
 }
-
-// --- the current model ---------------------------------------------------------------------
-
-void nxEditorApp::SelectAll(const int code) { (void)code; }
-
-void nxEditorApp::DeleteSelection(const int code) { (void)code; }

@@ -5,17 +5,21 @@
 #define NX_ROOMSMITH_APP_EDITORAPP_H
 
 #include <cstdint>
+#include <string>
 
 #include "roomsmith/app/commands.h"
 #include "nxws/application.h"
 #include "roomsmith/app/settings.h"
+#include "roomsmith/model/editordocument.h"
 
 class nxButton;
 class nxMenu;
 
-class nxEditorApp : public nxApplication {
+class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
  public:
   nxAxisPlacement axis_placement;
+  // The models, the current one and the worlds the imports built.
+  nxEditorDocument document;
 
   nxEditorApp(int argc, const char* const* argv);
   ~nxEditorApp() override;
@@ -40,8 +44,8 @@ class nxEditorApp : public nxApplication {
   int last_modify_mode() const { return lastModifyMode; }
   int layout() const { return layoutNumber; }
   int pressed_tool_button() const { return pressedToolButton; }
-  const char* worlds_path() const { return worldsPath; }
-  const char* models_path() const { return modelsPath; }
+  const char* worlds_path() const { return document.GetWorldsPath(); }
+  const char* models_path() const { return document.GetModelsPath(); }
 
   // The information pane's fields; nothing happens when the pane or the field is missing.
   void SetHint(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -51,6 +55,17 @@ class nxEditorApp : public nxApplication {
 
   // The model-changed notice: every view redraws.
   void NotifyModelChanged();
+  // The current model's counts in the information pane; nothing without a current model.
+  void UpdateModelInfo();
+
+  // The file commands: a file dialog, then the document's work; the failures' message boxes.
+  // Save: every model into a world archive (world), or the current model.
+  bool Save(bool world);
+  // Load: a world replaces the models (world), else the file's models join them.
+  bool LoadWorld(bool world);
+  // A new model of the kind (1 room, 2 sector, 3 thing, 4 sprite) made current, and the
+  // texture chosen for it.
+  void NewModel(int kind);
 
   void SetLayout(int n);
   void CloseAllWindows();
@@ -76,8 +91,6 @@ class nxEditorApp : public nxApplication {
   int lastModifyMode;
   int layoutNumber;
   int pressedToolButton;
-  char* worldsPath;  // owned, null when not configured
-  char* modelsPath;
 
   void BuildMenuBar();
   void BuildAccelerator();
@@ -97,6 +110,16 @@ class nxEditorApp : public nxApplication {
   void SelectAll(int code);
   // Deletes the current model's selected vertices (0x0c) or polygons (0x0d), then the notice.
   void DeleteSelection(int code);
+  // The frame commands 0x4a-0x4d on the current model.
+  void FrameCommand(int code);
+  // Runs a file dialog; on OK the typed name and the whole path, false (after the message box)
+  // when either is longer than the dialogs hold. The dialog's code, or Cancel without one.
+  int ChooseFile(const char* title, const char* start, const char* okText, std::string& typed,
+                 std::string& path);
+
+  // The document's notices.
+  void ModelChanged() override;
+  void ImportFinished() override;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "nxws/messagebox.h"
 #include "nxws/window.h"
 #include "system/inputevent.h"
+#include "system/system.h"
 #include "roomsmith/app/toolwindows.h"
 
 void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
@@ -320,6 +321,13 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   const bool mode = (n >= 0x09 && n <= 0x0d) || (n >= 0x0f && n <= 0x28) ||
                     (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41);
   if (mode) SetToolMode(code, false);
+  else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
+  else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
+  else if (code == nxcmdRsNewWorld) {
+    document.DeleteAllModels();
+    nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
+    HandleEvent(fit);
+  }
   return nxApplication::HandleEvent(event);
 }
 
