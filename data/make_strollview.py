@@ -6,7 +6,8 @@
                  a gallery with a mirror, and a foggy pool room, all lit by static lights
   stone4.gif, mystone2.gif, nxlogo.gif   the world's textures (the last one is the on-screen logo)
   standard.zip   the standard library: textures white.gif and green.gif, the sounds tada.wav,
-                 boom.wav and whoosh.wav
+                 boom.wav and whoosh.wav, and the actors' sprite templates bot, missile1 and
+                 missile2
   autoexec.cfg   the key bindings
   headless.exec  the short tour the README's run command takes when there is no display
 
@@ -340,6 +341,57 @@ LIBRARY 'standard' (
 )
 """
 
+# --- the actors' sprite templates ---------------------------------------------------------------
+
+def sprite_template(name, texture, frames, triangles, delay):
+    """A SPRITE template statement; frames are lists of (x, y, z, u, v). Every triangle is given
+    in both windings, so the small shapes show from any side."""
+    lines = ["  SPRITE '%s' (" % name, "    TEXNR ('%s')" % texture]
+    for i, vertices in enumerate(frames):
+        body = " ".join("V (%s,%s,%s:%s,%s)" % tuple(fmt(c) for c in v) for v in vertices)
+        lines.append("    FRAME 'f%d' (%s)" % (i + 1, body))
+    steps = " ".join("F ('f%d',%d)" % (i + 1, delay) for i in range(len(frames)))
+    lines.append("    ACTION 'default' (%s)" % steps)
+    for a, b, c in triangles:
+        lines.append("    TRIANGLE (%d,%d,%d) TRIANGLE (%d,%d,%d)" % (a, b, c, c, b, a))
+    lines.append("  )")
+    return "\n".join(lines) + "\n"
+
+
+def octahedron(rx, ry, rz, turn):
+    """Six corners: top, bottom and a ring of four turned by turn radians about y."""
+    ring = []
+    for k in range(4):
+        a = turn + k * math.pi / 2
+        ring.append((rx * math.cos(a), 0, rz * math.sin(a)))
+    corners = [(0, ry, 0), (0, -ry, 0)] + ring
+    uv = [(0.5, 0), (0.5, 0.99), (0, 0.5), (0.99, 0.5), (0.5, 0.5), (0.25, 0.75)]
+    return [c + t for c, t in zip(corners, uv)]
+
+
+OCTAHEDRON_FACES = [(0, 2, 3), (0, 3, 4), (0, 4, 5), (0, 5, 2),
+                    (1, 3, 2), (1, 4, 3), (1, 5, 4), (1, 2, 5)]
+
+
+def actor_sprites():
+    """bot: a spinning top of two frames; missile1: a dart along +z; missile2: a fat diamond."""
+    bot = sprite_template("bot", "white.gif",
+                          [octahedron(0.15, 0.2, 0.15, 0), octahedron(0.15, 0.2, 0.15, math.pi / 4)],
+                          OCTAHEDRON_FACES, 150)
+    dart = [(0, 0, 0.35, 0.5, 0), (0, 0, -0.15, 0.5, 0.99), (-0.06, 0, 0, 0, 0.5),
+            (0, 0.06, 0, 0.99, 0.5), (0.06, 0, 0, 0.5, 0.5), (0, -0.06, 0, 0.25, 0.75)]
+    missile1 = sprite_template("missile1", "white.gif", [dart], OCTAHEDRON_FACES, 100)
+    missile2 = sprite_template("missile2", "green.gif", [octahedron(0.12, 0.12, 0.25, 0)],
+                               OCTAHEDRON_FACES, 100)
+    return bot + missile1 + missile2
+
+
+def with_actor_sprites(library):
+    """The library statement with the actors' templates before its closing parenthesis."""
+    head, _, tail = library.rpartition(")")
+    return head + actor_sprites() + ")" + tail
+
+
 NUBRX_CFG = """\
 ; strollview's configuration
 [VideoDriver]
@@ -442,7 +494,7 @@ def main():
     write("nxlogo.gif", nxlogo())
     write("world", world_text().encode())
     write_zip("standard.zip", [
-        ("library", LIBRARY.encode()),
+        ("library", with_actor_sprites(LIBRARY).encode()),
         ("white.gif", flat((255, 255, 255))),
         ("green.gif", flat((40, 200, 60))),
         ("tada.wav", tada()),

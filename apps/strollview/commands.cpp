@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "apps/strollview/actors.h"
 #include "apps/strollview/strollview.h"
 #include "demokit/camerafile.h"
 #include "demokit/commandrunner.h"
@@ -172,19 +173,15 @@ bool Strollview::Perform(const char* command, const char* argument) {
     world->AddDynLight(light);
     light->SetSector(camera->GetSector());
     light->Setup();
-    // A light made without arguments drifts up and down; its record joins with the actors.
+    if (!given) AddDriftingLight(light);
     SystemPrintf(MSG_CONSOLE, "Dynamic light added.\n");
   } else if (Is(command, "dellight")) {
     if (nxDynLight* const light = world->GetFirstDynLight()) {
-      world->RemoveDynLight(light);
-      delete light;
+      DeleteDynLight(world, light);
       SystemPrintf(MSG_CONSOLE, "Dynamic light deleted.\n");
     }
   } else if (Is(command, "dellights")) {
-    while (nxDynLight* const light = world->GetFirstDynLight()) {
-      world->RemoveDynLight(light);
-      delete light;
-    }
+    while (nxDynLight* const light = world->GetFirstDynLight()) DeleteDynLight(world, light);
     SystemPrintf(MSG_CONSOLE, "All dynamic lights deleted.\n");
   } else if (Is(command, "picklight") || Is(command, "droplight")) {
   } else if (Is(command, "map")) {

@@ -27,14 +27,6 @@ int hitCount = 0;
 
 nxVec3 Corner(const float p[3]) { return nxVec3(p[0], p[1], p[2]); }
 
-// The normal of a world triangle, pointing away from the side the world is seen from.
-nxVec3 WorldNormal(const nxCollisionTriangle* t) {
-  const nxVec3 p = Corner(t->p), q = Corner(t->q), r = Corner(t->r);
-  nxVec3 n = (r - q) % (q - p);
-  const float length = n.Norm();
-  return length > 0 ? n / length : n;
-}
-
 // A box of the walker in camera coordinates, the eye at the origin.
 nxPolygonSet* BodyBox(const char* name, float width, float depth, float bottom, float top) {
   nxPolygonSet* const set = new nxPolygonSet();
@@ -58,32 +50,46 @@ nxCollisionPlacement PlacedAt(const nxVec3& point) {
   return place;
 }
 
-nxVec3 Reach(const nxMeshCollider* collider) {
-  const nxCollisionModel* const model = collider->GetModel();
-  if (!model || !model->GetBoxes()) return nxVec3(0, 0, 0);
-  const float* const half = model->GetBoxes()[0].halfSize;
-  return nxVec3(4.0f * half[0], 4.0f * half[1], 4.0f * half[2]);
-}
-
 void AppendPairs() {
   for (int i = 0; i < nxMeshCollider::TrianglePairCount && hitCount < kMaxHits; i++)
     hits[hitCount++] = nxMeshCollider::TrianglePairs[i];
 }
 
-// Tests the walker against every candidate, the last first, with a fresh hit list.
 int CollideCandidates(nxMeshCollider* walker, nxSector** candidates, int count,
                       const nxVec3& target) {
-  const nxCollisionPlacement place = PlacedAt(target);
+  return WalkerCollide(walker, candidates, count, PlacedAt(target));
+}
+
+}  // namespace
+
+nxVec3 WalkerReach(const nxMeshCollider* shape) {
+  const nxCollisionModel* const model = shape->GetModel();
+  if (!model || !model->GetBoxes()) return nxVec3(0, 0, 0);
+  const float* const half = model->GetBoxes()[0].halfSize;
+  return nxVec3(4.0f * half[0], 4.0f * half[1], 4.0f * half[2]);
+}
+
+int WalkerCollide(nxMeshCollider* shape, nxSector** candidates, const int count,
+                  const nxCollisionPlacement& place) {
   hitCount = 0;
   nxMeshCollider::FirstContact = false;
   nxMeshCollider::TrianglePairCount = 0;
   nxMeshCollider::CollideReset();
   int pairs = 0;
-  for (int i = count - 1; i >= 0; i--) pairs += WalkerObjectTest(walker, candidates[i], place);
+  for (int i = count - 1; i >= 0; i--) pairs += WalkerObjectTest(shape, candidates[i], place);
   return pairs;
 }
 
-}  // namespace
+int WalkerHitCount() { return hitCount; }
+
+const nxCollisionTrianglePair& WalkerHit(const int i) { return hits[i]; }
+
+nxVec3 WalkerWorldNormal(const nxCollisionTriangle* triangle) {
+  const nxVec3 p = Corner(triangle->p), q = Corner(triangle->q), r = Corner(triangle->r);
+  nxVec3 n = (r - q) % (q - p);
+  const float length = n.Norm();
+  return length > 0 ? n / length : n;
+}
 
 int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sector,
                      nxSector** list) {
@@ -189,16 +195,16 @@ void Strollview::CollideWalker(nxVec3& move) {
   const bool walking = do_gravity && !StrollviewMove3D;
 
   // The body slides along everything it touches.
-  int count = WalkerCandidates(target, Reach(body_collider), camera->GetSector(), candidates);
+  int count = WalkerCandidates(target, WalkerReach(body_collider), camera->GetSector(), candidates);
   CollideCandidates(body_collider, candidates, count, target);
   for (int i = 0; i < hitCount; i++) {
-    const nxVec3 n = WorldNormal(hits[i].second);
+    const nxVec3 n = WalkerWorldNormal(hits[i].second);
     if (n * move >= 0) move = n % (move % n);
   }
 
   // The legs find the floor.
   target = walker_pos + move;
-  count = WalkerCandidates(target, Reach(legs_collider), camera->GetSector(), candidates);
+  count = WalkerCandidates(target, WalkerReach(legs_collider), camera->GetSector(), candidates);
   CollideCandidates(legs_collider, candidates, count, target);
   if (hitCount == 0) {
     on_ground = false;
@@ -208,7 +214,7 @@ void Strollview::CollideWalker(nxVec3& move) {
     for (int i = 0; i < hitCount; i++) {
       const nxCollisionTriangle* const world = hits[i].second;
       // A floor no steeper than about 45.6 degrees; anything steeper is a wall to the legs.
-      if (WorldNormal(world) * nxVec3(0, -1, 0) < 0.7f) continue;
+      if (WalkerWorldNormal(world) * nxVec3(0, -1, 0) < 0.7f) continue;
       const nxCollisionTriangle* const own = hits[i].first;
       const nxVec3 a[3] = {Corner(own->p) + target, Corner(own->q) + target,
                            Corner(own->r) + target};

@@ -8,6 +8,8 @@
 class nxMeshCollider;
 class nxSector;
 struct nxCollisionPlacement;
+struct nxCollisionTriangle;
+struct nxCollisionTrianglePair;
 
 // Room for the candidate sectors of one search.
 const int WALKER_MAX_CANDIDATES = 20;
@@ -19,6 +21,17 @@ int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sect
 // Collides the placed walker box with the sector and its things and appends the triangle pairs
 // to the walker's hit list; the number of pairs (1 at the first hit with first contact on).
 int WalkerObjectTest(nxMeshCollider* walker, nxSector* sector, const nxCollisionPlacement& place);
+// Four times the half sizes of the root box of the shape's model: how far a search reaches.
+nxVec3 WalkerReach(const nxMeshCollider* shape);
+// Collides the placed shape with every candidate, the last first, into a fresh hit list; the
+// sum of the pair counts.
+int WalkerCollide(nxMeshCollider* shape, nxSector** candidates, int count,
+                  const nxCollisionPlacement& place);
+// The hit list of the last test.
+int WalkerHitCount();
+const nxCollisionTrianglePair& WalkerHit(int i);
+// The normal of a world triangle, pointing away from the side the world is seen from.
+nxVec3 WalkerWorldNormal(const nxCollisionTriangle* triangle);
 // The segment where two triangles known to touch meet; false when no segment is found.
 bool WalkerTriangleSegment(const nxVec3 a[3], const nxVec3 b[3], nxVec3 segment[2]);
 

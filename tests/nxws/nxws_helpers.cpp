@@ -1,5 +1,6 @@
 #include "nxws_helpers.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,15 @@ namespace {
 
 uint32_t TestClock() { return nxTestNow; }
 
-const char* const kArgs[] = {"nxws_test", "-mode", "160x120", "-depth", "32", "-headless"};
+// The arguments of a test application; the system reads them only while it starts.
+const char* const* TestArgs(const char* const mode) {
+  static std::string size;
+  static const char* args[6];
+  size = mode;
+  const char* const list[6] = {"nxws_test", "-mode", size.c_str(), "-depth", "32", "-headless"};
+  std::copy(list, list + 6, args);
+  return args;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,38 +34,26 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-nxTestApp::nxTestApp(const int background)
-    : nxApplication("nxws test", int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs, background) {}
+nxTestApp::nxTestApp(const int background, const char* const mode)
+    : nxScripted<nxApplication>("nxws test", 6, TestArgs(mode), background) {}
 
-void nxTestApp::NextFrame() {
-  frame++;
+void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script, const int frame) {
   for (const nxScriptStep& s : script) {
     if (s.frame != frame) continue;
     switch (s.kind) {
-    case nxScriptStep::Key: system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
+    case nxScriptStep::Key: app.system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
     case nxScriptStep::Mouse:
-      system->scfiWindowCallback.MouseEvent(s.a, s.b != 0, s.c, s.d, s.e);
+      app.system->scfiWindowCallback.MouseEvent(s.a, s.b != 0, s.c, s.d, s.e);
       break;
     case nxScriptStep::Command:
-      PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, s.a, s.b));
+      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, s.a, s.b));
       break;
     case nxScriptStep::Broadcast:
-      PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, s.a, s.b));
+      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, s.a, s.b));
       break;
     case nxScriptStep::Clock: nxTestNow = uint32_t(s.a); break;
     }
   }
-  if (beforeFrame) beforeFrame(frame);
-  nxApplication::NextFrame();
-  if (afterFrame) afterFrame(frame);
-  if (frame >= lastFrame) SystemShutdownFlag = true;
-}
-
-void nxTestApp::Run(const int frames) {
-  lastFrame = frame + frames;
-  SystemShutdownFlag = false;
-  Loop();
-  SystemShutdownFlag = false;
 }
 
 nxRgb PenRGB(const int pen) {

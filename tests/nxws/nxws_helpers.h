@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/headless_helpers.h"
 #include "nxws/application.h"
 #include "nxws/wssystemdriver.h"
+#include "system/system.h"
 #include "testkit/scratch.h"
 #include "util/cfgfile.h"
 
@@ -76,7 +78,13 @@ inline std::vector<nxScriptStep> Steps(std::initializer_list<std::vector<nxScrip
   return all;
 }
 
-class nxTestApp : public nxApplication {
+// Plays the script's steps of the frame: keys and buttons through the system's window callback,
+// commands and broadcasts into the event queue, and the clock.
+void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script, int frame);
+
+// An application class run frame by frame under a script.
+template <typename Base>
+class nxScripted : public Base {
  public:
   std::vector<nxScriptStep> script;
   int frame = 0;
@@ -84,12 +92,32 @@ class nxTestApp : public nxApplication {
   std::function<void(int)> beforeFrame;  // after the frame's input, before its pump
   std::function<void(int)> afterFrame;   // once the frame is on screen
 
-  explicit nxTestApp(int background = NXBG_FILL);
-  void NextFrame() override;
-  // Runs frames until lastFrame (or a shutdown) from the current frame on.
-  void Run(int frames);
+  template <typename... Args>
+  explicit nxScripted(Args&&... args) : Base(std::forward<Args>(args)...) {}
 
-  nxRgb At(int x, int y) const { return ReadPixel(system->Driver2D, x, y); }
+  void NextFrame() override {
+    frame++;
+    PlayScriptFrame(*this, script, frame);
+    if (beforeFrame) beforeFrame(frame);
+    Base::NextFrame();
+    if (afterFrame) afterFrame(frame);
+    if (frame >= lastFrame) SystemShutdownFlag = true;
+  }
+  // Runs frames until lastFrame (or a shutdown) from the current frame on.
+  void Run(int frames) {
+    lastFrame = frame + frames;
+    SystemShutdownFlag = false;
+    this->Loop();
+    SystemShutdownFlag = false;
+  }
+
+  nxRgb At(int x, int y) const { return ReadPixel(this->system->Driver2D, x, y); }
+};
+
+class nxTestApp : public nxScripted<nxApplication> {
+ public:
+  // mode: the frame size, "width x height".
+  explicit nxTestApp(int background = NXBG_FILL, const char* mode = "160x120");
 };
 
 // The RGB value of a pen, as the pen table gives it.

@@ -1,0 +1,249 @@
+#include "apps/panetrial/panetrial.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/globals.h"
+#include "nxws/button.h"
+#include "nxws/dialog.h"
+#include "nxws/filedialog.h"
+#include "nxws/inputline.h"
+#include "nxws/listbox.h"
+#include "nxws/menu.h"
+#include "nxws/messagebox.h"
+#include "nxws/skin.h"
+#include "nxws/static.h"
+#include "nxws/window.h"
+#include "nxws/wssystemdriver.h"
+#include "system/iface/driver2d.h"
+#include "system/system.h"
+#include "util/cfgfile.h"
+
+namespace {
+
+const char* const kTitle = "Nubrix Windowing System test";
+const char* const kVersion = "0.1";
+const char* const kBuildDate = "14-Dec-2026";
+const int kPalette[] = {2, 10, 13, 1};  // grey, bright green, red, white
+enum { kGrey, kGreen, kRed, kWhite };
+
+// A window whose buttons talk to the application: the commands it does not take itself go on
+// to its parent, as a dialog's do.
+class nxTrialWindow : public nxWindow {
+ public:
+  nxTrialWindow(nxComponent* parent, const char* title, uint32_t style, int frame)
+      : nxWindow(parent, title, style, frame) {}
+  bool HandleEvent(nxInputEvent& event) override {
+    if (nxWindow::HandleEvent(event)) return true;
+    return event.Type == nxevCommand && parent && parent->HandleEvent(event);
+  }
+};
+
+// Items with command 0 from a list of labels; null stands for a separator.
+void AddItems(nxMenu* const menu, std::initializer_list<const char*> labels) {
+  for (const char* const label : labels) {
+    if (label) new nxMenuItem(menu, label, 0);
+    else new nxMenuItem(menu);
+  }
+}
+
+nxButton* AddButton(nxComponent* const parent, const char* const text, const int command,
+                    const uint32_t style, const int frame, const nxIntRect& rect) {
+  nxButton* const button = new nxButton(parent, command, style, frame);
+  button->SetText(text);
+  button->SetRect(rect);
+  return button;
+}
+
+}  // namespace
+
+const int nxTestApplication::PointerIds[PointerCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
+    : nxApplication(kTitle, argc, argv, NXBG_FILL),
+      pointerIndex(0),
+      drawing(false),
+      lastX(0),
+      lastY(0) {
+  SetPalette(kPalette, int(sizeof kPalette / sizeof kPalette[0]));
+}
+
+nxTestApplication::~nxTestApplication() {}
+
+void nxTestApplication::Announce() {
+  nxEnginePrintf(NX_MSG_NOTICE, "Nubrix Windowing System test version %s (%s).\n", kVersion,
+                 kBuildDate);
+  if (system && system->Driver2D) system->Driver2D->DoubleBuffer(false);
+}
+
+bool nxTestApplication::Initialize() {
+  if (!nxApplication::Initialize()) return false;
+  BuildMainWindow();
+  BuildSecondWindow();
+  return true;
+}
+
+void nxTestApplication::BuildMainWindow() {
+  nxWindow* const window = new nxWindow(this, "-- Drag me --", 0xff, 2);
+
+  nxMenu* const bar = window->GetMenuBar();
+  bar->SetFont(4);
+  std::vector<nxMenu*> popups;
+  const auto popup = [&popups](nxMenu* const menu, const char* const label,
+                               const uint32_t style = 0) {
+    nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+    new nxMenuItem(menu, label, sub, style);
+    popups.push_back(sub);
+    return sub;
+  };
+  nxMenu* const file = popup(bar, "~File");
+  AddItems(file, {"~Open\tCtrl+O", "~Save\tCtrl+S", "~Close", nullptr});
+  new nxMenuItem(file, "~Quit\tCtrl+Q", nxcmdQuit);
+  AddItems(popup(bar, "~Edit"),
+           {"~Undo\tAlt+BackSpace", nullptr, "~Copy\tCtrl+Ins", "Cu~t\tShift+Del",
+            "~Paste\tShift+Ins", nullptr, "~Select all\tCtrl+/", "~Deselect all\tCtrl+\\"});
+  AddItems(popup(bar, "~Modify"), {"~Scale", "~Rotate", "~Move"});
+
+  nxMenu* const test = popup(bar, "~Test submenu");
+  new nxMenuItem(test, "~One", 0, NXMI_CHECKED);
+  AddItems(test, {"~Two", "T~hree"});
+  AddItems(popup(test, "~Four"), {"Four / ~One", "Four / ~Two", "Four / T~hree"});
+  nxMenu* const five = popup(test, "Fi~ve", NXMI_BREAK);
+  AddItems(five, {"Five / ~One", "Five / ~Two", "Five / T~hree", nullptr});
+  new nxMenuItem(five, "~Maximize", nxcmdMaximize, NXMI_STAYOPEN);
+  new nxMenuItem(five, "~Hide", nxcmdHide);
+  new nxMenuItem(five, "~Close", nxcmdClose);
+  new nxMenuItem(five);
+  new nxMenuItem(five, "~Quit", nxcmdQuit);
+  for (const int command : {int(nxcmdHide), int(nxcmdQuit)})
+    SendCommand(five->FindItem(command), nxcmdMenuCheck, 1);
+  AddItems(test, {"~Six", "~Seven"});
+
+  new nxMenuItem(bar, "~NoSubmenu", 0);
+  new nxMenuItem(bar, NXMI_BREAK);  // what follows stands at the right end of the bar
+  AddItems(popup(bar, "~Help"), {"~Index", "~General", "~Context\tF1", nullptr, "~About"});
+  for (nxMenu* const menu : popups) menu->PlaceItems();
+  bar->PlaceItems();
+
+  // The client dialog's buttons are laid out in rows by the dialog itself.
+  nxDialog* const buttons = static_cast<nxDialog*>(window->GetChild(NXWID_DIALOG));
+  buttons->SetAutoLayout(4, 3, true);
+  for (const char* const text :
+       {"hello", "hello again", "test", "another test", "yet another test"})
+    NewTextButton(buttons, 0, text, NXBF_SINGLE, 0x101);
+
+  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxButton* const quit =
+      AddButton(dialog, "~Quit!", nxcmdQuit, 0x105, NXBF_CHAMFERED, {20, 20, 90, 40});
+  quit->SetState(NXS_GROUP, true);
+  (new nxStatic(dialog, quit, "Test ~Label", NXSS_GROUPFRAME))->SetRect(10, 10, 420, 110);
+  AddButton(dialog, "~Another one", 0, 0x107, NXBF_CHAMFERED, {50, 80, 180, 100});
+
+  nxButton* const hmm = AddButton(dialog, "hmm~...", 0, 0x105, NXBF_SINGLE, {20, 130, 100, 144});
+  hmm->SetState(NXS_GROUP, true);
+  (new nxStatic(dialog, hmm, "Another ~Group", NXSS_GROUPFRAME))->SetRect(10, 110, 420, 270);
+  AddButton(dialog, "~whoops!", 0, 0x105, NXBF_DOUBLE, {120, 130, 200, 144});
+  AddButton(dialog, "~crash!", 0, 0x105, NXBF_SINGLE, {220, 130, 300, 144});
+
+  nxInputLine* const first = new nxInputLine(dialog, 40, 1);
+  first->SetText("input line test: check it out!");
+  first->SetRect(100, 200, 300, 216);
+  nxInputLine* const second = new nxInputLine(dialog, 10, 2);
+  second->SetText("another input line");
+  second->SetRect(100, 220, 300, 236);
+  second->SetFont(4);
+  second->SetSelection(0, 999);
+
+  nxListBox* const list = new nxListBox(dialog, NXLS_HSCROLL | NXLS_VSCROLL, 1);
+  list->SetRect(320, 120, 410, 250);
+  list->SetFont(4);
+  for (int i = 1; i <= 99; i++)
+    new nxListBoxItem(list, ("item " + std::to_string(i) + " - dummy").c_str(), i);
+  list->PlaceItems(true);
+  // Placed once everything is in, so that the bars and the client dialog are laid out.
+  window->SetRect(80, 20, 520, 340);
+}
+
+void nxTestApplication::BuildSecondWindow() {
+  nxWindow* const window = new nxTrialWindow(this, "SetState (NXS_TOPSELECT, false)", 0x3f, 1);
+  window->SetState(NXS_TOPSELECT, false);
+  window->SetRect(20, 20, 400, 80);
+  AddButton(window, "Hello", nxcmdTrialHello, 0x105, NXBF_CHAMFERED, {10, 10, 100, 30})->SetFont(6);
+  AddButton(window, "Othello", 0, 0x105, NXBF_CHAMFERED, {210, 10, 300, 30});
+}
+
+// --- events -------------------------------------------------------------------------------
+
+void nxTestApplication::Mark(const int x, const int y, const int color) {
+  const nxIntRect saved = dirty;
+  dirty.Set(x - 1, y - 1, x + 2, y + 2);
+  nxComponent::Box(x - 1, y - 1, x + 2, y + 2, color);
+  dirty = saved;
+}
+
+void nxTestApplication::Scribble(const int x, const int y) {
+  const nxIntRect saved = dirty;
+  dirty.Set(std::min(x, lastX), std::min(y, lastY), std::max(x, lastX) + 1, std::max(y, lastY) + 1);
+  nxComponent::Line(float(lastX), float(lastY), float(x), float(y), kRed);
+  dirty = saved;
+  lastX = x;
+  lastY = y;
+}
+
+void nxTestApplication::RunFileDialog() {
+  nxWindow* const window = nxFileDialog::Create(this, "test file dialog", "./", "~Load");
+  Execute(window);
+  char name[NameBufferSize];
+  nxFileDialog::GetFileName(window, name, sizeof name);
+  MessageBox(this, "Result", name, NXMB_OK | 1);
+  delete window;
+}
+
+bool nxTestApplication::HandleEvent(nxInputEvent& event) {
+  if (nxApplication::HandleEvent(event)) return true;
+  switch (event.Type) {
+  case nxevMouseMove:
+    SetMouseCursor(PointerIds[pointerIndex]);
+    if (drawing) Scribble(event.X, event.Y);
+    return true;
+  case nxevButtonDown:
+  case nxevDoubleClick:
+    if (event.Button == 1) {
+      drawing = true;
+      lastX = event.X;
+      lastY = event.Y;
+      Mark(lastX, lastY, kWhite);
+    } else if (event.Button == 2) {
+      pointerIndex = (pointerIndex + 1) % PointerCount;
+      SetMouseCursor(PointerIds[pointerIndex]);
+    }
+    return true;
+  case nxevButtonUp:
+    // Only a scribble ends with a mark: a release left from a press elsewhere draws nothing.
+    if (drawing) Mark(lastX, lastY, kGreen);
+    drawing = false;
+    return true;
+  case nxevCommand:
+    if (event.Code != nxcmdTrialHello) return false;
+    RunFileDialog();
+    return true;
+  default: return false;
+  }
+}
+
+// --- the program --------------------------------------------------------------------------
+
+int PanetrialMain(const int argc, const char* const* argv) {
+  nxConfigFile* const config = new nxConfigFile("Roomsmith.cfg", ';');
+  SystemConfig = config;
+  nxTestApplication* const app = new nxTestApplication(argc, argv);
+  app->Announce();
+  const bool ready = app->Initialize();
+  if (ready) app->Loop();
+  delete app;
+  SystemConfig = nullptr;
+  delete config;
+  ClearSystemAliveFlag();
+  return ready ? 0 : 1;
+}

@@ -1,0 +1,50 @@
+// panetrial, the windowing test program: a movable window with a full menu bar, a client dialog
+// and a dialog of sample controls, a second window that is not raised when selected, scribbling
+// on the background with button 1, pointer shapes cycled with button 2, and the file dialog with
+// a message box behind the second window's Hello button.
+#ifndef NX_APPS_PANETRIAL_PANETRIAL_H
+#define NX_APPS_PANETRIAL_PANETRIAL_H
+
+#include "nxws/application.h"
+
+// The Hello button's command: runs the file dialog.
+const int nxcmdTrialHello = 9999;
+
+class nxTestApplication : public nxApplication {
+ public:
+  // Pointer ids that button 2 steps through; the skin lacks some of them on purpose.
+  static constexpr int PointerCount = 12;
+  static const int PointerIds[PointerCount];
+  // The file dialog's name is copied into a buffer of this many characters.
+  static constexpr int NameBufferSize = 261;
+
+  int pointerIndex;
+  bool drawing;
+  int lastX, lastY;
+
+  // Starts the system and opens the skin as every windowing program does (ending the process
+  // with 1 when either fails) and takes the program's palette: grey, bright green, red, white.
+  nxTestApplication(int argc, const char* const* argv);
+  ~nxTestApplication() override;
+
+  // What the program does between construction and Initialize: prints its version notice and
+  // switches the 2D driver's double buffering off.
+  void Announce();
+  bool Initialize() override;
+  bool HandleEvent(nxInputEvent& event) override;
+
+ private:
+  void BuildMainWindow();
+  void BuildSecondWindow();
+  void RunFileDialog();
+  // A primitive on the background, drawn with the dirty rectangle narrowed to its area so that
+  // nothing else repaints.
+  void Mark(int x, int y, int color);
+  void Scribble(int x, int y);
+};
+
+// The program: the configuration "Roomsmith.cfg", the application, its loop. Returns 0 after a
+// normal end and 1 when the application cannot be initialised.
+int PanetrialMain(int argc, const char* const* argv);
+
+#endif

@@ -1,0 +1,355 @@
+#include "nxws/filedialog.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/texturepixmap.h"
+#include "nxws/application.h"
+#include "nxws/button.h"
+#include "nxws/inputline.h"
+#include "nxws/listbox.h"
+#include "nxws/messagebox.h"
+#include "nxws/skin.h"
+#include "nxws/static.h"
+#include "nxws/window.h"
+#include "system/system.h"
+#include "util/helpers.h"
+
+namespace {
+
+const char* const kPixmapTexture = "img/NXWS/filedlg.png";
+const int kIndent = 6;
+const int kButtonY = 250;
+const int kButtonGap = 20;
+const int kWindowW = 328, kWindowH = 300;
+
+bool IsSeparator(const char c) { return c == '/' || c == '\\'; }
+
+bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
+
+bool SameText(const char* const a, const char* const b) { return a && b && std::strcmp(a, b) == 0; }
+
+// The components of an absolute directory from the root: "/" stands first, in the place of a
+// drive.
+std::vector<std::string> Components(const char* const dir) {
+  std::vector<std::string> parts;
+  const char* p = dir;
+  if (IsSeparator(*p)) parts.push_back("/");
+  while (*p) {
+    while (IsSeparator(*p)) p++;
+    const char* const start = p;
+    while (*p && !IsSeparator(*p)) p++;
+    if (p > start) parts.emplace_back(start, p);
+  }
+  return parts;
+}
+
+bool IsItem(nxComponent* const c) { return c->SendCommand(c, nxcmdListIsSelected) != 0; }
+bool IsPathItem(nxComponent* const c) { return IsItem(c) && c->id == NXFD_PATHITEM; }
+
+bool AnyItem(nxListBoxItem*, void*) { return true; }
+bool CollectItem(nxListBoxItem* const item, void* const list) {
+  static_cast<std::vector<nxListBoxItem*>*>(list)->push_back(item);
+  return false;
+}
+
+nxListBoxItem* AddItem(nxListBox* const list, const char* const text, const int itemId,
+                       nxTexturePixmap* const pixmap, const int indent) {
+  nxListBoxItem* const item = new nxListBoxItem(list, text, itemId);
+  if (pixmap) item->SetPixmap(pixmap, false);
+  item->SetIndent(indent, 0);
+  return item;
+}
+
+}  // namespace
+
+nxTexturePixmap* nxFileDialog::folderPixmap = nullptr;
+nxTexturePixmap* nxFileDialog::pathPixmap = nullptr;
+int nxFileDialog::instances = 0;
+
+nxFileDialog::nxFileDialog(nxComponent* const window)
+    : nxDialog(window, NXDF_NONE), busy(false), currentDir(nullptr) {
+  instances++;
+  if (app && !folderPixmap) folderPixmap = NewSkinPixmap(app, kPixmapTexture, 0, 0, 16, 13);
+  if (app && !pathPixmap) pathPixmap = NewSkinPixmap(app, kPixmapTexture, 16, 0, 16, 13);
+}
+
+nxFileDialog::~nxFileDialog() {
+  delete[] currentDir;
+  currentDir = nullptr;
+  // Rows still measure their pixmaps while the lists are taken apart: the controls go first.
+  DeleteAll();
+  if (--instances > 0) return;
+  delete folderPixmap;
+  delete pathPixmap;
+  folderPixmap = pathPixmap = nullptr;
+}
+
+nxInputLine* nxFileDialog::Line(const int lineId) {
+  return static_cast<nxInputLine*>(GetChild(lineId));
+}
+
+nxListBox* nxFileDialog::List(const int listId) {
+  return static_cast<nxListBox*>(GetChild(listId));
+}
+
+// --- building and reading ------------------------------------------------------------------
+
+nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const title,
+                               const char* const path, const char* const okText) {
+  nxWindow* const window = new nxWindow(parent, title, 0x13, 2);
+  window->SetDragStyle(window->GetDragStyle() & ~NXDRAG_SIZE);
+  nxFileDialog* const dialog = new nxFileDialog(window);
+
+  struct Control {
+    int id;
+    bool list;
+    nxIntRect rect;
+    const char* label;
+    nxIntRect labelRect;
+  };
+  const Control controls[] = {
+      {NXFD_NAMELINE, false, {5, 15, 315, 31}, "File ~name", {5, 5, 315, 15}},
+      {NXFD_PATHLINE, false, {5, 45, 315, 61}, "File ~path", {5, 35, 315, 45}},
+      {NXFD_DIRLIST, true, {5, 75, 155, 245}, "~Directories", {5, 65, 155, 75}},
+      {NXFD_FILELIST, true, {165, 75, 315, 245}, "~Files", {165, 65, 315, 75}}};
+  for (const Control& c : controls) {
+    nxComponent* control;
+    if (c.list) control = new nxListBox(dialog, NXLS_HSCROLL | NXLS_VSCROLL, 2);
+    else control = new nxInputLine(dialog, MaxPath, 2);
+    control->id = c.id;
+    control->SetRect(c.rect);
+    nxStatic* const label = new nxStatic(dialog, control, c.label, NXSS_LABEL);
+    label->SetRect(c.labelRect);
+  }
+  nxButton* const buttons[] = {NewTextButton(dialog, nxcmdOK, okText, NXBF_CHAMFERED, 0x107),
+                               NewTextButton(dialog, nxcmdCancel, "Cancel", NXBF_CHAMFERED, 0x145)};
+  for (nxButton* const b : buttons) b->ResizeToPreferred(16, 2);
+
+  dialog->SetPath(path ? path : "./");
+  window->SetSize(kWindowW, kWindowH);
+  window->Center(true, true);
+
+  int total = 0;
+  for (nxButton* const b : buttons) total += b->Width() + kButtonGap;
+  int x = (dialog->Width() - total) / 2 + kButtonGap / 2;
+  for (nxButton* const b : buttons) {
+    b->SetPos(x, kButtonY);
+    x += b->Width() + kButtonGap;
+  }
+  if (nxComponent* const files = dialog->GetChild(NXFD_FILELIST)) files->Select();
+  return window;
+}
+
+void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, const int size) {
+  if (!buffer || size <= 0) return;
+  buffer[0] = 0;
+  nxComponent* const client = window ? window->GetChild(NXWID_CLIENT) : nullptr;
+  nxComponent* const pathLine = client ? client->GetChild(NXFD_PATHLINE) : nullptr;
+  nxComponent* const nameLine = client ? client->GetChild(NXFD_NAMELINE) : nullptr;
+  if (!pathLine || !nameLine) return;
+  std::string joined = pathLine->GetText() ? pathLine->GetText() : "";
+  if (!joined.empty() && !EndsWithSeparator(joined)) joined += '/';
+  joined += nameLine->GetText() ? nameLine->GetText() : "";
+  const size_t n = std::min(joined.size(), size_t(size - 1));
+  std::memcpy(buffer, joined.data(), n);
+  buffer[n] = 0;
+}
+
+void nxFileDialog::SetFileText(const char* const text) {
+  nxInputLine* const line = Line(NXFD_NAMELINE);
+  if (line && text) line->SetText(text);
+}
+
+// --- changing directory -------------------------------------------------------------------
+
+void nxFileDialog::SetPath(const char* const path) {
+  char dir[MaxPath + 1], name[MaxPath + 1];
+  SplitPath(path, dir, sizeof dir, name, sizeof name);
+  // A part cut to fit would name another directory or file.
+  if (std::strlen(dir) + std::strlen(name) != std::strlen(path ? path : "")) {
+    ReportInvalidDirectory();
+    return;
+  }
+  if (!busy && (!currentDir || !SameText(dir, currentDir)) && !MoveTo(dir)) return;
+  if (*name) SetFileText(name);
+}
+
+bool nxFileDialog::ChangeDir(const char* const directory) {
+  if (busy || !directory || SameText(directory, currentDir)) return false;
+  return MoveTo(directory);
+}
+
+bool nxFileDialog::MoveTo(const char* const directory) {
+  char* const expanded = ExpandPath(directory);
+  if (!expanded) return false;
+  std::string dir = expanded;
+  delete[] expanded;
+  // ExpandPath stops at its limit: a result that reaches it may have lost its tail.
+  if (dir.size() >= nxMaxPath) {
+    ReportInvalidDirectory();
+    return false;
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  delete[] currentDir;
+  currentDir = StrNew(dir.c_str());
+  Refresh();
+  ShowCurrentDir();
+  return true;
+}
+
+void nxFileDialog::ShowCurrentDir() {
+  if (nxInputLine* const line = Line(NXFD_PATHLINE)) line->SetText(currentDir);
+}
+
+void nxFileDialog::ReportInvalidDirectory() {
+  MessageBox(app, "Error", "Invalid directory", NXMB_OK | 1);
+  SystemPrintf(MSG_INITIALIZATION, "Invalid directory path\n");
+}
+
+// --- the lists ----------------------------------------------------------------------------
+
+void nxFileDialog::ClearDirectories(nxListBox* const list) {
+  // A double click on a row changes the directory from inside that row's handler: the rows
+  // leave the list now and are deleted once the event is over. From the last row back, so
+  // that the focus never moves onto a row that is about to go.
+  if (app) {
+    std::vector<nxListBoxItem*> rows;
+    list->ForEachItem(CollectItem, &rows, false);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) app->DeferDelete(*row);
+  }
+  SendCommand(list, nxcmdListClear);
+}
+
+void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
+  const std::vector<std::string> parts = Components(currentDir);
+  for (size_t i = 0; i < parts.size(); i++)
+    AddItem(list, parts[i].c_str(), NXFD_PATHITEM, pathPixmap, kIndent * int(i));
+
+  nxListBox* const files = List(NXFD_FILELIST);
+  DIR* const dir = opendir(currentDir);
+  if (!dir) {
+    ReportInvalidDirectory();
+    return;
+  }
+  const int subIndent = kIndent * int(parts.size());
+  std::string entryPath = currentDir;
+  if (!EndsWithSeparator(entryPath)) entryPath += '/';
+  const size_t base = entryPath.size();
+  while (const dirent* const entry = readdir(dir)) {
+    const char* const name = entry->d_name;
+    if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+    entryPath.resize(base);
+    entryPath += name;
+    // stat follows links, so a link to a directory is entered like one.
+    struct stat info;
+    const bool isDir = stat(entryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (isDir) AddItem(list, name, 0, folderPixmap, subIndent);
+    else if (files) AddItem(files, name, 0, nullptr, 0);
+  }
+  closedir(dir);
+}
+
+void nxFileDialog::Refresh() {
+  if (busy) return;
+  busy = true;
+  nxListBox* const dirs = List(NXFD_DIRLIST);
+  nxListBox* const files = List(NXFD_FILELIST);
+  if (dirs) ClearDirectories(dirs);
+  SendCommand(files, nxcmdListClear);
+  if (nxInputLine* const line = Line(NXFD_NAMELINE)) line->SetText("");
+  if (dirs && currentDir) AddDirectoryItems(dirs);
+  busy = false;
+  if (dirs) dirs->PlaceItems(true);
+  if (files) files->PlaceItems(true);
+
+  // The current directory itself, the last component, becomes the focused and selected row.
+  nxComponent* last = nullptr;
+  if (dirs)
+    dirs->ForEachItem(
+        [](nxListBoxItem* item, void* found) {
+          if (item->id == NXFD_PATHITEM) *static_cast<nxComponent**>(found) = item;
+          return false;
+        },
+        &last, false);
+  SendCommand(last, nxcmdListSetItem, 1);
+}
+
+bool nxFileDialog::EnterDir() {
+  nxListBox* const dirs = List(NXFD_DIRLIST);
+  nxComponent* const choice = dirs ? dirs->ForEachItem(AnyItem, nullptr, true) : nullptr;
+  if (!choice) return false;
+
+  // From the choice back to the root: a subdirectory stands below the last component, a
+  // component below the one before it.
+  std::string path = choice->GetText() ? choice->GetText() : "";
+  nxComponent* c = choice->prev;
+  int left = dirs->ChildCount();
+  if (choice->id != NXFD_PATHITEM)
+    for (; left > 0 && c && IsItem(c) && c->id != NXFD_PATHITEM; left--) c = c->prev;
+  for (; left > 0 && c && IsPathItem(c); left--, c = c->prev) {
+    std::string part = c->GetText() ? c->GetText() : "";
+    if (!EndsWithSeparator(part)) part += '/';
+    path.insert(0, part);
+  }
+  if (path.size() > size_t(MaxPath)) {
+    ReportInvalidDirectory();
+    return false;
+  }
+  return ChangeDir(path.c_str());
+}
+
+// --- events -------------------------------------------------------------------------------
+
+bool nxFileDialog::HandleEvent(nxInputEvent& event) {
+  if (event.Type != nxevCommand) {
+    if (nxDialog::HandleEvent(event)) return true;
+    // Escape that no control took cancels the run: the window would only see it without a
+    // focused child.
+    const bool running = app && (app->GetModal() == this || app->GetModal() == parent);
+    if (event.Type != nxevKeyDown || event.Key != NXKEY_ESC || !running) return false;
+    app->Dismiss(nxcmdCancel);
+    return true;
+  }
+  nxListBox* const dirs = List(NXFD_DIRLIST);
+  nxListBox* const files = List(NXFD_FILELIST);
+  nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
+  switch (event.Code) {
+  case nxcmdOK: {
+    nxInputLine* const pathLine = Line(NXFD_PATHLINE);
+    if (pathLine && focused == pathLine) {
+      if (!SameText(pathLine->GetText(), currentDir)) ChangeDir(pathLine->GetText());
+      else if (app) app->Dismiss(nxcmdOK);
+    } else if (dirs && focused == dirs) {
+      if (!EnterDir() && app) app->Dismiss(nxcmdOK);
+    } else if (app) {
+      app->Dismiss(nxcmdOK);
+    }
+    return true;
+  }
+  case nxcmdListSelected:
+  case nxcmdListClicked:
+    if (files && files->IsChild(sender)) {
+      SetFileText(sender->GetText());
+      return true;
+    }
+    break;
+  case nxcmdListDoubleClicked:
+    if (files && files->IsChild(sender)) {
+      if (app) app->Dismiss(nxcmdOK);
+      return true;
+    }
+    if (dirs && dirs->IsChild(sender)) {
+      EnterDir();
+      return true;
+    }
+    break;
+  default: break;
+  }
+  return nxDialog::HandleEvent(event);
+}

@@ -1,0 +1,71 @@
+// The file chooser: a movable window with a file-name line, a path line, a list of directories
+// (the components of the current directory as a small tree, then its subdirectories), a list of
+// the directory's other entries, an OK button with the caller's text and a Cancel button. A
+// program builds it with Create, runs the window with the application's Execute, reads the
+// choice with GetFileName and deletes the window.
+#ifndef NX_NXWS_FILEDIALOG_H
+#define NX_NXWS_FILEDIALOG_H
+
+#include "nxws/dialog.h"
+
+class nxInputLine;
+class nxListBox;
+class nxListBoxItem;
+class nxTexturePixmap;
+class nxWindow;
+
+// Child ids of the controls.
+const int NXFD_NAMELINE = 50441;
+const int NXFD_PATHLINE = 50442;
+const int NXFD_DIRLIST = 50443;
+const int NXFD_FILELIST = 50444;
+// Id of the directory list's rows that are components of the current directory.
+const int NXFD_PATHITEM = 0x9999;
+
+class nxFileDialog : public nxDialog {
+ public:
+  // Longest directory, file name and joined path the dialog holds, in characters; a path
+  // that does not fit is refused, never cut.
+  static constexpr int MaxPath = 260;
+
+  bool busy;         // the lists are being filled
+  char* currentDir;  // owned; absolute, without a trailing '/' (but the root "/")
+
+  explicit nxFileDialog(nxComponent* window);
+  ~nxFileDialog() override;
+
+  bool HandleEvent(nxInputEvent& event) override;
+
+  // A window child of parent holding a file dialog that lists the directory of path (the
+  // current directory without one) and shows its file name.
+  static nxWindow* Create(nxComponent* parent, const char* title, const char* path,
+                          const char* okText);
+  // The path line and the file-name line of the window's dialog joined with '/', at most
+  // size - 1 characters; empty when the window holds no file dialog.
+  static void GetFileName(nxComponent* window, char* buffer, int size);
+
+  void SetPath(const char* path);
+  bool ChangeDir(const char* directory);
+  void SetFileText(const char* text);
+  const char* GetCurrentDir() const { return currentDir; }
+
+ private:
+  nxInputLine* Line(int lineId);
+  nxListBox* List(int listId);
+  void Refresh();
+  bool EnterDir();
+  // Makes the expanded directory the current one and refills the lists; false (with the
+  // invalid-directory message) when it is too long to hold.
+  bool MoveTo(const char* directory);
+  void ShowCurrentDir();
+  void ClearDirectories(nxListBox* list);
+  void AddDirectoryItems(nxListBox* list);
+  void ReportInvalidDirectory();
+
+  // Shared by all file dialogs, cut from the skin; the last dialog deletes them.
+  static nxTexturePixmap* folderPixmap;
+  static nxTexturePixmap* pathPixmap;
+  static int instances;
+};
+
+#endif

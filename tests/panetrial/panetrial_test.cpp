@@ -1,0 +1,286 @@
+// panetrial run in-process under scripted input on the headless driver (its start frame, the
+// menu that quits, the pointer shapes, scribbling, the file dialog and the result box), and the
+// program itself: headless without its skin, and in a real window on a virtual display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/apps_helpers.h"
+#include "apps/panetrial/panetrial.h"
+#include "engine/golden_helpers.h"
+#include "nxws/filedialog.h"
+#include "nxws/menu.h"
+#include "nxws/nxws_helpers.h"
+#include "nxws/window.h"
+
+namespace {
+
+const int kScanQ = 0x10, kScanT = 0x14, kScanV = 0x2F;
+const char* const kArgs[] = {"panetrial", "-mode", "640x480", "-depth", "32", "-headless"};
+
+class Trial : public nxScripted<nxTestApplication> {
+ public:
+  Trial() : nxScripted<nxTestApplication>(6, kArgs) {}
+};
+
+// The key with Alt held, in one frame.
+std::vector<nxScriptStep> AltKey(int frame, int scanCode) {
+  return Steps({{KeyStep(frame, kScanAlt, true)},
+                KeyTap(frame, scanCode),
+                {KeyStep(frame, kScanAlt, false)}});
+}
+
+class PanetrialTest : public nxWsTest {
+ protected:
+  static nxComponent* WindowTitled(nxComponent* app, const std::string& title) {
+    nxComponent* c = app->GetTop();
+    for (int n = app->ChildCount(); n > 0; n--, c = c->next)
+      if (c->GetText() && title == c->GetText()) return c;
+    return nullptr;
+  }
+  // The texts of a modal box's lines (its buttons carry their commands as ids).
+  static std::string BoxText(nxComponent* box) {
+    std::string text;
+    nxComponent* const client = box->GetChild(NXWID_CLIENT);
+    nxComponent* c = client ? client->GetTop() : nullptr;
+    for (int n = client ? client->ChildCount() : 0; n > 0; n--, c = c->next)
+      if (c->id == 0 && c->GetText()) text += c->GetText();
+    return text;
+  }
+  static std::vector<nxScriptStep> ClickOn(int frame, nxComponent* c) {
+    int x = c->Width() / 2, y = c->Height() / 2;
+    c->LocalToGlobal(x, y);
+    return Click(frame, x, y);
+  }
+};
+
+// Compares with tests/data/panetrial/<name>.png, kept as PNG (the frame is large) and turned to
+// and from PPM by ImageMagick; NX_UPDATE_GOLDEN=1 rewrites it.
+void CheckGoldenPng(const nxFrameImage& got, const std::string& name) {
+  const std::string golden = std::string(NX_SOURCE_DIR) + "/tests/data/panetrial/" + name + ".png";
+  const char* const update = std::getenv("NX_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(WritePPM(name + ".ppm", got));
+    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+    ASSERT_EQ(0, std::system(("convert " + name + ".ppm png:'" + golden + "'").c_str()));
+    return;
+  }
+  ASSERT_EQ(0, std::system(("convert '" + golden + "' ppm:golden-" + name + ".ppm").c_str()))
+      << "missing golden image " << golden;
+  nxFrameImage expected;
+  ASSERT_TRUE(ReadPPM("golden-" + name + ".ppm", expected));
+  ASSERT_EQ(expected.width, got.width);
+  ASSERT_EQ(expected.height, got.height);
+  // The 2D driver draws the same pixels each run: a missing label or a bevel moved by one
+  // shows as more than a handful of differences.
+  int differ = 0;
+  for (size_t i = 0; i < got.rgb.size(); i++) differ += expected.rgb[i] != got.rgb[i];
+  EXPECT_LE(differ, 16) << name << ": " << differ << " colour values differ";
+}
+
+TEST_F(PanetrialTest, StartFrameAt640x480x32) {
+  Trial app;
+  app.Announce();
+  ASSERT_TRUE(app.Initialize());
+  nxFrameImage frame;
+  app.afterFrame = [&](int n) {
+    if (n == 2) frame = GrabFrame(app.system, 640, 480);
+  };
+  app.Run(2);
+  ASSERT_EQ(640 * 480 * 3, int(frame.rgb.size()));
+  CheckGoldenPng(frame, "start");
+  // Both windows and nothing else at the top level.
+  EXPECT_EQ(2, app.ChildCount());
+  EXPECT_NE(nullptr, WindowTitled(&app, "-- Drag me --"));
+  EXPECT_NE(nullptr, WindowTitled(&app, "SetState (NXS_TOPSELECT, false)"));
+}
+
+TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
+  Trial app;
+  ASSERT_TRUE(app.Initialize());
+  nxMenu* const bar = static_cast<nxWindow*>(WindowTitled(&app, "-- Drag me --"))->GetMenuBar();
+  nxMenu* file = nullptr;
+  nxComponent* item = bar->GetTop();
+  for (int n = bar->ChildCount(); n > 0; n--, item = item->next)
+    if (item->GetText() && std::string(item->GetText()).find("File") != std::string::npos)
+      file = static_cast<nxMenuItem*>(item)->Submenu();
+  ASSERT_NE(nullptr, file);
+  bool fileOpen = false;
+  app.script = Steps({AltKey(2, kScanF), KeyTap(4, kScanQ)});
+  app.afterFrame = [&](int n) {
+    if (n == 3) fileOpen = file->IsVisible();
+  };
+  app.Run(30);
+  EXPECT_TRUE(fileOpen) << "Alt+F opens the File menu";
+  EXPECT_EQ(4, app.frame) << "q chose Quit";
+}
+
+// The other ways to command 1: the Quit! button and the Quit item of the Five submenu.
+TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
+  for (const bool button : {true, false}) {
+    Trial app;
+    ASSERT_TRUE(app.Initialize());
+    nxComponent* const window = WindowTitled(&app, "-- Drag me --");
+    if (button) {
+      nxComponent* const quit = window->GetChild(NXWID_CLIENT)->GetChild(nxcmdQuit);
+      ASSERT_NE(nullptr, quit);
+      app.script = ClickOn(2, quit);
+    } else {
+      // Test submenu, then Fi~ve, then ~Quit; each menu shows in the frame after its key.
+      app.script = Steps({AltKey(2, kScanT), KeyTap(4, kScanV), KeyTap(6, kScanQ)});
+    }
+    app.Run(30);
+    EXPECT_EQ(button ? 2 : 6, app.frame) << (button ? "Quit!" : "Five / Quit");
+  }
+}
+
+TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
+  Trial app;
+  ASSERT_TRUE(app.Initialize());
+  // On the background, away from both windows.
+  const int x = 600, y = 420;
+  app.script = {MouseStep(1, 0, false, x, y)};
+  for (int i = 0; i < 13; i++)
+    app.script =
+        Steps({app.script, {MouseStep(2 + i, 2, true, x, y)}, {MouseStep(2 + i, 2, false, x, y)}});
+  std::vector<int> ids;
+  std::vector<bool> drawn;
+  app.afterFrame = [&](int n) {
+    if (n < 2) return;
+    ids.push_back(app.GetMouseCursor());
+    bool any = false;
+    for (int py = y - 8; py < y + 16; py++)
+      for (int px = x - 8; px < x + 16; px++) any |= !SameRgb(PenRGB(2), app.At(px, py));
+    drawn.push_back(any);
+  };
+  app.Run(14);
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0}), ids);
+  // The skin has shapes 0, 4, 5, 6, 7, 8 and 10; without one no pointer shows.
+  EXPECT_EQ((std::vector<bool>{true, false, false, false, true, true, true, true, true, false, true,
+                               false, true}),
+            drawn);
+}
+
+TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
+  Trial app;
+  ASSERT_TRUE(app.Initialize());
+  app.script = {// a stroke right, then down
+                MouseStep(2, 1, true, 560, 400), MouseStep(2, 0, false, 620, 400),
+                MouseStep(3, 0, false, 620, 450), MouseStep(3, 1, false, 620, 450),
+                // a stroke that passes over the first window (x below 520)
+                MouseStep(4, 1, true, 530, 300), MouseStep(4, 0, false, 500, 300),
+                MouseStep(5, 0, false, 560, 300), MouseStep(5, 1, false, 560, 300),
+                // the pointer out of the way
+                MouseStep(6, 0, false, 630, 20)};
+  nxRgb inWindowBefore = {};
+  app.afterFrame = [&](int n) {
+    if (n == 1) inWindowBefore = app.At(510, 300);
+  };
+  app.Run(7);
+  struct Probe {
+    int x, y, pen;
+    const char* what;
+  };
+  const Probe probes[] = {{590, 400, 13, "the line, red"},
+                          {620, 425, 13, "its second piece"},
+                          {559, 399, 1, "a white mark where the press began"},
+                          {621, 451, 10, "a green mark where it ended"},
+                          {545, 300, 13, "the second stroke on the background"},
+                          {600, 360, 2, "background elsewhere"}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(SameRgb(PenRGB(p.pen), app.At(p.x, p.y)))
+        << p.what << " at " << p.x << "," << p.y << ": " << RgbText(app.At(p.x, p.y));
+  EXPECT_TRUE(SameRgb(inWindowBefore, app.At(510, 300))) << "nothing drawn over the window";
+}
+
+TEST_F(PanetrialTest, HelloRunsTheFileDialogAndShowsItsResult) {
+  Trial app;
+  ASSERT_TRUE(app.Initialize());
+  nxComponent* const hello =
+      WindowTitled(&app, "SetState (NXS_TOPSELECT, false)")->GetChild(nxcmdTrialHello);
+  ASSERT_NE(nullptr, hello);
+  const std::string cwd = std::filesystem::current_path().string();
+  std::vector<std::string> titles;  // each box that ran, in order
+  std::string resultText, dialogDir;
+  app.script = ClickOn(2, hello);
+  app.afterFrame = [&](int n) {
+    nxComponent* const box = app.GetModal();
+    const std::string title = box && box->GetText() ? box->GetText() : "";
+    if (!box || (!titles.empty() && titles.back() == title)) return;
+    titles.push_back(title);
+    if (nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(NXWID_CLIENT))) {
+      dialogDir = d->GetCurrentDir();
+      app.script = KeyTap(n + 1, kScanEsc);
+    } else {
+      resultText = BoxText(box);
+      app.script = KeyTap(n + 1, kScanEnter);
+    }
+  };
+  app.Run(12);
+  EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
+  EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
+  EXPECT_EQ(cwd + "/", resultText) << "no file chosen: the directory alone";
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(2, app.ChildCount()) << "the dialog and the box are gone";
+  EXPECT_EQ(nullptr, WindowTitled(&app, "test file dialog"));
+}
+
+// The program itself, run as a process in a scratch directory of its own.
+class PanetrialProgram : public nxtest::ScratchTest {
+ protected:
+  void SetUp() override { Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg"); }
+};
+
+TEST_F(PanetrialProgram, WithoutItsSkinItEndsWithOne) {
+  Env.Set("NX_HEADLESS", "1");
+  const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("nxws.zip")) << run.output;
+}
+
+// In a real window on a virtual display: the first window's title bar is dragged, Alt+F and q
+// quit through the File menu, and the program ends normally in time.
+TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
+  Env.Unset("NX_HEADLESS");
+  Env.Unset("SDL_VIDEODRIVER");
+  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
+  Env.Set("SDL_RENDER_DRIVER", "software");
+  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  // Bounded throughout: a window that never comes must not hang the test. The title bar of
+  // "-- Drag me --" runs along y 21-37 from x 100 to 500; it is dragged by (40, 92) and the
+  // window is captured before the menu quits.
+  const std::string script =
+      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
+      "timeout 200 \"$0\" -mode 640x480 >out.txt 2>&1 & pid=$!; "
+      "w=$(timeout 150 xdotool search --sync --name \"Nubrix Windowing System test\" | head -n 1); "
+      "timeout 60 xdotool windowfocus --sync $w sleep 1 mousemove --window $w 300 28 "
+      "mousedown 1 sleep 0.3 mousemove --window $w 340 120 sleep 0.3 mouseup 1 sleep 1 "
+      ">xdotool.txt 2>&1; "
+      "timeout 60 import -window $w -depth 8 rgb:shot.rgb >>xdotool.txt 2>&1; "
+      "timeout 60 xdotool key alt+f sleep 1 key q >>xdotool.txt 2>&1; "
+      "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/panetrial";
+  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", Scratch.Read("status.txt"))
+      << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");
+  EXPECT_NE(std::string::npos,
+            Scratch.Read("out.txt").find("Nubrix Windowing System test version 0.1"))
+      << Scratch.Read("out.txt");
+
+  // The old place of the title bar shows the background, the new one the title bar.
+  const std::string shot = Scratch.Read("shot.rgb");
+  ASSERT_EQ(size_t(640 * 480 * 3), shot.size()) << Scratch.Read("xdotool.txt");
+  const auto grey = [&shot](int x, int y) {
+    const size_t at = (size_t(y) * 640 + x) * 3;
+    return shot.compare(at, 3, "\x80\x80\x80") == 0;
+  };
+  EXPECT_TRUE(grey(450, 28)) << "the window left its place";
+  EXPECT_FALSE(grey(490, 121)) << "the title bar followed the pointer";
+}
+
+}  // namespace
