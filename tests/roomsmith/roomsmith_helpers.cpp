@@ -13,49 +13,15 @@ const char* const kArgs[] = {"roomsmith", "-mode", "800x600", "-depth", "32"};
 
 const int kScanCtrl = 0x1D;
 
-void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script, const int frame) {
-  for (const nxScriptStep& s : script) {
-    if (s.frame != frame) continue;
-    switch (s.kind) {
-    case nxScriptStep::Key: app.system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
-    case nxScriptStep::Mouse:
-      app.system->scfiWindowCallback.MouseEvent(s.a, s.b != 0, s.c, s.d, s.e);
-      break;
-    case nxScriptStep::Command:
-      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, s.a, s.b));
-      break;
-    case nxScriptStep::Broadcast:
-      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, s.a, s.b));
-      break;
-    case nxScriptStep::Clock: nxTestNow = uint32_t(s.a); break;
-    }
-  }
-}
-
 }  // namespace
 
-nxScriptedEditor::nxScriptedEditor() : nxEditorApp(int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs) {}
-
-void nxScriptedEditor::NextFrame() {
-  frame++;
-  PlayScriptFrame(*this, script, frame);
-  if (beforeFrame) beforeFrame(frame);
-  nxEditorApp::NextFrame();
-  if (frame >= lastFrame) SystemShutdownFlag = true;
-}
+nxScriptedEditor::nxScriptedEditor()
+    : nxScripted<nxEditorApp>(int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs) {}
 
 bool nxScriptedEditor::HandleEvent(nxInputEvent& event) {
   if ((event.Type == nxevCommand || event.Type == nxevBroadcast) && intercept && intercept(event))
     return true;
   return nxEditorApp::HandleEvent(event);
-}
-
-bool nxScriptedEditor::Run(const int frames) {
-  lastFrame = frame + frames;
-  SystemShutdownFlag = false;
-  Loop();
-  SystemShutdownFlag = false;
-  return frame < lastFrame;
 }
 
 int ShownIcon(nxScriptedEditor& app, const nxButton* const button) {

@@ -12,22 +12,13 @@
 
 class nxButton;
 
-class nxScriptedEditor : public nxEditorApp {
+class nxScriptedEditor : public nxScripted<nxEditorApp> {
  public:
-  std::vector<nxScriptStep> script;
-  int frame = 0;
-  int lastFrame = 1;
-  std::function<void(int)> beforeFrame;  // after the frame's input, before its pump
   // Sees every command and broadcast first; returning true keeps it from the editor.
   std::function<bool(const nxInputEvent&)> intercept;
 
   nxScriptedEditor();
-  void NextFrame() override;
   bool HandleEvent(nxInputEvent& event) override;
-  // Runs frames (or until a shutdown) and tells whether the shutdown flag ended the run early.
-  bool Run(int frames);
-
-  nxRgb At(int x, int y) const { return ReadPixel(system->Driver2D, x, y); }
 };
 
 // The command n of the tool-bar cell a tool button shows on screen (the cell's eight coded bit

@@ -322,7 +322,11 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
                     (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41);
   if (mode) SetToolMode(code, false);
   else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
+  else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);
   else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
+  else if (code == nxcmdRsOpenWorld || code == nxcmdRsOpenModel)
+    LoadWorld(code == nxcmdRsOpenWorld);
+  else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
   else if (code == nxcmdRsNewWorld) {
     document.DeleteAllModels();
     nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
