@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "roomsmith/app/dialogs.h"
+#include "engine/namedobjvector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/toolwindows.h"
 #include "roomsmith_helpers.h"
 #include "system/system.h"
-#include "roomsmith/app/toolwindows.h"
-#include "engine/namedobjvector.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "roomsmith/app/editorapp.h"
 #include "nxws/nxws_helpers.h"
+#include "roomsmith/app/editorapp.h"
 
 class nxButton;
 

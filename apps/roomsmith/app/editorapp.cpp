@@ -7,15 +7,15 @@
 
 #include "demokit/commandrunner.h"
 #include "engine/globals.h"
-#include "roomsmith/app/menubar.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/skin.h"
 #include "nxws/window.h"
 #include "nxws/wssystemdriver.h"
+#include "roomsmith/app/menubar.h"
+#include "roomsmith/app/toolwindows.h"
 #include "system/iface/driver2d.h"
 #include "system/system.h"
-#include "roomsmith/app/toolwindows.h"
 #include "util/cfgfile.h"
 #include "util/strarray.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "roomsmith/app/commands.h"
 #include "nxws/application.h"
+#include "roomsmith/app/commands.h"
 #include "roomsmith/app/settings.h"
 #include "roomsmith/model/editordocument.h"
 
@@ -112,8 +112,9 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   void DeleteSelection(int code);
   // The frame commands 0x4a-0x4d on the current model.
   void FrameCommand(int code);
-  // Runs a file dialog; on OK the typed name and the whole path, false (after the message box)
-  // when either is longer than the dialogs hold. The dialog's code, or Cancel without one.
+  // Runs a file dialog and returns the code that ended it (Cancel when none could be made); on
+  // OK also the typed name and the whole path. A name or path longer than the dialogs hold is
+  // refused with the message box and answers Cancel.
   int ChooseFile(const char* title, const char* start, const char* okText, std::string& typed,
                  std::string& path);
 

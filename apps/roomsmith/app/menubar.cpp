@@ -2,16 +2,16 @@
 
 #include <cstddef>
 
-#include "roomsmith/app/dialogs.h"
-#include "roomsmith/app/editorapp.h"
-#include "roomsmith/app/keyaccel.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/messagebox.h"
 #include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/keyaccel.h"
+#include "roomsmith/app/toolwindows.h"
 #include "system/inputevent.h"
 #include "system/system.h"
-#include "roomsmith/app/toolwindows.h"
 
 void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
   if (!menu) return;

@@ -1,13 +1,13 @@
 #include "roomsmith/app/toolwindows.h"
 
-#include "roomsmith/app/editorapp.h"
-#include "roomsmith/app/menubar.h"
 #include "nxws/button.h"
 #include "nxws/menu.h"
 #include "nxws/messagebox.h"
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/menubar.h"
 #include "system/inputevent.h"
 
 const char* const nxRsToolBarTexture = "img/Roomsmith/ToolBar.png";
