@@ -1,8 +1,21 @@
 // The software driver's hot path: a room of textured, lightmapped walls filling a 640 x 480
 // frame, and a frame covered with Gouraud-shaded FX triangles, at 8 and 32 bits.
+//
+// Before and after: with NX_RASTER_BEFORE naming the plug-in of another build (an earlier
+// nxsoft3d.so), each scene is drawn by both, loaded side by side, and a table of frames per
+// second of the two ends the output. Run pinned to one processor, with repetitions interleaved
+// so that both see the same machine (one command line):
+//   NX_RASTER_BEFORE=/path/to/old/bin/nxsoft3d.so taskset -c 2 bin/soft3d_raster_bench
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "plugins/soft3d_scene.h"
@@ -40,11 +53,11 @@ std::vector<nxVec3> ClipNear(const std::vector<nxVec3>& in, const float nearZ) {
 
 class Scene {
  public:
-  explicit Scene(const int depth) {
+  Scene(const int depth, nxPluginFactory* factory) {
     system_.width = kWidth;
     system_.height = kHeight;
     system_.depth = depth;
-    driver_ = std::make_unique<Driver>(system_);
+    driver_ = std::make_unique<Driver>(system_, factory);
     std::vector<uint32_t> texels(64 * 64);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
@@ -158,8 +171,8 @@ void Report(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
-void LightmappedRoom(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)));
+void LightmappedRoom(benchmark::State& state, nxPluginFactory* factory) {
+  Scene scene(static_cast<int>(state.range(0)), factory);
   if (!scene.Ok()) return state.SkipWithError("no software driver");
   scene.DrawRoom();  // lights the surfaces once
   for (auto _ : state) scene.DrawRoom();
@@ -167,16 +180,70 @@ void LightmappedRoom(benchmark::State& state) {
   state.counters["covered"] = scene.Covered();
 }
 
-void GouraudTriangles(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)));
+void GouraudTriangles(benchmark::State& state, nxPluginFactory* factory) {
+  Scene scene(static_cast<int>(state.range(0)), factory);
   if (!scene.Ok()) return state.SkipWithError("no software driver");
   for (auto _ : state) scene.DrawTriangles();
   Report(state);
   state.counters["covered"] = scene.Covered();
 }
 
+// The console's report, and each benchmark's frames per second (the median of repetitions)
+// kept for the table at the end.
+class FramesReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto frames = run.counters.find("frames/s");
+      if (run.error_occurred || frames == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+      frames_[run.run_name.function_name + "/" + run.run_name.args] = frames->second.value;
+    }
+  }
+  void PrintTable() const {
+    std::printf("\n%-26s %12s %12s %8s\n", "frames per second", "before", "after", "ratio");
+    for (const auto& [name, after] : frames_) {
+      if (name.rfind("Before", 0) == 0) continue;
+      const auto before = frames_.find("Before" + name);
+      if (before == frames_.end()) continue;
+      std::printf("%-26s %12.1f %12.1f %7.2fx\n", name.c_str(), before->second, after,
+                  after / before->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> frames_;
+};
+
 }  // namespace
 
-BENCHMARK(LightmappedRoom)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(GouraudTriangles)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const char* beforePath = std::getenv("NX_RASTER_BEFORE");
+  nxPluginFactory* before = beforePath && *beforePath ? LoadFactory(beforePath) : nullptr;
+  if (beforePath && *beforePath && !before) {
+    std::fprintf(stderr, "cannot load the driver plug-in %s\n", beforePath);
+    return 1;
+  }
+  const struct {
+    const char* name;
+    void (*draw)(benchmark::State&, nxPluginFactory*);
+  } scenes[] = {{"LightmappedRoom", LightmappedRoom}, {"GouraudTriangles", GouraudTriangles}};
+  for (const auto& scene : scenes)
+    for (nxPluginFactory* factory : {before, Factory()}) {
+      if (!factory) continue;
+      const std::string name = std::string(factory == before ? "Before" : "") + scene.name;
+      benchmark::RegisterBenchmark(name.c_str(), scene.draw, factory)
+          ->Arg(8)
+          ->Arg(32)
+          ->Unit(benchmark::kMillisecond);
+    }
+  FramesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (before) reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -51,7 +51,7 @@ void GuardBotList(nxWorld* world) {
 nxWorld* World() { return StrollviewApp->world; }
 nxCamera* Camera() { return StrollviewApp->view->GetCamera(); }
 
-float Random01() { return float(std::rand()) / 32767.0f; }
+float Random01() { return float(StrollRandom()) / 32767.0f; }
 
 // Within 1e-6 in each of x, y and z.
 bool SamePoint(const nxVec3& a, const nxVec3& b) {

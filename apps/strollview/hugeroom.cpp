@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "apps/strollview/strollview.h"
 #include "engine/light.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
@@ -16,9 +17,9 @@ int32_t PolygonCounter = 0;
 
 namespace {
 
-float RandomScaled(const float m) { return m * float(std::rand()) / 32767.0f; }
+float RandomScaled(const float m) { return m * float(StrollRandom()) / 32767.0f; }
 // The top end lies slightly above s: rand() / 16383 reaches 2.00006.
-float RandomSigned(const float s) { return (float(std::rand()) / 16383.0f - 1) * s; }
+float RandomSigned(const float s) { return (float(StrollRandom()) / 16383.0f - 1) * s; }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "apps/strollview/console.h"
 #include "apps/strollview/hugeroom.h"
 #include "apps/strollview/mapview.h"
+#include "apps/strollview/maze.h"
 #include "demokit/collider.h"
 #include "demokit/commandrunner.h"
 #include "demokit/simpleconsole.h"
@@ -104,6 +105,8 @@ Strollview::~Strollview() {
   delete script_runner;
   delete view;
   delete logo;
+  // Before the world: the maze frees its cell records, which the world's sectors only point at.
+  delete maze;
   delete world;
   delete body_collider;
   delete legs_collider;
@@ -289,13 +292,12 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     AddTextureFile(world, "txt", "stone4.gif", nullptr);
     AddTextureFile(world, "txt2", "mystone2.gif", nullptr);
     if (infinite) {
-      // The maze is built here once it joins the program.
-      SystemPrintf(MSG_FATAL_ERROR, "The infinite test world is not part of this build!\n");
-      delete temporary;
-      return false;
+      maze = new nxInfiniteMaze();
+      start = maze->BuildStart(world);
+    } else {
+      huge_room = new nxHugeRoom();
+      start = huge_room->Build(world);
     }
-    huge_room = new nxHugeRoom();
-    start = huge_room->Build(world);
     world->Prepare(Driver3D);
   } else {
     if (!LoadWorldFile(start)) {

@@ -4,8 +4,14 @@
 #ifndef NX_APPS_STROLLVIEW_STROLLVIEW_H
 #define NX_APPS_STROLLVIEW_STROLLVIEW_H
 
+#include <cstdlib>
+
 #include "geom/vector3.h"
 #include "system/os2system.h"
+
+// The program's random numbers run 0 .. 32767, the range its scalings assume, whatever the range
+// of the C library's rand().
+inline int StrollRandom() { return std::rand() & 0x7fff; }
 
 class nxCamera;
 class nxHugeRoom;

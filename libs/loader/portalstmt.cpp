@@ -1,6 +1,7 @@
 #include "loader/portalstmt.h"
 
-#include <unordered_set>
+#include <string>
+#include <unordered_map>
 
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -25,11 +26,13 @@ const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
                                        {kRoomW, "W"},           {kRoomMirror, "MIRROR"},
                                        {kRoomStatic, "STATIC"}, {0, nullptr}};
 
-// Placeholders made and not yet resolved: sectors that carry only a target's name. A set, so
-// that resolving the portals of a large world stays linear.
-std::unordered_set<nxSector*>& Placeholders() {
-  static std::unordered_set<nxSector*> set;
-  return set;
+// Placeholders made and not yet resolved, each with the name of the sector it stands for: the
+// name is kept here rather than hung on the placeholder as a name object, which would cost
+// three more allocations per portal. A hash map, so that resolving the portals of a large
+// world stays linear.
+std::unordered_map<nxSector*, std::string>& Placeholders() {
+  static std::unordered_map<nxSector*, std::string> map;
+  return map;
 }
 
 bool IsPlaceholder(nxSector* sector) { return sector && Placeholders().count(sector) != 0; }
@@ -43,16 +46,17 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   nxPortal* const portal = polygon->GetPortal();
   if (!portal) return;
   nxSector* const placeholder = portal->GetSector();
-  if (!IsPlaceholder(placeholder)) return;
-  const char* const name = nxNamedObjVector::GetName(placeholder);
-  nxSector* const target =
-      static_cast<nxSector*>(world->sectors.FindByNameBackward(name ? name : ""));
+  if (!placeholder) return;
+  const auto found = Placeholders().find(placeholder);
+  if (found == Placeholders().end()) return;
+  const std::string& name = found->second;
+  nxSector* const target = static_cast<nxSector*>(world->sectors.FindByNameBackward(name.c_str()));
   portal->SetSector(target);
   if (!target) {
     const char* const setName = nxNameObject::GetName(set);
     const char* const polygonName = polygon->GetName();
     nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' not found for portal in polygon '%s/%s'!\n",
-                   name ? name : "", setName ? setName : "", polygonName ? polygonName : "");
+                   name.c_str(), setName ? setName : "", polygonName ? polygonName : "");
     LoaderFatal();
   }
   DeletePlaceholder(placeholder);
@@ -65,8 +69,7 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName) {
   if (nxPortal* const old = polygon->GetPortal())
     if (IsPlaceholder(old->GetSector())) DeletePlaceholder(old->GetSector());
   nxSector* const placeholder = new nxSector();
-  Placeholders().insert(placeholder);
-  nxNameObject::AddName(placeholder, targetName);
+  Placeholders().emplace(placeholder, targetName ? targetName : "");
   polygon->SetPortalToSector(placeholder);
   LoaderCounters.portals++;
 }

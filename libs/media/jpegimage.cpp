@@ -7,6 +7,9 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "media/loaderlist.h"
 
@@ -25,20 +28,42 @@ const uint32_t kColourMask = [] {
   return word;
 }();
 
-// Sets the alpha of count pixels to 0, four at a time while they last.
-void ClearAlpha(nxRGBPixel* pixels, const size_t count) {
+void CopyPixel(nxRGBPixel* to, const unsigned char* from) {
+  std::memcpy(to, from, sizeof(nxRGBPixel));
+  to->alpha = 0;
+}
+
+// Copies count pixels with their alpha set to 0. Where SSE2 is there, the image's side is
+// written past the cache as libjpeg's own output would be: nothing reads it before the whole
+// image is decoded, and by then it would have been evicted anyway.
+void CopyClearingAlpha(nxRGBPixel* to, const unsigned char* from, const size_t count) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i < count && reinterpret_cast<uintptr_t>(to + i) % 16 != 0; i++)
+    CopyPixel(to + i, from + i * 4);
+  const __m128i mask = _mm_set1_epi32(int(kColourMask));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(q, mask));
+  }
+#else
   typedef uint32_t Quad __attribute__((vector_size(16)));
   const Quad mask = {kColourMask, kColourMask, kColourMask, kColourMask};
-  unsigned char* const bytes = reinterpret_cast<unsigned char*>(pixels);
-  size_t i = 0;
+  unsigned char* const bytes = reinterpret_cast<unsigned char*>(to);
   for (; i + 4 <= count; i += 4) {
     Quad q;
-    std::memcpy(&q, bytes + i * 4, sizeof q);
+    std::memcpy(&q, from + i * 4, sizeof q);
     q &= mask;
     std::memcpy(bytes + i * 4, &q, sizeof q);
   }
-  for (; i < count; i++) pixels[i].alpha = 0;
+#endif
+  for (; i < count; i++) CopyPixel(to + i, from + i * 4);
 }
+
+// Scratch rows start 4 bytes past a multiple of this (a cache line, beyond any vector width).
+constexpr size_t kScratchAlign = 64;
+// Most rows that one read hands out.
+constexpr JDIMENSION kMaxBatch = 16;
 
 struct nxJpegErrorManager {
   jpeg_error_mgr pub;
@@ -118,8 +143,8 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   jpeg_read_header(&cinfo, TRUE);
   if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > NX_IMAGE_MAX_PIXELS)
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
-  // Colour and grey images decode straight into the image's rows; other colour spaces go
-  // through a row of their own components.
+  // libjpeg turns colour and grey images into RGBA itself; other colour spaces go through a
+  // row of their own components.
   const bool direct = cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB ||
                       cinfo.jpeg_color_space == JCS_GRAYSCALE;
   if (direct) cinfo.out_color_space = JCS_EXT_RGBA;
@@ -129,20 +154,32 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
 
   if (direct) {
     const JDIMENSION w = cinfo.output_width;
-    // Rows of pointers for the whole image, so that libjpeg hands out as many rows a call as
-    // it decodes together.
-    JSAMPARRAY rows = static_cast<JSAMPARRAY>(
-        (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                  sizeof(JSAMPROW) * cinfo.output_height));
-    for (JDIMENSION y = 0; y < cinfo.output_height; y++)
-      rows[y] = reinterpret_cast<JSAMPROW>(image + size_t(y) * w);
+    // libjpeg writes rows that start on a vector boundary with non-temporal stores: decoded
+    // straight into the image they would leave the cache just before the alpha pass reads them
+    // back. They decode instead into a few scratch rows that start 4 bytes past a boundary and
+    // stay cached, and go into the image with their alpha cleared on the way.
+    JDIMENSION batch =
+        JDIMENSION(cinfo.rec_outbuf_height > cinfo.max_v_samp_factor ? cinfo.rec_outbuf_height
+                                                                     : cinfo.max_v_samp_factor);
+    if (batch < 1) batch = 1;
+    if (batch > kMaxBatch) batch = kMaxBatch;
+    const size_t stride = (size_t(w) * 4 + kScratchAlign - 1) / kScratchAlign * kScratchAlign;
+    unsigned char* const scratch = static_cast<unsigned char*>((*cinfo.mem->alloc_large)(
+        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, stride * batch + kScratchAlign));
+    const size_t skip =
+        (kScratchAlign + 4 - reinterpret_cast<uintptr_t>(scratch) % kScratchAlign) % kScratchAlign;
+    JSAMPROW rows[kMaxBatch];
+    for (JDIMENSION r = 0; r < batch; r++) rows[r] = scratch + skip + r * stride;
     while (cinfo.output_scanline < cinfo.output_height) {
       const JDIMENSION first = cinfo.output_scanline;
-      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + first, cinfo.output_height - first);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, batch);
       if (got == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
-      // Decoded pixels carry alpha 0, as every loader's do.
-      ClearAlpha(image + size_t(first) * w, size_t(got) * w);
+      for (JDIMENSION r = 0; r < got; r++)
+        CopyClearingAlpha(image + size_t(first + r) * w, rows[r], w);
     }
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
   } else {
     const int components = cinfo.output_components;
     if (components != 1 && components < 3) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);

@@ -1009,7 +1009,9 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
 
   bool taken = false;
   if (IsKeyEvent(event.Type)) {
-    if (focused && (focused->state & NXS_VISIBLE)) return focused->HandleEvent(event);
+    // A key the focused child leaves goes on to the checks below, so that Escape still ends a
+    // modal component whose focused control has no use for it.
+    if (focused && (focused->state & NXS_VISIBLE) && focused->HandleEvent(event)) return true;
   } else if (IsMouseEvent(event.Type)) {
     int ox, oy;
     Origin(ox, oy);

@@ -105,9 +105,7 @@ nxResult nxSoftDriver3D::BeginDraw(const int flags) {
   if (nxSucceeded(result) && (flags & NX_DRAW_CLEARSCREEN)) driver2d_.Clear(0);
   if (nxSucceeded(result) && (flags & NX_DRAW_3D)) {
     // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
-    nxSoftFrame& frame = driver2d_.Frame();
-    uint32_t* z = frame.ZAt(0, 0);
-    if (z) std::fill(z, z + static_cast<size_t>(frame.Width()) * frame.Height(), 0u);
+    driver2d_.Frame().ClearDepth();
     raster_.BeginFrame();
   }
   return result;

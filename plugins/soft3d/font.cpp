@@ -25,56 +25,75 @@ std::string FindFont(const char* file) {
 
 }  // namespace
 
+nxSoftFont::~nxSoftFont() { CloseFace(); }
+
+void nxSoftFont::CloseFace() {
+  if (face_) FT_Done_Face(face_);
+  if (library_) FT_Done_FreeType(library_);
+  face_ = nullptr;
+  library_ = nullptr;
+}
+
 bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string* error) {
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) {
+  CloseFace();
+  for (Glyph& g : glyphs_) g = Glyph();
+  height_ = 0;
+  if (FT_Init_FreeType(&library_) != 0) {
+    library_ = nullptr;
     if (error) *error = "FreeType cannot start";
     return false;
   }
-  FT_Face face = nullptr;
-  bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0 &&
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
-  if (!ok) {
+  if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) face_ = nullptr;
+  if (!face_ || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
     if (error) *error = "cannot read font '" + path + "'";
-  } else {
-    const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-    const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-    height_ = ascent + descent;
-    for (int code = 32; code < 256; ++code) {
-      Glyph& g = glyphs_[code];
-      g = Glyph();
-      if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) !=
-          0)
-        continue;
-      const FT_GlyphSlot slot = face->glyph;
-      const FT_Bitmap& bm = slot->bitmap;
-      g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-      g.left = slot->bitmap_left;
-      g.top = ascent - slot->bitmap_top;
-      g.width = static_cast<int>(bm.width);
-      g.height = static_cast<int>(bm.rows);
-      g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
-      for (int y = 0; y < g.height; ++y) {
-        const unsigned char* row = bm.buffer + y * bm.pitch;
-        for (int x = 0; x < g.width; ++x) {
-          const bool set = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
-                                                               : row[x] >= 128;
-          g.mask[static_cast<size_t>(y) * g.width + x] = set ? 1 : 0;
-        }
-      }
-    }
-    ok = height_ > 0;
+    CloseFace();
+    return false;
   }
-  if (face) FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return ok;
+  ascent_ = static_cast<int>((face_->size->metrics.ascender + 63) >> 6);
+  const int descent = static_cast<int>((-face_->size->metrics.descender + 63) >> 6);
+  height_ = ascent_ + descent;
+  if (height_ > 0) return true;
+  CloseFace();
+  return false;
+}
+
+void nxSoftFont::Render(const unsigned char code) const {
+  Glyph& g = glyphs_[code];
+  g = Glyph();
+  g.ready = true;
+  if (code < 32 || !face_ ||
+      FT_Load_Char(face_, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+    return;
+  const FT_GlyphSlot slot = face_->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  g.left = slot->bitmap_left;
+  g.top = ascent_ - slot->bitmap_top;
+  g.width = static_cast<int>(bm.width);
+  g.height = static_cast<int>(bm.rows);
+  g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
+  for (int y = 0; y < g.height; ++y) {
+    const unsigned char* row = bm.buffer + y * bm.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      const bool set =
+          bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
+      g.mask[static_cast<size_t>(y) * g.width + x] = set ? 1 : 0;
+    }
+  }
+}
+
+const nxSoftFont::Glyph& nxSoftFont::GlyphOf(const unsigned char code) const {
+  if (!glyphs_[code].ready) Render(code);
+  return glyphs_[code];
 }
 
 void nxSoftFont::MakeBoxes(const int cellWidth, const int cellHeight) {
+  CloseFace();
   height_ = cellHeight;
   for (int code = 0; code < 256; ++code) {
     Glyph& g = glyphs_[code];
     g = Glyph();
+    g.ready = true;
     if (code < 32) continue;
     g.advance = cellWidth;
     if (code == ' ') continue;
@@ -94,7 +113,7 @@ int nxSoftFont::TextWidth(const char* text) const {
   if (!text) return 0;
   int width = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    width += glyphs_[*p].advance;
+    width += GlyphOf(*p).advance;
   return width;
 }
 
@@ -108,7 +127,7 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
   int64_t pen = x;
   const int64_t limit = 1 << 20;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    const Glyph& g = glyphs_[*p];
+    const Glyph& g = GlyphOf(*p);
     const int64_t gx = pen + g.left, gy = top + g.top;
     if (!g.mask.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
       frame.DrawMask(g.mask.data(), g.width, g.height, static_cast<int>(gx), static_cast<int>(gy),

@@ -1,4 +1,4 @@
-// Bitmap fonts of the 2D driver, rendered once from the DejaVu fonts through FreeType.
+// The 2D driver's bitmap fonts: glyphs rendered from DejaVu through FreeType as text needs them.
 #ifndef NX_SOFT3D_FONT_H
 #define NX_SOFT3D_FONT_H
 
@@ -8,9 +8,18 @@
 
 class nxSoftFrame;
 
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
 // One-colour glyphs for the byte values 32-255 (read as Latin-1); other bytes draw nothing.
+// A font read from a file renders each glyph the first time it is measured or drawn.
 class nxSoftFont {
  public:
+  nxSoftFont() = default;
+  ~nxSoftFont();
+  nxSoftFont(const nxSoftFont&) = delete;
+  nxSoftFont& operator=(const nxSoftFont&) = delete;
+
   bool Load(const std::string& path, int pixelSize, std::string* error);
   // Hollow boxes, so that text stays visible when no font file can be read.
   void MakeBoxes(int cellWidth, int cellHeight);
@@ -23,13 +32,21 @@ class nxSoftFont {
 
  private:
   struct Glyph {
+    bool ready = false;
     int advance = 0;
     int left = 0, top = 0;  // from the pen position and from the top of the line
     int width = 0, height = 0;
     std::vector<uint8_t> mask;
   };
-  Glyph glyphs_[256];
+  const Glyph& GlyphOf(unsigned char code) const;
+  void Render(unsigned char code) const;
+  void CloseFace();
+
+  mutable Glyph glyphs_[256];
   int height_ = 0;
+  int ascent_ = 0;
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* face_ = nullptr;
 };
 
 class nxSoftFontSet {

@@ -5,9 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 const int kMaxSide = 16384;
+
+#ifdef MADV_HUGEPAGE
+const size_t kHugePage = size_t(2) << 20;
+// Smaller buffers would waste most of a huge page.
+const size_t kHugeFrom = size_t(1) << 20;
+#endif
 
 int OutCode(const double x, const double y, const double minX, const double minY, const double maxX,
             const double maxY) {
@@ -70,17 +78,59 @@ bool nxClipLine(float& x1, float& y1, float& x2, float& y2, const float minX, co
   return false;
 }
 
+bool nxSoftFrame::Words::Allocate(const size_t count) {
+  Reset();
+  const size_t bytes = count * sizeof(uint32_t);
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugeFrom) {
+    // Mapped one huge page longer than needed and cut to a huge-page boundary, so that the
+    // buffer can sit on whole huge pages.
+    const size_t span = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* const map =
+        mmap(nullptr, span + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map != MAP_FAILED) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+      const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+      if (aligned > start) munmap(map, aligned - start);
+      munmap(reinterpret_cast<void*>(aligned + span), start + kHugePage - aligned);
+      words_ = reinterpret_cast<uint32_t*>(aligned);
+      mapped_ = span;
+      madvise(words_, span, MADV_HUGEPAGE);
+      return true;
+    }
+  }
+#endif
+  words_ = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+  return words_ != nullptr;
+}
+
+void nxSoftFrame::Words::Reset() {
+#ifdef MADV_HUGEPAGE
+  if (mapped_) munmap(words_, mapped_);
+  else
+#endif
+    std::free(words_);
+  words_ = nullptr;
+  mapped_ = 0;
+}
+
 bool nxSoftFrame::Allocate(const int width, const int height, const int pixelBytes) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   if (pixelBytes != 1 && pixelBytes != 4) return false;
-  width_ = width;
-  height_ = height;
-  pixelBytes_ = pixelBytes;
   const size_t count = static_cast<size_t>(width) * height;
-  pixels_.assign((count * pixelBytes + 3) / 4, 0);
-  zbuffer_.assign(count, 0);
-  SetClip(0, 0, width, height);
-  return true;
+  pixels_.Reset();
+  zbuffer_.Reset();
+  const bool ok = pixels_.Allocate((count * pixelBytes + 3) / 4) && zbuffer_.Allocate(count);
+  depthClear_ = ok;
+  if (!ok) {
+    pixels_.Reset();
+    zbuffer_.Reset();
+  }
+  width_ = ok ? width : 0;
+  height_ = ok ? height : 0;
+  pixelBytes_ = pixelBytes;
+  SetClip(0, 0, width_, height_);
+  return ok;
 }
 
 uint8_t* nxSoftFrame::PixelAt(const int x, const int y) {
@@ -90,7 +140,15 @@ uint8_t* nxSoftFrame::PixelAt(const int x, const int y) {
 
 uint32_t* nxSoftFrame::ZAt(const int x, const int y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-  return zbuffer_.data() + static_cast<size_t>(y) * width_ + x;
+  depthClear_ = false;
+  return zbuffer_.get() + static_cast<size_t>(y) * width_ + x;
+}
+
+void nxSoftFrame::ClearDepth() {
+  if (depthClear_ || !zbuffer_) return;
+  const size_t count = static_cast<size_t>(width_) * height_;
+  std::fill(zbuffer_.get(), zbuffer_.get() + count, 0u);
+  depthClear_ = true;
 }
 
 uint32_t nxSoftFrame::ReadPixel(const int x, const int y) const {

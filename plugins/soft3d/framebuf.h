@@ -4,7 +4,7 @@
 #define NX_SOFT3D_FRAMEBUF_H
 
 #include <cstdint>
-#include <vector>
+#include <cstddef>
 
 #include "system/iface/driver2d.h"
 
@@ -29,19 +29,23 @@ bool nxClipLine(float& x1, float& y1, float& x2, float& y2, float minX, float mi
 class nxSoftFrame {
  public:
   // Pixels are one byte (palette index) or four (0x00RRGGBB). Colours handed to the
-  // primitives are in the same form. False for sizes outside 1..16384 or other depths.
+  // primitives are in the same form. Pixels and depths start at 0. False for sizes outside
+  // 1..16384 or other depths, and when memory runs out (the frame is then empty).
   bool Allocate(int width, int height, int pixelBytes);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   int PixelBytes() const { return pixelBytes_; }
   // Rows of exactly Width() pixels, row 0 on top.
-  uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels_.data()); }
-  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
+  uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels_.get()); }
+  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.get()); }
   // Null outside the frame.
   uint8_t* PixelAt(int x, int y);
-  // One inverse depth per pixel (24 fraction bits), laid out like the pixels.
+  // One inverse depth per pixel (24 fraction bits), laid out like the pixels. Null outside
+  // the frame; whoever is handed a depth may write it.
   uint32_t* ZAt(int x, int y);
+  // Every depth to 0 (infinitely far), unless none was handed out since they last were.
+  void ClearDepth();
   uint32_t ReadPixel(int x, int y) const;
 
   // Clip rectangle, maximum exclusive, always inside the frame.
@@ -76,13 +80,33 @@ class nxSoftFrame {
 
   int width_ = 0, height_ = 0, pixelBytes_ = 1;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
+  bool depthClear_ = false;
   template <class T>
   T* Base() {
-    return reinterpret_cast<T*>(pixels_.data());
+    return reinterpret_cast<T*>(pixels_.get());
   }
 
-  std::vector<uint32_t> pixels_;  // 32-bit words, so 4-byte pixels are read as what they are
-  std::vector<uint32_t> zbuffer_;
+  // Zeroed 32-bit words from the system, on huge pages where they are offered: each 4 KB
+  // page of a fresh buffer costs a fault when first written, and a frame has hundreds.
+  class Words {
+   public:
+    Words() = default;
+    ~Words() { Reset(); }
+    Words(const Words&) = delete;
+    Words& operator=(const Words&) = delete;
+    bool Allocate(size_t count);
+    void Reset();
+    uint32_t* get() const { return words_; }
+    explicit operator bool() const { return words_ != nullptr; }
+    uint32_t& operator[](size_t i) const { return words_[i]; }
+
+   private:
+    uint32_t* words_ = nullptr;
+    size_t mapped_ = 0;  // bytes mapped for them, 0 when they came from calloc
+  };
+  // 32-bit words, so 4-byte pixels are read as what they are.
+  Words pixels_;
+  Words zbuffer_;
 };
 
 #endif

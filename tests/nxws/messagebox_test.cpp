@@ -72,7 +72,10 @@ int RunBox(nxTestApp& app, uint32_t flags, const std::string& text,
   int result = -1;
   app.script = script;
   app.beforeFrame = [&](int frame) {
-    if (frame == 1) result = MessageBox(&app, "Question", text.c_str(), flags);
+    if (frame != 1) return;
+    result = MessageBox(&app, "Question", text.c_str(), flags);
+    // A box still open at the last frame ends with 13 too: that is no answer to the keys.
+    if (app.frame >= app.lastFrame) result = -1;
   };
   app.afterFrame = [&](int frame) {
     // The first frame of the box's own loop.

@@ -255,13 +255,14 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
   // Bounded throughout: a window that never comes must not hang the test. The title bar of
   // "-- Drag me --" runs along y 21-37 from x 100 to 500; it is dragged by (40, 92) and the
-  // window is captured before the menu quits.
+  // window is captured before the menu quits. The pauses leave a loaded machine time to draw
+  // and to take each event.
   const std::string script =
       "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
       "timeout 200 \"$0\" -mode 640x480 >out.txt 2>&1 & pid=$!; "
       "w=$(timeout 150 xdotool search --sync --name \"Nubrix Windowing System test\" | head -n 1); "
-      "timeout 60 xdotool windowfocus --sync $w sleep 1 mousemove --window $w 300 28 "
-      "mousedown 1 sleep 0.3 mousemove --window $w 340 120 sleep 0.3 mouseup 1 sleep 1 "
+      "timeout 60 xdotool windowfocus --sync $w sleep 3 mousemove --window $w 300 28 "
+      "sleep 0.5 mousedown 1 sleep 0.5 mousemove --window $w 340 120 sleep 0.5 mouseup 1 sleep 2 "
       ">xdotool.txt 2>&1; "
       "timeout 60 import -window $w -depth 8 rgb:shot.rgb >>xdotool.txt 2>&1; "
       "timeout 60 xdotool key alt+f sleep 1 key q >>xdotool.txt 2>&1; "

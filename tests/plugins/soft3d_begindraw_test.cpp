@@ -1,6 +1,8 @@
 // What the software driver's begin-draw flags do to the frame it starts.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "plugins/soft3d_scene.h"
 
 using namespace soft3d;
@@ -44,6 +46,32 @@ TEST_P(Soft3DBeginDraw, OnlyTheClearFlagEmptiesTheFrame) {
   EXPECT_EQ(0u, Lit(driver.Frame())) << "cleared to colour 0";
   EXPECT_EQ(0u, *z);
   driver.d3->FinishDraw();
+}
+
+// Frames of a megabyte and more come from their own mapping, smaller ones from the heap: both
+// start black and infinitely far, and the first 3D frame still clears depths handed out before.
+TEST_P(Soft3DBeginDraw, AFreshFrameStartsEmptyAtEverySize) {
+  for (const int width : {64, 1024}) {
+    SCOPED_TRACE(width);
+    System system;
+    system.depth = GetParam();
+    system.width = width;
+    system.height = width * 3 / 4;
+    Driver driver(system);
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(0u, Lit(driver.Frame()));
+    for (const auto& at : {std::make_pair(0, 0), std::make_pair(width - 1, width * 3 / 4 - 1)}) {
+      uint32_t* z = nullptr;
+      ASSERT_EQ(NX_OK, driver.d3->GetZBufPoint(at.first, at.second, &z));
+      EXPECT_EQ(0u, *z);
+      *z = 5;
+    }
+    ASSERT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_3D));
+    uint32_t* z = nullptr;
+    ASSERT_EQ(NX_OK, driver.d3->GetZBufPoint(width - 1, width * 3 / 4 - 1, &z));
+    EXPECT_EQ(0u, *z);
+    driver.d3->FinishDraw();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // fog, halos, 3D lines and the render states.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -691,68 +692,111 @@ TEST_P(Raster, PolygonOverTheWholeFrameCoversEveryPixel) {
   }
 }
 
-// Polygons that share edges (a frame cut into triangles, along whole pixel coordinates and
-// along arbitrary ones) leave no pixel undrawn between them.
-TEST_P(Raster, PolygonsSharingAnEdgeLeaveNoGap) {
+// Polygons that share edges (a frame cut into triangles along whole pixel coordinates, along
+// arbitrary ones, and as a fan around a pixel centre) leave no pixel undrawn between them, and
+// FX triangles, the triangles of meshes, draw no pixel of a shared edge or vertex twice
+// (regular polygons cover their whole outline, which a view's clipping puts on the centres of
+// its last column and row). Each triangle is drawn alone on a cleared frame and the pixels it
+// wrote are counted.
+TEST_P(Raster, SharedEdgesLeaveNoGapAndFXTrianglesDrawThemOnce) {
+  nxDriverTexture* texture = driver->Texture(2, 2, std::vector<uint32_t>(4, Pack(90, 140, 200)));
   Open();
-  const int columns = 5, rows = 4;
-  std::mt19937 random(99);
-  std::uniform_real_distribution<float> jitter(-3.3f, 3.3f);
-  for (const bool whole : {true, false}) {
-    SCOPED_TRACE(whole ? "whole coordinates" : "arbitrary coordinates");
+  const float w1 = static_cast<float>(system.width - 1), h1 = static_cast<float>(system.height - 1);
+  struct Point {
+    float x, y;
+  };
+  typedef std::vector<std::array<Point, 3>> Mesh;
+  const auto grid = [&](const bool whole) {
+    const int columns = 5, rows = 4;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> jitter(-3.3f, 3.3f);
     // A grid of points; those on the frame's outline stay on it.
-    float gx[columns + 1][rows + 1], gy[columns + 1][rows + 1];
+    Point g[columns + 1][rows + 1];
     for (int i = 0; i <= columns; ++i)
       for (int j = 0; j <= rows; ++j) {
-        gx[i][j] = static_cast<float>((system.width - 1) * i / columns);
-        gy[i][j] = static_cast<float>((system.height - 1) * j / rows);
-        if (!whole && i > 0 && i < columns) gx[i][j] += jitter(random);
-        if (!whole && j > 0 && j < rows) gy[i][j] += jitter(random);
+        g[i][j] = Point{static_cast<float>((system.width - 1) * i / columns),
+                        static_cast<float>((system.height - 1) * j / rows)};
+        if (!whole && i > 0 && i < columns) g[i][j].x += jitter(random);
+        if (!whole && j > 0 && j < rows) g[i][j].y += jitter(random);
       }
-    for (const bool regular : {true, false}) {
-      SCOPED_TRACE(regular ? "regular polygons" : "FX polygons");
-      ASSERT_TRUE(driver->BeginFrame());
-      for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < rows; ++j) {
-          // Each cell as two triangles, the diagonal turning from cell to cell.
-          const int a[2] = {i, j}, b[2] = {i + 1, j}, c[2] = {i + 1, j + 1}, d[2] = {i, j + 1};
-          const int* tris[2][3] = {{a, b, c}, {a, c, d}};
-          const int* other[2][3] = {{a, b, d}, {b, c, d}};
-          for (const auto& tri : (i + j) % 2 ? other : tris) {
-            if (regular) {
-              nxDrawRecord r;
-              std::memset(static_cast<void*>(&r), 0, sizeof(r));
-              r.numVertices = 3;
-              for (int k = 0; k < 3; ++k)
-                r.vertices[k] = nxDrawVertex{gx[tri[k][0]][tri[k][1]], gy[tri[k][0]][tri[k][1]]};
-              r.invAspect = 1 / Fov();
-              r.plane = nxDrawPlane{0, 0, 1, -2};
-              r.z = 2;
-              ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&r));
-            } else {
-              nxDrawRecordFX r;
-              std::memset(static_cast<void*>(&r), 0, sizeof(r));
-              r.numVertices = 3;
-              for (int k = 0; k < 3; ++k)
-                r.vertices[k] = nxDrawVertexFX{
-                    gx[tri[k][0]][tri[k][1]], gy[tri[k][0]][tri[k][1]], 0.5f, 0, 0, 1, 1, 1};
-              r.invAspect = 1 / Fov();
-              r.flatR = 0.3f + 0.1f * i;
-              r.flatG = 0.3f + 0.15f * j;
-              r.flatB = 0.6f;
-              driver->d3->StartPolygonFX(nullptr, 0);
-              ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&r));
-              driver->d3->FinishPolygonFX();
-            }
-          }
+    Mesh mesh;
+    for (int i = 0; i < columns; ++i)
+      for (int j = 0; j < rows; ++j) {
+        // Each cell as two triangles, the diagonal turning from cell to cell.
+        const Point a = g[i][j], b = g[i + 1][j], c = g[i + 1][j + 1], d = g[i][j + 1];
+        if ((i + j) % 2) {
+          mesh.push_back({a, b, d});
+          mesh.push_back({b, c, d});
+        } else {
+          mesh.push_back({a, b, c});
+          mesh.push_back({a, c, d});
         }
-      int gaps = 0;
-      for (int y = 0; y < system.height && gaps < 5; ++y)
-        for (int x = 0; x < system.width && gaps < 5; ++x)
-          if (driver->Rgb(x, y) == 0) {
-            ++gaps;
-            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not drawn";
+      }
+    return mesh;
+  };
+  // Triangles around the pixel centre (20, 17) out to points along the frame's outline, so
+  // that edges of many slopes cross pixel centres and all meet at one.
+  const auto fan = [&] {
+    const std::vector<Point> outline = {{0, 0},   {13, 0},  {w1, 0},  {w1, 9}, {w1, 30},
+                                        {w1, h1}, {41, h1}, {20, h1}, {0, h1}, {0, 17}};
+    Mesh mesh;
+    for (size_t i = 0; i < outline.size(); ++i)
+      mesh.push_back({Point{20, 17}, outline[i], outline[(i + 1) % outline.size()]});
+    return mesh;
+  };
+  const struct {
+    const char* what;
+    Mesh mesh;
+  } meshes[] = {{"whole coordinates", grid(true)},
+                {"arbitrary coordinates", grid(false)},
+                {"fan around a pixel centre", fan()}};
+  enum Kind { kRegular, kFlatFX, kTexturedGouraudFX };
+  for (const auto& m : meshes) {
+    for (const Kind kind : {kRegular, kFlatFX, kTexturedGouraudFX}) {
+      SCOPED_TRACE(std::string(m.what) + (kind == kRegular  ? ", regular polygons"
+                                          : kind == kFlatFX ? ", flat FX polygons"
+                                                            : ", textured Gouraud FX polygons"));
+      std::vector<int> writes(static_cast<size_t>(system.width) * system.height, 0);
+      for (const auto& tri : m.mesh) {
+        ASSERT_TRUE(driver->BeginFrame());
+        if (kind == kRegular) {
+          nxDrawRecord r;
+          std::memset(static_cast<void*>(&r), 0, sizeof(r));
+          r.numVertices = 3;
+          for (int k = 0; k < 3; ++k) r.vertices[k] = nxDrawVertex{tri[k].x, tri[k].y};
+          r.invAspect = 1 / Fov();
+          r.plane = nxDrawPlane{0, 0, 1, -2};
+          r.z = 2;
+          ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&r));
+        } else {
+          nxDrawRecordFX r;
+          std::memset(static_cast<void*>(&r), 0, sizeof(r));
+          r.numVertices = 3;
+          for (int k = 0; k < 3; ++k) {
+            const float c = 0.5f + 0.25f * k;
+            r.vertices[k] =
+                nxDrawVertexFX{tri[k].x, tri[k].y, 0.5f, tri[k].x / 8, tri[k].y / 8, c, 1, c};
           }
+          r.invAspect = 1 / Fov();
+          r.flatR = r.flatG = r.flatB = 0.6f;
+          const bool textured = kind == kTexturedGouraudFX;
+          r.texture = textured ? texture : nullptr;
+          driver->d3->StartPolygonFX(r.texture, textured ? NX_FX_GOURAUD : 0);
+          ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&r));
+          driver->d3->FinishPolygonFX();
+        }
+        for (int y = 0; y < system.height; ++y)
+          for (int x = 0; x < system.width; ++x)
+            writes[static_cast<size_t>(y) * system.width + x] += driver->Rgb(x, y) != 0;
+      }
+      int wrong = 0;
+      for (int y = 0; y < system.height && wrong < 5; ++y)
+        for (int x = 0; x < system.width && wrong < 5; ++x) {
+          const int n = writes[static_cast<size_t>(y) * system.width + x];
+          if (n == 1 || (n > 1 && kind == kRegular)) continue;
+          ++wrong;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is drawn " << n << " times";
+        }
     }
   }
 }

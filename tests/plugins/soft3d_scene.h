@@ -70,17 +70,19 @@ class System : public nxSystemInterface {
   nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
 };
 
+// The driver factory of the plug-in at path (kept loaded), or null.
+inline nxPluginFactory* LoadFactory(const char* path) {
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  const auto entry = reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
+  void* out = nullptr;
+  if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK) return nullptr;
+  return static_cast<nxPluginFactory*>(out);
+}
+
+// The factory of the plug-in this build made.
 inline nxPluginFactory* Factory() {
-  static nxPluginFactory* factory = [] {
-    void* library = dlopen(NX_BIN_DIR "/nxsoft3d.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return static_cast<nxPluginFactory*>(nullptr);
-    const auto entry =
-        reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
-    void* out = nullptr;
-    if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK)
-      return static_cast<nxPluginFactory*>(nullptr);
-    return static_cast<nxPluginFactory*>(out);
-  }();
+  static nxPluginFactory* factory = LoadFactory(NX_BIN_DIR "/nxsoft3d.so");
   return factory;
 }
 
@@ -315,8 +317,7 @@ inline nxRGBImage* MakeImage(const int w, const int h, const std::vector<uint32_
 // texture manager; it keeps the images it registers until it is closed and released.
 class DriverHandles {
  public:
-  explicit DriverHandles(nxSystemInterface* system) {
-    nxPluginFactory* factory = Factory();
+  explicit DriverHandles(nxSystemInterface* system, nxPluginFactory* factory = Factory()) {
     if (!factory) return;
     void* out = nullptr;
     if (factory->CreateDriver(IID_nxDriver3D, system, &out) != NX_OK) return;
@@ -365,7 +366,8 @@ class DriverHandles {
 // A software driver opened off-screen, with its frame read back as RGB.
 class Driver : public DriverHandles {
  public:
-  explicit Driver(System& system) : DriverHandles(&system), system_(system) {}
+  explicit Driver(System& system, nxPluginFactory* factory = Factory())
+      : DriverHandles(&system, factory), system_(system) {}
 
   // Registers the textures and colours given, builds the palette and opens the frame.
   bool Open() {

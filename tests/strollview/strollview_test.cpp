@@ -137,9 +137,10 @@ TEST_F(StrollviewRun, CoordsaveAndDumpvisWriteTheirFiles) {
 
 TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   // Strafing left from the start towards the hall's west wall, 4 units away; the lines after
-  // the first only let frames pass.
+  // the first only let frames pass. The walker moves with the real clock, so there are enough
+  // of them to walk a good way even when a frame takes well under a millisecond.
   std::string script = "strafe_left 1\n";
-  for (int i = 0; i < 400; i++) script += "cls\n";
+  for (int i = 0; i < 1500; i++) script += "cls\n";
   ASSERT_EQ(0, RunScript(script + "coordsave\nquit\n", "-mode 160x120")) << output;
   const std::string coord = Scratch.Read("coord");
   ASSERT_NE(std::string::npos, coord.find("hall")) << coord;

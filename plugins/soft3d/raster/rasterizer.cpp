@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
@@ -22,6 +25,14 @@ const double kFar = 1e9;
 const double kEdgeSlack = 1.0 / 1024;
 // Runs without texture need no exact perspective steps inside a row.
 const int kWholeRow = 1 << 16;
+// How far (in 1 / 65536 texels) the ends of a run over a lit surface may fall outside it and be
+// moved in.
+const int64_t kEdgeTexels = 1024;
+// Spans up to this long fetch the next row's pixels ahead.
+const int kFetchAhead = 128;
+// Depth that changes along a row by no more than this share of itself leaves the texel
+// coordinates off by a few thousandths of a texel at most when they are stepped linearly.
+const double kEvenDepth = 1.0 / 65536;
 
 typedef nxSoftRasterizer::Plane Plane;
 
@@ -107,31 +118,153 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
 }
 
-// The common Gouraud run: true-colour texels seen through, nothing blended, filtered or fogged.
-// The same sums and products as the general run, without its per-pixel choices.
-// Kept out of line: inside the span's loop its sums would not all fit in registers.
-template <bool ZTest>
-__attribute__((noinline)) void GouraudRun(uint32_t* dst, uint32_t* depth, const int count,
-                                          uint32_t z, const uint32_t dz, uint32_t u,
-                                          const uint32_t du, uint32_t v, const uint32_t dv,
-                                          const int64_t* c, const int64_t* dc, const uint32_t* rgb,
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef uint32_t Uint4 __attribute__((vector_size(16)));
+
+// Colour factor sums that stay within this over a run are added in 32 bits.
+const int64_t kNarrowSum = int64_t(1) << 30;
+
+// The same bits as another vector type.
+template <class To, class From>
+To Bits(const From from) {
+  static_assert(sizeof(To) == sizeof(From), "vectors of one size");
+  To to;
+  std::memcpy(&to, &from, sizeof(to));
+  return to;
+}
+
+// Four values from start, a step apart (wrapping like the sums they start).
+Uint4 Lanes(const uint32_t start, const uint32_t step) {
+  return Uint4{start, start + step, start + 2 * step, start + 3 * step};
+}
+
+// A texel coordinate in 16.16 fixed point without wrapping (tiled textures wrap it later).
+int64_t AnchorFixed(double v) {
+  v = v == v ? std::clamp(v, -1e12, 1e12) : 0.0;
+  return static_cast<int64_t>(v * 65536.0);
+}
+
+// Factor() of four sums at once.
+Int4 Factors(const Uint4 sums) {
+  const Int4 zero = {0, 0, 0, 0}, most = {512, 512, 512, 512};
+  Int4 f = Bits<Int4>(sums) >> 16;
+  f = f < zero ? zero : f;
+  return f > most ? most : f;
+}
+
+// The common Gouraud run: texels seen through, nothing blended, filtered or fogged. The same
+// sums and products as the general run, without its per-pixel choices; four pixels at a time
+// when the colour sums fit in 32 bits. Kept out of line: inside the span's loop its sums would
+// not all fit in registers.
+template <class T, bool ZTest>
+__attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int count, uint32_t z,
+                                          const uint32_t dz, uint32_t u, const uint32_t du,
+                                          uint32_t v, const uint32_t dv, const int64_t* c,
+                                          const int64_t* dc, const uint32_t* rgb,
                                           const uint32_t uMask, const uint32_t vMask,
-                                          const int shift) {
-  int64_t r = c[0], g = c[1], b = c[2];
-  const int64_t dr = dc[0], dg = dc[1], db = dc[2];
-  for (int i = 0; i < count; ++i) {
-    if (!ZTest || z >= depth[i]) {
-      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
-      dst[i] = nxRasterScale(rgb[at], Factor(r), Factor(g), Factor(b));
-      depth[i] = z;
-    }
-    z += dz;
-    u += du;
-    v += dv;
-    r += dr;
-    g += dg;
-    b += db;
+                                          const int shift, const nxRasterPalette* palette) {
+  const auto put = [palette](const uint32_t colour) {
+    if constexpr (sizeof(T) == 1) return palette->Index(colour);
+    else return colour;
+  };
+  const auto texel = [&](const uint32_t su, const uint32_t sv) {
+    return rgb[(((sv >> 16) & vMask) << shift) | ((su >> 16) & uMask)];
+  };
+  // Sums between 0 and 1 << 24 at both ends stay there in between: their factors need no
+  // bounds and their products fit a byte.
+  bool narrow = true, plain = true;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t last = c[k] + dc[k] * (count - 1);
+    narrow = narrow && std::abs(c[k]) < kNarrowSum && std::abs(last) < kNarrowSum;
+    plain = plain && std::min(c[k], last) >= 0 && std::max(c[k], last) <= int64_t(1) << 24;
   }
+  if (!narrow) {
+    int64_t r = c[0], g = c[1], b = c[2];
+    for (int i = 0; i < count; ++i) {
+      if (!ZTest || z >= depth[i]) {
+        dst[i] = static_cast<T>(put(nxRasterScale(texel(u, v), Factor(r), Factor(g), Factor(b))));
+        depth[i] = z;
+      }
+      z += dz;
+      u += du;
+      v += dv;
+      r += dc[0];
+      g += dc[1];
+      b += dc[2];
+    }
+    return;
+  }
+  // The sums wrap like unsigned values; no lane reaches beyond the run's last pixel.
+  Uint4 r = Lanes(static_cast<uint32_t>(c[0]), static_cast<uint32_t>(dc[0]));
+  Uint4 g = Lanes(static_cast<uint32_t>(c[1]), static_cast<uint32_t>(dc[1]));
+  Uint4 b = Lanes(static_cast<uint32_t>(c[2]), static_cast<uint32_t>(dc[2]));
+  Uint4 zs = Lanes(z, dz);
+  const uint32_t dr4 = static_cast<uint32_t>(dc[0]) * 4, dg4 = static_cast<uint32_t>(dc[1]) * 4,
+                 db4 = static_cast<uint32_t>(dc[2]) * 4, dz4 = dz * 4;
+  const Int4 byte = {255, 255, 255, 255};
+  // Four pixels from i on, of which the first n are kept (the last block of the run may hold
+  // fewer).
+  const auto block = [&](const int i, const int n, const auto whole, const auto inRange) {
+    const uint32_t last = static_cast<uint32_t>(n - 1);
+    const auto at = [&](const uint32_t k) {
+      const uint32_t lane = whole ? k : std::min(k, last);
+      return static_cast<int32_t>(texel(u + lane * du, v + lane * dv));
+    };
+    const Int4 t = {at(0), at(1), at(2), at(3)};
+    Int4 cr, cg, cb;
+    if (inRange) {
+      cr = (((t >> 16) & byte) * (Bits<Int4>(r) >> 16)) >> 8;
+      cg = (((t >> 8) & byte) * (Bits<Int4>(g) >> 16)) >> 8;
+      cb = ((t & byte) * (Bits<Int4>(b) >> 16)) >> 8;
+    } else {
+      cr = (((t >> 16) & byte) * Factors(r)) >> 8;
+      cg = (((t >> 8) & byte) * Factors(g)) >> 8;
+      cb = ((t & byte) * Factors(b)) >> 8;
+      cr = cr > byte ? byte : cr;
+      cg = cg > byte ? byte : cg;
+      cb = cb > byte ? byte : cb;
+    }
+    const Uint4 colour = Bits<Uint4>((cr << 16) | (cg << 8) | cb);
+    Uint4 behind = {};
+    if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
+    else
+      for (int k = 0; k < n; ++k) behind[k] = depth[i + k];
+    const Uint4 pass = ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{};
+    const Uint4 stored = (zs & pass) | (behind & ~pass);
+    if constexpr (sizeof(T) == 4) {
+      if (whole) {
+        Uint4 old;
+        std::memcpy(&old, dst + i, sizeof(old));
+        const Uint4 out = (colour & pass) | (old & ~pass);
+        std::memcpy(dst + i, &out, sizeof(out));
+      } else {
+        for (int k = 0; k < n; ++k)
+          if (pass[k]) dst[i + k] = colour[k];
+      }
+    } else {
+      const Uint4 keys = nxRasterPalette::Key(colour);
+      for (int k = 0; k < n; ++k)
+        if (pass[k]) dst[i + k] = palette->IndexOfKey(keys[k]);
+    }
+    if (whole) std::memcpy(depth + i, &stored, sizeof(stored));
+    else
+      for (int k = 0; k < n; ++k) depth[i + k] = stored[k];
+  };
+  const auto blocks = [&](const auto inRange) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      block(i, 4, std::true_type(), inRange);
+      u += 4 * du;
+      v += 4 * dv;
+      zs += dz4;
+      r += dr4;
+      g += dg4;
+      b += db4;
+    }
+    if (i < count) block(i, count - i, std::false_type(), inRange);
+  };
+  if (plain) blocks(std::true_type());
+  else blocks(std::false_type());
 }
 
 }  // namespace
@@ -159,7 +292,21 @@ struct nxSoftRasterizer::Span {
   bool zTest = true;
   bool fast = false;
   int steps = 16;
+  // Drawn among neighbours sharing its edges (the triangles of a mesh): pixels on an edge are
+  // left to one of the two.
+  bool shareEdges = false;
 
+  // Colour and fog steps along a row, the same in every row.
+  int64_t dc[3] = {0, 0, 0}, df[4] = {0, 0, 0, 0};
+
+  void SetSteps() {
+    const Plane* const colourPlanes[3] = {&cr, &cg, &cb};
+    const Plane* const fogPlanes[4] = {&fogR, &fogG, &fogB, &fogI};
+    for (int c = 0; c < 3; ++c)
+      dc[c] = gouraud ? StepFixed(colourPlanes[c]->ax, 256.0 * 65536.0) : 0;
+    for (int c = 0; c < 4; ++c)
+      df[c] = fog ? StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0) : 0;
+  }
   void SetFog(const Plane* planes) {
     fog = true;
     fogR = planes[0];
@@ -235,9 +382,15 @@ int nxSoftRasterizer::Level(const double density) const {
 }
 
 template <class F>
-void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& span) const {
-  // Pixel centres sit on whole coordinates and both ends of every row and run are inside, so
-  // a polygon reaching from 0 to width - 1 covers the last column as well as the first.
+void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const bool shareEdges,
+                            F&& span) const {
+  // Pixel centres sit on whole coordinates. A polygon covers the centres on its outline, as a
+  // view clips what it shows to the centres of its first and last columns and rows. Polygons
+  // that share edges instead give a centre on a shared edge to the one to its right, or below a
+  // level edge, so that neighbours draw it once between them; but the clip rectangle's last
+  // column and row have no neighbour beyond them: there a centre on an edge belongs to the
+  // polygon to its left or above, and a polygon reaching from 0 to width - 1 still covers the
+  // last column as well as the first.
   double minY = kFar, maxY = -kFar;
   for (int i = 0; i < n; ++i) {
     minY = std::min(minY, double(ys[i]));
@@ -245,13 +398,18 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
   }
   minY = std::clamp(minY, -kFar, kFar);
   maxY = std::clamp(maxY, -kFar, kFar);
+  const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
   const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY - kEdgeSlack)));
-  const int r1 = std::min(target_.clipY1 - 1, static_cast<int>(std::floor(maxY + kEdgeSlack)));
+  const int r1 = shareEdges
+                     ? std::min(lastRow, static_cast<int>(std::ceil(maxY - kEdgeSlack)))
+                     : std::min(lastRow, static_cast<int>(std::floor(maxY + kEdgeSlack))) + 1;
+  const bool withLastRow = shareEdges && lastRow >= target_.clipY0 && minY + kEdgeSlack < lastRow &&
+                           lastRow <= maxY + kEdgeSlack;
   // Each edge from its upper end, worked out once per polygon: neighbours walk a shared edge in
   // opposite directions, and taking it from the same end in both gives them the same crossing
-  // to the bit, so no pixel falls between them.
+  // to the bit. Its ends are exact, so edges meeting at a vertex cross its row at one place.
   struct Edge {
-    double xa, ya, yb, dx, dy, lo, hi;
+    double xa, ya, xb, yb, slope, lo, hi;
   };
   Edge edges[NX_DRAW_MAX_VERTICES];
   int count = 0;
@@ -261,27 +419,35 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, F&& s
     const double ya = ys[a], yb = ys[b];
     if (ya == yb) continue;
     edges[count++] =
-        Edge{xs[a], ya, yb, double(xs[b]) - xs[a], yb - ya, ya - kEdgeSlack, yb + kEdgeSlack};
+        Edge{xs[a],          ya, xs[b], yb, (double(xs[b]) - xs[a]) / (yb - ya), ya - kEdgeSlack,
+             yb + kEdgeSlack};
   }
-  for (int row = r0; row <= r1; ++row) {
-    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
+  const auto scanRow = [&](const int row) {
+    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) return;
     double left = kFar, right = -kFar;
+    const double y = row;
     for (int e = 0; e < count; ++e) {
       const Edge& edge = edges[e];
-      if (row < edge.lo || row > edge.hi) continue;
-      const double y = std::clamp(double(row), edge.ya, edge.yb);
-      const double x = edge.xa + (y - edge.ya) * edge.dx / edge.dy;
+      if (y < edge.lo || y > edge.hi) continue;
+      const double x = y <= edge.ya   ? edge.xa
+                       : y >= edge.yb ? edge.xb
+                                      : edge.xa + (y - edge.ya) * edge.slope;
       left = std::min(left, x);
       right = std::max(right, x);
     }
-    if (left > right) continue;
-    const int x0 = std::max(
-        target_.clipX0, static_cast<int>(std::ceil(std::clamp(left, -kFar, kFar) - kEdgeSlack)));
-    const int x1 =
-        std::min(target_.clipX1 - 1,
-                 static_cast<int>(std::floor(std::clamp(right, -kFar, kFar) + kEdgeSlack)));
-    if (x0 <= x1) span(row, x0, x1 + 1);
-  }
+    if (left > right) return;
+    left = std::clamp(left, -kFar, kFar);
+    right = std::clamp(right, -kFar, kFar);
+    const int x0 = std::max(target_.clipX0, static_cast<int>(std::ceil(left - kEdgeSlack)));
+    int x1 = shareEdges
+                 ? std::min(lastColumn, static_cast<int>(std::ceil(right - kEdgeSlack)))
+                 : std::min(lastColumn, static_cast<int>(std::floor(right + kEdgeSlack))) + 1;
+    if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
+      x1 = lastColumn + 1;
+    if (x0 < x1) span(row, x0, x1);
+  };
+  for (int row = r0; row < r1; ++row) scanRow(row);
+  if (withLastRow) scanRow(lastRow);
 }
 
 template <class T, bool Textured, bool Gouraud, bool Fogged>
@@ -360,7 +526,8 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
 }
 
 // a / len and d / len for a run's length: runs are mostly of the span's full length, a power
-// of two, whose quotients come from constant divisors and an exact reciprocal.
+// of two, whose integer quotients come from constant divisors; a run of even depth has no
+// depth step to divide.
 struct RunDivider {
   int len;
   double inverse;  // 1 / len when that is exact, else 0
@@ -371,7 +538,7 @@ struct RunDivider {
     case 8: return a / 8;
     case 16: return a / 16;
     case 32: return a / 32;
-    default: return a / len;
+    default: return a == 0 ? 0 : a / len;
     }
   }
   double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
@@ -381,36 +548,75 @@ template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
   uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
+  // The next row's pixels, most likely drawn next, are fetched while this one is drawn: short
+  // spans a row apart are too scattered for the processor to foresee.
+  if (row + 1 < target_.height && x1 - x0 <= kFetchAhead) {
+    for (int x = x0; x < x1 + 16; x += 16) {
+      __builtin_prefetch(dst + target_.width + std::min(x, x1 - 1), 1);
+      __builtin_prefetch(depth + target_.width + std::min(x, x1 - 1), 1);
+    }
+  }
   const double y = row;
   double izA = s.iz.At(x0, y), uA = 0, vA = 0;
   const bool textured = s.textured, clampUV = s.clampUV;
   const double maxU = s.maxU, maxV = s.maxV;
+  // Each run's start comes from the end of the one before: the same values, worked out once.
+  uint32_t zA = DepthFixed(izA);
+  uint32_t u = 0, v = 0;
+  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
+  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
+  // Along a row of even depth (a face-on or level surface, an FX polygon of one depth) texels
+  // follow the pixels linearly: the span is one run whose texel coordinates at column x are
+  // those of column 0 plus x steps, so that a pixel comes out the same however the polygon was
+  // cut. A lit surface's coordinates that would step outside it take the ordinary runs.
+  bool anchored = false;
+  uint32_t du = 0, dv = 0;
   if (textured) {
-    const double inv = 1.0 / std::max(izA, 1e-12);
+    const double iz0 = s.iz.At(0, y);
+    if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
+      const double inv = 1.0 / std::max(iz0, 1e-12);
+      const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
+      int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
+      int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+      // On a lit surface, whose first and last texels lie on the polygon's outline, rounding
+      // may take the ends a little outside: they are moved in by that little.
+      const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
+                                                     const double most) {
+        const int64_t top = static_cast<int64_t>(most * 65536.0);
+        const int64_t lo = std::min(*start, *start + span * step);
+        const int64_t hi = std::max(*start, *start + span * step);
+        if (lo < 0 && lo >= -kEdgeTexels && hi - lo <= top) *start -= lo;
+        if (hi > top && hi <= top + kEdgeTexels && lo - (hi - top) >= 0) *start -= hi - top;
+        return std::min(*start, *start + span * step) >= 0 &&
+               std::max(*start, *start + span * step) <= top;
+      };
+      anchored = !clampUV || (fit(&u0, su, maxU) && fit(&v0, sv, maxV));
+      if (anchored) {
+        u = static_cast<uint32_t>(u0);
+        v = static_cast<uint32_t>(v0);
+        du = static_cast<uint32_t>(su);
+        dv = static_cast<uint32_t>(sv);
+      }
+    }
+  }
+  // 1 / depth at the run's start; the end of a run of even depth often has the same depth
+  // to the bit, and then the same reciprocal.
+  double invA = 0;
+  if (textured && !anchored) {
+    const double inv = invA = 1.0 / std::max(izA, 1e-12);
     uA = s.uz.At(x0, y) * inv;
     vA = s.vz.At(x0, y) * inv;
     if (clampUV) {
       uA = std::clamp(uA, 0.0, maxU);
       vA = std::clamp(vA, 0.0, maxV);
     }
+    u = WrapFixed(uA);
+    v = WrapFixed(vA);
   }
-  // Each run's start comes from the end of the one before: the same values, worked out once.
-  uint32_t zA = DepthFixed(izA);
-  uint32_t u = textured ? WrapFixed(uA) : 0, v = textured ? WrapFixed(vA) : 0;
-  // Colour and fog steps along the row are the same for every run.
-  int64_t dc[3] = {0, 0, 0}, df[4] = {0, 0, 0, 0};
-  const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
-  const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
-  if (s.gouraud)
-    for (int c = 0; c < 3; ++c) dc[c] = StepFixed(colourPlanes[c]->ax, 256.0 * 65536.0);
-  if (s.fog)
-    for (int c = 0; c < 4; ++c)
-      df[c] = StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0);
   const RunDivider full(s.steps);
   for (int x = x0; x < x1;) {
-    const int len = std::min(s.steps, x1 - x);
-    const RunDivider partial(len);
-    const RunDivider& divide = len == s.steps ? full : partial;
+    const int len = anchored ? x1 - x : std::min(s.steps, x1 - x);
+    const RunDivider divide = len == s.steps ? full : RunDivider(len);
     const int xb = x + len;
     const double izB = s.iz.At(xb, y);
     const uint32_t zB = DepthFixed(izB);
@@ -418,9 +624,10 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     const uint32_t dz =
         static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(zB) - static_cast<int64_t>(zA)));
     double uB = 0, vB = 0;
-    uint32_t uNext = 0, vNext = 0, du = 0, dv = 0;
-    if (textured) {
-      const double inv = 1.0 / std::max(izB, 1e-12);
+    uint32_t uNext = 0, vNext = 0;
+    if (textured && !anchored) {
+      const double inv = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
+      invA = inv;
       uB = s.uz.At(xb, y) * inv;
       vB = s.vz.At(xb, y) * inv;
       if (clampUV) {
@@ -463,24 +670,24 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       if (s.gouraud) {
         for (int c = 0; c < 3; ++c) {
           st.c[c] = StepFixed(colourPlanes[c]->At(x, y), 256.0 * 65536.0);
-          st.dc[c] = dc[c];
+          st.dc[c] = s.dc[c];
         }
       }
       if (s.fog) {
         for (int c = 0; c < 4; ++c) {
           st.f[c] = StepFixed(fogPlanes[c]->At(x, y), (c == 3 ? 256.0 : 255.0) * 65536.0);
-          st.df[c] = df[c];
+          st.df[c] = s.df[c];
         }
       }
       const int kind = (textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0);
-      if (sizeof(T) == 4 && kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
-        uint32_t* const d32 = reinterpret_cast<uint32_t*>(d);
+      if (kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
+        const nxRasterPalette* palette = sizeof(T) == 1 ? &palette_ : nullptr;
         if (s.zTest)
-          GouraudRun<true>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                           s.uMask, s.vMask, s.shift);
+          GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
+                              s.uMask, s.vMask, s.shift, palette);
         else
-          GouraudRun<false>(d32, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                            s.uMask, s.vMask, s.shift);
+          GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc,
+                               s.rgb, s.uMask, s.vMask, s.shift, palette);
       } else switch (kind) {
         case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
         case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
@@ -493,6 +700,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
         }
     }
     x = xb;
+    izA = izB;
     zA = zB;
     uA = uB;
     vA = vB;
@@ -501,10 +709,14 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
 }
 
-void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, const Span& s) {
+void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
+  s.SetSteps();
   if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else Scan(xs, ys, n, [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+    Scan(xs, ys, n, s.shareEdges,
+         [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
+  else
+    Scan(xs, ys, n, s.shareEdges,
+         [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
 }
 
 nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,
@@ -695,6 +907,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   Span s;
   s.zTest = zTest_;
   s.steps = 16;
+  s.shareEdges = true;
   s.iz = Gradient(xs, ys, k, v[0].invZ, v[k].invZ, v[k + 1].invZ);
   nxRasterTexture* texture = textures_.Find(record->texture);
   const nxRasterPalette* palette = Palette();

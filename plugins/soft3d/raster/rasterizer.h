@@ -47,13 +47,15 @@ class nxSoftRasterizer {
  private:
   struct Span;
   // Calls span(row, x0, x1) for each row of the convex polygon (frame coordinates) inside
-  // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside or on its outline.
+  // the clip rectangle with the pixels x0 <= x < x1 whose centres lie inside it or on its
+  // outline; with shareEdges, of those on its outline only the ones a neighbour sharing the
+  // edge does not draw.
   template <class F>
-  void Scan(const float* xs, const float* ys, int n, F&& span) const;
+  void Scan(const float* xs, const float* ys, int n, bool shareEdges, F&& span) const;
   int Level(double density) const;
   bool Admit();
   // Draws the spans of the polygon in the frame's pixel format.
-  void Fill(const float* xs, const float* ys, int n, const Span& s);
+  void Fill(const float* xs, const float* ys, int n, Span& s);
   nxResult FillFlat(const float* xs, const float* ys, int n, const Plane& iz, uint32_t colour,
                     const Plane* fog, uint32_t alpha);
   // Fixed-point values at a run's first pixel and their steps.

@@ -31,9 +31,13 @@ class nxRasterPalette {
   bool Ready() const { return !inverse_.empty(); }
 
   uint32_t Rgb(const uint8_t index) const { return rgb_[index]; }
-  uint8_t Index(const uint32_t rgb) const {
-    return inverse_[((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F)];
+  uint8_t Index(const uint32_t rgb) const { return inverse_[Key(rgb)]; }
+  // The entry for RGB reduced to 5-5-5 bits (Key), for callers that reduce many at once.
+  template <class V>
+  static V Key(const V rgb) {
+    return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
   }
+  uint8_t IndexOfKey(const uint32_t key) const { return inverse_[key]; }
 
  private:
   uint32_t rgb_[256] = {};
