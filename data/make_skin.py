@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Makes the windowing system's skin archive data/nxws.zip.
 
-Everything in it is drawn here: the pointer shapes, the title-bar and dialog buttons, and the
-menu, scroll bar, message box, file dialog and spin box images, as PNG files whose canvases are
-powers of two. Pixels of the key colour (0, 255, 255) are transparent. The archive holds the
-member "world" (an empty world, so that the archive opens as a level), the skin file
-"sys/nxws.cfg" and the images under "img/NXWS/". Run it from anywhere; it rewrites the archive
-byte for byte.
+Everything in it is drawn here: the pointer shapes, the title-bar and dialog buttons, the
+menu, scroll bar, message box, file dialog and spin box images and the world editor's tool bar,
+as PNG files whose canvases are powers of two. Pixels of the key colour (0, 255, 255) are
+transparent (grey 204 in the tool bar). The archive holds the member "world" (an empty world, so
+that the archive opens as a level), the skin file "sys/nxws.cfg" and the images under "img/NXWS/"
+and "img/Roomsmith/". Run it from anywhere; it rewrites the archive byte for byte.
 """
 import os
 import struct
@@ -110,8 +110,8 @@ POINTERS = [(0, arrow, (0, 0)), (4, cross, (8, 8)), (5, diagonal(False), (8, 8))
 
 
 def pointer_image():
-    canvas = Canvas(128, 16)
-    for cell, (_, inside, _) in enumerate(POINTERS):
+    canvas = Canvas(256, 16)
+    for cell, (_, inside, _) in enumerate(POINTERS + editor_pointers()):
         canvas.mask(cell * 16, 0, 16, 16, inside, WHITE, BLACK)
     return canvas
 
@@ -274,7 +274,7 @@ CUSTOM = [("img/NXWS/menu.png", menu_image), ("img/NXWS/scrollbar.png", scrollba
 
 def skin_file(title_defs, dialog_defs):
     lines = ["MOUSECURSORIMAGEFILE '%s' (%s)" % (IMAGES["pointer"], KEY_OPTION)]
-    for cell, (pointer_id, _, (hx, hy)) in enumerate(POINTERS):
+    for cell, (pointer_id, _, (hx, hy)) in enumerate(POINTERS + editor_pointers()):
         lines.append("MOUSECURSOR '%d' (%d,%d,16,16,%d,%d)" % (pointer_id, cell * 16, 0, hx, hy))
     lines.append("TITLEBUTTONIMAGEFILE '%s' ()" % IMAGES["title"])
     lines += ["TITLEBUTTON '%s' (%d,%d,%d,%d)" % d for d in title_defs]
@@ -282,6 +282,61 @@ def skin_file(title_defs, dialog_defs):
     lines += ["DIALOGBUTTON '%s' (%d,%d,%d,%d)" % d for d in dialog_defs]
     lines += ["CUSTOMTEXTURE '%s' (%s)" % (name, KEY_OPTION) for name, _ in CUSTOM]
     return "\n".join(lines) + "\n"
+
+
+# --- the world editor's members ------------------------------------------------------------------
+
+def editor_pointers():
+    """Pointer ids 1-3 of the editor's draft views: a cross-hair, a square target and a diamond."""
+    def crosshair(i, j):
+        return (i in (7, 8) and j != 7 and j != 8 and 1 <= j <= 14) or (j in (7, 8) and i != 7 and i != 8 and 1 <= i <= 14)
+
+    def target(i, j):
+        return 3 <= i <= 12 and 3 <= j <= 12 and not (5 <= i <= 10 and 5 <= j <= 10)
+
+    def diamond(i, j):
+        return abs(i - 7.5) + abs(j - 7.5) <= 7
+
+    return [(1, crosshair, (8, 8)), (2, target, (8, 8)), (3, diamond, (8, 8))]
+
+
+TOOLBAR = "img/Roomsmith/ToolBar.png"
+TOOLBAR_KEY = (204, 204, 204)  # the editor loads it with TRANSPARENT (0.8, 0.8, 0.8)
+# Command n (code 0x80000000 + n) of each 32 x 32 cell, by column and then row.
+TOOLBAR_CELLS = {
+    0: [0x0f, 0x10, 0x11, 0x12, 0x13, 0x14],
+    1: [0x15, 0x16, 0x17, 0x18, 0x19, 0x1a],
+    2: [0x1b],
+    3: [0x1c, 0x1d, 0x1e, 0x1f, 0x20],
+    4: [0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27],
+    5: [0x31, 0x32, 0x33, 0x34, 0x35],
+    8: [0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b],
+    9: [0x09, 0x0a, 0x0b, 0x0c, 0x0d],
+    10: [0x3c, 0x3d, 0x3e, 0x40, 0x41, 0x3f],
+}
+TOOLBAR_BIT = 6  # side of one bit square of a cell's code
+
+
+def toolbar_image():
+    """Each used cell: a blue frame around the low eight bits of its command as squares of 6 x 6
+    (bit 0 top left, four to a row; black 1, white 0), so that a program or a test reading the
+    pixels of a tool button can tell which cell it shows."""
+    canvas = Canvas(512, 256)
+    canvas.pixels = [TOOLBAR_KEY] * (canvas.width * canvas.height)
+    for column, commands in TOOLBAR_CELLS.items():
+        for row, command in enumerate(commands):
+            x, y = column * 32, row * 32
+            canvas.bevel(x + 2, y + 2, 28, 28, BLUE, BLUE)
+            canvas.bevel(x + 3, y + 3, 26, 26, BLUE, BLUE)
+            for bit in range(8):
+                colour = BLACK if command >> bit & 1 else WHITE
+                canvas.box(x + 4 + (bit % 4) * TOOLBAR_BIT, y + 10 + (bit // 4) * TOOLBAR_BIT,
+                           TOOLBAR_BIT, TOOLBAR_BIT, colour)
+    return canvas
+
+
+def editor_members():
+    return [(TOOLBAR, toolbar_image().png())]
 
 
 def main():
@@ -293,7 +348,7 @@ def main():
         (IMAGES["pointer"], pointer_image().png()),
         (IMAGES["title"], title.png()),
         (IMAGES["dialog"], dialog.png()),
-    ] + [(name, make().png()) for name, make in CUSTOM]
+    ] + [(name, make().png()) for name, make in CUSTOM] + editor_members()
     path = os.path.join(HERE, "nxws.zip")
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in members:

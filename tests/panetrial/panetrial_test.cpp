@@ -158,8 +158,9 @@ TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
   };
   app.Run(14);
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0}), ids);
-  // The skin has shapes 0, 4, 5, 6, 7, 8 and 10; without one no pointer shows.
-  EXPECT_EQ((std::vector<bool>{true, false, false, false, true, true, true, true, true, false, true,
+  // The skin has shapes 0 to 8 and 10 (1 to 3 for the world editor); without one no pointer
+  // shows.
+  EXPECT_EQ((std::vector<bool>{true, true, true, true, true, true, true, true, true, false, true,
                                false, true}),
             drawn);
 }

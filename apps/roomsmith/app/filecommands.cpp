@@ -1,0 +1,88 @@
+// Open, save and new model: the file dialogs in front of the document's work.
+#include <cstring>
+#include <memory>
+
+#include "nxws/filedialog.h"
+#include "nxws/messagebox.h"
+#include "nxws/window.h"
+#include "nxws/wssystemdriver.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/editorapp.h"
+#include "system/system.h"
+
+namespace {
+
+// The longest name the user may type into a file dialog; a longer one is refused, not cut.
+const size_t kMaxTypedName = 80;
+
+void RefuseName(nxApplication* const app) {
+  MessageBox(app, "Error", "Not valid file name", NXMB_OK | 1);
+}
+
+}  // namespace
+
+int nxEditorApp::ChooseFile(const char* const title, const char* const start,
+                            const char* const okText, std::string& typed, std::string& path) {
+  std::unique_ptr<nxWindow> window(nxFileDialog::Create(this, title, start, okText));
+  if (!window) return nxcmdCancel;
+  const int code = Execute(window.get());
+  if (code != nxcmdOK) return code;
+  nxComponent* const client = window->GetClient();
+  nxComponent* const nameLine = client ? client->GetChild(NXFD_NAMELINE) : nullptr;
+  typed = nameLine && nameLine->GetText() ? nameLine->GetText() : "";
+  // One more than the dialog holds, to tell a path that fits from one that was cut.
+  char joined[nxFileDialog::MaxPath + 2];
+  nxFileDialog::GetFileName(window.get(), joined, int(sizeof(joined)));
+  path = joined;
+  window.reset();
+  if (typed.size() > kMaxTypedName || path.size() > size_t(nxFileDialog::MaxPath)) {
+    RefuseName(this);
+    return nxcmdCancel;
+  }
+  return code;
+}
+
+bool nxEditorApp::Save(const bool world) {
+  if (document.ModelCount() == 0) return false;
+  const nxEditorModel* const model = document.GetCurrentModel();
+  if (!world && !model) return false;
+  std::string typed, path;
+  const int code =
+      ChooseFile(world ? "Save world as" : "Save model as",
+                 world ? document.GetWorldsPath() : model->GetFileName(), "~Save", typed, path);
+  if (code != nxcmdOK) return false;
+  SystemPrintf(MSG_INITIALIZATION, "Name of file query result %s\n", typed.c_str());
+  if (typed.empty()) {
+    RefuseName(this);
+    return false;
+  }
+
+  nxComponent* const notice = ProgressNotice(this, "saving world file ...");
+  SetMouseCursor(nxptrBusy);
+  // One frame of its own, so that the notice and the busy pointer show during the work.
+  nxApplication::NextFrame();
+  const bool saved = document.Save(path.c_str(), world);
+  delete notice;
+  if (!saved && *document.GetError()) MessageBox(this, "Error", document.GetError(), NXMB_OK | 1);
+  return saved;
+}
+
+bool nxEditorApp::LoadWorld(const bool world) {
+  std::string typed, path;
+  const int code =
+      ChooseFile(world ? "Load world from" : "Merge model(s) from",
+                 world ? document.GetWorldsPath() : document.GetModelsPath(), "~Load", typed, path);
+  if (code != nxcmdOK) return false;
+  if (document.Open(path.c_str(), world)) return true;
+  MessageBox(this, "Error", document.GetError(), NXMB_OK | 1);
+  return false;
+}
+
+void nxEditorApp::NewModel(const int kind) {
+  if (!document.NewModel(kind)) return;
+  std::string typed, path;
+  if (ChooseFile("Load default texture file", document.GetWorldsPath(), "~Load", typed, path) !=
+      nxcmdOK)
+    return;
+  document.LoadModelTexture(typed.c_str(), path.c_str(), system ? system->Driver3D : nullptr);
+}

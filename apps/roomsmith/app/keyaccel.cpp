@@ -1,0 +1,48 @@
+#include "roomsmith/app/keyaccel.h"
+
+#include "nxws/application.h"
+#include "system/inputevent.h"
+#include "system/system.h"
+
+namespace {
+
+const int kModifierBits = NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT;
+
+}  // namespace
+
+nxKeyboardAccel::nxKeyboardAccel(nxComponent* const parentComponent)
+    : nxComponent(parentComponent) {
+  // It has no area to draw and never asks for the focus: it only sees what the others left.
+  state &= ~NXS_SELECTABLE;
+}
+
+nxKeyboardAccel::~nxKeyboardAccel() {}
+
+void nxKeyboardAccel::AddEvent(const int key, const int mask, const nxInputEvent& event) {
+  bindings.push_back({key, mask & kModifierBits, event});
+}
+
+void nxKeyboardAccel::AddCommand(const int key, const int mask, const int code,
+                                 const intptr_t info) {
+  AddEvent(key, mask, nxInputEvent(0, nxevCommand, code, info));
+}
+
+void nxKeyboardAccel::AddBroadcast(const int key, const int mask, const int code,
+                                   const intptr_t info) {
+  AddEvent(key, mask, nxInputEvent(0, nxevBroadcast, code, info));
+}
+
+bool nxKeyboardAccel::PostHandleEvent(nxInputEvent& event) {
+  if (nxComponent::PostHandleEvent(event)) return true;
+  if (event.Type != nxevKeyDown || !app) return false;
+  if (app->GetModal() || app->GetKeyboardCapture()) return false;
+  const int shift = int(event.Shift) & kModifierBits;
+  for (auto b = bindings.rbegin(); b != bindings.rend(); ++b) {
+    if (b->key != event.Key || b->mask != shift) continue;
+    nxInputEvent* const queued = new nxInputEvent(b->event);
+    queued->Time = SystemGetTime();
+    app->PutEvent(queued);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,362 @@
+#include "roomsmith/app/menubar.h"
+
+#include <cstddef>
+
+#include "nxws/button.h"
+#include "nxws/menu.h"
+#include "nxws/messagebox.h"
+#include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/keyaccel.h"
+#include "roomsmith/app/toolwindows.h"
+#include "system/inputevent.h"
+#include "system/system.h"
+
+void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
+  if (!menu) return;
+  if (nxMenuItem* const item = menu->FindItem(command))
+    menu->SendCommand(item, nxcmdMenuCheck, checked ? 1 : 0);
+}
+
+namespace {
+
+// One line of the menu tree: a command item, the start or end of a submenu, or a separator.
+struct nxMenuLine {
+  enum Kind { Item, Sub, End, Separator } kind;
+  const char* text;
+  int command;
+};
+
+nxMenuLine Item(const char* text, const int command) { return {nxMenuLine::Item, text, command}; }
+nxMenuLine Sub(const char* text) { return {nxMenuLine::Sub, text, 0}; }
+const nxMenuLine kEnd = {nxMenuLine::End, nullptr, 0};
+const nxMenuLine kSep = {nxMenuLine::Separator, nullptr, 0};
+
+const nxMenuLine kMenuTree[] = {
+    Sub("~File"),
+    Sub("~Open"),
+    Item("~World\tCtrl+O", nxcmdRsOpenWorld),
+    Item("~Model\tCtrl+Shift+O", nxcmdRsOpenModel),
+    kEnd,
+    Sub("~Save"),
+    Item("~World\tCtrl+S", nxcmdRsSaveWorld),
+    Item("~Model\tCtrl+Shift+S", nxcmdRsSaveModel),
+    kEnd,
+    Item("~New world", nxcmdRsNewWorld),
+    kSep,
+    Item("~Quit\tShift+Q", nxcmdQuit),
+    kEnd,
+
+    Sub("~Edit"),
+    Item("~Undo\tAlt+BackSpace", 0),
+    kSep,
+    Item("~Copy\tCtrl+Ins", 0),
+    Item("Cu~t\tShift+Del", 0),
+    Item("~Paste\tShift+Ins", 0),
+    kSep,
+    Sub("~Select"),
+    Sub("~Vertex"),
+    Item("~All\tCtrl+'+'", nxcmdRsSelectAllVertices),
+    Item("~Deselect all\tCtrl+'-'", nxcmdRsDeselectAllVertices),
+    Item("~Invert all\tCtrl+'*'", nxcmdRsInvertAllVertices),
+    Item("Select mode\t+", nxcmdRsSelectVertices),
+    Item("Deselect mode\t-", nxcmdRsDeselectVertices),
+    Item("Invert mode\t*", nxcmdRsInvertVertices),
+    kEnd,
+    Sub("~Polygon"),
+    Item("~All\tCtrl+Shift+'+'", nxcmdRsSelectAllPolygons),
+    Item("~Deselect all\tCtrl+Shift+'-'", nxcmdRsDeselectAllPolygons),
+    Item("~Invert all\tCtrl+Shift+'*'", nxcmdRsInvertAllPolygons),
+    Item("Select mode\tShift+'+'", nxcmdRsSelectPolygons),
+    Item("Deselect mode\tShift+'-'", nxcmdRsDeselectPolygons),
+    Item("Invert mode\tShift+'*'", nxcmdRsInvertPolygons),
+    Item("Edit Polygon info.\tShift+'/'", nxcmdRsPolygonInfo),
+    kEnd,
+    Item("P~ortal\tCtrl+Shift+'o'", nxcmdRsPortal),
+    Item("A~uto Portal\tCtrl+Shift+'u'", nxcmdRsAutoPortal),
+    kEnd,
+    Sub("C~reate"),
+    Sub("~Vertex"),
+    Item("~Insert\tIns", nxcmdRsInsertVertex),
+    Item("~Delete\tDel", nxcmdRsDeleteVertex),
+    kEnd,
+    Sub("~2D preset"),
+    Item("~Triangle", nxcmdRsCreateTriangle),
+    Item("~Square", nxcmdRsCreateSquare),
+    Item("~Hexagon", nxcmdRsCreateHexagon),
+    Item("~Octagon", nxcmdRsCreateOctagon),
+    Item("~N-gon", nxcmdRsCreateNGon),
+    kEnd,
+    Sub("~3D preset"),
+    Item("~Box", nxcmdRsCreateBox),
+    Item("~Prism", nxcmdRsCreatePrism),
+    Item("P~yramid", nxcmdRsCreatePyramid),
+    Item("~Torus", nxcmdRsCreateTorus),
+    Item("~Sphere", nxcmdRsCreateSphere),
+    kEnd,
+    Sub("~Polygon"),
+    Item("~Connect\tCtrl+Ins", nxcmdRsConnect),
+    Item("Triangle ~fan\tCtrl+Alt+Ins", nxcmdRsTriangleFan),
+    Item("Triangle ~strip\tCtrl+Shift+Ins", nxcmdRsTriangleStrip),
+    Item("~Quad strip\tCtrl+Alt+Shift+Ins", nxcmdRsQuadStrip),
+    kEnd,
+    Item("~Light", nxcmdRsCreateLight),
+    kEnd,
+    Sub("~Modify"),
+    Sub("~Selected"),
+    Item("Delete ~vertices\tCtrl+Del", nxcmdRsDeleteSelectedVertices),
+    Item("Delete ~polygons\tCtrl+Shift+Del", nxcmdRsDeleteSelectedPolygons),
+    Item("~Move\tm", nxcmdRsMove),
+    Item("~2D scale\ts", nxcmdRsScale2D),
+    Item("~3D scale\td", nxcmdRsScale3D),
+    Item("~Rotate\tr", nxcmdRsRotate),
+    kEnd,
+    Sub("~Light"),
+    Item("~Move", 0),
+    Item("~Delete", 0),
+    kEnd,
+    Item("A~xis\tx", nxcmdRsAxis),
+    kEnd,
+    kEnd,
+
+    Sub("~Model"),
+    Sub("~Create"),
+    Item("~Room", nxcmdRsCreateRoom),
+    Item("~Sector", nxcmdRsCreateSector),
+    Item("~Thing", nxcmdRsCreateThing),
+    Item("~Sprite", nxcmdRsCreateSprite),
+    kEnd,
+    Item("~Properties", nxcmdRsModelProperties),
+    kSep,
+    Item("~Manager\tCtrl+M", nxcmdRsModelManager),
+    Item("C~lear", nxcmdRsClearModel),
+    Item("~Delete", nxcmdRsDeleteModel),
+    kSep,
+    Sub("~Frame"),
+    Item("~Insert", nxcmdRsInsertFrame),
+    Item("~Delete", nxcmdRsDeleteFrame),
+    Item("~Next\tCtrl+Up", nxcmdRsNextFrame),
+    Item("~Previous\tCtrl+Down", nxcmdRsPreviousFrame),
+    kEnd,
+    kEnd,
+
+    Sub("~Window"),
+    Item("Close ~all", nxcmdRsCloseAll),
+    kSep,
+    Sub("~Draft view"),
+    Item("~Create", nxcmdRsCreateDraftView),
+    Item("~Setup\tCtrl+D", nxcmdRsSetupDraftView),
+    kEnd,
+    Sub("~3D view"),
+    Item("~Create", nxcmdRsCreate3DView),
+    Item("~Setup\tCtrl+V", nxcmdRsSetup3DView),
+    kEnd,
+    Sub("~Toolbar"),
+    Item("~Tool box", nxcmdRsToolBox),
+    Item("~Window manager", nxcmdRsWindowManager),
+    Item("~Information", nxcmdRsInformation),
+    kEnd,
+    kSep,
+    Sub("~Layout"),
+    Item("~1: One\tCtrl+1", nxcmdRsLayout1),
+    Item("~2: Two\tCtrl+2", nxcmdRsLayout2),
+    Item("~3: Three\tCtrl+3", nxcmdRsLayout3),
+    Item("~4: Four\tCtrl+4", nxcmdRsLayout4),
+    kSep,
+    Item("~Reset", nxcmdRsResetLayout),
+    kEnd,
+    kSep,
+    Item("L~ist", nxcmdRsWindowList),
+    kEnd,
+};
+
+const nxMenuLine kHelpMenu[] = {
+    Sub("~Help"),
+    Item("~Index", 0),
+    Item("~General", 0),
+    Item("~Context\tF1", 0),
+    kSep,
+    Item("~About", nxcmdRsAbout),
+    kEnd,
+};
+
+// Adds the lines from *line on to the menu until the End of its submenu (or the table's end),
+// and leaves *line after it.
+void AddLines(nxMenu* const menu, const nxMenuLine*& line, const nxMenuLine* const end) {
+  while (line < end) {
+    const nxMenuLine& l = *line++;
+    switch (l.kind) {
+    case nxMenuLine::Item: new nxMenuItem(menu, l.text, l.command); break;
+    case nxMenuLine::Separator: new nxMenuItem(menu); break;
+    case nxMenuLine::End: return;
+    case nxMenuLine::Sub: {
+      nxMenu* const popup = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+      new nxMenuItem(menu, l.text, popup);
+      AddLines(popup, line, end);
+      popup->PlaceItems();
+      break;
+    }
+    }
+  }
+}
+
+template <size_t N>
+void AddTable(nxMenu* const menu, const nxMenuLine (&table)[N]) {
+  const nxMenuLine* line = table;
+  while (line < table + N) AddLines(menu, line, table + N);
+}
+
+struct nxKeyBinding {
+  int key;
+  int mask;
+  int code;
+  bool broadcast;
+};
+
+const int S = NXMOD_SHIFT, C = NXMOD_CTRL, A = NXMOD_ALT;
+// The keyboard driver shifts keys 32-127 through its table while Shift is held, so the shifted
+// bindings name the shifted character.
+const nxKeyBinding kBindings[] = {
+    {'Q', S, nxcmdQuit, false},
+    {'+', C, nxcmdRsSelectAllVertices, false},
+    {'-', C, nxcmdRsDeselectAllVertices, false},
+    {'*', C, nxcmdRsInvertAllVertices, false},
+    {'+', 0, nxcmdRsSelectVertices, false},
+    {'-', 0, nxcmdRsDeselectVertices, false},
+    {'*', 0, nxcmdRsInvertVertices, false},
+    {'+', C | S, nxcmdRsSelectAllPolygons, false},
+    {'_', C | S, nxcmdRsDeselectAllPolygons, false},
+    {'*', C | S, nxcmdRsInvertAllPolygons, false},
+    {'+', S, nxcmdRsSelectPolygons, false},
+    {'_', S, nxcmdRsDeselectPolygons, false},
+    {'*', S, nxcmdRsInvertPolygons, false},
+    {NXKEY_INS, 0, nxcmdRsInsertVertex, false},
+    {NXKEY_DEL, 0, nxcmdRsDeleteVertex, false},
+    {NXKEY_INS, C, nxcmdRsConnect, false},
+    {NXKEY_INS, C | A, nxcmdRsTriangleFan, false},
+    {NXKEY_INS, C | S, nxcmdRsTriangleStrip, false},
+    {NXKEY_INS, C | A | S, nxcmdRsQuadStrip, false},
+    {'1', C, nxcmdRsLayout1, false},
+    {'2', C, nxcmdRsLayout2, false},
+    {'3', C, nxcmdRsLayout3, false},
+    {'4', C, nxcmdRsLayout4, false},
+    {NXKEY_DEL, C, nxcmdRsDeleteSelectedVertices, false},
+    {NXKEY_DEL, C | S, nxcmdRsDeleteSelectedPolygons, false},
+    {'o', C, nxcmdRsOpenWorld, false},
+    {'O', C | S, nxcmdRsOpenModel, false},
+    {'s', C, nxcmdRsSaveWorld, false},
+    {'S', C | S, nxcmdRsSaveModel, false},
+    {'m', C, nxcmdRsModelManager, false},
+    {'d', C, nxcmdRsSetupDraftView, false},
+    {'v', C, nxcmdRsSetup3DView, false},
+    {'m', 0, nxcmdRsMove, false},
+    {'s', 0, nxcmdRsScale2D, false},
+    {'d', 0, nxcmdRsScale3D, false},
+    {'r', 0, nxcmdRsRotate, false},
+    {'x', 0, nxcmdRsAxis, false},
+    {NXKEY_UP, C, nxcmdRsNextFrame, false},
+    {NXKEY_DOWN, C, nxcmdRsPreviousFrame, false},
+    {NXKEY_HOME, 0, nxcmdRsOrigin, true},
+    {NXKEY_HOME, C, nxcmdRsFit, true},
+};
+
+}  // namespace
+
+void nxEditorApp::BuildMenuBar() {
+  nxMenu* const bar = new nxMenu(this, NXMS_BAR, 0);
+  bar->id = NXWID_MENUBAR;
+  AddTable(bar, kMenuTree);
+  new nxMenuItem(bar, NXMI_BREAK);
+  AddTable(bar, kHelpMenu);
+  bar->PlaceItems();
+  bar->SetRect(0, 0, bound.xmax, bar->TextHeight() + 8);
+}
+
+void nxEditorApp::BuildAccelerator() {
+  nxKeyboardAccel* const accel = new nxKeyboardAccel(this);
+  accel->id = nxRsIdAccelerator;
+  for (const nxKeyBinding& b : kBindings) {
+    if (b.broadcast) accel->AddBroadcast(b.key, b.mask, b.code);
+    else accel->AddCommand(b.key, b.mask, b.code);
+  }
+}
+
+// --- command dispatch ----------------------------------------------------------------------
+
+bool nxEditorApp::HandleEvent(nxInputEvent& event) {
+  if (event.Type == nxevKeyDown || event.Type == nxevKeyUp) KeepMenuBarIdle();
+  if (event.Type != nxevCommand) return nxApplication::HandleEvent(event);
+  const int code = event.Code;
+  if (code == nxcmdButton2Click) {
+    ToolButtonMenu(nxInfoPtr<nxButton>(event.Info));
+    return true;
+  }
+  const int n = nxRsIndex(code);
+  if (n < 0) return nxApplication::HandleEvent(event);
+
+  switch (code) {
+  case nxcmdRsAbout: AboutBox(this); return true;
+  case nxcmdRsWindowList: ShowWindowList(); return true;
+  case nxcmdRsToolBox: ToggleToolBox(); return true;
+  case nxcmdRsWindowManager: ToggleWindowManager(); return true;
+  case nxcmdRsInformation: ToggleInformationPane(); return true;
+  // The view windows and the editor's dialogs are not part of this application yet.
+  case nxcmdRsCreateDraftView:
+  case nxcmdRsSetupDraftView:
+  case nxcmdRsCreate3DView: return true;
+  case nxcmdRsLayout1:
+  case nxcmdRsLayout2:
+  case nxcmdRsLayout3:
+  case nxcmdRsLayout4: SetLayout(n - nxRsIndex(nxcmdRsLayout1)); return true;
+  case nxcmdRsCloseAll: CloseAllWindows(); return true;
+  case nxcmdRsResetLayout:
+    CloseAllWindows();
+    ToggleInformationPane();
+    ToggleWindowManager();
+    ToggleToolBox();
+    return true;
+  default: break;
+  }
+  const bool mode = (n >= 0x09 && n <= 0x0d) || (n >= 0x0f && n <= 0x28) ||
+                    (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41);
+  if (mode) SetToolMode(code, false);
+  else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
+  else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);
+  else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
+  else if (code == nxcmdRsOpenWorld || code == nxcmdRsOpenModel)
+    LoadWorld(code == nxcmdRsOpenWorld);
+  else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
+  else if (code == nxcmdRsNewWorld) {
+    document.DeleteAllModels();
+    nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
+    HandleEvent(fit);
+  }
+  return nxApplication::HandleEvent(event);
+}
+
+void nxEditorApp::KeepMenuBarIdle() {
+  // A menu bar holding the focus takes plain letters as its hot keys and the arrows for its
+  // own moves; until a menu is opened (by Alt, F10 or the mouse) the keys belong to the views
+  // and the accelerator.
+  nxMenu* const bar = GetMenuBar();
+  if (!bar || focused != bar || bar->submenuOpen) return;
+  if (nxComponent* const accel = GetChild(nxRsIdAccelerator)) SetFocused(accel);
+}
+
+void nxEditorApp::ToolButtonMenu(nxButton* const button) {
+  if (!button) return;
+  // The sides, detail and axis dialogs of the preset and transform buttons come with the
+  // editor's dialogs; every other tool button opens its group's pad.
+  switch (button->id) {
+  case nxcmdRsCreateNGon:
+  case nxcmdRsCreatePrism:
+  case nxcmdRsCreatePyramid:
+  case nxcmdRsCreateTorus:
+  case nxcmdRsCreateSphere:
+  case nxcmdRsScale2D:
+  case nxcmdRsScale3D:
+  case nxcmdRsRotate: return;
+  default: OpenGroupPad(button); return;
+  }
+}

@@ -1,0 +1,75 @@
+// The commands that act on the current model, and the document's notices.
+#include <cstdio>
+
+#include "nxws/messagebox.h"
+#include "roomsmith/app/editorapp.h"
+#include "system/system.h"
+
+void nxEditorApp::ModelChanged() {
+  NotifyModelChanged();
+  UpdateModelInfo();
+}
+
+void nxEditorApp::ImportFinished() {
+  nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
+  HandleEvent(fit);
+  EditorSettings.show_inactive = true;
+}
+
+void nxEditorApp::UpdateModelInfo() {
+  const nxEditorModel* const model = document.GetCurrentModel();
+  if (!model) return;
+  SetInfoInt(nxRsInfoVertices, model->VertexCount(0));
+  SetInfoInt(nxRsInfoPolygons, model->PolygonCount());
+  SetInfoInt(nxRsInfoLights, model->LightCount());
+  char frames[32];
+  std::snprintf(frames, sizeof(frames), "%d/%d", model->GetCurrentFrame() + 1, model->FrameCount());
+  SetInfoText(nxRsInfoFrames, frames);
+}
+
+void nxEditorApp::SelectAll(const int code) {
+  nxEditorModel* const model = document.GetCurrentModel();
+  if (!model) return;
+  const int n = nxRsIndex(code);
+  const bool vertices = (n >= 0x22 && n <= 0x24) || (n >= 0x29 && n <= 0x2b);
+  if (vertices) model->SelectVertices(uint32_t(code));
+  else model->SelectPolygons(uint32_t(code));
+  NotifyModelChanged();
+}
+
+void nxEditorApp::DeleteSelection(const int code) {
+  nxEditorModel* const model = document.GetCurrentModel();
+  if (!model) return;
+  if (code == nxcmdRsDeleteSelectedVertices) model->DeleteSelectedVertices();
+  else model->DeleteSelectedPolygons();
+  NotifyModelChanged();
+}
+
+void nxEditorApp::FrameCommand(const int code) {
+  nxEditorModel* const model = document.GetCurrentModel();
+  if (!model) return;
+  const int current = model->GetCurrentFrame();
+  bool changed = false;
+  switch (code) {
+  case nxcmdRsNextFrame:
+    changed = current < model->FrameCount() - 1 && model->SelectFrame(current + 1, nullptr);
+    break;
+  case nxcmdRsPreviousFrame:
+    changed = current > 0 && model->SelectFrame(current - 1, nullptr);
+    break;
+  case nxcmdRsInsertFrame:
+    changed = model->SelectFrame(model->FrameCount(), nullptr);
+    if (!changed)
+      MessageBox(this, "Error", "The type of current model\ndoes not allow multiple frames",
+                 NXMB_OK | 1);
+    break;
+  case nxcmdRsDeleteFrame:
+    model->DeleteFrame(current);
+    changed = true;
+    break;
+  default: break;
+  }
+  if (!changed) return;
+  NotifyModelChanged();
+  UpdateModelInfo();
+}

@@ -1,0 +1,96 @@
+// The built editor as a process: it ends with 0 after Shift+Q typed into its window and with 1
+// when it cannot start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "roomsmith_helpers.h"
+#include "testkit/scratch.h"
+#include "util/ziparchive.h"
+
+namespace {
+
+class RoomsmithProgram : public nxtest::ScratchTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"Roomsmith.cfg", "nxws.zip"})
+      Scratch.Write(name, ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
+    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    Env.Set("NX_HEADLESS", "1");
+  }
+
+  // Runs the shell command in the scratch directory; the exit code of its last command.
+  int Shell(const std::string& command) {
+    const int status =
+        std::system((command + " > '" + Scratch.File("output.txt") + "' 2>&1").c_str());
+    output = Scratch.Read("output.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string output;
+};
+
+TEST_F(RoomsmithProgram, ShiftQTypedIntoTheWindowEndsWithZero) {
+  Env.Unset("NX_HEADLESS");
+  Env.Set("SDL_RENDER_DRIVER", "software");
+  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  // The X libraries keep blocks to the end; the in-process tests check the editor's leaks.
+  Env.Set("ASAN_OPTIONS", "detect_leaks=0");
+  Scratch.Write("keys.sh",
+                "'" NX_BIN_DIR
+                "/roomsmith' & pid=$!\n"
+                "timeout 120 xdotool search --sync --name 'Roomsmith' >/dev/null 2>&1\n"
+                "sleep 2\n"
+                "timeout 60 xdotool search --name 'Roomsmith' windowfocus --sync key shift+q "
+                ">/dev/null 2>&1\n"
+                "wait $pid\n");
+  EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh")) << output;
+  EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
+}
+
+TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
+  const struct {
+    const char* skinLine;  // a line of the skin file to take out, or
+    const char* member;    // a member of the archive to take out
+    const char* message;
+  } cases[] = {
+      {"DIALOGBUTTON 'RADONP'", nullptr,
+       "Cannot find titlebar button definition RADONP in nxws.cfg"},
+      {nullptr, "img/Roomsmith/ToolBar.png",
+       "Cannot load the tool-bar image 'img/Roomsmith/ToolBar.png'!"},
+  };
+  const std::string original = ReadWholeFile(std::string(NX_SOURCE_DIR "/data/nxws.zip"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Scratch.Write("nxws.zip", original);
+    nxZipArchive zip(Scratch.File("nxws.zip").c_str());
+    if (c.skinLine) {
+      char* const text = zip.Read("sys/nxws.cfg");
+      ASSERT_NE(nullptr, text);
+      std::string skin(text);
+      delete[] text;
+      const size_t at = skin.find(c.skinLine);
+      ASSERT_NE(std::string::npos, at);
+      skin.erase(at, skin.find('\n', at) - at + 1);
+      zip.DeleteFile("sys/nxws.cfg");
+      nxZipEntry* const entry = zip.NewFile("sys/nxws.cfg", skin.size());
+      ASSERT_TRUE(entry && zip.Write(entry, skin.data(), skin.size()));
+    } else {
+      zip.DeleteFile(c.member);
+    }
+    ASSERT_TRUE(zip.Flush());
+
+    EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
+    EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+  }
+}
+
+TEST_F(RoomsmithProgram, AMissingSkinArchiveEndsWithOne) {
+  Scratch.Write("Roomsmith.cfg", "[World]\nWORLDFILE=missing.zip\n");
+  EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
+  EXPECT_NE(std::string::npos, output.find("missing.zip")) << output;
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "roomsmith_helpers.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "nxws/button.h"
+#include "system/eventring.h"
+#include "system/system.h"
+
+namespace {
+
+const char* const kArgs[] = {"roomsmith", "-mode", "800x600", "-depth", "32"};
+
+const int kScanCtrl = 0x1D;
+
+}  // namespace
+
+nxScriptedEditor::nxScriptedEditor()
+    : nxScripted<nxEditorApp>(int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs) {}
+
+bool nxScriptedEditor::HandleEvent(nxInputEvent& event) {
+  if ((event.Type == nxevCommand || event.Type == nxevBroadcast) && intercept && intercept(event))
+    return true;
+  return nxEditorApp::HandleEvent(event);
+}
+
+int ShownIcon(nxScriptedEditor& app, const nxButton* const button) {
+  if (!button) return -1;
+  int x = 0, y = 0;
+  button->LocalToGlobal(x, y);
+  // The single frame is 2 pixels wide; the picture moves by one while the button is pressed.
+  const int shift = button->IsPressed() ? 1 : 0;
+  int code = 0;
+  for (int bit = 0; bit < 8; bit++) {
+    const nxRgb c =
+        app.At(x + 2 + shift + 4 + (bit % 4) * 6 + 3, y + 2 + shift + 10 + (bit / 4) * 6 + 3);
+    if (c.r == 0 && c.g == 0 && c.b == 0) code |= 1 << bit;
+    else if (!(c.r == 255 && c.g == 255 && c.b == 255)) return -1;
+  }
+  return code;
+}
+
+nxButton* ToolButton(nxEditorApp& app, const int windowId, const int command) {
+  nxComponent* const window = app.GetChild(windowId);
+  return window ? static_cast<nxButton*>(window->GetChild(command)) : nullptr;
+}
+
+std::string ModalTexts(const nxComponent* const window) {
+  std::string texts = window->GetText() ? std::string(window->GetText()) + "\n" : "";
+  const nxComponent* child = window->GetTop();
+  for (int n = window->ChildCount(); n > 0 && child; n--, child = child->next)
+    texts += ModalTexts(child);
+  return texts;
+}
+
+std::string InfoField(nxEditorApp& app, const int field) {
+  nxComponent* const pane = app.GetChild(nxRsIdInformation);
+  nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
+  return value && value->GetText() ? value->GetText() : "<none>";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void ScreenCentre(const nxComponent* const c, int& x, int& y) {
+  x = c->Width() / 2;
+  y = c->Height() / 2;
+  c->LocalToGlobal(x, y);
+}
+
+std::vector<nxScriptStep> ChordSteps(const int frame, const nxChord& chord) {
+  std::vector<nxScriptStep> steps;
+  const int modifiers[] = {chord.shift ? kScanShift : 0, chord.ctrl ? kScanCtrl : 0,
+                           chord.alt ? kScanAlt : 0};
+  for (const int m : modifiers)
+    if (m) steps.push_back(KeyStep(frame, m, true));
+  steps.push_back(KeyStep(frame, chord.scan, true));
+  steps.push_back(KeyStep(frame, chord.scan, false));
+  for (const int m : modifiers)
+    if (m) steps.push_back(KeyStep(frame, m, false));
+  return steps;
+}
+
+std::vector<nxScriptStep> RightClick(const int frame, const int x, const int y) {
+  return {MouseStep(frame, 2, true, x, y), MouseStep(frame, 2, false, x, y)};
+}
+
+void nxRoomsmithTest::SetUp() {
+  nxWsTest::SetUp();
+  ConfigureEditor();
+}
+
+void nxRoomsmithTest::ConfigureEditor(const std::string& roomsmithLines) {
+  // The lines after the screen's settings open sections of their own.
+  Configure("WIDTH=800\nHEIGHT=600\nDEPTH=32\n[Roomsmith]\n" + roomsmithLines);
+}
