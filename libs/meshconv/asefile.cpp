@@ -3,6 +3,7 @@
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 
 using namespace nxmeshtext;
 
@@ -58,17 +59,6 @@ bool InList(const char* const* list, int n, const char* word) {
   return false;
 }
 
-// Copies the word at p into word and moves p behind it; false at the end of the line.
-bool NextWord(const char*& p, char* word) {
-  p = SkipSpace(p);
-  if (!*p) return false;
-  const char* end = WordEnd(p);
-  memcpy(word, p, size_t(end - p));
-  word[end - p] = 0;
-  p = end;
-  return true;
-}
-
 // Reads an integer that may follow white space.
 NumberRead ReadIndex(const char*& p, int* value) {
   p = SkipSpace(p);
@@ -94,7 +84,8 @@ int nxModelConverter::ASE_READ(FILE* input) {
   while (READ_LINE(input)) {
     const char* p = inputLine;
     first[0] = 0;
-    for (bool atFirst = true; NextWord(p, word); atFirst = false, strcpy(previous, word)) {
+    for (bool atFirst = true; nxmeshtext::TakeWord(p, word);
+         atFirst = false, strcpy(previous, word)) {
       if (atFirst) strcpy(first, word);
       if (strcmp(word, "{") == 0) {
         level = ++opened - closed;
@@ -160,12 +151,12 @@ int nxModelConverter::ASE_READ(FILE* input) {
       } else if (strcmp(word, "*MESH_FACE") == 0) {
         const int f = numFaces++;
         int n;
-        ReadIndex(p, &n);   // the face number: faces count in file order
-        NextWord(p, word);  // the colon behind it
+        ReadIndex(p, &n);               // the face number: faces count in file order
+        nxmeshtext::TakeWord(p, word);  // the colon behind it
         if (f >= MAX_FACES) break;
         faceOrder[f] = 0;
         for (const char* label : {"A:", "B:", "C:", "D:"}) {
-          if (!NextWord(p, word) || strcmp(word, label) != 0) break;
+          if (!nxmeshtext::TakeWord(p, word) || strcmp(word, label) != 0) break;
           int corner;
           if (!number(ReadIndex(p, &corner))) break;
           const int j = faceOrder[f]++;

@@ -30,25 +30,15 @@
 #include "system/iface/driver2d.h"
 #include "system/system.h"
 #include "testkit/scratch.h"
+#include "strollview/strollview_data.h"
 #include "util/cfgfile.h"
 
 namespace {
 
-const char* const kDataFiles[] = {"nubrx.cfg",    "world",      "standard.zip", "stone4.gif",
-                                  "mystone2.gif", "nxlogo.gif", "autoexec.cfg"};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ActorsTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    for (const char* name : kDataFiles)
-      Scratch.Write(name, ReadFile(std::string(NX_SOURCE_DIR "/data/") + name));
+    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
     Scratch.Write("autoexec.cfg", "");
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     Env.Set("NX_HEADLESS", "1");

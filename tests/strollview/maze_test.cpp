@@ -26,6 +26,7 @@
 #include "system/iface/driver2d.h"
 #include "system/system.h"
 #include "testkit/scratch.h"
+#include "strollview/strollview_data.h"
 #include "util/cfgfile.h"
 #include "util/dataobject.h"
 
@@ -227,19 +228,10 @@ TEST(InfiniteMaze, RandomExitsLeadOnlyToFreePositions) {
 // ---------------------------------------------------------------------------------------------
 // The program's maze, started in this process
 
-const char* const kDataFiles[] = {"nubrx.cfg", "standard.zip", "stone4.gif", "mystone2.gif"};
-
-std::string ReadSource(const std::string& name) {
-  std::ifstream in(std::string(NX_SOURCE_DIR "/data/") + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class MazeTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    for (const char* name : kDataFiles) Scratch.Write(name, ReadSource(name));
+    nxtest::CopyDataFiles(Scratch, {"nubrx.cfg", "standard.zip", "stone4.gif", "mystone2.gif"});
     Scratch.Write("autoexec.cfg", "");
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     Env.Set("NX_HEADLESS", "1");

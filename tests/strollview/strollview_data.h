@@ -1,0 +1,35 @@
+// The program's data files, copied from data/ into a test's scratch directory so that the program
+// finds them in its working directory.
+#ifndef NX_TESTS_STROLLVIEW_STROLLVIEW_DATA_H
+#define NX_TESTS_STROLLVIEW_STROLLVIEW_DATA_H
+
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "testkit/scratch.h"
+
+namespace nxtest {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The files a start of the program reads: its configuration, the built-in world and its textures,
+// the library with the sounds and sprites, and the start-up script.
+inline const std::initializer_list<const char*> kStrollviewFiles = {
+    "nubrx.cfg",    "world",      "standard.zip", "stone4.gif",
+    "mystone2.gif", "nxlogo.gif", "autoexec.cfg"};
+
+inline void CopyDataFiles(ScratchDir& scratch, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    scratch.Write(name, ReadFile(std::string(NX_SOURCE_DIR "/data/") + name));
+}
+
+}  // namespace nxtest
+
+#endif
