@@ -3,6 +3,7 @@
 // rubber band and the move drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -366,6 +367,114 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
   EXPECT_EQ(40, view->phi);
   EXPECT_EQ(-179, view->theta) << "past 180 the angle wraps";
   EXPECT_EQ(nullptr, app.GetMouseCapture());
+}
+
+// The vertices of the current frame whose pixels fall inside the band from (x1, y1) to (x2, y2),
+// right and bottom edges outside.
+std::vector<int> VerticesInside(const nxDraftView* view, const nxEditorModel* model, int x1, int y1,
+                                int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  std::vector<int> inside;
+  for (int i = 0; i < model->VertexCount(); i++) {
+    const nxVec2 p = view->WorldToScreen(model->GetVertex(i).Position());
+    if (int(p.x) >= x1 && int(p.x) < x2 && int(p.y) >= y1 && int(p.y) < y2) inside.push_back(i);
+  }
+  return inside;
+}
+
+std::vector<int> SelectedVertices(const nxEditorModel* model) {
+  std::vector<int> selected;
+  for (int i = 0; i < model->VertexCount(); i++)
+    if (model->GetVertex(i).selected) selected.push_back(i);
+  return selected;
+}
+
+TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameAfterReloading) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view && e.model);
+  nxDraftView* const view = e.view;
+  nxEditorModel* const model = e.model;
+  model->SelectVertices(nxcmdRsDeselectAllVertices);
+  model->SelectPolygons(nxcmdRsDeselectAllPolygons);
+  e.app.SetToolMode(nxcmdRsSelectVertices, true);
+
+  // Pressed on a vertex, a band stretched up and left has it on its right and bottom edges and
+  // leaves it out; stretched down and right it takes it in.
+  const nxVec2 v = view->WorldToScreen(model->GetVertex(0).Position());
+  const int vx = int(v.x), vy = int(v.y);
+  const int dx = vx < view->Width() / 2 ? 60 : -60, dy = vy < view->Height() / 2 ? 60 : -60;
+  struct Band {
+    int x1, y1, x2, y2;
+    bool takesVertex0;
+  } bands[] = {{vx, vy, vx - dx, vy - dy, false}, {vx, vy, vx + dx, vy + dy, true}};
+  for (const Band& b : bands) {
+    model->SelectVertices(nxcmdRsDeselectAllVertices);
+    e.app.script = Drag(view, e.app.frame + 1, {{b.x1, b.y1}, {b.x2, b.y2}});
+    e.app.Run(3);
+    const std::vector<int> expected = VerticesInside(view, model, b.x1, b.y1, b.x2, b.y2);
+    EXPECT_EQ(expected, SelectedVertices(model)) << b.x1 << "," << b.y1;
+    EXPECT_EQ(b.takesVertex0, model->GetVertex(0).selected != 0);
+  }
+  // The second band selects what the move drags below.
+  ASSERT_FALSE(SelectedVertices(model).empty());
+  const std::vector<int> chosen = SelectedVertices(model);
+  std::vector<nxVec3> before;
+  for (int i = 0; i < model->VertexCount(); i++) before.push_back(model->GetVertex(i).Position());
+  const int count = model->VertexCount();
+  const float k = float((view->Width() + view->Height()) / 2) / view->extent;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+
+  // A right click in the middle of a move drops it.
+  e.app.SetToolMode(nxcmdRsMove, true);
+  int sx, sy;
+  ToScreen(view, cx, cy, sx, sy);
+  e.app.script = Steps({{MouseStep(e.app.frame + 1, 1, true, sx, sy),
+                         MouseStep(e.app.frame + 2, 0, false, sx + 20, sy)},
+                        RightClick(e.app.frame + 3, sx + 20, sy)});
+  e.app.Run(3);
+  EXPECT_EQ(0, view->transform_mode);
+  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  for (int i = 0; i < count; i++) EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
+
+  // Moving 20 pixels right moves the selection by 20 / k along x in the top view.
+  e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + 20, cy}});
+  e.app.Run(3);
+  ASSERT_EQ(count, model->VertexCount());
+  for (int i = 0; i < count; i++) {
+    const bool moved = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    const nxVec3 want = before[i] + nxVec3(moved ? 20 / k : 0, 0, 0);
+    EXPECT_NEAR(want.x, model->GetVertex(i).x, 1e-4) << i;
+    EXPECT_EQ(before[i].z, model->GetVertex(i).z) << i;
+  }
+
+  // With Shift held at the release the copies move and the sources stay, unselected.
+  for (int i = 0; i < count; i++) before[i] = model->GetVertex(i).Position();
+  e.app.script = Steps({{KeyStep(e.app.frame + 1, kScanShift, true)},
+                        Drag(view, e.app.frame + 1, {{cx, cy}, {cx, cy + 20}}),
+                        {KeyStep(e.app.frame + 4, kScanShift, false)}});
+  e.app.Run(4);
+  ASSERT_EQ(count + int(chosen.size()), model->VertexCount());
+  for (int i = 0; i < count; i++) {
+    EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
+    EXPECT_FALSE(model->GetVertex(i).selected) << i;
+  }
+  for (size_t c = 0; c < chosen.size(); c++) {
+    const nxEditorVertex& copy = model->GetVertex(count + int(c));
+    EXPECT_TRUE(copy.selected);
+    EXPECT_NEAR(before[chosen[c]].z - 20 / k, copy.z, 1e-4) << "down the view is -z";
+  }
+
+  // What was edited survives saving and loading unchanged (saved into a copy of the archive
+  // that holds the textures the world names).
+  std::string first, second;
+  ASSERT_TRUE(e.app.document.SaveText(true, first));
+  Scratch.Write("again.zip", ReadWholeFile(Scratch.File("edited.zip")));
+  ASSERT_TRUE(e.app.document.Save(Scratch.File("again.zip").c_str(), true));
+  ASSERT_TRUE(e.app.document.Open(Scratch.File("again.zip").c_str(), true))
+      << e.app.document.GetError();
+  ASSERT_TRUE(e.app.document.SaveText(true, second));
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace
