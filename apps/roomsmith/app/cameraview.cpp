@@ -12,13 +12,6 @@ const int kCameraPalette[] = {0, 11, 2, 13, 2, 15, 13, 5, 6, 0, 13, 8, 18, 0};
 
 const int kPointerArrow = 0, kPointerDrag = 4;
 
-float Axis(const nxVec3& v, const int j) { return j == 0 ? v.x : j == 1 ? v.y : v.z; }
-void SetAxis(nxVec3& v, const int j, const float value) {
-  if (j == 0) v.x = value;
-  else if (j == 1) v.y = value;
-  else v.z = value;
-}
-
 }  // namespace
 
 nx3DView::nx3DView(nxComponent* const parent)
@@ -46,39 +39,11 @@ void nx3DView::UpdateView() {
   corners[1] = ScreenToWorld(w - 1, 0, 0);
   corners[2] = ScreenToWorld(w - 1, h - 1, 0);
   corners[3] = ScreenToWorld(0, h - 1, 0);
-  range_min = nxVec3(999999, 999999, 999999);
-  range_max = nxVec3(-999999, -999999, -999999);
-  for (int i = 0; i < 4; i++) {
-    const nxVec3& c = corners[i];
-    const nxVec3 n = corners[(i + 1) % 4] - c;
-    nxEdgePlane& plane = edge_planes[i];
-    plane.nx = n.x;
-    plane.ny = n.y;
-    plane.nz = n.z;
-    plane.d = -(double(n.x) * c.x + double(n.y) * c.y + double(n.z) * c.z);
-    for (int k = 0; k < 3; k++) {
-      const double nk = Axis(n, k);
-      if (std::fabs(nk) <= 1e-6) continue;
-      const float v = float(-plane.d / nk);
-      if (v < Axis(range_min, k)) SetAxis(range_min, k, v);
-      if (v > Axis(range_max, k)) SetAxis(range_max, k, v);
-    }
-  }
-  const nxVec3 centre = ScreenToWorld(w / 2, h / 2, 0);
-  for (int k = 0; k < 3; k++) {
-    if (Axis(centre, k) - distance > Axis(range_min, k))
-      SetAxis(range_min, k, Axis(centre, k) - distance);
-    if (Axis(centre, k) + distance < Axis(range_max, k))
-      SetAxis(range_max, k, Axis(centre, k) + distance);
-  }
+  ViewBounds(corners, ScreenToWorld(w / 2, h / 2, 0), distance, edge_planes, range_min, range_max);
 }
 
 void nx3DView::SetAngles(float newPhi, float newTheta) {
-  newPhi = std::rint(std::fmod(newPhi, 360.0f));
-  if (newPhi < 0) newPhi += 360;
-  newTheta = std::rint(std::fmod(newTheta, 360.0f));
-  if (newTheta > 180) newTheta -= 360;
-  if (newTheta <= -180) newTheta += 360;
+  NormaliseViewAngles(newPhi, newTheta);
   phi = newPhi;
   theta = newTheta;
   UpdateView();

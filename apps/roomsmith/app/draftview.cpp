@@ -1,5 +1,6 @@
 #include "roomsmith/app/draftview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,14 @@ void SetAxis(nxVec3& v, const int j, const float value) {
   else v.z = value;
 }
 
-void NormaliseAngles(float& phi, float& theta) {
+bool Inside(const nxVec2& p, const int x1, const int y1, const int x2, const int y2) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  return x >= x1 && x < x2 && y >= y1 && y < y2;
+}
+
+}  // namespace
+
+void NormaliseViewAngles(float& phi, float& theta) {
   phi = std::rint(std::fmod(phi, 360.0f));
   if (phi < 0) phi += 360;
   theta = std::rint(std::fmod(theta, 360.0f));
@@ -71,12 +79,32 @@ void NormaliseAngles(float& phi, float& theta) {
   if (theta <= -180) theta += 360;
 }
 
-bool Inside(const nxVec2& p, const int x1, const int y1, const int x2, const int y2) {
-  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  return x >= x1 && x < x2 && y >= y1 && y < y2;
+void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, const float half_range,
+                nxEdgePlane planes[4], nxVec3& range_min, nxVec3& range_max) {
+  range_min = nxVec3(999999, 999999, 999999);
+  range_max = nxVec3(-999999, -999999, -999999);
+  for (int i = 0; i < 4; i++) {
+    const nxVec3& c = corners[i];
+    const nxVec3& next = corners[(i + 1) % 4];
+    nxEdgePlane& p = planes[i];
+    p.nx = double(next.x) - c.x;
+    p.ny = double(next.y) - c.y;
+    p.nz = double(next.z) - c.z;
+    p.d = -(p.nx * c.x + p.ny * c.y + p.nz * c.z);
+    const double n[3] = {p.nx, p.ny, p.nz};
+    for (int j = 0; j < 3; j++) {
+      if (std::fabs(n[j]) <= 1e-6) continue;
+      const float t = float(-(p.d / n[j]));
+      if (t < Axis(range_min, j)) SetAxis(range_min, j, t);
+      if (t > Axis(range_max, j)) SetAxis(range_max, j, t);
+    }
+  }
+  for (int j = 0; j < 3; j++) {
+    const float o = Axis(centre, j);
+    if (o - half_range > Axis(range_min, j)) SetAxis(range_min, j, o - half_range);
+    if (o + half_range < Axis(range_max, j)) SetAxis(range_max, j, o + half_range);
+  }
 }
-
-}  // namespace
 
 void DraftScaleText(const float extent, char* const text, const int size) {
   const float f = std::fabs(extent - std::floor(extent));
@@ -139,32 +167,7 @@ void nxDraftView::UpdateTransform() {
   corners[1] = ScreenToWorld(w - 1, 0, 0);
   corners[2] = ScreenToWorld(w - 1, h - 1, 0);
   corners[3] = ScreenToWorld(0, h - 1, 0);
-  for (int i = 0; i < 4; i++) {
-    const nxVec3& c = corners[i];
-    const nxVec3& next = corners[(i + 1) % 4];
-    nxEdgePlane& p = edge_planes[i];
-    p.nx = double(next.x) - c.x;
-    p.ny = double(next.y) - c.y;
-    p.nz = double(next.z) - c.z;
-    p.d = -(p.nx * c.x + p.ny * c.y + p.nz * c.z);
-  }
-
-  range_min = nxVec3(999999, 999999, 999999);
-  range_max = nxVec3(-999999, -999999, -999999);
-  for (const nxEdgePlane& p : edge_planes) {
-    const double n[3] = {p.nx, p.ny, p.nz};
-    for (int j = 0; j < 3; j++) {
-      if (std::fabs(n[j]) <= 1e-6) continue;
-      const float t = float(-(p.d / n[j]));
-      if (t < Axis(range_min, j)) SetAxis(range_min, j, t);
-      if (t > Axis(range_max, j)) SetAxis(range_max, j, t);
-    }
-  }
-  for (int j = 0; j < 3; j++) {
-    const float o = Axis(origin, j);
-    if (o - extent > Axis(range_min, j)) SetAxis(range_min, j, o - extent);
-    if (o + extent < Axis(range_max, j)) SetAxis(range_max, j, o + extent);
-  }
+  ViewBounds(corners, origin, extent, edge_planes, range_min, range_max);
 }
 
 nxVec3 nxDraftView::ScreenToWorldF(const float x, const float y, const float depth) const {
@@ -208,7 +211,7 @@ nxVec2 nxDraftView::ProjectPreview(const nxVec3& point) const {
 }
 
 void nxDraftView::SetAngles(float newPhi, float newTheta) {
-  NormaliseAngles(newPhi, newTheta);
+  NormaliseViewAngles(newPhi, newTheta);
   phi = newPhi;
   theta = newTheta;
   UpdateTransform();
@@ -769,7 +772,6 @@ nxDraftWindow::nxDraftWindow(nxComponent* const parent, const char* const title)
     buttons[i] = new nxButton(this, nxcmdRsViewTop + i, NXBS_SHIFTPRESSED, NXBF_PRESSEDONLY);
     buttons[i]->SetText(kLetters[i]);
   }
-  // The last two are "Fit" (0x56) and "Org" (0x57), in that order of commands.
 }
 
 bool nxDraftWindow::SetRect(const int xmin, const int ymin, const int xmax, const int ymax) {

@@ -1,4 +1,5 @@
 // The draft and camera windows placed into the free part of the desktop.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
