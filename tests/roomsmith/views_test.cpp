@@ -477,4 +477,59 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   EXPECT_EQ(first, second);
 }
 
+TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChosenCentre) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view && e.model);
+  nxDraftView* const view = e.view;
+  nxEditorModel* const model = e.model;
+  // About the world origin, on every vertex.
+  e.app.axis_placement.location_2d = 0;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+  // The top view shows world x to the right and world z upwards.
+  struct Case {
+    int mode, dx;
+    const char* hint;
+    float xx, xz, zx, zz;  // new x = xx x + xz z, new z = zx x + zz z
+  } cases[] = {
+      {nxcmdRsScale2D, 100, "[150.0%] Change scale by moving mouse horizontally", 1.5f, 0, 0, 1.5f},
+      {nxcmdRsScale2D, -300, "[-50.0%] Change scale by moving mouse horizontally", -0.5f, 0, 0,
+       -0.5f},
+      {nxcmdRsRotate, 90, "[90\xf8] Move mouse horizontally to change angle", 0, -1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    model->SelectVertices(nxcmdRsSelectAllVertices);
+    std::vector<nxVec3> before;
+    for (int i = 0; i < model->VertexCount(); i++) before.push_back(model->GetVertex(i).Position());
+    e.app.SetToolMode(c.mode, true);
+    std::string shown;
+    e.app.afterFrame = [&e, &shown](int) {
+      if (e.view->transform_mode) shown = InfoField(e.app, nxRsInfoHint);
+    };
+    e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + c.dx, cy}});
+    e.app.Run(3);
+    e.app.afterFrame = nullptr;
+    EXPECT_EQ(c.hint, shown);
+    ASSERT_EQ(int(before.size()), model->VertexCount());
+    for (int i = 0; i < model->VertexCount(); i++) {
+      const nxVec3& b = before[i];
+      const nxVec3 p = model->GetVertex(i).Position();
+      EXPECT_NEAR(c.xx * b.x + c.xz * b.z, p.x, 1e-3) << std::hex << c.mode << std::dec << " " << i;
+      EXPECT_NEAR(c.zx * b.x + c.zz * b.z, p.z, 1e-3) << i;
+      EXPECT_NEAR(b.y, p.y, 1e-3) << i;
+    }
+  }
+}
+
+TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {
+  const struct {
+    float extent;
+    const char* text;
+  } cases[] = {{4, "4:1"}, {2.5f, "2.5:1"}, {1, "1:1"}, {0.25f, "1:4.0"}, {0.02f, "1:50"}};
+  for (const auto& c : cases) {
+    char text[32];
+    DraftScaleText(c.extent, text, sizeof(text));
+    EXPECT_STREQ(c.text, text) << c.extent;
+  }
+}
+
 }  // namespace
