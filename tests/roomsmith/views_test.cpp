@@ -520,6 +520,64 @@ TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChos
   }
 }
 
+// A sector model with one triangle around (x, 0, z) of the top view.
+nxEditorModel* SectorWithTriangle(nxEditorDocument& document, const char* name, const float x,
+                                  const float z) {
+  nxEditorModel* const model = document.NewModel(nxEditorModel::kSector);
+  model->SetName(name);
+  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
+  const float corners[3][2] = {{x - 0.25f, z - 0.25f}, {x + 0.25f, z - 0.25f}, {x, z + 0.25f}};
+  for (const auto& c : corners) {
+    nxEditorVertex v;
+    v.x = c[0];
+    v.z = c[1];
+    int index = -1;
+    model->AddVertex(v, &index);
+    polygon->AddIndex(index);
+  }
+  int index = -1;
+  model->AddPolygon(polygon, &index);
+  return model;
+}
+
+TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.document.DeleteAllModels();
+  nxEditorModel* const s0 = SectorWithTriangle(app.document, "s0", -0.5f, 0.5f);
+  nxEditorModel* const s1 = SectorWithTriangle(app.document, "s1", 0.5f, 0.5f);
+  app.Run(1);
+  app.SetToolMode(nxcmdRsAutoPortal, true);
+  std::vector<std::string> boxes;
+  app.beforeFrame = [&app, &boxes](int) {
+    if (nxComponent* const modal = app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+    }
+  };
+  app.Run(1);
+  nxDraftView* const view = ViewOf(DraftWindows(app)[1]);
+  ASSERT_NE(nullptr, view);
+  const nxVec2 a = view->WorldToScreen(nxVec3(-0.9f, 0, 0.9f));
+  const nxVec2 b = view->WorldToScreen(nxVec3(0.9f, 0, 0.1f));
+  const nxVec2 middle = view->WorldToScreen(nxVec3(0, 0, 0.1f));
+
+  // Only s0's triangle inside: refused, no portal.
+  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(middle.x), int(middle.y)}});
+  app.Run(5);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("Not valid portal configuration!"));
+  EXPECT_TRUE(s0->GetPolygon(0)->portal.empty());
+
+  // Both: each names the other with one blank before and two after; the message names s1 first.
+  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(b.x), int(b.y)}});
+  app.Run(5);
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(" s1  ", s0->GetPolygon(0)->portal);
+  EXPECT_EQ(" s0  ", s1->GetPolygon(0)->portal);
+  EXPECT_NE(std::string::npos, boxes[1].find("Portal between sector s1 & s0 established"));
+}
+
 TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {
   const struct {
     float extent;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "nxws/button.h"
 #include "nxws/messagebox.h"
@@ -437,6 +438,24 @@ void nxDraftView::CenterOnModel() {
 
 // --- selection and transform tools ---------------------------------------------------------
 
+namespace {
+
+// All corners of the polygon (in the model's current frame) inside the band.
+bool PolygonInside(const nxDraftView* const view, const nxEditorModel* const model,
+                   const nxEditorPolygon* const polygon, const int x1, const int y1, const int x2,
+                   const int y2) {
+  const int n = model->VertexCount();
+  for (int k = 0; k < polygon->IndexCount(); k++) {
+    const int index = polygon->Index(k);
+    if (index < 0 || index >= n ||
+        !Inside(view->WorldToScreen(model->GetVertex(index).Position()), x1, y1, x2, y2))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -455,20 +474,42 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
       changed = true;
     }
   } else if (InRange(mode, nxcmdRsSelectPolygons, nxcmdRsInvertPolygons)) {
-    const int n = model->VertexCount();
     for (int i = model->PolygonCount() - 1; i >= 0; i--) {
       nxEditorPolygon* const polygon = model->GetPolygon(i);
-      bool inside = true;
-      for (int k = 0; k < polygon->IndexCount() && inside; k++) {
-        const int index = polygon->Index(k);
-        inside = index >= 0 && index < n &&
-                 Inside(WorldToScreen(model->GetVertex(index).Position()), x1, y1, x2, y2);
-      }
-      if (!inside) continue;
+      if (!PolygonInside(this, model, polygon, x1, y1, x2, y2)) continue;
       polygon->selected = mode == nxcmdRsSelectPolygons     ? 1
                           : mode == nxcmdRsDeselectPolygons ? 0
                                                             : !polygon->selected;
       changed = true;
+    }
+  } else if (mode == nxcmdRsAutoPortal) {
+    nxEditorModel* models[2] = {nullptr, nullptr};
+    nxEditorPolygon* polygons[2] = {nullptr, nullptr};
+    int found = 0;
+    nxEditorDocument& document = editor->document;
+    for (int m = 0; m < document.ModelCount(); m++) {
+      nxEditorModel* const other = document.GetModel(m);
+      for (int i = other->PolygonCount() - 1; i >= 0; i--) {
+        changed = true;
+        if (!PolygonInside(this, other, other->GetPolygon(i), x1, y1, x2, y2)) continue;
+        if (found < 2) {
+          models[found] = other;
+          polygons[found] = other->GetPolygon(i);
+        }
+        found++;
+      }
+    }
+    if (found != 2) {
+      MessageBox(editor, "Error",
+                 "Not valid portal configuration! \nMust be two sectors each with one polygon.",
+                 NXMB_ABORT | 4);
+    } else {
+      polygons[0]->portal = std::string(" ") + models[1]->GetName() + "  ";
+      polygons[1]->portal = std::string(" ") + models[0]->GetName() + "  ";
+      char text[256];
+      std::snprintf(text, sizeof(text), "Portal between sector %s & %s established\n",
+                    models[1]->GetName(), models[0]->GetName());
+      MessageBox(editor, "Information pane", text, NXMB_OK | 1);
     }
   }
   if (changed) BroadcastModelChanged();
