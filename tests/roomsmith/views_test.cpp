@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nxws/button.h"
 #include "nxws/window.h"
 #include "roomsmith/app/cameraview.h"
 #include "roomsmith/app/draftview.h"
@@ -129,6 +130,14 @@ TEST_F(nxRoomsmithViewTest, StandardWindowsTakeTheirNumbersOrientationsAndFreeSp
   EXPECT_STREQ("Draft [2] [top]", drafts[2]->GetText());
   ViewOf(drafts[2])->SetAngles(45, 30);
   EXPECT_STREQ("Draft [2] [user]", drafts[2]->GetText());
+
+  // Never narrower than its eight title buttons.
+  int narrowW = 10, narrowH = drafts[3]->Height();
+  drafts[3]->ConstrainSize(narrowW, narrowH);
+  EXPECT_EQ(
+      drafts[3]->Width() - drafts[3]->buttons[7]->bound.xmin + drafts[3]->buttons[5]->bound.xmax,
+      narrowW);
+  EXPECT_GT(drafts[3]->buttons[7]->bound.xmin, drafts[3]->buttons[5]->bound.xmax);
 
   // A closed number is given again, with its orientation.
   drafts[2]->Close();
