@@ -259,6 +259,27 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
   }
 }
 
+TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemToTheOrigin) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view);
+  std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
+  for (int n = 1; n <= 3; n++) {
+    nxDraftView* const view = ViewOf(drafts[n]);
+    view->extent = 4.0f;
+    view->origin = nxVec3(0, 0, 0);
+    view->UpdateTransform();
+  }
+  drafts[1]->SendCommand(drafts[1], nxcmdButton2Click,
+                         reinterpret_cast<intptr_t>(drafts[1]->buttons[6]));
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_NE(4.0f, ViewOf(drafts[n])->extent) << n;
+    ViewOf(drafts[n])->origin = nxVec3(1, 1, 1);
+  }
+  drafts[2]->SendCommand(drafts[2], nxcmdButton2Click,
+                         reinterpret_cast<intptr_t>(drafts[2]->buttons[7]));
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+}
+
 TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
   nxFittedEditor e(Scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
