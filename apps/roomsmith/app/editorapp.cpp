@@ -284,6 +284,8 @@ void nxEditorApp::CreateStandardWindows() {
   ToggleInformationPane();
   ToggleWindowManager();
   ToggleToolBox();
+  for (int i = 0; i < 3; i++) NewDraftWindow();
+  NewCameraWindow();
 }
 
 void nxEditorApp::FitIntoDesktop(nxComponent* const window) {

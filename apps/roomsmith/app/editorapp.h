@@ -12,7 +12,9 @@
 #include "roomsmith/app/settings.h"
 #include "roomsmith/model/editordocument.h"
 
+class nx3DViewWindow;
 class nxButton;
+class nxDraftWindow;
 class nxMenu;
 
 class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
@@ -70,6 +72,11 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   void SetLayout(int n);
   void CloseAllWindows();
   void CreateStandardWindows();
+  // A draft window with the lowest free number "Draft [n]" and the orientation of the number,
+  // or a camera window, in the free part of the desktop; null, after the message box, when
+  // there is no room (or, for a draft window, no free number).
+  nxDraftWindow* NewDraftWindow();
+  nx3DViewWindow* NewCameraWindow();
   // Moves a window inside the desktop without changing its size.
   void FitIntoDesktop(nxComponent* window);
 
@@ -92,6 +99,10 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   int layoutNumber;
   int pressedToolButton;
 
+  // The free part of the desktop, at most half of it each way once it exceeds two thirds.
+  bool FreeDesktopRect(nxIntRect& r);
+  // The lowest number 1-32 no draft window has; 0 when all are used.
+  int FreeDraftNumber();
   void BuildMenuBar();
   void BuildAccelerator();
   void CreateToolBox();

@@ -301,21 +301,16 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsToolBox: ToggleToolBox(); return true;
   case nxcmdRsWindowManager: ToggleWindowManager(); return true;
   case nxcmdRsInformation: ToggleInformationPane(); return true;
-  // The view windows and the editor's dialogs are not part of this application yet.
-  case nxcmdRsCreateDraftView:
-  case nxcmdRsSetupDraftView:
-  case nxcmdRsCreate3DView: return true;
+  case nxcmdRsCreateDraftView: NewDraftWindow(); return true;
+  case nxcmdRsCreate3DView: NewCameraWindow(); return true;
+  // The editor's dialogs are not part of this application yet.
+  case nxcmdRsSetupDraftView: return true;
   case nxcmdRsLayout1:
   case nxcmdRsLayout2:
   case nxcmdRsLayout3:
   case nxcmdRsLayout4: SetLayout(n - nxRsIndex(nxcmdRsLayout1)); return true;
   case nxcmdRsCloseAll: CloseAllWindows(); return true;
-  case nxcmdRsResetLayout:
-    CloseAllWindows();
-    ToggleInformationPane();
-    ToggleWindowManager();
-    ToggleToolBox();
-    return true;
+  case nxcmdRsResetLayout: CreateStandardWindows(); return true;
   default: break;
   }
   const bool mode = (n >= 0x09 && n <= 0x0d) || (n >= 0x0f && n <= 0x28) ||

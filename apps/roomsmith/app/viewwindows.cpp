@@ -1,0 +1,91 @@
+// The draft and camera windows placed into the free part of the desktop.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "nxws/menu.h"
+#include "nxws/messagebox.h"
+#include "roomsmith/app/cameraview.h"
+#include "roomsmith/app/draftview.h"
+#include "roomsmith/app/editorapp.h"
+
+namespace {
+
+const int kDraftNumbers = 32;
+
+void NoSpace(nxApplication* const app) {
+  MessageBox(app, "Error", "Not enough desktop space\nfor another window", NXMB_OK | 1);
+}
+
+}  // namespace
+
+bool nxEditorApp::FreeDesktopRect(nxIntRect& r) {
+  // The desktop is measured once it has been repainted without an open menu.
+  ProcessEvents();
+  if (nxMenu* const bar = GetMenuBar()) SendCommand(bar, nxcmdMenuSetOpen, 0);
+  ProcessEvents();
+  VisibleArea(r);
+  if (r.IsEmpty()) return false;
+  if (r.Width() > (2 * Width()) / 3) r.xmax = (r.xmin + r.xmax) / 2;
+  if (r.Height() > (2 * Height()) / 3) r.ymax = (r.ymin + r.ymax) / 2;
+  return true;
+}
+
+int nxEditorApp::FreeDraftNumber() {
+  uint32_t used = 0;
+  ForEach(
+      [](nxComponent* const c, void* const data) {
+        if (c->id != nxRsIdDraftWindow || !c->GetText()) return false;
+        const char* const bracket = std::strchr(c->GetText(), '[');
+        const long n = bracket ? std::strtol(bracket + 1, nullptr, 10) : 0;
+        if (n >= 1 && n <= kDraftNumbers) *static_cast<uint32_t*>(data) |= 1u << (n - 1);
+        return false;
+      },
+      &used);
+  for (int n = 1; n <= kDraftNumbers; n++)
+    if (!(used & (1u << (n - 1)))) return n;
+  return 0;
+}
+
+nxDraftWindow* nxEditorApp::NewDraftWindow() {
+  const int number = FreeDraftNumber();
+  nxIntRect r;
+  // Every number in use counts as a full desktop: one more window would have no name.
+  if (!number || !FreeDesktopRect(r)) {
+    NoSpace(this);
+    return nullptr;
+  }
+  char title[32];
+  std::snprintf(title, sizeof(title), "Draft [%d]", number);
+  nxDraftWindow* const window = new nxDraftWindow(this, title);
+  window->id = nxRsIdDraftWindow;
+  nxDraftView* const view = new nxDraftView(window);
+  int w = r.Width(), h = r.Height();
+  window->ConstrainSize(w, h);
+  if (w != r.Width() || h != r.Height()) {
+    delete window;
+    NoSpace(this);
+    return nullptr;
+  }
+  const int orientations[] = {nxcmdRsViewTop,  nxcmdRsViewBack,  nxcmdRsViewRight,
+                              nxcmdRsViewLeft, nxcmdRsViewFront, nxcmdRsViewBottom};
+  if (number <= 6) SendCommand(view, orientations[number - 1]);
+  window->SetRect(r);
+  window->Select();
+  return window;
+}
+
+nx3DViewWindow* nxEditorApp::NewCameraWindow() {
+  nxIntRect r;
+  if (!FreeDesktopRect(r) || r.Width() < Width() / 16 || r.Height() < Height() / 16) {
+    NoSpace(this);
+    return nullptr;
+  }
+  nx3DViewWindow* const window = new nx3DViewWindow(this, "Camera view");
+  window->id = nxRsIdCameraWindow;
+  new nx3DView(window);
+  window->SetRect(r);
+  window->Select();
+  return window;
+}

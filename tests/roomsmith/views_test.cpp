@@ -1,0 +1,623 @@
+// The editor's draft and camera views driven through the window callback: the standard windows,
+// what a fitted view shows, the navigation drags and their undo, zooming, the camera's turn, the
+// rubber band and the move drag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "nxws/button.h"
+#include "nxws/window.h"
+#include "roomsmith/app/cameraview.h"
+#include "roomsmith/app/draftview.h"
+#include "roomsmith/model/editordocument.h"
+#include "roomsmith/model/editormodel.h"
+#include "roomsmith_helpers.h"
+
+namespace {
+
+class nxRoomsmithViewTest : public nxRoomsmithTest {
+ protected:
+  void SetUp() override {
+    nxRoomsmithTest::SetUp();
+    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  }
+};
+
+// The draft windows by number.
+std::map<int, nxDraftWindow*> DraftWindows(nxEditorApp& app) {
+  std::map<int, nxDraftWindow*> windows;
+  app.ForEach(
+      [](nxComponent* const c, void* const data) {
+        if (c->id == nxRsIdDraftWindow) {
+          const std::string title = c->GetText();
+          (*static_cast<std::map<int, nxDraftWindow*>*>(data))[std::stoi(title.substr(7))] =
+              static_cast<nxDraftWindow*>(c);
+        }
+        return false;
+      },
+      &windows);
+  return windows;
+}
+
+nxDraftView* ViewOf(nxDraftWindow* window) {
+  return window ? static_cast<nxDraftView*>(window->GetClient()) : nullptr;
+}
+
+// Where a view pixel is on screen.
+void ToScreen(const nxComponent* c, const int x, const int y, int& sx, int& sy) {
+  sx = x;
+  sy = y;
+  c->LocalToGlobal(sx, sy);
+}
+
+// Whether a pixel of the pen's colour is within one pixel of a view pixel.
+bool PenNear(nxScriptedEditor& app, const nxComponent* view, const int x, const int y,
+             const int pen) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++) {
+      int sx, sy;
+      ToScreen(view, x + dx, y + dy, sx, sy);
+      if (SameRgb(PenRGB(pen), app.At(sx, sy))) return true;
+    }
+  return false;
+}
+
+bool PenAt(nxScriptedEditor& app, const nxComponent* view, const int x, const int y,
+           const int pen) {
+  int sx, sy;
+  ToScreen(view, x, y, sx, sy);
+  return SameRgb(PenRGB(pen), app.At(sx, sy));
+}
+
+// A button-1 drag in a view: press, one move per point, release at the last point.
+std::vector<nxScriptStep> Drag(const nxComponent* view, int frame,
+                               const std::vector<std::pair<int, int>>& points,
+                               const int modifiers = 0) {
+  std::vector<nxScriptStep> steps;
+  int sx, sy;
+  ToScreen(view, points[0].first, points[0].second, sx, sy);
+  steps.push_back(MouseStep(frame, 1, true, sx, sy, modifiers));
+  for (size_t i = 1; i < points.size(); i++) {
+    ToScreen(view, points[i].first, points[i].second, sx, sy);
+    steps.push_back(MouseStep(frame + int(i), 0, false, sx, sy, modifiers));
+  }
+  steps.push_back(MouseStep(frame + int(points.size()), 1, false, sx, sy, modifiers));
+  return steps;
+}
+
+TEST_F(nxRoomsmithViewTest, StandardWindowsTakeTheirNumbersOrientationsAndFreeSpace) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(2);
+
+  std::map<int, nxDraftWindow*> drafts = DraftWindows(app);
+  ASSERT_EQ(3u, drafts.size());
+  EXPECT_STREQ("Draft [1] [top]", drafts[1]->GetText());
+  EXPECT_STREQ("Draft [2] [back]", drafts[2]->GetText());
+  EXPECT_STREQ("Draft [3] [right]", drafts[3]->GetText());
+  nxComponent* const camera = app.GetChild(nxRsIdCameraWindow);
+  ASSERT_NE(nullptr, camera);
+  EXPECT_STREQ("Camera view", camera->GetText());
+
+  // No two windows overlap, and each lies on the desktop.
+  std::vector<nxComponent*> windows = {app.GetChild(nxRsIdToolBox),
+                                       app.GetChild(nxRsIdWindowManager),
+                                       app.GetChild(nxRsIdInformation),
+                                       drafts[1],
+                                       drafts[2],
+                                       drafts[3],
+                                       camera};
+  for (size_t i = 0; i < windows.size(); i++) {
+    ASSERT_NE(nullptr, windows[i]);
+    EXPECT_FALSE(windows[i]->bound.IsEmpty()) << i;
+    EXPECT_GE(windows[i]->bound.xmin, 0);
+    EXPECT_LE(windows[i]->bound.xmax, 800);
+    for (size_t j = 0; j < i; j++) {
+      nxIntRect both = windows[i]->bound;
+      both.Intersect(windows[j]->bound);
+      EXPECT_TRUE(both.IsEmpty()) << i << " overlaps " << j;
+    }
+  }
+
+  // The letters retitle the window without piling names up.
+  drafts[2]->SendCommand(drafts[2], nxcmdRsViewLeft);
+  EXPECT_STREQ("Draft [2] [left]", drafts[2]->GetText());
+  drafts[2]->SendCommand(drafts[2], nxcmdRsViewTop);
+  EXPECT_STREQ("Draft [2] [top]", drafts[2]->GetText());
+  ViewOf(drafts[2])->SetAngles(45, 30);
+  EXPECT_STREQ("Draft [2] [user]", drafts[2]->GetText());
+
+  // Never narrower than its eight title buttons.
+  int narrowW = 10, narrowH = drafts[3]->Height();
+  drafts[3]->ConstrainSize(narrowW, narrowH);
+  EXPECT_EQ(
+      drafts[3]->Width() - drafts[3]->buttons[7]->bound.xmin + drafts[3]->buttons[5]->bound.xmax,
+      narrowW);
+  EXPECT_GT(drafts[3]->buttons[7]->bound.xmin, drafts[3]->buttons[5]->bound.xmax);
+
+  // A closed number is given again, with its orientation.
+  drafts[2]->Close();
+  app.Run(1);
+  nxDraftWindow* const again = app.NewDraftWindow();
+  ASSERT_NE(nullptr, again);
+  EXPECT_STREQ("Draft [2] [back]", again->GetText());
+}
+
+TEST_F(nxRoomsmithViewTest, DraftNumbersRunOutWithTheMessageAndNoWindow) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  // Every number taken by a window too small to matter for the free space.
+  for (int n = 4; n <= 32; n++) {
+    nxDraftWindow* const w = new nxDraftWindow(&app, ("Draft [" + std::to_string(n) + "]").c_str());
+    w->id = nxRsIdDraftWindow;
+    w->SetRect(0, 0, 0, 0);
+  }
+  std::vector<std::string> boxes;
+  app.beforeFrame = [&app, &boxes](int) {
+    if (nxComponent* const modal = app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+    }
+  };
+  app.script = {CommandStep(2, nxcmdRsCreateDraftView)};
+  app.Run(4);
+  EXPECT_EQ(32u, DraftWindows(app).size());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("Not enough desktop space"));
+}
+
+// The editor with the fixture world loaded and draft view 1 (top) fitted to the current model.
+struct nxFittedEditor {
+  nxScriptedEditor app;
+  nxDraftView* view = nullptr;
+  nxEditorModel* model = nullptr;
+
+  explicit nxFittedEditor(const std::string& world) {
+    if (!app.Initialize() || !app.document.Open(world.c_str(), true)) return;
+    app.document.SelectModel(0);
+    model = app.document.GetCurrentModel();
+    view = ViewOf(DraftWindows(app)[1]);
+    if (view) view->SendCommand(view, nxcmdRsFit);
+    app.Run(2);
+  }
+};
+
+TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view && e.model);
+  ASSERT_GT(e.app.document.ModelCount(), 1);
+  nxDraftView* const view = e.view;
+  const int w = view->Width(), h = view->Height();
+
+  // Every vertex of the current model lies inside the view.
+  for (int i = 0; i < e.model->VertexCount(); i++) {
+    const nxVec2 p = view->WorldToScreen(e.model->GetVertex(i).Position());
+    EXPECT_TRUE(p.x >= 0 && p.x < w && p.y >= 0 && p.y < h) << "vertex " << i;
+  }
+
+  // Grid dots: black at grid points inside the room's walls, off the axes and off the small
+  // model at the centre, while they are 5 pixels apart or more.
+  const float spacing = 0.25f, k = float((w + h) / 2) / view->extent;
+  if (k * spacing >= 5) {
+    int dots = 0, probes = 0;
+    for (float gx = -1.75f; gx < 1.8f; gx += spacing)
+      for (float gz = -1.75f; gz < 1.8f; gz += spacing) {
+        if (std::fabs(gx) < 0.3f || std::fabs(gz) < 0.3f) continue;
+        const nxVec2 p = view->WorldToScreen(nxVec3(gx, 0, gz));
+        if (p.x < 1 || p.y < 1 || p.x >= w - 1 || p.y >= h - 1) continue;
+        probes++;
+        dots += PenNear(e.app, view, int(p.x), int(p.y), 0);
+      }
+    EXPECT_GT(probes, 0);
+    EXPECT_EQ(probes, dots);
+  }
+
+  // The axes in dark blue along the world's x axis, away from the letters.
+  const nxVec2 o = view->WorldToScreen(nxVec3(0, 0, 0));
+  ASSERT_TRUE(o.y > 0 && o.y < h);
+  EXPECT_TRUE(PenNear(e.app, view, 2, int(o.y), 5)) << "x axis at the left edge";
+
+  // The current model's outlines in its colour: a pixel at the middle of each unselected edge.
+  for (int i = 0; i < e.model->PolygonCount(); i++) {
+    const nxEditorPolygon* const polygon = e.model->GetPolygon(i);
+    if (polygon->selected || polygon->IndexCount() < 2) continue;
+    const int pen = polygon->color >= 0   ? polygon->color
+                    : e.model->color >= 0 ? e.model->color
+                                          : 15;
+    const nxVec2 a = view->WorldToScreen(e.model->GetVertex(polygon->Index(0)).Position());
+    const nxVec2 b = view->WorldToScreen(e.model->GetVertex(polygon->Index(1)).Position());
+    if (std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) < 8) continue;
+    EXPECT_TRUE(PenNear(e.app, view, (int(a.x) + int(b.x)) / 2, (int(a.y) + int(b.y)) / 2, pen))
+        << "polygon " << i;
+  }
+
+  // The current model's vertices in dark red (or red when selected), the others' in grey 128.
+  for (int m = 0; m < e.app.document.ModelCount(); m++) {
+    nxEditorModel* const model = e.app.document.GetModel(m);
+    for (int i = 0; i < model->VertexCount(); i++) {
+      const nxVec2 p = view->WorldToScreen(model->GetVertex(i).Position());
+      if (p.x < 2 || p.y < 2 || p.x >= w - 2 || p.y >= h - 2) continue;
+      // Where the current model has a vertex too, its mark is drawn last.
+      bool covered = false;
+      for (int j = 0; model != e.model && j < e.model->VertexCount(); j++) {
+        const nxVec2 q = view->WorldToScreen(e.model->GetVertex(j).Position());
+        covered |= std::abs(int(q.x) - int(p.x)) <= 2 && std::abs(int(q.y) - int(p.y)) <= 2;
+      }
+      if (covered) continue;
+      // Only the arm ends of a cross are its own; the centre may lie on an edge.
+      const int pen = model != e.model ? 2 : model->GetVertex(i).selected ? 13 : 11;
+      EXPECT_TRUE(PenAt(e.app, view, int(p.x) + 1, int(p.y) + 1, pen) ||
+                  PenAt(e.app, view, int(p.x) - 1, int(p.y) - 1, pen))
+          << "model " << m << " vertex " << i;
+      if (model == e.model) break;
+    }
+  }
+}
+
+TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemToTheOrigin) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view);
+  std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
+  for (int n = 1; n <= 3; n++) {
+    nxDraftView* const view = ViewOf(drafts[n]);
+    view->extent = 4.0f;
+    view->origin = nxVec3(0, 0, 0);
+    view->UpdateTransform();
+  }
+  drafts[1]->SendCommand(drafts[1], nxcmdButton2Click,
+                         reinterpret_cast<intptr_t>(drafts[1]->buttons[6]));
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_NE(4.0f, ViewOf(drafts[n])->extent) << n;
+    ViewOf(drafts[n])->origin = nxVec3(1, 1, 1);
+  }
+  drafts[2]->SendCommand(drafts[2], nxcmdButton2Click,
+                         reinterpret_cast<intptr_t>(drafts[2]->buttons[7]));
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+}
+
+TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view);
+  nxDraftView* const view = e.view;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+  int sx, sy;
+  ToScreen(view, cx, cy, sx, sy);
+
+  // Slide: the world point under the pointer stays under it.
+  e.app.SetToolMode(nxcmdRsSlideView, true);
+  const nxVec3 origin = view->origin;
+  const nxVec3 grabbed = view->ScreenToWorld(cx, cy, 0);
+  e.app.script = {MouseStep(e.app.frame + 1, 1, true, sx, sy),
+                  MouseStep(e.app.frame + 2, 0, false, sx + 40, sy + 10)};
+  e.app.Run(2);
+  const nxVec3 under = view->ScreenToWorld(cx + 40, cy + 10, 0);
+  EXPECT_NEAR(grabbed.x, under.x, 1e-4);
+  EXPECT_NEAR(grabbed.z, under.z, 1e-4);
+  EXPECT_NE(origin, view->origin);
+  e.app.script = KeyTap(e.app.frame + 1, kScanEsc);
+  e.app.Run(2);
+  EXPECT_EQ(origin, view->origin);
+  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+
+  // Rotate: one degree per pixel on each angle; Esc brings the top view back.
+  e.app.SetToolMode(nxcmdRsRotateView, true);
+  e.app.script = {MouseStep(e.app.frame + 1, 1, true, sx, sy),
+                  MouseStep(e.app.frame + 2, 0, false, sx + 30, sy),
+                  MouseStep(e.app.frame + 3, 0, false, sx + 30, sy + 20)};
+  e.app.Run(3);
+  EXPECT_EQ(30, view->phi);
+  EXPECT_EQ(110, view->theta);
+  EXPECT_STREQ("Draft [1] [user]", view->parent->GetText());
+  e.app.script = KeyTap(e.app.frame + 1, kScanEsc);
+  e.app.Run(2);
+  EXPECT_EQ(0, view->phi);
+  EXPECT_EQ(90, view->theta);
+  EXPECT_STREQ("Draft [1] [top]", view->parent->GetText());
+}
+
+TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view);
+  nxDraftView* const view = e.view;
+  e.app.SetToolMode(nxcmdRsZoomView, true);
+  const nxVec3 target(0.5f, 0, 0.25f);
+  const nxVec2 p = view->WorldToScreen(target);
+  int sx, sy;
+  ToScreen(view, int(p.x), int(p.y), sx, sy);
+  const nxVec3 under = view->ScreenToWorld(int(p.x), int(p.y), 0);
+  for (int i = 0; i < 40; i++) {
+    const std::vector<nxScriptStep> click = Click(e.app.frame + 1, sx, sy);
+    e.app.script = click;
+    e.app.Run(1);
+  }
+  EXPECT_EQ(0.01f, view->extent);
+  EXPECT_EQ("1:100", InfoField(e.app, nxRsInfoScale));
+  // Zooming keeps the point under the pointer in place.
+  const nxVec3 still = view->ScreenToWorld(int(p.x), int(p.y), 0);
+  EXPECT_NEAR(under.x, still.x, 1e-3);
+  EXPECT_NEAR(under.z, still.z, 1e-3);
+  // A right click zooms out by a quarter of the extent.
+  e.app.script = RightClick(e.app.frame + 1, sx, sy);
+  e.app.Run(1);
+  EXPECT_FLOAT_EQ(0.0125f, view->extent);
+}
+
+TEST_F(nxRoomsmithViewTest, ZoomToRectangleShowsTheRectangleAndIgnoresAnEmptyOne) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view);
+  nxDraftView* const view = e.view;
+  e.app.SetToolMode(nxcmdRsZoomRectangle, true);
+  const nxVec3 centre = view->ScreenToWorld(70, 50, 0);
+  const float extent = view->extent;
+  // Dragged from bottom-right to top-left: the corners are sorted.
+  e.app.script = Drag(view, e.app.frame + 1, {{90, 60}, {70, 50}, {50, 40}});
+  e.app.Run(4);
+  EXPECT_NEAR(centre.x, view->origin.x, 1e-4);
+  EXPECT_NEAR(centre.z, view->origin.z, 1e-4);
+  EXPECT_LT(view->extent, extent);
+  EXPECT_FALSE(view->rubber_band);
+
+  // A band of no height changes nothing.
+  const nxVec3 origin = view->origin;
+  const float zoomed = view->extent;
+  e.app.script = Drag(view, e.app.frame + 1, {{40, 40}, {80, 40}});
+  e.app.Run(3);
+  EXPECT_EQ(origin, view->origin);
+  EXPECT_EQ(zoomed, view->extent);
+}
+
+TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxComponent* const window = app.GetChild(nxRsIdCameraWindow);
+  ASSERT_NE(nullptr, window);
+  nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
+  ASSERT_NE(nullptr, view);
+  int sx, sy;
+  ToScreen(view, 2, 2, sx, sy);
+  app.script = {MouseStep(2, 1, true, sx, sy), MouseStep(3, 0, false, sx + 40, sy),
+                MouseStep(4, 0, false, sx + 40, sy + 100),
+                MouseStep(5, 0, false, sx + 40, sy + 181),
+                MouseStep(6, 1, false, sx + 40, sy + 181)};
+  std::vector<float> angles;
+  app.afterFrame = [view, &angles](int) {
+    angles.push_back(view->phi);
+    angles.push_back(view->theta);
+  };
+  app.Run(6);
+  ASSERT_EQ(12u, angles.size());
+  EXPECT_EQ(40, angles[2]) << "frame 3";
+  EXPECT_EQ(100, angles[5]) << "frame 4";
+  EXPECT_EQ(40, view->phi);
+  EXPECT_EQ(-179, view->theta) << "past 180 the angle wraps";
+  EXPECT_EQ(nullptr, app.GetMouseCapture());
+}
+
+// The vertices of the current frame whose pixels fall inside the band from (x1, y1) to (x2, y2),
+// right and bottom edges outside.
+std::vector<int> VerticesInside(const nxDraftView* view, const nxEditorModel* model, int x1, int y1,
+                                int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  std::vector<int> inside;
+  for (int i = 0; i < model->VertexCount(); i++) {
+    const nxVec2 p = view->WorldToScreen(model->GetVertex(i).Position());
+    if (int(p.x) >= x1 && int(p.x) < x2 && int(p.y) >= y1 && int(p.y) < y2) inside.push_back(i);
+  }
+  return inside;
+}
+
+std::vector<int> SelectedVertices(const nxEditorModel* model) {
+  std::vector<int> selected;
+  for (int i = 0; i < model->VertexCount(); i++)
+    if (model->GetVertex(i).selected) selected.push_back(i);
+  return selected;
+}
+
+TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameAfterReloading) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view && e.model);
+  nxDraftView* const view = e.view;
+  nxEditorModel* const model = e.model;
+  model->SelectVertices(nxcmdRsDeselectAllVertices);
+  model->SelectPolygons(nxcmdRsDeselectAllPolygons);
+  e.app.SetToolMode(nxcmdRsSelectVertices, true);
+
+  // Pressed on a vertex, a band stretched up and left has it on its right and bottom edges and
+  // leaves it out; stretched down and right it takes it in.
+  const nxVec2 v = view->WorldToScreen(model->GetVertex(0).Position());
+  const int vx = int(v.x), vy = int(v.y);
+  const int dx = vx < view->Width() / 2 ? 60 : -60, dy = vy < view->Height() / 2 ? 60 : -60;
+  struct Band {
+    int x1, y1, x2, y2;
+    bool takesVertex0;
+  } bands[] = {{vx, vy, vx - dx, vy - dy, false}, {vx, vy, vx + dx, vy + dy, true}};
+  for (const Band& b : bands) {
+    model->SelectVertices(nxcmdRsDeselectAllVertices);
+    e.app.script = Drag(view, e.app.frame + 1, {{b.x1, b.y1}, {b.x2, b.y2}});
+    e.app.Run(3);
+    const std::vector<int> expected = VerticesInside(view, model, b.x1, b.y1, b.x2, b.y2);
+    EXPECT_EQ(expected, SelectedVertices(model)) << b.x1 << "," << b.y1;
+    EXPECT_EQ(b.takesVertex0, model->GetVertex(0).selected != 0);
+  }
+  // The second band selects what the move drags below.
+  ASSERT_FALSE(SelectedVertices(model).empty());
+  const std::vector<int> chosen = SelectedVertices(model);
+  std::vector<nxVec3> before;
+  for (int i = 0; i < model->VertexCount(); i++) before.push_back(model->GetVertex(i).Position());
+  const int count = model->VertexCount();
+  const float k = float((view->Width() + view->Height()) / 2) / view->extent;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+
+  // A right click in the middle of a move drops it.
+  e.app.SetToolMode(nxcmdRsMove, true);
+  int sx, sy;
+  ToScreen(view, cx, cy, sx, sy);
+  e.app.script = Steps({{MouseStep(e.app.frame + 1, 1, true, sx, sy),
+                         MouseStep(e.app.frame + 2, 0, false, sx + 20, sy)},
+                        RightClick(e.app.frame + 3, sx + 20, sy)});
+  e.app.Run(3);
+  EXPECT_EQ(0, view->transform_mode);
+  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  for (int i = 0; i < count; i++) EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
+
+  // Moving 20 pixels right moves the selection by 20 / k along x in the top view.
+  e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + 20, cy}});
+  e.app.Run(3);
+  ASSERT_EQ(count, model->VertexCount());
+  for (int i = 0; i < count; i++) {
+    const bool moved = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    const nxVec3 want = before[i] + nxVec3(moved ? 20 / k : 0, 0, 0);
+    EXPECT_NEAR(want.x, model->GetVertex(i).x, 1e-4) << i;
+    EXPECT_EQ(before[i].z, model->GetVertex(i).z) << i;
+  }
+
+  // With Shift held at the release the copies move and the sources stay, unselected.
+  for (int i = 0; i < count; i++) before[i] = model->GetVertex(i).Position();
+  e.app.script = Steps({{KeyStep(e.app.frame + 1, kScanShift, true)},
+                        Drag(view, e.app.frame + 1, {{cx, cy}, {cx, cy + 20}}),
+                        {KeyStep(e.app.frame + 4, kScanShift, false)}});
+  e.app.Run(4);
+  ASSERT_EQ(count + int(chosen.size()), model->VertexCount());
+  for (int i = 0; i < count; i++) {
+    EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
+    EXPECT_FALSE(model->GetVertex(i).selected) << i;
+  }
+  for (size_t c = 0; c < chosen.size(); c++) {
+    const nxEditorVertex& copy = model->GetVertex(count + int(c));
+    EXPECT_TRUE(copy.selected);
+    EXPECT_NEAR(before[chosen[c]].z - 20 / k, copy.z, 1e-4) << "down the view is -z";
+  }
+
+  // What was edited survives saving and loading unchanged (saved into a copy of the archive
+  // that holds the textures the world names).
+  std::string first, second;
+  ASSERT_TRUE(e.app.document.SaveText(true, first));
+  Scratch.Write("again.zip", ReadWholeFile(Scratch.File("edited.zip")));
+  ASSERT_TRUE(e.app.document.Save(Scratch.File("again.zip").c_str(), true));
+  ASSERT_TRUE(e.app.document.Open(Scratch.File("again.zip").c_str(), true))
+      << e.app.document.GetError();
+  ASSERT_TRUE(e.app.document.SaveText(true, second));
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChosenCentre) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.view && e.model);
+  nxDraftView* const view = e.view;
+  nxEditorModel* const model = e.model;
+  // About the world origin, on every vertex.
+  e.app.axis_placement.location_2d = 0;
+  const int cx = view->Width() / 2, cy = view->Height() / 2;
+  // The top view shows world x to the right and world z upwards.
+  struct Case {
+    int mode, dx;
+    const char* hint;
+    float xx, xz, zx, zz;  // new x = xx x + xz z, new z = zx x + zz z
+  } cases[] = {
+      {nxcmdRsScale2D, 100, "[150.0%] Change scale by moving mouse horizontally", 1.5f, 0, 0, 1.5f},
+      {nxcmdRsScale2D, -300, "[-50.0%] Change scale by moving mouse horizontally", -0.5f, 0, 0,
+       -0.5f},
+      {nxcmdRsRotate, 90, "[90\xf8] Move mouse horizontally to change angle", 0, -1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    model->SelectVertices(nxcmdRsSelectAllVertices);
+    std::vector<nxVec3> before;
+    for (int i = 0; i < model->VertexCount(); i++) before.push_back(model->GetVertex(i).Position());
+    e.app.SetToolMode(c.mode, true);
+    std::string shown;
+    e.app.afterFrame = [&e, &shown](int) {
+      if (e.view->transform_mode) shown = InfoField(e.app, nxRsInfoHint);
+    };
+    e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + c.dx, cy}});
+    e.app.Run(3);
+    e.app.afterFrame = nullptr;
+    EXPECT_EQ(c.hint, shown);
+    ASSERT_EQ(int(before.size()), model->VertexCount());
+    for (int i = 0; i < model->VertexCount(); i++) {
+      const nxVec3& b = before[i];
+      const nxVec3 p = model->GetVertex(i).Position();
+      EXPECT_NEAR(c.xx * b.x + c.xz * b.z, p.x, 1e-3) << std::hex << c.mode << std::dec << " " << i;
+      EXPECT_NEAR(c.zx * b.x + c.zz * b.z, p.z, 1e-3) << i;
+      EXPECT_NEAR(b.y, p.y, 1e-3) << i;
+    }
+  }
+}
+
+// A sector model with one triangle around (x, 0, z) of the top view.
+nxEditorModel* SectorWithTriangle(nxEditorDocument& document, const char* name, const float x,
+                                  const float z) {
+  nxEditorModel* const model = document.NewModel(nxEditorModel::kSector);
+  model->SetName(name);
+  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
+  const float corners[3][2] = {{x - 0.25f, z - 0.25f}, {x + 0.25f, z - 0.25f}, {x, z + 0.25f}};
+  for (const auto& c : corners) {
+    nxEditorVertex v;
+    v.x = c[0];
+    v.z = c[1];
+    int index = -1;
+    model->AddVertex(v, &index);
+    polygon->AddIndex(index);
+  }
+  int index = -1;
+  model->AddPolygon(polygon, &index);
+  return model;
+}
+
+TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.document.DeleteAllModels();
+  nxEditorModel* const s0 = SectorWithTriangle(app.document, "s0", -0.5f, 0.5f);
+  nxEditorModel* const s1 = SectorWithTriangle(app.document, "s1", 0.5f, 0.5f);
+  app.Run(1);
+  app.SetToolMode(nxcmdRsAutoPortal, true);
+  std::vector<std::string> boxes;
+  app.beforeFrame = [&app, &boxes](int) {
+    if (nxComponent* const modal = app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+    }
+  };
+  app.Run(1);
+  nxDraftView* const view = ViewOf(DraftWindows(app)[1]);
+  ASSERT_NE(nullptr, view);
+  const nxVec2 a = view->WorldToScreen(nxVec3(-0.9f, 0, 0.9f));
+  const nxVec2 b = view->WorldToScreen(nxVec3(0.9f, 0, 0.1f));
+  const nxVec2 middle = view->WorldToScreen(nxVec3(0, 0, 0.1f));
+
+  // Only s0's triangle inside: refused, no portal.
+  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(middle.x), int(middle.y)}});
+  app.Run(5);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("Not valid portal configuration!"));
+  EXPECT_TRUE(s0->GetPolygon(0)->portal.empty());
+
+  // Both: each names the other with one blank before and two after; the message names s1 first.
+  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(b.x), int(b.y)}});
+  app.Run(5);
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(" s1  ", s0->GetPolygon(0)->portal);
+  EXPECT_EQ(" s0  ", s1->GetPolygon(0)->portal);
+  EXPECT_NE(std::string::npos, boxes[1].find("Portal between sector s1 & s0 established"));
+}
+
+TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {
+  const struct {
+    float extent;
+    const char* text;
+  } cases[] = {{4, "4:1"}, {2.5f, "2.5:1"}, {1, "1:1"}, {0.25f, "1:4.0"}, {0.02f, "1:50"}};
+  for (const auto& c : cases) {
+    char text[32];
+    DraftScaleText(c.extent, text, sizeof(text));
+    EXPECT_STREQ(c.text, text) << c.extent;
+  }
+}
+
+}  // namespace
