@@ -100,18 +100,11 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
       if (buf.camera[t.a].z < kNearLimit || buf.camera[t.b].z < kNearLimit ||
           buf.camera[t.c].z < kNearLimit)
         continue;
-      const nxVec2 &A = buf.screen[t.a], &B = buf.screen[t.b], &C = buf.screen[t.c];
-      const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
-      if (mirror ? !(area > 0) : !(area < 0)) continue;
-      const int order[3] = {mirror ? t.c : t.a, t.b, mirror ? t.a : t.c};
-      const nxVec2 corners[3] = {buf.screen[order[0]], buf.screen[order[1]], buf.screen[order[2]]};
-      int count = 3;
-      if (clipper) {
-        if (!clipper->Clip(corners, buf.clipped.data(), 3, count)) continue;
-      } else {
-        for (int k = 0; k < 3; k++) buf.clipped[k] = corners[k];
-      }
-      if (count < 3 || count > NX_DRAW_MAX_VERTICES) continue;
+      nxVec2 corners[3];
+      int order[3], count = 0;
+      if (!ClipFrontTriangle(buf.screen.data(), t.a, t.b, t.c, mirror, clipper, corners,
+                             buf.clipped.data(), order, count))
+        continue;
       rec.numVertices = count;
       for (int k = 0; k < 3; k++) {
         const nxPolygonMesh::Vertex& mv = mesh->vertices[order[k]];

@@ -10,6 +10,8 @@
 #include "engine/polyplane.h"
 #include "engine/polyset.h"
 #include "engine/renderview.h"
+#include "geom/clipper.h"
+#include "geom/math2d.h"
 #include "geom/polygon2d.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
@@ -646,4 +648,23 @@ bool nxPolygon2DStack::Pop(nxPolygon3D*& polygon, nxPolygon2D*& screen) {
   polygon = entries[count].polygon;
   screen = entries[count].screen;
   return true;
+}
+
+bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int c,
+                       const bool mirror, nxClipper* clipper, nxVec2 corners[3], nxVec2* clipped,
+                       int order[3], int& count) {
+  const nxVec2 &A = screen[a], &B = screen[b], &C = screen[c];
+  const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
+  if (mirror ? !(area > 0) : !(area < 0)) return false;
+  order[0] = mirror ? c : a;
+  order[1] = b;
+  order[2] = mirror ? a : c;
+  for (int k = 0; k < 3; k++) corners[k] = screen[order[k]];
+  count = 3;
+  if (clipper) {
+    if (!clipper->Clip(corners, clipped, 3, count)) return false;
+  } else {
+    for (int k = 0; k < 3; k++) clipped[k] = corners[k];
+  }
+  return count >= 3 && count <= NX_DRAW_MAX_VERTICES;
 }

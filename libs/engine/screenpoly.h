@@ -14,6 +14,7 @@
 #include "geom/vector3.h"
 #include "system/iface/drawrecords.h"
 
+class nxClipper;
 class nxDriver2D;
 class nxDriver3D;
 class nxPolygon2D;
@@ -80,5 +81,13 @@ class nxPolygon2DStack {
   int capacity;
   int count = 0;
 };
+
+// A triangle of a mesh on screen, ready for an FX record: false when it faces away (the other
+// way in a mirror), lies outside the clipper (none: the whole frame), or gives more corners than a
+// record holds. order and corners receive the corners' indices and points in drawing order,
+// clipped the clipped outline and count its corners; clipped has room for 3 plus the clipper's
+// corners.
+bool ClipFrontTriangle(const nxVec2* screen, int a, int b, int c, bool mirror, nxClipper* clipper,
+                       nxVec2 corners[3], nxVec2* clipped, int order[3], int& count);
 
 #endif

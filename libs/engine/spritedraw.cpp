@@ -218,18 +218,11 @@ void nxSprite3D::Draw(nxRenderView* view) {
     const nxTriangle& t = triangles->Get(i);
     if (t.a < 0 || t.a >= used || t.b < 0 || t.b >= used || t.c < 0 || t.c >= used) continue;
     if (!buf.visible[t.a] || !buf.visible[t.b] || !buf.visible[t.c]) continue;
-    const nxVec2 &A = buf.screen[t.a], &B = buf.screen[t.b], &C = buf.screen[t.c];
-    const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
-    if (mirror ? !(area > 0) : !(area < 0)) continue;
-    const int order[3] = {mirror ? t.c : t.a, t.b, mirror ? t.a : t.c};
-    const nxVec2 corners[3] = {buf.screen[order[0]], buf.screen[order[1]], buf.screen[order[2]]};
-    int count = 3;
-    if (clipper) {
-      if (!clipper->Clip(corners, buf.clipped.data(), 3, count)) continue;
-    } else {
-      for (int k = 0; k < 3; k++) buf.clipped[k] = corners[k];
-    }
-    if (count < 3 || count > NX_DRAW_MAX_VERTICES) continue;
+    nxVec2 corners[3];
+    int order[3], count = 0;
+    if (!ClipFrontTriangle(buf.screen.data(), t.a, t.b, t.c, mirror, clipper, corners,
+                           buf.clipped.data(), order, count))
+      continue;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
       const int j = order[k];

@@ -82,6 +82,14 @@ bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
 
 }  // namespace
 
+bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count) {
+  if (ScanParams(data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) == 1) return true;
+  nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
+                 NX_LOADER_MAX_POLYGON_VERTICES, polygonName ? polygonName : "");
+  LoaderFatal();
+  return false;
+}
+
 nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shiftV) {
   return v - m.GetInverse() * nxVec3(u, shiftV, 0);
 }
@@ -264,12 +272,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     case kVertices: {
       int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
       int32_t count = 0;
-      if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
-        nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
-                       NX_LOADER_MAX_POLYGON_VERTICES, name ? name : "");
-        LoaderFatal();
-        break;
-      }
+      if (!ParseVertexList(s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
       break;
     }

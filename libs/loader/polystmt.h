@@ -2,6 +2,8 @@
 #ifndef NX_LOADER_POLYSTMT_H
 #define NX_LOADER_POLYSTMT_H
 
+#include <cstdint>
+
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
 
@@ -24,6 +26,9 @@ struct nxTextureSpec {
 
 // A TEXTURE body; the template form has no PLANE.
 void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate);
+// A VERTICES list of at most NX_LOADER_MAX_POLYGON_VERTICES indices into indices; a longer list
+// is reported for the named polygon with the fatal call, and gives false.
+bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count);
 // The texture-space vector that shifts the texture by (u, v) texture units.
 nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shiftV);
 

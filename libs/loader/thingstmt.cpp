@@ -267,12 +267,7 @@ nxPolygonTemplate* ParsePolygonTemplate(const char* name, char* data, nxTextureL
     case kPtVertices: {
       int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
       int32_t count = 0;
-      if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
-        nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
-                       NX_LOADER_MAX_POLYGON_VERTICES, name ? name : "");
-        LoaderFatal();
-        break;
-      }
+      if (!ParseVertexList(s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
       break;
     }
