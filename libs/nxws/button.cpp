@@ -5,6 +5,7 @@
 #include "engine/texturepixmap.h"
 #include "nxws/application.h"
 #include "nxws/label.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
 
 nxButton::nxButton(nxComponent* const parentComponent, const int buttonCommand,
                    const uint32_t style, const int frame)
@@ -48,6 +49,11 @@ void nxButton::GetBitmaps(nxTexturePixmap*& normal, nxTexturePixmap*& pressedIma
 
 void nxButton::FreeBitmaps() {
   if (ownsPixmaps) {
+    // A draw of the old images may still wait for this frame's flush.
+    if (app && app->pipeline) {
+      app->pipeline->ForgetPixmap(normalPixmap);
+      app->pipeline->ForgetPixmap(pressedPixmap);
+    }
     if (pressedPixmap != normalPixmap) delete pressedPixmap;
     delete normalPixmap;
   }

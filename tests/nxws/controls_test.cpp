@@ -3,10 +3,12 @@
 // controls, automatic layout and the button frames on real pixels.
 #include <gtest/gtest.h>
 
+#include "engine/texturepixmap.h"
 #include "nxws/button.h"
 #include "nxws/dialog.h"
 #include "nxws/label.h"
 #include "nxws/mouse.h"
+#include "nxws/nxgfxppl/graphicspipeline.h"
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
@@ -385,6 +387,28 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
     EXPECT_EQ(golden[row], PenRow(app, row, 0, 40)) << "row " << row;
   for (int row = 2; row < 7; row++) EXPECT_EQ(PenRow(app, row, 50, 8), PenRow(app, row, 40, 8));
   EXPECT_NE(PenRow(app, 3, 40, 8), PenRow(app, 3, 30, 8));
+}
+
+// A button that swaps its own images while a draw of the old ones still waits for the flush:
+// the old draw is dropped with the images, and the frame shows the new ones.
+TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  app.GetMouse()->Hide();
+  int x, y, w, h;
+  ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
+  nxButton* const button = new nxButton(&app, 1, 0, NXBF_FLAT);
+  nxTexturePixmap* const old = NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h);
+  button->SetBitmaps(old, nullptr, true);
+  button->SetRect(0, 0, w, h);
+  app.Run(1);
+  const std::string closeRow = PenRow(app, h / 2, 0, w);
+  app.Box(0, 0, w, h, 13);
+  app.Run(1);
+  app.pipeline->Pixmap(old, 0, 0, w, h);
+  button->SetBitmaps(nullptr, nullptr, false);
+  app.Run(1);
+  EXPECT_NE(closeRow, PenRow(app, h / 2, 0, w)) << "the freed image was drawn";
 }
 
 }  // namespace

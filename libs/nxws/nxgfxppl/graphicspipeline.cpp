@@ -74,6 +74,12 @@ void nxGraphicsPipeline::Pixmap(nxPixmap* const pixmap, const int x, const int y
   if (nxPipelineEntry* const e = Append(nxppPixmap)) e->pixmap = {pixmap, x, y, w, h};
 }
 
+void nxGraphicsPipeline::ForgetPixmap(const nxPixmap* const pixmap) {
+  for (int i = 0; i < count; i++)
+    if (entries[i].op == nxppPixmap && entries[i].pixmap.pixmap == pixmap)
+      entries[i].op = nxppCancelled;
+}
+
 void nxGraphicsPipeline::SaveArea(nxDriverArea** const where, const int x, const int y, const int w,
                                   const int h) {
   if (!where) return;

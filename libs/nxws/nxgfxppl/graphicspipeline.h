@@ -86,6 +86,8 @@ class nxGraphicsPipeline {
   void RestoreArea(nxDriverArea* area, bool free);
   void SetClipRect(int xmin, int ymin, int xmax, int ymax);
   void RestoreClipRect();
+  // Cancels the queued drawing of a pixmap that is about to be freed.
+  void ForgetPixmap(const nxPixmap* pixmap);
 
   // Every page is cleared in the colour at its next flush.
   void Clear(int color);
