@@ -483,4 +483,65 @@ TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
   EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
 }
 
+TEST_F(nxRoomsmithDialogTest, LightToolAddsALightEvenWhenItsDialogIsCancelled) {
+  Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxEditorModel* const annex = OpenEdited(app, Scratch.File("edited.zip"), "annex");
+  ASSERT_NE(nullptr, annex);
+  const int lightsBefore = annex->LightCount();
+  app.SetToolMode(nxcmdRsCreateLight, true);
+  nxDraftView* view = nullptr;
+  app.ForEach(
+      [](nxComponent* const c, void* const data) {
+        if (c->id != nxRsIdDraftWindow) return false;
+        *static_cast<nxDraftView**>(data) =
+            static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
+        return true;
+      },
+      &view);
+  ASSERT_NE(nullptr, view);
+  // Two presses in the view: the first dialog is cancelled, the second gets radius 30 (ten
+  // Up presses from 20).
+  const int vx = view->Width() / 2 + 7, vy = view->Height() / 2 - 5;
+  int sx = vx, sy = vy;
+  view->LocalToGlobal(sx, sy);
+  nxDialogScript script;
+  const auto press = [&](nxComponent* modal) {
+    if (modal) return false;
+    app.system->scfiWindowCallback.MouseEvent(1, true, sx, sy, 0);
+    app.system->scfiWindowCallback.MouseEvent(1, false, sx, sy, 0);
+    return true;
+  };
+  script.steps.push_back(press);
+  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEsc));
+  script.steps.push_back(press);
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal) return false;
+    Labelled<nxSpinBox>(modal, "Radius")->Select();
+    for (int i = 0; i < 10; i++) Tap(app, kScanUp);
+    return true;
+  });
+  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(app);
+  app.Run(16);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(lightsBefore + 2, annex->LightCount());
+  const nxVec3 p = view->ScreenToWorld(vx, vy, 0);
+  const nxEditorLight* const cancelled = annex->GetLight(lightsBefore);
+  EXPECT_FLOAT_EQ(20.0f, cancelled->radius);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->r);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->g);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->b);
+  EXPECT_FLOAT_EQ(p.x, cancelled->x);
+  EXPECT_FLOAT_EQ(p.y, cancelled->y);
+  EXPECT_FLOAT_EQ(p.z, cancelled->z);
+  const nxEditorLight* const chosen = annex->GetLight(lightsBefore + 1);
+  EXPECT_FLOAT_EQ(30.0f, chosen->radius);
+  EXPECT_FLOAT_EQ(1.0f, chosen->r);
+  EXPECT_EQ(std::to_string(lightsBefore + 2), InfoField(app, nxRsInfoLights));
+}
+
 }  // namespace
