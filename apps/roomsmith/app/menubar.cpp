@@ -14,9 +14,7 @@
 #include "system/system.h"
 
 void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
-  if (!menu) return;
-  if (nxMenuItem* const item = menu->FindItem(command))
-    menu->SendCommand(item, nxcmdMenuCheck, checked ? 1 : 0);
+  nxMenu::SetItemChecked(menu, command, checked);
 }
 
 namespace {
@@ -303,8 +301,9 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsInformation: ToggleInformationPane(); return true;
   case nxcmdRsCreateDraftView: NewDraftWindow(); return true;
   case nxcmdRsCreate3DView: NewCameraWindow(); return true;
-  // The editor's dialogs are not part of this application yet.
-  case nxcmdRsSetupDraftView: return true;
+  case nxcmdRsSetupDraftView:
+    if (DraftSetupDialog(this) == nxcmdOK) NotifyModelChanged();
+    return true;
   case nxcmdRsLayout1:
   case nxcmdRsLayout2:
   case nxcmdRsLayout3:
@@ -319,6 +318,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
   else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);
   else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
+  else if (code == nxcmdRsClearModel) ClearModelCommand(this);
   else if (code == nxcmdRsOpenWorld || code == nxcmdRsOpenModel)
     LoadWorld(code == nxcmdRsOpenWorld);
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
@@ -341,14 +341,21 @@ void nxEditorApp::KeepMenuBarIdle() {
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   if (!button) return;
-  // The sides, detail and axis dialogs of the preset and transform buttons come with the
-  // editor's dialogs; every other tool button opens its group's pad.
+  // The axis dialog of the transform buttons comes with the editor's dialogs; every other tool
+  // button opens its group's pad.
   switch (button->id) {
   case nxcmdRsCreateNGon:
   case nxcmdRsCreatePrism:
   case nxcmdRsCreatePyramid:
   case nxcmdRsCreateTorus:
-  case nxcmdRsCreateSphere:
+  case nxcmdRsCreateSphere: {
+    const int code = button->id;
+    if (PresetDetailDialog(this, code) != nxcmdOK) return;
+    SetToolMode(code, true);
+    // A right-click inside an open pad chooses the preset as a click would.
+    Dismiss(code);
+    return;
+  }
   case nxcmdRsScale2D:
   case nxcmdRsScale3D:
   case nxcmdRsRotate: return;
