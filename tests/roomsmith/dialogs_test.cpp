@@ -483,7 +483,7 @@ TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
   EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
 }
 
-TEST_F(nxRoomsmithDialogTest, LightToolAddsALightEvenWhenItsDialogIsCancelled) {
+TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
   Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
@@ -502,7 +502,7 @@ TEST_F(nxRoomsmithDialogTest, LightToolAddsALightEvenWhenItsDialogIsCancelled) {
       },
       &view);
   ASSERT_NE(nullptr, view);
-  // Two presses in the view: the first dialog is cancelled, the second gets radius 30 (ten
+  // Two presses in the view: the first dialog is cancelled and adds nothing, the second gets radius 30 (ten
   // Up presses from 20).
   const int vx = view->Width() / 2 + 7, vy = view->Height() / 2 - 5;
   int sx = vx, sy = vy;
@@ -528,20 +528,17 @@ TEST_F(nxRoomsmithDialogTest, LightToolAddsALightEvenWhenItsDialogIsCancelled) {
   script.Attach(app);
   app.Run(16);
   ASSERT_TRUE(script.Done());
-  ASSERT_EQ(lightsBefore + 2, annex->LightCount());
+  ASSERT_EQ(lightsBefore + 1, annex->LightCount());
   const nxVec3 p = view->ScreenToWorld(vx, vy, 0);
-  const nxEditorLight* const cancelled = annex->GetLight(lightsBefore);
-  EXPECT_FLOAT_EQ(20.0f, cancelled->radius);
-  EXPECT_FLOAT_EQ(1.0f, cancelled->r);
-  EXPECT_FLOAT_EQ(1.0f, cancelled->g);
-  EXPECT_FLOAT_EQ(1.0f, cancelled->b);
-  EXPECT_FLOAT_EQ(p.x, cancelled->x);
-  EXPECT_FLOAT_EQ(p.y, cancelled->y);
-  EXPECT_FLOAT_EQ(p.z, cancelled->z);
-  const nxEditorLight* const chosen = annex->GetLight(lightsBefore + 1);
+  const nxEditorLight* const chosen = annex->GetLight(lightsBefore);
   EXPECT_FLOAT_EQ(30.0f, chosen->radius);
   EXPECT_FLOAT_EQ(1.0f, chosen->r);
-  EXPECT_EQ(std::to_string(lightsBefore + 2), InfoField(app, nxRsInfoLights));
+  EXPECT_FLOAT_EQ(1.0f, chosen->g);
+  EXPECT_FLOAT_EQ(1.0f, chosen->b);
+  EXPECT_FLOAT_EQ(p.x, chosen->x);
+  EXPECT_FLOAT_EQ(p.y, chosen->y);
+  EXPECT_FLOAT_EQ(p.z, chosen->z);
+  EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(app, nxRsInfoLights));
 }
 
 }  // namespace

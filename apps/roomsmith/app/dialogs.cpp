@@ -298,15 +298,15 @@ int PresetDetailDialog(nxEditorApp* const app, const int code) {
 
 void PlaceLight(nxEditorApp* const app, nxEditorModel* const model, const nxVec3& point) {
   if (!model) return;
-  nxEditorLight* const light = new nxEditorLight(model);
-  light->r = light->g = light->b = 1;
-  light->radius = 20;
+  float radius = 20;
   float color[3] = {1, 1, 1};
-  if (LightDialog(app, light->radius, color) == nxcmdOK) {
-    light->r = color[0];
-    light->g = color[1];
-    light->b = color[2];
-  }
+  // Cancel means no light, not a default one.
+  if (LightDialog(app, radius, color) != nxcmdOK) return;
+  nxEditorLight* const light = new nxEditorLight(model);
+  light->radius = radius;
+  light->r = color[0];
+  light->g = color[1];
+  light->b = color[2];
   light->x = point.x;
   light->y = point.y;
   light->z = point.z;

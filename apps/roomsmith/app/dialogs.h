@@ -86,8 +86,8 @@ void ClearModelCommand(nxEditorApp* app);
 // The right-click on a preset tool button with a detail setting (N-gon, prism, pyramid, torus,
 // sphere): its dialog on the setting; the result code, Cancel for any other button.
 int PresetDetailDialog(nxEditorApp* app, int code);
-// A white light of radius 20 at the point, with the radius and colour the light dialog gives
-// it (kept when the dialog is cancelled), added to the model.
+// A light at the point with the radius and colour the light dialog gives it (starting from
+// white, radius 20), added to the model; a cancelled dialog adds nothing.
 void PlaceLight(nxEditorApp* app, nxEditorModel* model, const nxVec3& point);
 
 #endif
