@@ -9,7 +9,29 @@
 
 #include "nxws/window.h"
 #include "roomsmith/app/draftview.h"
+#include "roomsmith/app/presets.h"
+#include "roomsmith/app/settings.h"
 #include "roomsmith_helpers.h"
+
+// The editor's fixture for tests that change the program-wide settings or leave a preset drag
+// open: both are as they were for the next test.
+class nxRoomsmithDraftTest : public nxRoomsmithTest {
+ protected:
+  void SetUp() override {
+    nxRoomsmithTest::SetUp();
+    settings = EditorSettings;
+    drag = PresetDrag;
+  }
+  void TearDown() override {
+    EditorSettings = settings;
+    PresetDrag = drag;
+    nxRoomsmithTest::TearDown();
+  }
+
+ private:
+  nxEditorSettings settings;
+  nxPresetDrag drag;
+};
 
 // The view of the window "Draft [n]", or null.
 inline nxDraftView* DraftViewNumber(nxEditorApp& app, const int n) {

@@ -20,23 +20,7 @@
 
 namespace {
 
-class nxRoomsmithPresetTest : public nxRoomsmithTest {
- protected:
-  void SetUp() override {
-    nxRoomsmithTest::SetUp();
-    settings = EditorSettings;
-    drag = PresetDrag;
-  }
-  void TearDown() override {
-    EditorSettings = settings;
-    PresetDrag = drag;
-    nxRoomsmithTest::TearDown();
-  }
-
- private:
-  nxEditorSettings settings;
-  nxPresetDrag drag;
-};
+using nxRoomsmithPresetTest = nxRoomsmithDraftTest;
 
 // The editor at its first frame, with the top view (draft 1).
 struct nxPresetEditor {
