@@ -362,11 +362,18 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
                         KeyTap(e.app.frame + 4, kScanEsc)});
   e.app.Run(5);
   EXPECT_FALSE(PresetDrag.solid_preset_active);
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {100, 110}});
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {130, 110}});
   e.app.Run(3);
   EXPECT_EQ(0, sector->PolygonCount());
   EXPECT_TRUE(PresetDrag.solid_preset_active);
   EXPECT_EQ(3, PresetDrag.solid_stage) << "waiting for the depth";
+  // The test clock stands still, so a press where the last one was is a double click: it
+  // starts the depth drag like a press.
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {100, 60}});
+  e.app.Run(3);
+  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_EQ(6, sector->PolygonCount());
+  EXPECT_EQ(8, sector->VertexCount());
 }
 
 }  // namespace
