@@ -23,32 +23,6 @@ class nxRoomsmithFileTest : public nxRoomsmithTest {
   }
 };
 
-// Answers each file dialog with the next path and its OK button (Cancel once the paths are used
-// up), and each message box with its default button after noting what it says.
-void AnswerFileDialogs(nxScriptedEditor& app, const std::vector<std::string>& paths,
-                       std::vector<std::string>& boxes) {
-  size_t next = 0;
-  app.beforeFrame = [&app, paths, &boxes, next](int) mutable {
-    nxComponent* const modal = app.GetModal();
-    if (!modal) return;
-    nxComponent* const client = modal->GetChild(NXWID_CLIENT);
-    nxFileDialog* const dialog =
-        client && client->GetChild(NXFD_NAMELINE) ? static_cast<nxFileDialog*>(client) : nullptr;
-    if (!dialog) {
-      // A message box: note what it says and close it with its default button.
-      boxes.push_back(ModalTexts(modal));
-      app.Dismiss(nxcmdOK);
-      return;
-    }
-    if (next >= paths.size()) {
-      app.Dismiss(nxcmdCancel);
-      return;
-    }
-    dialog->SetPath(paths[next++].c_str());
-    modal->SendCommand(dialog, nxcmdOK);
-  };
-}
-
 TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());

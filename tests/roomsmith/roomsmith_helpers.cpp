@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "nxws/button.h"
+#include "nxws/filedialog.h"
+#include "nxws/window.h"
 #include "system/eventring.h"
 #include "system/system.h"
 
@@ -87,6 +89,30 @@ std::vector<nxScriptStep> ChordSteps(const int frame, const nxChord& chord) {
 
 std::vector<nxScriptStep> RightClick(const int frame, const int x, const int y) {
   return {MouseStep(frame, 2, true, x, y), MouseStep(frame, 2, false, x, y)};
+}
+
+void AnswerFileDialogs(nxScriptedEditor& app, const std::vector<std::string>& paths,
+                       std::vector<std::string>& boxes) {
+  size_t next = 0;
+  app.beforeFrame = [&app, paths, &boxes, next](int) mutable {
+    nxComponent* const modal = app.GetModal();
+    if (!modal) return;
+    nxComponent* const client = modal->GetChild(NXWID_CLIENT);
+    nxFileDialog* const dialog =
+        client && client->GetChild(NXFD_NAMELINE) ? static_cast<nxFileDialog*>(client) : nullptr;
+    if (!dialog) {
+      // A message box: note what it says and close it with its default button.
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+      return;
+    }
+    if (next >= paths.size()) {
+      app.Dismiss(nxcmdCancel);
+      return;
+    }
+    dialog->SetPath(paths[next++].c_str());
+    modal->SendCommand(dialog, nxcmdOK);
+  };
 }
 
 void nxRoomsmithTest::SetUp() {

@@ -49,6 +49,11 @@ std::vector<nxScriptStep> ChordSteps(int frame, const nxChord& chord);
 // A button-2 press and release at one point in one frame.
 std::vector<nxScriptStep> RightClick(int frame, int x, int y);
 
+// Answers each file dialog with the next path and its OK button (Cancel once the paths are used
+// up), and each message box with its default button after noting what it says.
+void AnswerFileDialogs(nxScriptedEditor& app, const std::vector<std::string>& paths,
+                       std::vector<std::string>& boxes);
+
 class nxRoomsmithTest : public nxWsTest {
  protected:
   void SetUp() override;

@@ -4,6 +4,8 @@
 // failures that keep both the models and the files as they were.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,11 +260,9 @@ class SavedWorldTest : public EditorDocumentTest {
   // level with the contents of the original and draws the same outlines from each camera.
   void CheckSaved(const char* level, const char* startSector) {
     SCOPED_TRACE(level);
-    ResetHeadlessRun();
-    program = new OutlineProgram();
     const int savedFov = FieldOfView;
     FieldOfView = 0;
-    ASSERT_TRUE(OpenHeadless(program, world, 80, 60, 32, "roomsmith test"));
+    StartProgram();
     ASSERT_TRUE(doc->Open(level, true)) << doc->GetError() << sys.Text();
     // Saved over a copy of the level, whose images stay beside the new world.
     Scratch.Write("saved.zip", Scratch.Read(level));
@@ -288,8 +288,45 @@ class SavedWorldTest : public EditorDocumentTest {
     InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
   }
 
+  // The headless program that the engine's reader binds the worlds it reads to.
+  void StartProgram() {
+    ResetHeadlessRun();
+    program = new OutlineProgram();
+    ASSERT_TRUE(OpenHeadless(program, world, 80, 60, 32, "roomsmith test"));
+  }
+
   OutlineProgram* program = nullptr;
 };
+
+// The member names of an archive file in the order of its central directory.
+std::vector<std::string> MemberNames(const std::string& zip) {
+  auto get = [&zip](size_t at, int bytes) {
+    size_t value = 0;
+    for (int i = bytes - 1; i >= 0; i--) value = value << 8 | uint8_t(zip[at + i]);
+    return value;
+  };
+  std::vector<std::string> names;
+  const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > zip.size()) return names;
+  size_t at = get(end + 16, 4);
+  for (size_t n = get(end + 10, 2); n > 0 && at + 46 <= end; n--) {
+    const size_t length = get(at + 28, 2);
+    names.push_back(zip.substr(at + 46, length));
+    at += 46 + length + get(at + 30, 2) + get(at + 32, 2);
+  }
+  return names;
+}
+
+// The names in the TEXTURES block of a world text, in order.
+std::vector<std::string> TextureNames(const std::string& text) {
+  std::vector<std::string> names;
+  const std::string key = "    TEXTURE '";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const size_t from = at + key.size();
+    names.push_back(text.substr(from, text.find('\'', from) - from));
+  }
+  return names;
+}
 
 TEST_F(SavedWorldTest, TheSavedFixtureReadsBackAsItWasAndLooksTheSame) {
   CopyData("worlds/edited.zip", "edited.zip");
@@ -299,6 +336,70 @@ TEST_F(SavedWorldTest, TheSavedFixtureReadsBackAsItWasAndLooksTheSame) {
 TEST_F(SavedWorldTest, TheSavedSampleWorldReadsBackAsItWasAndLooksTheSame) {
   CopyData("worlds/sample.zip", "sample.zip");
   CheckSaved("sample.zip", "hall");
+}
+
+// A level saved as a new archive holds the images its world names, taken from the level and its
+// libraries: the editor opens it again and the engine reads it silently, with nothing on disk
+// beside it to fall back on.
+TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
+  StartProgram();
+  CopyData("libs/standard.zip", "standard.zip");
+  for (const char* level : {"edited.zip", "sample.zip", "curves.zip", "things.zip"}) {
+    SCOPED_TRACE(level);
+    CopyData(std::string("worlds/") + level, level);
+    nxEditorDocument first(world);
+    first.SetFailurePause(0);
+    ASSERT_TRUE(first.Open(level, true)) << first.GetError() << sys.Text();
+    std::string text;
+    ASSERT_TRUE(first.SaveText(true, text));
+    const std::string saved = std::string("new-") + level, again = std::string("again-") + level;
+    ASSERT_TRUE(first.Save(saved.c_str(), true)) << first.GetError();
+    ASSERT_TRUE(first.Save(again.c_str(), true)) << first.GetError();
+
+    // The world text as ever, then one member per texture; saved twice, the same members.
+    const std::vector<std::string> names = MemberNames(Scratch.Read(saved));
+    std::vector<std::string> expected = TextureNames(text);
+    ASSERT_FALSE(expected.empty());
+    expected.insert(expected.begin(), "world");
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ(names, MemberNames(Scratch.Read(again)));
+    for (const std::string& name : names)
+      EXPECT_EQ(Member(saved, name.c_str()), Member(again, name.c_str())) << name;
+    EXPECT_EQ(text, Member(saved, "world"));
+    for (const std::string& name : TextureNames(text)) {
+      const std::string original = !Member(level, name.c_str()).empty()
+                                       ? Member(level, name.c_str())
+                                       : Member("standard.zip", name.c_str());
+      EXPECT_EQ(original, Member(saved, name.c_str())) << name;
+    }
+
+    nxEditorDocument second(world);
+    second.SetFailurePause(0);
+    ASSERT_TRUE(second.Open(saved.c_str(), true)) << second.GetError() << sys.Text();
+    std::string twice;
+    ASSERT_TRUE(second.SaveText(true, twice));
+    EXPECT_EQ(text, twice);
+    std::unique_ptr<nxWorld> read = Read(saved.c_str());
+    ASSERT_TRUE(read) << sys.Text();
+    EXPECT_EQ(int(expected.size()) - 1, read->GetTextures()->GetCount());
+  }
+}
+
+// A texture the New model command loaded from a file goes into the archive under its name.
+TEST_F(EditorDocumentTest, ATextureLoadedFromAFileIsSavedUnderItsName) {
+  nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
+  const std::string image = MakeBmp(4, 4, 1, 2, 3);
+  Scratch.Write("skin.bmp", image);
+  nxTextureHandle* const skin = doc->LoadModelTexture("skin", "skin.bmp", nullptr);
+  ASSERT_NE(nullptr, skin);
+  AddPoints(*model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  nxEditorPolygon* const polygon = Polygon(*model, {0, 1, 2});
+  polygon->texture = skin;
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  ASSERT_EQ(0, remove("skin.bmp"));
+  ASSERT_TRUE(doc->Save("skin.zip", true)) << doc->GetError();
+  EXPECT_EQ((std::vector<std::string>{"world", "skin"}), MemberNames(Scratch.Read("skin.zip")));
+  EXPECT_EQ(image, Member("skin.zip", "skin"));
 }
 
 TEST_F(EditorDocumentTest, SampleWorldsSaveTheSameTextAfterOneLoad) {

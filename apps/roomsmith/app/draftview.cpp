@@ -10,6 +10,7 @@
 #include "nxws/messagebox.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/presets.h"
 #include "roomsmith/model/editormodel.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -356,6 +357,7 @@ void nxDraftView::Draw() {
         if (document.GetModel(i) != current) document.GetModel(i)->Draw(this, false, false, false);
     if (current) current->Draw(this, true, transform_mode != 0, editor->IsKeyDown(NXKEY_SHIFT));
   }
+  PresetDraw(this);
   if (rubber_band) {
     const int x1 = drag_anchor[0] < drag_point[0] ? drag_anchor[0] : drag_point[0];
     const int x2 = drag_anchor[0] < drag_point[0] ? drag_point[0] : drag_anchor[0];
@@ -592,13 +594,14 @@ void nxDraftView::StartDrag(const int x, const int y) {
 
 void nxDraftView::Cancel() {
   nxEditorApp* const editor = Editor();
-  if (!HoldsCapture()) return;
+  if (!HoldsCapture() && !PresetDrag.solid_preset_active) return;
   ReleaseCapture();
   const int mode = editor ? editor->tool_mode() : 0;
   if (IsSelectionMode(mode) || mode == nxcmdRsZoomRectangle) rubber_band = false;
   else if (IsTransformMode(mode)) transform_mode = 0;
   else if (mode == nxcmdRsRotateView) SetAngles(savedPhi, savedTheta);
   else if (mode == nxcmdRsSlideView) origin = savedOrigin;
+  else PresetCancel(mode);
   if (editor) editor->SetToolMode(mode, true);
   UpdateTransform();
   Invalidate();
@@ -618,7 +621,8 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
   }
   const bool left = event.Button == 1, right = event.Button == 2;
   if (IsSelectionMode(mode) || IsTransformMode(mode) || mode == nxcmdRsAxis ||
-      mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle || mode == nxcmdRsSlideView) {
+      mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle || mode == nxcmdRsSlideView ||
+      IsFlatPresetMode(mode) || IsSolidPresetMode(mode)) {
     if (right) {
       Cancel();
       return true;
@@ -654,6 +658,8 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     savedPhi = phi;
     savedTheta = theta;
     savedOrigin = origin;
+  } else if (IsFlatPresetMode(mode) || IsSolidPresetMode(mode)) {
+    PresetPress(this, mode, x, y);
   } else if (mode == nxcmdRsZoomView) {
     if (left) ZoomAt(x, y, -0.25f * extent);
     else if (right) ZoomAt(x, y, 0.25f * extent);
@@ -686,6 +692,8 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
     if (x1 != x2 && y1 != y2)
       ZoomToRect(ScreenToWorld(x1, y2, 0), ScreenToWorld(x2, y2, 0), ScreenToWorld(x1, y1, 0));
     else Invalidate();
+  } else if (IsFlatPresetMode(mode) || IsSolidPresetMode(mode)) {
+    PresetRelease(this, mode);
   }
   return MouseMove(event.X, event.Y);
 }
@@ -724,6 +732,7 @@ bool nxDraftView::MouseMove(const int x, const int y) {
   } else if (mode != nxcmdRsAxis) {
     SetMouseCursor(kPointerPlace);
   }
+  PresetMove(this, mode, x, y);
   if (rubber_band) {
     drag_point[0] = x;
     drag_point[1] = y;
@@ -751,6 +760,7 @@ void nxDraftView::ShowPosition(const int x, const int y) {
 }
 
 bool nxDraftView::HandleEvent(nxInputEvent& event) {
+  if (nxEditorApp* const editor = Editor()) PresetEntry(this, editor->tool_mode());
   switch (event.Type) {
   case nxevButtonDown:
   case nxevDoubleClick: return ButtonDown(event);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/library.h"
 #include "engine/namedobjvector.h"
 #include "engine/sector.h"
 #include "engine/sprite.h"
@@ -54,6 +55,50 @@ bool NotAnArchive(const char* name) {
   if (got == 0) return false;
   return got < 4 || head[0] != 'P' || head[1] != 'K' ||
          !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+// The whole of a file on disk; false when it cannot be read (a directory cannot).
+bool ReadDiskFile(const char* name, std::string& data) {
+  FILE* const file = SystemOpenFile(name, "rb");
+  if (!file) return false;
+  data.clear();
+  char buffer[16384];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) data.append(buffer, got);
+  const bool ok = !ferror(file);
+  fclose(file);
+  return ok;
+}
+
+bool ReadMember(nxZipArchive* archive, const char* name, std::string& data) {
+  if (!archive || !archive->FileExists(name)) return false;
+  size_t size = 0;
+  char* const bytes = archive->Read(name, &size);
+  if (!bytes) return false;
+  data.assign(bytes, size);
+  delete[] bytes;
+  return true;
+}
+
+// The image file of a texture from where the reader took it: the level, a library, the disk.
+bool ReadTextureFile(nxWorld* loaded, const char* name, std::string& data) {
+  // Asked for with the cache off, the world would drop its level archive.
+  if (loaded->IsLightingCacheEnabled() && ReadMember(loaded->GetArchive(), name, data)) return true;
+  for (int i = 0; i < loaded->libraries.Length(); i++) {
+    nxLibrary* const library = static_cast<nxLibrary*>(loaded->libraries.GetObject(i));
+    if (ReadMember(library->GetArchive(), name, data)) return true;
+  }
+  return ReadDiskFile(name, data);
+}
+
+// The texture names of the TEXTURE statements, in their order.
+std::vector<std::string> StatementNames(const nxTextureStatements& list) {
+  std::vector<std::string> names;
+  for (const std::string& entry : list) {
+    const size_t open = entry.find('\''), close = entry.rfind('\'');
+    names.push_back(entry.substr(open + 1, close - open - 1));
+  }
+  return names;
 }
 
 }  // namespace
@@ -169,6 +214,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
     return false;
   }
 
+  KeepTextureFiles(loaded);
   const bool converted = ConvertWorld(loaded);
   delete runner;
   // Everything is read: the level file is let go, so that a save can replace it.
@@ -244,6 +290,15 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded) {
   return true;
 }
 
+void nxEditorDocument::KeepTextureFiles(nxWorld* loaded) {
+  nxTextureList* const textures = loaded->GetTextures();
+  for (int i = 0; textures && i < textures->GetCount(); i++) {
+    const char* const name = nxNamedObjVector::GetName(textures->Get(i));
+    std::string data;
+    if (name && *name && ReadTextureFile(loaded, name, data)) textureFiles[name].swap(data);
+  }
+}
+
 // ---- Save ----
 
 void nxEditorDocument::CollectTextures(nxTextureStatements& list, bool world) {
@@ -273,12 +328,10 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
   CollectTextures(list, world);
   if (!list.empty()) {
     sink.text += "  TEXTURES (\n";
-    for (const std::string& entry : list) {
-      // A texture name the reader would cut or misread stops the save.
-      const size_t open = entry.find('\''), close = entry.rfind('\'');
-      if (!nxEditorNameWritable(entry.substr(open + 1, close - open - 1).c_str())) ok = false;
-      sink.text += "    " + entry + "\n";
-    }
+    // A texture name the reader would cut or misread stops the save.
+    for (const std::string& name : StatementNames(list))
+      if (!nxEditorNameWritable(name.c_str())) ok = false;
+    for (const std::string& entry : list) sink.text += "    " + entry + "\n";
     sink.text += "  )\n";
   }
   if (world) {
@@ -339,7 +392,8 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
       if (world) SystemPrintf(MSG_INITIALIZATION, "'world' file doesn't exists in archive!\n");
       else SystemPrintf(MSG_INITIALIZATION, "%s file doesn't exists in archive!\n", member);
     } else {
-      ok = archive.Write(entry, text.data(), text.size()) && archive.Flush();
+      ok = archive.Write(entry, text.data(), text.size()) &&
+           StoreTextureFiles(archive, member, world) && archive.Flush();
     }
   }
   if (!ok) {
@@ -347,6 +401,27 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
     // a failure leaves it as it was; an archive this save created goes again.
     if (!existed) remove(fileName);
     return Fail(kSaveFailed);
+  }
+  return true;
+}
+
+bool nxEditorDocument::StoreTextureFiles(nxZipArchive& archive, const char* member, bool world) {
+  nxTextureStatements list;
+  CollectTextures(list, world);
+  for (const std::string& name : StatementNames(list)) {
+    // What the archive holds already stays: above all the images of the level the world came
+    // from, saved over.
+    if (name == member || archive.FileExists(name.c_str())) continue;
+    const auto kept = textureFiles.find(name);
+    if (kept == textureFiles.end()) {
+      SystemPrintf(MSG_WARNING,
+                   "Texture file '%s' is not known; it is not stored in the archive!\n",
+                   name.c_str());
+      continue;
+    }
+    const std::string& data = kept->second;
+    nxZipEntry* const entry = archive.NewFile(name.c_str(), data.size(), true);
+    if (!entry || !archive.Write(entry, data.data(), data.size())) return false;
   }
   return true;
 }
@@ -382,6 +457,10 @@ nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, con
   nxTextureHandle* const handle = AddTextureFile(appWorld, named ? textureName : "default",
                                                  named ? fileName : "default", nullptr);
   if (!handle) return nullptr;
+  std::string data;
+  const char* const name = nxNamedObjVector::GetName(handle);
+  if (name && ReadTextureFile(appWorld, named ? fileName : "default", data))
+    textureFiles[name].swap(data);
   currentModel->currentTexture = handle;
   handle->for3D = true;
   handle->for2D = false;

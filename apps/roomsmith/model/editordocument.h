@@ -5,6 +5,7 @@
 #ifndef NX_ROOMSMITH_MODEL_EDITORDOCUMENT_H
 #define NX_ROOMSMITH_MODEL_EDITORDOCUMENT_H
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 class nxDriver3D;
 class nxTextureHandle;
 class nxWorld;
+class nxZipArchive;
 
 // What the application does when the models change.
 class nxEditorDocumentListener {
@@ -77,8 +79,9 @@ class nxEditorDocument {
   // The save command after its dialog: every model into the member "world" of a zip archive
   // (world), or the current model into a zip archive (member named after it) when the name
   // ends in ".zip", else into a plain text file. The text is made whole in memory first; a
-  // save that fails leaves the file as it was (and removes one that it created). False with
-  // GetError() set.
+  // save that fails leaves the file as it was (and removes one that it created). An archive
+  // also gets the image file of every texture the text names that it does not hold yet, so
+  // that a new archive loads on its own. False with GetError() set.
   bool Save(const char* fileName, bool world);
   // The complete text of a save (world, or the current model); false when something in it
   // could not be written so that the reader reads it back.
@@ -105,6 +108,10 @@ class nxEditorDocument {
   bool SaveToFile(const char* fileName, const std::string& text);
   // Steps 8-12 of the import: textures, start position, then models from the loaded world.
   bool ConvertWorld(nxWorld* loaded);
+  // Keeps the bytes of the image file behind each texture of the loaded world.
+  void KeepTextureFiles(nxWorld* loaded);
+  // Adds the kept image files of the textures the text names that the archive lacks.
+  bool StoreTextureFiles(nxZipArchive& archive, const char* member, bool world);
   void Notify();
 
   nxWorld* appWorld;
@@ -114,6 +121,9 @@ class nxEditorDocument {
   nxEditorModel* currentModel = nullptr;
   // Every world an import built; models refer to their sectors and templates until the end.
   std::vector<std::unique_ptr<nxWorld>> importedWorlds;
+  // The bytes of the image files behind the textures, by texture name: the reader's archive
+  // may be gone or replaced by the time a save needs them. The latest of a name wins.
+  std::map<std::string, std::string> textureFiles;
   std::string worldsPath, modelsPath;
   bool hasWorldsPath = false, hasModelsPath = false;
   int failurePause = 3000;

@@ -1,0 +1,379 @@
+// The shape presets: what each builder adds to the model and to the engine sector of a sector
+// model, the split of a large regular polygon, snapping, and the drags that make them through
+// the window callback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/polygon.h"
+#include "engine/sector.h"
+#include "engine/world.h"
+#include "roomsmith/app/presets.h"
+#include "roomsmith/model/editormodel.h"
+#include "draft_helpers.h"
+
+namespace {
+
+using nxRoomsmithPresetTest = nxRoomsmithDraftTest;
+
+// The editor at its first frame, with the top view (draft 1).
+struct nxPresetEditor {
+  nxScriptedEditor app;
+  nxDraftView* top = nullptr;
+
+  bool Start() {
+    if (!app.Initialize()) return false;
+    app.Run(1);
+    top = DraftViewNumber(app, 1);
+    return top != nullptr;
+  }
+  // The engine sector that sector models' presets fill (entry 0 of the world's list).
+  nxSector* EngineSector() {
+    nxWorld* const world = app.GetWorld();
+    return world && world->sectors.Length() > 0 ? static_cast<nxSector*>(world->sectors.Get(0))
+                                                : nullptr;
+  }
+};
+
+bool OnGrid(const float value, const float spacing) {
+  const float steps = value / spacing;
+  return std::fabs(steps - std::rint(steps)) < 1e-4f;
+}
+
+bool VertexOnGrid(const nxEditorVertex& v, const float spacing) {
+  return OnGrid(v.x, spacing) && OnGrid(v.y, spacing) && OnGrid(v.z, spacing);
+}
+
+std::vector<int> Corners(const nxEditorPolygon* polygon) {
+  std::vector<int> corners;
+  for (int k = 0; k < polygon->IndexCount(); k++) corners.push_back(polygon->Index(k));
+  return corners;
+}
+
+TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTheirEngineFaces) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxDraftView* const view = e.top;
+  // Depths are view pixels; 30 pixels is well away from the front face.
+  struct Case {
+    const char* name;
+    int kind;
+    std::function<void()> build;
+    int vertices, faces, engineFaces;
+  } cases[] = {
+      {"box of depth 0", nxEditorModel::kSector, [view] { BuildBox(view, 100, 80, 140, 120, 0); },
+       4, 1, 1},
+      {"box", nxEditorModel::kSector, [view] { BuildBox(view, 100, 80, 140, 120, 30); }, 8, 6, 6},
+      {"prism of 8 sides", nxEditorModel::kSector,
+       [view] {
+         PresetDrag.preset_sides = 8;
+         BuildPrism(view, 120, 100, 150, 100, 30);
+       },
+       16, 10, 10},
+      {"prism of depth 0", nxEditorModel::kSector,
+       [view] {
+         PresetDrag.preset_sides = 8;
+         BuildPrism(view, 120, 100, 150, 100, 0);
+       },
+       8, 1, 1},
+      {"pyramid of 8 sides", nxEditorModel::kThing,
+       [view] {
+         PresetDrag.preset_sides = 8;
+         BuildPyramid(view, 120, 100, 150, 100, 30);
+       },
+       9, 9, 0},
+      {"torus 12 x 8", nxEditorModel::kSector,
+       [view] {
+         PresetDrag.preset_sides = 12;
+         EditorSettings.torus_cross = 8;
+         BuildTorus(view, 120, 100, 150, 100, 20, 40);
+       },
+       96, 96, 0},
+      {"sphere of detail 16", nxEditorModel::kSprite,
+       [view] {
+         PresetDrag.preset_sides = 16;
+         BuildSphere(view, 120, 100, 150, 100);
+       },
+       114, 256, 0},
+      {"40-gon", nxEditorModel::kSector,
+       [view] {
+         PresetDrag.preset_sides = 40;
+         CreateFlatPreset(view, 120, 100, 150, 100, 0, false, nullptr);
+       },
+       40, 3, 1},
+      {"box on a room", nxEditorModel::kRoom, [view] { BuildBox(view, 100, 80, 140, 120, 30); }, 0,
+       0, 0},
+      {"square on a room", nxEditorModel::kRoom,
+       [view] {
+         PresetDrag.preset_sides = 4;
+         CreateFlatPreset(view, 120, 100, 150, 100, 0, false, nullptr);
+       },
+       0, 0, 0},
+      {"torus on a room", nxEditorModel::kRoom,
+       [view] {
+         PresetDrag.preset_sides = 12;
+         EditorSettings.torus_cross = 8;
+         BuildTorus(view, 120, 100, 150, 100, 20, 40);
+       },
+       96, 96, 0},
+      {"torus of equal radii", nxEditorModel::kSector,
+       [view] { BuildTorus(view, 120, 100, 150, 100, 30, 30); }, 0, 0, 0},
+      {"box of no width", nxEditorModel::kSector, [view] { BuildBox(view, 100, 80, 100, 120, 30); },
+       0, 0, 0},
+      {"sphere of no radius", nxEditorModel::kSector,
+       [view] { BuildSphere(view, 120, 100, 120, 100); }, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nxEditorModel* const model = e.app.document.NewModel(c.kind);
+    ASSERT_NE(nullptr, model);
+    nxSector* const sector = e.EngineSector();
+    ASSERT_NE(nullptr, sector);
+    const int engineBefore = sector->GetNumPolygons();
+    c.build();
+    EXPECT_EQ(c.vertices, model->VertexCount());
+    ASSERT_EQ(c.faces, model->PolygonCount());
+    EXPECT_EQ(c.engineFaces, sector->GetNumPolygons() - engineBefore);
+    for (int p = 0; p < model->PolygonCount(); p++)
+      EXPECT_TRUE(model->GetPolygon(p)->selected) << "face " << p;
+
+    // An engine face stands on the points of its editor face, whatever the sector held
+    // before; the engine keeps the whole regular polygon in one face.
+    for (int p = engineBefore; p < sector->GetNumPolygons(); p++) {
+      nxPolygon3D* const engine = sector->GetPolygon(p);
+      const nxEditorPolygon* face = nullptr;
+      for (int f = 0; f < model->PolygonCount() && !face; f++)
+        if (std::string(model->GetPolygon(f)->GetName()) == engine->GetName())
+          face = model->GetPolygon(f);
+      ASSERT_NE(nullptr, face) << engine->GetName();
+      EXPECT_EQ(NX_TEXTURE_TYPE_GOURAUD, engine->GetTextureType());
+      if (c.vertices == 40) {
+        EXPECT_EQ(40, engine->GetNumVertices());
+        continue;
+      }
+      ASSERT_EQ(face->IndexCount(), engine->GetNumVertices());
+      // Box and prism faces: listed order before the reversal of the editor face.
+      std::vector<nxVec3> editorPoints, enginePoints;
+      for (int k = 0; k < face->IndexCount(); k++) {
+        editorPoints.push_back(face->Corner(k).Position());
+        enginePoints.push_back(engine->Vwor(k));
+      }
+      std::sort(editorPoints.begin(), editorPoints.end(), [](const nxVec3& a, const nxVec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+      });
+      std::sort(enginePoints.begin(), enginePoints.end(), [](const nxVec3& a, const nxVec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+      });
+      EXPECT_EQ(editorPoints, enginePoints) << engine->GetName();
+    }
+  }
+}
+
+TEST_F(nxRoomsmithPresetTest, AFortyGonSplitsIntoPiecesOfSixteenCornersThatShareTheirEnds) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  PresetDrag.preset_sides = 40;
+  std::vector<int> out;
+  CreateFlatPreset(e.top, 120, 100, 160, 100, 0, false, &out);
+  ASSERT_EQ(40u, out.size());
+  ASSERT_EQ(3, model->PolygonCount());
+  std::vector<int> first, second, third;
+  for (int i = 0; i <= 15; i++) first.push_back(out[i]);
+  for (int i = 15; i <= 30; i++) second.push_back(out[i]);
+  for (int i = 30; i <= 39; i++) third.push_back(out[i]);
+  third.push_back(out[0]);
+  third.push_back(out[15]);
+  EXPECT_EQ(first, Corners(model->GetPolygon(0)));
+  EXPECT_EQ(second, Corners(model->GetPolygon(1)));
+  EXPECT_EQ(third, Corners(model->GetPolygon(2)));
+  // Names of their own, so that the world file keeps them apart.
+  EXPECT_STRNE(model->GetPolygon(0)->GetName(), model->GetPolygon(1)->GetName());
+  EXPECT_STRNE(model->GetPolygon(1)->GetName(), model->GetPolygon(2)->GetName());
+  // Corner 0 is the dragged point.
+  const nxVec3 dragged = e.top->ScreenToWorld(160, 100, 0);
+  const nxVec3 corner = model->GetVertex(out[0]).Position();
+  EXPECT_NEAR(dragged.x, corner.x, 1e-4);
+  EXPECT_NEAR(dragged.y, corner.y, 1e-4);
+  EXPECT_NEAR(dragged.z, corner.z, 1e-4);
+}
+
+TEST_F(nxRoomsmithPresetTest, ASphereHasNineRingsWithSingleVertexPoles) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
+  PresetDrag.preset_sides = 16;
+  BuildSphere(e.top, 120, 100, 150, 100);
+  // Rings by height along the view direction (world y in the top view).
+  std::map<long, int> rings;
+  for (int i = 0; i < model->VertexCount(); i++) rings[std::lround(model->GetVertex(i).y * 1000)]++;
+  ASSERT_EQ(9u, rings.size());
+  EXPECT_EQ(1, rings.begin()->second);
+  EXPECT_EQ(1, rings.rbegin()->second);
+  for (auto ring = std::next(rings.begin()); ring != std::prev(rings.end()); ++ring)
+    EXPECT_EQ(16, ring->second);
+}
+
+TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRoundShapes) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  EditorSettings.show_grid = true;
+  EditorSettings.snap_to_grid = true;
+  const float spacing = EditorSettings.grid_spacing;
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    bool onGrid;
+  } cases[] = {
+      {"box", [&e] { BuildBox(e.top, 103, 81, 147, 119, 33); }, true},
+      {"pyramid",
+       [&e] {
+         PresetDrag.preset_sides = 4;
+         BuildPyramid(e.top, 121, 103, 151, 110, 37);
+       },
+       true},
+      {"torus",
+       [&e] {
+         PresetDrag.preset_sides = 12;
+         BuildTorus(e.top, 121, 103, 151, 110, 21, 43);
+       },
+       false},
+      {"sphere",
+       [&e] {
+         PresetDrag.preset_sides = 16;
+         BuildSphere(e.top, 121, 103, 151, 110);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kThing);
+    c.build();
+    ASSERT_GT(model->VertexCount(), 0);
+    int onGrid = 0;
+    for (int i = 0; i < model->VertexCount(); i++)
+      onGrid += VertexOnGrid(model->GetVertex(i), spacing);
+    if (c.onGrid) EXPECT_EQ(model->VertexCount(), onGrid);
+    else EXPECT_LT(onGrid, model->VertexCount());
+  }
+}
+
+TEST_F(nxRoomsmithPresetTest, MissingEngineSectorStillGivesTheModelItsShape) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  nxSector* const sector = e.EngineSector();
+  ASSERT_NE(nullptr, sector);
+  const int before = sector->GetNumPolygons();
+  model->sectorIndex = 7;
+  PresetDrag.preset_sides = 6;
+  CreateFlatPreset(e.top, 120, 100, 150, 100, 0, false, nullptr);
+  BuildBox(e.top, 100, 80, 140, 120, 30);
+  EXPECT_EQ(1 + 6, model->PolygonCount());
+  EXPECT_EQ(before, sector->GetNumPolygons());
+}
+
+TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxDraftView* const view = e.top;
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  e.app.SetToolMode(nxcmdRsCreateHexagon, true);
+
+  // A click without a drag adds nothing.
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}});
+  e.app.Run(2);
+  EXPECT_EQ(0, model->PolygonCount());
+  EXPECT_FALSE(PresetDrag.flat_preset_active);
+
+  // A right click in the middle of the drag drops it.
+  int ax, ay, sx, sy;
+  ViewToScreen(view, 120, 100, ax, ay);
+  ViewToScreen(view, 140, 100, sx, sy);
+  e.app.script = Steps(
+      {{MouseStep(e.app.frame + 1, 1, true, ax, ay), MouseStep(e.app.frame + 2, 0, false, sx, sy)},
+       RightClick(e.app.frame + 3, sx, sy)});
+  e.app.Run(3);
+  EXPECT_EQ(0, model->PolygonCount());
+  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  e.app.script = {MouseStep(e.app.frame + 1, 1, false, sx, sy)};
+  e.app.Run(1);
+  EXPECT_EQ(0, model->PolygonCount()) << "a release without its press";
+
+  // The drag shows its hint and outline and makes the hexagon at the release, corner 0 under
+  // the pointer.
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {135, 90}, {150, 100}});
+  std::string hint;
+  e.app.afterFrame = [&e, &hint](int) {
+    if (PresetDrag.flat_preset_active) hint = InfoField(e.app, nxRsInfoHint);
+  };
+  e.app.Run(4);
+  e.app.afterFrame = nullptr;
+  EXPECT_EQ("Now enlarge and rotate the hexagon", hint);
+  ASSERT_EQ(1, model->PolygonCount());
+  const nxEditorPolygon* const hexagon = model->GetPolygon(0);
+  ASSERT_EQ(6, hexagon->IndexCount());
+  const nxVec2 corner = view->WorldToScreen(hexagon->Corner(0).Position());
+  EXPECT_NEAR(150, corner.x, 1);
+  EXPECT_NEAR(100, corner.y, 1);
+  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+}
+
+TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbandonsABox) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxDraftView* const view = e.top;
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
+  std::vector<std::string> hints;
+  e.app.afterFrame = [&e, &hints](int) { hints.push_back(InfoField(e.app, nxRsInfoHint)); };
+
+  // A torus: the outer ring, then the inner one dragged from anywhere.
+  e.app.SetToolMode(nxcmdRsCreateTorus, true);
+  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}}),
+                        ViewDrag(view, e.app.frame + 4, {{10, 10}, {135, 100}})});
+  e.app.Run(7);
+  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_EQ(12 * 8, model->PolygonCount());
+
+  // The sphere's drag reads its own hint with the radius dragged so far.
+  e.app.SetToolMode(nxcmdRsCreateSphere, true);
+  hints.clear();
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}});
+  e.app.Run(4);
+  char expected[64];
+  std::snprintf(
+      expected, sizeof(expected), "Define the diameter of sphere [%.3f]",
+      double((view->ScreenToWorld(150, 100, 0) - view->ScreenToWorld(120, 100, 0)).Norm()));
+  EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), expected))
+      << ::testing::PrintToString(hints);
+  EXPECT_EQ(12 * 8 + 16 * 16, model->PolygonCount());
+  EXPECT_FALSE(PresetDrag.solid_preset_active);
+
+  // Esc between the two drags of a box abandons it; the next drag starts a new box.
+  nxEditorModel* const sector = e.app.document.NewModel(nxEditorModel::kSector);
+  e.app.SetToolMode(nxcmdRsCreateBox, true);
+  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{100, 80}, {140, 120}}),
+                        KeyTap(e.app.frame + 4, kScanEsc)});
+  e.app.Run(5);
+  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {130, 110}});
+  e.app.Run(3);
+  EXPECT_EQ(0, sector->PolygonCount());
+  EXPECT_TRUE(PresetDrag.solid_preset_active);
+  EXPECT_EQ(3, PresetDrag.solid_stage) << "waiting for the depth";
+  // The test clock stands still, so a press where the last one was is a double click: it
+  // starts the depth drag like a press.
+  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {100, 60}});
+  e.app.Run(3);
+  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_EQ(6, sector->PolygonCount());
+  EXPECT_EQ(8, sector->VertexCount());
+}
+
+}  // namespace
