@@ -9,6 +9,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/app/keyaccel.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/app/toolwindows.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -303,6 +304,9 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsInformation: ToggleInformationPane(); return true;
   case nxcmdRsCreateDraftView: NewDraftWindow(); return true;
   case nxcmdRsCreate3DView: NewCameraWindow(); return true;
+  case nxcmdRsPortal:
+    if (document.GetCurrentModel()) PortalPartnerDialog(this);
+    return true;
   // The editor's dialogs are not part of this application yet.
   case nxcmdRsSetupDraftView: return true;
   case nxcmdRsLayout1:
