@@ -219,6 +219,12 @@ nxMenuItem* nxMenu::FindItem(const int command) {
   return nullptr;
 }
 
+void nxMenu::SetItemChecked(nxMenu* const menu, const int command, const bool checked) {
+  if (!menu) return;
+  if (nxMenuItem* const item = menu->FindItem(command))
+    menu->SendCommand(item, nxcmdMenuCheck, checked ? 1 : 0);
+}
+
 bool nxMenu::SetRect(const int xmin, const int ymin, const int xmax, const int ymax) {
   const bool changed = nxComponent::SetRect(xmin, ymin, xmax, ymax);
   if (changed && IsBar()) PlaceItems();

@@ -65,6 +65,9 @@ class nxMenu : public nxComponent {
   void Close(int code);
   using nxComponent::Close;
   nxMenuItem* FindItem(int command);
+  // Sets or clears the check mark of the item (in the menu or its submenus) that carries the
+  // command; nothing when no item does.
+  static void SetItemChecked(nxMenu* menu, int command, bool checked);
   bool IsBar() const { return menuStyle == NXMS_BAR; }
   void SetColumnWidth(nxComponent* first, int count, int width);
 

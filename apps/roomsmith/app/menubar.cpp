@@ -15,9 +15,7 @@
 #include "system/system.h"
 
 void SetMenuItemChecked(nxMenu* const menu, const int command, const bool checked) {
-  if (!menu) return;
-  if (nxMenuItem* const item = menu->FindItem(command))
-    menu->SendCommand(item, nxcmdMenuCheck, checked ? 1 : 0);
+  nxMenu::SetItemChecked(menu, command, checked);
 }
 
 namespace {

@@ -1,0 +1,338 @@
+// The editor's own controls driven through the window callback: the spin box's wrapping,
+// clamping and held-arrow repeat under the test clock, check boxes toggled from their labels,
+// radio groups, and the menu check marks set by command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nxws/dialog.h"
+#include "nxws/menu.h"
+#include "nxws/skin.h"
+#include "nxws/static.h"
+#include "nxws/timer.h"
+#include "roomsmith/app/controls.h"
+#include "roomsmith_helpers.h"
+
+namespace {
+
+class EditorControlsTest : public nxWsTest {};
+
+// A dialog that notes the control notices reaching it.
+class NoticeDialog : public nxDialog {
+ public:
+  std::vector<std::pair<int, nxComponent*>> notices;
+  explicit NoticeDialog(nxComponent* parent) : nxDialog(parent, NXDF_NONE) {}
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == nxevCommand &&
+        (event.Code == nxcmdCheckChanging || event.Code == nxcmdRadioChecked))
+      notices.push_back({event.Code, nxInfoPtr<nxComponent>(event.Info)});
+    return nxDialog::HandleEvent(event);
+  }
+};
+
+struct Fixture {
+  nxTestApp app{NXBG_FILL, "320x240"};
+  NoticeDialog* dialog = nullptr;
+  bool Start() {
+    if (!app.Initialize()) return false;
+    dialog = new NoticeDialog(&app);
+    dialog->SetRect(0, 0, 320, 240);
+    dialog->Select();
+    return true;
+  }
+};
+
+std::string ShownText(const nxComponent* c) { return c->GetText() ? c->GetText() : ""; }
+
+bool IsBlack(const nxRgb& c) { return c.r == 0 && c.g == 0 && c.b == 0; }
+bool IsWhite(const nxRgb& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+// A screen pixel at a point of a component.
+nxRgb PixelOf(nxTestApp& app, const nxComponent* c, int x, int y) {
+  c->LocalToGlobal(x, y);
+  return app.At(x, y);
+}
+
+TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
+  spin->SetRect(10, 10, 90, 26);
+  spin->SetLimits(3, 256, "%d");
+  EXPECT_EQ(3, spin->GetValue());
+  struct Case {
+    int start;
+    int step;  // 0: set the start value only
+    int value;
+  };
+  const Case cases[] = {
+      {3, -1, 256},   {256, 1, 3}, {100, 1, 101}, {5, -10, 249}, {250, 10, 6},
+      {1000, 0, 256}, {-40, 0, 3}, {2, 0, 3},     {257, 0, 256},
+  };
+  for (const Case& c : cases) {
+    spin->SetValue(c.start);
+    if (c.step) spin->Step(c.step);
+    EXPECT_EQ(c.value, spin->GetValue()) << c.start << " " << c.step;
+    EXPECT_EQ(std::to_string(c.value), ShownText(spin)) << c.start << " " << c.step;
+  }
+  // The same through the control's commands, with a format of its own.
+  const nxSpinLimits limits = {0, 100, "%d%%"};
+  f.dialog->SendCommand(spin, nxcmdSpinSetLimits, nxInfo(&limits));
+  f.dialog->SendCommand(spin, nxcmdSpinSet, 150);
+  EXPECT_EQ(100, f.dialog->SendCommand(spin, nxcmdSpinQuery));
+  EXPECT_EQ("100%", ShownText(spin));
+
+  // Value texts: the value indexes them, and stepping past either end goes to the other.
+  const nxSpinString second = {"second", nxSpinBox::Append};
+  spin->AddString("first");
+  EXPECT_EQ(1, f.dialog->SendCommand(spin, nxcmdSpinAddString, nxInfo(&second)));
+  EXPECT_EQ(0, spin->AddString("zeroth", 0));
+  spin->SetValue(7);
+  EXPECT_EQ(2, spin->GetValue());
+  EXPECT_EQ("second", ShownText(spin));
+  spin->Step(1);
+  EXPECT_EQ("zeroth", ShownText(spin));
+  spin->Step(-1);
+  EXPECT_EQ("second", ShownText(spin));
+  // New limits drop the texts.
+  spin->SetLimits(3, 60, "%d");
+  EXPECT_EQ("3", ShownText(spin));
+}
+
+TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
+  spin->SetRect(10, 10, 90, 26);  // 16 high: the arrow square is the picture's own size
+  spin->SetLimits(3, 256, "%d");
+  const int w = spin->Width();
+  int ux = w - 14, uy = 2, outX = 20, outY = 8;
+  spin->LocalToGlobal(ux, uy);
+  spin->LocalToGlobal(outX, outY);
+
+  // The up arrow held from frame 1 for 25 steps, 250 ms a frame: a step every other frame.
+  const int heldFrames = 49;
+  std::vector<nxScriptStep> script = {MouseStep(1, 1, true, ux, uy)};
+  for (int frame = 2; frame <= heldFrames; frame++)
+    script.push_back(ClockStep(frame, 1000 + 250 * (frame - 1)));
+  // Dragged off the arrow: the repeat stops and the arrow shows released; back on: it goes on
+  // from a single step; released: nothing more.
+  const uint32_t t = 1000 + 250 * heldFrames;
+  script.push_back(MouseStep(heldFrames + 1, 0, false, outX, outY));
+  script.push_back(ClockStep(heldFrames + 2, t + 2000));
+  script.push_back(MouseStep(heldFrames + 3, 0, false, ux, uy));
+  script.push_back(MouseStep(heldFrames + 4, 1, false, ux, uy));
+  script.push_back(ClockStep(heldFrames + 5, t + 5000));
+  f.app.script = script;
+  std::vector<int> values;
+  std::vector<bool> upShownPressed;
+  f.app.afterFrame = [&](int) {
+    values.push_back(spin->GetValue());
+    upShownPressed.push_back(IsBlack(PixelOf(f.app, spin, w - 15, 0)));
+  };
+  f.app.Run(heldFrames + 5);
+  ASSERT_EQ(size_t(heldFrames + 5), values.size());
+  // Steps 1-10 by 1, 11-20 by 5, then by 10; the value after step n is at frame 2n - 1.
+  const int afterStep[] = {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 23};
+  for (int n = 1; n <= 12; n++) EXPECT_EQ(afterStep[n], values[2 * n - 2]) << "step " << n;
+  EXPECT_EQ(63, values[2 * 20 - 2]);
+  EXPECT_EQ(73, values[2 * 21 - 2]);
+  EXPECT_EQ(113, values[2 * 25 - 2]);
+  for (int frame = 2; frame <= heldFrames; frame += 2)
+    EXPECT_EQ(values[frame - 2], values[frame - 1]) << "no step 250 ms after one, frame " << frame;
+  EXPECT_TRUE(upShownPressed[0]);
+  EXPECT_EQ(113, values[heldFrames]);
+  EXPECT_EQ(113, values[heldFrames + 1]) << "no repeat off the arrow";
+  EXPECT_FALSE(upShownPressed[heldFrames + 1]);
+  EXPECT_EQ(114, values[heldFrames + 2]);
+  EXPECT_TRUE(upShownPressed[heldFrames + 2]);
+  EXPECT_EQ(114, values[heldFrames + 4]);
+  EXPECT_FALSE(upShownPressed[heldFrames + 4]);
+  EXPECT_EQ(nullptr, f.app.GetMouseCapture());
+  EXPECT_FALSE(spin->repeat->IsRunning());
+}
+
+TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
+  spin->SetRect(10, 10, 90, 26);
+  spin->SetLimits(3, 256, "%d");
+  spin->Select();
+  // Down from the minimum wraps; held, it repeats; typed characters change nothing.
+  f.app.script = Steps({{KeyStep(1, kScanDown, true)},
+                        {KeyStep(2, kScanDown, true)},
+                        {KeyStep(3, kScanDown, false)},
+                        KeyTap(4, kScanA),
+                        KeyTap(5, kScanUp)});
+  std::vector<std::string> shown;
+  std::vector<bool> captured;
+  f.app.afterFrame = [&](int) {
+    shown.push_back(ShownText(spin));
+    captured.push_back(f.app.GetKeyboardCapture() == spin);
+  };
+  f.app.Run(5);
+  EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255", "256"}), shown);
+  EXPECT_EQ((std::vector<bool>{true, true, false, false, false}), captured);
+  EXPECT_EQ(spin, f.dialog->GetFocused());
+}
+
+TEST_F(EditorControlsTest, KeysASpinBoxLeavesReachTheDialog) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
+  spin->SetRect(10, 10, 90, 26);
+  spin->SetLimits(3, 60, "%d");
+  spin->Select();
+  f.app.script = KeyTap(2, kScanEsc);
+  int result = -1;
+  f.app.beforeFrame = [&](int frame) {
+    if (frame == 1) result = f.app.Execute(f.dialog);
+  };
+  f.app.Run(3);
+  EXPECT_EQ(nxcmdCancel, result);
+}
+
+TEST_F(EditorControlsTest, CheckBoxTogglesFromItsLabel) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxCheckBox* const box = new nxCheckBox(f.dialog, 0xc0000000);
+  box->SetPos(5, 6);
+  nxStatic* const label = new nxStatic(f.dialog, box, "Remove all ~vertices", NXSS_LABEL);
+  label->SetPos(21, 6);
+  nxButton* const other = NewTextButton(f.dialog, 201, "Other", NXBF_SINGLE, NXBS_SELECTABLE);
+  other->SetPos(100, 100);
+  other->Select();
+  EXPECT_EQ(int(0xc0000000u), box->id);
+  EXPECT_EQ(13, box->Width());
+  int lx, ly, bx, by;
+  ScreenCentre(label, lx, ly);
+  ScreenCentre(box, bx, by);
+  // Label click, label hot key, click on the box, a press on the label dragged off it and
+  // released outside (no change), then a press on the label released over it after a move.
+  f.app.script = Steps({Click(1, lx, ly),
+                        KeyTap(2, 0x2F /* v */),
+                        {ClockStep(3, 3000)},
+                        Click(3, bx, by),
+                        {ClockStep(4, 5000), MouseStep(4, 1, true, lx, ly)},
+                        {MouseStep(5, 0, false, 300, 200), MouseStep(5, 1, false, 300, 200)},
+                        {ClockStep(6, 7000), MouseStep(6, 1, true, lx, ly)},
+                        {MouseStep(7, 0, false, lx + 3, ly), MouseStep(7, 1, false, lx + 3, ly)}});
+  std::vector<int> states;
+  std::vector<bool> tickShown;
+  f.app.afterFrame = [&](int) {
+    states.push_back(box->GetCheckState());
+    tickShown.push_back(IsBlack(PixelOf(f.app, box, 5, 8)));
+  };
+  f.app.Run(7);
+  EXPECT_EQ((std::vector<int>{1, 0, 1, 1, 1, 1, 0}), states);
+  EXPECT_EQ((std::vector<bool>{true, false, true, true, true, true, false}), tickShown);
+  EXPECT_TRUE(IsWhite(PixelOf(f.app, box, 5, 8)));
+  // One notice before each change, and none for the cancelled press.
+  ASSERT_EQ(4u, f.dialog->notices.size());
+  for (const auto& n : f.dialog->notices) {
+    EXPECT_EQ(nxcmdCheckChanging, n.first);
+    EXPECT_EQ(box, n.second);
+  }
+  EXPECT_EQ(nullptr, f.app.GetMouseCapture());
+  EXPECT_EQ(nullptr, f.app.GetKeyboardCapture());
+  EXPECT_FALSE(box->IsPressed());
+  // It never offers itself as the default button.
+  EXPECT_EQ(0, f.dialog->SendCommand(box, nxcmdQueryDefault));
+}
+
+TEST_F(EditorControlsTest, CheckBoxStatesByClickAndCommand) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  struct Case {
+    uint32_t style;
+    std::vector<int> afterClicks;
+  };
+  const Case cases[] = {{NXBS_EDITORCHECK, {1, 0, 1}},
+                        {NXBS_EDITORCHECK | NXBS_THREESTATE, {1, 2, 0}},
+                        {NXBS_SELECTABLE, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    nxCheckBox* const box = new nxCheckBox(f.dialog, 7, c.style);
+    std::vector<int> got;
+    for (int i = 0; i < 3; i++) {
+      box->Click();
+      got.push_back(int(f.dialog->SendCommand(box, nxcmdCheckQuery)));
+    }
+    EXPECT_EQ(c.afterClicks, got) << std::hex << c.style;
+    delete box;
+  }
+  nxCheckBox* const box = new nxCheckBox(f.dialog, 8);
+  f.dialog->notices.clear();
+  f.dialog->SendCommand(box, nxcmdCheckSet, 2);
+  f.dialog->SendCommand(box, nxcmdCheckSet, 2);
+  EXPECT_EQ(2, box->GetCheckState());
+  EXPECT_EQ(1u, f.dialog->notices.size());
+  // An unknown state is refused without a notice.
+  box->SetState(5);
+  EXPECT_EQ(2, box->GetCheckState());
+  EXPECT_EQ(1u, f.dialog->notices.size());
+}
+
+TEST_F(EditorControlsTest, RadioGroupKeepsOneCheckedAndNotifiesOnce) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  std::vector<nxRadioButton*> group;
+  for (int i = 0; i < 3; i++) {
+    nxRadioButton* const radio = new nxRadioButton(f.dialog, 0xc0000001 + i);
+    radio->SetPos(165, 16 + 16 * i);
+    if (i == 0) radio->state |= NXS_GROUP;
+    group.push_back(radio);
+    // Labels sit between the buttons of a group, as in the editor's dialogs.
+    new nxStatic(f.dialog, radio, "~Rooms", NXSS_LABEL);
+  }
+  nxRadioButton* const stranger = new nxRadioButton(f.dialog, 0xc0000010);
+  stranger->state |= NXS_GROUP;
+  stranger->SetPos(165, 100);
+  f.dialog->SendCommand(group[0], nxcmdRadioSet, 1);
+  f.dialog->SendCommand(stranger, nxcmdRadioSet, 1);
+  f.dialog->notices.clear();
+  int x, y;
+  ScreenCentre(group[2], x, y);
+  f.app.script = Click(1, x, y);
+  f.app.Run(1);
+  EXPECT_EQ((std::vector<std::pair<int, nxComponent*>>{{nxcmdRadioChecked, group[2]}}),
+            f.dialog->notices);
+  const std::vector<intptr_t> expected = {0, 0, 1};
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(expected[i], f.dialog->SendCommand(group[i], nxcmdRadioQuery)) << i;
+  EXPECT_TRUE(stranger->IsChecked());
+  EXPECT_TRUE(IsBlack(PixelOf(f.app, group[2], 6, 6)));
+  EXPECT_FALSE(IsBlack(PixelOf(f.app, group[0], 6, 6)));
+  // A click on the checked one changes nothing; unchecking by command is silent.
+  f.dialog->notices.clear();
+  group[2]->Click();
+  f.dialog->SendCommand(group[2], nxcmdRadioSet, 0);
+  EXPECT_TRUE(f.dialog->notices.empty());
+  EXPECT_FALSE(group[2]->IsChecked());
+}
+
+TEST_F(EditorControlsTest, MenuItemCheckedByCommand) {
+  Fixture f;
+  ASSERT_TRUE(f.Start());
+  nxMenu* const bar = new nxMenu(&f.app, NXMS_BAR, 0);
+  nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+  nxMenuItem* const deep = new nxMenuItem(sub, "~Grid", 0x3e);
+  new nxMenuItem(bar, "~View", sub);
+  nxMenuItem* const top = new nxMenuItem(bar, "~Axes", 0x3f);
+  auto checked = [&](nxMenuItem* item) {
+    return (f.app.SendCommand(item, nxcmdMenuQueryStyle) & NXMI_CHECKED) != 0;
+  };
+  nxMenu::SetItemChecked(bar, 0x3e, true);
+  nxMenu::SetItemChecked(bar, 0x3f, true);
+  EXPECT_TRUE(checked(deep));
+  EXPECT_TRUE(checked(top));
+  nxMenu::SetItemChecked(bar, 0x3e, false);
+  EXPECT_FALSE(checked(deep));
+  EXPECT_TRUE(checked(top));
+  nxMenu::SetItemChecked(bar, 0x99, true);
+  nxMenu::SetItemChecked(nullptr, 0x3e, true);
+  EXPECT_FALSE(checked(deep));
+}
+
+}  // namespace
