@@ -3,16 +3,24 @@
 // clicks on their controls.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "engine/world.h"
 #include "nxws/button.h"
+#include "nxws/inputline.h"
 #include "nxws/listbox.h"
 #include "nxws/window.h"
+#include "roomsmith/app/controls.h"
+#include "roomsmith/app/draftview.h"
 #include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
 #include "roomsmith_helpers.h"
+#include "util/nameobject.h"
 
 namespace {
 
@@ -171,6 +179,136 @@ TEST_F(nxModelDialogTest, PortalPartnerWithoutSelectedPolygonsOnlyPrints) {
   EXPECT_FALSE(modal);
   EXPECT_NE(std::string::npos, out.find("No polygons being selected!\n")) << out;
   EXPECT_EQ("", s0->GetPolygon(0)->portal);
+}
+
+// The top view: draft window 1.
+nxDraftView* TopView(nxEditorApp& app) {
+  nxDraftView* found = nullptr;
+  app.ForEach(
+      [](nxComponent* const c, void* const data) {
+        if (c->id != nxRsIdDraftWindow ||
+            std::string(c->GetText()).find("[1]") == std::string::npos)
+          return false;
+        *static_cast<nxDraftView**>(data) =
+            static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
+        return true;
+      },
+      &found);
+  return found;
+}
+
+// A rubber band in a view between two world points of the top view (y 0).
+std::vector<nxScriptStep> Band(const nxDraftView* view, const int frame, const float x1,
+                               const float z1, const float x2, const float z2) {
+  const nxVec2 a = view->WorldToScreen(nxVec3(x1, 0, z1));
+  const nxVec2 b = view->WorldToScreen(nxVec3(x2, 0, z2));
+  int ax = int(a.x), ay = int(a.y), bx = int(b.x), by = int(b.y);
+  view->LocalToGlobal(ax, ay);
+  view->LocalToGlobal(bx, by);
+  return {MouseStep(frame, 1, true, ax, ay), MouseStep(frame + 1, 0, false, bx, by),
+          MouseStep(frame + 2, 1, false, bx, by)};
+}
+
+TEST_F(nxModelDialogTest, PolygonInformationFromItsBand) {
+  struct Case {
+    std::string typed;
+    bool mirror;       // the check box clicked on
+    std::string name;  // then the polygon's name
+    std::string portal;
+    bool refused;  // with the message box
+  };
+  const Case cases[] = {
+      {"floor", true, "floor", "s0", false},
+      // The line takes no more than the reader reads back.
+      {std::string(40, 'n'), false, std::string(29, 'n'), "", false},
+      {"it's", false, "s0_p1", "", true},
+      {"(x)", true, "s0_p1", "s0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    nxEditorModel* const s0 = ModelWithTriangles(app.document, nxEditorModel::kSector, "s0", 1);
+    nxEditorPolygon* const polygon = s0->GetPolygon(0);
+    ASSERT_STREQ("s0_p1", polygon->GetName());
+    app.Run(1);
+    app.SetToolMode(nxcmdRsPolygonInfo, true);
+    nxDraftView* const view = TopView(app);
+    ASSERT_NE(nullptr, view);
+
+    std::string shownName, box;
+    int dialogs = 0;
+    const nxComponent* seen = nullptr;
+    app.beforeFrame = [&](const int frame) {
+      nxComponent* const modal = app.GetModal();
+      if (!modal) return;
+      nxComponent* const dialog = modal->GetChild(NXWID_CLIENT);
+      if (std::string(modal->GetText()) != "Edit polygon info.") {
+        box = ModalTexts(modal);
+        app.Dismiss(nxcmdOK);
+        return;
+      }
+      if (modal == seen) return;
+      seen = modal;
+      dialogs++;
+      nxComponent* const name = dialog->GetChild(nxRsDlgControl0);
+      shownName = name->GetText();
+      name->SetText(c.typed.c_str());
+      int next = frame + 1;
+      if (c.mirror) ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 1), next++);
+      ClickLater(app, ButtonWithCommand(dialog, nxcmdOK), next);
+    };
+    app.script = Band(view, app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
+    app.Run(10);
+
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ("s0_p1", shownName);
+    EXPECT_EQ(c.name, polygon->GetName());
+    EXPECT_EQ(c.mirror, polygon->mirror != 0);
+    EXPECT_EQ(c.portal, polygon->portal);
+    EXPECT_EQ(c.refused, box.find("Not valid polygon name") != std::string::npos) << box;
+  }
+}
+
+TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  nxTextureList* const textures = app.world->GetTextures();
+  ASSERT_GE(textures->GetCount(), 9);
+  nxEditorModel* const s0 = ModelWithTriangles(app.document, nxEditorModel::kSector, "s0", 1);
+  nxEditorPolygon* const polygon = s0->GetPolygon(0);
+  // Two more textures after the windowing system's own; the polygon has the first.
+  for (const char* const name : {"stone", "wood"}) {
+    nxTextureHandle* const handle = textures->NewTexture(nullptr);
+    nxNameObject::AddName(handle, name);
+  }
+  const int stone = textures->GetCount() - 2;
+  polygon->texture = textures->Get(stone);
+
+  std::vector<nxListedItem> items;
+  std::string selected;
+  app.beforeFrame = [&](const int frame) {
+    nxComponent* const dialog = ModalDialog(app);
+    if (!dialog || !items.empty()) return;
+    nxComponent* const list = dialog->GetChild(nxRsDlgControl0 + 3);
+    items = ListedItems(list);
+    const nxListBoxItem* const first =
+        nxInfoPtr<nxListBoxItem>(dialog->SendCommand(list, nxcmdListFirstSelected));
+    selected = first && first->GetText() ? first->GetText() : "<none>";
+    ClickLater(app, ItemWithId(list, stone + 2), frame + 1);
+    ClickLater(app, ButtonWithCommand(dialog, nxcmdOK), frame + 2);
+  };
+  app.Run(1);
+  app.SetToolMode(nxcmdRsPolygonInfo, true);
+  app.script = Band(TopView(app), app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
+  app.Run(10);
+
+  // Only the textures from the tenth on; all but the polygon's own marked.
+  ASSERT_EQ(size_t(textures->GetCount() - 9), items.size());
+  EXPECT_EQ((nxListedItem{"stone", stone + 1, false}), items[items.size() - 2]);
+  EXPECT_EQ((nxListedItem{"wood", stone + 2, true}), items.back());
+  EXPECT_EQ("stone", selected);
+  EXPECT_EQ(textures->Get(stone + 1), polygon->texture);
 }
 
 }  // namespace

@@ -305,6 +305,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsPortal:
     if (document.GetCurrentModel()) PortalPartnerDialog(this);
     return true;
+  case nxcmdRsModelManager: ModelManagerDialog(this); return true;
   // The editor's dialogs are not part of this application yet.
   case nxcmdRsSetupDraftView: return true;
   case nxcmdRsLayout1:
@@ -343,8 +344,8 @@ void nxEditorApp::KeepMenuBarIdle() {
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   if (!button) return;
-  // The sides, detail and axis dialogs of the preset and transform buttons come with the
-  // editor's dialogs; every other tool button opens its group's pad.
+  // The sides and detail dialogs of the preset buttons come with the editor's dialogs; the
+  // transform buttons open the axis dialog; every other tool button opens its group's pad.
   switch (button->id) {
   case nxcmdRsCreateNGon:
   case nxcmdRsCreatePrism:
@@ -353,7 +354,12 @@ void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   case nxcmdRsCreateSphere:
   case nxcmdRsScale2D:
   case nxcmdRsScale3D:
-  case nxcmdRsRotate: return;
+  case nxcmdRsRotate:
+    if (!PlaceAxis(this)) return;
+    SetToolMode(nxcmdRsAxis, true);
+    // Define inside an open pad chooses the axis mode as a click on it would.
+    Dismiss(nxcmdRsAxis);
+    return;
   default: OpenGroupPad(button); return;
   }
 }
