@@ -3,6 +3,7 @@
 // clicks on their controls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -309,6 +310,145 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
   EXPECT_EQ((nxListedItem{"wood", stone + 2, true}), items.back());
   EXPECT_EQ("stone", selected);
   EXPECT_EQ(textures->Get(stone + 1), polygon->texture);
+}
+
+// Plays one action every other frame once a modal window is up, each given the modal window
+// and the frame (an action's clicks go into the next frame, so the one after sees their effect).
+void PlayActions(nxScriptedEditor& app,
+                 std::vector<std::function<void(nxComponent* modal, int frame)>> actions) {
+  int start = -1;
+  size_t next = 0;
+  app.beforeFrame = [&app, actions, start, next](const int frame) mutable {
+    nxComponent* const modal = app.GetModal();
+    if (!modal || next >= actions.size()) return;
+    if (start < 0) start = frame;
+    if ((frame - start) % 2 == 0) actions[next++](modal, frame);
+  };
+}
+
+nxComponent* Client(nxComponent* const modal) { return modal->GetChild(NXWID_CLIENT); }
+
+bool Checked(nxComponent* const manager, const int kind) {
+  return static_cast<nxRadioButton*>(manager->GetChild(nxRsDlgControl0 + kind))->IsChecked();
+}
+
+std::string SelectedText(nxComponent* const dialog, nxComponent* const list) {
+  const nxListBoxItem* const item =
+      nxInfoPtr<nxListBoxItem>(dialog->SendCommand(list, nxcmdListFirstSelected));
+  return item && item->GetText() ? item->GetText() : "<none>";
+}
+
+TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOne) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  nxEditorDocument& document = app.document;
+  for (const auto& m : std::vector<std::pair<int, const char*>>{
+           {1, "o0"}, {3, "t0"}, {4, "man"}, {3, "t1"}, {2, "s0"}})
+    ModelWithTriangles(document, m.first, m.second, 1);
+  document.SelectModel(3);
+
+  std::vector<bool> radios;
+  std::vector<nxListedItem> things, sprites, afterCreate;
+  std::string selectedThing, selectedSprite, title;
+  PlayActions(app, {[&](nxComponent* modal, int frame) {
+                      title = modal->GetText();
+                      nxComponent* const manager = Client(modal);
+                      for (int kind = 1; kind <= 4; kind++)
+                        radios.push_back(Checked(manager, kind));
+                      things = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      selectedThing = SelectedText(manager, manager->GetChild(nxRsDlgControl0));
+                      ClickLater(app, manager->GetChild(nxRsDlgControl0 + 4), frame + 1);
+                    },
+                    [&](nxComponent* modal, int frame) {
+                      nxComponent* const manager = Client(modal);
+                      sprites = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      ClickLater(app, ButtonWithCommand(manager, nxcmdRsManagerCreate), frame + 1);
+                    },
+                    // The new model's texture: cancelled.
+                    [&](nxComponent*, int) { app.Dismiss(nxcmdCancel); },
+                    [&](nxComponent* modal, int frame) {
+                      nxComponent* const manager = Client(modal);
+                      afterCreate = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      selectedSprite = SelectedText(manager, manager->GetChild(nxRsDlgControl0));
+                      ClickLater(app, ButtonWithCommand(manager, nxcmdCancel), frame + 1);
+                    }});
+  app.script = {CommandStep(2, nxcmdRsModelManager)};
+  app.Run(14);
+
+  EXPECT_EQ("Model manager", title);
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ((std::vector<bool>{false, false, true, false}), radios);
+  EXPECT_EQ((std::vector<nxListedItem>{{"t0", 2, false}, {"t1", 4, true}}), things);
+  EXPECT_EQ("t1", selectedThing);
+  EXPECT_EQ((std::vector<nxListedItem>{{"man", 3, false}}), sprites);
+  ASSERT_EQ(6, document.ModelCount());
+  const std::string created = document.GetModel(5)->GetName();
+  EXPECT_EQ(nxEditorModel::kSprite, document.GetModel(5)->GetKind());
+  EXPECT_EQ((std::vector<nxListedItem>{{"man", 3, false}, {created, 6, true}}), afterCreate);
+  EXPECT_EQ(created, selectedSprite);
+}
+
+TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  nxEditorDocument& document = app.document;
+  ModelWithTriangles(document, nxEditorModel::kRoom, "o0", 1);
+  ModelWithTriangles(document, nxEditorModel::kRoom, "o1", 1);
+  int fits = 0;
+  app.intercept = [&fits](const nxInputEvent& e) {
+    if (e.Type == nxevBroadcast && e.Code == nxcmdRsFit) fits++;
+    return false;
+  };
+
+  // Select: the clicked model becomes current, the views fit it and the dialog ends.
+  PlayActions(app, {[&](nxComponent* modal, int frame) {
+                      nxComponent* const manager = Client(modal);
+                      ClickLater(app, ItemWithId(manager->GetChild(nxRsDlgControl0), 1), frame + 1);
+                    },
+                    [&](nxComponent* modal, int frame) {
+                      ClickLater(app, ButtonWithCommand(Client(modal), nxcmdOK), frame + 1);
+                    }});
+  app.script = {CommandStep(app.frame + 2, nxcmdRsModelManager)};
+  app.Run(8);
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(0, document.GetCurrentModelIndex());
+  EXPECT_EQ(1, fits);
+
+  // Delete both after the warning; the empty list disables Select, Properties and Delete, and
+  // Select then does nothing.
+  std::vector<std::string> warnings;
+  std::vector<bool> disabled;
+  std::vector<nxListedItem> left;
+  const auto remove = [&](nxComponent* modal, int frame) {
+    ClickLater(app, ButtonWithCommand(Client(modal), nxcmdRsManagerDelete), frame + 1);
+  };
+  const auto confirm = [&](nxComponent* modal, int) {
+    warnings.push_back(ModalTexts(modal));
+    app.Dismiss(nxcmdOK);
+  };
+  PlayActions(app, {remove, confirm, remove, confirm,
+                    [&](nxComponent* modal, int frame) {
+                      nxComponent* const manager = Client(modal);
+                      left = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      for (const int command : {int(nxcmdOK), nxcmdRsManagerProperties,
+                                                nxcmdRsManagerDelete, nxcmdRsManagerCreate})
+                        disabled.push_back(
+                            ButtonWithCommand(manager, command)->GetState(NXS_DISABLED) != 0);
+                      ClickLater(app, ButtonWithCommand(manager, nxcmdOK), frame + 1);
+                    },
+                    [&](nxComponent* modal, int frame) {
+                      ClickLater(app, ButtonWithCommand(Client(modal), nxcmdCancel), frame + 1);
+                    }});
+  app.script = {CommandStep(app.frame + 2, nxcmdRsModelManager)};
+  app.Run(16);
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(0, document.ModelCount());
+  ASSERT_EQ(2u, warnings.size());
+  EXPECT_NE(std::string::npos, warnings[0].find("Are you sure you want to\ndelete selected model?"))
+      << warnings[0];
+  EXPECT_EQ(std::vector<nxListedItem>(), left);
+  EXPECT_EQ((std::vector<bool>{true, true, true, false}), disabled);
+  EXPECT_EQ(1, fits);
 }
 
 }  // namespace
