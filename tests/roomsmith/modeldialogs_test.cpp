@@ -451,4 +451,110 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   EXPECT_EQ(1, fits);
 }
 
+TEST_F(nxModelDialogTest, AxisDialogAnswers) {
+  struct Case {
+    int answer;
+    int mode;  // the tool mode after it
+    int notices;
+    nxAxisPlacement placement;
+    bool modCenter;
+  };
+  nxAxisPlacement chosen;
+  chosen.location_2d = 4;
+  chosen.location_3d = 3;
+  chosen.selection_only = true;
+  chosen.user_point[0] = 1;
+  chosen.user_point[1] = 2.5f;
+  chosen.user_point[2] = -3;
+  nxAxisPlacement defined = chosen;
+  defined.location_2d = 0;
+  const Case cases[] = {
+      {nxcmdCancel, nxcmdRsInsertVertex, 0, nxAxisPlacement(), false},
+      {nxcmdOK, nxcmdRsInsertVertex, 1, chosen, false},
+      {nxcmdRsAxisDefine, nxcmdRsAxis, 1, defined, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    EditorSettings.show_mod_center = false;
+    int notices = 0;
+    app.intercept = [&notices](const nxInputEvent& e) {
+      if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+      return false;
+    };
+    std::string title, shownPoint;
+    std::vector<bool> checked;
+    PlayActions(
+        app,
+        {[&](nxComponent* modal, int frame) {
+           title = modal->GetText();
+           nxComponent* const dialog = Client(modal);
+           for (int i = 0; i <= 14; i++)
+             if (i != 10)
+               checked.push_back(
+                   static_cast<nxRadioButton*>(dialog->GetChild(nxRsDlgControl0 + i))->IsChecked());
+           nxComponent* const point = dialog->GetChild(nxRsDlgControl0 + 10);
+           shownPoint = point->GetText();
+           // "~Left", "~Far", "Consider only ~selection" and a typed point.
+           point->SetText("1, 2.5, -3");
+           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 3), frame + 1);
+           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 14), frame + 1);
+           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 15), frame + 1);
+         },
+         [&](nxComponent* modal, int frame) {
+           ClickLater(app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
+         }});
+    app.script = {CommandStep(2, nxcmdRsAxis)};
+    app.Run(8);
+
+    EXPECT_EQ("Select modification axis location", title);
+    EXPECT_EQ(nullptr, app.GetModal());
+    // The default placement: the centre of the box, in the view plane.
+    std::vector<bool> defaults(14, false);
+    defaults[4] = defaults[10] = true;
+    EXPECT_EQ(defaults, checked);
+    EXPECT_EQ("0, 0, 0", shownPoint);
+    EXPECT_EQ(c.mode, app.tool_mode());
+    EXPECT_EQ(c.notices, notices);
+    const nxAxisPlacement& p = app.axis_placement;
+    EXPECT_EQ(c.placement.location_2d, p.location_2d);
+    EXPECT_EQ(c.placement.location_3d, p.location_3d);
+    EXPECT_EQ(c.placement.selection_only, p.selection_only);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(c.placement.user_point[k], p.user_point[k]) << k;
+    EXPECT_EQ(c.modCenter, EditorSettings.show_mod_center);
+    EditorSettings = nxEditorSettings();
+  }
+}
+
+TEST_F(nxModelDialogTest, AxisDefineFromTheModifyPadChoosesTheAxisMode) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxButton* const modify = ToolButton(app, nxRsIdToolBox, nxcmdRsModifyGroup);
+  ASSERT_NE(nullptr, modify);
+  int x, y;
+  ScreenCentre(modify, x, y);
+  std::vector<std::string> titles;
+  PlayActions(app, {[&](nxComponent* pad, int frame) {
+                      titles.push_back(pad->GetText() ? pad->GetText() : "<pad>");
+                      int sx, sy;
+                      ScreenCentre(pad->GetChild(nxcmdRsScale2D), sx, sy);
+                      for (const nxScriptStep& step : RightClick(frame + 1, sx, sy))
+                        app.script.push_back(step);
+                    },
+                    [&](nxComponent* modal, int frame) {
+                      titles.push_back(modal->GetText());
+                      ClickLater(app, ButtonWithCommand(Client(modal), nxcmdRsAxisDefine),
+                                 frame + 1);
+                    }});
+  app.script = RightClick(app.frame + 2, x, y);
+  app.Run(10);
+  EXPECT_EQ((std::vector<std::string>{"<pad>", "Select modification axis location"}), titles);
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(nxcmdRsAxis, app.tool_mode());
+  EXPECT_EQ(nxcmdRsAxis, app.last_modify_mode());
+  EXPECT_EQ(0, app.axis_placement.location_2d);
+}
+
 }  // namespace
