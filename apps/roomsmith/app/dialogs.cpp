@@ -1,14 +1,96 @@
 #include "roomsmith/app/dialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "demokit/commandrunner.h"
 #include "nxws/application.h"
+#include "nxws/button.h"
 #include "nxws/dialog.h"
+#include "nxws/inputline.h"
 #include "nxws/messagebox.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "nxws/wssystemdriver.h"
+#include "roomsmith/app/controls.h"
+#include "roomsmith/app/editorapp.h"
+#include "roomsmith/model/editormodel.h"
+#include "roomsmith/model/editorparts.h"
+#include "system/eventring.h"
+#include "system/mouseinput.h"
+#include "system/system.h"
+
+// --- the common frame --------------------------------------------------------------------------
+
+nxEditorDialog::nxEditorDialog(nxEditorApp* const editor, const char* const title, const int width,
+                               const int height)
+    : app(editor) {
+  window = new nxWindow(app, title, NXWS_TITLEBAR | NXWS_CLOSE | NXWS_SYSMENU, 2);
+  client = new nxDialog(window, NXDF_NONE);
+  window->SetRect(0, 0, width, height);
+}
+
+nxEditorDialog::~nxEditorDialog() { delete window; }
+
+void nxEditorDialog::AddOkCancel(const int x, const int y) {
+  ok = new nxButton(client, nxcmdOK, 0x147, NXBF_CHAMFERED);
+  ok->SetText("~Ok");
+  ok->state |= NXS_GROUP;
+  ok->ResizeToPreferred(16, 2);
+  ok->SetPos(x, y);
+  cancel = new nxButton(client, nxcmdCancel, 0x145, NXBF_CHAMFERED);
+  cancel->SetText("Cancel");
+  cancel->ResizeToPreferred(16, 2);
+  cancel->SetPos(ok->bound.xmax + 16, y);
+}
+
+nxCheckBox* nxEditorDialog::AddCheckBox(const int id, const int x, const int y,
+                                        const char* const label, const bool checked) {
+  nxCheckBox* const box = new nxCheckBox(client, id);
+  box->SetPos(x, y);
+  box->SetState(checked ? 1 : 0);
+  (new nxStatic(client, box, label, NXSS_LABEL))->SetPos(x + 16, y + 2);
+  return box;
+}
+
+nxSpinBox* nxEditorDialog::AddSpinBox(const int id, const int xmin, const int ymin, const int xmax,
+                                      const int ymax, const char* const label, const int minimum,
+                                      const int maximum, const int value) {
+  nxSpinBox* const spin = new nxSpinBox(client, 1);
+  spin->id = id;
+  spin->SetRect(xmin, ymin, xmax, ymax);
+  spin->SetLimits(minimum, maximum, "%d");
+  spin->SetValue(value);
+  // Right above the box: the skin's font is taller than the 10 pixels the layouts leave.
+  nxStatic* const caption = new nxStatic(client, spin, label, NXSS_LABEL);
+  caption->SetPos(xmin, std::max(0, ymin - caption->Height()));
+  return spin;
+}
+
+nxStatic* nxEditorDialog::AddGroup(const char* const caption, const int xmin, const int ymin,
+                                   const int xmax, const int ymax) {
+  nxStatic* const group = new nxStatic(client, nullptr, caption, NXSS_GROUPFRAME);
+  group->SetRect(xmin, ymin, xmax, ymax);
+  return group;
+}
+
+int nxEditorDialog::Run() {
+  const nxMouseInput* const mouse = app->system ? app->system->Mouse : nullptr;
+  const int mx = mouse ? mouse->GetLastX() : app->Width() / 2;
+  const int my = mouse ? mouse->GetLastY() : app->Height() / 2;
+  window->SetPos(mx - window->Width() / 2, my - window->Height() / 2);
+  app->FitIntoDesktop(window);
+  return app->Execute(window);
+}
+
+bool nxEditorDialog::Checked(const nxCheckBox* const box) const {
+  return box->GetCheckState() != 0;
+}
+
+int32_t nxEditorDialog::Value(const nxSpinBox* const spin) const { return spin->GetValue(); }
+
+// --- notices -----------------------------------------------------------------------------------
 
 void AboutBox(nxApplication* const app) {
   char text[400];
@@ -29,4 +111,208 @@ nxComponent* ProgressNotice(nxApplication* const app, const char* const text) {
   window->SetSize(std::max(first->Width(), second->Width()) + 16, 58);
   window->Center(true, true);
   return window;
+}
+
+// --- parameter dialogs -------------------------------------------------------------------------
+
+int ClearDialog(nxEditorApp* const app, bool& vertices, bool& faces, bool& lights, bool& frames,
+                bool& actions) {
+  nxEditorDialog d(app, "Clear what?", 180, 136);
+  bool* const choices[] = {&vertices, &faces, &lights, &frames, &actions};
+  static const char* const kLabels[] = {"Remove all ~vertices", "Remove all ~faces",
+                                        "Remove all ~lights", "Remove all f~rames",
+                                        "Remove all ~actions"};
+  nxCheckBox* boxes[5];
+  for (int i = 0; i < 5; i++)
+    boxes[i] = d.AddCheckBox(nxDialogControlId + i, 5, 6 + 16 * i, kLabels[i], *choices[i]);
+  d.AddOkCancel(20, 88);
+  d.cancel->SetPos(80, 88);
+  const int code = d.Run();
+  if (code == nxcmdOK)
+    for (int i = 0; i < 5; i++) *choices[i] = d.Checked(boxes[i]);
+  return code;
+}
+
+namespace {
+
+// One or two spin boxes of a preset's detail in the frame of the sides dialog.
+struct nxDetailField {
+  const char* label;
+  int32_t* value;
+  int xmin, xmax;
+  int maximum;
+};
+
+int DetailDialog(nxEditorApp* const app, const char* const title, const nxDetailField* fields,
+                 const int count) {
+  nxEditorDialog d(app, title, 180, 84);
+  nxSpinBox* spins[2] = {nullptr, nullptr};
+  for (int i = 0; i < count; i++) {
+    const nxDetailField& f = fields[i];
+    spins[i] = d.AddSpinBox(nxDialogControlId + i, f.xmin, 16, f.xmax, 32, f.label, 3, f.maximum,
+                            *f.value);
+  }
+  d.AddOkCancel(16, 36);
+  const int code = d.Run();
+  if (code == nxcmdOK)
+    for (int i = 0; i < count; i++) *fields[i].value = d.Value(spins[i]);
+  return code;
+}
+
+}  // namespace
+
+int SidesDialog(nxEditorApp* const app, const char* const title, int32_t& sides) {
+  const nxDetailField field = {"~# sides", &sides, 5, 169, 256};
+  return DetailDialog(app, title, &field, 1);
+}
+
+int TorusDialog(nxEditorApp* const app, int32_t& radial, int32_t& cross) {
+  const nxDetailField fields[] = {{"~Radial", &radial, 5, 84, 256},
+                                  {"~Cross", &cross, 90, 169, 256}};
+  return DetailDialog(app, "Detail level", fields, 2);
+}
+
+int SphereDialog(nxEditorApp* const app, int32_t& detail) {
+  const nxDetailField field = {"~Detail level", &detail, 5, 169, 60};
+  return DetailDialog(app, "Sphere detail level", &field, 1);
+}
+
+namespace {
+
+// A number typed into an input line; false (value unchanged) when it does not read as a
+// finite number.
+bool ReadNumber(const nxInputLine* const line, float& value) {
+  float v = 0;
+  if (std::sscanf(line->GetText() ? line->GetText() : "", "%f", &v) != 1 || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+nxInputLine* AddNumberField(nxEditorDialog& d, const int id, const int xmin, const int ymin,
+                            const int xmax, const int ymax, const char* const label,
+                            const float value) {
+  nxInputLine* const line = new nxInputLine(d.client, 200, 2);
+  line->id = id;
+  line->SetRect(xmin, ymin, xmax, ymax);
+  char text[64];
+  FormatNumber(text, sizeof(text), value);
+  line->SetText(text);
+  nxStatic* const caption = new nxStatic(d.client, line, label, NXSS_LABEL);
+  caption->SetPos(xmin, ymin - caption->Height());
+  return line;
+}
+
+void PostCommand(nxEditorApp* const app, const int code) {
+  app->PutEvent(new nxInputEvent(int(SystemGetTime()), nxevCommand, code, 0));
+}
+
+}  // namespace
+
+int DraftSetupDialog(nxEditorApp* const app) {
+  nxEditorSettings& s = EditorSettings;
+  nxEditorDialog d(app, "Draft View Setup", 356, 154);
+  d.AddGroup("Gadgets", 5, 6, 170, 68);
+  nxCheckBox* const axes = d.AddCheckBox(nxDialogControlId, 9, 16, "~Coordinate axes", s.show_axes);
+  nxCheckBox* const grid = d.AddCheckBox(nxDialogControlId + 1, 9, 32, "~Grid", s.show_grid);
+  nxCheckBox* const center =
+      d.AddCheckBox(nxDialogControlId + 2, 9, 48, "~Modification center", s.show_mod_center);
+  d.AddGroup("Draw", 175, 6, 340, 68);
+  nxCheckBox* const crosses =
+      d.AddCheckBox(nxDialogControlId + 3, 179, 16, "~Vertices as crosses", s.vertices_as_crosses);
+  nxCheckBox* const inactive =
+      d.AddCheckBox(nxDialogControlId + 4, 179, 32, "~Inactive rooms", s.show_inactive);
+  nxCheckBox* const snap =
+      d.AddCheckBox(nxDialogControlId + 5, 179, 48, "~Snap to grid", s.snap_to_grid);
+  nxInputLine* const pick = AddNumberField(d, nxDialogControlId + 7, 9, 78, 166, 92,
+                                           "~Pick distance", std::sqrt(s.pick_distance_sq));
+  nxInputLine* const spacing =
+      AddNumberField(d, nxDialogControlId + 6, 179, 78, 336, 92, "Grid sp~acing", s.grid_spacing);
+  d.AddOkCancel(110, 100);
+  const int code = d.Run();
+  if (code != nxcmdOK) return code;
+  if (d.Checked(axes) != s.show_axes) PostCommand(app, nxcmdRsToggleAxes);
+  if (d.Checked(grid) != s.show_grid) PostCommand(app, nxcmdRsToggleGrid);
+  s.show_mod_center = d.Checked(center);
+  s.vertices_as_crosses = d.Checked(crosses);
+  s.show_inactive = d.Checked(inactive);
+  s.snap_to_grid = d.Checked(snap);
+  float distance = 0;
+  if (ReadNumber(pick, distance)) s.pick_distance_sq = distance * distance;
+  // A spacing of 0 or less would leave the grid without cells (and divide by zero).
+  float step = 0;
+  if (ReadNumber(spacing, step) && step > 0) s.grid_spacing = step;
+  return code;
+}
+
+int LightDialog(nxEditorApp* const app, float& radius, float color[3]) {
+  nxEditorDialog d(app, "Light Detail ", 180, 160);
+  nxSpinBox* const size = d.AddSpinBox(0, 5, 16, 84, 32, "~Radius", 0, 100, int32_t(radius));
+  struct Channel {
+    const char* label;
+    int ymin, ymax;
+    float* value;
+  };
+  // Red, blue, green from the top, as the ids run.
+  const Channel channels[] = {
+      {"~RED", 16, 32, &color[0]}, {"~BLUE", 44, 64, &color[2]}, {"~GREEN", 76, 96, &color[1]}};
+  nxSpinBox* spins[3];
+  for (int i = 0; i < 3; i++) {
+    const Channel& c = channels[i];
+    spins[i] =
+        d.AddSpinBox(i + 1, 90, c.ymin, 169, c.ymax, c.label, 3, 255, int32_t(*c.value * 255));
+  }
+  d.AddOkCancel(16, 100);
+  const int code = d.Run();
+  if (code != nxcmdOK) return code;
+  radius = float(d.Value(size));
+  for (int i = 0; i < 3; i++) *channels[i].value = float(d.Value(spins[i])) / 255;
+  return code;
+}
+
+// --- the commands behind them ------------------------------------------------------------------
+
+void ClearModelCommand(nxEditorApp* const app) {
+  nxEditorModel* const model = app->document.GetCurrentModel();
+  if (!model) return;
+  nxEditorSettings& s = EditorSettings;
+  if (ClearDialog(app, s.clear_vertices, s.clear_faces, s.clear_lights, s.clear_frames,
+                  s.clear_actions) != nxcmdOK)
+    return;
+  model->Clear(s.clear_vertices, s.clear_faces, s.clear_lights, s.clear_frames, s.clear_actions);
+  app->NotifyModelChanged();
+  app->UpdateModelInfo();
+}
+
+int PresetDetailDialog(nxEditorApp* const app, const int code) {
+  nxEditorSettings& s = EditorSettings;
+  switch (code) {
+  case nxcmdRsCreateNGon: return SidesDialog(app, "N-gon sides", s.ngon_sides);
+  case nxcmdRsCreatePrism: return SidesDialog(app, "Prism sides", s.prism_sides);
+  case nxcmdRsCreatePyramid: return SidesDialog(app, "Pyramid sides", s.pyramid_sides);
+  case nxcmdRsCreateTorus: return TorusDialog(app, s.torus_radial, s.torus_cross);
+  case nxcmdRsCreateSphere: return SphereDialog(app, s.sphere_detail);
+  default: return nxcmdCancel;
+  }
+}
+
+void PlaceLight(nxEditorApp* const app, nxEditorModel* const model, const nxVec3& point) {
+  if (!model) return;
+  nxEditorLight* const light = new nxEditorLight(model);
+  light->r = light->g = light->b = 1;
+  light->radius = 20;
+  float color[3] = {1, 1, 1};
+  if (LightDialog(app, light->radius, color) == nxcmdOK) {
+    light->r = color[0];
+    light->g = color[1];
+    light->b = color[2];
+  }
+  light->x = point.x;
+  light->y = point.y;
+  light->z = point.z;
+  int index = -1;
+  model->AddLight(light, &index);
+  // The views show the light and the pane its count at once, as after any other edit.
+  app->NotifyModelChanged();
+  app->UpdateModelInfo();
 }

@@ -1,13 +1,93 @@
-// The editor's notices: the about box and the window that asks to wait during a long job.
+// The editor's dialogs and notices: the common frame every dialog is built in, the parameter
+// dialogs of the presets, the clear, draft view setup and light dialogs, the about box and the
+// window that asks to wait during a long job.
 #ifndef NX_ROOMSMITH_APP_DIALOGS_H
 #define NX_ROOMSMITH_APP_DIALOGS_H
 
+#include <cstdint>
+
+#include "geom/vector3.h"
+
 class nxApplication;
+class nxButton;
+class nxCheckBox;
 class nxComponent;
+class nxDialog;
+class nxEditorApp;
+class nxEditorModel;
+class nxInputLine;
+class nxSpinBox;
+class nxStatic;
+class nxWindow;
+
+// Component ids of a dialog's controls count up from here.
+const int nxDialogControlId = int(0xc0000000u);
+
+// The frame of an editor dialog: a window with title bar, close and system-menu buttons and an
+// nxDialog client that the controls go into (client coordinates). Run centres it on the mouse
+// pointer inside the desktop and runs it modally; the window is deleted with the frame, so the
+// controls can be read after Run.
+class nxEditorDialog {
+ public:
+  nxEditorApp* app;
+  nxWindow* window;
+  nxDialog* client;
+  nxButton* ok = nullptr;
+  nxButton* cancel = nullptr;
+
+  // width, height: of the whole window.
+  nxEditorDialog(nxEditorApp* app, const char* title, int width, int height);
+  ~nxEditorDialog();
+  nxEditorDialog(const nxEditorDialog&) = delete;
+  nxEditorDialog& operator=(const nxEditorDialog&) = delete;
+
+  // "~Ok" (12, the default) at (x, y) and "Cancel" (13) 16 pixels right of it.
+  void AddOkCancel(int x, int y);
+  // A check box at (x, y) with its label 16 pixels right and 2 lower.
+  nxCheckBox* AddCheckBox(int id, int x, int y, const char* label, bool checked);
+  // A spin box in the rectangle (format "%d") with its label right above it.
+  nxSpinBox* AddSpinBox(int id, int xmin, int ymin, int xmax, int ymax, const char* label,
+                        int minimum, int maximum, int value);
+  // A group frame with a caption.
+  nxStatic* AddGroup(const char* caption, int xmin, int ymin, int xmax, int ymax);
+  // Runs the dialog and returns the code that ended it: 12 OK, 13 Cancel (Esc, the close
+  // button), or a third button's command.
+  int Run();
+
+  // The state of a check box, the value of a spin box.
+  bool Checked(const nxCheckBox* box) const;
+  int32_t Value(const nxSpinBox* spin) const;
+};
 
 void AboutBox(nxApplication* app);
 // A selected window centred on the desktop reading "Please stand by while" and the text; the
 // caller deletes it when the job is done.
 nxComponent* ProgressNotice(nxApplication* app, const char* text);
+
+// The clear dialog: which parts of a model to remove; on OK the five choices are stored.
+int ClearDialog(nxEditorApp* app, bool& vertices, bool& faces, bool& lights, bool& frames,
+                bool& actions);
+// The number of sides of a preset (3 to 256), stored on OK.
+int SidesDialog(nxEditorApp* app, const char* title, int32_t& sides);
+// The torus detail: segments around the ring and around the tube (3 to 256 each).
+int TorusDialog(nxEditorApp* app, int32_t& radial, int32_t& cross);
+// The sphere detail level (3 to 60).
+int SphereDialog(nxEditorApp* app, int32_t& detail);
+// The draft views' switches, pick distance and grid spacing. The grid and axes switches are
+// flipped through their commands (posted to the queue) so that the window manager's buttons
+// follow; a grid spacing that is not above 0 keeps the old one.
+int DraftSetupDialog(nxEditorApp* app);
+// A light's radius (0 to 100) and colour (components 0..1, shown as 3 to 255).
+int LightDialog(nxEditorApp* app, float& radius, float color[3]);
+
+// The clear command on the current model: the dialog on the remembered choices and, on OK,
+// the chosen parts removed; nothing without a current model.
+void ClearModelCommand(nxEditorApp* app);
+// The right-click on a preset tool button with a detail setting (N-gon, prism, pyramid, torus,
+// sphere): its dialog on the setting; the result code, Cancel for any other button.
+int PresetDetailDialog(nxEditorApp* app, int code);
+// A white light of radius 20 at the point, with the radius and colour the light dialog gives
+// it (kept when the dialog is cancelled), added to the model.
+void PlaceLight(nxEditorApp* app, nxEditorModel* model, const nxVec3& point);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "nxws/button.h"
 #include "nxws/messagebox.h"
+#include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editormodel.h"
@@ -647,6 +648,8 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     u[1] = p.y;
     u[2] = p.z;
     BroadcastModelChanged();
+  } else if (mode == nxcmdRsCreateLight) {
+    if (left) PlaceLight(editor, model, ScreenToWorld(x, y, 0));
   } else if (mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle ||
              mode == nxcmdRsSlideView) {
     StartDrag(x, y);

@@ -306,8 +306,9 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
     if (document.GetCurrentModel()) PortalPartnerDialog(this);
     return true;
   case nxcmdRsModelManager: ModelManagerDialog(this); return true;
-  // The editor's dialogs are not part of this application yet.
-  case nxcmdRsSetupDraftView: return true;
+  case nxcmdRsSetupDraftView:
+    if (DraftSetupDialog(this) == nxcmdOK) NotifyModelChanged();
+    return true;
   case nxcmdRsLayout1:
   case nxcmdRsLayout2:
   case nxcmdRsLayout3:
@@ -322,6 +323,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
   else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);
   else if (n >= 0x4a && n <= 0x4d) FrameCommand(code);
+  else if (code == nxcmdRsClearModel) ClearModelCommand(this);
   else if (code == nxcmdRsOpenWorld || code == nxcmdRsOpenModel)
     LoadWorld(code == nxcmdRsOpenWorld);
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
@@ -344,14 +346,21 @@ void nxEditorApp::KeepMenuBarIdle() {
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   if (!button) return;
-  // The sides and detail dialogs of the preset buttons come with the editor's dialogs; the
-  // transform buttons open the axis dialog; every other tool button opens its group's pad.
+  // The preset buttons with a detail setting open its dialog, the transform buttons the axis
+  // dialog; every other tool button opens its group's pad.
   switch (button->id) {
   case nxcmdRsCreateNGon:
   case nxcmdRsCreatePrism:
   case nxcmdRsCreatePyramid:
   case nxcmdRsCreateTorus:
-  case nxcmdRsCreateSphere:
+  case nxcmdRsCreateSphere: {
+    const int code = button->id;
+    if (PresetDetailDialog(this, code) != nxcmdOK) return;
+    SetToolMode(code, true);
+    // A right-click inside an open pad chooses the preset as a click would.
+    Dismiss(code);
+    return;
+  }
   case nxcmdRsScale2D:
   case nxcmdRsScale3D:
   case nxcmdRsRotate:

@@ -6,6 +6,7 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/app/menubar.h"
 #include "system/inputevent.h"
@@ -247,7 +248,11 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
     SelectAll(group);
     Dismiss(nxcmdCancel);
     break;
-  default: break;  // the grid and axes buttons' setup dialog comes with the editor's dialogs
+  case nxcmdRsToggleGrid:
+  case nxcmdRsToggleAxes:
+    if (DraftSetupDialog(this) == nxcmdOK) NotifyModelChanged();
+    break;
+  default: break;
   }
   if (!pad->top) {
     delete pad;

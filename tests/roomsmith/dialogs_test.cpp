@@ -1,0 +1,547 @@
+// The editor's parameter dialogs driven through the window callback: the preset detail dialogs
+// from the tool buttons' right-clicks, the draft view setup, the clear command, the light dialog
+// and the light tool that runs it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nxws/button.h"
+#include "nxws/inputline.h"
+#include "nxws/static.h"
+#include "nxws/window.h"
+#include "roomsmith/app/controls.h"
+#include "roomsmith/app/dialogs.h"
+#include "roomsmith/app/draftview.h"
+#include "roomsmith/model/editordocument.h"
+#include "roomsmith/model/editormodel.h"
+#include "roomsmith/model/editorparts.h"
+#include "roomsmith_helpers.h"
+
+namespace {
+
+// PC scan codes of the keys typed here.
+const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, kScanL = 0x26,
+          kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20;
+int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
+
+class nxRoomsmithDialogTest : public nxRoomsmithTest {
+ protected:
+  void SetUp() override {
+    nxRoomsmithTest::SetUp();
+    EditorSettings = nxEditorSettings();
+  }
+  void TearDown() override {
+    EditorSettings = nxEditorSettings();
+    nxRoomsmithTest::TearDown();
+  }
+};
+
+// Steps played one a frame while their condition holds: each gets the modal component (or
+// null) and says whether it is done; the clock moves on 600 ms a frame so that two clicks never
+// make a double click.
+class nxDialogScript {
+ public:
+  using Step = std::function<bool(nxComponent* modal)>;
+  std::vector<Step> steps;
+  size_t next = 0;
+
+  void Attach(nxScriptedEditor& app) {
+    app.beforeFrame = [this, &app](int) {
+      nxTestNow += 600;
+      if (next < steps.size() && steps[next](app.GetModal())) next++;
+    };
+  }
+  bool Done() const { return next == steps.size(); }
+};
+
+void Tap(nxEditorApp& app, const int scan) {
+  app.system->scfiWindowCallback.KeyEvent(uint8_t(scan), true);
+  app.system->scfiWindowCallback.KeyEvent(uint8_t(scan), false);
+}
+
+void ClickOn(nxEditorApp& app, const nxComponent* c, const int button = 1) {
+  int x, y;
+  ScreenCentre(c, x, y);
+  app.system->scfiWindowCallback.MouseEvent(button, true, x, y, 0);
+  app.system->scfiWindowCallback.MouseEvent(button, false, x, y, 0);
+}
+
+nxComponent* ClientOf(nxComponent* modal) {
+  nxWindow* const window = dynamic_cast<nxWindow*>(modal);
+  return window ? window->GetClient() : nullptr;
+}
+
+// The label of a dialog (its text without the hot-key mark).
+nxStatic* Label(nxComponent* modal, const std::string& text) {
+  nxComponent* const client = ClientOf(modal);
+  nxComponent* c = client ? client->GetTop() : nullptr;
+  for (int n = client ? client->ChildCount() : 0; n > 0 && c; n--, c = c->next) {
+    nxStatic* const s = dynamic_cast<nxStatic*>(c);
+    if (s && s->GetText() && text == s->GetText()) return s;
+  }
+  return nullptr;
+}
+
+// The control a label names.
+template <typename T>
+T* Labelled(nxComponent* modal, const std::string& text) {
+  nxStatic* const label = Label(modal, text);
+  return label ? dynamic_cast<T*>(label->link) : nullptr;
+}
+
+std::string TextOf(const nxComponent* c) { return c && c->GetText() ? c->GetText() : "<none>"; }
+
+// Steps that replace the text of an input line with typed keys.
+void TypeInto(nxDialogScript& s, nxEditorApp& app, const std::string& label,
+              const std::string& text) {
+  s.steps.push_back([&app, label, text](nxComponent* modal) {
+    nxInputLine* const line = Labelled<nxInputLine>(modal, label);
+    if (!line) return false;
+    ClickOn(app, line);
+    Tap(app, kScanEnd);
+    for (int i = line->Length(); i > 0; i--) Tap(app, kScanBackspace);
+    for (const char c : text)
+      Tap(app, c == '-' ? kScanMinus : c == '.' ? kScanDot : c == 'l' ? kScanL : DigitScan(c));
+    return true;
+  });
+}
+
+// A step that presses a key once a modal window with the title is up.
+nxDialogScript::Step KeyIn(nxEditorApp& app, const std::string& title, const int scan) {
+  return [&app, title, scan](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    Tap(app, scan);
+    return true;
+  };
+}
+
+// A right-click on a button of the open pad.
+nxDialogScript::Step RightClickInPad(nxEditorApp& app, const int command) {
+  return [&app, command](nxComponent* modal) {
+    nxComponent* const button = modal ? modal->GetChild(command) : nullptr;
+    if (!button) return false;
+    ClickOn(app, button, 2);
+    return true;
+  };
+}
+
+TEST_F(nxRoomsmithDialogTest, PresetDetailDialogsKeepTheirLimits) {
+  struct Case {
+    int group, preset;
+    const char* title;
+    int32_t* setting;
+    int32_t start;
+    std::vector<int> keys;  // after the dialog opens, before Enter or Esc
+    bool ok;
+    int32_t stored;
+    const char* shown;  // the spin box when the keys are done
+  };
+  nxEditorSettings& s = EditorSettings;
+  const Case cases[] = {
+      // Down from 3 wraps to 256, up from 256 to 3; a value past the limit shows the limit.
+      {nxcmdRs2DPresetGroup,
+       nxcmdRsCreateNGon,
+       "N-gon sides",
+       &s.ngon_sides,
+       3,
+       {kScanDown},
+       true,
+       256,
+       "256"},
+      {nxcmdRs3DPresetGroup,
+       nxcmdRsCreatePyramid,
+       "Pyramid sides",
+       &s.pyramid_sides,
+       300,
+       {kScanUp},
+       true,
+       3,
+       "3"},
+      {nxcmdRs3DPresetGroup,
+       nxcmdRsCreatePrism,
+       "Prism sides",
+       &s.prism_sides,
+       8,
+       {kScanUp, kScanUp},
+       true,
+       10,
+       "10"},
+      {nxcmdRs3DPresetGroup,
+       nxcmdRsCreateSphere,
+       "Sphere detail level",
+       &s.sphere_detail,
+       60,
+       {kScanUp},
+       true,
+       3,
+       "3"},
+      {nxcmdRs3DPresetGroup,
+       nxcmdRsCreateSphere,
+       "Sphere detail level",
+       &s.sphere_detail,
+       2,
+       {kScanDown},
+       true,
+       60,
+       "60"},
+      // The cross spin box chosen by its label's hot key.
+      {nxcmdRs3DPresetGroup,
+       nxcmdRsCreateTorus,
+       "Detail level",
+       &s.torus_cross,
+       256,
+       {kScanC, kScanUp},
+       true,
+       3,
+       "3"},
+      // Cancelled: the setting stays and the pad stays open.
+      {nxcmdRs2DPresetGroup,
+       nxcmdRsCreateNGon,
+       "N-gon sides",
+       &s.ngon_sides,
+       12,
+       {kScanUp},
+       false,
+       12,
+       "13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    app.Run(1);
+    *c.setting = c.start;
+    const int previousMode = app.tool_mode();
+    nxDialogScript script;
+    std::string shown, focusedLabel;
+    int modalAfter = 0;
+    script.steps.push_back([&](nxComponent*) {
+      ClickOn(app, ToolButton(app, nxRsIdToolBox, c.group), 2);
+      return true;
+    });
+    script.steps.push_back(RightClickInPad(app, c.preset));
+    for (const int key : c.keys) script.steps.push_back(KeyIn(app, c.title, key));
+    script.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) != c.title) return false;
+      nxComponent* const client = ClientOf(modal);
+      shown = TextOf(client ? client->GetFocused() : nullptr);
+      Tap(app, c.ok ? kScanEnter : kScanEsc);
+      return true;
+    });
+    script.steps.push_back([&](nxComponent* modal) {
+      modalAfter = modal ? 1 : 0;
+      if (modal) Tap(app, kScanEsc);  // the pad
+      return true;
+    });
+    script.Attach(app);
+    app.Run(int(script.steps.size()) * 2 + 4);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(c.shown, shown);
+    EXPECT_EQ(c.stored, *c.setting);
+    EXPECT_EQ(nullptr, app.GetModal());
+    if (c.ok) {
+      // Chosen as a click in the pad would: the pad ends with the preset.
+      EXPECT_EQ(0, modalAfter);
+      EXPECT_EQ(c.preset, app.tool_mode());
+      EXPECT_EQ(c.preset,
+                c.group == nxcmdRs2DPresetGroup ? app.last_2d_preset() : app.last_3d_preset());
+    } else {
+      EXPECT_EQ(1, modalAfter) << "the pad is still open";
+      EXPECT_EQ(previousMode, app.tool_mode());
+    }
+  }
+}
+
+TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughItsCommand) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  int notices = 0;
+  std::vector<int> toggles;
+  app.intercept = [&](const nxInputEvent& e) {
+    if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == nxevCommand && (e.Code == nxcmdRsToggleGrid || e.Code == nxcmdRsToggleAxes))
+      toggles.push_back(e.Code);
+    return false;
+  };
+  nxButton* const gridButton = ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleGrid);
+  ASSERT_TRUE(gridButton && gridButton->IsPressed());
+  const char* const title = "Draft View Setup";
+
+  // Ctrl+D opens it; a click on the Grid label switches the grid off; pick distance 5, grid
+  // spacing 0; OK.
+  nxDialogScript script;
+  std::string shownPick, shownSpacing;
+  script.steps.push_back([&](nxComponent*) {
+    for (const nxScriptStep& k : ChordSteps(0, {kScanD, false, true, false}))
+      app.system->scfiWindowCallback.KeyEvent(uint8_t(k.a), k.b != 0);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    shownPick = TextOf(Labelled<nxInputLine>(modal, "Pick distance"));
+    shownSpacing = TextOf(Labelled<nxInputLine>(modal, "Grid spacing"));
+    ClickOn(app, Label(modal, "Grid"));
+    return true;
+  });
+  TypeInto(script, app, "Pick distance", "5");
+  TypeInto(script, app, "Grid spacing", "0");
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal) return false;
+    EXPECT_EQ(0, Labelled<nxCheckBox>(modal, "Grid")->GetCheckState());
+    EXPECT_EQ(1, Labelled<nxCheckBox>(modal, "Coordinate axes")->GetCheckState());
+    ClickOn(app, ClientOf(modal)->GetChild(nxcmdOK));
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(app);
+  app.Run(14);
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ("3", shownPick);
+  EXPECT_EQ("0.25", shownSpacing);
+  EXPECT_FLOAT_EQ(25.0f, EditorSettings.pick_distance_sq);
+  EXPECT_FLOAT_EQ(0.25f, EditorSettings.grid_spacing) << "a spacing of 0 keeps the old one";
+  EXPECT_FALSE(EditorSettings.show_grid);
+  EXPECT_TRUE(EditorSettings.show_axes);
+  EXPECT_EQ(std::vector<int>{nxcmdRsToggleGrid}, toggles);
+  EXPECT_FALSE(gridButton->IsPressed()) << "the window manager's button follows";
+  EXPECT_GE(notices, 1);
+
+  // Opened again from a right-click on the grid button: it shows what was stored; a typed
+  // spacing is taken, the rest is cancelled with it.
+  struct Spacing {
+    const char* typed;
+    float stored;
+  };
+  const Spacing spacings[] = {{"-1", 0.25f}, {"l", 0.25f}, {"0.5", 0.5f}};
+  for (const Spacing& sp : spacings) {
+    SCOPED_TRACE(sp.typed);
+    nxDialogScript again;
+    again.steps.push_back([&](nxComponent*) {
+      ClickOn(app, gridButton, 2);
+      return true;
+    });
+    again.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) != title) return false;
+      shownPick = TextOf(Labelled<nxInputLine>(modal, "Pick distance"));
+      EXPECT_EQ(0, Labelled<nxCheckBox>(modal, "Grid")->GetCheckState());
+      return true;
+    });
+    TypeInto(again, app, "Grid spacing", sp.typed);
+    again.steps.push_back(KeyIn(app, title, kScanEnter));
+    again.steps.push_back([&](nxComponent* modal) { return !modal; });
+    toggles.clear();
+    again.Attach(app);
+    app.Run(12);
+    ASSERT_TRUE(again.Done());
+    EXPECT_EQ("5", shownPick);
+    EXPECT_FLOAT_EQ(sp.stored, EditorSettings.grid_spacing);
+    EXPECT_FLOAT_EQ(25.0f, EditorSettings.pick_distance_sq);
+    EXPECT_TRUE(toggles.empty());
+    EXPECT_FALSE(EditorSettings.show_grid);
+  }
+}
+
+TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent*) {
+    app.PutEvent(new nxInputEvent(0, nxevCommand, nxcmdRsSetupDraftView, 0));
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal) return false;
+    ClickOn(app, Label(modal, "Coordinate axes"));
+    ClickOn(app, Label(modal, "Snap to grid"));
+    return true;
+  });
+  TypeInto(script, app, "Grid spacing", "2");
+  script.steps.push_back(KeyIn(app, "Draft View Setup", kScanEsc));
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(app);
+  app.Run(12);
+  ASSERT_TRUE(script.Done());
+  EXPECT_TRUE(EditorSettings.show_axes);
+  EXPECT_FALSE(EditorSettings.snap_to_grid);
+  EXPECT_FLOAT_EQ(0.25f, EditorSettings.grid_spacing);
+  EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
+}
+
+// The edited world, with the model of the name current.
+nxEditorModel* OpenEdited(nxScriptedEditor& app, const std::string& path, const char* name) {
+  if (!app.document.Open(path.c_str(), true)) return nullptr;
+  for (int i = 0; i < app.document.ModelCount(); i++)
+    if (std::string(app.document.GetModel(i)->GetName()) == name) {
+      app.document.SelectModel(i);
+      return app.document.GetCurrentModel();
+    }
+  return nullptr;
+}
+
+TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
+  Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxEditorModel* const hall = OpenEdited(app, Scratch.File("edited.zip"), "hall");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_EQ(8, hall->VertexCount());
+  ASSERT_EQ(6, hall->PolygonCount());
+  ASSERT_EQ(1, hall->LightCount());
+  const char* const title = "Clear what?";
+
+  // Vertices and faces unticked (one by its box, one by its label), lights left on: OK.
+  nxDialogScript script;
+  std::vector<int> initial;
+  script.steps.push_back([&](nxComponent*) {
+    app.PutEvent(new nxInputEvent(0, nxevCommand, nxcmdRsClearModel, 0));
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != title) return false;
+    for (const char* l : {"Remove all vertices", "Remove all faces", "Remove all lights",
+                          "Remove all frames", "Remove all actions"})
+      initial.push_back(Labelled<nxCheckBox>(modal, l)->GetCheckState());
+    ClickOn(app, Labelled<nxCheckBox>(modal, "Remove all vertices"));
+    ClickOn(app, Label(modal, "Remove all faces"));
+    return true;
+  });
+  script.steps.push_back(KeyIn(app, title, kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(app);
+  app.Run(8);
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ((std::vector<int>{1, 1, 1, 0, 0}), initial);
+  EXPECT_EQ(8, hall->VertexCount());
+  EXPECT_EQ(6, hall->PolygonCount());
+  EXPECT_EQ(0, hall->LightCount());
+  EXPECT_EQ("0", InfoField(app, nxRsInfoLights));
+  EXPECT_FALSE(EditorSettings.clear_vertices);
+  EXPECT_FALSE(EditorSettings.clear_faces);
+  EXPECT_TRUE(EditorSettings.clear_lights);
+
+  // The next time it shows those choices; ticking faces and cancelling removes nothing.
+  nxDialogScript again;
+  initial.clear();
+  again.steps = {script.steps[0],
+                 [&](nxComponent* modal) {
+                   if (!modal || TextOf(modal) != title) return false;
+                   for (const char* l : {"Remove all vertices", "Remove all faces"})
+                     initial.push_back(Labelled<nxCheckBox>(modal, l)->GetCheckState());
+                   ClickOn(app, Label(modal, "Remove all faces"));
+                   return true;
+                 },
+                 KeyIn(app, title, kScanEsc), script.steps.back()};
+  again.Attach(app);
+  app.Run(8);
+  ASSERT_TRUE(again.Done());
+  EXPECT_EQ((std::vector<int>{0, 0}), initial);
+  EXPECT_EQ(6, hall->PolygonCount());
+  EXPECT_FALSE(EditorSettings.clear_faces);
+
+  // Without a current model the command shows nothing.
+  app.document.DeleteAllModels();
+  app.script = {CommandStep(app.frame + 1, nxcmdRsClearModel)};
+  bool shown = false;
+  app.beforeFrame = [&](int) { shown = shown || app.GetModal(); };
+  app.Run(3);
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  float radius = 7.9f;
+  float color[3] = {1, 0.5f, 0};
+  int result = -1;
+  std::vector<std::string> shown;
+  std::string title;
+  app.beforeFrame = [&](const int frame) {
+    nxTestNow += 600;
+    if (frame == 2) result = LightDialog(&app, radius, color);
+    if (frame == 4 && app.GetModal()) {
+      nxComponent* const modal = app.GetModal();
+      title = TextOf(modal);
+      for (const char* l : {"Radius", "RED", "GREEN", "BLUE"})
+        shown.push_back(TextOf(Labelled<nxSpinBox>(modal, l)));
+      Tap(app, kScanEnter);
+    }
+  };
+  app.Run(6);
+  EXPECT_EQ(nxcmdOK, result);
+  EXPECT_EQ("Light Detail ", title);
+  EXPECT_EQ((std::vector<std::string>{"7", "255", "127", "3"}), shown);
+  EXPECT_FLOAT_EQ(7.0f, radius);
+  EXPECT_FLOAT_EQ(1.0f, color[0]);
+  EXPECT_FLOAT_EQ(127.0f / 255, color[1]);
+  EXPECT_FLOAT_EQ(3.0f / 255, color[2]);
+}
+
+TEST_F(nxRoomsmithDialogTest, LightToolAddsALightEvenWhenItsDialogIsCancelled) {
+  Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxEditorModel* const annex = OpenEdited(app, Scratch.File("edited.zip"), "annex");
+  ASSERT_NE(nullptr, annex);
+  const int lightsBefore = annex->LightCount();
+  app.SetToolMode(nxcmdRsCreateLight, true);
+  nxDraftView* view = nullptr;
+  app.ForEach(
+      [](nxComponent* const c, void* const data) {
+        if (c->id != nxRsIdDraftWindow) return false;
+        *static_cast<nxDraftView**>(data) =
+            static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
+        return true;
+      },
+      &view);
+  ASSERT_NE(nullptr, view);
+  // Two presses in the view: the first dialog is cancelled, the second gets radius 30 (ten
+  // Up presses from 20).
+  const int vx = view->Width() / 2 + 7, vy = view->Height() / 2 - 5;
+  int sx = vx, sy = vy;
+  view->LocalToGlobal(sx, sy);
+  nxDialogScript script;
+  const auto press = [&](nxComponent* modal) {
+    if (modal) return false;
+    app.system->scfiWindowCallback.MouseEvent(1, true, sx, sy, 0);
+    app.system->scfiWindowCallback.MouseEvent(1, false, sx, sy, 0);
+    return true;
+  };
+  script.steps.push_back(press);
+  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEsc));
+  script.steps.push_back(press);
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal) return false;
+    Labelled<nxSpinBox>(modal, "Radius")->Select();
+    for (int i = 0; i < 10; i++) Tap(app, kScanUp);
+    return true;
+  });
+  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEnter));
+  script.steps.push_back([&](nxComponent* modal) { return !modal; });
+  script.Attach(app);
+  app.Run(16);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(lightsBefore + 2, annex->LightCount());
+  const nxVec3 p = view->ScreenToWorld(vx, vy, 0);
+  const nxEditorLight* const cancelled = annex->GetLight(lightsBefore);
+  EXPECT_FLOAT_EQ(20.0f, cancelled->radius);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->r);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->g);
+  EXPECT_FLOAT_EQ(1.0f, cancelled->b);
+  EXPECT_FLOAT_EQ(p.x, cancelled->x);
+  EXPECT_FLOAT_EQ(p.y, cancelled->y);
+  EXPECT_FLOAT_EQ(p.z, cancelled->z);
+  const nxEditorLight* const chosen = annex->GetLight(lightsBefore + 1);
+  EXPECT_FLOAT_EQ(30.0f, chosen->radius);
+  EXPECT_FLOAT_EQ(1.0f, chosen->r);
+  EXPECT_EQ(std::to_string(lightsBefore + 2), InfoField(app, nxRsInfoLights));
+}
+
+}  // namespace
