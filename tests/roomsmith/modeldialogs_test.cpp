@@ -16,6 +16,7 @@
 #include "nxws/listbox.h"
 #include "nxws/window.h"
 #include "roomsmith/app/controls.h"
+#include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editordocument.h"
@@ -252,11 +253,11 @@ TEST_F(nxModelDialogTest, PolygonInformationFromItsBand) {
       if (modal == seen) return;
       seen = modal;
       dialogs++;
-      nxComponent* const name = dialog->GetChild(nxRsDlgControl0);
+      nxComponent* const name = dialog->GetChild(nxDialogControlId);
       shownName = name->GetText();
       name->SetText(c.typed.c_str());
       int next = frame + 1;
-      if (c.mirror) ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 1), next++);
+      if (c.mirror) ClickLater(app, dialog->GetChild(nxDialogControlId + 1), next++);
       ClickLater(app, ButtonWithCommand(dialog, nxcmdOK), next);
     };
     app.script = Band(view, app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
@@ -291,7 +292,7 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
   app.beforeFrame = [&](const int frame) {
     nxComponent* const dialog = ModalDialog(app);
     if (!dialog || !items.empty()) return;
-    nxComponent* const list = dialog->GetChild(nxRsDlgControl0 + 3);
+    nxComponent* const list = dialog->GetChild(nxDialogControlId + 3);
     items = ListedItems(list);
     const nxListBoxItem* const first =
         nxInfoPtr<nxListBoxItem>(dialog->SendCommand(list, nxcmdListFirstSelected));
@@ -329,7 +330,7 @@ void PlayActions(nxScriptedEditor& app,
 nxComponent* Client(nxComponent* const modal) { return modal->GetChild(NXWID_CLIENT); }
 
 bool Checked(nxComponent* const manager, const int kind) {
-  return static_cast<nxRadioButton*>(manager->GetChild(nxRsDlgControl0 + kind))->IsChecked();
+  return static_cast<nxRadioButton*>(manager->GetChild(nxDialogControlId + kind))->IsChecked();
 }
 
 std::string SelectedText(nxComponent* const dialog, nxComponent* const list) {
@@ -355,21 +356,21 @@ TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOn
                       nxComponent* const manager = Client(modal);
                       for (int kind = 1; kind <= 4; kind++)
                         radios.push_back(Checked(manager, kind));
-                      things = ListedItems(manager->GetChild(nxRsDlgControl0));
-                      selectedThing = SelectedText(manager, manager->GetChild(nxRsDlgControl0));
-                      ClickLater(app, manager->GetChild(nxRsDlgControl0 + 4), frame + 1);
+                      things = ListedItems(manager->GetChild(nxDialogControlId));
+                      selectedThing = SelectedText(manager, manager->GetChild(nxDialogControlId));
+                      ClickLater(app, manager->GetChild(nxDialogControlId + 4), frame + 1);
                     },
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      sprites = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      sprites = ListedItems(manager->GetChild(nxDialogControlId));
                       ClickLater(app, ButtonWithCommand(manager, nxcmdRsManagerCreate), frame + 1);
                     },
                     // The new model's texture: cancelled.
                     [&](nxComponent*, int) { app.Dismiss(nxcmdCancel); },
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      afterCreate = ListedItems(manager->GetChild(nxRsDlgControl0));
-                      selectedSprite = SelectedText(manager, manager->GetChild(nxRsDlgControl0));
+                      afterCreate = ListedItems(manager->GetChild(nxDialogControlId));
+                      selectedSprite = SelectedText(manager, manager->GetChild(nxDialogControlId));
                       ClickLater(app, ButtonWithCommand(manager, nxcmdCancel), frame + 1);
                     }});
   app.script = {CommandStep(2, nxcmdRsModelManager)};
@@ -403,7 +404,8 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   // Select: the clicked model becomes current, the views fit it and the dialog ends.
   PlayActions(app, {[&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      ClickLater(app, ItemWithId(manager->GetChild(nxRsDlgControl0), 1), frame + 1);
+                      ClickLater(app, ItemWithId(manager->GetChild(nxDialogControlId), 1),
+                                 frame + 1);
                     },
                     [&](nxComponent* modal, int frame) {
                       ClickLater(app, ButtonWithCommand(Client(modal), nxcmdOK), frame + 1);
@@ -429,7 +431,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   PlayActions(app, {remove, confirm, remove, confirm,
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      left = ListedItems(manager->GetChild(nxRsDlgControl0));
+                      left = ListedItems(manager->GetChild(nxDialogControlId));
                       for (const int command : {int(nxcmdOK), nxcmdRsManagerProperties,
                                                 nxcmdRsManagerDelete, nxcmdRsManagerCreate})
                         disabled.push_back(
@@ -454,7 +456,8 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
 TEST_F(nxModelDialogTest, AxisDialogAnswers) {
   struct Case {
     int answer;
-    int mode;  // the tool mode after it
+    const char* typed;  // the user point
+    int mode;           // the tool mode after it
     int notices;
     nxAxisPlacement placement;
     bool modCenter;
@@ -468,13 +471,21 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
   chosen.user_point[2] = -3;
   nxAxisPlacement defined = chosen;
   defined.location_2d = 0;
+  // Coordinates that do not parse or are not finite keep their values.
+  nxAxisPlacement partly = chosen;
+  partly.user_point[0] = 7;
+  partly.user_point[1] = partly.user_point[2] = 0;
+  nxAxisPlacement notFinite = partly;
+  notFinite.user_point[2] = 1;
   const Case cases[] = {
-      {nxcmdCancel, nxcmdRsInsertVertex, 0, nxAxisPlacement(), false},
-      {nxcmdOK, nxcmdRsInsertVertex, 1, chosen, false},
-      {nxcmdRsAxisDefine, nxcmdRsAxis, 1, defined, true},
+      {nxcmdCancel, "1, 2.5, -3", nxcmdRsInsertVertex, 0, nxAxisPlacement(), false},
+      {nxcmdOK, "1, 2.5, -3", nxcmdRsInsertVertex, 1, chosen, false},
+      {nxcmdOK, "7, nan, 1", nxcmdRsInsertVertex, 1, notFinite, false},
+      {nxcmdOK, "7, x, 1", nxcmdRsInsertVertex, 1, partly, false},
+      {nxcmdRsAxisDefine, "1, 2.5, -3", nxcmdRsAxis, 1, defined, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(std::to_string(c.answer) + " " + c.typed);
     nxScriptedEditor app;
     ASSERT_TRUE(app.Initialize());
     EditorSettings.show_mod_center = false;
@@ -485,26 +496,25 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
     };
     std::string title, shownPoint;
     std::vector<bool> checked;
-    PlayActions(
-        app,
-        {[&](nxComponent* modal, int frame) {
-           title = modal->GetText();
-           nxComponent* const dialog = Client(modal);
-           for (int i = 0; i <= 14; i++)
-             if (i != 10)
-               checked.push_back(
-                   static_cast<nxRadioButton*>(dialog->GetChild(nxRsDlgControl0 + i))->IsChecked());
-           nxComponent* const point = dialog->GetChild(nxRsDlgControl0 + 10);
-           shownPoint = point->GetText();
-           // "~Left", "~Far", "Consider only ~selection" and a typed point.
-           point->SetText("1, 2.5, -3");
-           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 3), frame + 1);
-           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 14), frame + 1);
-           ClickLater(app, dialog->GetChild(nxRsDlgControl0 + 15), frame + 1);
-         },
-         [&](nxComponent* modal, int frame) {
-           ClickLater(app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
-         }});
+    PlayActions(app, {[&](nxComponent* modal, int frame) {
+                        title = modal->GetText();
+                        nxComponent* const dialog = Client(modal);
+                        for (int i = 0; i <= 14; i++)
+                          if (i != 10)
+                            checked.push_back(
+                                static_cast<nxRadioButton*>(dialog->GetChild(nxDialogControlId + i))
+                                    ->IsChecked());
+                        nxComponent* const point = dialog->GetChild(nxDialogControlId + 10);
+                        shownPoint = point->GetText();
+                        // "~Left", "~Far", "Consider only ~selection" and a typed point.
+                        point->SetText(c.typed);
+                        ClickLater(app, dialog->GetChild(nxDialogControlId + 3), frame + 1);
+                        ClickLater(app, dialog->GetChild(nxDialogControlId + 14), frame + 1);
+                        ClickLater(app, dialog->GetChild(nxDialogControlId + 15), frame + 1);
+                      },
+                      [&](nxComponent* modal, int frame) {
+                        ClickLater(app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
+                      }});
     app.script = {CommandStep(2, nxcmdRsAxis)};
     app.Run(8);
 

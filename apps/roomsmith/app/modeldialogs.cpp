@@ -1,8 +1,8 @@
 #include "roomsmith/app/modeldialogs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "engine/namedobjvector.h"
@@ -19,17 +19,12 @@
 #include "nxws/window.h"
 #include "nxws/wssystemdriver.h"
 #include "roomsmith/app/controls.h"
+#include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "system/mouseinput.h"
 #include "system/system.h"
 
 namespace {
-
-// The frame every dialog shares: a window with title bar, close and system-menu buttons and a
-// plain dialog as its client (the caller makes the client).
-nxWindow* NewDialogWindow(nxEditorApp* const app, const char* const title) {
-  return new nxWindow(app, title, NXWS_TITLEBAR | NXWS_CLOSE | NXWS_SYSMENU, 2);
-}
 
 nxButton* NewDialogButton(nxComponent* const dialog, const int command, const char* const text,
                           const uint32_t style, const int x, const int y) {
@@ -37,36 +32,6 @@ nxButton* NewDialogButton(nxComponent* const dialog, const int command, const ch
   button->ResizeToPreferred(16, 2);
   button->SetPos(x, y);
   return button;
-}
-
-// Sizes the window, centres it on the pointer (unless it keeps where new windows start), keeps
-// it on the desktop and runs it; readBack sees the code while the controls still exist, then the
-// window is deleted and the code returned.
-int RunDialog(nxEditorApp* const app, nxWindow* const window, const int w, const int h,
-              const bool centred, const std::function<void(int code)>& readBack) {
-  int x = window->bound.xmin, y = window->bound.ymin;
-  if (centred) {
-    int mx = 0, my = 0;
-    if (app->system && app->system->Mouse) {
-      mx = app->system->Mouse->GetLastX();
-      my = app->system->Mouse->GetLastY();
-    }
-    x = mx - w / 2;
-    y = my - h / 2;
-  }
-  window->SetRect(x, y, x + w, y + h);
-  app->FitIntoDesktop(window);
-  const int code = app->Execute(window);
-  readBack(code);
-  delete window;
-  return code;
-}
-
-nxStatic* NewGroup(nxComponent* const dialog, const char* const caption, const int xmin,
-                   const int ymin, const int xmax, const int ymax) {
-  nxStatic* const group = new nxStatic(dialog, nullptr, caption, NXSS_GROUPFRAME);
-  group->SetRect(xmin, ymin, xmax, ymax);
-  return group;
 }
 
 nxListBox* NewList(nxComponent* const dialog, const int id, const int xmin, const int ymin,
@@ -84,28 +49,13 @@ nxComponent* NewLabel(nxComponent* const dialog, nxComponent* const link, const 
   return label;
 }
 
-// OK (the default, starting the group of buttons) at (x, y) and Cancel 16 pixels right of it.
-nxButton* AddOkCancel(nxComponent* const dialog, const int x, const int y) {
-  nxButton* const ok = NewDialogButton(dialog, nxcmdOK, "~Ok", 0x147, x, y);
-  ok->SetState(NXS_GROUP, true);
-  return NewDialogButton(dialog, nxcmdCancel, "Cancel", 0x145, ok->bound.xmax + 16, y);
-}
-
-// A check box or radio button at (x, y) with its label (lx, ly) linked to it.
-template <typename Control>
-Control* AddToggle(nxComponent* const dialog, const int id, const int x, const int y,
-                   const char* const text, const int lx, const int ly) {
-  Control* const control = new Control(dialog, id);
-  control->SetPos(x, y);
-  NewLabel(dialog, control, text, lx, ly);
-  return control;
-}
-
-nxCheckBox* AddCheckBox(nxComponent* const dialog, const int id, const int x, const int y,
-                        const char* const text, const bool on) {
-  nxCheckBox* const box = AddToggle<nxCheckBox>(dialog, id, x, y, text, x + 16, y + 2);
-  box->SetState(on ? 1 : 0);
-  return box;
+// A radio button at (x, y) with its label (lx, ly) linked to it.
+nxRadioButton* NewRadio(nxComponent* const dialog, const int id, const int x, const int y,
+                        const char* const text, const int lx, const int ly) {
+  nxRadioButton* const radio = new nxRadioButton(dialog, id);
+  radio->SetPos(x, y);
+  NewLabel(dialog, radio, text, lx, ly);
+  return radio;
 }
 
 nxListBoxItem* FirstSelected(nxComponent* const owner, nxListBox* const list) {
@@ -123,8 +73,8 @@ bool IsRoomOrSector(const nxEditorModel* const model) {
 void PortalPartnerDialog(nxEditorApp* const app) {
   nxEditorModel* const model = app->document.GetCurrentModel();
   if (!model) return;
-  nxWindow* const window = NewDialogWindow(app, "Portal Design ");
-  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxEditorDialog d(app, "Portal Design ", 276, 232);
+  nxDialog* const dialog = d.client;
 
   nxListBox* const polygons = NewList(dialog, 0, 5, 16, 120, 186);
   NewLabel(dialog, polygons, "Polygons ", 5, 4);
@@ -139,7 +89,6 @@ void PortalPartnerDialog(nxEditorApp* const app) {
   }
   if (first < 0) {
     std::printf("No polygons being selected!\n");
-    delete window;
     return;
   }
   polygons->PlaceItems(true);
@@ -159,32 +108,30 @@ void PortalPartnerDialog(nxEditorApp* const app) {
   ok->SetState(NXS_GROUP, true);
   NewDialogButton(dialog, nxcmdCancel, "Cancel", 0x145, 120, 190)->SetSize(60, 20);
 
-  RunDialog(app, window, 276, 232, true, [&](const int code) {
-    nxListBoxItem* const item = code == nxcmdOK ? FirstSelected(dialog, rooms) : nullptr;
-    if (!item || item->id < 1 || item->id > app->document.ModelCount()) return;
-    model->GetPolygon(first)->portal =
-        std::string(" ") + app->document.GetModel(item->id - 1)->GetName() + "  ";
-  });
+  nxListBoxItem* const item = d.Run() == nxcmdOK ? FirstSelected(dialog, rooms) : nullptr;
+  if (!item || item->id < 1 || item->id > app->document.ModelCount()) return;
+  model->GetPolygon(first)->portal =
+      std::string(" ") + app->document.GetModel(item->id - 1)->GetName() + "  ";
 }
 
 // --- polygon information ---------------------------------------------------------------------
 
 int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
-  nxWindow* const window = NewDialogWindow(app, "Edit polygon info.");
-  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxEditorDialog d(app, "Edit polygon info.", 300, 300);
+  nxDialog* const dialog = d.client;
 
   // The line holds no more than the world reader takes back as a name.
   nxInputLine* const name = new nxInputLine(dialog, NX_EDITOR_NAME_MAX, 1);
-  name->id = nxRsDlgControl0;
+  name->id = nxDialogControlId;
   name->SetRect(50, 6, 250, 18);
   name->SetText(polygon.GetName() ? polygon.GetName() : "");
   NewLabel(dialog, name, "Name", 5, 8);
 
   nxCheckBox* const mirror =
-      AddCheckBox(dialog, nxRsDlgControl0 + 1, 5, 22, "Mirror", polygon.mirror != 0);
+      d.AddCheckBox(nxDialogControlId + 1, 5, 22, "Mirror", polygon.mirror != 0);
 
   nxSpinBox* const alpha = new nxSpinBox(dialog, 1);
-  alpha->id = nxRsDlgControl0 + 2;
+  alpha->id = nxDialogControlId + 2;
   alpha->SetRect(145, 20, 224, 36);
   alpha->SetLimits(0, 100, "%d");
   alpha->SetValue(int32_t(polygon.alpha));
@@ -193,7 +140,7 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   nxStatic* const textureLabel = new nxStatic(dialog, nullptr, "Texture name", NXSS_TEXT);
   textureLabel->SetFont(0);
   textureLabel->SetPos(5, 40);
-  nxListBox* const textures = NewList(dialog, nxRsDlgControl0 + 3, 100, 38, 250, 180);
+  nxListBox* const textures = NewList(dialog, nxDialogControlId + 3, 100, 38, 250, 180);
   nxTextureList* const list = app->world ? app->world->GetTextures() : nullptr;
   // Without a texture of its own the polygon matches no item: all are marked, none selected.
   const char* const own = polygon.texture ? nxNamedObjVector::GetName(polygon.texture) : nullptr;
@@ -208,60 +155,60 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   textures->PlaceItems(true);
   if (current) dialog->SendCommand(textures, nxcmdListMakeCurrent, nxInfo(current));
 
-  AddOkCancel(dialog, 20, 220)->SetPos(80, 220);
+  d.AddOkCancel(20, 220);
+  d.cancel->SetPos(80, 220);
 
-  // Where new windows start: the dialog sits beside the view the band was drawn in.
-  return RunDialog(app, window, 300, 300, false, [&](const int code) {
-    if (code != nxcmdOK) return;
-    polygon.mirror = mirror->GetCheckState() != 0 ? 1 : 0;
-    if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";
-    polygon.alpha = float(alpha->GetValue());
-    if (!polygon.SetName(name->GetText()))
-      MessageBox(app, "Error", "Not valid polygon name\n(no quotes or parentheses)", NXMB_OK | 1);
-    if (nxListBoxItem* const item = FirstSelected(dialog, textures))
-      if (list && item->id >= 1 && item->id <= list->GetCount())
-        polygon.texture = list->Get(item->id - 1);
-  });
+  // Where new windows start, not under the pointer: the band that opened it stays in sight.
+  const int code = app->Execute(d.window);
+  if (code != nxcmdOK) return code;
+  polygon.mirror = d.Checked(mirror) ? 1 : 0;
+  if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";
+  polygon.alpha = float(d.Value(alpha));
+  if (!polygon.SetName(name->GetText()))
+    MessageBox(app, "Error", "Not valid polygon name\n(no quotes or parentheses)", NXMB_OK | 1);
+  if (nxListBoxItem* const item = FirstSelected(dialog, textures))
+    if (list && item->id >= 1 && item->id <= list->GetCount())
+      polygon.texture = list->Get(item->id - 1);
+  return code;
 }
 
 // --- axis placement --------------------------------------------------------------------------
 
 int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
-  nxWindow* const window = NewDialogWindow(app, "Select modification axis location");
-  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxEditorDialog d(app, "Select modification axis location", 400, 180);
+  nxDialog* const dialog = d.client;
 
   static const char* const kPositions[] = {
       "Top-Left", "~Top-Center", "Top-Right",      "~Left",        "~Center",
       "~Right",   "Bottom-Left", "~Bottom-Center", "Bottom-Right", "~User-Defined:"};
   static const char* const kDepths[] = {"~Viewplane", "~Near", "Centere~d", "~Far"};
-  NewGroup(dialog, "2D location", 5, 6, 390, 84);
+  d.AddGroup("2D location", 5, 6, 390, 84);
   nxRadioButton* positions[10];
   for (int i = 0; i < 10; i++) {
     const int x = i < 9 ? 15 + 120 * (i % 3) : 15, y = i < 9 ? 16 + 16 * (i / 3) : 64;
-    positions[i] =
-        AddToggle<nxRadioButton>(dialog, nxRsDlgControl0 + i, x, y, kPositions[i], x + 16, y + 2);
+    positions[i] = NewRadio(dialog, nxDialogControlId + i, x, y, kPositions[i], x + 16, y + 2);
   }
   positions[0]->SetState(NXS_GROUP, true);
   nxInputLine* const point = new nxInputLine(dialog, 200, 1);
-  point->id = nxRsDlgControl0 + 10;
+  point->id = nxDialogControlId + 10;
   point->SetRect(135, 64, 380, 76);
   char coords[3][64];
   for (int k = 0; k < 3; k++) FormatNumber(coords[k], sizeof(coords[k]), placement.user_point[k]);
   point->SetText((std::string(coords[0]) + ", " + coords[1] + ", " + coords[2]).c_str());
 
-  NewGroup(dialog, "3D location", 5, 84, 390, 114);
+  d.AddGroup("3D location", 5, 84, 390, 114);
   nxRadioButton* depths[4];
   for (int i = 0; i < 4; i++)
-    depths[i] = AddToggle<nxRadioButton>(dialog, nxRsDlgControl0 + 11 + i, 15 + 100 * i, 94,
-                                         kDepths[i], 31 + 100 * i, 96);
+    depths[i] = NewRadio(dialog, nxDialogControlId + 11 + i, 15 + 100 * i, 94, kDepths[i],
+                         31 + 100 * i, 96);
   depths[0]->SetState(NXS_GROUP, true);
 
-  nxCheckBox* const selectionOnly = AddCheckBox(
-      dialog, nxRsDlgControl0 + 15, 15, 116, "Consider only ~selection", placement.selection_only);
+  nxCheckBox* const selectionOnly = d.AddCheckBox(
+      nxDialogControlId + 15, 15, 116, "Consider only ~selection", placement.selection_only);
   selectionOnly->SetState(NXS_GROUP, true);
 
-  nxButton* const cancel = AddOkCancel(dialog, 80, 132);
-  NewDialogButton(dialog, nxcmdRsAxisDefine, "~Define", 0x145, cancel->bound.xmax + 16, 132);
+  d.AddOkCancel(80, 132);
+  NewDialogButton(dialog, nxcmdRsAxisDefine, "~Define", 0x145, d.cancel->bound.xmax + 16, 132);
 
   const int location =
       placement.location_2d >= 1 && placement.location_2d <= 9 ? placement.location_2d - 1 : 9;
@@ -269,17 +216,19 @@ int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
   if (placement.location_3d >= 0 && placement.location_3d <= 3)
     depths[placement.location_3d]->SetChecked(true);
 
-  const int code = RunDialog(app, window, 400, 180, true, [&](const int result) {
-    if (result == nxcmdCancel) return;
-    for (int i = 0; i < 10; i++)
-      if (positions[i]->IsChecked()) placement.location_2d = i < 9 ? i + 1 : 0;
-    // Coordinates that do not parse keep their values.
-    float* const p = placement.user_point;
-    std::sscanf(point->GetText() ? point->GetText() : "", "%f, %f, %f", &p[0], &p[1], &p[2]);
-    for (int i = 0; i < 4; i++)
-      if (depths[i]->IsChecked()) placement.location_3d = i;
-    placement.selection_only = selectionOnly->GetCheckState() != 0;
-  });
+  const int code = d.Run();
+  if (code == nxcmdCancel) return code;
+  for (int i = 0; i < 10; i++)
+    if (positions[i]->IsChecked()) placement.location_2d = i < 9 ? i + 1 : 0;
+  // Coordinates that do not parse (or are not finite) keep their values.
+  float typed[3];
+  const int parsed = std::sscanf(point->GetText() ? point->GetText() : "", "%f, %f, %f", &typed[0],
+                                 &typed[1], &typed[2]);
+  for (int k = 0; k < parsed; k++)
+    if (std::isfinite(typed[k])) placement.user_point[k] = typed[k];
+  for (int i = 0; i < 4; i++)
+    if (depths[i]->IsChecked()) placement.location_3d = i;
+  placement.selection_only = d.Checked(selectionOnly);
   if (code == nxcmdRsAxisDefine) EditorSettings.show_mod_center = true;
   return code;
 }
@@ -310,11 +259,11 @@ nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above
 
 nxModelManagerDialog::nxModelManagerDialog(nxComponent* const parent, nxEditorApp* const app)
     : nxDialog(parent, NXDF_NONE), editor(app) {
-  list = NewList(this, nxRsDlgControl0, 5, 16, 155, 206);
+  list = NewList(this, nxDialogControlId, 5, 16, 155, 206);
   list->SetState(NXS_GROUP, true);
   NewLabel(this, list, "~Model list", 5, 6);
   for (int i = 0; i < 4; i++) {
-    kinds[i] = new nxRadioButton(this, nxRsDlgControl0 + 1 + i);
+    kinds[i] = new nxRadioButton(this, nxDialogControlId + 1 + i);
     kinds[i]->SetPos(165, 16 + 16 * i);
     NewLabel(this, kinds[i], kKinds[i], kinds[i]->bound.xmax, kinds[i]->bound.ymin + 2);
   }
@@ -401,7 +350,9 @@ bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
 }
 
 void ModelManagerDialog(nxEditorApp* const app) {
-  nxWindow* const window = NewDialogWindow(app, "Model manager");
-  new nxModelManagerDialog(window, app);
-  RunDialog(app, window, 276, 232, true, [](int) {});
+  nxEditorDialog d(app, "Model manager", 276, 232);
+  // The manager handles its own buttons: its client replaces the frame's plain one.
+  delete d.client;
+  d.client = new nxModelManagerDialog(d.window, app);
+  d.Run();
 }

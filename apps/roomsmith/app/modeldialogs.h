@@ -21,9 +21,6 @@ const int nxcmdRsManagerCreate = int(0x80000000u);
 const int nxcmdRsManagerProperties = int(0x80000001u);
 const int nxcmdRsManagerDelete = int(0x80000002u);
 
-// Control ids inside the dialogs.
-const int nxRsDlgControl0 = int(0xc0000000u);
-
 // The model manager's client: a list of the models of one kind, chosen with radio buttons.
 class nxModelManagerDialog : public nxDialog {
  public:
