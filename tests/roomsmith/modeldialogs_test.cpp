@@ -33,20 +33,7 @@ nxEditorModel* ModelWithTriangles(nxEditorDocument& document, const int kind,
                                   const char* const name, const int n) {
   nxEditorModel* const model = document.NewModel(kind);
   model->SetName(name);
-  for (int t = 0; t < n; t++) {
-    nxEditorPolygon* const polygon = new nxEditorPolygon(model);
-    const float corners[3][2] = {{t + 0.0f, 0}, {t + 0.5f, 0}, {t + 0.25f, 0.5f}};
-    for (const auto& c : corners) {
-      nxEditorVertex v;
-      v.x = c[0];
-      v.z = c[1];
-      int index = -1;
-      model->AddVertex(v, &index);
-      polygon->AddIndex(index);
-    }
-    int index = -1;
-    model->AddPolygon(polygon, &index);
-  }
+  for (int t = 0; t < n; t++) AddTopTriangle(model, t + 0.25f, 0.25f);
   return model;
 }
 

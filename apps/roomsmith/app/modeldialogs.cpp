@@ -17,11 +17,9 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
-#include "nxws/wssystemdriver.h"
 #include "roomsmith/app/controls.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
-#include "system/mouseinput.h"
 #include "system/system.h"
 
 namespace {
@@ -83,7 +81,7 @@ void PortalPartnerDialog(nxEditorApp* const app) {
     const nxEditorPolygon* const polygon = model->GetPolygon(i);
     if (!polygon->selected) continue;
     if (first < 0) first = i;
-    // Listed under the name its copy would get, as the copy tools show a polygon.
+    // Each selected polygon shows the name a copy of it gets.
     const nxEditorPolygon copy(*polygon);
     new nxListBoxItem(polygons, copy.GetName(), i + 1, 1);
   }
