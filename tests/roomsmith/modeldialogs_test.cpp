@@ -388,7 +388,23 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
     return false;
   };
 
-  // Select: the clicked model becomes current, the views fit it and the dialog ends.
+  // A double click on a model, or Select after a click on it: the model becomes current, the
+  // views fit it and the dialog ends.
+  PlayActions(
+      app, {[&](nxComponent* modal, int frame) {
+        const nxComponent* const item = ItemWithId(Client(modal)->GetChild(nxDialogControlId), 2);
+        int x, y;
+        ScreenCentre(item, x, y);
+        for (const nxScriptStep& step : Steps({Click(frame + 1, x, y), Click(frame + 1, x, y)}))
+          app.script.push_back(step);
+      }});
+  document.SelectModel(0);
+  app.script = {CommandStep(app.frame + 2, nxcmdRsModelManager)};
+  app.Run(6);
+  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(1, document.GetCurrentModelIndex());
+  EXPECT_EQ(1, fits);
+
   PlayActions(app, {[&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
                       ClickLater(app, ItemWithId(manager->GetChild(nxDialogControlId), 1),
@@ -401,7 +417,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   app.Run(8);
   EXPECT_EQ(nullptr, app.GetModal());
   EXPECT_EQ(0, document.GetCurrentModelIndex());
-  EXPECT_EQ(1, fits);
+  EXPECT_EQ(2, fits);
 
   // Delete both after the warning; the empty list disables Select, Properties and Delete, and
   // Select then does nothing.
@@ -437,7 +453,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
       << warnings[0];
   EXPECT_EQ(std::vector<nxListedItem>(), left);
   EXPECT_EQ((std::vector<bool>{true, true, true, false}), disabled);
-  EXPECT_EQ(1, fits);
+  EXPECT_EQ(2, fits);
 }
 
 TEST_F(nxModelDialogTest, AxisDialogAnswers) {
