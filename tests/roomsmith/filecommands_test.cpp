@@ -7,6 +7,7 @@
 
 #include "engine/namedobjvector.h"
 #include "engine/texture.h"
+#include "engine/world.h"
 #include "nxws/filedialog.h"
 #include "nxws/window.h"
 #include "roomsmith/model/editordocument.h"
@@ -94,20 +95,29 @@ TEST_F(nxRoomsmithFileTest, NamesLongerThanTheDialogsHoldAreRefused) {
 
 TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
   Scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  Scratch.Write("broken.bmp", "BM not an image");
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
+  const int sectors = app.world->sectors.Length();
   std::vector<std::string> boxes;
-  AnswerFileDialogs(app, {Scratch.File("stone.bmp")}, boxes);
-  app.script = {CommandStep(2, nxcmdRsCreateSector), CommandStep(6, nxcmdRsCreateThing)};
-  app.Run(10);
-  EXPECT_EQ(std::vector<std::string>(), boxes);
-  // The second dialog was cancelled: the thing stays, without a texture.
-  ASSERT_EQ(2, app.document.ModelCount());
+  AnswerFileDialogs(app, {Scratch.File("stone.bmp"), Scratch.File("broken.bmp")}, boxes);
+  app.script = {CommandStep(2, nxcmdRsCreateSector), CommandStep(6, nxcmdRsCreateSprite),
+                CommandStep(10, nxcmdRsCreateThing)};
+  app.Run(14);
+  // The sprite's texture did not load: as with the cancelled thing, the model stays without a
+  // texture and without an engine object.
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("Cannot load texture file")) << boxes[0];
+  ASSERT_EQ(3, app.document.ModelCount());
   const nxEditorModel* const sector = app.document.GetModel(0);
   EXPECT_EQ(nxEditorModel::kSector, sector->GetKind());
   ASSERT_NE(nullptr, sector->currentTexture);
   EXPECT_STREQ("stone.bmp", nxNamedObjVector::GetName(sector->currentTexture));
-  EXPECT_EQ(app.document.GetModel(1), app.document.GetCurrentModel());
+  EXPECT_EQ(sectors + 1, app.world->sectors.Length());
+  EXPECT_EQ(nullptr, app.document.GetModel(1)->currentTexture);
+  EXPECT_EQ(0, app.world->spriteTemplates.Length());
+  EXPECT_EQ(0, app.world->thingTemplates.Length());
+  EXPECT_EQ(app.document.GetModel(2), app.document.GetCurrentModel());
   EXPECT_EQ(nullptr, app.document.GetCurrentModel()->currentTexture);
   EXPECT_EQ("0", InfoField(app, nxRsInfoVertices)) << "the new model's counts";
 }

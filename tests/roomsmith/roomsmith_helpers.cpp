@@ -6,6 +6,7 @@
 #include "nxws/button.h"
 #include "nxws/filedialog.h"
 #include "nxws/window.h"
+#include "roomsmith/model/editormodel.h"
 #include "system/eventring.h"
 #include "system/system.h"
 
@@ -59,6 +60,21 @@ std::string InfoField(nxEditorApp& app, const int field) {
   nxComponent* const pane = app.GetChild(nxRsIdInformation);
   nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
   return value && value->GetText() ? value->GetText() : "<none>";
+}
+
+void AddTopTriangle(nxEditorModel* const model, const float x, const float z) {
+  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
+  const float corners[3][2] = {{x - 0.25f, z - 0.25f}, {x + 0.25f, z - 0.25f}, {x, z + 0.25f}};
+  for (const auto& c : corners) {
+    nxEditorVertex v;
+    v.x = c[0];
+    v.z = c[1];
+    int index = -1;
+    model->AddVertex(v, &index);
+    polygon->AddIndex(index);
+  }
+  int index = -1;
+  model->AddPolygon(polygon, &index);
 }
 
 std::string ReadWholeFile(const std::string& path) {

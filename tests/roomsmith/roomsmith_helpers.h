@@ -11,6 +11,7 @@
 #include "roomsmith/app/editorapp.h"
 
 class nxButton;
+class nxEditorModel;
 
 class nxScriptedEditor : public nxScripted<nxEditorApp> {
  public:
@@ -32,6 +33,9 @@ nxButton* ToolButton(nxEditorApp& app, int windowId, int command);
 std::string ModalTexts(const nxComponent* window);
 // The text of a value field of the information pane ("<none>" without one).
 std::string InfoField(nxEditorApp& app, int field);
+
+// A triangle of the top view around (x, 0, z), half a unit wide and high, added to the model.
+void AddTopTriangle(nxEditorModel* model, float x, float z);
 
 // A file's bytes (empty when it cannot be read).
 std::string ReadWholeFile(const std::string& path);

@@ -555,18 +555,7 @@ nxEditorModel* SectorWithTriangle(nxEditorDocument& document, const char* name, 
                                   const float z) {
   nxEditorModel* const model = document.NewModel(nxEditorModel::kSector);
   model->SetName(name);
-  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
-  const float corners[3][2] = {{x - 0.25f, z - 0.25f}, {x + 0.25f, z - 0.25f}, {x, z + 0.25f}};
-  for (const auto& c : corners) {
-    nxEditorVertex v;
-    v.x = c[0];
-    v.z = c[1];
-    int index = -1;
-    model->AddVertex(v, &index);
-    polygon->AddIndex(index);
-  }
-  int index = -1;
-  model->AddPolygon(polygon, &index);
+  AddTopTriangle(model, x, z);
   return model;
 }
 

@@ -11,6 +11,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/app/presets.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editormodel.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -476,13 +477,15 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
                                                      : !v.selected;
       changed = true;
     }
-  } else if (InRange(mode, nxcmdRsSelectPolygons, nxcmdRsInvertPolygons)) {
+  } else if (InRange(mode, nxcmdRsSelectPolygons, nxcmdRsPolygonInfo)) {
     for (int i = model->PolygonCount() - 1; i >= 0; i--) {
       nxEditorPolygon* const polygon = model->GetPolygon(i);
       if (!PolygonInside(this, model, polygon, x1, y1, x2, y2)) continue;
-      polygon->selected = mode == nxcmdRsSelectPolygons     ? 1
-                          : mode == nxcmdRsDeselectPolygons ? 0
-                                                            : !polygon->selected;
+      if (mode == nxcmdRsPolygonInfo) PolygonInfoDialog(editor, *polygon);
+      else
+        polygon->selected = mode == nxcmdRsSelectPolygons     ? 1
+                            : mode == nxcmdRsDeselectPolygons ? 0
+                                                              : !polygon->selected;
       changed = true;
     }
   } else if (mode == nxcmdRsAutoPortal) {

@@ -13,6 +13,7 @@
 #include "nxws/window.h"
 #include "nxws/wssystemdriver.h"
 #include "roomsmith/app/menubar.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/app/toolwindows.h"
 #include "system/iface/driver2d.h"
 #include "system/system.h"
@@ -201,8 +202,8 @@ void nxEditorApp::SetToolMode(int mode, const bool skipAxisDialog) {
     return;
   }
   case nxcmdRsAxis:
-    // The axis dialog decides whether the mode changes; it comes with the editor's dialogs.
-    if (!skipAxisDialog) return;
+    // Only the dialog's Define selects the mode; its other answers keep the current one.
+    if (!skipAxisDialog && !PlaceAxis(this)) return;
     break;
   default: break;
   }

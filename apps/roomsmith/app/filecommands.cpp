@@ -79,10 +79,16 @@ bool nxEditorApp::LoadWorld(const bool world) {
 }
 
 void nxEditorApp::NewModel(const int kind) {
-  if (!document.NewModel(kind)) return;
+  if (!document.NewModel(kind, false)) return;
   std::string typed, path;
   if (ChooseFile("Load default texture file", document.GetWorldsPath(), "~Load", typed, path) !=
       nxcmdOK)
     return;
-  document.LoadModelTexture(typed.c_str(), path.c_str(), system ? system->Driver3D : nullptr);
+  // A texture that does not load leaves the model as Cancel does: no texture, no engine object.
+  if (!document.LoadModelTexture(typed.c_str(), path.c_str(),
+                                 system ? system->Driver3D : nullptr)) {
+    MessageBox(this, "Error", "Cannot load texture file", NXMB_OK | 1);
+    return;
+  }
+  document.AddEngineObject(kind);
 }

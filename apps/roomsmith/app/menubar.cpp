@@ -9,6 +9,7 @@
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/app/keyaccel.h"
+#include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/app/toolwindows.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -301,6 +302,10 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   case nxcmdRsInformation: ToggleInformationPane(); return true;
   case nxcmdRsCreateDraftView: NewDraftWindow(); return true;
   case nxcmdRsCreate3DView: NewCameraWindow(); return true;
+  case nxcmdRsPortal:
+    if (document.GetCurrentModel()) PortalPartnerDialog(this);
+    return true;
+  case nxcmdRsModelManager: ModelManagerDialog(this); return true;
   case nxcmdRsSetupDraftView:
     if (DraftSetupDialog(this) == nxcmdOK) NotifyModelChanged();
     return true;
@@ -341,8 +346,8 @@ void nxEditorApp::KeepMenuBarIdle() {
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   if (!button) return;
-  // The axis dialog of the transform buttons comes with the editor's dialogs; every other tool
-  // button opens its group's pad.
+  // The preset buttons with a detail setting open its dialog, the transform buttons the axis
+  // dialog; every other tool button opens its group's pad.
   switch (button->id) {
   case nxcmdRsCreateNGon:
   case nxcmdRsCreatePrism:
@@ -358,7 +363,12 @@ void nxEditorApp::ToolButtonMenu(nxButton* const button) {
   }
   case nxcmdRsScale2D:
   case nxcmdRsScale3D:
-  case nxcmdRsRotate: return;
+  case nxcmdRsRotate:
+    if (!PlaceAxis(this)) return;
+    SetToolMode(nxcmdRsAxis, true);
+    // Define inside an open pad chooses the axis mode as a click on it would.
+    Dismiss(nxcmdRsAxis);
+    return;
   default: OpenGroupPad(button); return;
   }
 }

@@ -435,19 +435,22 @@ bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text)
 
 // ---- New model ----
 
-nxEditorModel* nxEditorDocument::NewModel(int kind) {
+nxEditorModel* nxEditorDocument::NewModel(int kind, bool engineObject) {
   if (kind < nxEditorModel::kRoom || kind > nxEditorModel::kSprite) return nullptr;
   nxEditorModel* const model = new nxEditorModel(kind, GetModelsPath());
   AppendModel(model);
   SelectModel(ModelCount() - 1);
-  if (appWorld) {
-    // The empty engine object of the kind; the world owns it. A thing model's is a template,
-    // since the world's template list holds nothing else.
-    if (kind == nxEditorModel::kSector) appWorld->sectors.Push(new nxSector());
-    else if (kind == nxEditorModel::kThing) appWorld->thingTemplates.Push(new nxThingTemplate());
-    else if (kind == nxEditorModel::kSprite) appWorld->spriteTemplates.Push(new nxSpriteTemplate());
-  }
+  if (engineObject) AddEngineObject(kind);
   return model;
+}
+
+void nxEditorDocument::AddEngineObject(int kind) {
+  if (!appWorld) return;
+  // The world owns it. A thing model's is a template, since the world's template list holds
+  // nothing else.
+  if (kind == nxEditorModel::kSector) appWorld->sectors.Push(new nxSector());
+  else if (kind == nxEditorModel::kThing) appWorld->thingTemplates.Push(new nxThingTemplate());
+  else if (kind == nxEditorModel::kSprite) appWorld->spriteTemplates.Push(new nxSpriteTemplate());
 }
 
 nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, const char* fileName,

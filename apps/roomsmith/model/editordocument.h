@@ -91,8 +91,12 @@ class nxEditorDocument {
   void CollectTextures(nxTextureStatements& list, bool world);
 
   // The New model command without its dialog: a model of the kind (1 to 4, else nothing and
-  // null) made current, with an empty engine object of its kind in the application's world.
-  nxEditorModel* NewModel(int kind);
+  // null) made current, with an empty engine object of its kind in the application's world
+  // unless engineObject is false (the command adds it once the model's texture has loaded).
+  nxEditorModel* NewModel(int kind, bool engineObject = true);
+  // The empty engine object of a new model of the kind in the application's world (a room has
+  // none).
+  void AddEngineObject(int kind);
   // The texture that the dialog of the New model command chose, loaded into the application's
   // world under the name (the file name itself when the name is empty) and made the current
   // model's current texture; registered with the driver when one is given. Null when the
