@@ -399,6 +399,77 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
   EXPECT_EQ(nullptr, app.GetMouseCapture());
 }
 
+// With the fixture loaded the camera window shows the current model's walls in perspective from
+// the eye, in its colour on black, and follows a turn of the view: a pixel at the middle of each
+// edge that lies well inside the view, where the eye sees it at the frame's field of view; an
+// edge reaching behind the eye is cut there.
+TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.model);
+  nxComponent* const window = e.app.GetChild(nxRsIdCameraWindow);
+  ASSERT_NE(nullptr, window);
+  nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
+  ASSERT_NE(nullptr, view);
+  const int w = view->Width(), h = view->Height();
+  const float fov = float(e.app.system->FrameHeight);
+
+  for (const float turn : {0.0f, 6.0f}) {
+    SCOPED_TRACE(turn);
+    view->SetAngles(turn, -turn / 2);
+    view->Invalidate();
+    e.app.Run(1);
+    auto project = [&](const nxVec3& p, nxVec2& s) {
+      const nxVec3 c = view->view_matrix * (p - view->position);
+      if (c.z < 1) return false;
+      s = nxVec2(float(w / 2) + fov * c.x / c.z, float(h / 2) - fov * c.y / c.z);
+      return true;
+    };
+    int probes = 0;
+    for (int i = 0; i < e.model->PolygonCount(); i++) {
+      const nxEditorPolygon* const polygon = e.model->GetPolygon(i);
+      const int corners = polygon->IndexCount();
+      for (int k = 0; k < corners; k++) {
+        nxVec2 a, b;
+        if (!project(e.model->GetVertex(polygon->Index(k)).Position(), a) ||
+            !project(e.model->GetVertex(polygon->Index((k + 1) % corners)).Position(), b))
+          continue;
+        const int x = int((a.x + b.x) / 2), y = int((a.y + b.y) / 2);
+        if (std::abs(a.x - b.x) + std::abs(a.y - b.y) < 8 || x < 2 || y < 2 || x >= w - 2 ||
+            y >= h - 2)
+          continue;
+        probes++;
+        EXPECT_TRUE(PenNear(e.app, view, x, y, 15)) << "polygon " << i << " edge " << k;
+      }
+    }
+    EXPECT_GT(probes, 4);
+    // The corners stay background: nothing of the world reaches them from this eye.
+    EXPECT_TRUE(PenAt(e.app, view, 1, 1, 0));
+  }
+
+  // An edge that runs from behind the eye to in front of it shows only its front part, on the
+  // line where the eye sees its points.
+  view->SetAngles(0, 0);
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  ASSERT_NE(nullptr, model);
+  for (const nxVec3& p : {nxVec3(-1, -0.2f, -20), nxVec3(-1, -0.2f, 5), nxVec3(-1, 0.5f, 5)}) {
+    nxEditorVertex v;
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    model->AddVertex(v, nullptr);
+  }
+  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
+  for (const int i : {0, 1, 2}) polygon->AddIndex(i);
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  view->Invalidate();
+  e.app.Run(1);
+  for (const float z : {-6.0f, -5.0f, -4.0f, 0.0f}) {
+    const float x = float(w / 2) - fov / (z + 10), y = float(h / 2) + 0.2f * fov / (z + 10);
+    if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
+    EXPECT_TRUE(PenNear(e.app, view, int(x), int(y), 15)) << "z " << z;
+  }
+}
+
 // The vertices of the current frame whose pixels fall inside the band from (x1, y1) to (x2, y2),
 // right and bottom edges outside.
 std::vector<int> VerticesInside(const nxDraftView* view, const nxEditorModel* model, int x1, int y1,
