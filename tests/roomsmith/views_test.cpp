@@ -259,7 +259,7 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
   }
 }
 
-TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemToTheOrigin) {
+TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromTheKeys) {
   nxFittedEditor e(Scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
@@ -278,6 +278,26 @@ TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemTo
   drafts[2]->SendCommand(drafts[2], nxcmdButton2Click,
                          reinterpret_cast<intptr_t>(drafts[2]->buttons[7]));
   for (int n = 1; n <= 3; n++) EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+
+  // The keys do the same for every draft view: Home returns to the origin, Ctrl+Home fits.
+  const int kScanHome = 71;
+  std::vector<float> fitted;
+  for (int n = 1; n <= 3; n++) {
+    nxDraftView* const view = ViewOf(drafts[n]);
+    fitted.push_back(view->extent);
+    view->extent = 4.0f;
+    view->origin = nxVec3(1, 1, 1);
+    view->UpdateTransform();
+  }
+  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, false, false});
+  e.app.Run(2);
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+    EXPECT_EQ(4.0f, ViewOf(drafts[n])->extent) << n;
+  }
+  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, true, false});
+  e.app.Run(2);
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(fitted[n - 1], ViewOf(drafts[n])->extent) << n;
 }
 
 TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
