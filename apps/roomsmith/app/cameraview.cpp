@@ -25,6 +25,8 @@ const float kNearDepth = 0.01f;
 // form, so that an end far off the box moves along the segment); false when none of it is inside.
 bool ClipToBox(double& x1, double& y1, double& x2, double& y2, const double maxX,
                const double maxY) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    return false;
   const double dx = x2 - x1, dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};
   const double q[4] = {x1, maxX - x1, y1, maxY - y1};
