@@ -1,6 +1,7 @@
-// The built editor as a process: it ends with 0 after Shift+Q typed into its window and with 1
-// when it cannot start.
+// The built editor as a process: it opens a world and ends with 0 after Shift+Q typed into its
+// window, and ends with 1 when it cannot start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -32,22 +33,41 @@ class RoomsmithProgram : public nxtest::ScratchTest {
   std::string output;
 };
 
-TEST_F(RoomsmithProgram, ShiftQTypedIntoTheWindowEndsWithZero) {
+// One run under a virtual X display: the editor starts, Ctrl+O opens a world through the file
+// dialog (its name line and Load button clicked where the 800x600 layout puts them), and Shift+Q
+// typed into the window ends it with 0.
+TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   Env.Unset("NX_HEADLESS");
   Env.Set("SDL_RENDER_DRIVER", "software");
   Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
   // The X libraries keep blocks to the end; the in-process tests check the editor's leaks.
   Env.Set("ASAN_OPTIONS", "detect_leaks=0");
+  // The world dialog starts in the configuration's worlds/.
+  ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
+  Scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   Scratch.Write("keys.sh",
                 "'" NX_BIN_DIR
                 "/roomsmith' & pid=$!\n"
                 "timeout 120 xdotool search --sync --name 'Roomsmith' >/dev/null 2>&1\n"
                 "sleep 2\n"
+                "w=$(xdotool search --name 'Roomsmith' | head -n 1)\n"
+                "timeout 60 xdotool windowfocus --sync $w key ctrl+o sleep 3 "
+                "mousemove --window $w 400 192 click 1 sleep 1 type --delay 50 edited.zip "
+                ">/dev/null 2>&1\n"
+                "timeout 60 xdotool mousemove --window $w 348 432 click 1 sleep 4 "
+                ">/dev/null 2>&1\n"
                 "timeout 60 xdotool search --name 'Roomsmith' windowfocus --sync key shift+q "
                 ">/dev/null 2>&1\n"
                 "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
+  EXPECT_NE(std::string::npos,
+            output.find("Loading world file: " + Scratch.File("worlds/edited.zip")))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("Number of textures in final world")) << output;
+  EXPECT_EQ(std::string::npos, output.find("Fatal error")) << output;
 }
 
 TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {

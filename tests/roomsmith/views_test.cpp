@@ -259,7 +259,7 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
   }
 }
 
-TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemToTheOrigin) {
+TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromTheKeys) {
   nxFittedEditor e(Scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
@@ -278,6 +278,26 @@ TEST_F(nxRoomsmithViewTest, RightClickOnFitFitsEveryDraftViewAndOrgReturnsThemTo
   drafts[2]->SendCommand(drafts[2], nxcmdButton2Click,
                          reinterpret_cast<intptr_t>(drafts[2]->buttons[7]));
   for (int n = 1; n <= 3; n++) EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+
+  // The keys do the same for every draft view: Home returns to the origin, Ctrl+Home fits.
+  const int kScanHome = 71;
+  std::vector<float> fitted;
+  for (int n = 1; n <= 3; n++) {
+    nxDraftView* const view = ViewOf(drafts[n]);
+    fitted.push_back(view->extent);
+    view->extent = 4.0f;
+    view->origin = nxVec3(1, 1, 1);
+    view->UpdateTransform();
+  }
+  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, false, false});
+  e.app.Run(2);
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
+    EXPECT_EQ(4.0f, ViewOf(drafts[n])->extent) << n;
+  }
+  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, true, false});
+  e.app.Run(2);
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(fitted[n - 1], ViewOf(drafts[n])->extent) << n;
 }
 
 TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
@@ -397,6 +417,77 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
   EXPECT_EQ(40, view->phi);
   EXPECT_EQ(-179, view->theta) << "past 180 the angle wraps";
   EXPECT_EQ(nullptr, app.GetMouseCapture());
+}
+
+// With the fixture loaded the camera window shows the current model's walls in perspective from
+// the eye, in its colour on black, and follows a turn of the view: a pixel at the middle of each
+// edge that lies well inside the view, where the eye sees it at the frame's field of view; an
+// edge reaching behind the eye is cut there.
+TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
+  nxFittedEditor e(Scratch.File("edited.zip"));
+  ASSERT_TRUE(e.model);
+  nxComponent* const window = e.app.GetChild(nxRsIdCameraWindow);
+  ASSERT_NE(nullptr, window);
+  nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
+  ASSERT_NE(nullptr, view);
+  const int w = view->Width(), h = view->Height();
+  const float fov = float(e.app.system->FrameHeight);
+
+  for (const float turn : {0.0f, 6.0f}) {
+    SCOPED_TRACE(turn);
+    view->SetAngles(turn, -turn / 2);
+    view->Invalidate();
+    e.app.Run(1);
+    auto project = [&](const nxVec3& p, nxVec2& s) {
+      const nxVec3 c = view->view_matrix * (p - view->position);
+      if (c.z < 1) return false;
+      s = nxVec2(float(w / 2) + fov * c.x / c.z, float(h / 2) - fov * c.y / c.z);
+      return true;
+    };
+    int probes = 0;
+    for (int i = 0; i < e.model->PolygonCount(); i++) {
+      const nxEditorPolygon* const polygon = e.model->GetPolygon(i);
+      const int corners = polygon->IndexCount();
+      for (int k = 0; k < corners; k++) {
+        nxVec2 a, b;
+        if (!project(e.model->GetVertex(polygon->Index(k)).Position(), a) ||
+            !project(e.model->GetVertex(polygon->Index((k + 1) % corners)).Position(), b))
+          continue;
+        const int x = int((a.x + b.x) / 2), y = int((a.y + b.y) / 2);
+        if (std::abs(a.x - b.x) + std::abs(a.y - b.y) < 8 || x < 2 || y < 2 || x >= w - 2 ||
+            y >= h - 2)
+          continue;
+        probes++;
+        EXPECT_TRUE(PenNear(e.app, view, x, y, 15)) << "polygon " << i << " edge " << k;
+      }
+    }
+    EXPECT_GT(probes, 4);
+    // The corners stay background: nothing of the world reaches them from this eye.
+    EXPECT_TRUE(PenAt(e.app, view, 1, 1, 0));
+  }
+
+  // An edge that runs from behind the eye to in front of it shows only its front part, on the
+  // line where the eye sees its points.
+  view->SetAngles(0, 0);
+  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  ASSERT_NE(nullptr, model);
+  for (const nxVec3& p : {nxVec3(-1, -0.2f, -20), nxVec3(-1, -0.2f, 5), nxVec3(-1, 0.5f, 5)}) {
+    nxEditorVertex v;
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    model->AddVertex(v, nullptr);
+  }
+  nxEditorPolygon* const polygon = new nxEditorPolygon(model);
+  for (const int i : {0, 1, 2}) polygon->AddIndex(i);
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  view->Invalidate();
+  e.app.Run(1);
+  for (const float z : {-6.0f, -5.0f, -4.0f, 0.0f}) {
+    const float x = float(w / 2) - fov / (z + 10), y = float(h / 2) + 0.2f * fov / (z + 10);
+    if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
+    EXPECT_TRUE(PenNear(e.app, view, int(x), int(y), 15)) << "z " << z;
+  }
 }
 
 // The vertices of the current frame whose pixels fall inside the band from (x1, y1) to (x2, y2),

@@ -1,8 +1,11 @@
 #include "roomsmith/app/cameraview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "nxws/application.h"
+#include "nxws/wssystemdriver.h"
+#include "roomsmith/app/editorapp.h"
 #include "system/inputevent.h"
 
 namespace {
@@ -11,6 +14,39 @@ namespace {
 const int kCameraPalette[] = {0, 11, 2, 13, 2, 15, 13, 5, 6, 0, 13, 8, 18, 0};
 
 const int kPointerArrow = 0, kPointerDrag = 4;
+
+// Palette entries of the edges: other models, the current model, its selected polygons.
+const int kColInactive = 4, kColModel = 5, kColSelected = 6;
+
+// Depth in front of the eye below which an edge is cut: nothing nearer can be projected.
+const float kNearDepth = 0.01f;
+
+// Cuts the segment to the box from (0, 0) to (maxX, maxY), both corners inside (the parametric
+// form, so that an end far off the box moves along the segment); false when none of it is inside.
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, const double maxX,
+               const double maxY) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    return false;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1, maxX - x1, y1, maxY - y1};
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  x2 = x1 + t1 * dx;
+  y2 = y1 + t1 * dy;
+  x1 += t0 * dx;
+  y1 += t0 * dy;
+  return true;
+}
 
 }  // namespace
 
@@ -40,6 +76,13 @@ void nx3DView::UpdateView() {
   corners[2] = ScreenToWorld(w - 1, h - 1, 0);
   corners[3] = ScreenToWorld(0, h - 1, 0);
   ViewBounds(corners, ScreenToWorld(w / 2, h / 2, 0), distance, edge_planes, range_min, range_max);
+  if (camera) PlaceCamera();
+}
+
+void nx3DView::PlaceCamera() {
+  camera->SetT2O(inverse_matrix);
+  camera->SetO2T(view_matrix);
+  camera->SetOrigin(position);
 }
 
 void nx3DView::SetAngles(float newPhi, float newTheta) {
@@ -53,11 +96,62 @@ bool nx3DView::SetRect(const int xmin, const int ymin, const int xmax, const int
   const int w = Width(), h = Height();
   const bool result = nxComponent::SetRect(xmin, ymin, xmax, ymax);
   if (w != Width() || h != Height()) UpdateView();
+  if (!camera) camera.reset(new nxCamera());
+  PlaceCamera();
   return result;
+}
+
+float nx3DView::FieldOfView() const {
+  const int frame = app && app->system ? app->system->FrameHeight : 0;
+  return float(frame > 0 ? frame : Height());
+}
+
+void nx3DView::Edge(nxVec3 a, nxVec3 b, const float fov, const int entry) {
+  a = camera->Other2This(a);
+  b = camera->Other2This(b);
+  if (a.z < kNearDepth && b.z < kNearDepth) return;
+  // The part behind the near depth goes; the rest projects like any point in front.
+  if (a.z < kNearDepth) a = b + (a - b) * ((b.z - kNearDepth) / (b.z - a.z));
+  else if (b.z < kNearDepth) b = a + (b - a) * ((a.z - kNearDepth) / (a.z - b.z));
+  const double cx = Width() / 2, cy = Height() / 2;
+  double x1 = cx + fov * a.x / a.z, y1 = cy - fov * a.y / a.z;
+  double x2 = cx + fov * b.x / b.z, y2 = cy - fov * b.y / b.z;
+  // Whole pixels inside the view, as the draft views draw: an edge seen from close by reaches
+  // far off the view, and a fractional end would fall outside the box a line is clipped to.
+  if (!ClipToBox(x1, y1, x2, y2, Width() - 1, Height() - 1)) return;
+  Line(float(rint(x1)), float(rint(y1)), float(rint(x2)), float(rint(y2)), entry);
+}
+
+void nx3DView::DrawModels() {
+  nxEditorApp* const editor = static_cast<nxEditorApp*>(app);
+  if (!editor || !camera) return;
+  const float fov = FieldOfView();
+  const nxEditorDocument& document = editor->document;
+  const nxEditorModel* const current = document.GetCurrentModel();
+  // The other models first, so that the current one stays on top where edges meet.
+  for (const bool currentPass : {false, true})
+    for (int m = 0; m < document.ModelCount(); m++) {
+      const nxEditorModel* const model = document.GetModel(m);
+      if ((model == current) != currentPass) continue;
+      const int n = model->VertexCount();
+      for (int p = 0; p < model->PolygonCount(); p++) {
+        const nxEditorPolygon* const polygon = model->GetPolygon(p);
+        const int entry = !currentPass        ? kColInactive
+                          : polygon->selected ? kColSelected
+                                              : kColModel;
+        const int corners = polygon->IndexCount();
+        for (int k = 0; k < corners; k++) {
+          const int from = polygon->Index((k + corners - 1) % corners), to = polygon->Index(k);
+          if (from < 0 || from >= n || to < 0 || to >= n) continue;
+          Edge(model->GetVertex(from).Position(), model->GetVertex(to).Position(), fov, entry);
+        }
+      }
+    }
 }
 
 void nx3DView::Draw() {
   Box(0, 0, Width(), Height(), 0);
+  DrawModels();
   nxComponent::Draw();
 }
 
