@@ -27,6 +27,13 @@ int OutCode(const double x, const double y, const double minX, const double minY
   return code;
 }
 
+double PullOnto(const double v, const double lo, const double hi) {
+  const double hair = 1e-4;
+  if (v < lo && v > lo - hair) return lo;
+  if (v > hi && v < hi + hair) return hi;
+  return v;
+}
+
 }  // namespace
 
 bool nxClipLine(float& x1, float& y1, float& x2, float& y2, const float minX, const float minY,
@@ -62,9 +69,10 @@ bool nxClipLine(float& x1, float& y1, float& x2, float& y2, const float minX, co
       y = ay + (by - ay) * (minX - ax) / (bx - ax);
       x = minX;
     }
-    // Rounding can leave an intersection a hair outside; pull it onto the border.
-    x = std::clamp<double>(x, minX, maxX);
-    y = std::clamp<double>(y, minY, maxY);
+    // Rounding can leave an intersection a hair outside; pull it onto the border. A point
+    // further out is really beyond the other border and is clipped there on the next turn.
+    x = PullOnto(x, minX, maxX);
+    y = PullOnto(y, minY, maxY);
     if (out == ca) {
       ax = x;
       ay = y;

@@ -306,6 +306,18 @@ TEST_P(Soft3DDraw, LinesIncludeBothEndsAndAreClipped) {
   EXPECT_FLOAT_EQ(20, x2);
   x1 = -10, y1 = -10, x2 = -1, y2 = 30;
   EXPECT_EQ(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  // Ends beyond a corner: the clipped ends stay on the line, and a line that only passes the
+  // corner outside is not drawn at all.
+  x1 = -20, y1 = 30, x2 = 30, y2 = -20;
+  EXPECT_NE(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  EXPECT_FLOAT_EQ(0, x1);
+  EXPECT_FLOAT_EQ(10, y1);
+  EXPECT_FLOAT_EQ(10, x2);
+  EXPECT_FLOAT_EQ(0, y2);
+  x1 = -20, y1 = 5, x2 = 5, y2 = -20;
+  EXPECT_EQ(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  d2()->DrawLine(-20, 5, 5, -20, blue);
+  EXPECT_EQ(0, driver->Count(blue));
 }
 
 TEST_P(Soft3DDraw, PointsOutsideTheFrameAreDropped) {
