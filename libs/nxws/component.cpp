@@ -1,6 +1,7 @@
 #include "nxws/component.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 
@@ -831,6 +832,13 @@ void nxComponent::Pixel(const int x, const int y, const int color) {
 
 void nxComponent::Line(float x1, float y1, float x2, float y2, const int color) {
   if (!app || !app->pipeline) return;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+  // The driver draws from the nearest pixels; clipped against whole-pixel bounds first, an end
+  // such as y = 5.4 in a component whose last row is 5 would lose the whole line.
+  x1 = std::nearbyint(x1);
+  y1 = std::nearbyint(y1);
+  x2 = std::nearbyint(x2);
+  y2 = std::nearbyint(y2);
   nxIntRect r(std::min(int(x1), int(x2)), std::min(int(y1), int(y2)),
               std::max(int(x1), int(x2)) + 1, std::max(int(y1), int(y2)) + 1);
   if (!LimitToDirty(r)) return;

@@ -189,4 +189,31 @@ TEST_F(PipelineTest, TextIsClippedPieceByPiece) {
   EXPECT_EQ(0, BlackPixels(app, 0, 160, 40, 120));
 }
 
+// Lines with ends between pixels are drawn from the nearest pixels, also on a component's
+// last row and column.
+class Liner : public nxComponent {
+ public:
+  explicit Liner(nxComponent* parent) : nxComponent(parent) {
+    SetPalette(nxpalTitleBar);
+    SetRect(10, 10, 30, 16);
+  }
+  void Draw() override {
+    Box(0, 0, Width(), Height(), 0);
+    Line(2.2f, 5.4f, 17.6f, 5.4f, 4);
+    Line(19.3f, 0.4f, 19.3f, 3.6f, 4);
+  }
+};
+
+TEST_F(PipelineTest, LinesBetweenPixelsReachTheLastRowAndColumn) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  HidePointer(app);
+  new Liner(&app);
+  app.Run(1);
+  EXPECT_EQ("  ################# ", PenRow(app, 15, 10, 20));
+  std::string column;
+  for (int y = 10; y < 16; y++) column += PenRow(app, y, 29, 1);
+  EXPECT_EQ("##### ", column);
+}
+
 }  // namespace
