@@ -9,6 +9,7 @@
 #include "nxws/button.h"
 #include "nxws/messagebox.h"
 #include "roomsmith/app/editorapp.h"
+#include "roomsmith/app/vertextools.h"
 #include "roomsmith/model/editormodel.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -591,7 +592,10 @@ void nxDraftView::StartDrag(const int x, const int y) {
 
 void nxDraftView::Cancel() {
   nxEditorApp* const editor = Editor();
-  if (!HoldsCapture()) return;
+  if (!HoldsCapture()) {
+    ResetConnect();
+    return;
+  }
   ReleaseCapture();
   const int mode = editor ? editor->tool_mode() : 0;
   if (IsSelectionMode(mode) || mode == nxcmdRsZoomRectangle) rubber_band = false;
@@ -615,6 +619,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
                NXMB_ABORT | 4);
     return true;
   }
+  if (VertexToolPress(event)) return true;
   const bool left = event.Button == 1, right = event.Button == 2;
   if (IsSelectionMode(mode) || IsTransformMode(mode) || mode == nxcmdRsAxis ||
       mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle || mode == nxcmdRsSlideView) {
@@ -748,6 +753,7 @@ void nxDraftView::ShowPosition(const int x, const int y) {
 }
 
 bool nxDraftView::HandleEvent(nxInputEvent& event) {
+  DropConnectOutsideMode();
   switch (event.Type) {
   case nxevButtonDown:
   case nxevDoubleClick: return ButtonDown(event);
@@ -758,6 +764,7 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
       Cancel();
       return true;
     }
+    if (ConnectKey(event)) return true;
     if (event.Key == NXKEY_CTRL || event.Key == NXKEY_ALT || event.Key == NXKEY_SHIFT) {
       if (transform_mode) {
         UpdatePreview();
