@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nxws/menu.h"
+#include "nxws/mouse.h"
 #include "nxws/window.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/vertextools.h"
@@ -49,6 +50,8 @@ struct nxToolBench {
   nxToolBench() {
     ConnectState.connect_count = 0;
     if (!app.Initialize()) return;
+    // The pointer would cover what the clicks drew.
+    app.GetMouse()->Hide();
     app.document.DeleteAllModels();
     model = app.document.NewModel(nxEditorModel::kSector);
     view = FirstDraftView(app);
@@ -108,6 +111,22 @@ struct nxToolBench {
     const nxVec2 p = PixelOf(vertex);
     ClickAt(int(p.x), int(p.y));
   }
+  // Whether the frame shows the pen a quarter, half and three quarters of the way between two
+  // view pixels (each within a pixel).
+  bool DrawnBetween(const nxVec2& from, const nxVec2& to, const int pen) {
+    for (int step = 1; step <= 3; step++) {
+      const float t = float(step) / 4;
+      const int x = int(from.x + (to.x - from.x) * t), y = int(from.y + (to.y - from.y) * t);
+      bool found = false;
+      for (int d = 0; d < 9 && !found; d++) {
+        int sx = x + d % 3 - 1, sy = y + d / 3 - 1;
+        view->LocalToGlobal(sx, sy);
+        found = SameRgb(PenRGB(pen), app.At(sx, sy));
+      }
+      if (!found) return false;
+    }
+    return true;
+  }
   std::vector<int> Selected() const {
     std::vector<int> selected;
     for (int i = 0; i < model->VertexCount(); i++)
@@ -156,6 +175,8 @@ TEST_F(nxVertexToolTest, InsertingSnapsToTheGridAndRefusesASecondVertexInTheSame
       EXPECT_EQ(grid, b.model->GetVertex(0).Position());
     }
     EXPECT_EQ("1", InfoField(b.app, nxRsInfoVertices));
+    // The views redrew: the new vertex's cross in the current model's dark red.
+    EXPECT_TRUE(b.DrawnBetween(nxVec2(g.x - 2, g.y - 2), nxVec2(g.x + 2, g.y + 2), 11));
 
     b.ClickAt(int(g.x) + int(std::lround(c.dx * cell)), int(g.y) + int(std::lround(c.dy * cell)));
     EXPECT_EQ(c.vertices, b.model->VertexCount()) << c.snap << " " << c.dx << "," << c.dy;
@@ -362,10 +383,14 @@ TEST_F(nxVertexToolTest, AChainHoldsSixteenVerticesAndShiftEnterClosesIt) {
   // Plain Enter is not a close.
   b.Play(KeyTap(b.app.frame + 1, kScanEnter));
   EXPECT_EQ(16, ConnectState.connect_count);
+  EXPECT_FALSE(b.DrawnBetween(b.PixelOf(15), b.PixelOf(0), 15));
   b.Play(ChordSteps(b.app.frame + 1, {kScanEnter, true, false, false}));
   EXPECT_EQ(0, ConnectState.connect_count);
   ASSERT_EQ(1, b.model->PolygonCount());
   EXPECT_EQ(16, b.model->GetPolygon(0)->IndexCount());
+  // The views redrew with every edge of the new polygon, the closing one included.
+  for (int i = 0; i < 16; i++)
+    EXPECT_TRUE(b.DrawnBetween(b.PixelOf(i), b.PixelOf((i + 1) % 16), 15)) << "edge " << i;
 
   // The seventeenth pick ends the chain without a polygon; the sixteen stay selected.
   b.model->DeletePolygon(0);
