@@ -404,9 +404,9 @@ TEST_F(nxVertexToolTest, AChainHoldsSixteenVerticesAndShiftEnterClosesIt) {
   EXPECT_TRUE(b.boxes.empty());
 }
 
-TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAndAnotherMode) {
-  enum Way { kRightClick, kEsc, kOtherMode };
-  for (const Way way : {kRightClick, kEsc, kOtherMode}) {
+TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndAnotherModel) {
+  enum Way { kRightClick, kEsc, kOtherMode, kOtherModel };
+  for (const Way way : {kRightClick, kEsc, kOtherMode, kOtherModel}) {
     nxToolBench b;
     ASSERT_TRUE(b.view && b.model);
     b.AddVertex(0, 0);
@@ -421,9 +421,22 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAndAnotherMode) {
       b.Play(RightClick(b.app.frame + 1, sx, sy));
     } else if (way == kEsc) {
       b.Play(KeyTap(b.app.frame + 1, kScanEsc));
-    } else {
+    } else if (way == kOtherMode) {
       b.app.SetToolMode(nxcmdRsSelectVertices, true);
       b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
+    } else {
+      // The same places in a new current model: its first pick starts a chain of its own
+      // rather than finishing a triangle with the other model's indices.
+      b.model = b.app.document.NewModel(nxEditorModel::kSector);
+      b.AddVertex(0, 0);
+      b.AddVertex(0.5f, 0);
+      b.AddVertex(0.5f, 0.5f);
+      b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
+      EXPECT_EQ(0, ConnectState.connect_count);
+      b.ClickVertex(2);
+      EXPECT_EQ(1, ConnectState.connect_count);
+      EXPECT_EQ(0, b.model->PolygonCount());
+      continue;
     }
     EXPECT_EQ(0, ConnectState.connect_count) << way;
     EXPECT_EQ(0, b.model->PolygonCount()) << way;

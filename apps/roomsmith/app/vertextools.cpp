@@ -137,7 +137,10 @@ void nxDraftView::ResetConnect() {
 
 void nxDraftView::DropConnectOutsideMode() {
   nxEditorApp* const editor = Editor();
-  if (ConnectState.connect_count != 0 && !(editor && IsConnectMode(editor->tool_mode())))
+  if (ConnectState.connect_count == 0) return;
+  // Indices picked in another model would name the wrong vertices of this one.
+  if (!editor || !IsConnectMode(editor->tool_mode()) ||
+      editor->document.GetCurrentModel() != ConnectState.model)
     ConnectState.connect_count = 0;
 }
 
@@ -159,8 +162,10 @@ void nxDraftView::ConnectClick(const int x, const int y) {
   }
   // Taken after the chooser, which runs the event loop.
   nxEditorModel* const model = editor->document.GetCurrentModel();
-  if (!model) return;
   const int mode = editor->tool_mode();
+  if (!model || !IsConnectMode(mode)) return;
+  if (chain.connect_count == 0) chain.model = model;
+  if (chain.model != model) return;
   if (closing && chain.connect_count <= 2) {
     Refuse(editor, "Polygon should consist of\nat least three vertices!");
     return;

@@ -16,9 +16,13 @@ const int nxcmdRsChooseVertex = static_cast<int>(0x90000000u);
 
 // The vertices a connect-family tool has picked so far, in click order. One chain serves every
 // draft view, so a figure can be picked across views.
+class nxEditorModel;
+
 struct nxConnectState {
   int connect_chain[NX_CONNECT_CHAIN_MAX] = {};
   int connect_count = 0;  // 0 when no chain is open
+  // The model whose vertices the chain names; compared only, never dereferenced.
+  const nxEditorModel* model = nullptr;
 
   bool Holds(int vertex) const;
   // False, the chain unchanged, when it is full.
