@@ -404,9 +404,9 @@ TEST_F(nxVertexToolTest, AChainHoldsSixteenVerticesAndShiftEnterClosesIt) {
   EXPECT_TRUE(b.boxes.empty());
 }
 
-TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndAnotherModel) {
-  enum Way { kRightClick, kEsc, kOtherMode, kOtherModel };
-  for (const Way way : {kRightClick, kEsc, kOtherMode, kOtherModel}) {
+TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndRenumbering) {
+  enum Way { kRightClick, kEsc, kOtherMode, kOtherModel, kDeletedVertices };
+  for (const Way way : {kRightClick, kEsc, kOtherMode, kOtherModel, kDeletedVertices}) {
     nxToolBench b;
     ASSERT_TRUE(b.view && b.model);
     b.AddVertex(0, 0);
@@ -424,6 +424,18 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndAnother
     } else if (way == kOtherMode) {
       b.app.SetToolMode(nxcmdRsSelectVertices, true);
       b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
+    } else if (way == kDeletedVertices) {
+      // The picked (selected) vertices deleted with the mode kept: what was vertex 2 is now
+      // vertex 0, which a stale chain would take for its own first vertex.
+      b.AddVertex(0.5f, 0.5f);
+      b.app.SetToolMode(nxcmdRsDeleteSelectedVertices, true);
+      ASSERT_EQ(1, b.model->VertexCount());
+      b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
+      EXPECT_EQ(0, ConnectState.connect_count);
+      b.ClickVertex(0);
+      EXPECT_EQ(1, ConnectState.connect_count);
+      EXPECT_TRUE(b.boxes.empty());
+      continue;
     } else {
       // The same places in a new current model: its first pick starts a chain of its own
       // rather than finishing a triangle with the other model's indices.

@@ -138,9 +138,11 @@ void nxDraftView::ResetConnect() {
 void nxDraftView::DropConnectOutsideMode() {
   nxEditorApp* const editor = Editor();
   if (ConnectState.connect_count == 0) return;
-  // Indices picked in another model would name the wrong vertices of this one.
-  if (!editor || !IsConnectMode(editor->tool_mode()) ||
-      editor->document.GetCurrentModel() != ConnectState.model)
+  // Indices picked in another model, or before vertices were removed, would name the wrong
+  // vertices.
+  const nxEditorModel* const model = editor ? editor->document.GetCurrentModel() : nullptr;
+  if (!model || !IsConnectMode(editor->tool_mode()) || model != ConnectState.model ||
+      model->VertexCount() != ConnectState.vertex_count)
     ConnectState.connect_count = 0;
 }
 
@@ -187,6 +189,7 @@ void nxDraftView::ConnectClick(const int x, const int y) {
     nxEditorVertex& picked = model->GetVertex(v);
     if (!picked.selected) redraw = true;
     picked.selected = 1;
+    chain.vertex_count = model->VertexCount();
   }
 
   if (build) {

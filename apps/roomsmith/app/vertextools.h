@@ -21,8 +21,10 @@ class nxEditorModel;
 struct nxConnectState {
   int connect_chain[NX_CONNECT_CHAIN_MAX] = {};
   int connect_count = 0;  // 0 when no chain is open
-  // The model whose vertices the chain names; compared only, never dereferenced.
+  // The model whose vertices the chain names (compared only, never dereferenced) and its vertex
+  // count at the last pick: vertices removed since have renumbered the rest.
   const nxEditorModel* model = nullptr;
+  int vertex_count = 0;
 
   bool Holds(int vertex) const;
   // False, the chain unchanged, when it is full.
