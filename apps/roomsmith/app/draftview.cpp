@@ -10,8 +10,9 @@
 #include "nxws/messagebox.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/editorapp.h"
-#include "roomsmith/app/presets.h"
 #include "roomsmith/app/modeldialogs.h"
+#include "roomsmith/app/presets.h"
+#include "roomsmith/app/vertextools.h"
 #include "roomsmith/model/editormodel.h"
 #include "system/inputevent.h"
 #include "system/system.h"
@@ -597,7 +598,10 @@ void nxDraftView::StartDrag(const int x, const int y) {
 
 void nxDraftView::Cancel() {
   nxEditorApp* const editor = Editor();
-  if (!HoldsCapture() && !PresetDrag.solid_preset_active) return;
+  if (!HoldsCapture() && !PresetDrag.solid_preset_active) {
+    ResetConnect();
+    return;
+  }
   ReleaseCapture();
   const int mode = editor ? editor->tool_mode() : 0;
   if (IsSelectionMode(mode) || mode == nxcmdRsZoomRectangle) rubber_band = false;
@@ -622,6 +626,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
                NXMB_ABORT | 4);
     return true;
   }
+  if (VertexToolPress(event)) return true;
   const bool left = event.Button == 1, right = event.Button == 2;
   if (IsSelectionMode(mode) || IsTransformMode(mode) || mode == nxcmdRsAxis ||
       mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle || mode == nxcmdRsSlideView ||
@@ -763,6 +768,7 @@ void nxDraftView::ShowPosition(const int x, const int y) {
 }
 
 bool nxDraftView::HandleEvent(nxInputEvent& event) {
+  DropConnectOutsideMode();
   if (nxEditorApp* const editor = Editor()) PresetEntry(this, editor->tool_mode());
   switch (event.Type) {
   case nxevButtonDown:
@@ -774,6 +780,7 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
       Cancel();
       return true;
     }
+    if (ConnectKey(event)) return true;
     if (event.Key == NXKEY_CTRL || event.Key == NXKEY_ALT || event.Key == NXKEY_SHIFT) {
       if (transform_mode) {
         UpdatePreview();

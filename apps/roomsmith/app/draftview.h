@@ -14,6 +14,7 @@
 
 class nxButton;
 class nxEditorApp;
+class nxMenu;
 
 // The view commands: the six orientations (the title's letters), then "Fit" and "Org"; and the
 // broadcast that only asks the views to redraw.
@@ -57,6 +58,7 @@ class nxDraftView : public nxComponent, public nxModelView {
   nxMat3 preview_matrix;
   nxVec3 preview_move;
   nxVec3 preview_center;
+  nxMenu* chooser_menu = nullptr;  // the vertex chooser while it runs
 
   explicit nxDraftView(nxComponent* parent);
 
@@ -85,6 +87,16 @@ class nxDraftView : public nxComponent, public nxModelView {
   // The pending move, scale or rotation from the drag, and its centre.
   void UpdatePreview();
 
+  // A vertex at the pixel, snapped while the grid snaps: its index, or -1 after the refusal of
+  // a position the model holds already.
+  int InsertVertexAt(int x, int y);
+  // The vertex under the pixel, chosen from a pop-up list when several are near; -1 for none.
+  int ChooseVertexAt(int x, int y);
+  // One click of the connect-family tools; (NX_CONNECT_CLOSE, NX_CONNECT_CLOSE) closes the chain.
+  void ConnectClick(int x, int y);
+  // Ends an open connect chain and re-arms the tool mode.
+  void ResetConnect();
+
   // nxModelView
   nxVec2 WorldToScreen(const nxVec3& point) const override;
   nxVec3 WorldToView(const nxVec3& point) const override;
@@ -111,6 +123,12 @@ class nxDraftView : public nxComponent, public nxModelView {
   bool ButtonUp(nxInputEvent& event);
   bool MouseMove(int x, int y);
   void ShowPosition(int x, int y);
+  // The chain belongs to the connect family: any other mode drops it, without a redraw.
+  void DropConnectOutsideMode();
+  // A press in a vertex tool mode; false for the other modes.
+  bool VertexToolPress(const nxInputEvent& event);
+  // Enter with Shift, Ctrl or Alt closes a connect chain; false for other keys.
+  bool ConnectKey(const nxInputEvent& event);
 };
 
 class nxDraftWindow : public nxWindow {
