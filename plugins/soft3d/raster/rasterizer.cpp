@@ -51,7 +51,10 @@ uint32_t WrapFixed(double v) {
 
 int32_t StepFixed(const double d, const double scale) {
   const double v = d * scale;
-  return v == v ? static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)) : 0;
+  // Selects rather than branches: this runs for every channel of every run.
+  double bounded = v > -2.0e9 ? v : -2.0e9;
+  bounded = bounded < 2.0e9 ? bounded : 2.0e9;
+  return v == v ? static_cast<int32_t>(bounded) : 0;
 }
 
 int ChannelByte(const double v) {
@@ -120,6 +123,7 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
 
 typedef int32_t Int4 __attribute__((vector_size(16)));
 typedef uint32_t Uint4 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
 
 // Colour factor sums that stay within this over a run are added in 32 bits.
 const int64_t kNarrowSum = int64_t(1) << 30;
@@ -199,69 +203,94 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   Uint4 g = Lanes(static_cast<uint32_t>(c[1]), static_cast<uint32_t>(dc[1]));
   Uint4 b = Lanes(static_cast<uint32_t>(c[2]), static_cast<uint32_t>(dc[2]));
   Uint4 zs = Lanes(z, dz);
+  Uint4 us = Lanes(u, du), vs = Lanes(v, dv);
   const uint32_t dr4 = static_cast<uint32_t>(dc[0]) * 4, dg4 = static_cast<uint32_t>(dc[1]) * 4,
                  db4 = static_cast<uint32_t>(dc[2]) * 4, dz4 = dz * 4;
-  const Int4 byte = {255, 255, 255, 255};
-  // Four pixels from i on, of which the first n are kept (the last block of the run may hold
-  // fewer).
-  const auto block = [&](const int i, const int n, const auto whole, const auto inRange) {
-    const uint32_t last = static_cast<uint32_t>(n - 1);
-    const auto at = [&](const uint32_t k) {
-      const uint32_t lane = whole ? k : std::min(k, last);
-      return static_cast<int32_t>(texel(u + lane * du, v + lane * dv));
-    };
-    const Int4 t = {at(0), at(1), at(2), at(3)};
-    Int4 cr, cg, cb;
+  const Uint4 byte = {255, 255, 255, 255};
+  const Uint4 uMasks = {uMask, uMask, uMask, uMask}, vMasks = {vMask, vMask, vMask, vMask};
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
+  // Channel bytes times factors that fit 16 bits, as 16-bit products: a and f below 2^16 in
+  // each 32-bit lane whose product does too.
+  const auto mul16 = [](const Uint4 a, const Uint4 f) {
+    return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
+  };
+  // Four pixels from i on.
+  const auto block = [&](const int i, const auto inRange) {
+    const Uint4 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+    const Uint4 t = {rgb[at[0]], rgb[at[1]], rgb[at[2]], rgb[at[3]]};
+    Uint4 colour;
     if (inRange) {
-      cr = (((t >> 16) & byte) * (Bits<Int4>(r) >> 16)) >> 8;
-      cg = (((t >> 8) & byte) * (Bits<Int4>(g) >> 16)) >> 8;
-      cb = ((t & byte) * (Bits<Int4>(b) >> 16)) >> 8;
+      // Factors of at most 256 (1 << 24 >> 16): every product fits 16 bits, and red and blue
+      // share one multiply.
+      const Uint4 rb =
+          mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
+                (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
+      const Uint4 gg = mul16((t >> 8) & byte, g >> 16);
+      colour = Bits<Uint4>(Bits<U16x8>(rb) >> 8) | (gg & Uint4{0xFF00, 0xFF00, 0xFF00, 0xFF00});
     } else {
-      cr = (((t >> 16) & byte) * Factors(r)) >> 8;
-      cg = (((t >> 8) & byte) * Factors(g)) >> 8;
-      cb = ((t & byte) * Factors(b)) >> 8;
-      cr = cr > byte ? byte : cr;
-      cg = cg > byte ? byte : cg;
-      cb = cb > byte ? byte : cb;
+      // Factors up to 512: the product of the factor's upper bits fits 16 bits, its lowest bit
+      // adds the byte once more.
+      const auto scale = [&](const Uint4 channel, const Uint4 sums) {
+        const Uint4 f = Bits<Uint4>(Factors(sums));
+        const Uint4 product = (mul16(channel, f >> 1) << 1) + (channel & -(f & 1));
+        const Uint4 scaled = product >> 8;
+        return scaled > byte ? byte : scaled;
+      };
+      colour = (scale((t >> 16) & byte, r) << 16) | (scale((t >> 8) & byte, g) << 8) |
+               scale(t & byte, b);
     }
-    const Uint4 colour = Bits<Uint4>((cr << 16) | (cg << 8) | cb);
-    Uint4 behind = {};
-    if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
-    else
-      for (int k = 0; k < n; ++k) behind[k] = depth[i + k];
+    Uint4 behind;
+    std::memcpy(&behind, depth + i, sizeof(behind));
     const Uint4 pass = ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{};
     const Uint4 stored = (zs & pass) | (behind & ~pass);
     if constexpr (sizeof(T) == 4) {
-      if (whole) {
-        Uint4 old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        const Uint4 out = (colour & pass) | (old & ~pass);
-        std::memcpy(dst + i, &out, sizeof(out));
-      } else {
-        for (int k = 0; k < n; ++k)
-          if (pass[k]) dst[i + k] = colour[k];
-      }
+      Uint4 old;
+      std::memcpy(&old, dst + i, sizeof(old));
+      const Uint4 out = (colour & pass) | (old & ~pass);
+      std::memcpy(dst + i, &out, sizeof(out));
     } else {
       const Uint4 keys = nxRasterPalette::Key(colour);
-      for (int k = 0; k < n; ++k)
-        if (pass[k]) dst[i + k] = palette->IndexOfKey(keys[k]);
+      const uint8_t out[4] = {inverse[keys[0]], inverse[keys[1]], inverse[keys[2]],
+                              inverse[keys[3]]};
+      if (pass[0] & pass[1] & pass[2] & pass[3]) {
+        std::memcpy(dst + i, out, sizeof(out));
+      } else {
+        if (pass[0]) dst[i] = out[0];
+        if (pass[1]) dst[i + 1] = out[1];
+        if (pass[2]) dst[i + 2] = out[2];
+        if (pass[3]) dst[i + 3] = out[3];
+      }
     }
-    if (whole) std::memcpy(depth + i, &stored, sizeof(stored));
-    else
-      for (int k = 0; k < n; ++k) depth[i + k] = stored[k];
+    std::memcpy(depth + i, &stored, sizeof(stored));
   };
   const auto blocks = [&](const auto inRange) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-      block(i, 4, std::true_type(), inRange);
-      u += 4 * du;
-      v += 4 * dv;
+      block(i, inRange);
+      us += 4 * du;
+      vs += 4 * dv;
       zs += dz4;
       r += dr4;
       g += dg4;
       b += db4;
     }
-    if (i < count) block(i, count - i, std::false_type(), inRange);
+    // The last pixels one at a time from the first lane, whose narrow sums are the same values
+    // as the general run's.
+    uint32_t su = us[0], sv = vs[0], sz = zs[0], sr = r[0], sg = g[0], sb = b[0];
+    const auto factor = [](const uint32_t sum) { return Factor(static_cast<int32_t>(sum)); };
+    for (; i < count; ++i) {
+      if (!ZTest || sz >= depth[i]) {
+        dst[i] =
+            static_cast<T>(put(nxRasterScale(texel(su, sv), factor(sr), factor(sg), factor(sb))));
+        depth[i] = sz;
+      }
+      su += du;
+      sv += dv;
+      sz += dz;
+      sr += static_cast<uint32_t>(dc[0]);
+      sg += static_cast<uint32_t>(dc[1]);
+      sb += static_cast<uint32_t>(dc[2]);
+    }
   };
   if (plain) blocks(std::true_type());
   else blocks(std::false_type());
