@@ -320,6 +320,9 @@ struct nxSoftRasterizer::Span {
   bool filter = false;
   bool zTest = true;
   bool fast = false;
+  // Textured Gouraud with nothing else per pixel (no fog, see-through texels, blending or
+  // filtering): rows of even depth go straight to GouraudRun.
+  bool gouraudRun = false;
   int steps = 16;
   // Drawn among neighbours sharing its edges (the triangles of a mesh): pixels on an edge are
   // left to one of the two.
@@ -574,6 +577,45 @@ struct RunDivider {
 };
 
 template <class T>
+bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0, const int x1,
+                                     T* const dst, uint32_t* const depth) {
+  // The anchored single run of DrawSpan below, value for value, without its general set-up.
+  const double iz0 = s.iz.At(0, y);
+  if (!(std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth)) return false;
+  const double inv = Reciprocal(iz0);
+  const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
+  const int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
+  const int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+  const int len = x1 - x0;
+  const uint32_t zA = DepthFixed(s.iz.At(x0, y)), zB = DepthFixed(s.iz.At(x1, y));
+  const int64_t dz = (static_cast<int64_t>(zB) - static_cast<int64_t>(zA)) / len;
+  const int64_t c[3] = {StepFixed(s.cr.At(x0, y), 256.0 * 65536.0),
+                        StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
+                        StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
+  const nxRasterPalette* palette = sizeof(T) == 1 ? &palette_ : nullptr;
+  if (s.zTest)
+    GouraudRun<T, true>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
+                        static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+                        static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
+                        s.uMask, s.vMask, s.shift, palette);
+  else
+    GouraudRun<T, false>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
+                         static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+                         static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
+                         s.uMask, s.vMask, s.shift, palette);
+  return true;
+}
+
+double nxSoftRasterizer::Reciprocal(const double iz) {
+  // Rows of one depth (an FX polygon facing the viewer) share it.
+  if (iz != reciprocalOf_) {
+    reciprocalOf_ = iz;
+    reciprocal_ = 1.0 / std::max(iz, 1e-12);
+  }
+  return reciprocal_;
+}
+
+template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
   uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
@@ -586,6 +628,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
   const double y = row;
+  if (s.gouraudRun && EvenDepthSpan<T>(s, y, x0, x1, dst, depth)) return;
   double izA = s.iz.At(x0, y), uA = 0, vA = 0;
   const bool textured = s.textured, clampUV = s.clampUV;
   const double maxU = s.maxU, maxV = s.maxV;
@@ -603,7 +646,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   if (textured) {
     const double iz0 = s.iz.At(0, y);
     if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
-      const double inv = 1.0 / std::max(iz0, 1e-12);
+      const double inv = Reciprocal(iz0);
       const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
       int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
       int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
@@ -996,6 +1039,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   if (!s.textured) s.steps = kWholeRow;
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
+  s.gouraudRun = s.textured && s.gouraud && !s.fog && s.rgb && !s.hidden && !s.filter;
   Fill(xs, ys, n, s);
   return NX_OK;
 }
