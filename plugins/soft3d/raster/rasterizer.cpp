@@ -167,8 +167,10 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
                                           const int64_t* dc, const uint32_t* rgb,
                                           const uint32_t uMask, const uint32_t vMask,
                                           const int shift, const nxRasterPalette* palette) {
-  const auto put = [palette](const uint32_t colour) {
-    if constexpr (sizeof(T) == 1) return palette->Index(colour);
+  // The palette's table read once: byte stores could alias it.
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
+  const auto put = [inverse](const uint32_t colour) {
+    if constexpr (sizeof(T) == 1) return inverse[nxRasterPalette::Key(colour)];
     else return colour;
   };
   const auto texel = [&](const uint32_t su, const uint32_t sv) {
@@ -208,7 +210,6 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
                  db4 = static_cast<uint32_t>(dc[2]) * 4, dz4 = dz * 4;
   const Uint4 byte = {255, 255, 255, 255};
   const Uint4 uMasks = {uMask, uMask, uMask, uMask}, vMasks = {vMask, vMask, vMask, vMask};
-  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
   // Channel bytes times factors that fit 16 bits, as 16-bit products: a and f below 2^16 in
   // each 32-bit lane whose product does too.
   const auto mul16 = [](const Uint4 a, const Uint4 f) {
