@@ -589,7 +589,9 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
   const int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
   const int len = x1 - x0;
   const uint32_t zA = DepthFixed(s.iz.At(x0, y)), zB = DepthFixed(s.iz.At(x1, y));
-  const int64_t dz = (static_cast<int64_t>(zB) - static_cast<int64_t>(zA)) / len;
+  // Mostly no depth step at all: the division is left out then.
+  const int64_t rise = static_cast<int64_t>(zB) - static_cast<int64_t>(zA);
+  const int64_t dz = rise == 0 ? 0 : rise / len;
   const int64_t c[3] = {StepFixed(s.cr.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
