@@ -340,6 +340,15 @@ struct nxSoftRasterizer::Span {
     for (int c = 0; c < 4; ++c)
       df[c] = fog ? StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0) : 0;
   }
+  // Along a row of even depth (1 / depth inv): the texel coordinates at column x0 in 16.16
+  // fixed point, unwrapped, and their steps per column.
+  void Anchor(const double y, const double inv, const int x0, int64_t* u0, int64_t* v0, int32_t* su,
+              int32_t* sv) const {
+    *su = StepFixed(uz.ax * inv, 65536.0);
+    *sv = StepFixed(vz.ax * inv, 65536.0);
+    *u0 = AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * *su;
+    *v0 = AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * *sv;
+  }
   void SetFog(const Plane* planes) {
     fog = true;
     fogR = planes[0];
@@ -583,10 +592,9 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
   // The anchored single run of DrawSpan below, value for value, without its general set-up.
   const double iz0 = s.iz.At(0, y);
   if (!(std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth)) return false;
-  const double inv = Reciprocal(iz0);
-  const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
-  const int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
-  const int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+  int64_t u0, v0;
+  int32_t su, sv;
+  s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
   const int len = x1 - x0;
   const uint32_t zA = DepthFixed(s.iz.At(x0, y)), zB = DepthFixed(s.iz.At(x1, y));
   // Mostly no depth step at all: the division is left out then.
@@ -649,10 +657,9 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   if (textured) {
     const double iz0 = s.iz.At(0, y);
     if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
-      const double inv = Reciprocal(iz0);
-      const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
-      int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
-      int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+      int64_t u0, v0;
+      int32_t su, sv;
+      s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
       // On a lit surface, whose first and last texels lie on the polygon's outline, rounding
       // may take the ends a little outside: they are moved in by that little.
       const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
