@@ -43,16 +43,23 @@ bool WriteLong(nxZipArchive* zip, nxZipEntry* entry, int32_t v) {
   return zip->Write(entry, &le, 4);
 }
 
-// Copies a w-wide grid into a wider one, row by row; the rest of the new grid is zero.
-void Relayout(std::vector<uint8_t>& plane, int oldW, int oldH, int newW, int newH) {
-  if (plane.empty()) return;
-  std::vector<uint8_t> wider(static_cast<size_t>(newW) * newH, 0);
+// Copies a grid oldW wide (size cells) into a wider one of newW by newH cells, row by row; the
+// rest of the wider grid is zero.
+void Relayout(const uint8_t* plane, size_t size, int oldW, int oldH, uint8_t* wider, int newW,
+              int newH) {
+  std::memset(wider, 0, static_cast<size_t>(newW) * newH);
   for (int row = 0; row < oldH; row++) {
     const size_t from = static_cast<size_t>(row) * oldW;
-    if (from >= plane.size()) break;
-    const size_t n = std::min<size_t>(oldW, plane.size() - from);
-    std::memcpy(wider.data() + static_cast<size_t>(row) * newW, plane.data() + from, n);
+    if (from >= size) break;
+    const size_t n = std::min<size_t>(oldW, size - from);
+    std::memcpy(wider + static_cast<size_t>(row) * newW, plane + from, n);
   }
+}
+
+void Relayout(std::vector<uint8_t>& plane, int oldW, int oldH, int newW, int newH) {
+  if (plane.empty()) return;
+  std::vector<uint8_t> wider(static_cast<size_t>(newW) * newH);
+  Relayout(plane.data(), plane.size(), oldW, oldH, wider.data(), newW, newH);
   plane.swap(wider);
 }
 
@@ -143,14 +150,20 @@ void nxPolygonLightmap::SetSize(int w, int h, int cell) {
   numCells = width * height;
 }
 
+void nxPolygonLightmap::NewPlanes(size_t n) {
+  if (planes && planeCells == n) return;
+  planes.reset(n > 0 ? new uint8_t[6 * n] : nullptr);
+  planeCells = n;
+}
+
 void nxPolygonLightmap::Alloc(int w, int h, int cell, int r, int g, int b) {
   SetSize(w, h, cell);
   const uint8_t ambient[3] = {static_cast<uint8_t>(r & 0xFF), static_cast<uint8_t>(g & 0xFF),
                               static_cast<uint8_t>(b & 0xFF)};
-  for (int c = 0; c < 3; c++) {
-    staticMap[c].assign(numCells, ambient[c]);
-    realMap[c].assign(numCells, 0);
-  }
+  NewPlanes(numCells > 0 ? numCells : 0);
+  if (!planes) return;
+  for (int c = 0; c < 3; c++) std::memset(StaticPlane(c), ambient[c], planeCells);
+  std::memset(RealPlane(0), 0, 3 * planeCells);
 }
 
 void nxPolygonLightmap::CopyFrom(const nxPolygonLightmap& other) {
@@ -161,9 +174,12 @@ void nxPolygonLightmap::CopyFrom(const nxPolygonLightmap& other) {
   height = other.height;
   realWidth = other.realWidth;
   realHeight = other.realHeight;
-  for (int c = 0; c < 3; c++) {
-    staticMap[c] = other.staticMap[c];
-    realMap[c] = other.realMap[c];
+  if (other.planes) {
+    NewPlanes(other.planeCells);
+    std::memcpy(planes.get(), other.planes.get(), 6 * planeCells);
+  } else {
+    planes.reset();
+    planeCells = 0;
   }
   DeleteLayers();
   // Rebuilt back to front so that the copy keeps the other's order.
@@ -182,13 +198,13 @@ void nxPolygonLightmap::DownsampleFrom(int w, int h, int cell, const nxPolygonLi
                                        int ow, int oh, int ocell) {
   Alloc(w, h, cell, 0, 0, 0);
   const int W = other.width, H = other.height;
-  for (int c = 0; c < 3; c++) {
-    const std::vector<uint8_t>& from = other.staticMap[c];
-    if (from.empty()) continue;
+  for (int c = 0; c < 3 && planes && other.planes; c++) {
+    const uint8_t* const from = other.StaticPlane(c);
+    uint8_t* const to = StaticPlane(c);
     for (int i = 0; i < height; i++)
       for (int j = 0; j < width; j++) {
         const size_t src = static_cast<size_t>(std::min(2 * i, H - 1)) * W + std::min(2 * j, W - 1);
-        if (src < from.size()) staticMap[c][static_cast<size_t>(i) * width + j] = from[src];
+        if (src < other.planeCells) to[static_cast<size_t>(i) * width + j] = from[src];
       }
   }
   DeleteLayers();
@@ -221,9 +237,13 @@ void nxPolygonLightmap::MakePowerOf2(bool flag, int maxAspect) {
   width = w;
   height = h;
   numCells = w * h;
-  for (int c = 0; c < 3; c++) {
-    Relayout(staticMap[c], oldW, oldH, w, h);
-    Relayout(realMap[c], oldW, oldH, w, h);
+  if (planes) {
+    const size_t n = static_cast<size_t>(w) * h;
+    std::unique_ptr<uint8_t[]> wider(new uint8_t[6 * n]);
+    for (int k = 0; k < 6; k++)
+      Relayout(planes.get() + k * planeCells, planeCells, oldW, oldH, wider.get() + k * n, w, h);
+    planes.swap(wider);
+    planeCells = n;
   }
   for (nxLightmapLayer* l = layers; l; l = l->next) Relayout(l->map, oldW, oldH, w, h);
 }
@@ -252,9 +272,9 @@ void nxPolygonLightmap::ComputeMeanColor() {
   int* const mean[3] = {&meanR, &meanG, &meanB};
   for (int c = 0; c < 3; c++) {
     *mean[c] = 0;
-    const std::vector<uint8_t>& plane = staticMap[c];
-    const size_t n = std::min<size_t>(plane.size(), numCells > 0 ? numCells : 0);
+    const size_t n = std::min<size_t>(planes ? planeCells : 0, numCells > 0 ? numCells : 0);
     if (n == 0) continue;
+    const uint8_t* const plane = StaticPlane(c);
     long sum = 0;
     for (size_t i = 0; i < n; i++) sum += plane[i];
     *mean[c] = static_cast<int>(sum / static_cast<long>(numCells));
@@ -262,22 +282,20 @@ void nxPolygonLightmap::ComputeMeanColor() {
 }
 
 uint8_t* nxPolygonLightmap::GetStaticMap(int channel) {
-  if (channel < 0 || channel > 2 || staticMap[channel].empty()) return nullptr;
-  return staticMap[channel].data();
+  if (channel < 0 || channel > 2 || !planes) return nullptr;
+  return StaticPlane(channel);
 }
 
 uint8_t* nxPolygonLightmap::GetRealMap(int channel) {
-  if (channel < 0 || channel > 2 || realMap[channel].empty()) return nullptr;
-  return realMap[channel].data();
+  if (channel < 0 || channel > 2 || !planes) return nullptr;
+  return RealPlane(channel);
 }
 
 int nxPolygonLightmap::GetStaticMapSize(int channel) const {
-  return channel < 0 || channel > 2 ? 0 : static_cast<int>(staticMap[channel].size());
+  return channel < 0 || channel > 2 || !planes ? 0 : static_cast<int>(planeCells);
 }
 
-int nxPolygonLightmap::GetRealMapSize(int channel) const {
-  return channel < 0 || channel > 2 ? 0 : static_cast<int>(realMap[channel].size());
-}
+int nxPolygonLightmap::GetRealMapSize(int channel) const { return GetStaticMapSize(channel); }
 
 // ---------------------------------------------------------------------------------------------
 // Cache entries
@@ -286,11 +304,9 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
                                           const nxVec3* vertices) const {
   if (!zip || !name) return false;
   const int n = numCells;
-  int planes = 0;
-  for (int c = 0; c < 3; c++)
-    if (!staticMap[c].empty()) planes++;
+  const int stored = planes ? 3 : 0;
   nxZipEntry* const entry =
-      zip->NewFile(name, kMainHeaderSize + static_cast<size_t>(planes) * n, true);
+      zip->NewFile(name, kMainHeaderSize + static_cast<size_t>(stored) * n, true);
   if (!entry) return false;
   bool ok = zip->Rewrite(entry, kMainTag, 4);
   for (int v = 0; v < 2; v++) {
@@ -298,10 +314,9 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
     ok = ok && WriteFloat(zip, entry, p.x) && WriteFloat(zip, entry, p.y) &&
          WriteFloat(zip, entry, p.z);
   }
-  ok = ok && WriteLong(zip, entry, n) && WriteLong(zip, entry, planes);
-  for (int c = 0; c < 3; c++)
-    if (!staticMap[c].empty())
-      ok = ok && zip->Write(entry, staticMap[c].data(), std::min<size_t>(n, staticMap[c].size()));
+  ok = ok && WriteLong(zip, entry, n) && WriteLong(zip, entry, stored);
+  for (int c = 0; c < stored; c++)
+    ok = ok && zip->Write(entry, StaticPlane(c), std::min<size_t>(n, planeCells));
   if (!layers) return ok;
 
   int count = 0;
@@ -369,8 +384,20 @@ bool nxPolygonLightmap::ReadCacheEntries(nxZipArchive* zip, const char* name, co
       return false;
   }
 
-  for (int c = 0; c < 3; c++)
-    staticMap[c].assign(p + kMainHeaderSize + c * n, p + kMainHeaderSize + (c + 1) * n);
+  if (n == 0) {
+    planes.reset();
+    planeCells = 0;
+  } else if (!planes || planeCells != n) {
+    // Real planes of another size (the map was sized anew since) keep what fits.
+    std::unique_ptr<uint8_t[]> old = std::move(planes);
+    const size_t oldCells = old ? planeCells : 0;
+    planes.reset(new uint8_t[6 * n]);
+    planeCells = n;
+    std::memset(RealPlane(0), 0, 3 * n);
+    for (int c = 0; c < 3; c++)
+      if (old) std::memcpy(RealPlane(c), old.get() + (3 + c) * oldCells, std::min(n, oldCells));
+  }
+  if (planes) std::memcpy(StaticPlane(0), p + kMainHeaderSize, 3 * n);
 
   const uint8_t* record = q ? q + kLayerHeaderSize : nullptr;
   for (int32_t k = 0; k < layerCount; k++, record += kLayerRecordSize + n) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geom/vector3.h"
@@ -138,9 +139,16 @@ class nxPolygonLightmap {
   friend class Interface;
 
   void DeleteLayers();
+  // Room for six planes of n cells each, their contents undefined; the old block goes.
+  void NewPlanes(size_t n);
+  uint8_t* StaticPlane(int channel) const { return planes.get() + channel * planeCells; }
+  uint8_t* RealPlane(int channel) const { return planes.get() + (3 + channel) * planeCells; }
 
-  std::vector<uint8_t> staticMap[3];
-  std::vector<uint8_t> realMap[3];
+  // The static red, green and blue planes, then the real ones, in one block (a polygon has four
+  // maps, and six small blocks each made the heap grow by far more than the cells); null before
+  // the first Alloc.
+  std::unique_ptr<uint8_t[]> planes;
+  size_t planeCells = 0;
   nxLightmapLayer* layers = nullptr;
   int texelSize = 0;
   int numCells = 0;

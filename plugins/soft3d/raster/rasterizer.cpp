@@ -51,7 +51,10 @@ uint32_t WrapFixed(double v) {
 
 int32_t StepFixed(const double d, const double scale) {
   const double v = d * scale;
-  return v == v ? static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)) : 0;
+  // Selects rather than branches: this runs for every channel of every run.
+  double bounded = v > -2.0e9 ? v : -2.0e9;
+  bounded = bounded < 2.0e9 ? bounded : 2.0e9;
+  return v == v ? static_cast<int32_t>(bounded) : 0;
 }
 
 int ChannelByte(const double v) {
@@ -120,6 +123,7 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
 
 typedef int32_t Int4 __attribute__((vector_size(16)));
 typedef uint32_t Uint4 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
 
 // Colour factor sums that stay within this over a run are added in 32 bits.
 const int64_t kNarrowSum = int64_t(1) << 30;
@@ -163,8 +167,10 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
                                           const int64_t* dc, const uint32_t* rgb,
                                           const uint32_t uMask, const uint32_t vMask,
                                           const int shift, const nxRasterPalette* palette) {
-  const auto put = [palette](const uint32_t colour) {
-    if constexpr (sizeof(T) == 1) return palette->Index(colour);
+  // The palette's table read once: byte stores could alias it.
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
+  const auto put = [inverse](const uint32_t colour) {
+    if constexpr (sizeof(T) == 1) return inverse[nxRasterPalette::Key(colour)];
     else return colour;
   };
   const auto texel = [&](const uint32_t su, const uint32_t sv) {
@@ -199,69 +205,93 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   Uint4 g = Lanes(static_cast<uint32_t>(c[1]), static_cast<uint32_t>(dc[1]));
   Uint4 b = Lanes(static_cast<uint32_t>(c[2]), static_cast<uint32_t>(dc[2]));
   Uint4 zs = Lanes(z, dz);
+  Uint4 us = Lanes(u, du), vs = Lanes(v, dv);
   const uint32_t dr4 = static_cast<uint32_t>(dc[0]) * 4, dg4 = static_cast<uint32_t>(dc[1]) * 4,
                  db4 = static_cast<uint32_t>(dc[2]) * 4, dz4 = dz * 4;
-  const Int4 byte = {255, 255, 255, 255};
-  // Four pixels from i on, of which the first n are kept (the last block of the run may hold
-  // fewer).
-  const auto block = [&](const int i, const int n, const auto whole, const auto inRange) {
-    const uint32_t last = static_cast<uint32_t>(n - 1);
-    const auto at = [&](const uint32_t k) {
-      const uint32_t lane = whole ? k : std::min(k, last);
-      return static_cast<int32_t>(texel(u + lane * du, v + lane * dv));
-    };
-    const Int4 t = {at(0), at(1), at(2), at(3)};
-    Int4 cr, cg, cb;
+  const Uint4 byte = {255, 255, 255, 255};
+  const Uint4 uMasks = {uMask, uMask, uMask, uMask}, vMasks = {vMask, vMask, vMask, vMask};
+  // Channel bytes times factors that fit 16 bits, as 16-bit products: a and f below 2^16 in
+  // each 32-bit lane whose product does too.
+  const auto mul16 = [](const Uint4 a, const Uint4 f) {
+    return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
+  };
+  // Four pixels from i on.
+  const auto block = [&](const int i, const auto inRange) {
+    const Uint4 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+    const Uint4 t = {rgb[at[0]], rgb[at[1]], rgb[at[2]], rgb[at[3]]};
+    Uint4 colour;
     if (inRange) {
-      cr = (((t >> 16) & byte) * (Bits<Int4>(r) >> 16)) >> 8;
-      cg = (((t >> 8) & byte) * (Bits<Int4>(g) >> 16)) >> 8;
-      cb = ((t & byte) * (Bits<Int4>(b) >> 16)) >> 8;
+      // Factors of at most 256 (1 << 24 >> 16): every product fits 16 bits, and red and blue
+      // share one multiply.
+      const Uint4 rb =
+          mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
+                (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
+      const Uint4 gg = mul16((t >> 8) & byte, g >> 16);
+      colour = Bits<Uint4>(Bits<U16x8>(rb) >> 8) | (gg & Uint4{0xFF00, 0xFF00, 0xFF00, 0xFF00});
     } else {
-      cr = (((t >> 16) & byte) * Factors(r)) >> 8;
-      cg = (((t >> 8) & byte) * Factors(g)) >> 8;
-      cb = ((t & byte) * Factors(b)) >> 8;
-      cr = cr > byte ? byte : cr;
-      cg = cg > byte ? byte : cg;
-      cb = cb > byte ? byte : cb;
+      // Factors up to 512: the product of the factor's upper bits fits 16 bits, its lowest bit
+      // adds the byte once more.
+      const auto scale = [&](const Uint4 channel, const Uint4 sums) {
+        const Uint4 f = Bits<Uint4>(Factors(sums));
+        const Uint4 product = (mul16(channel, f >> 1) << 1) + (channel & -(f & 1));
+        const Uint4 scaled = product >> 8;
+        return scaled > byte ? byte : scaled;
+      };
+      colour = (scale((t >> 16) & byte, r) << 16) | (scale((t >> 8) & byte, g) << 8) |
+               scale(t & byte, b);
     }
-    const Uint4 colour = Bits<Uint4>((cr << 16) | (cg << 8) | cb);
-    Uint4 behind = {};
-    if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
-    else
-      for (int k = 0; k < n; ++k) behind[k] = depth[i + k];
+    Uint4 behind;
+    std::memcpy(&behind, depth + i, sizeof(behind));
     const Uint4 pass = ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{};
     const Uint4 stored = (zs & pass) | (behind & ~pass);
     if constexpr (sizeof(T) == 4) {
-      if (whole) {
-        Uint4 old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        const Uint4 out = (colour & pass) | (old & ~pass);
-        std::memcpy(dst + i, &out, sizeof(out));
-      } else {
-        for (int k = 0; k < n; ++k)
-          if (pass[k]) dst[i + k] = colour[k];
-      }
+      Uint4 old;
+      std::memcpy(&old, dst + i, sizeof(old));
+      const Uint4 out = (colour & pass) | (old & ~pass);
+      std::memcpy(dst + i, &out, sizeof(out));
     } else {
       const Uint4 keys = nxRasterPalette::Key(colour);
-      for (int k = 0; k < n; ++k)
-        if (pass[k]) dst[i + k] = palette->IndexOfKey(keys[k]);
+      const uint8_t out[4] = {inverse[keys[0]], inverse[keys[1]], inverse[keys[2]],
+                              inverse[keys[3]]};
+      if (pass[0] & pass[1] & pass[2] & pass[3]) {
+        std::memcpy(dst + i, out, sizeof(out));
+      } else {
+        if (pass[0]) dst[i] = out[0];
+        if (pass[1]) dst[i + 1] = out[1];
+        if (pass[2]) dst[i + 2] = out[2];
+        if (pass[3]) dst[i + 3] = out[3];
+      }
     }
-    if (whole) std::memcpy(depth + i, &stored, sizeof(stored));
-    else
-      for (int k = 0; k < n; ++k) depth[i + k] = stored[k];
+    std::memcpy(depth + i, &stored, sizeof(stored));
   };
   const auto blocks = [&](const auto inRange) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-      block(i, 4, std::true_type(), inRange);
-      u += 4 * du;
-      v += 4 * dv;
+      block(i, inRange);
+      us += 4 * du;
+      vs += 4 * dv;
       zs += dz4;
       r += dr4;
       g += dg4;
       b += db4;
     }
-    if (i < count) block(i, count - i, std::false_type(), inRange);
+    // The last pixels one at a time from the first lane, whose narrow sums are the same values
+    // as the general run's.
+    uint32_t su = us[0], sv = vs[0], sz = zs[0], sr = r[0], sg = g[0], sb = b[0];
+    const auto factor = [](const uint32_t sum) { return Factor(static_cast<int32_t>(sum)); };
+    for (; i < count; ++i) {
+      if (!ZTest || sz >= depth[i]) {
+        dst[i] =
+            static_cast<T>(put(nxRasterScale(texel(su, sv), factor(sr), factor(sg), factor(sb))));
+        depth[i] = sz;
+      }
+      su += du;
+      sv += dv;
+      sz += dz;
+      sr += static_cast<uint32_t>(dc[0]);
+      sg += static_cast<uint32_t>(dc[1]);
+      sb += static_cast<uint32_t>(dc[2]);
+    }
   };
   if (plain) blocks(std::true_type());
   else blocks(std::false_type());
@@ -291,6 +321,9 @@ struct nxSoftRasterizer::Span {
   bool filter = false;
   bool zTest = true;
   bool fast = false;
+  // Textured Gouraud with nothing else per pixel (no fog, see-through texels, blending or
+  // filtering): rows of even depth go straight to GouraudRun.
+  bool gouraudRun = false;
   int steps = 16;
   // Drawn among neighbours sharing its edges (the triangles of a mesh): pixels on an edge are
   // left to one of the two.
@@ -306,6 +339,15 @@ struct nxSoftRasterizer::Span {
       dc[c] = gouraud ? StepFixed(colourPlanes[c]->ax, 256.0 * 65536.0) : 0;
     for (int c = 0; c < 4; ++c)
       df[c] = fog ? StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0) : 0;
+  }
+  // Along a row of even depth (1 / depth inv): the texel coordinates at column x0 in 16.16
+  // fixed point, unwrapped, and their steps per column.
+  void Anchor(const double y, const double inv, const int x0, int64_t* u0, int64_t* v0, int32_t* su,
+              int32_t* sv) const {
+    *su = StepFixed(uz.ax * inv, 65536.0);
+    *sv = StepFixed(vz.ax * inv, 65536.0);
+    *u0 = AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * *su;
+    *v0 = AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * *sv;
   }
   void SetFog(const Plane* planes) {
     fog = true;
@@ -545,6 +587,46 @@ struct RunDivider {
 };
 
 template <class T>
+bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0, const int x1,
+                                     T* const dst, uint32_t* const depth) {
+  // The anchored single run of DrawSpan below, value for value, without its general set-up.
+  const double iz0 = s.iz.At(0, y);
+  if (!(std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth)) return false;
+  int64_t u0, v0;
+  int32_t su, sv;
+  s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
+  const int len = x1 - x0;
+  const uint32_t zA = DepthFixed(s.iz.At(x0, y)), zB = DepthFixed(s.iz.At(x1, y));
+  // Mostly no depth step at all: the division is left out then.
+  const int64_t rise = static_cast<int64_t>(zB) - static_cast<int64_t>(zA);
+  const int64_t dz = rise == 0 ? 0 : rise / len;
+  const int64_t c[3] = {StepFixed(s.cr.At(x0, y), 256.0 * 65536.0),
+                        StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
+                        StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
+  const nxRasterPalette* palette = sizeof(T) == 1 ? &palette_ : nullptr;
+  if (s.zTest)
+    GouraudRun<T, true>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
+                        static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+                        static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
+                        s.uMask, s.vMask, s.shift, palette);
+  else
+    GouraudRun<T, false>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
+                         static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
+                         static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
+                         s.uMask, s.vMask, s.shift, palette);
+  return true;
+}
+
+double nxSoftRasterizer::Reciprocal(const double iz) {
+  // Rows of one depth (an FX polygon facing the viewer) share it.
+  if (iz != reciprocalOf_) {
+    reciprocalOf_ = iz;
+    reciprocal_ = 1.0 / std::max(iz, 1e-12);
+  }
+  return reciprocal_;
+}
+
+template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
   uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
@@ -557,6 +639,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
   const double y = row;
+  if (s.gouraudRun && EvenDepthSpan<T>(s, y, x0, x1, dst, depth)) return;
   double izA = s.iz.At(x0, y), uA = 0, vA = 0;
   const bool textured = s.textured, clampUV = s.clampUV;
   const double maxU = s.maxU, maxV = s.maxV;
@@ -574,10 +657,9 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   if (textured) {
     const double iz0 = s.iz.At(0, y);
     if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
-      const double inv = 1.0 / std::max(iz0, 1e-12);
-      const int32_t su = StepFixed(s.uz.ax * inv, 65536.0), sv = StepFixed(s.vz.ax * inv, 65536.0);
-      int64_t u0 = AnchorFixed(s.uz.At(0, y) * inv) + int64_t(x0) * su;
-      int64_t v0 = AnchorFixed(s.vz.At(0, y) * inv) + int64_t(x0) * sv;
+      int64_t u0, v0;
+      int32_t su, sv;
+      s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
       // On a lit surface, whose first and last texels lie on the polygon's outline, rounding
       // may take the ends a little outside: they are moved in by that little.
       const auto fit = [span = int64_t(x1 - 1 - x0)](int64_t* start, const int32_t step,
@@ -967,6 +1049,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   if (!s.textured) s.steps = kWholeRow;
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
+  s.gouraudRun = s.textured && s.gouraud && !s.fog && s.rgb && !s.hidden && !s.filter;
   Fill(xs, ys, n, s);
   return NX_OK;
 }

@@ -66,6 +66,11 @@ class nxSoftRasterizer {
   };
   template <class T>
   void DrawSpan(const Span& s, int row, int x0, int x1);
+  // A Gouraud span over a row of even depth; false (nothing drawn) for any other row.
+  template <class T>
+  bool EvenDepthSpan(const Span& s, double y, int x0, int x1, T* dst, uint32_t* depth);
+  // 1 / iz, iz at least 1e-12.
+  double Reciprocal(double iz);
   template <class T, bool Textured, bool Gouraud, bool Fogged>
   void ShadeRun(const Span& s, int row, int x, int len, T* d, uint32_t* zd, Steps st) const;
 
@@ -82,6 +87,8 @@ class nxSoftRasterizer {
   int mipmap_ = 0, steps_ = 0, maxPolygons_ = 0;
   // The FX run.
   uint32_t fxMode_ = 0;
+  // The last row depth a span divided by, and its reciprocal.
+  double reciprocalOf_ = 0, reciprocal_ = 1e12;
 };
 
 #endif

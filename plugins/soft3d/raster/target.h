@@ -38,6 +38,9 @@ class nxRasterPalette {
     return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
   }
   uint8_t IndexOfKey(const uint32_t key) const { return inverse_[key]; }
+  // The whole table (32768 entries, by Key), for loops whose byte stores would otherwise make
+  // the compiler read the table's address again for each pixel.
+  const uint8_t* Inverse() const { return inverse_.data(); }
 
  private:
   uint32_t rgb_[256] = {};
