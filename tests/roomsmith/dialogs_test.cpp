@@ -18,6 +18,7 @@
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
 #include "roomsmith/model/editorparts.h"
+#include "draft_helpers.h"
 #include "roomsmith_helpers.h"
 
 namespace {
@@ -492,15 +493,7 @@ TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightA
   ASSERT_NE(nullptr, annex);
   const int lightsBefore = annex->LightCount();
   app.SetToolMode(nxcmdRsCreateLight, true);
-  nxDraftView* view = nullptr;
-  app.ForEach(
-      [](nxComponent* const c, void* const data) {
-        if (c->id != nxRsIdDraftWindow) return false;
-        *static_cast<nxDraftView**>(data) =
-            static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
-        return true;
-      },
-      &view);
+  nxDraftView* const view = DraftViewNumber(app, 1);
   ASSERT_NE(nullptr, view);
   // Two presses in the view: the first dialog is cancelled and adds nothing, the second gets radius 30 (ten
   // Up presses from 20).

@@ -21,6 +21,7 @@
 #include "roomsmith/app/modeldialogs.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
+#include "draft_helpers.h"
 #include "roomsmith_helpers.h"
 #include "util/nameobject.h"
 
@@ -171,21 +172,6 @@ TEST_F(nxModelDialogTest, PortalPartnerWithoutSelectedPolygonsOnlyPrints) {
 }
 
 // The top view: draft window 1.
-nxDraftView* TopView(nxEditorApp& app) {
-  nxDraftView* found = nullptr;
-  app.ForEach(
-      [](nxComponent* const c, void* const data) {
-        if (c->id != nxRsIdDraftWindow ||
-            std::string(c->GetText()).find("[1]") == std::string::npos)
-          return false;
-        *static_cast<nxDraftView**>(data) =
-            static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
-        return true;
-      },
-      &found);
-  return found;
-}
-
 // A rubber band in a view between two world points of the top view (y 0).
 std::vector<nxScriptStep> Band(const nxDraftView* view, const int frame, const float x1,
                                const float z1, const float x2, const float z2) {
@@ -222,7 +208,7 @@ TEST_F(nxModelDialogTest, PolygonInformationFromItsBand) {
     ASSERT_STREQ("s0_p1", polygon->GetName());
     app.Run(1);
     app.SetToolMode(nxcmdRsPolygonInfo, true);
-    nxDraftView* const view = TopView(app);
+    nxDraftView* const view = DraftViewNumber(app, 1);
     ASSERT_NE(nullptr, view);
 
     std::string shownName, box;
@@ -289,7 +275,7 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
   };
   app.Run(1);
   app.SetToolMode(nxcmdRsPolygonInfo, true);
-  app.script = Band(TopView(app), app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
+  app.script = Band(DraftViewNumber(app, 1), app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
   app.Run(10);
 
   // Only the textures from the tenth on; all but the polygon's own marked.

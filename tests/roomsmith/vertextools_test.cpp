@@ -15,22 +15,13 @@
 #include "nxws/window.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/vertextools.h"
+#include "draft_helpers.h"
 #include "roomsmith/model/editormodel.h"
 #include "roomsmith_helpers.h"
 
 namespace {
 
 class nxVertexToolTest : public nxRoomsmithTest {};
-
-nxDraftView* FirstDraftView(nxEditorApp& app) {
-  nxComponent* const window = app.ForEach(
-      [](nxComponent* const c, void*) {
-        return c->id == nxRsIdDraftWindow && c->GetText() &&
-               std::strncmp(c->GetText(), "Draft [1]", 9) == 0;
-      },
-      nullptr);
-  return window ? static_cast<nxDraftView*>(static_cast<nxWindow*>(window)->GetClient()) : nullptr;
-}
 
 // The editor with an empty sector model as the current one, worked in draft view 1 (the top
 // view: world x to the right, world z upwards). Message boxes are answered with OK and their
@@ -54,7 +45,7 @@ struct nxToolBench {
     app.GetMouse()->Hide();
     app.document.DeleteAllModels();
     model = app.document.NewModel(nxEditorModel::kSector);
-    view = FirstDraftView(app);
+    view = DraftViewNumber(app, 1);
     app.beforeFrame = [this](const int frame) { Answer(frame); };
     app.Run(1);
   }

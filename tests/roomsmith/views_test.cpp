@@ -15,6 +15,7 @@
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith/model/editormodel.h"
+#include "draft_helpers.h"
 #include "roomsmith_helpers.h"
 
 namespace {
@@ -47,20 +48,13 @@ nxDraftView* ViewOf(nxDraftWindow* window) {
   return window ? static_cast<nxDraftView*>(window->GetClient()) : nullptr;
 }
 
-// Where a view pixel is on screen.
-void ToScreen(const nxComponent* c, const int x, const int y, int& sx, int& sy) {
-  sx = x;
-  sy = y;
-  c->LocalToGlobal(sx, sy);
-}
-
 // Whether a pixel of the pen's colour is within one pixel of a view pixel.
 bool PenNear(nxScriptedEditor& app, const nxComponent* view, const int x, const int y,
              const int pen) {
   for (int dy = -1; dy <= 1; dy++)
     for (int dx = -1; dx <= 1; dx++) {
       int sx, sy;
-      ToScreen(view, x + dx, y + dy, sx, sy);
+      ViewToScreen(view, x + dx, y + dy, sx, sy);
       if (SameRgb(PenRGB(pen), app.At(sx, sy))) return true;
     }
   return false;
@@ -69,7 +63,7 @@ bool PenNear(nxScriptedEditor& app, const nxComponent* view, const int x, const 
 bool PenAt(nxScriptedEditor& app, const nxComponent* view, const int x, const int y,
            const int pen) {
   int sx, sy;
-  ToScreen(view, x, y, sx, sy);
+  ViewToScreen(view, x, y, sx, sy);
   return SameRgb(PenRGB(pen), app.At(sx, sy));
 }
 
@@ -79,10 +73,10 @@ std::vector<nxScriptStep> Drag(const nxComponent* view, int frame,
                                const int modifiers = 0) {
   std::vector<nxScriptStep> steps;
   int sx, sy;
-  ToScreen(view, points[0].first, points[0].second, sx, sy);
+  ViewToScreen(view, points[0].first, points[0].second, sx, sy);
   steps.push_back(MouseStep(frame, 1, true, sx, sy, modifiers));
   for (size_t i = 1; i < points.size(); i++) {
-    ToScreen(view, points[i].first, points[i].second, sx, sy);
+    ViewToScreen(view, points[i].first, points[i].second, sx, sy);
     steps.push_back(MouseStep(frame + int(i), 0, false, sx, sy, modifiers));
   }
   steps.push_back(MouseStep(frame + int(points.size()), 1, false, sx, sy, modifiers));
@@ -306,7 +300,7 @@ TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem)
   nxDraftView* const view = e.view;
   const int cx = view->Width() / 2, cy = view->Height() / 2;
   int sx, sy;
-  ToScreen(view, cx, cy, sx, sy);
+  ViewToScreen(view, cx, cy, sx, sy);
 
   // Slide: the world point under the pointer stays under it.
   e.app.SetToolMode(nxcmdRsSlideView, true);
@@ -348,7 +342,7 @@ TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
   const nxVec3 target(0.5f, 0, 0.25f);
   const nxVec2 p = view->WorldToScreen(target);
   int sx, sy;
-  ToScreen(view, int(p.x), int(p.y), sx, sy);
+  ViewToScreen(view, int(p.x), int(p.y), sx, sy);
   const nxVec3 under = view->ScreenToWorld(int(p.x), int(p.y), 0);
   for (int i = 0; i < 40; i++) {
     const std::vector<nxScriptStep> click = Click(e.app.frame + 1, sx, sy);
@@ -400,7 +394,7 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
   nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
   ASSERT_NE(nullptr, view);
   int sx, sy;
-  ToScreen(view, 2, 2, sx, sy);
+  ViewToScreen(view, 2, 2, sx, sy);
   app.script = {MouseStep(2, 1, true, sx, sy), MouseStep(3, 0, false, sx + 40, sy),
                 MouseStep(4, 0, false, sx + 40, sy + 100),
                 MouseStep(5, 0, false, sx + 40, sy + 181),
@@ -549,7 +543,7 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   // A right click in the middle of a move drops it.
   e.app.SetToolMode(nxcmdRsMove, true);
   int sx, sy;
-  ToScreen(view, cx, cy, sx, sy);
+  ViewToScreen(view, cx, cy, sx, sy);
   e.app.script = Steps({{MouseStep(e.app.frame + 1, 1, true, sx, sy),
                          MouseStep(e.app.frame + 2, 0, false, sx + 20, sy)},
                         RightClick(e.app.frame + 3, sx + 20, sy)});
