@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,12 +17,16 @@
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "loader/worldfile.h"
+#include "nxws/static.h"
+#include "nxws/window.h"
 #include "roomsmith/app/presets.h"
 #include "roomsmith/model/editordocument.h"
 #include "util/ziparchive.h"
 #include "draft_helpers.h"
 
 namespace {
+
+const int kScanD = 0x20;
 
 int fatalCalls = 0;
 void CountFatal(int, bool) { fatalCalls++; }
@@ -166,8 +171,35 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
     ASSERT_TRUE(model->SetName("room"));
     // From here on the image is found only in the archives the editor writes.
     ASSERT_EQ(0, std::remove(Scratch.File("stone.bmp").c_str()));
-    EditorSettings.show_grid = true;
-    EditorSettings.snap_to_grid = true;
+    // Snapping on as a user turns it on: Ctrl+D, a click on "Snap to grid", OK.
+    ASSERT_TRUE(EditorSettings.show_grid);
+    ASSERT_FALSE(EditorSettings.snap_to_grid);
+    const std::function<void(int)> answerFiles = app.beforeFrame;
+    int setupStep = 0;
+    app.beforeFrame = [&app, &setupStep](int) {
+      nxTestNow += 600;  // two clicks a frame apart are no double click
+      nxWindow* const modal = dynamic_cast<nxWindow*>(app.GetModal());
+      if (!modal || std::string(modal->GetText()) != "Draft View Setup") return;
+      nxComponent* const client = modal->GetClient();
+      nxComponent* target = client->GetChild(nxcmdOK);
+      nxComponent* c = client->GetTop();
+      for (int n = setupStep == 0 ? client->ChildCount() : 0; n > 0 && c; n--, c = c->next) {
+        const nxStatic* const label = dynamic_cast<const nxStatic*>(c);
+        if (label && label->GetText() && std::string(label->GetText()) == "Snap to grid")
+          target = label->link;
+      }
+      int x, y;
+      ScreenCentre(target, x, y);
+      app.system->scfiWindowCallback.MouseEvent(1, true, x, y, 0);
+      app.system->scfiWindowCallback.MouseEvent(1, false, x, y, 0);
+      setupStep++;
+    };
+    app.script = ChordSteps(app.frame + 1, {kScanD, false, true, false});
+    app.Run(8);
+    app.beforeFrame = answerFiles;
+    ASSERT_EQ(2, setupStep);
+    ASSERT_EQ(nullptr, app.GetModal());
+    ASSERT_TRUE(EditorSettings.snap_to_grid);
     const float cell = EditorSettings.grid_spacing;
 
     // The box tool: the base from (-1, -1) to (1, 1) in the top view, a depth of 1.5 dragged
