@@ -162,13 +162,7 @@ int nxModelConverter::INTERACT(FILE* commands) {
     case 'N': RECOMPUTE_NORMALS(); break;
     case 'Q': Log("\nINTERACT - Normal end of execution.\n"); return 1;
     case 'R':
-      for (int c = 0; c < 3; c++) {
-        for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];
-        for (int f = 0; f < numFaces; f++) {
-          faceNormal[c][f] = -faceNormal[c][f];
-          for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
-        }
-      }
+      FlipAllNormals();
       Log("\nINTERACT - Note:\n");
       Log("  Reversed node, face and vertex normals.\n");
       break;

@@ -81,13 +81,7 @@ int nxModelConverter::COMLINE(const char* name) {
     return 0;
   }
   if (reverseNormals == 1) {
-    for (int c = 0; c < 3; c++) {
-      for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];
-      for (int f = 0; f < numFaces; f++) {
-        faceNormal[c][f] = -faceNormal[c][f];
-        for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
-      }
-    }
+    FlipAllNormals();
     Log("\nINTERACT - Note:\n");
     Log("  Reversed node, face, and vertex normals.\n");
   }

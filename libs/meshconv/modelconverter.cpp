@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "meshconv/textscan.h"
 #include "util/atomicfile.h"
 #include "util/byteorder.h"
 #include "util/cfgfile.h"
@@ -107,6 +108,26 @@ bool nxModelConverter::READ_LINE(FILE* input) {
         LINE_SIZE - 1);
   }
   return true;
+}
+
+const char* nxModelConverter::NextDataLine(FILE* const input) {
+  while (READ_LINE(input)) {
+    const char* const p = nxmeshtext::SkipSpace(inputLine);
+    if (!*p) continue;
+    if (*p != '#' && *p != '$') return p;
+    numComments++;
+  }
+  return nullptr;
+}
+
+void nxModelConverter::FlipAllNormals() {
+  for (int c = 0; c < 3; c++) {
+    for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];
+    for (int f = 0; f < numFaces; f++) {
+      faceNormal[c][f] = -faceNormal[c][f];
+      for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
+    }
+  }
 }
 
 int nxModelConverter::COMPARE_NO_CASE(const char* a, const char* b) {

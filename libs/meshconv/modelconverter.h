@@ -133,6 +133,11 @@ class nxModelConverter {
   // long for the buffer is cut, counted in numBad and logged; its rest is skipped. False at the
   // end of the file.
   bool READ_LINE(FILE* input);
+  // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
+  // numComments): its first character that is not a blank, or null at the end of the file.
+  const char* NextDataLine(FILE* input);
+  // Turns every node, face and vertex normal around.
+  void FlipAllNormals();
 
   // The model. Arrays with components are rows: all x, then all y, then all z.
   FILE* logFile;

@@ -20,13 +20,7 @@ const char* const kSkipped[] = {"BEVEL", "BMAT",      "C_INTERP", "CON",        
 int nxModelConverter::OBJ_READ(FILE* input) {
   int normalCount = 0;
   char keyword[LINE_SIZE];
-  while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine);
-    if (!*p) continue;
-    if (*p == '#' || *p == '$') {
-      numComments++;
-      continue;
-    }
+  for (const char* p; (p = NextDataLine(input)) != nullptr;) {
     const char* end = WordEnd(p);
     memcpy(keyword, p, size_t(end - p));
     keyword[end - p] = 0;

@@ -9,13 +9,7 @@ using namespace nxmeshtext;
 int nxModelConverter::SMF_READ(FILE* input) {
   int pointBase = 0;
   char word[LINE_SIZE];
-  while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine);
-    if (!*p) continue;
-    if (*p == '#' || *p == '$') {
-      numComments++;
-      continue;
-    }
+  for (const char* p; (p = NextDataLine(input)) != nullptr;) {
     TakeWord(p, word);
     if (COMPARE_NO_CASE(word, "BEGIN")) {
       pointBase = numPoints;

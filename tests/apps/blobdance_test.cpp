@@ -242,11 +242,7 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
 // In a real window on a virtual display, typed keys reach the demo: the speed goes up, Esc
 // ends the program normally, and the settings are saved.
 TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
-  Env.Unset("NX_HEADLESS");
-  Env.Unset("SDL_VIDEODRIVER");
-  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
-  Env.Set("SDL_RENDER_DRIVER", "software");
-  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
       "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"

@@ -554,11 +554,7 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  Env.Unset("NX_HEADLESS");
-  Env.Unset("SDL_VIDEODRIVER");
-  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
-  Env.Set("SDL_RENDER_DRIVER", "software");
-  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
       "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"

@@ -248,11 +248,7 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
     GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
-  Env.Unset("NX_HEADLESS");
-  Env.Unset("SDL_VIDEODRIVER");
-  // SDL's own software renderer: the GL one leaves the leak checker blocks of the DRI driver.
-  Env.Set("SDL_RENDER_DRIVER", "software");
-  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test. The title bar of
   // "-- Drag me --" runs along y 21-37 from x 100 to 500; it is dragged by (40, 92) and the
   // window is captured before the menu quits. The pauses leave a loaded machine time to draw

@@ -817,13 +817,7 @@ class VirtualDisplay {
     up_ = server_ > 0 && !number.empty();
     name_ = ":" + number;
     env_.Set("DISPLAY", name_);
-    env_.Unset("NX_HEADLESS");
-    env_.Unset("SDL_VIDEODRIVER");  // a dummy driver asked for outside would open no window
-    // SDL would draw through GL on the software DRI driver, which leaves blocks behind when the
-    // display closes and is unloaded before the leak checker could name it. The test is about
-    // input: SDL's own software renderer draws, straight into the window's frame buffer.
-    env_.Set("SDL_RENDER_DRIVER", "software");
-    env_.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+    env_.UseRealWindow();
   }
   ~VirtualDisplay() {
     if (server_ > 0) {

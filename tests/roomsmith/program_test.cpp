@@ -39,9 +39,7 @@ class RoomsmithProgram : public nxtest::ScratchTest {
 TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
     GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-  Env.Unset("NX_HEADLESS");
-  Env.Set("SDL_RENDER_DRIVER", "software");
-  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+  Env.UseRealWindow();
   // The X libraries keep blocks to the end; the in-process tests check the editor's leaks.
   Env.Set("ASAN_OPTIONS", "detect_leaks=0");
   // The world dialog starts in the configuration's worlds/.

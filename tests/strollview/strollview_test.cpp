@@ -248,11 +248,8 @@ TEST_F(StrollviewRun, PerftestReportsFramesPerSecond) {
 // A real window on a virtual display: F12 and Esc typed into it take a screenshot and quit
 // through the bindings of autoexec.cfg.
 TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
-  Env.Unset("NX_HEADLESS");
+  Env.UseRealWindow();
   Env.Set("SDL_AUDIODRIVER", "dummy");
-  // SDL's own software renderer draws into the window, not GL on a software DRI driver.
-  Env.Set("SDL_RENDER_DRIVER", "software");
-  Env.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
   // The X libraries keep blocks to the end; the other tests check this program's leaks.
   Env.Set("ASAN_OPTIONS", "detect_leaks=0");
   Scratch.Write("keys.sh",

@@ -81,6 +81,13 @@ void EnvGuard::Unset(const char* name) {
   unsetenv(name);
 }
 
+void EnvGuard::UseRealWindow() {
+  Unset("NX_HEADLESS");
+  Unset("SDL_VIDEODRIVER");
+  Set("SDL_RENDER_DRIVER", "software");
+  Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+}
+
 // Directories a test made unreadable or unwritable get their rights back before the walk that
 // empties them.
 static int OpenDirectory(const char* path, const struct stat* st, int kind, struct FTW*) {

@@ -51,6 +51,10 @@ class EnvGuard {
 
   void Set(const char* name, const std::string& value);
   void Unset(const char* name);
+  // Programs started now open a real window on the display: not headless, SDL's own video
+  // choice, and SDL's software renderer drawing straight into the window (GL on the software
+  // DRI driver leaves blocks behind that the leak checker cannot name).
+  void UseRealWindow();
 
  private:
   void Save(const char* name);

@@ -767,6 +767,16 @@ void nxDraftView::ShowPosition(const int x, const int y) {
   editor->SetInfoFloat(nxRsInfoViewZ, origin.z);
 }
 
+bool nxDraftView::ModifierKey(const int key) {
+  if (key != NXKEY_CTRL && key != NXKEY_ALT && key != NXKEY_SHIFT) return false;
+  // The modifiers constrain a transform drag, so its preview follows them.
+  if (transform_mode) {
+    UpdatePreview();
+    Invalidate();
+  }
+  return true;
+}
+
 bool nxDraftView::HandleEvent(nxInputEvent& event) {
   DropConnectOutsideMode();
   if (nxEditorApp* const editor = Editor()) PresetEntry(this, editor->tool_mode());
@@ -781,22 +791,10 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
       return true;
     }
     if (ConnectKey(event)) return true;
-    if (event.Key == NXKEY_CTRL || event.Key == NXKEY_ALT || event.Key == NXKEY_SHIFT) {
-      if (transform_mode) {
-        UpdatePreview();
-        Invalidate();
-      }
-      return true;
-    }
+    if (ModifierKey(event.Key)) return true;
     break;
   case nxevKeyUp:
-    if (event.Key == NXKEY_CTRL || event.Key == NXKEY_ALT || event.Key == NXKEY_SHIFT) {
-      if (transform_mode) {
-        UpdatePreview();
-        Invalidate();
-      }
-      return true;
-    }
+    if (ModifierKey(event.Key)) return true;
     break;
   case nxevCommand:
   case nxevBroadcast:

@@ -123,6 +123,8 @@ class nxDraftView : public nxComponent, public nxModelView {
   bool ButtonUp(nxInputEvent& event);
   bool MouseMove(int x, int y);
   void ShowPosition(int x, int y);
+  // Ctrl, Alt or Shift pressed or released: true, with a running transform's preview redone.
+  bool ModifierKey(int key);
   // The chain belongs to the connect family: any other mode drops it, without a redraw.
   void DropConnectOutsideMode();
   // A press in a vertex tool mode; false for the other modes.
