@@ -13,40 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/camera.h"
 #include "engine/globals.h"
 #include "engine/sector.h"
 #include "engine/world.h"
-#include "geom/clipper.h"
+#include "frame_program.h"
 #include "loader/worldfile.h"
-#include "system/iface/driver2d.h"
-#include "system/iface/driver3d.h"
-#include "system/os2system.h"
-#include "system/system.h"
 
 namespace {
 
 std::string selfPath;
 std::string workDir;
-
-class FrameProgram : public nxOS2System {
- public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
-  bool drawn = false;
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) == NX_OK) {
-      Driver2D->Clear(0);
-      nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-      world->Draw(Driver3D, camera, &clipper);
-      Driver3D->FinishDraw();
-      Driver3D->Print(nullptr);
-      drawn = true;
-    }
-    SystemShutdownFlag = true;
-  }
-};
 
 // The program the benchmark times; its exit code says whether a frame was drawn.
 int RunOnce() {

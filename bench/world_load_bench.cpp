@@ -2,24 +2,28 @@
 // the first frame drawn headless. The worlds (a line of rooms, each joined to the next through
 // its north and south walls) are written once to a temporary folder and removed at the end; the
 // software driver is opened once, headless, through the build's registry file.
+//
+// ReadWorld and FirstFrame work in this process, a world read after the one before it.
+// StartToFirstFrame runs a new process for each world, as a user starts a program on it: from
+// the program's start (loading it, the plug-in and their libraries) through the read, the
+// lighting and one frame. Run with --benchmark_repetitions=1 --benchmark_min_time=0.0001 for
+// the figures of a first read into fresh memory.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/camera.h"
 #include "engine/globals.h"
 #include "engine/sector.h"
 #include "engine/world.h"
-#include "geom/clipper.h"
+#include "frame_program.h"
 #include "loader/worldfile.h"
-#include "system/iface/driver2d.h"
-#include "system/iface/driver3d.h"
-#include "system/os2system.h"
-#include "system/system.h"
 
 namespace {
 
@@ -65,24 +69,6 @@ bool WriteFile(const std::string& path, const std::string& data) {
   const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
   return fclose(f) == 0 && ok;
 }
-
-// Draws one frame of the world from its first room.
-class FrameProgram : public nxOS2System {
- public:
-  nxWorld* world = nullptr;
-  nxCamera* camera = nullptr;
-  void NextFrame(const int elapsed, const int now) override {
-    nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) == NX_OK) {
-      Driver2D->Clear(0);
-      nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-      world->Draw(Driver3D, camera, &clipper);
-      Driver3D->FinishDraw();
-      Driver3D->Print(nullptr);
-    }
-    SystemShutdownFlag = true;
-  }
-};
 
 struct Bench {
   std::string dir;
@@ -135,6 +121,21 @@ void ReadWorld(benchmark::State& state) {
   state.counters["sectors"] = b.world->sectors.Length();
 }
 
+// Reads the world file, prepares it and draws one frame from its first room.
+bool ReadAndDraw(FrameProgram* program, nxWorld* world, const std::string& name) {
+  if (!OpenWorldFile(world, nullptr, name.c_str())) return false;
+  world->Prepare(program->Driver3D);
+  nxCamera camera;
+  camera.SetSector(static_cast<nxSector*>(world->sectors.GetObject(0)));
+  // Facing the first room's closed south wall: the line of portals the other way would take
+  // one nested sector draw per room.
+  camera.RotateThis(nxVec3(0, 1, 0), 3.14159265f);
+  program->world = world;
+  program->camera = &camera;
+  program->Loop();
+  return true;
+}
+
 // From the start of the read to the first frame: read, prepare (textures, sectors, lighting) and
 // draw once from the first room.
 void FirstFrame(benchmark::State& state) {
@@ -142,17 +143,61 @@ void FirstFrame(benchmark::State& state) {
   if (!b.ok) return state.SkipWithError("no headless software driver");
   const std::string name = Bench::Name(int(state.range(0)));
   for (auto _ : state) {
-    if (!OpenWorldFile(b.world, nullptr, name.c_str())) return state.SkipWithError("read failed");
-    b.world->Prepare(b.program->Driver3D);
-    nxCamera camera;
-    camera.SetSector(static_cast<nxSector*>(b.world->sectors.GetObject(0)));
-    // Facing the first room's closed south wall: the line of portals the other way would take
-    // one nested sector draw per room.
-    camera.RotateThis(nxVec3(0, 1, 0), 3.14159265f);
-    b.program->world = b.world;
-    b.program->camera = &camera;
     SystemShutdownFlag = false;
-    b.program->Loop();
+    if (!ReadAndDraw(b.program, b.world, name)) return state.SkipWithError("read failed");
+  }
+}
+
+std::string selfPath;
+
+// The whole program in a process of its own. Once the first frame is drawn it writes a byte to
+// the given descriptor, so that its time ends there and not after the world is deleted; its exit
+// code says whether a frame was drawn.
+int RunOnce(const char* dir, int rooms, int doneFd) {
+  if (chdir(dir) != 0) return 2;
+  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+  FrameProgram* const program = new FrameProgram();
+  nxWorld* const world = new nxWorld();
+  const char* argv[] = {"start", "-mode", "320x240", "-depth", "32", "-headless"};
+  bool ok = program->Initialize(6, argv, world->GetConfig()) && program->Open("world bench");
+  if (ok) {
+    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    world->EnableLightingCache(false);
+    ok = ReadAndDraw(program, world, Bench::Name(rooms)) && program->drawn;
+  }
+  const char done = ok ? 1 : 0;
+  if (write(doneFd, &done, 1) != 1) ok = false;
+  delete world;
+  delete program;
+  return ok ? 0 : 1;
+}
+
+void StartToFirstFrame(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (b.dir.empty() || selfPath.empty()) return state.SkipWithError("no world folder");
+  const std::string rooms = std::to_string(state.range(0));
+  for (auto _ : state) {
+    int done[2];
+    if (pipe(done) != 0) return state.SkipWithError("no pipe");
+    const std::string fd = std::to_string(done[1]);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      close(done[0]);
+      execl(selfPath.c_str(), selfPath.c_str(), "--once", b.dir.c_str(), rooms.c_str(),
+            fd.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(done[1]);
+    char drawn = 0;
+    const bool signalled = child > 0 && read(done[0], &drawn, 1) == 1 && drawn == 1;
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    close(done[0]);
+    int status = 0;
+    if (!signalled || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      return state.SkipWithError("the headless program failed");
   }
 }
 
@@ -160,4 +205,25 @@ void FirstFrame(benchmark::State& state) {
 
 BENCHMARK(ReadWorld)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstFrame)->Arg(30)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(StartToFirstFrame)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+int main(int argc, char** argv) {
+  if (argc == 5 && !strcmp(argv[1], "--once"))
+    return RunOnce(argv[2], atoi(argv[3]), atoi(argv[4]));
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    selfPath = self;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,6 @@
 #include "loader/portalstmt.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -26,30 +25,33 @@ const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
                                        {kRoomW, "W"},           {kRoomMirror, "MIRROR"},
                                        {kRoomStatic, "STATIC"}, {0, nullptr}};
 
-// Placeholders made and not yet resolved, each with the name of the sector it stands for: the
-// name is kept here rather than hung on the placeholder as a name object, which would cost
-// three more allocations per portal. A hash map, so that resolving the portals of a large
-// world stays linear.
-std::unordered_map<nxSector*, std::string>& Placeholders() {
-  static std::unordered_map<nxSector*, std::string> map;
-  return map;
-}
+// A sector that stands for the one a portal names until the WORLD statement ends: it carries
+// only that name. Counted, so that a world whose portals all found their sectors while it was
+// read is not walked again.
+class nxPlaceholderSector : public nxSector {
+ public:
+  explicit nxPlaceholderSector(const char* name) : target(name ? name : "") { live++; }
+  ~nxPlaceholderSector() override { live--; }
+  const std::string& Target() const { return target; }
+  static int Live() { return live; }
 
-bool IsPlaceholder(nxSector* sector) { return sector && Placeholders().count(sector) != 0; }
+ private:
+  std::string target;
+  static int live;
+};
 
-void DeletePlaceholder(nxSector* sector) {
-  Placeholders().erase(sector);
-  delete sector;
+int nxPlaceholderSector::live = 0;
+
+nxPlaceholderSector* AsPlaceholder(nxSector* sector) {
+  return dynamic_cast<nxPlaceholderSector*>(sector);
 }
 
 void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   nxPortal* const portal = polygon->GetPortal();
   if (!portal) return;
-  nxSector* const placeholder = portal->GetSector();
+  nxPlaceholderSector* const placeholder = AsPlaceholder(portal->GetSector());
   if (!placeholder) return;
-  const auto found = Placeholders().find(placeholder);
-  if (found == Placeholders().end()) return;
-  const std::string& name = found->second;
+  const std::string& name = placeholder->Target();
   nxSector* const target = static_cast<nxSector*>(world->sectors.FindByNameBackward(name.c_str()));
   portal->SetSector(target);
   if (!target) {
@@ -59,18 +61,24 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
                    name.c_str(), setName ? setName : "", polygonName ? polygonName : "");
     LoaderFatal();
   }
-  DeletePlaceholder(placeholder);
+  delete placeholder;
 }
 
 }  // namespace
 
-void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName) {
+void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* world) {
   // A second portal on the polygon replaces the first, placeholder and all.
-  if (nxPortal* const old = polygon->GetPortal())
-    if (IsPlaceholder(old->GetSector())) DeletePlaceholder(old->GetSector());
-  nxSector* const placeholder = new nxSector();
-  Placeholders().emplace(placeholder, targetName ? targetName : "");
-  polygon->SetPortalToSector(placeholder);
+  nxPortal* const old = polygon->GetPortal();
+  nxPlaceholderSector* const oldPlaceholder = old ? AsPlaceholder(old->GetSector()) : nullptr;
+  // A sector the world already holds is the one the end of the statement would find: a name is
+  // never read twice.
+  nxSector* target =
+      world && targetName
+          ? static_cast<nxSector*>(world->sectors.FindByNameBackward(targetName))
+          : nullptr;
+  if (!target) target = new nxPlaceholderSector(targetName);
+  polygon->SetPortalToSector(target);
+  delete oldPlaceholder;
   LoaderCounters.portals++;
 }
 
@@ -136,6 +144,7 @@ void LoaderSetPortalClip(nxPolygon3D* polygon) {
 }
 
 void LoaderResolvePortals(nxWorld* world) {
+  if (nxPlaceholderSector::Live() == 0) return;
   for (int i = world->sectors.Length() - 1; i >= 0; i--) {
     nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
     for (int p = 0; p < sector->GetNumPolygons(); p++)

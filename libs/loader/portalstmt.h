@@ -20,7 +20,9 @@ struct nxWarpSpec {
 };
 
 // A new portal of the polygon towards a placeholder sector of that name; portal counter + 1.
-void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName);
+// Given the world the polygon's sector is read into, a sector of that name the world already
+// holds becomes the target at once.
+void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* world = nullptr);
 // The WARP keyword of a POLYGON or a room's PORTAL body: MATRIX, V, W, MIRROR, STATIC. The
 // room form clears the static flag first.
 void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm);

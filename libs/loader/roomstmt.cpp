@@ -461,7 +461,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
       LoaderFatal();
       continue;
     }
-    LoaderSetPortal(polygon, portal.sector);
+    LoaderSetPortal(polygon, portal.sector, room.world);
     LoaderApplyWarp(polygon, portal.warp);
     LoaderSetPortalAlpha(polygon, portal.alpha);
   }

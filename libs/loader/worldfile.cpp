@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/clights.h"
 #include "engine/collection.h"
@@ -71,20 +72,34 @@ void PrintLoadSummary() {
   nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
-// The whole open file in a zero-terminated buffer, or null. Read to its end rather than sized
-// by seeking: a directory opens as a file whose end lies at the largest offset there is.
+// The whole open file in a zero-terminated buffer, or null. Read to its end rather than trusting
+// its size: a directory opens as a file whose end lies at the largest offset there is. A regular
+// file's size is only the first guess of the buffer's size.
 char* ReadWholeFile(FILE* file) {
   if (fseek(file, 0, SEEK_SET) != 0) return nullptr;
-  std::vector<char> bytes;
-  char block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof(block), file)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
+  struct stat info;
+  size_t capacity = 65536;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    capacity = size_t(info.st_size) + 1;
+  std::unique_ptr<char[]> text(new char[capacity]);
+  size_t length = 0;
+  for (;;) {
+    if (length + 1 == capacity) {
+      const int next = fgetc(file);  // a full buffer grows only if there is more
+      if (next == EOF) break;
+      std::unique_ptr<char[]> grown(new char[capacity * 2]);
+      memcpy(grown.get(), text.get(), length);
+      grown[length++] = char(next);
+      text = std::move(grown);
+      capacity *= 2;
+    }
+    const size_t got = fread(text.get() + length, 1, capacity - 1 - length, file);
+    if (got == 0) break;
+    length += got;
+  }
   if (ferror(file)) return nullptr;
-  char* const text = new char[bytes.size() + 1];
-  if (!bytes.empty()) memcpy(text, bytes.data(), bytes.size());
-  text[bytes.size()] = 0;
-  return text;
+  text[length] = 0;
+  return text.release();
 }
 
 // The text that a level or plain world file holds, or null after the file-level message.

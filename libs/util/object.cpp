@@ -83,7 +83,10 @@ void nxObject::ObjRemove(nxObject* child) {
   delete child;
 }
 
-nxObject* nxObject::GetObj(const nxObjectTypeId& type) const { return GetObjIterator(type).Get(); }
+nxObject* nxObject::GetObj(const nxObjectTypeId& type) const {
+  const nxObjectTree* const tree = children ? children->Resolve() : nullptr;
+  return tree ? tree->FindFirst(type) : nullptr;
+}
 
 nxObjIterator nxObject::GetObjIterator(const nxObjectTypeId& type) const {
   return nxObjIterator(children ? children->Resolve() : nullptr, type);

@@ -26,6 +26,18 @@ void nxObjectTree::FindAll(const nxObjectTypeId& type,
     for (const nxObjectTree* node : subNodes) node->FindAll(type, found);
 }
 
+nxObject* nxObjectTree::FindFirst(const nxObjectTypeId& type) const {
+  if (classId.IsA(type)) {
+    if (!objects.empty()) return objects.front();
+  } else if (!type.IsA(classId)) {
+    return nullptr;
+  }
+  // Every object below is of type, or some subnode may hold one.
+  for (const nxObjectTree* node : subNodes)
+    if (nxObject* const found = node->FindFirst(type)) return found;
+  return nullptr;
+}
+
 void nxObjectTree::Add(nxObject* obj) {
   const nxObjectTypeId& type = obj->GetType();
   if (IsEmpty()) {

@@ -27,6 +27,9 @@ class nxObjectTree {
   // it: together they hold every object of that class. Usually there is one; regrouping can
   // leave a class's objects in two sibling branches.
   void FindAll(const nxObjectTypeId& type, std::vector<const nxObjectTree*>& found) const;
+  // The first object of type, in the order an iterator over FindAll's nodes gives; or null.
+  // Allocates nothing.
+  nxObject* FindFirst(const nxObjectTypeId& type) const;
 
   const std::vector<nxObjectTree*>& SubNodes() const { return subNodes; }
   const std::vector<nxObject*>& Objects() const { return objects; }

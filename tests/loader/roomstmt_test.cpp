@@ -176,6 +176,23 @@ TEST_F(RoomTest, PortalsJoinRoomsDefinedInAnyOrder) {
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
 
+// A second PORTAL on a polygon replaces the first, whether either target was already read or
+// comes later; the replaced placeholder goes (the leak check sees one left behind).
+TEST_F(RoomTest, SecondPortalOnAPolygonReplacesTheFirst) {
+  ASSERT_TRUE(
+      Load("ROOM 'a' ( DIM (2,2,2) )\n"
+           "ROOM 'b' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('a'))\n"
+           "  PORTAL (POLYGON ('north') SECTOR ('c')) )\n"
+           "ROOM 'c' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('later'))\n"
+           "  PORTAL (POLYGON ('north') SECTOR ('b')) PORTAL (POLYGON ('south') SECTOR ('c')) )\n"
+           "ROOM 'later' ( DIM (2,2,2) )"));
+  EXPECT_EQ(Sector("b")->GetPolygon("north")->GetPortal()->GetSector(), Sector("c"));
+  EXPECT_EQ(Sector("c")->GetPolygon("north")->GetPortal()->GetSector(), Sector("b"));
+  EXPECT_EQ(Sector("c")->GetPolygon("south")->GetPortal()->GetSector(), Sector("c"));
+  EXPECT_EQ(LoaderCounters.portals, 5);
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+}
+
 TEST_F(RoomTest, PortalErrors) {
   ASSERT_TRUE(
       Load("ROOM 'a' ( DIM (2,2,2) PORTAL (POLYGON ('nowhere') SECTOR ('a'))\n"

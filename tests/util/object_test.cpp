@@ -233,6 +233,11 @@ TEST(Object, RemoveFindsObjectsWhereverTheyWerePlaced) {
     EXPECT_NE(it.Get(), static_cast<nxObject*>(b));
   EXPECT_EQ(parent->GetObj(BC::Type()), c);
   EXPECT_EQ(parent->GetObj(B2::Type()), b2);
+  // The B node holds no object of its own: the first B is the first below it, as iterating finds.
+  for (const nxObjectTypeId* type : {&B::Type(), &nxObject::Type()}) {
+    EXPECT_NE(parent->GetObj(*type), nullptr);
+    EXPECT_EQ(parent->GetObj(*type), parent->GetObjIterator(*type).Get());
+  }
   delete parent;  // the sanitizers catch a second delete of b
 }
 
