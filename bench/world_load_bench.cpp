@@ -184,8 +184,8 @@ void StartToFirstFrame(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       close(done[0]);
-      execl(selfPath.c_str(), selfPath.c_str(), "--once", b.dir.c_str(), rooms.c_str(),
-            fd.c_str(), (char*)nullptr);
+      execl(selfPath.c_str(), selfPath.c_str(), "--once", b.dir.c_str(), rooms.c_str(), fd.c_str(),
+            (char*)nullptr);
       _exit(127);
     }
     close(done[1]);

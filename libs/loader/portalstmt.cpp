@@ -72,10 +72,9 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* worl
   nxPlaceholderSector* const oldPlaceholder = old ? AsPlaceholder(old->GetSector()) : nullptr;
   // A sector the world already holds is the one the end of the statement would find: a name is
   // never read twice.
-  nxSector* target =
-      world && targetName
-          ? static_cast<nxSector*>(world->sectors.FindByNameBackward(targetName))
-          : nullptr;
+  nxSector* target = world && targetName
+                         ? static_cast<nxSector*>(world->sectors.FindByNameBackward(targetName))
+                         : nullptr;
   if (!target) target = new nxPlaceholderSector(targetName);
   polygon->SetPortalToSector(target);
   delete oldPlaceholder;
