@@ -3,7 +3,8 @@
 // its north and south walls) are written once to a temporary folder and removed at the end; the
 // software driver is opened once, headless, through the build's registry file.
 //
-// ReadWorld and FirstFrame work in this process, a world read after the one before it.
+// ReadWorld and FirstFrame work in this process, a world read after the one before it (which is
+// deleted outside the timing).
 // StartToFirstFrame runs a new process for each world, as a user starts a program on it: from
 // the program's start (loading it, the plug-in and their libraries) through the read, the
 // lighting and one frame. Run with --benchmark_repetitions=1 --benchmark_min_time=0.0001 for
@@ -111,13 +112,22 @@ Bench& TheBench() {
   return bench;
 }
 
+// The world read before goes outside the timing: deleting it is not part of reading the next.
+void ClearUntimed(benchmark::State& state, nxWorld* world) {
+  state.PauseTiming();
+  world->Clear();
+  state.ResumeTiming();
+}
+
 // The read alone.
 void ReadWorld(benchmark::State& state) {
   Bench& b = TheBench();
   if (!b.ok) return state.SkipWithError("no headless software driver");
   const std::string name = Bench::Name(int(state.range(0)));
-  for (auto _ : state)
+  for (auto _ : state) {
+    ClearUntimed(state, b.world);
     if (!OpenWorldFile(b.world, nullptr, name.c_str())) return state.SkipWithError("read failed");
+  }
   state.counters["sectors"] = b.world->sectors.Length();
 }
 
@@ -143,6 +153,7 @@ void FirstFrame(benchmark::State& state) {
   if (!b.ok) return state.SkipWithError("no headless software driver");
   const std::string name = Bench::Name(int(state.range(0)));
   for (auto _ : state) {
+    ClearUntimed(state, b.world);
     SystemShutdownFlag = false;
     if (!ReadAndDraw(b.program, b.world, name)) return state.SkipWithError("read failed");
   }

@@ -34,7 +34,79 @@ nxLightmapShaded::~nxLightmapShaded() {
   for (nxPolygonLightmap* const lm : lightmaps) delete lm;
 }
 
-nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) { return &textures[Level(level)]; }
+nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) {
+  const int k = Level(level);
+  if (k == 0) return &base;
+  std::unique_ptr<nxPolygonTexture>& made = mipmaps[k - 1];
+  if (made) return made.get();
+  made.reset(new nxPolygonTexture());
+  if (bound) {
+    made->SetPolygon(boundPolygon);
+    made->SetTextureHandle(boundTexture);
+    made->SetMipmapLevel(k);
+    made->CreateBoundingTextureBox();
+  }
+  if (mipmapped) {
+    made->SetLightmapCellSize(mipmapCells[k - 1]);
+    made->SetLightmap(GetLightmap(k));
+  }
+  return made.get();
+}
+
+nxPolygonTexture* nxLightmapShaded::FindPolyTexture(int level) const {
+  const int k = Level(level);
+  return k == 0 ? const_cast<nxPolygonTexture*>(&base) : mipmaps[k - 1].get();
+}
+
+nxPolygonLightmap* nxLightmapShaded::GetLightmap(int level) const {
+  const int k = Level(level);
+  if (k > 0 && !lightmaps[k] && mipmapped && lightmaps[0]) {
+    nxPolygonLightmap* const copy = new nxPolygonLightmap();
+    copy->CopyFrom(*lightmaps[0]);
+    lightmaps[k] = copy;
+    if (mipmaps[k - 1]) mipmaps[k - 1]->SetLightmap(copy);
+  }
+  return lightmaps[k];
+}
+
+void nxLightmapShaded::Bind(nxPolygon3D* polygon, nxTextureHandle* texture) {
+  bound = true;
+  boundPolygon = polygon;
+  boundTexture = texture;
+  mipmapped = false;
+  for (int level = 0; level < 4; level++) {
+    nxPolygonTexture* const t = FindPolyTexture(level);
+    if (t) {
+      t->SetPolygon(polygon);
+      t->SetTextureHandle(texture);
+      t->SetMipmapLevel(level);
+      t->SetLightmap(nullptr);
+    }
+    delete lightmaps[level];
+    lightmaps[level] = nullptr;
+    if (t) t->CreateBoundingTextureBox();
+  }
+}
+
+void nxLightmapShaded::DeleteMipmapLightmaps() {
+  for (int level = 1; level < 4; level++) {
+    delete lightmaps[level];
+    lightmaps[level] = nullptr;
+    if (mipmaps[level - 1]) mipmaps[level - 1]->SetLightmap(nullptr);
+  }
+}
+
+void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {
+  DeleteMipmapLightmaps();
+  mipmapped = true;
+  for (int level = 1; level < 4; level++) {
+    mipmapCells[level - 1] = cells[level - 1];
+    if (nxPolygonTexture* const t = mipmaps[level - 1].get()) {
+      t->SetLightmapCellSize(cells[level - 1]);
+      t->SetLightmap(GetLightmap(level));
+    }
+  }
+}
 
 nxGouraudShaded::~nxGouraudShaded() {
   delete[] Uv_coords;
@@ -324,18 +396,7 @@ nxPolygonLightmap* nxPolygon3D::GetLightmap() const {
 }
 
 void nxPolygon3D::BindPolyTextures() {
-  nxLightmapShaded* const info = GetLightmapInfo();
-  if (!info) return;
-  for (int level = 0; level < 4; level++) {
-    nxPolygonTexture* const t = info->GetPolyTexture(level);
-    t->SetPolygon(this);
-    t->SetTextureHandle(texture);
-    t->SetMipmapLevel(level);
-    t->SetLightmap(nullptr);
-    delete info->GetLightmap(level);
-    info->SetLightmap(level, nullptr);
-    t->CreateBoundingTextureBox();
-  }
+  if (nxLightmapShaded* const info = GetLightmapInfo()) info->Bind(this, texture);
 }
 
 void nxPolygon3D::SetFlatColor(float r, float g, float b) {

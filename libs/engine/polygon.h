@@ -4,6 +4,8 @@
 #ifndef NX_ENGINE_POLYGON_H
 #define NX_ENGINE_POLYGON_H
 
+#include <memory>
+
 #include "engine/polytext.h"
 #include "engine/splittable.h"
 #include "geom/indexlist.h"
@@ -45,7 +47,10 @@ class nxPolygonShading {
   virtual int GetTextureType() const = 0;
 };
 
-// Four polygon textures (mipmap levels 0 to 3), each with its lightmap.
+// Four polygon textures (mipmap levels 0 to 3), each with its lightmap. Level 0 is made with
+// the shading; a mipmap level's polygon texture and its copy of the base lightmap are made when
+// first asked for, bound and set up as they would have been from the start. Most polygons of a
+// large world are never drawn from afar, and their mipmap levels would only take memory.
 class nxLightmapShaded : public nxPolygonShading {
  public:
   nxLightmapShaded();
@@ -56,8 +61,16 @@ class nxLightmapShaded : public nxPolygonShading {
 
   // Levels 1, 2, 3 give those; any other value gives level 0.
   nxPolygonTexture* GetPolyTexture(int level);
-  nxPolygonLightmap* GetLightmap(int level) const { return lightmaps[Level(level)]; }
-  void SetLightmap(int level, nxPolygonLightmap* lm) { lightmaps[Level(level)] = lm; }
+  // The level's polygon texture if it was made, else null.
+  nxPolygonTexture* FindPolyTexture(int level) const;
+  nxPolygonLightmap* GetLightmap(int level) const;
+  // Level 0's lightmap; the shading owns it.
+  void SetBaseLightmap(nxPolygonLightmap* lm) { lightmaps[0] = lm; }
+  // Binds every level's polygon texture to the polygon and its texture, and deletes the
+  // lightmaps of all levels.
+  void Bind(nxPolygon3D* polygon, nxTextureHandle* texture);
+  // The mipmap levels' lightmaps become copies of level 0's, with the cell sizes of levels 1 to 3.
+  void MakeMipmapLightmaps(const int cells[3]);
   // The level-0 lightmap came from, or was written to, the lightmap cache.
   bool IsLightmapUpToDate() const { return upToDate; }
   void SetLightmapUpToDate(bool on) { upToDate = on; }
@@ -65,8 +78,16 @@ class nxLightmapShaded : public nxPolygonShading {
 
  private:
   static int Level(int level) { return level >= 1 && level <= 3 ? level : 0; }
-  nxPolygonTexture textures[4];
-  nxPolygonLightmap* lightmaps[4] = {nullptr, nullptr, nullptr, nullptr};
+  void DeleteMipmapLightmaps();
+  nxPolygonTexture base;
+  std::unique_ptr<nxPolygonTexture> mipmaps[3];
+  mutable nxPolygonLightmap* lightmaps[4] = {nullptr, nullptr, nullptr, nullptr};
+  // What a mipmap level made later is set up from.
+  nxPolygon3D* boundPolygon = nullptr;
+  nxTextureHandle* boundTexture = nullptr;
+  bool bound = false;
+  bool mipmapped = false;
+  int mipmapCells[3] = {0, 0, 0};
   bool upToDate = false;
   int spare = 0;
 };

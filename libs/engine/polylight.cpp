@@ -91,7 +91,7 @@ void nxPolygon3D::CreateLightmaps() {
   if (sector) sector->GetAmbient(r, g, b);
   nxPolygonLightmap* const lm = new nxPolygonLightmap();
   lm->Alloc(tex->GetWidth(), tex->GetHeight(), LightmapCellSize, r, g, b);
-  info->SetLightmap(0, lm);
+  info->SetBaseLightmap(lm);
   tex->SetLightmapCellSize(LightmapCellSize);
   tex->SetLightmap(lm);
 }
@@ -126,11 +126,6 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
   nxPolygonLightmap* const lm0 = info->GetLightmap(0);
-  for (int level = 1; level < 4; level++) {
-    delete info->GetLightmap(level);
-    info->SetLightmap(level, nullptr);
-    info->GetPolyTexture(level)->SetLightmap(nullptr);
-  }
 
   // The levels share the base map's cells: it is widened once here and copied already widened.
   const bool po2 = g3d && g3d->NeedsPO2Maps() == 0;
@@ -141,17 +136,14 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
   bool nice = false;
   nxTextureManager* txtmgr = nullptr;
   if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->GetLightmapNice(&nice);
+  int cells[3];
   int cell = nice ? LightmapCellSize : LightmapCellSize / 2;
   for (int level = 1; level < 4; level++) {
-    nxPolygonTexture* const tex = info->GetPolyTexture(level);
-    tex->SetLightmapCellSize(cell);
     // The texture's rule: anything but 2 to 64 becomes 2, and halving goes on from there.
-    cell = tex->GetLightmapCellSize() / 2;
-    nxPolygonLightmap* const lm = new nxPolygonLightmap();
-    lm->CopyFrom(*lm0);
-    info->SetLightmap(level, lm);
-    tex->SetLightmap(lm);
+    cells[level - 1] = nxPolygonTexture::LightmapCellSizeFor(cell);
+    cell = cells[level - 1] / 2;
   }
+  info->MakeMipmapLightmaps(cells);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,7 +298,8 @@ void nxPolygon3D::MakeDirty() {
   dirty = true;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (info)
-    for (int level = 0; level < 4; level++) info->GetPolyTexture(level)->MakeDirtyDynamicLights();
+    for (int level = 0; level < 4; level++)  // a level made later starts dirty
+      if (nxPolygonTexture* const t = info->FindPolyTexture(level)) t->MakeDirtyDynamicLights();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -164,14 +164,16 @@ nxResult nxPolygonTexture::QueryInterface(const nxIID& iid, void** out) {
   return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
 }
 
-void nxPolygonTexture::SetLightmapCellSize(int cell) {
-  cellSize = 2;
-  cellShift = 1;
+int nxPolygonTexture::LightmapCellSizeFor(int cell) {
   for (int shift = 1; shift <= 6; shift++)
-    if (cell == 1 << shift) {
-      cellSize = cell;
-      cellShift = shift;
-    }
+    if (cell == 1 << shift) return cell;
+  return 2;
+}
+
+void nxPolygonTexture::SetLightmapCellSize(int cell) {
+  cellSize = LightmapCellSizeFor(cell);
+  cellShift = 1;
+  while ((1 << cellShift) < cellSize) cellShift++;
 }
 
 void nxPolygonTexture::CreateBoundingTextureBox() {

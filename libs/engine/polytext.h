@@ -65,6 +65,8 @@ class nxPolygonTexture {
 
   // 2, 4, 8, 16, 32 or 64; any other value stores 2.
   void SetLightmapCellSize(int cell);
+  // The cell size SetLightmapCellSize keeps: a power of two from 2 to 64, else 2.
+  static int LightmapCellSizeFor(int cell);
   // The integer and float boxes the polygon's world vertices cover in texture space at this
   // level, the power-of-two width and the size reported to the driver.
   void CreateBoundingTextureBox();

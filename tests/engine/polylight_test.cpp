@@ -430,6 +430,35 @@ std::vector<uint8_t> Planes(nxPolygonLightmap* lm) {
 
 }  // namespace
 
+// A mipmap level's polygon texture and lightmap are made when first asked for, set up as they
+// would have been from the start; a level made before the lightmaps were made is kept up to date.
+TEST_F(PolygonLighting, MipmapLevelsAreMadeOnFirstUseAsIfMadeAtOnce) {
+  nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
+  for (const bool madeEarly : {false, true}) {
+    wall = AddSquare(0, 0, 4, 4, 0);
+    nxLightmapShaded* const info = wall->GetLightmapInfo();
+    if (madeEarly) info->GetPolyTexture(2);
+    else EXPECT_EQ(info->FindPolyTexture(2), nullptr);
+    wall->MakeDirty();
+    wall->CreateLightmaps();
+    Shine(&light);
+    wall->CreateMipmapLightmaps(&g3d);
+    EXPECT_EQ(info->FindPolyTexture(1), nullptr) << "made only when asked for";
+    EXPECT_EQ(info->FindPolyTexture(2) != nullptr, madeEarly);
+    nxPolygonTexture* const level2 = info->GetPolyTexture(2);
+    EXPECT_EQ(info->FindPolyTexture(2), level2);
+    EXPECT_EQ(level2->GetPolygon(), wall) << madeEarly;
+    EXPECT_EQ(level2->GetTextureHandle(), texture.get());
+    EXPECT_EQ(level2->GetMipmapLevel(), 2);
+    EXPECT_EQ(level2->GetLightmapCellSize(), 8) << madeEarly;  // nice lightmaps: 16, 16, 8, 4
+    EXPECT_EQ(level2->GetWidth(), info->GetPolyTexture(0)->GetWidth() / 4);
+    ASSERT_NE(level2->GetLightmap(), nullptr) << madeEarly;
+    EXPECT_EQ(level2->GetLightmap(), info->GetLightmap(2));
+    EXPECT_NE(level2->GetLightmap(), info->GetLightmap(0));
+    EXPECT_EQ(Planes(level2->GetLightmap()), Planes(info->GetLightmap(0)));
+  }
+}
+
 TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
   nxtest::ScratchDir dir("nxpolylight");
   const std::string path = dir.File("level.zip");
