@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,11 +125,16 @@ void ReadWorld(benchmark::State& state) {
   Bench& b = TheBench();
   if (!b.ok) return state.SkipWithError("no headless software driver");
   const std::string name = Bench::Name(int(state.range(0)));
+  size_t heap = 0;
   for (auto _ : state) {
     ClearUntimed(state, b.world);
+    heap = mallinfo2().uordblks;
     if (!OpenWorldFile(b.world, nullptr, name.c_str())) return state.SkipWithError("read failed");
   }
-  state.counters["sectors"] = b.world->sectors.Length();
+  const int sectors = b.world->sectors.Length();
+  state.counters["sectors"] = sectors;
+  // What the read world holds on the heap.
+  state.counters["bytes/room"] = double(mallinfo2().uordblks - heap) / (sectors ? sectors : 1);
 }
 
 // Reads the world file, prepares it and draws one frame from its first room.
@@ -152,11 +158,16 @@ void FirstFrame(benchmark::State& state) {
   Bench& b = TheBench();
   if (!b.ok) return state.SkipWithError("no headless software driver");
   const std::string name = Bench::Name(int(state.range(0)));
+  size_t heap = 0;
   for (auto _ : state) {
     ClearUntimed(state, b.world);
+    heap = mallinfo2().uordblks;
     SystemShutdownFlag = false;
     if (!ReadAndDraw(b.program, b.world, name)) return state.SkipWithError("read failed");
   }
+  // What the world holds on the heap once lit and drawn.
+  const int sectors = b.world->sectors.Length();
+  state.counters["bytes/room"] = double(mallinfo2().uordblks - heap) / (sectors ? sectors : 1);
 }
 
 std::string selfPath;

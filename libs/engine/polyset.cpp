@@ -78,10 +78,12 @@ struct nxPolygonSet::VertexGrid {
 
 nxPolygonSet::nxPolygonSet() {
   if (CurrentWorld) cache.frameStamp = &CurrentWorld->GetFrameStamp();
-  worldVertices.reserve(10);
-  objectVertices.reserve(10);
-  polygons.reserve(6);
 }
+
+// The arrays take room for 10 vertices and 6 polygons with their first: a set that never holds
+// any (the reader's stand-ins for sectors not read yet) costs nothing more.
+const size_t kFirstVertexRoom = 10;
+const size_t kFirstPolygonRoom = 6;
 
 nxPolygonSet::~nxPolygonSet() {
   delete bspTree;
@@ -99,6 +101,10 @@ nxPolygonSet* nxPolygonSet::FromInterface(nxPolygonSetInterface* i) {
 }
 
 int nxPolygonSet::AddVertex(float x, float y, float z) {
+  if (objectVertices.capacity() == 0) {
+    objectVertices.reserve(kFirstVertexRoom);
+    worldVertices.reserve(kFirstVertexRoom);
+  }
   objectVertices.emplace_back(x, y, z);
   worldVertices.emplace_back(x, y, z);
   const int index = GetNumVertices() - 1;
@@ -127,6 +133,7 @@ nxPolygon3D* nxPolygonSet::NewPolygon(nxTextureHandle* texture) {
 }
 
 void nxPolygonSet::AddPolygon(nxPolygon3D* polygon) {
+  if (polygons.capacity() == 0) polygons.reserve(kFirstPolygonRoom);
   polygons.push_back(polygon);
   polygon->SetParent(this);
 }
