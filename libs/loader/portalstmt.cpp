@@ -1,6 +1,7 @@
 #include "loader/portalstmt.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -31,9 +32,13 @@ const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
 class nxPlaceholderSector : public nxSector {
  public:
   explicit nxPlaceholderSector(const char* name) : target(name ? name : "") { live++; }
-  ~nxPlaceholderSector() override { live--; }
+  ~nxPlaceholderSector() override;
   const std::string& Target() const { return target; }
   static int Live() { return live; }
+
+  // A room's polygon whose portal waits here for the sector of the name to be read.
+  nxPolygon3D* waitingPolygon = nullptr;
+  nxPlaceholderSector* nextWaiting = nullptr;  // for the same name
 
  private:
   std::string target;
@@ -44,6 +49,41 @@ int nxPlaceholderSector::live = 0;
 
 nxPlaceholderSector* AsPlaceholder(nxSector* sector) {
   return dynamic_cast<nxPlaceholderSector*>(sector);
+}
+
+// The room portals' placeholders by the name they wait for. A room's walls live as long as the
+// world, so the portal is found through its polygon when the sector of the name is read, and
+// the placeholder goes then: a line of rooms each joined to the next holds one at a time.
+std::unordered_map<std::string, nxPlaceholderSector*>& Waiting() {
+  static std::unordered_map<std::string, nxPlaceholderSector*> waiting;
+  return waiting;
+}
+
+void StartWaiting(nxPlaceholderSector* placeholder, nxPolygon3D* polygon) {
+  placeholder->waitingPolygon = polygon;
+  nxPlaceholderSector*& first = Waiting()[placeholder->Target()];
+  placeholder->nextWaiting = first;
+  first = placeholder;
+}
+
+void StopWaiting(nxPlaceholderSector* placeholder) {
+  if (!placeholder->waitingPolygon) return;
+  const auto found = Waiting().find(placeholder->Target());
+  if (found != Waiting().end()) {
+    for (nxPlaceholderSector** link = &found->second; *link; link = &(*link)->nextWaiting)
+      if (*link == placeholder) {
+        *link = placeholder->nextWaiting;
+        break;
+      }
+    if (!found->second) Waiting().erase(found);
+  }
+  placeholder->waitingPolygon = nullptr;
+  placeholder->nextWaiting = nullptr;
+}
+
+nxPlaceholderSector::~nxPlaceholderSector() {
+  StopWaiting(this);
+  live--;
 }
 
 void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
@@ -75,10 +115,32 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* worl
   nxSector* target = world && targetName
                          ? static_cast<nxSector*>(world->sectors.FindByNameBackward(targetName))
                          : nullptr;
-  if (!target) target = new nxPlaceholderSector(targetName);
+  if (!target) {
+    nxPlaceholderSector* const placeholder = new nxPlaceholderSector(targetName);
+    if (world) StartWaiting(placeholder, polygon);
+    target = placeholder;
+  }
   polygon->SetPortalToSector(target);
   delete oldPlaceholder;
   LoaderCounters.portals++;
+}
+
+void LoaderSectorRead(nxSector* sector) {
+  const char* const name = sector ? sector->GetName() : nullptr;
+  if (!name || Waiting().empty()) return;
+  const auto found = Waiting().find(name);
+  if (found == Waiting().end()) return;
+  nxPlaceholderSector* placeholder = found->second;
+  Waiting().erase(found);
+  while (placeholder) {
+    nxPlaceholderSector* const next = placeholder->nextWaiting;
+    nxPortal* const portal = placeholder->waitingPolygon->GetPortal();
+    if (portal && portal->GetSector() == placeholder) portal->SetSector(sector);
+    placeholder->waitingPolygon = nullptr;  // no longer listed
+    placeholder->nextWaiting = nullptr;
+    delete placeholder;
+    placeholder = next;
+  }
 }
 
 void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm) {
@@ -143,12 +205,22 @@ void LoaderSetPortalClip(nxPolygon3D* polygon) {
 }
 
 void LoaderResolvePortals(nxWorld* world) {
-  if (nxPlaceholderSector::Live() == 0) return;
-  for (int i = world->sectors.Length() - 1; i >= 0; i--) {
-    nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
-    for (int p = 0; p < sector->GetNumPolygons(); p++)
-      ResolvePolygon(world, sector, sector->GetPolygon(p));
-    for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
-      for (int p = 0; p < t->GetNumPolygons(); p++) ResolvePolygon(world, t, t->GetPolygon(p));
+  if (nxPlaceholderSector::Live() > 0) {
+    for (int i = world->sectors.Length() - 1; i >= 0; i--) {
+      nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
+      for (int p = 0; p < sector->GetNumPolygons(); p++)
+        ResolvePolygon(world, sector, sector->GetPolygon(p));
+      for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
+        for (int p = 0; p < t->GetNumPolygons(); p++) ResolvePolygon(world, t, t->GetPolygon(p));
+    }
   }
+  // Whatever still waits belongs to no sector of the world: it is forgotten with the statement.
+  for (auto& entry : Waiting())
+    for (nxPlaceholderSector* p = entry.second; p;) {
+      nxPlaceholderSector* const next = p->nextWaiting;
+      p->waitingPolygon = nullptr;
+      p->nextWaiting = nullptr;
+      p = next;
+    }
+  Waiting().clear();
 }

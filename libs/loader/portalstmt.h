@@ -1,5 +1,6 @@
 // Portals as the reader makes them: first pointing at placeholder sectors that carry only the
-// target's name, resolved by name once the whole WORLD statement is read.
+// target's name, resolved by name; a room's portal as soon as the sector it names is read, any
+// other once the whole WORLD statement is read.
 #ifndef NX_LOADER_PORTALSTMT_H
 #define NX_LOADER_PORTALSTMT_H
 
@@ -7,6 +8,7 @@
 #include "geom/vector3.h"
 
 class nxPolygon3D;
+class nxSector;
 class nxWorld;
 
 // A WARP body as read: applied to the portal at the end of its statement.
@@ -23,6 +25,9 @@ struct nxWarpSpec {
 // Given the world the polygon's sector is read into, a sector of that name the world already
 // holds becomes the target at once.
 void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* world = nullptr);
+// A sector just added to the world: the portals that were given the world and wait for a sector
+// of its name point at it now, and their placeholders go.
+void LoaderSectorRead(nxSector* sector);
 // The WARP keyword of a POLYGON or a room's PORTAL body: MATRIX, V, W, MIRROR, STATIC. The
 // room form clears the static flag first.
 void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm);
@@ -31,8 +36,8 @@ void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm);
 void LoaderApplyWarp(nxPolygon3D* polygon, const nxWarpSpec& warp);
 void LoaderSetPortalAlpha(nxPolygon3D* polygon, int alpha);
 void LoaderSetPortalClip(nxPolygon3D* polygon);
-// Points every portal of the world's sectors at the sector its placeholder names, from the
-// last sector to the first; deletes the placeholders.
+// Points every portal of the world's sectors still at a placeholder at the sector it names,
+// from the last sector to the first; deletes the placeholders.
 void LoaderResolvePortals(nxWorld* world);
 
 #endif

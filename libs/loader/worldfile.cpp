@@ -244,6 +244,7 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
                                    ? ParseSectorStatement(name, world, s.data, world->GetTextures())
                                    : ParseRoomStatement(name, world, s.data, world->GetTextures());
       world->sectors.Push(sector);
+      LoaderSectorRead(sector);
       break;
     }
     case kSprite: LoaderSpriteTemplate(world->spriteTemplates, s, world->GetTextures()); break;

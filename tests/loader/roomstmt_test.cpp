@@ -185,11 +185,16 @@ TEST_F(RoomTest, SecondPortalOnAPolygonReplacesTheFirst) {
            "  PORTAL (POLYGON ('north') SECTOR ('c')) )\n"
            "ROOM 'c' ( DIM (2,2,2) PORTAL (POLYGON ('north') SECTOR ('later'))\n"
            "  PORTAL (POLYGON ('north') SECTOR ('b')) PORTAL (POLYGON ('south') SECTOR ('c')) )\n"
+           "ROOM 'd' ( DIM (2,2,2) PORTAL (POLYGON ('east') SECTOR ('later'))\n"
+           "  PORTAL (POLYGON ('west') SECTOR ('later')) )\n"
            "ROOM 'later' ( DIM (2,2,2) )"));
   EXPECT_EQ(Sector("b")->GetPolygon("north")->GetPortal()->GetSector(), Sector("c"));
   EXPECT_EQ(Sector("c")->GetPolygon("north")->GetPortal()->GetSector(), Sector("b"));
   EXPECT_EQ(Sector("c")->GetPolygon("south")->GetPortal()->GetSector(), Sector("c"));
-  EXPECT_EQ(LoaderCounters.portals, 5);
+  // Two portals waiting for one name.
+  EXPECT_EQ(Sector("d")->GetPolygon("east")->GetPortal()->GetSector(), Sector("later"));
+  EXPECT_EQ(Sector("d")->GetPolygon("west")->GetPortal()->GetSector(), Sector("later"));
+  EXPECT_EQ(LoaderCounters.portals, 7);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
 
