@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/clights.h"
 #include "engine/collection.h"
@@ -72,6 +74,16 @@ void PrintLoadSummary() {
   nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
+// Asks for the pages of a large new buffer in one call, before a read fills it page by page:
+// one fault a page costs far more on some machines. Only a hint; nothing changes when it fails.
+void PrefaultBuffer(char* buffer, size_t size) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  if (size < (1u << 20) || page == 0) return;
+  const uintptr_t first = (uintptr_t(buffer) + page - 1) / page * page;
+  const uintptr_t end = (uintptr_t(buffer) + size) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 // The whole open file in a zero-terminated buffer, or null. Read to its end rather than trusting
 // its size: a directory opens as a file whose end lies at the largest offset there is. A regular
 // file's size is only the first guess of the buffer's size.
@@ -82,6 +94,7 @@ char* ReadWholeFile(FILE* file) {
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     capacity = size_t(info.st_size) + 1;
   std::unique_ptr<char[]> text(new char[capacity]);
+  PrefaultBuffer(text.get(), capacity);
   size_t length = 0;
   for (;;) {
     if (length + 1 == capacity) {
