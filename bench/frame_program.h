@@ -3,6 +3,8 @@
 #ifndef NX_BENCH_FRAME_PROGRAM_H
 #define NX_BENCH_FRAME_PROGRAM_H
 
+#include <cstdlib>
+
 #include "engine/camera.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
@@ -29,5 +31,19 @@ class FrameProgram : public nxOS2System {
     SystemShutdownFlag = true;
   }
 };
+
+// Makes the program and its world (the caller deletes both), starts the system headless with
+// the build's registry file in a frame of the given mode ("640x480"), and binds the world to it.
+inline bool StartHeadless(const char* mode, const char* title, FrameProgram** program,
+                          nxWorld** world) {
+  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);  // read as the program is made
+  *program = new FrameProgram();
+  *world = new nxWorld();
+  const char* argv[] = {"bench", "-mode", mode, "-depth", "32", "-headless"};
+  if (!(*program)->Initialize(6, argv, (*world)->GetConfig()) || !(*program)->Open(title))
+    return false;
+  (*world)->Initialize(&(*program)->scfiSystem, (*program)->Driver3D, SystemConfig);
+  return true;
+}
 
 #endif

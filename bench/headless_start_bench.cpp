@@ -26,13 +26,10 @@ std::string workDir;
 
 // The program the benchmark times; its exit code says whether a frame was drawn.
 int RunOnce() {
-  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-  FrameProgram* const program = new FrameProgram();
-  nxWorld* const world = new nxWorld();
-  const char* argv[] = {"start", "-mode", "640x480", "-depth", "32", "-headless"};
-  bool ok = program->Initialize(6, argv, world->GetConfig()) && program->Open("start bench");
+  FrameProgram* program = nullptr;
+  nxWorld* world = nullptr;
+  bool ok = StartHeadless("640x480", "start bench", &program, &world);
   if (ok) {
-    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
     ok = OpenWorldFile(world, nullptr, "sample.zip");
   }
   nxCamera camera;

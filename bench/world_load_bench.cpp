@@ -85,12 +85,7 @@ struct Bench {
     if (chdir(dir.c_str()) != 0 || !WriteFile("stone.bmp", Bmp())) return;
     for (const int rooms : {30, 300, 3000, 30000})
       if (!WriteFile(Name(rooms), WorldText(rooms))) return;
-    setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-    program = new FrameProgram();
-    world = new nxWorld();
-    const char* argv[] = {"bench", "-mode", "320x240", "-depth", "32", "-headless"};
-    if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open("world bench")) return;
-    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    if (!StartHeadless("320x240", "world bench", &program, &world)) return;
     world->EnableLightingCache(false);  // every run lights the world anew
     ok = true;
   }
@@ -177,13 +172,10 @@ std::string selfPath;
 // code says whether a frame was drawn.
 int RunOnce(const char* dir, int rooms, int doneFd) {
   if (chdir(dir) != 0) return 2;
-  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
-  FrameProgram* const program = new FrameProgram();
-  nxWorld* const world = new nxWorld();
-  const char* argv[] = {"start", "-mode", "320x240", "-depth", "32", "-headless"};
-  bool ok = program->Initialize(6, argv, world->GetConfig()) && program->Open("world bench");
+  FrameProgram* program = nullptr;
+  nxWorld* world = nullptr;
+  bool ok = StartHeadless("320x240", "world bench", &program, &world);
   if (ok) {
-    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
     world->EnableLightingCache(false);
     ok = ReadAndDraw(program, world, Bench::Name(rooms)) && program->drawn;
   }
