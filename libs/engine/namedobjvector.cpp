@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "util/nameobject.h"
-#include "util/objtree.h"
 
 namespace {
 
@@ -17,32 +16,12 @@ uint32_t HashOf(const char* text) {
   return h;
 }
 
-// The first object of a node whose class matches: its own, then its sub-nodes' in order.
-const nxObject* FirstObject(const nxObjectTree* node) {
-  if (!node->Objects().empty()) return node->Objects().front();
-  for (const nxObjectTree* sub : node->SubNodes())
-    if (const nxObject* const found = FirstObject(sub)) return found;
-  return nullptr;
-}
-
-// The first object of the class or a derived one in the order nxObjIterator walks the tree.
-const nxObject* FirstOfType(const nxObjectTree* node, const nxObjectTypeId& type) {
-  if (node->ClassId().IsA(type)) return FirstObject(node);
-  if (!type.IsA(node->ClassId())) return nullptr;
-  for (const nxObjectTree* sub : node->SubNodes())
-    if (const nxObject* const found = FirstOfType(sub, type)) return found;
-  return nullptr;
-}
-
 }  // namespace
 
 nxNamedObjVector::~nxNamedObjVector() { nxPtrArray::DeleteAll(); }
 
 const char* nxNamedObjVector::GetName(const nxObject* obj) {
-  const nxObjectTree* const children =
-      obj && obj->GetChildren() ? obj->GetChildren()->Resolve() : nullptr;
-  const nxObject* const name = children ? FirstOfType(children, nxNameObject::Type()) : nullptr;
-  return name ? static_cast<const nxNameObject*>(name)->GetText() : nullptr;
+  return obj ? nxNameObject::GetName(obj) : nullptr;
 }
 
 void nxNamedObjVector::Rebuild() const {

@@ -30,8 +30,7 @@ class nxNamedObjVector : public nxPtrArray {
   // The same from the last object to the first, as the world's lookups go.
   nxObject* FindByNameBackward(const char* name) const;
 
-  // The text of obj's first name child, or null when it has none (obj may be null). Unlike
-  // nxNameObject::GetName it allocates nothing.
+  // The text of obj's first name child, or null when it has none (obj may be null).
   static const char* GetName(const nxObject* obj);
 
   bool FreeItem(void* item) override;
