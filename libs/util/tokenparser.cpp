@@ -2,6 +2,7 @@
 
 #include "util/message.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -77,9 +78,13 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
   *cursor = p;
   if (!*p) return -2;
 
+  // Most rows differ in their first letter already.
+  const int first = tolower(static_cast<unsigned char>(*p));
   const nxTokenEntry* row = table;
   for (; row->id != 0; row++)
-    if (strncasecmp(p, row->keyword, strlen(row->keyword)) == 0) break;
+    if ((!row->keyword[0] || tolower(static_cast<unsigned char>(row->keyword[0])) == first) &&
+        strncasecmp(p, row->keyword, strlen(row->keyword)) == 0)
+      break;
   if (row->id == 0) {
     char* end = p;
     while (*end && *end != '\n') end++;
