@@ -16,7 +16,7 @@
 #include "engine/globals.h"
 #include "engine/sector.h"
 #include "engine/world.h"
-#include "frame_program.h"
+#include "engine/headless_helpers.h"
 #include "loader/worldfile.h"
 
 namespace {
@@ -26,9 +26,10 @@ std::string workDir;
 
 // The program the benchmark times; its exit code says whether a frame was drawn.
 int RunOnce() {
-  FrameProgram* program = nullptr;
-  nxWorld* world = nullptr;
-  bool ok = StartHeadless("640x480", "start bench", &program, &world);
+  ResetHeadlessRun();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  nxWorld* const world = new nxWorld();
+  bool ok = OpenHeadless(program, world, 640, 480, 32, "start bench");
   if (ok) {
     ok = OpenWorldFile(world, nullptr, "sample.zip");
   }
@@ -40,7 +41,7 @@ int RunOnce() {
     program->camera = &camera;
     program->Loop();
   }
-  ok = ok && program->drawn;
+  ok = ok && program->frames > 0;
   // Whether SDL came in with the start, for the report.
   const bool sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr;
   if (getenv("NX_START_BENCH_SAY")) printf("sdl loaded: %s\n", sdl ? "yes" : "no");

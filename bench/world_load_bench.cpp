@@ -24,7 +24,7 @@
 #include "engine/globals.h"
 #include "engine/sector.h"
 #include "engine/world.h"
-#include "frame_program.h"
+#include "engine/headless_helpers.h"
 #include "loader/worldfile.h"
 
 namespace {
@@ -74,7 +74,7 @@ bool WriteFile(const std::string& path, const std::string& data) {
 
 struct Bench {
   std::string dir;
-  FrameProgram* program = nullptr;
+  nxWorldFrameProgram* program = nullptr;
   nxWorld* world = nullptr;
   bool ok = false;
 
@@ -85,7 +85,10 @@ struct Bench {
     if (chdir(dir.c_str()) != 0 || !WriteFile("stone.bmp", Bmp())) return;
     for (const int rooms : {30, 300, 3000, 30000})
       if (!WriteFile(Name(rooms), WorldText(rooms))) return;
-    if (!StartHeadless("320x240", "world bench", &program, &world)) return;
+    ResetHeadlessRun();
+    program = new nxWorldFrameProgram();
+    world = new nxWorld();
+    if (!OpenHeadless(program, world, 320, 240, 32, "world bench")) return;
     world->EnableLightingCache(false);  // every run lights the world anew
     ok = true;
   }
@@ -132,8 +135,9 @@ void ReadWorld(benchmark::State& state) {
   state.counters["bytes/room"] = double(mallinfo2().uordblks - heap) / (sectors ? sectors : 1);
 }
 
-// Reads the world file, prepares it and draws one frame from its first room.
-bool ReadAndDraw(FrameProgram* program, nxWorld* world, const std::string& name) {
+// Reads the world file, prepares it and draws one frame from its first room; false when the
+// read fails or no frame is drawn.
+bool ReadAndDraw(nxWorldFrameProgram* program, nxWorld* world, const std::string& name) {
   if (!OpenWorldFile(world, nullptr, name.c_str())) return false;
   world->Prepare(program->Driver3D);
   nxCamera camera;
@@ -143,8 +147,8 @@ bool ReadAndDraw(FrameProgram* program, nxWorld* world, const std::string& name)
   camera.RotateThis(nxVec3(0, 1, 0), 3.14159265f);
   program->world = world;
   program->camera = &camera;
-  program->Loop();
-  return true;
+  program->DrawFrames();
+  return program->frames > 0;
 }
 
 // From the start of the read to the first frame: read, prepare (textures, sectors, lighting) and
@@ -157,7 +161,6 @@ void FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     ClearUntimed(state, b.world);
     heap = mallinfo2().uordblks;
-    SystemShutdownFlag = false;
     if (!ReadAndDraw(b.program, b.world, name)) return state.SkipWithError("read failed");
   }
   // What the world holds on the heap once lit and drawn.
@@ -172,12 +175,13 @@ std::string selfPath;
 // code says whether a frame was drawn.
 int RunOnce(const char* dir, int rooms, int doneFd) {
   if (chdir(dir) != 0) return 2;
-  FrameProgram* program = nullptr;
-  nxWorld* world = nullptr;
-  bool ok = StartHeadless("320x240", "world bench", &program, &world);
+  ResetHeadlessRun();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  nxWorld* const world = new nxWorld();
+  bool ok = OpenHeadless(program, world, 320, 240, 32, "world bench");
   if (ok) {
     world->EnableLightingCache(false);
-    ok = ReadAndDraw(program, world, Bench::Name(rooms)) && program->drawn;
+    ok = ReadAndDraw(program, world, Bench::Name(rooms));
   }
   const char done = ok ? 1 : 0;
   if (write(doneFd, &done, 1) != 1) ok = false;

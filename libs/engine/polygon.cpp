@@ -40,9 +40,9 @@ nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) {
   std::unique_ptr<nxPolygonTexture>& made = mipmaps[k - 1];
   if (made) return made.get();
   made.reset(new nxPolygonTexture());
-  if (bound) {
-    made->SetPolygon(boundPolygon);
-    made->SetTextureHandle(boundTexture);
+  if (nxPolygon3D* const polygon = base.GetPolygon()) {  // bound
+    made->SetPolygon(polygon);
+    made->SetTextureHandle(base.GetTextureHandle());
     made->SetMipmapLevel(k);
     made->CreateBoundingTextureBox();
   }
@@ -70,40 +70,29 @@ nxPolygonLightmap* nxLightmapShaded::GetLightmap(int level) const {
 }
 
 void nxLightmapShaded::Bind(nxPolygon3D* polygon, nxTextureHandle* texture) {
-  bound = true;
-  boundPolygon = polygon;
-  boundTexture = texture;
   mipmapped = false;
   for (int level = 0; level < 4; level++) {
-    nxPolygonTexture* const t = FindPolyTexture(level);
-    if (t) {
+    delete lightmaps[level];
+    lightmaps[level] = nullptr;
+    if (nxPolygonTexture* const t = FindPolyTexture(level)) {
       t->SetPolygon(polygon);
       t->SetTextureHandle(texture);
       t->SetMipmapLevel(level);
       t->SetLightmap(nullptr);
+      t->CreateBoundingTextureBox();
     }
-    delete lightmaps[level];
-    lightmaps[level] = nullptr;
-    if (t) t->CreateBoundingTextureBox();
-  }
-}
-
-void nxLightmapShaded::DeleteMipmapLightmaps() {
-  for (int level = 1; level < 4; level++) {
-    delete lightmaps[level];
-    lightmaps[level] = nullptr;
-    if (mipmaps[level - 1]) mipmaps[level - 1]->SetLightmap(nullptr);
   }
 }
 
 void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {
-  DeleteMipmapLightmaps();
   mipmapped = true;
   for (int level = 1; level < 4; level++) {
+    delete lightmaps[level];
+    lightmaps[level] = nullptr;
     mipmapCells[level - 1] = cells[level - 1];
     if (nxPolygonTexture* const t = mipmaps[level - 1].get()) {
       t->SetLightmapCellSize(cells[level - 1]);
-      t->SetLightmap(GetLightmap(level));
+      t->SetLightmap(GetLightmap(level));  // a new copy of the base map
     }
   }
 }

@@ -78,14 +78,10 @@ class nxLightmapShaded : public nxPolygonShading {
 
  private:
   static int Level(int level) { return level >= 1 && level <= 3 ? level : 0; }
-  void DeleteMipmapLightmaps();
+  // Level 0's texture also tells what a mipmap level made later is bound to.
   nxPolygonTexture base;
   std::unique_ptr<nxPolygonTexture> mipmaps[3];
   mutable nxPolygonLightmap* lightmaps[4] = {nullptr, nullptr, nullptr, nullptr};
-  // What a mipmap level made later is set up from.
-  nxPolygon3D* boundPolygon = nullptr;
-  nxTextureHandle* boundTexture = nullptr;
-  bool bound = false;
   bool mipmapped = false;
   int mipmapCells[3] = {0, 0, 0};
   bool upToDate = false;

@@ -82,6 +82,14 @@ class nxWorldFrameProgram : public nxOS2System {
   // Called after each frame is shown, while its pixels are still there.
   virtual void FrameDrawn() {}
 
+  // Draws count frames of the world from the camera, counting from the first again.
+  void DrawFrames(int count = 1) {
+    frames = 0;
+    lastFrame = count;
+    SystemShutdownFlag = false;
+    Loop();
+  }
+
   nxRgb At(int x, int y) { return ReadPixel(Driver2D, x, y); }
 };
 

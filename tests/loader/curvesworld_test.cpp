@@ -83,10 +83,7 @@ class CurvesWorldTest : public LoaderTest {
   }
 
   nxFrameImage Frame() {
-    program->frames = 0;
-    program->lastFrame = 1;
-    SystemShutdownFlag = false;
-    program->Loop();
+    program->DrawFrames();
     return GrabFrame(program, FrameWidth, FrameHeight);
   }
 

@@ -39,10 +39,7 @@ class ScriptDrawTest : public LoaderTest {
 
   // Mean brightness of the frame's middle, where the north wall is.
   int Brightness() {
-    program->frames = 0;
-    program->lastFrame = 1;
-    SystemShutdownFlag = false;
-    program->Loop();
+    program->DrawFrames();
     const nxFrameImage image = GrabFrame(program, FrameWidth, FrameHeight);
     int sum = 0, n = 0;
     for (int y = FrameHeight / 4; y < 3 * FrameHeight / 4; y++)

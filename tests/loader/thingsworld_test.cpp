@@ -72,10 +72,7 @@ class ThingsWorldTest : public LoaderTest {
 
   // Draws frames and grabs the last one.
   nxFrameImage Frame(int frames = 1) {
-    program->frames = 0;
-    program->lastFrame = frames;
-    SystemShutdownFlag = false;
-    program->Loop();
+    program->DrawFrames(frames);
     return GrabFrame(program, FrameWidth, FrameHeight);
   }
 

@@ -41,6 +41,13 @@ struct Fixture {
     dialog->Select();
     return true;
   }
+  // A spin box of 3 to max on the dialog; 16 high, so the arrow square is the picture's own size.
+  nxSpinBox* NewSpinBox(int max) {
+    nxSpinBox* const spin = new nxSpinBox(dialog, 1);
+    spin->SetRect(10, 10, 90, 26);
+    spin->SetLimits(3, max, "%d");
+    return spin;
+  }
 };
 
 std::string ShownText(const nxComponent* c) { return c->GetText() ? c->GetText() : ""; }
@@ -57,9 +64,7 @@ nxRgb PixelOf(nxTestApp& app, const nxComponent* c, int x, int y) {
 TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
   Fixture f;
   ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
-  spin->SetRect(10, 10, 90, 26);
-  spin->SetLimits(3, 256, "%d");
+  nxSpinBox* const spin = f.NewSpinBox(256);
   EXPECT_EQ(3, spin->GetValue());
   struct Case {
     int start;
@@ -103,9 +108,7 @@ TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
 TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
   Fixture f;
   ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
-  spin->SetRect(10, 10, 90, 26);  // 16 high: the arrow square is the picture's own size
-  spin->SetLimits(3, 256, "%d");
+  nxSpinBox* const spin = f.NewSpinBox(256);
   const int w = spin->Width();
   int ux = w - 14, uy = 2, outX = 20, outY = 8;
   spin->LocalToGlobal(ux, uy);
@@ -156,9 +159,7 @@ TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
 TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
   Fixture f;
   ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
-  spin->SetRect(10, 10, 90, 26);
-  spin->SetLimits(3, 256, "%d");
+  nxSpinBox* const spin = f.NewSpinBox(256);
   spin->Select();
   // Down from the minimum wraps; held, it repeats; typed characters change nothing.
   f.app.script = Steps({{KeyStep(1, kScanDown, true)},
@@ -181,9 +182,7 @@ TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
 TEST_F(EditorControlsTest, KeysASpinBoxLeavesReachTheDialog) {
   Fixture f;
   ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = new nxSpinBox(f.dialog, 1);
-  spin->SetRect(10, 10, 90, 26);
-  spin->SetLimits(3, 60, "%d");
+  nxSpinBox* const spin = f.NewSpinBox(60);
   spin->Select();
   f.app.script = KeyTap(2, kScanEsc);
   int result = -1;

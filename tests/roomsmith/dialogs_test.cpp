@@ -38,6 +38,18 @@ class nxRoomsmithDialogTest : public nxRoomsmithTest {
     EditorSettings = nxEditorSettings();
     nxRoomsmithTest::TearDown();
   }
+
+  // A scratch copy of the edited world, opened with the model of the name current.
+  nxEditorModel* OpenEdited(nxScriptedEditor& app, const char* name) {
+    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+    if (!app.document.Open(Scratch.File("edited.zip").c_str(), true)) return nullptr;
+    for (int i = 0; i < app.document.ModelCount(); i++)
+      if (std::string(app.document.GetModel(i)->GetName()) == name) {
+        app.document.SelectModel(i);
+        return app.document.GetCurrentModel();
+      }
+    return nullptr;
+  }
 };
 
 // Steps played one a frame while their condition holds: each gets the modal component (or
@@ -373,23 +385,11 @@ TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
 }
 
-// The edited world, with the model of the name current.
-nxEditorModel* OpenEdited(nxScriptedEditor& app, const std::string& path, const char* name) {
-  if (!app.document.Open(path.c_str(), true)) return nullptr;
-  for (int i = 0; i < app.document.ModelCount(); i++)
-    if (std::string(app.document.GetModel(i)->GetName()) == name) {
-      app.document.SelectModel(i);
-      return app.document.GetCurrentModel();
-    }
-  return nullptr;
-}
-
 TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
-  Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
-  nxEditorModel* const hall = OpenEdited(app, Scratch.File("edited.zip"), "hall");
+  nxEditorModel* const hall = OpenEdited(app, "hall");
   ASSERT_NE(nullptr, hall);
   ASSERT_EQ(8, hall->VertexCount());
   ASSERT_EQ(6, hall->PolygonCount());
@@ -485,11 +485,10 @@ TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
 }
 
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
-  Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
-  nxEditorModel* const annex = OpenEdited(app, Scratch.File("edited.zip"), "annex");
+  nxEditorModel* const annex = OpenEdited(app, "annex");
   ASSERT_NE(nullptr, annex);
   const int lightsBefore = annex->LightCount();
   app.SetToolMode(nxcmdRsCreateLight, true);

@@ -109,11 +109,8 @@ class nxSessionViewer {
     camera.RotateWorld(nxVec3(0, 1, 0), turn);
     program->world = world;
     program->camera = &camera;
-    program->frames = 0;
-    program->lastFrame = 1;
-    SystemShutdownFlag = false;
     std::vector<nxRgb> pixels;
-    program->Loop();
+    program->DrawFrames();
     for (int y = 0; y < FrameHeight; y++)
       for (int x = 0; x < FrameWidth; x++) pixels.push_back(program->At(x, y));
     program->world = nullptr;

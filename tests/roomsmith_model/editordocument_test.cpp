@@ -249,10 +249,7 @@ class SavedWorldTest : public EditorDocumentTest {
     camera.RotateWorld(nxVec3(0, 1, 0), turn);
     program->world = shown;
     program->camera = &camera;
-    program->frames = 0;
-    program->lastFrame = 1;
-    SystemShutdownFlag = false;
-    program->Loop();
+    program->DrawFrames();
     return GrabFrame(program, FrameWidth, FrameHeight);
   }
 

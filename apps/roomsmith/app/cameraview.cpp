@@ -116,10 +116,10 @@ void nx3DView::Edge(nxVec3 a, nxVec3 b, const float fov, const int entry) {
   const double cx = Width() / 2, cy = Height() / 2;
   double x1 = cx + fov * a.x / a.z, y1 = cy - fov * a.y / a.z;
   double x2 = cx + fov * b.x / b.z, y2 = cy - fov * b.y / b.z;
-  // Whole pixels inside the view, as the draft views draw: an edge seen from close by reaches
-  // far off the view, and a fractional end would fall outside the box a line is clipped to.
+  // An edge seen from close by reaches far off the view: it is cut to the view in doubles before
+  // the line (which rounds its ends to whole pixels) takes it.
   if (!ClipToBox(x1, y1, x2, y2, Width() - 1, Height() - 1)) return;
-  Line(float(rint(x1)), float(rint(y1)), float(rint(x2)), float(rint(y2)), entry);
+  Line(float(x1), float(y1), float(x2), float(y2), entry);
 }
 
 void nx3DView::DrawModels() {

@@ -340,6 +340,11 @@ struct nxSoftRasterizer::Span {
     for (int c = 0; c < 4; ++c)
       df[c] = fog ? StepFixed(fogPlanes[c]->ax, (c == 3 ? 256.0 : 255.0) * 65536.0) : 0;
   }
+  // Whether a row whose depth at column 0 is iz0 keeps one depth, to 1/65536, across a frame
+  // of the width.
+  bool EvenDepth(const double iz0, const int width) const {
+    return std::fabs(iz.ax) * width <= std::fabs(iz0) * kEvenDepth;
+  }
   // Along a row of even depth (1 / depth inv): the texel coordinates at column x0 in 16.16
   // fixed point, unwrapped, and their steps per column.
   void Anchor(const double y, const double inv, const int x0, int64_t* u0, int64_t* v0, int32_t* su,
@@ -591,7 +596,7 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
                                      T* const dst, uint32_t* const depth) {
   // The anchored single run of DrawSpan below, value for value, without its general set-up.
   const double iz0 = s.iz.At(0, y);
-  if (!(std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth)) return false;
+  if (!s.EvenDepth(iz0, target_.width)) return false;
   int64_t u0, v0;
   int32_t su, sv;
   s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
@@ -656,7 +661,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   uint32_t du = 0, dv = 0;
   if (textured) {
     const double iz0 = s.iz.At(0, y);
-    if (std::fabs(s.iz.ax) * target_.width <= std::fabs(iz0) * kEvenDepth) {
+    if (s.EvenDepth(iz0, target_.width)) {
       int64_t u0, v0;
       int32_t su, sv;
       s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
