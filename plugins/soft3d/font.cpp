@@ -49,10 +49,20 @@ bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string*
     CloseFace();
     return false;
   }
-  ascent_ = static_cast<int>((face_->size->metrics.ascender + 63) >> 6);
-  const int descent = static_cast<int>((-face_->size->metrics.descender + 63) >> 6);
-  height_ = ascent_ + descent;
+  // The line is as tall as the ink of printable ASCII, not the face's ascender and descender:
+  // those leave room for accents above capitals, and dialog rows laid out 16 pixels apart
+  // would not hold a label with its hot-key mark. Glyphs that reach beyond it are cut to it.
+  int ascent = 0, descent = 0;
+  for (FT_ULong code = 33; code < 127; ++code) {
+    if (FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
+    const FT_GlyphSlot slot = face_->glyph;
+    ascent = std::max(ascent, slot->bitmap_top);
+    descent = std::max(descent, static_cast<int>(slot->bitmap.rows) - slot->bitmap_top);
+  }
+  ascent_ = ascent;
+  height_ = ascent + descent;
   if (height_ > 0) return true;
+  if (error) *error = "font '" + path + "' has no printable glyphs";
   CloseFace();
   return false;
 }
@@ -70,10 +80,13 @@ void nxSoftFont::Render(const unsigned char code) const {
   g.left = slot->bitmap_left;
   g.top = ascent_ - slot->bitmap_top;
   g.width = static_cast<int>(bm.width);
-  g.height = static_cast<int>(bm.rows);
+  // Only the rows inside the line are kept (an accent above a capital loses its top).
+  const int skip = std::max(0, -g.top);
+  g.top += skip;
+  g.height = std::max(0, std::min(static_cast<int>(bm.rows) - skip, height_ - g.top));
   g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
   for (int y = 0; y < g.height; ++y) {
-    const unsigned char* row = bm.buffer + y * bm.pitch;
+    const unsigned char* row = bm.buffer + (y + skip) * bm.pitch;
     for (int x = 0; x < g.width; ++x) {
       const bool set =
           bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;

@@ -124,9 +124,10 @@ TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
   int x, y, w, h;
   ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
   Sampler* const sampler = new Sampler(&app, NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h));
-  // An opaque child over the lower right corner, and the sampler's own origin near the edge.
-  nxComponent* const cover = new nxComponent(sampler);
-  cover->SetRect(24, 16, 40, 40);
+  // An opaque child over the lower right corner, and the sampler's own origin near the edge. The
+  // child paints itself in the screen's grey: nothing else draws there, and the start-up notices
+  // written on the screen would otherwise show through.
+  new nxPaintedComponent(sampler, 24, 16, 40, 40, 0);
   app.Run(1);
   // Sampler at (2, 2)-(30, 22): fill, bevel (white top and left, black bottom and right),
   // chamfered frame, a dark cyan line, one white pixel at (7, 18), the close button from
