@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -53,6 +55,12 @@ bool IsItem(nxComponent* const c) { return c->SendCommand(c, nxcmdListIsSelected
 bool IsPathItem(nxComponent* const c) { return IsItem(c) && c->id == NXFD_PATHITEM; }
 
 bool AnyItem(nxListBoxItem*, void*) { return true; }
+
+// Listing order: by name, letter case aside, then byte by byte so that the order is total.
+bool ListedBefore(const std::string& a, const std::string& b) {
+  const int folded = strcasecmp(a.c_str(), b.c_str());
+  return folded != 0 ? folded < 0 : a < b;
+}
 bool CollectItem(nxListBoxItem* const item, void* const list) {
   static_cast<std::vector<nxListBoxItem*>*>(list)->push_back(item);
   return false;
@@ -125,13 +133,19 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
     control->id = c.id;
     control->SetRect(c.rect);
     nxStatic* const label = new nxStatic(dialog, control, c.label, NXSS_LABEL);
-    label->SetRect(c.labelRect);
+    // The label sits right above its control; a font taller than the 10 pixels the layout
+    // leaves it (with its hot-key mark below the text) takes the room from the gap above.
+    nxIntRect r = c.labelRect;
+    r.ymin = std::max(0, std::min(r.ymin, r.ymax - label->Height()));
+    label->SetRect(r);
   }
   nxButton* const buttons[] = {NewTextButton(dialog, nxcmdOK, okText, NXBF_CHAMFERED, 0x107),
                                NewTextButton(dialog, nxcmdCancel, "Cancel", NXBF_CHAMFERED, 0x145)};
   for (nxButton* const b : buttons) b->ResizeToPreferred(16, 2);
 
   dialog->SetPath(path ? path : "./");
+  nxInputLine* const nameLine = dialog->Line(NXFD_NAMELINE);
+  const bool named = nameLine && nameLine->Length() > 0;
   window->SetSize(kWindowW, kWindowH);
   window->Center(true, true);
 
@@ -142,7 +156,10 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
     b->SetPos(x, kButtonY);
     x += b->Width() + kButtonGap;
   }
-  if (nxComponent* const files = dialog->GetChild(NXFD_FILELIST)) files->Select();
+  // A name given with the start path is what the user is likely to change: its line has the
+  // focus, with the name selected. Otherwise the focus is on the files.
+  if (named) nameLine->Select();
+  else if (nxComponent* const files = dialog->GetChild(NXFD_FILELIST)) files->Select();
   return window;
 }
 
@@ -153,9 +170,17 @@ void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, co
   nxComponent* const pathLine = client ? client->GetChild(NXFD_PATHLINE) : nullptr;
   nxComponent* const nameLine = client ? client->GetChild(NXFD_NAMELINE) : nullptr;
   if (!pathLine || !nameLine) return;
-  std::string joined = pathLine->GetText() ? pathLine->GetText() : "";
-  if (!joined.empty() && !EndsWithSeparator(joined)) joined += '/';
-  joined += nameLine->GetText() ? nameLine->GetText() : "";
+  // A cancelled dialog chose nothing, not the directory it showed last.
+  const nxFileDialog* const dialog = dynamic_cast<const nxFileDialog*>(client);
+  if (!dialog || !dialog->accepted) return;
+  const char* const name = nameLine->GetText() ? nameLine->GetText() : "";
+  std::string joined;
+  // An absolute path typed as the name stands for itself.
+  if (*name != '/') {
+    joined = pathLine->GetText() ? pathLine->GetText() : "";
+    if (!joined.empty() && !EndsWithSeparator(joined)) joined += '/';
+  }
+  joined += name;
   const size_t n = std::min(joined.size(), size_t(size - 1));
   std::memcpy(buffer, joined.data(), n);
   buffer[n] = 0;
@@ -164,6 +189,11 @@ void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, co
 void nxFileDialog::SetFileText(const char* const text) {
   nxInputLine* const line = Line(NXFD_NAMELINE);
   if (line && text) line->SetText(text);
+}
+
+void nxFileDialog::Accept() {
+  accepted = true;
+  if (app) app->Dismiss(nxcmdOK);
 }
 
 // --- changing directory -------------------------------------------------------------------
@@ -177,7 +207,13 @@ void nxFileDialog::SetPath(const char* const path) {
     return;
   }
   if (!busy && (!currentDir || !SameText(dir, currentDir)) && !MoveTo(dir)) return;
-  if (*name) SetFileText(name);
+  if (!*name) return;
+  SetFileText(name);
+  // Typing then replaces the name instead of adding to it.
+  if (nxInputLine* const line = Line(NXFD_NAMELINE)) {
+    line->SetCursorPos(line->Length(), false);
+    line->SetSelection(0, line->Length());
+  }
 }
 
 bool nxFileDialog::ChangeDir(const char* const directory) {
@@ -241,6 +277,7 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
   std::string entryPath = currentDir;
   if (!EndsWithSeparator(entryPath)) entryPath += '/';
   const size_t base = entryPath.size();
+  std::vector<std::string> subdirs, others;
   while (const dirent* const entry = readdir(dir)) {
     const char* const name = entry->d_name;
     if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
@@ -249,10 +286,16 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
     // stat follows links, so a link to a directory is entered like one.
     struct stat info;
     const bool isDir = stat(entryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    if (isDir) AddItem(list, name, 0, folderPixmap, subIndent);
-    else if (files) AddItem(files, name, 0, nullptr, 0);
+    (isDir ? subdirs : others).push_back(name);
   }
   closedir(dir);
+  // The system returns entries in no useful order.
+  std::sort(subdirs.begin(), subdirs.end(), ListedBefore);
+  std::sort(others.begin(), others.end(), ListedBefore);
+  for (const std::string& name : subdirs)
+    AddItem(list, name.c_str(), 0, folderPixmap, subIndent);
+  if (files)
+    for (const std::string& name : others) AddItem(files, name.c_str(), 0, nullptr, 0);
 }
 
 void nxFileDialog::Refresh() {
@@ -313,6 +356,7 @@ bool nxFileDialog::HandleEvent(nxInputEvent& event) {
     // focused child.
     const bool running = app && (app->GetModal() == this || app->GetModal() == parent);
     if (event.Type != nxevKeyDown || event.Key != NXKEY_ESC || !running) return false;
+    accepted = false;
     app->Dismiss(nxcmdCancel);
     return true;
   }
@@ -324,14 +368,18 @@ bool nxFileDialog::HandleEvent(nxInputEvent& event) {
     nxInputLine* const pathLine = Line(NXFD_PATHLINE);
     if (pathLine && focused == pathLine) {
       if (!SameText(pathLine->GetText(), currentDir)) ChangeDir(pathLine->GetText());
-      else if (app) app->Dismiss(nxcmdOK);
+      else Accept();
     } else if (dirs && focused == dirs) {
-      if (!EnterDir() && app) app->Dismiss(nxcmdOK);
-    } else if (app) {
-      app->Dismiss(nxcmdOK);
+      if (!EnterDir()) Accept();
+    } else {
+      Accept();
     }
     return true;
   }
+  case nxcmdCancel:
+    // The Cancel button has ended the run already; what it chose is forgotten.
+    accepted = false;
+    break;
   case nxcmdListSelected:
   case nxcmdListClicked:
     if (files && files->IsChild(sender)) {
@@ -341,7 +389,7 @@ bool nxFileDialog::HandleEvent(nxInputEvent& event) {
     break;
   case nxcmdListDoubleClicked:
     if (files && files->IsChild(sender)) {
-      if (app) app->Dismiss(nxcmdOK);
+      Accept();
       return true;
     }
     if (dirs && dirs->IsChild(sender)) {

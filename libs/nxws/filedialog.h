@@ -40,10 +40,13 @@ class nxFileDialog : public nxDialog {
   // current directory without one) and shows its file name.
   static nxWindow* Create(nxComponent* parent, const char* title, const char* path,
                           const char* okText);
-  // The path line and the file-name line of the window's dialog joined with '/', at most
-  // size - 1 characters; empty when the window holds no file dialog.
+  // The path line and the file-name line of the window's dialog joined with '/' (a file name
+  // that is an absolute path alone), at most size - 1 characters; empty when the window holds
+  // no file dialog or when its run did not end with OK.
   static void GetFileName(nxComponent* window, char* buffer, int size);
 
+  // Lists the directory of path; a file name in it is shown in the file-name line, selected,
+  // so that typing replaces it.
   void SetPath(const char* path);
   bool ChangeDir(const char* directory);
   void SetFileText(const char* text);
@@ -61,6 +64,10 @@ class nxFileDialog : public nxDialog {
   void ClearDirectories(nxListBox* list);
   void AddDirectoryItems(nxListBox* list);
   void ReportInvalidDirectory();
+  // Ends the run with OK; only then does GetFileName answer.
+  void Accept();
+
+  bool accepted = false;
 
   // Shared by all file dialogs, cut from the skin; the last dialog deletes them.
   static nxTexturePixmap* folderPixmap;

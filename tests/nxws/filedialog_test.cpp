@@ -14,6 +14,7 @@
 #include "nxws/filedialog.h"
 #include "nxws/inputline.h"
 #include "nxws/listbox.h"
+#include "nxws/static.h"
 #include "nxws/window.h"
 #include "nxws_helpers.h"
 
@@ -32,13 +33,16 @@ struct Row {
 
 class FileDialogTest : public nxWsTest {
  protected:
-  std::string tree;  // tree/ a.map notes.txt dangling maps/ (sub/ b.map) link-to-maps -> maps
+  // tree/ a.map B.txt notes.txt dangling maps/ (sub/ b.map) link-to-maps -> maps Zones/
+  std::string tree;
 
   void SetUp() override {
     nxWsTest::SetUp();
     tree = Scratch.Path() + "/tree";
     fs::create_directories(tree + "/maps/sub");
+    fs::create_directories(tree + "/Zones");
     Scratch.Write("tree/a.map", "a");
+    Scratch.Write("tree/B.txt", "B");
     Scratch.Write("tree/notes.txt", "n");
     Scratch.Write("tree/maps/b.map", "b");
     fs::create_directory_symlink(tree + "/maps", tree + "/link-to-maps");
@@ -64,9 +68,9 @@ class FileDialogTest : public nxWsTest {
                         item->IsSelected(), list->GetFocused() == item});
     return rows;
   }
-  static std::set<std::string> Names(const std::vector<Row>& rows, size_t from = 0) {
-    std::set<std::string> names;
-    for (size_t i = from; i < rows.size(); i++) names.insert(rows[i].text);
+  static std::vector<std::string> Names(const std::vector<Row>& rows, size_t from = 0) {
+    std::vector<std::string> names;
+    for (size_t i = from; i < rows.size(); i++) names.push_back(rows[i].text);
     return names;
   }
   static nxComponent* RowNamed(nxListBox* list, const std::string& text) {
@@ -151,15 +155,19 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     const std::vector<Row> files = Rows(List(window, NXFD_FILELIST));
     for (const Row& f : files) EXPECT_FALSE(f.pixmap || f.indent || f.id) << f.text;
     if (c.dir == tree) {
-      // A link to a directory is a directory; a link to nothing is listed with the files.
-      EXPECT_EQ((std::set<std::string>{"maps", "link-to-maps"}), Names(dirs, parts.size()));
-      EXPECT_EQ((std::set<std::string>{"a.map", "notes.txt", "dangling"}), Names(files));
+      // A link to a directory is a directory; a link to nothing is listed with the files. Both
+      // lists are sorted by name, letter case aside.
+      EXPECT_EQ((std::vector<std::string>{"link-to-maps", "maps", "Zones"}),
+                Names(dirs, parts.size()));
+      EXPECT_EQ((std::vector<std::string>{"a.map", "B.txt", "dangling", "notes.txt"}),
+                Names(files));
     } else if (c.dir == tree + "/maps") {
-      EXPECT_EQ((std::set<std::string>{"sub"}), Names(dirs, parts.size()));
-      EXPECT_EQ((std::set<std::string>{"b.map"}), Names(files));
+      EXPECT_EQ((std::vector<std::string>{"sub"}), Names(dirs, parts.size()));
+      EXPECT_EQ((std::vector<std::string>{"b.map"}), Names(files));
     }
 
-    // 328 x 300, centred, the buttons in a centred row at y 250, the file list selected.
+    // 328 x 300, centred, the buttons in a centred row at y 250; a name given with the path
+    // is focused and selected in its line, else the file list is focused.
     EXPECT_EQ(328, window->Width());
     EXPECT_EQ(300, window->Height());
     EXPECT_EQ((640 - 328) / 2, window->bound.xmin);
@@ -173,7 +181,29 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     const int total = ok->Width() + cancel->Width() + 40;
     EXPECT_EQ((Dialog(window)->Width() - total) / 2 + 10, ok->bound.xmin);
     EXPECT_EQ(ok->bound.xmax + 20, cancel->bound.xmin);
-    EXPECT_EQ(List(window, NXFD_FILELIST), Dialog(window)->GetFocused());
+    nxInputLine* const nameLine = Line(window, NXFD_NAMELINE);
+    if (c.name.empty()) {
+      EXPECT_EQ(List(window, NXFD_FILELIST), Dialog(window)->GetFocused()) << c.path;
+    } else {
+      EXPECT_EQ(nameLine, Dialog(window)->GetFocused()) << c.path;
+      EXPECT_EQ(0, std::min(nameLine->selStart, nameLine->selEnd)) << c.path;
+      EXPECT_EQ(nameLine->Length(), std::max(nameLine->selStart, nameLine->selEnd)) << c.path;
+    }
+    // Each label lies right above its control, whole: nothing of the text is cut.
+    nxComponent* const dialog = Dialog(window);
+    for (const int id : {NXFD_NAMELINE, NXFD_PATHLINE, NXFD_DIRLIST, NXFD_FILELIST}) {
+      nxComponent* const control = dialog->GetChild(id);
+      nxComponent* label = nullptr;
+      nxComponent* k = dialog->GetTop();
+      for (int n = dialog->ChildCount(); n > 0; n--, k = k->next) {
+        const nxStatic* const st = dynamic_cast<nxStatic*>(k);
+        if (st && st->link == control) label = k;
+      }
+      ASSERT_NE(nullptr, label) << id;
+      EXPECT_EQ(control->bound.ymin, label->bound.ymax) << Text(label);
+      EXPECT_GE(label->Height(), label->TextHeight() + 1) << Text(label);
+      EXPECT_GE(label->bound.ymin, 0) << Text(label);
+    }
     delete window;
   }
 }
@@ -198,7 +228,14 @@ TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
       {"", "a.map", 261, "a.map"},  // no path: the name alone
       {"/games", "", 261, "/games/"},
       {"/" + deep, "x.map", 261, ("/" + deep + "/x.map").substr(0, 260)},
+      {"/games", "/maps/b.map", 261, "/maps/b.map"},  // an absolute name stands for itself
+      {"/games", "maps/b.map", 261, "/games/maps/b.map"},
   };
+  // Not accepted yet: no answer.
+  char unanswered[16] = "unchanged";
+  nxFileDialog::GetFileName(window, unanswered, sizeof unanswered);
+  EXPECT_STREQ("", unanswered);
+  Dialog(window)->SendCommand(Dialog(window), nxcmdOK);
   for (const Case& c : cases) {
     Line(window, NXFD_PATHLINE)->SetText(c.path.c_str());
     Line(window, NXFD_NAMELINE)->SetText(c.name.c_str());
@@ -252,9 +289,10 @@ TEST_F(FileDialogTest, FilesAreChosenByClicksAndTheOkButton) {
     int result;
     std::string name;
   };
+  // A cancelled run answers nothing, even with a file clicked before.
   const Case cases[] = {{"double click", nxcmdOK, "notes.txt"},
                         {"click and OK", nxcmdOK, "notes.txt"},
-                        {"click and Cancel", nxcmdCancel, "notes.txt"},
+                        {"click and Cancel", nxcmdCancel, ""},
                         {"close button", nxcmdCancel, ""}};
   for (const Case& c : cases) {
     nxTestApp app(NXBG_FILL, "640x480");
@@ -276,7 +314,39 @@ TEST_F(FileDialogTest, FilesAreChosenByClicksAndTheOkButton) {
     // The window outlives its run, so the caller can still read it.
     char name[261];
     nxFileDialog::GetFileName(window, name, sizeof name);
-    EXPECT_EQ(tree + "/" + c.name, name) << how;
+    EXPECT_EQ(c.name.empty() ? "" : tree + "/" + c.name, name) << how;
+    delete window;
+  }
+}
+
+// The save case: a dialog opened on the file last used shows its name selected, so that what is
+// typed replaces it; an absolute path typed as the name is taken as it stands.
+TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
+  const int kScanSlash = 0x35;
+  struct Case {
+    std::vector<int> keys;
+    std::string typed, answer;
+  };
+  const Case cases[] = {{{kScanG, kScanA}, "ga", tree + "/maps/ga"},
+                        {{kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"}};
+  for (const Case& c : cases) {
+    nxTestApp app(NXBG_FILL, "640x480");
+    ASSERT_TRUE(app.Initialize());
+    nxWindow* const window =
+        nxFileDialog::Create(&app, "Save", (tree + "/maps/b.map").c_str(), "OK");
+    const int result = RunDialog(app, window, 12, [&](int frame) {
+      if (frame == 2) {
+        std::vector<nxScriptStep> steps;
+        int f = 3;
+        for (const int key : c.keys) steps = Steps({steps, KeyTap(f++, key)});
+        app.script = Steps({steps, KeyTap(f, kScanEnter)});
+      }
+    });
+    EXPECT_EQ(nxcmdOK, result) << c.typed;
+    EXPECT_EQ(c.typed, Text(Line(window, NXFD_NAMELINE)));
+    char name[261];
+    nxFileDialog::GetFileName(window, name, sizeof name);
+    EXPECT_EQ(c.answer, name);
     delete window;
   }
 }

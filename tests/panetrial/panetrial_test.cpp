@@ -223,7 +223,7 @@ TEST_F(PanetrialTest, HelloRunsTheFileDialogAndShowsItsResult) {
   app.Run(12);
   EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
   EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
-  EXPECT_EQ(cwd + "/", resultText) << "no file chosen: the directory alone";
+  EXPECT_EQ("", resultText) << "cancelled: no file, not the directory it showed";
   EXPECT_EQ(nullptr, app.GetModal());
   EXPECT_EQ(2, app.ChildCount()) << "the dialog and the box are gone";
   EXPECT_EQ(nullptr, WindowTitled(&app, "test file dialog"));
