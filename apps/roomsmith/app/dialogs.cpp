@@ -75,7 +75,22 @@ nxStatic* nxEditorDialog::AddGroup(const char* const caption, const int xmin, co
   return group;
 }
 
+void nxEditorDialog::FitContents() {
+  // The layouts were made for a smaller font: buttons sized to the text can end below or right
+  // of the window. The window grows (never shrinks) to show every control with a margin.
+  const int margin = 5;
+  int right = 0, bottom = 0;
+  nxComponent* c = client->GetTop();
+  for (int n = client->ChildCount(); n > 0; n--, c = c->next) {
+    right = std::max(right, c->bound.xmax + margin);
+    bottom = std::max(bottom, c->bound.ymax + margin);
+  }
+  const int dw = std::max(0, right - client->Width()), dh = std::max(0, bottom - client->Height());
+  if (dw || dh) window->SetSize(window->Width() + dw, window->Height() + dh);
+}
+
 int nxEditorDialog::Run() {
+  FitContents();
   const nxMouseInput* const mouse = app->system ? app->system->Mouse : nullptr;
   const int mx = mouse ? mouse->GetLastX() : app->Width() / 2;
   const int my = mouse ? mouse->GetLastY() : app->Height() / 2;

@@ -51,8 +51,9 @@ class nxEditorDialog {
   // A group frame with a caption.
   nxStatic* AddGroup(const char* caption, int xmin, int ymin, int xmax, int ymax);
   // Runs the dialog and returns the code that ended it: 12 OK, 13 Cancel (Esc, the close
-  // button), or a third button's command.
+  // button), or a third button's command. The window first grows to hold every control.
   int Run();
+  void FitContents();
 
   // The state of a check box, the value of a spin box.
   bool Checked(const nxCheckBox* box) const;

@@ -855,6 +855,18 @@ bool nxDraftWindow::SetRect(const int xmin, const int ymin, const int xmax, cons
   return result;
 }
 
+bool nxDraftWindow::Maximize() {
+  nxEditorApp* const editor = dynamic_cast<nxEditorApp*>(parent);
+  nxIntRect area;
+  if (maximized || !(GetDragStyle() & NXDRAG_SIZE) || !editor || !editor->WorkArea(area))
+    return nxWindow::Maximize();
+  savedBound = bound;
+  SetRect(area);
+  maximized = true;
+  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(NXWID_MAXIMIZE)), "MAXOFFN", "MAXOFFP");
+  return true;
+}
+
 void nxDraftWindow::ConstrainSize(int& w, int& h) {
   nxWindow::ConstrainSize(w, h);
   const int need = (Width() - buttons[7]->bound.xmin) + buttons[5]->bound.xmax;

@@ -143,6 +143,8 @@ class nxDraftWindow : public nxWindow {
   bool HandleEvent(nxInputEvent& event) override;
   bool SetRect(int xmin, int ymin, int xmax, int ymax) override;
   using nxComponent::SetRect;
+  // Fills the editor's work area: the menu bar and the tool windows stay in view.
+  bool Maximize() override;
   // Never narrower than the title buttons need.
   void ConstrainSize(int& w, int& h) override;
 };

@@ -57,7 +57,7 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
 
   // The model-changed notice: every view redraws.
   void NotifyModelChanged();
-  // The current model's counts in the information pane; nothing without a current model.
+  // The current model's counts in the information pane; empty fields without a current model.
   void UpdateModelInfo();
 
   // The file commands: a file dialog, then the document's work; the failures' message boxes.
@@ -77,6 +77,9 @@ class nxEditorApp : public nxApplication, private nxEditorDocumentListener {
   // there is no room (or, for a draft window, no free number).
   nxDraftWindow* NewDraftWindow();
   nx3DViewWindow* NewCameraWindow();
+  // The largest rectangle of the desktop that the menu bar and the tool windows (tool box,
+  // window manager, information pane) leave free; false when they cover it all.
+  bool WorkArea(nxIntRect& area);
   // Moves a window inside the desktop without changing its size.
   void FitIntoDesktop(nxComponent* window);
 

@@ -329,6 +329,8 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
   else if (code == nxcmdRsNewWorld) {
     document.DeleteAllModels();
+    // Every view (the camera view too) and the statistics forget the deleted models.
+    ModelChanged();
     nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
     HandleEvent(fit);
   }

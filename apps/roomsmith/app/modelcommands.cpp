@@ -18,7 +18,12 @@ void nxEditorApp::ImportFinished() {
 
 void nxEditorApp::UpdateModelInfo() {
   const nxEditorModel* const model = document.GetCurrentModel();
-  if (!model) return;
+  if (!model) {
+    // No model (a new world, the last one deleted): no counts of one that is gone.
+    for (const int field : {nxRsInfoVertices, nxRsInfoPolygons, nxRsInfoLights, nxRsInfoFrames})
+      SetInfoText(field, "");
+    return;
+  }
   SetInfoInt(nxRsInfoVertices, model->VertexCount(0));
   SetInfoInt(nxRsInfoPolygons, model->PolygonCount());
   SetInfoInt(nxRsInfoLights, model->LightCount());

@@ -1,8 +1,10 @@
 // The draft and camera windows placed into the free part of the desktop.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "nxws/menu.h"
 #include "nxws/messagebox.h"
@@ -30,6 +32,43 @@ bool nxEditorApp::FreeDesktopRect(nxIntRect& r) {
   if (r.Width() > (2 * Width()) / 3) r.xmax = (r.xmin + r.xmax) / 2;
   if (r.Height() > (2 * Height()) / 3) r.ymax = (r.ymin + r.ymax) / 2;
   return true;
+}
+
+bool nxEditorApp::WorkArea(nxIntRect& area) {
+  area.MakeEmpty();
+  const nxIntRect desktop(0, 0, Width(), Height());
+  std::vector<nxIntRect> taken;
+  for (nxComponent* const c :
+       {static_cast<nxComponent*>(GetMenuBar()), GetChild(nxRsIdToolBox),
+        GetChild(nxRsIdWindowManager), GetChild(nxRsIdInformation)})
+    if (c && c->IsVisible()) taken.push_back(c->bound);
+  // The largest free rectangle has each side on the desktop's edge or on an edge of a taken
+  // rectangle: with these few windows every such candidate is tried.
+  std::vector<int> xs{desktop.xmin, desktop.xmax}, ys{desktop.ymin, desktop.ymax};
+  for (const nxIntRect& r : taken) {
+    xs.insert(xs.end(), {r.xmin, r.xmax});
+    ys.insert(ys.end(), {r.ymin, r.ymax});
+  }
+  int64_t best = 0;
+  for (const int x0 : xs)
+    for (const int x1 : xs)
+      for (const int y0 : ys)
+        for (const int y1 : ys) {
+          nxIntRect candidate(x0, y0, x1, y1);
+          candidate.Intersect(desktop);
+          const int64_t size = int64_t(candidate.Width()) * candidate.Height();
+          if (candidate.IsEmpty() || size <= best) continue;
+          bool free = true;
+          for (const nxIntRect& r : taken) {
+            nxIntRect overlap = r;
+            overlap.Intersect(candidate);
+            free = free && overlap.IsEmpty();
+          }
+          if (!free) continue;
+          best = size;
+          area = candidate;
+        }
+  return !area.IsEmpty();
 }
 
 int nxEditorApp::FreeDraftNumber() {
