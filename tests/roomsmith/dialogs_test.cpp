@@ -358,6 +358,53 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   }
 }
 
+// Each check box row of the setup holds its label with its hot-key mark: nothing reaches the next
+// row or the frame line of its group.
+TEST_F(nxRoomsmithDialogTest, DraftSetupRowsHoldTheirLabels) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  const struct {
+    const char* label;
+    const char* group;
+    bool last;  // the group's last row
+  } rows[] = {{"Coordinate axes", "Gadgets", false},
+              {"Grid", "Gadgets", false},
+              {"Modification center", "Gadgets", true},
+              {"Vertices as crosses", "Draw", false},
+              {"Inactive rooms", "Draw", false},
+              {"Snap to grid", "Draw", true}};
+  bool checked = false;
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent*) {
+    app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, nxcmdRsSetupDraftView, 0));
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != "Draft View Setup") return false;
+    for (const auto& r : rows) {
+      nxStatic* const label = Label(modal, r.label);
+      nxStatic* const group = Label(modal, r.group);
+      if (!label || !group) {
+        ADD_FAILURE() << r.label;
+        continue;
+      }
+      // The hot-key mark is drawn on the row right below the text.
+      const int bottom = label->bound.ymin + label->TextHeight() + 1;
+      EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
+      const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
+      if (r.last) EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
+    }
+    checked = true;
+    Tap(app, kScanEsc);
+    return true;
+  });
+  script.Attach(app);
+  app.Run(8);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(nullptr, app.GetModal());
+}
+
 TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());

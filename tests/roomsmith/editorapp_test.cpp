@@ -14,6 +14,7 @@
 #include "nxws/window.h"
 #include "roomsmith/app/dialogs.h"
 #include "roomsmith/app/toolwindows.h"
+#include "roomsmith/model/editormodel.h"
 #include "roomsmith_helpers.h"
 #include "system/system.h"
 
@@ -501,6 +502,52 @@ TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
   EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
   app.SetHint(nullptr);
   EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
+}
+
+// File > New world: the statistics of the deleted models go and every view is told to redraw.
+TEST_F(nxRoomsmithAppTest, NewWorldForgetsTheDeletedModelsInTheViewsAndStatistics) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  nxEditorModel* const model = app.document.NewModel(nxEditorModel::kRoom);
+  model->SetName("gone");
+  app.UpdateModelInfo();
+  ASSERT_EQ("0", InfoField(app, nxRsInfoVertices));
+  int notices = 0;
+  app.intercept = [&](const nxInputEvent& e) {
+    if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    return false;
+  };
+  app.script = {CommandStep(2, nxcmdRsNewWorld)};
+  app.Run(3);
+  EXPECT_EQ(0, app.document.ModelCount());
+  EXPECT_GE(notices, 1) << "the views redraw without the models";
+  for (const int field : {nxRsInfoVertices, nxRsInfoPolygons, nxRsInfoLights, nxRsInfoFrames})
+    EXPECT_EQ("", InfoField(app, field)) << field;
+}
+
+// A maximized draft window fills what the menu bar and the tool windows leave, and gives the old
+// place back when restored.
+TEST_F(nxRoomsmithAppTest, AMaximizedDraftWindowLeavesTheMenuBarAndToolWindowsInView) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.Run(1);
+  nxComponent* draft = app.GetTop();
+  for (int n = app.ChildCount(); n > 0 && draft->id != nxRsIdDraftWindow; n--) draft = draft->next;
+  ASSERT_EQ(nxRsIdDraftWindow, draft->id);
+  const nxIntRect before = draft->bound;
+  draft->SendCommand(draft, nxcmdMaximize);
+  app.Run(1);
+  ASSERT_TRUE(draft->maximized);
+  for (nxComponent* const fixed :
+       {static_cast<nxComponent*>(app.GetMenuBar()), app.GetChild(nxRsIdToolBox),
+        app.GetChild(nxRsIdWindowManager), app.GetChild(nxRsIdInformation)}) {
+    ASSERT_NE(nullptr, fixed);
+    EXPECT_FALSE(fixed->bound.Intersects(draft->bound)) << fixed->id;
+  }
+  EXPECT_GT(draft->Width() * draft->Height(), before.Width() * before.Height());
+  draft->SendCommand(draft, nxcmdMaximize);
+  EXPECT_FALSE(draft->maximized);
+  EXPECT_EQ(before, draft->bound);
 }
 
 TEST_F(nxRoomsmithAppTest, FitIntoDesktopMovesWithoutResizing) {

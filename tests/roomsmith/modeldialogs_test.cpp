@@ -362,6 +362,32 @@ TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOn
   EXPECT_EQ(created, selectedSprite);
 }
 
+// The column of buttons sized to the skin's font still fits the window: Cancel is there to be
+// clicked and ends the dialog.
+TEST_F(nxModelDialogTest, ModelManagerShowsEveryButtonAndCancelEndsIt) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  std::vector<std::string> outside;
+  bool cancelSeen = false;
+  PlayActions(app, {[&](nxComponent* modal, int frame) {
+                      nxComponent* const manager = Client(modal);
+                      nxComponent* c = manager->GetTop();
+                      for (int n = manager->ChildCount(); n > 0; n--, c = c->next) {
+                        nxIntRect inside(0, 0, manager->Width(), manager->Height());
+                        inside.Intersect(c->bound);
+                        if (inside != c->bound) outside.push_back(c->GetText() ? c->GetText() : "?");
+                      }
+                      nxButton* const cancel = ButtonWithCommand(manager, nxcmdCancel);
+                      cancelSeen = cancel != nullptr;
+                      if (cancel) ClickLater(app, cancel, frame + 1);
+                    }});
+  app.script = {CommandStep(app.frame + 2, nxcmdRsModelManager)};
+  app.Run(6);
+  EXPECT_TRUE(cancelSeen);
+  EXPECT_TRUE(outside.empty()) << outside.front();
+  EXPECT_EQ(nullptr, app.GetModal()) << "Cancel ended the dialog";
+}
+
 TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
