@@ -41,21 +41,22 @@ std::string LoadPath(const char* name) {
   return std::string("./") + name;
 }
 
-void Help(const char* programName) {
-  std::printf("Nubrix COM object registration utility v%s\n", kVersion);
-  std::printf("Usage: %s {option/s} [shared library] [...]\n\n", programName);
-  std::printf(
-      "By default the program will register the COM components contained in the shared\n"
-      "library passed on command line; if Nubrix was compiled with private\n"
-      "COM support (i.e. not system-wide), it will register the component(s) in the\n"
-      "configuration file passed in the -c switch (default is nxCOM.cfg)\n\n");
-  std::printf(
-      "  -r   --register    Register COM components contained in file #\n"
-      "  -u   --unregister  Unregister COM components contained in file #\n"
-      "  -h   --help        Display this help text\n"
-      "  -v   --verbose     Comment on what's happening\n"
-      "       --version     Display program version\n");
-  std::fflush(stdout);
+// To standard output when asked for, to standard error when the command line was wrong.
+void Help(const char* programName, FILE* out) {
+  std::fprintf(out, "Nubrix COM object registration utility v%s\n", kVersion);
+  std::fprintf(out, "Usage: %s {option/s} [shared library] [...]\n\n", programName);
+  std::fprintf(out,
+               "By default the program will register the COM components contained in the shared\n"
+               "library passed on command line; if Nubrix was compiled with private\n"
+               "COM support (i.e. not system-wide), it will register the component(s) in the\n"
+               "configuration file passed in the -c switch (default is nxCOM.cfg)\n\n");
+  std::fprintf(out,
+               "  -r   --register    Register COM components contained in file #\n"
+               "  -u   --unregister  Unregister COM components contained in file #\n"
+               "  -h   --help        Display this help text\n"
+               "  -v   --verbose     Comment on what's happening\n"
+               "       --version     Display program version\n");
+  std::fflush(out);
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   nxModuleHandle const library = LoadComponentLibrary(path.c_str());
   if (!library) {
     if (verbose) Outcome(" FAILED\n");
-    else std::printf("ERROR: Failed to load library \"%s\"\n", libraryName);
+    else std::fprintf(stderr, "ERROR: Failed to load library \"%s\"\n", libraryName);
     std::fflush(stdout);
     return false;
   }
@@ -78,7 +79,8 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   if (!address) {
     if (verbose) Outcome(" FAILED\n");
     else
-      std::printf("ERROR: Failed to find entry \"%s\" in library \"%s\"\n", entryName, libraryName);
+      std::fprintf(stderr, "ERROR: Failed to find entry \"%s\" in library \"%s\"\n", entryName,
+                   libraryName);
     std::fflush(stdout);
     return false;
   }
@@ -89,7 +91,8 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   if (entry() < 0) {
     if (verbose) Outcome(" FAILED\n");
     else
-      std::printf("ERROR: Library \"%s\" failed to register in COM class registry!\n", libraryName);
+      std::fprintf(stderr, "ERROR: Library \"%s\" failed to register in COM class registry!\n",
+                   libraryName);
     std::fflush(stdout);
     return false;
   }
@@ -98,7 +101,7 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   Progress("Unloading library \"%s\"...", libraryName);
   if (!UnloadComponentLibrary(library)) {
     if (verbose) Outcome(" FAILED\n");
-    else std::printf("WARNING: Unable to unload library \"%s\"!\n", libraryName);
+    else std::fprintf(stderr, "WARNING: Unable to unload library \"%s\"!\n", libraryName);
   } else Outcome("OK\n");
   std::printf("Library \"%s\" successfully %sregistered\n", libraryName, registerIt ? "" : "de");
   std::fflush(stdout);
@@ -121,7 +124,7 @@ int EnrollerMain(int argc, char** argv) {
     case 'r': registerIt = true; break;
     case 'u': registerIt = false; break;
     case 'v': verbose = true; break;
-    case 'h': Help(programName); return 0;
+    case 'h': Help(programName, stdout); return 0;
     case 'V':
       std::printf("%s version %s\n\n", programName, kVersion);
       std::fflush(stdout);
@@ -130,7 +133,7 @@ int EnrollerMain(int argc, char** argv) {
     }
   }
   if (optind >= argc) {
-    Help(programName);
+    Help(programName, stderr);
     return 1;
   }
   bool allDone = true;

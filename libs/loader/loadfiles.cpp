@@ -19,6 +19,11 @@
 
 namespace {
 
+// What a file that was found but could not be read is not: the file exists, so opening it is
+// not what failed.
+const char* const kNotAnImage = "not a GIF, PNG, JPEG, TGA or BMP image, or a damaged one";
+const char* const kNotASound = "not a WAV, AIFF, IFF or AU sound, or a damaged one";
+
 // The archive to read the file from: the one given when it holds the file, else the world's
 // when that does; null means disk.
 nxZipArchive* ChooseArchive(const char* fileName, nxWorld* world, nxZipArchive* archive) {
@@ -75,8 +80,8 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
     image = nxImageLoaderRegistry::Load(data, size);
     delete[] data;
     if (!image) {
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from archive!\n",
-                     fileName);
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from archive: %s!\n", fileName,
+                     kNotAnImage);
       return nullptr;
     }
   } else {
@@ -85,8 +90,8 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
     image = nxImageLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!image) {
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from disk!\n",
-                     fileName);
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from disk: %s!\n", fileName,
+                     kNotAnImage);
       return nullptr;
     }
   }
@@ -109,16 +114,16 @@ nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipAr
     sound = nxSoundLoaderRegistry::Load(data, size);
     delete[] data;
     if (!sound)
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from archive!\n",
-                     fileName);
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from archive: %s!\n", fileName,
+                     kNotASound);
   } else {
     FILE* const file = OpenFromDisk(fileName);
     if (!file) return nullptr;
     sound = nxSoundLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!sound)
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "ENGINE FAILURE! Couldn't open '%s' from disk!\n",
-                     fileName);
+      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from disk: %s!\n", fileName,
+                     kNotASound);
   }
   nxSoundBufferObject* const object = new nxSoundBufferObject(sound);
   nxNameObject::AddName(object, fileName);

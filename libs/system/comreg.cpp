@@ -1,5 +1,7 @@
 #include "system/comreg.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "system/iface/pluginfactory.h"
@@ -36,6 +38,7 @@ using nxComCacheTable = nxClassIdTable<nxComCacheRecord>;
 // Both made by Init and freed by Uninit.
 nxComEntryTable* entries = nullptr;
 nxComCacheTable* cache = nullptr;
+bool fileRead = false;
 
 void AddEntry(const nxComRegistryEntry& entry, void*) {
   entries->Push(new nxComRegistryEntry(entry));
@@ -62,9 +65,17 @@ nxResult Settle(const nxResult result, void** out) {
 
 const char* nxComRegistry::FileName() { return nxRegistryFile::Name(); }
 
+bool nxComRegistry::FileRead() { return fileRead; }
+
+const char* nxComRegistry::ClassName(const int index) {
+  if (!entries || index < 0 || index >= entries->Length()) return nullptr;
+  return entries->At(index)->className;
+}
+
 nxResult nxComRegistry::Init() {
   if (!cache) cache = new nxComCacheTable;
   if (!entries) entries = new nxComEntryTable;
+  fileRead = access(nxRegistryFile::Name(), R_OK) == 0;
   nxRegistryFile::ReadEntries(AddEntry, nullptr);
   return NX_OK;
 }

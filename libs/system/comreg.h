@@ -30,6 +30,10 @@ nxResult Unregister(const nxComRegistration* registration);
 
 // The name of the registry file, as Init chooses it.
 const char* FileName();
+// Whether that file could be read when the registry started (an empty file counts as read).
+bool FileRead();
+// The registered class names, in the file's order; null past the end.
+const char* ClassName(int index);
 
 }  // namespace nxComRegistry
 

@@ -45,8 +45,52 @@ static void StdoutWrite(const char* text) {
 }
 
 void SystemAlertText(const char* text) {
-  StdoutWrite(text);
+  // What went before on standard output comes first when both go to one place.
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
   DebugWrite(text, true);
+}
+
+// The length of the UTF-8 sequence at text (1 to 4 bytes), or 0 when the bytes there are not
+// one.
+static int Utf8Length(const unsigned char* text) {
+  int length;
+  if (text[0] >= 0xc2 && text[0] <= 0xdf) length = 2;
+  else if (text[0] >= 0xe0 && text[0] <= 0xef) length = 3;
+  else if (text[0] >= 0xf0 && text[0] <= 0xf4) length = 4;
+  else return 0;
+  for (int i = 1; i < length; i++)
+    if ((text[i] & 0xc0) != 0x80) return 0;
+  return length;
+}
+
+size_t SystemEscapeText(const char* text, char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  size_t n = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+  while (*p) {
+    char piece[8];
+    int length = 1;
+    if (*p == '\n' || *p == '\t' || (*p >= 0x20 && *p < 0x7f)) {
+      piece[0] = static_cast<char>(*p);
+    } else if (*p >= 0x80 && (length = Utf8Length(p)) > 0) {
+      std::memcpy(piece, p, length);
+    } else {
+      length = std::snprintf(piece, sizeof(piece), "\\x%02x", *p);
+      if (n + length >= size) break;
+      std::memcpy(out + n, piece, length);
+      n += length;
+      p++;
+      continue;
+    }
+    if (n + length >= size) break;
+    std::memcpy(out + n, piece, length);
+    n += length;
+    p += length;
+  }
+  out[n] = 0;
+  return n;
 }
 
 void SystemPrintf(int type, const char* format, ...) {
@@ -56,18 +100,25 @@ void SystemPrintf(int type, const char* format, ...) {
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
 
+  // Errors and warnings often quote what a file held: bytes that do not print are shown as
+  // escapes rather than sent raw to the terminal.
+  char shown[SYSTEM_MESSAGE_MAX + 1];
+  if (type >= MSG_INTERNAL_ERROR && type <= MSG_WARNING)
+    SystemEscapeText(text, shown, sizeof(shown));
+
   switch (type) {
   case MSG_INTERNAL_ERROR:
   case MSG_FATAL_ERROR:
-    if (System) System->Alert(text);
-    else SystemAlertText(text);
+    if (System) System->Alert(shown);
+    else SystemAlertText(shown);
     break;
   case MSG_WARNING:
-    if (System) System->Warn(text);
-    else SystemAlertText(text);
+    if (System) System->Warn(shown);
+    else SystemAlertText(shown);
     break;
   case MSG_INITIALIZATION:
-    SystemAlertText(text);
+    StdoutWrite(text);
+    DebugWrite(text, true);
     if (SystemShowNotices && System) System->ConsoleOut(text);
     break;
   case MSG_CONSOLE:

@@ -46,7 +46,12 @@ const int SYSTEM_MESSAGE_MAX = 1023;
 void SystemPrintf(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int StdoutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintf(bool flush, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Writes text unchanged to standard output and appends it to the debug file, flushed.
+// Copies text into out (size bytes, terminator included), with every byte that does not print
+// written as \xNN; line ends, tabs and whole UTF-8 characters stay. A text that does not fit
+// is cut between characters. Returns the length written.
+size_t SystemEscapeText(const char* text, char* out, size_t size);
+// Writes text unchanged to standard error and appends it to the debug file, flushed: the path
+// of errors and warnings, which must not mix with what a program prints as its output.
 void SystemAlertText(const char* text);
 
 // The default fatal-error hook: ends the process with the code, and with 1 when given 0 (every

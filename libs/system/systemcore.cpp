@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 nxCLSID SystemGraphicsClassId;
 nxCLSID SystemNetDriverClassId;
@@ -93,17 +94,28 @@ nxSystemCore::~nxSystemCore() {
 
 // --- initialisation -----------------------------------------------------------------------
 
-// Resolves the class name of a driver from the configuration; false after a message.
+// Resolves the class name of a driver from the configuration; false after a message that names
+// the registry file and the class it lacks, and where the name came from.
 static bool ResolveClass(const char* override, const char* section, const char* key,
-                         const char* defaultName, const char* message, nxCLSID* clsid) {
+                         const char* defaultName, nxCLSID* clsid) {
   const char* name = override;
-  if (!name || !*name)
+  char source[64];
+  if (name && *name) std::snprintf(source, sizeof(source), "option -driver");
+  else {
     name = SystemConfig ? SystemConfig->GetStr(section, key, defaultName) : defaultName;
-  if (nxFailed(nxComRegistry::ClassIdFromName(name, clsid))) {
-    SystemPrintf(MSG_FATAL_ERROR, message, name);
-    return false;
+    std::snprintf(source, sizeof(source), "[%s] %s", section, key);
   }
-  return true;
+  if (nxSucceeded(nxComRegistry::ClassIdFromName(name, clsid))) return true;
+  if (!nxComRegistry::FileRead())
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "Cannot read the component registry file '%s', so class '%s' (%s) is unknown.\n"
+                 "Set NX_COM to the registry file that the build wrote (build/bin/nxCOM.cfg).\n",
+                 nxComRegistry::FileName(), name, source);
+  else
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "Class '%s' (%s) is not registered in the component registry file '%s'.\n", name,
+                 source, nxComRegistry::FileName());
+  return false;
 }
 
 bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) {
@@ -112,16 +124,12 @@ bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions
   if (!ParseArgsEarly(argc, argv)) return false;
 
   if (!ResolveClass(SystemDriverClassOverride, "VideoDriver", "DRIVER",
-                    "nubrix.graphics3d.software",
-                    "Bad value '%s' for DRIVER in configuration file\n", &SystemGraphicsClassId) ||
+                    "nubrix.graphics3d.software", &SystemGraphicsClassId) ||
       !ResolveClass(nullptr, "Network", "NetDriver", "nubrix.network.driver.null",
-                    "Bad value '%s' for network driver in configuration file\n",
                     &SystemNetDriverClassId) ||
       !ResolveClass(nullptr, "Network", "NetManager", "nubrix.network.manager.null",
-                    "Bad value '%s' for network manager in configuration file\n",
                     &SystemNetManagerClassId) ||
       !ResolveClass(nullptr, "Sound", "SoundRender", "nubrix.sound.render.null",
-                    "Bad value '%s' for [Sound].SoundRender in configuration file\n",
                     &SystemSoundClassId))
     return false;
 
@@ -330,11 +338,11 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
     std::exit(0);
   }
   if (strcasecmp(arg, "-mode") == 0) {
-    if (++i < argc) SetMode(argv[i]);
+    if (++i < argc && !SetMode(argv[i])) return Refuse();
     return true;
   }
   if (strcasecmp(arg, "-depth") == 0) {
-    if (++i < argc) Depth = std::atoi(argv[i]);
+    if (++i < argc && !SetDepth(argv[i])) return Refuse();
     return true;
   }
   if (strcasecmp(arg, "-driver") == 0) {
@@ -372,66 +380,127 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   return true;
 }
 
-void nxSystemCore::SetMode(const char* mode) {
-  int width = 0, height = 0;
-  if (std::sscanf(mode, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
-    FrameWidth = width;
-    FrameHeight = height;
-  } else
-    SystemPrintf(MSG_INITIALIZATION, "Mode %s unknown : assuming '-mode %dx%d'\n", mode, FrameWidth,
-                 FrameHeight);
+// A whole number from 1 to 65535 (a frame side or a depth) at the start of text, or -1;
+// end is where the digits stop.
+static int ParseSize(const char* text, const char** end) {
+  int value = 0, digits = 0;
+  while (*text >= '0' && *text <= '9' && digits < 6) {
+    value = value * 10 + (*text++ - '0');
+    digits++;
+  }
+  *end = text;
+  return digits > 0 && digits < 6 && value > 0 && value <= 65535 ? value : -1;
 }
 
-// Places text into line at column, cut at the line's end; the line keeps its blanks elsewhere.
-static void PlaceText(char* line, int column, const char* text) {
-  for (int i = column; i < OptionLineWidth && text[i - column]; i++) line[i] = text[i - column];
+bool nxSystemCore::SetMode(const char* mode) {
+  const char* end = mode;
+  const int width = ParseSize(mode, &end);
+  const char* const cross = end;
+  const int height = (*cross == 'x' || *cross == 'X') ? ParseSize(cross + 1, &end) : -1;
+  if (width < 0 || height < 0 || *end) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "Mode '%s' unknown: give the frame's width and height in pixels, as in "
+                 "'-mode 640x480'\n",
+                 mode);
+    return false;
+  }
+  FrameWidth = width;
+  FrameHeight = height;
+  return true;
+}
+
+bool nxSystemCore::SetDepth(const char* depth) {
+  const char* end = depth;
+  const int bits = ParseSize(depth, &end);
+  if (*end || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)) {
+    SystemPrintf(MSG_FATAL_ERROR, "Depth '%s' unknown: give 8, 15, 16, 24 or 32 bits per pixel\n",
+                 depth);
+    return false;
+  }
+  Depth = bits;
+  return true;
+}
+
+bool nxSystemCore::Refuse() {
+  FatalErrorHandler(0, false);
+  return false;
+}
+
+// Prints one option of the help: the option part from column 0 and the description from the
+// description column, on a line of its own when the option part reaches that far; a long
+// description goes on in further lines at the same column, broken between words.
+static void PrintOptionLine(const char* option, const char* description) {
+  std::string line(option);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (static_cast<int>(line.size()) >= OptionDescColumn) {
+    SystemPrintf(MSG_STDOUT, "%s\n", line.c_str());
+    line.clear();
+    if (!*description) return;
+  }
+  const int room = OptionLineWidth - OptionDescColumn;
+  const char* rest = description;
+  do {
+    while (*rest == ' ') rest++;
+    int length = static_cast<int>(std::strlen(rest));
+    if (length > room) {
+      int cut = room;
+      while (cut > 0 && rest[cut] != ' ') cut--;
+      length = cut > 0 ? cut : room;  // a word longer than a line is cut where the line ends
+    }
+    line.resize(OptionDescColumn, ' ');
+    line.append(rest, length);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    SystemPrintf(MSG_STDOUT, "%s\n", line.c_str());
+    line.clear();
+    rest += length;
+    while (*rest == ' ') rest++;
+  } while (*rest);
 }
 
 void nxSystemCore::PrintOptions(nxDriverOptions* options) {
   int count = 0;
   if (!options || nxFailed(options->GetNumberOptions(&count))) return;
   for (int i = 0; i < count; i++) {
-    char line[OptionLineWidth + 1];
-    std::memset(line, ' ', OptionLineWidth);
-    line[OptionLineWidth] = 0;
-
     nxOptionDescription d = {};
     nxOptionValue value = {};
-    if (nxSucceeded(options->GetOptionDescription(i, &d))) {
-      options->GetOption(i, &value);
-      const char* const name = d.name ? d.name : "";
-      const char* const description = d.description ? d.description : "";
-      char part[512];
-      switch (d.type) {
-      case NX_OPTION_BOOL:
-        std::snprintf(part, sizeof(part), "  -%s/no%s ", name, name);
-        PlaceText(line, 0, part);
-        std::snprintf(part, sizeof(part), "%s (%s) ", description, value.b ? "yes" : "no");
-        PlaceText(line, OptionDescColumn, part);
-        break;
-      case NX_OPTION_SWITCH:
-        std::snprintf(part, sizeof(part), "  -%s ", name);
-        PlaceText(line, 0, part);
-        std::snprintf(part, sizeof(part), "%s ", description);
-        PlaceText(line, OptionDescColumn, part);
-        break;
-      case NX_OPTION_FLOAT:
-        std::snprintf(part, sizeof(part), "  -%s <val> ", name);
-        PlaceText(line, 0, part);
-        std::snprintf(part, sizeof(part), "%s (%f) ", description, value.f);
-        PlaceText(line, OptionDescColumn, part);
-        break;
-      case NX_OPTION_INT:
-        std::snprintf(part, sizeof(part), "  -%s <val> ", name);
-        PlaceText(line, 0, part);
-        std::snprintf(part, sizeof(part), "%s (%ld) ", description, static_cast<long>(value.i));
-        PlaceText(line, OptionDescColumn, part);
-        break;
-      default: break;
-      }
+    if (nxFailed(options->GetOptionDescription(i, &d))) continue;
+    options->GetOption(i, &value);
+    const char* const name = d.name ? d.name : "";
+    const char* const description = d.description ? d.description : "";
+    char option[256], text[512];
+    switch (d.type) {
+    case NX_OPTION_BOOL:
+      std::snprintf(option, sizeof(option), "  -%s/no%s", name, name);
+      std::snprintf(text, sizeof(text), "%s (%s)", description, value.b ? "yes" : "no");
+      break;
+    case NX_OPTION_SWITCH:
+      std::snprintf(option, sizeof(option), "  -%s", name);
+      std::snprintf(text, sizeof(text), "%s", description);
+      break;
+    case NX_OPTION_FLOAT:
+      std::snprintf(option, sizeof(option), "  -%s <val>", name);
+      std::snprintf(text, sizeof(text), "%s (%f)", description, value.f);
+      break;
+    case NX_OPTION_INT:
+      std::snprintf(option, sizeof(option), "  -%s <val>", name);
+      std::snprintf(text, sizeof(text), "%s (%ld)", description, static_cast<long>(value.i));
+      break;
+    default: continue;
     }
-    SystemPrintf(MSG_STDOUT, "%s\n", line);
+    PrintOptionLine(option, text);
   }
+}
+
+// The 3D drivers that the registry offers, by the short names that -driver takes.
+static std::string RegisteredGraphicsDrivers() {
+  static const char prefix[] = "nubrix.graphics3d.";
+  std::string names;
+  for (int i = 0; const char* name = nxComRegistry::ClassName(i); i++) {
+    if (std::strncmp(name, prefix, sizeof(prefix) - 1) != 0 || !name[sizeof(prefix) - 1]) continue;
+    if (!names.empty()) names += ", ";
+    names += name + sizeof(prefix) - 1;
+  }
+  return names.empty() ? "none registered" : names;
 }
 
 void nxSystemCore::Help() {
@@ -454,7 +523,8 @@ void nxSystemCore::Help() {
   SystemPrintf(MSG_STDOUT, "  -mode <w>x<y>      set resolution (default=%dx%d)\n", FrameWidth,
                FrameHeight);
   SystemPrintf(MSG_STDOUT, "  -depth <d>         set depth (default=%d bpp)\n", Depth);
-  SystemPrintf(MSG_STDOUT, "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n");
+  SystemPrintf(MSG_STDOUT, "  -driver <s>        the 3D driver (%s)\n",
+               RegisteredGraphicsDrivers().c_str());
 }
 
 // --- running ------------------------------------------------------------------------------

@@ -118,7 +118,12 @@ class nxSystemCore {
   static nxOptionEntry* CollectOptions(nxDriverOptions* options, nxOptionEntry* list);
   static void FreeOptions(nxOptionEntry* list);
   void PrintOptions(nxDriverOptions* options);
-  void SetMode(const char* mode);
+  // "<width>x<height>", each from 1 to 65535; anything else is refused with a message (false).
+  bool SetMode(const char* mode);
+  // 8, 15, 16, 24 or 32 bits; anything else is refused with a message (false).
+  bool SetDepth(const char* depth);
+  // After a refused option: the fatal-error hook, and false when it returns.
+  static bool Refuse();
   void FocusChanged(bool gained);
 };
 

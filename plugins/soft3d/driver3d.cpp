@@ -80,8 +80,16 @@ nxResult nxSoftDriver3D::Initialize() {
     system_->GetHeight(&height);
     system_->GetDepth(&depth);
   }
-  // Every depth above 8 bits is drawn in 32-bit true colour.
-  if (!driver2d_.Setup(width, height, depth <= 8 ? 1 : 4)) {
+  // Every depth above 8 bits is drawn in 32-bit true colour; the user is told when that is
+  // not what was asked for.
+  const int pixelBytes = depth <= 8 ? 1 : 4;
+  if (depth != 8 && depth != 32 && system_) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "Depth %d: drawing in %s.\n", depth,
+                  pixelBytes == 1 ? "8-bit palette colour" : "32-bit true colour");
+    system_->Print(4, text);
+  }
+  if (!driver2d_.Setup(width, height, pixelBytes)) {
     char text[128];
     std::snprintf(text, sizeof(text), "Cannot make a frame of %dx%d pixels!\n", width, height);
     if (system_) system_->Print(2, text);

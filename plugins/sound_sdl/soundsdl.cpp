@@ -3,6 +3,7 @@
 // ever runs on another thread. Every sound is copied when played: the world and its sounds go
 // before the drivers close.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <memory>
@@ -22,7 +23,35 @@ constexpr int kRate = 44100;
 // How far ahead of the device the queue is kept: long enough to ride out a slow frame, short
 // enough that a sound starts soon after it is played.
 constexpr int kAheadMs = 100;
-constexpr int kMessageNotice = 4;
+constexpr int kMessageWarning = 3;
+
+// ALSA's library writes every step of a failed device search to standard error (eight lines on
+// a machine without a sound card). While SDL looks for a device those lines are dropped: the
+// renderer says in one line of its own what came of it. Loading the library here gives SDL
+// the same copy when it loads it.
+class nxQuietAlsa {
+ public:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  nxQuietAlsa() {
+    library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library)
+      setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(Silent);
+  }
+  ~nxQuietAlsa() {
+    // Back to ALSA's own reporting: the handler lives in this plug-in, which may go first.
+    if (setHandler) setHandler(nullptr);
+    if (library) dlclose(library);
+  }
+  nxQuietAlsa(const nxQuietAlsa&) = delete;
+  nxQuietAlsa& operator=(const nxQuietAlsa&) = delete;
+
+ private:
+  static void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+  void* library = nullptr;
+  int (*setHandler)(Handler) = nullptr;
+};
 
 // A source owns one voice of the mixer it was made on; it keeps that mixer alive, so the
 // renderer may close or go first.
@@ -117,8 +146,8 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
 
   ~nxSdlSoundRender() override { Close(); }
 
-  void Notice(const char* text) {
-    if (system) system->Print(kMessageNotice, text);
+  void Warning(const char* text) {
+    if (system) system->Print(kMessageWarning, text);
   }
 
   nxSystemInterface* const system;
@@ -131,9 +160,10 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
 
 nxResult nxSdlSoundRender::Open() {
   if (device) return NX_OK;
+  const nxQuietAlsa quiet;
   // Audio alone: the graphics driver starts and stops SDL's video in the same process.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Notice("Sound: no audio available, playing nothing\n");
+    Warning("Sound: no audio available, playing nothing\n");
     return NX_OK;
   }
   SDL_AudioSpec wanted;
@@ -147,7 +177,7 @@ nxResult nxSdlSoundRender::Open() {
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (!device) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Notice("Sound: no audio device, playing nothing\n");
+    Warning("Sound: no audio device, playing nothing\n");
     return NX_OK;
   }
   mixer = std::make_shared<nxSoundMixer>(got.freq);

@@ -132,12 +132,14 @@ class NetDemoSteps : public nxtest::ScratchTest {
     SystemConfig = nullptr;
   }
 
-  // Runs a step and returns what it printed.
+  // Runs a step and returns what it printed (on standard output, then on standard error).
   template <typename Step>
   std::string Printed(Step step) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     step();
-    return testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStdout() + errors;
   }
 
   ScriptedNet net;

@@ -140,9 +140,9 @@ TEST_F(SimpleConsoleTest, NamedFontAndBadFontName) {
   const std::string text = "[SimpleConsole]\nCONFONT=huge\n";
   nxConfigFile bad(text.data(), text.size(), ';');
   SystemConfig = &bad;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   nxSimpleConsole* const other = new nxSimpleConsole(nullptr);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   FatalErrorHandler = saved;
   EXPECT_EQ(1, fatalCalls);
   EXPECT_NE(std::string::npos,

@@ -222,7 +222,10 @@ TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
   EXPECT_EQ(world->GetTextures()->Get(0)->GetImageWidth(), 16);
 
   EXPECT_EQ(LoadImageFile("bad.bmp", world, nullptr), nullptr);
-  EXPECT_TRUE(sys.Printed("ENGINE FAILURE! Couldn't open 'bad.bmp' from archive!\n")) << sys.Text();
+  EXPECT_TRUE(
+      sys.Printed("Couldn't decode 'bad.bmp' from archive: not a GIF, PNG, JPEG, TGA or BMP image, "
+                  "or a damaged one!\n"))
+      << sys.Text();
 }
 
 TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
@@ -332,7 +335,9 @@ TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
       LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
                "  SOUND 'noise.wav' () ) )"));
   EXPECT_NE(nxSoundBufferObject::FindSound(world, "beep.wav"), nullptr);
-  EXPECT_TRUE(sys.Printed("ENGINE FAILURE! Couldn't open 'noise.wav' from disk!\n"));
+  EXPECT_TRUE(
+      sys.Printed("Couldn't decode 'noise.wav' from disk: not a WAV, AIFF, IFF or AU sound, or a "
+                  "damaged one!\n"));
   int count = 0;
   for (nxObjIterator it = world->GetObjIterator(nxSoundBufferObject::Type()); !it.IsFinished();
        it.Next())

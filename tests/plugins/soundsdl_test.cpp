@@ -280,7 +280,7 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   EXPECT_EQ(NX_OK, sound->Open());
-  EXPECT_NE(std::string::npos, Messages(system).find("4:Sound: no audio")) << Messages(system);
+  EXPECT_NE(std::string::npos, Messages(system).find("3:Sound: no audio")) << Messages(system);
   const auto data = Sound<int16_t>(kRate, false, {5, 6});
   EXPECT_EQ(NX_OK, sound->PlayEphemeral(data.get()));
   EXPECT_EQ(NX_OK, sound->Update());
@@ -297,6 +297,23 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
   EXPECT_EQ(NX_OK, sound->Close());
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
+}
+
+TEST_F(SdlSoundRender, AlsaWithoutADeviceSaysSoInOneLine) {
+  // A configuration that names no device at all: ALSA's library fails the way it does on a
+  // machine without a sound card, whatever this machine has.
+  Scratch.Write("asound.conf", "");
+  Env.Set("ALSA_CONFIG_PATH", Scratch.File("asound.conf"));
+  Env.Set("SDL_AUDIODRIVER", "alsa");
+  nxSoundRender* const sound = Create();
+  ASSERT_NE(nullptr, sound);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(NX_OK, sound->Open());
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("", errors);
+  EXPECT_EQ(1, CountOf(Messages(system), "Sound: no audio")) << Messages(system);
+  EXPECT_EQ(NX_OK, sound->Close());
+  EXPECT_EQ(0u, sound->Release());
 }
 
 // Plays one sound on its first frame and stops half a second later: the renderer keeps only a

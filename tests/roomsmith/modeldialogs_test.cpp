@@ -163,9 +163,9 @@ TEST_F(nxModelDialogTest, PortalPartnerWithoutSelectedPolygonsOnlyPrints) {
   bool modal = false;
   app.beforeFrame = [&](int) { modal = modal || app.GetModal(); };
   app.script = {CommandStep(2, nxcmdRsPortal)};
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   app.Run(4);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(modal);
   EXPECT_NE(std::string::npos, out.find("No polygons being selected!\n")) << out;
   EXPECT_EQ("", s0->GetPolygon(0)->portal);

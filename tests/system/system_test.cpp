@@ -46,6 +46,7 @@ struct Route {
   bool withSystem;
   bool withConsole;
   const char* stdout_;  // expected output, "m" standing for the message
+  const char* stderr_;
   const char* debug;
   const char* hooks;  // what the system's hooks and the console received
 };
@@ -58,32 +59,32 @@ std::string Expand(const char* pattern, const std::string& message) {
 
 TEST_F(Messages, RoutingByType) {
   const Route routes[] = {
-      // type verb. notices system console  stdout debug hooks
-      {1, 0, false, false, false, "m", "m", ""},
-      {2, 0, false, false, false, "m", "m", ""},
-      {3, 0, false, false, false, "m", "m", ""},
-      {4, 0, false, false, false, "m", "m", ""},
-      {5, 0, false, false, false, "m", "", ""},
-      {6, 0, false, false, false, "m", "", ""},
-      {7, 0, false, false, false, "", "m", ""},
-      {8, 0, false, false, false, "", "", ""},
-      {8, 1, false, false, false, "", "m", ""},
-      {9, 1, false, false, false, "", "", ""},
-      {9, 2, false, false, false, "", "m", ""},
-      {10, 0, false, false, false, "", "m", ""},
-      {11, 0, false, false, false, "", "", ""},
-      {11, 1, false, false, false, "", "m", ""},
-      {12, 1, false, false, false, "", "", ""},
-      {12, 2, false, false, false, "", "m", ""},
-      {0, 2, false, false, false, "", "", ""},
-      {13, 2, false, false, false, "", "", ""},
-      {1, 0, false, true, false, "", "", "Alert:m"},
-      {2, 0, false, true, false, "", "", "Alert:m"},
-      {3, 0, false, true, false, "", "", "Warn:m"},
-      {4, 0, false, true, false, "m", "m", ""},
-      {4, 0, true, true, false, "m", "m", "ConsoleOut:m"},
-      {5, 0, false, true, false, "m", "", ""},
-      {5, 0, false, true, true, "", "", "PutText:m"},
+      // type verb. notices system console  stdout stderr debug hooks
+      {1, 0, false, false, false, "", "m", "m", ""},
+      {2, 0, false, false, false, "", "m", "m", ""},
+      {3, 0, false, false, false, "", "m", "m", ""},
+      {4, 0, false, false, false, "m", "", "m", ""},
+      {5, 0, false, false, false, "m", "", "", ""},
+      {6, 0, false, false, false, "m", "", "", ""},
+      {7, 0, false, false, false, "", "", "m", ""},
+      {8, 0, false, false, false, "", "", "", ""},
+      {8, 1, false, false, false, "", "", "m", ""},
+      {9, 1, false, false, false, "", "", "", ""},
+      {9, 2, false, false, false, "", "", "m", ""},
+      {10, 0, false, false, false, "", "", "m", ""},
+      {11, 0, false, false, false, "", "", "", ""},
+      {11, 1, false, false, false, "", "", "m", ""},
+      {12, 1, false, false, false, "", "", "", ""},
+      {12, 2, false, false, false, "", "", "m", ""},
+      {0, 2, false, false, false, "", "", "", ""},
+      {13, 2, false, false, false, "", "", "", ""},
+      {1, 0, false, true, false, "", "", "", "Alert:m"},
+      {2, 0, false, true, false, "", "", "", "Alert:m"},
+      {3, 0, false, true, false, "", "", "", "Warn:m"},
+      {4, 0, false, true, false, "m", "", "m", ""},
+      {4, 0, true, true, false, "m", "", "m", "ConsoleOut:m"},
+      {5, 0, false, true, false, "m", "", "", ""},
+      {5, 0, false, true, true, "", "", "", "PutText:m"},
   };
   for (const Route& r : routes) {
     SCOPED_TRACE(testing::Message()
@@ -103,11 +104,14 @@ TEST_F(Messages, RoutingByType) {
     // A message with a percent sign: the text is never used as a format again.
     const std::string message = "msg 100% %s\n";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     SystemPrintf(r.type, "msg %d%% %%s\n", 100);
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
     SystemCloseDebugFile();
 
     EXPECT_EQ(Expand(r.stdout_, message), printed);
+    EXPECT_EQ(Expand(r.stderr_, message), errors);
     EXPECT_EQ(Expand(r.debug, message), Scratch.Read("debug.txt"));
     if (system) hooks = system->Log + hooks;
     EXPECT_EQ(Expand(r.hooks, message), hooks);
@@ -126,10 +130,34 @@ TEST_F(Messages, DebugFileIsAppended) {
 TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly) {
   // A directory of that name cannot be opened as a file.
   ASSERT_EQ(0, mkdir(Scratch.File("debug.txt").c_str(), 0700));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   SystemPrintf(MSG_FATAL_ERROR, "still printed\n");
   DebugPrintf(true, "dropped\n");
-  EXPECT_EQ("still printed\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("still printed\n", testing::internal::GetCapturedStderr());
+}
+
+TEST_F(Messages, BytesThatDoNotPrintAreEscapedInErrorsAndWarnings) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Token 'a\x01\x7f' here\n", "Token 'a\\x01\\x7f' here\n"},
+      {"bell\a\ttab\r", "bell\\x07\ttab\\x0d"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // whole UTF-8 characters stay
+      {"bad \xff\xfe \xc3(", "bad \\xff\\xfe \\xc3("},           // stray bytes are escaped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    for (const int type : {MSG_FATAL_ERROR, MSG_WARNING}) {
+      testing::internal::CaptureStderr();
+      SystemPrintf(type, "%s", c.text);
+      EXPECT_EQ(c.shown, testing::internal::GetCapturedStderr());
+    }
+  }
+  // A text that does not fit is cut before an escape, never inside one.
+  char out[8];
+  EXPECT_EQ(7u, SystemEscapeText("abc\x01\x02", out, sizeof(out)));
+  EXPECT_STREQ("abc\\x01", out);
 }
 
 TEST_F(Messages, LongMessagesAreCut) {

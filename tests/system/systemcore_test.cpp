@@ -39,13 +39,18 @@ class SystemCore : public SystemTest {
  protected:
   FakeEngineOptions Engine;
 
-  // Runs Initialize with the program name and the arguments; returns what it printed.
-  std::string Initialize(TestSystem& system, Args args, bool* ok = nullptr) {
+  // Runs Initialize with the program name and the arguments; returns what it printed, on
+  // standard output and then on standard error (which errors and warnings go to).
+  std::string Initialize(TestSystem& system, Args args, bool* ok = nullptr,
+                         std::string* errors = nullptr) {
     args.insert(args.begin(), "prog");
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool result = system.Initialize(static_cast<int>(args.size()), args.data(), &Engine);
     if (ok) *ok = result;
-    return testing::internal::GetCapturedStdout();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    if (errors) *errors = stderrText;
+    return testing::internal::GetCapturedStdout() + stderrText;
   }
 
   // For death tests: output goes to standard error, where they look for it.
@@ -93,18 +98,10 @@ TEST_F(SystemCore, ArgumentTable) {
   };
   const Case cases[] = {
       {"-mode", {"-mode", "800x600"}, "", 800, 600, 8, &CLSID_FakeGraphics, ""},
-      {"-mode without y",
-       {"-mode", "800"},
-       "",
-       640,
-       480,
-       8,
-       &CLSID_FakeGraphics,
-       "Mode 800 unknown : assuming '-mode 640x480'\n"},
       {"-mode last", {"-mode"}, "", 640, 480, 8, &CLSID_FakeGraphics, ""},
       {"-MODE ignores case", {"-MODE", "320x200"}, "", 320, 200, 8, &CLSID_FakeGraphics, ""},
-      {"-mode zero", {"-mode", "0x0"}, "", 640, 480, 8, &CLSID_FakeGraphics, "Mode 0x0 unknown"},
       {"-depth", {"-depth", "16"}, "", 640, 480, 16, &CLSID_FakeGraphics, ""},
+      {"-depth 32", {"-depth", "32"}, "", 640, 480, 32, &CLSID_FakeGraphics, ""},
       {"configuration",
        {},
        "[VideoDriver]\nWIDTH = 1024\nHEIGHT = 768\nDEPTH = 32\n",
@@ -222,6 +219,45 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook) {
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
+TEST_F(SystemCore, ModesAndDepthsThatMakeNoFrameAreRefused) {
+  const struct {
+    Args args;
+    const char* message;
+  } cases[] = {
+      {{"-mode", "0x0"}, "Mode '0x0' unknown"},
+      {{"-mode", "abc"}, "Mode 'abc' unknown"},
+      {{"-mode", "-5x-5"}, "Mode '-5x-5' unknown"},
+      {{"-mode", "800"}, "Mode '800' unknown"},
+      {{"-mode", "800x600x"}, "Mode '800x600x' unknown"},
+      {{"-mode", "70000x480"}, "Mode '70000x480' unknown"},
+      {{"-mode", "99999999999x1"}, "Mode '99999999999x1' unknown"},
+      {{"-depth", "7"}, "Depth '7' unknown: give 8, 15, 16, 24 or 32 bits per pixel\n"},
+      {{"-depth", "0"}, "Depth '0' unknown"},
+      {{"-depth", "32bit"}, "Depth '32bit' unknown"},
+      {{"-depth", "-8"}, "Depth '-8' unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    FatalCalls.clear();
+    TestSystem system;
+    bool ok = true;
+    std::string errors;
+    Initialize(system, c.args, &ok, &errors);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    EXPECT_EQ(640, system.FrameWidth);
+    EXPECT_EQ(480, system.FrameHeight);
+    EXPECT_EQ(8, system.Depth);
+  }
+}
+
+TEST_F(SystemCore, RefusedModeExitsWithOneByDefault) {
+  FatalErrorHandler = DefaultFatalExit;
+  EXPECT_EXIT(RunInitialize({"prog", "-mode", "0x0"}), testing::ExitedWithCode(1),
+              "Mode '0x0' unknown");
+}
+
 TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   const nxUtilMessageFunc standardError = UtilSetMessageOutput(nullptr);
   {
@@ -242,13 +278,11 @@ TEST_F(SystemCore, HelpExitsWithZero) {
   EXPECT_EXIT(RunInitialize({"prog", "-HELP"}), testing::ExitedWithCode(0), "Options");
 }
 
-// An option line: 78 characters, the description from column 21.
+// An option line: the option part, the description from column 21.
 std::string OptionLine(const std::string& option, const std::string& description) {
-  std::string line(78, ' ');
-  line.replace(0, std::min<size_t>(option.size(), 78), option.substr(0, 78));
-  const std::string d = description.substr(0, 78 - 21);
-  line.replace(21, d.size(), d);
-  return line + "\n";
+  std::string line = option;
+  line.resize(21, ' ');
+  return line + description + "\n";
 }
 
 TEST_F(SystemCore, HelpText) {
@@ -258,37 +292,35 @@ TEST_F(SystemCore, HelpText) {
   system.Help();
   const std::string help = testing::internal::GetCapturedStdout();
   const std::string expected =
-      "Options for 3D engine:\n" + OptionLine("  -fov <val> ", "Field of Vision (90) ") +
-      OptionLine("  -rad/norad ", "Pseudo-radiosity system (yes) ") +
-      OptionLine("  -accthg/noaccthg ", "Accurate shadows for things (no) ") +
-      OptionLine("  -cosfact <val> ", "Cosinus factor for lighting (0.500000) ") +
-      OptionLine("  -reflect <val> ", "Max number of reflections for radiosity (4) ") +
-      OptionLine("  -recalc ", "Force recalculation of lightmaps ") +
-      OptionLine("  -inhrecalc ", "Inhibit automatic recalculation of lightmaps ") +
-      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
-      "Options for 3D rasterizer:\n" + OptionLine("  -g3dint <val> ", "3D integer (7) ") +
-      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
-      "Options for 2D rasterizer:\n" + OptionLine("  -g2dbool/nog2dbool ", "2D boolean (no) ") +
-      OptionLine("  -shared <val> ", "Shared by both drivers (0) ") +
+      "Options for 3D engine:\n" + OptionLine("  -fov <val>", "Field of Vision (90)") +
+      OptionLine("  -rad/norad", "Pseudo-radiosity system (yes)") +
+      OptionLine("  -accthg/noaccthg", "Accurate shadows for things (no)") +
+      OptionLine("  -cosfact <val>", "Cosinus factor for lighting (0.500000)") +
+      OptionLine("  -reflect <val>", "Max number of reflections for radiosity (4)") +
+      OptionLine("  -recalc", "Force recalculation of lightmaps") +
+      OptionLine("  -inhrecalc", "Inhibit automatic recalculation of lightmaps") +
+      OptionLine("  -shared <val>", "Shared by both drivers (0)") + "Options for 3D rasterizer:\n" +
+      OptionLine("  -g3dint <val>", "3D integer (7)") +
+      OptionLine("  -shared <val>", "Shared by both drivers (0)") + "Options for 2D rasterizer:\n" +
+      OptionLine("  -g2dbool/nog2dbool", "2D boolean (no)") +
+      OptionLine("  -shared <val>", "Shared by both drivers (0)") +
       "General options:\n"
       "  -help              this help\n"
       "  -mode <w>x<y>      set resolution (default=640x480)\n"
       "  -depth <d>         set depth (default=8 bpp)\n"
-      "  -driver <s>        the 3D driver (opengl, glide, software, ...)\n"
+      // The 3D drivers the registry file names, in its order.
+      "  -driver <s>        the 3D driver (software, opengl, missing)\n"
       "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n"
       "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n";
   EXPECT_EQ(expected, help);
-  // Lines are exactly 78 characters, trailing blanks included.
-  EXPECT_NE(std::string::npos, help.find("  -fov <val>         Field of Vision (90) " +
-                                         std::string(78 - 42, ' ') + "\n"));
 }
 
-// Option lines whose parts are long: the description overwrites the option part from column
-// 21, and the line is cut at 78 characters.
+// Option lines whose parts are long: an option part that reaches the description's column
+// stands on a line of its own, and a long description goes on in further lines.
 class LongOptions : public FakeEngineOptions {
  public:
   nxResult GetNumberOptions(int* count) override {
-    *count = 2;
+    *count = 3;
     return NX_OK;
   }
   nxResult GetOptionDescription(int index, nxOptionDescription* d) override {
@@ -296,43 +328,47 @@ class LongOptions : public FakeEngineOptions {
         {0, "averyveryverylongoptionname", "Short", NX_OPTION_SWITCH},
         {1, "x",
          "A description that goes on and on well past the end of the seventy-eight "
-         "columns",
+         "columns and then some more words",
          NX_OPTION_SWITCH},
+        {2, "interlace", "every other line each frame", NX_OPTION_BOOL},
     };
-    if (index < 0 || index > 1) return NX_E_FAIL;
+    if (index < 0 || index > 2) return NX_E_FAIL;
     *d = table[index];
     return NX_OK;
   }
 };
 
-TEST_F(SystemCore, OptionLinesAreCutAndOverwritten) {
+TEST_F(SystemCore, LongOptionLinesKeepTheirColumns) {
   TestSystem system;
   LongOptions options;
   testing::internal::CaptureStdout();
   system.PrintOptions(&options);
   const std::string printed = testing::internal::GetCapturedStdout();
-  // What is left of the option part stays behind the description.
-  const std::string first = "  -averyveryverylongoShort ame" + std::string(78 - 30, ' ');
-  const std::string second =
-      "  -x                 A description that goes on and on well past the end of th";
-  ASSERT_EQ(78u, second.size());
-  EXPECT_EQ(first + "\n" + second + "\n", printed);
+  const std::string column(21, ' ');
+  EXPECT_EQ("  -averyveryverylongoptionname\n" + column + "Short\n" +
+                "  -x                 A description that goes on and on well past the end of\n" +
+                column + "the seventy-eight columns and then some more words\n" +
+                "  -interlace/nointerlace\n" + column + "every other line each frame (no)\n",
+            printed);
+  for (size_t start = 0, end; (end = printed.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 78u);
 }
 
 TEST_F(SystemCore, UnknownDriverClassNames) {
   struct Case {
     const char* config;
-    const char* message;
+    std::string message;
   };
+  const std::string registry = Scratch.File("nxCOM.cfg");
+  const std::string tail =
+      " is not registered in the component registry file '" + registry + "'.\n";
   const Case cases[] = {
       {"[VideoDriver]\nDRIVER = nubrix.graphics3d.nope\n",
-       "Bad value 'nubrix.graphics3d.nope' for DRIVER in configuration file\n"},
-      {"[Network]\nNetDriver = nope\n",
-       "Bad value 'nope' for network driver in configuration file\n"},
-      {"[Network]\nNetManager = nope\n",
-       "Bad value 'nope' for network manager in configuration file\n"},
-      {"[Sound]\nSoundRender = nope\n",
-       "Bad value 'nope' for [Sound].SoundRender in configuration file\n"},
+       "Class 'nubrix.graphics3d.nope' ([VideoDriver] DRIVER)" + tail},
+      {"[Network]\nNetDriver = nope\n", "Class 'nope' ([Network] NetDriver)" + tail},
+      {"[Network]\nNetManager = nope\n", "Class 'nope' ([Network] NetManager)" + tail},
+      {"[Sound]\nSoundRender = nope\n", "Class 'nope' ([Sound] SoundRender)" + tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
@@ -344,6 +380,30 @@ TEST_F(SystemCore, UnknownDriverClassNames) {
     EXPECT_EQ(nullptr, system.Driver3D);
     EXPECT_EQ("", PluginLog());  // nothing was created
   }
+}
+
+TEST_F(SystemCore, UnreadableRegistryFileIsNamed) {
+  const std::string missing = Scratch.File("no/such/nxCOM.cfg");
+  Env.Set("NX_COM", missing);
+  {
+    TestSystem system;
+    bool ok = true;
+    EXPECT_EQ("Cannot read the component registry file '" + missing +
+                  "', so class 'nubrix.graphics3d.software' ([VideoDriver] DRIVER) is unknown.\n"
+                  "Set NX_COM to the registry file that the build wrote "
+                  "(build/bin/nxCOM.cfg).\n",
+              Initialize(system, {}, &ok));
+    EXPECT_FALSE(ok);
+  }
+  // The name that -driver made is said to come from there.
+  Env.Set("NX_COM", Scratch.File("nxCOM.cfg"));
+  TestSystem system;
+  std::string errors;
+  Initialize(system, {"-driver", "nope"}, nullptr, &errors);
+  EXPECT_NE(std::string::npos, errors.find("Class 'nubrix.graphics3d.nope' (option -driver) is not "
+                                           "registered in the component registry file '" +
+                                           Scratch.File("nxCOM.cfg") + "'.\n"))
+      << errors;
 }
 
 TEST_F(SystemCore, DriverNameTooLongIsRefused) {

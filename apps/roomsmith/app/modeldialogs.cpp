@@ -86,7 +86,7 @@ void PortalPartnerDialog(nxEditorApp* const app) {
     new nxListBoxItem(polygons, copy.GetName(), i + 1, 1);
   }
   if (first < 0) {
-    std::printf("No polygons being selected!\n");
+    SystemPrintf(MSG_WARNING, "No polygons being selected!\n");
     return;
   }
   polygons->PlaceItems(true);

@@ -120,12 +120,25 @@ int ButtonOf(const Uint8 sdlButton) {
   }
 }
 
+bool HasEnv(const char* name) {
+  const char* const value = std::getenv(name);
+  return value && *value;
+}
+
 class nxSdlCanvas : public nxCanvas {
  public:
   ~nxSdlCanvas() override { Close(); }
 
   bool Open(const nxCanvasSettings& s, std::string* error) override {
     Close();
+    // With no X display, no Wayland display and no driver asked for by name there is nothing
+    // to open; trying anyway only has the window system's client libraries complain on
+    // standard error.
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("XDG_RUNTIME_DIR") &&
+        !HasEnv("SDL_VIDEODRIVER")) {
+      if (error) *error = "no display";
+      return false;
+    }
     if (!LoadSdl(error)) return false;
     sdl->SetMainReady();
     // Ctrl-C keeps ending the program at once, also while it is not pumping events.
