@@ -24,6 +24,12 @@ const char* const kActionNames[] = {"stand",  "run",     "attack",  "pain1",  "p
 const int kDefaultDelay = 1000;  // milliseconds
 const int kActionDelay = 100;
 
+// A model's faces run counter-clockwise seen from outside, the engine's polygons clockwise seen
+// from their visible side (exchanging the second and third axes takes the right-handed model
+// into the engine's left-handed space without changing what a viewer sees): the corners are
+// taken as 0, 2, 1.
+const int kEngineCorner[3] = {0, 2, 1};
+
 nxVec3 EngineVertex(const nxModelConverter* c, int p) {
   return nxVec3(c->pointXYZ[0][p] / NX_MODEL_UNITS, c->pointXYZ[2][p] / NX_MODEL_UNITS,
                 c->pointXYZ[1][p] / NX_MODEL_UNITS);
@@ -34,12 +40,15 @@ const char* TemplateName(const nxObject* tmpl) {
   return name ? name : "";
 }
 
-// Converter counts are public fields; a load keeps them in range, anything else is refused
-// here rather than read past the arrays.
+// Converter counts are public fields; a load keeps them within the arrays, anything else is
+// refused here rather than read past them.
 bool CountsInRange(const nxModelConverter* c, const nxObject* tmpl) {
-  if (c->numPoints >= 0 && c->numPoints <= nxModelConverter::MAX_POINTS && c->numFaces >= 0 &&
-      c->numFaces <= nxModelConverter::MAX_FACES)
-    return true;
+  bool inside = c->numPoints >= 0 && c->numFaces >= 0 &&
+                size_t(c->numFaces) < c->faceStart.size() &&
+                size_t(c->faceStart.back()) <= c->faceVertex.values.size();
+  for (int k = 0; k < 3 && inside; k++) inside = size_t(c->numPoints) <= c->pointXYZ[k].size();
+  for (int k = 0; k < 2 && inside; k++) inside = size_t(c->numPoints) <= c->pointUV[k].size();
+  if (inside) return true;
   nxEnginePrintf(NX_MSG_ERROR, "Model '%s' has %d points and %d faces; template '%s' not built!\n",
                  c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
   return false;
@@ -96,10 +105,10 @@ bool nxThingTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
     char name[nxPolygonTemplate::kNameSize];
     snprintf(name, sizeof name, "t%d", f);
     nxPolygonTemplate* const polygon = new nxPolygonTemplate(tmpl, name, nullptr);
-    for (int j = 0; j < 3; j++) {
-      const int p = c->faceVertex[j][f];
+    for (int k = 0; k < 3; k++) {
+      const int p = c->faceVertex[kEngineCorner[k]][f];
       polygon->AddVertex(first + p);
-      polygon->SetUV(j, c->pointUV[0][p], c->pointUV[1][p]);
+      polygon->SetUV(k, c->pointUV[0][p], c->pointUV[1][p]);
     }
     polygon->SetGouraud(true);
     tmpl->AddPolygon(polygon);
@@ -145,8 +154,9 @@ bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
   int skipped = 0;
   for (int f = 0; f < c->numFaces; f++) {
     if (SoundTriangle(c, f))
-      tmpl->GetTriangles().AddTriangle(c->faceVertex[0][f], c->faceVertex[1][f],
-                                       c->faceVertex[2][f]);
+      tmpl->GetTriangles().AddTriangle(c->faceVertex[kEngineCorner[0]][f],
+                                       c->faceVertex[kEngineCorner[1]][f],
+                                       c->faceVertex[kEngineCorner[2]][f]);
     else skipped++;
   }
   ReportSkippedFaces(c, tmpl, skipped);

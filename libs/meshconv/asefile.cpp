@@ -1,5 +1,8 @@
 // ASCII scene export: nested "*KEYWORD { ... }" sections; the geometric objects become one mesh.
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -59,10 +62,20 @@ bool InList(const char* const* list, int n, const char* word) {
   return false;
 }
 
-// Reads an integer that may follow white space.
-NumberRead ReadIndex(const char*& p, int* value) {
+// Reads an integer that may follow white space, in 64 bits: indices are checked after the
+// offsets are added.
+bool ReadIndex(const char*& p, int64_t* value) {
   p = SkipSpace(p);
-  return ReadInt(p, value);
+  return ReadInt64(p, value);
+}
+
+// True when the rest of a line opens a block: an unknown keyword there names a block that is
+// passed over whole.
+bool OpensBlock(const char* p) {
+  std::string word;
+  while (TakeWord(p, word))
+    if (word == "{") return true;
+  return false;
 }
 
 }  // namespace
@@ -70,64 +83,63 @@ NumberRead ReadIndex(const char*& p, int* value) {
 int nxModelConverter::ASE_READ(FILE* input) {
   int opened = 0, closed = 0, level = 0;
   int pointOffset = 0, faceOffset = 0;
-  int normalFace = 0, normalSlot = 0;
-  bool deepLogged = false;
-  char word[LINE_SIZE], previous[LINE_SIZE], first[LINE_SIZE];
-  previous[0] = 0;
-  strcpy(levelName[0], "Top");
+  int normalFace = -1, normalSlot = 0;
+  std::string word, previous, first;
+  levelName.assign(1, "Top");
+  std::vector<int> corners;
   // A number that is no number, or out of range, makes its item bad.
   auto number = [this](NumberRead read) {
     if (read != kNumber) numBad++;
     return read == kNumber;
   };
+  auto index = [this](bool read) {
+    if (!read) numBad++;
+    return read;
+  };
 
   while (READ_LINE(input)) {
-    const char* p = inputLine;
-    first[0] = 0;
-    for (bool atFirst = true; nxmeshtext::TakeWord(p, word);
-         atFirst = false, strcpy(previous, word)) {
-      if (atFirst) strcpy(first, word);
-      if (strcmp(word, "{") == 0) {
+    const char* p = inputLine.c_str();
+    first.clear();
+    previous.clear();
+    for (bool atFirst = true; TakeWord(p, word); atFirst = false, previous = word) {
+      if (atFirst) first = word;
+      if (word == "{") {
         level = ++opened - closed;
-        if (level < MAX_LEVELS) {
-          strcpy(levelName[level], previous);
-        } else if (!deepLogged) {
-          Log("\nASE_READ - Sections nested deeper than %d levels are skipped (line %d).\n",
-              MAX_LEVELS - 1, numTextLines);
-          deepLogged = true;
-        }
-      } else if (strcmp(word, "}") == 0) {
+        levelName.resize(size_t(level) + 1);
+        levelName[size_t(level)] = previous;
+      } else if (word == "}") {
         level = opened - ++closed;
         if (closed > opened) {
           Log("\nASE_READ - Fatal error!\n");
           Log("  Extraneous right bracket on line %d\n", numTextLines);
           Log("Currently processing field:\n");
-          Log("%s\n", levelName[0]);
+          Log("%s\n", levelName[0].c_str());
           return 0;
         }
       }
-      if (strcmp(first, "*3DSMAX_ASCIIEXPORT") == 0 || strcmp(first, "*COMMENT") == 0) break;
-      // Words within sections too deep to name are passed over.
-      const char* section = level < MAX_LEVELS ? levelName[level] : "";
+      if (first == "*3DSMAX_ASCIIEXPORT" || first == "*COMMENT") break;
+      const std::string& section = levelName[size_t(level)];
       const SectionWords* known = nullptr;
       for (const SectionWords& s : kSections)
-        if (strcmp(s.level, section) == 0) known = &s;
+        if (section == s.level) known = &s;
       if (!known) continue;
-      const bool isBrace = strcmp(word, "{") == 0 || strcmp(word, "}") == 0;
-      const bool nodeTM = strcmp(section, "*NODE_TM") == 0;
+      const bool isBrace = word == "{" || word == "}";
+      const bool nodeTM = section == "*NODE_TM";
       if (isBrace) {
-        if (strcmp(word, "{") == 0 && strcmp(section, "*MESH_VERTEX_LIST") == 0)
-          pointOffset = numPoints;
-        if (strcmp(word, "{") == 0 && strcmp(section, "*MESH_FACE_LIST") == 0)
-          faceOffset = numFaces;
-        if (strcmp(word, "{") == 0 && nodeTM)
+        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = numPoints;
+        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = numFaces;
+        if (word == "{" && nodeTM)
           for (int r = 0; r < 4; r++)
             for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
         continue;
       }
-      if (InList(known->nextWord, 11, word)) continue;
-      const bool vertexLine = strcmp(word, "*MESH_VERTEX") == 0;
-      if (!InList(known->nextLine, 11, word) && !(nodeTM && InList(kMoreNodeWords, 3, word))) {
+      if (InList(known->nextWord, 11, word.c_str())) continue;
+      const bool vertexLine = word == "*MESH_VERTEX";
+      if (!InList(known->nextLine, 11, word.c_str()) &&
+          !(nodeTM && InList(kMoreNodeWords, 3, word.c_str()))) {
+        // A keyword this reader does not know that opens a block (an animation track, say):
+        // the block is passed over, its brackets counted.
+        if (OpensBlock(p)) continue;
         numBad++;
         Log(known->message, numTextLines);
         break;
@@ -137,67 +149,68 @@ int nxModelConverter::ASE_READ(FILE* input) {
         Log(known->message, numTextLines);
         break;
       }
-      if (strcmp(word, "*MESH_VERTCOL") == 0) {
-        int i;
+      if (word == "*MESH_VERTCOL") {
+        int64_t i;
         float rgb[3];
-        bool ok = number(ReadIndex(p, &i));
+        bool ok = index(ReadIndex(p, &i));
         for (float& v : rgb) ok = number(ReadFloat(p, &v)) && ok;
-        const int point = i + pointOffset;
-        if (!ok || point < 0 || point >= MAX_POINTS) {
+        const int64_t point = i + pointOffset;
+        if (!ok || point < 0 || point >= numPoints) {
           if (ok) numBad++;
         } else {
-          for (int c = 0; c < 3; c++) pointRGB[c][point] = rgb[c];
+          for (int c = 0; c < 3; c++) pointRGB[c][size_t(point)] = rgb[c];
         }
-      } else if (strcmp(word, "*MESH_FACE") == 0) {
-        const int f = numFaces++;
-        int n;
-        ReadIndex(p, &n);               // the face number: faces count in file order
-        nxmeshtext::TakeWord(p, word);  // the colon behind it
-        if (f >= MAX_FACES) break;
-        faceOrder[f] = 0;
+      } else if (word == "*MESH_FACE") {
+        int64_t n;
+        ReadIndex(p, &n);  // the face number: faces count in file order
+        TakeWord(p, word);  // the colon behind it
+        corners.clear();
         for (const char* label : {"A:", "B:", "C:", "D:"}) {
-          if (!nxmeshtext::TakeWord(p, word) || strcmp(word, label) != 0) break;
-          int corner;
-          if (!number(ReadIndex(p, &corner))) break;
-          const int j = faceOrder[f]++;
-          faceVertex[j][f] = corner + pointOffset;
-          faceVertexMaterial[j][f] = 0;
+          if (!TakeWord(p, word) || word != label) break;
+          int64_t corner;
+          if (!index(ReadIndex(p, &corner))) break;
+          int point;
+          if (!FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
+          corners.push_back(point);
         }
-      } else if (strcmp(word, "*MESH_FACENORMAL") == 0) {
-        int f;
+        AddFace(corners.data(), int(corners.size()));
+      } else if (word == "*MESH_FACENORMAL") {
+        int64_t f;
         float xyz[3];
-        bool ok = number(ReadIndex(p, &f));
+        bool ok = index(ReadIndex(p, &f));
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
         // Face numbers count within their object, whose faces follow the earlier objects'.
-        normalFace = ok ? f + faceOffset : -1;
+        const int64_t face = f + faceOffset;
+        normalFace = ok && face >= 0 && face < numFaces ? int(face) : -1;
         normalSlot = 0;
-        if (normalFace >= 0 && normalFace < MAX_FACES)
+        if (normalFace >= 0)
           for (int c = 0; c < 3; c++) faceNormal[c][normalFace] = xyz[c];
         else if (ok) numBad++;
-      } else if (strcmp(word, "*MESH_VERTEXNORMAL") == 0) {
-        int i;
+      } else if (word == "*MESH_VERTEXNORMAL") {
+        int64_t i;
         float xyz[3];
-        bool ok = number(ReadIndex(p, &i));
+        bool ok = index(ReadIndex(p, &i));
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        if (ok && normalFace >= 0 && normalFace < MAX_FACES && normalSlot < MAX_ORDER)
+        if (ok && normalFace >= 0 && normalSlot < faceOrder[normalFace])
           for (int c = 0; c < 3; c++) vertexNormal[c][normalSlot][normalFace] = xyz[c];
         normalSlot++;
       } else if (vertexLine) {
-        int i;
+        int64_t i;
         float xyz[3];
-        bool ok = number(ReadIndex(p, &i));
+        bool ok = index(ReadIndex(p, &i));
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        const int point = i + pointOffset;
-        if (!ok || point < 0) {
-          if (ok) numBad++;
-        } else {
-          if (point + 1 > numPoints) numPoints = point + 1;
-          if (point < MAX_POINTS)
-            for (int r = 0; r < 3; r++)
-              pointXYZ[r][point] = transform[r][0] * xyz[0] + transform[r][1] * xyz[1] +
-                                   transform[r][2] * xyz[2] + transform[r][3];
+        const int64_t point = i + pointOffset;
+        // The points are in world space already: the node matrix only tells where the object's
+        // own axes lie. A point may replace an earlier one or come next, never leave a gap.
+        if (ok && (i < 0 || point > numPoints)) {
+          numBad++;
+          Log(known->message, numTextLines);
+        } else if (ok) {
+          if (point == numPoints) AddPoint(0, 0, 0);
+          for (int c = 0; c < 3; c++) pointXYZ[c][size_t(point)] = xyz[c];
         }
-      } else if (strncmp(word, "*TM_ROW", 7) == 0 && word[7] >= '0' && word[7] <= '3' && !word[8]) {
+      } else if (word.compare(0, 7, "*TM_ROW") == 0 && word.size() == 8 && word[7] >= '0' &&
+                 word[7] <= '3') {
         const int k = word[7] - '0';
         float uvw[3];
         bool ok = true;
@@ -208,12 +221,10 @@ int nxModelConverter::ASE_READ(FILE* input) {
       break;  // every data line is done with its keyword
     }
   }
-  const int faces = numFaces < MAX_FACES ? numFaces : MAX_FACES;
-  const int points = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
-  for (int f = 0; f < faces; f++)
+  for (int f = 0; f < numFaces; f++)
     for (int j = 0; j < 3 && j < faceOrder[f]; j++) {
       const int point = faceVertex[j][f];
-      if (point >= 0 && point < points)
+      if (point >= 0 && point < numPoints)
         for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][point];
     }
   return 1;

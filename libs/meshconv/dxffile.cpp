@@ -1,26 +1,82 @@
 // DXF: the line geometry of group-code pairs in, LINE entities out.
+#include <cstring>
+
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
 
 using namespace nxmeshtext;
 
+namespace {
+
+// The corners of a 3DFACE entity, by the digit of their group codes (10 to 13, 20 to 23, 30 to
+// 33), whatever order the file gives them in.
+struct DxfFace {
+  float corner[4][3];
+  bool given[4][3];
+  void Clear() {
+    for (int k = 0; k < 4; k++)
+      for (int c = 0; c < 3; c++) {
+        corner[k][c] = 0;
+        given[k][c] = false;
+      }
+  }
+  bool Has(int k) const { return given[k][0] || given[k][1] || given[k][2]; }
+};
+
+}  // namespace
+
 int nxModelConverter::DXF_READ(FILE* input) {
   float xyz[3] = {0, 0, 0};
+  bool inFace = false;
+  DxfFace face;
+  face.Clear();
+  // A 3DFACE's corners make one face of their own; a fourth corner equal to the third (or none)
+  // makes it a triangle.
+  auto endFace = [&]() {
+    if (!inFace) return;
+    inFace = false;
+    if (!face.Has(0) || !face.Has(1) || !face.Has(2)) return;
+    int order = 3;
+    if (face.Has(3))
+      for (int c = 0; c < 3; c++)
+        if (face.corner[3][c] != face.corner[2][c]) order = 4;
+    int corners[4];
+    for (int k = 0; k < order; k++) {
+      bool duplicate;
+      corners[k] = ADD_POINT(face.corner[k], &duplicate);
+      if (duplicate) numDupPoints++;
+    }
+    AddFace(corners, order);
+  };
   while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine);
+    const char* p = SkipSpace(inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
     if (!READ_LINE(input)) break;
-    const int axis = code % 10 == 0 ? 0 : code % 10 == 1 ? 1 : -1;
-    if (axis < 0 || code / 10 < 1 || code / 10 > 3) continue;
-    const int c = code / 10 - 1;  // 10 and 11 are x, 20 and 21 y, 30 and 31 z
-    if (c == 0 && axis == 0 && numLines > 0) ADD_LINE_ITEM(-1, -1);
+    if (code == 0) {
+      endFace();
+      const char* name = SkipSpace(inputLine.c_str());
+      inFace = strncmp(name, "3DFACE", 6) == 0 && !*SkipSpace(name + 6);
+      face.Clear();
+      continue;
+    }
+    const int digit = code % 10;
+    const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
+    if (code < 10 || code > 39 || (inFace ? digit > 3 : digit > 1)) continue;
     // A value that is no number leaves the coordinate as it was.
-    p = inputLine;
+    p = inputLine.c_str();
     float value;
     const NumberRead read = ReadFloat(p, &value);
-    if (read == kNumber) xyz[c] = value;
     if (read == kBadNumber) numBad++;
+    if (inFace) {
+      if (read == kNumber) {
+        face.corner[digit][c] = value;
+        face.given[digit][c] = true;
+      }
+      continue;
+    }
+    if (c == 0 && digit == 0 && numLines > 0) ADD_LINE_ITEM(-1, -1);
+    if (read == kNumber) xyz[c] = value;
     if (c == 2) {
       bool duplicate;
       const int index = ADD_POINT(xyz, &duplicate);
@@ -28,6 +84,7 @@ int nxModelConverter::DXF_READ(FILE* input) {
       ADD_LINE_ITEM(index, 0);
     }
   }
+  endFace();
   if (numLines > 0) ADD_LINE_ITEM(-1, -1);
   return 1;
 }
@@ -42,10 +99,9 @@ int nxModelConverter::DXF_WRITE(FILE* output) {
   fprintf(output, "  0\nSECTION\n  2\nENTITIES\n");
   int lines = 26;
   int from = -1;
-  const int items = numLines < MAX_LINES ? numLines : MAX_LINES;
-  for (int i = 0; i < items; i++) {
+  for (int i = 0; i < numLines; i++) {
     const int to = lineIndex[i];
-    if (to < 0 || to >= numPoints || to >= MAX_POINTS) {
+    if (to < 0 || to >= numPoints) {
       from = -1;  // an end marker, or a point that is not there, ends the polyline
       continue;
     }

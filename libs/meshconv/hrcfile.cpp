@@ -1,6 +1,7 @@
 // HRC hierarchy text: a "model" block holding a "mesh" (vertices and polygons) and "spline"
 // blocks of control points. Keywords are case-sensitive and a word out of place ends the read.
 #include <cstring>
+#include <string>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -10,9 +11,9 @@ using namespace nxmeshtext;
 
 namespace {
 
-bool OneOf(const char* word, std::initializer_list<const char*> words) {
+bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
   for (const char* w : words)
-    if (strcmp(word, w) == 0) return true;
+    if (word == w) return true;
   return false;
 }
 
@@ -31,24 +32,22 @@ int ReadLineInt(const char*& p) {
 
 int nxModelConverter::HRC_READ(FILE* input) {
   int opened = 0, closed = 0, level = 0, slot = 0;
-  bool deepLogged = false, header = true;
-  char word[LINE_SIZE], previous[LINE_SIZE];
-  previous[0] = 0;
-  word[0] = 0;
-  strcpy(levelName[0], "Top");
+  bool header = true;
+  std::string word, previous;
+  levelName.assign(1, "Top");
 
   // Logs the level's complaint about the word and ends the read.
-  auto fatal = [this](const char* message, const char* bad) {
+  auto fatal = [this](const char* message, const std::string& bad) {
     numBad++;
-    Log(message, bad);
+    Log(message, bad.c_str());
     return 0;
   };
 
   while (READ_LINE(input)) {
-    const char* p = inputLine;
+    const char* p = inputLine.c_str();
     if (header) {
       header = false;
-      if (!TakeWord(p, word) || strcmp(word, "HRCH:") != 0) {
+      if (!TakeWord(p, word) || word != "HRCH:") {
         Log("\nHRC_READ - Fatal error!\n");
         Log("  The input file has a bad header.\n");
         return 0;
@@ -57,37 +56,27 @@ int nxModelConverter::HRC_READ(FILE* input) {
       continue;
     }
     for (;;) {
-      strcpy(previous, word);
+      previous = word;
       if (!TakeWord(p, word)) {
-        strcpy(word, previous);  // the last word of a line names a brace on the next one
+        word = previous;  // the last word of a line names a brace on the next one
         break;
       }
-      if (strcmp(word, "{") == 0) {
+      if (word == "{") {
         level = ++opened - closed;
-        if (level < MAX_LEVELS) {
-          strcpy(levelName[level], previous);
-          if (debug == 1) Log("converternew level: %s\n", levelName[level]);
-        } else if (!deepLogged) {
-          Log("\nHRC_READ - Blocks nested deeper than %d levels are skipped (line %d).\n",
-              MAX_LEVELS - 1, numTextLines);
-          deepLogged = true;
-        }
-      } else if (strcmp(word, "}") == 0) {
+        levelName.resize(size_t(level) + 1);
+        levelName[size_t(level)] = previous;
+        if (debug == 1) Log("New level: %s\n", levelName[size_t(level)].c_str());
+      } else if (word == "}") {
         if (++closed > opened) {
           Log("\nHRC_READ - Fatal error!\n");
           Log("  Extraneous right bracket on line %d.\n", numTextLines);
-          Log("  Currently processing field %s\n.", level < MAX_LEVELS ? levelName[level] : "");
+          Log("  Currently processing field %s\n.", levelName[size_t(level)].c_str());
           return 0;
         }
       }
-      // Blocks too deep to be named are passed over; their closing braces still count.
-      if (level >= MAX_LEVELS) {
-        if (strcmp(word, "}") == 0) level = opened - closed;
-        continue;
-      }
-      const char* name = levelName[level];
-      const bool open = strcmp(word, "{") == 0;
-      const bool close = strcmp(word, "}") == 0;
+      const char* name = levelName[size_t(level)].c_str();
+      const bool open = word == "{";
+      const bool close = word == "}";
       const bool label = word[0] == '[';
       bool skipLine = false;
       bool listed = true;
@@ -101,23 +90,21 @@ int nxModelConverter::HRC_READ(FILE* input) {
           skipLine = true;
         else if (!open && !close) return fatal("MESH: Bad data %s\n", word);
       } else if (strcmp(name, "vertices") == 0) {
-        if (strcmp(word, "position") == 0) {
+        if (word == "position") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          if (numPoints < MAX_POINTS)
-            for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = xyz[c];
-          numPoints++;
+          AddPoint(xyz[0], xyz[1], xyz[2]);
         } else if (!label && !open && !close) {
           return fatal("VERTICES: Bad data %s\n", word);
         }
       } else if (strcmp(name, "polygons") == 0) {
-        if (strcmp(word, "nodes") == 0) {
+        if (word == "nodes") {
           ReadLineInt(p);  // the vertex count: the slots tell it
-        } else if (strcmp(word, "material") == 0) {
+        } else if (word == "material") {
           const int material = ReadLineInt(p);
           const int f = numFaces - 1;
-          if (f >= 0 && f < MAX_FACES)
-            for (int j = 0; j < MAX_ORDER; j++) faceVertexMaterial[j][f] = material;
+          if (f >= 0)
+            for (int j = 0; j < faceOrder[f]; j++) faceVertexMaterial[j][f] = material;
         } else if (!label && !open && !close) {
           return fatal("POLYGONS: Bad data %s\n", word);
         }
@@ -125,27 +112,24 @@ int nxModelConverter::HRC_READ(FILE* input) {
         const int f = numFaces - 1;
         if (open) {
           slot = 0;
-          if (numFaces < MAX_FACES) faceOrder[numFaces] = 0;
-          numFaces++;
-        } else if (strcmp(word, "vertex") == 0) {
+          BeginFace();
+        } else if (word == "vertex") {
           const int point = ReadLineInt(p);
-          if (slot < MAX_ORDER && f >= 0 && f < MAX_FACES) {
-            faceOrder[f]++;
-            faceVertex[slot][f] = point;
-          }
+          // Corners go to the face begun last, the only one that can grow.
+          if (f >= 0) AddCorner(point);
           slot++;
-        } else if (strcmp(word, "normal") == 0) {
+        } else if (word == "normal") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          if (slot > 0 && slot - 1 < MAX_ORDER && f >= 0 && f < MAX_FACES)
+          if (slot > 0 && f >= 0 && slot - 1 < faceOrder[f])
             for (int c = 0; c < 3; c++) vertexNormal[c][slot - 1][f] = xyz[c];
-        } else if (strcmp(word, "uvTexture") == 0) {
+        } else if (word == "uvTexture") {
           skipLine = true;
         } else if (!label && !close) {
           return fatal("NODES: Bad data %s\n", word);
         }
       } else if (strcmp(name, "edges") == 0) {
-        if (strcmp(word, "vertices") == 0) {
+        if (word == "vertices") {
           const int from = ReadLineInt(p);
           const int to = ReadLineInt(p);
           ADD_LINE_ITEM(from, 0);
@@ -159,7 +143,7 @@ int nxModelConverter::HRC_READ(FILE* input) {
           skipLine = true;
         else if (!open && !close) return fatal("SPLINE: Bad data %s\n", word);
       } else if (strcmp(name, "controlpoints") == 0) {
-        if (strcmp(word, "position") == 0) {
+        if (word == "position") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
           bool duplicate;
@@ -228,9 +212,8 @@ int nxModelConverter::HRC_WRITE(FILE* output) {
   }
   // Each run of line items between end markers is one linear spline. An item naming no point
   // ends its run as a marker would.
-  const int items = numLines < MAX_LINES ? numLines : MAX_LINES;
-  const int points = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
-  auto valid = [&](int i) { return lineIndex[i] >= 0 && lineIndex[i] < points; };
+  const int items = numLines;
+  auto valid = [&](int i) { return lineIndex[i] >= 0 && lineIndex[i] < numPoints; };
   int spline = 0;
   for (int start = 0; start < items;) {
     if (!valid(start)) {

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -34,7 +36,7 @@ bool ReadEntry(FILE* commands, char* line, int size) {
 
 // An integer entered on a line of its own; false for anything else.
 bool ReadIntEntry(FILE* commands, int* value, char* line, int size) {
-  char word[nxModelConverter::LINE_SIZE];
+  std::string word;
   const char* p = line;
   return ReadEntry(commands, line, size) && TakeWord(p, word) && IntWord(word, value);
 }
@@ -114,9 +116,10 @@ int nxModelConverter::INTERACT(FILE* commands) {
   outputName = "NO_OUT_NAME";
   BANNER();
   Log("\nEnter command (H for help)\n");
-  char word[LINE_SIZE];
-  while (ReadCommandLine(commands, inputLine, LINE_SIZE)) {
-    const char* p = SkipSpace(inputLine);
+  std::string word;
+  char line[LINE_SIZE];
+  while (ReadCommandLine(commands, line, LINE_SIZE)) {
+    const char* p = SkipSpace(line);
     if (!*p) continue;
     const char command = char(toupper(static_cast<unsigned char>(*p++)));
     switch (command) {
@@ -126,7 +129,7 @@ int nxModelConverter::INTERACT(FILE* commands) {
       if (!DATA_READ()) {
         Log("\nINTERACT - Error!\n");
         Log("  DATA_READ failed to read input data.\n");
-        // What a failed read left may lie beyond the capacities: start again from nothing.
+        // What a failed read left is no model: start again from nothing.
         DATA_INIT();
       }
       break;
@@ -149,7 +152,7 @@ int nxModelConverter::INTERACT(FILE* commands) {
       Log("\n");
       Log("  Enter a face index between 0 and %d:", numFaces - 1);
       int face;
-      if (ReadIntEntry(commands, &face, inputLine, LINE_SIZE)) {
+      if (ReadIntEntry(commands, &face, line, LINE_SIZE)) {
         FACE_PRINT(face);
       } else {
         Log("\nFACE_PRINT - Error!\n");
@@ -171,8 +174,8 @@ int nxModelConverter::INTERACT(FILE* commands) {
       Log("\nFor now, we only offer point scaling.\n");
       Log("Enter X, Y, Z scale factors:\n");
       float scale[3];
-      bool ok = ReadEntry(commands, inputLine, LINE_SIZE);
-      const char* q = inputLine;
+      bool ok = ReadEntry(commands, line, LINE_SIZE);
+      const char* q = line;
       for (float& s : scale) ok = ok && TakeWord(q, word) && FloatWord(word, &s);
       if (!ok) {
         Log("\nINTERACT - Error!\n");
@@ -257,22 +260,26 @@ int nxModelConverter::FACE_PRINT(int face) {
 
 int nxModelConverter::FACE_SUBSET(FILE* commands) {
   numLines = 0;
+  lineIndex.clear();
+  lineMaterial.clear();
+  char line[LINE_SIZE];
   Log("\nEnter lowest face number to save between 0 and %d:\n", numFaces - 1);
   int lo;
-  if (!ReadIntEntry(commands, &lo, inputLine, LINE_SIZE) || lo < 0 || lo > numFaces - 1) {
+  if (!ReadIntEntry(commands, &lo, line, LINE_SIZE) || lo < 0 || lo > numFaces - 1) {
     Log("Illegal choice!\n");
     return 0;
   }
   Log("\nEnter highest face number to save between %d and %d:\n", lo, numFaces - 1);
   int hi;
-  if (!ReadIntEntry(commands, &hi, inputLine, LINE_SIZE) || hi < lo || hi > numFaces - 1) {
+  if (!ReadIntEntry(commands, &hi, line, LINE_SIZE) || hi < lo || hi > numFaces - 1) {
     Log("Illegal choice!\n");
     return 0;
   }
-  for (int f = lo; f <= hi; f++) MoveFace(f, f - lo);
-  numFaces = hi - lo + 1;
+  std::vector<bool> keep(size_t(numFaces), false);
+  for (int f = lo; f <= hi; f++) keep[size_t(f)] = true;
+  KeepFaces(keep);
 
-  for (int i = 0; i < numPoints; i++) pointRemap[i] = -1;
+  pointRemap.assign(size_t(numPoints), -1);
   for (int f = 0; f < numFaces; f++)
     for (int j = 0; j < faceOrder[f]; j++) {
       const int p = faceVertex[j][f];
@@ -297,7 +304,7 @@ int nxModelConverter::FACE_SUBSET(FILE* commands) {
       int& p = faceVertex[j][f];
       if (p >= 0 && p < numPoints) p = pointRemap[p];
     }
-  numPoints = kept;
+  SetPointCount(kept);
   return 1;
 }
 
@@ -321,9 +328,7 @@ void nxModelConverter::BANNER() {
                                        "\n",
                                        "  Current limits include:\n"};
   for (const char* line : kLines) Log("%s", line);
-  Log("    %d faces;\n", MAX_FACES);
-  Log("    %d line items;\n", MAX_LINES);
-  Log("    %d points.\n", MAX_POINTS);
+  Log("    as many faces, line items and points as memory holds.\n");
   Log("\n");
   Log("  Last modification: 18 November 1998.\n");
 }

@@ -1,7 +1,9 @@
 // Inventor 2.0 ASCII scenes: nested nodes in braces, fields with bracketed lists. No scene graph
 // is built: the reader follows the nesting by level names and acts on the words of the nodes
 // that carry geometry; the writer puts the model into one fixed scene layout.
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -15,7 +17,9 @@ bool Is(const char* word, const char* keyword) {
   return nxModelConverter::COMPARE_NO_CASE(word, keyword) == 1;
 }
 
-bool IsAny(const char* word, std::initializer_list<const char*> keywords) {
+bool Is(const std::string& word, const char* keyword) { return Is(word.c_str(), keyword); }
+
+bool IsAny(const std::string& word, std::initializer_list<const char*> keywords) {
   for (const char* k : keywords)
     if (Is(word, k)) return true;
   return false;
@@ -30,14 +34,12 @@ struct IvReadState {
   int materialFace = 0, materialLine = 0, normalIndexFace = 0, normalCount = 0;
   int faceSetStart = 0, lineSetStart = 0;  // first face and line item of the current set
   float pending[4] = {0, 0, 0, 0};         // the point being read
-  bool deepLogged = false;
 };
 
 }  // namespace
 
 void nxModelConverter::END_LINE_MATERIALS() {
-  const int items = numLines < MAX_LINES ? numLines : MAX_LINES;
-  for (int i = 0; i < items; i++) {
+  for (int i = 0; i < numLines; i++) {
     if (lineIndex[i] == -1) lineMaterial[i] = -1;
     else if (lineMaterial[i] == -1) lineMaterial[i] = 0;
   }
@@ -46,8 +48,8 @@ void nxModelConverter::END_LINE_MATERIALS() {
 int nxModelConverter::IV_READ(FILE* input) {
   IvReadState s;
   bool header = true;
-  char word[LINE_SIZE], previous[LINE_SIZE], next[LINE_SIZE];
-  strcpy(levelName[0], "Top");
+  std::string word, previous, next, line;
+  levelName.assign(1, "Top");
 
   // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
   auto pointValue = [&](float value, int width) {
@@ -55,26 +57,32 @@ int nxModelConverter::IV_READ(FILE* input) {
     if (s.component < width) return;
     s.component = 0;
     const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
-    if (numPoints < MAX_POINTS)
-      for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = s.pending[c] / w;
-    numPoints++;
+    AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
   };
   auto bad = [&](const char* format) {
     numBad++;
-    Log(format, word);
+    Log(format, word.c_str());
+  };
+  // An index of a list with the point base added must still be an index.
+  auto fit = [&](int value, int* index) {
+    return FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
   };
 
   while (READ_LINE(input)) {
-    for (char* c = inputLine; *c; c++)
-      if (*c == ',') *c = ' ';
-    // Each bracket becomes a word of its own, as long as the line has room for the blanks.
-    int length = int(strlen(inputLine));
-    for (int i = 0; i < length; i++) {
-      const char c = inputLine[i];
-      if (c != '{' && c != '}' && c != '[' && c != ']') continue;
-      if (!BLANK_AROUND_CHAR(&i, &length, inputLine, LINE_SIZE)) break;
+    // Commas are blanks, and each bracket becomes a word of its own.
+    line.clear();
+    for (const char c : inputLine) {
+      if (c == ',') {
+        line.push_back(' ');
+      } else if (c == '{' || c == '}' || c == '[' || c == ']') {
+        line.push_back(' ');
+        line.push_back(c);
+        line.push_back(' ');
+      } else {
+        line.push_back(c);
+      }
     }
-    const char* p = inputLine;
+    const char* p = line.c_str();
     if (header) {
       header = false;
       if (!TakeWord(p, word) || !Is(word, "#Inventor")) {
@@ -85,41 +93,30 @@ int nxModelConverter::IV_READ(FILE* input) {
       numComments++;
       continue;
     }
-    strcpy(word, " ");
+    word = " ";
     for (;;) {
-      strcpy(previous, word);
-      strcpy(word, " ");
+      previous = word;
       if (!TakeWord(p, word)) break;
       if (word[0] == '#') {
         numComments++;
         break;
       }
-      const bool open = strcmp(word, "{") == 0 || strcmp(word, "[") == 0;
-      const bool close = strcmp(word, "}") == 0 || strcmp(word, "]") == 0;
+      const bool open = word == "{" || word == "[";
+      const bool close = word == "}" || word == "]";
       const bool bracket = open || close;
       if (open) {
         s.level = ++s.opened - s.closed;
-        if (s.level < MAX_LEVELS) {
-          strcpy(levelName[s.level], previous);
-          if (debug == 1) Log("Level: %s\n", levelName[s.level]);
-        } else if (!s.deepLogged) {
-          Log("\nIV_READ - Nodes nested deeper than %d levels are skipped (line %d).\n",
-              MAX_LEVELS - 1, numTextLines);
-          s.deepLogged = true;
-        }
+        levelName.resize(size_t(s.level) + 1);
+        levelName[size_t(s.level)] = previous;
+        if (debug == 1) Log("Level: %s\n", levelName[size_t(s.level)].c_str());
       } else if (close && ++s.closed > s.opened) {
         Log("\nIV_READ - Fatal error!\n");
         Log("  Extraneous right bracket on line %d.\n", numTextLines);
-        Log("  Currently processing field %s\n.", s.level < MAX_LEVELS ? levelName[s.level] : "");
+        Log("  Currently processing field %s\n.", levelName[size_t(s.level)].c_str());
         return 0;
       }
-      // Nodes too deep to be named are passed over; their closing brackets still count.
-      if (s.level >= MAX_LEVELS) {
-        if (close) s.level = s.opened - s.closed;
-        continue;
-      }
-      const char* name = levelName[s.level];
-      const char* parent = s.level > 0 ? levelName[s.level - 1] : "";
+      const char* name = levelName[size_t(s.level)].c_str();
+      const char* parent = s.level > 0 ? levelName[size_t(s.level) - 1].c_str() : "";
       int value = 0;
       float number = 0;
       const bool isInt = IntWord(word, &value);
@@ -139,7 +136,7 @@ int nxModelConverter::IV_READ(FILE* input) {
         ends = "]";
         // Other nodes' point lists (texture coordinates, profiles) are no model points.
         if (Is(parent, "COORDINATE3") || Is(parent, "COORDINATE4")) {
-          if (strcmp(word, "[") == 0) {
+          if (word == "[") {
             s.component = 0;
             s.pointBase = numPoints;
           } else if (isFloat) {
@@ -161,7 +158,7 @@ int nxModelConverter::IV_READ(FILE* input) {
       } else if (Is(name, "VERTEX")) {
         if (Is(parent, "VERTEXPROPERTY")) {
           ends = "]";
-          if (strcmp(word, "[") == 0) {
+          if (word == "[") {
             s.component = 0;
             s.pointBase = numPoints;
           } else if (isFloat) {
@@ -172,10 +169,10 @@ int nxModelConverter::IV_READ(FILE* input) {
         }
       } else if (Is(name, "NORMAL") && Is(parent, "VERTEXPROPERTY")) {
         ends = "]";
-        if (strcmp(word, "[") == 0) {
+        if (word == "[") {
           s.component = 0;
         } else if (isFloat) {
-          if (s.faceNormalFace < MAX_FACES) faceNormal[s.component][s.faceNormalFace] = number;
+          if (s.faceNormalFace < numFaces) faceNormal[s.component][s.faceNormalFace] = number;
           if (++s.component == 3) {
             s.component = 0;
             s.faceNormalFace++;
@@ -183,7 +180,7 @@ int nxModelConverter::IV_READ(FILE* input) {
         }
       } else if (Is(name, "NORMAL")) {
         ends = "}";
-        if (strcmp(word, "{") == 0) {
+        if (word == "{") {
           s.component = 0;
         } else if (isFloat) {
           s.component = (s.component + 1) % 3;
@@ -196,8 +193,9 @@ int nxModelConverter::IV_READ(FILE* input) {
           if (!isFloat) {
             bad("NORMAL VECTOR: bad data %s\n");
           } else {
-            if (s.normalCount < MAX_NORMALS) normalList[s.component][s.normalCount] = number;
+            s.pending[s.component] = number;
             if (++s.component == 3) {
+              for (int c = 0; c < 3; c++) normalList[c].push_back(s.pending[c]);
               s.component = 0;
               s.normalCount++;
             }
@@ -205,13 +203,13 @@ int nxModelConverter::IV_READ(FILE* input) {
         }
       } else if (Is(name, "INDEXEDFACESET")) {
         ends = "}";
-        if (strcmp(word, "{") == 0) s.faceSetStart = numFaces;
+        if (word == "{") s.faceSetStart = numFaces;
         if (Is(word, "COORDINDEX")) s.slot = 0;
         else if (!bracket && !IsAny(word, {"MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}))
           bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDLINESET")) {
         ends = "}";
-        if (strcmp(word, "{") == 0) s.lineSetStart = numLines;
+        if (word == "{") s.lineSetStart = numLines;
         if (!bracket && !IsAny(word, {"COORDINDEX", "MATERIALINDEX"})) bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDTRIANGLESTRIPSET")) {
         ends = "}";
@@ -231,31 +229,29 @@ int nxModelConverter::IV_READ(FILE* input) {
           bad("Bad data %s\n");
       } else if (Is(name, "COORDINDEX")) {
         ends = "]";
-        if (strcmp(word, "[") == 0) {
+        if (word == "[") {
           s.slot = 0;
         } else if (Is(parent, "INDEXEDFACESET")) {
-          const int f = numFaces;
           if (isInt && value == -1) {
+            if (s.slot == 0) BeginFace();  // a face without corners, as the file says
             s.slot = 0;
-            numFaces++;
           } else if (isInt) {
-            if (f < MAX_FACES) {
-              if (s.slot == 0) faceOrder[f] = 0;
-              faceOrder[f]++;
-              if (s.slot < MAX_ORDER) faceVertex[s.slot][f] = value + s.pointBase;
-            }
+            int point;
+            if (!fit(value, &point)) return 0;
+            if (s.slot == 0) BeginFace();
+            AddCorner(point);
             s.slot++;
-          } else if (strcmp(word, "]") == 0 && s.slot > 0) {
+          } else if (word == "]") {
             // The last face of a list may go without its -1.
             s.slot = 0;
-            numFaces++;
           }
         } else if (Is(parent, "INDEXEDLINESET")) {
           if (isInt && value < -1) {
             numBad++;
           } else if (isInt) {
-            if (numLines < MAX_LINES) lineIndex[numLines] = value == -1 ? -1 : value + s.pointBase;
-            numLines++;
+            int point = -1;
+            if (value != -1 && !fit(value, &point)) return 0;
+            ADD_LINE_ITEM(point, 0);
           } else if (!bracket) {
             numBad++;
           }
@@ -263,35 +259,25 @@ int nxModelConverter::IV_READ(FILE* input) {
           if (value == -1) {
             s.slot = 0;
           } else {
+            int point;
+            if (!fit(value, &point)) return 0;
             s.strip[0] = s.strip[1];
             s.strip[1] = s.strip[2];
-            s.strip[2] = value + s.pointBase;
-            const int f = numFaces;
-            if (s.slot < 3) {
-              if (f < MAX_FACES) {
-                if (s.slot == 0) faceOrder[f] = 3;
-                faceVertex[s.slot][f] = s.strip[2];
-                faceVertexMaterial[s.slot][f] = 0;
-              }
-              if (s.slot == 2) numFaces++;
-            } else {
+            s.strip[2] = point;
+            if (s.slot == 2) {
+              AddFace(s.strip, 3);
+            } else if (s.slot > 2) {
               // Every other triangle turns round so that the strip keeps one winding.
               const bool even = s.slot % 2 == 0;
-              if (f < MAX_FACES) {
-                faceOrder[f] = 3;
-                for (int j = 0; j < 3; j++) {
-                  faceVertex[j][f] = s.strip[even ? j : 2 - j];
-                  faceVertexMaterial[j][f] = 0;
-                }
-              }
-              numFaces++;
+              const int corners[3] = {s.strip[even ? 0 : 2], s.strip[1], s.strip[even ? 2 : 0]};
+              AddFace(corners, 3);
             }
             s.slot++;
           }
         }
       } else if (Is(name, "MATERIALINDEX")) {
         ends = "]";
-        if (strcmp(word, "[") == 0) {
+        if (word == "[") {
           s.slot = 0;
           // A set's materials start at its own first face or line item.
           if (Is(parent, "INDEXEDFACESET")) s.materialFace = s.faceSetStart;
@@ -301,19 +287,19 @@ int nxModelConverter::IV_READ(FILE* input) {
             s.materialFace++;
             s.slot = 0;
           } else {
-            if (s.materialFace < MAX_FACES && s.slot < MAX_ORDER)
+            if (s.materialFace < numFaces && s.slot < faceOrder[s.materialFace])
               faceVertexMaterial[s.slot][s.materialFace] = value;
             s.slot++;
           }
         } else if (isInt && Is(parent, "INDEXEDLINESET")) {
-          if (s.materialLine < MAX_LINES) lineMaterial[s.materialLine++] = value;
+          if (s.materialLine < numLines) lineMaterial[s.materialLine++] = value;
         } else if (!isInt && !bracket) {
           bad("Bad data %s\n");
         }
       } else if (Is(name, "NORMALINDEX")) {
         if (!Is(parent, "INDEXEDTRIANGLESTRIPSET")) {
           ends = "]";
-          if (strcmp(word, "[") == 0) {
+          if (word == "[") {
             s.slot = 0;
             if (Is(parent, "INDEXEDFACESET")) s.normalIndexFace = s.faceSetStart;
           } else if (isInt && value == -1) {
@@ -321,8 +307,9 @@ int nxModelConverter::IV_READ(FILE* input) {
             s.slot = 0;
           } else if (isInt) {
             // Only the normals that were stored can be used.
-            const int stored = s.normalCount < MAX_NORMALS ? s.normalCount : MAX_NORMALS;
-            if (s.normalIndexFace < MAX_FACES && s.slot < MAX_ORDER && value >= 0 && value < stored)
+            const int stored = s.normalCount;
+            if (s.normalIndexFace < numFaces && s.slot < faceOrder[s.normalIndexFace] &&
+                value >= 0 && value < stored)
               for (int c = 0; c < 3; c++)
                 vertexNormal[c][s.slot][s.normalIndexFace] = normalList[c][value];
             s.slot++;
@@ -337,12 +324,13 @@ int nxModelConverter::IV_READ(FILE* input) {
         ends = "]";
       } else if (Is(name, "RGB") && Is(parent, "BASECOLOR")) {
         ends = "]";
-        if (strcmp(word, "[") == 0) {
+        if (word == "[") {
           s.component = 0;
         } else if (isFloat) {
-          if (numColors < MAX_COLORS) materialRGB[s.component][numColors] = number;
+          s.pending[s.component] = number;
           if (++s.component == 3) {
             s.component = 0;
+            for (int c = 0; c < 3; c++) materialRGB[c].push_back(s.pending[c]);
             numColors++;
           }
         } else if (!bracket) {
@@ -351,13 +339,14 @@ int nxModelConverter::IV_READ(FILE* input) {
       } else if (Is(name, "RGB")) {
         ends = "]";
         Log("HALSBAND DES TODES!\n");
-        if (strcmp(word, "[") == 0) {
+        if (word == "[") {
           s.component = 0;
           s.slot = 0;
         } else if (isFloat) {
           // Colours for faces beyond the table are read and dropped.
-          const bool stored = s.colorFace < MAX_FACES;
-          if (stored && s.slot < MAX_ORDER) vertexRGB[s.component][s.slot][s.colorFace] = number;
+          const bool stored = s.colorFace < numFaces;
+          if (stored && s.slot < faceOrder[s.colorFace])
+            vertexRGB[s.component][s.slot][s.colorFace] = number;
           if (++s.component == 3) {
             s.component = 0;
             numColors++;
@@ -386,7 +375,7 @@ int nxModelConverter::IV_READ(FILE* input) {
       } else if (IsAny(name, {"SEPARATOR", "INFO", "LIGHTMODEL", "MATERIAL"})) {
         ends = "}";
       }
-      if (close && ends && strcmp(word, ends) == 0) s.level = s.opened - s.closed;
+      if (close && ends && word == ends) s.level = s.opened - s.closed;
       if (skipLine) break;
     }
   }
@@ -425,7 +414,7 @@ int nxModelConverter::IV_WRITE(FILE* output) {
   out.Put("\n");
   out.Put("Separator {\n");
   out.Put("  Info {\n");
-  out.Put("    string \"%s geconverternewated by MORPHEX.\"\n", outputName.c_str());
+  out.Put("    string \"%s generated by MORPHEX.\"\n", outputName.c_str());
   out.Put("    string \"Original data in file %s.\"\n", inputName.c_str());
   out.Put("  }\n");
   out.Put("  Separator {\n");
@@ -455,7 +444,7 @@ int nxModelConverter::IV_WRITE(FILE* output) {
   }
   if (numLines >= 1) {
     // Rows of at most ten values, each polyline ending its row.
-    auto rows = [&](const int* values) {
+    auto rows = [&](const std::vector<int>& values) {
       for (int i = 0, inRow = 0; i < numLines; i++) {
         if (inRow == 0) out.Put("       ");
         out.Put(" %d,", values[i]);
@@ -475,7 +464,7 @@ int nxModelConverter::IV_WRITE(FILE* output) {
     out.Put("    }\n");
   }
   if (numFaces >= 1) {
-    auto rows = [&](const int(*slots)[MAX_FACES]) {
+    auto rows = [&](const nxCornerValues<int>& slots) {
       for (int f = 0; f < numFaces; f++) {
         out.Put("       ");
         for (int j = 0; j < faceOrder[f]; j++) out.Put(" %d,", slots[j][f]);

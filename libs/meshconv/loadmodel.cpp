@@ -1,6 +1,8 @@
 // The load pipeline: read, report, check, complete the normals, log the range, write the dump.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "util/atomicfile.h"
@@ -59,14 +61,12 @@ float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y 
 }  // namespace
 
 int nxModelConverter::LoadModel(const char* name) {
-  // The log is written beside its final name and renamed when the load ends, so loads that run
-  // at the same time never mix their lines; a log that cannot be made drops its messages.
-  log.reset(new nxAtomicFile);
-  logFile = log->Open("morphex.log") ? log->Stream() : nullptr;
+  // The log is a record for people, appended to and never made durable: loads are not slowed
+  // by the disk. A log that cannot be opened drops its messages.
+  logFile = fopen("morphex.log", "a");
   INIT_PROGRAM_DATA();
   const int result = COMLINE(name ? name : "");
-  if (logFile) log->Commit();
-  log.reset();
+  if (logFile) fclose(logFile);
   logFile = nullptr;
   return result;
 }
@@ -86,12 +86,27 @@ int nxModelConverter::COMLINE(const char* name) {
     Log("  Reversed node, face, and vertex normals.\n");
   }
   // The model is read; a dump that cannot be written is only a note in the log.
-  if (!DATA_WRITE()) {
+  if (dumpOnLoad == 1 && !DATA_WRITE()) {
     Log("\nCOMLINE - Error!\n");
     Log("  Failure while writing output data.\n");
   }
   return 1;
 }
+
+namespace {
+
+// True when the start of a file that should be text holds zero bytes (binary data, or text in
+// UTF-16, whose every other byte is zero for Latin letters) or a UTF-16 byte order mark.
+bool LooksBinary(FILE* input) {
+  unsigned char head[4096];
+  const size_t got = fread(head, 1, sizeof head, input);
+  rewind(input);
+  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+    return true;
+  return memchr(head, 0, got) != nullptr;
+}
+
+}  // namespace
 
 int nxModelConverter::DATA_READ() {
   // Frames of an earlier model must never be selected into this one.
@@ -111,8 +126,8 @@ int nxModelConverter::DATA_READ() {
     return 0;
   }
   maxFaceOrder = 0;
-  numBad = numColors = numComments = numPoints = numDupPoints = numFaces = 0;
-  numGroups = numLines = numObjects = numTextLines = 0;
+  numBad = numComments = numDupPoints = numGroups = numObjects = numTextLines = 0;
+  ClearModel();
 
   const ReaderEntry* reader = nullptr;
   for (const ReaderEntry& entry : kReaders) {
@@ -127,6 +142,16 @@ int nxModelConverter::DATA_READ() {
     fclose(input);
     return 0;
   }
+  const bool binary = reader->read == &nxModelConverter::TDS_READ ||
+                      reader->read == &nxModelConverter::MD2_READ ||
+                      reader->read == &nxModelConverter::STLA_READ;  // it tells binary STL itself
+  if (!binary && LooksBinary(input)) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  '%s' is not a text file: it holds zero bytes (UTF-16 text is not read).\n",
+        inputName.c_str());
+    fclose(input);
+    return 0;
+  }
   int result = (this->*reader->read)(input);
   if (reader->read == &nxModelConverter::ASE_READ) SET_VERTEX_COLOR();
   if (ferror(input)) {
@@ -136,15 +161,23 @@ int nxModelConverter::DATA_READ() {
     result = 0;
   }
   fclose(input);
+  // An animated model's points take the first frame's places, so that the normals made below
+  // belong to a real shape.
+  if (result && frameSet) frameSet->SelectFrame(0);
 
-  maxFaceOrder = INT_MAX_OF(numFaces < MAX_FACES ? numFaces : MAX_FACES, faceOrder);
+  maxFaceOrder = 0;
+  for (int f = 0; f < numFaces; f++) maxFaceOrder = std::max(maxFaceOrder, int(faceOrder[f]));
   DATA_REPORT();
   if (!result) {
     Log("\nDATA_READ - Error!\n");
     Log("  An error occurred while reading the input file.\n");
     return 0;
   }
-  DATA_CHECK();
+  if (numPoints == 0) {
+    Log("\nDATA_READ - Error!\n");
+    Log("  The input file holds no points: there is no model in it.\n");
+    return 0;
+  }
   INDEX_CHECK();
   SET_VERTEX_NORMAL();
   SET_POINT_NORMAL();
@@ -160,14 +193,6 @@ int nxModelConverter::DATA_WRITE() {
     Log("  Could not determine the output file type.\n");
     return 0;
   }
-  // Written beside the target and renamed over it: a reader finds the old file or the whole new
-  // one, and two loads in one directory never interleave their dumps.
-  nxAtomicFile output;
-  if (!output.Open(outputName.c_str())) {
-    Log("\nDATA_WRITE - Error!\n");
-    Log("  Could not open the output file!\n");
-    return 0;
-  }
   const WriterEntry* writer = nullptr;
   for (const WriterEntry& entry : kWriters) {
     if (COMPARE_NO_CASE(type, entry.type)) {
@@ -178,6 +203,14 @@ int nxModelConverter::DATA_WRITE() {
   if (!writer) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Unacceptable output file type \"%s\".\n", type);
+    return 0;
+  }
+  // Written beside the target and renamed over it: a reader finds the old file or the whole new
+  // one, and two writes in one directory never interleave.
+  nxAtomicFile output;
+  if (!output.Open(outputName.c_str())) {
+    Log("\nDATA_WRITE - Error!\n");
+    Log("  Could not open the output file!\n");
     return 0;
   }
   if (!(this->*writer->write)(output.Stream())) return 0;
@@ -210,72 +243,19 @@ void nxModelConverter::DATA_REPORT() {
   Log("  Objects                    %d\n", numObjects);
 }
 
-void nxModelConverter::DATA_CHECK() {
-  if (numColors > MAX_COLORS) {
-    Log("\nDATA_CHECK: Warning!\n");
-    Log("  The input data requires %d colors.\n", numColors);
-    Log("  There was only room for %d\n", MAX_COLORS);
-    numColors = MAX_COLORS;
-  }
-  if (numPoints > MAX_POINTS) {
-    Log("\nDATA_CHECK: Warning!\n");
-    Log("  The input data requires %d points.\n", numPoints);
-    Log("  There was only room for %d\n", MAX_POINTS);
-    numPoints = MAX_POINTS;
-  }
-  if (numFaces > MAX_FACES) {
-    Log("\nDATA_CHECK: Warning!\n");
-    Log("  The input data requires %d faces.\n", numFaces);
-    Log("  There was only room for %d\n", MAX_FACES);
-    numFaces = MAX_FACES;
-  }
-  if (numLines > MAX_LINES) {
-    Log("\nDATA_CHECK - Warning!\n");
-    Log("  The input data requires %d line items.\n", numLines);
-    Log("  There was only room for %d.\n", MAX_LINES);
-    numLines = MAX_LINES;
-  }
-  int cut = 0;
-  for (int f = 0; f < numFaces; f++) {
-    if (faceOrder[f] > MAX_ORDER) {
-      faceOrder[f] = MAX_ORDER;
-      cut++;
-    }
-  }
-  if (cut > 0) {
-    Log("\nDATA_CHECK - Warning!\n");
-    Log("  Corrected %d faces using more than %d vertices per face.\n", cut, MAX_ORDER);
-  }
-}
-
-void nxModelConverter::MoveFace(int from, int to) {
-  for (int j = 0; j < MAX_ORDER; j++) {
-    faceVertex[j][to] = faceVertex[j][from];
-    faceVertexMaterial[j][to] = faceVertexMaterial[j][from];
-    for (int c = 0; c < 3; c++) {
-      vertexNormal[c][j][to] = vertexNormal[c][j][from];
-      vertexRGB[c][j][to] = vertexRGB[c][j][from];
-    }
-  }
-  for (int c = 0; c < 3; c++) faceNormal[c][to] = faceNormal[c][from];
-  faceFlags[to] = faceFlags[from];
-  faceObject[to] = faceObject[from];
-  faceOrder[to] = faceOrder[from];
-  faceSmooth[to] = faceSmooth[from];
-}
-
 void nxModelConverter::INDEX_CHECK() {
-  int kept = 0;
+  std::vector<bool> keep(size_t(numFaces), true);
+  int removed = 0;
   for (int f = 0; f < numFaces; f++) {
-    bool inside = true;
-    for (int j = 0; j < faceOrder[f] && inside; j++)
-      inside = faceVertex[j][f] >= 0 && faceVertex[j][f] < numPoints;
-    if (!inside) continue;
-    if (kept != f) MoveFace(f, kept);
-    kept++;
+    for (int j = 0; j < faceOrder[f]; j++) {
+      if (faceVertex[j][f] < 0 || faceVertex[j][f] >= numPoints) {
+        keep[size_t(f)] = false;
+        removed++;
+        break;
+      }
+    }
   }
-  const int removed = numFaces - kept;
-  numFaces = kept;
+  if (removed > 0) KeepFaces(keep);
   int ended = 0;
   for (int i = 0; i < numLines; i++) {
     const int point = lineIndex[i];
@@ -379,13 +359,10 @@ void nxModelConverter::MINMAX() {
 
 void nxModelConverter::SET_VERTEX_COLOR() {
   // Runs before the index check: a corner outside the points keeps its colour.
-  const int faces = numFaces < MAX_FACES ? numFaces : MAX_FACES;
-  const int points = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
-  for (int f = 0; f < faces; f++) {
-    const int order = faceOrder[f] < MAX_ORDER ? faceOrder[f] : MAX_ORDER;
-    for (int j = 0; j < order; j++) {
+  for (int f = 0; f < numFaces; f++) {
+    for (int j = 0; j < faceOrder[f]; j++) {
       const int p = faceVertex[j][f];
-      if (p < 0 || p >= points) continue;
+      if (p < 0 || p >= numPoints) continue;
       for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
     }
   }

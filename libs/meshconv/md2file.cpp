@@ -17,6 +17,7 @@ const size_t kTexCoordSize = 4;
 const size_t kTriangleSize = 12;
 const size_t kFrameHead = 40;  // scale, translate, name
 const size_t kFrameNameSize = 16;
+const int64_t kMaxFrameValues = int64_t(64) << 20;  // 256 MB of frame coordinates
 
 enum Md2Field {
   kIdent,
@@ -127,7 +128,6 @@ int nxModelConverter::MD2_READ(FILE* input) {
   }
 
   // The file is sound: from here on the members change.
-  numFaces = h[kNumTriangles];
   numTextures = h[kNumSkins] < MAX_TEXTURES ? h[kNumSkins] : MAX_TEXTURES;
   numObjects = h[kNumFrames];
   memset(textureName, 0, sizeof textureName);
@@ -135,20 +135,23 @@ int nxModelConverter::MD2_READ(FILE* input) {
     memcpy(textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
 
   // Each distinct (vertex, texture coordinate) pair of a corner becomes one point.
+  // The file's triangles run clockwise; the model's faces run the other way, so the corners
+  // are taken last to first.
   std::vector<uint32_t> pairs;
   std::unordered_map<uint32_t, int> pairIndex;
-  for (int t = 0; t < numFaces; t++) {
+  for (int t = 0; t < h[kNumTriangles]; t++) {
     const uint8_t* triangle = triangles + kTriangleSize * size_t(t);
+    int corners[3];
     for (int c = 0; c < 3; c++) {
       const uint32_t key = U16(triangle + 2 * c) << 16 | U16(triangle + 6 + 2 * c);
       auto found = pairIndex.emplace(key, int(pairs.size()));
       if (found.second) pairs.push_back(key);
-      if (t < MAX_FACES) faceVertex[c][t] = found.first->second;
+      corners[2 - c] = found.first->second;
     }
-    if (t < MAX_FACES) faceOrder[t] = 3;
+    AddFace(corners, 3);
   }
-  numPoints = int(pairs.size());
-  const int stored = numPoints < MAX_POINTS ? numPoints : MAX_POINTS;
+  SetPointCount(int(pairs.size()));
+  const int stored = numPoints;
   const uint8_t* texCoords = file + h[kOfsTexCoords];
   for (int p = 0; p < stored; p++) {
     const uint8_t* st = texCoords + kTexCoordSize * (pairs[size_t(p)] & 0xFFFF);
@@ -156,6 +159,15 @@ int nxModelConverter::MD2_READ(FILE* input) {
     pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
   }
 
+  // Every frame holds every point: a file of many frames and many corners could ask for more
+  // memory than any animation needs.
+  if (int64_t(h[kNumFrames]) * stored * 3 > kMaxFrameValues) {
+    Log("\nMD2_READ - Error!\n");
+    Log("  %d frames of %d points exceed the %lld coordinates an animation may hold.\n",
+        h[kNumFrames], stored, (long long)kMaxFrameValues);
+    ClearModel();
+    return 0;
+  }
   std::vector<nxMd2Frame> frames(static_cast<size_t>(h[kNumFrames]));
   for (int f = 0; f < h[kNumFrames]; f++) {
     const uint8_t* head = file + h[kOfsFrames] + frameSize * f;

@@ -1,11 +1,11 @@
 #include "meshconv/modelconverter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 
 #include "meshconv/textscan.h"
-#include "util/atomicfile.h"
 #include "util/byteorder.h"
 #include "util/cfgfile.h"
 
@@ -13,26 +13,43 @@ namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
 
-template <typename T, size_t N>
-void Fill(T (&array)[N], T value) {
-  std::fill(array, array + N, value);
-}
-
 }  // namespace
 
-nxModelConverter::nxModelConverter() : logFile(nullptr), debug(0), frameSet(nullptr) {
+nxModelConverter::nxModelConverter()
+    : logFile(nullptr),
+      debug(0),
+      faceVertex(faceStart),
+      faceVertexMaterial(faceStart),
+      faceOrder(faceStart),
+      vertexNormal{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
+                   nxCornerValues<float>(faceStart)},
+      vertexRGB{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
+                nxCornerValues<float>(faceStart)},
+      frameSet(nullptr) {
   reverseNormals = 0;
   byteSwap = 0;
-  // The arrays wait for DATA_INIT; the counts already say "no model".
-  numBad = numColors = numComments = numPoints = numDupPoints = numFaces = 0;
-  numGroups = numLines = numObjects = numTextures = numTextLines = 0;
+  dumpOnLoad = 0;
+  numBad = numComments = numDupPoints = numGroups = numObjects = numTextures = numTextLines = 0;
   maxFaceOrder = 0;
+  ClearModel();
   objectName[0] = 0;
+  materialName[0] = 0;
+  tempName[0] = 0;
+  for (int t = 0; t < MAX_TEXTURES; t++) textureName[t][0] = 0;
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
+  for (int c = 0; c < 3; c++) origin[c] = pivot[c] = 0;
 }
 
 nxModelConverter::~nxModelConverter() { delete frameSet; }
 
-int nxModelConverter::SelectFrame(int index) { return frameSet ? frameSet->SelectFrame(index) : 0; }
+int nxModelConverter::SelectFrame(int index) {
+  if (!frameSet) return 0;
+  const int last = frameSet->SelectFrame(index);
+  // The normals read or made for other coordinates do not fit the frame's.
+  if (last >= 0) RECOMPUTE_NORMALS();
+  return last;
+}
 
 bool nxModelConverter::HasConverterSection(const nxConfigFile* config) {
   return config && config->SectionExists("converter");
@@ -41,40 +58,138 @@ bool nxModelConverter::HasConverterSection(const nxConfigFile* config) {
 void nxModelConverter::INIT_PROGRAM_DATA() {
   debug = 0;
   byteSwap = LittleEndianLong(0x12345678) != 0x12345678 ? 1 : 0;
+  ClearModel();
+}
+
+void nxModelConverter::ClearModel() {
+  for (int c = 0; c < 3; c++) {
+    pointXYZ[c].clear();
+    pointNormal[c].clear();
+    pointRGB[c].clear();
+    faceNormal[c].clear();
+    normalList[c].clear();
+    materialRGB[c].clear();
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].clear();
+  faceStart.assign(1, 0);
+  ResizeCorners(0);
+  faceFlags.clear();
+  faceObject.clear();
+  faceSmooth.clear();
+  lineIndex.clear();
+  lineMaterial.clear();
   numColors = numPoints = numFaces = numLines = 0;
 }
 
 void nxModelConverter::DATA_INIT() {
-  for (int c = 0; c < 3; c++) {
-    Fill(pointXYZ[c], 0.0f);
-    Fill(pointNormal[c], 0.0f);
-    Fill(pointRGB[c], kDefaultRGB[c]);
-    Fill(faceNormal[c], 0.0f);
-    Fill(normalList[c], 0.0f);
-    Fill(materialRGB[c], kDefaultRGB[c]);
-    for (int j = 0; j < MAX_ORDER; j++) {
-      Fill(vertexNormal[c][j], 0.0f);
-      Fill(vertexRGB[c][j], kDefaultRGB[c]);
-    }
-  }
-  for (int c = 0; c < 2; c++) Fill(pointUV[c], 0.0f);
-  for (int j = 0; j < MAX_ORDER; j++) {
-    Fill(faceVertex[j], 0);
-    Fill(faceVertexMaterial[j], 0);
-  }
-  Fill(faceFlags, 6);
-  Fill(faceObject, -1);
-  Fill(faceOrder, 0);
-  Fill(faceSmooth, 1);
-  Fill(lineIndex, -1);
-  Fill(lineMaterial, 0);
+  ClearModel();
   for (int t = 0; t < MAX_TEXTURES; t++) strcpy(textureName[t], "null");
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
-  numColors = numPoints = numFaces = numLines = numTextures = 0;
+  numTextures = 0;
   strcpy(objectName, "MORPHEX");
   for (int c = 0; c < 3; c++) origin[c] = pivot[c] = 0;
   if (debug == 1) Log("\nDATA_INIT: Graphics data initialized.\n");
+}
+
+void nxModelConverter::SetPointCount(const int count) {
+  const size_t n = size_t(count);
+  for (int c = 0; c < 3; c++) {
+    pointXYZ[c].resize(n, 0.0f);
+    pointNormal[c].resize(n, 0.0f);
+    pointRGB[c].resize(n, kDefaultRGB[c]);
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].resize(n, 0.0f);
+  numPoints = count;
+}
+
+int nxModelConverter::AddPoint(const float x, const float y, const float z) {
+  const int p = numPoints;
+  SetPointCount(p + 1);
+  pointXYZ[0][size_t(p)] = x;
+  pointXYZ[1][size_t(p)] = y;
+  pointXYZ[2][size_t(p)] = z;
+  return p;
+}
+
+void nxModelConverter::ResizeCorners(const size_t count) {
+  faceVertex.values.resize(count, 0);
+  faceVertexMaterial.values.resize(count, 0);
+  for (int c = 0; c < 3; c++) {
+    vertexNormal[c].values.resize(count, 0.0f);
+    vertexRGB[c].values.resize(count, kDefaultRGB[c]);
+  }
+}
+
+int nxModelConverter::BeginFace() {
+  const int f = numFaces++;
+  faceStart.push_back(faceStart.back());
+  faceFlags.push_back(6);
+  faceObject.push_back(-1);
+  faceSmooth.push_back(1);
+  for (int c = 0; c < 3; c++) faceNormal[c].push_back(0.0f);
+  return f;
+}
+
+void nxModelConverter::AddCorner(const int point) {
+  faceStart.back()++;
+  faceVertex.values.push_back(point);
+  faceVertexMaterial.values.push_back(0);
+  for (int c = 0; c < 3; c++) {
+    vertexNormal[c].values.push_back(0.0f);
+    vertexRGB[c].values.push_back(kDefaultRGB[c]);
+  }
+}
+
+int nxModelConverter::AddFace(const int* points, const int order) {
+  const int f = BeginFace();
+  for (int j = 0; j < order; j++) AddCorner(points[j]);
+  return f;
+}
+
+void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
+  int kept = 0;
+  size_t corner = 0;
+  for (int f = 0; f < numFaces; f++) {
+    if (!keep[size_t(f)]) continue;
+    const size_t first = size_t(faceStart[size_t(f)]);
+    const size_t last = size_t(faceStart[size_t(f) + 1]);
+    // Corners only ever move down, so each one is read before anything overwrites it.
+    const size_t at = corner;
+    for (size_t k = first; k < last; k++, corner++) {
+      faceVertex.values[corner] = faceVertex.values[k];
+      faceVertexMaterial.values[corner] = faceVertexMaterial.values[k];
+      for (int c = 0; c < 3; c++) {
+        vertexNormal[c].values[corner] = vertexNormal[c].values[k];
+        vertexRGB[c].values[corner] = vertexRGB[c].values[k];
+      }
+    }
+    const size_t to = size_t(kept);
+    faceStart[to] = int(at);
+    faceFlags[to] = faceFlags[size_t(f)];
+    faceObject[to] = faceObject[size_t(f)];
+    faceSmooth[to] = faceSmooth[size_t(f)];
+    for (int c = 0; c < 3; c++) faceNormal[c][to] = faceNormal[c][size_t(f)];
+    kept++;
+  }
+  numFaces = kept;
+  faceStart.resize(size_t(kept) + 1);
+  faceStart[size_t(kept)] = int(corner);
+  ResizeCorners(corner);
+  faceFlags.resize(size_t(kept));
+  faceObject.resize(size_t(kept));
+  faceSmooth.resize(size_t(kept));
+  for (int c = 0; c < 3; c++) faceNormal[c].resize(size_t(kept));
+}
+
+bool nxModelConverter::FitIndex(const int64_t value, const char* reader, int* index) {
+  if (value >= INT32_MIN && value <= INT32_MAX) {
+    *index = int(value);
+    return true;
+  }
+  Log("\n%s - Error!\n", reader);
+  Log("  The index %lld on line %d is out of range.\n", (long long)value, numTextLines);
+  return false;
 }
 
 void nxModelConverter::Log(const char* format, ...) {
@@ -89,30 +204,15 @@ bool nxModelConverter::READ_LINE(FILE* input) {
   int c = getc_unlocked(input);
   if (c == EOF) return false;
   numTextLines++;
-  int length = 0;
-  bool cut = false;
-  // The whole line is consumed, however long: its rest never reads as a line of its own.
-  for (; c != EOF && c != '\n'; c = getc_unlocked(input)) {
-    if (length < LINE_SIZE - 1) {
-      inputLine[length++] = char(c);
-    } else {
-      cut = true;
-    }
-  }
-  if (length > 0 && inputLine[length - 1] == '\r') length--;
-  inputLine[length] = 0;
-  if (cut) {
-    numBad++;
-    Log("\nREAD_LINE - Warning!\n");
-    Log("  Text line %d is longer than %d characters; the rest was skipped.\n", numTextLines,
-        LINE_SIZE - 1);
-  }
+  inputLine.clear();
+  for (; c != EOF && c != '\n'; c = getc_unlocked(input)) inputLine.push_back(char(c));
+  if (!inputLine.empty() && inputLine.back() == '\r') inputLine.pop_back();
   return true;
 }
 
 const char* nxModelConverter::NextDataLine(FILE* const input) {
   while (READ_LINE(input)) {
-    const char* const p = nxmeshtext::SkipSpace(inputLine);
+    const char* const p = nxmeshtext::SkipSpace(inputLine.c_str());
     if (!*p) continue;
     if (*p != '#' && *p != '$') return p;
     numComments++;
@@ -148,12 +248,12 @@ const char* nxModelConverter::FILE_EXTENSION(const char* name) {
   return dot ? dot + 1 : nullptr;
 }
 
-int nxModelConverter::FIND_POINT(const float* rows, int rowLength, int n, int count,
+int nxModelConverter::FIND_POINT(const std::vector<float>* rows, int n, int count,
                                  const float* value) {
   if (n <= 0) return -1;
   for (int i = 0; i < count; i++) {
     int c = 0;
-    while (c < n && rows[c * rowLength + i] == value[c]) c++;
+    while (c < n && rows[c][size_t(i)] == value[c]) c++;
     if (c == n) return i;
   }
   return -1;
@@ -180,21 +280,17 @@ int nxModelConverter::BLANK_AROUND_CHAR(int* position, int* length, char* line, 
 int nxModelConverter::ADD_POINT(const float* xyz, bool* duplicate) {
   *duplicate = false;
   if (numPoints < 1000) {
-    const int found = FIND_POINT(&pointXYZ[0][0], MAX_POINTS, 3, numPoints, xyz);
+    const int found = FIND_POINT(pointXYZ, 3, numPoints, xyz);
     if (found >= 0) {
       *duplicate = true;
       return found;
     }
   }
-  if (numPoints < MAX_POINTS)
-    for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = xyz[c];
-  return numPoints++;
+  return AddPoint(xyz[0], xyz[1], xyz[2]);
 }
 
 void nxModelConverter::ADD_LINE_ITEM(int index, int material) {
-  if (numLines < MAX_LINES) {
-    lineIndex[numLines] = index;
-    lineMaterial[numLines] = material;
-  }
+  lineIndex.push_back(index);
+  lineMaterial.push_back(material);
   numLines++;
 }

@@ -1,5 +1,5 @@
-// The mesh format converter: one object that reads a model file of a foreign format into fixed
-// arrays, checks and completes the mesh, writes a text dump and keeps a log of everything it did.
+// The mesh format converter: one object that reads a model file of a foreign format into arrays
+// that grow with the model, checks and completes the mesh and keeps a log of everything it did.
 //
 // The world-file reader's template builders use it like this: new converter, LoadModel, read
 // numPoints / pointXYZ / pointUV / numFaces / faceVertex slots 0 to 2, call SelectFrame(0),
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
-class nxAtomicFile;
 class nxConfigFile;
 class nxModelConverter;
 
@@ -31,30 +31,75 @@ class nxModelFrameSet {
   nxModelConverter* owner;  // not owned
 };
 
+// Values kept for each corner of each face, face after face: values[j][f] is corner j of face f
+// (j below the face's order). Faces and their corners are added through the converter only.
+template <typename T>
+class nxCornerValues {
+ public:
+  explicit nxCornerValues(const std::vector<int>& start) : start(start) {}
+  nxCornerValues(const nxCornerValues&) = delete;
+  nxCornerValues& operator=(const nxCornerValues&) = delete;
+
+  class Slot {
+   public:
+    Slot(T* values, const int* start, int slot) : values(values), start(start), slot(slot) {}
+    T& operator[](int face) const { return values[start[face] + slot]; }
+
+   private:
+    T* values;
+    const int* start;
+    int slot;
+  };
+  class ConstSlot {
+   public:
+    ConstSlot(const T* values, const int* start, int slot)
+        : values(values), start(start), slot(slot) {}
+    const T& operator[](int face) const { return values[start[face] + slot]; }
+
+   private:
+    const T* values;
+    const int* start;
+    int slot;
+  };
+  Slot operator[](int slot) { return Slot(values.data(), start.data(), slot); }
+  ConstSlot operator[](int slot) const { return ConstSlot(values.data(), start.data(), slot); }
+
+  std::vector<T> values;  // corner after corner, as the faces' starts give them
+
+ private:
+  const std::vector<int>& start;
+};
+
+// The number of corners of each face, from where the faces start.
+class nxFaceOrders {
+ public:
+  explicit nxFaceOrders(const std::vector<int>& start) : start(start) {}
+  nxFaceOrders(const nxFaceOrders&) = delete;
+  nxFaceOrders& operator=(const nxFaceOrders&) = delete;
+  int operator[](int face) const { return start[size_t(face) + 1] - start[size_t(face)]; }
+
+ private:
+  const std::vector<int>& start;
+};
+
 class nxModelConverter {
  public:
-  static constexpr int MAX_COLORS = 1000;
-  static constexpr int MAX_POINTS = 5000;
-  static constexpr int MAX_FACES = 10000;
-  static constexpr int MAX_ORDER = 10;
-  static constexpr int MAX_LINES = 1500;
   static constexpr int MAX_TEXTURES = 5;
-  static constexpr int MAX_NORMALS = 100000;
-  static constexpr int MAX_LEVELS = 10;
   static constexpr int NAME_SIZE = 81;   // 80 characters and the zero
-  static constexpr int LINE_SIZE = 256;  // 255 characters and the zero
+  static constexpr int LINE_SIZE = 256;  // a line of the interactive mode: 255 characters
 
   nxModelConverter();
   virtual ~nxModelConverter();
   nxModelConverter(const nxModelConverter&) = delete;
   nxModelConverter& operator=(const nxModelConverter&) = delete;
 
-  // Reads the model file (the extension chooses the reader), checks and completes the mesh and
-  // writes the dump "morphout.txt"; the log "morphex.log" tells what happened. 1 when the model
-  // was read, 0 otherwise.
+  // Reads the model file (the extension chooses the reader) and checks and completes the mesh;
+  // the log "morphex.log" (appended to) tells what happened, and with dumpOnLoad set the dump
+  // "morphout.txt" is written too. 1 when the model was read, 0 otherwise.
   int LoadModel(const char* name);
   // Without a frame set: 0 and nothing changes (a still model is its own frame 0). Otherwise the
-  // frame set's answer, -1 for an animated model whose file holds no frames.
+  // frame set's answer, -1 for an animated model whose file holds no frames; the normals are
+  // then those of the frame made current.
   int SelectFrame(int index);
   // True when the configuration has a section "converter".
   static bool HasConverterSection(const nxConfigFile* config);
@@ -66,7 +111,6 @@ class nxModelConverter {
   int DATA_READ();
   int DATA_WRITE();
   void DATA_REPORT();
-  void DATA_CHECK();
   void INDEX_CHECK();
   void SET_VERTEX_NORMAL();
   void SET_POINT_NORMAL();
@@ -115,58 +159,75 @@ class nxModelConverter {
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
   static const char* FILE_EXTENSION(const char* name);
-  static int FIND_POINT(const float* rows, int rowLength, int n, int count, const float* value);
+  static int FIND_POINT(const std::vector<float>* rows, int n, int count, const float* value);
   static int INT_MAX_OF(int n, const int* values);
   static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
   // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
-  // reused (*duplicate set), otherwise a new point is counted and stored when there is room.
+  // reused (*duplicate set), otherwise a new point is added.
   int ADD_POINT(const float* xyz, bool* duplicate);
-  // Appends a line item when there is room; numLines counts it in any case.
+  // Appends a line item.
   void ADD_LINE_ITEM(int index, int material);
   // At the end of a hierarchical read: end markers get material -1, the other items at least 0.
   void END_LINE_MATERIALS();
 
+  // The model grows through these. A new point is at the origin with the default colour, no
+  // normal and no texture place; a new face has no corners, no normal, flags 6, object -1 and
+  // smoothing group 1; a new corner has material 0, no normal and the default colour.
+  int AddPoint(float x, float y, float z);
+  void SetPointCount(int count);
+  int BeginFace();
+  void AddCorner(int point);
+  int AddFace(const int* points, int order);
+  // Keeps the faces whose entry is true, in order, with all they hold.
+  void KeepFaces(const std::vector<bool>& keep);
+  // Removes every point, face, line item and colour.
+  void ClearModel();
+
   // Writes to the log; without an open log the message is dropped.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Reads the next whole line of a text file into inputLine, without its line end. A line too
-  // long for the buffer is cut, counted in numBad and logged; its rest is skipped. False at the
-  // end of the file.
+  // Reads the next whole line of a text file into inputLine, without its line end (a CR before
+  // it goes too). False at the end of the file.
   bool READ_LINE(FILE* input);
   // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
   // numComments): its first character that is not a blank, or null at the end of the file.
   const char* NextDataLine(FILE* input);
   // Turns every node, face and vertex normal around.
   void FlipAllNormals();
+  // An index worked out in 64 bits that must fit an int: false (logged for the reader, with
+  // the line) when it does not.
+  bool FitIndex(int64_t value, const char* reader, int* index);
 
-  // The model. Arrays with components are rows: all x, then all y, then all z.
+  // The model. Arrays with components are rows: all x, then all y, then all z. Every row of
+  // points holds numPoints values, every row of faces numFaces.
   FILE* logFile;
   int debug;
   std::string inputName;   // full length: a path is never cut
   std::string outputName;  // full length as well
-  float pointXYZ[3][MAX_POINTS];
-  float pointNormal[3][MAX_POINTS];
-  float pointRGB[3][MAX_POINTS];
-  float pointUV[2][MAX_POINTS];
-  int faceVertex[MAX_ORDER][MAX_FACES];
-  int faceFlags[MAX_FACES];
-  int faceVertexMaterial[MAX_ORDER][MAX_FACES];
-  float faceNormal[3][MAX_FACES];
-  int faceObject[MAX_FACES];
-  int faceOrder[MAX_FACES];
-  int faceSmooth[MAX_FACES];
-  char inputLine[LINE_SIZE];
-  char levelName[MAX_LEVELS][LINE_SIZE];
-  int lineIndex[MAX_LINES];
-  int lineMaterial[MAX_LINES];
-  int pointRemap[MAX_POINTS];
+  std::vector<float> pointXYZ[3];
+  std::vector<float> pointNormal[3];
+  std::vector<float> pointRGB[3];
+  std::vector<float> pointUV[2];
+  std::vector<int> faceStart;  // numFaces + 1 entries: face f has corners faceStart[f] to [f+1]-1
+  nxCornerValues<int> faceVertex;
+  std::vector<int> faceFlags;
+  nxCornerValues<int> faceVertexMaterial;
+  std::vector<float> faceNormal[3];
+  std::vector<int> faceObject;
+  nxFaceOrders faceOrder;
+  std::vector<int> faceSmooth;
+  std::string inputLine;
+  std::vector<std::string> levelName;
+  std::vector<int> lineIndex;
+  std::vector<int> lineMaterial;
+  std::vector<int> pointRemap;
   char materialName[NAME_SIZE];
   int maxFaceOrder;
-  float normalList[3][MAX_NORMALS];
+  std::vector<float> normalList[3];
   char textureName[MAX_TEXTURES][NAME_SIZE];
   float transform[4][4];
-  float vertexNormal[3][MAX_ORDER][MAX_FACES];
-  float vertexRGB[3][MAX_ORDER][MAX_FACES];
+  nxCornerValues<float> vertexNormal[3];
+  nxCornerValues<float> vertexRGB[3];
   int numBad;
   int numColors;
   int numComments;
@@ -181,17 +242,16 @@ class nxModelConverter {
   char objectName[NAME_SIZE];
   int reverseNormals;
   int byteSwap;
+  int dumpOnLoad;  // 1: a successful load writes the text dump (0 after the constructor)
   float origin[3];
   float pivot[3];
-  float materialRGB[3][MAX_COLORS];
+  std::vector<float> materialRGB[3];
   char tempName[NAME_SIZE];
   nxModelFrameSet* frameSet;  // owned
 
  private:
-  std::unique_ptr<nxAtomicFile> log;  // the log is renamed into place when the load ends
-
-  // Copies every per-face array entry of face from to face to (INDEX_CHECK closes gaps).
-  void MoveFace(int from, int to);
+  // Every corner array at count corners (new ones get the defaults).
+  void ResizeCorners(size_t count);
 };
 
 #endif

@@ -1,8 +1,14 @@
 // OBJ text: points ("v"), normals ("vn"), faces ("f") and polylines ("l").
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
+#include "meshconv/wholefile.h"
 
 using namespace nxmeshtext;
 
@@ -17,85 +23,142 @@ const char* const kSkipped[] = {"BEVEL", "BMAT",      "C_INTERP", "CON",        
 
 }  // namespace
 
-int nxModelConverter::OBJ_READ(FILE* input) {
-  int normalCount = 0;
-  char keyword[LINE_SIZE];
-  for (const char* p; (p = NextDataLine(input)) != nullptr;) {
-    const char* end = WordEnd(p);
-    memcpy(keyword, p, size_t(end - p));
-    keyword[end - p] = 0;
-    p = end;
+namespace {
 
-    if (COMPARE_NO_CASE(keyword, "V") || COMPARE_NO_CASE(keyword, "VN")) {
+// The reading position in a file held whole; every line ends at a line end or the file's end.
+struct ObjCursor {
+  const char* p;    // within the current line
+  const char* end;  // the current line's end (its '\n', or the end of the file)
+};
+
+inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+inline const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && Blank(*p)) p++;
+  return p;
+}
+
+inline const char* TokenEnd(const char* p, const char* end) {
+  while (p < end && !Blank(*p) && *p != 0) p++;
+  return p;
+}
+
+// A float at p (blanks skipped first); p moves behind it.
+NumberRead ObjFloat(const char*& p, const char* end, float* value) {
+  *value = 0;
+  p = SkipBlanks(p, end);
+  const char* start = p + (p < end && *p == '+' ? 1 : 0);
+  float read;
+  const std::from_chars_result r = std::from_chars(start, end, read);
+  if (r.ptr == start) return kNoNumber;
+  if (r.ec == std::errc()) {
+    p = r.ptr;
+    if (!std::isfinite(read)) return kBadNumber;
+    *value = read;
+    return kNumber;
+  }
+  // Out of range: too small reads as the nearest small value, too large is refused, as the
+  // other text readers do.
+  std::string text(p, size_t(r.ptr - p));
+  const char* q = text.c_str();
+  const NumberRead slow = ReadFloat(q, value);
+  p = r.ptr;
+  return slow;
+}
+
+// An integer right at p (a sign or a digit), worked out in 64 bits; p moves behind its digits.
+// False when nothing there starts an integer. Values beyond 64 bits stay at the largest.
+bool ObjInt(const char*& p, const char* end, int64_t* value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (q < end && (*q == '-' || *q == '+')) q++;
+  if (q >= end || *q < '0' || *q > '9') return false;
+  int64_t v = 0;
+  for (; q < end && *q >= '0' && *q <= '9'; q++)
+    v = v < (INT64_MAX - 9) / 10 ? v * 10 + (*q - '0') : INT64_MAX / 2;
+  *value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+bool KeywordIs(const char* word, size_t length, const char* keyword) {
+  for (size_t i = 0; i < length; i++, keyword++) {
+    const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 'a' + 'A') : word[i];
+    if (c != *keyword) return false;
+  }
+  return *keyword == 0;
+}
+
+}  // namespace
+
+int nxModelConverter::OBJ_READ(FILE* input) {
+  const std::vector<uint8_t> data = ReadWholeFile(input);
+  const char* const text = reinterpret_cast<const char*>(data.data());
+  const char* const fileEnd = text + data.size();
+  int normalCount = 0;
+  std::vector<int> corners;
+  for (const char* line = text; line < fileEnd;) {
+    const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(fileEnd - line)));
+    if (!lineEnd) lineEnd = fileEnd;
+    const char* p = SkipBlanks(line, lineEnd);
+    line = lineEnd + 1;
+    numTextLines++;
+    if (p == lineEnd || *p == 0) continue;
+    if (*p == '#' || *p == '$') {
+      numComments++;
+      continue;
+    }
+    const char* const word = p;
+    p = TokenEnd(p, lineEnd);
+    const size_t length = size_t(p - word);
+    const char first = word[0] | 0x20;  // the keyword's first letter in small letters
+
+    if (first == 'v' && (length == 1 || (length == 2 && (word[1] | 0x20) == 'n'))) {
       float xyz[3];
       for (float& value : xyz)
-        if (ReadFloat(p, &value) == kBadNumber) numBad++;
-      if (keyword[1] == 0) {
-        if (numPoints < MAX_POINTS)
-          for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = xyz[c];
-        numPoints++;
+        if (ObjFloat(p, lineEnd, &value) == kBadNumber) numBad++;
+      if (length == 1) {
+        AddPoint(xyz[0], xyz[1], xyz[2]);
       } else {
-        if (normalCount < MAX_NORMALS)
-          for (int c = 0; c < 3; c++) normalList[c][normalCount] = xyz[c];
+        for (int c = 0; c < 3; c++) normalList[c].push_back(xyz[c]);
         normalCount++;
       }
-    } else if (COMPARE_NO_CASE(keyword, "F")) {
-      const int f = numFaces;
-      const bool stored = f < MAX_FACES;
-      if (stored) faceOrder[f] = 0;
+    } else if (first == 'f' && length == 1) {
+      const int f = BeginFace();
       for (int j = 0;; j++) {
-        p = SkipSpace(p);
-        const char* tokenEnd = WordEnd(p);
+        p = SkipBlanks(p, lineEnd);
+        const char* tokenEnd = TokenEnd(p, lineEnd);
+        int64_t read;
+        if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
         int point;
-        const NumberRead read = ReadInt(p, &point);
-        if (read != kNumber) {
-          if (read == kBadNumber) numBad++;
-          break;
-        }
-        const bool slot = stored && j < MAX_ORDER;
-        if (slot) {
-          faceVertex[j][f] = point - 1;
-          faceVertexMaterial[j][f] = 0;
-          faceOrder[f]++;
-        }
-        if (*p == '/') {
+        if (!FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        AddCorner(point);
+        if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
-          const char* second =
-              static_cast<const char*>(memchr(p + 1, '/', size_t(tokenEnd - p - 1)));
-          int normal;
-          if (second && ReadInt(++second, &normal) == kNumber && slot) {
-            normal -= 1;
-            if (normal >= 0 && normal < normalCount && normal < MAX_NORMALS)
-              for (int c = 0; c < 3; c++) vertexNormal[c][j][f] = normalList[c][normal];
-          }
+          const char* second = static_cast<const char*>(memchr(p + 1, '/', size_t(tokenEnd - p - 1)));
+          int64_t normal;
+          if (second && ObjInt(++second, tokenEnd, &normal) && normal - 1 >= 0 &&
+              normal - 1 < normalCount)
+            for (int c = 0; c < 3; c++) vertexNormal[c][j][f] = normalList[c][size_t(normal - 1)];
         }
         p = tokenEnd;
       }
-      numFaces++;
-    } else if (COMPARE_NO_CASE(keyword, "L")) {
+    } else if (first == 'l' && length == 1) {
       for (;;) {
-        p = SkipSpace(p);
-        const char* tokenEnd = WordEnd(p);
+        p = SkipBlanks(p, lineEnd);
+        const char* tokenEnd = TokenEnd(p, lineEnd);
+        int64_t read;
+        if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
-        const NumberRead read = ReadInt(p, &point);
-        if (read != kNumber) {
-          if (read == kBadNumber) numBad++;
-          break;
-        }
-        if (numLines < MAX_LINES) {
-          lineIndex[numLines] = point - 1;
-          lineMaterial[numLines] = 0;
-        }
-        numLines++;
+        if (!FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        ADD_LINE_ITEM(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
-        p = tokenEnd;
       }
-      if (numLines < MAX_LINES) lineIndex[numLines] = lineMaterial[numLines] = -1;
-      numLines++;
+      ADD_LINE_ITEM(-1, -1);
     } else {
       bool known = false;
       for (const char* skipped : kSkipped) {
-        if (COMPARE_NO_CASE(keyword, skipped)) {
+        if (KeywordIs(word, length, skipped)) {
           known = true;
           break;
         }

@@ -1,46 +1,50 @@
 // SMF: "v" vertex lines and "f" face lines, optionally in "begin" / "end" groups whose face
 // indices count from the group's first vertex.
+#include <cstdint>
+#include <string>
+
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
 
 using namespace nxmeshtext;
 
+namespace {
+
+bool Is(const std::string& word, const char* keyword) {
+  return nxModelConverter::COMPARE_NO_CASE(word.c_str(), keyword) == 1;
+}
+
+}  // namespace
+
 int nxModelConverter::SMF_READ(FILE* input) {
   int pointBase = 0;
-  char word[LINE_SIZE];
+  std::string word;
   for (const char* p; (p = NextDataLine(input)) != nullptr;) {
     TakeWord(p, word);
-    if (COMPARE_NO_CASE(word, "BEGIN")) {
+    if (Is(word, "BEGIN")) {
       pointBase = numPoints;
       numGroups++;
-    } else if (COMPARE_NO_CASE(word, "END") || COMPARE_NO_CASE(word, "ROT") ||
-               COMPARE_NO_CASE(word, "TRANS")) {
+    } else if (Is(word, "END") || Is(word, "ROT") || Is(word, "TRANS")) {
       // no effect on the mesh
-    } else if (COMPARE_NO_CASE(word, "V")) {
+    } else if (Is(word, "V")) {
       float xyz[3];
       // A short vertex line keeps 0 for what is missing and counts as bad.
       bool complete = true;
       for (float& v : xyz) complete = ReadFloat(p, &v) == kNumber && complete;
       if (!complete) numBad++;
-      if (numPoints < MAX_POINTS)
-        for (int c = 0; c < 3; c++) pointXYZ[c][numPoints] = xyz[c];
-      numPoints++;
-    } else if (COMPARE_NO_CASE(word, "F")) {
-      const int f = numFaces;
-      if (f < MAX_FACES) faceOrder[f] = 0;
-      for (int j = 0; TakeWord(p, word); j++) {
-        const char* token = word;
-        int v;
-        if (ReadInt(token, &v) != kNumber) break;
-        if (j < MAX_ORDER && f < MAX_FACES) {
-          // Indices are 1-based; those outside the points are dropped by the index check.
-          faceVertex[j][f] = pointBase + v - 1;
-          faceVertexMaterial[j][f] = 0;
-          faceOrder[f]++;
-        }
+      AddPoint(xyz[0], xyz[1], xyz[2]);
+    } else if (Is(word, "F")) {
+      BeginFace();
+      while (TakeWord(p, word)) {
+        const char* token = word.c_str();
+        int64_t v;
+        if (!ReadInt64(token, &v)) break;
+        // Indices are 1-based; those outside the points are dropped by the index check.
+        int point;
+        if (!FitIndex(int64_t(pointBase) + v - 1, "SMF_READ", &point)) return 0;
+        AddCorner(point);
       }
-      numFaces++;
     } else {
       numBad++;
     }

@@ -1,5 +1,8 @@
 // ASCII STL: solids of facets, each a normal and a loop of vertices.
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -21,43 +24,61 @@ bool ReadTriple(const char* line, float* xyz, int* numBad) {
 
 }  // namespace
 
+namespace {
+
+// A binary STL file: an 80-byte header (which may well begin with "solid"), a 32-bit facet count
+// and 50 bytes a facet. Told by its size matching its count, or by zero bytes where text would be.
+bool IsBinaryStl(FILE* input) {
+  unsigned char head[512];
+  const size_t got = fread(head, 1, sizeof head, input);
+  long size = -1;
+  if (fseek(input, 0, SEEK_END) == 0) size = ftell(input);
+  rewind(input);
+  if (got >= 84 && size >= 84) {
+    const uint32_t count = uint32_t(head[80]) | uint32_t(head[81]) << 8 |
+                           uint32_t(head[82]) << 16 | uint32_t(head[83]) << 24;
+    if (int64_t(size) == 84 + 50 * int64_t(count)) return true;
+  }
+  return memchr(head, 0, got) != nullptr;
+}
+
+}  // namespace
+
 int nxModelConverter::STLA_READ(FILE* input) {
-  char word[LINE_SIZE];
+  if (IsBinaryStl(input)) {
+    Log("\nSTLA_READ - Error!\n");
+    Log("  '%s' is a binary STL file; only ASCII STL is read.\n", inputName.c_str());
+    return 0;
+  }
+  std::string word;
+  std::vector<int> corners;
   while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine);
+    const char* p = SkipSpace(inputLine.c_str());
     if (!*p || *p == '#' || *p == '!' || *p == '$') continue;
     const char* end = WordEnd(p);
-    std::copy(p, end, word);
-    word[end - p] = 0;
-    if (COMPARE_NO_CASE(word, "solid")) {
+    word.assign(p, size_t(end - p));
+    if (COMPARE_NO_CASE(word.c_str(), "solid")) {
       numObjects++;
-    } else if (COMPARE_NO_CASE(word, "endsolid") || COMPARE_NO_CASE(word, "color")) {
+    } else if (COMPARE_NO_CASE(word.c_str(), "endsolid") || COMPARE_NO_CASE(word.c_str(), "color")) {
       // nothing kept
-    } else if (COMPARE_NO_CASE(word, "facet")) {
-      const int f = numFaces;
-      const bool stored = f < MAX_FACES;
+    } else if (COMPARE_NO_CASE(word.c_str(), "facet")) {
       float normal[3] = {0, 0, 0};
       if (!ReadTriple(end, normal, &numBad)) numBad++;  // "normal" is the word skipped
-      if (stored)
-        for (int c = 0; c < 3; c++) faceNormal[c][f] = normal[c];
-      int j = 0;
+      corners.clear();
       bool more = READ_LINE(input);  // the loop line
       while (more && (more = READ_LINE(input))) {
         float xyz[3];
-        if (!ReadTriple(inputLine, xyz, &numBad)) break;
+        if (!ReadTriple(inputLine.c_str(), xyz, &numBad)) break;
         bool duplicate;
-        const int index = ADD_POINT(xyz, &duplicate);
+        corners.push_back(ADD_POINT(xyz, &duplicate));
         if (duplicate) numDupPoints++;
-        if (stored && j < MAX_ORDER) {
-          faceVertex[j][f] = index;
-          faceVertexMaterial[j][f] = 0;
-          for (int c = 0; c < 3; c++) vertexNormal[c][j][f] = normal[c];
-        }
-        j++;
       }
       if (more) more = READ_LINE(input);  // the facet end
-      if (stored) faceOrder[f] = j;
-      numFaces++;
+      const int f = AddFace(corners.data(), int(corners.size()));
+      for (int c = 0; c < 3; c++) {
+        faceNormal[c][f] = normal[c];
+        for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = normal[c];
+      }
       if (!more) break;
     } else {
       Log("\nSTLA_READ - Error!\n");

@@ -2,6 +2,8 @@
 //
 // The file is read into memory and walked with every chunk clamped to its parent and to the
 // file, so no length or count in the file can make the reader look outside it.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -370,29 +372,23 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
   const uint32_t claimed = first <= end ? U16(start + kHeader) : 0;
   if (tag == kPointArray) {
     const uint32_t n = Count(claimed, first, end, 12, "POINT_ARRAY", start);
-    for (uint32_t i = 0; i < n; i++) {
-      const int p = c.numPoints + int(i);
-      if (p >= nxModelConverter::MAX_POINTS) break;
-      for (int k = 0; k < 3; k++) c.pointXYZ[k][p] = Float(first + 12 * i + 4 * k);
-    }
     textureBase = c.numPoints;
-    c.numPoints += int(n);
+    for (uint32_t i = 0; i < n; i++) {
+      const size_t at = first + 12 * i;
+      c.AddPoint(Float(at), Float(at + 4), Float(at + 8));
+    }
   } else if (tag == kFaceArray) {
     const uint32_t n = Count(claimed, first, end, 8, "FACE_ARRAY", start);
-    for (uint32_t i = 0; i < n; i++) {
-      const int f = c.numFaces + int(i);
-      if (f >= nxModelConverter::MAX_FACES) break;
-      const size_t at = first + 8 * i;
-      // The file's corner order is reversed into the slots.
-      c.faceVertex[2][f] = meshBase + int(U16(at));
-      c.faceVertex[1][f] = meshBase + int(U16(at + 2));
-      c.faceVertex[0][f] = meshBase + int(U16(at + 4));
-      c.faceOrder[f] = 3;
-      c.faceFlags[f] = int(U16(at + 6));
-    }
     faceListBase = c.numFaces;
     faceListCount = int(n);
-    c.numFaces += int(n);
+    for (uint32_t i = 0; i < n; i++) {
+      const size_t at = first + 8 * i;
+      // The file's corners run counter-clockwise seen from outside, as the model's do.
+      const int corners[3] = {meshBase + int(U16(at)), meshBase + int(U16(at + 2)),
+                              meshBase + int(U16(at + 4))};
+      const int f = c.AddFace(corners, 3);
+      c.faceFlags[f] = int(U16(at + 6));
+    }
     Walk(first + 8 * size_t(n), end, kTrimeshNames, &TdsReader::FaceListPart);
   } else if (tag == kSmoothGroup) {
     FaceListPart(tag, start, end);
@@ -400,7 +396,7 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
     const uint32_t n = Count(claimed, first, end, 8, "TEX_VERTS", start);
     for (uint32_t i = 0; i < n; i++) {
       const int p = textureBase + int(i);
-      if (p >= nxModelConverter::MAX_POINTS) break;
+      if (p >= c.numPoints) break;  // coordinates for points the mesh does not have
       c.pointUV[0][p] = 1 - Float(first + 8 * i);
       c.pointUV[1][p] = 1 - Float(first + 8 * i + 4);
     }
@@ -424,7 +420,7 @@ bool TdsReader::FaceListPart(uint32_t tag, size_t start, size_t end) {
   const uint32_t n = Count(uint32_t(faceListCount), start + kHeader, end, 4, "SMOOTH_GROUP", start);
   for (uint32_t i = 0; i < n; i++) {
     const int f = faceListBase + int(i);
-    if (f >= nxModelConverter::MAX_FACES) break;
+    if (f >= c.numFaces) break;
     c.faceSmooth[f] = int(U32(start + kHeader + 4 * i));
   }
   return true;
@@ -538,6 +534,40 @@ class TdsWriter {
   std::vector<uint8_t> bytes;
 };
 
+// The turn (angle in radians about a unit axis) and the scale along each axis of a mesh matrix
+// whose rows 0 to 2 are the object's axes. A matrix without a turn gives the angle 0 about z.
+void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]) {
+  double r[3][3];  // r[i][j]: component j of axis i, made unit length
+  for (int i = 0; i < 3; i++) {
+    const double length =
+        std::sqrt(double(m[i][0]) * m[i][0] + double(m[i][1]) * m[i][1] + double(m[i][2]) * m[i][2]);
+    scale[i] = float(length);
+    for (int j = 0; j < 3; j++) r[i][j] = length > 0 ? m[i][j] / length : (i == j ? 1 : 0);
+  }
+  // The rotation maps the unit axes onto the rows: its matrix has the rows as columns.
+  const double trace = r[0][0] + r[1][1] + r[2][2];
+  const double cosine = std::max(-1.0, std::min(1.0, (trace - 1) / 2));
+  const double a = std::acos(cosine);
+  double v[3] = {r[1][2] - r[2][1], r[2][0] - r[0][2], r[0][1] - r[1][0]};
+  double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (a > 1e-6 && length < 1e-6) {
+    // A half turn: the axis is the column of the largest diagonal entry of (R + I) / 2.
+    int i = 0;
+    for (int k = 1; k < 3; k++)
+      if (r[k][k] > r[i][i]) i = k;
+    for (int k = 0; k < 3; k++) v[k] = (r[i][k] + r[k][i]) / 2 + (i == k ? 0.5 : 0.0);
+    length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+  if (a <= 1e-6 || length < 1e-12) {
+    *angle = 0;
+    axis[0] = axis[1] = 0;
+    axis[2] = 1;
+    return;
+  }
+  *angle = float(a);
+  for (int k = 0; k < 3; k++) axis[k] = float(v[k] / length);
+}
+
 }  // namespace
 
 int nxModelConverter::TDS_READ(FILE* input) {
@@ -547,9 +577,25 @@ int nxModelConverter::TDS_READ(FILE* input) {
 }
 
 int nxModelConverter::TDS_WRITE(FILE* output) {
+  // A face list holds triangles: each polygon goes out as a fan round its first corner, and a
+  // face of fewer than three corners has no triangle.
+  std::vector<int> triangles;  // face, then its corners k + 1 and k + 2 round corner 0
+  for (int f = 0; f < numFaces; f++)
+    for (int k = 0; k + 2 < faceOrder[f]; k++) {
+      triangles.push_back(f);
+      triangles.push_back(k + 1);
+    }
   const uint32_t L = uint32_t(strnlen(objectName, kObjectNameKept));
   const uint32_t P = uint32_t(numPoints);
-  const uint32_t F = uint32_t(numFaces);
+  const uint32_t F = uint32_t(triangles.size() / 2);
+  if (P > 0xFFFF || F > 0xFFFF) {
+    Log("\nTDS_WRITE - Error!\n");
+    Log("  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
+        P, F);
+    return 0;
+  }
+  float angle, axis[3], scale[3];
+  RotationOf(transform, &angle, axis, scale);
   TdsWriter w;
   w.Chunk(kMain, 2 * L + 12 * P + 12 * F + 345);
   w.Chunk(kVersion, 10);
@@ -571,12 +617,13 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
     for (int k = 0; k < 3; k++) w.Float(transform[r][k]);
   w.Chunk(kFaceArray, 12 * F + 14);
   w.U16(F);
-  for (int f = 0; f < numFaces; f++) {
-    for (int j = 0; j < 3; j++) w.U16(uint32_t(faceVertex[j][f]) & 0xFFFF);
+  for (size_t t = 0; t < triangles.size(); t += 2) {
+    const int f = triangles[t], k = triangles[t + 1];
+    for (int j : {0, k, k + 1}) w.U16(uint32_t(faceVertex[j][f]) & 0xFFFF);
     w.U16(uint32_t(faceFlags[f]) & 0xFFFF);
   }
   w.Chunk(kSmoothGroup, 4 * F + 6);
-  for (int f = 0; f < numFaces; f++) w.U32(uint32_t(faceSmooth[f]));
+  for (size_t t = 0; t < triangles.size(); t += 2) w.U32(uint32_t(faceSmooth[triangles[t]]));
   w.Chunk(kKeyframer, L + 214);
   w.Chunk(0xB00A, 21);
   w.U16(5);
@@ -603,14 +650,17 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
   for (int k = 0; k < 3; k++) w.Float(origin[k]);
+  // The node turns and scales as the mesh matrix does, so that a reader placing the points by
+  // the keyframer finds them where the matrix says.
   w.Chunk(0xB021, 42);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  for (int k = 0; k < 4; k++) w.Float(0.0f);
+  w.Float(angle);
+  for (int k = 0; k < 3; k++) w.Float(axis[k]);
   w.Chunk(0xB022, 38);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(1.0f);
+  for (int k = 0; k < 3; k++) w.Float(scale[k]);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
   Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
   return 1;

@@ -35,4 +35,16 @@ NumberRead ReadInt(const char*& p, int* value) {
   return kNumber;
 }
 
+bool ReadInt64(const char*& p, int64_t* value) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (*q == '-' || *q == '+') q++;
+  if (*q < '0' || *q > '9') return false;
+  int64_t v = 0;
+  for (; *q >= '0' && *q <= '9'; q++) v = v < INT64_MAX / 20 ? v * 10 + (*q - '0') : INT64_MAX / 2;
+  *value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
 }  // namespace nxmeshtext

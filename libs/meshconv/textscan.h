@@ -3,6 +3,8 @@
 #ifndef NX_MESHCONV_TEXTSCAN_H
 #define NX_MESHCONV_TEXTSCAN_H
 
+#include <cstdint>
+
 namespace nxmeshtext {
 
 enum NumberRead {
@@ -27,6 +29,9 @@ inline const char* WordEnd(const char* p) {
 NumberRead ReadFloat(const char*& p, float* value);
 // Reads an integer that starts right at p (a sign or a digit; no white space is skipped).
 NumberRead ReadInt(const char*& p, int* value);
+// The same in 64 bits, for indices that the caller works out before it checks them: false when
+// nothing starts an integer at p. A value beyond 64 bits reads as a value no index can have.
+bool ReadInt64(const char*& p, int64_t* value);
 
 }  // namespace nxmeshtext
 

@@ -8,23 +8,21 @@
 
 namespace nxmeshtext {
 
-bool TakeWord(const char*& p, char* word) {
+bool TakeWord(const char*& p, std::string& word) {
   p = SkipSpace(p);
-  if (!*p) return false;
   const char* end = WordEnd(p);
-  memcpy(word, p, size_t(end - p));
-  word[end - p] = 0;
+  word.assign(p, size_t(end - p));
   p = end;
-  return true;
+  return !word.empty();
 }
 
-bool FloatWord(const char* word, float* value) {
-  const char* p = word;
+bool FloatWord(const std::string& word, float* value) {
+  const char* p = word.c_str();
   return ReadFloat(p, value) == kNumber && *p == 0;
 }
 
-bool IntWord(const char* word, int* value) {
-  const char* p = word;
+bool IntWord(const std::string& word, int* value) {
+  const char* p = word.c_str();
   return ReadInt(p, value) == kNumber && *p == 0;
 }
 

@@ -3,15 +3,16 @@
 #define NX_MESHCONV_TEXTWORDS_H
 
 #include <cstdio>
+#include <string>
 
 namespace nxmeshtext {
 
-// Copies the next white-space delimited word at p into word (which holds a whole input line)
-// and moves p behind it; false at the end of the line.
-bool TakeWord(const char*& p, char* word);
+// Copies the next white-space delimited word at p into word and moves p behind it; false (and
+// word empty) at the end of the line.
+bool TakeWord(const char*& p, std::string& word);
 // True when the whole word is a finite float (or an int) in range; the value goes to *value.
-bool FloatWord(const char* word, float* value);
-bool IntWord(const char* word, int* value);
+bool FloatWord(const std::string& word, float* value);
+bool IntWord(const std::string& word, int* value);
 
 // Formatted output that counts the line ends it writes, for the writers' "Wrote %d text lines".
 class nxLineCounter {

@@ -78,11 +78,11 @@ int nxModelConverter::TXT_WRITE(FILE* output) {
     out.Put("\n");
     out.Put("  Line index data:\n");
     out.Put("\n");
-    out.Rows(lineIndex, numLines);
+    out.Rows(lineIndex.data(), numLines);
     out.Put("\n");
     out.Put("  Line material data:\n");
     out.Put("\n");
-    out.Rows(lineMaterial, numLines);
+    out.Rows(lineMaterial.data(), numLines);
   }
 
   out.Put("\n");

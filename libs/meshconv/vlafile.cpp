@@ -1,5 +1,5 @@
 // VLA polylines: "P" starts a polyline at a point, "L" continues it; "set" lines are settings.
-#include <algorithm>
+#include <string>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/textscan.h"
@@ -7,38 +7,36 @@
 using namespace nxmeshtext;
 
 int nxModelConverter::VLA_READ(FILE* input) {
-  numPoints = numFaces = numLines = 0;
+  ClearModel();
   int lines = 0, duplicates = 0;
-  char word[LINE_SIZE];
+  std::string word;
   // The reader keeps its own counts: the shared ones stay as they were.
   const int textLines = numTextLines, bad = numBad;
   while (READ_LINE(input)) {
     lines++;
-    const char* p = SkipSpace(inputLine);
+    const char* p = SkipSpace(inputLine.c_str());
     if (!*p || *p == ';') continue;
     const char* end = WordEnd(p);
-    std::copy(p, end, word);
-    word[end - p] = 0;
-    if (COMPARE_NO_CASE(word, "set")) continue;
-    if (!COMPARE_NO_CASE(word, "P") && !COMPARE_NO_CASE(word, "L")) {
+    word.assign(p, size_t(end - p));
+    if (COMPARE_NO_CASE(word.c_str(), "set")) continue;
+    if (!COMPARE_NO_CASE(word.c_str(), "P") && !COMPARE_NO_CASE(word.c_str(), "L")) {
       Log("\nVLA_READ - Error!\n");
       Log("  Unrecognized first word on line.\n");
       numTextLines = textLines;
       numBad = bad;
       return 0;
     }
-    if ((word[0] == 'P' || word[0] == 'p') && numLines >= 1 && numLines < MAX_LINES)
-      ADD_LINE_ITEM(-1, -1);
+    if ((word[0] == 'P' || word[0] == 'p') && numLines >= 1) ADD_LINE_ITEM(-1, -1);
     float xyz[3];
     for (float& v : xyz) ReadFloat(end, &v);
     bool duplicate;
     const int index = ADD_POINT(xyz, &duplicate);
     if (duplicate) duplicates++;
-    if (numLines < MAX_LINES) ADD_LINE_ITEM(index, 0);
+    ADD_LINE_ITEM(index, 0);
   }
   numTextLines = textLines;
   numBad = bad;
-  if (numLines >= 1 && numLines < MAX_LINES) ADD_LINE_ITEM(-1, -1);
+  if (numLines >= 1) ADD_LINE_ITEM(-1, -1);
   Log("\nVLA_READ - Input file statistics:\n");
   Log("  %d lines of text;\n", lines);
   Log("  %d faces;\n", numFaces);
@@ -53,17 +51,15 @@ int nxModelConverter::VLA_WRITE(FILE* output) {
   fprintf(output, "set comment Original data in %s.\n", inputName.c_str());
   fprintf(output,
           "set comment\nset intensity EXPLICIT\nset parametric NON_PARAMETRIC\n"
-          "set filecontent LINES\nset filetype converternew\nset depthcue 0\n"
+          "set filecontent LINES\nset filetype new\nset depthcue 0\n"
           "set defaultdraw stellar\nset coordsys RIGHT\nset author MORPHEX\n"
           "set library_id UNKNOWN\n");
   int lines = 12;
   char letter = 'P';
-  const int items = std::min(numLines, int(MAX_LINES));
-  const int points = std::min(numPoints, int(MAX_POINTS));
-  for (int i = 0; i < items; i++) {
+  for (int i = 0; i < numLines; i++) {
     const int p = lineIndex[i];
     // An end marker, or an item naming no point, ends the polyline.
-    if (p < 0 || p >= points) {
+    if (p < 0 || p >= numPoints) {
       letter = 'P';
       continue;
     }
