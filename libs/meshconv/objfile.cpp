@@ -51,7 +51,9 @@ NumberRead ObjFloat(const char*& p, const char* end, float* value) {
   float read;
   const std::from_chars_result r = std::from_chars(start, end, read);
   if (r.ptr == start) return kNoNumber;
-  if (r.ec == std::errc()) {
+  // Hexadecimal numbers, which other text readers take, go the slow way too.
+  const bool hex = r.ptr < end && (*r.ptr == 'x' || *r.ptr == 'X');
+  if (r.ec == std::errc() && !hex) {
     p = r.ptr;
     if (!std::isfinite(read)) return kBadNumber;
     *value = read;
@@ -59,10 +61,11 @@ NumberRead ObjFloat(const char*& p, const char* end, float* value) {
   }
   // Out of range: too small reads as the nearest small value, too large is refused, as the
   // other text readers do.
-  std::string text(p, size_t(r.ptr - p));
+  const char* tokenEnd = TokenEnd(p, end);
+  std::string text(p, size_t(tokenEnd - p));
   const char* q = text.c_str();
   const NumberRead slow = ReadFloat(q, value);
-  p = r.ptr;
+  p += q - text.c_str();
   return slow;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "meshconv/meshconv_helpers.h"
+#include "meshconv/textformats.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const char* const kFourPoints =
     "      *MESH_VERTEX 0 0 0 0\n      *MESH_VERTEX 1 1 0 0\n"
     "      *MESH_VERTEX 2 1 1 0\n      *MESH_VERTEX 3 0 1 0\n";
 
-TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndMatrices) {
+TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndKeepTheirPlaces) {
   const std::string text =
       std::string(kHead) +
       AseObject("0 0 0", kFourPoints,
@@ -64,10 +65,12 @@ TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndMatrices) {
   EXPECT_EQ(c.faceOrder[0], 3);
   EXPECT_EQ(c.faceOrder[1], 4);
   EXPECT_EQ(c.faceVertex[3][1], 3);
-  // The second object's points are moved by its fourth matrix row; its faces name them.
-  EXPECT_EQ(c.pointXYZ[0][5], 11.0f);
-  EXPECT_EQ(c.pointXYZ[1][5], 20.0f);
-  EXPECT_EQ(c.pointXYZ[2][5], 30.0f);
+  // The points are in world space already: the second object's node matrix, moved by its
+  // fourth row, does not move them again. Its faces name them.
+  EXPECT_EQ(c.pointXYZ[0][5], 1.0f);
+  EXPECT_EQ(c.pointXYZ[1][5], 0.0f);
+  EXPECT_EQ(c.pointXYZ[2][5], 0.0f);
+  EXPECT_EQ(c.transform[0][3], 10.0f);
   EXPECT_EQ(c.faceVertex[0][2], 5);
   EXPECT_EQ(c.faceVertex[2][2], 7);
   // Its face normal 0 is the third face of the model, not the fifth.
@@ -81,7 +84,7 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
       std::string(kHead) +
       AseObject("0 0 0",
                 "      *MESH_VERTEX -1 5 5 5\n"      // before the first point
-                "      *MESH_VERTEX 999999 5 5 5\n"  // far beyond the room for points
+                "      *MESH_VERTEX 999999 5 5 5\n"  // far beyond the points read
                 "      *MESH_VERTEX 0 1e99 0 0\n"    // not a float
                 "      *MESH_VERTEX 0 0 0 0\n"
                 "      *MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n",
@@ -96,9 +99,9 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
   Loaded l = Load(Scratch, "m.ase", text);
   const std::string log = ReadLog(Scratch);
   EXPECT_NE(log.find("Bad data in MESH, line "), std::string::npos) << log;
-  EXPECT_EQ(l.conv->numBad, 6) << log;
-  // The point far beyond the room was counted; the checks cut the count back.
-  EXPECT_NE(log.find("The input data requires 1000000 points."), std::string::npos) << log;
+  EXPECT_EQ(l.conv->numBad, 7) << log;
+  // A point that would leave a gap is bad data, not a reason to make room for a million.
+  EXPECT_EQ(l.conv->numPoints, 3);
 }
 
 TEST_F(AseFileTest, ExtraClosingBraceEndsTheRead) {
@@ -109,20 +112,31 @@ TEST_F(AseFileTest, ExtraClosingBraceEndsTheRead) {
       std::string::npos);
 }
 
-TEST_F(AseFileTest, DeepSectionsAreSkippedWithOneNote) {
+TEST_F(AseFileTest, DeepSectionsAreReadAsDeep) {
   std::string text = "*MATERIAL_LIST {\n";
   for (int k = 0; k < 12; k++) text += "*DEEP" + std::to_string(k) + " {\n";
   text += "*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3\n}\n}\n";
   for (int k = 0; k < 12; k++) text += "}\n";
   text += "}\n*SCENE {\n*SCENE_FIRSTFRAME 0\n}\n";
   Loaded l = Load(Scratch, "m.ase", text);
-  ASSERT_EQ(l.result, 1);
-  EXPECT_EQ(l.conv->numPoints, 0);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  EXPECT_EQ(Points(*l.conv), std::vector<std::string>{Corner(1, 2, 3)});
   EXPECT_EQ(l.conv->numBad, 0);
-  const std::string log = ReadLog(Scratch);
-  const size_t note = log.find("nested deeper than 9 levels");
-  EXPECT_NE(note, std::string::npos) << log;
-  EXPECT_EQ(log.find("nested deeper", note + 1), std::string::npos);
+}
+
+// Blocks this reader does not know, such as animation tracks, are passed over with their
+// brackets; a line of an unknown keyword alone is bad data.
+TEST_F(AseFileTest, UnknownBlocksArePassedOverWhole) {
+  const std::string track =
+      "  *TM_ANIMATION {\n    *NODE_NAME \"obj\"\n    *CONTROL_POS_TRACK {\n"
+      "      *CONTROL_POS_SAMPLE 0 1 2 3\n    }\n  }\n  *MATERIAL_REF 0\n";
+  std::string object = AseObject("0 0 0", kFourPoints, "      *MESH_FACE 0: A: 0 B: 1 C: 2\n");
+  object.insert(object.rfind("}"), track);
+  Loaded l = Load(Scratch, "m.ase", std::string(kHead) + object + object);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  EXPECT_EQ(l.conv->numPoints, 8);
+  EXPECT_EQ(l.conv->numFaces, 2);
+  EXPECT_EQ(l.conv->numBad, 2) << ReadLog(Scratch);  // the two material lines
 }
 
 TEST_F(AseFileTest, WrittenModelReadsBackAndFiveCornerFacesAreLost) {

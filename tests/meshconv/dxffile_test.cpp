@@ -16,7 +16,7 @@ std::string Line(float x0, float y0, float z0, float x1, float y1, float z1) {
 }
 
 std::vector<int> Items(const nxModelConverter& c) {
-  return std::vector<int>(c.lineIndex, c.lineIndex + c.numLines);
+  return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 
 TEST_F(DxfFileTest, LinesSharingAnEndShareThePoint) {

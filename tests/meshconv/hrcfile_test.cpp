@@ -73,12 +73,12 @@ TEST_F(HrcFileTest, MeshEdgesAndSplinesAreRead) {
   EXPECT_EQ(c.numDupPoints, 2);
   EXPECT_EQ(Points(c)[4], Corner(5, 5, 5));
   EXPECT_EQ(Faces(c), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}}));
-  for (int j = 0; j < 10; j++) EXPECT_EQ(c.faceVertexMaterial[j][0], 4);
+  for (int j = 0; j < c.faceOrder[0]; j++) EXPECT_EQ(c.faceVertexMaterial[j][0], 4);
   EXPECT_EQ(c.faceVertexMaterial[0][1], 0);
   EXPECT_EQ(c.vertexNormal[2][1][0], 1.0f);
   EXPECT_EQ(c.vertexNormal[1][2][0], 1.0f);
   EXPECT_EQ(LineItems(c), (std::vector<int>{0, 1, -1, 1, 2, -1, 4, 1, 4, -1}));
-  EXPECT_EQ(std::vector<int>(c.lineMaterial, c.lineMaterial + c.numLines),
+  EXPECT_EQ(std::vector<int>(c.lineMaterial.begin(), c.lineMaterial.begin() + c.numLines),
             (std::vector<int>{0, 0, -1, 0, 0, -1, 0, 0, 0, -1}));
 }
 
@@ -108,7 +108,7 @@ TEST_F(HrcFileTest, RefusedFiles) {
   }
 }
 
-TEST_F(HrcFileTest, BlocksNestedTooDeepAreSkippedWithOneNote) {
+TEST_F(HrcFileTest, BlocksNestedDeepAreRead) {
   std::string text = "HRCH: v3.00\n";
   for (int i = 0; i < 12; i++) text += "deep" + std::to_string(i) + "\n{\n";
   text += "model\n{\nmesh\n{\nvertices 1\n{\n[0] position 9 9 9\n}\n}\n}\n";
@@ -116,11 +116,7 @@ TEST_F(HrcFileTest, BlocksNestedTooDeepAreSkippedWithOneNote) {
   text += "model\n{\nmesh\n{\nvertices 1\n{\n[0] position 1 2 3\n}\n}\n}\n";
   Loaded l = Load(Scratch, "m.hrc", text);
   ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
-  EXPECT_EQ(Points(*l.conv), std::vector<std::string>{Corner(1, 2, 3)});
-  const std::string log = ReadLog(Scratch);
-  const size_t note = log.find("HRC_READ - Blocks nested deeper than 9 levels are skipped");
-  EXPECT_NE(note, std::string::npos) << log;
-  EXPECT_EQ(log.find("HRC_READ - Blocks", note + 1), std::string::npos);
+  EXPECT_EQ(Points(*l.conv), (std::vector<std::string>{Corner(9, 9, 9), Corner(1, 2, 3)}));
 }
 
 TEST_F(HrcFileTest, WrittenModelsReadBack) {

@@ -115,13 +115,11 @@ TEST_F(InteractTest, BlankLinesAndLeadingBlanks) {
 }
 
 TEST_F(InteractTest, FailedReadStartsFromNothing) {
-  // More points and faces than there is room for, then a bracket too many: the read fails
-  // with its counters beyond the capacities.
+  // Points and faces, then a bracket too many: the read fails with a half-read model.
   std::string text = "#Inventor V2.0 ascii\nCoordinate3 { point [\n";
-  for (int i = 0; i < nxModelConverter::MAX_POINTS + 3; i++)
-    text += std::to_string(i) + " 0 " + std::to_string(i % 7) + ",\n";
+  for (int i = 0; i < 20; i++) text += std::to_string(i) + " 0 " + std::to_string(i % 7) + ",\n";
   text += "] }\nIndexedFaceSet { coordIndex [\n";
-  for (int f = 0; f <= nxModelConverter::MAX_FACES; f++) text += "0 1 2 -1\n";
+  for (int f = 0; f < 30; f++) text += "0 1 2 -1\n";
   text += "] }\n}\n";
   Scratch.Write("big.iv", text);
   Scratch.Write("m.obj", kModel);
@@ -142,8 +140,8 @@ TEST_F(InteractTest, Texts) {
   const std::string text = log.Text();
   for (const char* line :
        {"    \".smf\"   ",
-        "    \".vla\"   VLA.\n\n  Current limits include:\n    10000 faces;\n"
-        "    1500 line items;\n    5000 points.\n",
+        "    \".vla\"   VLA.\n\n  Current limits include:\n"
+        "    as many faces, line items and points as memory holds.\n",
         "  int                 4       -2147483648      2147483647\n", "  22 July 1998\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // Dated notes from 03 December back to 22 July, each followed by its indented notes.

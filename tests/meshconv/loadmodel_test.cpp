@@ -88,6 +88,22 @@ TEST_F(LoadModelTest, SuccessfulLoadLogsReportNormalsAndRangeAndWritesTheDump) {
   EXPECT_EQ(Names(Scratch), (std::vector<std::string>{"morphex.log", "morphout.txt", "tri.obj"}));
 }
 
+// A plain load appends its report to the log and leaves no dump: nothing of it waits on the
+// disk.
+TEST_F(LoadModelTest, ALoadAppendsItsLogAndWritesTheDumpOnlyWhenAsked) {
+  Scratch.Write("tri.obj", kTriangleObj);
+  for (int i = 0; i < 2; i++) {
+    std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+  }
+  const std::string log = ReadLog(Scratch);
+  const size_t first = log.find("NubrixSpace");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find("NubrixSpace", first + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("TXT_WRITE"), std::string::npos);
+  EXPECT_EQ(Names(Scratch), (std::vector<std::string>{"morphex.log", "tri.obj"}));
+}
+
 TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
   // A right triangle in the xy plane, a degenerate face and a point that no face uses.
   Loaded l = Load(Scratch, "n.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 5 5 5\nf 1 2 3\nf 1 1 1\n");
@@ -121,31 +137,42 @@ TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
             std::string::npos);
 }
 
-TEST_F(LoadModelTest, CountsAboveCapacityAreCutBack) {
-  Loaded l = Load(Scratch, "many.obj", PointsObj(5003));
-  ASSERT_EQ(l.result, 1);
-  EXPECT_EQ(l.conv->numPoints, 5000);
-  EXPECT_NE(ReadLog(Scratch).find("DATA_CHECK: Warning!\n  The input data requires 5003 points.\n"
-                                  "  There was only room for 5000\n"),
-            std::string::npos);
+// Nothing is cut: a model of many points and a polygon of many corners load whole, and what is
+// written of them reads back whole.
+TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
+  std::string text = PointsObj(20000) + "f";
+  for (int j = 0; j < 64; j++) text += " " + std::to_string(j + 1);
+  text += "\nl";
+  for (int j = 0; j < 2000; j++) text += " " + std::to_string(j % 20000 + 1);
+  text += "\n";
+  Loaded l = Load(Scratch, "many.obj", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  nxModelConverter& c = *l.conv;
+  EXPECT_EQ(c.numPoints, 20000);
+  ASSERT_EQ(c.numFaces, 1);
+  ASSERT_EQ(c.faceOrder[0], 64);
+  EXPECT_EQ(c.faceVertex[63][0], 63);
+  EXPECT_EQ(c.numLines, 2001);
+  EXPECT_EQ(ReadLog(Scratch).find("Warning"), std::string::npos) << ReadLog(Scratch);
 
-  // Faces of more than ten corners come from readers that keep them all.
-  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  c->DATA_INIT();
-  c->logFile = tmpfile();
-  c->numFaces = 1;
-  c->faceOrder[0] = 12;
-  c->numLines = 1501;
-  c->DATA_CHECK();
-  EXPECT_EQ(c->faceOrder[0], 10);
-  EXPECT_EQ(c->numLines, 1500);
-  rewind(c->logFile);
-  char text[512] = {};
-  fread(text, 1, sizeof text - 1, c->logFile);
-  fclose(c->logFile);
-  c->logFile = nullptr;
-  EXPECT_NE(strstr(text, "  There was only room for 1500.\n"), nullptr) << text;
-  EXPECT_NE(strstr(text, "  Corrected 1 faces using more than 10 vertices per face.\n"), nullptr);
+  for (const char* out : {"back.obj", "back.iv", "back.smf", "back.hrc"}) {
+    c.outputName = out;
+    ASSERT_EQ(c.DATA_WRITE(), 1) << out;
+    std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+    ASSERT_EQ(back->LoadModel(out), 1) << out;
+    // HRC writes line items as splines, whose control points read back as points of their own.
+    if (std::string(out) != "back.hrc") EXPECT_EQ(back->numPoints, 20000) << out;
+    ASSERT_EQ(back->numFaces, 1) << out;
+    EXPECT_EQ(back->faceOrder[0], 64) << out;
+    EXPECT_EQ(back->faceVertex[40][0], 40) << out;
+  }
+  // A 3DS face list holds triangles: the polygon goes out as 62 of them.
+  c.outputName = "back.3ds";
+  ASSERT_EQ(c.DATA_WRITE(), 1);
+  std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+  ASSERT_EQ(back->LoadModel("back.3ds"), 1);
+  EXPECT_EQ(back->numPoints, 20000);
+  EXPECT_EQ(back->numFaces, 62);
 }
 
 TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
@@ -170,21 +197,22 @@ TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
       << ReadLog(Scratch);
 }
 
-TEST_F(LoadModelTest, OverlongLineIsCutAndCountedNotSplit) {
-  // The tail of the long line would read as another point if it were taken as a line.
+TEST_F(LoadModelTest, LongLinesAreReadWhole) {
+  // The tail of the long line is still its own line's: it never reads as another point.
   const std::string longLine = "v 1 2 3" + std::string(300, ' ') + "v 9 9 9";
-  Loaded l = Load(Scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n");
+  std::string face = "f";
+  for (int j = 0; j < 3; j++) face += std::string(200, ' ') + std::to_string(j + 1);
+  Loaded l = Load(Scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n" + face + "\n");
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   ASSERT_EQ(c.numPoints, 3);
   EXPECT_EQ(c.pointXYZ[2][0], 3);
   EXPECT_EQ(c.pointXYZ[2][1], 6);  // CR LF read like LF
   EXPECT_EQ(c.pointXYZ[0][2], 7);  // tab-indented, tab-separated
-  EXPECT_EQ(c.numBad, 1);
-  EXPECT_EQ(c.numTextLines, 3);
-  EXPECT_NE(
-      ReadLog(Scratch).find("  Text line 1 is longer than 255 characters; the rest was skipped.\n"),
-      std::string::npos);
+  ASSERT_EQ(c.numFaces, 1);
+  EXPECT_EQ(c.faceOrder[0], 3);  // corners far along a line are kept
+  EXPECT_EQ(c.numBad, 0);
+  EXPECT_EQ(c.numTextLines, 4);
 }
 
 TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
@@ -210,7 +238,7 @@ TEST_F(LoadModelTest, ALogThatCannotBeCreatedDropsItsMessages) {
 TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  c->numPoints = 1;
+  c->AddPoint(0, 0, 0);
   c->outputName = "out.txt";
   EXPECT_EQ(c->DATA_WRITE(), 1);
   c->outputName = "out.xyz";  // no writer for the type: nothing is left behind
@@ -265,12 +293,10 @@ TEST_F(LoadModelTest, LongPathsAreKeptWhole) {
 TEST_F(LoadModelTest, VertexColoursSkipCornersOutsideThePoints) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  c->numPoints = 2;
+  c->SetPointCount(2);
   c->pointRGB[0][1] = 1;
-  c->numFaces = 1;
-  c->faceOrder[0] = 3;
   const int corners[3] = {1, 7, -3};
-  for (int j = 0; j < 3; j++) c->faceVertex[j][0] = corners[j];
+  c->AddFace(corners, 3);
   c->SET_VERTEX_COLOR();
   EXPECT_EQ(c->vertexRGB[0][0][0], 1.0f);
   EXPECT_EQ(c->vertexRGB[0][1][0], 0.299f);
@@ -285,13 +311,14 @@ TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
             std::string::npos);
 }
 
-TEST_F(LoadModelTest, ConcurrentLoadsLeaveOneWholeLogAndDump) {
+TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
   Scratch.Write("small.obj", kTriangleObj);
   Scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
   // The line count of each file's dump, loaded alone.
   std::set<long> dumpLines;
   for (const char* name : {"small.obj", "large.obj"}) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    c->dumpOnLoad = 1;
     ASSERT_EQ(c->LoadModel(name), 1);
     const std::string dump = Scratch.Read("morphout.txt");
     dumpLines.insert(long(std::count(dump.begin(), dump.end(), '\n')));
@@ -299,17 +326,20 @@ TEST_F(LoadModelTest, ConcurrentLoadsLeaveOneWholeLogAndDump) {
   auto loads = [](const char* name) {
     for (int i = 0; i < 10; i++) {
       std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+      c->dumpOnLoad = 1;
       EXPECT_EQ(c->LoadModel(name), 1);
     }
   };
   std::thread a(loads, "small.obj"), b(loads, "large.obj");
   a.join();
   b.join();
-  // The log on disk holds one load's lines, whole; the dump is some load's whole dump.
+  // Every load appended its report to the log; the dump is some load's whole dump.
   const std::string log = ReadLog(Scratch);
-  EXPECT_EQ(log.rfind("\nNubrixSpace MORPHEX Import/Export Log\n", 0), 0u);
-  EXPECT_EQ(log.find("NubrixSpace", 2), std::string::npos);
-  EXPECT_NE(log.find("TXT_WRITE - Wrote "), std::string::npos);
+  size_t reports = 0;
+  for (size_t at = log.find("NubrixSpace"); at != std::string::npos;
+       at = log.find("NubrixSpace", at + 1))
+    reports++;
+  EXPECT_EQ(reports, 22u);
   const std::string dump = Scratch.Read("morphout.txt");
   EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
   EXPECT_EQ(Names(Scratch).size(), 4u);

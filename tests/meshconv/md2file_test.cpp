@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "meshconv/meshconv_helpers.h"
@@ -39,14 +40,15 @@ TEST_F(Md2FileTest, ReadsPointsFacesTexturesAndFrames) {
   ASSERT_EQ(c.numFaces, 2);
   // Pairs in order of first appearance: (0,0) (1,1) (2,2) (1,3) (3,3).
   ASSERT_EQ(c.numPoints, 5);
-  const int corners[2][3] = {{0, 1, 2}, {2, 3, 4}};
+  // The file's clockwise triangles turn into the model's counter-clockwise faces.
+  const int corners[2][3] = {{2, 1, 0}, {4, 3, 2}};
   for (int f = 0; f < 2; f++)
     for (int j = 0; j < 3; j++) EXPECT_EQ(c.faceVertex[j][f], corners[f][j]);
   EXPECT_EQ(c.pointUV[0][1], 0.5f);
   EXPECT_EQ(c.pointUV[1][2], 0.25f);
   EXPECT_EQ(c.pointUV[1][4], 1.0f);
-  // Before any frame is selected every point is at the origin.
-  EXPECT_EQ(c.pointXYZ[0][0], 0.0f);
+  // The load leaves the first frame's places in the points.
+  EXPECT_EQ(c.pointXYZ[0][0], 4.0f);
 
   EXPECT_EQ(c.SelectFrame(0), 3);
   EXPECT_EQ(c.pointXYZ[0][0], 4.0f);
@@ -67,6 +69,33 @@ TEST_F(Md2FileTest, ReadsPointsFacesTexturesAndFrames) {
   EXPECT_STREQ(c.objectName, "sixteen_chars_xx");
 }
 
+// The normals of a selected frame are its own faces' normals, not those of the points at the
+// origin or of another frame.
+TEST_F(Md2FileTest, NormalsAreThoseOfTheSelectedFrame) {
+  Loaded l = Load(Scratch, "quad.md2", Md2File(Quad()));
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  nxModelConverter& c = *l.conv;
+  for (int frame : {1, 2}) {
+    c.SelectFrame(frame);
+    for (int f = 0; f < c.numFaces; f++) {
+      float d[2][3], n[3];
+      for (int k = 0; k < 2; k++)
+        for (int a = 0; a < 3; a++)
+          d[k][a] = c.pointXYZ[a][c.faceVertex[k + 1][f]] - c.pointXYZ[a][c.faceVertex[0][f]];
+      n[0] = d[0][1] * d[1][2] - d[0][2] * d[1][1];
+      n[1] = d[0][2] * d[1][0] - d[0][0] * d[1][2];
+      n[2] = d[0][0] * d[1][1] - d[0][1] * d[1][0];
+      const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      ASSERT_GT(length, 0) << frame << " " << f;
+      for (int a = 0; a < 3; a++) {
+        EXPECT_NEAR(c.faceNormal[a][f], n[a] / length, 1e-5) << frame << " " << f;
+        for (int j = 0; j < 3; j++)
+          EXPECT_NEAR(c.vertexNormal[a][j][f], n[a] / length, 1e-5) << frame << " " << f;
+      }
+    }
+  }
+}
+
 TEST_F(Md2FileTest, ModelWithoutFramesSelectsNothing) {
   Md2Model m = Quad();
   m.frames.clear();
@@ -74,7 +103,7 @@ TEST_F(Md2FileTest, ModelWithoutFramesSelectsNothing) {
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->SelectFrame(0), -1);
   EXPECT_STREQ(l.conv->objectName, "MORPHEX");
-  // The dump lists the points at the origin.
+  // Without a frame the points have no places: they stay at the origin.
   EXPECT_NE(Scratch.Read("morphout.txt").find(" 4 0.000000 0.000000 0.000000\n"),
             std::string::npos);
 }

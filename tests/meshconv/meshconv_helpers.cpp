@@ -1,5 +1,7 @@
 #include "meshconv/meshconv_helpers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -118,8 +120,11 @@ std::string Md2File(const Md2Model& m) {
 
 Loaded Load(const nxtest::ScratchDir& dir, const std::string& name, const std::string& bytes) {
   dir.Write(name, bytes);
+  // The log is appended to: each load's own lines stand alone in it.
+  unlink((dir.Path() + "/morphex.log").c_str());
   Loaded loaded;
   loaded.conv.reset(new nxModelConverter);
+  loaded.conv->dumpOnLoad = 1;
   loaded.result = loaded.conv->LoadModel(name.c_str());
   return loaded;
 }

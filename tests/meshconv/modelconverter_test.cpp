@@ -11,35 +11,39 @@ namespace {
 TEST(ModelConverterTest, DataInitGivesEveryResetValue) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   // Leftovers of an earlier model, all of which the reset must clear.
-  c->numPoints = 7;
-  c->faceFlags[9999] = 0;
-  c->lineIndex[1499] = 4;
+  c->AddPoint(1, 2, 3);
+  const int corners[2] = {0, 0};
+  c->AddFace(corners, 2);
+  c->ADD_LINE_ITEM(0, 0);
   c->transform[3][3] = 0;
   c->DATA_INIT();
   EXPECT_STREQ(c->objectName, "MORPHEX");
   for (const auto& name : c->textureName) EXPECT_STREQ(name, "null");
   for (int r = 0; r < 4; r++)
     for (int k = 0; k < 4; k++) EXPECT_EQ(c->transform[r][k], r == k ? 1.0f : 0.0f);
-  const float rgb[3] = {0.299f, 0.587f, 0.114f};
-  for (int f : {0, 5000, 9999}) {
-    EXPECT_EQ(c->faceFlags[f], 6);
-    EXPECT_EQ(c->faceObject[f], -1);
-    EXPECT_EQ(c->faceSmooth[f], 1);
-    for (int k = 0; k < 3; k++) EXPECT_EQ(c->vertexRGB[k][9][f], rgb[k]);
-  }
-  for (int k = 0; k < 3; k++) {
-    EXPECT_EQ(c->pointRGB[k][4999], rgb[k]);
-    EXPECT_EQ(c->materialRGB[k][999], rgb[k]);
-  }
-  EXPECT_EQ(c->lineIndex[1499], -1);
   EXPECT_EQ(c->numPoints, 0);
+  EXPECT_EQ(c->numFaces, 0);
+  EXPECT_EQ(c->numLines, 0);
+  EXPECT_TRUE(c->faceVertex.values.empty());
+
+  // What grows takes the reset values.
+  const int f = c->AddFace(corners, 2);
+  c->AddPoint(1, 2, 3);
+  const float rgb[3] = {0.299f, 0.587f, 0.114f};
+  EXPECT_EQ(c->faceFlags[f], 6);
+  EXPECT_EQ(c->faceObject[f], -1);
+  EXPECT_EQ(c->faceSmooth[f], 1);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(c->vertexRGB[k][1][f], rgb[k]);
+    EXPECT_EQ(c->pointRGB[k][0], rgb[k]);
+    EXPECT_EQ(c->pointNormal[k][0], 0.0f);
+  }
 }
 
 TEST(ModelConverterTest, SelectFrameWithoutFramesChangesNothing) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  c->numPoints = 1;
-  c->pointXYZ[0][0] = 3;
+  c->AddPoint(3, 0, 0);
   for (int index : {0, 5, -1}) {
     EXPECT_EQ(c->SelectFrame(index), 0);
     EXPECT_EQ(c->pointXYZ[0][0], 3);
@@ -87,12 +91,12 @@ TEST(ModelConverterTest, FileExtensionIsBehindTheLastDot) {
 }
 
 TEST(ModelConverterTest, FindPointAndIntMax) {
-  float rows[3][4] = {{0, 1, 1, 2}, {0, 2, 2, 2}, {0, 3, 4, 2}};
+  const std::vector<float> rows[3] = {{0, 1, 1, 2}, {0, 2, 2, 2}, {0, 3, 4, 2}};
   const float wanted[3] = {1, 2, 4};
-  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 3, 4, wanted), 2);
-  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 2, 4, wanted), 1);
-  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 0, 4, wanted), -1);
-  EXPECT_EQ(nxModelConverter::FIND_POINT(&rows[0][0], 4, 3, 2, wanted), -1);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 3, 4, wanted), 2);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 2, 4, wanted), 1);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 0, 4, wanted), -1);
+  EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 3, 2, wanted), -1);
   const int values[] = {3, 9, -2};
   EXPECT_EQ(nxModelConverter::INT_MAX_OF(3, values), 9);
   EXPECT_EQ(nxModelConverter::INT_MAX_OF(0, values), 0);

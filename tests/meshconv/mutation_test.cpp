@@ -24,11 +24,13 @@ void ReadVariants(const nxtest::ScratchDir& dir, const std::string& name, const 
     c->DATA_INIT();
     c->inputName = name;
     if (!c->DATA_READ()) continue;
-    ASSERT_LE(c->numPoints, nxModelConverter::MAX_POINTS) << round;
-    ASSERT_LE(c->numFaces, nxModelConverter::MAX_FACES) << round;
-    ASSERT_LE(c->numLines, nxModelConverter::MAX_LINES) << round;
+    // Every count is within its arrays.
+    for (int k = 0; k < 3; k++) ASSERT_EQ(c->pointXYZ[k].size(), size_t(c->numPoints)) << round;
+    ASSERT_EQ(c->faceStart.size(), size_t(c->numFaces) + 1) << round;
+    ASSERT_EQ(size_t(c->faceStart.back()), c->faceVertex.values.size()) << round;
+    ASSERT_EQ(c->lineIndex.size(), size_t(c->numLines)) << round;
     for (int f = 0; f < c->numFaces; f++) {
-      ASSERT_LE(c->faceOrder[f], nxModelConverter::MAX_ORDER);
+      ASSERT_GE(c->faceOrder[f], 0);
       for (int j = 0; j < c->faceOrder[f]; j++) {
         ASSERT_GE(c->faceVertex[j][f], 0) << round;
         ASSERT_LT(c->faceVertex[j][f], c->numPoints) << round;

@@ -38,7 +38,7 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
                   "v 1e39 -5e300 3\n"
                   "v nan inf 2.5\n"
                   "v 1e-50 0x10 -0\n"
-                  "f 1 2 99999999999 3\n");
+                  "f 1 2 x 3\n");
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   ASSERT_EQ(c.numPoints, 4);
@@ -48,14 +48,14 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
   EXPECT_EQ(c.pointXYZ[2][1], 3.0f);
   EXPECT_EQ(c.pointXYZ[0][2], 0.0f);
   EXPECT_EQ(c.pointXYZ[2][2], 2.5f);
-  EXPECT_EQ(c.numBad, 5);  // two overflows, nan, inf and the overlong index
+  EXPECT_EQ(c.numBad, 4);  // two overflows, nan and inf
   EXPECT_EQ(c.pointXYZ[1][3], 16.0f);
-  // The face ends at the number that does not fit.
+  // The face ends at the token that is no number.
   ASSERT_EQ(c.numFaces, 1);
   EXPECT_EQ(c.faceOrder[0], 2);
 }
 
-TEST_F(ObjFileTest, LongFacesKeepTenCornersAndPolylinesEndWithMarkers) {
+TEST_F(ObjFileTest, LongFacesKeepAllCornersAndPolylinesEndWithMarkers) {
   std::string text;
   for (int i = 0; i < 12; i++)
     text += "v " + std::to_string(i) + " " + std::to_string(i * i) + " 0\n";
@@ -65,8 +65,8 @@ TEST_F(ObjFileTest, LongFacesKeepTenCornersAndPolylinesEndWithMarkers) {
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numFaces, 1);
-  EXPECT_EQ(c.faceOrder[0], 10);
-  EXPECT_EQ(c.faceVertex[9][0], 9);
+  EXPECT_EQ(c.faceOrder[0], 12);
+  EXPECT_EQ(c.faceVertex[11][0], 11);
   const int items[] = {0, 1, 2, -1, 3, 4, -1};
   ASSERT_EQ(c.numLines, 7);
   for (int i = 0; i < 7; i++) EXPECT_EQ(c.lineIndex[i], items[i]) << i;

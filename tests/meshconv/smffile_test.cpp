@@ -46,8 +46,8 @@ TEST_F(SmfFileTest, LongFacesShortVerticesAndForeignWords) {
   EXPECT_EQ(c.numPoints, 13);
   EXPECT_EQ(Points(c)[12], Corner(7, 8, 0));
   ASSERT_EQ(c.numFaces, 2);
-  EXPECT_EQ(c.faceOrder[0], 10);
-  EXPECT_EQ(Faces(c)[0], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(c.faceOrder[0], 12);
+  EXPECT_EQ(Faces(c)[0], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(Faces(c)[1], (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(ReadLog(Scratch).find("Corrected"), std::string::npos);
 }

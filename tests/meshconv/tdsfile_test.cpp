@@ -15,13 +15,11 @@ const std::vector<std::array<int, 3>> kSquareFaces = {{0, 1, 2}, {0, 2, 3}};
 // A model in the members, written as 3DS.
 void FillModel(nxModelConverter& c) {
   c.DATA_INIT();
-  c.numPoints = 4;
   for (int i = 0; i < 4; i++)
-    for (int k = 0; k < 3; k++) c.pointXYZ[k][i] = kSquare[size_t(i)][size_t(k)] + 0.125f;
-  c.numFaces = 2;
+    c.AddPoint(kSquare[size_t(i)][0] + 0.125f, kSquare[size_t(i)][1] + 0.125f,
+               kSquare[size_t(i)][2] + 0.125f);
   for (int f = 0; f < 2; f++) {
-    for (int j = 0; j < 3; j++) c.faceVertex[j][f] = kSquareFaces[size_t(f)][size_t(j)];
-    c.faceOrder[f] = 3;
+    c.AddFace(kSquareFaces[size_t(f)].data(), 3);
     c.faceFlags[f] = 3 + f;
     c.faceSmooth[f] = 0x10000 + f;
   }
@@ -31,7 +29,7 @@ void FillModel(nxModelConverter& c) {
   c.origin[2] = -7;
 }
 
-TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersReversed) {
+TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersInOrder) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   FillModel(*c);
   strcpy(c->objectName, "a_long_object_name");
@@ -46,7 +44,7 @@ TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersReversed) {
   for (int i = 0; i < 4; i++)
     for (int k = 0; k < 3; k++) EXPECT_EQ(b.pointXYZ[k][i], c->pointXYZ[k][i]);
   for (int f = 0; f < 2; f++) {
-    for (int j = 0; j < 3; j++) EXPECT_EQ(b.faceVertex[j][f], c->faceVertex[2 - j][f]);
+    for (int j = 0; j < 3; j++) EXPECT_EQ(b.faceVertex[j][f], c->faceVertex[j][f]);
     EXPECT_EQ(b.faceFlags[f], c->faceFlags[f]);
     EXPECT_EQ(b.faceSmooth[f], c->faceSmooth[f]);
   }
@@ -85,8 +83,8 @@ TEST_F(TdsFileTest, ObjectsTexturesAndNames) {
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numPoints, 8);
   ASSERT_EQ(c.numFaces, 4);
-  EXPECT_EQ(c.faceVertex[2][2], 4);  // the second object's faces name points 4 to 7
-  EXPECT_EQ(c.faceVertex[0][3], 7);
+  EXPECT_EQ(c.faceVertex[0][2], 4);  // the second object's faces name points 4 to 7
+  EXPECT_EQ(c.faceVertex[2][3], 7);
   EXPECT_STREQ(c.objectName, "first");  // an empty name keeps the one before
   EXPECT_EQ(c.pointUV[0][4], 0.75f);
   EXPECT_EQ(c.pointUV[1][4], 0.5f);
@@ -150,9 +148,11 @@ TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
     std::string editor;
     int points, faces;
     const char* line;
+    int result = 1;
   } cases[] = {
       {"zero length", good + Chunk(0x4000, "z", 0) + good, 4, 2, "claims 0 bytes"},
-      {"length 3", Chunk(0x1100, "", 3) + good, 0, 0, "claims 3 bytes"},
+      // Nothing behind the damage is read: no points, so no model.
+      {"length 3", Chunk(0x1100, "", 3) + good, 0, 0, "claims 3 bytes", 0},
       {"overlong",
        good + Chunk(0x4000, std::string("x\0", 2) + Chunk(0x4100, Chunk(0x4110, points)), 1000000),
        4, 2, "POINT_ARRAY at position"},
@@ -168,7 +168,7 @@ TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
   for (const Case& c : cases) {
     std::string file = TdsFile(c.editor);
     Loaded l = Load(Scratch, "damaged.3ds", file);
-    EXPECT_EQ(l.result, 1) << c.what << ReadLog(Scratch);
+    EXPECT_EQ(l.result, c.result) << c.what << ReadLog(Scratch);
     EXPECT_EQ(l.conv->numPoints, c.points) << c.what;
     EXPECT_EQ(l.conv->numFaces, c.faces) << c.what;
     EXPECT_NE(ReadLog(Scratch).find(c.line), std::string::npos) << c.what << ReadLog(Scratch);

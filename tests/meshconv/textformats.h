@@ -49,7 +49,7 @@ inline std::vector<std::vector<int>> Faces(const nxModelConverter& c) {
   std::vector<std::vector<int>> faces;
   for (int f = 0; f < c.numFaces; f++) {
     faces.emplace_back();
-    for (int j = 0; j < c.faceOrder[f] && j < nxModelConverter::MAX_ORDER; j++)
+    for (int j = 0; j < c.faceOrder[f]; j++)
       faces.back().push_back(c.faceVertex[j][f]);
   }
   return faces;
@@ -65,7 +65,7 @@ inline std::vector<std::string> Points(const nxModelConverter& c) {
 
 // The line items in their order.
 inline std::vector<int> LineItems(const nxModelConverter& c) {
-  return std::vector<int>(c.lineIndex, c.lineIndex + c.numLines);
+  return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 
 }  // namespace nxmeshtest

@@ -49,15 +49,11 @@ TEST_F(TxtDumpTest, EmptyModelIsTwentyTwoLines) {
 TEST_F(TxtDumpTest, PointsLinesAndFacesInTheirLayout) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  c->numPoints = 1;
-  c->pointXYZ[0][0] = 1.5f;
-  const int items[] = {1, 2, -1, 3, 4, -1};
-  c->numLines = 6;
-  std::copy(items, items + 6, c->lineIndex);
-  std::copy(items, items + 6, c->lineMaterial);
-  c->numFaces = 2;
-  c->faceOrder[0] = 0;  // a face without corners keeps its number and its empty line
-  c->faceOrder[1] = 1;
+  c->AddPoint(1.5f, 0, 0);
+  for (const int item : {1, 2, -1, 3, 4, -1}) c->ADD_LINE_ITEM(item, item);
+  c->BeginFace();  // a face without corners keeps its number and its empty line
+  c->BeginFace();
+  c->AddCorner(0);
   int logged;
   const std::string text = Dump(*c, &logged);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), logged);
@@ -74,8 +70,7 @@ TEST_F(TxtDumpTest, PointsLinesAndFacesInTheirLayout) {
 TEST_F(TxtDumpTest, LineItemsBreakAfterTenValues) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  c->numLines = 25;
-  for (int i = 0; i < 25; i++) c->lineIndex[i] = i;
+  for (int i = 0; i < 25; i++) c->ADD_LINE_ITEM(i, 0);
   int logged;
   const std::string text = Dump(*c, &logged);
   EXPECT_NE(text.find("\n 0 1 2 3 4 5 6 7 8 9\n 10 11 12 13 14 15 16 17 18 19\n 20 21 22 23 24\n"),

@@ -8,7 +8,7 @@ using namespace nxmeshtest;
 using VlaFileTest = nxtest::ScratchTest;
 
 std::vector<int> Items(const nxModelConverter& c) {
-  return std::vector<int>(c.lineIndex, c.lineIndex + c.numLines);
+  return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 
 TEST_F(VlaFileTest, RecordsBecomePolylinesWithMergedPoints) {
