@@ -79,8 +79,9 @@ TEST_F(TemplateFileTest, AThingTemplateFromAnObjModelIsMadeOfGouraudTriangles) {
   // (20, 40, 60) becomes (1, 3, 2).
   EXPECT_EQ(plain->GetVertex(0), nxVec3(1, 3, 2));
   EXPECT_EQ(plain->GetVertex(2), nxVec3(2, 3, 4));
-  // The quad gives one triangle of its first three corners.
-  const int corners[2][3] = {{0, 1, 2}, {3, 2, 0}};
+  // The quad gives one triangle of its first three corners, turned to run clockwise as the
+  // engine's polygons do.
+  const int corners[2][3] = {{0, 2, 1}, {3, 0, 2}};
   for (int i = 0; i < 2; i++) {
     const nxPolygonTemplate* const p = plain->GetPolygon(i);
     EXPECT_STREQ(p->GetName(), ("t" + std::to_string(i)).c_str());
@@ -214,14 +215,10 @@ TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {
   ASSERT_EQ(l.result, 1);
   nxModelConverter& c = *l.conv;
   ASSERT_EQ(c.numFaces, 2);
-  c.numFaces = 4;
-  c.faceOrder[2] = 3;
-  c.faceVertex[0][2] = 0;
-  c.faceVertex[1][2] = 1;
-  c.faceVertex[2][2] = c.numPoints;  // one past the points
-  c.faceOrder[3] = 2;                // a line
-  c.faceVertex[0][3] = 0;
-  c.faceVertex[1][3] = 1;
+  const int past[3] = {0, 1, c.numPoints};  // one past the points
+  c.AddFace(past, 3);
+  const int line[2] = {0, 1};
+  c.AddFace(line, 2);
   nxThingTemplateBuilder things;
   nxObject* const thing = things.Build(&c);
   ASSERT_NE(thing, nullptr);
@@ -236,20 +233,21 @@ TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {
       sys.Printed("WARNING: 2 faces of model 'quad.obj' name points it lacks or have "
                   "under three corners; template '' leaves them out!\n"))
       << sys.Text();
-  c.numPoints = nxModelConverter::MAX_POINTS + 1;
+  c.numPoints++;  // more points than the rows hold
   EXPECT_EQ(things.Build(&c), nullptr);
   EXPECT_EQ(sprites.Build(&c), nullptr);
 }
 
 // A square of the model, facing the camera at the origin from 5 units ahead, spanning x and y
-// -1 .. 1 in the engine.
+// -1 .. 1 in the engine; its faces run counter-clockwise seen from the camera, as a model's
+// faces run seen from outside.
 const char* const kScreenObj =
     "v -20 100 -20\n"
     "v 20 100 -20\n"
     "v 20 100 20\n"
     "v -20 100 20\n"
-    "f 1 3 2\n"
-    "f 1 4 3\n";
+    "f 1 2 3\n"
+    "f 1 3 4\n";
 
 TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
   Scratch.Write("screen.obj", kScreenObj);
