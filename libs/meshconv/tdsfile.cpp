@@ -551,11 +551,11 @@ void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]
   double v[3] = {r[1][2] - r[2][1], r[2][0] - r[0][2], r[0][1] - r[1][0]};
   double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (a > 1e-6 && length < 1e-6) {
-    // A half turn: the axis is the column of the largest diagonal entry of (R + I) / 2.
+    // A half turn: the axis lies along the column of R + I with the largest diagonal entry.
     int i = 0;
     for (int k = 1; k < 3; k++)
       if (r[k][k] > r[i][i]) i = k;
-    for (int k = 0; k < 3; k++) v[k] = (r[i][k] + r[k][i]) / 2 + (i == k ? 0.5 : 0.0);
+    for (int k = 0; k < 3; k++) v[k] = (r[i][k] + r[k][i]) / 2 + (i == k ? 1.0 : 0.0);
     length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   }
   if (a <= 1e-6 || length < 1e-12) {
@@ -651,11 +651,12 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   w.U32(0);
   for (int k = 0; k < 3; k++) w.Float(origin[k]);
   // The node turns and scales as the mesh matrix does, so that a reader placing the points by
-  // the keyframer finds them where the matrix says.
+  // the keyframer finds them where the matrix says. A key's angle turns the other way round its
+  // axis than the right-hand rule.
   w.Chunk(0xB021, 42);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  w.Float(angle);
+  w.Float(-angle);
   for (int k = 0; k < 3; k++) w.Float(axis[k]);
   w.Chunk(0xB022, 38);
   for (uint16_t v : trackHead) w.U16(v);

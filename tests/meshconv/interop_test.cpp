@@ -84,6 +84,7 @@ TEST_F(InteropTest, ObjWrittenHereIsReadAlike) {
   EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
   EXPECT_EQ(BoxText(InfoBounds(info)), BoxText(Bounds(*l.conv)));
   EXPECT_EQ(AssimpTriangles("here.obj", false), Triangles(*l.conv));
+  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj")), OrientedTriangles(*l.conv));
 }
 
 TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
@@ -125,7 +126,8 @@ TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
 }
 
 TEST_F(InteropTest, TdsWrittenHereIsReadAlike) {
-  Loaded l = Load(Scratch, "cube.obj", CubeObj(false));
+  // Quadrilaterals go out as two triangles each, turned the way they were.
+  Loaded l = Load(Scratch, "cube.obj", CubeObj(true));
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.3ds";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
@@ -133,6 +135,8 @@ TEST_F(InteropTest, TdsWrittenHereIsReadAlike) {
   EXPECT_EQ(InfoCount(info, "Vertices:"), 8) << info;
   EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
   EXPECT_EQ(AssimpTriangles("here.3ds", true), Triangles(*l.conv));
+  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true),
+            OrientedTriangles(*l.conv));
 }
 
 TEST_F(InteropTest, TdsExportedByAssimpIsReadHereWhateverTheNameLength) {
@@ -318,6 +322,183 @@ TEST_F(InteropTest, PovSceneRendersSomethingBesideTheBackground) {
   for (size_t i = 0; i < pixels.size(); i += 3)
     if (pixels.compare(i, 3, corner) != 0) other++;
   EXPECT_GT(other, 64 * 48 / 20) << out;
+}
+
+// A tetrahedron: its corners, and its faces running counter-clockwise seen from outside.
+const std::vector<std::array<float, 3>> kTetra = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}};
+const std::vector<std::array<int, 3>> kTetraFaces = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+
+// Triangles with their corners printed to three decimals, for places that a turn has worked
+// out in floats.
+OrientedSet Coarse(const OrientedSet& triangles) {
+  OrientedSet coarse;
+  for (const auto& triangle : triangles) {
+    std::vector<std::string> corners;
+    for (const std::string& corner : triangle) {
+      float x, y, z;
+      sscanf(corner.c_str(), "%f %f %f", &x, &y, &z);
+      char text[96];
+      snprintf(text, sizeof text, "%.3f %.3f %.3f", double(x), double(y), double(z));
+      corners.push_back(text);
+    }
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+    coarse.insert(corners);
+  }
+  return coarse;
+}
+
+// One key of a 3DS node track: the track head, then the key's values.
+std::string TrackKey(std::initializer_list<float> values) {
+  std::string body;
+  for (uint32_t v : {0, 0, 0, 0, 0, 1, 0, 0}) PutU16(body, v);
+  PutU32(body, 0);
+  for (float v : values) PutFloat(body, v);
+  return body;
+}
+
+TEST_F(InteropTest, StlWrittenFromTdsAndMd2FacesOutward) {
+  RequireTool("admesh", "admesh");
+  // A 3DS file stores its corners counter-clockwise seen from outside, an MD2 file clockwise.
+  Scratch.Write("tetra.3ds", TdsFile(TdsObject("tetra", kTetra, kTetraFaces)));
+  Md2Model m;
+  m.skins = {"skin.pcx"};
+  m.texCoords = {{0, 0}};
+  m.numVertices = 4;
+  for (const auto& f : kTetraFaces) m.triangles.push_back({f[0], f[2], f[1], 0, 0, 0});
+  m.frames = {{{1, 1, 1}, {0, 0, 0}, "stand", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}}}};
+  Scratch.Write("tetra.md2", Md2File(m));
+  // The independent reader turns the 3DS file's faces as they are turned here.
+  std::unique_ptr<nxModelConverter> tds(new nxModelConverter);
+  ASSERT_EQ(tds->LoadModel("tetra.3ds"), 1) << ReadLog(Scratch);
+  Assimp("export tetra.3ds assimp_out.obj");
+  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true), OrientedTriangles(*tds));
+
+  for (const char* source : {"tetra.3ds", "tetra.md2"}) {
+    std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+    ASSERT_EQ(c->LoadModel(source), 1) << source << ReadLog(Scratch);
+    c->outputName = "out.stl";
+    ASSERT_EQ(c->DATA_WRITE(), 1) << source;
+    int status;
+    const std::string report = RunCommand("admesh out.stl", &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("Reversing all facets"), std::string::npos) << source << report;
+    EXPECT_EQ(AdmeshValue(report, "Facets reversed"), 0.0f) << source << report;
+    EXPECT_NEAR(AdmeshValue(report, "Volume"), 4.0f, 1e-4) << source << report;
+  }
+}
+
+// An object turned 120 degrees about (1, 1, 1) and moved: its points lie in world space, and
+// its mesh matrix and its node's keys say the same turn. Written here, it stays in place.
+TEST_F(InteropTest, TdsTurnedByItsNodeStaysInPlaceWrittenAgain) {
+  const float t[3] = {5, -2, 3};
+  std::vector<std::array<float, 3>> world;
+  for (const auto& p : kTetra) world.push_back({p[2] + t[0], p[0] + t[1], p[1] + t[2]});
+  std::string matrix;
+  for (float v : {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, t[0], t[1], t[2]})
+    PutFloat(matrix, v);
+  std::string head;
+  PutU16(head, 0);
+  std::string nodeHeader = std::string("tetra\0", 6);
+  for (uint32_t v : {0x4000u, 0u, 0xFFFFu}) PutU16(nodeHeader, v);
+  const float axis = 0.57735026f;
+  // The pivot is at the origin; a key's angle turns left-handed round its axis.
+  const std::string keyframer =
+      Chunk(0xB002, Chunk(0xB030, head) + Chunk(0xB010, nodeHeader) +
+                        Chunk(0xB013, std::string(12, '\0')) +
+                        Chunk(0xB020, TrackKey({t[0], t[1], t[2]})) +
+                        Chunk(0xB021, TrackKey({-2.0943951f, axis, axis, axis})) +
+                        Chunk(0xB022, TrackKey({1, 1, 1})));
+  Scratch.Write("turned.3ds", TdsFile(TdsObject("tetra", world, kTetraFaces, Chunk(0x4160, matrix)),
+                                      keyframer));
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  ASSERT_EQ(c->LoadModel("turned.3ds"), 1) << ReadLog(Scratch);
+  Assimp("export turned.3ds assimp_out.obj");
+  const OrientedSet placed = Coarse(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true));
+  ASSERT_EQ(placed, Coarse(OrientedTriangles(*c))) << "the fixture is not what the reader sees";
+  c->outputName = "here.3ds";
+  ASSERT_EQ(c->DATA_WRITE(), 1);
+  Assimp("export here.3ds assimp_out.obj");
+  EXPECT_EQ(Coarse(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true)), placed);
+}
+
+// The points of an ASE file are in world space; the node matrix says where the object's axes
+// lie and moves nothing.
+TEST_F(InteropTest, AseIsPlacedAsAssimpPlacesIt) {
+  std::string text =
+      "*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n  *NODE_NAME \"tetra\"\n  *NODE_TM {\n"
+      "    *NODE_NAME \"tetra\"\n    *TM_ROW0 0.0 1.0 0.0\n    *TM_ROW1 0.0 0.0 1.0\n"
+      "    *TM_ROW2 1.0 0.0 0.0\n    *TM_ROW3 10.0 20.0 30.0\n  }\n  *MESH {\n"
+      "    *TIMEVALUE 0\n    *MESH_NUMVERTEX 4\n    *MESH_NUMFACES 4\n    *MESH_VERTEX_LIST {\n";
+  for (size_t i = 0; i < kTetra.size(); i++) {
+    const auto& p = kTetra[i];
+    text += "      *MESH_VERTEX " + std::to_string(i) + " " + std::to_string(p[2] + 10) + " " +
+            std::to_string(p[0] + 20) + " " + std::to_string(p[1] + 30) + "\n";
+  }
+  text += "    }\n    *MESH_FACE_LIST {\n";
+  for (size_t f = 0; f < kTetraFaces.size(); f++) {
+    const auto& q = kTetraFaces[f];
+    text += "      *MESH_FACE " + std::to_string(f) + ": A: " + std::to_string(q[0]) +
+            " B: " + std::to_string(q[1]) + " C: " + std::to_string(q[2]) +
+            " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0\n";
+  }
+  text += "    }\n  }\n}\n";
+  Loaded l = Load(Scratch, "tetra.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  EXPECT_EQ(AssimpTriangles("tetra.ase", true), Triangles(*l.conv));
+  EXPECT_EQ(Bounds(*l.conv), (std::array<float, 6>{10, 20, 30, 14, 22, 33}));
+}
+
+// 3DFACE entities are faces of their own, whatever the order of their corners' groups.
+TEST_F(InteropTest, DxfFacesAreReadAsEzdxfReadsThem) {
+  RequireTool("/usr/bin/python3", "python3");
+  auto group = [](int code, float value) {
+    char text[64];
+    snprintf(text, sizeof text, "%3d\n%g\n", code, double(value));
+    return std::string(text);
+  };
+  const float corners[2][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {1, 1, 0.5f}},
+                                  {{0, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {-1, 0.5f, 0}}};
+  std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+  for (int f = 0; f < 2; f++) {
+    text += "  0\n3DFACE\n  8\n0\n";
+    for (int n = 0; n < 4; n++) {
+      const int k = f == 0 ? n : 3 - n;  // the second face gives its corners last to first
+      for (int c = 0; c < 3; c++) text += group(10 * (c + 1) + k, corners[f][k][c]);
+    }
+  }
+  text += "  0\nENDSEC\n  0\nEOF\n";
+  Loaded l = Load(Scratch, "faces.dxf", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  ASSERT_EQ(l.conv->numFaces, 2);
+  EXPECT_EQ(l.conv->faceOrder[0], 3);  // a fourth corner equal to the third
+  EXPECT_EQ(l.conv->faceOrder[1], 4);
+  EXPECT_EQ(l.conv->numLines, 0);
+  Scratch.Write("faces.py",
+                "import ezdxf\n"
+                "doc = ezdxf.readfile('faces.dxf')\n"
+                "for e in doc.modelspace().query('3DFACE'):\n"
+                "    print(' '.join('%.6f %.6f %.6f' % tuple(v) for v in e.wcs_vertices()))\n");
+  int status;
+  const std::string out = RunCommand("/usr/bin/python3 faces.py", &status);
+  ASSERT_EQ(status, 0) << "python3-ezdxf is missing (scripts/setup.sh)\n" << out;
+  OrientedSet expected;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream numbers(line);
+    std::vector<std::string> points;
+    float x, y, z;
+    while (numbers >> x >> y >> z)
+      if (points.empty() || points.back() != Corner(x, y, z)) points.push_back(Corner(x, y, z));
+    for (size_t k = 1; k + 1 < points.size(); k++) {
+      std::vector<std::string> triangle = {points[0], points[k], points[k + 1]};
+      std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end()),
+                  triangle.end());
+      expected.insert(triangle);
+    }
+  }
+  EXPECT_EQ(expected.size(), 3u) << out;
+  EXPECT_EQ(OrientedTriangles(*l.conv), expected) << out;
 }
 
 }  // namespace

@@ -31,13 +31,14 @@ std::string Chunk(uint16_t tag, const std::string& body, int64_t length) {
   return bytes + body;
 }
 
-std::string TdsFile(const std::string& editorChunks) {
+std::string TdsFile(const std::string& editorChunks, const std::string& keyframerChunks) {
   std::string version;
   PutU32(version, 3);
   std::string meshVersion;
   PutU32(meshVersion, 3);
   return Chunk(0x4D4D,
-               Chunk(0x0002, version) + Chunk(0x3D3D, Chunk(0x3D3E, meshVersion) + editorChunks));
+               Chunk(0x0002, version) + Chunk(0x3D3D, Chunk(0x3D3E, meshVersion) + editorChunks) +
+                   (keyframerChunks.empty() ? std::string() : Chunk(0xB000, keyframerChunks)));
 }
 
 std::string TdsObject(const std::string& name, const std::vector<std::array<float, 3>>& points,
@@ -166,6 +167,61 @@ TriangleSet Triangles(const nxModelConverter& c) {
     }
   }
   return set;
+}
+
+namespace {
+
+std::vector<std::string> Oriented(std::vector<std::string> corners) {
+  std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+  return corners;
+}
+
+}  // namespace
+
+OrientedSet OrientedTriangles(const nxModelConverter& c) {
+  OrientedSet set;
+  for (int f = 0; f < c.numFaces; f++) {
+    for (int k = 0; k + 2 < c.faceOrder[f]; k++) {
+      std::vector<std::string> corners;
+      for (int j : {0, k + 1, k + 2}) {
+        const int p = c.faceVertex[j][f];
+        corners.push_back(Corner(c.pointXYZ[0][p], c.pointXYZ[1][p], c.pointXYZ[2][p]));
+      }
+      set.insert(Oriented(corners));
+    }
+  }
+  return set;
+}
+
+OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp) {
+  OrientedSet oriented;
+  std::vector<std::array<float, 3>> points;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword == "v") {
+      std::array<float, 3> p{};
+      words >> p[0] >> p[1] >> p[2];
+      if (zUpToYUp) p = {p[0], -p[2], p[1]};
+      points.push_back(p);
+    } else if (keyword == "f") {
+      std::vector<int> corners;
+      std::string token;
+      while (words >> token) corners.push_back(std::stoi(token) - 1);
+      for (size_t k = 1; k + 1 < corners.size(); k++) {
+        std::vector<std::string> triangle;
+        for (int index : {corners[0], corners[k], corners[k + 1]}) {
+          const auto& p = points.at(size_t(index));
+          triangle.push_back(Corner(p[0], p[1], p[2]));
+        }
+        oriented.insert(Oriented(triangle));
+      }
+    }
+  }
+  return oriented;
 }
 
 TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp) {

@@ -22,8 +22,10 @@ void PutFloat(std::string& bytes, float value);
 
 // A 3DS chunk: tag, length (the real one unless given) and body.
 std::string Chunk(uint16_t tag, const std::string& body, int64_t length = -1);
-// A 3DS file of one editor section holding the given chunks (version 3 at offset 28).
-std::string TdsFile(const std::string& editorChunks);
+// A 3DS file of one editor section holding the given chunks (version 3 at offset 28), and a
+// keyframer section of the other chunks when there are any.
+std::string TdsFile(const std::string& editorChunks,
+                    const std::string& keyframerChunks = std::string());
 // A named object of one trimesh with these points and triangles (corners as the file stores
 // them) and optional extra trimesh chunks.
 std::string TdsObject(const std::string& name, const std::vector<std::array<float, 3>>& points,
@@ -73,6 +75,11 @@ std::string Corner(float x, float y, float z);
 TriangleSet Triangles(const nxModelConverter& conv);
 // The triangles of an OBJ text (polygons as fans), coordinates mapped by mapAxes when given.
 TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp = false);
+// The same with each triangle's corners in their order round it (started at the least), so
+// that a triangle turned the other way is another triangle.
+typedef std::set<std::vector<std::string>> OrientedSet;
+OrientedSet OrientedTriangles(const nxModelConverter& conv);
+OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp = false);
 
 // Bounding box min x, y, z, max x, y, z of the converter's points.
 std::array<float, 6> Bounds(const nxModelConverter& conv);
