@@ -303,6 +303,94 @@ TEST_F(LoadModelTest, VertexColoursSkipCornersOutsideThePoints) {
   EXPECT_EQ(c->vertexRGB[0][2][0], 0.299f);
 }
 
+// Damaged and extreme inputs: each is refused with a message, or loads with what it holds.
+// Indices at the edge of 32 bits are worked out without overflow (the sanitizer build checks).
+TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
+  const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  // Two meshes of three points and a face; the first may have one more vertex line, the
+  // second another face line and more sections.
+  auto ase = [](const std::string& vertex, const std::string& face, const std::string& more) {
+    auto mesh = [](const std::string& extra, const std::string& faceLine, const std::string& end) {
+      return "*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 0 0 0\n"
+             "*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n" +
+             extra + "}\n*MESH_FACE_LIST {\n" + faceLine + "}\n" + end + "}\n}\n";
+    };
+    const std::string triangle = "*MESH_FACE 0: A: 0 B: 1 C: 2\n";
+    return "*3DSMAX_ASCIIEXPORT 200\n" + mesh(vertex, triangle, "") +
+           mesh("", face.empty() ? triangle : face, more);
+  };
+  const std::string twoPointLists =
+      "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+      "Coordinate3 { point [ 0 0 1, 1 0 1, 0 1 1 ] }\n";
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string(1, c) + '\0';
+    return wide;
+  };
+  const std::string tds = TdsFile(TdsObject("t", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+  std::string stlHead = "solid made elsewhere";
+  stlHead.resize(80, ' ');
+  std::string binaryStl = stlHead;
+  PutU32(binaryStl, 1);
+  binaryStl += std::string(50, '\0');
+  std::string plainBinaryStl = std::string(80, '\0') + binaryStl.substr(80);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    const char* line;  // in the log
+    int points, faces;
+  } cases[] = {
+      {"face.obj", three + "f -2147483648 1 2\n", 0,
+       "OBJ_READ - Error!\n  The index -2147483649 on line 4 is out of range.\n"},
+      {"line.obj", three + "l -2147483648 1\n", 0, "  The index -2147483649 on line 4"},
+      {"normal.obj", three + "vn 0 0 1\nf 1//-2147483648 2//1 3//1\n", 1, "", 3, 1},
+      {"face.smf", "v 0 0 0\nf -2147483648\n", 0, "SMF_READ - Error!\n  The index -2147483649"},
+      {"vertex.ase", ase("*MESH_VERTEX 2147483647 5 5 5\n", "", ""), 1,
+       "  Bad data items             1\n", 6, 2},
+      {"corner.ase", ase("", "*MESH_FACE 0: A: 2147483647 B: 1 C: 2\n", ""), 0,
+       "ASE_READ - Error!\n  The index 2147483650 on line"},
+      {"color.ase", ase("", "", "*MESH_CVERTLIST {\n*MESH_VERTCOL 2147483647 1 0 0\n}\n"), 1,
+       "  Bad data items             1\n", 6, 2},
+      {"normal.ase", ase("", "", "*MESH_NORMALS {\n*MESH_FACENORMAL 2147483647 0 0 1\n}\n"), 1,
+       "  Bad data items             1\n", 6, 2},
+      {"faces.iv", twoPointLists + "IndexedFaceSet { coordIndex [ 2147483647, 0, 1, -1 ] }\n", 0,
+       "IV_READ - Error!\n  The index 2147483650 on line 4 is out of range.\n"},
+      {"lines.iv", twoPointLists + "IndexedLineSet { coordIndex [ 0, 2147483647, -1 ] }\n", 0,
+       "  The index 2147483650"},
+      {"strip.iv",
+       twoPointLists + "IndexedTriangleStripSet { coordIndex [ 0, 1, 2147483647, -1 ] }\n", 0,
+       "  The index 2147483650"},
+      {"wide.obj", utf16(three + "f 1 2 3\n"), 0, "'wide.obj' is not a text file"},
+      {"wide.ase", utf16(ase("", "", "")), 0, "'wide.ase' is not a text file"},
+      {"empty.obj", "", 0, "  The input file holds no points: there is no model in it.\n"},
+      {"empty.ase", "", 0, "  The input file holds no points"},
+      {"cut6.3ds", tds.substr(0, 6), 0, "  The input file holds no points"},
+      {"cut20.3ds", tds.substr(0, 20), 0, "  The input file holds no points"},
+      {"cut64.3ds", tds.substr(0, 64), 0, "  The input file holds no points"},
+      {"solid.stl", binaryStl, 0,
+       "STLA_READ - Error!\n  'solid.stl' is a binary STL file; only ASCII STL is read.\n"},
+      {"binary.stl", plainBinaryStl, 0, "'binary.stl' is a binary STL file"},
+  };
+  for (const Case& c : cases) {
+    Loaded l = Load(Scratch, c.name, c.bytes);
+    const std::string log = ReadLog(Scratch);
+    EXPECT_EQ(l.result, c.result) << c.name << "\n" << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
+    if (c.result == 1) {
+      EXPECT_EQ(l.conv->numPoints, c.points) << c.name;
+      EXPECT_EQ(l.conv->numFaces, c.faces) << c.name;
+      for (int k = 0; k < 3; k++) EXPECT_EQ(l.conv->pointXYZ[k].size(), size_t(c.points));
+      EXPECT_EQ(l.conv->faceStart.size(), size_t(c.faces) + 1) << c.name;
+    } else {
+      EXPECT_NE(log.find("COMLINE - Error!\n  Failure while reading input data.\n"),
+                std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
   mkdir("folder.obj", 0777);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
