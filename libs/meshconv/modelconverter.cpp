@@ -104,12 +104,15 @@ void nxModelConverter::SetPointCount(const int count) {
 }
 
 int nxModelConverter::AddPoint(const float x, const float y, const float z) {
-  const int p = numPoints;
-  SetPointCount(p + 1);
-  pointXYZ[0][size_t(p)] = x;
-  pointXYZ[1][size_t(p)] = y;
-  pointXYZ[2][size_t(p)] = z;
-  return p;
+  pointXYZ[0].push_back(x);
+  pointXYZ[1].push_back(y);
+  pointXYZ[2].push_back(z);
+  for (int c = 0; c < 3; c++) {
+    pointNormal[c].push_back(0.0f);
+    pointRGB[c].push_back(kDefaultRGB[c]);
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].push_back(0.0f);
+  return numPoints++;
 }
 
 void nxModelConverter::ResizeCorners(const size_t count) {
