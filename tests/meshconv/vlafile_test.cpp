@@ -37,6 +37,9 @@ TEST_F(VlaFileTest, WrittenPolylinesReadBack) {
   l.conv->outputName = "out.vla";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
   const std::string text = Scratch.Read("out.vla");
+  EXPECT_NE(text.find("\nset filecontent LINES\nset filetype new\nset depthcue 0\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("\nP 0.000000 0.000000 0.000000 1.00\nL 1.000000 0.000000 0.000000 1.00\n"
                       "P 2.000000 0.000000 0.000000 1.00\nL 3.000000"),
             std::string::npos)
