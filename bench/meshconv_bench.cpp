@@ -80,7 +80,7 @@ void AssimpImport(benchmark::State& state, const char* file) {
     state.SkipWithError("assimp could not make the files (run scripts/setup.sh)");
     return;
   }
-  const std::string command = std::string("assimp info -r ") + file + " 2>/dev/null";
+  const std::string command = std::string("assimp info ") + file + " -r 2>/dev/null";
   for (auto _ : state) {
     FILE* const out = popen(command.c_str(), "r");
     double seconds = -1;

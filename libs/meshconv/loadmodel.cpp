@@ -168,14 +168,13 @@ int nxModelConverter::DATA_READ() {
   maxFaceOrder = 0;
   for (int f = 0; f < numFaces; f++) maxFaceOrder = std::max(maxFaceOrder, int(faceOrder[f]));
   DATA_REPORT();
-  if (!result) {
+  if (!result || numPoints == 0) {
     Log("\nDATA_READ - Error!\n");
-    Log("  An error occurred while reading the input file.\n");
-    return 0;
-  }
-  if (numPoints == 0) {
-    Log("\nDATA_READ - Error!\n");
-    Log("  The input file holds no points: there is no model in it.\n");
+    if (!result) Log("  An error occurred while reading the input file.\n");
+    else Log("  The input file holds no points: there is no model in it.\n");
+    // Frames of a model that was not taken are never selected.
+    delete frameSet;
+    frameSet = nullptr;
     return 0;
   }
   INDEX_CHECK();
