@@ -39,9 +39,8 @@ class RoomsmithProgram : public nxtest::ScratchTest {
 TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
     GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  // Leaks are looked for here too: a window of its own leaves none behind.
   Env.UseRealWindow();
-  // The X libraries keep blocks to the end; the in-process tests check the editor's leaks.
-  Env.Set("ASAN_OPTIONS", "detect_leaks=0");
   // The world dialog starts in the configuration's worlds/.
   ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
   Scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));

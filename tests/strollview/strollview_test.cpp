@@ -250,8 +250,6 @@ TEST_F(StrollviewRun, PerftestReportsFramesPerSecond) {
 TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
   Env.UseRealWindow();
   Env.Set("SDL_AUDIODRIVER", "dummy");
-  // The X libraries keep blocks to the end; the other tests check this program's leaks.
-  Env.Set("ASAN_OPTIONS", "detect_leaks=0");
   Scratch.Write("keys.sh",
                 "'" NX_BIN_DIR
                 "/strollview' -nofps & pid=$!\n"
