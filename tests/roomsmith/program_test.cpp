@@ -67,6 +67,53 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   EXPECT_EQ(std::string::npos, output.find("Fatal error")) << output;
 }
 
+// The file dialogs of the real program under a virtual X display, each step waiting on the screen
+// or on the files: a world in a folder of its own opened by its absolute path typed as the file
+// name, then saved under a new name typed over the name the save dialog offers (the one opened).
+TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOfferedOne) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  Env.UseRealWindow();
+  ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(Scratch.File("elsewhere").c_str(), 0777));
+  const std::string opened = Scratch.File("elsewhere/level.zip");
+  Scratch.Write("elsewhere/level.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  // shown X Y RGB: whether the screen pixel has the colour. retry: repeats a check for up to
+  // two minutes. The focused dialog's title bar crosses (400, 160) on the 800x600 screen; the
+  // menu bar is light grey.
+  Scratch.Write("keys.sh",
+                "shown() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null "
+                "| grep -qi \"#$3\"; }\n"
+                "retry() { n=0; while ! \"$@\"; do n=$((n+1)); [ $n -gt 600 ] && return 1; "
+                "sleep 0.2; done; }\n"
+                "'" NX_BIN_DIR "/roomsmith' >out.txt 2>&1 & pid=$!\n"
+                "w=$(timeout 120 xdotool search --sync --name 'Roomsmith' | head -n 1)\n"
+                "retry shown 400 5 CCCCCC || exit 3\n"
+                "xdotool windowfocus --sync $w key ctrl+o\n"
+                "retry shown 400 160 0084B0 || exit 4\n"
+                "xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" + opened + "'\n"
+                "xdotool key Return\n"
+                "retry grep -q 'Number of textures in final world' out.txt || exit 5\n"
+                "retry eval '! shown 400 160 0084B0' || exit 6\n"
+                "xdotool key ctrl+s\n"
+                "retry shown 400 160 0084B0 || exit 7\n"
+                "xdotool type --delay 20 saved.zip\n"
+                "xdotool key Return\n"
+                "retry test -s elsewhere/saved.zip || exit 8\n"
+                "retry eval '! shown 400 160 0084B0' || exit 9\n"
+                "xdotool key shift+q\n"
+                "wait $pid\n");
+  EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh"))
+      << output << Scratch.Read("out.txt");
+  const std::string printed = Scratch.Read("out.txt");
+  EXPECT_NE(std::string::npos, printed.find("Loading world file: " + opened)) << printed;
+  EXPECT_NE(std::string::npos, printed.find("query result saved.zip")) << printed;
+  struct stat info;
+  EXPECT_EQ(0, stat(Scratch.File("elsewhere/saved.zip").c_str(), &info));
+  EXPECT_NE(0, stat(Scratch.File("elsewhere/level.zipsaved.zip").c_str(), &info));
+  EXPECT_NE(0, stat(Scratch.File("worlds/" + opened).c_str(), &info));
+}
+
 TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
   const struct {
     const char* skinLine;  // a line of the skin file to take out, or
