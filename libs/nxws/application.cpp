@@ -11,12 +11,14 @@
 #include "engine/world.h"
 #include "loader/worldfile.h"
 #include "nxws/mouse.h"
+#include "nxws/timer.h"
 #include "nxws/windowlist.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
 #include "nxws/wssystemdriver.h"
 #include "system/eventring.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
+#include "system/iface/eventwait.h"
 #include "system/iface/texturemanager.h"
 #include "system/keyboardinput.h"
 #include "system/mouseinput.h"
@@ -314,6 +316,10 @@ void nxApplication::Broadcast(const int code, const intptr_t info) {
 }
 
 void nxApplication::ProcessEvents() {
+  if (!PumpOnce()) Idle();
+}
+
+bool nxApplication::PumpOnce() {
   bool active = false;
   Broadcast(nxcmdPumpStart);
   while (eventQueue) {
@@ -331,15 +337,37 @@ void nxApplication::ProcessEvents() {
     active = true;
   }
   if (dispatchDepth == 0) DeletePending(0);
-  if (!active) Idle();
+  return active;
 }
 
 void nxApplication::Idle() {
   if (system) system->Sleep(1);
 }
 
+bool nxApplication::FrameNeeded() const {
+  if (!pipeline || !mouse) return true;
+  return redrawPending || pointerId != shownPointerId || pipeline->IsClearPending() ||
+         pipeline->GetCount() > mouse->QueuedEntries() || !mouse->Unchanged();
+}
+
+bool nxApplication::WaitForEvents() {
+  nxDriver2D* const g2d = system ? system->Driver2D : nullptr;
+  void* found = nullptr;
+  if (!g2d || nxFailed(g2d->QueryInterface(IID_nxDriverEventWait, &found)) || !found) return false;
+  nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
+  const uint32_t ms = nxTimer::TimeToNextTick(static_cast<uint32_t>(SystemGetTime()), MaxIdleWait);
+  const bool waited = nxSucceeded(wait->WaitForEvents(static_cast<int>(ms)));
+  wait->Release();
+  return waited;
+}
+
 void nxApplication::NextFrame() {
-  ProcessEvents();
+  if (!PumpOnce()) {
+    // Nothing happened and the screen shows everything: sleep until the window has an event
+    // or a timer is due, and leave the frame undrawn.
+    if (!FrameNeeded() && WaitForEvents()) return;
+    Idle();
+  }
   if (pipeline->BeginDraw()) {
     Flush();
     pipeline->FinishFrame();

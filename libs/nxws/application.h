@@ -31,6 +31,8 @@ class nxApplication : public nxComponent {
  public:
   // Longest run of repaint broadcasts in one pump; what is still dirty waits for the next frame.
   static constexpr int MaxRepaintPasses = 16;
+  // Longest sleep of an idle program in milliseconds, timers or not.
+  static constexpr uint32_t MaxIdleWait = 100;
 
   nxGraphicsPipeline* pipeline;
   nxMouse* mouse;
@@ -92,6 +94,9 @@ class nxApplication : public nxComponent {
   void LoadSkinTextures();
   void SetupPens();
   void Idle();
+  // Whether a frame drawn now would change the screen: drawing queued (beyond the pointer's
+  // restore, which waits for the frame that moves it), a clear, a pointer moved or changed.
+  bool FrameNeeded() const;
   nxTextureHandle* GetTexture(const char* name) const;
   nxTextureList* GetTextures() const;
   nxZipArchive* GetArchive() const;
@@ -149,7 +154,11 @@ class nxApplication : public nxComponent {
   void DeletePending(int fromDepth);
   // Deletes what the application owns but its children (also when construction fails).
   void ReleaseAll();
+  // Pumps the queue once; true when it handled an event or repainted.
   bool PumpOnce();
+  // Sleeps until the window reports an event or the next timer is due; false when the driver
+  // cannot wait on its window (off-screen drawing), having not waited.
+  bool WaitForEvents();
 
   std::vector<PendingDelete> pendingDelete;
   int dispatchDepth = 0;

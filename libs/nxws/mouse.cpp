@@ -84,12 +84,29 @@ void nxMouse::Show() { visibility++; }
 
 void nxMouse::Draw() {
   nxMousePointer* const pointer = Current();
+  drawnPointer = nullptr;
   if (visibility != 0 || driverDrawsPointer || !pointer) return;
   pointer->DrawAt(x, y);
+  if (pointer->pixmap) {
+    drawnPointer = pointer;
+    drawnX = x;
+    drawnY = y;
+  }
 }
 
 void nxMouse::AfterFlush() {
-  if (nxMousePointer* const pointer = Current()) pointer->RestoreArea();
+  restoreQueued = false;
+  if (nxMousePointer* const pointer = Current()) {
+    restoreQueued = pointer->savedArea != nullptr;
+    pointer->RestoreArea();
+  }
+}
+
+bool nxMouse::Unchanged() const {
+  nxMousePointer* const pointer = Current();
+  const bool shows = visibility == 0 && !driverDrawsPointer && pointer && pointer->pixmap;
+  if (!shows) return !drawnPointer && !restoreQueued;
+  return drawnPointer == pointer && drawnX == x && drawnY == y;
 }
 
 bool nxMouse::SetCursor(const int pointerId) {

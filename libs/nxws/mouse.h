@@ -53,6 +53,16 @@ class nxMouse : public nxComponent {
     outY = y;
   }
   nxMousePointer* Current() const { return static_cast<nxMousePointer*>(focused); }
+  // Whether drawing the pointer now would put it where, and as, the screen shows it already.
+  bool Unchanged() const;
+  // Pipeline entries the pointer leaves queued between frames (the restore of its last place).
+  int QueuedEntries() const { return restoreQueued ? 1 : 0; }
+
+ private:
+  // The pointer as the last frame drew it; null when it drew none.
+  nxMousePointer* drawnPointer = nullptr;
+  int drawnX = 0, drawnY = 0;
+  bool restoreQueued = false;
 };
 
 #endif

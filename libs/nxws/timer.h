@@ -24,6 +24,13 @@ class nxTimer : public nxComponent {
   bool IsRunning() const { return !paused; }
   // Stores the period and runs the timer from now.
   void SetPeriod(uint32_t period);
+  // Milliseconds from now until the tick of the running timer due first, at most limit: how
+  // long an idle program may sleep.
+  static uint32_t TimeToNextTick(uint32_t now, uint32_t limit);
+
+ private:
+  // Milliseconds until this timer ticks, counted from now.
+  uint32_t TimeToTick(uint32_t now) const;
 };
 
 #endif

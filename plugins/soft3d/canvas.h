@@ -58,6 +58,9 @@ class nxCanvas {
   virtual void Present(const uint32_t* pixels) = 0;
   // Delivers pending window-system events to the listener.
   virtual void PumpEvents(nxCanvasListener& listener) = 0;
+  // Sleeps until the window system has an event or ms milliseconds have passed, then delivers
+  // what is pending; false at once when there is nothing to wait on.
+  virtual bool WaitEvents(nxCanvasListener& listener, int ms) = 0;
   // False when the canvas cannot show that shape (the caller then draws its own pointer).
   virtual bool SetCursor(int shape) = 0;
   virtual void WarpMouse(int x, int y) = 0;

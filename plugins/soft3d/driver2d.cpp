@@ -38,6 +38,7 @@ nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
       system_(system),
       textures_(textures),
       info_(this),
+      wait_(this),
       options_(owner,
                {{kOptHeadless, "headless", "draw off-screen, without a window", NX_OPTION_BOOL,
                  nxSoftOptions::Bool(false)},
@@ -67,6 +68,7 @@ nxResult nxSoftDriver2D::QueryInterface(const nxIID& iid, void** out) {
   *out = nullptr;
   if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
   else if (iid == IID_nxDriver2DInfo) *out = &info_;
+  else if (iid == IID_nxDriverEventWait) *out = static_cast<nxDriverEventWait*>(&wait_);
   else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
   else return NX_E_NOINTERFACE;
   owner_->AddRef();
@@ -334,6 +336,17 @@ nxResult nxSoftDriver2D::PerformExtension(const char* command) {
   else if (strcasecmp(command, "fullscreen off") == 0) on = false;
   else return NX_E_FAIL;
   return canvas_->SetFullScreen(on) ? NX_OK : NX_E_FAIL;
+}
+
+nxResult nxSoftDriver2D::WaitFacet::QueryInterface(const nxIID& iid, void** out) {
+  return driver_->QueryInterface(iid, out);
+}
+uint32_t nxSoftDriver2D::WaitFacet::AddRef() { return driver_->AddRef(); }
+uint32_t nxSoftDriver2D::WaitFacet::Release() { return driver_->Release(); }
+
+nxResult nxSoftDriver2D::WaitFacet::WaitForEvents(const int ms) {
+  nxCanvas* const canvas = driver_->canvas_.get();
+  return canvas && canvas->WaitEvents(*driver_, ms) ? NX_OK : NX_E_FAIL;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::QueryInterface(const nxIID& iid, void** out) {

@@ -11,6 +11,7 @@
 #include "framebuf.h"
 #include "options.h"
 #include "system/iface/driver2d.h"
+#include "system/iface/eventwait.h"
 
 class nxOS2WindowCallback;
 class nxSystemInterface;
@@ -88,6 +89,18 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
     nxSoftDriver2D* driver_;
   };
 
+  class WaitFacet : public nxDriverEventWait {
+   public:
+    explicit WaitFacet(nxSoftDriver2D* driver) : driver_(driver) {}
+    nxResult QueryInterface(const nxIID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    nxResult WaitForEvents(int ms) override;
+
+   private:
+    nxSoftDriver2D* driver_;
+  };
+
   void CanvasKey(int scanCode, bool down) override;
   void CanvasMouse(int button, bool down, int x, int y, int modifiers) override;
   void CanvasFocus(bool gained) override;
@@ -104,6 +117,7 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
   nxSoftFontSet fonts_;
   std::vector<uint32_t> shown_;  // the frame in true colour, for the window
   InfoFacet info_;
+  WaitFacet wait_;
   nxSoftOptions options_;
   int font_ = 4;
   bool doubleBuffer_ = false;

@@ -386,6 +386,39 @@ TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
   EXPECT_EQ(2 * nxApplication::MaxRepaintPasses, a->draws);
 }
 
+// An idle program leaves its frame undrawn (and sleeps on its window) only while a frame would
+// change nothing on screen; the software pointer's restore stays queued for the frame that
+// moves it.
+TEST_F(ApplicationTest, AFrameIsNeededOnlyWhenTheScreenWouldChange) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  nxPaintedComponent* const box = new nxPaintedComponent(&app, 10, 10, 20, 20, 3);
+  app.script = {MouseStep(1, 0, false, 50, 40)};
+  app.Run(2);
+  ASSERT_FALSE(app.FrameNeeded()) << "settled, the pointer drawn";
+  EXPECT_EQ(1, app.pipeline->GetCount()) << "the pointer's restore waits";
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int frames;  // until the screen is up to date again
+  } cases[] = {
+      {"pointer moved", [&] { app.mouse->SetPosition(70, 60); }, 1},
+      {"component invalidated", [&] { box->Invalidate(); }, 1},
+      {"drawing queued", [&] { app.Box(0, 0, 4, 4, 1); }, 1},
+      {"pointer hidden", [&] { app.mouse->Hide(); }, 1},
+      {"pointer shown", [&] { app.mouse->Show(); }, 1},
+      {"pointer shape", [&] { app.SetMouseCursor(nxptrBusy); }, 1},
+      {"screen cleared", [&] { app.Clear(2); }, 2},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_TRUE(app.FrameNeeded()) << c.name;
+    app.Run(c.frames);
+    EXPECT_FALSE(app.FrameNeeded()) << c.name << ", then drawn";
+  }
+  EXPECT_TRUE(SameRgb(kBlack, app.At(70, 53))) << "the busy pointer is on screen";
+}
+
 // Gives the core a window list to place.
 class ListApp : public nxTestApp {
  public:

@@ -130,4 +130,39 @@ TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
   EXPECT_EQ(0, owner->ChildCount());
 }
 
+// How long an idle program may sleep: until the first running timer's tick, which then comes
+// on the first pump at that time and not a millisecond earlier; paused timers do not count.
+TEST_F(TimerTest, TheIdleWaitEndsWhenTheNextTickIsDue) {
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  struct Case {
+    uint32_t period, delay, now;  // the timer starts at 1000
+    uint32_t wait;
+  };
+  const Case cases[] = {
+      {100, 0, 1000, 100}, {100, 0, 1042, 58},  {100, 0, 1100, 0},   {100, 500, 1000, 501},
+      {100, 500, 1300, 201}, {700, 500, 1000, 700}, {100, 0, 1250, 0},
+  };
+  for (const Case& c : cases) {
+    TickLog* const log = new TickLog(&app);
+    nxTestNow = 1000;
+    nxTimer* const timer = new nxTimer(log, c.period);
+    if (c.delay) timer->StartWithDelay(c.delay);
+    nxTimer* const paused = new nxTimer(log, 1);
+    paused->Pause();
+    const uint32_t wait = nxTimer::TimeToNextTick(c.now, 100000);
+    EXPECT_EQ(c.wait, wait) << c.period << "/" << c.delay << " at " << c.now;
+    if (wait > 0) {
+      nxTestNow = c.now + wait - 1;
+      app.Run(1);
+      EXPECT_TRUE(log->ticks.empty()) << "a millisecond early at " << nxTestNow;
+    }
+    nxTestNow = c.now + wait;
+    app.Run(1);
+    EXPECT_EQ(std::vector<uint32_t>{c.now + wait}, log->ticks);
+    delete log;
+  }
+  EXPECT_EQ(100u, nxTimer::TimeToNextTick(5000, 100)) << "no timer left: the limit";
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/driveroptions.h"
 #include "system/iface/drivertexture.h"
+#include "system/iface/eventwait.h"
 #include "system/iface/os2windowcallback.h"
 #include "system/iface/pluginfactory.h"
 #include "system/iface/systeminterface.h"
@@ -891,6 +892,89 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   }
   EXPECT_TRUE(seen(true)) << "key 'a' went down as scan code 30";
   EXPECT_TRUE(seen(false)) << "and came up again";
+}
+
+
+// Whether the process has mapped any of the libraries of an OpenGL stack.
+std::string GpuLibrariesMapped() {
+  FILE* const maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return "cannot read /proc/self/maps";
+  std::string found;
+  char line[4096];
+  while (std::fgets(line, sizeof(line), maps))
+    for (const char* library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM"})
+      if (std::strstr(line, library) && found.find(library) == std::string::npos)
+        found += std::string(found.empty() ? "" : ", ") + library;
+  std::fclose(maps);
+  return found;
+}
+
+// Without graphics hardware the window shows frames through its own surface: no OpenGL library
+// (and none of the software renderer's threads behind it) is loaded for a blit.
+TEST(Soft3DWindow, FramesReachTheWindowWithoutAGpuStack) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualDisplay display;
+  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  nxtest::EnvGuard env;
+  env.Unset("SDL_RENDER_DRIVER");
+  ASSERT_EQ("", GpuLibrariesMapped()) << "before the window opened";
+
+  FakeSystem fake;
+  fake.depth = 32;
+  Driver driver(fake, false);
+  ASSERT_NE(nullptr, driver.d3);
+  ASSERT_EQ(NX_OK, driver.d3->Initialize());
+  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d present test"));
+  for (const std::string& line : fake.printed)
+    ASSERT_EQ(std::string::npos, line.find("off-screen")) << line;
+  driver.d3->BeginDraw(NX_DRAW_2D);
+  driver.d2->DrawBox(0, 0, 64, 48, 0x4080C0);
+  driver.d3->FinishDraw();
+  driver.d3->Print(nullptr);
+  EXPECT_EQ("", GpuLibrariesMapped());
+}
+
+// An idle program sleeps on its window: off-screen there is nothing to wait on, in a window the
+// wait returns with what was typed meanwhile delivered.
+TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
+  {
+    FakeSystem fake;
+    Driver driver(fake);
+    ASSERT_EQ(NX_OK, driver.d3->Initialize());
+    ASSERT_EQ(NX_OK, driver.d3->Open("off-screen"));
+    void* found = nullptr;
+    ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
+    nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
+    EXPECT_EQ(NX_E_FAIL, wait->WaitForEvents(10000)) << "returns at once";
+    wait->Release();
+  }
+  if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  VirtualDisplay display;
+  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+  FakeSystem fake;
+  Driver driver(fake, false);
+  ASSERT_EQ(NX_OK, driver.d3->Initialize());
+  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d wait test"));
+  driver.d2->Clear(0);
+  driver.d3->Print(nullptr);
+  void* found = nullptr;
+  ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
+  nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
+  auto seen = [&fake] {
+    for (const FakeSystem::Key& k : fake.keys)
+      if (k.scanCode == 48 && !k.down) return true;
+    return false;
+  };
+  const std::string type = "DISPLAY=" + display.Name() +
+                           " timeout 90 xdotool search --sync --name 'soft3d wait test' "
+                           "windowfocus --sync key b >/dev/null 2>&1";
+  for (int attempt = 0; attempt < 10 && !seen(); ++attempt) {
+    EXPECT_EQ(0, system(type.c_str()));
+    for (int i = 0; i < 50 && !seen(); ++i) EXPECT_EQ(NX_OK, wait->WaitForEvents(100));
+  }
+  wait->Release();
+  EXPECT_TRUE(seen()) << "key 'b' came through the wait as scan code 48";
 }
 
 }  // namespace

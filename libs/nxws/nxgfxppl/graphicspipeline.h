@@ -106,6 +106,8 @@ class nxGraphicsPipeline {
   void FreeArea(nxDriverArea* area);
 
   int GetCount() const { return count; }
+  // Whether a clear is still to reach a page.
+  bool IsClearPending() const { return clearColor != -1; }
   const nxIntRect& GetShownRect() const { return shown; }
   const nxIntRect& GetPageRect(int page) const { return pageRects[page]; }
 

@@ -23,6 +23,8 @@ class nxOffscreenCanvas : public nxCanvas {
     pending.swap(warps_);
     for (const Warp& w : pending) listener.CanvasMouse(0, false, w.x, w.y, 0);
   }
+  // Nothing ever arrives from outside: the program keeps its own pace.
+  bool WaitEvents(nxCanvasListener&, int) override { return false; }
   bool SetCursor(int) override { return true; }
   void WarpMouse(int x, int y) override { warps_.push_back(Warp{x, y}); }
   bool SetFullScreen(bool on) override {

@@ -1,5 +1,8 @@
-// Canvas on an SDL2 window: frames are scaled into the window by the SDL renderer, and the
-// window's keys, mouse, focus and close requests go to the driver's listener.
+// Canvas on an SDL2 window: frames are scaled into the window by an SDL renderer, and the
+// window's keys, mouse, focus and close requests go to the driver's listener. A finished frame
+// only needs copying to the screen: SDL's software renderer does that through the window's own
+// surface. An accelerated renderer is taken only where one really is (a graphics device the
+// process can open, and a driver that is not a software one), or when asked for by name.
 #include "../canvas.h"
 
 #ifdef NX_HAVE_SDL2
@@ -9,8 +12,10 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +40,8 @@ namespace {
   X(GetDisplayUsableBounds) \
   X(GetError) \
   X(GetModState) \
+  X(GetRendererInfo) \
+  X(GL_GetProcAddress) \
   X(InitSubSystem) \
   X(PollEvent) \
   X(QuitSubSystem) \
@@ -50,6 +57,7 @@ namespace {
   X(SetWindowFullscreen) \
   X(ShowCursor) \
   X(UpdateTexture) \
+  X(WaitEventTimeout) \
   X(WarpMouseInWindow)
 // clang-format on
 
@@ -125,6 +133,40 @@ bool HasEnv(const char* name) {
   return value && *value;
 }
 
+// Whether the process can open a graphics device for rendering: without one an accelerated
+// renderer could only be a software one.
+bool HasRenderDevice() {
+  DIR* const dir = opendir("/dev/dri");
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+    const std::string path = std::string("/dev/dri/") + entry->d_name;
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Whether an OpenGL renderer draws through one of Mesa's software rasterizers.
+bool RendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (sdl->GetRendererInfo(renderer, &info) != 0 || !info.name) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  typedef const unsigned char* (*GetString)(unsigned);
+  const GetString getString = reinterpret_cast<GetString>(sdl->GL_GetProcAddress("glGetString"));
+  const unsigned kGlRenderer = 0x1F01;
+  const unsigned char* const name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return true;
+  const char* const text = reinterpret_cast<const char*>(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(text, soft)) return true;
+  return false;
+}
+
 class nxSdlCanvas : public nxCanvas {
  public:
   ~nxSdlCanvas() override { Close(); }
@@ -181,8 +223,7 @@ class nxSdlCanvas : public nxCanvas {
     if (s.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = sdl->CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
     if (!window_) return Fail(error);
-    renderer_ = sdl->CreateRenderer(window_, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = MakeRenderer(s.vsync);
     if (!renderer_) return Fail(error);
     // With a logical size the renderer scales the frame and maps mouse events back to
     // frame pixels.
@@ -224,37 +265,17 @@ class nxSdlCanvas : public nxCanvas {
   void PumpEvents(nxCanvasListener& listener) override {
     if (!window_) return;
     SDL_Event e;
-    while (sdl->PollEvent(&e)) {
-      switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const int code = nxPcScanCode(e.key.keysym.scancode);
-        if (code) listener.CanvasKey(code, e.type == SDL_KEYDOWN);
-        break;
-      }
-      case SDL_MOUSEMOTION:
-        listener.CanvasMouse(0, false, ClampX(e.motion.x), ClampY(e.motion.y), 0);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        const int button = ButtonOf(e.button.button);
-        if (button)
-          listener.CanvasMouse(button, e.type == SDL_MOUSEBUTTONDOWN, ClampX(e.button.x),
-                               ClampY(e.button.y), ModifiersNow());
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) listener.CanvasFocus(true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) listener.CanvasFocus(false);
-        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          Redraw();
-        else if (e.window.event == SDL_WINDOWEVENT_CLOSE) listener.CanvasClose();
-        break;
-      case SDL_QUIT: listener.CanvasClose(); break;
-      default: break;
-      }
+    while (sdl->PollEvent(&e)) Deliver(e, listener);
+  }
+
+  bool WaitEvents(nxCanvasListener& listener, const int ms) override {
+    if (!window_) return false;
+    SDL_Event e;
+    if (sdl->WaitEventTimeout(&e, std::max(ms, 0))) {
+      Deliver(e, listener);
+      PumpEvents(listener);
     }
+    return true;
   }
 
   bool SetCursor(const int shape) override {
@@ -294,6 +315,56 @@ class nxSdlCanvas : public nxCanvas {
 
  private:
   static const int kShapes = sizeof(kCursorShapes) / sizeof(kCursorShapes[0]);
+
+  // Hands one window-system event to the listener.
+  void Deliver(const SDL_Event& e, nxCanvasListener& listener) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int code = nxPcScanCode(e.key.keysym.scancode);
+      if (code) listener.CanvasKey(code, e.type == SDL_KEYDOWN);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      listener.CanvasMouse(0, false, ClampX(e.motion.x), ClampY(e.motion.y), 0);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int button = ButtonOf(e.button.button);
+      if (button)
+        listener.CanvasMouse(button, e.type == SDL_MOUSEBUTTONDOWN, ClampX(e.button.x),
+                             ClampY(e.button.y), ModifiersNow());
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) listener.CanvasFocus(true);
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) listener.CanvasFocus(false);
+      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Redraw();
+      else if (e.window.event == SDL_WINDOWEVENT_CLOSE) listener.CanvasClose();
+      break;
+    case SDL_QUIT: listener.CanvasClose(); break;
+    default: break;
+    }
+  }
+
+  // An accelerated renderer where there is real hardware behind it (or where the user named
+  // one), else SDL's software renderer, which copies frames to the window's surface.
+  SDL_Renderer* MakeRenderer(const bool vsync) {
+    const char* const named = std::getenv("SDL_RENDER_DRIVER");
+    const bool asked = named && *named;
+    if (asked || HasRenderDevice()) {
+      SDL_Renderer* const renderer =
+          sdl->CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+      if (renderer && (asked || !RendersInSoftware(renderer))) return renderer;
+      if (renderer) sdl->DestroyRenderer(renderer);
+    }
+    // The window's surface is the X server's shared image, not a texture of a GPU renderer
+    // that SDL would otherwise put behind it.
+    sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
 
   bool Fail(std::string* error) {
     if (error) *error = sdl->GetError();
