@@ -1,5 +1,6 @@
 #include "engine/screenpoly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -650,9 +651,29 @@ bool nxPolygon2DStack::Pop(nxPolygon3D*& polygon, nxPolygon2D*& screen) {
   return true;
 }
 
+bool InnerClipBox(nxClipper* const clipper, nxBox2D& box) {
+  if (!clipper || clipper->GetNumVertices() != 4) return false;
+  box.MakeEmpty();
+  nxVec2 corner[4];
+  for (int i = 0; i < 4; i++) {
+    corner[i] = clipper->GetVertex(i);
+    box.minx = std::min(box.minx, corner[i].x);
+    box.miny = std::min(box.miny, corner[i].y);
+    box.maxx = std::max(box.maxx, corner[i].x);
+    box.maxy = std::max(box.maxy, corner[i].y);
+  }
+  // Every corner a corner of the box, each edge along an axis.
+  for (int i = 0; i < 4; i++) {
+    const nxVec2 &p = corner[i], &q = corner[(i + 1) % 4];
+    if ((p.x != box.minx && p.x != box.maxx) || (p.y != box.miny && p.y != box.maxy)) return false;
+    if (p.x != q.x && p.y != q.y) return false;
+  }
+  return !box.IsEmpty();
+}
+
 bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int c,
                        const bool mirror, nxClipper* clipper, nxVec2 corners[3], nxVec2* clipped,
-                       int order[3], int& count) {
+                       int order[3], int& count, const nxBox2D* const inside) {
   const nxVec2 &A = screen[a], &B = screen[b], &C = screen[c];
   const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
   if (mirror ? !(area > 0) : !(area < 0)) return false;
@@ -661,7 +682,12 @@ bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int
   order[2] = mirror ? a : c;
   for (int k = 0; k < 3; k++) corners[k] = screen[order[k]];
   count = 3;
-  if (clipper) {
+  // Most triangles of a mesh lie well inside the view: the clipper would give them back as they
+  // are.
+  const auto within = [inside](const nxVec2& p) {
+    return p.x > inside->minx && p.x < inside->maxx && p.y > inside->miny && p.y < inside->maxy;
+  };
+  if (clipper && !(inside && within(A) && within(B) && within(C))) {
     if (!clipper->Clip(corners, clipped, 3, count)) return false;
   } else {
     for (int k = 0; k < 3; k++) clipped[k] = corners[k];

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "geom/box2d.h"
 #include "geom/vector2.h"
 #include "geom/vector3.h"
 #include "system/iface/drawrecords.h"
@@ -87,7 +88,14 @@ class nxPolygon2DStack {
 // record holds. order and corners receive the corners' indices and points in drawing order,
 // clipped the clipped outline and count its corners; clipped has room for 3 plus the clipper's
 // corners.
+// inside, when given, is a box wholly within the clipper (InnerClipBox): a triangle strictly inside
+// it needs no clipping and skips the clipper.
 bool ClipFrontTriangle(const nxVec2* screen, int a, int b, int c, bool mirror, nxClipper* clipper,
-                       nxVec2 corners[3], nxVec2* clipped, int order[3], int& count);
+                       nxVec2 corners[3], nxVec2* clipped, int order[3], int& count,
+                       const nxBox2D* inside = nullptr);
+
+// The box of a clipper whose outline is an axis-aligned rectangle (a view's own frame); false
+// for other outlines.
+bool InnerClipBox(nxClipper* clipper, nxBox2D& box);
 
 #endif

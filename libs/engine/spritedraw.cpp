@@ -211,6 +211,8 @@ void nxSprite3D::Draw(nxRenderView* view) {
   }
 
   nxClipper* const clipper = view->GetClipper();
+  nxBox2D inner;
+  const bool boxed = InnerClipBox(clipper, inner);
   const size_t room = 3 + (clipper ? clipper->GetNumVertices() : 0);
   if (buf.clipped.size() < room) buf.clipped.resize(room);
   const bool mirror = view->IsMirrored();
@@ -221,7 +223,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
     nxVec2 corners[3];
     int order[3], count = 0;
     if (!ClipFrontTriangle(buf.screen.data(), t.a, t.b, t.c, mirror, clipper, corners,
-                           buf.clipped.data(), order, count))
+                           buf.clipped.data(), order, count, boxed ? &inner : nullptr))
       continue;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];

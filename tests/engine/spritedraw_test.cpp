@@ -27,6 +27,7 @@
 #include "engine/world.h"
 #include "engine_helpers.h"
 #include "geom/clipper.h"
+#include "geom/polygon2d.h"
 #include "geom/transform.h"
 #include "recording_driver.h"
 #include "system/system.h"
@@ -472,4 +473,45 @@ TEST_F(SpriteDrawTest, TheStaticTreeWalkDrawsOnlySpritesNotHiddenByItsCrates) {
     }
     world.RemoveSprite(sprite);
   }
+}
+
+// Triangles wholly inside a rectangular view skip its clipper: the records are the ones the
+// clipper gives, for a sprite reaching out of the frame on two sides (a polygon clipper of the
+// same rectangle clips every triangle).
+TEST_F(SpriteDrawTest, TrianglesInsideTheViewSkipTheClipperWithTheSameRecords) {
+  nxSpriteTemplate* const t = new nxSpriteTemplate();
+  world.spriteTemplates.Push(t);
+  FillGrid(*t, 12, 1);
+  t->SetTexture(texture);
+  nxSprite3D* const sprite = t->NewSprite();
+  world.sprites.Push(sprite);
+  sprite->SetMove(nxVec3(0.9f, -0.7f, 0));
+  nxPolygon2D outline;
+  for (const nxVec2& p : {nxVec2(0, 0), nxVec2(0, 199), nxVec2(319, 199), nxVec2(319, 0)})
+    outline.AddVertex(p);
+  PolygonClipper polygon(&outline, false, true);
+  std::vector<nxDrawRecordFX> drawn[2];
+  for (int k = 0; k < 2; k++) {
+    Look(nxVec3(0, 0, -2));
+    if (k == 1) view.SetClipper(&polygon);
+    Clear();
+    sprite->Draw(&view);
+    drawn[k] = driver.fx;
+  }
+  ASSERT_EQ(drawn[1].size(), drawn[0].size());
+  int cut = 0;
+  for (size_t i = 0; i < drawn[0].size(); i++) {
+    const nxDrawRecordFX &a = drawn[0][i], &b = drawn[1][i];
+    ASSERT_EQ(b.numVertices, a.numVertices) << i;
+    cut += a.numVertices != 3;
+    for (int j = 0; j < a.numVertices; j++) {
+      const nxDrawVertexFX &p = a.vertices[j], &q = b.vertices[j];
+      for (const auto& [x, y] : {std::pair(p.sx, q.sx), std::pair(p.sy, q.sy),
+                                 std::pair(p.u, q.u), std::pair(p.v, q.v),
+                                 std::pair(p.invZ, q.invZ)})
+        EXPECT_NEAR(y, x, 1e-3f) << "record " << i << " corner " << j;
+    }
+  }
+  EXPECT_GT(cut, 0) << "some triangles cross the frame's edges";
+  EXPECT_GT(int(drawn[0].size()) - cut, 100) << "most lie inside";
 }
