@@ -1,6 +1,11 @@
 // The software driver's hot path: a room of textured, lightmapped walls filling a 640 x 480
 // frame, and a frame covered with Gouraud-shaded FX triangles, at 8 and 32 bits.
 //
+// Side by side with the reference: the same polygons drawn by Mesa's llvmpipe on this thread
+// alone (LlvmpipeRoom, LlvmpipeGouraudTriangles), and a table of ours / theirs at the end.
+// With NX_RASTER_COMPARE set, the frames of the two are compared too: the share of pixels that
+// differ by more than 32 in a channel, and where the first few of them are.
+//
 // Before and after: with NX_RASTER_BEFORE naming the plug-in of another build (an earlier
 // nxsoft3d.so), each scene is drawn by both, loaded side by side, and a table of frames per
 // second of the two ends the output. Run pinned to one processor, with repetitions interleaved
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_reference.h"
 #include "plugins/soft3d_scene.h"
 
 using namespace soft3d;
@@ -58,11 +64,7 @@ class Scene {
     system_.height = kHeight;
     system_.depth = depth;
     driver_ = std::make_unique<Driver>(system_, factory);
-    std::vector<uint32_t> texels(64 * 64);
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x)
-        texels[y * 64 + x] = (((x ^ y) & 8) ? 0x806040u : 0x405060u) + uint32_t((x * 3 + y) & 15);
-    texture_ = driver_->Texture(64, 64, texels);
+    texture_ = driver_->Texture(64, 64, Texels());
     ok_ = driver_->Open();
     // The viewer stands inside a box 8 wide, 4 high, 14 deep and looks at the far wall.
     const float x0 = -4, x1 = 4, y0 = -2, y1 = 2, z0 = -4, z1 = 10;
@@ -104,6 +106,64 @@ class Scene {
     return double(lit) / (kWidth * kHeight);
   }
   const Driver& Frame() const { return *driver_; }
+  // The texels of the walls and the triangles.
+  static std::vector<uint32_t> Texels() {
+    std::vector<uint32_t> texels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        texels[y * 64 + x] = (((x ^ y) & 8) ? 0x806040u : 0x405060u) + uint32_t((x * 3 + y) & 15);
+    return texels;
+  }
+
+  // The room's walls as triangles for the reference: texel coordinates from each wall's texture
+  // space, lightmap coordinates in whole lightmaps, and the lightmaps side by side in one
+  // texture (a row of cells each).
+  void RoomForReference(std::vector<glref::Vertex>* out, std::vector<uint32_t>* lightmaps,
+                        int* lw, int* lh) const {
+    *lw = 0;
+    *lh = 0;
+    for (const Wall& wall : walls_) {
+      *lw = std::max(*lw, wall.lightmap->width);
+      *lh += wall.lightmap->height;
+    }
+    int side = 1;
+    while (side < std::max(*lw, *lh)) side *= 2;
+    *lw = *lh = side;
+    lightmaps->assign(size_t(side) * side, 0);
+    int top = 0;
+    for (const Wall& wall : walls_) {
+      const FakeLightmap& lm = *wall.lightmap;
+      for (int y = 0; y < lm.height; ++y)
+        for (int x = 0; x < lm.width; ++x) {
+          const int at = y * lm.width + x;
+          (*lightmaps)[size_t(top + y) * side + x] = (uint32_t(lm.planes[0][at]) << 16) |
+                                                     (uint32_t(lm.planes[1][at]) << 8) |
+                                                     lm.planes[2][at];
+        }
+      const auto vertex = [&](const nxVec3& p) {
+        const nxVec3 d(p.x - wall.space.v.x, p.y - wall.space.v.y, p.z - wall.space.v.z);
+        const nxMat3& m = wall.space.m;
+        const float u = m.m11 * d.x + m.m12 * d.y + m.m13 * d.z;
+        const float v = m.m21 * d.x + m.m22 * d.y + m.m23 * d.z;
+        // 64 texels a texture, 16 texels a lightmap cell.
+        return glref::Vertex{p.x, p.y, p.z, u, v, (u * 4 + 0.5f) / side,
+                             (top + v * 4 + 0.5f) / side, 1, 1, 1};
+      };
+      for (size_t i = 1; i + 1 < wall.points.size(); ++i)
+        for (const size_t k : {size_t(0), i, i + 1}) out->push_back(vertex(wall.points[k]));
+      top += lm.height;
+    }
+  }
+  // The FX triangles for the reference: camera-space corners back from the records.
+  void TrianglesForReference(std::vector<glref::Vertex>* out) const {
+    for (const nxDrawRecordFX& r : triangles_)
+      for (int i = 0; i < 3; ++i) {
+        const nxDrawVertexFX& v = r.vertices[i];
+        const float z = 1 / v.invZ;
+        out->push_back(glref::Vertex{(v.sx - kWidth / 2) * z / kFov, (v.sy - kHeight / 2) * z / kFov,
+                                     z, v.u, v.v, 0, 0, v.r, v.g, v.b});
+      }
+  }
 
   void DrawRoom() {
     driver_->d3->BeginDraw(NX_DRAW_3D);
@@ -188,6 +248,100 @@ void GouraudTriangles(benchmark::State& state, nxPluginFactory* factory) {
   state.counters["covered"] = scene.Covered();
 }
 
+const char* const kRoomShader =
+    "precision mediump float;\n"
+    "varying vec2 uv; varying vec2 st; uniform sampler2D texture0; uniform sampler2D texture1;\n"
+    "void main() {\n"
+    "  gl_FragColor = vec4(texture2D(texture0, uv).rgb * texture2D(texture1, st).rgb * 2.0, 1.0);\n"
+    "}\n";
+const char* const kGouraudShader =
+    "precision mediump float;\n"
+    "varying vec2 uv; varying vec3 colour; uniform sampler2D texture0;\n"
+    "void main() { gl_FragColor = vec4(texture2D(texture0, uv).rgb * colour, 1.0); }\n";
+
+// The reference drawing one of the scenes: false with the reason when there is none.
+struct Reference {
+  glref::Reference gl;
+  GLsizei count = 0;
+
+  bool Open(const bool room, std::string* why) {
+    if (!gl.Open(kWidth, kHeight, kFov)) {
+      *why = gl.Error();
+      return false;
+    }
+    Scene scene(32, Factory());
+    std::vector<glref::Vertex> vertices;
+    const GLuint program = gl.Program(room ? kRoomShader : kGouraudShader);
+    if (!program) {
+      *why = gl.Error();
+      return false;
+    }
+    gl.Texture(64, 64, Scene::Texels(), false, 0);
+    if (room) {
+      std::vector<uint32_t> lightmaps;
+      int lw = 0, lh = 0;
+      scene.RoomForReference(&vertices, &lightmaps, &lw, &lh);
+      gl.Texture(lw, lh, lightmaps, true, 1);
+      // The room is drawn without depth test, as the benchmark draws it.
+      gl.gl.Disable(GL_DEPTH_TEST);
+    } else {
+      scene.TrianglesForReference(&vertices);
+    }
+    gl.Bind(program, gl.Vertices(vertices));
+    count = GLsizei(vertices.size());
+    Draw();  // compiles what the shaders need
+    return true;
+  }
+  void Draw() {
+    gl.Clear();
+    gl.gl.DrawArrays(GL_TRIANGLES, 0, count);
+    gl.Finish();
+  }
+};
+
+void LlvmpipeScene(benchmark::State& state, const bool room) {
+  Reference reference;
+  std::string why;
+  if (!reference.Open(room, &why)) return state.SkipWithError(("no llvmpipe: " + why).c_str());
+  for (auto _ : state) reference.Draw();
+  Report(state);
+  state.SetLabel(reference.gl.Renderer());
+}
+void LlvmpipeRoom(benchmark::State& state) { LlvmpipeScene(state, true); }
+void LlvmpipeGouraudTriangles(benchmark::State& state) { LlvmpipeScene(state, false); }
+
+// Prints how far the software driver's Gouraud triangles at 32 bits are from the reference's.
+void CompareWithReference() {
+  Reference reference;
+  std::string why;
+  if (!reference.Open(false, &why)) {
+    std::printf("no comparison: %s\n", why.c_str());
+    return;
+  }
+  const std::vector<uint32_t> theirs = reference.gl.Frame();
+  Scene scene(32, Factory());
+  scene.DrawTriangles();
+  const std::vector<uint32_t> ours = scene.Frame().Frame();
+  int far = 0, shown = 0;
+  std::map<int, int> rowsInCell;
+  for (int row = 0; row < kHeight; ++row)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t a = ours[size_t(row) * kWidth + x], b = theirs[size_t(row) * kWidth + x];
+      int most = 0;
+      for (const int shift : {16, 8, 0})
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+      if (most <= 32) continue;
+      ++far;
+      ++rowsInCell[row % 32];
+      if (shown++ < 8)
+        std::printf("  (%d, row %d): ours %06X, reference %06X\n", x, row, a, b);
+    }
+  std::printf("Gouraud triangles: %.2f%% of the pixels differ from the reference by more than 32",
+              100.0 * far / (kWidth * kHeight));
+  for (const auto& [row, n] : rowsInCell) std::printf("%s row %d of a cell: %d", row == rowsInCell.begin()->first ? ";" : ",", row, n);
+  std::printf("\n");
+}
+
 // The console's report, and each benchmark's frames per second (the median of repetitions)
 // kept for the table at the end.
 class FramesReporter : public benchmark::ConsoleReporter {
@@ -241,6 +395,11 @@ int main(int argc, char** argv) {
           ->Arg(32)
           ->Unit(benchmark::kMillisecond);
     }
+  benchmark::RegisterBenchmark("LlvmpipeRoom", LlvmpipeRoom)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LlvmpipeGouraudTriangles", LlvmpipeGouraudTriangles)
+      ->Unit(benchmark::kMillisecond);
+  const char* compare = std::getenv("NX_RASTER_COMPARE");
+  if (compare && *compare) CompareWithReference();
   FramesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (before) reporter.PrintTable();

@@ -433,11 +433,13 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
                             F&& span) const {
   // Pixel centres sit on whole coordinates. A polygon covers the centres on its outline, as a
   // view clips what it shows to the centres of its first and last columns and rows. Polygons
-  // that share edges instead give a centre on a shared edge to the one to its right, or below a
-  // level edge, so that neighbours draw it once between them; but the clip rectangle's last
-  // column and row have no neighbour beyond them: there a centre on an edge belongs to the
-  // polygon to its left or above, and a polygon reaching from 0 to width - 1 still covers the
-  // last column as well as the first.
+  // that share edges instead give a centre on a shared edge to the one to its right, or above a
+  // level edge (below it on the screen the engine sees, whose y runs upward: a grid of cells
+  // from 0 gives each cell the centres from its lower left corner on, in either direction);
+  // so neighbours draw it once between them. The clip rectangle's last column and first row
+  // have no neighbour beyond them: there a centre on an edge belongs to the polygon to its left
+  // or below, and a polygon reaching from 0 to width - 1 still covers the last column as well
+  // as the first.
   double minY = kFar, maxY = -kFar;
   for (int i = 0; i < n; ++i) {
     minY = std::min(minY, double(ys[i]));
@@ -446,12 +448,13 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
   minY = std::clamp(minY, -kFar, kFar);
   maxY = std::clamp(maxY, -kFar, kFar);
   const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
-  const int r0 = std::max(target_.clipY0, static_cast<int>(std::ceil(minY - kEdgeSlack)));
-  const int r1 = shareEdges
-                     ? std::min(lastRow, static_cast<int>(std::ceil(maxY - kEdgeSlack)))
-                     : std::min(lastRow, static_cast<int>(std::floor(maxY + kEdgeSlack))) + 1;
-  const bool withLastRow = shareEdges && lastRow >= target_.clipY0 && minY + kEdgeSlack < lastRow &&
-                           lastRow <= maxY + kEdgeSlack;
+  const int firstRow = target_.clipY0;
+  int r0 = shareEdges ? std::max(firstRow, static_cast<int>(std::floor(minY + kEdgeSlack)) + 1)
+                      : std::max(firstRow, static_cast<int>(std::ceil(minY - kEdgeSlack)));
+  if (shareEdges && firstRow <= lastRow && minY - kEdgeSlack <= firstRow &&
+      firstRow < maxY - kEdgeSlack)
+    r0 = firstRow;
+  const int r1 = std::min(lastRow, static_cast<int>(std::floor(maxY + kEdgeSlack))) + 1;
   // Each edge from its upper end, worked out once per polygon: neighbours walk a shared edge in
   // opposite directions, and taking it from the same end in both gives them the same crossing
   // to the bit. Its ends are exact, so edges meeting at a vertex cross its row at one place.
@@ -494,7 +497,6 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
     if (x0 < x1) span(row, x0, x1);
   };
   for (int row = r0; row < r1; ++row) scanRow(row);
-  if (withLastRow) scanRow(lastRow);
 }
 
 template <class T, bool Textured, bool Gouraud, bool Fogged>
