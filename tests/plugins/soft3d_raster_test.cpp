@@ -930,3 +930,156 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the
+// engine hands them over), texel coordinates in whole textures and colour factors.
+struct ShadedTriangle {
+  double x[3], y[3], u[3], v[3], r[3], g[3], b[3];
+};
+
+// What the triangle gives the pixel centre (sx, sy) by the plain interpolation: colour factors
+// linear over the screen, texel coordinates too (every corner at one depth), the nearest texel,
+// each channel times its factor. False when the point lies outside the triangle.
+bool ReferencePixel(const ShadedTriangle& t, const std::vector<uint32_t>& texels, const int side,
+                    const double sx, const double sy, uint32_t* rgb) {
+  const double det = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+  const double b1 = ((sx - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (sy - t.y[0])) / det;
+  const double b2 = ((t.x[1] - t.x[0]) * (sy - t.y[0]) - (sx - t.x[0]) * (t.y[1] - t.y[0])) / det;
+  const double b0 = 1 - b1 - b2;
+  const double eps = 1e-9;
+  if (b0 < -eps || b1 < -eps || b2 < -eps) return false;
+  const auto at = [&](const double* a) { return b0 * a[0] + b1 * a[1] + b2 * a[2]; };
+  const auto wrap = [side](const double c) {
+    return ((static_cast<int>(std::floor(c * side)) % side) + side) % side;
+  };
+  const uint32_t texel = texels[size_t(wrap(at(t.v))) * side + size_t(wrap(at(t.u)))];
+  const double factor[3] = {at(t.r), at(t.g), at(t.b)};
+  *rgb = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int channel = int((texel >> (16 - 8 * c)) & 0xFF);
+    const int value = std::clamp(int(std::lround(channel * factor[c])), 0, 255);
+    *rgb |= uint32_t(value) << (16 - 8 * c);
+  }
+  return true;
+}
+
+// Gouraud-shaded textured triangles, each pixel of the 32-bit frame against the plain per-pixel
+// reference of the same interpolation: a grid of 32 x 32 cells of two triangles each, whose
+// colours jump from cell to cell (a pixel centre on a cell's edge belongs to the cell it starts,
+// counting from the lower left as the engine's screen does), and one large triangle over several
+// cells (its inside only: which outline pixels it covers is its neighbours' business).
+TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
+  const int w = 192, h = 128, side = 64;
+  System system;
+  system.width = w;
+  system.height = h;
+  system.depth = 32;
+  Driver driver(system);
+  std::vector<uint32_t> texels(side * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      texels[y * side + x] = (((x ^ y) & 8) ? 0xC09060u : 0x406090u) + uint32_t((x * 3 + y) & 15);
+  nxDriverTexture* const texture = driver.Texture(side, side, texels);
+  ASSERT_TRUE(driver.Open());
+
+  // Texel edges half a pixel off the pixel centres, so that the nearest texel is never a tie.
+  const auto corner = [&](ShadedTriangle& t, const int k, const double x, const double y,
+                          const double r, const double g, const double b) {
+    t.x[k] = x;
+    t.y[k] = y;
+    t.u[k] = (x + 0.5) / side;
+    t.v[k] = (y + 0.5) / side;
+    t.r[k] = r;
+    t.g[k] = g;
+    t.b[k] = b;
+  };
+  std::vector<ShadedTriangle> grid;
+  for (int cy = 0; cy < h / 32; ++cy)
+    for (int cx = 0; cx < w / 32; ++cx) {
+      const double x0 = cx * 32, y0 = cy * 32;
+      const double r0 = ((cx + cy) % 5) / 4.0, r1 = ((cx * 3 + cy) % 5) / 4.0;
+      ShadedTriangle a, b;
+      corner(a, 0, x0, y0, r0, 1 - r0, 0.5);
+      corner(a, 1, x0 + 32, y0, r1, 1 - r1, 0.5);
+      corner(a, 2, x0 + 32, y0 + 32, r0, 1 - r0, 0.5);
+      corner(b, 0, x0, y0, r0, 1 - r0, 0.5);
+      corner(b, 1, x0 + 32, y0 + 32, r0, 1 - r0, 0.5);
+      corner(b, 2, x0, y0 + 32, r1, 1 - r1, 0.5);
+      grid.push_back(a);
+      grid.push_back(b);
+    }
+  ShadedTriangle large;
+  corner(large, 0, 7.3, 3.6, 1.0, 0.1, 0.3);
+  corner(large, 1, 181.7, 41.2, 0.2, 0.9, 0.6);
+  corner(large, 2, 52.4, 121.9, 0.4, 0.5, 1.0);
+
+  const auto draw = [&](const std::vector<ShadedTriangle>& triangles) {
+    driver.BeginFrame();
+    driver.d3->StartPolygonFX(texture, NX_FX_GOURAUD);
+    for (const ShadedTriangle& t : triangles) {
+      nxDrawRecordFX record;
+      std::memset(static_cast<void*>(&record), 0, sizeof(record));
+      record.numVertices = 3;
+      for (int k = 0; k < 3; ++k)
+        record.vertices[k] = nxDrawVertexFX{float(t.x[k]), float(t.y[k]), 0.5f,  float(t.u[k]),
+                                            float(t.v[k]), float(t.r[k]), float(t.g[k]), float(t.b[k])};
+      record.invAspect = 1.0f / h;
+      record.texture = texture;
+      ASSERT_EQ(NX_OK, driver.d3->DrawPolygonFX(&record));
+    }
+    driver.d3->FinishPolygonFX();
+  };
+  const auto distance = [](const uint32_t a, const uint32_t b) {
+    int most = 0;
+    for (const int shift : {16, 8, 0})
+      most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+  };
+
+  draw(grid);
+  int checked = 0, wrong = 0;
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const double sx = x, sy = h - 1 - row;
+      // The cell that starts at or below and left of the centre; of its two triangles the one
+      // holding the centre (on the diagonal both give the same).
+      const int cx = int(sx) / 32, cy = int(sy) / 32;
+      const ShadedTriangle& a = grid[size_t(cy * (w / 32) + cx) * 2];
+      uint32_t expected = 0;
+      if (!ReferencePixel(a, texels, side, sx, sy, &expected)) {
+        ASSERT_TRUE(ReferencePixel(grid[size_t(cy * (w / 32) + cx) * 2 + 1], texels, side, sx, sy,
+                                   &expected));
+      }
+      const uint32_t actual = driver.Rgb(x, row);
+      ++checked;
+      if (distance(actual, expected) > 4 && ++wrong <= 8)
+        ADD_FAILURE() << "grid pixel (" << x << ", row " << row << ") is " << Hex(actual)
+                      << ", the reference " << Hex(expected);
+    }
+  EXPECT_EQ(0, wrong) << "of " << checked << " grid pixels";
+
+  draw({large});
+  checked = wrong = 0;
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      uint32_t expected = 0;
+      const double sx = x, sy = h - 1 - row;
+      // A pixel away from the outline by more than one in each direction.
+      bool inside = true;
+      for (const double dx : {-1.0, 1.0})
+        for (const double dy : {-1.0, 1.0})
+          inside = inside && ReferencePixel(large, texels, side, sx + dx, sy + dy, &expected);
+      if (!inside || !ReferencePixel(large, texels, side, sx, sy, &expected)) continue;
+      const uint32_t actual = driver.Rgb(x, row);
+      ++checked;
+      if (distance(actual, expected) > 4 && ++wrong <= 8)
+        ADD_FAILURE() << "pixel (" << x << ", row " << row << ") of the large triangle is "
+                      << Hex(actual) << ", the reference " << Hex(expected);
+    }
+  EXPECT_GT(checked, 5000);
+  EXPECT_EQ(0, wrong) << "of " << checked << " pixels inside the large triangle";
+}
+
+}  // namespace
