@@ -1,6 +1,8 @@
 // Sprites: a 640 x 480 frame of 100 sprites of 500 triangles each drawn by the software driver
 // headless, the level-of-detail order of a 5000-vertex mesh, and the reduced triangle list of
-// that mesh at level 0.1.
+// that mesh at level 0.1. LlvmpipeSprites draws the same sprites with Mesa's llvmpipe on this
+// thread alone (the reference; the frames per second of the two are compared by their CPU time,
+// since the program runs at the lowest priority).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "engine/camera.h"
+#include "gl_reference.h"
 #include "engine/globals.h"
 #include "engine/sector.h"
 #include "engine/sprite.h"
@@ -99,6 +102,14 @@ void DrawSprites(benchmark::State& state) {
     triangles++;
   }
   EngineLodDetail = 1;
+  int covered = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      uint8_t* pixel = nullptr;
+      if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
+        covered += (pixel[0] | pixel[1] | pixel[2]) != 0;
+    }
+  state.counters["covered"] = double(covered) / (640 * 480);
   state.counters["fps"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   (void)triangles;
@@ -107,6 +118,60 @@ void DrawSprites(benchmark::State& state) {
 }
 // Detail level in percent: the full mesh, and half of it.
 BENCHMARK(DrawSprites)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 100 sprites through the reference: one mesh, moved into place for each sprite.
+void LlvmpipeSprites(benchmark::State& state) {
+  glref::Reference gl;
+  if (!gl.Open(640, 480, 480)) return state.SkipWithError(("no llvmpipe: " + gl.Error()).c_str());
+  nxSpriteTemplate sheet;
+  FillSheet(sheet, 26, 11, 1.8f);
+  nxSpriteFrame* const frame = sheet.GetFrame(0);
+  std::vector<glref::Vertex> vertices;
+  for (int i = 0; i < sheet.GetVertexCount(); i++) {
+    const nxVec3& p = frame->GetVertex(i);
+    const nxVec2& t = frame->GetTexels()[i];
+    vertices.push_back(glref::Vertex{p.x, p.y, p.z, t.x, t.y, 0, 0, 1, 1, 1});
+  }
+  std::vector<uint16_t> indices;
+  const nxTriangleList& triangles = sheet.GetTriangles();
+  for (int i = 0; i < triangles.GetCount(); i++) {
+    const nxTriangle& t = triangles.Get(i);
+    indices.insert(indices.end(), {uint16_t(t.a), uint16_t(t.b), uint16_t(t.c)});
+  }
+  std::vector<uint32_t> texels(64 * 64);
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++)
+      texels[y * 64 + x] = (uint32_t(((x ^ y) & 8) ? 200 : 60) << 16) |
+                           (uint32_t(uint8_t(x * 4)) << 8) | uint8_t(y * 4);
+  const GLuint program = gl.Program(
+      "precision mediump float; varying vec2 uv; uniform sampler2D texture0;\n"
+      "void main() { gl_FragColor = texture2D(texture0, uv); }\n");
+  if (!program) return state.SkipWithError(gl.Error().c_str());
+  gl.Texture(64, 64, texels, false, 0);
+  gl.Bind(program, gl.Vertices(vertices));
+  gl.Indices(indices);
+  // The engine draws the triangles whose corners run one way round on screen; so does this.
+  gl.gl.Enable(GL_CULL_FACE);
+  gl.gl.FrontFace(GL_CW);
+  const GLint offset = gl.gl.GetUniformLocation(program, "offset");
+  const auto draw = [&] {
+    gl.Clear();
+    for (int k = 0; k < 100; k++) {
+      gl.gl.Uniform3f(offset, -9 + 2 * (k % 10), -6.75f + 1.5f * (k / 10), 12);
+      gl.gl.DrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    }
+    gl.Finish();
+  };
+  draw();
+  int covered = 0;
+  for (const uint32_t c : gl.Frame()) covered += c != 0;
+  for (auto _ : state) draw();
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["covered"] = double(covered) / (640 * 480);
+  state.SetLabel(gl.Renderer());
+}
+BENCHMARK(LlvmpipeSprites)->Unit(benchmark::kMillisecond);
 
 // A 50 x 100 sheet: 5000 vertices, 9702 triangles.
 std::unique_ptr<nxSpriteTemplate> BigSheet() {
