@@ -474,12 +474,13 @@ def editor_world():
              ("south", (4, 5, 6, 7)), ("up", (4, 0, 1, 5)), ("down", (3, 7, 6, 2))]
 
     def sector(name, points, wall, portal_face, portal, things, lights):
-        text = "  Sector '%s' (\n" % name + things + "    TEXLEN (4)\n" + vertices(points)
+        text = "  Sector '%s' (\n" % name + "    TEXLEN (4)\n" + vertices(points)
         for face, corners in faces:
             texture = "floor.bmp" if face == "down" else wall
             # The faces' corner order shows them from outside; a sector is seen from within.
             text += polygon(face, corners[::-1], texture, portal if face == portal_face else None)
-        return text + lights + "  )\n\n"
+        # The things placed in a sector read from a file come back after its lights, as read.
+        return text + lights + things + "  )\n\n"
 
     crate = box(-0.25, 0.25, 0, 0.5, -0.25, 0.25)
     crate_text = "  THING 'crate' (\n    TEXLEN (4)\n" + vertices(crate)
@@ -500,7 +501,7 @@ def editor_world():
                            for t in [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)]) + "  )\n\n")
 
     hall = sector("hall", box(-2, 2, -1, 1, -2, 2), "stone.bmp", "north", "annex",
-                  "THING 'box' ( TEMPLATE (crate) MOVE (V (1,-1,0.5)))\n",
+                  "    THING 'box' ( TEMPLATE (crate) MOVE (V (1,-1,0.5)))\n",
                   "    LIGHT (0,0.5,0:6,1,1,1,0)\n")
     annex = sector("annex", box(-2, 2, -1, 1, 2, 6), "wood.bmp", "south", "hall", "",
                    "    LIGHT (0,0.5,4:5,1,0.8,0.6,1)\n")

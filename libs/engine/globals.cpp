@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "system/iface/systeminterface.h"
 
@@ -42,12 +43,28 @@ float EngineLodDetail = 1.0f;
 int EngineSubTextureSize = 32;
 bool EngineDynLightCache = true;
 
+namespace {
+std::string firstError;
+bool firstErrorSet = false;
+}  // namespace
+
+void EngineFirstErrorReset() {
+  firstError.clear();
+  firstErrorSet = false;
+}
+
+const char* EngineFirstError() { return firstError.c_str(); }
+
 int32_t nxEnginePrintf(int type, const char* format, ...) {
-  if (!EngineSystem) return static_cast<int32_t>(0x80004005u);
   char text[1028];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
+  if ((type == NX_MSG_INTERNAL_ERROR || type == NX_MSG_ERROR) && !firstErrorSet) {
+    firstError = text;
+    firstErrorSet = true;
+  }
+  if (!EngineSystem) return static_cast<int32_t>(0x80004005u);
   return EngineSystem->Print(type, text);
 }

@@ -1114,6 +1114,13 @@ void nxZipArchive::PrintDirectory() const {
            long(e->localHeaderOffset), unsigned(e->crc32), e->name);
 }
 
+std::vector<std::string> nxZipArchive::MemberNames() const {
+  std::vector<std::string> names;
+  for (const nxZipEntry* e = members; e; e = e->next)
+    if (e->name) names.push_back(e->name);
+  return names;
+}
+
 // ---- Configuration files held as archive members ----
 
 nxConfigFile::nxConfigFile(nxZipArchive* archive, const char* memberName, char commentChar)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Member methods besides the two compression methods a zip file itself can hold.
 enum : uint16_t {
@@ -79,6 +81,8 @@ class nxZipArchive {
   bool Flush();
 
   void PrintDirectory() const;
+  // The names of the members the archive file holds, in file order.
+  std::vector<std::string> MemberNames() const;
 
  private:
   // The catalogue of directory mode may list plain-file members; an archive file may not.

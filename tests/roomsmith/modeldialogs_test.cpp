@@ -103,8 +103,8 @@ TEST_F(nxModelDialogTest, PortalPartnerTargetsTheFirstSelectedPolygon) {
     const char* portal;   // then the first selected polygon's target
   };
   const Case cases[] = {
-      {"s1", nxcmdOK, " s1  "},
-      {"s0", nxcmdOK, " s0  "},
+      {"s1", nxcmdOK, "s1"},
+      {"s0", nxcmdOK, "s0"},
       {"s1", nxcmdCancel, ""},
       {nullptr, nxcmdOK, ""},
   };

@@ -677,8 +677,8 @@ TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
   app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(b.x), int(b.y)}});
   app.Run(5);
   ASSERT_EQ(2u, boxes.size());
-  EXPECT_EQ(" s1  ", s0->GetPolygon(0)->portal);
-  EXPECT_EQ(" s0  ", s1->GetPolygon(0)->portal);
+  EXPECT_EQ("s1", s0->GetPolygon(0)->portal);
+  EXPECT_EQ("s0", s1->GetPolygon(0)->portal);
   EXPECT_NE(std::string::npos, boxes[1].find("Portal between sector s1 & s0 established"));
 }
 

@@ -4,6 +4,10 @@
 // failures that keep both the models and the files as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,9 +18,11 @@
 #include "engine/globals.h"
 #include "engine/golden_helpers.h"
 #include "engine/headless_helpers.h"
+#include "engine/namedobjvector.h"
 #include "engine/polygon.h"
 #include "engine/screenpoly.h"
 #include "engine/sector.h"
+#include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/thing.h"
 #include "engine/world.h"
@@ -353,17 +359,24 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
     ASSERT_TRUE(first.Save(saved.c_str(), true)) << first.GetError();
     ASSERT_TRUE(first.Save(again.c_str(), true)) << first.GetError();
 
-    // The world text as ever, then one member per texture; saved twice, the same members.
+    // The world text as ever, then one member per texture, then the level's other members;
+    // saved twice, the same members.
     const std::vector<std::string> names = MemberNames(Scratch.Read(saved));
     std::vector<std::string> expected = TextureNames(text);
     ASSERT_FALSE(expected.empty());
     expected.insert(expected.begin(), "world");
+    std::vector<std::string> others = MemberNames(Scratch.Read(level));
+    std::sort(others.begin(), others.end());
+    for (const std::string& name : others)
+      if (std::find(expected.begin(), expected.end(), name) == expected.end())
+        expected.push_back(name);
     EXPECT_EQ(expected, names);
     EXPECT_EQ(names, MemberNames(Scratch.Read(again)));
     for (const std::string& name : names)
       EXPECT_EQ(Member(saved, name.c_str()), Member(again, name.c_str())) << name;
     EXPECT_EQ(text, Member(saved, "world"));
-    for (const std::string& name : TextureNames(text)) {
+    for (const std::string& name : names) {
+      if (name == "world") continue;
       const std::string original = !Member(level, name.c_str()).empty()
                                        ? Member(level, name.c_str())
                                        : Member("standard.zip", name.c_str());
@@ -378,7 +391,12 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
     EXPECT_EQ(text, twice);
     std::unique_ptr<nxWorld> read = Read(saved.c_str());
     ASSERT_TRUE(read) << sys.Text();
-    EXPECT_EQ(int(expected.size()) - 1, read->GetTextures()->GetCount());
+    // Every texture of the text is read (a library adds its own after them).
+    const std::vector<std::string> textures = TextureNames(text);
+    ASSERT_LE(int(textures.size()), read->GetTextures()->GetCount());
+    for (size_t i = 0; i < textures.size(); i++)
+      EXPECT_STREQ(textures[i].c_str(),
+                   nxNamedObjVector::GetName(read->GetTextures()->Get(int(i))));
   }
 }
 
@@ -464,18 +482,25 @@ TEST_F(EditorDocumentTest, AFailedImportKeepsTheModels) {
   nxEditorModel* const current = doc->GetCurrentModel();
   const int count = doc->ModelCount();
   WriteLevel("broken.zip", "WORLD (\n SECTOR 'x' ( TEXNR ('missing.bmp') )\n)\n");
-  Scratch.Write("plain.txt", "WORLD ( )");
+  Scratch.Write("notes.txt", "Shopping list");
+  ASSERT_EQ(0, mkdir(Scratch.File("folder").c_str(), 0777));
 
+  // The message, and under it why.
   struct {
     const char* file;
     bool world;
     const char* error;
-  } const cases[] = {{"broken.zip", true, "There was an error loading file data"},
-                     {"broken.zip", false, "There was an error loading file data"},
-                     {"gone.zip", true, "Cannot open file for reading"},
-                     {"EDITED.ZIP", true, "Not valid file name"},
-                     {"plain.txt", true, "Not valid file name"},
-                     {"zip", true, "Not valid file name"}};
+  } const cases[] = {
+      {"broken.zip", true,
+       "There was an error loading file data\nCouldn't find texture named 'missing.bmp'"},
+      {"broken.zip", false,
+       "There was an error loading file data\nCouldn't find texture named 'missing.bmp'"},
+      {"gone.zip", true, "Cannot open file for reading\n'gone.zip': No such file or directory"},
+      {"folder", true, "Cannot open file for reading\n'folder' is a directory"},
+      {"notes.txt", true,
+       "There was an error loading file data\nExpected a WORLD statement instead of 'Shopping "
+       "list'"},
+      {"", true, "Not valid file name"}};
   for (const auto& c : cases) {
     const nxFatalErrorFunc hook = FatalErrorHandler;
     EXPECT_FALSE(doc->Open(c.file, c.world)) << c.file;
@@ -500,7 +525,9 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   // A name the reader could not read back.
   Find("hall")->GetPolygon(0)->portal = "o'clock";
   EXPECT_FALSE(doc->Save("level.zip", true));
-  EXPECT_STREQ(kSaveFailed, doc->GetError());
+  EXPECT_EQ(std::string(kSaveFailed) +
+                "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
+            doc->GetError());
   EXPECT_EQ(before, Scratch.Read("level.zip"));
   EXPECT_FALSE(doc->Save("new.zip", true));
   EXPECT_FALSE(Scratch.Exists("new.zip"));
@@ -517,7 +544,8 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   // A member the archive refuses, in an archive the save itself made: the file goes again.
   ASSERT_TRUE(crate->SetName("crates/"));
   EXPECT_FALSE(doc->Save("made.zip", false));
-  EXPECT_STREQ(kSaveFailed, doc->GetError());
+  EXPECT_EQ(std::string(kSaveFailed) + "\n\nThe archive cannot hold a member named 'crates/'",
+            doc->GetError());
   EXPECT_FALSE(Scratch.Exists("made.zip"));
   EXPECT_FALSE(doc->Save("level.zip", false));
   EXPECT_EQ(before, Scratch.Read("level.zip"));
@@ -531,7 +559,17 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   EXPECT_FALSE(doc->Save("nowhere/level.zip", true));
   EXPECT_FALSE(Scratch.Exists("nowhere/level.zip"));
   EXPECT_FALSE(doc->Save("nowhere/model.txt", false));
-  EXPECT_STREQ("Cannot open file for writing", doc->GetError());
+  EXPECT_STREQ("Cannot open file for writing\n\n'nowhere': No such file or directory",
+               doc->GetError());
+  // A directory by the name, and a folder the user may not write to.
+  ASSERT_EQ(0, mkdir(Scratch.File("taken.zip").c_str(), 0777));
+  EXPECT_FALSE(doc->Save("taken.zip", true));
+  EXPECT_EQ(std::string(kSaveFailed) + "\n\n'taken.zip' is a directory", doc->GetError());
+  if (geteuid() != 0) {
+    ASSERT_EQ(0, mkdir(Scratch.File("locked").c_str(), 0555));
+    EXPECT_FALSE(doc->Save("locked/level.zip", true));
+    EXPECT_EQ(std::string(kSaveFailed) + "\n\n'locked': Permission denied", doc->GetError());
+  }
 }
 
 TEST_F(EditorDocumentTest, ModelSaves) {
@@ -543,7 +581,9 @@ TEST_F(EditorDocumentTest, ModelSaves) {
   ASSERT_EQ(crate, doc->GetCurrentModel());
   std::string text;
   ASSERT_TRUE(doc->SaveText(false, text));
-  EXPECT_EQ(0u, text.find("  TEXTURES (\n    TEXTURE 'wood.bmp' ()\n  )\n  THING 'crate' (\n"));
+  // A WORLD statement of its own, so that it opens and merges as any world file does.
+  EXPECT_EQ(0u, text.find("WORLD\n(\n  TEXTURES (\n    TEXTURE 'wood.bmp' ()\n  )\n  THING 'crate' (\n"));
+  EXPECT_EQ(text.size() - 2, text.rfind(")\n"));
 
   // Into the level as a member of its own name; the world stays.
   const std::string world = Member("level.zip", "world");
@@ -555,6 +595,14 @@ TEST_F(EditorDocumentTest, ModelSaves) {
   ASSERT_TRUE(doc->Save("crate.ZIP", false)) << doc->GetError();
   EXPECT_EQ(text, Scratch.Read("crate.ZIP"));
   EXPECT_STREQ("crate.ZIP", crate->GetFileName());
+
+  // The model file merges back (its texture beside it): a second crate beside the first.
+  Scratch.Write("wood.bmp", Member("edited.zip", "wood.bmp"));
+  const int count = doc->ModelCount();
+  ASSERT_TRUE(doc->Open("crate.ZIP", false)) << doc->GetError();
+  EXPECT_EQ(count + 1, doc->ModelCount());
+  EXPECT_STREQ("crate", doc->GetModel(count)->GetName());
+  EXPECT_EQ(crate->VertexCount(), doc->GetModel(count)->VertexCount());
 }
 
 TEST_F(EditorDocumentTest, WorldsOverTheOldSizeLimitSave) {

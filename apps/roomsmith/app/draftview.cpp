@@ -511,8 +511,9 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
                  "Not valid portal configuration! \nMust be two sectors each with one polygon.",
                  NXMB_ABORT | 4);
     } else {
-      polygons[0]->portal = std::string(" ") + models[1]->GetName() + "  ";
-      polygons[1]->portal = std::string(" ") + models[0]->GetName() + "  ";
+      // The target is the sector's name as it stands: padded, it would name no sector.
+      polygons[0]->portal = models[1]->GetName();
+      polygons[1]->portal = models[0]->GetName();
       char text[256];
       std::snprintf(text, sizeof(text), "Portal between sector %s & %s established\n",
                     models[1]->GetName(), models[0]->GetName());

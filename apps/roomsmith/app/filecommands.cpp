@@ -57,6 +57,12 @@ bool nxEditorApp::Save(const bool world) {
     return false;
   }
 
+  // What the file read held that the models cannot: said again before a save leaves it out.
+  const std::string dropped = world ? document.DroppedWarning() : std::string();
+  if (!dropped.empty() &&
+      MessageBox(this, "Warning", dropped.c_str(), NXMB_OK | NXMB_CANCEL | 2) != nxcmdOK)
+    return false;
+
   nxComponent* const notice = ProgressNotice(this, "saving world file ...");
   SetMouseCursor(nxptrBusy);
   // One frame of its own, so that the notice and the busy pointer show during the work.
@@ -73,7 +79,11 @@ bool nxEditorApp::LoadWorld(const bool world) {
       ChooseFile(world ? "Load world from" : "Merge model(s) from",
                  world ? document.GetWorldsPath() : document.GetModelsPath(), "~Load", typed, path);
   if (code != nxcmdOK) return false;
-  if (document.Open(path.c_str(), world)) return true;
+  if (document.Open(path.c_str(), world)) {
+    if (*document.GetOpenWarning())
+      MessageBox(this, "Warning", document.GetOpenWarning(), NXMB_OK | 2);
+    return true;
+  }
   MessageBox(this, "Error", document.GetError(), NXMB_OK | 1);
   return false;
 }

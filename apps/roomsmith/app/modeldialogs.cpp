@@ -108,8 +108,7 @@ void PortalPartnerDialog(nxEditorApp* const app) {
 
   nxListBoxItem* const item = d.Run() == nxcmdOK ? FirstSelected(dialog, rooms) : nullptr;
   if (!item || item->id < 1 || item->id > app->document.ModelCount()) return;
-  model->GetPolygon(first)->portal =
-      std::string(" ") + app->document.GetModel(item->id - 1)->GetName() + "  ";
+  model->GetPolygon(first)->portal = app->document.GetModel(item->id - 1)->GetName();
 }
 
 // --- polygon information ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/world.h"
+#include "nxws/messagebox.h"
 #include "roomsmith/app/draftview.h"
 #include "roomsmith/app/editorapp.h"
 #include "roomsmith/model/editormodel.h"
@@ -77,7 +78,17 @@ class PresetBuild {
   PresetBuild(nxDraftView* const v, const bool rooms) : view(v), editor(EditorOf(v)) {
     if (!view || !editor) return;
     nxEditorModel* const current = editor->document.GetCurrentModel();
-    if (!current || (!rooms && current->GetKind() == nxEditorModel::kRoom)) return;
+    if (!current) {
+      MessageBox(editor, "Error", "There is no model to add the shape to.\nCreate one first (Model > Create).",
+                 NXMB_OK | 1);
+      return;
+    }
+    if (!rooms && current->GetKind() == nxEditorModel::kRoom) {
+      MessageBox(editor, "Error",
+                 "A room takes no shapes: its walls come from\nits floor corners and height. Build shapes\nin a sector (Model > Create > Sector).",
+                 NXMB_OK | 1);
+      return;
+    }
     model = current;
     if (model->GetKind() != nxEditorModel::kSector) return;
     nxWorld* const world = editor->GetWorld();

@@ -2,10 +2,14 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
 
+#include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/namedobjvector.h"
 #include "engine/sector.h"
@@ -70,6 +74,11 @@ bool ReadDiskFile(const char* name, std::string& data) {
   return ok;
 }
 
+const char* NameOf(const nxObject* object) {
+  const char* const name = object ? nxNamedObjVector::GetName(object) : nullptr;
+  return name ? name : "";
+}
+
 bool ReadMember(nxZipArchive* archive, const char* name, std::string& data) {
   if (!archive || !archive->FileExists(name)) return false;
   size_t size = 0;
@@ -91,14 +100,90 @@ bool ReadTextureFile(nxWorld* loaded, const char* name, std::string& data) {
   return ReadDiskFile(name, data);
 }
 
-// The texture names of the TEXTURE statements, in their order.
-std::vector<std::string> StatementNames(const nxTextureStatements& list) {
+// The texture names of the TEXTURE statements, in their order; with others, the entries that
+// are not TEXTURE statements (MAX_TEXTURES) are passed over.
+std::vector<std::string> StatementNames(const nxTextureStatements& list, bool others) {
   std::vector<std::string> names;
   for (const std::string& entry : list) {
-    const size_t open = entry.find('\''), close = entry.rfind('\'');
+    if (others && strncasecmp(entry.c_str(), "TEXTURE", 7) != 0) continue;
+    const size_t open = entry.find('\''), close = entry.find('\'', open + 1);
+    if (open == std::string::npos || close == std::string::npos) continue;
     names.push_back(entry.substr(open + 1, close - open - 1));
   }
   return names;
+}
+
+bool IsZipFile(const char* name) {
+  FILE* const file = fopen(name, "rb");
+  if (!file) return false;
+  unsigned char head[4] = {0, 0, 0, 0};
+  const size_t got = fread(head, 1, sizeof(head), file);
+  fclose(file);
+  return got == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+}
+
+// The world text of a level archive or a plain world file.
+bool ReadWorldText(const char* fileName, std::string& text) {
+  if (!IsZipFile(fileName)) return ReadDiskFile(fileName, text);
+  nxZipArchive archive(fileName);
+  return ReadMember(&archive, "world", text);
+}
+
+// Why a file cannot be opened for reading, in the words of the system; false then.
+bool Readable(const char* fileName, std::string& reason) {
+  struct stat info;
+  if (stat(fileName, &info) != 0) {
+    reason = std::string("'") + fileName + "': " + strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    reason = std::string("'") + fileName + "' is a directory";
+    return false;
+  }
+  FILE* const test = fopen(fileName, "rb");
+  if (!test) {
+    reason = std::string("'") + fileName + "': " + strerror(errno);
+    return false;
+  }
+  fclose(test);
+  return true;
+}
+
+// Why a file cannot be written, in the words of the system; false then.
+bool Writable(const char* fileName, std::string& reason) {
+  struct stat info;
+  if (stat(fileName, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      reason = std::string("'") + fileName + "' is a directory";
+      return false;
+    }
+    if (access(fileName, W_OK) != 0) {
+      reason = std::string("'") + fileName + "': " + strerror(errno);
+      return false;
+    }
+  }
+  std::string folder = fileName;
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  if (access(folder.c_str(), W_OK) != 0) {
+    reason = "'" + folder + "': " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A message of the engine without its "!" and line end, to stand under a message box's text.
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '!' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+template <typename T>
+void AddOnce(std::vector<T>& list, const T& entry) {
+  for (const T& e : list)
+    if (e == entry) return;
+  list.push_back(entry);
 }
 
 }  // namespace
@@ -127,6 +212,12 @@ void nxEditorDocument::SetModelsPath(const char* path) {
 
 bool nxEditorDocument::Fail(const char* message) {
   error = message;
+  return false;
+}
+
+bool nxEditorDocument::Fail(const char* message, const std::string& reason) {
+  error = message;
+  if (!reason.empty()) error += "\n\n" + reason;
   return false;
 }
 
@@ -164,28 +255,42 @@ void nxEditorDocument::DeleteAllModels() {
 
 bool nxEditorDocument::Open(const char* fileName, bool world) {
   error.clear();
-  if (!fileName || (world && !EndsInZip(fileName))) return Fail("Not valid file name");
-  FILE* const test = fopen(fileName, "rb");
-  if (!test) return Fail("Cannot open file for reading");
-  fclose(test);
+  warning.clear();
+  if (!fileName || !*fileName) return Fail("Not valid file name");
+  std::string reason;
+  if (!Readable(fileName, reason))
+    return Fail(("Cannot open file for reading\n" + reason).c_str());
 
   std::vector<std::unique_ptr<nxEditorModel>> kept;
   const int keptIndex = currentModelIndex;
+  nxWorldSource keptSource;
+  std::map<std::string, std::string> keptFileBytes;
+  std::string keptStart;
   if (world) {
     kept.swap(models);
     currentModel = nullptr;
     currentModelIndex = -1;
-    SetWorldsPath(fileName);
+    keptSource = source;
+    source = nxWorldSource();
+    keptFileBytes.swap(keptMembers);
   }
-  if (ImportWorld(fileName)) return true;
+  if (ImportWorld(fileName)) {
+    if (world) SetWorldsPath(fileName);
+    return true;
+  }
+  const std::string why = EngineFirstError();
 
   if (world) {
     models.swap(kept);
     currentModelIndex = keptIndex;
     currentModel = keptIndex >= 0 && keptIndex < ModelCount() ? models[keptIndex].get() : nullptr;
+    source = keptSource;
+    keptMembers.swap(keptFileBytes);
     Notify();
   }
-  return Fail("There was an error loading file data");
+  std::string message = "There was an error loading file data";
+  if (!why.empty()) message += "\n" + Trimmed(why);
+  return Fail(message.c_str());
 }
 
 bool nxEditorDocument::ImportWorld(const char* fileName) {
@@ -201,7 +306,9 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   const nxFatalErrorFunc savedHook = FatalErrorHandler;
   FatalErrorHandler = ImportFatalHook;
   importStopped = false;
-  bool ok = fileName && loaded->OpenArchive(fileName);
+  EngineFirstErrorReset();
+  // The reader opens a level archive itself; a plain world file has none.
+  bool ok = fileName != nullptr;
   if (ok && !OpenWorldFile(loaded, runner, fileName)) {
     SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
     ok = false;
@@ -214,8 +321,13 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
     return false;
   }
 
-  KeepTextureFiles(loaded);
-  const bool converted = ConvertWorld(loaded);
+  nxWorldSource read;
+  std::string text;
+  if (!ReadWorldText(fileName, text) || !read.Scan(text.c_str()))
+    SystemPrintf(MSG_WARNING, "The statements of '%s' could not be read again; a save keeps only "
+                              "what the models hold!\n", fileName);
+  KeepFiles(loaded, fileName);
+  const bool converted = ConvertWorld(loaded, read);
   delete runner;
   // Everything is read: the level file is let go, so that a save can replace it.
   loaded->CloseArchive();
@@ -227,7 +339,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   return true;
 }
 
-bool nxEditorDocument::ConvertWorld(nxWorld* loaded) {
+bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
   nxTextureList* const textures = loaded->GetTextures();
   if (appTextures && textures && appTextures != textures) {
@@ -251,15 +363,26 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded) {
   const int appSectors = appWorld ? appWorld->sectors.Length() : 0;
   SystemPrintf(MSG_INITIALIZATION, "Importing rooms ...\n");
   SystemPrintf(MSG_INITIALIZATION, "Number of rooms %d\n", appSectors);
+  nxSectorImport context;
+  context.keptPolygons = &read.polygons;
+  for (int i = 0; i < loaded->planes.Length(); i++)
+    context.planes[loaded->planes.GetObject(i)] = NameOf(loaded->planes.GetObject(i));
   for (int i = 0; i < loaded->sectors.Length(); i++) {
     nxSector* const sector = static_cast<nxSector*>(loaded->sectors.GetObject(i));
-    bool merged = false;
-    for (int m = ModelCount() - 1; m >= 0 && !merged; m--)
-      merged = models[m]->ConvertSector(sector, false);
-    if (merged) continue;
+    nxEditorModel* taker = nullptr;
+    for (int m = ModelCount() - 1; m >= 0 && !taker; m--)
+      if (models[m]->ConvertSector(sector, false, &context)) taker = models[m].get();
+    const auto keptHere = read.sectors.find(NameOf(sector));
+    if (taker) {
+      if (keptHere != read.sectors.end())
+        taker->kept.insert(taker->kept.end(), keptHere->second.begin(), keptHere->second.end());
+      continue;
+    }
     nxEditorModel* const model = new nxEditorModel(nxEditorModel::kSector, GetModelsPath());
     AppendModel(model);
-    if (!model->ImportSector(sector)) {
+    const bool imported = model->ImportSector(sector, &context);
+    if (keptHere != read.sectors.end()) model->kept = keptHere->second;
+    if (!imported) {
       SystemPrintf(MSG_INITIALIZATION, "Initializing of sector %s fail\n", model->GetName());
       // A merge keeps the models it started with; those of this import go again.
       models.resize(before);
@@ -274,6 +397,8 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded) {
     nxEditorModel* const model = new nxEditorModel(nxEditorModel::kThing, GetModelsPath());
     AppendModel(model);
     model->ImportThingTemplate(static_cast<nxThingTemplate*>(loaded->thingTemplates.GetObject(i)));
+    const auto keptHere = read.thingTemplates.find(NameOf(loaded->thingTemplates.GetObject(i)));
+    if (keptHere != read.thingTemplates.end()) model->kept = keptHere->second;
   }
 
   SystemPrintf(MSG_INITIALIZATION, "Importing sprites ...\n");
@@ -286,16 +411,43 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded) {
     model->ImportSpriteTemplate(source);
     for (int a = 0; a < source->GetNumActions(); a++)
       model->AddAction(new nxEditorAction(*source->GetAction(a)), nullptr);
+    const auto keptHere = read.spriteTemplates.find(NameOf(source));
+    if (keptHere != read.spriteTemplates.end()) model->kept = keptHere->second;
+  }
+
+  // What the file says beyond the models: every texture, used or not, with its options; the
+  // libraries, planes, scripts and collections. A merge adds what the document lacks.
+  for (const std::string& entry : read.textures) AddOnce(this->source.textures, entry);
+  for (const std::string& entry : read.before) AddOnce(this->source.before, entry);
+  for (const std::string& entry : read.after) AddOnce(this->source.after, entry);
+  if (!read.dropped.empty()) {
+    warning = "These statements of the file are not kept and\nare left out of a save:";
+    for (const std::string& what : read.dropped) warning += "\n" + what;
+    for (const std::string& what : read.dropped) this->source.dropped.push_back(what);
+    SystemPrintf(MSG_WARNING, "%s!\n", warning.c_str());
   }
   return true;
 }
 
-void nxEditorDocument::KeepTextureFiles(nxWorld* loaded) {
+void nxEditorDocument::KeepFiles(nxWorld* loaded, const char* fileName) {
   nxTextureList* const textures = loaded->GetTextures();
   for (int i = 0; textures && i < textures->GetCount(); i++) {
     const char* const name = nxNamedObjVector::GetName(textures->Get(i));
     std::string data;
-    if (name && *name && ReadTextureFile(loaded, name, data)) textureFiles[name].swap(data);
+    if (name && *name && ReadTextureFile(loaded, name, data)) keptFiles[name].swap(data);
+  }
+  // Every other member of a level archive goes into the archive the world is saved to (its
+  // lightmap settings above all), but for the world text and the lightmap cache, which belong
+  // to the world as it was.
+  if (!IsZipFile(fileName)) return;
+  nxZipArchive archive(fileName);
+  for (const std::string& member : archive.MemberNames()) {
+    const char* const name = member.c_str();
+    if (strcmp(name, "world") == 0 || strcmp(name, "precalc_info") == 0 ||
+        strncmp(name, "LM_", 3) == 0 || keptFiles.count(name))
+      continue;
+    std::string data;
+    if (ReadMember(&archive, name, data)) keptMembers[name].swap(data);
   }
 }
 
@@ -313,38 +465,108 @@ void nxEditorDocument::CollectTextures(nxTextureStatements& list, bool world) {
 }
 
 bool nxEditorDocument::SaveText(bool world, std::string& text) {
+  saveProblem.clear();
   nxMemorySink sink;
   bool ok = true;
-  const char* const start = world && appWorld ? appWorld->GetStartSector() : nullptr;
-  if (world) sink.text += "WORLD\n(\n";
-  if (start) {
-    if (!nxEditorNameWritable(start)) ok = false;
-    char numbers[160];
-    snprintf(numbers, sizeof(numbers), "', %.2f, %.2f, %.2f)\n", double(appWorld->startX),
-             double(appWorld->startY), double(appWorld->startZ));
-    sink.text += std::string("START(  '") + start + numbers;
+  // A world file and a model file are both a WORLD statement: the editor and the engine read
+  // what the editor writes, and a model merges back.
+  sink.text += "WORLD\n(\n";
+  std::vector<nxEditorModel*> written;
+  if (world) {
+    // A model with nothing in it (a new room before it gets its shape) has nothing to write.
+    for (const bool sectorsPass : {false, true})
+      for (auto& model : models)
+        if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass && !model->IsEmpty())
+          written.push_back(model.get());
+  } else if (currentModel) {
+    written.push_back(currentModel);
+  }
+  if (world) {
+    // The start names a sector of the world: the one the world gave when it is still there,
+    // else the middle of the first sector.
+    const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
+    nxVec3 position = appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ)
+                               : nxVec3(0, 0, 0);
+    const nxEditorModel* startModel = nullptr;
+    for (const nxEditorModel* model : written)
+      if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
+    if (!startModel) {
+      for (const nxEditorModel* model : written)
+        if (model->IsPlace() && model->VertexCount() > 0) {
+          startModel = model;
+          nxVec3 min, max;
+          model->SelectionBounds(min, max, false);
+          position = (min + max) * 0.5f;
+          break;
+        }
+    }
+    if (startModel) {
+      if (!nxEditorNameWritable(startModel->GetName())) ok = false;
+      char numbers[160];
+      snprintf(numbers, sizeof(numbers), "', %.2f, %.2f, %.2f)\n", double(position.x),
+               double(position.y), double(position.z));
+      sink.text += std::string("START(  '") + startModel->GetName() + numbers;
+    }
   }
   nxTextureStatements list;
   CollectTextures(list, world);
-  if (!list.empty()) {
-    sink.text += "  TEXTURES (\n";
+  // A world keeps every texture of the file it was read from, with its options, used or not;
+  // the textures the models took on since come after them.
+  std::vector<std::string> entries = world ? source.textures : std::vector<std::string>();
+  std::vector<std::string> keptNames = StatementNames(entries, true);
+  for (size_t i = 0; i < list.size(); i++) {
+    const std::string name = StatementNames({list[i]}, false)[0];
+    bool known = false;
+    for (const std::string& k : keptNames) known = known || strcasecmp(k.c_str(), name.c_str()) == 0;
+    if (known) continue;
     // A texture name the reader would cut or misread stops the save.
-    for (const std::string& name : StatementNames(list))
-      if (!nxEditorNameWritable(name.c_str())) ok = false;
-    for (const std::string& entry : list) sink.text += "    " + entry + "\n";
+    if (!nxEditorNameWritable(name.c_str())) {
+      ok = false;
+      Problem("The texture name '" + name + "' cannot be written to a world file");
+    }
+    entries.push_back(list[i]);
+  }
+  if (!entries.empty()) {
+    sink.text += "  TEXTURES (\n";
+    for (const std::string& entry : entries) sink.text += "    " + entry + "\n";
     sink.text += "  )\n";
   }
-  if (world) {
-    for (const bool sectorsPass : {false, true})
-      for (auto& model : models)
-        if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass && !model->Write(sink))
-          ok = false;
-    sink.text += ")\n";
-  } else if (!currentModel || !currentModel->Write(sink)) {
+  if (world)
+    for (const std::string& statement : source.before) sink.text += "  " + statement + "\n";
+  for (nxEditorModel* model : written) {
+    if (model->Write(sink)) continue;
     ok = false;
+    const char* const name = model->UnwritableName();
+    if (name)
+      Problem(std::string("The name '") + name + "' in model '" + model->GetName() +
+              "' cannot be written to a world file");
+    else if (model->GetKind() == nxEditorModel::kRoom)
+      Problem(std::string("Room '") + model->GetName() +
+              "' needs four floor corners, a ceiling vertex and a polygon");
+    else
+      Problem(std::string("Model '") + model->GetName() + "' could not be written");
+    if (model->GetKind() == nxEditorModel::kSector) break;
   }
+  if (written.empty() && !world) {
+    ok = false;
+    Problem("There is no model to save");
+  }
+  if (world)
+    for (const std::string& statement : source.after) sink.text += "  " + statement + "\n";
+  sink.text += ")\n";
   text.swap(sink.text);
   return ok;
+}
+
+std::string nxEditorDocument::DroppedWarning() const {
+  if (source.dropped.empty()) return "";
+  std::string text = "These statements of the file read are not kept\nand are left out of this save:";
+  for (const std::string& what : source.dropped) text += "\n" + what;
+  return text;
+}
+
+void nxEditorDocument::Problem(const std::string& text) {
+  if (saveProblem.empty()) saveProblem = text;
 }
 
 bool nxEditorDocument::Save(const char* fileName, bool world) {
@@ -355,10 +577,21 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 
   std::string text;
   if (!SaveText(world, text)) {
-    SystemPrintf(MSG_INITIALIZATION, "A name of the world cannot be written back!\n");
-    return Fail(kSaveFailed);
+    SystemPrintf(MSG_INITIALIZATION, "%s!\n", saveProblem.c_str());
+    return Fail(kSaveFailed, saveProblem);
   }
-  if (world || EndsInZip(fileName)) return SaveToArchive(fileName, world, text);
+  std::string reason;
+  if (!Writable(fileName, reason)) {
+    SystemPrintf(MSG_INITIALIZATION, "%s!\n", reason.c_str());
+    return Fail(world || EndsInZip(fileName) ? kSaveFailed : "Cannot open file for writing",
+                reason);
+  }
+  if (world || EndsInZip(fileName)) {
+    if (!SaveToArchive(fileName, world, text)) return false;
+    // The saved world no longer holds what was left out: the next save drops nothing more.
+    if (world) source.dropped.clear();
+    return true;
+  }
   SystemPrintf(MSG_INITIALIZATION, "string compare return false\n");
   currentModel->SetFileName(fileName);
   return SaveToFile(fileName, text);
@@ -369,14 +602,15 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
   if (!world && strcmp(member, "world") == 0) {
     SystemPrintf(MSG_INITIALIZATION,
                  "A model named 'world' cannot be saved into a level archive!\n");
-    return Fail(kSaveFailed);
+    return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
   }
   if (NotAnArchive(fileName)) {
     SystemPrintf(MSG_INITIALIZATION, "Cannot create new archive!\n");
-    return Fail(kSaveFailed);
+    return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
   }
   const bool existed = FileExists(fileName);
   bool ok = false;
+  std::string reason;
   {
     nxZipArchive archive(fileName, false, "");
     size_t size = 0;
@@ -391,29 +625,46 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
     if (!entry) {
       if (world) SystemPrintf(MSG_INITIALIZATION, "'world' file doesn't exists in archive!\n");
       else SystemPrintf(MSG_INITIALIZATION, "%s file doesn't exists in archive!\n", member);
+      reason = std::string("The archive cannot hold a member named '") + member + "'";
+    } else if (!archive.Write(entry, text.data(), text.size()) ||
+               !StoreKeptFiles(archive, member, world, text)) {
+      reason = std::string("Writing '") + fileName + "' failed";
     } else {
-      ok = archive.Write(entry, text.data(), text.size()) &&
-           StoreTextureFiles(archive, member, world) && archive.Flush();
+      errno = 0;
+      ok = archive.Flush();
+      const int why = errno;
+      // Only what the system says of the file itself names the fault.
+      const bool told = why == EACCES || why == ENOSPC || why == EROFS || why == EISDIR ||
+                        why == EDQUOT || why == EPERM;
+      if (!ok)
+        reason = std::string("Writing '") + fileName + "' failed" +
+                 (told ? std::string(": ") + strerror(why) : "");
     }
   }
   if (!ok) {
     // The archive is rebuilt beside the old file and renamed over it only when complete, so
     // a failure leaves it as it was; an archive this save created goes again.
     if (!existed) remove(fileName);
-    return Fail(kSaveFailed);
+    return Fail(kSaveFailed, reason);
   }
   return true;
 }
 
-bool nxEditorDocument::StoreTextureFiles(nxZipArchive& archive, const char* member, bool world) {
-  nxTextureStatements list;
-  CollectTextures(list, world);
-  for (const std::string& name : StatementNames(list)) {
+bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member, bool world,
+                                      const std::string& text) {
+  nxWorldSource written;
+  written.Scan(text.c_str());
+  std::vector<std::string> names = StatementNames(written.textures, true);
+  // A world also takes the other members of the archives it was read from.
+  if (world)
+    for (const auto& file : keptMembers) AddOnce(names, file.first);
+  for (const std::string& name : names) {
     // What the archive holds already stays: above all the images of the level the world came
     // from, saved over.
     if (name == member || archive.FileExists(name.c_str())) continue;
-    const auto kept = textureFiles.find(name);
-    if (kept == textureFiles.end()) {
+    auto kept = keptFiles.find(name);
+    if (kept == keptFiles.end()) kept = keptMembers.find(name);
+    if (kept == keptMembers.end()) {
       SystemPrintf(MSG_WARNING,
                    "Texture file '%s' is not known; it is not stored in the archive!\n",
                    name.c_str());
@@ -428,8 +679,13 @@ bool nxEditorDocument::StoreTextureFiles(nxZipArchive& archive, const char* memb
 
 bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text) {
   nxAtomicFile file;
-  if (!file.Open(fileName)) return Fail("Cannot open file for writing");
-  if (!file.Write(text.data(), text.size()) || !file.Commit()) return Fail(kSaveFailed);
+  errno = 0;
+  if (!file.Open(fileName))
+    return Fail("Cannot open file for writing",
+                std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
+  if (!file.Write(text.data(), text.size()) || !file.Commit())
+    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
+                                 (errno ? std::string(": ") + strerror(errno) : ""));
   return true;
 }
 
@@ -463,7 +719,7 @@ nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, con
   std::string data;
   const char* const name = nxNamedObjVector::GetName(handle);
   if (name && ReadTextureFile(appWorld, named ? fileName : "default", data))
-    textureFiles[name].swap(data);
+    keptFiles[name].swap(data);
   currentModel->currentTexture = handle;
   handle->for3D = true;
   handle->for2D = false;

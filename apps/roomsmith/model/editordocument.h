@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "roomsmith/model/editormodel.h"
+#include "roomsmith/model/worldsource.h"
 
 class nxDriver3D;
 class nxTextureHandle;
@@ -63,10 +64,10 @@ class nxEditorDocument {
   // Deletes every model; no notice.
   void DeleteAllModels();
 
-  // The Open command after its dialog. A world (world set) replaces the models, a merge adds
-  // to them. The current models are never lost: a world import goes into an empty list and
-  // they come back when it fails. False with GetError() set when the name is not a ".zip"
-  // file (world only), the file cannot be read, or the import fails.
+  // The Open command after its dialog: a level archive or a plain world file. A world (world
+  // set) replaces the models, a merge adds to them. The current models are never lost: a world
+  // import goes into an empty list and they come back when it fails. False with GetError() set
+  // (the reason under the message) when the file cannot be read or the import fails.
   bool Open(const char* fileName, bool world);
   // Builds an engine world from the file (kept until the document goes) and converts its
   // sectors, thing templates and sprite templates into models.
@@ -105,17 +106,29 @@ class nxEditorDocument {
 
   // The message-box text of the last failure ("" after a success).
   const char* GetError() const { return error.c_str(); }
+  // After an open: what the file held that a save leaves out ("" when nothing). Until the
+  // next world is opened, DroppedWarning says it again for the save that would drop it.
+  const char* GetOpenWarning() const { return warning.c_str(); }
+  std::string DroppedWarning() const;
 
  private:
   bool Fail(const char* message);
+  // The message with the reason under it.
+  bool Fail(const char* message, const std::string& reason);
+  // The first thing that kept a save from being written, for the save's message.
+  void Problem(const std::string& text);
   bool SaveToArchive(const char* fileName, bool world, const std::string& text);
   bool SaveToFile(const char* fileName, const std::string& text);
-  // Steps 8-12 of the import: textures, start position, then models from the loaded world.
-  bool ConvertWorld(nxWorld* loaded);
-  // Keeps the bytes of the image file behind each texture of the loaded world.
-  void KeepTextureFiles(nxWorld* loaded);
-  // Adds the kept image files of the textures the text names that the archive lacks.
-  bool StoreTextureFiles(nxZipArchive& archive, const char* member, bool world);
+  // Steps 8-12 of the import: textures, start position, then models from the loaded world,
+  // with what the file said beyond them.
+  bool ConvertWorld(nxWorld* loaded, const nxWorldSource& read);
+  // Keeps the bytes of the image file behind each texture of the loaded world, and of the
+  // other members of its level archive.
+  void KeepFiles(nxWorld* loaded, const char* fileName);
+  // Adds the kept files that the archive lacks: the images of the textures the text names
+  // and, for a world, the other members of the archives it was read from.
+  bool StoreKeptFiles(nxZipArchive& archive, const char* member, bool world,
+                      const std::string& text);
   void Notify();
 
   nxWorld* appWorld;
@@ -125,9 +138,13 @@ class nxEditorDocument {
   nxEditorModel* currentModel = nullptr;
   // Every world an import built; models refer to their sectors and templates until the end.
   std::vector<std::unique_ptr<nxWorld>> importedWorlds;
-  // The bytes of the image files behind the textures, by texture name: the reader's archive
-  // may be gone or replaced by the time a save needs them. The latest of a name wins.
-  std::map<std::string, std::string> textureFiles;
+  // The bytes of the image files behind the textures, by texture name, and of the other
+  // members of the level archives read: the reader's archive may be gone or replaced by the
+  // time a save needs them. The latest of a name wins.
+  std::map<std::string, std::string> keptFiles, keptMembers;
+  // What the files read said beyond the models, written back by a world save.
+  nxWorldSource source;
+  std::string warning, saveProblem;
   std::string worldsPath, modelsPath;
   bool hasWorldsPath = false, hasModelsPath = false;
   int failurePause = 3000;

@@ -223,6 +223,10 @@ nxSector* nxEditorModel::GetSector(int index) const {
                                              : nullptr;
 }
 
+bool nxEditorModel::OwnsSector(int index) const {
+  return index >= 0 && index < SectorCount() && sectors[index].owned;
+}
+
 bool nxEditorModel::AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index, bool owned) {
   if (index) *index = SpriteTemplateCount();
   spriteTemplates.push_back({spriteTemplate, owned});
@@ -400,6 +404,7 @@ void nxEditorModel::Empty() {
   currentFrame = -1;
   SelectFrame(0, nullptr);
   actions.clear();
+  kept.clear();
 }
 
 // ---- Drawing ----

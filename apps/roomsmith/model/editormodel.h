@@ -6,6 +6,7 @@
 #define NX_ROOMSMITH_MODEL_EDITORMODEL_H
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ class nxMemorySink final : public nxModelSink {
   std::string text;
 };
 
+// What a sector's import knows beyond the engine sector: the kept statements of the file's
+// polygons (by nxWorldSource::SectorPolygonKey) and the names of the world's shared texture
+// planes.
+struct nxSectorImport {
+  const std::map<std::string, std::vector<std::string>>* keptPolygons = nullptr;
+  std::map<const void*, std::string> planes;
+};
+
 // Texture statements of one save, in the order of first use.
 typedef std::vector<std::string> nxTextureStatements;
 
@@ -62,6 +71,14 @@ class nxEditorModel {
   virtual void Idle() {}
 
   int GetKind() const { return kind; }
+  // A room or a sector: a place the world can start in.
+  bool IsPlace() const { return kind == kRoom || kind == kSector; }
+  // Nothing to write: no vertex, polygon, light or kept statement.
+  bool IsEmpty() const {
+    return VertexCount() == 0 && polygons.empty() && lights.empty() && kept.empty();
+  }
+  // The first name of the model's statements that the reader could not read back, or null.
+  const char* UnwritableName() const;
   // False, the name kept, for a name the reader could not read back; so a model is never
   // named what a save cannot write. Null clears the name.
   bool SetName(const char* text);
@@ -113,6 +130,8 @@ class nxEditorModel {
   bool AddSector(nxSector* sector, int* index, bool owned = true);
   bool DeleteSector(int index);
   nxSector* GetSector(int index) const;
+  // True when the model owns its engine sector at the index (an imported one is the file's).
+  bool OwnsSector(int index) const;
   int SectorCount() const { return static_cast<int>(sectors.size()); }
   bool AddSpriteTemplate(nxSpriteTemplate* spriteTemplate, int* index, bool owned = true);
   nxSpriteTemplate* GetSpriteTemplate(int index) const;
@@ -143,14 +162,20 @@ class nxEditorModel {
   void CollectTexture(nxTextureStatements& list, nxTextureHandle* handle);
 
   // Conversion of engine objects into the model. The imported world keeps owning them.
-  bool ImportSector(nxSector* sector);
+  bool ImportSector(nxSector* sector,
+                    const nxSectorImport* context = nullptr);
   // Without force, only a sector named after the model with "#" and digits is taken in.
-  bool ConvertSector(nxSector* sector, bool force);
+  bool ConvertSector(nxSector* sector, bool force,
+                     const nxSectorImport* context = nullptr);
   bool ImportThingTemplate(const nxThingTemplate* source);
   void ConvertThingTemplate(const nxThingTemplate* source);
   bool ImportSpriteTemplate(nxSpriteTemplate* source);
   bool ConvertSpriteTemplate(const nxSpriteTemplate* source);
 
+  // Statements of the file the model was read from that it has no fields for (a sector's
+  // fog, things and sprites, a thing's curves, a sprite's skeleton), written back as read at
+  // the end of the model's statement.
+  std::vector<std::string> kept;
   int color = -1;                             // polygon colour in a draft view, -1 for none
   nxTextureHandle* currentTexture = nullptr;  // given to new polygons by the tools
   int sectorIndex = 0;  // entry of the sector list whose things a sector model writes
@@ -172,8 +197,6 @@ class nxEditorModel {
   bool WriteSectorThings(nxModelSink& sink) const;
   bool WriteGeometry(nxModelSink& sink) const;
   bool WriteSprite(nxModelSink& sink) const;
-  // The first name of the model's statements that the reader could not read back, or null.
-  const char* UnwritableName() const;
 
   std::vector<std::unique_ptr<nxEditorFrame>> frames;
   std::vector<std::unique_ptr<nxEditorPolygon>> polygons;
@@ -194,5 +217,7 @@ class nxEditorModel {
 void FormatNumber(char* buffer, size_t size, float value);
 // The two-decimal form: "%.2f" without trailing zeros and point.
 std::string FormatDecimal(float value);
+// The fewest digits that read back as the same float, without an exponent.
+std::string FormatExact(float value);
 
 #endif

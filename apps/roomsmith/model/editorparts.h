@@ -46,11 +46,22 @@ struct nxEditorFrame {
   std::vector<nxEditorVertex> vertices;
 };
 
-// A portal's space warp: matrix and translation, with the inverse matrix.
+// A portal's space warp: matrix and translation, with the inverse matrix. A point p goes to
+// matrix (p - vector) + after; without an after vector, to matrix (p - vector) + vector.
 struct nxEditorWarp {
   nxMat3 matrix;
   nxVec3 vector;
   nxMat3 inverse;
+  bool hasAfter = false;
+  nxVec3 after;
+};
+
+// A polygon's texture space as the world file states it: texture coordinates are
+// matrix (p - vector); or, with a plane name, the world's texture plane of that name.
+struct nxEditorTextureSpace {
+  nxMat3 matrix;
+  nxVec3 vector;
+  std::string plane;
 };
 
 class nxEditorPolygon : public nxObject {
@@ -95,6 +106,10 @@ class nxEditorPolygon : public nxObject {
   nxTextureHandle* texture = nullptr;  // shared, not owned
   std::string portal;                  // target sector name, empty without a portal
   std::unique_ptr<nxEditorWarp> warp;  // the portal's space warp, or null
+  // The texture space the polygon was read with, or null for the writer's default one.
+  std::unique_ptr<nxEditorTextureSpace> textureSpace;
+  // Statements of the file's polygon that the model has no fields for, written back as read.
+  std::vector<std::string> kept;
 
  private:
   void AttachName();
@@ -125,6 +140,7 @@ class nxEditorLight {
   float radius = 0;
   int unused2 = 0;
   int dynamic = 0;  // the last value of the LIGHT statement
+  bool halo = false;
 
  private:
   std::string name;

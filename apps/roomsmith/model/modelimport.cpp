@@ -2,6 +2,7 @@
 // models refer to the engine objects and share their texture handles; the imported world keeps
 // owning both.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,9 +13,13 @@
 #include "engine/polygon.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/polyplane.h"
 #include "engine/sprite.h"
+#include "engine/textrans.h"
 #include "engine/thingtemplate.h"
+#include "geom/transform.h"
 #include "roomsmith/model/editormodel.h"
+#include "roomsmith/model/worldsource.h"
 
 namespace {
 
@@ -41,7 +46,8 @@ nxEditorVertex NewVertex(const nxVec3& p) {
 
 }  // namespace
 
-bool nxEditorModel::ImportSector(nxSector* sector) {
+bool nxEditorModel::ImportSector(
+    nxSector* sector, const nxSectorImport* context) {
   Empty();
   std::string sectorName = NameOf(sector);
   if (sectorName.size() > 256) sectorName.resize(256);
@@ -51,10 +57,54 @@ bool nxEditorModel::ImportSector(nxSector* sector) {
   if (end > 0 && sectorName[end - 1] == '#') sectorName.resize(end - 1);
   // A sector name always fits, since the reader holds at most 29 characters.
   SetName(nxEditorFitName(sectorName).c_str());
-  return ConvertSector(sector, true);
+  return ConvertSector(sector, true, context);
 }
 
-bool nxEditorModel::ConvertSector(nxSector* sector, bool force) {
+namespace {
+
+bool Near(float a, float b) { return fabsf(a - b) < 1e-4f; }
+
+bool SameMatrix(const nxMat3& a, const nxMat3& b) {
+  return Near(a.m11, b.m11) && Near(a.m12, b.m12) && Near(a.m13, b.m13) && Near(a.m21, b.m21) &&
+         Near(a.m22, b.m22) && Near(a.m23, b.m23) && Near(a.m31, b.m31) && Near(a.m32, b.m32) &&
+         Near(a.m33, b.m33);
+}
+
+// The portal's warp is the mirror in the polygon's own plane: what WARP (MIRROR) makes.
+bool IsPlaneMirror(const nxPortal* portal, nxPolygon3D* polygon) {
+  nxPlane3* const plane = polygon->GetPolyPlane();
+  if (!portal->IsMirror() || !plane) return false;
+  const nxTransform reflection = GetReflection(*plane);
+  const nxReversibleTransform& warp = portal->GetObjectWarp();
+  const nxVec3& a = reflection.GetOrigin();
+  const nxVec3& b = warp.GetOrigin();
+  return SameMatrix(reflection.GetO2T(), warp.GetO2T()) && Near(a.x, b.x) && Near(a.y, b.y) &&
+         Near(a.z, b.z);
+}
+
+bool NearVector(const nxVec3& a, const nxVec3& b) {
+  return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
+}
+
+// The writer gives a polygon without a texture space of its own "TEXLEN (4)" of its model:
+// the reader lays the texture along the first edge, four units to a tile.
+const float kWriterTextureLength = 4;
+
+// The texture space the polygon was read with, or null when the writer's default gives it.
+nxEditorTextureSpace* OwnTextureSpace(const nxMat3& m, const nxVec3& v, const nxVec3& first,
+                                      const nxVec3& second, const nxVec3& normal) {
+  nxMat3 dm;
+  nxVec3 dv;
+  nxTextureTrans::ComputeFromNormalVectors(first, second, kWriterTextureLength, normal, dm, dv);
+  if (SameMatrix(m, dm) && NearVector(v, dv)) return nullptr;
+  return new nxEditorTextureSpace{m, v};
+}
+
+}  // namespace
+
+bool nxEditorModel::ConvertSector(
+    nxSector* sector, bool force,
+    const nxSectorImport* context) {
   if (!force && !ContinuesName(NameOf(sector), name)) return false;
   std::vector<int> map(sector->GetNumVertices());
   for (int i = 0; i < sector->GetNumVertices(); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
@@ -68,15 +118,42 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force) {
       polygon->AddIndex(index >= 0 && index < int(map.size()) ? map[index] : index);
     }
     polygon->texture = source->GetTexture();
+    nxPolyPlane* const plane = source->GetPlane();
+    nxPlane3* const facing = source->GetPolyPlane();
+    const auto shared = context && plane ? context->planes.find(plane) : context->planes.end();
+    if (context && plane && shared != context->planes.end()) {
+      // A plane of the world's own: the polygon names it, as the file did.
+      polygon->textureSpace.reset(new nxEditorTextureSpace);
+      polygon->textureSpace->plane = shared->second;
+    } else if (plane && facing && source->GetNumVertices() >= 2) {
+      nxMat3 m;
+      nxVec3 v;
+      plane->GetTextureSpace(m, v);
+      polygon->textureSpace.reset(OwnTextureSpace(m, v, source->Vwor(0), source->Vwor(1),
+                                                  nxVec3(facing->A, facing->B, facing->C)));
+    }
     if (const nxPortal* const portal = source->GetPortal()) {
       polygon->portal = NameOf(portal->GetSector());
-      if (portal->IsSpaceWarped()) {
-        nxReversibleTransform transform;
-        bool mirror = false;
-        portal->WarpSpace(transform, mirror);
-        polygon->warp.reset(
-            new nxEditorWarp{transform.GetO2T(), transform.GetOrigin(), transform.GetT2O()});
+      polygon->alpha = float(portal->GetAlpha());
+      if (portal->IsSpaceWarped() && IsPlaneMirror(portal, source)) {
+        polygon->mirror = 1;
+      } else if (portal->IsSpaceWarped()) {
+        // The warp the file gave, as it gave it: q = M^-1 p + origin. Written as a matrix M
+        // with V (0,0,0) and W (origin), it reads back the same, however often it is saved.
+        const nxReversibleTransform& w = portal->GetObjectWarp();
+        nxEditorWarp* const warp = new nxEditorWarp;
+        warp->matrix = w.GetT2O();
+        warp->inverse = w.GetO2T();
+        warp->vector = nxVec3(0, 0, 0);
+        warp->hasAfter = true;
+        warp->after = w.GetOrigin();
+        polygon->warp.reset(warp);
       }
+    }
+    if (context && context->keptPolygons) {
+      const auto found = context->keptPolygons->find(nxWorldSource::SectorPolygonKey(
+          NameOf(sector), source->GetName() ? source->GetName() : ""));
+      if (found != context->keptPolygons->end()) polygon->kept = found->second;
     }
     AddPolygon(polygon, nullptr);
   }
@@ -95,6 +172,7 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force) {
     light->z = source->GetCenter().z;
     light->radius = source->GetRadius();
     light->dynamic = source->IsDynamic() ? 1 : 0;
+    light->halo = (source->GetFlags() & NX_LIGHT_HALO) != 0;
     AddLight(light, nullptr);
   }
   return true;
@@ -121,6 +199,12 @@ void nxEditorModel::ConvertThingTemplate(const nxThingTemplate* source) {
       polygon->AddIndex(index >= 0 && index < int(map.size()) ? map[index] : index);
     }
     polygon->texture = from->GetTexture();
+    const int n = source->GetNumVertices();
+    if (from->GetNumVertices() >= 2 && from->GetVertex(0) >= 0 && from->GetVertex(0) < n &&
+        from->GetVertex(1) >= 0 && from->GetVertex(1) < n)
+      polygon->textureSpace.reset(OwnTextureSpace(
+          from->GetTextureMatrix(), from->GetTextureVector(), source->GetVertex(from->GetVertex(0)),
+          source->GetVertex(from->GetVertex(1)), const_cast<nxPolygonTemplate*>(from)->ComputeNormal()));
     AddPolygon(polygon, nullptr);
   }
 }

@@ -1,5 +1,6 @@
 // The world-file writer of one model, the texture statements and the two number forms.
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,7 +50,31 @@ std::string FormatDecimal(float value) {
   return buffer;
 }
 
+std::string FormatExact(float value) {
+  char buffer[64];
+  for (int digits = 1; digits <= 9; digits++) {
+    snprintf(buffer, sizeof(buffer), "%.*g", digits, double(value));
+    if (strtof(buffer, nullptr) == value) break;
+  }
+  // The reader takes no exponents.
+  if (strchr(buffer, 'e')) {
+    snprintf(buffer, sizeof(buffer), "%.9f", double(value));
+    size_t length = strlen(buffer);
+    while (length > 0 && buffer[length - 1] == '0') buffer[--length] = 0;
+    if (length > 0 && buffer[length - 1] == '.') buffer[--length] = 0;
+  }
+  if (strcmp(buffer, "-0") == 0) return "0";
+  return buffer;
+}
+
 namespace {
+
+// The two-decimal form where it says the same number; else as many digits as the number
+// needs, so that no position moves by a save.
+std::string Position(float value) {
+  const std::string text = FormatDecimal(value);
+  return strtof(text.c_str(), nullptr) == value ? text : FormatExact(value);
+}
 
 std::string Short(float value) {
   char buffer[64];
@@ -83,6 +108,17 @@ std::string Triple(float a, float b, float c, std::string (*form)(float)) {
 }
 
 std::string ShortOf(float v) { return Short(v); }
+
+std::string Matrix(const nxMat3& m) {
+  return Triple(m.m11, m.m12, m.m13, FormatExact) + "," + Triple(m.m21, m.m22, m.m23, FormatExact) +
+         "," + Triple(m.m31, m.m32, m.m33, FormatExact);
+}
+
+bool PutKept(nxModelSink& sink, const std::vector<std::string>& kept, const char* indent) {
+  for (const std::string& statement : kept)
+    if (!Put(sink, indent + statement + "\n")) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -158,7 +194,8 @@ bool nxEditorModel::WriteRoom(nxModelSink& sink) const {
 
 bool nxEditorModel::WriteSectorThings(nxModelSink& sink) const {
   const nxSector* const sector = GetSector(sectorIndex);
-  if (!sector) return true;
+  // The things of a sector read from a file are among its kept statements.
+  if (!sector || !OwnsSector(sectorIndex)) return true;
   // The reader puts each new thing at the head of the list: written from the tail, the things
   // come back in the order they have now.
   std::vector<const nxThing*> list;
@@ -194,7 +231,7 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
   if (!Put(sink, "    TEXLEN (4)\n")) return false;
   for (int i = 0; i < VertexCount(); i++) {
     const nxEditorVertex& v = GetVertex(i);
-    if (!Put(sink, "    VERTEX (" + Triple(v.x, v.y, v.z, FormatDecimal) + ")\n")) return false;
+    if (!Put(sink, "    VERTEX (" + Triple(v.x, v.y, v.z, Position) + ")\n")) return false;
   }
   for (const auto& polygon : polygons) {
     std::string text = "    POLYGON '" + std::string(polygon->GetName() ? polygon->GetName() : "") +
@@ -208,14 +245,15 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
     if (polygon->HasPortal()) {
       if (!Put(sink, " PORTAL (" + Target(polygon->portal.c_str()) + ")")) return false;
       if (polygon->warp) {
-        const nxMat3& m = polygon->warp->matrix;
-        const nxVec3& v = polygon->warp->vector;
-        const std::string warp = "\n        WARP (MATRIX (" +
-                                 Triple(m.m11, m.m12, m.m13, FormatDecimal) + "," +
-                                 Triple(m.m21, m.m22, m.m23, FormatDecimal) + "," +
-                                 Triple(m.m31, m.m32, m.m33, FormatDecimal) + ") V (" +
-                                 Triple(v.x, v.y, v.z, FormatDecimal) + "))\n";
-        if (!Put(sink, warp) || !Put(sink, "        ALPHA (50)\n")) return false;
+        // Every digit of the warp: a warp off by a rounding shows the far side displaced.
+        const nxEditorWarp& w = *polygon->warp;
+        std::string warp = "\n        WARP (MATRIX (" + Matrix(w.matrix) + ") V (" +
+                           Triple(w.vector.x, w.vector.y, w.vector.z, FormatExact) + ")";
+        if (w.hasAfter) warp += " W (" + Triple(w.after.x, w.after.y, w.after.z, FormatExact) + ")";
+        warp += ")\n";
+        // A portal read from a file keeps its own transparency.
+        const std::string alpha = polygon->alpha != 0 ? FormatDecimal(polygon->alpha) : "50";
+        if (!Put(sink, warp) || !Put(sink, "        ALPHA (" + alpha + ")\n")) return false;
       } else if (polygon->mirror) {
         if (!Put(sink, "  WARP (MIRROR()) ALPHA (" + FormatDecimal(polygon->alpha) + ")"))
           return false;
@@ -223,17 +261,35 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
     }
     if (const char* const texture = TextureName(polygon->texture))
       if (!Put(sink, "        TEXNR ('" + std::string(texture) + "')\n")) return false;
-    if (!Put(sink, "    )\n")) return false;
+    if (const nxEditorTextureSpace* const space = polygon->textureSpace.get();
+        space && !space->plane.empty()) {
+      if (!Put(sink, "        TEXTURE (PLANE (" + Target(space->plane.c_str()) + "))\n"))
+        return false;
+    } else if (space) {
+      const nxVec3& v = space->vector;
+      if (!Put(sink, "        TEXTURE (MATRIX (" + Matrix(space->matrix) + ") V (" +
+                         Triple(v.x, v.y, v.z, FormatExact) + "))\n"))
+        return false;
+    }
+    if (!PutKept(sink, polygon->kept, "        ") || !Put(sink, "    )\n")) return false;
   }
-  if (kind != kSector) return true;
+  if (kind != kSector) return PutKept(sink, kept, "    ");
   for (const auto& light : lights) {
-    const std::string text = "    LIGHT (" + Triple(light->x, light->y, light->z, FormatDecimal) +
-                             ":" + FormatDecimal(light->radius) + "," +
-                             Triple(light->r, light->g, light->b, FormatDecimal) + "," +
-                             std::to_string(light->dynamic) + ")\n";
+    std::string text;
+    if (light->halo) {
+      // Only the statement's long form carries the halo.
+      text = "    LIGHT (CENTER (" + Triple(light->x, light->y, light->z, Position) +
+             ") RADIUS (" + Position(light->radius) + ") COLOR (" +
+             Triple(light->r, light->g, light->b, Position) + ")" +
+             (light->dynamic ? " DYNAMIC" : "") + " HALO)\n";
+    } else {
+      text = "    LIGHT (" + Triple(light->x, light->y, light->z, Position) + ":" +
+             Position(light->radius) + "," + Triple(light->r, light->g, light->b, Position) + "," +
+             std::to_string(light->dynamic) + ")\n";
+    }
     if (!Put(sink, text)) return false;
   }
-  return true;
+  return PutKept(sink, kept, "    ");
 }
 
 bool nxEditorModel::WriteSprite(nxModelSink& sink) const {
@@ -266,7 +322,7 @@ bool nxEditorModel::WriteSprite(nxModelSink& sink) const {
                              std::to_string(polygon->Index(2)) + ")\n";
     if (!Put(sink, text)) return false;
   }
-  return true;
+  return PutKept(sink, kept, "    ");
 }
 
 void nxEditorModel::CollectTextures(nxTextureStatements& list) {
