@@ -104,6 +104,8 @@ class nxWorld : public nxObject {
   // The lightmap cache: the archive ("precalc.zip" when the world has none), or null while the
   // cache is off.
   nxZipArchive* GetArchive();
+  // True when an archive is open; unlike GetArchive, never makes one.
+  bool HasArchive() const { return archive != nullptr; }
 
   nxDynLight* GetFirstDynLight() const { return firstDynLight; }
   nxTextureList* GetTextures() const { return textures; }

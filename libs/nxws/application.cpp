@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/globals.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/texturepixmap.h"
@@ -272,7 +273,17 @@ void nxApplication::LoadSkinTextures() {
 void nxApplication::SetWorld(nxWorld* const newWorld) {
   world = newWorld;
   if (!system || !system->Driver3D) return;
+  // The skin archive is read-only data: its lightmap cache description is neither checked nor
+  // written, so that starting a program leaves the archive as it was; and before the skin is
+  // read, the lighting pass makes no cache archive of its own in the current folder.
+  const bool inhibit = InhibitRecalc, force = ForceRecalc;
+  const bool cache = world->IsLightingCacheEnabled();
+  InhibitRecalc = true;
+  if (!world->HasArchive()) world->EnableLightingCache(false);
   world->Prepare(system->Driver3D);
+  world->EnableLightingCache(cache);
+  InhibitRecalc = inhibit;
+  ForceRecalc = force;
   nxTextureManager* textures = nullptr;
   if (nxSucceeded(system->Driver3D->GetTextureManager(&textures)) && textures)
     textures->AllocPalette();

@@ -593,3 +593,20 @@ TEST_F(nxRoomsmithAppTest, AboutBoxAndProgressNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The skin archive is read-only data: starting the editor and drawing a few frames leaves it
+// byte for byte as it was, and makes no lightmap cache archive beside it.
+TEST_F(nxRoomsmithTest, StartingLeavesTheSkinArchiveAsItWas) {
+  const std::string skin = Scratch.Read("nxws.zip");
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    app.Run(3);
+  }
+  EXPECT_EQ(skin, Scratch.Read("nxws.zip"));
+  EXPECT_FALSE(Scratch.Exists("precalc.zip"));
+}
+
+}  // namespace

@@ -279,6 +279,30 @@ TEST_F(nxRoomsmithPresetTest, MissingEngineSectorStillGivesTheModelItsShape) {
   EXPECT_EQ(before, sector->GetNumPolygons());
 }
 
+// A preset that cannot add to the current model says why, and the empty room it left alone
+// does not keep the world from being saved.
+TEST_F(nxRoomsmithPresetTest, APresetOnARoomSaysWhyNothingWasAdded) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  std::vector<std::string> boxes;
+  e.app.beforeFrame = [&e, &boxes](int) {
+    if (nxComponent* const modal = e.app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      e.app.Dismiss(nxcmdOK);
+    }
+  };
+  nxEditorModel* const room = e.app.document.NewModel(nxEditorModel::kRoom);
+  BuildBox(e.top, 100, 80, 140, 120, 30);
+  EXPECT_EQ(0, room->VertexCount());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("A room takes no shapes")) << boxes[0];
+  e.app.document.NewModel(nxEditorModel::kRoom);
+  nxEditorModel* const sector = e.app.document.NewModel(nxEditorModel::kSector);
+  BuildBox(e.top, 100, 80, 140, 120, 30);
+  EXPECT_EQ(8, sector->VertexCount());
+  EXPECT_TRUE(e.app.document.Save("rooms.zip", true)) << e.app.document.GetError();
+}
+
 TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   nxPresetEditor e;
   ASSERT_TRUE(e.Start());

@@ -682,6 +682,71 @@ TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
   EXPECT_NE(std::string::npos, boxes[1].find("Portal between sector s1 & s0 established"));
 }
 
+// A light shows as a diamond in the draft views; Edit > Modify > Light > Move drags it in the
+// view plane and Delete removes the one clicked, while a click beside every light is refused.
+TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  app.document.DeleteAllModels();
+  nxEditorModel* const s0 = SectorWithTriangle(app.document, "s0", 0, 0);
+  for (const float x : {-0.5f, 0.5f}) {
+    nxEditorLight* const light = new nxEditorLight(s0);
+    light->x = x;
+    light->radius = 2;
+    light->r = light->g = light->b = 1;
+    ASSERT_TRUE(s0->AddLight(light, nullptr));
+  }
+  app.Run(1);
+  nxDraftView* const view = ViewOf(DraftWindows(app)[1]);
+  ASSERT_NE(nullptr, view);
+  auto pixel = [&view](const nxVec3& p) {
+    const nxVec2 q = view->WorldToScreen(p);
+    return std::make_pair(int(q.x), int(q.y));
+  };
+  // The diamond's corners are four pixels out, in the mark colour of selected vertices.
+  const auto first = pixel(nxVec3(-0.5f, 0, 0));
+  int sx, sy;
+  ViewToScreen(view, first.first + 4, first.second, sx, sy);
+  const nxRgb corner = app.At(sx, sy);
+  ViewToScreen(view, first.first + 8, first.second + 8, sx, sy);
+  const nxRgb beside = app.At(sx, sy);
+  EXPECT_FALSE(corner.r == beside.r && corner.g == beside.g && corner.b == beside.b);
+
+  std::vector<std::string> boxes;
+  app.beforeFrame = [&app, &boxes](int) {
+    if (nxComponent* const modal = app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      app.Dismiss(nxcmdOK);
+    }
+  };
+  auto click = [&app, &view](const std::pair<int, int>& at) {
+    int x, y;
+    ViewToScreen(view, at.first, at.second, x, y);
+    app.script = {MouseStep(app.frame + 1, 1, true, x, y), MouseStep(app.frame + 1, 1, false, x, y)};
+    app.Run(3);
+  };
+  app.script = {CommandStep(app.frame + 1, nxcmdRsMoveLight)};
+  app.Run(2);
+  EXPECT_EQ(nxcmdRsMoveLight, app.tool_mode());
+  const auto target = pixel(nxVec3(-0.5f, 0, 0.75f));
+  app.script = Drag(view, app.frame + 1, {first, target});
+  app.Run(5);
+  ASSERT_EQ(2, s0->LightCount());
+  EXPECT_NEAR(-0.5f, s0->GetLight(0)->x, 0.05f);
+  EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
+  EXPECT_EQ(0.5f, s0->GetLight(1)->x);
+
+  app.script = {CommandStep(app.frame + 1, nxcmdRsDeleteLight)};
+  app.Run(2);
+  click(pixel(nxVec3(0, 0, -0.9f)));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("There is no light")) << boxes[0];
+  EXPECT_EQ(2, s0->LightCount());
+  click(pixel(nxVec3(0.5f, 0, 0)));
+  ASSERT_EQ(1, s0->LightCount());
+  EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
+}
+
 TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {
   const struct {
     float extent;

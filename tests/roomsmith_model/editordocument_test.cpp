@@ -654,3 +654,66 @@ TEST_F(EditorDocumentTest, NewModelsAndTheModelList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box sector of the given name between the two corners (no polygons needed for a start).
+nxEditorModel* BoxModel(nxEditorDocument& doc, const char* name, const nxVec3& a, const nxVec3& b) {
+  nxEditorModel* const model = doc.NewModel(nxEditorModel::kSector, false);
+  model->SetName(name);
+  AddPoints(*model, {a, nxVec3(b.x, a.y, a.z), b, nxVec3(a.x, b.y, b.z)});
+  return model;
+}
+
+}  // namespace
+
+// A world made in the editor names a start that exists: the one the world had while its sector
+// is still there, else the middle of the first sector; a new room with nothing in it is not
+// written and does not fail the save.
+TEST_F(EditorDocumentTest, ASavedWorldStartsInOneOfItsSectors) {
+  doc->NewModel(nxEditorModel::kRoom, false);
+  BoxModel(*doc, "cellar", nxVec3(0, 0, 0), nxVec3(4, 2, 6));
+  BoxModel(*doc, "attic", nxVec3(0, 2, 0), nxVec3(4, 4, 6));
+  const struct {
+    const char* start;  // the application world's start sector, or null
+    const char* line;
+  } cases[] = {{nullptr, "START(  'cellar', 2.00, 1.00, 3.00)\n"},
+               {"gone", "START(  'cellar', 2.00, 1.00, 3.00)\n"},
+               {"attic", "START(  'attic', 1.00, 3.00, 1.50)\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start ? c.start : "<none>");
+    world->SetStartSector(c.start);
+    world->startX = 1;
+    world->startY = 3;
+    world->startZ = 1.5f;
+    std::string text;
+    ASSERT_TRUE(doc->SaveText(true, text));
+    EXPECT_EQ(0u, text.find(std::string("WORLD\n(\n") + c.line)) << text;
+    EXPECT_EQ(std::string::npos, text.find("ROOM")) << text;
+  }
+  ASSERT_TRUE(doc->Save("made.zip", true)) << doc->GetError();
+}
+
+// What a file holds that the models cannot keep is named at the open and before the save that
+// leaves it out, and only until a save has left it out.
+TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
+  WriteLevel("lit.zip",
+             "WORLD (\n TEXTURES (TEXTURE 'stone.bmp' () TEXTURE 'wood.bmp' ())\n"
+             " ROOM 'hall' (DIM (4,2,6) TEXTURE ('stone.bmp') TEXTURE_LIGHTING (no)\n"
+             "  FOG (0.5,0.5,0.5,0.2))\n)\n");
+  ASSERT_TRUE(doc->Open("lit.zip", true)) << doc->GetError() << sys.Text();
+  const std::string named =
+      "are left out of a save:\nTEXTURE_LIGHTING of room 'hall'";
+  EXPECT_NE(std::string::npos, std::string(doc->GetOpenWarning()).find(named))
+      << doc->GetOpenWarning();
+  EXPECT_NE(std::string::npos, doc->DroppedWarning().find("TEXTURE_LIGHTING of room 'hall'"));
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(true, text));
+  // The fog is kept, and so is the texture no polygon uses.
+  EXPECT_NE(std::string::npos, text.find("    FOG (0.5,0.5,0.5,0.2)\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("TEXTURE 'wood.bmp' ()")) << text;
+  ASSERT_TRUE(doc->Save("lit.zip", true)) << doc->GetError();
+  EXPECT_EQ("", doc->DroppedWarning());
+  ASSERT_TRUE(doc->Open("lit.zip", true)) << doc->GetError();
+  EXPECT_STREQ("", doc->GetOpenWarning());
+}

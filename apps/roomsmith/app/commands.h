@@ -102,7 +102,10 @@ enum nxEditorCommand : int {
   nxcmdRsSaveWorld = nxRsCode(0x59),
   nxcmdRsOpenModel = nxRsCode(0x5a),
   nxcmdRsSaveModel = nxRsCode(0x5b),
-  nxcmdRsNewWorld = nxRsCode(0x5c)
+  nxcmdRsNewWorld = nxRsCode(0x5c),
+  // Edit > Modify > Light: a light of the current model dragged to a new place, or deleted.
+  nxcmdRsMoveLight = nxRsCode(0x5d),
+  nxcmdRsDeleteLight = nxRsCode(0x5e)
 };
 
 // Component ids of the editor's windows.

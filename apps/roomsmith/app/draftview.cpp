@@ -605,6 +605,7 @@ void nxDraftView::Cancel() {
   }
   ReleaseCapture();
   const int mode = editor ? editor->tool_mode() : 0;
+  movingLight = -1;
   if (IsSelectionMode(mode) || mode == nxcmdRsZoomRectangle) rubber_band = false;
   else if (IsTransformMode(mode)) transform_mode = 0;
   else if (mode == nxcmdRsRotateView) SetAngles(savedPhi, savedTheta);
@@ -613,6 +614,21 @@ void nxDraftView::Cancel() {
   if (editor) editor->SetToolMode(mode, true);
   UpdateTransform();
   Invalidate();
+}
+
+int nxDraftView::LightAt(const nxEditorModel* const model, const int x, const int y) const {
+  const int kReach = 6;  // pixels
+  int found = -1, best = kReach * kReach + 1;
+  for (int i = 0; model && i < model->LightCount(); i++) {
+    const nxEditorLight* const light = model->GetLight(i);
+    const nxVec2 p = WorldToScreen(nxVec3(light->x, light->y, light->z));
+    const int dx = int(p.x) - x, dy = int(p.y) - y, d = dx * dx + dy * dy;
+    if (d < best) {
+      best = d;
+      found = i;
+    }
+  }
+  return found;
 }
 
 bool nxDraftView::ButtonDown(nxInputEvent& event) {
@@ -660,6 +676,19 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     BroadcastModelChanged();
   } else if (mode == nxcmdRsCreateLight) {
     if (left) PlaceLight(editor, model, ScreenToWorld(x, y, 0));
+  } else if (mode == nxcmdRsMoveLight || mode == nxcmdRsDeleteLight) {
+    if (!left) return true;
+    const int light = LightAt(model, x, y);
+    if (light < 0) {
+      MessageBox(editor, "Error", "There is no light of the current\nmodel under the pointer",
+                 NXMB_ABORT | 4);
+    } else if (mode == nxcmdRsDeleteLight) {
+      model->DeleteLight(light);
+      BroadcastModelChanged();
+    } else {
+      StartDrag(x, y);
+      movingLight = light;
+    }
   } else if (mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle ||
              mode == nxcmdRsSlideView) {
     StartDrag(x, y);
@@ -685,6 +714,19 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
     ApplyRubberBand(drag_anchor[0], drag_anchor[1], drag_point[0], drag_point[1]);
     rubber_band = false;
     Invalidate();
+  } else if (mode == nxcmdRsMoveLight && movingLight >= 0) {
+    // The light moves in the view plane by the drag; its depth stays.
+    nxEditorModel* const model = editor->document.GetCurrentModel();
+    if (model && movingLight < model->LightCount()) {
+      nxEditorLight* const light = model->GetLight(movingLight);
+      const nxVec3 shift = ScreenToWorld(drag_point[0], drag_point[1], 0) -
+                           ScreenToWorld(drag_anchor[0], drag_anchor[1], 0);
+      light->x += shift.x;
+      light->y += shift.y;
+      light->z += shift.z;
+    }
+    movingLight = -1;
+    BroadcastModelChanged();
   } else if (IsTransformMode(mode) && transform_mode != 0) {
     if (nxEditorModel* const model = editor->document.GetCurrentModel())
       model->TransformSelection(this, editor->IsKeyDown(NXKEY_SHIFT));
@@ -720,6 +762,12 @@ bool nxDraftView::MouseMove(const int x, const int y) {
       drag_point[1] = y;
       UpdatePreview();
       Invalidate();
+    }
+  } else if (mode == nxcmdRsMoveLight) {
+    SetMouseCursor(held ? kPointerDrag : kPointerArrow);
+    if (held) {
+      drag_point[0] = x;
+      drag_point[1] = y;
     }
   } else if (mode == nxcmdRsRotateView) {
     SetMouseCursor(held ? kPointerDrag : kPointerArrow);

@@ -14,6 +14,7 @@
 
 class nxButton;
 class nxEditorApp;
+class nxEditorModel;
 class nxMenu;
 
 // The view commands: the six orientations (the title's letters), then "Fit" and "Org"; and the
@@ -129,6 +130,10 @@ class nxDraftView : public nxComponent, public nxModelView {
   void DropConnectOutsideMode();
   // A press in a vertex tool mode; false for the other modes.
   bool VertexToolPress(const nxInputEvent& event);
+  // The light of the model nearest to the pixel, within a few pixels; -1 for none.
+  int LightAt(const nxEditorModel* model, int x, int y) const;
+  // The light a move-light drag carries, -1 for none.
+  int movingLight = -1;
   // Enter with Shift, Ctrl or Alt closes a connect chain; false for other keys.
   bool ConnectKey(const nxInputEvent& event);
 };

@@ -124,6 +124,8 @@ const nxModeEntry kModes[] = {
     {nxcmdRsCreateTorus, nxcmdRs3DPresetGroup, "Create a torus"},
     {nxcmdRsCreateSphere, nxcmdRs3DPresetGroup, "Create a sphere"},
     {nxcmdRsCreateLight, nxcmdRsCreateLight, "Create a light source"},
+    {nxcmdRsMoveLight, nxcmdRsCreateLight, "Move a light source (drag it)"},
+    {nxcmdRsDeleteLight, nxcmdRsCreateLight, "Delete a light source (click it)"},
     {nxcmdRsConnect, nxcmdRsConnectGroup, "Create polygon by connecting vertices"},
     {nxcmdRsTriangleFan, nxcmdRsConnectGroup, "Create triangles in a fan"},
     {nxcmdRsTriangleStrip, nxcmdRsConnectGroup, "Create triangles in a strip"},

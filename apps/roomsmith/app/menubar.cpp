@@ -112,8 +112,8 @@ const nxMenuLine kMenuTree[] = {
     Item("~Rotate\tr", nxcmdRsRotate),
     kEnd,
     Sub("~Light"),
-    Item("~Move", 0),
-    Item("~Delete", 0),
+    Item("~Move", nxcmdRsMoveLight),
+    Item("~Delete", nxcmdRsDeleteLight),
     kEnd,
     Item("A~xis\tx", nxcmdRsAxis),
     kEnd,
@@ -318,7 +318,8 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   default: break;
   }
   const bool mode = (n >= 0x09 && n <= 0x0d) || (n >= 0x0f && n <= 0x28) ||
-                    (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41);
+                    (n >= 0x2f && n <= 0x35) || (n >= 0x3c && n <= 0x41) ||
+                    code == nxcmdRsMoveLight || code == nxcmdRsDeleteLight;
   if (mode) SetToolMode(code, false);
   else if (n >= 0x29 && n <= 0x2e) SelectAll(code);
   else if (n >= 0x42 && n <= 0x45) NewModel(n - 0x41);

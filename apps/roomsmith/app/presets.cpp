@@ -78,11 +78,8 @@ class PresetBuild {
   PresetBuild(nxDraftView* const v, const bool rooms) : view(v), editor(EditorOf(v)) {
     if (!view || !editor) return;
     nxEditorModel* const current = editor->document.GetCurrentModel();
-    if (!current) {
-      MessageBox(editor, "Error", "There is no model to add the shape to.\nCreate one first (Model > Create).",
-                 NXMB_OK | 1);
-      return;
-    }
+    // Without a current model the draft view has said so already.
+    if (!current) return;
     if (!rooms && current->GetKind() == nxEditorModel::kRoom) {
       MessageBox(editor, "Error",
                  "A room takes no shapes: its walls come from\nits floor corners and height. Build shapes\nin a sector (Model > Create > Sector).",

@@ -1,6 +1,7 @@
 #include "roomsmith/model/editormodel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/sector.h"
@@ -490,5 +491,18 @@ void nxEditorModel::Draw(nxModelView* view, bool isCurrent, bool transforming,
     } else {
       Mark(view, cross, point.x, point.y, entry);
     }
+  }
+
+  // Lights: a diamond with a dot in its middle, in the current model's colour for marks of
+  // selected vertices, else in that of other models' marks.
+  for (const auto& light : lights) {
+    const nxVec2 p = view->WorldToScreen(nxVec3(light->x, light->y, light->z));
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    const int x = int(p.x), y = int(p.y), entry = isCurrent ? 3 : 2;
+    view->Line(x, y - 4, x + 4, y, entry);
+    view->Line(x + 4, y, x, y + 4, entry);
+    view->Line(x, y + 4, x - 4, y, entry);
+    view->Line(x - 4, y, x, y - 4, entry);
+    view->Line(x, y, x, y, entry);
   }
 }
