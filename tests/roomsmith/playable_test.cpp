@@ -1,0 +1,185 @@
+// A level built in the editor is played in the walk-through demo: two sector boxes drawn with
+// the mouse, joined by an automatic portal, a light placed, the world saved; then strollview,
+// run headless from a command script on that world, walks from the first room through the
+// portal into the second and captures what it shows there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "roomsmith/app/presets.h"
+#include "roomsmith/app/settings.h"
+#include "strollview/strollview_data.h"
+#include "util/ziparchive.h"
+#include "draft_helpers.h"
+
+namespace {
+
+std::string WorldText(const std::string& path) {
+  nxZipArchive archive(path.c_str());
+  size_t size = 0;
+  char* const member = archive.Read("world", &size);
+  const std::string text = member ? std::string(member, size) : std::string();
+  delete[] member;
+  return text;
+}
+
+std::pair<int, int> Pixel(const nxDraftView* view, const nxVec3& p) {
+  const nxVec2 q = view->WorldToScreen(p);
+  return {int(q.x), int(q.y)};
+}
+
+// The share of the picture's pixels that are grey (stone) and brown (wood), read through
+// ImageMagick; false when it cannot be read.
+bool Shades(const std::string& image, double& grey, double& brown) {
+  const std::string rgb = image + ".rgb";
+  const std::string command = "convert '" + image + "' -depth 8 'rgb:" + rgb + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  const std::string bytes = nxtest::ReadFile(rgb);
+  const size_t n = bytes.size() / 3;
+  if (n == 0) return false;
+  size_t greys = 0, browns = 0;
+  for (size_t i = 0; i < n; i++) {
+    const int r = uint8_t(bytes[3 * i]), g = uint8_t(bytes[3 * i + 1]), b = uint8_t(bytes[3 * i + 2]);
+    if (r + g + b < 30) continue;  // black: nothing drawn there
+    if (std::abs(r - b) < 12 && std::abs(r - g) < 12) greys++;
+    else if (r > b + 30 && g > b) browns++;
+  }
+  grey = double(greys) / double(n);
+  brown = double(browns) / double(n);
+  return true;
+}
+
+class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
+ protected:
+  void SetUp() override {
+    nxRoomsmithDraftTest::SetUp();
+    Scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+    Scratch.Write("wood.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/wood.bmp"));
+  }
+
+  // The box of the current model from the corner a to the corner b in the top view, 1.5 high,
+  // dragged up in the back view, as the session test draws one.
+  void DrawBox(nxScriptedEditor& app, const nxVec3& a, const nxVec3& b) {
+    nxDraftView* const top = DraftViewNumber(app, 1);
+    nxDraftView* const back = DraftViewNumber(app, 2);
+    ASSERT_TRUE(top && back);
+    const int depth =
+        int(std::lround(1.5f * float((top->Width() + top->Height()) / 2) / top->extent));
+    const std::pair<int, int> floor(back->Width() / 2, back->Height() - 8);
+    const int f = app.frame;
+    app.script = Steps({{CommandStep(f + 1, nxcmdRsCreateBox)},
+                        ViewDrag(top, f + 2, {Pixel(top, a), Pixel(top, (a + b) * 0.5f), Pixel(top, b)}),
+                        ViewDrag(back, f + 6,
+                                 {floor,
+                                  {floor.first, floor.second - depth / 2},
+                                  {floor.first, floor.second - depth}})});
+    app.Run(10);
+  }
+};
+
+TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStrollview) {
+  const std::string level = Scratch.File("level.zip");
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    std::vector<std::string> boxes;
+    AnswerFileDialogs(app, {Scratch.File("stone.bmp"), Scratch.File("wood.bmp"), level}, boxes);
+    EditorSettings.snap_to_grid = true;
+    app.Run(2);
+    nxDraftView* const top = DraftViewNumber(app, 1);
+    ASSERT_NE(nullptr, top);
+    // The top view shows the whole of both boxes.
+    top->extent = 10;
+    top->origin = nxVec3(0, 0, 0);
+    top->UpdateTransform();
+    for (const nxVec3& corner : {nxVec3(-1.2f, 0, -3), nxVec3(1.2f, 0, 3)}) {
+      const std::pair<int, int> p = Pixel(top, corner);
+      ASSERT_TRUE(p.first > 0 && p.first < top->Width() && p.second > 0 && p.second < top->Height());
+    }
+
+    // A stone hall, four units long, and a wooden annex north of it, sharing its north wall.
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(4);
+    nxEditorModel* const hall = app.document.GetCurrentModel();
+    ASSERT_NE(nullptr, hall);
+    ASSERT_TRUE(hall->SetName("hall"));
+    DrawBox(app, nxVec3(-1, 0, 1), nxVec3(1, 0, -3));
+    app.script = {CommandStep(app.frame + 1, nxcmdRsCreateSector)};
+    app.Run(4);
+    nxEditorModel* const annex = app.document.GetCurrentModel();
+    ASSERT_NE(hall, annex);
+    ASSERT_TRUE(annex->SetName("annex"));
+    DrawBox(app, nxVec3(-1, 0, 3), nxVec3(1, 0, 1));
+    ASSERT_EQ(6, hall->PolygonCount());
+    ASSERT_EQ(6, annex->PolygonCount());
+
+    // A rubber band along the shared wall in the top view makes the portal pair.
+    int f = app.frame;
+    app.script = Steps({{CommandStep(f + 1, nxcmdRsAutoPortal)},
+                        ViewDrag(top, f + 2,
+                                 {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
+    app.Run(6);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Portal between sector")) << boxes[0];
+
+    // A light in the middle of the annex, with the light dialog's values.
+    f = app.frame;
+    const std::pair<int, int> middle = Pixel(top, nxVec3(0, 0, 2));
+    int sx, sy;
+    ViewToScreen(top, middle.first, middle.second, sx, sy);
+    app.script = {CommandStep(f + 1, nxcmdRsCreateLight), MouseStep(f + 2, 1, true, sx, sy),
+                  MouseStep(f + 2, 1, false, sx, sy)};
+    app.Run(5);
+    ASSERT_EQ(1, annex->LightCount());
+
+    // Ctrl+S.
+    app.script = ChordSteps(app.frame + 1, {kScanS, false, true, false});
+    app.Run(4);
+    ASSERT_EQ(2u, boxes.size()) << boxes.back();
+  }
+  const std::string text = WorldText(level);
+  EXPECT_EQ(0u, text.find("WORLD\n(\nSTART(  'hall', 0.00, 0.75, -1.00)\n")) << text;
+  EXPECT_NE(std::string::npos, text.find(" PORTAL (annex)")) << text;
+  EXPECT_NE(std::string::npos, text.find(" PORTAL (hall)")) << text;
+  // The light where it was clicked (no snapping for lights), with the dialog's radius and colour.
+  const size_t light = text.find("    LIGHT (0,0,");
+  ASSERT_NE(std::string::npos, light) << text;
+  EXPECT_EQ(text.find(":20,1,1,1,0)\n", light), text.find('\n', light) - 12) << text;
+
+  // The demo on that world: a picture from the start in the middle of the hall, looking north
+  // at the portal, thirty steps north, the camera's place and a second picture.
+  nxtest::CopyDataFiles(Scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
+  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  Env.Set("NX_HEADLESS", "1");
+  Env.Set("SDL_AUDIODRIVER", "disk");
+  Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+  std::string script = "capture\n";
+  for (int i = 0; i < 30; i++) script += "i_forward\n";
+  script += "coordsave\ncapture\nquit\n";
+  Scratch.Write("walk.exec", script);
+  const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec walk.exec level.zip > '" +
+                              Scratch.File("output.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string output = Scratch.Read("output.txt");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_EQ(std::string::npos, output.find("not found")) << output;
+  const std::string coord = Scratch.Read("coord");
+  EXPECT_NE(std::string::npos, coord.find("annex")) << coord << output;
+
+  // At the start the hall's stone surrounds the annex seen through the portal; in the annex only
+  // its wood shows.
+  double grey = 0, brown = 0;
+  ASSERT_TRUE(Shades(Scratch.File("nubrx00.pcx"), grey, brown)) << output;
+  EXPECT_GT(grey, 0.15) << brown;
+  EXPECT_GT(brown, 0.05) << grey;
+  ASSERT_TRUE(Shades(Scratch.File("nubrx01.pcx"), grey, brown)) << output;
+  EXPECT_LT(grey, 0.02) << brown;
+  EXPECT_GT(brown, 0.5) << grey;
+}
+
+}  // namespace
