@@ -8,6 +8,7 @@ transparent (grey 204 in the tool bar). The archive holds the member "world" (an
 that the archive opens as a level), the skin file "sys/nxws.cfg" and the images under "img/NXWS/"
 and "img/Roomsmith/". Run it from anywhere; it rewrites the archive byte for byte.
 """
+import math
 import os
 import struct
 import zipfile
@@ -302,36 +303,373 @@ def editor_pointers():
 
 TOOLBAR = "img/Roomsmith/ToolBar.png"
 TOOLBAR_KEY = (204, 204, 204)  # the editor loads it with TRANSPARENT (0.8, 0.8, 0.8)
-# Command n (code 0x80000000 + n) of each 32 x 32 cell, by column and then row.
-TOOLBAR_CELLS = {
-    0: [0x0f, 0x10, 0x11, 0x12, 0x13, 0x14],
-    1: [0x15, 0x16, 0x17, 0x18, 0x19, 0x1a],
-    2: [0x1b],
-    3: [0x1c, 0x1d, 0x1e, 0x1f, 0x20],
-    4: [0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27],
-    5: [0x31, 0x32, 0x33, 0x34, 0x35],
-    8: [0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b],
-    9: [0x09, 0x0a, 0x0b, 0x0c, 0x0d],
-    10: [0x3c, 0x3d, 0x3e, 0x40, 0x41, 0x3f],
+
+
+class Icon:
+    """Drawing in one 32 x 32 cell of the tool bar, in the cell's own coordinates."""
+
+    def __init__(self, canvas, x, y):
+        self.canvas, self.x, self.y = canvas, x, y
+
+    def dot(self, x, y, colour=BLACK):
+        if 0 <= x < 32 and 0 <= y < 32:
+            self.canvas.put(self.x + x, self.y + y, colour)
+
+    def line(self, x0, y0, x1, y1, colour=BLACK):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for k in range(steps + 1):
+            self.dot(round(x0 + (x1 - x0) * k / steps), round(y0 + (y1 - y0) * k / steps), colour)
+
+    def path(self, points, colour=BLACK, closed=True):
+        ends = list(zip(points, points[1:] + (points[:1] if closed else [])))
+        for (x0, y0), (x1, y1) in ends:
+            self.line(x0, y0, x1, y1, colour)
+
+    def fill(self, inside, colour):
+        for j in range(32):
+            for i in range(32):
+                if inside(i, j):
+                    self.dot(i, j, colour)
+
+    def ring(self, cx, cy, r, colour=BLACK, fill=None, start=0.0, end=360.0):
+        if fill:
+            self.fill(lambda i, j: (i - cx) ** 2 + (j - cy) ** 2 <= r * r, fill)
+        for k in range(int(start * 2), int(end * 2) + 1):
+            a = math.radians(k / 2)
+            self.dot(round(cx + r * math.cos(a)), round(cy - r * math.sin(a)), colour)
+
+    def arrow(self, x0, y0, x1, y1, colour=BLACK):
+        """A line with a head at (x1, y1)."""
+        self.line(x0, y0, x1, y1, colour)
+        a = math.atan2(y1 - y0, x1 - x0)
+        for side in (-1, 1):
+            b = a + math.pi - side * 0.6
+            self.line(x1, y1, round(x1 + 5 * math.cos(b)), round(y1 + 5 * math.sin(b)), colour)
+
+    def regular(self, n, r=11, colour=BLACK, cx=16, cy=16):
+        points = [(round(cx + r * math.sin(2 * math.pi * k / n)), round(cy - r * math.cos(2 * math.pi * k / n)))
+                  for k in range(n)]
+        self.path(points, colour)
+        return points
+
+    def vertex(self, x, y, colour=BLACK):
+        self.line(x - 2, y - 2, x + 2, y + 2, colour)
+        self.line(x + 2, y - 2, x - 2, y + 2, colour)
+
+    def box3d(self, colour=BLACK):
+        self.path([(5, 11), (21, 11), (21, 27), (5, 27)], colour)
+        self.path([(5, 11), (11, 5), (27, 5), (21, 11)], colour)
+        self.path([(21, 27), (27, 21), (27, 5)], colour, closed=False)
+
+    def bulb(self, cx=16, cy=12):
+        self.ring(cx, cy, 7, BLACK, YELLOW)
+        self.box(cx - 3, cy + 8, 7, 5, DARK)
+        for k in range(3):
+            self.line(cx - 3, cy + 9 + 2 * k, cx + 3, cy + 9 + 2 * k, BLACK)
+
+    def box(self, x, y, w, h, colour):
+        for j in range(h):
+            for i in range(w):
+                self.dot(x + i, y + j, colour)
+
+    def cross_out(self):
+        for d in (0, 1):
+            self.line(3 + d, 3, 28 + d, 28, RED)
+            self.line(28 + d, 3, 3 + d, 28, RED)
+
+    def band(self, colour=BLUE):
+        """A dashed selection rectangle."""
+        for i in range(3, 29, 2):
+            for x, y in ((i, 3), (i, 28), (3, i), (28, i)):
+                self.dot(x, y, colour)
+
+    def layout(self, cells):
+        self.path([(3, 5), (28, 5), (28, 26), (3, 26)])
+        self.line(3, 8, 28, 8)
+        for x0, y0, x1, y1 in cells:
+            self.path([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], BLUE)
+
+
+def icon_triangle(c): c.path([(16, 5), (28, 26), (4, 26)])
+def icon_square(c): c.path([(6, 6), (26, 6), (26, 26), (6, 26)])
+def icon_hexagon(c): c.regular(6)
+def icon_octagon(c): c.regular(8)
+
+
+def icon_ngon(c):
+    for p in c.regular(12):
+        c.dot(*p, BLUE)
+    c.line(13, 14, 13, 19)
+    c.line(13, 14, 19, 19)
+    c.line(19, 14, 19, 19)
+
+
+def icon_box(c): c.box3d()
+
+
+def icon_prism(c):
+    c.path([(4, 26), (20, 26), (12, 14)])
+    c.path([(12, 14), (20, 5), (28, 17), (20, 26)], closed=False)
+    c.line(4, 26, 12, 17)
+    c.line(12, 17, 28, 17)
+    c.line(12, 17, 20, 5)
+
+
+def icon_pyramid(c):
+    c.path([(4, 24), (20, 28), (28, 20), (12, 17)])
+    for base in ((4, 24), (20, 28), (28, 20), (12, 17)):
+        c.line(16, 3, *base)
+
+
+def icon_torus(c):
+    c.ring(16, 16, 12)
+    c.ring(16, 16, 5)
+    c.ring(16, 16, 8.5, BLUE, start=200, end=340)
+
+
+def icon_sphere(c):
+    c.ring(16, 16, 12)
+    for r in (4, 8):
+        c.ring(16, 16 - 12 + 12, r, DARK, start=90, end=270)
+    c.line(4, 16, 28, 16, DARK)
+    c.line(16, 4, 16, 28, DARK)
+
+
+def icon_light(c):
+    c.bulb()
+    for a in range(0, 360, 45):
+        if 200 < a < 340:
+            continue
+        t = math.radians(a)
+        c.line(round(16 + 9 * math.cos(t)), round(12 - 9 * math.sin(t)), round(16 + 12 * math.cos(t)),
+               round(12 - 12 * math.sin(t)), YELLOW)
+
+
+def icon_move_light(c):
+    c.bulb(11, 11)
+    c.arrow(20, 26, 29, 26)
+    c.arrow(24, 30, 24, 19)
+
+
+def icon_delete_light(c):
+    c.bulb()
+    c.cross_out()
+
+
+def icon_connect(c):
+    points = [(6, 24), (12, 6), (26, 10), (24, 26)]
+    c.path(points, BLUE)
+    for p in points:
+        c.vertex(*p)
+
+
+def icon_fan(c):
+    rim = [(4, 20), (8, 8), (18, 4), (28, 10), (28, 22)]
+    c.path(rim, closed=False)
+    for p in rim:
+        c.line(16, 28, *p, BLUE)
+    c.vertex(16, 28)
+
+
+def icon_strip(c):
+    top = [(3, 8), (13, 8), (23, 8)]
+    bottom = [(8, 24), (18, 24), (28, 24)]
+    c.path(top + bottom[::-1])
+    for (x0, y0), (x1, y1) in zip(top, bottom):
+        c.line(x0, y0, x1, y1, BLUE)
+    for (x0, y0), (x1, y1) in zip(bottom, top[1:]):
+        c.line(x0, y0, x1, y1, BLUE)
+
+
+def icon_quads(c):
+    c.path([(3, 8), (29, 8), (29, 24), (3, 24)])
+    for x in (12, 20):
+        c.line(x, 8, x, 24, BLUE)
+
+
+def select_icon(c, polygons, mode):
+    c.band()
+    if polygons:
+        c.path([(9, 22), (16, 8), (23, 22)], BLACK)
+        if mode == "invert":
+            c.fill(lambda i, j: 11 <= i <= 15 and 16 <= j <= 20 and j >= 22 - (i - 9) * 2, BLUE)
+    else:
+        for p in ((10, 10), (22, 12), (15, 22)):
+            c.vertex(*p, BLUE if mode == "invert" and p[0] > 16 else BLACK)
+    if mode == "select":
+        c.line(20, 24, 23, 27, GREEN)
+        c.line(23, 27, 29, 19, GREEN)
+    elif mode == "deselect":
+        c.line(20, 20, 28, 28, RED)
+        c.line(28, 20, 20, 28, RED)
+
+
+def icon_polygon_info(c):
+    c.band()
+    c.ring(16, 16, 8, BLACK, WHITE)
+    c.dot(16, 11)
+    c.line(16, 14, 16, 21)
+
+
+def icon_auto_portal(c):
+    c.path([(4, 8), (14, 8), (14, 26), (4, 26)])
+    c.path([(18, 8), (28, 8), (28, 26), (18, 26)])
+    c.arrow(10, 17, 22, 17, BLUE)
+
+
+def icon_move(c):
+    c.arrow(16, 16, 16, 3)
+    c.arrow(16, 16, 16, 29)
+    c.arrow(16, 16, 3, 16)
+    c.arrow(16, 16, 29, 16)
+
+
+def icon_scale2d(c):
+    c.path([(4, 16), (16, 16), (16, 28), (4, 28)], DARK)
+    c.path([(4, 4), (28, 4), (28, 28), (4, 28)])
+    c.arrow(12, 20, 24, 8, BLUE)
+
+
+def icon_scale3d(c):
+    c.box3d()
+    c.arrow(10, 22, 26, 6, BLUE)
+
+
+def icon_rotate(c):
+    c.ring(16, 16, 11, BLACK, start=30, end=330)
+    c.arrow(26, 22, 26, 10)
+
+
+def icon_axis(c):
+    c.arrow(8, 24, 8, 4)
+    c.arrow(8, 24, 29, 24)
+    c.arrow(8, 24, 22, 12, DARK)
+    c.ring(8, 24, 2, RED, RED)
+
+
+def icon_layout(cells):
+    return lambda c: c.layout(cells)
+
+
+def icon_close_all(c):
+    for d in (0, 6):
+        c.path([(4 + d, 4 + d), (20 + d, 4 + d), (20 + d, 18 + d), (4 + d, 18 + d)])
+    c.line(14, 14, 22, 22, RED)
+    c.line(22, 14, 14, 22, RED)
+
+
+def icon_reset_layout(c):
+    c.layout([(5, 10, 15, 17), (17, 10, 26, 24), (5, 19, 15, 24)])
+    c.arrow(26, 30, 8, 30, GREEN)
+
+
+def icon_insert_vertex(c):
+    c.vertex(12, 20)
+    c.line(22, 4, 22, 14, GREEN)
+    c.line(17, 9, 27, 9, GREEN)
+
+
+def icon_delete_vertex(c):
+    c.vertex(12, 20)
+    c.line(17, 9, 27, 9, RED)
+
+
+def icon_delete_selected_vertices(c):
+    for p in ((8, 10), (20, 8), (12, 22)):
+        c.vertex(*p, BLUE)
+    c.cross_out()
+
+
+def icon_delete_selected_polygons(c):
+    c.path([(6, 24), (16, 6), (26, 24)], BLUE)
+    c.cross_out()
+
+
+def icon_rotate_view(c):
+    c.ring(16, 16, 12, DARK)
+    c.ring(16, 16, 12, BLACK, start=40, end=140)
+    c.arrow(8, 8, 6, 14)
+    c.line(4, 16, 28, 16, DARK)
+
+
+def icon_zoom(c):
+    c.ring(13, 13, 8, BLACK, WHITE)
+    for d in (0, 1):
+        c.line(19 + d, 19, 28 + d, 28)
+    c.line(9, 13, 17, 13)
+    c.line(13, 9, 13, 17)
+
+
+def icon_toggle_grid(c):
+    for k in range(5, 30, 6):
+        c.line(k, 3, k, 29, DARK)
+        c.line(3, k, 29, k, DARK)
+
+
+def icon_zoom_rectangle(c):
+    c.band()
+    c.ring(15, 15, 5, BLACK, WHITE)
+    c.line(19, 19, 24, 24)
+
+
+def icon_slide(c):
+    c.path([(10, 10), (26, 10), (26, 26), (10, 26)], DARK)
+    c.path([(4, 4), (20, 4), (20, 20), (4, 20)])
+    c.arrow(12, 12, 22, 22, BLUE)
+
+
+def icon_toggle_axes(c):
+    c.arrow(16, 28, 16, 4)
+    c.arrow(4, 16, 28, 16)
+
+
+def group(draw):
+    """A tool group's own cell: its first tool's picture with a corner mark for the pad."""
+    def picture(c):
+        draw(c)
+        c.fill(lambda i, j: i <= 30 and j <= 30 and i + j >= 55, BLACK)
+    return picture
+
+
+# The picture of each command n (code 0x80000000 + n), by cell column and then row; a group
+# button shows the picture of its chosen tool, and its own cell that of the first.
+TOOLBAR_ICONS = {
+    0: [(0x0f, group(icon_triangle)), (0x10, icon_triangle), (0x11, icon_square), (0x12, icon_hexagon),
+        (0x13, icon_octagon), (0x14, icon_ngon)],
+    1: [(0x15, group(icon_box)), (0x16, icon_box), (0x17, icon_prism), (0x18, icon_pyramid),
+        (0x19, icon_torus), (0x1a, icon_sphere)],
+    2: [(0x1b, icon_light), (0x5d, icon_move_light), (0x5e, icon_delete_light)],
+    3: [(0x1c, group(icon_connect)), (0x1d, icon_connect), (0x1e, icon_fan), (0x1f, icon_strip),
+        (0x20, icon_quads)],
+    4: [(0x21, group(lambda c: select_icon(c, False, "select"))),
+        (0x22, lambda c: select_icon(c, False, "select")),
+        (0x23, lambda c: select_icon(c, False, "deselect")),
+        (0x24, lambda c: select_icon(c, False, "invert")),
+        (0x25, lambda c: select_icon(c, True, "select")),
+        (0x26, lambda c: select_icon(c, True, "deselect")),
+        (0x27, lambda c: select_icon(c, True, "invert"))],
+    5: [(0x31, icon_move), (0x32, icon_scale2d), (0x33, icon_scale3d), (0x34, icon_rotate),
+        (0x35, icon_axis)],
+    6: [(0x28, icon_polygon_info), (0x2f, icon_auto_portal)],
+    8: [(0x36, icon_layout([(5, 10, 26, 24)])),
+        (0x37, icon_layout([(5, 10, 14, 24), (17, 10, 26, 24)])),
+        (0x38, icon_layout([(5, 10, 14, 24), (17, 10, 26, 16), (17, 18, 26, 24)])),
+        (0x39, icon_layout([(5, 10, 14, 16), (17, 10, 26, 16), (5, 18, 14, 24), (17, 18, 26, 24)])),
+        (0x3a, icon_close_all), (0x3b, icon_reset_layout)],
+    9: [(0x09, group(icon_insert_vertex)), (0x0a, icon_insert_vertex), (0x0b, icon_delete_vertex),
+        (0x0c, icon_delete_selected_vertices), (0x0d, icon_delete_selected_polygons)],
+    10: [(0x3c, icon_rotate_view), (0x3d, icon_zoom), (0x3e, icon_toggle_grid),
+         (0x40, icon_zoom_rectangle), (0x41, icon_slide), (0x3f, icon_toggle_axes)],
 }
-TOOLBAR_BIT = 6  # side of one bit square of a cell's code
 
 
 def toolbar_image():
-    """Each used cell: a blue frame around the low eight bits of its command as squares of 6 x 6
-    (bit 0 top left, four to a row; black 1, white 0), so that a program or a test reading the
-    pixels of a tool button can tell which cell it shows."""
+    """Each used cell: the command's picture in black and a few colours on the transparent key."""
     canvas = Canvas(512, 256)
     canvas.pixels = [TOOLBAR_KEY] * (canvas.width * canvas.height)
-    for column, commands in TOOLBAR_CELLS.items():
-        for row, command in enumerate(commands):
-            x, y = column * 32, row * 32
-            canvas.bevel(x + 2, y + 2, 28, 28, BLUE, BLUE)
-            canvas.bevel(x + 3, y + 3, 26, 26, BLUE, BLUE)
-            for bit in range(8):
-                colour = BLACK if command >> bit & 1 else WHITE
-                canvas.box(x + 4 + (bit % 4) * TOOLBAR_BIT, y + 10 + (bit // 4) * TOOLBAR_BIT,
-                           TOOLBAR_BIT, TOOLBAR_BIT, colour)
+    for column, cells in TOOLBAR_ICONS.items():
+        for row, (_, draw) in enumerate(cells):
+            draw(Icon(canvas, column * 32, row * 32))
     return canvas
 
 

@@ -3,9 +3,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/texture.h"
+#include "engine/texturelist.h"
+#include "media/rgbimage.h"
 #include "nxws/button.h"
 #include "nxws/filedialog.h"
 #include "nxws/window.h"
+#include "roomsmith/app/toolwindows.h"
 #include "roomsmith/model/editormodel.h"
 #include "system/eventring.h"
 #include "system/system.h"
@@ -29,18 +33,32 @@ bool nxScriptedEditor::HandleEvent(nxInputEvent& event) {
 
 int ShownIcon(nxScriptedEditor& app, const nxButton* const button) {
   if (!button) return -1;
+  nxTextureList* const textures = app.GetTextures();
+  nxTextureHandle* const bar = textures ? textures->FindByName(nxRsToolBarTexture) : nullptr;
+  const nxRGBImage* const image = bar ? bar->GetImage() : nullptr;
+  if (!image) return -1;
   int x = 0, y = 0;
   button->LocalToGlobal(x, y);
   // The single frame is 2 pixels wide; the picture moves by one while the button is pressed.
   const int shift = button->IsPressed() ? 1 : 0;
-  int code = 0;
-  for (int bit = 0; bit < 8; bit++) {
-    const nxRgb c =
-        app.At(x + 2 + shift + 4 + (bit % 4) * 6 + 3, y + 2 + shift + 10 + (bit / 4) * 6 + 3);
-    if (c.r == 0 && c.g == 0 && c.b == 0) code |= 1 << bit;
-    else if (!(c.r == 255 && c.g == 255 && c.b == 255)) return -1;
+  const nxRGBPixel* const pixels = image->GetImageData();
+  // The first cell whose every drawn pixel (all but the transparent grey) is on the button.
+  for (int n = 1; n < 0x100; n++) {
+    int cx = 0, cy = 0;
+    if (!ToolIconCell(nxRsCode(n), cx, cy)) continue;
+    int drawn = 0;
+    bool same = true;
+    for (int j = 0; j < 32 && same; j++)
+      for (int i = 0; i < 32 && same; i++) {
+        const nxRGBPixel& p = pixels[(cy + j) * image->GetWidth() + cx + i];
+        if (p.red == 204 && p.green == 204 && p.blue == 204) continue;
+        drawn++;
+        const nxRgb c = app.At(x + 2 + shift + i, y + 2 + shift + j);
+        same = c.r == p.red && c.g == p.green && c.b == p.blue;
+      }
+    if (same && drawn > 0) return n;
   }
-  return code;
+  return -1;
 }
 
 nxButton* ToolButton(nxEditorApp& app, const int windowId, const int command) {

@@ -22,8 +22,8 @@ class nxScriptedEditor : public nxScripted<nxEditorApp> {
   bool HandleEvent(nxInputEvent& event) override;
 };
 
-// The command n of the tool-bar cell a tool button shows on screen (the cell's eight coded bit
-// squares), or -1 when the button shows none of them.
+// The command n of the tool-bar cell a tool button shows on screen (every drawn pixel of the
+// cell there), or -1 when the button shows none of them.
 int ShownIcon(nxScriptedEditor& app, const nxButton* button);
 
 // A tool button of a tool window (or null).

@@ -32,7 +32,7 @@ const int kIconTable[kIconColumns][kIconRows] = {
     {0x1c, 0x1d, 0x1e, 0x1f, 0x20, 0, 0},
     {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27},
     {0x31, 0x32, 0x33, 0x34, 0x35, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0},
+    {0x28, 0x2f, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 0, 0, 0},
     {0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b, 0},
     {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0, 0},
@@ -60,15 +60,23 @@ void SizeInColumns(nxComponent* const window, const int height, const int column
 
 }  // namespace
 
-nxTexturePixmap* ToolIcon(nxApplication* const app, const int command) {
+bool ToolIconCell(const int command, int& x, int& y) {
   const int n = nxRsIndex(command);
-  if (n <= 0) return nullptr;
+  if (n <= 0) return false;
   for (int c = 0; c < kIconColumns; c++)
     for (int r = 0; r < kIconRows; r++)
-      if (kIconTable[c][r] == n)
-        return NewSkinPixmap(app, nxRsToolBarTexture, c * kIconSize, r * kIconSize, kIconSize,
-                             kIconSize);
-  return nullptr;
+      if (kIconTable[c][r] == n) {
+        x = c * kIconSize;
+        y = r * kIconSize;
+        return true;
+      }
+  return false;
+}
+
+nxTexturePixmap* ToolIcon(nxApplication* const app, const int command) {
+  int x = 0, y = 0;
+  if (!ToolIconCell(command, x, y)) return nullptr;
+  return NewSkinPixmap(app, nxRsToolBarTexture, x, y, kIconSize, kIconSize);
 }
 
 nxToolWindow::nxToolWindow(nxApplication* const application, const int command, const int windowId,

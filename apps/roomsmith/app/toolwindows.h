@@ -32,5 +32,8 @@ class nxToolPad : public nxDialog {
 
 // The icon of a command as a new pixmap of its tool-bar cell; null for commands without one.
 nxTexturePixmap* ToolIcon(nxApplication* app, int command);
+// Where the picture of a command is in the tool-bar image (pixels); false for a command without
+// one.
+bool ToolIconCell(int command, int& x, int& y);
 
 #endif
