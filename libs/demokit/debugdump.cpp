@@ -1,7 +1,9 @@
 #include "demokit/debugdump.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/bsptree.h"
 #include "engine/camera.h"
@@ -273,6 +275,30 @@ void nxDebugDump::DumpBspSubtree(const nxPolygonBspNode* node, const char* prefi
   DumpBspSubtree(node->GetFront(), deeper.c_str());
   DEBUG_OUT("%s Back:\n", prefix);
   DumpBspSubtree(node->GetBack(), deeper.c_str());
+}
+
+namespace {
+
+// Count, largest and total vertex capacity of the polygons.
+struct nxPoolMeasure {
+  int count = 0, largest = 0;
+  long total = 0;
+  explicit nxPoolMeasure(const std::vector<nxPolygon2D*>& polygons) {
+    for (const nxPolygon2D* const polygon : polygons) {
+      count++;
+      largest = std::max(largest, polygon->GetMaxVertices());
+      total += polygon->GetMaxVertices();
+    }
+  }
+};
+
+}  // namespace
+
+void nxDebugDump::DumpPool(const nxPolygon2DPool& pool, const char* label) {
+  const nxPoolMeasure used(pool.GetUsed()), free(pool.GetFree());
+  DEBUG_OUT("Poly2D pool (%s): %d allocated (max=%d, tot=%ld), ", label, used.count, used.largest,
+            used.total);
+  DEBUG_OUT("%d freed (max=%d, tot=%ld).\n", free.count, free.largest, free.total);
 }
 
 void nxDebugDump::DumpLightPatchPool(const nxLightPatchPool& pool, const char* label) {

@@ -11,6 +11,7 @@ class nxLightPatchPool;
 class nxMat3;
 class nxPlane3;
 class nxPolygon2D;
+class nxPolygon2DPool;
 class nxPolygon3D;
 class nxPolygonBspNode;
 class nxPolygonBspTree;
@@ -54,6 +55,9 @@ class nxDebugDump {
   static void DumpBspNode(const nxPolygonBspTree* tree);
   // A subtree, each line led by the prefix; its children get two blanks more.
   static void DumpBspSubtree(const nxPolygonBspNode* node, const char* prefix);
+  // The polygons in use and the free ones: how many, and the largest and the total capacity of
+  // their vertex arrays.
+  static void DumpPool(const nxPolygon2DPool& pool, const char* label);
   static void DumpLightPatchPool(const nxLightPatchPool& pool, const char* label);
 };
 

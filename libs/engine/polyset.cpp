@@ -8,6 +8,7 @@
 #include "engine/boxpoly.h"
 #include "engine/bsptree.h"
 #include "engine/cbuffer.h"
+#include "engine/curve.h"
 #include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/polygon.h"
@@ -16,9 +17,11 @@
 #include "engine/portal.h"
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
+#include "engine/thing.h"
 #include "engine/world.h"
 #include "geom/clipper.h"
 #include "geom/polygon2d.h"
+#include "util/nameobject.h"
 
 struct nxPolygonSet::VertexGrid {
   struct Key {
@@ -88,6 +91,7 @@ const size_t kFirstPolygonRoom = 6;
 nxPolygonSet::~nxPolygonSet() {
   delete bspTree;
   for (nxPolygon3D* p : polygons) delete p;
+  for (nxCurve* c : curves) delete c;
 }
 
 nxPolygonSet* nxPolygonSet::FromContainer(nxPolygonContainer* c) {
@@ -142,6 +146,21 @@ nxPolygon3D* nxPolygonSet::GetPolygon(const char* name) const {
   for (nxPolygon3D* p : polygons) {
     const char* const n = p->GetName();
     if (n && name && std::strcmp(n, name) == 0) return p;
+  }
+  return nullptr;
+}
+
+void nxPolygonSet::AddCurve(nxCurve* curve) {
+  if (!curve) return;
+  if (GetType().IsA(nxThing::Type())) curve->SetParentThing(static_cast<nxThing*>(this));
+  curves.push_back(curve);
+}
+
+nxCurve* nxPolygonSet::GetCurve(const char* name) const {
+  if (!name) return nullptr;
+  for (nxCurve* c : curves) {
+    const char* const n = nxNameObject::GetName(c);
+    if (n && std::strcmp(n, name) == 0) return c;
   }
   return nullptr;
 }

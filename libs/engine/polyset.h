@@ -15,6 +15,7 @@
 #include "util/object.h"
 
 class nxCameraVertexArray;
+class nxCurve;
 class nxFrustrum;
 class nxFrameStamp;
 class nxPolygon2D;
@@ -97,6 +98,14 @@ class nxPolygonSet : public nxObject {
   // The convex hull (camera x, y) of the points where the polygons' camera-space edges cross
   // the plane at depth z.
   void CrossSection(float z, nxPolygon2D& out) const;
+
+  // Curved surfaces; the set owns them. A thing sets itself as the parent of each curve added
+  // to it.
+  void AddCurve(nxCurve* curve);
+  int GetNumCurves() const { return static_cast<int>(curves.size()); }
+  nxCurve* GetCurve(int i) const { return curves[i]; }
+  // The first curve of that name, or null.
+  nxCurve* GetCurve(const char* name) const;
 
   // Control vertices of curved surfaces with their texture coordinates.
   int AddCurveVertex(const nxVec3& position, const nxVec2& texel);
@@ -210,6 +219,7 @@ class nxPolygonSet : public nxObject {
   nxVertexArrayCache cache;
   std::vector<nxVec3> ownCameraVertices;
   std::vector<nxPolygon3D*> polygons;
+  std::vector<nxCurve*> curves;
   nxSector* sector = nullptr;
   nxPolygonBspTree* bspTree = nullptr;
   std::vector<int> boundingBox;

@@ -4,19 +4,34 @@
 #include "geom/polygon2d.h"
 
 nxPolygon2D* nxPolygon2DPool::Alloc() {
-  if (freeList.empty()) return nxPolygon2DFactory::Instance()->Create();
-  nxPolygon2D* const polygon = freeList.back();
-  freeList.pop_back();
+  nxPolygon2D* polygon;
+  if (freeList.empty()) {
+    polygon = nxPolygon2DFactory::Instance()->Create();
+  } else {
+    polygon = freeList.back();
+    freeList.pop_back();
+  }
+  if (polygon) used.push_back(polygon);
   return polygon;
 }
 
 void nxPolygon2DPool::Free(nxPolygon2D* polygon) {
-  if (polygon) freeList.push_back(polygon);
+  if (!polygon) return;
+  // Polygons come back in the reverse order they were taken, so the search starts at the end.
+  for (size_t i = used.size(); i-- > 0;) {
+    if (used[i] == polygon) {
+      used[i] = used.back();
+      used.pop_back();
+      break;
+    }
+  }
+  freeList.push_back(polygon);
 }
 
 void nxPolygon2DPool::Clear() {
   for (nxPolygon2D* const polygon : freeList) delete polygon;
   freeList.clear();
+  used.clear();
 }
 
 nxLightPatch* nxLightPatchPool::Alloc() {

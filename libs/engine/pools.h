@@ -8,7 +8,8 @@
 class nxPolygon2D;
 class nxLightPatch;
 
-// Free 2D polygons for the drawing path.
+// 2D polygons for the drawing path: those handed out are remembered (for the debug dump) until
+// they come back; the free ones are kept for reuse.
 class nxPolygon2DPool {
  public:
   nxPolygon2DPool() = default;
@@ -20,10 +21,15 @@ class nxPolygon2DPool {
   nxPolygon2D* Alloc();
   // Hands a polygon back for reuse; the pool owns it from now on.
   void Free(nxPolygon2D* polygon);
-  // Deletes every free polygon.
+  // Deletes every free polygon and forgets those in use (their holders give them back or
+  // delete them).
   void Clear();
 
+  const std::vector<nxPolygon2D*>& GetUsed() const { return used; }
+  const std::vector<nxPolygon2D*>& GetFree() const { return freeList; }
+
  private:
+  std::vector<nxPolygon2D*> used;
   std::vector<nxPolygon2D*> freeList;
 };
 

@@ -16,15 +16,7 @@
 
 nxThing::nxThing() = default;
 
-nxThing::~nxThing() {
-  for (nxCurve* c : curves) delete c;
-}
-
-void nxThing::AddCurve(nxCurve* curve) {
-  if (!curve) return;
-  curve->SetParentThing(this);
-  curves.push_back(curve);
-}
+nxThing::~nxThing() = default;
 
 void nxThing::SetMovable(const bool on) {
   SetFlags(NX_THING_MOVABLE, on ? NX_THING_MOVABLE : 0);

@@ -8,7 +8,6 @@
 #include "engine/polyset.h"
 #include "geom/transform.h"
 
-class nxCurve;
 class nxDriver3D;
 class nxThingTemplate;
 struct nxShineContext;
@@ -85,10 +84,6 @@ class nxThing : public nxPolygonSet {
   void SetUsesLightmapCache(bool on) { usesCache = on; }
   bool UsesLightmapCache() const { return usesCache; }
 
-  // Curved surfaces; the thing owns them and sets itself as their parent.
-  void AddCurve(nxCurve* curve);
-  int GetNumCurves() const { return static_cast<int>(curves.size()); }
-  nxCurve* GetCurve(int i) const { return curves[i]; }
   // Draws every curve, tessellated for the distance of the curve centre.
   void DrawCurves(nxRenderView* view, bool zTest);
   // The lightmap cache index of curve i: numbered after the polygons, whose entries share the
@@ -117,7 +112,6 @@ class nxThing : public nxPolygonSet {
   bool usesCache = true;
   nxSector* listSector = nullptr;
   const nxThingTemplate* sourceTemplate = nullptr;
-  std::vector<nxCurve*> curves;
 };
 
 #endif

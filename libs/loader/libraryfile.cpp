@@ -9,7 +9,6 @@
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
-#include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"

@@ -12,7 +12,6 @@
 #include "loader/skeletonstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/templatebuilder.h"
-#include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
 

@@ -20,7 +20,6 @@
 #include "loader/sectorstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/templatebuilder.h"
-#include "loader/unsupported.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
 

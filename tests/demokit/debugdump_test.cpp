@@ -227,6 +227,34 @@ TEST_F(DebugDumpTest, BuildingBlocks) {
   EXPECT_EQ("LightPatch pool (world): 0 allocated, 0 freed.\n", Debug());
 }
 
+TEST_F(DebugDumpTest, PolygonPoolCountsAndMeasuresBothLists) {
+  nxPolygon2DPool pool;
+  nxDebugDump::DumpPool(pool, "empty");
+  EXPECT_EQ("Poly2D pool (empty): 0 allocated (max=0, tot=0), 0 freed (max=0, tot=0).\n", Debug());
+
+  nxPolygon2D* const a = pool.Alloc();
+  nxPolygon2D* const b = pool.Alloc();
+  nxPolygon2D* const c = pool.Alloc();
+  const int small = a->GetMaxVertices();
+  b->MakeRoom(small + 15);
+  const int large = b->GetMaxVertices();
+  ASSERT_GT(large, small);
+  pool.Free(a);
+  nxDebugDump::DumpPool(pool, "frame");
+  EXPECT_EQ("Poly2D pool (frame): 2 allocated (max=" + std::to_string(large) + ", tot=" +
+                std::to_string(large + small) + "), 1 freed (max=" + std::to_string(small) +
+                ", tot=" + std::to_string(small) + ").\n",
+            Debug());
+  // A polygon taken again leaves the free list; all handed back, none is in use.
+  EXPECT_EQ(a, pool.Alloc());
+  pool.Free(c);
+  pool.Free(a);
+  pool.Free(b);
+  nxDebugDump::DumpPool(pool, "end");
+  EXPECT_EQ(0u, Debug().find("Poly2D pool (end): 0 allocated (max=0, tot=0), 3 freed (max=" +
+                             std::to_string(large) + ", tot="));
+}
+
 TEST_F(DebugDumpTest, BspTreesAtAnyDepth) {
   nxDebugDump::DumpBspNode(cellar.sector->GetBsp());
   const std::string text = Debug();

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "engine/camera.h"
+#include "engine/curve.h"
 #include "engine/framestamp.h"
 #include "engine/polygon.h"
 #include "engine/polyset.h"
+#include "engine/thing.h"
 #include "geom/polygon2d.h"
+#include "util/nameobject.h"
 
 namespace {
 
@@ -31,6 +34,30 @@ TEST(PolygonSet, VerticesAndNamedPolygons) {
   EXPECT_EQ(nullptr, set.GetPolygon("south"));
   EXPECT_EQ(2, set.GetContainer()->GetCount());
   EXPECT_EQ(b->GetSplittable(), set.GetContainer()->GetPolygon(1));
+}
+
+TEST(PolygonSet, CurvesByName) {
+  nxThing thing;
+  nxPolygonSet set;
+  for (nxPolygonSet* owner : {static_cast<nxPolygonSet*>(&thing), &set}) {
+    const char* const names[] = {"arch", "dome", "arch"};
+    nxCurve* added[3];
+    for (int i = 0; i < 3; i++) {
+      added[i] = new nxBezier();
+      nxNameObject::AddName(added[i], names[i]);
+      owner->AddCurve(added[i]);
+    }
+    owner->AddCurve(nullptr);
+    ASSERT_EQ(3, owner->GetNumCurves());
+    EXPECT_EQ(added[1], owner->GetCurve(1));
+    EXPECT_EQ(added[0], owner->GetCurve("arch")) << "the first of that name";
+    EXPECT_EQ(added[1], owner->GetCurve("dome"));
+    EXPECT_EQ(nullptr, owner->GetCurve("vault"));
+    EXPECT_EQ(nullptr, owner->GetCurve(static_cast<const char*>(nullptr)));
+  }
+  // A thing's curves take their control points from it; a plain set has no thing to give.
+  EXPECT_EQ(&thing, thing.GetCurve(0)->GetParentThing());
+  EXPECT_EQ(nullptr, set.GetCurve(0)->GetParentThing());
 }
 
 TEST(PolygonSet, CameraVerticesOncePerStamp) {
