@@ -320,24 +320,33 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   console->Draw(nullptr);
   if (!ConsoleActive()) {
     const int foreground = console->GetForegroundColor();
+    // The bottom lines stand wholly in the frame, their shadows included: text is written from
+    // its top, so the row is the text's height (and a margin) above the bottom edge; the
+    // right-hand line ends 10 pixels from the right edge however long it is.
+    const int font = console->GetFont();
+    int textHeight = 0;
+    Driver2DInfo->GetTextHeight(&textHeight, font);
+    const int bottom = FrameHeight - textHeight - 4;
     if (fps) {
-      WriteText2D(11, FrameHeight - 11, 0, -1, "FPS=%f", frame_rate);
-      WriteText2D(10, FrameHeight - 10, foreground, -1, "FPS=%f", frame_rate);
+      WriteText2D(11, bottom + 1, 0, -1, "FPS=%f", frame_rate);
+      WriteText2D(10, bottom, foreground, -1, "FPS=%f", frame_rate);
     }
+    char text[nxSimpleConsole::LineSize] = "";
     if (stats) {
-      const int counters[5] = {FramePolygonsConsidered, FramePolygonsDrawn, FramePortalsDrawn,
-                               FrameCBufferAccepted, FrameCBufferRejected};
-      for (int shadow = 1; shadow >= 0; shadow--)
-        WriteText2D(FrameWidth - 240 - shadow, FrameHeight - 10 - shadow, shadow ? 0 : foreground,
-                    -1, "pc=%d pd=%d po=%d pa=%d pr=%d", counters[0], counters[1], counters[2],
-                    counters[3], counters[4]);
+      std::snprintf(text, sizeof(text), "pc=%d pd=%d po=%d pa=%d pr=%d", FramePolygonsConsidered,
+                    FramePolygonsDrawn, FramePortalsDrawn, FrameCBufferAccepted,
+                    FrameCBufferRejected);
     } else if (coordshow) {
       const nxVec3& p = camera->GetOrigin();
       const char* const name = camera->GetSector() ? camera->GetSector()->GetName() : nullptr;
-      char text[nxSimpleConsole::LineSize];
       std::snprintf(text, sizeof(text), "%2.2f,%2.2f,%2.2f: %s", p.x, p.y, p.z, name ? name : "");
-      Driver2D->Write(FrameWidth - 193, FrameHeight - 11, 0, -1, text);
-      Driver2D->Write(FrameWidth - 192, FrameHeight - 10, foreground, -1, text);
+    }
+    if (*text) {
+      int textWidth = 0;
+      Driver2DInfo->GetTextWidth(&textWidth, font, text);
+      const int x = FrameWidth - textWidth - 10;
+      Driver2D->Write(x + 1, bottom + 1, 0, -1, text);
+      Driver2D->Write(x, bottom, foreground, -1, text);
     }
     if (logo) {
       const int width = FrameWidth * logo->GetWidth() / 640;

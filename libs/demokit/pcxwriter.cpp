@@ -119,6 +119,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   g2d->GetPixelAt(0, 0, &pixels);
   const bool written = pixels && WritePCX(name, pixels, palette, width, height);
   g3d->FinishDraw();
-  if (written) nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot: %s", name);
+  // Each on a line of its own: two screenshots in a row must not run together.
+  if (written) nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot: %s\n", name);
   return written;
 }

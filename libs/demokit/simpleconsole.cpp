@@ -145,6 +145,15 @@ int nxSimpleConsole::TextWidth(const char* text) const {
   return width;
 }
 
+int nxSimpleConsole::WrapWidth() const {
+  // Message lines are written from x = 10 with a shadow one pixel further; console lines from
+  // x = 1. A frame too narrow for ten characters is left to cut its lines rather than break
+  // them into pieces of a character or two.
+  const int width = System ? System->FrameWidth : 0;
+  const int room = width - 12;
+  return room >= TextWidth("MMMMMMMMMM") ? room : 0;
+}
+
 void nxSimpleConsole::Show() { mode = 1; }
 
 void nxSimpleConsole::Hide() {
@@ -162,6 +171,7 @@ void nxSimpleConsole::PutText(const char* format, ...) {
 
   char* line = lines[currentLine];
   int length = int(std::strlen(line));
+  const int room = WrapWidth();
   for (const char* c = text; *c; c++) {
     if (*c == '\b') {
       if (length > 0) line[--length] = 0;
@@ -173,6 +183,21 @@ void nxSimpleConsole::PutText(const char* format, ...) {
     } else if (length < LineSize - 1) {
       line[length++] = *c;
       line[length] = 0;
+      if (room > 0 && length > 1 && *c != ' ' && TextWidth(line) > room) {
+        // The line goes on in the next one, from its last word when it has a blank to break
+        // at, else from this character.
+        char* blank = std::strrchr(line, ' ');
+        if (blank == line) blank = nullptr;
+        char rest[LineSize];
+        CopyLine(rest, blank ? blank + 1 : line + length - 1);
+        if (blank) *blank = 0;
+        else line[length - 1] = 0;
+        PutMessage(line, true);
+        NewLine();
+        line = lines[currentLine];
+        CopyLine(line, rest);
+        length = int(std::strlen(line));
+      }
     }
   }
   // A message without a line end shows at once and is completed in place by the next one.

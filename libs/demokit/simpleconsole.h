@@ -65,6 +65,8 @@ class nxSimpleConsole : public nxConsole {
   void FreeMessages();
   int TextHeight() const;
   int TextWidth(const char* text) const;
+  // The widest a line may be drawn before it goes on in the next one; 0 when unknown.
+  int WrapWidth() const;
 
   int foregroundIndex = 0;
   int foregroundRed = 255, foregroundGreen = 255, foregroundBlue = 255;

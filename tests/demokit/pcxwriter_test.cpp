@@ -201,9 +201,9 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
   ASSERT_TRUE(Open(8));
   std::string printed;
   ASSERT_TRUE(Capture(&printed));
-  EXPECT_EQ("Screenshot: nubrx00.pcx", printed);
+  EXPECT_EQ("Screenshot: nubrx00.pcx\n", printed);
   ASSERT_TRUE(Capture(&printed));
-  EXPECT_EQ("Screenshot: nubrx01.pcx", printed);
+  EXPECT_EQ("Screenshot: nubrx01.pcx\n", printed) << "each on a line of its own";
 
   // The frame's pixels and palette, as netpbm reads them from the file.
   nxPaletteEntry* entries = nullptr;

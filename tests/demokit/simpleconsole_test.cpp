@@ -311,11 +311,48 @@ TEST_F(SimpleConsoleTest, SetMaxLinesKeepsAtLeastOneLine) {
   }
 }
 
+TEST_F(SimpleConsoleTest, LongLinesGoOnInTheNextLineWithinTheFrame) {
+  ASSERT_NE(nullptr, Open(320, 200, "LINEMAX=12\n"));
+  const int room = program->FrameWidth - 12;
+  auto width = [&](const std::string& text) {
+    int w = 0;
+    program->Driver2DInfo->GetTextWidth(&w, console->GetFont(), text.c_str());
+    return w;
+  };
+  // Words are broken between, a word wider than a line where the line ends.
+  const std::string words =
+      "the quick brown fox jumps over the lazy dog and then runs all the way around the "
+      "hall twice before it stops";
+  const std::string unbroken(120, 'q');
+  for (const std::string& text : {words, unbroken}) {
+    SCOPED_TRACE(text);
+    console->Clear();
+    console->PutText("%s\n", text.c_str());
+    std::string joined;
+    int used = 0;
+    for (int i = 0; i < console->GetMessageLines() && *console->GetMessageLine(i); i++, used++) {
+      const std::string line = console->GetMessageLine(i);
+      EXPECT_LE(width(line), room) << line;
+      if (!joined.empty() && text == words) joined += ' ';
+      joined += line;
+    }
+    EXPECT_GT(used, 1);
+    EXPECT_EQ(text, joined);
+  }
+  // A line that fits stays whole.
+  console->Clear();
+  console->PutText("short line\n");
+  EXPECT_STREQ("short line", console->GetMessageLine(0));
+  EXPECT_STREQ("", console->GetMessageLine(1));
+}
+
 TEST_F(SimpleConsoleTest, LongTextIsCutToTheBuffers) {
-  ASSERT_NE(nullptr, Open(320, 200, ""));
+  ASSERT_NE(nullptr, Open(320, 200, "LINEMAX=20\n"));
   const std::string longText(1000, 'q');
   console->PutText("%s\n", longText.c_str());
-  EXPECT_EQ(std::string(255, 'q'), console->GetMessageLine(0));
+  std::string shown;
+  for (int i = 0; i < console->GetMessageLines(); i++) shown += console->GetMessageLine(i);
+  EXPECT_EQ(std::string(255, 'q'), shown);
   console->ExecuteCommand(longText.c_str());
   EXPECT_EQ(std::string(255, 'q'), console->GetHistoryEntry(0));
   for (int i = 0; i < 300; i++) console->HandleKey('k');
