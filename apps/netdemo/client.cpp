@@ -1,6 +1,7 @@
 #include "netdemo/client.h"
 
 #include <cstdio>
+#include <string>
 
 #include "system/system.h"
 
@@ -9,7 +10,7 @@ const char* const NX_NETDEMO_HOST = "127.0.0.1";
 void nxNetDemoClient::StartEndpoint(const int now) {
   lastTry = now;
   connected = false;
-  Spawn();
+  if (!Spawn()) Fail("Cannot make a network endpoint: %s\n", LastErrorText().c_str());
 }
 
 bool nxNetDemoClient::Spawn() {
@@ -49,13 +50,20 @@ void nxNetDemoClient::ConnectAndSend() {
   }
   SystemPrintf(MSG_INITIALIZATION, "Sent: %s", NX_NETDEMO_QUESTION);
   connected = true;
+  sentTime = lastTry;
 }
 
 void nxNetDemoClient::ReceiveAnswer(const int now) {
   int length = NX_NETDEMO_BUFFER_SIZE;
   if (!net || net->Receive(endpoint, &length, buffer) != NX_NET_OK) {
     // The server answers after its own accept interval; until then there is nothing to read.
-    if (NothingYet()) return;
+    if (NothingYet()) {
+      if (Elapsed(sentTime, now) < NX_NETDEMO_ANSWER_MS) return;
+      Close(endpoint);
+      connected = false;
+      Fail("No answer from the server within %i ms\n", NX_NETDEMO_ANSWER_MS);
+      return;
+    }
     ReportError("Receive");
     // The connection is broken: it cannot bring the answer any more.
     Close(endpoint);
@@ -64,8 +72,13 @@ void nxNetDemoClient::ReceiveAnswer(const int now) {
     return;
   }
   Close(endpoint);
-  SystemPrintf(MSG_INITIALIZATION, "Received: %s", TerminateText(buffer, length));
   connected = false;
+  // The end of the stream before any byte: the server hung up without a word.
+  if (length <= 0) {
+    Fail("The server closed the connection without answering\n");
+    return;
+  }
+  PrintText("Received: " + PrintableText(buffer, length));
   SystemShutdownFlag = true;
 }
 

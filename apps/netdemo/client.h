@@ -12,6 +12,7 @@ extern const char* const NX_NETDEMO_HOST;
 class nxNetDemoClient : public nxNetDemo {
  public:
   const char* Title() const override { return "Nubrix Network Driver Demo: Client"; }
+  // Makes the endpoint; when there can be none the program fails.
   void StartEndpoint(int now) override;
   // While connected, looks for the answer; else connects and asks once the interval is over.
   void Exchange(int now) override;
@@ -19,12 +20,15 @@ class nxNetDemoClient : public nxNetDemo {
 
   void ConnectAndSend();
   // Prints the answer and sets the shutdown flag once it is there. A broken connection is
-  // dropped, and the question asked again after the interval.
+  // dropped, and the question asked again after the interval. A server that closes without
+  // answering, or stays silent for NX_NETDEMO_ANSWER_MS, makes the program fail.
   void ReceiveAnswer(int now);
 
  private:
   // A fresh endpoint; false after the error line.
   bool Spawn();
+
+  int sentTime = 0;
 };
 
 #endif

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,19 @@ class nxInterruptGuard {
 
 }  // namespace
 
+// --- the configuration --------------------------------------------------------------------
+
+nxNetDemoConfig::nxNetDemoConfig(const char* const fileName) : nxConfigFile(';') {
+  errno = 0;
+  readable = ParseFile(fileName);
+  readError = readable ? 0 : (errno ? errno : ENOENT);
+}
+
+bool nxNetDemoConfig::ParseError(const int lineNumber, const char*, int) {
+  badLine = lineNumber;
+  return true;
+}
+
 // --- the shared part ---------------------------------------------------------------------
 
 nxNetDemo::nxNetDemo() : world(new nxWorld()) {}
@@ -104,23 +119,83 @@ int nxNetDemo::ConfiguredPort() {
   const long value = std::strtol(text, &end, 10);
   if (end != text && *end == 0 && errno == 0 && value >= 1 && value <= 65535)
     return static_cast<int>(value);
-  SystemPrintf(MSG_WARNING, "Bad value '%.32s' for %s in section %s of '%s'; using %d!\n", text,
-               NX_NETDEMO_PORT_KEY, NX_NETDEMO_SECTION, NX_NETDEMO_CONFIG, NX_NETDEMO_DEFAULT_PORT);
-  return NX_NETDEMO_DEFAULT_PORT;
+  return 0;
 }
 
-const char* nxNetDemo::TerminateText(char* const text, int length) {
+bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fileName) {
+  if (!config.readable) {
+    SystemPrintf(MSG_FATAL_ERROR, "Cannot read the configuration file '%s': %s\n", fileName,
+                 std::strerror(config.readError));
+    return false;
+  }
+  if (config.badLine > 0) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "Line %d of '%s' is neither a section, a key nor a comment: it is no "
+                 "configuration file\n",
+                 config.badLine, fileName);
+    return false;
+  }
+  if (!config.GetStr("Network", "NetDriver", nullptr)) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "'%s' names no network driver (key NetDriver in section Network)\n", fileName);
+    return false;
+  }
+  if (ConfiguredPort() == 0) {
+    SystemPrintf(MSG_FATAL_ERROR,
+                 "Bad value '%.32s' for %s in section %s of '%s': not a port from 1 to 65535\n",
+                 config.GetStr(NX_NETDEMO_SECTION, NX_NETDEMO_PORT_KEY, ""), NX_NETDEMO_PORT_KEY,
+                 NX_NETDEMO_SECTION, fileName);
+    return false;
+  }
+  return true;
+}
+
+std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
   length = std::clamp(length, 0, NX_NETDEMO_BUFFER_SIZE);
-  // A reply too short to hold its own line end is the empty line.
-  if (length < 2) length = 2;
-  text[length - 2] = '\n';
-  text[length - 1] = 0;
+  if (length > 0 && bytes[length - 1] == 0) length--;
+  std::string text;
+  for (int i = 0; i < length; i++) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '\\') {
+      text += "\\\\";
+    } else if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      text += static_cast<char>(byte);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  if (text.empty() || text.back() != '\n') text += '\n';
   return text;
+}
+
+void nxNetDemo::PrintText(const std::string& text) {
+  // A message has room for SYSTEM_MESSAGE_MAX characters; a long text goes out in pieces.
+  const size_t piece = SYSTEM_MESSAGE_MAX / 2;
+  for (size_t at = 0; at < text.size(); at += piece)
+    SystemPrintf(MSG_INITIALIZATION, "%s", text.substr(at, piece).c_str());
 }
 
 void nxNetDemo::ReportError(const char* const operation) {
   SystemPrintf(MSG_INITIALIZATION, "%s error %i\n", operation,
                static_cast<int>(net ? net->GetLastError() : 0));
+}
+
+std::string nxNetDemo::LastErrorText() {
+  // The socket driver reports its errors by their C library numbers.
+  return std::strerror(net ? static_cast<int>(net->GetLastError()) : ENETDOWN);
+}
+
+void nxNetDemo::Fail(const char* const format, ...) {
+  char text[SYSTEM_MESSAGE_MAX + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  SystemPrintf(MSG_INITIALIZATION, "%s", text);
+  exitStatus = 1;
+  SystemShutdownFlag = true;
 }
 
 bool nxNetDemo::NothingYet() {
@@ -171,11 +246,13 @@ void nxNetDemoSystem::DrawConsole() {
 
 int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   nxNetDemoSystem* const system = new nxNetDemoSystem(demo);
-  nxConfigFile* const config = new nxConfigFile(NX_NETDEMO_CONFIG, ';');
+  nxNetDemoConfig* const config = new nxNetDemoConfig(NX_NETDEMO_CONFIG);
   SystemConfig = config;
   int status = 0;
   if (!system->Initialize(argc, argv, demo.World()->GetConfig())) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    status = 1;
+  } else if (!nxNetDemo::CheckConfig(*config, NX_NETDEMO_CONFIG)) {
     status = 1;
   } else if (!system->Open(demo.Title())) {
     SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
@@ -196,6 +273,7 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
     }
     demo.Finish();
     SystemShowNotices = false;
+    status = demo.ExitStatus();
   }
   demo.DeleteWorld();
   StdoutPrintf("Cleaning up...\n");

@@ -5,9 +5,11 @@
 #define NX_APPS_NETDEMO_NETDEMO_H
 
 #include <memory>
+#include <string>
 
 #include "system/iface/netdriver.h"
 #include "system/os2system.h"
+#include "util/cfgfile.h"
 
 class nxSimpleConsole;
 class nxWorld;
@@ -23,6 +25,23 @@ extern const char NX_NETDEMO_QUESTION[39];
 const int NX_NETDEMO_BUFFER_SIZE = 512;
 // Least time between two connect (client) or accept (server) attempts, in ms.
 const int NX_NETDEMO_RETRY_MS = 1000;
+// How long the server waits for an accepted client's message, in ms.
+const int NX_NETDEMO_SILENCE_MS = 5000;
+// How long the client waits for the answer once it has asked, in ms: long enough for a server
+// that first waits out one silent client ahead of it.
+const int NX_NETDEMO_ANSWER_MS = 2 * NX_NETDEMO_SILENCE_MS;
+
+// The demos' configuration file, read in full: whether it could be read, and the first line
+// that is neither a section, a key nor a comment.
+class nxNetDemoConfig : public nxConfigFile {
+ public:
+  explicit nxNetDemoConfig(const char* fileName);
+  bool ParseError(int lineNumber, const char* line, int offset) override;
+
+  bool readable = false;
+  int readError = 0;  // why it could not be read (a C library error number)
+  int badLine = 0;
+};
 
 // What the two programs share: the world, the endpoint and the connection state. Each program
 // derives its own start-up of the endpoint and its step of the exchange.
@@ -35,6 +54,10 @@ class nxNetDemo {
   nxNetDemo& operator=(const nxNetDemo&) = delete;
 
   virtual const char* Title() const = 0;
+  // Checks what the exchange needs of the configuration (SystemConfig, read from fileName):
+  // that it was read whole, names a network driver and, when set, a usable port. False after
+  // a message naming the fault.
+  static bool CheckConfig(const nxNetDemoConfig& config, const char* fileName);
   // Binds the world to the opened system, prepares the texture manager and the console.
   void SetupWorld(nxSystemCore& system, nxSimpleConsole& console);
   // The driver the exchange goes through (borrowed; may be null: every step then fails
@@ -50,19 +73,29 @@ class nxNetDemo {
   void DeleteWorld();
   bool IsConnected() const { return connected; }
   int Port() const { return port; }
+  // 0 while all is well; 1 once the exchange failed for good (the program then ends).
+  int ExitStatus() const { return exitStatus; }
 
-  // The port of the configuration (SystemConfig), the default when it is missing or not one.
+  // The port of the configuration (SystemConfig), the default when the key is missing; 0
+  // when its value is not a port from 1 to 65535.
   static int ConfiguredPort();
-  // Makes printable text of a received message in place: its last two bytes become a newline
-  // and the terminator; fewer than two bytes give the empty line. The length is kept within
-  // the buffer (NX_NETDEMO_BUFFER_SIZE bytes) first. Returns the text.
-  static const char* TerminateText(char* text, int length);
+  // A received message as one line of text, every byte of it shown: printable characters as
+  // they are, a backslash doubled, line ends kept, every other byte as \xNN. One zero byte at
+  // the end is the sender's end of text and is not shown; the line always ends with a line
+  // end. The length is kept within the buffer (NX_NETDEMO_BUFFER_SIZE bytes).
+  static std::string PrintableText(const char* bytes, int length);
   // Milliseconds from then to now on the wrapping clock.
   static int Elapsed(int then, int now);
 
  protected:
+  // Prints the text as it is, however long.
+  static void PrintText(const std::string& text);
   // Prints "<operation> error <n>" with the driver's last error.
   void ReportError(const char* operation);
+  // The driver's last error in words.
+  std::string LastErrorText();
+  // Prints the message, sets the exit status to 1 and ends the program after this frame.
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // True when the last failure only said that nothing is there yet (no data, no client).
   bool NothingYet();
   // Whether more than the retry interval has passed since the last attempt.
@@ -76,6 +109,7 @@ class nxNetDemo {
   nxNetEndpoint* endpoint = nullptr;
   bool connected = false;
   int lastTry = 0;
+  int exitStatus = 0;
   char buffer[NX_NETDEMO_BUFFER_SIZE] = {};
 };
 
@@ -95,7 +129,8 @@ class nxNetDemoSystem : public nxOS2System {
 };
 
 // The program around the demo: 0 after a normal end (Escape, an interrupt, or the client's
-// answer), 1 when the system cannot be initialised or opened.
+// answer); 1 when the system cannot be initialised or opened, the configuration is missing or
+// unusable, or the exchange failed for good.
 int NetDemoMain(nxNetDemo& demo, int argc, const char* const* argv);
 
 #endif

@@ -5,15 +5,20 @@
 void nxNetDemoServer::StartEndpoint(const int now) {
   lastTry = now;
   connected = false;
-  if (!net) return;
-  if (net->Spawn(&endpoint, 0) != NX_NET_OK) {
+  if (!net || net->Spawn(&endpoint, 0) != NX_NET_OK) {
     endpoint = nullptr;
     ReportError("Spawn");
+    Fail("Cannot make a network endpoint: %s\n", LastErrorText().c_str());
+    return;
   }
   // The address bytes are left to the driver, which listens where its configuration says.
   nxNetListenAddress address = {};
   address.port = static_cast<uint32_t>(port);
-  if (net->SetListenState(endpoint, &address) != NX_NET_OK) ReportError("SetListenState");
+  if (net->SetListenState(endpoint, &address) != NX_NET_OK) {
+    ReportError("SetListenState");
+    // Without a listener no client can ever come: trying to accept would only fail forever.
+    Fail("Cannot listen on port %i: %s\n", port, LastErrorText().c_str());
+  }
 }
 
 void nxNetDemoServer::Exchange(const int now) {
@@ -58,8 +63,8 @@ void nxNetDemoServer::ReceiveAnswer(const int now) {
   if (length < 0) length = 0;
   net->Send(connection, length, buffer);
   Close(connection);
-  // The text is the client's: printed as it is, never used as a format.
-  SystemPrintf(MSG_INITIALIZATION, "%s", TerminateText(buffer, length));
+  // Every byte the client sent, shown as text (never used as a format).
+  PrintText(PrintableText(buffer, length));
   connected = false;
 }
 

@@ -5,12 +5,10 @@
 
 #include "netdemo/netdemo.h"
 
-// How long an accepted client may stay silent before the server gives it up, in ms.
-const int NX_NETDEMO_SILENCE_MS = 5000;
-
 class nxNetDemoServer : public nxNetDemo {
  public:
   const char* Title() const override { return "Nubrix Network Driver Demo: Server"; }
+  // Makes the listening endpoint; when it cannot listen the program fails.
   void StartEndpoint(int now) override;
   // While connected, serves the client; else accepts the next one once the interval is over.
   void Exchange(int now) override;

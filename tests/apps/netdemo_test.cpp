@@ -145,7 +145,7 @@ class NetDemoSteps : public nxtest::ScratchTest {
   ScriptedNet net;
 };
 
-TEST_F(NetDemoSteps, RepliesBecomeOneLineWithinTheBuffer) {
+TEST_F(NetDemoSteps, ReceivedBytesAreShownEveryOneAsALineOfText) {
   const std::string longReply(600, 'a');
   const struct {
     std::string bytes;
@@ -153,47 +153,74 @@ TEST_F(NetDemoSteps, RepliesBecomeOneLineWithinTheBuffer) {
     std::string text;
   } cases[] = {
       {"", 0, "\n"},
-      {"W", 1, "\n"},
-      {"ab", 2, "\n"},
-      {"xyz", 3, "x\n"},
+      {"W", 1, "W\n"},
+      {"hello", 5, "hello\n"},
       {kQuestion, 39, kQuestionLine},
+      {std::string("two\nlines\n", 10), 10, "two\nlines\n"},
+      // Nothing reaches the terminal raw, and a zero byte inside hides nothing after it.
+      {std::string("a\0b\x1b[31m\\\r\t\x7f\xff", 13), 13,
+       "a\\x00b\\x1B[31m\\\\\\x0D\\x09\\x7F\\xFF\n"},
+      // Only one zero byte at the very end is the sender's end of text.
+      {std::string("end\0\0", 5), 5, "end\\x00\n"},
       {"ok", -7, "\n"},
-      // A driver that reports more than the buffer holds: the text ends inside the buffer.
-      {longReply.substr(0, 512), 600, std::string(510, 'a') + "\n"},
+      // A driver that reports more than the buffer holds: the text ends with the buffer.
+      {longReply.substr(0, 512), 600, std::string(512, 'a') + "\n"},
   };
   for (const auto& c : cases) {
     char buffer[NX_NETDEMO_BUFFER_SIZE + 8];
     std::memset(buffer, '#', sizeof(buffer));
     std::memcpy(buffer, c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(c.text, nxNetDemo::TerminateText(buffer, c.length)) << c.length;
-    EXPECT_EQ('#', buffer[NX_NETDEMO_BUFFER_SIZE]) << "nothing written past the buffer";
+    EXPECT_EQ(c.text, nxNetDemo::PrintableText(buffer, c.length)) << c.length;
   }
 }
 
-TEST_F(NetDemoSteps, PortComesFromTheConfigurationAndFallsBackTo2222) {
+TEST_F(NetDemoSteps, TheConfigurationMustBeThereWholeWithADriverAndAPort) {
+  const char* const driver = "[Network]\nNetDriver = nubrix.network.driver.socket\n";
   const struct {
-    const char* text;
-    int port;
-    bool warned;
+    const char* text;  // null: no file
+    bool usable;
+    int port;  // 0: not a port
+    std::string message;
   } cases[] = {
-      {"", 2222, false},
-      {"[NetDemo]\nPORT = 40123\n", 40123, false},
-      {"[NetDemo]\nPORT = 0\n", 2222, true},
-      {"[NetDemo]\nPORT = 65536\n", 2222, true},
-      {"[NetDemo]\nPORT = 99999999999999999999\n", 2222, true},
-      {"[NetDemo]\nPORT = 12ab\n", 2222, true},
-      {"[NetDemo]\nPORT = many\n", 2222, true},
+      {nullptr, false, 2222,
+       "Cannot read the configuration file 'ndrvdemo.cfg': No such file or directory\n"},
+      {"\x7f"
+       "ELF\x02\x01\x01\0\0\0\n\x03\0>\0",
+       false, 2222,
+       "Line 1 of 'ndrvdemo.cfg' is neither a section, a key nor a comment: it is no "
+       "configuration file\n"},
+      {"; only the port\n[NetDemo]\nPORT = 4000\n", false, 4000,
+       "'ndrvdemo.cfg' names no network driver (key NetDriver in section Network)\n"},
+      {"", true, 2222, ""},
+      {"[NetDemo]\nPORT = 40123\n", true, 40123, ""},
+      {"[NetDemo]\nPORT = 0\n", false, 0, "Bad value '0' for PORT"},
+      {"[NetDemo]\nPORT = 65536\n", false, 0, "Bad value '65536' for PORT"},
+      {"[NetDemo]\nPORT = 99999999999999999999\n", false, 0,
+       "Bad value '99999999999999999999' for PORT"},
+      {"[NetDemo]\nPORT = 12ab\n", false, 0, "Bad value '12ab' for PORT"},
+      {"[NetDemo]\nPORT = many\n", false, 0,
+       "Bad value 'many' for PORT in section NetDemo of 'ndrvdemo.cfg': not a port from 1 to "
+       "65535\n"},
   };
   for (const auto& c : cases) {
-    Scratch.Write(NX_NETDEMO_CONFIG, c.text);
-    nxConfigFile config(NX_NETDEMO_CONFIG, ';');
+    SCOPED_TRACE(c.text ? c.text : "(no file)");
+    std::remove(Scratch.File(NX_NETDEMO_CONFIG).c_str());
+    if (c.text) {
+      const std::string text = c.text;
+      // Every case but the garbage and the one without a driver names the driver.
+      const bool named = text.empty() || text[0] == '[';
+      Scratch.Write(NX_NETDEMO_CONFIG, (named ? std::string(driver) : std::string()) +
+                                           (text[0] == 0x7f ? std::string(c.text, 16) : text));
+    }
+    nxNetDemoConfig config(NX_NETDEMO_CONFIG);
     SystemConfig = &config;
-    int port = 0;
-    const std::string printed = Printed([&] { port = nxNetDemo::ConfiguredPort(); });
-    EXPECT_EQ(c.port, port) << c.text;
-    EXPECT_EQ(c.warned, printed.find("for PORT in section NetDemo of 'ndrvdemo.cfg'; using "
-                                     "2222!") != std::string::npos)
-        << c.text << printed;
+    bool usable = false;
+    const std::string printed =
+        Printed([&] { usable = nxNetDemo::CheckConfig(config, NX_NETDEMO_CONFIG); });
+    EXPECT_EQ(c.usable, usable);
+    EXPECT_EQ(c.port, nxNetDemo::ConfiguredPort());
+    if (c.message.empty()) EXPECT_EQ("", printed);
+    else EXPECT_EQ(0u, printed.rfind(c.message, 0)) << printed;
     SystemConfig = nullptr;
   }
 }
@@ -343,14 +370,67 @@ TEST_F(NetDemoSteps, ServerGivesUpSilentAndBrokenClientsAndListensAgain) {
   EXPECT_EQ(Calls({"Accept #1", "Receive #4 512", "Send #4 0", "Disconnect #4"}), net.Take());
 }
 
-TEST_F(NetDemoSteps, AServerThatCannotListenSaysSoAndGoesOn) {
-  net.spawnError = EMFILE;
-  net.listenError = EBADF;
-  nxNetDemoServer server;
-  server.SetDriver(&net);
-  EXPECT_EQ("Spawn error 24\nSetListenState error 9\n", Printed([&] { server.StartEndpoint(0); }));
-  net.acceptErrors = {EBADF};
-  EXPECT_EQ("Accept error 9\n", Printed([&] { server.Exchange(1001); }));
+// Without a listener no client can come: the server says why and ends with 1, as does a
+// client that cannot make its endpoint.
+TEST_F(NetDemoSteps, EndpointsThatCannotBeMadeEndTheProgram) {
+  const struct {
+    bool server;
+    int spawnError, listenError;
+    std::string printed;
+  } cases[] = {
+      {true, EMFILE, 0, "Spawn error 24\nCannot make a network endpoint: Too many open files\n"},
+      {true, 0, EADDRINUSE,
+       "SetListenState error 98\nCannot listen on port 2222: Address already in use\n"},
+      {true, 0, EADDRNOTAVAIL,
+       "SetListenState error 99\nCannot listen on port 2222: Cannot assign requested address\n"},
+      {false, ENETDOWN, 0, "Spawn error 100\nCannot make a network endpoint: Network is down\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    SystemShutdownFlag = false;
+    ScriptedNet driver;
+    driver.spawnError = c.spawnError;
+    driver.listenError = c.listenError;
+    nxNetDemoServer server;
+    nxNetDemoClient client;
+    nxNetDemo& demo = c.server ? static_cast<nxNetDemo&>(server) : client;
+    demo.SetDriver(&driver);
+    EXPECT_EQ(c.printed, Printed([&] { demo.StartEndpoint(0); }));
+    EXPECT_EQ(1, demo.ExitStatus());
+    EXPECT_TRUE(SystemShutdownFlag);
+  }
+}
+
+TEST_F(NetDemoSteps, AClientWhoseServerHangsUpOrStaysSilentEndsWithOne) {
+  for (const bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "silent" : "hangs up");
+    SystemShutdownFlag = false;
+    ScriptedNet driver;
+    nxNetDemoClient client;
+    client.SetDriver(&driver);
+    client.StartEndpoint(0);
+    Printed([&] { client.Exchange(1001); });
+    ASSERT_TRUE(client.IsConnected());
+    driver.Take();
+    if (silent) {
+      // Waited for quietly up to the bound, then given up once.
+      std::string printed;
+      for (int now = 1002; now < 11001; now += 500)
+        printed += Printed([&] { client.Exchange(now); });
+      EXPECT_EQ("", printed);
+      EXPECT_FALSE(SystemShutdownFlag);
+      EXPECT_EQ("No answer from the server within 10000 ms\n",
+                Printed([&] { client.Exchange(11001); }));
+    } else {
+      driver.receiveResults.push_back(Reply(""));
+      EXPECT_EQ("The server closed the connection without answering\n",
+                Printed([&] { client.Exchange(1002); }));
+    }
+    EXPECT_EQ("Disconnect #1", driver.Take().back());
+    EXPECT_EQ(1, client.ExitStatus());
+    EXPECT_TRUE(SystemShutdownFlag);
+    EXPECT_FALSE(client.IsConnected());
+  }
 }
 
 // --- the programs ---------------------------------------------------------------------------
@@ -443,10 +523,11 @@ TEST_F(NetDemoPrograms, WithoutAServerTheClientRetriesUntilItIsEnded) {
   EXPECT_EQ(0, CountOf(client.Output(), "Sent:")) << client.Output();
 }
 
-// A server of the test's own that answers with the first bytes of the question, then closes.
+// A server of the test's own: it takes the question, answers with its first bytes and closes,
+// or (silent) answers nothing and waits until the client goes.
 class ShortAnswerServer {
  public:
-  explicit ShortAnswerServer(const size_t answerBytes) {
+  explicit ShortAnswerServer(const size_t answerBytes, const bool silent = false) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -456,7 +537,7 @@ class ShortAnswerServer {
         listen(listener, 4) || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size))
       return;
     port = ntohs(address.sin_port);
-    worker = std::thread([this, answerBytes] { Serve(answerBytes); });
+    worker = std::thread([this, answerBytes, silent] { Serve(answerBytes, silent); });
   }
   ~ShortAnswerServer() {
     if (worker.joinable()) worker.join();
@@ -471,13 +552,14 @@ class ShortAnswerServer {
   }
 
  private:
-  void Serve(const size_t answerBytes) {
+  void Serve(const size_t answerBytes, const bool silent) {
     pollfd ready = {listener, POLLIN, 0};
     if (poll(&ready, 1, kWaitSeconds * 1000) <= 0) return;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     char bytes[64];
-    while (received.size() < kQuestion.size()) {
+    // The question, then (silent) whatever comes until the client closes.
+    while (silent || received.size() < kQuestion.size()) {
       pollfd data = {fd, POLLIN, 0};
       if (poll(&data, 1, kWaitSeconds * 1000) <= 0) break;
       const ssize_t got = recv(fd, bytes, sizeof(bytes), 0);
@@ -492,18 +574,131 @@ class ShortAnswerServer {
   std::thread worker;
 };
 
-TEST_F(NetDemoPrograms, ClientTakesAnAnswerOfNoneOrOneByteAsEmpty) {
-  for (const size_t bytes : {0u, 1u}) {
-    SCOPED_TRACE(bytes);
-    ShortAnswerServer fake(bytes);
+// A server that hangs up or never answers ends the client with 1 and a reason; one byte is an
+// answer like any other.
+TEST_F(NetDemoPrograms, ClientEndsWithOneWhenTheServerHangsUpOrStaysSilent) {
+  const struct {
+    size_t bytes;
+    bool silent;
+    int status;
+    std::string line;
+  } cases[] = {
+      {0, false, 1, "The server closed the connection without answering\n"},
+      {0, true, 1, "No answer from the server within 10000 ms\n"},
+      {1, false, 0, "Received: W\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ShortAnswerServer fake(c.bytes, c.silent);
     ASSERT_GT(fake.port, 0);
     Configure(fake.port);
     const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
     fake.Join();
     EXPECT_EQ(kQuestion, fake.received);
-    EXPECT_EQ(0, client.status) << client.output;
-    EXPECT_EQ(1, CountOf(client.output, "Received: \n")) << client.output;
+    EXPECT_EQ(c.status, client.status) << client.output;
+    EXPECT_EQ(1, CountOf(client.output, kSentLine + c.line)) << client.output;
+    EXPECT_EQ(c.status ? 0 : 1, CountOf(client.output, "Received:")) << client.output;
   }
+}
+
+// Clients of the test's own send what no question holds; the server prints each message whole,
+// its last bytes too, as text that cannot reach the terminal raw, and echoes the very bytes.
+TEST_F(NetDemoPrograms, ServerPrintsExactlyWhatAClientSent) {
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  Configure(port);
+  nxBackgroundProgram server("server", {}, Scratch.File("server.txt"));
+  ASSERT_TRUE(server.Started());
+  const struct {
+    std::string bytes, line;
+  } messages[] = {
+      {"hello", "hello\n"},
+      {"hi!\n", "hi!\n"},
+      {std::string("nul\0in the middle", 17), "nul\\x00in the middle\n"},
+      {"\x1b]0;title\x07\x1b[2J\r\\", "\\x1B]0;title\\x07\\x1B[2J\\x0D\\\\\n"},
+      {"%s%n %x", "%s%n %x\n"},
+  };
+  int served = 0;
+  for (const auto& m : messages) {
+    SCOPED_TRACE(m.line);
+    int fd = -1;
+    for (const time_t deadline = time(nullptr) + kWaitSeconds; fd < 0 && time(nullptr) <= deadline;)
+      if ((fd = ConnectTo(port)) < 0) poll(nullptr, 0, 100);
+    ASSERT_GE(fd, 0) << server.Output();
+    ASSERT_EQ(static_cast<ssize_t>(m.bytes.size()),
+              send(fd, m.bytes.data(), m.bytes.size(), MSG_NOSIGNAL));
+    // The echo, up to the server's close.
+    std::string echo;
+    char bytes[600];
+    for (;;) {
+      pollfd data = {fd, POLLIN, 0};
+      if (poll(&data, 1, kWaitSeconds * 1000) <= 0) break;
+      const ssize_t got = recv(fd, bytes, sizeof(bytes), 0);
+      if (got <= 0) break;
+      echo.append(bytes, static_cast<size_t>(got));
+    }
+    close(fd);
+    EXPECT_EQ(m.bytes, echo);
+    ASSERT_TRUE(server.WaitForOutput("Connection Accepted\n" + m.line, 1, kWaitSeconds))
+        << server.Output();
+    served++;
+  }
+  EXPECT_EQ(0, server.Stop(SIGTERM, kWaitSeconds)) << server.Output();
+  EXPECT_EQ(served, CountOf(server.Output(), "Connection Accepted\n"));
+}
+
+// Each way the exchange cannot be set up ends the program by itself, with 1 and the cause in
+// words, before any window matters.
+TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
+  // A port taken by a listener of the test's own.
+  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  ASSERT_EQ(0, bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  ASSERT_EQ(0, listen(taken, 1));
+  ASSERT_EQ(0, getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size));
+  const std::string takenPort = std::to_string(ntohs(address.sin_port));
+  const std::string socketDriver = "[Network]\nNetDriver = nubrix.network.driver.socket\n";
+
+  const struct {
+    const char* program;
+    const char* config;  // null: none
+    std::string cause;
+  } cases[] = {
+      {"server", nullptr,
+       "Cannot read the configuration file 'ndrvdemo.cfg': No such file or directory\n"},
+      {"client", nullptr,
+       "Cannot read the configuration file 'ndrvdemo.cfg': No such file or directory\n"},
+      {"server", "\x89PNG\r\n\x1a\n", "Line 1 of 'ndrvdemo.cfg' is neither a section"},
+      {"server", "[NetDemo]\nPORT = 2222\n", "'ndrvdemo.cfg' names no network driver"},
+      {"client", "[Network]\nNetDriver = nubrix.network.driver.socket\n[NetDemo]\nPORT = x\n",
+       "Bad value 'x' for PORT"},
+      {"server", "[Network]\nNetDriver = nubrix.network.driver.null\n",
+       "Spawn error 100\nCannot make a network endpoint: Network is down\n"},
+      {"client", "[Network]\nNetDriver = nubrix.network.driver.null\n",
+       "Spawn error 100\nCannot make a network endpoint: Network is down\n"},
+      {"server", "PORT",
+       "SetListenState error 98\nCannot listen on port " + takenPort +
+           ": Address already in use\n"},
+      {"server", "[Network]\nNetDriver = nubrix.network.driver.socket\nListenAddress = here\n",
+       "Bad value 'here' for ListenAddress in section Network: not an IPv4 address\n"
+       "SetListenState error 99\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ": " + c.cause);
+    std::remove(Scratch.File(NX_NETDEMO_CONFIG).c_str());
+    if (c.config && std::string(c.config) == "PORT")
+      Scratch.Write(NX_NETDEMO_CONFIG, socketDriver + "[NetDemo]\nPORT = " + takenPort + "\n");
+    else if (c.config) Scratch.Write(NX_NETDEMO_CONFIG, c.config);
+    const nxRunResult run = RunProgram(c.program, {}, kWaitSeconds);
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.cause)) << run.output;
+    EXPECT_EQ(0, CountOf(run.output, "Accept error")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Cleaning up...\n")) << run.output;
+  }
+  close(taken);
 }
 
 TEST_F(NetDemoPrograms, SilentAndVanishingClientsDoNotKeepTheServerFromTheNext) {
