@@ -590,6 +590,15 @@ TEST_F(EditorDocumentTest, ModelSaves) {
   ASSERT_TRUE(doc->Save("level.zip", false)) << doc->GetError();
   EXPECT_EQ(text, Member("level.zip", "crate"));
   EXPECT_EQ(world, Member("level.zip", "world"));
+  // Into an archive of its own, which merges back with the images it holds.
+  ASSERT_TRUE(doc->Save("crate.zip", false)) << doc->GetError();
+  const int models = doc->ModelCount();
+  ASSERT_TRUE(doc->Open("crate.zip", false)) << doc->GetError();
+  ASSERT_EQ(models + 1, doc->ModelCount());
+  EXPECT_STREQ("crate", doc->GetModel(models)->GetName());
+  EXPECT_EQ(crate->PolygonCount(), doc->GetModel(models)->PolygonCount());
+  doc->DeleteModel(models);
+  doc->SelectModel(2);
 
   // The extension test is case-sensitive: ".ZIP" makes a plain text file.
   ASSERT_TRUE(doc->Save("crate.ZIP", false)) << doc->GetError();

@@ -122,9 +122,30 @@ bool IsZipFile(const char* name) {
   return got == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
 }
 
-// The world text of a level archive or a plain world file.
+// The member of an archive without a "world" that holds a model saved into it: the first whose
+// text is a WORLD statement. False when the archive has a world, or no such member.
+bool ModelMember(const char* fileName, std::string& member, std::string& text) {
+  if (!IsZipFile(fileName)) return false;
+  nxZipArchive archive(fileName);
+  if (archive.FileExists("world")) return false;
+  for (const std::string& name : archive.MemberNames()) {
+    std::string data;
+    if (!ReadMember(&archive, name.c_str(), data)) continue;
+    const size_t start = data.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && strncasecmp(data.c_str() + start, "WORLD", 5) == 0) {
+      member = name;
+      text.swap(data);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The world text of a level archive (or of the model saved into one) or a plain world file.
 bool ReadWorldText(const char* fileName, std::string& text) {
   if (!IsZipFile(fileName)) return ReadDiskFile(fileName, text);
+  std::string member;
+  if (ModelMember(fileName, member, text)) return true;
   nxZipArchive archive(fileName);
   return ReadMember(&archive, "world", text);
 }
@@ -307,9 +328,16 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   FatalErrorHandler = ImportFatalHook;
   importStopped = false;
   EngineFirstErrorReset();
-  // The reader opens a level archive itself; a plain world file has none.
+  // The reader opens a level archive itself; a plain world file has none. A model saved into an
+  // archive is the WORLD statement of its own member, read with the archive's images.
   bool ok = fileName != nullptr;
-  if (ok && !OpenWorldFile(loaded, runner, fileName)) {
+  std::string member, modelText;
+  if (ok && ModelMember(fileName, member, modelText)) {
+    modelText.push_back(0);
+    loaded->Clear();
+    ok = loaded->OpenArchive(fileName) && ParseWorldStatement(loaded, runner, &modelText[0]);
+    if (!ok) SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+  } else if (ok && !OpenWorldFile(loaded, runner, fileName)) {
     SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
     ok = false;
   }
