@@ -725,4 +725,11 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
   EXPECT_EQ("", doc->DroppedWarning());
   ASSERT_TRUE(doc->Open("lit.zip", true)) << doc->GetError();
   EXPECT_STREQ("", doc->GetOpenWarning());
+
+  // A new world keeps nothing of the one read before: no unused texture, no start.
+  doc->NewWorld();
+  BoxModel(*doc, "cellar", nxVec3(0, 0, 0), nxVec3(4, 2, 6));
+  ASSERT_TRUE(doc->SaveText(true, text));
+  EXPECT_EQ(0u, text.find("WORLD\n(\nSTART(  'cellar', 2.00, 1.00, 3.00)\n  Sector 'cellar' (\n"))
+      << text;
 }

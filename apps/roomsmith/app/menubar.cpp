@@ -329,7 +329,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
     LoadWorld(code == nxcmdRsOpenWorld);
   else if (code == nxcmdRsSaveWorld || code == nxcmdRsSaveModel) Save(code == nxcmdRsSaveWorld);
   else if (code == nxcmdRsNewWorld) {
-    document.DeleteAllModels();
+    document.NewWorld();
     // Every view (the camera view too) and the statistics forget the deleted models.
     ModelChanged();
     nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);

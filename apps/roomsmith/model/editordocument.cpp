@@ -272,6 +272,17 @@ void nxEditorDocument::DeleteAllModels() {
   currentModelIndex = -1;
 }
 
+void nxEditorDocument::NewWorld() {
+  DeleteAllModels();
+  source = nxWorldSource();
+  keptMembers.clear();
+  warning.clear();
+  if (appWorld) {
+    appWorld->SetStartSector(nullptr);
+    appWorld->startX = appWorld->startY = appWorld->startZ = 0;
+  }
+}
+
 // ---- Open and import ----
 
 bool nxEditorDocument::Open(const char* fileName, bool world) {

@@ -63,6 +63,9 @@ class nxEditorDocument {
   void DeleteModel(int index);
   // Deletes every model; no notice.
   void DeleteAllModels();
+  // The New world command: no models, and nothing kept of the files read before (their
+  // textures, statements, archive members and start); no notice.
+  void NewWorld();
 
   // The Open command after its dialog: a level archive or a plain world file. A world (world
   // set) replaces the models, a merge adds to them. The current models are never lost: a world
