@@ -726,6 +726,13 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
   ASSERT_TRUE(doc->Open("lit.zip", true)) << doc->GetError();
   EXPECT_STREQ("", doc->GetOpenWarning());
 
+  // A plain world file is saved back into as plain text, and reads the same.
+  Scratch.Write("lit.txt", "; a note\n" + text);
+  Scratch.Write("stone.bmp", Member("lit.zip", "stone.bmp"));
+  ASSERT_TRUE(doc->Open("lit.txt", true)) << doc->GetError();
+  ASSERT_TRUE(doc->Save("lit.txt", true)) << doc->GetError();
+  EXPECT_EQ(text, Scratch.Read("lit.txt"));
+
   // A new world keeps nothing of the one read before: no unused texture, no start.
   doc->NewWorld();
   BoxModel(*doc, "cellar", nxVec3(0, 0, 0), nxVec3(4, 2, 6));

@@ -141,6 +141,24 @@ bool ModelMember(const char* fileName, std::string& member, std::string& text) {
   return false;
 }
 
+// An existing file that holds a world as plain text: a WORLD statement after blanks and comments.
+bool IsPlainWorldFile(const char* fileName) {
+  if (IsZipFile(fileName)) return false;
+  FILE* const file = fopen(fileName, "rb");
+  if (!file) return false;
+  char head[4096];
+  const size_t got = fread(head, 1, sizeof(head) - 1, file);
+  fclose(file);
+  head[got] = 0;
+  const char* p = head;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+    if (*p != ';') break;
+    while (*p && *p != '\n') p++;
+  }
+  return strncasecmp(p, "WORLD", 5) == 0;
+}
+
 // The world text of a level archive (or of the model saved into one) or a plain world file.
 bool ReadWorldText(const char* fileName, std::string& text) {
   if (!IsZipFile(fileName)) return ReadDiskFile(fileName, text);
@@ -624,6 +642,12 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     SystemPrintf(MSG_INITIALIZATION, "%s!\n", reason.c_str());
     return Fail(world || EndsInZip(fileName) ? kSaveFailed : "Cannot open file for writing",
                 reason);
+  }
+  // A world read from a plain world file is saved back into it as plain text.
+  if (world && IsPlainWorldFile(fileName)) {
+    if (!SaveToFile(fileName, text)) return false;
+    source.dropped.clear();
+    return true;
   }
   if (world || EndsInZip(fileName)) {
     if (!SaveToArchive(fileName, world, text)) return false;
