@@ -2,6 +2,8 @@
 // collection, and the refusals of what the world-file reader could not read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,6 +118,65 @@ TEST(ModelWriterTest, SectorAndThingStatements) {
   ASSERT_TRUE(thing.AddLight(new nxEditorLight(&thing), nullptr));
   EXPECT_NE(std::string::npos, Text(thing).find("VERTICES (2,1,0)\n"));
   EXPECT_EQ(std::string::npos, Text(thing).find("LIGHT"));
+}
+
+// What a model read from a file carries beyond the editor's own fields comes back as read:
+// a warp with every digit and its after vector, the polygon's own texture space or shared
+// plane, the polygon's and the model's kept statements, a light's halo; a position the
+// two-decimal form would move keeps its digits.
+TEST(ModelWriterTest, WhatAFileGaveIsWrittenBack) {
+  nxEditorModel sector(nxEditorModel::kSector, nullptr);
+  sector.SetName("hall");
+  AddPoints(sector, {{0, 0, 0}, {1, 0, 0}, {0, 1.2345678f, 0}});
+  nxEditorPolygon* const door = Polygon(sector, {0, 1, 2});
+  door->portal = "hall";
+  door->alpha = 25;
+  door->warp.reset(new nxEditorWarp);
+  door->warp->matrix = nxMat3(-1, 0, 0, 0, 1, 0, 0, 0, 1);
+  door->warp->vector = nxVec3(0, 0, 0);
+  door->warp->hasAfter = true;
+  door->warp->after = nxVec3(0.1f, 0, 29.6f);
+  door->textureSpace.reset(new nxEditorTextureSpace);
+  door->textureSpace->matrix = nxMat3(0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f);
+  door->textureSpace->vector = nxVec3(1.0f / 3, 0, 0);
+  door->kept = {"GOURAUD", "FLATCOL (1,0,0)"};
+  ASSERT_TRUE(sector.AddPolygon(door, nullptr));
+  nxEditorPolygon* const floor = Polygon(sector, {2, 1, 0});
+  floor->textureSpace.reset(new nxEditorTextureSpace);
+  floor->textureSpace->plane = "floorplane";
+  ASSERT_TRUE(sector.AddPolygon(floor, nullptr));
+  nxEditorLight* const light = new nxEditorLight(&sector);
+  light->radius = 5;
+  light->r = light->g = light->b = 1;
+  light->halo = true;
+  ASSERT_TRUE(sector.AddLight(light, nullptr));
+  sector.kept = {"FOG (0.5,0.5,0.5,0.2)", "THING 'box' (TEMPLATE ('cube'))"};
+
+  EXPECT_EQ(
+      "  Sector 'hall' (\n"
+      "    TEXLEN (4)\n"
+      "    VERTEX (0,0,0)\n"
+      "    VERTEX (1,0,0)\n"
+      "    VERTEX (0,1.2345678,0)\n"
+      "    POLYGON 'hall_p1' (\n        VERTICES (0,1,2)\n"
+      " PORTAL (hall)\n        WARP (MATRIX (-1,0,0,0,1,0,0,0,1) V (0,0,0) W (0.1,0,29.6))\n"
+      "        ALPHA (25)\n"
+      "        TEXTURE (MATRIX (0.5,0,0,0,0.5,0,0,0,0.5) V (0.33333334,0,0))\n"
+      "        GOURAUD\n"
+      "        FLATCOL (1,0,0)\n"
+      "    )\n"
+      "    POLYGON 'hall_p2' (\n        VERTICES (2,1,0)\n"
+      "        TEXTURE (PLANE (floorplane))\n"
+      "    )\n"
+      "    LIGHT (CENTER (0,0,0) RADIUS (5) COLOR (1,1,1) HALO)\n"
+      "    FOG (0.5,0.5,0.5,0.2)\n"
+      "    THING 'box' (TEMPLATE ('cube'))\n"
+      "  )\n\n",
+      Text(sector));
+  // The fewest digits that read back as the same number.
+  for (const float value : {0.1f, 29.6f, 1.0f / 3, -2.5f, 1e-8f, 123456.789f})
+    EXPECT_EQ(value, strtof(FormatExact(value).c_str(), nullptr)) << FormatExact(value);
+  EXPECT_EQ("0", FormatExact(-0.0f));
 }
 
 TEST(ModelWriterTest, AnEmptyModelWritesItsFrameOnly) {
