@@ -687,6 +687,12 @@ bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int
   const auto within = [inside](const nxVec2& p) {
     return p.x > inside->minx && p.x < inside->maxx && p.y > inside->miny && p.y < inside->maxy;
   };
+  // Wholly beyond one side of the view, there is nothing to clip.
+  if (inside && ((A.x > inside->maxx && B.x > inside->maxx && C.x > inside->maxx) ||
+                 (A.x < inside->minx && B.x < inside->minx && C.x < inside->minx) ||
+                 (A.y > inside->maxy && B.y > inside->maxy && C.y > inside->maxy) ||
+                 (A.y < inside->miny && B.y < inside->miny && C.y < inside->miny)))
+    return false;
   if (clipper && !(inside && within(A) && within(B) && within(C))) {
     if (!clipper->Clip(corners, clipped, 3, count)) return false;
   } else {

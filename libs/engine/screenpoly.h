@@ -88,8 +88,8 @@ class nxPolygon2DStack {
 // record holds. order and corners receive the corners' indices and points in drawing order,
 // clipped the clipped outline and count its corners; clipped has room for 3 plus the clipper's
 // corners.
-// inside, when given, is a box wholly within the clipper (InnerClipBox): a triangle strictly inside
-// it needs no clipping and skips the clipper.
+// inside, when given, is the clipper's own rectangle (InnerClipBox): a triangle strictly inside
+// it needs no clipping and one wholly beyond a side of it is dropped, both without the clipper.
 bool ClipFrontTriangle(const nxVec2* screen, int a, int b, int c, bool mirror, nxClipper* clipper,
                        nxVec2 corners[3], nxVec2* clipped, int order[3], int& count,
                        const nxBox2D* inside = nullptr);

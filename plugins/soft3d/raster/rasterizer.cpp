@@ -103,24 +103,6 @@ void FogPlanes(const float* xs, const float* ys, const int k, const nxDrawFog* f
   planes[3] = Gradient(xs, ys, k, f[0].intensity, f[k].intensity, f[k + 1].intensity);
 }
 
-template <class T, bool ZTest, bool Hidden>
-void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_t dz, uint32_t u,
-             const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
-             const uint8_t* hidden, const uint32_t uMask, const uint32_t vMask, const int shift) {
-  for (int i = 0; i < count; ++i) {
-    if (!ZTest || z >= depth[i]) {
-      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
-      if (!Hidden || !hidden[at]) {
-        dst[i] = source[at];
-        depth[i] = z;
-      }
-    }
-    z += dz;
-    u += du;
-    v += dv;
-  }
-}
-
 typedef int32_t Int4 __attribute__((vector_size(16)));
 typedef uint32_t Uint4 __attribute__((vector_size(16)));
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
@@ -140,6 +122,66 @@ To Bits(const From from) {
 // Four values from start, a step apart (wrapping like the sums they start).
 Uint4 Lanes(const uint32_t start, const uint32_t step) {
   return Uint4{start, start + step, start + 2 * step, start + 3 * step};
+}
+
+// Texels copied as they are, with depth. Without see-through texels four pixels at a time: the
+// same sums as one at a time, their texel addresses worked out together.
+template <class T, bool ZTest, bool Hidden>
+void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_t dz, uint32_t u,
+             const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
+             const uint8_t* hidden, const uint32_t uMask, const uint32_t vMask, const int shift) {
+  int i = 0;
+  if constexpr (!Hidden) {
+    if (count >= 4) {
+      Uint4 us = Lanes(u, du), vs = Lanes(v, dv), zs = Lanes(z, dz);
+      const uint32_t du4 = du * 4, dv4 = dv * 4, dz4 = dz * 4;
+      const Uint4 uMasks = {uMask, uMask, uMask, uMask}, vMasks = {vMask, vMask, vMask, vMask};
+      for (; i + 4 <= count; i += 4) {
+        const Uint4 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+        Uint4 pass = ~Uint4{};
+        if constexpr (ZTest) {
+          Uint4 behind;
+          std::memcpy(&behind, depth + i, sizeof(behind));
+          pass = Bits<Uint4>(zs >= behind);
+          const Uint4 stored = (zs & pass) | (behind & ~pass);
+          std::memcpy(depth + i, &stored, sizeof(stored));
+        } else {
+          std::memcpy(depth + i, &zs, sizeof(zs));
+        }
+        if constexpr (sizeof(T) == 4) {
+          Uint4 colour = {source[at[0]], source[at[1]], source[at[2]], source[at[3]]};
+          if constexpr (ZTest) {
+            Uint4 old;
+            std::memcpy(&old, dst + i, sizeof(old));
+            colour = (colour & pass) | (old & ~pass);
+          }
+          std::memcpy(dst + i, &colour, sizeof(colour));
+        } else {
+          const T texels[4] = {source[at[0]], source[at[1]], source[at[2]], source[at[3]]};
+          for (int k = 0; k < 4; ++k)
+            if (!ZTest || pass[k]) dst[i + k] = texels[k];
+        }
+        us += du4;
+        vs += dv4;
+        zs += dz4;
+      }
+      u = us[0];
+      v = vs[0];
+      z = zs[0];
+    }
+  }
+  for (; i < count; ++i) {
+    if (!ZTest || z >= depth[i]) {
+      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+      if (!Hidden || !hidden[at]) {
+        dst[i] = source[at];
+        depth[i] = z;
+      }
+    }
+    z += dz;
+    u += du;
+    v += dv;
+  }
 }
 
 // A texel coordinate in 16.16 fixed point without wrapping (tiled textures wrap it later).
@@ -582,12 +624,20 @@ struct RunDivider {
   double inverse;  // 1 / len when that is exact, else 0
   explicit RunDivider(const int n)
       : len(n), inverse(n == 8 || n == 16 || n == 32 ? 1.0 / n : 0.0) {}
+  // Short runs (the rows of small triangles) divide by constants too, through a table of cases
+  // the compiler turns into multiplications: the same quotients.
   int64_t Quotient(const int64_t a) const {
+    if (a == 0) return 0;
     switch (len) {
-    case 8: return a / 8;
-    case 16: return a / 16;
-    case 32: return a / 32;
-    default: return a == 0 ? 0 : a / len;
+#define NX_RUN_QUOTIENT(n) \
+  case n: return a / n;
+      NX_RUN_QUOTIENT(1) NX_RUN_QUOTIENT(2) NX_RUN_QUOTIENT(3) NX_RUN_QUOTIENT(4)
+      NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8)
+      NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12)
+      NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
+      NX_RUN_QUOTIENT(32)
+#undef NX_RUN_QUOTIENT
+    default: return a / len;
     }
   }
   double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
