@@ -159,7 +159,7 @@ void nxSoftFontSet::Load(std::string* warnings) {
     int boxW, boxH;
   };
   const Spec specs[] = {{&large_, "DejaVuSans.ttf", 13, 8, 15},
-                        {&fixed_, "DejaVuSansMono.ttf", 11, 7, 13},
+                        {&fixed_, "DejaVuSansMono.ttf", 10, 6, 10},
                         {&tiny_, "DejaVuSansMono.ttf", 8, 5, 9}};
   for (const Spec& s : specs) {
     std::string error;

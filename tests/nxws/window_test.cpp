@@ -254,7 +254,7 @@ TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
   w->Select();
   app.Run(1);
   // The frame's outer light line is the grey of the background; the title bar is active; the
-  // empty bar item covers the bar's lines at its left; in the dialog the grey rectangle, the
+  // empty bar item lies between the bar's lines and covers their inner rows at its left; in the dialog the grey rectangle, the
   // focused single-frame button (so the default, in black) and the raised double-frame one.
   const std::vector<std::string> golden = {
       "                                          ", "                                          ",
@@ -268,14 +268,14 @@ TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
       "   .++ bbbbbbbbbbbb..++++#++++#++++#++ #  ", "   .++ bbbbbbbbbbbb..+++#++++++#+++#++ #  ",
       "   .++ bbbbbbbbbbbb..++++++++++++++#++ #  ", "   .++ bbbbbbbbbbbb..++++++++++++++#++ #  ",
       "   .++ bbbbbbbbbbbb..++++++++++++++#++ #  ", "   .++ ..............###############++ #  ",
-      "   .++++++++++++++++++++++++        ++ #  ", "   .++++++++++++++++++++++++........++ #  ",
+      "   .++                              ++ #  ", "   .++++++++++++++++++++++++........++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
       "   .++++++++++++++++++++++++++++++++++ #  ", "   .++++++++++++++++++++++++++++++++++ #  ",
-      "   .++++++++++++++++++++++++        ++ #  ", "   .++++++++++++++++++++++++########++ #  ",
+      "   .++++++++++++++++++++++++        ++ #  ", "   .++##############################++ #  ",
       "   .++                             #++ #  ", "   .++ ........................... #++ #  ",
       "   .++ .++++++++++++++++++++++++++ #++ #  ", "   .++ .++++++++++++++++++++++++++ #++ #  ",
       "   .++ .++      ++##########++++++ #++ #  ", "   .++ .++      ++#....... #++++++ #++ #  ",

@@ -227,14 +227,12 @@ void PostCommand(nxEditorApp* const app, const int code) {
 int DraftSetupDialog(nxEditorApp* const app) {
   nxEditorSettings& s = EditorSettings;
   nxEditorDialog d(app, "Draft View Setup", 356, 154);
-  // The groups reach 2 pixels lower than the layout's 68: the frame line would run through the
-  // hot-key mark of the last row.
-  d.AddGroup("Gadgets", 5, 6, 170, 70);
+  d.AddGroup("Gadgets", 5, 6, 170, 68);
   nxCheckBox* const axes = d.AddCheckBox(nxDialogControlId, 9, 16, "~Coordinate axes", s.show_axes);
   nxCheckBox* const grid = d.AddCheckBox(nxDialogControlId + 1, 9, 32, "~Grid", s.show_grid);
   nxCheckBox* const center =
       d.AddCheckBox(nxDialogControlId + 2, 9, 48, "~Modification center", s.show_mod_center);
-  d.AddGroup("Draw", 175, 6, 340, 70);
+  d.AddGroup("Draw", 175, 6, 340, 68);
   nxCheckBox* const crosses =
       d.AddCheckBox(nxDialogControlId + 3, 179, 16, "~Vertices as crosses", s.vertices_as_crosses);
   nxCheckBox* const inactive =
