@@ -358,51 +358,66 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   }
 }
 
-// Each check box row of the setup holds its label with its hot-key mark: nothing reaches the next
-// row or the frame line of its group.
-TEST_F(nxRoomsmithDialogTest, DraftSetupRowsHoldTheirLabels) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  const struct {
+// Each row of check boxes or radio buttons holds its label with its hot-key mark: nothing
+// reaches the next row (16 pixels down) or, on a group's last row, the group's frame line.
+TEST_F(nxRoomsmithDialogTest, DialogRowsHoldTheirLabels) {
+  struct Row {
     const char* label;
     const char* group;
     bool last;  // the group's last row
-  } rows[] = {{"Coordinate axes", "Gadgets", false},
-              {"Grid", "Gadgets", false},
-              {"Modification center", "Gadgets", true},
-              {"Vertices as crosses", "Draw", false},
-              {"Inactive rooms", "Draw", false},
-              {"Snap to grid", "Draw", true}};
-  bool checked = false;
-  nxDialogScript script;
-  script.steps.push_back([&](nxComponent*) {
-    app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, nxcmdRsSetupDraftView, 0));
-    return true;
-  });
-  script.steps.push_back([&](nxComponent* modal) {
-    if (!modal || TextOf(modal) != "Draft View Setup") return false;
-    for (const auto& r : rows) {
-      nxStatic* const label = Label(modal, r.label);
-      nxStatic* const group = Label(modal, r.group);
-      if (!label || !group) {
-        ADD_FAILURE() << r.label;
-        continue;
+  };
+  const struct {
+    int command;
+    const char* title;
+    std::vector<Row> rows;
+  } dialogs[] = {{nxcmdRsSetupDraftView,
+                  "Draft View Setup",
+                  {{"Coordinate axes", "Gadgets", false},
+                   {"Grid", "Gadgets", false},
+                   {"Modification center", "Gadgets", true},
+                   {"Vertices as crosses", "Draw", false},
+                   {"Inactive rooms", "Draw", false},
+                   {"Snap to grid", "Draw", true}}},
+                 {nxcmdRsAxis,
+                  "Select modification axis location",
+                  {{"Top-Left", "2D location", false},
+                   {"User-Defined:", "2D location", true},
+                   {"Viewplane", "3D location", true},
+                   {"Far", "3D location", true}}}};
+  for (const auto& d : dialogs) {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    app.Run(1);
+    bool checked = false;
+    nxDialogScript script;
+    script.steps.push_back([&](nxComponent*) {
+      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, d.command, 0));
+      return true;
+    });
+    script.steps.push_back([&](nxComponent* modal) {
+      if (!modal || TextOf(modal) != d.title) return false;
+      for (const Row& r : d.rows) {
+        nxStatic* const label = Label(modal, r.label);
+        nxStatic* const group = Label(modal, r.group);
+        if (!label || !group) {
+          ADD_FAILURE() << r.label;
+          continue;
+        }
+        // The hot-key mark is drawn on the row right below the text.
+        const int bottom = label->bound.ymin + label->TextHeight() + 1;
+        EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
+        const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
+        if (r.last) EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
       }
-      // The hot-key mark is drawn on the row right below the text.
-      const int bottom = label->bound.ymin + label->TextHeight() + 1;
-      EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
-      const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
-      if (r.last) EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
-    }
-    checked = true;
-    Tap(app, kScanEsc);
-    return true;
-  });
-  script.Attach(app);
-  app.Run(8);
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(nullptr, app.GetModal());
+      checked = true;
+      Tap(app, kScanEsc);
+      return true;
+    });
+    script.Attach(app);
+    app.Run(8);
+    EXPECT_TRUE(checked) << d.title;
+    EXPECT_EQ(nullptr, app.GetModal()) << d.title;
+  }
 }
 
 TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {

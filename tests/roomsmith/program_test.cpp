@@ -79,8 +79,8 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   const std::string opened = Scratch.File("elsewhere/level.zip");
   Scratch.Write("elsewhere/level.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   // shown X Y RGB: whether the screen pixel has the colour. retry: repeats a check for up to
-  // two minutes. The focused dialog's title bar crosses (400, 160) on the 800x600 screen; the
-  // menu bar is light grey.
+  // two minutes. On the 800x600 screen the file dialog's white name line crosses (500, 192),
+  // where the camera view below never draws white; the menu bar is light grey.
   Scratch.Write("keys.sh",
                 "shown() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null "
                 "| grep -qi \"#$3\"; }\n"
@@ -90,17 +90,17 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
                 "w=$(timeout 120 xdotool search --sync --name 'Roomsmith' | head -n 1)\n"
                 "retry shown 400 5 CCCCCC || exit 3\n"
                 "xdotool windowfocus --sync $w key ctrl+o\n"
-                "retry shown 400 160 0084B0 || exit 4\n"
+                "retry shown 500 192 FFFFFF || exit 4\n"
                 "xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" + opened + "'\n"
                 "xdotool key Return\n"
                 "retry grep -q 'Number of textures in final world' out.txt || exit 5\n"
-                "retry eval '! shown 400 160 0084B0' || exit 6\n"
+                "retry eval '! shown 500 192 FFFFFF' || exit 6\n"
                 "xdotool key ctrl+s\n"
-                "retry shown 400 160 0084B0 || exit 7\n"
+                "retry shown 500 192 FFFFFF || exit 7\n"
                 "xdotool type --delay 20 saved.zip\n"
                 "xdotool key Return\n"
                 "retry test -s elsewhere/saved.zip || exit 8\n"
-                "retry eval '! shown 400 160 0084B0' || exit 9\n"
+                "retry eval '! shown 500 192 FFFFFF' || exit 9\n"
                 "xdotool key shift+q\n"
                 "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh"))
