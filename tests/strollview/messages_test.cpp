@@ -104,6 +104,28 @@ TEST_F(StrollviewMessages, BadWorldBytesAreShownEscaped) {
     EXPECT_EQ(std::string::npos, err.find(raw)) << Both();
 }
 
+TEST_F(StrollviewMessages, WorldFilesThatStopTheReaderStillCleanUp) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"truncated",
+       "WORLD 'w' (\n  TEXTURES (\n    TEXTURE 'stone4.gif' ()\n  )\n  SECTOR 'room' (\n"
+       "    VERTEX (0,0,0)\n",
+       "Missing ')'"},
+      {"garbage", "WORLD (\n  NOSUCHSTATEMENT (1)\n)\n", "Token 'NOSUCHSTATEMENT (1)' not found while parsing a world!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch.Write(c.name, c.text);
+    EXPECT_EQ(1, Run(std::string("-exec quit.exec ") + c.name)) << Both();
+    EXPECT_NE(std::string::npos, err.find(c.message)) << Both();
+    EXPECT_NE(std::string::npos, err.find("Loading of world failed!")) << Both();
+    EXPECT_NE(std::string::npos, out.find("Cleaning up...")) << Both();
+  }
+}
+
 TEST_F(StrollviewMessages, ImageThatDoesNotDecodeIsNotCalledUnopenable) {
   Scratch.Write("bad.bmp", "this is no picture at all");
   Scratch.Write("badtexture", "WORLD 'w' (\n  TEXTURES (\n    TEXTURE 'bad.bmp' ()\n  )\n)\n");
