@@ -115,21 +115,26 @@ int nxNearestEntry(const nxPaletteEntry* palette, const int count, const int r, 
 
 nxPaletteQuantizer::nxPaletteQuantizer() : count_(kCells, 0), sum_(kCells * 3, 0) {}
 
-void nxPaletteQuantizer::AddPixels(const uint8_t* rgba, const size_t count, const uint8_t* skip) {
+void nxPaletteQuantizer::AddPixels(const uint8_t* rgba, const size_t count, const uint8_t* skip,
+                                   const int scale) {
   for (size_t i = 0; i < count; ++i, rgba += 4) {
     if (skip && skip[i]) continue;
-    const int cell = Cell(rgba[0], rgba[1], rgba[2]);
+    const int r = std::min(255, rgba[0] * scale >> 8), g = std::min(255, rgba[1] * scale >> 8),
+              b = std::min(255, rgba[2] * scale >> 8);
+    const int cell = Cell(r, g, b);
     ++count_[cell];
-    sum_[cell * 3] += rgba[0];
-    sum_[cell * 3 + 1] += rgba[1];
-    sum_[cell * 3 + 2] += rgba[2];
+    sum_[cell * 3] += r;
+    sum_[cell * 3 + 1] += g;
+    sum_[cell * 3 + 2] += b;
   }
 }
 
-int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256]) const {
+int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256],
+                              int limit, int* filled) const {
+  limit = std::clamp(limit, 0, 256);
   int used = 0;
   for (const nxRGB& c : fixed) {
-    if (used == 256) break;
+    if (used == limit) break;
     bool seen = false;
     for (int i = 0; i < used && !seen; ++i)
       seen = palette[i].red == c.r && palette[i].green == c.g && palette[i].blue == c.b;
@@ -157,7 +162,7 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
     items.push_back(item);
   }
 
-  const size_t free = static_cast<size_t>(256 - fixedCount);
+  const size_t free = static_cast<size_t>(limit - fixedCount);
   if (free && !items.empty()) {
     const std::vector<Box> boxes = MedianCut(items, free);
     const int first = used;
@@ -187,7 +192,7 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
 
   // Room left: a 6x6x6 cube and a grey ramp, skipping colours the palette already has
   // nearly, so that colours asked for later find something close.
-  for (int pass = 0; pass < 2 && used < 256; ++pass) {
+  for (int pass = 0; pass < 2 && used < 256 && limit == 256; ++pass) {
     const int limit = pass == 0 ? 300 : 0;
     for (int i = 0; i < 216 + 40 && used < 256; ++i) {
       int r, g, b;
@@ -207,6 +212,7 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
                                        static_cast<uint8_t>(b), 0};
     }
   }
-  for (int i = used; i < 256; ++i) palette[i] = nxPaletteEntry{0, 0, 0, 0};
+  if (filled) *filled = used;
+  for (int i = used; i < limit; ++i) palette[i] = nxPaletteEntry{0, 0, 0, 0};
   return fixedCount;
 }

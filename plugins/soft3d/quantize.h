@@ -20,12 +20,16 @@ int nxNearestEntry(const nxPaletteEntry* palette, int count, int r, int g, int b
 class nxPaletteQuantizer {
  public:
   nxPaletteQuantizer();
-  // Counts RGBA pixels (alpha ignored); pixels whose skip flag is non-zero are left out.
-  void AddPixels(const uint8_t* rgba, size_t count, const uint8_t* skip);
-  // Fills all 256 entries: the fixed colours first in their order (at most 256, exact
-  // duplicates kept once), marked with flag 1; then colours for the counted pixels; then,
-  // when room is left, an even spread of colours. Returns how many fixed entries there are.
-  int Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256]) const;
+  // Counts RGBA pixels (alpha ignored), each colour scaled by scale / 256 (at most 255 a
+  // channel); pixels whose skip flag is non-zero are left out.
+  void AddPixels(const uint8_t* rgba, size_t count, const uint8_t* skip, int scale = 256);
+  // Fills the first `limit` entries (at most 256): the fixed colours first in their order
+  // (exact duplicates kept once), marked with flag 1; then colours for the counted pixels;
+  // then, when room is left and the limit is 256, an even spread of colours. Entries past the
+  // limit are left as they were. Returns how many fixed entries there are; used, when given,
+  // receives how many entries were filled.
+  int Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256], int limit = 256,
+            int* used = nullptr) const;
 
  private:
   std::vector<uint32_t> count_;

@@ -146,6 +146,9 @@ uint32_t nxSoftTextureManager::Release() { return owner_->Release(); }
 nxResult nxSoftTextureManager::Initialize() {
   // Handles of earlier rounds may still be held, so the textures themselves stay.
   for (const auto& t : textures_) t->Retire();
+  // Colours are reserved for one round: a palette asked for before the textures of a world
+  // (a program's start-up palette) must not take the entries that the world's textures need.
+  reserved_.clear();
   return NX_OK;
 }
 
@@ -200,12 +203,29 @@ nxResult nxSoftTextureManager::AllocPalette() {
   std::vector<nxRGB> fixed;
   fixed.push_back(nxRGB{0, 0, 0});
   fixed.insert(fixed.end(), reserved_.begin(), reserved_.end());
-  nxPaletteQuantizer quantizer;
-  for (const auto& t : textures_)
-    if (!t->Retired())
-      quantizer.AddPixels(t->Rgba(), static_cast<size_t>(t->Width()) * t->Height(),
-                          t->TransparentMask());
-  const int kept = quantizer.Build(fixed, palette_);
+  // The textures' own colours take most of the free entries; the rest go to the darker shades
+  // that lightmaps make of them (the lit texels are looked up in the palette), so that shaded
+  // surfaces keep their hue instead of falling on whatever entry is near.
+  nxPaletteQuantizer colours, shades;
+  for (const auto& t : textures_) {
+    if (t->Retired()) continue;
+    const size_t count = static_cast<size_t>(t->Width()) * t->Height();
+    colours.AddPixels(t->Rgba(), count, t->TransparentMask());
+    for (const int scale : {192, 128, 80})
+      shades.AddPixels(t->Rgba(), count, t->TransparentMask(), scale);
+  }
+  // reserved_ holds no duplicates; black is entry 0 whether reserved or not.
+  const int fixedCount =
+      1 + static_cast<int>(std::count_if(reserved_.begin(), reserved_.end(),
+                                         [](const nxRGB& c) { return (c.r | c.g | c.b) != 0; }));
+  int used = 0;
+  const int kept = colours.Build(fixed, palette_, 256 - (256 - fixedCount) / 3, &used);
+  std::vector<nxRGB> chosen;
+  for (int i = 0; i < used; ++i)
+    chosen.push_back(nxRGB{palette_[i].red, palette_[i].green, palette_[i].blue});
+  shades.Build(chosen, palette_);
+  // Only the reserved entries are marked as such.
+  for (int i = 0; i < 256; ++i) palette_[i].flag = i < kept ? 1 : 0;
   nearest_.clear();
   for (const auto& t : textures_) t->Convert(1);
   if (verbose_) {

@@ -73,8 +73,8 @@ class nxSoftTextureManager : public nxTextureManager {
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
-  // Starts a new round of registrations (a world's textures). Reserved colours stay: they
-  // are asked for once, before the first round, and must outlive every later palette.
+  // Starts a new round of registrations (a world's textures) with no colour reserved: what a
+  // round reserves holds for the palettes of that round only.
   nxResult Initialize() override;
   nxResult Prepare() override;
   nxResult RegisterTexture(nxImageInterface* image, nxDriverTexture** texture, bool for3D,

@@ -514,12 +514,19 @@ TEST_P(Soft3DDraw, CameraSpaceLinesAreProjectedAndCutAtTheNearPlane) {
   EXPECT_EQ(before, driver->Count(blue)) << "wholly behind the camera";
 }
 
-TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
+// The entry holding exactly the colour, or -1.
+int ExactEntry(const nxPaletteEntry* palette, int r, int g, int b) {
+  for (int i = 0; i < 256; ++i)
+    if (palette[i].red == r && palette[i].green == g && palette[i].blue == b) return i;
+  return -1;
+}
+
+TEST(Soft3DPalette, ReservedColoursHoldForTheirRoundAndFindTheNearest) {
   FakeSystem system;
   Driver driver(system);
   ASSERT_TRUE(driver.Open());
   ASSERT_EQ(NX_OK, driver.tm->Initialize());
-  // The windowing system's cube: 8 reds x 8 greens x 4 blues.
+  // A start-up palette: the cube of 8 reds x 8 greens x 4 blues.
   std::vector<std::array<int, 3>> reserved;
   for (int r = 0; r < 256; r += 32)
     for (int g = 0; g < 256; g += 32)
@@ -527,11 +534,6 @@ TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
   for (const auto& c : reserved) EXPECT_EQ(NX_OK, driver.tm->ReserveColor(c[0], c[1], c[2]));
   EXPECT_EQ(NX_OK, driver.tm->ReserveColor(0, 0, 64)) << "asked twice, held once";
   EXPECT_NE(NX_OK, driver.tm->ReserveColor(1, 2, 3)) << "no room left";
-  ASSERT_EQ(NX_OK, driver.tm->Prepare());
-  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
-  // Then a world registers its textures in a round of its own, as its preparation does.
-  ASSERT_EQ(NX_OK, driver.tm->Initialize());
-  driver.Texture(2, 1, {0x123456, 0xFEDCBA});
   ASSERT_EQ(NX_OK, driver.tm->Prepare());
   ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
 
@@ -546,6 +548,20 @@ TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
     EXPECT_EQ(c[1], palette[i].green);
     EXPECT_EQ(c[2], palette[i].blue);
   }
+
+  // Then a world registers its textures in a round of its own, as its preparation does: the
+  // start-up palette's reservations are gone and the textures' colours fill the palette.
+  ASSERT_EQ(NX_OK, driver.tm->Initialize());
+  const std::vector<uint32_t> colours = {0x123456, 0xFEDCBA, 0x7A3B19, 0x19A37B, 0x5D5D61};
+  driver.Texture(5, 1, colours);
+  ASSERT_EQ(NX_OK, driver.tm->Prepare());
+  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
+  ASSERT_EQ(NX_OK, driver.info->GetPalette(&palette));
+  EXPECT_EQ(0, palette[0].red + palette[0].green + palette[0].blue) << "entry 0 stays black";
+  for (const uint32_t c : colours)
+    EXPECT_LE(0, ExactEntry(palette, c >> 16, (c >> 8) & 255, c & 255)) << std::hex << c;
+  EXPECT_EQ(NX_OK, driver.tm->ReserveColor(1, 2, 3)) << "a new round has room to reserve again";
+
   // Any colour finds an entry no farther than every other entry.
   const int probes[][3] = {{1, 2, 3}, {250, 10, 99}, {128, 128, 128}, {17, 200, 33}, {-5, 300, 0}};
   for (const auto& p : probes) {
@@ -558,6 +574,27 @@ TEST(Soft3DPalette, KeepsReservedColoursAndFindsTheNearest) {
              (e.blue - b) * (e.blue - b);
     };
     for (int k = 0; k < 256; ++k) EXPECT_LE(dist(palette[i]), dist(palette[k]));
+  }
+}
+
+TEST(Soft3DPalette, TexturesAreGivenTheirLitShadesToo) {
+  FakeSystem system;
+  Driver driver(system);
+  ASSERT_TRUE(driver.Open());
+  driver.tm->Initialize();
+  // One warm brown: lightmaps make it darker, and the darker browns must stay brown.
+  driver.Texture(4, 4, std::vector<uint32_t>(16, 0xB08050));
+  driver.tm->AllocPalette();
+  nxPaletteEntry* palette = nullptr;
+  driver.info->GetPalette(&palette);
+  ASSERT_NE(nullptr, palette);
+  for (const int shade : {256, 192, 128, 80}) {
+    const int r = 0xB0 * shade >> 8, g = 0x80 * shade >> 8, b = 0x50 * shade >> 8;
+    const nxPaletteEntry& e = palette[driver.Color(r, g, b)];
+    SCOPED_TRACE(shade);
+    EXPECT_NEAR(r, e.red, 6);
+    EXPECT_NEAR(g, e.green, 6);
+    EXPECT_NEAR(b, e.blue, 6);
   }
 }
 
