@@ -203,15 +203,16 @@ nxResult nxSoftTextureManager::AllocPalette() {
   std::vector<nxRGB> fixed;
   fixed.push_back(nxRGB{0, 0, 0});
   fixed.insert(fixed.end(), reserved_.begin(), reserved_.end());
-  // The textures' own colours take most of the free entries; the rest go to the darker shades
-  // that lightmaps make of them (the lit texels are looked up in the palette), so that shaded
-  // surfaces keep their hue instead of falling on whatever entry is near.
+  // The textures' own colours take most of the free entries; the rest go to the darker and
+  // brighter shades that lightmaps make of them (the lit texels are looked up in the palette,
+  // and a lightmap may double a colour), so that lit surfaces keep their hue instead of
+  // falling on whatever entry is near.
   nxPaletteQuantizer colours, shades;
   for (const auto& t : textures_) {
     if (t->Retired()) continue;
     const size_t count = static_cast<size_t>(t->Width()) * t->Height();
     colours.AddPixels(t->Rgba(), count, t->TransparentMask());
-    for (const int scale : {192, 128, 80})
+    for (const int scale : {384, 320, 192, 128, 80})
       shades.AddPixels(t->Rgba(), count, t->TransparentMask(), scale);
   }
   // reserved_ holds no duplicates; black is entry 0 whether reserved or not.

@@ -582,14 +582,14 @@ TEST(Soft3DPalette, TexturesAreGivenTheirLitShadesToo) {
   Driver driver(system);
   ASSERT_TRUE(driver.Open());
   driver.tm->Initialize();
-  // One warm brown: lightmaps make it darker, and the darker browns must stay brown.
+  // One warm brown: lightmaps make it darker or brighter, and it must stay brown.
   driver.Texture(4, 4, std::vector<uint32_t>(16, 0xB08050));
   driver.tm->AllocPalette();
   nxPaletteEntry* palette = nullptr;
   driver.info->GetPalette(&palette);
   ASSERT_NE(nullptr, palette);
-  for (const int shade : {256, 192, 128, 80}) {
-    const int r = 0xB0 * shade >> 8, g = 0x80 * shade >> 8, b = 0x50 * shade >> 8;
+  for (const int shade : {384, 320, 256, 192, 128, 80}) {
+    const int r = std::min(255, 0xB0 * shade >> 8), g = 0x80 * shade >> 8, b = 0x50 * shade >> 8;
     const nxPaletteEntry& e = palette[driver.Color(r, g, b)];
     SCOPED_TRACE(shade);
     EXPECT_NEAR(r, e.red, 6);

@@ -34,7 +34,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     SystemLeaveLoopFlag = false;
     Strollview* const app = new Strollview();
     StrollviewApp = app;
-    SystemConfig = new nxConfigFile("nubrix.cfg", ';');
+    SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "320x240", "-depth", depth};
     nxFrameImage image;
     EXPECT_TRUE(app->Start(6, argv)) << depth;
