@@ -340,7 +340,9 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   view->SetRectangle(2, 2, width - 4, height - 4);
   delete temporary;
 
+  // The world's palette replaces the start-up one: the console's colours are looked up in it.
   manager->AllocPalette();
+  console->SetupColors(manager);
   map_view = new nxMapView(manager);
 
   if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))

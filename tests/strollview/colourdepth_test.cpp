@@ -2,14 +2,17 @@
 // palette follows the world's textures, so the two frames agree but for small errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "apps/strollview/strollview.h"
 #include "demokit/commandrunner.h"
+#include "demokit/simpleconsole.h"
 #include "engine/golden_helpers.h"
 #include "strollview/strollview_data.h"
 #include "system/console.h"
+#include "system/iface/driver2d.h"
 #include "system/system.h"
 #include "testkit/scratch.h"
 #include "util/cfgfile.h"
@@ -39,6 +42,13 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     nxFrameImage image;
     EXPECT_TRUE(app->Start(6, argv)) << depth;
     if (app->Driver2D) {
+      // The console writes in the colour of its configuration (white) in the world's palette.
+      nxPaletteEntry* palette = nullptr;
+      if (app->Driver2DInfo->GetPalette(&palette) == NX_OK && palette) {
+        const nxPaletteEntry& text =
+            palette[static_cast<nxSimpleConsole*>(app->Console)->GetForegroundColor()];
+        EXPECT_GE(std::min({text.red, text.green, text.blue}), 232) << "console text colour";
+      }
       app->Console->Clear();
       app->NextFrame(0, SystemGetTime());
       image = GrabFrame(app, 320, 240);
