@@ -360,8 +360,15 @@ int BlobdanceMain(const int argc, const char* const* argv) {
   if (!program->Initialize(argc, argv, program->World()->GetConfig())) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     status = 1;
-  } else if (!program->Open()) status = 1;
-  else program->Loop();
+  } else if (!program->Open()) {
+    status = 1;
+  } else if (program->FramesAreOffscreen()) {
+    // Off-screen nobody could watch, and only Esc in the window ends the dance.
+    SystemPrintf(MSG_FATAL_ERROR, "No display to show the balls on: blobdance needs one.\n");
+    status = 1;
+  } else {
+    program->Loop();
+  }
   delete program;
   SystemConfig = nullptr;
   delete config;

@@ -239,7 +239,12 @@ int PanetrialMain(const int argc, const char* const* argv) {
   SystemConfig = config;
   nxTestApplication* const app = new nxTestApplication(argc, argv);
   app->Announce();
-  const bool ready = app->Initialize();
+  bool ready = app->Initialize();
+  // Off-screen nobody could work the windows, and nothing would ever end the loop.
+  if (ready && app->system->FramesAreOffscreen()) {
+    SystemPrintf(MSG_FATAL_ERROR, "No display to show the windows on: panetrial needs one.\n");
+    ready = false;
+  }
   if (ready) app->Loop();
   delete app;
   SystemConfig = nullptr;

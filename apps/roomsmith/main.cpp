@@ -1,4 +1,5 @@
 // The world editor. Exits 0 after a normal end and 1 when it cannot start.
+#include "nxws/wssystemdriver.h"
 #include "roomsmith/app/editorapp.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
@@ -7,7 +8,12 @@ int main(const int argc, const char* const* argv) {
   nxConfigFile* const config = new nxConfigFile("Roomsmith.cfg", ';');
   SystemConfig = config;
   nxEditorApp* const app = new nxEditorApp(argc, argv);
-  const bool started = app->Initialize();
+  bool started = app->Initialize();
+  // Off-screen nobody could edit, and nothing would ever end the loop.
+  if (started && app->system->FramesAreOffscreen()) {
+    SystemPrintf(MSG_FATAL_ERROR, "No display to show the editor on: roomsmith needs one.\n");
+    started = false;
+  }
   if (started) app->Loop();
   delete app;
   SystemConfig = nullptr;

@@ -4,7 +4,6 @@
 
 #include "demokit/simpleconsole.h"
 
-class nxDriver2D;
 
 class nxStrollviewConsole : public nxSimpleConsole {
  public:
@@ -14,9 +13,5 @@ class nxStrollviewConsole : public nxSimpleConsole {
   // Console messages also go to standard output, one line each.
   bool echo = false;
 };
-
-// True when nobody can see the frames: no display to open a window on, or the 2D driver asked
-// to draw off-screen.
-bool FramesAreOffscreen(nxDriver2D* g2d);
 
 #endif

@@ -363,15 +363,18 @@ void Strollview::Capture() { CapturePCX(Driver3D, Driver2D, Driver2DInfo); }
 void Strollview::PerfTest() {
   perftest_busy = true;
   SystemPrintf(MSG_CONSOLE, "Performance test busy...\n");
-  const int start = SystemGetTime();
-  int previous = start;
+  // Timed on the machine's clock; under the stepped clock of a script every frame is one step.
+  const int start = SystemGetRealTime();
+  const bool stepped = SystemFrameClockOn();
+  int previous = stepped ? SystemGetTime() : start;
   for (int i = 0; i < 100; i++) {
     if (script_runner) script_runner->StepRunningScripts();
-    const int now = SystemGetTime();
+    if (stepped) SystemAdvanceFrameClock();
+    const int now = stepped ? SystemGetTime() : SystemGetRealTime();
     DrawFrame(now - previous, now);
     previous = now;
   }
-  int total = SystemGetTime() - start;
+  int total = SystemGetRealTime() - start;
   if (total < 1) total = 1;  // a frame rate past 100000 reads as 100000, not as infinity
   SystemPrintf(MSG_CONSOLE, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
                100000.0 / total);

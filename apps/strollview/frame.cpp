@@ -244,6 +244,10 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   if (!perftest_busy) {
     char line[STROLLVIEW_SCRIPT_LINE];
     if (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
+    if (end_with_script && !nxCommandRunner::ScriptFile && !SystemShutdownFlag) {
+      SystemPrintf(MSG_INITIALIZATION, "The script has ended, and so does the run.\n");
+      SystemShutdownFlag = true;
+    }
   }
 }
 
@@ -279,11 +283,12 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
     }
   }
   if (frame_count < 1) {
-    const int t = SystemGetTime();
+    // The frame rate shown is the machine's, whatever clock the frames step.
+    const int t = SystemGetRealTime();
     if (last_measure_time != -1 && last_measure_time != t)
       frame_rate = 10000.0f / float(t - last_measure_time);
     frame_count = 10;
-    last_measure_time = SystemGetTime();
+    last_measure_time = t;
   }
   frame_count--;
   if (script_runner) script_runner->StepRunningScripts();

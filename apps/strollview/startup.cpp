@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "apps/strollview/strollview.h"
 
@@ -109,11 +110,24 @@ void ReadConfiguration(Strollview* app, const nxConfigFile* config) {
   for (const auto& cd : kCD) app->*cd.field = config->GetFloat("CD", cd.key, cd.value);
 }
 
+// The seed of every scripted run.
+const unsigned kScriptSeed = 1;
+
+bool ScriptReadable(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  FILE* const file = std::fopen(name, "r");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
 }  // namespace
 
 Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
 
 Strollview::~Strollview() {
+  if (exec_file) SystemUseFrameClock(0);
   delete map_view;
   delete huge_room;
   delete[] exec_file;
@@ -166,14 +180,16 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
     return true;
   }
   if (strcasecmp(arg, "-exec") == 0) {
-    if (++i < argc) {
-      delete map_view;
-      delete huge_room;
-      delete[] exec_file;
-      const size_t length = std::strlen(argv[i]) + 1;
-      exec_file = new char[length];
-      std::memcpy(exec_file, argv[i], length);
+    if (++i >= argc || !argv[i][0]) {
+      SystemPrintf(MSG_FATAL_ERROR, "-exec needs the name of a script file!\n");
+      return false;
     }
+    delete map_view;
+    delete huge_room;
+    delete[] exec_file;
+    const size_t length = std::strlen(argv[i]) + 1;
+    exec_file = new char[length];
+    std::memcpy(exec_file, argv[i], length);
     return true;
   }
   return nxOS2System::ParseArg(argc, argv, i);
@@ -274,6 +290,15 @@ bool Strollview::Start(const int argc, const char* const* argv) {
                  STROLLVIEW_WORLD_NAME_MAX);
     return false;
   }
+  if (exec_file && !ScriptReadable(exec_file)) {
+    delete realWorld;
+    SystemPrintf(MSG_FATAL_ERROR, "Could not open script file '%s'!\n", exec_file);
+    return false;
+  }
+  // A script gives the same walk on any machine: its frames step a fixed clock and its chances
+  // come from a fixed seed.
+  if (exec_file) SystemUseFrameClock(STROLLVIEW_STEP_MS);
+  std::srand(exec_file ? kScriptSeed : unsigned(std::time(nullptr)));
   SystemMaskFPExceptions();
   if (!Open("Nubrix")) {
     delete realWorld;
@@ -281,7 +306,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     return false;
   }
   nxStrollviewConsole* const console = new nxStrollviewConsole(nxCommandHandler::Get());
-  console->echo = FramesAreOffscreen(Driver2D);
+  console->echo = FramesAreOffscreen();
   Console = console;
   InitWorld();
   nxWorld* const temporary = world;
@@ -323,9 +348,12 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   }
   CreateWorldColliders(world, camera);
   SystemPrintf(MSG_INITIALIZATION, "--------------------------------------\n");
-  // A pause in which the start-up messages can be read.
-  const int shown = SystemGetTime();
-  while (unsigned(SystemGetTime() - shown) < 1000u) Sleep(10);
+  // A pause in which the start-up messages can be read on screen; nobody reads them there in a
+  // headless or scripted run.
+  if (!exec_file && !console->echo) {
+    const int shown = SystemGetRealTime();
+    while (unsigned(SystemGetRealTime() - shown) < 1000u) Sleep(10);
+  }
 
   console->SetupColors(manager);
   console->SetMaxLines(-1);
@@ -354,20 +382,33 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     char line[STROLLVIEW_AUTOEXEC_LINE];
     while (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
   }
-  if (exec_file) nxCommandRunner::StartScript(exec_file);
+  if (exec_file && !nxCommandRunner::StartScript(exec_file)) {
+    SystemPrintf(MSG_FATAL_ERROR, "Could not open script file '%s'!\n", exec_file);
+    return false;
+  }
   return true;
 }
 
 int StrollviewMain(const int argc, const char* const* argv) {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
-  std::srand(unsigned(std::time(nullptr)));
   Strollview* const app = new Strollview();
   StrollviewApp = app;
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
   ReadConfiguration(app, SystemConfig);
 
-  const bool started = app->Start(argc, argv);
+  bool started = app->Start(argc, argv);
+  if (started && app->GetSimpleConsole()->echo) {
+    // Without a display only a script can end the run: it ends with the script.
+    if (!app->exec_file) {
+      SystemPrintf(MSG_FATAL_ERROR,
+                   "No display to show the world in, and no script to run: give one with "
+                   "-exec <filename>.\n");
+      started = false;
+    } else {
+      app->end_with_script = true;
+    }
+  }
   if (started) app->Loop();
 
   StdoutPrintf("Cleaning up...\n");

@@ -115,6 +115,8 @@ class Strollview : public nxOS2System {
   bool ConsoleActive() const;
 
   char* exec_file = nullptr;
+  // Set for a run without a display: it ends when its script has ended.
+  bool end_with_script = false;
   nxVec3 walker_pos{0, 0, 0};
   nxVec3 velocity{0, 0, 0};
   nxVec3 angle{0, 0, 0};

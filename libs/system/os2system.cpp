@@ -81,6 +81,7 @@ void nxOS2System::Sleep(int ms) {
 
 void nxOS2System::Loop() {
   while (!SystemShutdownFlag && !SystemLeaveLoopFlag) {
+    SystemAdvanceFrameClock();
     const int t = SystemGetTime();
     const int now = SystemGetTime();
     // The clock wraps: the difference is taken unsigned.

@@ -21,6 +21,10 @@ int SystemLastFrameTime = -1;
 
 static FILE* DebugFile = nullptr;
 static nxSystemClockFunc SystemClock = nullptr;
+// The clock of fixed frames: its frame time (0 when off) and its reading.
+static int FrameClockStep = 0;
+static uint32_t FrameClockNow = 0;
+static const uint32_t kFrameClockStart = 1000000;
 
 static FILE* OpenDebugFile() {
   if (!DebugFile) DebugFile = std::fopen("debug.txt", "a+");
@@ -168,19 +172,34 @@ void DefaultFatalExit(int code, bool) { std::exit(code == 0 ? 1 : code); }
 
 void ClearSystemAliveFlag() { SystemAlive = false; }
 
-int SystemGetTime() {
-  uint32_t ms;
-  if (SystemClock) ms = SystemClock();
-  else {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    ms = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
-  }
+int SystemGetRealTime() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint32_t ms = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                            static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
   return static_cast<int>(ms);
 }
 
+int SystemGetTime() {
+  if (SystemClock) return static_cast<int>(SystemClock());
+  if (FrameClockStep > 0) return static_cast<int>(FrameClockNow);
+  return SystemGetRealTime();
+}
+
 void SystemSetClock(nxSystemClockFunc clock) { SystemClock = clock; }
+
+void SystemUseFrameClock(const int frameMs) {
+  // Every stepped run starts at the same reading, so that animations keyed to the time repeat
+  // too; it is switched on before anything takes the time.
+  if (frameMs > 0 && FrameClockStep <= 0) FrameClockNow = kFrameClockStart;
+  FrameClockStep = frameMs > 0 ? frameMs : 0;
+}
+
+bool SystemFrameClockOn() { return FrameClockStep > 0; }
+
+void SystemAdvanceFrameClock() {
+  if (FrameClockStep > 0) FrameClockNow += static_cast<uint32_t>(FrameClockStep);
+}
 
 void SystemMaskFPExceptions() {
   // Traps are off by default on this platform; this also undoes a library that enabled them.

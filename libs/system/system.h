@@ -65,6 +65,16 @@ int SystemGetTime();
 // Test seam: replaces the clock; null restores the real one.
 typedef uint32_t (*nxSystemClockFunc)();
 void SystemSetClock(nxSystemClockFunc clock);
+// Scripted runs step a clock of fixed frames, so that a script gives the same result on any
+// machine: with a frame time above 0, SystemGetTime reads a counter that moves on by that many
+// milliseconds at each pass of the main loop (SystemAdvanceFrameClock); 0 returns to the real
+// clock. A clock set with SystemSetClock still comes first.
+void SystemUseFrameClock(int frameMs);
+bool SystemFrameClockOn();
+void SystemAdvanceFrameClock();
+// The monotonic clock in milliseconds whatever clock the program steps: frame rates are
+// measured with it.
+int SystemGetRealTime();
 
 // Masks every floating-point exception of the processor (divisions by zero and overflows then
 // give infinities and NaNs rather than traps).

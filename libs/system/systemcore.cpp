@@ -716,3 +716,27 @@ nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, in
   else mouse->ButtonUp(now, button, x, y);
   return NX_OK;
 }
+
+bool nxSystemCore::FramesAreOffscreen() const {
+  nxDriver2D* const g2d = Driver2D;
+  const char* const display = std::getenv("DISPLAY");
+  const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) return true;
+  nxDriverOptions* options = nullptr;
+  if (!g2d ||
+      g2d->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void**>(&options)) != NX_OK ||
+      !options)
+    return false;
+  bool headless = false;
+  int count = 0;
+  options->GetNumberOptions(&count);
+  for (int i = 0; i < count; i++) {
+    nxOptionDescription description = {};
+    nxOptionValue value = {};
+    if (options->GetOptionDescription(i, &description) == NX_OK && description.name &&
+        std::strcmp(description.name, "headless") == 0 && options->GetOption(i, &value) == NX_OK)
+      headless = value.b;
+  }
+  options->Release();
+  return headless;
+}

@@ -99,6 +99,9 @@ class nxSystemCore {
   virtual bool Open(const char* title);
   virtual void Close();
   virtual void Loop() = 0;
+  // True when nobody can see the frames: no display to open a window on, or the 2D driver
+  // draws off-screen. Meaningful once the system is open.
+  bool FramesAreOffscreen() const;
   virtual void NextFrame(int elapsedTime, int currentTime);
   virtual void Sleep(int ms);
   virtual void SetSystemDefaults();

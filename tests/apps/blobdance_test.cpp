@@ -230,6 +230,12 @@ TEST_F(Blobdance, ProgramRefusesABadTexture) {
   EXPECT_NE(std::string::npos, run.output.find("Error initializing system!")) << run.output;
 }
 
+TEST_F(Blobdance, ProgramWithoutADisplaySaysSoAndEndsWithOne) {
+  const nxRunResult run = RunProgram("blobdance", {"-mode", "160x120"}, 60);
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("No display to show the balls on")) << run.output;
+}
+
 TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
   const nxRunResult run = RunProgram("blobdance", {"-help"});
   EXPECT_EQ(0, run.status) << run.output;

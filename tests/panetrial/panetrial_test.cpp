@@ -242,6 +242,15 @@ TEST_F(PanetrialProgram, WithoutItsSkinItEndsWithOne) {
   EXPECT_NE(std::string::npos, run.output.find("nxws.zip")) << run.output;
 }
 
+// Off-screen nobody could work its windows and nothing would end it: it says so and ends.
+TEST_F(PanetrialProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
+  Env.Set("NX_HEADLESS", "1");
+  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
+  const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("No display to show the windows on")) << run.output;
+}
+
 // In a real window on a virtual display: the first window's title bar is dragged, Alt+F and q
 // quit through the File menu, and the program ends normally in time.
 TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
@@ -251,18 +260,28 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test. The title bar of
   // "-- Drag me --" runs along y 21-37 from x 100 to 500; it is dragged by (40, 92) and the
-  // window is captured before the menu quits. The pauses leave a loaded machine time to draw
-  // and to take each event.
-  const std::string script =
-      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
-      "timeout 200 \"$0\" -mode 640x480 >out.txt 2>&1 & pid=$!; "
-      "w=$(timeout 150 xdotool search --sync --name \"Nubrix Windowing System test\" | head -n 1); "
-      "timeout 60 xdotool windowfocus --sync $w sleep 3 mousemove --window $w 300 28 "
-      "sleep 0.5 mousedown 1 sleep 0.5 mousemove --window $w 340 120 sleep 0.5 mouseup 1 sleep 2 "
-      ">xdotool.txt 2>&1; "
-      "timeout 60 import -window $w -depth 8 rgb:shot.rgb >>xdotool.txt 2>&1; "
-      "timeout 60 xdotool key alt+f sleep 1 key q >>xdotool.txt 2>&1; "
-      "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/panetrial";
+  // window is captured before the menu quits. Each step waits until the window shows what the
+  // one before did.
+  Scratch.Write("drag.sh",
+                std::string(nxtest::kShellWaitFunctions) +
+                    "pixel() { import -window $w -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | "
+                    "od -An -tx1 | tr -d ' \\n'; }\n"
+                    "timeout 200 \"$1\" -mode 640x480 >out.txt 2>&1 & pid=$!\n"
+                    "w=$(timeout 150 xdotool search --sync --name 'Nubrix Windowing System test' "
+                    "| head -n 1)\n"
+                    "waitfor '[ -n \"$(pixel 450 28)\" ] && [ \"$(pixel 450 28)\" != 808080 ]'\n"
+                    "timeout 60 xdotool windowfocus --sync $w mousemove --window $w 300 28 "
+                    "mousedown 1 mousemove --window $w 320 70 mousemove --window $w 340 120 "
+                    "mouseup 1 >xdotool.txt 2>&1\n"
+                    "waitfor '[ \"$(pixel 450 28)\" = 808080 ]'\n"
+                    "timeout 60 import -window $w -depth 8 rgb:shot.rgb >>xdotool.txt 2>&1\n"
+                    "before=$(shotsum $w)\n"
+                    "timeout 60 xdotool key alt+f >>xdotool.txt 2>&1\n"
+                    "waitfor '[ \"$(shotsum $w)\" != \"$before\" ]'\n"
+                    "timeout 60 xdotool key q >>xdotool.txt 2>&1\n"
+                    "wait $pid; echo $? >status.txt\n");
+  const std::string script = "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh drag.sh " NX_BIN_DIR
+                             "/panetrial";
   ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
   EXPECT_EQ("0\n", Scratch.Read("status.txt"))
       << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");

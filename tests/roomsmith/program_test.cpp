@@ -44,19 +44,21 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   // The world dialog starts in the configuration's worlds/.
   ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
   Scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  // Each step waits until the window shows what the one before did: the dialog drawn, the
+  // world read.
   Scratch.Write("keys.sh",
-                "'" NX_BIN_DIR
+                std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
                 "/roomsmith' & pid=$!\n"
-                "timeout 120 xdotool search --sync --name 'Roomsmith' >/dev/null 2>&1\n"
-                "sleep 2\n"
-                "w=$(xdotool search --name 'Roomsmith' | head -n 1)\n"
-                "timeout 60 xdotool windowfocus --sync $w key ctrl+o sleep 3 "
-                "mousemove --window $w 400 192 click 1 sleep 1 type --delay 50 edited.zip "
-                ">/dev/null 2>&1\n"
-                "timeout 60 xdotool mousemove --window $w 348 432 click 1 sleep 4 "
-                ">/dev/null 2>&1\n"
-                "timeout 60 xdotool search --name 'Roomsmith' windowfocus --sync key shift+q "
-                ">/dev/null 2>&1\n"
+                "w=$(timeout 120 xdotool search --sync --name 'Roomsmith' | head -n 1)\n"
+                "waitfor '[ -n \"$(shotsum $w)\" ]'\n"
+                "before=$(shotsum $w)\n"
+                "timeout 60 xdotool windowfocus --sync $w key ctrl+o >/dev/null 2>&1\n"
+                "waitfor '[ \"$(shotsum $w)\" != \"$before\" ]'\n"
+                "timeout 60 xdotool mousemove --window $w 400 192 click 1 >/dev/null 2>&1\n"
+                "timeout 60 xdotool type --delay 20 edited.zip >/dev/null 2>&1\n"
+                "timeout 60 xdotool mousemove --window $w 348 432 click 1 >/dev/null 2>&1\n"
+                "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
+                "timeout 60 xdotool windowfocus --sync $w key shift+q >/dev/null 2>&1\n"
                 "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
@@ -149,6 +151,12 @@ TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
     EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
     EXPECT_NE(std::string::npos, output.find(c.message)) << output;
   }
+}
+
+// Off-screen nobody could edit and nothing would end it: it says so and ends.
+TEST_F(RoomsmithProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
+  EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
+  EXPECT_NE(std::string::npos, output.find("No display to show the editor on")) << output;
 }
 
 TEST_F(RoomsmithProgram, AMissingSkinArchiveEndsWithOne) {

@@ -42,8 +42,9 @@ class StrollviewRun : public nxtest::ScratchTest {
 
   // Runs the program in the scratch directory; its exit code, and what it printed in output.
   int Run(const std::string& arguments) {
-    const std::string command =
-        "'" NX_BIN_DIR "/strollview' " + arguments + " > '" + Scratch.File("output.txt") + "' 2>&1";
+    // Bounded: a run that waits for input it can never get must fail, not hang the suite.
+    const std::string command = "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments + " > '" +
+                                Scratch.File("output.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
     output = Scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -127,12 +128,18 @@ TEST_F(StrollviewRun, CoordsaveAndDumpvisWriteTheirFiles) {
   EXPECT_NE(std::string::npos, debug.find("Polygon has a portal."));
 }
 
+// The position line of a coord file.
+nxVec3 SavedPosition(const std::string& coord) {
+  nxVec3 p(0, 0, 0);
+  if (std::sscanf(coord.c_str(), "%f %f %f", &p.x, &p.y, &p.z) != 3) p = nxVec3(1e9f, 1e9f, 1e9f);
+  return p;
+}
+
 TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   // Strafing left from the start towards the hall's west wall, 4 units away; the lines after
-  // the first only let frames pass. The walker moves with the real clock, so there are enough
-  // of them to walk a good way even when a frame takes well under a millisecond.
+  // the first only let frames pass, 25 ms of the script's clock each: 10 s of walking.
   std::string script = "strafe_left 1\n";
-  for (int i = 0; i < 1500; i++) script += "cls\n";
+  for (int i = 0; i < 400; i++) script += "cls\n";
   ASSERT_EQ(0, RunScript(script + "coordsave\nquit\n", "-mode 160x120")) << output;
   const std::string coord = Scratch.Read("coord");
   ASSERT_NE(std::string::npos, coord.find("hall")) << coord;
@@ -142,6 +149,43 @@ TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   // The body is 0.5 wide: its middle stays 0.25 off the wall.
   EXPECT_GE(x, -4 + 0.25f - 1e-3f) << coord;
   EXPECT_NEAR(1.09f, y, 1e-3f) << coord;
+}
+
+// A script steps a clock of fixed frames: a key held for 40 lines walks the same distance on
+// every run, however fast or slow the frames come.
+TEST_F(StrollviewRun, AHeldKeyWalksTheSameDistanceOnEveryRun) {
+  std::string script = "step_forward 1\n";
+  for (int i = 0; i < 40; i++) script += "\n";
+  script += "step_forward 0\n\n\n\n\n\n\n\n\n\n\ncoordsave\nquit\n";
+  ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
+  const std::string first = Scratch.Read("coord");
+  ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
+  EXPECT_EQ(first, Scratch.Read("coord"));
+  // From z = -2 towards the stairs in the north, a good way in one second.
+  const nxVec3 p = SavedPosition(first);
+  EXPECT_NEAR(0, p.x, 1e-3f) << first;
+  EXPECT_GT(p.z, -1.0f) << first;
+}
+
+// The tour scripts/run.sh takes without a display walks and turns before its screenshot, and
+// tells where the screenshot went and how fast the frames came.
+TEST_F(StrollviewRun, TheHeadlessTourWalksAwayFromTheStart) {
+  nxtest::CopyDataFiles(Scratch, {"headless.exec"});
+  ASSERT_EQ(0, Run("-exec headless.exec")) << output;
+  EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
+  EXPECT_TRUE(Printed("secs to render 100 frames: ")) << output;
+  const std::string coord = Scratch.Read("coord");
+  const nxVec3 p = SavedPosition(coord);
+  EXPECT_GT(std::hypot(p.x - 0, p.z - -2), 2.0f) << coord;
+  EXPECT_EQ(std::string::npos, coord.find("Head=(0,0,0)")) << "the tour turns\n" << coord;
+}
+
+// Without a display nothing but a script can end the run: it ends with its script.
+TEST_F(StrollviewRun, AHeadlessRunEndsWithItsScript) {
+  ASSERT_EQ(0, RunScript("capture\n")) << output;
+  EXPECT_TRUE(Scratch.Exists("nubrx00.pcx"));
+  EXPECT_TRUE(Printed("The script has ended, and so does the run.")) << output;
+  EXPECT_TRUE(Printed("Cleaning up...")) << output;
 }
 
 TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
@@ -209,6 +253,11 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
       {"nosuchworld", "nosuchworld"},
       {std::string(120, 'w'), "World file name is longer than 99 characters!"},
       {"-nosuchoption", "Unknown commandline parameter '-nosuchoption'!"},
+      // Each of these would wait for ever for input it can never get.
+      {"-exec nosuch.exec", "Could not open script file 'nosuch.exec'!"},
+      {"-exec .", "Could not open script file '.'!"},
+      {"-exec", "-exec needs the name of a script file!"},
+      {"", "No display to show the world in, and no script to run"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(1, Run(c.arguments)) << c.arguments << "\n" << output;
@@ -250,17 +299,19 @@ TEST_F(StrollviewRun, PerftestReportsFramesPerSecond) {
 TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
   Env.UseRealWindow();
   Env.Set("SDL_AUDIODRIVER", "dummy");
-  Scratch.Write("keys.sh",
-                "'" NX_BIN_DIR
-                "/strollview' -nofps & pid=$!\n"
-                "timeout 120 xdotool search --sync --name '^Nubrix$' >/dev/null 2>&1\n"
-                "sleep 3\n"
-                "for key in F12 Escape; do\n"
-                "  timeout 60 xdotool search --name '^Nubrix$' windowfocus --sync key $key "
-                ">/dev/null 2>&1\n"
-                "  sleep 1\n"
-                "done\n"
-                "wait $pid\n");
+  // The start-up ends with its line of dashes; the keys go in after it, each once the program
+  // has shown what the one before did.
+  Scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
+                               "'" NX_BIN_DIR
+                               "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
+                               "w=$(timeout 120 xdotool search --sync --name '^Nubrix$' | head -n 1)\n"
+                               "waitfor 'printed out.txt ---------------'\n"
+                               "timeout 60 xdotool windowfocus --sync $w key F12 >/dev/null 2>&1\n"
+                               "waitfor '[ -s nubrx00.pcx ]'\n"
+                               "timeout 60 xdotool windowfocus --sync $w key Escape >/dev/null 2>&1\n"
+                               "wait $pid; status=$?\n"
+                               "cat out.txt\n"
+                               "exit $status\n");
   const std::string command = "timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh > '" +
                               Scratch.File("output.txt") + "' 2>&1";
   const int status = std::system(command.c_str());

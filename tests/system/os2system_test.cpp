@@ -100,6 +100,32 @@ TEST_F(OS2System, LoopElapsedTimes) {
   EXPECT_EQ(0x20, system.Frames[0].elapsed);
 }
 
+// A scripted run steps a clock of fixed frames: every pass is one frame time later, however
+// long the frames really take, while the real clock goes on for frame rates.
+TEST_F(OS2System, LoopStepsTheFrameClock) {
+  SystemSetClock(nullptr);
+  SystemUseFrameClock(25);
+  ASSERT_TRUE(SystemFrameClockOn());
+  TestSystem system;
+  system.StopAfter = 4;
+  system.Loop();
+  const uint32_t real = static_cast<uint32_t>(SystemGetRealTime());
+  SystemUseFrameClock(0);
+  EXPECT_FALSE(SystemFrameClockOn());
+  ASSERT_EQ(4u, system.Frames.size());
+  for (size_t i = 1; i < 4; i++) {
+    EXPECT_EQ(25, system.Frames[i].elapsed) << i;
+    EXPECT_EQ(25, system.Frames[i].now - system.Frames[i - 1].now) << i;
+  }
+  // Every stepped run starts from the same reading.
+  SystemUseFrameClock(25);
+  const int start = SystemGetTime();
+  SystemUseFrameClock(0);
+  EXPECT_EQ(system.Frames[0].now - 25, start);
+  // Back on the real clock.
+  EXPECT_LE(static_cast<int32_t>(real - static_cast<uint32_t>(SystemGetTime())), 0);
+}
+
 TEST_F(OS2System, LoopDoesNotRunWithAFlagSet) {
   TestSystem system;
   SystemShutdownFlag = true;

@@ -74,6 +74,18 @@ class ScratchTest : public ::testing::Test {
   EnvGuard Env;
 };
 
+// Shell functions for scripts that drive a program in a real window, so that they wait on what
+// they check rather than for a fixed time:
+//   waitfor 'CONDITION'   runs the condition every tenth of a second until it holds; false
+//                         after two minutes
+//   printed FILE TEXT     true once FILE holds TEXT
+//   shotsum WINDOW        a checksum of the window's pixels as they are now
+inline const char* const kShellWaitFunctions =
+    "waitfor() { n=0; until eval \"$1\"; do n=$((n+1)); [ $n -ge 1200 ] && return 1; "
+    "sleep 0.1; done; }\n"
+    "printed() { grep -qF -- \"$2\" \"$1\" 2>/dev/null; }\n"
+    "shotsum() { import -window \"$1\" -depth 8 rgb:- 2>/dev/null | cksum; }\n";
+
 // Removes a file or a directory tree; true when nothing is left of it.
 bool RemoveTree(const std::string& path);
 
