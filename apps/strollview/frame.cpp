@@ -249,6 +249,12 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
       SystemShutdownFlag = true;
     }
   }
+  if (pace_script && nxCommandRunner::ScriptFile) {
+    if (pace_start == -1) pace_start = SystemGetRealTime();
+    paced_frames++;
+    const int ahead = paced_frames * STROLLVIEW_STEP_MS - (SystemGetRealTime() - pace_start);
+    if (ahead > 0) Sleep(ahead);
+  }
 }
 
 void Strollview::MoveCollide(const int elapsedTime, const int) {

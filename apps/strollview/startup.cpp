@@ -408,6 +408,8 @@ int StrollviewMain(const int argc, const char* const* argv) {
     } else {
       app->end_with_script = true;
     }
+  } else if (started && app->exec_file) {
+    app->pace_script = true;
   }
   if (started) app->Loop();
 

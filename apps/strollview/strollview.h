@@ -117,6 +117,11 @@ class Strollview : public nxOS2System {
   char* exec_file = nullptr;
   // Set for a run without a display: it ends when its script has ended.
   bool end_with_script = false;
+  // Set for a script run in a window: while the script runs, its stepped frames are held to the
+  // real clock's pace, so that a watcher sees the walk at its speed.
+  bool pace_script = false;
+  int pace_start = -1;  // the real time of the first paced frame; -1 before it
+  int paced_frames = 0;
   nxVec3 walker_pos{0, 0, 0};
   nxVec3 velocity{0, 0, 0};
   nxVec3 angle{0, 0, 0};

@@ -251,7 +251,7 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
-      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
+      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh -c '"
       "timeout 200 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
       "timeout 150 xdotool search --sync --name \"Metaballs Nubrix Application\" "
       "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "

@@ -754,7 +754,7 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
-      "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh -c '"
+      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh -c '"
       "timeout 120 \"$0/server\" -mode 320x240 >server.txt 2>&1 & server=$!; "
       "timeout 120 \"$0/client\" -mode 320x240 >client.txt 2>&1; echo $? >client-status.txt; "
       "timeout 60 xdotool search --sync --name \"Network Driver Demo: Server\" "

@@ -254,8 +254,6 @@ TEST_F(PanetrialProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
 // In a real window on a virtual display: the first window's title bar is dragged, Alt+F and q
 // quit through the File menu, and the program ends normally in time.
 TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test. The title bar of
@@ -264,24 +262,22 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   // one before did.
   Scratch.Write("drag.sh",
                 std::string(nxtest::kShellWaitFunctions) +
-                    "pixel() { import -window $w -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | "
-                    "od -An -tx1 | tr -d ' \\n'; }\n"
                     "timeout 200 \"$1\" -mode 640x480 >out.txt 2>&1 & pid=$!\n"
-                    "w=$(timeout 150 xdotool search --sync --name 'Nubrix Windowing System test' "
-                    "| head -n 1)\n"
-                    "waitfor '[ -n \"$(pixel 450 28)\" ] && [ \"$(pixel 450 28)\" != 808080 ]'\n"
+                    "findwindow 'Nubrix Windowing System test'\n"
+                    // The title bar drawn at its first place.
+                    "waitfor '[ \"$(pixel 450 28)\" = 00c0c0 ]'\n"
                     "timeout 60 xdotool windowfocus --sync $w mousemove --window $w 300 28 "
                     "mousedown 1 mousemove --window $w 320 70 mousemove --window $w 340 120 "
                     "mouseup 1 >xdotool.txt 2>&1\n"
                     "waitfor '[ \"$(pixel 450 28)\" = 808080 ]'\n"
                     "timeout 60 import -window $w -depth 8 rgb:shot.rgb >>xdotool.txt 2>&1\n"
-                    "before=$(shotsum $w)\n"
+                    "before=$(shotsum)\n"
                     "timeout 60 xdotool key alt+f >>xdotool.txt 2>&1\n"
-                    "waitfor '[ \"$(shotsum $w)\" != \"$before\" ]'\n"
+                    "waitfor '[ \"$(shotsum)\" != \"$before\" ]'\n"
                     "timeout 60 xdotool key q >>xdotool.txt 2>&1\n"
                     "wait $pid; echo $? >status.txt\n");
-  const std::string script = "xvfb-run -a -s '-screen 0 800x600x24 -nolisten tcp' sh drag.sh " NX_BIN_DIR
-                             "/panetrial";
+  const std::string script =
+      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh drag.sh " NX_BIN_DIR "/panetrial";
   ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
   EXPECT_EQ("0\n", Scratch.Read("status.txt"))
       << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");

@@ -37,8 +37,6 @@ class RoomsmithProgram : public nxtest::ScratchTest {
 // dialog (its name line and Load button clicked where the 800x600 layout puts them), and Shift+Q
 // typed into the window ends it with 0.
 TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   // Leaks are looked for here too: a window of its own leaves none behind.
   Env.UseRealWindow();
   // The world dialog starts in the configuration's worlds/.
@@ -49,18 +47,17 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   Scratch.Write("keys.sh",
                 std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
                 "/roomsmith' & pid=$!\n"
-                "w=$(timeout 120 xdotool search --sync --name 'Roomsmith' | head -n 1)\n"
-                "waitfor '[ -n \"$(shotsum $w)\" ]'\n"
-                "before=$(shotsum $w)\n"
-                "timeout 60 xdotool windowfocus --sync $w key ctrl+o >/dev/null 2>&1\n"
-                "waitfor '[ \"$(shotsum $w)\" != \"$before\" ]'\n"
-                "timeout 60 xdotool mousemove --window $w 400 192 click 1 >/dev/null 2>&1\n"
-                "timeout 60 xdotool type --delay 20 edited.zip >/dev/null 2>&1\n"
-                "timeout 60 xdotool mousemove --window $w 348 432 click 1 >/dev/null 2>&1\n"
+                "findwindow 'Roomsmith'\n"
+                "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
+                // The dialog's title bar, active.
+                "waitfor '[ \"$(pixel 300 161)\" = 003c50 ]'\n"
+                "timeout 60 xdotool mousemove --window $w 400 192 click 1\n"
+                "timeout 60 xdotool type --delay 20 edited.zip\n"
+                "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
                 "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
-                "timeout 60 xdotool windowfocus --sync $w key shift+q >/dev/null 2>&1\n"
+                "timeout 60 xdotool windowfocus --sync $w key shift+q\n"
                 "wait $pid\n");
-  EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh")) << output;
+  EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
   EXPECT_NE(std::string::npos,
             output.find("Loading world file: " + Scratch.File("worlds/edited.zip")))

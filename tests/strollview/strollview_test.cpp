@@ -302,17 +302,16 @@ TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
   // The start-up ends with its line of dashes; the keys go in after it, each once the program
   // has shown what the one before did.
   Scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
-                               "'" NX_BIN_DIR
-                               "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
-                               "w=$(timeout 120 xdotool search --sync --name '^Nubrix$' | head -n 1)\n"
+                               "'" NX_BIN_DIR "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
+                               "findwindow '^Nubrix$'\n"
                                "waitfor 'printed out.txt ---------------'\n"
-                               "timeout 60 xdotool windowfocus --sync $w key F12 >/dev/null 2>&1\n"
+                               "timeout 60 xdotool windowfocus --sync $w key F12\n"
                                "waitfor '[ -s nubrx00.pcx ]'\n"
-                               "timeout 60 xdotool windowfocus --sync $w key Escape >/dev/null 2>&1\n"
+                               "timeout 60 xdotool windowfocus --sync $w key Escape\n"
                                "wait $pid; status=$?\n"
                                "cat out.txt\n"
                                "exit $status\n");
-  const std::string command = "timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh > '" +
+  const std::string command = "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh > '" +
                               Scratch.File("output.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
   output = Scratch.Read("output.txt");
