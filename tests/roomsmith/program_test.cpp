@@ -50,7 +50,7 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
                 "findwindow 'Roomsmith'\n"
                 "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
                 // The dialog's title bar, active.
-                "waitfor '[ \"$(pixel 300 161)\" = 003c50 ]'\n"
+                "waitfor '[ \"$(pixel 400 160)\" = 0084b0 ]'\n"
                 "timeout 60 xdotool mousemove --window $w 400 192 click 1\n"
                 "timeout 60 xdotool type --delay 20 edited.zip\n"
                 "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
@@ -70,8 +70,6 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
 // or on the files: a world in a folder of its own opened by its absolute path typed as the file
 // name, then saved under a new name typed over the name the save dialog offers (the one opened).
 TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOfferedOne) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1"))
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   Env.UseRealWindow();
   ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
   ASSERT_EQ(0, mkdir(Scratch.File("elsewhere").c_str(), 0777));
@@ -81,12 +79,13 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   // two minutes. On the 800x600 screen the file dialog's white name line crosses (500, 192),
   // where the camera view below never draws white; the menu bar is light grey.
   Scratch.Write("keys.sh",
+                std::string(nxtest::kShellWaitFunctions) +
                 "shown() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null "
                 "| grep -qi \"#$3\"; }\n"
                 "retry() { n=0; while ! \"$@\"; do n=$((n+1)); [ $n -gt 600 ] && return 1; "
                 "sleep 0.2; done; }\n"
                 "'" NX_BIN_DIR "/roomsmith' >out.txt 2>&1 & pid=$!\n"
-                "w=$(timeout 120 xdotool search --sync --name 'Roomsmith' | head -n 1)\n"
+                "findwindow 'Roomsmith' || exit 2\n"
                 "retry shown 400 5 CCCCCC || exit 3\n"
                 "xdotool windowfocus --sync $w key ctrl+o\n"
                 "retry shown 500 192 FFFFFF || exit 4\n"
@@ -102,7 +101,7 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
                 "retry eval '! shown 500 192 FFFFFF' || exit 9\n"
                 "xdotool key shift+q\n"
                 "wait $pid\n");
-  EXPECT_EQ(0, Shell("timeout 280 xvfb-run -a -s '-screen 0 800x600x24' sh keys.sh"))
+  EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
       << output << Scratch.Read("out.txt");
   const std::string printed = Scratch.Read("out.txt");
   EXPECT_NE(std::string::npos, printed.find("Loading world file: " + opened)) << printed;
