@@ -355,7 +355,6 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     while (unsigned(SystemGetRealTime() - shown) < 1000u) Sleep(10);
   }
 
-  console->SetupColors(manager);
   console->SetMaxLines(-1);
   console->SetTransparency(-1);
   console->Clear();
