@@ -398,6 +398,24 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LlvmpipeRoom", LlvmpipeRoom)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LlvmpipeGouraudTriangles", LlvmpipeGouraudTriangles)
       ->Unit(benchmark::kMillisecond);
+  // NX_RASTER_DUMP=prefix writes each scene's frame at each depth as raw 0x00RRGGBB words, for
+  // telling whether a change of the rasterizer changed any pixel.
+  const char* dump = std::getenv("NX_RASTER_DUMP");
+  if (dump && *dump)
+    for (const int depth : {8, 32}) {
+      Scene scene(depth, Factory());
+      for (const bool room : {true, false}) {
+        if (room) scene.DrawRoom();
+        else scene.DrawTriangles();
+        const std::vector<uint32_t> frame = scene.Frame().Frame();
+        const std::string name = std::string(dump) + (room ? "room" : "gouraud") +
+                                 std::to_string(depth) + ".raw";
+        if (FILE* const out = std::fopen(name.c_str(), "wb")) {
+          std::fwrite(frame.data(), 4, frame.size(), out);
+          std::fclose(out);
+        }
+      }
+    }
   const char* compare = std::getenv("NX_RASTER_COMPARE");
   if (compare && *compare) CompareWithReference();
   FramesReporter reporter;

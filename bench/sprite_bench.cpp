@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -110,6 +111,17 @@ void DrawSprites(benchmark::State& state) {
         covered += (pixel[0] | pixel[1] | pixel[2]) != 0;
     }
   state.counters["covered"] = double(covered) / (640 * 480);
+  // NX_SPRITE_DUMP=file keeps the frame's bytes, for telling whether a change moved any pixel.
+  const char* const dump = std::getenv("NX_SPRITE_DUMP");
+  if (dump && *dump)
+    if (FILE* const out = std::fopen(dump, "wb")) {
+      for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+          uint8_t* pixel = nullptr;
+          if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel) std::fwrite(pixel, 4, 1, out);
+        }
+      std::fclose(out);
+    }
   state.counters["fps"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   (void)triangles;
