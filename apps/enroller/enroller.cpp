@@ -1,7 +1,12 @@
 #include "enroller.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,30 +14,29 @@
 
 #include "system/iface/base.h"
 #include "system/module.h"
+#include "system/pluginkit/regfile.h"
+#include "util/cfgfile.h"
 
 bool verbose = false;
 
 namespace {
 
 const char* const kVersion = "0.0.1";
+// Hexadecimal digits of a handle or an address: the whole pointer.
+const int kPointerDigits = static_cast<int>(2 * sizeof(void*));
 
 typedef nxResult (*nxServerEntry)();
 
 // Progress lines end without a newline so that the next message completes them.
-void Progress(const char* format, const char* a = nullptr) {
+void Progress(const char* format, const char* a = nullptr, const char* b = nullptr) {
   if (!verbose) return;
-  std::printf(format, a);
+  std::printf(format, a, b);
   std::fflush(stdout);
 }
 
 void Outcome(const char* text) {
   if (verbose) std::fputs(text, stdout);
   std::fflush(stdout);
-}
-
-// Handles and addresses are shown as the unsigned 32-bit numbers the messages were made for.
-unsigned long Low32(const void* pointer) {
-  return static_cast<unsigned long>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)));
 }
 
 // The loader searches its own folders for a bare file name; the user means the one here.
@@ -47,9 +51,9 @@ void Help(const char* programName, FILE* out) {
   std::fprintf(out, "Usage: %s {option/s} [shared library] [...]\n\n", programName);
   std::fprintf(out,
                "By default the program will register the COM components contained in the shared\n"
-               "library passed on command line; if Nubrix was compiled with private\n"
-               "COM support (i.e. not system-wide), it will register the component(s) in the\n"
-               "configuration file passed in the -c switch (default is nxCOM.cfg)\n\n");
+               "library passed on command line in the registry file that the environment\n"
+               "variable NX_COM names (default is /etc/nxCOM.cfg when it is readable, else\n"
+               "nxCOM.cfg in the current directory)\n\n");
   std::fprintf(out,
                "  -r   --register    Register COM components contained in file #\n"
                "  -u   --unregister  Unregister COM components contained in file #\n"
@@ -59,6 +63,94 @@ void Help(const char* programName, FILE* out) {
   std::fflush(out);
 }
 
+// A registry file read in full, with the first line that is neither a section, a key nor a
+// comment.
+class nxRegistryText : public nxConfigFile {
+ public:
+  nxRegistryText(const char* data, size_t length) : nxConfigFile(';') { ParseMemory(data, length); }
+  bool ParseError(const int lineNumber, const char*, int) override {
+    badLine = lineNumber;
+    return true;
+  }
+  int badLine = 0;
+};
+
+// The folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the libraries may rewrite the registry file: its folder must be there and writable
+// (the file is replaced through a temporary file beside it), and a file that is already there
+// must read as a registry, or rewriting it would lose what it holds. False after the reason.
+bool RegistryUsable(const std::string& name) {
+  const std::string folder = FolderOf(name);
+  struct stat status;
+  int folderError = 0;
+  if (stat(folder.c_str(), &status) != 0) folderError = errno;
+  else if (!S_ISDIR(status.st_mode)) folderError = ENOTDIR;
+  else if (access(folder.c_str(), W_OK | X_OK) != 0) folderError = errno;
+  if (folderError) {
+    std::fprintf(stderr, "ERROR: Cannot write the registry file \"%s\": folder \"%s\": %s\n",
+                 name.c_str(), folder.c_str(), std::strerror(folderError));
+    std::fflush(stdout);
+    return false;
+  }
+  if (stat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return true;  // made by the first registration
+    std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
+                 std::strerror(errno));
+    std::fflush(stdout);
+    return false;
+  }
+  std::string text;
+  FILE* const file = S_ISREG(status.st_mode) ? std::fopen(name.c_str(), "rb") : nullptr;
+  if (!file) {
+    std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
+                 std::strerror(S_ISREG(status.st_mode) ? errno : EISDIR));
+    std::fflush(stdout);
+    return false;
+  }
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  const nxRegistryText registry(text.data(), text.size());
+  const char* reason = nullptr;
+  char line[64] = "";
+  if (readError) reason = "it cannot be read whole";
+  else if (text.find('\0') != std::string::npos) reason = "it holds binary data";
+  else if (registry.badLine > 0) {
+    std::snprintf(line, sizeof(line), "line %d is neither a section, a key nor a comment",
+                  registry.badLine);
+    reason = line;
+  }
+  if (!reason) return true;
+  std::fprintf(stderr, "ERROR: \"%s\" is not a registry file (%s); it is left as it is\n",
+               name.c_str(), reason);
+  std::fflush(stdout);
+  return false;
+}
+
+// Whether any key of the registry names the library (by the full path a library registers
+// itself under).
+bool IsRegistered(const char* libraryPath) {
+  struct Search {
+    const char* path;
+    bool found;
+  } search = {libraryPath, false};
+  nxRegistryFile::ReadEntries(
+      [](const nxComRegistryEntry& entry, void* data) {
+        Search* const s = static_cast<Search*>(data);
+        if (std::strcmp(entry.libraryName, s->path) == 0) s->found = true;
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
 
 bool RegisterLibrary(const char* libraryName, const bool registerIt) {
@@ -66,12 +158,16 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   const std::string path = LoadPath(libraryName);
   nxModuleHandle const library = LoadComponentLibrary(path.c_str());
   if (!library) {
-    if (verbose) Outcome(" FAILED\n");
-    else std::fprintf(stderr, "ERROR: Failed to load library \"%s\"\n", libraryName);
+    if (verbose) std::printf(" FAILED: %s\n", SystemModuleError());
+    else
+      std::fprintf(stderr, "ERROR: Failed to load library \"%s\": %s\n", libraryName,
+                   SystemModuleError());
     std::fflush(stdout);
     return false;
   }
-  if (verbose) std::printf("OK, handle = %08lX\n", Low32(library));
+  if (verbose)
+    std::printf("OK, handle = %0*" PRIXPTR "\n", kPointerDigits,
+                reinterpret_cast<uintptr_t>(library));
 
   const char* const entryName = registerIt ? "DllRegisterServer" : "DllUnregisterServer";
   Progress("Looking for \"%s\" entry ...", entryName);
@@ -84,7 +180,27 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
     std::fflush(stdout);
     return false;
   }
-  if (verbose) std::printf("OK, address = %08lX\n", Low32(address));
+  if (verbose)
+    std::printf("OK, address = %0*" PRIXPTR "\n", kPointerDigits,
+                reinterpret_cast<uintptr_t>(address));
+
+  // Unregistering what was never registered would only rewrite the registry unchanged and
+  // claim a success.
+  if (!registerIt) {
+    const std::string registry = nxRegistryFile::Name();
+    Progress("Looking for the library in \"%s\" ...", registry.c_str());
+    char own[PATH_MAX];
+    if (!GetComponentLibraryPath(address, own, sizeof(own)) || !IsRegistered(own)) {
+      if (verbose) Outcome(" FAILED: not registered\n");
+      else
+        std::fprintf(stderr, "ERROR: Library \"%s\" is not registered in \"%s\"\n", libraryName,
+                     registry.c_str());
+      std::fflush(stdout);
+      UnloadComponentLibrary(library);
+      return false;
+    }
+    Outcome("OK\n");
+  }
   Progress("Calling the \"%s\" entry ...", entryName);
 
   const nxServerEntry entry = reinterpret_cast<nxServerEntry>(address);
@@ -136,6 +252,8 @@ int EnrollerMain(int argc, char** argv) {
     Help(programName, stderr);
     return 1;
   }
+  // A registry that cannot take the libraries' keys is refused before any library runs.
+  if (!RegistryUsable(nxRegistryFile::Name())) return 1;
   bool allDone = true;
   for (int i = optind; i < argc; i++)
     if (!RegisterLibrary(argv[i], registerIt)) allDone = false;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "util/ptrarray.h"
 
 // The system's debug output; weak, so that plug-ins and tools that link the loader without the
@@ -20,9 +22,11 @@ class nxModuleTable : public nxPtrArray {
 };
 
 nxModuleTable* loadedLibraries = nullptr;
+std::string lastError;
 
 void ReportLoaderError(const char* what, const char* name) {
   const char* const reason = dlerror();
+  lastError = reason ? reason : "unknown error";
   if (DebugPrintf)
     DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)",
                 reason ? reason : "unknown error");
@@ -53,6 +57,8 @@ bool SystemFreeModule(nxModuleHandle module) {
   }
   return true;
 }
+
+const char* SystemModuleError() { return lastError.c_str(); }
 
 nxModuleHandle LoadComponentLibrary(const char* name) {
   nxModuleHandle const module = SystemLoadModule(name);

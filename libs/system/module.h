@@ -12,6 +12,8 @@ nxModuleHandle SystemLoadModule(const char* name);
 void* SystemGetProcAddress(nxModuleHandle module, const char* name);
 // True when the module was freed.
 bool SystemFreeModule(nxModuleHandle module);
+// The loader's reason for the last of these three calls that failed ("" when none did).
+const char* SystemModuleError();
 
 // Loads a component library and records it in the process's table of loaded libraries.
 nxModuleHandle LoadComponentLibrary(const char* name);

@@ -1,9 +1,13 @@
 // The registration tool, run as a process on built plug-ins with NX_COM at a scratch registry.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,13 +73,26 @@ TEST_F(Enroller, ABareFileNameIsTheOneInTheCurrentDirectory) {
   EXPECT_EQ(Scratch.File("plugin.so"), Registered(kClass));
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The full path a library registers itself under.
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
 TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
   struct Case {
     std::string library;
     std::string message;
   };
   const Case cases[] = {
-      {"missing.so", "ERROR: Failed to load library \"missing.so\"\n"},
+      {"missing.so",
+       "ERROR: Failed to load library \"missing.so\": ./missing.so: cannot open shared object "
+       "file: No such file or directory\n"},
       {kNoEntry,
        "ERROR: Failed to find entry \"DllRegisterServer\" in library \"" + kNoEntry + "\"\n"},
       {kFailing, "ERROR: Library \"" + kFailing + "\" failed to register in COM class registry!\n"},
@@ -87,31 +104,119 @@ TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
     EXPECT_EQ(c.message + "Library \"" + kPlugin + "\" successfully registered\n", run.output);
     EXPECT_EQ(kPlugin, Registered(kClass)) << "the library after the failing one is registered";
   }
+  // A failing unregistration entry: the library must be registered for it to be called.
+  Scratch.Write("registry.cfg", "[registry.os2]\nenroll.failing = " + RealPath(kFailing) +
+                                    ":0c3d74d2-dd8a-44b8-a5fd-0100bb779d1e\n");
   const nxRunResult run = Run({"-u", kFailing});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("ERROR: Library \"" + kFailing + "\" failed to register in COM class registry!\n",
             run.output);
 }
 
+// The bad cases a user meets: each ends with 1 and its reason, and the registry file, a good
+// one with a class in it or one that is no registry at all, stays byte for byte as it was, with
+// no file left beside it.
+TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
+  ASSERT_EQ(0, Run({kOtherPlugin}).status);
+  const std::string good = Scratch.Read("registry.cfg");
+  ASSERT_NE(std::string::npos, good.find(kOtherClass));
+  const std::string binary = FileBytes(kPlugin);
+  ASSERT_GT(binary.size(), 1000u);
+  Scratch.Write("notes.txt", "Some notes that are no library." + std::string(100, '.') + "\n");
+
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::string registry;  // the registry file's bytes before the run
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"an option the tool does not have", {"-c", "x", kPlugin}, good, "invalid option -- 'c'"},
+      {"no such library",
+       {"missing.so"},
+       good,
+       "\"missing.so\": ./missing.so: cannot open shared object file: No such file or directory"},
+      {"no library at all", {"notes.txt"}, good, "notes.txt: invalid ELF header"},
+      {"entries that fail", {kFailing}, good, "failed to register in COM class registry"},
+      {"unregistering what was never registered",
+       {"-u", kPlugin},
+       good,
+       std::string("ERROR: Library \"") + kPlugin + "\" is not registered in \"" +
+           Scratch.File("registry.cfg") + "\"\n"},
+      {"a binary file as registry",
+       {kPlugin},
+       binary,
+       "ERROR: \"" + Scratch.File("registry.cfg") +
+           "\" is not a registry file (it holds binary data); it is left as it is\n"},
+      {"a text as registry",
+       {"-u", kPlugin},
+       "Dear user,\nthis is a letter.\n",
+       "is not a registry file (line 1 is neither a section, a key nor a comment)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch.Write("registry.cfg", c.registry);
+    const nxRunResult run = Run(c.arguments);
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.reason)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("successfully")) << run.output;
+    EXPECT_TRUE(Scratch.Read("registry.cfg") == c.registry) << "the registry file was changed";
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Scratch.Path()))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"notes.txt", "registry.cfg"}), names);
+  }
+
+  // A registry in a folder that is not there: the folder is named, and nothing is made.
+  Env.Set("NX_COM", Scratch.File("nowhere/registry.cfg"));
+  const nxRunResult run = Run({kPlugin});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("ERROR: Cannot write the registry file \"" + Scratch.File("nowhere/registry.cfg") +
+                "\": folder \"" + Scratch.File("nowhere") + "\": No such file or directory\n",
+            run.output);
+  EXPECT_FALSE(Scratch.Exists("nowhere"));
+}
+
 TEST_F(Enroller, VerboseRunsCompleteEachStepOnItsLine) {
   nxRunResult run = Run({"-v", kPlugin});
   EXPECT_EQ(0, run.status);
   const std::string name = kPlugin;
-  const std::regex expected(
-      "Loading shared library " + name +
-      " \\.\\.\\.OK, handle = [0-9A-F]{8}\n"
-      "Looking for \"DllRegisterServer\" entry \\.\\.\\.OK, address = [0-9A-F]{8}\n"
-      "Calling the \"DllRegisterServer\" entry \\.\\.\\.OK\n"
-      "Unloading library \"" +
-      name +
-      "\"\\.\\.\\.OK\n"
-      "Library \"" +
-      name + "\" successfully registered\n");
+  // Handles and addresses are shown whole: 16 digits for a 64-bit pointer.
+  const std::string digits = "[0-9A-F]{" + std::to_string(2 * sizeof(void*)) + "}";
+  const std::regex expected("Loading shared library " + name + " \\.\\.\\.OK, handle = " + digits +
+                            "\n"
+                            "Looking for \"DllRegisterServer\" entry \\.\\.\\.OK, address = " +
+                            digits +
+                            "\n"
+                            "Calling the \"DllRegisterServer\" entry \\.\\.\\.OK\n"
+                            "Unloading library \"" +
+                            name +
+                            "\"\\.\\.\\.OK\n"
+                            "Library \"" +
+                            name + "\" successfully registered\n");
   EXPECT_TRUE(std::regex_match(run.output, expected)) << run.output;
+  // The addresses are not cut: a library's entry lies above 4 GB in a 64-bit process.
+  const size_t at = run.output.find("address = ");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_GT(std::strtoull(run.output.c_str() + at + 10, nullptr, 16), 0xFFFFFFFFull);
+
+  run = Run({"-v", "-u", kPlugin});
+  EXPECT_EQ(0, run.status);
+  EXPECT_NE(std::string::npos,
+            run.output.find("Looking for the library in \"" + Scratch.File("registry.cfg") +
+                            "\" ...OK\nCalling the \"DllUnregisterServer\" entry ...OK\n"))
+      << run.output;
+  run = Run({"-v", "-u", kPlugin});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.output.find("\" ... FAILED: not registered\n")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("Calling")) << run.output;
 
   run = Run({"--verb", "missing.so"});
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("Loading shared library missing.so ... FAILED\n", run.output);
+  EXPECT_EQ(
+      "Loading shared library missing.so ... FAILED: ./missing.so: cannot open shared object "
+      "file: No such file or directory\n",
+      run.output);
 
   run = Run({"-v", kFailing});
   EXPECT_EQ(1, run.status);
@@ -143,8 +248,10 @@ TEST_F(Enroller, HelpVersionAndBadOptionsTouchNoLibrary) {
     EXPECT_EQ(std::string::npos, run.output.find("successfully")) << run.output;
     EXPECT_EQ("", Registered(kClass));
   }
-  // The help names the options.
+  // The help names the options, and only those there are.
   const nxRunResult run = Run({"-h"});
+  EXPECT_NE(std::string::npos, run.output.find("NX_COM")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("-c")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("  -u   --unregister  Unregister COM components"));
   EXPECT_NE(std::string::npos, run.output.find("       --version     Display program version\n"));
   // getopt_long says what it did not understand.
