@@ -20,7 +20,7 @@ namespace {
 
 void Polygonizer(benchmark::State& state) {
   nxMetaballPolygonizer polygonizer;
-  std::vector<nxVec3> triangles(3 * 2000);
+  std::vector<nxVec3> triangles;
   nxVec3 balls[3];
   float time = 0;
   int64_t made = 0;
@@ -32,7 +32,7 @@ void Polygonizer(benchmark::State& state) {
                    2 * std::sin(1.3214f * r * time) + 11);
     }
     time += 0.03f;
-    made += polygonizer.Polygonize(balls, 3, 3.5f, 1.0f, triangles.data(), 2000);
+    made += polygonizer.Polygonize(balls, 3, 3.5f, 1.0f, triangles);
   }
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);

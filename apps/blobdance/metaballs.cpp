@@ -77,7 +77,7 @@ nxMetaBalls::nxMetaBalls() : world(new nxWorld()), record(new nxDrawRecordFX()) 
   std::snprintf(textureFileName, sizeof(textureFileName), "%s", kDefaultTexture);
   ReadSettings();
   balls.resize(ballCount);
-  triangles.resize(static_cast<size_t>(triangleLimit) * 3);
+  triangles.reserve(static_cast<size_t>(triangleLimit) * 3);
   BuildEnvTable();
 }
 
@@ -265,8 +265,7 @@ void nxMetaBalls::MoveBalls() {
 }
 
 void nxMetaBalls::Polygonize() {
-  triangleCount = polygonizer.Polygonize(balls.data(), ballCount, charge, isoLevel,
-                                         triangles.data(), triangleLimit);
+  triangleCount = polygonizer.Polygonize(balls.data(), ballCount, charge, isoLevel, triangles);
 }
 
 void nxMetaBalls::DrawMesh() {

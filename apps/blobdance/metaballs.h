@@ -17,8 +17,10 @@ class nxTextureHandle;
 
 // The configuration file, read by the constructor and written back by the destructor.
 extern const char* const NX_BLOBDANCE_CONFIG;
-// Most balls the demo moves; more only multiply the field's cost.
-const int NX_BLOBDANCE_MOST_BALLS = 32;
+// Most balls the demo moves, from the settings and with PgUp alike. Their blob stays within
+// the polygonizer's grid at its front and sides; with more it would run out of the grid's front
+// plane, and only a ring where the grid cuts it would be left to see.
+const int NX_BLOBDANCE_MOST_BALLS = 7;
 // Entries of the environment table: x in -1 .. 1 in steps of 1/256.
 const int NX_BLOBDANCE_ENV_ENTRIES = 513;
 
@@ -61,7 +63,8 @@ class nxMetaBalls : public nxOS2System {
   const char* TextureFileName() const { return textureFileName; }
   int BallCount() const { return ballCount; }
   const nxVec3* Balls() const { return balls.data(); }
-  int TriangleLimit() const { return triangleLimit; }
+  // Triangles the mesh has room for without growing (MAX_TRIANGLES at the start).
+  int TriangleRoom() const { return static_cast<int>(triangles.capacity() / 3); }
   int TriangleCount() const { return triangleCount; }
   const nxVec3* Triangles() const { return triangles.data(); }
   float Speed() const { return speed; }
@@ -82,6 +85,8 @@ class nxMetaBalls : public nxOS2System {
   int triangleCount = 0;
   int halfHeight = 0, halfWidth = 0;
   int ballCount = 3;
+  // MAX_TRIANGLES: the room set aside at the start; a frame that needs more grows it, for a
+  // surface with a triangle missing would have a hole.
   int triangleLimit = 2000;
   std::vector<nxVec3> balls;
   std::vector<nxVec3> triangles;

@@ -136,14 +136,14 @@ bool nxMetaballPolygonizer::EnterCell(const int x, const int y, const int z) {
   uint8_t& visited = cellStamp[CellIndex(x, y, z)];
   if (visited == stamp) return false;
   visited = stamp;
-  if (triangleCount >= triangleLimit - NX_BLOB_CUBE_TRIANGLES) return false;
   nxVec3 corners[8];
   float values[8];
   CornerPositions(x, y, z, corners);
   CornerValues(x, y, z, values);
-  const int made = PolygonizeCube(corners, values, triangles + 3 * triangleCount);
-  triangleCount += made;
-  return made > 0;
+  nxVec3 made[3 * NX_BLOB_CUBE_TRIANGLES];
+  const int count = PolygonizeCube(corners, values, made);
+  triangles->insert(triangles->end(), made, made + 3 * count);
+  return count > 0;
 }
 
 void nxMetaballPolygonizer::VisitCell(const int dx, const int dy, const int dz) {
@@ -164,15 +164,14 @@ void nxMetaballPolygonizer::VisitCell(const int dx, const int dy, const int dz) 
 }
 
 int nxMetaballPolygonizer::Polygonize(const nxVec3* ballList, const int count,
-                                      const float ballCharge, const float iso, nxVec3* output,
-                                      const int limit) {
+                                      const float ballCharge, const float iso,
+                                      std::vector<nxVec3>& output) {
   balls = ballList;
   ballCount = count > 0 && ballList ? count : 0;
   charge = ballCharge;
   isoLevel = iso;
-  triangles = output;
-  triangleLimit = output ? limit : 0;
-  triangleCount = 0;
+  triangles = &output;
+  output.clear();
   AdvanceStamp();
 
   for (int i = 0; i < ballCount; i++) {
@@ -198,5 +197,6 @@ int nxMetaballPolygonizer::Polygonize(const nxVec3* ballList, const int count,
     }
     VisitCell(0, 0, 0);
   }
-  return triangleCount;
+  triangles = nullptr;
+  return static_cast<int>(output.size() / 3);
 }

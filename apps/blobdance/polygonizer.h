@@ -29,11 +29,12 @@ class nxMetaballPolygonizer {
   nxMetaballPolygonizer();
 
   // The surface f = 0 of f(p) = sum of charge / |p - ball|^2 minus the iso level (f > 0 is
-  // inside), as triangles of three vertices written to triangles, which holds triangleLimit of
-  // them. A cell is cut only while fewer than triangleLimit - 5 triangles are there, so the
-  // limit always holds. Returns the triangle count; balls outside the grid add nothing.
+  // inside), as triangles of three vertices that replace what triangles held. Every triangle
+  // the walk makes is kept (the array grows when a frame needs more room than any before), so
+  // the surface has no holes; it ends only where the grid does and behind each ball's layer.
+  // Returns the triangle count; balls outside the grid add nothing.
   int Polygonize(const nxVec3* balls, int ballCount, float charge, float isoLevel,
-                 nxVec3* triangles, int triangleLimit);
+                 std::vector<nxVec3>& triangles);
 
   float FieldValue(const nxVec3& point) const;
   // Marching cubes for one cube (corners numbered as the tables assume): writes the triangles'
@@ -61,8 +62,7 @@ class nxMetaballPolygonizer {
   const nxVec3* balls = nullptr;
   int ballCount = 0;
   float charge = 0, isoLevel = 0;
-  nxVec3* triangles = nullptr;
-  int triangleLimit = 0, triangleCount = 0;
+  std::vector<nxVec3>* triangles = nullptr;
   int zLimit = 0;
   int cellX = 0, cellY = 0, cellZ = 0;
 

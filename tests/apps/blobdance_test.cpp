@@ -2,17 +2,22 @@
 // headless on the software driver, and the program run as a process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/apps_helpers.h"
 #include "blobdance/metaballs.h"
+#include "blobdance/polygonizer.h"
 #include "engine/world.h"
 #include "system/eventring.h"
 #include "system/iface/driver2d.h"
@@ -144,14 +149,10 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
     {
       nxMetaBalls demo;
       EXPECT_EQ(c.balls, demo.BallCount());
-      EXPECT_EQ(c.limit, demo.TriangleLimit());
-      // The biggest frame the settings allow fits: the arrays are as large as they say.
-      for (int i = 0; i < 4; i++) demo.HandleKey(NXKEY_PGUP);
-      demo.SetAnimationTime(1.0f);
-      demo.MoveBalls();
-      demo.Polygonize();
-      EXPECT_LE(demo.TriangleCount(), demo.TriangleLimit());
-      EXPECT_LE(demo.BallCount(), NX_BLOBDANCE_MOST_BALLS);
+      EXPECT_EQ(c.limit, demo.TriangleRoom());
+      // PgUp stops where the settings do.
+      for (int i = 0; i < NX_BLOBDANCE_MOST_BALLS + 2; i++) demo.HandleKey(NXKEY_PGUP);
+      EXPECT_EQ(NX_BLOBDANCE_MOST_BALLS, demo.BallCount());
     }
     nxConfigFile saved(NX_BLOBDANCE_CONFIG, ';');
     EXPECT_STREQ("3.50", saved.GetStr("Blobdance", "CHARGE", ""));
@@ -160,6 +161,85 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
     delete config;
     config = nullptr;
   }
+}
+
+// Where a vertex of the mesh lies in the grid, per axis in half cells: even on a grid plane,
+// odd between two. A vertex lies on a cell edge (one odd axis) or, when the field is nought
+// there, on a grid corner; neighbouring cells compute it from either end of the edge, so the
+// place is found to a ten-thousandth of a cell.
+using GridPlace = std::tuple<long, long, long>;
+GridPlace PlaceOf(const nxVec3& v) {
+  const auto axis = [](const float coordinate, const float origin, const float cell) {
+    const double u = (static_cast<double>(coordinate) - origin) / cell;
+    const double nearest = std::round(u);
+    return std::fabs(u - nearest) < 1e-4 ? 2 * std::lround(nearest)
+                                         : 2 * static_cast<long>(std::floor(u)) + 1;
+  };
+  return GridPlace{axis(v.x, NX_BLOB_ORIGIN_X, NX_BLOB_CELL_X),
+                   axis(v.y, NX_BLOB_ORIGIN_Y, NX_BLOB_CELL_Y),
+                   axis(v.z, NX_BLOB_ORIGIN_Z, NX_BLOB_CELL_Z)};
+}
+
+std::string PlaceText(const GridPlace& p) {
+  return "(" + std::to_string(std::get<0>(p)) + "," + std::to_string(std::get<1>(p)) + "," +
+         std::to_string(std::get<2>(p)) + ")";
+}
+
+// The sides of the mesh that fewer or more than two triangles share, but for those where the
+// polygonizer's walk ends by design: on the grid's outer faces, and on the plane behind the
+// layer of a ball (only the half of the blobs that faces the viewer is followed).
+std::vector<std::string> SidesNotSharedByTwo(const nxMetaBalls& demo) {
+  std::set<long> cutPlanes = {0};  // the grid's front, in half cells
+  for (int i = 0; i < demo.BallCount(); i++) {
+    const int layer = static_cast<int>((demo.Balls()[i].z - NX_BLOB_ORIGIN_Z) * (28.0f / 25.0f));
+    cutPlanes.insert(2L * (layer + 1));
+  }
+  const auto onCut = [&](const GridPlace& a, const GridPlace& b) {
+    const auto both = [](long p, long q, long plane) { return p == plane && q == plane; };
+    for (const long plane : cutPlanes)
+      if (both(std::get<2>(a), std::get<2>(b), plane)) return true;
+    const long xEnd = 2L * NX_BLOB_CELLS_X, yEnd = 2L * NX_BLOB_CELLS_Y;
+    return both(std::get<0>(a), std::get<0>(b), 0) || both(std::get<0>(a), std::get<0>(b), xEnd) ||
+           both(std::get<1>(a), std::get<1>(b), 0) || both(std::get<1>(a), std::get<1>(b), yEnd);
+  };
+  std::map<std::pair<GridPlace, GridPlace>, int> sides;
+  const nxVec3* const t = demo.Triangles();
+  for (int i = 0; i < demo.TriangleCount(); i++) {
+    const GridPlace v[3] = {PlaceOf(t[3 * i]), PlaceOf(t[3 * i + 1]), PlaceOf(t[3 * i + 2])};
+    // A triangle with two corners at one place (the field nought at a grid corner) has no
+    // sides of its own: its neighbours meet across it.
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+    for (int k = 0; k < 3; k++) sides[std::minmax(v[k], v[(k + 1) % 3])]++;
+  }
+  std::vector<std::string> bad;
+  for (const auto& [side, n] : sides)
+    if (n > 2 || (n == 1 && !onCut(side.first, side.second)))
+      bad.push_back(std::to_string(n) + " at " + PlaceText(side.first) + "-" +
+                    PlaceText(side.second));
+  return bad;
+}
+
+// The most balls the settings and PgUp allow, moving through a good stretch of their dance:
+// each frame's surface is closed wherever the walk follows it, with far more triangles than the
+// settings' room.
+TEST_F(Blobdance, AtTheMostBallsTheSurfaceIsClosed) {
+  Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
+  nxMetaBalls demo;
+  demo.HandleKey(NXKEY_PGUP);
+  ASSERT_EQ(NX_BLOBDANCE_MOST_BALLS, demo.BallCount());
+  const int room = demo.TriangleRoom();
+  int most = 0;
+  for (float time = 0; time < 60.0f; time += 0.75f) {
+    SCOPED_TRACE("time " + std::to_string(time));
+    demo.SetAnimationTime(time);
+    demo.MoveBalls();
+    demo.Polygonize();
+    ASSERT_GT(demo.TriangleCount(), 500);
+    most = std::max(most, demo.TriangleCount());
+    const std::vector<std::string> bad = SidesNotSharedByTwo(demo);
+    EXPECT_TRUE(bad.empty()) << bad.size() << " sides: " << ::testing::PrintToString(bad);
+  }
+  EXPECT_GT(most, room) << "the room grew as the surface needed";
 }
 
 // Draws frames headless at a small size and keeps a copy of each.
@@ -212,6 +292,28 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   delete demo;
   EXPECT_FALSE(Scratch.Exists("precalc.zip")) << "the demo has no lightmaps to cache";
   EXPECT_NE(std::string::npos, Scratch.Read(NX_BLOBDANCE_CONFIG).find("NUM_META_BALLS = 0\n"));
+}
+
+// Drawn, the most balls are a blob in the middle of the view, not the rim of one cut open by
+// the grid's front.
+TEST_F(Blobdance, AtTheMostBallsTheBlobFillsTheMiddleOfTheView) {
+  Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
+  FrameRecorder* demo = new FrameRecorder();
+  demo->keysAfterFrame = {NXKEY_PGUP, NXKEY_PGUP};
+  const char* argv[] = {"blobdance", "-mode", "160x120", "-depth", "32"};
+  ASSERT_TRUE(demo->Initialize(5, argv, demo->World()->GetConfig()));
+  ASSERT_TRUE(demo->Open());
+  demo->Loop();
+  ASSERT_EQ(4u, demo->frames.size()) << "the frame with Esc is the last";
+  EXPECT_EQ(NX_BLOBDANCE_MOST_BALLS, demo->BallCount());
+  for (const auto& frame : demo->frames) {
+    size_t middle = 0;  // lit pixels of the middle quarter of the view
+    for (int y = 30; y < 90; y++)
+      for (int x = 40; x < 120; x++)
+        middle += (frame[static_cast<size_t>(y) * 160 + x] & 0xFFFFFF) != 0;
+    EXPECT_GT(middle, 60u * 80u / 2) << Lit(frame) << " lit in all";
+  }
+  delete demo;
 }
 
 TEST_F(Blobdance, ProgramRefusesABadTexture) {

@@ -150,9 +150,10 @@ const float kCharge = 3.5f, kIso = 1.0f;
 TEST(MetaballPolygonizer, OneBallGivesTheFrontOfASphere) {
   nxMetaballPolygonizer polygonizer;
   const nxVec3 ball(0.3f, -0.2f, 10.4f);
-  std::vector<nxVec3> triangles(3 * 2000);
-  const int count = polygonizer.Polygonize(&ball, 1, kCharge, kIso, triangles.data(), 2000);
+  std::vector<nxVec3> triangles;
+  const int count = polygonizer.Polygonize(&ball, 1, kCharge, kIso, triangles);
   ASSERT_GT(count, 50);
+  ASSERT_EQ(3u * count, triangles.size());
   const int layer = static_cast<int>((ball.z - NX_BLOB_ORIGIN_Z) * (28.0f / 25.0f));
   EXPECT_EQ(layer, polygonizer.ZLimit());
   const float back = NX_BLOB_ORIGIN_Z + NX_BLOB_CELL_Z * static_cast<float>(layer + 1);
@@ -192,31 +193,34 @@ TEST(MetaballPolygonizer, OneBallGivesTheFrontOfASphere) {
   EXPECT_GT(open, 0) << "the surface is cut at the back layer";
 }
 
-TEST(MetaballPolygonizer, TheTriangleLimitHolds) {
-  const nxVec3 balls[3] = {{-2.0f, 0.5f, 10.0f}, {1.0f, -1.0f, 11.0f}, {2.5f, 2.0f, 9.5f}};
+// Every triangle is kept, however many a frame makes: the array grows, and what it held before
+// is replaced.
+TEST(MetaballPolygonizer, EveryTriangleIsKept) {
+  // Twelve blobs apart from each other, each showing the viewer a good part of a sphere.
+  nxVec3 balls[12];
+  for (int i = 0; i < 12; i++)
+    balls[i].Set(-7.5f + 5.0f * static_cast<float>(i % 4), -4.5f + 4.5f * static_cast<float>(i / 4),
+                 12.5f);
   nxMetaballPolygonizer polygonizer;
-  std::vector<nxVec3> all(3 * NX_BLOB_MOST_TRIANGLES);
-  const int unlimited =
-      polygonizer.Polygonize(balls, 3, kCharge, kIso, all.data(), NX_BLOB_MOST_TRIANGLES);
-  ASSERT_GT(unlimited, 300);
-  for (const int limit : {0, 1, 5, 6, 7, 11, 100, 299}) {
-    SCOPED_TRACE(limit);
-    // Exactly the room the limit gives: a write past it is caught by the address sanitizer.
-    std::vector<nxVec3> triangles(3 * static_cast<size_t>(limit));
-    const int count = polygonizer.Polygonize(balls, 3, kCharge, kIso, triangles.data(), limit);
-    EXPECT_LE(count, limit);
-    // A cell is cut while fewer than limit - 5 are there; each cut adds up to 5.
-    if (limit > 5) EXPECT_GE(count, std::min(unlimited, limit - 10));
-    else EXPECT_EQ(0, count);
-  }
+  std::vector<nxVec3> roomy;
+  roomy.reserve(3 * NX_BLOB_MOST_TRIANGLES);
+  const float charge = 4.5f;
+  const int count = polygonizer.Polygonize(balls, 12, charge, kIso, roomy);
+  ASSERT_GT(count, 2000) << "more than the settings' usual room";
+  std::vector<nxVec3> tight(7, nxVec3(9.0f, 9.0f, 9.0f));
+  EXPECT_EQ(count, polygonizer.Polygonize(balls, 12, charge, kIso, tight));
+  ASSERT_EQ(roomy.size(), tight.size());
+  EXPECT_TRUE(std::equal(roomy.begin(), roomy.end(), tight.begin()));
+  EXPECT_EQ(0, polygonizer.Polygonize(balls, 0, kCharge, kIso, tight));
+  EXPECT_TRUE(tight.empty());
 }
 
 TEST(MetaballPolygonizer, TouchingBallsShareTheirCellsOnce) {
   const float radius = std::sqrt(kCharge / kIso);
   const nxVec3 balls[2] = {{-radius, 0.1f, 10.2f}, {radius, 0.1f, 10.2f}};
   nxMetaballPolygonizer polygonizer;
-  std::vector<nxVec3> triangles(3 * 4000);
-  const int count = polygonizer.Polygonize(balls, 2, kCharge, kIso, triangles.data(), 4000);
+  std::vector<nxVec3> triangles;
+  const int count = polygonizer.Polygonize(balls, 2, kCharge, kIso, triangles);
   ASSERT_GT(count, 0);
   std::set<std::array<VertexKey, 3>> seen;
   for (int t = 0; t < count; t++) {
@@ -226,33 +230,33 @@ TEST(MetaballPolygonizer, TouchingBallsShareTheirCellsOnce) {
     EXPECT_TRUE(seen.insert(k).second) << "triangle " << t << " is there twice";
   }
   // The second ball's walk starts inside the merged blob and finds its surface visited.
-  const int first = polygonizer.Polygonize(balls, 1, kCharge, kIso, triangles.data(), 4000);
+  const int first = polygonizer.Polygonize(balls, 1, kCharge, kIso, triangles);
   EXPECT_LT(first, count);
 }
 
 TEST(MetaballPolygonizer, BallsWithoutSurfaceOrOffTheGridAddNothing) {
   nxMetaballPolygonizer polygonizer;
-  std::vector<nxVec3> triangles(3 * 100);
+  std::vector<nxVec3> triangles;
   // So weak that even its own cell's corners lie outside.
   const nxVec3 weak(0.0f, 0.0f, 10.0f);
-  EXPECT_EQ(0, polygonizer.Polygonize(&weak, 1, 0.01f, kIso, triangles.data(), 100));
+  EXPECT_EQ(0, polygonizer.Polygonize(&weak, 1, 0.01f, kIso, triangles));
   const nxVec3 away[3] = {{0.0f, 0.0f, -50.0f}, {40.0f, 0.0f, 10.0f}, {NAN, 0.0f, 10.0f}};
-  EXPECT_EQ(0, polygonizer.Polygonize(away, 3, kCharge, kIso, triangles.data(), 100));
-  EXPECT_EQ(0, polygonizer.Polygonize(nullptr, 0, kCharge, kIso, triangles.data(), 100));
+  EXPECT_EQ(0, polygonizer.Polygonize(away, 3, kCharge, kIso, triangles));
+  EXPECT_EQ(0, polygonizer.Polygonize(nullptr, 0, kCharge, kIso, triangles));
 }
 
 // The caches are stamped with an 8-bit frame number; across its wrap no entry of an old frame
 // may count as fresh, or the surface would keep pieces of where the balls once were.
 TEST(MetaballPolygonizer, FramesAfterTheStampWrapsMatchAFreshStart) {
   nxMetaballPolygonizer running;
-  std::vector<nxVec3> a(3 * 2000), b(3 * 2000);
+  std::vector<nxVec3> a, b;
   for (int frame = 0; frame < 600; frame++) {
     // Two places in turn, with a third every 256 frames: stale cells of the third would show.
     const float x = frame % 256 == 7 ? 5.0f : (frame % 2 ? -3.0f : 3.0f);
     const nxVec3 ball(x, 0.0f, 10.0f);
-    const int count = running.Polygonize(&ball, 1, kCharge, kIso, a.data(), 2000);
+    const int count = running.Polygonize(&ball, 1, kCharge, kIso, a);
     nxMetaballPolygonizer fresh;
-    const int expected = fresh.Polygonize(&ball, 1, kCharge, kIso, b.data(), 2000);
+    const int expected = fresh.Polygonize(&ball, 1, kCharge, kIso, b);
     ASSERT_EQ(expected, count) << "frame " << frame;
     ASSERT_TRUE(std::equal(a.begin(), a.begin() + 3 * count, b.begin())) << "frame " << frame;
   }
