@@ -1,6 +1,7 @@
 #include "apps/panetrial/panetrial.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ const char* const kVersion = "0.1";
 const char* const kBuildDate = "14-Dec-2026";
 const int kPalette[] = {2, 10, 13, 1};  // grey, bright green, red, white
 enum { kGrey, kGreen, kRed, kWhite };
+// The message box's blue icon.
+const uint32_t kInformationIcon = 3;
+const int kModifiers = NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT;
 
 // A window whose buttons talk to the application: the commands it does not take itself go on
 // to its parent, as a dialog's do.
@@ -58,7 +62,8 @@ nxButton* AddButton(nxComponent* const parent, const char* const text, const int
 
 }  // namespace
 
-const int nxTestApplication::PointerIds[PointerCount] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+// The arrow first, so that a pointer shows from the start; the hidden pointer last.
+const int nxTestApplication::PointerIds[PointerCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1};
 
 nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
     : nxApplication(kTitle, argc, argv, NXBG_FILL),
@@ -85,7 +90,7 @@ bool nxTestApplication::Initialize() {
 }
 
 void nxTestApplication::BuildMainWindow() {
-  nxWindow* const window = new nxWindow(this, "-- Drag me --", 0xff, 2);
+  nxWindow* const window = new nxTrialWindow(this, "-- Drag me --", 0xff, 2);
 
   nxMenu* const bar = window->GetMenuBar();
   bar->SetFont(4);
@@ -98,7 +103,9 @@ void nxTestApplication::BuildMainWindow() {
     return sub;
   };
   nxMenu* const file = popup(bar, "~File");
-  AddItems(file, {"~Open\tCtrl+O", "~Save\tCtrl+S", "~Close", nullptr});
+  // Open and Quit do what their keys (PostHandleEvent) do.
+  new nxMenuItem(file, "~Open\tCtrl+O", nxcmdTrialHello);
+  AddItems(file, {"~Save\tCtrl+S", "~Close", nullptr});
   new nxMenuItem(file, "~Quit\tCtrl+Q", nxcmdQuit);
   AddItems(popup(bar, "~Edit"),
            {"~Undo\tAlt+BackSpace", nullptr, "~Copy\tCtrl+Ins", "Cu~t\tShift+Del",
@@ -124,6 +131,9 @@ void nxTestApplication::BuildMainWindow() {
   new nxMenuItem(bar, NXMI_BREAK);  // what follows stands at the right end of the bar
   AddItems(popup(bar, "~Help"), {"~Index", "~General", "~Context\tF1", nullptr, "~About"});
   for (nxMenu* const menu : popups) menu->PlaceItems();
+  // Tall enough for the items in its font, so that the bar's frame runs along all of them and
+  // the gap before Help looks like the rest of the bar.
+  window->SetMenuBarHeight(bar->TextHeight() + 8);
   bar->PlaceItems();
 
   // The client dialog's buttons are laid out in rows by the dialog itself.
@@ -134,8 +144,9 @@ void nxTestApplication::BuildMainWindow() {
     NewTextButton(buttons, 0, text, NXBF_SINGLE, 0x101);
 
   nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  // Below the group frame's caption, as hmm... is below its own.
   nxButton* const quit =
-      AddButton(dialog, "~Quit!", nxcmdQuit, 0x105, NXBF_CHAMFERED, {20, 20, 90, 40});
+      AddButton(dialog, "~Quit!", nxcmdQuit, 0x105, NXBF_CHAMFERED, {20, 30, 90, 50});
   quit->SetState(NXS_GROUP, true);
   (new nxStatic(dialog, quit, "Test ~Label", NXSS_GROUPFRAME))->SetRect(10, 10, 420, 110);
   AddButton(dialog, "~Another one", 0, 0x107, NXBF_CHAMFERED, {50, 80, 180, 100});
@@ -193,11 +204,34 @@ void nxTestApplication::Scribble(const int x, const int y) {
 
 void nxTestApplication::RunFileDialog() {
   nxWindow* const window = nxFileDialog::Create(this, "test file dialog", "./", "~Load");
-  Execute(window);
+  const int answer = Execute(window);
   char name[NameBufferSize];
   nxFileDialog::GetFileName(window, name, sizeof name);
-  MessageBox(this, "Result", name, NXMB_OK | 1);
   delete window;
+  // The answer is news, not an error: the information icon. A name that ends in a separator
+  // names a folder, not a file.
+  const size_t length = std::strlen(name);
+  const bool picked =
+      answer == nxcmdOK && length > 0 && name[length - 1] != '/' && name[length - 1] != '\\';
+  const char* const text = answer != nxcmdOK ? "Cancelled" : picked ? name : "No file chosen";
+  MessageBox(this, "Result", text, NXMB_OK | kInformationIcon);
+}
+
+void nxTestApplication::NextFrame() {
+  nxApplication::NextFrame();
+  // Both windows closed: nothing is left to try, and nothing to quit with.
+  if (ChildCount() == 0) SystemShutdownFlag = true;
+}
+
+bool nxTestApplication::PostHandleEvent(nxInputEvent& event) {
+  if (nxApplication::PostHandleEvent(event)) return true;
+  if (event.Type != nxevKeyDown || (event.Shift & kModifiers) != NXMOD_CTRL) return false;
+  if (GetModal() || GetKeyboardCapture()) return false;
+  const int key = event.Key;
+  if (key != 'q' && key != 'o') return false;
+  PutEvent(
+      new nxInputEvent(SystemGetTime(), nxevCommand, key == 'q' ? nxcmdQuit : nxcmdTrialHello, 0));
+  return true;
 }
 
 bool nxTestApplication::HandleEvent(nxInputEvent& event) {

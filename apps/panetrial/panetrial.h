@@ -12,7 +12,8 @@ const int nxcmdTrialHello = 9999;
 
 class nxTestApplication : public nxApplication {
  public:
-  // Pointer ids that button 2 steps through; the skin lacks some of them on purpose.
+  // Pointer ids that button 2 steps through, from the arrow to the hidden pointer; the skin
+  // lacks some of them on purpose.
   static constexpr int PointerCount = 12;
   static const int PointerIds[PointerCount];
   // The file dialog's name is copied into a buffer of this many characters.
@@ -31,7 +32,11 @@ class nxTestApplication : public nxApplication {
   // switches the 2D driver's double buffering off.
   void Announce();
   bool Initialize() override;
+  // Ends the program once both windows are closed.
+  void NextFrame() override;
   bool HandleEvent(nxInputEvent& event) override;
+  // Ctrl+O and Ctrl+Q, which the File menu shows, when no one else took them.
+  bool PostHandleEvent(nxInputEvent& event) override;
 
  private:
   void BuildMainWindow();

@@ -18,7 +18,7 @@
 
 namespace {
 
-const int kScanQ = 0x10, kScanT = 0x14, kScanV = 0x2F;
+const int kScanQ = 0x10, kScanT = 0x14, kScanV = 0x2F, kScanCtrl = 0x1D;
 const char* const kArgs[] = {"panetrial", "-mode", "640x480", "-depth", "32", "-headless"};
 
 class Trial : public nxScripted<nxTestApplication> {
@@ -26,11 +26,11 @@ class Trial : public nxScripted<nxTestApplication> {
   Trial() : nxScripted<nxTestApplication>(6, kArgs) {}
 };
 
-// The key with Alt held, in one frame.
-std::vector<nxScriptStep> AltKey(int frame, int scanCode) {
-  return Steps({{KeyStep(frame, kScanAlt, true)},
+// The key with Alt (or another modifier) held, in one frame.
+std::vector<nxScriptStep> AltKey(int frame, int scanCode, int modifier = kScanAlt) {
+  return Steps({{KeyStep(frame, modifier, true)},
                 KeyTap(frame, scanCode),
-                {KeyStep(frame, kScanAlt, false)}});
+                {KeyStep(frame, modifier, false)}});
 }
 
 class PanetrialTest : public nxWsTest {
@@ -50,10 +50,14 @@ class PanetrialTest : public nxWsTest {
       if (c->id == 0 && c->GetText()) text += c->GetText();
     return text;
   }
-  static std::vector<nxScriptStep> ClickOn(int frame, nxComponent* c) {
+  // A click (or two, a double click) in the middle of the component; the clock is set so
+  // that clicks of different frames never count as one double click.
+  static std::vector<nxScriptStep> ClickOn(int frame, nxComponent* c, bool twice = false) {
     int x = c->Width() / 2, y = c->Height() / 2;
     c->LocalToGlobal(x, y);
-    return Click(frame, x, y);
+    std::vector<nxScriptStep> steps = {ClockStep(frame, 1000 + 1000 * uint32_t(frame))};
+    for (int i = twice ? 2 : 1; i > 0; i--) steps = Steps({steps, Click(frame, x, y)});
+    return steps;
   }
 };
 
@@ -118,22 +122,42 @@ TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
   EXPECT_EQ(4, app.frame) << "q chose Quit";
 }
 
-// The other ways to command 1: the Quit! button and the Quit item of the Five submenu.
+// The other ways to end the program: the Quit! button, the Quit item of the Five submenu,
+// Ctrl+Q (which the File menu shows), and closing both windows with their close boxes (no
+// window is left to quit from).
 TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
-  for (const bool button : {true, false}) {
+  const char* const ways[] = {"Quit!", "Five / Quit", "Ctrl+Q", "both close boxes"};
+  for (const std::string way : ways) {
+    SCOPED_TRACE(way);
     Trial app;
     ASSERT_TRUE(app.Initialize());
     nxComponent* const window = WindowTitled(&app, "-- Drag me --");
-    if (button) {
+    nxComponent* const second = WindowTitled(&app, "SetState (NXS_TOPSELECT, false)");
+    int last = 0;  // the frame that ends the loop
+    if (way == "Quit!") {
       nxComponent* const quit = window->GetChild(NXWID_CLIENT)->GetChild(nxcmdQuit);
       ASSERT_NE(nullptr, quit);
       app.script = ClickOn(2, quit);
-    } else {
+      last = 2;
+    } else if (way == "Five / Quit") {
       // Test submenu, then Fi~ve, then ~Quit; each menu shows in the frame after its key.
       app.script = Steps({AltKey(2, kScanT), KeyTap(4, kScanV), KeyTap(6, kScanQ)});
+      last = 6;
+    } else if (way == "Ctrl+Q") {
+      app.script = AltKey(2, kScanQ, kScanCtrl);
+      last = 2;
+    } else {
+      app.script = ClickOn(2, window->GetChild(NXWID_CLOSE));
+      app.afterFrame = [&](int n) {
+        if (n == 2) {
+          EXPECT_EQ(1, app.ChildCount()) << "one window left: the program goes on";
+          app.script = ClickOn(4, second->GetChild(NXWID_CLOSE));
+        }
+      };
+      last = 4;
     }
     app.Run(30);
-    EXPECT_EQ(button ? 2 : 6, app.frame) << (button ? "Quit!" : "Five / Quit");
+    EXPECT_EQ(last, app.frame);
   }
 }
 
@@ -148,8 +172,7 @@ TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
         Steps({app.script, {MouseStep(2 + i, 2, true, x, y)}, {MouseStep(2 + i, 2, false, x, y)}});
   std::vector<int> ids;
   std::vector<bool> drawn;
-  app.afterFrame = [&](int n) {
-    if (n < 2) return;
+  app.afterFrame = [&](int) {
     ids.push_back(app.GetMouseCursor());
     bool any = false;
     for (int py = y - 8; py < y + 16; py++)
@@ -157,11 +180,12 @@ TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
     drawn.push_back(any);
   };
   app.Run(14);
-  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0}), ids);
+  // The arrow from the first frame on, then each press a shape further, the hidden one last.
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0, 1}), ids);
   // The skin has shapes 0 to 8 and 10 (1 to 3 for the world editor); without one no pointer
   // shows.
   EXPECT_EQ((std::vector<bool>{true, true, true, true, true, true, true, true, true, false, true,
-                               false, true}),
+                               false, true, true}),
             drawn);
 }
 
@@ -197,36 +221,78 @@ TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
   EXPECT_TRUE(SameRgb(inWindowBefore, app.At(510, 300))) << "nothing drawn over the window";
 }
 
-TEST_F(PanetrialTest, HelloRunsTheFileDialogAndShowsItsResult) {
-  Trial app;
-  ASSERT_TRUE(app.Initialize());
-  nxComponent* const hello =
-      WindowTitled(&app, "SetState (NXS_TOPSELECT, false)")->GetChild(nxcmdTrialHello);
-  ASSERT_NE(nullptr, hello);
+// The file dialog, opened three ways, and its answers in the result box: the file picked, or
+// that it was cancelled (by Escape or its Cancel button) or left without a file; the box shows
+// the information icon, never the error one.
+TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
+  Scratch.Write("pick-me.txt", "p");
   const std::string cwd = std::filesystem::current_path().string();
-  std::vector<std::string> titles;  // each box that ran, in order
-  std::string resultText, dialogDir;
-  app.script = ClickOn(2, hello);
-  app.afterFrame = [&](int n) {
-    nxComponent* const box = app.GetModal();
-    const std::string title = box && box->GetText() ? box->GetText() : "";
-    if (!box || (!titles.empty() && titles.back() == title)) return;
-    titles.push_back(title);
-    if (nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(NXWID_CLIENT))) {
-      dialogDir = d->GetCurrentDir();
-      app.script = KeyTap(n + 1, kScanEsc);
-    } else {
-      resultText = BoxText(box);
-      app.script = KeyTap(n + 1, kScanEnter);
-    }
+  struct Case {
+    const char* open;    // "Hello", "File / Open" or "Ctrl+O"
+    const char* answer;  // "double click", "Escape", "Cancel" or "Load"
+    std::string text;
   };
-  app.Run(12);
-  EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
-  EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
-  EXPECT_EQ("", resultText) << "cancelled: no file, not the directory it showed";
-  EXPECT_EQ(nullptr, app.GetModal());
-  EXPECT_EQ(2, app.ChildCount()) << "the dialog and the box are gone";
-  EXPECT_EQ(nullptr, WindowTitled(&app, "test file dialog"));
+  const Case cases[] = {
+      {"Hello", "double click", cwd + "/pick-me.txt"},
+      {"Ctrl+O", "Escape", "Cancelled"},
+      {"File / Open", "Cancel", "Cancelled"},
+      {"Hello", "Load", "No file chosen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.open) + ", " + c.answer);
+    const std::string answer = c.answer;
+    Trial app;
+    ASSERT_TRUE(app.Initialize());
+    if (std::string(c.open) == "Hello")
+      app.script = ClickOn(
+          2, WindowTitled(&app, "SetState (NXS_TOPSELECT, false)")->GetChild(nxcmdTrialHello));
+    else if (std::string(c.open) == "Ctrl+O") app.script = AltKey(2, kScanO, kScanCtrl);
+    else app.script = Steps({AltKey(2, kScanF), KeyTap(4, kScanO)});
+    std::vector<std::string> titles;  // each box that ran, in order
+    std::string resultText, dialogDir;
+    nxRgb icon = {};
+    app.afterFrame = [&](int n) {
+      nxComponent* const box = app.GetModal();
+      const std::string title = box && box->GetText() ? box->GetText() : "";
+      if (!box || (!titles.empty() && titles.back() == title)) return;
+      titles.push_back(title);
+      nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(NXWID_CLIENT));
+      if (!d) {
+        resultText = BoxText(box);
+        // The icon: the one line of the box without text; a pixel of its disc, off its mark.
+        nxComponent* const client = box->GetChild(NXWID_CLIENT);
+        nxComponent* c = client->GetTop();
+        for (int k = client->ChildCount(); k > 0; k--, c = c->next)
+          if (c->id == 0 && !c->GetText()) {
+            int x = 5, y = 16;
+            c->LocalToGlobal(x, y);
+            icon = app.At(x, y);
+          }
+        app.script = KeyTap(n + 1, kScanEnter);
+        return;
+      }
+      dialogDir = d->GetCurrentDir();
+      if (answer == "Escape") app.script = KeyTap(n + 1, kScanEsc);
+      if (answer == "Cancel") app.script = ClickOn(n + 1, d->GetChild(nxcmdCancel));
+      if (answer == "Load") app.script = ClickOn(n + 1, d->GetChild(nxcmdOK));
+      if (answer == "double click") {
+        nxComponent* const list = d->GetChild(NXFD_FILELIST);
+        nxComponent* file = list->GetTop();
+        for (int k = list->ChildCount(); k > 0; k--, file = file->next)
+          if (file->GetText() && std::string(file->GetText()) == "pick-me.txt") break;
+        ASSERT_TRUE(file && file->GetText() && std::string(file->GetText()) == "pick-me.txt");
+        app.script = ClickOn(n + 1, file, true);
+      }
+    };
+    app.Run(16);
+    EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
+    EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
+    EXPECT_EQ(c.text, resultText);
+    EXPECT_GT(icon.b, icon.r + 64) << "the blue information icon: " << RgbText(icon);
+    EXPECT_EQ(nullptr, app.GetModal());
+    EXPECT_EQ(2, app.ChildCount()) << "the dialog and the box are gone";
+    EXPECT_EQ(nullptr, WindowTitled(&app, "test file dialog"));
+  }
 }
 
 // The program itself, run as a process in a scratch directory of its own.
