@@ -273,20 +273,29 @@ void nxApplication::LoadSkinTextures() {
 void nxApplication::SetWorld(nxWorld* const newWorld) {
   world = newWorld;
   if (!system || !system->Driver3D) return;
-  // The skin archive is read-only data: its lightmap cache description is neither checked nor
-  // written, so that starting a program leaves the archive as it was; and before the skin is
-  // read, the lighting pass makes no cache archive of its own in the current folder.
-  const bool inhibit = InhibitRecalc, force = ForceRecalc;
-  const bool cache = world->IsLightingCacheEnabled();
-  InhibitRecalc = true;
-  if (!world->HasArchive()) world->EnableLightingCache(false);
-  world->Prepare(system->Driver3D);
-  world->EnableLightingCache(cache);
-  InhibitRecalc = inhibit;
-  ForceRecalc = force;
+  nxDriver3D* const g3d = system->Driver3D;
   nxTextureManager* textures = nullptr;
-  if (nxSucceeded(system->Driver3D->GetTextureManager(&textures)) && textures)
-    textures->AllocPalette();
+  if (nxFailed(g3d->GetTextureManager(&textures))) textures = nullptr;
+  if (world->sectors.Length() > 0) {
+    // The skin archive is read-only data: its lightmap cache description is neither checked
+    // nor written, so that starting a program leaves the archive as it was; and before the
+    // skin is read, the lighting pass makes no cache archive of its own in the current folder.
+    const bool inhibit = InhibitRecalc, force = ForceRecalc;
+    const bool cache = world->IsLightingCacheEnabled();
+    InhibitRecalc = true;
+    if (!world->HasArchive()) world->EnableLightingCache(false);
+    world->Prepare(g3d);
+    world->EnableLightingCache(cache);
+    InhibitRecalc = inhibit;
+    ForceRecalc = force;
+  } else {
+    // The skin's textures and no sector: there are no lightmaps to shine or cache, and a
+    // lighting pass would only announce that there are none.
+    world->PrepareTextures(g3d);
+    if (textures) textures->PrepareDone();
+    g3d->ClearCache();
+  }
+  if (textures) textures->AllocPalette();
   SetupPens();
 }
 

@@ -318,7 +318,8 @@ TEST_F(PanetrialProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
 }
 
 // In a real window on a virtual display: the first window's title bar is dragged, Alt+F and q
-// quit through the File menu, and the program ends normally in time.
+// quit through the File menu, and the program ends normally in time, having written no
+// lightmap cache.
 TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
   Env.UseRealWindow();
@@ -350,6 +351,10 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
   EXPECT_NE(std::string::npos,
             Scratch.Read("out.txt").find("Nubrix Windowing System test version 0.1"))
       << Scratch.Read("out.txt");
+  // Its world holds the skin alone: no lightmaps to announce, and no cache left behind.
+  EXPECT_EQ(std::string::npos, Scratch.Read("out.txt").find("sectors total"))
+      << Scratch.Read("out.txt");
+  EXPECT_FALSE(Scratch.Exists("precalc.zip"));
 
   // The old place of the title bar shows the background, the new one the title bar.
   const std::string shot = Scratch.Read("shot.rgb");
