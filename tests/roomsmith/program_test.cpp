@@ -71,6 +71,10 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
 // name, then saved under a new name typed over the name the save dialog offers (the one opened).
 TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOfferedOne) {
   Env.UseRealWindow();
+  // Shown the way the driver chooses for itself, as for a user: under the sanitizer this run
+  // also checks that the presenting path leaves no leak behind.
+  Env.Unset("SDL_RENDER_DRIVER");
+  Env.Unset("SDL_FRAMEBUFFER_ACCELERATION");
   ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
   ASSERT_EQ(0, mkdir(Scratch.File("elsewhere").c_str(), 0777));
   const std::string opened = Scratch.File("elsewhere/level.zip");
