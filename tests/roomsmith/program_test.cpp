@@ -48,9 +48,11 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
                 std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
                 "/roomsmith' & pid=$!\n"
                 "findwindow 'Roomsmith'\n"
+                // Up: the light grey menu bar and the black camera view.
+                "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
                 "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
-                // The dialog's title bar, active.
-                "waitfor '[ \"$(pixel 400 160)\" = 0084b0 ]'\n"
+                // The dialog's white name line, where the camera view below never draws white.
+                "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 3\n"
                 "timeout 60 xdotool mousemove --window $w 400 192 click 1\n"
                 "timeout 60 xdotool type --delay 20 edited.zip\n"
                 "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
@@ -79,31 +81,33 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   ASSERT_EQ(0, mkdir(Scratch.File("elsewhere").c_str(), 0777));
   const std::string opened = Scratch.File("elsewhere/level.zip");
   Scratch.Write("elsewhere/level.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
-  // shown X Y RGB: whether the screen pixel has the colour. retry: repeats a check for up to
-  // two minutes. On the 800x600 screen the file dialog's white name line crosses (500, 192),
-  // where the camera view below never draws white; the menu bar is light grey.
+  // On the 800x600 screen the file dialog's white name line runs through (500, 192) and
+  // (540, 192), where the camera view below never draws white. The editor is up once its light
+  // grey menu bar and its black camera view show (the start-up notices before them are written
+  // on a darker grey).
+  const std::string dialogShown =
+      "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]'";
+  const std::string dialogGone =
+      "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]'";
   Scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) +
-                "shown() { import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null "
-                "| grep -qi \"#$3\"; }\n"
-                "retry() { n=0; while ! \"$@\"; do n=$((n+1)); [ $n -gt 600 ] && return 1; "
-                "sleep 0.2; done; }\n"
-                "'" NX_BIN_DIR "/roomsmith' >out.txt 2>&1 & pid=$!\n"
+                std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
+                "/roomsmith' >out.txt 2>&1 & pid=$!\n"
                 "findwindow 'Roomsmith' || exit 2\n"
-                "retry shown 400 5 CCCCCC || exit 3\n"
-                "xdotool windowfocus --sync $w key ctrl+o\n"
-                "retry shown 500 192 FFFFFF || exit 4\n"
-                "xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" + opened + "'\n"
-                "xdotool key Return\n"
-                "retry grep -q 'Number of textures in final world' out.txt || exit 5\n"
-                "retry eval '! shown 500 192 FFFFFF' || exit 6\n"
-                "xdotool key ctrl+s\n"
-                "retry shown 500 192 FFFFFF || exit 7\n"
-                "xdotool type --delay 20 saved.zip\n"
-                "xdotool key Return\n"
-                "retry test -s elsewhere/saved.zip || exit 8\n"
-                "retry eval '! shown 500 192 FFFFFF' || exit 9\n"
-                "xdotool key shift+q\n"
+                "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
+                "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" +
+                dialogShown + " || exit 4\n"
+                "timeout 60 xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" +
+                opened +
+                "'\n"
+                "timeout 60 xdotool key Return\n"
+                "waitfor 'printed out.txt \"Number of textures in final world\"' || exit 5\n" +
+                dialogGone + " || exit 6\n" +
+                "timeout 60 xdotool key ctrl+s\n" + dialogShown + " || exit 7\n" +
+                "timeout 60 xdotool type --delay 20 saved.zip\n"
+                "timeout 60 xdotool key Return\n"
+                "waitfor 'test -s elsewhere/saved.zip' || exit 8\n" +
+                dialogGone + " || exit 9\n" +
+                "timeout 60 xdotool key shift+q\n"
                 "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
       << output << Scratch.Read("out.txt");
