@@ -437,7 +437,9 @@ LEGSOFFSET=-1.1
 """
 
 AUTOEXEC = """\
-; Key bindings: arrows or WASD walk and turn, space jumps, f fires, F12 takes a screenshot.
+; Key bindings: Up/Down and W/S walk, Left/Right turn, A/D and Shift+Left/Right strafe,
+; PgUp/PgDn look up and down, Space jumps, F fires, F12 takes a screenshot, E shows the
+; polygon edges (again: hides them), Esc quits.
 bind status-up step_forward
 bind status-down step_backward
 bind status-left rotate_left
@@ -454,7 +456,7 @@ bind space jump
 bind f fire
 bind f12 capture
 bind esc quit
-bind e edges
+bind e edges toggle
 """
 
 # The tour taken without a display: walk a little, turn, screenshot, measure, quit.

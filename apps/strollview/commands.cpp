@@ -26,6 +26,14 @@ const char* const kCoordFile = "coord";
 
 bool Is(const char* command, const char* name) { return strcasecmp(command, name) == 0; }
 
+// The general commands that set the camera's orientation.
+bool TurnsCamera(const char* command) {
+  for (const char* name :
+       {"facenorth", "facesouth", "faceeast", "facewest", "faceup", "facedown", "turn"})
+    if (Is(command, name)) return true;
+  return false;
+}
+
 // Appends the "Head=(...)" line with the walker's angles to the camera file.
 void SaveHead(nxSystemInterface* system, const nxVec3& angle) {
   FILE* file = nullptr;
@@ -105,6 +113,10 @@ bool Strollview::Perform(const char* command, const char* argument) {
   } else if (Is(command, "coordshow")) {
     nxCommandRunner::ChangeBoolean(argument, &coordshow, "coordshow");
     if (coordshow) stats = false;
+  } else if (TurnsCamera(command)) {
+    // The general command turns the camera; the walker takes the new heading as its own.
+    nxCommandRunner::Perform(command, argument);
+    HeadingFromCamera();
   } else if (Is(command, "help")) {
     nxCommandRunner::Perform("help", argument);
     for (const char* line : kHelpLines) SystemPrintf(MSG_CONSOLE, "%s", line);

@@ -74,9 +74,11 @@ void Accelerate(nxAccelerated& state, float& v, const float value, const bool ti
   }
 }
 
+// A step past the limit is not taken; one that comes back towards it is (faceup and facedown
+// leave the pitch beyond the limit).
 void ApplyPitch(float& pitch, const float delta) {
   const float next = pitch + delta;
-  if (std::fabs(next) <= kPitchLimit) pitch = next;
+  if (std::fabs(next) <= kPitchLimit || std::fabs(next) < std::fabs(pitch)) pitch = next;
 }
 
 }  // namespace
@@ -95,6 +97,15 @@ bool Strollview::MoveCamera(const nxVec3& move) {
   camera->SetSector(sector);
   camera->SetMirrored(mirrored);
   return false;
+}
+
+void Strollview::HeadingFromCamera() {
+  // The walker's camera is the world's y rotation by the yaw, then its own x rotation by the
+  // pitch: the yaw leaves the camera's x axis level, and the pitch tilts its z axis off the
+  // level towards its y axis. A roll is dropped.
+  const nxMat3& m = view->GetCamera()->GetT2O();
+  angle.y = std::atan2(-m.m31, m.m11);
+  angle.x = std::atan2(-m.m23, m.m22);
 }
 
 void Strollview::Strafe(const float value, const bool tick) {
@@ -165,6 +176,7 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
     if (!m.rotate) MoveCamera(camera->GetT2O() * m.axis * factor);
     else if (m.worldAxis) camera->RotateWorld(m.axis, factor);
     else camera->RotateThis(m.axis, factor);
+    if (m.rotate) HeadingFromCamera();
     return true;
   }
   return false;

@@ -82,6 +82,9 @@ class Strollview : public nxOS2System {
   // Moves the camera through portals; a move that would leave it without a sector is refused
   // and the camera stays where it was. False when refused.
   bool MoveCamera(const nxVec3& move);
+  // The walker's heading (yaw and pitch) from the camera's orientation, after a command turned
+  // the camera itself, so that the next walker step keeps the new view.
+  void HeadingFromCamera();
   void Strafe(float value, bool tick);
   void Step(float value, bool tick);
   void Rotate(float value, bool tick);

@@ -448,6 +448,81 @@ TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
   EXPECT_NEAR(start + 0.4f, camera->GetOrigin().z, 1e-4f);
 }
 
+// The shipped key bindings: E shows the polygon edges and hides them again.
+TEST_F(StrollviewKeys, ShippedEKeyTogglesTheEdges) {
+  ASSERT_TRUE(started);
+  std::istringstream lines(ReadFile(NX_SOURCE_DIR "/data/autoexec.cfg"));
+  for (std::string line; std::getline(lines, line);) nxCommandRunner::PerformLine(line.c_str());
+  EXPECT_FALSE(app->do_edges);
+  Key(true, 'e');
+  Key(false, 'e');
+  EXPECT_TRUE(app->do_edges);
+  Key(true, 'e');
+  Key(false, 'e');
+  EXPECT_FALSE(app->do_edges);
+}
+
+// The facing commands of help give the camera the orientation of their table, and the walker
+// keeps it: frames later it still looks that way and walks where it looks.
+TEST_F(StrollviewKeys, FacingCommandsTurnTheViewAndTheWalkerKeepsIt) {
+  ASSERT_TRUE(started);
+  nxCamera* const camera = app->view->GetCamera();
+  int clock = SystemGetTime();
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; i++) app->NextFrame(100, clock += 100);
+  };
+  const auto expectO2T = [&](const float (&rows)[9], const std::string& what) {
+    const nxMat3 m = camera->GetO2T();
+    const float got[9] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33};
+    for (int i = 0; i < 9; i++) EXPECT_NEAR(rows[i], got[i], 1e-5f) << what << " entry " << i;
+  };
+  const struct {
+    const char* commands;  // performed in turn
+    float rows[9];         // world-to-camera matrix by rows
+  } kCases[] = {
+      {"facenorth", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"facesouth", {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+      {"facewest", {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+      {"faceeast", {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+      {"facedown", {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+      {"faceup", {1, 0, 0, 0, 0, -1, 0, 1, 0}},
+      {"faceup\nfacedown", {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+      {"facenorth\nturn", {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+      {"faceeast\nturn", {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+      {"facesouth\nturn\nturn", {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+      {"FACEWEST", {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    nxCommandRunner::PerformLine("faceeast");  // away from every case's first view
+    frames(1);
+    std::istringstream lines(c.commands);
+    for (std::string line; std::getline(lines, line);) {
+      nxCommandRunner::PerformLine(line.c_str());
+      frames(2);
+    }
+    expectO2T(c.rows, c.commands);
+  }
+
+  // Walking after facewest goes along -x, and the view stays west.
+  nxCommandRunner::PerformLine("facewest");
+  const nxVec3 before = camera->GetOrigin();
+  app->velocity = nxVec3(0, 0, 0.05f);
+  app->cfg_walk_brake = 0;
+  frames(3);
+  const nxVec3 after = camera->GetOrigin();
+  EXPECT_LT(after.x, before.x - 0.2f);
+  EXPECT_NEAR(before.z, after.z, 1e-3f);
+  expectO2T({0, 0, 1, 0, 1, 0, -1, 0, 0}, "walking west");
+  // From the view straight down the keyboard look brings the head back up.
+  app->velocity = nxVec3(0, 0, 0);
+  nxCommandRunner::PerformLine("facedown");
+  const float down = app->angle.x;
+  nxCommandRunner::PerformLine("look_up 1");
+  frames(3);
+  nxCommandRunner::PerformLine("look_up 0");
+  EXPECT_LT(app->angle.x, down);
+}
+
 // A level of closed rooms side by side, 2 wide and 6 high, with the floor at 0 from z = -4 to 0
 // and a feature from z = 0 on: a wall, a tread of some height reaching to the far wall, or a slope.
 class StrollviewStairs : public StrollviewKeys {
