@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "apps/strollview/strollview.h"
 #include "engine/light.h"
@@ -75,6 +76,30 @@ nxSector* nxHugeRoom::Build(nxWorld* into) {
   SystemPrintf(MSG_INITIALIZATION, "Number of polygons (after BSP): %d+%d=%d\n", inThing,
                sector->GetNumPolygons(), inThing + sector->GetNumPolygons());
   return sector;
+}
+
+void nxHugeRoom::AddAmbient(nxSector* sector) {
+  if (!sector) return;
+  int r = 0, g = 0, b = 0;
+  sector->GetAmbient(r, g, b);
+  // Light levels count 128 as the texture's own colour, vertex colours 1.0.
+  const nxVec3 ambient(float(r) / 128, float(g) / 128, float(b) / 128);
+  std::set<nxGouraudShaded*> done;  // a polygon may sit in a pillar and the static tree
+  const auto add = [&](const nxPolygonSet* set) {
+    for (int i = 0; i < set->GetNumPolygons(); i++) {
+      nxGouraudShaded* const info = set->GetPolygon(i)->GetGouraudInfo();
+      if (!info || !info->GetColors() || !info->GetStaticColors() || !done.insert(info).second)
+        continue;
+      for (int v = 0; v < info->GetNumVertices(); v++) {
+        info->AddColor(v, ambient.x, ambient.y, ambient.z);
+        info->AddDynamicColor(v, ambient.x, ambient.y, ambient.z);
+      }
+    }
+  };
+  add(sector);
+  for (const nxThing* thing = sector->GetFirstThing(); thing; thing = thing->GetNextThing())
+    add(thing);
+  if (sector->GetStaticThing()) add(sector->GetStaticThing());
 }
 
 void nxHugeRoom::AddPillar(nxSector* sector, const nxVec3& position) {

@@ -23,6 +23,10 @@ class nxHugeRoom {
   // Builds the room into the world (whose textures "txt" and "txt2" exist) and returns its
   // sector, named "sector". Prints the seed used, so that the same room can be built again.
   nxSector* Build(nxWorld* world);
+  // After the lighting pass: every vertex colour of the room gets the sector's ambient light on
+  // top of what the lights gave it. The room's polygons are lit per vertex, and the lights
+  // reach only a small part of so large a room; without this the rest stays black.
+  void AddAmbient(nxSector* sector);
   void AddPillar(nxSector* sector, const nxVec3& position);
   // rows x columns cells between the corners, two triangles each. Texture choice 1 is "txt",
   // 2 "txt2", anything else a random flat grey.

@@ -340,6 +340,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
       start = huge_room->Build(world);
     }
     world->Prepare(Driver3D);
+    if (huge_room) huge_room->AddAmbient(start);
   } else {
     if (!LoadWorldFile(start)) {
       delete temporary;

@@ -208,7 +208,13 @@ TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
 }
 
 TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
-  ASSERT_EQ(0, RunScript("quit\n", "-huge -mode 160x120")) << output;
+  ASSERT_EQ(0, RunScript("capture\nquit\n", "-huge -mode 160x120")) << output;
+  // The room is lit: its lights reach only corners of it, the ambient light the rest.
+  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  ASSERT_EQ(16u * 12u * 3u, shot.size()) << output;
+  long sum = 0;
+  for (const char c : shot) sum += uint8_t(c);
+  EXPECT_GT(sum / long(shot.size()), 40) << "mean level of the huge room's frame";
   EXPECT_TRUE(Printed("Used seed 1654594509.\n")) << output;
   int polygons = 0, inThing = 0, inSector = 0, total = 0;
   const size_t at = output.find("Number of polygons: ");
