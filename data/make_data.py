@@ -48,7 +48,9 @@ LIBRARY_TEXTURES = {
     "glass.bmp": bmp24(8, 8, lambda x, y: (255, 0, 255) if (x + y) % 3 == 0 else (80, 160, 220)),
 }
 
-# Two rooms joined by a portal in a split wall, and a free sector reached through a portal.
+# Two rooms joined by a portal in a split wall, and a free sector reached through a portal. A
+# PLANE is the plane of the polygons that share it as well as their texture space, so only
+# polygons in one plane share one: the annex's floor and the shed's roof have a plane each.
 WORLD = """\
 ; Sample world: two rooms and a free sector.
 WORLD 'sample' (
@@ -59,6 +61,7 @@ WORLD 'sample' (
     TEXTURE 'floor.bmp' (TRANSPARENT (0,0,0))
   )
   PLANE 'floorplane' (ORIG (0,0,0) FIRST (1,0,0) FIRST_LEN (2) SECOND (0,0,1) SECOND_LEN (2))
+  PLANE 'roofplane' (ORIG (0,1,0) FIRST (1,1,0) FIRST_LEN (2) SECOND (0,1,1) SECOND_LEN (2))
   START ('hall',0,0,0)
   ROOM 'hall' (
     DIM (4,2,6)
@@ -88,7 +91,7 @@ WORLD 'sample' (
     POLYGON 'back' (VERTICES (5,1,2,6))
     POLYGON 'north' (VERTICES (1,0,3,2) TEXNR ('wood.bmp'))
     POLYGON 'south' (VERTICES (4,5,6,7))
-    POLYGON 'up' (VERTICES (4,0,1,5) TEXTURE (PLANE ('floorplane')))
+    POLYGON 'up' (VERTICES (4,0,1,5) TEXTURE (PLANE ('roofplane')))
     POLYGON 'down' (VERTICES (3,7,6,2) TEXTURE (MATRIX (1) V (0,0,0)))
   )
 )
@@ -412,7 +415,8 @@ def figure_frame(name, arm_swing, leg_swing, quadrant):
 
 
 def figure_world():
-    """A room with the figure standing in it, as a world file."""
+    """A room with the figure standing in it, as a world file. A sprite's vertices are lit by
+    the lights alone (no ambient light): the room has one before the figure."""
     frames = [figure_frame("stand1", 0, 0, 0), figure_frame("stand2", 0.03, 0, 0),
               figure_frame("run1", 0.2, 0.25, 1), figure_frame("run2", 0, 0, 2),
               figure_frame("run3", -0.2, -0.25, 3), figure_frame("run4", 0, 0, 2)]
@@ -436,6 +440,7 @@ WORLD 'figure' (
     DIM (6,3,8)
     TEXTURE ('stone.bmp')
     TEXTURE_SCALE (2)
+    LIGHT (0,1,-2.5:9,1,1,1,0)
     SPRITE 'walker' (TEMPLATE (figure,run) MOVE (V (0,-1.5,0)))
   )
 )
@@ -523,7 +528,10 @@ def main():
     level = [("world", WORLD.encode()), ("nubrx.cfg", NUBRX_CFG.encode())]
     level += sorted(TEXTURES.items())
     write_zip("worlds/sample.zip", level)
-    write_zip("libs/standard.zip", [("library", LIBRARY.encode())] + sorted(LIBRARY_TEXTURES.items()))
+    library = [("library", LIBRARY.encode())] + sorted(LIBRARY_TEXTURES.items())
+    write_zip("libs/standard.zip", library)
+    # The worlds that name the library find it beside them.
+    write_zip("worlds/standard.zip", library)
     blobdance_data()
     make_figure()
     write_things_world()

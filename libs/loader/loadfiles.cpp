@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/globals.h"
 #include "engine/library.h"
@@ -57,7 +58,8 @@ bool IsDirectory(FILE* file) {
 
 FILE* OpenFromDisk(const char* fileName) {
   FILE* file = nullptr;
-  if (!EngineSystem || EngineSystem->FOpen(fileName, "rb", &file) != NX_OK) file = nullptr;
+  const std::string path = LoaderFileBesideWorld(fileName);
+  if (!EngineSystem || EngineSystem->FOpen(path.c_str(), "rb", &file) != NX_OK) file = nullptr;
   if (file && IsDirectory(file)) {
     CloseFromDisk(file);
     file = nullptr;

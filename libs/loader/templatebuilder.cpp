@@ -10,6 +10,7 @@
 #include "engine/thingtemplate.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
+#include "loader/worldfile.h"
 #include "meshconv/modelconverter.h"
 #include "util/nameobject.h"
 #include "util/tokenparser.h"
@@ -193,7 +194,7 @@ bool LoaderTemplateFile(nxTemplateBuilder& builder, nxObject* tmpl, const nxStat
   if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
     return false;
   const std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
-  if (!converter->LoadModel(fileName)) {
+  if (!converter->LoadModel(LoaderFileBesideWorld(fileName).c_str())) {
     nxEnginePrintf(NX_MSG_ERROR, "Error loading file model '%s'!\n", fileName);
     LoaderFatal();
     return false;

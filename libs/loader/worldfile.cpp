@@ -34,6 +34,21 @@ nxLoaderCounters LoaderCounters;
 
 namespace {
 
+// The directory part of the world file being read, with its final '/'; empty when none.
+std::string WorldDirectory;
+
+// Sets the world file's directory for the time of one read.
+class nxWorldDirectoryScope {
+ public:
+  explicit nxWorldDirectoryScope(const char* fileName) {
+    const char* const slash = strrchr(fileName, '/');
+    WorldDirectory.assign(fileName, slash ? size_t(slash - fileName + 1) : 0);
+  }
+  ~nxWorldDirectoryScope() { WorldDirectory.clear(); }
+  nxWorldDirectoryScope(const nxWorldDirectoryScope&) = delete;
+  nxWorldDirectoryScope& operator=(const nxWorldDirectoryScope&) = delete;
+};
+
 enum { kWorld = 1 };
 const nxTokenEntry kTopTable[] = {{kWorld, "WORLD"}, {0, nullptr}};
 
@@ -173,7 +188,7 @@ void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {
   nxLibrary* const library = new nxLibrary();
   nxNameObject::AddName(library, name);
   world->libraries.Push(library);
-  OpenLibraryFile(library, world, fileName, world->GetTextures());
+  OpenLibraryFile(library, world, LoaderFileBesideWorld(fileName).c_str(), world->GetTextures());
 }
 
 void ParseStart(nxWorld* world, const nxStatement& s) {
@@ -296,6 +311,7 @@ bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
   if (runner) runner->Reset();
   world->Clear();
   LoaderCounters = nxLoaderCounters();
+  const nxWorldDirectoryScope directory(fileName);
 
   std::unique_ptr<char[]> text(ReadWorldText(world, fileName));
   if (!text) return false;
@@ -305,4 +321,14 @@ bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
   text.reset();
   if (nxZipArchive* const zip = world->GetArchive()) zip->Flush();
   return true;
+}
+
+std::string LoaderFileBesideWorld(const char* fileName) {
+  if (!fileName || WorldDirectory.empty() || fileName[0] == '/') return fileName ? fileName : "";
+  const std::string beside = WorldDirectory + fileName;
+  struct stat info;
+  if (stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      access(beside.c_str(), R_OK) == 0)
+    return beside;
+  return fileName;
 }

@@ -6,6 +6,8 @@
 #ifndef NX_LOADER_WORLDFILE_H
 #define NX_LOADER_WORLDFILE_H
 
+#include <string>
+
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
 
@@ -33,8 +35,14 @@ struct nxLoaderCounters {
 extern nxLoaderCounters LoaderCounters;
 
 // Empties the world and reads the file into it. False when the file or its "world" member
-// cannot be read or a top-level list fails.
+// cannot be read or a top-level list fails. While it reads, the files that the world names on
+// disk (images, sounds, libraries, models) are looked for beside the world file first, then as
+// named (from the working directory).
 bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName);
+// The name under which a file that the world being read names is found on disk: the path beside
+// the world file when a readable file is there, else the name itself. Outside OpenWorldFile, and
+// for absolute names, always the name itself.
+std::string LoaderFileBesideWorld(const char* fileName);
 // One WORLD statement; the text is cut up in place. Ends with the portal resolution.
 bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text);
 

@@ -286,6 +286,34 @@ TEST_F(WorldFileTest, LibraryStatementLoadsTheLibraryTextures) {
   EXPECT_FALSE(sys.Printed("other.zip"));
 }
 
+// A world read from another directory finds the files it names beside it first, then from the
+// working directory; files named after the read come from the working directory again.
+TEST_F(WorldFileTest, FilesAWorldNamesAreFoundBesideItFirst) {
+  ASSERT_EQ(0, mkdir(Scratch.File("level").c_str(), 0755));
+  CopyData("worlds/stone.bmp", "level/stone.bmp");  // only beside the world
+  CopyData("worlds/wood.bmp", "wood.bmp");          // only in the working directory
+  CopyData("nxlogo.gif", "level/pick.gif");         // both: 64 x 16 beside the world ...
+  CopyData("stone4.gif", "pick.gif");               // ... 64 x 64 here
+  CopyData("libs/standard.zip", "level/lib.zip");
+  Scratch.Write("level/w.txt",
+                "WORLD 'w' ( TEXTURES ( TEXTURE 'stone.bmp' () TEXTURE 'wood.bmp' ()\n"
+                "  TEXTURE 'pick.gif' () ) LIBRARY 'standard' ('lib.zip') )\n");
+  ASSERT_TRUE(OpenWorldFile(world, nullptr, "level/w.txt")) << sys.Text();
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+  nxTextureList* const list = world->GetTextures();
+  EXPECT_NE(list->FindByName("stone.bmp"), nullptr);
+  EXPECT_NE(list->FindByName("wood.bmp"), nullptr);
+  ASSERT_NE(list->FindByName("pick.gif"), nullptr);
+  EXPECT_EQ(list->FindByName("pick.gif")->GetImageHeight(), 16);
+  EXPECT_TRUE(sys.Printed("Loading library 'standard' from 'level/lib.zip'.\n")) << sys.Text();
+  EXPECT_NE(list->FindByName("marble.bmp"), nullptr);
+  EXPECT_FALSE(sys.Printed("Can't find file")) << sys.Text();
+
+  nxTextureHandle* const later = AddTextureFile(world, "later", "pick.gif", nullptr);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->GetImageHeight(), 64);
+}
+
 TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
   CopyData("libs/standard.zip", "standard.zip");
   nxLibrary* const library = AddLibraryFile(world, "std", "standard.zip");

@@ -4,10 +4,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "testkit/scratch.h"
 #include "strollview/strollview_data.h"
 #include "util/cfgfile.h"
+#include "util/ziparchive.h"
 
 namespace {
 
@@ -232,6 +236,56 @@ TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
   EXPECT_EQ(1200, inSector);
   EXPECT_EQ(inThing + inSector, total);
   EXPECT_GE(inThing, polygons - 1200);  // splitting only adds parts
+}
+
+// The worlds shipped in data/worlds: plain world files and zip levels (a zip without a "world"
+// member is a library).
+std::vector<std::string> ShippedWorlds() {
+  std::vector<std::string> worlds;
+  for (const auto& entry : std::filesystem::directory_iterator(NX_SOURCE_DIR "/data/worlds")) {
+    const std::string name = entry.path().filename().string();
+    const std::string type = entry.path().extension().string();
+    if (type == ".txt") worlds.push_back(name);
+    if (type == ".zip" && nxZipArchive(entry.path().c_str()).FileExists("world"))
+      worlds.push_back(name);
+  }
+  std::sort(worlds.begin(), worlds.end());
+  return worlds;
+}
+
+// Every shipped world opens as the README runs it (from data/, named by its path), finds its
+// textures, library and models, and shows a picture of more than one colour.
+TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
+  const std::vector<std::string> worlds = ShippedWorlds();
+  ASSERT_GE(worlds.size(), 9u);
+  std::filesystem::create_directory(Scratch.File("worlds"));
+  for (const auto& entry : std::filesystem::directory_iterator(NX_SOURCE_DIR "/data/worlds"))
+    Scratch.Write("worlds/" + entry.path().filename().string(), ReadFile(entry.path()));
+  std::vector<std::string> paths = {"world"};
+  for (const std::string& world : worlds) paths.push_back("worlds/" + world);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::remove(Scratch.File("nubrx00.pcx").c_str());
+    ASSERT_EQ(0, RunScript("capture\nquit\n", "-mode 160x120 " + path)) << output;
+    for (const char* complaint : {"Can't", "Couldn't", "Could not", "rror", "not found"})
+      EXPECT_FALSE(Printed(complaint)) << output;
+    const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+    ASSERT_EQ(16u * 12u * 3u, shot.size()) << output;
+    std::set<std::string> colours;
+    for (size_t i = 0; i < shot.size(); i += 3) colours.insert(shot.substr(i, 3));
+    EXPECT_GT(colours.size(), 8u);
+    if (path == "worlds/sample.zip") {
+      // Through the door in the hall's north wall the annex's floor lies below the middle of
+      // the frame, wood lit by the ambient light: not black.
+      for (int row = 7; row <= 9; row++)
+        for (int column = 5; column <= 7; column++) {
+          int level = 0;
+          for (int c = 0; c < 3; c++)
+            level = std::max(level, int(uint8_t(shot[(row * 16 + column) * 3 + c])));
+          EXPECT_GT(level, 24) << "row " << row << " column " << column;
+        }
+    }
+  }
 }
 
 TEST_F(StrollviewRun, CoordloadRestoresPositionAndHead) {
