@@ -270,8 +270,157 @@ def connect(a, wall_a, b, wall_b, a_lo, a_hi, height=2.2):
     b.opening(wall_b, -a_hi, -a_lo, bottom, top, "PORTAL ('%s')" % a.name)
 
 
-def light(x, y, z, radius, r, g, b):
-    return "LIGHT (%s,%s,%s:%s,%s,%s,%s,0)" % tuple(fmt(v) for v in (x, y, z, radius, r, g, b))
+def light(x, y, z, radius, r, g, b, dynamic=0):
+    """A static light; with dynamic set its part of the lightmaps is kept apart, so that its colour
+    can change after the lighting pass."""
+    return "LIGHT (%s,%s,%s:%s,%s,%s,%s,%d)" % (tuple(fmt(v) for v in (x, y, z, radius, r, g, b)) +
+                                                (dynamic,))
+
+
+# --- the hall's furniture -----------------------------------------------------------------------
+#
+# Two urns are things made from the thing template 'urn', which the mesh converter reads from the
+# model file urn.obj; a shell on the north wall is a thing with a curved surface; a flame sprite
+# flickers on the north-east urn; and the lamp above it is a light whose colour the script
+# 'flicker' animates once the urn is activated (the collection 'lamp' ties the urn's trigger to
+# the light).
+
+# (radius, height), foot to mouth; the mouth stands above the eye, so that activating what is
+# straight ahead reaches the urn.
+URN_PROFILE = [(0.0, 0.0), (0.22, 0.0), (0.28, 0.1), (0.19, 0.35), (0.15, 0.68), (0.21, 0.97),
+               (0.31, 1.19), (0.27, 1.3), (0.0, 1.3)]
+URN_SIDES = 8
+URN_HEIGHT = URN_PROFILE[-1][1]
+
+
+def urn_obj():
+    """The urn turned on a lathe as an OBJ model. Its triangles are wound clockwise as seen from
+    outside in the engine's axes (x right, y up, z ahead); the converter's points are the engine's
+    times 20 with y and z exchanged, as the thing-template builder reads them."""
+    points, rings = [], []
+    for r, y in URN_PROFILE:
+        ring = []
+        for k in range(URN_SIDES if r > 0 else 1):
+            a = 2 * math.pi * k / URN_SIDES
+            ring.append(len(points))
+            points.append((r * math.cos(a), y, r * math.sin(a)))
+        rings.append(ring)
+
+    def sub(a, b):
+        return tuple(p - q for p, q in zip(a, b))
+
+    def cross(a, b):
+        return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+    faces = []
+
+    def add(a, b, c, out):
+        pa, pb, pc = points[a], points[b], points[c]
+        n = cross(sub(pb, pa), sub(pc, pa))
+        faces.append((a, b, c) if sum(x * y for x, y in zip(n, out)) > 0 else (a, c, b))
+
+    for i in range(len(rings) - 1):
+        (r0, y0), (r1, y1) = URN_PROFILE[i], URN_PROFILE[i + 1]
+        nr, ny = y1 - y0, -(r1 - r0)  # the profile's outward normal
+        lower, upper = rings[i], rings[i + 1]
+        for k in range(URN_SIDES):
+            a = 2 * math.pi * (k + 0.5) / URN_SIDES
+            out = (nr * math.cos(a), ny, nr * math.sin(a))
+            k1 = (k + 1) % URN_SIDES
+            if len(lower) == 1:
+                add(lower[0], upper[k], upper[k1], out)
+            elif len(upper) == 1:
+                add(lower[k], lower[k1], upper[0], out)
+            else:
+                add(lower[k], lower[k1], upper[k1], out)
+                add(lower[k], upper[k1], upper[k], out)
+    lines = ["# An urn of %d triangles, made by data/make_strollview.py" % len(faces)]
+    lines += ["v %s %s %s" % (fmt(20 * x), fmt(20 * z), fmt(20 * y)) for x, y, z in points]
+    lines += ["f %d %d %d" % (a + 1, b + 1, c + 1) for a, b, c in faces]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def urn_texture():
+    """Terracotta: the builder gives a model's triangles the texel at (0, 0)."""
+    return flat((176, 92, 52))
+
+
+def shell_texture():
+    """Fan ribs of a scallop shell, light and dark, radiating from the bottom middle."""
+    palette = grey_ramp(120, 90, 70, 250, 225, 190)
+
+    def pixel(x, y):
+        a = math.atan2(31.5 - y, x - 15.5)
+        rib = math.sin(a * 12)
+        return max(0, min(15, int(9 + 6 * rib - (31 - y) // 8)))
+    return gif(32, 32, palette, pixel)
+
+
+def flame_texture():
+    """Yellow-white at the top, orange to red below."""
+    palette = [(255, 250, 200), (255, 220, 90), (255, 160, 40), (220, 80, 20)]
+    return gif(16, 16, palette, lambda x, y: min(3, y // 4))
+
+
+SHELL_SIZE = 1.1  # half the width and height of its control net
+SHELL_LIFT = 0.9  # how far its middle controls stand out of the wall
+
+
+def shell_template():
+    """A quadratic Bezier patch standing in a wall plane and bulging towards -z."""
+    controls = []
+    for a in range(3):
+        for b in range(3):
+            lift = (SHELL_LIFT / 2 if a == 1 else 0) + (SHELL_LIFT / 2 if b == 1 else 0)
+            controls.append("    CURVECONTROL (%s,%s,%s:%s,%s)" % tuple(
+                fmt(v) for v in ((b - 1) * SHELL_SIZE, (a - 1) * SHELL_SIZE, -lift,
+                                 b * 0.49, (2 - a) * 0.49)))
+    # A plaque behind the patch gives the thing a polygon of its own, so a box around it (for
+    # lighting and drawing order) can be found; it faces -z like the patch.
+    p = fmt(SHELL_SIZE + 0.15)
+    plaque = "\n".join("    VERTEX (%s,%s,0.01)" % c for c in ((
+        "-" + p, p), (p, p), (p, "-" + p), ("-" + p, "-" + p)))
+    return """\
+  THING 'shell' (
+    TEXNR ('shell.gif')
+%s
+    POLYGON 'plaque' (VERTICES (0,1,2,3) TEXNR ('mystone2.gif'))
+    CURVECENTER (0,0,0)
+    CURVESCALE (40)
+%s
+    BEZIER 'face' (VERTICES (0,1,2,3,4,5,6,7,8))
+  )
+""" % (plaque, "\n".join(controls))
+
+
+def flame_template():
+    """Four frames of a wavering double cone; the action 'flicker' runs through them."""
+    frames = [octahedron(0.07, 0.15, 0.07, 0), octahedron(0.06, 0.19, 0.06, 0.5),
+              octahedron(0.08, 0.13, 0.08, 1.0), octahedron(0.065, 0.17, 0.065, 1.4)]
+    return sprite_template("flame", "flame.gif", frames, OCTAHEDRON_FACES, 110, "flicker")
+
+
+LAMP = (2.3, 2.6)  # x, z of the urn with the flame and the lamp
+# The lamp's colour, changed every few frames for ever.
+FLICKER = ("prim: forever { dim 1,0.62,0.22 loop 7 { wait } dim 0.45,0.26,0.08 loop 4 { wait } "
+           "dim 0.85,0.5,0.16 loop 9 { wait } dim 0.25,0.14,0.04 loop 5 { wait } }")
+
+
+def furnish(hall):
+    """Puts the urns, the shell, the flame and the lamp into the hall; the lamp is its light
+    number len(hall.extra) before."""
+    x, z = LAMP
+    lamp_index = sum(1 for e in hall.extra if e.startswith("LIGHT"))
+    hall.extra.append(light(x, URN_HEIGHT + 0.45, z, 3.5, 1, 0.62, 0.22, dynamic=1))
+    # The triangles of a model come without a texture: the thing gives them its own, which
+    # must be named before the template.
+    hall.extra.append("THING 'urn1' (TEXNR ('urn.gif') TEMPLATE ('urn') MOVE (V (%s,0,%s)))" % (
+        fmt(x), fmt(z)))
+    hall.extra.append("THING 'urn2' (TEXNR ('urn.gif') TEMPLATE ('urn') MOVE (V (-3.2,0,-0.4)))")
+    hall.extra.append("THING 'shell1' (TEMPLATE ('shell') MOVE (V (-2.5,1.5,3.97)))")
+    hall.extra.append("SPRITE 'flame1' (TEMPLATE ('flame','flicker') MOVE (V (%s,%s,%s)))" % (
+        fmt(x), fmt(URN_HEIGHT + 0.16), fmt(z)))
+    return lamp_index
 
 
 STAIR_STEPS = 6
@@ -284,6 +433,7 @@ def world_text():
     hall.floor_texture = "mystone2.gif"
     hall.extra.append(light(0, 2.6, 0, 12, 1, 0.95, 0.85))
     hall.extra.append(light(-3, 1.5, -3, 5, 0.4, 0.4, 0.9))
+    lamp_index = furnish(hall)
 
     pool = Box("pool", 4, 10, 0, 3, -3, 3, "stone4.gif")
     pool.extra.append("FOG (0.3,0.45,0.6,0.25)")
@@ -314,17 +464,29 @@ def world_text():
     sectors = [hall, pool] + stairs + [gallery]
     head = """\
 ; The start world of strollview, made by data/make_strollview.py: a hall, a stair corridor of
-; rising sectors up to a gallery with a mirror, and a foggy pool room east of the hall.
+; rising sectors up to a gallery with a mirror, and a foggy pool room east of the hall. In the
+; hall stand two urns (things from a model file), a shell with a curved surface, and a flame
+; (an animated sprite) under a lamp that flickers once the urn below it is activated.
 WORLD 'strollview' (
   TEXTURES (
-    MAX_TEXTURES (8)
+    MAX_TEXTURES (16)
     TEXTURE 'stone4.gif' ()
     TEXTURE 'mystone2.gif' ()
     TEXTURE 'nxlogo.gif' ()
+    TEXTURE 'urn.gif' ()
+    TEXTURE 'shell.gif' ()
+    TEXTURE 'flame.gif' ()
   )
   START ('hall',0,1.1,-2)
-"""
-    return head + "\n".join(s.text() for s in sectors) + "\n)\n"
+  THING 'urn' (FILE ('urn.obj'))
+""" + shell_template() + flame_template() + """\
+  SCRIPT 'flicker' (%s)
+""" % FLICKER
+    tail = """\
+  COLLECTION 'lamp' (THING ('urn1') LIGHT ('hall',%d) TRIGGER ('urn1',activate->'flicker'))
+)
+""" % lamp_index
+    return head + "\n".join(s.text() for s in sectors) + "\n" + tail
 
 
 LIBRARY = """\
@@ -343,7 +505,7 @@ LIBRARY 'standard' (
 
 # --- the actors' sprite templates ---------------------------------------------------------------
 
-def sprite_template(name, texture, frames, triangles, delay):
+def sprite_template(name, texture, frames, triangles, delay, action="default"):
     """A SPRITE template statement; frames are lists of (x, y, z, u, v). Every triangle is given
     in both windings, so the small shapes show from any side."""
     lines = ["  SPRITE '%s' (" % name, "    TEXNR ('%s')" % texture]
@@ -351,7 +513,7 @@ def sprite_template(name, texture, frames, triangles, delay):
         body = " ".join("V (%s,%s,%s:%s,%s)" % tuple(fmt(c) for c in v) for v in vertices)
         lines.append("    FRAME 'f%d' (%s)" % (i + 1, body))
     steps = " ".join("F ('f%d',%d)" % (i + 1, delay) for i in range(len(frames)))
-    lines.append("    ACTION 'default' (%s)" % steps)
+    lines.append("    ACTION '%s' (%s)" % (action, steps))
     for a, b, c in triangles:
         lines.append("    TRIANGLE (%d,%d,%d) TRIANGLE (%d,%d,%d)" % (a, b, c, c, b, a))
     lines.append("  )")
@@ -439,7 +601,7 @@ LEGSOFFSET=-1.1
 AUTOEXEC = """\
 ; Key bindings: Up/Down and W/S walk, Left/Right turn, A/D and Shift+Left/Right strafe,
 ; PgUp/PgDn look up and down, Space jumps, F fires, F12 takes a screenshot, E shows the
-; polygon edges (again: hides them), Esc quits.
+; polygon edges (again: hides them), Enter activates what stands just ahead, Esc quits.
 bind status-up step_forward
 bind status-down step_backward
 bind status-left rotate_left
@@ -456,6 +618,7 @@ bind space jump
 bind f fire
 bind f12 capture
 bind esc quit
+bind enter activate
 bind e edges toggle
 """
 
@@ -494,6 +657,10 @@ def main():
     write("stone4.gif", stone4())
     write("mystone2.gif", mystone2())
     write("nxlogo.gif", nxlogo())
+    write("urn.obj", urn_obj())
+    write("urn.gif", urn_texture())
+    write("shell.gif", shell_texture())
+    write("flame.gif", flame_texture())
     write("world", world_text().encode())
     write_zip("standard.zip", [
         ("library", with_actor_sprites(LIBRARY).encode()),

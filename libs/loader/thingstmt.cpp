@@ -374,7 +374,9 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
         break;
       }
       thing->MergeTemplate(source, defaults.texture, nullptr, nullptr);
+      // The summary counts what the world holds: a template's curves as well as its polygons.
       LoaderCounters.polygons += source->GetNumPolygons();
+      LoaderCounters.curves += source->GetNumCurves();
       break;
     }
     }

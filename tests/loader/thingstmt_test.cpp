@@ -287,6 +287,7 @@ TEST_F(ThingStatementTest, BezierTemplatesAndCurveStatements) {
   nxThing* const d = Thing("d");
   ASSERT_NE(nullptr, d);
   ASSERT_EQ(3, d->GetNumCurves());
+  EXPECT_EQ(3, LoaderCounters.curves);  // the loader's summary counts the merged curves
   const nxBezier* const b = static_cast<nxBezier*>(d->GetCurve(0));
   EXPECT_EQ(nxVec3(2, 2, 5), b->GetControlPoint(8));
   EXPECT_EQ(nxVec2(1, 1), b->GetTextureCoord(8));

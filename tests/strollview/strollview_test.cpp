@@ -238,6 +238,43 @@ TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
   EXPECT_GE(inThing, polygons - 1200);  // splitting only adds parts
 }
 
+// The start world shows the engine: the loader's summary counts its things, sprite and curve,
+// and a tour to the urn under the lamp activates it, which makes the lamp flicker.
+TEST_F(StrollviewRun, StartWorldTourActivatesTheFlickeringLamp) {
+  std::string tour = "capture\ncoordset hall,2.3,1.1,0.4\nfacenorth\ncls\ncapture\nactivate\n";
+  // The lamp's script changes the colour after 7 frames, then after 4 and 9 more: the pictures
+  // are taken in the second and the third colour.
+  for (int i = 0; i < 9; i++) tour += "cls\n";
+  tour += "capture\n";
+  for (int i = 0; i < 5; i++) tour += "cls\n";
+  ASSERT_EQ(0, RunScript(tour + "capture\nquit\n", "-mode 160x120")) << output;
+
+  int sectors = 0, things = 0, sprites = 0, curves = 0, lights = 0;
+  const size_t at = output.find(" sectors, ");
+  ASSERT_NE(std::string::npos, at) << output;
+  ASSERT_EQ(5, std::sscanf(output.c_str() + output.rfind('\n', at) + 1,
+                           " %d sectors, %d things, %d sprites, \n %d curves and %d lights.",
+                           &sectors, &things, &sprites, &curves, &lights))
+      << output;
+  EXPECT_GE(things, 3);
+  EXPECT_GE(sprites, 1);
+  EXPECT_GE(curves, 1);
+  EXPECT_GE(lights, 6);
+  EXPECT_TRUE(Printed("in set 'urn1'")) << output;
+
+  const auto level = [&](const char* name) {
+    const std::string shot = Shrunk(Scratch.File(name));
+    EXPECT_EQ(16u * 12u * 3u, shot.size()) << name;
+    long sum = 0;
+    for (const char c : shot) sum += uint8_t(c);
+    return sum;
+  };
+  const long before = level("nubrx01.pcx"), dim = level("nubrx02.pcx"),
+             bright = level("nubrx03.pcx");
+  EXPECT_GT(before, dim + dim / 33) << "the lamp dims";
+  EXPECT_GT(bright, dim + dim / 33) << "the lamp brightens again";
+}
+
 // The worlds shipped in data/worlds: plain world files and zip levels (a zip without a "world"
 // member is a library).
 std::vector<std::string> ShippedWorlds() {
