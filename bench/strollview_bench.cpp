@@ -57,9 +57,8 @@ std::vector<double> Measure(const std::string& dir, const int depth) {
 int main() {
   char dir[] = "/tmp/strollview_bench.XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  for (const char* name :
-       {"nubrx.cfg", "world", "standard.zip", "stone4.gif", "mystone2.gif", "nxlogo.gif", "urn.obj",
-        "urn.gif", "shell.gif", "flame.gif"})
+  for (const char* name : {"nubrx.cfg", "world", "standard.zip", "stone4.gif", "mystone2.gif",
+                           "nxlogo.gif", "urn.obj", "urn.gif", "shell.gif", "flame.gif"})
     Write(std::string(dir) + "/" + name, Read(std::string(NX_SOURCE_DIR "/data/") + name));
   std::string script;
   for (int i = 0; i < kRuns; i++) script += "perftest\n";

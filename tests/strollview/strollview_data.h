@@ -22,8 +22,8 @@ inline std::string ReadFile(const std::string& path) {
 // The files a start of the program reads: its configuration, the built-in world with its textures
 // and model, the library with the sounds and sprites, and the start-up script.
 inline const std::initializer_list<const char*> kStrollviewFiles = {
-    "nubrx.cfg", "world",     "standard.zip", "stone4.gif", "mystone2.gif", "nxlogo.gif",
-    "urn.obj",   "urn.gif",   "shell.gif",    "flame.gif",  "autoexec.cfg"};
+    "nubrx.cfg", "world",   "standard.zip", "stone4.gif", "mystone2.gif", "nxlogo.gif",
+    "urn.obj",   "urn.gif", "shell.gif",    "flame.gif",  "autoexec.cfg"};
 
 inline void CopyDataFiles(ScratchDir& scratch, std::initializer_list<const char*> names) {
   for (const char* name : names)

@@ -568,7 +568,7 @@ TEST_F(StrollviewKeys, FacingCommandsTurnTheViewAndTheWalkerKeepsIt) {
   const auto frames = [&](int count) {
     for (int i = 0; i < count; i++) app->NextFrame(100, clock += 100);
   };
-  const auto expectO2T = [&](const float (&rows)[9], const std::string& what) {
+  const auto expectO2T = [&](const float(&rows)[9], const std::string& what) {
     const nxMat3 m = camera->GetO2T();
     const float got[9] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33};
     for (int i = 0; i < 9; i++) EXPECT_NEAR(rows[i], got[i], 1e-5f) << what << " entry " << i;
