@@ -74,8 +74,11 @@ void KeepOutOfStaticMerge(nxObject* object) {
   }
 }
 
-// The script of the runner of the load; an unknown one is reported.
+// The script of the runner of the load; an unknown one is reported. A load without a runner
+// makes no scripts, so what would tie one to an object is left out without a word: such a
+// program reads scripted worlds but runs nothing.
 nxScript* FindLoadScript(const char* name) {
+  if (!loadRunner) return nullptr;
   nxScript* const script = FindScript(loadRunner, name);
   if (!script) {
     nxEnginePrintf(NX_MSG_ERROR, "Don't know script '%s'!\n", name);

@@ -325,6 +325,22 @@ TEST_F(ScriptTest, AWorldWithScriptsLoadsTwice) {
   EXPECT_EQ(second.lightAnimations.GetObject(0), CLights::FindByName("pulse"));
 }
 
+// A program without a script runner (the world editor) reads a scripted world: no script is
+// made, so the triggers that name one are left out, without an error.
+TEST_F(ScriptTest, AWorldReadWithoutARunnerLeavesItsScriptsOut) {
+  ASSERT_TRUE(LoadWorld("SCRIPT 'slide' (prim: forever { move (0,0,1) wait })", "",
+                        "ACTIVATE ('slide') TRIGGER ('activate','slide')",
+                        "COLLECTION 'c' (THING ('door') TRIGGER ('door','activate'->'slide'))"));
+  ASSERT_EQ(0, fatalCalls) << sys.Text();
+  runner->StopAll();  // the runs go before the objects they run on
+  ASSERT_TRUE(OpenWorldFile(world, nullptr, "w.txt"));
+  EXPECT_EQ(0, fatalCalls) << sys.Text();
+  EXPECT_FALSE(sys.Printed("Don't know script")) << sys.Text();
+  ASSERT_NE(nullptr, Door());
+  EXPECT_EQ(nullptr, ActivateObject(Door()));
+  EXPECT_NE(nullptr, world->collections.FindByName("c"));
+}
+
 TEST_F(ScriptTest, LightXReadsPhasesAndFlags) {
   ASSERT_TRUE(LoadWorld("", "", "",
                         "LIGHTX 'a' (ACTIVE (1) STATELESS (1) SECONDARY_ACTIVE (0,0,0,70000,0))\n"

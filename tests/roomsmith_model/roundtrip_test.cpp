@@ -31,7 +31,9 @@ std::vector<std::string> DataWorlds() {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     const std::string ext = entry.path().extension().string();
-    if (ext == ".zip" || ext == ".txt") names.push_back(name);
+    // A zip without a "world" member is a library (the one the worlds beside it name).
+    const bool level = ext == ".zip" && nxZipArchive(entry.path().c_str()).FileExists("world");
+    if (level || ext == ".txt") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) worlds.push_back("worlds/" + name);

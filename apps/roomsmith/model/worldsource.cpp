@@ -57,12 +57,13 @@ const Row kPolygonTable[] = {
     {kKept, "CLIP"},       {0, nullptr}};
 
 // A thing template: its vertices and polygons are the model's (the MOVE is in the vertices
-// already, a FILE's mesh too); curves and fog are written back, with the texture statements in
+// already, a FILE's mesh too, but without its triangles' shading, so a FILE counts as left out);
+// curves and fog are written back, with the texture statements in
 // their places, since a curve takes the texture named before it.
 const Row kThingTable[] = {
     {kModeled, "VERTEX"},   {kModeled, "CIRCLE"},     {kModeled, "POLYGON"},
     {kKept, "BEZIER"},      {kKept, "TEXNR"},         {kKept, "TEXLEN"},
-    {kKept, "FOG"},         {kModeled, "MOVE"},       {kModeled, "FILE"},
+    {kKept, "FOG"},         {kModeled, "MOVE"},       {kDropped, "FILE"},
     {kKept, "CURVECENTER"}, {kKept, "CURVESCALE"},    {kKept, "CURVECONTROL"},
     {0, nullptr}};
 
@@ -161,6 +162,9 @@ bool nxWorldSource::Scan(const char* source) {
       std::string texture, length = "TEXLEN (1)";
       Walk(data, fate == kThing ? kThingTable : kSixfaceTable,
            [&](int f, const char* k, char* n, char* d) {
+             // A model file's mesh is the model's, but as plain polygons: the shading and
+             // texture coordinates of its triangles are not saved.
+             if (f == kDropped) drop(k, "thing template", owner.c_str());
              if (f != kKept) return;
              if (strcmp(k, "TEXNR") == 0) {
                texture = Text(k, n, d);
