@@ -3,16 +3,19 @@
 
   nubrx.cfg      the configuration (drivers, lighting, walker sizes)
   world          the start world as plain text: a hall, a stair corridor of rising sectors up to
-                 a gallery with a mirror, and a foggy pool room, all lit by static lights
+                 a gallery with a mirror, and a foggy pool room, all lit by static lights; in
+                 the hall two urns, a shell with a curved surface, a flame and a lamp
   stone4.gif, mystone2.gif, nxlogo.gif   the world's textures (the last one is the on-screen logo)
+  urn.obj        the model of the urns, read by the mesh converter
+  urn.gif, shell.gif, flame.gif   the textures of the urns, the shell and the flame
   standard.zip   the standard library: textures white.gif and green.gif, the sounds tada.wav,
                  boom.wav and whoosh.wav, and the actors' sprite templates bot, missile1 and
                  missile2
   autoexec.cfg   the key bindings
-  headless.exec  the short tour the README's run command takes when there is no display
 
 Every byte is made here: GIFs by a small LZW encoder, sounds as 8-bit PCM with a fixed random
-seed. Run it from anywhere; it rewrites the files byte for byte.
+seed. Run it from anywhere; it rewrites the files byte for byte. The headless tour headless.exec
+is written by hand.
 """
 import math
 import os
@@ -622,22 +625,6 @@ bind enter activate
 bind e edges toggle
 """
 
-# The tour taken without a display: walk a little, turn, screenshot, measure, quit.
-HEADLESS_EXEC = """\
-; strollview's headless tour (scripts/run.sh uses it when there is no display)
-step_forward 1
-step_forward 1
-step_forward 1
-step_forward 1
-step_forward 0
-rotate_right 1
-rotate_right 0
-capture
-perftest
-quit
-"""
-
-
 def write(name, data):
     path = os.path.join(HERE, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -672,7 +659,6 @@ def main():
     ])
     write("nubrx.cfg", NUBRX_CFG.encode())
     write("autoexec.cfg", AUTOEXEC.encode())
-    write("headless.exec", HEADLESS_EXEC.encode())
 
 
 if __name__ == "__main__":
