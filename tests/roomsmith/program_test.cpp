@@ -47,6 +47,8 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   Scratch.Write("keys.sh",
                 std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
                 "/roomsmith' & pid=$!\n"
+                // A step that gives up leaves no editor behind.
+                "trap 'kill $pid 2>/dev/null' EXIT\n"
                 "findwindow 'Roomsmith'\n"
                 // Up: the light grey menu bar and the black camera view.
                 "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
@@ -92,6 +94,7 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   Scratch.Write("keys.sh",
                 std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
                 "/roomsmith' >out.txt 2>&1 & pid=$!\n"
+                "trap 'kill $pid 2>/dev/null' EXIT\n"
                 "findwindow 'Roomsmith' || exit 2\n"
                 "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
                 "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" +
