@@ -298,7 +298,9 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   // A script gives the same walk on any machine: its frames step a fixed clock and its chances
   // come from a fixed seed.
   if (exec_file) SystemUseFrameClock(STROLLVIEW_STEP_MS);
-  std::srand(exec_file ? kScriptSeed : unsigned(std::time(nullptr)));
+  // Otherwise the chances are those of the seed the program drew from the time (a test that
+  // starts the application itself chooses its own).
+  if (exec_file) std::srand(kScriptSeed);
   SystemMaskFPExceptions();
   if (!Open("Nubrix")) {
     delete realWorld;
@@ -392,6 +394,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
 int StrollviewMain(const int argc, const char* const* argv) {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
+  std::srand(unsigned(std::time(nullptr)));
   Strollview* const app = new Strollview();
   StrollviewApp = app;
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
