@@ -83,8 +83,11 @@ bool BestTriangle(const float* xs, const float* ys, const int n, int* k) {
   return best > 1e-9;
 }
 
-Plane Gradient(const float* xs, const float* ys, const int k, const double a0, const double a1,
-               const double a2) {
+// Inlined where it is used, so that the planes of one polygon share their edge differences and
+// their divisions overlap.
+inline __attribute__((always_inline)) Plane Gradient(const float* xs, const float* ys, const int k,
+                                                     const double a0, const double a1,
+                                                     const double a2) {
   const double dx1 = double(xs[k]) - xs[0], dy1 = double(ys[k]) - ys[0];
   const double dx2 = double(xs[k + 1]) - xs[0], dy2 = double(ys[k + 1]) - ys[0];
   const double det = dx1 * dy2 - dx2 * dy1;
@@ -621,9 +624,8 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
 // depth step to divide.
 struct RunDivider {
   int len;
-  double inverse;  // 1 / len when that is exact, else 0
-  explicit RunDivider(const int n)
-      : len(n), inverse(n == 8 || n == 16 || n == 32 ? 1.0 / n : 0.0) {}
+  double inverse;  // 1 / len when that is exact (a power of two), else 0
+  explicit RunDivider(const int n) : len(n), inverse(n > 0 && (n & (n - 1)) == 0 ? 1.0 / n : 0.0) {}
   // Short runs (the rows of small triangles) divide by constants too, through a table of cases
   // the compiler turns into multiplications: the same quotients.
   int64_t Quotient(const int64_t a) const {
@@ -757,14 +759,17 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     const int len = anchored ? x1 - x : std::min(s.steps, x1 - x);
     const RunDivider divide = len == s.steps ? full : RunDivider(len);
     const int xb = x + len;
-    const double izB = s.iz.At(xb, y);
-    const uint32_t zB = DepthFixed(izB);
+    // A span's last run of one pixel (the rows of the smallest triangles) uses no step and
+    // hands nothing on: its far end is not worked out.
+    const bool lone = len == 1 && xb == x1;
+    const double izB = lone ? izA : s.iz.At(xb, y);
+    const uint32_t zB = lone ? zA : DepthFixed(izB);
     // Steps wrap modulo 2^32 like the sums they are added to.
     const uint32_t dz =
         static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(zB) - static_cast<int64_t>(zA)));
     double uB = 0, vB = 0;
     uint32_t uNext = 0, vNext = 0;
-    if (textured && !anchored) {
+    if (textured && !anchored && !lone) {
       const double inv = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
       invA = inv;
       uB = s.uz.At(xb, y) * inv;
