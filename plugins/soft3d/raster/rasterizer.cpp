@@ -36,6 +36,17 @@ const double kEvenDepth = 1.0 / 65536;
 
 typedef nxSoftRasterizer::Plane Plane;
 
+// The nearest whole numbers at or above and at or below v, for v within kFar (a little over):
+// the truncation moved by one where it went the wrong way, as int all along.
+int CeilInt(const double v) {
+  const int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
+}
+int FloorInt(const double v) {
+  const int i = static_cast<int>(v);
+  return i > v ? i - 1 : i;
+}
+
 uint32_t DepthFixed(const double iz) {
   const double v = iz * kRasterDepthScale;
   if (!(v > 0)) return 0;
@@ -494,12 +505,12 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
   maxY = std::clamp(maxY, -kFar, kFar);
   const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
   const int firstRow = target_.clipY0;
-  int r0 = shareEdges ? std::max(firstRow, static_cast<int>(std::floor(minY + kEdgeSlack)) + 1)
-                      : std::max(firstRow, static_cast<int>(std::ceil(minY - kEdgeSlack)));
+  int r0 = shareEdges ? std::max(firstRow, FloorInt(minY + kEdgeSlack) + 1)
+                      : std::max(firstRow, CeilInt(minY - kEdgeSlack));
   if (shareEdges && firstRow <= lastRow && minY - kEdgeSlack <= firstRow &&
       firstRow < maxY - kEdgeSlack)
     r0 = firstRow;
-  const int r1 = std::min(lastRow, static_cast<int>(std::floor(maxY + kEdgeSlack))) + 1;
+  const int r1 = std::min(lastRow, FloorInt(maxY + kEdgeSlack)) + 1;
   // Each edge from its upper end, worked out once per polygon: neighbours walk a shared edge in
   // opposite directions, and taking it from the same end in both gives them the same crossing
   // to the bit. Its ends are exact, so edges meeting at a vertex cross its row at one place.
@@ -533,10 +544,10 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
     if (left > right) return;
     left = std::clamp(left, -kFar, kFar);
     right = std::clamp(right, -kFar, kFar);
-    const int x0 = std::max(target_.clipX0, static_cast<int>(std::ceil(left - kEdgeSlack)));
+    const int x0 = std::max(target_.clipX0, CeilInt(left - kEdgeSlack));
     int x1 = shareEdges
-                 ? std::min(lastColumn, static_cast<int>(std::ceil(right - kEdgeSlack)))
-                 : std::min(lastColumn, static_cast<int>(std::floor(right + kEdgeSlack))) + 1;
+                 ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
+                 : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
     if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
       x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
