@@ -145,8 +145,25 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
              const uint32_t du, uint32_t v, const uint32_t dv, const T* source,
              const uint8_t* hidden, const uint32_t uMask, const uint32_t vMask, const int shift) {
   int i = 0;
+  if constexpr (!Hidden && !ZTest && sizeof(T) == 4) {
+    // A run along one texel row (a level view of an upright surface): the row is found once
+    // and each pixel only steps across it.
+    if (dv == 0 && count >= 4) {
+      const T* const line = source + (((v >> 16) & vMask) << shift);
+      for (; i + 4 <= count; i += 4) {
+        const Uint4 zs = Lanes(z, dz);
+        std::memcpy(depth + i, &zs, sizeof(zs));
+        dst[i] = line[(u >> 16) & uMask];
+        dst[i + 1] = line[((u + du) >> 16) & uMask];
+        dst[i + 2] = line[((u + 2 * du) >> 16) & uMask];
+        dst[i + 3] = line[((u + 3 * du) >> 16) & uMask];
+        u += 4 * du;
+        z += 4 * dz;
+      }
+    }
+  }
   if constexpr (!Hidden) {
-    if (count >= 4) {
+    if (count - i >= 4) {
       Uint4 us = Lanes(u, du), vs = Lanes(v, dv), zs = Lanes(z, dz);
       const uint32_t du4 = du * 4, dv4 = dv * 4, dz4 = dz * 4;
       const Uint4 uMasks = {uMask, uMask, uMask, uMask}, vMasks = {vMask, vMask, vMask, vMask};
