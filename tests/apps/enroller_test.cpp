@@ -251,7 +251,9 @@ TEST_F(Enroller, HelpVersionAndBadOptionsTouchNoLibrary) {
   // The help names the options, and only those there are.
   const nxRunResult run = Run({"-h"});
   EXPECT_NE(std::string::npos, run.output.find("NX_COM")) << run.output;
-  EXPECT_EQ(std::string::npos, run.output.find("-c")) << run.output;
+  // Not in the program's own path, which may hold "-c" anywhere (a folder called fresh-ci).
+  EXPECT_EQ(std::string::npos, run.output.find(" -c")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("-c switch")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("  -u   --unregister  Unregister COM components"));
   EXPECT_NE(std::string::npos, run.output.find("       --version     Display program version\n"));
   // getopt_long says what it did not understand.
