@@ -332,7 +332,7 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
                     "timeout 200 \"$1\" -mode 640x480 >out.txt 2>&1 & pid=$!\n"
                     "findwindow 'Nubrix Windowing System test'\n"
                     // The title bar drawn at its first place.
-                    "waitfor '[ \"$(pixel 450 28)\" = 00c0c0 ]'\n"
+                    "waitfor '[ \"$(pixel 450 28)\" = 00ccff ]'\n"
                     "timeout 60 xdotool windowfocus --sync $w mousemove --window $w 300 28 "
                     "mousedown 1 mousemove --window $w 320 70 mousemove --window $w 340 120 "
                     "mouseup 1 >xdotool.txt 2>&1\n"
