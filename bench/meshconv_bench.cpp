@@ -3,13 +3,17 @@
 // how long its library took ("import took approx. ... seconds"); that time, not the start of
 // its process, is what AssimpImport reports. The 3DS file is assimp's own export of the OBJ (it
 // splits the mesh into objects of at most 65535 faces, which the format needs).
+// The converter's own timings (Converter/obj, Converter/grid3ds, SmallModel) need no outside
+// tool: grid.3ds is the same grid written here, in two objects of fewer than 65535 faces.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "meshconv/modelconverter.h"
@@ -22,13 +26,89 @@ std::string scratch;
 
 void RemoveScratch() {
   for (const char* name :
-       {"big.obj", "big.3ds", "big.mtl", "small.obj", "morphex.log", "morphout.txt"})
+       {"big.obj", "big.3ds", "big.mtl", "grid.3ds", "small.obj", "morphex.log", "morphout.txt"})
     remove((scratch + "/" + name).c_str());
   rmdir(scratch.c_str());
 }
 
-// Makes the files once, in a directory of their own that is the working directory from then on
-// (the converter writes its log and dump there). False when the 3DS file could not be made.
+float GridHeight(int i, int j) { return float(((i * 7 + j * 3) % 11) * 0.1); }
+
+// A little-endian 3DS chunk writer: a chunk's length is filled in when it is closed.
+class ChunkWriter {
+ public:
+  size_t Open(uint16_t tag) {
+    U16(tag);
+    U32(0);
+    return bytes.size() - 6;
+  }
+  void Close(size_t start) {
+    const uint32_t length = uint32_t(bytes.size() - start);
+    for (int k = 0; k < 4; k++) bytes[start + 2 + size_t(k)] = uint8_t(length >> (8 * k));
+  }
+  void U16(uint32_t v) {
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+  }
+  void U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  void Float(float f) {
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    U32(v);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// The big grid as a 3DS file of two objects, rows 0 to 112 and rows 112 to 224.
+bool WriteGrid3ds(const char* name) {
+  ChunkWriter w;
+  const size_t main = w.Open(0x4D4D);
+  const size_t version = w.Open(0x0002);
+  w.U32(3);
+  w.Close(version);
+  const size_t editor = w.Open(0x3D3D);
+  const size_t meshVersion = w.Open(0x3D3E);
+  w.U32(3);
+  w.Close(meshVersion);
+  const int half = kGrid / 2;
+  for (int part = 0; part < 2; part++) {
+    const int firstRow = part * half, rows = part == 0 ? half + 1 : kGrid - half;
+    const size_t object = w.Open(0x4000);
+    for (char c : std::string(part == 0 ? "lower" : "upper")) w.bytes.push_back(uint8_t(c));
+    w.bytes.push_back(0);
+    const size_t mesh = w.Open(0x4100);
+    const size_t points = w.Open(0x4110);
+    w.U16(uint32_t(rows * kGrid));
+    for (int j = firstRow; j < firstRow + rows; j++)
+      for (int i = 0; i < kGrid; i++) {
+        w.Float(i * 0.5f);
+        w.Float(j * 0.5f);
+        w.Float(GridHeight(i, j));
+      }
+    w.Close(points);
+    const size_t faces = w.Open(0x4120);
+    w.U16(uint32_t(2 * (rows - 1) * (kGrid - 1)));
+    for (int j = 0; j + 1 < rows; j++)
+      for (int i = 0; i + 1 < kGrid; i++) {
+        const uint32_t a = uint32_t(j * kGrid + i), b = a + 1, c = a + kGrid, d = c + 1;
+        for (uint32_t v : {a, b, d, 0u, a, d, c, 0u}) w.U16(v);
+      }
+    w.Close(faces);
+    w.Close(mesh);
+    w.Close(object);
+  }
+  w.Close(editor);
+  w.Close(main);
+  FILE* out = fopen(name, "wb");
+  if (!out) return false;
+  const bool written = fwrite(w.bytes.data(), 1, w.bytes.size(), out) == w.bytes.size();
+  return fclose(out) == 0 && written;
+}
+
+// Makes the converter's files once, in a directory of their own that is the working directory
+// from then on (the converter writes its log and dump there). False when they could not be made.
 bool MakeFiles() {
   static int made = -1;
   if (made >= 0) return made == 1;
@@ -59,12 +139,22 @@ bool MakeFiles() {
     }
   }
   fclose(small);
+  made = WriteGrid3ds("grid.3ds") ? 1 : 0;
+  return made == 1;
+}
+
+// assimp's export of the big OBJ, for the comparison with assimp's own import.
+bool MakeAssimpFiles() {
+  static int made = -1;
+  if (made >= 0) return made == 1;
+  if (!MakeFiles()) return (made = 0) == 1;
   made = system("assimp export big.obj big.3ds >/dev/null 2>&1") == 0 ? 1 : 0;
   return made == 1;
 }
 
 void Converter(benchmark::State& state, const char* file) {
-  if (!MakeFiles()) {
+  const bool assimpFile = strcmp(file, "big.3ds") == 0;
+  if (assimpFile ? !MakeAssimpFiles() : !MakeFiles()) {
     state.SkipWithError("assimp could not make the files (run scripts/setup.sh)");
     return;
   }
@@ -76,7 +166,7 @@ void Converter(benchmark::State& state, const char* file) {
 }
 
 void AssimpImport(benchmark::State& state, const char* file) {
-  if (!MakeFiles()) {
+  if (!MakeAssimpFiles()) {
     state.SkipWithError("assimp could not make the files (run scripts/setup.sh)");
     return;
   }
@@ -113,6 +203,7 @@ BENCHMARK_CAPTURE(Converter, obj, "big.obj")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AssimpImport, obj, "big.obj")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converter, tds, "big.3ds")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AssimpImport, tds, "big.3ds")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converter, grid3ds, "grid.3ds")->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
