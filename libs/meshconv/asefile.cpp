@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
 
@@ -78,47 +79,56 @@ bool OpensBlock(const char* p) {
   return false;
 }
 
+class AseFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "ASE"; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  // The corners take the colours the file gave their points.
+  void AfterRead(nxModelConverter& conv) const override { conv.SET_VERTEX_COLOR(); }
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::ASE_READ(FILE* input) {
+int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
   int opened = 0, closed = 0, level = 0;
   int pointOffset = 0, faceOffset = 0;
   int normalFace = -1, normalSlot = 0;
   std::string word, previous, first;
-  levelName.assign(1, "Top");
+  conv.levelName.assign(1, "Top");
   std::vector<int> corners;
   // A number that is no number, or out of range, makes its item bad.
-  auto number = [this](NumberRead read) {
-    if (read != kNumber) numBad++;
+  auto number = [&conv](NumberRead read) {
+    if (read != kNumber) conv.numBad++;
     return read == kNumber;
   };
-  auto index = [this](bool read) {
-    if (!read) numBad++;
+  auto index = [&conv](bool read) {
+    if (!read) conv.numBad++;
     return read;
   };
 
-  while (READ_LINE(input)) {
-    const char* p = inputLine.c_str();
+  while (conv.READ_LINE(input)) {
+    const char* p = conv.inputLine.c_str();
     first.clear();
     previous.clear();
     for (bool atFirst = true; TakeWord(p, word); atFirst = false, previous = word) {
       if (atFirst) first = word;
       if (word == "{") {
         level = ++opened - closed;
-        levelName.resize(size_t(level) + 1);
-        levelName[size_t(level)] = previous;
+        conv.levelName.resize(size_t(level) + 1);
+        conv.levelName[size_t(level)] = previous;
       } else if (word == "}") {
         level = opened - ++closed;
         if (closed > opened) {
-          Log("\nASE_READ - Fatal error!\n");
-          Log("  Extraneous right bracket on line %d\n", numTextLines);
-          Log("Currently processing field:\n");
-          Log("%s\n", levelName[0].c_str());
+          conv.Log("\nASE_READ - Fatal error!\n");
+          conv.Log("  Extraneous right bracket on line %d\n", conv.numTextLines);
+          conv.Log("Currently processing field:\n");
+          conv.Log("%s\n", conv.levelName[0].c_str());
           return 0;
         }
       }
       if (first == "*3DSMAX_ASCIIEXPORT" || first == "*COMMENT") break;
-      const std::string& section = levelName[size_t(level)];
+      const std::string& section = conv.levelName[size_t(level)];
       const SectionWords* known = nullptr;
       for (const SectionWords& s : kSections)
         if (section == s.level) known = &s;
@@ -126,11 +136,11 @@ int nxModelConverter::ASE_READ(FILE* input) {
       const bool isBrace = word == "{" || word == "}";
       const bool nodeTM = section == "*NODE_TM";
       if (isBrace) {
-        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = numPoints;
-        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = numFaces;
+        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = conv.numPoints;
+        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = conv.numFaces;
         if (word == "{" && nodeTM)
           for (int r = 0; r < 4; r++)
-            for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
+            for (int c = 0; c < 4; c++) conv.transform[r][c] = r == c ? 1.0f : 0.0f;
         continue;
       }
       if (InList(known->nextWord, 11, word.c_str())) continue;
@@ -140,13 +150,13 @@ int nxModelConverter::ASE_READ(FILE* input) {
         // A keyword this reader does not know that opens a block (an animation track, say):
         // the block is passed over, its brackets counted.
         if (OpensBlock(p)) continue;
-        numBad++;
-        Log(known->message, numTextLines);
+        conv.numBad++;
+        conv.Log(known->message, conv.numTextLines);
         break;
       }
       if (vertexLine && !atFirst) {
-        numBad++;
-        Log(known->message, numTextLines);
+        conv.numBad++;
+        conv.Log(known->message, conv.numTextLines);
         break;
       }
       if (word == "*MESH_VERTCOL") {
@@ -155,14 +165,14 @@ int nxModelConverter::ASE_READ(FILE* input) {
         bool ok = index(ReadIndex(p, &i));
         for (float& v : rgb) ok = number(ReadFloat(p, &v)) && ok;
         const int64_t point = i + pointOffset;
-        if (!ok || point < 0 || point >= numPoints) {
-          if (ok) numBad++;
+        if (!ok || point < 0 || point >= conv.numPoints) {
+          if (ok) conv.numBad++;
         } else {
-          for (int c = 0; c < 3; c++) pointRGB[c][size_t(point)] = rgb[c];
+          for (int c = 0; c < 3; c++) conv.pointRGB[c][size_t(point)] = rgb[c];
         }
       } else if (word == "*MESH_FACE") {
         int64_t n;
-        ReadIndex(p, &n);  // the face number: faces count in file order
+        ReadIndex(p, &n);   // the face number: faces count in file order
         TakeWord(p, word);  // the colon behind it
         corners.clear();
         for (const char* label : {"A:", "B:", "C:", "D:"}) {
@@ -170,10 +180,10 @@ int nxModelConverter::ASE_READ(FILE* input) {
           int64_t corner;
           if (!index(ReadIndex(p, &corner))) break;
           int point;
-          if (!FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
+          if (!conv.FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
           corners.push_back(point);
         }
-        AddFace(corners.data(), int(corners.size()));
+        conv.AddFace(corners.data(), int(corners.size()));
       } else if (word == "*MESH_FACENORMAL") {
         int64_t f;
         float xyz[3];
@@ -181,18 +191,18 @@ int nxModelConverter::ASE_READ(FILE* input) {
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
         // Face numbers count within their object, whose faces follow the earlier objects'.
         const int64_t face = f + faceOffset;
-        normalFace = ok && face >= 0 && face < numFaces ? int(face) : -1;
+        normalFace = ok && face >= 0 && face < conv.numFaces ? int(face) : -1;
         normalSlot = 0;
         if (normalFace >= 0)
-          for (int c = 0; c < 3; c++) faceNormal[c][normalFace] = xyz[c];
-        else if (ok) numBad++;
+          for (int c = 0; c < 3; c++) conv.faceNormal[c][normalFace] = xyz[c];
+        else if (ok) conv.numBad++;
       } else if (word == "*MESH_VERTEXNORMAL") {
         int64_t i;
         float xyz[3];
         bool ok = index(ReadIndex(p, &i));
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        if (ok && normalFace >= 0 && normalSlot < faceOrder[normalFace])
-          for (int c = 0; c < 3; c++) vertexNormal[c][normalSlot][normalFace] = xyz[c];
+        if (ok && normalFace >= 0 && normalSlot < conv.faceOrder[normalFace])
+          for (int c = 0; c < 3; c++) conv.vertexNormal[c][normalSlot][normalFace] = xyz[c];
         normalSlot++;
       } else if (vertexLine) {
         int64_t i;
@@ -202,12 +212,12 @@ int nxModelConverter::ASE_READ(FILE* input) {
         const int64_t point = i + pointOffset;
         // The points are in world space already: the node matrix only tells where the object's
         // own axes lie. A point may replace an earlier one or come next, never leave a gap.
-        if (ok && (i < 0 || point > numPoints)) {
-          numBad++;
-          Log(known->message, numTextLines);
+        if (ok && (i < 0 || point > conv.numPoints)) {
+          conv.numBad++;
+          conv.Log(known->message, conv.numTextLines);
         } else if (ok) {
-          if (point == numPoints) AddPoint(0, 0, 0);
-          for (int c = 0; c < 3; c++) pointXYZ[c][size_t(point)] = xyz[c];
+          if (point == conv.numPoints) conv.AddPoint(0, 0, 0);
+          for (int c = 0; c < 3; c++) conv.pointXYZ[c][size_t(point)] = xyz[c];
         }
       } else if (word.compare(0, 7, "*TM_ROW") == 0 && word.size() == 8 && word[7] >= '0' &&
                  word[7] <= '3') {
@@ -216,29 +226,29 @@ int nxModelConverter::ASE_READ(FILE* input) {
         bool ok = true;
         for (float& v : uvw) ok = number(ReadFloat(p, &v)) && ok;
         if (ok)
-          for (int r = 0; r < 3; r++) transform[r][k] = uvw[r];
+          for (int r = 0; r < 3; r++) conv.transform[r][k] = uvw[r];
       }
       break;  // every data line is done with its keyword
     }
   }
-  for (int f = 0; f < numFaces; f++)
-    for (int j = 0; j < 3 && j < faceOrder[f]; j++) {
-      const int point = faceVertex[j][f];
-      if (point >= 0 && point < numPoints)
-        for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][point];
+  for (int f = 0; f < conv.numFaces; f++)
+    for (int j = 0; j < 3 && j < conv.faceOrder[f]; j++) {
+      const int point = conv.faceVertex[j][f];
+      if (point >= 0 && point < conv.numPoints)
+        for (int c = 0; c < 3; c++) conv.vertexRGB[c][j][f] = conv.pointRGB[c][point];
     }
   return 1;
 }
 
-int nxModelConverter::ASE_WRITE(FILE* output) {
+int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
   int lines = 0;
   auto put = [&](const char* text) {
     fputs(text, output);
     lines++;
   };
   put("*3DSMAX_ASCIIEXPORT 200\n");
-  fprintf(output, "*COMMENT \"%s, created by MORPHEX.\"\n", outputName.c_str());
-  fprintf(output, "*COMMENT \"Original data in %s\"\n", inputName.c_str());
+  fprintf(output, "*COMMENT \"%s, created by MORPHEX.\"\n", conv.outputName.c_str());
+  fprintf(output, "*COMMENT \"Original data in %s\"\n", conv.inputName.c_str());
   lines += 2;
   for (const char* line :
        {"*SCENE {\n", "  *SCENE_FILENAME \"\"\n", "  *SCENE_FIRSTFRAME 0\n",
@@ -246,7 +256,7 @@ int nxModelConverter::ASE_WRITE(FILE* output) {
         "  *SCENE_BACKGROUND_STATIC 0.0000 0.0000 0.0000\n",
         "  *SCENE_AMBIENT_STATIC 0.0431 0.0431 0.0431\n", "}\n", "*GEOMOBJECT {\n"})
     put(line);
-  fprintf(output, "  *NODE_NAME \"%s\"\n", objectName);
+  fprintf(output, "  *NODE_NAME \"%s\"\n", conv.objectName);
   lines++;
   for (const char* line :
        {"  *NODE_TM {\n", "    *NODE_NAME \"Object01\"\n", "    *INHERIT_POS 0 0 0\n",
@@ -261,28 +271,28 @@ int nxModelConverter::ASE_WRITE(FILE* output) {
   // Only triangles and quadrilaterals have a form here; the faces written are numbered in
   // order so that each normal meets its own face.
   int written = 0;
-  for (int f = 0; f < numFaces; f++)
-    if (faceOrder[f] == 3 || faceOrder[f] == 4) written++;
-  fprintf(output, "    *MESH_NUMVERTEX %d\n", numPoints);
+  for (int f = 0; f < conv.numFaces; f++)
+    if (conv.faceOrder[f] == 3 || conv.faceOrder[f] == 4) written++;
+  fprintf(output, "    *MESH_NUMVERTEX %d\n", conv.numPoints);
   fprintf(output, "    *MESH_NUMFACES %d\n", written);
   lines += 2;
   put("    *MESH_VERTEX_LIST {\n");
-  for (int i = 0; i < numPoints; i++) {
-    fprintf(output, "      *MESH_VERTEX %d %f %f %f\n", i, double(pointXYZ[0][i]),
-            double(pointXYZ[1][i]), double(pointXYZ[2][i]));
+  for (int i = 0; i < conv.numPoints; i++) {
+    fprintf(output, "      *MESH_VERTEX %d %f %f %f\n", i, double(conv.pointXYZ[0][i]),
+            double(conv.pointXYZ[1][i]), double(conv.pointXYZ[2][i]));
     lines++;
   }
   put("    }\n");
   put("    *MESH_FACE_LIST {\n");
   int n = 0;
-  for (int f = 0; f < numFaces; f++) {
-    if (faceOrder[f] == 3) {
-      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++, faceVertex[0][f],
-              faceVertex[1][f], faceVertex[2][f]);
+  for (int f = 0; f < conv.numFaces; f++) {
+    if (conv.faceOrder[f] == 3) {
+      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++, conv.faceVertex[0][f],
+              conv.faceVertex[1][f], conv.faceVertex[2][f]);
       fprintf(output, " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING *MESH_MTLID 1\n");
-    } else if (faceOrder[f] == 4) {
-      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d D: %d", n++, faceVertex[0][f],
-              faceVertex[1][f], faceVertex[2][f], faceVertex[3][f]);
+    } else if (conv.faceOrder[f] == 4) {
+      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d D: %d", n++, conv.faceVertex[0][f],
+              conv.faceVertex[1][f], conv.faceVertex[2][f], conv.faceVertex[3][f]);
       fprintf(output, " AB: 1 BC: 1 CD: 1 DA: 1 *MESH_SMOOTHING *MESH_MTLID 1\n");
     } else {
       continue;
@@ -294,21 +304,26 @@ int nxModelConverter::ASE_WRITE(FILE* output) {
   put("    *MESH_NUMCVERTEX 0\n");
   put("    *MESH_NORMALS {\n");
   n = 0;
-  for (int f = 0; f < numFaces; f++) {
-    if (faceOrder[f] != 3 && faceOrder[f] != 4) continue;
-    fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++, double(faceNormal[0][f]),
-            double(faceNormal[1][f]), double(faceNormal[2][f]));
+  for (int f = 0; f < conv.numFaces; f++) {
+    if (conv.faceOrder[f] != 3 && conv.faceOrder[f] != 4) continue;
+    fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++, double(conv.faceNormal[0][f]),
+            double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
     lines++;
-    for (int j = 0; j < faceOrder[f]; j++) {
-      fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", faceVertex[j][f],
-              double(vertexNormal[0][j][f]), double(vertexNormal[1][j][f]),
-              double(vertexNormal[2][j][f]));
+    for (int j = 0; j < conv.faceOrder[f]; j++) {
+      fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", conv.faceVertex[j][f],
+              double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
+              double(conv.vertexNormal[2][j][f]));
       lines++;
     }
   }
   for (const char* line : {"    }\n", "  }\n", "  *PROP_MOTIONBLUR 0\n", "  *PROP_CASTSHADOW 1\n",
                            "  *PROP_RECVSHADOW 1\n", "}\n"})
     put(line);
-  Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
+  conv.Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
   return 1;
+}
+
+const nxModelFormat& nxAseModelFormat() {
+  static const AseFormat format;
+  return format;
 }

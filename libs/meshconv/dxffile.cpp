@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 
 using namespace nxmeshtext;
@@ -23,9 +24,16 @@ struct DxfFace {
   bool Has(int k) const { return given[k][0] || given[k][1] || given[k][2]; }
 };
 
+class DxfFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "DXF"; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::DXF_READ(FILE* input) {
+int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
   float xyz[3] = {0, 0, 0};
   bool inFace = false;
   DxfFace face;
@@ -43,19 +51,19 @@ int nxModelConverter::DXF_READ(FILE* input) {
     int corners[4];
     for (int k = 0; k < order; k++) {
       bool duplicate;
-      corners[k] = ADD_POINT(face.corner[k], &duplicate);
-      if (duplicate) numDupPoints++;
+      corners[k] = conv.ADD_POINT(face.corner[k], &duplicate);
+      if (duplicate) conv.numDupPoints++;
     }
-    AddFace(corners, order);
+    conv.AddFace(corners, order);
   };
-  while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine.c_str());
+  while (conv.READ_LINE(input)) {
+    const char* p = SkipSpace(conv.inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
-    if (!READ_LINE(input)) break;
+    if (!conv.READ_LINE(input)) break;
     if (code == 0) {
       endFace();
-      const char* name = SkipSpace(inputLine.c_str());
+      const char* name = SkipSpace(conv.inputLine.c_str());
       inFace = strncmp(name, "3DFACE", 6) == 0 && !*SkipSpace(name + 6);
       face.Clear();
       continue;
@@ -64,10 +72,10 @@ int nxModelConverter::DXF_READ(FILE* input) {
     const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
     if (code < 10 || code > 39 || (inFace ? digit > 3 : digit > 1)) continue;
     // A value that is no number leaves the coordinate as it was.
-    p = inputLine.c_str();
+    p = conv.inputLine.c_str();
     float value;
     const NumberRead read = ReadFloat(p, &value);
-    if (read == kBadNumber) numBad++;
+    if (read == kBadNumber) conv.numBad++;
     if (inFace) {
       if (read == kNumber) {
         face.corner[digit][c] = value;
@@ -75,48 +83,53 @@ int nxModelConverter::DXF_READ(FILE* input) {
       }
       continue;
     }
-    if (c == 0 && digit == 0 && numLines > 0) ADD_LINE_ITEM(-1, -1);
+    if (c == 0 && digit == 0 && conv.numLines > 0) conv.ADD_LINE_ITEM(-1, -1);
     if (read == kNumber) xyz[c] = value;
     if (c == 2) {
       bool duplicate;
-      const int index = ADD_POINT(xyz, &duplicate);
-      if (duplicate) numDupPoints++;
-      ADD_LINE_ITEM(index, 0);
+      const int index = conv.ADD_POINT(xyz, &duplicate);
+      if (duplicate) conv.numDupPoints++;
+      conv.ADD_LINE_ITEM(index, 0);
     }
   }
   endFace();
-  if (numLines > 0) ADD_LINE_ITEM(-1, -1);
+  if (conv.numLines > 0) conv.ADD_LINE_ITEM(-1, -1);
   return 1;
 }
 
-int nxModelConverter::DXF_WRITE(FILE* output) {
+int DxfFormat::Write(nxModelConverter& conv, FILE* output) const {
   fprintf(output, "  0\nSECTION\n  2\nHEADER\n");
-  fprintf(output, "999\n%s created by MORPHEX.\n", outputName.c_str());
-  fprintf(output, "999\nOriginal data in %s.\n", inputName.c_str());
+  fprintf(output, "999\n%s created by MORPHEX.\n", conv.outputName.c_str());
+  fprintf(output, "999\nOriginal data in %s.\n", conv.inputName.c_str());
   fprintf(output, "  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nTABLES\n  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nBLOCKS\n  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nENTITIES\n");
   int lines = 26;
   int from = -1;
-  for (int i = 0; i < numLines; i++) {
-    const int to = lineIndex[i];
-    if (to < 0 || to >= numPoints) {
+  for (int i = 0; i < conv.numLines; i++) {
+    const int to = conv.lineIndex[i];
+    if (to < 0 || to >= conv.numPoints) {
       from = -1;  // an end marker, or a point that is not there, ends the polyline
       continue;
     }
     if (from >= 0) {
       fprintf(output, "  0\nLINE\n  8\n  0\n");
-      fprintf(output, " 10\n%f\n 20\n%f\n 30\n%f\n", double(pointXYZ[0][from]),
-              double(pointXYZ[1][from]), double(pointXYZ[2][from]));
-      fprintf(output, " 11\n%f\n 21\n%f\n 31\n%f\n", double(pointXYZ[0][to]),
-              double(pointXYZ[1][to]), double(pointXYZ[2][to]));
+      fprintf(output, " 10\n%f\n 20\n%f\n 30\n%f\n", double(conv.pointXYZ[0][from]),
+              double(conv.pointXYZ[1][from]), double(conv.pointXYZ[2][from]));
+      fprintf(output, " 11\n%f\n 21\n%f\n 31\n%f\n", double(conv.pointXYZ[0][to]),
+              double(conv.pointXYZ[1][to]), double(conv.pointXYZ[2][to]));
       lines += 16;
     }
     from = to;
   }
   fprintf(output, "  0\nENDSEC\n  0\nEOF\n");
   lines += 4;
-  Log("\nDXF_WRITE - Wrote %d text lines.\n", lines);
+  conv.Log("\nDXF_WRITE - Wrote %d text lines.\n", lines);
   return 1;
+}
+
+const nxModelFormat& nxDxfModelFormat() {
+  static const DxfFormat format;
+  return format;
 }

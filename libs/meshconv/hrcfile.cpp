@@ -4,6 +4,7 @@
 #include <string>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
 
@@ -28,31 +29,38 @@ int ReadLineInt(const char*& p) {
   return value;
 }
 
+class HrcFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "HRC"; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::HRC_READ(FILE* input) {
+int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
   int opened = 0, closed = 0, level = 0, slot = 0;
   bool header = true;
   std::string word, previous;
-  levelName.assign(1, "Top");
+  conv.levelName.assign(1, "Top");
 
   // Logs the level's complaint about the word and ends the read.
-  auto fatal = [this](const char* message, const std::string& bad) {
-    numBad++;
-    Log(message, bad.c_str());
+  auto fatal = [&conv](const char* message, const std::string& bad) {
+    conv.numBad++;
+    conv.Log(message, bad.c_str());
     return 0;
   };
 
-  while (READ_LINE(input)) {
-    const char* p = inputLine.c_str();
+  while (conv.READ_LINE(input)) {
+    const char* p = conv.inputLine.c_str();
     if (header) {
       header = false;
       if (!TakeWord(p, word) || word != "HRCH:") {
-        Log("\nHRC_READ - Fatal error!\n");
-        Log("  The input file has a bad header.\n");
+        conv.Log("\nHRC_READ - Fatal error!\n");
+        conv.Log("  The input file has a bad header.\n");
         return 0;
       }
-      numComments++;
+      conv.numComments++;
       continue;
     }
     for (;;) {
@@ -63,18 +71,18 @@ int nxModelConverter::HRC_READ(FILE* input) {
       }
       if (word == "{") {
         level = ++opened - closed;
-        levelName.resize(size_t(level) + 1);
-        levelName[size_t(level)] = previous;
-        if (debug == 1) Log("New level: %s\n", levelName[size_t(level)].c_str());
+        conv.levelName.resize(size_t(level) + 1);
+        conv.levelName[size_t(level)] = previous;
+        if (conv.debug == 1) conv.Log("New level: %s\n", conv.levelName[size_t(level)].c_str());
       } else if (word == "}") {
         if (++closed > opened) {
-          Log("\nHRC_READ - Fatal error!\n");
-          Log("  Extraneous right bracket on line %d.\n", numTextLines);
-          Log("  Currently processing field %s\n.", levelName[size_t(level)].c_str());
+          conv.Log("\nHRC_READ - Fatal error!\n");
+          conv.Log("  Extraneous right bracket on line %d.\n", conv.numTextLines);
+          conv.Log("  Currently processing field %s\n.", conv.levelName[size_t(level)].c_str());
           return 0;
         }
       }
-      const char* name = levelName[size_t(level)].c_str();
+      const char* name = conv.levelName[size_t(level)].c_str();
       const bool open = word == "{";
       const bool close = word == "}";
       const bool label = word[0] == '[';
@@ -93,7 +101,7 @@ int nxModelConverter::HRC_READ(FILE* input) {
         if (word == "position") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          AddPoint(xyz[0], xyz[1], xyz[2]);
+          conv.AddPoint(xyz[0], xyz[1], xyz[2]);
         } else if (!label && !open && !close) {
           return fatal("VERTICES: Bad data %s\n", word);
         }
@@ -102,27 +110,27 @@ int nxModelConverter::HRC_READ(FILE* input) {
           ReadLineInt(p);  // the vertex count: the slots tell it
         } else if (word == "material") {
           const int material = ReadLineInt(p);
-          const int f = numFaces - 1;
+          const int f = conv.numFaces - 1;
           if (f >= 0)
-            for (int j = 0; j < faceOrder[f]; j++) faceVertexMaterial[j][f] = material;
+            for (int j = 0; j < conv.faceOrder[f]; j++) conv.faceVertexMaterial[j][f] = material;
         } else if (!label && !open && !close) {
           return fatal("POLYGONS: Bad data %s\n", word);
         }
       } else if (strcmp(name, "nodes") == 0) {
-        const int f = numFaces - 1;
+        const int f = conv.numFaces - 1;
         if (open) {
           slot = 0;
-          BeginFace();
+          conv.BeginFace();
         } else if (word == "vertex") {
           const int point = ReadLineInt(p);
           // Corners go to the face begun last, the only one that can grow.
-          if (f >= 0) AddCorner(point);
+          if (f >= 0) conv.AddCorner(point);
           slot++;
         } else if (word == "normal") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          if (slot > 0 && f >= 0 && slot - 1 < faceOrder[f])
-            for (int c = 0; c < 3; c++) vertexNormal[c][slot - 1][f] = xyz[c];
+          if (slot > 0 && f >= 0 && slot - 1 < conv.faceOrder[f])
+            for (int c = 0; c < 3; c++) conv.vertexNormal[c][slot - 1][f] = xyz[c];
         } else if (word == "uvTexture") {
           skipLine = true;
         } else if (!label && !close) {
@@ -132,9 +140,9 @@ int nxModelConverter::HRC_READ(FILE* input) {
         if (word == "vertices") {
           const int from = ReadLineInt(p);
           const int to = ReadLineInt(p);
-          ADD_LINE_ITEM(from, 0);
-          ADD_LINE_ITEM(to, 0);
-          ADD_LINE_ITEM(-1, -1);
+          conv.ADD_LINE_ITEM(from, 0);
+          conv.ADD_LINE_ITEM(to, 0);
+          conv.ADD_LINE_ITEM(-1, -1);
         } else if (!label && !open && !close) {
           return fatal("EDGES: Bad data %s\n", word);
         }
@@ -147,11 +155,11 @@ int nxModelConverter::HRC_READ(FILE* input) {
           float xyz[3];
           ReadFloats(p, xyz, 3);
           bool duplicate;
-          const int index = ADD_POINT(xyz, &duplicate);
-          if (duplicate) numDupPoints++;
-          ADD_LINE_ITEM(index, 0);
+          const int index = conv.ADD_POINT(xyz, &duplicate);
+          if (duplicate) conv.numDupPoints++;
+          conv.ADD_LINE_ITEM(index, 0);
         } else if (close) {
-          ADD_LINE_ITEM(-1, 0);
+          conv.ADD_LINE_ITEM(-1, 0);
         } else if (!label && !open) {
           return fatal("CONTROLPOINTS: Bad data %s\n", word);
         }
@@ -162,58 +170,58 @@ int nxModelConverter::HRC_READ(FILE* input) {
       if (skipLine) break;
     }
   }
-  END_LINE_MATERIALS();
+  conv.END_LINE_MATERIALS();
   return 1;
 }
 
-int nxModelConverter::HRC_WRITE(FILE* output) {
+int HrcFormat::Write(nxModelConverter& conv, FILE* output) const {
   nxLineCounter out(output);
   out.Put("HRCH: Softimage 4D Creative Environment v3.00\n");
   out.Put("\n");
   out.Put("\n");
   out.Put("model\n");
   out.Put("{\n");
-  out.Put("  name         \"%s\"\n", objectName);
+  out.Put("  name         \"%s\"\n", conv.objectName);
   out.Put("  scaling      1.000 1.000 1.000\n");
   out.Put("  rotation     0.000 0.000 0.000\n");
   out.Put("  translation  0.000 0.000 0.000\n");
-  if (numFaces >= 1) {
+  if (conv.numFaces >= 1) {
     out.Put("\n");
     out.Put("  mesh\n");
     out.Put("  {\n");
     out.Put("    flag    ( PROCESS )\n");
     out.Put("    discontinuity  60.000\n");
-    if (numPoints >= 1) {
+    if (conv.numPoints >= 1) {
       out.Put("\n");
-      out.Put("    vertices %d\n", numPoints);
+      out.Put("    vertices %d\n", conv.numPoints);
       out.Put("    {\n");
-      for (int i = 0; i < numPoints; i++)
-        out.Put("      [%d] position %f %f %f\n", i, double(pointXYZ[0][i]), double(pointXYZ[1][i]),
-                double(pointXYZ[2][i]));
+      for (int i = 0; i < conv.numPoints; i++)
+        out.Put("      [%d] position %f %f %f\n", i, double(conv.pointXYZ[0][i]),
+                double(conv.pointXYZ[1][i]), double(conv.pointXYZ[2][i]));
       out.Put("    }\n");
     }
     out.Put("\n");
-    out.Put("    polygons %d\n", numFaces);
+    out.Put("    polygons %d\n", conv.numFaces);
     out.Put("    {\n");
-    for (int f = 0; f < numFaces; f++) {
-      out.Put("      [%d] nodes %d\n", f, faceOrder[f]);
+    for (int f = 0; f < conv.numFaces; f++) {
+      out.Put("      [%d] nodes %d\n", f, conv.faceOrder[f]);
       out.Put("      {\n");
-      for (int j = 0; j < faceOrder[f]; j++) {
-        out.Put("        [%d] vertex %d\n", j, faceVertex[j][f]);
-        out.Put("            normal %f %f %f\n", double(vertexNormal[0][j][f]),
-                double(vertexNormal[1][j][f]), double(vertexNormal[2][j][f]));
+      for (int j = 0; j < conv.faceOrder[f]; j++) {
+        out.Put("        [%d] vertex %d\n", j, conv.faceVertex[j][f]);
+        out.Put("            normal %f %f %f\n", double(conv.vertexNormal[0][j][f]),
+                double(conv.vertexNormal[1][j][f]), double(conv.vertexNormal[2][j][f]));
         out.Put("            uvTexture  0.000  0.000\n");
       }
       out.Put("      }\n");
-      out.Put("      material %d\n", faceVertexMaterial[0][f]);
+      out.Put("      material %d\n", conv.faceVertexMaterial[0][f]);
     }
     out.Put("    }\n");
     out.Put("  }\n");
   }
   // Each run of line items between end markers is one linear spline. An item naming no point
   // ends its run as a marker would.
-  const int items = numLines;
-  auto valid = [&](int i) { return lineIndex[i] >= 0 && lineIndex[i] < numPoints; };
+  const int items = conv.numLines;
+  auto valid = [&](int i) { return conv.lineIndex[i] >= 0 && conv.lineIndex[i] < conv.numPoints; };
   int spline = 0;
   for (int start = 0; start < items;) {
     if (!valid(start)) {
@@ -234,15 +242,20 @@ int nxModelConverter::HRC_WRITE(FILE* output) {
     out.Put("    controlpoints\n");
     out.Put("    {\n");
     for (int r = 0; r < end - start; r++) {
-      const int p = lineIndex[start + r];
-      out.Put("      [%d] position %f %f %f\n", r, double(pointXYZ[0][p]), double(pointXYZ[1][p]),
-              double(pointXYZ[2][p]));
+      const int p = conv.lineIndex[start + r];
+      out.Put("      [%d] position %f %f %f\n", r, double(conv.pointXYZ[0][p]),
+              double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]));
     }
     out.Put("    }\n");
     out.Put("  }\n");
     start = end;
   }
   out.Put("}\n");
-  Log("\nHRC_WRITE - Wrote %d text lines.\n", out.Lines());
+  conv.Log("\nHRC_WRITE - Wrote %d text lines.\n", out.Lines());
   return 1;
+}
+
+const nxModelFormat& nxHrcModelFormat() {
+  static const HrcFormat format;
+  return format;
 }

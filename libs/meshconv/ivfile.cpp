@@ -6,6 +6,7 @@
 #include <string>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
 
@@ -45,11 +46,22 @@ void nxModelConverter::END_LINE_MATERIALS() {
   }
 }
 
-int nxModelConverter::IV_READ(FILE* input) {
+namespace {
+
+class IvFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "IV"; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
+}  // namespace
+
+int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
   IvReadState s;
   bool header = true;
   std::string word, previous, next, line;
-  levelName.assign(1, "Top");
+  conv.levelName.assign(1, "Top");
 
   // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
   auto pointValue = [&](float value, int width) {
@@ -57,21 +69,21 @@ int nxModelConverter::IV_READ(FILE* input) {
     if (s.component < width) return;
     s.component = 0;
     const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
-    AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
+    conv.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
   };
   auto bad = [&](const char* format) {
-    numBad++;
-    Log(format, word.c_str());
+    conv.numBad++;
+    conv.Log(format, word.c_str());
   };
   // An index of a list with the point base added must still be an index.
   auto fit = [&](int value, int* index) {
-    return FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
+    return conv.FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
   };
 
-  while (READ_LINE(input)) {
+  while (conv.READ_LINE(input)) {
     // Commas are blanks, and each bracket becomes a word of its own.
     line.clear();
-    for (const char c : inputLine) {
+    for (const char c : conv.inputLine) {
       if (c == ',') {
         line.push_back(' ');
       } else if (c == '{' || c == '}' || c == '[' || c == ']') {
@@ -86,11 +98,11 @@ int nxModelConverter::IV_READ(FILE* input) {
     if (header) {
       header = false;
       if (!TakeWord(p, word) || !Is(word, "#Inventor")) {
-        Log("\nIV_READ - Fatal error!\n");
-        Log("  The input file has a bad header.\n");
+        conv.Log("\nIV_READ - Fatal error!\n");
+        conv.Log("  The input file has a bad header.\n");
         return 0;
       }
-      numComments++;
+      conv.numComments++;
       continue;
     }
     word = " ";
@@ -98,7 +110,7 @@ int nxModelConverter::IV_READ(FILE* input) {
       previous = word;
       if (!TakeWord(p, word)) break;
       if (word[0] == '#') {
-        numComments++;
+        conv.numComments++;
         break;
       }
       const bool open = word == "{" || word == "[";
@@ -106,17 +118,17 @@ int nxModelConverter::IV_READ(FILE* input) {
       const bool bracket = open || close;
       if (open) {
         s.level = ++s.opened - s.closed;
-        levelName.resize(size_t(s.level) + 1);
-        levelName[size_t(s.level)] = previous;
-        if (debug == 1) Log("Level: %s\n", levelName[size_t(s.level)].c_str());
+        conv.levelName.resize(size_t(s.level) + 1);
+        conv.levelName[size_t(s.level)] = previous;
+        if (conv.debug == 1) conv.Log("Level: %s\n", conv.levelName[size_t(s.level)].c_str());
       } else if (close && ++s.closed > s.opened) {
-        Log("\nIV_READ - Fatal error!\n");
-        Log("  Extraneous right bracket on line %d.\n", numTextLines);
-        Log("  Currently processing field %s\n.", levelName[size_t(s.level)].c_str());
+        conv.Log("\nIV_READ - Fatal error!\n");
+        conv.Log("  Extraneous right bracket on line %d.\n", conv.numTextLines);
+        conv.Log("  Currently processing field %s\n.", conv.levelName[size_t(s.level)].c_str());
         return 0;
       }
-      const char* name = levelName[size_t(s.level)].c_str();
-      const char* parent = s.level > 0 ? levelName[size_t(s.level) - 1].c_str() : "";
+      const char* name = conv.levelName[size_t(s.level)].c_str();
+      const char* parent = s.level > 0 ? conv.levelName[size_t(s.level) - 1].c_str() : "";
       int value = 0;
       float number = 0;
       const bool isInt = IntWord(word, &value);
@@ -138,11 +150,11 @@ int nxModelConverter::IV_READ(FILE* input) {
         if (Is(parent, "COORDINATE3") || Is(parent, "COORDINATE4")) {
           if (word == "[") {
             s.component = 0;
-            s.pointBase = numPoints;
+            s.pointBase = conv.numPoints;
           } else if (isFloat) {
             pointValue(number, Is(parent, "COORDINATE4") ? 4 : 3);
           } else if (!bracket) {
-            numBad++;
+            conv.numBad++;
             skipLine = true;
           }
         }
@@ -160,7 +172,7 @@ int nxModelConverter::IV_READ(FILE* input) {
           ends = "]";
           if (word == "[") {
             s.component = 0;
-            s.pointBase = numPoints;
+            s.pointBase = conv.numPoints;
           } else if (isFloat) {
             pointValue(number, 3);
           } else if (!bracket) {
@@ -172,7 +184,8 @@ int nxModelConverter::IV_READ(FILE* input) {
         if (word == "[") {
           s.component = 0;
         } else if (isFloat) {
-          if (s.faceNormalFace < numFaces) faceNormal[s.component][s.faceNormalFace] = number;
+          if (s.faceNormalFace < conv.numFaces)
+            conv.faceNormal[s.component][s.faceNormalFace] = number;
           if (++s.component == 3) {
             s.component = 0;
             s.faceNormalFace++;
@@ -195,7 +208,7 @@ int nxModelConverter::IV_READ(FILE* input) {
           } else {
             s.pending[s.component] = number;
             if (++s.component == 3) {
-              for (int c = 0; c < 3; c++) normalList[c].push_back(s.pending[c]);
+              for (int c = 0; c < 3; c++) conv.normalList[c].push_back(s.pending[c]);
               s.component = 0;
               s.normalCount++;
             }
@@ -203,13 +216,13 @@ int nxModelConverter::IV_READ(FILE* input) {
         }
       } else if (Is(name, "INDEXEDFACESET")) {
         ends = "}";
-        if (word == "{") s.faceSetStart = numFaces;
+        if (word == "{") s.faceSetStart = conv.numFaces;
         if (Is(word, "COORDINDEX")) s.slot = 0;
         else if (!bracket && !IsAny(word, {"MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}))
           bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDLINESET")) {
         ends = "}";
-        if (word == "{") s.lineSetStart = numLines;
+        if (word == "{") s.lineSetStart = conv.numLines;
         if (!bracket && !IsAny(word, {"COORDINDEX", "MATERIALINDEX"})) bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDTRIANGLESTRIPSET")) {
         ends = "}";
@@ -233,13 +246,13 @@ int nxModelConverter::IV_READ(FILE* input) {
           s.slot = 0;
         } else if (Is(parent, "INDEXEDFACESET")) {
           if (isInt && value == -1) {
-            if (s.slot == 0) BeginFace();  // a face without corners, as the file says
+            if (s.slot == 0) conv.BeginFace();  // a face without corners, as the file says
             s.slot = 0;
           } else if (isInt) {
             int point;
             if (!fit(value, &point)) return 0;
-            if (s.slot == 0) BeginFace();
-            AddCorner(point);
+            if (s.slot == 0) conv.BeginFace();
+            conv.AddCorner(point);
             s.slot++;
           } else if (word == "]") {
             // The last face of a list may go without its -1.
@@ -247,13 +260,13 @@ int nxModelConverter::IV_READ(FILE* input) {
           }
         } else if (Is(parent, "INDEXEDLINESET")) {
           if (isInt && value < -1) {
-            numBad++;
+            conv.numBad++;
           } else if (isInt) {
             int point = -1;
             if (value != -1 && !fit(value, &point)) return 0;
-            ADD_LINE_ITEM(point, 0);
+            conv.ADD_LINE_ITEM(point, 0);
           } else if (!bracket) {
-            numBad++;
+            conv.numBad++;
           }
         } else if (Is(parent, "INDEXEDTRIANGLESTRIPSET") && isInt) {
           if (value == -1) {
@@ -265,12 +278,12 @@ int nxModelConverter::IV_READ(FILE* input) {
             s.strip[1] = s.strip[2];
             s.strip[2] = point;
             if (s.slot == 2) {
-              AddFace(s.strip, 3);
+              conv.AddFace(s.strip, 3);
             } else if (s.slot > 2) {
               // Every other triangle turns round so that the strip keeps one winding.
               const bool even = s.slot % 2 == 0;
               const int corners[3] = {s.strip[even ? 0 : 2], s.strip[1], s.strip[even ? 2 : 0]};
-              AddFace(corners, 3);
+              conv.AddFace(corners, 3);
             }
             s.slot++;
           }
@@ -287,12 +300,12 @@ int nxModelConverter::IV_READ(FILE* input) {
             s.materialFace++;
             s.slot = 0;
           } else {
-            if (s.materialFace < numFaces && s.slot < faceOrder[s.materialFace])
-              faceVertexMaterial[s.slot][s.materialFace] = value;
+            if (s.materialFace < conv.numFaces && s.slot < conv.faceOrder[s.materialFace])
+              conv.faceVertexMaterial[s.slot][s.materialFace] = value;
             s.slot++;
           }
         } else if (isInt && Is(parent, "INDEXEDLINESET")) {
-          if (s.materialLine < numLines) lineMaterial[s.materialLine++] = value;
+          if (s.materialLine < conv.numLines) conv.lineMaterial[s.materialLine++] = value;
         } else if (!isInt && !bracket) {
           bad("Bad data %s\n");
         }
@@ -308,10 +321,10 @@ int nxModelConverter::IV_READ(FILE* input) {
           } else if (isInt) {
             // Only the normals that were stored can be used.
             const int stored = s.normalCount;
-            if (s.normalIndexFace < numFaces && s.slot < faceOrder[s.normalIndexFace] &&
+            if (s.normalIndexFace < conv.numFaces && s.slot < conv.faceOrder[s.normalIndexFace] &&
                 value >= 0 && value < stored)
               for (int c = 0; c < 3; c++)
-                vertexNormal[c][s.slot][s.normalIndexFace] = normalList[c][value];
+                conv.vertexNormal[c][s.slot][s.normalIndexFace] = conv.normalList[c][value];
             s.slot++;
           } else if (!bracket) {
             bad("Bad data %s\n");
@@ -330,28 +343,28 @@ int nxModelConverter::IV_READ(FILE* input) {
           s.pending[s.component] = number;
           if (++s.component == 3) {
             s.component = 0;
-            for (int c = 0; c < 3; c++) materialRGB[c].push_back(s.pending[c]);
-            numColors++;
+            for (int c = 0; c < 3; c++) conv.materialRGB[c].push_back(s.pending[c]);
+            conv.numColors++;
           }
         } else if (!bracket) {
           bad("Bad data %s\n");
         }
       } else if (Is(name, "RGB")) {
         ends = "]";
-        Log("HALSBAND DES TODES!\n");
+        conv.Log("HALSBAND DES TODES!\n");
         if (word == "[") {
           s.component = 0;
           s.slot = 0;
         } else if (isFloat) {
           // Colours for faces beyond the table are read and dropped.
-          const bool stored = s.colorFace < numFaces;
-          if (stored && s.slot < faceOrder[s.colorFace])
-            vertexRGB[s.component][s.slot][s.colorFace] = number;
+          const bool stored = s.colorFace < conv.numFaces;
+          if (stored && s.slot < conv.faceOrder[s.colorFace])
+            conv.vertexRGB[s.component][s.slot][s.colorFace] = number;
           if (++s.component == 3) {
             s.component = 0;
-            numColors++;
+            conv.numColors++;
             s.slot++;
-            if (stored && s.slot >= faceOrder[s.colorFace]) {
+            if (stored && s.slot >= conv.faceOrder[s.colorFace]) {
               s.colorFace++;
               s.slot = 0;
             }
@@ -379,11 +392,11 @@ int nxModelConverter::IV_READ(FILE* input) {
       if (skipLine) break;
     }
   }
-  END_LINE_MATERIALS();
+  conv.END_LINE_MATERIALS();
   return 1;
 }
 
-int nxModelConverter::IV_WRITE(FILE* output) {
+int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
   nxLineCounter out(output);
   static const char* const kHead[] = {"    LightModel {\n",
                                       "      model PHONG\n",
@@ -414,8 +427,8 @@ int nxModelConverter::IV_WRITE(FILE* output) {
   out.Put("\n");
   out.Put("Separator {\n");
   out.Put("  Info {\n");
-  out.Put("    string \"%s generated by MORPHEX.\"\n", outputName.c_str());
-  out.Put("    string \"Original data in file %s.\"\n", inputName.c_str());
+  out.Put("    string \"%s generated by MORPHEX.\"\n", conv.outputName.c_str());
+  out.Put("    string \"Original data in file %s.\"\n", conv.inputName.c_str());
   out.Put("  }\n");
   out.Put("  Separator {\n");
   for (const char* line : kHead) out.Put("%s", line);
@@ -423,32 +436,33 @@ int nxModelConverter::IV_WRITE(FILE* output) {
   auto triple = [&](float x, float y, float z) {
     out.Put("        %f %f %f,\n", double(x), double(y), double(z));
   };
-  for (int i = 0; i < numPoints; i++) triple(pointXYZ[0][i], pointXYZ[1][i], pointXYZ[2][i]);
+  for (int i = 0; i < conv.numPoints; i++)
+    triple(conv.pointXYZ[0][i], conv.pointXYZ[1][i], conv.pointXYZ[2][i]);
   out.Put("      ]\n");
   out.Put("    }\n");
-  if (numColors >= 1) {
+  if (conv.numColors >= 1) {
     out.Put("    BaseColor {\n");
     out.Put("      rgb [\n");
-    for (int i = 0; i < numColors; i++)
-      triple(materialRGB[0][i], materialRGB[1][i], materialRGB[2][i]);
+    for (int i = 0; i < conv.numColors; i++)
+      triple(conv.materialRGB[0][i], conv.materialRGB[1][i], conv.materialRGB[2][i]);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (numFaces >= 1) {
+  if (conv.numFaces >= 1) {
     out.Put("    Normal { \n");
     out.Put("      vector [\n");
-    for (int i = 0; i < numPoints; i++)
-      triple(pointNormal[0][i], pointNormal[1][i], pointNormal[2][i]);
+    for (int i = 0; i < conv.numPoints; i++)
+      triple(conv.pointNormal[0][i], conv.pointNormal[1][i], conv.pointNormal[2][i]);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (numLines >= 1) {
+  if (conv.numLines >= 1) {
     // Rows of at most ten values, each polyline ending its row.
     auto rows = [&](const std::vector<int>& values) {
-      for (int i = 0, inRow = 0; i < numLines; i++) {
+      for (int i = 0, inRow = 0; i < conv.numLines; i++) {
         if (inRow == 0) out.Put("       ");
         out.Put(" %d,", values[i]);
-        if (values[i] == -1 || ++inRow == 10 || i == numLines - 1) {
+        if (values[i] == -1 || ++inRow == 10 || i == conv.numLines - 1) {
           out.Put("\n");
           inRow = 0;
         }
@@ -456,36 +470,41 @@ int nxModelConverter::IV_WRITE(FILE* output) {
     };
     out.Put("    IndexedLineSet {\n");
     out.Put("      coordIndex [\n");
-    rows(lineIndex);
+    rows(conv.lineIndex);
     out.Put("      ]\n");
     out.Put("      materialIndex [\n");
-    rows(lineMaterial);
+    rows(conv.lineMaterial);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (numFaces >= 1) {
+  if (conv.numFaces >= 1) {
     auto rows = [&](const nxCornerValues<int>& slots) {
-      for (int f = 0; f < numFaces; f++) {
+      for (int f = 0; f < conv.numFaces; f++) {
         out.Put("       ");
-        for (int j = 0; j < faceOrder[f]; j++) out.Put(" %d,", slots[j][f]);
+        for (int j = 0; j < conv.faceOrder[f]; j++) out.Put(" %d,", slots[j][f]);
         out.Put(" -1,\n");
       }
     };
     out.Put("    IndexedFaceSet {\n");
     out.Put("      coordIndex [\n");
-    rows(faceVertex);
+    rows(conv.faceVertex);
     out.Put("      ]\n");
     out.Put("      materialIndex [\n");
-    rows(faceVertexMaterial);
+    rows(conv.faceVertexMaterial);
     out.Put("      ]\n");
     // The normals are the points' own, so they share the coordinate indices.
     out.Put("      normalIndex [\n");
-    rows(faceVertex);
+    rows(conv.faceVertex);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
   out.Put("  }\n");
   out.Put("}\n");
-  Log("\nIV_WRITE - Wrote %d text lines;\n", out.Lines());
+  conv.Log("\nIV_WRITE - Wrote %d text lines;\n", out.Lines());
   return 1;
+}
+
+const nxModelFormat& nxIvModelFormat() {
+  static const IvFormat format;
+  return format;
 }

@@ -5,54 +5,10 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "util/atomicfile.h"
 
 namespace {
-
-typedef int (nxModelConverter::*nxModelReader)(FILE*);
-typedef int (nxModelConverter::*nxModelWriter)(FILE*);
-
-struct ReaderEntry {
-  const char* type;
-  nxModelReader read;
-};
-
-struct WriterEntry {
-  const char* type;
-  nxModelWriter write;
-};
-
-// Formats this converter reads and writes; the first entry whose type matches wins.
-// clang-format off
-const ReaderEntry kReaders[] = {
-    {"3DS", &nxModelConverter::TDS_READ},
-    {"ASE", &nxModelConverter::ASE_READ},
-    {"DXF", &nxModelConverter::DXF_READ},
-    {"HRC", &nxModelConverter::HRC_READ},
-    {"IV", &nxModelConverter::IV_READ},
-    {"OBJ", &nxModelConverter::OBJ_READ},
-    {"SMF", &nxModelConverter::SMF_READ},
-    {"STL", &nxModelConverter::STLA_READ},
-    {"STLA", &nxModelConverter::STLA_READ},
-    {"VLA", &nxModelConverter::VLA_READ},
-    {"MD2", &nxModelConverter::MD2_READ},
-};
-
-const WriterEntry kWriters[] = {
-    {"3DS", &nxModelConverter::TDS_WRITE},
-    {"ASE", &nxModelConverter::ASE_WRITE},
-    {"DXF", &nxModelConverter::DXF_WRITE},
-    {"HRC", &nxModelConverter::HRC_WRITE},
-    {"IV", &nxModelConverter::IV_WRITE},
-    {"OBJ", &nxModelConverter::OBJ_WRITE},
-    {"POV", &nxModelConverter::POV_WRITE},
-    {"SMF", &nxModelConverter::SMF_WRITE},
-    {"STL", &nxModelConverter::STLA_WRITE},
-    {"STLA", &nxModelConverter::STLA_WRITE},
-    {"TXT", &nxModelConverter::TXT_WRITE},
-    {"VLA", &nxModelConverter::VLA_WRITE},
-};
-// clang-format on
 
 const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
 
@@ -129,31 +85,22 @@ int nxModelConverter::DATA_READ() {
   numBad = numComments = numDupPoints = numGroups = numObjects = numTextLines = 0;
   ClearModel();
 
-  const ReaderEntry* reader = nullptr;
-  for (const ReaderEntry& entry : kReaders) {
-    if (COMPARE_NO_CASE(type, entry.type)) {
-      reader = &entry;
-      break;
-    }
-  }
-  if (!reader) {
+  const nxModelFormat* const format = nxModelFormatTable::FindReader(type);
+  if (!format) {
     Log("\nDATA_READ - Error!\n");
     Log("  Unacceptable input file type.\n");
     fclose(input);
     return 0;
   }
-  const bool binary = reader->read == &nxModelConverter::TDS_READ ||
-                      reader->read == &nxModelConverter::MD2_READ ||
-                      reader->read == &nxModelConverter::STLA_READ;  // it tells binary STL itself
-  if (!binary && LooksBinary(input)) {
+  if (!format->ReadsBinary() && LooksBinary(input)) {
     Log("\nDATA_READ - Error!\n");
     Log("  '%s' is not a text file: it holds zero bytes (UTF-16 text is not read).\n",
         inputName.c_str());
     fclose(input);
     return 0;
   }
-  int result = (this->*reader->read)(input);
-  if (reader->read == &nxModelConverter::ASE_READ) SET_VERTEX_COLOR();
+  int result = format->Read(*this, input);
+  format->AfterRead(*this);
   if (ferror(input)) {
     // A directory, or a disk error half way: what was read is not the file.
     Log("\nDATA_READ - Error!\n");
@@ -192,14 +139,8 @@ int nxModelConverter::DATA_WRITE() {
     Log("  Could not determine the output file type.\n");
     return 0;
   }
-  const WriterEntry* writer = nullptr;
-  for (const WriterEntry& entry : kWriters) {
-    if (COMPARE_NO_CASE(type, entry.type)) {
-      writer = &entry;
-      break;
-    }
-  }
-  if (!writer) {
+  const nxModelFormat* const format = nxModelFormatTable::FindWriter(type);
+  if (!format) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Unacceptable output file type \"%s\".\n", type);
     return 0;
@@ -212,7 +153,7 @@ int nxModelConverter::DATA_WRITE() {
     Log("  Could not open the output file!\n");
     return 0;
   }
-  if (!(this->*writer->write)(output.Stream())) return 0;
+  if (!format->Write(*this, output.Stream())) return 0;
   if (!output.Commit()) {
     Log("\nDATA_WRITE - Error!\n");
     Log("  Could not write the output file '%s': %s.\n", outputName.c_str(),

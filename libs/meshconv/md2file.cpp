@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "meshconv/md2frameset.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/wholefile.h"
 
 namespace {
@@ -65,14 +66,26 @@ int nxMd2FrameSet::SelectFrame(int index) {
   return LastFrameIndex();
 }
 
-int nxModelConverter::MD2_READ(FILE* input) {
+namespace {
+
+class Md2Format : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "MD2"; }
+  bool CanWrite() const override { return false; }
+  bool ReadsBinary() const override { return true; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+};
+
+}  // namespace
+
+int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   std::vector<uint8_t> data = ReadWholeFile(input);
   const uint8_t* file = data.data();
   const int64_t size = int64_t(data.size());
 
   if (size < int64_t(kHeaderSize) || memcmp(file, "IDP2", 4) != 0 || I32(file + 4) != 8) {
-    Log("\nMD2_READ - Error!\n");
-    Log("  The file is not an MD2 model of version 8.\n");
+    conv.Log("\nMD2_READ - Error!\n");
+    conv.Log("  The file is not an MD2 model of version 8.\n");
     return 0;
   }
   int32_t h[kFieldCount];
@@ -81,14 +94,14 @@ int nxModelConverter::MD2_READ(FILE* input) {
   const int counts[] = {kNumSkins, kNumVertices, kNumTexCoords, kNumTriangles, kNumFrames};
   for (int field : counts) {
     if (h[field] < 0) {
-      Log("\nMD2_READ - Error!\n");
-      Log("  The header holds the negative count %d.\n", h[field]);
+      conv.Log("\nMD2_READ - Error!\n");
+      conv.Log("  The header holds the negative count %d.\n", h[field]);
       return 0;
     }
   }
   if (h[kSkinWidth] <= 0 || h[kSkinHeight] <= 0) {
-    Log("\nMD2_READ - Error!\n");
-    Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
+    conv.Log("\nMD2_READ - Error!\n");
+    conv.Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
     return 0;
   }
   const int64_t frameSize = int64_t(kFrameHead) + 4 * int64_t(h[kNumVertices]);
@@ -107,9 +120,9 @@ int nxModelConverter::MD2_READ(FILE* input) {
     const int64_t offset = h[s.offset];
     const int64_t bytes = int64_t(h[s.count]) * s.itemSize;
     if (bytes > 0 && (offset < 0 || offset > size || bytes > size - offset)) {
-      Log("\nMD2_READ - Error!\n");
-      Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name, h[s.count],
-          h[s.offset], long(size));
+      conv.Log("\nMD2_READ - Error!\n");
+      conv.Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name,
+               h[s.count], h[s.offset], long(size));
       return 0;
     }
   }
@@ -119,20 +132,21 @@ int nxModelConverter::MD2_READ(FILE* input) {
       const int vertex = int(U16(triangles + kTriangleSize * size_t(t) + 2 * size_t(c)));
       const int texCoord = int(U16(triangles + kTriangleSize * size_t(t) + 6 + 2 * size_t(c)));
       if (vertex >= h[kNumVertices] || texCoord >= h[kNumTexCoords]) {
-        Log("\nMD2_READ - Error!\n");
-        Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t, vertex,
-            h[kNumVertices], texCoord, h[kNumTexCoords]);
+        conv.Log("\nMD2_READ - Error!\n");
+        conv.Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t,
+                 vertex, h[kNumVertices], texCoord, h[kNumTexCoords]);
         return 0;
       }
     }
   }
 
   // The file is sound: from here on the members change.
-  numTextures = h[kNumSkins] < MAX_TEXTURES ? h[kNumSkins] : MAX_TEXTURES;
-  numObjects = h[kNumFrames];
-  memset(textureName, 0, sizeof textureName);
-  for (int s = 0; s < numTextures; s++)
-    memcpy(textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
+  conv.numTextures =
+      h[kNumSkins] < nxModelConverter::MAX_TEXTURES ? h[kNumSkins] : nxModelConverter::MAX_TEXTURES;
+  conv.numObjects = h[kNumFrames];
+  memset(conv.textureName, 0, sizeof conv.textureName);
+  for (int s = 0; s < conv.numTextures; s++)
+    memcpy(conv.textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
 
   // Each distinct (vertex, texture coordinate) pair of a corner becomes one point.
   // The file's triangles run clockwise; the model's faces run the other way, so the corners
@@ -148,24 +162,24 @@ int nxModelConverter::MD2_READ(FILE* input) {
       if (found.second) pairs.push_back(key);
       corners[2 - c] = found.first->second;
     }
-    AddFace(corners, 3);
+    conv.AddFace(corners, 3);
   }
-  SetPointCount(int(pairs.size()));
-  const int stored = numPoints;
+  conv.SetPointCount(int(pairs.size()));
+  const int stored = conv.numPoints;
   const uint8_t* texCoords = file + h[kOfsTexCoords];
   for (int p = 0; p < stored; p++) {
     const uint8_t* st = texCoords + kTexCoordSize * (pairs[size_t(p)] & 0xFFFF);
-    pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
-    pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
+    conv.pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
+    conv.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
   }
 
   // Every frame holds every point: a file of many frames and many corners could ask for more
   // memory than any animation needs.
   if (int64_t(h[kNumFrames]) * stored * 3 > kMaxFrameValues) {
-    Log("\nMD2_READ - Error!\n");
-    Log("  %d frames of %d points exceed the %lld coordinates an animation may hold.\n",
-        h[kNumFrames], stored, (long long)kMaxFrameValues);
-    ClearModel();
+    conv.Log("\nMD2_READ - Error!\n");
+    conv.Log("  %d frames of %d points exceed the %lld coordinates an animation may hold.\n",
+             h[kNumFrames], stored, (long long)kMaxFrameValues);
+    conv.ClearModel();
     return 0;
   }
   std::vector<nxMd2Frame> frames(static_cast<size_t>(h[kNumFrames]));
@@ -182,7 +196,12 @@ int nxModelConverter::MD2_READ(FILE* input) {
             F32(head + 4 * c) * float(packed[c]) + F32(head + 12 + 4 * c);
     }
   }
-  delete frameSet;
-  frameSet = new nxMd2FrameSet(this, std::move(frames), h[kNumFrames]);
+  delete conv.frameSet;
+  conv.frameSet = new nxMd2FrameSet(&conv, std::move(frames), h[kNumFrames]);
   return 1;
+}
+
+const nxModelFormat& nxMd2ModelFormat() {
+  static const Md2Format format;
+  return format;
 }

@@ -119,6 +119,7 @@ class nxModelConverter {
   void SET_VERTEX_COLOR();
 
   // Format readers and writers: the stream is opened and closed by DATA_READ / DATA_WRITE.
+  // Each format's code is its entry in the format table (modelformat.h); these hand over to it.
   int OBJ_READ(FILE* input);
   int OBJ_WRITE(FILE* output);
   int TDS_READ(FILE* input);

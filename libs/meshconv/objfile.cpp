@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/wholefile.h"
 
@@ -20,10 +21,6 @@ const char* const kSkipped[] = {"BEVEL", "BMAT",      "C_INTERP", "CON",        
                                 "HOLE",  "LOD",       "MG",       "MTLLIB",     "O",      "P",
                                 "PARM",  "S",         "SCRV",     "SHADOW_OBJ", "SP",     "STECH",
                                 "SURF",  "TRACE_OBJ", "TRIM",     "USEMTL",     "VT",     "VP"};
-
-}  // namespace
-
-namespace {
 
 // The reading position in a file held whole; every line ends at a line end or the file's end.
 struct ObjCursor {
@@ -92,9 +89,16 @@ bool KeywordIs(const char* word, size_t length, const char* keyword) {
   return *keyword == 0;
 }
 
+class ObjFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "OBJ"; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::OBJ_READ(FILE* input) {
+int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
   const std::vector<uint8_t> data = ReadWholeFile(input);
   const char* const text = reinterpret_cast<const char*>(data.data());
   const char* const fileEnd = text + data.size();
@@ -105,10 +109,10 @@ int nxModelConverter::OBJ_READ(FILE* input) {
     if (!lineEnd) lineEnd = fileEnd;
     const char* p = SkipBlanks(line, lineEnd);
     line = lineEnd + 1;
-    numTextLines++;
+    conv.numTextLines++;
     if (p == lineEnd || *p == 0) continue;
     if (*p == '#' || *p == '$') {
-      numComments++;
+      conv.numComments++;
       continue;
     }
     const char* const word = p;
@@ -119,30 +123,32 @@ int nxModelConverter::OBJ_READ(FILE* input) {
     if (first == 'v' && (length == 1 || (length == 2 && (word[1] | 0x20) == 'n'))) {
       float xyz[3];
       for (float& value : xyz)
-        if (ObjFloat(p, lineEnd, &value) == kBadNumber) numBad++;
+        if (ObjFloat(p, lineEnd, &value) == kBadNumber) conv.numBad++;
       if (length == 1) {
-        AddPoint(xyz[0], xyz[1], xyz[2]);
+        conv.AddPoint(xyz[0], xyz[1], xyz[2]);
       } else {
-        for (int c = 0; c < 3; c++) normalList[c].push_back(xyz[c]);
+        for (int c = 0; c < 3; c++) conv.normalList[c].push_back(xyz[c]);
         normalCount++;
       }
     } else if (first == 'f' && length == 1) {
-      const int f = BeginFace();
+      const int f = conv.BeginFace();
       for (int j = 0;; j++) {
         p = SkipBlanks(p, lineEnd);
         const char* tokenEnd = TokenEnd(p, lineEnd);
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
         int point;
-        if (!FitIndex(read - 1, "OBJ_READ", &point)) return 0;
-        AddCorner(point);
+        if (!conv.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        conv.AddCorner(point);
         if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
-          const char* second = static_cast<const char*>(memchr(p + 1, '/', size_t(tokenEnd - p - 1)));
+          const char* second =
+              static_cast<const char*>(memchr(p + 1, '/', size_t(tokenEnd - p - 1)));
           int64_t normal;
           if (second && ObjInt(++second, tokenEnd, &normal) && normal - 1 >= 0 &&
               normal - 1 < normalCount)
-            for (int c = 0; c < 3; c++) vertexNormal[c][j][f] = normalList[c][size_t(normal - 1)];
+            for (int c = 0; c < 3; c++)
+              conv.vertexNormal[c][j][f] = conv.normalList[c][size_t(normal - 1)];
         }
         p = tokenEnd;
       }
@@ -153,11 +159,11 @@ int nxModelConverter::OBJ_READ(FILE* input) {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
-        if (!FitIndex(read - 1, "OBJ_READ", &point)) return 0;
-        ADD_LINE_ITEM(point, 0);
+        if (!conv.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        conv.ADD_LINE_ITEM(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }
-      ADD_LINE_ITEM(-1, -1);
+      conv.ADD_LINE_ITEM(-1, -1);
     } else {
       bool known = false;
       for (const char* skipped : kSkipped) {
@@ -166,55 +172,55 @@ int nxModelConverter::OBJ_READ(FILE* input) {
           break;
         }
       }
-      if (!known) numBad++;
+      if (!known) conv.numBad++;
     }
   }
   return 1;
 }
 
-int nxModelConverter::OBJ_WRITE(FILE* output) {
+int ObjFormat::Write(nxModelConverter& conv, FILE* output) const {
   int lines = 0;
-  fprintf(output, "# %s created by MORPHEX.\n", outputName.c_str());
-  fprintf(output, "# Original data in %s.\n", inputName.c_str());
+  fprintf(output, "# %s created by MORPHEX.\n", conv.outputName.c_str());
+  fprintf(output, "# Original data in %s.\n", conv.inputName.c_str());
   fprintf(output, "\n");
-  fprintf(output, "g %s\n", objectName);
+  fprintf(output, "g %s\n", conv.objectName);
   fprintf(output, "\n");
   lines += 5;
-  for (int i = 0; i < numPoints; i++) {
-    fprintf(output, "v %f %f %f %f\n", double(pointXYZ[0][i]), double(pointXYZ[1][i]),
-            double(pointXYZ[2][i]), 1.0);
+  for (int i = 0; i < conv.numPoints; i++) {
+    fprintf(output, "v %f %f %f %f\n", double(conv.pointXYZ[0][i]), double(conv.pointXYZ[1][i]),
+            double(conv.pointXYZ[2][i]), 1.0);
     lines++;
   }
-  if (numFaces >= 1) {
+  if (conv.numFaces >= 1) {
     fprintf(output, "\n");
     lines++;
   }
-  for (int f = 0; f < numFaces; f++) {
-    for (int j = 0; j < faceOrder[f]; j++) {
-      fprintf(output, "vn %f %f %f\n", double(vertexNormal[0][j][f]), double(vertexNormal[1][j][f]),
-              double(vertexNormal[2][j][f]));
+  for (int f = 0; f < conv.numFaces; f++) {
+    for (int j = 0; j < conv.faceOrder[f]; j++) {
+      fprintf(output, "vn %f %f %f\n", double(conv.vertexNormal[0][j][f]),
+              double(conv.vertexNormal[1][j][f]), double(conv.vertexNormal[2][j][f]));
       lines++;
     }
   }
-  if (numFaces >= 1) {
+  if (conv.numFaces >= 1) {
     fprintf(output, "\n");
     lines++;
   }
   int normal = 0;
-  for (int f = 0; f < numFaces; f++) {
+  for (int f = 0; f < conv.numFaces; f++) {
     fprintf(output, "f");
-    for (int j = 0; j < faceOrder[f]; j++)
-      fprintf(output, " %d//%d", faceVertex[j][f] + 1, ++normal);
+    for (int j = 0; j < conv.faceOrder[f]; j++)
+      fprintf(output, " %d//%d", conv.faceVertex[j][f] + 1, ++normal);
     fprintf(output, "\n");
     lines++;
   }
-  if (numLines >= 1) {
+  if (conv.numLines >= 1) {
     fprintf(output, "\n");
     lines++;
   }
   bool pending = true;
-  for (int i = 0; i < numLines; i++) {
-    if (lineIndex[i] == -1) {
+  for (int i = 0; i < conv.numLines; i++) {
+    if (conv.lineIndex[i] == -1) {
       fprintf(output, "\n");
       lines++;
       pending = true;
@@ -222,10 +228,15 @@ int nxModelConverter::OBJ_WRITE(FILE* output) {
     }
     if (pending) fprintf(output, "l");
     pending = false;
-    fprintf(output, " %d", lineIndex[i] + 1);
+    fprintf(output, " %d", conv.lineIndex[i] + 1);
   }
   fprintf(output, "\n");
   lines++;
-  Log("\nOBJ_WRITE - Wrote %d text lines.\n", lines);
+  conv.Log("\nOBJ_WRITE - Wrote %d text lines.\n", lines);
   return 1;
+}
+
+const nxModelFormat& nxObjModelFormat() {
+  static const ObjFormat format;
+  return format;
 }

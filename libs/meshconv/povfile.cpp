@@ -1,5 +1,6 @@
 // The ray-tracing scene: a fixed camera, light and textures round one mesh of smooth triangles.
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 
 namespace {
 
@@ -40,28 +41,36 @@ const char* const kHead[] = {
     "mesh {",
 };
 
+class PovFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "POV"; }
+  bool CanRead() const override { return false; }
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::POV_WRITE(FILE* output) {
+int PovFormat::Write(nxModelConverter& conv, FILE* output) const {
   int lines = 0;
-  fprintf(output, "// %s created by MORPHEX.\n", outputName.c_str());
-  fprintf(output, "// Original data in %s.\n", inputName.c_str());
+  fprintf(output, "// %s created by MORPHEX.\n", conv.outputName.c_str());
+  fprintf(output, "// Original data in %s.\n", conv.inputName.c_str());
   lines += 2;
   for (const char* line : kHead) {
     fprintf(output, "%s\n", line);
     lines++;
   }
-  for (int f = 0; f < numFaces; f++) {
+  for (int f = 0; f < conv.numFaces; f++) {
     const char* texture = f % 6 == 1 ? "RedText" : f % 2 == 0 ? "BlueText" : "GreenText";
-    for (int k = 0; k + 2 < faceOrder[f]; k++) {
+    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
       fprintf(output, "  smooth_triangle {\n");
       const int slots[3] = {0, k + 1, k + 2};
       for (int s = 0; s < 3; s++) {
         const int j = slots[s];
-        const int p = faceVertex[j][f];
-        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(pointXYZ[0][p]),
-                double(pointXYZ[1][p]), double(pointXYZ[2][p]), double(vertexNormal[0][j][f]),
-                double(vertexNormal[1][j][f]), double(vertexNormal[2][j][f]), s < 2 ? "," : "");
+        const int p = conv.faceVertex[j][f];
+        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(conv.pointXYZ[0][p]),
+                double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]),
+                double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
+                double(conv.vertexNormal[2][j][f]), s < 2 ? "," : "");
       }
       fprintf(output, "texture { %s } }\n", texture);
       lines += 5;
@@ -69,6 +78,11 @@ int nxModelConverter::POV_WRITE(FILE* output) {
   }
   fprintf(output, "}\n");
   lines++;
-  Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
+  conv.Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
   return 1;
+}
+
+const nxModelFormat& nxPovModelFormat() {
+  static const PovFormat format;
+  return format;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 
 using namespace nxmeshtext;
@@ -22,10 +23,6 @@ bool ReadTriple(const char* line, float* xyz, int* numBad) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A binary STL file: an 80-byte header (which may well begin with "solid"), a 32-bit facet count
 // and 50 bytes a facet. Told by its size matching its count, or by zero bytes where text would be.
 bool IsBinaryStl(FILE* input) {
@@ -35,75 +32,87 @@ bool IsBinaryStl(FILE* input) {
   if (fseek(input, 0, SEEK_END) == 0) size = ftell(input);
   rewind(input);
   if (got >= 84 && size >= 84) {
-    const uint32_t count = uint32_t(head[80]) | uint32_t(head[81]) << 8 |
-                           uint32_t(head[82]) << 16 | uint32_t(head[83]) << 24;
+    const uint32_t count = uint32_t(head[80]) | uint32_t(head[81]) << 8 | uint32_t(head[82]) << 16 |
+                           uint32_t(head[83]) << 24;
     if (int64_t(size) == 84 + 50 * int64_t(count)) return true;
   }
   return memchr(head, 0, got) != nullptr;
 }
 
+class StlaFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "STL"; }
+  const char* GetOtherType() const override { return "STLA"; }
+  // Binary STL is told from ASCII by the reader itself.
+  bool ReadsBinary() const override { return true; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::STLA_READ(FILE* input) {
+int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   if (IsBinaryStl(input)) {
-    Log("\nSTLA_READ - Error!\n");
-    Log("  '%s' is a binary STL file; only ASCII STL is read.\n", inputName.c_str());
+    conv.Log("\nSTLA_READ - Error!\n");
+    conv.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", conv.inputName.c_str());
     return 0;
   }
   std::string word;
   std::vector<int> corners;
-  while (READ_LINE(input)) {
-    const char* p = SkipSpace(inputLine.c_str());
+  while (conv.READ_LINE(input)) {
+    const char* p = SkipSpace(conv.inputLine.c_str());
     if (!*p || *p == '#' || *p == '!' || *p == '$') continue;
     const char* end = WordEnd(p);
     word.assign(p, size_t(end - p));
-    if (COMPARE_NO_CASE(word.c_str(), "solid")) {
-      numObjects++;
-    } else if (COMPARE_NO_CASE(word.c_str(), "endsolid") || COMPARE_NO_CASE(word.c_str(), "color")) {
+    if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "solid")) {
+      conv.numObjects++;
+    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "endsolid") ||
+               nxModelConverter::COMPARE_NO_CASE(word.c_str(), "color")) {
       // nothing kept
-    } else if (COMPARE_NO_CASE(word.c_str(), "facet")) {
+    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "facet")) {
       float normal[3] = {0, 0, 0};
-      if (!ReadTriple(end, normal, &numBad)) numBad++;  // "normal" is the word skipped
+      if (!ReadTriple(end, normal, &conv.numBad)) conv.numBad++;  // "normal" is the word skipped
       corners.clear();
-      bool more = READ_LINE(input);  // the loop line
-      while (more && (more = READ_LINE(input))) {
+      bool more = conv.READ_LINE(input);  // the loop line
+      while (more && (more = conv.READ_LINE(input))) {
         float xyz[3];
-        if (!ReadTriple(inputLine.c_str(), xyz, &numBad)) break;
+        if (!ReadTriple(conv.inputLine.c_str(), xyz, &conv.numBad)) break;
         bool duplicate;
-        corners.push_back(ADD_POINT(xyz, &duplicate));
-        if (duplicate) numDupPoints++;
+        corners.push_back(conv.ADD_POINT(xyz, &duplicate));
+        if (duplicate) conv.numDupPoints++;
       }
-      if (more) more = READ_LINE(input);  // the facet end
-      const int f = AddFace(corners.data(), int(corners.size()));
+      if (more) more = conv.READ_LINE(input);  // the facet end
+      const int f = conv.AddFace(corners.data(), int(corners.size()));
       for (int c = 0; c < 3; c++) {
-        faceNormal[c][f] = normal[c];
-        for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = normal[c];
+        conv.faceNormal[c][f] = normal[c];
+        for (int j = 0; j < conv.faceOrder[f]; j++) conv.vertexNormal[c][j][f] = normal[c];
       }
       if (!more) break;
     } else {
-      Log("\nSTLA_READ - Error!\n");
-      Log("  Unrecognized first word on line.\n");
+      conv.Log("\nSTLA_READ - Error!\n");
+      conv.Log("  Unrecognized first word on line.\n");
       return 0;
     }
   }
   return 1;
 }
 
-int nxModelConverter::STLA_WRITE(FILE* output) {
+int StlaFormat::Write(nxModelConverter& conv, FILE* output) const {
   int lines = 0;
-  fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n", inputName.c_str());
+  fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n",
+          conv.inputName.c_str());
   lines++;
   // A facet is a triangle: polygons go out as fans round their first corner, and faces of
   // fewer than three corners are left out.
-  for (int f = 0; f < numFaces; f++) {
-    for (int k = 0; k + 2 < faceOrder[f]; k++) {
-      fprintf(output, "  facet normal %f %f %f\n", double(faceNormal[0][f]),
-              double(faceNormal[1][f]), double(faceNormal[2][f]));
+  for (int f = 0; f < conv.numFaces; f++) {
+    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
+      fprintf(output, "  facet normal %f %f %f\n", double(conv.faceNormal[0][f]),
+              double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
       fprintf(output, "    outer loop\n");
       for (int j : {0, k + 1, k + 2}) {
-        const int p = faceVertex[j][f];
-        fprintf(output, "      vertex %f %f %f\n", double(pointXYZ[0][p]), double(pointXYZ[1][p]),
-                double(pointXYZ[2][p]));
+        const int p = conv.faceVertex[j][f];
+        fprintf(output, "      vertex %f %f %f\n", double(conv.pointXYZ[0][p]),
+                double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]));
       }
       fprintf(output, "    endloop\n");
       fprintf(output, "  endfacet\n");
@@ -112,6 +121,11 @@ int nxModelConverter::STLA_WRITE(FILE* output) {
   }
   fprintf(output, "endsolid MYSOLID\n");
   lines++;
-  Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
+  conv.Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
   return 1;
+}
+
+const nxModelFormat& nxStlaModelFormat() {
+  static const StlaFormat format;
+  return format;
 }

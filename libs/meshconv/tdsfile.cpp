@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/modelformat.h"
 #include "meshconv/wholefile.h"
 
 namespace {
@@ -539,8 +540,8 @@ class TdsWriter {
 void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]) {
   double r[3][3];  // r[i][j]: component j of axis i, made unit length
   for (int i = 0; i < 3; i++) {
-    const double length =
-        std::sqrt(double(m[i][0]) * m[i][0] + double(m[i][1]) * m[i][1] + double(m[i][2]) * m[i][2]);
+    const double length = std::sqrt(double(m[i][0]) * m[i][0] + double(m[i][1]) * m[i][1] +
+                                    double(m[i][2]) * m[i][2]);
     scale[i] = float(length);
     for (int j = 0; j < 3; j++) r[i][j] = length > 0 ? m[i][j] / length : (i == j ? 1 : 0);
   }
@@ -568,34 +569,43 @@ void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]
   for (int k = 0; k < 3; k++) axis[k] = float(v[k] / length);
 }
 
+class TdsFormat : public nxModelFormat {
+ public:
+  const char* GetType() const override { return "3DS"; }
+  bool ReadsBinary() const override { return true; }
+  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Write(nxModelConverter& conv, FILE* output) const override;
+};
+
 }  // namespace
 
-int nxModelConverter::TDS_READ(FILE* input) {
+int TdsFormat::Read(nxModelConverter& conv, FILE* input) const {
   std::vector<uint8_t> data = ReadWholeFile(input);
-  TdsReader reader(*this, data);
+  TdsReader reader(conv, data);
   return reader.Read();
 }
 
-int nxModelConverter::TDS_WRITE(FILE* output) {
+int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   // A face list holds triangles: each polygon goes out as a fan round its first corner, and a
   // face of fewer than three corners has no triangle.
   std::vector<int> triangles;  // face, then its corners k + 1 and k + 2 round corner 0
-  for (int f = 0; f < numFaces; f++)
-    for (int k = 0; k + 2 < faceOrder[f]; k++) {
+  for (int f = 0; f < conv.numFaces; f++)
+    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
       triangles.push_back(f);
       triangles.push_back(k + 1);
     }
-  const uint32_t L = uint32_t(strnlen(objectName, kObjectNameKept));
-  const uint32_t P = uint32_t(numPoints);
+  const uint32_t L = uint32_t(strnlen(conv.objectName, kObjectNameKept));
+  const uint32_t P = uint32_t(conv.numPoints);
   const uint32_t F = uint32_t(triangles.size() / 2);
   if (P > 0xFFFF || F > 0xFFFF) {
-    Log("\nTDS_WRITE - Error!\n");
-    Log("  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
+    conv.Log("\nTDS_WRITE - Error!\n");
+    conv.Log(
+        "  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
         P, F);
     return 0;
   }
   float angle, axis[3], scale[3];
-  RotationOf(transform, &angle, axis, scale);
+  RotationOf(conv.transform, &angle, axis, scale);
   TdsWriter w;
   w.Chunk(kMain, 2 * L + 12 * P + 12 * F + 345);
   w.Chunk(kVersion, 10);
@@ -606,24 +616,24 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   w.Chunk(0x0100, 10);
   w.Float(1.0f);
   w.Chunk(kNamedObject, L + 12 * P + 12 * F + 89);
-  w.Text(objectName, L);
+  w.Text(conv.objectName, L);
   w.Chunk(kTrimesh, 12 * P + 12 * F + 82);
   w.Chunk(kPointArray, 12 * P + 8);
   w.U16(P);
-  for (int i = 0; i < numPoints; i++)
-    for (int k = 0; k < 3; k++) w.Float(pointXYZ[k][i]);
+  for (int i = 0; i < conv.numPoints; i++)
+    for (int k = 0; k < 3; k++) w.Float(conv.pointXYZ[k][i]);
   w.Chunk(kMeshMatrix, 54);
   for (int r = 0; r < 4; r++)
-    for (int k = 0; k < 3; k++) w.Float(transform[r][k]);
+    for (int k = 0; k < 3; k++) w.Float(conv.transform[r][k]);
   w.Chunk(kFaceArray, 12 * F + 14);
   w.U16(F);
   for (size_t t = 0; t < triangles.size(); t += 2) {
     const int f = triangles[t], k = triangles[t + 1];
-    for (int j : {0, k, k + 1}) w.U16(uint32_t(faceVertex[j][f]) & 0xFFFF);
-    w.U16(uint32_t(faceFlags[f]) & 0xFFFF);
+    for (int j : {0, k, k + 1}) w.U16(uint32_t(conv.faceVertex[j][f]) & 0xFFFF);
+    w.U16(uint32_t(conv.faceFlags[f]) & 0xFFFF);
   }
   w.Chunk(kSmoothGroup, 4 * F + 6);
-  for (size_t t = 0; t < triangles.size(); t += 2) w.U32(uint32_t(faceSmooth[triangles[t]]));
+  for (size_t t = 0; t < triangles.size(); t += 2) w.U32(uint32_t(conv.faceSmooth[triangles[t]]));
   w.Chunk(kKeyframer, L + 214);
   w.Chunk(0xB00A, 21);
   w.U16(5);
@@ -639,17 +649,17 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   w.Chunk(0xB030, 8);
   w.U16(0);
   w.Chunk(0xB010, L + 13);
-  w.Text(objectName, L);
+  w.Text(conv.objectName, L);
   w.U16(0x4000);
   w.U16(0);
   w.U16(0xFFFF);
   w.Chunk(kPivot, 18);
-  for (int k = 0; k < 3; k++) w.Float(pivot[k]);
+  for (int k = 0; k < 3; k++) w.Float(conv.pivot[k]);
   const uint16_t trackHead[8] = {0, 0, 0, 0, 0, 1, 0, 0};
   w.Chunk(kPositionTrack, 38);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(origin[k]);
+  for (int k = 0; k < 3; k++) w.Float(conv.origin[k]);
   // The node turns and scales as the mesh matrix does, so that a reader placing the points by
   // the keyframer finds them where the matrix says. A key's angle turns the other way round its
   // axis than the right-hand rule.
@@ -663,6 +673,11 @@ int nxModelConverter::TDS_WRITE(FILE* output) {
   w.U32(0);
   for (int k = 0; k < 3; k++) w.Float(scale[k]);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
-  Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
+  conv.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
   return 1;
+}
+
+const nxModelFormat& nxTdsModelFormat() {
+  static const TdsFormat format;
+  return format;
 }

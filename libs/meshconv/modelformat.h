@@ -1,0 +1,56 @@
+// The model file formats the converter reads and writes, each with its reader and its writer,
+// and the table that finds a format by a file name's type.
+#ifndef NX_MESHCONV_MODELFORMAT_H
+#define NX_MESHCONV_MODELFORMAT_H
+
+#include <cstdio>
+
+class nxModelConverter;
+
+// One file format. Read and Write work on the converter's model and answer 1 for success and 0
+// for failure; the caller opens and closes the stream, and a reader starts at its beginning.
+class nxModelFormat {
+ public:
+  virtual ~nxModelFormat() {}
+  // The file type that names the format ("OBJ"), and a second one or null.
+  virtual const char* GetType() const = 0;
+  virtual const char* GetOtherType() const { return nullptr; }
+  virtual bool CanRead() const { return true; }
+  virtual bool CanWrite() const { return true; }
+  // True when the reader takes bytes, not text: a text format's file holding zero bytes is
+  // refused before its reader sees it.
+  virtual bool ReadsBinary() const { return false; }
+  virtual int Read(nxModelConverter& conv, FILE* input) const;
+  // Runs after Read whatever it answered.
+  virtual void AfterRead(nxModelConverter& conv) const;
+  virtual int Write(nxModelConverter& conv, FILE* output) const;
+
+  // True when type names this format, compared as the converter compares file types.
+  bool HasType(const char* type) const;
+};
+
+// Every format the converter knows, in a fixed order.
+class nxModelFormatTable {
+ public:
+  // The format whose reader (writer) reads (writes) files of the type; null when there is none.
+  static const nxModelFormat* FindReader(const char* type);
+  static const nxModelFormat* FindWriter(const char* type);
+  static int GetCount();
+  static const nxModelFormat* Get(int index);
+};
+
+// Each format's one instance.
+const nxModelFormat& nxTdsModelFormat();
+const nxModelFormat& nxAseModelFormat();
+const nxModelFormat& nxDxfModelFormat();
+const nxModelFormat& nxHrcModelFormat();
+const nxModelFormat& nxIvModelFormat();
+const nxModelFormat& nxMd2ModelFormat();
+const nxModelFormat& nxObjModelFormat();
+const nxModelFormat& nxPovModelFormat();
+const nxModelFormat& nxSmfModelFormat();
+const nxModelFormat& nxStlaModelFormat();
+const nxModelFormat& nxTxtModelFormat();
+const nxModelFormat& nxVlaModelFormat();
+
+#endif
