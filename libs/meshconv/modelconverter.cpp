@@ -185,6 +185,18 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
   for (int c = 0; c < 3; c++) faceNormal[c].resize(size_t(kept));
 }
 
+void nxModelConverter::RECOMPUTE_NORMALS() {
+  for (int f = 0; f < numFaces; f++) {
+    for (int c = 0; c < 3; c++) {
+      faceNormal[c][f] = 0;
+      for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = 0;
+    }
+  }
+  SET_VERTEX_NORMAL();
+  SET_POINT_NORMAL();
+  AVE_FACE_NORMAL();
+}
+
 bool nxModelConverter::FitIndex(const int64_t value, const char* reader, int* index) {
   if (value >= INT32_MIN && value <= INT32_MAX) {
     *index = int(value);

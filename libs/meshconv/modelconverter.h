@@ -85,8 +85,7 @@ class nxFaceOrders {
 class nxModelConverter {
  public:
   static constexpr int MAX_TEXTURES = 5;
-  static constexpr int NAME_SIZE = 81;   // 80 characters and the zero
-  static constexpr int LINE_SIZE = 256;  // a line of the interactive mode: 255 characters
+  static constexpr int NAME_SIZE = 81;  // 80 characters and the zero
 
   nxModelConverter();
   virtual ~nxModelConverter();
@@ -142,8 +141,9 @@ class nxModelConverter {
   int SMF_READ(FILE* input);
   int SMF_WRITE(FILE* output);
 
-  // The interactive mode: one-letter commands read from the stream (standard input unless the
-  // caller gives another), prompts and messages to logFile, which the caller opens. Answers 1.
+  // The interactive mode (converterconsole.h) on this converter: one-letter commands read from
+  // the stream (standard input unless the caller gives another), prompts and messages to
+  // logFile, which the caller opens. Answers 1.
   int INTERACT(FILE* commands = stdin);
   void BANNER();
   void HELP_LIST();
