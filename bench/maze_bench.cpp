@@ -91,7 +91,7 @@ int main() {
                 grown / (1024.0 * 1024.0), grown / 1024.0 / (built ? built : 1));
     status = built == kCells ? 0 : 1;
   }
-  Strollview::FreeBindings();
+  app->FreeBindings();
   delete app;
   StrollviewApp = nullptr;
   delete SystemConfig;

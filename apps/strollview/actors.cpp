@@ -124,7 +124,7 @@ void StepMissile(nxDynLight* light, nxActorRecordObject* object, nxMissile* miss
   nxWorld* const world = World();
   if (nxSprite3D* const sprite = missile->sprite) {
     missile->sprite = nullptr;
-    if ((std::rand() & 3) == 1 && StrollviewBots)
+    if ((std::rand() & 3) == 1 && StrollviewApp->settings.bots)
       for (int i = 0; i < 40; i++) AddBot(1.0f, light->GetSector(), centre, 0);
     sprite->RemoveFromSectors();
     world->RemoveSprite(sprite);

@@ -99,7 +99,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
     }
 
   if (Is(command, "move3d")) {
-    nxCommandRunner::ChangeBoolean(argument, &StrollviewMove3D, "move3d");
+    nxCommandRunner::ChangeBoolean(argument, &walker.move3d, "move3d");
   } else if (Is(command, "cbuffer")) {
     bool on = world->GetCBuffer() != nullptr;
     nxCommandRunner::ChangeBoolean(argument, &on, "cbuffer");
@@ -122,10 +122,10 @@ bool Strollview::Perform(const char* command, const char* argument) {
     for (const char* line : kHelpLines) SystemPrintf(MSG_CONSOLE, "%s", line);
   } else if (Is(command, "coordsave")) {
     SystemPrintf(MSG_CONSOLE, "SAVE COORDS\n");
-    if (SaveCamera(camera, kCoordFile)) SaveHead(&scfiSystem, angle);
+    if (SaveCamera(camera, kCoordFile)) SaveHead(&scfiSystem, walker.angle);
   } else if (Is(command, "coordload")) {
     SystemPrintf(MSG_CONSOLE, "LOAD COORDS\n");
-    if (LoadCamera(camera, world, kCoordFile)) LoadHead(&scfiSystem, angle);
+    if (LoadCamera(camera, world, kCoordFile)) LoadHead(&scfiSystem, walker.angle);
   } else if (Is(command, "dumpvis")) {
     DumpVisibility();
   } else if (Is(command, "bind")) {
@@ -168,7 +168,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
   } else if (Is(command, "debug0") || Is(command, "debug1") || Is(command, "debug2")) {
     SystemPrintf(MSG_CONSOLE, "No %s implementation in this version.\n", command);
   } else if (Is(command, "jump")) {
-    if (do_gravity && on_ground) velocity.y = cfg_jumpspeed;
+    walker.Jump(do_gravity);
   } else if (Is(command, "addlight")) {
     const nxVec3& p = camera->GetOrigin();
     float r, g, b, radius;
@@ -232,7 +232,7 @@ bool Strollview::PerformMovement(const char* command, const char* argument) {
     if (!Is(command, m.command)) continue;
     float value = 1.0f;
     if (argument) ScanParams(argument, "%f", &value);
-    if (StrollviewMove3D || map_mode) {
+    if (walker.move3d || map_mode) {
       if (value != 0) ImmediateMove(m.immediate, 0.1f, false, false);
     } else {
       (this->*m.accelerated)(m.direction * value, false);

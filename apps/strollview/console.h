@@ -4,7 +4,6 @@
 
 #include "demokit/simpleconsole.h"
 
-
 class nxStrollviewConsole : public nxSimpleConsole {
  public:
   using nxSimpleConsole::nxSimpleConsole;

@@ -24,112 +24,30 @@
 #include "system/keyboardinput.h"
 #include "system/system.h"
 
-namespace {
-
-// The keyboard look stops at this pitch: a quarter of 355/113.
-const float kPitchLimit = 355.0f / 452.0f;
-const int kTickMs = 100;
-
-// One accelerated movement: a velocity component driven in 100 ms ticks while its key is held.
-struct nxAccelerated {
-  bool ticking = false;
-  float step = 0;
-  int clock = 0;
-  bool started = false;
-};
-
-nxAccelerated strafeState, stepState, rotateState;
-float lookSpeed = 0;
-int nextBotTime = 0;
-bool botClockStarted = false;
-bool walkButton = false;
-bool skipMouseMove = true;
-
-void Accelerate(nxAccelerated& state, float& v, const float value, const bool tick,
-                const float accelerate, const float maxSpeed, const float brake) {
-  const int now = SystemGetTime();
-  if (!state.started) {
-    state.started = true;
-    state.clock = now;
-  }
-  if (!tick) {
-    const bool held = std::fabs(value) > 0.001f;
-    if (held != state.ticking) {
-      state.ticking = held;
-      state.step = value * accelerate;
-      state.clock = now - kTickMs;
-    }
-  }
-  while (now - state.clock > kTickMs - 1) {
-    if (state.ticking) {
-      if (std::fabs(v) < maxSpeed) v += state.step;
-    } else if (v > brake) {
-      v -= brake;
-    } else if (v < -brake) {
-      v += brake;
-    } else {
-      v = 0;
-    }
-    state.clock += kTickMs;
-  }
-}
-
-// A step past the limit is not taken; one that comes back towards it is (faceup and facedown
-// leave the pitch beyond the limit).
-void ApplyPitch(float& pitch, const float delta) {
-  const float next = pitch + delta;
-  if (std::fabs(next) <= kPitchLimit || std::fabs(next) < std::fabs(pitch)) pitch = next;
-}
-
-}  // namespace
-
 bool Strollview::MoveCamera(const nxVec3& move) {
-  nxCamera* const camera = view->GetCamera();
-  const nxVec3 origin = camera->GetOrigin();
-  const nxMat3 o2t = camera->GetO2T();
-  nxSector* const sector = camera->GetSector();
-  const bool mirrored = camera->IsMirrored();
-  camera->MoveWorld(move);
-  if (camera->GetSector()) return true;
-  // A move into a part of the world that does not exist (yet): stay where we were.
-  camera->SetO2T(o2t);
-  camera->SetOrigin(origin);
-  camera->SetSector(sector);
-  camera->SetMirrored(mirrored);
-  return false;
+  return nxWalker::MoveCamera(view->GetCamera(), move);
 }
 
-void Strollview::HeadingFromCamera() {
-  // The walker's camera is the world's y rotation by the yaw, then its own x rotation by the
-  // pitch: the yaw leaves the camera's x axis level, and the pitch tilts its z axis off the
-  // level towards its y axis. A roll is dropped.
-  const nxMat3& m = view->GetCamera()->GetT2O();
-  angle.y = std::atan2(-m.m31, m.m11);
-  angle.x = std::atan2(-m.m23, m.m22);
-}
+void Strollview::HeadingFromCamera() { walker.HeadingFromCamera(view->GetCamera()); }
 
 void Strollview::Strafe(const float value, const bool tick) {
-  if (StrollviewMove3D || map_mode) return;
-  Accelerate(strafeState, velocity.x, value, tick, cfg_walk_accelerate, cfg_walk_maxspeed,
-             cfg_walk_brake);
+  if (walker.move3d || map_mode) return;
+  walker.Strafe(value, tick);
 }
 
 void Strollview::Step(const float value, const bool tick) {
-  if (StrollviewMove3D || map_mode) return;
-  Accelerate(stepState, velocity.z, value, tick, cfg_walk_accelerate, cfg_walk_maxspeed,
-             cfg_walk_brake);
+  if (walker.move3d || map_mode) return;
+  walker.Step(value, tick);
 }
 
 void Strollview::Rotate(const float value, const bool tick) {
-  if (StrollviewMove3D || map_mode) return;
-  Accelerate(rotateState, angle_velocity.y, value, tick, cfg_rotate_accelerate, cfg_rotate_maxspeed,
-             cfg_rotate_brake);
+  if (walker.move3d || map_mode) return;
+  walker.Rotate(value, tick);
 }
 
 void Strollview::Look(const float value, const bool tick) {
-  if (StrollviewMove3D || map_mode) return;
-  if (!tick) lookSpeed = value * cfg_look_accelerate;
-  ApplyPitch(angle.x, lookSpeed);
+  if (walker.move3d || map_mode) return;
+  walker.Look(value, tick);
 }
 
 bool Strollview::ImmediateMove(const char* name, const float speed, const bool slow,
@@ -184,7 +102,7 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
 
 void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
-  if (StrollviewBots) {
+  if (settings.bots) {
     if (!botClockStarted) {
       botClockStarted = true;
       nextBotTime = currentTime + 10000;
@@ -198,7 +116,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   nxCamera* const camera = view->GetCamera();
   if (!ConsoleActive()) {
     Strafe(0, true);
-    if (!StrollviewMove3D && !map_mode) ApplyPitch(angle.x, lookSpeed);
+    Look(0, true);
     Step(0, true);
     Rotate(0, true);
     nxSoundListener* listener = nullptr;
@@ -228,8 +146,8 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
         skipMouseMove = false;
         break;
       }
-      angle.y += float(event->X - FrameWidth / 2) / (2.0f * FrameWidth);
-      angle.x +=
+      walker.angle.y += float(event->X - FrameWidth / 2) / (2.0f * FrameWidth);
+      walker.angle.x +=
           float(event->Y - FrameHeight / 2) / (2.0f * FrameHeight) * (1 - 2 * int(inverse_mouse));
       break;
     case nxevButtonDown:
@@ -264,7 +182,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   if (pace_script && nxCommandRunner::ScriptFile) {
     if (pace_start == -1) pace_start = SystemGetRealTime();
     paced_frames++;
-    const int ahead = paced_frames * STROLLVIEW_STEP_MS - (SystemGetRealTime() - pace_start);
+    const int ahead = paced_frames * nxWalker::kStepMs - (SystemGetRealTime() - pace_start);
     if (ahead > 0) Sleep(ahead);
   }
 }
@@ -272,33 +190,11 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
 void Strollview::MoveCollide(const int elapsedTime, const int) {
   CLights::UpdateAll();
   if (colldet) {
-    if (!body_colliders_made) {
+    if (!walker.body_colliders_made) {
       CreateBodyColliders();
-      body_colliders_made = true;
+      walker.body_colliders_made = true;
     }
-    // Fixed steps from an accumulator, so that walking and gravity keep their speed whatever
-    // the frame rate; the part of a step left over waits for the next frame.
-    step_remainder += elapsedTime > 0 ? elapsedTime : 0;
-    const int steps = step_remainder / STROLLVIEW_STEP_MS;
-    step_remainder -= steps * STROLLVIEW_STEP_MS;
-    nxCamera* const camera = view->GetCamera();
-    for (int i = 0; i < steps; i++) {
-      if (!StrollviewMove3D) {
-        camera->SetO2T(nxMat3());
-        camera->RotateWorld(nxVec3(0, 1, 0), angle.y);
-        if (!do_gravity) camera->RotateThis(nxVec3(1, 0, 0), angle.x);
-      }
-      nxVec3 move = camera->GetT2O() * velocity;
-      if (std::fabs(move.x) >= 1e-6f || std::fabs(move.y) >= 1e-6f || std::fabs(move.z) >= 1e-6f) {
-        stopped = false;
-        CollideWalker(move);
-      } else if (!stopped) {
-        stopped = true;
-        CollideWalker(move);
-      }
-      if (do_gravity && !StrollviewMove3D) camera->RotateThis(nxVec3(1, 0, 0), angle.x);
-      angle += angle_velocity;
-    }
+    walker.Move(view->GetCamera(), elapsedTime, do_gravity);
   }
   if (frame_count < 1) {
     // The frame rate shown is the machine's, whatever clock the frames step.
@@ -310,4 +206,25 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
   }
   frame_count--;
   if (script_runner) script_runner->StepRunningScripts();
+}
+
+void Strollview::CollideWalker(nxVec3& move) {
+  walker.Collide(view->GetCamera(), move, do_gravity);
+}
+
+void Strollview::CreateBodyColliders() {
+  if (!walker.CreateBodyColliders()) colldet = false;
+}
+
+void Strollview::KeyEvent(const bool down, const int key, const bool shift, const bool alt,
+                          const bool ctrl) {
+  if (down && ConsoleActive()) {
+    GetSimpleConsole()->HandleKey(key);
+    return;
+  }
+  if (key == NXKEY_TAB) {
+    if (down && Console) Console->Show();
+    return;
+  }
+  keyBindings.KeyEvent(down, key, shift, alt, ctrl);
 }

@@ -2,16 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "apps/strollview/strollview.h"
-#include "apps/strollview/console.h"
+#include "apps/strollview/keybind.h"
+
 #include "demokit/commandrunner.h"
-#include "demokit/simpleconsole.h"
 #include "system/inputevent.h"
 #include "system/system.h"
 
 namespace {
-
-nxKeyBinding* bindings = nullptr;  // newest first
 
 const struct {
   const char* name;
@@ -27,14 +24,6 @@ const struct {
 
 // No key has this code, so a binding whose key was not understood can match nothing.
 const int kNoKey = -1;
-
-nxKeyBinding* Find(const nxKeyBinding& wanted) {
-  for (nxKeyBinding* b = bindings; b; b = b->next)
-    if (b->key == wanted.key && b->shift == wanted.shift && b->ctrl == wanted.ctrl &&
-        b->alt == wanted.alt && b->status == wanted.status)
-      return b;
-  return nullptr;
-}
 
 char* CopyText(const char* text) {
   const size_t length = std::strlen(text) + 1;
@@ -58,12 +47,18 @@ void PerformBinding(const char* command, int value) {
 
 }  // namespace
 
-nxKeyBinding* Strollview::FirstBinding() { return bindings; }
+nxKeyBinding* nxKeyBindings::Find(const nxKeyBinding& wanted) const {
+  for (nxKeyBinding* b = bindings; b; b = b->next)
+    if (b->key == wanted.key && b->shift == wanted.shift && b->ctrl == wanted.ctrl &&
+        b->alt == wanted.alt && b->status == wanted.status)
+      return b;
+  return nullptr;
+}
 
-void Strollview::ParseKeyName(char* keyName, nxKeyBinding* binding) {
+void nxKeyBindings::ParseKeySpec(char* spec, nxKeyBinding* binding) {
   binding->shift = binding->alt = binding->ctrl = binding->status = 0;
   binding->key = kNoKey;
-  char* rest = keyName;
+  char* rest = spec;
   while (char* const dash = std::strchr(rest, '-')) {
     *dash = 0;
     if (std::strcmp(rest, "shift") == 0) binding->shift = 1;
@@ -94,7 +89,7 @@ void Strollview::ParseKeyName(char* keyName, nxKeyBinding* binding) {
   }
 }
 
-const char* Strollview::KeyNameText(const nxKeyBinding* binding) {
+const char* nxKeyBindings::KeySpecText(const nxKeyBinding* binding) {
   static char text[64];
   const char* name = nullptr;
   for (const auto& k : kKeyNames)
@@ -106,18 +101,18 @@ const char* Strollview::KeyNameText(const nxKeyBinding* binding) {
   return text;
 }
 
-void Strollview::Bind(const char* argument) {
+void nxKeyBindings::Bind(const char* argument) {
   if (!argument) {
     for (const nxKeyBinding* b = bindings; b; b = b->next)
-      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeyNameText(b), b->command);
+      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
     return;
   }
-  char keyName[nxCommandRunner::MaxLine + 1];
-  std::snprintf(keyName, sizeof(keyName), "%s", argument);
-  char* const blank = std::strchr(keyName, ' ');
+  char spec[nxCommandRunner::MaxLine + 1];
+  std::snprintf(spec, sizeof(spec), "%s", argument);
+  char* const blank = std::strchr(spec, ' ');
   if (blank) *blank = 0;
   nxKeyBinding parsed = {};
-  ParseKeyName(keyName, &parsed);
+  ParseKeySpec(spec, &parsed);
   if (!blank) {
     const nxKeyBinding* const found = parsed.key == kNoKey ? nullptr : Find(parsed);
     if (found) SystemPrintf(MSG_CONSOLE, "Key bound to '%s'!\n", found->command);
@@ -126,7 +121,7 @@ void Strollview::Bind(const char* argument) {
   }
   // A key that was not understood could never be pressed: the binding is dropped.
   if (parsed.key == kNoKey) return;
-  const char* const command = argument + (blank + 1 - keyName);
+  const char* const command = argument + (blank + 1 - spec);
   if (nxKeyBinding* const found = Find(parsed)) {
     delete[] found->command;
     found->command = CopyText(command);
@@ -141,16 +136,8 @@ void Strollview::Bind(const char* argument) {
   bindings = binding;
 }
 
-void Strollview::KeyEvent(const bool down, const int key, const bool shift, const bool alt,
-                          const bool ctrl) {
-  if (down && ConsoleActive()) {
-    GetSimpleConsole()->HandleKey(key);
-    return;
-  }
-  if (key == NXKEY_TAB) {
-    if (down && Console) Console->Show();
-    return;
-  }
+void nxKeyBindings::KeyEvent(const bool down, const int key, const bool shift, const bool alt,
+                             const bool ctrl) {
   for (nxKeyBinding* b = bindings; b; b = b->next) {
     const bool sameModifiers = b->shift == shift && b->alt == alt && b->ctrl == ctrl;
     if (b->key == key && sameModifiers) {
@@ -170,7 +157,7 @@ void Strollview::KeyEvent(const bool down, const int key, const bool shift, cons
   }
 }
 
-void Strollview::FreeBindings() {
+void nxKeyBindings::Clear() {
   while (bindings) {
     nxKeyBinding* const next = bindings->next;
     delete[] bindings->command;

@@ -216,7 +216,7 @@ bool AddSkeletonTree(nxSector* sector, const nxVec3& position, const int depth, 
     FinishSkeletonTemplate(tmpl, skeleton);
   }
   // The tree stands at the walker's feet.
-  const nxVec3 feet = position - nxVec3(0, StrollviewApp->cfg_body_height, 0);
+  const nxVec3 feet = position - nxVec3(0, StrollviewApp->settings.bodyHeight, 0);
   nxSprite3D* const sprite = AddSprite(name, "__skeltree__", sector, feet, 1.0f);
   if (!sprite) return false;
   sprite->SetDrawCallback(TreeDrawCallback);
@@ -266,9 +266,10 @@ void MoveGhost(nxSprite3D* sprite) {
   const nxVec3 target = p + d;
   nxSector* candidates[WALKER_MAX_CANDIDATES];
   const int count = WalkerCandidates(target, WalkerReach(collider), sector, candidates);
-  WalkerCollide(collider, candidates, count, Placement(sprite->GetOrientation(), target));
-  for (int i = 0; i < WalkerHitCount(); i++) {
-    const nxVec3 n = WalkerWorldNormal(WalkerHit(i).second);
+  nxWalkerHits hits;
+  hits.Collide(collider, candidates, count, Placement(sprite->GetOrientation(), target));
+  for (int i = 0; i < hits.Count(); i++) {
+    const nxVec3 n = WalkerWorldNormal(hits.Get(i).second);
     if (n * d >= 0) d = n % (d % n);
   }
 

@@ -36,21 +36,8 @@
 #include "util/cfgfile.h"
 
 Strollview* StrollviewApp = nullptr;
-char StrollviewWorldName[STROLLVIEW_WORLD_NAME_MAX + 1] = "world";
-bool StrollviewBots = false;
-bool StrollviewMove3D = false;
 
 namespace {
-
-// Copies a world file name, or marks the application's name as too long.
-void SetWorldName(Strollview* app, const char* name) {
-  if (std::strlen(name) > size_t(STROLLVIEW_WORLD_NAME_MAX)) {
-    app->world_name_too_long = true;
-    return;
-  }
-  app->world_name_too_long = false;
-  std::snprintf(StrollviewWorldName, sizeof(StrollviewWorldName), "%s", name);
-}
 
 const char* No(bool on) { return on ? "" : "no"; }
 
@@ -82,34 +69,6 @@ nxTextureManager* TextureManager(nxDriver3D* g3d) {
   return manager;
 }
 
-// Reads the program's own keys of the configuration into the application.
-void ReadConfiguration(Strollview* app, const nxConfigFile* config) {
-  app->fps = config->GetYesNo("Strollview", "FPS", true);
-  app->stats = config->GetYesNo("Strollview", "STATS", false);
-  app->colldet = config->GetYesNo("Strollview", "COLLDET", true);
-  SetWorldName(app, config->GetStr("World", "WORLDFILE", "world"));
-  static const struct {
-    const char* key;
-    float Strollview::*field;
-    float value;
-  } kCD[] = {{"JUMPSPEED", &Strollview::cfg_jumpspeed, 0.08f},
-             {"WALKACCELERATE", &Strollview::cfg_walk_accelerate, 0.007f},
-             {"WALKMAXSPEED", &Strollview::cfg_walk_maxspeed, 0.1f},
-             {"WALKBRAKE", &Strollview::cfg_walk_brake, 0.014f},
-             {"ROTATEACCELERATE", &Strollview::cfg_rotate_accelerate, 0.005f},
-             {"ROTATEMAXSPEED", &Strollview::cfg_rotate_maxspeed, 0.03f},
-             {"ROTATEBRAKE", &Strollview::cfg_rotate_brake, 0.015f},
-             {"LOOKACCELERATE", &Strollview::cfg_look_accelerate, 0.028f},
-             {"BODYHEIGHT", &Strollview::cfg_body_height, 1.4f},
-             {"BODYWIDTH", &Strollview::cfg_body_width, 0.5f},
-             {"BODYDEPTH", &Strollview::cfg_body_depth, 0.5f},
-             {"EYEOFFSET", &Strollview::cfg_eye_offset, -0.7f},
-             {"LEGSWIDTH", &Strollview::cfg_legs_width, 0.4f},
-             {"LEGSDEPTH", &Strollview::cfg_legs_depth, 0.4f},
-             {"LEGSOFFSET", &Strollview::cfg_legs_offset, -1.1f}};
-  for (const auto& cd : kCD) app->*cd.field = config->GetFloat("CD", cd.key, cd.value);
-}
-
 // The seed of every scripted run.
 const unsigned kScriptSeed = 1;
 
@@ -126,6 +85,13 @@ bool ScriptReadable(const char* name) {
 
 Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
 
+void Strollview::Configure(const nxConfigFile* config) {
+  fps = config->GetYesNo("Strollview", "FPS", true);
+  stats = config->GetYesNo("Strollview", "STATS", false);
+  colldet = config->GetYesNo("Strollview", "COLLDET", true);
+  settings.Read(config);
+}
+
 Strollview::~Strollview() {
   if (exec_file) SystemUseFrameClock(0);
   delete map_view;
@@ -138,10 +104,6 @@ Strollview::~Strollview() {
   // Before the world: the maze frees its cell records, which the world's sectors only point at.
   delete maze;
   delete world;
-  delete body_collider;
-  delete legs_collider;
-  delete body_box;
-  delete legs_box;
   if (nxCommandRunner::ExtensionHook == &Strollview::PerformExtension)
     nxCommandRunner::ExtensionHook = nullptr;
 }
@@ -149,7 +111,7 @@ Strollview::~Strollview() {
 bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   const char* const arg = argv[i];
   if (arg[0] != '-') {
-    SetWorldName(this, arg);
+    settings.SetWorldName(arg);
     return nxOS2System::ParseArg(argc, argv, i);
   }
   static const struct {
@@ -176,7 +138,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
       return true;
     }
   if (strcasecmp(arg, "-bots") == 0) {
-    StrollviewBots = true;
+    settings.bots = true;
     return true;
   }
   if (strcasecmp(arg, "-exec") == 0) {
@@ -184,8 +146,6 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
       SystemPrintf(MSG_FATAL_ERROR, "-exec needs the name of a script file!\n");
       return false;
     }
-    delete map_view;
-    delete huge_room;
     delete[] exec_file;
     const size_t length = std::strlen(argv[i]) + 1;
     exec_file = new char[length];
@@ -211,7 +171,7 @@ void Strollview::Help() {
                "  -huge              special huge level generation (ignores world file!)\n");
   SystemPrintf(MSG_STDOUT, "  -bots              allow random generation of bots\n");
   SystemPrintf(MSG_STDOUT, "  <filename>         load world file from <filename> (default '%s')\n",
-               StrollviewWorldName);
+               settings.WorldName());
 }
 
 nxStrollviewConsole* Strollview::GetSimpleConsole() const {
@@ -250,8 +210,9 @@ bool Strollview::InitWorld() {
 
 // Loads the world file with its library and prepares it; false after a fatal message.
 bool Strollview::LoadWorldFile(nxSector*& start) {
-  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", StrollviewWorldName);
-  if (!LoadStoppable([this] { return OpenWorldFile(world, script_runner, StrollviewWorldName); })) {
+  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", settings.WorldName());
+  if (!LoadStoppable(
+          [this] { return OpenWorldFile(world, script_runner, settings.WorldName()); })) {
     SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
     return false;
   }
@@ -284,10 +245,10 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     return false;
   }
-  if (world_name_too_long) {
+  if (settings.WorldNameTooLong()) {
     delete realWorld;
     SystemPrintf(MSG_FATAL_ERROR, "World file name is longer than %d characters!\n",
-                 STROLLVIEW_WORLD_NAME_MAX);
+                 nxStrollviewSettings::kWorldNameMax);
     return false;
   }
   if (exec_file && !ScriptReadable(exec_file)) {
@@ -297,7 +258,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   }
   // A script gives the same walk on any machine: its frames step a fixed clock and its chances
   // come from a fixed seed.
-  if (exec_file) SystemUseFrameClock(STROLLVIEW_STEP_MS);
+  if (exec_file) SystemUseFrameClock(nxWalker::kStepMs);
   // Otherwise the chances are those of the seed the program drew from the time (a test that
   // starts the application itself chooses its own).
   if (exec_file) std::srand(kScriptSeed);
@@ -398,7 +359,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   Strollview* const app = new Strollview();
   StrollviewApp = app;
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
-  ReadConfiguration(app, SystemConfig);
+  app->Configure(SystemConfig);
 
   bool started = app->Start(argc, argv);
   if (started && app->GetSimpleConsole()->echo) {
@@ -417,7 +378,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   if (started) app->Loop();
 
   StdoutPrintf("Cleaning up...\n");
-  Strollview::FreeBindings();
+  app->FreeBindings();
   nxCommandRunner::StopScript();
   app->CleanUpHook();
   delete app;

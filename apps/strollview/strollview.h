@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+#include "apps/strollview/keybind.h"
+#include "apps/strollview/settings.h"
+#include "apps/strollview/walker.h"
 #include "geom/vector3.h"
 #include "system/os2system.h"
 
@@ -14,12 +17,11 @@
 inline int StrollRandom() { return std::rand() & 0x7fff; }
 
 class nxCamera;
+class nxConfigFile;
 class nxHugeRoom;
 class nxInfiniteMaze;
 class nxMapView;
-class nxMeshCollider;
 class nxPolygon3D;
-class nxPolygonSet;
 class nxScriptRunner;
 class nxSector;
 class nxSimpleConsole;
@@ -30,20 +32,8 @@ class nxTexturePixmap;
 class nxViewport;
 class nxWorld;
 
-// Longest world file name, in characters.
-const int STROLLVIEW_WORLD_NAME_MAX = 99;
-
-// One key binding: a key with its modifiers and the command line it performs.
-struct nxKeyBinding {
-  nxKeyBinding* next;  // older
-  nxKeyBinding* prev;  // newer
-  int key;
-  int shift, alt, ctrl;
-  char* command;  // owned (array new)
-  int status;     // "status-": the command gets 1 on key-down and 0 on key-up
-  int pressed;    // for a status binding: the last state sent
-};
-
+// The application: the system driver with the world, the view and the drawing switches; it owns
+// the walker (the camera's body and its motion), the key bindings and the settings.
 class Strollview : public nxOS2System {
  public:
   Strollview();
@@ -61,8 +51,12 @@ class Strollview : public nxOS2System {
   static void AttachWorldColliders(nxSector* sector);
   // Called once by the clean-up at the end of the program.
   virtual void CleanUpHook() {}
-  // Makes the walker's body and legs shapes; called by the first collision step.
+  // Makes the walker's body and legs shapes; called by the first collision step. Shapes that
+  // could touch nothing switch collision detection off.
   virtual void CreateBodyColliders();
+
+  // Reads the program's keys of the configuration: its switches and the settings.
+  void Configure(const nxConfigFile* config);
 
   // Start-up up to the main loop: false after a fatal message (the caller then cleans up and
   // ends through the fatal-error hook).
@@ -78,13 +72,13 @@ class Strollview : public nxOS2System {
 
   // Per-frame work (frame.cpp).
   void MoveCollide(int elapsedTime, int currentTime);
+  // One walker step with the view's camera.
   void CollideWalker(nxVec3& move);
-  // Moves the camera through portals; a move that would leave it without a sector is refused
-  // and the camera stays where it was. False when refused.
+  // The view's camera through portals; false when the move was refused (nxWalker::MoveCamera).
   bool MoveCamera(const nxVec3& move);
-  // The walker's heading (yaw and pitch) from the camera's orientation, after a command turned
-  // the camera itself, so that the next walker step keeps the new view.
+  // The walker's heading from the view's camera, after a command turned the camera itself.
   void HeadingFromCamera();
+  // The accelerated movements of the walker; nothing while move3d is on or the map is shown.
   void Strafe(float value, bool tick);
   void Step(float value, bool tick);
   void Rotate(float value, bool tick);
@@ -93,13 +87,19 @@ class Strollview : public nxOS2System {
   bool ImmediateMove(const char* name, float speed, bool slow, bool fast);
   void ProbeAndPick(int x, int y);
 
-  // Key bindings (keybind.cpp).
-  static void ParseKeyName(char* keyName, nxKeyBinding* binding);
-  static const char* KeyNameText(const nxKeyBinding* binding);
-  void Bind(const char* argument);
+  // Key bindings (nxKeyBindings).
+  static void ParseKeyName(char* keyName, nxKeyBinding* binding) {
+    nxKeyBindings::ParseKeySpec(keyName, binding);
+  }
+  static const char* KeyNameText(const nxKeyBinding* binding) {
+    return nxKeyBindings::KeySpecText(binding);
+  }
+  void Bind(const char* argument) { keyBindings.Bind(argument); }
+  // A key down goes to the console while it is open; Tab opens it; the rest goes to the
+  // bindings.
   void KeyEvent(bool down, int key, bool shift, bool alt, bool ctrl);
-  static void FreeBindings();
-  static nxKeyBinding* FirstBinding();
+  void FreeBindings() { keyBindings.Clear(); }
+  nxKeyBinding* FirstBinding() const { return keyBindings.First(); }
 
   // Drawing (drawframe.cpp).
   void DrawFrame(int elapsedTime, int currentTime);
@@ -117,6 +117,11 @@ class Strollview : public nxOS2System {
   nxStrollviewConsole* GetSimpleConsole() const;
   bool ConsoleActive() const;
 
+  // Declared before the walker, which reads its sizes and speeds from them.
+  nxStrollviewSettings settings;
+  nxWalker walker{settings};
+  nxKeyBindings keyBindings;
+
   char* exec_file = nullptr;
   // Set for a run without a display: it ends when its script has ended.
   bool end_with_script = false;
@@ -125,33 +130,6 @@ class Strollview : public nxOS2System {
   bool pace_script = false;
   int pace_start = -1;  // the real time of the first paced frame; -1 before it
   int paced_frames = 0;
-  nxVec3 walker_pos{0, 0, 0};
-  nxVec3 velocity{0, 0, 0};
-  nxVec3 angle{0, 0, 0};
-  nxVec3 angle_velocity{0, 0, 0};
-  nxMeshCollider* legs_collider = nullptr;
-  nxMeshCollider* body_collider = nullptr;
-  // The boxes the two colliders were made from (owned).
-  nxPolygonSet* legs_box = nullptr;
-  nxPolygonSet* body_box = nullptr;
-
-  float cfg_jumpspeed = 0.08f;
-  float cfg_walk_accelerate = 0.007f;
-  float cfg_walk_maxspeed = 0.1f;
-  float cfg_walk_brake = 0.014f;
-  float cfg_rotate_accelerate = 0.005f;
-  float cfg_rotate_maxspeed = 0.03f;
-  float cfg_rotate_brake = 0.015f;
-  float cfg_look_accelerate = 0.028f;
-  float cfg_body_height = 1.4f;
-  float cfg_body_width = 0.5f;
-  float cfg_body_depth = 0.5f;
-  float cfg_eye_offset = -0.7f;
-  float cfg_legs_width = 0.4f;
-  float cfg_legs_depth = 0.4f;
-  float cfg_legs_offset = -1.1f;
-
-  bool body_colliders_made = false;
   bool do_edges = false;
   nxWorld* world = nullptr;
   nxScriptRunner* script_runner = nullptr;
@@ -178,33 +156,31 @@ class Strollview : public nxOS2System {
   nxMapView* map_view = nullptr;
   int map_mode = 0;
   float frame_rate = 0;
-  bool on_ground = false;
   bool inverse_mouse = false;
 
-  // Time not yet turned into 25 ms walker steps, in ms.
-  int step_remainder = 0;
   // Frame-rate measurement over 10 frames.
   int frame_count = 1;
   int last_measure_time = -1;
-  // Set by the collision step after the walker came to rest once.
-  bool stopped = false;
-  // The world file name was longer than STROLLVIEW_WORLD_NAME_MAX.
-  bool world_name_too_long = false;
+
+ private:
+  // Input state of the frame step: when -bots spawns the next bot, whether mouse button 1
+  // (walk) is held, and whether the next mouse move is the jump to the centre.
+  int nextBotTime = 0;
+  bool botClockStarted = false;
+  bool walkButton = false;
+  bool skipMouseMove = true;
 };
 
 // The program: start-up, main loop and clean-up. 0 after a normal run; a failed start ends
 // through the fatal-error hook, and 1 is returned when that hook returns.
 int StrollviewMain(int argc, const char* const* argv);
 
+// The application, for the command processor's extension hook and the drawing callbacks, which
+// get no pointer of their own.
 extern Strollview* StrollviewApp;
-extern char StrollviewWorldName[STROLLVIEW_WORLD_NAME_MAX + 1];
-extern bool StrollviewBots;
-extern bool StrollviewMove3D;
 // Line buffers of the start-up script and of the -exec script (read one line per frame), each
 // with its terminator.
 const int STROLLVIEW_AUTOEXEC_LINE = 511;
 const int STROLLVIEW_SCRIPT_LINE = 255;
-// Step length of the walker, in ms.
-const int STROLLVIEW_STEP_MS = 25;
 
 #endif

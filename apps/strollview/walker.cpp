@@ -1,14 +1,14 @@
 // The walker's body: two boxes around the camera that are moved against the collision shapes of
 // the sectors and things near it, sliding along walls, standing on floors and steps, and falling
-// when nothing holds the legs.
+// when nothing holds the legs; and its accelerated walking, turning and looking.
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "apps/strollview/strollview.h"
 #include "apps/strollview/walker.h"
-#include "demokit/collider.h"
-#include "demokit/viewport.h"
+
+#include "apps/strollview/settings.h"
+#include "apps/strollview/strollview.h"
 #include "engine/camera.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
@@ -16,14 +16,14 @@
 #include "engine/sector.h"
 #include "engine/thing.h"
 #include "engine/world.h"
+#include "system/system.h"
 #include "util/nameobject.h"
 
 namespace {
 
-// The pairs of one walker test; pairs beyond the list are dropped.
-const int kMaxHits = 1000;
-nxCollisionTrianglePair hits[kMaxHits];
-int hitCount = 0;
+// The keyboard look stops at this pitch: a quarter of 355/113.
+const float kPitchLimit = 355.0f / 452.0f;
+const int kTickMs = 100;
 
 nxVec3 Corner(const float p[3]) { return nxVec3(p[0], p[1], p[2]); }
 
@@ -50,14 +50,11 @@ nxCollisionPlacement PlacedAt(const nxVec3& point) {
   return place;
 }
 
-void AppendPairs() {
-  for (int i = 0; i < nxMeshCollider::TrianglePairCount && hitCount < kMaxHits; i++)
-    hits[hitCount++] = nxMeshCollider::TrianglePairs[i];
-}
-
-int CollideCandidates(nxMeshCollider* walker, nxSector** candidates, int count,
-                      const nxVec3& target) {
-  return WalkerCollide(walker, candidates, count, PlacedAt(target));
+// A step past the limit is not taken; one that comes back towards it is (faceup and facedown
+// leave the pitch beyond the limit).
+void ApplyPitch(float& pitch, const float delta) {
+  const float next = pitch + delta;
+  if (std::fabs(next) <= kPitchLimit || std::fabs(next) < std::fabs(pitch)) pitch = next;
 }
 
 }  // namespace
@@ -68,21 +65,6 @@ nxVec3 WalkerReach(const nxMeshCollider* shape) {
   const float* const half = model->GetBoxes()[0].halfSize;
   return nxVec3(4.0f * half[0], 4.0f * half[1], 4.0f * half[2]);
 }
-
-int WalkerCollide(nxMeshCollider* shape, nxSector** candidates, const int count,
-                  const nxCollisionPlacement& place) {
-  hitCount = 0;
-  nxMeshCollider::FirstContact = false;
-  nxMeshCollider::TrianglePairCount = 0;
-  nxMeshCollider::CollideReset();
-  int pairs = 0;
-  for (int i = count - 1; i >= 0; i--) pairs += WalkerObjectTest(shape, candidates[i], place);
-  return pairs;
-}
-
-int WalkerHitCount() { return hitCount; }
-
-const nxCollisionTrianglePair& WalkerHit(const int i) { return hits[i]; }
 
 nxVec3 WalkerWorldNormal(const nxCollisionTriangle* triangle) {
   const nxVec3 p = Corner(triangle->p), q = Corner(triangle->q), r = Corner(triangle->r);
@@ -105,21 +87,38 @@ int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sect
   return count;
 }
 
-int WalkerObjectTest(nxMeshCollider* walker, nxSector* sector, const nxCollisionPlacement& place) {
-  int pairs = 0;
+void nxWalkerHits::AppendPairs() {
+  for (int i = 0; i < nxMeshCollider::TrianglePairCount && count < kMaxHits; i++)
+    pairs[count++] = nxMeshCollider::TrianglePairs[i];
+}
+
+int nxWalkerHits::Collide(nxMeshCollider* shape, nxSector** candidates, const int candidateCount,
+                          const nxCollisionPlacement& place) {
+  count = 0;
+  nxMeshCollider::FirstContact = false;
+  nxMeshCollider::TrianglePairCount = 0;
+  nxMeshCollider::CollideReset();
+  int found = 0;
+  for (int i = candidateCount - 1; i >= 0; i--) found += ObjectTest(shape, candidates[i], place);
+  return found;
+}
+
+int nxWalkerHits::ObjectTest(nxMeshCollider* walker, nxSector* sector,
+                             const nxCollisionPlacement& place) {
+  int found = 0;
   const auto test = [&](nxObject* object) {
     nxMeshCollider* const shape = nxColliderPointerObject::GetCollider(object);
     if (!shape) return false;
     const int hit = nxMeshCollider::Collide(walker, shape, &place, nullptr);
     AppendPairs();
     if (hit && nxMeshCollider::FirstContact) return true;
-    pairs += nxMeshCollider::TrianglePairCount;
+    found += nxMeshCollider::TrianglePairCount;
     return false;
   };
   if (test(sector)) return 1;
   for (nxThing* thing = sector->GetFirstThing(); thing; thing = thing->GetNextThing())
     if (test(thing)) return 1;
-  return pairs;
+  return found;
 }
 
 bool WalkerTriangleSegment(const nxVec3 a[3], const nxVec3 b[3], nxVec3 segment[2]) {
@@ -177,45 +176,76 @@ void Strollview::AttachWorldColliders(nxSector* sector) {
     nxColliderPointerObject::SetCollider(thing, new nxMeshCollider(thing), true);
 }
 
-void Strollview::CreateBodyColliders() {
-  body_box = BodyBox("Player's Body", cfg_body_width, cfg_body_depth, cfg_eye_offset,
-                     cfg_eye_offset + cfg_body_height);
-  legs_box = BodyBox(nullptr, cfg_legs_width, cfg_legs_depth, cfg_legs_offset, cfg_eye_offset);
-  body_collider = new nxMeshCollider(body_box);
-  legs_collider = new nxMeshCollider(legs_box);
-  // A box without triangles (zero sizes) would never touch anything: walk without collision.
-  if (!body_collider->GetModel() || !legs_collider->GetModel()) colldet = false;
+nxWalker::~nxWalker() {
+  delete body_collider;
+  delete legs_collider;
+  delete bodyBox;
+  delete legsBox;
 }
 
-void Strollview::CollideWalker(nxVec3& move) {
-  nxCamera* const camera = view->GetCamera();
+bool nxWalker::CreateBodyColliders() {
+  const nxStrollviewSettings& s = settings;
+  bodyBox =
+      BodyBox("Player's Body", s.bodyWidth, s.bodyDepth, s.eyeOffset, s.eyeOffset + s.bodyHeight);
+  legsBox = BodyBox(nullptr, s.legsWidth, s.legsDepth, s.legsOffset, s.eyeOffset);
+  body_collider = new nxMeshCollider(bodyBox);
+  legs_collider = new nxMeshCollider(legsBox);
+  return body_collider->GetModel() && legs_collider->GetModel();
+}
+
+void nxWalker::Move(nxCamera* camera, const int elapsedTime, const bool doGravity) {
+  // Fixed steps from an accumulator, so that walking and gravity keep their speed whatever
+  // the frame rate; the part of a step left over waits for the next frame.
+  stepRemainder += elapsedTime > 0 ? elapsedTime : 0;
+  const int steps = stepRemainder / kStepMs;
+  stepRemainder -= steps * kStepMs;
+  for (int i = 0; i < steps; i++) {
+    if (!move3d) {
+      camera->SetO2T(nxMat3());
+      camera->RotateWorld(nxVec3(0, 1, 0), angle.y);
+      if (!doGravity) camera->RotateThis(nxVec3(1, 0, 0), angle.x);
+    }
+    nxVec3 move = camera->GetT2O() * velocity;
+    if (std::fabs(move.x) >= 1e-6f || std::fabs(move.y) >= 1e-6f || std::fabs(move.z) >= 1e-6f) {
+      stopped = false;
+      Collide(camera, move, doGravity);
+    } else if (!stopped) {
+      stopped = true;
+      Collide(camera, move, doGravity);
+    }
+    if (doGravity && !move3d) camera->RotateThis(nxVec3(1, 0, 0), angle.x);
+    angle += angle_velocity;
+  }
+}
+
+void nxWalker::Collide(nxCamera* camera, nxVec3& move, const bool doGravity) {
   walker_pos = camera->GetOrigin();
   nxVec3 target = walker_pos + move;
   nxSector* candidates[WALKER_MAX_CANDIDATES];
-  const bool walking = do_gravity && !StrollviewMove3D;
+  const bool walking = doGravity && !move3d;
 
   // The body slides along everything it touches.
   int count = WalkerCandidates(target, WalkerReach(body_collider), camera->GetSector(), candidates);
-  CollideCandidates(body_collider, candidates, count, target);
-  for (int i = 0; i < hitCount; i++) {
-    const nxVec3 n = WalkerWorldNormal(hits[i].second);
+  hits.Collide(body_collider, candidates, count, PlacedAt(target));
+  for (int i = 0; i < hits.Count(); i++) {
+    const nxVec3 n = WalkerWorldNormal(hits.Get(i).second);
     if (n * move >= 0) move = n % (move % n);
   }
 
   // The legs find the floor.
   target = walker_pos + move;
   count = WalkerCandidates(target, WalkerReach(legs_collider), camera->GetSector(), candidates);
-  CollideCandidates(legs_collider, candidates, count, target);
-  if (hitCount == 0) {
+  hits.Collide(legs_collider, candidates, count, PlacedAt(target));
+  if (hits.Count() == 0) {
     on_ground = false;
     if (walking) move.y -= 0.004f;
   } else {
     float highest = -1e10f;
-    for (int i = 0; i < hitCount; i++) {
-      const nxCollisionTriangle* const world = hits[i].second;
+    for (int i = 0; i < hits.Count(); i++) {
+      const nxCollisionTriangle* const world = hits.Get(i).second;
       // A floor no steeper than about 45.6 degrees; anything steeper is a wall to the legs.
       if (WalkerWorldNormal(world) * nxVec3(0, -1, 0) < 0.7f) continue;
-      const nxCollisionTriangle* const own = hits[i].first;
+      const nxCollisionTriangle* const own = hits.Get(i).first;
       const nxVec3 a[3] = {Corner(own->p) + target, Corner(own->q) + target,
                            Corner(own->r) + target};
       const nxVec3 b[3] = {Corner(world->p), Corner(world->q), Corner(world->r)};
@@ -223,19 +253,96 @@ void Strollview::CollideWalker(nxVec3& move) {
       if (!WalkerTriangleSegment(a, b, segment)) continue;
       highest = std::max(highest, std::max(segment[0].y, segment[1].y));
     }
-    const float v = target.y - highest + cfg_legs_offset + 0.01f;
-    if (std::fabs(v) < (cfg_eye_offset - cfg_legs_offset) - 0.01f && highest != -1e10f) {
-      target.y = highest - cfg_legs_offset - 0.01f;
+    const float v = target.y - highest + settings.legsOffset + 0.01f;
+    if (std::fabs(v) < (settings.eyeOffset - settings.legsOffset) - 0.01f && highest != -1e10f) {
+      target.y = highest - settings.legsOffset - 0.01f;
       if (move.y < 0) move.y = 0;
     }
     on_ground = true;
   }
 
-  MoveCamera(target - camera->GetOrigin());
+  MoveCamera(camera, target - camera->GetOrigin());
   velocity = camera->GetO2T() * move;
-  if (!do_gravity) {
+  if (!doGravity) {
     const float y = velocity.y;
     const float decay = std::fabs(y) < 0.017f ? std::fabs(y) : 0.017f;
     velocity.y = y > 0 ? y - decay : y + decay;
   }
+}
+
+bool nxWalker::MoveCamera(nxCamera* camera, const nxVec3& move) {
+  const nxVec3 origin = camera->GetOrigin();
+  const nxMat3 o2t = camera->GetO2T();
+  nxSector* const sector = camera->GetSector();
+  const bool mirrored = camera->IsMirrored();
+  camera->MoveWorld(move);
+  if (camera->GetSector()) return true;
+  // A move into a part of the world that does not exist (yet): stay where we were.
+  camera->SetO2T(o2t);
+  camera->SetOrigin(origin);
+  camera->SetSector(sector);
+  camera->SetMirrored(mirrored);
+  return false;
+}
+
+void nxWalker::HeadingFromCamera(const nxCamera* camera) {
+  // The walker's camera is the world's y rotation by the yaw, then its own x rotation by the
+  // pitch: the yaw leaves the camera's x axis level, and the pitch tilts its z axis off the
+  // level towards its y axis. A roll is dropped.
+  const nxMat3& m = camera->GetT2O();
+  angle.y = std::atan2(-m.m31, m.m11);
+  angle.x = std::atan2(-m.m23, m.m22);
+}
+
+void nxWalker::Accelerate(nxAccelerated& state, float& v, const float value, const bool tick,
+                          const float accelerate, const float maxSpeed, const float brake) {
+  const int now = SystemGetTime();
+  if (!state.started) {
+    state.started = true;
+    state.clock = now;
+  }
+  if (!tick) {
+    const bool held = std::fabs(value) > 0.001f;
+    if (held != state.ticking) {
+      state.ticking = held;
+      state.step = value * accelerate;
+      state.clock = now - kTickMs;
+    }
+  }
+  while (now - state.clock > kTickMs - 1) {
+    if (state.ticking) {
+      if (std::fabs(v) < maxSpeed) v += state.step;
+    } else if (v > brake) {
+      v -= brake;
+    } else if (v < -brake) {
+      v += brake;
+    } else {
+      v = 0;
+    }
+    state.clock += kTickMs;
+  }
+}
+
+void nxWalker::Strafe(const float value, const bool tick) {
+  Accelerate(strafeState, velocity.x, value, tick, settings.walkAccelerate, settings.walkMaxSpeed,
+             settings.walkBrake);
+}
+
+void nxWalker::Step(const float value, const bool tick) {
+  Accelerate(stepState, velocity.z, value, tick, settings.walkAccelerate, settings.walkMaxSpeed,
+             settings.walkBrake);
+}
+
+void nxWalker::Rotate(const float value, const bool tick) {
+  Accelerate(rotateState, angle_velocity.y, value, tick, settings.rotateAccelerate,
+             settings.rotateMaxSpeed, settings.rotateBrake);
+}
+
+void nxWalker::Look(const float value, const bool tick) {
+  if (!tick) lookSpeed = value * settings.lookAccelerate;
+  ApplyPitch(angle.x, lookSpeed);
+}
+
+void nxWalker::Jump(const bool doGravity) {
+  if (doGravity && on_ground) velocity.y = settings.jumpSpeed;
 }

@@ -79,7 +79,7 @@ class ActorsApp : public ActorsTest {
     }
   }
   void TearDown() override {
-    Strollview::FreeBindings();
+    app->FreeBindings();
     delete app;
     StrollviewApp = nullptr;
     delete SystemConfig;

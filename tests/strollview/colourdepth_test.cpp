@@ -53,7 +53,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
       app->NextFrame(0, SystemGetTime());
       image = GrabFrame(app, 320, 240);
     }
-    Strollview::FreeBindings();
+    app->FreeBindings();
     delete app;
     StrollviewApp = nullptr;
     delete SystemConfig;

@@ -253,7 +253,7 @@ class MazeTest : public nxtest::ScratchTest {
   }
   void Stop() {
     if (!app) return;
-    Strollview::FreeBindings();
+    app->FreeBindings();
     delete app;
     app = nullptr;
     StrollviewApp = nullptr;
@@ -385,17 +385,17 @@ TEST_F(MazeTest, FrameThatBuildsACellShowsWhatTheNextFrameShows) {
 TEST_F(MazeTest, FlyingUpWithGravityOffKeepsTheCameraInTheCellAroundIt) {
   ASSERT_TRUE(Start());
   app->do_gravity = false;
-  app->cfg_walk_brake = 0;
+  app->settings.walkBrake = 0;
   const struct {
     float pitch;  // up
     bool through;
   } kFlights[] = {{0, false}, {1.2f, true}};
   for (const auto& f : kFlights) {
     Place("r-2_0_4", nxVec3(-4, 0, 7.6f), 0);
-    app->angle = nxVec3(-f.pitch, 0, 0);
+    app->walker.angle = nxVec3(-f.pitch, 0, 0);
     for (int frame = 0; frame < 60; frame++) {
       // Ahead (up the pitch) and up, against the decay of vertical speed without gravity.
-      app->velocity = nxVec3(0, 0.05f, 0.1f);
+      app->walker.velocity = nxVec3(0, 0.05f, 0.1f);
       app->NextFrame(25, SystemGetTime());
       ASSERT_NE(nullptr, Camera()->GetSector()) << "frame " << frame;
       EXPECT_EQ(CellName(Camera()->GetOrigin()), Camera()->GetSector()->GetName())

@@ -114,7 +114,8 @@ TEST_F(StrollviewMessages, WorldFilesThatStopTheReaderStillCleanUp) {
        "WORLD 'w' (\n  TEXTURES (\n    TEXTURE 'stone4.gif' ()\n  )\n  SECTOR 'room' (\n"
        "    VERTEX (0,0,0)\n",
        "Missing ')'"},
-      {"garbage", "WORLD (\n  NOSUCHSTATEMENT (1)\n)\n", "Token 'NOSUCHSTATEMENT (1)' not found while parsing a world!"},
+      {"garbage", "WORLD (\n  NOSUCHSTATEMENT (1)\n)\n",
+       "Token 'NOSUCHSTATEMENT (1)' not found while parsing a world!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,7 +68,7 @@ class StrollviewOverlay : public nxtest::ScratchTest {
     started = app->Start(6, argv);
   }
   void TearDown() override {
-    Strollview::FreeBindings();
+    app->FreeBindings();
     delete app;
     StrollviewApp = nullptr;
     delete SystemConfig;

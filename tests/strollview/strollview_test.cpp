@@ -399,7 +399,8 @@ TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
   // The start-up ends with its line of dashes; the keys go in after it, each once the program
   // has shown what the one before did.
   Scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
-                               "'" NX_BIN_DIR "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
+                               "'" NX_BIN_DIR
+                               "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
                                "findwindow '^Nubrix$'\n"
                                "waitfor 'printed out.txt ---------------'\n"
                                "timeout 60 xdotool windowfocus --sync $w key F12\n"
@@ -440,7 +441,7 @@ class StrollviewKeys : public StrollviewRun {
     started = app->Start(worldFile ? 5 : 4, argv);
   }
   void TearDown() override {
-    Strollview::FreeBindings();
+    app->FreeBindings();
     delete app;
     StrollviewApp = nullptr;
     delete SystemConfig;
@@ -467,17 +468,17 @@ TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
 
   // A held key accelerates at once; its release starts the braking.
   Key(true, 'w');
-  EXPECT_NEAR(0.007f, app->velocity.z, 1e-6f);
-  EXPECT_EQ(1, Strollview::FirstBinding()->pressed);
+  EXPECT_NEAR(0.007f, app->walker.velocity.z, 1e-6f);
+  EXPECT_EQ(1, app->FirstBinding()->pressed);
   Key(false, 'w');
-  EXPECT_EQ(0, Strollview::FirstBinding()->pressed);
+  EXPECT_EQ(0, app->FirstBinding()->pressed);
 
   // Shift-W arrives as 'W': a binding of shift-w is let go when Shift goes up first.
   nxCommandRunner::PerformLine("bind status-shift-w strafe_right");
   Key(true, 'W', NXMOD_SHIFT);
-  EXPECT_EQ(1, Strollview::FirstBinding()->pressed);
+  EXPECT_EQ(1, app->FirstBinding()->pressed);
   Key(false, NXKEY_SHIFT);
-  EXPECT_EQ(0, Strollview::FirstBinding()->pressed);
+  EXPECT_EQ(0, app->FirstBinding()->pressed);
 }
 
 TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
@@ -487,10 +488,10 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   nxCommandRunner::PerformLine("bind ctrl-nosuchkey quit");
   nxCommandRunner::PerformLine("bind A jump");
   int count = 0;
-  for (nxKeyBinding* b = Strollview::FirstBinding(); b; b = b->next) count++;
+  for (nxKeyBinding* b = app->FirstBinding(); b; b = b->next) count++;
   EXPECT_EQ(2, count);
-  EXPECT_STREQ("shift-A", Strollview::KeyNameText(Strollview::FirstBinding()));
-  EXPECT_STREQ("fps off", Strollview::FirstBinding()->next->command);
+  EXPECT_STREQ("shift-A", Strollview::KeyNameText(app->FirstBinding()));
+  EXPECT_STREQ("fps off", app->FirstBinding()->next->command);
   // A bad key binds nothing, so its key can never perform the command.
   Key(true, 'q', NXMOD_CTRL);
   EXPECT_FALSE(SystemShutdownFlag);
@@ -499,7 +500,7 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
 TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   ASSERT_TRUE(started);
   // The middle of the frame looks at the hall's south wall, 2 units away.
-  app->angle.y = 3.14159265f;
+  app->walker.angle.y = 3.14159265f;
   app->NextFrame(25, SystemGetTime());
   app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
@@ -526,8 +527,8 @@ TEST_F(StrollviewKeys, ProbeOutsideTheViewPrintsNoDepth) {
 
 TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
   ASSERT_TRUE(started);
-  app->cfg_walk_brake = 0;  // the velocity stays while no key is held
-  app->velocity = nxVec3(0, 0, 0.1f);
+  app->settings.walkBrake = 0;  // the velocity stays while no key is held
+  app->walker.velocity = nxVec3(0, 0, 0.1f);
   nxCamera* const camera = app->view->GetCamera();
   const float start = camera->GetOrigin().z;
   // Elapsed times add up; each whole 25 ms is one step of 0.1, the rest waits.
@@ -603,21 +604,21 @@ TEST_F(StrollviewKeys, FacingCommandsTurnTheViewAndTheWalkerKeepsIt) {
   // Walking after facewest goes along -x, and the view stays west.
   nxCommandRunner::PerformLine("facewest");
   const nxVec3 before = camera->GetOrigin();
-  app->velocity = nxVec3(0, 0, 0.05f);
-  app->cfg_walk_brake = 0;
+  app->walker.velocity = nxVec3(0, 0, 0.05f);
+  app->settings.walkBrake = 0;
   frames(3);
   const nxVec3 after = camera->GetOrigin();
   EXPECT_LT(after.x, before.x - 0.2f);
   EXPECT_NEAR(before.z, after.z, 1e-3f);
   expectO2T({0, 0, 1, 0, 1, 0, -1, 0, 0}, "walking west");
   // From the view straight down the keyboard look brings the head back up.
-  app->velocity = nxVec3(0, 0, 0);
+  app->walker.velocity = nxVec3(0, 0, 0);
   nxCommandRunner::PerformLine("facedown");
-  const float down = app->angle.x;
+  const float down = app->walker.angle.x;
   nxCommandRunner::PerformLine("look_up 1");
   frames(3);
   nxCommandRunner::PerformLine("look_up 0");
-  EXPECT_LT(app->angle.x, down);
+  EXPECT_LT(app->walker.angle.x, down);
 }
 
 // A level of closed rooms side by side, 2 wide and 6 high, with the floor at 0 from z = -4 to 0
@@ -684,16 +685,16 @@ class StrollviewStairs : public StrollviewKeys {
     app->view->SetSector(sector);
     const int index = app->world->sectors.Find(sector);
     app->view->GetCamera()->SetOrigin(nxVec3(10.0f * index, y, z));
-    app->velocity = nxVec3(0, 0, 0);
-    app->angle = nxVec3(0, 0, 0);
-    app->stopped = false;
+    app->walker.velocity = nxVec3(0, 0, 0);
+    app->walker.angle = nxVec3(0, 0, 0);
+    app->walker.stopped = false;
   }
 
   // Walker steps on a fixed clock, the forward speed held as by a held key.
   void Walk(float forward, int steps) {
     for (int i = 0; i < steps; i++) {
-      app->velocity.z = forward;
-      app->MoveCollide(STROLLVIEW_STEP_MS, clock += STROLLVIEW_STEP_MS);
+      app->walker.velocity.z = forward;
+      app->MoveCollide(nxWalker::kStepMs, clock += nxWalker::kStepMs);
     }
   }
 
@@ -734,7 +735,7 @@ TEST_F(StrollviewStairs, WallsTreadsAndSlopes) {
     EXPECT_LE(Eye().y, c.yMax) << c.what;
     EXPECT_GE(Eye().z, c.zMin) << c.what;
     EXPECT_LE(Eye().z, c.zMax) << c.what;
-    EXPECT_TRUE(app->on_ground) << c.what;
+    EXPECT_TRUE(app->walker.on_ground) << c.what;
   }
 }
 
@@ -744,22 +745,22 @@ TEST_F(StrollviewStairs, FallingAndJumping) {
   // started with: 10 steps drop 0.004 x (0 + 1 + ... + 9).
   Place("wall", 4, -2);
   Walk(0, 10);
-  EXPECT_FALSE(app->on_ground);
-  EXPECT_NEAR(-0.04f, app->velocity.y, 1e-5f);
+  EXPECT_FALSE(app->walker.on_ground);
+  EXPECT_NEAR(-0.04f, app->walker.velocity.y, 1e-5f);
   EXPECT_NEAR(4 - 0.18f, Eye().y, 1e-4f);
   // No jumping in the air.
   nxCommandRunner::PerformLine("jump");
-  EXPECT_NEAR(-0.04f, app->velocity.y, 1e-5f);
+  EXPECT_NEAR(-0.04f, app->walker.velocity.y, 1e-5f);
 
   // The fall ends on the floor, the eye 1.09 above it, and from there the walker jumps.
   Walk(0, 60);
-  EXPECT_TRUE(app->on_ground);
+  EXPECT_TRUE(app->walker.on_ground);
   EXPECT_NEAR(1.09f, Eye().y, 1e-3f);
-  EXPECT_NEAR(0, app->velocity.y, 1e-6f);
+  EXPECT_NEAR(0, app->walker.velocity.y, 1e-6f);
   nxCommandRunner::PerformLine("jump");
-  EXPECT_NEAR(app->cfg_jumpspeed, app->velocity.y, 1e-6f);
+  EXPECT_NEAR(app->settings.jumpSpeed, app->walker.velocity.y, 1e-6f);
   Walk(0, 1);
-  EXPECT_NEAR(1.09f + app->cfg_jumpspeed, Eye().y, 1e-3f);
+  EXPECT_NEAR(1.09f + app->settings.jumpSpeed, Eye().y, 1e-3f);
 
   // With gravity off nothing pulls the walker down.
   app->do_gravity = false;

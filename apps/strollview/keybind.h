@@ -1,0 +1,45 @@
+// Key bindings: a key with its modifiers performs a command line of the command processor.
+#ifndef NX_APPS_STROLLVIEW_KEYBIND_H
+#define NX_APPS_STROLLVIEW_KEYBIND_H
+
+// One key binding: a key with its modifiers and the command line it performs.
+struct nxKeyBinding {
+  nxKeyBinding* next;  // older
+  nxKeyBinding* prev;  // newer
+  int key;
+  int shift, alt, ctrl;
+  char* command;  // owned (array new)
+  int status;     // "status-": the command gets 1 on key-down and 0 on key-up
+  int pressed;    // for a status binding: the last state sent
+};
+
+// The bindings of one program, newest first.
+class nxKeyBindings {
+ public:
+  nxKeyBindings() = default;
+  nxKeyBindings(const nxKeyBindings&) = delete;
+  nxKeyBindings& operator=(const nxKeyBindings&) = delete;
+  ~nxKeyBindings() { Clear(); }
+
+  // Fills key, shift, alt, ctrl and status of the binding from a key spec such as
+  // "status-shift-w" (the text is cut at each "-" while it is read, and restored).
+  static void ParseKeySpec(char* spec, nxKeyBinding* binding);
+  // The key spec of a binding, in one buffer that the next call overwrites.
+  static const char* KeySpecText(const nxKeyBinding* binding);
+
+  // The "bind" command: no argument lists the bindings, a key spec alone tells its command, a
+  // key spec and a command bind them (a binding of the same spec gets the new command).
+  void Bind(const char* argument);
+  // Performs the commands of the bindings a key going down or up sets off.
+  void KeyEvent(bool down, int key, bool shift, bool alt, bool ctrl);
+  // Deletes every binding.
+  void Clear();
+  nxKeyBinding* First() const { return bindings; }
+
+ private:
+  nxKeyBinding* Find(const nxKeyBinding& wanted) const;
+
+  nxKeyBinding* bindings = nullptr;
+};
+
+#endif
