@@ -237,7 +237,8 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
   return true;
 }
 
-// Steps 4 to 25 of the start-up; the world of step 4 is made by the caller.
+// From the options to the first frame: the system opened, the world made or loaded into the
+// world made here, the camera at the start, the console and sounds ready.
 bool Strollview::Start(const int argc, const char* const* argv) {
   nxWorld* const realWorld = new nxWorld();
   if (!Initialize(argc, argv, realWorld->GetConfig())) {

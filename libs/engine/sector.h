@@ -58,8 +58,8 @@ class nxSector : public nxPolygonSet {
   int GetNumSprites() const { return static_cast<int>(sprites.size()); }
   nxSprite3D* GetSprite(int i) const { return sprites[i]; }
   const std::vector<nxSprite3D*>& GetSprites() const { return sprites; }
-  // Step 6 of the drawing: the sprites (those of visible when given, else all), leaving out
-  // those already drawn on the near side of the portal the view came through.
+  // Draws the sprites after the sector's surfaces and things (those of visible when given, else
+  // all), leaving out those already drawn on the near side of the portal the view came through.
   void DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* visible);
 
   // Things standing in the sector, owned by it, newest first. A thing that is already in a
@@ -108,16 +108,19 @@ class nxSector : public nxPolygonSet {
   std::vector<nxThing*> ThingsInFrustum(const nxShineContext& context) const;
 
  private:
-  // Step 3 and 8 of the drawing: fog set-up and its end.
+  // The sector's fog: BeginFog, before anything of the sector is drawn, opens it (or tells the
+  // view's callback that the sector starts) and returns the mode EndFog needs to close it once
+  // the sector is drawn.
   int BeginFog(nxRenderView* view);
   void EndFog(nxRenderView* view, int mode);
-  // Step 4; true when the static walk chose the sprites to draw (put into visible).
+  // Draws the sector's own polygons (through the coverage buffer, the BSP tree or in list order)
+  // and the static thing; true when the static walk chose the sprites to draw (put into visible).
   bool DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible);
-  // Step 4 with the static thing: its tree front to back into the coverage buffer's stack,
+  // The static thing under the coverage buffer: its tree front to back into the buffer's stack,
   // with the sprites' box faces sorted in to find the sprites not hidden (put into visible).
   void DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
                       std::vector<nxSprite3D*>& visible);
-  // Step 5: the things, fogged ones sorted by depth.
+  // Draws the things standing in the sector, before its sprites; fogged ones sorted by depth.
   void DrawThingList(nxRenderView* view);
   void AddHalos(nxRenderView* view);
   // Takes the thing after previous (the head for null) out of the list.

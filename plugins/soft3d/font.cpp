@@ -152,16 +152,17 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
 void nxSoftFontSet::Load(std::string* warnings) {
   if (loaded_) return;
   loaded_ = true;
-  struct Spec {
+  // Where each font of the set comes from, and the size of the boxes drawn when it cannot load.
+  struct FontSource {
     nxSoftFont* font;
     const char* file;
     int pixels;
     int boxW, boxH;
   };
-  const Spec specs[] = {{&large_, "DejaVuSans.ttf", 13, 8, 15},
-                        {&fixed_, "DejaVuSansMono.ttf", 10, 6, 10},
-                        {&tiny_, "DejaVuSansMono.ttf", 8, 5, 9}};
-  for (const Spec& s : specs) {
+  const FontSource sources[] = {{&large_, "DejaVuSans.ttf", 13, 8, 15},
+                                {&fixed_, "DejaVuSansMono.ttf", 10, 6, 10},
+                                {&tiny_, "DejaVuSansMono.ttf", 8, 5, 9}};
+  for (const FontSource& s : sources) {
     std::string error;
     const std::string path = FindFont(s.file);
     if (path.empty()) error = std::string("font file '") + s.file + "' not found";

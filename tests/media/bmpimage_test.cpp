@@ -64,7 +64,7 @@ Bytes TopDown(const Bytes& bottomUp) {
 // picture's top row.
 TEST(BmpImage, HeightSignDecidesTheRowOrder) {
   for (const bool topDown : {false, true}) {
-    BmpSpec s = BmpTrueColour();
+    BmpFields s = BmpTrueColour();
     if (topDown) s.height = -2;
     auto image = Load(MakeBmp(s));
     ASSERT_NE(image, nullptr) << topDown;
@@ -87,7 +87,7 @@ TEST(BmpImage, HeightSignDecidesTheRowOrder) {
 // A 24-bit row of 3 pixels holds 9 bytes and 3 bytes of padding; the padding is skipped, and
 // may be missing after the last row.
 TEST(BmpImage, RowPaddingIsSkipped) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 3;
   s.height = 2;
   s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 11, 12, 13, 14, 15, 16, 17, 18, 19};
@@ -102,7 +102,7 @@ TEST(BmpImage, RowPaddingIsSkipped) {
 }
 
 TEST(BmpImage, PalettedPixels) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 3;
   s.height = 1;
   s.bits = 8;
@@ -123,37 +123,37 @@ TEST(BmpImage, PalettedPixels) {
 TEST(BmpImage, UnsupportedFormsAreRefused) {
   struct Case {
     const char* what;
-    void (*change)(BmpSpec&);
+    void (*change)(BmpFields&);
   } cases[] = {
       {"8 bits with no used colours",
-       [](BmpSpec& s) {
+       [](BmpFields& s) {
          s.bits = 8;
          s.used = 0;
          s.important = 2;
        }},
       {"8 bits with no important colours",
-       [](BmpSpec& s) {
+       [](BmpFields& s) {
          s.bits = 8;
          s.used = 2;
          s.important = 0;
        }},
-      {"24 bits with a colour count", [](BmpSpec& s) { s.used = 1; }},
-      {"16 bits", [](BmpSpec& s) { s.bits = 16; }},
-      {"compressed", [](BmpSpec& s) { s.compression = 1; }},
-      {"other header size", [](BmpSpec& s) { s.infoSize = 108; }},
-      {"zero width", [](BmpSpec& s) { s.width = 0; }},
-      {"zero height", [](BmpSpec& s) { s.height = 0; }},
-      {"most negative height", [](BmpSpec& s) { s.height = INT32_MIN; }},
-      {"more top-down rows than the file holds", [](BmpSpec& s) { s.height = -3; }},
-      {"more pixels than the file holds", [](BmpSpec& s) { s.height = 3; }},
+      {"24 bits with a colour count", [](BmpFields& s) { s.used = 1; }},
+      {"16 bits", [](BmpFields& s) { s.bits = 16; }},
+      {"compressed", [](BmpFields& s) { s.compression = 1; }},
+      {"other header size", [](BmpFields& s) { s.infoSize = 108; }},
+      {"zero width", [](BmpFields& s) { s.width = 0; }},
+      {"zero height", [](BmpFields& s) { s.height = 0; }},
+      {"most negative height", [](BmpFields& s) { s.height = INT32_MIN; }},
+      {"more top-down rows than the file holds", [](BmpFields& s) { s.height = -3; }},
+      {"more pixels than the file holds", [](BmpFields& s) { s.height = 3; }},
       {"huge size",
-       [](BmpSpec& s) {
+       [](BmpFields& s) {
          s.width = 0x40000000;
          s.height = 0x40000000;
        }},
   };
   for (const Case& c : cases) {
-    BmpSpec s = BmpTrueColour();
+    BmpFields s = BmpTrueColour();
     c.change(s);
     const Bytes b = MakeBmp(s);
     EXPECT_EQ(Load(b), nullptr) << c.what;
@@ -164,7 +164,7 @@ TEST(BmpImage, UnsupportedFormsAreRefused) {
 }
 
 TEST(BmpImage, PaletteIndexBeyondTheFileIsRefused) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 2;
   s.height = 1;
   s.bits = 8;

@@ -157,20 +157,20 @@ std::vector<Row> Rows() {
   std::vector<Row> rows;
 
   // BMP: 3 pixels of 24 bits make rows of 9 bytes and 3 of padding.
-  BmpSpec bmp24;
+  BmpFields bmp24;
   bmp24.width = 3;
   bmp24.height = 2;
   bmp24.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
-  BmpSpec bmp8;
+  BmpFields bmp8;
   bmp8.width = 5;
   bmp8.height = 3;
   bmp8.bits = 8;
   bmp8.used = bmp8.important = 3;
   bmp8.palette = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
   bmp8.pixels = {0, 1, 2, 1, 0, 0, 0, 0, 2, 2, 1, 1, 0, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 0};
-  for (const BmpSpec& spec : {bmp24, bmp8}) {
-    const Bytes file = MakeBmp(spec);
-    rows.push_back({"BMP " + std::to_string(spec.bits) + "-bit",
+  for (const BmpFields& fields : {bmp24, bmp8}) {
+    const Bytes file = MakeBmp(fields);
+    rows.push_back({"BMP " + std::to_string(fields.bits) + "-bit",
                     ReadImage<nxBmpImage, nxBmpImageLoader>,
                     false,
                     file,
@@ -186,10 +186,10 @@ std::vector<Row> Rows() {
 
   {
     std::vector<int> indices;
-    GifSpec gif = RandomGif(9, 7, indices, 21, 5);
+    GifFields gif = RandomGif(9, 7, indices, 21, 5);
     gif.interlaced = true;
     gif.extensions = {0x21, 0xFE, 2, 'h', 'i', 0};
-    GifSpec huge = gif;
+    GifFields huge = gif;
     huge.width = huge.height = 65535;
     rows.push_back({"GIF",
                     ReadImage<nxGifImage, nxGifImageLoader>,
@@ -238,15 +238,15 @@ std::vector<Row> Rows() {
   }
 
   {
-    TgaSpec plain = TgaTrueColour(4, 3);
-    TgaSpec packed = plain;
+    TgaFields plain = TgaTrueColour(4, 3);
+    TgaFields packed = plain;
     packed.imageType = 10;
     packed.pixels = RunLength(plain.pixels);
     packed.mapType = 1;
     packed.mapBits = 16;
     packed.mapLength = 3;
     packed.map = {1, 2, 3, 4, 5, 6};
-    TgaSpec mapped;
+    TgaFields mapped;
     mapped.imageType = 9;
     mapped.depth = 0;
     mapped.mapType = 1;
@@ -254,9 +254,9 @@ std::vector<Row> Rows() {
     mapped.mapLength = 1;
     mapped.map = {1, 2, 3};
     mapped.width = mapped.height = 11000;
-    for (const TgaSpec& spec : {plain, packed}) {
-      const Bytes file = MakeTga(spec);
-      rows.push_back({spec.imageType == 2 ? "TARGA" : "TARGA run-length with a colour map",
+    for (const TgaFields& fields : {plain, packed}) {
+      const Bytes file = MakeTga(fields);
+      rows.push_back({fields.imageType == 2 ? "TARGA" : "TARGA run-length with a colour map",
                       ReadImage<nxTgaImage, nxTgaImageLoader>,
                       false,
                       file,

@@ -29,7 +29,7 @@ void ExpectRows(const nxRGBImage& image, const std::vector<int>& indices, const 
 
 TEST(GifImage, DecodesRandomPixelsThroughThePalette) {
   std::vector<int> indices;
-  const GifSpec s = RandomGif(37, 23, indices, 5);
+  const GifFields s = RandomGif(37, 23, indices, 5);
   auto image = Load(MakeGif(s));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetStatus(), 0);
@@ -50,7 +50,7 @@ TEST(GifImage, LongStringsAndAFullCodeTable) {
   } cases[] = {{200, 100, 256, true}, {200, 100, 256, false}, {300, 200, 3, false}};
   for (const Case& c : cases) {
     std::vector<int> indices;
-    GifSpec s = RandomGif(c.width, c.height, indices, 77, c.colours);
+    GifFields s = RandomGif(c.width, c.height, indices, 77, c.colours);
     s.lzw = LzwEncode(indices, 8, c.clearWhenFull);
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
@@ -64,7 +64,7 @@ TEST(GifImage, LongStringsAndAFullCodeTable) {
 // A single colour over 800x800 pixels gives LZW strings of more than a thousand pixels.
 TEST(GifImage, SolidImageWithVeryLongStrings) {
   std::vector<int> indices(800 * 800, 9);
-  GifSpec s;
+  GifFields s;
   s.width = s.height = 800;
   s.lzw = LzwEncode(indices, 8);
   auto image = Load(MakeGif(s));
@@ -86,7 +86,7 @@ TEST(GifImage, InterlacedRowsFollowThePasses) {
   };
   for (const Case& c : cases) {
     std::vector<int> indices;
-    GifSpec s = RandomGif(5, c.height, indices, 3);
+    GifFields s = RandomGif(5, c.height, indices, 3);
     s.interlaced = true;
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
@@ -97,7 +97,7 @@ TEST(GifImage, InterlacedRowsFollowThePasses) {
 
 TEST(GifImage, NoGlobalColourTableGivesBlack) {
   std::vector<int> indices;
-  GifSpec s = RandomGif(6, 4, indices, 9);
+  GifFields s = RandomGif(6, 4, indices, 9);
   s.paletteBits = 0;
   auto image = Load(MakeGif(s));
   ASSERT_NE(image, nullptr);
@@ -113,7 +113,7 @@ TEST(GifImage, NoGlobalColourTableGivesBlack) {
 // Indices 0 to 7 (3-bit codes) over a palette of four entries: each takes entry index & 3.
 TEST(GifImage, SmallPaletteMasksTheIndices) {
   const std::vector<int> indices = {0, 1, 2, 3, 7, 6, 5, 4};
-  GifSpec s;
+  GifFields s;
   s.width = 4;
   s.height = 2;
   s.paletteBits = 2;
@@ -147,7 +147,7 @@ TEST(GifImage, ExtensionsAndTheirErrors) {
   };
   for (const Case& c : cases) {
     std::vector<int> indices;
-    GifSpec s = RandomGif(4, 4, indices, 11);
+    GifFields s = RandomGif(4, 4, indices, 11);
     s.extensions = c.extensions;
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
@@ -158,7 +158,7 @@ TEST(GifImage, ExtensionsAndTheirErrors) {
 
 TEST(GifImage, CodeSizeAboveTwelveIsReported) {
   std::vector<int> indices;
-  GifSpec s = RandomGif(4, 4, indices, 11);
+  GifFields s = RandomGif(4, 4, indices, 11);
   s.minCodeSize = 12;
   auto image = Load(MakeGif(s));
   ASSERT_NE(image, nullptr);
@@ -168,7 +168,7 @@ TEST(GifImage, CodeSizeAboveTwelveIsReported) {
 
 TEST(GifImage, LocalColourTableIsUsed) {
   std::vector<int> indices = {1, 0, 1, 1};
-  GifSpec s;
+  GifFields s;
   s.width = 2;
   s.height = 2;
   s.paletteBits = 1;
@@ -207,7 +207,7 @@ TEST(GifImage, ClaimedSizesBeyondTheData) {
   } cases[] = {{65535, 65535}, {16000, 1000}, {5, 4}, {0, 5}, {5, 0}};
   for (const Case& c : cases) {
     std::vector<int> indices;
-    GifSpec s = RandomGif(4, 4, indices, 2);
+    GifFields s = RandomGif(4, 4, indices, 2);
     s.width = c.width;
     s.height = c.height;
     AllocationWatch watch;

@@ -19,14 +19,15 @@
 #include "filebytes.h"
 #include "media/rgbimage.h"
 
-struct BmpSpec {
+// A BMP file to write: its header fields, colour table and pixel bytes.
+struct BmpFields {
   int width = 4, height = 2, bits = 24;
   uint32_t used = 0, important = 0, infoSize = 40, compression = 0;
   Bytes palette;  // four bytes per entry: blue, green, red, reserved
   Bytes pixels;
 };
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpFields& s) {
   Bytes b;
   PutText(b, "BM");
   const uint32_t offset = uint32_t(54 + s.palette.size());
@@ -49,8 +50,8 @@ inline Bytes MakeBmp(const BmpSpec& s) {
   return b;
 }
 
-inline BmpSpec BmpTrueColour() {
-  BmpSpec s;
+inline BmpFields BmpTrueColour() {
+  BmpFields s;
   for (int i = 0; i < 8; i++) {
     Put8(s.pixels, i);        // blue
     Put8(s.pixels, 100 + i);  // green
@@ -59,13 +60,14 @@ inline BmpSpec BmpTrueColour() {
   return s;
 }
 
-struct TgaSpec {
+// A TARGA file to write: its header fields, identification, colour map and pixel bytes.
+struct TgaFields {
   int imageType = 2, depth = 24, descriptor = 0x20, width = 3, height = 2;
   int mapType = 0, mapFirst = 0, mapLength = 0, mapBits = 0;
   Bytes id, map, pixels;
 };
 
-inline Bytes MakeTga(const TgaSpec& s) {
+inline Bytes MakeTga(const TgaFields& s) {
   Bytes b;
   Put8(b, uint8_t(s.id.size()));
   Put8(b, s.mapType);
@@ -86,8 +88,8 @@ inline Bytes MakeTga(const TgaSpec& s) {
 }
 
 // 24-bit true colour, pixel i being (blue i, green 10 + i, red 20 + i).
-inline TgaSpec TgaTrueColour(int width, int height) {
-  TgaSpec s;
+inline TgaFields TgaTrueColour(int width, int height) {
+  TgaFields s;
   s.width = width;
   s.height = height;
   for (int i = 0; i < width * height; i++) {
@@ -200,7 +202,8 @@ inline Bytes LzwEncode(const std::vector<int>& indices, int minCodeSize,
   return w.Finish();
 }
 
-struct GifSpec {
+// A GIF file to write: its screen and image descriptors, extensions and LZW data.
+struct GifFields {
   int width = 0, height = 0;
   int paletteBits = 8;  // 0: no global colour table
   int minCodeSize = 8;
@@ -223,7 +226,7 @@ inline nxRGBPixel PaletteColour(int i) {
   return nxRGBPixel{uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
 }
 
-inline Bytes MakeGif(const GifSpec& s) {
+inline Bytes MakeGif(const GifFields& s) {
   Bytes b;
   PutText(b, "GIF89a");
   Put16LE(b, s.width);
@@ -250,12 +253,12 @@ inline Bytes MakeGif(const GifSpec& s) {
   return b;
 }
 
-inline GifSpec RandomGif(int w, int h, std::vector<int>& indices, uint32_t seed,
-                         int colours = 256) {
+inline GifFields RandomGif(int w, int h, std::vector<int>& indices, uint32_t seed,
+                           int colours = 256) {
   TestRandom rnd(seed);
   indices.resize(size_t(w * h));
   for (int& i : indices) i = rnd.Below(colours);
-  GifSpec s;
+  GifFields s;
   s.width = w;
   s.height = h;
   s.lzw = LzwEncode(indices, 8);
@@ -269,7 +272,8 @@ inline void WriteToBytes(png_structp png, png_bytep data, size_t length) {
 
 inline void FlushNothing(png_structp) {}
 
-struct PngSpec {
+// A PNG image for libpng to encode: its header fields, rows, palette and transparency.
+struct PngFields {
   int width, height, bitDepth, colorType;
   bool interlaced = false;
   Bytes rows;  // packed rows as libpng takes them
@@ -278,7 +282,7 @@ struct PngSpec {
 };
 
 // Encodes through libpng itself; libpng's errors end the test.
-inline Bytes EncodePng(const PngSpec& s) {
+inline Bytes EncodePng(const PngFields& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -305,8 +309,8 @@ inline Bytes EncodePng(const PngSpec& s) {
   return out;
 }
 
-inline PngSpec Rgb16(bool interlaced) {
-  PngSpec s{5, 9, 16, PNG_COLOR_TYPE_RGB, interlaced, {}, {}, {}};
+inline PngFields Rgb16(bool interlaced) {
+  PngFields s{5, 9, 16, PNG_COLOR_TYPE_RGB, interlaced, {}, {}, {}};
   for (int i = 0; i < 5 * 9; i++)
     for (int c = 0; c < 3; c++) Put16BE(s.rows, unsigned((i * 11 + c * 70) & 255) << 8 | 0x5A);
   return s;

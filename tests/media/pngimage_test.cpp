@@ -50,7 +50,7 @@ TEST(PngImage, PaletteGreyAndAlphaForms) {
   const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngFields image;
     Bytes want;
   } cases[] = {
       // Four 2-bit indices per byte: 0 1 2 3 / 3 2 1 0.
@@ -75,7 +75,7 @@ TEST(PngImage, PaletteGreyAndAlphaForms) {
        {1, 2, 3, 4, 5, 6, 7, 8}},
   };
   for (const Case& c : cases) {
-    auto image = Load(EncodePng(c.spec));
+    auto image = Load(EncodePng(c.image));
     ASSERT_NE(image, nullptr) << c.what;
     EXPECT_EQ(image->GetStatus(), 0) << c.what;
     ExpectPixels(*image, c.want);

@@ -32,7 +32,7 @@ bool SamePixels(const nxRGBImage& a, const nxRGBImage& b) {
 }  // namespace
 
 TEST(TgaImage, OriginDecidesTheRowOrder) {
-  TgaSpec s = TgaTrueColour(3, 2);
+  TgaFields s = TgaTrueColour(3, 2);
   s.id = {'n', 'x'};
   s.descriptor = 0x20;  // top-left origin: first file row is the top row
   auto top = Load(MakeTga(s));
@@ -60,7 +60,7 @@ TEST(TgaImage, PixelDepths) {
       {2, 32, {1, 2, 3, 200}, 3, 2, 1},  // the fourth byte is skipped; alpha stays 0
   };
   for (const Case& c : cases) {
-    TgaSpec s;
+    TgaFields s;
     s.imageType = c.type;
     s.depth = c.depth;
     s.width = 1;
@@ -74,7 +74,7 @@ TEST(TgaImage, PixelDepths) {
 }
 
 TEST(TgaImage, ColourMappedPixelsTakeTheMapEntry) {
-  TgaSpec s;
+  TgaFields s;
   s.imageType = 1;
   s.depth = 8;
   s.mapType = 1;
@@ -94,7 +94,7 @@ TEST(TgaImage, ColourMappedPixelsTakeTheMapEntry) {
 }
 
 TEST(TgaImage, RunLengthDecodesLikeUncompressed) {
-  TgaSpec plain;
+  TgaFields plain;
   plain.width = 5;
   plain.height = 4;
   // Runs that cross row ends and raw stretches between them.
@@ -104,7 +104,7 @@ TEST(TgaImage, RunLengthDecodesLikeUncompressed) {
     Put8(plain.pixels, c * 2);
     Put8(plain.pixels, c * 3);
   }
-  TgaSpec packed = plain;
+  TgaFields packed = plain;
   packed.imageType = 10;
   packed.pixels = RunLength(plain.pixels);
   ASSERT_LT(packed.pixels.size(), plain.pixels.size());
@@ -120,7 +120,7 @@ TEST(TgaImage, RunLengthDecodesLikeUncompressed) {
 }
 
 TEST(TgaImage, InterleavedRows) {
-  TgaSpec s = TgaTrueColour(1, 5);
+  TgaFields s = TgaTrueColour(1, 5);
   s.descriptor = 0x20 | 0x40;  // two-way interleave: file rows go to rows 0, 2, 4, 1, 3
   auto image = Load(MakeTga(s));
   ASSERT_NE(image, nullptr);
@@ -137,27 +137,27 @@ TEST(TgaImage, InterleavedRows) {
 TEST(TgaImage, BadHeadersAndCorruptData) {
   struct Case {
     const char* what;
-    void (*change)(TgaSpec&);
+    void (*change)(TgaFields&);
     int status;  // 0: refused (null)
   } cases[] = {
-      {"type 0", [](TgaSpec& s) { s.imageType = 0; }, 0},
-      {"type 4", [](TgaSpec& s) { s.imageType = 4; }, 0},
-      {"depth 12", [](TgaSpec& s) { s.depth = 12; }, 2},
+      {"type 0", [](TgaFields& s) { s.imageType = 0; }, 0},
+      {"type 4", [](TgaFields& s) { s.imageType = 4; }, 0},
+      {"depth 12", [](TgaFields& s) { s.depth = 12; }, 2},
       {"colour-mapped without a map",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.imageType = 1;
          s.depth = 8;
        },
        2},
       {"colour-mapped with 12-bit entries",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.imageType = 9;
          s.mapType = 1;
          s.mapBits = 12;
        },
        2},
       {"map too large for the table",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.mapType = 1;
          s.mapBits = 8;
          s.mapFirst = 16000;
@@ -165,23 +165,23 @@ TEST(TgaImage, BadHeadersAndCorruptData) {
        },
        2},
       {"map beyond the file",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.mapType = 1;
          s.mapBits = 24;
          s.mapLength = 100;
        },
        2},
-      {"zero width", [](TgaSpec& s) { s.width = 0; }, 2},
-      {"more pixels than the file holds", [](TgaSpec& s) { s.height = 3; }, 2},
+      {"zero width", [](TgaFields& s) { s.width = 0; }, 2},
+      {"more pixels than the file holds", [](TgaFields& s) { s.height = 3; }, 2},
       {"huge size",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.width = 65535;
          s.height = 65535;
        },
        2},
       // Mapped pixels of 0 bits read nothing: such a header must not size an image at all.
       {"colour-mapped with pixel depth 0",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.imageType = 1;
          s.depth = 0;
          s.mapType = 1;
@@ -190,7 +190,7 @@ TEST(TgaImage, BadHeadersAndCorruptData) {
        },
        2},
       {"run-length colour-mapped with pixel depth 0",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.imageType = 9;
          s.depth = 0;
          s.mapType = 1;
@@ -199,7 +199,7 @@ TEST(TgaImage, BadHeadersAndCorruptData) {
        },
        2},
       {"colour-mapped with 24-bit pixels",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.imageType = 1;
          s.mapType = 1;
          s.mapBits = 24;
@@ -207,7 +207,7 @@ TEST(TgaImage, BadHeadersAndCorruptData) {
        2},
   };
   for (const Case& c : cases) {
-    TgaSpec s = TgaTrueColour(3, 2);
+    TgaFields s = TgaTrueColour(3, 2);
     c.change(s);
     AllocationWatch watch;
     auto image = Load(MakeTga(s));
@@ -224,7 +224,7 @@ TEST(TgaImage, BadHeadersAndCorruptData) {
 }
 
 TEST(TgaImage, SixteenBitIndexBeyondTheMapIsCorrupt) {
-  TgaSpec s;
+  TgaFields s;
   s.imageType = 1;
   s.depth = 16;
   s.mapType = 1;

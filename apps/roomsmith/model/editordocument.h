@@ -122,8 +122,8 @@ class nxEditorDocument {
   void Problem(const std::string& text);
   bool SaveToArchive(const char* fileName, bool world, const std::string& text);
   bool SaveToFile(const char* fileName, const std::string& text);
-  // Steps 8-12 of the import: textures, start position, then models from the loaded world,
-  // with what the file said beyond them.
+  // Takes over from the loaded world its textures, its start position and its sectors and
+  // things as models, with what the file said beyond them.
   bool ConvertWorld(nxWorld* loaded, const nxWorldSource& read);
   // Keeps the bytes of the image file behind each texture of the loaded world, and of the
   // other members of its level archive.
