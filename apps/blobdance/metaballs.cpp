@@ -1,7 +1,6 @@
 #include "metaballs.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -18,6 +17,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
 #include "system/inputevent.h"
+#include "system/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 
@@ -122,7 +122,7 @@ bool nxMetaBalls::Open() {
   // The demo draws no lightmapped polygons: there is nothing to cache.
   world->EnableLightingCache(false);
   // The library is optional: without it the texture comes from disk.
-  if (access(kLibraryFile, R_OK) == 0) AddLibraryFile(world, "standard", kLibraryFile);
+  if (platform::CanRead(kLibraryFile)) AddLibraryFile(world, "standard", kLibraryFile);
   texture = AddTextureFile(world, "stone", textureFileName, nullptr);
   if (!texture) {
     SystemPrintf(MSG_FATAL_ERROR, "Could not load the texture '%s'!\n", textureFileName);

@@ -1,8 +1,6 @@
 #include "enroller.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -14,6 +12,7 @@
 
 #include "system/iface/base.h"
 #include "system/module.h"
+#include "system/platform.h"
 #include "system/pluginkit/regfile.h"
 #include "util/cfgfile.h"
 
@@ -87,18 +86,19 @@ std::string FolderOf(const std::string& path) {
 // must read as a registry, or rewriting it would lose what it holds. False after the reason.
 bool RegistryUsable(const std::string& name) {
   const std::string folder = FolderOf(name);
-  struct stat status;
   int folderError = 0;
-  if (stat(folder.c_str(), &status) != 0) folderError = errno;
-  else if (!S_ISDIR(status.st_mode)) folderError = ENOTDIR;
-  else if (access(folder.c_str(), W_OK | X_OK) != 0) folderError = errno;
+  const platform::nxFileKind folderKind = platform::StatusOf(folder.c_str()).kind;
+  if (folderKind == platform::nxFileKind::kMissing) folderError = errno;
+  else if (folderKind != platform::nxFileKind::kFolder) folderError = ENOTDIR;
+  else if (!platform::CanWriteInto(folder.c_str())) folderError = errno;
   if (folderError) {
     std::fprintf(stderr, "ERROR: Cannot write the registry file \"%s\": folder \"%s\": %s\n",
                  name.c_str(), folder.c_str(), std::strerror(folderError));
     std::fflush(stdout);
     return false;
   }
-  if (stat(name.c_str(), &status) != 0) {
+  const platform::nxFileKind kind = platform::StatusOf(name.c_str()).kind;
+  if (kind == platform::nxFileKind::kMissing) {
     if (errno == ENOENT) return true;  // made by the first registration
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
                  std::strerror(errno));
@@ -106,10 +106,10 @@ bool RegistryUsable(const std::string& name) {
     return false;
   }
   std::string text;
-  FILE* const file = S_ISREG(status.st_mode) ? std::fopen(name.c_str(), "rb") : nullptr;
+  FILE* const file = kind == platform::nxFileKind::kFile ? std::fopen(name.c_str(), "rb") : nullptr;
   if (!file) {
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
-                 std::strerror(S_ISREG(status.st_mode) ? errno : EISDIR));
+                 std::strerror(kind == platform::nxFileKind::kFile ? errno : EISDIR));
     std::fflush(stdout);
     return false;
   }

@@ -1,7 +1,5 @@
 #include "netdemo/netdemo.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -18,6 +16,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
 #include "system/inputevent.h"
+#include "system/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 
@@ -30,34 +29,6 @@ namespace {
 
 // A frame has little to do; the pause keeps an idle program from spinning a processor.
 const int kFramePauseMs = 10;
-
-// Set by SIGINT and SIGTERM: a program without a window (or one started from a shell) ends
-// as it does on Escape.
-volatile sig_atomic_t interrupted = 0;
-
-void Interrupt(int) { interrupted = 1; }
-
-// Catches the two signals while it lives.
-class nxInterruptGuard {
- public:
-  nxInterruptGuard() {
-    interrupted = 0;
-    struct sigaction action = {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInterrupt);
-    sigaction(SIGTERM, &action, &oldTerminate);
-  }
-  ~nxInterruptGuard() {
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
-  }
-  nxInterruptGuard(const nxInterruptGuard&) = delete;
-  nxInterruptGuard& operator=(const nxInterruptGuard&) = delete;
-
- private:
-  struct sigaction oldInterrupt = {}, oldTerminate = {};
-};
 
 }  // namespace
 
@@ -224,7 +195,9 @@ nxNetDemoSystem::~nxNetDemoSystem() {}
 
 void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
-  if (interrupted) SystemShutdownFlag = true;
+  // A program without a window (or one started from a shell) ends on an interrupt as it does
+  // on Escape.
+  if (platform::nxInterruptGuard::Interrupted()) SystemShutdownFlag = true;
   demo.Exchange(currentTime);
   DrawConsole();
   while (nxInputEvent* const event = EventQueue->Get()) {
@@ -268,7 +241,7 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
     demo.SetDriver(system->NetDriver);
     demo.StartEndpoint(SystemGetTime());
     {
-      const nxInterruptGuard guard;
+      const platform::nxInterruptGuard guard;
       system->Loop();
     }
     demo.Finish();

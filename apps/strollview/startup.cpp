@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "apps/strollview/strollview.h"
 
@@ -32,6 +31,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/soundrender.h"
 #include "system/iface/texturemanager.h"
+#include "system/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 
@@ -73,8 +73,7 @@ nxTextureManager* TextureManager(nxDriver3D* g3d) {
 const unsigned kScriptSeed = 1;
 
 bool ScriptReadable(const char* name) {
-  struct stat info;
-  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (!platform::IsFile(name)) return false;
   FILE* const file = std::fopen(name, "r");
   if (!file) return false;
   std::fclose(file);

@@ -1,13 +1,12 @@
 #include "demokit/pcxwriter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "engine/globals.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
+#include "system/platform.h"
 #include "util/atomicfile.h"
 
 namespace {
@@ -88,7 +87,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   bool found = false;
   for (int i = 0; i < 99 && !found; i++) {
     std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
-    found = access(name, F_OK) != 0;
+    found = platform::StatusOf(name).kind == platform::nxFileKind::kMissing;
   }
   if (!found) return false;
 

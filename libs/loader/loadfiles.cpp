@@ -1,5 +1,4 @@
 // Images and sounds for a world: from an archive when one holds the file, else from disk.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -15,6 +14,7 @@
 #include "media/sndloader.h"
 #include "media/soundbuffer.h"
 #include "system/iface/systeminterface.h"
+#include "system/platform.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 
@@ -52,8 +52,7 @@ void CloseFromDisk(FILE* file) {
 // A directory opens like a file whose size is the largest offset there is; the decoders would
 // try to read all of it.
 bool IsDirectory(FILE* file) {
-  struct stat st;
-  return fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::StatusOf(file).kind == platform::nxFileKind::kFolder;
 }
 
 FILE* OpenFromDisk(const char* fileName) {

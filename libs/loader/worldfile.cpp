@@ -6,10 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "engine/clights.h"
 #include "engine/collection.h"
 #include "engine/globals.h"
@@ -26,6 +22,7 @@
 #include "loader/thingstmt.h"
 #include "loader/script.h"
 #include "loader/scriptstmt.h"
+#include "system/platform.h"
 #include "util/cfgfile.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
@@ -89,27 +86,19 @@ void PrintLoadSummary() {
   nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
-// Asks for the pages of a large new buffer in one call, before a read fills it page by page:
-// one fault a page costs far more on some machines. Only a hint; nothing changes when it fails.
-void PrefaultBuffer(char* buffer, size_t size) {
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  if (size < (1u << 20) || page == 0) return;
-  const uintptr_t first = (uintptr_t(buffer) + page - 1) / page * page;
-  const uintptr_t end = (uintptr_t(buffer) + size) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
 // The whole open file in a zero-terminated buffer, or null. Read to its end rather than trusting
 // its size: a directory opens as a file whose end lies at the largest offset there is. A regular
 // file's size is only the first guess of the buffer's size.
 char* ReadWholeFile(FILE* file) {
   if (fseek(file, 0, SEEK_SET) != 0) return nullptr;
-  struct stat info;
   size_t capacity = 65536;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    capacity = size_t(info.st_size) + 1;
+  const platform::nxFileStatus status = platform::StatusOf(file);
+  if (status.kind == platform::nxFileKind::kFile && status.size > 0)
+    capacity = size_t(status.size) + 1;
   std::unique_ptr<char[]> text(new char[capacity]);
-  PrefaultBuffer(text.get(), capacity);
+  // One call for the pages of a large buffer before the read fills it page by page: one fault a
+  // page costs far more on some machines.
+  platform::PrefaultMemory(text.get(), capacity);
   size_t length = 0;
   for (;;) {
     if (length + 1 == capacity) {
@@ -326,9 +315,6 @@ bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
 std::string LoaderFileBesideWorld(const char* fileName) {
   if (!fileName || WorldDirectory.empty() || fileName[0] == '/') return fileName ? fileName : "";
   const std::string beside = WorldDirectory + fileName;
-  struct stat info;
-  if (stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      access(beside.c_str(), R_OK) == 0)
-    return beside;
+  if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
   return fileName;
 }

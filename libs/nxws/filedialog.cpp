@@ -1,8 +1,5 @@
 #include "nxws/filedialog.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <strings.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
+#include "system/platform.h"
 #include "system/system.h"
 #include "util/helpers.h"
 
@@ -268,8 +266,8 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
     AddItem(list, parts[i].c_str(), NXFD_PATHITEM, pathPixmap, kIndent * int(i));
 
   nxListBox* const files = List(NXFD_FILELIST);
-  DIR* const dir = opendir(currentDir);
-  if (!dir) {
+  std::vector<std::string> names;
+  if (!platform::ListFolder(currentDir, &names)) {
     ReportInvalidDirectory();
     return;
   }
@@ -278,22 +276,16 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
   if (!EndsWithSeparator(entryPath)) entryPath += '/';
   const size_t base = entryPath.size();
   std::vector<std::string> subdirs, others;
-  while (const dirent* const entry = readdir(dir)) {
-    const char* const name = entry->d_name;
-    if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+  for (const std::string& name : names) {
     entryPath.resize(base);
     entryPath += name;
-    // stat follows links, so a link to a directory is entered like one.
-    struct stat info;
-    const bool isDir = stat(entryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    (isDir ? subdirs : others).push_back(name);
+    // Links are followed, so a link to a directory is entered like one.
+    (platform::IsFolder(entryPath.c_str()) ? subdirs : others).push_back(name);
   }
-  closedir(dir);
   // The system returns entries in no useful order.
   std::sort(subdirs.begin(), subdirs.end(), ListedBefore);
   std::sort(others.begin(), others.end(), ListedBefore);
-  for (const std::string& name : subdirs)
-    AddItem(list, name.c_str(), 0, folderPixmap, subIndent);
+  for (const std::string& name : subdirs) AddItem(list, name.c_str(), 0, folderPixmap, subIndent);
   if (files)
     for (const std::string& name : others) AddItem(files, name.c_str(), 0, nullptr, 0);
 }

@@ -1,10 +1,9 @@
 #include "system/comreg.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "system/iface/pluginfactory.h"
+#include "system/platform.h"
 #include "util/ptrarray.h"
 
 namespace {
@@ -75,7 +74,7 @@ const char* nxComRegistry::ClassName(const int index) {
 nxResult nxComRegistry::Init() {
   if (!cache) cache = new nxComCacheTable;
   if (!entries) entries = new nxComEntryTable;
-  fileRead = access(nxRegistryFile::Name(), R_OK) == 0;
+  fileRead = platform::CanRead(nxRegistryFile::Name());
   nxRegistryFile::ReadEntries(AddEntry, nullptr);
   return NX_OK;
 }

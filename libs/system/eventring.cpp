@@ -1,7 +1,7 @@
 #include "system/eventring.h"
 #include "system/inputevent.h"
 
-#include <sched.h>
+#include "system/platform.h"
 
 static const int DefaultCapacity = 256;
 
@@ -19,7 +19,7 @@ void nxEventRing::Lock() {
   for (;;) {
     int expected = 0;
     if (LockCount.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
-    sched_yield();
+    platform::YieldThread();
   }
 }
 

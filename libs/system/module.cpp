@@ -1,9 +1,8 @@
 #include "system/module.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "system/platform.h"
 #include "util/ptrarray.h"
 
 // The system's debug output; weak, so that plug-ins and tools that link the loader without the
@@ -25,7 +24,7 @@ nxModuleTable* loadedLibraries = nullptr;
 std::string lastError;
 
 void ReportLoaderError(const char* what, const char* name) {
-  const char* const reason = dlerror();
+  const char* const reason = platform::ModuleError();
   lastError = reason ? reason : "unknown error";
   if (DebugPrintf)
     DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)",
@@ -36,22 +35,21 @@ void ReportLoaderError(const char* what, const char* name) {
 
 nxModuleHandle SystemLoadModule(const char* name) {
   if (!name || !*name) return nullptr;
-  void* const module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  void* const module = platform::LoadModule(name);
   if (!module) ReportLoaderError("Cannot load module", name);
   return module;
 }
 
 void* SystemGetProcAddress(nxModuleHandle module, const char* name) {
   if (!module || !name) return nullptr;
-  dlerror();
-  void* const address = dlsym(module, name);
+  void* const address = platform::FindSymbol(module, name);
   if (!address) ReportLoaderError("Cannot find entry", name);
   return address;
 }
 
 bool SystemFreeModule(nxModuleHandle module) {
   if (!module) return false;
-  if (dlclose(module) != 0) {
+  if (!platform::FreeModule(module)) {
     ReportLoaderError("Cannot free module", "");
     return false;
   }

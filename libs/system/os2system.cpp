@@ -2,13 +2,11 @@
 #include "system/keyboardinput.h"
 #include "system/mouseinput.h"
 #include "system/inputevent.h"
+#include "system/platform.h"
 #include "util/cfgfile.h"
 
 #include <strings.h>
-#include <sys/resource.h>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 static const nxInterfaceEntry OS2SystemInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxOS2System, scfiSystem),
@@ -22,7 +20,7 @@ nxOS2System::nxOS2System()
       SystemMouseCursor(true),
       scfiWindowCallback(this) {
   // The program runs at idle priority, so the rest of the machine stays responsive.
-  setpriority(PRIO_PROCESS, 0, 19);
+  platform::LowerPriority();
 }
 
 nxOS2System::~nxOS2System() {}
@@ -71,13 +69,7 @@ void nxOS2System::Help() {
                "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n");
 }
 
-void nxOS2System::Sleep(int ms) {
-  if (ms <= 0) return;
-  timespec wait;
-  wait.tv_sec = ms / 1000;
-  wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
-}
+void nxOS2System::Sleep(int ms) { platform::Sleep(ms); }
 
 void nxOS2System::Loop() {
   while (!SystemShutdownFlag && !SystemLeaveLoopFlag) {

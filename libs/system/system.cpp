@@ -1,12 +1,12 @@
 #include "system/system.h"
 #include "system/systemcore.h"
 #include "system/console.h"
+#include "system/platform.h"
 
 #include <cfenv>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 nxSystemCore* System = nullptr;
 nxConfigFile* SystemConfig = nullptr;
@@ -173,11 +173,7 @@ void DefaultFatalExit(int code, bool) { std::exit(code == 0 ? 1 : code); }
 void ClearSystemAliveFlag() { SystemAlive = false; }
 
 int SystemGetRealTime() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint32_t ms = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                                            static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
-  return static_cast<int>(ms);
+  return static_cast<int>(static_cast<uint32_t>(platform::MonotonicMilliseconds()));
 }
 
 int SystemGetTime() {

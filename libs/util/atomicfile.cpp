@@ -4,11 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "system/platform.h"
 
 namespace {
 
@@ -21,10 +18,9 @@ constexpr int kAttempts = 100;
 // rare collision.
 std::string UniqueSuffix() {
   static std::atomic<uint64_t> counter{0};
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t x = (uint64_t(getpid()) << 40) ^ (uint64_t(now.tv_sec) << 20) ^ uint64_t(now.tv_nsec) ^
-               (++counter * 0x9E3779B97F4A7C15ull);
+  const uint64_t now = platform::WallClockNanoseconds();
+  uint64_t x = (uint64_t(platform::ProcessId()) << 40) ^ ((now / 1000000000u) << 20) ^
+               (now % 1000000000u) ^ (++counter * 0x9E3779B97F4A7C15ull);
   // splitmix64: spreads the few changing bits over the whole word.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -41,16 +37,6 @@ std::string UniqueSuffix() {
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The rename is on the disk only once the directory is; the data already is, so a failure here
-// loses nothing that a caller could still save.
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -72,34 +58,21 @@ bool nxAtomicFile::Open(const char* targetName) {
   destination = target;
   if (target.empty()) return Fail(EINVAL);
 
-  struct stat st;
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* const resolved = realpath(target.c_str(), nullptr)) {
-      destination = resolved;
-      std::free(resolved);
-    }
+  if (platform::StatusOf(target.c_str(), false).kind == platform::nxFileKind::kLink) {
+    const std::string resolved = platform::RealPath(target.c_str());
+    if (!resolved.empty()) destination = resolved;
   }
 
   const std::string dir = DirectoryOf(destination);
   const std::string prefix = dir + "." + destination.substr(dir.size(), kNameKept) + ".";
-  int fd = -1;
-  for (int attempt = 0; attempt < kAttempts && fd < 0; attempt++) {
+  for (int attempt = 0; attempt < kAttempts && !file; attempt++) {
     temp = prefix + UniqueSuffix();
-    // 0666 and the kernel's umask (or the directory's default ACL): the mode a new file gets.
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    file = platform::CreateNewFile(temp.c_str());
+    if (!file && errno != EEXIST) break;
   }
-  if (fd < 0) {
+  if (!file) {
     temp.clear();
     return Fail(errno);
-  }
-  file = fdopen(fd, "wb");
-  if (!file) {
-    const int e = errno;
-    close(fd);
-    unlink(temp.c_str());
-    temp.clear();
-    return Fail(e);
   }
   return true;
 }
@@ -118,11 +91,8 @@ bool nxAtomicFile::Commit() {
 
   if (std::fflush(file) != 0) Fail(errno);
   if (std::ferror(file)) Fail(EIO);
-  struct stat st;
-  if (!failed && stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      fchmod(fileno(file), st.st_mode & 07777) != 0)
-    Fail(errno);
-  if (!failed && fsync(fileno(file)) != 0) Fail(errno);
+  if (!failed && !platform::CopyPermissions(destination.c_str(), file)) Fail(errno);
+  if (!failed && !platform::SyncFile(file)) Fail(errno);
   const bool closed = std::fclose(file) == 0;
   file = nullptr;
   if (!closed) Fail(errno);
@@ -133,7 +103,9 @@ bool nxAtomicFile::Commit() {
     return false;
   }
   temp.clear();
-  SyncDirectory(DirectoryOf(destination));
+  // The rename is on the disk only once the folder is; the data already is, so a failure there
+  // loses nothing that a caller could still save.
+  platform::SyncFolder(DirectoryOf(destination).c_str());
   return true;
 }
 
@@ -141,7 +113,7 @@ void nxAtomicFile::Abandon() {
   const int saved = errno;
   if (file) std::fclose(file);
   file = nullptr;
-  if (!temp.empty()) unlink(temp.c_str());
+  if (!temp.empty()) platform::RemoveFile(temp.c_str());
   temp.clear();
   errno = saved;
 }

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "system/platform.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ std::string CurrentDirectory(const char* injected) {
   if (injected) {
     dir = injected;
   } else {
-    char buffer[4096];
-    dir = getcwd(buffer, sizeof buffer) ? buffer : "/";
+    dir = platform::CurrentFolder();
+    if (dir.empty()) dir = "/";
   }
   for (char& c : dir)
     if (c == '\\') c = '/';

@@ -17,11 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
+
+#include "system/platform.h"
 
 namespace {
 
@@ -42,22 +40,6 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kCopyBlock = 16384;
 constexpr uint32_t kInflateBlock = 65536;
 constexpr const char* kCatalogue = "-dir-.zip";
-
-// A large member's buffer is filled once from end to end: asking for large pages spares the
-// thousands of page faults that filling it 4 KB at a time costs. Only a hint; nothing depends
-// on it being taken.
-void PreferLargePages(void* data, size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-  if (size < 4 * kLarge) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 uint16_t Get16(const uint8_t* p) {
   uint16_t v;
@@ -213,21 +195,18 @@ bool ReadAt(FILE* f, long offset, void* data, size_t length) {
 }
 
 long SizeOf(FILE* f) {
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0) return -1;
-  return long(st.st_size);
+  const platform::nxFileStatus status = platform::StatusOf(f);
+  return status.kind == platform::nxFileKind::kMissing ? -1 : long(status.size);
 }
 
-bool IsRegularFile(const std::string& path, struct stat* st) {
-  return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
-}
+bool IsRegularFile(const std::string& path) { return platform::IsFile(path.c_str()); }
 
 // Creates every missing directory of a path that ends in "/" (or of the part before its last "/").
 bool MakeDirectories(const std::string& path) {
   for (size_t i = 1; i < path.size(); i++) {
     if (path[i] != '/') continue;
     const std::string dir = path.substr(0, i);
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!platform::MakeFolder(dir.c_str())) return false;
   }
   return true;
 }
@@ -561,8 +540,7 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
       return nullptr;
     }
   } else {
-    struct stat st;
-    fstat(fileno(f), &st);
+    const platform::nxFileStatus status = platform::StatusOf(f);
     if (uint64_t(size) > 0xFFFFFFFFu) {
       UtilPrintf("Archive '%s': member file '%s' is too large\n", path, diskPath);
       fclose(f);
@@ -571,7 +549,7 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
     }
     entry->method = NX_ZIP_PLAINFILE;
     entry->versionNeeded = 20;
-    DosTime(st.st_mtime, &entry->time, &entry->date);
+    DosTime(time_t(status.modified), &entry->time, &entry->date);
     entry->compressedSize = entry->uncompressedSize = uint32_t(size);
   }
   fclose(f);
@@ -603,9 +581,8 @@ void nxZipArchive::ReadMemberDirectory() {
   while (*link) {
     nxZipEntry* const entry = *link;
     const std::string disk = std::string(memberDir) + entry->name;
-    struct stat st;
     nxZipEntry* const onDisk =
-        IsRegularFile(disk, &st) ? ReadMemberFile(entry->name, disk.c_str()) : nullptr;
+        IsRegularFile(disk) ? ReadMemberFile(entry->name, disk.c_str()) : nullptr;
     if (onDisk) {
       // The catalogue keeps what the member file cannot tell.
       onDisk->versionMadeBy = entry->versionMadeBy;
@@ -627,23 +604,19 @@ void nxZipArchive::ReadMemberDirectory() {
 
 void nxZipArchive::ScanMemberTree(const char* relative) {
   const std::string dirPath = std::string(memberDir) + relative;
-  DIR* dir = opendir(dirPath.c_str());
-  if (!dir) return;
   std::vector<std::string> names;
-  while (const dirent* d = readdir(dir))
-    if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
-  closedir(dir);
+  if (!platform::ListFolder(dirPath.c_str(), &names)) return;
   std::sort(names.begin(), names.end());
 
   for (const std::string& n : names) {
     const std::string member = relative + n;
     const std::string disk = dirPath + n;
     if (member == kCatalogue || member.size() > kMaxName) continue;
-    struct stat st;
-    if (lstat(disk.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))  // symbolic links to directories are not followed: no cycles
+    const platform::nxFileKind kind = platform::StatusOf(disk.c_str(), false).kind;
+    if (kind == platform::nxFileKind::kMissing) continue;
+    if (kind == platform::nxFileKind::kFolder)  // links to folders are not followed: no cycles
       ScanMemberTree((member + "/").c_str());
-    else if (IsRegularFile(disk, &st))
+    else if (IsRegularFile(disk))
       if (nxZipEntry* entry = ReadMemberFile(member.c_str(), disk.c_str())) AddMember(entry);
   }
 }
@@ -731,7 +704,9 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
     UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
     return nullptr;
   }
-  PreferLargePages(data, size_t(length) + 1);
+  // Filled once from end to end: large pages spare the thousands of faults that filling it 4 KB
+  // at a time costs.
+  platform::AdviseLargePages(data, size_t(length) + 1);
   uLong crc = ::crc32(0, nullptr, 0);
   if (fseek(source, dataOffset, SEEK_SET) != 0) problem = "cannot be read";
   else if (entry->method == NX_ZIP_STORED) {
@@ -1050,7 +1025,7 @@ bool nxZipArchive::FlushDirectory() {
   for (const nxZipEntry* p = pending; p; p = p->next)
     if (p->method == NX_ZIP_DELETED) {
       const std::string disk = std::string(memberDir) + p->name;
-      if (unlink(disk.c_str()) != 0 && errno != ENOENT) {
+      if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
         UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
         return false;
       }
@@ -1081,9 +1056,8 @@ bool nxZipArchive::FlushDirectory() {
     CopyHeader(m->written, m->entry);
     if (m->isNew) {
       const std::string disk = std::string(memberDir) + m->entry->name;
-      struct stat st;
       delete[] m->entry->diskPath;
-      m->entry->diskPath = IsRegularFile(disk, &st) ? StrNew(disk.c_str()) : nullptr;
+      m->entry->diskPath = IsRegularFile(disk) ? StrNew(disk.c_str()) : nullptr;
     }
   }
   ApplyPlan(plan, members, pending);

@@ -5,17 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "system/platform.h"
 
 namespace {
 
 const int kMaxSide = 16384;
-
-#ifdef MADV_HUGEPAGE
-const size_t kHugePage = size_t(2) << 20;
-// Smaller buffers would waste most of a huge page.
-const size_t kHugeFrom = size_t(1) << 20;
-#endif
 
 int OutCode(const double x, const double y, const double minX, const double minY, const double maxX,
             const double maxY) {
@@ -88,36 +82,13 @@ bool nxClipLine(float& x1, float& y1, float& x2, float& y2, const float minX, co
 
 bool nxSoftFrame::Words::Allocate(const size_t count) {
   Reset();
-  const size_t bytes = count * sizeof(uint32_t);
-#ifdef MADV_HUGEPAGE
-  if (bytes >= kHugeFrom) {
-    // Mapped one huge page longer than needed and cut to a huge-page boundary, so that the
-    // buffer can sit on whole huge pages.
-    const size_t span = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* const map =
-        mmap(nullptr, span + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map != MAP_FAILED) {
-      const uintptr_t start = reinterpret_cast<uintptr_t>(map);
-      const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-      if (aligned > start) munmap(map, aligned - start);
-      munmap(reinterpret_cast<void*>(aligned + span), start + kHugePage - aligned);
-      words_ = reinterpret_cast<uint32_t*>(aligned);
-      mapped_ = span;
-      madvise(words_, span, MADV_HUGEPAGE);
-      return true;
-    }
-  }
-#endif
-  words_ = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+  words_ = static_cast<uint32_t*>(
+      platform::AllocatePages((count ? count : 1) * sizeof(uint32_t), &mapped_));
   return words_ != nullptr;
 }
 
 void nxSoftFrame::Words::Reset() {
-#ifdef MADV_HUGEPAGE
-  if (mapped_) munmap(words_, mapped_);
-  else
-#endif
-    std::free(words_);
+  if (words_) platform::FreePages(words_, mapped_);
   words_ = nullptr;
   mapped_ = 0;
 }

@@ -3,7 +3,6 @@
 // ever runs on another thread. Every sound is copied when played: the world and its sounds go
 // before the drivers close.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "mixer.h"
 #include "system/iface/soundrender.h"
+#include "system/platform.h"
 #include "system/pluginkit/plugin.h"
 
 namespace {
@@ -33,15 +33,16 @@ class nxQuietAlsa {
  public:
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   nxQuietAlsa() {
-    library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    library = platform::LoadModule("libasound.so.2");
     if (library)
-      setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+      setHandler = reinterpret_cast<int (*)(Handler)>(
+          platform::FindSymbol(library, "snd_lib_error_set_handler"));
     if (setHandler) setHandler(Silent);
   }
   ~nxQuietAlsa() {
     // Back to ALSA's own reporting: the handler lives in this plug-in, which may go first.
     if (setHandler) setHandler(nullptr);
-    if (library) dlclose(library);
+    if (library) platform::FreeModule(library);
   }
   nxQuietAlsa(const nxQuietAlsa&) = delete;
   nxQuietAlsa& operator=(const nxQuietAlsa&) = delete;

@@ -1,8 +1,6 @@
 #include "roomsmith/model/editordocument.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -23,6 +21,7 @@
 #include "media/rgbimage.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
+#include "system/platform.h"
 #include "system/system.h"
 #include "system/systemcore.h"
 #include "util/atomicfile.h"
@@ -44,8 +43,7 @@ bool EndsInZip(const char* name) {
 }
 
 bool FileExists(const char* name) {
-  struct stat info;
-  return stat(name, &info) == 0;
+  return platform::StatusOf(name).kind != platform::nxFileKind::kMissing;
 }
 
 // An existing file that holds something other than a zip archive is not a level to save into:
@@ -170,12 +168,12 @@ bool ReadWorldText(const char* fileName, std::string& text) {
 
 // Why a file cannot be opened for reading, in the words of the system; false then.
 bool Readable(const char* fileName, std::string& reason) {
-  struct stat info;
-  if (stat(fileName, &info) != 0) {
+  const platform::nxFileKind kind = platform::StatusOf(fileName).kind;
+  if (kind == platform::nxFileKind::kMissing) {
     reason = std::string("'") + fileName + "': " + strerror(errno);
     return false;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (kind == platform::nxFileKind::kFolder) {
     reason = std::string("'") + fileName + "' is a directory";
     return false;
   }
@@ -190,13 +188,13 @@ bool Readable(const char* fileName, std::string& reason) {
 
 // Why a file cannot be written, in the words of the system; false then.
 bool Writable(const char* fileName, std::string& reason) {
-  struct stat info;
-  if (stat(fileName, &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
+  const platform::nxFileKind kind = platform::StatusOf(fileName).kind;
+  if (kind != platform::nxFileKind::kMissing) {
+    if (kind == platform::nxFileKind::kFolder) {
       reason = std::string("'") + fileName + "' is a directory";
       return false;
     }
-    if (access(fileName, W_OK) != 0) {
+    if (!platform::CanWrite(fileName)) {
       reason = std::string("'") + fileName + "': " + strerror(errno);
       return false;
     }
@@ -204,7 +202,7 @@ bool Writable(const char* fileName, std::string& reason) {
   std::string folder = fileName;
   const size_t slash = folder.rfind('/');
   folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  if (access(folder.c_str(), W_OK) != 0) {
+  if (!platform::CanWrite(folder.c_str())) {
     reason = "'" + folder + "': " + strerror(errno);
     return false;
   }
@@ -308,8 +306,7 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   warning.clear();
   if (!fileName || !*fileName) return Fail("Not valid file name");
   std::string reason;
-  if (!Readable(fileName, reason))
-    return Fail(("Cannot open file for reading\n" + reason).c_str());
+  if (!Readable(fileName, reason)) return Fail(("Cannot open file for reading\n" + reason).c_str());
 
   std::vector<std::unique_ptr<nxEditorModel>> kept;
   const int keptIndex = currentModelIndex;
@@ -381,8 +378,10 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   nxWorldSource read;
   std::string text;
   if (!ReadWorldText(fileName, text) || !read.Scan(text.c_str()))
-    SystemPrintf(MSG_WARNING, "The statements of '%s' could not be read again; a save keeps only "
-                              "what the models hold!\n", fileName);
+    SystemPrintf(MSG_WARNING,
+                 "The statements of '%s' could not be read again; a save keeps only "
+                 "what the models hold!\n",
+                 fileName);
   KeepFiles(loaded, fileName);
   const bool converted = ConvertWorld(loaded, read);
   delete runner;
@@ -542,8 +541,8 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
     // The start names a sector of the world: the one the world gave when it is still there,
     // else the middle of the first sector.
     const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
-    nxVec3 position = appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ)
-                               : nxVec3(0, 0, 0);
+    nxVec3 position =
+        appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ) : nxVec3(0, 0, 0);
     const nxEditorModel* startModel = nullptr;
     for (const nxEditorModel* model : written)
       if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
@@ -574,7 +573,8 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
   for (size_t i = 0; i < list.size(); i++) {
     const std::string name = StatementNames({list[i]}, false)[0];
     bool known = false;
-    for (const std::string& k : keptNames) known = known || strcasecmp(k.c_str(), name.c_str()) == 0;
+    for (const std::string& k : keptNames)
+      known = known || strcasecmp(k.c_str(), name.c_str()) == 0;
     if (known) continue;
     // A texture name the reader would cut or misread stops the save.
     if (!nxEditorNameWritable(name.c_str())) {
@@ -600,8 +600,7 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
     else if (model->GetKind() == nxEditorModel::kRoom)
       Problem(std::string("Room '") + model->GetName() +
               "' needs four floor corners, a ceiling vertex and a polygon");
-    else
-      Problem(std::string("Model '") + model->GetName() + "' could not be written");
+    else Problem(std::string("Model '") + model->GetName() + "' could not be written");
     if (model->GetKind() == nxEditorModel::kSector) break;
   }
   if (written.empty() && !world) {
@@ -617,7 +616,8 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
 
 std::string nxEditorDocument::DroppedWarning() const {
   if (source.dropped.empty()) return "";
-  std::string text = "These statements of the file read are not kept\nand are left out of this save:";
+  std::string text =
+      "These statements of the file read are not kept\nand are left out of this save:";
   for (const std::string& what : source.dropped) text += "\n" + what;
   return text;
 }

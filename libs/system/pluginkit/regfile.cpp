@@ -1,13 +1,12 @@
 #include "system/pluginkit/regfile.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "system/platform.h"
 #include "util/cfgfile.h"
 
 // The system's debug output; weak, so that plug-ins, which never link the system driver, still
@@ -63,7 +62,7 @@ const char* nxRegistryFile::Name() {
   const char* const env = std::getenv("NX_COM");
   const char* name = "nxCOM.cfg";
   if (env && *env) name = env;
-  else if (access("/etc/nxCOM.cfg", R_OK) == 0) name = "/etc/nxCOM.cfg";
+  else if (platform::CanRead("/etc/nxCOM.cfg")) name = "/etc/nxCOM.cfg";
   fileName = name;
   return fileName.c_str();
 }
@@ -107,11 +106,9 @@ nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
 }
 
 bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {
-  Dl_info info;
-  if (!path || size == 0 || !dladdr(address, &info) || !info.dli_fname) return false;
-  char resolved[PATH_MAX];
-  const char* const name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-  if (std::strlen(name) >= size) return false;
-  std::strcpy(path, name);
+  if (!path || size == 0) return false;
+  const std::string name = platform::ModulePathOf(address);
+  if (name.empty() || name.size() >= size) return false;
+  std::memcpy(path, name.c_str(), name.size() + 1);
   return true;
 }

@@ -1,0 +1,122 @@
+// What the libraries ask of the operating system: files and folders, modules, time, memory and
+// interrupts. One implementation file per system lies beside this header (platform/posix.cpp).
+// Calls that fail leave the system's error number in errno, as the C library does.
+#ifndef NX_SYSTEM_PLATFORM_H
+#define NX_SYSTEM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---- Files and folders ----
+
+enum class nxFileKind { kMissing, kFile, kFolder, kLink, kOther };
+
+struct nxFileStatus {
+  nxFileKind kind = nxFileKind::kMissing;
+  int64_t size = 0;
+  // Last change of the contents, in seconds since 1970 (UTC).
+  int64_t modified = 0;
+};
+
+// What a path names; links are followed unless followLinks is false (a link is then kLink).
+// kMissing when it cannot be looked at (errno tells why).
+nxFileStatus StatusOf(const char* path, bool followLinks = true);
+// What an open file is.
+nxFileStatus StatusOf(FILE* file);
+inline bool IsFile(const char* path) { return StatusOf(path).kind == nxFileKind::kFile; }
+inline bool IsFolder(const char* path) { return StatusOf(path).kind == nxFileKind::kFolder; }
+
+// Whether this process may read, or write, what the path names. CanWriteInto asks of a folder
+// whether files can be made and replaced in it.
+bool CanRead(const char* path);
+bool CanWrite(const char* path);
+bool CanWriteInto(const char* folder);
+
+// The names in a folder ("." and ".." left out) in the system's order; false when the folder
+// cannot be read.
+bool ListFolder(const char* path, std::vector<std::string>* names);
+// Makes one folder; true also when it is there already.
+bool MakeFolder(const char* path);
+// Removes a file (not a folder).
+bool RemoveFile(const char* path);
+// The process's current folder; "" when it cannot be told.
+std::string CurrentFolder();
+// The absolute path without links, "." or ".." of something that exists; "" otherwise.
+std::string RealPath(const char* path);
+
+// Creates a file that must not exist yet (errno EEXIST when it does), open for writing in
+// binary, with the mode a new file gets; not inherited by programs this one starts.
+FILE* CreateNewFile(const char* name);
+// Gives an open file the permissions of the file at path, when that is a plain file; true also
+// when there is nothing to copy.
+bool CopyPermissions(const char* path, FILE* file);
+// Waits until what was written to the file is on the disk.
+bool SyncFile(FILE* file);
+// The same for a folder's entries (a rename in it); failure only costs that guarantee.
+void SyncFolder(const char* path);
+
+// ---- Modules ----
+
+// Loads a shared library whose symbols stay private to it; null on failure (ModuleError tells
+// why).
+void* LoadModule(const char* name);
+// An exported symbol's address; null when the module has none.
+void* FindSymbol(void* module, const char* name);
+bool FreeModule(void* module);
+// The system's reason for the last module call that failed; null when it gave none.
+const char* ModuleError();
+// The file of the loaded module that holds address, links resolved; "" when none does.
+std::string ModulePathOf(const void* address);
+
+// ---- Time and the process ----
+
+// Milliseconds from a fixed point in the past that never jumps (not the time of day).
+uint64_t MonotonicMilliseconds();
+// Nanoseconds of the time of day: for names that must differ, never for durations.
+uint64_t WallClockNanoseconds();
+// Sleeps at least ms milliseconds (nothing for 0 or less), also when signals arrive.
+void Sleep(int ms);
+// Lets other threads run before this one goes on.
+void YieldThread();
+// Runs the process at the lowest priority, so that the rest of the machine stays responsive.
+void LowerPriority();
+int ProcessId();
+
+// Catches an interrupt (Ctrl+C) and a request to end while it lives, so that a program can end
+// in order at its next frame; the handling before comes back after it. One at a time.
+class nxInterruptGuard {
+ public:
+  nxInterruptGuard();
+  ~nxInterruptGuard();
+  nxInterruptGuard(const nxInterruptGuard&) = delete;
+  nxInterruptGuard& operator=(const nxInterruptGuard&) = delete;
+  // True once either arrived.
+  static bool Interrupted();
+
+ private:
+  struct nxSaved;
+  std::unique_ptr<nxSaved> saved;
+};
+
+// ---- Memory ----
+
+// Zeroed memory for a large buffer: from a megabyte up it is mapped on whole large pages where
+// the system has them, and *mapped is its size for FreePages (0 when it came from the heap).
+// Null when there is no memory.
+void* AllocatePages(size_t bytes, size_t* mapped);
+void FreePages(void* data, size_t mapped);
+// Hints for a large buffer that is about to be filled from end to end. PrefaultMemory asks for
+// all its pages at once instead of one fault a page; AdviseLargePages asks for large pages.
+// Neither changes the contents, and nothing depends on the system taking them.
+void PrefaultMemory(void* data, size_t size);
+void AdviseLargePages(void* data, size_t size);
+
+}  // namespace platform
+
+#endif

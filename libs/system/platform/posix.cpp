@@ -1,0 +1,319 @@
+// The platform layer on POSIX systems (Linux first: the memory hints use its madvise advice).
+#include "system/platform.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+// Older C library headers lack the advice; the kernel is asked anyway and says whether it knows
+// it (Linux 5.14 and later do).
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace platform {
+
+namespace {
+
+nxFileStatus FromStat(const struct stat& info) {
+  nxFileStatus status;
+  if (S_ISREG(info.st_mode)) status.kind = nxFileKind::kFile;
+  else if (S_ISDIR(info.st_mode)) status.kind = nxFileKind::kFolder;
+  else if (S_ISLNK(info.st_mode)) status.kind = nxFileKind::kLink;
+  else status.kind = nxFileKind::kOther;
+  status.size = int64_t(info.st_size);
+  status.modified = int64_t(info.st_mtime);
+  return status;
+}
+
+}  // namespace
+
+nxFileStatus StatusOf(const char* path, const bool followLinks) {
+  struct stat info;
+  if (!path) {
+    errno = EINVAL;
+    return nxFileStatus();
+  }
+  if ((followLinks ? stat(path, &info) : lstat(path, &info)) != 0) return nxFileStatus();
+  return FromStat(info);
+}
+
+nxFileStatus StatusOf(FILE* file) {
+  struct stat info;
+  if (!file) {
+    errno = EBADF;
+    return nxFileStatus();
+  }
+  if (fstat(fileno(file), &info) != 0) return nxFileStatus();
+  return FromStat(info);
+}
+
+bool CanRead(const char* path) { return path && access(path, R_OK) == 0; }
+
+bool CanWrite(const char* path) { return path && access(path, W_OK) == 0; }
+
+bool CanWriteInto(const char* folder) { return folder && access(folder, W_OK | X_OK) == 0; }
+
+bool ListFolder(const char* path, std::vector<std::string>* names) {
+  DIR* const dir = path ? opendir(path) : nullptr;
+  if (!dir) return false;
+  while (const dirent* const entry = readdir(dir)) {
+    const char* const name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && names)
+      names->push_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool MakeFolder(const char* path) { return path && (mkdir(path, 0777) == 0 || errno == EEXIST); }
+
+bool RemoveFile(const char* path) { return path && unlink(path) == 0; }
+
+std::string CurrentFolder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::string RealPath(const char* path) {
+  if (!path) return "";
+  char* const resolved = realpath(path, nullptr);
+  if (!resolved) return "";
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+FILE* CreateNewFile(const char* name) {
+  if (!name) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // 0666 and the umask (or the folder's default ACL): the mode any new file gets.
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* const file = fdopen(fd, "wb");
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    unlink(name);
+    errno = error;
+  }
+  return file;
+}
+
+bool CopyPermissions(const char* path, FILE* file) {
+  struct stat info;
+  if (!path || !file || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  return fchmod(fileno(file), info.st_mode & 07777) == 0;
+}
+
+bool SyncFile(FILE* file) { return file && fsync(fileno(file)) == 0; }
+
+void SyncFolder(const char* path) {
+  const int fd = open(path && *path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// ---- Modules ----
+
+namespace {
+
+// dlerror's text is gone at the next call; the last one is kept for ModuleError.
+thread_local std::string moduleError;
+thread_local bool moduleFailed = false;
+
+void NoteModuleError() {
+  const char* const reason = dlerror();
+  moduleFailed = reason != nullptr;
+  moduleError = reason ? reason : "";
+}
+
+}  // namespace
+
+void* LoadModule(const char* name) {
+  if (!name) return nullptr;
+  void* const module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!module) NoteModuleError();
+  return module;
+}
+
+void* FindSymbol(void* module, const char* name) {
+  if (!module || !name) return nullptr;
+  dlerror();
+  void* const address = dlsym(module, name);
+  if (!address) NoteModuleError();
+  return address;
+}
+
+bool FreeModule(void* module) {
+  if (!module) return false;
+  if (dlclose(module) == 0) return true;
+  NoteModuleError();
+  return false;
+}
+
+const char* ModuleError() { return moduleFailed ? moduleError.c_str() : nullptr; }
+
+std::string ModulePathOf(const void* address) {
+  Dl_info info;
+  if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return "";
+  const std::string resolved = RealPath(info.dli_fname);
+  return resolved.empty() ? info.dli_fname : resolved;
+}
+
+// ---- Time and the process ----
+
+uint64_t MonotonicMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+uint64_t WallClockNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+void Sleep(const int ms) {
+  if (ms <= 0) return;
+  timespec wait;
+  wait.tv_sec = ms / 1000;
+  wait.tv_nsec = long(ms % 1000) * 1000000L;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+}
+
+void YieldThread() { sched_yield(); }
+
+void LowerPriority() { setpriority(PRIO_PROCESS, 0, 19); }
+
+int ProcessId() { return int(getpid()); }
+
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+
+void Interrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+struct nxInterruptGuard::nxSaved {
+  struct sigaction interrupt = {}, terminate = {};
+};
+
+nxInterruptGuard::nxInterruptGuard() : saved(new nxSaved) {
+  interrupted = 0;
+  struct sigaction action = {};
+  action.sa_handler = Interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &saved->interrupt);
+  sigaction(SIGTERM, &action, &saved->terminate);
+}
+
+nxInterruptGuard::~nxInterruptGuard() {
+  sigaction(SIGINT, &saved->interrupt, nullptr);
+  sigaction(SIGTERM, &saved->terminate, nullptr);
+}
+
+bool nxInterruptGuard::Interrupted() { return interrupted != 0; }
+
+// ---- Memory ----
+
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+// Smaller buffers would waste most of a large page.
+constexpr size_t kLargeFrom = size_t(1) << 20;
+// Below this, asking for the pages costs more than the faults it saves.
+constexpr size_t kPrefaultFrom = size_t(1) << 20;
+
+// Cleared when the kernel does not know the advice (EINVAL): the pages then fault in one by one
+// as the buffer is filled, as they would without the hint, and the kernel is not asked again.
+std::atomic<bool> prefaultKnown{true};
+
+size_t PageSize() {
+  static const long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? size_t(size) : 4096;
+}
+
+}  // namespace
+
+void* AllocatePages(const size_t bytes, size_t* mapped) {
+  if (mapped) *mapped = 0;
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kLargeFrom && mapped) {
+    // Mapped one large page longer than needed and cut to a large-page boundary, so that the
+    // buffer can sit on whole large pages.
+    const size_t span = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* const map = mmap(nullptr, span + kLargePage, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map != MAP_FAILED) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+      const uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+      if (aligned > start) munmap(map, aligned - start);
+      munmap(reinterpret_cast<void*>(aligned + span), start + kLargePage - aligned);
+      void* const data = reinterpret_cast<void*>(aligned);
+      madvise(data, span, MADV_HUGEPAGE);
+      *mapped = span;
+      return data;
+    }
+  }
+#endif
+  return std::calloc(bytes ? bytes : 1, 1);
+}
+
+void FreePages(void* data, const size_t mapped) {
+  if (mapped) munmap(data, mapped);
+  else std::free(data);
+}
+
+void PrefaultMemory(void* data, const size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  if (size < kPrefaultFrom || !prefaultKnown.load(std::memory_order_relaxed)) return;
+  const uintptr_t page = PageSize();
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
+  if (end <= first) return;
+  const int saved = errno;
+  if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) != 0 &&
+      errno == EINVAL)
+    prefaultKnown.store(false, std::memory_order_relaxed);
+  errno = saved;
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+void AdviseLargePages(void* data, const size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (size < 4 * kLargePage) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  const int saved = errno;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  errno = saved;
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,234 @@
+// The platform layer on real files, folders, modules, signals and memory.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system/platform.h"
+#include "testkit/scratch.h"
+
+namespace {
+
+using platform::nxFileKind;
+
+class Platform : public nxtest::ScratchTest {};
+
+TEST_F(Platform, StatusTellsWhatAPathNamesWithAndWithoutFollowingLinks) {
+  Scratch.Write("file", "12345");
+  ASSERT_EQ(mkdir(Scratch.File("folder").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("file", Scratch.File("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", Scratch.File("to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Scratch.File("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Scratch.File("pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    nxFileKind followed, itself;
+  } cases[] = {
+      {"file", nxFileKind::kFile, nxFileKind::kFile},
+      {"folder", nxFileKind::kFolder, nxFileKind::kFolder},
+      {"to-file", nxFileKind::kFile, nxFileKind::kLink},
+      {"to-folder", nxFileKind::kFolder, nxFileKind::kLink},
+      {"dangling", nxFileKind::kMissing, nxFileKind::kLink},
+      {"pipe", nxFileKind::kOther, nxFileKind::kOther},
+      {"missing", nxFileKind::kMissing, nxFileKind::kMissing},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Scratch.File(c.name);
+    EXPECT_EQ(platform::StatusOf(path.c_str()).kind, c.followed) << c.name;
+    EXPECT_EQ(platform::StatusOf(path.c_str(), false).kind, c.itself) << c.name;
+  }
+  errno = 0;
+  EXPECT_EQ(platform::StatusOf(Scratch.File("missing").c_str()).kind, nxFileKind::kMissing);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(platform::StatusOf(static_cast<const char*>(nullptr)).kind, nxFileKind::kMissing);
+
+  const platform::nxFileStatus file = platform::StatusOf(Scratch.File("to-file").c_str());
+  EXPECT_EQ(file.size, 5);
+  struct stat info;
+  ASSERT_EQ(stat(Scratch.File("file").c_str(), &info), 0);
+  EXPECT_EQ(file.modified, int64_t(info.st_mtime));
+  EXPECT_TRUE(platform::IsFile(Scratch.File("to-file").c_str()));
+  EXPECT_TRUE(platform::IsFolder(Scratch.File("to-folder").c_str()));
+  EXPECT_FALSE(platform::IsFile(Scratch.File("folder").c_str()));
+}
+
+TEST_F(Platform, StatusOfAnOpenFileOrFolder) {
+  Scratch.Write("file", std::string(70000, 'x'));
+  FILE* const file = std::fopen(Scratch.File("file").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  const platform::nxFileStatus status = platform::StatusOf(file);
+  EXPECT_EQ(status.kind, nxFileKind::kFile);
+  EXPECT_EQ(status.size, 70000);
+  std::fclose(file);
+  // A folder opens like a file for reading; it must be told apart before anyone reads it.
+  FILE* const folder = std::fopen(Scratch.Path().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(platform::StatusOf(folder).kind, nxFileKind::kFolder);
+  std::fclose(folder);
+  EXPECT_EQ(platform::StatusOf(static_cast<FILE*>(nullptr)).kind, nxFileKind::kMissing);
+}
+
+TEST_F(Platform, FoldersAreListedMadeAndFilesRemoved) {
+  Scratch.Write("b", "");
+  Scratch.Write(".hidden", "");
+  ASSERT_TRUE(platform::MakeFolder(Scratch.File("sub").c_str()));
+  EXPECT_TRUE(platform::MakeFolder(Scratch.File("sub").c_str())) << "already there";
+  errno = 0;
+  EXPECT_FALSE(platform::MakeFolder(Scratch.File("none/deeper").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListFolder(Scratch.Path().c_str(), &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b", "sub"}));
+  names.clear();
+  EXPECT_FALSE(platform::ListFolder(Scratch.File("none").c_str(), &names));
+  EXPECT_FALSE(platform::ListFolder(Scratch.File("b").c_str(), &names));
+  EXPECT_TRUE(names.empty());
+
+  EXPECT_TRUE(platform::RemoveFile(Scratch.File("b").c_str()));
+  EXPECT_FALSE(Scratch.Exists("b"));
+  errno = 0;
+  EXPECT_FALSE(platform::RemoveFile(Scratch.File("b").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(platform::RemoveFile(Scratch.File("sub").c_str())) << "a folder stays";
+  EXPECT_TRUE(platform::IsFolder(Scratch.File("sub").c_str()));
+}
+
+TEST_F(Platform, PathsOfTheCurrentFolderAndThroughLinks) {
+  EXPECT_EQ(platform::CurrentFolder(), platform::RealPath(Scratch.Path().c_str()));
+  ASSERT_TRUE(platform::MakeFolder(Scratch.File("real").c_str()));
+  Scratch.Write("real/file", "");
+  ASSERT_EQ(symlink("real", Scratch.File("link").c_str()), 0);
+  EXPECT_EQ(platform::RealPath("link/../real/./file"), platform::CurrentFolder() + "/real/file");
+  EXPECT_EQ(platform::RealPath("missing"), "");
+  EXPECT_EQ(platform::RealPath(nullptr), "");
+}
+
+TEST_F(Platform, NewFilesAreExclusiveAndTakeOverPermissions) {
+  const std::string name = Scratch.File("new");
+  FILE* const file = platform::CreateNewFile(name.c_str());
+  ASSERT_NE(file, nullptr);
+  errno = 0;
+  EXPECT_EQ(platform::CreateNewFile(name.c_str()), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(platform::CreateNewFile(Scratch.File("none/new").c_str()), nullptr);
+
+  Scratch.Write("model", "");
+  ASSERT_EQ(chmod(Scratch.File("model").c_str(), 0640), 0);
+  EXPECT_TRUE(platform::CopyPermissions(Scratch.File("model").c_str(), file));
+  EXPECT_TRUE(platform::CopyPermissions(Scratch.File("missing").c_str(), file))
+      << "nothing to copy";
+  ASSERT_EQ(std::fputs("data", file), 1);
+  EXPECT_TRUE(platform::SyncFile(file));
+  std::fclose(file);
+  struct stat info;
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Scratch.Read("new"), "data");
+  platform::SyncFolder(Scratch.Path().c_str());
+  platform::SyncFolder("");
+
+  errno = 0;
+  EXPECT_FALSE(platform::CanRead(Scratch.File("missing").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(platform::CanRead(name.c_str()));
+  EXPECT_TRUE(platform::CanWriteInto(Scratch.Path().c_str()));
+  EXPECT_FALSE(platform::CanWriteInto(Scratch.File("none").c_str()));
+}
+
+TEST(PlatformModules, LoadFindAndFreeWithTheSystemsReasons) {
+  const std::string good = std::string(NX_TEST_COMPONENTS) + "/comreg_good.so";
+  void* const module = platform::LoadModule(good.c_str());
+  ASSERT_NE(module, nullptr) << platform::ModuleError();
+  void* const entry = platform::FindSymbol(module, "DllGetClassObject");
+  ASSERT_NE(entry, nullptr);
+  const std::string path = platform::ModulePathOf(entry);
+  EXPECT_EQ(path, platform::RealPath(good.c_str()));
+
+  EXPECT_EQ(platform::FindSymbol(module, "NoSuchEntry"), nullptr);
+  ASSERT_NE(platform::ModuleError(), nullptr);
+  EXPECT_NE(std::strstr(platform::ModuleError(), "NoSuchEntry"), nullptr)
+      << platform::ModuleError();
+  EXPECT_TRUE(platform::FreeModule(module));
+
+  EXPECT_EQ(platform::LoadModule("/nowhere/missing.so"), nullptr);
+  ASSERT_NE(platform::ModuleError(), nullptr);
+  EXPECT_NE(std::strstr(platform::ModuleError(), "missing.so"), nullptr) << platform::ModuleError();
+  EXPECT_EQ(platform::LoadModule(nullptr), nullptr);
+  EXPECT_EQ(platform::FindSymbol(nullptr, "x"), nullptr);
+  EXPECT_FALSE(platform::FreeModule(nullptr));
+  EXPECT_EQ(platform::ModulePathOf(nullptr), "");
+}
+
+TEST(PlatformTime, SleepLastsAtLeastItsTimeOnTheSteadyClock) {
+  const uint64_t before = platform::MonotonicMilliseconds();
+  platform::Sleep(30);
+  EXPECT_GE(platform::MonotonicMilliseconds() - before, 30u);
+  EXPECT_GT(platform::WallClockNanoseconds(), uint64_t(1600000000) * 1000000000u);
+  EXPECT_EQ(platform::ProcessId(), int(getpid()));
+}
+
+bool ownHandlerRan = false;
+void OwnHandler(int) { ownHandlerRan = true; }
+
+TEST(PlatformInterrupts, CaughtWhileTheGuardLivesThenTheOldHandlingIsBack) {
+  struct sigaction own = {}, before = {};
+  own.sa_handler = OwnHandler;
+  sigemptyset(&own.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &own, &before), 0);
+  {
+    const platform::nxInterruptGuard guard;
+    EXPECT_FALSE(platform::nxInterruptGuard::Interrupted());
+    raise(SIGINT);
+    EXPECT_TRUE(platform::nxInterruptGuard::Interrupted());
+    raise(SIGTERM);
+    EXPECT_FALSE(ownHandlerRan);
+  }
+  {
+    const platform::nxInterruptGuard again;
+    EXPECT_FALSE(platform::nxInterruptGuard::Interrupted()) << "each guard starts clear";
+  }
+  raise(SIGTERM);
+  EXPECT_TRUE(ownHandlerRan);
+  sigaction(SIGTERM, &before, nullptr);
+}
+
+TEST(PlatformMemory, PagesComeZeroedAndHintsLeaveTheContents) {
+  for (const size_t bytes : {size_t(0), size_t(100), size_t(3) << 20}) {
+    size_t mapped = 99;
+    uint8_t* const data = static_cast<uint8_t*>(platform::AllocatePages(bytes, &mapped));
+    ASSERT_NE(data, nullptr) << bytes;
+    EXPECT_TRUE(std::all_of(data, data + bytes, [](uint8_t b) { return b == 0; })) << bytes;
+    if (bytes >= (size_t(1) << 20)) {
+      EXPECT_GE(mapped, bytes);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % (size_t(2) << 20), 0u);
+    } else {
+      EXPECT_EQ(mapped, 0u);
+    }
+    if (bytes) data[bytes - 1] = 1;
+    platform::FreePages(data, mapped);
+  }
+
+  // Odd sizes and an odd start: only the whole pages inside are advised.
+  const size_t size = (size_t(9) << 20) + 123;
+  std::vector<uint8_t> buffer(size);
+  for (size_t i = 0; i < size; i++) buffer[i] = uint8_t(i * 7);
+  errno = 1234;
+  platform::PrefaultMemory(buffer.data() + 1, size - 1);
+  platform::PrefaultMemory(buffer.data(), 10);
+  platform::AdviseLargePages(buffer.data() + 3, size - 3);
+  EXPECT_EQ(errno, 1234);
+  for (size_t i = 0; i < size; i++)
+    if (buffer[i] != uint8_t(i * 7)) FAIL() << "byte " << i << " changed";
+}
+
+}  // namespace
