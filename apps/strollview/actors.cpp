@@ -174,14 +174,14 @@ nxActorRecordObject::~nxActorRecordObject() {
   nxActorRecord* const record = Record(this);
   if (!record) return;
   switch (record->kind) {
-  case NX_ACTOR_MISSILE: {
+  case kActorMissile: {
     nxMissile* const missile = static_cast<nxMissile*>(record);
     ReleaseSound(missile->sound);
     delete missile;
     break;
   }
-  case NX_ACTOR_DRIFTING_LIGHT: delete static_cast<nxDriftingLight*>(record); break;
-  case NX_ACTOR_EXPLOSION: {
+  case kActorDriftingLight: delete static_cast<nxDriftingLight*>(record); break;
+  case kActorExplosion: {
     nxExplosion* const explosion = static_cast<nxExplosion*>(record);
     ReleaseSound(explosion->sound);
     delete explosion;
@@ -339,11 +339,9 @@ void HandleDynLight(nxDynLight* light) {
   nxActorRecord* const record = Record(object);
   if (!record) return;
   switch (record->kind) {
-  case NX_ACTOR_MISSILE: StepMissile(light, object, static_cast<nxMissile*>(record)); break;
-  case NX_ACTOR_DRIFTING_LIGHT:
-    StepDriftingLight(light, static_cast<nxDriftingLight*>(record));
-    break;
-  case NX_ACTOR_EXPLOSION: StepExplosion(light, static_cast<nxExplosion*>(record)); break;
+  case kActorMissile: StepMissile(light, object, static_cast<nxMissile*>(record)); break;
+  case kActorDriftingLight: StepDriftingLight(light, static_cast<nxDriftingLight*>(record)); break;
+  case kActorExplosion: StepExplosion(light, static_cast<nxExplosion*>(record)); break;
   default: break;
   }
 }
@@ -356,7 +354,7 @@ void DeleteDynLight(nxWorld* world, nxDynLight* light) {
   // A missile without its light flies no more: its sprite leaves the world with it.
   nxActorRecordObject* const object = RecordObject(light);
   nxActorRecord* const record = Record(object);
-  if (record && record->kind == NX_ACTOR_MISSILE) {
+  if (record && record->kind == kActorMissile) {
     nxMissile* const missile = static_cast<nxMissile*>(record);
     if (missile->sprite) world->RemoveSprite(missile->sprite);
     missile->sprite = nullptr;
@@ -469,7 +467,7 @@ void Strollview::StepActors() {
     nxSprite3D* const sprite = AsSprite(world->sprites.GetObject(i));
     if (!sprite) continue;
     const char* const name = nxNamedObjVector::GetName(sprite);
-    if (name && std::strcmp(name, GHOST_SPRITE_NAME) == 0 && sprite->GetSkeletonState())
+    if (name && std::strcmp(name, kGhostSpriteName) == 0 && sprite->GetSkeletonState())
       MoveGhost(sprite);
     sprite->SetLightParams(6, 10);
   }

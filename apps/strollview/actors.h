@@ -52,7 +52,7 @@ class Bot : public nxSprite3D {
 extern Bot* FirstBot;
 
 // Record kinds.
-enum { NX_ACTOR_MISSILE = 1, NX_ACTOR_DRIFTING_LIGHT = 2, NX_ACTOR_EXPLOSION = 3 };
+enum { kActorMissile = 1, kActorDriftingLight = 2, kActorExplosion = 3 };
 
 // What every record starts with.
 struct nxActorRecord {
@@ -60,21 +60,21 @@ struct nxActorRecord {
 };
 
 struct nxMissile : nxActorRecord {
-  nxMissile() : nxActorRecord{NX_ACTOR_MISSILE} {}
+  nxMissile() : nxActorRecord{kActorMissile} {}
   nxReversibleTransform transform;  // the camera's at launch
   nxSprite3D* sprite = nullptr;
   nxSoundSource* sound = nullptr;  // one reference of ours
 };
 
 struct nxDriftingLight : nxActorRecord {
-  nxDriftingLight() : nxActorRecord{NX_ACTOR_DRIFTING_LIGHT} {}
+  nxDriftingLight() : nxActorRecord{kActorDriftingLight} {}
   float dy = 0.2f;
   float offset = 0;
   float target_r = 1, target_g = 1, target_b = 1;
 };
 
 struct nxExplosion : nxActorRecord {
-  nxExplosion() : nxActorRecord{NX_ACTOR_EXPLOSION} {}
+  nxExplosion() : nxActorRecord{kActorExplosion} {}
   float radius = 2.0f;
   int32_t phase = 1;               // 1 growing, -1 shrinking
   nxSoundSource* sound = nullptr;  // one reference of ours
@@ -132,7 +132,7 @@ class GhostSpriteInfo : public nxObject {
 };
 
 // Name of the ghosts' sprites (their template's name ends in a newline as well).
-extern const char* const GHOST_SPRITE_NAME;
+extern const char* const kGhostSpriteName;
 
 // False, with the message of a missing texture, when the world lacks the tree's or the ghost's
 // texture; nothing is added then.

@@ -380,7 +380,7 @@ void Strollview::PerfTest() {
                100000.0 / total);
   SystemPrintf(MSG_DEBUG_0, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
                100000.0 / total);
-  frame_count = 1;
-  last_measure_time = -1;
+  frameCount = 1;
+  lastMeasureTime = -1;
   perftest_busy = false;
 }

@@ -172,17 +172,17 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   MoveCollide(elapsedTime, currentTime);
   DrawFrame(elapsedTime, currentTime);
   if (!perftest_busy) {
-    char line[STROLLVIEW_SCRIPT_LINE];
+    char line[kScriptLine];
     if (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
-    if (end_with_script && !nxCommandRunner::ScriptFile && !SystemShutdownFlag) {
+    if (endWithScript && !nxCommandRunner::ScriptFile && !SystemShutdownFlag) {
       SystemPrintf(MSG_INITIALIZATION, "The script has ended, and so does the run.\n");
       SystemShutdownFlag = true;
     }
   }
-  if (pace_script && nxCommandRunner::ScriptFile) {
-    if (pace_start == -1) pace_start = SystemGetRealTime();
-    paced_frames++;
-    const int ahead = paced_frames * nxWalker::kStepMs - (SystemGetRealTime() - pace_start);
+  if (paceScript && nxCommandRunner::ScriptFile) {
+    if (paceStart == -1) paceStart = SystemGetRealTime();
+    pacedFrames++;
+    const int ahead = pacedFrames * nxWalker::kStepMs - (SystemGetRealTime() - paceStart);
     if (ahead > 0) Sleep(ahead);
   }
 }
@@ -196,15 +196,15 @@ void Strollview::MoveCollide(const int elapsedTime, const int) {
     }
     walker.Move(view->GetCamera(), elapsedTime, do_gravity);
   }
-  if (frame_count < 1) {
+  if (frameCount < 1) {
     // The frame rate shown is the machine's, whatever clock the frames step.
     const int t = SystemGetRealTime();
-    if (last_measure_time != -1 && last_measure_time != t)
-      frame_rate = 10000.0f / float(t - last_measure_time);
-    frame_count = 10;
-    last_measure_time = t;
+    if (lastMeasureTime != -1 && lastMeasureTime != t)
+      frame_rate = 10000.0f / float(t - lastMeasureTime);
+    frameCount = 10;
+    lastMeasureTime = t;
   }
-  frame_count--;
+  frameCount--;
   if (script_runner) script_runner->StepRunningScripts();
 }
 

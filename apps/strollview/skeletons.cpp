@@ -15,7 +15,7 @@
 #include "system/system.h"
 #include "util/nameobject.h"
 
-const char* const GHOST_SPRITE_NAME = "__skelghost__";
+const char* const kGhostSpriteName = "__skelghost__";
 
 namespace {
 
@@ -235,7 +235,7 @@ bool AddGhost(nxSector* sector, const nxVec3& position, const int depth, const i
     BuildGhostLimb(tmpl, frame, skeleton, counter, 0, depth, width, 0, 0.2f);
     FinishSkeletonTemplate(tmpl, skeleton);
   }
-  nxSprite3D* const sprite = AddSprite(kGhostTemplate, GHOST_SPRITE_NAME, sector, position, 1.0f);
+  nxSprite3D* const sprite = AddSprite(kGhostTemplate, kGhostSpriteName, sector, position, 1.0f);
   if (!sprite) return false;
   sprite->SetDrawMode(0x400000BF);
   nxColliderPointerObject::SetCollider(sprite, new nxMeshCollider(sprite), true);
@@ -264,7 +264,7 @@ void MoveGhost(nxSprite3D* sprite) {
   nxVec3 d = sprite->GetInverseOrientation() * nxVec3(0, 0, 0.1f);
 
   const nxVec3 target = p + d;
-  nxSector* candidates[WALKER_MAX_CANDIDATES];
+  nxSector* candidates[kWalkerMaxCandidates];
   const int count = WalkerCandidates(target, WalkerReach(collider), sector, candidates);
   nxWalkerHits hits;
   hits.Collide(collider, candidates, count, Placement(sprite->GetOrientation(), target));

@@ -342,7 +342,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   whoosh_sound = nxSoundBufferObject::FindSound(world, "whoosh.wav");
 
   if (nxCommandRunner::StartScript("autoexec.cfg")) {
-    char line[STROLLVIEW_AUTOEXEC_LINE];
+    char line[kAutoexecLine];
     while (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
   }
   if (exec_file && !nxCommandRunner::StartScript(exec_file)) {
@@ -370,10 +370,10 @@ int StrollviewMain(const int argc, const char* const* argv) {
                    "-exec <filename>.\n");
       started = false;
     } else {
-      app->end_with_script = true;
+      app->endWithScript = true;
     }
   } else if (started && app->exec_file) {
-    app->pace_script = true;
+    app->paceScript = true;
   }
   if (started) app->Loop();
 

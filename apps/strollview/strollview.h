@@ -36,6 +36,11 @@ class nxWorld;
 // the walker (the camera's body and its motion), the key bindings and the settings.
 class Strollview : public nxOS2System {
  public:
+  // Line buffers of the start-up script and of the -exec script (read one line per frame),
+  // each with its terminator.
+  static constexpr int kAutoexecLine = 511;
+  static constexpr int kScriptLine = 255;
+
   Strollview();
   ~Strollview() override;
 
@@ -88,10 +93,10 @@ class Strollview : public nxOS2System {
   void ProbeAndPick(int x, int y);
 
   // Key bindings (nxKeyBindings).
-  static void ParseKeyName(char* keyName, nxKeyBinding* binding) {
-    nxKeyBindings::ParseKeySpec(keyName, binding);
+  static void ParseKeySpec(char* spec, nxKeyBinding* binding) {
+    nxKeyBindings::ParseKeySpec(spec, binding);
   }
-  static const char* KeyNameText(const nxKeyBinding* binding) {
+  static const char* KeySpecText(const nxKeyBinding* binding) {
     return nxKeyBindings::KeySpecText(binding);
   }
   void Bind(const char* argument) { keyBindings.Bind(argument); }
@@ -124,12 +129,12 @@ class Strollview : public nxOS2System {
 
   char* exec_file = nullptr;
   // Set for a run without a display: it ends when its script has ended.
-  bool end_with_script = false;
+  bool endWithScript = false;
   // Set for a script run in a window: while the script runs, its stepped frames are held to the
   // real clock's pace, so that a watcher sees the walk at its speed.
-  bool pace_script = false;
-  int pace_start = -1;  // the real time of the first paced frame; -1 before it
-  int paced_frames = 0;
+  bool paceScript = false;
+  int paceStart = -1;  // the real time of the first paced frame; -1 before it
+  int pacedFrames = 0;
   bool do_edges = false;
   nxWorld* world = nullptr;
   nxScriptRunner* script_runner = nullptr;
@@ -159,8 +164,8 @@ class Strollview : public nxOS2System {
   bool inverse_mouse = false;
 
   // Frame-rate measurement over 10 frames.
-  int frame_count = 1;
-  int last_measure_time = -1;
+  int frameCount = 1;
+  int lastMeasureTime = -1;
 
  private:
   // Input state of the frame step: when -bots spawns the next bot, whether mouse button 1
@@ -178,9 +183,5 @@ int StrollviewMain(int argc, const char* const* argv);
 // The application, for the command processor's extension hook and the drawing callbacks, which
 // get no pointer of their own.
 extern Strollview* StrollviewApp;
-// Line buffers of the start-up script and of the -exec script (read one line per frame), each
-// with its terminator.
-const int STROLLVIEW_AUTOEXEC_LINE = 511;
-const int STROLLVIEW_SCRIPT_LINE = 255;
 
 #endif

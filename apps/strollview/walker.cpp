@@ -78,7 +78,7 @@ int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sect
   list[0] = sector;
   int count = 1;
   const float limit = reach.x * reach.x + reach.y * reach.y + reach.z * reach.z;
-  for (int i = 0; i < sector->GetNumPolygons() && count < WALKER_MAX_CANDIDATES; i++) {
+  for (int i = 0; i < sector->GetNumPolygons() && count < kWalkerMaxCandidates; i++) {
     nxPolygon3D* const polygon = sector->GetPolygon(i);
     nxPortal* const portal = polygon->GetPortal();
     if (!portal || !portal->GetSector() || !polygon->GetPlane()) continue;
@@ -221,7 +221,7 @@ void nxWalker::Move(nxCamera* camera, const int elapsedTime, const bool doGravit
 void nxWalker::Collide(nxCamera* camera, nxVec3& move, const bool doGravity) {
   walker_pos = camera->GetOrigin();
   nxVec3 target = walker_pos + move;
-  nxSector* candidates[WALKER_MAX_CANDIDATES];
+  nxSector* candidates[kWalkerMaxCandidates];
   const bool walking = doGravity && !move3d;
 
   // The body slides along everything it touches.

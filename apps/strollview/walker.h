@@ -15,10 +15,10 @@ class nxSector;
 class nxStrollviewSettings;
 
 // Room for the candidate sectors of one search.
-const int WALKER_MAX_CANDIDATES = 20;
+const int kWalkerMaxCandidates = 20;
 
 // The sector and those of its direct portal neighbours whose portal planes lie within the reach
-// of the position; list needs WALKER_MAX_CANDIDATES entries. Returns the count.
+// of the position; list needs kWalkerMaxCandidates entries. Returns the count.
 int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sector,
                      nxSector** list);
 // Four times the half sizes of the root box of the shape's model: how far a search reaches.

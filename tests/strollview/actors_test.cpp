@@ -202,7 +202,7 @@ TEST_F(ActorsApp, MissileFliesExplodesAtTheWallAndIsRemoved) {
   ASSERT_EQ(1, DynLights());
   nxDynLight* const light = world->GetFirstDynLight();
   ASSERT_NE(nullptr, RecordOf(light));
-  EXPECT_EQ(NX_ACTOR_MISSILE, RecordOf(light)->kind);
+  EXPECT_EQ(kActorMissile, RecordOf(light)->kind);
   ASSERT_EQ(1u, Sprites("missile").size());
   const float x0 = light->GetCenter().x;
 
@@ -212,7 +212,7 @@ TEST_F(ActorsApp, MissileFliesExplodesAtTheWallAndIsRemoved) {
   EXPECT_NEAR(x0 - 2.5f, light->GetCenter().x, 1e-4f);
   EXPECT_NEAR(x0 - 2.5f, Sprites("missile").at(0)->GetPosition().x, 1e-4f);
   Frame();
-  ASSERT_EQ(NX_ACTOR_EXPLOSION, RecordOf(light)->kind);
+  ASSERT_EQ(kActorExplosion, RecordOf(light)->kind);
   EXPECT_NEAR(x0 - 2.5f, light->GetCenter().x, 1e-4f);
   EXPECT_TRUE(Sprites("missile").empty());
   EXPECT_FLOAT_EQ(4, light->GetRadius());
@@ -257,7 +257,7 @@ TEST_F(ActorsApp, DriftingLightBobsAndChangesColour) {
   nxDynLight* const light = world->GetFirstDynLight();
   ASSERT_NE(nullptr, light);
   ASSERT_NE(nullptr, RecordOf(light));
-  EXPECT_EQ(NX_ACTOR_DRIFTING_LIGHT, RecordOf(light)->kind);
+  EXPECT_EQ(kActorDriftingLight, RecordOf(light)->kind);
   const float y0 = light->GetCenter().y;
   float top = y0, lowest = y0;
   bool cameDown = false;

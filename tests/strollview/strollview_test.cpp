@@ -490,7 +490,7 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   int count = 0;
   for (nxKeyBinding* b = app->FirstBinding(); b; b = b->next) count++;
   EXPECT_EQ(2, count);
-  EXPECT_STREQ("shift-A", Strollview::KeyNameText(app->FirstBinding()));
+  EXPECT_STREQ("shift-A", Strollview::KeySpecText(app->FirstBinding()));
   EXPECT_STREQ("fps off", app->FirstBinding()->next->command);
   // A bad key binds nothing, so its key can never perform the command.
   Key(true, 'q', NXMOD_CTRL);
@@ -789,7 +789,7 @@ TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
     char keyName[32];
     std::snprintf(keyName, sizeof(keyName), "%s", c.keyName);
     nxKeyBinding b = {};
-    Strollview::ParseKeyName(keyName, &b);
+    Strollview::ParseKeySpec(keyName, &b);
     EXPECT_EQ(c.key, b.key) << c.keyName;
     EXPECT_EQ(c.shift, b.shift) << c.keyName;
     EXPECT_EQ(c.alt, b.alt) << c.keyName;
@@ -797,7 +797,7 @@ TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
     EXPECT_EQ(c.status, b.status) << c.keyName;
     EXPECT_STREQ(c.keyName, keyName) << "the key name is left as it was";
     if (c.text) {
-      EXPECT_STREQ(c.text, Strollview::KeyNameText(&b)) << c.keyName;
+      EXPECT_STREQ(c.text, Strollview::KeySpecText(&b)) << c.keyName;
     }
   }
 }
