@@ -717,6 +717,9 @@ TEST_F(NetDemoPrograms, SilentAndVanishingClientsDoNotKeepTheServerFromTheNext) 
   close(vanishing);
   const int silent = ConnectTo(port);
   ASSERT_GE(silent, 0);
+  // The client asks only once the server holds the silent one: from then on the client waits at
+  // most the silence and one accept interval, whatever the machine's load was before.
+  ASSERT_TRUE(server.WaitForOutput("Connection Accepted\n", 2, kWaitSeconds)) << server.Output();
 
   const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
   close(silent);

@@ -60,7 +60,8 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
                 "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
                 "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
                 "timeout 60 xdotool windowfocus --sync $w key shift+q\n"
-                "wait $pid\n");
+                // Said apart from the key tool's own complaints, should the run fail.
+                "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
   EXPECT_NE(std::string::npos,
