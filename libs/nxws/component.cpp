@@ -1,12 +1,13 @@
 #include "nxws/component.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <cstring>
 
 #include "engine/texturepixmap.h"
 #include "nxws/application.h"
+#include "nxws/componentpainter.h"
+#include "nxws/dragtracker.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
 #include "system/system.h"
 
@@ -27,18 +28,6 @@ const int kPalScrollBar[] = {4, 3, 2, 1};
 #define NX_PAL(a) \
   { a, int(sizeof(a) / sizeof(a[0])) }
 
-// Pen of colour indexes beyond the palette: pure red, so a wrong index shows.
-const int kBadIndexPen = 13;
-
-// The one drag or resize that can run at a time.
-struct nxDragState {
-  int mode = 0;
-  int startX = 0, startY = 0;  // screen coordinates
-  nxIntRect startBound;
-  nxComponent* component = nullptr;
-};
-nxDragState Dragging;
-
 bool IsMouseEvent(const int type) {
   return type == nxevMouseMove || type == nxevButtonDown || type == nxevButtonUp ||
          type == nxevDoubleClick;
@@ -50,6 +39,19 @@ bool Usable(const nxComponent* c) {
   return (c->state & NXS_SELECTABLE) && !(c->state & NXS_DISABLED);
 }
 
+void LinkBefore(nxComponent* const child, nxComponent* const where) {
+  child->next = where;
+  child->prev = where->prev;
+  where->prev->next = child;
+  where->prev = child;
+}
+
+void Unlink(nxComponent* const child) {
+  child->prev->next = child->next;
+  child->next->prev = child->prev;
+  child->next = child->prev = nullptr;
+}
+
 }  // namespace
 
 const nxPaletteTableEntry nxPaletteTable[nxpalCount] = {
@@ -59,9 +61,6 @@ const nxPaletteTableEntry nxPaletteTable[nxpalCount] = {
 
 nxComponent::nxComponent(nxComponent* const parentComponent)
     : state(NXS_VISIBLE),
-      palette(nullptr),
-      paletteCount(0),
-      paletteShared(true),
       dragStyle(NXDRAG_MOVE),
       clipParent(nullptr),
       text(nullptr),
@@ -82,7 +81,7 @@ nxComponent::~nxComponent() {
   delete[] text;
   text = nullptr;
   if (app && static_cast<nxComponent*>(app) != this) app->ForgetComponent(this);
-  if (Dragging.component == this) Dragging = nxDragState();
+  nxDragTracker::Current().Forget(this);
   DeleteAll();
   // Components drawn inside this one fall back to their own parents.
   for (int i = clipChildren.Length() - 1; i >= 0; i--) {
@@ -92,7 +91,6 @@ nxComponent::~nxComponent() {
   clipChildren.SetLength(0);
   if (clipParent && clipParent != parent) clipParent->RemoveClipChild(this);
   if (parent) parent->Delete(this);
-  if (!paletteShared) delete[] palette;
 }
 
 // --- the ring of children --------------------------------------------------------------------
@@ -102,19 +100,6 @@ int nxComponent::ChildCount() const {
   int n = 1;
   for (const nxComponent* c = top->next; c != top && c; c = c->next) n++;
   return n;
-}
-
-void nxComponent::LinkBefore(nxComponent* const child, nxComponent* const where) {
-  child->next = where;
-  child->prev = where->prev;
-  where->prev->next = child;
-  where->prev = child;
-}
-
-void nxComponent::Unlink(nxComponent* const child) {
-  child->prev->next = child->next;
-  child->next->prev = child->prev;
-  child->next = child->prev = nullptr;
 }
 
 void nxComponent::SetApp(nxApplication* const application) {
@@ -602,10 +587,7 @@ int nxComponent::TextHeight() {
 // --- palette ------------------------------------------------------------------------------
 
 void nxComponent::SetPalette(const int* const values, const int count) {
-  if (!paletteShared) delete[] palette;
-  palette = const_cast<int*>(values);
-  paletteCount = values ? count : 0;
-  paletteShared = true;
+  palette.Share(values, count);
 }
 
 void nxComponent::SetPalette(const int tableIndex) {
@@ -613,25 +595,9 @@ void nxComponent::SetPalette(const int tableIndex) {
   SetPalette(nxPaletteTable[tableIndex].pens, nxPaletteTable[tableIndex].count);
 }
 
-void nxComponent::SetColor(const int index, const int pen) {
-  // An index beyond the palette has no entry to change.
-  if (index < 0 || index >= paletteCount) return;
-  if (paletteShared) {
-    int* const own = new int[paletteCount];
-    std::memcpy(own, palette, sizeof(int) * paletteCount);
-    palette = own;
-    paletteShared = false;
-  }
-  palette[index] = pen;
-}
+void nxComponent::SetColor(const int index, const int pen) { palette.Set(index, pen); }
 
-int nxComponent::GetColor(const int index) const {
-  return index >= 0 && index < paletteCount ? palette[index] : kBadIndexPen;
-}
-
-int nxComponent::DriverColor(const int index) const {
-  return app ? app->GetPen(GetColor(index)) : 0;
-}
+int nxComponent::GetColor(const int index) const { return palette.Get(index); }
 
 // --- invalidation and clipping -----------------------------------------------------------
 
@@ -675,24 +641,6 @@ void nxComponent::Invalidate(const int xmin, const int ymin, const int xmax, con
   Invalidate(nxIntRect(xmin, ymin, xmax, ymax), below);
 }
 
-void nxComponent::CutOut(nxRectList& list, const nxIntRect& c) {
-  nxRectList result;
-  for (const nxIntRect& r : list) {
-    if (!r.Intersects(c)) {
-      result.push_back(r);
-      continue;
-    }
-    const nxIntRect pieces[4] = {
-        nxIntRect(r.xmin, r.ymin, r.xmax, c.ymin), nxIntRect(r.xmin, c.ymax, r.xmax, r.ymax),
-        nxIntRect(r.xmin, c.ymin, c.xmin, c.ymax), nxIntRect(c.xmax, c.ymin, r.xmax, c.ymax)};
-    for (nxIntRect p : pieces) {
-      p.Intersect(r);
-      if (!p.IsEmpty()) result.push_back(p);
-    }
-  }
-  list.swap(result);
-}
-
 namespace {
 
 // A transparent component above the clipped one is not cut out: it is drawn again over the
@@ -723,7 +671,7 @@ void nxComponent::ClipByClipChildren(nxRectList& list, nxComponent* const child)
     nxIntRect r = cc->bound;
     r.Move(px - ox, py - oy);
     if (cc->state & NXS_TRANSPARENT) InvalidateAbove(this, cc, list, r.xmin, r.ymin);
-    else CutOut(list, r);
+    else nxCutOut(list, r);
   }
 }
 
@@ -746,7 +694,7 @@ void nxComponent::Clip(nxRectList& list, nxComponent* const child) {
     for (int n = ChildCount(); n > 0 && c && c != child && !list.empty(); n--, c = c->prev) {
       if (!(c->state & NXS_VISIBLE) || c->clipParent != this) continue;
       if (c->state & NXS_TRANSPARENT) InvalidateAbove(this, c, list, c->bound.xmin, c->bound.ymin);
-      else CutOut(list, c->bound);
+      else nxCutOut(list, c->bound);
     }
   }
   ClipByClipChildren(list, child);
@@ -768,26 +716,8 @@ void nxComponent::VisibleArea(nxIntRect& rect) {
   rect.MakeEmpty();
   nxRectList list{nxIntRect(0, 0, bound.Width(), bound.Height())};
   Clip(list, this);
-  if (list.empty()) return;
-  std::sort(list.begin(), list.end(),
-            [](const nxIntRect& a, const nxIntRect& b) { return a.Area() > b.Area(); });
-  const int n = std::min<int>(int(list.size()), 8);
-  // The pieces do not overlap, so a subset forms a rectangle exactly when its bounding box has
-  // the area of the pieces together.
-  int best = 0;
-  for (int set = 1; set < (1 << n); set++) {
-    nxIntRect box;
-    int area = 0;
-    for (int i = 0; i < n; i++) {
-      if (!(set & (1 << i))) continue;
-      box.Union(list[i]);
-      area += list[i].Area();
-    }
-    if (box.Area() == area && area > best) {
-      best = area;
-      rect = box;
-    }
-  }
+  // The pieces are only joined up to the eight largest, so that the search stays short.
+  if (!list.empty()) rect = nxLargestJoinedRect(list, 8);
 }
 
 void nxComponent::Redraw() {
@@ -801,95 +731,27 @@ void nxComponent::Draw() {}
 
 // --- drawing ------------------------------------------------------------------------------
 
-bool nxComponent::LimitToDirty(nxIntRect& r) const {
-  if (r.IsEmpty()) return false;
-  r.Intersect(dirty);
-  if (r.IsEmpty()) return false;
-  if (!clip.IsEmpty()) r.Intersect(clip);
-  return !r.IsEmpty();
-}
-
 void nxComponent::Box(const int xmin, const int ymin, const int xmax, const int ymax,
                       const int color) {
-  if (!app || !app->pipeline) return;
-  nxIntRect r(xmin, ymin, xmax, ymax);
-  if (!LimitToDirty(r)) return;
-  nxRectList list{r};
-  Clip(list, this);
-  const int c = DriverColor(color);
-  for (const nxIntRect& p : list) app->pipeline->Box(p.xmin, p.ymin, p.xmax, p.ymax, c);
+  nxComponentPainter(*this).Box(xmin, ymin, xmax, ymax, color);
 }
 
 void nxComponent::Pixel(const int x, const int y, const int color) {
-  if (!app || !app->pipeline) return;
-  nxIntRect r(x, y, x + 1, y + 1);
-  if (!LimitToDirty(r)) return;
-  nxRectList list{r};
-  Clip(list, this);
-  const int c = DriverColor(color);
-  for (const nxIntRect& p : list) app->pipeline->Pixel(p.xmin, p.ymin, c);
+  nxComponentPainter(*this).Pixel(x, y, color);
 }
 
-void nxComponent::Line(float x1, float y1, float x2, float y2, const int color) {
-  if (!app || !app->pipeline) return;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-  // The driver draws from the nearest pixels; clipped against whole-pixel bounds first, an end
-  // such as y = 5.4 in a component whose last row is 5 would lose the whole line.
-  x1 = std::nearbyint(x1);
-  y1 = std::nearbyint(y1);
-  x2 = std::nearbyint(x2);
-  y2 = std::nearbyint(y2);
-  nxIntRect r(std::min(int(x1), int(x2)), std::min(int(y1), int(y2)),
-              std::max(int(x1), int(x2)) + 1, std::max(int(y1), int(y2)) + 1);
-  if (!LimitToDirty(r)) return;
-  nxGraphicsPipeline* const p = app->pipeline;
-  if (!p->ClipLine(x1, y1, x2, y2, dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax)) return;
-  nxRectList list{r};
-  Clip(list, this);
-  int ox, oy;
-  Origin(ox, oy);
-  const int c = DriverColor(color);
-  for (const nxIntRect& piece : list) {
-    float a = x1 + ox, b = y1 + oy, d = x2 + ox, e = y2 + oy;
-    if (p->ClipLine(a, b, d, e, piece.xmin, piece.ymin, piece.xmax, piece.ymax))
-      p->Line(a, b, d, e, c);
-  }
+void nxComponent::Line(const float x1, const float y1, const float x2, const float y2,
+                       const int color) {
+  nxComponentPainter(*this).Line(x1, y1, x2, y2, color);
 }
 
 void nxComponent::Text(const int x, const int y, const int fg, const int bg, const char* const s) {
-  if (!app || !app->pipeline || !s) return;
-  nxIntRect r(x, y, x + TextWidth(s), y + TextHeight());
-  if (!LimitToDirty(r)) return;
-  nxRectList list{r};
-  Clip(list, this);
-  if (list.empty()) return;
-  int ox, oy;
-  Origin(ox, oy);
-  const int f = DriverColor(fg), b = bg == -1 ? -1 : DriverColor(bg), textFont = GetFont();
-  nxGraphicsPipeline* const p = app->pipeline;
-  for (const nxIntRect& piece : list) {
-    p->SetClipRect(piece.xmin, piece.ymin, piece.xmax, piece.ymax);
-    p->Text(x + ox, y + oy, f, b, textFont, s);
-  }
-  p->RestoreClipRect();
+  nxComponentPainter(*this).Text(x, y, fg, bg, s);
 }
 
 void nxComponent::Pixmap(nxTexturePixmap* const pixmap, const int x, const int y, const int w,
                          const int h) {
-  if (!app || !app->pipeline || !pixmap) return;
-  nxIntRect r(x, y, x + w, y + h);
-  if (!LimitToDirty(r)) return;
-  nxRectList list{r};
-  Clip(list, this);
-  if (list.empty()) return;
-  int ox, oy;
-  Origin(ox, oy);
-  nxGraphicsPipeline* const p = app->pipeline;
-  for (const nxIntRect& piece : list) {
-    p->SetClipRect(piece.xmin, piece.ymin, piece.xmax, piece.ymax);
-    p->Pixmap(pixmap, x + ox, y + oy, w, h);
-  }
-  p->RestoreClipRect();
+  nxComponentPainter(*this).Pixmap(pixmap, x, y, w, h);
 }
 
 void nxComponent::Pixmap(nxTexturePixmap* const pixmap, const int x, const int y) {
@@ -957,50 +819,6 @@ bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
   return child->HandleEvent(event);
 }
 
-bool nxComponent::EndDragEvent(nxInputEvent& event) {
-  nxComponent* const capture = app ? app->GetMouseCapture() : nullptr;
-  switch (event.Type) {
-  case nxevMouseMove: {
-    int x = event.X, y = event.Y;
-    LocalToGlobal(x, y);
-    const int dx = x - Dragging.startX, dy = y - Dragging.startY;
-    nxIntRect r = Dragging.startBound;
-    if (Dragging.mode & NXDRAG_LEFT) r.xmin += dx;
-    if (Dragging.mode & NXDRAG_RIGHT) r.xmax += dx;
-    if (Dragging.mode & NXDRAG_TOP) r.ymin += dy;
-    if (Dragging.mode & NXDRAG_BOTTOM) r.ymax += dy;
-    ApplyDragRect(r.xmin, r.ymin, r.xmax, r.ymax);
-    SetDragCursor(Dragging.mode);
-    return true;
-  }
-  case nxevButtonUp:
-    Dragging = nxDragState();
-    if (capture == this) app->CaptureMouse(nullptr);
-    return true;
-  case nxevButtonDown:
-  case nxevDoubleClick:
-    if (event.Button == 2) {
-      const nxIntRect start = Dragging.startBound;
-      Dragging = nxDragState();
-      SetRect(start);
-      if (capture == this) app->CaptureMouse(nullptr);
-    }
-    return true;
-  case nxevKeyDown:
-    if (event.Key != NXKEY_ESC) break;
-    if (capture == this) {
-      const nxIntRect start = Dragging.startBound;
-      Dragging = nxDragState();
-      SetRect(start);
-      app->CaptureMouse(nullptr);
-      return true;
-    }
-    return focused && OfferToChild(focused, event);
-  default: break;
-  }
-  return false;
-}
-
 bool nxComponent::HandleEvent(nxInputEvent& event) {
   if (event.Type == nxevCommand && event.Code == nxcmdQuit) SystemShutdownFlag = true;
   if (event.Type == nxevBroadcast && event.Code == nxcmdRepaint) {
@@ -1009,9 +827,9 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
     return false;
   }
   // Only the component that started the drag applies its moves.
-  if (Dragging.mode && Dragging.component == this &&
-      (IsMouseEvent(event.Type) || event.Type == nxevKeyDown)) {
-    if (EndDragEvent(event)) return true;
+  nxDragTracker& drag = nxDragTracker::Current();
+  if (drag.Component() == this && (IsMouseEvent(event.Type) || event.Type == nxevKeyDown)) {
+    if (drag.Follow(event)) return true;
     if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC) return false;
   }
 
@@ -1095,20 +913,7 @@ bool nxComponent::PostHandleEvent(nxInputEvent& event) {
 
 // --- dragging -----------------------------------------------------------------------------
 
-nxComponent* nxComponent::DragComponent() { return Dragging.mode ? Dragging.component : nullptr; }
-
-namespace {
-
-bool DragAllowed(const uint32_t style, const int mode) {
-  return mode == NXDRAG_WHOLE ? (style & NXDRAG_MOVE) != 0 : (style & NXDRAG_SIZE) != 0;
-}
-
-int BorderMode(const int x, const int y, const int w, const int h, const int bw, const int bh) {
-  return (x < bw ? NXDRAG_LEFT : 0) | (x >= w - bw ? NXDRAG_RIGHT : 0) | (y < bh ? NXDRAG_TOP : 0) |
-         (y >= h - bh ? NXDRAG_BOTTOM : 0);
-}
-
-}  // namespace
+nxComponent* nxComponent::DragComponent() { return nxDragTracker::Current().Component(); }
 
 bool nxComponent::Drag(nxInputEvent& event, const int borderW, const int borderH) {
   if (!IsMouseEvent(event.Type)) return false;
@@ -1116,27 +921,26 @@ bool nxComponent::Drag(nxInputEvent& event, const int borderW, const int borderH
   const bool inside = nxIntRect(0, 0, w, h).Contains(event.X, event.Y);
   if (!inside) return false;
   if (event.Type == nxevButtonDown && event.Button == 1) {
-    const int mode = BorderMode(event.X, event.Y, w, h, borderW, borderH);
-    if (mode && DragAllowed(dragStyle, mode)) StartDrag(event.X, event.Y, mode);
+    const int mode = nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH);
+    if (mode && nxDragTracker::Allowed(dragStyle, mode)) StartDrag(event.X, event.Y, mode);
     if (mode) return true;
   } else if (event.Type == nxevButtonDown && event.Button == 2) {
     if (dragStyle & NXDRAG_MOVE) StartDrag(event.X, event.Y, NXDRAG_WHOLE);
     return true;
   }
-  int mode = (dragStyle & NXDRAG_SIZE) ? BorderMode(event.X, event.Y, w, h, borderW, borderH) : 0;
+  int mode = (dragStyle & NXDRAG_SIZE)
+                 ? nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH)
+                 : 0;
   if (!mode && (dragStyle & NXDRAG_MOVE)) mode = NXDRAG_WHOLE;
   if (mode) SetDragCursor(mode);
   return false;
 }
 
 void nxComponent::StartDrag(const int x, const int y, const int mode) {
-  if (!DragAllowed(dragStyle, mode)) return;
-  Dragging.mode = mode;
-  Dragging.startX = x;
-  Dragging.startY = y;
-  LocalToGlobal(Dragging.startX, Dragging.startY);
-  Dragging.startBound = bound;
-  Dragging.component = this;
+  if (!nxDragTracker::Allowed(dragStyle, mode)) return;
+  int screenX = x, screenY = y;
+  LocalToGlobal(screenX, screenY);
+  nxDragTracker::Current().Start(this, screenX, screenY, mode, bound);
   Select();
   if (app) app->CaptureMouse(this);
 }
@@ -1154,16 +958,7 @@ void nxComponent::ApplyDragRect(int xmin, int ymin, int xmax, int ymax) {
 }
 
 void nxComponent::SetDragCursor(const int mode) {
-  int shape = -1;
-  if (mode == NXDRAG_WHOLE) shape = nxptrMove;
-  else if (((mode & NXDRAG_LEFT) && (mode & NXDRAG_TOP)) ||
-           ((mode & NXDRAG_RIGHT) && (mode & NXDRAG_BOTTOM)))
-    shape = nxptrSizeNWSE;
-  else if (((mode & NXDRAG_RIGHT) && (mode & NXDRAG_TOP)) ||
-           ((mode & NXDRAG_LEFT) && (mode & NXDRAG_BOTTOM)))
-    shape = nxptrSizeNESW;
-  else if (mode & (NXDRAG_LEFT | NXDRAG_RIGHT)) shape = nxptrSizeWE;
-  else if (mode & (NXDRAG_TOP | NXDRAG_BOTTOM)) shape = nxptrSizeNS;
+  const int shape = nxDragTracker::PointerFor(mode);
   if (shape >= 0) SetMouseCursor(shape);
 }
 

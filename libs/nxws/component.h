@@ -1,14 +1,16 @@
 // The windowing component: a rectangle in its parent, a ring of children with a focused and a
 // topmost child, state bits, a palette of pens, a text, a font and a dirty rectangle. Drawing is
 // never immediate: every primitive is clipped to what is visible and queued in the
-// application's drawing pipeline.
+// application's drawing pipeline (nxComponentPainter). The palette (nxComponentPalette) and
+// the one drag with the mouse (nxDragTracker) are kept by helpers of their own.
 #ifndef NX_NXWS_COMPONENT_H
 #define NX_NXWS_COMPONENT_H
 
 #include <cstdint>
-#include <vector>
 
 #include "geom/intrect.h"
+#include "nxws/componentpalette.h"
+#include "nxws/rectlist.h"
 #include "system/inputevent.h"
 #include "util/ptrarray.h"
 
@@ -104,9 +106,6 @@ struct nxPaletteTableEntry {
 };
 extern const nxPaletteTableEntry nxPaletteTable[nxpalCount];
 
-// Pieces of a visible area, in screen coordinates once Clip is done.
-typedef std::vector<nxIntRect> nxRectList;
-
 class nxComponentRoot {
  public:
   virtual ~nxComponentRoot() {}
@@ -117,11 +116,9 @@ class nxComponent : public nxComponentRoot {
   typedef bool (*ForEachFunc)(nxComponent* child, void* data);
 
   uint32_t state;
-  nxIntRect dirty;  // own coordinates; empty when nothing waits to be drawn
-  nxIntRect clip;   // extra clipping while drawing; ignored while empty
-  int* palette;     // pen numbers by colour index
-  int paletteCount;
-  bool paletteShared;
+  nxIntRect dirty;             // own coordinates; empty when nothing waits to be drawn
+  nxIntRect clip;              // extra clipping while drawing; ignored while empty
+  nxComponentPalette palette;  // pen numbers by colour index
   uint32_t dragStyle;
   nxComponent* clipParent;
   char* text;  // owned
@@ -248,14 +245,8 @@ class nxComponent : public nxComponentRoot {
   static nxComponent* DragComponent();
 
  protected:
-  // The pen's driver colour for a colour index.
-  int DriverColor(int index) const;
-  // Intersects a primitive's local rectangle with the dirty and clip rectangles.
-  bool LimitToDirty(nxIntRect& r) const;
   // Global position of this component's top-left corner.
   void Origin(int& x, int& y) const;
-  // Cuts the rectangle list around one opaque rectangle.
-  static void CutOut(nxRectList& list, const nxIntRect& c);
 
  private:
   // Calls visit(child) along the ring from c (along next, or along prev when backward) until it
@@ -266,9 +257,6 @@ class nxComponent : public nxComponentRoot {
   bool OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(nxInputEvent&));
 
   uint32_t ringChanges = 0;  // insertions and deletions, for walks that outlive them
-  void LinkBefore(nxComponent* child, nxComponent* where);
-  void Unlink(nxComponent* child);
-  bool EndDragEvent(nxInputEvent& event);
 };
 
 #endif

@@ -382,7 +382,7 @@ nxListBoxItem::nxListBoxItem(nxListBox* const list, const char* const label, con
       yOffset(0) {
   state |= NXS_SELECTABLE | NXS_TRANSPARENT;
   SetPalette(nxpalListBoxItem);
-  SetColor(0, list && list->paletteCount > 0 ? list->GetColor(0) : 13);
+  SetColor(0, list && list->palette.Count() > 0 ? list->GetColor(0) : 13);
   id = itemId;
   SetText(label);
   // The list took this child before it was selectable: as with any insertion it becomes the

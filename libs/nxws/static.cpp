@@ -38,7 +38,7 @@ void nxStatic::Setup(const int style) {
   if (style != NXSS_RECT) {
     state |= NXS_TRANSPARENT;
     // Transparent statics sit on their parent's background.
-    SetColor(0, parent && parent->palette ? parent->GetColor(0) : 13);
+    SetColor(0, parent && parent->palette.Count() > 0 ? parent->GetColor(0) : 13);
   }
 }
 
