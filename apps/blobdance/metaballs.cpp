@@ -1,7 +1,5 @@
 #include "metaballs.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "system/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 
 const char* const NX_BLOBDANCE_CONFIG = "blobdance.cfg";
 
@@ -151,7 +150,7 @@ void nxMetaBalls::Help() {
 }
 
 bool nxMetaBalls::ParseArg(const int argc, const char* const* argv, int& i) {
-  if (strcasecmp(argv[i], "-texture") != 0) return nxOS2System::ParseArg(argc, argv, i);
+  if (StrCaseCmp(argv[i], "-texture") != 0) return nxOS2System::ParseArg(argc, argv, i);
   if (i + 1 >= argc) return true;
   const char* const name = argv[++i];
   if (std::strlen(name) >= sizeof(textureFileName)) {

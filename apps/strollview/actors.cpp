@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "apps/strollview/strollview.h"
 #include "demokit/viewport.h"
@@ -20,6 +19,7 @@
 #include "meshconv/modelconverter.h"
 #include "system/iface/soundrender.h"
 #include "system/system.h"
+#include "util/helpers.h"
 #include "util/nameobject.h"
 #include "util/tokenparser.h"
 
@@ -412,7 +412,7 @@ nxSprite3D* AddSprite(const char* templateName, const char* spriteName, nxSector
 // The application's hooks
 
 bool Strollview::PerformActorCommand(const char* command, const char* argument) {
-  const auto is = [command](const char* name) { return strcasecmp(command, name) == 0; };
+  const auto is = [command](const char* name) { return StrCaseCmp(command, name) == 0; };
   nxCamera* const camera = view->GetCamera();
   nxSector* const sector = camera->GetSector();
   const nxVec3 position = camera->GetOrigin();

@@ -1,7 +1,6 @@
 // The walk demo's own commands, offered every command line before the general commands.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "apps/strollview/actors.h"
 #include "apps/strollview/strollview.h"
@@ -18,13 +17,14 @@
 #include "system/iface/driver2d.h"
 #include "system/iface/soundrender.h"
 #include "system/system.h"
+#include "util/helpers.h"
 #include "util/tokenparser.h"
 
 namespace {
 
 const char* const kCoordFile = "coord";
 
-bool Is(const char* command, const char* name) { return strcasecmp(command, name) == 0; }
+bool Is(const char* command, const char* name) { return StrCaseCmp(command, name) == 0; }
 
 // The general commands that set the camera's orientation.
 bool TurnsCamera(const char* command) {

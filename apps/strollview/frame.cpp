@@ -2,7 +2,6 @@
 // fixed 25 ms steps, drawing, and one line of the running command script.
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/console.h"
@@ -23,6 +22,7 @@
 #include "system/inputevent.h"
 #include "system/keyboardinput.h"
 #include "system/system.h"
+#include "util/helpers.h"
 
 bool Strollview::MoveCamera(const nxVec3& move) {
   return nxWalker::MoveCamera(view->GetCamera(), move);
@@ -75,7 +75,7 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
       {"i_rotrightz", true, false, {0, 0, -1}, 0.2f, 0.4f},
   };
   for (const auto& m : kMoves) {
-    if (strcasecmp(name, m.name) != 0) continue;
+    if (StrCaseCmp(name, m.name) != 0) continue;
     if (map_mode) {
       // Six of the moves steer the map camera, the others do nothing while the map is shown.
       const struct {
@@ -86,7 +86,7 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
           {"i_rotleftc", &nxMapView::RotateLeft},  {"i_rotrightc", &nxMapView::RotateRight},
           {"i_rotleftx", &nxMapView::RotateLeftX}, {"i_rotrightx", &nxMapView::RotateRightX}};
       for (const auto& mm : kMapMoves)
-        if (map_view && strcasecmp(name, mm.name) == 0) (map_view->*mm.move)(speed, slow, fast);
+        if (map_view && StrCaseCmp(name, mm.name) == 0) (map_view->*mm.move)(speed, slow, fast);
       return true;
     }
     const float factor = speed * (slow ? (m.rotate ? 0.005f : 0.01f) : fast ? m.fast : m.normal);

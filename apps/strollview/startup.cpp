@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 #include "apps/strollview/strollview.h"
 
@@ -34,6 +33,7 @@
 #include "system/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 
 Strollview* StrollviewApp = nullptr;
 
@@ -131,16 +131,16 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
       {"-nocolldet", &Strollview::colldet, false, "Disabled collision detection system.\n"},
   };
   for (const auto& s : kSwitches)
-    if (strcasecmp(arg, s.name) == 0) {
+    if (StrCaseCmp(arg, s.name) == 0) {
       this->*s.field = s.value;
       if (s.message) SystemPrintf(MSG_INITIALIZATION, "%s", s.message);
       return true;
     }
-  if (strcasecmp(arg, "-bots") == 0) {
+  if (StrCaseCmp(arg, "-bots") == 0) {
     settings.bots = true;
     return true;
   }
-  if (strcasecmp(arg, "-exec") == 0) {
+  if (StrCaseCmp(arg, "-exec") == 0) {
     if (++i >= argc || !argv[i][0]) {
       SystemPrintf(MSG_FATAL_ERROR, "-exec needs the name of a script file!\n");
       return false;

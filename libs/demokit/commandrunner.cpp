@@ -1,7 +1,5 @@
 #include "demokit/commandrunner.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "engine/globals.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/systeminterface.h"
+#include "util/helpers.h"
 
 const char* const nxVersionText = "0.1";
 const char* const nxReleaseDateText = "14-Dec-2026";
@@ -213,10 +212,10 @@ int nxCommandRunner::SelectChoice(const char* argument, int current, const char*
                                   const int count) {
   if (!argument || count <= 0) return -1;
   current = BoundIndex(current, count);
-  if (strcasecmp(argument, "next") == 0) return (current + 1) % count;
-  if (strcasecmp(argument, "prev") == 0) return (current + count - 1) % count;
+  if (StrCaseCmp(argument, "next") == 0) return (current + 1) % count;
+  if (StrCaseCmp(argument, "prev") == 0) return (current + count - 1) % count;
   for (int i = 0; i < count; i++)
-    if (strcasecmp(argument, choices[i]) == 0) return i;
+    if (StrCaseCmp(argument, choices[i]) == 0) return i;
   nxEnginePrintf(NX_MSG_CONSOLE, "Expected one of the following:\n");
   for (int i = 0; i < count; i++)
     nxEnginePrintf(NX_MSG_CONSOLE, "    %s%s\n", choices[i], i == current ? " (current)" : "");
@@ -243,10 +242,10 @@ bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
   if (std::strcmp(argument, "0") == 0) return false;
   if (std::strcmp(argument, "1") == 0) return true;
   for (const char* word : {"yes", "true", "on"})
-    if (strcasecmp(argument, word) == 0) return true;
+    if (StrCaseCmp(argument, word) == 0) return true;
   for (const char* word : {"no", "false", "off"})
-    if (strcasecmp(argument, word) == 0) return false;
-  if (strcasecmp(argument, "toggle") == 0) return !current;
+    if (StrCaseCmp(argument, word) == 0) return false;
+  if (StrCaseCmp(argument, "toggle") == 0) return !current;
   nxEnginePrintf(NX_MSG_CONSOLE, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
   return false;
 }

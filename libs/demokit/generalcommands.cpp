@@ -1,6 +1,5 @@
 // The general commands every demo with a console understands, tried after the application's
 // extension hook in the order of the table below.
-#include <strings.h>
 
 #include <cmath>
 #include <cstring>
@@ -375,7 +374,7 @@ const nxGeneralCommand kCommands[] = {
 
 bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) {
   for (const nxGeneralCommand& c : kCommands) {
-    if (strcasecmp(command, c.name) != 0) continue;
+    if (StrCaseCmp(command, c.name) != 0) continue;
     const bool missing =
         ((c.needs & NEEDS_WORLD) && !world) || ((c.needs & NEEDS_CAMERA) && !camera) ||
         ((c.needs & NEEDS_DRIVER) && !driver) || ((c.needs & NEEDS_CONSOLE) && !console) ||

@@ -1,7 +1,5 @@
 #include "demokit/simpleconsole.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "system/iface/texturemanager.h"
 #include "system/systemcore.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -84,13 +83,13 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
   const char* const fontName = ConfigStr("CONFONT", "auto");
   const int64_t area = int64_t(width) * height;
   const int autoFont = area <= 64000 ? 6 : area <= 307200 ? 4 : 0;
-  if (strcasecmp(fontName, "auto") == 0) {
+  if (StrCaseCmp(fontName, "auto") == 0) {
     font = autoFont;
-  } else if (strcasecmp(fontName, "tiny") == 0) {
+  } else if (StrCaseCmp(fontName, "tiny") == 0) {
     font = 6;
-  } else if (strcasecmp(fontName, "courier") == 0) {
+  } else if (StrCaseCmp(fontName, "courier") == 0) {
     font = 4;
-  } else if (strcasecmp(fontName, "police") == 0) {
+  } else if (StrCaseCmp(fontName, "police") == 0) {
     font = 0;
   } else {
     SystemPrintf(MSG_FATAL_ERROR,

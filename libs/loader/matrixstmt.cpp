@@ -1,11 +1,11 @@
 // The matrix and vector notations shared by every MATRIX and V keyword.
-#include <strings.h>
 
 #include <cctype>
 
 #include "engine/globals.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ bool ParseRotations(char* data, nxMat3& matrix) {
 bool ParseMatrix(char* data, nxMat3& matrix) {
   matrix.Identity();
   char* const p = SkipBlanks(data ? data : const_cast<char*>(""));
-  if (strncasecmp(p, "IDENTITY", 8) == 0) return true;
-  if (strncasecmp(p, "ROT", 3) == 0) return ParseRotations(p, matrix);
+  if (StrNCaseCmp(p, "IDENTITY", 8) == 0) return true;
+  if (StrNCaseCmp(p, "ROT", 3) == 0) return ParseRotations(p, matrix);
 
   float values[9];
   int32_t count = 0;

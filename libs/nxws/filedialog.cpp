@@ -1,7 +1,5 @@
 #include "nxws/filedialog.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -56,7 +54,7 @@ bool AnyItem(nxListBoxItem*, void*) { return true; }
 
 // Listing order: by name, letter case aside, then byte by byte so that the order is total.
 bool ListedBefore(const std::string& a, const std::string& b) {
-  const int folded = strcasecmp(a.c_str(), b.c_str());
+  const int folded = StrCaseCmp(a.c_str(), b.c_str());
   return folded != 0 ? folded < 0 : a < b;
 }
 bool CollectItem(nxListBoxItem* const item, void* const list) {

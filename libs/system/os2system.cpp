@@ -4,8 +4,8 @@
 #include "system/inputevent.h"
 #include "system/platform.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 
-#include <strings.h>
 #include <cstdio>
 
 static const nxInterfaceEntry OS2SystemInterfaces[] = {
@@ -43,8 +43,8 @@ void nxOS2System::SetSystemDefaults() {
 }
 
 bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
-  const bool size = strcasecmp(argv[i], "-winsize") == 0;
-  const bool position = strcasecmp(argv[i], "-winpos") == 0;
+  const bool size = StrCaseCmp(argv[i], "-winsize") == 0;
+  const bool position = StrCaseCmp(argv[i], "-winpos") == 0;
   if (!size && !position) return nxSystemCore::ParseArg(argc, argv, i);
   if (++i < argc) {
     int a = 0, b = 0;

@@ -14,9 +14,9 @@
 #include "system/iface/soundrender.h"
 #include "geom/intrect.h"
 #include "util/cfgfile.h"
+#include "util/helpers.h"
 #include "util/message.h"
 
-#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -249,7 +249,7 @@ bool nxSystemCore::ParseArgsEarly(int argc, const char* const* argv) {
 }
 
 bool nxSystemCore::ParseArgEarly(int argc, const char* const* argv, int& i) {
-  if (strcasecmp(argv[i], "-driver") != 0) return true;
+  if (StrCaseCmp(argv[i], "-driver") != 0) return true;
   i++;
   if (i >= argc) return true;
   char name[sizeof(SystemDriverClassOverride)];
@@ -332,27 +332,27 @@ bool nxSystemCore::ParseArgs(int argc, const char* const* argv) {
 
 bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   const char* const arg = argv[i];
-  if (strcasecmp(arg, "-help") == 0) {
+  if (StrCaseCmp(arg, "-help") == 0) {
     Help();
     std::fflush(stdout);
     std::exit(0);
   }
-  if (strcasecmp(arg, "-mode") == 0) {
+  if (StrCaseCmp(arg, "-mode") == 0) {
     if (++i < argc && !SetMode(argv[i])) return Refuse();
     return true;
   }
-  if (strcasecmp(arg, "-depth") == 0) {
+  if (StrCaseCmp(arg, "-depth") == 0) {
     if (++i < argc && !SetDepth(argv[i])) return Refuse();
     return true;
   }
-  if (strcasecmp(arg, "-driver") == 0) {
+  if (StrCaseCmp(arg, "-driver") == 0) {
     i++;  // the value was taken by ParseArgEarly
     return true;
   }
   if (arg[0] != '-') return true;  // program arguments are the subclasses' business
 
   const nxOptionEntry* entry = OptionList;
-  while (entry && strcasecmp(entry->name, arg + 1) != 0) entry = entry->next;
+  while (entry && StrCaseCmp(entry->name, arg + 1) != 0) entry = entry->next;
   if (!entry) {
     SystemPrintf(MSG_FATAL_ERROR,
                  "Unknown commandline parameter '%s'!\n"

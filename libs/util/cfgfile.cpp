@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -419,8 +418,8 @@ float nxConfigFile::GetFloat(const char* section, const char* key, float default
 bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultValue) const {
   const char* const text = GetStr(section, key, nullptr);
   if (!text) return defaultValue;
-  return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 ||
-         strcasecmp(text, "on") == 0;
+  return StrCaseCmp(text, "yes") == 0 || StrCaseCmp(text, "true") == 0 ||
+         StrCaseCmp(text, "on") == 0;
 }
 
 bool nxConfigFile::SectionExists(const char* section) const {

@@ -1,5 +1,6 @@
 #include "util/helpers.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,3 +134,14 @@ int RandomRange(int a, int b) {
   const int64_t span = int64_t(high) - low + 1;
   return static_cast<int>(low + std::rand() % span);
 }
+
+int StrNCaseCmp(const char* const a, const char* const b, const size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y || x == 0) return x - y;
+  }
+  return 0;
+}
+
+int StrCaseCmp(const char* const a, const char* const b) { return StrNCaseCmp(a, b, SIZE_MAX); }

@@ -36,6 +36,11 @@ char* StrNew(const char* text);
 // null when length is 0.
 char* StrNew(const char* data, size_t length);
 
+// Compare texts as strcmp does, ignoring the case of ASCII letters; StrNCaseCmp looks at no
+// more than the first length characters.
+int StrCaseCmp(const char* a, const char* b);
+int StrNCaseCmp(const char* a, const char* b, size_t length);
+
 // A random integer between a and b inclusive, bounds in either order, from rand().
 int RandomRange(int a, int b);
 

@@ -1,5 +1,6 @@
 #include "util/tokenparser.h"
 
+#include "util/helpers.h"
 #include "util/message.h"
 
 #include <cctype>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 namespace {
 
@@ -83,7 +83,7 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
   const nxTokenEntry* row = table;
   for (; row->id != 0; row++)
     if ((!row->keyword[0] || tolower(static_cast<unsigned char>(row->keyword[0])) == first) &&
-        strncasecmp(p, row->keyword, strlen(row->keyword)) == 0)
+        StrNCaseCmp(p, row->keyword, strlen(row->keyword)) == 0)
       break;
   if (row->id == 0) {
     char* end = p;
@@ -240,7 +240,7 @@ bool ScanYesNo(ScanArgs& args, char conversion, const char** text) {
   while (IsWordChar(t[length])) length++;
   *out = 0;
   for (const char* word : {"yes", "true", "on", "1"})
-    if (strncasecmp(t, word, length) == 0) *out = 1;
+    if (StrNCaseCmp(t, word, length) == 0) *out = 1;
   *text = SkipScanBlanks(t + length);
   return true;
 }

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "system/iface/os2windowcallback.h"
 #include "system/iface/systeminterface.h"
 #include "texture.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -331,9 +331,9 @@ nxResult nxSoftDriver2D::SetFontID(const int font) {
 nxResult nxSoftDriver2D::PerformExtension(const char* command) {
   if (!command || !canvas_) return NX_E_FAIL;
   bool on;
-  if (strcasecmp(command, "fullscreen") == 0) on = !canvas_->IsFullScreen();
-  else if (strcasecmp(command, "fullscreen on") == 0) on = true;
-  else if (strcasecmp(command, "fullscreen off") == 0) on = false;
+  if (StrCaseCmp(command, "fullscreen") == 0) on = !canvas_->IsFullScreen();
+  else if (StrCaseCmp(command, "fullscreen on") == 0) on = true;
+  else if (StrCaseCmp(command, "fullscreen off") == 0) on = false;
   else return NX_E_FAIL;
   return canvas_->SetFullScreen(on) ? NX_OK : NX_E_FAIL;
 }

@@ -206,4 +206,27 @@ TEST(RandomRange, StaysInsideEitherOrder) {
   (void)wide;
 }
 
+TEST(StrCaseCmp, OrdersAsStrcmpWithoutTheCaseOfLetters) {
+  const struct {
+    const char *a, *b;
+    size_t length;  // for StrNCaseCmp
+    int sign, prefixSign;
+  } cases[] = {
+      {"-EXEC", "-exec", 5, 0, 0},
+      {"Yes", "yes!", 3, -1, 0},
+      {"abc", "ABD", 2, -1, 0},
+      {"b", "A", 1, 1, 1},
+      {"", "", 4, 0, 0},
+      {"[", "a", 1, -1, -1},      // '[' lies between 'Z' and 'a': letters compare as lower case
+      {"\xE9", "\xC9", 1, 1, 1},  // bytes beyond ASCII as unsigned, unchanged
+      {"ROT x", "rotate", 3, -1, 0},
+  };
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.sign, sign(StrCaseCmp(c.a, c.b))) << c.a << " " << c.b;
+    EXPECT_EQ(-c.sign, sign(StrCaseCmp(c.b, c.a))) << c.a << " " << c.b;
+    EXPECT_EQ(c.prefixSign, sign(StrNCaseCmp(c.a, c.b, c.length))) << c.a << " " << c.b;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "roomsmith/model/editordocument.h"
 
-#include <strings.h>
-
 #include <cerrno>
 
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "system/system.h"
 #include "system/systemcore.h"
 #include "util/atomicfile.h"
+#include "util/helpers.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -103,7 +102,7 @@ bool ReadTextureFile(nxWorld* loaded, const char* name, std::string& data) {
 std::vector<std::string> StatementNames(const nxTextureStatements& list, bool others) {
   std::vector<std::string> names;
   for (const std::string& entry : list) {
-    if (others && strncasecmp(entry.c_str(), "TEXTURE", 7) != 0) continue;
+    if (others && StrNCaseCmp(entry.c_str(), "TEXTURE", 7) != 0) continue;
     const size_t open = entry.find('\''), close = entry.find('\'', open + 1);
     if (open == std::string::npos || close == std::string::npos) continue;
     names.push_back(entry.substr(open + 1, close - open - 1));
@@ -130,7 +129,7 @@ bool ModelMember(const char* fileName, std::string& member, std::string& text) {
     std::string data;
     if (!ReadMember(&archive, name.c_str(), data)) continue;
     const size_t start = data.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos && strncasecmp(data.c_str() + start, "WORLD", 5) == 0) {
+    if (start != std::string::npos && StrNCaseCmp(data.c_str() + start, "WORLD", 5) == 0) {
       member = name;
       text.swap(data);
       return true;
@@ -154,7 +153,7 @@ bool IsPlainWorldFile(const char* fileName) {
     if (*p != ';') break;
     while (*p && *p != '\n') p++;
   }
-  return strncasecmp(p, "WORLD", 5) == 0;
+  return StrNCaseCmp(p, "WORLD", 5) == 0;
 }
 
 // The world text of a level archive (or of the model saved into one) or a plain world file.
@@ -517,7 +516,7 @@ void nxEditorDocument::CollectTextures(nxTextureStatements& list, bool world) {
   }
   for (size_t i = 0; i < list.size(); i++)
     for (size_t j = list.size() - 1; j > i; j--)
-      if (strcasecmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
+      if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
 }
 
 bool nxEditorDocument::SaveText(bool world, std::string& text) {
@@ -574,7 +573,7 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
     const std::string name = StatementNames({list[i]}, false)[0];
     bool known = false;
     for (const std::string& k : keptNames)
-      known = known || strcasecmp(k.c_str(), name.c_str()) == 0;
+      known = known || StrCaseCmp(k.c_str(), name.c_str()) == 0;
     if (known) continue;
     // A texture name the reader would cut or misread stops the save.
     if (!nxEditorNameWritable(name.c_str())) {
