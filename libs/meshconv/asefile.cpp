@@ -107,7 +107,7 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
     return read;
   };
 
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     const char* p = conv.inputLine.c_str();
     first.clear();
     previous.clear();

@@ -168,7 +168,7 @@ int nxConverterConsole::Run() {
     }
     case 'H': HelpList(); break;
     case 'I': RecentChanges(); break;
-    case 'N': conv.RECOMPUTE_NORMALS(); break;
+    case 'N': conv.RecomputeNormals(); break;
     case 'Q': conv.Log("\nINTERACT - Normal end of execution.\n"); return 1;
     case 'R':
       conv.FlipAllNormals();
@@ -190,7 +190,7 @@ int nxConverterConsole::Run() {
       }
       for (int c = 0; c < 3; c++)
         for (int i = 0; i < conv.numPoints; i++) conv.pointXYZ[c][i] *= scale[c];
-      conv.RECOMPUTE_NORMALS();
+      conv.RecomputeNormals();
       break;
     }
     case 'U':

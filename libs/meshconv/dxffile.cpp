@@ -51,16 +51,16 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
     int corners[4];
     for (int k = 0; k < order; k++) {
       bool duplicate;
-      corners[k] = conv.ADD_POINT(face.corner[k], &duplicate);
+      corners[k] = conv.FindOrAddPoint(face.corner[k], &duplicate);
       if (duplicate) conv.numDupPoints++;
     }
     conv.AddFace(corners, order);
   };
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     const char* p = SkipSpace(conv.inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
-    if (!conv.READ_LINE(input)) break;
+    if (!conv.ReadLine(input)) break;
     if (code == 0) {
       endFace();
       const char* name = SkipSpace(conv.inputLine.c_str());
@@ -83,17 +83,17 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
       }
       continue;
     }
-    if (c == 0 && digit == 0 && conv.numLines > 0) conv.ADD_LINE_ITEM(-1, -1);
+    if (c == 0 && digit == 0 && conv.numLines > 0) conv.AddLineItem(-1, -1);
     if (read == kNumber) xyz[c] = value;
     if (c == 2) {
       bool duplicate;
-      const int index = conv.ADD_POINT(xyz, &duplicate);
+      const int index = conv.FindOrAddPoint(xyz, &duplicate);
       if (duplicate) conv.numDupPoints++;
-      conv.ADD_LINE_ITEM(index, 0);
+      conv.AddLineItem(index, 0);
     }
   }
   endFace();
-  if (conv.numLines > 0) conv.ADD_LINE_ITEM(-1, -1);
+  if (conv.numLines > 0) conv.AddLineItem(-1, -1);
   return 1;
 }
 

@@ -51,7 +51,7 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
     return 0;
   };
 
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     const char* p = conv.inputLine.c_str();
     if (header) {
       header = false;
@@ -140,9 +140,9 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (word == "vertices") {
           const int from = ReadLineInt(p);
           const int to = ReadLineInt(p);
-          conv.ADD_LINE_ITEM(from, 0);
-          conv.ADD_LINE_ITEM(to, 0);
-          conv.ADD_LINE_ITEM(-1, -1);
+          conv.AddLineItem(from, 0);
+          conv.AddLineItem(to, 0);
+          conv.AddLineItem(-1, -1);
         } else if (!label && !open && !close) {
           return fatal("EDGES: Bad data %s\n", word);
         }
@@ -155,11 +155,11 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
           float xyz[3];
           ReadFloats(p, xyz, 3);
           bool duplicate;
-          const int index = conv.ADD_POINT(xyz, &duplicate);
+          const int index = conv.FindOrAddPoint(xyz, &duplicate);
           if (duplicate) conv.numDupPoints++;
-          conv.ADD_LINE_ITEM(index, 0);
+          conv.AddLineItem(index, 0);
         } else if (close) {
-          conv.ADD_LINE_ITEM(-1, 0);
+          conv.AddLineItem(-1, 0);
         } else if (!label && !open) {
           return fatal("CONTROLPOINTS: Bad data %s\n", word);
         }
@@ -170,7 +170,7 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
       if (skipLine) break;
     }
   }
-  conv.END_LINE_MATERIALS();
+  conv.EndLineMaterials();
   return 1;
 }
 

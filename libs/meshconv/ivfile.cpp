@@ -39,7 +39,7 @@ struct IvReadState {
 
 }  // namespace
 
-void nxModelConverter::END_LINE_MATERIALS() {
+void nxModelConverter::EndLineMaterials() {
   for (int i = 0; i < numLines; i++) {
     if (lineIndex[i] == -1) lineMaterial[i] = -1;
     else if (lineMaterial[i] == -1) lineMaterial[i] = 0;
@@ -80,7 +80,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
     return conv.FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
   };
 
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     // Commas are blanks, and each bracket becomes a word of its own.
     line.clear();
     for (const char c : conv.inputLine) {
@@ -264,7 +264,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           } else if (isInt) {
             int point = -1;
             if (value != -1 && !fit(value, &point)) return 0;
-            conv.ADD_LINE_ITEM(point, 0);
+            conv.AddLineItem(point, 0);
           } else if (!bracket) {
             conv.numBad++;
           }
@@ -392,7 +392,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
       if (skipLine) break;
     }
   }
-  conv.END_LINE_MATERIALS();
+  conv.EndLineMaterials();
   return 1;
 }
 

@@ -124,7 +124,7 @@ int nxModelConverter::DATA_READ() {
     frameSet = nullptr;
     return 0;
   }
-  INDEX_CHECK();
+  CheckIndices();
   SET_VERTEX_NORMAL();
   SET_POINT_NORMAL();
   AVE_FACE_NORMAL();
@@ -183,7 +183,7 @@ void nxModelConverter::DATA_REPORT() {
   Log("  Objects                    %d\n", numObjects);
 }
 
-void nxModelConverter::INDEX_CHECK() {
+void nxModelConverter::CheckIndices() {
   std::vector<bool> keep(size_t(numFaces), true);
   int removed = 0;
   for (int f = 0; f < numFaces; f++) {

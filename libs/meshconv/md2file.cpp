@@ -142,7 +142,7 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
 
   // The file is sound: from here on the members change.
   conv.numTextures =
-      h[kNumSkins] < nxModelConverter::MAX_TEXTURES ? h[kNumSkins] : nxModelConverter::MAX_TEXTURES;
+      h[kNumSkins] < nxModelConverter::kMaxTextures ? h[kNumSkins] : nxModelConverter::kMaxTextures;
   conv.numObjects = h[kNumFrames];
   memset(conv.textureName, 0, sizeof conv.textureName);
   for (int s = 0; s < conv.numTextures; s++)

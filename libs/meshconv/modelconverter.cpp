@@ -35,7 +35,7 @@ nxModelConverter::nxModelConverter()
   objectName[0] = 0;
   materialName[0] = 0;
   tempName[0] = 0;
-  for (int t = 0; t < MAX_TEXTURES; t++) textureName[t][0] = 0;
+  for (int t = 0; t < kMaxTextures; t++) textureName[t][0] = 0;
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
   for (int c = 0; c < 3; c++) origin[c] = pivot[c] = 0;
@@ -47,7 +47,7 @@ int nxModelConverter::SelectFrame(int index) {
   if (!frameSet) return 0;
   const int last = frameSet->SelectFrame(index);
   // The normals read or made for other coordinates do not fit the frame's.
-  if (last >= 0) RECOMPUTE_NORMALS();
+  if (last >= 0) RecomputeNormals();
   return last;
 }
 
@@ -83,7 +83,7 @@ void nxModelConverter::ClearModel() {
 
 void nxModelConverter::DATA_INIT() {
   ClearModel();
-  for (int t = 0; t < MAX_TEXTURES; t++) strcpy(textureName[t], "null");
+  for (int t = 0; t < kMaxTextures; t++) strcpy(textureName[t], "null");
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++) transform[r][c] = r == c ? 1.0f : 0.0f;
   numTextures = 0;
@@ -185,7 +185,7 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
   for (int c = 0; c < 3; c++) faceNormal[c].resize(size_t(kept));
 }
 
-void nxModelConverter::RECOMPUTE_NORMALS() {
+void nxModelConverter::RecomputeNormals() {
   for (int f = 0; f < numFaces; f++) {
     for (int c = 0; c < 3; c++) {
       faceNormal[c][f] = 0;
@@ -215,7 +215,7 @@ void nxModelConverter::Log(const char* format, ...) {
   va_end(args);
 }
 
-bool nxModelConverter::READ_LINE(FILE* input) {
+bool nxModelConverter::ReadLine(FILE* input) {
   int c = getc_unlocked(input);
   if (c == EOF) return false;
   numTextLines++;
@@ -226,7 +226,7 @@ bool nxModelConverter::READ_LINE(FILE* input) {
 }
 
 const char* nxModelConverter::NextDataLine(FILE* const input) {
-  while (READ_LINE(input)) {
+  while (ReadLine(input)) {
     const char* const p = nxmeshtext::SkipSpace(inputLine.c_str());
     if (!*p) continue;
     if (*p != '#' && *p != '$') return p;
@@ -292,7 +292,7 @@ int nxModelConverter::BLANK_AROUND_CHAR(int* position, int* length, char* line, 
   return 1;
 }
 
-int nxModelConverter::ADD_POINT(const float* xyz, bool* duplicate) {
+int nxModelConverter::FindOrAddPoint(const float* xyz, bool* duplicate) {
   *duplicate = false;
   if (numPoints < 1000) {
     const int found = FIND_POINT(pointXYZ, 3, numPoints, xyz);
@@ -304,7 +304,7 @@ int nxModelConverter::ADD_POINT(const float* xyz, bool* duplicate) {
   return AddPoint(xyz[0], xyz[1], xyz[2]);
 }
 
-void nxModelConverter::ADD_LINE_ITEM(int index, int material) {
+void nxModelConverter::AddLineItem(int index, int material) {
   lineIndex.push_back(index);
   lineMaterial.push_back(material);
   numLines++;

@@ -84,8 +84,8 @@ class nxFaceOrders {
 
 class nxModelConverter {
  public:
-  static constexpr int MAX_TEXTURES = 5;
-  static constexpr int NAME_SIZE = 81;  // 80 characters and the zero
+  static constexpr int kMaxTextures = 5;
+  static constexpr int kNameSize = 81;  // 80 characters and the zero
 
   nxModelConverter();
   virtual ~nxModelConverter();
@@ -110,7 +110,7 @@ class nxModelConverter {
   int DATA_READ();
   int DATA_WRITE();
   void DATA_REPORT();
-  void INDEX_CHECK();
+  void CheckIndices();
   void SET_VERTEX_NORMAL();
   void SET_POINT_NORMAL();
   void AVE_FACE_NORMAL();
@@ -155,7 +155,7 @@ class nxModelConverter {
   // entered bound is refused.
   int FACE_SUBSET(FILE* commands = stdin);
   // Clears the face and face-vertex normals and computes them again with the point normals.
-  void RECOMPUTE_NORMALS();
+  void RecomputeNormals();
 
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
@@ -165,11 +165,11 @@ class nxModelConverter {
   static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
   // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
   // reused (*duplicate set), otherwise a new point is added.
-  int ADD_POINT(const float* xyz, bool* duplicate);
+  int FindOrAddPoint(const float* xyz, bool* duplicate);
   // Appends a line item.
-  void ADD_LINE_ITEM(int index, int material);
+  void AddLineItem(int index, int material);
   // At the end of a hierarchical read: end markers get material -1, the other items at least 0.
-  void END_LINE_MATERIALS();
+  void EndLineMaterials();
 
   // The model grows through these. A new point is at the origin with the default colour, no
   // normal and no texture place; a new face has no corners, no normal, flags 6, object -1 and
@@ -189,7 +189,7 @@ class nxModelConverter {
 
   // Reads the next whole line of a text file into inputLine, without its line end (a CR before
   // it goes too). False at the end of the file.
-  bool READ_LINE(FILE* input);
+  bool ReadLine(FILE* input);
   // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
   // numComments): its first character that is not a blank, or null at the end of the file.
   const char* NextDataLine(FILE* input);
@@ -222,10 +222,10 @@ class nxModelConverter {
   std::vector<int> lineIndex;
   std::vector<int> lineMaterial;
   std::vector<int> pointRemap;
-  char materialName[NAME_SIZE];
+  char materialName[kNameSize];
   int maxFaceOrder;
   std::vector<float> normalList[3];
-  char textureName[MAX_TEXTURES][NAME_SIZE];
+  char textureName[kMaxTextures][kNameSize];
   float transform[4][4];
   nxCornerValues<float> vertexNormal[3];
   nxCornerValues<float> vertexRGB[3];
@@ -240,14 +240,14 @@ class nxModelConverter {
   int numObjects;
   int numTextures;
   int numTextLines;
-  char objectName[NAME_SIZE];
+  char objectName[kNameSize];
   int reverseNormals;
   int byteSwap;
   int dumpOnLoad;  // 1: a successful load writes the text dump (0 after the constructor)
   float origin[3];
   float pivot[3];
   std::vector<float> materialRGB[3];
-  char tempName[NAME_SIZE];
+  char tempName[kNameSize];
   nxModelFrameSet* frameSet;  // owned
 
  private:

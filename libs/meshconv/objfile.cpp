@@ -160,10 +160,10 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
         if (!conv.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
-        conv.ADD_LINE_ITEM(point, 0);
+        conv.AddLineItem(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }
-      conv.ADD_LINE_ITEM(-1, -1);
+      conv.AddLineItem(-1, -1);
     } else {
       bool known = false;
       for (const char* skipped : kSkipped) {

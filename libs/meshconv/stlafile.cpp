@@ -59,7 +59,7 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   }
   std::string word;
   std::vector<int> corners;
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     const char* p = SkipSpace(conv.inputLine.c_str());
     if (!*p || *p == '#' || *p == '!' || *p == '$') continue;
     const char* end = WordEnd(p);
@@ -73,15 +73,15 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
       float normal[3] = {0, 0, 0};
       if (!ReadTriple(end, normal, &conv.numBad)) conv.numBad++;  // "normal" is the word skipped
       corners.clear();
-      bool more = conv.READ_LINE(input);  // the loop line
-      while (more && (more = conv.READ_LINE(input))) {
+      bool more = conv.ReadLine(input);  // the loop line
+      while (more && (more = conv.ReadLine(input))) {
         float xyz[3];
         if (!ReadTriple(conv.inputLine.c_str(), xyz, &conv.numBad)) break;
         bool duplicate;
-        corners.push_back(conv.ADD_POINT(xyz, &duplicate));
+        corners.push_back(conv.FindOrAddPoint(xyz, &duplicate));
         if (duplicate) conv.numDupPoints++;
       }
-      if (more) more = conv.READ_LINE(input);  // the facet end
+      if (more) more = conv.ReadLine(input);  // the facet end
       const int f = conv.AddFace(corners.data(), int(corners.size()));
       for (int c = 0; c < 3; c++) {
         conv.faceNormal[c][f] = normal[c];

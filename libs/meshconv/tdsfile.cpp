@@ -430,7 +430,7 @@ bool TdsReader::FaceListPart(uint32_t tag, size_t start, size_t end) {
 bool TdsReader::Material(uint32_t tag, size_t start, size_t end) {
   if (tag != kMaterialName) return false;
   size_t pos = start + kHeader;
-  const std::string name = Name(pos, end).substr(0, nxModelConverter::NAME_SIZE - 1);
+  const std::string name = Name(pos, end).substr(0, nxModelConverter::kNameSize - 1);
   if (name.empty()) {
     strcpy(conv.tempName, "Default_name");
     if (conv.debug == 1) conv.Log("      No material name found.\n");
@@ -594,47 +594,47 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
       triangles.push_back(f);
       triangles.push_back(k + 1);
     }
-  const uint32_t L = uint32_t(strnlen(conv.objectName, kObjectNameKept));
-  const uint32_t P = uint32_t(conv.numPoints);
-  const uint32_t F = uint32_t(triangles.size() / 2);
-  if (P > 0xFFFF || F > 0xFFFF) {
+  const uint32_t nameLength = uint32_t(strnlen(conv.objectName, kObjectNameKept));
+  const uint32_t pointCount = uint32_t(conv.numPoints);
+  const uint32_t triangleCount = uint32_t(triangles.size() / 2);
+  if (pointCount > 0xFFFF || triangleCount > 0xFFFF) {
     conv.Log("\nTDS_WRITE - Error!\n");
     conv.Log(
         "  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
-        P, F);
+        pointCount, triangleCount);
     return 0;
   }
   float angle, axis[3], scale[3];
   RotationOf(conv.transform, &angle, axis, scale);
   TdsWriter w;
-  w.Chunk(kMain, 2 * L + 12 * P + 12 * F + 345);
+  w.Chunk(kMain, 2 * nameLength + 12 * pointCount + 12 * triangleCount + 345);
   w.Chunk(kVersion, 10);
   w.U32(3);
-  w.Chunk(kEditor, L + 12 * P + 12 * F + 115);
+  w.Chunk(kEditor, nameLength + 12 * pointCount + 12 * triangleCount + 115);
   w.Chunk(kMeshVersion, 10);
   w.U32(3);
   w.Chunk(0x0100, 10);
   w.Float(1.0f);
-  w.Chunk(kNamedObject, L + 12 * P + 12 * F + 89);
-  w.Text(conv.objectName, L);
-  w.Chunk(kTrimesh, 12 * P + 12 * F + 82);
-  w.Chunk(kPointArray, 12 * P + 8);
-  w.U16(P);
+  w.Chunk(kNamedObject, nameLength + 12 * pointCount + 12 * triangleCount + 89);
+  w.Text(conv.objectName, nameLength);
+  w.Chunk(kTrimesh, 12 * pointCount + 12 * triangleCount + 82);
+  w.Chunk(kPointArray, 12 * pointCount + 8);
+  w.U16(pointCount);
   for (int i = 0; i < conv.numPoints; i++)
     for (int k = 0; k < 3; k++) w.Float(conv.pointXYZ[k][i]);
   w.Chunk(kMeshMatrix, 54);
   for (int r = 0; r < 4; r++)
     for (int k = 0; k < 3; k++) w.Float(conv.transform[r][k]);
-  w.Chunk(kFaceArray, 12 * F + 14);
-  w.U16(F);
+  w.Chunk(kFaceArray, 12 * triangleCount + 14);
+  w.U16(triangleCount);
   for (size_t t = 0; t < triangles.size(); t += 2) {
     const int f = triangles[t], k = triangles[t + 1];
     for (int j : {0, k, k + 1}) w.U16(uint32_t(conv.faceVertex[j][f]) & 0xFFFF);
     w.U16(uint32_t(conv.faceFlags[f]) & 0xFFFF);
   }
-  w.Chunk(kSmoothGroup, 4 * F + 6);
+  w.Chunk(kSmoothGroup, 4 * triangleCount + 6);
   for (size_t t = 0; t < triangles.size(); t += 2) w.U32(uint32_t(conv.faceSmooth[triangles[t]]));
-  w.Chunk(kKeyframer, L + 214);
+  w.Chunk(kKeyframer, nameLength + 214);
   w.Chunk(0xB00A, 21);
   w.U16(5);
   w.Text("MAXSCENE", 8);
@@ -645,11 +645,11 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   w.U32(100);
   w.Chunk(0xB009, 10);
   w.U32(0);
-  w.Chunk(kObjectNode, L + 163);
+  w.Chunk(kObjectNode, nameLength + 163);
   w.Chunk(0xB030, 8);
   w.U16(0);
-  w.Chunk(0xB010, L + 13);
-  w.Text(conv.objectName, L);
+  w.Chunk(0xB010, nameLength + 13);
+  w.Text(conv.objectName, nameLength);
   w.U16(0x4000);
   w.U16(0);
   w.U16(0xFFFF);

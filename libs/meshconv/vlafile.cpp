@@ -24,7 +24,7 @@ int VlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   std::string word;
   // The reader keeps its own counts: the shared ones stay as they were.
   const int textLines = conv.numTextLines, bad = conv.numBad;
-  while (conv.READ_LINE(input)) {
+  while (conv.ReadLine(input)) {
     lines++;
     const char* p = SkipSpace(conv.inputLine.c_str());
     if (!*p || *p == ';') continue;
@@ -39,17 +39,17 @@ int VlaFormat::Read(nxModelConverter& conv, FILE* input) const {
       conv.numBad = bad;
       return 0;
     }
-    if ((word[0] == 'P' || word[0] == 'p') && conv.numLines >= 1) conv.ADD_LINE_ITEM(-1, -1);
+    if ((word[0] == 'P' || word[0] == 'p') && conv.numLines >= 1) conv.AddLineItem(-1, -1);
     float xyz[3];
     for (float& v : xyz) ReadFloat(end, &v);
     bool duplicate;
-    const int index = conv.ADD_POINT(xyz, &duplicate);
+    const int index = conv.FindOrAddPoint(xyz, &duplicate);
     if (duplicate) duplicates++;
-    conv.ADD_LINE_ITEM(index, 0);
+    conv.AddLineItem(index, 0);
   }
   conv.numTextLines = textLines;
   conv.numBad = bad;
-  if (conv.numLines >= 1) conv.ADD_LINE_ITEM(-1, -1);
+  if (conv.numLines >= 1) conv.AddLineItem(-1, -1);
   conv.Log("\nVLA_READ - Input file statistics:\n");
   conv.Log("  %d lines of text;\n", lines);
   conv.Log("  %d faces;\n", conv.numFaces);

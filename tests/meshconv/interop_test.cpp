@@ -135,8 +135,7 @@ TEST_F(InteropTest, TdsWrittenHereIsReadAlike) {
   EXPECT_EQ(InfoCount(info, "Vertices:"), 8) << info;
   EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
   EXPECT_EQ(AssimpTriangles("here.3ds", true), Triangles(*l.conv));
-  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true),
-            OrientedTriangles(*l.conv));
+  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true), OrientedTriangles(*l.conv));
 }
 
 TEST_F(InteropTest, TdsExportedByAssimpIsReadHereWhateverTheNameLength) {
@@ -408,8 +407,8 @@ TEST_F(InteropTest, TdsTurnedByItsNodeStaysInPlaceWrittenAgain) {
                         Chunk(0xB020, TrackKey({t[0], t[1], t[2]})) +
                         Chunk(0xB021, TrackKey({-2.0943951f, axis, axis, axis})) +
                         Chunk(0xB022, TrackKey({1, 1, 1})));
-  Scratch.Write("turned.3ds", TdsFile(TdsObject("tetra", world, kTetraFaces, Chunk(0x4160, matrix)),
-                                      keyframer));
+  Scratch.Write("turned.3ds",
+                TdsFile(TdsObject("tetra", world, kTetraFaces, Chunk(0x4160, matrix)), keyframer));
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   ASSERT_EQ(c->LoadModel("turned.3ds"), 1) << ReadLog(Scratch);
   Assimp("export turned.3ds assimp_out.obj");

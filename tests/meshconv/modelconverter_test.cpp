@@ -14,7 +14,7 @@ TEST(ModelConverterTest, DataInitGivesEveryResetValue) {
   c->AddPoint(1, 2, 3);
   const int corners[2] = {0, 0};
   c->AddFace(corners, 2);
-  c->ADD_LINE_ITEM(0, 0);
+  c->AddLineItem(0, 0);
   c->transform[3][3] = 0;
   c->DATA_INIT();
   EXPECT_STREQ(c->objectName, "MORPHEX");

@@ -49,8 +49,7 @@ inline std::vector<std::vector<int>> Faces(const nxModelConverter& c) {
   std::vector<std::vector<int>> faces;
   for (int f = 0; f < c.numFaces; f++) {
     faces.emplace_back();
-    for (int j = 0; j < c.faceOrder[f]; j++)
-      faces.back().push_back(c.faceVertex[j][f]);
+    for (int j = 0; j < c.faceOrder[f]; j++) faces.back().push_back(c.faceVertex[j][f]);
   }
   return faces;
 }

@@ -50,7 +50,7 @@ TEST_F(TxtDumpTest, PointsLinesAndFacesInTheirLayout) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
   c->AddPoint(1.5f, 0, 0);
-  for (const int item : {1, 2, -1, 3, 4, -1}) c->ADD_LINE_ITEM(item, item);
+  for (const int item : {1, 2, -1, 3, 4, -1}) c->AddLineItem(item, item);
   c->BeginFace();  // a face without corners keeps its number and its empty line
   c->BeginFace();
   c->AddCorner(0);
@@ -70,7 +70,7 @@ TEST_F(TxtDumpTest, PointsLinesAndFacesInTheirLayout) {
 TEST_F(TxtDumpTest, LineItemsBreakAfterTenValues) {
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
-  for (int i = 0; i < 25; i++) c->ADD_LINE_ITEM(i, 0);
+  for (int i = 0; i < 25; i++) c->AddLineItem(i, 0);
   int logged;
   const std::string text = Dump(*c, &logged);
   EXPECT_NE(text.find("\n 0 1 2 3 4 5 6 7 8 9\n 10 11 12 13 14 15 16 17 18 19\n 20 21 22 23 24\n"),
