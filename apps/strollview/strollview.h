@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "apps/strollview/keybind.h"
+#include "apps/strollview/keybindings.h"
 #include "apps/strollview/settings.h"
 #include "apps/strollview/walker.h"
 #include "geom/vector3.h"

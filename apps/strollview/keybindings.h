@@ -1,6 +1,6 @@
 // Key bindings: a key with its modifiers performs a command line of the command processor.
-#ifndef NX_APPS_STROLLVIEW_KEYBIND_H
-#define NX_APPS_STROLLVIEW_KEYBIND_H
+#ifndef NX_APPS_STROLLVIEW_KEYBINDINGS_H
+#define NX_APPS_STROLLVIEW_KEYBINDINGS_H
 
 // One key binding: a key with its modifiers and the command line it performs.
 struct nxKeyBinding {

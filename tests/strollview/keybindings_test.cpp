@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/strollview/keybind.h"
+#include "apps/strollview/keybindings.h"
 #include "demokit/commandrunner.h"
 #include "system/inputevent.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "apps/strollview/keybind.h"
+#include "apps/strollview/keybindings.h"
 
 #include "demokit/commandrunner.h"
 #include "system/inputevent.h"
