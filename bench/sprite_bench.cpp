@@ -52,7 +52,8 @@ void FillSheet(nxSpriteTemplate& t, const int w, const int h, const float size) 
 class Program : public nxOS2System {};
 
 void DrawSprites(benchmark::State& state) {
-  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+  // NX_COM set beforehand names another build's plug-ins (the driver before a change).
+  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 0);
   Program* const program = new Program();
   nxWorld* const world = new nxWorld();
   const char* argv[] = {"bench", "-mode", "640x480", "-depth", "32", "-headless"};

@@ -28,6 +28,8 @@ const int kWholeRow = 1 << 16;
 // How far (in 1 / 65536 texels) the ends of a run over a lit surface may fall outside it and be
 // moved in.
 const int64_t kEdgeTexels = 1024;
+// Pixels of an FX polygon's row between exact perspective steps.
+const int kFXRun = 16;
 // Spans up to this long fetch the next row's pixels ahead.
 const int kFetchAhead = 128;
 // Depth that changes along a row by no more than this share of itself leaves the texel
@@ -368,6 +370,13 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   };
   if (plain) blocks(std::true_type());
   else blocks(std::false_type());
+}
+
+// Whether every row of the triangle is shorter than `most` pixels: no row is more than a pixel
+// longer than the triangle is wide.
+bool SmallTriangle(const float* xs, const int most) {
+  const float lo = std::min({xs[0], xs[1], xs[2]}), hi = std::max({xs[0], xs[1], xs[2]});
+  return hi - lo <= static_cast<float>(most - 2);
 }
 
 }  // namespace
@@ -881,6 +890,165 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
 }
 
+struct nxSoftRasterizer::SmallCopy {
+  Plane iz, uz, vz;  // as a Span's
+  const void* texels;
+  const uint8_t* hidden;
+  uint32_t uMask, vMask;
+  int shift;
+};
+
+template <class T, bool ZTest, bool Hidden>
+void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c) {
+  // Scan's rows and columns for a triangle sharing its edges, and in each row DrawSpan's single
+  // run of a span of at most 16 pixels (the FX triangles' run length), value for value: the far
+  // end's depth and texel coordinates only when there is a second pixel to step to. Rows of a
+  // pixel or two mispredict most branches, so the edges are taken without any.
+  const double minY = std::clamp(double(std::min({ys[0], ys[1], ys[2]})), -kFar, kFar);
+  const double maxY = std::clamp(double(std::max({ys[0], ys[1], ys[2]})), -kFar, kFar);
+  const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
+  const int firstRow = target_.clipY0, firstColumn = target_.clipX0;
+  int r0 = std::max(firstRow, FloorInt(minY + kEdgeSlack) + 1);
+  if (firstRow <= lastRow && minY - kEdgeSlack <= firstRow && firstRow < maxY - kEdgeSlack)
+    r0 = firstRow;
+  const int r1 = std::min(lastRow, FloorInt(maxY + kEdgeSlack)) + 1;
+  // Scan's edges, from their upper ends; a level edge crosses no row.
+  double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
+  for (int c0 = 0, p = 2; c0 < 3; p = c0++) {
+    int a = p, b = c0;
+    if (ys[a] > ys[b]) std::swap(a, b);
+    xa[c0] = xs[a];
+    ya[c0] = ys[a];
+    xb[c0] = xs[b];
+    yb[c0] = ys[b];
+    const bool level = ya[c0] == yb[c0];
+    slope[c0] = level ? 0.0 : (xb[c0] - xa[c0]) / (yb[c0] - ya[c0]);
+    lo[c0] = level ? 2 * kFar : ya[c0] - kEdgeSlack;
+    hi[c0] = level ? -2 * kFar : yb[c0] + kEdgeSlack;
+  }
+  const int width = target_.width, height = target_.height;
+  T* const pixels = reinterpret_cast<T*>(target_.pixels);
+  uint32_t* const depths = target_.depth;
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint8_t* const hidden = c.hidden;
+  const uint32_t uMask = c.uMask, vMask = c.vMask;
+  const int shift = c.shift;
+  const Plane iz = c.iz, uz = c.uz, vz = c.vz;
+  for (int row = r0; row < r1; ++row) {
+    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
+    const double y = row;
+    double left = kFar, right = -kFar;
+    for (int e = 0; e < 3; ++e) {
+      const bool crosses = y >= lo[e] && y <= hi[e];
+      const double x = y <= ya[e] ? xa[e] : y >= yb[e] ? xb[e] : xa[e] + (y - ya[e]) * slope[e];
+      left = crosses && x < left ? x : left;
+      right = crosses && x > right ? x : right;
+    }
+    if (left > right) continue;
+    left = std::clamp(left, -kFar, kFar);
+    right = std::clamp(right, -kFar, kFar);
+    const int x0 = std::max(firstColumn, CeilInt(left - kEdgeSlack));
+    int x1 = std::min(lastColumn, CeilInt(right - kEdgeSlack));
+    if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
+    if (x0 >= x1) continue;
+
+    const size_t first = static_cast<size_t>(row) * width + x0;
+    T* const dst = pixels + first;
+    uint32_t* const depth = depths + first;
+    if (row + 1 < height) {
+      __builtin_prefetch(dst + width, 1);
+      __builtin_prefetch(depth + width, 1);
+    }
+    const int len = x1 - x0;
+    const double izA = iz.At(x0, y);
+    uint32_t z = DepthFixed(izA);
+    uint32_t u, v, du = 0, dv = 0, dz = 0;
+    const double iz0 = iz.At(0, y);
+    const RunDivider divide(len);
+    if (std::fabs(iz.ax) * width <= std::fabs(iz0) * kEvenDepth) {
+      // A row of even depth: its texels are anchored at column 0.
+      const double inv = Reciprocal(iz0);
+      const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
+      u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
+      v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
+      du = static_cast<uint32_t>(su);
+      dv = static_cast<uint32_t>(sv);
+      if (len > 1)
+        dz = static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(DepthFixed(iz.At(x1, y))) -
+                                                   static_cast<int64_t>(z)));
+    } else {
+      const double invA = 1.0 / std::max(izA, 1e-12);
+      const double uA = uz.At(x0, y) * invA, vA = vz.At(x0, y) * invA;
+      u = WrapFixed(uA);
+      v = WrapFixed(vA);
+      if (len > 1) {
+        const double izB = iz.At(x1, y);
+        dz = static_cast<uint32_t>(
+            divide.Quotient(static_cast<int64_t>(DepthFixed(izB)) - static_cast<int64_t>(z)));
+        const double inv = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
+        du = static_cast<uint32_t>(StepFixed(divide.Quotient(uz.At(x1, y) * inv - uA), 65536.0));
+        dv = static_cast<uint32_t>(StepFixed(divide.Quotient(vz.At(x1, y) * inv - vA), 65536.0));
+      }
+    }
+    // CopyRun's pixels one at a time.
+    for (int i = 0; i < len; ++i) {
+      if (!ZTest || z >= depth[i]) {
+        const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+        if (!Hidden || !hidden[at]) {
+          dst[i] = source[at];
+          depth[i] = z;
+        }
+      }
+      z += dz;
+      u += du;
+      v += dv;
+    }
+  }
+}
+
+nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const float* xs,
+                                         const float* ys) {
+  // DrawPolygonFX's set-up for the triangle (k = 1), less what copying texels does not use.
+  const nxDrawVertexFX* v = record->vertices;
+  nxRasterTexture* texture = textures_.Find(record->texture);
+  if (!texture) return NX_E_FAIL;
+  const nxRasterMip& top = texture->mip[0];
+  const double texArea = std::fabs((double(v[1].u) - v[0].u) * (double(v[2].v) - v[0].v) -
+                                   (double(v[2].u) - v[0].u) * (double(v[1].v) - v[0].v)) *
+                         top.width * top.height;
+  const double screenArea = std::fabs((double(xs[1]) - xs[0]) * (double(ys[2]) - ys[0]) -
+                                      (double(xs[2]) - xs[0]) * (double(ys[1]) - ys[0]));
+  const int level = Level(std::sqrt(texArea / screenArea));
+  const nxRasterTiled& tiled = textures_.Tiled(*texture, level, Palette());
+  SmallCopy c;
+  c.iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
+  c.uz = Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
+                  double(v[1].u) * tiled.width * v[1].invZ,
+                  double(v[2].u) * tiled.width * v[2].invZ);
+  c.vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
+                  double(v[1].v) * tiled.height * v[1].invZ,
+                  double(v[2].v) * tiled.height * v[2].invZ);
+  const bool indexed = target_.pixelBytes == 1;
+  c.texels = indexed ? static_cast<const void*>(tiled.indexed.data())
+                     : static_cast<const void*>(tiled.rgb.data());
+  c.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+  c.uMask = static_cast<uint32_t>(tiled.width - 1);
+  c.vMask = static_cast<uint32_t>(tiled.height - 1);
+  c.shift = tiled.widthShift;
+  const auto byDepth = [&](auto pixel, auto hidden) {
+    using T = decltype(pixel);
+    if (zTest_) FillSmallCopy<T, true, hidden()>(xs, ys, c);
+    else FillSmallCopy<T, false, hidden()>(xs, ys, c);
+  };
+  const auto byHidden = [&](auto pixel) {
+    if (c.hidden) byDepth(pixel, std::true_type());
+    else byDepth(pixel, std::false_type());
+  };
+  if (indexed) byHidden(uint8_t());
+  else byHidden(uint32_t());
+  return NX_OK;
+}
+
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
   s.SetSteps();
   if (target_.pixelBytes == 1)
@@ -1075,10 +1243,14 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   int k = 1;
   if (!BestTriangle(xs, ys, n, &k)) return NX_OK;
   if (!Admit()) return NX_OK;
+  // The triangles of distant meshes, a few pixels each, copying texels.
+  if (n == 3 && texturing_ && !((fxMode_ & NX_FX_GOURAUD) && lighting_) && !record->useFog &&
+      !filtering_ && SmallTriangle(xs, kFXRun) && DrawSmallCopy(record, xs, ys) == NX_OK)
+    return NX_OK;
 
   Span s;
   s.zTest = zTest_;
-  s.steps = 16;
+  s.steps = kFXRun;
   s.shareEdges = true;
   s.iz = Gradient(xs, ys, k, v[0].invZ, v[k].invZ, v[k + 1].invZ);
   nxRasterTexture* texture = textures_.Find(record->texture);

@@ -66,6 +66,12 @@ class nxSoftRasterizer {
   };
   template <class T>
   void DrawSpan(const Span& s, int row, int x0, int x1);
+  // A small FX triangle that copies texels (no lighting, fog or filtering): drawn as Fill
+  // draws it, without its general set-up.
+  struct SmallCopy;
+  template <class T, bool ZTest, bool Hidden>
+  void FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c);
+  nxResult DrawSmallCopy(const nxDrawRecordFX* record, const float* xs, const float* ys);
   // A Gouraud span over a row of even depth; false (nothing drawn) for any other row.
   template <class T>
   bool EvenDepthSpan(const Span& s, double y, int x0, int x1, T* dst, uint32_t* depth);
