@@ -83,7 +83,12 @@ uint32_t Factor(const int64_t v) {
 
 // The fan triangle (0, k, k + 1) of largest area, whose vertices give the gradients of every
 // attribute of a planar polygon; false when the polygon has no area.
-bool BestTriangle(const float* xs, const float* ys, const int n, int* k) {
+inline bool BestTriangle(const float* xs, const float* ys, const int n, int* k) {
+  if (n == 3) {
+    *k = 1;
+    return std::fabs((double(xs[1]) - xs[0]) * (double(ys[2]) - ys[0]) -
+                     (double(xs[2]) - xs[0]) * (double(ys[1]) - ys[0])) > 1e-9;
+  }
   double best = 0;
   for (int i = 1; i + 1 < n; ++i) {
     const double area = std::fabs((double(xs[i]) - xs[0]) * (double(ys[i + 1]) - ys[0]) -
@@ -496,6 +501,15 @@ bool nxSoftRasterizer::Admit() {
   return true;
 }
 
+int nxSoftRasterizer::LevelOfSquare(const double square) const {
+  // sqrt rounds correctly, so its result reaches 2, 4 or 8 exactly when the square reaches 4, 16
+  // or 64 (squares of powers of two).
+  if (mipmap_ != 0) return Level(0);
+  if (!(square >= 4.0)) return 0;
+  if (square < 16.0) return 1;
+  return square < 64.0 ? 2 : 3;
+}
+
 int nxSoftRasterizer::Level(const double density) const {
   switch (mipmap_) {
   case 1: return 0;
@@ -662,7 +676,14 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
 struct RunDivider {
   int len;
   double inverse;  // 1 / len when that is exact (a power of two), else 0
-  explicit RunDivider(const int n) : len(n), inverse(n > 0 && (n & (n - 1)) == 0 ? 1.0 / n : 0.0) {}
+  explicit RunDivider(const int n) : len(n), inverse(Inverse(n)) {}
+  static double Inverse(const int n) {
+    // The short runs' from a table, without a division.
+    static const double kShort[17] = {0,   1,   0.5, 0, 0.25, 0, 0, 0, 0.125,
+                                      0,   0,   0,   0, 0,    0, 0, 0.0625};
+    if (n >= 0 && n <= 16) return kShort[n];
+    return n > 0 && (n & (n - 1)) == 0 ? 1.0 / n : 0.0;
+  }
   // Short runs (the rows of small triangles) divide by constants too, through a table of cases
   // the compiler turns into multiplications: the same quotients.
   int64_t Quotient(const int64_t a) const {
@@ -962,9 +983,14 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
     const int len = x1 - x0;
     const double izA = iz.At(x0, y);
     uint32_t z = DepthFixed(izA);
-    uint32_t u, v, du = 0, dv = 0, dz = 0;
+    uint32_t u, v, du, dv;
+    // The depth step, and the texel steps below, for a run of len: the quotients RunDivider
+    // gives (its power-of-two lengths multiply by an exact inverse, the same value), without
+    // branches; of less than 2^33 by at most 16 a double's quotient truncates exactly.
+    const double izB = iz.At(x1, y);
+    const uint32_t dz = static_cast<uint32_t>(static_cast<int64_t>(
+        double(static_cast<int64_t>(DepthFixed(izB)) - static_cast<int64_t>(z)) / len));
     const double iz0 = iz.At(0, y);
-    const RunDivider divide(len);
     if (std::fabs(iz.ax) * width <= std::fabs(iz0) * kEvenDepth) {
       // A row of even depth: its texels are anchored at column 0.
       const double inv = Reciprocal(iz0);
@@ -973,32 +999,24 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
       v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
       du = static_cast<uint32_t>(su);
       dv = static_cast<uint32_t>(sv);
-      if (len > 1)
-        dz = static_cast<uint32_t>(divide.Quotient(static_cast<int64_t>(DepthFixed(iz.At(x1, y))) -
-                                                   static_cast<int64_t>(z)));
     } else {
-      const double invA = 1.0 / std::max(izA, 1e-12);
+      // The far end of a lone pixel is worked out too but not used: that costs less than the
+      // branch.
+      const double invA = 1.0 / std::max(izA, 1e-12), invB = 1.0 / std::max(izB, 1e-12);
       const double uA = uz.At(x0, y) * invA, vA = vz.At(x0, y) * invA;
       u = WrapFixed(uA);
       v = WrapFixed(vA);
-      if (len > 1) {
-        const double izB = iz.At(x1, y);
-        dz = static_cast<uint32_t>(
-            divide.Quotient(static_cast<int64_t>(DepthFixed(izB)) - static_cast<int64_t>(z)));
-        const double inv = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
-        du = static_cast<uint32_t>(StepFixed(divide.Quotient(uz.At(x1, y) * inv - uA), 65536.0));
-        dv = static_cast<uint32_t>(StepFixed(divide.Quotient(vz.At(x1, y) * inv - vA), 65536.0));
-      }
+      du = static_cast<uint32_t>(StepFixed((uz.At(x1, y) * invB - uA) / len, 65536.0));
+      dv = static_cast<uint32_t>(StepFixed((vz.At(x1, y) * invB - vA) / len, 65536.0));
     }
-    // CopyRun's pixels one at a time.
+    // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
     for (int i = 0; i < len; ++i) {
-      if (!ZTest || z >= depth[i]) {
-        const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
-        if (!Hidden || !hidden[at]) {
-          dst[i] = source[at];
-          depth[i] = z;
-        }
-      }
+      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+      const uint32_t behind = depth[i];
+      const bool pass = (!ZTest || z >= behind) && (!Hidden || !hidden[at]);
+      const T texel = source[at], old = dst[i];
+      dst[i] = pass ? texel : old;
+      depth[i] = pass ? z : behind;
       z += dz;
       u += du;
       v += dv;
@@ -1010,7 +1028,7 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
                                          const float* ys) {
   // DrawPolygonFX's set-up for the triangle (k = 1), less what copying texels does not use.
   const nxDrawVertexFX* v = record->vertices;
-  nxRasterTexture* texture = textures_.Find(record->texture);
+  nxRasterTexture* texture = FindInRun(record->texture);
   if (!texture) return NX_E_FAIL;
   const nxRasterMip& top = texture->mip[0];
   const double texArea = std::fabs((double(v[1].u) - v[0].u) * (double(v[2].v) - v[0].v) -
@@ -1018,7 +1036,7 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
                          top.width * top.height;
   const double screenArea = std::fabs((double(xs[1]) - xs[0]) * (double(ys[2]) - ys[0]) -
                                       (double(xs[2]) - xs[0]) * (double(ys[1]) - ys[0]));
-  const int level = Level(std::sqrt(texArea / screenArea));
+  const int level = LevelOfSquare(texArea / screenArea);
   const nxRasterTiled& tiled = textures_.Tiled(*texture, level, Palette());
   SmallCopy c;
   c.iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
@@ -1216,12 +1234,28 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
 
 nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode) {
   fxMode_ = mode;
+  inRun = true;
+  runTextureKey = nullptr;
+  runTexture = nullptr;
   return NX_OK;
 }
 
 nxResult nxSoftRasterizer::FinishPolygonFX() {
   fxMode_ = 0;
+  inRun = false;
+  runTextureKey = nullptr;
+  runTexture = nullptr;
   return NX_OK;
+}
+
+nxRasterTexture* nxSoftRasterizer::FindInRun(nxDriverTexture* texture) {
+  // A run's polygons mostly share one texture, which does not change while they are drawn.
+  if (!inRun) return textures_.Find(texture);
+  if (texture != runTextureKey || !runTexture) {
+    runTexture = textures_.Find(texture);
+    runTextureKey = texture;
+  }
+  return runTexture;
 }
 
 nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
@@ -1233,13 +1267,16 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   const double h1 = target_.height - 1;
   float xs[NX_DRAW_MAX_VERTICES], ys[NX_DRAW_MAX_VERTICES];
   const nxDrawVertexFX* v = record->vertices;
+  // Every value checked without a branch each: records are nearly always sound.
+  bool finite = true;
   for (int i = 0; i < n; ++i) {
-    if (!Finite(v[i].sx) || !Finite(v[i].sy) || !Finite(v[i].invZ) || !Finite(v[i].u) ||
-        !Finite(v[i].v) || !Finite(v[i].r) || !Finite(v[i].g) || !Finite(v[i].b))
-      return NX_E_FAIL;
+    finite &= std::isfinite(v[i].sx) & std::isfinite(v[i].sy) & std::isfinite(v[i].invZ) &
+              std::isfinite(v[i].u) & std::isfinite(v[i].v) & std::isfinite(v[i].r) &
+              std::isfinite(v[i].g) & std::isfinite(v[i].b);
     xs[i] = v[i].sx;
     ys[i] = static_cast<float>(h1 - v[i].sy);
   }
+  if (!finite) return NX_E_FAIL;
   int k = 1;
   if (!BestTriangle(xs, ys, n, &k)) return NX_OK;
   if (!Admit()) return NX_OK;
@@ -1317,6 +1354,8 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
 }
 
 void nxSoftRasterizer::ClearCache() {
+  runTextureKey = nullptr;
+  runTexture = nullptr;
   surfaces_.Clear();
   textures_.Clear();
 }

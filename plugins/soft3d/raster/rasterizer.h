@@ -53,6 +53,8 @@ class nxSoftRasterizer {
   template <class F>
   void Scan(const float* xs, const float* ys, int n, bool shareEdges, F&& span) const;
   int Level(double density) const;
+  // Level of the density's square.
+  int LevelOfSquare(double square) const;
   bool Admit();
   // Draws the spans of the polygon in the frame's pixel format.
   void Fill(const float* xs, const float* ys, int n, Span& s);
@@ -93,6 +95,12 @@ class nxSoftRasterizer {
   int mipmap_ = 0, steps_ = 0, maxPolygons_ = 0;
   // The FX run.
   uint32_t fxMode_ = 0;
+  // The texture the run's polygons last named and the cache's entry for it, kept from one
+  // polygon to the next while the run lasts.
+  bool inRun = false;
+  nxDriverTexture* runTextureKey = nullptr;
+  nxRasterTexture* runTexture = nullptr;
+  nxRasterTexture* FindInRun(nxDriverTexture* texture);
   // The last row depth a span divided by, and its reciprocal.
   double reciprocalOf_ = 0, reciprocal_ = 1e12;
 };
