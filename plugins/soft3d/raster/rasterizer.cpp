@@ -125,6 +125,7 @@ void FogPlanes(const float* xs, const float* ys, const int k, const nxDrawFog* f
 }
 
 typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef double Double2 __attribute__((vector_size(16)));
 typedef uint32_t Uint4 __attribute__((vector_size(16)));
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 
@@ -955,6 +956,12 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
   const uint32_t uMask = c.uMask, vMask = c.vMask;
   const int shift = c.shift;
   const Plane iz = c.iz, uz = c.uz, vz = c.vz;
+  // Whether any row can be of even depth: a row's depth at column 0 runs monotonically with
+  // the row, and is largest at the first or last.
+  const bool evenRows =
+      r0 < r1 && std::fabs(iz.ax) * width <= std::max(std::fabs(iz.At(0, r0)),
+                                                      std::fabs(iz.At(0, r1 - 1))) *
+                                                 kEvenDepth;
   for (int row = r0; row < r1; ++row) {
     if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
     const double y = row;
@@ -981,19 +988,19 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
       __builtin_prefetch(depth + width, 1);
     }
     const int len = x1 - x0;
-    const double izA = iz.At(x0, y);
-    uint32_t z = DepthFixed(izA);
-    uint32_t u, v, du, dv;
-    // The depth step, and the texel steps below, for a run of len: the quotients RunDivider
-    // gives (its power-of-two lengths multiply by an exact inverse, the same value), without
-    // branches; of less than 2^33 by at most 16 a double's quotient truncates exactly.
-    const double izB = iz.At(x1, y);
+    // The row's two ends side by side in the lanes of a vector: each lane the same operations,
+    // in the same order, as Plane::At and DrawSpan's arithmetic on one of them.
+    const Double2 ends = {double(x0), double(x1)};
+    const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
+    uint32_t z = DepthFixed(izs[0]);
+    // The depth step for a run of len: RunDivider's quotient (of less than 2^33 by at most 16
+    // a double's quotient truncates exactly).
     const uint32_t dz = static_cast<uint32_t>(static_cast<int64_t>(
-        double(static_cast<int64_t>(DepthFixed(izB)) - static_cast<int64_t>(z)) / len));
-    const double iz0 = iz.At(0, y);
-    if (std::fabs(iz.ax) * width <= std::fabs(iz0) * kEvenDepth) {
+        double(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z)) / len));
+    uint32_t u, v, du, dv;
+    if (evenRows && std::fabs(iz.ax) * width <= std::fabs(iz.At(0, y)) * kEvenDepth) {
       // A row of even depth: its texels are anchored at column 0.
-      const double inv = Reciprocal(iz0);
+      const double inv = Reciprocal(iz.At(0, y));
       const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
       u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
       v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
@@ -1001,13 +1008,17 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
       dv = static_cast<uint32_t>(sv);
     } else {
       // The far end of a lone pixel is worked out too but not used: that costs less than the
-      // branch.
-      const double invA = 1.0 / std::max(izA, 1e-12), invB = 1.0 / std::max(izB, 1e-12);
-      const double uA = uz.At(x0, y) * invA, vA = vz.At(x0, y) * invA;
-      u = WrapFixed(uA);
-      v = WrapFixed(vA);
-      du = static_cast<uint32_t>(StepFixed((uz.At(x1, y) * invB - uA) / len, 65536.0));
-      dv = static_cast<uint32_t>(StepFixed((vz.At(x1, y) * invB - vA) / len, 65536.0));
+      // branch. A power-of-two length's quotient is the product by its exact inverse that
+      // RunDivider takes.
+      const Double2 lowest = {1e-12, 1e-12};
+      const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
+      const Double2 us = ((uz.a0 + uz.ax * ends) + uz.ay * y) * inv;
+      const Double2 vs = ((vz.a0 + vz.ax * ends) + vz.ay * y) * inv;
+      u = WrapFixed(us[0]);
+      v = WrapFixed(vs[0]);
+      const Double2 steps = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
+      du = static_cast<uint32_t>(StepFixed(steps[0], 65536.0));
+      dv = static_cast<uint32_t>(StepFixed(steps[1], 65536.0));
     }
     // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
     for (int i = 0; i < len; ++i) {
