@@ -920,12 +920,10 @@ struct nxSoftRasterizer::SmallCopy {
   int shift;
 };
 
-template <class T, bool ZTest, bool Hidden>
-void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c) {
-  // Scan's rows and columns for a triangle sharing its edges, and in each row DrawSpan's single
-  // run of a span of at most 16 pixels (the FX triangles' run length), value for value: the far
-  // end's depth and texel coordinates only when there is a second pixel to step to. Rows of a
-  // pixel or two mispredict most branches, so the edges are taken without any.
+template <class F>
+inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const float* xs, const float* ys, F&& span) const {
+  // Scan's rows and columns for a triangle sharing its edges, value for value. Rows of a pixel
+  // or two mispredict most branches, so the edges are taken without any.
   const double minY = std::clamp(double(std::min({ys[0], ys[1], ys[2]})), -kFar, kFar);
   const double maxY = std::clamp(double(std::max({ys[0], ys[1], ys[2]})), -kFar, kFar);
   const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
@@ -936,32 +934,18 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
   const int r1 = std::min(lastRow, FloorInt(maxY + kEdgeSlack)) + 1;
   // Scan's edges, from their upper ends; a level edge crosses no row.
   double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
-  for (int c0 = 0, p = 2; c0 < 3; p = c0++) {
-    int a = p, b = c0;
+  for (int c = 0, p = 2; c < 3; p = c++) {
+    int a = p, b = c;
     if (ys[a] > ys[b]) std::swap(a, b);
-    xa[c0] = xs[a];
-    ya[c0] = ys[a];
-    xb[c0] = xs[b];
-    yb[c0] = ys[b];
-    const bool level = ya[c0] == yb[c0];
-    slope[c0] = level ? 0.0 : (xb[c0] - xa[c0]) / (yb[c0] - ya[c0]);
-    lo[c0] = level ? 2 * kFar : ya[c0] - kEdgeSlack;
-    hi[c0] = level ? -2 * kFar : yb[c0] + kEdgeSlack;
+    xa[c] = xs[a];
+    ya[c] = ys[a];
+    xb[c] = xs[b];
+    yb[c] = ys[b];
+    const bool level = ya[c] == yb[c];
+    slope[c] = level ? 0.0 : (xb[c] - xa[c]) / (yb[c] - ya[c]);
+    lo[c] = level ? 2 * kFar : ya[c] - kEdgeSlack;
+    hi[c] = level ? -2 * kFar : yb[c] + kEdgeSlack;
   }
-  const int width = target_.width, height = target_.height;
-  T* const pixels = reinterpret_cast<T*>(target_.pixels);
-  uint32_t* const depths = target_.depth;
-  const T* const source = static_cast<const T*>(c.texels);
-  const uint8_t* const hidden = c.hidden;
-  const uint32_t uMask = c.uMask, vMask = c.vMask;
-  const int shift = c.shift;
-  const Plane iz = c.iz, uz = c.uz, vz = c.vz;
-  // Whether any row can be of even depth: a row's depth at column 0 runs monotonically with
-  // the row, and is largest at the first or last.
-  const bool evenRows =
-      r0 < r1 && std::fabs(iz.ax) * width <= std::max(std::fabs(iz.At(0, r0)),
-                                                      std::fabs(iz.At(0, r1 - 1))) *
-                                                 kEvenDepth;
   for (int row = r0; row < r1; ++row) {
     if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
     const double y = row;
@@ -978,8 +962,31 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
     const int x0 = std::max(firstColumn, CeilInt(left - kEdgeSlack));
     int x1 = std::min(lastColumn, CeilInt(right - kEdgeSlack));
     if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
-    if (x0 >= x1) continue;
+    if (x0 < x1) span(row, x0, x1);
+  }
+}
 
+template <class T, bool ZTest, bool Hidden>
+void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c) {
+  // In each row DrawSpan's single run of a span of at most 16 pixels (the FX triangles' run
+  // length), value for value.
+  const int width = target_.width, height = target_.height;
+  T* const pixels = reinterpret_cast<T*>(target_.pixels);
+  uint32_t* const depths = target_.depth;
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint8_t* const hidden = c.hidden;
+  const uint32_t uMask = c.uMask, vMask = c.vMask;
+  const int shift = c.shift;
+  const Plane iz = c.iz, uz = c.uz, vz = c.vz;
+  // Whether any row can be of even depth: a row's depth at column 0 runs monotonically with
+  // the row, and is largest at the clip rectangle's first or last.
+  const bool evenRows = std::fabs(iz.ax) * width <=
+                        std::max(std::fabs(iz.At(0, target_.clipY0)),
+                                 std::fabs(iz.At(0, target_.clipY1 - 1))) *
+                            kEvenDepth;
+  ScanTriangle(xs, ys, [&](const int row, const int x0, const int x1)
+                           __attribute__((always_inline)) {
+    const double y = row;
     const size_t first = static_cast<size_t>(row) * width + x0;
     T* const dst = pixels + first;
     uint32_t* const depth = depths + first;
@@ -1032,7 +1039,7 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
       u += du;
       v += dv;
     }
-  }
+  });
 }
 
 nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const float* xs,
@@ -1080,12 +1087,16 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
 
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
   s.SetSteps();
-  if (target_.pixelBytes == 1)
-    Scan(xs, ys, n, s.shareEdges,
-         [&](int row, int x0, int x1) { DrawSpan<uint8_t>(s, row, x0, x1); });
-  else
-    Scan(xs, ys, n, s.shareEdges,
-         [&](int row, int x0, int x1) { DrawSpan<uint32_t>(s, row, x0, x1); });
+  const auto spans = [&](auto pixel) {
+    using T = decltype(pixel);
+    const auto span = [&](const int row, const int x0, const int x1) {
+      DrawSpan<T>(s, row, x0, x1);
+    };
+    if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
+    else Scan(xs, ys, n, s.shareEdges, span);
+  };
+  if (target_.pixelBytes == 1) spans(uint8_t());
+  else spans(uint32_t());
 }
 
 nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int n, const Plane& iz,

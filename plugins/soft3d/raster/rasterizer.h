@@ -52,6 +52,9 @@ class nxSoftRasterizer {
   // edge does not draw.
   template <class F>
   void Scan(const float* xs, const float* ys, int n, bool shareEdges, F&& span) const;
+  // Scan for a triangle sharing its edges (an FX triangle), without its loops over the edges.
+  template <class F>
+  void ScanTriangle(const float* xs, const float* ys, F&& span) const;
   int Level(double density) const;
   // Level of the density's square.
   int LevelOfSquare(double square) const;
