@@ -933,6 +933,80 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
 
 namespace {
 
+// The triangles of a distant mesh, a few pixels each, that copy their texels take a path of
+// their own; lit with white vertex colours the same triangles take the general path, which must
+// give every pixel the same value: a rippled sheet (every row of a different depth), a level one
+// of even depth, and a sheet behind both, in part hidden by the depth test; with opaque texels
+// and with see-through ones.
+TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
+  system.width = 160;
+  system.height = 120;
+  const int side = 16;
+  std::vector<uint32_t> texels(side * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      texels[y * side + x] = ((x + y) % 7 == 0) ? Pack(255, 0, 255)
+                                                : Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
+  nxDriverTexture* opaque = driver->Texture(side, side, texels);
+  nxDriverTexture* keyed = driver->Texture(side, side, texels);
+  ASSERT_EQ(NX_OK, keyed->SetTransparent(255, 0, 255));
+  Open();
+
+  // Sheets of cells a few pixels wide: camera-space corners jittered by a fixed seed.
+  std::mt19937 random(51);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  std::vector<std::array<FxVertex, 3>> triangles;
+  const auto sheet = [&](const float z0, const float ripple, const int columns, const int rows,
+                         const float cell) {
+    std::vector<FxVertex> grid;
+    for (int j = 0; j <= rows; ++j)
+      for (int i = 0; i <= columns; ++i) {
+        const float x = (i - columns / 2.0f + jitter(random) * (i % columns != 0)) * cell;
+        const float y = (j - rows / 2.0f + jitter(random) * (j % rows != 0)) * cell;
+        const float z = z0 + ripple * std::sin(0.9f * i) * std::cos(0.7f * j);
+        grid.push_back(FxVertex{nxVec3(x * z / z0, y * z / z0, z), i * 0.37f, j * 0.29f, 1, 1, 1});
+      }
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < columns; ++i) {
+        const FxVertex& a = grid[size_t(j * (columns + 1) + i)];
+        const FxVertex& b = grid[size_t(j * (columns + 1) + i + 1)];
+        const FxVertex& c = grid[size_t((j + 1) * (columns + 1) + i + 1)];
+        const FxVertex& d = grid[size_t((j + 1) * (columns + 1) + i)];
+        triangles.push_back({a, b, c});
+        triangles.push_back({a, c, d});
+      }
+  };
+  sheet(9, 0, 12, 10, 0.45f);     // behind the others, of even depth
+  sheet(6, 0.4f, 20, 16, 0.18f);  // rippled
+  sheet(5, 0, 8, 6, 0.2f);        // of even depth, in front
+
+  const auto draw = [&](nxDriverTexture* texture, const uint32_t mode) {
+    EXPECT_TRUE(driver->BeginFrame());
+    driver->d3->StartPolygonFX(texture, mode);
+    for (const auto& t : triangles) {
+      nxDrawRecordFX record;
+      FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
+      EXPECT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
+    }
+    driver->d3->FinishPolygonFX();
+    return driver->Frame();
+  };
+  for (nxDriverTexture* texture : {opaque, keyed}) {
+    const std::vector<uint32_t> small = draw(texture, 0);
+    const std::vector<uint32_t> general = draw(texture, NX_FX_GOURAUD);
+    int drawn = 0, differ = 0;
+    for (size_t i = 0; i < small.size(); ++i) {
+      drawn += small[i] != 0;
+      if (small[i] != general[i] && ++differ <= 8)
+        ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
+                      << Hex(small[i]) << ", the general path's " << Hex(general[i])
+                      << (texture == keyed ? " (see-through texels)" : "");
+    }
+    EXPECT_EQ(0, differ);
+    EXPECT_GT(drawn, int(small.size()) / 5);  // the sheet behind covers about a fifth
+  }
+}
+
 // One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the
 // engine hands them over), texel coordinates in whole textures and colour factors.
 struct ShadedTriangle {
