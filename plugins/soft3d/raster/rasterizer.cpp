@@ -158,16 +158,19 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
     // and each pixel only steps across it.
     if (dv == 0 && count >= 4) {
       const T* const line = source + (((v >> 16) & vMask) << shift);
+      // The depths four at a time, stepped as a vector (often all one: a level row).
+      Uint4 zs = Lanes(z, dz);
+      const uint32_t dz4 = 4 * dz;
       for (; i + 4 <= count; i += 4) {
-        const Uint4 zs = Lanes(z, dz);
         std::memcpy(depth + i, &zs, sizeof(zs));
         dst[i] = line[(u >> 16) & uMask];
         dst[i + 1] = line[((u + du) >> 16) & uMask];
         dst[i + 2] = line[((u + 2 * du) >> 16) & uMask];
         dst[i + 3] = line[((u + 3 * du) >> 16) & uMask];
         u += 4 * du;
-        z += 4 * dz;
+        zs += dz4;
       }
+      z = zs[0];
     }
   }
   if constexpr (!Hidden) {
