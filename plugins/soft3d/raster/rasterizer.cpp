@@ -37,6 +37,7 @@ const int kFetchAhead = 128;
 const double kEvenDepth = 1.0 / 65536;
 
 typedef nxSoftRasterizer::Plane Plane;
+typedef double Double2 __attribute__((vector_size(16)));
 
 // The nearest whole numbers at or above and at or below v, for v within kFar (a little over):
 // the truncation moved by one where it went the wrong way, as int all along.
@@ -109,9 +110,14 @@ inline __attribute__((always_inline)) Plane Gradient(const float* xs, const floa
   const double dx1 = double(xs[k]) - xs[0], dy1 = double(ys[k]) - ys[0];
   const double dx2 = double(xs[k + 1]) - xs[0], dy2 = double(ys[k + 1]) - ys[0];
   const double det = dx1 * dy2 - dx2 * dy1;
+  // The two gradients in the lanes of one vector, each lane the scalar sums:
+  // ax = ((a1 - a0) * dy2 - (a2 - a0) * dy1) / det, ay = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / det.
+  const double d1 = a1 - a0, d2 = a2 - a0;
+  const Double2 g = (Double2{d1, d2} * Double2{dy2, dx1} - Double2{d2, d1} * Double2{dy1, dx2}) /
+                    Double2{det, det};
   Plane p;
-  p.ax = ((a1 - a0) * dy2 - (a2 - a0) * dy1) / det;
-  p.ay = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / det;
+  p.ax = g[0];
+  p.ay = g[1];
   p.a0 = a0 - p.ax * xs[0] - p.ay * ys[0];
   return p;
 }
@@ -125,7 +131,6 @@ void FogPlanes(const float* xs, const float* ys, const int k, const nxDrawFog* f
 }
 
 typedef int32_t Int4 __attribute__((vector_size(16)));
-typedef double Double2 __attribute__((vector_size(16)));
 typedef uint32_t Uint4 __attribute__((vector_size(16)));
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 
@@ -379,6 +384,34 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   };
   if (plain) blocks(std::true_type());
   else blocks(std::false_type());
+}
+
+// a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a multiply:
+// a 40-bit inverse of n rounded up errs by less than 2^-8, and a quotient's fraction is 0 or
+// between 1/16 and 15/16.
+int64_t ShortQuotient(const int64_t a, const int n) {
+  static const uint64_t kInverse[17] = {
+      0,
+      (uint64_t(1) << 40) / 1,
+      (uint64_t(1) << 40) / 2,
+      (uint64_t(1) << 40) / 3 + 1,
+      (uint64_t(1) << 40) / 4,
+      (uint64_t(1) << 40) / 5 + 1,
+      (uint64_t(1) << 40) / 6 + 1,
+      (uint64_t(1) << 40) / 7 + 1,
+      (uint64_t(1) << 40) / 8,
+      (uint64_t(1) << 40) / 9 + 1,
+      (uint64_t(1) << 40) / 10 + 1,
+      (uint64_t(1) << 40) / 11 + 1,
+      (uint64_t(1) << 40) / 12 + 1,
+      (uint64_t(1) << 40) / 13 + 1,
+      (uint64_t(1) << 40) / 14 + 1,
+      (uint64_t(1) << 40) / 15 + 1,
+      (uint64_t(1) << 40) / 16};
+  const uint64_t magnitude = static_cast<uint64_t>(a < 0 ? -a : a);
+  const int64_t q = static_cast<int64_t>(
+      static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * kInverse[n]) >> 40));
+  return a < 0 ? -q : q;
 }
 
 // Whether every row of the triangle is shorter than `most` pixels: no row is more than a pixel
@@ -1003,10 +1036,8 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
     const Double2 ends = {double(x0), double(x1)};
     const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
     uint32_t z = DepthFixed(izs[0]);
-    // The depth step for a run of len: RunDivider's quotient (of less than 2^33 by at most 16
-    // a double's quotient truncates exactly).
-    const uint32_t dz = static_cast<uint32_t>(static_cast<int64_t>(
-        double(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z)) / len));
+    const uint32_t dz = static_cast<uint32_t>(
+        ShortQuotient(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z), len));
     uint32_t u, v, du, dv;
     if (evenRows && std::fabs(iz.ax) * width <= std::fabs(iz.At(0, y)) * kEvenDepth) {
       // A row of even depth: its texels are anchored at column 0.
