@@ -47,22 +47,6 @@ bool MessageScriptFunction(nxRunScript*, const char* text) {
   return true;
 }
 
-// While a world file or library is read, a fatal error in it stops the reading instead of the
-// program, so that start-up fails the ordinary way and cleans up after itself.
-bool loadingStopped = false;
-void LoadingFatalHook(int, bool) { loadingStopped = true; }
-
-// Runs the load with that hook; false when it failed or was stopped.
-template <class Load>
-bool LoadStoppable(Load load) {
-  const nxFatalErrorFunc saved = FatalErrorHandler;
-  FatalErrorHandler = LoadingFatalHook;
-  loadingStopped = false;
-  const bool loaded = load();
-  FatalErrorHandler = saved;
-  return loaded && !loadingStopped;
-}
-
 nxTextureManager* TextureManager(nxDriver3D* g3d) {
   nxTextureManager* manager = nullptr;
   g3d->GetTextureManager(&manager);
@@ -210,14 +194,11 @@ bool Strollview::InitWorld() {
 // Loads the world file with its library and prepares it; false after a fatal message.
 bool Strollview::LoadWorldFile(nxSector*& start) {
   SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", settings.WorldName());
-  if (!LoadStoppable(
-          [this] { return OpenWorldFile(world, script_runner, settings.WorldName()); })) {
+  if (!OpenWorldFile(world, script_runner, settings.WorldName())) {
     SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
     return false;
   }
-  if (!LoadStoppable(
-          [this] { return AddLibraryFile(world, "standard", "standard.zip") != nullptr; }))
-    return false;
+  if (!AddLibraryFile(world, "standard", "standard.zip")) return false;
   nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
   if (logoTexture) logoTexture->for2D = true;
   world->Prepare(Driver3D);

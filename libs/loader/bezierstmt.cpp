@@ -25,7 +25,7 @@ bool ScanNineIndices(const nxStatement& s, int32_t* indices) {
   int32_t all[NX_LOADER_MAX_POLYGON_VERTICES];
   int32_t count = 0;
   if (ScanParams(s.data, "%D", all, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1 || count != 9) {
-    nxEnginePrintf(NX_MSG_ERROR, "Wrong number of vertices to bezier!\n");
+    LoaderError("Wrong number of vertices to bezier!\n");
     LoaderFatal();
     return false;
   }
@@ -34,8 +34,7 @@ bool ScanNineIndices(const nxStatement& s, int32_t* indices) {
 }
 
 void ReportBadIndex(const char* name, int index, int count) {
-  nxEnginePrintf(NX_MSG_ERROR, "Bezier '%s' names control vertex %d of %d!\n", name ? name : "",
-                 index, count);
+  LoaderError("Bezier '%s' names control vertex %d of %d!\n", name ? name : "", index, count);
 }
 
 }  // namespace
@@ -107,9 +106,8 @@ bool CheckTemplateCurves(const nxThingTemplate* thingTemplate, const char* name)
       const int j = curve->GetVertex(k);
       if (j >= 0 && j < n) continue;
       const char* const curveName = nxNameObject::GetName(curve);
-      nxEnginePrintf(NX_MSG_ERROR,
-                     "Bezier '%s' of thing template '%s' names control vertex %d of %d!\n",
-                     curveName ? curveName : "", name ? name : "", j, n);
+      LoaderError("Bezier '%s' of thing template '%s' names control vertex %d of %d!\n",
+                  curveName ? curveName : "", name ? name : "", j, n);
       good = false;
     }
   }

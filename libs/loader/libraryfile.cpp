@@ -25,16 +25,14 @@ const nxTokenEntry kLibraryTable[] = {{kTextures, "TEXTURES"},
                                       {kSounds, "SOUNDS"},
                                       {0, nullptr}};
 
-}  // namespace
-
-bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
-                           nxTextureList* textures) {
+bool ReadLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
+                          nxTextureList* textures) {
   nxStatementReader top(text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
     if (!top.Unclosed())
-      nxEnginePrintf(NX_MSG_ERROR, "Expected a LIBRARY statement instead of '%s'!\n",
-                     top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+      LoaderError("Expected a LIBRARY statement instead of '%s'!\n",
+                  top.Unmatched() ? nxTokenParser::LastBadToken() : "");
     return false;
   }
   if (!LoaderNeedData(statement)) return false;
@@ -67,12 +65,12 @@ bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arc
   return ok;
 }
 
-bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
+bool ReadLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
                      nxTextureList* textures) {
   library->Clear();
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
-    nxEnginePrintf(NX_MSG_ERROR, "Could not open library file '%s'!\n", fileName);
+    LoaderError("Could not open library file '%s'!\n", fileName);
     return false;
   }
   unsigned char head[4] = {0, 0, 0, 0};
@@ -80,16 +78,16 @@ bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
   fclose(file);
   static const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
   if (got != sizeof(head) || memcmp(head, kZipSignature, sizeof(head)) != 0) {
-    nxEnginePrintf(NX_MSG_ERROR, "'%s' is not a valid ZIP archive!\n", fileName);
+    LoaderError("'%s' is not a valid ZIP archive!\n", fileName);
     return false;
   }
   nxZipArchive* const zip = new nxZipArchive(fileName);
   char* const text = zip->Read("library");
   if (!text) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Could not find 'library' file inside ZIP archive '%s'!\n"
-                   "Are you sure '%s' is a valid Nubrix library?\n",
-                   fileName, fileName);
+    LoaderError(
+        "Could not find 'library' file inside ZIP archive '%s'!\n"
+        "Are you sure '%s' is a valid Nubrix library?\n",
+        fileName, fileName);
     delete zip;
     return false;
   }
@@ -97,19 +95,38 @@ bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
   nxEnginePrintf(NX_MSG_NOTICE, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
   // The library keeps the archive before its statements run, so its images come from it.
   library->SetArchive(zip);
-  const bool ok = ParseLibraryStatement(library, world, zip, text, textures);
+  const bool ok = ReadLibraryStatement(library, world, zip, text, textures);
   delete[] text;
   return ok;
 }
 
-nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName) {
-  if (!world || !fileName) return nullptr;
-  nxLibrary* const library = new nxLibrary();
-  nxNameObject::AddName(library, libraryName);
-  if (!OpenLibraryFile(library, world, fileName, world->GetTextures())) {
-    delete library;
-    return nullptr;
+}  // namespace
+
+nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive,
+                                   char* text, nxTextureList* textures, const nxLoadErrors errors) {
+  const nxLoadScope load(errors);
+  return load.Result(ReadLibraryStatement(library, world, archive, text, textures));
+}
+
+nxLoadResult OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
+                             nxTextureList* textures, const nxLoadErrors errors) {
+  const nxLoadScope load(errors);
+  return load.Result(ReadLibraryFile(library, world, fileName, textures));
+}
+
+nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName,
+                          const nxLoadErrors errors, nxLoadResult* result) {
+  const nxLoadScope load(errors);
+  nxLibrary* library = nullptr;
+  if (world && fileName) {
+    library = new nxLibrary();
+    nxNameObject::AddName(library, libraryName);
+    if (!ReadLibraryFile(library, world, fileName, world->GetTextures()) || LoaderStopped()) {
+      delete library;
+      library = nullptr;
+    }
   }
-  world->libraries.Push(library);
+  if (library) world->libraries.Push(library);
+  if (result) *result = load.Result(library != nullptr);
   return library;
 }

@@ -8,6 +8,7 @@
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "media/imgloader.h"
 #include "media/rgbimage.h"
@@ -38,10 +39,10 @@ nxZipArchive* ChooseArchive(const char* fileName, nxWorld* world, nxZipArchive* 
 unsigned char* ReadMember(nxZipArchive* zip, const char* fileName, size_t* size) {
   char* const data = zip->Read(fileName, size);
   if (!data)
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Can't load file '%s' from archive although it should be there!\n"
-                   "Maybe the archive is corrupt?\n",
-                   fileName);
+    LoaderError(
+        "Can't load file '%s' from archive although it should be there!\n"
+        "Maybe the archive is corrupt?\n",
+        fileName);
   return reinterpret_cast<unsigned char*>(data);
 }
 
@@ -63,9 +64,7 @@ FILE* OpenFromDisk(const char* fileName) {
     CloseFromDisk(file);
     file = nullptr;
   }
-  if (!file)
-    nxEnginePrintf(NX_MSG_ERROR, "Can't find file '%s' in data directory or in archive!\n",
-                   fileName);
+  if (!file) LoaderError("Can't find file '%s' in data directory or in archive!\n", fileName);
   return file;
 }
 
@@ -97,7 +96,7 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
     }
   }
   if (image->GetStatus() != 0) {
-    nxEnginePrintf(NX_MSG_ERROR, "'%s': %s!\n", fileName, image->GetStatusText());
+    LoaderError("'%s': %s!\n", fileName, image->GetStatusText());
     image->AddRef();
     image->Release();
     return nullptr;

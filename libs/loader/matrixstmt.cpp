@@ -62,7 +62,7 @@ bool ParseMatrix(char* data, nxMat3& matrix) {
     }
     return true;
   }
-  nxEnginePrintf(NX_MSG_ERROR, "Badly formed matrix!\n");
+  LoaderError("Badly formed matrix!\n");
   LoaderFatal();
   return false;
 }

@@ -63,7 +63,7 @@ nxPolyPlane* ParsePlaneStatement(char* text, const char* name) {
   } else if (secondAxis) {
     plane->SetTextureSpaceAxes(orig, first, firstLen, second, secondLen);
   } else {
-    nxEnginePrintf(NX_MSG_ERROR, "Not supported!\n");
+    LoaderError("Not supported!\n");
     LoaderFatal();
   }
   return plane;

@@ -84,8 +84,8 @@ bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
 
 bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count) {
   if (ScanParams(data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) == 1) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in polygon '%s'!\n",
-                 NX_LOADER_MAX_POLYGON_VERTICES, polygonName ? polygonName : "");
+  LoaderError("More than %d vertices in polygon '%s'!\n", NX_LOADER_MAX_POLYGON_VERTICES,
+              polygonName ? polygonName : "");
   LoaderFatal();
   return false;
 }
@@ -164,8 +164,8 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const nxTextureSpec& t, nxWorld* wo
   } else if (len != 0) {
     if (polygon->GetNumVertices() < 2) {
       const char* const name = polygon->GetName();
-      nxEnginePrintf(NX_MSG_ERROR, "Polygon '%s' needs two vertices for the axis of its texture!\n",
-                     name ? name : "");
+      LoaderError("Polygon '%s' needs two vertices for the axis of its texture!\n",
+                  name ? name : "");
       LoaderFatal();
       polygon->SetTextureSpace(t.matrix, t.v);
     } else {
@@ -196,7 +196,7 @@ bool ScanValues(const nxStatement& s, const char* keyword, float* values, int n)
   float list[16];
   int32_t count = 0;
   if (ScanParams(s.data, "%F", list, 16, &count) != 1 || count != n) {
-    nxEnginePrintf(NX_MSG_ERROR, "%s expects %d values!\n", keyword, n);
+    LoaderError("%s expects %d values!\n", keyword, n);
     LoaderFatal();
     return false;
   }
@@ -210,8 +210,8 @@ nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polyg
   nxPolyPlane* const plane =
       world ? static_cast<nxPolyPlane*>(world->planes.FindByName(name)) : nullptr;
   if (!plane) {
-    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find plane named '%s' for polygon '%s'!\n", name,
-                   polygonName ? polygonName : "");
+    LoaderError("Couldn't find plane named '%s' for polygon '%s'!\n", name,
+                polygonName ? polygonName : "");
     LoaderFatal();
   }
   return plane;
@@ -241,7 +241,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
         break;
       nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
       if (!handle) {
-        nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+        LoaderError("Couldn't find texture named '%s'!\n", textureName);
         LoaderFatal();
       }
       polygon->SetTexture(handle);

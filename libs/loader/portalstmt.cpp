@@ -97,8 +97,8 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   if (!target) {
     const char* const setName = nxNameObject::GetName(set);
     const char* const polygonName = polygon->GetName();
-    nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' not found for portal in polygon '%s/%s'!\n",
-                   name.c_str(), setName ? setName : "", polygonName ? polygonName : "");
+    LoaderError("Sector '%s' not found for portal in polygon '%s/%s'!\n", name.c_str(),
+                setName ? setName : "", polygonName ? polygonName : "");
     LoaderFatal();
   }
   delete placeholder;

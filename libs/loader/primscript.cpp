@@ -61,7 +61,7 @@ bool Compiler::Next(char** cursor, std::string& token) {
   const char* at = *cursor;
   while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') at++;
   const char bad[2] = {*at, 0};
-  nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", bad);
+  LoaderError("What is '%s' doing in a SCRIPT?\n", bad);
   return Fail();
 }
 
@@ -69,7 +69,7 @@ bool Compiler::Expect(char** cursor, const char* wanted, const char* format) {
   std::string token;
   if (!Next(cursor, token)) return false;
   if (!atEnd && token == wanted) return true;
-  if (format) nxEnginePrintf(NX_MSG_ERROR, format, wanted, token.c_str());
+  if (format) LoaderError(format, wanted, token.c_str());
   return Fail();
 }
 
@@ -79,7 +79,7 @@ bool Compiler::Skip(char** cursor, const char* open, const char* close) {
   while (level > 0) {
     if (!Next(cursor, token)) return false;
     if (atEnd) {
-      nxEnginePrintf(NX_MSG_ERROR, "Missing '%s' at the end of script '%s'!\n", close, name);
+      LoaderError("Missing '%s' at the end of script '%s'!\n", close, name);
       return Fail();
     }
     if (token == open) level++;
@@ -136,7 +136,7 @@ bool Compiler::Count(char** cursor, Counts& c) {
     } else if (token == "wait") {
       c.code++;
     } else {
-      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", token.c_str());
+      LoaderError("What is '%s' doing in a SCRIPT?\n", token.c_str());
       return Fail();
     }
   }
@@ -158,7 +158,7 @@ bool Compiler::EmitTransform(char** cursor, nxMat3& matrix) {
       else nxScriptRunner::MakeRotationZ(r, angle);
       matrix = r * matrix;
     } else {
-      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a 'transform' cmd?\n", token.c_str());
+      LoaderError("What is '%s' doing in a 'transform' cmd?\n", token.c_str());
       return Fail();
     }
   }
@@ -182,8 +182,8 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
   };
   const auto nested = [&](char** at) -> nxPrimBlock* {
     if (depth + 1 >= PrimScript::kMaxDepth) {
-      nxEnginePrintf(NX_MSG_ERROR, "Blocks nested deeper than %d levels in script '%s'!\n",
-                     PrimScript::kMaxDepth, name);
+      LoaderError("Blocks nested deeper than %d levels in script '%s'!\n", PrimScript::kMaxDepth,
+                  name);
       Fail();
       return nullptr;
     }
@@ -245,7 +245,7 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       if (!room(b.code.size(), c.code, 1)) return false;
       b.code.push_back(NX_PRIM_WAIT);
     } else {
-      nxEnginePrintf(NX_MSG_ERROR, "What is '%s' doing in a SCRIPT?\n", token.c_str());
+      LoaderError("What is '%s' doing in a SCRIPT?\n", token.c_str());
       return Fail();
     }
   }

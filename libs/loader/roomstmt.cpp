@@ -164,10 +164,10 @@ bool CopyName(char* out, const char* name, const char* what) {
 nxTextureHandle* FindRoomTexture(RoomState& room, const char* name) {
   nxTextureHandle* const handle = room.textures ? room.textures->FindByName(name) : nullptr;
   if (!handle) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Couldn't find texture named '%s'!\n"
-                   "Make sure that the TEXTURES statement has an entry for this texture.\n",
-                   name);
+    LoaderError(
+        "Couldn't find texture named '%s'!\n"
+        "Make sure that the TEXTURES statement has an entry for this texture.\n",
+        name);
     LoaderFatal();
   }
   return handle;
@@ -176,9 +176,9 @@ nxTextureHandle* FindRoomTexture(RoomState& room, const char* name) {
 // Room for one more texture record; the record past the limit is refused.
 TextureRecord* NewTextureRecord(RoomState& room) {
   if (int(room.textureRecords.size()) >= NX_LOADER_MAX_ROOM_TEXTURES) {
-    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of colors in room!\n");
-    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d texture records; room '%s'.\n",
-                   NX_LOADER_MAX_ROOM_TEXTURES, room.name);
+    LoaderError("OVERFLOW number of colors in room!\n");
+    LoaderError("A room holds at most %d texture records; room '%s'.\n",
+                NX_LOADER_MAX_ROOM_TEXTURES, room.name);
     LoaderFatal();
     return nullptr;
   }
@@ -241,8 +241,8 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
     for (const char* p = open + 1; *p && *p != ')'; p++) items += *p == ',';
   }
   if (items > NX_LOADER_MAX_SPLIT_DISTANCES) {
-    nxEnginePrintf(NX_MSG_ERROR, "More than %d distances in SPLIT statement of room '%s'!\n",
-                   NX_LOADER_MAX_SPLIT_DISTANCES, room.name);
+    LoaderError("More than %d distances in SPLIT statement of room '%s'!\n",
+                NX_LOADER_MAX_SPLIT_DISTANCES, room.name);
     LoaderFatal();
     return;
   }
@@ -251,14 +251,14 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
   if (!LoaderCheckScan(got, 3, "SPLIT", s.data)) return;
   const bool ver = strcmp(direction, "VER") == 0;
   if (!ver && strcmp(direction, "HOR") != 0) {
-    nxEnginePrintf(NX_MSG_ERROR, "Expected 'VER' or 'HOR' in SPLIT statement!\n");
+    LoaderError("Expected 'VER' or 'HOR' in SPLIT statement!\n");
     LoaderFatal();
     return;
   }
   if (int(room.splits.size()) >= NX_LOADER_MAX_ROOM_SPLITS) {
-    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of splits in room!\n");
-    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d splits; room '%s'.\n",
-                   NX_LOADER_MAX_ROOM_SPLITS, room.name);
+    LoaderError("OVERFLOW number of splits in room!\n");
+    LoaderError("A room holds at most %d splits; room '%s'.\n", NX_LOADER_MAX_ROOM_SPLITS,
+                room.name);
     LoaderFatal();
     return;
   }
@@ -272,9 +272,9 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
 
 void ParsePortal(RoomState& room, char* data) {
   if (int(room.portals.size()) >= NX_LOADER_MAX_ROOM_PORTALS) {
-    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW with number of portals in room!\n");
-    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d portals; room '%s'.\n",
-                   NX_LOADER_MAX_ROOM_PORTALS, room.name);
+    LoaderError("OVERFLOW with number of portals in room!\n");
+    LoaderError("A room holds at most %d portals; room '%s'.\n", NX_LOADER_MAX_ROOM_PORTALS,
+                room.name);
     LoaderFatal();
     return;
   }
@@ -310,9 +310,9 @@ void ParseLightX(RoomState& room, const nxStatement& s) {
           "LIGHTX", s.data))
     return;
   if (int(room.lightRecords.size()) >= NX_LOADER_MAX_ROOM_LIGHTX) {
-    nxEnginePrintf(NX_MSG_ERROR, "OVERFLOW number of light animations in room!\n");
-    nxEnginePrintf(NX_MSG_ERROR, "A room holds at most %d light animations; room '%s'.\n",
-                   NX_LOADER_MAX_ROOM_LIGHTX, room.name);
+    LoaderError("OVERFLOW number of light animations in room!\n");
+    LoaderError("A room holds at most %d light animations; room '%s'.\n", NX_LOADER_MAX_ROOM_LIGHTX,
+                room.name);
     LoaderFatal();
     return;
   }
@@ -343,10 +343,10 @@ void LookUpRecords(RoomState& room, WallRecord& wall) {
 
 bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
   if (int(room.walls.size()) >= NX_LOADER_MAX_ROOM_WALLS) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
-                   "refused in room '%s'!\n",
-                   NX_LOADER_MAX_ROOM_WALLS, wall.name, room.name);
+    LoaderError(
+        "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
+        "refused in room '%s'!\n",
+        NX_LOADER_MAX_ROOM_WALLS, wall.name, room.name);
     LoaderFatal();
     return false;
   }
@@ -359,8 +359,8 @@ bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
 bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b, int c,
               int d) {
   if (name.size() > size_t(NX_LOADER_NAME_MAX)) {
-    nxEnginePrintf(NX_MSG_ERROR, "Name '%s' of a wall piece is longer than %d characters!\n",
-                   name.c_str(), NX_LOADER_NAME_MAX);
+    LoaderError("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
+                NX_LOADER_NAME_MAX);
     LoaderFatal();
     return false;
   }
@@ -455,8 +455,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
   for (const PortalRecord& portal : room.portals) {
     nxPolygon3D* const polygon = sector->GetPolygon(portal.polygon);
     if (!polygon) {
-      nxEnginePrintf(NX_MSG_ERROR, "Error locating polygon '%s' in room '%s'!\n", portal.polygon,
-                     room.name);
+      LoaderError("Error locating polygon '%s' in room '%s'!\n", portal.polygon, room.name);
       LoaderFatal();
       continue;
     }

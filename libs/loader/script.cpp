@@ -48,8 +48,7 @@ bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
                             nxScriptFunction function) {
   if (!head || !name) return false;
   if (FindScriptFunction(*head, name)) {
-    nxEnginePrintf(NX_MSG_ERROR, "There is already a function registered with the name '%s'!\n",
-                   name);
+    LoaderError("There is already a function registered with the name '%s'!\n", name);
     LoaderFatal();
     return false;
   }
@@ -295,8 +294,7 @@ bool IntScript::Load(char* text) {
   ScanParams(text, "%s,%s", name.get(), int(size), arg.get(), int(size));
   function = FindScriptFunction(ScriptFunctions, name.get());
   if (!function) {
-    nxEnginePrintf(NX_MSG_ERROR, "There is no registered function with the name '%s'!\n",
-                   name.get());
+    LoaderError("There is no registered function with the name '%s'!\n", name.get());
     LoaderFatal();
     return false;
   }
@@ -323,12 +321,12 @@ nxScript* CreateScript(nxScriptRunner* runner, const char* name, const char* tex
   if (!name) name = "";
   const char* const colon = text ? strchr(text, ':') : nullptr;
   if (!colon) {
-    nxEnginePrintf(NX_MSG_ERROR, "Missing language qualifier for script '%s'!\n", name);
+    LoaderError("Missing language qualifier for script '%s'!\n", name);
     LoaderFatal();
     return nullptr;
   }
   if (runner->FindScript(name)) {
-    nxEnginePrintf(NX_MSG_ERROR, "A script with the name '%s' is already defined!\n", name);
+    LoaderError("A script with the name '%s' is already defined!\n", name);
     LoaderFatal();
     return nullptr;
   }
@@ -337,7 +335,7 @@ nxScript* CreateScript(nxScriptRunner* runner, const char* name, const char* tex
   if (Abbreviates(text, length, "prim")) script = new PrimScript(runner);
   else if (Abbreviates(text, length, "int")) script = new IntScript(runner);
   else {
-    nxEnginePrintf(NX_MSG_ERROR, "Unknown script qualifier for script '%s'!\n", name);
+    LoaderError("Unknown script qualifier for script '%s'!\n", name);
     LoaderFatal();
     return nullptr;
   }

@@ -81,7 +81,7 @@ nxScript* FindLoadScript(const char* name) {
   if (!loadRunner) return nullptr;
   nxScript* const script = FindScript(loadRunner, name);
   if (!script) {
-    nxEnginePrintf(NX_MSG_ERROR, "Don't know script '%s'!\n", name);
+    LoaderError("Don't know script '%s'!\n", name);
     LoaderFatal();
   }
   return script;
@@ -90,9 +90,8 @@ nxScript* FindLoadScript(const char* name) {
 bool CheckTriggerName(const char* trigger, const char* objectName) {
   if (strcmp(trigger, "activate") == 0) return true;
   if (objectName)
-    nxEnginePrintf(NX_MSG_ERROR, "Trigger '%s' not supported or known for object '%s'!\n", trigger,
-                   objectName);
-  else nxEnginePrintf(NX_MSG_ERROR, "Trigger '%s' not supported or known for object!\n", trigger);
+    LoaderError("Trigger '%s' not supported or known for object '%s'!\n", trigger, objectName);
+  else LoaderError("Trigger '%s' not supported or known for object!\n", trigger);
   LoaderFatal();
   return false;
 }
@@ -100,7 +99,7 @@ bool CheckTriggerName(const char* trigger, const char* objectName) {
 nxSector* FindSector(nxWorld* world, const char* name) {
   nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName(name));
   if (!sector) {
-    nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' not found!\n", name);
+    LoaderError("Sector '%s' not found!\n", name);
     LoaderFatal();
   }
   return sector;
@@ -114,7 +113,7 @@ void ParseCollectionTrigger(nxCollection* collection, const char* name, const nx
     return;
   nxObject* const object = collection->FindObject(member);
   if (!object) {
-    nxEnginePrintf(NX_MSG_ERROR, "Object '%s' not found!\n", member);
+    LoaderError("Object '%s' not found!\n", member);
     LoaderFatal();
     return;
   }
@@ -190,7 +189,7 @@ nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* d
       if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxThing* const thing = world->FindThing(word);
       if (!thing) {
-        nxEnginePrintf(NX_MSG_ERROR, "Thing '%s' not found!\n", word);
+        LoaderError("Thing '%s' not found!\n", word);
         LoaderFatal();
       }
       collection->AddMember(thing);
@@ -200,7 +199,7 @@ nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* d
       if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxObject* const other = world->collections.FindByName(word);
       if (!other) {
-        nxEnginePrintf(NX_MSG_ERROR, "Collection '%s' not found!\n", word);
+        LoaderError("Collection '%s' not found!\n", word);
         LoaderFatal();
       }
       collection->AddMember(other);
@@ -214,8 +213,8 @@ nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* d
       nxSector* const sector = FindSector(world, word);
       if (!sector) break;
       if (index < 0 || index >= sector->GetNumLights()) {
-        nxEnginePrintf(NX_MSG_ERROR, "Sector '%s' has no light %d (it has %d)!\n", word, index,
-                       sector->GetNumLights());
+        LoaderError("Sector '%s' has no light %d (it has %d)!\n", word, index,
+                    sector->GetNumLights());
         LoaderFatal();
         break;
       }

@@ -86,10 +86,9 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
 bool RoomForVertices(int64_t have, const char* kind, const char* name, int64_t more,
                      const char* what) {
   if (more <= NX_LOADER_MAX_SECTOR_VERTICES - have) return true;
-  nxEnginePrintf(NX_MSG_ERROR,
-                 "%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
-                 static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
-                 NX_LOADER_MAX_SECTOR_VERTICES);
+  LoaderError("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
+              static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
+              NX_LOADER_MAX_SECTOR_VERTICES);
   LoaderFatal();
   return false;
 }
@@ -158,8 +157,8 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     if (s.id == kRadius) {
       LoaderCheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
     } else if (ScanParams(s.data, "%D", rim, NX_LOADER_MAX_SKYDOME_RIM, &n) != 1) {
-      nxEnginePrintf(NX_MSG_ERROR, "More than %d rim vertices in skydome '%s'!\n",
-                     NX_LOADER_MAX_SKYDOME_RIM, name ? name : "");
+      LoaderError("More than %d rim vertices in skydome '%s'!\n", NX_LOADER_MAX_SKYDOME_RIM,
+                  name ? name : "");
       LoaderFatal();
       return;
     }
@@ -168,10 +167,10 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
   if (n <= 0) return;
   // The longest triangle name ends in "%d_%d_A".
   if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(NX_LOADER_NAME_MAX)) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Skydome name '%s' is too long for its triangle names (at most %d "
-                   "characters)!\n",
-                   name, NX_LOADER_NAME_MAX);
+    LoaderError(
+        "Skydome name '%s' is too long for its triangle names (at most %d "
+        "characters)!\n",
+        name, NX_LOADER_NAME_MAX);
     LoaderFatal();
     return;
   }
@@ -181,8 +180,7 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
-      nxEnginePrintf(NX_MSG_ERROR, "Skydome '%s' names vertex %d, which the sector lacks!\n", name,
-                     int(rim[i]));
+      LoaderError("Skydome '%s' names vertex %d, which the sector lacks!\n", name, int(rim[i]));
       LoaderFatal();
       return;
     }
@@ -240,7 +238,7 @@ nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s
     return nullptr;
   nxTextureHandle* const texture = textures ? textures->FindByName(textureName) : nullptr;
   if (!texture) {
-    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", textureName);
+    LoaderError("Couldn't find texture named '%s'!\n", textureName);
     LoaderFatal();
   }
   return texture;

@@ -39,8 +39,7 @@ void ParseLimbTransform(nxSkeletonConnection* connection, char* data) {
 
 bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int depth) {
   if (depth >= NX_SKELETON_MAX_DEPTH) {
-    nxEnginePrintf(NX_MSG_ERROR, "Skeleton limbs nest deeper than %d levels!\n",
-                   NX_SKELETON_MAX_DEPTH);
+    LoaderError("Skeleton limbs nest deeper than %d levels!\n", NX_SKELETON_MAX_DEPTH);
     return false;
   }
   nxStatementReader reader(data, kLimbTable,
@@ -62,8 +61,7 @@ bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int de
       int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
       int32_t count = 0;
       if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
-        nxEnginePrintf(NX_MSG_ERROR, "More than %d vertices in a skeleton limb!\n",
-                       NX_LOADER_MAX_POLYGON_VERTICES);
+        LoaderError("More than %d vertices in a skeleton limb!\n", NX_LOADER_MAX_POLYGON_VERTICES);
         LoaderFatal();
         break;
       }
@@ -72,7 +70,7 @@ bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int de
     }
     case kTransform:
       if (!connection) {
-        nxEnginePrintf(NX_MSG_ERROR, "TRANSFORM not valid for this type of skeleton limb!\n");
+        LoaderError("TRANSFORM not valid for this type of skeleton limb!\n");
         LoaderFatal();
         break;
       }

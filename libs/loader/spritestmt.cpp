@@ -8,6 +8,7 @@
 #include "engine/sector.h"
 #include "engine/skeleton.h"
 #include "engine/sprite.h"
+#include "engine/texturelist.h"
 #include "engine/world.h"
 #include "loader/skeletonstmt.h"
 #include "loader/stmtreader.h"
@@ -41,10 +42,10 @@ const int kWordSize = 256;
 bool RoomForEntries(const nxSpriteTemplate* tmpl, int64_t frames, int64_t vertices) {
   if (frames * vertices <= NX_LOADER_MAX_SPRITE_ENTRIES) return true;
   const char* const name = nxNameObject::GetName(tmpl);
-  nxEnginePrintf(NX_MSG_ERROR,
-                 "Sprite template '%s' refused more vertices: its frames hold at most %d "
-                 "together!\n",
-                 name ? name : "", NX_LOADER_MAX_SPRITE_ENTRIES);
+  LoaderError(
+      "Sprite template '%s' refused more vertices: its frames hold at most %d "
+      "together!\n",
+      name ? name : "", NX_LOADER_MAX_SPRITE_ENTRIES);
   LoaderFatal();
   return false;
 }
@@ -68,7 +69,7 @@ void ParseFrame(nxSpriteTemplate* tmpl, const nxStatement& s) {
       if (!RoomForEntries(tmpl, tmpl->GetNumFrames(), given + 1)) break;
       tmpl->SetVertexCount(frame->AddVertices(1));
     } else if (given >= count) {
-      nxEnginePrintf(NX_MSG_ERROR, "Error! Trying to add too many vertices in frame '%s'!\n", name);
+      LoaderError("Error! Trying to add too many vertices in frame '%s'!\n", name);
       LoaderFatal();
       continue;
     }
@@ -77,14 +78,13 @@ void ParseFrame(nxSpriteTemplate* tmpl, const nxStatement& s) {
     given++;
   }
   if (reader.Unmatched()) {
-    nxEnginePrintf(NX_MSG_ERROR, "Token '%s' not found while parsing frame '%s'!\n",
-                   nxTokenParser::LastBadToken(), name);
+    LoaderError("Token '%s' not found while parsing frame '%s'!\n", nxTokenParser::LastBadToken(),
+                name);
     LoaderFatal();
   }
   // The missing vertices stay at the origin (the frame was made zeroed).
   if (!first && given < count)
-    nxEnginePrintf(NX_MSG_ERROR, "Error! Too few vertices in frame '%s'! (%d %d)\n", name, given,
-                   count);
+    LoaderError("Error! Too few vertices in frame '%s'! (%d %d)\n", name, given, count);
 }
 
 void ParseAction(nxSpriteTemplate* tmpl, const nxStatement& s) {
@@ -100,8 +100,8 @@ void ParseAction(nxSpriteTemplate* tmpl, const nxStatement& s) {
       continue;
     nxSpriteFrame* const frame = tmpl->FindFrame(frameName);
     if (!frame) {
-      nxEnginePrintf(NX_MSG_ERROR, "Error! Trying to add a unknown frame '%s' in %s action !\n",
-                     frameName, s.name ? s.name : "");
+      LoaderError("Error! Trying to add a unknown frame '%s' in %s action !\n", frameName,
+                  s.name ? s.name : "");
       LoaderFatal();
       continue;
     }
@@ -144,8 +144,16 @@ bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* text
     switch (s.id) {
     case kTexNr: {
       char name[kWordSize];
-      if (LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data))
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
+      // Looked up here rather than left to the template, so that a missing texture is the
+      // load's error like every other name that does not resolve.
+      if (textures && textures->FindByName(name)) {
         tmpl->SetTexture(textures, name);
+        break;
+      }
+      if (!textures) LoaderError("There are no textures defined in this world file!\n");
+      else LoaderError("Couldn't find texture named '%s'!\n", name);
+      LoaderFatal();
       break;
     }
     case kFrame:
@@ -195,7 +203,7 @@ bool ParseSpriteStatement(nxSprite3D* sprite, nxWorld* world, char* data, nxText
         break;
       nxSpriteTemplate* const tmpl = world ? world->FindSpriteTemplate(name, true) : nullptr;
       if (!tmpl) {
-        nxEnginePrintf(NX_MSG_ERROR, "Couldn't find template named '%s'!\n", name);
+        LoaderError("Couldn't find template named '%s'!\n", name);
         LoaderFatal();
         break;
       }
@@ -205,14 +213,26 @@ bool ParseSpriteStatement(nxSprite3D* sprite, nxWorld* world, char* data, nxText
     }
     case kSpriteTexNr: {
       char name[kWordSize];
-      if (LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data))
-        sprite->SetTexture(name, textures);
+      if (!LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
+      // Looked up here rather than left to the sprite, so that a missing texture is the
+      // load's error like every other name that does not resolve.
+      if (!textures || !textures->FindByName(name)) {
+        LoaderError("Couldn't find texture named '%s'!\n", name);
+        LoaderFatal();
+        break;
+      }
+      sprite->SetTexture(name, textures);
       break;
     }
     case kMove: ParseMove(sprite, s.data); break;
     }
   }
-  sprite->InitSprite();
+  if (sprite->GetTemplate()) {
+    sprite->InitSprite();
+  } else {
+    LoaderError("There is no defined template for this sprite!\n");
+    LoaderFatal();
+  }
   LoaderCounters.sprites++;
   return true;
 }

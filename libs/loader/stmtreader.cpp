@@ -1,6 +1,9 @@
 #include "loader/stmtreader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/globals.h"
 #include "system/system.h"
@@ -17,11 +20,51 @@ void FirstLine(const char* text, char* line, size_t size) {
 
 }  // namespace
 
+struct nxLoadScope::State {
+  explicit State(const nxLoadErrors errors) : errors(errors) {}
+  nxLoadErrors errors;
+  bool stopped = false;
+  int fatalErrors = 0;
+  std::string message;
+  std::string diagnostics;
+  // Error text printed since the last fatal call: the message of the next one.
+  std::string pending;
+};
+
+namespace {
+
+// The outermost load under way; null outside a load.
+nxLoadScope::State* CurrentLoad = nullptr;
+
+}  // namespace
+
+nxLoadScope::nxLoadScope(const nxLoadErrors errors)
+    : state(CurrentLoad ? nullptr : new State(errors)), outer(CurrentLoad) {
+  if (state) CurrentLoad = state;
+}
+
+nxLoadScope::~nxLoadScope() {
+  if (!state) return;
+  CurrentLoad = outer;
+  delete state;
+}
+
+nxLoadResult nxLoadScope::Result(const bool readerOk) const {
+  const State& load = state ? *state : *outer;
+  nxLoadResult result;
+  result.ok = readerOk && !load.stopped;
+  result.fatalErrors = load.fatalErrors;
+  result.diagnostics = load.diagnostics;
+  result.message = load.message;
+  if (result.message.empty() && !result.ok) result.message = load.diagnostics;
+  return result;
+}
+
 nxStatementReader::nxStatementReader(char* text, const nxTokenEntry* table, const char* unmatched)
     : cursor(text ? text : const_cast<char*>("")), table(table), unmatchedFormat(unmatched) {}
 
 bool nxStatementReader::Next(nxStatement& statement) {
-  if (done) return false;
+  if (done || LoaderStopped()) return false;
   statement = nxStatement();
   const int id = nxTokenParser::NextObject(&cursor, table, &statement.name, &statement.data);
   if (id == -2) {
@@ -32,7 +75,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
     done = true;
     unmatched = true;
     if (unmatchedFormat) {
-      nxEnginePrintf(NX_MSG_ERROR, unmatchedFormat, nxTokenParser::LastBadToken());
+      LoaderError(unmatchedFormat, nxTokenParser::LastBadToken());
       LoaderFatal();
     }
     return false;
@@ -45,8 +88,7 @@ bool nxStatementReader::Next(nxStatement& statement) {
       statement.data + strlen(statement.data) == cursor) {
     char line[201];
     FirstLine(statement.data, line, sizeof(line));
-    nxEnginePrintf(NX_MSG_ERROR, "Missing ')' after '%s' in the data of %s!\n", line,
-                   LoaderKeyword(table, id));
+    LoaderError("Missing ')' after '%s' in the data of %s!\n", line, LoaderKeyword(table, id));
     LoaderFatal();
     done = true;
     unclosed = true;
@@ -55,22 +97,44 @@ bool nxStatementReader::Next(nxStatement& statement) {
   return true;
 }
 
+void LoaderError(const char* format, ...) {
+  if (LoaderStopped()) return;
+  // The engine's message buffer: what does not fit there was never printed either.
+  char text[1028];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  nxEnginePrintf(NX_MSG_ERROR, "%s", text);
+  if (!CurrentLoad) return;
+  CurrentLoad->diagnostics += text;
+  CurrentLoad->pending += text;
+}
+
 void LoaderFatal() {
+  if (LoaderStopped()) return;
+  if (CurrentLoad) {
+    nxLoadScope::State& load = *CurrentLoad;
+    load.fatalErrors++;
+    if (load.message.empty()) load.message = load.pending;
+    load.pending.clear();
+    if (load.errors == nxLoadErrors::kStop) load.stopped = true;
+  }
   if (FatalErrorHandler) FatalErrorHandler(0, false);
 }
 
+bool LoaderStopped() { return CurrentLoad && CurrentLoad->stopped; }
+
 bool LoaderNeedData(const nxStatement& statement) {
   if (statement.data) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "Expected parameters instead of '%s'!\n",
-                 statement.rest ? statement.rest : "");
+  LoaderError("Expected parameters instead of '%s'!\n", statement.rest ? statement.rest : "");
   LoaderFatal();
   return false;
 }
 
 bool LoaderCheckName(const char* name, const char* what) {
   if (!name || strlen(name) <= size_t(NX_LOADER_NAME_MAX)) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "Name '%s' of %s is longer than %d characters!\n", name, what,
-                 NX_LOADER_NAME_MAX);
+  LoaderError("Name '%s' of %s is longer than %d characters!\n", name, what, NX_LOADER_NAME_MAX);
   LoaderFatal();
   return false;
 }
@@ -79,7 +143,7 @@ bool LoaderCheckScan(int got, int expected, const char* keyword, const char* dat
   if (got >= expected) return true;
   char line[201];
   FirstLine(data, line, sizeof(line));
-  nxEnginePrintf(NX_MSG_ERROR, "Can't read '%s' as the data of %s!\n", line, keyword);
+  LoaderError("Can't read '%s' as the data of %s!\n", line, keyword);
   LoaderFatal();
   return false;
 }

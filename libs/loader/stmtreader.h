@@ -4,6 +4,7 @@
 #ifndef NX_LOADER_STMTREADER_H
 #define NX_LOADER_STMTREADER_H
 
+#include "loader/loadresult.h"
 #include "util/tokenparser.h"
 
 // Longest object name (the name object's buffer holds 29 characters and a zero).
@@ -39,8 +40,35 @@ class nxStatementReader {
   bool done = false;
 };
 
-// Calls the process's fatal-error hook with (0, false); the reader goes on when it returns.
+// The load under way for as long as it lives: the entry points of the reader (world file,
+// WORLD statement, library) open one; one opened while another is under way joins it, so a
+// library read for a world stops and fails with the world.
+class nxLoadScope {
+ public:
+  explicit nxLoadScope(nxLoadErrors errors);
+  ~nxLoadScope();
+  nxLoadScope(const nxLoadScope&) = delete;
+  nxLoadScope& operator=(const nxLoadScope&) = delete;
+
+  // The load's result so far: ok as the reader found the file, unless an error stopped it.
+  nxLoadResult Result(bool readerOk) const;
+
+  struct State;
+
+ private:
+  State* state;
+  State* outer;
+};
+
+// An error message of the reader (message type 2): printed, and kept for the load's result.
+// After an error has stopped the load, nothing more is printed.
+void LoaderError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// After the error messages of a statement-level error: the process's fatal-error hook with
+// (0, false), and the end of the load when it stops at the first error. Outside a load the hook
+// is called and the caller goes on.
 void LoaderFatal();
+// True once an error has stopped the load under way: the statement loops end.
+bool LoaderStopped();
 // The statement has data; otherwise "Expected parameters instead of '...'" and the fatal call.
 bool LoaderNeedData(const nxStatement& statement);
 // The name fits an object name; otherwise a message naming the limit and the fatal call. A

@@ -50,8 +50,8 @@ bool CountsInRange(const nxModelConverter* c, const nxObject* tmpl) {
   for (int k = 0; k < 3 && inside; k++) inside = size_t(c->numPoints) <= c->pointXYZ[k].size();
   for (int k = 0; k < 2 && inside; k++) inside = size_t(c->numPoints) <= c->pointUV[k].size();
   if (inside) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "Model '%s' has %d points and %d faces; template '%s' not built!\n",
-                 c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
+  LoaderError("Model '%s' has %d points and %d faces; template '%s' not built!\n",
+              c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
   return false;
 }
 
@@ -76,8 +76,8 @@ void ReportSkippedFaces(const nxModelConverter* c, const nxObject* tmpl, int ski
 bool SelectFirstFrame(nxModelConverter* c, const nxObject* tmpl, int* last) {
   *last = c->SelectFrame(0);
   if (*last >= 0) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "Model '%s' has no animation frames; template '%s' not built!\n",
-                 c->inputName.c_str(), TemplateName(tmpl));
+  LoaderError("Model '%s' has no animation frames; template '%s' not built!\n",
+              c->inputName.c_str(), TemplateName(tmpl));
   return false;
 }
 
@@ -133,19 +133,18 @@ bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
   if (!object || !object->GetType().IsA(nxSpriteTemplate::Type()) || !c) return false;
   nxSpriteTemplate* const tmpl = static_cast<nxSpriteTemplate*>(object);
   if (tmpl->GetNumFrames() > 0) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Sprite template '%s' already has frames; model '%s' not added to it!\n",
-                   TemplateName(tmpl), c->inputName.c_str());
+    LoaderError("Sprite template '%s' already has frames; model '%s' not added to it!\n",
+                TemplateName(tmpl), c->inputName.c_str());
     return false;
   }
   int last;
   if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
   if (int64_t(last) + 1 > NX_LOADER_MAX_SPRITE_ENTRIES / (c->numPoints > 0 ? c->numPoints : 1)) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Model '%s' has %d frames of %d points, over the %d a sprite template holds; "
-                   "template '%s' not built!\n",
-                   c->inputName.c_str(), last + 1, c->numPoints, NX_LOADER_MAX_SPRITE_ENTRIES,
-                   TemplateName(tmpl));
+    LoaderError(
+        "Model '%s' has %d frames of %d points, over the %d a sprite template holds; "
+        "template '%s' not built!\n",
+        c->inputName.c_str(), last + 1, c->numPoints, NX_LOADER_MAX_SPRITE_ENTRIES,
+        TemplateName(tmpl));
     return false;
   }
 
@@ -195,7 +194,7 @@ bool LoaderTemplateFile(nxTemplateBuilder& builder, nxObject* tmpl, const nxStat
     return false;
   const std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   if (!converter->LoadModel(LoaderFileBesideWorld(fileName).c_str())) {
-    nxEnginePrintf(NX_MSG_ERROR, "Error loading file model '%s'!\n", fileName);
+    LoaderError("Error loading file model '%s'!\n", fileName);
     LoaderFatal();
     return false;
   }

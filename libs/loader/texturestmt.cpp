@@ -79,7 +79,7 @@ bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
   while (reader.Next(s)) {
     if (s.id != kTexture) continue;
     if (!s.name || !*s.name) {
-      nxEnginePrintf(NX_MSG_ERROR, "TEXTURE without a file name!\n");
+      LoaderError("TEXTURE without a file name!\n");
       LoaderFatal();
       continue;
     }
@@ -109,7 +109,7 @@ bool ParseSoundsStatement(nxObject* object, char* data, nxZipArchive* archive) {
   while (reader.Next(s)) {
     if (!LoaderNeedData(s)) continue;
     if (!s.name || !*s.name) {
-      nxEnginePrintf(NX_MSG_ERROR, "SOUND without a file name!\n");
+      LoaderError("SOUND without a file name!\n");
       LoaderFatal();
       continue;
     }

@@ -145,7 +145,7 @@ void ParseInvertibleMatrix(char* data, nxMat3& matrix) {
   if (!ParseMatrix(data, matrix)) return;
   const float det = matrix.Determinant();
   if (std::isfinite(det) && std::fabs(det) >= 1e-12f) return;
-  nxEnginePrintf(NX_MSG_ERROR, "Badly formed matrix!\n");
+  LoaderError("Badly formed matrix!\n");
   LoaderFatal();
   matrix.Identity();
 }
@@ -318,11 +318,11 @@ void CheckTemplatePolygons(nxThingTemplate* thingTemplate, const char* name) {
       i++;
       continue;
     }
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Polygon '%s' of thing template '%s' names vertex %d, but the template has %d "
-                   "vertices; the polygon is left out!\n",
-                   polygon->GetName(), name ? name : "", polygon->GetVertex(bad),
-                   thingTemplate->GetNumVertices());
+    LoaderError(
+        "Polygon '%s' of thing template '%s' names vertex %d, but the template has %d "
+        "vertices; the polygon is left out!\n",
+        polygon->GetName(), name ? name : "", polygon->GetVertex(bad),
+        thingTemplate->GetNumVertices());
     LoaderFatal();
     thingTemplate->DeletePolygon(i);
   }
@@ -369,7 +369,7 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
       nxThingTemplate* const source =
           world ? world->FindThingTemplate(templateName, true) : nullptr;
       if (!source) {
-        nxEnginePrintf(NX_MSG_ERROR, "Can't find template '%s'!\n", templateName);
+        LoaderError("Can't find template '%s'!\n", templateName);
         LoaderFatal();
         break;
       }

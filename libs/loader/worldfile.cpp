@@ -123,11 +123,11 @@ char* ReadWholeFile(FILE* file) {
 char* ReadWorldText(nxWorld* world, const char* fileName) {
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
-    nxEnginePrintf(NX_MSG_ERROR,
-                   "Could not open world file '%s'!\n"
-                   "The world file should either be a .ZIP level file or else an ASCII\n"
-                   "file describing how the world looks.\n",
-                   fileName);
+    LoaderError(
+        "Could not open world file '%s'!\n"
+        "The world file should either be a .ZIP level file or else an ASCII\n"
+        "file describing how the world looks.\n",
+        fileName);
     return nullptr;
   }
   unsigned char head[4] = {0, 0, 0, 0};
@@ -137,10 +137,10 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
     nxZipArchive* const zip = world->OpenArchive(fileName);
     char* const text = zip ? zip->Read("world") : nullptr;
     if (!text) {
-      nxEnginePrintf(NX_MSG_ERROR,
-                     "Could not find 'world' file inside ZIP archive '%s'!\n"
-                     "Are you sure '%s' is a valid Nubrix level archive?\n",
-                     fileName, fileName);
+      LoaderError(
+          "Could not find 'world' file inside ZIP archive '%s'!\n"
+          "Are you sure '%s' is a valid Nubrix level archive?\n",
+          fileName, fileName);
       world->CloseArchive();
     }
     return text;
@@ -148,7 +148,7 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
   world->OpenArchive("precalc.zip");
   char* const text = ReadWholeFile(file);
   fclose(file);
-  if (!text) nxEnginePrintf(NX_MSG_ERROR, "Could not read world file '%s'!\n", fileName);
+  if (!text) LoaderError("Could not read world file '%s'!\n", fileName);
   return text;
 }
 
@@ -198,21 +198,19 @@ void CheckTrailingText(char* cursor) {
   nxStatementReader rest(cursor, kTopTable, nullptr);
   nxStatement s;
   if (!rest.Next(s) && !rest.Unmatched()) return;
-  nxEnginePrintf(NX_MSG_ERROR, "Unexpected text after the WORLD statement: '%s'!\n",
-                 rest.Unmatched() ? nxTokenParser::LastBadToken() : "WORLD");
+  LoaderError("Unexpected text after the WORLD statement: '%s'!\n",
+              rest.Unmatched() ? nxTokenParser::LastBadToken() : "WORLD");
   LoaderFatal();
 }
 
-}  // namespace
-
-bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
+bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
   const nxLoaderRunnerScope scope(runner);
   nxStatementReader top(text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
     if (!top.Unclosed())
-      nxEnginePrintf(NX_MSG_ERROR, "Expected a WORLD statement instead of '%s'!\n",
-                     top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+      LoaderError("Expected a WORLD statement instead of '%s'!\n",
+                  top.Unmatched() ? nxTokenParser::LastBadToken() : "");
     return false;
   }
   if (!LoaderNeedData(statement)) return false;
@@ -294,8 +292,7 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
   return true;
 }
 
-bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName) {
-  if (!world || !fileName) return false;
+bool ReadWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName) {
   // Runs refer to the objects of the world about to go, and scripts to its names.
   if (runner) runner->Reset();
   world->Clear();
@@ -305,11 +302,25 @@ bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
   std::unique_ptr<char[]> text(ReadWorldText(world, fileName));
   if (!text) return false;
   ReadLevelConfig(world);
-  if (!ParseWorldStatement(world, runner, text.get())) return false;
+  if (!ReadWorldStatement(world, runner, text.get()) || LoaderStopped()) return false;
   PrintLoadSummary();
   text.reset();
   if (nxZipArchive* const zip = world->GetArchive()) zip->Flush();
   return true;
+}
+
+}  // namespace
+
+nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,
+                                 const nxLoadErrors errors) {
+  const nxLoadScope load(errors);
+  return load.Result(ReadWorldStatement(world, runner, text));
+}
+
+nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
+                           const nxLoadErrors errors) {
+  const nxLoadScope load(errors);
+  return load.Result(world && fileName && ReadWorldFile(world, runner, fileName));
 }
 
 std::string LoaderFileBesideWorld(const char* fileName) {

@@ -1,8 +1,10 @@
 // The world-file reader: fills a world from a world file (plain text, or the member "world" of
 // a zip level), loads libraries, textures, images and sounds for it.
 //
-// Statement-level errors print a message and call the process's fatal-error hook; a hook that
-// returns lets the reader go on with what the failed step left (usually nothing).
+// Statement-level errors print a message and call the process's fatal-error hook, which may do
+// as it likes but need not end anything: by default the first such error ends the load, which
+// fails with the messages in its result (loadresult.h) and leaves the process and its other
+// worlds as they were. A caller may ask to read on past them instead.
 #ifndef NX_LOADER_WORLDFILE_H
 #define NX_LOADER_WORLDFILE_H
 
@@ -10,6 +12,7 @@
 
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
+#include "loader/loadresult.h"
 
 class nxLibrary;
 class nxObject;
@@ -34,17 +37,20 @@ struct nxLoaderCounters {
 };
 extern nxLoaderCounters LoaderCounters;
 
-// Empties the world and reads the file into it. False when the file or its "world" member
-// cannot be read or a top-level list fails. While it reads, the files that the world names on
+// Empties the world and reads the file into it. Fails when the file or its "world" member
+// cannot be read, a top-level list fails, or (stopping at errors) a statement-level error
+// ends the read; the world then holds what was read before it. While it reads, the files that the world names on
 // disk (images, sounds, libraries, models) are looked for beside the world file first, then as
 // named (from the working directory).
-bool OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName);
+nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
+                           nxLoadErrors errors = nxLoadErrors::kStop);
 // The name under which a file that the world being read names is found on disk: the path beside
 // the world file when a readable file is there, else the name itself. Outside OpenWorldFile, and
 // for absolute names, always the name itself.
 std::string LoaderFileBesideWorld(const char* fileName);
 // One WORLD statement; the text is cut up in place. Ends with the portal resolution.
-bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text);
+nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,
+                                 nxLoadErrors errors = nxLoadErrors::kStop);
 
 // A texture outside world files: loaded from the archive (null: the first library's, if any),
 // else the world's archive, else disk, and appended to the world's textures under the name.
@@ -52,12 +58,16 @@ bool ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text);
 nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const char* fileName,
                                 nxZipArchive* archive);
 // A new library under the name, read from the zip file and appended to the world's libraries;
-// null when it cannot be read.
-nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName);
-bool OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
-                     nxTextureList* textures);
-bool ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
-                           nxTextureList* textures);
+// null when it cannot be read (or an error stopped it). The result, when asked for, says why.
+nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName,
+                          nxLoadErrors errors = nxLoadErrors::kStop,
+                          nxLoadResult* result = nullptr);
+// Read while a world is read, a library joins the world's load: an error in it ends both.
+nxLoadResult OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
+                             nxTextureList* textures, nxLoadErrors errors = nxLoadErrors::kStop);
+nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive,
+                                   char* text, nxTextureList* textures,
+                                   nxLoadErrors errors = nxLoadErrors::kStop);
 
 // From the archive when it holds the file, else from the world's archive when that does, else
 // from disk. Null (after a message) when it cannot be read or decoded.

@@ -76,7 +76,8 @@ void LoaderTest::CopyData(const std::string& relative, const std::string& name) 
 
 bool LoaderTest::LoadText(const std::string& text) {
   Scratch.Write("w.txt", text);
-  return OpenWorldFile(world, nullptr, "w.txt");
+  // The reader goes on past statement-level errors, so that a test sees all of them.
+  return OpenWorldFile(world, nullptr, "w.txt", nxLoadErrors::kGoOn).ok;
 }
 
 void TwoTextureTest::SetUp() {

@@ -77,7 +77,8 @@ class ScriptTest : public TwoTextureTest {
     snprintf(room, sizeof(room), kRoom, sectorPart.c_str(), doorPart.c_str());
     Scratch.Write("w.txt", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" +
                                scripts + "\n" + room + after + "\n)");
-    return OpenWorldFile(world, runner.get(), "w.txt");
+    // The reader goes on past statement-level errors, so that a test sees all of them.
+    return OpenWorldFile(world, runner.get(), "w.txt", nxLoadErrors::kGoOn).ok;
   }
   nxSector* Room() const { return static_cast<nxSector*>(world->sectors.FindByName("room")); }
   nxThing* Door() const { return Room() ? Room()->FindThing("door") : nullptr; }

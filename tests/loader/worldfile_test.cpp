@@ -348,7 +348,7 @@ TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
 
 TEST_F(WorldFileTest, UnknownLibraryKeyword) {
   WriteZip("lib.zip", {{"library", "LIBRARY 'l' ( TEXTURE 'x' () )"}});
-  EXPECT_NE(AddLibraryFile(world, "l", "lib.zip"), nullptr);
+  EXPECT_NE(AddLibraryFile(world, "l", "lib.zip", nxLoadErrors::kGoOn), nullptr);
   EXPECT_TRUE(
       sys.Printed("Token 'TEXTURE 'x' () ' not found while parsing a library definition!\n"));
   EXPECT_EQ(fatalCalls, 1);

@@ -93,7 +93,7 @@ class nxSessionViewer {
     FatalErrorHandler = CountFatal;
     fatalCalls = 0;
     testing::internal::CaptureStdout();
-    const bool read = OpenWorldFile(world, nullptr, file.c_str());
+    const bool read = OpenWorldFile(world, nullptr, file.c_str()).ok;
     world->EnableLightingCache(false);
     if (read) world->Prepare(program->Driver3D);
     messages = testing::internal::GetCapturedStdout();

@@ -32,10 +32,6 @@ const char kSaveFailed[] =
     "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
     "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
 
-// Set by the import's fatal-error hook when the reader stopped on an error it cannot go on
-// from; the reader itself goes on after the hook returns, so nothing is skipped or leaked.
-bool importStopped = false;
-
 bool EndsInZip(const char* name) {
   const size_t length = strlen(name);
   return length >= 4 && strcmp(name + length - 4, ".zip") == 0;
@@ -224,10 +220,6 @@ void AddOnce(std::vector<T>& list, const T& entry) {
 
 }  // namespace
 
-void ImportFatalHook(int, bool resume) {
-  if (!resume) importStopped = true;
-}
-
 nxEditorDocument::nxEditorDocument(nxWorld* world) : appWorld(world) {}
 
 nxEditorDocument::~nxEditorDocument() {
@@ -349,9 +341,6 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   SystemPrintf(MSG_INITIALIZATION, "-------------------\n");
   SystemPrintf(MSG_INITIALIZATION, "Loading world file: %s\n", fileName ? fileName : "");
 
-  const nxFatalErrorFunc savedHook = FatalErrorHandler;
-  FatalErrorHandler = ImportFatalHook;
-  importStopped = false;
   EngineFirstErrorReset();
   // The reader opens a level archive itself; a plain world file has none. A model saved into an
   // archive is the WORLD statement of its own member, read with the archive's images.
@@ -366,8 +355,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
     SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
     ok = false;
   }
-  FatalErrorHandler = savedHook;
-  if (!ok || importStopped) {
+  if (!ok) {
     SystemPrintf(MSG_INITIALIZATION, "Fatal error. returning without load\n");
     if (failurePause > 0 && System) System->Sleep(failurePause);
     delete runner;

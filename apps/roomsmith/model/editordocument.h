@@ -31,10 +31,6 @@ class nxEditorDocumentListener {
   ~nxEditorDocumentListener() = default;
 };
 
-// The fatal-error hook installed while an import reads its file: a stop that may not resume
-// is recorded and the reader goes on to its end, so the importer cleans up and fails.
-void ImportFatalHook(int code, bool resume);
-
 class nxEditorDocument {
  public:
   // The application's world (not owned) is the one the 3D view shows: imports hand it their

@@ -1,0 +1,32 @@
+// What reading a world or library file gave its caller: whether it succeeded, and the error
+// messages it printed, word for word. The reader never ends the process; the caller decides
+// what a failed load means.
+#ifndef NX_LOADER_LOADRESULT_H
+#define NX_LOADER_LOADRESULT_H
+
+#include <string>
+
+// What the reader does after a statement-level error (one that calls the fatal-error hook).
+enum class nxLoadErrors {
+  // The first one ends the load, which then fails: nothing after it is read or reported.
+  kStop,
+  // Every one is reported and the reader goes on with what the failed step left (usually
+  // nothing); the load fails only at file level. Tools that show every problem of a file at
+  // once read this way.
+  kGoOn,
+};
+
+struct nxLoadResult {
+  bool ok = false;
+  // Statement-level errors met (the fatal-error hook was called once for each).
+  int fatalErrors = 0;
+  // The error that ended the load (or, reading on, the first statement-level error): its
+  // messages as printed, line ends included. Empty when nothing went wrong.
+  std::string message;
+  // Every error message the load printed, in order.
+  std::string diagnostics;
+
+  explicit operator bool() const { return ok; }
+};
+
+#endif
