@@ -253,7 +253,8 @@ class nxSprite3D : public nxObject {
 
   // The six faces of the current frame's box, in world space, added to the list.
   void AddBoundingBoxPolygons(nxObjectBoxPolygonList* list);
-  // Draws the sprite into the view (through the view's callback when it has one).
+  // Draws the sprite into the view (through the view's callback when it has one). Without a
+  // texture nothing is drawn; the first such draw reports it (message and fatal-error hook).
   void Draw(nxRenderView* view);
   // The reduced triangle list for the first kept vertices, in the shared list that Draw uses.
   const nxTriangleList& BuildLodTriangles(int kept);
@@ -293,6 +294,7 @@ class nxSprite3D : public nxObject {
   int maxLights = 0;
   int lightFlags = 0;
   DrawCallback drawCallback = nullptr;
+  bool reportedNoTexture = false;
   bool userFlag = false;
   bool visibleMark = false;
 };

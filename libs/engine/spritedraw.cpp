@@ -144,8 +144,12 @@ void nxSprite3D::Draw(nxRenderView* view) {
   if (!tmpl) return;
   nxTextureHandle* const texture = GetTextureInUse();
   if (!texture) {
-    nxEnginePrintf(NX_MSG_ERROR, "Error! Trying to draw a sprite with no texture!\n");
-    if (FatalErrorHandler) FatalErrorHandler(0, false);
+    // Refused, and said once: a sprite drawn every frame would repeat it for ever.
+    if (!reportedNoTexture) {
+      nxEnginePrintf(NX_MSG_ERROR, "Error! Trying to draw a sprite with no texture!\n");
+      if (FatalErrorHandler) FatalErrorHandler(0, false);
+      reportedNoTexture = true;
+    }
     return;
   }
   const int n = tmpl->GetVertexCount();

@@ -256,9 +256,15 @@ TEST_F(SpriteDrawTest, NothingToShowDrawsNothing) {
   sprite->GetTemplate()->SetTexture(static_cast<nxTextureHandle*>(nullptr));
   Clear();
   sprite->Draw(&view);
-  FatalErrorHandler = saved;
   EXPECT_EQ(1, fatal);
   EXPECT_TRUE(system.Printed("Error! Trying to draw a sprite with no texture!\n"));
+  EXPECT_EQ(0, Count(driver.calls, "StartPolygonFX"));
+  // Refused again every frame, but said once: the hook and the message do not repeat.
+  const size_t printed = system.printed.size();
+  sprite->Draw(&view);
+  FatalErrorHandler = saved;
+  EXPECT_EQ(1, fatal);
+  EXPECT_EQ(printed, system.printed.size());
   EXPECT_EQ(0, Count(driver.calls, "StartPolygonFX"));
 }
 
@@ -506,9 +512,8 @@ TEST_F(SpriteDrawTest, TrianglesInsideTheViewSkipTheClipperWithTheSameRecords) {
     cut += a.numVertices != 3;
     for (int j = 0; j < a.numVertices; j++) {
       const nxDrawVertexFX &p = a.vertices[j], &q = b.vertices[j];
-      for (const auto& [x, y] : {std::pair(p.sx, q.sx), std::pair(p.sy, q.sy),
-                                 std::pair(p.u, q.u), std::pair(p.v, q.v),
-                                 std::pair(p.invZ, q.invZ)})
+      for (const auto& [x, y] : {std::pair(p.sx, q.sx), std::pair(p.sy, q.sy), std::pair(p.u, q.u),
+                                 std::pair(p.v, q.v), std::pair(p.invZ, q.invZ)})
         EXPECT_NEAR(y, x, 1e-3f) << "record " << i << " corner " << j;
     }
   }
