@@ -355,7 +355,12 @@ int BlobdanceMain(const int argc, const char* const* argv) {
   SystemConfig = config;
   nxMetaBalls* const program = new nxMetaBalls();
   int status = 0;
-  if (!program->Initialize(argc, argv, program->World()->GetConfig())) {
+  const bool initialized = program->Initialize(argc, argv, program->World()->GetConfig());
+  // After -help, or an error the system printed and handed to the fatal-error hook, there is
+  // nothing to add.
+  if (program->StartStatus() != nxStartStatus::kStarted) {
+    status = program->StartStatus() == nxStartStatus::kHelpShown ? 0 : 1;
+  } else if (!initialized) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     status = 1;
   } else if (!program->Open()) {

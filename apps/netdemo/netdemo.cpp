@@ -217,12 +217,39 @@ void nxNetDemoSystem::DrawConsole() {
 
 // --- the program -------------------------------------------------------------------------
 
+namespace {
+
+// The demo on an open system: the world, the endpoint and the main loop; the exit status.
+int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) {
+  demo.SetupWorld(system, console);
+  // The console in the window is where the exchange is seen.
+  SystemShowNotices = true;
+  SystemPrintf(MSG_INITIALIZATION, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
+  SystemPrintf(MSG_INITIALIZATION, "%s\n\n", demo.Title());
+  demo.SetDriver(system.NetDriver);
+  demo.StartEndpoint(SystemGetTime());
+  {
+    const platform::nxInterruptGuard guard;
+    system.Loop();
+  }
+  demo.Finish();
+  SystemShowNotices = false;
+  return demo.ExitStatus();
+}
+
+}  // namespace
+
 int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   nxNetDemoSystem* const system = new nxNetDemoSystem(demo);
   nxNetDemoConfig* const config = new nxNetDemoConfig(NX_NETDEMO_CONFIG);
   SystemConfig = config;
   int status = 0;
-  if (!system->Initialize(argc, argv, demo.World()->GetConfig())) {
+  const bool initialized = system->Initialize(argc, argv, demo.World()->GetConfig());
+  // After -help, or an error the system printed and handed to the fatal-error hook, there is
+  // nothing to add.
+  if (system->StartStatus() != nxStartStatus::kStarted) {
+    status = system->StartStatus() == nxStartStatus::kHelpShown ? 0 : 1;
+  } else if (!initialized) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     status = 1;
   } else if (!nxNetDemo::CheckConfig(*config, NX_NETDEMO_CONFIG)) {
@@ -233,23 +260,11 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   } else {
     nxSimpleConsole* const console = new nxSimpleConsole(nullptr);
     system->Console = console;
-    demo.SetupWorld(*system, *console);
-    // The console in the window is where the exchange is seen.
-    SystemShowNotices = true;
-    SystemPrintf(MSG_INITIALIZATION, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
-    SystemPrintf(MSG_INITIALIZATION, "%s\n\n", demo.Title());
-    demo.SetDriver(system->NetDriver);
-    demo.StartEndpoint(SystemGetTime());
-    {
-      const platform::nxInterruptGuard guard;
-      system->Loop();
-    }
-    demo.Finish();
-    SystemShowNotices = false;
-    status = demo.ExitStatus();
+    // A console font the configuration got wrong has been reported: the demo stops there.
+    status = console->FontRefused() ? 1 : RunDemo(demo, *system, *console);
   }
   demo.DeleteWorld();
-  StdoutPrintf("Cleaning up...\n");
+  if (system->StartStatus() == nxStartStatus::kStarted) StdoutPrintf("Cleaning up...\n");
   delete system;
   SystemConfig = nullptr;
   delete config;

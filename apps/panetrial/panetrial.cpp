@@ -272,8 +272,10 @@ int PanetrialMain(const int argc, const char* const* argv) {
   nxConfigFile* const config = new nxConfigFile("Roomsmith.cfg", ';');
   SystemConfig = config;
   nxTestApplication* const app = new nxTestApplication(argc, argv);
-  app->Announce();
-  bool ready = app->Initialize();
+  // After -help the program ends with 0; an application that could not start has said why.
+  const nxStartStatus status = app->StartStatus();
+  if (status == nxStartStatus::kStarted) app->Announce();
+  bool ready = status == nxStartStatus::kStarted && app->Initialize();
   // Off-screen nobody could work the windows, and nothing would ever end the loop.
   if (ready && app->system->FramesAreOffscreen()) {
     SystemPrintf(MSG_FATAL_ERROR, "No display to show the windows on: panetrial needs one.\n");
@@ -284,5 +286,5 @@ int PanetrialMain(const int argc, const char* const* argv) {
   SystemConfig = nullptr;
   delete config;
   ClearSystemAliveFlag();
-  return ready ? 0 : 1;
+  return ready || status == nxStartStatus::kHelpShown ? 0 : 1;
 }

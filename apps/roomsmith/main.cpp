@@ -8,7 +8,9 @@ int main(const int argc, const char* const* argv) {
   nxConfigFile* const config = new nxConfigFile("Roomsmith.cfg", ';');
   SystemConfig = config;
   nxEditorApp* const app = new nxEditorApp(argc, argv);
-  bool started = app->Initialize();
+  // After -help the program ends with 0; an editor that could not start has said why.
+  const nxStartStatus status = app->StartStatus();
+  bool started = status == nxStartStatus::kStarted && app->Initialize();
   // Off-screen nobody could edit, and nothing would ever end the loop.
   if (started && app->system->FramesAreOffscreen()) {
     SystemPrintf(MSG_FATAL_ERROR, "No display to show the editor on: roomsmith needs one.\n");
@@ -18,5 +20,5 @@ int main(const int argc, const char* const* argv) {
   delete app;
   SystemConfig = nullptr;
   delete config;
-  return started ? 0 : 1;
+  return started || status == nxStartStatus::kHelpShown ? 0 : 1;
 }

@@ -221,9 +221,13 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
 // world made here, the camera at the start, the console and sounds ready.
 bool Strollview::Start(const int argc, const char* const* argv) {
   nxWorld* const realWorld = new nxWorld();
-  if (!Initialize(argc, argv, realWorld->GetConfig())) {
+  const bool initialized = Initialize(argc, argv, realWorld->GetConfig());
+  // After -help, or an error the system printed and handed to the fatal-error hook, there is
+  // nothing to add.
+  if (!initialized || StartStatus() != nxStartStatus::kStarted) {
     delete realWorld;
-    SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    if (StartStatus() == nxStartStatus::kStarted)
+      SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     return false;
   }
   if (settings.WorldNameTooLong()) {
@@ -252,6 +256,10 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   nxStrollviewConsole* const console = new nxStrollviewConsole(nxCommandHandler::Get());
   console->echo = FramesAreOffscreen();
   Console = console;
+  if (console->FontRefused()) {
+    delete realWorld;
+    return false;
+  }
   InitWorld();
   nxWorld* const temporary = world;
 
@@ -358,7 +366,9 @@ int StrollviewMain(const int argc, const char* const* argv) {
   }
   if (started) app->Loop();
 
-  StdoutPrintf("Cleaning up...\n");
+  // Start-up that ended after the help or an error the system reported ends quietly.
+  const nxStartStatus status = app->StartStatus();
+  if (status == nxStartStatus::kStarted) StdoutPrintf("Cleaning up...\n");
   app->FreeBindings();
   nxCommandRunner::StopScript();
   app->CleanUpHook();
@@ -367,9 +377,6 @@ int StrollviewMain(const int argc, const char* const* argv) {
   delete SystemConfig;
   SystemConfig = nullptr;
   ClearSystemAliveFlag();
-  if (!started) {
-    FatalErrorHandler(0, false);
-    return 1;
-  }
-  return 0;
+  if (status == nxStartStatus::kHelpShown) return 0;
+  return started ? 0 : 1;
 }

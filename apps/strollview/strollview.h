@@ -63,8 +63,8 @@ class Strollview : public nxOS2System {
   // Reads the program's keys of the configuration: its switches and the settings.
   void Configure(const nxConfigFile* config);
 
-  // Start-up up to the main loop: false after a fatal message (the caller then cleans up and
-  // ends through the fatal-error hook).
+  // Start-up up to the main loop: false after a fatal message or the help (the caller then
+  // cleans up and ends with the exit code StartStatus calls for).
   bool Start(int argc, const char* const* argv);
   bool InitWorld();
   bool LoadWorldFile(nxSector*& start);
@@ -176,8 +176,8 @@ class Strollview : public nxOS2System {
   bool skipMouseMove = true;
 };
 
-// The program: start-up, main loop and clean-up. 0 after a normal run; a failed start ends
-// through the fatal-error hook, and 1 is returned when that hook returns.
+// The program: start-up, main loop and clean-up. 0 after a normal run or -help, 1 after a
+// failed start.
 int StrollviewMain(int argc, const char* const* argv);
 
 // The application, for the command processor's extension hook and the drawing callbacks, which

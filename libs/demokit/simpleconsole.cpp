@@ -95,8 +95,9 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
     SystemPrintf(MSG_FATAL_ERROR,
                  "Bad value for CONFONT in configuration file.\n"
                  "Use 'auto', 'tiny', 'courier', or 'police'\n");
-    // Should the hook return, the console goes on with the font auto would choose.
+    // The console goes on with the font auto would choose; the program decides whether to.
     font = autoFont;
+    fontRefused = true;
     FatalErrorHandler(0, false);
   }
 

@@ -55,6 +55,9 @@ class nxSimpleConsole : public nxConsole {
   int GetHistoryCount() const { return historyCount; }
   const char* GetHistoryEntry(int i) const { return history[i]; }
   int GetFont() const { return font; }
+  // True when the configuration's CONFONT was refused (reported, and the automatic font
+  // taken): a program that will not run on a bad configuration stops here.
+  bool FontRefused() const { return fontRefused; }
 
  private:
   // Puts a console line into the message area; an open line is replaced by the next message.
@@ -75,6 +78,7 @@ class nxSimpleConsole : public nxConsole {
   bool transparent = true;
   int mode = 0;  // 0 hidden (message lines), 1 shown
   int font = 4;
+  bool fontRefused = false;
   nxCommandHandler* handler;
   int messageExpiry = 0;  // ms
   bool cursorOn = false;

@@ -127,17 +127,25 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   world = new nxWorld();
   system = new nxWsSystemDriver(this, world);
 
-  if (!system->Initialize(argc, argv, world->GetConfig())) {
-    SystemPrintf(MSG_STDOUT, "Error initializing system!\n");
+  const bool initialized = system->Initialize(argc, argv, world->GetConfig());
+  startStatus = system->StartStatus();
+  if (!initialized || startStatus != nxStartStatus::kStarted) {
+    // After -help, or an error the system printed and handed to the fatal-error hook, there is
+    // nothing to add.
+    if (startStatus == nxStartStatus::kStarted) {
+      SystemPrintf(MSG_STDOUT, "Error initializing system!\n");
+      startStatus = nxStartStatus::kFailed;
+    }
     ReleaseAll();
-    std::exit(1);
+    return;
   }
   const char* const skin =
       SystemConfig ? SystemConfig->GetStr("World", "WORLDFILE", "nxws.zip") : "nxws.zip";
   if (!OpenWorldFile(world, nullptr, skin)) {
     SystemPrintf(MSG_STDOUT, "Cannot open the skin archive '%s'!\n", skin);
+    startStatus = nxStartStatus::kFailed;
     ReleaseAll();
-    std::exit(1);
+    return;
   }
 
   eventQueue = system->EventQueue;
@@ -183,7 +191,10 @@ void nxApplication::ReleaseAll() {
 // --- skin ---------------------------------------------------------------------------------
 
 bool nxApplication::Initialize() {
+  if (startStatus != nxStartStatus::kStarted) return false;
+  skinRefused = false;
   LoadConfig();
+  if (skinRefused) return false;
   LoadSkinTextures();
   SetWorld(world);
   return true;
@@ -208,6 +219,7 @@ void nxApplication::LoadConfig() {
       SystemPrintf(MSG_DEBUG_0, "Unknown token in nxws.cfg! (%s)\n", bad);
       SystemPrintf(MSG_STDOUT, "Unknown token in nxws.cfg! (%s)\n", bad);
       FatalErrorHandler(0, false);
+      skinRefused = true;
       break;  // the cursor does not move past an unknown keyword
     }
     switch (id) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nxws/component.h"
+#include "system/systemcore.h"
 
 class nxEventRing;
 class nxGraphicsPipeline;
@@ -64,11 +65,16 @@ class nxApplication : public nxComponent {
   bool insertMode;
 
   // Creates the mouse, the pipeline, the world and the system driver, initialises the system
-  // and opens the skin archive. A system that cannot start or a skin archive that cannot be
-  // opened ends the process with exit code 1.
+  // and opens the skin archive. When the system cannot start or the skin archive cannot be
+  // opened, the application is left empty and StartStatus says how the program should end.
   nxApplication(const char* title, int argc, const char* const* argv, int backgroundStyle);
   ~nxApplication() override;
 
+  // How construction ended: kStarted when the application can go on to Initialize; otherwise
+  // the program ends (with 0 after -help, with 1 after an error already printed).
+  nxStartStatus StartStatus() const { return startStatus; }
+  // Reads the skin; false when the application did not start or the skin's configuration has
+  // a statement it does not know (printed).
   virtual bool Initialize();
   virtual void NextFrame();
   virtual void SetWorld(nxWorld* world);
@@ -162,6 +168,8 @@ class nxApplication : public nxComponent {
 
   std::vector<PendingDelete> pendingDelete;
   int dispatchDepth = 0;
+  nxStartStatus startStatus = nxStartStatus::kStarted;
+  bool skinRefused = false;
 };
 
 #endif

@@ -10,7 +10,7 @@
 
 nxSystemCore* System = nullptr;
 nxConfigFile* SystemConfig = nullptr;
-nxFatalErrorFunc FatalErrorHandler = DefaultFatalExit;
+nxFatalErrorFunc FatalErrorHandler = DefaultFatalReturn;
 bool SystemShutdownFlag = false;
 bool SystemLeaveLoopFlag = false;
 bool SystemShowNotices = false;
@@ -168,7 +168,7 @@ void DebugPrintf(bool flush, const char* format, ...) {
   DebugWrite(text, flush);
 }
 
-void DefaultFatalExit(int code, bool) { std::exit(code == 0 ? 1 : code); }
+void DefaultFatalReturn(int, bool) {}
 
 void ClearSystemAliveFlag() { SystemAlive = false; }
 

@@ -54,9 +54,10 @@ size_t SystemEscapeText(const char* text, char* out, size_t size);
 // of errors and warnings, which must not mix with what a program prints as its output.
 void SystemAlertText(const char* text);
 
-// The default fatal-error hook: ends the process with the code, and with 1 when given 0 (every
-// fatal error is a failure). The second argument is ignored.
-void DefaultFatalExit(int code, bool mayReturn);
+// The default fatal-error hook: returns at once. The caller has printed the error and goes on
+// as its own code says (usually by failing); only a program's main decides to end the process,
+// from the results it gets back.
+void DefaultFatalReturn(int code, bool mayReturn);
 void ClearSystemAliveFlag();
 
 // Milliseconds of a monotonic clock, truncated to 32 bits: only differences are meaningful,

@@ -119,6 +119,7 @@ static bool ResolveClass(const char* override, const char* section, const char* 
 }
 
 bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) {
+  startStatus = nxStartStatus::kStarted;
   EngineOptions = engineOptions;
   SetSystemDefaults();
   if (!ParseArgsEarly(argc, argv)) return false;
@@ -171,9 +172,14 @@ static int CreatePlugin(const nxCLSID& clsid, const nxIID& factoryId, const nxII
   return 0;
 }
 
-static void PluginFailed(const char* message) {
+void nxSystemCore::ReportFatal() {
+  startStatus = nxStartStatus::kFailed;
+  if (FatalErrorHandler) FatalErrorHandler(0, false);
+}
+
+void nxSystemCore::PluginFailed(const char* message) {
   SystemPrintf(MSG_FATAL_ERROR, "%s", message);
-  FatalErrorHandler(0, false);
+  ReportFatal();
 }
 
 bool nxSystemCore::InitGraphics() {
@@ -335,7 +341,9 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   if (StrCaseCmp(arg, "-help") == 0) {
     Help();
     std::fflush(stdout);
-    std::exit(0);
+    // An error reported before the help still decides how the program ends.
+    if (startStatus == nxStartStatus::kStarted) startStatus = nxStartStatus::kHelpShown;
+    return false;
   }
   if (StrCaseCmp(arg, "-mode") == 0) {
     if (++i < argc && !SetMode(argv[i])) return Refuse();
@@ -358,7 +366,7 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
                  "Unknown commandline parameter '%s'!\n"
                  "        (Use '-help' to get a list of options)\n",
                  arg);
-    FatalErrorHandler(0, false);
+    ReportFatal();
     return true;
   }
 
@@ -422,7 +430,7 @@ bool nxSystemCore::SetDepth(const char* depth) {
 }
 
 bool nxSystemCore::Refuse() {
-  FatalErrorHandler(0, false);
+  ReportFatal();
   return false;
 }
 

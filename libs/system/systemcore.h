@@ -29,6 +29,18 @@ struct nxOptionEntry {
   nxDriverOptions* owner;
 };
 
+// How start-up ended, for the program's main to act on: the system driver never ends the
+// process itself.
+enum class nxStartStatus {
+  // Nothing has ended start-up: Initialize's result says whether it succeeded.
+  kStarted,
+  // -help printed the options: the program ends with 0.
+  kHelpShown,
+  // An error was printed and handed to the fatal-error hook (a refused or unknown option, a
+  // driver that could not be created): the program ends with 1 and has nothing to add.
+  kFailed,
+};
+
 // Class ids of the four drivers, resolved by Initialize from their class names.
 extern nxCLSID SystemGraphicsClassId;
 extern nxCLSID SystemNetDriverClassId;
@@ -90,7 +102,12 @@ class nxSystemCore {
   nxSystemCore& operator=(const nxSystemCore&) = delete;
 
   virtual ~nxSystemCore();
+  // False when start-up cannot go on; StartStatus then says whether the reason was printed.
   virtual bool Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions);
+  // How the last Initialize ended. An error reported through the fatal-error hook may leave
+  // Initialize's result true (a hook that returns lets it go on without sound, say); a program
+  // that stops at every such error looks here.
+  nxStartStatus StartStatus() const { return startStatus; }
   virtual bool InitGraphics();
   virtual bool InitKeyboard();
   virtual bool InitMouse();
@@ -126,7 +143,13 @@ class nxSystemCore {
   // 8, 15, 16, 24 or 32 bits; anything else is refused with a message (false).
   bool SetDepth(const char* depth);
   // After a refused option: the fatal-error hook, and false when it returns.
-  static bool Refuse();
+  bool Refuse();
+  // After an error message: start-up has failed, and the fatal-error hook is called.
+  void ReportFatal();
+  // Prints the message, then as ReportFatal.
+  void PluginFailed(const char* message);
+
+  nxStartStatus startStatus = nxStartStatus::kStarted;
   void FocusChanged(bool gained);
 };
 

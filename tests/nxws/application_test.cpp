@@ -537,38 +537,52 @@ TEST_F(ApplicationTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
   EXPECT_EQ(std::string::npos, out.find("without a file name")) << out;
 }
 
-// Death tests: the messages go to standard output, which the child sends to the checked stream.
-void StdoutToStderr() { dup2(2, 1); }
-
-TEST_F(ApplicationTest, MissingSkinArchiveExitsWithOne) {
-  Configure("", "missing.zip");
-  EXPECT_EXIT(
-      {
-        StdoutToStderr();
-        new nxTestApp();
-      },
-      testing::ExitedWithCode(1), "Cannot open the skin archive 'missing.zip'!");
+// An application that cannot start ends nothing itself: it is left empty, says why on standard
+// output, and its status tells the program's main to end with 1.
+TEST_F(ApplicationTest, ApplicationThatCannotStartSaysWhyAndFails) {
+  const struct {
+    const char* video;
+    const char* skin;
+    const char* skinFile;  // null: the usual skin
+    bool constructed;      // construction went through; Initialize is what fails
+    const char* message;
+  } cases[] = {
+      {"", "missing.zip", nullptr, false, "Cannot open the skin archive 'missing.zip'!\n"},
+      {"DRIVER = nubrix.graphics3d.nosuchdriver\n", "nxws.zip", nullptr, false,
+       "Error initializing system!\n"},
+      {"", "nxws.zip", "MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' ()\nSHADOWCOLOUR 'x' (1)\n",
+       true, "Unknown token in nxws.cfg! (SHADOWCOLOUR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Configure(c.video, c.skin);
+    if (c.skinFile) WriteSkinFile(c.skinFile);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      nxTestApp app;
+      EXPECT_EQ(c.constructed ? nxStartStatus::kStarted : nxStartStatus::kFailed,
+                app.StartStatus());
+      EXPECT_FALSE(app.Initialize());
+    }
+    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+  }
 }
 
-TEST_F(ApplicationTest, UnknownSkinKeywordExitsWithOne) {
-  WriteSkinFile("MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' ()\nSHADOWCOLOUR 'x' (1)\n");
-  EXPECT_EXIT(
-      {
-        StdoutToStderr();
-        // As a program does: the exit handler deletes the application.
-        (new nxTestApp())->Initialize();
-      },
-      testing::ExitedWithCode(1), "Unknown token in nxws.cfg! \\(SHADOWCOLOUR");
-}
-
-TEST_F(ApplicationTest, SystemThatCannotStartExitsWithOne) {
-  Configure("DRIVER = nubrix.graphics3d.nosuchdriver\n");
-  EXPECT_EXIT(
-      {
-        StdoutToStderr();
-        new nxTestApp();
-      },
-      testing::ExitedWithCode(1), "Error initializing system!");
+// -help is no failure: the program ends with 0 after the options.
+TEST_F(ApplicationTest, HelpLeavesTheApplicationToEndWithZero) {
+  testing::internal::CaptureStdout();
+  {
+    const char* const argv[] = {"test", "-help"};
+    nxApplication app("help test", 2, argv, NXBG_FILL);
+    EXPECT_EQ(nxStartStatus::kHelpShown, app.StartStatus());
+    EXPECT_FALSE(app.Initialize());
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, out.find("Options")) << out;
+  EXPECT_EQ(std::string::npos, out.find("Error initializing system!")) << out;
 }
 
 }  // namespace

@@ -190,9 +190,15 @@ TEST(SystemClock, InjectedClockAndRealClock) {
   EXPECT_GE(static_cast<int32_t>(b - a), 0);  // monotonic
 }
 
-TEST(SystemFatal, DefaultFatalExitCodes) {
-  EXPECT_EXIT(DefaultFatalExit(0, false), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(DefaultFatalExit(3, true), testing::ExitedWithCode(3), "");
+// The library never ends the process: the default hook returns whatever it is given, and the
+// caller's result tells the program what happened.
+TEST(SystemFatal, DefaultHookReturns) {
+  EXPECT_EQ(&DefaultFatalReturn, FatalErrorHandler);
+  for (const int code : {0, 1, 3}) {
+    DefaultFatalReturn(code, false);
+    DefaultFatalReturn(code, true);
+  }
+  SUCCEED() << "still running";
 }
 
 }  // namespace

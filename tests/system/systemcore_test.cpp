@@ -52,13 +52,6 @@ class SystemCore : public SystemTest {
     if (errors) *errors = stderrText;
     return testing::internal::GetCapturedStdout() + stderrText;
   }
-
-  // For death tests: output goes to standard error, where they look for it.
-  void RunInitialize(Args argv) {
-    dup2(2, 1);
-    TestSystem system;
-    system.Initialize(static_cast<int>(argv.size()), argv.data(), &Engine);
-  }
 };
 
 TEST_F(SystemCore, DefaultsWithoutConfiguration) {
@@ -252,12 +245,6 @@ TEST_F(SystemCore, ModesAndDepthsThatMakeNoFrameAreRefused) {
   }
 }
 
-TEST_F(SystemCore, RefusedModeExitsWithOneByDefault) {
-  FatalErrorHandler = DefaultFatalExit;
-  EXPECT_EXIT(RunInitialize({"prog", "-mode", "0x0"}), testing::ExitedWithCode(1),
-              "Mode '0x0' unknown");
-}
-
 TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   const nxUtilMessageFunc standardError = UtilSetMessageOutput(nullptr);
   {
@@ -269,13 +256,48 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
 }
 
-TEST_F(SystemCore, UnknownOptionExitsWithOneByDefault) {
-  FatalErrorHandler = DefaultFatalExit;
-  EXPECT_EXIT(RunInitialize({"prog", "-bogus"}), testing::ExitedWithCode(1), "");
+// Start-up never ends the process: with the default hook it returns, and its status tells the
+// program's main how to end (0 after the help, 1 after an error it has already printed).
+TEST_F(SystemCore, StartStatusTellsTheProgramHowToEnd) {
+  const struct {
+    Args args;
+    const char* config;
+    bool ok;
+    nxStartStatus status;
+    const char* printed;
+  } cases[] = {
+      {{}, "", true, nxStartStatus::kStarted, ""},
+      {{"-HELP"}, "", false, nxStartStatus::kHelpShown, "Options"},
+      {{"-mode", "0x0"}, "", false, nxStartStatus::kFailed, "Mode '0x0' unknown"},
+      {{"-depth", "7"}, "", false, nxStartStatus::kFailed, "Depth '7' unknown"},
+      // A hook that returns lets parsing go on; the error still decides.
+      {{"-bogus"}, "", true, nxStartStatus::kFailed, "Unknown commandline parameter '-bogus'!"},
+      {{"-bogus", "-help"}, "", false, nxStartStatus::kFailed, "Options"},
+      {{}, "[Fake]\nFailCreate = 1\n", false, nxStartStatus::kFailed, "Error loading graphics"},
+  };
+  FatalErrorHandler = DefaultFatalReturn;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? c.config : c.args[0]);
+    SetConfig(c.config);
+    TestSystem system;
+    bool ok = !c.ok;
+    const std::string printed = Initialize(system, c.args, &ok);
+    EXPECT_EQ(c.ok, ok);
+    EXPECT_EQ(c.status, system.StartStatus());
+    EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+  }
 }
 
-TEST_F(SystemCore, HelpExitsWithZero) {
-  EXPECT_EXIT(RunInitialize({"prog", "-HELP"}), testing::ExitedWithCode(0), "Options");
+// A later Initialize starts from a clean status.
+TEST_F(SystemCore, StartStatusIsResetByEachInitialize) {
+  FatalErrorHandler = DefaultFatalReturn;
+  TestSystem system;
+  Initialize(system, {"-help"});
+  EXPECT_EQ(nxStartStatus::kHelpShown, system.StartStatus());
+  bool ok = false;
+  Initialize(system, {}, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(nxStartStatus::kStarted, system.StartStatus());
 }
 
 // An option line: the option part, the description from column 21.
@@ -449,12 +471,6 @@ TEST_F(SystemCore, DriverThatCannotInitializeFailsTheStart) {
   bool ok = true;
   Initialize(system, {}, &ok);
   EXPECT_FALSE(ok);
-}
-
-TEST_F(SystemCore, PluginFailureExitsWithOneByDefault) {
-  FatalErrorHandler = DefaultFatalExit;
-  SetConfig("[Fake]\nFailCreate = 1\n");
-  EXPECT_EXIT(RunInitialize({"prog"}), testing::ExitedWithCode(1), "Error loading graphics");
 }
 
 TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver) {

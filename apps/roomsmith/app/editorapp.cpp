@@ -53,6 +53,8 @@ nxEditorApp::nxEditorApp(const int argc, const char* const* argv)
       lastModifyMode(nxcmdRsMove),
       layoutNumber(0),
       pressedToolButton(0) {
+  // An application that did not start has nothing to show a document in.
+  if (StartStatus() != nxStartStatus::kStarted) return;
   document.SetListener(this);
   if (SystemConfig) {
     document.SetWorldsPath(SystemConfig->GetStr(kSection, "WORLDS_PATH", nullptr));
@@ -75,7 +77,7 @@ bool nxEditorApp::Initialize() {
   layoutNumber = 0;
   if (!nxApplication::Initialize()) return false;
 
-  // A missing entry is reported and handed to the fatal-error hook, which ends the program.
+  // A missing entry has been reported and handed to the fatal-error hook: start-up fails.
   for (const char* const name : kDialogButtons) {
     int x, y, w, h;
     if (!FindSkinRect(dialogButtonDefs, name, x, y, w, h)) return false;
