@@ -257,6 +257,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   console->echo = FramesAreOffscreen();
   Console = console;
   if (console->FontRefused()) {
+    SetStartStatus(nxStartStatus::kFailed);
     delete realWorld;
     return false;
   }

@@ -142,6 +142,9 @@ class nxSystemCore {
   bool SetMode(const char* mode);
   // 8, 15, 16, 24 or 32 bits; anything else is refused with a message (false).
   bool SetDepth(const char* depth);
+  // For a program whose start-up goes on past Initialize: an error reported later (printed
+  // and handed to the fatal-error hook) ends start-up the same way.
+  void SetStartStatus(nxStartStatus status) { startStatus = status; }
   // After a refused option: the fatal-error hook, and false when it returns.
   bool Refuse();
   // After an error message: start-up has failed, and the fatal-error hook is called.
