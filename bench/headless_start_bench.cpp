@@ -31,7 +31,7 @@ int RunOnce() {
   nxWorld* const world = new nxWorld();
   bool ok = OpenHeadless(program, world, 640, 480, 32, "start bench");
   if (ok) {
-    ok = OpenWorldFile(world, nullptr, "sample.zip");
+    ok = OpenWorldFile(world, nullptr, "sample.zip").ok;
   }
   nxCamera camera;
   if (ok) {
