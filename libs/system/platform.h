@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ std::string ModulePathOf(const void* address);
 uint64_t MonotonicMilliseconds();
 // Nanoseconds of the time of day: for names that must differ, never for durations.
 uint64_t WallClockNanoseconds();
+// The local calendar time of a moment in seconds since 1970 (UTC).
+std::tm LocalTime(int64_t seconds);
 // Sleeps at least ms milliseconds (nothing for 0 or less), also when signals arrive.
 void Sleep(int ms);
 // Lets other threads run before this one goes on.

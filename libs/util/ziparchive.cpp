@@ -212,8 +212,7 @@ bool MakeDirectories(const std::string& path) {
 }
 
 void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate) {
-  struct tm t;
-  localtime_r(&when, &t);
+  const std::tm t = platform::LocalTime(int64_t(when));
   const int year = std::max(t.tm_year + 1900, 1980);
   *dosTime = uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   *dosDate = uint16_t(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);

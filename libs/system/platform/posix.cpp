@@ -192,6 +192,13 @@ uint64_t WallClockNanoseconds() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
+std::tm LocalTime(const int64_t seconds) {
+  const time_t when = time_t(seconds);
+  std::tm local = {};
+  localtime_r(&when, &local);
+  return local;
+}
+
 void Sleep(const int ms) {
   if (ms <= 0) return;
   timespec wait;
