@@ -1123,8 +1123,15 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
   s.SetSteps();
   const auto spans = [&](auto pixel) {
     using T = decltype(pixel);
+    T* const pixels = reinterpret_cast<T*>(target_.pixels);
+    const int width = target_.width;
     const auto span = [&](const int row, const int x0, const int x1) {
-      DrawSpan<T>(s, row, x0, x1);
+      // Textured Gouraud rows of even depth (the whole of an FX polygon facing the viewer) go
+      // straight to their run, without DrawSpan's general set-up.
+      const size_t first = static_cast<size_t>(row) * width;
+      if (!s.gouraudRun ||
+          !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target_.depth + first))
+        DrawSpan<T>(s, row, x0, x1);
     };
     if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
     else Scan(xs, ys, n, s.shareEdges, span);
