@@ -5,11 +5,12 @@
 # formats of the mesh converter from outside in its interop tests; admesh, python3-ezdxf,
 # inventor-clients and povray (with povray-includes) read its STL, DXF, Inventor and POV files.
 # libegl-mesa0 and libgl1-mesa-dri give the rasterizer benchmarks their reference, Mesa's llvmpipe
-# drawing off-screen.
+# drawing off-screen. clang-tidy (with python3-yaml for its fixes) checks and renames the names
+# (scripts/format.sh).
 set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
           libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
-          clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format assimp-utils
+          clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format clang-tidy python3-yaml assimp-utils
           admesh python3-ezdxf inventor-clients povray povray-includes libegl-mesa0 libgl1-mesa-dri"
 missing=""
 for p in $packages; do
