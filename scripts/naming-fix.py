@@ -84,7 +84,34 @@ def main():
         with open(os.path.join(tmp, "fixes.yaml"), "w", encoding="utf-8") as f:
             yaml.dump({"MainSourceFile": "", "Diagnostics": chosen}, f, Dumper=Dumper)
         subprocess.run(["clang-apply-replacements", tmp], check=True)
+    rename_in_comments(renamed)
     return 0
+
+
+def rename_in_comments(renamed):
+    """Comments that name a renamed name (four letters or more) follow it."""
+    words = {old: new for old, new in renamed.items() if len(old) >= 4}
+    if not words:
+        return
+    pattern = re.compile(r"\b(" + "|".join(map(re.escape, sorted(words))) + r")\b")
+    files = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
+                           capture_output=True, text=True).stdout.split()
+    for name in files:
+        path = os.path.join(ROOT, name)
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
+            lines = f.read().split("\n")
+        changed = False
+        for i, line in enumerate(lines):
+            at = line.find("//")
+            if at < 0 or '"' in line[:at]:
+                continue
+            comment = pattern.sub(lambda m: words[m.group(1)], line[at:])
+            if comment != line[at:]:
+                lines[i] = line[:at] + comment
+                changed = True
+        if changed:
+            with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+                f.write("\n".join(lines))
 
 
 if __name__ == "__main__":
