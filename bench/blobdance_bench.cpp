@@ -55,7 +55,7 @@ void Frames(benchmark::State& state) {
   }
   setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
   setenv("NX_HEADLESS", "1", 1);
-  nxConfigFile* const config = new nxConfigFile(NX_BLOBDANCE_CONFIG, ';');
+  nxConfigFile* const config = new nxConfigFile(kBlobdanceConfig, ';');
   SystemConfig = config;
   nxMetaBalls* const demo = new nxMetaBalls();
   const std::string depth = std::to_string(state.range(0));
@@ -70,7 +70,7 @@ void Frames(benchmark::State& state) {
   delete demo;
   SystemConfig = nullptr;
   delete config;
-  for (const char* name : {"stone4.gif", NX_BLOBDANCE_CONFIG, "debug.txt"}) unlink(name);
+  for (const char* name : {"stone4.gif", kBlobdanceConfig, "debug.txt"}) unlink(name);
   if (chdir("/") == 0) rmdir(dir);
 }
 BENCHMARK(Frames)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);

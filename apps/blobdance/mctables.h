@@ -6,13 +6,13 @@
 #include <cstdint>
 
 // Corner i of a cell lies at these offsets, in cells; the tables assume this numbering.
-extern const int nxCubeCornerOffsets[8][3];
+extern const int kCubeCornerOffsets[8][3];
 // The two corners of each of the 12 edges, in the order the edge's vertex is interpolated.
-extern const int nxCubeEdgeCorners[12][2];
+extern const int kCubeEdgeCorners[12][2];
 
 // Index: bit i set when corner i is outside. Entry: bit e set when edge e is crossed.
-extern const uint16_t nxMarchingCubesEdges[256];
+extern const uint16_t kMarchingCubesEdges[256];
 // Index as above. Up to five triangles, three edge numbers each, ended by -1.
-extern const int8_t nxMarchingCubesTriangles[256][16];
+extern const int8_t kMarchingCubesTriangles[256][16];
 
 #endif

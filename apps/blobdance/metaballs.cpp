@@ -20,7 +20,7 @@
 #include "util/cfgfile.h"
 #include "util/helpers.h"
 
-const char* const NX_BLOBDANCE_CONFIG = "blobdance.cfg";
+const char* const kBlobdanceConfig = "blobdance.cfg";
 
 namespace {
 
@@ -37,7 +37,7 @@ float ReadFloat(const char* key, const float defaultValue) {
   if (!SystemConfig) return defaultValue;
   const float value = SystemConfig->GetFloat(kSection, key, defaultValue);
   if (std::isfinite(value)) return value;
-  SystemPrintf(MSG_WARNING, "Bad value for %s in '%s'; using %g!\n", key, NX_BLOBDANCE_CONFIG,
+  SystemPrintf(MSG_WARNING, "Bad value for %s in '%s'; using %g!\n", key, kBlobdanceConfig,
                static_cast<double>(defaultValue));
   return defaultValue;
 }
@@ -49,7 +49,7 @@ int ReadCount(const char* key, const int defaultValue, const int least, const in
   if (value >= least && value <= most) return value;
   const int kept = value < least ? least : most;
   SystemPrintf(MSG_WARNING, "Bad value %d for %s in '%s' (%d to %d); using %d!\n", value, key,
-               NX_BLOBDANCE_CONFIG, least, most, kept);
+               kBlobdanceConfig, least, most, kept);
   return kept;
 }
 
@@ -87,9 +87,9 @@ nxMetaBalls::~nxMetaBalls() {
 
 void nxMetaBalls::ReadSettings() {
   speed = ReadFloat("INITIAL_SPEED", 0.03f);
-  ballCount = ReadCount("NUM_META_BALLS", 3, 0, NX_BLOBDANCE_MOST_BALLS);
+  ballCount = ReadCount("NUM_META_BALLS", 3, 0, kBlobdanceMostBalls);
   isoLevel = ReadFloat("ISO_LEVEL", 1.0f);
-  triangleLimit = ReadCount("MAX_TRIANGLES", 2000, 0, NX_BLOB_MOST_TRIANGLES);
+  triangleLimit = ReadCount("MAX_TRIANGLES", 2000, 0, kBlobMostTriangles);
   multiplier = ReadFloat("ENV_MAP_MULTIPLIER", 1.0f);
   fakeMapping = SystemConfig && !SystemConfig->GetYesNo(kSection, "USE_TRUE_ENV_MAP", true);
   charge = ReadFloat("CHARGE", 3.5f);
@@ -104,8 +104,8 @@ void nxMetaBalls::WriteSettings() {
   WriteKey("ENV_MAP_MULTIPLIER", "%.2f", static_cast<double>(multiplier));
   SystemConfig->SetStr(kSection, "USE_TRUE_ENV_MAP", fakeMapping ? "No" : "Yes");
   WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
-  if (!SystemConfig->Save(NX_BLOBDANCE_CONFIG))
-    SystemPrintf(MSG_WARNING, "Could not save the settings to '%s'!\n", NX_BLOBDANCE_CONFIG);
+  if (!SystemConfig->Save(kBlobdanceConfig))
+    SystemPrintf(MSG_WARNING, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
 }
 
 bool nxMetaBalls::Open() {
@@ -177,8 +177,7 @@ void nxMetaBalls::BuildEnvTable() {
 float nxMetaBalls::EnvLookup(const float x) const {
   const float at = (x + 1.0f) * 256.0f;
   if (!(at >= 0.0f)) return envTable[0];
-  if (at >= static_cast<float>(NX_BLOBDANCE_ENV_ENTRIES - 1))
-    return envTable[NX_BLOBDANCE_ENV_ENTRIES - 1];
+  if (at >= static_cast<float>(kBlobdanceEnvEntries - 1)) return envTable[kBlobdanceEnvEntries - 1];
   return envTable[static_cast<int>(at)];
 }
 
@@ -195,7 +194,7 @@ void nxMetaBalls::HandleKey(const int key) {
   case NXKEY_LEFT: speed -= 0.01f; break;
   case NXKEY_RIGHT: speed += 0.01f; break;
   case NXKEY_PGUP:
-    if (ballCount < NX_BLOBDANCE_MOST_BALLS) balls.assign(++ballCount, nxVec3());
+    if (ballCount < kBlobdanceMostBalls) balls.assign(++ballCount, nxVec3());
     break;
   case NXKEY_PGDN:
     if (ballCount > 0) balls.assign(--ballCount, nxVec3());
@@ -351,7 +350,7 @@ void nxMetaBalls::WriteShadowed(const int alignment, const int x, const int y, c
 
 int BlobdanceMain(const int argc, const char* const* argv) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  nxConfigFile* const config = new nxConfigFile(NX_BLOBDANCE_CONFIG, ';');
+  nxConfigFile* const config = new nxConfigFile(kBlobdanceConfig, ';');
   SystemConfig = config;
   nxMetaBalls* const program = new nxMetaBalls();
   int status = 0;

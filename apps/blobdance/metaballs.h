@@ -16,13 +16,13 @@ class nxWorld;
 class nxTextureHandle;
 
 // The configuration file, read by the constructor and written back by the destructor.
-extern const char* const NX_BLOBDANCE_CONFIG;
+extern const char* const kBlobdanceConfig;
 // Most balls the demo moves, from the settings and with PgUp alike. Their blob stays within
 // the polygonizer's grid at its front and sides; with more it would run out of the grid's front
 // plane, and only a ring where the grid cuts it would be left to see.
-const int NX_BLOBDANCE_MOST_BALLS = 7;
+const int kBlobdanceMostBalls = 7;
 // Entries of the environment table: x in -1 .. 1 in steps of 1/256.
-const int NX_BLOBDANCE_ENV_ENTRIES = 513;
+const int kBlobdanceEnvEntries = 513;
 
 class nxMetaBalls : public nxOS2System {
  public:
@@ -102,7 +102,7 @@ class nxMetaBalls : public nxOS2System {
   float multiplier = 1.0f;
   nxMetaballPolygonizer polygonizer;
 
-  float envTable[NX_BLOBDANCE_ENV_ENTRIES];
+  float envTable[kBlobdanceEnvEntries];
   char textureFileName[256];
   int white = 0;
   bool firstFrame = true;

@@ -7,9 +7,9 @@
 
 namespace {
 
-const int kCornersX = NX_BLOB_CELLS_X + 1;
-const int kCornersY = NX_BLOB_CELLS_Y + 1;
-const int kCornersZ = NX_BLOB_CELLS_Z + 1;
+const int kCornersX = kBlobCellsX + 1;
+const int kCornersY = kBlobCellsY + 1;
+const int kCornersZ = kBlobCellsZ + 1;
 
 // Cell index per unit of each axis: the number of cells over the grid's extent.
 const float kCellsPerUnitX = 26.0f / 21.0f;
@@ -30,7 +30,7 @@ int CornerIndex(const int x, const int y, const int z) {
 }
 
 int CellIndex(const int x, const int y, const int z) {
-  return z + y * NX_BLOB_CELLS_Z + x * (NX_BLOB_CELLS_Y * NX_BLOB_CELLS_Z);
+  return z + y * kBlobCellsZ + x * (kBlobCellsY * kBlobCellsZ);
 }
 
 // The cell of a coordinate along one axis, truncated as a float-to-int conversion does; -1
@@ -54,7 +54,7 @@ nxVec3 EdgeVertex(const nxVec3& p, const nxVec3& q, const float a, const float b
 nxMetaballPolygonizer::nxMetaballPolygonizer()
     : cornerValue(kCornersX * kCornersY * kCornersZ, 0.0f),
       cornerStamp(kCornersX * kCornersY * kCornersZ, 0),
-      cellStamp(NX_BLOB_CELLS_X * NX_BLOB_CELLS_Y * NX_BLOB_CELLS_Z, 0) {}
+      cellStamp(kBlobCellsX * kBlobCellsY * kBlobCellsZ, 0) {}
 
 float nxMetaballPolygonizer::FieldValue(const nxVec3& point) const {
   float sum = 0;
@@ -71,16 +71,16 @@ int nxMetaballPolygonizer::PolygonizeCube(const nxVec3 corners[8], const float v
   int index = 0;
   for (int i = 0; i < 8; i++)
     if (values[i] < 0) index |= 1 << i;
-  const int crossed = nxMarchingCubesEdges[index];
+  const int crossed = kMarchingCubesEdges[index];
   if (!crossed) return 0;
 
   nxVec3 vertices[12];
   for (int e = 0; e < 12; e++)
     if (crossed & (1 << e)) {
-      const int a = nxCubeEdgeCorners[e][0], b = nxCubeEdgeCorners[e][1];
+      const int a = kCubeEdgeCorners[e][0], b = kCubeEdgeCorners[e][1];
       vertices[e] = EdgeVertex(corners[a], corners[b], values[a], values[b]);
     }
-  const int8_t* const row = nxMarchingCubesTriangles[index];
+  const int8_t* const row = kMarchingCubesTriangles[index];
   int count = 0;
   for (int i = 0; row[i] != -1; i += 3, count++) {
     out[3 * count] = vertices[row[i]];
@@ -100,16 +100,16 @@ void nxMetaballPolygonizer::AdvanceStamp() {
 }
 
 bool nxMetaballPolygonizer::InGrid(const int x, const int y, const int z) const {
-  return x >= 0 && x < NX_BLOB_CELLS_X && y >= 0 && y < NX_BLOB_CELLS_Y && z >= 0 && z <= zLimit;
+  return x >= 0 && x < kBlobCellsX && y >= 0 && y < kBlobCellsY && z >= 0 && z <= zLimit;
 }
 
 void nxMetaballPolygonizer::CornerPositions(const int x, const int y, const int z,
                                             nxVec3 corners[8]) const {
   for (int i = 0; i < 8; i++) {
-    const int* const o = nxCubeCornerOffsets[i];
-    corners[i].Set(NX_BLOB_ORIGIN_X + NX_BLOB_CELL_X * static_cast<float>(x + o[0]),
-                   NX_BLOB_ORIGIN_Y + NX_BLOB_CELL_Y * static_cast<float>(y + o[1]),
-                   NX_BLOB_ORIGIN_Z + NX_BLOB_CELL_Z * static_cast<float>(z + o[2]));
+    const int* const o = kCubeCornerOffsets[i];
+    corners[i].Set(kBlobOriginX + kBlobCellX * static_cast<float>(x + o[0]),
+                   kBlobOriginY + kBlobCellY * static_cast<float>(y + o[1]),
+                   kBlobOriginZ + kBlobCellZ * static_cast<float>(z + o[2]));
   }
 }
 
@@ -117,7 +117,7 @@ void nxMetaballPolygonizer::CornerValues(const int x, const int y, const int z, 
   nxVec3 corners[8];
   bool positioned = false;
   for (int i = 0; i < 8; i++) {
-    const int* const o = nxCubeCornerOffsets[i];
+    const int* const o = kCubeCornerOffsets[i];
     const int at = CornerIndex(x + o[0], y + o[1], z + o[2]);
     if (cornerStamp[at] != stamp) {
       if (!positioned) {
@@ -140,7 +140,7 @@ bool nxMetaballPolygonizer::EnterCell(const int x, const int y, const int z) {
   float values[8];
   CornerPositions(x, y, z, corners);
   CornerValues(x, y, z, values);
-  nxVec3 made[3 * NX_BLOB_CUBE_TRIANGLES];
+  nxVec3 made[3 * kBlobCubeTriangles];
   const int count = PolygonizeCube(corners, values, made);
   triangles->insert(triangles->end(), made, made + 3 * count);
   return count > 0;
@@ -175,9 +175,9 @@ int nxMetaballPolygonizer::Polygonize(const nxVec3* ballList, const int count,
   AdvanceStamp();
 
   for (int i = 0; i < ballCount; i++) {
-    const int x = CellOf(balls[i].x, NX_BLOB_ORIGIN_X, kCellsPerUnitX, NX_BLOB_CELLS_X);
-    const int y = CellOf(balls[i].y, NX_BLOB_ORIGIN_Y, kCellsPerUnitY, NX_BLOB_CELLS_Y);
-    const int z = CellOf(balls[i].z, NX_BLOB_ORIGIN_Z, kCellsPerUnitZ, NX_BLOB_CELLS_Z);
+    const int x = CellOf(balls[i].x, kBlobOriginX, kCellsPerUnitX, kBlobCellsX);
+    const int y = CellOf(balls[i].y, kBlobOriginY, kCellsPerUnitY, kBlobCellsY);
+    const int z = CellOf(balls[i].z, kBlobOriginZ, kCellsPerUnitZ, kBlobCellsZ);
     if (x < 0 || y < 0 || z < 0) continue;
     // Cells behind the ball's own layer are not entered for this ball.
     zLimit = z;

@@ -10,19 +10,18 @@
 #include "geom/vector3.h"
 
 // The grid: 26 x 26 x 14 cells in front of the viewer.
-const int NX_BLOB_CELLS_X = 26;
-const int NX_BLOB_CELLS_Y = 26;
-const int NX_BLOB_CELLS_Z = 14;
-const float NX_BLOB_ORIGIN_X = -10.5f;
-const float NX_BLOB_ORIGIN_Y = -7.5f;
-const float NX_BLOB_ORIGIN_Z = 4.0f;
-const float NX_BLOB_CELL_X = 21.0f / 26.0f;
-const float NX_BLOB_CELL_Y = 15.0f / 26.0f;
-const float NX_BLOB_CELL_Z = 25.0f / 28.0f;
+const int kBlobCellsX = 26;
+const int kBlobCellsY = 26;
+const int kBlobCellsZ = 14;
+const float kBlobOriginX = -10.5f;
+const float kBlobOriginY = -7.5f;
+const float kBlobOriginZ = 4.0f;
+const float kBlobCellX = 21.0f / 26.0f;
+const float kBlobCellY = 15.0f / 26.0f;
+const float kBlobCellZ = 25.0f / 28.0f;
 // One cube gives at most five triangles; no frame can give more than every cell's worth.
-const int NX_BLOB_CUBE_TRIANGLES = 5;
-const int NX_BLOB_MOST_TRIANGLES =
-    NX_BLOB_CELLS_X * NX_BLOB_CELLS_Y * NX_BLOB_CELLS_Z * NX_BLOB_CUBE_TRIANGLES;
+const int kBlobCubeTriangles = 5;
+const int kBlobMostTriangles = kBlobCellsX * kBlobCellsY * kBlobCellsZ * kBlobCubeTriangles;
 
 class nxMetaballPolygonizer {
  public:

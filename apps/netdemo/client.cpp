@@ -5,7 +5,7 @@
 
 #include "system/system.h"
 
-const char* const NX_NETDEMO_HOST = "127.0.0.1";
+const char* const kNetdemoHost = "127.0.0.1";
 
 void nxNetDemoClient::StartEndpoint(const int now) {
   lastTry = now;
@@ -36,32 +36,32 @@ void nxNetDemoClient::ConnectAndSend() {
   // An endpoint given up after a failed exchange is made anew.
   if (!endpoint && !Spawn()) return;
   nxNetConnectAddress address = {};
-  std::snprintf(address.host, sizeof(address.host), "%s", NX_NETDEMO_HOST);
+  std::snprintf(address.host, sizeof(address.host), "%s", kNetdemoHost);
   address.port = static_cast<uint32_t>(port);
   if (net->Connect(endpoint, &address) != NX_NET_OK) {
     ReportError("Connect");
     return;
   }
-  if (net->Send(endpoint, sizeof(NX_NETDEMO_QUESTION), NX_NETDEMO_QUESTION) != NX_NET_OK) {
+  if (net->Send(endpoint, sizeof(kNetdemoQuestion), kNetdemoQuestion) != NX_NET_OK) {
     ReportError("Send");
     // Nothing was asked, so no answer will come: the next attempt starts on a new connection.
     Close(endpoint);
     return;
   }
-  SystemPrintf(MSG_INITIALIZATION, "Sent: %s", NX_NETDEMO_QUESTION);
+  SystemPrintf(MSG_INITIALIZATION, "Sent: %s", kNetdemoQuestion);
   connected = true;
   sentTime = lastTry;
 }
 
 void nxNetDemoClient::ReceiveAnswer(const int now) {
-  int length = NX_NETDEMO_BUFFER_SIZE;
+  int length = kNetdemoBufferSize;
   if (!net || net->Receive(endpoint, &length, buffer) != NX_NET_OK) {
     // The server answers after its own accept interval; until then there is nothing to read.
     if (NothingYet()) {
-      if (Elapsed(sentTime, now) < NX_NETDEMO_ANSWER_MS) return;
+      if (Elapsed(sentTime, now) < kNetdemoAnswerMs) return;
       Close(endpoint);
       connected = false;
-      Fail("No answer from the server within %i ms\n", NX_NETDEMO_ANSWER_MS);
+      Fail("No answer from the server within %i ms\n", kNetdemoAnswerMs);
       return;
     }
     ReportError("Receive");

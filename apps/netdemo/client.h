@@ -7,7 +7,7 @@
 
 // The server's host: the loopback address, where the socket driver's listeners bind unless
 // configured otherwise.
-extern const char* const NX_NETDEMO_HOST;
+extern const char* const kNetdemoHost;
 
 class nxNetDemoClient : public nxNetDemo {
  public:

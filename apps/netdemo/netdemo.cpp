@@ -20,10 +20,10 @@
 #include "system/system.h"
 #include "util/cfgfile.h"
 
-const char* const NX_NETDEMO_CONFIG = "ndrvdemo.cfg";
-const char* const NX_NETDEMO_SECTION = "NetDemo";
-const char* const NX_NETDEMO_PORT_KEY = "PORT";
-const char NX_NETDEMO_QUESTION[39] = "Where do we want you to go for today?\n";
+const char* const kNetdemoConfig = "ndrvdemo.cfg";
+const char* const kNetdemoSection = "NetDemo";
+const char* const kNetdemoPortKey = "PORT";
+const char kNetdemoQuestion[39] = "Where do we want you to go for today?\n";
 
 namespace {
 
@@ -82,9 +82,8 @@ void nxNetDemo::SetDriver(nxNetDriver* const driver) {
 
 int nxNetDemo::ConfiguredPort() {
   const char* const text =
-      SystemConfig ? SystemConfig->GetStr(NX_NETDEMO_SECTION, NX_NETDEMO_PORT_KEY, nullptr)
-                   : nullptr;
-  if (!text) return NX_NETDEMO_DEFAULT_PORT;
+      SystemConfig ? SystemConfig->GetStr(kNetdemoSection, kNetdemoPortKey, nullptr) : nullptr;
+  if (!text) return kNetdemoDefaultPort;
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
@@ -114,15 +113,15 @@ bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fil
   if (ConfiguredPort() == 0) {
     SystemPrintf(MSG_FATAL_ERROR,
                  "Bad value '%.32s' for %s in section %s of '%s': not a port from 1 to 65535\n",
-                 config.GetStr(NX_NETDEMO_SECTION, NX_NETDEMO_PORT_KEY, ""), NX_NETDEMO_PORT_KEY,
-                 NX_NETDEMO_SECTION, fileName);
+                 config.GetStr(kNetdemoSection, kNetdemoPortKey, ""), kNetdemoPortKey,
+                 kNetdemoSection, fileName);
     return false;
   }
   return true;
 }
 
 std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
-  length = std::clamp(length, 0, NX_NETDEMO_BUFFER_SIZE);
+  length = std::clamp(length, 0, kNetdemoBufferSize);
   if (length > 0 && bytes[length - 1] == 0) length--;
   std::string text;
   for (int i = 0; i < length; i++) {
@@ -178,9 +177,7 @@ int nxNetDemo::Elapsed(const int then, const int now) {
   return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
-bool nxNetDemo::TimeToTry(const int now) const {
-  return Elapsed(lastTry, now) > NX_NETDEMO_RETRY_MS;
-}
+bool nxNetDemo::TimeToTry(const int now) const { return Elapsed(lastTry, now) > kNetdemoRetryMs; }
 
 void nxNetDemo::Close(nxNetEndpoint*& open) {
   if (open && net) net->Disconnect(open);
@@ -241,7 +238,7 @@ int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) 
 
 int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   nxNetDemoSystem* const system = new nxNetDemoSystem(demo);
-  nxNetDemoConfig* const config = new nxNetDemoConfig(NX_NETDEMO_CONFIG);
+  nxNetDemoConfig* const config = new nxNetDemoConfig(kNetdemoConfig);
   SystemConfig = config;
   int status = 0;
   const bool initialized = system->Initialize(argc, argv, demo.World()->GetConfig());
@@ -252,7 +249,7 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   } else if (!initialized) {
     SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
     status = 1;
-  } else if (!nxNetDemo::CheckConfig(*config, NX_NETDEMO_CONFIG)) {
+  } else if (!nxNetDemo::CheckConfig(*config, kNetdemoConfig)) {
     status = 1;
   } else if (!system->Open(demo.Title())) {
     SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");

@@ -14,22 +14,22 @@
 class nxSimpleConsole;
 class nxWorld;
 
-extern const char* const NX_NETDEMO_CONFIG;
+extern const char* const kNetdemoConfig;
 // Section and key of the port in the configuration.
-extern const char* const NX_NETDEMO_SECTION;
-extern const char* const NX_NETDEMO_PORT_KEY;
-const int NX_NETDEMO_DEFAULT_PORT = 2222;
+extern const char* const kNetdemoSection;
+extern const char* const kNetdemoPortKey;
+const int kNetdemoDefaultPort = 2222;
 // The client's question, sent with its terminating zero.
-extern const char NX_NETDEMO_QUESTION[39];
+extern const char kNetdemoQuestion[39];
 // Room for a received message.
-const int NX_NETDEMO_BUFFER_SIZE = 512;
+const int kNetdemoBufferSize = 512;
 // Least time between two connect (client) or accept (server) attempts, in ms.
-const int NX_NETDEMO_RETRY_MS = 1000;
+const int kNetdemoRetryMs = 1000;
 // How long the server waits for an accepted client's message, in ms.
-const int NX_NETDEMO_SILENCE_MS = 5000;
+const int kNetdemoSilenceMs = 5000;
 // How long the client waits for the answer once it has asked, in ms: long enough for a server
 // that first waits out one silent client ahead of it.
-const int NX_NETDEMO_ANSWER_MS = 2 * NX_NETDEMO_SILENCE_MS;
+const int kNetdemoAnswerMs = 2 * kNetdemoSilenceMs;
 
 // The demos' configuration file, read in full: whether it could be read, and the first line
 // that is neither a section, a key nor a comment.
@@ -105,12 +105,12 @@ class nxNetDemo {
 
   std::unique_ptr<nxWorld> world;
   nxNetDriver* net = nullptr;
-  int port = NX_NETDEMO_DEFAULT_PORT;
+  int port = kNetdemoDefaultPort;
   nxNetEndpoint* endpoint = nullptr;
   bool connected = false;
   int lastTry = 0;
   int exitStatus = 0;
-  char buffer[NX_NETDEMO_BUFFER_SIZE] = {};
+  char buffer[kNetdemoBufferSize] = {};
 };
 
 // The system driver of both programs: each frame the base work, the program's exchange, the

@@ -45,12 +45,12 @@ void nxNetDemoServer::AcceptClient(const int now) {
 }
 
 void nxNetDemoServer::ReceiveAnswer(const int now) {
-  int length = NX_NETDEMO_BUFFER_SIZE;
+  int length = kNetdemoBufferSize;
   if (!net || net->Receive(connection, &length, buffer) != NX_NET_OK) {
     if (NothingYet()) {
-      if (Elapsed(acceptTime, now) < NX_NETDEMO_SILENCE_MS) return;
+      if (Elapsed(acceptTime, now) < kNetdemoSilenceMs) return;
       SystemPrintf(MSG_INITIALIZATION, "Nothing received for %i ms: connection closed\n",
-                   NX_NETDEMO_SILENCE_MS);
+                   kNetdemoSilenceMs);
     } else {
       ReportError("Receive");
     }
@@ -59,7 +59,7 @@ void nxNetDemoServer::ReceiveAnswer(const int now) {
     connected = false;
     return;
   }
-  if (length > NX_NETDEMO_BUFFER_SIZE) length = NX_NETDEMO_BUFFER_SIZE;
+  if (length > kNetdemoBufferSize) length = kNetdemoBufferSize;
   if (length < 0) length = 0;
   net->Send(connection, length, buffer);
   Close(connection);

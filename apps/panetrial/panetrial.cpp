@@ -63,7 +63,7 @@ nxButton* AddButton(nxComponent* const parent, const char* const text, const int
 }  // namespace
 
 // The arrow first, so that a pointer shows from the start; the hidden pointer last.
-const int nxTestApplication::PointerIds[PointerCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1};
+const int nxTestApplication::kPointerIds[kPointerCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1};
 
 nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
     : nxApplication(kTitle, argc, argv, NXBG_FILL),
@@ -205,7 +205,7 @@ void nxTestApplication::Scribble(const int x, const int y) {
 void nxTestApplication::RunFileDialog() {
   nxWindow* const window = nxFileDialog::Create(this, "test file dialog", "./", "~Load");
   const int answer = Execute(window);
-  char name[NameBufferSize];
+  char name[kNameBufferSize];
   nxFileDialog::GetFileName(window, name, sizeof name);
   delete window;
   // The answer is news, not an error: the information icon. A name that ends in a separator
@@ -238,7 +238,7 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
   if (nxApplication::HandleEvent(event)) return true;
   switch (event.Type) {
   case nxevMouseMove:
-    SetMouseCursor(PointerIds[pointerIndex]);
+    SetMouseCursor(kPointerIds[pointerIndex]);
     if (drawing) Scribble(event.X, event.Y);
     return true;
   case nxevButtonDown:
@@ -249,8 +249,8 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
       lastY = event.Y;
       Mark(lastX, lastY, kWhite);
     } else if (event.Button == 2) {
-      pointerIndex = (pointerIndex + 1) % PointerCount;
-      SetMouseCursor(PointerIds[pointerIndex]);
+      pointerIndex = (pointerIndex + 1) % kPointerCount;
+      SetMouseCursor(kPointerIds[pointerIndex]);
     }
     return true;
   case nxevButtonUp:

@@ -14,10 +14,10 @@ class nxTestApplication : public nxApplication {
  public:
   // Pointer ids that button 2 steps through, from the arrow to the hidden pointer; the skin
   // lacks some of them on purpose.
-  static constexpr int PointerCount = 12;
-  static const int PointerIds[PointerCount];
+  static constexpr int kPointerCount = 12;
+  static const int kPointerIds[kPointerCount];
   // The file dialog's name is copied into a buffer of this many characters.
-  static constexpr int NameBufferSize = 261;
+  static constexpr int kNameBufferSize = 261;
 
   int pointerIndex;
   bool drawing;

@@ -67,8 +67,8 @@ void nxDebugDump::DumpBox2D(const nxBox2D& box) {
 }
 
 void nxDebugDump::DumpPlane(const nxPlane3& plane) {
-  DEBUG_OUT("A=%2.2f B=%2.2f C=%2.2f D=%2.2f\n", double(plane.A), double(plane.B), double(plane.C),
-            double(plane.D));
+  DEBUG_OUT("A=%2.2f B=%2.2f C=%2.2f D=%2.2f\n", double(plane.a), double(plane.b), double(plane.c),
+            double(plane.d));
 }
 
 void nxDebugDump::DumpCamera(const nxCamera* camera) {

@@ -29,8 +29,8 @@ struct BoxPlane {
 bool BoxPlaneDirection(void* data, const nxVec3&, float& A, float& B) {
   const BoxPlane* const p = static_cast<const BoxPlane*>(data);
   const nxPlane3 c = p->camera->PlaneOther2This(*p->plane);
-  A = c.A;
-  B = c.B;
+  A = c.a;
+  B = c.b;
   return true;
 }
 
@@ -62,18 +62,18 @@ void nxObjectBoxPolygon::TransformPlane(const nxTransform& transform) {
   plane = transform.PlaneOther2This(plane);
   const float length = plane.Normal().Norm();
   if (length != 0) {
-    plane.A /= length;
-    plane.B /= length;
-    plane.C /= length;
-    plane.D /= length;
+    plane.a /= length;
+    plane.b /= length;
+    plane.c /= length;
+    plane.d /= length;
   }
 }
 
 bool nxObjectBoxPolygon::SamePlane(nxSplittablePolygon* other) {
   const nxPlane3* const p = other->GetPlane();
   if (p == &plane) return true;
-  return std::fabs(p->A - plane.A) < 0.001f && std::fabs(p->B - plane.B) < 0.001f &&
-         std::fabs(p->C - plane.C) < 0.001f && std::fabs(p->D - plane.D) < 0.001f;
+  return std::fabs(p->a - plane.a) < 0.001f && std::fabs(p->b - plane.b) < 0.001f &&
+         std::fabs(p->c - plane.c) < 0.001f && std::fabs(p->d - plane.d) < 0.001f;
 }
 
 int nxObjectBoxPolygon::Classify(nxSplittablePolygon* splitter) {
@@ -163,8 +163,8 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
     const bool curIn = clipPlane->Classify(cur) <= 1e-6f;
     nxVec3 crossing;
     float t;
-    if (prevIn != curIn && IntersectSegmentPlane(prev, cur, clipPlane->A, clipPlane->B,
-                                                 clipPlane->C, clipPlane->D, crossing, t))
+    if (prevIn != curIn && IntersectSegmentPlane(prev, cur, clipPlane->a, clipPlane->b,
+                                                 clipPlane->c, clipPlane->d, crossing, t))
       clipBuffer[count++] = crossing;
     if (curIn) clipBuffer[count++] = cur;
   }

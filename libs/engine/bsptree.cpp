@@ -188,7 +188,7 @@ void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* s
     default: {
       nxSplittablePolygon* frontPart = nullptr;
       nxSplittablePolygon* backPart = nullptr;
-      p->SplitWithPlane(&frontPart, &backPart, plane.A, plane.B, plane.C, plane.D);
+      p->SplitWithPlane(&frontPart, &backPart, plane.a, plane.b, plane.c, plane.d);
       if (frontPart) frontList.push_back(frontPart);
       if (backPart) backList.push_back(backPart);
       break;

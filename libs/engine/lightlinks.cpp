@@ -36,7 +36,7 @@ nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
     nxShadowFrustum* const shadow = new nxShadowFrustum(apex);
     for (int i = 0; i < p->GetNumVertices(); i++) shadow->AddVertex(p->Vwor(i) - apex);
     // As the light sees the plane: the far side, where the shadow falls, is inside.
-    shadow->SetBackPlane(nxPlane3(-plane.A, -plane.B, -plane.C, -side));
+    shadow->SetBackPlane(nxPlane3(-plane.a, -plane.b, -plane.c, -side));
     shadow->polygon = p;
     list->Prepend(shadow);
   }

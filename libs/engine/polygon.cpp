@@ -472,8 +472,8 @@ bool nxPolygon3D::Splittable::SamePlane(nxSplittablePolygon* other) {
   const nxPlane3* const b = other->GetPlane();
   if (a == b) return true;
   if (!a || !b) return false;
-  return std::fabs(a->A - b->A) < 0.001f && std::fabs(a->B - b->B) < 0.001f &&
-         std::fabs(a->C - b->C) < 0.001f && std::fabs(a->D - b->D) < 0.001f;
+  return std::fabs(a->a - b->a) < 0.001f && std::fabs(a->b - b->b) < 0.001f &&
+         std::fabs(a->c - b->c) < 0.001f && std::fabs(a->d - b->d) < 0.001f;
 }
 
 int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {

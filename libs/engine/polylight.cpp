@@ -157,7 +157,7 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
 
   const nxPlane3& wp = plane->WorldPlane();
   const nxVec3& o = context.frustum->GetOrigin();
-  const float side = wp.A * o.x + wp.B * o.y + wp.C * o.z + wp.D;
+  const float side = wp.a * o.x + wp.b * o.y + wp.c * o.z + wp.d;
   if (side > 0) return;
   const float dist = std::fabs(side);
   if (dist < 1e-6f || dist >= context.light->GetRadius()) return;
@@ -165,10 +165,10 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   for (int i = 0; i < n; i++) scratch[i] = Vcam(context.mirror ? n - 1 - i : i);
   nxFrustrum* const lit = context.frustum->Intersect(scratch.data(), n);
   if (!lit) return;
-  const nxPlane3 fromLight(-wp.A, -wp.B, -wp.C, -side);
+  const nxPlane3 fromLight(-wp.a, -wp.b, -wp.c, -side);
   // The distance test walks the clipped outline's edges and needs the plane whose normal goes
   // with their order: the polygon's own, turned over when the outline runs reversed.
-  const nxPlane3 winding = context.mirror ? fromLight : nxPlane3(wp.A, wp.B, wp.C, side);
+  const nxPlane3 winding = context.mirror ? fromLight : nxPlane3(wp.a, wp.b, wp.c, side);
   if (lit->GetNumVertices() < 3 ||
       SqDistPointPolygon(nxVec3(0, 0, 0), lit->GetVertices(), lit->GetNumVertices(), winding,
                          dist * dist) >= context.light->GetSquaredRadius()) {

@@ -20,10 +20,10 @@ nxPolyPlane::nxPolyPlane(const nxPolyPlane& other)
 
 namespace {
 void Get(const nxPlane3& p, float& A, float& B, float& C, float& D) {
-  A = p.A;
-  B = p.B;
-  C = p.C;
-  D = p.D;
+  A = p.a;
+  B = p.b;
+  C = p.c;
+  D = p.d;
 }
 }  // namespace
 
@@ -79,8 +79,8 @@ void nxPolyPlane::SetTextureSpaceAxes(const nxVec3& o, const nxVec3& p1, float l
 
 void nxPolyPlane::SetTextureSpaceNormal(float ox, float oy, float oz, float x1, float y1, float z1,
                                         float l) {
-  nxTextureTrans::ComputeFromNormal(ox, oy, oz, x1, y1, z1, l, planeWorld.A, planeWorld.B,
-                                    planeWorld.C, m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromNormal(ox, oy, oz, x1, y1, z1, l, planeWorld.a, planeWorld.b,
+                                    planeWorld.c, m_obj2tex, v_obj2tex);
   SetTextureSpace(m_obj2tex, v_obj2tex);
 }
 
@@ -94,10 +94,10 @@ void nxPolyPlane::ObjectToWorld(const nxReversibleTransform& t, const nxVec3& po
   t.MakePlaneThis2Other(planeObject.Normal(), point, planeWorld);
   const float length = planeWorld.Normal().Norm();
   if (length != 0) {
-    planeWorld.A /= length;
-    planeWorld.B /= length;
-    planeWorld.C /= length;
-    planeWorld.D /= length;
+    planeWorld.a /= length;
+    planeWorld.b /= length;
+    planeWorld.c /= length;
+    planeWorld.d /= length;
   }
 }
 
@@ -128,6 +128,6 @@ bool nxPolyPlane::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec
 bool nxPolyPlane::PlanesEqual(const nxPolyPlane& other) const {
   const nxPlane3& a = planeWorld;
   const nxPlane3& b = other.planeWorld;
-  return std::fabs(a.A - b.A) < 0.001f && std::fabs(a.B - b.B) < 0.001f &&
-         std::fabs(a.C - b.C) < 0.001f && std::fabs(a.D - b.D) < 0.001f;
+  return std::fabs(a.a - b.a) < 0.001f && std::fabs(a.b - b.b) < 0.001f &&
+         std::fabs(a.c - b.c) < 0.001f && std::fabs(a.d - b.d) < 0.001f;
 }

@@ -44,9 +44,9 @@ struct TextureFrame {
     toWorld = toTexture.GetInverse();
     // N.(W t + o) + D = 0 gives (W^T N).t + N.o + D = 0.
     const nxPlane3& wp = pp->WorldPlane();
-    const nxVec3 n(wp.A, wp.B, wp.C);
+    const nxVec3 n(wp.a, wp.b, wp.c);
     const nxVec3 tn = toWorld.GetTranspose() * n;
-    plane.Set(tn.x, tn.y, tn.z, n * origin + wp.D);
+    plane.Set(tn.x, tn.y, tn.z, n * origin + wp.d);
     normal = n.Unit();
     if (pt.GetTextureHandle()) {
       tw = pt.GetTextureHandle()->GetImageWidth() >> pt.GetMipmapLevel();
@@ -61,7 +61,7 @@ struct TextureFrame {
   nxVec3 WorldAt(float s, float t) const {
     const float u = s / tw, v = t / th;
     const float w =
-        std::fabs(plane.C) < 1e-6f ? 0.0f : -(plane.A * u + plane.B * v + plane.D) / plane.C;
+        std::fabs(plane.c) < 1e-6f ? 0.0f : -(plane.a * u + plane.b * v + plane.d) / plane.c;
     return toWorld * nxVec3(u, v, w) + origin;
   }
 

@@ -66,7 +66,7 @@ bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* vie
   inner.SetClipper(&clipper);
   inner.SetPortalPolygon(polygon);
   const nxPlane3& p = polygon->GetPlane()->CameraPlane();
-  inner.SetClipPlane(nxPlane3(-p.A, -p.B, -p.C, -p.D));
+  inner.SetClipPlane(nxPlane3(-p.a, -p.b, -p.c, -p.d));
   inner.UseClipPlane(view->IsClipPlaneUsed() || clip);
   inner.SetAddedFogInfo(false);
 

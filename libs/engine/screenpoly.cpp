@@ -157,8 +157,8 @@ bool PolygonPlaneDirection(void* data, const nxVec3& vertex, float& A, float& B)
   const PolygonPlane* const p = static_cast<const PolygonPlane*>(data);
   if (!p->plane) return false;
   p->plane->WorldToCamera(*p->camera, vertex);
-  A = p->plane->CameraPlane().A;
-  B = p->plane->CameraPlane().B;
+  A = p->plane->CameraPlane().a;
+  B = p->plane->CameraPlane().b;
   return true;
 }
 
@@ -303,8 +303,8 @@ void AccumulateFog(const nxFogVolume* volume, float x, float y, float z, nxDrawF
   for (; volume; volume = volume->next) {
     const nxPlane3& in = volume->entryPlane;
     const nxPlane3& out = volume->exitPlane;
-    const float zIn = volume->useEntryPlane ? z * (-in.D / (in.A * x + in.B * y + in.C * z)) : 0;
-    const float zOut = z * (-out.D / (out.A * x + out.B * y + out.C * z));
+    const float zIn = volume->useEntryPlane ? z * (-in.d / (in.a * x + in.b * y + in.c * z)) : 0;
+    const float zOut = z * (-out.d / (out.a * x + out.b * y + out.c * z));
     const float index = volume->fog->density * 100 * std::fabs(zOut - zIn);
     // Past the table (or no crossing at all: a plane parallel to the ray) adds no fog.
     if (!(index >= -0.5f && index < kFogTableSize - 0.5f)) continue;
@@ -582,7 +582,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   rec.cameraToTextureMatrix = &plane->GetCameraToTextureMatrix();
   rec.cameraToTextureVector = &plane->GetCameraToTextureVector();
   const nxPlane3& cp = plane->CameraPlane();
-  rec.plane = nxDrawPlane{cp.A, cp.B, cp.C, cp.D};
+  rec.plane = nxDrawPlane{cp.a, cp.b, cp.c, cp.d};
   FillFog(view, rec);
   if (g3d->DrawPolygon(&rec) < 0) {
     const nxPolygonSet* const set = polygon->GetParent();
@@ -610,7 +610,7 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
   }
   rec.invAspect = InvFieldOfView;
   const nxPlane3& cp = plane->CameraPlane();
-  rec.plane = nxDrawPlane{cp.A, cp.B, cp.C, cp.D};
+  rec.plane = nxDrawPlane{cp.a, cp.b, cp.c, cp.d};
   g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
   g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
   g3d->DrawFogPolygon(id, &rec, fogType);

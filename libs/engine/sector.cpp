@@ -107,7 +107,7 @@ int nxSector::BeginFog(nxRenderView* view) {
     volume->exitPlane = nxPlane3(0, 0, 1, 0);
     if (nxPolygon3D* const portal = view->GetPortalPolygon()) {
       const nxPlane3& p = portal->GetPlane()->CameraPlane();
-      volume->entryPlane = nxPlane3(-p.A, -p.B, -p.C, -p.D);
+      volume->entryPlane = nxPlane3(-p.a, -p.b, -p.c, -p.d);
       volume->useEntryPlane = true;
     } else {
       volume->entryPlane = nxPlane3(0, 0, 1, 0);
@@ -154,7 +154,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   } else {
     record.invAspect = InvFieldOfView;
     const nxPlane3& p = view->GetClipPlane();
-    record.plane = nxDrawPlane{-p.A, -p.B, -p.C, -p.D};
+    record.plane = nxDrawPlane{-p.a, -p.b, -p.c, -p.d};
     g3d->DrawFogPolygon(GetID(), &record, 0);
   }
 }

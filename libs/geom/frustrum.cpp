@@ -15,22 +15,22 @@ nxFrustrum::nxFrustrum(const nxVec3& o, const nxVec3* v, const int n, const nxPl
     : origin(o),
       vertices(nullptr),
       num_vertices(0),
-      max_vertices(0),
+      maxVertices(0),
       backplane(plane ? new nxPlane3(*plane) : nullptr),
       wide(0),
       mirrored(0) {
   if (n > 0) {
     vertices = new nxVec3[n];
-    num_vertices = max_vertices = n;
+    num_vertices = maxVertices = n;
     if (v) std::copy(v, v + n, vertices);
   }
 }
 
 nxFrustrum::nxFrustrum(const nxFrustrum& copy)
     : origin(copy.origin),
-      vertices(nxGrowArrayCopy(copy.vertices, copy.num_vertices, copy.max_vertices)),
+      vertices(nxGrowArrayCopy(copy.vertices, copy.num_vertices, copy.maxVertices)),
       num_vertices(copy.num_vertices),
-      max_vertices(copy.max_vertices),
+      maxVertices(copy.maxVertices),
       backplane(copy.backplane ? new nxPlane3(*copy.backplane) : nullptr),
       wide(copy.wide),
       mirrored(copy.mirrored) {}
@@ -41,11 +41,11 @@ nxFrustrum::~nxFrustrum() {
 }
 
 void nxFrustrum::Grow(const int n) {
-  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, max_vertices + n);
+  nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, maxVertices + n);
 }
 
 void nxFrustrum::AddVertex(const nxVec3& v) {
-  if (num_vertices >= max_vertices) Grow(10);
+  if (num_vertices >= maxVertices) Grow(10);
   vertices[num_vertices++] = v;
 }
 
@@ -67,7 +67,7 @@ void nxFrustrum::MakeEmpty() {
   delete[] vertices;
   vertices = nullptr;
   RemoveBackPlane();
-  num_vertices = max_vertices = 0;
+  num_vertices = maxVertices = 0;
   wide = mirrored = 0;
 }
 
@@ -96,7 +96,7 @@ bool nxFrustrum::Contains(const nxVec3& p) const {
 
 void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
   if (num_vertices < 1) return;
-  if (num_vertices >= max_vertices - 3) Grow(3);
+  if (num_vertices >= maxVertices - 3) Grow(3);
 
   const nxVec3 normal = mirrored ? b % a : a % b;
   const int last = num_vertices - 1;
@@ -170,10 +170,10 @@ bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
     prevIn = curIn;
   }
 
-  if (max_vertices <= count) {
+  if (maxVertices <= count) {
     delete[] vertices;
-    max_vertices = count + 2;
-    vertices = new nxVec3[max_vertices];
+    maxVertices = count + 2;
+    vertices = new nxVec3[maxVertices];
   }
   std::copy(work, work + count, vertices);
   num_vertices = count;

@@ -16,7 +16,7 @@ class nxFrustrum {
   nxVec3 origin;
   nxVec3* vertices;
   int num_vertices;
-  int max_vertices;
+  int maxVertices;
   nxPlane3* backplane;
   uint8_t wide;
   uint8_t mirrored;

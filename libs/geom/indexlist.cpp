@@ -3,21 +3,19 @@
 #include "geom/growarray.h"
 
 nxIndexList::nxIndexList(const int capacity)
-    : num_indices(0), max_indices(capacity > 0 ? capacity : 0) {
-  indices = nxGrowArrayCopy<int>(nullptr, 0, max_indices);
+    : numIndices(0), maxIndices(capacity > 0 ? capacity : 0) {
+  indices = nxGrowArrayCopy<int>(nullptr, 0, maxIndices);
 }
 
 nxIndexList::nxIndexList(const nxIndexList& copy)
-    : num_indices(copy.num_indices), max_indices(copy.max_indices) {
-  indices = nxGrowArrayCopy(copy.indices, num_indices, max_indices);
+    : numIndices(copy.numIndices), maxIndices(copy.maxIndices) {
+  indices = nxGrowArrayCopy(copy.indices, numIndices, maxIndices);
 }
 
 nxIndexList::~nxIndexList() { delete[] indices; }
 
-void nxIndexList::MakeRoom(const int n) {
-  nxGrowArrayMakeRoom(indices, num_indices, max_indices, n);
-}
+void nxIndexList::MakeRoom(const int n) { nxGrowArrayMakeRoom(indices, numIndices, maxIndices, n); }
 
 void nxIndexList::AddIndex(const int index) {
-  nxGrowArrayAdd(indices, num_indices, max_indices, index);
+  nxGrowArrayAdd(indices, numIndices, maxIndices, index);
 }

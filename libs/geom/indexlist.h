@@ -5,8 +5,8 @@
 class nxIndexList {
  protected:
   int* indices;
-  int num_indices;
-  int max_indices;
+  int numIndices;
+  int maxIndices;
 
  public:
   explicit nxIndexList(int capacity = 10);
@@ -16,14 +16,14 @@ class nxIndexList {
 
   void AddIndex(int index);
   void MakeRoom(int n);
-  void MakeEmpty() { num_indices = 0; }
+  void MakeEmpty() { numIndices = 0; }
 
   int* GetIndices() { return indices; }
   const int* GetIndices() const { return indices; }
-  int GetNumIndices() const { return num_indices; }
+  int GetNumIndices() const { return numIndices; }
   int GetIndex(const int i) const { return indices[i]; }
   // The index value, or -1 outside 0 .. count - 1.
-  int GetIndexChecked(const int i) const { return (i >= 0 && i < num_indices) ? indices[i] : -1; }
+  int GetIndexChecked(const int i) const { return (i >= 0 && i < numIndices) ? indices[i] : -1; }
 };
 
 #endif

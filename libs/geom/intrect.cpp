@@ -68,21 +68,21 @@ void nxIntRect::Subtract(const nxIntRect& r) {
   const int rt = (xmax - r.xmax) * h;
   const int t = (r.ymin - ymin) * w;
   const int b = (ymax - r.ymax) * w;
-  enum { LEFT, RIGHT, TOP, BOTTOM } band;
+  enum { kLeft, kRight, kTop, kBottom } band;
   if (l >= rt) {
-    if (l >= t) band = l >= b ? LEFT : BOTTOM;
-    else band = t >= b ? TOP : BOTTOM;
+    if (l >= t) band = l >= b ? kLeft : kBottom;
+    else band = t >= b ? kTop : kBottom;
   } else {
-    if (rt < t) band = t >= b ? TOP : BOTTOM;
-    else band = rt >= b ? RIGHT : BOTTOM;
+    if (rt < t) band = t >= b ? kTop : kBottom;
+    else band = rt >= b ? kRight : kBottom;
   }
   // The band's inner edge is kept inside this rectangle, so that a rectangle that does not
   // lie across this one can never make it grow.
   switch (band) {
-  case LEFT: xmax = std::max(xmin, std::min(xmax, r.xmin)); break;
-  case RIGHT: xmin = std::min(xmax, std::max(xmin, r.xmax)); break;
-  case TOP: ymax = std::max(ymin, std::min(ymax, r.ymin)); break;
-  case BOTTOM: ymin = std::min(ymax, std::max(ymin, r.ymax)); break;
+  case kLeft: xmax = std::max(xmin, std::min(xmax, r.xmin)); break;
+  case kRight: xmin = std::min(xmax, std::max(xmin, r.xmax)); break;
+  case kTop: ymax = std::max(ymin, std::min(ymax, r.ymin)); break;
+  case kBottom: ymin = std::min(ymax, std::max(ymin, r.ymax)); break;
   }
 }
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 void nxPlane3::Normalize() {
-  const float n = sqrtf(A * A + B * B + C * C);
+  const float n = sqrtf(a * a + b * b + c * c);
   if (n == 0) return;
-  A /= n;
-  B /= n;
-  C /= n;
-  D /= n;
+  a /= n;
+  b /= n;
+  c /= n;
+  d /= n;
 }
 
 void PointBetween(const nxVec3& a, const nxVec3& b, nxVec3& out, const float percent,
@@ -22,8 +22,8 @@ void PointBetween(const nxVec3& a, const nxVec3& b, nxVec3& out, const float per
 }
 
 static bool Close4(const nxPlane3& p, const nxPlane3& q) {
-  return fabsf(p.A - q.A) < 0.001f && fabsf(p.B - q.B) < 0.001f && fabsf(p.C - q.C) < 0.001f &&
-         fabsf(p.D - q.D) < 0.001f;
+  return fabsf(p.a - q.a) < 0.001f && fabsf(p.b - q.b) < 0.001f && fabsf(p.c - q.c) < 0.001f &&
+         fabsf(p.d - q.d) < 0.001f;
 }
 
 bool PlanesEqual(const nxPlane3& p1, const nxPlane3& p2) {
@@ -106,20 +106,20 @@ void IntersectLinePlane(const nxVec3& u, const nxVec3& v, const nxVec3& normal,
   out = u + (u - v) * (num / den);
 }
 
-bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const float A, const float B,
-                           const float C, const float D, nxVec3& point, float& t) {
-  const nxVec3 d = v - u;
-  const float den = A * d.x + B * d.y + C * d.z;
+bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const float a, const float b,
+                           const float c, const float d, nxVec3& point, float& t) {
+  const nxVec3 dir = v - u;
+  const float den = a * dir.x + b * dir.y + c * dir.z;
   if (fabsf(den) < 1e-6f) return false;
-  t = -(A * u.x + B * u.y + C * u.z + D) / den;
+  t = -(a * u.x + b * u.y + c * u.z + d) / den;
   if (t < -1e-6f || t > 1.000001f) return false;
-  point = u + t * d;
+  point = u + t * dir;
   return true;
 }
 
 bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const nxPlane3& plane, nxVec3& point,
                            float& t) {
-  return IntersectSegmentPlane(u, v, plane.A, plane.B, plane.C, plane.D, point, t);
+  return IntersectSegmentPlane(u, v, plane.a, plane.b, plane.c, plane.d, point, t);
 }
 
 float IntersectSegmentPlaneZ(const float k, const nxVec3& u, const nxVec3& v, nxVec3& out) {

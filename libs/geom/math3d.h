@@ -26,7 +26,7 @@ void IntersectLinePlane(const nxVec3& u, const nxVec3& v, const nxVec3& normal,
 
 // Segment u->v against a plane: false when parallel (t untouched) or when the crossing lies
 // outside the segment (t written, point not).
-bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, float A, float B, float C, float D,
+bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, float a, float b, float c, float d,
                            nxVec3& point, float& t);
 bool IntersectSegmentPlane(const nxVec3& u, const nxVec3& v, const nxPlane3& plane, nxVec3& point,
                            float& t);

@@ -7,25 +7,27 @@
 // length; a point's plane value is positive on the side the normal points to.
 class nxPlane3 {
  public:
-  float A, B, C, D;
+  float a, b, c, d;
 
-  nxPlane3() : A(0), B(0), C(1), D(0) {}
-  nxPlane3(const float a, const float b, const float c, const float d) : A(a), B(b), C(c), D(d) {}
-  nxPlane3(const nxVec3& normal, const float d) : A(normal.x), B(normal.y), C(normal.z), D(d) {}
+  nxPlane3() : a(0), b(0), c(1), d(0) {}
+  nxPlane3(const float aCoef, const float bCoef, const float cCoef, const float dCoef)
+      : a(aCoef), b(bCoef), c(cCoef), d(dCoef) {}
+  nxPlane3(const nxVec3& normal, const float dCoef)
+      : a(normal.x), b(normal.y), c(normal.z), d(dCoef) {}
 
-  void Set(const float a, const float b, const float c, const float d) {
-    A = a;
-    B = b;
-    C = c;
-    D = d;
+  void Set(const float aCoef, const float bCoef, const float cCoef, const float dCoef) {
+    a = aCoef;
+    b = bCoef;
+    c = cCoef;
+    d = dCoef;
   }
-  nxVec3 Normal() const { return nxVec3(A, B, C); }
+  nxVec3 Normal() const { return nxVec3(a, b, c); }
   void SetNormal(const nxVec3& n) {
-    A = n.x;
-    B = n.y;
-    C = n.z;
+    a = n.x;
+    b = n.y;
+    c = n.z;
   }
-  float Classify(const nxVec3& p) const { return A * p.x + B * p.y + C * p.z + D; }
+  float Classify(const nxVec3& p) const { return a * p.x + b * p.y + c * p.z + d; }
   // Divides all four values by the normal's length; a zero normal leaves the plane unchanged.
   void Normalize();
 };

@@ -4,24 +4,24 @@
 #include "geom/growarray.h"
 
 nxPolygon2D::nxPolygon2D(const int capacity)
-    : num_vertices(0), max_vertices(capacity > 0 ? capacity : 0) {
-  vertices = nxGrowArrayCopy<nxVec2>(nullptr, 0, max_vertices);
+    : num_vertices(0), maxVertices(capacity > 0 ? capacity : 0) {
+  vertices = nxGrowArrayCopy<nxVec2>(nullptr, 0, maxVertices);
   MakeEmpty();
 }
 
 nxPolygon2D::nxPolygon2D(const nxPolygon2D& copy)
-    : num_vertices(copy.num_vertices), max_vertices(copy.max_vertices), bbox(copy.bbox) {
-  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, max_vertices);
+    : num_vertices(copy.num_vertices), maxVertices(copy.maxVertices), bbox(copy.bbox) {
+  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, maxVertices);
 }
 
 nxPolygon2D::~nxPolygon2D() { delete[] vertices; }
 
 void nxPolygon2D::MakeRoom(const int n) {
-  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, n);
+  nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, n);
 }
 
 void nxPolygon2D::AddVertex(const float x, const float y) {
-  nxGrowArrayAdd(vertices, num_vertices, max_vertices, nxVec2(x, y));
+  nxGrowArrayAdd(vertices, num_vertices, maxVertices, nxVec2(x, y));
   bbox.AddPoint(x, y);
 }
 
@@ -31,12 +31,12 @@ void nxPolygon2D::MakeEmpty() {
 }
 
 void nxPolygon2D::SetVertices(const nxVec2* v, const int n) {
-  nxGrowArraySet(vertices, num_vertices, max_vertices, v, n);
+  nxGrowArraySet(vertices, num_vertices, maxVertices, v, n);
 }
 
 bool nxPolygon2D::ClipAgainst(nxClipper* clipper) {
   MakeRoom(num_vertices + clipper->GetNumVertices() + 1);
-  return clipper->Clip(vertices, num_vertices, max_vertices, bbox);
+  return clipper->Clip(vertices, num_vertices, maxVertices, bbox);
 }
 
 nxPolygon2DFactory* nxPolygon2DFactory::Instance() {

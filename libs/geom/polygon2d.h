@@ -12,7 +12,7 @@ class nxPolygon2D {
  protected:
   nxVec2* vertices;
   int num_vertices;
-  int max_vertices;
+  int maxVertices;
   nxBox2D bbox;
 
  public:
@@ -36,7 +36,7 @@ class nxPolygon2D {
   nxVec2* GetVertices() { return vertices; }
   const nxVec2* GetVertices() const { return vertices; }
   int GetNumVertices() const { return num_vertices; }
-  int GetMaxVertices() const { return max_vertices; }
+  int GetMaxVertices() const { return maxVertices; }
   nxVec2& GetVertex(const int i) { return vertices[i]; }
   const nxVec2& GetVertex(const int i) const { return vertices[i]; }
   nxVec2* GetFirst() { return num_vertices > 0 ? &vertices[0] : nullptr; }

@@ -2,7 +2,7 @@
 
 nxPlane3 nxTransform::PlaneOther2This(const nxPlane3& p) const {
   const nxVec3 n = m_o2t * p.Normal();
-  return nxPlane3(n, p.D + n * (m_o2t * v_o2t));
+  return nxPlane3(n, p.d + n * (m_o2t * v_o2t));
 }
 
 void nxTransform::MakePlaneOther2This(const nxVec3& normal, const nxVec3& point,
@@ -23,7 +23,7 @@ void nxReversibleTransform::SetT2O(const nxMat3& m) {
 
 nxPlane3 nxReversibleTransform::PlaneThis2Other(const nxPlane3& p) const {
   const nxVec3 n = p.Normal();
-  return nxPlane3(m_t2o * n, p.D - n * (m_o2t * v_o2t));
+  return nxPlane3(m_t2o * n, p.d - n * (m_o2t * v_o2t));
 }
 
 void nxReversibleTransform::MakePlaneThis2Other(const nxVec3& normal, const nxVec3& point,
@@ -66,5 +66,5 @@ nxTransform GetReflection(const nxPlane3& plane) {
   const nxMat3 m(1 - 2 * k * n.x * n.x, -2 * k * n.x * n.y, -2 * k * n.x * n.z, -2 * k * n.y * n.x,
                  1 - 2 * k * n.y * n.y, -2 * k * n.y * n.z, -2 * k * n.z * n.x, -2 * k * n.z * n.y,
                  1 - 2 * k * n.z * n.z);
-  return nxTransform(m, (-2 * k * plane.D) * n);
+  return nxTransform(m, (-2 * k * plane.d) * n);
 }

@@ -5,23 +5,23 @@
 #include "geom/growarray.h"
 
 nxVertexList3D::nxVertexList3D(const int capacity)
-    : num_vertices(0), max_vertices(capacity > 0 ? capacity : 0) {
-  vertices = nxGrowArrayCopy<nxVec3>(nullptr, 0, max_vertices);
+    : num_vertices(0), maxVertices(capacity > 0 ? capacity : 0) {
+  vertices = nxGrowArrayCopy<nxVec3>(nullptr, 0, maxVertices);
 }
 
 nxVertexList3D::nxVertexList3D(const nxVertexList3D& copy)
-    : num_vertices(copy.num_vertices), max_vertices(copy.max_vertices) {
-  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, max_vertices);
+    : num_vertices(copy.num_vertices), maxVertices(copy.maxVertices) {
+  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, maxVertices);
 }
 
 nxVertexList3D::~nxVertexList3D() { delete[] vertices; }
 
 void nxVertexList3D::MakeRoom(const int n) {
-  nxGrowArrayMakeRoom(vertices, num_vertices, max_vertices, n);
+  nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, n);
 }
 
 void nxVertexList3D::AddVertex(const float x, const float y, const float z) {
-  nxGrowArrayAdd(vertices, num_vertices, max_vertices, nxVec3(x, y, z));
+  nxGrowArrayAdd(vertices, num_vertices, maxVertices, nxVec3(x, y, z));
 }
 
 int nxVertexList3D::AddVertexSmart(const float x, const float y, const float z) {
@@ -43,5 +43,5 @@ void nxVertexList3D::SetNumVertices(const int n) {
 }
 
 void nxVertexList3D::SetVertices(const nxVec3* v, const int n) {
-  nxGrowArraySet(vertices, num_vertices, max_vertices, v, n);
+  nxGrowArraySet(vertices, num_vertices, maxVertices, v, n);
 }

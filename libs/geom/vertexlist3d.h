@@ -8,7 +8,7 @@ class nxVertexList3D {
  protected:
   nxVec3* vertices;
   int num_vertices;
-  int max_vertices;
+  int maxVertices;
 
  public:
   explicit nxVertexList3D(int capacity = 10);
@@ -31,7 +31,7 @@ class nxVertexList3D {
   nxVec3* GetVertices() { return vertices; }
   const nxVec3* GetVertices() const { return vertices; }
   int GetNumVertices() const { return num_vertices; }
-  int GetMaxVertices() const { return max_vertices; }
+  int GetMaxVertices() const { return maxVertices; }
   nxVec3& GetVertex(const int i) { return vertices[i]; }
   const nxVec3& GetVertex(const int i) const { return vertices[i]; }
   nxVec3* GetFirst() { return num_vertices > 0 ? &vertices[0] : nullptr; }

@@ -29,7 +29,7 @@ nxSoundData* nxAuSoundLoader::Load(const unsigned char* data, size_t size) {
   if (encoding < 1 || encoding > 3)
     return Refuse("AU encoding other than mu-law, 8-bit or 16-bit linear");
   if (channels != 1 && channels != 2) return Refuse("channel count other than 1 or 2");
-  if (!PlausibleRate(rate)) return Refuse(NX_SOUND_RATE_ERROR);
+  if (!PlausibleRate(rate)) return Refuse(kSoundRateError);
   if (dataOffset < headerSize || dataOffset > size || dataSize > size - dataOffset)
     return Refuse("sample data beyond the end of the file");
   const uint32_t values = encoding == 3 ? dataSize / 2 : dataSize;

@@ -7,12 +7,12 @@
 #include "media/loaderlist.h"
 
 const char* nxBmpImage::GetStatusText() const {
-  if (status & NX_IMAGE_WRONG_FORMAT) return "not a supported BMP format file";
+  if (status & kImageWrongFormat) return "not a supported BMP format file";
   return "image successfully read";
 }
 
 void nxBmpImage::Decode(const unsigned char* data, size_t size) {
-  status = NX_IMAGE_WRONG_FORMAT;
+  status = kImageWrongFormat;
   const size_t headerSize = 54;
   const size_t paletteStart = 54;
   if (size < headerSize || data[0] != 'B' || data[1] != 'M') return;

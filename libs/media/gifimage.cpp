@@ -8,11 +8,11 @@
 
 namespace {
 
-const int maxCodeBits = 12;
-const int tableSize = 1 << maxCodeBits;
+const int kMaxCodeBits = 12;
+const int kTableSize = 1 << kMaxCodeBits;
 // Long enough for the longest string the code table can hold (a code's string has at most
 // one character more than the codes below it), so only a looping table overflows it.
-const int stackSize = tableSize + 1;
+const int kStackSize = kTableSize + 1;
 
 // LZW codes taken least significant bit first from the image's data sub-blocks, which are
 // gathered into one run of bytes beforehand.
@@ -118,12 +118,12 @@ struct GifFrame {
 // The signature, the logical screen descriptor and the global colour table. Returns the status.
 int ReadScreen(const unsigned char* data, size_t size, nxByteReader& in, GifFrame& frame) {
   if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
-    return NX_GIF_NOT_GIF;
+    return kGifNotGif;
   in.Skip(6 + 4);
   const uint8_t flags = in.U8();
   in.Skip(2);
   if (flags & 0x80) frame.colorMask = ReadColorTable(in, flags, frame.palette);
-  return in.Overrun() ? NX_GIF_CORRUPT : 0;
+  return in.Overrun() ? kGifCorrupt : 0;
 }
 
 // The extension blocks up to the image descriptor, the descriptor itself (which sizes the
@@ -131,14 +131,14 @@ int ReadScreen(const unsigned char* data, size_t size, nxByteReader& in, GifFram
 int ReadImageBlocks(nxByteReader& in, nxRGBImage& image, GifFrame& frame) {
   for (;;) {
     const uint8_t block = in.U8();
-    if (in.Overrun()) return NX_GIF_CORRUPT;
+    if (in.Overrun()) return kGifCorrupt;
     if (block == 0x2C) break;
-    if (block != 0x21) return NX_GIF_CORRUPT;
+    if (block != 0x21) return kGifCorrupt;
     const uint8_t label = in.U8();
     if (label == 0xF9) in.Skip(in.U8());
     else if (label != 0x01 && label != 0xFE && label != 0xFF)
-      return in.Overrun() ? NX_GIF_CORRUPT : NX_GIF_BAD_EXTENSION;
-    if (in.Overrun() || !SkipSubBlocks(in)) return NX_GIF_CORRUPT;
+      return in.Overrun() ? kGifCorrupt : kGifBadExtension;
+    if (in.Overrun() || !SkipSubBlocks(in)) return kGifCorrupt;
   }
 
   in.Skip(4);
@@ -149,9 +149,9 @@ int ReadImageBlocks(nxByteReader& in, nxRGBImage& image, GifFrame& frame) {
   // A local colour table replaces the global one for this image.
   if (packed & 0x80) frame.colorMask = ReadColorTable(in, packed, frame.palette);
   frame.minCodeSize = in.U8();
-  if (in.Overrun() || w == 0 || h == 0) return NX_GIF_CORRUPT;
-  if (frame.minCodeSize + 1 > maxCodeBits) return NX_GIF_CODE_SIZE;
-  if (!image.SetSize(w, h)) return NX_GIF_CORRUPT;
+  if (in.Overrun() || w == 0 || h == 0) return kGifCorrupt;
+  if (frame.minCodeSize + 1 > kMaxCodeBits) return kGifCodeSize;
+  if (!image.SetSize(w, h)) return kGifCorrupt;
 
   // The image data: sub-blocks up to the zero length (or the end of a truncated file).
   for (;;) {
@@ -166,7 +166,7 @@ int ReadImageBlocks(nxByteReader& in, nxRGBImage& image, GifFrame& frame) {
 
 // The LZW codes of the image data into the image's pixels. Returns the status.
 int DecodeLzw(const GifFrame& frame, nxRGBImage& image) {
-  std::vector<int> prefix(tableSize, 0), suffix(tableSize, 0), stack(stackSize, 0);
+  std::vector<int> prefix(kTableSize, 0), suffix(kTableSize, 0), stack(kStackSize, 0);
   CodeReader reader(frame.bytes);
   PixelSink sink(image.GetImageData(), image.GetWidth(), image.GetHeight(), frame.interlaced);
   const int minCodeSize = frame.minCodeSize;
@@ -181,10 +181,10 @@ int DecodeLzw(const GifFrame& frame, nxRGBImage& image) {
 
   for (;;) {
     int c;
-    if (!reader.Read(codeSize, &c)) return NX_GIF_CORRUPT;
+    if (!reader.Read(codeSize, &c)) return kGifCorrupt;
     if (c == end) {
       // An end code before the last pixel leaves part of the image unwritten.
-      return sink.Full() ? 0 : NX_GIF_CORRUPT;
+      return sink.Full() ? 0 : kGifCorrupt;
     }
     if (c == clear) {
       codeSize = minCodeSize + 1;
@@ -194,7 +194,7 @@ int DecodeLzw(const GifFrame& frame, nxRGBImage& image) {
       continue;
     }
     if (prev < 0) {
-      if (c > clear) return NX_GIF_CORRUPT;
+      if (c > clear) return kGifCorrupt;
       sink.Put(frame.palette[c & colorMask]);
       prev = first = c;
       continue;
@@ -207,20 +207,20 @@ int DecodeLzw(const GifFrame& frame, nxRGBImage& image) {
       code = prev;
     }
     while (code >= clear) {
-      if (sp == stackSize) return NX_GIF_STRING_OVERFLOW;
+      if (sp == kStackSize) return kGifStringOverflow;
       stack[sp++] = suffix[code];
       code = prefix[code];
     }
-    if (sp == stackSize) return NX_GIF_STRING_OVERFLOW;
+    if (sp == kStackSize) return kGifStringOverflow;
     stack[sp++] = code;
     first = code;
     while (sp > 0) sink.Put(frame.palette[stack[--sp] & colorMask]);
 
     // A full table keeps its codes until the next clear code.
-    if (nextFree < tableSize) {
+    if (nextFree < kTableSize) {
       prefix[nextFree] = prev;
       suffix[nextFree] = first;
-      if (++nextFree == limit && codeSize < maxCodeBits) {
+      if (++nextFree == limit && codeSize < kMaxCodeBits) {
         limit *= 2;
         codeSize++;
       }
@@ -232,8 +232,8 @@ int DecodeLzw(const GifFrame& frame, nxRGBImage& image) {
 }  // namespace
 
 const char* nxGifImage::GetStatusText() const {
-  if (status & NX_IMAGE_WRONG_FORMAT) return "not a GIF file";
-  if (!(status & NX_IMAGE_CORRUPT)) return "image successfully read";
+  if (status & kImageWrongFormat) return "not a GIF file";
+  if (!(status & kImageCorrupt)) return "image successfully read";
   switch (status >> 2) {
   case 1: return "invalid GIF89 extension";
   case 2: return "corrupt GIF file: OutCount overflow";

@@ -7,11 +7,11 @@
 
 // Status values of a GIF decode (the kind of damage sits in the bits above bit 1).
 enum {
-  NX_GIF_NOT_GIF = 1,
-  NX_GIF_CORRUPT = 2,
-  NX_GIF_BAD_EXTENSION = 6,
-  NX_GIF_STRING_OVERFLOW = 10,
-  NX_GIF_CODE_SIZE = 14
+  kGifNotGif = 1,
+  kGifCorrupt = 2,
+  kGifBadExtension = 6,
+  kGifStringOverflow = 10,
+  kGifCodeSize = 14
 };
 
 class nxGifImage : public nxRGBImage {

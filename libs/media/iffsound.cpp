@@ -29,7 +29,7 @@ nxSoundData* nxIffSoundLoader::Load(const unsigned char* data, size_t size) {
   if (chunks.Failed()) return Refuse("chunk runs past the end of the file");
   if (!haveHeader) return Refuse("no voice header");
   if (!body) return Refuse("no sample data");
-  if (!PlausibleRate(uint32_t(rate))) return Refuse(NX_SOUND_RATE_ERROR);
+  if (!PlausibleRate(uint32_t(rate))) return Refuse(kSoundRateError);
   // The one-shot part must lie inside the body.
   if (oneShot > bodySize || oneShot > INT_MAX)
     return Refuse("more one-shot samples than the body holds");

@@ -33,4 +33,4 @@ void nxRegisterImageLoaders() {
 // here before main.
 static const struct nxImageLoaderStartup {
   nxImageLoaderStartup() { nxRegisterImageLoaders(); }
-} imageLoaderStartup;
+} kImageLoaderStartup;

@@ -28,7 +28,7 @@ nxRGBImage* nxDecodeImage(const unsigned char* data, size_t size) {
   Image* image = new (std::nothrow) Image;
   if (!image) return nullptr;
   image->Decode(data, size);
-  if (image->GetStatus() & NX_IMAGE_WRONG_FORMAT) {
+  if (image->GetStatus() & kImageWrongFormat) {
     delete image;
     return nullptr;
   }

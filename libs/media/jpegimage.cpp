@@ -133,7 +133,7 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   err.pub.output_message = JpegOutputMessage;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    status = NX_IMAGE_WRONG_FORMAT;
+    status = kImageWrongFormat;
     return;
   }
   jpeg_create_decompress(&cinfo);
@@ -141,7 +141,7 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
   SetMemorySource(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
-  if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > NX_IMAGE_MAX_PIXELS)
+  if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > kImageMaxPixels)
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   // libjpeg turns colour and grey images into RGBA itself; other colour spaces go through a
   // row of their own components.

@@ -90,12 +90,12 @@ static bool ReadPng(nxPngImage* image) {
 
 void nxPngImage::Decode(const unsigned char* data, size_t size) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-    status = NX_IMAGE_WRONG_FORMAT;
+    status = kImageWrongFormat;
     return;
   }
   cursor = data;
   remaining = size;
-  if (!ReadPng(this)) status = NX_IMAGE_CORRUPT;
+  if (!ReadPng(this)) status = kImageCorrupt;
   cursor = nullptr;
   remaining = 0;
 }

@@ -73,8 +73,8 @@ nxRGBImage::nxRGBImage() : width(0), height(0), image(nullptr), status(0), refCo
 nxRGBImage::~nxRGBImage() { std::free(image); }
 
 const char* nxRGBImage::GetStatusText() const {
-  if (status & NX_IMAGE_WRONG_FORMAT) return "wrong data format";
-  if (status & NX_IMAGE_CORRUPT) return "image file corrupt";
+  if (status & kImageWrongFormat) return "wrong data format";
+  if (status & kImageCorrupt) return "image file corrupt";
   return "image successfully read";
 }
 
@@ -113,7 +113,7 @@ bool nxRGBImage::Allocate(int w, int h, bool clear) {
   height = 0;
   if (w < 0 || h < 0) return false;
   const int64_t pixels = (int64_t(w) + 1) * (int64_t(h) + 1);
-  if (pixels > NX_IMAGE_MAX_PIXELS) return false;
+  if (pixels > kImageMaxPixels) return false;
   // Zeroed by the allocator: a large buffer that a damaged file never fills costs no more
   // than the pages it touches.
   image = static_cast<nxRGBPixel*>(clear ? std::calloc(size_t(pixels), sizeof(nxRGBPixel))

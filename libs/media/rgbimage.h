@@ -11,12 +11,12 @@ class nxRGBImage;
 
 // Status bits of an image made by a loader.
 enum {
-  NX_IMAGE_WRONG_FORMAT = 1,  // not this loader's format: the loader gives the image up
-  NX_IMAGE_CORRUPT = 2        // this format, but damaged: the caller reports and drops it
+  kImageWrongFormat = 1,  // not this loader's format: the loader gives the image up
+  kImageCorrupt = 2       // this format, but damaged: the caller reports and drops it
 };
 
 // Largest pixel count (spare row and column included) that SetSize allocates: 512 MB of pixels.
-constexpr int64_t NX_IMAGE_MAX_PIXELS = int64_t(1) << 27;
+constexpr int64_t kImageMaxPixels = int64_t(1) << 27;
 
 // The image interface embedded in every nxRGBImage; its operations act on the owning image.
 class nxRGBImageInterface : public nxImageInterface {
@@ -50,7 +50,7 @@ class nxRGBImage {
   nxRGBImage& operator=(const nxRGBImage&) = delete;
 
   // Sizes the image and clears every pixel to zero; the buffer holds (width + 1) * (height + 1)
-  // pixels. Refuses negative sizes and sizes beyond NX_IMAGE_MAX_PIXELS (and when memory runs
+  // pixels. Refuses negative sizes and sizes beyond kImageMaxPixels (and when memory runs
   // out); the image is then left without pixels and with width and height 0.
   bool SetSize(int width, int height);
   // As SetSize, but only the spare pixels after the rows are cleared: for decoders that write

@@ -39,4 +39,4 @@ void nxRegisterSoundLoaders() {
 // here before main.
 static const struct nxSoundLoaderStartup {
   nxSoundLoaderStartup() { nxRegisterSoundLoaders(); }
-} soundLoaderStartup;
+} kSoundLoaderStartup;

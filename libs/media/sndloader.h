@@ -10,10 +10,10 @@ class nxSoundData;
 class nxSystemInterface;
 
 // Sample rates a sound file may declare, in Hz; the loaders refuse others as damage (converting
-// a sound of 1 Hz to a playing rate would ask for gigabytes). NX_SOUND_RATE_ERROR names them.
-constexpr int NX_SOUND_MIN_RATE = 1000;
-constexpr int NX_SOUND_MAX_RATE = 384000;
-constexpr char NX_SOUND_RATE_ERROR[] = "sample rate outside 1000..384000 Hz";
+// a sound of 1 Hz to a playing rate would ask for gigabytes). kSoundRateError names them.
+constexpr int kSoundMinRate = 1000;
+constexpr int kSoundMaxRate = 384000;
+constexpr char kSoundRateError[] = "sample rate outside 1000..384000 Hz";
 
 // One static instance per format.
 class nxSoundFormatLoader {
@@ -40,7 +40,7 @@ class nxSoundFormatLoader {
     return sound;
   }
   static bool PlausibleRate(uint32_t rate) {
-    return rate >= uint32_t(NX_SOUND_MIN_RATE) && rate <= uint32_t(NX_SOUND_MAX_RATE);
+    return rate >= uint32_t(kSoundMinRate) && rate <= uint32_t(kSoundMaxRate);
   }
 
  private:

@@ -32,9 +32,9 @@ void nxSoundData::Replace(void* newData, int newCount) {
 }
 
 // Room for count values (at least one byte, so that an empty sound still has a buffer); null
-// beyond NX_SOUND_MAX_BYTES.
+// beyond kSoundMaxBytes.
 static void* AllocSamples(int64_t count, bool bit16) {
-  if (count < 0 || uint64_t(count) > NX_SOUND_MAX_BYTES / (bit16 ? 2 : 1)) return nullptr;
+  if (count < 0 || uint64_t(count) > kSoundMaxBytes / (bit16 ? 2 : 1)) return nullptr;
   const size_t bytes = size_t(count) * (bit16 ? 2 : 1);
   return std::malloc(bytes ? bytes : 1);
 }
@@ -112,7 +112,7 @@ bool nxSoundData::Resample(const int newFrequency) {
   const int frames = (sampleCount > 0 ? sampleCount : 0) / channels;
   const long double ratio = (long double)frequency / newFrequency;
   const long double newFramesExact = frames / ratio;
-  if (newFramesExact * channels * (bit16 ? 2 : 1) > (long double)NX_SOUND_MAX_BYTES) return false;
+  if (newFramesExact * channels * (bit16 ? 2 : 1) > (long double)kSoundMaxBytes) return false;
   const int newFrames = int(newFramesExact);
   void* newData = AllocSamples(int64_t(newFrames) * channels, bit16);
   if (!newData) return false;

@@ -28,7 +28,7 @@ class nxSoundData {
   void Silence();
 
   // Conversions in place. Each returns true at once when nothing changes, and false, with the
-  // sound unchanged, when the new buffer cannot be made or would exceed NX_SOUND_MAX_BYTES.
+  // sound unchanged, when the new buffer cannot be made or would exceed kSoundMaxBytes.
   bool Resample(int newFrequency);
   bool Set16Bit(bool on);
   bool SetStereo(bool on);
@@ -49,7 +49,7 @@ class nxSoundData {
 
 // Largest sample buffer that a conversion makes: 256 MB, about 25 minutes of 16-bit stereo at
 // 44100 Hz. Resampling a sound of a low rate to a high one would otherwise ask for gigabytes.
-constexpr size_t NX_SOUND_MAX_BYTES = size_t(1) << 28;
+constexpr size_t kSoundMaxBytes = size_t(1) << 28;
 
 // New sound data for the samples (taken over), or null, with the samples freed, when memory
 // runs out.

@@ -8,7 +8,7 @@
 
 namespace {
 
-const int colorMapEntries = 16384;
+const int kColorMapEntries = 16384;
 
 struct TgaPixel {
   uint8_t red = 0, green = 0, blue = 0;
@@ -65,7 +65,7 @@ bool PixelOf(const TgaPixel& p, const nxRGBPixel* map, nxRGBPixel* dst) {
     *dst = nxRGBPixel{p.red, p.green, p.blue, 0};
     return true;
   }
-  if (p.index >= uint32_t(colorMapEntries)) return false;
+  if (p.index >= uint32_t(kColorMapEntries)) return false;
   *dst = map[p.index];
   return true;
 }
@@ -81,7 +81,7 @@ bool ConvertPixels(const uint8_t* src, int n, int bits, const nxRGBPixel* map, n
     }
     for (int i = 0; i < n; i++, src += 2) {
       const uint32_t index = uint32_t(src[0]) | uint32_t(src[1]) << 8;
-      if (index >= uint32_t(colorMapEntries)) return false;
+      if (index >= uint32_t(kColorMapEntries)) return false;
       dst[i] = map[index];
     }
     return true;
@@ -130,7 +130,7 @@ bool ReadPixels(nxByteReader& in, int n, int bits, const nxRGBPixel* map, nxRGBP
 void nxTgaImage::Decode(const unsigned char* data, size_t size) {
   const size_t headerSize = 18;
   if (size < headerSize) {
-    status = NX_IMAGE_WRONG_FORMAT;
+    status = kImageWrongFormat;
     return;
   }
   nxByteReader in(data, size);
@@ -148,14 +148,14 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
 
   const bool mapped = imageType == 1 || imageType == 9;
   if (!mapped && imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11) {
-    status = NX_IMAGE_WRONG_FORMAT;
+    status = kImageWrongFormat;
     return;
   }
   // Mapped pixels are indices into the colour map, of 8 or 16 bits.
   const bool mappedDepth = depth == 8 || depth == 16;
   if (mapped ? (colorMapType != 1 || !ValidDepth(mapEntryBits) || !mappedDepth)
              : !ValidDepth(depth)) {
-    status = NX_IMAGE_CORRUPT;
+    status = kImageCorrupt;
     return;
   }
   in.Skip(size_t(idLength));
@@ -163,10 +163,10 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
   // Only colour-mapped images look into the table, and they always come with a map.
   std::vector<nxRGBPixel> colorMap;
   if (colorMapType != 0) {
-    colorMap.assign(colorMapEntries, nxRGBPixel{0, 0, 0, 0});
+    colorMap.assign(kColorMapEntries, nxRGBPixel{0, 0, 0, 0});
     const int mapEnd = mapFirst + mapLength;
-    if (mapEnd + 1 > colorMapEntries - 1) {
-      status = NX_IMAGE_CORRUPT;
+    if (mapEnd + 1 > kColorMapEntries - 1) {
+      status = kImageCorrupt;
       return;
     }
     TgaPixel entry;
@@ -176,7 +176,7 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
     }
   }
   if (in.Overrun() || w == 0 || h == 0) {
-    status = NX_IMAGE_CORRUPT;
+    status = kImageCorrupt;
     return;
   }
 
@@ -188,7 +188,7 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
   const uint64_t pixelBytes = uint64_t(BytesOf(depth));
   const uint64_t needed = rle ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
   if (needed > in.Left() || !SetSize(w, h)) {
-    status = NX_IMAGE_CORRUPT;
+    status = kImageCorrupt;
     return;
   }
 
@@ -224,11 +224,11 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
       packetLeft -= n;
     }
     if (!ok) {
-      status = NX_IMAGE_CORRUPT;
+      status = kImageCorrupt;
       return;
     }
     if (in.Overrun()) {
-      status = NX_IMAGE_CORRUPT;
+      status = kImageCorrupt;
       return;
     }
     row += rowStep;

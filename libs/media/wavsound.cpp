@@ -19,7 +19,7 @@ nxSoundData* nxWavSoundLoader::Load(const unsigned char* data, size_t size) {
   in.Seek(34);
   const bool bit16 = in.U16LE() == 16;
   if (channels != 1 && channels != 2) return Refuse("channel count other than 1 or 2");
-  if (!PlausibleRate(rate)) return Refuse(NX_SOUND_RATE_ERROR);
+  if (!PlausibleRate(rate)) return Refuse(kSoundRateError);
 
   in.Seek(headerSize);
   for (;;) {

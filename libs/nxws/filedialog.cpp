@@ -223,7 +223,7 @@ bool nxFileDialog::MoveTo(const char* const directory) {
   std::string dir = expanded;
   delete[] expanded;
   // ExpandPath stops at its limit: a result that reaches it may have lost its tail.
-  if (dir.size() >= nxMaxPath) {
+  if (dir.size() >= kMaxPath) {
     ReportInvalidDirectory();
     return false;
   }

@@ -5,7 +5,7 @@
 namespace {
 
 // Kept in the program's data so that the test looks at memory, not at a folded constant.
-const volatile uint32_t byteOrderProbe = 0x12345678;
+const volatile uint32_t kByteOrderProbe = 0x12345678;
 
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 
@@ -20,7 +20,7 @@ uint32_t FromBig32(uint32_t v) { return IsBigEndianHost() ? v : Swap32(v); }
 }  // namespace
 
 bool IsBigEndianHost() {
-  const uint32_t probe = byteOrderProbe;
+  const uint32_t probe = kByteOrderProbe;
   unsigned char first;
   std::memcpy(&first, &probe, 1);
   return first == 0x12;

@@ -59,7 +59,7 @@ char* ExpandPath(const char* path, const char* currentDir) {
     result = CurrentDirectory(currentDir);
   }
 
-  while (*p && result.size() <= nxMaxPath - 1) {
+  while (*p && result.size() <= kMaxPath - 1) {
     const char* const start = p;
     while (*p && !IsSeparator(*p)) p++;
     const std::string component(start, p);
@@ -78,7 +78,7 @@ char* ExpandPath(const char* path, const char* currentDir) {
       if (followedBySeparator) result += '/';
     }
   }
-  if (result.size() > nxMaxPath) result.resize(nxMaxPath);
+  if (result.size() > kMaxPath) result.resize(kMaxPath);
 
   return StrNew(result.c_str());
 }

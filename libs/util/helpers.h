@@ -6,7 +6,7 @@
 #include <cstddef>
 
 // Longest path the path helpers produce, in characters (without the terminating 0 byte).
-constexpr size_t nxMaxPath = 260;
+constexpr size_t kMaxPath = 260;
 
 // Makes a path absolute and normalised: '/' and '\' both separate components, the result
 // uses '/'; "." adds nothing, ".." drops the last component (never the root), and "~"

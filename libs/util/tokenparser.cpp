@@ -148,7 +148,7 @@ class ScanArgs {
   }
 
   bool Capacity(char conversion, size_t* capacity) {
-    if (next < count && args[next].kind == nxScanArg::CAPACITY) {
+    if (next < count && args[next].kind == nxScanArg::kCapacity) {
       *capacity = args[next++].capacity;
       return true;
     }
@@ -179,14 +179,14 @@ struct Number;
 
 template <>
 struct Number<int32_t> {
-  static constexpr nxScanArg::Kind kind = nxScanArg::INT;
+  static constexpr nxScanArg::Kind kind = nxScanArg::kInt;
   static constexpr const char* chars = "0123456789+-";
   static int32_t Read(const char* p) { return ReadInt(p); }
 };
 
 template <>
 struct Number<float> {
-  static constexpr nxScanArg::Kind kind = nxScanArg::FLOAT;
+  static constexpr nxScanArg::Kind kind = nxScanArg::kFloat;
   static constexpr const char* chars = "0123456789.eE+-";
   static float Read(const char* p) { return ReadFloat(p); }
 };
@@ -208,7 +208,7 @@ bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
   size_t capacity = 0;
   if (!out || !args.Capacity(conversion, &capacity)) return false;
-  int32_t* const count = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
+  int32_t* const count = static_cast<int32_t*>(args.Pointer(nxScanArg::kInt, conversion));
   if (!count) return false;
   const char* t = *text;
   size_t stored = 0;
@@ -233,7 +233,7 @@ bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
 // ignored: "y", "T" and "o" count, and so does an empty word (a text that starts with neither).
 // Any other word ("no", "off", "0", "yess") gives 0.
 bool ScanYesNo(ScanArgs& args, char conversion, const char** text) {
-  int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::INT, conversion));
+  int32_t* const out = static_cast<int32_t*>(args.Pointer(nxScanArg::kInt, conversion));
   if (!out) return false;
   const char* t = *text;
   size_t length = 0;
@@ -247,7 +247,7 @@ bool ScanYesNo(ScanArgs& args, char conversion, const char** text) {
 
 // %s: a quoted text, or a word of letters, digits, '_' and '.'.
 bool ScanString(ScanArgs& args, char conversion, const char** text) {
-  char* const out = static_cast<char*>(args.Pointer(nxScanArg::CHAR, conversion));
+  char* const out = static_cast<char*>(args.Pointer(nxScanArg::kChar, conversion));
   size_t capacity = 0;
   if (!out || !args.Capacity(conversion, &capacity)) return false;
   const char* t = *text;

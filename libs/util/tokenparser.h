@@ -28,17 +28,17 @@ class nxTokenParser {
 // A destination of ScanParams: a pointer to what a conversion stores, or the capacity that
 // follows the pointer of a %s (bytes, the terminating zero included), %D or %F (elements).
 struct nxScanArg {
-  enum Kind { NONE, INT, FLOAT, CHAR, CAPACITY };
+  enum Kind { kNone, kInt, kFloat, kChar, kCapacity };
   Kind kind;
   void* pointer;
   size_t capacity;
 
-  nxScanArg() : kind(NONE), pointer(nullptr), capacity(0) {}
-  nxScanArg(int32_t* p) : kind(INT), pointer(p), capacity(0) {}
-  nxScanArg(float* p) : kind(FLOAT), pointer(p), capacity(0) {}
-  nxScanArg(char* p) : kind(CHAR), pointer(p), capacity(0) {}
+  nxScanArg() : kind(kNone), pointer(nullptr), capacity(0) {}
+  nxScanArg(int32_t* p) : kind(kInt), pointer(p), capacity(0) {}
+  nxScanArg(float* p) : kind(kFloat), pointer(p), capacity(0) {}
+  nxScanArg(char* p) : kind(kChar), pointer(p), capacity(0) {}
   template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
-  nxScanArg(T n) : kind(CAPACITY), pointer(nullptr), capacity(n > 0 ? size_t(n) : 0) {}
+  nxScanArg(T n) : kind(kCapacity), pointer(nullptr), capacity(n > 0 ? size_t(n) : 0) {}
 };
 
 int ScanParamsList(const char* text, const char* format, const nxScanArg* args, size_t count);

@@ -249,7 +249,7 @@ nxZipEntry* NewMarker(const char* name) {
   nxZipEntry* marker = new nxZipEntry;
   marker->name = StrNew(name);
   marker->nameLength = uint16_t(strlen(name));
-  marker->method = NX_ZIP_DELETED;
+  marker->method = kZipDeleted;
   return marker;
 }
 
@@ -385,7 +385,7 @@ bool nxZipArchive::AcceptName(const char* name) const {
 // plain-file members. Other unknown methods stay listed (Flush copies them unchanged) and Read
 // refuses them.
 bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const {
-  if (entry->method == NX_ZIP_DELETED || (entry->method == NX_ZIP_PLAINFILE && !fromCatalogue)) {
+  if (entry->method == kZipDeleted || (entry->method == kZipPlainfile && !fromCatalogue)) {
     UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n", path,
                entry->name, unsigned(entry->method));
     return false;
@@ -546,7 +546,7 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
       delete entry;
       return nullptr;
     }
-    entry->method = NX_ZIP_PLAINFILE;
+    entry->method = kZipPlainfile;
     entry->versionNeeded = 20;
     DosTime(time_t(status.modified), &entry->time, &entry->date);
     entry->compressedSize = entry->uncompressedSize = uint32_t(size);
@@ -593,7 +593,7 @@ void nxZipArchive::ReadMemberDirectory() {
       *link = onDisk;
       delete entry;
       link = &onDisk->next;
-    } else if (entry->method == NX_ZIP_PLAINFILE) {
+    } else if (entry->method == kZipPlainfile) {
       *link = entry->next;
       delete entry;
     } else link = &entry->next;
@@ -652,7 +652,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   const long sourceSize = SizeOf(source);
 
   if (sourceSize < 0) return nullptr;
-  if (entry->method == NX_ZIP_PLAINFILE && entry->diskPath) {
+  if (entry->method == kZipPlainfile && entry->diskPath) {
     char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
     if (!data || !ReadAt(source, 0, data, size_t(sourceSize))) {
       UtilPrintf("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
@@ -670,7 +670,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   long dataOffset = 0;
   char unknownMethod[64];
   if (entry->flags & kFlagEncrypted) problem = "is encrypted";
-  else if (entry->method != NX_ZIP_STORED && entry->method != NX_ZIP_DEFLATED) {
+  else if (entry->method != kZipStored && entry->method != kZipDeflated) {
     snprintf(unknownMethod, sizeof(unknownMethod), "uses the unknown compression method %u",
              unsigned(entry->method));
     problem = unknownMethod;
@@ -686,9 +686,9 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
     dataOffset = long(entry->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (dataOffset + long(entry->compressedSize) > sourceSize)
       problem = "runs past the end of the file";
-    else if (entry->method == NX_ZIP_STORED && entry->compressedSize != entry->uncompressedSize)
+    else if (entry->method == kZipStored && entry->compressedSize != entry->uncompressedSize)
       problem = "has a stored size that disagrees with its data";
-    else if (entry->method == NX_ZIP_DEFLATED &&
+    else if (entry->method == kZipDeflated &&
              entry->uncompressedSize > uint64_t(entry->compressedSize) * kMaxDeflateRatio + 1024)
       problem = "claims an impossible size";
   }
@@ -708,7 +708,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
   platform::AdviseLargePages(data, size_t(length) + 1);
   uLong crc = ::crc32(0, nullptr, 0);
   if (fseek(source, dataOffset, SEEK_SET) != 0) problem = "cannot be read";
-  else if (entry->method == NX_ZIP_STORED) {
+  else if (entry->method == kZipStored) {
     if (fread(data, 1, length, source) != length) problem = "cannot be read";
   } else {
     z_stream z;
@@ -746,7 +746,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
       inflateEnd(&z);
     }
   }
-  if (!problem && entry->method == NX_ZIP_STORED) crc = ::crc32(crc, data, length);
+  if (!problem && entry->method == kZipStored) crc = ::crc32(crc, data, length);
   if (!problem && crc != entry->crc32) problem = "fails its CRC-32 check";
   if (problem) {
     UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
@@ -762,7 +762,7 @@ void nxZipArchive::Enqueue(nxZipEntry* entry) {
   entry->next = nullptr;
   (names->pendingTail ? names->pendingTail->next : pending) = entry;
   names->pendingTail = entry;
-  if (entry->method == NX_ZIP_DELETED) names->deleted.insert(entry->name);
+  if (entry->method == kZipDeleted) names->deleted.insert(entry->name);
   else names->queued.insert(entry->name);
 }
 
@@ -784,7 +784,7 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress) 
   entry->nameLength = uint16_t(strlen(name));
   entry->versionMadeBy = 22 | (6 << 8);
   entry->versionNeeded = 20;
-  entry->method = compress ? NX_ZIP_DEFLATED : NX_ZIP_STORED;
+  entry->method = compress ? kZipDeflated : kZipStored;
   DosTime(::time(nullptr), &entry->time, &entry->date);
   entry->uncompressedSize = uint32_t(size);
   Enqueue(entry);
@@ -792,7 +792,7 @@ nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress) 
 }
 
 bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length) {
-  if (!entry || entry->method == NX_ZIP_DELETED || (length && !data)) return false;
+  if (!entry || entry->method == kZipDeleted || (length && !data)) return false;
   // Only a queued member takes data; an entry that Flush has stored does not come back.
   if (FindMember(entry->name) == entry) return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize) {
@@ -851,7 +851,7 @@ Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending) {
     isNew.push_back(false);
   }
   for (nxZipEntry* p = pending; p; p = p->next)
-    if (p->method == NX_ZIP_DELETED) {
+    if (p->method == kZipDeleted) {
       std::vector<size_t>& same = byName[p->name];
       for (const size_t i : same) all[i] = nullptr;
       same.clear();
@@ -879,11 +879,11 @@ bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset) {
   w.flags = 0;
   w.localHeaderOffset = offset;
   std::vector<uint8_t> packed;
-  if (e->method == NX_ZIP_DEFLATED && Deflate(data, length, &packed) && packed.size() < length) {
-    w.method = NX_ZIP_DEFLATED;
+  if (e->method == kZipDeflated && Deflate(data, length, &packed) && packed.size() < length) {
+    w.method = kZipDeflated;
     data = packed.data();
-  } else w.method = NX_ZIP_STORED;
-  w.compressedSize = w.method == NX_ZIP_DEFLATED ? uint32_t(packed.size()) : length;
+  } else w.method = kZipStored;
+  w.compressedSize = w.method == kZipDeflated ? uint32_t(packed.size()) : length;
 
   uint8_t header[kLocalSize];
   PutLocal(header, w);
@@ -1022,7 +1022,7 @@ bool nxZipArchive::FlushDirectory() {
     return false;
   }
   for (const nxZipEntry* p = pending; p; p = p->next)
-    if (p->method == NX_ZIP_DELETED) {
+    if (p->method == kZipDeleted) {
       const std::string disk = std::string(memberDir) + p->name;
       if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
         UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));

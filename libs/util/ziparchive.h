@@ -12,10 +12,10 @@
 
 // Member methods besides the two compression methods a zip file itself can hold.
 enum : uint16_t {
-  NX_ZIP_STORED = 0,
-  NX_ZIP_DEFLATED = 8,
-  NX_ZIP_PLAINFILE = 0xFFFE,  // held as an ordinary file in the member directory
-  NX_ZIP_DELETED = 0xFFFF     // a queued deletion marker
+  kZipStored = 0,
+  kZipDeflated = 8,
+  kZipPlainfile = 0xFFFE,  // held as an ordinary file in the member directory
+  kZipDeleted = 0xFFFF     // a queued deletion marker
 };
 
 struct nxZipNames;

@@ -39,10 +39,10 @@ class nxNullNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriver
   nxResult GetLastError() override { return ENETDOWN; }
 };
 
-const nxPluginClass pluginClass = {&CLSID_nxNullNetDriver, "nubrix.network.driver.null",
-                                   "Null network driver", &IID_nxNetDriverFactory,
-                                   nxCreatePluginDriver<nxNullNetDriver>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxNullNetDriver, "nubrix.network.driver.null",
+                                    "Null network driver", &IID_nxNetDriverFactory,
+                                    nxCreatePluginDriver<nxNullNetDriver>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

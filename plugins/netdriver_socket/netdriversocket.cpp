@@ -285,10 +285,10 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
   int lastError = 0;
 };
 
-const nxPluginClass pluginClass = {&CLSID_nxSocketNetDriver, "nubrix.network.driver.socket",
-                                   "Socket network driver", &IID_nxNetDriverFactory,
-                                   nxCreatePluginDriver<nxSocketNetDriver>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxSocketNetDriver, "nubrix.network.driver.socket",
+                                    "Socket network driver", &IID_nxNetDriverFactory,
+                                    nxCreatePluginDriver<nxSocketNetDriver>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

@@ -16,10 +16,10 @@ class nxNullNetManager final : public nxPluginDriver<nxNetManager, IID_nxNetMana
   nxResult Close() override { return NX_OK; }
 };
 
-const nxPluginClass pluginClass = {&CLSID_nxNullNetManager, "nubrix.network.manager.null",
-                                   "Null network manager", &IID_nxNetManagerFactory,
-                                   nxCreatePluginDriver<nxNullNetManager>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxNullNetManager, "nubrix.network.manager.null",
+                                    "Null network manager", &IID_nxNetManagerFactory,
+                                    nxCreatePluginDriver<nxNullNetManager>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

@@ -38,10 +38,10 @@ class nxNullSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSound
   float volume = 1.0f;
 };
 
-const nxPluginClass pluginClass = {&CLSID_nxNullSoundRender, "nubrix.sound.render.null",
-                                   "Null sound renderer", &IID_nxSoundRenderFactory,
-                                   nxCreatePluginDriver<nxNullSoundRender>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxNullSoundRender, "nubrix.sound.render.null",
+                                    "Null sound renderer", &IID_nxSoundRenderFactory,
+                                    nxCreatePluginDriver<nxNullSoundRender>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

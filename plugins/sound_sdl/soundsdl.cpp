@@ -234,10 +234,10 @@ nxResult nxSdlSoundRender::CreateSource(nxSoundSource** source, nxSoundData* sou
   return NX_OK;
 }
 
-const nxPluginClass pluginClass = {&CLSID_nxSdlSoundRender, "nubrix.sound.render.sdl",
-                                   "SDL2 sound renderer", &IID_nxSoundRenderFactory,
-                                   nxCreatePluginDriver<nxSdlSoundRender>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxSdlSoundRender, "nubrix.sound.render.sdl",
+                                    "SDL2 sound renderer", &IID_nxSoundRenderFactory,
+                                    nxCreatePluginDriver<nxSdlSoundRender>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

@@ -53,8 +53,8 @@ class Blobdance : public nxtest::ScratchTest {
 
   // The configuration from the text (before the demo is made), as the program's main makes it.
   void Configure(const std::string& text) {
-    if (!text.empty()) Scratch.Write(NX_BLOBDANCE_CONFIG, text);
-    config = new nxConfigFile(NX_BLOBDANCE_CONFIG, ';');
+    if (!text.empty()) Scratch.Write(kBlobdanceConfig, text);
+    config = new nxConfigFile(kBlobdanceConfig, ';');
     SystemConfig = config;
   }
 
@@ -130,7 +130,7 @@ TEST_F(Blobdance, KeysChangeTheSettingsThatAreSavedAtTheEnd) {
       "; the demo's settings\n[Blobdance]\nINITIAL_SPEED = 0.06\nNUM_META_BALLS = 0\n"
       "ISO_LEVEL = 1\nMAX_TRIANGLES = 2000\nENV_MAP_MULTIPLIER = 1.00\nUSE_TRUE_ENV_MAP = No\n"
       "CHARGE = 3.50\n",
-      Scratch.Read(NX_BLOBDANCE_CONFIG));
+      Scratch.Read(kBlobdanceConfig));
 }
 
 TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
@@ -140,8 +140,8 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
   } cases[] = {
       {"NUM_META_BALLS = 5\nMAX_TRIANGLES = 300\n", 5, 300},
       {"NUM_META_BALLS = -1\nMAX_TRIANGLES = -20\n", 0, 0},
-      {"NUM_META_BALLS = 100000\nMAX_TRIANGLES = 2000000000\n", NX_BLOBDANCE_MOST_BALLS,
-       NX_BLOB_MOST_TRIANGLES},
+      {"NUM_META_BALLS = 100000\nMAX_TRIANGLES = 2000000000\n", kBlobdanceMostBalls,
+       kBlobMostTriangles},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -151,10 +151,10 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
       EXPECT_EQ(c.balls, demo.BallCount());
       EXPECT_EQ(c.limit, demo.TriangleRoom());
       // PgUp stops where the settings do.
-      for (int i = 0; i < NX_BLOBDANCE_MOST_BALLS + 2; i++) demo.HandleKey(NXKEY_PGUP);
-      EXPECT_EQ(NX_BLOBDANCE_MOST_BALLS, demo.BallCount());
+      for (int i = 0; i < kBlobdanceMostBalls + 2; i++) demo.HandleKey(NXKEY_PGUP);
+      EXPECT_EQ(kBlobdanceMostBalls, demo.BallCount());
     }
-    nxConfigFile saved(NX_BLOBDANCE_CONFIG, ';');
+    nxConfigFile saved(kBlobdanceConfig, ';');
     EXPECT_STREQ("3.50", saved.GetStr("Blobdance", "CHARGE", ""));
     EXPECT_STREQ("1", saved.GetStr("Blobdance", "ISO_LEVEL", ""));
     SystemConfig = nullptr;
@@ -175,9 +175,8 @@ GridPlace PlaceOf(const nxVec3& v) {
     return std::fabs(u - nearest) < 1e-4 ? 2 * std::lround(nearest)
                                          : 2 * static_cast<long>(std::floor(u)) + 1;
   };
-  return GridPlace{axis(v.x, NX_BLOB_ORIGIN_X, NX_BLOB_CELL_X),
-                   axis(v.y, NX_BLOB_ORIGIN_Y, NX_BLOB_CELL_Y),
-                   axis(v.z, NX_BLOB_ORIGIN_Z, NX_BLOB_CELL_Z)};
+  return GridPlace{axis(v.x, kBlobOriginX, kBlobCellX), axis(v.y, kBlobOriginY, kBlobCellY),
+                   axis(v.z, kBlobOriginZ, kBlobCellZ)};
 }
 
 std::string PlaceText(const GridPlace& p) {
@@ -191,14 +190,14 @@ std::string PlaceText(const GridPlace& p) {
 std::vector<std::string> SidesNotSharedByTwo(const nxMetaBalls& demo) {
   std::set<long> cutPlanes = {0};  // the grid's front, in half cells
   for (int i = 0; i < demo.BallCount(); i++) {
-    const int layer = static_cast<int>((demo.Balls()[i].z - NX_BLOB_ORIGIN_Z) * (28.0f / 25.0f));
+    const int layer = static_cast<int>((demo.Balls()[i].z - kBlobOriginZ) * (28.0f / 25.0f));
     cutPlanes.insert(2L * (layer + 1));
   }
   const auto onCut = [&](const GridPlace& a, const GridPlace& b) {
     const auto both = [](long p, long q, long plane) { return p == plane && q == plane; };
     for (const long plane : cutPlanes)
       if (both(std::get<2>(a), std::get<2>(b), plane)) return true;
-    const long xEnd = 2L * NX_BLOB_CELLS_X, yEnd = 2L * NX_BLOB_CELLS_Y;
+    const long xEnd = 2L * kBlobCellsX, yEnd = 2L * kBlobCellsY;
     return both(std::get<0>(a), std::get<0>(b), 0) || both(std::get<0>(a), std::get<0>(b), xEnd) ||
            both(std::get<1>(a), std::get<1>(b), 0) || both(std::get<1>(a), std::get<1>(b), yEnd);
   };
@@ -226,7 +225,7 @@ TEST_F(Blobdance, AtTheMostBallsTheSurfaceIsClosed) {
   Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
   nxMetaBalls demo;
   demo.HandleKey(NXKEY_PGUP);
-  ASSERT_EQ(NX_BLOBDANCE_MOST_BALLS, demo.BallCount());
+  ASSERT_EQ(kBlobdanceMostBalls, demo.BallCount());
   const int room = demo.TriangleRoom();
   int most = 0;
   for (float time = 0; time < 60.0f; time += 0.75f) {
@@ -291,7 +290,7 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   EXPECT_EQ(0.0f, demo->FrameRate()) << "no rate is shown before 30 frames";
   delete demo;
   EXPECT_FALSE(Scratch.Exists("precalc.zip")) << "the demo has no lightmaps to cache";
-  EXPECT_NE(std::string::npos, Scratch.Read(NX_BLOBDANCE_CONFIG).find("NUM_META_BALLS = 0\n"));
+  EXPECT_NE(std::string::npos, Scratch.Read(kBlobdanceConfig).find("NUM_META_BALLS = 0\n"));
 }
 
 // Drawn, the most balls are a blob in the middle of the view, not the rim of one cut open by
@@ -305,7 +304,7 @@ TEST_F(Blobdance, AtTheMostBallsTheBlobFillsTheMiddleOfTheView) {
   ASSERT_TRUE(demo->Open());
   demo->Loop();
   ASSERT_EQ(4u, demo->frames.size()) << "the frame with Esc is the last";
-  EXPECT_EQ(NX_BLOBDANCE_MOST_BALLS, demo->BallCount());
+  EXPECT_EQ(kBlobdanceMostBalls, demo->BallCount());
   for (const auto& frame : demo->frames) {
     size_t middle = 0;  // lit pixels of the middle quarter of the view
     for (int y = 30; y < 90; y++)
@@ -353,7 +352,8 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
-      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh -c '"
+      "timeout 280 '" + std::string(nxtest::kXrun) +
+      "' sh -c '"
       "timeout 200 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
       "timeout 150 xdotool search --sync --name \"Metaballs Nubrix Application\" "
       "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "
@@ -361,7 +361,7 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
   EXPECT_EQ("0\n", Scratch.Read("status.txt"))
       << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");
-  nxConfigFile saved(NX_BLOBDANCE_CONFIG, ';');
+  nxConfigFile saved(kBlobdanceConfig, ';');
   EXPECT_STREQ("0.04", saved.GetStr("Blobdance", "INITIAL_SPEED", "")) << "Right was typed once";
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::string kQuestion(NX_NETDEMO_QUESTION, sizeof(NX_NETDEMO_QUESTION));
+const std::string kQuestion(kNetdemoQuestion, sizeof(kNetdemoQuestion));
 const char* const kQuestionLine = "Where do we want you to go for today?\n";
 
 // A driver whose results the test sets; it logs every call.
@@ -167,7 +167,7 @@ TEST_F(NetDemoSteps, ReceivedBytesAreShownEveryOneAsALineOfText) {
       {longReply.substr(0, 512), 600, std::string(512, 'a') + "\n"},
   };
   for (const auto& c : cases) {
-    char buffer[NX_NETDEMO_BUFFER_SIZE + 8];
+    char buffer[kNetdemoBufferSize + 8];
     std::memset(buffer, '#', sizeof(buffer));
     std::memcpy(buffer, c.bytes.data(), c.bytes.size());
     EXPECT_EQ(c.text, nxNetDemo::PrintableText(buffer, c.length)) << c.length;
@@ -204,19 +204,19 @@ TEST_F(NetDemoSteps, TheConfigurationMustBeThereWholeWithADriverAndAPort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(no file)");
-    std::remove(Scratch.File(NX_NETDEMO_CONFIG).c_str());
+    std::remove(Scratch.File(kNetdemoConfig).c_str());
     if (c.text) {
       const std::string text = c.text;
       // Every case but the garbage and the one without a driver names the driver.
       const bool named = text.empty() || text[0] == '[';
-      Scratch.Write(NX_NETDEMO_CONFIG, (named ? std::string(driver) : std::string()) +
-                                           (text[0] == 0x7f ? std::string(c.text, 16) : text));
+      Scratch.Write(kNetdemoConfig, (named ? std::string(driver) : std::string()) +
+                                        (text[0] == 0x7f ? std::string(c.text, 16) : text));
     }
-    nxNetDemoConfig config(NX_NETDEMO_CONFIG);
+    nxNetDemoConfig config(kNetdemoConfig);
     SystemConfig = &config;
     bool usable = false;
     const std::string printed =
-        Printed([&] { usable = nxNetDemo::CheckConfig(config, NX_NETDEMO_CONFIG); });
+        Printed([&] { usable = nxNetDemo::CheckConfig(config, kNetdemoConfig); });
     EXPECT_EQ(c.usable, usable);
     EXPECT_EQ(c.port, nxNetDemo::ConfiguredPort());
     if (c.message.empty()) EXPECT_EQ("", printed);
@@ -300,8 +300,8 @@ TEST_F(NetDemoSteps, ClientAsksAgainOnANewConnectionAfterAFailedSendOrABrokenOne
 }
 
 TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
-  Scratch.Write(NX_NETDEMO_CONFIG, "[NetDemo]\nPORT = 3333\n");
-  nxConfigFile config(NX_NETDEMO_CONFIG, ';');
+  Scratch.Write(kNetdemoConfig, "[NetDemo]\nPORT = 3333\n");
+  nxConfigFile config(kNetdemoConfig, ';');
   SystemConfig = &config;
   nxNetDemoServer server;
   server.SetDriver(&net);
@@ -480,7 +480,7 @@ class NetDemoPrograms : public nxtest::ScratchTest {
     ASSERT_STREQ("nubrix.network.driver.socket", config.GetStr("Network", "NetDriver", ""));
     ASSERT_EQ(2222, config.GetInt("NetDemo", "PORT", 0));
     config.SetStr("NetDemo", "PORT", std::to_string(port).c_str());
-    ASSERT_TRUE(config.Save(Scratch.File(NX_NETDEMO_CONFIG).c_str()));
+    ASSERT_TRUE(config.Save(Scratch.File(kNetdemoConfig).c_str()));
   }
 };
 
@@ -688,10 +688,10 @@ TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ": " + c.cause);
-    std::remove(Scratch.File(NX_NETDEMO_CONFIG).c_str());
+    std::remove(Scratch.File(kNetdemoConfig).c_str());
     if (c.config && std::string(c.config) == "PORT")
-      Scratch.Write(NX_NETDEMO_CONFIG, socketDriver + "[NetDemo]\nPORT = " + takenPort + "\n");
-    else if (c.config) Scratch.Write(NX_NETDEMO_CONFIG, c.config);
+      Scratch.Write(kNetdemoConfig, socketDriver + "[NetDemo]\nPORT = " + takenPort + "\n");
+    else if (c.config) Scratch.Write(kNetdemoConfig, c.config);
     const nxRunResult run = RunProgram(c.program, {}, kWaitSeconds);
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(c.cause)) << run.output;
@@ -757,7 +757,8 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   Env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
-      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh -c '"
+      "timeout 280 '" + std::string(nxtest::kXrun) +
+      "' sh -c '"
       "timeout 120 \"$0/server\" -mode 320x240 >server.txt 2>&1 & server=$!; "
       "timeout 120 \"$0/client\" -mode 320x240 >client.txt 2>&1; echo $? >client-status.txt; "
       "timeout 60 xdotool search --sync --name \"Network Driver Demo: Server\" "

@@ -18,7 +18,7 @@ namespace {
 int CrossedEdges(const int cube) {
   int mask = 0;
   for (int e = 0; e < 12; e++) {
-    const int a = nxCubeEdgeCorners[e][0], b = nxCubeEdgeCorners[e][1];
+    const int a = kCubeEdgeCorners[e][0], b = kCubeEdgeCorners[e][1];
     if (((cube >> a) & 1) != ((cube >> b) & 1)) mask |= 1 << e;
   }
   return mask;
@@ -26,7 +26,7 @@ int CrossedEdges(const int cube) {
 
 std::vector<std::array<int, 3>> Triangles(const int cube) {
   std::vector<std::array<int, 3>> triangles;
-  const int8_t* row = nxMarchingCubesTriangles[cube];
+  const int8_t* row = kMarchingCubesTriangles[cube];
   for (int i = 0; i < 15 && row[i] != -1; i += 3)
     triangles.push_back({row[i], row[i + 1], row[i + 2]});
   return triangles;
@@ -38,34 +38,33 @@ int CommonFace(const int e1, const int e2) {
     for (int side = 0; side < 2; side++) {
       int face = 0;
       for (int c = 0; c < 8; c++)
-        if (nxCubeCornerOffsets[c][axis] == side) face |= 1 << c;
-      const int corners = (1 << nxCubeEdgeCorners[e1][0]) | (1 << nxCubeEdgeCorners[e1][1]) |
-                          (1 << nxCubeEdgeCorners[e2][0]) | (1 << nxCubeEdgeCorners[e2][1]);
+        if (kCubeCornerOffsets[c][axis] == side) face |= 1 << c;
+      const int corners = (1 << kCubeEdgeCorners[e1][0]) | (1 << kCubeEdgeCorners[e1][1]) |
+                          (1 << kCubeEdgeCorners[e2][0]) | (1 << kCubeEdgeCorners[e2][1]);
       if ((corners & face) == corners) return face;
     }
   return 0;
 }
 
 nxVec3 EdgeMiddle(const int e) {
-  const int* a = nxCubeCornerOffsets[nxCubeEdgeCorners[e][0]];
-  const int* b = nxCubeCornerOffsets[nxCubeEdgeCorners[e][1]];
+  const int* a = kCubeCornerOffsets[kCubeEdgeCorners[e][0]];
+  const int* b = kCubeCornerOffsets[kCubeEdgeCorners[e][1]];
   return nxVec3(0.5f * (a[0] + b[0]), 0.5f * (a[1] + b[1]), 0.5f * (a[2] + b[2]));
 }
 
 TEST(MarchingCubesTables, EdgeTableNamesTheEdgesWhoseCornersDiffer) {
-  EXPECT_EQ(0x109, nxMarchingCubesEdges[1]);
-  EXPECT_EQ(0, nxMarchingCubesEdges[255]);
+  EXPECT_EQ(0x109, kMarchingCubesEdges[1]);
+  EXPECT_EQ(0, kMarchingCubesEdges[255]);
   for (int cube = 0; cube < 256; cube++) {
-    EXPECT_EQ(CrossedEdges(cube), nxMarchingCubesEdges[cube]) << "cube " << cube;
+    EXPECT_EQ(CrossedEdges(cube), kMarchingCubesEdges[cube]) << "cube " << cube;
     int used = 0;
     for (const auto& t : Triangles(cube))
       for (const int e : t) used |= 1 << e;
-    EXPECT_EQ(nxMarchingCubesEdges[cube], used) << "the triangles of cube " << cube;
+    EXPECT_EQ(kMarchingCubesEdges[cube], used) << "the triangles of cube " << cube;
   }
-  EXPECT_EQ(
-      (std::array<int8_t, 4>{0, 8, 3, -1}),
-      (std::array<int8_t, 4>{nxMarchingCubesTriangles[1][0], nxMarchingCubesTriangles[1][1],
-                             nxMarchingCubesTriangles[1][2], nxMarchingCubesTriangles[1][3]}));
+  EXPECT_EQ((std::array<int8_t, 4>{0, 8, 3, -1}),
+            (std::array<int8_t, 4>{kMarchingCubesTriangles[1][0], kMarchingCubesTriangles[1][1],
+                                   kMarchingCubesTriangles[1][2], kMarchingCubesTriangles[1][3]}));
 }
 
 // Each row is a surface that is closed but where it meets the cube's faces, consistently
@@ -77,7 +76,7 @@ TEST(MarchingCubesTables, EveryRowClosesUpWithItsNeighbours) {
   std::set<int> windings;
   for (int cube = 0; cube < 256; cube++) {
     SCOPED_TRACE("cube " + std::to_string(cube));
-    const int8_t* row = nxMarchingCubesTriangles[cube];
+    const int8_t* row = kMarchingCubesTriangles[cube];
     int length = 0;
     while (length < 16 && row[length] != -1) length++;
     ASSERT_LT(length, 16);
@@ -98,9 +97,9 @@ TEST(MarchingCubesTables, EveryRowClosesUpWithItsNeighbours) {
       for (int corner = 0; corner < 8; corner++) {
         const float value = (cube >> corner) & 1 ? -1.0f : 1.0f;
         for (int k = 0; k < 3; k++) {
-          float term = value * (nxCubeCornerOffsets[corner][k] ? 1.0f : -1.0f);
+          float term = value * (kCubeCornerOffsets[corner][k] ? 1.0f : -1.0f);
           for (int j = 0; j < 3; j++)
-            if (j != k) term *= nxCubeCornerOffsets[corner][j] ? c[j] : 1.0f - c[j];
+            if (j != k) term *= kCubeCornerOffsets[corner][j] ? c[j] : 1.0f - c[j];
           gradient[k] += term;
         }
       }
@@ -154,9 +153,9 @@ TEST(MetaballPolygonizer, OneBallGivesTheFrontOfASphere) {
   const int count = polygonizer.Polygonize(&ball, 1, kCharge, kIso, triangles);
   ASSERT_GT(count, 50);
   ASSERT_EQ(3u * count, triangles.size());
-  const int layer = static_cast<int>((ball.z - NX_BLOB_ORIGIN_Z) * (28.0f / 25.0f));
+  const int layer = static_cast<int>((ball.z - kBlobOriginZ) * (28.0f / 25.0f));
   EXPECT_EQ(layer, polygonizer.ZLimit());
-  const float back = NX_BLOB_ORIGIN_Z + NX_BLOB_CELL_Z * static_cast<float>(layer + 1);
+  const float back = kBlobOriginZ + kBlobCellZ * static_cast<float>(layer + 1);
 
   // Linear interpolation along the cells' edges misses the curved field by up to 7% of the
   // radius (the field falls off as 1 / r^2 across cells almost half the radius wide).
@@ -203,7 +202,7 @@ TEST(MetaballPolygonizer, EveryTriangleIsKept) {
                  12.5f);
   nxMetaballPolygonizer polygonizer;
   std::vector<nxVec3> roomy;
-  roomy.reserve(3 * NX_BLOB_MOST_TRIANGLES);
+  roomy.reserve(3 * kBlobMostTriangles);
   const float charge = 4.5f;
   const int count = polygonizer.Polygonize(balls, 12, charge, kIso, roomy);
   ASSERT_GT(count, 2000) << "more than the settings' usual room";

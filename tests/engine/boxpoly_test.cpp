@@ -64,7 +64,7 @@ TEST(BoxPolygonTest, SplitSharesTheCrossingCornersAndDropsSlivers) {
   EXPECT_EQ(4, static_cast<nxObjectBoxPolygon*>(back)->GetIndices().GetNumIndices());
   EXPECT_EQ(6, list.GetVertices().GetNumVertices());  // two crossings, stored once
   EXPECT_EQ(3, list.GetCount());
-  EXPECT_EQ(square->GetPlane()->C, front->GetPlane()->C);
+  EXPECT_EQ(square->GetPlane()->c, front->GetPlane()->c);
 
   // A plane that only touches a corner leaves a one-corner part: dropped.
   square->SplitWithPlane(&front, &back, 1, 1, 0, 0);
@@ -156,8 +156,8 @@ TEST(BoxPolygonTest, ASpriteMakesSixFacesOrTwoWhenFlat) {
                   1e-5f);
   }
   // The first face is z = minimum in object space: x = 10 - 3 after the turn, facing -x.
-  EXPECT_NEAR(-1, list.Get(0)->GetPlane()->A, 1e-6f);
-  EXPECT_NEAR(7, -list.Get(0)->GetPlane()->D / list.Get(0)->GetPlane()->A, 1e-5f);
+  EXPECT_NEAR(-1, list.Get(0)->GetPlane()->a, 1e-6f);
+  EXPECT_NEAR(7, -list.Get(0)->GetPlane()->d / list.Get(0)->GetPlane()->a, 1e-5f);
 
   // Flat in z: the four side faces have no area and are left out.
   frame->SetVertex(0, -1, -2, 0);
@@ -167,5 +167,5 @@ TEST(BoxPolygonTest, ASpriteMakesSixFacesOrTwoWhenFlat) {
   nxObjectBoxPolygonList flat;
   sprite.AddBoundingBoxPolygons(&flat);
   ASSERT_EQ(2, flat.GetCount());
-  for (int i = 0; i < 2; i++) EXPECT_FALSE(std::isnan(flat.Get(i)->GetPlane()->D));
+  for (int i = 0; i < 2; i++) EXPECT_FALSE(std::isnan(flat.Get(i)->GetPlane()->d));
 }

@@ -52,8 +52,8 @@ class Poly final : public nxSplittablePolygon {
                       float C, float D) override;
   bool SamePlane(nxSplittablePolygon* other) override {
     const nxPlane3* p = other->GetPlane();
-    return std::fabs(p->A - plane.A) < 1e-3f && std::fabs(p->B - plane.B) < 1e-3f &&
-           std::fabs(p->C - plane.C) < 1e-3f && std::fabs(p->D - plane.D) < 1e-3f;
+    return std::fabs(p->a - plane.a) < 1e-3f && std::fabs(p->b - plane.b) < 1e-3f &&
+           std::fabs(p->c - plane.c) < 1e-3f && std::fabs(p->d - plane.d) < 1e-3f;
   }
   int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
 
@@ -354,7 +354,7 @@ TEST(PolygonBspTreeTest, ConvexRoomBuildsAChainWithoutSplits) {
   for (const auto& f : faces) {
     Poly* p = soup.Make(0, {corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3])});
     if (p->plane.Classify(nxVec3(0, 0, 0)) > 0) {
-      p->plane = nxPlane3(-p->plane.A, -p->plane.B, -p->plane.C, -p->plane.D);
+      p->plane = nxPlane3(-p->plane.a, -p->plane.b, -p->plane.c, -p->plane.d);
       std::reverse(p->v.begin(), p->v.end());
     }
     walls.push_back(p);

@@ -199,7 +199,7 @@ TEST(RenderView, StartsFromTheCamera) {
   ExpectNear(nxVec3(1, 2, 3), view.GetOrigin());
   EXPECT_TRUE(view.IsMirrored());
   EXPECT_FALSE(view.IsClipPlaneUsed());
-  EXPECT_EQ(-1.0f, view.GetClipPlane().D);
+  EXPECT_EQ(-1.0f, view.GetClipPlane().d);
   EXPECT_EQ(nullptr, view.GetFirstFog());
   EXPECT_EQ(nullptr, view.GetCallback());
   void* out = nullptr;

@@ -152,11 +152,11 @@ TEST_F(PolygonTest, PlaneFacesAwayFromTheVisibleSide) {
   // Clockwise as seen from the origin (y up): the origin sees the visible side.
   nxPolygon3D* const p = MakePolygon({{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}});
   const nxPlane3& plane = p->GetPlane()->WorldPlane();
-  EXPECT_NEAR(0, plane.A, 1e-6);
-  EXPECT_NEAR(1, plane.C, 1e-6);
-  EXPECT_NEAR(-5, plane.D, 1e-6);
+  EXPECT_NEAR(0, plane.a, 1e-6);
+  EXPECT_NEAR(1, plane.c, 1e-6);
+  EXPECT_NEAR(-5, plane.d, 1e-6);
   EXPECT_TRUE(p->GetPlane()->VisibleFrom(nxVec3(0, 0, 0)));
-  EXPECT_EQ(plane.D, p->GetPlane()->ObjectPlane().D);
+  EXPECT_EQ(plane.d, p->GetPlane()->ObjectPlane().d);
 }
 
 TEST_F(PolygonTest, SharedPlaneIsRecomputedNotOwned) {
@@ -165,7 +165,7 @@ TEST_F(PolygonTest, SharedPlaneIsRecomputedNotOwned) {
   for (const nxVec3& v : {nxVec3(0, 0, 2), nxVec3(0, 1, 2), nxVec3(1, 1, 2)}) b->AddVertexVector(v);
   b->SetPolyPlane(a);
   EXPECT_EQ(a->GetPlane(), b->GetPlane());
-  EXPECT_NEAR(-2, a->GetPlane()->WorldPlane().D, 1e-6);
+  EXPECT_NEAR(-2, a->GetPlane()->WorldPlane().d, 1e-6);
   // Deleting the set deletes both polygons; the shared plane goes once (ASan checks).
 }
 
@@ -246,10 +246,10 @@ TEST_F(PolygonTest, SplitConservesAreaForObliquePlanes) {
     p->SetTextureSpace(nxMat3(), nxVec3());
     const float whole = Area(p);
     nxSplittablePolygon *front, *back;
-    p->GetSplittable()->SplitWithPlane(&front, &back, cut.A, cut.B, cut.C, cut.D);
+    p->GetSplittable()->SplitWithPlane(&front, &back, cut.a, cut.b, cut.c, cut.d);
     const float parts =
         Area(nxPolygon3D::FromSplittable(front)) + Area(nxPolygon3D::FromSplittable(back));
-    EXPECT_NEAR(whole, parts, 1e-4f * whole) << cut.A << " " << cut.B << " " << cut.D;
+    EXPECT_NEAR(whole, parts, 1e-4f * whole) << cut.a << " " << cut.b << " " << cut.d;
   }
 }
 

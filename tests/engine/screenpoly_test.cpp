@@ -383,7 +383,7 @@ TEST_F(ScreenPolygonTest, FogOfTwoVolumesCombines) {
     EXPECT_NEAR(f2 / ir, fog.r, 1e-4);
     EXPECT_NEAR((f1 + f1 * f2) / ir, fog.b, 1e-4);
   }
-  EXPECT_NEAR(-5, inner.exitPlane.D, 1e-5);
+  EXPECT_NEAR(-5, inner.exitPlane.d, 1e-5);
 }
 
 TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {

@@ -63,7 +63,7 @@ TEST(ShadowList, CopyRelevantCopiesOnlyMarkedFrustums) {
   EXPECT_EQ(copies[0]->GetOrigin(), nxVec3(1, 2, 3));
   EXPECT_EQ(copies[0]->GetNumVertices(), 3);
   ASSERT_NE(copies[0]->GetBackPlane(), nullptr);
-  EXPECT_EQ(copies[0]->GetBackPlane()->D, -5);
+  EXPECT_EQ(copies[0]->GetBackPlane()->d, -5);
   EXPECT_EQ(copies[0]->relevant, 1);
   to.DeleteAll();
   from.DeleteAll();

@@ -116,7 +116,7 @@ TEST(PolyPlane, ObjectToWorldAndCamera) {
   plane.ObjectToWorld(thing, nxVec3(5, 0, 2));
   const nxPlane3& w = plane.WorldPlane();
   EXPECT_NEAR(1, w.Normal().Norm(), 1e-6);
-  EXPECT_NEAR(-2, w.D, 1e-6);
+  EXPECT_NEAR(-2, w.d, 1e-6);
   // The world point of object (1, 0, 1) maps to u = 1.
   const nxVec3 t =
       plane.GetWorldToTextureMatrix() * (nxVec3(7, 0, 2) - plane.GetWorldToTextureVector());
@@ -134,7 +134,7 @@ TEST(PolyPlane, ObjectToWorldAndCamera) {
   EXPECT_NEAR(tw.x, tc.x, 1e-5);
   EXPECT_NEAR(tw.y, tc.y, 1e-5);
   EXPECT_NEAR(0, plane.CameraPlane().Classify(cam), 1e-5);
-  EXPECT_NEAR(-1, plane.CameraPlane().C, 1e-6);
+  EXPECT_NEAR(-1, plane.CameraPlane().c, 1e-6);
 }
 
 }  // namespace

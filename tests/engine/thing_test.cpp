@@ -149,10 +149,10 @@ TEST_F(ThingTest, MovesShowAfterTransformAndSingularMatricesAreRefused) {
   nxThing* const t = Box("t", nxVec3(-1, -1, -1), nxVec3(1, 1, 1), nxVec3(0, 0, 5));
   nxPolygon3D* const p = t->GetPolygon(0);
   const nxVec3 world0 = t->Vwor(0);
-  const float d0 = p->GetPlane()->WorldPlane().D;
+  const float d0 = p->GetPlane()->WorldPlane().d;
   t->Move(1, 2, 0);
   EXPECT_FLOAT_EQ(t->Vwor(0).x, world0.x);
-  EXPECT_FLOAT_EQ(p->GetPlane()->WorldPlane().D, d0);
+  EXPECT_FLOAT_EQ(p->GetPlane()->WorldPlane().d, d0);
   t->Transform();
   EXPECT_FLOAT_EQ(t->Vwor(0).x, world0.x + 1);
   EXPECT_FLOAT_EQ(t->Vwor(0).y, world0.y + 2);

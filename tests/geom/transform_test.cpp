@@ -15,10 +15,10 @@ void ExpectNear(const nxVec3& a, const nxVec3& b, const float eps = 1e-4f) {
 }
 
 void ExpectNear(const nxPlane3& a, const nxPlane3& b, const float eps = 1e-4f) {
-  EXPECT_NEAR(a.A, b.A, eps);
-  EXPECT_NEAR(a.B, b.B, eps);
-  EXPECT_NEAR(a.C, b.C, eps);
-  EXPECT_NEAR(a.D, b.D, eps);
+  EXPECT_NEAR(a.a, b.a, eps);
+  EXPECT_NEAR(a.b, b.b, eps);
+  EXPECT_NEAR(a.c, b.c, eps);
+  EXPECT_NEAR(a.d, b.d, eps);
 }
 
 nxMat3 RandomRotation(std::mt19937& rng) {

@@ -85,8 +85,8 @@ Outcome ReadSound(const Bytes& b) {
 }
 
 enum Cut {
-  cutRefused,  // a cut file is refused
-  cutCorrupt,  // a cut file gives an image marked corrupt
+  kCutRefused,  // a cut file is refused
+  kCutCorrupt,  // a cut file gives an image marked corrupt
 };
 
 struct HugeCase {
@@ -119,23 +119,23 @@ struct Row {
   if (row.sound) {
     if (o.width < 0 || uint64_t(o.width) > file.size())
       return ::testing::AssertionFailure() << o.width << " values from " << file.size() << " bytes";
-    if (o.frequency < NX_SOUND_MIN_RATE || o.frequency > NX_SOUND_MAX_RATE)
+    if (o.frequency < kSoundMinRate || o.frequency > kSoundMaxRate)
       return ::testing::AssertionFailure() << "rate " << o.frequency;
     if (!o.message.empty())
       return ::testing::AssertionFailure() << "loaded with the message \"" << o.message << "\"";
     return ::testing::AssertionSuccess();
   }
-  if (o.status & NX_IMAGE_WRONG_FORMAT)
+  if (o.status & kImageWrongFormat)
     return ::testing::AssertionFailure() << "an image of the wrong format came back";
   if (o.status != 0 && o.message == "image successfully read")
     return ::testing::AssertionFailure() << "status " << o.status << " reads as success";
-  if (o.width < 0 || o.height < 0 || (o.width + 1) * (o.height + 1) > NX_IMAGE_MAX_PIXELS)
+  if (o.width < 0 || o.height < 0 || (o.width + 1) * (o.height + 1) > kImageMaxPixels)
     return ::testing::AssertionFailure() << "image of " << o.width << "x" << o.height;
   return ::testing::AssertionSuccess();
 }
 
 bool Damaged(const Row& row, const Outcome& o) {
-  return o.refused || (!row.sound && (o.status & NX_IMAGE_CORRUPT));
+  return o.refused || (!row.sound && (o.status & kImageCorrupt));
 }
 
 // The first part of a file.
@@ -175,7 +175,7 @@ std::vector<Row> Rows() {
                     false,
                     file,
                     0,
-                    cutRefused,
+                    kCutRefused,
                     true,
                     "not a supported BMP format file",
                     {{"width 2^31 - 1", Patched(file, 18, {0xFF, 0xFF, 0xFF, 0x7F})},
@@ -196,7 +196,7 @@ std::vector<Row> Rows() {
                     false,
                     MakeGif(gif),
                     6,
-                    cutCorrupt,
+                    kCutCorrupt,
                     true,
                     "not a GIF file",
                     {{"65535 x 65535", MakeGif(huge)}}});
@@ -217,7 +217,7 @@ std::vector<Row> Rows() {
                     false,
                     EncodePng(Rgb16(true)),
                     8,
-                    cutCorrupt,
+                    kCutCorrupt,
                     false,
                     "wrong data format",
                     {{"text chunk of 900 MB", text}, {"2^31 - 1 pixels square", wide}}});
@@ -231,7 +231,7 @@ std::vector<Row> Rows() {
                     false,
                     jpeg,
                     0,
-                    cutRefused,
+                    kCutRefused,
                     false,
                     nullptr,
                     {{"65535 x 65535", Patched(jpeg, sof + 5, {0xFF, 0xFF, 0xFF, 0xFF})}}});
@@ -261,7 +261,7 @@ std::vector<Row> Rows() {
                       false,
                       file,
                       18,
-                      cutCorrupt,
+                      kCutCorrupt,
                       false,
                       "wrong data format",
                       {{"65535 x 65535", Patched(file, 12, {0xFF, 0xFF, 0xFF, 0xFF})},
@@ -279,7 +279,7 @@ std::vector<Row> Rows() {
          true,
          aiff,
          0,
-         cutRefused,
+         kCutRefused,
          false,
          nullptr,
          {{"FORM size 2^32 - 1", Patched(aiff, 4, {0xFF, 0xFF, 0xFF, 0xFF})},
@@ -290,7 +290,7 @@ std::vector<Row> Rows() {
                     true,
                     Aiff(Comm(1, 8, 8, 0x400D), Ssnd(Ramp(8), 1)),
                     0,
-                    cutRefused,
+                    kCutRefused,
                     false,
                     nullptr,
                     {}});
@@ -301,7 +301,7 @@ std::vector<Row> Rows() {
                     true,
                     au,
                     0,
-                    cutRefused,
+                    kCutRefused,
                     false,
                     nullptr,
                     {{"data size 2^32 - 16", Patched(au, 8, {0xFF, 0xFF, 0xFF, 0xF0})},
@@ -315,7 +315,7 @@ std::vector<Row> Rows() {
                     true,
                     wav,
                     0,
-                    cutRefused,
+                    kCutRefused,
                     false,
                     nullptr,
                     {{"other chunk of 2^32 - 1 bytes", Patched(wav, 40, {0xFF, 0xFF, 0xFF, 0xFF})},
@@ -329,7 +329,7 @@ std::vector<Row> Rows() {
                     true,
                     svx,
                     0,
-                    cutRefused,
+                    kCutRefused,
                     false,
                     nullptr,
                     {{"one-shot count 2^32 - 1", Patched(svx, 20, {0xFF, 0xFF, 0xFF, 0xFF})},
@@ -359,12 +359,12 @@ TEST(CorruptFiles, EveryLoaderRefusesOrReportsTheDamage) {
       expect(Sane(row, o, row.file), what);
       const bool asWhole = !Damaged(row, o) && o.content == whole.content;
       if (row.cutMayBeWhole && asWhole) continue;
-      if (n < row.signature || row.cut == cutRefused)
+      if (n < row.signature || row.cut == kCutRefused)
         expect(o.refused ? ::testing::AssertionSuccess()
                          : ::testing::AssertionFailure() << "not refused: " << o.message,
                what);
       else
-        expect(!o.refused && (o.status & NX_IMAGE_CORRUPT)
+        expect(!o.refused && (o.status & kImageCorrupt)
                    ? ::testing::AssertionSuccess()
                    : ::testing::AssertionFailure() << "not reported corrupt: " << o.message,
                what);

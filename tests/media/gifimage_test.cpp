@@ -214,6 +214,6 @@ TEST(GifImage, ClaimedSizesBeyondTheData) {
     auto image = Load(MakeGif(s));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetStatus(), 2) << c.width << "x" << c.height;
-    EXPECT_LE(watch.LargestAllocation(), size_t(NX_IMAGE_MAX_PIXELS) * sizeof(nxRGBPixel));
+    EXPECT_LE(watch.LargestAllocation(), size_t(kImageMaxPixels) * sizeof(nxRGBPixel));
   }
 }

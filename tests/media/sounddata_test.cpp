@@ -144,7 +144,7 @@ TEST(SoundData, ConversionsStayWithinTheSizeLimit) {
   auto s = Sound16(1, false, std::vector<int16_t>(10000, 7));
   AllocationWatch watch;
   EXPECT_FALSE(s->Resample(22050));
-  EXPECT_LT(watch.LargestAllocation(), NX_SOUND_MAX_BYTES);
+  EXPECT_LT(watch.LargestAllocation(), kSoundMaxBytes);
   EXPECT_EQ(s->GetFrequency(), 1);
   EXPECT_EQ(s->GetSampleCount(), 10000);
 
@@ -154,7 +154,7 @@ TEST(SoundData, ConversionsStayWithinTheSizeLimit) {
   EXPECT_TRUE(t->Is16Bit());
   EXPECT_EQ(t->GetFrequency(), 1);
   EXPECT_EQ(t->GetSampleCount(), 10000);
-  EXPECT_LT(watch.LargestAllocation(), NX_SOUND_MAX_BYTES);
+  EXPECT_LT(watch.LargestAllocation(), kSoundMaxBytes);
 
   auto u = Sound16(1000, true, std::vector<int16_t>(2000, -3));
   ASSERT_TRUE(u->Resample(44100));

@@ -63,8 +63,8 @@ TEST(ExpandPath, LongPathIsCut) {
   std::string longPath;
   for (int i = 0; i < 100; i++) longPath += "/abcdef";
   const std::string result = Expand(longPath.c_str(), "/");
-  EXPECT_EQ(result.size(), nxMaxPath);
-  EXPECT_EQ(result, longPath.substr(0, nxMaxPath));
+  EXPECT_EQ(result.size(), kMaxPath);
+  EXPECT_EQ(result, longPath.substr(0, kMaxPath));
 }
 
 TEST(SplitPath, SplitsAndCuts) {

@@ -11,11 +11,11 @@
 
 namespace {
 
-enum { ID_SECTOR = 1, ID_LIGHT, ID_TEXTURE_SCALE, ID_TEXTURE, ID_WORLD };
+enum { kIdSector = 1, kIdLight, kIdTextureScale, kIdTexture, kIdWorld };
 
 const nxTokenEntry kTable[] = {
-    {ID_SECTOR, "SECTOR"},   {ID_LIGHT, "LIGHT"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"},
-    {ID_TEXTURE, "TEXTURE"}, {ID_WORLD, "WORLD"}, {0, nullptr}};
+    {kIdSector, "SECTOR"},   {kIdLight, "LIGHT"}, {kIdTextureScale, "TEXTURE_SCALE"},
+    {kIdTexture, "TEXTURE"}, {kIdWorld, "WORLD"}, {0, nullptr}};
 
 const char* OrNull(const char* s) { return s ? s : "(null)"; }
 
@@ -46,20 +46,20 @@ TEST(TokenParser, StatementsByTable) {
     std::vector<Statement> expected;
   } cases[] = {
       // The first matching row wins, case ignored, so the longer keyword must come first.
-      {"texture_scale (2)", {{ID_TEXTURE_SCALE, "(null)", "2"}, {-2, "", ""}}},
+      {"texture_scale (2)", {{kIdTextureScale, "(null)", "2"}, {-2, "", ""}}},
       // Parentheses in quotes do not count; nested ones do.
-      {"SECTOR 'a(b' (x (y) z) rest", {{ID_SECTOR, "a(b", "x (y) z"}, {-1, "", "rest"}}},
-      {"LIGHT = 12,3 next", {{ID_LIGHT, "(null)", "12,3"}, {-1, "", "next"}}},
-      {"LIGHT ='l1' 5", {{ID_LIGHT, "(null)", "'l1'"}, {-1, "", "5"}}},
-      {"  WORLD\n", {{ID_WORLD, "(null)", "(null)"}, {-2, "", ""}}},
+      {"SECTOR 'a(b' (x (y) z) rest", {{kIdSector, "a(b", "x (y) z"}, {-1, "", "rest"}}},
+      {"LIGHT = 12,3 next", {{kIdLight, "(null)", "12,3"}, {-1, "", "next"}}},
+      {"LIGHT ='l1' 5", {{kIdLight, "(null)", "'l1'"}, {-1, "", "5"}}},
+      {"  WORLD\n", {{kIdWorld, "(null)", "(null)"}, {-2, "", ""}}},
       {"; only a comment\n   \n\t; and another", {{-2, "", ""}}},
       {"", {{-2, "", ""}}},
       {"; c\nSECTOR 'x' ( a ) ;tail\nLIGHT (1)",
-       {{ID_SECTOR, "x", " a "}, {ID_LIGHT, "(null)", "1"}, {-2, "", ""}}},
+       {{kIdSector, "x", " a "}, {kIdLight, "(null)", "1"}, {-2, "", ""}}},
       // Unclosed name, unclosed data: both run to the end of the text.
-      {"SECTOR 'open", {{ID_SECTOR, "open", "(null)"}, {-2, "", ""}}},
-      {"SECTOR (a (b)", {{ID_SECTOR, "(null)", "a (b)"}, {-2, "", ""}}},
-      {"SECTOR 'n' = v", {{ID_SECTOR, "n", "v"}, {-2, "", ""}}},
+      {"SECTOR 'open", {{kIdSector, "open", "(null)"}, {-2, "", ""}}},
+      {"SECTOR (a (b)", {{kIdSector, "(null)", "a (b)"}, {-2, "", ""}}},
+      {"SECTOR 'n' = v", {{kIdSector, "n", "v"}, {-2, "", ""}}},
       // The rejected line is cut at its end, the next line is not part of it.
       {"bogus stuff\nSECTOR (1)", {{-1, "", "bogus stuff"}}},
   };
@@ -77,11 +77,11 @@ TEST(TokenParser, StatementsByTable) {
 
 TEST(TokenParser, ShorterKeywordFirstMatchesPrefix) {
   const nxTokenEntry reversed[] = {
-      {ID_TEXTURE, "TEXTURE"}, {ID_TEXTURE_SCALE, "TEXTURE_SCALE"}, {0, nullptr}};
+      {kIdTexture, "TEXTURE"}, {kIdTextureScale, "TEXTURE_SCALE"}, {0, nullptr}};
   std::string text = "texture_scale (2)";
   char* cursor = &text[0];
   char *name = reinterpret_cast<char*>(1), *data = reinterpret_cast<char*>(1);
-  EXPECT_EQ(nxTokenParser::NextObject(&cursor, reversed, &name, &data), ID_TEXTURE);
+  EXPECT_EQ(nxTokenParser::NextObject(&cursor, reversed, &name, &data), kIdTexture);
   EXPECT_EQ(name, nullptr);
   EXPECT_EQ(data, nullptr);
   EXPECT_STREQ(cursor, "_scale (2)");
@@ -101,9 +101,9 @@ TEST(TokenParser, NextCommandGivesData) {
   std::string text = "LIGHT (1,2) SECTOR 'n' (d)";
   char* cursor = &text[0];
   char* data = nullptr;
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), ID_LIGHT);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), kIdLight);
   EXPECT_STREQ(data, "1,2");
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), ID_SECTOR);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), kIdSector);
   EXPECT_STREQ(data, "d");
   EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -2);
 }

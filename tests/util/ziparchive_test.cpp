@@ -613,7 +613,7 @@ TEST_F(ZipTest, InternalMethodValuesFromAFileAreRefused) {
   const size_t centralM = base.find("PK\x01\x02", base.find("PK\x01\x02") + 1);
   ASSERT_NE(centralM, std::string::npos);
 
-  for (const uint16_t method : {uint16_t(NX_ZIP_PLAINFILE), uint16_t(NX_ZIP_DELETED)})
+  for (const uint16_t method : {uint16_t(kZipPlainfile), uint16_t(kZipDeleted)})
     for (const bool withDirectory : {true, false}) {
       SCOPED_TRACE(std::to_string(method) +
                    (withDirectory ? " in the directory" : " in the local header only"));

@@ -46,8 +46,7 @@ nxEditorVertex NewVertex(const nxVec3& p) {
 
 }  // namespace
 
-bool nxEditorModel::ImportSector(
-    nxSector* sector, const nxSectorImport* context) {
+bool nxEditorModel::ImportSector(nxSector* sector, const nxSectorImport* context) {
   Empty();
   std::string sectorName = NameOf(sector);
   if (sectorName.size() > 256) sectorName.resize(256);
@@ -102,9 +101,7 @@ nxEditorTextureSpace* OwnTextureSpace(const nxMat3& m, const nxVec3& v, const nx
 
 }  // namespace
 
-bool nxEditorModel::ConvertSector(
-    nxSector* sector, bool force,
-    const nxSectorImport* context) {
+bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorImport* context) {
   if (!force && !ContinuesName(NameOf(sector), name)) return false;
   std::vector<int> map(sector->GetNumVertices());
   for (int i = 0; i < sector->GetNumVertices(); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
@@ -130,7 +127,7 @@ bool nxEditorModel::ConvertSector(
       nxVec3 v;
       plane->GetTextureSpace(m, v);
       polygon->textureSpace.reset(OwnTextureSpace(m, v, source->Vwor(0), source->Vwor(1),
-                                                  nxVec3(facing->A, facing->B, facing->C)));
+                                                  nxVec3(facing->a, facing->b, facing->c)));
     }
     if (const nxPortal* const portal = source->GetPortal()) {
       polygon->portal = NameOf(portal->GetSector());
@@ -204,7 +201,8 @@ void nxEditorModel::ConvertThingTemplate(const nxThingTemplate* source) {
         from->GetVertex(1) >= 0 && from->GetVertex(1) < n)
       polygon->textureSpace.reset(OwnTextureSpace(
           from->GetTextureMatrix(), from->GetTextureVector(), source->GetVertex(from->GetVertex(0)),
-          source->GetVertex(from->GetVertex(1)), const_cast<nxPolygonTemplate*>(from)->ComputeNormal()));
+          source->GetVertex(from->GetVertex(1)),
+          const_cast<nxPolygonTemplate*>(from)->ComputeNormal()));
     AddPolygon(polygon, nullptr);
   }
 }
