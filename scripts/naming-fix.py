@@ -25,8 +25,9 @@ except AttributeError:
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 NAME = re.compile(r"invalid case style for [a-z ]+ '([^']+)'")
 # clang-tidy keeps a library prefix the constant style does not know (NX_ZIP_STORED becomes
-# kNxZipStored, nxevKeyDown kNxevKeyDown); the constant already says where it belongs.
-NX_CONSTANT = re.compile(r"^kNx(ev|pal|pp|ptr)?([A-Z0-9].*)$")
+# kNxZipStored, NXMB_OK kNxmbOk, nxevKeyDown kNxevKeyDown); the k says enough, and a family's
+# letters stay: kZipStored, kMbOk, kEvKeyDown.
+NX_CONSTANT = re.compile(r"^kNx([a-z]+)?([A-Z0-9].*)$")
 
 
 def kept_names():
