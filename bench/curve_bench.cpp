@@ -18,7 +18,6 @@ namespace {
 
 void LightCurve(benchmark::State& state) {
   BuildSqrtTable();
-  CosinusFactor = 0;
   nxThing thing;
   for (int a = 0; a < 3; a++)
     for (int b = 0; b < 3; b++)

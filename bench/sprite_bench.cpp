@@ -93,8 +93,8 @@ void DrawSprites(benchmark::State& state) {
 
   nxCamera camera;
   camera.SetSector(sector);
-  nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-  EngineLodDetail = state.range(0) / 100.0f;
+  nxRectClipper clipper(0, 0, world->options.FrameWidth - 1, world->options.FrameHeight - 1);
+  world->options.EngineLodDetail = state.range(0) / 100.0f;
   int triangles = 0;
   for (auto _ : state) {
     program->Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D);
@@ -103,7 +103,7 @@ void DrawSprites(benchmark::State& state) {
     program->Driver3D->FinishDraw();
     triangles++;
   }
-  EngineLodDetail = 1;
+  world->options.EngineLodDetail = 1;
   int covered = 0;
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) {
@@ -119,7 +119,8 @@ void DrawSprites(benchmark::State& state) {
       for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) {
           uint8_t* pixel = nullptr;
-          if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel) std::fwrite(pixel, 4, 1, out);
+          if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
+            std::fwrite(pixel, 4, 1, out);
         }
       std::fclose(out);
     }

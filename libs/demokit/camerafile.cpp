@@ -19,13 +19,13 @@ const int kNameWidth = 30;
 
 FILE* OpenForReading(const char* name) {
   FILE* file = nullptr;
-  if (EngineSystem) EngineSystem->FOpen(name, "r", &file);
+  if (nxSystemInterface* const system = CurrentSystem()) system->FOpen(name, "r", &file);
   else file = std::fopen(name, "r");
   return file;
 }
 
 void Close(FILE* file) {
-  if (EngineSystem) EngineSystem->FClose(file);
+  if (nxSystemInterface* const system = CurrentSystem()) system->FClose(file);
   else std::fclose(file);
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/systeminterface.h"
 #include "util/helpers.h"
@@ -26,8 +27,10 @@ FILE* nxCommandRunner::ScriptFile = nullptr;
 
 namespace {
 
-// The system that opens script files: the one given to Initialize, else the engine's.
-nxSystemInterface* FileSystem(nxSystemInterface* system) { return system ? system : EngineSystem; }
+// The system that opens script files: the one given to Initialize, else the current world's.
+nxSystemInterface* FileSystem(nxSystemInterface* system) {
+  return system ? system : CurrentSystem();
+}
 
 // A decimal integer as scanf's "%d" reads one: blanks, a sign, digits; what follows is ignored.
 // False for no digits or a value beyond 64 bits.

@@ -30,6 +30,13 @@ enum { NEEDS_WORLD = 1, NEEDS_CAMERA = 2, NEEDS_DRIVER = 4, NEEDS_CONSOLE = 8, N
 
 void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
 
+// The engine settings the commands show and change: those of the runner's world, else of the
+// current world; null when there is neither.
+nxEngineOptions* Settings() {
+  nxWorld* const world = nxCommandRunner::GetWorld() ? nxCommandRunner::GetWorld() : CurrentWorld;
+  return world ? &world->options : nullptr;
+}
+
 nxDriver2D* Driver2D() {
   nxDriver2D* g2d = nullptr;
   nxCommandRunner::GetDriver()->GetDriver2D(&g2d);
@@ -113,12 +120,14 @@ bool ConsoleMessage(const char* argument) { return Message(argument, NX_MSG_CONS
 bool DebugMessage(const char* argument) { return Message(argument, NX_MSG_DEBUG); }
 
 bool CosinusFactor(const char* argument) {
-  nxCommandRunner::ChangeFloat(argument, &EngineCosinusFactor, "cosinus factor", -1, 1);
+  if (nxEngineOptions* const settings = Settings())
+    nxCommandRunner::ChangeFloat(argument, &settings->CosinusFactor, "cosinus factor", -1, 1);
   return true;
 }
 
 bool LodDetail(const char* argument) {
-  nxCommandRunner::ChangeFloat(argument, &EngineLodDetail, "LOD detail", -1, 1);
+  if (nxEngineOptions* const settings = Settings())
+    nxCommandRunner::ChangeFloat(argument, &settings->EngineLodDetail, "LOD detail", -1, 1);
   return true;
 }
 
@@ -167,12 +176,14 @@ bool Mmx(const char* a) {
 }
 
 bool Portals(const char* argument) {
-  nxCommandRunner::ChangeBoolean(argument, &EngineDrawPortals, "portals");
+  if (nxEngineOptions* const settings = Settings())
+    nxCommandRunner::ChangeBoolean(argument, &settings->DrawPortals, "portals");
   return true;
 }
 
 bool Things(const char* argument) {
-  nxCommandRunner::ChangeBoolean(argument, &EngineDrawThings, "things");
+  if (nxEngineOptions* const settings = Settings())
+    nxCommandRunner::ChangeBoolean(argument, &settings->DrawThings, "things");
   return true;
 }
 
@@ -280,26 +291,32 @@ bool CoordDump(const char*) {
 bool Gamma(const char*) { return true; }
 
 bool FieldOfView(const char* argument) {
-  float fov = float(EngineFov);
+  nxEngineOptions* const settings = Settings();
+  if (!settings) return true;
+  float fov = float(settings->FieldOfView);
   // Below 1 the field of view would truncate to 0, which has no reciprocal.
-  if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", 1, 2000)) nxCamera::SetFOV(int(fov));
+  if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", 1, 2000))
+    settings->SetFieldOfView(int(fov));
   return true;
 }
 
 bool SubCache(const char* argument) {
-  int size = EngineSubTextureSize;
+  nxEngineOptions* const settings = Settings();
+  if (!settings) return true;
+  int size = settings->EngineSubTextureSize;
   nxCommandRunner::ChangeInt(argument, &size, "subcache", 0, 32768);
   if (size != 0 && !IsPowerOf2(size)) {
     Say("Expected a power of two or else zero to disable this feature!\n");
     return true;
   }
-  EngineSubTextureSize = size;
+  settings->EngineSubTextureSize = size;
   nxCommandRunner::GetDriver()->ClearCache();
   return true;
 }
 
 bool DynLightCache(const char* argument) {
-  nxCommandRunner::ChangeBoolean(argument, &EngineDynLightCache, "dynlight cache opt");
+  if (nxEngineOptions* const settings = Settings())
+    nxCommandRunner::ChangeBoolean(argument, &settings->EngineDynLightCache, "dynlight cache opt");
   return true;
 }
 

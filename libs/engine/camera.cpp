@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/sector.h"
 
 nxCamera* nxCameraInterfaceImpl::Owner() {
@@ -18,7 +19,7 @@ uint32_t nxCameraInterfaceImpl::AddRef() { return static_cast<uint32_t>(Owner()-
 uint32_t nxCameraInterfaceImpl::Release() { return static_cast<uint32_t>(Owner()->Release()); }
 
 nxResult nxCameraInterfaceImpl::GetInvFOV(float* invFov) {
-  *invFov = InvFieldOfView;
+  *invFov = CurrentOptions().InvFieldOfView;
   return NX_OK;
 }
 
@@ -142,11 +143,12 @@ nxPolygon3D* nxCamera::HitBeam(const nxVec3& end) {
   return sector ? sector->HitBeam(v_o2t, end) : nullptr;
 }
 
-int nxCamera::GetFOV() { return FieldOfView; }
+int nxCamera::GetFOV() { return CurrentOptions().FieldOfView; }
 
 void nxCamera::SetFOV(int fov) {
   // A field of view of 0 or less would make every projection infinite.
   if (fov <= 0) return;
-  FieldOfView = fov;
-  InvFieldOfView = 1.0f / fov;
+  if (!CurrentWorld) return;
+  CurrentWorld->options.FieldOfView = fov;
+  CurrentWorld->options.InvFieldOfView = 1.0f / fov;
 }

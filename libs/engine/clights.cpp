@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/namedobjvector.h"
 #include "system/iface/systeminterface.h"
 #include "util/helpers.h"
@@ -70,7 +71,7 @@ int64_t CLights::Now() {
   static int lastMs = 0;
   static int64_t totalMs = 0;
   int ms = 0;
-  if (EngineSystem) EngineSystem->GetTime(&ms);
+  if (nxSystemInterface* const system = CurrentSystem()) system->GetTime(&ms);
   if (!started) {
     started = true;
     totalMs = ms;

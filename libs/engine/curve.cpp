@@ -100,12 +100,14 @@ nxDriverTexture* nxCurve::GetTextureHandle() const {
 
 void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
   if (!IsLightmapped()) return;
-  int r = AmbientRed, g = AmbientGreen, b = AmbientBlue;
+  const nxEngineOptions& options = CurrentOptions();
+  int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
   delete lightmap;
   lightmap = new nxPolygonLightmap();
   lightmap->Alloc(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_CELL, r, g, b);
-  if (!useCache || ForceRecalc || !CurrentWorld || !CurrentWorld->IsLightingCacheEnabled()) {
+  if (!useCache || options.ForceRecalc || !CurrentWorld ||
+      !CurrentWorld->IsLightingCacheEnabled()) {
     lightmapUpToDate = false;
     return;
   }
@@ -143,7 +145,7 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
       NormalAt(s, t, n);
       if (toWorld) n = toWorld->GetT2O() * n;
       // A light centre on the surface has no direction: it shines straight on.
-      float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + CosinusFactor;
+      float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + CurrentOptions().CosinusFactor;
       cosine = std::min(std::max(cosine, 0.0f), 1.0f);
       const int at = W * vi + ui;
       for (int c = 0; c < 3; c++) {

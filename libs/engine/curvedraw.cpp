@@ -7,6 +7,7 @@
 
 #include "engine/curve.h"
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/lightmap.h"
 #include "engine/renderview.h"
 #include "engine/screenpoly.h"
@@ -71,13 +72,15 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
       buf.camera.resize(mesh->numVertices);
       buf.screen.resize(mesh->numVertices);
     }
+    const nxEngineOptions& options = CurrentOptions();
+    const float fov = static_cast<float>(options.FieldOfView);
+    const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;
     for (int i = 0; i < mesh->numVertices; i++) {
       const nxPolygonMesh::Vertex& mv = mesh->vertices[i];
       const nxVec3 p = toCamera.Other2This(nxVec3(mv.x, mv.y, mv.z));
       buf.camera[i] = p;
       if (p.z >= kNearLimit)
-        buf.screen[i] =
-            nxVec2(FrameShiftX + FieldOfView * p.x / p.z, FrameShiftY + FieldOfView * p.y / p.z);
+        buf.screen[i] = nxVec2(shiftX + fov * p.x / p.z, shiftY + fov * p.y / p.z);
     }
 
     nxDrawRecordFX& rec = buf.record;
@@ -89,7 +92,7 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
     }
     rec.texture = texture;
     texture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
-    rec.invAspect = InvFieldOfView;
+    rec.invAspect = options.InvFieldOfView;
     nxPolygonLightmap* const lm = curve->GetLightmap();
     g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, zTest ? 1 : 0);
     g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);

@@ -4,44 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/world.h"
 #include "system/iface/systeminterface.h"
 
-nxSystemInterface* EngineSystem = nullptr;
 nxWorld* CurrentWorld = nullptr;
-
-int FrameWidth = 0, FrameHeight = 0;
-float FrameShiftX = 0, FrameShiftY = 0;
-int FieldOfView = 0;
-float InvFieldOfView = 0;
-
-int LightmapCellSize = 16;
-int AmbientRed = 20, AmbientGreen = 20, AmbientBlue = 20;
-int AmbientWhite = 20;
-int ReflectLimit = 1;
-bool RadiosityOn = false;
-bool AccurateThings = true;
-float CosinusFactor = 0.0f;
-bool ForceRecalc = false;
-bool InhibitRecalc = false;
-bool DrawPortals = true;
-bool DrawThings = true;
-int LightingPass = 0;
-
-int FramePolygonsConsidered = 0;
-int FramePolygonsDrawn = 0;
-int FrameCBufferAccepted = 0;
-int FrameCBufferRejected = 0;
-int FramePortalsDrawn = 0;
-
-bool& EngineDrawPortals = DrawPortals;
-bool& EngineDrawThings = DrawThings;
-float& EngineCosinusFactor = CosinusFactor;
-int& EngineFov = FieldOfView;
-float& EngineInverseFov = InvFieldOfView;
-
-float EngineLodDetail = 1.0f;
-int EngineSubTextureSize = 32;
-bool EngineDynLightCache = true;
 
 namespace {
 std::string firstError;
@@ -65,6 +31,7 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
     firstError = text;
     firstErrorSet = true;
   }
-  if (!EngineSystem) return static_cast<int32_t>(0x80004005u);
-  return EngineSystem->Print(type, text);
+  nxSystemInterface* const system = CurrentSystem();
+  if (!system) return static_cast<int32_t>(0x80004005u);
+  return system->Print(type, text);
 }

@@ -87,27 +87,31 @@ void nxPolygon3D::CreateLightmaps() {
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
   if (!(flags & NX_POLY_LIGHTING)) return;
   if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
-  int r = AmbientRed, g = AmbientGreen, b = AmbientBlue;
+  const nxEngineOptions& options = CurrentOptions();
+  int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (sector) sector->GetAmbient(r, g, b);
   nxPolygonLightmap* const lm = new nxPolygonLightmap();
-  lm->Alloc(tex->GetWidth(), tex->GetHeight(), LightmapCellSize, r, g, b);
+  lm->Alloc(tex->GetWidth(), tex->GetHeight(), options.LightmapCellSize, r, g, b);
   info->SetBaseLightmap(lm);
-  tex->SetLightmapCellSize(LightmapCellSize);
+  tex->SetLightmapCellSize(options.LightmapCellSize);
   tex->SetLightmap(lm);
 }
 
 void nxPolygon3D::InitLightMaps(nxObject* owner, bool useCache, int index) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
-  if (!useCache || ForceRecalc || !CurrentWorld || !CurrentWorld->IsLightingCacheEnabled()) {
+  const nxEngineOptions& options = CurrentOptions();
+  if (!useCache || options.ForceRecalc || !CurrentWorld ||
+      !CurrentWorld->IsLightingCacheEnabled()) {
     info->SetLightmapUpToDate(false);
     return;
   }
   // A lightmap the cache cannot give (missing, damaged, or stored for another size or position
   // of the polygon) is lit in this pass and written back.
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
-  info->SetLightmapUpToDate(info->GetLightmap(0)->ReadFromCache(
-      tex->GetWidth(), tex->GetHeight(), LightmapCellSize, owner, this, index, CurrentWorld));
+  info->SetLightmapUpToDate(info->GetLightmap(0)->ReadFromCache(tex->GetWidth(), tex->GetHeight(),
+                                                                options.LightmapCellSize, owner,
+                                                                this, index, CurrentWorld));
 }
 
 void nxPolygon3D::CacheLightMaps(nxObject* owner, int index) {
@@ -137,7 +141,8 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
   nxTextureManager* txtmgr = nullptr;
   if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->GetLightmapNice(&nice);
   int cells[3];
-  int cell = nice ? LightmapCellSize : LightmapCellSize / 2;
+  const int size = CurrentOptions().LightmapCellSize;
+  int cell = nice ? size : size / 2;
   for (int level = 1; level < 4; level++) {
     // The texture's rule: anything but 2 to 64 becomes 2, and halving goes on from there.
     cells[level - 1] = nxPolygonTexture::LightmapCellSizeFor(cell);
@@ -182,7 +187,7 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
     ApplyLight(narrowed);
     if (portal) {
       portal->CheckFrustum(narrowed);
-    } else if (!narrowed.dynamic && RadiosityOn) {
+    } else if (!narrowed.dynamic && CurrentOptions().RadiosityOn) {
       float r = 0, g = 0, b = 0;
       nxDriverTexture* const dt = GetTextureHandle();
       if (dt) dt->GetMeanColor(&r, &g, &b);
@@ -247,7 +252,7 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
 }
 
 float nxPolygon3D::GetLightingCosinusFactor() const {
-  return cosinusFactor == -1.0f ? CosinusFactor : cosinusFactor;
+  return cosinusFactor == -1.0f ? CurrentOptions().CosinusFactor : cosinusFactor;
 }
 
 void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,

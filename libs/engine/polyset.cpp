@@ -417,6 +417,8 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
 bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRenderView* view,
                                    nxPolygon2DStack* stack) {
   nxCBuffer* const cbuffer = CurrentWorld ? CurrentWorld->GetCBuffer() : nullptr;
+  nxFrameStats* const stats = CurrentWorld ? &CurrentWorld->GetFrameStats() : nullptr;
+  const bool drawPortals = CurrentOptions().DrawPortals;
   for (int i = 0; i < count; i++) {
     nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
     if (!p) {
@@ -435,16 +437,16 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
         if (!cbuffer) visible = true;
-        else if (DrawPortals && p->GetPortal()) visible = cbuffer->TestPolygon(v, m);
+        else if (drawPortals && p->GetPortal()) visible = cbuffer->TestPolygon(v, m);
         else visible = cbuffer->InsertPolygon(v, m);
       }
     }
     if (visible && stack->Push(p, screen)) {
-      FrameCBufferAccepted++;
+      if (stats) stats->cbufferAccepted++;
       if (cbuffer && cbuffer->IsFull()) return true;
     } else {
       if (screen) GiveBackScreenPolygon(screen);
-      FrameCBufferRejected++;
+      if (stats) stats->cbufferRejected++;
     }
   }
   return false;
@@ -470,8 +472,8 @@ void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxR
     callback(view, NX_CALLBACK_POLYGON2D, polygon2d);
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
-  FramePolygonsDrawn++;
-  if (DrawPortals && polygon->GetPortal()) {
+  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsDrawn++;
+  if (polygon->GetPortal() && CurrentOptions().DrawPortals) {
     nxPortal::DrawPortalPolygon(this, polygon, polygon2d, view, plane);
     return;
   }

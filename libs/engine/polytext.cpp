@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/lightmap.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
@@ -142,11 +143,11 @@ nxResult nxPolygonTextureInterfaceImpl::GetDirtyCount(int* count) {
   return NX_OK;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyCellSize(int* size) {
-  *size = EngineSubTextureSize;
+  *size = CurrentOptions().EngineSubTextureSize;
   return NX_OK;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyTracking(bool* tracking) {
-  *tracking = EngineDynLightCache;
+  *tracking = CurrentOptions().EngineDynLightCache;
   return NX_OK;
 }
 
@@ -230,9 +231,10 @@ void nxPolygonTexture::GetTextureBox(float& minU, float& minV, float& maxU, floa
 }
 
 void nxPolygonTexture::CreateDirtyMatrix() {
-  if (EngineSubTextureSize <= 0) return;
-  const int columns = width / EngineSubTextureSize + 1;
-  const int rows = height / EngineSubTextureSize + 1;
+  const int subSize = CurrentOptions().EngineSubTextureSize;
+  if (subSize <= 0) return;
+  const int columns = width / subSize + 1;
+  const int rows = height / subSize + 1;
   if (dirtyMatrix && columns == dirtyW && rows == dirtyH) return;
   delete[] dirtyMatrix;
   dirtyW = columns;

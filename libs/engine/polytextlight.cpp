@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/light.h"
 #include "engine/lightmap.h"
 #include "engine/lightpatch.h"
@@ -167,7 +168,8 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   grid.raster.Rasterize(grid.points.data(), np, 0, lw, 0, lh, CoverageGrid::PlotWhole, &grid);
 
   static const int offsets[5][2] = {{0, 0}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}};
-  const int samples = AccurateThings ? 5 : 1;
+  const bool accurate = CurrentOptions().AccurateThings;
+  const int samples = accurate ? 5 : 1;
   bool anyLit = false;
   for (int i = 0; i < cells; i++) {
     const int column = i % lw, row = i / lw;
@@ -191,7 +193,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
     for (int s = 0; s < samples && !free; s++) {
       point = frame.WorldAt(static_cast<float>(column * cellSize + offsets[s][0] + Imin_u),
                             static_cast<float>(row * cellSize + offsets[s][1] + Imin_v));
-      free = !AccurateThings || !Shadowed(context.shadows, polygon, point);
+      free = !accurate || !Shadowed(context.shadows, polygon, point);
     }
     if (!free) continue;
 
@@ -230,7 +232,9 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
     stat[c] = lightmap->GetStaticMapSize(c) >= cells ? lightmap->GetStaticMap(c) : nullptr;
   }
 
-  const bool compare = EngineSubTextureSize > 0 && EngineDynLightCache && dirtyMatrix;
+  const nxEngineOptions& options = CurrentOptions();
+  const int subSize = options.EngineSubTextureSize;
+  const bool compare = subSize > 0 && options.EngineDynLightCache && dirtyMatrix;
   if (compare)
     for (int c = 0; c < 3; c++)
       if (real[c]) savedPlanes[c].assign(real[c], real[c] + cells);
@@ -255,13 +259,13 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
 
   if (compare) {
     const int lw = lightmap->GetWidth(), lh = lightmap->GetHeight();
-    const int span = EngineSubTextureSize >> cellShift;
+    const int span = subSize >> cellShift;
     for (int j = 0; j < dirtyH; j++)
       for (int k = 0; k < dirtyW; k++) {
         uint8_t& mark = dirtyMatrix[j * dirtyW + k];
         if (mark) continue;
-        const int c0 = (k * EngineSubTextureSize) >> cellShift;
-        const int r0 = (j * EngineSubTextureSize) >> cellShift;
+        const int c0 = (k * subSize) >> cellShift;
+        const int r0 = (j * subSize) >> cellShift;
         bool changed = false;
         for (int row = r0; row <= r0 + span && row < lh && !changed; row++)
           for (int col = c0; col <= c0 + span && col < lw && !changed; col++)

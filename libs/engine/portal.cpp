@@ -58,7 +58,7 @@ void nxPortal::WarpSpace(nxReversibleTransform& transform, bool& mirrorFlag) con
 
 bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* view) {
   if (!target || target->GetDrawDepth() > NX_MAX_DRAW_DEPTH) return false;
-  FramePortalsDrawn++;
+  if (CurrentWorld) CurrentWorld->GetFrameStats().portalsDrawn++;
   if (screen->GetNumVertices() == 0) return false;
 
   PolygonClipper clipper(screen, view->IsMirrored(), true);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/light.h"
 #include "engine/lightpatch.h"
 #include "engine/polygon.h"
@@ -50,8 +51,9 @@ void TooManyVertices(nxPolygon3D* polygon, int n) {
 }
 
 nxVec2 Project(const nxVec3& v) {
-  const float iz = FieldOfView / v.z;
-  return nxVec2(v.x * iz + FrameShiftX, v.y * iz + FrameShiftY);
+  const nxEngineOptions& options = CurrentOptions();
+  const float iz = options.FieldOfView / v.z;
+  return nxVec2(v.x * iz + options.FrameShiftX, v.y * iz + options.FrameShiftY);
 }
 
 }  // namespace
@@ -62,8 +64,9 @@ float FogTableEntry(int i) {
 }
 
 void AddPerspective(nxPolygon2D& polygon, float x, float y, float z) {
-  const float iz = FieldOfView / z;
-  polygon.AddVertex(x * iz + FrameShiftX, y * iz + FrameShiftY);
+  const nxEngineOptions& options = CurrentOptions();
+  const float iz = options.FieldOfView / z;
+  polygon.AddVertex(x * iz + options.FrameShiftX, y * iz + options.FrameShiftY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,9 +347,10 @@ void FillFog(nxRenderView* view, nxDrawRecord& record) {
     N = -p.B * inv / p.D;
     O = -p.C / p.D;
   }
+  const nxEngineOptions& options = CurrentOptions();
   for (int i = 0; i < n; i++) {
-    const float cx = record.vertices[i].sx - FrameShiftX;
-    const float cy = record.vertices[i].sy - FrameShiftY;
+    const float cx = record.vertices[i].sx - options.FrameShiftX;
+    const float cy = record.vertices[i].sy - options.FrameShiftY;
     const float z = 1 / (M * cx + N * cy + O);
     AccumulateFog(fog, cx * z * inv, cy * z * inv, z, record.fog[i]);
   }
@@ -362,10 +366,11 @@ void FillFogFX(nxRenderView* view, nxDrawRecordFX& record) {
   record.useFog = true;
   BuildFogTable();
   const float inv = record.invAspect;
+  const nxEngineOptions& options = CurrentOptions();
   for (int i = 0; i < n; i++) {
     const nxDrawVertexFX& v = record.vertices[i];
-    const float cx = v.sx - FrameShiftX;
-    const float cy = v.sy - FrameShiftY;
+    const float cx = v.sx - options.FrameShiftX;
+    const float cy = v.sy - options.FrameShiftY;
     const float z = 1 / v.invZ;
     AccumulateFog(fog, cx * z * inv, cy * z * inv, z, record.fog[i]);
   }
@@ -529,7 +534,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     nxDrawRecordFX& rec = fxRecord;
     rec.numVertices = n;
     rec.texture = polygon->CheckFlags(NX_POLY_FLATCOL) ? nullptr : polygon->GetTextureHandle();
-    rec.invAspect = InvFieldOfView;
+    rec.invAspect = CurrentOptions().InvFieldOfView;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
       v.invZ = 1 / P->Vcam(k).z;
@@ -566,7 +571,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   nxDrawRecord& rec = regularRecord;
   rec.numVertices = n;
   rec.texture = polygon->GetTextureHandle();
-  rec.invAspect = InvFieldOfView;
+  rec.invAspect = CurrentOptions().InvFieldOfView;
   const bool mirror = view->IsMirrored();
   for (int i = 0; i < n; i++) {
     nxDrawVertex& v = rec.vertices[mirror ? n - 1 - i : i];
@@ -608,7 +613,7 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
     v.sx = verts[i].x;
     v.sy = verts[i].y;
   }
-  rec.invAspect = InvFieldOfView;
+  rec.invAspect = CurrentOptions().InvFieldOfView;
   const nxPlane3& cp = plane->CameraPlane();
   rec.plane = nxDrawPlane{cp.a, cp.b, cp.c, cp.d};
   g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
@@ -620,7 +625,8 @@ void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color) {
   const int n = screen.GetNumVertices();
   if (!g2d || n <= 0) return;
   const nxVec2* const v = screen.GetVertices();
-  auto row = [](float y) { return static_cast<float>(FrameHeight - (lroundf(y) + 1)); };
+  const int height = CurrentOptions().FrameHeight;
+  auto row = [height](float y) { return static_cast<float>(height - (lroundf(y) + 1)); };
   for (int i = 0; i < n; i++) {
     const nxVec2& p = v[i == 0 ? n - 1 : i - 1];
     const nxVec2& c = v[i];

@@ -152,7 +152,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   if (cameraSector) {
     g3d->DrawFogPolygon(GetID(), &record, 2);
   } else {
-    record.invAspect = InvFieldOfView;
+    record.invAspect = CurrentOptions().InvFieldOfView;
     const nxPlane3& p = view->GetClipPlane();
     record.plane = nxDrawPlane{-p.a, -p.b, -p.c, -p.d};
     g3d->DrawFogPolygon(GetID(), &record, 0);
@@ -162,7 +162,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
 bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible) {
   nxPolygon3D** const list = polygons.data();
   const int count = static_cast<int>(polygons.size());
-  const bool useStatic = staticThing && staticTree && ::DrawThings;
+  const bool useStatic = staticThing && staticTree && CurrentOptions().DrawThings;
   if (CurrentWorld && CurrentWorld->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
     for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
@@ -218,8 +218,9 @@ void nxSector::AddHalos(nxRenderView* view) {
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
     nxLightHalo* const halo = new nxLightHalo;
-    halo->x = c.x * FieldOfView / c.z + FrameShiftX;
-    halo->y = (FrameHeight - 1) - (c.y * FieldOfView / c.z + FrameShiftY);
+    const nxEngineOptions& options = CurrentOptions();
+    halo->x = c.x * options.FieldOfView / c.z + options.FrameShiftX;
+    halo->y = (options.FrameHeight - 1) - (c.y * options.FieldOfView / c.z + options.FrameShiftY);
     halo->z = c.z;
     halo->light = light;
     halo->red = light->GetRed();
@@ -242,11 +243,11 @@ void nxSector::AddHalos(nxRenderView* view) {
 void nxSector::Draw(nxRenderView* view) {
   drawDepth++;
   TransformToCamera(*view);
-  FramePolygonsConsidered += GetNumPolygons();
+  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   std::vector<nxSprite3D*> visible;
   const bool chosen = DrawSurfaces(view, visible);
-  if (::DrawThings) {
+  if (CurrentOptions().DrawThings) {
     DrawThingList(view);
     DrawSprites(view, chosen ? &visible : nullptr);
   }

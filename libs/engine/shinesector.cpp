@@ -40,13 +40,14 @@ void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d) {
 // The walk
 
 void nxSector::CheckFrustum(nxShineContext& context) {
-  if (!context.frustum || GetDrawDepth() > ReflectLimit) return;
+  if (!context.frustum || GetDrawDepth() > CurrentOptions().ReflectLimit) return;
   SetDrawDepth(GetDrawDepth() + 1);
 
   // The polygons read the sector's vertices relative to the frustum's apex.
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
-  if (lightingPass != LightingPass) {
-    lightingPass = LightingPass;
+  const int pass = CurrentOptions().LightingPass;
+  if (lightingPass != pass) {
+    lightingPass = pass;
     context.firstVisit = 1;
   } else {
     context.firstVisit = 0;
@@ -72,7 +73,7 @@ void nxSector::CheckFrustum(nxShineContext& context) {
 }
 
 void nxPortal::CheckFrustum(nxShineContext& context) {
-  if (!target || target->GetDrawDepth() > ReflectLimit) return;
+  if (!target || target->GetDrawDepth() > CurrentOptions().ReflectLimit) return;
   nxShineContext next = context;
   next.shadows = nxShadowList();
   nxFrustrum* const frustum = context.frustum ? new nxFrustrum(*context.frustum) : nullptr;

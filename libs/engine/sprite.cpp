@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/light.h"
 #include "engine/sector.h"
 #include "engine/skeleton.h"
@@ -224,7 +225,7 @@ void nxSprite3D::InitSprite() {
   }
   if (!action) action = tmpl->GetFirstAction();
   int now = 0;
-  if (EngineSystem) EngineSystem->GetTime(&now);
+  if (nxSystemInterface* const system = CurrentSystem()) system->GetTime(&now);
   lastTime = now;
   inverse = orientation.GetInverse();
   drawMode = 0;

@@ -165,8 +165,11 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const nxMat3 toCamera = view->GetO2T() * orientation;
   const nxVec3 offset = view->GetO2T() * (GetPosition() - view->GetOrigin());
 
+  const nxEngineOptions& options = CurrentOptions();
+  const float fov = static_cast<float>(options.FieldOfView);
+  const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;
   const int* const lodMap = tmpl->GetLodMap();
-  const float level = EngineLodDetail;
+  const float level = options.EngineLodDetail;
   int used = n;
   float f = 0;
   const nxTriangleList* triangles = &tmpl->GetTriangles();
@@ -193,9 +196,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
     buf.camera[i] = p;
     buf.texels[i] = uv;
     buf.visible[i] = p.z >= kNearLimit;
-    if (buf.visible[i])
-      buf.screen[i] =
-          nxVec2(FrameShiftX + FieldOfView * p.x / p.z, FrameShiftY + FieldOfView * p.y / p.z);
+    if (buf.visible[i]) buf.screen[i] = nxVec2(shiftX + fov * p.x / p.z, shiftY + fov * p.y / p.z);
   }
 
   nxDriver3D* const g3d = view->GetDriver3D();
@@ -203,7 +204,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   if (!g3d && !callback) return;
   nxDrawRecordFX& rec = buf.record;
   memset(&rec, 0, sizeof(rec));
-  rec.invAspect = InvFieldOfView;
+  rec.invAspect = options.InvFieldOfView;
   nxDriverTexture* const driverTexture = texture->GetDriverHandle();
   rec.texture = driverTexture;
   if (driverTexture) driverTexture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);

@@ -5,6 +5,7 @@
 
 #include "engine/curve.h"
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/renderview.h"
@@ -154,7 +155,7 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   drawDepth++;
   TransformToCamera(*view);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING, this);
-  FramePolygonsConsidered += GetNumPolygons();
+  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
   DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING_END, this);
@@ -167,7 +168,8 @@ void nxThing::DrawFogged(nxRenderView* view) {
   nxDrawFunc const callback = view->GetCallback();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!callback && g3d) g3d->OpenFogObject(GetID(), &fog);
-  FramePolygonsConsidered += GetNumPolygons();
+  nxFrameStats* const stats = CurrentWorld ? &CurrentWorld->GetFrameStats() : nullptr;
+  if (stats) stats->polygonsConsidered += GetNumPolygons();
   // First the faces turned away from the viewer (where the volume ends, type 1), then those
   // turned towards it (where it begins, type 0). Back faces project reversed, hence the flipped
   // mirror flag.
@@ -178,7 +180,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
       if (p->IsSplit() || !p->GetPlane()) continue;
       nxPolygon2D* const screen = TakeScreenPolygon();
       if (ProjectToScreen(p, view, *screen, front, mirror)) {
-        FramePolygonsDrawn++;
+        if (stats) stats->polygonsDrawn++;
         if (callback) {
           callback(view, NX_CALLBACK_POLYGON, p);
           callback(view, NX_CALLBACK_POLYGON2D, screen);
@@ -203,8 +205,9 @@ void nxThing::Shine(nxShineContext& context) {
   if (!context.frustum) return;
   drawDepth++;
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
-  if (lightingPass != LightingPass) {
-    lightingPass = LightingPass;
+  const int pass = CurrentOptions().LightingPass;
+  if (lightingPass != pass) {
+    lightingPass = pass;
     context.firstVisit = 1;
   } else {
     context.firstVisit = 0;

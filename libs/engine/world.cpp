@@ -66,6 +66,8 @@ nxThingTemplate* AsThingTemplate(nxObject* object) {
 
 }  // namespace
 
+const nxEngineOptions kDefaultEngineOptions;
+
 nxWorld::nxWorld()
     : sectors(8, 16),
       libraries(8, 16),
@@ -74,7 +76,7 @@ nxWorld::nxWorld()
       spriteTemplates(8, 16),
       thingTemplates(8, 16),
       sprites(8, 16),
-      config(new nxWorldConfig()) {
+      config(new nxWorldConfig(&options)) {
   BuildSqrtTable();
 }
 
@@ -93,38 +95,41 @@ bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFil
     g3d->GetWidth(&width);
     g3d->GetHeight(&height);
   }
-  FrameWidth = width;
-  FrameHeight = height;
-  EngineSystem = system;
-  CurrentWorld = this;
-  FrameShiftX = static_cast<float>(FrameWidth / 2);
-  FrameShiftY = static_cast<float>(FrameHeight / 2);
+  options.FrameWidth = width;
+  options.FrameHeight = height;
+  Bind(system);
+  options.FrameShiftX = static_cast<float>(width / 2);
+  options.FrameShiftY = static_cast<float>(height / 2);
   delete textures;
   textures = new nxTextureList();
   ReadConfig(cfg);
-  if (FieldOfView == 0) FieldOfView = FrameHeight;
-  // A zero-height frame leaves nothing to project; keep the inverse finite.
-  InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
+  // A zero-height frame leaves nothing to project; the inverse stays finite.
+  options.SetFieldOfView(options.FieldOfView == 0 ? height : options.FieldOfView);
   Clear();
   return true;
 }
 
+void nxWorld::Bind(nxSystemInterface* const sys) {
+  system = sys;
+  CurrentWorld = this;
+}
+
 void nxWorld::ReadConfig(nxConfigFile* cfg) {
   if (!cfg) return;
-  LightmapCellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", 16);
-  AmbientRed = cfg->GetInt("World", "AMBIENT_RED", 20);
-  AmbientGreen = cfg->GetInt("World", "AMBIENT_GREEN", 20);
-  AmbientBlue = cfg->GetInt("World", "AMBIENT_BLUE", 20);
-  AmbientWhite = cfg->GetInt("World", "AMBIENT_WHITE", 20);
-  AmbientRed += AmbientWhite;
-  AmbientGreen += AmbientWhite;
-  AmbientBlue += AmbientWhite;
+  options.LightmapCellSize = cfg->GetInt("TextureMapper", "LIGHTMAP_SIZE", 16);
+  options.AmbientRed = cfg->GetInt("World", "AMBIENT_RED", 20);
+  options.AmbientGreen = cfg->GetInt("World", "AMBIENT_GREEN", 20);
+  options.AmbientBlue = cfg->GetInt("World", "AMBIENT_BLUE", 20);
+  options.AmbientWhite = cfg->GetInt("World", "AMBIENT_WHITE", 20);
+  options.AmbientRed += options.AmbientWhite;
+  options.AmbientGreen += options.AmbientWhite;
+  options.AmbientBlue += options.AmbientWhite;
   // The current values are the defaults, so options given on the command line survive a file
   // that does not name them.
-  ReflectLimit = cfg->GetInt("Lighting", "REFLECT", ReflectLimit);
-  RadiosityOn = cfg->GetYesNo("Lighting", "RADIOSITY", RadiosityOn);
-  AccurateThings = cfg->GetYesNo("Lighting", "ACCURATE_THINGS", AccurateThings);
-  CosinusFactor = cfg->GetFloat("Lighting", "COSINUS_FACTOR", CosinusFactor);
+  options.ReflectLimit = cfg->GetInt("Lighting", "REFLECT", options.ReflectLimit);
+  options.RadiosityOn = cfg->GetYesNo("Lighting", "RADIOSITY", options.RadiosityOn);
+  options.AccurateThings = cfg->GetYesNo("Lighting", "ACCURATE_THINGS", options.AccurateThings);
+  options.CosinusFactor = cfg->GetFloat("Lighting", "COSINUS_FACTOR", options.CosinusFactor);
 }
 
 nxDriverOptions* nxWorld::GetConfig() { return config->GetOptionInterface(); }
@@ -154,6 +159,8 @@ void nxWorld::PrepareSectors() {
 }
 
 bool nxWorld::Prepare(nxDriver3D* g3d) {
+  // The sectors' lightmaps are made with this world's settings.
+  CurrentWorld = this;
   PrepareTextures(g3d);
   PrepareSectors();
   nxTextureManager* txtmgr = nullptr;
@@ -177,17 +184,18 @@ void nxWorld::CreateLightmapMipmaps(nxDriver3D* g3d) {
     if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CreateLightmapMipmaps(g3d);
 }
 
-int nxWorld::FormatPrecalcInfo(char* buffer, int size) {
-  const int n = snprintf(buffer, size,
-                         "LMVERSION=%d\nNORMALLIGHTLEVEL=%d\nAMBIENT_WHITE=%d\nAMBIENT_RED=%d\n"
-                         "AMBIENT_GREEN=%d\nAMBIENT_BLUE=%d\nREFLECT=%d\nRADIOSITY=%d\n"
-                         "ACCURATE_THINGS=%d\nCOSINUS_FACTOR=%f\nLIGHTMAP_SIZE=%d\n",
-                         1, 128, 0, 0, 0, 0, ReflectLimit, RadiosityOn ? 1 : 0,
-                         AccurateThings ? 1 : 0, CosinusFactor, LightmapCellSize);
+int nxWorld::FormatPrecalcInfo(char* buffer, int size) const {
+  const int n =
+      snprintf(buffer, size,
+               "LMVERSION=%d\nNORMALLIGHTLEVEL=%d\nAMBIENT_WHITE=%d\nAMBIENT_RED=%d\n"
+               "AMBIENT_GREEN=%d\nAMBIENT_BLUE=%d\nREFLECT=%d\nRADIOSITY=%d\n"
+               "ACCURATE_THINGS=%d\nCOSINUS_FACTOR=%f\nLIGHTMAP_SIZE=%d\n",
+               1, 128, 0, 0, 0, 0, options.ReflectLimit, options.RadiosityOn ? 1 : 0,
+               options.AccurateThings ? 1 : 0, options.CosinusFactor, options.LightmapCellSize);
   return n < 0 ? 0 : (n < size ? n : size - 1);
 }
 
-const char* nxWorld::PrecalcInfoStaleReason(const char* stored) {
+const char* nxWorld::PrecalcInfoStaleReason(const char* stored) const {
   struct Field {
     bool compared;
     const char* reason;
@@ -213,11 +221,11 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) {
                             0,
                             0,
                             0,
-                            ReflectLimit,
-                            RadiosityOn ? 1 : 0,
-                            AccurateThings ? 1 : 0,
+                            options.ReflectLimit,
+                            options.RadiosityOn ? 1 : 0,
+                            options.AccurateThings ? 1 : 0,
                             0,
-                            LightmapCellSize};
+                            options.LightmapCellSize};
   if (!stored) return "no 'precalc_info' found";
   const char* p = stored;
   for (int i = 0; i < 11; i++) {
@@ -227,7 +235,7 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) {
     if (!fields[i].compared) continue;
     if (i == 9) {
       float value;
-      if (!p || sscanf(p, "%f", &value) != 1 || fabsf(value - CosinusFactor) > 1e-6f)
+      if (!p || sscanf(p, "%f", &value) != 1 || fabsf(value - options.CosinusFactor) > 1e-6f)
         return fields[i].reason;
     } else {
       int value;
@@ -249,22 +257,24 @@ void nxWorld::CheckLightmapCache() {
   zip->Write(entry, text, length);
   nxEnginePrintf(NX_MSG_NOTICE, "Lightmap data in archive is not up to date (reason: %s).\n",
                  reason);
-  ForceRecalc = true;
+  options.ForceRecalc = true;
 }
 
 void nxWorld::ShineLights() {
+  CurrentWorld = this;
   frameStamp.NewFrame();
-  if (!InhibitRecalc) CheckLightmapCache();
+  if (!options.InhibitRecalc) CheckLightmapCache();
 
-  if (ForceRecalc) {
+  if (options.ForceRecalc) {
     nxEnginePrintf(NX_MSG_NOTICE, "Recalculation of lightmaps forced.\n");
     nxEnginePrintf(NX_MSG_NOTICE, "  Pseudo-radiosity system %s.\n",
-                   RadiosityOn ? "enabled" : "disabled");
-    nxEnginePrintf(NX_MSG_NOTICE, "  Maximum number of visits per sector = %d.\n", ReflectLimit);
+                   options.RadiosityOn ? "enabled" : "disabled");
+    nxEnginePrintf(NX_MSG_NOTICE, "  Maximum number of visits per sector = %d.\n",
+                   options.ReflectLimit);
   } else {
     // The cached lightmaps are used; only dynamic effects still need lighting.
-    RadiosityOn = false;
-    ReflectLimit = 1;
+    options.RadiosityOn = false;
+    options.ReflectLimit = 1;
   }
 
   const int count = sectors.Length();
@@ -296,7 +306,7 @@ void nxWorld::ShineLights() {
   }
   nxEnginePrintf(NX_MSG_NOTICE, "\n");
 
-  LightingPass++;
+  options.LightingPass++;
 
   nxZipArchive* const zip = GetArchive();
   if (zip && !zip->Flush())
@@ -362,18 +372,17 @@ void nxWorld::AddScratchObject(nxWorldScratch* object) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
-  FramePolygonsConsidered = 0;
-  FramePolygonsDrawn = 0;
-  FrameCBufferAccepted = 0;
-  FrameCBufferRejected = 0;
-  FramePortalsDrawn = 0;
+nxFrameStats nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
+  CurrentWorld = this;
+  frameStats = nxFrameStats();
   DrawView(g3d, camera, clipper, nullptr, nullptr, true);
   DrawHalos(g3d, camera);
+  return frameStats;
 }
 
 void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
                        void* data) {
+  CurrentWorld = this;
   DrawView(g3d, camera, clipper, callback, data, false);
 }
 
@@ -447,9 +456,9 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
       halo->y = c.y;
       halo->z = c.z;
       if (c.z > 0.01f) {
-        const float iz = FieldOfView / c.z;
-        halo->x = c.x * iz + FrameShiftX;
-        halo->y = (FrameHeight - 1) - (c.y * iz + FrameShiftY);
+        const float iz = options.FieldOfView / c.z;
+        halo->x = c.x * iz + options.FrameShiftX;
+        halo->y = (options.FrameHeight - 1) - (c.y * iz + options.FrameShiftY);
         halo->intensity = intensity;
         const nxVec3 position(halo->x, halo->y, halo->z);
         result = renderer->DrawHalo(&position, halo->intensity, halo->handle);
@@ -510,7 +519,7 @@ nxStatLight* nxWorld::FindLight(float x, float y, float z, float radius) {
 
 nxSector* nxWorld::NewSector() {
   nxSector* const sector = new nxSector;
-  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
+  sector->SetAmbient(options.AmbientRed, options.AmbientGreen, options.AmbientBlue);
   sectors.Push(sector);
   return sector;
 }
@@ -598,7 +607,7 @@ int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxL
 
 void nxWorld::EnableCBuffer(bool on) {
   if (on) {
-    if (!cbuffer) cbuffer = new nxCBuffer(0, FrameWidth - 1, FrameHeight);
+    if (!cbuffer) cbuffer = new nxCBuffer(0, options.FrameWidth - 1, options.FrameHeight);
   } else {
     delete cbuffer;
     cbuffer = nullptr;
@@ -607,7 +616,7 @@ void nxWorld::EnableCBuffer(bool on) {
 
 void nxWorld::EnableLightingCache(bool on) {
   lightingCache = on;
-  if (!on) ForceRecalc = true;
+  if (!on) options.ForceRecalc = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engineoptions.h"
 #include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/namedobjvector.h"
@@ -52,12 +53,17 @@ class nxWorld : public nxObject {
 
   // Binds the world to an opened system and makes it current; empties the world. Always true.
   bool Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* config);
+  // Makes the world current with the system for its messages, files and time (the first step of
+  // Initialize, which also takes the frame size, the configuration and empties the world).
+  void Bind(nxSystemInterface* system);
+  nxSystemInterface* GetSystem() const { return system; }
   // Reads the engine settings of the configuration (nothing for null).
   void ReadConfig(nxConfigFile* config);
   // The engine's option interface (no reference added); usable before Initialize.
   nxDriverOptions* GetConfig();
 
-  // Registers the textures, prepares the sectors, runs the lighting pass. Always true.
+  // Registers the textures, prepares the sectors, runs the lighting pass; makes the world
+  // current first (as ShineLights, Draw and DrawFunc do). Always true.
   bool Prepare(nxDriver3D* g3d);
   void PrepareTextures(nxDriver3D* g3d);
   void PrepareSectors();
@@ -67,8 +73,9 @@ class nxWorld : public nxObject {
   // Deletes everything the world holds; it is empty afterwards (see the .cpp for the order).
   void Clear();
 
-  // Draws one frame as the camera sees it, clipped to the clipper's outline.
-  void Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper);
+  // Draws one frame as the camera sees it, clipped to the clipper's outline; makes the world
+  // current first. Returns what the frame did.
+  nxFrameStats Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper);
   // The same walk, handing every visited object to the callback instead of rasterizing.
   void DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
                 void* data);
@@ -114,6 +121,8 @@ class nxWorld : public nxObject {
   bool IsLightingCacheEnabled() const { return lightingCache; }
   nxCBuffer* GetCBuffer() const { return cbuffer; }
   nxFrameStamp& GetFrameStamp() { return frameStamp; }
+  // The running counts of the frame being drawn (Draw resets them and returns them).
+  nxFrameStats& GetFrameStats() { return frameStats; }
   nxPolygon2DPool& GetPolygon2DPool() { return polygon2DPool; }
   nxLightPatchPool& GetLightPatchPool() { return lightPatchPool; }
 
@@ -123,10 +132,12 @@ class nxWorld : public nxObject {
   const char* GetStartSector() const { return startSector; }
   void SetStartSector(const char* name);  // copied; null clears
 
-  // The lightmap cache description ("precalc_info") of the current settings, and the reason
+  // The lightmap cache description ("precalc_info") of the world's settings, and the reason
   // why a stored one is stale (null when it matches).
-  static int FormatPrecalcInfo(char* buffer, int size);
-  static const char* PrecalcInfoStaleReason(const char* stored);
+  int FormatPrecalcInfo(char* buffer, int size) const;
+  const char* PrecalcInfoStaleReason(const char* stored) const;
+
+  nxEngineOptions options;
 
   nxNamedObjVector sectors;
   nxNamedObjVector libraries;
@@ -154,6 +165,8 @@ class nxWorld : public nxObject {
   nxPolygon2DPool polygon2DPool;
   nxLightPatchPool lightPatchPool;
   nxFrameStamp frameStamp;
+  nxFrameStats frameStats;
+  nxSystemInterface* system = nullptr;
   nxTextureList* textures = nullptr;
   nxDynLight* firstDynLight = nullptr;
   nxZipArchive* archive = nullptr;
@@ -165,5 +178,16 @@ class nxWorld : public nxObject {
   nxCBuffer* cbuffer = nullptr;
   char* startSector = nullptr;
 };
+
+// The current world's options; the defaults while no world is current.
+extern const nxEngineOptions kDefaultEngineOptions;
+inline const nxEngineOptions& CurrentOptions() {
+  return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
+}
+
+// The current world's system (message output, files, time); null while there is none.
+inline nxSystemInterface* CurrentSystem() {
+  return CurrentWorld ? CurrentWorld->GetSystem() : nullptr;
+}
 
 #endif

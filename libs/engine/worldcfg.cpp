@@ -1,6 +1,6 @@
 #include "engine/worldcfg.h"
 
-#include "engine/globals.h"
+#include "engine/engineoptions.h"
 
 namespace {
 
@@ -41,15 +41,14 @@ bool nxWorldConfig::SetOption(int id, const nxOptionValue* value) {
   case 0:
     // The projection divides by it: a field of view below 1 pixel is refused.
     if (value->i < 1) return false;
-    FieldOfView = value->i;
-    InvFieldOfView = 1.0f / FieldOfView;
+    settings->SetFieldOfView(value->i);
     break;
-  case 1: RadiosityOn = value->b; break;
-  case 2: AccurateThings = value->b; break;
-  case 3: CosinusFactor = value->f; break;
-  case 4: ReflectLimit = value->i; break;
-  case 5: ForceRecalc = value->b; break;
-  case 6: InhibitRecalc = value->b; break;
+  case 1: settings->RadiosityOn = value->b; break;
+  case 2: settings->AccurateThings = value->b; break;
+  case 3: settings->CosinusFactor = value->f; break;
+  case 4: settings->ReflectLimit = value->i; break;
+  case 5: settings->ForceRecalc = value->b; break;
+  case 6: settings->InhibitRecalc = value->b; break;
   }
   return true;
 }
@@ -58,13 +57,13 @@ bool nxWorldConfig::GetOption(int id, nxOptionValue* value) const {
   if (!ValidId(id) || !value) return false;
   value->type = kOptions[id].type;
   switch (id) {
-  case 0: value->i = FieldOfView; break;
-  case 1: value->b = RadiosityOn; break;
-  case 2: value->b = AccurateThings; break;
-  case 3: value->f = CosinusFactor; break;
-  case 4: value->i = ReflectLimit; break;
-  case 5: value->b = ForceRecalc; break;
-  case 6: value->b = InhibitRecalc; break;
+  case 0: value->i = settings->FieldOfView; break;
+  case 1: value->b = settings->RadiosityOn; break;
+  case 2: value->b = settings->AccurateThings; break;
+  case 3: value->f = settings->CosinusFactor; break;
+  case 4: value->i = settings->ReflectLimit; break;
+  case 5: value->b = settings->ForceRecalc; break;
+  case 6: value->b = settings->InhibitRecalc; break;
   }
   return true;
 }

@@ -1,11 +1,13 @@
 // The engine's run-time options (field of view, lighting switches) as an option interface with
 // the operations of a driver's nxDriverOptions, so that the system parses the command line and
-// prints the help against it like against the drivers' options. Every option writes an
-// engine-wide setting (engine/globals.h), so any world's object serves.
+// prints the help against it like against the drivers' options. Every option writes a setting
+// of the world that owns the object.
 #ifndef NX_ENGINE_WORLDCFG_H
 #define NX_ENGINE_WORLDCFG_H
 
 #include "system/iface/driveroptions.h"
+
+struct nxEngineOptions;
 
 // {A8D336B1-D7AE-11D2-9C10-00C04F8372FF}
 inline constexpr nxIID IID_nxWorldOptions = {
@@ -14,7 +16,8 @@ inline constexpr nxIID IID_nxWorldOptions = {
 // Owned and deleted by its world; references only count (Release never deletes).
 class nxWorldConfig final {
  public:
-  nxWorldConfig() = default;
+  // Reads and writes the settings given (the world's; they outlive this object).
+  explicit nxWorldConfig(nxEngineOptions* settings) : settings(settings) {}
   nxWorldConfig(const nxWorldConfig&) = delete;
   nxWorldConfig& operator=(const nxWorldConfig&) = delete;
 
@@ -52,6 +55,7 @@ class nxWorldConfig final {
   int refCount = 0;
   Options options;
   int spare = 0;
+  nxEngineOptions* const settings;
 };
 
 #endif

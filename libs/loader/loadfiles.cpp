@@ -47,7 +47,7 @@ unsigned char* ReadMember(nxZipArchive* zip, const char* fileName, size_t* size)
 }
 
 void CloseFromDisk(FILE* file) {
-  if (EngineSystem) EngineSystem->FClose(file);
+  if (nxSystemInterface* const system = CurrentSystem()) system->FClose(file);
 }
 
 // A directory opens like a file whose size is the largest offset there is; the decoders would
@@ -59,7 +59,8 @@ bool IsDirectory(FILE* file) {
 FILE* OpenFromDisk(const char* fileName) {
   FILE* file = nullptr;
   const std::string path = LoaderFileBesideWorld(fileName);
-  if (!EngineSystem || EngineSystem->FOpen(path.c_str(), "rb", &file) != NX_OK) file = nullptr;
+  nxSystemInterface* const system = CurrentSystem();
+  if (!system || system->FOpen(path.c_str(), "rb", &file) != NX_OK) file = nullptr;
   if (file && IsDirectory(file)) {
     CloseFromDisk(file);
     file = nullptr;

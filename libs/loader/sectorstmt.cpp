@@ -219,7 +219,8 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
 nxSector* NewLoadedSector(const char* name) {
   nxSector* const sector = new nxSector();
   nxNameObject::AddName(sector, name);
-  sector->SetAmbient(AmbientRed, AmbientGreen, AmbientBlue);
+  const nxEngineOptions& options = CurrentOptions();
+  sector->SetAmbient(options.AmbientRed, options.AmbientGreen, options.AmbientBlue);
   LoaderCounters.sectors++;
   return sector;
 }

@@ -155,17 +155,17 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
 // The world archive's own lightmap settings.
 void ReadLevelConfig(nxWorld* world) {
   nxZipArchive* const zip = world->GetArchive();
+  int& cellSize = world->options.LightmapCellSize;
   if (zip) {
     nxConfigFile config(zip, "nubrx.cfg", ';');
-    const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", LightmapCellSize);
-    if (size > 0) LightmapCellSize = size;
+    const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", cellSize);
+    if (size > 0) cellSize = size;
     else
       nxEnginePrintf(NX_MSG_WARNING,
                      "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
-                     LightmapCellSize);
+                     cellSize);
   }
-  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap grid size = %dx%d.\n", LightmapCellSize,
-                 LightmapCellSize);
+  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }
 
 void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {

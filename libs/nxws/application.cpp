@@ -292,14 +292,15 @@ void nxApplication::SetWorld(nxWorld* const newWorld) {
     // The skin archive is read-only data: its lightmap cache description is neither checked
     // nor written, so that starting a program leaves the archive as it was; and before the
     // skin is read, the lighting pass makes no cache archive of its own in the current folder.
-    const bool inhibit = InhibitRecalc, force = ForceRecalc;
+    nxEngineOptions& options = world->options;
+    const bool inhibit = options.InhibitRecalc, force = options.ForceRecalc;
     const bool cache = world->IsLightingCacheEnabled();
-    InhibitRecalc = true;
+    options.InhibitRecalc = true;
     if (!world->HasArchive()) world->EnableLightingCache(false);
     world->Prepare(g3d);
     world->EnableLightingCache(cache);
-    InhibitRecalc = inhibit;
-    ForceRecalc = force;
+    options.InhibitRecalc = inhibit;
+    options.ForceRecalc = force;
   } else {
     // The skin's textures and no sector: there are no lightmaps to shine or cache, and a
     // lighting pass would only announce that there are none.
