@@ -9,6 +9,7 @@
 #include "engine/camera.h"
 #include "engine/globals.h"
 #include "engine/sprite.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 #include "geom/polygon2d.h"
 
@@ -75,10 +76,11 @@ TEST(BoxPolygonTest, SplitSharesTheCrossingCornersAndDropsSlivers) {
 }
 
 TEST(BoxPolygonTest, FacingClipAndProjection) {
-  nxEngineGlobalsGuard guard;
-  FieldOfView = 100;
-  FrameShiftX = 160;
-  FrameShiftY = 100;
+  nxWorld world;
+  world.Bind(nullptr);
+  world.options.FieldOfView = 100;
+  world.options.FrameShiftX = 160;
+  world.options.FrameShiftY = 100;
   nxObjectBoxPolygonList list;
   nxObjectBoxPolygon* const square = Square(list);
   nxCamera camera;
@@ -124,8 +126,7 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
 }
 
 TEST(BoxPolygonTest, ASpriteMakesSixFacesOrTwoWhenFlat) {
-  nxEngineGlobalsGuard guard;
-  EngineSystem = nullptr;  // no clock: the sprite starts at time 0
+  // No world is current, so no clock: the sprite starts at time 0.
   nxSpriteTemplate t;
   t.SetVertexCount(2);
   nxSpriteFrame* const frame = t.AddFrame();

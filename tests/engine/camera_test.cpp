@@ -109,10 +109,11 @@ TEST(Camera, SnapOrientationSnapsTheViewDirection) {
 }
 
 TEST(Camera, FieldOfViewAndInterface) {
-  nxEngineGlobalsGuard guard;
+  nxWorld world;
+  world.Bind(nullptr);
   nxCamera::SetFOV(480);
   EXPECT_EQ(480, nxCamera::GetFOV());
-  EXPECT_FLOAT_EQ(1.0f / 480, InvFieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 480, world.options.InvFieldOfView);
   nxCamera::SetFOV(0);  // refused: every projection would be infinite
   EXPECT_EQ(480, nxCamera::GetFOV());
 
@@ -156,7 +157,6 @@ nxPolygon3D* MakeRoom(nxSector* s) {
 }
 
 TEST(Camera, MovesFollowTheSector) {
-  nxEngineGlobalsGuard guard;
   nxWorld world;
   nxSector* const room = world.NewSector();
   nxPolygon3D* const far = MakeRoom(room);

@@ -9,6 +9,7 @@
 
 #include "engine/fake_system.h"
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "util/nameobject.h"
 
 namespace {
@@ -24,11 +25,7 @@ class ClockSystem final : public nxFakeSystem {
 
 class CLightsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved = EngineSystem;
-    EngineSystem = &clock;
-  }
-  void TearDown() override { EngineSystem = saved; }
+  void SetUp() override { world.Bind(&clock); }
 
   // An animation whose phases last the ticks given, without variation, phase i heading for
   // 1000 * (i + 1).
@@ -53,7 +50,7 @@ class CLightsTest : public testing::Test {
   }
 
   ClockSystem clock;
-  nxSystemInterface* saved = nullptr;
+  nxWorld world;
 };
 
 TEST_F(CLightsTest, PhasesRunInOrderFromBothStartStates) {

@@ -54,10 +54,10 @@ nxBezier* DomeCurve(nxThing* thing, nxTextureHandle* texture) {
 class CurveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FieldOfView = 0;
-    LightmapCellSize = 16;
-    AmbientRed = AmbientGreen = AmbientBlue = 20;
-    CosinusFactor = 0;
+    world.options.FieldOfView = 0;
+    world.options.LightmapCellSize = 16;
+    world.options.AmbientRed = world.options.AmbientGreen = world.options.AmbientBlue = 20;
+    world.options.CosinusFactor = 0;
     BuildSqrtTable();
     world.Initialize(&system, &driver, nullptr);
     world.EnableLightingCache(false);
@@ -82,7 +82,6 @@ class CurveTest : public ::testing::Test {
     view.SetDriver3D(&driver);
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxRecordingDriver3D driver;  // 320 x 200
   nxWorld world;
@@ -294,7 +293,7 @@ TEST_F(CurveTest, LightmapRoundTripsThroughTheWorldArchive) {
   const nxtest::ScratchDir dir("nxcurvecache");
   const std::string path = dir.File("level.zip");
   world.EnableLightingCache(true);
-  ForceRecalc = false;
+  world.options.ForceRecalc = false;
   world.OpenArchive(path.c_str());
   nxThing* const thing = Thing("dome");
   AddDome(thing, 8, 10, 2);

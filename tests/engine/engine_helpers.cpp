@@ -1,58 +1,10 @@
 #include "engine_helpers.h"
 
-#include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyplane.h"
 #include "engine/sector.h"
 #include "engine/world.h"
 #include "util/nameobject.h"
-
-struct nxEngineGlobalsGuard::Saved {
-  nxSystemInterface* system = EngineSystem;
-  nxWorld* world = CurrentWorld;
-  int frameWidth = FrameWidth, frameHeight = FrameHeight;
-  float shiftX = FrameShiftX, shiftY = FrameShiftY;
-  int fov = FieldOfView;
-  float invFov = InvFieldOfView;
-  int cellSize = LightmapCellSize;
-  int red = AmbientRed, green = AmbientGreen, blue = AmbientBlue, white = AmbientWhite;
-  int reflect = ReflectLimit;
-  bool radiosity = RadiosityOn, accurate = AccurateThings;
-  float cosinus = CosinusFactor;
-  bool force = ForceRecalc, inhibit = InhibitRecalc;
-  bool portals = DrawPortals, things = DrawThings;
-  int pass = LightingPass;
-  float lod = EngineLodDetail;
-};
-
-nxEngineGlobalsGuard::nxEngineGlobalsGuard() : saved(new Saved()) {}
-
-nxEngineGlobalsGuard::~nxEngineGlobalsGuard() {
-  EngineSystem = saved->system;
-  CurrentWorld = saved->world;
-  FrameWidth = saved->frameWidth;
-  FrameHeight = saved->frameHeight;
-  FrameShiftX = saved->shiftX;
-  FrameShiftY = saved->shiftY;
-  FieldOfView = saved->fov;
-  InvFieldOfView = saved->invFov;
-  LightmapCellSize = saved->cellSize;
-  AmbientRed = saved->red;
-  AmbientGreen = saved->green;
-  AmbientBlue = saved->blue;
-  AmbientWhite = saved->white;
-  ReflectLimit = saved->reflect;
-  RadiosityOn = saved->radiosity;
-  AccurateThings = saved->accurate;
-  CosinusFactor = saved->cosinus;
-  ForceRecalc = saved->force;
-  InhibitRecalc = saved->inhibit;
-  DrawPortals = saved->portals;
-  DrawThings = saved->things;
-  LightingPass = saved->pass;
-  EngineLodDetail = saved->lod;
-  delete saved;
-}
 
 nxFakeTextureManager::~nxFakeTextureManager() {
   for (nxFakeDriverTexture* const t : textures) delete t;

@@ -30,17 +30,6 @@ struct nxBoxRoom {
 nxBoxRoom MakeBoxRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* walls,
                       nxTextureHandle* floor, const char* name);
 
-// Restores every engine-wide setting when it goes out of scope, so tests may change them.
-class nxEngineGlobalsGuard {
- public:
-  nxEngineGlobalsGuard();
-  ~nxEngineGlobalsGuard();
-
- private:
-  struct Saved;
-  Saved* saved;
-};
-
 // A driver texture that records the transparent colours it is given.
 class nxFakeDriverTexture final : public nxDriverTexture {
  public:

@@ -114,9 +114,9 @@ TEST(Light, MoveChangesTheSectorOnlyWhenSomethingChanged) {
 }
 
 TEST(Light, DynamicStaticLightRemembersAtMost600Polygons) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
-  EngineSystem = &system;
+  nxWorld world;
+  world.Bind(&system);
   nxStatLight light(0, 0, 0, 5, 1, 1, 1, true);
   EXPECT_EQ(light.AddPolygon(FakePolygon(0)), 0);
   EXPECT_EQ(light.AddPolygon(FakePolygon(1)), 1);
@@ -135,7 +135,6 @@ TEST(Light, DynamicStaticLightRemembersAtMost600Polygons) {
 }
 
 TEST(DynLight, PatchesGoBackToTheWorldsPoolWhenTheLightGoes) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d(64, 48);
   nxWorld world;

@@ -12,6 +12,7 @@
 #include "engine/polyset.h"
 #include "engine/portal.h"
 #include "engine/sector.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 #include "system/system.h"
 
@@ -23,7 +24,7 @@ void RecordFatal(int code, bool) { fatalCalls.push_back(code); }
 class PolygonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineSystem = &system;
+    world.Bind(&system);
     savedFatal = FatalErrorHandler;
     FatalErrorHandler = RecordFatal;
     fatalCalls.clear();
@@ -51,8 +52,8 @@ class PolygonTest : public ::testing::Test {
     return false;
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
+  nxWorld world;
   nxFatalErrorFunc savedFatal;
   nxPolygonSet set;
 };

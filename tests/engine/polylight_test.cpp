@@ -38,14 +38,14 @@ const int kAmbient[3] = {40, 30, 20};
 class PolygonLighting : public ::testing::Test {
  protected:
   void SetUp() override {
-    LightmapCellSize = 16;
-    AmbientRed = kAmbient[0];
-    AmbientGreen = kAmbient[1];
-    AmbientBlue = kAmbient[2];
-    CosinusFactor = 0;
-    AccurateThings = true;
-    ForceRecalc = false;
-    FieldOfView = 0;
+    world.options.LightmapCellSize = 16;
+    world.options.AmbientRed = kAmbient[0];
+    world.options.AmbientGreen = kAmbient[1];
+    world.options.AmbientBlue = kAmbient[2];
+    world.options.CosinusFactor = 0;
+    world.options.AccurateThings = true;
+    world.options.ForceRecalc = false;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     nxRGBImage* const image = new nxRGBImage();
     image->SetSize(64, 64);
@@ -93,7 +93,6 @@ class PolygonLighting : public ::testing::Test {
   int Static(int channel, int c, int r) { return Lightmap()->GetStaticMap(channel)[r * 6 + c]; }
   int Real(int channel, int c, int r) { return Lightmap()->GetRealMap(channel)[r * 6 + c]; }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{64, 48};
   nxWorld world;
@@ -240,7 +239,7 @@ TEST_F(PolygonLighting, AnOccludersShadowKeepsCellsDarkOnlyWhenAllSamplesAreShad
   const nxVec3 l = light.GetCenter();
   nxPolygon3D* const occluder = AddSquare(x0, y0, x1, y1, at);
   for (const bool accurate : {true, false}) {
-    AccurateThings = accurate;
+    world.options.AccurateThings = accurate;
     wall->CreateLightmaps();  // back to ambient
     nxShadowFrustum* const shadow = new nxShadowFrustum(l);
     for (int i = 0; i < occluder->GetNumVertices(); i++) shadow->AddVertex(occluder->Vwor(i) - l);
@@ -410,7 +409,7 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
   g3d.textureManager.nice = false;
   const struct { int size, cells[4]; } cases[] = {{16, {16, 8, 4, 2}}, {4, {4, 2, 2, 2}}};
   for (const auto& c : cases) {
-    LightmapCellSize = c.size;
+    world.options.LightmapCellSize = c.size;
     wall->CreateLightmaps();
     wall->CreateMipmapLightmaps(&g3d);
     for (int level = 0; level < 4; level++)
@@ -504,7 +503,7 @@ TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
   wall->CreateLightmaps();
   wall->InitLightMaps(set.get(), false, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
-  ForceRecalc = true;
+  world.options.ForceRecalc = true;
   wall->InitLightMaps(set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   std::vector<uint8_t> ambient;
@@ -522,7 +521,7 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
   Shine(&light);
   wall->CacheLightMaps(set.get(), 0);
   ASSERT_TRUE(world.GetArchive()->Flush());
-  ForceRecalc = false;
+  world.options.ForceRecalc = false;
 
   // The same settings trust the cache.
   world.OpenArchive(path.c_str());
@@ -535,13 +534,13 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
 
   // A different lightmap size does not.
   world.OpenArchive(path.c_str());
-  LightmapCellSize = 8;
+  world.options.LightmapCellSize = 8;
   system.printed.clear();
   world.ShineLights();
   EXPECT_TRUE(system.Printed(
       "Lightmap data in archive is not up to date (reason: lightmap size changed).\n"));
-  EXPECT_TRUE(ForceRecalc);
-  LightmapCellSize = 16;
+  EXPECT_TRUE(world.options.ForceRecalc);
+  world.options.LightmapCellSize = 16;
   wall->CreateLightmaps();
   wall->InitLightMaps(set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());

@@ -7,6 +7,7 @@
 #include "engine/polyset.h"
 #include "engine/polytext.h"
 #include "engine/texture.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 #include "media/rgbimage.h"
 
@@ -45,7 +46,6 @@ class PolygonTextureBox : public ::testing::Test {
     return p;
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeDriverTexture driverTexture;
   nxTextureHandle* texture = nullptr;
   nxPolygonSet set;
@@ -157,7 +157,7 @@ TEST_F(PolygonTextureBox, DriverInterface) {
   i->GetTexelMinV(&value);
   EXPECT_EQ(8, value);
   i->GetDirtyCellSize(&value);
-  EXPECT_EQ(EngineSubTextureSize, value);
+  EXPECT_EQ(kDefaultEngineOptions.EngineSubTextureSize, value);
   nxPolygonInterface* polygon = nullptr;
   i->GetPolygon(&polygon);
   EXPECT_EQ(p->GetInterface(), polygon);

@@ -140,7 +140,7 @@ class LogDriver final : public nxStubDriver3D {
 class PortalDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FieldOfView = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &driver, nullptr);
     a = Room(nxVec3(-4, -3, 0), nxVec3(4, 3, 8), &aFar);
     b = Room(nxVec3(-4, -3, 8), nxVec3(4, 3, 16), &bFar);
@@ -181,7 +181,6 @@ class PortalDrawTest : public ::testing::Test {
     world.Draw(&driver, &camera, &clipper);
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   LogDriver driver;
   nxWorld world;
@@ -194,27 +193,27 @@ class PortalDrawTest : public ::testing::Test {
 
 TEST_F(PortalDrawTest, TheTargetIsDrawnWhileItsDepthIsAtMostFour) {
   Draw();
-  EXPECT_EQ(1, FramePortalsDrawn);
+  EXPECT_EQ(1, world.GetFrameStats().portalsDrawn);
   const size_t walls = driver.polygons.size();
   EXPECT_EQ(7u, walls);  // A's side walls and B's five (floors and ceilings only far off)
   // A target already five times on the path is not entered, and nothing is counted.
   b->SetDrawDepth(NX_MAX_DRAW_DEPTH + 1);
   Draw();
-  EXPECT_EQ(0, FramePortalsDrawn);
+  EXPECT_EQ(0, world.GetFrameStats().portalsDrawn);
   // The portal polygon is then drawn like a wall.
   EXPECT_EQ(3u, driver.polygons.size());
   b->SetDrawDepth(NX_MAX_DRAW_DEPTH);
   Draw();
-  EXPECT_EQ(1, FramePortalsDrawn);
+  EXPECT_EQ(1, world.GetFrameStats().portalsDrawn);
   b->SetDrawDepth(0);
 
   // An empty screen outline counts as a portal drawn but draws nothing.
   nxPolygon2D empty;
   nxCamera camera;
   nxRenderView view(camera);
-  FramePortalsDrawn = 0;
+  world.GetFrameStats().portalsDrawn = 0;
   EXPECT_FALSE(portal->Draw(&empty, aFar, &view));
-  EXPECT_EQ(1, FramePortalsDrawn);
+  EXPECT_EQ(1, world.GetFrameStats().portalsDrawn);
 }
 
 TEST_F(PortalDrawTest, SeeThroughPortalsDrawTheirPolygonOverTheTarget) {
@@ -256,7 +255,7 @@ TEST_F(PortalDrawTest, FogOfTheSectorsBehindPortals) {
   const std::string bid = std::to_string(b->GetID());
   EXPECT_EQ((std::vector<std::string>{"open fog " + bid, "fog " + bid + " type 0"}), fogCalls());
   EXPECT_GE(driver.fogs.back().numVertices, 3);
-  EXPECT_FLOAT_EQ(InvFieldOfView, driver.fogs.back().invAspect);
+  EXPECT_FLOAT_EQ(world.options.InvFieldOfView, driver.fogs.back().invAspect);
 
   // In the camera's own fogged sector, the portal polygon shows the volume's face (type 1) and
   // the volume closes with type 2.

@@ -5,15 +5,16 @@
 
 #include "engine/globals.h"
 #include "engine/progress.h"
+#include "engine/world.h"
 #include "engine_helpers.h"
 
 namespace {
 
 class ProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override { EngineSystem = &system; }
-  nxEngineGlobalsGuard guard;
+  void SetUp() override { world.Bind(&system); }
   nxFakeSystem system;
+  nxWorld world;
 };
 
 const char kScale[] = "0%....10%....20%....30%....40%....50%....60%....70%....80%....90%....100%";

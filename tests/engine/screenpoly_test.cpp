@@ -29,13 +29,13 @@ const float F = 1e6f;
 class ScreenPolygonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineSystem = &system;
-    FrameWidth = 320;
-    FrameHeight = 200;
-    FrameShiftX = 160;
-    FrameShiftY = 100;
-    FieldOfView = 100;
-    InvFieldOfView = 0.01f;
+    world.Bind(&system);
+    world.options.FrameWidth = 320;
+    world.options.FrameHeight = 200;
+    world.options.FrameShiftX = 160;
+    world.options.FrameShiftY = 100;
+    world.options.FieldOfView = 100;
+    world.options.InvFieldOfView = 0.01f;
     view.SetDriver3D(&driver);
   }
 
@@ -58,8 +58,8 @@ class ScreenPolygonTest : public ::testing::Test {
     set.DrawPolygons(list, 1, &view, true);
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
+  nxWorld world;
   nxRecordingDriver3D driver;
   nxRenderView view;
   nxPolygonSet set;
@@ -159,7 +159,7 @@ TEST_F(ScreenPolygonTest, PerspectiveOfAPolygonInFront) {
 }
 
 TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
-  FrameShiftX = FrameShiftY = 0;
+  world.options.FrameShiftX = world.options.FrameShiftY = 0;
   // One vertex behind the viewer; the rest of the triangle runs off the top of the screen.
   const nxVec3 v[] = {{-1, -1, 2}, {0, 1, -1}, {1, -1, 2}};
   nxPolygon3D* const tri = MakePolygon({v[0], v[1], v[2]});
@@ -406,8 +406,6 @@ TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {
 }
 
 TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
-  nxWorld world;
-  CurrentWorld = &world;
   world.EnableCBuffer(true);
   ASSERT_NE(nullptr, world.GetCBuffer());
   world.GetCBuffer()->Initialize();  // as every frame starts
@@ -418,11 +416,12 @@ TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
   nxSplittablePolygon* list[] = {near->GetSplittable(), hidden->GetSplittable(),
                                  aside->GetSplittable()};
   nxPolygon2DStack stack(3);
-  const int accepted = FrameCBufferAccepted, rejected = FrameCBufferRejected;
+  const int accepted = world.GetFrameStats().cbufferAccepted,
+            rejected = world.GetFrameStats().cbufferRejected;
   EXPECT_FALSE(set.DrawWithCBuffer(list, 3, &view, &stack));
   EXPECT_EQ(2, stack.GetCount());
-  EXPECT_EQ(accepted + 2, FrameCBufferAccepted);
-  EXPECT_EQ(rejected + 1, FrameCBufferRejected);
+  EXPECT_EQ(accepted + 2, world.GetFrameStats().cbufferAccepted);
+  EXPECT_EQ(rejected + 1, world.GetFrameStats().cbufferRejected);
   set.DrawStack(&stack, &view);
   ASSERT_EQ(2u, driver.regular.size());
   EXPECT_FLOAT_EQ(10, driver.regular[0].z);  // the one aside, pushed last, drawn first
@@ -444,7 +443,7 @@ TEST_F(ScreenPolygonTest, PortalAlphaReachesTheRecord) {
   nxPolygon3D* const p = MakeSquare();
   p->SetPortalToSector(&target);
   p->SetAlpha(50);
-  DrawPortals = false;  // drawn as a wall
+  world.options.DrawPortals = false;  // drawn as a wall
   Draw(p);
   ASSERT_EQ(1u, driver.regular.size());
   EXPECT_EQ(50, driver.regular[0].alpha);
@@ -454,8 +453,6 @@ TEST_F(ScreenPolygonTest, DirtyGouraudPolygonAddsEveryPatchToItsStaticColours) {
   // Red light near the first vertex, blue near the third; each just reaches the other's vertex.
   nxDynLight red(-1, -1, 4, 3, 1, 0, 0);
   nxDynLight blue(1, 1, 4, 3, 0, 0, 1);
-  nxWorld world;
-  CurrentWorld = &world;
   nxPolygon3D* const p = MakeSquare();
   p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
   nxGouraudShaded* const g = p->GetGouraudInfo();

@@ -48,7 +48,6 @@ nxPolygon3D* Facing(nxSector* s, nxTextureHandle* texture, const std::vector<nxV
 
 class ScreenPolygonDrawTest : public nxScratchDirTest {
  protected:
-  nxEngineGlobalsGuard guard;
 };
 
 TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {

@@ -111,7 +111,7 @@ std::string Nesting(const Trace& t) {
 class SectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FieldOfView = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
   }
 
@@ -122,7 +122,7 @@ class SectorTest : public ::testing::Test {
     camera.SetSector(start);
     nxRectClipper clipper(0, 0, 639, 479);
     Trace t;
-    FramePortalsDrawn = 0;
+    world.GetFrameStats().portalsDrawn = 0;
     world.DrawFunc(&g3d, &camera, &clipper, Record, &t);
     return t;
   }
@@ -141,7 +141,6 @@ class SectorTest : public ::testing::Test {
     }
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{640, 480};
   nxWorld world;
@@ -172,7 +171,7 @@ TEST_F(SectorTest, TwoRoomsAndAMirror) {
         break;
       }
     }
-    EXPECT_EQ(3, FramePortalsDrawn);
+    EXPECT_EQ(3, world.GetFrameStats().portalsDrawn);
   }
 }
 
@@ -210,10 +209,10 @@ TEST_F(SectorTest, PortalsOffDrawPortalPolygonsAsWalls) {
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
   Connect(a.walls[FAR], b.sector);
-  DrawPortals = false;
+  world.options.DrawPortals = false;
   const Trace t = DrawFrom(a.sector, nxVec3(0, 0, 2), true);
   EXPECT_EQ("A( )", Nesting(t));
-  EXPECT_EQ(0, FramePortalsDrawn);
+  EXPECT_EQ(0, world.GetFrameStats().portalsDrawn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,13 +329,12 @@ class CountingHaloRenderer final : public nxHaloRenderer {
 };
 
 TEST(SectorLightsTest, LightsHalosAndLookups) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{640, 480};
   CountingHaloRenderer halos;
   g3d.halo = &halos;
   nxWorld world;
-  FieldOfView = 0;
+  world.options.FieldOfView = 0;
   world.Initialize(&system, &g3d, nullptr);
   Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   world.Prepare(&g3d);
@@ -371,8 +369,8 @@ TEST(SectorLightsTest, LightsHalosAndLookups) {
   const nxLightHalo& h = halos.tested[0];
   EXPECT_EQ(front, h.light);
   EXPECT_FLOAT_EQ(4, h.z);
-  EXPECT_FLOAT_EQ(1.0f * FieldOfView / 4 + FrameShiftX, h.x);
-  EXPECT_FLOAT_EQ((FrameHeight - 1) - FrameShiftY, h.y);
+  EXPECT_FLOAT_EQ(1.0f * world.options.FieldOfView / 4 + world.options.FrameShiftX, h.x);
+  EXPECT_FLOAT_EQ((world.options.FrameHeight - 1) - world.options.FrameShiftY, h.y);
   EXPECT_FLOAT_EQ(0.5f, h.green);
   EXPECT_EQ(1, halos.created);
   EXPECT_TRUE(world.HasHalo(front));

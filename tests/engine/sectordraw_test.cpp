@@ -93,6 +93,9 @@ class SectorDrawTest : public nxScratchDirTest {
       delete program;
       return image;
     }
+    // Every scene lights its own rooms: the lightmap cache an earlier scene left in the folder
+    // describes the same settings but other rooms.
+    world->options.ForceRecalc = true;
 
     nxRGBImage* const images[3] = {Checker(8, 0xC04020, 0xE0E0E0), Checker(8, 0x2040C0, 0xE0C040),
                                    Checker(8, 0x606060, 0x909090)};
@@ -139,8 +142,6 @@ class SectorDrawTest : public nxScratchDirTest {
     delete program;
     return image;
   }
-
-  nxEngineGlobalsGuard guard;
 };
 
 TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {

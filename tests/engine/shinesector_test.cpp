@@ -72,12 +72,12 @@ void CountVisit(nxShineContext*, int kind, void* object) {
 class SectorLighting : public ::testing::Test {
  protected:
   void SetUp() override {
-    LightmapCellSize = 16;
-    AmbientRed = AmbientGreen = AmbientBlue = 40;
-    ReflectLimit = 1;
-    RadiosityOn = false;
-    CosinusFactor = 0;
-    FieldOfView = 0;
+    world.options.LightmapCellSize = 16;
+    world.options.AmbientRed = world.options.AmbientGreen = world.options.AmbientBlue = 40;
+    world.options.ReflectLimit = 1;
+    world.options.RadiosityOn = false;
+    world.options.CosinusFactor = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     world.EnableLightingCache(false);  // every pass lights everything
     NewTexture();
@@ -96,7 +96,6 @@ class SectorLighting : public ::testing::Test {
     system.printed.clear();
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{64, 48};
   nxWorld world;
@@ -117,7 +116,7 @@ TEST_F(SectorLighting, TheLightingPassLightsWhatTheLightReaches) {
   EXPECT_GT(right.max, 40 + 64);  // one unit from the light, facing it
   EXPECT_GT(floor.max, 40);
   EXPECT_GT(right.max, floor.max);
-  EXPECT_EQ(LightingPass, 1);
+  EXPECT_EQ(world.options.LightingPass, 1);
 }
 
 TEST_F(SectorLighting, LightPassesThroughAPortalIntoTheNextRoom) {
@@ -157,7 +156,7 @@ TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
   // image again: 1 + 2 * limit visits.
   const struct { int limit, most; } cases[] = {{0, 1}, {1, 3}, {3, 7}};
   for (const auto& c : cases) {
-    ReflectLimit = c.limit;
+    world.options.ReflectLimit = c.limit;
     std::map<nxPolygon3D*, int> counted;
     visits = &counted;
     light->LightingFunc(CountVisit, nullptr);
@@ -180,8 +179,8 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
   const long plain = Measure(a.walls[CEILING]).sum;
   const long left = Measure(a.walls[LEFT]).sum;
 
-  RadiosityOn = true;
-  ForceRecalc = true;
+  world.options.RadiosityOn = true;
+  world.options.ForceRecalc = true;
   CreateLightmaps(a);
   Pass();
   EXPECT_GT(Measure(a.walls[CEILING]).sum, plain);
@@ -204,7 +203,7 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
   EXPECT_GT(patches, 0);
   moving->Setup();
   EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
-  RadiosityOn = false;
+  world.options.RadiosityOn = false;
   moving->Setup();
   EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
   for (nxPolygon3D* p : a.walls) {
@@ -243,6 +242,8 @@ class LitRoomTest : public nxScratchDirTest {
     RoomProgram* const program = new RoomProgram();
     std::vector<int> pixels;
     if (OpenHeadless(program, world, kFrameWidth, kFrameHeight, 32, "lit room")) {
+      // The room lit or not, never the other call's lightmaps from the cache in the folder.
+      world->options.ForceRecalc = true;
       nxRGBImage* const white = new nxRGBImage();
       // 16 texels a unit: lightmap cells of one unit.
       white->SetSize(64, 64);
@@ -277,8 +278,6 @@ class LitRoomTest : public nxScratchDirTest {
     delete program;
     return pixels;
   }
-
-  nxEngineGlobalsGuard guard;
 };
 
 int Mean(const std::vector<int>& pixels, int x0, int x1, int y0, int y1) {
@@ -294,8 +293,8 @@ int Mean(const std::vector<int>& pixels, int x0, int x1, int y0, int y1) {
 }  // namespace
 
 TEST_F(LitRoomTest, TheFarWallIsBrighterNearTheLight) {
-  LightmapCellSize = 16;
-  FieldOfView = 0;  // the frame height
+  // Each new world draws with the defaults: 16-texel lightmap cells, the frame height as the
+  // field of view.
   const std::vector<int> dark = Draw(false);
   const std::vector<int> lit = Draw(true);
   ASSERT_EQ(dark.size(), static_cast<size_t>(kFrameWidth * kFrameHeight));
@@ -325,9 +324,9 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   nxStatLight* const older = new nxStatLight(2.5f, -1, 5, 5, 1, 0, 0, true);
   for (nxStatLight* l : {fixed, older, flicker}) a.sector->AddLight(l);
   world.OpenArchive(path.c_str());
-  ForceRecalc = true;
+  world.options.ForceRecalc = true;
   world.ShineLights();  // lights, caches and flushes
-  ForceRecalc = false;
+  world.options.ForceRecalc = false;
   nxPolygonLightmap* const right = a.walls[RIGHT]->GetLightmap();
   ASSERT_NE(right->FindLayer(flicker), nullptr);
   ASSERT_NE(right->FindLayer(older), nullptr);

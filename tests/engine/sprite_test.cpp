@@ -27,13 +27,12 @@ void RecordFatal(int code, bool mayReturn) { fatalCalls.push_back({code, mayRetu
 
 // A world bound to the fake system, with the fatal-error hook recording instead of ending.
 struct Bound {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{320, 200};
   nxWorld world;
   nxFatalErrorFunc savedHook = FatalErrorHandler;
   Bound() {
-    FieldOfView = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     fatalCalls.clear();
     FatalErrorHandler = RecordFatal;

@@ -64,7 +64,7 @@ int Count(const std::vector<std::string>& calls, const std::string& call) {
 class SpriteDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FieldOfView = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &driver, nullptr);
     texture = world.GetTextures()->NewTexture(nullptr);
     texture->SetDriverHandle(&driverTexture);
@@ -97,7 +97,6 @@ class SpriteDrawTest : public ::testing::Test {
     driver.fxModes.clear();
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxRecordingDriver3D driver;  // 320 x 200
   nxWorld world;
@@ -119,7 +118,7 @@ TEST_F(SpriteDrawTest, TrianglesAtEachLevelOfDetail) {
     bool reduced;
   } rows[] = {{1, false}, {1.5f, false}, {-1, false}, {0.5f, true}, {0.1f, true}, {0, true}};
   for (const auto& row : rows) {
-    EngineLodDetail = row.level;
+    world.options.EngineLodDetail = row.level;
     Clear();
     sprite->Draw(&view);
     const int drawn = static_cast<int>(driver.fx.size());
@@ -133,18 +132,18 @@ TEST_F(SpriteDrawTest, TrianglesAtEachLevelOfDetail) {
     EXPECT_EQ(1, Count(driver.calls, "StartPolygonFX"));
     EXPECT_EQ(1, Count(driver.calls, "FinishPolygonFX"));
   }
-  EngineLodDetail = 0.5f;
+  world.options.EngineLodDetail = 0.5f;
   Clear();
   sprite->Draw(&view);
   EXPECT_GT(driver.fx.size(), 0u);
-  EngineLodDetail = 0;
+  world.options.EngineLodDetail = 0;
   Clear();
   sprite->Draw(&view);
   EXPECT_EQ(0u, driver.fx.size());
 
   // A template without a detail order is always drawn whole.
   nxSprite3D* const plain = GridSprite(nxVec3(0, 0, 0), 1, false);
-  EngineLodDetail = 0.2f;
+  world.options.EngineLodDetail = 0.2f;
   Clear();
   plain->Draw(&view);
   EXPECT_EQ(18u, driver.fx.size());
@@ -239,13 +238,13 @@ TEST_F(SpriteDrawTest, NothingToShowDrawsNothing) {
   nxSprite3D* const odd = GridSprite(nxVec3(0, 0, 0));
   odd->GetTemplate()->GetTriangles().AddTriangle(0, 5, 99);
   for (const float level : {1.0f, 0.5f}) {
-    EngineLodDetail = level;
+    world.options.EngineLodDetail = level;
     Clear();
     odd->Draw(&view);
     EXPECT_EQ(static_cast<size_t>(level == 1 ? 18 : odd->BuildLodTriangles(8).GetCount()),
               driver.fx.size());
   }
-  EngineLodDetail = 1;
+  world.options.EngineLodDetail = 1;
 
   // No texture in use: the message and the hook, nothing drawn.
   nxFatalErrorFunc saved = FatalErrorHandler;
@@ -345,7 +344,7 @@ TEST_F(SpriteDrawTest, ASpriteInTwoSectorsIsDrawnOnceThroughAPortalTwiceThroughA
   EXPECT_EQ(2, draws());
 
   // With things switched off no sprite is drawn.
-  DrawThings = false;
+  world.options.DrawThings = false;
   EXPECT_EQ(0, draws());
 }
 

@@ -63,11 +63,11 @@ class FogLogDriver final : public nxStubDriver3D {
 class ThingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FieldOfView = 0;
-    LightmapCellSize = 16;
-    AmbientRed = AmbientGreen = AmbientBlue = 40;
-    RadiosityOn = false;
-    CosinusFactor = 0;
+    world.options.FieldOfView = 0;
+    world.options.LightmapCellSize = 16;
+    world.options.AmbientRed = world.options.AmbientGreen = world.options.AmbientBlue = 40;
+    world.options.RadiosityOn = false;
+    world.options.CosinusFactor = 0;
     world.Initialize(&system, &g3d, nullptr);
     world.EnableLightingCache(false);
     nxRGBImage* const image = new nxRGBImage();
@@ -114,7 +114,6 @@ class ThingTest : public ::testing::Test {
     return n;
   }
 
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   FogLogDriver g3d;
   nxWorld world;
@@ -377,7 +376,7 @@ TEST_F(ThingTest, FoggedThingsComeSortedByDepthAroundThePlainOnes) {
   EXPECT_EQ(log.events, with);
 
   // Things off: neither things nor the static thing.
-  DrawThings = false;
+  world.options.DrawThings = false;
   log.events.clear();
   world.DrawFunc(&g3d, &camera, &clipper, LogDraw, &log);
   EXPECT_TRUE(log.events.empty());

@@ -30,20 +30,14 @@ nxConfigFile* ConfigFromText(const std::string& text) {
 
 // Binds a world to a fake system and a 640 x 480 fake driver.
 struct Bound {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{640, 480};
   nxWorld world;
-  explicit Bound(nxConfigFile* config = nullptr) {
-    FieldOfView = 0;
-    world.Initialize(&system, &g3d, config);
-  }
+  explicit Bound(nxConfigFile* config = nullptr) { world.Initialize(&system, &g3d, config); }
 };
 
 TEST(WorldTest, InitializeBindsTheEngineToTheDriver) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
-  FieldOfView = 0;
   const struct {
     int width, height;
     float shiftX, shiftY;
@@ -51,16 +45,15 @@ TEST(WorldTest, InitializeBindsTheEngineToTheDriver) {
   for (const auto& s : sizes) {
     nxFakeDriver3D g3d(s.width, s.height);
     nxWorld world;
-    FieldOfView = 0;
     EXPECT_TRUE(world.Initialize(&system, &g3d, nullptr));
-    EXPECT_EQ(s.width, FrameWidth);
-    EXPECT_EQ(s.height, FrameHeight);
-    EXPECT_FLOAT_EQ(s.shiftX, FrameShiftX);
-    EXPECT_FLOAT_EQ(s.shiftY, FrameShiftY);
-    EXPECT_EQ(s.height, FieldOfView);
-    EXPECT_FLOAT_EQ(1.0f / s.height, InvFieldOfView);
+    EXPECT_EQ(s.width, world.options.FrameWidth);
+    EXPECT_EQ(s.height, world.options.FrameHeight);
+    EXPECT_FLOAT_EQ(s.shiftX, world.options.FrameShiftX);
+    EXPECT_FLOAT_EQ(s.shiftY, world.options.FrameShiftY);
+    EXPECT_EQ(s.height, world.options.FieldOfView);
+    EXPECT_FLOAT_EQ(1.0f / s.height, world.options.InvFieldOfView);
     EXPECT_EQ(&world, CurrentWorld);
-    EXPECT_EQ(&system, EngineSystem);
+    EXPECT_EQ(&system, world.GetSystem());
     ASSERT_NE(nullptr, world.GetTextures());
     EXPECT_EQ(0, world.GetTextures()->GetCount());
   }
@@ -69,7 +62,6 @@ TEST(WorldTest, InitializeBindsTheEngineToTheDriver) {
 }
 
 TEST(WorldTest, FieldOfViewFromTheCommandLineSurvivesInitialize) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d(640, 480);
   nxWorld world;
@@ -77,53 +69,50 @@ TEST(WorldTest, FieldOfViewFromTheCommandLineSurvivesInitialize) {
   v.i = 300;
   ASSERT_EQ(NX_OK, world.GetConfig()->SetOption(0, &v));
   world.Initialize(&system, &g3d, nullptr);
-  EXPECT_EQ(300, FieldOfView);
-  EXPECT_FLOAT_EQ(1.0f / 300, InvFieldOfView);
+  EXPECT_EQ(300, world.options.FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 300, world.options.InvFieldOfView);
 }
 
 TEST(WorldTest, ReadConfigDefaults) {
-  nxEngineGlobalsGuard guard;
   nxConfigFile* const config = ConfigFromText("");
   nxWorld world;
   world.ReadConfig(config);
-  EXPECT_EQ(16, LightmapCellSize);
-  EXPECT_EQ(40, AmbientRed);  // 20 plus AMBIENT_WHITE 20
-  EXPECT_EQ(40, AmbientGreen);
-  EXPECT_EQ(40, AmbientBlue);
-  EXPECT_EQ(20, AmbientWhite);
-  EXPECT_EQ(1, ReflectLimit);
-  EXPECT_FALSE(RadiosityOn);
-  EXPECT_TRUE(AccurateThings);
-  EXPECT_FLOAT_EQ(0.0f, CosinusFactor);
+  EXPECT_EQ(16, world.options.LightmapCellSize);
+  EXPECT_EQ(40, world.options.AmbientRed);  // 20 plus AMBIENT_WHITE 20
+  EXPECT_EQ(40, world.options.AmbientGreen);
+  EXPECT_EQ(40, world.options.AmbientBlue);
+  EXPECT_EQ(20, world.options.AmbientWhite);
+  EXPECT_EQ(1, world.options.ReflectLimit);
+  EXPECT_FALSE(world.options.RadiosityOn);
+  EXPECT_TRUE(world.options.AccurateThings);
+  EXPECT_FLOAT_EQ(0.0f, world.options.CosinusFactor);
   delete config;
 }
 
 TEST(WorldTest, ReadConfigKeys) {
-  nxEngineGlobalsGuard guard;
   nxConfigFile* const config = ConfigFromText(
       "[TextureMapper]\nLIGHTMAP_SIZE=8\n"
       "[World]\nAMBIENT_RED=1\nAMBIENT_GREEN=2\nAMBIENT_BLUE=3\nAMBIENT_WHITE=10\n"
       "[Lighting]\nREFLECT=4\nRADIOSITY=yes\nACCURATE_THINGS=no\nCOSINUS_FACTOR=0.25\n");
   nxWorld world;
   world.ReadConfig(config);
-  EXPECT_EQ(8, LightmapCellSize);
-  EXPECT_EQ(11, AmbientRed);
-  EXPECT_EQ(12, AmbientGreen);
-  EXPECT_EQ(13, AmbientBlue);
-  EXPECT_EQ(10, AmbientWhite);
-  EXPECT_EQ(4, ReflectLimit);
-  EXPECT_TRUE(RadiosityOn);
-  EXPECT_FALSE(AccurateThings);
-  EXPECT_FLOAT_EQ(0.25f, CosinusFactor);
+  EXPECT_EQ(8, world.options.LightmapCellSize);
+  EXPECT_EQ(11, world.options.AmbientRed);
+  EXPECT_EQ(12, world.options.AmbientGreen);
+  EXPECT_EQ(13, world.options.AmbientBlue);
+  EXPECT_EQ(10, world.options.AmbientWhite);
+  EXPECT_EQ(4, world.options.ReflectLimit);
+  EXPECT_TRUE(world.options.RadiosityOn);
+  EXPECT_FALSE(world.options.AccurateThings);
+  EXPECT_FLOAT_EQ(0.25f, world.options.CosinusFactor);
   delete config;
 
   // Null configuration: nothing changes.
   world.ReadConfig(nullptr);
-  EXPECT_EQ(8, LightmapCellSize);
+  EXPECT_EQ(8, world.options.LightmapCellSize);
 }
 
 TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
-  nxEngineGlobalsGuard guard;
   nxWorld world;
   nxDriverOptions* const options = world.GetConfig();
   nxOptionValue v{};
@@ -138,26 +127,27 @@ TEST(WorldTest, CommandLineOptionsSurviveAConfigurationWithoutThem) {
 
   nxConfigFile* const without = ConfigFromText("[World]\nAMBIENT_RED=5\n");
   world.ReadConfig(without);
-  EXPECT_TRUE(RadiosityOn);
-  EXPECT_FALSE(AccurateThings);
-  EXPECT_FLOAT_EQ(0.5f, CosinusFactor);
-  EXPECT_EQ(3, ReflectLimit);
+  EXPECT_TRUE(world.options.RadiosityOn);
+  EXPECT_FALSE(world.options.AccurateThings);
+  EXPECT_FLOAT_EQ(0.5f, world.options.CosinusFactor);
+  EXPECT_EQ(3, world.options.ReflectLimit);
   delete without;
 
   // A key in the file wins: it is read later and takes the option only as its default.
   nxConfigFile* const with = ConfigFromText("[Lighting]\nCOSINUS_FACTOR=-0.5\n");
   world.ReadConfig(with);
-  EXPECT_FLOAT_EQ(-0.5f, CosinusFactor);
-  EXPECT_TRUE(RadiosityOn);
+  EXPECT_FLOAT_EQ(-0.5f, world.options.CosinusFactor);
+  EXPECT_TRUE(world.options.RadiosityOn);
   delete with;
 }
 
 TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
-  EngineSystem = nullptr;
+  EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 0), 0);  // no world is current
+  nxWorld world;
+  world.Bind(nullptr);
   EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 1), 0);
-  EngineSystem = &system;
+  world.Bind(&system);
   EXPECT_EQ(NX_OK, nxEnginePrintf(4, "Loading %s (%d)\n", "world", 7));
   // Longer texts are cut to the buffer, never written past it.
   const std::string longText(3000, 'x');
@@ -171,34 +161,34 @@ TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
 
 // --- The lightmap cache description ------------------------------------------------------
 
-std::string CurrentInfo() {
+std::string CurrentInfo(const nxWorld& world) {
   char text[5000];
-  nxWorld::FormatPrecalcInfo(text, sizeof(text));
+  world.FormatPrecalcInfo(text, sizeof(text));
   return text;
 }
 
 TEST(PrecalcInfoTest, DescribesTheCurrentSettings) {
-  nxEngineGlobalsGuard guard;
-  ReflectLimit = 2;
-  RadiosityOn = true;
-  AccurateThings = false;
-  CosinusFactor = 0.5f;
-  LightmapCellSize = 8;
+  nxWorld world;
+  world.options.ReflectLimit = 2;
+  world.options.RadiosityOn = true;
+  world.options.AccurateThings = false;
+  world.options.CosinusFactor = 0.5f;
+  world.options.LightmapCellSize = 8;
   EXPECT_EQ(
       "LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\nAMBIENT_RED=0\nAMBIENT_GREEN=0\n"
       "AMBIENT_BLUE=0\nREFLECT=2\nRADIOSITY=1\nACCURATE_THINGS=0\nCOSINUS_FACTOR=0.500000\n"
       "LIGHTMAP_SIZE=8\n",
-      CurrentInfo());
-  EXPECT_EQ(nullptr, nxWorld::PrecalcInfoStaleReason(CurrentInfo().c_str()));
+      CurrentInfo(world));
+  EXPECT_EQ(nullptr, world.PrecalcInfoStaleReason(CurrentInfo(world).c_str()));
 }
 
 TEST(PrecalcInfoTest, OneReasonPerField) {
-  nxEngineGlobalsGuard guard;
-  ReflectLimit = 1;
-  RadiosityOn = false;
-  AccurateThings = true;
-  CosinusFactor = 0.0f;
-  LightmapCellSize = 16;
+  nxWorld world;
+  world.options.ReflectLimit = 1;
+  world.options.RadiosityOn = false;
+  world.options.AccurateThings = true;
+  world.options.CosinusFactor = 0.0f;
+  world.options.LightmapCellSize = 16;
   const char* const fields[] = {"LMVERSION",      "NORMALLIGHTLEVEL", "AMBIENT_WHITE",
                                 "AMBIENT_RED",    "AMBIENT_GREEN",    "AMBIENT_BLUE",
                                 "REFLECT",        "RADIOSITY",        "ACCURATE_THINGS",
@@ -226,7 +216,7 @@ TEST(PrecalcInfoTest, OneReasonPerField) {
   for (const auto& row : rows) {
     std::string text;
     // Rebuild the description with one value replaced.
-    const std::string current = CurrentInfo();
+    const std::string current = CurrentInfo(world);
     size_t pos = 0;
     for (int i = 0; i < 11; i++) {
       const size_t eq = current.find('=', pos);
@@ -237,27 +227,27 @@ TEST(PrecalcInfoTest, OneReasonPerField) {
       text += '\n';
       pos = end + 1;
     }
-    const char* const reason = nxWorld::PrecalcInfoStaleReason(text.c_str());
+    const char* const reason = world.PrecalcInfoStaleReason(text.c_str());
     if (row.reason) EXPECT_STREQ(row.reason, reason) << fields[row.field] << "=" << row.stored;
     else EXPECT_EQ(nullptr, reason) << fields[row.field] << "=" << row.stored;
   }
 }
 
 TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
-  nxEngineGlobalsGuard guard;
-  ReflectLimit = 1;
-  LightmapCellSize = 16;
-  EXPECT_STREQ("no 'precalc_info' found", nxWorld::PrecalcInfoStaleReason(nullptr));
+  nxWorld world;
+  world.options.ReflectLimit = 1;
+  world.options.LightmapCellSize = 16;
+  EXPECT_STREQ("no 'precalc_info' found", world.PrecalcInfoStaleReason(nullptr));
   // Fields are taken by position, not by key.
-  EXPECT_EQ(nullptr, nxWorld::PrecalcInfoStaleReason(
+  EXPECT_EQ(nullptr, world.PrecalcInfoStaleReason(
                          "A=1\nB=128\nC=0\nD=0\nE=0\nF=0\nG=1\nH=0\nI=1\nJ=0.0\nK=16\n"));
   // A text that ends early differs at its first missing compared field.
-  EXPECT_STREQ("lightmap format changed", nxWorld::PrecalcInfoStaleReason(""));
+  EXPECT_STREQ("lightmap format changed", world.PrecalcInfoStaleReason(""));
   EXPECT_STREQ(
       "reflection value changed",
-      nxWorld::PrecalcInfoStaleReason("LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\n"));
-  EXPECT_STREQ("lightmap size changed", nxWorld::PrecalcInfoStaleReason(
-                                            "=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
+      world.PrecalcInfoStaleReason("LMVERSION=1\nNORMALLIGHTLEVEL=128\nAMBIENT_WHITE=0\n"));
+  EXPECT_STREQ("lightmap size changed",
+               world.PrecalcInfoStaleReason("=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
 }
 
 // --- The lighting pass and its cache -----------------------------------------------------
@@ -267,27 +257,27 @@ TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
   {
     Bound b;
     b.world.OpenArchive("level.zip");
-    ForceRecalc = false;
+    b.world.options.ForceRecalc = false;
     ASSERT_TRUE(b.world.Prepare(&b.g3d));
     EXPECT_TRUE(b.system.Printed(
         "Lightmap data in archive is not up to date (reason: no 'precalc_info' found).\n"));
     EXPECT_TRUE(b.system.Printed("Recalculation of lightmaps forced.\n"));
-    EXPECT_TRUE(ForceRecalc);
+    EXPECT_TRUE(b.world.options.ForceRecalc);
   }
   nxZipArchive zip("level.zip");
   char* const stored = zip.Read("precalc_info");
   ASSERT_NE(nullptr, stored);
   {
-    nxEngineGlobalsGuard guard;
-    EXPECT_EQ(CurrentInfo(), stored);
+    const nxWorld world;  // the settings of the pass above: the defaults
+    EXPECT_EQ(CurrentInfo(world), stored);
   }
   delete[] stored;
 
   {
     Bound b;
     b.world.OpenArchive("level.zip");
-    ForceRecalc = false;
-    RadiosityOn = true;  // not in the stored description: stale
+    b.world.options.ForceRecalc = false;
+    b.world.options.RadiosityOn = true;  // not in the stored description: stale
     b.world.Prepare(&b.g3d);
     EXPECT_TRUE(b.system.Printed("(reason: radiosity value changed)"));
     EXPECT_TRUE(b.system.Printed("  Pseudo-radiosity system enabled.\n"));
@@ -295,9 +285,9 @@ TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
   {
     Bound b;
     b.world.OpenArchive("level.zip");
-    ForceRecalc = false;
-    ReflectLimit = 3;  // a cached world lights with the defaults
-    RadiosityOn = true;
+    b.world.options.ForceRecalc = false;
+    b.world.options.ReflectLimit = 3;  // a cached world lights with the defaults
+    b.world.options.RadiosityOn = true;
     // The stored description has radiosity on since the last pass: only REFLECT differs.
     b.world.Prepare(&b.g3d);
     EXPECT_TRUE(b.system.Printed("(reason: reflection value changed)"));
@@ -305,15 +295,15 @@ TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {
   {
     Bound b;
     b.world.OpenArchive("level.zip");
-    ForceRecalc = false;
-    ReflectLimit = 3;
-    RadiosityOn = true;
+    b.world.options.ForceRecalc = false;
+    b.world.options.ReflectLimit = 3;
+    b.world.options.RadiosityOn = true;
     b.world.Prepare(&b.g3d);
     EXPECT_FALSE(b.system.Printed("not up to date"));
     EXPECT_FALSE(b.system.Printed("forced"));
-    EXPECT_FALSE(ForceRecalc);
-    EXPECT_FALSE(RadiosityOn);
-    EXPECT_EQ(1, ReflectLimit);
+    EXPECT_FALSE(b.world.options.ForceRecalc);
+    EXPECT_FALSE(b.world.options.RadiosityOn);
+    EXPECT_EQ(1, b.world.options.ReflectLimit);
   }
   EXPECT_FALSE(dir.Exists("precalc.zip"));
 }
@@ -322,9 +312,9 @@ TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
   const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
-    ForceRecalc = false;
+    b.world.options.ForceRecalc = false;
     b.world.Prepare(&b.g3d);
-    EXPECT_TRUE(ForceRecalc);
+    EXPECT_TRUE(b.world.options.ForceRecalc);
   }
   EXPECT_TRUE(dir.Exists("precalc.zip"));
   nxZipArchive zip("precalc.zip");
@@ -334,9 +324,9 @@ TEST(WorldLightingTest, AWorldWithoutArchiveCachesInPrecalcZip) {
 TEST(WorldLightingTest, CacheOffWritesNothingAndForcesRecalculation) {
   const nxtest::ScratchDir dir("nxworld");
   Bound b;
-  ForceRecalc = false;
+  b.world.options.ForceRecalc = false;
   b.world.EnableLightingCache(false);
-  EXPECT_TRUE(ForceRecalc);
+  EXPECT_TRUE(b.world.options.ForceRecalc);
   EXPECT_FALSE(b.world.IsLightingCacheEnabled());
   b.world.Prepare(&b.g3d);
   EXPECT_EQ(nullptr, b.world.GetArchive());
@@ -349,22 +339,22 @@ TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
   const nxtest::ScratchDir dir("nxworld");
   {
     Bound b;
-    ForceRecalc = false;
-    InhibitRecalc = true;
-    RadiosityOn = true;
+    b.world.options.ForceRecalc = false;
+    b.world.options.InhibitRecalc = true;
+    b.world.options.RadiosityOn = true;
     b.world.Prepare(&b.g3d);
     EXPECT_FALSE(b.system.Printed("not up to date"));
-    EXPECT_FALSE(ForceRecalc);
-    EXPECT_FALSE(RadiosityOn);
+    EXPECT_FALSE(b.world.options.ForceRecalc);
+    EXPECT_FALSE(b.world.options.RadiosityOn);
   }
   {
     // With recalc as well, radiosity stays on.
     Bound b;
-    ForceRecalc = true;
-    InhibitRecalc = true;
-    RadiosityOn = true;
+    b.world.options.ForceRecalc = true;
+    b.world.options.InhibitRecalc = true;
+    b.world.options.RadiosityOn = true;
     b.world.Prepare(&b.g3d);
-    EXPECT_TRUE(RadiosityOn);
+    EXPECT_TRUE(b.world.options.RadiosityOn);
   }
   nxZipArchive zip("precalc.zip");
   EXPECT_FALSE(zip.FileExists("precalc_info"));
@@ -373,9 +363,9 @@ TEST(WorldLightingTest, InhibitedRecalculationNeitherReadsNorWrites) {
 TEST(WorldLightingTest, EachPassCountsAndAnnouncesItsSteps) {
   const nxtest::ScratchDir dir("nxworld");
   Bound b;
-  const int before = LightingPass;
+  const int before = b.world.options.LightingPass;
   b.world.ShineLights();
-  EXPECT_EQ(before + 1, LightingPass);
+  EXPECT_EQ(before + 1, b.world.options.LightingPass);
   EXPECT_TRUE(b.system.Printed("Initializing lightmaps (0 sectors total):\n  "));
   EXPECT_TRUE(b.system.Printed("\nShining lights (0 sectors total):\n  "));
   EXPECT_TRUE(b.system.Printed("\nCaching lightmaps (0 sectors total):\n  "));
@@ -458,20 +448,21 @@ TEST(WorldPrepareTest, TakesTheHaloRendererOnceAndReleasesIt) {
 TEST(WorldTest, DrawResetsTheFrameStatistics) {
   const nxtest::ScratchDir dir("nxworld");
   Bound b;
-  FramePolygonsConsidered = FramePolygonsDrawn = FramePortalsDrawn = 5;
-  FrameCBufferAccepted = FrameCBufferRejected = 5;
+  b.world.GetFrameStats().polygonsConsidered = b.world.GetFrameStats().polygonsDrawn =
+      b.world.GetFrameStats().portalsDrawn = 5;
+  b.world.GetFrameStats().cbufferAccepted = b.world.GetFrameStats().cbufferRejected = 5;
   const uint32_t stamp = b.world.GetFrameStamp().GetFrameStamp();
   b.world.Draw(&b.g3d, nullptr, nullptr);
-  EXPECT_EQ(0, FramePolygonsConsidered);
-  EXPECT_EQ(0, FramePolygonsDrawn);
-  EXPECT_EQ(0, FrameCBufferAccepted);
-  EXPECT_EQ(0, FrameCBufferRejected);
-  EXPECT_EQ(0, FramePortalsDrawn);
+  EXPECT_EQ(0, b.world.GetFrameStats().polygonsConsidered);
+  EXPECT_EQ(0, b.world.GetFrameStats().polygonsDrawn);
+  EXPECT_EQ(0, b.world.GetFrameStats().cbufferAccepted);
+  EXPECT_EQ(0, b.world.GetFrameStats().cbufferRejected);
+  EXPECT_EQ(0, b.world.GetFrameStats().portalsDrawn);
   EXPECT_LT(stamp, b.world.GetFrameStamp().GetFrameStamp());
   // The callback walk leaves the statistics alone.
-  FramePolygonsDrawn = 3;
+  b.world.GetFrameStats().polygonsDrawn = 3;
   b.world.DrawFunc(&b.g3d, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(3, FramePolygonsDrawn);
+  EXPECT_EQ(3, b.world.GetFrameStats().polygonsDrawn);
 }
 
 TEST(WorldTest, TheCoverageBufferStartsEachFrameCoveredOutsideTheView) {

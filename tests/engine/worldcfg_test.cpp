@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "engine/globals.h"
+#include "engine/engineoptions.h"
 #include "engine_helpers.h"
 
 namespace {
 
 TEST(WorldConfigTest, DescribesTheSevenOptionsInOrder) {
-  nxWorldConfig config;
+  nxEngineOptions settings;
+  nxWorldConfig config(&settings);
   nxDriverOptions* const options = config.GetOptionInterface();
   int count = 0;
   ASSERT_EQ(NX_OK, options->GetNumberOptions(&count));
@@ -39,33 +40,33 @@ TEST(WorldConfigTest, DescribesTheSevenOptionsInOrder) {
 }
 
 TEST(WorldConfigTest, EachOptionWritesAndReadsItsSetting) {
-  nxEngineGlobalsGuard guard;
-  nxWorldConfig config;
+  nxEngineOptions settings;
+  nxWorldConfig config(&settings);
   nxDriverOptions* const o = config.GetOptionInterface();
 
   nxOptionValue v{};
   v.i = 300;
   ASSERT_EQ(NX_OK, o->SetOption(0, &v));
-  EXPECT_EQ(300, FieldOfView);
-  EXPECT_FLOAT_EQ(1.0f / 300, InvFieldOfView);
+  EXPECT_EQ(300, settings.FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 300, settings.InvFieldOfView);
 
   v.b = true;
   ASSERT_EQ(NX_OK, o->SetOption(1, &v));
-  EXPECT_TRUE(RadiosityOn);
+  EXPECT_TRUE(settings.RadiosityOn);
   v.b = false;
   ASSERT_EQ(NX_OK, o->SetOption(2, &v));
-  EXPECT_FALSE(AccurateThings);
+  EXPECT_FALSE(settings.AccurateThings);
   v.f = 0.5f;
   ASSERT_EQ(NX_OK, o->SetOption(3, &v));
-  EXPECT_FLOAT_EQ(0.5f, CosinusFactor);
+  EXPECT_FLOAT_EQ(0.5f, settings.CosinusFactor);
   v.i = 3;
   ASSERT_EQ(NX_OK, o->SetOption(4, &v));
-  EXPECT_EQ(3, ReflectLimit);
+  EXPECT_EQ(3, settings.ReflectLimit);
   v.b = true;
   ASSERT_EQ(NX_OK, o->SetOption(5, &v));
-  EXPECT_TRUE(ForceRecalc);
+  EXPECT_TRUE(settings.ForceRecalc);
   ASSERT_EQ(NX_OK, o->SetOption(6, &v));
-  EXPECT_TRUE(InhibitRecalc);
+  EXPECT_TRUE(settings.InhibitRecalc);
 
   // Reading back gives the table's type with the current value.
   nxOptionValue r{};
@@ -84,11 +85,11 @@ TEST(WorldConfigTest, EachOptionWritesAndReadsItsSetting) {
 }
 
 TEST(WorldConfigTest, UnknownIdsAndUnusableValuesFailAndChangeNothing) {
-  nxEngineGlobalsGuard guard;
-  nxWorldConfig config;
+  nxEngineOptions settings;
+  nxWorldConfig config(&settings);
   nxDriverOptions* const o = config.GetOptionInterface();
-  FieldOfView = 480;
-  InvFieldOfView = 1.0f / 480;
+  settings.FieldOfView = 480;
+  settings.InvFieldOfView = 1.0f / 480;
   nxOptionValue v{};
   v.i = 1;
   for (const int id : {7, 8, 100, -1}) {
@@ -102,13 +103,14 @@ TEST(WorldConfigTest, UnknownIdsAndUnusableValuesFailAndChangeNothing) {
     v.i = fov;
     EXPECT_EQ(NX_E_FAIL, o->SetOption(0, &v));
   }
-  EXPECT_EQ(480, FieldOfView);
-  EXPECT_FLOAT_EQ(1.0f / 480, InvFieldOfView);
-  EXPECT_EQ(1, ReflectLimit);
+  EXPECT_EQ(480, settings.FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 480, settings.InvFieldOfView);
+  EXPECT_EQ(1, settings.ReflectLimit);
 }
 
 TEST(WorldConfigTest, QueryAndReferencesGoThroughTheObject) {
-  nxWorldConfig config;
+  nxEngineOptions settings;
+  nxWorldConfig config(&settings);
   nxDriverOptions* const o = config.GetOptionInterface();
   void* out = nullptr;
   ASSERT_EQ(NX_OK, o->QueryInterface(IID_nxWorldOptions, &out));

@@ -104,7 +104,6 @@ class LoggingHalo final : public nxHaloRenderer {
 };
 
 struct HaloScene {
-  nxEngineGlobalsGuard guard;
   nxFakeSystem system;
   nxFakeDriver3D g3d{640, 480};
   LoggingHalo renderer;
@@ -113,7 +112,7 @@ struct HaloScene {
   nxHalo* const handle = reinterpret_cast<nxHalo*>(&renderer);  // any recognisable value
 
   HaloScene() {
-    FieldOfView = 0;
+    world.options.FieldOfView = 0;
     world.Initialize(&system, &g3d, nullptr);
     g3d.halo = &renderer;
   }

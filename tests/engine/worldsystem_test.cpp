@@ -43,10 +43,7 @@ class PixmapProgram : public nxOS2System {
   }
 };
 
-class WorldSystemTest : public nxScratchDirTest {
- protected:
-  nxEngineGlobalsGuard guard;
-};
+class WorldSystemTest : public nxScratchDirTest {};
 
 uint32_t PixelAt(nxDriver2D* g2d, int x, int y) {
   const nxRgb p = ReadPixel(g2d, x, y);
@@ -54,19 +51,18 @@ uint32_t PixelAt(nxDriver2D* g2d, int x, int y) {
 }
 
 TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
-  FieldOfView = 0;
-  RadiosityOn = true;
-  ForceRecalc = false;
   nxWorld* const world = new nxWorld();
+  world->options.RadiosityOn = true;
+  world->options.ForceRecalc = false;
   PixmapProgram* const program = new PixmapProgram();
   const char* argv[] = {"program", "-mode",   "160x120",  "-headless", "-fov",     "300",
                         "-norad",  "-recalc", "-cosfact", "0.5",       "-reflect", "2"};
   ASSERT_TRUE(program->Initialize(12, argv, world->GetConfig()));
-  EXPECT_EQ(300, FieldOfView);
-  EXPECT_FALSE(RadiosityOn);
-  EXPECT_TRUE(ForceRecalc);
-  EXPECT_FLOAT_EQ(0.5f, CosinusFactor);
-  EXPECT_EQ(2, ReflectLimit);
+  EXPECT_EQ(300, world->options.FieldOfView);
+  EXPECT_FALSE(world->options.RadiosityOn);
+  EXPECT_TRUE(world->options.ForceRecalc);
+  EXPECT_FLOAT_EQ(0.5f, world->options.CosinusFactor);
+  EXPECT_EQ(2, world->options.ReflectLimit);
 
   testing::internal::CaptureStdout();
   program->Help();
@@ -79,9 +75,9 @@ TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
 
   ASSERT_TRUE(program->Open("world system test"));
   EXPECT_TRUE(world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig));
-  EXPECT_EQ(160, FrameWidth);
-  EXPECT_EQ(120, FrameHeight);
-  EXPECT_EQ(300, FieldOfView);  // from the command line, not the frame height
+  EXPECT_EQ(160, world->options.FrameWidth);
+  EXPECT_EQ(120, world->options.FrameHeight);
+  EXPECT_EQ(300, world->options.FieldOfView);  // from the command line, not the frame height
   EXPECT_EQ(world, CurrentWorld);
   delete world;
   delete program;
