@@ -51,8 +51,9 @@ int FindColor(nxDriver3D* g3d, int r, int g, int b) {
 bool ProjectLight(nxRenderView* view, const nxLight* light, int& sx, int& sy, float& z) {
   const nxVec3 p = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
   if (p.z <= 0.01f) return false;
-  sx = Round(p.x * FieldOfView / p.z + FrameShiftX - 0.49999f);
-  sy = Round(p.y * FieldOfView / p.z + FrameShiftY - 0.49999f);
+  const nxEngineOptions& options = CurrentOptions();
+  sx = Round(p.x * options.FieldOfView / p.z + options.FrameShiftX - 0.49999f);
+  sy = Round(p.y * options.FieldOfView / p.z + options.FrameShiftY - 0.49999f);
   z = p.z;
   return true;
 }
@@ -118,8 +119,9 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
       int sx, sy;
       float z;
       if (!ProjectLight(view, light, sx, sy, z)) continue;
-      const float x = float(sx), y = float(FrameHeight - (sy + 1));
-      const float r = float(Round(0.3f * FieldOfView / z - 0.49999f));
+      const nxEngineOptions& options = CurrentOptions();
+      const float x = float(sx), y = float(options.FrameHeight - (sy + 1));
+      const float r = float(Round(0.3f * options.FieldOfView / z - 0.49999f));
       g2d->DrawLine(x - r, y - r, x + r, y + r, line);
       g2d->DrawLine(x - r, y + r, x + r, y - r, line);
       g2d->DrawLine(x - 2, y, x + 2, y, red);
@@ -153,7 +155,7 @@ void FrustumCallback(nxShineContext* context, const int, void*) {
   const nxCamera* const camera = app->view->GetCamera();
   const nxVec3& apex = frustum->GetOrigin();
   const nxVec3 a = camera->Other2This(apex);
-  const float fov = float(FieldOfView);
+  const float fov = float(CurrentOptions().FieldOfView);
   const int red = FindColor(app->Driver3D, 255, 0, 0);
   const int white = FindColor(app->Driver3D, 255, 255, 255);
   const int n = frustum->GetNumVertices();
@@ -246,8 +248,9 @@ void Strollview::ProbeAndPick(const int x, const int y) {
     // The z-buffer holds inverse depth with 24 fraction bits; 0 (nothing drawn) is skipped.
     const uint32_t z = *entry;
     const float depth = 16777216.0f / float(z);
-    const nxVec3 cam(float(x - FrameWidth / 2) * depth / FieldOfView,
-                     float(FrameHeight - (y + 1) - FrameHeight / 2) * depth / FieldOfView, depth);
+    const int fov = world->options.FieldOfView;
+    const nxVec3 cam(float(x - FrameWidth / 2) * depth / fov,
+                     float(FrameHeight - (y + 1) - FrameHeight / 2) * depth / fov, depth);
     const nxVec3 w = camera->This2Other(cam);
     SystemPrintf(MSG_CONSOLE, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
@@ -333,9 +336,11 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
     }
     char text[nxSimpleConsole::LineSize] = "";
     if (stats) {
-      std::snprintf(text, sizeof(text), "pc=%d pd=%d po=%d pa=%d pr=%d", FramePolygonsConsidered,
-                    FramePolygonsDrawn, FramePortalsDrawn, FrameCBufferAccepted,
-                    FrameCBufferRejected);
+      // The counts of the last frame drawn and of the walks over it since.
+      const nxFrameStats& counts = world->GetFrameStats();
+      std::snprintf(text, sizeof(text), "pc=%d pd=%d po=%d pa=%d pr=%d", counts.polygonsConsidered,
+                    counts.polygonsDrawn, counts.portalsDrawn, counts.cbufferAccepted,
+                    counts.cbufferRejected);
     } else if (coordshow) {
       const nxVec3& p = camera->GetOrigin();
       const char* const name = camera->GetSector() ? camera->GetSector()->GetName() : nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
@@ -28,9 +29,10 @@ int WireFrameShade(const float z) {
 void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera) {
   const nxVec3 c = ToCamera(camera, point);
   if (c.z <= 0.01f) return;
-  const float q = FieldOfView / c.z;
-  const float sx = c.x * q + FrameShiftX;
-  const float sy = (FrameHeight - 1) - (c.y * q + FrameShiftY);
+  const nxEngineOptions& options = CurrentOptions();
+  const float q = options.FieldOfView / c.z;
+  const float sx = c.x * q + options.FrameShiftX;
+  const float sy = (options.FrameHeight - 1) - (c.y * q + options.FrameShiftY);
   const float x = float(Round(sx - 0.49999f)), y = float(Round(sy - 0.49999f));
   const float r = float(Round(0.1f * q - 0.49999f));
   const int shade = color->shade[WireFrameShade(c.z)];
@@ -42,14 +44,15 @@ void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera) {
 
 void nxWfLine::Draw(nxDriver3D* g3d, nxCamera* camera) {
   const nxVec3 ca = ToCamera(camera, a), cb = ToCamera(camera, b);
-  g3d->DrawLine(ca, cb, float(FieldOfView), color->shade[WireFrameShade(0.5f * (ca.z + cb.z))]);
+  g3d->DrawLine(ca, cb, float(CurrentOptions().FieldOfView),
+                color->shade[WireFrameShade(0.5f * (ca.z + cb.z))]);
 }
 
 void nxWfPolygon::Draw(nxDriver3D* g3d, nxCamera* camera) {
   const bool behind = normal * camera->GetOrigin() + d < 0;
   const nxVec3 middle = ToCamera(camera, center);
   const int shade = WireFrameShade(middle.z);
-  const float fov = float(FieldOfView);
+  const float fov = float(CurrentOptions().FieldOfView);
   for (int i = 0; i < num_vertices; i++) {
     const nxVec3 v = ToCamera(camera, vertices[i]);
     const nxVec3 w = ToCamera(camera, vertices[(i + 1) % num_vertices]);

@@ -150,7 +150,8 @@ nxPolygon3D* FacingPolygon(const nxMazeCell* cell, const int32_t ox, const int32
 // Lights a cell in the middle of drawing a frame. A light's walk starts a new frame of the
 // world's camera-vertex pool, which would hand the vertex arrays of the sectors still being
 // drawn to the walk; instead the walk gets a camera space of its own in the running frame, and
-// the drawing finds its own vertices again afterwards.
+// the drawing finds its own vertices again afterwards. No world is current meanwhile, so the
+// walk lights with the engine's default settings.
 class nxLightingAside {
  public:
   explicit nxLightingAside(nxWorld* world) : saved(CurrentWorld), stamp(&world->GetFrameStamp()) {

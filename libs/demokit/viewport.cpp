@@ -47,11 +47,11 @@ void nxViewport::ClearView() {
 
 void nxViewport::SetSector(nxSector* sector) { camera->SetSector(sector); }
 
-void nxViewport::Draw() {
-  if (outline ? outline->GetNumVertices() < 3 : box.IsEmpty()) return;
+nxFrameStats nxViewport::Draw() {
+  if (outline ? outline->GetNumVertices() < 3 : box.IsEmpty()) return nxFrameStats();
   if (!clipper) {
     if (outline) clipper = new PolygonClipper(outline, false, false);
     else clipper = new nxRectClipper(box.minx, box.miny, box.maxx, box.maxy);
   }
-  world->Draw(driver, camera, clipper);
+  return world->Draw(driver, camera, clipper);
 }

@@ -4,6 +4,7 @@
 #ifndef NX_DEMOKIT_VIEWPORT_H
 #define NX_DEMOKIT_VIEWPORT_H
 
+#include "engine/engineoptions.h"
 #include "geom/box2d.h"
 
 class nxCamera;
@@ -36,9 +37,10 @@ class nxViewport : public nxViewportBase {
   void ClearView();
   // The camera's sector; position and orientation stay.
   void SetSector(nxSector* sector);
-  // Draws the world as the camera sees it into the view's area. An outline of fewer than three
-  // corners, or an empty rectangle, covers nothing and draws nothing.
-  void Draw();
+  // Draws the world as the camera sees it into the view's area and returns what the frame did.
+  // An outline of fewer than three corners, or an empty rectangle, covers nothing and draws
+  // nothing (all counts 0).
+  nxFrameStats Draw();
 
   nxClipper* GetClipper() const { return clipper; }
   nxCamera* GetCamera() const { return camera; }

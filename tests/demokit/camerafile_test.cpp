@@ -23,7 +23,7 @@ namespace {
 class CameraFileTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    EngineSystem = &system;
+    world.Bind(&system);
     hall = world.NewSector();
     nxNameObject::AddName(hall, "hall");
     cellar = world.NewSector();
@@ -46,7 +46,6 @@ class CameraFileTest : public nxtest::ScratchTest {
     EXPECT_FALSE(c.IsMirrored());
   }
 
-  nxCommandSettingsGuard guard;
   nxFileSystem system;
   nxWorld world;
   nxSector* hall = nullptr;

@@ -36,13 +36,13 @@ bool TestHook(const char* command, const char* argument) {
 class CommandRunnerTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    EngineSystem = &system;
-    EngineLodDetail = 1;
-    EngineCosinusFactor = 0;
-    nxCamera::SetFOV(300);
-    EngineSubTextureSize = 32;
-    EngineDrawPortals = true;
     world = new nxWorld();
+    world->Bind(&system);
+    world->options.EngineLodDetail = 1;
+    world->options.CosinusFactor = 0;
+    nxCamera::SetFOV(300);
+    world->options.EngineSubTextureSize = 32;
+    world->options.DrawPortals = true;
     hall = world->NewSector();
     nxNameObject::AddName(hall, "hall");
     cellar = world->NewSector();
@@ -67,7 +67,6 @@ class CommandRunnerTest : public nxtest::ScratchTest {
     return system.TextOfType(NX_MSG_CONSOLE);
   }
 
-  nxCommandSettingsGuard guard;
   nxFileSystem system;
   nxStateDriver3D driver;
   nxRecordingConsole console;
@@ -166,14 +165,14 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
     EXPECT_EQ(c.text, text) << c.line;
     debug += system.TextOfType(NX_MSG_DEBUG);
   }
-  EXPECT_FLOAT_EQ(0.25f, EngineLodDetail);
-  EXPECT_FLOAT_EQ(0.5f, EngineCosinusFactor);
-  EXPECT_EQ(90, EngineFov);  // truncated
-  EXPECT_FLOAT_EQ(1.0f / 90, EngineInverseFov);
-  EXPECT_EQ(16, EngineSubTextureSize);
-  EXPECT_FALSE(EngineDrawPortals);
-  EXPECT_FALSE(EngineDrawThings);
-  EXPECT_FALSE(EngineDynLightCache);
+  EXPECT_FLOAT_EQ(0.25f, world->options.EngineLodDetail);
+  EXPECT_FLOAT_EQ(0.5f, world->options.CosinusFactor);
+  EXPECT_EQ(90, world->options.FieldOfView);  // truncated
+  EXPECT_FLOAT_EQ(1.0f / 90, world->options.InvFieldOfView);
+  EXPECT_EQ(16, world->options.EngineSubTextureSize);
+  EXPECT_FALSE(world->options.DrawPortals);
+  EXPECT_FALSE(world->options.DrawThings);
+  EXPECT_FALSE(world->options.EngineDynLightCache);
   EXPECT_EQ(7, driver.states[NX_RENDER_MAXPOLYGONS]);
   EXPECT_EQ(4, driver.states[NX_RENDER_MIPMAP]);  // the refused name wrote the index back
   EXPECT_EQ(2, driver.states[NX_RENDER_INTERPOLATION]);
@@ -198,7 +197,7 @@ TEST_F(CommandRunnerTest, HookComesFirstAndDoesNotSeeWhatItPerforms) {
   EXPECT_EQ((std::vector<std::string>{"hello|  spaced  out", "relay|++0.5", "lod|(null)"}),
             hookSaw);
   EXPECT_FALSE(nxCommandRunner::InExtension);
-  EXPECT_FLOAT_EQ(1.0f, EngineLodDetail);  // 1.5 was refused
+  EXPECT_FLOAT_EQ(1.0f, world->options.EngineLodDetail);  // 1.5 was refused
 }
 
 TEST_F(CommandRunnerTest, LinesAndArgumentsOverTheirLimitsAreRefused) {
@@ -296,14 +295,14 @@ TEST_F(CommandRunnerTest, RefusedRenderOptionsAndDoubleBuffering) {
   EXPECT_EQ("", Run("dblbuff off"));  // already off: the driver is not asked
   driver.calls.clear();
   EXPECT_EQ("Set subcache to 0\n", Run("subcache 0"));
-  EXPECT_EQ(0, EngineSubTextureSize);
+  EXPECT_EQ(0, world->options.EngineSubTextureSize);
   EXPECT_TRUE(driver.Called("ClearCache"));
 }
 
 TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
   nxFileSystem system;
-  nxCommandSettingsGuard guard;
-  EngineSystem = &system;
+  nxWorld world;
+  world.Bind(&system);
   const char* const names[] = {"smart", "step32", "step16", "step8", nullptr};
   const struct {
     const char* text;
@@ -341,9 +340,9 @@ TEST_F(CommandRunnerTest, ScriptsRunLineByLine) {
             lines);
   EXPECT_EQ(nullptr, nxCommandRunner::ScriptFile);
   EXPECT_FALSE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
-  EXPECT_FLOAT_EQ(0.5f, EngineLodDetail);
-  EXPECT_FLOAT_EQ(0.25f, EngineCosinusFactor);
-  EXPECT_EQ(120, EngineFov);
+  EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
+  EXPECT_FLOAT_EQ(0.25f, world->options.CosinusFactor);
+  EXPECT_EQ(120, world->options.FieldOfView);
 }
 
 TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
@@ -362,7 +361,7 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
   EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped, system.TextOfType(NX_MSG_CONSOLE));
-  EXPECT_FLOAT_EQ(0.5f, EngineLodDetail);
+  EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
 }
 
 TEST_F(CommandRunnerTest, ExecReplacesTheRunningScriptOnlyWhenTheNewOneOpens) {
@@ -400,7 +399,7 @@ TEST_F(CommandRunnerTest, CommandHandlerIsOneObjectThatPerformsLines) {
   nxCommandHandler* const handler = nxCommandHandler::Get();
   EXPECT_EQ(handler, nxCommandHandler::Get());
   EXPECT_TRUE(handler->PerformLine("lod 0"));
-  EXPECT_FLOAT_EQ(0.0f, EngineLodDetail);
+  EXPECT_FLOAT_EQ(0.0f, world->options.EngineLodDetail);
   EXPECT_FALSE(handler->PerformLine("unknown"));
 }
 
@@ -409,10 +408,9 @@ TEST_F(CommandRunnerTest, CommandHandlerIsOneObjectThatPerformsLines) {
 namespace {
 
 TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
-  nxCommandSettingsGuard guard;
   nxFileSystem system;
-  EngineSystem = &system;
   nxWorld world;
+  world.Bind(&system);
   const nxBoxRoom room =
       MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
   nxNameObject::AddName(room.walls[0], "west");
@@ -430,10 +428,9 @@ TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
 }
 
 TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {
-  nxCommandSettingsGuard guard;
   nxFileSystem system;
-  EngineSystem = &system;
   nxWorld world;
+  world.Bind(&system);
   const nxBoxRoom room =
       MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
   nxCamera camera;

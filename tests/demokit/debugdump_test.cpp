@@ -44,7 +44,7 @@ size_t Count(const std::string& text, const std::string& part) {
 class DebugDumpTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    EngineSystem = &system;
+    world.Bind(&system);
     hall = MakeBoxRoom(world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "hall");
     cellar = MakeBoxRoom(world, nxVec3(-4, -3, 4), nxVec3(4, 3, 12), nullptr, nullptr, "cellar");
     hall.walls[5]->SetPortalToSector(cellar.sector);
@@ -60,7 +60,6 @@ class DebugDumpTest : public nxtest::ScratchTest {
     return text;
   }
 
-  nxCommandSettingsGuard guard;
   nxFileSystem system;
   nxWorld world;
   nxBoxRoom hall, cellar;
@@ -276,7 +275,6 @@ TEST(DebugDumpPrepared, LightmapsOfAPreparedWorld) {
   nxtest::EnvGuard env;
   env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
-  nxEngineGlobalsGuard guard;
   nxWorld* const world = new nxWorld();
   nxOS2System* const program = new nxOS2System();
   ASSERT_TRUE(OpenHeadless(program, world, 32, 24, 32, "dump test"));

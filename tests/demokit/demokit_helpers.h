@@ -1,6 +1,5 @@
 // Fakes shared by the demo-support tests: a system that records messages and opens real files,
-// a 3D driver that keeps its render states, and a guard for the engine settings the commands
-// change.
+// and a 3D driver that keeps its render states.
 #ifndef NX_TESTS_DEMOKIT_HELPERS_H
 #define NX_TESTS_DEMOKIT_HELPERS_H
 
@@ -109,21 +108,6 @@ class nxRecordingConsole : public nxConsole {
   void Draw(nxIntRect*) override {}
   bool IsActive() override { return active; }
   void Clear() override { calls.push_back("Clear"); }
-};
-
-// Restores the engine settings that commands change.
-class nxCommandSettingsGuard {
- public:
-  nxCommandSettingsGuard();
-  ~nxCommandSettingsGuard();
-
- private:
-  nxSystemInterface* system;
-  float lod, cosinus;
-  int fov;
-  float inverseFov;
-  int subTexture;
-  bool dynCache, portals, things;
 };
 
 #endif

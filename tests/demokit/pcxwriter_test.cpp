@@ -90,9 +90,9 @@ void ExpectPixels(const Rgb& got, const std::vector<uint8_t>& pixels,
 
 class PcxTest : public nxtest::ScratchTest {
  protected:
-  void SetUp() override { EngineSystem = &system; }
-  nxCommandSettingsGuard guard;
+  void SetUp() override { world.Bind(&system); }
   nxFileSystem system;
+  nxWorld world;
 };
 
 TEST_F(PcxTest, SmallImageBytes) {
@@ -192,7 +192,6 @@ class CaptureTest : public nxScratchDirTest {
     return ok;
   }
 
-  nxEngineGlobalsGuard guard;
   nxWorld* world = nullptr;
   nxOS2System* program = nullptr;
 };

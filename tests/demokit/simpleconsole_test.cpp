@@ -113,7 +113,6 @@ class SimpleConsoleTest : public nxScratchDirTest {
   nxOS2System* program = nullptr;
   nxSimpleConsole* console = nullptr;
   nxCamera camera;
-  nxCommandSettingsGuard guard;
 };
 
 TEST_F(SimpleConsoleTest, AutoFontFollowsTheFrameArea) {
@@ -204,7 +203,7 @@ TEST_F(SimpleConsoleTest, TypedCommandRunsAndIsDrawnWithThePrompt) {
   ASSERT_NE(nullptr, Open(320, 200, "TRANSPBG=no\nCONBG=0,0,255\n"));
   console->Show();
   EXPECT_TRUE(console->IsActive());
-  EngineLodDetail = 1;
+  world->options.EngineLodDetail = 1;
   Type("lox");
   console->HandleKey(8);
   Type("d");

@@ -94,7 +94,6 @@ class ViewportTest : public nxScratchDirTest {
     return c;
   }
 
-  nxEngineGlobalsGuard guard;
   nxWorld* world = nullptr;
   ViewProgram* program = nullptr;
   nxViewport* view = nullptr;

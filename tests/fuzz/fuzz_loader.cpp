@@ -82,15 +82,14 @@ void Place(const char* name, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void PrepareLoader() {
+nxSystemInterface* PrepareLoader() {
+  const char* const verbose = std::getenv("NXFUZZ_VERBOSE");
+  static FuzzSystem system(verbose && *verbose && *verbose != '0');
   static bool done = false;
-  if (done) return;
+  if (done) return &system;
   done = true;
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
-  const char* const verbose = std::getenv("NXFUZZ_VERBOSE");
-  static FuzzSystem system(verbose && *verbose && *verbose != '0');
-  EngineSystem = &system;
   FatalErrorHandler = ReturningFatal;
   ScratchDir();
   const std::vector<uint8_t> stone = ReadSource("data/worlds/stone.bmp");
@@ -101,6 +100,7 @@ void PrepareLoader() {
   Place("floor.bmp", ReadSource("data/worlds/floor.bmp"));
   Place("standard.zip", ReadSource("data/libs/standard.zip"));
   Place("beep.wav", Wav());
+  return &system;
 }
 
 }  // namespace nxfuzz

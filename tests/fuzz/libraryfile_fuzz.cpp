@@ -15,8 +15,9 @@
 #include "util/ziparchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  nxfuzz::PrepareLoader();
+  nxSystemInterface* const system = nxfuzz::PrepareLoader();
   nxWorld* const world = new nxWorld();
+  world->Bind(system);
   world->Clear();
   nxLibrary* const library = new nxLibrary();
   if (size >= 4 && memcmp(data, "PK\3\4", 4) == 0) {

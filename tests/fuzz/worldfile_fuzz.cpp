@@ -11,12 +11,11 @@
 #include "loader/worldfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  nxfuzz::PrepareLoader();
-  // A level's own settings must not carry over to the next input.
-  static const int cellSize = LightmapCellSize;
-  LightmapCellSize = cellSize;
+  nxSystemInterface* const system = nxfuzz::PrepareLoader();
   if (!nxfuzz::WriteScratchFile("level", data, size)) return 0;
+  // A new world each input: a level's own settings do not carry over to the next.
   nxWorld* const world = new nxWorld();
+  world->Bind(system);
   world->Clear();
   OpenWorldFile(world, nullptr, "level");
   delete world;

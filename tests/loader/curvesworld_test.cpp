@@ -48,15 +48,12 @@ class CurvesWorldTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    savedFov = FieldOfView;
     CopyData("worlds/curves.zip", "curves.zip");
   }
   void TearDown() override {
     delete world;
     world = nullptr;
     delete program;
-    FieldOfView = savedFov;
-    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
     SystemShutdownFlag = false;
     LoaderTest::TearDown();
   }
@@ -65,10 +62,10 @@ class CurvesWorldTest : public LoaderTest {
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     ResetHeadlessRun();
     program = new CurvesProgram();
-    FieldOfView = 0;
+    world->options.FieldOfView = 0;
     if (!OpenHeadless(program, world, width, height, 32, "curves test")) return false;
-    EngineSystem = &sys;
-    AmbientRed = AmbientGreen = AmbientBlue = 128;
+    world->Bind(&sys);
+    world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
     if (!OpenWorldFile(world, nullptr, "curves.zip")) return false;
     hall = static_cast<nxSector*>(world->sectors.FindByName("hall"));
     if (!hall) return false;
@@ -84,7 +81,7 @@ class CurvesWorldTest : public LoaderTest {
 
   nxFrameImage Frame() {
     program->DrawFrames();
-    return GrabFrame(program, FrameWidth, FrameHeight);
+    return GrabFrame(program, world->options.FrameWidth, world->options.FrameHeight);
   }
 
   nxSprite3D* Arm() { return static_cast<nxSprite3D*>(world->sprites.FindByName("arm1")); }
@@ -92,7 +89,6 @@ class CurvesWorldTest : public LoaderTest {
   CurvesProgram* program = nullptr;
   nxSector* hall = nullptr;
   nxCamera camera;
-  int savedFov = 0;
 };
 
 // The mean column of the pixels in the rows that differ between two frames.
@@ -153,14 +149,16 @@ TEST_F(CurvesWorldTest, TranslatingALimbMovesItsPixels) {
   // The top prism spans y 1.6..2.3 of the sprite at (1.5, -1.5, 1): world y 0.1..0.8, depth
   // about 6 from the camera. Rows from the top of the frame.
   const float depth = 1 + 5;
-  const int rowTop = int(FrameHeight / 2 - 0.75f * FieldOfView / depth);
-  const int rowBottom = int(FrameHeight / 2 - 0.15f * FieldOfView / depth);
+  const int rowTop =
+      int(world->options.FrameHeight / 2 - 0.75f * world->options.FieldOfView / depth);
+  const int rowBottom =
+      int(world->options.FrameHeight / 2 - 0.15f * world->options.FieldOfView / depth);
   ASSERT_LT(rowTop, rowBottom);
   // Mean columns of the arm's pixels in the top limb's rows, before and after.
   const double before = ChangedColumn(posed, empty, rowTop, rowBottom);
   const double after = ChangedColumn(moved, empty, rowTop, rowBottom);
   ASSERT_GT(before, 0);
   ASSERT_GT(after, 0);
-  const double predicted = -shift * FieldOfView / depth;
+  const double predicted = -shift * world->options.FieldOfView / depth;
   EXPECT_NEAR(predicted, after - before, 0.25 * std::fabs(predicted) + 1) << before << " " << after;
 }

@@ -32,9 +32,9 @@ TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   nxWorldFrameProgram* const program = new nxWorldFrameProgram();
   program->lastFrame = 2;
   ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "level view test"));
-  EngineSystem = &sys;  // the messages of the load are checked below
+  world->Bind(&sys);  // the messages of the load are checked below
   // Full ambient light, so the textures' own colours reach the frame.
-  AmbientRed = AmbientGreen = AmbientBlue = 128;
+  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
 
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.zip"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
@@ -52,9 +52,10 @@ TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   EXPECT_EQ(program->frames, 2);
 
   // The north wall is 5 units ahead: the portal piece spans x -1 .. 0, the stone piece 0 .. 2.
-  const int row = FrameHeight - 1 - int(FrameShiftY);
-  const int throughPortal = int(-0.5f * FieldOfView / 5 + FrameShiftX);
-  const int stone = int(1.0f * FieldOfView / 5 + FrameShiftX);
+  const int row = world->options.FrameHeight - 1 - int(world->options.FrameShiftY);
+  const int throughPortal =
+      int(-0.5f * world->options.FieldOfView / 5 + world->options.FrameShiftX);
+  const int stone = int(1.0f * world->options.FieldOfView / 5 + world->options.FrameShiftX);
   const nxRgb annex = program->At(throughPortal, row);
   const nxRgb wall = program->At(stone, row);
   // Wood (the annex) is brown: red well above blue; stone is grey.

@@ -29,30 +29,20 @@ void LoaderTest::RecordFatal(int, bool) { fatalCalls++; }
 void LoaderTest::SetUp() {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
-  savedSystem = EngineSystem;
   savedHook = reinterpret_cast<void*>(FatalErrorHandler);
-  savedCellSize = LightmapCellSize;
   savedWorld = CurrentWorld;
-  savedAmbient[0] = AmbientRed;
-  savedAmbient[1] = AmbientGreen;
-  savedAmbient[2] = AmbientBlue;
-  EngineSystem = &sys;
   FatalErrorHandler = RecordFatal;
   fatalCalls = 0;
   world = new nxWorld();
+  world->Bind(&sys);
   world->Clear();  // as binding it to a system does: it makes the texture list
 }
 
 void LoaderTest::TearDown() {
   delete world;
   world = nullptr;
-  EngineSystem = static_cast<nxSystemInterface*>(savedSystem);
   FatalErrorHandler = reinterpret_cast<nxFatalErrorFunc>(savedHook);
-  LightmapCellSize = savedCellSize;
   CurrentWorld = savedWorld;
-  AmbientRed = savedAmbient[0];
-  AmbientGreen = savedAmbient[1];
-  AmbientBlue = savedAmbient[2];
 }
 
 void LoaderTest::WriteZip(const std::string& name,

@@ -43,11 +43,8 @@ class LoaderTest : public nxtest::ScratchTest {
 
  private:
   static void RecordFatal(int, bool);
-  void* savedSystem = nullptr;
   nxWorld* savedWorld = nullptr;
   void* savedHook = nullptr;
-  int savedCellSize = 0;
-  int savedAmbient[3] = {0, 0, 0};
 };
 
 // A loader test whose worlds have the textures a.bmp and b.bmp.

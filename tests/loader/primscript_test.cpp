@@ -14,6 +14,7 @@
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/thing.h"
+#include "engine/world.h"
 #include "system/system.h"
 
 namespace {
@@ -24,15 +25,13 @@ void RecordFatal(int, bool) { fatalCalls++; }
 class PrimScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    savedSystem = EngineSystem;
     savedHook = FatalErrorHandler;
-    EngineSystem = &sys;
+    world.Bind(&sys);
     FatalErrorHandler = RecordFatal;
     fatalCalls = 0;
   }
   void TearDown() override {
     runner.reset();  // the runs go before the things they run on
-    EngineSystem = savedSystem;
     FatalErrorHandler = savedHook;
   }
 
@@ -48,7 +47,7 @@ class PrimScriptTest : public testing::Test {
   const nxVec3& Position() const { return thing.GetTransform().GetOrigin(); }
 
   nxFakeSystem sys;
-  nxSystemInterface* savedSystem = nullptr;
+  nxWorld world;  // bound to sys, for the messages
   nxFatalErrorFunc savedHook = nullptr;
   nxThing thing;
   std::unique_ptr<nxScriptRunner> runner{new nxScriptRunner(nullptr, nullptr)};

@@ -21,8 +21,6 @@ class ScriptDrawTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    savedForce = ForceRecalc;
-    savedFov = FieldOfView;
     Scratch.Write("white.bmp", MakeBmp(16, 16, 255, 255, 255));
   }
   void TearDown() override {
@@ -30,9 +28,6 @@ class ScriptDrawTest : public LoaderTest {
     delete world;  // before the drivers it holds go
     world = nullptr;
     delete program;
-    ForceRecalc = savedForce;
-    FieldOfView = savedFov;
-    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
     SystemShutdownFlag = false;
     LoaderTest::TearDown();
   }
@@ -40,10 +35,11 @@ class ScriptDrawTest : public LoaderTest {
   // Mean brightness of the frame's middle, where the north wall is.
   int Brightness() {
     program->DrawFrames();
-    const nxFrameImage image = GrabFrame(program, FrameWidth, FrameHeight);
+    const nxFrameImage image =
+        GrabFrame(program, world->options.FrameWidth, world->options.FrameHeight);
     int sum = 0, n = 0;
-    for (int y = FrameHeight / 4; y < 3 * FrameHeight / 4; y++)
-      for (int x = FrameWidth / 4; x < 3 * FrameWidth / 4; x++) {
+    for (int y = world->options.FrameHeight / 4; y < 3 * world->options.FrameHeight / 4; y++)
+      for (int x = world->options.FrameWidth / 4; x < 3 * world->options.FrameWidth / 4; x++) {
         const uint8_t* const p = &image.rgb[(size_t(y) * image.width + x) * 3];
         sum += p[0] + p[1] + p[2];
         n++;
@@ -54,18 +50,16 @@ class ScriptDrawTest : public LoaderTest {
   std::unique_ptr<nxScriptRunner> runner;
   nxWorldFrameProgram* program = nullptr;
   nxCamera camera;
-  bool savedForce = false;
-  int savedFov = 0;
 };
 
 TEST_F(ScriptDrawTest, ADimmedDynamicLightDarkensTheWall) {
   Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
   program = new nxWorldFrameProgram();
-  FieldOfView = 0;
+  world->options.FieldOfView = 0;
   ASSERT_TRUE(OpenHeadless(program, world, 64, 48, 32, "script draw test"));
-  EngineSystem = &sys;
-  AmbientRed = AmbientGreen = AmbientBlue = 10;
+  world->Bind(&sys);
+  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 10;
   runner.reset(new nxScriptRunner(world, &camera));
   Scratch.Write("w.txt",
                 "WORLD 'w' ( TEXTURES ( TEXTURE 'white.bmp' () )\n"

@@ -187,8 +187,8 @@ TEST_F(SpriteStatementTest, TheAnimatedFigureChangesItsPixels) {
   Program* const program = new Program();
   program->lastFrame = 3;
   ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "sprite test"));
-  EngineSystem = &sys;
-  AmbientRed = AmbientGreen = AmbientBlue = 128;
+  world->Bind(&sys);
+  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "figure.txt"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
   ASSERT_TRUE(world->Prepare(program->Driver3D));

@@ -255,8 +255,8 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
   ResetHeadlessRun();
   nxWorldFrameProgram* const program = new nxWorldFrameProgram();
   ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));
-  EngineSystem = &sys;
-  AmbientRed = AmbientGreen = AmbientBlue = 128;
+  world->Bind(&sys);
+  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
   ASSERT_TRUE(
       Load("THING 'screen' (FILE (screen.obj))\n"
            "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) VERTEX (10,10,20) "
@@ -274,8 +274,11 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
 
   // The square, moved half a unit right, covers x -0.5 .. 1.5 at depth 5 in front of the wall;
   // beside it the wall shows.
-  const int row = FrameHeight - 1 - int(FrameShiftY);
-  const auto column = [](float x) { return int(x * FieldOfView / 5 + FrameShiftX); };
+  const int row = world->options.FrameHeight - 1 - int(world->options.FrameShiftY);
+  const nxEngineOptions& options = world->options;
+  const auto column = [&options](float x) {
+    return int(x * options.FieldOfView / 5 + options.FrameShiftX);
+  };
   const auto same = [](const nxRgb& a, const nxRgb& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
   };

@@ -27,10 +27,6 @@ class ThingsWorldTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    savedForce = ForceRecalc;
-    savedRadiosity = RadiosityOn;
-    savedReflect = ReflectLimit;
-    savedFov = FieldOfView;
     CopyData("worlds/things.zip", "things.zip");
     CopyData("libs/standard.zip", "standard.zip");
   }
@@ -38,11 +34,6 @@ class ThingsWorldTest : public LoaderTest {
     delete world;  // before the drivers it holds go
     world = nullptr;
     delete program;
-    ForceRecalc = savedForce;
-    RadiosityOn = savedRadiosity;
-    ReflectLimit = savedReflect;
-    FieldOfView = savedFov;
-    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
     SystemShutdownFlag = false;
     LoaderTest::TearDown();
   }
@@ -53,10 +44,10 @@ class ThingsWorldTest : public LoaderTest {
     Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     ResetHeadlessRun();
     program = new nxWorldFrameProgram();
-    FieldOfView = 0;  // the frame height, as for a program that starts
+    world->options.FieldOfView = 0;  // the frame height, as for a program that starts
     if (!OpenHeadless(program, world, width, height, depth, "things test")) return false;
-    EngineSystem = &sys;  // the messages of the load are checked
-    AmbientRed = AmbientGreen = AmbientBlue = ambient;
+    world->Bind(&sys);  // the messages of the load are checked
+    world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = ambient;
     if (!OpenWorldFile(world, nullptr, file)) return false;
     yard = static_cast<nxSector*>(world->sectors.FindByName("yard"));
     if (!yard) return false;
@@ -73,14 +64,15 @@ class ThingsWorldTest : public LoaderTest {
   // Draws frames and grabs the last one.
   nxFrameImage Frame(int frames = 1) {
     program->DrawFrames(frames);
-    return GrabFrame(program, FrameWidth, FrameHeight);
+    return GrabFrame(program, world->options.FrameWidth, world->options.FrameHeight);
   }
 
   // The frame pixel (column, row from the top) where a world point appears.
-  static void Project(const nxVec3& p, const nxVec3& eye, int& x, int& y) {
+  void Project(const nxVec3& p, const nxVec3& eye, int& x, int& y) const {
     const nxVec3 d = p - eye;
-    x = int(std::lround(d.x * FieldOfView / d.z + FrameShiftX));
-    y = FrameHeight - 1 - int(std::lround(d.y * FieldOfView / d.z + FrameShiftY));
+    x = int(std::lround(d.x * world->options.FieldOfView / d.z + world->options.FrameShiftX));
+    y = world->options.FrameHeight - 1 -
+        int(std::lround(d.y * world->options.FieldOfView / d.z + world->options.FrameShiftY));
   }
 
   static nxRgb At(const nxFrameImage& image, int x, int y) {
@@ -93,8 +85,6 @@ class ThingsWorldTest : public LoaderTest {
   nxWorldFrameProgram* program = nullptr;
   nxSector* yard = nullptr;
   nxCamera camera;
-  bool savedForce = false, savedRadiosity = false;
-  int savedReflect = 1, savedFov = 0;
 };
 
 TEST_F(ThingsWorldTest, TheLevelBuildsItsThingsAndStaticTree) {
@@ -177,7 +167,7 @@ TEST_F(ThingsWorldTest, MovingTheCartShiftsItsPixelsByTheProjectedAmount) {
   EXPECT_EQ(CartRightEdge(Frame(), row), before);
   cart->Transform();
   const int after = CartRightEdge(Frame(), row);
-  const float expected = -0.5f * FieldOfView / (-1.4f - camera.GetOrigin().z);
+  const float expected = -0.5f * world->options.FieldOfView / (-1.4f - camera.GetOrigin().z);
   EXPECT_NEAR(after - before, expected, 1.5f) << before << " -> " << after;
 }
 
@@ -292,7 +282,7 @@ TEST_F(ThingsWorldTest, AReloadWithAValidLightmapCacheRecomputesNothing) {
   const std::string written = Scratch.Read("things.zip");
 
   // The next run of the program: nothing is forced any more.
-  ForceRecalc = false;
+  world->options.ForceRecalc = false;
   sys.printed.clear();
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "things.zip"));
   yard = static_cast<nxSector*>(world->sectors.FindByName("yard"));

@@ -72,18 +72,18 @@ TEST_F(WorldFileTest, ZipSignatureDecidesNotTheName) {
 }
 
 TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
-  LightmapCellSize = 16;
+  world->options.LightmapCellSize = 16;
   WriteZip("level.zip",
            {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=8\n"}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.zip"));
-  EXPECT_EQ(LightmapCellSize, 8);
+  EXPECT_EQ(world->options.LightmapCellSize, 8);
   EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
 
   // Without the member the size stays, and the line is still printed.
   sys.printed.clear();
   WriteZip("bare.zip", {{"world", kEmptyWorld}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "bare.zip"));
-  EXPECT_EQ(LightmapCellSize, 8);
+  EXPECT_EQ(world->options.LightmapCellSize, 8);
   EXPECT_TRUE(sys.Printed("Lightmap grid size = 8x8.\n"));
 
   // A grid size that is no size is refused.
@@ -91,7 +91,7 @@ TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
   WriteZip("zero.zip",
            {{"world", kEmptyWorld}, {"nubrx.cfg", "[TextureMapper]\nLIGHTMAP_SIZE=0\n"}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "zero.zip"));
-  EXPECT_EQ(LightmapCellSize, 8);
+  EXPECT_EQ(world->options.LightmapCellSize, 8);
 }
 
 TEST_F(WorldFileTest, PlainFileTakesPrecalcZipAsItsArchive) {
@@ -413,7 +413,7 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   CopyData("worlds/sample.zip", "sample.zip");
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.zip"));
   const std::string fromZip = Describe(world);
-  EXPECT_EQ(LightmapCellSize, 8);  // the level's own nubrx.cfg
+  EXPECT_EQ(world->options.LightmapCellSize, 8);  // the level's own nubrx.cfg
 
   for (const char* file : {"sample.txt", "stone.bmp", "wood.bmp", "floor.bmp"})
     CopyData(std::string("worlds/") + file, file);

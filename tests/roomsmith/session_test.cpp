@@ -62,12 +62,10 @@ std::pair<int, int> Pixel(const nxDraftView* view, const nxVec3& p) {
 // draws them from a camera.
 class nxSessionViewer {
  public:
-  // The field of view is worked out anew for this frame size (the editor left its own), and
-  // full ambient light lets the texture's shades reach the frame.
+  // Each world read works out its field of view for this frame size, and gets full ambient
+  // light so that the texture's shades reach the frame.
   bool Open() {
     SystemShutdownFlag = false;
-    FieldOfView = 0;
-    AmbientRed = AmbientGreen = AmbientBlue = 128;
     program.reset(new nxWorldFrameProgram());
     boot.reset(new nxWorld());
     return OpenHeadless(program.get(), boot.get(), 160, 120, 32, "session test");
@@ -77,11 +75,6 @@ class nxSessionViewer {
     shown.clear();
     boot.reset();
     program.reset();
-    FieldOfView = fov;
-    InvFieldOfView = inverseFov;
-    AmbientRed = ambient[0];
-    AmbientGreen = ambient[1];
-    AmbientBlue = ambient[2];
   }
 
   // The file read into a new world; messages is what the engine printed meanwhile.
@@ -89,6 +82,7 @@ class nxSessionViewer {
     nxWorld* const world = new nxWorld();
     shown.emplace_back(world);
     world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
     const nxFatalErrorFunc hook = FatalErrorHandler;
     FatalErrorHandler = CountFatal;
     fatalCalls = 0;
@@ -111,8 +105,8 @@ class nxSessionViewer {
     program->camera = &camera;
     std::vector<nxRgb> pixels;
     program->DrawFrames();
-    for (int y = 0; y < FrameHeight; y++)
-      for (int x = 0; x < FrameWidth; x++) pixels.push_back(program->At(x, y));
+    for (int y = 0; y < world->options.FrameHeight; y++)
+      for (int x = 0; x < world->options.FrameWidth; x++) pixels.push_back(program->At(x, y));
     program->world = nullptr;
     program->camera = nullptr;
     SystemShutdownFlag = false;
@@ -120,9 +114,6 @@ class nxSessionViewer {
   }
 
  private:
-  const int fov = FieldOfView;
-  const float inverseFov = InvFieldOfView;
-  const int ambient[3] = {AmbientRed, AmbientGreen, AmbientBlue};
   std::unique_ptr<nxWorld> boot;
   std::unique_ptr<nxWorldFrameProgram> program;
   std::vector<std::unique_ptr<nxWorld>> shown;

@@ -234,7 +234,7 @@ class SavedWorldTest : public EditorDocumentTest {
   std::unique_ptr<nxWorld> Read(const char* file) {
     std::unique_ptr<nxWorld> loaded(new nxWorld());
     loaded->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
-    EngineSystem = &sys;
+    loaded->Bind(&sys);
     sys.printed.clear();
     fatalCalls = 0;
     if (!OpenWorldFile(loaded.get(), nullptr, file)) return nullptr;
@@ -256,15 +256,13 @@ class SavedWorldTest : public EditorDocumentTest {
     program->world = shown;
     program->camera = &camera;
     program->DrawFrames();
-    return GrabFrame(program, FrameWidth, FrameHeight);
+    return GrabFrame(program, shown->options.FrameWidth, shown->options.FrameHeight);
   }
 
   // Opens the level in the editor, saves it, and checks that the engine reads the saved
   // level with the contents of the original and draws the same outlines from each camera.
   void CheckSaved(const char* level, const char* startSector) {
     SCOPED_TRACE(level);
-    const int savedFov = FieldOfView;
-    FieldOfView = 0;
     StartProgram();
     ASSERT_TRUE(doc->Open(level, true)) << doc->GetError() << sys.Text();
     // Saved over a copy of the level, whose images stay beside the new world.
@@ -287,8 +285,6 @@ class SavedWorldTest : public EditorDocumentTest {
       EXPECT_TRUE(a.rgb == b.rgb) << "turn " << c.turn;
     }
     program->world = nullptr;
-    FieldOfView = savedFov;
-    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
   }
 
   // The headless program that the engine's reader binds the worlds it reads to.
@@ -582,7 +578,8 @@ TEST_F(EditorDocumentTest, ModelSaves) {
   std::string text;
   ASSERT_TRUE(doc->SaveText(false, text));
   // A WORLD statement of its own, so that it opens and merges as any world file does.
-  EXPECT_EQ(0u, text.find("WORLD\n(\n  TEXTURES (\n    TEXTURE 'wood.bmp' ()\n  )\n  THING 'crate' (\n"));
+  EXPECT_EQ(
+      0u, text.find("WORLD\n(\n  TEXTURES (\n    TEXTURE 'wood.bmp' ()\n  )\n  THING 'crate' (\n"));
   EXPECT_EQ(text.size() - 2, text.rfind(")\n"));
 
   // Into the level as a member of its own name; the world stays.
@@ -711,8 +708,7 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
              " ROOM 'hall' (DIM (4,2,6) TEXTURE ('stone.bmp') TEXTURE_LIGHTING (no)\n"
              "  FOG (0.5,0.5,0.5,0.2))\n)\n");
   ASSERT_TRUE(doc->Open("lit.zip", true)) << doc->GetError() << sys.Text();
-  const std::string named =
-      "are left out of a save:\nTEXTURE_LIGHTING of room 'hall'";
+  const std::string named = "are left out of a save:\nTEXTURE_LIGHTING of room 'hall'";
   EXPECT_NE(std::string::npos, std::string(doc->GetOpenWarning()).find(named))
       << doc->GetOpenWarning();
   EXPECT_NE(std::string::npos, doc->DroppedWarning().find("TEXTURE_LIGHTING of room 'hall'"));

@@ -53,21 +53,17 @@ class DataWorldsTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    savedFov = FieldOfView;
     // A copy of data/, so that every world finds its textures and libraries where it does in
     // the repository, and the saves land beside it.
     std::filesystem::copy(NX_SOURCE_DIR "/data", Scratch.File("data"),
                           std::filesystem::copy_options::recursive);
     ResetHeadlessRun();
-    FieldOfView = 0;
     program.reset(new nxWorldFrameProgram());
     ASSERT_TRUE(OpenHeadless(program.get(), world, 160, 120, 32, "round trip"));
   }
   void TearDown() override {
     program.reset();
     SystemShutdownFlag = false;
-    FieldOfView = savedFov;
-    InvFieldOfView = FieldOfView ? 1.0f / FieldOfView : 0.0f;
     LoaderTest::TearDown();
   }
 
@@ -76,7 +72,7 @@ class DataWorldsTest : public LoaderTest {
   std::unique_ptr<nxWorld> Read(const std::string& file) {
     std::unique_ptr<nxWorld> loaded(new nxWorld());
     loaded->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
-    EngineSystem = &sys;
+    loaded->Bind(&sys);
     fatalCalls = 0;
     if (!OpenWorldFile(loaded.get(), nullptr, file.c_str()) || fatalCalls) return nullptr;
     loaded->EnableLightingCache(false);
@@ -97,8 +93,8 @@ class DataWorldsTest : public LoaderTest {
       program->world = shown;
       program->camera = &camera;
       program->DrawFrames();
-      for (int y = 0; y < FrameHeight; y++)
-        for (int x = 0; x < FrameWidth; x++) pixels.push_back(program->At(x, y));
+      for (int y = 0; y < shown->options.FrameHeight; y++)
+        for (int x = 0; x < shown->options.FrameWidth; x++) pixels.push_back(program->At(x, y));
     }
     program->world = nullptr;
     program->camera = nullptr;
@@ -106,7 +102,6 @@ class DataWorldsTest : public LoaderTest {
   }
 
   std::unique_ptr<nxWorldFrameProgram> program;
-  int savedFov = 0;
 };
 
 bool operator==(const nxRgb& a, const nxRgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }

@@ -92,8 +92,8 @@ class ActorsApp : public ActorsTest {
   // The frame as palette indices (the configuration asks for 8 bits).
   std::vector<uint8_t> Pixels() const {
     std::vector<uint8_t> out;
-    for (int y = 0; y < FrameHeight; y++)
-      for (int x = 0; x < FrameWidth; x++) {
+    for (int y = 0; y < world->options.FrameHeight; y++)
+      for (int x = 0; x < world->options.FrameWidth; x++) {
         uint8_t* pixel = nullptr;
         app->Driver2D->GetPixelAt(x, y, &pixel);
         out.push_back(pixel ? *pixel : 0);
