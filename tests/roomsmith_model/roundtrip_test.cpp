@@ -120,6 +120,13 @@ TEST_F(DataWorldsTest, EveryWorldSavesTheSameTextTwiceAndLooksTheSame) {
     if (!std::filesystem::exists(folder + "/standard.zip"))
       std::filesystem::copy_file(Scratch.File("data/libs/standard.zip"), folder + "/standard.zip");
     ASSERT_EQ(0, chdir(folder.c_str()));
+    // Saved into new archives: one saved over keeps the members it had, such as the lightmap
+    // settings (nubrx.cfg) of the level saved there before, which would then apply to this one.
+    std::filesystem::remove("once.zip");
+    std::filesystem::remove("twice.zip");
+    // The editor's world is the current one, as in the editor; the worlds read below took its
+    // place and are gone.
+    world->Bind(&sys);
 
     nxEditorDocument first(world);
     first.SetFailurePause(0);
