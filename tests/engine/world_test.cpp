@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/cbuffer.h"
 #include "engine/globals.h"
 #include "engine/library.h"
+#include "engine/polygon.h"
 #include "engine/sector.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
@@ -463,6 +465,39 @@ TEST(WorldTest, DrawResetsTheFrameStatistics) {
   b.world.GetFrameStats().polygonsDrawn = 3;
   b.world.DrawFunc(&b.g3d, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(3, b.world.GetFrameStats().polygonsDrawn);
+}
+
+TEST(WorldTest, DrawReturnsTheCountsOfItsOwnFrame) {
+  const nxtest::ScratchDir dir("nxworld");
+  Bound b;
+  const nxBoxRoom room =
+      MakeBoxRoom(b.world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), nullptr, nullptr, "room");
+  nxCamera camera;
+  camera.SetSector(room.sector);
+  nxRectClipper clipper(0, 0, 639, 479);
+  const nxFrameStats first = b.world.Draw(&b.g3d, &camera, &clipper);
+  EXPECT_EQ(6, first.polygonsConsidered);
+  EXPECT_EQ(1, first.polygonsDrawn);  // at this field of view only the far wall is in sight
+  EXPECT_EQ(0, first.portalsDrawn);
+  EXPECT_EQ(first.polygonsDrawn, b.world.GetFrameStats().polygonsDrawn);
+
+  // Another world's frame counts on its own and leaves these alone.
+  Bound other;
+  const nxBoxRoom small =
+      MakeBoxRoom(other.world, nxVec3(-1, -1, -1), nxVec3(1, 1, 1), nullptr, nullptr, "small");
+  nxSector* const annex = other.world.NewSector();
+  small.walls[5]->SetPortalToSector(annex);
+  nxCamera inside;
+  inside.SetSector(small.sector);
+  const nxFrameStats second = other.world.Draw(&other.g3d, &inside, &clipper);
+  EXPECT_EQ(1, second.portalsDrawn);
+  EXPECT_EQ(first.polygonsConsidered, b.world.GetFrameStats().polygonsConsidered);
+  EXPECT_EQ(0, b.world.GetFrameStats().portalsDrawn);
+
+  // Each frame starts from nothing.
+  const nxFrameStats again = b.world.Draw(&b.g3d, &camera, &clipper);
+  EXPECT_EQ(first.polygonsConsidered, again.polygonsConsidered);
+  EXPECT_EQ(first.polygonsDrawn, again.polygonsDrawn);
 }
 
 TEST(WorldTest, TheCoverageBufferStartsEachFrameCoveredOutsideTheView) {

@@ -135,4 +135,71 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
   delete program;
 }
 
+// A plain 4 x 4 texture of the colour.
+nxTextureHandle* Plain(nxWorld* world, const char* name, uint8_t r, uint8_t g, uint8_t b) {
+  nxRGBImage* const image = new nxRGBImage();
+  image->SetSize(4, 4);
+  for (int i = 0; i < 16; i++) image->GetImageData()[i] = nxRGBPixel{r, g, b, 255};
+  nxTextureHandle* const texture = world->GetTextures()->NewTexture(image);
+  nxNameObject::AddName(texture, name);
+  return texture;
+}
+
+// Red walls and a blue floor and ceiling, seen from the middle looking at the far wall.
+nxSector* RedRoom(nxWorld* world) {
+  const nxBoxRoom room =
+      MakeBoxRoom(*world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), Plain(world, "red", 255, 0, 0),
+                  Plain(world, "blue", 0, 0, 255), "room");
+  return room.sector;
+}
+
+// Rows of the frame's middle column where the far wall shows (more red than blue).
+int RedRows(nxWorldFrameProgram* program, int width, int height) {
+  int rows = 0;
+  for (int y = 0; y < height; y++) {
+    const nxRgb p = program->At(width / 2, y);
+    rows += p.r > p.b;
+  }
+  return rows;
+}
+
+TEST_F(WorldSystemTest, TwoWorldsDrawWithTheirOwnSettings) {
+  constexpr int kWidth = 96, kHeight = 64;
+  nxWorld* const near = new nxWorld();
+  nxWorld* const far = new nxWorld();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  ASSERT_TRUE(OpenHeadless(program, near, kWidth, kHeight, 32, "two worlds"));
+  far->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  // The far wall's top edge, 3 up at depth 4, is FieldOfView * 3 / 4 rows above the middle:
+  // beyond the frame's edge with the frame height (64), 15 rows up with 20.
+  far->options.SetFieldOfView(20);
+  EXPECT_EQ(kHeight, near->options.FieldOfView);
+
+  nxCamera nearCamera, farCamera;
+  nearCamera.SetSector(RedRoom(near));
+  farCamera.SetSector(RedRoom(far));
+  testing::internal::CaptureStdout();
+  near->Prepare(program->Driver3D);
+  far->Prepare(program->Driver3D);
+  testing::internal::GetCapturedStdout();
+
+  // In turn, so that each frame finds the other world's settings in place.
+  for (int pass = 0; pass < 2; pass++) {
+    program->world = near;
+    program->camera = &nearCamera;
+    program->DrawFrames();
+    EXPECT_EQ(kHeight, RedRows(program, kWidth, kHeight)) << pass;
+    program->world = far;
+    program->camera = &farCamera;
+    program->DrawFrames();
+    EXPECT_NEAR(31, RedRows(program, kWidth, kHeight), 2) << pass;
+  }
+  EXPECT_EQ(kHeight, near->options.FieldOfView);
+  EXPECT_EQ(20, far->options.FieldOfView);
+
+  delete far;
+  delete near;
+  delete program;
+}
+
 }  // namespace
