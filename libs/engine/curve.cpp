@@ -129,6 +129,7 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
   const float factors[3] = {context.r * 128 / radius, context.g * 128 / radius,
                             context.b * 128 / radius};
   const nxVec3& centre = light->GetCenter();
+  const float cosinusFactor = CurrentOptions().CosinusFactor;
   // The patch is defined in the thing's object space and the light in world space.
   const nxReversibleTransform* const toWorld = parent ? &parent->GetTransform() : nullptr;
   for (int ui = 0; ui <= W - 2; ui++)
@@ -145,7 +146,7 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
       NormalAt(s, t, n);
       if (toWorld) n = toWorld->GetT2O() * n;
       // A light centre on the surface has no direction: it shines straight on.
-      float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + CurrentOptions().CosinusFactor;
+      float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + cosinusFactor;
       cosine = std::min(std::max(cosine, 0.0f), 1.0f);
       const int at = W * vi + ui;
       for (int c = 0; c < 3; c++) {
