@@ -115,9 +115,11 @@ class nxInterruptGuard {
 void* AllocatePages(size_t bytes, size_t* mapped);
 void FreePages(void* data, size_t mapped);
 // Hints for a large buffer that is about to be filled from end to end. PrefaultMemory asks for
-// all its pages at once instead of one fault a page; AdviseLargePages asks for large pages.
-// Neither changes the contents, and nothing depends on the system taking them.
-void PrefaultMemory(void* data, size_t size);
+// all its pages at once instead of one fault a page (true when the system did); a system that
+// does not know the request is not asked again, and its pages fault in one by one as the buffer
+// is filled. AdviseLargePages asks for large pages. Neither changes the contents or errno, and
+// nothing depends on the system taking them.
+bool PrefaultMemory(void* data, size_t size);
 void AdviseLargePages(void* data, size_t size);
 
 }  // namespace platform

@@ -1,13 +1,20 @@
 // The platform layer on real files, folders, modules, signals and memory.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,12 +230,53 @@ TEST(PlatformMemory, PagesComeZeroedAndHintsLeaveTheContents) {
   std::vector<uint8_t> buffer(size);
   for (size_t i = 0; i < size; i++) buffer[i] = uint8_t(i * 7);
   errno = 1234;
-  platform::PrefaultMemory(buffer.data() + 1, size - 1);
-  platform::PrefaultMemory(buffer.data(), 10);
+  const bool populated = platform::PrefaultMemory(buffer.data() + 1, size - 1);
+  EXPECT_FALSE(platform::PrefaultMemory(buffer.data(), 10)) << "too small to ask";
   platform::AdviseLargePages(buffer.data() + 3, size - 3);
   EXPECT_EQ(errno, 1234);
   for (size_t i = 0; i < size; i++)
     if (buffer[i] != uint8_t(i * 7)) FAIL() << "byte " << i << " changed";
+  // A kernel from 5.14 on knows the advice: a refusal here would be the request's own fault.
+  utsname system;
+  int major = 0, minor = 0;
+  if (uname(&system) == 0 && std::sscanf(system.release, "%d.%d", &major, &minor) == 2 &&
+      (major > 5 || (major == 5 && minor >= 14))) {
+    EXPECT_TRUE(populated) << system.release;
+  }
+}
+
+// The kernel of a child process refuses the advice as one older than 5.14 does (EINVAL, through
+// a system call filter): the buffer is filled all the same, quietly.
+TEST(PlatformMemory, PrefaultingDegradesQuietlyWhereTheKernelLacksIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_madvise, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 23 /* MADV_POPULATE_WRITE */, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter = {sizeof(code) / sizeof(code[0]), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+      _exit(2);
+    const size_t size = size_t(4) << 20;
+    std::vector<uint8_t> buffer(size, 0x5A);
+    errno = 0;
+    const bool first = platform::PrefaultMemory(buffer.data(), size);
+    const bool second = platform::PrefaultMemory(buffer.data(), size);
+    bool intact = errno == 0;
+    for (size_t i = 0; i < size; i++) intact = intact && buffer[i] == 0x5A;
+    _exit(!first && !second && intact ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended on signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 2) << "no system call filter could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -291,21 +291,22 @@ void FreePages(void* data, const size_t mapped) {
   else std::free(data);
 }
 
-void PrefaultMemory(void* data, const size_t size) {
+bool PrefaultMemory(void* data, const size_t size) {
 #ifdef MADV_POPULATE_WRITE
-  if (size < kPrefaultFrom || !prefaultKnown.load(std::memory_order_relaxed)) return;
+  if (size < kPrefaultFrom || !prefaultKnown.load(std::memory_order_relaxed)) return false;
   const uintptr_t page = PageSize();
   const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
-  if (end <= first) return;
+  if (end <= first) return false;
   const int saved = errno;
-  if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) != 0 &&
-      errno == EINVAL)
-    prefaultKnown.store(false, std::memory_order_relaxed);
+  const bool done = madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+  if (!done && errno == EINVAL) prefaultKnown.store(false, std::memory_order_relaxed);
   errno = saved;
+  return done;
 #else
   (void)data;
   (void)size;
+  return false;
 #endif
 }
 
