@@ -1,6 +1,7 @@
 // Inventor 2.0 ASCII scenes: nested nodes in braces, fields with bracketed lists. No scene graph
 // is built: the reader follows the nesting by level names and acts on the words of the nodes
 // that carry geometry; the writer puts the model into one fixed scene layout.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -440,10 +441,12 @@ int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
     triple(conv.pointXYZ[0][i], conv.pointXYZ[1][i], conv.pointXYZ[2][i]);
   out.Put("      ]\n");
   out.Put("    }\n");
-  if (conv.numColors >= 1) {
+  // The colour table: numColors also counts colours read for face corners, which have no entry.
+  const int tableColors = std::min(conv.numColors, int(conv.materialRGB[0].size()));
+  if (tableColors >= 1) {
     out.Put("    BaseColor {\n");
     out.Put("      rgb [\n");
-    for (int i = 0; i < conv.numColors; i++)
+    for (int i = 0; i < tableColors; i++)
       triple(conv.materialRGB[0][i], conv.materialRGB[1][i], conv.materialRGB[2][i]);
     out.Put("      ]\n");
     out.Put("    }\n");

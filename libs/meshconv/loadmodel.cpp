@@ -185,8 +185,14 @@ void nxModelConverter::DATA_REPORT() {
 
 void nxModelConverter::CheckIndices() {
   std::vector<bool> keep(size_t(numFaces), true);
-  int removed = 0;
+  int removed = 0, empty = 0;
   for (int f = 0; f < numFaces; f++) {
+    // A face the file began but gave no corner has nothing for the writers to write.
+    if (faceOrder[f] == 0) {
+      keep[size_t(f)] = false;
+      empty++;
+      continue;
+    }
     for (int j = 0; j < faceOrder[f]; j++) {
       if (faceVertex[j][f] < 0 || faceVertex[j][f] >= numPoints) {
         keep[size_t(f)] = false;
@@ -195,7 +201,7 @@ void nxModelConverter::CheckIndices() {
       }
     }
   }
-  if (removed > 0) KeepFaces(keep);
+  if (removed > 0 || empty > 0) KeepFaces(keep);
   int ended = 0;
   for (int i = 0; i < numLines; i++) {
     const int point = lineIndex[i];
@@ -205,9 +211,10 @@ void nxModelConverter::CheckIndices() {
       ended++;
     }
   }
-  if (removed > 0 || ended > 0) {
+  if (removed > 0 || empty > 0 || ended > 0) {
     Log("\nINDEX_CHECK - Warning!\n");
     Log("  Removed %d faces with a vertex outside the %d points.\n", removed, numPoints);
+    if (empty > 0) Log("  Removed %d faces without vertices.\n", empty);
     Log("  Ended %d polylines at a line item naming a missing point.\n", ended);
   }
 }

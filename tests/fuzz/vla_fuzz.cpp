@@ -1,0 +1,11 @@
+// Fuzz target: the mesh converter's VLA reader, through nxModelConverter::LoadModel, then
+// every frame selected and the model written in every output format.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  nxfuzz::FuzzModel("vla", data, size);
+  return 0;
+}
