@@ -6,6 +6,7 @@
 #include "nxws/application.h"
 #include "nxws/nxgfxppl/graphicspipeline.h"
 #include "system/iface/driver2d.h"
+#include "system/system.h"
 #include "system/systemcore.h"
 #include "util/tokenparser.h"
 
@@ -130,11 +131,23 @@ bool nxMouse::SetCursor(const int pointerId) {
   return true;
 }
 
-void nxMouse::NewPointer(const char* const name, const char* const data) {
+bool nxMouse::NewPointer(const char* const name, const char* const data) {
   int32_t pointerId = 0, px = 0, py = 0, pw = 0, ph = 0, hx = 0, hy = 0;
   ScanParams(name ? name : "", "%d", &pointerId);
   ScanParams(data ? data : "", "%d,%d,%d,%d,%d,%d", &px, &py, &pw, &ph, &hx, &hy);
+  // The pointer is drawn with its hot spot on the mouse position: a shape of a size no screen
+  // shows, or a hot spot outside the shape, would put it anywhere (or beyond the integers).
+  if (pw < 1 || ph < 1 || pw > kMaxPointerSize || ph > kMaxPointerSize || hx < 0 || hy < 0 ||
+      hx >= pw || hy >= ph) {
+    SystemPrintf(MSG_STDOUT,
+                 "Mouse cursor '%s' in nxws.cfg: hot spot (%d,%d) outside its %d x %d shape "
+                 "(at most %d x %d); cursor ignored!\n",
+                 name ? name : "", int(hx), int(hy), int(pw), int(ph), kMaxPointerSize,
+                 kMaxPointerSize);
+    return false;
+  }
   new nxMousePointer(this, pointerId, px, py, pw, ph, hx, hy);
+  return true;
 }
 
 void nxMouse::AttachTextures() {

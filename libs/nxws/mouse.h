@@ -41,7 +41,12 @@ class nxMouse : public nxComponent {
   void Hide() override;
   void Show();
   bool SetCursor(int id);
-  void NewPointer(const char* name, const char* data);
+  // The largest pointer shape, in pixels each way.
+  static constexpr int kMaxPointerSize = 256;
+  // Adds the pointer shape of a MOUSECURSOR statement of the skin: name is its number, data
+  // "x,y,w,h,hotX,hotY" in the pointer image. A shape that is empty or larger than
+  // kMaxPointerSize, or whose hot spot lies outside it, is reported and left out (false).
+  bool NewPointer(const char* name, const char* data);
   void AttachTextures();
   void AfterFlush();
   void SetPosition(int newX, int newY) {

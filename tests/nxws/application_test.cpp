@@ -523,6 +523,38 @@ TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
   }
 }
 
+// A hot spot outside its shape would put the pointer anywhere, past the integers even: such a
+// shape, and one of no size or beyond any screen pointer, is reported and left out.
+TEST_F(ApplicationTest, PointerShapesWithTheirHotSpotOutsideAreLeftOut) {
+  WriteSkinFile(
+      "MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' (TRANSPARENT (0,1,1))\n"
+      "MOUSECURSOR '0' (0,0,16,16,0,0)\n"
+      "MOUSECURSOR '1' (0,0,16,16,-2147483648,0)\n"
+      "MOUSECURSOR '2' (0,0,16,16,16,8)\n"
+      "MOUSECURSOR '3' (0,0,16,16,8,-1)\n"
+      "MOUSECURSOR '4' (0,0,16,16,8,2147483647)\n"
+      "MOUSECURSOR '5' (0,0,0,16,0,0)\n"
+      "MOUSECURSOR '6' (0,0,16,2147483647,0,2000000000)\n"
+      "MOUSECURSOR '7' (16,0,16,16,15,15)\n");
+  testing::internal::CaptureStdout();
+  nxTestApp app;
+  ASSERT_TRUE(app.Initialize());
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (const int id : {0, 7})
+    EXPECT_NE(nullptr, app.GetMouse()->GetChild(id)) << id;
+  for (const int id : {1, 2, 3, 4, 5, 6}) {
+    EXPECT_EQ(nullptr, app.GetMouse()->GetChild(id)) << id;
+    EXPECT_NE(std::string::npos, out.find("Mouse cursor '" + std::to_string(id) + "'")) << out;
+  }
+  EXPECT_NE(std::string::npos, out.find("hot spot (-2147483648,0) outside its 16 x 16 shape"))
+      << out;
+  // The last good hot spot, the shape's far corner, is drawn up to the screen's corner.
+  app.SetMouseCursor(7);
+  app.script = {MouseStep(1, 0, false, 159, 119), MouseStep(2, 0, false, 0, 0)};
+  app.Run(2);
+  EXPECT_EQ(2, app.frame);
+}
+
 TEST_F(ApplicationTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
   WriteSkinFile("CUSTOMTEXTURE 'img/NXWS/menu.png' ()\n");
   testing::internal::CaptureStdout();
