@@ -471,6 +471,56 @@ TEST_F(EditorDocumentTest, SectorsNamedAfterAModelMergeIntoIt) {
   EXPECT_STREQ("halls.zip", doc->GetWorldsPath());  // a merge is no world
 }
 
+// The import names a model after its sector without a "#N" ending; portals and the start
+// follow the name, a name that another model or sector has gets a number, and the save reads
+// back to the same text.
+TEST_F(EditorDocumentTest, RenamedSectorsKeepTheirPortalsAndNamesStayUnique) {
+  const std::string triangle = "TEXNR ('stone.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)";
+  const struct {
+    const char* sectors;  // the world's sectors
+    std::vector<std::string> models;
+    const char* portal;  // PORTAL of the save (a plain word goes unquoted)
+    const char* start;
+  } cases[] = {
+      // Alone, r#2 becomes r, and so does the portal to it.
+      {" SECTOR 'r#2' ( @ POLYGON 'q' (VERTICES (0,1,2) PORTAL ('r#2')) )\n", {"r"}, "r", "r"},
+      // Beside a sector r, which keeps its name, r#2 takes a number.
+      {" SECTOR 'r#2' ( @ POLYGON 'q' (VERTICES (0,1,2) PORTAL ('r')) )\n"
+       " SECTOR 'r' ( @ POLYGON 'p' (VERTICES (0,1,2) PORTAL ('r#2')) )\n",
+       {"r_1", "r"}, "r_1", "r_1"},
+      // Nested endings go all at once; a name that is no more than its ending stays whole.
+      {" SECTOR 'a#1#2' ( @ POLYGON 'q' (VERTICES (0,1,2) PORTAL ('#7')) )\n"
+       " SECTOR '#7' ( @ POLYGON 'p' (VERTICES (0,1,2)) )\n",
+       {"a", "#7"}, "'#7'", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sectors);
+    std::string sectors = c.sectors;
+    for (size_t at; (at = sectors.find('@')) != std::string::npos;) sectors.replace(at, 1, triangle);
+    // The world starts in its first sector.
+    const std::string startName = sectors.substr(9, sectors.find('\'', 9) - 9);
+    WriteLevel("names.zip", "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n" + sectors +
+                                " START ('" + startName + "',0,0,0)\n)\n");
+    nxEditorDocument first(world);
+    first.SetFailurePause(0);
+    ASSERT_TRUE(first.Open("names.zip", true)) << first.GetError() << sys.Text();
+    std::vector<std::string> names;
+    for (int i = 0; i < first.ModelCount(); i++) names.push_back(first.GetModel(i)->GetName());
+    EXPECT_EQ(c.models, names);
+    ASSERT_TRUE(first.Save("once.zip", true)) << first.GetError();
+    const std::string once = Member("once.zip", "world");
+    EXPECT_NE(std::string::npos, once.find(std::string("PORTAL (") + c.portal + ")")) << once;
+    EXPECT_NE(std::string::npos, once.find(std::string("START(  '") + c.start + "'")) << once;
+    nxEditorDocument second(world);
+    second.SetFailurePause(0);
+    ASSERT_TRUE(second.Open("once.zip", true)) << second.GetError() << sys.Text() << once;
+    EXPECT_EQ(first.ModelCount(), second.ModelCount());
+    std::string twice;
+    ASSERT_TRUE(second.SaveText(true, twice));
+    EXPECT_EQ(once, twice);
+  }
+}
+
 TEST_F(EditorDocumentTest, AFailedImportKeepsTheModels) {
   CopyData("worlds/edited.zip", "edited.zip");
   ASSERT_TRUE(doc->Open("edited.zip", true));

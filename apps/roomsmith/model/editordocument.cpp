@@ -393,21 +393,32 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
     while (textures->GetCount() > 0) appTextures->AddTexture(textures->Detach(0));
   }
 
+  nxSectorImport context;
+  context.keptPolygons = &read.polygons;
+  {
+    std::vector<std::string> modelNames, sectorNames;
+    for (const auto& model : models) modelNames.push_back(model->GetName());
+    for (int i = 0; i < loaded->sectors.Length(); i++)
+      sectorNames.push_back(NameOf(loaded->sectors.GetObject(i)));
+    context.sectorNames = nxEditorModel::PlanSectorNames(modelNames, sectorNames);
+  }
+  // The start names the model its sector went into.
+  const char* start = loaded->GetStartSector();
+  const auto startModel = start ? context.sectorNames.find(start) : context.sectorNames.end();
+  if (startModel != context.sectorNames.end()) start = startModel->second.c_str();
+
   if (appWorld) {
-    appWorld->SetStartSector(loaded->GetStartSector());
+    appWorld->SetStartSector(start);
     appWorld->startX = loaded->startX;
     appWorld->startY = loaded->startY;
     appWorld->startZ = loaded->startZ;
   }
-  SystemPrintf(MSG_INITIALIZATION, "start sector %s\n",
-               loaded->GetStartSector() ? loaded->GetStartSector() : "");
+  SystemPrintf(MSG_INITIALIZATION, "start sector %s\n", start ? start : "");
 
   const int before = ModelCount();
   const int appSectors = appWorld ? appWorld->sectors.Length() : 0;
   SystemPrintf(MSG_INITIALIZATION, "Importing rooms ...\n");
   SystemPrintf(MSG_INITIALIZATION, "Number of rooms %d\n", appSectors);
-  nxSectorImport context;
-  context.keptPolygons = &read.polygons;
   for (int i = 0; i < loaded->planes.Length(); i++)
     context.planes[loaded->planes.GetObject(i)] = NameOf(loaded->planes.GetObject(i));
   for (int i = 0; i < loaded->sectors.Length(); i++) {

@@ -47,6 +47,9 @@ class nxMemorySink final : public nxModelSink {
 struct nxSectorImport {
   const std::map<std::string, std::vector<std::string>>* keptPolygons = nullptr;
   std::map<const void*, std::string> planes;
+  // The name of the model each sector of the world becomes or joins, by sector name
+  // (nxEditorModel::PlanSectorNames): portals name it, and a new model takes it.
+  std::map<std::string, std::string> sectorNames;
 };
 
 // Texture statements of one save, in the order of first use.
@@ -164,6 +167,14 @@ class nxEditorModel {
   // Conversion of engine objects into the model. The imported world keeps owning them.
   bool ImportSector(nxSector* sector,
                     const nxSectorImport* context = nullptr);
+  // The model names of the sectors of one import, in the order they are converted, by sector
+  // name. A sector named after an earlier model (modelNames, then the models of the sectors
+  // before it) with "#" and digits joins that model; any other becomes a model named as the
+  // sector without such endings and, when a model or another sector has that name, with "_"
+  // and a number that makes it unique. No two models share a name, and a saved model keeps its
+  // name when it is read again.
+  static std::map<std::string, std::string> PlanSectorNames(
+      const std::vector<std::string>& modelNames, const std::vector<std::string>& sectorNames);
   // Without force, only a sector named after the model with "#" and digits is taken in.
   bool ConvertSector(nxSector* sector, bool force,
                      const nxSectorImport* context = nullptr);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,17 @@ bool ContinuesName(const char* sectorName, const std::string& modelName) {
   return true;
 }
 
+// The name without its endings of "#" and digits (or a bare "#"); a name that is nothing else
+// stays whole.
+std::string WithoutNumberEndings(std::string name) {
+  for (;;) {
+    size_t end = name.size();
+    while (end > 0 && isdigit(static_cast<unsigned char>(name[end - 1]))) end--;
+    if (end < 2 || name[end - 1] != '#') return name;
+    name.resize(end - 1);
+  }
+}
+
 nxEditorVertex NewVertex(const nxVec3& p) {
   nxEditorVertex v;
   v.SetPosition(p);
@@ -46,16 +59,50 @@ nxEditorVertex NewVertex(const nxVec3& p) {
 
 }  // namespace
 
+std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
+    const std::vector<std::string>& modelNames, const std::vector<std::string>& sectorNames) {
+  std::map<std::string, std::string> planned;
+  std::vector<std::string> names = modelNames;
+  std::set<std::string> taken(modelNames.begin(), modelNames.end());
+  const std::set<std::string> sectors(sectorNames.begin(), sectorNames.end());
+  // A name of a model of its own: no model has it, nor does another sector, which keeps it.
+  const auto free = [&](const std::string& name, const std::string& sector) {
+    return !taken.count(name) && (name == sector || !sectors.count(name));
+  };
+  for (const std::string& sector : sectorNames) {
+    if (planned.count(sector)) continue;
+    const std::string* joined = nullptr;
+    for (size_t m = names.size(); m-- > 0 && !joined;)
+      if (ContinuesName(sector.c_str(), names[m])) joined = &names[m];
+    if (joined) {
+      planned[sector] = *joined;
+      continue;
+    }
+    const std::string base = nxEditorFitName(WithoutNumberEndings(sector.substr(0, 256)));
+    std::string name = base;
+    for (int n = 1; !free(name, sector); n++) {
+      const std::string suffix = "_" + std::to_string(n);
+      name = base.substr(0, NX_EDITOR_NAME_MAX - suffix.size()) + suffix;
+    }
+    planned[sector] = name;
+    names.push_back(name);
+    taken.insert(name);
+  }
+  return planned;
+}
+
 bool nxEditorModel::ImportSector(nxSector* sector, const nxSectorImport* context) {
   Empty();
   std::string sectorName = NameOf(sector);
-  if (sectorName.size() > 256) sectorName.resize(256);
   AddSector(sector, nullptr, false);
-  size_t end = sectorName.size();
-  while (end > 0 && isdigit(static_cast<unsigned char>(sectorName[end - 1]))) end--;
-  if (end > 0 && sectorName[end - 1] == '#') sectorName.resize(end - 1);
-  // A sector name always fits, since the reader holds at most 29 characters.
-  SetName(nxEditorFitName(sectorName).c_str());
+  const auto planned = context ? context->sectorNames.find(sectorName)
+                               : std::map<std::string, std::string>::const_iterator();
+  if (context && planned != context->sectorNames.end()) {
+    SetName(planned->second.c_str());
+  } else {
+    // A sector name always fits, since the reader holds at most 29 characters.
+    SetName(nxEditorFitName(WithoutNumberEndings(sectorName.substr(0, 256))).c_str());
+  }
   return ConvertSector(sector, true, context);
 }
 
@@ -130,7 +177,12 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
                                                   nxVec3(facing->a, facing->b, facing->c)));
     }
     if (const nxPortal* const portal = source->GetPortal()) {
+      // The model the target sector went into: its own name may be gone.
       polygon->portal = NameOf(portal->GetSector());
+      if (context) {
+        const auto target = context->sectorNames.find(polygon->portal);
+        if (target != context->sectorNames.end()) polygon->portal = target->second;
+      }
       polygon->alpha = float(portal->GetAlpha());
       if (portal->IsSpaceWarped() && IsPlaneMirror(portal, source)) {
         polygon->mirror = 1;

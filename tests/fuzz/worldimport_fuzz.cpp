@@ -1,0 +1,45 @@
+// Fuzz target: the world editor's import. The bytes are a world file (plain or a level
+// archive) that the editor opens; a world it takes is saved, the save opened again and saved
+// again, and the second save must hold the same text as the first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_loader.h"
+#include "fuzz/fuzz_support.h"
+#include "roomsmith/model/editordocument.h"
+
+namespace {
+
+[[noreturn]] void Fault(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "world import: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  nxfuzz::PrepareLoader();
+  if (!nxfuzz::WriteScratchFile("level", data, size)) return 0;
+  {
+    nxEditorDocument first(nullptr);
+    first.SetFailurePause(0);
+    std::string once;
+    if (first.Open("level", true) && first.SaveText(true, once)) {
+      if (!first.Save("once.zip", true)) Fault("a world whose text is whole does not save", first.GetError());
+      nxEditorDocument second(nullptr);
+      second.SetFailurePause(0);
+      if (!second.Open("once.zip", true))
+        Fault("a saved world does not open again", std::string(second.GetError()) + "\n" + once);
+      std::string twice;
+      if (!second.SaveText(true, twice)) Fault("a saved world does not save again", once);
+      if (once != twice) Fault("the second save differs from the first", once + "----\n" + twice);
+    }
+  }
+  nxfuzz::RemoveScratchFile("level");
+  nxfuzz::RemoveScratchFile("once.zip");
+  nxfuzz::RemoveScratchFile("precalc.zip");
+  return 0;
+}
