@@ -42,8 +42,9 @@ cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t
 # keep each run quick.
 max_len() {
   case "$1" in
-    cfgfile|tokenparser) echo 4096 ;;
-    worldfile|libraryfile|ziparchive) echo 8192 ;;
+    camerafile) echo 1024 ;;
+    cfgfile|tokenparser|skin|commandscript) echo 4096 ;;
+    worldfile|libraryfile|ziparchive|worldimport) echo 8192 ;;
     *) echo 16384 ;;
   esac
 }
@@ -63,7 +64,8 @@ run() {
   [ -d "$root/tests/fuzz/regressions/$t" ] && seeds+=("$root/tests/fuzz/regressions/$t")
   local dict=()
   case "$t" in
-    worldfile|libraryfile|tokenparser) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
+    worldfile|libraryfile|tokenparser|worldimport) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
+    skin|commandscript) dict=(-dict="$root/tests/fuzz/$t.dict") ;;
   esac
   # One child process fuzzes at a time and a finding does not end the run, so that a fault
   # already known does not hide the next one. The targets' own messages are dropped

@@ -249,6 +249,289 @@ def sound_corpus():
                     put(target, name, f.read())
 
 
+# ---- models --------------------------------------------------------------------------------
+
+def le(fmt, *values):
+    return struct.pack("<" + fmt, *values)
+
+
+def tds_chunk(tag, body):
+    return le("HI", tag, len(body) + 6) + body
+
+
+def tds_model():
+    points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1)]
+    faces = [(0, 1, 2), (0, 2, 3), (0, 1, 4)]
+    point_body = le("H", len(points)) + b"".join(le("fff", *p) for p in points)
+    face_body = le("H", len(faces)) + b"".join(le("HHHH", *f, 7) for f in faces)
+    uv_body = le("H", len(points)) + b"".join(le("ff", p[0], p[1]) for p in points)
+    mesh = tds_chunk(0x4100, tds_chunk(0x4110, point_body) + tds_chunk(0x4140, uv_body)
+                     + tds_chunk(0x4120, face_body))
+    material = tds_chunk(0xAFFF, tds_chunk(0xA000, b"stone\0")
+                         + tds_chunk(0xA010, tds_chunk(0x0011, bytes([200, 100, 50]))))
+    editor = tds_chunk(0x3D3E, le("I", 3)) + material + tds_chunk(0x4000, b"pyramid\0" + mesh)
+    return tds_chunk(0x4D4D, tds_chunk(0x0002, le("I", 3)) + tds_chunk(0x3D3D, editor))
+
+
+def md2_model():
+    skins = b"skin.pcx".ljust(64, b"\0")
+    tex = le("hhhh", 0, 0, 255, 255)
+    tris = le("hhhhhh", 0, 1, 2, 0, 1, 0) + le("hhhhhh", 0, 2, 3, 0, 1, 1)
+    frames = b""
+    for n, scale in enumerate((1.0, 0.5, 2.0)):
+        frames += le("ffffff", scale, scale, scale, -1, -1, 0) + (b"frame%d" % n).ljust(16, b"\0")
+        for v in ((0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 128)):
+            frames += bytes(v) + b"\0"
+    gl = le("i", 0)
+    ofs = [68]
+    for part in (skins, tex, tris, frames, gl):
+        ofs.append(ofs[-1] + len(part))
+    header = b"IDP2" + le("16i", 8, 256, 256, 40 + 4 * 4, 1, 4, 2, 2, 1, 3, *ofs)
+    return header + skins + tex + tris + frames + gl
+
+
+def stl_binary():
+    facets = [((0, 0, 1), (0, 0, 0), (1, 0, 0), (1, 1, 0)), ((0, 0, 1), (0, 0, 0), (1, 1, 0), (0, 1, 0))]
+    body = b"".join(b"".join(le("fff", *v) for v in f) + le("H", 0) for f in facets)
+    return b"binary solid".ljust(80, b" ") + le("I", len(facets)) + body
+
+
+ASE = """*3DSMAX_ASCIIEXPORT\t200
+*COMMENT "made by hand"
+*MATERIAL_LIST {
+  *MATERIAL_COUNT 1
+  *MATERIAL 0 {
+    *MATERIAL_NAME "stone"
+    *MATERIAL_DIFFUSE 0.5 0.4 0.3
+    *MAP_DIFFUSE { *BITMAP "stone.bmp" }
+  }
+}
+*GEOMOBJECT {
+  *NODE_NAME "obj"
+  *NODE_TM {
+    *NODE_NAME "obj"
+    *TM_ROW0 1.0 0.0 0.0
+    *TM_ROW1 0.0 1.0 0.0
+    *TM_ROW2 0.0 0.0 1.0
+    *TM_ROW3 1 2 3
+  }
+  *MESH {
+    *TIMEVALUE 0
+    *MESH_NUMVERTEX 4
+    *MESH_NUMFACES 2
+    *MESH_VERTEX_LIST {
+      *MESH_VERTEX 0 0 0 0
+      *MESH_VERTEX 1 1 0 0
+      *MESH_VERTEX 2 1 1 0
+      *MESH_VERTEX 3 0 1 0
+    }
+    *MESH_FACE_LIST {
+      *MESH_FACE 0:    A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0
+      *MESH_FACE 1:    A: 0 B: 2 C: 3 AB: 1 BC: 1 CA: 1
+    }
+    *MESH_NUMTVERTEX 3
+    *MESH_TVERTLIST {
+      *MESH_TVERT 0 0 0 0
+      *MESH_TVERT 1 1 0 0
+      *MESH_TVERT 2 1 1 0
+    }
+    *MESH_NUMTVFACES 1
+    *MESH_TFACELIST {
+      *MESH_TFACE 0 0 1 2
+    }
+    *MESH_NORMALS {
+      *MESH_FACENORMAL 0 0 0 1
+      *MESH_VERTEXNORMAL 0 0 0 1
+      *MESH_VERTEXNORMAL 1 0 0 1
+      *MESH_VERTEXNORMAL 2 0 0 1
+    }
+  }
+  *MATERIAL_REF 0
+}
+"""
+
+DXF = ("  0\nSECTION\n  2\nENTITIES\n"
+       "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
+       "  0\n3DFACE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
+       " 12\n1\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n"
+       "  0\nPOLYLINE\n  8\n0\n 66\n1\n  0\nVERTEX\n 10\n2\n 20\n2\n 30\n0\n"
+       "  0\nVERTEX\n 10\n3\n 20\n2\n 30\n1\n  0\nSEQEND\n"
+       "  0\nENDSEC\n  0\nEOF\n")
+
+HRC = """HRCH: Softimage 4D Creative Environment v3.00
+
+model
+{
+  name         "cube"
+  scaling      1.000 1.000 1.000
+  rotation     0.000 0.000 0.000
+  translation  0.000 0.000 0.000
+  mesh
+  {
+    flag    ( PROCESS )
+    vertices 4
+    {
+      [0] position 0.0 0.0 0.0
+      [1] position 2.0 0.0 0.0
+      [2] position 2.0 1.5 0.0
+      [3] position 0.0 1.5 -1.0
+    }
+    polygons 2
+    {
+      [0] nodes 3
+      {
+        [0] vertex 0
+            normal 0.0 0.0 1.0
+            uvTexture  0.000  0.000
+        [1] vertex 1
+            normal 0.0 0.0 1.0
+        [2] vertex 2
+            normal 0.0 1.0 0.0
+      }
+      material 4
+      [1] nodes 3
+      {
+        [0] vertex 0
+        [1] vertex 2
+        [2] vertex 3
+      }
+    }
+    edges 2
+    {
+      [0] vertices 0 1
+      [1] vertices 1 2
+    }
+  }
+  model
+  {
+    name "child"
+    spline
+    {
+      name     "spl1"
+      controlpoints
+      {
+        [0] position 5.0 5.0 5.0
+        [1] position 2.0 0.0 0.0
+      }
+    }
+  }
+}
+"""
+
+IV = """#Inventor V2.0 ascii
+# colours, two coordinate nodes with their face sets, normals and a line set
+Separator {
+  Info { string "hand made" }
+  BaseColor { rgb [ 1 0 0, 0 0.5 0 ] }
+  Material { diffuseColor [ 0.2 0.3 0.4 ] }
+  Texture2 { filename "stone.bmp" }
+  Coordinate3 {
+    point [0,0,0,1,0,0,1,1,0,0,1,0]
+  }
+  TextureCoordinate2 { point [ 0 0, 1 0, 1 1 ] }
+  Normal { vector [ 0 0 1, 0 1 0 ] }
+  IndexedFaceSet {
+    coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]
+    materialIndex [ 1, 1, 0, -1,
+                    0, 0, 1, -1 ]
+    normalIndex [ 0, 0, 1, -1, 1, 1, 1, -1 ]
+    textureCoordIndex [ 0, 1, 2, -1, 0, 2, 1, -1 ]
+  }
+  Coordinate3 {
+    point [
+      5 5 5,
+      6 5 5,
+      6 6 5
+    ]
+  }
+  IndexedFaceSet { coordIndex [ 0, 1, 2 ] }
+  IndexedLineSet { coordIndex [ 0, 1, -1, 2, 0 ] materialIndex [ 3, 3 ] }
+}
+"""
+
+SMF = ("#$SMF 1.0\n$ another comment\n\nbegin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nn 0 0 1\n"
+       "c 1 0 0\nr 0 0 0 1\nf 1 2 3\nend\nBEGIN\nrot 90 0 0\ntrans 5 5 5\nscale 2 2 2\n"
+       "V 0 0 1\nV 1 0 1\nV 0 1.5 1\nF 1 2 3\nbind c vertex\nEND\n")
+
+STLA = ("solid two\n! a note\n\n  FACET NORMAL 0 0 1\n    outer loop\n      vertex 0 0 0\n"
+        "      vertex 1 0 0\n      vertex 1 1 0\n    endloop\n  endfacet\n"
+        "  facet normal 0 0 1\n    outer loop\n      VERTEX 0 0 0\n      vertex 1 1 0\n"
+        "      vertex 0 1 0\n    endloop\n  endfacet\nendsolid two\n")
+
+VLA = ("set comment hand made\n; a comment\n\nP 0 0 0 1.00\nL 1 0 0 1.00\nl 1 1 0\n"
+       "p 5 5 5\nL 0 0 0\n")
+
+
+def model_corpus():
+    put("obj", "urn.obj", data("urn.obj"))
+    put("obj", "features.obj",
+        "# every statement\nmtllib none.mtl\no box\ng side\nusemtl stone\n"
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 1 1\n"
+        "vn 0 0 1\nvn 0 1 0\ns 1\nf 1/1/1 2/2/1 3/3/1\nf -1 -2 -3 -4\nf 1//2 4//2 5//2\n"
+        "l 1 2 3\np 5\ns off\nf 2 3 4\n")
+    put("3ds", "pyramid.3ds", tds_model())
+    put("ase", "quad.ase", ASE)
+    put("dxf", "entities.dxf", DXF)
+    put("hrc", "cube.hrc", HRC)
+    put("iv", "scene.iv", IV)
+    put("smf", "groups.smf", SMF)
+    put("stl", "two.stl", STLA)
+    put("stl", "binary.stl", stl_binary())
+    put("vla", "lines.vla", VLA)
+    put("md2", "frames.md2", md2_model())
+
+
+# ---- the skin, camera files, command scripts and the editor's import -----------------------
+
+def skin_corpus():
+    with zipfile.ZipFile(os.path.join(ROOT, "data", "nxws.zip")) as z:
+        skin = z.read("sys/nxws.cfg")
+    put("skin", "shipped.cfg", skin)
+    # Only the pointers, two of them reaching past the image: the rest of the skin is missing.
+    put("skin", "pointers.cfg",
+        "MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' (TRANSPARENT (0,1,1))\n"
+        "MOUSECURSOR '0' (0,0,16,16,0,0)\nMOUSECURSOR '4' (150,0,16,16,8,8)\n"
+        "MOUSECURSOR '5' (0,0,64,64,15,15)\n")
+    put("skin", "unknown.cfg", b"MOUSECURSOR '0' (0,0,16,16,0,0)\nWALLPAPER 'x' ()\n")
+
+
+CAMERA = ("1.500000e+00 2.000000e-01 -1.000000e+00\n1.000000e+00 0.000000e+00 0.000000e+00\n"
+          "0.000000e+00 1.000000e+00 0.000000e+00\n0.000000e+00 0.000000e+00 1.000000e+00\n"
+          "room\n0\n")
+
+
+def camera_corpus():
+    put("camerafile", "room.dat", CAMERA)
+    put("camerafile", "hall_mirrored.dat",
+        "0 0 5\n0 0 -1\n0 1 0\n1 0 0\nhall\n1\n")
+    put("camerafile", "turned.dat",
+        "-1 1 0.5\n0.7071 0 -0.7071\n0 1 0\n0.7071 0 0.7071\nroom\n")
+    put("camerafile", "nosector.dat", "0 0 0\n1 0 0\n0 1 0\n0 0 1\nnowhere\n0\n")
+
+
+def script_corpus():
+    put("commandscript", "settings.txt",
+        "; settings and toggles\nfov 60\nfov ++10\nlod 0.5\ncosfact -0.3\ntexture off\n"
+        "texture toggle\nlighting on\ngouraud yes\nmipmap step16\nmipmap next\ninter smart\n"
+        "portals off\nportals on\nthings 0\ndyncache on\nsubcache 8\nmaxpol 100\ntransp on\n")
+    put("commandscript", "moves.txt",
+        "coordset room,0,0,-1\nfacesouth\nfaceeast\nturn\nfacedown\nfaceup\nfacenorth\n"
+        "coordset hall,0,1,5\ncoorddump\nactivate\n")
+    put("commandscript", "messages.txt",
+        "help\nabout\nversion\ncmessage hello\ndmessage there\ndnl\nnosuchcommand arg\n"
+        "extension fullscreen\ncachedump\ncacheclr\n\r\nexec missing\nquit\n")
+    put("commandscript", "exec.txt", "fov 80\nexec script\n")
+
+
+def import_corpus():
+    put("worldimport", "sample.txt", data("worlds/sample.txt"))
+    put("worldimport", "edited.txt", data("worlds/edited.txt"))
+    put("worldimport", "sector.txt",
+        world("PLANE 'p' (ORIG (0,0,0) FIRST (1,0,0) FIRST_LEN (2) SECOND (0,0,1) SECOND_LEN (2))\n"
+              + SECTOR + "START ('s',1,1,1)\n"))
+    put("worldimport", "room.txt", world(ROOM + ROOM_FLOOR + SECTOR.replace("PLANE ('p')", "LEN (3)")))
+    put("worldimport", "circle.txt", world(CIRCLE))
+
 def main():
     for tool_name in ("convert", "sox", "zip"):
         if not shutil.which(tool_name):
@@ -262,6 +545,11 @@ def main():
     token_corpus()
     image_corpus()
     sound_corpus()
+    model_corpus()
+    skin_corpus()
+    camera_corpus()
+    script_corpus()
+    import_corpus()
     total = sum(len(files) for _, _, files in os.walk(CORPUS))
     print(f"{total} seeds under {os.path.relpath(CORPUS, ROOT)}")
 

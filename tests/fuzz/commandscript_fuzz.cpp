@@ -1,0 +1,40 @@
+// Fuzz target: a command script of the demos. The bytes are a script that the command runner
+// reads line by line and performs on the bench's world and a camera at its start; a frame is
+// drawn after it.
+#include <cstddef>
+#include <cstdint>
+
+#include "demokit/commandrunner.h"
+#include "engine/camera.h"
+#include "fuzz/fuzz_headless.h"
+#include "fuzz/fuzz_support.h"
+#include "system/system.h"
+
+namespace {
+
+// A script may run itself again ("exec script"), as a program's may: it then never ends, one
+// line a frame. The bench performs this many lines at most.
+const int kMaxLines = 2000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  nxfuzz::PrepareHeadless();
+  if (!nxfuzz::WriteScratchFile("script", data, size)) return 0;
+  nxCamera camera;
+  nxfuzz::PlaceAtStart(&camera);
+  nxCommandRunner::Initialize(nxfuzz::HeadlessWorld(), &camera, nxfuzz::HeadlessDriver(), nullptr,
+                              nxfuzz::HeadlessSystem());
+  if (nxCommandRunner::StartScript("script")) {
+    char line[nxCommandRunner::MaxLine + 1];
+    for (int n = 0; n < kMaxLines && nxCommandRunner::GetScriptLine(line, sizeof line); n++)
+      nxCommandRunner::PerformLine(line);
+    nxCommandRunner::StopScript();
+  }
+  // A quit asks the program to stop: the frame is drawn all the same.
+  SystemShutdownFlag = false;
+  nxfuzz::DrawFrame(&camera);
+  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
+  nxfuzz::RemoveScratchFile("script");
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include "fuzz/fuzz_headless.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/camera.h"
+#include "engine/globals.h"
+#include "engine/sector.h"
+#include "engine/world.h"
+#include "fuzz/fuzz_loader.h"
+#include "fuzz/fuzz_support.h"
+#include "geom/clipper.h"
+#include "loader/worldfile.h"
+#include "system/iface/driver2d.h"
+#include "system/iface/driver3d.h"
+#include "system/os2system.h"
+#include "system/system.h"
+
+namespace nxfuzz {
+
+namespace {
+
+// Two rooms joined by a portal, textured and lit, with a sprite-free start in the first.
+const char kWorld[] =
+    "WORLD 'fuzz' (\n"
+    "  TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n"
+    "  ROOM 'room' ( DIM (4,3,4) TEXTURE ('a.bmp') FLOOR_TEXTURE ('b.bmp')\n"
+    "    PORTAL ('north', 'hall') LIGHT (0,1,0:6,1,0.8,0.6,0) )\n"
+    "  ROOM 'hall' ( MOVE (MATRIX (1) V (0,0,4)) DIM (4,3,4) TEXTURE ('b.bmp')\n"
+    "    LIGHT (0,1,0:6,0.6,0.8,1,0) )\n"
+    "  START ('room',0,0,-1) )\n";
+
+// Draws the world from the camera, one frame per call of DrawOnce.
+class FrameProgram final : public nxOS2System {
+ public:
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+
+  void NextFrame(const int elapsed, const int now) override {
+    nxOS2System::NextFrame(elapsed, now);
+    SystemShutdownFlag = true;
+    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
+    Driver2D->Clear(0);
+    nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
+    world->Draw(Driver3D, camera, &clipper);
+    Driver3D->FinishDraw();
+    Driver3D->Print(nullptr);
+  }
+  void DrawOnce() {
+    SystemShutdownFlag = false;
+    Loop();
+    SystemShutdownFlag = false;
+  }
+};
+
+FrameProgram* program = nullptr;
+nxWorld* world = nullptr;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz bench: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+void KeepPluginsLoaded() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* name : {"nxsoft3d.so", "nxsoundnull.so", "nxnetdrivernull.so",
+                           "nxnetmanagernull.so"})
+    dlopen((std::string(NX_BIN_DIR "/") + name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+void PrepareHeadless() {
+  if (program) return;
+  KeepPluginsLoaded();
+  PrepareLoader();
+  setenv("NX_COM", NX_BIN_DIR "/nxCOM.cfg", 1);
+  setenv("NX_HEADLESS", "1", 1);
+  SystemConfig = nullptr;
+  SystemShutdownFlag = false;
+  SystemLeaveLoopFlag = false;
+  if (!WriteScratchFile("bench.txt", reinterpret_cast<const uint8_t*>(kWorld), sizeof kWorld - 1))
+    Fail("cannot write the world");
+  world = new nxWorld();
+  program = new FrameProgram();
+  const char* argv[] = {"fuzz", "-mode", "64x48", "-depth", "32", "-headless"};
+  if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open("fuzz"))
+    Fail("cannot start the headless program");
+  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  world->Clear();
+  if (!OpenWorldFile(world, nullptr, "bench.txt")) Fail("cannot read the world");
+  world->EnableLightingCache(false);
+  world->Prepare(program->Driver3D);
+  program->world = world;
+}
+
+nxWorld* HeadlessWorld() { return world; }
+
+nxDriver3D* HeadlessDriver() { return program ? program->Driver3D : nullptr; }
+
+nxSystemInterface* HeadlessSystem() { return program ? &program->scfiSystem : nullptr; }
+
+void PlaceAtStart(nxCamera* camera) {
+  camera->SetSector(static_cast<nxSector*>(world->sectors.FindByName(world->GetStartSector())));
+  camera->SetOrigin(nxVec3(world->startX, world->startY, world->startZ));
+}
+
+void DrawFrame(nxCamera* camera) {
+  program->camera = camera;
+  program->DrawOnce();
+  program->camera = nullptr;
+}
+
+}  // namespace nxfuzz
