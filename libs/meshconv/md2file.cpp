@@ -118,8 +118,9 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   };
   for (const Section& s : sections) {
     const int64_t offset = h[s.offset];
-    const int64_t bytes = int64_t(h[s.count]) * s.itemSize;
-    if (bytes > 0 && (offset < 0 || offset > size || bytes > size - offset)) {
+    const int64_t count = h[s.count];
+    // Counted in items, not bytes: a frame of 2^31 vertices times 2^31 frames is past 64 bits.
+    if (count > 0 && (offset < 0 || offset > size || count > (size - offset) / s.itemSize)) {
       conv.Log("\nMD2_READ - Error!\n");
       conv.Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name,
                h[s.count], h[s.offset], long(size));
