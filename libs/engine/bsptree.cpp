@@ -93,6 +93,9 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
       if (splits < least) {
         least = splits;
         best = i;
+        // No later candidate can split fewer, and the first of the least is kept: a convex set,
+        // which no candidate splits, then costs one candidate per node instead of sixteen.
+        if (least == 0) break;
       }
     }
     return best;
@@ -198,20 +201,33 @@ void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* s
 }
 
 void nxPolygonBspTree::Build(nxPolygonBspNode* node, PolygonList polygons, const int mode) {
-  int index = SelectSplitter(polygons.data(), static_cast<int>(polygons.size()), mode);
-  if (index < 0) index = 0;
-  PolygonList frontList, backList;
-  Distribute(node, polygons[index], polygons, false, frontList, backList);
-  // Every polygon is in a list now. Letting go of this one before going down keeps the lists
-  // along a deep path (a convex set builds a chain as long as itself) from adding up.
-  PolygonList().swap(polygons);
-  if (!frontList.empty()) {
-    node->front = new nxPolygonBspNode;
-    Build(node->front, std::move(frontList), mode);
-  }
-  if (!backList.empty()) {
-    node->back = new nxPolygonBspNode;
-    Build(node->back, std::move(backList), mode);
+  // Node by node in the order of a recursion (a node, its front, then its back), with the lists
+  // still to build on a stack of their own: a convex set makes a chain as long as itself, which
+  // a recursion would follow thousands of calls deep.
+  struct Pending {
+    nxPolygonBspNode* node;
+    PolygonList polygons;
+  };
+  std::vector<Pending> pending;
+  pending.push_back({node, std::move(polygons)});
+  while (!pending.empty()) {
+    nxPolygonBspNode* const at = pending.back().node;
+    PolygonList list = std::move(pending.back().polygons);
+    pending.pop_back();
+    int index = SelectSplitter(list.data(), static_cast<int>(list.size()), mode);
+    if (index < 0) index = 0;
+    PolygonList frontList, backList;
+    Distribute(at, list[index], list, false, frontList, backList);
+    // Every polygon is in a list now; this one goes before its children are built.
+    PolygonList().swap(list);
+    if (!backList.empty()) {
+      at->back = new nxPolygonBspNode;
+      pending.push_back({at->back, std::move(backList)});
+    }
+    if (!frontList.empty()) {
+      at->front = new nxPolygonBspNode;
+      pending.push_back({at->front, std::move(frontList)});
+    }
   }
 }
 
