@@ -6,8 +6,10 @@
 
 #include "demokit/commandrunner.h"
 #include "engine/camera.h"
+#include "engine/world.h"
 #include "fuzz/fuzz_headless.h"
 #include "fuzz/fuzz_support.h"
+#include "system/iface/driver3d.h"
 #include "system/system.h"
 
 namespace {
@@ -16,11 +18,37 @@ namespace {
 // line a frame. The bench performs this many lines at most.
 const int kMaxLines = 2000;
 
+// The settings a script changes (the world's options and the driver's render states), put
+// back after each input so that every input runs on the same program: a finding then replays
+// on its own.
+class SettingsGuard {
+ public:
+  SettingsGuard(nxWorld* world, nxDriver3D* driver)
+      : world(world), driver(driver), options(world->options) {
+    for (int option = 0; option < kOptions; option++)
+      known[option] = driver && driver->GetRenderState(option, &states[option]) == NX_OK;
+  }
+  ~SettingsGuard() {
+    for (int option = 0; option < kOptions; option++)
+      if (known[option]) driver->SetRenderState(option, states[option]);
+    world->options = options;
+  }
+
+ private:
+  static constexpr int kOptions = 32;
+  nxWorld* const world;
+  nxDriver3D* const driver;
+  const nxEngineOptions options;
+  int32_t states[kOptions] = {};
+  bool known[kOptions] = {};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nxfuzz::PrepareHeadless();
   if (!nxfuzz::WriteScratchFile("script", data, size)) return 0;
+  SettingsGuard settings(nxfuzz::HeadlessWorld(), nxfuzz::HeadlessDriver());
   nxCamera camera;
   nxfuzz::PlaceAtStart(&camera);
   nxCommandRunner::Initialize(nxfuzz::HeadlessWorld(), &camera, nxfuzz::HeadlessDriver(), nullptr,
