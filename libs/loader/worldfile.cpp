@@ -254,7 +254,13 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
     case kRoom: {
       if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sector")) break;
       const char* const name = s.name ? s.name : "";
-      if (world->sectors.FindByName(name)) break;
+      if (world->sectors.FindByName(name)) {
+        // The first keeps the name that portals and the start use: this one is left out.
+        nxEnginePrintf(NX_MSG_WARNING,
+                       "A sector with the name '%s' is already defined: this one is skipped!\n",
+                       name);
+        break;
+      }
       nxSector* const sector = s.id == kSector
                                    ? ParseSectorStatement(name, world, s.data, world->GetTextures())
                                    : ParseRoomStatement(name, world, s.data, world->GetTextures());
