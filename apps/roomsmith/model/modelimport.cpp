@@ -66,7 +66,7 @@ std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
   std::set<std::string> taken(modelNames.begin(), modelNames.end());
   const std::set<std::string> sectors(sectorNames.begin(), sectorNames.end());
   // A name of a model of its own: no model has it, nor does another sector, which keeps it.
-  const auto free = [&](const std::string& name, const std::string& sector) {
+  const auto isFree = [&](const std::string& name, const std::string& sector) {
     return !taken.count(name) && (name == sector || !sectors.count(name));
   };
   for (const std::string& sector : sectorNames) {
@@ -80,7 +80,7 @@ std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
     }
     const std::string base = nxEditorFitName(WithoutNumberEndings(sector.substr(0, 256)));
     std::string name = base;
-    for (int n = 1; !free(name, sector); n++) {
+    for (int n = 1; !isFree(name, sector); n++) {
       const std::string suffix = "_" + std::to_string(n);
       name = base.substr(0, NX_EDITOR_NAME_MAX - suffix.size()) + suffix;
     }
