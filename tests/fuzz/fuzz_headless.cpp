@@ -71,8 +71,8 @@ void KeepPluginsLoaded() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const char* name : {"nxsoft3d.so", "nxsoundnull.so", "nxnetdrivernull.so",
-                           "nxnetmanagernull.so"})
+  for (const char* name :
+       {"nxsoft3d.so", "nxsoundnull.so", "nxnetdrivernull.so", "nxnetmanagernull.so"})
     dlopen((std::string(NX_BIN_DIR "/") + name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 

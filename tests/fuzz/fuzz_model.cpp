@@ -11,7 +11,7 @@ namespace nxfuzz {
 namespace {
 
 // Every writer once ("STL" and "STLA" are one writer).
-const char* const kOutputs[] = {"out.3ds", "out.ase", "out.dxf", "out.hrc", "out.iv", "out.obj",
+const char* const kOutputs[] = {"out.3ds", "out.ase", "out.dxf",  "out.hrc", "out.iv", "out.obj",
                                 "out.pov", "out.smf", "out.stla", "out.txt", "out.vla"};
 
 }  // namespace
@@ -22,8 +22,7 @@ void FuzzModel(const char* extension, const uint8_t* data, size_t size) {
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   if (converter->LoadModel(name.c_str())) {
     // Frame after frame while the converter says there are more; a still model answers 0.
-    for (int frame = 1; converter->SelectFrame(frame) >= frame; frame++) {
-    }
+    for (int frame = 1; converter->SelectFrame(frame) >= frame; frame++) {}
     converter->SelectFrame(0);
     for (const char* output : kOutputs) {
       converter->outputName = output;

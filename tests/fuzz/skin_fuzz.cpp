@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<SkinApp> owned(new SkinApp(6, argv));
     SkinApp& app = *owned;
     app.Initialize();
-    nxWindow* const window =
-        new nxWindow(&app, "Skin", NXWS_CLOSE | NXWS_TITLEBAR | NXWS_MENUBAR | NXWS_HIDE |
-                                       NXWS_MAXIMIZE | NXWS_SYSMENU, 2);
+    nxWindow* const window = new nxWindow(
+        &app, "Skin",
+        NXWS_CLOSE | NXWS_TITLEBAR | NXWS_MENUBAR | NXWS_HIDE | NXWS_MAXIMIZE | NXWS_SYSMENU, 2);
     new nxMenuItem(window->GetMenuBar(), "~File", 101);
     new nxMenuItem(window->GetMenuBar(), "Help", 102, NXMI_BREAK);
     nxMenu* const popup = new nxMenu(&app, NXMS_3D, 0);

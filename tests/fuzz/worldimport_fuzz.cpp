@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.SetFailurePause(0);
     std::string once;
     if (first.Open("level", true) && first.SaveText(true, once)) {
-      if (!first.Save("once.zip", true)) Fault("a world whose text is whole does not save", first.GetError());
+      if (!first.Save("once.zip", true))
+        Fault("a world whose text is whole does not save", first.GetError());
       nxEditorDocument second(nullptr);
       second.SetFailurePause(0);
       if (!second.Open("once.zip", true))

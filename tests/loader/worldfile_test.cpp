@@ -514,17 +514,15 @@ TEST_F(WorldFileTest, PlanesAreKeptEvenWithTheSameName) {
 
 // Portals and the start name a sector: a second one of the name is left out, and said so.
 TEST_F(WorldFileTest, ASecondSectorOfANameIsSkippedWithAMessage) {
-  EXPECT_TRUE(LoadText(
-      "WORLD 'w' ( SECTOR 'r' ( VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)"
-      " POLYGON 'a' (VERTICES (0,1,2)) )\n"
-      "  ROOM 'r' ( DIM (2,2,2) ) )"));
+  EXPECT_TRUE(
+      LoadText("WORLD 'w' ( SECTOR 'r' ( VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)"
+               " POLYGON 'a' (VERTICES (0,1,2)) )\n"
+               "  ROOM 'r' ( DIM (2,2,2) ) )"));
   ASSERT_EQ(world->sectors.Length(), 1);
   EXPECT_EQ(static_cast<nxSector*>(world->sectors.GetObject(0))->GetNumPolygons(), 1);
-  EXPECT_TRUE(
-      sys.Printed("A sector with the name 'r' is already defined: this one is skipped!\n"))
+  EXPECT_TRUE(sys.Printed("A sector with the name 'r' is already defined: this one is skipped!\n"))
       << sys.Text();
   EXPECT_EQ(fatalCalls, 0);
 }
-
 
 }  // namespace

@@ -540,8 +540,7 @@ TEST_F(ApplicationTest, PointerShapesWithTheirHotSpotOutsideAreLeftOut) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   const std::string out = testing::internal::GetCapturedStdout();
-  for (const int id : {0, 7})
-    EXPECT_NE(nullptr, app.GetMouse()->GetChild(id)) << id;
+  for (const int id : {0, 7}) EXPECT_NE(nullptr, app.GetMouse()->GetChild(id)) << id;
   for (const int id : {1, 2, 3, 4, 5, 6}) {
     EXPECT_EQ(nullptr, app.GetMouse()->GetChild(id)) << id;
     EXPECT_NE(std::string::npos, out.find("Mouse cursor '" + std::to_string(id) + "'")) << out;

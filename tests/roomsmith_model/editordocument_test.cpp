@@ -487,16 +487,21 @@ TEST_F(EditorDocumentTest, RenamedSectorsKeepTheirPortalsAndNamesStayUnique) {
       // Beside a sector r, which keeps its name, r#2 takes a number.
       {" SECTOR 'r#2' ( @ POLYGON 'q' (VERTICES (0,1,2) PORTAL ('r')) )\n"
        " SECTOR 'r' ( @ POLYGON 'p' (VERTICES (0,1,2) PORTAL ('r#2')) )\n",
-       {"r_1", "r"}, "r_1", "r_1"},
+       {"r_1", "r"},
+       "r_1",
+       "r_1"},
       // Nested endings go all at once; a name that is no more than its ending stays whole.
       {" SECTOR 'a#1#2' ( @ POLYGON 'q' (VERTICES (0,1,2) PORTAL ('#7')) )\n"
        " SECTOR '#7' ( @ POLYGON 'p' (VERTICES (0,1,2)) )\n",
-       {"a", "#7"}, "'#7'", "a"},
+       {"a", "#7"},
+       "'#7'",
+       "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sectors);
     std::string sectors = c.sectors;
-    for (size_t at; (at = sectors.find('@')) != std::string::npos;) sectors.replace(at, 1, triangle);
+    for (size_t at; (at = sectors.find('@')) != std::string::npos;)
+      sectors.replace(at, 1, triangle);
     // The world starts in its first sector.
     const std::string startName = sectors.substr(9, sectors.find('\'', 9) - 9);
     WriteLevel("names.zip", "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n" + sectors +
