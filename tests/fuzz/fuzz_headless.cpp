@@ -29,7 +29,7 @@ const char kWorld[] =
     "WORLD 'fuzz' (\n"
     "  TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n"
     "  ROOM 'room' ( DIM (4,3,4) TEXTURE ('a.bmp') FLOOR_TEXTURE ('b.bmp')\n"
-    "    PORTAL ('north', 'hall') LIGHT (0,1,0:6,1,0.8,0.6,0) )\n"
+    "    PORTAL (POLYGON ('north') SECTOR ('hall')) LIGHT (0,1,0:6,1,0.8,0.6,0) )\n"
     "  ROOM 'hall' ( MOVE (MATRIX (1) V (0,0,4)) DIM (4,3,4) TEXTURE ('b.bmp')\n"
     "    LIGHT (0,1,0:6,0.6,0.8,1,0) )\n"
     "  START ('room',0,0,-1) )\n";
