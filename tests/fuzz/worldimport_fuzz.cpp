@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nxEditorDocument first(nullptr);
     first.SetFailurePause(0);
     std::string once;
-    if (first.Open("level", true) && first.SaveText(true, once)) {
+    // A world without models is not saved (the editor offers no save for it).
+    if (first.Open("level", true) && first.ModelCount() > 0 && first.SaveText(true, once)) {
       if (!first.Save("once.zip", true))
         Fault("a world whose text is whole does not save", first.GetError());
       nxEditorDocument second(nullptr);
