@@ -21,12 +21,25 @@ namespace {
 
 const float kNearLimit = 0.01f;
 
+// Where a vertex lies: in front of the near limit or not, and against the view's rectangle.
+// A triangle whose corners share a kBeyond bit lies wholly past that side; one none of whose
+// corners has kOutside needs no clipping.
+constexpr uint8_t kBehind = 1;
+constexpr uint8_t kOutside = 2;
+constexpr uint8_t kBeyondLeft = 4;
+constexpr uint8_t kBeyondRight = 8;
+constexpr uint8_t kBeyondBelow = 16;
+constexpr uint8_t kBeyondAbove = 32;
+constexpr uint8_t kBeyond = kBeyondLeft | kBeyondRight | kBeyondBelow | kBeyondAbove;
+
 // Shared by every sprite and only ever grown, so drawing allocates nothing once warmed up.
 struct SpriteBuffers {
   std::vector<nxVec3> camera;
-  std::vector<nxVec2> texels;
   std::vector<nxVec2> screen;
-  std::vector<uint8_t> visible;
+  // Per vertex: the record's vertex as an unclipped triangle hands it over, and where it lies
+  // (kBehind and the kOutside bits).
+  std::vector<nxDrawVertexFX> fx;
+  std::vector<uint8_t> where;
   std::vector<nxVec2> clipped;
   std::vector<int> resolved;  // per vertex, for the reduced triangle list
   std::vector<nxLight*> lights;
@@ -36,9 +49,9 @@ struct SpriteBuffers {
   void Grow(const int n) {
     if (static_cast<int>(camera.size()) >= n) return;
     camera.resize(n);
-    texels.resize(n);
     screen.resize(n);
-    visible.resize(n);
+    fx.resize(n);
+    where.resize(n);
   }
 };
 
@@ -182,6 +195,16 @@ void nxSprite3D::Draw(nxRenderView* view) {
     triangles = &BuildLodTriangles(used);
   }
 
+  nxDriver3D* const g3d = view->GetDriver3D();
+  const nxDrawFunc callback = view->GetCallback();
+  if (!g3d && !callback) return;
+  nxClipper* const clipper = view->GetClipper();
+  nxBox2D inner;
+  const bool boxed = InnerClipBox(clipper, inner);
+  const bool colored = HasVertexColors();
+
+  // Each vertex is transformed, projected and placed against the view once; the triangles
+  // sharing it read the result.
   for (int i = 0; i < used; i++) {
     nxVec3 p = toCamera * vertices[i] + offset;
     nxVec2 uv = texels[i];
@@ -194,60 +217,91 @@ void nxSprite3D::Draw(nxRenderView* view) {
       }
     }
     buf.camera[i] = p;
-    buf.texels[i] = uv;
-    buf.visible[i] = p.z >= kNearLimit;
-    if (buf.visible[i]) buf.screen[i] = nxVec2(shiftX + fov * p.x / p.z, shiftY + fov * p.y / p.z);
+    if (!(p.z >= kNearLimit)) {
+      buf.where[i] = kBehind;
+      continue;
+    }
+    const nxVec2 s(shiftX + fov * p.x / p.z, shiftY + fov * p.y / p.z);
+    buf.screen[i] = s;
+    nxDrawVertexFX& v = buf.fx[i];
+    v.sx = s.x;
+    v.sy = s.y;
+    v.invZ = 1 / p.z;
+    v.u = uv.x;
+    v.v = uv.y;
+    if (colored) {
+      v.r = colors[i].x;
+      v.g = colors[i].y;
+      v.b = colors[i].z;
+    } else {
+      v.r = v.g = v.b = 0;
+    }
+    uint8_t at = 0;
+    if (boxed) {
+      if (!(s.x > inner.minx && s.x < inner.maxx && s.y > inner.miny && s.y < inner.maxy))
+        at = kOutside;
+      if (s.x < inner.minx) at |= kBeyondLeft;
+      if (s.x > inner.maxx) at |= kBeyondRight;
+      if (s.y < inner.miny) at |= kBeyondBelow;
+      if (s.y > inner.maxy) at |= kBeyondAbove;
+    } else if (clipper) {
+      at = kOutside;  // an outline other than a rectangle: every triangle goes to the clipper
+    }
+    buf.where[i] = at;
   }
 
-  nxDriver3D* const g3d = view->GetDriver3D();
-  const nxDrawFunc callback = view->GetCallback();
-  if (!g3d && !callback) return;
   nxDrawRecordFX& rec = buf.record;
   memset(&rec, 0, sizeof(rec));
   rec.invAspect = options.InvFieldOfView;
   nxDriverTexture* const driverTexture = texture->GetDriverHandle();
   rec.texture = driverTexture;
   if (driverTexture) driverTexture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
-  const bool colored = HasVertexColors();
   if (g3d) {
     g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
     g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
     if (!callback) g3d->StartPolygonFX(driverTexture, drawMode | (colored ? NX_FX_GOURAUD : 0));
   }
+  // Without fog volumes no triangle has fog to fill.
+  const bool fogged = view->GetFirstFog() != nullptr;
 
-  nxClipper* const clipper = view->GetClipper();
-  nxBox2D inner;
-  const bool boxed = InnerClipBox(clipper, inner);
   const size_t room = 3 + (clipper ? clipper->GetNumVertices() : 0);
   if (buf.clipped.size() < room) buf.clipped.resize(room);
   const bool mirror = view->IsMirrored();
+  const nxVec2* const screen = buf.screen.data();
+  const nxDrawVertexFX* const fx = buf.fx.data();
+  const uint8_t* const where = buf.where.data();
   for (int i = 0; i < triangles->GetCount(); i++) {
     const nxTriangle& t = triangles->Get(i);
     if (t.a < 0 || t.a >= used || t.b < 0 || t.b >= used || t.c < 0 || t.c >= used) continue;
-    if (!buf.visible[t.a] || !buf.visible[t.b] || !buf.visible[t.c]) continue;
-    nxVec2 corners[3];
-    int order[3], count = 0;
-    if (!ClipFrontTriangle(buf.screen.data(), t.a, t.b, t.c, mirror, clipper, corners,
-                           buf.clipped.data(), order, count, boxed ? &inner : nullptr))
-      continue;
-    for (int k = 0; k < 3; k++) {
-      nxDrawVertexFX& v = rec.vertices[k];
-      const int j = order[k];
-      v.invZ = 1 / buf.camera[j].z;
-      v.u = buf.texels[j].x;
-      v.v = buf.texels[j].y;
-      if (colored) {
-        v.r = colors[j].x;
-        v.g = colors[j].y;
-        v.b = colors[j].z;
-      }
+    const uint8_t any = where[t.a] | where[t.b] | where[t.c];
+    if (any & kBehind) continue;
+    if (any & kOutside) {
+      if (where[t.a] & where[t.b] & where[t.c] & kBeyond) continue;
+      // Crossing the view's edge, or a view that is not a rectangle: clipped, and the
+      // attributes worked out at the clipped corners.
+      nxVec2 corners[3];
+      int order[3], count = 0;
+      if (!ClipFrontTriangle(screen, t.a, t.b, t.c, mirror, clipper, corners, buf.clipped.data(),
+                             order, count, boxed ? &inner : nullptr))
+        continue;
+      for (int k = 0; k < 3; k++) rec.vertices[k] = fx[order[k]];
+      rec.numVertices = count;
+      InterpolateFX(rec, buf.clipped.data(), count, corners, colored);
+    } else {
+      // Wholly inside the view: the corners go to the record as they are.
+      const nxVec2 &A = screen[t.a], &B = screen[t.b], &C = screen[t.c];
+      const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
+      if (mirror ? !(area > 0) : !(area < 0)) continue;
+      rec.vertices[0] = fx[mirror ? t.c : t.a];
+      rec.vertices[1] = fx[t.b];
+      rec.vertices[2] = fx[mirror ? t.a : t.c];
+      rec.numVertices = 3;
     }
-    rec.numVertices = count;
-    InterpolateFX(rec, buf.clipped.data(), count, corners, colored);
     if (callback) {
       callback(view, NX_CALLBACK_SPRITE, &rec);
     } else {
-      FillFogFX(view, rec);
+      if (fogged) FillFogFX(view, rec);
+      else rec.useFog = false;
       g3d->DrawPolygonFX(&rec);
     }
   }

@@ -63,12 +63,6 @@ bool IntersectSegmentLine2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1
   return true;
 }
 
-float DoubleArea2D(const float x1, const float y1, const float x2, const float y2, const float x3,
-                   const float y3) {
-  const float a = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
-  return fabsf(a) < 1e-6f ? 0.0f : a;
-}
-
 bool DoubleAreaPositive2D(const float x1, const float y1, const float x2, const float y2,
                           const float x3, const float y3) {
   return DoubleArea2D(x1, y1, x2, y2, x3, y3) > 0;

@@ -1,6 +1,8 @@
 #ifndef NX_GEOM_MATH2D_H
 #define NX_GEOM_MATH2D_H
 
+#include <cmath>
+
 #include "geom/box2d.h"
 #include "geom/vector2.h"
 
@@ -19,8 +21,13 @@ bool IntersectLines2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1, cons
 bool IntersectSegmentLine2D(const nxVec2& p1, const nxVec2& p2, const nxVec2& q1, const nxVec2& q2,
                             nxVec2& point, float& t);
 
-// Twice the signed area of the triangle, snapped to 0 below 1e-6.
-float DoubleArea2D(float x1, float y1, float x2, float y2, float x3, float y3);
+// Twice the signed area of the triangle, snapped to 0 below 1e-6. Inline: meshes ask it of
+// every triangle they draw.
+inline float DoubleArea2D(const float x1, const float y1, const float x2, const float y2,
+                          const float x3, const float y3) {
+  const float a = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
+  return std::fabs(a) < 1e-6f ? 0.0f : a;
+}
 bool DoubleAreaPositive2D(float x1, float y1, float x2, float y2, float x3, float y3);
 bool DoubleAreaNegative2D(float x1, float y1, float x2, float y2, float x3, float y3);
 
