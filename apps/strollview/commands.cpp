@@ -115,10 +115,10 @@ bool Strollview::Perform(const char* command, const char* argument) {
     if (coordshow) stats = false;
   } else if (TurnsCamera(command)) {
     // The general command turns the camera; the walker takes the new heading as its own.
-    nxCommandRunner::Perform(command, argument);
+    commandRunner.Perform(command, argument);
     HeadingFromCamera();
   } else if (Is(command, "help")) {
-    nxCommandRunner::Perform("help", argument);
+    commandRunner.Perform("help", argument);
     for (const char* line : kHelpLines) SystemPrintf(MSG_CONSOLE, "%s", line);
   } else if (Is(command, "coordsave")) {
     SystemPrintf(MSG_CONSOLE, "SAVE COORDS\n");

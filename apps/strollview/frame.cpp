@@ -173,13 +173,13 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   DrawFrame(elapsedTime, currentTime);
   if (!perftest_busy) {
     char line[kScriptLine];
-    if (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
-    if (endWithScript && !nxCommandRunner::ScriptFile && !SystemShutdownFlag) {
+    if (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
+    if (endWithScript && !commandRunner.ScriptFile && !SystemShutdownFlag) {
       SystemPrintf(MSG_INITIALIZATION, "The script has ended, and so does the run.\n");
       SystemShutdownFlag = true;
     }
   }
-  if (paceScript && nxCommandRunner::ScriptFile) {
+  if (paceScript && commandRunner.ScriptFile) {
     if (paceStart == -1) paceStart = SystemGetRealTime();
     pacedFrames++;
     const int ahead = pacedFrames * nxWalker::kStepMs - (SystemGetRealTime() - paceStart);
@@ -226,5 +226,5 @@ void Strollview::KeyEvent(const bool down, const int key, const bool shift, cons
     if (down && Console) Console->Show();
     return;
   }
-  keyBindings.KeyEvent(down, key, shift, alt, ctrl);
+  keyBindings.KeyEvent(commandRunner, down, key, shift, alt, ctrl);
 }

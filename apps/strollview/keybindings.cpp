@@ -34,7 +34,7 @@ char* CopyText(const char* text) {
 
 // Performs "command" or "command value" (value -1: none). A line that does not fit the buffer
 // is refused rather than cut, so a key never performs half a command.
-void PerformBinding(const char* command, int value) {
+void PerformBinding(nxCommandRunner& runner, const char* command, int value) {
   char line[nxCommandRunner::MaxLine + 1];
   const int length = value < 0 ? std::snprintf(line, sizeof(line), "%s", command)
                                : std::snprintf(line, sizeof(line), "%s %d", command, value);
@@ -42,7 +42,7 @@ void PerformBinding(const char* command, int value) {
     SystemPrintf(MSG_CONSOLE, "Bound command is too long!\n");
     return;
   }
-  nxCommandRunner::PerformLine(line);
+  runner.PerformLine(line);
 }
 
 }  // namespace
@@ -136,23 +136,23 @@ void nxKeyBindings::Bind(const char* argument) {
   bindings = binding;
 }
 
-void nxKeyBindings::KeyEvent(const bool down, const int key, const bool shift, const bool alt,
-                             const bool ctrl) {
+void nxKeyBindings::KeyEvent(nxCommandRunner& runner, const bool down, const int key,
+                             const bool shift, const bool alt, const bool ctrl) {
   for (nxKeyBinding* b = bindings; b; b = b->next) {
     const bool sameModifiers = b->shift == shift && b->alt == alt && b->ctrl == ctrl;
     if (b->key == key && sameModifiers) {
       if (b->status) {
         b->pressed = down;
-        PerformBinding(b->command, down ? 1 : 0);
+        PerformBinding(runner, b->command, down ? 1 : 0);
       } else if (down) {
-        PerformBinding(b->command, -1);
+        PerformBinding(runner, b->command, -1);
       } else {
         break;  // a plain binding ends the release walk
       }
     } else if (!down && b->status && b->pressed &&
                (b->key == key || (b->key != key && !sameModifiers))) {
       b->pressed = 0;
-      PerformBinding(b->command, 0);
+      PerformBinding(runner, b->command, 0);
     }
   }
 }

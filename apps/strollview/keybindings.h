@@ -2,6 +2,8 @@
 #ifndef NX_APPS_STROLLVIEW_KEYBINDINGS_H
 #define NX_APPS_STROLLVIEW_KEYBINDINGS_H
 
+class nxCommandRunner;
+
 // One key binding: a key with its modifiers and the command line it performs.
 struct nxKeyBinding {
   nxKeyBinding* next;  // older
@@ -30,8 +32,8 @@ class nxKeyBindings {
   // The "bind" command: no argument lists the bindings, a key spec alone tells its command, a
   // key spec and a command bind them (a binding of the same spec gets the new command).
   void Bind(const char* argument);
-  // Performs the commands of the bindings a key going down or up sets off.
-  void KeyEvent(bool down, int key, bool shift, bool alt, bool ctrl);
+  // Performs on the runner the commands of the bindings a key going down or up sets off.
+  void KeyEvent(nxCommandRunner& runner, bool down, int key, bool shift, bool alt, bool ctrl);
   // Deletes every binding.
   void Clear();
   nxKeyBinding* First() const { return bindings; }

@@ -66,7 +66,7 @@ bool ScriptReadable(const char* name) {
 
 }  // namespace
 
-Strollview::Strollview() { nxCommandRunner::ExtensionHook = &Strollview::PerformExtension; }
+Strollview::Strollview() { commandRunner.ExtensionHook = &Strollview::PerformExtension; }
 
 void Strollview::Configure(const nxConfigFile* config) {
   fps = config->GetYesNo("Strollview", "FPS", true);
@@ -87,8 +87,6 @@ Strollview::~Strollview() {
   // Before the world: the maze frees its cell records, which the world's sectors only point at.
   delete maze;
   delete world;
-  if (nxCommandRunner::ExtensionHook == &Strollview::PerformExtension)
-    nxCommandRunner::ExtensionHook = nullptr;
 }
 
 bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
@@ -253,7 +251,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
     return false;
   }
-  nxStrollviewConsole* const console = new nxStrollviewConsole(nxCommandHandler::Get());
+  nxStrollviewConsole* const console = new nxStrollviewConsole(commandRunner.GetHandler());
   console->echo = FramesAreOffscreen();
   Console = console;
   if (console->FontRefused()) {
@@ -272,7 +270,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   world->Initialize(&scfiSystem, Driver3D, SystemConfig);
   view = new nxViewport(world, Driver3D);
   nxCamera* const camera = view->GetCamera();
-  nxCommandRunner::Initialize(world, camera, Driver3D, Console, &scfiSystem);
+  commandRunner.Initialize(world, camera, Driver3D, Console, &scfiSystem);
   script_runner = new nxScriptRunner(world, camera);
   if (!FindScriptFunction(ScriptFunctions, "message"))
     RegisterScriptFunction(&ScriptFunctions, "message", MessageScriptFunction);
@@ -331,11 +329,11 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   boom_sound = nxSoundBufferObject::FindSound(world, "boom.wav");
   whoosh_sound = nxSoundBufferObject::FindSound(world, "whoosh.wav");
 
-  if (nxCommandRunner::StartScript("autoexec.cfg")) {
+  if (commandRunner.StartScript("autoexec.cfg")) {
     char line[kAutoexecLine];
-    while (nxCommandRunner::GetScriptLine(line, sizeof(line))) nxCommandRunner::PerformLine(line);
+    while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
   }
-  if (exec_file && !nxCommandRunner::StartScript(exec_file)) {
+  if (exec_file && !commandRunner.StartScript(exec_file)) {
     SystemPrintf(MSG_FATAL_ERROR, "Could not open script file '%s'!\n", exec_file);
     return false;
   }
@@ -371,7 +369,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   const nxStartStatus status = app->StartStatus();
   if (status == nxStartStatus::kStarted) StdoutPrintf("Cleaning up...\n");
   app->FreeBindings();
-  nxCommandRunner::StopScript();
+  app->commandRunner.StopScript();
   app->CleanUpHook();
   delete app;
   StrollviewApp = nullptr;

@@ -9,6 +9,7 @@
 #include "apps/strollview/keybindings.h"
 #include "apps/strollview/settings.h"
 #include "apps/strollview/walker.h"
+#include "demokit/commandrunner.h"
 #include "geom/vector3.h"
 #include "system/os2system.h"
 
@@ -126,6 +127,8 @@ class Strollview : public nxOS2System {
   nxStrollviewSettings settings;
   nxWalker walker{settings};
   nxKeyBindings keyBindings;
+  // Performs the typed lines, the bound keys' commands and the scripts.
+  nxCommandRunner commandRunner;
 
   char* exec_file = nullptr;
   // Set for a run without a display: it ends when its script has ended.

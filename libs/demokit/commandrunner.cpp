@@ -16,15 +16,6 @@
 const char* const nxVersionText = "0.1";
 const char* const nxReleaseDateText = "14-Dec-2026";
 
-nxWorld* nxCommandRunner::world = nullptr;
-nxCamera* nxCommandRunner::camera = nullptr;
-nxDriver3D* nxCommandRunner::driver = nullptr;
-nxConsole* nxCommandRunner::console = nullptr;
-nxSystemInterface* nxCommandRunner::system = nullptr;
-nxCommandExtension nxCommandRunner::ExtensionHook = nullptr;
-bool nxCommandRunner::InExtension = false;
-FILE* nxCommandRunner::ScriptFile = nullptr;
-
 namespace {
 
 // The system that opens script files: the one given to Initialize, else the current world's.
@@ -276,9 +267,4 @@ bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option,
   return driver->SetRenderState(option, state ? 1 : 0) >= 0;
 }
 
-bool nxCommandHandler::PerformLine(const char* line) { return nxCommandRunner::PerformLine(line); }
-
-nxCommandHandler* nxCommandHandler::Get() {
-  static nxCommandHandler handler;
-  return &handler;
-}
+bool nxCommandHandler::PerformLine(const char* line) { return runner->PerformLine(line); }

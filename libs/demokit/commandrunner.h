@@ -2,13 +2,15 @@
 // the first blank, becomes an action. Commands are offered to the application's extension hook
 // first, then to the general commands. Typed lines, key bindings and command scripts all end here.
 //
-// One processor per process: the class only groups functions over process-wide state.
+// A program makes one runner and gives it what the commands work on; each runner keeps its own
+// world, camera, driver, console, system, script and extension hook.
 #ifndef NX_DEMOKIT_COMMANDRUNNER_H
 #define NX_DEMOKIT_COMMANDRUNNER_H
 
 #include <cstdio>
 
 class nxCamera;
+class nxCommandRunner;
 class nxConsole;
 class nxDriver3D;
 class nxSystemInterface;
@@ -18,32 +20,53 @@ class nxWorld;
 // when the line had none.
 typedef bool (*nxCommandExtension)(const char* command, const char* argument);
 
+// The one object through which a console performs a typed line, on the runner that owns it.
+class nxCommandHandlerBase {
+ public:
+  virtual ~nxCommandHandlerBase() {}
+};
+
+class nxCommandHandler : public nxCommandHandlerBase {
+ public:
+  explicit nxCommandHandler(nxCommandRunner* runner) : runner(runner) {}
+  ~nxCommandHandler() override {}
+  virtual bool PerformLine(const char* line);
+
+ private:
+  nxCommandRunner* const runner;
+};
+
 class nxCommandRunner {
  public:
   // Longest command line and argument, in characters.
   static constexpr int MaxLine = 511;
   static constexpr int MaxArgument = 255;
 
+  nxCommandRunner() = default;
+  ~nxCommandRunner() { StopScript(); }
+  nxCommandRunner(const nxCommandRunner&) = delete;
+  nxCommandRunner& operator=(const nxCommandRunner&) = delete;
+
   // The five pointers are borrowed: nothing here deletes or releases them.
-  static void Initialize(nxWorld* world, nxCamera* camera, nxDriver3D* driver, nxConsole* console,
-                         nxSystemInterface* system);
+  void Initialize(nxWorld* world, nxCamera* camera, nxDriver3D* driver, nxConsole* console,
+                  nxSystemInterface* system);
 
   // True when the command was known (also when it reported an error in its argument), false
   // when nobody knows it; unknown commands print nothing.
-  static bool Perform(const char* command, const char* argument);
+  bool Perform(const char* command, const char* argument);
   // Splits the line at its first blank and performs it; empty lines and lines that start with
   // ';' are true and do nothing. A line or argument over its limit is refused with a message.
-  static bool PerformLine(const char* line);
+  bool PerformLine(const char* line);
 
   // Opens a command script, replacing the one that is open; false (and the old one stays) when
   // it cannot be opened.
-  static bool StartScript(const char* name);
+  bool StartScript(const char* name);
   // The next line of the open script, without its line end; false when no script is open or it
   // has ended (it is then closed). A line that does not fit in size - 1 characters is skipped
   // with a message rather than performed in pieces.
-  static bool GetScriptLine(char* buffer, int size);
+  bool GetScriptLine(char* buffer, int size);
   // Closes the open script, if any.
-  static void StopScript();
+  void StopScript();
 
   // The argument functions every setting command uses: no argument shows the value; "++n" and
   // "--n" change numbers relatively. True when a new value was stored.
@@ -61,44 +84,32 @@ class nxCommandRunner {
   static bool ParseYesNo(const char* argument, bool current);
   // Shows or sets an on/off render option of the 3D driver and always writes it back; true when
   // the driver accepted the value.
-  static bool ChangeRenderOption(const char* argument, int option, const char* name);
+  bool ChangeRenderOption(const char* argument, int option, const char* name);
 
-  static nxWorld* GetWorld() { return world; }
-  static nxCamera* GetCamera() { return camera; }
-  static nxDriver3D* GetDriver() { return driver; }
-  static nxConsole* GetConsole() { return console; }
-  static nxSystemInterface* GetSystem() { return system; }
+  nxWorld* GetWorld() const { return world; }
+  nxCamera* GetCamera() const { return camera; }
+  nxDriver3D* GetDriver() const { return driver; }
+  nxConsole* GetConsole() const { return console; }
+  nxSystemInterface* GetSystem() const { return system; }
+  // The handler through which a console performs lines on this runner.
+  nxCommandHandler* GetHandler() { return &handler; }
 
-  static nxCommandExtension ExtensionHook;
+  nxCommandExtension ExtensionHook = nullptr;
   // Set while the hook runs, so that commands it performs go straight to the general ones.
-  static bool InExtension;
+  bool InExtension = false;
   // The command script being read; owned.
-  static FILE* ScriptFile;
+  FILE* ScriptFile = nullptr;
 
  private:
   // The general commands (generalcommands.cpp); false when none has the name.
-  static bool PerformGeneral(const char* command, const char* argument);
+  bool PerformGeneral(const char* command, const char* argument);
 
-  static nxWorld* world;
-  static nxCamera* camera;
-  static nxDriver3D* driver;
-  static nxConsole* console;
-  static nxSystemInterface* system;
-};
-
-// The one object through which a console performs a typed line.
-class nxCommandHandlerBase {
- public:
-  virtual ~nxCommandHandlerBase() {}
-};
-
-class nxCommandHandler : public nxCommandHandlerBase {
- public:
-  ~nxCommandHandler() override {}
-  virtual bool PerformLine(const char* line);
-
-  // Made on first use; lives to the end of the process.
-  static nxCommandHandler* Get();
+  nxWorld* world = nullptr;
+  nxCamera* camera = nullptr;
+  nxDriver3D* driver = nullptr;
+  nxConsole* console = nullptr;
+  nxSystemInterface* system = nullptr;
+  nxCommandHandler handler{this};
 };
 
 // Version texts shared by every program.

@@ -32,23 +32,23 @@ void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
 
 // The engine settings the commands show and change: those of the runner's world, else of the
 // current world; null when there is neither.
-nxEngineOptions* Settings() {
-  nxWorld* const world = nxCommandRunner::GetWorld() ? nxCommandRunner::GetWorld() : CurrentWorld;
+nxEngineOptions* Settings(const nxCommandRunner& runner) {
+  nxWorld* const world = runner.GetWorld() ? runner.GetWorld() : CurrentWorld;
   return world ? &world->options : nullptr;
 }
 
-nxDriver2D* Driver2D() {
+nxDriver2D* Driver2D(const nxCommandRunner& runner) {
   nxDriver2D* g2d = nullptr;
-  nxCommandRunner::GetDriver()->GetDriver2D(&g2d);
+  runner.GetDriver()->GetDriver2D(&g2d);
   return g2d;
 }
 
-bool Quit(const char*) {
-  nxCommandRunner::GetSystem()->Shutdown();
+bool Quit(nxCommandRunner& runner, const char*) {
+  runner.GetSystem()->Shutdown();
   return true;
 }
 
-bool Help(const char*) {
+bool Help(nxCommandRunner&, const char*) {
   static const char* const lines[] = {"-*- General commands -*-\n",
                                       " about, version, quit, help\n",
                                       " dblbuff, debug, maxpol, cachedump, cacheclr\n",
@@ -67,27 +67,27 @@ bool Help(const char*) {
   return true;
 }
 
-bool About(const char*) {
+bool About(nxCommandRunner&, const char*) {
   nxEnginePrintf(NX_MSG_CONSOLE, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
   return true;
 }
 
-bool Version(const char*) {
+bool Version(nxCommandRunner&, const char*) {
   nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", nxVersionText);
   return true;
 }
 
-bool Extension(const char* argument) {
-  nxDriver2D* const g2d = Driver2D();
+bool Extension(nxCommandRunner& runner, const char* argument) {
+  nxDriver2D* const g2d = Driver2D(runner);
   if (!g2d || g2d->PerformExtension(argument) != 0)
     nxEnginePrintf(NX_MSG_CONSOLE, "Extension '%s' not supported!\n", argument ? argument : "");
   return true;
 }
 
 // An int option of the driver, shown or changed, and written back in any case.
-void DriverInt(const char* argument, const int option, const char* name, const int min,
-               const int max) {
-  nxDriver3D* const g3d = nxCommandRunner::GetDriver();
+void DriverInt(const nxCommandRunner& runner, const char* argument, const int option,
+               const char* name, const int min, const int max) {
+  nxDriver3D* const g3d = runner.GetDriver();
   int32_t value = 0;
   g3d->GetRenderState(option, &value);
   int current = value;
@@ -96,9 +96,9 @@ void DriverInt(const char* argument, const int option, const char* name, const i
 }
 
 // A choice option of the driver; a value outside the names is taken as the nearest name.
-void DriverChoice(const char* argument, const int option, const char* name,
-                  const char* const* choices, const int count) {
-  nxDriver3D* const g3d = nxCommandRunner::GetDriver();
+void DriverChoice(const nxCommandRunner& runner, const char* argument, const int option,
+                  const char* name, const char* const* choices, const int count) {
+  nxDriver3D* const g3d = runner.GetDriver();
   int32_t value = 0;
   g3d->GetRenderState(option, &value);
   int index = value;
@@ -106,8 +106,8 @@ void DriverChoice(const char* argument, const int option, const char* name,
   g3d->SetRenderState(option, index);
 }
 
-bool MaxPolygons(const char* argument) {
-  DriverInt(argument, NX_RENDER_MAXPOLYGONS, "maximum polygons", 0, 2000000000);
+bool MaxPolygons(nxCommandRunner& runner, const char* argument) {
+  DriverInt(runner, argument, NX_RENDER_MAXPOLYGONS, "maximum polygons", 0, 2000000000);
   return true;
 }
 
@@ -116,84 +116,96 @@ bool Message(const char* argument, const int type) {
   else nxEnginePrintf(type, "%s", argument);
   return true;
 }
-bool ConsoleMessage(const char* argument) { return Message(argument, NX_MSG_CONSOLE); }
-bool DebugMessage(const char* argument) { return Message(argument, NX_MSG_DEBUG); }
+bool ConsoleMessage(nxCommandRunner&, const char* argument) {
+  return Message(argument, NX_MSG_CONSOLE);
+}
+bool DebugMessage(nxCommandRunner&, const char* argument) {
+  return Message(argument, NX_MSG_DEBUG);
+}
 
-bool CosinusFactor(const char* argument) {
-  if (nxEngineOptions* const settings = Settings())
+bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
+  if (nxEngineOptions* const settings = Settings(runner))
     nxCommandRunner::ChangeFloat(argument, &settings->CosinusFactor, "cosinus factor", -1, 1);
   return true;
 }
 
-bool LodDetail(const char* argument) {
-  if (nxEngineOptions* const settings = Settings())
+bool LodDetail(nxCommandRunner& runner, const char* argument) {
+  if (nxEngineOptions* const settings = Settings(runner))
     nxCommandRunner::ChangeFloat(argument, &settings->EngineLodDetail, "LOD detail", -1, 1);
   return true;
 }
 
-bool DebugNewline(const char*) {
+bool DebugNewline(nxCommandRunner&, const char*) {
   nxEnginePrintf(NX_MSG_DEBUG, "\n");
   return true;
 }
 
-bool Exec(const char* argument) {
+bool Exec(nxCommandRunner& runner, const char* argument) {
   if (!argument) {
     Say("Please specify the name of the script!\n");
     return true;
   }
-  nxConsole* const console = nxCommandRunner::GetConsole();
-  if (nxCommandRunner::StartScript(argument) && console) console->Show();
+  nxConsole* const console = runner.GetConsole();
+  if (runner.StartScript(argument) && console) console->Show();
   return true;
 }
 
-bool Dump(const char*) {
-  nxDebugDump::DumpCamera(nxCommandRunner::GetCamera());
-  nxDebugDump::DumpWorld(nxCommandRunner::GetWorld());
+bool Dump(nxCommandRunner& runner, const char*) {
+  nxDebugDump::DumpCamera(runner.GetCamera());
+  nxDebugDump::DumpWorld(runner.GetWorld());
   return true;
 }
 
 // An on/off render option; refusal, when given, is printed when the driver refuses the value.
-bool RenderOption(const char* argument, const int option, const char* name,
+bool RenderOption(nxCommandRunner& runner, const char* argument, const int option, const char* name,
                   const char* refusal = nullptr) {
-  if (!nxCommandRunner::ChangeRenderOption(argument, option, name) && refusal) Say(refusal);
+  if (!runner.ChangeRenderOption(argument, option, name) && refusal) Say(refusal);
   return true;
 }
-bool Transparency(const char* a) { return RenderOption(a, NX_RENDER_TRANSPARENCY, "transp"); }
-bool Texture(const char* a) { return RenderOption(a, NX_RENDER_TEXTURE, "texture mapping"); }
-bool Filter(const char* a) { return RenderOption(a, NX_RENDER_FILTER, "texel filtering"); }
-bool Lighting(const char* a) { return RenderOption(a, NX_RENDER_LIGHTING, "lighting"); }
-bool Gouraud(const char* a) {
-  return RenderOption(a, NX_RENDER_GOURAUD, "Gouraud shading",
+bool Transparency(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_TRANSPARENCY, "transp");
+}
+bool Texture(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_TEXTURE, "texture mapping");
+}
+bool Filter(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_FILTER, "texel filtering");
+}
+bool Lighting(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_LIGHTING, "lighting");
+}
+bool Gouraud(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_GOURAUD, "Gouraud shading",
                       "Gouraud shading toggling is not supported by 3D driver\n");
 }
-bool Interlace(const char* a) {
-  return RenderOption(a, NX_RENDER_INTERLACE, "interlaced mode",
+bool Interlace(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_INTERLACE, "interlaced mode",
                       "Interlaced mode not supported by 3D driver\n");
 }
-bool Mmx(const char* a) {
-  return RenderOption(a, NX_RENDER_MMX, "mmx usage",
+bool Mmx(nxCommandRunner& runner, const char* a) {
+  return RenderOption(runner, a, NX_RENDER_MMX, "mmx usage",
                       "MMX support is not present in this version\n");
 }
 
-bool Portals(const char* argument) {
-  if (nxEngineOptions* const settings = Settings())
+bool Portals(nxCommandRunner& runner, const char* argument) {
+  if (nxEngineOptions* const settings = Settings(runner))
     nxCommandRunner::ChangeBoolean(argument, &settings->DrawPortals, "portals");
   return true;
 }
 
-bool Things(const char* argument) {
-  if (nxEngineOptions* const settings = Settings())
+bool Things(nxCommandRunner& runner, const char* argument) {
+  if (nxEngineOptions* const settings = Settings(runner))
     nxCommandRunner::ChangeBoolean(argument, &settings->DrawThings, "things");
   return true;
 }
 
-bool ClearScreen(const char*) {
-  nxCommandRunner::GetConsole()->Clear();
+bool ClearScreen(nxCommandRunner& runner, const char*) {
+  runner.GetConsole()->Clear();
   return true;
 }
 
-bool ConsoleMode(const char* argument) {
-  nxConsole* const console = nxCommandRunner::GetConsole();
+bool ConsoleMode(nxCommandRunner& runner, const char* argument) {
+  nxConsole* const console = runner.GetConsole();
   bool active = console->IsActive();
   nxCommandRunner::ChangeBoolean(argument, &active, "console");
   if (active != console->IsActive()) {
@@ -203,36 +215,36 @@ bool ConsoleMode(const char* argument) {
   return true;
 }
 
-bool Mipmap(const char* argument) {
+bool Mipmap(nxCommandRunner& runner, const char* argument) {
   static const char* const names[] = {"on", "off", "1", "2", "3", nullptr};
-  DriverChoice(argument, NX_RENDER_MIPMAP, "mipmapping", names, 5);
+  DriverChoice(runner, argument, NX_RENDER_MIPMAP, "mipmapping", names, 5);
   return true;
 }
 
-bool Interpolation(const char* argument) {
+bool Interpolation(nxCommandRunner& runner, const char* argument) {
   static const char* const names[] = {"smart", "step32", "step16", "step8", nullptr};
-  DriverChoice(argument, NX_RENDER_INTERPOLATION, "interpolation steps", names, 4);
+  DriverChoice(runner, argument, NX_RENDER_INTERPOLATION, "interpolation steps", names, 4);
   return true;
 }
 
-bool CacheDump(const char*) {
-  nxCommandRunner::GetDriver()->DumpCache();
+bool CacheDump(nxCommandRunner& runner, const char*) {
+  runner.GetDriver()->DumpCache();
   return true;
 }
 
-bool CacheClear(const char*) {
+bool CacheClear(nxCommandRunner& runner, const char*) {
   Say("Refresh (clear) the texture cache.\n");
-  nxCommandRunner::GetDriver()->ClearCache();
+  runner.GetDriver()->ClearCache();
   return true;
 }
 
-bool Turn(const char*) {
-  nxCommandRunner::GetCamera()->RotateThis(nxVec3(0, 1, 0), 3.14159274f);
+bool Turn(nxCommandRunner& runner, const char*) {
+  runner.GetCamera()->RotateThis(nxVec3(0, 1, 0), 3.14159274f);
   return true;
 }
 
-bool Activate(const char*) {
-  nxCamera* const camera = nxCommandRunner::GetCamera();
+bool Activate(nxCommandRunner& runner, const char*) {
+  nxCamera* const camera = runner.GetCamera();
   // Three units straight ahead of the camera.
   nxPolygon3D* const polygon = camera->HitBeam(camera->This2Other(nxVec3(0, 0, 3)));
   if (!polygon) return true;
@@ -245,7 +257,7 @@ bool Activate(const char*) {
   return true;
 }
 
-bool CoordSet(const char* argument) {
+bool CoordSet(nxCommandRunner& runner, const char* argument) {
   if (!argument) {
     Say("Expected argument!\n");
     return false;
@@ -258,40 +270,50 @@ bool CoordSet(const char* argument) {
     Say("Expected sector,x,y,z. Got something else!\n");
     return false;
   }
-  nxSector* const sector =
-      static_cast<nxSector*>(nxCommandRunner::GetWorld()->sectors.FindByName(name));
+  nxSector* const sector = static_cast<nxSector*>(runner.GetWorld()->sectors.FindByName(name));
   if (!sector) {
     Say("Can't find this sector!\n");
     return false;
   }
-  nxCamera* const camera = nxCommandRunner::GetCamera();
+  nxCamera* const camera = runner.GetCamera();
   camera->SetSector(sector);
   camera->SetOrigin(nxVec3(x, y, z));
   return true;
 }
 
 // The camera looks along its own +z: each facing is a world-to-camera matrix.
-bool Face(const float (&m)[9]) {
-  nxCommandRunner::GetCamera()->SetO2T(
-      nxMat3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]));
+bool Face(const nxCommandRunner& runner, const float (&m)[9]) {
+  runner.GetCamera()->SetO2T(nxMat3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]));
   return true;
 }
-bool FaceNorth(const char*) { return Face({1, 0, 0, 0, 1, 0, 0, 0, 1}); }
-bool FaceSouth(const char*) { return Face({-1, 0, 0, 0, 1, 0, 0, 0, -1}); }
-bool FaceWest(const char*) { return Face({0, 0, 1, 0, 1, 0, -1, 0, 0}); }
-bool FaceEast(const char*) { return Face({0, 0, -1, 0, 1, 0, 1, 0, 0}); }
-bool FaceDown(const char*) { return Face({1, 0, 0, 0, 0, 1, 0, -1, 0}); }
-bool FaceUp(const char*) { return Face({1, 0, 0, 0, 0, -1, 0, 1, 0}); }
+bool FaceNorth(nxCommandRunner& runner, const char*) {
+  return Face(runner, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+}
+bool FaceSouth(nxCommandRunner& runner, const char*) {
+  return Face(runner, {-1, 0, 0, 0, 1, 0, 0, 0, -1});
+}
+bool FaceWest(nxCommandRunner& runner, const char*) {
+  return Face(runner, {0, 0, 1, 0, 1, 0, -1, 0, 0});
+}
+bool FaceEast(nxCommandRunner& runner, const char*) {
+  return Face(runner, {0, 0, -1, 0, 1, 0, 1, 0, 0});
+}
+bool FaceDown(nxCommandRunner& runner, const char*) {
+  return Face(runner, {1, 0, 0, 0, 0, 1, 0, -1, 0});
+}
+bool FaceUp(nxCommandRunner& runner, const char*) {
+  return Face(runner, {1, 0, 0, 0, 0, -1, 0, 1, 0});
+}
 
-bool CoordDump(const char*) {
-  nxDebugDump::DumpCamera(nxCommandRunner::GetCamera());
+bool CoordDump(nxCommandRunner& runner, const char*) {
+  nxDebugDump::DumpCamera(runner.GetCamera());
   return true;
 }
 
-bool Gamma(const char*) { return true; }
+bool Gamma(nxCommandRunner&, const char*) { return true; }
 
-bool FieldOfView(const char* argument) {
-  nxEngineOptions* const settings = Settings();
+bool FieldOfView(nxCommandRunner& runner, const char* argument) {
+  nxEngineOptions* const settings = Settings(runner);
   if (!settings) return true;
   float fov = float(settings->FieldOfView);
   // Below 1 the field of view would truncate to 0, which has no reciprocal.
@@ -300,8 +322,8 @@ bool FieldOfView(const char* argument) {
   return true;
 }
 
-bool SubCache(const char* argument) {
-  nxEngineOptions* const settings = Settings();
+bool SubCache(nxCommandRunner& runner, const char* argument) {
+  nxEngineOptions* const settings = Settings(runner);
   if (!settings) return true;
   int size = settings->EngineSubTextureSize;
   nxCommandRunner::ChangeInt(argument, &size, "subcache", 0, 32768);
@@ -310,18 +332,18 @@ bool SubCache(const char* argument) {
     return true;
   }
   settings->EngineSubTextureSize = size;
-  nxCommandRunner::GetDriver()->ClearCache();
+  runner.GetDriver()->ClearCache();
   return true;
 }
 
-bool DynLightCache(const char* argument) {
-  if (nxEngineOptions* const settings = Settings())
+bool DynLightCache(nxCommandRunner& runner, const char* argument) {
+  if (nxEngineOptions* const settings = Settings(runner))
     nxCommandRunner::ChangeBoolean(argument, &settings->EngineDynLightCache, "dynlight cache opt");
   return true;
 }
 
-bool DoubleBuffer(const char* argument) {
-  nxDriver2D* const g2d = Driver2D();
+bool DoubleBuffer(nxCommandRunner& runner, const char* argument) {
+  nxDriver2D* const g2d = Driver2D(runner);
   if (!g2d) return true;
   bool current = false;
   g2d->GetDoubleBufferState(&current);
@@ -337,7 +359,7 @@ bool DoubleBuffer(const char* argument) {
 
 struct nxGeneralCommand {
   const char* name;
-  bool (*perform)(const char* argument);
+  bool (*perform)(nxCommandRunner& runner, const char* argument);
   int needs;
 };
 
@@ -400,7 +422,7 @@ bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) 
       nxEnginePrintf(NX_MSG_CONSOLE, "Command '%s' is not available here!\n", c.name);
       return true;
     }
-    return c.perform(argument);
+    return c.perform(*this, argument);
   }
   return false;
 }

@@ -25,11 +25,14 @@ namespace {
 // What the hook of the last test saw, and whether it handles "hello" and hands "relay" on.
 std::vector<std::string> hookSaw;
 
+// The runner of the running test, for the hook to perform on.
+nxCommandRunner* hookRunner = nullptr;
+
 bool TestHook(const char* command, const char* argument) {
   hookSaw.push_back(std::string(command) + "|" + (argument ? argument : "(null)"));
   if (std::string(command) == "hello") return true;
   // A hook that performs a general command does not see that command itself.
-  if (std::string(command) == "relay") return nxCommandRunner::Perform("lod", argument);
+  if (std::string(command) == "relay") return hookRunner->Perform("lod", argument);
   return false;
 }
 
@@ -48,21 +51,20 @@ class CommandRunnerTest : public nxtest::ScratchTest {
     cellar = world->NewSector();
     nxNameObject::AddName(cellar, "cellar");
     camera.SetSector(hall);
-    nxCommandRunner::Initialize(world, &camera, &driver, &console, &system);
-    nxCommandRunner::ExtensionHook = nullptr;
+    runner.Initialize(world, &camera, &driver, &console, &system);
+    hookRunner = &runner;
     hookSaw.clear();
   }
   void TearDown() override {
-    nxCommandRunner::StopScript();
-    nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
-    nxCommandRunner::ExtensionHook = nullptr;
+    runner.StopScript();
+    hookRunner = nullptr;
     delete world;
   }
 
   // The console text a line prints, and its result.
   std::string Run(const std::string& line, bool* result = nullptr) {
     system.Forget();
-    const bool r = nxCommandRunner::PerformLine(line.c_str());
+    const bool r = runner.PerformLine(line.c_str());
     if (result) *result = r;
     return system.TextOfType(NX_MSG_CONSOLE);
   }
@@ -71,13 +73,14 @@ class CommandRunnerTest : public nxtest::ScratchTest {
   nxStateDriver3D driver;
   nxRecordingConsole console;
   nxCamera camera;
+  nxCommandRunner runner;
   nxWorld* world = nullptr;
   nxSector* hall = nullptr;
   nxSector* cellar = nullptr;
 };
 
 TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
-  nxCommandRunner::ExtensionHook = TestHook;
+  runner.ExtensionHook = TestHook;
   const struct {
     const char* line;
     bool result;
@@ -189,14 +192,14 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
 }
 
 TEST_F(CommandRunnerTest, HookComesFirstAndDoesNotSeeWhatItPerforms) {
-  nxCommandRunner::ExtensionHook = TestHook;
-  EXPECT_TRUE(nxCommandRunner::PerformLine("hello   spaced  out"));
-  EXPECT_TRUE(nxCommandRunner::PerformLine("relay ++0.5"));
-  EXPECT_TRUE(nxCommandRunner::PerformLine("lod"));
+  runner.ExtensionHook = TestHook;
+  EXPECT_TRUE(runner.PerformLine("hello   spaced  out"));
+  EXPECT_TRUE(runner.PerformLine("relay ++0.5"));
+  EXPECT_TRUE(runner.PerformLine("lod"));
   // The argument keeps everything after the first blank; the relayed lod went past the hook.
   EXPECT_EQ((std::vector<std::string>{"hello|  spaced  out", "relay|++0.5", "lod|(null)"}),
             hookSaw);
-  EXPECT_FALSE(nxCommandRunner::InExtension);
+  EXPECT_FALSE(runner.InExtension);
   EXPECT_FLOAT_EQ(1.0f, world->options.EngineLodDetail);  // 1.5 was refused
 }
 
@@ -218,7 +221,7 @@ TEST_F(CommandRunnerTest, LinesAndArgumentsOverTheirLimitsAreRefused) {
 }
 
 TEST_F(CommandRunnerTest, CommandsWithoutWhatTheyNeedAreReported) {
-  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
+  runner.Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
   for (const char* line : {"dump", "turn", "maxpol 5", "cls", "quit", "coordset hall,0,0,0"}) {
     bool result = false;
     const std::string command = std::string(line).substr(0, std::string(line).find(' '));
@@ -243,35 +246,35 @@ TEST_F(CommandRunnerTest, FacingCommandsSetTheOrientationOnly) {
       {"facedown", nxMat3(1, 0, 0, 0, 0, 1, 0, -1, 0)},  // after faceup: not the identity
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(nxCommandRunner::PerformLine(c.line));
+    EXPECT_TRUE(runner.PerformLine(c.line));
     EXPECT_EQ(c.m, camera.GetO2T()) << c.line;
     EXPECT_EQ(c.m.GetTranspose(), camera.GetT2O()) << c.line;
     EXPECT_EQ(nxVec3(4, 5, 6), camera.GetOrigin()) << c.line;
     EXPECT_EQ(hall, camera.GetSector()) << c.line;
   }
   // The camera looks along its +z: after faceeast that is world +x.
-  nxCommandRunner::PerformLine("faceeast");
+  runner.PerformLine("faceeast");
   const nxVec3 forward = camera.GetT2O() * nxVec3(0, 0, 1);
   EXPECT_NEAR(1, forward.x, 1e-6);
-  nxCommandRunner::PerformLine("turn");
+  runner.PerformLine("turn");
   EXPECT_NEAR(-1, (camera.GetT2O() * nxVec3(0, 0, 1)).x, 1e-5);
 }
 
 TEST_F(CommandRunnerTest, QuitAndHelpAndConsoleMode) {
-  EXPECT_TRUE(nxCommandRunner::PerformLine("QUIT"));
+  EXPECT_TRUE(runner.PerformLine("QUIT"));
   EXPECT_TRUE(system.shutdown);
 
   system.Forget();
-  nxCommandRunner::PerformLine("help");
+  runner.PerformLine("help");
   EXPECT_EQ(14u, system.printed.size());
   EXPECT_EQ("-*- General commands -*-\n", system.printed.front().second);
   EXPECT_EQ(" extension, lod, coorddump\n", system.printed.back().second);
 
   // Hidden or shown only when the value changes.
   console.active = true;
-  nxCommandRunner::PerformLine("console toggle");
-  nxCommandRunner::PerformLine("console off");
-  nxCommandRunner::PerformLine("console 1");
+  runner.PerformLine("console toggle");
+  runner.PerformLine("console off");
+  runner.PerformLine("console 1");
   EXPECT_EQ((std::vector<std::string>{"Hide", "Show"}), console.calls);
 }
 
@@ -328,18 +331,18 @@ TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
 
 TEST_F(CommandRunnerTest, ScriptsRunLineByLine) {
   Scratch.Write("start.cfg", "lod 0.5\n; comment\n\ncosfact 0.25\r\nfov 120");
-  ASSERT_TRUE(nxCommandRunner::StartScript("start.cfg"));
+  ASSERT_TRUE(runner.StartScript("start.cfg"));
   std::vector<std::string> lines;
   char buffer[256];
-  while (nxCommandRunner::GetScriptLine(buffer, sizeof(buffer))) {
+  while (runner.GetScriptLine(buffer, sizeof(buffer))) {
     lines.push_back(buffer);
-    nxCommandRunner::PerformLine(buffer);
+    runner.PerformLine(buffer);
   }
   // The last line has no line end and still runs; the script is then closed.
   EXPECT_EQ((std::vector<std::string>{"lod 0.5", "; comment", "", "cosfact 0.25", "fov 120"}),
             lines);
-  EXPECT_EQ(nullptr, nxCommandRunner::ScriptFile);
-  EXPECT_FALSE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
+  EXPECT_EQ(nullptr, runner.ScriptFile);
+  EXPECT_FALSE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
   EXPECT_FLOAT_EQ(0.25f, world->options.CosinusFactor);
   EXPECT_EQ(120, world->options.FieldOfView);
@@ -350,13 +353,13 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   const std::string longLine = "cmessage " + std::string(10, 'x') + "lod 0.75";
   const std::string exact(15, 'e');  // exactly size - 1 characters: fits
   Scratch.Write("long.cfg", longLine + "\n" + exact + "\nlod 0.5\n" + longLine);
-  ASSERT_TRUE(nxCommandRunner::StartScript("long.cfg"));
+  ASSERT_TRUE(runner.StartScript("long.cfg"));
   std::vector<std::string> lines;
   char buffer[16];
   system.Forget();
-  while (nxCommandRunner::GetScriptLine(buffer, sizeof(buffer))) {
+  while (runner.GetScriptLine(buffer, sizeof(buffer))) {
     lines.push_back(buffer);
-    nxCommandRunner::PerformLine(buffer);
+    runner.PerformLine(buffer);
   }
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
@@ -367,20 +370,20 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
 TEST_F(CommandRunnerTest, ExecReplacesTheRunningScriptOnlyWhenTheNewOneOpens) {
   Scratch.Write("a.cfg", "lod 0.1\nlod 0.2\n");
   Scratch.Write("b.cfg", "lod 0.3\n");
-  ASSERT_TRUE(nxCommandRunner::StartScript("a.cfg"));
+  ASSERT_TRUE(runner.StartScript("a.cfg"));
   char buffer[256];
-  ASSERT_TRUE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
+  ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_STREQ("lod 0.1", buffer);
 
-  EXPECT_FALSE(nxCommandRunner::StartScript("nope.cfg"));
-  ASSERT_TRUE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
+  EXPECT_FALSE(runner.StartScript("nope.cfg"));
+  ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_STREQ("lod 0.2", buffer);  // the first script stayed open
 
   EXPECT_EQ("", Run("exec b.cfg"));
   EXPECT_EQ((std::vector<std::string>{"Show"}), console.calls);
-  ASSERT_TRUE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
+  ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));
   EXPECT_STREQ("lod 0.3", buffer);
-  EXPECT_FALSE(nxCommandRunner::GetScriptLine(buffer, sizeof(buffer)));
+  EXPECT_FALSE(runner.GetScriptLine(buffer, sizeof(buffer)));
 }
 
 TEST_F(CommandRunnerTest, CoordSetTakesAnyLengthOfName) {
@@ -396,8 +399,8 @@ TEST_F(CommandRunnerTest, CoordSetTakesAnyLengthOfName) {
 }
 
 TEST_F(CommandRunnerTest, CommandHandlerIsOneObjectThatPerformsLines) {
-  nxCommandHandler* const handler = nxCommandHandler::Get();
-  EXPECT_EQ(handler, nxCommandHandler::Get());
+  nxCommandHandler* const handler = runner.GetHandler();
+  EXPECT_EQ(handler, runner.GetHandler());
   EXPECT_TRUE(handler->PerformLine("lod 0"));
   EXPECT_FLOAT_EQ(0.0f, world->options.EngineLodDetail);
   EXPECT_FALSE(handler->PerformLine("unknown"));
@@ -416,15 +419,15 @@ TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
   nxNameObject::AddName(room.walls[0], "west");
   nxCamera camera;
   camera.SetSector(room.sector);
-  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
+  nxCommandRunner runner;
+  runner.Initialize(&world, &camera, nullptr, nullptr, &system);
 
-  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));  // the wall ahead is 4 units away
+  EXPECT_TRUE(runner.PerformLine("activate"));  // the wall ahead is 4 units away
   EXPECT_EQ("", system.Text());
   camera.SetOrigin(nxVec3(-2, 0, 0));
-  nxCommandRunner::PerformLine("facewest");
-  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));
+  runner.PerformLine("facewest");
+  EXPECT_TRUE(runner.PerformLine("activate"));
   EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(NX_MSG_CONSOLE));
-  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {
@@ -436,17 +439,17 @@ TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {
   nxCamera camera;
   camera.SetSector(room.sector);
   camera.SetOrigin(nxVec3(-2, 0, 0));
-  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
+  nxCommandRunner commands;
+  commands.Initialize(&world, &camera, nullptr, nullptr, &system);
   nxScriptRunner runner(&world, &camera);
   nxScript* const script = CreateScript(&runner, "knock", "prim: wait");
   ASSERT_NE(nullptr, script);
   nxObjectTrigger::Obtain(room.sector)->Add(script, nullptr);
 
-  nxCommandRunner::PerformLine("facewest");
-  EXPECT_TRUE(nxCommandRunner::PerformLine("activate"));
+  commands.PerformLine("facewest");
+  EXPECT_TRUE(commands.PerformLine("activate"));
   ASSERT_EQ(1, runner.GetNumRunning());
   EXPECT_EQ(room.sector, runner.GetFirstRunning()->GetObject());
-  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -178,12 +178,12 @@ TEST_F(DebugDumpTest, CameraDump) {
 TEST_F(DebugDumpTest, DumpAndCoordDumpCommands) {
   nxCamera camera;
   camera.SetSector(cellar.sector);
-  nxCommandRunner::Initialize(&world, &camera, nullptr, nullptr, &system);
-  EXPECT_TRUE(nxCommandRunner::PerformLine("coorddump"));
+  nxCommandRunner runner;
+  runner.Initialize(&world, &camera, nullptr, nullptr, &system);
+  EXPECT_TRUE(runner.PerformLine("coorddump"));
   EXPECT_EQ(0u, Debug().find("nxSector: cellar\n"));
-  EXPECT_TRUE(nxCommandRunner::PerformLine("dump"));
+  EXPECT_TRUE(runner.PerformLine("dump"));
   const std::string text = Debug();
-  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(0u, text.find("nxSector: cellar\n"));
   EXPECT_NE(std::string::npos, text.find("Dump sector 'hall'"));
   EXPECT_NE(std::string::npos, text.find("Dump sector 'cellar'"));

@@ -44,7 +44,7 @@ class SimpleConsoleTest : public nxScratchDirTest {
   }
 
   void Close() {
-    nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
+    runner.Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
     delete program;  // deletes the console
     delete world;
     delete config;
@@ -68,12 +68,12 @@ class SimpleConsoleTest : public nxScratchDirTest {
       return nullptr;
     }
     SystemConfig = config;
-    console = new nxSimpleConsole(nxCommandHandler::Get());
+    console = new nxSimpleConsole(runner.GetHandler());
     program->Console = console;
     nxTextureManager* manager = nullptr;
     program->Driver3D->GetTextureManager(&manager);
     console->SetupColors(manager);
-    nxCommandRunner::Initialize(world, &camera, program->Driver3D, console, &program->scfiSystem);
+    runner.Initialize(world, &camera, program->Driver3D, console, &program->scfiSystem);
     return console;
   }
 
@@ -113,6 +113,7 @@ class SimpleConsoleTest : public nxScratchDirTest {
   nxOS2System* program = nullptr;
   nxSimpleConsole* console = nullptr;
   nxCamera camera;
+  nxCommandRunner runner;
 };
 
 TEST_F(SimpleConsoleTest, AutoFontFollowsTheFrameArea) {

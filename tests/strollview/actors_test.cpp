@@ -86,7 +86,7 @@ class ActorsApp : public ActorsTest {
     SystemConfig = nullptr;
   }
 
-  void Do(const char* line) { nxCommandRunner::PerformLine(line); }
+  void Do(const char* line) { app->commandRunner.PerformLine(line); }
   void Frame(int elapsed = 0) { app->NextFrame(elapsed, SystemGetTime()); }
 
   // The frame as palette indices (the configuration asks for 8 bits).

@@ -21,13 +21,11 @@ bool Record(const char* command, const char* argument) {
 class KeyBindings : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = nxCommandRunner::ExtensionHook;
-    nxCommandRunner::ExtensionHook = Record;
+    runner.ExtensionHook = Record;
     performed.clear();
   }
-  void TearDown() override { nxCommandRunner::ExtensionHook = saved; }
 
-  nxCommandExtension saved = nullptr;
+  nxCommandRunner runner;
 };
 
 TEST_F(KeyBindings, ReleasesStopAtTheFirstPlainBindingOfTheKey) {
@@ -44,8 +42,8 @@ TEST_F(KeyBindings, ReleasesStopAtTheFirstPlainBindingOfTheKey) {
     nxKeyBindings keys;
     for (const char* bind : c.binds) keys.Bind(bind);
     performed.clear();
-    keys.KeyEvent(true, 'w', false, false, false);
-    keys.KeyEvent(false, 'w', false, false, false);
+    keys.KeyEvent(runner, true, 'w', false, false, false);
+    keys.KeyEvent(runner, false, 'w', false, false, false);
     EXPECT_EQ(c.downUp, performed) << c.binds.back();
   }
 }
@@ -54,12 +52,12 @@ TEST_F(KeyBindings, EachListHasItsOwnBindings) {
   nxKeyBindings walking, editing;
   walking.Bind("status-shift-w step_forward");
   editing.Bind("w edges");
-  editing.KeyEvent(true, 'W', true, false, false);
+  editing.KeyEvent(runner, true, 'W', true, false, false);
   EXPECT_TRUE(performed.empty()) << performed.front();
-  walking.KeyEvent(true, 'W', true, false, false);
+  walking.KeyEvent(runner, true, 'W', true, false, false);
   // Shift goes up first: the held binding is let go all the same.
-  walking.KeyEvent(false, NXKEY_SHIFT, false, false, false);
-  editing.KeyEvent(true, 'w', false, false, false);
+  walking.KeyEvent(runner, false, NXKEY_SHIFT, false, false, false);
+  editing.KeyEvent(runner, true, 'w', false, false, false);
   EXPECT_EQ((std::vector<std::string>{"step_forward 1", "step_forward 0", "edges"}), performed);
   EXPECT_EQ(nullptr, walking.First()->next);
   walking.Clear();

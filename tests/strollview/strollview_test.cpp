@@ -460,8 +460,8 @@ class StrollviewKeys : public StrollviewRun {
 
 TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
   ASSERT_TRUE(started);
-  nxCommandRunner::PerformLine("bind x fclear on");
-  nxCommandRunner::PerformLine("bind status-w step_forward");
+  app->commandRunner.PerformLine("bind x fclear on");
+  app->commandRunner.PerformLine("bind status-w step_forward");
   EXPECT_FALSE(app->fclear);
   Key(true, 'x');
   EXPECT_TRUE(app->fclear);
@@ -474,7 +474,7 @@ TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
   EXPECT_EQ(0, app->FirstBinding()->pressed);
 
   // Shift-W arrives as 'W': a binding of shift-w is let go when Shift goes up first.
-  nxCommandRunner::PerformLine("bind status-shift-w strafe_right");
+  app->commandRunner.PerformLine("bind status-shift-w strafe_right");
   Key(true, 'W', NXMOD_SHIFT);
   EXPECT_EQ(1, app->FirstBinding()->pressed);
   Key(false, NXKEY_SHIFT);
@@ -483,10 +483,10 @@ TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
 
 TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   ASSERT_TRUE(started);
-  nxCommandRunner::PerformLine("bind f12 capture");
-  nxCommandRunner::PerformLine("bind f12 fps off");
-  nxCommandRunner::PerformLine("bind ctrl-nosuchkey quit");
-  nxCommandRunner::PerformLine("bind A jump");
+  app->commandRunner.PerformLine("bind f12 capture");
+  app->commandRunner.PerformLine("bind f12 fps off");
+  app->commandRunner.PerformLine("bind ctrl-nosuchkey quit");
+  app->commandRunner.PerformLine("bind A jump");
   int count = 0;
   for (nxKeyBinding* b = app->FirstBinding(); b; b = b->next) count++;
   EXPECT_EQ(2, count);
@@ -550,7 +550,7 @@ TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
 TEST_F(StrollviewKeys, ShippedEKeyTogglesTheEdges) {
   ASSERT_TRUE(started);
   std::istringstream lines(ReadFile(NX_SOURCE_DIR "/data/autoexec.cfg"));
-  for (std::string line; std::getline(lines, line);) nxCommandRunner::PerformLine(line.c_str());
+  for (std::string line; std::getline(lines, line);) app->commandRunner.PerformLine(line.c_str());
   EXPECT_FALSE(app->do_edges);
   Key(true, 'e');
   Key(false, 'e');
@@ -591,18 +591,18 @@ TEST_F(StrollviewKeys, FacingCommandsTurnTheViewAndTheWalkerKeepsIt) {
       {"FACEWEST", {0, 0, 1, 0, 1, 0, -1, 0, 0}},
   };
   for (const auto& c : kCases) {
-    nxCommandRunner::PerformLine("faceeast");  // away from every case's first view
+    app->commandRunner.PerformLine("faceeast");  // away from every case's first view
     frames(1);
     std::istringstream lines(c.commands);
     for (std::string line; std::getline(lines, line);) {
-      nxCommandRunner::PerformLine(line.c_str());
+      app->commandRunner.PerformLine(line.c_str());
       frames(2);
     }
     expectO2T(c.rows, c.commands);
   }
 
   // Walking after facewest goes along -x, and the view stays west.
-  nxCommandRunner::PerformLine("facewest");
+  app->commandRunner.PerformLine("facewest");
   const nxVec3 before = camera->GetOrigin();
   app->walker.velocity = nxVec3(0, 0, 0.05f);
   app->settings.walkBrake = 0;
@@ -613,11 +613,11 @@ TEST_F(StrollviewKeys, FacingCommandsTurnTheViewAndTheWalkerKeepsIt) {
   expectO2T({0, 0, 1, 0, 1, 0, -1, 0, 0}, "walking west");
   // From the view straight down the keyboard look brings the head back up.
   app->walker.velocity = nxVec3(0, 0, 0);
-  nxCommandRunner::PerformLine("facedown");
+  app->commandRunner.PerformLine("facedown");
   const float down = app->walker.angle.x;
-  nxCommandRunner::PerformLine("look_up 1");
+  app->commandRunner.PerformLine("look_up 1");
   frames(3);
-  nxCommandRunner::PerformLine("look_up 0");
+  app->commandRunner.PerformLine("look_up 0");
   EXPECT_LT(app->walker.angle.x, down);
 }
 
@@ -749,7 +749,7 @@ TEST_F(StrollviewStairs, FallingAndJumping) {
   EXPECT_NEAR(-0.04f, app->walker.velocity.y, 1e-5f);
   EXPECT_NEAR(4 - 0.18f, Eye().y, 1e-4f);
   // No jumping in the air.
-  nxCommandRunner::PerformLine("jump");
+  app->commandRunner.PerformLine("jump");
   EXPECT_NEAR(-0.04f, app->walker.velocity.y, 1e-5f);
 
   // The fall ends on the floor, the eye 1.09 above it, and from there the walker jumps.
@@ -757,7 +757,7 @@ TEST_F(StrollviewStairs, FallingAndJumping) {
   EXPECT_TRUE(app->walker.on_ground);
   EXPECT_NEAR(1.09f, Eye().y, 1e-3f);
   EXPECT_NEAR(0, app->walker.velocity.y, 1e-6f);
-  nxCommandRunner::PerformLine("jump");
+  app->commandRunner.PerformLine("jump");
   EXPECT_NEAR(app->settings.jumpSpeed, app->walker.velocity.y, 1e-6f);
   Walk(0, 1);
   EXPECT_NEAR(1.09f + app->settings.jumpSpeed, Eye().y, 1e-3f);
