@@ -51,18 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsGuard settings(nxfuzz::HeadlessWorld(), nxfuzz::HeadlessDriver());
   nxCamera camera;
   nxfuzz::PlaceAtStart(&camera);
-  nxCommandRunner::Initialize(nxfuzz::HeadlessWorld(), &camera, nxfuzz::HeadlessDriver(), nullptr,
-                              nxfuzz::HeadlessSystem());
-  if (nxCommandRunner::StartScript("script")) {
+  nxCommandRunner runner;
+  runner.Initialize(nxfuzz::HeadlessWorld(), &camera, nxfuzz::HeadlessDriver(), nullptr,
+                    nxfuzz::HeadlessSystem());
+  if (runner.StartScript("script")) {
     char line[nxCommandRunner::MaxLine + 1];
-    for (int n = 0; n < kMaxLines && nxCommandRunner::GetScriptLine(line, sizeof line); n++)
-      nxCommandRunner::PerformLine(line);
-    nxCommandRunner::StopScript();
+    for (int n = 0; n < kMaxLines && runner.GetScriptLine(line, sizeof line); n++)
+      runner.PerformLine(line);
+    runner.StopScript();
   }
   // A quit asks the program to stop: the frame is drawn all the same.
   SystemShutdownFlag = false;
   nxfuzz::DrawFrame(&camera);
-  nxCommandRunner::Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
   nxfuzz::RemoveScratchFile("script");
   return 0;
 }
