@@ -477,16 +477,27 @@ bool nxPolygon3D::Splittable::SamePlane(nxSplittablePolygon* other) {
 }
 
 int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
-  if (SamePlane(other)) return NX_POLY_SAME_PLANE;
+  // A tree build classifies every polygon against every splitter above it: SamePlane's test and
+  // the vertices are read here directly, without an accessor call per value.
+  nxPolygon3D* const self = Owner();
+  const nxPlane3* const own = self->GetPolyPlane();
   const nxPlane3* const p = other->GetPlane();
-  const nxPolygon3D* const self = Owner();
+  if (own == p) return NX_POLY_SAME_PLANE;
+  if (own && p && std::fabs(own->a - p->a) < 0.001f && std::fabs(own->b - p->b) < 0.001f &&
+      std::fabs(own->c - p->c) < 0.001f && std::fabs(own->d - p->d) < 0.001f)
+    return NX_POLY_SAME_PLANE;
+  const float a = p->a, b = p->b, c = p->c, d = p->d;
+  const int* const index = self->vertices.GetIndices();
+  const nxVec3* const world = self->parent->GetWorldVertices();
+  const int count = self->vertices.GetNumIndices();
   int front = 0, back = 0;
   // Once both sides are seen the polygon is split, whatever its other vertices say.
-  for (int i = 0; i < self->GetNumVertices() && !(front && back); i++) {
-    float d = p->Classify(self->Vwor(i));
-    if (std::fabs(d) < 1e-6f) d = 0;
-    if (d > 0) back++;
-    if (d < 0) front++;
+  for (int i = 0; i < count && !(front && back); i++) {
+    const nxVec3& v = world[index[i]];
+    float distance = a * v.x + b * v.y + c * v.z + d;  // nxPlane3::Classify
+    if (std::fabs(distance) < 1e-6f) distance = 0;
+    if (distance > 0) back++;
+    if (distance < 0) front++;
   }
   if (back == 0) return NX_POLY_FRONT;
   return front > 0 ? NX_POLY_SPLIT : NX_POLY_BACK;
