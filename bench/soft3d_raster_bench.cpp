@@ -118,8 +118,8 @@ class Scene {
   // The room's walls as triangles for the reference: texel coordinates from each wall's texture
   // space, lightmap coordinates in whole lightmaps, and the lightmaps side by side in one
   // texture (a row of cells each).
-  void RoomForReference(std::vector<glref::Vertex>* out, std::vector<uint32_t>* lightmaps,
-                        int* lw, int* lh) const {
+  void RoomForReference(std::vector<glref::Vertex>* out, std::vector<uint32_t>* lightmaps, int* lw,
+                        int* lh) const {
     *lw = 0;
     *lh = 0;
     for (const Wall& wall : walls_) {
@@ -146,8 +146,8 @@ class Scene {
         const float u = m.m11 * d.x + m.m12 * d.y + m.m13 * d.z;
         const float v = m.m21 * d.x + m.m22 * d.y + m.m23 * d.z;
         // 64 texels a texture, 16 texels a lightmap cell.
-        return glref::Vertex{p.x, p.y, p.z, u, v, (u * 4 + 0.5f) / side,
-                             (top + v * 4 + 0.5f) / side, 1, 1, 1};
+        return glref::Vertex{
+            p.x, p.y, p.z, u, v, (u * 4 + 0.5f) / side, (top + v * 4 + 0.5f) / side, 1, 1, 1};
       };
       for (size_t i = 1; i + 1 < wall.points.size(); ++i)
         for (const size_t k : {size_t(0), i, i + 1}) out->push_back(vertex(wall.points[k]));
@@ -160,22 +160,23 @@ class Scene {
       for (int i = 0; i < 3; ++i) {
         const nxDrawVertexFX& v = r.vertices[i];
         const float z = 1 / v.invZ;
-        out->push_back(glref::Vertex{(v.sx - kWidth / 2) * z / kFov, (v.sy - kHeight / 2) * z / kFov,
-                                     z, v.u, v.v, 0, 0, v.r, v.g, v.b});
+        out->push_back(glref::Vertex{(v.sx - kWidth / 2) * z / kFov,
+                                     (v.sy - kHeight / 2) * z / kFov, z, v.u, v.v, 0, 0, v.r, v.g,
+                                     v.b});
       }
   }
 
   void DrawRoom() {
-    driver_->d3->BeginDraw(NX_DRAW_3D);
+    driver_->d3->BeginDraw(kDraw3D);
     for (Wall& wall : walls_) {
-      driver_->d3->SetRenderState(NX_RENDER_ZBUFFER_TEST, 0);
+      driver_->d3->SetRenderState(kRenderZbufferTest, 0);
       driver_->d3->DrawPolygon(&wall.record);
     }
     driver_->d3->FinishDraw();
   }
   void DrawTriangles() {
-    driver_->d3->BeginDraw(NX_DRAW_3D);
-    driver_->d3->StartPolygonFX(texture_, NX_FX_GOURAUD);
+    driver_->d3->BeginDraw(kDraw3D);
+    driver_->d3->StartPolygonFX(texture_, kFxGouraud);
     for (const nxDrawRecordFX& record : triangles_) driver_->d3->DrawPolygonFX(&record);
     driver_->d3->FinishPolygonFX();
     driver_->d3->FinishDraw();
@@ -333,12 +334,12 @@ void CompareWithReference() {
       if (most <= 32) continue;
       ++far;
       ++rowsInCell[row % 32];
-      if (shown++ < 8)
-        std::printf("  (%d, row %d): ours %06X, reference %06X\n", x, row, a, b);
+      if (shown++ < 8) std::printf("  (%d, row %d): ours %06X, reference %06X\n", x, row, a, b);
     }
   std::printf("Gouraud triangles: %.2f%% of the pixels differ from the reference by more than 32",
               100.0 * far / (kWidth * kHeight));
-  for (const auto& [row, n] : rowsInCell) std::printf("%s row %d of a cell: %d", row == rowsInCell.begin()->first ? ";" : ",", row, n);
+  for (const auto& [row, n] : rowsInCell)
+    std::printf("%s row %d of a cell: %d", row == rowsInCell.begin()->first ? ";" : ",", row, n);
   std::printf("\n");
 }
 
@@ -408,8 +409,8 @@ int main(int argc, char** argv) {
         if (room) scene.DrawRoom();
         else scene.DrawTriangles();
         const std::vector<uint32_t> frame = scene.Frame().Frame();
-        const std::string name = std::string(dump) + (room ? "room" : "gouraud") +
-                                 std::to_string(depth) + ".raw";
+        const std::string name =
+            std::string(dump) + (room ? "room" : "gouraud") + std::to_string(depth) + ".raw";
         if (FILE* const out = std::fopen(name.c_str(), "wb")) {
           std::fwrite(frame.data(), 4, frame.size(), out);
           std::fclose(out);

@@ -97,7 +97,7 @@ void DrawSprites(benchmark::State& state) {
   world->options.EngineLodDetail = state.range(0) / 100.0f;
   int triangles = 0;
   for (auto _ : state) {
-    program->Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D);
+    program->Driver3D->BeginDraw(kDraw2D | kDraw3D);
     program->Driver2D->Clear(0);
     world->Draw(program->Driver3D, &camera, &clipper);
     program->Driver3D->FinishDraw();

@@ -42,7 +42,7 @@ void BM_StaticTree(benchmark::State& state) {
     for (int i = 0; i < count; i++)
       sector->AddThing(Crate(sector, nxVec3(2.0f * (i % side), 0, 2.0f * (i / side))));
     state.ResumeTiming();
-    sector->UseStaticTree(NX_BSP_MINIMIZE_SPLITS);
+    sector->UseStaticTree(kBspMinimizeSplits);
     benchmark::DoNotOptimize(sector->GetStaticTree());
     state.PauseTiming();
     delete sector;

@@ -51,7 +51,7 @@ class WindowSystem : public System {
  public:
   nxResult ConfigGetYesNo(const char*, const char*, bool* value, const bool def) override {
     *value = def;
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -64,21 +64,21 @@ struct Window {
     system.height = 480;
     system.depth = 32;
     driver = std::make_unique<Driver>(system, Plugin());
-    if (!driver->d3 || driver->d3->Initialize() != NX_OK) return false;
+    if (!driver->d3 || driver->d3->Initialize() != kOk) return false;
     driver->tm->Initialize();
     driver->tm->Prepare();
     driver->tm->AllocPalette();
-    if (driver->d3->Open("present bench") != NX_OK) return false;
+    if (driver->d3->Open("present bench") != kOk) return false;
     for (const std::string& line : system.printed)
       if (line.find("off-screen") != std::string::npos) return false;
     return Show(0);
   }
   bool Show(const int frame) {
-    if (driver->d3->BeginDraw(NX_DRAW_2D) != NX_OK) return false;
+    if (driver->d3->BeginDraw(kDraw2D) != kOk) return false;
     for (int i = 0; i < 8; ++i)
       driver->d2->DrawBox(i * 80, 0, 80, 480, (frame * 37 + i * 0x203040) & 0xFFFFFF);
     driver->d3->FinishDraw();
-    return driver->d3->Print(nullptr) == NX_OK;
+    return driver->d3->Print(nullptr) == kOk;
   }
 };
 
@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
     if (window.Open())
       std::printf("first window and frame: resident memory +%ld kB, threads %d -> %d\n",
                   ResidentKb() - before, threads, Threads());
-    else
-      std::printf("no window: set DISPLAY\n");
+    else std::printf("no window: set DISPLAY\n");
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -37,7 +37,7 @@ float ReadFloat(const char* key, const float defaultValue) {
   if (!SystemConfig) return defaultValue;
   const float value = SystemConfig->GetFloat(kSection, key, defaultValue);
   if (std::isfinite(value)) return value;
-  SystemPrintf(MSG_WARNING, "Bad value for %s in '%s'; using %g!\n", key, kBlobdanceConfig,
+  SystemPrintf(kMsgWarning, "Bad value for %s in '%s'; using %g!\n", key, kBlobdanceConfig,
                static_cast<double>(defaultValue));
   return defaultValue;
 }
@@ -48,7 +48,7 @@ int ReadCount(const char* key, const int defaultValue, const int least, const in
   const int value = SystemConfig->GetInt(kSection, key, defaultValue);
   if (value >= least && value <= most) return value;
   const int kept = value < least ? least : most;
-  SystemPrintf(MSG_WARNING, "Bad value %d for %s in '%s' (%d to %d); using %d!\n", value, key,
+  SystemPrintf(kMsgWarning, "Bad value %d for %s in '%s' (%d to %d); using %d!\n", value, key,
                kBlobdanceConfig, least, most, kept);
   return kept;
 }
@@ -105,12 +105,12 @@ void nxMetaBalls::WriteSettings() {
   SystemConfig->SetStr(kSection, "USE_TRUE_ENV_MAP", fakeMapping ? "No" : "Yes");
   WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
   if (!SystemConfig->Save(kBlobdanceConfig))
-    SystemPrintf(MSG_WARNING, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
+    SystemPrintf(kMsgWarning, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
 }
 
 bool nxMetaBalls::Open() {
   if (!nxOS2System::Open("Metaballs Nubrix Application")) {
-    SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
+    SystemPrintf(kMsgFatalError, "Error opening system!\n");
     return false;
   }
   nxTextureManager* textures = nullptr;
@@ -124,7 +124,7 @@ bool nxMetaBalls::Open() {
   if (platform::CanRead(kLibraryFile)) AddLibraryFile(world, "standard", kLibraryFile);
   texture = AddTextureFile(world, "stone", textureFileName, nullptr);
   if (!texture) {
-    SystemPrintf(MSG_FATAL_ERROR, "Could not load the texture '%s'!\n", textureFileName);
+    SystemPrintf(kMsgFatalError, "Could not load the texture '%s'!\n", textureFileName);
     return false;
   }
   world->Prepare(Driver3D);
@@ -145,7 +145,7 @@ void nxMetaBalls::SetSystemDefaults() {
 
 void nxMetaBalls::Help() {
   nxOS2System::Help();
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout,
                "  -texture <name>    texture to map onto meta balls (default=stone4.gif)\n");
 }
 
@@ -154,7 +154,7 @@ bool nxMetaBalls::ParseArg(const int argc, const char* const* argv, int& i) {
   if (i + 1 >= argc) return true;
   const char* const name = argv[++i];
   if (std::strlen(name) >= sizeof(textureFileName)) {
-    SystemPrintf(MSG_FATAL_ERROR, "Texture file name is longer than %d characters!\n",
+    SystemPrintf(kMsgFatalError, "Texture file name is longer than %d characters!\n",
                  static_cast<int>(sizeof(textureFileName) - 1));
     return false;
   }
@@ -183,27 +183,27 @@ float nxMetaBalls::EnvLookup(const float x) const {
 
 void nxMetaBalls::HandleKey(const int key) {
   switch (key) {
-  case NXKEY_UP:
+  case kKeyUp:
     multiplier += 0.01f;
     BuildEnvTable();
     break;
-  case NXKEY_DOWN:
+  case kKeyDown:
     multiplier -= 0.01f;
     BuildEnvTable();
     break;
-  case NXKEY_LEFT: speed -= 0.01f; break;
-  case NXKEY_RIGHT: speed += 0.01f; break;
-  case NXKEY_PGUP:
+  case kKeyLeft: speed -= 0.01f; break;
+  case kKeyRight: speed += 0.01f; break;
+  case kKeyPgup:
     if (ballCount < kBlobdanceMostBalls) balls.assign(++ballCount, nxVec3());
     break;
-  case NXKEY_PGDN:
+  case kKeyPgdn:
     if (ballCount > 0) balls.assign(--ballCount, nxVec3());
     break;
-  case NXKEY_TAB:
+  case kKeyTab:
     fakeMapping = !fakeMapping;
     BuildEnvTable();
     break;
-  case NXKEY_ESC: SystemShutdownFlag = true; break;
+  case kKeyEsc: SystemShutdownFlag = true; break;
   default: break;
   }
 }
@@ -211,7 +211,7 @@ void nxMetaBalls::HandleKey(const int key) {
 void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
   while (nxInputEvent* const event = EventQueue->Get()) {
-    if (event->Type == nxevKeyDown) HandleKey(event->Key);
+    if (event->Type == kEvKeyDown) HandleKey(event->Key);
     delete event;
   }
 
@@ -232,16 +232,16 @@ void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
   rateCountdown--;
   frameCount++;
 
-  if (Driver3D->BeginDraw(NX_DRAW_3D | NX_DRAW_CLEARZBUFFER | NX_DRAW_CLEARSCREEN) != NX_OK) return;
+  if (Driver3D->BeginDraw(kDraw3D | kDrawClearzbuffer | kDrawClearscreen) != kOk) return;
   nxDriverTexture* const handle = texture ? texture->GetDriverHandle() : nullptr;
   record->texture = handle;
-  Driver3D->StartPolygonFX(handle, NX_FX_GOURAUD);
-  Driver3D->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
-  Driver3D->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+  Driver3D->StartPolygonFX(handle, kFxGouraud);
+  Driver3D->SetRenderState(kRenderZbufferTest, 1);
+  Driver3D->SetRenderState(kRenderPolygonMode, 1);
   AnimateAndDraw();
   Driver3D->FinishPolygonFX();
 
-  if (Driver3D->BeginDraw(NX_DRAW_2D) == NX_OK && frameRate > 0) DrawStatus(now);
+  if (Driver3D->BeginDraw(kDraw2D) == kOk && frameRate > 0) DrawStatus(now);
   Driver3D->FinishDraw();
   Driver3D->Print(nullptr);
 }
@@ -360,13 +360,13 @@ int BlobdanceMain(const int argc, const char* const* argv) {
   if (program->StartStatus() != nxStartStatus::kStarted) {
     status = program->StartStatus() == nxStartStatus::kHelpShown ? 0 : 1;
   } else if (!initialized) {
-    SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    SystemPrintf(kMsgFatalError, "Error initializing system!\n");
     status = 1;
   } else if (!program->Open()) {
     status = 1;
   } else if (program->FramesAreOffscreen()) {
     // Off-screen nobody could watch, and only Esc in the window ends the dance.
-    SystemPrintf(MSG_FATAL_ERROR, "No display to show the balls on: blobdance needs one.\n");
+    SystemPrintf(kMsgFatalError, "No display to show the balls on: blobdance needs one.\n");
     status = 1;
   } else {
     program->Loop();

@@ -16,7 +16,7 @@ void nxNetDemoClient::StartEndpoint(const int now) {
 bool nxNetDemoClient::Spawn() {
   endpoint = nullptr;
   if (!net) return false;
-  if (net->Spawn(&endpoint, 0) == NX_NET_OK) return true;
+  if (net->Spawn(&endpoint, 0) == kNetOk) return true;
   endpoint = nullptr;
   ReportError("Spawn");
   return false;
@@ -38,24 +38,24 @@ void nxNetDemoClient::ConnectAndSend() {
   nxNetConnectAddress address = {};
   std::snprintf(address.host, sizeof(address.host), "%s", kNetdemoHost);
   address.port = static_cast<uint32_t>(port);
-  if (net->Connect(endpoint, &address) != NX_NET_OK) {
+  if (net->Connect(endpoint, &address) != kNetOk) {
     ReportError("Connect");
     return;
   }
-  if (net->Send(endpoint, sizeof(kNetdemoQuestion), kNetdemoQuestion) != NX_NET_OK) {
+  if (net->Send(endpoint, sizeof(kNetdemoQuestion), kNetdemoQuestion) != kNetOk) {
     ReportError("Send");
     // Nothing was asked, so no answer will come: the next attempt starts on a new connection.
     Close(endpoint);
     return;
   }
-  SystemPrintf(MSG_INITIALIZATION, "Sent: %s", kNetdemoQuestion);
+  SystemPrintf(kMsgInitialization, "Sent: %s", kNetdemoQuestion);
   connected = true;
   sentTime = lastTry;
 }
 
 void nxNetDemoClient::ReceiveAnswer(const int now) {
   int length = kNetdemoBufferSize;
-  if (!net || net->Receive(endpoint, &length, buffer) != NX_NET_OK) {
+  if (!net || net->Receive(endpoint, &length, buffer) != kNetOk) {
     // The server answers after its own accept interval; until then there is nothing to read.
     if (NothingYet()) {
       if (Elapsed(sentTime, now) < kNetdemoAnswerMs) return;

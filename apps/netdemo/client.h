@@ -21,7 +21,7 @@ class nxNetDemoClient : public nxNetDemo {
   void ConnectAndSend();
   // Prints the answer and sets the shutdown flag once it is there. A broken connection is
   // dropped, and the question asked again after the interval. A server that closes without
-  // answering, or stays silent for NX_NETDEMO_ANSWER_MS, makes the program fail.
+  // answering, or stays silent for kNetdemoAnswerMs, makes the program fail.
   void ReceiveAnswer(int now);
 
  private:

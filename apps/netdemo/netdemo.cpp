@@ -94,24 +94,24 @@ int nxNetDemo::ConfiguredPort() {
 
 bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fileName) {
   if (!config.readable) {
-    SystemPrintf(MSG_FATAL_ERROR, "Cannot read the configuration file '%s': %s\n", fileName,
+    SystemPrintf(kMsgFatalError, "Cannot read the configuration file '%s': %s\n", fileName,
                  std::strerror(config.readError));
     return false;
   }
   if (config.badLine > 0) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Line %d of '%s' is neither a section, a key nor a comment: it is no "
                  "configuration file\n",
                  config.badLine, fileName);
     return false;
   }
   if (!config.GetStr("Network", "NetDriver", nullptr)) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "'%s' names no network driver (key NetDriver in section Network)\n", fileName);
     return false;
   }
   if (ConfiguredPort() == 0) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Bad value '%.32s' for %s in section %s of '%s': not a port from 1 to 65535\n",
                  config.GetStr(kNetdemoSection, kNetdemoPortKey, ""), kNetdemoPortKey,
                  kNetdemoSection, fileName);
@@ -141,14 +141,14 @@ std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
 }
 
 void nxNetDemo::PrintText(const std::string& text) {
-  // A message has room for SYSTEM_MESSAGE_MAX characters; a long text goes out in pieces.
-  const size_t piece = SYSTEM_MESSAGE_MAX / 2;
+  // A message has room for kSystemMessageMax characters; a long text goes out in pieces.
+  const size_t piece = kSystemMessageMax / 2;
   for (size_t at = 0; at < text.size(); at += piece)
-    SystemPrintf(MSG_INITIALIZATION, "%s", text.substr(at, piece).c_str());
+    SystemPrintf(kMsgInitialization, "%s", text.substr(at, piece).c_str());
 }
 
 void nxNetDemo::ReportError(const char* const operation) {
-  SystemPrintf(MSG_INITIALIZATION, "%s error %i\n", operation,
+  SystemPrintf(kMsgInitialization, "%s error %i\n", operation,
                static_cast<int>(net ? net->GetLastError() : 0));
 }
 
@@ -158,12 +158,12 @@ std::string nxNetDemo::LastErrorText() {
 }
 
 void nxNetDemo::Fail(const char* const format, ...) {
-  char text[SYSTEM_MESSAGE_MAX + 1];
+  char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  SystemPrintf(MSG_INITIALIZATION, "%s", text);
+  SystemPrintf(kMsgInitialization, "%s", text);
   exitStatus = 1;
   SystemShutdownFlag = true;
 }
@@ -198,7 +198,7 @@ void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   demo.Exchange(currentTime);
   DrawConsole();
   while (nxInputEvent* const event = EventQueue->Get()) {
-    if (event->Type == nxevKeyDown && event->Key == NXKEY_ESC) SystemShutdownFlag = true;
+    if (event->Type == kEvKeyDown && event->Key == kKeyEsc) SystemShutdownFlag = true;
     delete event;
   }
   if (!SystemShutdownFlag) Sleep(kFramePauseMs);
@@ -221,8 +221,8 @@ int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) 
   demo.SetupWorld(system, console);
   // The console in the window is where the exchange is seen.
   SystemShowNotices = true;
-  SystemPrintf(MSG_INITIALIZATION, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
-  SystemPrintf(MSG_INITIALIZATION, "%s\n\n", demo.Title());
+  SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
+  SystemPrintf(kMsgInitialization, "%s\n\n", demo.Title());
   demo.SetDriver(system.NetDriver);
   demo.StartEndpoint(SystemGetTime());
   {
@@ -247,12 +247,12 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   if (system->StartStatus() != nxStartStatus::kStarted) {
     status = system->StartStatus() == nxStartStatus::kHelpShown ? 0 : 1;
   } else if (!initialized) {
-    SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+    SystemPrintf(kMsgFatalError, "Error initializing system!\n");
     status = 1;
   } else if (!nxNetDemo::CheckConfig(*config, kNetdemoConfig)) {
     status = 1;
   } else if (!system->Open(demo.Title())) {
-    SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
+    SystemPrintf(kMsgFatalError, "Error opening system!\n");
     status = 1;
   } else {
     nxSimpleConsole* const console = new nxSimpleConsole(nullptr);

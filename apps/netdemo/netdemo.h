@@ -82,7 +82,7 @@ class nxNetDemo {
   // A received message as one line of text, every byte of it shown: printable characters as
   // they are, a backslash doubled, line ends kept, every other byte as \xNN. One zero byte at
   // the end is the sender's end of text and is not shown; the line always ends with a line
-  // end. The length is kept within the buffer (NX_NETDEMO_BUFFER_SIZE bytes).
+  // end. The length is kept within the buffer (kNetdemoBufferSize bytes).
   static std::string PrintableText(const char* bytes, int length);
   // Milliseconds from then to now on the wrapping clock.
   static int Elapsed(int then, int now);

@@ -5,7 +5,7 @@
 void nxNetDemoServer::StartEndpoint(const int now) {
   lastTry = now;
   connected = false;
-  if (!net || net->Spawn(&endpoint, 0) != NX_NET_OK) {
+  if (!net || net->Spawn(&endpoint, 0) != kNetOk) {
     endpoint = nullptr;
     ReportError("Spawn");
     Fail("Cannot make a network endpoint: %s\n", LastErrorText().c_str());
@@ -14,7 +14,7 @@ void nxNetDemoServer::StartEndpoint(const int now) {
   // The address bytes are left to the driver, which listens where its configuration says.
   nxNetListenAddress address = {};
   address.port = static_cast<uint32_t>(port);
-  if (net->SetListenState(endpoint, &address) != NX_NET_OK) {
+  if (net->SetListenState(endpoint, &address) != kNetOk) {
     ReportError("SetListenState");
     // Without a listener no client can ever come: trying to accept would only fail forever.
     Fail("Cannot listen on port %i: %s\n", port, LastErrorText().c_str());
@@ -33,7 +33,7 @@ void nxNetDemoServer::Exchange(const int now) {
 void nxNetDemoServer::AcceptClient(const int now) {
   if (!net) return;
   nxNetAcceptAddress peer = {};
-  if (net->Accept(endpoint, &connection, &peer) != NX_NET_OK) {
+  if (net->Accept(endpoint, &connection, &peer) != kNetOk) {
     connection = nullptr;
     // No client waiting is the usual state of a server, not an error.
     if (!NothingYet()) ReportError("Accept");
@@ -41,15 +41,15 @@ void nxNetDemoServer::AcceptClient(const int now) {
   }
   connected = true;
   acceptTime = now;
-  SystemPrintf(MSG_INITIALIZATION, "Connection Accepted\n");
+  SystemPrintf(kMsgInitialization, "Connection Accepted\n");
 }
 
 void nxNetDemoServer::ReceiveAnswer(const int now) {
   int length = kNetdemoBufferSize;
-  if (!net || net->Receive(connection, &length, buffer) != NX_NET_OK) {
+  if (!net || net->Receive(connection, &length, buffer) != kNetOk) {
     if (NothingYet()) {
       if (Elapsed(acceptTime, now) < kNetdemoSilenceMs) return;
-      SystemPrintf(MSG_INITIALIZATION, "Nothing received for %i ms: connection closed\n",
+      SystemPrintf(kMsgInitialization, "Nothing received for %i ms: connection closed\n",
                    kNetdemoSilenceMs);
     } else {
       ReportError("Receive");

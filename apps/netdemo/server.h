@@ -16,7 +16,7 @@ class nxNetDemoServer : public nxNetDemo {
 
   void AcceptClient(int now);
   // Echoes and prints what the client sent, then closes the connection. A broken connection,
-  // or a client silent for NX_NETDEMO_SILENCE_MS, is closed as well.
+  // or a client silent for kNetdemoSilenceMs, is closed as well.
   void ReceiveAnswer(int now);
 
  private:

@@ -30,7 +30,7 @@ const int kPalette[] = {2, 10, 13, 1};  // grey, bright green, red, white
 enum { kGrey, kGreen, kRed, kWhite };
 // The message box's blue icon.
 const uint32_t kInformationIcon = 3;
-const int kModifiers = NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT;
+const int kModifiers = kModShift | kModCtrl | kModAlt;
 
 // A window whose buttons talk to the application: the commands it does not take itself go on
 // to its parent, as a dialog's do.
@@ -40,7 +40,7 @@ class nxTrialWindow : public nxWindow {
       : nxWindow(parent, title, style, frame) {}
   bool HandleEvent(nxInputEvent& event) override {
     if (nxWindow::HandleEvent(event)) return true;
-    return event.Type == nxevCommand && parent && parent->HandleEvent(event);
+    return event.Type == kEvCommand && parent && parent->HandleEvent(event);
   }
 };
 
@@ -66,7 +66,7 @@ nxButton* AddButton(nxComponent* const parent, const char* const text, const int
 const int nxTestApplication::kPointerIds[kPointerCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1};
 
 nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
-    : nxApplication(kTitle, argc, argv, NXBG_FILL),
+    : nxApplication(kTitle, argc, argv, kBgFill),
       pointerIndex(0),
       drawing(false),
       lastX(0),
@@ -97,7 +97,7 @@ void nxTestApplication::BuildMainWindow() {
   std::vector<nxMenu*> popups;
   const auto popup = [&popups](nxMenu* const menu, const char* const label,
                                const uint32_t style = 0) {
-    nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+    nxMenu* const sub = new nxMenu(nullptr, kMs3D, kMfHideonblur);
     new nxMenuItem(menu, label, sub, style);
     popups.push_back(sub);
     return sub;
@@ -113,12 +113,12 @@ void nxTestApplication::BuildMainWindow() {
   AddItems(popup(bar, "~Modify"), {"~Scale", "~Rotate", "~Move"});
 
   nxMenu* const test = popup(bar, "~Test submenu");
-  new nxMenuItem(test, "~One", 0, NXMI_CHECKED);
+  new nxMenuItem(test, "~One", 0, kMiChecked);
   AddItems(test, {"~Two", "T~hree"});
   AddItems(popup(test, "~Four"), {"Four / ~One", "Four / ~Two", "Four / T~hree"});
-  nxMenu* const five = popup(test, "Fi~ve", NXMI_BREAK);
+  nxMenu* const five = popup(test, "Fi~ve", kMiBreak);
   AddItems(five, {"Five / ~One", "Five / ~Two", "Five / T~hree", nullptr});
-  new nxMenuItem(five, "~Maximize", nxcmdMaximize, NXMI_STAYOPEN);
+  new nxMenuItem(five, "~Maximize", nxcmdMaximize, kMiStayopen);
   new nxMenuItem(five, "~Hide", nxcmdHide);
   new nxMenuItem(five, "~Close", nxcmdClose);
   new nxMenuItem(five);
@@ -128,7 +128,7 @@ void nxTestApplication::BuildMainWindow() {
   AddItems(test, {"~Six", "~Seven"});
 
   new nxMenuItem(bar, "~NoSubmenu", 0);
-  new nxMenuItem(bar, NXMI_BREAK);  // what follows stands at the right end of the bar
+  new nxMenuItem(bar, kMiBreak);  // what follows stands at the right end of the bar
   AddItems(popup(bar, "~Help"), {"~Index", "~General", "~Context\tF1", nullptr, "~About"});
   for (nxMenu* const menu : popups) menu->PlaceItems();
   // Tall enough for the items in its font, so that the bar's frame runs along all of them and
@@ -137,25 +137,25 @@ void nxTestApplication::BuildMainWindow() {
   bar->PlaceItems();
 
   // The client dialog's buttons are laid out in rows by the dialog itself.
-  nxDialog* const buttons = static_cast<nxDialog*>(window->GetChild(NXWID_DIALOG));
+  nxDialog* const buttons = static_cast<nxDialog*>(window->GetChild(kWidDialog));
   buttons->SetAutoLayout(4, 3, true);
   for (const char* const text :
        {"hello", "hello again", "test", "another test", "yet another test"})
-    NewTextButton(buttons, 0, text, NXBF_SINGLE, 0x101);
+    NewTextButton(buttons, 0, text, kBfSingle, 0x101);
 
-  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxDialog* const dialog = new nxDialog(window, kDfNone);
   // Below the group frame's caption, as hmm... is below its own.
   nxButton* const quit =
-      AddButton(dialog, "~Quit!", nxcmdQuit, 0x105, NXBF_CHAMFERED, {20, 30, 90, 50});
+      AddButton(dialog, "~Quit!", nxcmdQuit, 0x105, kBfChamfered, {20, 30, 90, 50});
   quit->SetState(NXS_GROUP, true);
-  (new nxStatic(dialog, quit, "Test ~Label", NXSS_GROUPFRAME))->SetRect(10, 10, 420, 110);
-  AddButton(dialog, "~Another one", 0, 0x107, NXBF_CHAMFERED, {50, 80, 180, 100});
+  (new nxStatic(dialog, quit, "Test ~Label", kSsGroupframe))->SetRect(10, 10, 420, 110);
+  AddButton(dialog, "~Another one", 0, 0x107, kBfChamfered, {50, 80, 180, 100});
 
-  nxButton* const hmm = AddButton(dialog, "hmm~...", 0, 0x105, NXBF_SINGLE, {20, 130, 100, 144});
+  nxButton* const hmm = AddButton(dialog, "hmm~...", 0, 0x105, kBfSingle, {20, 130, 100, 144});
   hmm->SetState(NXS_GROUP, true);
-  (new nxStatic(dialog, hmm, "Another ~Group", NXSS_GROUPFRAME))->SetRect(10, 110, 420, 270);
-  AddButton(dialog, "~whoops!", 0, 0x105, NXBF_DOUBLE, {120, 130, 200, 144});
-  AddButton(dialog, "~crash!", 0, 0x105, NXBF_SINGLE, {220, 130, 300, 144});
+  (new nxStatic(dialog, hmm, "Another ~Group", kSsGroupframe))->SetRect(10, 110, 420, 270);
+  AddButton(dialog, "~whoops!", 0, 0x105, kBfDouble, {120, 130, 200, 144});
+  AddButton(dialog, "~crash!", 0, 0x105, kBfSingle, {220, 130, 300, 144});
 
   nxInputLine* const first = new nxInputLine(dialog, 40, 1);
   first->SetText("input line test: check it out!");
@@ -166,7 +166,7 @@ void nxTestApplication::BuildMainWindow() {
   second->SetFont(4);
   second->SetSelection(0, 999);
 
-  nxListBox* const list = new nxListBox(dialog, NXLS_HSCROLL | NXLS_VSCROLL, 1);
+  nxListBox* const list = new nxListBox(dialog, kLsHscroll | kLsVscroll, 1);
   list->SetRect(320, 120, 410, 250);
   list->SetFont(4);
   for (int i = 1; i <= 99; i++)
@@ -180,8 +180,8 @@ void nxTestApplication::BuildSecondWindow() {
   nxWindow* const window = new nxTrialWindow(this, "SetState (NXS_TOPSELECT, false)", 0x3f, 1);
   window->SetState(NXS_TOPSELECT, false);
   window->SetRect(20, 20, 400, 80);
-  AddButton(window, "Hello", nxcmdTrialHello, 0x105, NXBF_CHAMFERED, {10, 10, 100, 30})->SetFont(6);
-  AddButton(window, "Othello", 0, 0x105, NXBF_CHAMFERED, {210, 10, 300, 30});
+  AddButton(window, "Hello", nxcmdTrialHello, 0x105, kBfChamfered, {10, 10, 100, 30})->SetFont(6);
+  AddButton(window, "Othello", 0, 0x105, kBfChamfered, {210, 10, 300, 30});
 }
 
 // --- events -------------------------------------------------------------------------------
@@ -214,7 +214,7 @@ void nxTestApplication::RunFileDialog() {
   const bool picked =
       answer == nxcmdOK && length > 0 && name[length - 1] != '/' && name[length - 1] != '\\';
   const char* const text = answer != nxcmdOK ? "Cancelled" : picked ? name : "No file chosen";
-  MessageBox(this, "Result", text, NXMB_OK | kInformationIcon);
+  MessageBox(this, "Result", text, kMbOk | kInformationIcon);
 }
 
 void nxTestApplication::NextFrame() {
@@ -225,24 +225,24 @@ void nxTestApplication::NextFrame() {
 
 bool nxTestApplication::PostHandleEvent(nxInputEvent& event) {
   if (nxApplication::PostHandleEvent(event)) return true;
-  if (event.Type != nxevKeyDown || (event.Shift & kModifiers) != NXMOD_CTRL) return false;
+  if (event.Type != kEvKeyDown || (event.Shift & kModifiers) != kModCtrl) return false;
   if (GetModal() || GetKeyboardCapture()) return false;
   const int key = event.Key;
   if (key != 'q' && key != 'o') return false;
   PutEvent(
-      new nxInputEvent(SystemGetTime(), nxevCommand, key == 'q' ? nxcmdQuit : nxcmdTrialHello, 0));
+      new nxInputEvent(SystemGetTime(), kEvCommand, key == 'q' ? nxcmdQuit : nxcmdTrialHello, 0));
   return true;
 }
 
 bool nxTestApplication::HandleEvent(nxInputEvent& event) {
   if (nxApplication::HandleEvent(event)) return true;
   switch (event.Type) {
-  case nxevMouseMove:
+  case kEvMouseMove:
     SetMouseCursor(kPointerIds[pointerIndex]);
     if (drawing) Scribble(event.X, event.Y);
     return true;
-  case nxevButtonDown:
-  case nxevDoubleClick:
+  case kEvButtonDown:
+  case kEvDoubleClick:
     if (event.Button == 1) {
       drawing = true;
       lastX = event.X;
@@ -253,12 +253,12 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
       SetMouseCursor(kPointerIds[pointerIndex]);
     }
     return true;
-  case nxevButtonUp:
+  case kEvButtonUp:
     // Only a scribble ends with a mark: a release left from a press elsewhere draws nothing.
     if (drawing) Mark(lastX, lastY, kGreen);
     drawing = false;
     return true;
-  case nxevCommand:
+  case kEvCommand:
     if (event.Code != nxcmdTrialHello) return false;
     RunFileDialog();
     return true;
@@ -278,7 +278,7 @@ int PanetrialMain(const int argc, const char* const* argv) {
   bool ready = status == nxStartStatus::kStarted && app->Initialize();
   // Off-screen nobody could work the windows, and nothing would ever end the loop.
   if (ready && app->system->FramesAreOffscreen()) {
-    SystemPrintf(MSG_FATAL_ERROR, "No display to show the windows on: panetrial needs one.\n");
+    SystemPrintf(kMsgFatalError, "No display to show the windows on: panetrial needs one.\n");
     ready = false;
   }
   if (ready) app->Loop();

@@ -13,7 +13,7 @@ int main(const int argc, const char* const* argv) {
   bool started = status == nxStartStatus::kStarted && app->Initialize();
   // Off-screen nobody could edit, and nothing would ever end the loop.
   if (started && app->system->FramesAreOffscreen()) {
-    SystemPrintf(MSG_FATAL_ERROR, "No display to show the editor on: roomsmith needs one.\n");
+    SystemPrintf(kMsgFatalError, "No display to show the editor on: roomsmith needs one.\n");
     started = false;
   }
   if (started) app->Loop();

@@ -69,7 +69,7 @@ nxMat3 Scaled(const float size) {
 nxSoundSource* PlaySound(nxSoundData* sound, const nxVec3& at) {
   nxSoundRender* const render = StrollviewApp->SoundRender;
   nxSoundSource* source = nullptr;
-  if (!render || !sound || render->CreateSource(&source, sound) != NX_OK || !source) return nullptr;
+  if (!render || !sound || render->CreateSource(&source, sound) != kOk || !source) return nullptr;
   source->SetPosition(at.x, at.y, at.z);
   source->Play(0);
   return source;
@@ -322,7 +322,7 @@ void LaunchMissile() {
   std::snprintf(name, sizeof(name), "missile%d", ((std::rand() >> 3) & 1) + 1);
   nxSpriteTemplate* const tmpl = world->FindSpriteTemplate(name, true);
   if (!tmpl) {
-    SystemPrintf(MSG_CONSOLE, "Could not find '%s' sprite template!\n", name);
+    SystemPrintf(kMsgConsole, "Could not find '%s' sprite template!\n", name);
     return;
   }
   nxSprite3D* const sprite = tmpl->NewSprite();
@@ -370,7 +370,7 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   nxWorld* const world = World();
   nxTextureList* const textures = world->GetTextures();
   if (!textures || !textures->FindByName(textureName)) {
-    SystemPrintf(MSG_CONSOLE, "Couldn't find texture '%s' in memory!\n", textureName);
+    SystemPrintf(kMsgConsole, "Couldn't find texture '%s' in memory!\n", textureName);
     return;
   }
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
@@ -381,7 +381,7 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   }
   converter.reset();
   if (!built) {
-    SystemPrintf(MSG_CONSOLE, "There was an error reading the data!\n");
+    SystemPrintf(kMsgConsole, "There was an error reading the data!\n");
     return;
   }
   nxSpriteTemplate* const tmpl = static_cast<nxSpriteTemplate*>(built);
@@ -395,7 +395,7 @@ nxSprite3D* AddSprite(const char* templateName, const char* spriteName, nxSector
   nxWorld* const world = World();
   nxSpriteTemplate* const tmpl = world->FindSpriteTemplate(templateName, true);
   if (!tmpl) {
-    SystemPrintf(MSG_CONSOLE, "Unknown sprite template '%s'!\n", templateName);
+    SystemPrintf(kMsgConsole, "Unknown sprite template '%s'!\n", templateName);
     return nullptr;
   }
   nxSprite3D* const sprite = tmpl->NewSprite();
@@ -422,7 +422,7 @@ bool Strollview::PerformActorCommand(const char* command, const char* argument) 
     char file[kNameSize], tmpl[kNameSize], texture[kNameSize];
     if (!argument ||
         ScanParams(argument, "%s,%s,%s", file, kNameSize, tmpl, kNameSize, texture, kNameSize) != 3)
-      SystemPrintf(MSG_CONSOLE, "Expected parameters 'file','template','texture'!\n");
+      SystemPrintf(kMsgConsole, "Expected parameters 'file','template','texture'!\n");
     else LoadSprite(file, tmpl, texture);
   } else if (is("addsprite")) {
     char name[kNameSize] = "";

@@ -37,14 +37,14 @@ bool TurnsCamera(const char* command) {
 // Appends the "Head=(...)" line with the walker's angles to the camera file.
 void SaveHead(nxSystemInterface* system, const nxVec3& angle) {
   FILE* file = nullptr;
-  if (system->FOpen(kCoordFile, "a", &file) != NX_OK || !file) return;
+  if (system->FOpen(kCoordFile, "a", &file) != kOk || !file) return;
   std::fprintf(file, "Head=(%g,%g,%g)\n", angle.x, angle.y, angle.z);
   system->FClose(file);
 }
 
 void LoadHead(nxSystemInterface* system, nxVec3& angle) {
   FILE* file = nullptr;
-  if (system->FOpen(kCoordFile, "r", &file) != NX_OK || !file) return;
+  if (system->FOpen(kCoordFile, "r", &file) != kOk || !file) return;
   char line[127];
   while (std::fgets(line, sizeof(line), file)) {
     if (std::strncmp(line, "Head=(", 6) != 0) continue;
@@ -119,12 +119,12 @@ bool Strollview::Perform(const char* command, const char* argument) {
     HeadingFromCamera();
   } else if (Is(command, "help")) {
     commandRunner.Perform("help", argument);
-    for (const char* line : kHelpLines) SystemPrintf(MSG_CONSOLE, "%s", line);
+    for (const char* line : kHelpLines) SystemPrintf(kMsgConsole, "%s", line);
   } else if (Is(command, "coordsave")) {
-    SystemPrintf(MSG_CONSOLE, "SAVE COORDS\n");
+    SystemPrintf(kMsgConsole, "SAVE COORDS\n");
     if (SaveCamera(camera, kCoordFile)) SaveHead(&scfiSystem, walker.angle);
   } else if (Is(command, "coordload")) {
-    SystemPrintf(MSG_CONSOLE, "LOAD COORDS\n");
+    SystemPrintf(kMsgConsole, "LOAD COORDS\n");
     if (LoadCamera(camera, world, kCoordFile)) LoadHead(&scfiSystem, walker.angle);
   } else if (Is(command, "dumpvis")) {
     DumpVisibility();
@@ -134,13 +134,13 @@ bool Strollview::Perform(const char* command, const char* argument) {
     nxPolygon3D* const polygon =
         argument && camera->GetSector() ? camera->GetSector()->GetPolygon(argument) : nullptr;
     hilight = polygon;
-    if (polygon) SystemPrintf(MSG_CONSOLE, "Hilighting polygon: '%s'\n", argument);
-    else SystemPrintf(MSG_CONSOLE, "Disabled hilighting.\n");
+    if (polygon) SystemPrintf(kMsgConsole, "Hilighting polygon: '%s'\n", argument);
+    else SystemPrintf(kMsgConsole, "Disabled hilighting.\n");
   } else if (Is(command, "p_alpha")) {
     if (!hilight) {
-      SystemPrintf(MSG_CONSOLE, "No polygon selected!\n");
+      SystemPrintf(kMsgConsole, "No polygon selected!\n");
     } else if (!hilight->GetPortal()) {
-      SystemPrintf(MSG_CONSOLE, "Only for portals!\n");
+      SystemPrintf(kMsgConsole, "Only for portals!\n");
     } else {
       int alpha = hilight->GetPortal()->GetAlpha();
       nxCommandRunner::ChangeInt(argument, &alpha, "portal alpha", 0, 100);
@@ -151,12 +151,12 @@ bool Strollview::Perform(const char* command, const char* argument) {
     if (!sector) return true;
     nxFog& fog = sector->GetFog();
     if (!argument) {
-      SystemPrintf(MSG_CONSOLE, "Fog in current sector (%f,%f,%f) density=%f\n", fog.red, fog.green,
+      SystemPrintf(kMsgConsole, "Fog in current sector (%f,%f,%f) density=%f\n", fog.red, fog.green,
                    fog.blue, fog.density);
     } else {
       float r, g, b, density;
       if (ScanParams(argument, "%f,%f,%f,%f", &r, &g, &b, &density) != 4) {
-        SystemPrintf(MSG_CONSOLE, "Expected r,g,b,density. Got something else!\n");
+        SystemPrintf(kMsgConsole, "Expected r,g,b,density. Got something else!\n");
         return false;
       }
       sector->SetFog(r, g, b, density);
@@ -166,7 +166,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
   } else if (Is(command, "perftest")) {
     PerfTest();
   } else if (Is(command, "debug0") || Is(command, "debug1") || Is(command, "debug2")) {
-    SystemPrintf(MSG_CONSOLE, "No %s implementation in this version.\n", command);
+    SystemPrintf(kMsgConsole, "No %s implementation in this version.\n", command);
   } else if (Is(command, "jump")) {
     walker.Jump(do_gravity);
   } else if (Is(command, "addlight")) {
@@ -186,15 +186,15 @@ bool Strollview::Perform(const char* command, const char* argument) {
     light->SetSector(camera->GetSector());
     light->Setup();
     if (!given) AddDriftingLight(light);
-    SystemPrintf(MSG_CONSOLE, "Dynamic light added.\n");
+    SystemPrintf(kMsgConsole, "Dynamic light added.\n");
   } else if (Is(command, "dellight")) {
     if (nxDynLight* const light = world->GetFirstDynLight()) {
       DeleteDynLight(world, light);
-      SystemPrintf(MSG_CONSOLE, "Dynamic light deleted.\n");
+      SystemPrintf(kMsgConsole, "Dynamic light deleted.\n");
     }
   } else if (Is(command, "dellights")) {
     while (nxDynLight* const light = world->GetFirstDynLight()) DeleteDynLight(world, light);
-    SystemPrintf(MSG_CONSOLE, "All dynamic lights deleted.\n");
+    SystemPrintf(kMsgConsole, "All dynamic lights deleted.\n");
   } else if (Is(command, "picklight") || Is(command, "droplight")) {
   } else if (Is(command, "map")) {
     static const char* const kChoices[] = {"off", "overlay", "on", nullptr};
@@ -202,7 +202,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
   } else if (Is(command, "snd_play")) {
     nxSoundData* const sound = argument ? nxSoundBufferObject::FindSound(world, argument) : nullptr;
     if (sound) SoundRender->PlayEphemeral(sound);
-    else SystemPrintf(MSG_CONSOLE, "Sound '%s' not found!\n", argument ? argument : "");
+    else SystemPrintf(kMsgConsole, "Sound '%s' not found!\n", argument ? argument : "");
   } else if (Is(command, "snd_volume")) {
     float volume = 0;
     SoundRender->GetVolume(&volume);

@@ -9,7 +9,7 @@
 #include "system/system.h"
 
 void nxStrollviewConsole::PutText(const char* format, ...) {
-  char text[LineSize];
+  char text[kLineSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);

@@ -43,7 +43,7 @@ int Round(const float v) { return int(std::floor(v + 0.5f)); }
 int FindColor(nxDriver3D* g3d, int r, int g, int b) {
   nxTextureManager* manager = nullptr;
   int color = 0;
-  if (g3d->GetTextureManager(&manager) == NX_OK && manager) manager->FindRGB(r, g, b, &color);
+  if (g3d->GetTextureManager(&manager) == kOk && manager) manager->FindRGB(r, g, b, &color);
   return color;
 }
 
@@ -66,22 +66,22 @@ void CopyOutline(nxRenderView* view, const nxPolygon2D* source, nxPolygon2D& out
 
 void PickCallback(nxRenderView* view, const int kind, void* object) {
   Strollview* const app = StrollviewApp;
-  if (kind == NX_CALLBACK_POLYGON) {
+  if (kind == kCallbackPolygon) {
     pickPolygon = static_cast<nxPolygon3D*>(object);
-  } else if (kind == NX_CALLBACK_POLYGON2D && pickPolygon) {
+  } else if (kind == kCallbackPolygoN2D && pickPolygon) {
     nxPolygon2D outline;
     CopyOutline(view, static_cast<nxPolygon2D*>(object), outline);
     if (PointInPolygon2D(pickPoint, outline.GetVertices(), outline.GetNumVertices(),
                          outline.GetBoundingBox()) < 0)
       return;
     const char* const parent = pickPolygon->GetParent() ? pickPolygon->GetParent()->GetName() : 0;
-    SystemPrintf(MSG_DEBUG_0, "Hit polygon '%s/%s'\n", parent ? parent : "",
+    SystemPrintf(kMsgDebug0, "Hit polygon '%s/%s'\n", parent ? parent : "",
                  pickPolygon->GetName() ? pickPolygon->GetName() : "");
     nxDebugDump::DumpPolygon2D(&outline, "nxPolygon2D");
     nxDebugDump::DumpPolygon(pickPolygon);
     if (!pickPolygon->GetPortal())
       app->hilight = app->hilight == pickPolygon ? nullptr : pickPolygon;
-  } else if (kind == NX_CALLBACK_SECTOR) {
+  } else if (kind == kCallbackSector) {
     nxSector* const sector = static_cast<nxSector*>(object);
     for (int i = 0; i < sector->GetNumLights(); i++) {
       nxStatLight* const light = sector->GetLight(i);
@@ -92,8 +92,8 @@ void PickCallback(nxRenderView* view, const int kind, void* object) {
       app->selected = app->selected == light ? nullptr : light;
       const nxVec3& c = light->GetCenter();
       const char* const name = sector->GetName() ? sector->GetName() : "";
-      SystemPrintf(MSG_CONSOLE, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
-      SystemPrintf(MSG_DEBUG_0, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
+      SystemPrintf(kMsgConsole, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
+      SystemPrintf(kMsgDebug0, "Selected light %s/(%f,%f,%f).\n", name, c.x, c.y, c.z);
     }
   }
 }
@@ -105,12 +105,12 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
   nxDriver3D* const g3d = app->Driver3D;
   nxDriver2D* const g2d = app->Driver2D;
   const int line = highlightOnly ? FindColor(g3d, 255, 255, 0) : FindColor(g3d, 255, 255, 255);
-  if (kind == NX_CALLBACK_POLYGON) {
+  if (kind == kCallbackPolygon) {
     overlayPolygon = static_cast<nxPolygon3D*>(object);
-  } else if (kind == NX_CALLBACK_POLYGON2D) {
+  } else if (kind == kCallbackPolygoN2D) {
     if (!highlightOnly || (overlayPolygon && overlayPolygon == app->hilight))
       Draw(*static_cast<nxPolygon2D*>(object), g2d, line);
-  } else if (kind == NX_CALLBACK_SECTOR) {
+  } else if (kind == kCallbackSector) {
     nxSector* const sector = static_cast<nxSector*>(object);
     const int red = FindColor(g3d, 255, 0, 0);
     for (int i = 0; i < sector->GetNumLights(); i++) {
@@ -134,14 +134,14 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
 // Collects what the walker's view finds visible into the map's wireframe.
 void MapCallback(nxRenderView*, const int kind, void* object) {
   nxWireFrame* const wireframe = StrollviewApp->map_view->wireframe;
-  if (kind == NX_CALLBACK_POLYGON) {
+  if (kind == kCallbackPolygon) {
     nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
     nxWfPolygon* const item = wireframe->add_polygon();
     item->back_color = wireframe->yellow;
     item->set_num_vertices(polygon->GetNumVertices());
     for (int i = 0; i < polygon->GetNumVertices(); i++) item->set_vertex(i, polygon->Vwor(i));
     item->prepare();
-  } else if (kind == NX_CALLBACK_SECTOR) {
+  } else if (kind == kCallbackSector) {
     nxSector* const sector = static_cast<nxSector*>(object);
     for (int i = 0; i < sector->GetNumLights(); i++)
       wireframe->add_vertex(sector->GetLight(i)->GetCenter())->color = wireframe->red;
@@ -182,7 +182,7 @@ void DumpVertices(nxRenderView* view, nxPolygonSet* set, const int level) {
   const nxVec3* const world = set->GetWorldVertices();
   for (int i = 0; i < set->GetNumVertices(); i++) {
     const nxVec3 cam = view->Other2This(world[i]);
-    SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", level, prefix, i,
+    SystemPrintf(kMsgDebug0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", level, prefix, i,
                  world[i].x, world[i].y, world[i].z, cam.x, cam.y, cam.z);
   }
 }
@@ -193,45 +193,45 @@ void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
   char prefix[256];
   DumpPrefix(dumpLevel, prefix, sizeof(prefix));
   switch (kind) {
-  case NX_CALLBACK_POLYGON: {
+  case kCallbackPolygon: {
     nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
     nxPolygonSet* const parent = polygon->GetParent();
-    SystemPrintf(MSG_DEBUG_0, "%03d%sPolygon '%s/%s' ------\n", dumpLevel, prefix,
+    SystemPrintf(kMsgDebug0, "%03d%sPolygon '%s/%s' ------\n", dumpLevel, prefix,
                  NameOf(parent ? parent->GetName() : nullptr), NameOf(polygon->GetName()));
     if (polygon->GetPortal())
-      SystemPrintf(MSG_DEBUG_0, "%03d%s   | Polygon has a portal.\n", dumpLevel, prefix);
+      SystemPrintf(kMsgDebug0, "%03d%s   | Polygon has a portal.\n", dumpLevel, prefix);
     if (!parent) break;
     const nxVec3* const world = parent->GetWorldVertices();
     for (int i = 0; i < polygon->GetNumVertices(); i++) {
       const nxVec3& w = world[polygon->GetVertexIndex(i)];
       const nxVec3 cam = view->Other2This(w);
-      SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", dumpLevel, prefix,
+      SystemPrintf(kMsgDebug0, "%03d%s   | %d: wor=(%f,%f,%f) cam=(%f,%f,%f)\n", dumpLevel, prefix,
                    i, w.x, w.y, w.z, cam.x, cam.y, cam.z);
     }
     break;
   }
-  case NX_CALLBACK_POLYGON2D: {
+  case kCallbackPolygoN2D: {
     const nxPolygon2D* const outline = static_cast<nxPolygon2D*>(object);
-    SystemPrintf(MSG_DEBUG_0, "%03d%s2D Polygon ------\n", dumpLevel, prefix);
+    SystemPrintf(kMsgDebug0, "%03d%s2D Polygon ------\n", dumpLevel, prefix);
     for (int i = 0; i < outline->GetNumVertices(); i++)
-      SystemPrintf(MSG_DEBUG_0, "%03d%s   | %d: persp=(%f,%f)\n", dumpLevel, prefix, i,
+      SystemPrintf(kMsgDebug0, "%03d%s   | %d: persp=(%f,%f)\n", dumpLevel, prefix, i,
                    outline->GetVertex(i).x, outline->GetVertex(i).y);
     break;
   }
-  case NX_CALLBACK_SECTOR:
-  case NX_CALLBACK_THING: {
+  case kCallbackSector:
+  case kCallbackThing: {
     nxPolygonSet* const set = static_cast<nxPolygonSet*>(object);
-    SystemPrintf(MSG_DEBUG_0, "%03d%s BEGIN %s '%s' ------------\n", dumpLevel, prefix,
-                 kind == NX_CALLBACK_SECTOR ? "Sector" : "Thing", NameOf(set->GetName()));
+    SystemPrintf(kMsgDebug0, "%03d%s BEGIN %s '%s' ------------\n", dumpLevel, prefix,
+                 kind == kCallbackSector ? "Sector" : "Thing", NameOf(set->GetName()));
     DumpVertices(view, set, dumpLevel + 1);
     dumpLevel++;
     break;
   }
-  case NX_CALLBACK_SECTOR_END:
-  case NX_CALLBACK_THING_END: {
+  case kCallbackSectorEnd:
+  case kCallbackThingEnd: {
     nxPolygonSet* const set = static_cast<nxPolygonSet*>(object);
-    SystemPrintf(MSG_DEBUG_0, "%03d%sEXIT %s '%s' ------------\n", dumpLevel, prefix,
-                 kind == NX_CALLBACK_SECTOR_END ? "Sector" : "Thing", NameOf(set->GetName()));
+    SystemPrintf(kMsgDebug0, "%03d%sEXIT %s '%s' ------------\n", dumpLevel, prefix,
+                 kind == kCallbackSectorEnd ? "Sector" : "Thing", NameOf(set->GetName()));
     dumpLevel--;
     break;
   }
@@ -244,7 +244,7 @@ void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
 void Strollview::ProbeAndPick(const int x, const int y) {
   nxCamera* const camera = view->GetCamera();
   uint32_t* entry = nullptr;
-  if (Driver3D->GetZBufPoint(x, y, &entry) == NX_OK && entry && *entry != 0) {
+  if (Driver3D->GetZBufPoint(x, y, &entry) == kOk && entry && *entry != 0) {
     // The z-buffer holds inverse depth with 24 fraction bits; 0 (nothing drawn) is skipped.
     const uint32_t z = *entry;
     const float depth = 16777216.0f / float(z);
@@ -252,9 +252,9 @@ void Strollview::ProbeAndPick(const int x, const int y) {
     const nxVec3 cam(float(x - FrameWidth / 2) * depth / fov,
                      float(FrameHeight - (y + 1) - FrameHeight / 2) * depth / fov, depth);
     const nxVec3 w = camera->This2Other(cam);
-    SystemPrintf(MSG_CONSOLE, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
+    SystemPrintf(kMsgConsole, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
-    SystemPrintf(MSG_DEBUG_0, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
+    SystemPrintf(kMsgDebug0, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
   }
   pickPoint = nxVec2(float(x), float(FrameHeight - y));
@@ -266,9 +266,9 @@ void Strollview::DumpVisibility() {
   static const char kSeparator[] =
       "====================================================================\n";
   dumpLevel = 0;
-  SystemPrintf(MSG_DEBUG_0, "%s", kSeparator);
+  SystemPrintf(kMsgDebug0, "%s", kSeparator);
   world->DrawFunc(Driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, nullptr);
-  SystemPrintf(MSG_DEBUG_0, "%s", kSeparator);
+  SystemPrintf(kMsgDebug0, "%s", kSeparator);
 }
 
 void Strollview::DrawZBuffer() {
@@ -277,8 +277,8 @@ void Strollview::DrawZBuffer() {
   for (int y = 0; y < FrameHeight; y++) {
     uint8_t* pixels = nullptr;
     uint32_t* depths = nullptr;
-    if (Driver2D->GetPixelAt(0, y, &pixels) != NX_OK || !pixels) continue;
-    if (Driver3D->GetZBufPoint(0, y, &depths) != NX_OK || !depths) continue;
+    if (Driver2D->GetPixelAt(0, y, &pixels) != kOk || !pixels) continue;
+    if (Driver3D->GetZBufPoint(0, y, &depths) != kOk || !depths) continue;
     for (int x = 0; x < FrameWidth; x++) {
       if (bytes == 4) {
         const uint32_t v = depths[x] >> 10;
@@ -297,16 +297,16 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   (void)elapsedTime;
   nxSimpleConsole* const console = GetSimpleConsole();
   if (fclear || map_mode == 2) {
-    if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+    if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
     Driver2D->Clear(map_mode == 2 ? 0 : 255);
   }
   if (!ConsoleActive() || console->GetTransparency()) {
-    if (Driver3D->BeginDraw(NX_DRAW_3D) != NX_OK) return;
+    if (Driver3D->BeginDraw(kDraw3D) != kOk) return;
     world->AdvanceSpriteFrames(currentTime);
     StepActors();
     if (map_mode != 2) view->Draw();
   }
-  if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+  if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
   nxCamera* const camera = view->GetCamera();
   if (map_mode) {
     map_view->wireframe->clear();
@@ -334,7 +334,7 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
       WriteText2D(11, bottom + 1, 0, -1, "FPS=%f", frame_rate);
       WriteText2D(10, bottom, foreground, -1, "FPS=%f", frame_rate);
     }
-    char text[nxSimpleConsole::LineSize] = "";
+    char text[nxSimpleConsole::kLineSize] = "";
     if (stats) {
       // The counts of the last frame drawn and of the walks over it since.
       const nxFrameStats& counts = world->GetFrameStats();
@@ -367,7 +367,7 @@ void Strollview::Capture() { CapturePCX(Driver3D, Driver2D, Driver2DInfo); }
 
 void Strollview::PerfTest() {
   perftest_busy = true;
-  SystemPrintf(MSG_CONSOLE, "Performance test busy...\n");
+  SystemPrintf(kMsgConsole, "Performance test busy...\n");
   // Timed on the machine's clock; under the stepped clock of a script every frame is one step.
   const int start = SystemGetRealTime();
   const bool stepped = SystemFrameClockOn();
@@ -381,9 +381,9 @@ void Strollview::PerfTest() {
   }
   int total = SystemGetRealTime() - start;
   if (total < 1) total = 1;  // a frame rate past 100000 reads as 100000, not as infinity
-  SystemPrintf(MSG_CONSOLE, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
+  SystemPrintf(kMsgConsole, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
                100000.0 / total);
-  SystemPrintf(MSG_DEBUG_0, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
+  SystemPrintf(kMsgDebug0, "%f secs to render 100 frames: %f fps\n", total / 1000.0,
                100000.0 / total);
   frameCount = 1;
   lastMeasureTime = -1;

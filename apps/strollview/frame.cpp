@@ -120,7 +120,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
     Step(0, true);
     Rotate(0, true);
     nxSoundListener* listener = nullptr;
-    if (SoundRender && SoundRender->GetListener(&listener) == NX_OK && listener) {
+    if (SoundRender && SoundRender->GetListener(&listener) == kOk && listener) {
       const nxVec3& p = camera->GetOrigin();
       const nxMat3& m = camera->GetT2O();
       listener->SetPosition(p.x, p.y, p.z);
@@ -131,12 +131,12 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
 
   while (nxInputEvent* const event = EventQueue->Get()) {
     switch (event->Type) {
-    case nxevKeyDown:
-    case nxevKeyUp:
-      KeyEvent(event->Type == nxevKeyDown, event->Key, (event->Shift & NXMOD_SHIFT) != 0,
-               (event->Shift & NXMOD_ALT) != 0, (event->Shift & NXMOD_CTRL) != 0);
+    case kEvKeyDown:
+    case kEvKeyUp:
+      KeyEvent(event->Type == kEvKeyDown, event->Key, (event->Shift & kModShift) != 0,
+               (event->Shift & kModAlt) != 0, (event->Shift & kModCtrl) != 0);
       break;
-    case nxevMouseMove:
+    case kEvMouseMove:
       if (!freelook) {
         skipMouseMove = true;
         break;
@@ -150,18 +150,18 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
       walker.angle.x +=
           float(event->Y - FrameHeight / 2) / (2.0f * FrameHeight) * (1 - 2 * int(inverse_mouse));
       break;
-    case nxevButtonDown:
+    case kEvButtonDown:
       if (event->Button == 1) walkButton = true;
       else if (event->Button == 2) ProbeAndPick(event->X, event->Y);
       break;
-    case nxevButtonUp:
+    case kEvButtonUp:
       if (event->Button == 1) {
         walkButton = false;
         Step(0, false);
       }
       break;
-    case nxevBroadcast:
-      if (event->Code == NXBC_FOCUSCHANGED && event->Info == 0 && Keyboard) Keyboard->Reset();
+    case kEvBroadcast:
+      if (event->Code == kBcFocuschanged && event->Info == 0 && Keyboard) Keyboard->Reset();
       break;
     default: break;
     }
@@ -175,7 +175,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
     char line[kScriptLine];
     if (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
     if (endWithScript && !commandRunner.ScriptFile && !SystemShutdownFlag) {
-      SystemPrintf(MSG_INITIALIZATION, "The script has ended, and so does the run.\n");
+      SystemPrintf(kMsgInitialization, "The script has ended, and so does the run.\n");
       SystemShutdownFlag = true;
     }
   }
@@ -222,7 +222,7 @@ void Strollview::KeyEvent(const bool down, const int key, const bool shift, cons
     GetSimpleConsole()->HandleKey(key);
     return;
   }
-  if (key == NXKEY_TAB) {
+  if (key == kKeyTab) {
     if (down && Console) Console->Show();
     return;
   }

@@ -30,7 +30,7 @@ nxSector* nxHugeRoom::Build(nxWorld* into) {
   nxNameObject::AddName(sector, "sector");
   if (seed == 0) seed = uint32_t(std::rand());
   std::srand(seed);
-  SystemPrintf(MSG_INITIALIZATION, "Used seed %u.\n", seed);
+  SystemPrintf(kMsgInitialization, "Used seed %u.\n", seed);
 
   // Half-way grid positions: with 25 pillar steps they run from -12.5 to 11.5.
   const float half = size / pillar_size / 2;
@@ -68,12 +68,12 @@ nxSector* nxHugeRoom::Build(nxWorld* into) {
   AddQuadGrid(sector, sector, {s, s, s}, {s, s, -s}, {s, -s, -s}, {s, -s, s}, d, d, 0);
   AddQuadGrid(sector, sector, {-s, -s, s}, {s, -s, s}, {s, -s, -s}, {-s, -s, -s}, d, d, 0);
   AddQuadGrid(sector, sector, {-s, s, -s}, {s, s, -s}, {s, s, s}, {-s, s, s}, d, d, 0);
-  SystemPrintf(MSG_INITIALIZATION, "Number of polygons: %d\n", PolygonCounter);
+  SystemPrintf(kMsgInitialization, "Number of polygons: %d\n", PolygonCounter);
 
   sector->UseStaticTree(4);
   const nxThing* const merged = sector->GetStaticThing();
   const int inThing = merged ? merged->GetNumPolygons() : 0;
-  SystemPrintf(MSG_INITIALIZATION, "Number of polygons (after BSP): %d+%d=%d\n", inThing,
+  SystemPrintf(kMsgInitialization, "Number of polygons (after BSP): %d+%d=%d\n", inThing,
                sector->GetNumPolygons(), inThing + sector->GetNumPolygons());
   return sector;
 }

@@ -14,13 +14,13 @@ const struct {
   const char* name;
   int code;
 } kKeyNames[] = {
-    {"tab", NXKEY_TAB},      {"space", ' '},       {"esc", NXKEY_ESC},   {"enter", NXKEY_ENTER},
-    {"bs", NXKEY_BACKSPACE}, {"up", NXKEY_UP},     {"down", NXKEY_DOWN}, {"left", NXKEY_LEFT},
-    {"right", NXKEY_RIGHT},  {"pgup", NXKEY_PGUP}, {"pgdn", NXKEY_PGDN}, {"home", NXKEY_HOME},
-    {"end", NXKEY_END},      {"ins", NXKEY_INS},   {"del", NXKEY_DEL},   {"f1", NXKEY_F1},
-    {"f2", NXKEY_F2},        {"f3", NXKEY_F3},     {"f4", NXKEY_F4},     {"f5", NXKEY_F5},
-    {"f6", NXKEY_F6},        {"f7", NXKEY_F7},     {"f8", NXKEY_F8},     {"f9", NXKEY_F9},
-    {"f10", NXKEY_F10},      {"f11", NXKEY_F11},   {"f12", NXKEY_F12}};
+    {"tab", kKeyTab},      {"space", ' '},     {"esc", kKeyEsc},   {"enter", kKeyEnter},
+    {"bs", kKeyBackspace}, {"up", kKeyUp},     {"down", kKeyDown}, {"left", kKeyLeft},
+    {"right", kKeyRight},  {"pgup", kKeyPgup}, {"pgdn", kKeyPgdn}, {"home", kKeyHome},
+    {"end", kKeyEnd},      {"ins", kKeyIns},   {"del", kKeyDel},   {"f1", kKeyF1},
+    {"f2", kKeyF2},        {"f3", kKeyF3},     {"f4", kKeyF4},     {"f5", kKeyF5},
+    {"f6", kKeyF6},        {"f7", kKeyF7},     {"f8", kKeyF8},     {"f9", kKeyF9},
+    {"f10", kKeyF10},      {"f11", kKeyF11},   {"f12", kKeyF12}};
 
 // No key has this code, so a binding whose key was not understood can match nothing.
 const int kNoKey = -1;
@@ -35,11 +35,11 @@ char* CopyText(const char* text) {
 // Performs "command" or "command value" (value -1: none). A line that does not fit the buffer
 // is refused rather than cut, so a key never performs half a command.
 void PerformBinding(nxCommandRunner& runner, const char* command, int value) {
-  char line[nxCommandRunner::MaxLine + 1];
+  char line[nxCommandRunner::kMaxLine + 1];
   const int length = value < 0 ? std::snprintf(line, sizeof(line), "%s", command)
                                : std::snprintf(line, sizeof(line), "%s %d", command, value);
   if (length < 0 || length >= int(sizeof(line))) {
-    SystemPrintf(MSG_CONSOLE, "Bound command is too long!\n");
+    SystemPrintf(kMsgConsole, "Bound command is too long!\n");
     return;
   }
   runner.PerformLine(line);
@@ -65,7 +65,7 @@ void nxKeyBindings::ParseKeySpec(char* spec, nxKeyBinding* binding) {
     else if (std::strcmp(rest, "alt") == 0) binding->alt = 1;
     else if (std::strcmp(rest, "ctrl") == 0) binding->ctrl = 1;
     else if (std::strcmp(rest, "status") == 0) binding->status = 1;
-    else SystemPrintf(MSG_CONSOLE, "Bad modifier '%s'!\n", rest);
+    else SystemPrintf(kMsgConsole, "Bad modifier '%s'!\n", rest);
     *dash = '-';
     rest = dash + 1;
   }
@@ -75,7 +75,7 @@ void nxKeyBindings::ParseKeySpec(char* spec, nxKeyBinding* binding) {
       return;
     }
   if (std::strlen(rest) != 1) {
-    SystemPrintf(MSG_CONSOLE, "Bad key '%s'!\n", rest);
+    SystemPrintf(kMsgConsole, "Bad key '%s'!\n", rest);
     return;
   }
   const int c = static_cast<unsigned char>(rest[0]);
@@ -104,10 +104,10 @@ const char* nxKeyBindings::KeySpecText(const nxKeyBinding* binding) {
 void nxKeyBindings::Bind(const char* argument) {
   if (!argument) {
     for (const nxKeyBinding* b = bindings; b; b = b->next)
-      SystemPrintf(MSG_CONSOLE, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
+      SystemPrintf(kMsgConsole, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
     return;
   }
-  char spec[nxCommandRunner::MaxLine + 1];
+  char spec[nxCommandRunner::kMaxLine + 1];
   std::snprintf(spec, sizeof(spec), "%s", argument);
   char* const blank = std::strchr(spec, ' ');
   if (blank) *blank = 0;
@@ -115,8 +115,8 @@ void nxKeyBindings::Bind(const char* argument) {
   ParseKeySpec(spec, &parsed);
   if (!blank) {
     const nxKeyBinding* const found = parsed.key == kNoKey ? nullptr : Find(parsed);
-    if (found) SystemPrintf(MSG_CONSOLE, "Key bound to '%s'!\n", found->command);
-    else SystemPrintf(MSG_CONSOLE, "Key not bound!\n");
+    if (found) SystemPrintf(kMsgConsole, "Key bound to '%s'!\n", found->command);
+    else SystemPrintf(kMsgConsole, "Key not bound!\n");
     return;
   }
   // A key that was not understood could never be pressed: the binding is dropped.

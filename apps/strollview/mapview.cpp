@@ -37,7 +37,7 @@ void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera) {
   const float r = float(Round(0.1f * q - 0.49999f));
   const int shade = color->shade[WireFrameShade(c.z)];
   nxDriver2D* g2d = nullptr;
-  if (g3d->GetDriver2D(&g2d) != NX_OK || !g2d) return;
+  if (g3d->GetDriver2D(&g2d) != kOk || !g2d) return;
   g2d->DrawLine(x - r, y - r, x + r, y + r, shade);
   g2d->DrawLine(x + r, y - r, x - r, y + r, shade);
 }
@@ -69,7 +69,7 @@ void nxWfPolygon::set_num_vertices(const int n) {
 
 void nxWfPolygon::set_vertex(const int index, const nxVec3& point) {
   if (index < 0 || index >= num_vertices) {
-    SystemPrintf(MSG_INTERNAL_ERROR, "Bad vertex number %d in nxWfPolygon::set_vertex!\n", index);
+    SystemPrintf(kMsgInternalError, "Bad vertex number %d in nxWfPolygon::set_vertex!\n", index);
     return;
   }
   vertices[index] = point;

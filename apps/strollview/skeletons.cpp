@@ -39,15 +39,15 @@ nxTransform LimbTransform(const float x, const float z, const float y) {
 bool HasTexture(const char* name) {
   nxTextureList* const textures = StrollviewApp->world->GetTextures();
   if (textures && textures->FindByName(name)) return true;
-  SystemPrintf(MSG_CONSOLE, "Couldn't find texture '%s' in memory!\n", name);
+  SystemPrintf(kMsgConsole, "Couldn't find texture '%s' in memory!\n", name);
   return false;
 }
 
 bool SkeletonFits(const int depth, const double limbs) {
-  if (depth <= NX_SKELETON_MAX_DEPTH && limbs <= kMaxLimbs) return true;
-  SystemPrintf(MSG_CONSOLE,
+  if (depth <= kSkeletonMaxDepth && limbs <= kMaxLimbs) return true;
+  SystemPrintf(kMsgConsole,
                "A skeleton of %d levels and %.0f limbs is too large (at most %d and %.0f)!\n",
-               depth, limbs, NX_SKELETON_MAX_DEPTH, kMaxLimbs);
+               depth, limbs, kSkeletonMaxDepth, kMaxLimbs);
   return false;
 }
 

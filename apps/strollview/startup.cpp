@@ -115,7 +115,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   for (const auto& s : kSwitches)
     if (StrCaseCmp(arg, s.name) == 0) {
       this->*s.field = s.value;
-      if (s.message) SystemPrintf(MSG_INITIALIZATION, "%s", s.message);
+      if (s.message) SystemPrintf(kMsgInitialization, "%s", s.message);
       return true;
     }
   if (StrCaseCmp(arg, "-bots") == 0) {
@@ -124,7 +124,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
   }
   if (StrCaseCmp(arg, "-exec") == 0) {
     if (++i >= argc || !argv[i][0]) {
-      SystemPrintf(MSG_FATAL_ERROR, "-exec needs the name of a script file!\n");
+      SystemPrintf(kMsgFatalError, "-exec needs the name of a script file!\n");
       return false;
     }
     delete[] exec_file;
@@ -138,20 +138,20 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
 
 void Strollview::Help() {
   nxOS2System::Help();
-  SystemPrintf(MSG_STDOUT, "  -exec <filename>   execute given script at startup\n");
-  SystemPrintf(MSG_STDOUT, "  -clear/noclear     clear display every frame (default '%sclear')\n",
+  SystemPrintf(kMsgStdout, "  -exec <filename>   execute given script at startup\n");
+  SystemPrintf(kMsgStdout, "  -clear/noclear     clear display every frame (default '%sclear')\n",
                No(fclear));
-  SystemPrintf(MSG_STDOUT, "  -stats/nostats     statistics (default '%sstats')\n", No(stats));
-  SystemPrintf(MSG_STDOUT, "  -fps/nofps         frame rate printing (default '%sfps')\n", No(fps));
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout, "  -stats/nostats     statistics (default '%sstats')\n", No(stats));
+  SystemPrintf(kMsgStdout, "  -fps/nofps         frame rate printing (default '%sfps')\n", No(fps));
+  SystemPrintf(kMsgStdout,
                "  -colldet/nocolldet collision detection system (default '%scolldet')\n",
                No(colldet));
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout,
                "  -infinite          special infinite level generation (ignores world file!)\n");
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout,
                "  -huge              special huge level generation (ignores world file!)\n");
-  SystemPrintf(MSG_STDOUT, "  -bots              allow random generation of bots\n");
-  SystemPrintf(MSG_STDOUT, "  <filename>         load world file from <filename> (default '%s')\n",
+  SystemPrintf(kMsgStdout, "  -bots              allow random generation of bots\n");
+  SystemPrintf(kMsgStdout, "  <filename>         load world file from <filename> (default '%s')\n",
                settings.WorldName());
 }
 
@@ -191,9 +191,9 @@ bool Strollview::InitWorld() {
 
 // Loads the world file with its library and prepares it; false after a fatal message.
 bool Strollview::LoadWorldFile(nxSector*& start) {
-  SystemPrintf(MSG_INITIALIZATION, "Loading world '%s'...\n", settings.WorldName());
+  SystemPrintf(kMsgInitialization, "Loading world '%s'...\n", settings.WorldName());
   if (!OpenWorldFile(world, script_runner, settings.WorldName())) {
-    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
     return false;
   }
   if (!AddLibraryFile(world, "standard", "standard.zip")) return false;
@@ -206,7 +206,7 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
   const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
   start = static_cast<nxSector*>(world->sectors.FindByName(startName));
   if (!start) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "World file does not contain a room called '%s' which is used\n"
                  "as a starting point!\n",
                  startName);
@@ -225,18 +225,18 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   if (!initialized || StartStatus() != nxStartStatus::kStarted) {
     delete realWorld;
     if (StartStatus() == nxStartStatus::kStarted)
-      SystemPrintf(MSG_FATAL_ERROR, "Error initializing system!\n");
+      SystemPrintf(kMsgFatalError, "Error initializing system!\n");
     return false;
   }
   if (settings.WorldNameTooLong()) {
     delete realWorld;
-    SystemPrintf(MSG_FATAL_ERROR, "World file name is longer than %d characters!\n",
+    SystemPrintf(kMsgFatalError, "World file name is longer than %d characters!\n",
                  nxStrollviewSettings::kWorldNameMax);
     return false;
   }
   if (exec_file && !ScriptReadable(exec_file)) {
     delete realWorld;
-    SystemPrintf(MSG_FATAL_ERROR, "Could not open script file '%s'!\n", exec_file);
+    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file);
     return false;
   }
   // A script gives the same walk on any machine: its frames step a fixed clock and its chances
@@ -248,7 +248,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   SystemMaskFPExceptions();
   if (!Open("Nubrix")) {
     delete realWorld;
-    SystemPrintf(MSG_FATAL_ERROR, "Error opening system!\n");
+    SystemPrintf(kMsgFatalError, "Error opening system!\n");
     return false;
   }
   nxStrollviewConsole* const console = new nxStrollviewConsole(commandRunner.GetHandler());
@@ -262,7 +262,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   InitWorld();
   nxWorld* const temporary = world;
 
-  SystemPrintf(MSG_INITIALIZATION, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
+  SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   nxTextureManager* const manager = TextureManager(Driver3D);
   manager->SetVerbose(true);
 
@@ -277,7 +277,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
 
   nxSector* start = nullptr;
   if (infinite || huge) {
-    SystemPrintf(MSG_INITIALIZATION, "Creating initial room!...\n");
+    SystemPrintf(kMsgInitialization, "Creating initial room!...\n");
     world->EnableLightingCache(false);
     colldet = true;
     AddLibraryFile(world, "standard", "standard.zip");
@@ -299,7 +299,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     }
   }
   CreateWorldColliders(world, camera);
-  SystemPrintf(MSG_INITIALIZATION, "--------------------------------------\n");
+  SystemPrintf(kMsgInitialization, "--------------------------------------\n");
   // A pause in which the start-up messages can be read on screen; nobody reads them there in a
   // headless or scripted run.
   if (!exec_file && !console->echo) {
@@ -334,7 +334,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
   }
   if (exec_file && !commandRunner.StartScript(exec_file)) {
-    SystemPrintf(MSG_FATAL_ERROR, "Could not open script file '%s'!\n", exec_file);
+    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file);
     return false;
   }
   return true;
@@ -353,7 +353,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   if (started && app->GetSimpleConsole()->echo) {
     // Without a display only a script can end the run: it ends with the script.
     if (!app->exec_file) {
-      SystemPrintf(MSG_FATAL_ERROR,
+      SystemPrintf(kMsgFatalError,
                    "No display to show the world in, and no script to run: give one with "
                    "-exec <filename>.\n");
       started = false;

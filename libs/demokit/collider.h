@@ -52,7 +52,7 @@ class nxMeshCollider {
   const nxCollisionModel* GetModel() const { return model; }
   int GetKind() const { return kind; }
   nxObject* GetSource() const { return source; }
-  // The source object's name (null when it has none), or "UNKNOWN" for another kind.
+  // The source object's name (null when it has none), or "kUnknown" for another kind.
   const char* GetName() const;
 
   // 1 when the two placed shapes touch, else 0 (a null placement is the identity). Fills

@@ -13,8 +13,8 @@
 #include "system/iface/systeminterface.h"
 #include "util/helpers.h"
 
-const char* const nxVersionText = "0.1";
-const char* const nxReleaseDateText = "14-Dec-2026";
+const char* const kVersionText = "0.1";
+const char* const kReleaseDateText = "14-Dec-2026";
 
 namespace {
 
@@ -80,22 +80,22 @@ bool nxCommandRunner::Perform(const char* command, const char* argument) {
 bool nxCommandRunner::PerformLine(const char* line) {
   if (!line || !*line || *line == ';') return true;
   const size_t length = std::strlen(line);
-  if (length > size_t(MaxLine)) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Command line too long (more than %d characters)!\n", MaxLine);
+  if (length > size_t(kMaxLine)) {
+    nxEnginePrintf(NX_MSG_CONSOLE, "Command line too long (more than %d characters)!\n", kMaxLine);
     return true;
   }
-  char command[MaxLine + 1];
+  char command[kMaxLine + 1];
   std::memcpy(command, line, length + 1);
-  char argumentText[MaxArgument + 1];
+  char argumentText[kMaxArgument + 1];
   const char* argument = nullptr;
   char* const blank = std::strchr(command, ' ');
   if (blank) {
     *blank = 0;
     const char* const rest = blank + 1;
     const size_t restLength = std::strlen(rest);
-    if (restLength > size_t(MaxArgument)) {
+    if (restLength > size_t(kMaxArgument)) {
       nxEnginePrintf(NX_MSG_CONSOLE, "Argument of '%s' too long (more than %d characters)!\n",
-                     command, MaxArgument);
+                     command, kMaxArgument);
       return true;
     }
     if (restLength > 0) {

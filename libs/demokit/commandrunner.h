@@ -39,8 +39,8 @@ class nxCommandHandler : public nxCommandHandlerBase {
 class nxCommandRunner {
  public:
   // Longest command line and argument, in characters.
-  static constexpr int MaxLine = 511;
-  static constexpr int MaxArgument = 255;
+  static constexpr int kMaxLine = 511;
+  static constexpr int kMaxArgument = 255;
 
   nxCommandRunner() = default;
   ~nxCommandRunner() { StopScript(); }
@@ -113,7 +113,7 @@ class nxCommandRunner {
 };
 
 // Version texts shared by every program.
-extern const char* const nxVersionText;
-extern const char* const nxReleaseDateText;
+extern const char* const kVersionText;
+extern const char* const kReleaseDateText;
 
 #endif

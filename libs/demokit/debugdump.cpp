@@ -279,7 +279,7 @@ void nxDebugDump::DumpBspSubtree(const nxPolygonBspNode* node, const char* prefi
 
 namespace {
 
-// Count, largest and total vertex capacity of the polygons.
+// kCount, largest and total vertex capacity of the polygons.
 struct nxPoolMeasure {
   int count = 0, largest = 0;
   long total = 0;

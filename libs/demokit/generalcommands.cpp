@@ -26,7 +26,7 @@
 namespace {
 
 // What a command works on; it is not performed while the processor lacks one of them.
-enum { NEEDS_WORLD = 1, NEEDS_CAMERA = 2, NEEDS_DRIVER = 4, NEEDS_CONSOLE = 8, NEEDS_SYSTEM = 16 };
+enum { kNeedsWorld = 1, kNeedsCamera = 2, kNeedsDriver = 4, kNeedsConsole = 8, kNeedsSystem = 16 };
 
 void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
 
@@ -68,12 +68,12 @@ bool Help(nxCommandRunner&, const char*) {
 }
 
 bool About(nxCommandRunner&, const char*) {
-  nxEnginePrintf(NX_MSG_CONSOLE, "Nubrix version %s (%s).\n", nxVersionText, nxReleaseDateText);
+  nxEnginePrintf(NX_MSG_CONSOLE, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   return true;
 }
 
 bool Version(nxCommandRunner&, const char*) {
-  nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", nxVersionText);
+  nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", kVersionText);
   return true;
 }
 
@@ -107,7 +107,7 @@ void DriverChoice(const nxCommandRunner& runner, const char* argument, const int
 }
 
 bool MaxPolygons(nxCommandRunner& runner, const char* argument) {
-  DriverInt(runner, argument, NX_RENDER_MAXPOLYGONS, "maximum polygons", 0, 2000000000);
+  DriverInt(runner, argument, kRenderMaxpolygons, "maximum polygons", 0, 2000000000);
   return true;
 }
 
@@ -163,27 +163,27 @@ bool RenderOption(nxCommandRunner& runner, const char* argument, const int optio
   return true;
 }
 bool Transparency(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_TRANSPARENCY, "transp");
+  return RenderOption(runner, a, kRenderTransparency, "transp");
 }
 bool Texture(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_TEXTURE, "texture mapping");
+  return RenderOption(runner, a, kRenderTexture, "texture mapping");
 }
 bool Filter(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_FILTER, "texel filtering");
+  return RenderOption(runner, a, kRenderFilter, "texel filtering");
 }
 bool Lighting(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_LIGHTING, "lighting");
+  return RenderOption(runner, a, kRenderLighting, "lighting");
 }
 bool Gouraud(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_GOURAUD, "Gouraud shading",
+  return RenderOption(runner, a, kRenderGouraud, "Gouraud shading",
                       "Gouraud shading toggling is not supported by 3D driver\n");
 }
 bool Interlace(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_INTERLACE, "interlaced mode",
+  return RenderOption(runner, a, kRenderInterlace, "interlaced mode",
                       "Interlaced mode not supported by 3D driver\n");
 }
 bool Mmx(nxCommandRunner& runner, const char* a) {
-  return RenderOption(runner, a, NX_RENDER_MMX, "mmx usage",
+  return RenderOption(runner, a, kRenderMmx, "mmx usage",
                       "MMX support is not present in this version\n");
 }
 
@@ -217,13 +217,13 @@ bool ConsoleMode(nxCommandRunner& runner, const char* argument) {
 
 bool Mipmap(nxCommandRunner& runner, const char* argument) {
   static const char* const names[] = {"on", "off", "1", "2", "3", nullptr};
-  DriverChoice(runner, argument, NX_RENDER_MIPMAP, "mipmapping", names, 5);
+  DriverChoice(runner, argument, kRenderMipmap, "mipmapping", names, 5);
   return true;
 }
 
 bool Interpolation(nxCommandRunner& runner, const char* argument) {
   static const char* const names[] = {"smart", "step32", "step16", "step8", nullptr};
-  DriverChoice(runner, argument, NX_RENDER_INTERPOLATION, "interpolation steps", names, 4);
+  DriverChoice(runner, argument, kRenderInterpolation, "interpolation steps", names, 4);
   return true;
 }
 
@@ -263,7 +263,7 @@ bool CoordSet(nxCommandRunner& runner, const char* argument) {
     return false;
   }
   // Big enough for any argument, so that a long word is an unknown sector, not a bad format.
-  char name[nxCommandRunner::MaxArgument + 1];
+  char name[nxCommandRunner::kMaxArgument + 1];
   float x = 0, y = 0, z = 0;
   if (ScanParams(argument, "%s,%f,%f,%f", name, sizeof(name), &x, &y, &z) != 4 ||
       !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
@@ -364,49 +364,49 @@ struct nxGeneralCommand {
 };
 
 const nxGeneralCommand kCommands[] = {
-    {"quit", Quit, NEEDS_SYSTEM},
+    {"quit", Quit, kNeedsSystem},
     {"help", Help, 0},
     {"about", About, 0},
     {"version", Version, 0},
-    {"extension", Extension, NEEDS_DRIVER},
-    {"maxpol", MaxPolygons, NEEDS_DRIVER},
+    {"extension", Extension, kNeedsDriver},
+    {"maxpol", MaxPolygons, kNeedsDriver},
     {"cmessage", ConsoleMessage, 0},
     {"dmessage", DebugMessage, 0},
     {"cosfact", CosinusFactor, 0},
     {"lod", LodDetail, 0},
     {"dnl", DebugNewline, 0},
     {"exec", Exec, 0},
-    {"dump", Dump, NEEDS_WORLD | NEEDS_CAMERA},
-    {"transp", Transparency, NEEDS_DRIVER},
+    {"dump", Dump, kNeedsWorld | kNeedsCamera},
+    {"transp", Transparency, kNeedsDriver},
     {"portals", Portals, 0},
-    {"texture", Texture, NEEDS_DRIVER},
-    {"texelflt", Filter, NEEDS_DRIVER},
+    {"texture", Texture, kNeedsDriver},
+    {"texelflt", Filter, kNeedsDriver},
     {"things", Things, 0},
-    {"lighting", Lighting, NEEDS_DRIVER},
-    {"gouraud", Gouraud, NEEDS_DRIVER},
-    {"ilace", Interlace, NEEDS_DRIVER},
-    {"mmx", Mmx, NEEDS_DRIVER},
-    {"cls", ClearScreen, NEEDS_CONSOLE},
-    {"console", ConsoleMode, NEEDS_CONSOLE},
-    {"mipmap", Mipmap, NEEDS_DRIVER},
-    {"inter", Interpolation, NEEDS_DRIVER},
-    {"cachedump", CacheDump, NEEDS_DRIVER},
-    {"cacheclr", CacheClear, NEEDS_DRIVER},
-    {"turn", Turn, NEEDS_CAMERA},
-    {"activate", Activate, NEEDS_CAMERA},
-    {"coordset", CoordSet, NEEDS_WORLD | NEEDS_CAMERA},
-    {"facenorth", FaceNorth, NEEDS_CAMERA},
-    {"facesouth", FaceSouth, NEEDS_CAMERA},
-    {"facewest", FaceWest, NEEDS_CAMERA},
-    {"faceeast", FaceEast, NEEDS_CAMERA},
-    {"facedown", FaceDown, NEEDS_CAMERA},
-    {"faceup", FaceUp, NEEDS_CAMERA},
-    {"coorddump", CoordDump, NEEDS_CAMERA},
+    {"lighting", Lighting, kNeedsDriver},
+    {"gouraud", Gouraud, kNeedsDriver},
+    {"ilace", Interlace, kNeedsDriver},
+    {"mmx", Mmx, kNeedsDriver},
+    {"cls", ClearScreen, kNeedsConsole},
+    {"console", ConsoleMode, kNeedsConsole},
+    {"mipmap", Mipmap, kNeedsDriver},
+    {"inter", Interpolation, kNeedsDriver},
+    {"cachedump", CacheDump, kNeedsDriver},
+    {"cacheclr", CacheClear, kNeedsDriver},
+    {"turn", Turn, kNeedsCamera},
+    {"activate", Activate, kNeedsCamera},
+    {"coordset", CoordSet, kNeedsWorld | kNeedsCamera},
+    {"facenorth", FaceNorth, kNeedsCamera},
+    {"facesouth", FaceSouth, kNeedsCamera},
+    {"facewest", FaceWest, kNeedsCamera},
+    {"faceeast", FaceEast, kNeedsCamera},
+    {"facedown", FaceDown, kNeedsCamera},
+    {"faceup", FaceUp, kNeedsCamera},
+    {"coorddump", CoordDump, kNeedsCamera},
     {"gamma", Gamma, 0},
     {"fov", FieldOfView, 0},
-    {"subcache", SubCache, NEEDS_DRIVER},
+    {"subcache", SubCache, kNeedsDriver},
     {"dyncache", DynLightCache, 0},
-    {"dblbuff", DoubleBuffer, NEEDS_DRIVER},
+    {"dblbuff", DoubleBuffer, kNeedsDriver},
 };
 
 }  // namespace
@@ -415,9 +415,9 @@ bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) 
   for (const nxGeneralCommand& c : kCommands) {
     if (StrCaseCmp(command, c.name) != 0) continue;
     const bool missing =
-        ((c.needs & NEEDS_WORLD) && !world) || ((c.needs & NEEDS_CAMERA) && !camera) ||
-        ((c.needs & NEEDS_DRIVER) && !driver) || ((c.needs & NEEDS_CONSOLE) && !console) ||
-        ((c.needs & NEEDS_SYSTEM) && !system);
+        ((c.needs & kNeedsWorld) && !world) || ((c.needs & kNeedsCamera) && !camera) ||
+        ((c.needs & kNeedsDriver) && !driver) || ((c.needs & kNeedsConsole) && !console) ||
+        ((c.needs & kNeedsSystem) && !system);
     if (missing) {
       nxEnginePrintf(NX_MSG_CONSOLE, "Command '%s' is not available here!\n", c.name);
       return true;

@@ -34,7 +34,7 @@ void PutField(uint8_t* header, const PcxField& field) {
 std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, const int width,
                                const int height) {
   std::vector<uint8_t> data;
-  if (!pixels || width < 1 || height < 1 || width > PCX_MAX_SIDE || height > PCX_MAX_SIDE)
+  if (!pixels || width < 1 || height < 1 || width > kPcxMaxSide || height > kPcxMaxSide)
     return data;
   const size_t count = size_t(width) * size_t(height);
   data.reserve(kHeaderSize + 2 * count + 1 + kPaletteSize);
@@ -100,7 +100,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   }
   uint8_t palette[kPaletteSize] = {};
   nxPaletteEntry* entries = nullptr;
-  if (info->GetPalette(&entries) == NX_OK && entries) {
+  if (info->GetPalette(&entries) == kOk && entries) {
     for (size_t i = 0; i < 256; i++) {
       palette[i * 3] = entries[i].red;
       palette[i * 3 + 1] = entries[i].green;
@@ -110,7 +110,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   int width = 0, height = 0;
   g3d->GetWidth(&width);
   g3d->GetHeight(&height);
-  if (g3d->BeginDraw(NX_DRAW_2D) != NX_OK) {
+  if (g3d->BeginDraw(kDraw2D) != kOk) {
     nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot not taken: the frame cannot be read!\n");
     return false;
   }

@@ -11,11 +11,11 @@ class nxDriver2DInfo;
 class nxDriver3D;
 
 // Largest width and height: both are stored in 16 bits.
-const int PCX_MAX_SIDE = 65535;
+const int kPcxMaxSide = 65535;
 
 // The whole file: header, run-length coded pixels (rows from the top, width bytes each) and the
 // 768-byte palette (red, green, blue per entry; null writes black). Empty for sizes outside
-// 1 .. PCX_MAX_SIDE or without pixels.
+// 1 .. kPcxMaxSide or without pixels.
 std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, int width,
                                int height);
 // Writes the image through a temporary file renamed over the name, so that the file is either

@@ -64,7 +64,7 @@ void ExtendArea(nxIntRect* area, int x1, int y1, int x2, int y2) {
 }
 
 void CopyLine(char* to, const char* from) {
-  std::snprintf(to, nxSimpleConsole::LineSize, "%s", from ? from : "");
+  std::snprintf(to, nxSimpleConsole::kLineSize, "%s", from ? from : "");
 }
 
 nxDriver2D* Driver2D() { return System ? System->Driver2D : nullptr; }
@@ -73,7 +73,7 @@ nxDriver2D* Driver2D() { return System ? System->Driver2D : nullptr; }
 
 nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(commandHandler) {
   const int lineMax = ConfigInt("LINEMAX", 4);
-  historySize = std::clamp(ConfigInt("LINEHISTORY", 32), MinHistory, MaxHistory);
+  historySize = std::clamp(ConfigInt("LINEHISTORY", 32), kMinHistory, kMaxHistory);
   transparent = ConfigYesNo("TRANSPBG", true);
   ReadColor("CONFG", "255,255,255", foregroundRed, foregroundGreen, foregroundBlue);
   ReadColor("CONBG", "0,0,0", backgroundRed, backgroundGreen, backgroundBlue);
@@ -92,7 +92,7 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
   } else if (StrCaseCmp(fontName, "police") == 0) {
     font = 0;
   } else {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Bad value for CONFONT in configuration file.\n"
                  "Use 'auto', 'tiny', 'courier', or 'police'\n");
     // The console goes on with the font auto would choose; the program decides whether to.
@@ -104,8 +104,8 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
   const int pitch = TextHeight() + 2;
   // A frame too small for text still gets one row to write into.
   rows = std::max(1, height / pitch - 2);
-  lines = new char[rows][LineSize]();
-  history = new char[historySize][LineSize]();
+  lines = new char[rows][kLineSize]();
+  history = new char[historySize][kLineSize]();
   AllocMessages(lineMax);
   messageExpiry = cursorTime = SystemGetTime();
 }
@@ -118,7 +118,7 @@ nxSimpleConsole::~nxSimpleConsole() {
 
 void nxSimpleConsole::AllocMessages(const int count) {
   messageLines = std::max(1, std::min(count, rows - 1));
-  messageText = new char[messageLines][LineSize]();
+  messageText = new char[messageLines][kLineSize]();
   messageChanged = new bool[messageLines];
   std::fill(messageChanged, messageChanged + messageLines, true);
   messageCount = 0;
@@ -162,7 +162,7 @@ void nxSimpleConsole::Hide() {
 }
 
 void nxSimpleConsole::PutText(const char* format, ...) {
-  char text[LineSize];
+  char text[kLineSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
@@ -180,7 +180,7 @@ void nxSimpleConsole::PutText(const char* format, ...) {
       NewLine();
       line = lines[currentLine];
       length = 0;
-    } else if (length < LineSize - 1) {
+    } else if (length < kLineSize - 1) {
       line[length++] = *c;
       line[length] = 0;
       if (room > 0 && length > 1 && *c != ' ' && TextWidth(line) > room) {
@@ -188,7 +188,7 @@ void nxSimpleConsole::PutText(const char* format, ...) {
         // at, else from this character.
         char* blank = std::strrchr(line, ' ');
         if (blank == line) blank = nullptr;
-        char rest[LineSize];
+        char rest[kLineSize];
         CopyLine(rest, blank ? blank + 1 : line + length - 1);
         if (blank) *blank = 0;
         else line[length - 1] = 0;
@@ -208,7 +208,7 @@ void nxSimpleConsole::NewLine() {
   if (currentLine < rows - 1) {
     currentLine++;
   } else {
-    std::memmove(lines[0], lines[1], size_t(rows - 1) * LineSize);
+    std::memmove(lines[0], lines[1], size_t(rows - 1) * kLineSize);
   }
   lines[currentLine][0] = 0;
 }
@@ -216,7 +216,7 @@ void nxSimpleConsole::NewLine() {
 void nxSimpleConsole::PutMessage(const char* line, const bool finished) {
   if (messageCount >= messageLines) {
     for (int i = 0; i + 1 < messageLines; i++) {
-      std::memcpy(messageText[i], messageText[i + 1], LineSize);
+      std::memcpy(messageText[i], messageText[i + 1], kLineSize);
       messageChanged[i] = true;
     }
     messageCount = messageLines - 1;
@@ -238,7 +238,7 @@ void nxSimpleConsole::ExecuteCommand(const char* line) {
     CopyLine(history[historyCount++], line);
   } else {
     for (int i = 0; i + 1 <= historySize - 2; i++)
-      std::memcpy(history[i], history[i + 1], LineSize);
+      std::memcpy(history[i], history[i + 1], kLineSize);
     CopyLine(history[historySize - 2], line);
   }
 }
@@ -286,7 +286,7 @@ void nxSimpleConsole::Draw(nxIntRect* area) {
   if (mode == 0) {
     if (IsLater(now, messageExpiry)) {
       for (int i = 0; i + 1 < messageLines; i++) {
-        std::memcpy(messageText[i], messageText[i + 1], LineSize);
+        std::memcpy(messageText[i], messageText[i + 1], kLineSize);
         messageChanged[i] = true;
       }
       if (messageCount > 0) messageCount--;
@@ -309,7 +309,7 @@ void nxSimpleConsole::Draw(nxIntRect* area) {
     cursorOn = !cursorOn;
     cursorTime = now + kCursorBlink;
   }
-  char prompt[LineSize + 8];
+  char prompt[kLineSize + 8];
   std::snprintf(prompt, sizeof(prompt), cursorOn ? "nx# %s_" : "nx# %s", input);
   const int shown = lines[currentLine][0] ? currentLine + 1 : currentLine;
   auto row = [&](const int i) { return i < shown ? lines[i] : prompt; };
@@ -360,7 +360,7 @@ void WriteText2D(const int x, const int y, const int foreground, const int backg
                  const char* format, ...) {
   nxDriver2D* const g2d = Driver2D();
   if (!g2d) return;
-  char text[nxSimpleConsole::LineSize];
+  char text[nxSimpleConsole::kLineSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);

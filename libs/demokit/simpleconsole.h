@@ -14,10 +14,10 @@ class nxTextureManager;
 class nxSimpleConsole : public nxConsole {
  public:
   // Every text buffer holds at most this many characters and a terminator.
-  static constexpr int LineSize = 256;
+  static constexpr int kLineSize = 256;
   // Limits of LINEHISTORY: below 2 no command would be kept.
-  static constexpr int MinHistory = 2;
-  static constexpr int MaxHistory = 1024;
+  static constexpr int kMinHistory = 2;
+  static constexpr int kMaxHistory = 1024;
 
   // Reads section "SimpleConsole" of the program's configuration; the handler is borrowed and
   // may be null (entered lines are then only echoed and reported as unknown).
@@ -83,24 +83,24 @@ class nxSimpleConsole : public nxConsole {
   int messageExpiry = 0;  // ms
   bool cursorOn = false;
   int cursorTime = 0;  // ms
-  char (*lines)[LineSize] = nullptr;
+  char (*lines)[kLineSize] = nullptr;
   int currentLine = 0;
   int rows = 1;
   bool* messageChanged = nullptr;
-  char (*messageText)[LineSize] = nullptr;
+  char (*messageText)[kLineSize] = nullptr;
   int messageCount = 0;
   int messageLines = 0;
-  char input[LineSize] = {};
+  char input[kLineSize] = {};
   int inputLength = 0;
-  int inputMax = LineSize - 1;
-  char (*history)[LineSize] = nullptr;
+  int inputMax = kLineSize - 1;
+  char (*history)[kLineSize] = nullptr;
   int historyCount = 0;
   int historySize = 0;
   int historyPosition = 0;
 };
 
 // Formatted text on the system's 2D driver in the font that is selected; longer texts than
-// nxSimpleConsole::LineSize - 1 characters are cut.
+// nxSimpleConsole::kLineSize - 1 characters are cut.
 void WriteText2D(int x, int y, int foreground, int background, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 

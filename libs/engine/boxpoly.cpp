@@ -17,7 +17,7 @@ namespace {
 
 // One clip buffer and one screen polygon for every face: each test projects its face before
 // the next one is clipped.
-nxVec3 clipBuffer[NX_DRAW_MAX_VERTICES];
+nxVec3 clipBuffer[kDrawMaxVertices];
 
 float Snap(const float value, const float limit) { return std::fabs(value) < limit ? 0 : value; }
 
@@ -77,7 +77,7 @@ bool nxObjectBoxPolygon::SamePlane(nxSplittablePolygon* other) {
 }
 
 int nxObjectBoxPolygon::Classify(nxSplittablePolygon* splitter) {
-  if (SamePlane(splitter)) return NX_POLY_SAME_PLANE;
+  if (SamePlane(splitter)) return kPolySamePlane;
   const nxPlane3& p = *splitter->GetPlane();
   bool positive = false, negative = false;
   for (int i = 0; i < indices.GetNumIndices(); i++) {
@@ -85,8 +85,8 @@ int nxObjectBoxPolygon::Classify(nxSplittablePolygon* splitter) {
     if (v > 0) positive = true;
     else if (v < 0) negative = true;
   }
-  if (!positive) return NX_POLY_FRONT;
-  return negative ? NX_POLY_SPLIT : NX_POLY_BACK;
+  if (!positive) return kPolyFront;
+  return negative ? kPolySplit : kPolyBack;
 }
 
 void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back,
@@ -135,7 +135,7 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
                                        nxVec3** out, int& count, const bool mirrored) {
   const int n = indices.GetNumIndices();
   nxVertexList3D& camera = list->GetCameraVertices();
-  if (n > NX_DRAW_MAX_VERTICES - 1) return false;
+  if (n > kDrawMaxVertices - 1) return false;
   bool ahead = false;
   for (int i = 0; i < n; i++)
     if (camera.GetVertex(indices.GetIndex(i)).z >= 0) ahead = true;
@@ -153,7 +153,7 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
   if (inside == 0) return false;
   if (inside == n) return true;
 
-  nxVec3 source[NX_DRAW_MAX_VERTICES];
+  nxVec3 source[kDrawMaxVertices];
   for (int i = 0; i < n; i++) source[i] = clipBuffer[i];
   count = 0;
   for (int k = 0; k < n; k++) {
@@ -180,11 +180,11 @@ bool nxObjectBoxPolygon::DoPerspective(const nxReversibleTransform& camera, cons
 bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
   if (!object || object->IsVisibleMark()) return false;
   // A face the clip buffer cannot hold is not worth hiding its object for.
-  if (indices.GetNumIndices() > NX_DRAW_MAX_VERTICES - 1) {
+  if (indices.GetNumIndices() > kDrawMaxVertices - 1) {
     object->SetVisibleMark(true);
     return true;
   }
-  static nxPolygon2D screen(NX_DRAW_MAX_VERTICES);
+  static nxPolygon2D screen(kDrawMaxVertices);
   nxVec3* clipped;
   int n;
   if (!ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr, view->GetOrigin(),
@@ -290,7 +290,7 @@ nxSpriteBoxPass::nxSpriteBoxPass(const std::vector<nxSprite3D*>& all, nxPolygonB
   if (tree && n > 0) {
     std::vector<nxSplittablePolygon*> faces(n);
     for (int i = 0; i < n; i++) faces[i] = list->GetPolygon(i);
-    tree->Add(faces.data(), n, NX_BSP_MINIMIZE_SPLITS);
+    tree->Add(faces.data(), n, kBspMinimizeSplits);
   }
   // After the sort: splitting adds corners that need camera positions too.
   list->TransformToCamera(*view);

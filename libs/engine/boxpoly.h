@@ -33,7 +33,7 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
                       float C, float D) override;
   bool SamePlane(nxSplittablePolygon* other) override;
-  int GetType() override { return NX_SPLITTABLE_BBOX; }
+  int GetType() override { return kSplittableBbox; }
 
   void SetPlane(const nxPlane3& p) { plane = p; }
   // The plane mapped from the transform's other space into its this space, normalised.
@@ -45,7 +45,7 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   void SetObject(nxSprite3D* o) { object = o; }
 
   // Facing test and clip against the plane (null: none) of the camera-space corners into a
-  // shared buffer of NX_DRAW_MAX_VERTICES; the face must not have more corners.
+  // shared buffer of kDrawMaxVertices; the face must not have more corners.
   bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewpoint, nxVec3** out, int& count,
                      bool mirrored);
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* vertices, int count,
@@ -56,7 +56,7 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   bool TestVisible(nxRenderView* view);
 
   static nxObjectBoxPolygon* FromSplittable(nxSplittablePolygon* s) {
-    return s && s->GetType() == NX_SPLITTABLE_BBOX ? static_cast<nxObjectBoxPolygon*>(s) : nullptr;
+    return s && s->GetType() == kSplittableBbox ? static_cast<nxObjectBoxPolygon*>(s) : nullptr;
   }
 
  private:

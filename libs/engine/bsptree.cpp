@@ -66,9 +66,9 @@ void Balance(nxSplittablePolygon* candidate, nxSplittablePolygon** polygons, con
   for (int j = 0; j < n; j++) {
     nxSplittablePolygon* const p = polygons[random ? std::rand() % count : tested[j]];
     switch (p->Classify(candidate)) {
-    case NX_POLY_FRONT: front++; break;
-    case NX_POLY_BACK: back++; break;
-    case NX_POLY_SPLIT: splits++; break;
+    case kPolyFront: front++; break;
+    case kPolyBack: back++; break;
+    case kPolySplit: splits++; break;
     default: break;
     }
   }
@@ -83,13 +83,13 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
   const Spread candidates(count, kCandidates);
   const Spread tested(count, kTested);
   switch (mode) {
-  case NX_BSP_MINIMIZE_SPLITS: {
+  case kBspMinimizeSplits: {
     int best = -1, least = 32767;
     for (int c = 0; c < candidates.picks; c++) {
       const int i = candidates[c];
       int splits = 0;
       for (int t = 0; t < tested.picks; t++)
-        if (polygons[tested[t]]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
+        if (polygons[tested[t]]->Classify(polygons[i]) == kPolySplit) splits++;
       if (splits < least) {
         least = splits;
         best = i;
@@ -100,7 +100,7 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
     }
     return best;
   }
-  case NX_BSP_MOST_ON_SPLITTER: {
+  case kBspMostOnSplitter: {
     int best = -1, most = 0;
     for (int c = 0; c < candidates.picks; c++) {
       const int i = candidates[c];
@@ -116,15 +116,15 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
     }
     return best;
   }
-  case NX_BSP_RANDOM: return std::rand() % count;
-  case NX_BSP_ALMOST_MINIMIZE_SPLITS: {
+  case kBspRandom: return std::rand() % count;
+  case kBspAlmostMinimizeSplits: {
     const int samples = SampleSize(count);
     int best = -1, least = 32767;
     for (int c = 0; c < samples; c++) {
       const int i = std::rand() % count;
       int splits = 0;
       for (int j = 0; j < samples; j++)
-        if (polygons[std::rand() % count]->Classify(polygons[i]) == NX_POLY_SPLIT) splits++;
+        if (polygons[std::rand() % count]->Classify(polygons[i]) == kPolySplit) splits++;
       if (splits < least) {
         least = splits;
         best = i;
@@ -132,9 +132,9 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
     }
     return best;
   }
-  case NX_BSP_BALANCED:
-  case NX_BSP_ALMOST_BALANCED: {
-    const bool random = mode == NX_BSP_ALMOST_BALANCED;
+  case kBspBalanced:
+  case kBspAlmostBalanced: {
+    const bool random = mode == kBspAlmostBalanced;
     const int n = random ? SampleSize(count) : candidates.picks;
     int best = -1, bestBalance = 0, bestSplits = 0;
     for (int c = 0; c < n; c++) {
@@ -181,13 +181,13 @@ void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* s
   for (nxSplittablePolygon* const p : polygons) {
     // The splitter always stays in its node, so every node holds a polygon and each level
     // takes at least one polygon out of the lists.
-    switch (p == splitter ? NX_POLY_SAME_PLANE : p->Classify(splitter)) {
-    case NX_POLY_SAME_PLANE:
+    switch (p == splitter ? kPolySamePlane : p->Classify(splitter)) {
+    case kPolySamePlane:
       if (added && node->firstAdded == -1) node->firstAdded = node->count;
       node->AddPolygon(p);
       break;
-    case NX_POLY_FRONT: frontList.push_back(p); break;
-    case NX_POLY_BACK: backList.push_back(p); break;
+    case kPolyFront: frontList.push_back(p); break;
+    case kPolyBack: backList.push_back(p); break;
     default: {
       nxSplittablePolygon* frontPart = nullptr;
       nxSplittablePolygon* backPart = nullptr;

@@ -13,12 +13,12 @@ class nxSplittablePolygon;
 
 // Splitter choice when building or adding.
 enum {
-  NX_BSP_MINIMIZE_SPLITS = 1,
-  NX_BSP_MOST_ON_SPLITTER = 2,
-  NX_BSP_RANDOM = 3,
-  NX_BSP_ALMOST_MINIMIZE_SPLITS = 4,
-  NX_BSP_BALANCED = 5,
-  NX_BSP_ALMOST_BALANCED = 6
+  kBspMinimizeSplits = 1,
+  kBspMostOnSplitter = 2,
+  kBspRandom = 3,
+  kBspAlmostMinimizeSplits = 4,
+  kBspBalanced = 5,
+  kBspAlmostBalanced = 6
 };
 
 // Called once per node with the node's polygons; a non-null result ends the walk and is

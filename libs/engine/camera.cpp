@@ -20,7 +20,7 @@ uint32_t nxCameraInterfaceImpl::Release() { return static_cast<uint32_t>(Owner()
 
 nxResult nxCameraInterfaceImpl::GetInvFOV(float* invFov) {
   *invFov = CurrentOptions().InvFieldOfView;
-  return NX_OK;
+  return kOk;
 }
 
 nxCamera::nxCamera() = default;

@@ -48,7 +48,7 @@ struct Tables {
   double data[3][nxBezierTables::kEntries];
   Tables() {
     int offset = 0;
-    for (int r = 1; r <= NX_BEZIER_MAX_RES; r++) {
+    for (int r = 1; r <= kBezierMaxRes; r++) {
       for (int i = 0; i <= r; i++)
         for (int j = 0; j <= r; j++)
           for (int a = 0; a < 3; a++)
@@ -84,8 +84,8 @@ int nxBezierTables::Offset(int res) {
 int CurveResolution(float scale, float z) {
   float res = z >= 0.01f ? scale / z : 1000.0f;
   // Clamped as a float: a huge scale or a NaN must not reach the int conversion.
-  if (!(res >= NX_BEZIER_MIN_RES)) res = NX_BEZIER_MIN_RES;
-  if (res > NX_BEZIER_MAX_RES) res = NX_BEZIER_MAX_RES;
+  if (!(res >= kBezierMinRes)) res = kBezierMinRes;
+  if (res > kBezierMaxRes) res = kBezierMaxRes;
   return static_cast<int>(res);
 }
 
@@ -105,7 +105,7 @@ void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
   if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
   delete lightmap;
   lightmap = new nxPolygonLightmap();
-  lightmap->Alloc(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_CELL, r, g, b);
+  lightmap->Alloc(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, r, g, b);
   if (!useCache || options.ForceRecalc || !CurrentWorld ||
       !CurrentWorld->IsLightingCacheEnabled()) {
     lightmapUpToDate = false;
@@ -113,8 +113,8 @@ void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
   }
   // A missing or damaged entry is lit in this pass and written back.
   lightmapUpToDate =
-      lightmap->ReadFromCache(NX_CURVE_LIGHTMAP_SIZE, NX_CURVE_LIGHTMAP_SIZE,
-                              NX_CURVE_LIGHTMAP_CELL, owner, nullptr, index, CurrentWorld);
+      lightmap->ReadFromCache(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, owner,
+                              nullptr, index, CurrentWorld);
 }
 
 void nxCurve::CalculateLighting(const nxShineContext& context) {
@@ -196,7 +196,7 @@ bool nxBezier::SetControlPoint(int k, int j) {
 }
 
 nxPolygonMesh* nxBezier::Tesselate(int res) {
-  res = std::min(std::max(res, NX_BEZIER_MIN_RES), NX_BEZIER_MAX_RES);
+  res = std::min(std::max(res, kBezierMinRes), kBezierMaxRes);
   if (mesh && res == meshResolution) return mesh;
   delete mesh;
   const int side = res + 1;

@@ -18,11 +18,11 @@ class nxDriverTexture;
 struct nxShineContext;
 
 // The finest and coarsest tessellation: quads per side of the patch.
-const int NX_BEZIER_MIN_RES = 2;
-const int NX_BEZIER_MAX_RES = 9;
+const int kBezierMinRes = 2;
+const int kBezierMaxRes = 9;
 // Texels per side of a curve lightmap and texels per lightmap cell.
-const int NX_CURVE_LIGHTMAP_SIZE = 512;
-const int NX_CURVE_LIGHTMAP_CELL = 16;
+const int kCurveLightmapSize = 512;
+const int kCurveLightmapCell = 16;
 
 // A tessellation: vertices of x, y, z, u, v and the patch parameters s, t; triangles of three
 // vertex indices.
@@ -49,7 +49,7 @@ class nxPolygonMesh {
 // at every grid point of every resolution from 1 to 9. Built on first use.
 namespace nxBezierTables {
 const int kEntries = 3456;
-// Table 0: weights; 1: derivative along the first parameter; 2: along the second.
+// kTable 0: weights; 1: derivative along the first parameter; 2: along the second.
 const double* Get(int table);
 // Where resolution res (1..9) starts within each table.
 int Offset(int res);

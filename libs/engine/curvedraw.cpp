@@ -94,9 +94,9 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
     texture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
     rec.invAspect = options.InvFieldOfView;
     nxPolygonLightmap* const lm = curve->GetLightmap();
-    g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, zTest ? 1 : 0);
-    g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
-    g3d->StartPolygonFX(texture, lm ? NX_FX_GOURAUD : 0);
+    g3d->SetRenderState(kRenderZbufferTest, zTest ? 1 : 0);
+    g3d->SetRenderState(kRenderPolygonMode, 1);
+    g3d->StartPolygonFX(texture, lm ? kFxGouraud : 0);
 
     for (int i = 0; i < mesh->numTriangles; i++) {
       const nxPolygonMesh::Triangle& t = mesh->triangles[i];

@@ -39,7 +39,7 @@ void nxLight::Move(nxSector* s, float x, float y, float z) {
 nxStatLight::nxStatLight(float x, float y, float z, float r, float red, float green, float blue,
                          bool dyn)
     : nxLight(x, y, z, r, red, green, blue), dynamic(dyn ? 1 : 0) {
-  flags = NX_LIGHT_STATIC;
+  flags = kLightStatic;
 }
 
 nxStatLight::~nxStatLight() = default;

@@ -18,8 +18,8 @@ class nxSprite3D;
 class nxThing;
 
 // Light flags.
-const int NX_LIGHT_STATIC = 1;  // gathers the shadows of things while it shines
-const int NX_LIGHT_HALO = 2;    // the sector's drawing adds a halo for it
+const int kLightStatic = 1;  // gathers the shadows of things while it shines
+const int kLightHalo = 2;    // the sector's drawing adds a halo for it
 
 class nxLight : public nxObject {
   NX_OBJECT_TYPE(nxLight, nxObject)

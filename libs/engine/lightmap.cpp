@@ -84,39 +84,39 @@ uint32_t nxPolygonLightmap::Interface::Release() {
 }
 nxResult nxPolygonLightmap::Interface::GetMap(int channel, uint8_t** plane) {
   if (channel >= 0 && channel < 3) *plane = Owner()->GetRealMap(channel);
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetWidth(int* w) {
   *w = Owner()->width;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetHeight(int* h) {
   *h = Owner()->height;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetRealWidth(int* w) {
   *w = Owner()->realWidth;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetRealHeight(int* h) {
   *h = Owner()->realHeight;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetInCache(bool* on) {
   *on = Owner()->inCache != 0;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::GetDriverData(void** data) {
   *data = Owner()->driverData;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::SetInCache(bool on) {
   Owner()->inCache = on ? 1 : 0;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonLightmap::Interface::SetDriverData(void* data) {
   Owner()->driverData = data;
-  return NX_OK;
+  return kOk;
 }
 
 // ---------------------------------------------------------------------------------------------

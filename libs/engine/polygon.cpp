@@ -195,7 +195,7 @@ void nxGouraudShaded::ResetDynamicColor(int i) {
 // Construction
 
 nxPolygon3D::nxPolygon3D(nxTextureHandle* t) {
-  SetTextureType(NX_TEXTURE_TYPE_LIGHTMAP);
+  SetTextureType(kTextureTypeLightmap);
   if (t) SetTexture(t);
 }
 
@@ -233,7 +233,7 @@ nxPolygon3D::~nxPolygon3D() {
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {
-  if (!s || s->GetType() != NX_SPLITTABLE_POLYGON3D) return nullptr;
+  if (!s || s->GetType() != kSplittablePolygoN3D) return nullptr;
   return reinterpret_cast<nxPolygon3D*>(reinterpret_cast<char*>(static_cast<Splittable*>(s)) -
                                         nxMemberOffset(&nxPolygon3D::splittable));
 }
@@ -365,18 +365,18 @@ void nxPolygon3D::SetTextureType(int type) {
   if (deleteTxtInfo) delete txt_info;
   txt_info = nullptr;
   deleteTxtInfo = true;
-  if (type == NX_TEXTURE_TYPE_LIGHTMAP) txt_info = new nxLightmapShaded();
-  else if (type == NX_TEXTURE_TYPE_GOURAUD) txt_info = new nxGouraudShaded();
+  if (type == kTextureTypeLightmap) txt_info = new nxLightmapShaded();
+  else if (type == kTextureTypeGouraud) txt_info = new nxGouraudShaded();
 }
 
 nxGouraudShaded* nxPolygon3D::GetGouraudInfo() const {
-  return GetTextureType() == NX_TEXTURE_TYPE_GOURAUD ? static_cast<nxGouraudShaded*>(txt_info)
-                                                     : nullptr;
+  return GetTextureType() == kTextureTypeGouraud ? static_cast<nxGouraudShaded*>(txt_info)
+                                                 : nullptr;
 }
 
 nxLightmapShaded* nxPolygon3D::GetLightmapInfo() const {
-  return GetTextureType() == NX_TEXTURE_TYPE_LIGHTMAP ? static_cast<nxLightmapShaded*>(txt_info)
-                                                      : nullptr;
+  return GetTextureType() == kTextureTypeLightmap ? static_cast<nxLightmapShaded*>(txt_info)
+                                                  : nullptr;
 }
 
 nxPolygonLightmap* nxPolygon3D::GetLightmap() const {
@@ -390,7 +390,7 @@ void nxPolygon3D::BindPolyTextures() {
 
 void nxPolygon3D::SetFlatColor(float r, float g, float b) {
   flatColor.Set(r, g, b);
-  flags |= NX_POLY_FLATCOL;
+  flags |= kPolyFlatcol;
 }
 
 void nxPolygon3D::SetPortal(nxPortal* p) {
@@ -482,10 +482,10 @@ int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
   nxPolygon3D* const self = Owner();
   const nxPlane3* const own = self->GetPolyPlane();
   const nxPlane3* const p = other->GetPlane();
-  if (own == p) return NX_POLY_SAME_PLANE;
+  if (own == p) return kPolySamePlane;
   if (own && p && std::fabs(own->a - p->a) < 0.001f && std::fabs(own->b - p->b) < 0.001f &&
       std::fabs(own->c - p->c) < 0.001f && std::fabs(own->d - p->d) < 0.001f)
-    return NX_POLY_SAME_PLANE;
+    return kPolySamePlane;
   const float a = p->a, b = p->b, c = p->c, d = p->d;
   const int* const index = self->vertices.GetIndices();
   const nxVec3* const world = self->parent->GetWorldVertices();
@@ -499,8 +499,8 @@ int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
     if (distance > 0) back++;
     if (distance < 0) front++;
   }
-  if (back == 0) return NX_POLY_FRONT;
-  return front > 0 ? NX_POLY_SPLIT : NX_POLY_BACK;
+  if (back == 0) return kPolyFront;
+  return front > 0 ? kPolySplit : kPolyBack;
 }
 
 void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
@@ -574,21 +574,21 @@ uint32_t nxPolygon3D::Interface::Release() {
 
 nxResult nxPolygon3D::Interface::GetName(const char** name) {
   *name = FromInterface(this)->GetName();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxPolygon3D::Interface::GetParent(nxPolygonSetInterface** out) {
   nxPolygonSet* const set = FromInterface(this)->parent;
   *out = set ? set->GetInterface() : nullptr;
   if (set) set->AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxPolygon3D::Interface::GetCameraVertex(int i, nxVec3* vertex) {
   const nxPolygon3D* const self = FromInterface(this);
   if (i >= 0 && i < self->GetNumVertices() && self->parent && self->parent->GetCameraVertices())
     *vertex = self->Vcam(i);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxPolygon3D::Interface::GetPolyTexture(int level, nxPolygonTextureInterface** out) {
@@ -599,21 +599,21 @@ nxResult nxPolygon3D::Interface::GetPolyTexture(int level, nxPolygonTextureInter
     t->AddRef();
     *out = t->GetInterface();
   }
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxPolygon3D::Interface::IsMipmapOff() {
-  return FromInterface(this)->CheckFlags(NX_POLY_MIPMAP) ? 0 : 1;
+  return FromInterface(this)->CheckFlags(kPolyMipmap) ? 0 : 1;
 }
 
 nxResult nxPolygon3D::Interface::GetAlpha(int* alpha) {
   *alpha = FromInterface(this)->GetAlpha();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxPolygon3D::Interface::GetLightmap(nxLightmapInterface** lightmap) {
   nxPolygonLightmap* const lm = FromInterface(this)->GetLightmap();
   *lightmap = lm ? lm->GetInterface() : nullptr;
   if (lm) lm->AddRef();
-  return NX_OK;
+  return kOk;
 }

@@ -33,13 +33,13 @@ class nxTextureHandle;
 class nxDriverTexture;
 
 // Polygon flags.
-const int NX_POLY_MIPMAP = 1;
-const int NX_POLY_LIGHTING = 2;
-const int NX_POLY_FLATCOL = 4;
+const int kPolyMipmap = 1;
+const int kPolyLighting = 2;
+const int kPolyFlatcol = 4;
 
 // Texture types.
-const int NX_TEXTURE_TYPE_LIGHTMAP = 1;
-const int NX_TEXTURE_TYPE_GOURAUD = 2;
+const int kTextureTypeLightmap = 1;
+const int kTextureTypeGouraud = 2;
 
 class nxPolygonShading {
  public:
@@ -57,7 +57,7 @@ class nxLightmapShaded : public nxPolygonShading {
   ~nxLightmapShaded() override;
   nxLightmapShaded(const nxLightmapShaded&) = delete;
   nxLightmapShaded& operator=(const nxLightmapShaded&) = delete;
-  int GetTextureType() const override { return NX_TEXTURE_TYPE_LIGHTMAP; }
+  int GetTextureType() const override { return kTextureTypeLightmap; }
 
   // Levels 1, 2, 3 give those; any other value gives level 0.
   nxPolygonTexture* GetPolyTexture(int level);
@@ -95,7 +95,7 @@ class nxGouraudShaded : public nxPolygonShading {
   ~nxGouraudShaded() override;
   nxGouraudShaded(const nxGouraudShaded&) = delete;
   nxGouraudShaded& operator=(const nxGouraudShaded&) = delete;
-  int GetTextureType() const override { return NX_TEXTURE_TYPE_GOURAUD; }
+  int GetTextureType() const override { return kTextureTypeGouraud; }
 
   // Sizes the arrays for n vertices (new colour arrays are zero).
   void Setup(int n);
@@ -196,7 +196,7 @@ class nxPolygon3D : public nxObject {
   // Sets flag bit 4 as well.
   void SetFlatColor(float r, float g, float b);
   void SetFlatColor(const nxVec3& c) { SetFlatColor(c.x, c.y, c.z); }
-  void ResetFlatColor() { flags &= ~NX_POLY_FLATCOL; }
+  void ResetFlatColor() { flags &= ~kPolyFlatcol; }
   const nxVec3& GetFlatColor() const { return flatColor; }
 
   // Stores the portal as owned (an owned one before is deleted).
@@ -293,7 +293,7 @@ class nxPolygon3D : public nxObject {
     void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
                         float C, float D) override;
     bool SamePlane(nxSplittablePolygon* other) override;
-    int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+    int GetType() override { return kSplittablePolygoN3D; }
 
    private:
     // The polygon this is part of (FromSplittable without the type check).
@@ -340,7 +340,7 @@ class nxPolygon3D : public nxObject {
   bool dirty = true;
   nxPolygonShading* txt_info = nullptr;
   bool deleteTxtInfo = true;
-  int flags = NX_POLY_MIPMAP | NX_POLY_LIGHTING;
+  int flags = kPolyMipmap | kPolyLighting;
   nxPolygon3D* base = nullptr;
   bool split = false;
   int refCount = 0;

@@ -74,7 +74,7 @@ void ReflectLight(nxPolygon3D* polygon, nxShineContext& context, float r, float 
 // Lightmaps
 
 void nxPolygon3D::CreateLightmaps() {
-  if (base || GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || (flags & NX_POLY_FLATCOL)) return;
+  if (base || GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) return;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (!info) {
     nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "No txt_info in polygon!\n");
@@ -85,7 +85,7 @@ void nxPolygon3D::CreateLightmaps() {
   if (portal) portal->SetFilterTexture(GetTextureHandle());
 
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
-  if (!(flags & NX_POLY_LIGHTING)) return;
+  if (!(flags & kPolyLighting)) return;
   if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
   const nxEngineOptions& options = CurrentOptions();
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
@@ -241,7 +241,7 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
     patch->GetShadows().CopyRelevant(context.shadows);
     return;
   }
-  if (GetTextureType() == NX_TEXTURE_TYPE_GOURAUD || (flags & NX_POLY_FLATCOL)) {
+  if (GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) {
     UpdateVertexLighting(context.light, nxVec3(context.r, context.g, context.b), false,
                          context.firstVisit != 0);
     return;

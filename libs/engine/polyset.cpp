@@ -297,7 +297,7 @@ void nxPolygonSet::Prepare() {
 void nxPolygonSet::UseBsp() {
   delete bspTree;
   bspTree = nullptr;
-  bspTree = BuildTree(NX_BSP_MINIMIZE_SPLITS);
+  bspTree = BuildTree(kBspMinimizeSplits);
 }
 
 nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {
@@ -468,8 +468,8 @@ void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {
 void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxRenderView* view,
                                bool zTest, nxPolyPlane* plane) {
   if (nxDrawFunc callback = view->GetCallback()) {
-    callback(view, NX_CALLBACK_POLYGON, polygon);
-    callback(view, NX_CALLBACK_POLYGON2D, polygon2d);
+    callback(view, kCallbackPolygon, polygon);
+    callback(view, kCallbackPolygoN2D, polygon2d);
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
   if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsDrawn++;
@@ -505,5 +505,5 @@ uint32_t nxPolygonSet::SetInterface::Release() {
 }
 nxResult nxPolygonSet::SetInterface::GetName(const char** name) {
   *name = FromInterface(this)->GetName();
-  return NX_OK;
+  return kOk;
 }

@@ -16,12 +16,12 @@ int Nearest(float x) { return static_cast<int>(lroundf(x)); }
 
 // Texel coordinates are kept where their 16.16 fixed-point offsets and the box's size still fit
 // in an int; a texture space that puts a polygon further out is held at the edge of that range.
-const int MaxTexelCoordinate = (1 << 15) - 1;
-const int MaxTexelExtent = 1 << 14;
+const int kMaxTexelCoordinate = (1 << 15) - 1;
+const int kMaxTexelExtent = 1 << 14;
 
 int TexelCoordinate(float x) {
-  if (!(x > -MaxTexelCoordinate)) return -MaxTexelCoordinate;  // NaN too
-  if (x > MaxTexelCoordinate) return MaxTexelCoordinate;
+  if (!(x > -kMaxTexelCoordinate)) return -kMaxTexelCoordinate;  // NaN too
+  if (x > kMaxTexelCoordinate) return kMaxTexelCoordinate;
   return Nearest(x);
 }
 }  // namespace
@@ -43,112 +43,112 @@ uint32_t nxPolygonTextureInterfaceImpl::Release() {
 nxResult nxPolygonTextureInterfaceImpl::GetDriverTexture(nxDriverTexture** texture) {
   nxPolygonTexture* const o = Owner();
   *texture = o->polygon ? o->polygon->GetTextureHandle() : nullptr;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelOffsetU(float* offset) {
   *offset = Owner()->offsetU;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelOffsetV(float* offset) {
   *offset = Owner()->offsetV;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetWidth(int* width) {
   *width = Owner()->width;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetHeight(int* height) {
   *height = Owner()->height;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetMipmapLevel(int* level) {
   *level = Owner()->mipmapLevel;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetWidthShift(int* shift) {
   *shift = Owner()->shiftU;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetSize(int* size) {
   *size = Owner()->size;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDriverData(void** data) {
   *data = Owner()->driverData;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::SetDriverData(void* data) {
   Owner()->driverData = data;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetSize2(int* size) {
   *size = Owner()->size;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetLightmapCellSize(int* size) {
   *size = Owner()->cellSize;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetLightmapCellShift(int* shift) {
   *shift = Owner()->cellShift;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelMinU(int* u) {
   *u = Owner()->Imin_u;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelMinV(int* v) {
   *v = Owner()->Imin_v;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTextureBox(float* minU, float* minV, float* maxU,
                                                       float* maxV) {
   Owner()->GetTextureBox(*minU, *minV, *maxU, *maxV);
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetExactWidth(int* width) {
   *width = Owner()->exactWidth;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetPolygon(nxPolygonInterface** polygon) {
   nxPolygon3D* const p = Owner()->polygon;
   *polygon = p ? p->GetInterface() : nullptr;
   if (p) p->AddRef();
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::RecalculateDynamicLights(bool* changed) {
   *changed = Owner()->RecalculateDynamicLights();
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::CreateDirtyMatrix() {
   Owner()->CreateDirtyMatrix();
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::MarkAllDirty() {
   Owner()->MarkAllDirty();
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::TestAndCleanCell(int column, int row, bool* wasDirty) {
   *wasDirty = Owner()->TestAndCleanCell(column, row);
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetLightmap(nxLightmapInterface** lightmap) {
   nxPolygonLightmap* const lm = Owner()->lightmap;
   *lightmap = lm ? lm->GetInterface() : nullptr;
   if (lm) lm->AddRef();
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyCount(int* count) {
   *count = Owner()->dirtyCount;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyCellSize(int* size) {
   *size = CurrentOptions().EngineSubTextureSize;
-  return NX_OK;
+  return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyTracking(bool* tracking) {
   *tracking = CurrentOptions().EngineDynLightCache;
-  return NX_OK;
+  return kOk;
 }
 
 nxPolygonTexture::nxPolygonTexture() = default;
@@ -200,8 +200,8 @@ void nxPolygonTexture::CreateBoundingTextureBox() {
   if (polygon->GetNumVertices() == 0) minU = minV = maxU = maxV = 0;
   Imin_u = TexelCoordinate(minU * tw);
   Imin_v = TexelCoordinate(minV * th);
-  Imax_u = std::min(TexelCoordinate(tw * maxU), Imin_u + MaxTexelExtent);
-  Imax_v = std::min(TexelCoordinate(th * maxV), Imin_v + MaxTexelExtent);
+  Imax_u = std::min(TexelCoordinate(tw * maxU), Imin_u + kMaxTexelExtent);
+  Imax_v = std::min(TexelCoordinate(th * maxV), Imin_v + kMaxTexelExtent);
   height = Imax_v - Imin_v;
   exactWidth = Imax_u - Imin_u;
   width = 1;
@@ -212,8 +212,8 @@ void nxPolygonTexture::CreateBoundingTextureBox() {
     shiftU++;
     andU = andU * 2 + 1;
   }
-  offsetU = std::clamp(minU * tw, float(-MaxTexelCoordinate), float(MaxTexelCoordinate));
-  offsetV = std::clamp(minV * th, float(-MaxTexelCoordinate), float(MaxTexelCoordinate));
+  offsetU = std::clamp(minU * tw, float(-kMaxTexelCoordinate), float(kMaxTexelCoordinate));
+  offsetV = std::clamp(minV * th, float(-kMaxTexelCoordinate), float(kMaxTexelCoordinate));
   fdu = Nearest(offsetU * 65536);
   fdv = Nearest(offsetV * 65536);
   fminU = minU;

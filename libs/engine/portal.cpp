@@ -57,7 +57,7 @@ void nxPortal::WarpSpace(nxReversibleTransform& transform, bool& mirrorFlag) con
 }
 
 bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* view) {
-  if (!target || target->GetDrawDepth() > NX_MAX_DRAW_DEPTH) return false;
+  if (!target || target->GetDrawDepth() > kMaxDrawDepth) return false;
   if (CurrentWorld) CurrentWorld->GetFrameStats().portalsDrawn++;
   if (screen->GetNumVertices() == 0) return false;
 
@@ -124,7 +124,7 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
   const bool fogged = sector && sector->HasFog();
   bool seeThrough = false;
   int32_t state = 0;
-  if (g3d && g3d->GetRenderState(NX_RENDER_TRANSPARENCY, &state) == NX_OK && state != 0)
+  if (g3d && g3d->GetRenderState(kRenderTransparency, &state) == kOk && state != 0)
     seeThrough = polygon->IsTransparent();
   // Drawing the target moves the plane's camera-space copy on; the polygon is drawn over it
   // with the plane as it was.

@@ -14,13 +14,13 @@ class nxRenderView;
 
 // What a draw callback is handed.
 enum {
-  NX_CALLBACK_POLYGON = 1,
-  NX_CALLBACK_POLYGON2D = 2,
-  NX_CALLBACK_SPRITE = 3,
-  NX_CALLBACK_SECTOR = 4,
-  NX_CALLBACK_SECTOR_END = 5,
-  NX_CALLBACK_THING = 6,
-  NX_CALLBACK_THING_END = 7
+  kCallbackPolygon = 1,
+  kCallbackPolygoN2D = 2,
+  kCallbackSprite = 3,
+  kCallbackSector = 4,
+  kCallbackSectorEnd = 5,
+  kCallbackThing = 6,
+  kCallbackThingEnd = 7
 };
 
 // A view with a callback rasterizes nothing, draws no fog and makes no halos.

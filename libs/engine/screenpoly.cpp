@@ -30,7 +30,7 @@ const int kFogTableSize = 1600;
 nxDrawRecord regularRecord;
 nxDrawRecordFX fxRecord;
 nxFogRecord fogRecord;
-nxVec3 clipBuffer[NX_DRAW_MAX_VERTICES];
+nxVec3 clipBuffer[kDrawMaxVertices];
 
 float fogTable[kFogTableSize];
 bool fogTableBuilt = false;
@@ -47,7 +47,7 @@ void TooManyVertices(nxPolygon3D* polygon, int n) {
   const nxPolygonSet* const set = polygon ? polygon->GetParent() : nullptr;
   nxEnginePrintf(NX_MSG_DEBUG, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
                  NameOf(set ? set->GetName() : nullptr),
-                 NameOf(polygon ? polygon->GetName() : nullptr), n, NX_DRAW_MAX_VERTICES);
+                 NameOf(polygon ? polygon->GetName() : nullptr), n, kDrawMaxVertices);
 }
 
 nxVec2 Project(const nxVec3& v) {
@@ -85,7 +85,7 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
   if ((v <= 0) != front && v != 0) return false;
 
   // Clipping adds at most one vertex.
-  if (n + (clip ? 1 : 0) > NX_DRAW_MAX_VERTICES) {
+  if (n + (clip ? 1 : 0) > kDrawMaxVertices) {
     TooManyVertices(this, n + 1);
     return false;
   }
@@ -171,8 +171,7 @@ bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec
                                 nxPolygon2D& dest, bool mirror) {
   PolygonPlane data{plane, &camera};
   // Interpolated colours need every corner in front of the viewer.
-  const bool farPoints =
-      GetTextureType() != NX_TEXTURE_TYPE_GOURAUD && !CheckFlags(NX_POLY_FLATCOL);
+  const bool farPoints = GetTextureType() != kTextureTypeGouraud && !CheckFlags(kPolyFlatcol);
   return ProjectOutline(src, n, dest, mirror, farPoints, PolygonPlaneDirection, &data);
 }
 
@@ -495,16 +494,15 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   nxDriver3D* const g3d = view->GetDriver3D();
   const int n = screen.GetNumVertices();
   if (!g3d || n <= 0) return;
-  if (n > NX_DRAW_MAX_VERTICES) {
+  if (n > kDrawMaxVertices) {
     TooManyVertices(polygon, n);
     return;
   }
-  g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, zTest ? 1 : 0);
-  g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+  g3d->SetRenderState(kRenderZbufferTest, zTest ? 1 : 0);
+  g3d->SetRenderState(kRenderPolygonMode, 1);
 
   const nxVec2* const verts = screen.GetVertices();
-  if (polygon->GetTextureType() == NX_TEXTURE_TYPE_GOURAUD ||
-      polygon->CheckFlags(NX_POLY_FLATCOL)) {
+  if (polygon->GetTextureType() == kTextureTypeGouraud || polygon->CheckFlags(kPolyFlatcol)) {
     nxPolygon3D* const P = polygon->GetBasePolygon() ? polygon->GetBasePolygon() : polygon;
     nxGouraudShaded* const gouraud = P->GetGouraudInfo();
     if (P->IsDirty()) {
@@ -533,7 +531,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     }
     nxDrawRecordFX& rec = fxRecord;
     rec.numVertices = n;
-    rec.texture = polygon->CheckFlags(NX_POLY_FLATCOL) ? nullptr : polygon->GetTextureHandle();
+    rec.texture = polygon->CheckFlags(kPolyFlatcol) ? nullptr : polygon->GetTextureHandle();
     rec.invAspect = CurrentOptions().InvFieldOfView;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
@@ -561,7 +559,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
         rec.vertices[k].b = gouraud->GetColors()[k].z;
       }
     InterpolateFX(rec, verts, n, reference, colors);
-    g3d->StartPolygonFX(rec.texture, colors ? NX_FX_GOURAUD : 0);
+    g3d->StartPolygonFX(rec.texture, colors ? kFxGouraud : 0);
     FillFogFX(view, rec);
     g3d->DrawPolygonFX(&rec);
     g3d->FinishPolygonFX();
@@ -579,7 +577,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     v.sy = verts[i].y;
   }
   rec.alpha = polygon->GetAlpha();
-  rec.mipmap = polygon->CheckFlags(NX_POLY_MIPMAP);
+  rec.mipmap = polygon->CheckFlags(kPolyMipmap);
   rec.z = polygon->GetNumVertices() > 0 ? polygon->Vcam(0).z : 0;
   nxLightmapShaded* const info = polygon->GetLightmapInfo();
   for (int k = 0; k < 4; k++)
@@ -600,7 +598,7 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
              bool mirror, uint32_t id, int fogType) {
   const int n = screen.GetNumVertices();
   if (!g3d || n <= 0) return;
-  if (n > NX_DRAW_MAX_VERTICES) {
+  if (n > kDrawMaxVertices) {
     TooManyVertices(polygon, n);
     return;
   }
@@ -616,8 +614,8 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
   rec.invAspect = CurrentOptions().InvFieldOfView;
   const nxPlane3& cp = plane->CameraPlane();
   rec.plane = nxDrawPlane{cp.a, cp.b, cp.c, cp.d};
-  g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
-  g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
+  g3d->SetRenderState(kRenderZbufferTest, 1);
+  g3d->SetRenderState(kRenderPolygonMode, 1);
   g3d->DrawFogPolygon(id, &rec, fogType);
 }
 
@@ -704,5 +702,5 @@ bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int
   } else {
     for (int k = 0; k < 3; k++) clipped[k] = corners[k];
   }
-  return count >= 3 && count <= NX_DRAW_MAX_VERTICES;
+  return count >= 3 && count <= kDrawMaxVertices;
 }

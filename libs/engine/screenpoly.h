@@ -3,7 +3,7 @@
 // that lets a sector draw collected polygons back to front.
 //
 // Screen coordinates: sx = x * FieldOfView / z + FrameShiftX, sy = y * FieldOfView / z +
-// FrameShiftY, y upward. The records hold NX_DRAW_MAX_VERTICES vertices; a polygon that needs
+// FrameShiftY, y upward. The records hold kDrawMaxVertices vertices; a polygon that needs
 // more is not drawn (a debug message says so).
 #ifndef NX_ENGINE_SCREENPOLY_H
 #define NX_ENGINE_SCREENPOLY_H

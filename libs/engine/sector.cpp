@@ -94,7 +94,7 @@ void* DrawNode(void*, nxSplittablePolygon** polygons, const int count, void* dat
 
 int nxSector::BeginFog(nxRenderView* view) {
   if (view->GetCallback()) {
-    view->GetCallback()(view, NX_CALLBACK_SECTOR, this);
+    view->GetCallback()(view, kCallbackSector, this);
     return 0;
   }
   nxDriver3D* const g3d = view->GetDriver3D();
@@ -139,7 +139,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   if (!clipper || !g3d) return;
   static nxFogRecord record;
   int n = clipper->GetNumVertices();
-  if (n > NX_DRAW_MAX_VERTICES) n = NX_DRAW_MAX_VERTICES;
+  if (n > kDrawMaxVertices) n = kDrawMaxVertices;
   record.numVertices = n;
   const bool cameraSector = view->GetSector() == this;
   const bool reverse = cameraSector || view->IsMirrored();
@@ -213,7 +213,7 @@ void nxSector::AddHalos(nxRenderView* view) {
   if (view->GetCallback() || !renderer) return;
   for (int i = 0; i < lights.Length(); i++) {
     nxStatLight* const light = GetLight(i);
-    if (!light->CheckFlags(NX_LIGHT_HALO) || CurrentWorld->HasHalo(light)) continue;
+    if (!light->CheckFlags(kLightHalo) || CurrentWorld->HasHalo(light)) continue;
     const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
@@ -229,7 +229,7 @@ void nxSector::AddHalos(nxRenderView* view) {
     halo->intensity = 0;
     halo->handle = nullptr;
     if (renderer->TestHalo(halo) == 0 &&
-        renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == NX_OK) {
+        renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == kOk) {
       // The light was just seen: a count of 0 would fade the new halo out in this very frame.
       if (light->GetVisibility() == 0) light->SetVisibility(1);
       light->SetHaloMark(true);
@@ -253,7 +253,7 @@ void nxSector::Draw(nxRenderView* view) {
   }
   AddHalos(view);
   EndFog(view, fogMode);
-  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_SECTOR_END, this);
+  if (view->GetCallback()) view->GetCallback()(view, kCallbackSectorEnd, this);
   drawDepth--;
 }
 
@@ -266,7 +266,7 @@ namespace {
 // already on the path more often than drawing would enter it.
 class VisitGuard {
  public:
-  explicit VisitGuard(nxPolygonSet* s) : set(s), entered(s->GetDrawDepth() <= NX_MAX_DRAW_DEPTH) {
+  explicit VisitGuard(nxPolygonSet* s) : set(s), entered(s->GetDrawDepth() <= kMaxDrawDepth) {
     if (entered) set->SetDrawDepth(set->GetDrawDepth() + 1);
   }
   ~VisitGuard() {

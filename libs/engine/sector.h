@@ -23,9 +23,9 @@ class nxThing;
 struct nxShineContext;
 
 // A sector is entered through portals while its draw depth is at most this, so it can be on one
-// recursion path at most NX_MAX_DRAW_DEPTH + 1 times. Beams, spheres and moving points that
+// recursion path at most kMaxDrawDepth + 1 times. Beams, spheres and moving points that
 // follow portals are bounded the same way.
-const int NX_MAX_DRAW_DEPTH = 4;
+const int kMaxDrawDepth = 4;
 
 class nxSector : public nxPolygonSet {
  public:

@@ -54,7 +54,7 @@ void nxSector::CheckFrustum(nxShineContext& context) {
   }
 
   nxShadowFrustum* const mark = context.shadows.GetLast();
-  if (context.light && context.light->CheckFlags(NX_LIGHT_STATIC))
+  if (context.light && context.light->CheckFlags(kLightStatic))
     nxLightLinks::AddThingShadows(this, context);
 
   // A polygon that hands the light on may bring the walk back into this sector with another

@@ -15,7 +15,7 @@
 class nxSkeletonLimbState;
 
 // Deeper LIMB nesting than this is refused.
-const int NX_SKELETON_MAX_DEPTH = 64;
+const int kSkeletonMaxDepth = 64;
 
 // p -> m * p + v: transforms composed without inverting anything.
 struct nxAffine {

@@ -7,14 +7,14 @@
 
 // Classify results.
 enum {
-  NX_POLY_SAME_PLANE = 0,
-  NX_POLY_FRONT = 1,  // nothing on the positive side
-  NX_POLY_BACK = 2,   // positive side and on the plane only
-  NX_POLY_SPLIT = 3   // both sides
+  kPolySamePlane = 0,
+  kPolyFront = 1,  // nothing on the positive side
+  kPolyBack = 2,   // positive side and on the plane only
+  kPolySplit = 3   // both sides
 };
 
 // GetType results.
-enum { NX_SPLITTABLE_POLYGON3D = 1, NX_SPLITTABLE_BBOX = 2 };
+enum { kSplittablePolygoN3D = 1, kSplittableBbox = 2 };
 
 class nxSplittablePolygon {
  public:

@@ -257,9 +257,9 @@ void nxSprite3D::Draw(nxRenderView* view) {
   rec.texture = driverTexture;
   if (driverTexture) driverTexture->GetMeanColor(&rec.flatR, &rec.flatG, &rec.flatB);
   if (g3d) {
-    g3d->SetRenderState(NX_RENDER_ZBUFFER_TEST, 1);
-    g3d->SetRenderState(NX_RENDER_POLYGON_MODE, 1);
-    if (!callback) g3d->StartPolygonFX(driverTexture, drawMode | (colored ? NX_FX_GOURAUD : 0));
+    g3d->SetRenderState(kRenderZbufferTest, 1);
+    g3d->SetRenderState(kRenderPolygonMode, 1);
+    if (!callback) g3d->StartPolygonFX(driverTexture, drawMode | (colored ? kFxGouraud : 0));
   }
   // Without fog volumes no triangle has fog to fill.
   const bool fogged = view->GetFirstFog() != nullptr;
@@ -298,7 +298,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
       rec.numVertices = 3;
     }
     if (callback) {
-      callback(view, NX_CALLBACK_SPRITE, &rec);
+      callback(view, kCallbackSprite, &rec);
     } else {
       if (fogged) FillFogFX(view, rec);
       else rec.useFog = false;

@@ -22,7 +22,7 @@ class nxTriangleList {
   ~nxTriangleList();
 
   void AddTriangle(int a, int b, int c);
-  // Count 0, storage kept.
+  // kCount 0, storage kept.
   void Reset() { count = 0; }
   // Storage released.
   void Free();

@@ -20,7 +20,7 @@ nxThing::nxThing() = default;
 nxThing::~nxThing() = default;
 
 void nxThing::SetMovable(const bool on) {
-  SetFlags(NX_THING_MOVABLE, on ? NX_THING_MOVABLE : 0);
+  SetFlags(kThingMovable, on ? kThingMovable : 0);
   if (!on) return;
   if (referenceVertex < 0) referenceVertex = AddVertex(0, 0, 0);
   nxVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
@@ -111,11 +111,11 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
     if (pt->GetName()[0]) nxNameObject::AddName(p, pt->GetName());
     for (int k = 0; k < pt->GetNumVertices(); k++) p->AddVertex(map[pt->GetVertex(k)]);
     p->SetTextureSpace(pt->GetTextureMatrix() * inverse, m * pt->GetTextureVector() + offset);
-    p->SetFlags(NX_POLY_LIGHTING, pt->GetLighting() ? NX_POLY_LIGHTING : 0);
-    p->SetFlags(NX_POLY_MIPMAP, pt->GetMipmap() ? NX_POLY_MIPMAP : 0);
+    p->SetFlags(kPolyLighting, pt->GetLighting() ? kPolyLighting : 0);
+    p->SetFlags(kPolyMipmap, pt->GetMipmap() ? kPolyMipmap : 0);
     if (pt->HasFlatColor()) p->SetFlatColor(pt->GetFlatColor());
     if (pt->GetGouraud() || pt->HasUV()) {
-      p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+      p->SetTextureType(kTextureTypeGouraud);
       nxGouraudShaded* const gouraud = p->GetGouraudInfo();
       gouraud->Setup(p->GetNumVertices());
       if (pt->GetGouraud()) gouraud->SetGouraud(true);
@@ -154,11 +154,11 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
 void nxThing::Draw(nxRenderView* view, const bool zTest) {
   drawDepth++;
   TransformToCamera(*view);
-  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING, this);
+  if (view->GetCallback()) view->GetCallback()(view, kCallbackThing, this);
   if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
   DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
-  if (view->GetCallback()) view->GetCallback()(view, NX_CALLBACK_THING_END, this);
+  if (view->GetCallback()) view->GetCallback()(view, kCallbackThingEnd, this);
   drawDepth--;
 }
 
@@ -182,8 +182,8 @@ void nxThing::DrawFogged(nxRenderView* view) {
       if (ProjectToScreen(p, view, *screen, front, mirror)) {
         if (stats) stats->polygonsDrawn++;
         if (callback) {
-          callback(view, NX_CALLBACK_POLYGON, p);
-          callback(view, NX_CALLBACK_POLYGON2D, screen);
+          callback(view, kCallbackPolygon, p);
+          callback(view, kCallbackPolygoN2D, screen);
         } else {
           p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
           DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1);
@@ -251,5 +251,5 @@ void nxThing::CreateLightmapMipmaps(nxDriver3D* g3d) {
 }
 
 bool nxThing::CanBeStatic() const {
-  return !TestFlags(NX_THING_NOSTATIC) && !HasFog() && GetNumCurves() == 0 && !HasRunningScript();
+  return !TestFlags(kThingNostatic) && !HasFog() && GetNumCurves() == 0 && !HasRunningScript();
 }

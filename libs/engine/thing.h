@@ -13,8 +13,8 @@ class nxThingTemplate;
 struct nxShineContext;
 
 // Thing flags.
-const int NX_THING_MOVABLE = 1;   // kept by SetMovable; the thing has a reference vertex
-const int NX_THING_NOSTATIC = 2;  // stays out of the sector's static tree
+const int kThingMovable = 1;   // kept by SetMovable; the thing has a reference vertex
+const int kThingNostatic = 2;  // stays out of the sector's static tree
 
 class nxThing : public nxPolygonSet {
  public:
@@ -26,7 +26,7 @@ class nxThing : public nxPolygonSet {
   // Sets or clears the movable flag. Setting it makes sure there is a reference vertex and puts
   // it at the centre of the box of the other object vertices.
   void SetMovable(bool on);
-  bool IsMovable() const { return (flags & NX_THING_MOVABLE) != 0; }
+  bool IsMovable() const { return (flags & kThingMovable) != 0; }
   // Bits outside the mask keep their value.
   void SetFlags(int mask, int value) { flags = (flags & ~mask) | (value & mask); }
   int GetFlags() const { return flags; }

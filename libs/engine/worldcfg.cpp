@@ -5,13 +5,13 @@
 namespace {
 
 const nxOptionDescription kOptions[] = {
-    {0, "fov", "Field of Vision", NX_OPTION_INT},
-    {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
-    {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
-    {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
-    {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
-    {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
-    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
+    {0, "fov", "Field of Vision", kOptionInt},
+    {1, "rad", "Pseudo-radiosity system", kOptionBool},
+    {2, "accthg", "Accurate shadows for things", kOptionBool},
+    {3, "cosfact", "Cosinus factor for lighting", kOptionFloat},
+    {4, "reflect", "Max number of reflections for radiosity", kOptionInt},
+    {5, "recalc", "Force recalculation of lightmaps", kOptionSwitch},
+    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", kOptionSwitch},
 };
 constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 
@@ -90,19 +90,19 @@ uint32_t nxWorldConfig::Options::AddRef() { return Owner()->AddRef(); }
 uint32_t nxWorldConfig::Options::Release() { return Owner()->Release(); }
 
 nxResult nxWorldConfig::Options::SetOption(int id, const nxOptionValue* value) {
-  return Owner()->SetOption(id, value) ? NX_OK : NX_E_FAIL;
+  return Owner()->SetOption(id, value) ? kOk : kEFail;
 }
 
 nxResult nxWorldConfig::Options::GetOption(int index, nxOptionValue* value) {
-  return Owner()->GetOption(index, value) ? NX_OK : NX_E_FAIL;
+  return Owner()->GetOption(index, value) ? kOk : kEFail;
 }
 
 nxResult nxWorldConfig::Options::GetNumberOptions(int* count) {
-  if (!count) return NX_E_FAIL;
+  if (!count) return kEFail;
   *count = Owner()->GetNumberOptions();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxWorldConfig::Options::GetOptionDescription(int index, nxOptionDescription* description) {
-  return Owner()->GetOptionDescription(index, description) ? NX_OK : NX_E_FAIL;
+  return Owner()->GetOptionDescription(index, description) ? kOk : kEFail;
 }

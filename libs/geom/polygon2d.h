@@ -26,7 +26,7 @@ class nxPolygon2D {
   void AddVertex(const nxVec2& v) { AddVertex(v.x, v.y); }
   // Grows the array to n entries when it is smaller, keeping the vertices.
   void MakeRoom(int n);
-  // Count 0 and the empty box; the array is kept for reuse.
+  // kCount 0 and the empty box; the array is kept for reuse.
   void MakeEmpty();
   // Copies n vertices and sets the count (making room first when needed); the box is not touched.
   void SetVertices(const nxVec2* v, int n);

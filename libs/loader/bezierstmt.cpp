@@ -22,9 +22,9 @@ const nxTokenEntry kBezierTemplateTable[] = {
 
 // The nine indices of a VERTICES list; false (after the message) for any other count.
 bool ScanNineIndices(const nxStatement& s, int32_t* indices) {
-  int32_t all[NX_LOADER_MAX_POLYGON_VERTICES];
+  int32_t all[kLoaderMaxPolygonVertices];
   int32_t count = 0;
-  if (ScanParams(s.data, "%D", all, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1 || count != 9) {
+  if (ScanParams(s.data, "%D", all, kLoaderMaxPolygonVertices, &count) != 1 || count != 9) {
     LoaderError("Wrong number of vertices to bezier!\n");
     LoaderFatal();
     return false;

@@ -28,7 +28,7 @@ void LoaderUnitBox(nxVec3 corners[8]) {
 void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatement& s,
                      const char* keyword) {
   switch (which) {
-  case NX_BOX_DIM: {
+  case kBoxDim: {
     nxVec3 d;
     if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
       break;
@@ -37,13 +37,13 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
                           i & 4 ? -d.z / 2 : d.z / 2);
     break;
   }
-  case NX_BOX_HEIGHT: {
+  case kBoxHeight: {
     float h = 0;
     if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
     for (const int c : {0, 1, 4, 5}) corners[c].y = corners[c + 2].y + h;
     break;
   }
-  case NX_BOX_FLOOR_HEIGHT: {
+  case kBoxFloorHeight: {
     float v = 0;
     if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
     for (const int c : {0, 1, 4, 5}) {
@@ -52,7 +52,7 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
     }
     break;
   }
-  case NX_BOX_FLOOR_CEIL: {
+  case kBoxFloorCeil: {
     float xz[8];
     if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
                                     &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
@@ -66,7 +66,7 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
     for (const int c : {0, 1, 4, 5}) corners[c] = corners[c + 2];
     break;
   }
-  case NX_BOX_FLOOR: ReadCorners(corners, s, keyword, {2, 3, 7, 6}); break;
-  case NX_BOX_CEILING: ReadCorners(corners, s, keyword, {0, 1, 5, 4}); break;
+  case kBoxFloor: ReadCorners(corners, s, keyword, {2, 3, 7, 6}); break;
+  case kBoxCeiling: ReadCorners(corners, s, keyword, {0, 1, 5, 4}); break;
   }
 }

@@ -9,14 +9,7 @@
 struct nxStatement;
 
 // The statements that change the corners.
-enum nxBoxKeyword {
-  NX_BOX_DIM,
-  NX_BOX_HEIGHT,
-  NX_BOX_FLOOR_HEIGHT,
-  NX_BOX_FLOOR_CEIL,
-  NX_BOX_FLOOR,
-  NX_BOX_CEILING
-};
+enum nxBoxKeyword { kBoxDim, kBoxHeight, kBoxFloorHeight, kBoxFloorCeil, kBoxFloor, kBoxCeiling };
 
 // The unit box (every coordinate +-1).
 void LoaderUnitBox(nxVec3 corners[8]);

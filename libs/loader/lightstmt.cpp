@@ -49,7 +49,7 @@ nxStatLight* ParseLightStatement(char* data) {
   }
   nxStatLight* const light =
       new nxStatLight(center.x, center.y, center.z, radius, color.x, color.y, color.z, dynamic);
-  if (halo) light->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  if (halo) light->SetFlags(kLightHalo, kLightHalo);
   LoaderCounters.lights++;
   return light;
 }

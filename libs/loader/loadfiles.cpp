@@ -60,7 +60,7 @@ FILE* OpenFromDisk(const char* fileName) {
   FILE* file = nullptr;
   const std::string path = LoaderFileBesideWorld(fileName);
   nxSystemInterface* const system = CurrentSystem();
-  if (!system || system->FOpen(path.c_str(), "rb", &file) != NX_OK) file = nullptr;
+  if (!system || system->FOpen(path.c_str(), "rb", &file) != kOk) file = nullptr;
   if (file && IsDirectory(file)) {
     CloseFromDisk(file);
     file = nullptr;

@@ -83,8 +83,8 @@ bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
 }  // namespace
 
 bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count) {
-  if (ScanParams(data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) == 1) return true;
-  LoaderError("More than %d vertices in polygon '%s'!\n", NX_LOADER_MAX_POLYGON_VERTICES,
+  if (ScanParams(data, "%D", indices, kLoaderMaxPolygonVertices, &count) == 1) return true;
+  LoaderError("More than %d vertices in polygon '%s'!\n", kLoaderMaxPolygonVertices,
               polygonName ? polygonName : "");
   LoaderFatal();
   return false;
@@ -185,7 +185,7 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const nxTextureSpec& t, nxWorld* wo
 
 // Gouraud shading sized for the vertices read so far.
 nxGouraudShaded* SwitchToGouraud(nxPolygon3D* polygon) {
-  polygon->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  polygon->SetTextureType(kTextureTypeGouraud);
   nxGouraudShaded* const gouraud = polygon->GetGouraudInfo();
   if (gouraud) gouraud->Setup(polygon->GetNumVertices());
   return gouraud;
@@ -251,7 +251,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     case kMipmap: {
       int32_t on = 0;
       if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
-      const int flag = s.id == kLighting ? NX_POLY_LIGHTING : NX_POLY_MIPMAP;
+      const int flag = s.id == kLighting ? kPolyLighting : kPolyMipmap;
       polygon->SetFlags(flag, on ? flag : 0);
       break;
     }
@@ -270,7 +270,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
       break;
     case kTexture: ParseTextureBody(s.data, texture, false); break;
     case kVertices: {
-      int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
+      int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
       if (!ParseVertexList(s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);

@@ -26,7 +26,7 @@ struct nxTextureSpec {
 
 // A TEXTURE body; the template form has no PLANE.
 void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate);
-// A VERTICES list of at most NX_LOADER_MAX_POLYGON_VERTICES indices into indices; a longer list
+// A VERTICES list of at most kLoaderMaxPolygonVertices indices into indices; a longer list
 // is reported for the named polygon with the fatal call, and gives false.
 bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count);
 // The texture-space vector that shifts the texture by (u, v) texture units.

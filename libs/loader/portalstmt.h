@@ -28,7 +28,7 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* worl
 // A sector just added to the world: the portals that were given the world and wait for a sector
 // of its name point at it now, and their placeholders go.
 void LoaderSectorRead(nxSector* sector);
-// The WARP keyword of a POLYGON or a room's PORTAL body: MATRIX, V, W, MIRROR, STATIC. The
+// The WARP keyword of a POLYGON or a room's PORTAL body: MATRIX, V, W, kMirror, STATIC. The
 // room form clears the static flag first.
 void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm);
 // Mirror: the reflection about the polygon's plane; else the matrix and vectors. The static

@@ -207,7 +207,7 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       ScriptNextToken(cursor);
       v.z = ScriptTokenFloat(cursor);
       ScriptNextToken(cursor);
-      b.code.push_back(NX_PRIM_MOVE);
+      b.code.push_back(kPrimMove);
       b.vectors.push_back(v);
     } else if (token == "dim") {
       if (!room(b.code.size(), c.code, 1) || !room(b.floats.size(), c.floats, 3)) return false;
@@ -216,19 +216,19 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       const float green = ScriptTokenFloat(cursor);
       ScriptNextToken(cursor);
       const float blue = ScriptTokenFloat(cursor);
-      b.code.push_back(NX_PRIM_DIM);
+      b.code.push_back(kPrimDim);
       b.floats.insert(b.floats.end(), {red, green, blue});
     } else if (token == "transform") {
       if (!room(b.code.size(), c.code, 1) || !room(b.matrices.size(), c.matrices, 1)) return false;
       ScriptNextToken(cursor);
       nxMat3 m;
       if (!EmitTransform(cursor, m)) return false;
-      b.code.push_back(NX_PRIM_TRANSFORM);
+      b.code.push_back(kPrimTransform);
       b.matrices.push_back(m);
     } else if (token == "forever") {
       if (!room(b.code.size(), c.code, 1) || !room(b.blocks.size(), c.blocks, 1)) return false;
       ScriptNextToken(cursor);
-      b.code.push_back(NX_PRIM_FOREVER);
+      b.code.push_back(kPrimForever);
       if (!nested(cursor)) return false;
     } else if (token == "loop") {
       if (!room(b.code.size(), c.code, 2) || !room(b.ints.size(), c.ints, 3) ||
@@ -236,21 +236,21 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
         return false;
       const int32_t count = ScriptTokenInt(cursor);
       ScriptNextToken(cursor);
-      b.code.push_back(NX_PRIM_LOOP_START);
-      b.code.push_back(NX_PRIM_LOOP);
+      b.code.push_back(kPrimLoopStart);
+      b.code.push_back(kPrimLoop);
       b.ints.insert(b.ints.end(), {count, loops, loops});
       loops++;
       if (!nested(cursor)) return false;
     } else if (token == "wait") {
       if (!room(b.code.size(), c.code, 1)) return false;
-      b.code.push_back(NX_PRIM_WAIT);
+      b.code.push_back(kPrimWait);
     } else {
       LoaderError("What is '%s' doing in a SCRIPT?\n", token.c_str());
       return Fail();
     }
   }
   if (!room(b.code.size(), c.code, 1)) return false;
-  b.code.push_back(NX_PRIM_END);
+  b.code.push_back(kPrimEnd);
   return true;
 }
 
@@ -315,27 +315,27 @@ bool PrimRunScript::Step() {
     Frame& f = levels[depth].frame;
     const nxPrimBlock& b = *levels[depth].block;
     switch (b.code[size_t(f.pc)]) {
-    case NX_PRIM_MOVE:
+    case kPrimMove:
       f.pc++;
       runner->MoveObject(GetObject(), b.vectors[size_t(f.vectors++)]);
       break;
-    case NX_PRIM_TRANSFORM:
+    case kPrimTransform:
       f.pc++;
       runner->RotateObject(GetObject(), b.matrices[size_t(f.matrices++)]);
       break;
-    case NX_PRIM_DIM: {
+    case kPrimDim: {
       f.pc++;
       const float* const rgb = &b.floats[size_t(f.floats)];
       if (nxObject* const light = DimTarget()) runner->DimLight(light, rgb[0], rgb[1], rgb[2]);
       f.floats += 3;
       break;
     }
-    case NX_PRIM_LOOP_START:
+    case kPrimLoopStart:
       f.pc++;
       f.counters[size_t(b.ints[size_t(f.ints + 1)])] = b.ints[size_t(f.ints)];
       f.ints += 2;
       break;
-    case NX_PRIM_LOOP: {
+    case kPrimLoop: {
       int32_t& counter = f.counters[size_t(b.ints[size_t(f.ints)])];
       if (counter > 0) {
         counter--;
@@ -347,15 +347,15 @@ bool PrimRunScript::Step() {
       }
       break;
     }
-    case NX_PRIM_FOREVER: Enter(depth + 1, b.blocks[size_t(f.blocks)].get()); break;
-    case NX_PRIM_WAIT: f.pc++; return false;
+    case kPrimForever: Enter(depth + 1, b.blocks[size_t(f.blocks)].get()); break;
+    case kPrimWait: f.pc++; return false;
     default: {  // the end of a block
       if (depth == 0) return true;
       const bool passMetNoWait = f.enteredStep == stepCount;
       depth--;
       const Level& parent = levels[depth];
       // A forever pass that ran within this one step would run again at once, for ever.
-      if (passMetNoWait && parent.block->code[size_t(parent.frame.pc)] == NX_PRIM_FOREVER)
+      if (passMetNoWait && parent.block->code[size_t(parent.frame.pc)] == kPrimForever)
         return false;
       break;
     }

@@ -13,14 +13,14 @@
 #include "loader/script.h"
 
 enum {
-  NX_PRIM_MOVE = 1,
-  NX_PRIM_TRANSFORM = 2,
-  NX_PRIM_LOOP = 3,
-  NX_PRIM_FOREVER = 4,
-  NX_PRIM_WAIT = 5,
-  NX_PRIM_END = 6,
-  NX_PRIM_DIM = 8,
-  NX_PRIM_LOOP_START = 100
+  kPrimMove = 1,
+  kPrimTransform = 2,
+  kPrimLoop = 3,
+  kPrimForever = 4,
+  kPrimWait = 5,
+  kPrimEnd = 6,
+  kPrimDim = 8,
+  kPrimLoopStart = 100
 };
 
 // One compiled block; nested blocks (of forever and loop) belong to it.

@@ -94,7 +94,7 @@ const nxTokenEntry kPortalTable[] = {{kPortalPolygon, "POLYGON"},
                                      {kPortalWarp, "WARP"},
                                      {0, nullptr}};
 
-const int kNameSize = NX_LOADER_NAME_MAX + 1;
+const int kNameSize = kLoaderNameMax + 1;
 
 struct TextureRecord {
   char name[kNameSize] = "";
@@ -112,7 +112,7 @@ struct SplitRecord {
   char wall[kNameSize] = "";
   bool horizontal = false;
   int count = 0;
-  float distances[NX_LOADER_MAX_SPLIT_DISTANCES] = {};
+  float distances[kLoaderMaxSplitDistances] = {};
 };
 
 struct PortalRecord {
@@ -175,10 +175,10 @@ nxTextureHandle* FindRoomTexture(RoomState& room, const char* name) {
 
 // Room for one more texture record; the record past the limit is refused.
 TextureRecord* NewTextureRecord(RoomState& room) {
-  if (int(room.textureRecords.size()) >= NX_LOADER_MAX_ROOM_TEXTURES) {
+  if (int(room.textureRecords.size()) >= kLoaderMaxRoomTextures) {
     LoaderError("OVERFLOW number of colors in room!\n");
-    LoaderError("A room holds at most %d texture records; room '%s'.\n",
-                NX_LOADER_MAX_ROOM_TEXTURES, room.name);
+    LoaderError("A room holds at most %d texture records; room '%s'.\n", kLoaderMaxRoomTextures,
+                room.name);
     LoaderFatal();
     return nullptr;
   }
@@ -231,7 +231,7 @@ void ParseRoomTexture(RoomState& room, const char* wall, char* data) {
 
 void ParseSplit(RoomState& room, const nxStatement& s) {
   char wall[256], direction[256];
-  float distances[NX_LOADER_MAX_SPLIT_DISTANCES];
+  float distances[kLoaderMaxSplitDistances];
   int32_t count = 0;
   // The list is counted first, so that a list over the limit is told apart from bad data.
   const char* const open = strchr(s.data, '(');
@@ -240,14 +240,14 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
     items = 1;
     for (const char* p = open + 1; *p && *p != ')'; p++) items += *p == ',';
   }
-  if (items > NX_LOADER_MAX_SPLIT_DISTANCES) {
+  if (items > kLoaderMaxSplitDistances) {
     LoaderError("More than %d distances in SPLIT statement of room '%s'!\n",
-                NX_LOADER_MAX_SPLIT_DISTANCES, room.name);
+                kLoaderMaxSplitDistances, room.name);
     LoaderFatal();
     return;
   }
   const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
-                             distances, NX_LOADER_MAX_SPLIT_DISTANCES, &count);
+                             distances, kLoaderMaxSplitDistances, &count);
   if (!LoaderCheckScan(got, 3, "SPLIT", s.data)) return;
   const bool ver = strcmp(direction, "VER") == 0;
   if (!ver && strcmp(direction, "HOR") != 0) {
@@ -255,10 +255,9 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
     LoaderFatal();
     return;
   }
-  if (int(room.splits.size()) >= NX_LOADER_MAX_ROOM_SPLITS) {
+  if (int(room.splits.size()) >= kLoaderMaxRoomSplits) {
     LoaderError("OVERFLOW number of splits in room!\n");
-    LoaderError("A room holds at most %d splits; room '%s'.\n", NX_LOADER_MAX_ROOM_SPLITS,
-                room.name);
+    LoaderError("A room holds at most %d splits; room '%s'.\n", kLoaderMaxRoomSplits, room.name);
     LoaderFatal();
     return;
   }
@@ -271,10 +270,9 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
 }
 
 void ParsePortal(RoomState& room, char* data) {
-  if (int(room.portals.size()) >= NX_LOADER_MAX_ROOM_PORTALS) {
+  if (int(room.portals.size()) >= kLoaderMaxRoomPortals) {
     LoaderError("OVERFLOW with number of portals in room!\n");
-    LoaderError("A room holds at most %d portals; room '%s'.\n", NX_LOADER_MAX_ROOM_PORTALS,
-                room.name);
+    LoaderError("A room holds at most %d portals; room '%s'.\n", kLoaderMaxRoomPortals, room.name);
     LoaderFatal();
     return;
   }
@@ -309,9 +307,9 @@ void ParseLightX(RoomState& room, const nxStatement& s) {
           ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)), 2,
           "LIGHTX", s.data))
     return;
-  if (int(room.lightRecords.size()) >= NX_LOADER_MAX_ROOM_LIGHTX) {
+  if (int(room.lightRecords.size()) >= kLoaderMaxRoomLightx) {
     LoaderError("OVERFLOW number of light animations in room!\n");
-    LoaderError("A room holds at most %d light animations; room '%s'.\n", NX_LOADER_MAX_ROOM_LIGHTX,
+    LoaderError("A room holds at most %d light animations; room '%s'.\n", kLoaderMaxRoomLightx,
                 room.name);
     LoaderFatal();
     return;
@@ -342,11 +340,11 @@ void LookUpRecords(RoomState& room, WallRecord& wall) {
 }
 
 bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
-  if (int(room.walls.size()) >= NX_LOADER_MAX_ROOM_WALLS) {
+  if (int(room.walls.size()) >= kLoaderMaxRoomWalls) {
     LoaderError(
         "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
         "refused in room '%s'!\n",
-        NX_LOADER_MAX_ROOM_WALLS, wall.name, room.name);
+        kLoaderMaxRoomWalls, wall.name, room.name);
     LoaderFatal();
     return false;
   }
@@ -358,9 +356,9 @@ bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
 // A piece of a split wall: the wall's axis, texture and records, then its own records.
 bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b, int c,
               int d) {
-  if (name.size() > size_t(NX_LOADER_NAME_MAX)) {
+  if (name.size() > size_t(kLoaderNameMax)) {
     LoaderError("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
-                NX_LOADER_NAME_MAX);
+                kLoaderNameMax);
     LoaderFatal();
     return false;
   }
@@ -416,8 +414,8 @@ void MakeWallPolygon(RoomState& room, nxSector* sector, const WallRecord& wall) 
     const float length = record && record->length != 0 ? record->length : room.scale;
     polygon->SetTextureSpaceVectors(sector->Vwor(wall.axis[0]), sector->Vwor(wall.axis[1]), length);
   }
-  polygon->SetFlags(NX_POLY_MIPMAP, room.mipmap ? NX_POLY_MIPMAP : 0);
-  polygon->SetFlags(NX_POLY_LIGHTING, room.lighting ? NX_POLY_LIGHTING : 0);
+  polygon->SetFlags(kPolyMipmap, room.mipmap ? kPolyMipmap : 0);
+  polygon->SetFlags(kPolyLighting, room.lighting ? kPolyLighting : 0);
 }
 
 void BuildRoom(RoomState& room, nxSector* sector) {
@@ -464,7 +462,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
     LoaderSetPortalAlpha(polygon, portal.alpha);
   }
   if (room.bsp) sector->UseBsp();
-  if (room.staticTree) sector->UseStaticTree(NX_BSP_MINIMIZE_SPLITS);
+  if (room.staticTree) sector->UseStaticTree(kBspMinimizeSplits);
 }
 
 }  // namespace
@@ -512,12 +510,12 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
       break;
     }
     case kLightX: ParseLightX(room, s); break;
-    case kDim: ParseBoxCorners(room.corners, NX_BOX_DIM, s, keyword); break;
-    case kHeight: ParseBoxCorners(room.corners, NX_BOX_HEIGHT, s, keyword); break;
-    case kFloorHeight: ParseBoxCorners(room.corners, NX_BOX_FLOOR_HEIGHT, s, keyword); break;
-    case kFloorCeil: ParseBoxCorners(room.corners, NX_BOX_FLOOR_CEIL, s, keyword); break;
-    case kFloor: ParseBoxCorners(room.corners, NX_BOX_FLOOR, s, keyword); break;
-    case kCeiling: ParseBoxCorners(room.corners, NX_BOX_CEILING, s, keyword); break;
+    case kDim: ParseBoxCorners(room.corners, kBoxDim, s, keyword); break;
+    case kHeight: ParseBoxCorners(room.corners, kBoxHeight, s, keyword); break;
+    case kFloorHeight: ParseBoxCorners(room.corners, kBoxFloorHeight, s, keyword); break;
+    case kFloorCeil: ParseBoxCorners(room.corners, kBoxFloorCeil, s, keyword); break;
+    case kFloor: ParseBoxCorners(room.corners, kBoxFloor, s, keyword); break;
+    case kCeiling: ParseBoxCorners(room.corners, kBoxCeiling, s, keyword); break;
     case kPortal: ParsePortal(room, s.data); break;
     case kSplit: ParseSplit(room, s); break;
     case kBsp:

@@ -63,13 +63,13 @@ const nxTokenEntry kCollectionTable[] = {{kThing, "THING"},   {kCollection, "COL
 void KeepOutOfStaticMerge(nxObject* object) {
   if (!object) return;
   if (object->GetType().IsA(nxThing::Type())) {
-    static_cast<nxThing*>(object)->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+    static_cast<nxThing*>(object)->SetFlags(kThingNostatic, kThingNostatic);
   } else if (object->GetType().IsA(nxCollection::Type())) {
     const nxCollection* const collection = static_cast<const nxCollection*>(object);
     for (int i = 0; i < collection->GetNumMembers(); i++) {
       nxObject* const member = collection->GetMember(i);
       if (member && member->GetType().IsA(nxThing::Type()))
-        static_cast<nxThing*>(member)->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+        static_cast<nxThing*>(member)->SetFlags(kThingNostatic, kThingNostatic);
     }
   }
 }

@@ -25,16 +25,16 @@
 namespace {
 
 enum {
-  kVertex = NX_SET_VERTEX,
-  kPolygon = NX_SET_POLYGON,
-  kTexNr = NX_SET_TEXNR,
-  kCircle = NX_SET_CIRCLE,
-  kTexLen = NX_SET_TEXLEN,
-  kTrigger = NX_SET_TRIGGER,
-  kActivate = NX_SET_ACTIVATE,
-  kLightX = NX_SET_LIGHTX,
-  kBsp = NX_SET_BSP,
-  kFog = NX_SET_FOG,
+  kVertex = kSetVertex,
+  kPolygon = kSetPolygon,
+  kTexNr = kSetTexnr,
+  kCircle = kSetCircle,
+  kTexLen = kSetTexlen,
+  kTrigger = kSetTrigger,
+  kActivate = kSetActivate,
+  kLightX = kSetLightx,
+  kBsp = kSetBsp,
+  kFog = kSetFog,
   kThing = 12,
   kSixface = 13,
   kLight = 14,
@@ -64,12 +64,12 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
   nxNameObject::AddName(polygon, name.c_str());
   polygon->SetSector(sector);
   polygon->SetParent(sector);
-  polygon->SetFlags(NX_POLY_LIGHTING | NX_POLY_MIPMAP, NX_POLY_LIGHTING);
+  polygon->SetFlags(kPolyLighting | kPolyMipmap, kPolyLighting);
   polygon->SetCosinusFactor(1.0f);
   polygon->AddVertex(a.index);
   polygon->AddVertex(b.index);
   polygon->AddVertex(c.index);
-  polygon->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  polygon->SetTextureType(kTextureTypeGouraud);
   if (nxGouraudShaded* const gouraud = polygon->GetGouraudInfo()) {
     gouraud->Setup(3);
     gouraud->SetUV(0, a.u, a.v);
@@ -85,10 +85,10 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
 // limit.
 bool RoomForVertices(int64_t have, const char* kind, const char* name, int64_t more,
                      const char* what) {
-  if (more <= NX_LOADER_MAX_SECTOR_VERTICES - have) return true;
+  if (more <= kLoaderMaxSectorVertices - have) return true;
   LoaderError("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
               static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
-              NX_LOADER_MAX_SECTOR_VERTICES);
+              kLoaderMaxSectorVertices);
   LoaderFatal();
   return false;
 }
@@ -148,7 +148,7 @@ bool ParseCircle(nxThingTemplate* thingTemplate, const char* data) {
 void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture) {
   float radius = 0;
-  int32_t rim[NX_LOADER_MAX_SKYDOME_RIM];
+  int32_t rim[kLoaderMaxSkydomeRim];
   int32_t n = 0;
   nxStatementReader reader(data, kSkydomeTable, "Token '%s' not found while parsing a skydome!\n");
   nxStatement s;
@@ -156,8 +156,8 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     if (!LoaderNeedData(s)) continue;
     if (s.id == kRadius) {
       LoaderCheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
-    } else if (ScanParams(s.data, "%D", rim, NX_LOADER_MAX_SKYDOME_RIM, &n) != 1) {
-      LoaderError("More than %d rim vertices in skydome '%s'!\n", NX_LOADER_MAX_SKYDOME_RIM,
+    } else if (ScanParams(s.data, "%D", rim, kLoaderMaxSkydomeRim, &n) != 1) {
+      LoaderError("More than %d rim vertices in skydome '%s'!\n", kLoaderMaxSkydomeRim,
                   name ? name : "");
       LoaderFatal();
       return;
@@ -166,11 +166,11 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
   if (!name) name = "";
   if (n <= 0) return;
   // The longest triangle name ends in "%d_%d_A".
-  if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(NX_LOADER_NAME_MAX)) {
+  if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(kLoaderNameMax)) {
     LoaderError(
         "Skydome name '%s' is too long for its triangle names (at most %d "
         "characters)!\n",
-        name, NX_LOADER_NAME_MAX);
+        name, kLoaderNameMax);
     LoaderFatal();
     return;
   }
@@ -248,14 +248,14 @@ nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s
 bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
                               const nxStatement& s, const char* keyword) {
   switch (s.id) {
-  case NX_SET_VERTEX: {
+  case kSetVertex: {
     nxVec3 v;
     if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
       set->AddVertex(v);
     return true;
   }
-  case NX_SET_CIRCLE: ParseCircle(set, s.data); return true;
-  case NX_SET_POLYGON: {
+  case kSetCircle: ParseCircle(set, s.data); return true;
+  case kSetPolygon: {
     if (!LoaderCheckName(s.name, "a polygon")) return true;
     nxPolygon3D* const polygon =
         ParsePolygonStatement(s.name, defaults.world, s.data, defaults.textures, defaults.texture,
@@ -264,20 +264,18 @@ bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
     LoaderCounters.polygons++;
     return true;
   }
-  case NX_SET_TEXNR:
-    defaults.texture = LoaderFindTexture(defaults.textures, s, keyword);
-    return true;
-  case NX_SET_TEXLEN:
+  case kSetTexnr: defaults.texture = LoaderFindTexture(defaults.textures, s, keyword); return true;
+  case kSetTexlen:
     LoaderCheckScan(ScanParams(s.data, "%f", &defaults.textureLength), 1, keyword, s.data);
     return true;
-  case NX_SET_LIGHTX:
+  case kSetLightx:
     // No light animations exist yet: the lookup finds none, which leaves no animation.
     return true;
-  case NX_SET_FOG: ParseFogStatement(set, keyword, s.data); return true;
-  case NX_SET_BSP: defaults.bsp = true; return true;
-  case NX_SET_TRIGGER:
-  case NX_SET_ACTIVATE:
-    LoaderObjectTrigger(set, s, s.id == NX_SET_ACTIVATE, nxNamedObjVector::GetName(set));
+  case kSetFog: ParseFogStatement(set, keyword, s.data); return true;
+  case kSetBsp: defaults.bsp = true; return true;
+  case kSetTrigger:
+  case kSetActivate:
+    LoaderObjectTrigger(set, s, s.id == kSetActivate, nxNamedObjVector::GetName(set));
     return true;
   }
   return false;
@@ -318,6 +316,6 @@ nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
     }
   }
   if (defaults.bsp) sector->UseBsp();
-  if (staticTree) sector->UseStaticTree(NX_BSP_MINIMIZE_SPLITS);
+  if (staticTree) sector->UseStaticTree(kBspMinimizeSplits);
   return sector;
 }

@@ -13,17 +13,17 @@ class nxWorld;
 struct nxStatement;
 
 // Limits of the records of one statement; an entry past a limit is refused with a message.
-const int NX_LOADER_MAX_POLYGON_VERTICES = 100;  // indices of one VERTICES list
-const int NX_LOADER_MAX_SKYDOME_RIM = 60;        // rim vertices of a SKYDOME
-const int NX_LOADER_MAX_ROOM_TEXTURES = 100;     // TEX, CEIL_TEXTURE and FLOOR_TEXTURE records
-const int NX_LOADER_MAX_ROOM_LIGHTX = 50;        // light-animation records of a ROOM
-const int NX_LOADER_MAX_ROOM_SPLITS = 60;        // SPLIT records of a ROOM
-const int NX_LOADER_MAX_SPLIT_DISTANCES = 20;    // distances of one SPLIT
-const int NX_LOADER_MAX_ROOM_PORTALS = 30;       // PORTAL records of a ROOM
-const int NX_LOADER_MAX_ROOM_WALLS = 100;        // walls and split pieces of a ROOM
+const int kLoaderMaxPolygonVertices = 100;  // indices of one VERTICES list
+const int kLoaderMaxSkydomeRim = 60;        // rim vertices of a SKYDOME
+const int kLoaderMaxRoomTextures = 100;     // TEX, CEIL_TEXTURE and FLOOR_TEXTURE records
+const int kLoaderMaxRoomLightx = 50;        // light-animation records of a ROOM
+const int kLoaderMaxRoomSplits = 60;        // SPLIT records of a ROOM
+const int kLoaderMaxSplitDistances = 20;    // distances of one SPLIT
+const int kLoaderMaxRoomPortals = 30;       // PORTAL records of a ROOM
+const int kLoaderMaxRoomWalls = 100;        // walls and split pieces of a ROOM
 // Vertices of one sector after a CIRCLE or SKYDOME: a few bytes of text make a vertex per count,
 // so a runaway count, or many statements, would otherwise fill the memory.
-const int NX_LOADER_MAX_SECTOR_VERTICES = 100000;
+const int kLoaderMaxSectorVertices = 100000;
 
 // Both give the sector the current ambient colour and count it.
 nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
@@ -47,16 +47,16 @@ nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s
 
 // The ids of the statements that SECTOR and THING share (the SECTOR table's).
 enum {
-  NX_SET_VERTEX = 1,
-  NX_SET_POLYGON = 2,
-  NX_SET_TEXNR = 4,
-  NX_SET_CIRCLE = 5,
-  NX_SET_TEXLEN = 6,
-  NX_SET_TRIGGER = 7,
-  NX_SET_ACTIVATE = 8,
-  NX_SET_LIGHTX = 9,
-  NX_SET_BSP = 10,
-  NX_SET_FOG = 11
+  kSetVertex = 1,
+  kSetPolygon = 2,
+  kSetTexnr = 4,
+  kSetCircle = 5,
+  kSetTexlen = 6,
+  kSetTrigger = 7,
+  kSetActivate = 8,
+  kSetLightx = 9,
+  kSetBsp = 10,
+  kSetFog = 11
 };
 // The default polygon settings of one SECTOR or THING.
 struct nxPolygonSetDefaults {
@@ -74,7 +74,7 @@ bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
 void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture);
 // The vertices of a CIRCLE statement, added to the set; refused when the set would then hold
-// more than NX_LOADER_MAX_SECTOR_VERTICES.
+// more than kLoaderMaxSectorVertices.
 bool ParseCircle(nxPolygonSet* set, const char* data);
 bool ParseCircle(nxThingTemplate* thingTemplate, const char* data);
 

@@ -38,8 +38,8 @@ void ParseLimbTransform(nxSkeletonConnection* connection, char* data) {
 }  // namespace
 
 bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int depth) {
-  if (depth >= NX_SKELETON_MAX_DEPTH) {
-    LoaderError("Skeleton limbs nest deeper than %d levels!\n", NX_SKELETON_MAX_DEPTH);
+  if (depth >= kSkeletonMaxDepth) {
+    LoaderError("Skeleton limbs nest deeper than %d levels!\n", kSkeletonMaxDepth);
     return false;
   }
   nxStatementReader reader(data, kLimbTable,
@@ -58,10 +58,10 @@ bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int de
       break;
     }
     case kVertices: {
-      int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
+      int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
-      if (ScanParams(s.data, "%D", indices, NX_LOADER_MAX_POLYGON_VERTICES, &count) != 1) {
-        LoaderError("More than %d vertices in a skeleton limb!\n", NX_LOADER_MAX_POLYGON_VERTICES);
+      if (ScanParams(s.data, "%D", indices, kLoaderMaxPolygonVertices, &count) != 1) {
+        LoaderError("More than %d vertices in a skeleton limb!\n", kLoaderMaxPolygonVertices);
         LoaderFatal();
         break;
       }

@@ -40,12 +40,12 @@ const nxTokenEntry kMoveTable[] = {{kMatrix, "MATRIX"}, {kMoveVector, "V"}, {0, 
 const int kWordSize = 256;
 
 bool RoomForEntries(const nxSpriteTemplate* tmpl, int64_t frames, int64_t vertices) {
-  if (frames * vertices <= NX_LOADER_MAX_SPRITE_ENTRIES) return true;
+  if (frames * vertices <= kLoaderMaxSpriteEntries) return true;
   const char* const name = nxNameObject::GetName(tmpl);
   LoaderError(
       "Sprite template '%s' refused more vertices: its frames hold at most %d "
       "together!\n",
-      name ? name : "", NX_LOADER_MAX_SPRITE_ENTRIES);
+      name ? name : "", kLoaderMaxSpriteEntries);
   LoaderFatal();
   return false;
 }

@@ -12,7 +12,7 @@ class nxWorld;
 
 // Most vertex positions all frames of one template may hold together: a FRAME of a few bytes
 // makes a frame of the template's full vertex count.
-const int NX_LOADER_MAX_SPRITE_ENTRIES = 1 << 22;
+const int kLoaderMaxSpriteEntries = 1 << 22;
 
 // The body of a SPRITE template statement, added to what the template already has.
 bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* textures);

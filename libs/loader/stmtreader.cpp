@@ -133,8 +133,8 @@ bool LoaderNeedData(const nxStatement& statement) {
 }
 
 bool LoaderCheckName(const char* name, const char* what) {
-  if (!name || strlen(name) <= size_t(NX_LOADER_NAME_MAX)) return true;
-  LoaderError("Name '%s' of %s is longer than %d characters!\n", name, what, NX_LOADER_NAME_MAX);
+  if (!name || strlen(name) <= size_t(kLoaderNameMax)) return true;
+  LoaderError("Name '%s' of %s is longer than %d characters!\n", name, what, kLoaderNameMax);
   LoaderFatal();
   return false;
 }

@@ -8,7 +8,7 @@
 #include "util/tokenparser.h"
 
 // Longest object name (the name object's buffer holds 29 characters and a zero).
-const int NX_LOADER_NAME_MAX = 29;
+const int kLoaderNameMax = 29;
 
 struct nxStatement {
   int id = 0;

@@ -32,8 +32,8 @@ const int kActionDelay = 100;
 const int kEngineCorner[3] = {0, 2, 1};
 
 nxVec3 EngineVertex(const nxModelConverter* c, int p) {
-  return nxVec3(c->pointXYZ[0][p] / NX_MODEL_UNITS, c->pointXYZ[2][p] / NX_MODEL_UNITS,
-                c->pointXYZ[1][p] / NX_MODEL_UNITS);
+  return nxVec3(c->pointXYZ[0][p] / kModelUnits, c->pointXYZ[2][p] / kModelUnits,
+                c->pointXYZ[1][p] / kModelUnits);
 }
 
 const char* TemplateName(const nxObject* tmpl) {
@@ -139,12 +139,11 @@ bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
   }
   int last;
   if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
-  if (int64_t(last) + 1 > NX_LOADER_MAX_SPRITE_ENTRIES / (c->numPoints > 0 ? c->numPoints : 1)) {
+  if (int64_t(last) + 1 > kLoaderMaxSpriteEntries / (c->numPoints > 0 ? c->numPoints : 1)) {
     LoaderError(
         "Model '%s' has %d frames of %d points, over the %d a sprite template holds; "
         "template '%s' not built!\n",
-        c->inputName.c_str(), last + 1, c->numPoints, NX_LOADER_MAX_SPRITE_ENTRIES,
-        TemplateName(tmpl));
+        c->inputName.c_str(), last + 1, c->numPoints, kLoaderMaxSpriteEntries, TemplateName(tmpl));
     return false;
   }
 

@@ -12,7 +12,7 @@ class nxThingTemplate;
 
 // A converter point (x, y, z) becomes the engine vertex (x, z, y) / 20: model units are small
 // and their up axis is the third.
-const float NX_MODEL_UNITS = 20.0f;
+const float kModelUnits = 20.0f;
 
 class nxTemplateBuilder {
  public:

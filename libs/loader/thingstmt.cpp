@@ -26,14 +26,14 @@
 namespace {
 
 enum { kBezier = 3, kMove = 12, kTemplate = 13, kMoveable = 14, kConvex = 15 };
-const nxTokenEntry kThingTable[] = {{NX_SET_VERTEX, "VERTEX"},   {NX_SET_CIRCLE, "CIRCLE"},
-                                    {NX_SET_POLYGON, "POLYGON"}, {kBezier, "BEZIER"},
-                                    {NX_SET_TEXNR, "TEXNR"},     {NX_SET_TEXLEN, "TEXLEN"},
-                                    {NX_SET_TRIGGER, "TRIGGER"}, {NX_SET_ACTIVATE, "ACTIVATE"},
-                                    {NX_SET_LIGHTX, "LIGHTX"},   {NX_SET_BSP, "BSP"},
-                                    {NX_SET_FOG, "FOG"},         {kMoveable, "MOVEABLE"},
-                                    {kConvex, "CONVEX"},         {kMove, "MOVE"},
-                                    {kTemplate, "TEMPLATE"},     {0, nullptr}};
+const nxTokenEntry kThingTable[] = {{kSetVertex, "VERTEX"},   {kSetCircle, "CIRCLE"},
+                                    {kSetPolygon, "POLYGON"}, {kBezier, "BEZIER"},
+                                    {kSetTexnr, "TEXNR"},     {kSetTexlen, "TEXLEN"},
+                                    {kSetTrigger, "TRIGGER"}, {kSetActivate, "ACTIVATE"},
+                                    {kSetLightx, "LIGHTX"},   {kSetBsp, "BSP"},
+                                    {kSetFog, "FOG"},         {kMoveable, "MOVEABLE"},
+                                    {kConvex, "CONVEX"},      {kMove, "MOVE"},
+                                    {kTemplate, "TEMPLATE"},  {0, nullptr}};
 
 // SIXFACE in a sector and SIXFACE templates (which lack MOVEABLE, TRIGGER, ACTIVATE and CONVEX).
 enum {
@@ -196,7 +196,7 @@ nxThing* NewThing(const char* name, nxSector* sector) {
 void FinishThing(nxThing* thing, const nxReversibleTransform& transform, bool convex,
                  bool moveable) {
   if (convex || thing->HasFog()) thing->SetMovable(true);
-  if (moveable) thing->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+  if (moveable) thing->SetFlags(kThingNostatic, kThingNostatic);
   thing->SetTransform(transform);
   thing->Transform();
 }
@@ -224,19 +224,19 @@ bool ParseSixfacePart(Sixface& box, nxTextureList* textures, const nxStatement& 
   case kSxTextureScale:
     LoaderCheckScan(ScanParams(s.data, "%f", &box.scale), 1, keyword, s.data);
     return true;
-  case kSxDim: ParseBoxCorners(box.corners, NX_BOX_DIM, s, keyword); return true;
-  case kSxHeight: ParseBoxCorners(box.corners, NX_BOX_HEIGHT, s, keyword); return true;
-  case kSxFloorHeight: ParseBoxCorners(box.corners, NX_BOX_FLOOR_HEIGHT, s, keyword); return true;
-  case kSxFloorCeil: ParseBoxCorners(box.corners, NX_BOX_FLOOR_CEIL, s, keyword); return true;
-  case kSxFloor: ParseBoxCorners(box.corners, NX_BOX_FLOOR, s, keyword); return true;
-  case kSxCeiling: ParseBoxCorners(box.corners, NX_BOX_CEILING, s, keyword); return true;
+  case kSxDim: ParseBoxCorners(box.corners, kBoxDim, s, keyword); return true;
+  case kSxHeight: ParseBoxCorners(box.corners, kBoxHeight, s, keyword); return true;
+  case kSxFloorHeight: ParseBoxCorners(box.corners, kBoxFloorHeight, s, keyword); return true;
+  case kSxFloorCeil: ParseBoxCorners(box.corners, kBoxFloorCeil, s, keyword); return true;
+  case kSxFloor: ParseBoxCorners(box.corners, kBoxFloor, s, keyword); return true;
+  case kSxCeiling: ParseBoxCorners(box.corners, kBoxCeiling, s, keyword); return true;
   }
   return false;
 }
 
 // True for the keywords that take no data.
 bool TakesNoData(const nxTokenEntry* table, int id) {
-  if (table == kThingTable) return id == NX_SET_BSP || id == kMoveable || id == kConvex;
+  if (table == kThingTable) return id == kSetBsp || id == kMoveable || id == kConvex;
   if (table == kSixfaceTable) return id == kSxMoveable || id == kSxConvex;
   return false;
 }
@@ -264,7 +264,7 @@ nxPolygonTemplate* ParsePolygonTemplate(const char* name, char* data, nxTextureL
     }
     case kPtTexture: ParseTextureBody(s.data, texture, true); break;
     case kPtVertices: {
-      int32_t indices[NX_LOADER_MAX_POLYGON_VERTICES];
+      int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
       if (!ParseVertexList(s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);

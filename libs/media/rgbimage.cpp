@@ -25,33 +25,33 @@ uint32_t nxRGBImageInterface::Release() { return Owner()->Release(); }
 
 nxResult nxRGBImageInterface::GetImageData(nxRGBPixel** out) {
   *out = Owner()->GetImageData();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxRGBImageInterface::GetWidth(int* out) {
   *out = Owner()->GetWidth();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxRGBImageInterface::GetHeight(int* out) {
   *out = Owner()->GetHeight();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxRGBImageInterface::GetSize(int* out) {
   *out = Owner()->GetWidth() * Owner()->GetHeight();
-  return NX_OK;
+  return kOk;
 }
 
 // A reduced copy handed out through the interface carries the caller's first reference.
 static nxResult HandOut(nxRGBImage* image, nxImageInterface** out) {
   if (!image) {
     *out = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
   image->AddRef();
   *out = image->GetImageInterface();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxRGBImageInterface::MipMap(int step, const nxFilter3x3* filter1,

@@ -34,7 +34,7 @@ namespace {
 struct nxPenRGB {
   int r, g, b;
 };
-const nxPenRGB kPenTable[NX_PEN_COUNT] = {
+const nxPenRGB kPenTable[kPenCount] = {
     {0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {160, 160, 160}, {204, 204, 204},
     {0, 20, 80},   {0, 44, 176},    {0, 64, 255},    {20, 80, 20},    {44, 176, 44},
     {64, 255, 64}, {80, 0, 0},      {176, 0, 0},     {255, 0, 0},     {0, 60, 80},
@@ -72,9 +72,9 @@ void Replace(char*& field, const char* value) {
   field = CopyString(value);
 }
 
-bool IsMouse(const int type) { return type >= nxevMouseMove && type <= nxevDoubleClick; }
-bool IsKey(const int type) { return type == nxevKeyDown || type == nxevKeyUp; }
-bool IsInput(const int type) { return type >= nxevKeyDown && type <= nxevDoubleClick; }
+bool IsMouse(const int type) { return type >= kEvMouseMove && type <= kEvDoubleClick; }
+bool IsKey(const int type) { return type == kEvKeyDown || type == kEvKeyUp; }
+bool IsInput(const int type) { return type >= kEvKeyDown && type <= kEvDoubleClick; }
 
 // A copy of a mouse event in the component's coordinates; other events are copied as they are.
 nxInputEvent LocalCopy(const nxInputEvent& event, const nxComponent* component) {
@@ -133,7 +133,7 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
     // After -help, or an error the system printed and handed to the fatal-error hook, there is
     // nothing to add.
     if (startStatus == nxStartStatus::kStarted) {
-      SystemPrintf(MSG_STDOUT, "Error initializing system!\n");
+      SystemPrintf(kMsgStdout, "Error initializing system!\n");
       startStatus = nxStartStatus::kFailed;
     }
     ReleaseAll();
@@ -142,7 +142,7 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   const char* const skin =
       SystemConfig ? SystemConfig->GetStr("World", "WORLDFILE", "nxws.zip") : "nxws.zip";
   if (!OpenWorldFile(world, nullptr, skin)) {
-    SystemPrintf(MSG_STDOUT, "Cannot open the skin archive '%s'!\n", skin);
+    SystemPrintf(kMsgStdout, "Cannot open the skin archive '%s'!\n", skin);
     startStatus = nxStartStatus::kFailed;
     ReleaseAll();
     return;
@@ -216,8 +216,8 @@ void nxApplication::LoadConfig() {
     if (id == -2) break;
     if (id == -1) {
       const char* const bad = nxTokenParser::LastBadToken();
-      SystemPrintf(MSG_DEBUG_0, "Unknown token in nxws.cfg! (%s)\n", bad);
-      SystemPrintf(MSG_STDOUT, "Unknown token in nxws.cfg! (%s)\n", bad);
+      SystemPrintf(kMsgDebug0, "Unknown token in nxws.cfg! (%s)\n", bad);
+      SystemPrintf(kMsgStdout, "Unknown token in nxws.cfg! (%s)\n", bad);
       FatalErrorHandler(0, false);
       skinRefused = true;
       break;  // the cursor does not move past an unknown keyword
@@ -317,12 +317,12 @@ void nxApplication::SetupPens() {
   if (!system || !system->Driver3D || nxFailed(system->Driver3D->GetTextureManager(&textures)) ||
       !textures)
     return;
-  for (int i = 0; i < NX_PEN_COUNT; i++)
+  for (int i = 0; i < kPenCount; i++)
     textures->FindRGB(kPenTable[i].r, kPenTable[i].g, kPenTable[i].b, &pens[i]);
 }
 
 int nxApplication::GetPen(const int pen) const {
-  return pens[pen >= 0 && pen < NX_PEN_COUNT ? pen : 13];
+  return pens[pen >= 0 && pen < kPenCount ? pen : 13];
 }
 
 nxTextureHandle* nxApplication::GetTexture(const char* const name) const {
@@ -344,7 +344,7 @@ void nxApplication::Dispatch(nxInputEvent& event, const bool stages) {
 }
 
 void nxApplication::Broadcast(const int code, const intptr_t info) {
-  nxInputEvent event(SystemGetTime(), nxevBroadcast, code, info);
+  nxInputEvent event(SystemGetTime(), kEvBroadcast, code, info);
   Dispatch(event, false);
 }
 
@@ -364,7 +364,7 @@ bool nxApplication::PumpOnce() {
   }
   Broadcast(nxcmdPumpEnd);
   // Drawing may invalidate more; a component that keeps doing so waits for the next frame.
-  for (int pass = 0; redrawPending && pass < MaxRepaintPasses; pass++) {
+  for (int pass = 0; redrawPending && pass < kMaxRepaintPasses; pass++) {
     redrawPending = false;
     Broadcast(nxcmdRepaint);
     active = true;
@@ -388,7 +388,7 @@ bool nxApplication::WaitForEvents() {
   void* found = nullptr;
   if (!g2d || nxFailed(g2d->QueryInterface(IID_nxDriverEventWait, &found)) || !found) return false;
   nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
-  const uint32_t ms = nxTimer::TimeToNextTick(static_cast<uint32_t>(SystemGetTime()), MaxIdleWait);
+  const uint32_t ms = nxTimer::TimeToNextTick(static_cast<uint32_t>(SystemGetTime()), kMaxIdleWait);
   const bool waited = nxSucceeded(wait->WaitForEvents(static_cast<int>(ms)));
   wait->Release();
   return waited;
@@ -436,8 +436,8 @@ bool nxApplication::IsKeyDown(const int key) const {
 
 bool nxApplication::HandleEvent(nxInputEvent& event) {
   mouse->HandleEvent(event);
-  if (event.Type == nxevKeyDown && event.Key == NXKEY_INS) insertMode = !insertMode;
-  if (event.Type == nxevMouseMove) pointerId = nxptrArrow;
+  if (event.Type == kEvKeyDown && event.Key == kKeyIns) insertMode = !insertMode;
+  if (event.Type == kEvMouseMove) pointerId = kPtrArrow;
 
   // The mouse capture also takes the keys: a drag is cancelled with Escape.
   if (mouseCapture && IsInput(event.Type)) {
@@ -450,7 +450,7 @@ bool nxApplication::HandleEvent(nxInputEvent& event) {
     return modal->HandleEvent(local);
   }
   if (nxComponent::HandleEvent(event)) return true;
-  if (event.Type == nxevButtonDown) {
+  if (event.Type == kEvButtonDown) {
     nxMouseInput* const input = system ? system->Mouse : nullptr;
     if (event.Button == 3 || (input && input->IsPressed(1) && input->IsPressed(2))) {
       ShowWindowList();
@@ -487,7 +487,7 @@ bool nxApplication::PostHandleEvent(nxInputEvent& event) {
 }
 
 void nxApplication::Draw() {
-  if (backgroundStyle == NXBG_FILL) nxComponent::Box(0, 0, Width(), Height(), 0);
+  if (backgroundStyle == kBgFill) nxComponent::Box(0, 0, Width(), Height(), 0);
   nxComponent::Draw();
 }
 

@@ -22,18 +22,18 @@ class nxWsSystemDriver;
 class nxZipArchive;
 struct nxDriverArea;
 
-const int NX_PEN_COUNT = 20;
+const int kPenCount = 20;
 
 // Background styles.
-const int NXBG_NONE = 0;
-const int NXBG_FILL = 1;
+const int kBgNone = 0;
+const int kBgFill = 1;
 
 class nxApplication : public nxComponent {
  public:
   // Longest run of repaint broadcasts in one pump; what is still dirty waits for the next frame.
-  static constexpr int MaxRepaintPasses = 16;
+  static constexpr int kMaxRepaintPasses = 16;
   // Longest sleep of an idle program in milliseconds, timers or not.
-  static constexpr uint32_t MaxIdleWait = 100;
+  static constexpr uint32_t kMaxIdleWait = 100;
 
   nxGraphicsPipeline* pipeline;
   nxMouse* mouse;
@@ -46,7 +46,7 @@ class nxApplication : public nxComponent {
   int shownPointerId;
   int modalDepth;
   int dismissCode;
-  int pens[NX_PEN_COUNT];
+  int pens[kPenCount];
   nxComponent* mouseCapture;
   nxComponent* keyboardCapture;
   nxComponent* modal;

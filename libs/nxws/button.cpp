@@ -22,8 +22,8 @@ nxButton::nxButton(nxComponent* const parentComponent, const int buttonCommand,
   id = buttonCommand;
   SetPalette(nxpalButton);
   // Through SetState: a selectable button takes the focus from a passive first sibling.
-  if (style & NXBS_SELECTABLE) SetState(NXS_SELECTABLE, true);
-  if (frame == NXBF_CHAMFERED) state |= NXS_TRANSPARENT;
+  if (style & kBsSelectable) SetState(NXS_SELECTABLE, true);
+  if (frame == kBfChamfered) state |= NXS_TRANSPARENT;
 }
 
 nxButton::~nxButton() { FreeBitmaps(); }
@@ -75,36 +75,36 @@ void nxButton::ReleaseGroup() {
 }
 
 void nxButton::SetPressed(const bool on) {
-  if (on && (buttonStyle & NXBS_GROUP)) ReleaseGroup();
+  if (on && (buttonStyle & kBsGroup)) ReleaseGroup();
   pressed = on;
   SendCommand(parent, on ? nxcmdButtonPressed : nxcmdButtonReleased, nxInfo(this));
   Invalidate(false);
 }
 
 void nxButton::Click() {
-  if ((buttonStyle & NXBS_DISMISS) && app) app->Dismiss(command);
+  if ((buttonStyle & kBsDismiss) && app) app->Dismiss(command);
   if (parent && command != 0) SendCommand(parent, command, nxInfo(this));
 }
 
 bool nxButton::HandleKey(nxInputEvent& event) {
-  if (event.Type != nxevKeyDown || (state & NXS_DISABLED)) return false;
+  if (event.Type != kEvKeyDown || (state & NXS_DISABLED)) return false;
   if (!app || app->GetKeyboardCapture()) return false;
   const uint32_t mods = uint32_t(event.Shift);
-  if (!(mods & NXMOD_FIRSTPRESS) || (mods & NXMOD_CTRL)) return false;
-  const bool space = event.Key == ' ' && !(mods & NXMOD_SHIFT) && (state & NXS_FOCUSED);
+  if (!(mods & kModFirstpress) || (mods & kModCtrl)) return false;
+  const bool space = event.Key == ' ' && !(mods & kModShift) && (state & NXS_FOCUSED);
   if (!space && !IsLabelHotKey(text, hotKey, event)) return false;
   app->CaptureKeyboard(this);
   SetPressed(true);
-  if (!(buttonStyle & NXBS_NOKEYSELECT)) Select();
+  if (!(buttonStyle & kBsNokeyselect)) Select();
   return true;
 }
 
 bool nxButton::HandleEvent(nxInputEvent& event) {
-  const bool group = (buttonStyle & NXBS_GROUP) != 0;
+  const bool group = (buttonStyle & kBsGroup) != 0;
   nxComponent* const mouseCapture = app ? app->GetMouseCapture() : nullptr;
   switch (event.Type) {
-  case nxevKeyDown: return HandleKey(event);
-  case nxevKeyUp: {
+  case kEvKeyDown: return HandleKey(event);
+  case kEvKeyUp: {
     // Only the button that took the key down finishes it: a key up reaching another button
     // while something else holds the keyboard belongs to that one.
     if (!app || app->GetKeyboardCapture() != this) return false;
@@ -115,20 +115,20 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
     Click();
     return true;
   }
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (mouseCapture != this || group) return false;
     {
       const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y);
       if (inside != pressed) SetPressed(inside);
     }
     return true;
-  case nxevButtonDown:
-  case nxevDoubleClick:
+  case kEvButtonDown:
+  case kEvDoubleClick:
     if (event.Button == 1) {
       if ((state & NXS_DISABLED) || mouseCapture) return true;
       app->CaptureMouse(this);
       SetPressed(true);
-      if (!(buttonStyle & NXBS_NOMOUSESELECT)) nxComponent::HandleEvent(event);
+      if (!(buttonStyle & kBsNomouseselect)) nxComponent::HandleEvent(event);
       return true;
     }
     if (event.Button == 2) {
@@ -136,7 +136,7 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
       return true;
     }
     break;
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (event.Button != 1) break;
     if (mouseCapture == this) {
       app->CaptureMouse(nullptr);
@@ -146,14 +146,14 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
       }
     }
     return true;
-  case nxevCommand:
+  case kEvCommand:
     if (event.Code == nxcmdActivate) {
       event.Info = nxInfo(this);
       Click();
       return true;
     }
     if (event.Code == nxcmdQueryDefault) {
-      if ((state & NXS_FOCUSED) || (buttonStyle & NXBS_DEFAULT)) event.Info = nxInfo(this);
+      if ((state & NXS_FOCUSED) || (buttonStyle & kBsDefault)) event.Info = nxInfo(this);
       return true;
     }
     if (event.Code == nxcmdGroupRelease) {
@@ -168,7 +168,7 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
 
 bool nxButton::PostHandleEvent(nxInputEvent& event) {
   // A hot key also works while another control of the focused parent has the focus.
-  if (event.Type == nxevKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
+  if (event.Type == kEvKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
       HandleKey(event))
     return true;
   return nxComponent::PostHandleEvent(event);
@@ -186,7 +186,7 @@ void nxButton::SetState(const uint32_t mask, const bool on) {
   }
   if ((state & NXS_DISABLED) && app) {
     if (app->GetMouseCapture() == this) app->CaptureMouse(nullptr);
-    if (pressed && !(buttonStyle & NXBS_GROUP) &&
+    if (pressed && !(buttonStyle & kBsGroup) &&
         (app->GetMouseCapture() || app->GetKeyboardCapture()))
       SetPressed(false);
   }
@@ -205,19 +205,19 @@ void nxButton::GetPreferredSize(int& w, int& h) {
     h += TextHeight() + 4;
   }
   switch (frameStyle) {
-  case NXBF_CHAMFERED:
+  case kBfChamfered:
     h += 6;
     w += (h / 3) * 2;
     break;
-  case NXBF_DOUBLE:
+  case kBfDouble:
     w += 6;
     h += 6;
     break;
-  case NXBF_SINGLE:
+  case kBfSingle:
     w += 4;
     h += 4;
     break;
-  case NXBF_PRESSEDONLY:
+  case kBfPressedonly:
     w++;
     h++;
     break;
@@ -231,13 +231,13 @@ void nxButton::Draw() {
   const int outerDark = isDefault ? 1 : 3, outerLight = isDefault ? 1 : 2;
   const int w = Width(), h = Height();
   int frame = frameStyle;
-  if (frame == NXBF_CHAMFERED && h < 6) frame = NXBF_DOUBLE;
+  if (frame == kBfChamfered && h < 6) frame = kBfDouble;
   int cw = w, ch = h;
   switch (frame) {
-  case NXBF_FLAT:
+  case kBfFlat:
     if (!(state & NXS_TRANSPARENT)) Box(0, 0, w, h, 0);
     break;
-  case NXBF_CHAMFERED: {
+  case kBfChamfered: {
     const int c = h / 3;
     ChamferedFrame(0, 0, w, h, c, outerDark, outerLight);
     ChamferedFrame(1, 1, w - 1, h - 1, c - 1, dark, light);
@@ -252,7 +252,7 @@ void nxButton::Draw() {
     ch = h - 6;
     break;
   }
-  case NXBF_DOUBLE:
+  case kBfDouble:
     BevelRect(0, 0, w, h, outerDark, outerLight);
     BevelRect(1, 1, w - 1, h - 1, dark, light);
     BevelRect(2, 2, w - 2, h - 2, dark, light);
@@ -260,14 +260,14 @@ void nxButton::Draw() {
     cw = w - 6;
     ch = h - 6;
     break;
-  case NXBF_SINGLE:
+  case kBfSingle:
     BevelRect(0, 0, w, h, outerDark, outerLight);
     BevelRect(1, 1, w - 1, h - 1, dark, light);
     Box(2, 2, w - 2, h - 2, 0);
     cw = w - 4;
     ch = h - 4;
     break;
-  case NXBF_PRESSEDONLY:
+  case kBfPressedonly:
     if (pressed) {
       BevelRect(0, 0, w, h, dark, light);
       Box(1, 1, w - 1, h - 1, 0);
@@ -280,7 +280,7 @@ void nxButton::Draw() {
   default: return;
   }
 
-  const int shift = (pressed && (buttonStyle & NXBS_SHIFTPRESSED)) ? 1 : 0;
+  const int shift = (pressed && (buttonStyle & kBsShiftpressed)) ? 1 : 0;
   nxTexturePixmap* const pixmap = pressed ? pressedPixmap : normalPixmap;
   int pw = 0, ph = 0, px = 0, py = 0;
   if (pixmap) {
@@ -293,7 +293,7 @@ void nxButton::Draw() {
     const int tw = TextWidth(text), th = TextHeight();
     const int tx = (w - tw) / 2 + shift;
     int ty = (h - th) / 2;
-    if (pixmap && (buttonStyle & NXBS_TEXTBELOW)) {
+    if (pixmap && (buttonStyle & kBsTextbelow)) {
       py -= th / 2;
       ty = py + ph + 1;
     } else if (pixmap) {

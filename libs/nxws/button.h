@@ -6,21 +6,21 @@
 #include "nxws/component.h"
 
 // Button style bits.
-const uint32_t NXBS_SHIFTPRESSED = 0x1;  // the content moves by (1, 1) while pressed
-const uint32_t NXBS_DEFAULT = 0x2;       // answers nxcmdQueryDefault even when not focused
-const uint32_t NXBS_SELECTABLE = 0x4;
-const uint32_t NXBS_NOMOUSESELECT = 0x8;
-const uint32_t NXBS_NOKEYSELECT = 0x10;
-const uint32_t NXBS_GROUP = 0x20;
-const uint32_t NXBS_DISMISS = 0x40;  // a click ends the innermost modal run with the command
-const uint32_t NXBS_TEXTBELOW = 0x100;
+const uint32_t kBsShiftpressed = 0x1;  // the content moves by (1, 1) while pressed
+const uint32_t kBsDefault = 0x2;       // answers nxcmdQueryDefault even when not focused
+const uint32_t kBsSelectable = 0x4;
+const uint32_t kBsNomouseselect = 0x8;
+const uint32_t kBsNokeyselect = 0x10;
+const uint32_t kBsGroup = 0x20;
+const uint32_t kBsDismiss = 0x40;  // a click ends the innermost modal run with the command
+const uint32_t kBsTextbelow = 0x100;
 
 // Frame styles.
-const int NXBF_FLAT = 0;
-const int NXBF_CHAMFERED = 1;
-const int NXBF_DOUBLE = 2;
-const int NXBF_SINGLE = 3;
-const int NXBF_PRESSEDONLY = 4;
+const int kBfFlat = 0;
+const int kBfChamfered = 1;
+const int kBfDouble = 2;
+const int kBfSingle = 3;
+const int kBfPressedonly = 4;
 
 class nxButton : public nxComponent {
  public:

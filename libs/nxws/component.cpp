@@ -29,11 +29,11 @@ const int kPalScrollBar[] = {4, 3, 2, 1};
   { a, int(sizeof(a) / sizeof(a[0])) }
 
 bool IsMouseEvent(const int type) {
-  return type == nxevMouseMove || type == nxevButtonDown || type == nxevButtonUp ||
-         type == nxevDoubleClick;
+  return type == kEvMouseMove || type == kEvButtonDown || type == kEvButtonUp ||
+         type == kEvDoubleClick;
 }
 
-bool IsKeyEvent(const int type) { return type == nxevKeyDown || type == nxevKeyUp; }
+bool IsKeyEvent(const int type) { return type == kEvKeyDown || type == kEvKeyUp; }
 
 bool Usable(const nxComponent* c) {
   return (c->state & NXS_SELECTABLE) && !(c->state & NXS_DISABLED);
@@ -61,7 +61,7 @@ const nxPaletteTableEntry nxPaletteTable[nxpalCount] = {
 
 nxComponent::nxComponent(nxComponent* const parentComponent)
     : state(NXS_VISIBLE),
-      dragStyle(NXDRAG_MOVE),
+      dragStyle(kDragMove),
       clipParent(nullptr),
       text(nullptr),
       font(-1),
@@ -475,7 +475,7 @@ void nxComponent::Center(const bool horizontally, const bool vertically) {
 }
 
 bool nxComponent::Maximize() {
-  if (maximized || !(dragStyle & NXDRAG_SIZE) || !parent) return false;
+  if (maximized || !(dragStyle & kDragSize) || !parent) return false;
   savedBound = bound;
   SetRect(0, 0, parent->Width(), parent->Height());
   maximized = true;
@@ -483,7 +483,7 @@ bool nxComponent::Maximize() {
 }
 
 bool nxComponent::Restore() {
-  if (!maximized || !(dragStyle & NXDRAG_SIZE)) return false;
+  if (!maximized || !(dragStyle & kDragSize)) return false;
   SetRect(savedBound);
   maximized = false;
   return true;
@@ -795,7 +795,7 @@ void nxComponent::DrawHotKeyMark(const int x, const int y, const char* const s, 
 
 intptr_t nxComponent::SendCommand(nxComponent* const target, const int code, const intptr_t info) {
   if (!target) return info;
-  nxInputEvent event(SystemGetTime(), nxevCommand, code, info);
+  nxInputEvent event(SystemGetTime(), kEvCommand, code, info);
   target->HandleEvent(event);
   return event.Info;
 }
@@ -812,7 +812,7 @@ bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
     const bool taken = child->HandleEvent(local);
     return (child->state & NXS_TRANSPARENT) ? taken : true;
   }
-  if (event.Type == nxevBroadcast) {
+  if (event.Type == kEvBroadcast) {
     child->HandleEvent(event);
     return false;
   }
@@ -820,17 +820,17 @@ bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
 }
 
 bool nxComponent::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevCommand && event.Code == nxcmdQuit) SystemShutdownFlag = true;
-  if (event.Type == nxevBroadcast && event.Code == nxcmdRepaint) {
+  if (event.Type == kEvCommand && event.Code == nxcmdQuit) SystemShutdownFlag = true;
+  if (event.Type == kEvBroadcast && event.Code == nxcmdRepaint) {
     Redraw();
     Walk(focused, false, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
     return false;
   }
   // Only the component that started the drag applies its moves.
   nxDragTracker& drag = nxDragTracker::Current();
-  if (drag.Component() == this && (IsMouseEvent(event.Type) || event.Type == nxevKeyDown)) {
+  if (drag.Component() == this && (IsMouseEvent(event.Type) || event.Type == kEvKeyDown)) {
     if (drag.Follow(event)) return true;
-    if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC) return false;
+    if (event.Type == kEvKeyDown && event.Key == kKeyEsc) return false;
   }
 
   bool taken = false;
@@ -855,12 +855,12 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
       return true;
     }
     taken = Walk(top, true, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
-  } else if (event.Type != nxevCommand) {
+  } else if (event.Type != kEvCommand) {
     taken = Walk(focused, false, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
   }
   if (taken) return true;
 
-  const bool press = event.Type == nxevButtonDown || event.Type == nxevDoubleClick;
+  const bool press = event.Type == kEvButtonDown || event.Type == kEvDoubleClick;
   if (press && event.Button == 1 && (state & NXS_SELECTABLE) && !(state & NXS_FOCUSED)) {
     Select();
     return true;
@@ -871,11 +871,11 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
     app->Dismiss(nxcmdCancel);
     return false;
   }
-  if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC && isModal) {
+  if (event.Type == kEvKeyDown && event.Key == kKeyEsc && isModal) {
     app->Dismiss(nxcmdCancel);
     return false;
   }
-  if (event.Type == nxevCommand) {
+  if (event.Type == kEvCommand) {
     switch (event.Code) {
     case nxcmdHide:
       if (state & NXS_VISIBLE) Hide();
@@ -920,18 +920,18 @@ bool nxComponent::Drag(nxInputEvent& event, const int borderW, const int borderH
   const int w = Width(), h = Height();
   const bool inside = nxIntRect(0, 0, w, h).Contains(event.X, event.Y);
   if (!inside) return false;
-  if (event.Type == nxevButtonDown && event.Button == 1) {
+  if (event.Type == kEvButtonDown && event.Button == 1) {
     const int mode = nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH);
     if (mode && nxDragTracker::Allowed(dragStyle, mode)) StartDrag(event.X, event.Y, mode);
     if (mode) return true;
-  } else if (event.Type == nxevButtonDown && event.Button == 2) {
-    if (dragStyle & NXDRAG_MOVE) StartDrag(event.X, event.Y, NXDRAG_WHOLE);
+  } else if (event.Type == kEvButtonDown && event.Button == 2) {
+    if (dragStyle & kDragMove) StartDrag(event.X, event.Y, kDragWhole);
     return true;
   }
-  int mode = (dragStyle & NXDRAG_SIZE)
+  int mode = (dragStyle & kDragSize)
                  ? nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH)
                  : 0;
-  if (!mode && (dragStyle & NXDRAG_MOVE)) mode = NXDRAG_WHOLE;
+  if (!mode && (dragStyle & kDragMove)) mode = kDragWhole;
   if (mode) SetDragCursor(mode);
   return false;
 }

@@ -57,27 +57,27 @@ enum nxCommandCode {
 
 // Pointer shapes the windowing system asks for.
 enum nxPointerId {
-  nxptrArrow = 0,
-  nxptrMove = 4,
-  nxptrSizeNWSE = 5,
-  nxptrSizeNESW = 6,
-  nxptrSizeNS = 7,
-  nxptrSizeWE = 8,
-  nxptrBusy = 10
+  kPtrArrow = 0,
+  kPtrMove = 4,
+  kPtrSizeNwse = 5,
+  kPtrSizeNesw = 6,
+  kPtrSizeNs = 7,
+  kPtrSizeWe = 8,
+  kPtrBusy = 10
 };
 
 // Drag style bits.
-const uint32_t NXDRAG_MOVE = 0x10;
-const uint32_t NXDRAG_SIZE = 0x20;
+const uint32_t kDragMove = 0x10;
+const uint32_t kDragSize = 0x20;
 
 // Drag modes: the edges that follow the pointer; all four move the component.
-const int NXDRAG_LEFT = 1;
-const int NXDRAG_RIGHT = 2;
-const int NXDRAG_TOP = 4;
-const int NXDRAG_BOTTOM = 8;
-const int NXDRAG_WHOLE = 15;
+const int kDragLeft = 1;
+const int kDragRight = 2;
+const int kDragTop = 4;
+const int kDragBottom = 8;
+const int kDragWhole = 15;
 
-// Command infos are pointer-wide; these keep the casts in one place.
+// kCommand infos are pointer-wide; these keep the casts in one place.
 inline intptr_t nxInfo(const void* p) { return reinterpret_cast<intptr_t>(p); }
 template <typename T>
 T* nxInfoPtr(intptr_t info) {

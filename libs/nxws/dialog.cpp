@@ -12,14 +12,14 @@ nxDialog::nxDialog(nxComponent* const parentComponent, const int frame)
       borderW(0),
       borderH(0) {
   switch (frame) {
-  case NXDF_HBAND: borderH = 2; break;
-  case NXDF_VBAND: borderW = 2; break;
-  case NXDF_3D: borderW = borderH = 2; break;
+  case kDfHband: borderH = 2; break;
+  case kDfVband: borderW = 2; break;
+  case kDf3D: borderW = borderH = 2; break;
   default: break;
   }
   SetPalette(nxpalDialog);
   state |= NXS_SELECTABLE;
-  dragStyle = NXDRAG_MOVE;
+  dragStyle = kDragMove;
   // A window adopts a dialog made inside it as its client.
   SendCommand(parent, nxcmdDialogAttached, nxInfo(this));
 }
@@ -41,19 +41,19 @@ void nxDialog::GetBorderSize(int& w, int& h) const {
 void nxDialog::Draw() {
   const int w = Width(), h = Height();
   switch (frameStyle) {
-  case NXDF_HBAND:
+  case kDfHband:
     Line(0, 0, w - 1, 0, 4);
     Line(0, 1, w - 1, 1, 2);
     Line(0, h - 2, w - 1, h - 2, 1);
     Line(0, h - 1, w - 1, h - 1, 3);
     break;
-  case NXDF_VBAND:
+  case kDfVband:
     Line(0, 0, 0, h - 1, 4);
     Line(1, 0, 1, h - 1, 2);
     Line(w - 2, 0, w - 2, h - 1, 1);
     Line(w - 1, 0, w - 1, h - 1, 3);
     break;
-  case NXDF_3D:
+  case kDf3D:
     BevelRect(0, 0, w, h, 3, 4);
     BevelRect(1, 1, w - 1, h - 1, 1, 2);
     break;
@@ -65,20 +65,20 @@ void nxDialog::Draw() {
 bool nxDialog::HandleEvent(nxInputEvent& event) {
   if (nxComponent::HandleEvent(event)) return true;
   switch (event.Type) {
-  case nxevKeyDown: {
-    const int mods = event.Shift & (NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT);
+  case kEvKeyDown: {
+    const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
     nxComponent* to = nullptr;
     switch (event.Key) {
-    case NXKEY_TAB:
+    case kKeyTab:
       if (mods == 0) to = NextGroup();
-      else if (mods == NXMOD_SHIFT) to = PrevGroup();
+      else if (mods == kModShift) to = PrevGroup();
       else return false;
       break;
-    case NXKEY_UP:
-    case NXKEY_LEFT: to = PrevControl(); break;
-    case NXKEY_DOWN:
-    case NXKEY_RIGHT: to = NextControl(); break;
-    case NXKEY_ENTER: {
+    case kKeyUp:
+    case kKeyLeft: to = PrevControl(); break;
+    case kKeyDown:
+    case kKeyRight: to = NextControl(); break;
+    case kKeyEnter: {
       if (mods != 0) return false;
       nxComponent* const def = FindDefault();
       nxComponent* const answer = nxInfoPtr<nxComponent>(SendCommand(def, nxcmdActivate));
@@ -90,9 +90,9 @@ bool nxDialog::HandleEvent(nxInputEvent& event) {
     if (to) SetFocused(to);
     return true;
   }
-  case nxevMouseMove:
-  case nxevButtonDown: return Drag(event, borderW, borderH);
-  case nxevCommand: return parent && parent->HandleEvent(event);
+  case kEvMouseMove:
+  case kEvButtonDown: return Drag(event, borderW, borderH);
+  case kEvCommand: return parent && parent->HandleEvent(event);
   default: return false;
   }
 }

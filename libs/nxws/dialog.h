@@ -7,10 +7,10 @@
 #include "nxws/component.h"
 
 // Dialog frame styles.
-const int NXDF_NONE = 0;
-const int NXDF_HBAND = 1;
-const int NXDF_VBAND = 2;
-const int NXDF_3D = 3;
+const int kDfNone = 0;
+const int kDfHband = 1;
+const int kDfVband = 2;
+const int kDf3D = 3;
 
 class nxDialog : public nxComponent {
  public:

@@ -6,24 +6,22 @@
 
 int nxDragTracker::BorderMode(const int x, const int y, const int w, const int h, const int bw,
                               const int bh) {
-  return (x < bw ? NXDRAG_LEFT : 0) | (x >= w - bw ? NXDRAG_RIGHT : 0) | (y < bh ? NXDRAG_TOP : 0) |
-         (y >= h - bh ? NXDRAG_BOTTOM : 0);
+  return (x < bw ? kDragLeft : 0) | (x >= w - bw ? kDragRight : 0) | (y < bh ? kDragTop : 0) |
+         (y >= h - bh ? kDragBottom : 0);
 }
 
 bool nxDragTracker::Allowed(const uint32_t style, const int mode) {
-  return mode == NXDRAG_WHOLE ? (style & NXDRAG_MOVE) != 0 : (style & NXDRAG_SIZE) != 0;
+  return mode == kDragWhole ? (style & kDragMove) != 0 : (style & kDragSize) != 0;
 }
 
 int nxDragTracker::PointerFor(const int mode) {
-  if (mode == NXDRAG_WHOLE) return nxptrMove;
-  if (((mode & NXDRAG_LEFT) && (mode & NXDRAG_TOP)) ||
-      ((mode & NXDRAG_RIGHT) && (mode & NXDRAG_BOTTOM)))
-    return nxptrSizeNWSE;
-  if (((mode & NXDRAG_RIGHT) && (mode & NXDRAG_TOP)) ||
-      ((mode & NXDRAG_LEFT) && (mode & NXDRAG_BOTTOM)))
-    return nxptrSizeNESW;
-  if (mode & (NXDRAG_LEFT | NXDRAG_RIGHT)) return nxptrSizeWE;
-  if (mode & (NXDRAG_TOP | NXDRAG_BOTTOM)) return nxptrSizeNS;
+  if (mode == kDragWhole) return kPtrMove;
+  if (((mode & kDragLeft) && (mode & kDragTop)) || ((mode & kDragRight) && (mode & kDragBottom)))
+    return kPtrSizeNwse;
+  if (((mode & kDragRight) && (mode & kDragTop)) || ((mode & kDragLeft) && (mode & kDragBottom)))
+    return kPtrSizeNesw;
+  if (mode & (kDragLeft | kDragRight)) return kPtrSizeWe;
+  if (mode & (kDragTop | kDragBottom)) return kPtrSizeNs;
   return -1;
 }
 
@@ -45,10 +43,10 @@ void nxDragTracker::Start(nxComponent* const dragged, const int x, const int y, 
 nxIntRect nxDragTracker::BoundAt(const int x, const int y) const {
   const int dx = x - startX, dy = y - startY;
   nxIntRect r = startBound;
-  if (mode & NXDRAG_LEFT) r.xmin += dx;
-  if (mode & NXDRAG_RIGHT) r.xmax += dx;
-  if (mode & NXDRAG_TOP) r.ymin += dy;
-  if (mode & NXDRAG_BOTTOM) r.ymax += dy;
+  if (mode & kDragLeft) r.xmin += dx;
+  if (mode & kDragRight) r.xmax += dx;
+  if (mode & kDragTop) r.ymin += dy;
+  if (mode & kDragBottom) r.ymax += dy;
   return r;
 }
 
@@ -67,7 +65,7 @@ bool nxDragTracker::Follow(nxInputEvent& event) {
   nxApplication* const app = dragged->app;
   nxComponent* const capture = app ? app->GetMouseCapture() : nullptr;
   switch (event.Type) {
-  case nxevMouseMove: {
+  case kEvMouseMove: {
     int x = event.X, y = event.Y;
     dragged->LocalToGlobal(x, y);
     const nxIntRect r = BoundAt(x, y);
@@ -75,19 +73,19 @@ bool nxDragTracker::Follow(nxInputEvent& event) {
     dragged->SetDragCursor(mode);
     return true;
   }
-  case nxevButtonUp:
+  case kEvButtonUp:
     End();
     if (capture == dragged) app->CaptureMouse(nullptr);
     return true;
-  case nxevButtonDown:
-  case nxevDoubleClick:
+  case kEvButtonDown:
+  case kEvDoubleClick:
     if (event.Button == 2) {
       dragged->SetRect(End());
       if (capture == dragged) app->CaptureMouse(nullptr);
     }
     return true;
-  case nxevKeyDown:
-    if (event.Key != NXKEY_ESC) break;
+  case kEvKeyDown:
+    if (event.Key != kKeyEsc) break;
     if (capture == dragged) {
       dragged->SetRect(End());
       app->CaptureMouse(nullptr);

@@ -14,9 +14,9 @@ class nxInputEvent;
 class nxDragTracker {
  public:
   // The edges a press at (x, y) grabs in a w by h component with borders bw and bh wide
-  // (NXDRAG_LEFT | NXDRAG_RIGHT | NXDRAG_TOP | NXDRAG_BOTTOM); 0 inside the borders.
+  // (kDragLeft | kDragRight | kDragTop | kDragBottom); 0 inside the borders.
   static int BorderMode(int x, int y, int w, int h, int bw, int bh);
-  // Moving (NXDRAG_WHOLE) needs NXDRAG_MOVE in the style, any edge NXDRAG_SIZE.
+  // Moving (kDragWhole) needs kDragMove in the style, any edge kDragSize.
   static bool Allowed(uint32_t style, int mode);
   // The pointer id that shows the mode; -1 for none.
   static int PointerFor(int mode);

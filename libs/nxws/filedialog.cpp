@@ -48,7 +48,7 @@ std::vector<std::string> Components(const char* const dir) {
 }
 
 bool IsItem(nxComponent* const c) { return c->SendCommand(c, nxcmdListIsSelected) != 0; }
-bool IsPathItem(nxComponent* const c) { return IsItem(c) && c->id == NXFD_PATHITEM; }
+bool IsPathItem(nxComponent* const c) { return IsItem(c) && c->id == kFdPathitem; }
 
 bool AnyItem(nxListBoxItem*, void*) { return true; }
 
@@ -77,7 +77,7 @@ nxTexturePixmap* nxFileDialog::pathPixmap = nullptr;
 int nxFileDialog::instances = 0;
 
 nxFileDialog::nxFileDialog(nxComponent* const window)
-    : nxDialog(window, NXDF_NONE), busy(false), currentDir(nullptr) {
+    : nxDialog(window, kDfNone), busy(false), currentDir(nullptr) {
   instances++;
   if (app && !folderPixmap) folderPixmap = NewSkinPixmap(app, kPixmapTexture, 0, 0, 16, 13);
   if (app && !pathPixmap) pathPixmap = NewSkinPixmap(app, kPixmapTexture, 16, 0, 16, 13);
@@ -107,7 +107,7 @@ nxListBox* nxFileDialog::List(const int listId) {
 nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const title,
                                const char* const path, const char* const okText) {
   nxWindow* const window = new nxWindow(parent, title, 0x13, 2);
-  window->SetDragStyle(window->GetDragStyle() & ~NXDRAG_SIZE);
+  window->SetDragStyle(window->GetDragStyle() & ~kDragSize);
   nxFileDialog* const dialog = new nxFileDialog(window);
 
   struct Control {
@@ -118,29 +118,29 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
     nxIntRect labelRect;
   };
   const Control controls[] = {
-      {NXFD_NAMELINE, false, {5, 15, 315, 31}, "File ~name", {5, 5, 315, 15}},
-      {NXFD_PATHLINE, false, {5, 45, 315, 61}, "File ~path", {5, 35, 315, 45}},
-      {NXFD_DIRLIST, true, {5, 75, 155, 245}, "~Directories", {5, 65, 155, 75}},
-      {NXFD_FILELIST, true, {165, 75, 315, 245}, "~Files", {165, 65, 315, 75}}};
+      {kFdNameline, false, {5, 15, 315, 31}, "File ~name", {5, 5, 315, 15}},
+      {kFdPathline, false, {5, 45, 315, 61}, "File ~path", {5, 35, 315, 45}},
+      {kFdDirlist, true, {5, 75, 155, 245}, "~Directories", {5, 65, 155, 75}},
+      {kFdFilelist, true, {165, 75, 315, 245}, "~Files", {165, 65, 315, 75}}};
   for (const Control& c : controls) {
     nxComponent* control;
-    if (c.list) control = new nxListBox(dialog, NXLS_HSCROLL | NXLS_VSCROLL, 2);
-    else control = new nxInputLine(dialog, MaxPath, 2);
+    if (c.list) control = new nxListBox(dialog, kLsHscroll | kLsVscroll, 2);
+    else control = new nxInputLine(dialog, kMaxPath, 2);
     control->id = c.id;
     control->SetRect(c.rect);
-    nxStatic* const label = new nxStatic(dialog, control, c.label, NXSS_LABEL);
+    nxStatic* const label = new nxStatic(dialog, control, c.label, kSsLabel);
     // The label sits right above its control; a font taller than the 10 pixels the layout
     // leaves it (with its hot-key mark below the text) takes the room from the gap above.
     nxIntRect r = c.labelRect;
     r.ymin = std::max(0, std::min(r.ymin, r.ymax - label->Height()));
     label->SetRect(r);
   }
-  nxButton* const buttons[] = {NewTextButton(dialog, nxcmdOK, okText, NXBF_CHAMFERED, 0x107),
-                               NewTextButton(dialog, nxcmdCancel, "Cancel", NXBF_CHAMFERED, 0x145)};
+  nxButton* const buttons[] = {NewTextButton(dialog, nxcmdOK, okText, kBfChamfered, 0x107),
+                               NewTextButton(dialog, nxcmdCancel, "Cancel", kBfChamfered, 0x145)};
   for (nxButton* const b : buttons) b->ResizeToPreferred(16, 2);
 
   dialog->SetPath(path ? path : "./");
-  nxInputLine* const nameLine = dialog->Line(NXFD_NAMELINE);
+  nxInputLine* const nameLine = dialog->Line(kFdNameline);
   const bool named = nameLine && nameLine->Length() > 0;
   window->SetSize(kWindowW, kWindowH);
   window->Center(true, true);
@@ -155,16 +155,16 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
   // A name given with the start path is what the user is likely to change: its line has the
   // focus, with the name selected. Otherwise the focus is on the files.
   if (named) nameLine->Select();
-  else if (nxComponent* const files = dialog->GetChild(NXFD_FILELIST)) files->Select();
+  else if (nxComponent* const files = dialog->GetChild(kFdFilelist)) files->Select();
   return window;
 }
 
 void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, const int size) {
   if (!buffer || size <= 0) return;
   buffer[0] = 0;
-  nxComponent* const client = window ? window->GetChild(NXWID_CLIENT) : nullptr;
-  nxComponent* const pathLine = client ? client->GetChild(NXFD_PATHLINE) : nullptr;
-  nxComponent* const nameLine = client ? client->GetChild(NXFD_NAMELINE) : nullptr;
+  nxComponent* const client = window ? window->GetChild(kWidClient) : nullptr;
+  nxComponent* const pathLine = client ? client->GetChild(kFdPathline) : nullptr;
+  nxComponent* const nameLine = client ? client->GetChild(kFdNameline) : nullptr;
   if (!pathLine || !nameLine) return;
   // A cancelled dialog chose nothing, not the directory it showed last.
   const nxFileDialog* const dialog = dynamic_cast<const nxFileDialog*>(client);
@@ -183,7 +183,7 @@ void nxFileDialog::GetFileName(nxComponent* const window, char* const buffer, co
 }
 
 void nxFileDialog::SetFileText(const char* const text) {
-  nxInputLine* const line = Line(NXFD_NAMELINE);
+  nxInputLine* const line = Line(kFdNameline);
   if (line && text) line->SetText(text);
 }
 
@@ -195,7 +195,7 @@ void nxFileDialog::Accept() {
 // --- changing directory -------------------------------------------------------------------
 
 void nxFileDialog::SetPath(const char* const path) {
-  char dir[MaxPath + 1], name[MaxPath + 1];
+  char dir[kMaxPath + 1], name[kMaxPath + 1];
   SplitPath(path, dir, sizeof dir, name, sizeof name);
   // A part cut to fit would name another directory or file.
   if (std::strlen(dir) + std::strlen(name) != std::strlen(path ? path : "")) {
@@ -206,7 +206,7 @@ void nxFileDialog::SetPath(const char* const path) {
   if (!*name) return;
   SetFileText(name);
   // Typing then replaces the name instead of adding to it.
-  if (nxInputLine* const line = Line(NXFD_NAMELINE)) {
+  if (nxInputLine* const line = Line(kFdNameline)) {
     line->SetCursorPos(line->Length(), false);
     line->SetSelection(0, line->Length());
   }
@@ -236,12 +236,12 @@ bool nxFileDialog::MoveTo(const char* const directory) {
 }
 
 void nxFileDialog::ShowCurrentDir() {
-  if (nxInputLine* const line = Line(NXFD_PATHLINE)) line->SetText(currentDir);
+  if (nxInputLine* const line = Line(kFdPathline)) line->SetText(currentDir);
 }
 
 void nxFileDialog::ReportInvalidDirectory() {
-  MessageBox(app, "Error", "Invalid directory", NXMB_OK | 1);
-  SystemPrintf(MSG_INITIALIZATION, "Invalid directory path\n");
+  MessageBox(app, "Error", "Invalid directory", kMbOk | 1);
+  SystemPrintf(kMsgInitialization, "Invalid directory path\n");
 }
 
 // --- the lists ----------------------------------------------------------------------------
@@ -261,9 +261,9 @@ void nxFileDialog::ClearDirectories(nxListBox* const list) {
 void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
   const std::vector<std::string> parts = Components(currentDir);
   for (size_t i = 0; i < parts.size(); i++)
-    AddItem(list, parts[i].c_str(), NXFD_PATHITEM, pathPixmap, kIndent * int(i));
+    AddItem(list, parts[i].c_str(), kFdPathitem, pathPixmap, kIndent * int(i));
 
-  nxListBox* const files = List(NXFD_FILELIST);
+  nxListBox* const files = List(kFdFilelist);
   std::vector<std::string> names;
   if (!platform::ListFolder(currentDir, &names)) {
     ReportInvalidDirectory();
@@ -291,11 +291,11 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
 void nxFileDialog::Refresh() {
   if (busy) return;
   busy = true;
-  nxListBox* const dirs = List(NXFD_DIRLIST);
-  nxListBox* const files = List(NXFD_FILELIST);
+  nxListBox* const dirs = List(kFdDirlist);
+  nxListBox* const files = List(kFdFilelist);
   if (dirs) ClearDirectories(dirs);
   SendCommand(files, nxcmdListClear);
-  if (nxInputLine* const line = Line(NXFD_NAMELINE)) line->SetText("");
+  if (nxInputLine* const line = Line(kFdNameline)) line->SetText("");
   if (dirs && currentDir) AddDirectoryItems(dirs);
   busy = false;
   if (dirs) dirs->PlaceItems(true);
@@ -306,7 +306,7 @@ void nxFileDialog::Refresh() {
   if (dirs)
     dirs->ForEachItem(
         [](nxListBoxItem* item, void* found) {
-          if (item->id == NXFD_PATHITEM) *static_cast<nxComponent**>(found) = item;
+          if (item->id == kFdPathitem) *static_cast<nxComponent**>(found) = item;
           return false;
         },
         &last, false);
@@ -314,7 +314,7 @@ void nxFileDialog::Refresh() {
 }
 
 bool nxFileDialog::EnterDir() {
-  nxListBox* const dirs = List(NXFD_DIRLIST);
+  nxListBox* const dirs = List(kFdDirlist);
   nxComponent* const choice = dirs ? dirs->ForEachItem(AnyItem, nullptr, true) : nullptr;
   if (!choice) return false;
 
@@ -323,14 +323,14 @@ bool nxFileDialog::EnterDir() {
   std::string path = choice->GetText() ? choice->GetText() : "";
   nxComponent* c = choice->prev;
   int left = dirs->ChildCount();
-  if (choice->id != NXFD_PATHITEM)
-    for (; left > 0 && c && IsItem(c) && c->id != NXFD_PATHITEM; left--) c = c->prev;
+  if (choice->id != kFdPathitem)
+    for (; left > 0 && c && IsItem(c) && c->id != kFdPathitem; left--) c = c->prev;
   for (; left > 0 && c && IsPathItem(c); left--, c = c->prev) {
     std::string part = c->GetText() ? c->GetText() : "";
     if (!EndsWithSeparator(part)) part += '/';
     path.insert(0, part);
   }
-  if (path.size() > size_t(MaxPath)) {
+  if (path.size() > size_t(kMaxPath)) {
     ReportInvalidDirectory();
     return false;
   }
@@ -340,22 +340,22 @@ bool nxFileDialog::EnterDir() {
 // --- events -------------------------------------------------------------------------------
 
 bool nxFileDialog::HandleEvent(nxInputEvent& event) {
-  if (event.Type != nxevCommand) {
+  if (event.Type != kEvCommand) {
     if (nxDialog::HandleEvent(event)) return true;
     // Escape that no control took cancels the run: the window would only see it without a
     // focused child.
     const bool running = app && (app->GetModal() == this || app->GetModal() == parent);
-    if (event.Type != nxevKeyDown || event.Key != NXKEY_ESC || !running) return false;
+    if (event.Type != kEvKeyDown || event.Key != kKeyEsc || !running) return false;
     accepted = false;
     app->Dismiss(nxcmdCancel);
     return true;
   }
-  nxListBox* const dirs = List(NXFD_DIRLIST);
-  nxListBox* const files = List(NXFD_FILELIST);
+  nxListBox* const dirs = List(kFdDirlist);
+  nxListBox* const files = List(kFdFilelist);
   nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
   switch (event.Code) {
   case nxcmdOK: {
-    nxInputLine* const pathLine = Line(NXFD_PATHLINE);
+    nxInputLine* const pathLine = Line(kFdPathline);
     if (pathLine && focused == pathLine) {
       if (!SameText(pathLine->GetText(), currentDir)) ChangeDir(pathLine->GetText());
       else Accept();

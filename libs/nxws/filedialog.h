@@ -15,18 +15,18 @@ class nxTexturePixmap;
 class nxWindow;
 
 // Child ids of the controls.
-const int NXFD_NAMELINE = 50441;
-const int NXFD_PATHLINE = 50442;
-const int NXFD_DIRLIST = 50443;
-const int NXFD_FILELIST = 50444;
+const int kFdNameline = 50441;
+const int kFdPathline = 50442;
+const int kFdDirlist = 50443;
+const int kFdFilelist = 50444;
 // Id of the directory list's rows that are components of the current directory.
-const int NXFD_PATHITEM = 0x9999;
+const int kFdPathitem = 0x9999;
 
 class nxFileDialog : public nxDialog {
  public:
   // Longest directory, file name and joined path the dialog holds, in characters; a path
   // that does not fit is refused, never cut.
-  static constexpr int MaxPath = 260;
+  static constexpr int kMaxPath = 260;
 
   bool busy;         // the lists are being filled
   char* currentDir;  // owned; absolute, without a trailing '/' (but the root "/")

@@ -162,34 +162,33 @@ void nxInputLine::TypeChar(const int character) {
 }
 
 bool nxInputLine::HandleKey(const nxInputEvent& event) {
-  const int mods = event.Shift & (NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT);
-  const bool shift = (mods & NXMOD_SHIFT) != 0, ctrl = (mods & NXMOD_CTRL) != 0;
+  const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
+  const bool shift = (mods & kModShift) != 0, ctrl = (mods & kModCtrl) != 0;
   const int key = event.Key;
-  if ((key == NXKEY_LEFT || key == NXKEY_RIGHT || key == NXKEY_UP || key == NXKEY_DOWN) &&
-      (mods & NXMOD_ALT))
+  if ((key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown) && (mods & kModAlt))
     return false;
   switch (key) {
-  case NXKEY_LEFT:
+  case kKeyLeft:
     if (cursor > 0) SetCursorPos(ctrl ? PrevWordPos(line, cursor) : cursor - 1, shift);
     return true;
-  case NXKEY_RIGHT:
+  case kKeyRight:
     if (cursor < Length()) SetCursorPos(ctrl ? NextWordPos(line, cursor) : cursor + 1, shift);
     return true;
-  case NXKEY_HOME:
-  case NXKEY_END:
+  case kKeyHome:
+  case kKeyEnd:
     if (mods) return false;
-    SetCursorPos(key == NXKEY_HOME ? 0 : Length(), false);
+    SetCursorPos(key == kKeyHome ? 0 : Length(), false);
     return true;
-  case NXKEY_INS:
+  case kKeyIns:
     if (mods) return false;
     cursorShown = true;
     Invalidate();
     return true;
-  case NXKEY_DEL:
-  case NXKEY_BACKSPACE:
+  case kKeyDel:
+  case kKeyBackspace:
     if (mods) return false;
     if (!HasSelection()) {
-      if (key == NXKEY_BACKSPACE) {
+      if (key == kKeyBackspace) {
         if (cursor == 0) return true;
         SetCursorPos(cursor - 1, false);
       }
@@ -202,15 +201,15 @@ bool nxInputLine::HandleKey(const nxInputEvent& event) {
     return true;
   case '/':
   case '\\':
-    if (mods != NXMOD_CTRL) break;
+    if (mods != kModCtrl) break;
     SetSelection(0, key == '/' ? Length() : 0);
     return true;
-  case NXKEY_TAB:
-  case NXKEY_UP:
-  case NXKEY_DOWN: return nxComponent::HandleEvent(const_cast<nxInputEvent&>(event));
+  case kKeyTab:
+  case kKeyUp:
+  case kKeyDown: return nxComponent::HandleEvent(const_cast<nxInputEvent&>(event));
   default: break;
   }
-  if ((mods & (NXMOD_CTRL | NXMOD_ALT)) || key < 32) return false;
+  if ((mods & (kModCtrl | kModAlt)) || key < 32) return false;
   if (key > 255) return true;
   TypeChar(key);
   return true;
@@ -226,26 +225,26 @@ int nxInputLine::PositionAt(const int x) {
 
 bool nxInputLine::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevKeyDown: return HandleKey(event);
-  case nxevButtonDown:
+  case kEvKeyDown: return HandleKey(event);
+  case kEvButtonDown:
     if (event.Button != 1) break;
     Select();
     if (app) app->CaptureMouse(this);
     SetCursorPos(PositionAt(event.X), false);
     return true;
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (app && app->GetMouseCapture() == this) {
       SetCursorPos(PositionAt(event.X), true);
       return true;
     }
     break;
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (event.Button == 1 && app && app->GetMouseCapture() == this) {
       app->CaptureMouse(nullptr);
       return true;
     }
     break;
-  case nxevDoubleClick:
+  case kEvDoubleClick:
     if (event.Button != 1) break;
     if (HasSelection()) {
       SetSelection(0, Length());
@@ -255,7 +254,7 @@ bool nxInputLine::HandleEvent(nxInputEvent& event) {
       SetSelection(start, NextWordPos(line, start));
     }
     return true;
-  case nxevCommand:
+  case kEvCommand:
     if (event.Code == nxcmdTimerTick && nxInfoPtr<nxComponent>(event.Info) == blink) {
       if (state & NXS_FOCUSED) {
         cursorShown = !cursorShown;

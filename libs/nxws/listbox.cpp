@@ -55,8 +55,8 @@ nxListBox::nxListBox(nxComponent* const parentComponent, const uint32_t style, c
   if (frame < 0 || frame > 2) return;
   first = topRow = new nxTimer(this, kScrollTick);
   const int barFrame = frame == 2 ? 0 : 1;
-  if (style & NXLS_HSCROLL) hBar = new nxScrollBar(this, barFrame);
-  if (style & NXLS_VSCROLL) vBar = new nxScrollBar(this, barFrame);
+  if (style & kLsHscroll) hBar = new nxScrollBar(this, barFrame);
+  if (style & kLsVscroll) vBar = new nxScrollBar(this, barFrame);
 }
 
 nxListBox::~nxListBox() {}
@@ -216,21 +216,21 @@ void nxListBox::MakeCurrent(nxComponent* const item) {
   if (!HoldsCapture()) ForEachItem(DeselectOther, item, true);
   SetFocused(item);
   Select();
-  item->SetState(NXS_SELECTED, (listStyle & NXLS_MULTIPLE) ? selectState : true);
+  item->SetState(NXS_SELECTED, (listStyle & kLsMultiple) ? selectState : true);
 }
 
 bool nxListBox::HandleKey(const nxInputEvent& event) {
-  const int mods = event.Shift & (NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT);
-  const bool plain = mods == 0, ctrl = mods == NXMOD_CTRL;
+  const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
+  const bool plain = mods == 0, ctrl = mods == kModCtrl;
   switch (event.Key) {
-  case NXKEY_UP:
-  case NXKEY_DOWN:
+  case kKeyUp:
+  case kKeyDown:
     if (!plain || !focused) return false;
-    MakeCurrent(event.Key == NXKEY_UP ? focused->prev : focused->next);
+    MakeCurrent(event.Key == kKeyUp ? focused->prev : focused->next);
     return true;
-  case NXKEY_PGUP:
-  case NXKEY_PGDN: {
-    const bool up = event.Key == NXKEY_PGUP;
+  case kKeyPgup:
+  case kKeyPgdn: {
+    const bool up = event.Key == kKeyPgup;
     if (ctrl) {
       MakeCurrent(up ? NextChild(first) : PrevChild(first));
       return true;
@@ -240,7 +240,7 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
       MakeCurrent(up ? focused->prev : focused->next);
     return true;
   }
-  case NXKEY_LEFT:
+  case kKeyLeft:
     if (plain) {
       if (xOffset > 0) SetXOffset(xOffset - 1);
     } else if (ctrl) {
@@ -249,7 +249,7 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
       return false;
     }
     return true;
-  case NXKEY_RIGHT:
+  case kKeyRight:
     if (plain) {
       if (xOffset < hLimit) SetXOffset(xOffset + 1);
     } else if (ctrl) {
@@ -258,17 +258,17 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
       return false;
     }
     return true;
-  case NXKEY_HOME:
+  case kKeyHome:
     if (!plain) return false;
     SetXOffset(0);
     return true;
-  case NXKEY_END:
+  case kKeyEnd:
     if (!plain) return false;
     SetXOffset(hLimit);
     return true;
   case '/':
   case '\\':
-    if (!ctrl || !(listStyle & NXLS_MULTIPLE)) break;
+    if (!ctrl || !(listStyle & kLsMultiple)) break;
     ForEachItem(event.Key == '/' ? SelectOther : DeselectOther, nullptr, false);
     return true;
   default: break;
@@ -277,12 +277,12 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
 }
 
 bool nxListBox::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevKeyDown) return HandleKey(event);
-  if (event.Type == nxevButtonUp && event.Button == 1 && HoldsCapture()) {
+  if (event.Type == kEvKeyDown) return HandleKey(event);
+  if (event.Type == kEvButtonUp && event.Button == 1 && HoldsCapture()) {
     app->CaptureMouse(nullptr);
     return true;
   }
-  if (event.Type != nxevCommand) return nxComponent::HandleEvent(event);
+  if (event.Type != kEvCommand) return nxComponent::HandleEvent(event);
   nxComponent* const item = nxInfoPtr<nxComponent>(event.Info);
   switch (event.Code) {
   case nxcmdTimerTick:
@@ -300,9 +300,9 @@ bool nxListBox::HandleEvent(nxInputEvent& event) {
     if (app) app->CaptureMouse(this);
     SetFocused(item);
     Select();
-    if (!(listStyle & NXLS_MULTIPLE)) {
+    if (!(listStyle & kLsMultiple)) {
       selectState = true;
-    } else if (!(app && app->IsKeyDown(NXKEY_CTRL))) {
+    } else if (!(app && app->IsKeyDown(kKeyCtrl))) {
       ForEachItem(DeselectOther, item, true);
       selectState = true;
     } else {
@@ -324,7 +324,7 @@ bool nxListBox::HandleEvent(nxInputEvent& event) {
     PlaceItems(true);
     return true;
   case nxcmdListSelected:
-    if (!(listStyle & NXLS_MULTIPLE)) ForEachItem(DeselectOther, item, true);
+    if (!(listStyle & kLsMultiple)) ForEachItem(DeselectOther, item, true);
     if (parent) parent->HandleEvent(event);
     return true;
   case nxcmdListDeselected:
@@ -444,21 +444,21 @@ void nxListBoxItem::SetState(const uint32_t mask, const bool on) {
 
 bool nxListBoxItem::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevButtonDown:
+  case kEvButtonDown:
     if (event.Button == 1) {
       SendCommand(parent, nxcmdListItemPressed, nxInfo(this));
       SendCommand(parent, nxcmdListClicked, nxInfo(this));
     }
     return true;
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (app && parent && app->GetMouseCapture() == parent && !(state & NXS_FOCUSED) &&
         parent->GetFocused() != this)
       SendCommand(parent, nxcmdListMakeCurrent, nxInfo(this));
     return true;
-  case nxevDoubleClick:
+  case kEvDoubleClick:
     if (event.Button == 1) SendCommand(parent, nxcmdListDoubleClicked, nxInfo(this));
     return true;
-  case nxevCommand:
+  case kEvCommand:
     switch (event.Code) {
     case nxcmdListIsSelected:
       event.Info = IsSelected() ? kListSelected : kListUnselected;

@@ -11,9 +11,9 @@
 #include "nxws/scrollbar.h"
 
 // List styles.
-const uint32_t NXLS_MULTIPLE = 0x1;
-const uint32_t NXLS_HSCROLL = 0x2;
-const uint32_t NXLS_VSCROLL = 0x4;
+const uint32_t kLsMultiple = 0x1;
+const uint32_t kLsHscroll = 0x2;
+const uint32_t kLsVscroll = 0x4;
 
 // List messages (command events).
 const int nxcmdListItemPressed = 0x400;    // item -> list, info: the item

@@ -40,8 +40,8 @@ bool Usable(const nxComponent* const c) {
 }
 
 bool IsMouse(const int type) {
-  return type == nxevMouseMove || type == nxevButtonDown || type == nxevButtonUp ||
-         type == nxevDoubleClick;
+  return type == kEvMouseMove || type == kEvButtonDown || type == kEvButtonUp ||
+         type == kEvDoubleClick;
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ nxMenu::nxMenu(nxComponent* const parentComponent, const int style, const uint32
       current(nullptr),
       openedByPress(false) {
   switch (style) {
-  case NXMS_FRAMED: borderW = borderH = 1; break;
-  case NXMS_BAR: borderH = 2; break;
-  case NXMS_3D: borderW = borderH = 2; break;
+  case kMsFramed: borderW = borderH = 1; break;
+  case kMsBar: borderH = 2; break;
+  case kMs3D: borderW = borderH = 2; break;
   default: break;
   }
   SetPalette(nxpalMenu);
   state |= NXS_SELECTABLE;
-  if (style != NXMS_BAR) state |= NXS_TOPSELECT;
+  if (style != kMsBar) state |= NXS_TOPSELECT;
 }
 
 nxMenu::~nxMenu() { current = lastCurrent = firstItem = prevFocus = nullptr; }
@@ -104,7 +104,7 @@ void nxMenu::PlaceItems() {
   for (int n = ChildCount(); n > 0; n--, c = c->next) {
     const uint32_t style = uint32_t(SendCommand(c, nxcmdMenuQueryStyle));
     if (c != firstItem) {
-      if ((style & NXMI_BREAK) || bar) {
+      if ((style & kMiBreak) || bar) {
         x += columnWidth + (bar ? 0 : 2);
         if (!bar) SetColumnWidth(columnStart, columnCount, columnWidth);
         y = borderH;
@@ -114,7 +114,7 @@ void nxMenu::PlaceItems() {
         y += previousHeight;
       }
     }
-    if (bar && (style & NXMI_BREAK) && !rightStart) rightStart = c;
+    if (bar && (style & kMiBreak) && !rightStart) rightStart = c;
     int w = 0, h = 0;
     c->GetPreferredSize(w, h);
     if (bar) y = (Height() - h) / 2;
@@ -172,8 +172,8 @@ bool nxMenu::MoveCurrent(const int direction) {
       if (Usable(c)) return SetCurrent(c, false);
     return false;
   }
-  const bool vertical = direction == NXKEY_UP || direction == NXKEY_DOWN;
-  const bool forward = direction == NXKEY_DOWN || direction == NXKEY_RIGHT;
+  const bool vertical = direction == kKeyUp || direction == kKeyDown;
+  const bool forward = direction == kKeyDown || direction == kKeyRight;
   const int here = vertical ? current->bound.ymin : current->bound.xmin;
   nxComponent* nearest = nullptr;
   nxComponent* farthest = nullptr;
@@ -235,15 +235,15 @@ void nxMenu::SetState(const uint32_t mask, const bool on) {
   const uint32_t old = state;
   nxComponent::SetState(mask, on);
   const uint32_t changed = old ^ state;
-  if ((menuFlags & NXMF_HIDEONBLUR) && (changed & NXS_FOCUSED) && !(state & NXS_FOCUSED)) Hide();
+  if ((menuFlags & kMfHideonblur) && (changed & NXS_FOCUSED) && !(state & NXS_FOCUSED)) Hide();
   if ((changed & state & (NXS_VISIBLE | NXS_FOCUSED)) && parent && parent->GetFocused() != this)
     prevFocus = parent->GetFocused();
   if ((changed & (NXS_VISIBLE | NXS_FOCUSED)) && HasItem(current)) current->Invalidate(false);
 }
 
 bool nxMenu::PreHandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
-      !(state & NXS_FOCUSED) && (event.Shift & NXMOD_ALT) && !(event.Shift & NXMOD_CTRL)) {
+  if (event.Type == kEvKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
+      !(state & NXS_FOCUSED) && (event.Shift & kModAlt) && !(event.Shift & kModCtrl)) {
     nxComponent* c = FirstItem();
     for (int n = ChildCount(); n > 0 && c; n--, c = c->next) {
       if (!c->HandleEvent(event)) continue;
@@ -257,21 +257,21 @@ bool nxMenu::PreHandleEvent(nxInputEvent& event) {
 bool nxMenu::HandleEvent(nxInputEvent& event) {
   if (!HasItem(current)) current = nullptr;
   switch (event.Type) {
-  case nxevKeyDown:
+  case kEvKeyDown:
     if ((state & NXS_FOCUSED) && current && current->HandleEvent(event)) return true;
     switch (event.Key) {
-    case NXKEY_ENTER:
+    case kKeyEnter:
       if (!current) return false;
       SendCommand(current, nxcmdActivate);
       return true;
-    case NXKEY_ESC:
+    case kKeyEsc:
       if (SendCommand(parent, nxcmdMenuSetOpen, 0) != 0) return false;
       Close(nxcmdCancel);
       return true;
-    case NXKEY_UP:
-    case NXKEY_LEFT:
-    case NXKEY_RIGHT: MoveCurrent(event.Key); return true;
-    case NXKEY_DOWN:
+    case kKeyUp:
+    case kKeyLeft:
+    case kKeyRight: MoveCurrent(event.Key); return true;
+    case kKeyDown:
       if (!MoveCurrent(event.Key) && IsBar() && !submenuOpen)
         SendCommand(this, nxcmdMenuSetOpen, 1);
       return true;
@@ -282,16 +282,16 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
       return false;
     }
     }
-  case nxevButtonDown:
-  case nxevDoubleClick:
+  case kEvButtonDown:
+  case kEvDoubleClick:
     if (event.Button != 1) break;
     // The press that opens a menu is not a choice: its release leaves the menu open.
     openedByPress = !(state & NXS_FOCUSED);
     Select();
     if (SendCommand(parent, nxcmdMenuCapture, nxInfo(this)) != 0 && app) app->CaptureMouse(this);
     return HoverAndForward(event);
-  case nxevMouseMove: return HoverAndForward(event);
-  case nxevButtonUp: {
+  case kEvMouseMove: return HoverAndForward(event);
+  case kEvButtonUp: {
     if (event.Button != 1) break;
     const bool opened = openedByPress;
     openedByPress = false;
@@ -305,7 +305,7 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
     }
     return true;
   }
-  case nxevCommand: return HandleMenuCommand(event);
+  case kEvCommand: return HandleMenuCommand(event);
   default: break;
   }
   if (ForwardToCurrent(event)) return true;
@@ -369,14 +369,14 @@ bool nxMenu::HandleMenuCommand(nxInputEvent& event) {
 void nxMenu::Draw() {
   const int w = Width(), h = Height();
   switch (menuStyle) {
-  case NXMS_FRAMED: BevelRect(0, 0, w, h, 3, 3); break;
-  case NXMS_BAR:
+  case kMsFramed: BevelRect(0, 0, w, h, 3, 3); break;
+  case kMsBar:
     Line(0, 0, w - 1, 0, 4);
     Line(0, 1, w - 1, 1, 2);
     Line(0, h - 2, w - 1, h - 2, 1);
     Line(0, h - 1, w - 1, h - 1, 3);
     break;
-  case NXMS_3D:
+  case kMs3D:
     BevelRect(0, 0, w, h, 3, 4);
     BevelRect(1, 1, w - 1, h - 1, 1, 2);
     break;
@@ -386,7 +386,7 @@ void nxMenu::Draw() {
   if (IsBar()) return;
   nxComponent* c = top;
   for (int n = ChildCount(); n > 0 && c; n--, c = c->next) {
-    if (!(uint32_t(SendCommand(c, nxcmdMenuQueryStyle)) & NXMI_BREAK)) continue;
+    if (!(uint32_t(SendCommand(c, nxcmdMenuQueryStyle)) & kMiBreak)) continue;
     const int x = c->bound.xmin;
     Line(x - 2, borderH, x - 2, h - borderH - 1, 2);
     Line(x - 1, borderH, x - 1, h - borderH - 1, 1);
@@ -422,13 +422,13 @@ nxMenuItem::nxMenuItem(nxMenu* const menu, const char* const label, nxMenu* cons
   if (submenu) {
     Insert(submenu);
     if (menu && menu->GetClipParent()) menu->GetClipParent()->AddClipChild(submenu);
-    submenu->menuFlags &= ~NXMF_HIDEONBLUR;
+    submenu->menuFlags &= ~kMfHideonblur;
     submenu->Hide();
   }
 }
 
 nxMenuItem::nxMenuItem(nxMenu* const menu, const uint32_t style) : nxComponent(menu) {
-  Setup(style | NXMI_SEPARATOR, 0);
+  Setup(style | kMiSeparator, 0);
 }
 
 nxMenuItem::~nxMenuItem() {
@@ -467,7 +467,7 @@ void nxMenuItem::SetText(const char* const label) {
 void nxMenuItem::GetPreferredSize(int& w, int& h) {
   w = h = 0;
   nxMenu* const menu = Menu();
-  if (itemStyle & NXMI_SEPARATOR) {
+  if (itemStyle & kMiSeparator) {
     if (menu && menu->IsBar()) {
       w = 4;
       h = std::max(0, menu->Height() - 4);
@@ -504,7 +504,7 @@ void nxMenuItem::Activate() {
   if (!menu) return;
   if (Submenu()) SendCommand(menu, nxcmdMenuSetOpen, 1);
   SendCommand(menu, nxcmdMenuSetCurrent, nxInfo(this));
-  if (!Submenu() && !(itemStyle & NXMI_STAYOPEN) && (menu->state & NXS_FOCUSED))
+  if (!Submenu() && !(itemStyle & kMiStayopen) && (menu->state & NXS_FOCUSED))
     SendCommand(menu, nxcmdMenuClose, command ? command : nxcmdCancel);
   if (command != 0) SendCommand(menu, command, nxInfo(this));
 }
@@ -519,33 +519,33 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
     local.X -= sub->bound.xmin;
     local.Y -= sub->bound.ymin;
     if (sub->HandleEvent(local)) return true;
-  } else if (subShown && (event.Type == nxevKeyDown || event.Type == nxevKeyUp)) {
+  } else if (subShown && (event.Type == kEvKeyDown || event.Type == kEvKeyUp)) {
     if (sub->HandleEvent(event)) return true;
   }
   switch (event.Type) {
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (event.Button == 1 && nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y)) {
       Activate();
       return true;
     }
     break;
-  case nxevKeyDown:
+  case kEvKeyDown:
     if (IsLabelHotKey(text, hotKey, event) && !(state & NXS_DISABLED)) {
       Activate();
       return true;
     }
-    if (event.Key == NXKEY_LEFT && subShown && !bar) {
+    if (event.Key == kKeyLeft && subShown && !bar) {
       SendCommand(menu, nxcmdMenuSetOpen, 0);
       return true;
     }
-    if (event.Key == NXKEY_RIGHT && sub && !subShown && !bar) {
+    if (event.Key == kKeyRight && sub && !subShown && !bar) {
       SendCommand(menu, nxcmdMenuSetOpen, 1);
       return true;
     }
     // The submenu, the only child, has had the key already.
     return false;
-  case nxevKeyUp: return false;
-  case nxevCommand:
+  case kEvKeyUp: return false;
+  case kEvCommand:
     switch (event.Code) {
     case nxcmdActivate: Activate(); break;
     case nxcmdMenuClose:
@@ -556,8 +556,8 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
       event.Info = 0;
       break;
     case nxcmdMenuCheck:
-      if (event.Info) itemStyle |= NXMI_CHECKED;
-      else itemStyle &= ~NXMI_CHECKED;
+      if (event.Info) itemStyle |= kMiChecked;
+      else itemStyle &= ~kMiChecked;
       Invalidate(false);
       break;
     case nxcmdMenuQueryStyle: event.Info = intptr_t(itemStyle); break;
@@ -602,7 +602,7 @@ void nxMenuItem::Draw() {
     DrawHotKeyMark(11, 2, text, hotKey, color);
   }
   if (shortcut) Text(w - (TextWidth(shortcut) + 11), 2, color, -1, shortcut);
-  if (itemStyle & NXMI_SEPARATOR) {
+  if (itemStyle & kMiSeparator) {
     if (bar) {
       Line(w / 2, 0, w / 2, h - 1, 5);
       Line(w / 2 + 1, 0, w / 2 + 1, h - 1, 6);
@@ -611,6 +611,6 @@ void nxMenuItem::Draw() {
       Line(0, h / 2 + 1, w - 1, h / 2 + 1, 6);
     }
   }
-  if ((itemStyle & NXMI_CHECKED) && CheckMark) Pixmap(CheckMark, 1, (h - 8) / 2);
+  if ((itemStyle & kMiChecked) && CheckMark) Pixmap(CheckMark, 1, (h - 8) / 2);
   if (sub && !bar && SubmenuArrow) Pixmap(SubmenuArrow, w - 9, (h - 8) / 2);
 }

@@ -8,19 +8,19 @@
 #include "nxws/component.h"
 
 // Menu styles.
-const int NXMS_POPUP = 0;
-const int NXMS_FRAMED = 1;
-const int NXMS_BAR = 2;
-const int NXMS_3D = 3;
+const int kMsPopup = 0;
+const int kMsFramed = 1;
+const int kMsBar = 2;
+const int kMs3D = 3;
 
 // Menu flags.
-const uint32_t NXMF_HIDEONBLUR = 0x1;
+const uint32_t kMfHideonblur = 0x1;
 
-// Item style bits.
-const uint32_t NXMI_CHECKED = 0x1;
-const uint32_t NXMI_SEPARATOR = 0x10;
-const uint32_t NXMI_BREAK = 0x20;  // a new column, or in a bar the start of the right-hand items
-const uint32_t NXMI_STAYOPEN = 0x40;
+// kItem style bits.
+const uint32_t kMiChecked = 0x1;
+const uint32_t kMiSeparator = 0x10;
+const uint32_t kMiBreak = 0x20;  // a new column, or in a bar the start of the right-hand items
+const uint32_t kMiStayopen = 0x40;
 
 // Menu messages.
 enum nxMenuMessage {
@@ -68,7 +68,7 @@ class nxMenu : public nxComponent {
   // Sets or clears the check mark of the item (in the menu or its submenus) that carries the
   // command; nothing when no item does.
   static void SetItemChecked(nxMenu* menu, int command, bool checked);
-  bool IsBar() const { return menuStyle == NXMS_BAR; }
+  bool IsBar() const { return menuStyle == kMsBar; }
   void SetColumnWidth(nxComponent* first, int count, int width);
 
  private:

@@ -20,11 +20,11 @@ struct nxMessageButton {
   uint32_t style;
 };
 
-const nxMessageButton kButtons[] = {{NXMB_OK, "~Ok", nxcmdOK, 0x147},
-                                    {NXMB_CANCEL, "Cancel", nxcmdCancel, 0x145},
-                                    {NXMB_ABORT, "~Abort", nxcmdAbort, 0x145},
-                                    {NXMB_RETRY, "~Retry", nxcmdRetry, 0x147},
-                                    {NXMB_IGNORE, "~Ignore", nxcmdIgnore, 0x145}};
+const nxMessageButton kButtons[] = {{kMbOk, "~Ok", nxcmdOK, 0x147},
+                                    {kMbCancel, "Cancel", nxcmdCancel, 0x145},
+                                    {kMbAbort, "~Abort", nxcmdAbort, 0x145},
+                                    {kMbRetry, "~Retry", nxcmdRetry, 0x147},
+                                    {kMbIgnore, "~Ignore", nxcmdIgnore, 0x145}};
 
 const char* const kIconTexture = "img/NXWS/msgicons.png";
 const int kIconSize = 32;
@@ -37,10 +37,10 @@ std::vector<std::string> SplitLines(const char* const text) {
   std::vector<std::string> lines;
   const std::string all = text ? text : "";
   size_t start = 0;
-  while (int(lines.size()) < MessageBoxMaxLines) {
+  while (int(lines.size()) < kMessageBoxMaxLines) {
     const size_t end = all.find('\n', start);
     const std::string piece = all.substr(start, end == std::string::npos ? end : end - start);
-    lines.push_back(piece.substr(0, MessageBoxLineLength));
+    lines.push_back(piece.substr(0, kMessageBoxLineLength));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -54,10 +54,10 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   if (!parent || !parent->app) return nxcmdCancel;
   nxApplication* const app = parent->app;
   nxWindow* const window = new nxWindow(parent, title, 0x13, 2);
-  nxDialog* const dialog = new nxDialog(window, NXDF_NONE);
+  nxDialog* const dialog = new nxDialog(window, kDfNone);
 
   nxStatic* icon = nullptr;
-  const int iconNumber = int(flags & NXMB_ICONMASK);
+  const int iconNumber = int(flags & kMbIconmask);
   if (iconNumber >= 1 && iconNumber <= 5)
     if (nxTexturePixmap* const image =
             NewSkinPixmap(app, kIconTexture, kIconX[iconNumber], 0, kIconSize, kIconSize))
@@ -67,7 +67,7 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   const int textX = icon ? iconW + 16 : kMargin;
   int y = kMargin, right = 0, lastBottom = kMargin;
   for (const std::string& line : SplitLines(text)) {
-    nxStatic* const s = new nxStatic(dialog, nullptr, line.c_str(), NXSS_TEXT);
+    nxStatic* const s = new nxStatic(dialog, nullptr, line.c_str(), kSsText);
     s->SetPos(textX, y);
     right = std::max(right, s->bound.xmax);
     lastBottom = s->bound.ymax;
@@ -78,11 +78,11 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   int rowWidth = 0;
   for (const nxMessageButton& b : kButtons) {
     if (!(flags & b.flag)) continue;
-    nxButton* const button = NewTextButton(dialog, b.command, b.text, NXBF_CHAMFERED, b.style);
+    nxButton* const button = NewTextButton(dialog, b.command, b.text, kBfChamfered, b.style);
     int w = 0, h = 0;
     button->GetPreferredSize(w, h);
     button->SetSize(w * 3 / 2, h);
-    if (b.style & NXBS_DEFAULT) button->Select();
+    if (b.style & kBsDefault) button->Select();
     rowWidth += button->Width() + (buttons.empty() ? 0 : kButtonGap);
     buttons.push_back(button);
   }
@@ -104,7 +104,7 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   window->ClientToWindowSize(w, h);
   const int wx = (parent->Width() - w) / 2, wy = (parent->Height() - h) / 2;
   window->SetRect(wx, wy, wx + w, wy + h);
-  window->SetDragStyle(NXDRAG_MOVE);
+  window->SetDragStyle(kDragMove);
 
   const int result = app->Execute(window);
   delete window;

@@ -8,16 +8,16 @@
 class nxComponent;
 
 // Flag bits: the icon number (1-5) and the buttons.
-const uint32_t NXMB_ICONMASK = 0x0F;
-const uint32_t NXMB_OK = 0x10;
-const uint32_t NXMB_CANCEL = 0x20;
-const uint32_t NXMB_ABORT = 0x40;
-const uint32_t NXMB_RETRY = 0x80;
-const uint32_t NXMB_IGNORE = 0x100;
+const uint32_t kMbIconmask = 0x0F;
+const uint32_t kMbOk = 0x10;
+const uint32_t kMbCancel = 0x20;
+const uint32_t kMbAbort = 0x40;
+const uint32_t kMbRetry = 0x80;
+const uint32_t kMbIgnore = 0x100;
 
-// Lines beyond this many are dropped; a line keeps at most MessageBoxLineLength characters.
-const int MessageBoxMaxLines = 101;
-const int MessageBoxLineLength = 199;
+// Lines beyond this many are dropped; a line keeps at most kMessageBoxLineLength characters.
+const int kMessageBoxMaxLines = 101;
+const int kMessageBoxLineLength = 199;
 
 // The command of the button that ended the box (12-16), or nxcmdCancel after Escape or a close.
 int MessageBox(nxComponent* parent, const char* title, const char* text, uint32_t flags);

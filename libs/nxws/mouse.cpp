@@ -62,14 +62,14 @@ nxMouse::~nxMouse() {}
 
 bool nxMouse::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevMouseMove:
-  case nxevButtonDown:
-  case nxevButtonUp:
-  case nxevDoubleClick:
+  case kEvMouseMove:
+  case kEvButtonDown:
+  case kEvButtonUp:
+  case kEvDoubleClick:
     x = event.X;
     y = event.Y;
     break;
-  case nxevBroadcast:
+  case kEvBroadcast:
     if (event.Code != nxcmdPointerVisibility) break;
     if (event.Info == 0) Hide();
     else Show();
@@ -120,8 +120,7 @@ bool nxMouse::SetCursor(const int pointerId) {
   }
   nxTextureHandle* const texture = pointer->pixmap ? pointer->pixmap->GetTexture() : nullptr;
   const nxResult shown =
-      g2d ? g2d->SetMouseCursor(pointerId, texture ? texture->GetDriverHandle() : nullptr)
-          : NX_E_FAIL;
+      g2d ? g2d->SetMouseCursor(pointerId, texture ? texture->GetDriverHandle() : nullptr) : kEFail;
   if (nxFailed(shown)) {
     SetFocused(pointer);
     driverDrawsPointer = false;
@@ -139,7 +138,7 @@ bool nxMouse::NewPointer(const char* const name, const char* const data) {
   // shows, or a hot spot outside the shape, would put it anywhere (or beyond the integers).
   if (pw < 1 || ph < 1 || pw > kMaxPointerSize || ph > kMaxPointerSize || hx < 0 || hy < 0 ||
       hx >= pw || hy >= ph) {
-    SystemPrintf(MSG_STDOUT,
+    SystemPrintf(kMsgStdout,
                  "Mouse cursor '%s' in nxws.cfg: hot spot (%d,%d) outside its %d x %d shape "
                  "(at most %d x %d); cursor ignored!\n",
                  name ? name : "", int(hx), int(hy), int(pw), int(ph), kMaxPointerSize,

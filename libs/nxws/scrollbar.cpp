@@ -38,7 +38,7 @@ void FreeImages() {
 nxScrollBar::nxScrollBar(nxComponent* const parentComponent, const int frameFlag)
     : nxComponent(parentComponent),
       frame(frameFlag),
-      action(NXSB_NONE),
+      action(kSbNone),
       horizontal(false),
       dragging(false),
       grabX(0),
@@ -47,12 +47,12 @@ nxScrollBar::nxScrollBar(nxComponent* const parentComponent, const int frameFlag
       status() {
   if (InstanceCount++ == 0 && app) LoadImages(app);
   SetPalette(nxpalScrollBar);
-  const int buttonFrame = frame ? NXBF_SINGLE : NXBF_DOUBLE;
-  minus = new nxButton(this, 0, NXBS_NOMOUSESELECT, buttonFrame);
-  minus->id = NXSB_MINUS;
-  plus = new nxButton(this, 0, NXBS_NOMOUSESELECT, buttonFrame);
-  plus->id = NXSB_PLUS;
-  thumb = new nxButton(this, 0, NXBS_NOMOUSESELECT, buttonFrame);
+  const int buttonFrame = frame ? kBfSingle : kBfDouble;
+  minus = new nxButton(this, 0, kBsNomouseselect, buttonFrame);
+  minus->id = kSbMinus;
+  plus = new nxButton(this, 0, kBsNomouseselect, buttonFrame);
+  plus->id = kSbPlus;
+  thumb = new nxButton(this, 0, kBsNomouseselect, buttonFrame);
   timer = new nxTimer(this, 100);
   state &= ~NXS_SELECTABLE;
 }
@@ -152,8 +152,8 @@ void nxScrollBar::Draw() {
   BevelRect(0, 0, w, h, 3, 2);
   if (frame == 0) BevelRect(1, 1, w - 1, h - 1, 3, 2);
   const int b = frame == 0 ? 2 : 1;
-  const int before = action == NXSB_PAGEBACK ? 1 : 0;
-  const int after = action == NXSB_PAGEFORWARD ? 1 : 0;
+  const int before = action == kSbPageback ? 1 : 0;
+  const int after = action == kSbPageforward ? 1 : 0;
   const nxIntRect& t = thumb->bound;
   // A hidden thumb splits the track in its middle.
   const int a = t.IsEmpty() ? ThumbStart() : horizontal ? t.xmin : t.ymin;
@@ -169,16 +169,16 @@ void nxScrollBar::Draw() {
 
 void nxScrollBar::Step() {
   switch (action) {
-  case NXSB_MINUS: SetPosition(status.position - status.step); break;
-  case NXSB_PLUS: SetPosition(status.position + status.step); break;
-  case NXSB_PAGEBACK: SetPosition(status.position - status.pageStep); break;
-  case NXSB_PAGEFORWARD: SetPosition(status.position + status.pageStep); break;
+  case kSbMinus: SetPosition(status.position - status.step); break;
+  case kSbPlus: SetPosition(status.position + status.step); break;
+  case kSbPageback: SetPosition(status.position - status.pageStep); break;
+  case kSbPageforward: SetPosition(status.position + status.pageStep); break;
   default: break;
   }
 }
 
 void nxScrollBar::StartTrackPress(const int x, const int y) {
-  action = (horizontal ? x : y) <= ThumbStart() ? NXSB_PAGEBACK : NXSB_PAGEFORWARD;
+  action = (horizontal ? x : y) <= ThumbStart() ? kSbPageback : kSbPageforward;
   Invalidate();
   if (app) app->CaptureMouse(this);
   timer->StartWithDelay(kRepeatDelay);
@@ -187,8 +187,8 @@ void nxScrollBar::StartTrackPress(const int x, const int y) {
 
 bool nxScrollBar::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevButtonDown:
-  case nxevDoubleClick: {
+  case kEvButtonDown:
+  case kEvDoubleClick: {
     const bool taken = nxComponent::HandleEvent(event);
     if (taken) {
       if (app && app->GetMouseCapture() == thumb) {
@@ -199,12 +199,12 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
                event.Y < Height() && status.maximum > 0) {
       StartTrackPress(event.X, event.Y);
     } else {
-      action = NXSB_NONE;
+      action = kSbNone;
       Invalidate();
     }
     return true;
   }
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (dragging) {
       int x = event.X - thumb->bound.xmin, y = event.Y - thumb->bound.ymin;
       const int d = horizontal ? x - grabX : y - grabY;
@@ -215,17 +215,17 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
     if (app && app->GetMouseCapture() == this) {
       const bool inside = event.X >= 0 && event.Y >= 0 && event.X < Width() && event.Y < Height();
       if (!inside) {
-        if (action != NXSB_NONE) {
-          action = NXSB_NONE;
+        if (action != kSbNone) {
+          action = kSbNone;
           Invalidate();
         }
-      } else if (action == NXSB_NONE && status.maximum > 0) {
+      } else if (action == kSbNone && status.maximum > 0) {
         StartTrackPress(event.X, event.Y);
       }
       return true;
     }
     break;
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (event.Button != 1) break;
     if (dragging) {
       dragging = false;
@@ -237,11 +237,11 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
     }
     if (app && app->GetMouseCapture() == this) {
       app->CaptureMouse(nullptr);
-      action = NXSB_NONE;
+      action = kSbNone;
       Invalidate();
     }
     break;
-  case nxevCommand:
+  case kEvCommand:
     switch (event.Code) {
     case nxcmdButtonPressed: {
       nxComponent* const from = nxInfoPtr<nxComponent>(event.Info);
@@ -260,7 +260,7 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
     }
     case nxcmdTimerTick: Step(); return true;
     case nxcmdButtonReleased:
-      action = NXSB_NONE;
+      action = kSbNone;
       Invalidate();
       return true;
     case nxcmdScrollSetStatus: {

@@ -17,11 +17,11 @@ const int nxcmdScrollGetStatus = 0x601;  // info: the nxScrollStatus to fill; an
 const int nxcmdScrollChanged = 0x602;    // to the parent, info: the bar
 
 // Actions of a held arrow or track press.
-const int NXSB_NONE = 0;
-const int NXSB_MINUS = 1001;
-const int NXSB_PLUS = 1002;
-const int NXSB_PAGEBACK = 1003;
-const int NXSB_PAGEFORWARD = 1004;
+const int kSbNone = 0;
+const int kSbMinus = 1001;
+const int kSbPlus = 1002;
+const int kSbPageback = 1003;
+const int kSbPageforward = 1004;
 
 struct nxScrollStatus {
   int32_t position;

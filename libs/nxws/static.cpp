@@ -21,7 +21,7 @@ nxStatic::nxStatic(nxComponent* const parentComponent, const int style)
 
 nxStatic::nxStatic(nxComponent* const parentComponent, nxTexturePixmap* const image)
     : nxComponent(parentComponent) {
-  Setup(NXSS_PIXMAP);
+  Setup(kSsPixmap);
   pixmap = image;
   ResizeToPreferred(0, 0);
 }
@@ -31,11 +31,11 @@ void nxStatic::Setup(const int style) {
   staticStyle = style;
   link = nullptr;
   pixmap = nullptr;
-  textAlign = NXTA_VCENTER;
+  textAlign = kTaVcenter;
   savedKeyboardCapture = savedMouseCapture = nullptr;
   linkFocused = false;
   SetPalette(nxpalStatic);
-  if (style != NXSS_RECT) {
+  if (style != kSsRect) {
     state |= NXS_TRANSPARENT;
     // Transparent statics sit on their parent's background.
     SetColor(0, parent && parent->palette.Count() > 0 ? parent->GetColor(0) : 13);
@@ -45,7 +45,7 @@ void nxStatic::Setup(const int style) {
 nxStatic::~nxStatic() { delete pixmap; }
 
 void nxStatic::SetText(const char* const label) {
-  if (staticStyle == NXSS_TEXT) {
+  if (staticStyle == kSsText) {
     nxComponent::SetText(label);
     return;
   }
@@ -72,15 +72,15 @@ void nxStatic::UpdateLinkFocus() {
 
 bool nxStatic::PostHandleEvent(nxInputEvent& event) {
   UpdateLinkFocus();
-  if ((staticStyle == NXSS_LABEL || staticStyle == NXSS_GROUPFRAME) && link && app) {
-    if (event.Type == nxevKeyDown && !app->GetKeyboardCapture() && parent &&
+  if ((staticStyle == kSsLabel || staticStyle == kSsGroupframe) && link && app) {
+    if (event.Type == kEvKeyDown && !app->GetKeyboardCapture() && parent &&
         (parent->state & NXS_FOCUSED) && IsHotKey(event)) {
       link->Select();
       savedKeyboardCapture = app->CaptureKeyboard(this);
       SendCommand(link, nxcmdLabelHotKey, nxInfo(&event));
       return true;
     }
-    if (event.Type == nxevKeyUp && app->GetKeyboardCapture() == this && IsHotKey(event)) {
+    if (event.Type == kEvKeyUp && app->GetKeyboardCapture() == this && IsHotKey(event)) {
       SendCommand(link, nxcmdLabelHotKey, nxInfo(&event));
       app->CaptureKeyboard(savedKeyboardCapture);
       savedKeyboardCapture = nullptr;
@@ -92,20 +92,20 @@ bool nxStatic::PostHandleEvent(nxInputEvent& event) {
 
 bool nxStatic::HandleEvent(nxInputEvent& event) {
   UpdateLinkFocus();
-  if ((staticStyle == NXSS_LABEL || staticStyle == NXSS_GROUPFRAME) && link && app) {
+  if ((staticStyle == kSsLabel || staticStyle == kSsGroupframe) && link && app) {
     nxComponent* const capture = app->GetMouseCapture();
     switch (event.Type) {
-    case nxevButtonDown:
-    case nxevDoubleClick:
+    case kEvButtonDown:
+    case kEvDoubleClick:
       if (capture) break;
       savedMouseCapture = app->CaptureMouse(this);
       SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
       return true;
-    case nxevMouseMove:
+    case kEvMouseMove:
       if (capture != this) break;
       SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
       return true;
-    case nxevButtonUp:
+    case kEvButtonUp:
       if (capture != this) break;
       SendCommand(link, nxcmdLabelMouse, nxInfo(&event));
       app->CaptureMouse(nullptr);
@@ -120,11 +120,11 @@ void nxStatic::Draw() {
   const int w = Width(), h = Height();
   const int color = linkFocused ? 2 : 1;
   switch (staticStyle) {
-  case NXSS_LABEL:
+  case kSsLabel:
     Text(0, 0, color, -1, text);
     DrawHotKeyMark(0, 0, text, hotKey, color);
     break;
-  case NXSS_GROUPFRAME: {
+  case kSsGroupframe: {
     const int h0 = (TextHeight() - 1) / 2;
     BevelRect(0, h0, w, h - h0, 4, 3);
     BevelRect(1, h0 + 1, w - 1, h - h0 - 1, 3, 4);
@@ -133,9 +133,9 @@ void nxStatic::Draw() {
     DrawHotKeyMark(x, 0, text, hotKey, color);
     break;
   }
-  case NXSS_RECT: Box(0, 0, w, h, 0); break;
-  case NXSS_PIXMAP: Pixmap(pixmap, 0, 0, w, h); break;
-  case NXSS_TEXT: {
+  case kSsRect: Box(0, 0, w, h, 0); break;
+  case kSsPixmap: Pixmap(pixmap, 0, 0, w, h); break;
+  case kSsText: {
     const int horizontal = textAlign & 3, vertical = (textAlign >> 2) & 3;
     if (!text || horizontal == 3 || vertical == 3) break;
     const int tw = TextWidth(text), th = TextHeight();
@@ -151,13 +151,13 @@ void nxStatic::Draw() {
 void nxStatic::GetPreferredSize(int& w, int& h) {
   w = h = 0;
   switch (staticStyle) {
-  case NXSS_LABEL:
-  case NXSS_GROUPFRAME:
-  case NXSS_TEXT:
+  case kSsLabel:
+  case kSsGroupframe:
+  case kSsText:
     if (text) w = TextWidth(text);
-    h = TextHeight() + (staticStyle == NXSS_LABEL ? 1 : 0);
+    h = TextHeight() + (staticStyle == kSsLabel ? 1 : 0);
     break;
-  case NXSS_PIXMAP:
+  case kSsPixmap:
     if (pixmap) {
       w = pixmap->GetWidth();
       h = pixmap->GetHeight();

@@ -6,19 +6,19 @@
 #include "nxws/component.h"
 
 // Static styles.
-const int NXSS_LABEL = 1;
-const int NXSS_GROUPFRAME = 2;
-const int NXSS_RECT = 3;
-const int NXSS_PIXMAP = 4;
-const int NXSS_TEXT = 5;
+const int kSsLabel = 1;
+const int kSsGroupframe = 2;
+const int kSsRect = 3;
+const int kSsPixmap = 4;
+const int kSsText = 5;
 
 // Text alignment: bits 0-1 horizontal, bits 2-3 vertical; 3 in either pair draws nothing.
-const int NXTA_LEFT = 0;
-const int NXTA_RIGHT = 1;
-const int NXTA_HCENTER = 2;
-const int NXTA_TOP = 0;
-const int NXTA_BOTTOM = 4;
-const int NXTA_VCENTER = 8;
+const int kTaLeft = 0;
+const int kTaRight = 1;
+const int kTaHcenter = 2;
+const int kTaTop = 0;
+const int kTaBottom = 4;
+const int kTaVcenter = 8;
 
 class nxStatic : public nxComponent {
  public:

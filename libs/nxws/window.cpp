@@ -27,18 +27,18 @@ nxWindow::nxWindow(nxComponent* const parentComponent, const char* const title,
       titleHeight(16),
       menuBarHeight(16) {
   state |= NXS_SELECTABLE | NXS_TOPSELECT;
-  dragStyle |= NXDRAG_SIZE;
+  dragStyle |= kDragSize;
   SetPalette(nxpalWindow);
 
-  if (style & NXWS_SYSMENU) {
-    nxButton* const button = new nxButton(this, nxcmdSystemMenu, 0, NXBF_FLAT);
-    button->id = NXWID_SYSMENUBUTTON;
+  if (style & kWsSysmenu) {
+    nxButton* const button = new nxButton(this, nxcmdSystemMenu, 0, kBfFlat);
+    button->id = kWidSysmenubutton;
     SetTitleButtonBitmaps(button, "SYSMNUN", "SYSMNUP");
-    nxSystemMenu* const menu = new nxSystemMenu(this, NXMS_3D, NXMF_HIDEONBLUR, button);
-    menu->id = NXWID_SYSMENU;
-    if (style & NXWS_MAXIMIZE) new nxMenuItem(menu, "~Maximize", nxcmdMaximize);
-    if (style & NXWS_HIDE) new nxMenuItem(menu, "~Hide", nxcmdHide);
-    if (style & (NXWS_MAXIMIZE | NXWS_HIDE)) new nxMenuItem(menu);
+    nxSystemMenu* const menu = new nxSystemMenu(this, kMs3D, kMfHideonblur, button);
+    menu->id = kWidSysmenu;
+    if (style & kWsMaximize) new nxMenuItem(menu, "~Maximize", nxcmdMaximize);
+    if (style & kWsHide) new nxMenuItem(menu, "~Hide", nxcmdHide);
+    if (style & (kWsMaximize | kWsHide)) new nxMenuItem(menu);
     new nxMenuItem(menu, "~Close", nxcmdClose);
     menu->PlaceItems();
     menu->Hide();
@@ -49,22 +49,22 @@ nxWindow::nxWindow(nxComponent* const parentComponent, const char* const title,
     const char *normal, *pressed;
   };
   static const TitleButton kButtons[] = {
-      {NXWS_CLOSE, nxcmdClose, NXWID_CLOSE, "CLOSEN", "CLOSEP"},
-      {NXWS_HIDE, nxcmdHide, NXWID_HIDE, "HIDEN", "HIDEP"},
-      {NXWS_MAXIMIZE, nxcmdMaximize, NXWID_MAXIMIZE, "MAXN", "MAXP"}};
+      {kWsClose, nxcmdClose, kWidClose, "CLOSEN", "CLOSEP"},
+      {kWsHide, nxcmdHide, kWidHide, "HIDEN", "HIDEP"},
+      {kWsMaximize, nxcmdMaximize, kWidMaximize, "MAXN", "MAXP"}};
   for (const TitleButton& b : kButtons) {
     if (!(style & b.bit)) continue;
-    nxButton* const button = new nxButton(this, b.command, 0, NXBF_FLAT);
+    nxButton* const button = new nxButton(this, b.command, 0, kBfFlat);
     button->id = b.id;
     SetTitleButtonBitmaps(button, b.normal, b.pressed);
   }
-  if (style & NXWS_TITLEBAR) new nxTitleBar(this, title);
+  if (style & kWsTitlebar) new nxTitleBar(this, title);
   else nxComponent::SetText(title);
-  if (style & NXWS_MENUBAR) (new nxMenu(this, NXMS_BAR, 0))->id = NXWID_MENUBAR;
-  if (style & NXWS_DIALOG) {
-    const uint32_t pos = style & NXWS_DIALOGPOS;
-    nxDialog* const dialog = new nxDialog(this, pos <= 0x100 ? NXDF_HBAND : NXDF_VBAND);
-    dialog->id = NXWID_DIALOG;
+  if (style & kWsMenubar) (new nxMenu(this, kMsBar, 0))->id = kWidMenubar;
+  if (style & kWsDialog) {
+    const uint32_t pos = style & kWsDialogpos;
+    nxDialog* const dialog = new nxDialog(this, pos <= 0x100 ? kDfHband : kDfVband);
+    dialog->id = kWidDialog;
     dialog->SetState(NXS_SELECTABLE, false);
   }
 }
@@ -88,7 +88,7 @@ void nxWindow::SetTitleButtonBitmaps(nxButton* const button, const char* const n
   button->SetBitmaps(images[0], images[1], true);
 }
 
-nxComponent* nxWindow::TitleBar() { return GetChild(NXWID_TITLEBAR); }
+nxComponent* nxWindow::TitleBar() { return GetChild(kWidTitlebar); }
 
 void nxWindow::SetText(const char* const title) {
   if (nxComponent* const bar = TitleBar()) bar->SetText(title);
@@ -111,11 +111,11 @@ bool nxWindow::SetRect(const int xmin, const int ymin, const int xmax, const int
   const int w = Width(), h = Height();
   int left = borderW, right = w - borderW;
   const int top = borderH, b = titleHeight;
-  if (nxComponent* const c = GetChild(NXWID_SYSMENUBUTTON)) {
+  if (nxComponent* const c = GetChild(kWidSysmenubutton)) {
     c->SetRect(left, top, left + b, top + b);
     left += b;
   }
-  for (const int id : {NXWID_CLOSE, NXWID_MAXIMIZE, NXWID_HIDE}) {
+  for (const int id : {kWidClose, kWidMaximize, kWidHide}) {
     nxComponent* const c = GetChild(id);
     if (!c) continue;
     c->SetRect(right - b, top, right, top + b);
@@ -123,16 +123,15 @@ bool nxWindow::SetRect(const int xmin, const int ymin, const int xmax, const int
   }
   if (nxComponent* const c = TitleBar()) c->SetRect(left, top, right, top + b);
 
-  nxIntRect content(borderW, (windowStyle & NXWS_TITLEROW) ? top + b : top, w - borderW,
-                    h - borderH);
-  if (nxComponent* const c = GetChild(NXWID_SYSMENU))
+  nxIntRect content(borderW, (windowStyle & kWsTitlerow) ? top + b : top, w - borderW, h - borderH);
+  if (nxComponent* const c = GetChild(kWidSysmenu))
     c->SetRect(content.xmin, content.ymin, content.xmin + c->Width(), content.ymin + c->Height());
-  if (nxComponent* const c = GetChild(NXWID_MENUBAR)) {
+  if (nxComponent* const c = GetChild(kWidMenubar)) {
     c->SetRect(content.xmin, content.ymin, content.xmax, content.ymin + menuBarHeight);
     content.ymin += menuBarHeight;
   }
-  if (nxComponent* const d = GetChild(NXWID_DIALOG)) {
-    const uint32_t pos = windowStyle & NXWS_DIALOGPOS;
+  if (nxComponent* const d = GetChild(kWidDialog)) {
+    const uint32_t pos = windowStyle & kWsDialogpos;
     const bool horizontalBand = pos <= 0x100;
     // The dialog learns the length of its side first: its preferred size may depend on it.
     if (horizontalBand)
@@ -160,7 +159,7 @@ bool nxWindow::SetRect(const int xmin, const int ymin, const int xmax, const int
     }
   }
   if (nxComponent* const c = GetClient()) {
-    const int inset = (windowStyle & NXWS_CLIENTFRAME) ? 1 : 0;
+    const int inset = (windowStyle & kWsClientframe) ? 1 : 0;
     c->SetRect(content.xmin + inset, content.ymin + inset, content.xmax - inset,
                content.ymax - inset);
   }
@@ -184,7 +183,7 @@ void nxWindow::Draw() {
     }
   }
   Box(inset, inset, w - inset, h - inset, 4);
-  nxComponent* const client = (windowStyle & NXWS_CLIENTFRAME) ? GetClient() : nullptr;
+  nxComponent* const client = (windowStyle & kWsClientframe) ? GetClient() : nullptr;
   if (client) {
     const nxIntRect& r = client->bound;
     BevelRect(r.xmin - 1, r.ymin - 1, r.xmax + 1, r.ymax + 1, 1, 0);
@@ -193,32 +192,32 @@ void nxWindow::Draw() {
 
 bool nxWindow::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevMouseMove:
-  case nxevButtonDown:
+  case kEvMouseMove:
+  case kEvButtonDown:
     if (nxComponent::HandleEvent(event)) return true;
     return Drag(event, borderW, borderH);
-  case nxevCommand: {
+  case kEvCommand: {
     nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
     if (event.Code == nxcmdDialogAttached) {
       if (IsChild(sender)) {
-        sender->id = NXWID_CLIENT;
+        sender->id = kWidClient;
         Relayout();
         SetFocused(sender);
       }
       event.Info = 0;
       return true;
     }
-    nxComponent* const button = GetChild(NXWID_SYSMENUBUTTON);
+    nxComponent* const button = GetChild(kWidSysmenubutton);
     if (event.Code == nxcmdButtonPressed && sender != button) {
       Select();
       return false;
     }
     if ((event.Code == nxcmdButtonPressed && sender == button) || event.Code == nxcmdSystemMenu) {
-      if (nxComponent* const menu = GetChild(NXWID_SYSMENU)) {
+      if (nxComponent* const menu = GetChild(kWidSysmenu)) {
         if (menu->state & NXS_FOCUSED) {
           menu->Hide();
         } else {
-          nxInputEvent press(event.Time, nxevButtonDown, -1, -1, 1, 0);
+          nxInputEvent press(event.Time, kEvButtonDown, -1, -1, 1, 0);
           menu->HandleEvent(press);
         }
       }
@@ -233,10 +232,10 @@ bool nxWindow::HandleEvent(nxInputEvent& event) {
 
 void nxWindow::ConstrainSize(int& w, int& h) {
   int minW = 6 * titleHeight + 2 * borderW;
-  nxComponent* const bar = GetChild(NXWID_MENUBAR);
+  nxComponent* const bar = GetChild(kWidMenubar);
   int minH = bar ? bar->bound.ymax + borderH + 1 : titleHeight + 2 * borderH;
-  if (nxComponent* const d = GetChild(NXWID_DIALOG)) {
-    if ((windowStyle & NXWS_DIALOGPOS) >= 0x200) minW = std::max(minW, d->Width() + 2 * borderW);
+  if (nxComponent* const d = GetChild(kWidDialog)) {
+    if ((windowStyle & kWsDialogpos) >= 0x200) minW = std::max(minW, d->Width() + 2 * borderW);
     else minH += d->Height();
   }
   w = std::max(w, minW);
@@ -244,17 +243,17 @@ void nxWindow::ConstrainSize(int& w, int& h) {
 }
 
 bool nxWindow::Maximize() {
-  if (maximized || !(dragStyle & NXDRAG_SIZE) || !parent) return false;
+  if (maximized || !(dragStyle & kDragSize) || !parent) return false;
   savedBound = bound;
   SetRect(-borderW, -borderH, parent->Width() + borderW, parent->Height() + borderH);
   maximized = true;
-  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(NXWID_MAXIMIZE)), "MAXOFFN", "MAXOFFP");
+  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(kWidMaximize)), "MAXOFFN", "MAXOFFP");
   return true;
 }
 
 bool nxWindow::Restore() {
   if (!nxComponent::Restore()) return false;
-  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(NXWID_MAXIMIZE)), "MAXN", "MAXP");
+  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(kWidMaximize)), "MAXN", "MAXP");
   return true;
 }
 
@@ -289,14 +288,14 @@ void nxWindow::SetMenuBarHeight(const int h) {
 void nxWindow::ClientToWindowSize(int& w, int& h) {
   w += 2 * borderW;
   h += 2 * borderH;
-  if (windowStyle & NXWS_TITLEROW) h += titleHeight;
-  if (GetChild(NXWID_MENUBAR)) h += menuBarHeight;
+  if (windowStyle & kWsTitlerow) h += titleHeight;
+  if (GetChild(kWidMenubar)) h += menuBarHeight;
   // A dialog at the left or right takes width from the window, not height.
-  if (nxComponent* const d = GetChild(NXWID_DIALOG)) {
-    if ((windowStyle & NXWS_DIALOGPOS) >= 0x200) w += d->Width();
+  if (nxComponent* const d = GetChild(kWidDialog)) {
+    if ((windowStyle & kWsDialogpos) >= 0x200) w += d->Width();
     else h += d->Height();
   }
-  if (windowStyle & NXWS_CLIENTFRAME) {
+  if (windowStyle & kWsClientframe) {
     w += 2;
     h += 2;
   }
@@ -305,7 +304,7 @@ void nxWindow::ClientToWindowSize(int& w, int& h) {
 // --- title bar ----------------------------------------------------------------------------
 
 nxTitleBar::nxTitleBar(nxWindow* const window, const char* const title) : nxComponent(window) {
-  id = NXWID_TITLEBAR;
+  id = kWidTitlebar;
   SetPalette(nxpalTitleBar);
   SetText(title);
 }
@@ -332,17 +331,17 @@ bool nxTitleBar::HandleEvent(nxInputEvent& event) {
   const bool taken = nxComponent::HandleEvent(event);
   const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y);
   switch (event.Type) {
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (!inside) break;
-    SetMouseCursor(nxptrMove);
+    SetMouseCursor(kPtrMove);
     return true;
-  case nxevButtonDown:
+  case kEvButtonDown:
     if ((event.Button != 1 && event.Button != 2) || !parent) break;
     parent->Select();
     // The drag runs on the window: the press point in its coordinates.
-    parent->StartDrag(event.X + bound.xmin, event.Y + bound.ymin, NXDRAG_WHOLE);
+    parent->StartDrag(event.X + bound.xmin, event.Y + bound.ymin, kDragWhole);
     return true;
-  case nxevDoubleClick:
+  case kEvDoubleClick:
     if (event.Button != 1) break;
     SendCommand(parent, nxcmdMaximize);
     return true;
@@ -363,7 +362,7 @@ nxSystemMenu::nxSystemMenu(nxWindow* const window, const int style, const uint32
 void nxSystemMenu::Hide() {
   nxMenu::Hide();
   // While the window is deleted the button may be gone already.
-  if (button && parent && parent->GetChild(NXWID_SYSMENUBUTTON) == button) {
+  if (button && parent && parent->GetChild(kWidSysmenubutton) == button) {
     button->pressed = false;
     button->Invalidate(false);
   }

@@ -10,28 +10,28 @@
 class nxButton;
 
 // Window style bits.
-const uint32_t NXWS_SYSMENU = 0x1;
-const uint32_t NXWS_CLOSE = 0x2;
-const uint32_t NXWS_HIDE = 0x4;
-const uint32_t NXWS_MAXIMIZE = 0x8;
-const uint32_t NXWS_TITLEBAR = 0x10;
-const uint32_t NXWS_MENUBAR = 0x20;
-const uint32_t NXWS_CLIENTFRAME = 0x40;
-const uint32_t NXWS_DIALOG = 0x80;
-const uint32_t NXWS_DIALOGPOS = 0x300;  // 0x000 top, 0x100 bottom, 0x200 left, 0x300 right
+const uint32_t kWsSysmenu = 0x1;
+const uint32_t kWsClose = 0x2;
+const uint32_t kWsHide = 0x4;
+const uint32_t kWsMaximize = 0x8;
+const uint32_t kWsTitlebar = 0x10;
+const uint32_t kWsMenubar = 0x20;
+const uint32_t kWsClientframe = 0x40;
+const uint32_t kWsDialog = 0x80;
+const uint32_t kWsDialogpos = 0x300;  // 0x000 top, 0x100 bottom, 0x200 left, 0x300 right
 // Any of these reserves the title row.
-const uint32_t NXWS_TITLEROW = 0xc513;
+const uint32_t kWsTitlerow = 0xc513;
 
 // Child ids.
-const int NXWID_SYSMENUBUTTON = 50432;
-const int NXWID_CLOSE = 50433;
-const int NXWID_HIDE = 50434;
-const int NXWID_MAXIMIZE = 50435;
-const int NXWID_TITLEBAR = 50436;
-const int NXWID_MENUBAR = 50437;
-const int NXWID_CLIENT = 50438;
-const int NXWID_SYSMENU = 50439;
-const int NXWID_DIALOG = 50440;
+const int kWidSysmenubutton = 50432;
+const int kWidClose = 50433;
+const int kWidHide = 50434;
+const int kWidMaximize = 50435;
+const int kWidTitlebar = 50436;
+const int kWidMenubar = 50437;
+const int kWidClient = 50438;
+const int kWidSysmenu = 50439;
+const int kWidDialog = 50440;
 
 // The system-menu button's command: opens or hides the system menu.
 const int nxcmdSystemMenu = 0x100;
@@ -68,8 +68,8 @@ class nxWindow : public nxComponent {
   void ClientToWindowSize(int& w, int& h);
   void SetTitleButtonBitmaps(nxButton* button, const char* normal, const char* pressed);
 
-  nxMenu* GetMenuBar() { return static_cast<nxMenu*>(GetChild(NXWID_MENUBAR)); }
-  nxComponent* GetClient() { return GetChild(NXWID_CLIENT); }
+  nxMenu* GetMenuBar() { return static_cast<nxMenu*>(GetChild(kWidMenubar)); }
+  nxComponent* GetClient() { return GetChild(kWidClient); }
 
  private:
   nxComponent* TitleBar();

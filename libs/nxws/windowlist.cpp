@@ -24,7 +24,7 @@ bool SendToWindow(nxListBoxItem* item, void* data) {
 }  // namespace
 
 nxWindowList::nxWindowList(nxComponent* const parentComponent)
-    : nxWindow(parentComponent, "Window List", NXWS_CLOSE | NXWS_MAXIMIZE | NXWS_TITLEBAR, 2),
+    : nxWindow(parentComponent, "Window List", kWsClose | kWsMaximize | kWsTitlebar, 2),
       client(nullptr),
       list(nullptr),
       showButton(nullptr),
@@ -33,12 +33,12 @@ nxWindowList::nxWindowList(nxComponent* const parentComponent)
       previousFocus(nullptr),
       closePending(false) {
   SetFont(4);
-  client = new nxDialog(this, NXDF_NONE);
-  list = new nxListBox(client, NXLS_MULTIPLE | NXLS_VSCROLL, 1);
-  showButton = NewTextButton(client, nxcmdWindowListShow, "~Show", NXBF_SINGLE, kButtonStyle);
+  client = new nxDialog(this, kDfNone);
+  list = new nxListBox(client, kLsMultiple | kLsVscroll, 1);
+  showButton = NewTextButton(client, nxcmdWindowListShow, "~Show", kBfSingle, kButtonStyle);
   maximizeButton =
-      NewTextButton(client, nxcmdWindowListMaximize, "~Maximize", NXBF_SINGLE, kButtonStyle);
-  closeButton = NewTextButton(client, nxcmdWindowListClose, "~Close", NXBF_SINGLE, kButtonStyle);
+      NewTextButton(client, nxcmdWindowListMaximize, "~Maximize", kBfSingle, kButtonStyle);
+  closeButton = NewTextButton(client, nxcmdWindowListClose, "~Close", kBfSingle, kButtonStyle);
   if (app) previousFocus = app->GetFocused();
   if (app) app->windowListChanged = true;
 }
@@ -89,11 +89,11 @@ void nxWindowList::Rebuild() {
 }
 
 bool nxWindowList::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC) {
+  if (event.Type == kEvKeyDown && event.Key == kKeyEsc) {
     Close();
     return true;
   }
-  if (event.Type == nxevCommand) {
+  if (event.Type == kEvCommand) {
     switch (event.Code) {
     case nxcmdListDoubleClicked: {
       nxComponent* const first = nxInfoPtr<nxComponent>(SendCommand(list, nxcmdListFirstSelected));
@@ -111,7 +111,7 @@ bool nxWindowList::HandleEvent(nxInputEvent& event) {
     default: break;
     }
   }
-  if (event.Type == nxevBroadcast && event.Code == nxcmdPumpEnd) {
+  if (event.Type == kEvBroadcast && event.Code == nxcmdPumpEnd) {
     if (closePending) {
       // Closing defers the deletion until the broadcast has finished.
       Close();

@@ -54,7 +54,7 @@ nxResult Reload(const nxResult written) {
 
 // Releases what a failing call left in out.
 nxResult Settle(const nxResult result, void** out) {
-  if (result >= 0) return NX_OK;
+  if (result >= 0) return kOk;
   if (*out) static_cast<nxBase*>(*out)->Release();
   *out = nullptr;
   return result;
@@ -76,7 +76,7 @@ nxResult nxComRegistry::Init() {
   if (!entries) entries = new nxComEntryTable;
   fileRead = platform::CanRead(nxRegistryFile::Name());
   nxRegistryFile::ReadEntries(AddEntry, nullptr);
-  return NX_OK;
+  return kOk;
 }
 
 void nxComRegistry::Uninit() {
@@ -88,48 +88,48 @@ void nxComRegistry::Uninit() {
 }
 
 nxResult nxComRegistry::ClassIdFromName(const char* className, nxCLSID* clsid) {
-  if (!entries || !className || !clsid) return NX_E_NOTFOUND;
+  if (!entries || !className || !clsid) return kENotfound;
   for (int i = 0; i < entries->Length(); i++) {
     const nxComRegistryEntry* const entry = entries->At(i);
     if (std::strcmp(entry->className, className) == 0) {
       *clsid = entry->clsid;
-      return NX_OK;
+      return kOk;
     }
   }
-  return NX_E_NOTFOUND;
+  return kENotfound;
 }
 
 namespace {
 
 // Finds the class's entry point, loading its library on first use.
 nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject) {
-  if (!cache || !entries) return NX_E_CLASSNOTREG;
+  if (!cache || !entries) return kEClassnotreg;
   const int cached = cache->FindKey(&clsid);
   if (cached >= 0) {
     *getClassObject = cache->At(cached)->getClassObject;
-    return NX_OK;
+    return kOk;
   }
   const int index = entries->FindKey(&clsid);
-  if (index < 0) return NX_E_CLASSNOTREG;
+  if (index < 0) return kEClassnotreg;
   const nxComRegistryEntry* const entry = entries->At(index);
   nxModuleHandle const module = LoadComponentLibrary(entry->libraryName);
-  if (!module) return NX_E_LIBNOTLOADED;
+  if (!module) return kELibnotloaded;
   void* const symbol = GetComponentLibrarySymbol(module, "DllGetClassObject");
-  if (!symbol) return NX_E_NOENTRYPOINT;
+  if (!symbol) return kENoentrypoint;
   nxComCacheRecord* const record = new nxComCacheRecord;
   record->clsid = clsid;
   record->module = module;
   record->getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(symbol);
   cache->Push(record);
   *getClassObject = record->getClassObject;
-  return NX_OK;
+  return kOk;
 }
 
 }  // namespace
 
 nxResult nxComRegistry::GetClassObject(const nxCLSID& clsid, int, void*, const nxIID& iid,
                                        void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
   nxDllGetClassObjectFunc getClassObject;
   const nxResult found = FindClassObjectEntry(clsid, &getClassObject);
@@ -139,7 +139,7 @@ nxResult nxComRegistry::GetClassObject(const nxCLSID& clsid, int, void*, const n
 
 nxResult nxComRegistry::CreateInstance(const nxCLSID& clsid, nxBase* outer, int context,
                                        const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
   void* factory = nullptr;
   const nxResult got = GetClassObject(clsid, context, nullptr, IID_nxClassFactory, &factory);

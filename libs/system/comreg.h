@@ -16,7 +16,7 @@ namespace nxComRegistry {
 nxResult Init();
 // Frees the entries and cached class objects and unloads every component library.
 void Uninit();
-// NX_E_NOTFOUND when no entry has that name (case-sensitive).
+// kENotfound when no entry has that name (case-sensitive).
 nxResult ClassIdFromName(const char* className, nxCLSID* clsid);
 // context and reserved are not examined. The library stays loaded and its entry point cached
 // even when the call fails.

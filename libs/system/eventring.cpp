@@ -3,7 +3,7 @@
 
 #include "system/platform.h"
 
-static const int DefaultCapacity = 256;
+static const int kDefaultCapacity = 256;
 
 nxEventRing::nxEventRing(int capacity)
     : Slots(nullptr), PutIndex(0), GetIndex(0), Capacity(0), LockCount(0) {
@@ -31,7 +31,7 @@ int nxEventRing::Count() const {
 }
 
 void nxEventRing::Resize(int capacity) {
-  if (capacity <= 0) capacity = DefaultCapacity;
+  if (capacity <= 0) capacity = kDefaultCapacity;
   if (capacity < 2) capacity = 2;  // a ring of one slot could never hold an event
   if (capacity == Capacity) return;
 

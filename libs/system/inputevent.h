@@ -6,61 +6,61 @@
 
 // Event types.
 enum nxEventType {
-  nxevKeyDown = 1,
-  nxevKeyUp = 2,
-  nxevMouseMove = 3,
-  nxevButtonDown = 4,
-  nxevButtonUp = 5,
-  nxevDoubleClick = 6,
-  nxevCommand = 7,
-  nxevBroadcast = 8
+  kEvKeyDown = 1,
+  kEvKeyUp = 2,
+  kEvMouseMove = 3,
+  kEvButtonDown = 4,
+  kEvButtonUp = 5,
+  kEvDoubleClick = 6,
+  kEvCommand = 7,
+  kEvBroadcast = 8
 };
 
 // Key codes: ASCII for character keys, 1000 and up for the keys without a character.
 enum nxKeyCode {
-  NXKEY_BACKSPACE = 8,
-  NXKEY_TAB = 9,
-  NXKEY_ENTER = 10,
-  NXKEY_ESC = 27,
-  NXKEY_UP = 1000,
-  NXKEY_DOWN = 1001,
-  NXKEY_LEFT = 1002,
-  NXKEY_RIGHT = 1003,
-  NXKEY_PGUP = 1004,
-  NXKEY_PGDN = 1005,
-  NXKEY_HOME = 1006,
-  NXKEY_END = 1007,
-  NXKEY_INS = 1008,
-  NXKEY_DEL = 1009,
-  NXKEY_CTRL = 1010,
-  NXKEY_ALT = 1011,
-  NXKEY_SHIFT = 1012,
-  NXKEY_F1 = 1013,
-  NXKEY_F2 = 1014,
-  NXKEY_F3 = 1015,
-  NXKEY_F4 = 1016,
-  NXKEY_F5 = 1017,
-  NXKEY_F6 = 1018,
-  NXKEY_F7 = 1019,
-  NXKEY_F8 = 1020,
-  NXKEY_F9 = 1021,
-  NXKEY_F10 = 1022,
-  NXKEY_F11 = 1023,
-  NXKEY_F12 = 1024,
-  NXKEY_CENTER = 1025,
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 10,
+  kKeyEsc = 27,
+  kKeyUp = 1000,
+  kKeyDown = 1001,
+  kKeyLeft = 1002,
+  kKeyRight = 1003,
+  kKeyPgup = 1004,
+  kKeyPgdn = 1005,
+  kKeyHome = 1006,
+  kKeyEnd = 1007,
+  kKeyIns = 1008,
+  kKeyDel = 1009,
+  kKeyCtrl = 1010,
+  kKeyAlt = 1011,
+  kKeyShift = 1012,
+  kKeyF1 = 1013,
+  kKeyF2 = 1014,
+  kKeyF3 = 1015,
+  kKeyF4 = 1016,
+  kKeyF5 = 1017,
+  kKeyF6 = 1018,
+  kKeyF7 = 1019,
+  kKeyF8 = 1020,
+  kKeyF9 = 1021,
+  kKeyF10 = 1022,
+  kKeyF11 = 1023,
+  kKeyF12 = 1024,
+  kKeyCenter = 1025,
   // Highest key code that exists; anything above it is refused.
-  NXKEY_LAST = NXKEY_CENTER
+  kKeyLast = kKeyCenter
 };
 
 // Modifier bits of key and mouse events.
-const int NXMOD_SHIFT = 1;
-const int NXMOD_CTRL = 2;
-const int NXMOD_ALT = 4;
+const int kModShift = 1;
+const int kModCtrl = 2;
+const int kModAlt = 4;
 // On a key-down event of a code below 256: the key was up before (not an auto-repeat).
-const uint32_t NXMOD_FIRSTPRESS = 0x80000000u;
+const uint32_t kModFirstpress = 0x80000000u;
 
-// Broadcast code posted by the system driver when the focus changes (info 1 gained, 0 lost).
-const int NXBC_FOCUSCHANGED = 5;
+// kBroadcast code posted by the system driver when the focus changes (info 1 gained, 0 lost).
+const int kBcFocuschanged = 5;
 
 class nxInputEvent {
  public:
@@ -85,7 +85,7 @@ class nxInputEvent {
   // Key, command and broadcast form: (time, type, key or code, modifier bits or info).
   nxInputEvent(int time, int type, int code, intptr_t info)
       : Type(type), Time(time), Code(code), Info(info), Button(0), MouseShift(0) {}
-  // Mouse form.
+  // kMouse form.
   nxInputEvent(int time, int type, int x, int y, int button, int shift)
       : Type(type), Time(time), X(x), Info(0), Button(button), MouseShift(shift) {
     Y = y;

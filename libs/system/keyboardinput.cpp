@@ -31,28 +31,28 @@ void nxKeyboardInput::Reset() {
 }
 
 bool nxKeyboardInput::IsValidKey(int code) {
-  return (code > 0 && code < 256) || (code >= NXKEY_UP && code <= NXKEY_LAST);
+  return (code > 0 && code < 256) || (code >= kKeyUp && code <= kKeyLast);
 }
 
 int nxKeyboardInput::StateIndex(int code) {
   switch (code) {
-  case NXKEY_UP: return skUp;
-  case NXKEY_DOWN: return skDown;
-  case NXKEY_LEFT: return skLeft;
-  case NXKEY_RIGHT: return skRight;
-  case NXKEY_PGUP: return skPgUp;
-  case NXKEY_PGDN: return skPgDn;
-  case NXKEY_ESC: return skEsc;
-  case NXKEY_ALT: return skAlt;
-  case NXKEY_CTRL: return skCtrl;
-  case NXKEY_SHIFT: return skShift;
-  case NXKEY_HOME: return skHome;
-  case NXKEY_END: return skEnd;
-  case NXKEY_INS: return skIns;
-  case NXKEY_DEL: return skDel;
-  case NXKEY_ENTER: return skEnter;
-  case NXKEY_TAB: return skTab;
-  case NXKEY_BACKSPACE: return skBackspace;
+  case kKeyUp: return kSkUp;
+  case kKeyDown: return kSkDown;
+  case kKeyLeft: return kSkLeft;
+  case kKeyRight: return kSkRight;
+  case kKeyPgup: return kSkPgUp;
+  case kKeyPgdn: return kSkPgDn;
+  case kKeyEsc: return kSkEsc;
+  case kKeyAlt: return kSkAlt;
+  case kKeyCtrl: return kSkCtrl;
+  case kKeyShift: return kSkShift;
+  case kKeyHome: return kSkHome;
+  case kKeyEnd: return kSkEnd;
+  case kKeyIns: return kSkIns;
+  case kKeyDel: return kSkDel;
+  case kKeyEnter: return kSkEnter;
+  case kKeyTab: return kSkTab;
+  case kKeyBackspace: return kSkBackspace;
   default: return -1;
   }
 }
@@ -77,16 +77,16 @@ void nxKeyboardInput::ClearKeyStates() { std::memset(KeyState, 0, sizeof(KeyStat
 void nxKeyboardInput::KeyDown(int time, int code) {
   if (!IsValidKey(code)) return;
   uint32_t shift = 0;
-  if (KeyState[skShift]) shift |= NXMOD_SHIFT;
-  if (KeyState[skCtrl]) shift |= NXMOD_CTRL;
-  if (KeyState[skAlt]) shift |= NXMOD_ALT;
+  if (KeyState[kSkShift]) shift |= kModShift;
+  if (KeyState[kSkCtrl]) shift |= kModCtrl;
+  if (KeyState[kSkAlt]) shift |= kModAlt;
   int key = code;
   if (code < 256) {
-    if (!KeyDownFlag[code]) shift |= NXMOD_FIRSTPRESS;
+    if (!KeyDownFlag[code]) shift |= kModFirstpress;
     KeyDownFlag[code] = true;
   }
-  if (KeyState[skShift]) key = ShiftedCode(key);
-  if (Queue) Queue->Put(new nxInputEvent(time, nxevKeyDown, key, static_cast<int>(shift)));
+  if (KeyState[kSkShift]) key = ShiftedCode(key);
+  if (Queue) Queue->Put(new nxInputEvent(time, kEvKeyDown, key, static_cast<int>(shift)));
   SetKeyState(code, true);
 }
 
@@ -94,8 +94,8 @@ void nxKeyboardInput::KeyUp(int time, int code) {
   if (!IsValidKey(code)) return;
   if (code < 256) KeyDownFlag[code] = false;
   int key = code;
-  if (KeyState[skShift]) key = ShiftedCode(key);
-  if (Queue) Queue->Put(new nxInputEvent(time, nxevKeyUp, key, 0));
+  if (KeyState[kSkShift]) key = ShiftedCode(key);
+  if (Queue) Queue->Put(new nxInputEvent(time, kEvKeyUp, key, 0));
   SetKeyState(code, false);
 }
 
@@ -132,24 +132,23 @@ ScanCodeTable::ScanCodeTable() {
   for (int i = 2; i <= 28; i++) code[i] = static_cast<unsigned char>(rows[0][i]);
   for (int i = 29; i <= 57; i++) code[i] = static_cast<unsigned char>(rows[1][i - 29]);
 
-  code[1] = NXKEY_ESC;
-  code[29] = NXKEY_CTRL;
-  code[42] = NXKEY_SHIFT;
-  code[54] = NXKEY_SHIFT;
-  code[56] = NXKEY_ALT;
-  for (int i = 0; i < 10; i++) code[59 + i] = NXKEY_F1 + i;
-  static const int keypad[] = {NXKEY_HOME,   NXKEY_UP,    NXKEY_PGUP, '-',       NXKEY_LEFT,
-                               NXKEY_CENTER, NXKEY_RIGHT, '+',        NXKEY_END, NXKEY_DOWN,
-                               NXKEY_PGDN,   NXKEY_INS,   NXKEY_DEL};  // 71-83
+  code[1] = kKeyEsc;
+  code[29] = kKeyCtrl;
+  code[42] = kKeyShift;
+  code[54] = kKeyShift;
+  code[56] = kKeyAlt;
+  for (int i = 0; i < 10; i++) code[59 + i] = kKeyF1 + i;
+  static const int keypad[] = {kKeyHome,   kKeyUp,    kKeyPgup, '-',     kKeyLeft,
+                               kKeyCenter, kKeyRight, '+',      kKeyEnd, kKeyDown,
+                               kKeyPgdn,   kKeyIns,   kKeyDel};  // 71-83
   for (int i = 0; i < 13; i++) code[71 + i] = keypad[i];
-  code[87] = NXKEY_F11;
-  code[88] = NXKEY_F12;
-  code[90] = NXKEY_ENTER;
-  code[91] = NXKEY_CTRL;
-  code[94] = NXKEY_ALT;
-  static const int extended[] = {NXKEY_HOME,  NXKEY_UP,  NXKEY_PGUP, NXKEY_LEFT,
-                                 NXKEY_RIGHT, NXKEY_END, NXKEY_DOWN, NXKEY_PGDN,
-                                 NXKEY_INS,   NXKEY_DEL};  // 96-105
+  code[87] = kKeyF11;
+  code[88] = kKeyF12;
+  code[90] = kKeyEnter;
+  code[91] = kKeyCtrl;
+  code[94] = kKeyAlt;
+  static const int extended[] = {kKeyHome, kKeyUp,   kKeyPgup, kKeyLeft, kKeyRight,
+                                 kKeyEnd,  kKeyDown, kKeyPgdn, kKeyIns,  kKeyDel};  // 96-105
   for (int i = 0; i < 10; i++) code[96 + i] = extended[i];
 }
 

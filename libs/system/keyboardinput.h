@@ -9,29 +9,29 @@ class nxKeyboardInput {
  public:
   // The keys whose held state is kept, in the order of the state bytes.
   enum StateKey {
-    skUp,
-    skDown,
-    skLeft,
-    skRight,
-    skPgUp,
-    skPgDn,
-    skEsc,
-    skAlt,
-    skCtrl,
-    skShift,
-    skHome,
-    skEnd,
-    skIns,
-    skDel,
-    skEnter,
-    skTab,
-    skBackspace,
-    skCount
+    kSkUp,
+    kSkDown,
+    kSkLeft,
+    kSkRight,
+    kSkPgUp,
+    kSkPgDn,
+    kSkEsc,
+    kSkAlt,
+    kSkCtrl,
+    kSkShift,
+    kSkHome,
+    kSkEnd,
+    kSkIns,
+    kSkDel,
+    kSkEnter,
+    kSkTab,
+    kSkBackspace,
+    kSkCount
   };
 
  protected:
   nxEventRing* Queue;  // not owned; null while closed
-  bool KeyState[skCount];
+  bool KeyState[kSkCount];
   bool KeyDownFlag[256];
 
  public:
@@ -43,7 +43,7 @@ class nxKeyboardInput {
   // Clears every state byte and down flag.
   virtual void Reset();
 
-  // Key codes outside 1..255 and 1000..NXKEY_LAST are dropped.
+  // Key codes outside 1..255 and 1000..kKeyLast are dropped.
   void KeyDown(int time, int code);
   void KeyUp(int time, int code);
   void SetKeyState(int code, bool down);

@@ -11,7 +11,7 @@ int MouseDoubleClickTime = 300;
 int MouseDoubleClickDist = 2;
 
 // Far from any screen, so that the first position is always reported.
-static const int NoPosition = -99999;
+static const int kNoPosition = -99999;
 
 nxMouseInput::nxMouseInput()
     : Queue(nullptr),
@@ -19,8 +19,8 @@ nxMouseInput::nxMouseInput()
       LastPressButton(-1),
       LastPressX(0),
       LastPressY(0),
-      LastX(NoPosition),
-      LastY(NoPosition) {
+      LastX(kNoPosition),
+      LastY(kNoPosition) {
   std::memset(Pressed, 0, sizeof(Pressed));
 }
 
@@ -33,7 +33,7 @@ bool nxMouseInput::Open(nxSystemInterface* system, nxEventRing* queue) {
     system->ConfigGetInt("MouseDriver", "DoubleClockTime", &MouseDoubleClickTime, 300);
     system->ConfigGetInt("MouseDriver", "DoubleClickDist", &MouseDoubleClickDist, 2);
   }
-  LastX = LastY = NoPosition;
+  LastX = LastY = kNoPosition;
   return IsOpen();
 }
 
@@ -44,7 +44,7 @@ bool nxMouseInput::IsOpen() const { return Queue != nullptr; }
 void nxMouseInput::Reset() {
   if (Queue) {
     const int now = SystemGetTime();
-    for (int button = 1; button <= MaxButton; button++)
+    for (int button = 1; button <= kMaxButton; button++)
       if (Pressed[button]) ButtonUp(now, button, 0, 0);
   }
   std::memset(Pressed, 0, sizeof(Pressed));
@@ -55,14 +55,13 @@ void nxMouseInput::Move(int time, int x, int y) {
   if (x == LastX && y == LastY) return;
   LastX = x;
   LastY = y;
-  if (Queue) Queue->Put(new nxInputEvent(time, nxevMouseMove, x, y, 0, 0));
+  if (Queue) Queue->Put(new nxInputEvent(time, kEvMouseMove, x, y, 0, 0));
 }
 
 void nxMouseInput::ButtonDown(int time, int button, int x, int y, bool shift, bool alt,
                               bool control) {
-  if (button < 1 || button > MaxButton) return;
-  const int modifiers =
-      (shift ? NXMOD_SHIFT : 0) | (control ? NXMOD_CTRL : 0) | (alt ? NXMOD_ALT : 0);
+  if (button < 1 || button > kMaxButton) return;
+  const int modifiers = (shift ? kModShift : 0) | (control ? kModCtrl : 0) | (alt ? kModAlt : 0);
   Pressed[button] = true;
   // The clock wraps, so the interval is taken unsigned.
   const uint32_t interval = static_cast<uint32_t>(time) - static_cast<uint32_t>(LastPressTime);
@@ -76,12 +75,12 @@ void nxMouseInput::ButtonDown(int time, int button, int x, int y, bool shift, bo
   LastPressX = LastX = x;
   LastPressY = LastY = y;
   if (Queue)
-    Queue->Put(new nxInputEvent(time, doubleClick ? nxevDoubleClick : nxevButtonDown, x, y, button,
+    Queue->Put(new nxInputEvent(time, doubleClick ? kEvDoubleClick : kEvButtonDown, x, y, button,
                                 modifiers));
 }
 
 void nxMouseInput::ButtonUp(int time, int button, int x, int y) {
-  if (button < 1 || button > MaxButton) return;
+  if (button < 1 || button > kMaxButton) return;
   Pressed[button] = false;
-  if (Queue) Queue->Put(new nxInputEvent(time, nxevButtonUp, x, y, button, 0));
+  if (Queue) Queue->Put(new nxInputEvent(time, kEvButtonUp, x, y, button, 0));
 }

@@ -1,4 +1,4 @@
-// Mouse: turns positions and button changes into move, button and double-click events.
+// kMouse: turns positions and button changes into move, button and double-click events.
 #ifndef NX_SYSTEM_MOUSEINPUT_H
 #define NX_SYSTEM_MOUSEINPUT_H
 
@@ -11,8 +11,8 @@ extern int MouseDoubleClickDist;  // pixels, per axis
 
 class nxMouseInput {
  public:
-  // Buttons 1..MaxButton exist; 0 stands for a move.
-  static const int MaxButton = 9;
+  // Buttons 1..kMaxButton exist; 0 stands for a move.
+  static const int kMaxButton = 9;
 
  protected:
   nxEventRing* Queue;  // not owned
@@ -20,7 +20,7 @@ class nxMouseInput {
   int LastPressButton;  // -1: none
   int LastPressX, LastPressY;
   int LastX, LastY;
-  bool Pressed[MaxButton + 1];
+  bool Pressed[kMaxButton + 1];
 
  public:
   nxMouseInput();
@@ -32,12 +32,14 @@ class nxMouseInput {
   virtual void Reset();
 
   void Move(int time, int x, int y);
-  // Buttons outside 1..MaxButton are dropped.
+  // Buttons outside 1..kMaxButton are dropped.
   void ButtonDown(int time, int button, int x, int y, bool shift, bool alt, bool control);
   void ButtonUp(int time, int button, int x, int y);
   int GetLastX() const { return LastX; }
   int GetLastY() const { return LastY; }
-  bool IsPressed(int button) const { return button >= 0 && button <= MaxButton && Pressed[button]; }
+  bool IsPressed(int button) const {
+    return button >= 0 && button <= kMaxButton && Pressed[button];
+  }
 };
 
 class nxOS2MouseInput : public nxMouseInput {};

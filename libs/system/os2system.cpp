@@ -8,13 +8,13 @@
 
 #include <cstdio>
 
-static const nxInterfaceEntry OS2SystemInterfaces[] = {
+static const nxInterfaceEntry kOS2SystemInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxOS2System, scfiSystem),
     NX_INTERFACE_ENTRY(IID_nxOS2WindowCallback, nxOS2System, scfiWindowCallback), NX_INTERFACE_END};
 
 nxOS2System::nxOS2System()
-    : WindowX(NX_WINDOW_CENTERED),
-      WindowY(NX_WINDOW_CENTERED),
+    : WindowX(kWindowCentered),
+      WindowY(kWindowCentered),
       WindowWidth(-1),
       WindowHeight(-1),
       SystemMouseCursor(true),
@@ -29,14 +29,14 @@ void nxOS2System::SetSystemDefaults() {
   nxSystemCore::SetSystemDefaults();
   if (SystemConfig) {
     FullScreen = SystemConfig->GetYesNo("VideoDriver", "FULL_SCREEN", false);
-    WindowX = SystemConfig->GetInt("VideoDriver", "WINDOWX", NX_WINDOW_CENTERED);
-    WindowY = SystemConfig->GetInt("VideoDriver", "WINDOWY", NX_WINDOW_CENTERED);
+    WindowX = SystemConfig->GetInt("VideoDriver", "WINDOWX", kWindowCentered);
+    WindowY = SystemConfig->GetInt("VideoDriver", "WINDOWY", kWindowCentered);
     WindowWidth = SystemConfig->GetInt("VideoDriver", "WINDOWWIDTH", -1);
     WindowHeight = SystemConfig->GetInt("VideoDriver", "WINDOWHEIGHT", -1);
     SystemMouseCursor = SystemConfig->GetYesNo("VideoDriver", "SYS_MOUSE_CURSOR", true);
   } else {
     FullScreen = false;
-    WindowX = WindowY = NX_WINDOW_CENTERED;
+    WindowX = WindowY = kWindowCentered;
     WindowWidth = WindowHeight = -1;
     SystemMouseCursor = true;
   }
@@ -63,9 +63,9 @@ bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
 
 void nxOS2System::Help() {
   nxSystemCore::Help();
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout,
                "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n");
-  SystemPrintf(MSG_STDOUT,
+  SystemPrintf(kMsgStdout,
                "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n");
 }
 
@@ -86,7 +86,7 @@ void nxOS2System::Loop() {
   }
 }
 
-const nxInterfaceEntry* nxOS2System::GetInterfaceTable() { return OS2SystemInterfaces; }
+const nxInterfaceEntry* nxOS2System::GetInterfaceTable() { return kOS2SystemInterfaces; }
 
 void nxOS2System::FocusChange(bool gained) {
   if (EventQueue) FocusChanged(gained);
@@ -112,38 +112,38 @@ nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int* x, int* y, 
   *width = Owner->WindowWidth;
   *height = Owner->WindowHeight;
   *systemMouseCursor = Owner->SystemMouseCursor;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool down) {
   nxKeyboardInput* const keyboard = Owner->Keyboard;
-  if (!keyboard || !keyboard->IsOpen()) return NX_OK;
+  if (!keyboard || !keyboard->IsOpen()) return kOk;
   const int code = nxOS2KeyboardInput::TranslateScanCode(scanCode);
-  if (code == 0) return NX_OK;
+  if (code == 0) return kOk;
   if (down) keyboard->KeyDown(SystemGetTime(), code);
   else keyboard->KeyUp(SystemGetTime(), code);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::MouseEvent(int button, bool down, int x, int y,
                                                          int modifiers) {
   nxMouseInput* const mouse = Owner->Mouse;
-  if (!mouse || !mouse->IsOpen()) return NX_OK;
+  if (!mouse || !mouse->IsOpen()) return kOk;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);
   else if (down)
-    mouse->ButtonDown(now, button, x, y, (modifiers & NXMOD_SHIFT) != 0,
-                      (modifiers & NXMOD_ALT) != 0, (modifiers & NXMOD_CTRL) != 0);
+    mouse->ButtonDown(now, button, x, y, (modifiers & kModShift) != 0, (modifiers & kModAlt) != 0,
+                      (modifiers & kModCtrl) != 0);
   else mouse->ButtonUp(now, button, x, y);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::FocusEvent(bool gained) {
   Owner->FocusChange(gained);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::Shutdown() {
   Owner->RequestShutdown();
-  return NX_OK;
+  return kOk;
 }

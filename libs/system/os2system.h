@@ -8,7 +8,7 @@
 
 class nxOS2System : public nxSystemCore {
  public:
-  int WindowX, WindowY;           // NX_WINDOW_CENTERED: centred
+  int WindowX, WindowY;           // kWindowCentered: centred
   int WindowWidth, WindowHeight;  // -1: the driver's default
   bool SystemMouseCursor;
 

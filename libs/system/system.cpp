@@ -98,7 +98,7 @@ size_t SystemEscapeText(const char* text, char* out, size_t size) {
 }
 
 void SystemPrintf(int type, const char* format, ...) {
-  char text[SYSTEM_MESSAGE_MAX + 1];
+  char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
@@ -106,42 +106,42 @@ void SystemPrintf(int type, const char* format, ...) {
 
   // Errors and warnings often quote what a file held: bytes that do not print are shown as
   // escapes rather than sent raw to the terminal.
-  char shown[SYSTEM_MESSAGE_MAX + 1];
-  if (type >= MSG_INTERNAL_ERROR && type <= MSG_WARNING)
+  char shown[kSystemMessageMax + 1];
+  if (type >= kMsgInternalError && type <= kMsgWarning)
     SystemEscapeText(text, shown, sizeof(shown));
 
   switch (type) {
-  case MSG_INTERNAL_ERROR:
-  case MSG_FATAL_ERROR:
+  case kMsgInternalError:
+  case kMsgFatalError:
     if (System) System->Alert(shown);
     else SystemAlertText(shown);
     break;
-  case MSG_WARNING:
+  case kMsgWarning:
     if (System) System->Warn(shown);
     else SystemAlertText(shown);
     break;
-  case MSG_INITIALIZATION:
+  case kMsgInitialization:
     StdoutWrite(text);
     DebugWrite(text, true);
     if (SystemShowNotices && System) System->ConsoleOut(text);
     break;
-  case MSG_CONSOLE:
+  case kMsgConsole:
     if (System && System->Console) System->Console->PutText("%s", text);
     else StdoutWrite(text);
     break;
-  case MSG_STDOUT: StdoutWrite(text); break;
-  case MSG_DEBUG_0: DebugWrite(text, false); break;
-  case MSG_DEBUG_1:
+  case kMsgStdout: StdoutWrite(text); break;
+  case kMsgDebug0: DebugWrite(text, false); break;
+  case kMsgDebug1:
     if (SystemVerbosity >= 1) DebugWrite(text, false);
     break;
-  case MSG_DEBUG_2:
+  case kMsgDebug2:
     if (SystemVerbosity >= 2) DebugWrite(text, false);
     break;
-  case MSG_DEBUG_0F: DebugWrite(text, true); break;
-  case MSG_DEBUG_1F:
+  case kMsgDebug0F: DebugWrite(text, true); break;
+  case kMsgDebug1F:
     if (SystemVerbosity >= 1) DebugWrite(text, true);
     break;
-  case MSG_DEBUG_2F:
+  case kMsgDebug2F:
     if (SystemVerbosity >= 2) DebugWrite(text, true);
     break;
   default: break;
@@ -149,7 +149,7 @@ void SystemPrintf(int type, const char* format, ...) {
 }
 
 int StdoutPrintf(const char* format, ...) {
-  char text[SYSTEM_MESSAGE_MAX + 1];
+  char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
@@ -160,7 +160,7 @@ int StdoutPrintf(const char* format, ...) {
 }
 
 void DebugPrintf(bool flush, const char* format, ...) {
-  char text[SYSTEM_MESSAGE_MAX + 1];
+  char text[kSystemMessageMax + 1];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);

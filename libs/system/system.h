@@ -11,18 +11,18 @@ class nxConfigFile;
 
 // Message types of SystemPrintf.
 enum nxMessageType {
-  MSG_INTERNAL_ERROR = 1,
-  MSG_FATAL_ERROR = 2,
-  MSG_WARNING = 3,
-  MSG_INITIALIZATION = 4,  // notice
-  MSG_CONSOLE = 5,
-  MSG_STDOUT = 6,
-  MSG_DEBUG_0 = 7,
-  MSG_DEBUG_1 = 8,
-  MSG_DEBUG_2 = 9,
-  MSG_DEBUG_0F = 10,
-  MSG_DEBUG_1F = 11,
-  MSG_DEBUG_2F = 12
+  kMsgInternalError = 1,
+  kMsgFatalError = 2,
+  kMsgWarning = 3,
+  kMsgInitialization = 4,  // notice
+  kMsgConsole = 5,
+  kMsgStdout = 6,
+  kMsgDebug0 = 7,
+  kMsgDebug1 = 8,
+  kMsgDebug2 = 9,
+  kMsgDebug0F = 10,
+  kMsgDebug1F = 11,
+  kMsgDebug2F = 12
 };
 
 typedef void (*nxFatalErrorFunc)(int code, bool mayReturn);
@@ -41,7 +41,7 @@ extern bool SystemAlive;
 extern int SystemLastFrameTime;
 
 // Longest message text; longer messages are cut.
-const int SYSTEM_MESSAGE_MAX = 1023;
+const int kSystemMessageMax = 1023;
 
 void SystemPrintf(int type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int StdoutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

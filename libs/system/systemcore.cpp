@@ -26,16 +26,16 @@ nxCLSID SystemNetDriverClassId;
 nxCLSID SystemNetManagerClassId;
 nxCLSID SystemSoundClassId;
 
-static const int EventQueueSize = 256;
+static const int kEventQueueSize = 256;
 // Width of an option line of the help text, and the column its description starts in.
-static const int OptionLineWidth = 78;
-static const int OptionDescColumn = 21;
+static const int kOptionLineWidth = 78;
+static const int kOptionDescColumn = 21;
 
-static const nxInterfaceEntry SystemCoreInterfaces[] = {
+static const nxInterfaceEntry kSystemCoreInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxSystemInterface, nxSystemCore, scfiSystem), NX_INTERFACE_END};
 
 // The utility classes (archives, configuration files) report through the system's output.
-static void UtilMessage(const char* text) { SystemPrintf(MSG_WARNING, "%s", text); }
+static void UtilMessage(const char* text) { SystemPrintf(kMsgWarning, "%s", text); }
 
 nxSystemCore::nxSystemCore()
     : SoundRender(nullptr),
@@ -107,12 +107,12 @@ static bool ResolveClass(const char* override, const char* section, const char* 
   }
   if (nxSucceeded(nxComRegistry::ClassIdFromName(name, clsid))) return true;
   if (!nxComRegistry::FileRead())
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Cannot read the component registry file '%s', so class '%s' (%s) is unknown.\n"
                  "Set NX_COM to the registry file that the build wrote (build/bin/nxCOM.cfg).\n",
                  nxComRegistry::FileName(), name, source);
   else
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Class '%s' (%s) is not registered in the component registry file '%s'.\n", name,
                  source, nxComRegistry::FileName());
   return false;
@@ -135,7 +135,7 @@ bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions
     return false;
 
   delete EventQueue;
-  EventQueue = new nxEventRing(EventQueueSize);
+  EventQueue = new nxEventRing(kEventQueueSize);
 
   InitGraphics();
   InitKeyboard();
@@ -178,7 +178,7 @@ void nxSystemCore::ReportFatal() {
 }
 
 void nxSystemCore::PluginFailed(const char* message) {
-  SystemPrintf(MSG_FATAL_ERROR, "%s", message);
+  SystemPrintf(kMsgFatalError, "%s", message);
   ReportFatal();
 }
 
@@ -262,11 +262,11 @@ bool nxSystemCore::ParseArgEarly(int argc, const char* const* argv, int& i) {
   const int length = std::snprintf(name, sizeof(name), "nubrix.graphics3d.%s", argv[i]);
   if (length < 0 || length >= static_cast<int>(sizeof(name))) {
     // Only the start of the name is shown, so that the message itself is never cut.
-    SystemPrintf(MSG_FATAL_ERROR, "3D driver name '%.40s...' is too long!\n", argv[i]);
+    SystemPrintf(kMsgFatalError, "3D driver name '%.40s...' is too long!\n", argv[i]);
     return false;
   }
   std::memcpy(SystemDriverClassOverride, name, length + 1);
-  SystemPrintf(MSG_INITIALIZATION, "Use 3D driver '%s'.\n", SystemDriverClassOverride);
+  SystemPrintf(kMsgInitialization, "Use 3D driver '%s'.\n", SystemDriverClassOverride);
   return true;
 }
 
@@ -297,13 +297,13 @@ nxOptionEntry* nxSystemCore::CollectOptions(nxDriverOptions* options, nxOptionEn
     nxOptionDescription description = {};
     if (nxFailed(options->GetOptionDescription(i, &description)) || !description.name) continue;
     switch (description.type) {
-    case NX_OPTION_INT:
-    case NX_OPTION_FLOAT: add(description.type, description.id, "", description.name, false); break;
-    case NX_OPTION_BOOL:
+    case kOptionInt:
+    case kOptionFloat: add(description.type, description.id, "", description.name, false); break;
+    case kOptionBool:
       add(description.type, description.id, "", description.name, true);
       add(description.type, description.id, "no", description.name, false);
       break;
-    case NX_OPTION_SWITCH: add(description.type, description.id, "", description.name, true); break;
+    case kOptionSwitch: add(description.type, description.id, "", description.name, true); break;
     default: break;
     }
   }
@@ -362,7 +362,7 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   const nxOptionEntry* entry = OptionList;
   while (entry && StrCaseCmp(entry->name, arg + 1) != 0) entry = entry->next;
   if (!entry) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Unknown commandline parameter '%s'!\n"
                  "        (Use '-help' to get a list of options)\n",
                  arg);
@@ -373,13 +373,13 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   nxOptionValue value = {};
   value.type = entry->type;
   switch (entry->type) {
-  case NX_OPTION_BOOL:
-  case NX_OPTION_SWITCH: value.b = entry->value; break;
-  case NX_OPTION_INT:
+  case kOptionBool:
+  case kOptionSwitch: value.b = entry->value; break;
+  case kOptionInt:
     if (++i >= argc) return true;
     value.i = std::atoi(argv[i]);
     break;
-  case NX_OPTION_FLOAT:
+  case kOptionFloat:
     if (++i >= argc) return true;
     value.f = static_cast<float>(std::atof(argv[i]));
     break;
@@ -406,7 +406,7 @@ bool nxSystemCore::SetMode(const char* mode) {
   const char* const cross = end;
   const int height = (*cross == 'x' || *cross == 'X') ? ParseSize(cross + 1, &end) : -1;
   if (width < 0 || height < 0 || *end) {
-    SystemPrintf(MSG_FATAL_ERROR,
+    SystemPrintf(kMsgFatalError,
                  "Mode '%s' unknown: give the frame's width and height in pixels, as in "
                  "'-mode 640x480'\n",
                  mode);
@@ -421,7 +421,7 @@ bool nxSystemCore::SetDepth(const char* depth) {
   const char* end = depth;
   const int bits = ParseSize(depth, &end);
   if (*end || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)) {
-    SystemPrintf(MSG_FATAL_ERROR, "Depth '%s' unknown: give 8, 15, 16, 24 or 32 bits per pixel\n",
+    SystemPrintf(kMsgFatalError, "Depth '%s' unknown: give 8, 15, 16, 24 or 32 bits per pixel\n",
                  depth);
     return false;
   }
@@ -440,12 +440,12 @@ bool nxSystemCore::Refuse() {
 static void PrintOptionLine(const char* option, const char* description) {
   std::string line(option);
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (static_cast<int>(line.size()) >= OptionDescColumn) {
-    SystemPrintf(MSG_STDOUT, "%s\n", line.c_str());
+  if (static_cast<int>(line.size()) >= kOptionDescColumn) {
+    SystemPrintf(kMsgStdout, "%s\n", line.c_str());
     line.clear();
     if (!*description) return;
   }
-  const int room = OptionLineWidth - OptionDescColumn;
+  const int room = kOptionLineWidth - kOptionDescColumn;
   const char* rest = description;
   do {
     while (*rest == ' ') rest++;
@@ -455,10 +455,10 @@ static void PrintOptionLine(const char* option, const char* description) {
       while (cut > 0 && rest[cut] != ' ') cut--;
       length = cut > 0 ? cut : room;  // a word longer than a line is cut where the line ends
     }
-    line.resize(OptionDescColumn, ' ');
+    line.resize(kOptionDescColumn, ' ');
     line.append(rest, length);
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    SystemPrintf(MSG_STDOUT, "%s\n", line.c_str());
+    SystemPrintf(kMsgStdout, "%s\n", line.c_str());
     line.clear();
     rest += length;
     while (*rest == ' ') rest++;
@@ -477,19 +477,19 @@ void nxSystemCore::PrintOptions(nxDriverOptions* options) {
     const char* const description = d.description ? d.description : "";
     char option[256], text[512];
     switch (d.type) {
-    case NX_OPTION_BOOL:
+    case kOptionBool:
       std::snprintf(option, sizeof(option), "  -%s/no%s", name, name);
       std::snprintf(text, sizeof(text), "%s (%s)", description, value.b ? "yes" : "no");
       break;
-    case NX_OPTION_SWITCH:
+    case kOptionSwitch:
       std::snprintf(option, sizeof(option), "  -%s", name);
       std::snprintf(text, sizeof(text), "%s", description);
       break;
-    case NX_OPTION_FLOAT:
+    case kOptionFloat:
       std::snprintf(option, sizeof(option), "  -%s <val>", name);
       std::snprintf(text, sizeof(text), "%s (%f)", description, value.f);
       break;
-    case NX_OPTION_INT:
+    case kOptionInt:
       std::snprintf(option, sizeof(option), "  -%s <val>", name);
       std::snprintf(text, sizeof(text), "%s (%ld)", description, static_cast<long>(value.i));
       break;
@@ -513,25 +513,25 @@ static std::string RegisteredGraphicsDrivers() {
 
 void nxSystemCore::Help() {
   if (EngineOptions) {
-    SystemPrintf(MSG_STDOUT, "Options for 3D engine:\n");
+    SystemPrintf(kMsgStdout, "Options for 3D engine:\n");
     PrintOptions(EngineOptions);
   }
   if (nxDriverOptions* options = QueryOptions(Driver3D)) {
-    SystemPrintf(MSG_STDOUT, "Options for 3D rasterizer:\n");
+    SystemPrintf(kMsgStdout, "Options for 3D rasterizer:\n");
     PrintOptions(options);
     options->Release();
   }
   if (nxDriverOptions* options = QueryOptions(Driver2D)) {
-    SystemPrintf(MSG_STDOUT, "Options for 2D rasterizer:\n");
+    SystemPrintf(kMsgStdout, "Options for 2D rasterizer:\n");
     PrintOptions(options);
     options->Release();
   }
-  SystemPrintf(MSG_STDOUT, "General options:\n");
-  SystemPrintf(MSG_STDOUT, "  -help              this help\n");
-  SystemPrintf(MSG_STDOUT, "  -mode <w>x<y>      set resolution (default=%dx%d)\n", FrameWidth,
+  SystemPrintf(kMsgStdout, "General options:\n");
+  SystemPrintf(kMsgStdout, "  -help              this help\n");
+  SystemPrintf(kMsgStdout, "  -mode <w>x<y>      set resolution (default=%dx%d)\n", FrameWidth,
                FrameHeight);
-  SystemPrintf(MSG_STDOUT, "  -depth <d>         set depth (default=%d bpp)\n", Depth);
-  SystemPrintf(MSG_STDOUT, "  -driver <s>        the 3D driver (%s)\n",
+  SystemPrintf(kMsgStdout, "  -depth <d>         set depth (default=%d bpp)\n", Depth);
+  SystemPrintf(kMsgStdout, "  -driver <s>        the 3D driver (%s)\n",
                RegisteredGraphicsDrivers().c_str());
 }
 
@@ -590,7 +590,7 @@ void nxSystemCore::FocusChanged(bool gained) {
   HasFocus = gained;
   if (EventQueue)
     EventQueue->Put(
-        new nxInputEvent(SystemGetTime(), nxevBroadcast, NXBC_FOCUSCHANGED, gained ? 1 : 0));
+        new nxInputEvent(SystemGetTime(), kEvBroadcast, kBcFocuschanged, gained ? 1 : 0));
   if (!gained) {
     if (Keyboard) Keyboard->Reset();
     if (Mouse) Mouse->Reset();
@@ -610,7 +610,7 @@ uint32_t nxSystemCore::Release() {
   return static_cast<uint32_t>(--RefCount);
 }
 
-const nxInterfaceEntry* nxSystemCore::GetInterfaceTable() { return SystemCoreInterfaces; }
+const nxInterfaceEntry* nxSystemCore::GetInterfaceTable() { return kSystemCoreInterfaces; }
 
 nxResult nxSystemCore::EmbeddedSystem::QueryInterface(const nxIID& iid, void** out) {
   return Core->QueryInterface(iid, out);
@@ -622,107 +622,107 @@ uint32_t nxSystemCore::EmbeddedSystem::Release() { return Core->Release(); }
 
 nxResult nxSystemCore::EmbeddedSystem::GetWidth(int* width) {
   *width = Core->FrameWidth;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetHeight(int* height) {
   *height = Core->FrameHeight;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetFullScreen(bool* fullScreen) {
   *fullScreen = Core->FullScreen;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetDepth(int* depth) {
   *depth = Core->Depth;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetSubsystem(int kind, void** out) {
   nxBase* driver = nullptr;
   switch (kind) {
-  case NX_SUBSYSTEM_DRIVER3D: driver = Core->Driver3D; break;
-  case NX_SUBSYSTEM_DRIVER2D: driver = Core->Driver2D; break;
-  case NX_SUBSYSTEM_DRIVER2DINFO: driver = Core->Driver2DInfo; break;
-  case NX_SUBSYSTEM_NETDRIVER: driver = Core->NetDriver; break;
-  case NX_SUBSYSTEM_NETMANAGER: driver = Core->NetManager; break;
-  case NX_SUBSYSTEM_SOUNDRENDER: driver = Core->SoundRender; break;
+  case kSubsystemDriver3D: driver = Core->Driver3D; break;
+  case kSubsystemDriver2D: driver = Core->Driver2D; break;
+  case kSubsystemDriver2DInfo: driver = Core->Driver2DInfo; break;
+  case kSubsystemNetdriver: driver = Core->NetDriver; break;
+  case kSubsystemNetmanager: driver = Core->NetManager; break;
+  case kSubsystemSoundrender: driver = Core->SoundRender; break;
   default: break;
   }
   *out = driver;
-  if (!driver) return NX_E_FAIL;
+  if (!driver) return kEFail;
   driver->AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::Print(int type, const char* text) {
   SystemPrintf(type, "%s", text ? text : "");
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::FOpen(const char* name, const char* mode, FILE** stream) {
   *stream = SystemOpenFile(name, mode);
-  return *stream ? NX_OK : NX_E_FAIL;
+  return *stream ? kOk : kEFail;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::FClose(FILE* stream) {
   if (stream) std::fclose(stream);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetTime(int* time) {
   *time = SystemGetTime();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::Shutdown() {
   SystemShutdownFlag = true;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::IsShutdown(bool* shutdown) {
   *shutdown = SystemShutdownFlag;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::ConfigGetInt(const char* section, const char* key,
                                                     int* value, int defaultValue) {
   *value = SystemConfig ? SystemConfig->GetInt(section, key, defaultValue) : defaultValue;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::ConfigGetStr(const char* section, const char* key,
                                                     const char** value, const char* defaultValue) {
   *value = SystemConfig ? SystemConfig->GetStr(section, key, defaultValue) : defaultValue;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::ConfigGetYesNo(const char* section, const char* key,
                                                       bool* value, bool defaultValue) {
   *value = SystemConfig ? SystemConfig->GetYesNo(section, key, defaultValue) : defaultValue;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::QueueKeyEvent(int key, bool down) {
-  if (key == 0 || !Core->Keyboard || !nxKeyboardInput::IsValidKey(key)) return NX_E_FAIL;
+  if (key == 0 || !Core->Keyboard || !nxKeyboardInput::IsValidKey(key)) return kEFail;
   if (down) Core->Keyboard->KeyDown(SystemGetTime(), key);
   else Core->Keyboard->KeyUp(SystemGetTime(), key);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, int x, int y,
                                                        int modifiers) {
   nxMouseInput* const mouse = Core->Mouse;
-  if (!mouse || button < 0 || button > nxMouseInput::MaxButton) return NX_E_FAIL;
+  if (!mouse || button < 0 || button > nxMouseInput::kMaxButton) return kEFail;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);
   else if (down)
-    mouse->ButtonDown(now, button, x, y, (modifiers & NXMOD_SHIFT) != 0,
-                      (modifiers & NXMOD_ALT) != 0, (modifiers & NXMOD_CTRL) != 0);
+    mouse->ButtonDown(now, button, x, y, (modifiers & kModShift) != 0, (modifiers & kModAlt) != 0,
+                      (modifiers & kModCtrl) != 0);
   else mouse->ButtonUp(now, button, x, y);
-  return NX_OK;
+  return kOk;
 }
 
 bool nxSystemCore::FramesAreOffscreen() const {
@@ -731,8 +731,7 @@ bool nxSystemCore::FramesAreOffscreen() const {
   const char* const wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!display || !*display) && (!wayland || !*wayland)) return true;
   nxDriverOptions* options = nullptr;
-  if (!g2d ||
-      g2d->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void**>(&options)) != NX_OK ||
+  if (!g2d || g2d->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void**>(&options)) != kOk ||
       !options)
     return false;
   bool headless = false;
@@ -741,8 +740,8 @@ bool nxSystemCore::FramesAreOffscreen() const {
   for (int i = 0; i < count; i++) {
     nxOptionDescription description = {};
     nxOptionValue value = {};
-    if (options->GetOptionDescription(i, &description) == NX_OK && description.name &&
-        std::strcmp(description.name, "headless") == 0 && options->GetOption(i, &value) == NX_OK)
+    if (options->GetOptionDescription(i, &description) == kOk && description.name &&
+        std::strcmp(description.name, "headless") == 0 && options->GetOption(i, &value) == kOk)
       headless = value.b;
   }
   options->Release();

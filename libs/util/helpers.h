@@ -26,7 +26,7 @@ int NextPowerOf2(int n);
 
 typedef bool (*nxPermutationCallback)(const int* indices, int depth, void* user);
 // Calls back with every ordered selection of depth different indices out of 0 .. count - 1,
-// in lexicographic order, until the callback returns true. Count is at most 32 and depth
+// in lexicographic order, until the callback returns true. kCount is at most 32 and depth
 // between 1 and count; other values give no calls.
 void ForEachPermutation(int count, int depth, nxPermutationCallback callback, void* user);
 

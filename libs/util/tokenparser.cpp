@@ -180,14 +180,14 @@ struct Number;
 template <>
 struct Number<int32_t> {
   static constexpr nxScanArg::Kind kind = nxScanArg::kInt;
-  static constexpr const char* chars = "0123456789+-";
+  static constexpr const char* kChars = "0123456789+-";
   static int32_t Read(const char* p) { return ReadInt(p); }
 };
 
 template <>
 struct Number<float> {
   static constexpr nxScanArg::Kind kind = nxScanArg::kFloat;
-  static constexpr const char* chars = "0123456789.eE+-";
+  static constexpr const char* kChars = "0123456789.eE+-";
   static float Read(const char* p) { return ReadFloat(p); }
 };
 
@@ -197,7 +197,7 @@ bool ScanNumber(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
   if (!out) return false;
   *out = Number<T>::Read(*text);
-  *text = SkipScanBlanks(SkipRun(*text, Number<T>::chars));
+  *text = SkipScanBlanks(SkipRun(*text, Number<T>::kChars));
   return true;
 }
 
@@ -213,13 +213,13 @@ bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
   const char* t = *text;
   size_t stored = 0;
   bool fits = true;
-  while (*t && strchr(Number<T>::chars, *t)) {
+  while (*t && strchr(Number<T>::kChars, *t)) {
     if (stored == capacity) {
       fits = false;
       break;
     }
     out[stored++] = Number<T>::Read(t);
-    t = SkipScanBlanks(SkipRun(t, Number<T>::chars));
+    t = SkipScanBlanks(SkipRun(t, Number<T>::kChars));
     if (*t != ',') break;
     t = SkipScanBlanks(t + 1);
   }

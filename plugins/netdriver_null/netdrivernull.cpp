@@ -15,26 +15,24 @@ class nxNullNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriver
  public:
   using nxPluginDriver::nxPluginDriver;
 
-  nxResult Open() override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
+  nxResult Open() override { return kOk; }
+  nxResult Close() override { return kOk; }
   nxResult Spawn(nxNetEndpoint** endpoint, int) override {
     if (endpoint) *endpoint = nullptr;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
-  nxResult SetListenState(nxNetEndpoint*, const nxNetListenAddress*) override {
-    return NX_NET_FAILED;
-  }
+  nxResult SetListenState(nxNetEndpoint*, const nxNetListenAddress*) override { return kNetFailed; }
   nxResult Accept(nxNetEndpoint*, nxNetEndpoint** connection, nxNetAcceptAddress*) override {
     if (connection) *connection = nullptr;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
-  nxResult Connect(nxNetEndpoint*, const nxNetConnectAddress*) override { return NX_NET_FAILED; }
-  nxResult Send(nxNetEndpoint*, int, const void*) override { return NX_NET_FAILED; }
+  nxResult Connect(nxNetEndpoint*, const nxNetConnectAddress*) override { return kNetFailed; }
+  nxResult Send(nxNetEndpoint*, int, const void*) override { return kNetFailed; }
   nxResult Receive(nxNetEndpoint*, int* length, void*) override {
     if (length) *length = 0;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
-  nxResult Disconnect(nxNetEndpoint*) override { return NX_NET_FAILED; }
+  nxResult Disconnect(nxNetEndpoint*) override { return kNetFailed; }
   // There is no network here.
   nxResult GetLastError() override { return ENETDOWN; }
 };

@@ -46,12 +46,12 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
  public:
   explicit nxSocketNetDriver(nxSystemInterface* system) : nxPluginDriver(system), system(system) {}
 
-  nxResult Open() override { return NX_OK; }
+  nxResult Open() override { return kOk; }
   nxResult Close() override {
     for (auto& entry : endpoints)
       if (entry.second.fd >= 0) close(entry.second.fd);
     endpoints.clear();
-    return NX_OK;
+    return kOk;
   }
 
   nxResult Spawn(nxNetEndpoint** endpoint, int) override {
@@ -60,7 +60,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     const uintptr_t handle = nextHandle++;
     endpoints[handle] = Endpoint();
     *endpoint = reinterpret_cast<nxNetEndpoint*>(handle);
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult SetListenState(nxNetEndpoint* endpoint, const nxNetListenAddress* address) override {
@@ -97,7 +97,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     }
     found->fd = fd;
     found->state = Endpoint::kListening;
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult Accept(nxNetEndpoint* listener, nxNetEndpoint** connection,
@@ -123,7 +123,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     made.fd = fd;
     made.state = Endpoint::kConnected;
     *connection = reinterpret_cast<nxNetEndpoint*>(handle);
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult Connect(nxNetEndpoint* endpoint, const nxNetConnectAddress* address) override {
@@ -171,7 +171,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     }
     found->fd = fd;
     found->state = Endpoint::kConnected;
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult Send(nxNetEndpoint* endpoint, int length, const void* data) override {
@@ -193,7 +193,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
       const int error = Wait(found->fd, POLLOUT, kSendWaitMs);
       if (error != 0) return Fail(error);
     }
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult Receive(nxNetEndpoint* endpoint, int* length, void* buffer) override {
@@ -203,7 +203,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     if (!found) return Fail(EBADF);
     if (!length || room < 0 || (room > 0 && !buffer)) return Fail(EINVAL);
     if (found->state != Endpoint::kConnected) return Fail(ENOTCONN);
-    if (room == 0) return NX_NET_OK;
+    if (room == 0) return kNetOk;
     const int error = Wait(found->fd, POLLIN, kReceiveWaitMs);
     if (error != 0) return Fail(error);
     for (;;) {
@@ -211,7 +211,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
       const ssize_t got = recv(found->fd, buffer, static_cast<size_t>(room), 0);
       if (got >= 0) {
         *length = static_cast<int>(got);
-        return NX_NET_OK;
+        return kNetOk;
       }
       if (errno == EINTR) continue;
       return Fail(errno == EAGAIN ? EWOULDBLOCK : errno);
@@ -223,7 +223,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
     if (found == endpoints.end()) return Fail(EBADF);
     if (found->second.fd >= 0) close(found->second.fd);
     endpoints.erase(found);
-    return NX_NET_OK;
+    return kNetOk;
   }
 
   nxResult GetLastError() override { return lastError; }
@@ -241,7 +241,7 @@ class nxSocketNetDriver final : public nxPluginDriver<nxNetDriver, IID_nxNetDriv
 
   nxResult Fail(int error) {
     lastError = error;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
 
   Endpoint* Find(nxNetEndpoint* endpoint) {

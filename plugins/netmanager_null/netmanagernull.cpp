@@ -12,8 +12,8 @@ class nxNullNetManager final : public nxPluginDriver<nxNetManager, IID_nxNetMana
  public:
   using nxPluginDriver::nxPluginDriver;
 
-  nxResult Open() override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
+  nxResult Open() override { return kOk; }
+  nxResult Close() override { return kOk; }
 };
 
 const nxPluginClass kPluginClass = {&CLSID_nxNullNetManager, "nubrix.network.manager.null",

@@ -37,14 +37,14 @@ struct nxCanvasSettings {
 
 // Standard pointer shapes a canvas may show itself.
 enum nxCanvasCursor {
-  nxCursorHidden = -1,
-  nxCursorArrow = 0,
-  nxCursorMove = 4,
-  nxCursorSizeNWSE = 5,
-  nxCursorSizeNESW = 6,
-  nxCursorSizeNS = 7,
-  nxCursorSizeWE = 8,
-  nxCursorBusy = 10
+  kCursorHidden = -1,
+  kCursorArrow = 0,
+  kCursorMove = 4,
+  kCursorSizeNwse = 5,
+  kCursorSizeNesw = 6,
+  kCursorSizeNs = 7,
+  kCursorSizeWe = 8,
+  kCursorBusy = 10
 };
 
 class nxCanvas {

@@ -19,13 +19,13 @@ bool HeadlessByEnvironment() {
 
 bool IsStandardCursor(const int shape) {
   switch (shape) {
-  case nxCursorArrow:
-  case nxCursorMove:
-  case nxCursorSizeNWSE:
-  case nxCursorSizeNESW:
-  case nxCursorSizeNS:
-  case nxCursorSizeWE:
-  case nxCursorBusy: return true;
+  case kCursorArrow:
+  case kCursorMove:
+  case kCursorSizeNwse:
+  case kCursorSizeNesw:
+  case kCursorSizeNs:
+  case kCursorSizeWe:
+  case kCursorBusy: return true;
   default: return false;
   }
 }
@@ -40,9 +40,9 @@ nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
       info_(this),
       wait_(this),
       options_(owner,
-               {{kOptHeadless, "headless", "draw off-screen, without a window", NX_OPTION_BOOL,
+               {{kOptHeadless, "headless", "draw off-screen, without a window", kOptionBool,
                  nxSoftOptions::Bool(false)},
-                {kOptVsync, "vsync", "wait for the display's refresh", NX_OPTION_BOOL,
+                {kOptVsync, "vsync", "wait for the display's refresh", kOptionBool,
                  nxSoftOptions::Bool(false)}},
                nullptr, nullptr) {
   bool headless = HeadlessByEnvironment();
@@ -64,15 +64,15 @@ nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
 nxSoftDriver2D::~nxSoftDriver2D() { Close(); }
 
 nxResult nxSoftDriver2D::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
   if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
   else if (iid == IID_nxDriver2DInfo) *out = &info_;
   else if (iid == IID_nxDriverEventWait) *out = static_cast<nxDriverEventWait*>(&wait_);
   else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
-  else return NX_E_NOINTERFACE;
+  else return kENointerface;
   owner_->AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t nxSoftDriver2D::AddRef() { return owner_->AddRef(); }
@@ -88,7 +88,7 @@ bool nxSoftDriver2D::Setup(const int width, const int height, const int pixelByt
 }
 
 nxResult nxSoftDriver2D::Open(const char* title) {
-  if (frame_.Width() == 0) return NX_E_FAIL;
+  if (frame_.Width() == 0) return kEFail;
   Close();
 
   nxCanvasSettings settings;
@@ -101,7 +101,7 @@ nxResult nxSoftDriver2D::Open(const char* title) {
     system_->GetFullScreen(&full);
     settings.fullScreen = full;
     void* found = nullptr;
-    if (system_->QueryInterface(IID_nxOS2WindowCallback, &found) == NX_OK)
+    if (system_->QueryInterface(IID_nxOS2WindowCallback, &found) == kOk)
       callback_ = static_cast<nxOS2WindowCallback*>(found);
   }
   if (callback_) {
@@ -126,7 +126,7 @@ nxResult nxSoftDriver2D::Open(const char* title) {
     canvas_.reset(nxCreateOffscreenCanvas());
     canvas_->Open(settings, nullptr);
   }
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftDriver2D::Close() {
@@ -168,15 +168,15 @@ uint32_t nxSoftDriver2D::ColorOf(const int color) const {
 }
 
 nxResult nxSoftDriver2D::BeginDraw() {
-  if (!canvas_) return NX_E_FAIL;
+  if (!canvas_) return kEFail;
   PumpEvents();
-  return NX_OK;
+  return kOk;
 }
 
-nxResult nxSoftDriver2D::FinishDraw() { return canvas_ ? NX_OK : NX_E_FAIL; }
+nxResult nxSoftDriver2D::FinishDraw() { return canvas_ ? kOk : kEFail; }
 
 nxResult nxSoftDriver2D::Print(const nxIntRect*) {
-  if (!canvas_) return NX_E_FAIL;
+  if (!canvas_) return kEFail;
   // The whole frame is shown: the window backend uploads it in one piece anyway.
   if (!canvas_->IsHeadless()) {
     const size_t count = static_cast<size_t>(frame_.Width()) * frame_.Height();
@@ -197,12 +197,12 @@ nxResult nxSoftDriver2D::Print(const nxIntRect*) {
     canvas_->Present(nullptr);
   }
   PumpEvents();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::Clear(const int color) {
   frame_.Clear(ColorOf(color));
-  return NX_OK;
+  return kOk;
 }
 
 // One page: whatever is drawn stays in the frame until drawn over.
@@ -211,13 +211,13 @@ nxResult nxSoftDriver2D::ClearAll(const int color) { return Clear(color); }
 nxResult nxSoftDriver2D::DrawLine(const float x1, const float y1, const float x2, const float y2,
                                   const int color) {
   frame_.DrawLine(x1, y1, x2, y2, ColorOf(color));
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::DrawBox(const int x, const int y, const int w, const int h,
                                  const int color) {
   frame_.FillRect(x, y, w, h, ColorOf(color));
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::ClipLine(float* x1, float* y1, float* x2, float* y2, const int minX,
@@ -231,47 +231,47 @@ nxResult nxSoftDriver2D::ClipLine(float* x1, float* y1, float* x2, float* y2, co
 
 nxResult nxSoftDriver2D::DrawPixel(const int x, const int y, const int color) {
   frame_.PutPixel(x, y, ColorOf(color));
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::DrawPixmap(nxDriverTexture* texture, const int sx, const int sy,
                                     const int sw, const int sh, const int tx, const int ty,
                                     const int tw, const int th) {
-  if (!texture || !textures_->Owns(texture)) return NX_E_FAIL;
+  if (!texture || !textures_->Owns(texture)) return kEFail;
   const nxSoftTexture* t = static_cast<nxSoftTexture*>(texture);
   frame_.Blit(t->FrameImage(), sx, sy, sw, sh, tx, ty, tw, th);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::DoubleBuffer(const bool on) {
   doubleBuffer_ = on;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::GetDoubleBufferState(bool* on) {
-  if (!on) return NX_E_FAIL;
+  if (!on) return kEFail;
   *on = doubleBuffer_;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::SaveArea(nxDriverArea** area, const int x, const int y, const int w,
                                   const int h) {
-  if (!area) return NX_E_FAIL;
+  if (!area) return kEFail;
   *area = frame_.SaveArea(x, y, w, h);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::RestoreArea(nxDriverArea* area, const bool free) {
-  if (!area) return NX_E_FAIL;
+  if (!area) return kEFail;
   nxSoftArea* saved = static_cast<nxSoftArea*>(area);
   frame_.RestoreArea(*saved);
   if (free) nxSoftFrame::FreeArea(saved);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::FreeArea(nxDriverArea* area) {
   nxSoftFrame::FreeArea(static_cast<nxSoftArea*>(area));
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::GetClipRect(int* minX, int* minY, int* maxX, int* maxY) {
@@ -281,61 +281,60 @@ nxResult nxSoftDriver2D::GetClipRect(int* minX, int* minY, int* maxX, int* maxY)
   if (minY) *minY = b;
   if (maxX) *maxX = c;
   if (maxY) *maxY = d;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::SetClipRect(const int minX, const int minY, const int maxX,
                                      const int maxY) {
   frame_.SetClip(minX, minY, maxX, maxY);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::SetMouseCursor(const int shape, nxDriverTexture* texture) {
-  if (!canvas_) return NX_E_FAIL;
-  if (shape == nxCursorHidden && !texture)
-    return canvas_->SetCursor(nxCursorHidden) ? NX_OK : NX_E_FAIL;
+  if (!canvas_) return kEFail;
+  if (shape == kCursorHidden && !texture) return canvas_->SetCursor(kCursorHidden) ? kOk : kEFail;
   // Shapes of the program's own, and every shape without the system pointer, are drawn by
   // the caller.
   if (!systemCursor_ || !IsStandardCursor(shape)) {
-    canvas_->SetCursor(nxCursorHidden);
-    return NX_E_FAIL;
+    canvas_->SetCursor(kCursorHidden);
+    return kEFail;
   }
-  return canvas_->SetCursor(shape) ? NX_OK : NX_E_FAIL;
+  return canvas_->SetCursor(shape) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::SetMousePosition(const int x, const int y) {
-  if (!canvas_) return NX_E_FAIL;
+  if (!canvas_) return kEFail;
   canvas_->WarpMouse(x, y);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::GetPixelAt(const int x, const int y, uint8_t** pixel) {
-  if (!pixel) return NX_E_FAIL;
+  if (!pixel) return kEFail;
   *pixel = frame_.PixelAt(x, y);
-  return *pixel ? NX_OK : NX_E_FAIL;
+  return *pixel ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::Write(const int x, const int y, const int foreground, const int background,
                                const char* text) {
-  if (!text) return NX_E_FAIL;
+  if (!text) return kEFail;
   fonts_.Get(font_).Draw(frame_, x, y, text, ColorOf(foreground),
                          background < 0 ? -1 : static_cast<int64_t>(ColorOf(background)));
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::SetFontID(const int font) {
   font_ = font;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::PerformExtension(const char* command) {
-  if (!command || !canvas_) return NX_E_FAIL;
+  if (!command || !canvas_) return kEFail;
   bool on;
   if (StrCaseCmp(command, "fullscreen") == 0) on = !canvas_->IsFullScreen();
   else if (StrCaseCmp(command, "fullscreen on") == 0) on = true;
   else if (StrCaseCmp(command, "fullscreen off") == 0) on = false;
-  else return NX_E_FAIL;
-  return canvas_->SetFullScreen(on) ? NX_OK : NX_E_FAIL;
+  else return kEFail;
+  return canvas_->SetFullScreen(on) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::WaitFacet::QueryInterface(const nxIID& iid, void** out) {
@@ -346,7 +345,7 @@ uint32_t nxSoftDriver2D::WaitFacet::Release() { return driver_->Release(); }
 
 nxResult nxSoftDriver2D::WaitFacet::WaitForEvents(const int ms) {
   nxCanvas* const canvas = driver_->canvas_.get();
-  return canvas && canvas->WaitEvents(*driver_, ms) ? NX_OK : NX_E_FAIL;
+  return canvas && canvas->WaitEvents(*driver_, ms) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::QueryInterface(const nxIID& iid, void** out) {
@@ -356,49 +355,49 @@ uint32_t nxSoftDriver2D::InfoFacet::AddRef() { return driver_->AddRef(); }
 uint32_t nxSoftDriver2D::InfoFacet::Release() { return driver_->Release(); }
 
 nxResult nxSoftDriver2D::InfoFacet::GetPage(int* page) {
-  if (!page) return NX_E_FAIL;
+  if (!page) return kEFail;
   *page = 0;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetPixelBytes(int* bytes) {
-  if (!bytes) return NX_E_FAIL;
+  if (!bytes) return kEFail;
   *bytes = driver_->frame_.PixelBytes();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetPalette(nxPaletteEntry** palette) {
-  if (!palette) return NX_E_FAIL;
+  if (!palette) return kEFail;
   *palette = driver_->frame_.PixelBytes() == 1 ? driver_->textures_->Palette() : nullptr;
-  return *palette ? NX_OK : NX_E_FAIL;
+  return *palette ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetFontID(int* font) {
-  if (!font) return NX_E_FAIL;
+  if (!font) return kEFail;
   *font = driver_->font_;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetWidth(int* width) {
-  if (!width) return NX_E_FAIL;
+  if (!width) return kEFail;
   *width = driver_->frame_.Width();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetHeight(int* height) {
-  if (!height) return NX_E_FAIL;
+  if (!height) return kEFail;
   *height = driver_->frame_.Height();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetTextWidth(int* width, const int font, const char* text) {
-  if (!width) return NX_E_FAIL;
+  if (!width) return kEFail;
   *width = driver_->fonts_.Get(font).TextWidth(text);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetTextHeight(int* height, const int font) {
-  if (!height) return NX_E_FAIL;
+  if (!height) return kEFail;
   *height = driver_->fonts_.Get(font).Height();
-  return NX_OK;
+  return kOk;
 }

@@ -11,13 +11,13 @@ namespace {
 // Option ids are the numbers of the render states they set.
 std::vector<nxSoftOptions::Option> DriverOptions() {
   return {
-      {NX_RENDER_LIGHTING, "lighting", "lightmaps on textures", NX_OPTION_BOOL,
+      {kRenderLighting, "lighting", "lightmaps on textures", kOptionBool,
        nxSoftOptions::Bool(true)},
-      {NX_RENDER_GOURAUD, "gouraud", "Gouraud shading", NX_OPTION_BOOL, nxSoftOptions::Bool(true)},
-      {NX_RENDER_MIPMAP, "mipmap", "mipmaps: 0 on, 1 off, 2-4 fixed level", NX_OPTION_INT,
+      {kRenderGouraud, "gouraud", "Gouraud shading", kOptionBool, nxSoftOptions::Bool(true)},
+      {kRenderMipmap, "mipmap", "mipmaps: 0 on, 1 off, 2-4 fixed level", kOptionInt,
        nxSoftOptions::Int(0)},
-      {NX_RENDER_FILTER, "filter", "texel filtering", NX_OPTION_BOOL, nxSoftOptions::Bool(false)},
-      {NX_RENDER_INTERLACE, "interlace", "draw every other line each frame", NX_OPTION_BOOL,
+      {kRenderFilter, "filter", "texel filtering", kOptionBool, nxSoftOptions::Bool(false)},
+      {kRenderInterlace, "interlace", "draw every other line each frame", kOptionBool,
        nxSoftOptions::Bool(false)},
   };
 }
@@ -36,11 +36,10 @@ nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
   const struct {
     int option;
     int32_t value;
-  } defaults[] = {
-      {NX_RENDER_ZBUFFER_TEST, 1},  {NX_RENDER_POLYGON_MODE, 0}, {NX_RENDER_TRANSPARENCY, 1},
-      {NX_RENDER_MIPMAP, 0},        {NX_RENDER_TEXTURE, 1},      {NX_RENDER_FILTER, 0},
-      {NX_RENDER_LIGHTING, 1},      {NX_RENDER_INTERLACE, 0},    {NX_RENDER_MMX, 0},
-      {NX_RENDER_INTERPOLATION, 0}, {NX_RENDER_MAXPOLYGONS, 0},  {NX_RENDER_GOURAUD, 1}};
+  } defaults[] = {{kRenderZbufferTest, 1},   {kRenderPolygonMode, 0}, {kRenderTransparency, 1},
+                  {kRenderMipmap, 0},        {kRenderTexture, 1},     {kRenderFilter, 0},
+                  {kRenderLighting, 1},      {kRenderInterlace, 0},   {kRenderMmx, 0},
+                  {kRenderInterpolation, 0}, {kRenderMaxpolygons, 0}, {kRenderGouraud, 1}};
   for (const auto& d : defaults) {
     states_[d.option] = d.value;
     known_[d.option] = true;
@@ -54,14 +53,14 @@ nxSoftDriver3D::~nxSoftDriver3D() {
 }
 
 nxResult nxSoftDriver3D::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
   if (iid == IID_nxBase || iid == IID_nxDriver3D) *out = static_cast<nxDriver3D*>(this);
   else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
   else if (iid == IID_nxHaloRenderer) *out = static_cast<nxHaloRenderer*>(&halos_);
-  else return NX_E_NOINTERFACE;
+  else return kENointerface;
   AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t nxSoftDriver3D::AddRef() { return ++refs_; }
@@ -93,25 +92,25 @@ nxResult nxSoftDriver3D::Initialize() {
     char text[128];
     std::snprintf(text, sizeof(text), "Cannot make a frame of %dx%d pixels!\n", width, height);
     if (system_) system_->Print(2, text);
-    return NX_E_FAIL;
+    return kEFail;
   }
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::Open(const char* title) {
-  if (driver2d_.Frame().Width() == 0 && nxFailed(Initialize())) return NX_E_FAIL;
+  if (driver2d_.Frame().Width() == 0 && nxFailed(Initialize())) return kEFail;
   return driver2d_.Open(title);
 }
 
 nxResult nxSoftDriver3D::Close() {
   driver2d_.Close();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::BeginDraw(const int flags) {
   const nxResult result = driver2d_.BeginDraw();
-  if (nxSucceeded(result) && (flags & NX_DRAW_CLEARSCREEN)) driver2d_.Clear(0);
-  if (nxSucceeded(result) && (flags & NX_DRAW_3D)) {
+  if (nxSucceeded(result) && (flags & kDrawClearscreen)) driver2d_.Clear(0);
+  if (nxSucceeded(result) && (flags & kDraw3D)) {
     // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
     driver2d_.Frame().ClearDepth();
     raster_.BeginFrame();
@@ -131,7 +130,7 @@ nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const floa
   // Points nearer than this do not project; the segment is cut there.
   const float nearZ = 0.01f;
   nxVec3 a = v1, b = v2;
-  if (a.z < nearZ && b.z < nearZ) return NX_OK;
+  if (a.z < nearZ && b.z < nearZ) return kOk;
   if (a.z < nearZ || b.z < nearZ) {
     nxVec3& behind = a.z < nearZ ? a : b;
     const nxVec3& front = a.z < nearZ ? b : a;
@@ -159,48 +158,48 @@ nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX* record) {
 // The engine computes fog per vertex and hands it over in the polygon records; the fog-object
 // operations are then never needed and accept whatever they get.
 nxResult nxSoftDriver3D::GetFogMode(int* mode) {
-  if (!mode) return NX_E_FAIL;
-  *mode = NX_FOG_ENGINE;
-  return NX_OK;
+  if (!mode) return kEFail;
+  *mode = kFogEngine;
+  return kOk;
 }
 
-nxResult nxSoftDriver3D::OpenFogObject(uint32_t, const nxFog*) { return NX_OK; }
-nxResult nxSoftDriver3D::DrawFogPolygon(uint32_t, const nxFogRecord*, int) { return NX_OK; }
-nxResult nxSoftDriver3D::CloseFogObject(uint32_t) { return NX_OK; }
+nxResult nxSoftDriver3D::OpenFogObject(uint32_t, const nxFog*) { return kOk; }
+nxResult nxSoftDriver3D::DrawFogPolygon(uint32_t, const nxFogRecord*, int) { return kOk; }
+nxResult nxSoftDriver3D::CloseFogObject(uint32_t) { return kOk; }
 
 bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
   if (option < 0 || option >= kRenderStates || !known_[option]) return false;
   switch (option) {
-  case NX_RENDER_MIPMAP: return value >= 0 && value <= 4;
-  case NX_RENDER_INTERPOLATION: return value >= 0 && value <= 3;
-  case NX_RENDER_MAXPOLYGONS: return value >= 0;
+  case kRenderMipmap: return value >= 0 && value <= 4;
+  case kRenderInterpolation: return value >= 0 && value <= 3;
+  case kRenderMaxpolygons: return value >= 0;
   default: return true;
   }
 }
 
 nxResult nxSoftDriver3D::SetRenderState(const int option, const int32_t value) {
-  if (!ValidState(option, value)) return NX_E_FAIL;
+  if (!ValidState(option, value)) return kEFail;
   states_[option] = value;
   raster_.SetState(option, value);
   const nxOptionValue* shown = options_.Find(option);
   if (shown) {
     nxOptionValue v = *shown;
-    if (v.type == NX_OPTION_INT) v.i = value;
+    if (v.type == kOptionInt) v.i = value;
     else v.b = value != 0;
     options_.Store(option, v);
   }
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::GetRenderState(const int option, int32_t* value) {
-  if (!value || option < 0 || option >= kRenderStates || !known_[option]) return NX_E_FAIL;
+  if (!value || option < 0 || option >= kRenderStates || !known_[option]) return kEFail;
   *value = states_[option];
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionValue& value) {
   nxSoftDriver3D* self = static_cast<nxSoftDriver3D*>(context);
-  const int32_t state = value.type == NX_OPTION_INT ? value.i : (value.b ? 1 : 0);
+  const int32_t state = value.type == kOptionInt ? value.i : (value.b ? 1 : 0);
   if (self->ValidState(id, state)) {
     self->states_[id] = state;
     self->raster_.SetState(id, state);
@@ -210,49 +209,49 @@ void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionVa
 nxResult nxSoftDriver3D::DumpCache() {
   textures_.Dump();
   raster_.DumpCache();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::ClearCache() {
   raster_.ClearCache();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::GetWidth(int* width) {
-  if (!width) return NX_E_FAIL;
+  if (!width) return kEFail;
   *width = driver2d_.Frame().Width();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::GetHeight(int* height) {
-  if (!height) return NX_E_FAIL;
+  if (!height) return kEFail;
   *height = driver2d_.Frame().Height();
-  return NX_OK;
+  return kOk;
 }
 
 // Lightmaps of any size are fine: the rasterizer does not wrap them by masking.
 nxResult nxSoftDriver3D::NeedsPO2Maps() { return 1; }
 
 nxResult nxSoftDriver3D::GetMaximumAspectRatio(int* ratio) {
-  if (!ratio) return NX_E_FAIL;
+  if (!ratio) return kEFail;
   *ratio = 32768;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::GetZBufPoint(const int x, const int y, uint32_t** entry) {
-  if (!entry) return NX_E_FAIL;
+  if (!entry) return kEFail;
   *entry = driver2d_.Frame().ZAt(x, y);
-  return *entry ? NX_OK : NX_E_FAIL;
+  return *entry ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver3D::GetDriver2D(nxDriver2D** driver) {
-  if (!driver) return NX_E_FAIL;
+  if (!driver) return kEFail;
   *driver = &driver2d_;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftDriver3D::GetTextureManager(nxTextureManager** manager) {
-  if (!manager) return NX_E_FAIL;
+  if (!manager) return kEFail;
   *manager = &textures_;
-  return NX_OK;
+  return kOk;
 }

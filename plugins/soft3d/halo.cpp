@@ -30,7 +30,7 @@ uint32_t nxSoftHaloRenderer::Release() { return owner_->Release(); }
 
 nxResult nxSoftHaloRenderer::CreateHalo(const float red, const float green, const float blue,
                                         nxHalo** halo) {
-  if (!halo) return NX_E_FAIL;
+  if (!halo) return kEFail;
   *halo = nullptr;
   const auto channel = [](const float c) {
     return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f;
@@ -38,12 +38,10 @@ nxResult nxSoftHaloRenderer::CreateHalo(const float red, const float green, cons
   auto made = std::make_unique<nxHalo>(nxHalo{channel(red), channel(green), channel(blue)});
   *halo = made.get();
   halos_.emplace(made.get(), std::move(made));
-  return NX_OK;
+  return kOk;
 }
 
-nxResult nxSoftHaloRenderer::DestroyHalo(nxHalo* halo) {
-  return halos_.erase(halo) ? NX_OK : NX_E_FAIL;
-}
+nxResult nxSoftHaloRenderer::DestroyHalo(nxHalo* halo) { return halos_.erase(halo) ? kOk : kEFail; }
 
 bool nxSoftHaloRenderer::Visible(const float x, const float y, const float z) {
   if (!raster_->Sync() || !std::isfinite(x) || !std::isfinite(y) || !(z >= kNear)) return false;
@@ -61,10 +59,10 @@ nxResult nxSoftHaloRenderer::TestHalo(const nxLightHalo* record) {
 }
 
 nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intensity, nxHalo* halo) {
-  if (!position || halos_.find(halo) == halos_.end()) return NX_E_FAIL;
+  if (!position || halos_.find(halo) == halos_.end()) return kEFail;
   if (!Visible(position->x, position->y, position->z)) return 1;
   const float strength = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1.0f) : 0.0f;
-  if (strength <= 0) return NX_OK;
+  if (strength <= 0) return kOk;
   const nxRasterTarget& t = raster_->Target();
   const nxRasterPalette* palette = raster_->Palette();
   // The glow's size follows the frame, not the distance: a light far away is still bright.
@@ -91,5 +89,5 @@ nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intens
       }
     }
   }
-  return NX_OK;
+  return kOk;
 }

@@ -5,26 +5,26 @@ nxSoftOptions::nxSoftOptions(nxBase* owner, std::vector<Option> options, const C
     : owner_(owner), options_(std::move(options)), hook_(hook), context_(context) {}
 
 nxResult nxSoftOptions::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
-  if (iid != IID_nxBase && iid != IID_nxDriverOptions) return NX_E_NOINTERFACE;
+  if (iid != IID_nxBase && iid != IID_nxDriverOptions) return kENointerface;
   AddRef();
   *out = static_cast<nxDriverOptions*>(this);
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t nxSoftOptions::AddRef() { return owner_->AddRef(); }
 uint32_t nxSoftOptions::Release() { return owner_->Release(); }
 
 nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
-  if (!value) return NX_E_FAIL;
+  if (!value) return kEFail;
   for (Option& o : options_) {
     if (o.id != id) continue;
     nxOptionValue v;
     v.type = o.type;
     switch (o.type) {
-    case NX_OPTION_INT: v.i = value->i; break;
-    case NX_OPTION_FLOAT: v.f = value->f; break;
+    case kOptionInt: v.i = value->i; break;
+    case kOptionFloat: v.f = value->f; break;
     default:
       v.i = 0;
       v.b = value->b;
@@ -32,31 +32,31 @@ nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
     }
     o.value = v;
     if (hook_) hook_(context_, id, v);
-    return NX_OK;
+    return kOk;
   }
-  return NX_E_NOTFOUND;
+  return kENotfound;
 }
 
 nxResult nxSoftOptions::GetOption(const int index, nxOptionValue* value) {
-  if (!value || index < 0 || index >= static_cast<int>(options_.size())) return NX_E_FAIL;
+  if (!value || index < 0 || index >= static_cast<int>(options_.size())) return kEFail;
   *value = options_[index].value;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftOptions::GetNumberOptions(int* count) {
-  if (!count) return NX_E_FAIL;
+  if (!count) return kEFail;
   *count = static_cast<int>(options_.size());
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftOptions::GetOptionDescription(const int index, nxOptionDescription* description) {
-  if (!description || index < 0 || index >= static_cast<int>(options_.size())) return NX_E_FAIL;
+  if (!description || index < 0 || index >= static_cast<int>(options_.size())) return kEFail;
   const Option& o = options_[index];
   description->id = o.id;
   description->name = o.name;
   description->description = o.description;
   description->type = o.type;
-  return NX_OK;
+  return kOk;
 }
 
 const nxOptionValue* nxSoftOptions::Find(const int id) const {
@@ -82,7 +82,7 @@ void nxSoftOptions::Store(const int id, const nxOptionValue& value) {
 
 nxOptionValue nxSoftOptions::Bool(const bool b) {
   nxOptionValue v;
-  v.type = NX_OPTION_BOOL;
+  v.type = kOptionBool;
   v.i = 0;
   v.b = b;
   return v;
@@ -90,7 +90,7 @@ nxOptionValue nxSoftOptions::Bool(const bool b) {
 
 nxOptionValue nxSoftOptions::Int(const int i) {
   nxOptionValue v;
-  v.type = NX_OPTION_INT;
+  v.type = kOptionInt;
   v.i = i;
   return v;
 }

@@ -4,10 +4,10 @@
 
 namespace {
 
-const nxPluginClass pluginClass = {&CLSID_nxSoftDriver, kSoftDriverClassName,
-                                   kSoftDriverDescription, &IID_nxGraphicsFactory,
-                                   nxCreatePluginDriver<nxSoftDriver3D>};
-nxPluginClassFactory factory(pluginClass);
+const nxPluginClass kPluginClass = {&CLSID_nxSoftDriver, kSoftDriverClassName,
+                                    kSoftDriverDescription, &IID_nxGraphicsFactory,
+                                    nxCreatePluginDriver<nxSoftDriver3D>};
+nxPluginClassFactory factory(kPluginClass);
 
 }  // namespace
 

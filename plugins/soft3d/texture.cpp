@@ -25,12 +25,12 @@ nxSoftTexture::nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t>
 }
 
 nxResult nxSoftTexture::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
-  if (iid != IID_nxBase) return NX_E_NOINTERFACE;
+  if (iid != IID_nxBase) return kENointerface;
   AddRef();
   *out = static_cast<nxBase*>(this);
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t nxSoftTexture::AddRef() { return ++refs_; }
@@ -44,7 +44,7 @@ nxResult nxSoftTexture::SetTransparent(const int red, const int green, const int
   const bool on = red >= 0 && green >= 0 && blue >= 0;
   if (on == hasTransparent_ &&
       (!on || (transparent_[0] == red && transparent_[1] == green && transparent_[2] == blue)))
-    return NX_OK;
+    return kOk;
   hasTransparent_ = on;
   if (on) {
     transparent_[0] = std::min(red, 255);
@@ -52,20 +52,20 @@ nxResult nxSoftTexture::SetTransparent(const int red, const int green, const int
     transparent_[2] = std::min(blue, 255);
   }
   Measure();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTexture::GetTransparent(bool* transparent) {
-  if (!transparent) return NX_E_FAIL;
+  if (!transparent) return kEFail;
   *transparent = hasTransparent_;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTexture::GetMeanColor(float* red, float* green, float* blue) {
   if (red) *red = mean_[0];
   if (green) *green = mean_[1];
   if (blue) *blue = mean_[2];
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftTexture::Measure() {
@@ -132,12 +132,12 @@ nxSoftTextureManager::nxSoftTextureManager(nxBase* owner, nxSystemInterface* sys
 nxSoftTextureManager::~nxSoftTextureManager() = default;
 
 nxResult nxSoftTextureManager::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
-  if (iid != IID_nxBase) return NX_E_NOINTERFACE;
+  if (iid != IID_nxBase) return kENointerface;
   AddRef();
   *out = static_cast<nxBase*>(this);
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t nxSoftTextureManager::AddRef() { return owner_->AddRef(); }
@@ -149,17 +149,17 @@ nxResult nxSoftTextureManager::Initialize() {
   // Colours are reserved for one round: a palette asked for before the textures of a world
   // (a program's start-up palette) must not take the entries that the world's textures need.
   reserved_.clear();
-  return NX_OK;
+  return kOk;
 }
 
-nxResult nxSoftTextureManager::Prepare() { return NX_OK; }
-nxResult nxSoftTextureManager::PrepareDone() { return NX_OK; }
+nxResult nxSoftTextureManager::Prepare() { return kOk; }
+nxResult nxSoftTextureManager::PrepareDone() { return kOk; }
 
 nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriverTexture** texture,
                                                const bool for3D, const bool for2D) {
-  if (!texture) return NX_E_FAIL;
+  if (!texture) return kEFail;
   *texture = nullptr;
-  if (!image) return NX_E_FAIL;
+  if (!image) return kEFail;
   nxRGBPixel* data = nullptr;
   int width = 0, height = 0;
   if (nxFailed(image->GetImageData(&data)) || nxFailed(image->GetWidth(&width)) ||
@@ -169,7 +169,7 @@ nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
     std::snprintf(text, sizeof(text), "Cannot register a texture of %dx%d pixels!\n", width,
                   height);
     Print(3, text);
-    return NX_E_FAIL;
+    return kEFail;
   }
   const size_t bytes = static_cast<size_t>(width) * height * 4;
   const uint8_t* first = reinterpret_cast<const uint8_t*>(data);
@@ -179,7 +179,7 @@ nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
   nxSoftTexture* made = textures_.back().get();
   made->Convert(pixelBytes_);
   *texture = made;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, const int blue) {
@@ -187,18 +187,18 @@ nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, cons
                 static_cast<uint8_t>(std::clamp(green, 0, 255)),
                 static_cast<uint8_t>(std::clamp(blue, 0, 255))};
   for (const nxRGB& r : reserved_)
-    if (r.r == c.r && r.g == c.g && r.b == c.b) return NX_OK;
+    if (r.r == c.r && r.g == c.g && r.b == c.b) return kOk;
   // Entry 0 is black whatever is asked, so 255 other colours fit.
   const bool black = !(c.r | c.g | c.b);
   const auto others = std::count_if(reserved_.begin(), reserved_.end(),
                                     [](const nxRGB& r) { return (r.r | r.g | r.b) != 0; });
-  if (!black && others >= 255) return NX_E_FAIL;
+  if (!black && others >= 255) return kEFail;
   reserved_.push_back(c);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTextureManager::AllocPalette() {
-  if (pixelBytes_ != 1) return NX_OK;
+  if (pixelBytes_ != 1) return kOk;
   // Entry 0 stays black: programs clear the screen with colour 0.
   std::vector<nxRGB> fixed;
   fixed.push_back(nxRGB{0, 0, 0});
@@ -235,27 +235,27 @@ nxResult nxSoftTextureManager::AllocPalette() {
                   kept, 256 - kept, static_cast<int>(textures_.size()));
     Print(4, text);
   }
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int blue, int* color) {
-  if (!color) return NX_E_FAIL;
+  if (!color) return kEFail;
   const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255),
             b = std::clamp(blue, 0, 255);
   if (pixelBytes_ == 1) *color = nxNearestEntry(palette_, 256, r, g, b);
   else *color = (r << 16) | (g << 8) | b;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTextureManager::GetLightmapNice(bool* nice) {
-  if (!nice) return NX_E_FAIL;
+  if (!nice) return kEFail;
   *nice = true;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftTextureManager::SetVerbose(const bool verbose) {
   verbose_ = verbose;
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftTextureManager::SetPixelBytes(const int bytes) {

@@ -12,26 +12,26 @@ class nxNullSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSound
  public:
   using nxPluginDriver::nxPluginDriver;
 
-  nxResult Open() override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
-  nxResult Update() override { return NX_OK; }
+  nxResult Open() override { return kOk; }
+  nxResult Close() override { return kOk; }
+  nxResult Update() override { return kOk; }
   nxResult SetVolume(const float value) override {
     volume = value < 0 ? 0 : value > 1 ? 1 : value;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetVolume(float* value) override {
-    if (!value) return NX_E_FAIL;
+    if (!value) return kEFail;
     *value = volume;
-    return NX_OK;
+    return kOk;
   }
-  nxResult PlayEphemeral(nxSoundData*) override { return NX_OK; }
+  nxResult PlayEphemeral(nxSoundData*) override { return kOk; }
   nxResult GetListener(nxSoundListener** listener) override {
     if (listener) *listener = nullptr;
-    return NX_OK;
+    return kOk;
   }
   nxResult CreateSource(nxSoundSource** source, nxSoundData*) override {
     if (source) *source = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
 
  private:

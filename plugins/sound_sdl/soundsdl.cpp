@@ -63,7 +63,7 @@ class nxSdlSoundSource final : public nxSoundSource {
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     if (out) *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return static_cast<uint32_t>(++references); }
   uint32_t Release() override {
@@ -74,15 +74,15 @@ class nxSdlSoundSource final : public nxSoundSource {
 
   nxResult Play(const int mode) override {
     mixer->Start(voice, mode != 0);
-    return NX_OK;
+    return kOk;
   }
   nxResult Stop() override {
     mixer->Stop(voice);
-    return NX_OK;
+    return kOk;
   }
   nxResult SetPosition(const float x, const float y, const float z) override {
     mixer->SetVoicePosition(voice, x, y, z);
-    return NX_OK;
+    return kOk;
   }
 
  private:
@@ -105,18 +105,18 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
     volume = value < 0 ? 0 : value > 1 ? 1 : value;
     if (std::isnan(value)) volume = 0;
     if (mixer) mixer->SetVolume(volume);
-    return NX_OK;
+    return kOk;
   }
   nxResult GetVolume(float* value) override {
-    if (!value) return NX_E_FAIL;
+    if (!value) return kEFail;
     *value = volume;
-    return NX_OK;
+    return kOk;
   }
   nxResult PlayEphemeral(nxSoundData* sound) override;
   nxResult GetListener(nxSoundListener** out) override {
-    if (!out) return NX_E_FAIL;
+    if (!out) return kEFail;
     *out = device ? &listener : nullptr;
-    return NX_OK;
+    return kOk;
   }
   nxResult CreateSource(nxSoundSource** source, nxSoundData* sound) override;
 
@@ -127,18 +127,18 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
     explicit Listener(nxSdlSoundRender& owner) : owner(owner) {}
     nxResult QueryInterface(const nxIID&, void** out) override {
       if (out) *out = nullptr;
-      return NX_E_NOINTERFACE;
+      return kENointerface;
     }
     uint32_t AddRef() override { return owner.AddRef(); }
     uint32_t Release() override { return owner.Release(); }
     nxResult SetPosition(const float x, const float y, const float z) override {
       if (owner.mixer) owner.mixer->SetListenerPosition(x, y, z);
-      return NX_OK;
+      return kOk;
     }
     nxResult SetDirection(const float fx, const float fy, const float fz, const float ux,
                           const float uy, const float uz) override {
       if (owner.mixer) owner.mixer->SetListenerDirection(fx, fy, fz, ux, uy, uz);
-      return NX_OK;
+      return kOk;
     }
 
    private:
@@ -160,12 +160,12 @@ class nxSdlSoundRender final : public nxPluginDriver<nxSoundRender, IID_nxSoundR
 };
 
 nxResult nxSdlSoundRender::Open() {
-  if (device) return NX_OK;
+  if (device) return kOk;
   const nxQuietAlsa quiet;
   // Audio alone: the graphics driver starts and stops SDL's video in the same process.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Warning("Sound: no audio available, playing nothing\n");
-    return NX_OK;
+    return kOk;
   }
   SDL_AudioSpec wanted;
   SDL_zero(wanted);
@@ -179,16 +179,16 @@ nxResult nxSdlSoundRender::Open() {
   if (!device) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     Warning("Sound: no audio device, playing nothing\n");
-    return NX_OK;
+    return kOk;
   }
   mixer = std::make_shared<nxSoundMixer>(got.freq);
   mixer->SetVolume(volume);
   SDL_PauseAudioDevice(device, 0);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSdlSoundRender::Close() {
-  if (!device) return NX_OK;
+  if (!device) return kOk;
   // What is queued is a tenth of a second at most: let it play out rather than cut it off.
   const Uint32 until = SDL_GetTicks() + kAheadMs * 3 + 200;
   while (SDL_GetQueuedAudioSize(device) > 0 && static_cast<int32_t>(until - SDL_GetTicks()) > 0)
@@ -199,39 +199,39 @@ nxResult nxSdlSoundRender::Close() {
   // Sources made on this mixer keep it, silent, until they go.
   mixer->Clear();
   mixer.reset();
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSdlSoundRender::Update() {
-  if (!device) return NX_OK;
+  if (!device) return kOk;
   const int ahead = mixer->Rate() * kAheadMs / 1000;
   const int queued = static_cast<int>(SDL_GetQueuedAudioSize(device) / 4);
-  if (queued >= ahead) return NX_OK;
+  if (queued >= ahead) return kOk;
   const int frames = ahead - queued;
   block.resize(static_cast<size_t>(frames) * 2);
   mixer->Mix(block.data(), frames);
   if (SDL_QueueAudio(device, block.data(), static_cast<Uint32>(block.size() * 2)) != 0)
-    return NX_E_FAIL;
-  return NX_OK;
+    return kEFail;
+  return kOk;
 }
 
 nxResult nxSdlSoundRender::PlayEphemeral(nxSoundData* sound) {
-  if (!device || !sound) return NX_OK;
+  if (!device || !sound) return kOk;
   const int voice = mixer->AddVoice(mixer->Convert(*sound), false);
-  if (!voice) return NX_E_FAIL;
+  if (!voice) return kEFail;
   mixer->Start(voice, false, true);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSdlSoundRender::CreateSource(nxSoundSource** source, nxSoundData* sound) {
-  if (!source) return NX_E_FAIL;
+  if (!source) return kEFail;
   *source = nullptr;
-  if (!device || !sound) return NX_E_FAIL;
+  if (!device || !sound) return kEFail;
   const int voice = mixer->AddVoice(mixer->Convert(*sound), true);
-  if (!voice) return NX_E_FAIL;
+  if (!voice) return kEFail;
   *source = new nxSdlSoundSource(mixer, voice);
   (*source)->AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 const nxPluginClass kPluginClass = {&CLSID_nxSdlSoundRender, "nubrix.sound.render.sdl",

@@ -92,7 +92,7 @@ TEST_F(Blobdance, EnvironmentTablesAndTheirClampedLookup) {
   EXPECT_FLOAT_EQ(0.0f, demo.EnvLookup(-7.0f));
   EXPECT_FLOAT_EQ(0.0f, demo.EnvLookup(NAN));
 
-  demo.HandleKey(NXKEY_TAB);  // true mapping: asin(x) / pi + 0.5
+  demo.HandleKey(kKeyTab);  // true mapping: asin(x) / pi + 0.5
   EXPECT_FALSE(demo.FakeMapping());
   EXPECT_NEAR(0.0f, demo.EnvLookup(-1.0f), 1e-6f);
   EXPECT_NEAR(2.0f * (std::asin(0.5f) / 3.14159265f + 0.5f), demo.EnvLookup(0.5f), 1e-5f);
@@ -108,10 +108,10 @@ TEST_F(Blobdance, KeysChangeTheSettingsThatAreSavedAtTheEnd) {
       float speed, multiplier;
       int balls;
     } steps[] = {
-        {NXKEY_RIGHT, 0.06f, 1.0f, 3}, {NXKEY_LEFT, 0.05f, 1.0f, 3},  {NXKEY_UP, 0.05f, 1.01f, 3},
-        {NXKEY_DOWN, 0.05f, 1.0f, 3},  {NXKEY_PGUP, 0.05f, 1.0f, 4},  {NXKEY_PGDN, 0.05f, 1.0f, 3},
-        {NXKEY_PGDN, 0.05f, 1.0f, 2},  {NXKEY_PGDN, 0.05f, 1.0f, 1},  {NXKEY_PGDN, 0.05f, 1.0f, 0},
-        {NXKEY_PGDN, 0.05f, 1.0f, 0},  {NXKEY_RIGHT, 0.06f, 1.0f, 0}, {NXKEY_TAB, 0.06f, 1.0f, 0},
+        {kKeyRight, 0.06f, 1.0f, 3}, {kKeyLeft, 0.05f, 1.0f, 3},  {kKeyUp, 0.05f, 1.01f, 3},
+        {kKeyDown, 0.05f, 1.0f, 3},  {kKeyPgup, 0.05f, 1.0f, 4},  {kKeyPgdn, 0.05f, 1.0f, 3},
+        {kKeyPgdn, 0.05f, 1.0f, 2},  {kKeyPgdn, 0.05f, 1.0f, 1},  {kKeyPgdn, 0.05f, 1.0f, 0},
+        {kKeyPgdn, 0.05f, 1.0f, 0},  {kKeyRight, 0.06f, 1.0f, 0}, {kKeyTab, 0.06f, 1.0f, 0},
     };
     for (const auto& s : steps) {
       demo.HandleKey(s.key);
@@ -123,7 +123,7 @@ TEST_F(Blobdance, KeysChangeTheSettingsThatAreSavedAtTheEnd) {
     demo.Polygonize();
     EXPECT_EQ(0, demo.TriangleCount()) << "no balls, no triangles";
     EXPECT_FALSE(SystemShutdownFlag);
-    demo.HandleKey(NXKEY_ESC);
+    demo.HandleKey(kKeyEsc);
     EXPECT_TRUE(SystemShutdownFlag);
   }
   EXPECT_EQ(
@@ -151,7 +151,7 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
       EXPECT_EQ(c.balls, demo.BallCount());
       EXPECT_EQ(c.limit, demo.TriangleRoom());
       // PgUp stops where the settings do.
-      for (int i = 0; i < kBlobdanceMostBalls + 2; i++) demo.HandleKey(NXKEY_PGUP);
+      for (int i = 0; i < kBlobdanceMostBalls + 2; i++) demo.HandleKey(kKeyPgup);
       EXPECT_EQ(kBlobdanceMostBalls, demo.BallCount());
     }
     nxConfigFile saved(kBlobdanceConfig, ';');
@@ -224,7 +224,7 @@ std::vector<std::string> SidesNotSharedByTwo(const nxMetaBalls& demo) {
 TEST_F(Blobdance, AtTheMostBallsTheSurfaceIsClosed) {
   Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
   nxMetaBalls demo;
-  demo.HandleKey(NXKEY_PGUP);
+  demo.HandleKey(kKeyPgup);
   ASSERT_EQ(kBlobdanceMostBalls, demo.BallCount());
   const int room = demo.TriangleRoom();
   int most = 0;
@@ -253,13 +253,13 @@ class FrameRecorder : public nxMetaBalls {
     for (int y = 0; y < FrameHeight; y++)
       for (int x = 0; x < FrameWidth; x++) {
         uint8_t* pixel = nullptr;
-        if (Driver2D->GetPixelAt(x, y, &pixel) == NX_OK && pixel)
+        if (Driver2D->GetPixelAt(x, y, &pixel) == kOk && pixel)
           std::memcpy(&pixels[static_cast<size_t>(y) * FrameWidth + x], pixel, 4);
       }
     frames.push_back(pixels);
     const size_t done = frames.size();
     EventQueue->Put(new nxInputEvent(
-        now, nxevKeyDown, done <= keysAfterFrame.size() ? keysAfterFrame[done - 1] : NXKEY_ESC, 0));
+        now, kEvKeyDown, done <= keysAfterFrame.size() ? keysAfterFrame[done - 1] : kKeyEsc, 0));
   }
 };
 
@@ -274,7 +274,7 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   FrameRecorder* demo = new FrameRecorder();
   // A key pressed after a frame takes effect in the next one: two frames with the balls
   // moving faster, then all balls removed one a frame, then Esc.
-  demo->keysAfterFrame = {NXKEY_RIGHT, NXKEY_RIGHT, NXKEY_PGDN, NXKEY_PGDN, NXKEY_PGDN};
+  demo->keysAfterFrame = {kKeyRight, kKeyRight, kKeyPgdn, kKeyPgdn, kKeyPgdn};
   const char* argv[] = {"blobdance", "-mode", "160x120", "-depth", "32"};
   ASSERT_TRUE(demo->Initialize(5, argv, demo->World()->GetConfig()));
   ASSERT_TRUE(demo->Open());
@@ -298,7 +298,7 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
 TEST_F(Blobdance, AtTheMostBallsTheBlobFillsTheMiddleOfTheView) {
   Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
   FrameRecorder* demo = new FrameRecorder();
-  demo->keysAfterFrame = {NXKEY_PGUP, NXKEY_PGUP};
+  demo->keysAfterFrame = {kKeyPgup, kKeyPgup};
   const char* argv[] = {"blobdance", "-mode", "160x120", "-depth", "32"};
   ASSERT_TRUE(demo->Initialize(5, argv, demo->World()->GetConfig()));
   ASSERT_TRUE(demo->Open());

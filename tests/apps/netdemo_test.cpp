@@ -44,20 +44,20 @@ class ScriptedNet : public nxNetDriver {
   std::deque<Result> receiveResults;  // one a call; "nothing yet" when empty
   std::string sent;
 
-  nxResult QueryInterface(const nxIID&, void**) override { return NX_E_FAIL; }
+  nxResult QueryInterface(const nxIID&, void**) override { return kEFail; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult Open() override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
+  nxResult Open() override { return kOk; }
+  nxResult Close() override { return kOk; }
   nxResult Spawn(nxNetEndpoint** endpoint, int) override {
     calls.push_back("Spawn");
     if (spawnError) return Fail(spawnError);
     *endpoint = NewHandle();
-    return NX_NET_OK;
+    return kNetOk;
   }
   nxResult SetListenState(nxNetEndpoint* endpoint, const nxNetListenAddress* address) override {
     calls.push_back("Listen " + Name(endpoint) + " " + std::to_string(address->port));
-    return listenError ? Fail(listenError) : NX_NET_OK;
+    return listenError ? Fail(listenError) : kNetOk;
   }
   nxResult Accept(nxNetEndpoint* listener, nxNetEndpoint** connection,
                   nxNetAcceptAddress*) override {
@@ -66,18 +66,18 @@ class ScriptedNet : public nxNetDriver {
     if (!acceptErrors.empty()) acceptErrors.pop_front();
     if (error) return Fail(error);
     *connection = NewHandle();
-    return NX_NET_OK;
+    return kNetOk;
   }
   nxResult Connect(nxNetEndpoint* endpoint, const nxNetConnectAddress* address) override {
     calls.push_back("Connect " + Name(endpoint) + " " + address->host + ":" +
                     std::to_string(address->port));
-    return connectError ? Fail(connectError) : NX_NET_OK;
+    return connectError ? Fail(connectError) : kNetOk;
   }
   nxResult Send(nxNetEndpoint* endpoint, int length, const void* data) override {
     calls.push_back("Send " + Name(endpoint) + " " + std::to_string(length));
     if (sendError) return Fail(sendError);
     sent.assign(static_cast<const char*>(data), static_cast<size_t>(length));
-    return NX_NET_OK;
+    return kNetOk;
   }
   nxResult Receive(nxNetEndpoint* endpoint, int* length, void* buffer) override {
     calls.push_back("Receive " + Name(endpoint) + " " + std::to_string(*length));
@@ -88,11 +88,11 @@ class ScriptedNet : public nxNetDriver {
     // The bytes themselves always fit: only the reported length may be wrong.
     std::memcpy(buffer, result.bytes.data(), std::min<size_t>(result.bytes.size(), *length));
     *length = result.length;
-    return NX_NET_OK;
+    return kNetOk;
   }
   nxResult Disconnect(nxNetEndpoint* endpoint) override {
     calls.push_back("Disconnect " + Name(endpoint));
-    return NX_NET_OK;
+    return kNetOk;
   }
   nxResult GetLastError() override { return lastError; }
 
@@ -106,7 +106,7 @@ class ScriptedNet : public nxNetDriver {
  private:
   nxResult Fail(const int error) {
     lastError = error;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
   nxNetEndpoint* NewHandle() { return reinterpret_cast<nxNetEndpoint*>(++handles); }
   static std::string Name(nxNetEndpoint* endpoint) {

@@ -159,7 +159,7 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
       {"extension zoom", true, "Extension 'zoom' not supported!\n"},
       {"dyncache no", true, "Set dynlight cache opt off\n"},
   };
-  driver.refused = {NX_RENDER_INTERLACE};
+  driver.refused = {kRenderInterlace};
   std::string debug;
   for (const auto& c : cases) {
     bool result = false;
@@ -176,11 +176,11 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
   EXPECT_FALSE(world->options.DrawPortals);
   EXPECT_FALSE(world->options.DrawThings);
   EXPECT_FALSE(world->options.EngineDynLightCache);
-  EXPECT_EQ(7, driver.states[NX_RENDER_MAXPOLYGONS]);
-  EXPECT_EQ(4, driver.states[NX_RENDER_MIPMAP]);  // the refused name wrote the index back
-  EXPECT_EQ(2, driver.states[NX_RENDER_INTERPOLATION]);
-  EXPECT_EQ(1, driver.states[NX_RENDER_TRANSPARENCY]);
-  EXPECT_EQ(0, driver.states[NX_RENDER_TEXTURE]);  // written back when only shown
+  EXPECT_EQ(7, driver.states[kRenderMaxpolygons]);
+  EXPECT_EQ(4, driver.states[kRenderMipmap]);  // the refused name wrote the index back
+  EXPECT_EQ(2, driver.states[kRenderInterpolation]);
+  EXPECT_EQ(1, driver.states[kRenderTransparency]);
+  EXPECT_EQ(0, driver.states[kRenderTexture]);  // written back when only shown
   EXPECT_TRUE(driver.Called("DumpCache"));
   EXPECT_TRUE(driver.Called("ClearCache"));
   EXPECT_TRUE(driver.switch2D.doubleBuffer);
@@ -204,8 +204,8 @@ TEST_F(CommandRunnerTest, HookComesFirstAndDoesNotSeeWhatItPerforms) {
 }
 
 TEST_F(CommandRunnerTest, LinesAndArgumentsOverTheirLimitsAreRefused) {
-  const std::string fits = "cmessage " + std::string(nxCommandRunner::MaxArgument, 'a');
-  EXPECT_EQ(std::string(nxCommandRunner::MaxArgument, 'a'), Run(fits));
+  const std::string fits = "cmessage " + std::string(nxCommandRunner::kMaxArgument, 'a');
+  EXPECT_EQ(std::string(nxCommandRunner::kMaxArgument, 'a'), Run(fits));
 
   bool result = false;
   const std::string longArgument = fits + "b";
@@ -213,10 +213,10 @@ TEST_F(CommandRunnerTest, LinesAndArgumentsOverTheirLimitsAreRefused) {
             Run(longArgument, &result));
   EXPECT_TRUE(result);
 
-  const std::string longLine(nxCommandRunner::MaxLine + 1, 'x');
+  const std::string longLine(nxCommandRunner::kMaxLine + 1, 'x');
   EXPECT_EQ("Command line too long (more than 511 characters)!\n", Run(longLine, &result));
   EXPECT_TRUE(result);
-  EXPECT_EQ("", Run(std::string(nxCommandRunner::MaxLine, 'x'), &result));
+  EXPECT_EQ("", Run(std::string(nxCommandRunner::kMaxLine, 'x'), &result));
   EXPECT_FALSE(result);  // at the limit it is an ordinary unknown command
 }
 
@@ -279,16 +279,16 @@ TEST_F(CommandRunnerTest, QuitAndHelpAndConsoleMode) {
 }
 
 TEST_F(CommandRunnerTest, DriverValuesOutsideTheNamesAreBoundedFirst) {
-  driver.states[NX_RENDER_MIPMAP] = 9;
-  driver.states[NX_RENDER_INTERPOLATION] = -3;
+  driver.states[kRenderMipmap] = 9;
+  driver.states[kRenderInterpolation] = -3;
   EXPECT_EQ("Current mipmapping is 3\n", Run("mipmap"));
-  EXPECT_EQ(4, driver.states[NX_RENDER_MIPMAP]);
+  EXPECT_EQ(4, driver.states[kRenderMipmap]);
   EXPECT_EQ("Set interpolation steps step32\n", Run("inter next"));
-  EXPECT_EQ(1, driver.states[NX_RENDER_INTERPOLATION]);
+  EXPECT_EQ(1, driver.states[kRenderInterpolation]);
 }
 
 TEST_F(CommandRunnerTest, RefusedRenderOptionsAndDoubleBuffering) {
-  driver.refused = {NX_RENDER_GOURAUD, NX_RENDER_MMX};
+  driver.refused = {kRenderGouraud, kRenderMmx};
   EXPECT_EQ("Set Gouraud shading on\nGouraud shading toggling is not supported by 3D driver\n",
             Run("gouraud on"));
   EXPECT_EQ("Current mmx usage is off\nMMX support is not present in this version\n", Run("mmx"));

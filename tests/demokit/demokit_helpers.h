@@ -19,15 +19,15 @@ class nxFileSystem : public nxFakeSystem {
   bool shutdown = false;
   nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
     *stream = std::fopen(name, mode);
-    return *stream ? NX_OK : NX_E_FAIL;
+    return *stream ? kOk : kEFail;
   }
   nxResult FClose(FILE* stream) override {
     if (stream) std::fclose(stream);
-    return NX_OK;
+    return kOk;
   }
   nxResult Shutdown() override {
     shutdown = true;
-    return NX_OK;
+    return kOk;
   }
   void Forget() { printed.clear(); }
 };
@@ -39,17 +39,17 @@ class nxSwitchDriver2D : public nxFakeDriver2D {
   bool refuseDoubleBuffer = false;
   std::vector<std::string> extensions;
   nxResult DoubleBuffer(bool on) override {
-    if (refuseDoubleBuffer) return NX_E_FAIL;
+    if (refuseDoubleBuffer) return kEFail;
     doubleBuffer = on;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetDoubleBufferState(bool* on) override {
     *on = doubleBuffer;
-    return NX_OK;
+    return kOk;
   }
   nxResult PerformExtension(const char* command) override {
     extensions.push_back(command ? command : "(null)");
-    return command && std::string(command) == "fullscreen" ? NX_OK : NX_E_FAIL;
+    return command && std::string(command) == "fullscreen" ? kOk : kEFail;
   }
 };
 
@@ -63,25 +63,25 @@ class nxStateDriver3D : public nxStubDriver3D {
 
   nxResult SetRenderState(int option, int32_t value) override {
     calls.push_back("Set " + std::to_string(option) + " " + std::to_string(value));
-    if (refused.count(option)) return NX_E_FAIL;
+    if (refused.count(option)) return kEFail;
     states[option] = value;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetRenderState(int option, int32_t* value) override {
     *value = states.count(option) ? states[option] : 0;
-    return NX_OK;
+    return kOk;
   }
   nxResult DumpCache() override {
     calls.push_back("DumpCache");
-    return NX_OK;
+    return kOk;
   }
   nxResult ClearCache() override {
     calls.push_back("ClearCache");
-    return NX_OK;
+    return kOk;
   }
   nxResult GetDriver2D(nxDriver2D** d) override {
     *d = &switch2D;
-    return NX_OK;
+    return kOk;
   }
   bool Called(const std::string& call) const {
     for (const std::string& c : calls)

@@ -174,7 +174,7 @@ class CaptureTest : public nxScratchDirTest {
     testing::internal::CaptureStdout();
     world->Prepare(program->Driver3D);
     testing::internal::GetCapturedStdout();
-    if (program->Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return false;
+    if (program->Driver3D->BeginDraw(kDraw2D) != kOk) return false;
     program->Driver2D->Clear(3);
     program->Driver2D->DrawLine(0, 0, 40, 30, 200);
     program->Driver3D->FinishDraw();
@@ -206,7 +206,7 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
 
   // The frame's pixels and palette, as netpbm reads them from the file.
   nxPaletteEntry* entries = nullptr;
-  ASSERT_EQ(NX_OK, program->Driver2DInfo->GetPalette(&entries));
+  ASSERT_EQ(kOk, program->Driver2DInfo->GetPalette(&entries));
   std::vector<uint8_t> palette;
   for (int i = 0; i < 256; i++)
     palette.insert(palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
@@ -214,7 +214,7 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
   for (int y = 0; y < 31; y++)
     for (int x = 0; x < 41; x++) {
       uint8_t* p = nullptr;
-      ASSERT_EQ(NX_OK, program->Driver2D->GetPixelAt(x, y, &p));
+      ASSERT_EQ(kOk, program->Driver2D->GetPixelAt(x, y, &p));
       pixels.push_back(*p);
     }
   EXPECT_EQ(3, pixels[1]);

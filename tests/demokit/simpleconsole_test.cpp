@@ -86,7 +86,7 @@ class SimpleConsoleTest : public nxScratchDirTest {
   // Clears the frame to colour 0 and draws the console; returns the area it reported.
   nxIntRect DrawFrame() {
     nxIntRect area;
-    EXPECT_EQ(NX_OK, program->Driver3D->BeginDraw(NX_DRAW_2D));
+    EXPECT_EQ(kOk, program->Driver3D->BeginDraw(kDraw2D));
     program->Driver2D->Clear(0);
     console->Draw(&area);
     program->Driver3D->FinishDraw();
@@ -357,7 +357,7 @@ TEST_F(SimpleConsoleTest, LongTextIsCutToTheBuffers) {
   EXPECT_EQ(std::string(255, 'q'), console->GetHistoryEntry(0));
   for (int i = 0; i < 300; i++) console->HandleKey('k');
   EXPECT_EQ(std::string(255, 'k'), console->GetInput());
-  EXPECT_EQ(NX_OK, program->Driver3D->BeginDraw(NX_DRAW_2D));
+  EXPECT_EQ(kOk, program->Driver3D->BeginDraw(kDraw2D));
   WriteText2D(0, 0, 1, -1, "%s", longText.c_str());
   program->Driver3D->FinishDraw();
   console->Show();

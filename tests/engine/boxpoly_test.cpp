@@ -42,11 +42,11 @@ TEST(BoxPolygonTest, ClassifyAgainstSplitters) {
     nxPlane3 plane;
     int want;
   } rows[] = {
-      {"its own plane", nxPlane3(0, 0, -1, 0), NX_POLY_SAME_PLANE},
-      {"within 1e-6 of a plane that is not the same", nxPlane3(0, 0, 1, 5e-7f), NX_POLY_FRONT},
-      {"on the negative side", nxPlane3(1, 0, 0, -2), NX_POLY_FRONT},
-      {"on the positive side and in the plane", nxPlane3(1, 0, 0, 0), NX_POLY_BACK},
-      {"across", nxPlane3(1, 0, 0, -0.5f), NX_POLY_SPLIT},
+      {"its own plane", nxPlane3(0, 0, -1, 0), kPolySamePlane},
+      {"within 1e-6 of a plane that is not the same", nxPlane3(0, 0, 1, 5e-7f), kPolyFront},
+      {"on the negative side", nxPlane3(1, 0, 0, -2), kPolyFront},
+      {"on the positive side and in the plane", nxPlane3(1, 0, 0, 0), kPolyBack},
+      {"across", nxPlane3(1, 0, 0, -0.5f), kPolySplit},
   };
   for (const auto& row : rows) {
     other->SetPlane(row.plane);

@@ -37,7 +37,7 @@ class Poly final : public nxSplittablePolygon {
 
   nxPlane3* GetPlane() override { return &plane; }
   int Classify(nxSplittablePolygon* other) override {
-    if (SamePlane(other)) return NX_POLY_SAME_PLANE;
+    if (SamePlane(other)) return kPolySamePlane;
     const nxPlane3* p = other->GetPlane();
     int front = 0, back = 0;
     for (const nxVec3& x : v) {
@@ -45,8 +45,8 @@ class Poly final : public nxSplittablePolygon {
       if (d < -kTolerance) front++;
       if (d > kTolerance) back++;
     }
-    if (back == 0) return front == 0 ? NX_POLY_SAME_PLANE : NX_POLY_FRONT;
-    return front > 0 ? NX_POLY_SPLIT : NX_POLY_BACK;
+    if (back == 0) return front == 0 ? kPolySamePlane : kPolyFront;
+    return front > 0 ? kPolySplit : kPolyBack;
   }
   void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
                       float C, float D) override;
@@ -55,7 +55,7 @@ class Poly final : public nxSplittablePolygon {
     return std::fabs(p->a - plane.a) < 1e-3f && std::fabs(p->b - plane.b) < 1e-3f &&
            std::fabs(p->c - plane.c) < 1e-3f && std::fabs(p->d - plane.d) < 1e-3f;
   }
-  int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+  int GetType() override { return kSplittablePolygoN3D; }
 
   // The ray parameter where eye + t dir meets the polygon's inside (shrunk by margin, or grown
   // by a negative margin), or a negative value.
@@ -219,8 +219,7 @@ TEST(PolygonBspTreeTest, AddThenRemoveAddedRestoresTheTree) {
     Soup soup;
     std::vector<Poly*> originals = RandomTriangles(soup, rng, 25, 0);
     auto list = Splittables(originals);
-    nxPolygonBspTree tree(&soup, list.data(), static_cast<int>(list.size()),
-                          NX_BSP_MINIMIZE_SPLITS);
+    nxPolygonBspTree tree(&soup, list.data(), static_cast<int>(list.size()), kBspMinimizeSplits);
     const std::string before = Shape(tree.GetRoot());
     for (int frame = 0; frame < 2; frame++) {
       // The six faces of a box, as a moving object adds them for one frame.
@@ -253,13 +252,13 @@ TEST(PolygonBspTreeTest, AddThenRemoveAddedRestoresTheTree) {
 
 TEST(PolygonBspTreeTest, AddToAnEmptyTree) {
   Soup soup;
-  nxPolygonBspTree tree(nullptr, nullptr, 0, NX_BSP_MINIMIZE_SPLITS);
+  nxPolygonBspTree tree(nullptr, nullptr, 0, kBspMinimizeSplits);
   EXPECT_EQ(0, tree.GetRoot()->GetCount());
   EXPECT_TRUE(Walk(tree, nxVec3(0, 0, 0), true).empty());
   Poly* a = soup.Make(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   Poly* b = soup.Make(1, {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}});
   nxSplittablePolygon* list[] = {a, b};
-  tree.Add(list, 2, NX_BSP_MINIMIZE_SPLITS);
+  tree.Add(list, 2, kBspMinimizeSplits);
   EXPECT_EQ(2u, Walk(tree, nxVec3(0, 0, 5), true).size());
   tree.RemoveAdded();
   EXPECT_EQ("(a-1 - -)", Shape(tree.GetRoot()));
@@ -285,7 +284,7 @@ TEST(PolygonBspTreeTest, WalkOrderAroundANode) {
   ThreeSquares s;
   ASSERT_LT(s.a->plane.Classify(nxVec3(0, 0, -1)), 0);  // B is on A's front side
   nxSplittablePolygon* list[] = {s.a, s.b, s.c};
-  nxPolygonBspTree tree(nullptr, list, 3, NX_BSP_MINIMIZE_SPLITS);
+  nxPolygonBspTree tree(nullptr, list, 3, kBspMinimizeSplits);
   ASSERT_EQ(s.a, tree.GetRoot()->GetPolygons()[0]);
   struct Case {
     float z;
@@ -306,7 +305,7 @@ TEST(PolygonBspTreeTest, WalkOrderAroundANode) {
 TEST(PolygonBspTreeTest, ACallbackResultStopsTheWalk) {
   ThreeSquares s;
   nxSplittablePolygon* list[] = {s.a, s.b, s.c};
-  nxPolygonBspTree tree(&s.soup, list, 3, NX_BSP_MINIMIZE_SPLITS);
+  nxPolygonBspTree tree(&s.soup, list, 3, kBspMinimizeSplits);
   struct Seen {
     int calls = 0;
     void* container = nullptr;
@@ -360,7 +359,7 @@ TEST(PolygonBspTreeTest, ConvexRoomBuildsAChainWithoutSplits) {
     walls.push_back(p);
   }
   for (nxSplittablePolygon* w : walls) ASSERT_LT(w->GetPlane()->Classify(nxVec3(0, 0, 0)), 0);
-  nxPolygonBspTree tree(nullptr, walls.data(), 6, NX_BSP_MINIMIZE_SPLITS);
+  nxPolygonBspTree tree(nullptr, walls.data(), 6, kBspMinimizeSplits);
   int depth = 0;
   for (const nxPolygonBspNode* n = tree.GetRoot(); n; n = n->GetFront()) {
     EXPECT_EQ(1, n->GetCount());
@@ -383,7 +382,7 @@ int CheckSides(const nxPolygonBspNode* node, std::vector<nxSplittablePolygon*>& 
     total += CheckSides(children[side], below[side]);
     for (nxSplittablePolygon* p : below[side]) {
       const int c = p->Classify(splitter);
-      EXPECT_TRUE(c == (side == 0 ? NX_POLY_FRONT : NX_POLY_BACK)) << "class " << c;
+      EXPECT_TRUE(c == (side == 0 ? kPolyFront : kPolyBack)) << "class " << c;
     }
     seen.insert(seen.end(), below[side].begin(), below[side].end());
   }
@@ -404,7 +403,7 @@ std::string SourceShape(const nxPolygonBspNode* node) {
 
 TEST(PolygonBspTreeTest, LargeSetsBuildValidReproducibleTrees) {
   // Beyond the size where the exhaustive modes weigh every candidate against every polygon.
-  for (int mode : {NX_BSP_MINIMIZE_SPLITS, NX_BSP_MOST_ON_SPLITTER, NX_BSP_BALANCED}) {
+  for (int mode : {kBspMinimizeSplits, kBspMostOnSplitter, kBspBalanced}) {
     std::string shapes[2];
     for (int build = 0; build < 2; build++) {
       std::mt19937 rng(99);
@@ -448,7 +447,7 @@ class TablePoly final : public nxSplittablePolygon {
   void SplitWithPlane(nxSplittablePolygon**, nxSplittablePolygon**, float, float, float,
                       float) override {}
   bool SamePlane(nxSplittablePolygon* other) override { return Classify(other) == 0; }
-  int GetType() override { return NX_SPLITTABLE_POLYGON3D; }
+  int GetType() override { return kSplittablePolygoN3D; }
   const std::vector<std::vector<int>>* table;
   const std::vector<TablePoly>* all;
   int index;

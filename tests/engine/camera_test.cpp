@@ -119,11 +119,11 @@ TEST(Camera, FieldOfViewAndInterface) {
 
   nxCamera c;
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, c.QueryInterface(IID_nxCameraInterface, &out));
+  ASSERT_EQ(kOk, c.QueryInterface(IID_nxCameraInterface, &out));
   nxCameraInterface* const i = static_cast<nxCameraInterface*>(out);
   EXPECT_EQ(c.GetCameraInterface(), i);
   float inv = 0;
-  EXPECT_EQ(NX_OK, i->GetInvFOV(&inv));
+  EXPECT_EQ(kOk, i->GetInvFOV(&inv));
   EXPECT_FLOAT_EQ(1.0f / 480, inv);
   EXPECT_EQ(0u, i->Release());  // the query's reference
   EXPECT_EQ(-1, c.Release());
@@ -131,9 +131,9 @@ TEST(Camera, FieldOfViewAndInterface) {
 
   // A copy answers through its own interface.
   nxCamera copy(c);
-  ASSERT_EQ(NX_OK, copy.QueryInterface(IID_nxCameraInterface, &out));
+  ASSERT_EQ(kOk, copy.QueryInterface(IID_nxCameraInterface, &out));
   EXPECT_EQ(copy.GetCameraInterface(), out);
-  EXPECT_EQ(NX_E_NOINTERFACE, c.QueryInterface(IID_nxDriver3D, &out));
+  EXPECT_EQ(kENointerface, c.QueryInterface(IID_nxDriver3D, &out));
 }
 
 // A box room from (-5, -3, 0) to (5, 3, 10) whose far wall (z = 10) is returned.
@@ -203,7 +203,7 @@ TEST(RenderView, StartsFromTheCamera) {
   EXPECT_EQ(nullptr, view.GetFirstFog());
   EXPECT_EQ(nullptr, view.GetCallback());
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, view.QueryInterface(IID_nxCameraInterface, &out));
+  ASSERT_EQ(kOk, view.QueryInterface(IID_nxCameraInterface, &out));
   EXPECT_EQ(view.GetCameraInterface(), out);
 }
 

@@ -195,16 +195,16 @@ TEST(CBufferTest, FullBandsLeaveTheLineList) {
 // small margin of a rounding boundary the pixel is left undecided.
 class Reference {
  public:
-  enum Cell { FREE, COVERED, UNKNOWN };
-  enum Class { IN, OUT, EDGE };
+  enum Cell { kFree, kCovered, kUnknown };
+  enum Class { kIn, kOut, kEdge };
 
-  Reference(int w, int h) : w(w), h(h), cells(w * h, FREE) {}
+  Reference(int w, int h) : w(w), h(h), cells(w * h, kFree) {}
 
   Cell At(int x, int y) const { return cells[y * w + x]; }
 
   // Fills classes per pixel for a convex polygon.
   void Classify(const std::vector<nxVec2>& p, std::vector<Class>& out) const {
-    out.assign(w * h, OUT);
+    out.assign(w * h, kOut);
     double top = -1e30, bottom = 1e30;
     for (const nxVec2& v : p) {
       top = std::max(top, double(v.y));
@@ -234,15 +234,15 @@ class Reference {
       if (xl > xr) {
         // The sample just misses the polygon: only the margin can matter.
         if (edgeLine)
-          for (int c = 0; c < w; c++) out[line * w + c] = EDGE;
+          for (int c = 0; c < w; c++) out[line * w + c] = kEdge;
         continue;
       }
       for (int c = 0; c < w; c++) {
         const bool surelyIn = xl < c + 0.5 - eps && xr > c - 0.5 + eps;
         const bool surelyOut = xl > c + 0.5 + eps || xr < c - 0.5 - eps;
-        Class k = surelyIn ? IN : surelyOut ? OUT : EDGE;
+        Class k = surelyIn ? kIn : surelyOut ? kOut : kEdge;
         // Whether the walk reaches a line sampled this close to a vertex is a rounding matter.
-        if (edgeLine && k == IN) k = EDGE;
+        if (edgeLine && k == kIn) k = kEdge;
         out[line * w + c] = k;
       }
     }
@@ -252,22 +252,22 @@ class Reference {
   int Visible(const std::vector<Class>& k) const {
     bool maybe = false;
     for (int i = 0; i < w * h; i++) {
-      if (k[i] == OUT) continue;
-      if (k[i] == IN && cells[i] == FREE) return 1;
-      if (cells[i] != COVERED) maybe = true;
+      if (k[i] == kOut) continue;
+      if (k[i] == kIn && cells[i] == kFree) return 1;
+      if (cells[i] != kCovered) maybe = true;
     }
     return maybe ? -1 : 0;
   }
 
   void Cover(const std::vector<Class>& k) {
     for (int i = 0; i < w * h; i++) {
-      if (k[i] == IN) cells[i] = COVERED;
-      else if (k[i] == EDGE && cells[i] == FREE) cells[i] = UNKNOWN;
+      if (k[i] == kIn) cells[i] = kCovered;
+      else if (k[i] == kEdge && cells[i] == kFree) cells[i] = kUnknown;
     }
   }
 
   static void Invert(std::vector<Class>& k) {
-    for (Class& c : k) c = c == IN ? OUT : c == OUT ? IN : EDGE;
+    for (Class& c : k) c = c == kIn ? kOut : c == kOut ? kIn : kEdge;
   }
 
  private:
@@ -339,11 +339,11 @@ TEST(CBufferTest, AgreesWithABruteForceBitmapOnRandomPolygons) {
         const Spans s = SpansOf(cb.GetLine(y));
         for (int x = 0; x < W; x++) {
           const Reference::Cell c = ref.At(x, y);
-          if (c == Reference::UNKNOWN) continue;
+          if (c == Reference::kUnknown) continue;
           const bool free = std::any_of(s.begin(), s.end(), [&](const std::pair<int, int>& sp) {
             return sp.first <= x && x <= sp.second;
           });
-          ASSERT_EQ(c == Reference::FREE, free)
+          ASSERT_EQ(c == Reference::kFree, free)
               << "seed " << seed << " step " << step << " pixel " << x << "," << y;
         }
       }

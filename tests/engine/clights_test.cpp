@@ -19,7 +19,7 @@ class ClockSystem final : public nxFakeSystem {
   int now = 1000;
   nxResult GetTime(int* t) override {
     *t = now;
-    return NX_OK;
+    return kOk;
   }
 };
 

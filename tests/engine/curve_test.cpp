@@ -217,7 +217,7 @@ TEST_F(CurveTest, CurveAheadWithScale400DrawsItsTriangles) {
   // 400 / 100 = resolution 4: a 4 x 4 grid of quads, two triangles each, all facing the camera.
   EXPECT_EQ(32u, driver.fx.size());
   ASSERT_EQ(1u, driver.fxModes.size());
-  EXPECT_EQ(NX_FX_GOURAUD, driver.fxModes[0]);
+  EXPECT_EQ(kFxGouraud, driver.fxModes[0]);
 
   // Seen from behind, every triangle faces away.
   driver.fx.clear();

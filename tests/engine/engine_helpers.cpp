@@ -17,7 +17,7 @@ nxResult nxFakeTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
   images.push_back(image);
   flags.emplace_back(for3D, for2D);
   *texture = textures.back();
-  return NX_OK;
+  return kOk;
 }
 
 nxBoxRoom MakeBoxRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandle* walls,

@@ -36,7 +36,7 @@ class nxFakeDriverTexture final : public nxDriverTexture {
   std::vector<std::vector<int>> transparent;  // one {r, g, b} per SetTransparent call
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
@@ -46,14 +46,14 @@ class nxFakeDriverTexture final : public nxDriverTexture {
   }
   nxResult GetTransparent(bool* t) override {
     *t = !transparent.empty();
-    return NX_OK;
+    return kOk;
   }
   float mean[3] = {0, 0, 0};
   nxResult GetMeanColor(float* r, float* g, float* b) override {
     *r = mean[0];
     *g = mean[1];
     *b = mean[2];
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -68,36 +68,36 @@ class nxFakeTextureManager final : public nxTextureManager {
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   nxResult Initialize() override {
     calls.push_back("Initialize");
-    return NX_OK;
+    return kOk;
   }
   nxResult Prepare() override {
     calls.push_back("Prepare");
-    return NX_OK;
+    return kOk;
   }
   nxResult RegisterTexture(nxImageInterface* image, nxDriverTexture** texture, bool for3D,
                            bool for2D) override;
   nxResult PrepareDone() override {
     calls.push_back("PrepareDone");
-    return NX_OK;
+    return kOk;
   }
-  nxResult ReserveColor(int, int, int) override { return NX_OK; }
-  nxResult AllocPalette() override { return NX_OK; }
+  nxResult ReserveColor(int, int, int) override { return kOk; }
+  nxResult AllocPalette() override { return kOk; }
   nxResult FindRGB(int, int, int, int* c) override {
     *c = 0;
-    return NX_OK;
+    return kOk;
   }
   bool nice = true;
   nxResult GetLightmapNice(bool* n) override {
     *n = nice;
-    return NX_OK;
+    return kOk;
   }
-  nxResult SetVerbose(bool) override { return NX_OK; }
+  nxResult SetVerbose(bool) override { return kOk; }
 };
 
 // A 2D driver that records DrawPixmap calls; everything else does nothing.
@@ -110,49 +110,49 @@ class nxFakeDriver2D : public nxDriver2D {
   std::vector<Pixmap> pixmaps;
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult BeginDraw() override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
-  nxResult Clear(int) override { return NX_OK; }
-  nxResult ClearAll(int) override { return NX_OK; }
-  nxResult DrawLine(float, float, float, float, int) override { return NX_OK; }
-  nxResult DrawBox(int, int, int, int, int) override { return NX_OK; }
+  nxResult BeginDraw() override { return kOk; }
+  nxResult FinishDraw() override { return kOk; }
+  nxResult Print(const nxIntRect*) override { return kOk; }
+  nxResult Clear(int) override { return kOk; }
+  nxResult ClearAll(int) override { return kOk; }
+  nxResult DrawLine(float, float, float, float, int) override { return kOk; }
+  nxResult DrawBox(int, int, int, int, int) override { return kOk; }
   nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 1; }
-  nxResult DrawPixel(int, int, int) override { return NX_OK; }
+  nxResult DrawPixel(int, int, int) override { return kOk; }
   nxResult DrawPixmap(nxDriverTexture* t, int sx, int sy, int sw, int sh, int tx, int ty, int tw,
                       int th) override {
     pixmaps.push_back({t, sx, sy, sw, sh, tx, ty, tw, th});
-    return NX_OK;
+    return kOk;
   }
-  nxResult DoubleBuffer(bool) override { return NX_OK; }
+  nxResult DoubleBuffer(bool) override { return kOk; }
   nxResult GetDoubleBufferState(bool* on) override {
     *on = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult SaveArea(nxDriverArea** a, int, int, int, int) override {
     *a = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult RestoreArea(nxDriverArea*, bool) override { return NX_OK; }
-  nxResult FreeArea(nxDriverArea*) override { return NX_OK; }
+  nxResult RestoreArea(nxDriverArea*, bool) override { return kOk; }
+  nxResult FreeArea(nxDriverArea*) override { return kOk; }
   nxResult GetClipRect(int* a, int* b, int* c, int* d) override {
     *a = *b = *c = *d = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
-  nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
-  nxResult SetMousePosition(int, int) override { return NX_OK; }
+  nxResult SetClipRect(int, int, int, int) override { return kOk; }
+  nxResult SetMouseCursor(int, nxDriverTexture*) override { return kEFail; }
+  nxResult SetMousePosition(int, int) override { return kOk; }
   nxResult GetPixelAt(int, int, uint8_t** p) override {
     *p = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
-  nxResult SetFontID(int) override { return NX_OK; }
-  nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
+  nxResult Write(int, int, int, int, const char*) override { return kOk; }
+  nxResult SetFontID(int) override { return kOk; }
+  nxResult PerformExtension(const char*) override { return kEFail; }
 };
 
 // A 3D driver of a frame size that draws nothing and has the fake 2D driver but no texture
@@ -164,59 +164,59 @@ class nxStubDriver3D : public nxDriver3D {
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult Initialize() override { return NX_OK; }
-  nxResult Open(const char*) override { return NX_OK; }
-  nxResult Close() override { return NX_OK; }
-  nxResult BeginDraw(int) override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
-  nxResult DrawPolygon(const nxDrawRecord*) override { return NX_OK; }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
-  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return NX_OK; }
-  nxResult FinishPolygonFX() override { return NX_OK; }
-  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return NX_OK; }
+  nxResult Initialize() override { return kOk; }
+  nxResult Open(const char*) override { return kOk; }
+  nxResult Close() override { return kOk; }
+  nxResult BeginDraw(int) override { return kOk; }
+  nxResult FinishDraw() override { return kOk; }
+  nxResult Print(const nxIntRect*) override { return kOk; }
+  nxResult DrawPolygon(const nxDrawRecord*) override { return kOk; }
+  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return kOk; }
+  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return kOk; }
+  nxResult FinishPolygonFX() override { return kOk; }
+  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return kOk; }
   nxResult GetFogMode(int* m) override {
     *m = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
-  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return NX_OK; }
-  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
-  nxResult SetRenderState(int, int32_t) override { return NX_OK; }
+  nxResult OpenFogObject(uint32_t, const nxFog*) override { return kOk; }
+  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return kOk; }
+  nxResult CloseFogObject(uint32_t) override { return kOk; }
+  nxResult SetRenderState(int, int32_t) override { return kOk; }
   nxResult GetRenderState(int, int32_t* v) override {
     *v = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult DumpCache() override { return NX_OK; }
-  nxResult ClearCache() override { return NX_OK; }
+  nxResult DumpCache() override { return kOk; }
+  nxResult ClearCache() override { return kOk; }
   nxResult GetWidth(int* w) override {
     *w = width;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetHeight(int* h) override {
     *h = height;
-    return NX_OK;
+    return kOk;
   }
   nxResult NeedsPO2Maps() override { return 1; }
   nxResult GetMaximumAspectRatio(int* r) override {
     *r = 8;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetZBufPoint(int, int, uint32_t** e) override {
     *e = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
   nxResult GetDriver2D(nxDriver2D** d) override {
     *d = &driver2D;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetTextureManager(nxTextureManager** m) override {
     *m = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
 };
 
@@ -236,20 +236,20 @@ class nxFakeDriver3D final : public nxStubDriver3D {
     if (halo && iid == IID_nxHaloRenderer) {
       halo->AddRef();
       *out = halo;
-      return NX_OK;
+      return kOk;
     }
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   nxResult ClearCache() override {
     calls.push_back("ClearCache");
-    return NX_OK;
+    return kOk;
   }
   nxResult po2Answer = 1;  // 0: lightmaps must have power-of-two sizes
   nxResult NeedsPO2Maps() override { return po2Answer; }
   nxResult GetTextureManager(nxTextureManager** m) override {
     *m = &textureManager;
-    return NX_OK;
+    return kOk;
   }
 };
 

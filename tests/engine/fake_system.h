@@ -29,7 +29,7 @@ class nxFakeSystem : public nxSystemInterface {
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   // The references drivers hold; a driver that is gone has given back all it took.
   int references = 0;
@@ -37,57 +37,57 @@ class nxFakeSystem : public nxSystemInterface {
   uint32_t Release() override { return --references; }
   nxResult GetWidth(int* w) override {
     *w = 0;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetHeight(int* h) override {
     *h = 0;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetFullScreen(bool* f) override {
     *f = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetDepth(int* d) override {
     *d = 32;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetSubsystem(int, void** out) override {
     *out = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
   nxResult Print(int type, const char* text) override {
     printed.emplace_back(type, text);
-    return NX_OK;
+    return kOk;
   }
   // Opens nothing: a null stream.
   nxResult FOpen(const char*, const char*, FILE** stream) override {
     *stream = nullptr;
-    return NX_OK;
+    return kOk;
   }
-  nxResult FClose(FILE*) override { return NX_OK; }
+  nxResult FClose(FILE*) override { return kOk; }
   nxResult GetTime(int* t) override {
     *t = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult Shutdown() override { return NX_OK; }
+  nxResult Shutdown() override { return kOk; }
   nxResult IsShutdown(bool* s) override {
     *s = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult ConfigGetInt(const char*, const char*, int* v, int d) override {
     *v = d;
-    return NX_OK;
+    return kOk;
   }
   nxResult ConfigGetStr(const char*, const char*, const char** v, const char* d) override {
     *v = d;
-    return NX_OK;
+    return kOk;
   }
   nxResult ConfigGetYesNo(const char*, const char*, bool* v, bool d) override {
     *v = d;
-    return NX_OK;
+    return kOk;
   }
-  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+  nxResult QueueKeyEvent(int, bool) override { return kOk; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return kOk; }
 };
 
 #endif

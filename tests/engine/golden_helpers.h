@@ -60,7 +60,7 @@ inline nxFrameImage GrabFrame(nxSystemCore* program, int width, int height) {
     for (int x = 0; x < width; x++) {
       uint8_t* p = nullptr;
       uint8_t r = 0, g = 0, b = 0;
-      if (program->Driver2D->GetPixelAt(x, y, &p) == NX_OK && p) {
+      if (program->Driver2D->GetPixelAt(x, y, &p) == kOk && p) {
         if (bytes == 1 && palette) {
           r = palette[*p].red;
           g = palette[*p].green;

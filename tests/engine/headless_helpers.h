@@ -29,7 +29,7 @@ struct nxRgb {
 // driver has no such pixel.
 inline nxRgb ReadPixel(nxDriver2D* g2d, int x, int y) {
   uint8_t* pixel = nullptr;
-  if (g2d->GetPixelAt(x, y, &pixel) != NX_OK || !pixel) return nxRgb{-1, -1, -1};
+  if (g2d->GetPixelAt(x, y, &pixel) != kOk || !pixel) return nxRgb{-1, -1, -1};
   uint32_t value;
   std::memcpy(&value, pixel, 4);
   return nxRgb{int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)};
@@ -66,7 +66,7 @@ class nxWorldFrameProgram : public nxOS2System {
 
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) {
+    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }

@@ -68,18 +68,18 @@ TEST(Light, ConstructionAndSetters) {
   EXPECT_EQ(light.GetRadius(), 4);
   EXPECT_EQ(light.GetSquaredRadius(), 16);
   EXPECT_EQ(light.GetBlue(), 2.0f);
-  EXPECT_EQ(light.GetFlags(), NX_LIGHT_STATIC);
+  EXPECT_EQ(light.GetFlags(), kLightStatic);
   EXPECT_EQ(light.GetHaloIntensity(), 0);
   EXPECT_EQ(light.GetHaloMaxIntensity(), 1.0f);
   EXPECT_EQ(light.GetSector(), nullptr);
   light.SetRadius(3);
   EXPECT_EQ(light.GetSquaredRadius(), 9);
-  light.SetFlags(NX_LIGHT_HALO, ~0);  // only the masked bit changes
-  EXPECT_EQ(light.GetFlags(), NX_LIGHT_STATIC | NX_LIGHT_HALO);
-  EXPECT_TRUE(light.CheckFlags(NX_LIGHT_HALO | 8));
+  light.SetFlags(kLightHalo, ~0);  // only the masked bit changes
+  EXPECT_EQ(light.GetFlags(), kLightStatic | kLightHalo);
+  EXPECT_TRUE(light.CheckFlags(kLightHalo | 8));
   EXPECT_FALSE(light.CheckFlags(8));
-  light.SetFlags(NX_LIGHT_STATIC, 0);
-  EXPECT_EQ(light.GetFlags(), NX_LIGHT_HALO);
+  light.SetFlags(kLightStatic, 0);
+  EXPECT_EQ(light.GetFlags(), kLightHalo);
   light.DecVisibility();
   EXPECT_EQ(light.GetVisibility(), 0);
   light.IncVisibility();

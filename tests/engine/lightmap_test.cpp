@@ -177,7 +177,7 @@ TEST(PolygonLightmap, DriverInterfaceReadsTheRealPlanes) {
   lm.Alloc(64, 32, 16, 0, 0, 0);
   lm.MakePowerOf2(true, 8);
   void* out = nullptr;
-  ASSERT_EQ(lm.QueryInterface(IID_nxLightmapInterface, &out), NX_OK);
+  ASSERT_EQ(lm.QueryInterface(IID_nxLightmapInterface, &out), kOk);
   nxLightmapInterface* const iface = static_cast<nxLightmapInterface*>(out);
   EXPECT_EQ(iface, lm.GetInterface());
   uint8_t* plane = nullptr;

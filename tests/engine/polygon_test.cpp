@@ -65,7 +65,7 @@ TEST_F(PolygonTest, NewPolygonStartsLightmappedWithDefaults) {
   EXPECT_TRUE(p->IsDirty());
   EXPECT_EQ(&set, p->GetParent());
   ASSERT_NE(nullptr, p->GetLightmapInfo());
-  EXPECT_EQ(NX_TEXTURE_TYPE_LIGHTMAP, p->GetTextureType());
+  EXPECT_EQ(kTextureTypeLightmap, p->GetTextureType());
   for (int level = 0; level < 4; level++) {
     EXPECT_NE(nullptr, p->GetLightmapInfo()->GetPolyTexture(level));
     EXPECT_EQ(nullptr, p->GetLightmapInfo()->GetLightmap(level));
@@ -99,7 +99,7 @@ TEST_F(PolygonTest, BadVertexIndexIsRefusedWithMessage) {
 
 TEST_F(PolygonTest, GouraudArraysAndTheirChecks) {
   nxPolygon3D* const p = set.NewPolygon(nullptr);
-  p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  p->SetTextureType(kTextureTypeGouraud);
   nxGouraudShaded* const g = p->GetGouraudInfo();
   ASSERT_NE(nullptr, g);
   EXPECT_EQ(nullptr, p->GetLightmapInfo());
@@ -141,12 +141,12 @@ TEST_F(PolygonTest, GouraudArraysAndTheirChecks) {
 TEST_F(PolygonTest, FlatColourSetsAndClearsItsFlag) {
   nxPolygon3D* const p = set.NewPolygon(nullptr);
   p->SetFlatColor(0.5f, 0.25f, 1);
-  EXPECT_TRUE(p->CheckFlags(NX_POLY_FLATCOL));
+  EXPECT_TRUE(p->CheckFlags(kPolyFlatcol));
   p->ResetFlatColor();
-  EXPECT_FALSE(p->CheckFlags(NX_POLY_FLATCOL));
+  EXPECT_FALSE(p->CheckFlags(kPolyFlatcol));
   EXPECT_EQ(0.25f, p->GetFlatColor().y);
-  p->SetFlags(NX_POLY_MIPMAP | NX_POLY_LIGHTING, NX_POLY_LIGHTING);
-  EXPECT_EQ(NX_POLY_LIGHTING, p->GetFlags());
+  p->SetFlags(kPolyMipmap | kPolyLighting, kPolyLighting);
+  EXPECT_EQ(kPolyLighting, p->GetFlags());
 }
 
 TEST_F(PolygonTest, PlaneFacesAwayFromTheVisibleSide) {
@@ -182,19 +182,19 @@ TEST_F(PolygonTest, SamePlaneAndClassifyTable) {
     std::vector<nxVec3> points;
     int expected;
   } cases[] = {
-      {"behind the plane", {{0, 0, -1}, {0, 1, -2}, {1, 1, -1}}, NX_POLY_FRONT},
-      {"in front of it", {{0, 0, 1}, {0, 1, 2}, {1, 1, 1}}, NX_POLY_BACK},
-      {"across it", {{0, 0, -1}, {0, 1, 1}, {1, 1, 1}}, NX_POLY_SPLIT},
-      {"touching it from behind", {{0, 0, 0}, {0, 1, -1}, {1, 1, -1}}, NX_POLY_FRONT},
-      {"touching it from the front", {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}}, NX_POLY_BACK},
+      {"behind the plane", {{0, 0, -1}, {0, 1, -2}, {1, 1, -1}}, kPolyFront},
+      {"in front of it", {{0, 0, 1}, {0, 1, 2}, {1, 1, 1}}, kPolyBack},
+      {"across it", {{0, 0, -1}, {0, 1, 1}, {1, 1, 1}}, kPolySplit},
+      {"touching it from behind", {{0, 0, 0}, {0, 1, -1}, {1, 1, -1}}, kPolyFront},
+      {"touching it from the front", {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}}, kPolyBack},
       // All on the plane but facing the other way: coefficients differ, no vertex positive.
-      {"on it, reversed", {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, NX_POLY_FRONT},
+      {"on it, reversed", {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, kPolyFront},
   };
   for (const Case& c : cases) {
     nxPolygon3D* const p = MakePolygon(c.points);
     EXPECT_EQ(c.expected, p->GetSplittable()->Classify(splitter->GetSplittable())) << c.what;
   }
-  EXPECT_EQ(NX_POLY_SAME_PLANE, sharing->GetSplittable()->Classify(splitter->GetSplittable()));
+  EXPECT_EQ(kPolySamePlane, sharing->GetSplittable()->Classify(splitter->GetSplittable()));
 
   nxPolygon3D* const close = MakePolygon({{0, 0, 0.0009f}, {0, 1, 0.0009f}, {1, 1, 0.0009f}});
   EXPECT_TRUE(close->GetSplittable()->SamePlane(splitter->GetSplittable()));
@@ -292,7 +292,7 @@ TEST_F(PolygonTest, PortalSetters) {
   void* out = nullptr;
   p->SetPortalToSector(&hall);
   p->SetAlpha(25);
-  ASSERT_EQ(NX_OK, p->QueryInterface(IID_nxPolygonInterface, &out));
+  ASSERT_EQ(kOk, p->QueryInterface(IID_nxPolygonInterface, &out));
   int alpha = 0;
   static_cast<nxPolygonInterface*>(out)->GetAlpha(&alpha);
   EXPECT_EQ(25, alpha);
@@ -328,7 +328,7 @@ TEST_F(PolygonTest, DriverInterfaceAnswers) {
   nxNameObject::AddName(p, "wall");
 
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, p->QueryInterface(IID_nxPolygonInterface, &out));
+  ASSERT_EQ(kOk, p->QueryInterface(IID_nxPolygonInterface, &out));
   nxPolygonInterface* const i = static_cast<nxPolygonInterface*>(out);
   EXPECT_EQ(p, nxPolygon3D::FromInterface(i));
   const char* name = nullptr;
@@ -340,14 +340,14 @@ TEST_F(PolygonTest, DriverInterfaceAnswers) {
   parent->GetName(&name);
   EXPECT_STREQ("room", name);
   EXPECT_EQ(0, i->IsMipmapOff());
-  p->SetFlags(NX_POLY_MIPMAP, 0);
+  p->SetFlags(kPolyMipmap, 0);
   EXPECT_EQ(1, i->IsMipmapOff());
 
   nxPolygonTextureInterface* t = nullptr;
   i->GetPolyTexture(2, &t);
   ASSERT_NE(nullptr, t);
   EXPECT_EQ(p->GetLightmapInfo()->GetPolyTexture(2)->GetInterface(), t);
-  p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  p->SetTextureType(kTextureTypeGouraud);
   i->GetPolyTexture(2, &t);
   EXPECT_EQ(nullptr, t);
 }

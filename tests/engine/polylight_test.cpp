@@ -138,7 +138,7 @@ TEST_F(PolygonLighting, LightmapsFollowTheLightingFlagAndTheTextureSize) {
   EXPECT_EQ(tex->GetLightmapCellSize(), 16);
 
   nxPolygon3D* const unlit = AddSquare(0, 0, 1, 1, 3);
-  unlit->SetFlags(NX_POLY_LIGHTING, 0);
+  unlit->SetFlags(kPolyLighting, 0);
   unlit->CreateLightmaps();
   EXPECT_EQ(unlit->GetLightmap(), nullptr);
 
@@ -629,7 +629,7 @@ TEST_F(PolygonLighting, DirtyCellsAreThoseWhoseLightChanged) {
 }
 
 TEST_F(PolygonLighting, GouraudVertexColours) {
-  wall->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  wall->SetTextureType(kTextureTypeGouraud);
   nxGouraudShaded* const g = wall->GetGouraudInfo();
   g->Setup(4);
   g->SetGouraud(true);

@@ -117,7 +117,7 @@ TEST(PolygonSet, InterfaceGivesTheName) {
   nxPolygonSet set;
   nxNameObject::AddName(&set, "vault");
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, set.QueryInterface(IID_nxPolygonSetInterface, &out));
+  ASSERT_EQ(kOk, set.QueryInterface(IID_nxPolygonSetInterface, &out));
   const char* name = nullptr;
   static_cast<nxPolygonSetInterface*>(out)->GetName(&name);
   EXPECT_STREQ("vault", name);

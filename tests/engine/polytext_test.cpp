@@ -117,7 +117,7 @@ TEST_F(PolygonTextureBox, DirtyMatrix) {
       MakeRectangle(0.5f, 0.25f, 2.0f, 1.0f)->GetLightmapInfo()->GetPolyTexture(0);
   nxPolygonTextureInterface* const i = t->GetInterface();
   bool dirty = false;
-  EXPECT_EQ(NX_OK, i->TestAndCleanCell(0, 0, &dirty));
+  EXPECT_EQ(kOk, i->TestAndCleanCell(0, 0, &dirty));
   EXPECT_FALSE(dirty);  // no matrix yet
   i->CreateDirtyMatrix();
   EXPECT_EQ(5, t->GetDirtyColumns());  // 128 / 32 + 1
@@ -144,7 +144,7 @@ TEST_F(PolygonTextureBox, DriverInterface) {
   nxPolygon3D* const p = MakeRectangle(0.5f, 0.25f, 2.0f, 1.0f);
   nxPolygonTexture* const t = p->GetLightmapInfo()->GetPolyTexture(0);
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, t->QueryInterface(IID_nxPolygonTextureInterface, &out));
+  ASSERT_EQ(kOk, t->QueryInterface(IID_nxPolygonTextureInterface, &out));
   nxPolygonTextureInterface* const i = static_cast<nxPolygonTextureInterface*>(out);
   nxDriverTexture* handle = nullptr;
   i->GetDriverTexture(&handle);

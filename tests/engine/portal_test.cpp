@@ -115,24 +115,24 @@ class LogDriver final : public nxStubDriver3D {
   nxResult DrawPolygon(const nxDrawRecord* r) override {
     calls.push_back("polygon");
     polygons.push_back(*r);
-    return NX_OK;
+    return kOk;
   }
   nxResult GetFogMode(int* m) override {
     *m = fogMode;
-    return NX_OK;
+    return kOk;
   }
   nxResult OpenFogObject(uint32_t id, const nxFog*) override {
     calls.push_back("open fog " + std::to_string(id));
-    return NX_OK;
+    return kOk;
   }
   nxResult DrawFogPolygon(uint32_t id, const nxFogRecord* r, int type) override {
     calls.push_back("fog " + std::to_string(id) + " type " + std::to_string(type));
     fogs.push_back(*r);
-    return NX_OK;
+    return kOk;
   }
   nxResult GetRenderState(int option, int32_t* v) override {
-    *v = option == NX_RENDER_TRANSPARENCY ? transparency : 0;
-    return NX_OK;
+    *v = option == kRenderTransparency ? transparency : 0;
+    return kOk;
   }
 };
 
@@ -197,12 +197,12 @@ TEST_F(PortalDrawTest, TheTargetIsDrawnWhileItsDepthIsAtMostFour) {
   const size_t walls = driver.polygons.size();
   EXPECT_EQ(7u, walls);  // A's side walls and B's five (floors and ceilings only far off)
   // A target already five times on the path is not entered, and nothing is counted.
-  b->SetDrawDepth(NX_MAX_DRAW_DEPTH + 1);
+  b->SetDrawDepth(kMaxDrawDepth + 1);
   Draw();
   EXPECT_EQ(0, world.GetFrameStats().portalsDrawn);
   // The portal polygon is then drawn like a wall.
   EXPECT_EQ(3u, driver.polygons.size());
-  b->SetDrawDepth(NX_MAX_DRAW_DEPTH);
+  b->SetDrawDepth(kMaxDrawDepth);
   Draw();
   EXPECT_EQ(1, world.GetFrameStats().portalsDrawn);
   b->SetDrawDepth(0);
@@ -234,7 +234,7 @@ TEST_F(PortalDrawTest, SeeThroughPortalsDrawTheirPolygonOverTheTarget) {
 TEST_F(PortalDrawTest, FogOfTheSectorsBehindPortals) {
   // Engine fog (mode 2): a volume is pushed for the fogged sector and popped when it ends.
   b->SetFog(0.5f, 0.5f, 0.5f, 0.1f);
-  driver.fogMode = NX_FOG_ENGINE;
+  driver.fogMode = kFogEngine;
   Draw();
   int fogged = 0;
   for (const nxDrawRecord& r : driver.polygons) fogged += r.useFog != 0;

@@ -14,20 +14,20 @@ class nxMeanColorTexture final : public nxDriverTexture {
   float r = 0.25f, g = 0.5f, b = 0.75f;
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult SetTransparent(int, int, int) override { return NX_OK; }
+  nxResult SetTransparent(int, int, int) override { return kOk; }
   nxResult GetTransparent(bool* t) override {
     *t = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetMeanColor(float* red, float* green, float* blue) override {
     *red = r;
     *green = g;
     *blue = b;
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -39,7 +39,7 @@ class nxRecordingDriver3D final : public nxStubDriver3D {
   std::vector<nxFogRecord> fog;
   std::vector<uint32_t> fxModes;
   std::vector<nxDriverTexture*> fxTextures;
-  nxResult drawResult = NX_OK;
+  nxResult drawResult = kOk;
 
   nxResult DrawPolygon(const nxDrawRecord* record) override {
     calls.push_back("DrawPolygon");
@@ -50,29 +50,29 @@ class nxRecordingDriver3D final : public nxStubDriver3D {
     calls.push_back("StartPolygonFX");
     fxTextures.push_back(texture);
     fxModes.push_back(mode);
-    return NX_OK;
+    return kOk;
   }
   nxResult FinishPolygonFX() override {
     calls.push_back("FinishPolygonFX");
-    return NX_OK;
+    return kOk;
   }
   nxResult DrawPolygonFX(const nxDrawRecordFX* record) override {
     calls.push_back("DrawPolygonFX");
     fx.push_back(*record);
-    return NX_OK;
+    return kOk;
   }
   nxResult GetFogMode(int* m) override {
-    *m = NX_FOG_ENGINE;
-    return NX_OK;
+    *m = kFogEngine;
+    return kOk;
   }
   nxResult DrawFogPolygon(uint32_t id, const nxFogRecord* record, int type) override {
     calls.push_back("DrawFogPolygon " + std::to_string(id) + " " + std::to_string(type));
     fog.push_back(*record);
-    return NX_OK;
+    return kOk;
   }
   nxResult SetRenderState(int option, int32_t value) override {
     calls.push_back("SetRenderState " + std::to_string(option) + " " + std::to_string(value));
-    return NX_OK;
+    return kOk;
   }
 };
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-const float F = 1e6f;
+const float kF = 1e6f;
 
 class ScreenPolygonTest : public ::testing::Test {
  protected:
@@ -167,7 +167,8 @@ TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
   ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, false));
   // Front vertices at (-50, -50) and (50, -50); exit along (-1, 1) from the first, entry along
   // (1, 1) towards the second; the two top corners between them.
-  const nxVec2 expected[] = {{-50, -50}, {-1000100, F}, {-F, F}, {F, F}, {1000100, F}, {50, -50}};
+  const nxVec2 expected[] = {{-50, -50}, {-1000100, kF}, {-kF, kF},
+                             {kF, kF},   {1000100, kF},  {50, -50}};
   ASSERT_EQ(6, screen.GetNumVertices());
   for (int i = 0; i < 6; i++) {
     EXPECT_FLOAT_EQ(expected[i].x, screen.GetVertex(i).x) << i;
@@ -186,8 +187,8 @@ TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
   // Mirrored, the corners between exit and entry are those of the reversed square.
   ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, true));
   for (int i = 2; i < screen.GetNumVertices() - 2; i++) {
-    EXPECT_EQ(F, std::fabs(screen.GetVertex(i).x));
-    EXPECT_EQ(F, std::fabs(screen.GetVertex(i).y));
+    EXPECT_EQ(kF, std::fabs(screen.GetVertex(i).x));
+    EXPECT_EQ(kF, std::fabs(screen.GetVertex(i).y));
   }
 }
 
@@ -196,7 +197,7 @@ TEST_F(ScreenPolygonTest, FlatAndGouraudPolygonsAcrossTheNearLimitAreNotDrawn) {
   nxPolygon3D* const flat = MakePolygon({v[0], v[1], v[2]});
   flat->SetFlatColor(1, 0, 0);
   nxPolygon3D* const gouraud = MakePolygon({v[0], v[1], v[2]});
-  gouraud->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  gouraud->SetTextureType(kTextureTypeGouraud);
   nxPolygon2D screen;
   EXPECT_FALSE(flat->DoPerspective(view, v, 3, screen, false));
   EXPECT_FALSE(gouraud->DoPerspective(view, v, 3, screen, false));
@@ -209,13 +210,13 @@ TEST_F(ScreenPolygonTest, PolygonWhollyBehindTheLimit) {
   nxPolygon2D screen;
   ASSERT_TRUE(p->DoPerspective(view, around, 4, screen, false));
   ASSERT_EQ(4, screen.GetNumVertices());
-  EXPECT_EQ(-F, screen.GetVertex(0).x);
-  EXPECT_EQ(F, screen.GetVertex(1).y);
+  EXPECT_EQ(-kF, screen.GetVertex(0).x);
+  EXPECT_EQ(kF, screen.GetVertex(1).y);
   // The reversed order surrounds the axis the other way: drawn only when mirrored.
   const nxVec3 reversed[] = {around[3], around[2], around[1], around[0]};
   EXPECT_FALSE(p->DoPerspective(view, reversed, 4, screen, false));
   ASSERT_TRUE(p->DoPerspective(view, reversed, 4, screen, true));
-  EXPECT_EQ(F, screen.GetVertex(0).x);
+  EXPECT_EQ(kF, screen.GetVertex(0).x);
   // Off the axis: nothing.
   const nxVec3 aside[] = {{2, -1, 0}, {2, 1, 0}, {4, 1, 0}, {4, -1, 0}};
   EXPECT_FALSE(p->DoPerspective(view, aside, 4, screen, false));
@@ -263,7 +264,7 @@ TEST_F(ScreenPolygonTest, RecordsOfSinglePolygons) {
     nxPolygon3D* const p = MakeSquare();
     p->SetTexture(&texture);
     if (c.shading == kGouraud) {
-      p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+      p->SetTextureType(kTextureTypeGouraud);
       nxGouraudShaded* const g = p->GetGouraudInfo();
       g->Setup(4);
       g->SetGouraud(true);
@@ -333,7 +334,7 @@ TEST_F(ScreenPolygonTest, RecordsOfSinglePolygons) {
       if (c.shading == kGouraud) {
         EXPECT_EQ(&driverTexture, r.texture);
         EXPECT_EQ(&driverTexture, rec.fxTextures[0]);
-        EXPECT_EQ(NX_FX_GOURAUD, rec.fxModes[0]);
+        EXPECT_EQ(kFxGouraud, rec.fxModes[0]);
         EXPECT_EQ(0.25f, r.flatR);  // the texture's mean colour
         // The dirty polygon's dynamic colours were reset to its static ones; the fourth
         // vertex (on the first one's row) takes the plane through the first three.
@@ -454,7 +455,7 @@ TEST_F(ScreenPolygonTest, DirtyGouraudPolygonAddsEveryPatchToItsStaticColours) {
   nxDynLight red(-1, -1, 4, 3, 1, 0, 0);
   nxDynLight blue(1, 1, 4, 3, 0, 0, 1);
   nxPolygon3D* const p = MakeSquare();
-  p->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  p->SetTextureType(kTextureTypeGouraud);
   nxGouraudShaded* const g = p->GetGouraudInfo();
   g->Setup(4);
   g->SetGouraud(true);
@@ -467,7 +468,7 @@ TEST_F(ScreenPolygonTest, DirtyGouraudPolygonAddsEveryPatchToItsStaticColours) {
   Draw(p);
   ASSERT_EQ(1u, driver.fx.size());
   const nxDrawVertexFX* const v = driver.fx[0].vertices;
-  EXPECT_EQ(NX_FX_GOURAUD, driver.fxModes[0]);
+  EXPECT_EQ(kFxGouraud, driver.fxModes[0]);
   EXPECT_GT(v[0].r, 0.6f);  // both lights count: the second patch does not reset the first
   EXPECT_FLOAT_EQ(0.5f, v[0].b);
   EXPECT_GT(v[2].b, 0.6f);
@@ -490,7 +491,7 @@ TEST_F(ScreenPolygonTest, FailedDrawIsReported) {
   nxNameObject::AddName(&set, "hall");
   nxPolygon3D* const p = MakeSquare();
   nxNameObject::AddName(p, "floor");
-  driver.drawResult = NX_E_FAIL;
+  driver.drawResult = kEFail;
   Draw(p);
   EXPECT_TRUE(system.Printed("Drawing polygon 'hall/floor' failed!\n"));
 }
@@ -501,7 +502,7 @@ TEST_F(ScreenPolygonTest, CallbackViewDrawsNothing) {
   log = &seen;
   view.SetCallback([](nxRenderView*, int type, void*) { log->push_back(type); }, nullptr);
   Draw(MakeSquare());
-  EXPECT_EQ((std::vector<int>{NX_CALLBACK_POLYGON, NX_CALLBACK_POLYGON2D}), seen);
+  EXPECT_EQ((std::vector<int>{kCallbackPolygon, kCallbackPolygoN2D}), seen);
   EXPECT_TRUE(driver.calls.empty());
 }
 
@@ -623,7 +624,7 @@ TEST_F(ScreenPolygonTest, OutlineInDriverRows) {
     std::vector<Line> lines;
     nxResult DrawLine(float x1, float y1, float x2, float y2, int c) override {
       lines.push_back({x1, y1, x2, y2, c});
-      return NX_OK;
+      return kOk;
     }
   } g2d;
   nxPolygon2D empty;

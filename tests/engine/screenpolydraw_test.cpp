@@ -42,7 +42,7 @@ nxPolygon3D* Facing(nxSector* s, nxTextureHandle* texture, const std::vector<nxV
     for (auto it = corners.rbegin(); it != corners.rend(); ++it) p->AddVertexVector(*it);
     p->SetTextureSpaceVectors(corners[3], corners[2], 4);
   }
-  p->SetFlags(NX_POLY_MIPMAP, 0);
+  p->SetFlags(kPolyMipmap, 0);
   return p;
 }
 
@@ -68,7 +68,7 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   nxPolygon3D* const shaded =
       Facing(sector, nullptr, {{0.5f, 0, 5}, {0.5f, 2, 5}, {3, 2, 5}, {3, 0, 5}});
   shaded->SetFlatColor(0.5f, 0.5f, 0.5f);
-  shaded->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+  shaded->SetTextureType(kTextureTypeGouraud);
   nxGouraudShaded* const g = shaded->GetGouraudInfo();
   g->Setup(4);
   g->SetGouraud(true);

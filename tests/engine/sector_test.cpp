@@ -24,7 +24,7 @@
 
 namespace {
 
-enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+enum Face { kLeft, kRight, kFloor, kCeiling, kNear, kFar };
 
 // A box room whose walls face its inside; walls[face] are its polygons.
 struct Room {
@@ -90,19 +90,19 @@ struct Trace {
 
 void Record(nxRenderView* view, int type, void* object) {
   Trace* const t = static_cast<Trace*>(view->GetCallbackData());
-  if (type == NX_CALLBACK_SECTOR) t->stack.push_back(static_cast<nxSector*>(object));
+  if (type == kCallbackSector) t->stack.push_back(static_cast<nxSector*>(object));
   t->events.push_back(
       {type, object, view->IsMirrored(), t->stack.empty() ? nullptr : t->stack.back()});
-  if (type == NX_CALLBACK_SECTOR_END) t->stack.pop_back();
+  if (type == kCallbackSectorEnd) t->stack.pop_back();
 }
 
 // The sector begin and end events as text, e.g. "A( B( ) )".
 std::string Nesting(const Trace& t) {
   std::string s;
   for (const Event& e : t.events) {
-    if (e.type == NX_CALLBACK_SECTOR)
+    if (e.type == kCallbackSector)
       s += std::string(static_cast<nxSector*>(e.object)->GetName()) + (e.mirrored ? "*( " : "( ");
-    else if (e.type == NX_CALLBACK_SECTOR_END) s += ") ";
+    else if (e.type == kCallbackSectorEnd) s += ") ";
   }
   if (!s.empty()) s.pop_back();
   return s;
@@ -133,9 +133,9 @@ class SectorTest : public ::testing::Test {
     EXPECT_TRUE(t.stack.empty());
     for (size_t i = 0; i < t.events.size(); i++) {
       const Event& e = t.events[i];
-      if (e.type != NX_CALLBACK_POLYGON) continue;
+      if (e.type != kCallbackPolygon) continue;
       ASSERT_LT(i + 1, t.events.size());
-      EXPECT_EQ(NX_CALLBACK_POLYGON2D, t.events[i + 1].type);
+      EXPECT_EQ(kCallbackPolygoN2D, t.events[i + 1].type);
       nxPolygon3D* const p = static_cast<nxPolygon3D*>(e.object);
       EXPECT_EQ(e.sector, p->GetParent());
     }
@@ -150,9 +150,9 @@ TEST_F(SectorTest, TwoRoomsAndAMirror) {
   // A: z 0 ... 10; B: z 10 ... 20, its far wall a mirror. The camera looks down +z from A.
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
-  Connect(a.walls[FAR], b.sector);
-  Connect(b.walls[NEAR], a.sector);
-  nxPortal* const mirror = Mirror(b.walls[FAR], b.sector);
+  Connect(a.walls[kFar], b.sector);
+  Connect(b.walls[kNear], a.sector);
+  nxPortal* const mirror = Mirror(b.walls[kFar], b.sector);
   EXPECT_TRUE(mirror->IsSpaceWarped());
   EXPECT_TRUE(mirror->IsMirror());
 
@@ -165,8 +165,8 @@ TEST_F(SectorTest, TwoRoomsAndAMirror) {
     // The portal polygon comes before the sector behind it.
     bool sawPortal = false;
     for (const Event& e : t.events) {
-      if (e.type == NX_CALLBACK_POLYGON && e.object == a.walls[FAR]) sawPortal = true;
-      if (e.type == NX_CALLBACK_SECTOR && e.object == b.sector) {
+      if (e.type == kCallbackPolygon && e.object == a.walls[kFar]) sawPortal = true;
+      if (e.type == kCallbackSector && e.object == b.sector) {
         EXPECT_TRUE(sawPortal);
         break;
       }
@@ -177,17 +177,17 @@ TEST_F(SectorTest, TwoRoomsAndAMirror) {
 
 TEST_F(SectorTest, MirrorsFacingEachOtherStopAtTheDepthLimit) {
   Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "M");
-  Mirror(r.walls[FAR], r.sector);
-  Mirror(r.walls[NEAR], r.sector);
+  Mirror(r.walls[kFar], r.sector);
+  Mirror(r.walls[kNear], r.sector);
   const Trace t = DrawFrom(r.sector, nxVec3(0, 0, 5));
   CheckTrace(t);
   int depth = 0, deepest = 0;
   for (const Event& e : t.events) {
-    if (e.type == NX_CALLBACK_SECTOR) deepest = std::max(deepest, ++depth);
-    if (e.type == NX_CALLBACK_SECTOR_END) depth--;
+    if (e.type == kCallbackSector) deepest = std::max(deepest, ++depth);
+    if (e.type == kCallbackSectorEnd) depth--;
   }
   // The camera's own entry and four through mirrors.
-  EXPECT_EQ(NX_MAX_DRAW_DEPTH + 1, deepest);
+  EXPECT_EQ(kMaxDrawDepth + 1, deepest);
   EXPECT_EQ(0, r.sector->GetDrawDepth());
   // Two mirrors in a row restore the first winding.
   EXPECT_EQ("M( M*( M( M*( M( ) ) ) ) )", Nesting(t));
@@ -199,7 +199,7 @@ TEST_F(SectorTest, AChainOfDifferentSectorsIsNotCut) {
   for (int i = 0; i < 7; i++)
     rooms.push_back(
         MakeRoom(world, nxVec3(-5, -3, 10.0f * i), nxVec3(5, 3, 10.0f * (i + 1)), names[i]));
-  for (int i = 0; i + 1 < 7; i++) Connect(rooms[i].walls[FAR], rooms[i + 1].sector);
+  for (int i = 0; i + 1 < 7; i++) Connect(rooms[i].walls[kFar], rooms[i + 1].sector);
   const Trace t = DrawFrom(rooms[0].sector, nxVec3(0, 0, 1));
   CheckTrace(t);
   EXPECT_EQ("R0( R1( R2( R3( R4( R5( R6( ) ) ) ) ) ) )", Nesting(t));
@@ -208,7 +208,7 @@ TEST_F(SectorTest, AChainOfDifferentSectorsIsNotCut) {
 TEST_F(SectorTest, PortalsOffDrawPortalPolygonsAsWalls) {
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
-  Connect(a.walls[FAR], b.sector);
+  Connect(a.walls[kFar], b.sector);
   world.options.DrawPortals = false;
   const Trace t = DrawFrom(a.sector, nxVec3(0, 0, 2), true);
   EXPECT_EQ("A( )", Nesting(t));
@@ -221,8 +221,8 @@ TEST_F(SectorTest, PortalsOffDrawPortalPolygonsAsWalls) {
 TEST_F(SectorTest, FollowSegmentStopsAtWallsAndCrossesPortals) {
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 20), "B");
-  Connect(a.walls[FAR], b.sector);
-  Connect(b.walls[NEAR], a.sector);
+  Connect(a.walls[kFar], b.sector);
+  Connect(b.walls[kNear], a.sector);
 
   nxReversibleTransform t;
   t.SetOrigin(nxVec3(0, 0, 5));
@@ -246,7 +246,7 @@ TEST_F(SectorTest, FollowSegmentStopsAtWallsAndCrossesPortals) {
 TEST_F(SectorTest, FollowSegmentThroughAWarp) {
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(0, -3, 10), nxVec3(10, 3, 20), "B");
-  nxPortal* const p = Connect(a.walls[FAR], b.sector);
+  nxPortal* const p = Connect(a.walls[kFar], b.sector);
   p->SetWarpMatrix(nxMat3(), nxVec3(0, 0, 0), nxVec3(5, 0, 0));
   EXPECT_FALSE(p->IsMirror());
   nxReversibleTransform t;
@@ -261,9 +261,9 @@ TEST_F(SectorTest, FollowSegmentThroughAWarp) {
 
 TEST_F(SectorTest, MirrorsToggleTheFlagAndBoundTheWalks) {
   Room r = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "M");
-  Mirror(r.walls[FAR], r.sector);
+  Mirror(r.walls[kFar], r.sector);
   // A beam into the mirror comes back and hits the wall behind its start.
-  EXPECT_EQ(r.walls[NEAR], r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 30)));
+  EXPECT_EQ(r.walls[kNear], r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 30)));
   // A beam that ends before the mirror hits nothing.
   EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 8)));
 
@@ -277,7 +277,7 @@ TEST_F(SectorTest, MirrorsToggleTheFlagAndBoundTheWalks) {
   EXPECT_NEAR(8, pos.z, 1e-4);
 
   // Two mirrors facing each other: every walk ends, and leaves the depth counter as it was.
-  Mirror(r.walls[NEAR], r.sector);
+  Mirror(r.walls[kNear], r.sector);
   EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, 1000)));
   EXPECT_EQ(nullptr, r.sector->HitBeam(nxVec3(0, 0, 5), nxVec3(0, 0, -1000)));
   float d = -1;
@@ -288,14 +288,14 @@ TEST_F(SectorTest, MirrorsToggleTheFlagAndBoundTheWalks) {
 TEST_F(SectorTest, IntersectSphereFindsTheNearestWallHereOrBeyondAPortal) {
   Room a = MakeRoom(world, nxVec3(-5, -3, 0), nxVec3(5, 3, 10), "A");
   Room b = MakeRoom(world, nxVec3(-5, -3, 10), nxVec3(5, 3, 10.8f), "B");
-  Connect(a.walls[FAR], b.sector);
-  Connect(b.walls[NEAR], a.sector);
+  Connect(a.walls[kFar], b.sector);
+  Connect(b.walls[kNear], a.sector);
   float d = -1;
-  EXPECT_EQ(a.walls[LEFT], a.sector->IntersectSphere(nxVec3(-4.5f, 0, 5), 1, &d));
+  EXPECT_EQ(a.walls[kLeft], a.sector->IntersectSphere(nxVec3(-4.5f, 0, 5), 1, &d));
   EXPECT_NEAR(0.5f, d, 1e-4);
   EXPECT_EQ(nullptr, a.sector->IntersectSphere(nxVec3(0, 0, 5), 1, &d));
   // Near the portal: B's far wall lies 1.3 away, behind the portal.
-  EXPECT_EQ(b.walls[FAR], a.sector->IntersectSphere(nxVec3(0, 0, 9.5f), 1.5f, &d));
+  EXPECT_EQ(b.walls[kFar], a.sector->IntersectSphere(nxVec3(0, 0, 9.5f), 1.5f, &d));
   EXPECT_NEAR(1.3f, d, 1e-4);
   // Outside the wall's outline: not touched.
   EXPECT_EQ(nullptr, a.sector->IntersectSphere(nxVec3(-6, 0, -0.5f), 1, &d));
@@ -311,21 +311,21 @@ class CountingHaloRenderer final : public nxHaloRenderer {
   std::vector<nxLightHalo> tested;
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   nxResult CreateHalo(float, float, float, nxHalo** halo) override {
     created++;
     *halo = reinterpret_cast<nxHalo*>(this);
-    return NX_OK;
+    return kOk;
   }
-  nxResult DestroyHalo(nxHalo*) override { return NX_OK; }
+  nxResult DestroyHalo(nxHalo*) override { return kOk; }
   nxResult TestHalo(const nxLightHalo* record) override {
     tested.push_back(*record);
     return 0;
   }
-  nxResult DrawHalo(const nxVec3*, float, nxHalo*) override { return NX_OK; }
+  nxResult DrawHalo(const nxVec3*, float, nxHalo*) override { return kOk; }
 };
 
 TEST(SectorLightsTest, LightsHalosAndLookups) {
@@ -342,9 +342,9 @@ TEST(SectorLightsTest, LightsHalosAndLookups) {
   nxStatLight* const front = new nxStatLight(1, 0, 6, 4, 1, 0.5f, 0.25f, false);
   nxStatLight* const behind = new nxStatLight(0, 0, 1, 4, 1, 1, 1, false);
   nxStatLight* const plain = new nxStatLight(0, 2, 6, 4, 1, 1, 1, false);
-  front->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  front->SetFlags(kLightHalo, kLightHalo);
   front->SetVisibility(1);  // keeps the world from fading the halo out at once
-  behind->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  behind->SetFlags(kLightHalo, kLightHalo);
   r.sector->AddLight(front);
   r.sector->AddLight(behind);
   r.sector->AddLight(plain);
@@ -405,7 +405,7 @@ TEST_F(SectorTest, SegmentsFindTheNearestPolygonThroughTheTree) {
   CheckTrace(t);
   int panels = 0;
   for (const Event& e : t.events)
-    if (e.type == NX_CALLBACK_POLYGON && (e.object == far || e.object == near)) panels++;
+    if (e.type == kCallbackPolygon && (e.object == far || e.object == near)) panels++;
   EXPECT_EQ(2, panels);
 }
 

@@ -53,7 +53,7 @@ nxRGBImage* Checker(int size, uint32_t a, uint32_t b) {
   return image;
 }
 
-enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+enum Face { kLeft, kRight, kFloor, kCeiling, kNear, kFar };
 
 using Room = nxBoxRoom;
 
@@ -61,7 +61,7 @@ Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandl
               nxTextureHandle* floor) {
   Room r = MakeBoxRoom(world, lo, hi, walls, floor, nullptr);
   // The frame is small: mipmaps would blur the checkers into their mean colour.
-  for (nxPolygon3D* p : r.walls) p->SetFlags(NX_POLY_MIPMAP, 0);
+  for (nxPolygon3D* p : r.walls) p->SetFlags(kPolyMipmap, 0);
   return r;
 }
 
@@ -71,8 +71,8 @@ void Connect(nxPolygon3D* wall, nxSector* target) {
   wall->SetPortal(portal);
 }
 
-enum Scene { ROOMS, MIRROR, FOG };
-enum Path { PLAIN, CBUFFER, BSP };
+enum Scene { kRooms, kMirror, kFog };
+enum Path { kPlain, kCbuffer, kBsp };
 
 // Draws one frame of the scene and stops.
 class SceneProgram : public nxWorldFrameProgram {
@@ -107,23 +107,23 @@ class SectorDrawTest : public nxScratchDirTest {
     Room a = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), textures[0], textures[2]);
     Room b = MakeRoom(*world, nxVec3(-4, -3, 8), nxVec3(4, 3, 16), textures[1], textures[2]);
     // The portal fills the middle of A's far wall: A's far wall is split around a doorway.
-    Connect(a.walls[FAR], b.sector);
-    Connect(b.walls[NEAR], a.sector);
-    if (scene == MIRROR) {
+    Connect(a.walls[kFar], b.sector);
+    Connect(b.walls[kNear], a.sector);
+    if (scene == kMirror) {
       nxPortal* const mirror = new nxPortal;
       mirror->SetSector(b.sector);
-      mirror->SetWarp(GetReflection(b.walls[FAR]->GetPlane()->WorldPlane()));
-      b.walls[FAR]->SetPortal(mirror);
+      mirror->SetWarp(GetReflection(b.walls[kFar]->GetPlane()->WorldPlane()));
+      b.walls[kFar]->SetPortal(mirror);
     }
-    if (scene == FOG) b.sector->SetFog(0.6f, 0.6f, 0.7f, 0.2f);
+    if (scene == kFog) b.sector->SetFog(0.6f, 0.6f, 0.7f, 0.2f);
     // One white light in each room; B's is dimmer, so the rooms tell apart.
     a.sector->AddLight(new nxStatLight(0, 1, 3, 12, 1, 1, 1, false));
     b.sector->AddLight(new nxStatLight(1, -1, 12, 10, 0.8f, 0.8f, 0.8f, false));
-    if (path == BSP) {
+    if (path == kBsp) {
       a.sector->UseBsp();
       b.sector->UseBsp();
     }
-    world->EnableCBuffer(path == CBUFFER);
+    world->EnableCBuffer(path == kCbuffer);
     testing::internal::CaptureStdout();
     world->Prepare(program->Driver3D);
     testing::internal::GetCapturedStdout();
@@ -149,9 +149,9 @@ TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
     const struct {
       Scene scene;
       const char* name;
-    } scenes[] = {{ROOMS, "rooms"}, {MIRROR, "mirror"}, {FOG, "fog"}};
+    } scenes[] = {{kRooms, "rooms"}, {kMirror, "mirror"}, {kFog, "fog"}};
     for (const auto& s : scenes) {
-      const Image image = Draw(s.scene, PLAIN, depth);
+      const Image image = Draw(s.scene, kPlain, depth);
       const std::string name = std::string("sectors_") + s.name + "_" + std::to_string(depth);
       CheckGolden(image, "engine", name);
       // The camera stands inside closed rooms and the view's clip box is the whole frame: its
@@ -167,10 +167,10 @@ TEST_F(SectorDrawTest, ScenesMatchTheirGoldenImages) {
 }
 
 TEST_F(SectorDrawTest, CoverageBufferAndBspDrawTheSamePicture) {
-  for (Scene scene : {ROOMS, MIRROR}) {
-    const Image plain = Draw(scene, PLAIN, 32);
-    ExpectSimilar(plain, Draw(scene, CBUFFER, 32), "coverage buffer");
-    ExpectSimilar(plain, Draw(scene, BSP, 32), "BSP");
+  for (Scene scene : {kRooms, kMirror}) {
+    const Image plain = Draw(scene, kPlain, 32);
+    ExpectSimilar(plain, Draw(scene, kCbuffer, 32), "coverage buffer");
+    ExpectSimilar(plain, Draw(scene, kBsp, 32), "BSP");
   }
 }
 

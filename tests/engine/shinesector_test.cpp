@@ -36,7 +36,7 @@
 
 namespace {
 
-enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+enum Face { kLeft, kRight, kFloor, kCeiling, kNear, kFar };
 
 using Room = nxBoxRoom;
 
@@ -111,8 +111,8 @@ TEST_F(SectorLighting, TheLightingPassLightsWhatTheLightReaches) {
   // Near the right wall; the left wall's plane is 7 units away, beyond the radius.
   a.sector->AddLight(new nxStatLight(3, 0, 4, 6, 1, 1, 1, false));
   Pass();
-  EXPECT_EQ(Measure(a.walls[LEFT]).max, 40);
-  const Brightness right = Measure(a.walls[RIGHT]), floor = Measure(a.walls[FLOOR]);
+  EXPECT_EQ(Measure(a.walls[kLeft]).max, 40);
+  const Brightness right = Measure(a.walls[kRight]), floor = Measure(a.walls[kFloor]);
   EXPECT_GT(right.max, 40 + 64);  // one unit from the light, facing it
   EXPECT_GT(floor.max, 40);
   EXPECT_GT(right.max, floor.max);
@@ -128,22 +128,22 @@ TEST_F(SectorLighting, LightPassesThroughAPortalIntoTheNextRoom) {
     if (portal) {
       nxPortal* const p = new nxPortal;
       p->SetSector(b.sector);
-      a.walls[FAR]->SetPortal(p);
+      a.walls[kFar]->SetPortal(p);
     }
     CreateLightmaps(a);
     CreateLightmaps(b);
     a.sector->AddLight(new nxStatLight(0, 0, 7, 5, 1, 1, 1, false));
     Pass();
     // B's side walls and floor near the doorway are lit only through the portal.
-    for (const Face f : {LEFT, RIGHT, FLOOR, CEILING})
+    for (const Face f : {kLeft, kRight, kFloor, kCeiling})
       EXPECT_EQ(Measure(b.walls[f]).max > 40, portal) << "face " << f << " portal " << portal;
-    EXPECT_EQ(Measure(b.walls[FAR]).max, 40);  // nine units away
+    EXPECT_EQ(Measure(b.walls[kFar]).max, 40);  // nine units away
   }
 }
 
 TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
-  for (const Face f : {NEAR, FAR}) {
+  for (const Face f : {kNear, kFar}) {
     nxPortal* const mirror = new nxPortal;
     mirror->SetSector(a.sector);
     mirror->SetWarp(GetReflection(a.walls[f]->GetPlane()->WorldPlane()));
@@ -165,7 +165,7 @@ TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
     for (const auto& v : counted) most = std::max(most, v.second);
     EXPECT_EQ(most, c.most) << "limit " << c.limit;
     // The side walls are seen directly and in every image of the light.
-    EXPECT_EQ(counted[a.walls[LEFT]], c.most) << "limit " << c.limit;
+    EXPECT_EQ(counted[a.walls[kLeft]], c.most) << "limit " << c.limit;
     EXPECT_EQ(a.sector->GetDrawDepth(), 0);  // every visit is undone
   }
 }
@@ -176,22 +176,22 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
   a.sector->AddLight(new nxStatLight(3, -2, 4, 6, 1, 1, 1, false));
   driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 1.0f;
   Pass();
-  const long plain = Measure(a.walls[CEILING]).sum;
-  const long left = Measure(a.walls[LEFT]).sum;
+  const long plain = Measure(a.walls[kCeiling]).sum;
+  const long left = Measure(a.walls[kLeft]).sum;
 
   world.options.RadiosityOn = true;
   world.options.ForceRecalc = true;
   CreateLightmaps(a);
   Pass();
-  EXPECT_GT(Measure(a.walls[CEILING]).sum, plain);
+  EXPECT_GT(Measure(a.walls[kCeiling]).sum, plain);
   // The left wall is out of the light's reach, and so is the reflected light.
-  EXPECT_EQ(Measure(a.walls[LEFT]).sum, left);
+  EXPECT_EQ(Measure(a.walls[kLeft]).sum, left);
 
   // A black texture absorbs the bounce.
   driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 0;
   CreateLightmaps(a);
   Pass();
-  EXPECT_EQ(Measure(a.walls[CEILING]).sum, plain);
+  EXPECT_EQ(Measure(a.walls[kCeiling]).sum, plain);
 
   // A dynamic light leaves one patch per polygon it reaches, bounce or not.
   driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 1.0f;
@@ -255,7 +255,7 @@ class LitRoomTest : public nxScratchDirTest {
       nxNameObject::AddName(texture, "white");
       Room room = MakeRoom(*world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "room");
       // Preparing the world makes the lightmaps and lights them.
-      for (nxPolygon3D* p : room.walls) p->SetFlags(NX_POLY_MIPMAP, 0);
+      for (nxPolygon3D* p : room.walls) p->SetFlags(kPolyMipmap, 0);
       if (light) room.sector->AddLight(new nxStatLight(-3, 0, 7, 7, 1.5f, 1.5f, 1.5f, false));
       testing::internal::CaptureStdout();
       world->Prepare(program->Driver3D);
@@ -327,7 +327,7 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   world.options.ForceRecalc = true;
   world.ShineLights();  // lights, caches and flushes
   world.options.ForceRecalc = false;
-  nxPolygonLightmap* const right = a.walls[RIGHT]->GetLightmap();
+  nxPolygonLightmap* const right = a.walls[kRight]->GetLightmap();
   ASSERT_NE(right->FindLayer(flicker), nullptr);
   ASSERT_NE(right->FindLayer(older), nullptr);
   const std::vector<uint8_t> layer = right->FindLayer(flicker)->map;
@@ -353,8 +353,8 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   world.OpenArchive(path.c_str());
   CreateLightmaps(a);
   a.sector->InitLightmaps(true);
-  EXPECT_TRUE(a.walls[RIGHT]->GetLightmapInfo()->IsLightmapUpToDate());
-  nxPolygonLightmap* const back = a.walls[RIGHT]->GetLightmap();
+  EXPECT_TRUE(a.walls[kRight]->GetLightmapInfo()->IsLightmapUpToDate());
+  nxPolygonLightmap* const back = a.walls[kRight]->GetLightmap();
   EXPECT_EQ(
       std::vector<uint8_t>(back->GetStaticMap(0), back->GetStaticMap(0) + back->GetCellCount()),
       red);
@@ -362,7 +362,7 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   EXPECT_EQ(back->FindLayer(flicker)->map, layer);
   bool listed = false;
   for (int i = 0; i < flicker->GetPolygonCount(); i++)
-    listed |= flicker->GetPolygon(i) == a.walls[RIGHT];
+    listed |= flicker->GetPolygon(i) == a.walls[kRight];
   EXPECT_TRUE(listed);
   world.CloseArchive();
 }

@@ -165,12 +165,12 @@ TEST_F(SpriteDrawTest, RecordsCarryTheTextureModeAndColours) {
   Clear();
   sprite->SetVertexColor(0, nxVec3(1, 1, 1));
   sprite->Draw(&view);
-  EXPECT_EQ(0x20u | NX_FX_GOURAUD, driver.fxModes[0]);
+  EXPECT_EQ(0x20u | kFxGouraud, driver.fxModes[0]);
 
   // Through a callback: the records go there and nothing reaches the driver's FX calls.
   static int records;
   records = 0;
-  view.SetCallback([](nxRenderView*, int type, void*) { records += type == NX_CALLBACK_SPRITE; },
+  view.SetCallback([](nxRenderView*, int type, void*) { records += type == kCallbackSprite; },
                    nullptr);
   Clear();
   sprite->Draw(&view);
@@ -360,7 +360,7 @@ TEST_F(SpriteDrawTest, BoxFacesTellWhetherAWallHidesTheSprite) {
   for (const nxVec3& c : corners) p->AddVertexVector(c);
   p->SetTextureSpace(nxMat3(), nxVec3());
   ASSERT_LT(p->GetPlane()->Classify(nxVec3(0, 0, 0)), 0);
-  nxPolygonBspTree tree(wall.GetContainer(), NX_BSP_MINIMIZE_SPLITS);
+  nxPolygonBspTree tree(wall.GetContainer(), kBspMinimizeSplits);
 
   struct Walk {
     nxPolygonSet* set;

@@ -28,7 +28,7 @@
 
 namespace {
 
-enum Face { LEFT, RIGHT, FLOOR, CEILING, NEAR, FAR };
+enum Face { kLeft, kRight, kFloor, kCeiling, kNear, kFar };
 
 // A driver that logs the fog-object calls and the polygons it is handed.
 class FogLogDriver final : public nxStubDriver3D {
@@ -40,23 +40,23 @@ class FogLogDriver final : public nxStubDriver3D {
   std::vector<std::string> calls;
   nxResult DrawPolygon(const nxDrawRecord*) override {
     calls.push_back("DrawPolygon");
-    return NX_OK;
+    return kOk;
   }
   nxResult GetFogMode(int* m) override {
     *m = 1;
-    return NX_OK;
+    return kOk;
   }
   nxResult OpenFogObject(uint32_t id, const nxFog*) override {
     calls.push_back("Open " + std::to_string(id));
-    return NX_OK;
+    return kOk;
   }
   nxResult DrawFogPolygon(uint32_t id, const nxFogRecord*, int type) override {
     calls.push_back("Fog " + std::to_string(id) + " " + std::to_string(type));
-    return NX_OK;
+    return kOk;
   }
   nxResult CloseFogObject(uint32_t id) override {
     calls.push_back("Close " + std::to_string(id));
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -240,7 +240,7 @@ TEST_F(ThingTest, MergingSharesCoincidingVerticesAndTakesThePolygons) {
 TEST_F(ThingTest, TheStaticTreeTakesOnlyThingsThatMayBeStatic) {
   nxThing* const plain = Box("plain", nxVec3(-1, -3, 3), nxVec3(0, -2, 4));
   nxThing* const moving = Box("moving", nxVec3(1, -3, 3), nxVec3(2, -2, 4));
-  moving->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+  moving->SetFlags(kThingNostatic, kThingNostatic);
   nxThing* const fogged = Box("fogged", nxVec3(-3, -3, 6), nxVec3(-2, -2, 7));
   fogged->SetFog(1, 1, 1, 0.5f);
   nxThing* const scripted = Box("scripted", nxVec3(2, -3, 6), nxVec3(3, -2, 7));
@@ -321,7 +321,7 @@ TEST_F(ThingTest, TemplatesBuildThingsAndLeaveOutPolygonsWithBadIndices) {
     EXPECT_NEAR(after.x, before.x, 1e-5f) << k;
     EXPECT_NEAR(after.y, before.y, 1e-5f) << k;
   }
-  ASSERT_EQ(p->GetTextureType(), NX_TEXTURE_TYPE_GOURAUD);
+  ASSERT_EQ(p->GetTextureType(), kTextureTypeGouraud);
   const nxVec2* const uv = p->GetGouraudInfo()->GetUVCoords();
   EXPECT_FLOAT_EQ(uv[0].x, 0.25f);
   EXPECT_FLOAT_EQ(uv[0].y, 0.5f);
@@ -335,10 +335,10 @@ struct DrawLog {
 
 void LogDraw(nxRenderView* view, int type, void* object) {
   DrawLog* const log = static_cast<DrawLog*>(view->GetCallbackData());
-  if (type == NX_CALLBACK_THING || type == NX_CALLBACK_THING_END) {
-    log->events.push_back((type == NX_CALLBACK_THING ? "draw " : "end ") +
+  if (type == kCallbackThing || type == kCallbackThingEnd) {
+    log->events.push_back((type == kCallbackThing ? "draw " : "end ") +
                           std::string(static_cast<nxThing*>(object)->GetName()));
-  } else if (type == NX_CALLBACK_POLYGON) {
+  } else if (type == kCallbackPolygon) {
     nxPolygonSet* const set = static_cast<nxPolygon3D*>(object)->GetParent();
     if (set->GetType() == nxThing::Type()) {
       const std::string entry = std::string("polygon ") + set->GetName();
@@ -366,8 +366,7 @@ TEST_F(ThingTest, FoggedThingsComeSortedByDepthAroundThePlainOnes) {
   EXPECT_EQ(log.events, without);
 
   // With a static thing the plain things come first.
-  Box("other", nxVec3(1.5f, -1, 7), nxVec3(2.5f, 0, 8))
-      ->SetFlags(NX_THING_NOSTATIC, NX_THING_NOSTATIC);
+  Box("other", nxVec3(1.5f, -1, 7), nxVec3(2.5f, 0, 8))->SetFlags(kThingNostatic, kThingNostatic);
   room.sector->UseStaticTree(1);
   log.events.clear();
   world.DrawFunc(&g3d, &camera, &clipper, LogDraw, &log);
@@ -457,11 +456,11 @@ long FloorSum(nxPolygon3D* floor) {
 TEST_F(ThingTest, ThingsAreLitAndCastShadowsOnTheFloor) {
   room.sector->AddLight(new nxStatLight(0, 2.5f, 5, 8, 1, 1, 1, false));
   world.Prepare(&g3d);
-  const long open = FloorSum(room.walls[FLOOR]);
+  const long open = FloorSum(room.walls[kFloor]);
   // A slab hanging under the light.
   nxThing* const slab = Box("slab", nxVec3(-1, 0, 4), nxVec3(1, 0.2f, 6));
   world.Prepare(&g3d);
-  const long shadowed = FloorSum(room.walls[FLOOR]);
+  const long shadowed = FloorSum(room.walls[kFloor]);
   EXPECT_LT(shadowed, open - 80) << open << " " << shadowed;
   // The slab's top face takes the light, its bottom face does not. A visible side faces away
   // from its plane's normal.

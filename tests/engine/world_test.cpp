@@ -69,7 +69,7 @@ TEST(WorldTest, FieldOfViewFromTheCommandLineSurvivesInitialize) {
   nxWorld world;
   nxOptionValue v{};
   v.i = 300;
-  ASSERT_EQ(NX_OK, world.GetConfig()->SetOption(0, &v));
+  ASSERT_EQ(kOk, world.GetConfig()->SetOption(0, &v));
   world.Initialize(&system, &g3d, nullptr);
   EXPECT_EQ(300, world.options.FieldOfView);
   EXPECT_FLOAT_EQ(1.0f / 300, world.options.InvFieldOfView);
@@ -150,7 +150,7 @@ TEST(WorldTest, EnginePrintfGoesToTheSystemWithItsType) {
   world.Bind(nullptr);
   EXPECT_LT(nxEnginePrintf(4, "lost %d\n", 1), 0);
   world.Bind(&system);
-  EXPECT_EQ(NX_OK, nxEnginePrintf(4, "Loading %s (%d)\n", "world", 7));
+  EXPECT_EQ(kOk, nxEnginePrintf(4, "Loading %s (%d)\n", "world", 7));
   // Longer texts are cut to the buffer, never written past it.
   const std::string longText(3000, 'x');
   nxEnginePrintf(7, "%s", longText.c_str());
@@ -416,15 +416,15 @@ class CountingHalo final : public nxHaloRenderer {
   int refs = 0;
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   nxResult CreateHalo(float, float, float, nxHalo** h) override {
     *h = nullptr;
-    return NX_OK;
+    return kOk;
   }
-  nxResult DestroyHalo(nxHalo*) override { return NX_OK; }
+  nxResult DestroyHalo(nxHalo*) override { return kOk; }
   nxResult TestHalo(const nxLightHalo*) override { return 0; }
   nxResult DrawHalo(const nxVec3*, float, nxHalo*) override { return 0; }
 };

@@ -14,7 +14,7 @@ TEST(WorldConfigTest, DescribesTheSevenOptionsInOrder) {
   nxWorldConfig config(&settings);
   nxDriverOptions* const options = config.GetOptionInterface();
   int count = 0;
-  ASSERT_EQ(NX_OK, options->GetNumberOptions(&count));
+  ASSERT_EQ(kOk, options->GetNumberOptions(&count));
   ASSERT_EQ(7, count);
   const struct {
     const char* name;
@@ -31,7 +31,7 @@ TEST(WorldConfigTest, DescribesTheSevenOptionsInOrder) {
   };
   for (int id = 0; id < 7; id++) {
     nxOptionDescription d{};
-    ASSERT_EQ(NX_OK, options->GetOptionDescription(id, &d)) << id;
+    ASSERT_EQ(kOk, options->GetOptionDescription(id, &d)) << id;
     EXPECT_EQ(id, d.id);
     EXPECT_STREQ(expected[id].name, d.name);
     EXPECT_STREQ(expected[id].description, d.description);
@@ -46,40 +46,40 @@ TEST(WorldConfigTest, EachOptionWritesAndReadsItsSetting) {
 
   nxOptionValue v{};
   v.i = 300;
-  ASSERT_EQ(NX_OK, o->SetOption(0, &v));
+  ASSERT_EQ(kOk, o->SetOption(0, &v));
   EXPECT_EQ(300, settings.FieldOfView);
   EXPECT_FLOAT_EQ(1.0f / 300, settings.InvFieldOfView);
 
   v.b = true;
-  ASSERT_EQ(NX_OK, o->SetOption(1, &v));
+  ASSERT_EQ(kOk, o->SetOption(1, &v));
   EXPECT_TRUE(settings.RadiosityOn);
   v.b = false;
-  ASSERT_EQ(NX_OK, o->SetOption(2, &v));
+  ASSERT_EQ(kOk, o->SetOption(2, &v));
   EXPECT_FALSE(settings.AccurateThings);
   v.f = 0.5f;
-  ASSERT_EQ(NX_OK, o->SetOption(3, &v));
+  ASSERT_EQ(kOk, o->SetOption(3, &v));
   EXPECT_FLOAT_EQ(0.5f, settings.CosinusFactor);
   v.i = 3;
-  ASSERT_EQ(NX_OK, o->SetOption(4, &v));
+  ASSERT_EQ(kOk, o->SetOption(4, &v));
   EXPECT_EQ(3, settings.ReflectLimit);
   v.b = true;
-  ASSERT_EQ(NX_OK, o->SetOption(5, &v));
+  ASSERT_EQ(kOk, o->SetOption(5, &v));
   EXPECT_TRUE(settings.ForceRecalc);
-  ASSERT_EQ(NX_OK, o->SetOption(6, &v));
+  ASSERT_EQ(kOk, o->SetOption(6, &v));
   EXPECT_TRUE(settings.InhibitRecalc);
 
   // Reading back gives the table's type with the current value.
   nxOptionValue r{};
-  ASSERT_EQ(NX_OK, o->GetOption(0, &r));
+  ASSERT_EQ(kOk, o->GetOption(0, &r));
   EXPECT_EQ(0, r.type);
   EXPECT_EQ(300, r.i);
-  ASSERT_EQ(NX_OK, o->GetOption(1, &r));
+  ASSERT_EQ(kOk, o->GetOption(1, &r));
   EXPECT_EQ(1, r.type);
   EXPECT_TRUE(r.b);
-  ASSERT_EQ(NX_OK, o->GetOption(3, &r));
+  ASSERT_EQ(kOk, o->GetOption(3, &r));
   EXPECT_EQ(3, r.type);
   EXPECT_FLOAT_EQ(0.5f, r.f);
-  ASSERT_EQ(NX_OK, o->GetOption(6, &r));
+  ASSERT_EQ(kOk, o->GetOption(6, &r));
   EXPECT_EQ(2, r.type);
   EXPECT_TRUE(r.b);
 }
@@ -93,15 +93,15 @@ TEST(WorldConfigTest, UnknownIdsAndUnusableValuesFailAndChangeNothing) {
   nxOptionValue v{};
   v.i = 1;
   for (const int id : {7, 8, 100, -1}) {
-    EXPECT_EQ(NX_E_FAIL, o->SetOption(id, &v)) << id;
-    EXPECT_EQ(NX_E_FAIL, o->GetOption(id, &v)) << id;
+    EXPECT_EQ(kEFail, o->SetOption(id, &v)) << id;
+    EXPECT_EQ(kEFail, o->GetOption(id, &v)) << id;
     nxOptionDescription d{};
-    EXPECT_EQ(NX_E_FAIL, o->GetOptionDescription(id, &d)) << id;
+    EXPECT_EQ(kEFail, o->GetOptionDescription(id, &d)) << id;
   }
   // The projection divides by the field of view.
   for (const int fov : {0, -5}) {
     v.i = fov;
-    EXPECT_EQ(NX_E_FAIL, o->SetOption(0, &v));
+    EXPECT_EQ(kEFail, o->SetOption(0, &v));
   }
   EXPECT_EQ(480, settings.FieldOfView);
   EXPECT_FLOAT_EQ(1.0f / 480, settings.InvFieldOfView);
@@ -113,13 +113,13 @@ TEST(WorldConfigTest, QueryAndReferencesGoThroughTheObject) {
   nxWorldConfig config(&settings);
   nxDriverOptions* const o = config.GetOptionInterface();
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, o->QueryInterface(IID_nxWorldOptions, &out));
+  ASSERT_EQ(kOk, o->QueryInterface(IID_nxWorldOptions, &out));
   EXPECT_EQ(static_cast<void*>(o), out);
   EXPECT_EQ(1, config.GetRefCount());
-  ASSERT_EQ(NX_OK, config.QueryInterface(IID_nxBase, &out));
+  ASSERT_EQ(kOk, config.QueryInterface(IID_nxBase, &out));
   EXPECT_EQ(static_cast<void*>(o), out);
   EXPECT_EQ(2, config.GetRefCount());
-  EXPECT_EQ(NX_E_NOINTERFACE, o->QueryInterface(IID_nxDriverOptions, &out));
+  EXPECT_EQ(kENointerface, o->QueryInterface(IID_nxDriverOptions, &out));
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(1u, o->Release());
   EXPECT_EQ(0u, o->Release());

@@ -83,17 +83,17 @@ class LoggingHalo final : public nxHaloRenderer {
 
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   nxResult CreateHalo(float, float, float, nxHalo** h) override {
     *h = nullptr;
-    return NX_OK;
+    return kOk;
   }
   nxResult DestroyHalo(nxHalo* h) override {
     destroyed.push_back(h);
-    return NX_OK;
+    return kOk;
   }
   nxResult TestHalo(const nxLightHalo*) override { return 0; }
   nxResult DrawHalo(const nxVec3* p, float intensity, nxHalo*) override {

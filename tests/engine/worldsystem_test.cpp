@@ -33,7 +33,7 @@ class PixmapProgram : public nxOS2System {
 
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+    if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
     Driver2D->Clear(0);
     pixmap->DrawAt(Driver2D, 10, 20);
     pixmap->Draw(Driver2D, 40, 20, 8, 8);

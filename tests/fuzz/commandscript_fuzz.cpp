@@ -26,7 +26,7 @@ class SettingsGuard {
   SettingsGuard(nxWorld* world, nxDriver3D* driver)
       : world(world), driver(driver), options(world->options) {
     for (int option = 0; option < kOptions; option++)
-      known[option] = driver && driver->GetRenderState(option, &states[option]) == NX_OK;
+      known[option] = driver && driver->GetRenderState(option, &states[option]) == kOk;
   }
   ~SettingsGuard() {
     for (int option = 0; option < kOptions; option++)
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runner.Initialize(nxfuzz::HeadlessWorld(), &camera, nxfuzz::HeadlessDriver(), nullptr,
                     nxfuzz::HeadlessSystem());
   if (runner.StartScript("script")) {
-    char line[nxCommandRunner::MaxLine + 1];
+    char line[nxCommandRunner::kMaxLine + 1];
     for (int n = 0; n < kMaxLines && runner.GetScriptLine(line, sizeof line); n++)
       runner.PerformLine(line);
     runner.StopScript();

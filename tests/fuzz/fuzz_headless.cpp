@@ -43,7 +43,7 @@ class FrameProgram final : public nxOS2System {
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
     SystemShutdownFlag = true;
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return;
+    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) return;
     Driver2D->Clear(0);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
     world->Draw(Driver3D, camera, &clipper);

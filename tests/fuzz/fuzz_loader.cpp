@@ -21,15 +21,15 @@ class FuzzSystem final : public nxFakeSystem {
   explicit FuzzSystem(bool verbose) : verbose(verbose) {}
   nxResult Print(int, const char* text) override {
     if (verbose) std::fputs(text, stderr);
-    return NX_OK;
+    return kOk;
   }
   nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
     *stream = std::fopen(name, mode);
-    return *stream ? NX_OK : NX_E_FAIL;
+    return *stream ? kOk : kEFail;
   }
   nxResult FClose(FILE* stream) override {
     if (stream) std::fclose(stream);
-    return NX_OK;
+    return kOk;
   }
 
  private:

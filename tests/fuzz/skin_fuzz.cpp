@@ -48,7 +48,7 @@ class SkinApp final : public nxApplication {
   std::vector<Step> steps;
   size_t next = 0;
 
-  SkinApp(int argc, const char* const* argv) : nxApplication("skin", argc, argv, NXBG_FILL) {}
+  SkinApp(int argc, const char* const* argv) : nxApplication("skin", argc, argv, kBgFill) {}
 
   // A frame as the application draws one, without waiting for input that never comes: the
   // pointer is placed and shaped directly (a mouse move would make it the arrow again).
@@ -106,16 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SkinApp& app = *owned;
     app.Initialize();
     nxWindow* const window = new nxWindow(
-        &app, "Skin",
-        NXWS_CLOSE | NXWS_TITLEBAR | NXWS_MENUBAR | NXWS_HIDE | NXWS_MAXIMIZE | NXWS_SYSMENU, 2);
+        &app, "Skin", kWsClose | kWsTitlebar | kWsMenubar | kWsHide | kWsMaximize | kWsSysmenu, 2);
     new nxMenuItem(window->GetMenuBar(), "~File", 101);
-    new nxMenuItem(window->GetMenuBar(), "Help", 102, NXMI_BREAK);
-    nxMenu* const popup = new nxMenu(&app, NXMS_3D, 0);
+    new nxMenuItem(window->GetMenuBar(), "Help", 102, kMiBreak);
+    nxMenu* const popup = new nxMenu(&app, kMs3D, 0);
     popup->SetPos(30, 20);
     new nxMenuItem(popup, "~Open\tCtrl+O", 1);
     new nxMenuItem(popup);
-    new nxMenuItem(popup, "Checked", 2, NXMI_CHECKED);
-    nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, 0);
+    new nxMenuItem(popup, "Checked", 2, kMiChecked);
+    nxMenu* const sub = new nxMenu(nullptr, kMs3D, 0);
     new nxMenuItem(popup, "More", sub);
     new nxMenuItem(sub, "Inner", 3);
     sub->PlaceItems();

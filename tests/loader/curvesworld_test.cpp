@@ -27,7 +27,7 @@ class CurvesProgram : public nxWorldFrameProgram {
  public:
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) {
+    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }

@@ -16,12 +16,12 @@ int LoaderTest::fatalCalls = 0;
 
 nxResult nxRecordingSystem::FOpen(const char* name, const char* mode, FILE** stream) {
   *stream = fopen(name, mode);
-  return *stream ? NX_OK : NX_E_FAIL;
+  return *stream ? kOk : kEFail;
 }
 
 nxResult nxRecordingSystem::FClose(FILE* stream) {
   if (stream) fclose(stream);
-  return NX_OK;
+  return kOk;
 }
 
 void LoaderTest::RecordFatal(int, bool) { fatalCalls++; }

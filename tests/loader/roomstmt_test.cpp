@@ -135,8 +135,8 @@ TEST_F(RoomTest, TexturesPlanesAndLengths) {
   nxSector* const room = Sector("r");
   EXPECT_STREQ(nxNameObject::GetName(room->GetPolygon("up")->GetTexture()), "b.bmp");
   EXPECT_EQ(room->GetPolygon("down")->GetPlane(), world->planes.FindByName("p"));
-  EXPECT_FALSE(room->GetPolygon("north")->CheckFlags(NX_POLY_MIPMAP));
-  EXPECT_TRUE(room->GetPolygon("north")->CheckFlags(NX_POLY_LIGHTING));
+  EXPECT_FALSE(room->GetPolygon("north")->CheckFlags(kPolyMipmap));
+  EXPECT_TRUE(room->GetPolygon("north")->CheckFlags(kPolyLighting));
   // The west wall's texture axis runs from corner 4 to corner 0 (length 6) with LEN 4.
   nxMat3 m;
   nxVec3 v;

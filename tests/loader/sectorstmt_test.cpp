@@ -168,7 +168,7 @@ TEST_F(SectorTest, ShadingFlagsAndGouraud) {
   ExpectVec(col->GetGouraudInfo()->GetStaticColors()[2], 0, 0, 1, "colour 2");
   EXPECT_FLOAT_EQ(col->GetCosinusFactor(), 0.5f);
   nxPolygon3D* const flags = s->GetPolygon("flags");
-  EXPECT_EQ(flags->GetFlags(), NX_POLY_FLATCOL);
+  EXPECT_EQ(flags->GetFlags(), kPolyFlatcol);
   ExpectVec(flags->GetFlatColor(), 0.1f, 0.2f, 0.3f, "flat colour");
   // UV before VERTICES: the arrays are sized for no vertex; the polygon reports the index.
   EXPECT_EQ(s->GetPolygon("early")->GetNumVertices(), 3);
@@ -286,7 +286,7 @@ TEST_F(SectorTest, SkydomeOverEightRimVertices) {
   EXPECT_NE(s->GetPolygon("sky3_7_B"), nullptr);
   EXPECT_NE(s->GetPolygon("sky4_7"), nullptr);
   EXPECT_STREQ(nxNameObject::GetName(first->GetTexture()), "b.bmp");
-  EXPECT_EQ(first->GetFlags(), NX_POLY_LIGHTING);
+  EXPECT_EQ(first->GetFlags(), kPolyLighting);
   ASSERT_NE(first->GetGouraudInfo(), nullptr);
   EXPECT_EQ(first->GetVertexIndex(0), 0);
   ExpectVec(s->Vobj(s->GetNumVertices() - 1), 0, 10, 0, "top");

@@ -79,9 +79,9 @@ TEST_F(ThingStatementTest, FlagsMovesAndMatricesOfThings) {
     ASSERT_NE(Thing(name), nullptr) << name;
     EXPECT_TRUE(Thing(name)->IsMovable()) << name;
     EXPECT_EQ(Thing(name)->GetReferenceVertex(), 4) << name;
-    EXPECT_FALSE(Thing(name)->TestFlags(NX_THING_NOSTATIC)) << name;
+    EXPECT_FALSE(Thing(name)->TestFlags(kThingNostatic)) << name;
   }
-  EXPECT_TRUE(Thing("cart")->TestFlags(NX_THING_NOSTATIC));
+  EXPECT_TRUE(Thing("cart")->TestFlags(kThingNostatic));
   EXPECT_EQ(Thing("cart")->GetReferenceVertex(), -1);
   // The second MOVE replaced the matrix, the third the vector.
   nxThing* const twice = Thing("twice");
@@ -193,7 +193,7 @@ TEST_F(ThingStatementTest, LightsInTheirTwoForms) {
     EXPECT_FLOAT_EQ(l->GetGreen(), rows[i].g) << i;
     EXPECT_FLOAT_EQ(l->GetBlue(), rows[i].b) << i;
     EXPECT_EQ(l->IsDynamic(), rows[i].dynamic) << i;
-    EXPECT_EQ(l->CheckFlags(NX_LIGHT_HALO), rows[i].halo) << i;
+    EXPECT_EQ(l->CheckFlags(kLightHalo), rows[i].halo) << i;
     EXPECT_EQ(l->GetSector(), s) << i;
   }
   ASSERT_EQ(Sector("r")->GetNumLights(), 1);

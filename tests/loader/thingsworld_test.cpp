@@ -92,7 +92,7 @@ TEST_F(ThingsWorldTest, TheLevelBuildsItsThingsAndStaticTree) {
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
   EXPECT_EQ(world->thingTemplates.Length(), 2);
   EXPECT_EQ(yard->GetNumLights(), 2);
-  EXPECT_TRUE(yard->GetLight(1)->CheckFlags(NX_LIGHT_HALO));
+  EXPECT_TRUE(yard->GetLight(1)->CheckFlags(kLightHalo));
   // The crates, the templated box, stand and column went into the static thing; the moveable
   // cart and the fogged cloud stay things of their own.
   nxThing* const merged = yard->GetStaticThing();
@@ -106,7 +106,7 @@ TEST_F(ThingsWorldTest, TheLevelBuildsItsThingsAndStaticTree) {
   nxThing* const mist = yard->FindThing("mist");
   ASSERT_NE(cart, nullptr);
   ASSERT_NE(mist, nullptr);
-  EXPECT_TRUE(cart->TestFlags(NX_THING_NOSTATIC));
+  EXPECT_TRUE(cart->TestFlags(kThingNostatic));
   EXPECT_TRUE(mist->HasFog());
   // Fog makes a thing convex: it has its reference vertex, at its centre.
   ASSERT_GE(mist->GetReferenceVertex(), 0);
@@ -249,10 +249,10 @@ TEST_F(ThingsWorldTest, AFlaggedLightGetsAHaloThatIsDrawn) {
   nxStatLight* const light = yard->GetLight(1);
   int x, y;
   Project(light->GetCenter(), camera.GetOrigin(), x, y);
-  light->SetFlags(NX_LIGHT_HALO, 0);
+  light->SetFlags(kLightHalo, 0);
   const nxRgb without = At(Frame(3), x, y);
   EXPECT_EQ(world->GetHaloCount(), 0);
-  light->SetFlags(NX_LIGHT_HALO, NX_LIGHT_HALO);
+  light->SetFlags(kLightHalo, kLightHalo);
   const nxRgb with = At(Frame(3), x, y);
   EXPECT_EQ(world->GetHaloCount(), 1);
   const int brighter = with.r + with.g + with.b - (without.r + without.g + without.b);

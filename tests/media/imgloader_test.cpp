@@ -40,35 +40,35 @@ Bytes Bitmap(size_t padding) {
 class FileSystem : public nxSystemInterface {
  public:
   int opens = 0, closes = 0;
-  nxResult QueryInterface(const nxIID&, void**) override { return NX_E_NOINTERFACE; }
+  nxResult QueryInterface(const nxIID&, void**) override { return kENointerface; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult GetWidth(int*) override { return NX_E_FAIL; }
-  nxResult GetHeight(int*) override { return NX_E_FAIL; }
-  nxResult GetFullScreen(bool*) override { return NX_E_FAIL; }
-  nxResult GetDepth(int*) override { return NX_E_FAIL; }
-  nxResult GetSubsystem(int, void**) override { return NX_E_FAIL; }
-  nxResult Print(int, const char*) override { return NX_OK; }
+  nxResult GetWidth(int*) override { return kEFail; }
+  nxResult GetHeight(int*) override { return kEFail; }
+  nxResult GetFullScreen(bool*) override { return kEFail; }
+  nxResult GetDepth(int*) override { return kEFail; }
+  nxResult GetSubsystem(int, void**) override { return kEFail; }
+  nxResult Print(int, const char*) override { return kOk; }
   nxResult FOpen(const char* name, const char* mode, FILE** stream) override {
     opens++;
     *stream = std::fopen(name, mode);
-    return NX_OK;
+    return kOk;
   }
   nxResult FClose(FILE* stream) override {
     closes++;
     std::fclose(stream);
-    return NX_OK;
+    return kOk;
   }
-  nxResult GetTime(int*) override { return NX_E_FAIL; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool*) override { return NX_E_FAIL; }
-  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return NX_E_FAIL; }
+  nxResult GetTime(int*) override { return kEFail; }
+  nxResult Shutdown() override { return kOk; }
+  nxResult IsShutdown(bool*) override { return kEFail; }
+  nxResult ConfigGetInt(const char*, const char*, int*, int) override { return kEFail; }
   nxResult ConfigGetStr(const char*, const char*, const char**, const char*) override {
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return NX_E_FAIL; }
-  nxResult QueueKeyEvent(int, bool) override { return NX_E_FAIL; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_E_FAIL; }
+  nxResult ConfigGetYesNo(const char*, const char*, bool*, bool) override { return kEFail; }
+  nxResult QueueKeyEvent(int, bool) override { return kEFail; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return kEFail; }
 };
 
 }  // namespace

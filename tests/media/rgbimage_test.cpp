@@ -303,40 +303,40 @@ TEST(RGBImage, InterfaceReadsTheImageAndHandsOutReferencedMipMaps) {
   image->AddRef();
 
   void* out = nullptr;
-  ASSERT_EQ(image->QueryInterface(IID_nxImageInterface, &out), NX_OK);
+  ASSERT_EQ(image->QueryInterface(IID_nxImageInterface, &out), kOk);
   nxImageInterface* iface = static_cast<nxImageInterface*>(out);
   EXPECT_EQ(iface, image->GetImageInterface());
   EXPECT_EQ(image->GetRefCount(), 2);
   void* base = nullptr;
-  ASSERT_EQ(iface->QueryInterface(IID_nxBase, &base), NX_OK);
+  ASSERT_EQ(iface->QueryInterface(IID_nxBase, &base), kOk);
   EXPECT_EQ(base, out);
   EXPECT_EQ(iface->Release(), 2u);
   void* none = &base;
-  EXPECT_EQ(iface->QueryInterface(IID_nxClassFactory, &none), NX_E_NOINTERFACE);
+  EXPECT_EQ(iface->QueryInterface(IID_nxClassFactory, &none), kENointerface);
   EXPECT_EQ(none, nullptr);
 
   nxRGBPixel* pixels = nullptr;
   int w = 0, h = 0, size = 0;
-  EXPECT_EQ(iface->GetImageData(&pixels), NX_OK);
-  EXPECT_EQ(iface->GetWidth(&w), NX_OK);
-  EXPECT_EQ(iface->GetHeight(&h), NX_OK);
-  EXPECT_EQ(iface->GetSize(&size), NX_OK);
+  EXPECT_EQ(iface->GetImageData(&pixels), kOk);
+  EXPECT_EQ(iface->GetWidth(&w), kOk);
+  EXPECT_EQ(iface->GetHeight(&h), kOk);
+  EXPECT_EQ(iface->GetSize(&size), kOk);
   EXPECT_EQ(pixels, image->GetImageData());
   EXPECT_EQ(w, 4);
   EXPECT_EQ(h, 6);
   EXPECT_EQ(size, 24);
 
   nxImageInterface* mip = nullptr;
-  ASSERT_EQ(iface->MipMap(1, nullptr, nullptr, &mip), NX_OK);
+  ASSERT_EQ(iface->MipMap(1, nullptr, nullptr, &mip), kOk);
   ASSERT_NE(mip, nullptr);
-  EXPECT_EQ(mip->GetWidth(&w), NX_OK);
+  EXPECT_EQ(mip->GetWidth(&w), kOk);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(GetModuleObjects(), before + 2);
   EXPECT_EQ(mip->Release(), 0u);
 
   nxImageInterface* sampled = nullptr;
-  ASSERT_EQ(iface->PointSampledMipMap(2, &sampled), NX_OK);
-  EXPECT_EQ(sampled->GetHeight(&h), NX_OK);
+  ASSERT_EQ(iface->PointSampledMipMap(2, &sampled), kOk);
+  EXPECT_EQ(sampled->GetHeight(&h), kOk);
   EXPECT_EQ(h, 1);
   EXPECT_EQ(sampled->Release(), 0u);
 

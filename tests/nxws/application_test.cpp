@@ -69,7 +69,7 @@ TEST_F(ApplicationTest, PointerHidesPerBroadcastAndShowsTheBusyShape) {
     const bool shown = SameRgb(kBlack, app.At(60, 60));
     if (frame == 1 || frame == 4) EXPECT_TRUE(shown) << frame;
     else EXPECT_FALSE(shown) << frame;  // two hides need two shows
-    if (frame == 4) app.SetMouseCursor(nxptrBusy);
+    if (frame == 4) app.SetMouseCursor(kPtrBusy);
   };
   app.Run(4);
   app.afterFrame = nullptr;
@@ -110,7 +110,7 @@ TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) 
   nxPaintedComponent* const target =
       new nxPaintedComponent(&app, 10, 10, 60, 60, 2, NXS_SELECTABLE);
   app.script = {ClockStep(1, 2000),
-                MouseStep(1, 1, true, 20, 30, NXMOD_SHIFT),
+                MouseStep(1, 1, true, 20, 30, kModShift),
                 MouseStep(1, 1, false, 20, 30),
                 ClockStep(2, 2100),
                 MouseStep(2, 1, true, 21, 30),
@@ -119,21 +119,21 @@ TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) 
                 KeyStep(3, kScanA, true)};
   bool shiftHeld = false;
   app.afterFrame = [&](int frame) {
-    if (frame == 3) shiftHeld = app.IsKeyDown(NXKEY_SHIFT);
+    if (frame == 3) shiftHeld = app.IsKeyDown(kKeyShift);
   };
   app.Run(3);
   std::vector<int> types;
   for (const nxInputEvent& e : target->events) types.push_back(e.Type);
-  const std::vector<int> expected = {nxevButtonDown, nxevButtonUp, nxevDoubleClick,
-                                     nxevButtonUp,   nxevKeyDown,  nxevKeyDown};
+  const std::vector<int> expected = {kEvButtonDown, kEvButtonUp, kEvDoubleClick,
+                                     kEvButtonUp,   kEvKeyDown,  kEvKeyDown};
   ASSERT_EQ(expected, types);
   // In the component's own coordinates, with the modifier of the press.
   EXPECT_EQ(10, target->events[0].X);
   EXPECT_EQ(20, target->events[0].Y);
-  EXPECT_EQ(NXMOD_SHIFT, target->events[0].MouseShift & NXMOD_SHIFT);
+  EXPECT_EQ(kModShift, target->events[0].MouseShift & kModShift);
   EXPECT_EQ('A', target->events[5].Key);
   EXPECT_TRUE(shiftHeld);
-  EXPECT_FALSE(app.IsKeyDown(NXKEY_CTRL));
+  EXPECT_FALSE(app.IsKeyDown(kKeyCtrl));
 }
 
 TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
@@ -215,7 +215,7 @@ class SelfClosing : public nxPaintedComponent {
   }
   ~SelfClosing() override { alive--; }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevButtonDown) {
+    if (event.Type == kEvButtonDown) {
       app->CaptureMouse(this);
       nxComponent* const target = closeParent ? parent : this;
       nxComponent* const above = target->parent;
@@ -227,7 +227,7 @@ class SelfClosing : public nxPaintedComponent {
       clicks++;
       return true;
     }
-    if (event.Type == nxevCommand && event.Code == nxcmdTimerTick) {
+    if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
       Close();
       clicks++;
       return true;
@@ -284,7 +284,7 @@ TEST_F(ApplicationTest, ADeletedDragComponentEndsTheDrag) {
   nxPaintedComponent* const dragged =
       new nxPaintedComponent(&app, 10, 10, 50, 50, 2, NXS_SELECTABLE);
   nxPaintedComponent* const other = new nxPaintedComponent(&app, 60, 60, 100, 100, 9);
-  dragged->StartDrag(5, 5, NXDRAG_WHOLE);
+  dragged->StartDrag(5, 5, kDragWhole);
   ASSERT_EQ(dragged, nxComponent::DragComponent());
   ASSERT_EQ(dragged, app.GetMouseCapture());
   app.script = {MouseStep(1, 0, false, 25, 25)};
@@ -305,11 +305,11 @@ TEST_F(ApplicationTest, DragMovesWithTheMouseAndEscapeCancels) {
   // A button-2 press inside a movable component starts a move from anywhere in it.
   app.script = {MouseStep(1, 2, true, 20, 20), MouseStep(2, 0, false, 40, 30),
                 KeyStep(3, kScanEsc, true)};
-  box->SetDragStyle(NXDRAG_MOVE);
+  box->SetDragStyle(kDragMove);
   app.afterFrame = [&](int frame) {
     if (frame == 1) {
       // Drag is what a subclass calls from its handler; here it is started as a window would.
-      nxInputEvent press(nxTestNow, nxevButtonDown, 10, 10, 2, 0);
+      nxInputEvent press(nxTestNow, kEvButtonDown, 10, 10, 2, 0);
       EXPECT_TRUE(box->Drag(press, 3, 3));
       EXPECT_EQ(box, nxComponent::DragComponent());
     }
@@ -330,12 +330,12 @@ class Recorder : public nxPaintedComponent {
   int keys = 0;
   Recorder(nxComponent* parent) : nxPaintedComponent(parent, 30, 20, 90, 80, 2) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevButtonDown) handled.push_back({event.X, event.Y});
-    if (event.Type == nxevKeyDown) keys++;
+    if (event.Type == kEvButtonDown) handled.push_back({event.X, event.Y});
+    if (event.Type == kEvKeyDown) keys++;
     return false;
   }
   bool PostHandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevButtonDown) posted.push_back({event.X, event.Y});
+    if (event.Type == kEvButtonDown) posted.push_back({event.X, event.Y});
     return false;
   }
 };
@@ -380,10 +380,10 @@ TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
   a->other = b;
   b->other = a;
   app.Run(1);
-  EXPECT_EQ(nxApplication::MaxRepaintPasses, a->draws);
+  EXPECT_EQ(nxApplication::kMaxRepaintPasses, a->draws);
   EXPECT_TRUE(app.redrawPending);
   app.Run(1);
-  EXPECT_EQ(2 * nxApplication::MaxRepaintPasses, a->draws);
+  EXPECT_EQ(2 * nxApplication::kMaxRepaintPasses, a->draws);
 }
 
 // An idle program leaves its frame undrawn (and sleeps on its window) only while a frame would
@@ -407,7 +407,7 @@ TEST_F(ApplicationTest, AFrameIsNeededOnlyWhenTheScreenWouldChange) {
       {"drawing queued", [&] { app.Box(0, 0, 4, 4, 1); }, 1},
       {"pointer hidden", [&] { app.mouse->Hide(); }, 1},
       {"pointer shown", [&] { app.mouse->Show(); }, 1},
-      {"pointer shape", [&] { app.SetMouseCursor(nxptrBusy); }, 1},
+      {"pointer shape", [&] { app.SetMouseCursor(kPtrBusy); }, 1},
       {"screen cleared", [&] { app.Clear(2); }, 2},
   };
   for (const auto& c : cases) {
@@ -607,7 +607,7 @@ TEST_F(ApplicationTest, HelpLeavesTheApplicationToEndWithZero) {
   testing::internal::CaptureStdout();
   {
     const char* const argv[] = {"test", "-help"};
-    nxApplication app("help test", 2, argv, NXBG_FILL);
+    nxApplication app("help test", 2, argv, kBgFill);
     EXPECT_EQ(nxStartStatus::kHelpShown, app.StartStatus());
     EXPECT_FALSE(app.Initialize());
   }

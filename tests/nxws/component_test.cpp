@@ -23,13 +23,13 @@ class Probe : public nxComponent {
     bound.Set(x0, y0, x1, y1);
   }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevKeyDown) keys++;
-    if (event.Type == nxevButtonDown) clicks++;
-    if (event.Type == nxevBroadcast) {
+    if (event.Type == kEvKeyDown) keys++;
+    if (event.Type == kEvButtonDown) clicks++;
+    if (event.Type == kEvBroadcast) {
       broadcasts++;
       return takeBroadcasts;
     }
-    if (event.Type == nxevButtonDown) return takeClicks;
+    if (event.Type == kEvButtonDown) return takeClicks;
     return nxComponent::HandleEvent(event);
   }
 };
@@ -178,23 +178,23 @@ TEST(ComponentTest, RoutingOfKeysBroadcastsAndClicks) {
   root->SetZOrder(opaque, root->GetTop());
   root->SetFocused(glass);
 
-  nxInputEvent key(0, nxevKeyDown, 'a', 0);
+  nxInputEvent key(0, kEvKeyDown, 'a', 0);
   root->HandleEvent(key);
   EXPECT_EQ(1, glass->keys);
   EXPECT_EQ(0, below->keys + opaque->keys);
 
   below->takeBroadcasts = true;
-  nxInputEvent broadcast(0, nxevBroadcast, 77, 0);
+  nxInputEvent broadcast(0, kEvBroadcast, 77, 0);
   EXPECT_FALSE(root->HandleEvent(broadcast));
   for (Probe* p : {below, glass, opaque}) EXPECT_EQ(1, p->broadcasts);
 
   // A click on the opaque child stops there even though its handler says no.
-  nxInputEvent onOpaque(0, nxevButtonDown, 60, 60, 3, 0);
+  nxInputEvent onOpaque(0, kEvButtonDown, 60, 60, 3, 0);
   EXPECT_TRUE(root->HandleEvent(onOpaque));
   EXPECT_EQ(1, opaque->clicks);
   EXPECT_EQ(0, glass->clicks + below->clicks);
   // Through the transparent one it goes on down.
-  nxInputEvent onGlass(0, nxevButtonDown, 10, 10, 3, 0);
+  nxInputEvent onGlass(0, kEvButtonDown, 10, 10, 3, 0);
   root->HandleEvent(onGlass);
   EXPECT_EQ(1, glass->clicks);
   EXPECT_EQ(1, below->clicks);
@@ -216,7 +216,7 @@ TEST(ComponentTest, MaximizeAndRestoreNeedTheSizingStyle) {
   auto root = Root();
   Probe* const p = new Probe(root.get(), 10, 10, 50, 50);
   EXPECT_FALSE(p->Maximize());  // movable only
-  p->SetDragStyle(NXDRAG_MOVE | NXDRAG_SIZE);
+  p->SetDragStyle(kDragMove | kDragSize);
   EXPECT_FALSE(p->Restore());
   EXPECT_TRUE(p->Maximize());
   EXPECT_EQ(nxIntRect(0, 0, 200, 200), p->bound);
@@ -234,24 +234,24 @@ TEST(ComponentTest, DraggingNeedsTheStyleOfItsMode) {
     nxIntRect afterMove;  // after the pointer moved by (5, 4)
   };
   const Case cases[] = {
-      {"corner without sizing", NXDRAG_MOVE, 1, 1, 1, true, false, nxIntRect(10, 10, 50, 40)},
-      {"corner resizes", NXDRAG_MOVE | NXDRAG_SIZE, 1, 1, 1, true, true, nxIntRect(15, 14, 50, 40)},
-      {"right edge", NXDRAG_SIZE, 1, 39, 15, true, true, nxIntRect(10, 10, 55, 40)},
-      {"inside", NXDRAG_MOVE | NXDRAG_SIZE, 1, 20, 15, false, false, nxIntRect(10, 10, 50, 40)},
-      {"button 2 moves", NXDRAG_MOVE, 2, 20, 15, true, true, nxIntRect(15, 14, 55, 44)},
-      {"button 2 unmovable", NXDRAG_SIZE, 2, 20, 15, true, false, nxIntRect(10, 10, 50, 40)},
+      {"corner without sizing", kDragMove, 1, 1, 1, true, false, nxIntRect(10, 10, 50, 40)},
+      {"corner resizes", kDragMove | kDragSize, 1, 1, 1, true, true, nxIntRect(15, 14, 50, 40)},
+      {"right edge", kDragSize, 1, 39, 15, true, true, nxIntRect(10, 10, 55, 40)},
+      {"inside", kDragMove | kDragSize, 1, 20, 15, false, false, nxIntRect(10, 10, 50, 40)},
+      {"button 2 moves", kDragMove, 2, 20, 15, true, true, nxIntRect(15, 14, 55, 44)},
+      {"button 2 unmovable", kDragSize, 2, 20, 15, true, false, nxIntRect(10, 10, 50, 40)},
   };
   for (const Case& c : cases) {
     auto root = Root();
     Probe* const p = new Probe(root.get(), 10, 10, 50, 40);
     p->SetDragStyle(c.style);
-    nxInputEvent press(0, nxevButtonDown, c.x, c.y, c.button, 0);
+    nxInputEvent press(0, kEvButtonDown, c.x, c.y, c.button, 0);
     EXPECT_EQ(c.taken, p->Drag(press, 3, 3)) << c.name;
     EXPECT_EQ(c.started ? p : nullptr, nxComponent::DragComponent()) << c.name;
-    nxInputEvent move(0, nxevMouseMove, c.x + 5, c.y + 4, 0, 0);
+    nxInputEvent move(0, kEvMouseMove, c.x + 5, c.y + 4, 0, 0);
     p->HandleEvent(move);
     EXPECT_EQ(c.afterMove, p->bound) << c.name;
-    nxInputEvent release(0, nxevButtonUp, c.x + 5, c.y + 4, c.button, 0);
+    nxInputEvent release(0, kEvButtonUp, c.x + 5, c.y + 4, c.button, 0);
     p->HandleEvent(release);
     EXPECT_EQ(nullptr, nxComponent::DragComponent()) << c.name;
   }
@@ -331,7 +331,7 @@ TEST(ComponentTest, CommandsReachTheTargetAndTheAnswerComesBack) {
    public:
     using nxComponent::nxComponent;
     bool HandleEvent(nxInputEvent& event) override {
-      if (event.Type == nxevCommand && event.Code == nxcmdQueryDefault) {
+      if (event.Type == kEvCommand && event.Code == nxcmdQueryDefault) {
         event.Info = nxInfo(this);
         return true;
       }

@@ -24,7 +24,7 @@ class RecordingDialog : public nxDialog {
   std::vector<std::pair<int, nxComponent*>> received;
   RecordingDialog(nxComponent* parent, int frame) : nxDialog(parent, frame) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code >= 100)
+    if (event.Type == kEvCommand && event.Code >= 100)
       received.push_back({event.Code, nxInfoPtr<nxComponent>(event.Info)});
     return nxDialog::HandleEvent(event);
   }
@@ -62,8 +62,8 @@ TEST_F(ControlsTest, PrepareLabelAndHotKeys) {
   int position = 0;
   PrepareLabel(nullptr, copy, position);
   EXPECT_EQ(nullptr, copy);
-  nxInputEvent upper(0, nxevKeyDown, 'C', 0), lower(0, nxevKeyDown, 'c', 0),
-      ctrl(0, nxevKeyDown, 'c', NXMOD_CTRL), other(0, nxevKeyDown, 'x', 0);
+  nxInputEvent upper(0, kEvKeyDown, 'C', 0), lower(0, kEvKeyDown, 'c', 0),
+      ctrl(0, kEvKeyDown, 'c', kModCtrl), other(0, kEvKeyDown, 'x', 0);
   EXPECT_TRUE(IsLabelHotKey("Cancel", 3, upper));
   EXPECT_TRUE(IsLabelHotKey("Cancel", 3, lower));
   EXPECT_FALSE(IsLabelHotKey("Cancel", 3, ctrl));
@@ -74,9 +74,9 @@ TEST_F(ControlsTest, PrepareLabelAndHotKeys) {
 TEST_F(ControlsTest, ButtonClicksOnlyWhenReleasedInside) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  RecordingDialog* const d = new RecordingDialog(&app, NXDF_3D);
+  RecordingDialog* const d = new RecordingDialog(&app, kDf3D);
   d->SetRect(10, 10, 150, 110);
-  nxButton* const b = NewTextButton(d, 201, "~Push", NXBF_DOUBLE, NXBS_SELECTABLE);
+  nxButton* const b = NewTextButton(d, 201, "~Push", kBfDouble, kBsSelectable);
   b->SetPos(10, 10);
   int x, y;
   Centre(b, x, y);
@@ -102,17 +102,17 @@ TEST_F(ControlsTest, ButtonClicksOnlyWhenReleasedInside) {
 TEST_F(ControlsTest, GroupButtonsBehaveAsRadioButtons) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  RecordingDialog* const d = new RecordingDialog(&app, NXDF_NONE);
+  RecordingDialog* const d = new RecordingDialog(&app, kDfNone);
   d->SetRect(0, 0, 160, 120);
   std::vector<nxButton*> group;
   for (int i = 0; i < 3; i++) {
-    nxButton* const b = new nxButton(d, 301 + i, NXBS_GROUP | NXBS_SELECTABLE, NXBF_SINGLE);
+    nxButton* const b = new nxButton(d, 301 + i, kBsGroup | kBsSelectable, kBfSingle);
     b->SetRect(10 + 30 * i, 10, 35 + 30 * i, 30);
     group.push_back(b);
   }
   group[0]->state |= NXS_GROUP;
   // Another group after it is left alone.
-  nxButton* const other = new nxButton(d, 304, NXBS_GROUP | NXBS_SELECTABLE, NXBF_SINGLE);
+  nxButton* const other = new nxButton(d, 304, kBsGroup | kBsSelectable, kBfSingle);
   other->state |= NXS_GROUP;
   other->SetRect(10, 50, 35, 70);
   int x[4], y[4];
@@ -151,14 +151,14 @@ struct NavigationDialog {
   nxStatic* label;
   nxComponent* field;
   explicit NavigationDialog(nxComponent* parent) {
-    dialog = new RecordingDialog(parent, NXDF_3D);
+    dialog = new RecordingDialog(parent, kDf3D);
     dialog->SetRect(0, 0, 160, 120);
-    alpha = NewTextButton(dialog, 201, "~Alpha", NXBF_SINGLE, NXBS_SELECTABLE);
+    alpha = NewTextButton(dialog, 201, "~Alpha", kBfSingle, kBsSelectable);
     alpha->state |= NXS_GROUP;
-    beta = NewTextButton(dialog, 202, "Beta", NXBF_SINGLE, NXBS_SELECTABLE);
-    gamma = NewTextButton(dialog, 203, "~Gamma", NXBF_SINGLE, NXBS_SELECTABLE | NXBS_DEFAULT);
+    beta = NewTextButton(dialog, 202, "Beta", kBfSingle, kBsSelectable);
+    gamma = NewTextButton(dialog, 203, "~Gamma", kBfSingle, kBsSelectable | kBsDefault);
     gamma->state |= NXS_GROUP;
-    label = new nxStatic(dialog, beta, "~Be:", NXSS_LABEL);
+    label = new nxStatic(dialog, beta, "~Be:", kSsLabel);
     field = new nxPaintedComponent(dialog, 80, 80, 120, 90, 0, NXS_SELECTABLE | NXS_GROUP);
     alpha->SetPos(10, 10);
     beta->SetPos(10, 40);
@@ -239,7 +239,7 @@ TEST_F(ControlsTest, EscapeAndEnterEndAModalDialog) {
     nxTestApp app;
     ASSERT_TRUE(app.Initialize());
     NavigationDialog n(&app);
-    n.alpha->buttonStyle |= NXBS_DISMISS;
+    n.alpha->buttonStyle |= kBsDismiss;
     app.script = c.keys;
     int result = -1;
     app.beforeFrame = [&](int frame) {
@@ -258,7 +258,7 @@ class LinkedControl : public nxComponent {
     SetState(NXS_SELECTABLE, true);
   }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand &&
+    if (event.Type == kEvCommand &&
         (event.Code == nxcmdLabelHotKey || event.Code == nxcmdLabelMouse)) {
       got.push_back({event.Code, nxInfoPtr<nxInputEvent>(event.Info)->Type});
       return true;
@@ -270,13 +270,13 @@ class LinkedControl : public nxComponent {
 TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  nxDialog* const d = new nxDialog(&app, NXDF_NONE);
+  nxDialog* const d = new nxDialog(&app, kDfNone);
   d->SetRect(0, 0, 160, 120);
-  nxButton* const first = NewTextButton(d, 201, "First", NXBF_SINGLE, NXBS_SELECTABLE);
+  nxButton* const first = NewTextButton(d, 201, "First", kBfSingle, kBsSelectable);
   first->SetPos(80, 80);
   LinkedControl* const field = new LinkedControl(d);
   field->SetRect(60, 10, 100, 20);
-  nxStatic* const label = new nxStatic(d, field, "~Name", NXSS_LABEL);
+  nxStatic* const label = new nxStatic(d, field, "~Name", kSsLabel);
   label->SetPos(10, 10);
   d->Select();
   first->Select();
@@ -286,11 +286,11 @@ TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
                        MouseStep(1, 1, false, x + 1, y)},
                       KeyTap(2, 0x31 /* n */)});
   app.Run(2);
-  const std::vector<std::pair<int, int>> expected = {{nxcmdLabelMouse, nxevButtonDown},
-                                                     {nxcmdLabelMouse, nxevMouseMove},
-                                                     {nxcmdLabelMouse, nxevButtonUp},
-                                                     {nxcmdLabelHotKey, nxevKeyDown},
-                                                     {nxcmdLabelHotKey, nxevKeyUp}};
+  const std::vector<std::pair<int, int>> expected = {{nxcmdLabelMouse, kEvButtonDown},
+                                                     {nxcmdLabelMouse, kEvMouseMove},
+                                                     {nxcmdLabelMouse, kEvButtonUp},
+                                                     {nxcmdLabelHotKey, kEvKeyDown},
+                                                     {nxcmdLabelHotKey, kEvKeyUp}};
   EXPECT_EQ(expected, field->got);
   EXPECT_EQ(field, d->GetFocused());
   EXPECT_EQ(nullptr, app.GetMouseCapture());
@@ -302,7 +302,7 @@ TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
 TEST_F(ControlsTest, AutoLayoutPlacesChildrenInRows) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  nxDialog* const d = new nxDialog(&app, NXDF_NONE);
+  nxDialog* const d = new nxDialog(&app, kDfNone);
   std::vector<nxComponent*> kids;
   for (int i = 0; i < 3; i++) kids.push_back(new nxPaintedComponent(d, 0, 0, 30, 10, 0));
   d->SetAutoLayout(2, 2, false);
@@ -331,22 +331,22 @@ TEST_F(ControlsTest, PreferredSizesOfButtonsAndStatics) {
     int w, h;
   };
   const int h1 = th + 4 + 6;
-  const Case cases[] = {{NXBF_FLAT, tw + 8, th + 4},
-                        {NXBF_CHAMFERED, tw + 8 + (h1 / 3) * 2, h1},
-                        {NXBF_DOUBLE, tw + 14, th + 10},
-                        {NXBF_SINGLE, tw + 12, th + 8},
-                        {NXBF_PRESSEDONLY, tw + 9, th + 5}};
+  const Case cases[] = {{kBfFlat, tw + 8, th + 4},
+                        {kBfChamfered, tw + 8 + (h1 / 3) * 2, h1},
+                        {kBfDouble, tw + 14, th + 10},
+                        {kBfSingle, tw + 12, th + 8},
+                        {kBfPressedonly, tw + 9, th + 5}};
   for (const Case& c : cases) {
     nxButton* const b = NewTextButton(&app, 1, "~Ok", c.frame, 0);
     EXPECT_EQ(c.w, b->Width()) << c.frame;
     EXPECT_EQ(c.h, b->Height()) << c.frame;
   }
-  nxStatic* const label = new nxStatic(&app, nullptr, "~Ok", NXSS_LABEL);
+  nxStatic* const label = new nxStatic(&app, nullptr, "~Ok", kSsLabel);
   EXPECT_EQ(tw, label->Width());
   EXPECT_EQ(th + 1, label->Height());
-  nxStatic* const text = new nxStatic(&app, nullptr, "~Ok", NXSS_TEXT);
+  nxStatic* const text = new nxStatic(&app, nullptr, "~Ok", kSsText);
   EXPECT_STREQ("~Ok", text->GetText());
-  nxStatic* const rect = new nxStatic(&app, NXSS_RECT);
+  nxStatic* const rect = new nxStatic(&app, kSsRect);
   EXPECT_TRUE(rect->bound.IsEmpty());
   EXPECT_FALSE(rect->state & NXS_TRANSPARENT);
   EXPECT_TRUE(label->state & NXS_TRANSPARENT);
@@ -357,18 +357,18 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   app.GetMouse()->Hide();
-  nxDialog* const d = new nxDialog(&app, NXDF_NONE);
+  nxDialog* const d = new nxDialog(&app, kDfNone);
   d->SetRect(0, 0, 60, 20);
-  nxButton* const single = new nxButton(d, 1, NXBS_SELECTABLE, NXBF_SINGLE);
+  nxButton* const single = new nxButton(d, 1, kBsSelectable, kBfSingle);
   single->SetRect(2, 2, 12, 10);
-  nxButton* const twice = new nxButton(d, 2, NXBS_SELECTABLE | NXBS_DEFAULT, NXBF_DOUBLE);
+  nxButton* const twice = new nxButton(d, 2, kBsSelectable | kBsDefault, kBfDouble);
   twice->SetRect(14, 2, 24, 10);
-  nxButton* const chamfer = new nxButton(d, 3, NXBS_SELECTABLE, NXBF_CHAMFERED);
+  nxButton* const chamfer = new nxButton(d, 3, kBsSelectable, kBfChamfered);
   chamfer->SetRect(26, 2, 38, 11);
   // Too low for its cut corners: drawn as the double frame.
-  nxButton* const low = new nxButton(d, 4, NXBS_SELECTABLE, NXBF_CHAMFERED);
+  nxButton* const low = new nxButton(d, 4, kBsSelectable, kBfChamfered);
   low->SetRect(40, 2, 48, 7);
-  nxButton* const twin = new nxButton(d, 5, NXBS_SELECTABLE, NXBF_DOUBLE);
+  nxButton* const twin = new nxButton(d, 5, kBsSelectable, kBfDouble);
   twin->SetRect(50, 2, 58, 7);
   d->Select();
   single->Select();
@@ -397,7 +397,7 @@ TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
   app.GetMouse()->Hide();
   int x, y, w, h;
   ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
-  nxButton* const button = new nxButton(&app, 1, 0, NXBF_FLAT);
+  nxButton* const button = new nxButton(&app, 1, 0, kBfFlat);
   nxTexturePixmap* const old = NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h);
   button->SetBitmaps(old, nullptr, true);
   button->SetRect(0, 0, w, h);

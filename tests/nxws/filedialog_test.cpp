@@ -50,7 +50,7 @@ class FileDialogTest : public nxWsTest {
   }
 
   static nxFileDialog* Dialog(nxComponent* window) {
-    return dynamic_cast<nxFileDialog*>(window->GetChild(NXWID_CLIENT));
+    return dynamic_cast<nxFileDialog*>(window->GetChild(kWidClient));
   }
   static nxListBox* List(nxComponent* window, int id) {
     return static_cast<nxListBox*>(Dialog(window)->GetChild(id));
@@ -115,7 +115,7 @@ class FileDialogTest : public nxWsTest {
 };
 
 TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   struct Case {
     std::string path;  // "-" for none
@@ -130,18 +130,18 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     ASSERT_NE(nullptr, window);
     ASSERT_NE(nullptr, Dialog(window)) << c.path;
     EXPECT_EQ(c.dir, Dialog(window)->GetCurrentDir()) << c.path;
-    EXPECT_EQ(c.dir, Text(Line(window, NXFD_PATHLINE))) << c.path;
-    EXPECT_EQ(c.name, Text(Line(window, NXFD_NAMELINE))) << c.path;
+    EXPECT_EQ(c.dir, Text(Line(window, kFdPathline))) << c.path;
+    EXPECT_EQ(c.name, Text(Line(window, kFdNameline))) << c.path;
 
     // The components as a tree, the directory itself focused and selected, then the
     // subdirectories one step further in.
     const std::vector<std::string> parts = Components(c.dir);
-    const std::vector<Row> dirs = Rows(List(window, NXFD_DIRLIST));
+    const std::vector<Row> dirs = Rows(List(window, kFdDirlist));
     ASSERT_GE(dirs.size(), parts.size()) << c.path;
     for (size_t i = 0; i < parts.size(); i++) {
       const bool last = i + 1 == parts.size();
       EXPECT_EQ(parts[i], dirs[i].text);
-      EXPECT_EQ(NXFD_PATHITEM, dirs[i].id) << dirs[i].text;
+      EXPECT_EQ(kFdPathitem, dirs[i].id) << dirs[i].text;
       EXPECT_EQ(6 * int(i), dirs[i].indent) << dirs[i].text;
       EXPECT_TRUE(dirs[i].pixmap) << dirs[i].text;
       EXPECT_EQ(last, dirs[i].selected) << dirs[i].text;
@@ -152,7 +152,7 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
       EXPECT_EQ(6 * int(parts.size()), dirs[i].indent) << dirs[i].text;
       EXPECT_TRUE(dirs[i].pixmap) << dirs[i].text;
     }
-    const std::vector<Row> files = Rows(List(window, NXFD_FILELIST));
+    const std::vector<Row> files = Rows(List(window, kFdFilelist));
     for (const Row& f : files) EXPECT_FALSE(f.pixmap || f.indent || f.id) << f.text;
     if (c.dir == tree) {
       // A link to a directory is a directory; a link to nothing is listed with the files. Both
@@ -181,9 +181,9 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     const int total = ok->Width() + cancel->Width() + 40;
     EXPECT_EQ((Dialog(window)->Width() - total) / 2 + 10, ok->bound.xmin);
     EXPECT_EQ(ok->bound.xmax + 20, cancel->bound.xmin);
-    nxInputLine* const nameLine = Line(window, NXFD_NAMELINE);
+    nxInputLine* const nameLine = Line(window, kFdNameline);
     if (c.name.empty()) {
-      EXPECT_EQ(List(window, NXFD_FILELIST), Dialog(window)->GetFocused()) << c.path;
+      EXPECT_EQ(List(window, kFdFilelist), Dialog(window)->GetFocused()) << c.path;
     } else {
       EXPECT_EQ(nameLine, Dialog(window)->GetFocused()) << c.path;
       EXPECT_EQ(0, std::min(nameLine->selStart, nameLine->selEnd)) << c.path;
@@ -191,7 +191,7 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     }
     // Each label lies right above its control, whole: nothing of the text is cut.
     nxComponent* const dialog = Dialog(window);
-    for (const int id : {NXFD_NAMELINE, NXFD_PATHLINE, NXFD_DIRLIST, NXFD_FILELIST}) {
+    for (const int id : {kFdNameline, kFdPathline, kFdDirlist, kFdFilelist}) {
       nxComponent* const control = dialog->GetChild(id);
       nxComponent* label = nullptr;
       nxComponent* k = dialog->GetTop();
@@ -209,7 +209,7 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
 }
 
 TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
   const std::string deep(259, 'd');
@@ -237,8 +237,8 @@ TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
   EXPECT_STREQ("", unanswered);
   Dialog(window)->SendCommand(Dialog(window), nxcmdOK);
   for (const Case& c : cases) {
-    Line(window, NXFD_PATHLINE)->SetText(c.path.c_str());
-    Line(window, NXFD_NAMELINE)->SetText(c.name.c_str());
+    Line(window, kFdPathline)->SetText(c.path.c_str());
+    Line(window, kFdNameline)->SetText(c.name.c_str());
     std::string buffer(300, '#');
     nxFileDialog::GetFileName(window, &buffer[0], c.size);
     EXPECT_EQ(c.result, buffer.c_str()) << c.path << " + " << c.name << " in " << c.size;
@@ -253,10 +253,10 @@ TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
 }
 
 TEST_F(FileDialogTest, DoubleClicksEnterASubdirectoryAndGoBackUp) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
-  nxListBox* const dirs = List(window, NXFD_DIRLIST);
+  nxListBox* const dirs = List(window, kFdDirlist);
   std::map<int, std::string> seen;  // the directory after each frame
   const int result = RunDialog(app, window, 12, [&](int frame) {
     seen[frame] = Dialog(window)->GetCurrentDir();
@@ -278,7 +278,7 @@ TEST_F(FileDialogTest, DoubleClicksEnterASubdirectoryAndGoBackUp) {
   EXPECT_EQ("/", rows[0].text);
   EXPECT_TRUE(rows[0].selected);
   for (size_t i = 1; i < rows.size(); i++) EXPECT_EQ(6, rows[i].indent) << rows[i].text;
-  EXPECT_EQ("/", Text(Line(window, NXFD_PATHLINE)));
+  EXPECT_EQ("/", Text(Line(window, kFdPathline)));
   delete window;
   EXPECT_EQ(0, app.PendingDeleteCount());
 }
@@ -295,17 +295,16 @@ TEST_F(FileDialogTest, FilesAreChosenByClicksAndTheOkButton) {
                         {"click and Cancel", nxcmdCancel, ""},
                         {"close button", nxcmdCancel, ""}};
   for (const Case& c : cases) {
-    nxTestApp app(NXBG_FILL, "640x480");
+    nxTestApp app(kBgFill, "640x480");
     ASSERT_TRUE(app.Initialize());
     nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
     const std::string how = c.how;
     const int result = RunDialog(app, window, 10, [&](int frame) {
-      nxComponent* const notes = RowNamed(List(window, NXFD_FILELIST), "notes.txt");
-      if (frame == 2 && how == "close button")
-        app.script = ClickOn(3, window->GetChild(NXWID_CLOSE));
+      nxComponent* const notes = RowNamed(List(window, kFdFilelist), "notes.txt");
+      if (frame == 2 && how == "close button") app.script = ClickOn(3, window->GetChild(kWidClose));
       else if (frame == 2) app.script = ClickOn(3, notes, how == "double click");
       if (frame == 3 && (how == "click and OK" || how == "click and Cancel")) {
-        EXPECT_EQ("notes.txt", Text(Line(window, NXFD_NAMELINE))) << how;
+        EXPECT_EQ("notes.txt", Text(Line(window, kFdNameline))) << how;
         const int button = how == "click and OK" ? nxcmdOK : nxcmdCancel;
         app.script = ClickOn(4, Dialog(window)->GetChild(button));
       }
@@ -330,7 +329,7 @@ TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
   const Case cases[] = {{{kScanG, kScanA}, "ga", tree + "/maps/ga"},
                         {{kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"}};
   for (const Case& c : cases) {
-    nxTestApp app(NXBG_FILL, "640x480");
+    nxTestApp app(kBgFill, "640x480");
     ASSERT_TRUE(app.Initialize());
     nxWindow* const window =
         nxFileDialog::Create(&app, "Save", (tree + "/maps/b.map").c_str(), "OK");
@@ -343,7 +342,7 @@ TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
       }
     });
     EXPECT_EQ(nxcmdOK, result) << c.typed;
-    EXPECT_EQ(c.typed, Text(Line(window, NXFD_NAMELINE)));
+    EXPECT_EQ(c.typed, Text(Line(window, kFdNameline)));
     char name[261];
     nxFileDialog::GetFileName(window, name, sizeof name);
     EXPECT_EQ(c.answer, name);
@@ -352,11 +351,11 @@ TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
 }
 
 TEST_F(FileDialogTest, EnterOnThePathLineOrTheDirectoryList) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
-  nxInputLine* const path = Line(window, NXFD_PATHLINE);
-  nxListBox* const dirs = List(window, NXFD_DIRLIST);
+  nxInputLine* const path = Line(window, kFdPathline);
+  nxListBox* const dirs = List(window, kFdDirlist);
   std::map<int, std::string> seen;
   const int result = RunDialog(app, window, 14, [&](int frame) {
     seen[frame] = Dialog(window)->GetCurrentDir();
@@ -384,12 +383,12 @@ TEST_F(FileDialogTest, EnterOnThePathLineOrTheDirectoryList) {
 }
 
 TEST_F(FileDialogTest, EnterOnAnUnchangedPathLineAccepts) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   nxWindow* const again = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
   const int unchanged = RunDialog(app, again, 6, [&](int frame) {
     if (frame != 2) return;
-    Dialog(again)->SetFocused(Line(again, NXFD_PATHLINE));
+    Dialog(again)->SetFocused(Line(again, kFdPathline));
     app.script = KeyTap(3, kScanEnter);
   });
   EXPECT_EQ(nxcmdOK, unchanged);
@@ -398,15 +397,15 @@ TEST_F(FileDialogTest, EnterOnAnUnchangedPathLineAccepts) {
 }
 
 TEST_F(FileDialogTest, ChangeDirToTheSameDirectoryKeepsTheRows) {
-  nxTestApp app(NXBG_FILL, "640x480");
+  nxTestApp app(kBgFill, "640x480");
   ASSERT_TRUE(app.Initialize());
   nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
   nxFileDialog* const dialog = Dialog(window);
-  nxComponent* const row = RowNamed(List(window, NXFD_DIRLIST), "maps");
+  nxComponent* const row = RowNamed(List(window, kFdDirlist), "maps");
   ASSERT_NE(nullptr, row);
   EXPECT_FALSE(dialog->ChangeDir(tree.c_str()));
   EXPECT_FALSE(dialog->ChangeDir(nullptr));
-  EXPECT_EQ(row, RowNamed(List(window, NXFD_DIRLIST), "maps")) << "the lists were filled again";
+  EXPECT_EQ(row, RowNamed(List(window, kFdDirlist), "maps")) << "the lists were filled again";
   EXPECT_TRUE(dialog->ChangeDir((tree + "/maps/../maps/./sub/").c_str()));
   EXPECT_EQ(tree + "/maps/sub", dialog->GetCurrentDir());
   // A refresh that is running refuses to be started again.
@@ -438,7 +437,7 @@ TEST_F(FileDialogTest, InvalidAndOverlongDirectories) {
                         {tree + "/", full, tree, {}},
                         {full + "/x.map", "", "", {}}};
   for (const Case& c : cases) {
-    nxTestApp app(NXBG_FILL, "640x480");
+    nxTestApp app(kBgFill, "640x480");
     ASSERT_TRUE(app.Initialize());
     nxWindow* window = nullptr;
     std::vector<std::string> boxes;
@@ -456,7 +455,7 @@ TEST_F(FileDialogTest, InvalidAndOverlongDirectories) {
       if (box == lastBox) return;  // still closing
       lastBox = box;
       if (!box || box == window) return;
-      nxComponent* const client = box->GetChild(NXWID_CLIENT);
+      nxComponent* const client = box->GetChild(kWidClient);
       std::string texts = Text(box) + ":";
       nxComponent* s = client->GetTop();
       for (int n = client->ChildCount(); n > 0; n--, s = s->next)
@@ -475,10 +474,10 @@ TEST_F(FileDialogTest, InvalidAndOverlongDirectories) {
     const char* const dir = Dialog(window)->GetCurrentDir();
     EXPECT_EQ(c.dirAfter, dir ? dir : "") << c.start;
     std::vector<std::string> rows;
-    for (const Row& r : Rows(List(window, NXFD_DIRLIST))) rows.push_back(r.text);
+    for (const Row& r : Rows(List(window, kFdDirlist))) rows.push_back(r.text);
     if (c.dirAfter == missing) {
       EXPECT_EQ(c.rowsAfter, rows);
-      EXPECT_TRUE(Rows(List(window, NXFD_FILELIST)).empty());
+      EXPECT_TRUE(Rows(List(window, kFdFilelist)).empty());
     }
     if (c.changeTo == full) {
       EXPECT_FALSE(rows.empty()) << "the old listing stays";

@@ -13,9 +13,9 @@ namespace {
 
 class PagedFrame final : public nxDriver2D, public nxDriver2DInfo {
  public:
-  static const int W = 8, H = 6;
+  static const int kW = 8, kH = 6;
   int page = 0;
-  std::vector<int> pixels[2] = {std::vector<int>(W * H, 0), std::vector<int>(W* H, 0)};
+  std::vector<int> pixels[2] = {std::vector<int>(kW * kH, 0), std::vector<int>(kW* kH, 0)};
   int clears = 0;
   int areas = 0;  // saved areas not yet freed
 
@@ -25,41 +25,41 @@ class PagedFrame final : public nxDriver2D, public nxDriver2DInfo {
 
   std::string Page(int p) const {
     std::string s;
-    for (int y = 0; y < H; y++) {
-      for (int x = 0; x < W; x++) s += char('0' + pixels[p][y * W + x]);
+    for (int y = 0; y < kH; y++) {
+      for (int x = 0; x < kW; x++) s += char('0' + pixels[p][y * kW + x]);
       s += '/';
     }
     return s;
   }
 
-  nxResult QueryInterface(const nxIID&, void**) override { return NX_E_FAIL; }
+  nxResult QueryInterface(const nxIID&, void**) override { return kEFail; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult BeginDraw() override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
+  nxResult BeginDraw() override { return kOk; }
+  nxResult FinishDraw() override { return kOk; }
+  nxResult Print(const nxIntRect*) override { return kOk; }
   nxResult Clear(int color) override {
     clears++;
     for (int& p : pixels[page]) p = color;
-    return NX_OK;
+    return kOk;
   }
   nxResult ClearAll(int color) override { return Clear(color); }
-  nxResult DrawLine(float, float, float, float, int) override { return NX_OK; }
+  nxResult DrawLine(float, float, float, float, int) override { return kOk; }
   nxResult DrawBox(int x, int y, int w, int h, int color) override {
     for (int j = y; j < y + h; j++)
       for (int i = x; i < x + w; i++)
-        if (i >= 0 && j >= 0 && i < W && j < H) pixels[page][j * W + i] = color;
-    return NX_OK;
+        if (i >= 0 && j >= 0 && i < kW && j < kH) pixels[page][j * kW + i] = color;
+    return kOk;
   }
   nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 1; }
   nxResult DrawPixel(int x, int y, int color) override { return DrawBox(x, y, 1, 1, color); }
   nxResult DrawPixmap(nxDriverTexture*, int, int, int, int, int, int, int, int) override {
-    return NX_OK;
+    return kOk;
   }
-  nxResult DoubleBuffer(bool) override { return NX_OK; }
+  nxResult DoubleBuffer(bool) override { return kOk; }
   nxResult GetDoubleBufferState(bool* on) override {
     *on = true;
-    return NX_OK;
+    return kOk;
   }
   nxResult SaveArea(nxDriverArea** out, int x, int y, int w, int h) override {
     Area* const a = new Area();
@@ -68,66 +68,66 @@ class PagedFrame final : public nxDriver2D, public nxDriver2DInfo {
     a->w = w;
     a->h = h;
     for (int j = y; j < y + h; j++)
-      for (int i = x; i < x + w; i++) a->saved.push_back(pixels[page][j * W + i]);
+      for (int i = x; i < x + w; i++) a->saved.push_back(pixels[page][j * kW + i]);
     *out = a;
     areas++;
-    return NX_OK;
+    return kOk;
   }
   nxResult RestoreArea(nxDriverArea* area, bool free) override {
     Area* const a = static_cast<Area*>(area);
     int k = 0;
     for (int j = a->y; j < a->y + a->h; j++)
-      for (int i = a->x; i < a->x + a->w; i++) pixels[page][j * W + i] = a->saved[k++];
+      for (int i = a->x; i < a->x + a->w; i++) pixels[page][j * kW + i] = a->saved[k++];
     if (free) FreeArea(area);
-    return NX_OK;
+    return kOk;
   }
   nxResult FreeArea(nxDriverArea* area) override {
     delete static_cast<Area*>(area);
     areas--;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetClipRect(int* x0, int* y0, int* x1, int* y1) override {
     *x0 = *y0 = 0;
-    *x1 = W;
-    *y1 = H;
-    return NX_OK;
+    *x1 = kW;
+    *y1 = kH;
+    return kOk;
   }
-  nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
-  nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
-  nxResult SetMousePosition(int, int) override { return NX_OK; }
-  nxResult GetPixelAt(int, int, uint8_t**) override { return NX_E_FAIL; }
-  nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
-  nxResult SetFontID(int) override { return NX_OK; }
-  nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
+  nxResult SetClipRect(int, int, int, int) override { return kOk; }
+  nxResult SetMouseCursor(int, nxDriverTexture*) override { return kEFail; }
+  nxResult SetMousePosition(int, int) override { return kOk; }
+  nxResult GetPixelAt(int, int, uint8_t**) override { return kEFail; }
+  nxResult Write(int, int, int, int, const char*) override { return kOk; }
+  nxResult SetFontID(int) override { return kOk; }
+  nxResult PerformExtension(const char*) override { return kEFail; }
 
   nxResult GetPage(int* p) override {
     *p = page;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetPixelBytes(int* bytes) override {
     *bytes = 4;
-    return NX_OK;
+    return kOk;
   }
-  nxResult GetPalette(nxPaletteEntry**) override { return NX_E_FAIL; }
+  nxResult GetPalette(nxPaletteEntry**) override { return kEFail; }
   nxResult GetFontID(int* font) override {
     *font = 4;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetWidth(int* w) override {
-    *w = W;
-    return NX_OK;
+    *w = kW;
+    return kOk;
   }
   nxResult GetHeight(int* h) override {
-    *h = H;
-    return NX_OK;
+    *h = kH;
+    return kOk;
   }
   nxResult GetTextWidth(int* w, int, const char*) override {
     *w = 0;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetTextHeight(int* h, int) override {
     *h = 0;
-    return NX_OK;
+    return kOk;
   }
 };
 

@@ -27,17 +27,17 @@ TEST_F(PipelineTest, AFullQueueDropsOperationsUntilTheNextFlush) {
   app.Run(1);
   nxGraphicsPipeline* const p = app.pipeline;
   ASSERT_EQ(0, p->GetCount());
-  for (int i = 0; i < nxGraphicsPipeline::MaxEntries; i++) p->Pixel(i % 160, 0, app.GetPen(0));
-  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(i % 160, 0, app.GetPen(0));
+  EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
   p->Box(0, 0, 160, 120, app.GetPen(13));
   p->Text(0, 0, app.GetPen(0), -1, 4, "dropped, and never copied");
-  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
   app.Run(1);
   EXPECT_EQ(0, p->GetCount());
   EXPECT_TRUE(SameRgb(PenRGB(0), app.At(5, 0)));
   EXPECT_TRUE(SameRgb(PenRGB(2), app.At(5, 50))) << "the dropped box was drawn";
-  for (int i = 0; i < nxGraphicsPipeline::MaxEntries; i++) p->Pixel(0, 0, 0);
-  EXPECT_EQ(nxGraphicsPipeline::MaxEntries, p->GetCount());
+  for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(0, 0, 0);
+  EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
   app.Run(1);
 }
 

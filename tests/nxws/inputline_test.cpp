@@ -18,14 +18,14 @@ struct KeyPress {
 };
 
 bool Press(nxInputLine* line, const KeyPress& k) {
-  nxInputEvent e(0, nxevKeyDown, k.key, k.mods);
+  nxInputEvent e(0, kEvKeyDown, k.key, k.mods);
   return line->HandleEvent(e);
 }
 
 TEST_F(InputLineTest, EditingTable) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  const int S = NXMOD_SHIFT, C = NXMOD_CTRL;
+  const int S = kModShift, C = kModCtrl;
   struct Case {
     const char* name;
     int maxLength;
@@ -79,11 +79,11 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true},
-      {"backspace at 0", 8, "abc", 0, 0, 0, true, {{NXKEY_BACKSPACE, 0}}, "abc", 0, 0, 0, true},
-      {"del at the end", 8, "abc", 3, 0, 0, true, {{NXKEY_DEL, 0}}, "abc", 3, 0, 0, true},
-      {"backspace", 8, "abcdef", 3, 0, 0, true, {{NXKEY_BACKSPACE, 0}}, "abdef", 2, 0, 0, true},
-      {"del", 8, "abcdef", 1, 0, 0, true, {{NXKEY_DEL, 0}}, "acdef", 1, 0, 0, true},
-      {"del with a selection", 8, "abcdef", 4, 1, 4, true, {{NXKEY_DEL, 0}}, "aef", 1, 0, 0, true},
+      {"backspace at 0", 8, "abc", 0, 0, 0, true, {{kKeyBackspace, 0}}, "abc", 0, 0, 0, true},
+      {"del at the end", 8, "abc", 3, 0, 0, true, {{kKeyDel, 0}}, "abc", 3, 0, 0, true},
+      {"backspace", 8, "abcdef", 3, 0, 0, true, {{kKeyBackspace, 0}}, "abdef", 2, 0, 0, true},
+      {"del", 8, "abcdef", 1, 0, 0, true, {{kKeyDel, 0}}, "acdef", 1, 0, 0, true},
+      {"del with a selection", 8, "abcdef", 4, 1, 4, true, {{kKeyDel, 0}}, "aef", 1, 0, 0, true},
       {"typing replaces the selection",
        8,
        "abcdef",
@@ -104,7 +104,7 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{NXKEY_RIGHT, S}, {NXKEY_RIGHT, S}},
+       {{kKeyRight, S}, {kKeyRight, S}},
        "abcdef",
        3,
        1,
@@ -117,7 +117,7 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{NXKEY_RIGHT, S}, {NXKEY_RIGHT, S}, {NXKEY_LEFT, 0}},
+       {{kKeyRight, S}, {kKeyRight, S}, {kKeyLeft, 0}},
        "abcdef",
        2,
        0,
@@ -130,46 +130,22 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{NXKEY_RIGHT, S}, {NXKEY_RIGHT, S}, {NXKEY_LEFT, S}},
+       {{kKeyRight, S}, {kKeyRight, S}, {kKeyLeft, S}},
        "abcdef",
        2,
        1,
        2,
        true},
-      {"ctrl+left", 8, "foo bar", 6, 0, 0, true, {{NXKEY_LEFT, C}}, "foo bar", 4, 0, 0, true},
-      {"ctrl+right", 8, "foo bar", 1, 0, 0, true, {{NXKEY_RIGHT, C}}, "foo bar", 4, 0, 0, true},
-      {"home and end", 8, "abc", 1, 0, 2, true, {{NXKEY_END, 0}}, "abc", 3, 0, 0, true},
-      {"home", 8, "abc", 2, 0, 0, true, {{NXKEY_HOME, 0}}, "abc", 0, 0, 0, true},
+      {"ctrl+left", 8, "foo bar", 6, 0, 0, true, {{kKeyLeft, C}}, "foo bar", 4, 0, 0, true},
+      {"ctrl+right", 8, "foo bar", 1, 0, 0, true, {{kKeyRight, C}}, "foo bar", 4, 0, 0, true},
+      {"home and end", 8, "abc", 1, 0, 2, true, {{kKeyEnd, 0}}, "abc", 3, 0, 0, true},
+      {"home", 8, "abc", 2, 0, 0, true, {{kKeyHome, 0}}, "abc", 0, 0, 0, true},
       {"ctrl+slash selects all", 8, "abc", 1, 0, 0, true, {{'/', C}}, "abc", 1, 0, 3, true},
       {"ctrl+backslash clears", 8, "abc", 1, 0, 3, true, {{'\\', C}}, "abc", 1, 0, 0, true},
-      {"function key taken, ignored",
-       8,
-       "abc",
-       1,
-       0,
-       0,
-       true,
-       {{NXKEY_F1, 0}},
-       "abc",
-       1,
-       0,
-       0,
-       true},
+      {"function key taken, ignored", 8, "abc", 1, 0, 0, true, {{kKeyF1, 0}}, "abc", 1, 0, 0, true},
       {"ctrl+a not taken", 8, "abc", 1, 0, 0, true, {{'a', C}}, "abc", 1, 0, 0, false},
       {"control character not taken", 8, "abc", 1, 0, 0, true, {{3, 0}}, "abc", 1, 0, 0, false},
-      {"alt+left goes on",
-       8,
-       "abc",
-       1,
-       0,
-       0,
-       true,
-       {{NXKEY_LEFT, NXMOD_ALT}},
-       "abc",
-       1,
-       0,
-       0,
-       false},
+      {"alt+left goes on", 8, "abc", 1, 0, 0, true, {{kKeyLeft, kModAlt}}, "abc", 1, 0, 0, false},
       {"negative maximum is 0", -3, "abc", 0, 0, 0, true, {{'x', 0}}, "", 0, 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -226,17 +202,17 @@ TEST_F(InputLineTest, ScrollingKeepsTheCursorVisible) {
   nxInputLine* const line = new nxInputLine(&app, 40, 0);
   line->SetRect(0, 0, 30, 12);
   line->SetText("abcdefghijklmnopqrstuvwxyz");
-  Press(line, {NXKEY_END, 0});
+  Press(line, {kKeyEnd, 0});
   EXPECT_GT(line->firstVisible, 0);
   EXPECT_LE(line->CharX(line->cursor), 30);
-  Press(line, {NXKEY_HOME, 0});
+  Press(line, {kKeyHome, 0});
   EXPECT_EQ(0, line->firstVisible);
 
   // Too narrow for a single character: the walk stops with the cursor first.
   line->SetRect(0, 0, 2, 12);
-  Press(line, {NXKEY_END, 0});
+  Press(line, {kKeyEnd, 0});
   EXPECT_EQ(26, line->firstVisible);
-  Press(line, {NXKEY_LEFT, 0});
+  Press(line, {kKeyLeft, 0});
   EXPECT_EQ(25, line->firstVisible);
 }
 
@@ -259,7 +235,7 @@ TEST_F(InputLineTest, MousePlacesSelectsAndDoubleClicks) {
   EXPECT_EQ(nullptr, app.GetMouseCapture());
 
   // A double click with a selection selects everything; without, the word and the blank after.
-  nxInputEvent twice(0, nxevDoubleClick, x5 - 10, y - 10, 1, 0);
+  nxInputEvent twice(0, kEvDoubleClick, x5 - 10, y - 10, 1, 0);
   line->HandleEvent(twice);
   EXPECT_EQ(0, line->selStart);
   EXPECT_EQ(11, line->selEnd);

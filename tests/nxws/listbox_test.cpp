@@ -21,14 +21,14 @@ class ListParent : public nxComponent {
   std::vector<std::string> log;
   explicit ListParent(nxComponent* parent) : nxComponent(parent) { state |= NXS_SELECTABLE; }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code >= nxcmdListSelected &&
+    if (event.Type == kEvCommand && event.Code >= nxcmdListSelected &&
         event.Code <= nxcmdListDoubleClicked) {
       static const char* const kNames[] = {"+", "-", "click ", "double "};
       log.push_back(kNames[event.Code - nxcmdListSelected] +
                     std::string(nxInfoPtr<nxComponent>(event.Info)->GetText()));
       return true;
     }
-    if (event.Type == nxevCommand && event.Code == nxcmdListScrolled) {
+    if (event.Type == kEvCommand && event.Code == nxcmdListScrolled) {
       log.push_back("scrolled " + std::to_string(event.Info));
       return true;
     }
@@ -84,7 +84,7 @@ void Tick(std::vector<nxScriptStep>& script) {
 TEST_F(ListBoxTest, PlacementAndVerticalScrollBar) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  Fixture f(app, NXLS_VSCROLL);
+  Fixture f(app, kLsVscroll);
   int w, h;
   f.items[0]->GetPreferredSize(w, h);
   ASSERT_EQ(12, h);
@@ -116,7 +116,7 @@ TEST_F(ListBoxTest, PlacementAndVerticalScrollBar) {
   EXPECT_EQ("CBA", backward);
 
   // A frame style out of range leaves a list without timer and bars that takes no rows.
-  nxListBox* const bad = new nxListBox(f.parent, NXLS_VSCROLL, 7);
+  nxListBox* const bad = new nxListBox(f.parent, kLsVscroll, 7);
   EXPECT_EQ(nullptr, bad->first);
   EXPECT_EQ(nullptr, bad->vBar);
   bad->PlaceItems(true);
@@ -125,7 +125,7 @@ TEST_F(ListBoxTest, PlacementAndVerticalScrollBar) {
 TEST_F(ListBoxTest, KeyboardInASingleSelectionList) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  Fixture f(app, NXLS_VSCROLL);
+  Fixture f(app, kLsVscroll);
   struct Case {
     std::vector<nxScriptStep> keys;
     const char* selected;
@@ -169,7 +169,7 @@ TEST_F(ListBoxTest, KeyboardInASingleSelectionList) {
 TEST_F(ListBoxTest, MouseSelectionInAMultipleSelectionList) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  Fixture f(app, NXLS_MULTIPLE);
+  Fixture f(app, kLsMultiple);
   int x[5], y[5];
   for (int i = 0; i < 5; i++) f.RowPoint(i, x[i], y[i]);
   // Ctrl-clicks add rows, a plain click leaves only its own.
@@ -228,7 +228,7 @@ TEST_F(ListBoxTest, MouseSelectionInAMultipleSelectionList) {
 TEST_F(ListBoxTest, DragBelowTheRowsScrollsOnTheTimer) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  Fixture f(app, NXLS_VSCROLL);
+  Fixture f(app, kLsVscroll);
   int x, y;
   f.RowPoint(3, x, y);
   app.script = {ClockStep(1, 1000),

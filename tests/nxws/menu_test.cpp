@@ -25,9 +25,9 @@ class MenuWindow : public nxWindow {
   nxMenu* file = nullptr;
 
   explicit MenuWindow(nxComponent* parent)
-      : nxWindow(parent, "Menus", NXWS_TITLEBAR | NXWS_MENUBAR, 2) {}
+      : nxWindow(parent, "Menus", kWsTitlebar | kWsMenubar, 2) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code >= 100 && event.Code < 200) {
+    if (event.Type == kEvCommand && event.Code >= 100 && event.Code < 200) {
       nxMenu* const bar = GetMenuBar();
       deliveries.push_back({event.Code, (bar->state & NXS_FOCUSED) != 0,
                             (file->state & NXS_FOCUSED) != 0, app->GetMouseCapture()});
@@ -41,19 +41,19 @@ class MenuWindow : public nxWindow {
 MenuWindow* BuildMenuWindow(nxTestApp& app) {
   MenuWindow* const w = new MenuWindow(&app);
   nxMenu* const bar = w->GetMenuBar();
-  w->file = new nxMenu(nullptr, NXMS_3D, 0);
+  w->file = new nxMenu(nullptr, kMs3D, 0);
   new nxMenuItem(bar, "~File", w->file);
   new nxMenuItem(w->file, "~Open\tCtrl+O", 101);
   new nxMenuItem(w->file, "~Save", 102);
   new nxMenuItem(w->file);
   new nxMenuItem(w->file, "~Quit", 103);
   w->file->PlaceItems();
-  nxMenu* const edit = new nxMenu(nullptr, NXMS_3D, 0);
+  nxMenu* const edit = new nxMenu(nullptr, kMs3D, 0);
   new nxMenuItem(bar, "~Edit", edit);
   new nxMenuItem(edit, "~Undo", 111);
   edit->PlaceItems();
   nxComponent* const client = new nxPaintedComponent(w, 0, 0, 1, 1, 0, NXS_SELECTABLE);
-  client->id = NXWID_CLIENT;
+  client->id = kWidClient;
   w->SetRect(5, 5, 150, 110);
   w->Select();
   client->Select();
@@ -94,18 +94,18 @@ TEST_F(MenuTest, LabelsShortcutsAndPlacement) {
   EXPECT_EQ(open, w->GetMenuBar()->FindItem(101));
   EXPECT_EQ(nullptr, w->GetMenuBar()->FindItem(999));
   w->SendCommand(save, nxcmdMenuCheck, 1);
-  EXPECT_EQ(NXMI_CHECKED, w->SendCommand(save, nxcmdMenuQueryStyle) & NXMI_CHECKED);
+  EXPECT_EQ(kMiChecked, w->SendCommand(save, nxcmdMenuQueryStyle) & kMiChecked);
 }
 
 TEST_F(MenuTest, ColumnsInAPopUpAndRightItemsInABar) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  nxWindow* const w = new nxWindow(&app, "Cols", NXWS_TITLEBAR | NXWS_MENUBAR, 2);
+  nxWindow* const w = new nxWindow(&app, "Cols", kWsTitlebar | kWsMenubar, 2);
   w->SetRect(0, 0, 160, 100);
-  nxMenu* const popup = new nxMenu(w, NXMS_FRAMED, 0);
+  nxMenu* const popup = new nxMenu(w, kMsFramed, 0);
   nxMenuItem* const a = new nxMenuItem(popup, "Alpha", 1);
   nxMenuItem* const b = new nxMenuItem(popup, "Be", 2);
-  nxMenuItem* const c = new nxMenuItem(popup, "Gamma delta", 3, NXMI_BREAK);
+  nxMenuItem* const c = new nxMenuItem(popup, "Gamma delta", 3, kMiBreak);
   nxMenuItem* const d = new nxMenuItem(popup, "D", 4);
   popup->PlaceItems();
   EXPECT_EQ(a->Width(), b->Width());
@@ -115,17 +115,17 @@ TEST_F(MenuTest, ColumnsInAPopUpAndRightItemsInABar) {
   EXPECT_EQ(c->bound.ymax, d->bound.ymin);
   // Down at the last item of a column wraps to its first, Up at the first to the last.
   ASSERT_TRUE(popup->SetCurrent(b, false));
-  EXPECT_TRUE(popup->MoveCurrent(NXKEY_DOWN));
+  EXPECT_TRUE(popup->MoveCurrent(kKeyDown));
   EXPECT_EQ(a, popup->current);
-  EXPECT_TRUE(popup->MoveCurrent(NXKEY_UP));
+  EXPECT_TRUE(popup->MoveCurrent(kKeyUp));
   EXPECT_EQ(b, popup->current);
-  EXPECT_TRUE(popup->MoveCurrent(NXKEY_RIGHT));
+  EXPECT_TRUE(popup->MoveCurrent(kKeyRight));
   EXPECT_EQ(d, popup->current);
   EXPECT_FALSE(popup->SetCurrent(w, false));
 
   nxMenu* const bar = w->GetMenuBar();
   nxMenuItem* const left = new nxMenuItem(bar, "Left", 5);
-  nxMenuItem* const help = new nxMenuItem(bar, "Help", 6, NXMI_BREAK);
+  nxMenuItem* const help = new nxMenuItem(bar, "Help", 6, kMiBreak);
   nxMenuItem* const about = new nxMenuItem(bar, "About", 7);
   bar->PlaceItems();
   EXPECT_EQ(0, left->bound.xmin);
@@ -149,17 +149,17 @@ TEST_F(MenuTest, CheckMarksAndSubmenuArrowsComeFromTheSkin) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   app.GetMouse()->Hide();
-  nxMenu* const popup = new nxMenu(&app, NXMS_3D, 0);
+  nxMenu* const popup = new nxMenu(&app, kMs3D, 0);
   popup->SetPos(10, 10);
   nxMenuItem* const plain = new nxMenuItem(popup, "Plain", 1);
-  nxMenuItem* const checked = new nxMenuItem(popup, "Checked", 2, NXMI_CHECKED);
-  nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, 0);
+  nxMenuItem* const checked = new nxMenuItem(popup, "Checked", 2, kMiChecked);
+  nxMenu* const sub = new nxMenu(nullptr, kMs3D, 0);
   nxMenuItem* const more = new nxMenuItem(popup, "More", sub);
   new nxMenuItem(sub, "Inner", 3);
   popup->PlaceItems();
   app.Run(1);
   const int h = plain->Height(), w = plain->Width();
-  // Item background is pen 4 (light grey); the marks are 9 x 9 at the left and right ends.
+  // kItem background is pen 4 (light grey); the marks are 9 x 9 at the left and right ends.
   EXPECT_EQ(0, MarkedPixels(app, plain, 1, (h - 8) / 2, 9, 9, 4));
   EXPECT_GT(MarkedPixels(app, checked, 1, (h - 8) / 2, 9, 9, 4), 0);
   EXPECT_EQ(0, MarkedPixels(app, plain, w - 9, (h - 8) / 2, 9, 9, 4));
@@ -255,7 +255,7 @@ TEST_F(MenuTest, AStayOpenItemSendsItsCommandAndKeepsTheMenu) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   MenuWindow* const w = BuildMenuWindow(app);
-  nxMenuItem* const keep = new nxMenuItem(w->file, "~Keep", 104, NXMI_STAYOPEN);
+  nxMenuItem* const keep = new nxMenuItem(w->file, "~Keep", 104, kMiStayopen);
   w->file->PlaceItems();
   app.script = Steps({{KeyStep(1, kScanAlt, true)},
                       KeyTap(1, kScanF),

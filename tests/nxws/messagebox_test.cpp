@@ -28,7 +28,7 @@ struct Seen {
 
 nxDialog* BoxDialog(nxTestApp& app) {
   nxComponent* const window = app.GetModal();
-  return window ? static_cast<nxDialog*>(window->GetChild(NXWID_CLIENT)) : nullptr;
+  return window ? static_cast<nxDialog*>(window->GetChild(kWidClient)) : nullptr;
 }
 
 Seen Look(nxTestApp& app) {
@@ -41,7 +41,7 @@ Seen Look(nxTestApp& app) {
   for (int n = d->ChildCount(); n > 0; n--, c = c->next) {
     if (nxButton* const b = dynamic_cast<nxButton*>(c)) buttons.push_back(b);
     if (nxStatic* const s = dynamic_cast<nxStatic*>(c)) {
-      if (s->staticStyle == NXSS_PIXMAP) {
+      if (s->staticStyle == kSsPixmap) {
         seen.icon = true;
         seen.iconRect = s->bound;
       }
@@ -55,7 +55,7 @@ Seen Look(nxTestApp& app) {
   std::vector<nxStatic*> lines;
   c = d->GetTop();
   for (int n = d->ChildCount(); n > 0; n--, c = c->next)
-    if (nxStatic* const s = dynamic_cast<nxStatic*>(c); s && s->staticStyle == NXSS_TEXT)
+    if (nxStatic* const s = dynamic_cast<nxStatic*>(c); s && s->staticStyle == kSsText)
       lines.push_back(s);
   std::sort(lines.begin(), lines.end(),
             [](nxStatic* a, nxStatic* b) { return a->bound.ymin < b->bound.ymin; });
@@ -135,7 +135,7 @@ TEST_F(MessageBoxTest, ClickAndCloseButton) {
       if (frame != 2) return;
       nxComponent* target = nullptr;
       if (way == 0) target = BoxDialog(app)->GetChild(nxcmdRetry);
-      else target = app.GetModal()->GetChild(NXWID_CLOSE);
+      else target = app.GetModal()->GetChild(kWidClose);
       ASSERT_NE(nullptr, target);
       int x = target->Width() / 2, y = target->Height() / 2;
       target->LocalToGlobal(x, y);
@@ -184,7 +184,7 @@ TEST_F(MessageBoxTest, LinesIconAndLayout) {
     std::string many;
     for (int i = 0; i < 150; i++) many += "l" + std::to_string(i) + "\n";
     RunBox(app, 0x10, many, KeyTap(3, kScanEnter), &seen);
-    ASSERT_EQ(size_t(MessageBoxMaxLines), seen.lines.size());
+    ASSERT_EQ(size_t(kMessageBoxMaxLines), seen.lines.size());
     EXPECT_EQ("l100", seen.lines.back());
   }
 }

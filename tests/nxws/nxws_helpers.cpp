@@ -41,17 +41,17 @@ void PlayScriptFrame(nxApplication& app, const std::vector<nxScriptStep>& script
   for (const nxScriptStep& s : script) {
     if (s.frame != frame) continue;
     switch (s.kind) {
-    case nxScriptStep::Key: app.system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
-    case nxScriptStep::Mouse:
+    case nxScriptStep::kKey: app.system->scfiWindowCallback.KeyEvent(uint8_t(s.a), s.b != 0); break;
+    case nxScriptStep::kMouse:
       app.system->scfiWindowCallback.MouseEvent(s.a, s.b != 0, s.c, s.d, s.e);
       break;
-    case nxScriptStep::Command:
-      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, s.a, s.b));
+    case nxScriptStep::kCommand:
+      app.PutEvent(new nxInputEvent(SystemGetTime(), kEvCommand, s.a, s.b));
       break;
-    case nxScriptStep::Broadcast:
-      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, s.a, s.b));
+    case nxScriptStep::kBroadcast:
+      app.PutEvent(new nxInputEvent(SystemGetTime(), kEvBroadcast, s.a, s.b));
       break;
-    case nxScriptStep::Clock: nxTestNow = uint32_t(s.a); break;
+    case nxScriptStep::kClock: nxTestNow = uint32_t(s.a); break;
     }
   }
 }
@@ -102,7 +102,7 @@ void nxPaintedComponent::Draw() {
 }
 
 bool nxPaintedComponent::HandleEvent(nxInputEvent& event) {
-  if (event.Type != nxevBroadcast) events.push_back(event);
+  if (event.Type != kEvBroadcast) events.push_back(event);
   return nxComponent::HandleEvent(event);
 }
 

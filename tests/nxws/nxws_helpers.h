@@ -25,27 +25,27 @@ extern uint32_t nxTestNow;
 
 // One scripted input of a frame, played before the frame's events are processed.
 struct nxScriptStep {
-  enum Kind { Key, Mouse, Command, Broadcast, Clock };
+  enum Kind { kKey, kMouse, kCommand, kBroadcast, kClock };
   int frame;
   Kind kind;
   int a, b, c, d, e;
 };
 
 inline nxScriptStep KeyStep(int frame, int scanCode, bool down) {
-  return {frame, nxScriptStep::Key, scanCode, down, 0, 0, 0};
+  return {frame, nxScriptStep::kKey, scanCode, down, 0, 0, 0};
 }
 // Button 0 is a move.
 inline nxScriptStep MouseStep(int frame, int button, bool down, int x, int y, int modifiers = 0) {
-  return {frame, nxScriptStep::Mouse, button, down, x, y, modifiers};
+  return {frame, nxScriptStep::kMouse, button, down, x, y, modifiers};
 }
 inline nxScriptStep CommandStep(int frame, int code, int info = 0) {
-  return {frame, nxScriptStep::Command, code, info, 0, 0, 0};
+  return {frame, nxScriptStep::kCommand, code, info, 0, 0, 0};
 }
 inline nxScriptStep BroadcastStep(int frame, int code, int info = 0) {
-  return {frame, nxScriptStep::Broadcast, code, info, 0, 0, 0};
+  return {frame, nxScriptStep::kBroadcast, code, info, 0, 0, 0};
 }
 inline nxScriptStep ClockStep(int frame, uint32_t now) {
-  return {frame, nxScriptStep::Clock, int(now), 0, 0, 0, 0};
+  return {frame, nxScriptStep::kClock, int(now), 0, 0, 0, 0};
 }
 
 // PC scan codes.
@@ -117,7 +117,7 @@ class nxScripted : public Base {
 class nxTestApp : public nxScripted<nxApplication> {
  public:
   // mode: the frame size, "width x height".
-  explicit nxTestApp(int background = NXBG_FILL, const char* mode = "160x120");
+  explicit nxTestApp(int background = kBgFill, const char* mode = "160x120");
 };
 
 // The RGB value of a pen, as the pen table gives it.

@@ -18,7 +18,7 @@ class Owner : public nxComponent {
   std::vector<int> positions;
   explicit Owner(nxComponent* parent) : nxComponent(parent) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code == nxcmdScrollChanged) {
+    if (event.Type == kEvCommand && event.Code == nxcmdScrollChanged) {
       positions.push_back(nxInfoPtr<nxScrollBar>(event.Info)->status.position);
       return true;
     }
@@ -121,7 +121,7 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsOnTheClock) {
   app.afterFrame = [&](int) { seen.push_back(f.bar->status.position); };
   app.Run(7);
   EXPECT_EQ(std::vector<int>({1, 1, 2, 2, 3, 3, 3}), seen);
-  EXPECT_EQ(NXSB_NONE, f.bar->action);
+  EXPECT_EQ(kSbNone, f.bar->action);
 }
 
 TEST_F(ScrollBarTest, TrackPressPagesUntilReleasedOrLeft) {

@@ -16,7 +16,7 @@ class TickLog : public nxComponent {
   std::vector<uint32_t> ticks;
   explicit TickLog(nxComponent* parent) : nxComponent(parent) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code == nxcmdTimerTick) {
+    if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
       ticks.push_back(nxTestNow);
       return true;
     }
@@ -113,7 +113,7 @@ TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
     int ticks = 0;
     explicit Owner(nxComponent* parent) : nxComponent(parent) {}
     bool HandleEvent(nxInputEvent& event) override {
-      if (event.Type == nxevCommand && event.Code == nxcmdTimerTick) {
+      if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
         ticks++;
         delete nxInfoPtr<nxTimer>(event.Info);
         return true;
@@ -140,7 +140,7 @@ TEST_F(TimerTest, TheIdleWaitEndsWhenTheNextTickIsDue) {
     uint32_t wait;
   };
   const Case cases[] = {
-      {100, 0, 1000, 100}, {100, 0, 1042, 58},  {100, 0, 1100, 0},   {100, 500, 1000, 501},
+      {100, 0, 1000, 100},   {100, 0, 1042, 58},    {100, 0, 1100, 0}, {100, 500, 1000, 501},
       {100, 500, 1300, 201}, {700, 500, 1000, 700}, {100, 0, 1250, 0},
   };
   for (const Case& c : cases) {

@@ -26,25 +26,25 @@ class ProbeWindow : public nxWindow {
     if (deleted) *deleted = true;
   }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand && event.Code >= 100 && event.Code < 300)
+    if (event.Type == kEvCommand && event.Code >= 100 && event.Code < 300)
       commands.push_back(event.Code);
     return nxWindow::HandleEvent(event);
   }
 };
 
-const uint32_t kAllTitle = NXWS_SYSMENU | NXWS_CLOSE | NXWS_HIDE | NXWS_MAXIMIZE | NXWS_TITLEBAR;
+const uint32_t kAllTitle = kWsSysmenu | kWsClose | kWsHide | kWsMaximize | kWsTitlebar;
 
 TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle | NXWS_MENUBAR);
+  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle | kWsMenubar);
   w->SetRect(10, 10, 150, 110);
   // Border 4, title row 16: system-menu button left, close, maximize, hide from the right.
-  EXPECT_TRUE(w->GetChild(NXWID_SYSMENUBUTTON)->bound.Equal(4, 4, 20, 20));
-  EXPECT_TRUE(w->GetChild(NXWID_CLOSE)->bound.Equal(120, 4, 136, 20));
-  EXPECT_TRUE(w->GetChild(NXWID_MAXIMIZE)->bound.Equal(104, 4, 120, 20));
-  EXPECT_TRUE(w->GetChild(NXWID_HIDE)->bound.Equal(88, 4, 104, 20));
-  EXPECT_TRUE(w->GetChild(NXWID_TITLEBAR)->bound.Equal(20, 4, 88, 20));
+  EXPECT_TRUE(w->GetChild(kWidSysmenubutton)->bound.Equal(4, 4, 20, 20));
+  EXPECT_TRUE(w->GetChild(kWidClose)->bound.Equal(120, 4, 136, 20));
+  EXPECT_TRUE(w->GetChild(kWidMaximize)->bound.Equal(104, 4, 120, 20));
+  EXPECT_TRUE(w->GetChild(kWidHide)->bound.Equal(88, 4, 104, 20));
+  EXPECT_TRUE(w->GetChild(kWidTitlebar)->bound.Equal(20, 4, 88, 20));
   EXPECT_TRUE(w->GetMenuBar()->bound.Equal(4, 20, 136, 36));
   EXPECT_STREQ("Probe", w->GetText());
   int cw = 0, ch = 0;
@@ -56,7 +56,7 @@ TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
   nxWindow* const plain = new nxWindow(&app, "Plain", 0x100, 1);
   plain->SetRect(0, 0, 120, 60);
   nxComponent* const client = new nxComponent(plain);
-  client->id = NXWID_CLIENT;
+  client->id = kWidClient;
   plain->SetRect(0, 0, 120, 61);
   EXPECT_TRUE(client->bound.Equal(3, 19, 117, 58));
   EXPECT_STREQ("Plain", plain->GetText());
@@ -65,12 +65,12 @@ TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
 TEST_F(WindowTest, ClientDialogAtTheRightAndClientInTheRest) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  nxWindow* const w = new nxWindow(&app, "Tools", NXWS_TITLEBAR | NXWS_DIALOG | 0x300 | 0x40, 2);
-  nxDialog* const side = static_cast<nxDialog*>(w->GetChild(NXWID_DIALOG));
+  nxWindow* const w = new nxWindow(&app, "Tools", kWsTitlebar | kWsDialog | 0x300 | 0x40, 2);
+  nxDialog* const side = static_cast<nxDialog*>(w->GetChild(kWidDialog));
   ASSERT_NE(nullptr, side);
   new nxPaintedComponent(side, 2, 2, 30, 20, 0);
   nxComponent* const client = new nxComponent(w);
-  client->id = NXWID_CLIENT;
+  client->id = kWidClient;
   w->SetRect(0, 0, 140, 100);
   // The dialog is as wide as its preferred size (child right edge plus the same margin).
   EXPECT_TRUE(side->bound.Equal(104, 20, 136, 96)) << side->bound.xmin << "," << side->bound.ymin;
@@ -128,11 +128,11 @@ TEST_F(WindowTest, BorderResizingStopsAtTheMinimumSize) {
   };
   // The window is at (20, 20)-(140, 100).
   const Case cases[] = {
-      {kAllTitle, 139, 60, 10, 60, 104, 80},                // right edge far left: minimum width
-      {kAllTitle, 80, 99, 80, 10, 120, 24},                 // bottom far up: title row + borders
-      {kAllTitle | NXWS_MENUBAR, 80, 99, 80, 10, 120, 41},  // with a menu bar below it
-      {kAllTitle, 139, 99, 149, 109, 130, 90},              // the corner grows both ways
-      {kAllTitle, 20, 60, 100, 60, 104, 80},                // the left edge keeps the right one
+      {kAllTitle, 139, 60, 10, 60, 104, 80},              // right edge far left: minimum width
+      {kAllTitle, 80, 99, 80, 10, 120, 24},               // bottom far up: title row + borders
+      {kAllTitle | kWsMenubar, 80, 99, 80, 10, 120, 41},  // with a menu bar below it
+      {kAllTitle, 139, 99, 149, 109, 130, 90},            // the corner grows both ways
+      {kAllTitle, 20, 60, 100, 60, 104, 80},              // the left edge keeps the right one
   };
   for (const Case& c : cases) {
     nxTestApp app;
@@ -157,7 +157,7 @@ TEST_F(WindowTest, TitleDoubleClickMaximizesAndRestores) {
   app.GetMouse()->Hide();
   ProbeWindow* const w = new ProbeWindow(&app, kAllTitle);
   w->SetRect(10, 10, 120, 80);
-  nxButton* const max = static_cast<nxButton*>(w->GetChild(NXWID_MAXIMIZE));
+  nxButton* const max = static_cast<nxButton*>(w->GetChild(kWidMaximize));
   // The middle row of the maximize button on the screen.
   auto maxRow = [&]() {
     int x = 0, y = 8;
@@ -187,7 +187,7 @@ TEST_F(WindowTest, CloseButtonAndSystemMenuCloseDeleteTheWindowAfterTheEvent) {
     bool deleted = false;
     ProbeWindow* const w = new ProbeWindow(&app, kAllTitle, &deleted);
     w->SetRect(10, 10, 120, 80);
-    nxComponent* const menu = w->GetChild(NXWID_SYSMENU);
+    nxComponent* const menu = w->GetChild(kWidSysmenu);
     ASSERT_NE(nullptr, menu);
     EXPECT_FALSE(menu->IsVisible());
     if (way == 0) {
@@ -219,8 +219,8 @@ TEST_F(WindowTest, ASecondPressOnTheSystemMenuButtonHidesTheMenu) {
   ASSERT_TRUE(app.Initialize());
   ProbeWindow* const w = new ProbeWindow(&app, kAllTitle);
   w->SetRect(10, 10, 120, 80);
-  nxComponent* const menu = w->GetChild(NXWID_SYSMENU);
-  nxButton* const button = static_cast<nxButton*>(w->GetChild(NXWID_SYSMENUBUTTON));
+  nxComponent* const menu = w->GetChild(kWidSysmenu);
+  nxButton* const button = static_cast<nxButton*>(w->GetChild(kWidSysmenubutton));
   app.script = Steps({Click(1, 20, 20), {ClockStep(2, 2000)}, Click(2, 20, 20)});
   app.afterFrame = [&](int frame) {
     if (frame == 1) {
@@ -240,15 +240,15 @@ TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   app.GetMouse()->Hide();
-  nxWindow* const w = new nxWindow(&app, "", NXWS_CLOSE | NXWS_TITLEBAR | NXWS_MENUBAR, 2);
+  nxWindow* const w = new nxWindow(&app, "", kWsClose | kWsTitlebar | kWsMenubar, 2);
   nxMenu* const bar = w->GetMenuBar();
   new nxMenuItem(bar, "", 101);
-  nxDialog* const dialog = new nxDialog(w, NXDF_3D);
-  nxStatic* const rect = new nxStatic(dialog, NXSS_RECT);
+  nxDialog* const dialog = new nxDialog(w, kDf3D);
+  nxStatic* const rect = new nxStatic(dialog, kSsRect);
   rect->SetRect(4, 4, 10, 8);
-  nxButton* const a = new nxButton(dialog, 201, NXBS_SELECTABLE, NXBF_SINGLE);
+  nxButton* const a = new nxButton(dialog, 201, kBsSelectable, kBfSingle);
   a->SetRect(12, 4, 22, 10);
-  nxButton* const b = new nxButton(dialog, 202, NXBS_SELECTABLE | NXBS_DEFAULT, NXBF_DOUBLE);
+  nxButton* const b = new nxButton(dialog, 202, kBsSelectable | kBsDefault, kBfDouble);
   b->SetRect(4, 12, 14, 20);
   w->SetRect(2, 2, 40, 70);
   w->Select();

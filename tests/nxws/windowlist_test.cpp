@@ -19,9 +19,9 @@ struct Fixture {
   nxWindow* one;
   nxWindow* two;
   explicit Fixture(nxTestApp& app) {
-    one = new nxWindow(&app, "One", NXWS_TITLEROW, 1);
+    one = new nxWindow(&app, "One", kWsTitlerow, 1);
     one->SetRect(5, 5, 60, 40);
-    two = new nxWindow(&app, "Two", NXWS_TITLEROW, 1);
+    two = new nxWindow(&app, "Two", kWsTitlerow, 1);
     two->SetRect(70, 5, 150, 40);
     two->Select();
     app.SetWindowListSize(100, 100);

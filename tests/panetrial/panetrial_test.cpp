@@ -44,7 +44,7 @@ class PanetrialTest : public nxWsTest {
   // The texts of a modal box's lines (its buttons carry their commands as ids).
   static std::string BoxText(nxComponent* box) {
     std::string text;
-    nxComponent* const client = box->GetChild(NXWID_CLIENT);
+    nxComponent* const client = box->GetChild(kWidClient);
     nxComponent* c = client ? client->GetTop() : nullptr;
     for (int n = client ? client->ChildCount() : 0; n > 0; n--, c = c->next)
       if (c->id == 0 && c->GetText()) text += c->GetText();
@@ -135,7 +135,7 @@ TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
     nxComponent* const second = WindowTitled(&app, "SetState (NXS_TOPSELECT, false)");
     int last = 0;  // the frame that ends the loop
     if (way == "Quit!") {
-      nxComponent* const quit = window->GetChild(NXWID_CLIENT)->GetChild(nxcmdQuit);
+      nxComponent* const quit = window->GetChild(kWidClient)->GetChild(nxcmdQuit);
       ASSERT_NE(nullptr, quit);
       app.script = ClickOn(2, quit);
       last = 2;
@@ -147,11 +147,11 @@ TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
       app.script = AltKey(2, kScanQ, kScanCtrl);
       last = 2;
     } else {
-      app.script = ClickOn(2, window->GetChild(NXWID_CLOSE));
+      app.script = ClickOn(2, window->GetChild(kWidClose));
       app.afterFrame = [&](int n) {
         if (n == 2) {
           EXPECT_EQ(1, app.ChildCount()) << "one window left: the program goes on";
-          app.script = ClickOn(4, second->GetChild(NXWID_CLOSE));
+          app.script = ClickOn(4, second->GetChild(kWidClose));
         }
       };
       last = 4;
@@ -256,11 +256,11 @@ TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
       const std::string title = box && box->GetText() ? box->GetText() : "";
       if (!box || (!titles.empty() && titles.back() == title)) return;
       titles.push_back(title);
-      nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(NXWID_CLIENT));
+      nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(kWidClient));
       if (!d) {
         resultText = BoxText(box);
         // The icon: the one line of the box without text; a pixel of its disc, off its mark.
-        nxComponent* const client = box->GetChild(NXWID_CLIENT);
+        nxComponent* const client = box->GetChild(kWidClient);
         nxComponent* c = client->GetTop();
         for (int k = client->ChildCount(); k > 0; k--, c = c->next)
           if (c->id == 0 && !c->GetText()) {
@@ -276,7 +276,7 @@ TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
       if (answer == "Cancel") app.script = ClickOn(n + 1, d->GetChild(nxcmdCancel));
       if (answer == "Load") app.script = ClickOn(n + 1, d->GetChild(nxcmdOK));
       if (answer == "double click") {
-        nxComponent* const list = d->GetChild(NXFD_FILELIST);
+        nxComponent* const list = d->GetChild(kFdFilelist);
         nxComponent* file = list->GetTop();
         for (int k = list->ChildCount(); k > 0; k--, file = file->next)
           if (file->GetText() && std::string(file->GetText()) == "pick-me.txt") break;

@@ -34,7 +34,7 @@ class FakeSystem final : public nxFakeSystem {
     const bool present =
         listenAddress && std::string(section) == "Network" && std::string(key) == "ListenAddress";
     *value = present ? listenAddress : defaultValue;
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -76,21 +76,21 @@ class NetDriverSocket : public ::testing::Test {
     ASSERT_NE(nullptr, std::getenv("NX_COM"));
     nxComRegistry::Init();
     nxCLSID clsid;
-    ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.driver.socket", &clsid));
+    ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.network.driver.socket", &clsid));
     void* factory = nullptr;
-    ASSERT_EQ(NX_OK,
+    ASSERT_EQ(kOk,
               nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxNetDriverFactory, &factory));
     void* driver = nullptr;
-    EXPECT_EQ(NX_OK, static_cast<nxPluginFactory*>(factory)->CreateDriver(IID_nxNetDriver, &system,
-                                                                          &driver));
+    EXPECT_EQ(kOk, static_cast<nxPluginFactory*>(factory)->CreateDriver(IID_nxNetDriver, &system,
+                                                                        &driver));
     static_cast<nxPluginFactory*>(factory)->Release();
     net = static_cast<nxNetDriver*>(driver);
     ASSERT_NE(nullptr, net);
-    ASSERT_EQ(NX_OK, net->Open());
+    ASSERT_EQ(kOk, net->Open());
   }
   void TearDown() override {
     if (net) {
-      EXPECT_EQ(NX_OK, net->Close());
+      EXPECT_EQ(kOk, net->Close());
       EXPECT_EQ(0u, net->Release());
     }
     EXPECT_EQ(0, system.references);
@@ -99,7 +99,7 @@ class NetDriverSocket : public ::testing::Test {
 
   nxNetEndpoint* Spawn() {
     nxNetEndpoint* endpoint = nullptr;
-    EXPECT_EQ(NX_NET_OK, net->Spawn(&endpoint, 0));
+    EXPECT_EQ(kNetOk, net->Spawn(&endpoint, 0));
     EXPECT_NE(nullptr, endpoint);
     return endpoint;
   }
@@ -109,7 +109,7 @@ class NetDriverSocket : public ::testing::Test {
     *port = FreePort();
     nxNetEndpoint* const listener = Spawn();
     const nxNetListenAddress record = ListenRecord(*port);
-    EXPECT_EQ(NX_NET_OK, net->SetListenState(listener, &record)) << net->GetLastError();
+    EXPECT_EQ(kNetOk, net->SetListenState(listener, &record)) << net->GetLastError();
     return listener;
   }
 
@@ -120,12 +120,11 @@ class NetDriverSocket : public ::testing::Test {
     nxNetEndpoint* const listener = Listen(&port);
     *client = Spawn();
     const nxNetConnectAddress record = ConnectRecord(host, port);
-    ASSERT_EQ(NX_NET_OK, net->Connect(*client, &record)) << net->GetLastError();
+    ASSERT_EQ(kNetOk, net->Connect(*client, &record)) << net->GetLastError();
     nxNetAcceptAddress scratch;
-    ASSERT_EQ(NX_NET_OK, net->Accept(listener, server, peer ? peer : &scratch))
-        << net->GetLastError();
+    ASSERT_EQ(kNetOk, net->Accept(listener, server, peer ? peer : &scratch)) << net->GetLastError();
     ASSERT_NE(nullptr, *server);
-    EXPECT_EQ(NX_NET_OK, net->Disconnect(listener));
+    EXPECT_EQ(kNetOk, net->Disconnect(listener));
   }
 
   // Receives until count bytes came or the stream ended or failed.
@@ -135,7 +134,7 @@ class NetDriverSocket : public ::testing::Test {
     int idle = 0;
     while (got.size() < count) {
       int length = sizeof(buffer);
-      if (net->Receive(endpoint, &length, buffer) != NX_NET_OK) {
+      if (net->Receive(endpoint, &length, buffer) != kNetOk) {
         // The sender may not have started yet; a few empty waits are not a fault.
         if (net->GetLastError() == EWOULDBLOCK && ++idle < 20) continue;
         ADD_FAILURE() << "receive error " << net->GetLastError() << " after " << got.size();
@@ -172,7 +171,7 @@ TEST_F(NetDriverSocket, CarriesBytesBothWaysAndReportsThePeer) {
       ASSERT_EQ(0, record.host[i]) << i;
 
     const char question[] = "Where do we want you to go for today?\n";
-    ASSERT_EQ(NX_NET_OK, net->Send(client, sizeof(question), question));
+    ASSERT_EQ(kNetOk, net->Send(client, sizeof(question), question));
     const std::vector<char> asked = ReceiveAll(server, sizeof(question));
     EXPECT_EQ(std::string(question, sizeof(question)), std::string(asked.begin(), asked.end()));
 
@@ -182,18 +181,18 @@ TEST_F(NetDriverSocket, CarriesBytesBothWaysAndReportsThePeer) {
     for (size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>(i * 7 + i / 251);
     std::vector<char> got;
     std::thread reader([&] { got = ReceiveAll(client, answer.size()); });
-    EXPECT_EQ(NX_NET_OK, net->Send(server, static_cast<int>(answer.size()), answer.data()))
+    EXPECT_EQ(kNetOk, net->Send(server, static_cast<int>(answer.size()), answer.data()))
         << net->GetLastError();
     reader.join();
     EXPECT_TRUE(got == answer) << got.size() << " bytes came of " << answer.size();
 
     // The end of the stream is a success of length 0.
-    EXPECT_EQ(NX_NET_OK, net->Disconnect(client));
+    EXPECT_EQ(kNetOk, net->Disconnect(client));
     char buffer[16];
     int length = sizeof(buffer);
-    EXPECT_EQ(NX_NET_OK, net->Receive(server, &length, buffer));
+    EXPECT_EQ(kNetOk, net->Receive(server, &length, buffer));
     EXPECT_EQ(0, length);
-    EXPECT_EQ(NX_NET_OK, net->Disconnect(server));
+    EXPECT_EQ(kNetOk, net->Disconnect(server));
   }
 }
 
@@ -201,24 +200,24 @@ TEST_F(NetDriverSocket, ConnectRetriesOnTheSameEndpointUntilAListenerComes) {
   const uint32_t port = FreePort();
   nxNetEndpoint* const client = Spawn();
   const nxNetConnectAddress address = ConnectRecord("127.0.0.1", port);
-  EXPECT_EQ(NX_NET_FAILED, net->Connect(client, &address));
+  EXPECT_EQ(kNetFailed, net->Connect(client, &address));
   EXPECT_EQ(ECONNREFUSED, net->GetLastError());
 
   nxNetEndpoint* const listener = Spawn();
   const nxNetListenAddress record = ListenRecord(port);
-  ASSERT_EQ(NX_NET_OK, net->SetListenState(listener, &record)) << net->GetLastError();
-  EXPECT_EQ(NX_NET_OK, net->Connect(client, &address)) << net->GetLastError();
+  ASSERT_EQ(kNetOk, net->SetListenState(listener, &record)) << net->GetLastError();
+  EXPECT_EQ(kNetOk, net->Connect(client, &address)) << net->GetLastError();
   nxNetEndpoint* server = nullptr;
-  EXPECT_EQ(NX_NET_OK, net->Accept(listener, &server, nullptr));
+  EXPECT_EQ(kNetOk, net->Accept(listener, &server, nullptr));
   const char byte = 'x';
-  EXPECT_EQ(NX_NET_OK, net->Send(server, 1, &byte));
+  EXPECT_EQ(kNetOk, net->Send(server, 1, &byte));
   char got = 0;
   int length = 1;
-  EXPECT_EQ(NX_NET_OK, net->Receive(client, &length, &got));
+  EXPECT_EQ(kNetOk, net->Receive(client, &length, &got));
   EXPECT_EQ(1, length);
   EXPECT_EQ('x', got);
   // A connected endpoint does not connect again.
-  EXPECT_EQ(NX_NET_FAILED, net->Connect(client, &address));
+  EXPECT_EQ(kNetFailed, net->Connect(client, &address));
   EXPECT_EQ(EISCONN, net->GetLastError());
 }
 
@@ -226,7 +225,7 @@ TEST_F(NetDriverSocket, WaitsAreBoundedAndNothingYetIsWouldBlock) {
   uint32_t port = 0;
   nxNetEndpoint* const listener = Listen(&port);
   nxNetEndpoint* connection = Spawn();
-  EXPECT_EQ(NX_NET_FAILED, net->Accept(listener, &connection, nullptr));
+  EXPECT_EQ(kNetFailed, net->Accept(listener, &connection, nullptr));
   EXPECT_EQ(EWOULDBLOCK, net->GetLastError());
   EXPECT_EQ(nullptr, connection);
 
@@ -235,13 +234,13 @@ TEST_F(NetDriverSocket, WaitsAreBoundedAndNothingYetIsWouldBlock) {
   Pair(&client, &server);
   char buffer[8];
   int length = sizeof(buffer);
-  EXPECT_EQ(NX_NET_FAILED, net->Receive(server, &length, buffer));
+  EXPECT_EQ(kNetFailed, net->Receive(server, &length, buffer));
   EXPECT_EQ(EWOULDBLOCK, net->GetLastError());
   EXPECT_EQ(0, length);
   // The endpoint is still good after a receive that found nothing.
-  EXPECT_EQ(NX_NET_OK, net->Send(client, 3, "abc"));
+  EXPECT_EQ(kNetOk, net->Send(client, 3, "abc"));
   length = sizeof(buffer);
-  EXPECT_EQ(NX_NET_OK, net->Receive(server, &length, buffer));
+  EXPECT_EQ(kNetOk, net->Receive(server, &length, buffer));
   EXPECT_EQ("abc", std::string(buffer, length));
 }
 
@@ -249,19 +248,19 @@ TEST_F(NetDriverSocket, SendToAPeerThatHasGoneFailsWithoutEndingTheProgram) {
   nxNetEndpoint* client = nullptr;
   nxNetEndpoint* server = nullptr;
   Pair(&client, &server);
-  ASSERT_EQ(NX_NET_OK, net->Disconnect(server));
+  ASSERT_EQ(kNetOk, net->Disconnect(server));
   // The first send may still be taken by the kernel; the peer's reset makes a later one fail.
   // Without MSG_NOSIGNAL that failure is a SIGPIPE and this test never returns.
   const char data[1024] = {};
   bool failed = false;
   for (int i = 0; i < 200 && !failed; ++i) {
-    failed = net->Send(client, sizeof(data), data) == NX_NET_FAILED;
+    failed = net->Send(client, sizeof(data), data) == kNetFailed;
     if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(failed);
   const int error = net->GetLastError();
   EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
-  EXPECT_EQ(NX_NET_OK, net->Disconnect(client));
+  EXPECT_EQ(kNetOk, net->Disconnect(client));
 }
 
 TEST_F(NetDriverSocket, RefusesBadRecordsAndUnknownEndpoints) {
@@ -269,7 +268,7 @@ TEST_F(NetDriverSocket, RefusesBadRecordsAndUnknownEndpoints) {
   nxNetEndpoint* const listener = Listen(&port);
   nxNetEndpoint* const fresh = Spawn();
   nxNetEndpoint* const gone = Spawn();
-  ASSERT_EQ(NX_NET_OK, net->Disconnect(gone));
+  ASSERT_EQ(kNetOk, net->Disconnect(gone));
   nxNetEndpoint* const unknown = reinterpret_cast<nxNetEndpoint*>(uintptr_t{0x7fff1234});
 
   nxNetConnectAddress unterminated;
@@ -294,7 +293,7 @@ TEST_F(NetDriverSocket, RefusesBadRecordsAndUnknownEndpoints) {
   std::vector<Case> cases;
   auto run = [&](const char* what, nxResult result, int error) {
     cases.push_back({what, result, net->GetLastError()});
-    EXPECT_EQ(NX_NET_FAILED, result) << what;
+    EXPECT_EQ(kNetFailed, result) << what;
     EXPECT_EQ(error, cases.back().error) << what;
   };
   int length = sizeof(buffer);
@@ -331,25 +330,25 @@ TEST_F(NetDriverSocket, RefusesBadRecordsAndUnknownEndpoints) {
   EXPECT_EQ(nullptr, out);
 
   // The endpoints the bad calls were made on still work.
-  EXPECT_EQ(NX_NET_OK, net->Connect(fresh, &good)) << net->GetLastError();
-  EXPECT_EQ(NX_NET_OK, net->Accept(listener, &out, nullptr)) << net->GetLastError();
+  EXPECT_EQ(kNetOk, net->Connect(fresh, &good)) << net->GetLastError();
+  EXPECT_EQ(kNetOk, net->Accept(listener, &out, nullptr)) << net->GetLastError();
 }
 
 TEST_F(NetDriverSocket, DisconnectTwiceAndCloseForgetEndpoints) {
   nxNetEndpoint* client = nullptr;
   nxNetEndpoint* server = nullptr;
   Pair(&client, &server);
-  EXPECT_EQ(NX_NET_OK, net->Disconnect(server));
-  EXPECT_EQ(NX_NET_FAILED, net->Disconnect(server));
+  EXPECT_EQ(kNetOk, net->Disconnect(server));
+  EXPECT_EQ(kNetFailed, net->Disconnect(server));
   EXPECT_EQ(EBADF, net->GetLastError());
   // A new endpoint never takes the handle of one that went.
   nxNetEndpoint* const next = Spawn();
   EXPECT_NE(server, next);
 
-  EXPECT_EQ(NX_OK, net->Close());
-  EXPECT_EQ(NX_NET_FAILED, net->Send(client, 1, "x"));
+  EXPECT_EQ(kOk, net->Close());
+  EXPECT_EQ(kNetFailed, net->Send(client, 1, "x"));
   EXPECT_EQ(EBADF, net->GetLastError());
-  EXPECT_EQ(NX_NET_FAILED, net->Disconnect(next));
+  EXPECT_EQ(kNetFailed, net->Disconnect(next));
 }
 
 TEST_F(NetDriverSocket, ListensWhereTheConfigurationSays) {
@@ -361,7 +360,7 @@ TEST_F(NetDriverSocket, ListensWhereTheConfigurationSays) {
   system.listenAddress = "not-an-address";
   nxNetEndpoint* const listener = Spawn();
   const nxNetListenAddress record = ListenRecord(FreePort());
-  EXPECT_EQ(NX_NET_FAILED, net->SetListenState(listener, &record));
+  EXPECT_EQ(kNetFailed, net->SetListenState(listener, &record));
   EXPECT_EQ(EADDRNOTAVAIL, net->GetLastError());
   EXPECT_NE(std::string::npos, system.Text().find("'not-an-address'")) << system.Text();
   EXPECT_NE(std::string::npos, system.Text().find("ListenAddress")) << system.Text();

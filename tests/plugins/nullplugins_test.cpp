@@ -32,13 +32,13 @@ class NullPlugins : public ::testing::Test {
   template <class Driver>
   Driver* Create(const char* className, const nxIID& factoryIID, const nxIID& driverIID) {
     nxCLSID clsid;
-    EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName(className, &clsid)) << className;
+    EXPECT_EQ(kOk, nxComRegistry::ClassIdFromName(className, &clsid)) << className;
     void* factory = nullptr;
-    EXPECT_EQ(NX_OK, nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryIID, &factory))
+    EXPECT_EQ(kOk, nxComRegistry::GetClassObject(clsid, 1, nullptr, factoryIID, &factory))
         << className;
     if (!factory) return nullptr;
     void* driver = nullptr;
-    EXPECT_EQ(NX_OK,
+    EXPECT_EQ(kOk,
               static_cast<nxPluginFactory*>(factory)->CreateDriver(driverIID, &system, &driver));
     static_cast<nxPluginFactory*>(factory)->Release();
     return static_cast<Driver*>(driver);
@@ -52,23 +52,23 @@ TEST_F(NullPlugins, SoundRendererPlaysNothing) {
                                                      IID_nxSoundRenderFactory, IID_nxSoundRender);
   ASSERT_NE(nullptr, sound);
   EXPECT_EQ(1, system.references);
-  EXPECT_EQ(NX_OK, sound->Open());
-  EXPECT_EQ(NX_OK, sound->Update());
-  EXPECT_EQ(NX_OK, sound->SetVolume(0.25f));
+  EXPECT_EQ(kOk, sound->Open());
+  EXPECT_EQ(kOk, sound->Update());
+  EXPECT_EQ(kOk, sound->SetVolume(0.25f));
   float volume = 0;
-  EXPECT_EQ(NX_OK, sound->GetVolume(&volume));
+  EXPECT_EQ(kOk, sound->GetVolume(&volume));
   EXPECT_FLOAT_EQ(0.25f, volume);
-  EXPECT_EQ(NX_OK, sound->PlayEphemeral(nullptr));
+  EXPECT_EQ(kOk, sound->PlayEphemeral(nullptr));
   nxSoundListener* listener = reinterpret_cast<nxSoundListener*>(sound);
-  EXPECT_EQ(NX_OK, sound->GetListener(&listener));
+  EXPECT_EQ(kOk, sound->GetListener(&listener));
   EXPECT_EQ(nullptr, listener);
   nxSoundSource* source = reinterpret_cast<nxSoundSource*>(sound);
   sound->CreateSource(&source, nullptr);
   EXPECT_EQ(nullptr, source);
-  EXPECT_EQ(NX_OK, sound->Close());
+  EXPECT_EQ(kOk, sound->Close());
 
   void* other = nullptr;
-  EXPECT_EQ(NX_E_NOINTERFACE, sound->QueryInterface(IID_nxNetDriver, &other));
+  EXPECT_EQ(kENointerface, sound->QueryInterface(IID_nxNetDriver, &other));
   EXPECT_EQ(nullptr, other);
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
@@ -78,21 +78,21 @@ TEST_F(NullPlugins, NetworkDriverFailsEveryEndpointOperation) {
   nxNetDriver* const net =
       Create<nxNetDriver>("nubrix.network.driver.null", IID_nxNetDriverFactory, IID_nxNetDriver);
   ASSERT_NE(nullptr, net);
-  EXPECT_EQ(NX_OK, net->Open());
+  EXPECT_EQ(kOk, net->Open());
   nxNetEndpoint* endpoint = reinterpret_cast<nxNetEndpoint*>(net);
-  EXPECT_EQ(NX_NET_FAILED, net->Spawn(&endpoint, 0));
+  EXPECT_EQ(kNetFailed, net->Spawn(&endpoint, 0));
   EXPECT_EQ(nullptr, endpoint);
   nxNetListenAddress listen = {};
-  EXPECT_EQ(NX_NET_FAILED, net->SetListenState(nullptr, &listen));
+  EXPECT_EQ(kNetFailed, net->SetListenState(nullptr, &listen));
   nxNetConnectAddress connect = {};
-  EXPECT_EQ(NX_NET_FAILED, net->Connect(nullptr, &connect));
+  EXPECT_EQ(kNetFailed, net->Connect(nullptr, &connect));
   char buffer[8];
   int length = sizeof(buffer);
-  EXPECT_EQ(NX_NET_FAILED, net->Send(nullptr, length, buffer));
-  EXPECT_EQ(NX_NET_FAILED, net->Receive(nullptr, &length, buffer));
+  EXPECT_EQ(kNetFailed, net->Send(nullptr, length, buffer));
+  EXPECT_EQ(kNetFailed, net->Receive(nullptr, &length, buffer));
   EXPECT_EQ(0, length);
   EXPECT_NE(0, net->GetLastError());
-  EXPECT_EQ(NX_OK, net->Close());
+  EXPECT_EQ(kOk, net->Close());
   net->Release();
   EXPECT_EQ(0, system.references);
 }
@@ -101,28 +101,28 @@ TEST_F(NullPlugins, NetworkManagerOpensAndCloses) {
   nxNetManager* const manager = Create<nxNetManager>("nubrix.network.manager.null",
                                                      IID_nxNetManagerFactory, IID_nxNetManager);
   ASSERT_NE(nullptr, manager);
-  EXPECT_EQ(NX_OK, manager->Open());
-  EXPECT_EQ(NX_OK, manager->Close());
+  EXPECT_EQ(kOk, manager->Open());
+  EXPECT_EQ(kOk, manager->Close());
   manager->Release();
   EXPECT_EQ(0, system.references);
 }
 
 TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
   nxCLSID sound, net;
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.sound.render.null", &sound));
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.driver.null", &net));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.sound.render.null", &sound));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.network.driver.null", &net));
   void* out = &out;
   // Another kind's factory id.
-  EXPECT_EQ(NX_E_NOINTERFACE,
+  EXPECT_EQ(kENointerface,
             nxComRegistry::GetClassObject(sound, 1, nullptr, IID_nxNetDriverFactory, &out));
   EXPECT_EQ(nullptr, out);
 
   // The class factory makes the driver without a system; the wrong interface makes nothing.
   void* driver = nullptr;
-  ASSERT_EQ(NX_OK, nxComRegistry::CreateInstance(net, nullptr, 1, IID_nxNetDriver, &driver));
+  ASSERT_EQ(kOk, nxComRegistry::CreateInstance(net, nullptr, 1, IID_nxNetDriver, &driver));
   ASSERT_NE(nullptr, driver);
   static_cast<nxNetDriver*>(driver)->Release();
-  EXPECT_EQ(NX_E_NOINTERFACE,
+  EXPECT_EQ(kENointerface,
             nxComRegistry::CreateInstance(net, nullptr, 1, IID_nxSoundRender, &driver));
   EXPECT_EQ(nullptr, driver);
 
@@ -133,7 +133,7 @@ TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
   const auto getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(
       GetComponentLibrarySymbol(module, "DllGetClassObject"));
   ASSERT_NE(nullptr, getClassObject);
-  EXPECT_EQ(NX_E_CLASSNOTREG, getClassObject(net, IID_nxClassFactory, &out));
+  EXPECT_EQ(kEClassnotreg, getClassObject(net, IID_nxClassFactory, &out));
   EXPECT_EQ(nullptr, out);
   // Only the entry points leave the library.
   EXPECT_EQ(nullptr, GetComponentLibrarySymbol(module, "QueryInterfaceByTable"));
@@ -174,10 +174,10 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
 // Calls a library's registration entry as the enrolling tool does: load, call, unload.
 nxResult CallEntry(const std::string& library, const char* entry) {
   nxModuleHandle const module = LoadComponentLibrary(library.c_str());
-  if (!module) return NX_E_LIBNOTLOADED;
+  if (!module) return kELibnotloaded;
   const auto call =
       reinterpret_cast<nxDllRegisterServerFunc>(GetComponentLibrarySymbol(module, entry));
-  const nxResult result = call ? call() : NX_E_NOENTRYPOINT;
+  const nxResult result = call ? call() : kENoentrypoint;
   EXPECT_TRUE(UnloadComponentLibrary(module)) << entry;
   return result;
 }
@@ -193,22 +193,22 @@ TEST(PluginRegistration, RegisterAndUnregisterServer) {
   char resolved[4096];
   ASSERT_NE(nullptr, realpath(library.c_str(), resolved));
 
-  ASSERT_EQ(NX_OK, CallEntry(library, "DllRegisterServer"));
+  ASSERT_EQ(kOk, CallEntry(library, "DllRegisterServer"));
   EXPECT_EQ(std::string("[registry.os2]\n; Null network manager\nnubrix.network.manager.null = ") +
                 resolved + ":ca99ff9d-9a0a-4a63-88c8-9016618e5989\n",
             scratch.Read(file));
   // A program started now finds the driver through it.
   nxComRegistry::Init();
   nxCLSID clsid;
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.network.manager.null", &clsid));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.network.manager.null", &clsid));
   void* factory = nullptr;
-  EXPECT_EQ(NX_OK,
+  EXPECT_EQ(kOk,
             nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxNetManagerFactory, &factory));
   ASSERT_NE(nullptr, factory);
   static_cast<nxPluginFactory*>(factory)->Release();
   nxComRegistry::Uninit();
 
-  ASSERT_EQ(NX_OK, CallEntry(library, "DllUnregisterServer"));
+  ASSERT_EQ(kOk, CallEntry(library, "DllUnregisterServer"));
   EXPECT_EQ("[registry.os2]\n", scratch.Read(file));
 }
 

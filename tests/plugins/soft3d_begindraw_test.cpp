@@ -28,21 +28,21 @@ TEST_P(Soft3DBeginDraw, OnlyTheClearFlagEmptiesTheFrame) {
   Driver driver(system);
   ASSERT_TRUE(driver.Open());
   int white = 0;
-  ASSERT_EQ(NX_OK, driver.tm->FindRGB(255, 255, 255, &white));
+  ASSERT_EQ(kOk, driver.tm->FindRGB(255, 255, 255, &white));
   driver.d2->DrawBox(2, 2, 10, 10, white);
   driver.d3->FinishDraw();
   ASSERT_EQ(100u, Lit(driver.Frame()));
 
   // Programs that draw over the whole frame, or clear it themselves, keep the last frame.
-  for (const int flags : {NX_DRAW_2D, NX_DRAW_3D, NX_DRAW_3D | NX_DRAW_CLEARZBUFFER}) {
-    ASSERT_EQ(NX_OK, driver.d3->BeginDraw(flags));
+  for (const int flags : {kDraw2D, kDraw3D, kDraw3D | kDrawClearzbuffer}) {
+    ASSERT_EQ(kOk, driver.d3->BeginDraw(flags));
     EXPECT_EQ(100u, Lit(driver.Frame())) << flags;
     driver.d3->FinishDraw();
   }
   uint32_t* z = nullptr;
-  ASSERT_EQ(NX_OK, driver.d3->GetZBufPoint(5, 5, &z));
+  ASSERT_EQ(kOk, driver.d3->GetZBufPoint(5, 5, &z));
   *z = 77;
-  ASSERT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_3D | NX_DRAW_CLEARZBUFFER | NX_DRAW_CLEARSCREEN));
+  ASSERT_EQ(kOk, driver.d3->BeginDraw(kDraw3D | kDrawClearzbuffer | kDrawClearscreen));
   EXPECT_EQ(0u, Lit(driver.Frame())) << "cleared to colour 0";
   EXPECT_EQ(0u, *z);
   driver.d3->FinishDraw();
@@ -62,13 +62,13 @@ TEST_P(Soft3DBeginDraw, AFreshFrameStartsEmptyAtEverySize) {
     EXPECT_EQ(0u, Lit(driver.Frame()));
     for (const auto& at : {std::make_pair(0, 0), std::make_pair(width - 1, width * 3 / 4 - 1)}) {
       uint32_t* z = nullptr;
-      ASSERT_EQ(NX_OK, driver.d3->GetZBufPoint(at.first, at.second, &z));
+      ASSERT_EQ(kOk, driver.d3->GetZBufPoint(at.first, at.second, &z));
       EXPECT_EQ(0u, *z);
       *z = 5;
     }
-    ASSERT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_3D));
+    ASSERT_EQ(kOk, driver.d3->BeginDraw(kDraw3D));
     uint32_t* z = nullptr;
-    ASSERT_EQ(NX_OK, driver.d3->GetZBufPoint(width - 1, width * 3 / 4 - 1, &z));
+    ASSERT_EQ(kOk, driver.d3->GetZBufPoint(width - 1, width * 3 / 4 - 1, &z));
     EXPECT_EQ(0u, *z);
     driver.d3->FinishDraw();
   }

@@ -79,7 +79,7 @@ class Raster : public ::testing::TestWithParam<int> {
     nxDrawRecord record;
     FillRecord(&record, points, system.width, system.height, Fov(), texture, space);
     record.polyTexture[0] = level0;
-    ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+    ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
   }
   float Fov() const { return static_cast<float>(system.height); }
   // Frame row of a camera-space height y at depth z.
@@ -196,11 +196,11 @@ TEST_P(Raster, DepthTestGivesTheSameImageInEitherOrder) {
   EXPECT_GT(blues, 100);
   // The depth values written are 1/z with 24 fraction bits.
   uint32_t* entry = nullptr;
-  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(44, Row(0, 4), &entry));
+  ASSERT_EQ(kOk, driver->d3->GetZBufPoint(44, Row(0, 4), &entry));
   EXPECT_NEAR(16777216.0 / 4, double(*entry), 16777216.0 / 4 * 1e-3);
 
   // Without the test the polygon drawn last covers the other wherever they overlap.
-  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_ZBUFFER_TEST, 0));
+  ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderZbufferTest, 0));
   const std::vector<uint32_t> untested = scene(true);
   EXPECT_NE(one, untested);
   EXPECT_EQ(blueRgb, driver->Rgb(44, Row(0, 4)));
@@ -317,9 +317,9 @@ TEST_P(Raster, GouraudColoursAtTheVerticesAndTheCentre) {
       &record,
       {{at(10, 40), 0, 0, 1, 0, 0}, {at(54, 40), 0, 0, 0, 1, 0}, {at(32, 6), 0, 0, 0, 0, 1}},
       system.width, system.height, Fov(), nullptr);
-  ASSERT_EQ(NX_OK, driver->d3->StartPolygonFX(nullptr, NX_FX_GOURAUD));
-  ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
-  ASSERT_EQ(NX_OK, driver->d3->FinishPolygonFX());
+  ASSERT_EQ(kOk, driver->d3->StartPolygonFX(nullptr, kFxGouraud));
+  ASSERT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+  ASSERT_EQ(kOk, driver->d3->FinishPolygonFX());
   const int h1 = system.height - 1;
   // Three pixels in from each corner toward the centre.
   ExpectColour(13, h1 - 38, Pack(230, 12, 12), 40);
@@ -330,14 +330,14 @@ TEST_P(Raster, GouraudColoursAtTheVerticesAndTheCentre) {
 
   // A textured triangle with colour 2 everywhere shows the texture twice as bright; mode 0
   // ignores the colours.
-  for (const uint32_t mode : {NX_FX_GOURAUD, 0u}) {
+  for (const uint32_t mode : {kFxGouraud, 0u}) {
     ASSERT_TRUE(driver->BeginFrame());
     FillRecordFX(
         &record,
         {{at(10, 40), 0, 0, 2, 2, 2}, {at(54, 40), 1, 0, 2, 2, 2}, {at(32, 6), 0.5f, 1, 2, 2, 2}},
         system.width, system.height, Fov(), texture);
     driver->d3->StartPolygonFX(texture, mode);
-    ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
+    ASSERT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
     driver->d3->FinishPolygonFX();
     ExpectColour(32, h1 - 29, mode ? Pack(200, 100, 50) : Pack(100, 50, 25), 2);
   }
@@ -351,21 +351,21 @@ TEST_P(Raster, FogEntriesBlendTowardTheFogColour) {
   Open();
   int mode = -1;
   driver->d3->GetFogMode(&mode);
-  EXPECT_EQ(NX_FOG_ENGINE, mode);
+  EXPECT_EQ(kFogEngine, mode);
   const std::vector<nxVec3> quad = Rect(-1, -0.8f, 1, 0.8f, 2);
   const TextureSpace space = RectSpace(-1, -0.8f, 1, 0.8f, 2);
   nxDrawRecord record;
   FillRecord(&record, quad, system.width, system.height, Fov(), texture, &space);
   record.useFog = true;
   for (int i = 0; i < 4; ++i) record.fog[i] = nxDrawFog{0, 0, 1, 0.5f};
-  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
   ExpectColour(32, 24, Pack(100, 20, 147), 3);
 
   // Clear on the left (vertices 0 and 3), thick on the right.
   ASSERT_TRUE(driver->BeginFrame());
   record.fog[0].intensity = record.fog[3].intensity = 0;
   record.fog[1].intensity = record.fog[2].intensity = 1;
-  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
   ExpectColour(Column(-1, 2) + 1, 24, Pack(200, 40, 40), 12);
   ExpectColour(Column(1, 2) - 1, 24, Pack(0, 0, 255), 12);
 
@@ -377,14 +377,14 @@ TEST_P(Raster, FogEntriesBlendTowardTheFogColour) {
   fx.useFog = true;
   for (int i = 0; i < 3; ++i) fx.fog[i] = nxDrawFog{0, 0, 1, 0.5f};
   driver->d3->StartPolygonFX(texture, 0);
-  ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&fx));
+  ASSERT_EQ(kOk, driver->d3->DrawPolygonFX(&fx));
   driver->d3->FinishPolygonFX();
   ExpectColour(Column(0.6f, 2), Row(-0.5f, 2), Pack(100, 20, 147), 3);
 }
 
 TEST_P(Raster, SeeThroughTexelsAndPortalAlpha) {
   nxDriverTexture* keyed = driver->Texture(2, 1, {Pack(255, 0, 255), Pack(0, 255, 0)});
-  ASSERT_EQ(NX_OK, keyed->SetTransparent(255, 0, 255));
+  ASSERT_EQ(kOk, keyed->SetTransparent(255, 0, 255));
   nxDriverTexture* blue = driver->Texture(1, 1, {Pack(0, 0, 255)});
   nxDriverTexture* red = driver->Texture(1, 1, {Pack(255, 0, 0)});
   driver->Reserve(Pack(127, 0, 127));
@@ -401,10 +401,10 @@ TEST_P(Raster, SeeThroughTexelsAndPortalAlpha) {
   EXPECT_NEAR(16777216.0 / 5, double(*entry), 100);
 
   // Transparency off: the key colour is drawn like any other.
-  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_TRANSPARENCY, 0));
+  ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderTransparency, 0));
   Draw(Rect(-1, -1, 1, 1, 2), keyed, &near);
   EXPECT_EQ(Pack(255, 0, 255), driver->Rgb(Column(-0.5f, 2), row));
-  ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_TRANSPARENCY, 1));
+  ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderTransparency, 1));
 
   // A portal with alpha 50 shows half of what lies behind it.
   ASSERT_TRUE(driver->BeginFrame());
@@ -412,7 +412,7 @@ TEST_P(Raster, SeeThroughTexelsAndPortalAlpha) {
   nxDrawRecord record;
   FillRecord(&record, Rect(-1, -1, 1, 1, 2), system.width, system.height, Fov(), red, &near);
   record.alpha = 50;
-  ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+  ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
   ExpectColour(Column(0, 2), row, Pack(127, 0, 127), 3);
 }
 
@@ -420,14 +420,14 @@ TEST_P(Raster, HaloHiddenByNearerGeometry) {
   nxDriverTexture* grey = driver->Texture(1, 1, {Pack(40, 40, 40)});
   Open();
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, driver->d3->QueryInterface(IID_nxHaloRenderer, &out));
+  ASSERT_EQ(kOk, driver->d3->QueryInterface(IID_nxHaloRenderer, &out));
   nxHaloRenderer* halos = static_cast<nxHaloRenderer*>(out);
   // A wall at depth 2 over the left half of the frame.
   const TextureSpace space = RectSpace(-3, -2, 0, 2, 2);
   Draw(Rect(-3, -2, 0, 2, 2), grey, &space);
   const uint32_t wall = driver->Rgb(16, 24);
   nxHalo* halo = nullptr;
-  ASSERT_EQ(NX_OK, halos->CreateHalo(1, 1, 0, &halo));
+  ASSERT_EQ(kOk, halos->CreateHalo(1, 1, 0, &halo));
   ASSERT_NE(nullptr, halo);
 
   const struct {
@@ -448,15 +448,15 @@ TEST_P(Raster, HaloHiddenByNearerGeometry) {
   EXPECT_EQ(1, halos->DrawHalo(&hidden, 1, halo));
   EXPECT_EQ(before, driver->Frame()) << "a hidden halo draws nothing";
   const nxVec3 shown(48, 24, 5);
-  EXPECT_EQ(NX_OK, halos->DrawHalo(&shown, 1, halo));
+  EXPECT_EQ(kOk, halos->DrawHalo(&shown, 1, halo));
   const uint32_t centre = driver->Rgb(48, 24);
   EXPECT_GT((centre >> 16) & 0xFF, 200u);
   EXPECT_GT((centre >> 8) & 0xFF, 200u);
   EXPECT_EQ(wall, driver->Rgb(2, 2)) << "far from the halo nothing changes";
 
-  EXPECT_EQ(NX_OK, halos->DestroyHalo(halo));
-  EXPECT_NE(NX_OK, halos->DestroyHalo(halo));
-  EXPECT_NE(NX_OK, halos->DrawHalo(&shown, 1, halo));
+  EXPECT_EQ(kOk, halos->DestroyHalo(halo));
+  EXPECT_NE(kOk, halos->DestroyHalo(halo));
+  EXPECT_NE(kOk, halos->DrawHalo(&shown, 1, halo));
   halos->Release();
 }
 
@@ -468,7 +468,7 @@ TEST_P(Raster, LinesInCameraSpaceAreClippedAndProjected) {
   const uint32_t whiteRgb = driver->Rgb(0, 0);
   ASSERT_NE(0u, whiteRgb);
   driver->d2->Clear(0);
-  ASSERT_EQ(NX_OK, driver->d3->DrawLine(nxVec3(-1, 0, 2), nxVec3(1, 0, 2), Fov(), white));
+  ASSERT_EQ(kOk, driver->d3->DrawLine(nxVec3(-1, 0, 2), nxVec3(1, 0, 2), Fov(), white));
   // x from -1 * 48 / 2 + 32 = 8 to 56 on row 47 - 24 = 23.
   for (int x = 9; x < 56; ++x) EXPECT_EQ(whiteRgb, driver->Rgb(x, 23)) << x;
   EXPECT_EQ(0u, driver->Rgb(32, 22));
@@ -497,16 +497,16 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   // Mipmap levels fixed by the state: level 1 of a 2 x 2 checker is its mean.
   Draw(quad, checker, &space);
   ExpectColour(cx, cy, Pack(254, 254, 254), 2);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MIPMAP, 2));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderMipmap, 2));
   Draw(quad, checker, &space);
   ExpectColour(cx, cy, Pack(127, 127, 127), 2);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MIPMAP, 1));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderMipmap, 1));
 
   // Texture mapping off: the texture's mean colour.
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_TEXTURE, 0));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderTexture, 0));
   Draw(quad, checker, &space);
   ExpectColour(cx, cy, Pack(127, 127, 127), 2);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_TEXTURE, 1));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderTexture, 1));
 
   // Lighting off: the lightmap is not applied.
   FakePolyTexture polyTexture(plain, 8, 8);
@@ -514,13 +514,13 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   polyTexture.lightmap = &lightmap;
   Draw(quad, plain, &space, &polyTexture);
   ExpectColour(32, 24, Pack(50, 50, 50), 2);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_LIGHTING, 0));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderLighting, 0));
   Draw(quad, plain, &space, &polyTexture);
   ExpectColour(32, 24, Pack(200, 200, 200), 2);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_LIGHTING, 1));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderLighting, 1));
 
   // At most one polygon a frame: the second is dropped until the next frame.
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MAXPOLYGONS, 1));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderMaxpolygons, 1));
   ASSERT_TRUE(driver->BeginFrame());
   const TextureSpace left = RectSpace(-3, -1, -1, 1, 4), right = RectSpace(1, -1, 3, 1, 4);
   Draw(Rect(-3, -1, -1, 1, 4), plain, &left);
@@ -530,10 +530,10 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   ASSERT_TRUE(driver->BeginFrame());
   Draw(Rect(1, -1, 3, 1, 4), plain, &right);
   EXPECT_NE(0u, driver->Rgb(Column(2, 4), 24));
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_MAXPOLYGONS, 0));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderMaxpolygons, 0));
 
   // Interlaced: every other row a frame, the other rows the next frame.
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_INTERLACE, 1));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderInterlace, 1));
   ASSERT_TRUE(driver->BeginFrame());
   Draw(quad, plain, &space);
   const bool even = driver->Rgb(32, 24) != 0;
@@ -541,16 +541,16 @@ TEST_P(Raster, RenderStatesChangeWhatIsDrawn) {
   ASSERT_TRUE(driver->BeginFrame());
   Draw(quad, plain, &space);
   EXPECT_NE(even, driver->Rgb(32, 24) != 0);
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_INTERLACE, 0));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderInterlace, 0));
 
   // Gouraud shading off: the polygon takes the mean of its vertex colours.
   ASSERT_TRUE(driver->BeginFrame());
-  ASSERT_EQ(NX_OK, d3->SetRenderState(NX_RENDER_GOURAUD, 0));
+  ASSERT_EQ(kOk, d3->SetRenderState(kRenderGouraud, 0));
   nxDrawRecordFX fx;
   FillRecordFX(
       &fx, {{quad[0], 0, 0, 1, 1, 1}, {quad[1], 0, 0, 0, 0, 0}, {quad[2], 0, 0, 0.5f, 0.5f, 0.5f}},
       system.width, system.height, Fov(), nullptr);
-  d3->StartPolygonFX(nullptr, NX_FX_GOURAUD);
+  d3->StartPolygonFX(nullptr, kFxGouraud);
   d3->DrawPolygonFX(&fx);
   d3->FinishPolygonFX();
   const uint32_t one = driver->Rgb(Column(0.8f, 2), Row(-0.6f, 2));
@@ -582,7 +582,7 @@ TEST_P(Raster, MipmapLevelFollowsTheDistance) {
       {2, true, 0, false, "near, mipmapped"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(NX_OK, driver->d3->SetRenderState(NX_RENDER_MIPMAP, c.state));
+    ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderMipmap, c.state));
     ASSERT_TRUE(driver->BeginFrame());
     const float a = 1;
     const TextureSpace space = RectSpace(-a, -a, a, a, c.z);
@@ -590,7 +590,7 @@ TEST_P(Raster, MipmapLevelFollowsTheDistance) {
     FillRecord(&record, Rect(-a, -a, a, a, c.z), system.width, system.height, Fov(), checker,
                &space);
     record.mipmap = c.mipmap;
-    ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&record));
+    ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
     int grey = 0, other = 0;
     for (int y = Row(a, c.z) + 1; y < Row(-a, c.z) - 1; ++y)
       for (int x = Column(-a, c.z) + 1; x < Column(a, c.z) - 1; ++x)
@@ -666,8 +666,8 @@ TEST_P(Raster, PolygonOverTheWholeFrameCoversEveryPixel) {
       {"fogged", [&] { return regular(true, false, true); }},
       {"flat fogged", [&] { return regular(false, false, true); }},
       {"FX flat", [&] { return fx(nullptr, 0, false); }},
-      {"FX Gouraud", [&] { return fx(nullptr, NX_FX_GOURAUD, false); }},
-      {"FX textured", [&] { return fx(texture, NX_FX_GOURAUD, false); }},
+      {"FX Gouraud", [&] { return fx(nullptr, kFxGouraud, false); }},
+      {"FX textured", [&] { return fx(texture, kFxGouraud, false); }},
       {"FX fogged", [&] { return fx(texture, 0, true); }},
   };
   for (const bool clipped : {false, true}) {
@@ -678,7 +678,7 @@ TEST_P(Raster, PolygonOverTheWholeFrameCoversEveryPixel) {
       SCOPED_TRACE(std::string(c.what) + (clipped ? ", clipped" : ""));
       ASSERT_TRUE(driver->BeginFrame());
       driver->d2->SetClipRect(x0, y0, x1, y1);
-      ASSERT_EQ(NX_OK, c.draw());
+      ASSERT_EQ(kOk, c.draw());
       int wrong = 0;
       for (int y = 0; y < system.height && wrong < 5; ++y)
         for (int x = 0; x < system.width && wrong < 5; ++x) {
@@ -767,7 +767,7 @@ TEST_P(Raster, SharedEdgesLeaveNoGapAndFXTrianglesDrawThemOnce) {
           r.invAspect = 1 / Fov();
           r.plane = nxDrawPlane{0, 0, 1, -2};
           r.z = 2;
-          ASSERT_EQ(NX_OK, driver->d3->DrawPolygon(&r));
+          ASSERT_EQ(kOk, driver->d3->DrawPolygon(&r));
         } else {
           nxDrawRecordFX r;
           std::memset(static_cast<void*>(&r), 0, sizeof(r));
@@ -781,8 +781,8 @@ TEST_P(Raster, SharedEdgesLeaveNoGapAndFXTrianglesDrawThemOnce) {
           r.flatR = r.flatG = r.flatB = 0.6f;
           const bool textured = kind == kTexturedGouraudFX;
           r.texture = textured ? texture : nullptr;
-          driver->d3->StartPolygonFX(r.texture, textured ? NX_FX_GOURAUD : 0);
-          ASSERT_EQ(NX_OK, driver->d3->DrawPolygonFX(&r));
+          driver->d3->StartPolygonFX(r.texture, textured ? kFxGouraud : 0);
+          ASSERT_EQ(kOk, driver->d3->DrawPolygonFX(&r));
           driver->d3->FinishPolygonFX();
         }
         for (int y = 0; y < system.height; ++y)
@@ -805,7 +805,7 @@ TEST_P(Raster, SharedEdgesLeaveNoGapAndFXTrianglesDrawThemOnce) {
 // drawing stays inside the frame and its buffers (the sanitizers watch every access).
 TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
   nxDriverTexture* texture = driver->Texture(5, 3, std::vector<uint32_t>(15, Pack(90, 60, 30)));
-  ASSERT_EQ(NX_OK, texture->SetTransparent(90, 60, 30));
+  ASSERT_EQ(kOk, texture->SetTransparent(90, 60, 30));
   nxDriverTexture* solid = driver->Texture(16, 16, std::vector<uint32_t>(256, Pack(30, 60, 90)));
   Open();
   std::mt19937 random(1234);
@@ -840,7 +840,7 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
     record.useFog = i % 4 == 0;
     for (int v = 0; v < record.numVertices; ++v)
       record.fog[v] = nxDrawFog{any(2), any(2), any(2), any(2)};
-    EXPECT_EQ(NX_OK, driver->d3->DrawPolygon(&record)) << i;
+    EXPECT_EQ(kOk, driver->d3->DrawPolygon(&record)) << i;
 
     nxDrawRecordFX fx;
     std::memset(static_cast<void*>(&fx), 0, sizeof(fx));
@@ -852,8 +852,8 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
     fx.texture = i % 2 ? texture : nullptr;
     fx.useFog = i % 3 == 0;
     for (int v = 0; v < fx.numVertices; ++v) fx.fog[v] = nxDrawFog{any(2), any(2), any(2), any(2)};
-    driver->d3->StartPolygonFX(fx.texture, i % 2 ? NX_FX_GOURAUD : 0);
-    EXPECT_EQ(NX_OK, driver->d3->DrawPolygonFX(&fx)) << i;
+    driver->d3->StartPolygonFX(fx.texture, i % 2 ? kFxGouraud : 0);
+    EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&fx)) << i;
     driver->d3->FinishPolygonFX();
   }
   // Nothing reached past the clip rectangle.
@@ -878,8 +878,8 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
                 {nxVec3(1, -1, 2), 0, 0, 1, 1, 1},
                 {nxVec3(0, 1, 2), 0, 0, 1, 1, 1}},
                system.width, system.height, Fov(), texture);
-  EXPECT_NE(NX_OK, d3->DrawPolygon(nullptr));
-  EXPECT_NE(NX_OK, d3->DrawPolygonFX(nullptr));
+  EXPECT_NE(kOk, d3->DrawPolygon(nullptr));
+  EXPECT_NE(kOk, d3->DrawPolygonFX(nullptr));
   const struct {
     const char* what;
     void (*spoil)(nxDrawRecord&, nxDrawRecordFX&);
@@ -907,22 +907,22 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
     nxDrawRecord r = record;
     nxDrawRecordFX f = fx;
     c.spoil(r, f);
-    EXPECT_EQ(c.refused, d3->DrawPolygon(&r) != NX_OK) << c.what;
-    EXPECT_EQ(c.refused, d3->DrawPolygonFX(&f) != NX_OK) << c.what << " (FX)";
+    EXPECT_EQ(c.refused, d3->DrawPolygon(&r) != kOk) << c.what;
+    EXPECT_EQ(c.refused, d3->DrawPolygonFX(&f) != kOk) << c.what << " (FX)";
   }
   record.invAspect = 0;
-  EXPECT_NE(NX_OK, d3->DrawPolygon(&record));
+  EXPECT_NE(kOk, d3->DrawPolygon(&record));
 
   // The cache is listed and can be emptied; drawing then starts it again.
   FakePolyTexture polyTexture(texture, 1, 1);
   Draw(Rect(-1, -1, 1, 1, 2), texture, &space, &polyTexture);
   system.printed.clear();
-  EXPECT_EQ(NX_OK, d3->DumpCache());
+  EXPECT_EQ(kOk, d3->DumpCache());
   bool listed = false;
   for (const std::string& line : system.printed)
     listed |= line.find("Lit surfaces: 1") != std::string::npos;
   EXPECT_TRUE(listed);
-  EXPECT_EQ(NX_OK, d3->ClearCache());
+  EXPECT_EQ(kOk, d3->ClearCache());
   ASSERT_TRUE(driver->BeginFrame());
   Draw(Rect(-1, -1, 1, 1, 2), texture, &space, &polyTexture);
   ExpectColour(32, 24, Pack(9, 9, 9), 0);
@@ -945,11 +945,12 @@ TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
   std::vector<uint32_t> texels(side * side);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
-      texels[y * side + x] = ((x + y) % 7 == 0) ? Pack(255, 0, 255)
-                                                : Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
+      texels[y * side + x] = ((x + y) % 7 == 0)
+                                 ? Pack(255, 0, 255)
+                                 : Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
   nxDriverTexture* opaque = driver->Texture(side, side, texels);
   nxDriverTexture* keyed = driver->Texture(side, side, texels);
-  ASSERT_EQ(NX_OK, keyed->SetTransparent(255, 0, 255));
+  ASSERT_EQ(kOk, keyed->SetTransparent(255, 0, 255));
   Open();
 
   // Sheets of cells a few pixels wide: camera-space corners jittered by a fixed seed.
@@ -986,14 +987,14 @@ TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
     for (const auto& t : triangles) {
       nxDrawRecordFX record;
       FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
-      EXPECT_EQ(NX_OK, driver->d3->DrawPolygonFX(&record));
+      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
     }
     driver->d3->FinishPolygonFX();
     return driver->Frame();
   };
   for (nxDriverTexture* texture : {opaque, keyed}) {
     const std::vector<uint32_t> small = draw(texture, 0);
-    const std::vector<uint32_t> general = draw(texture, NX_FX_GOURAUD);
+    const std::vector<uint32_t> general = draw(texture, kFxGouraud);
     int drawn = 0, differ = 0;
     for (size_t i = 0; i < small.size(); ++i) {
       drawn += small[i] != 0;
@@ -1091,17 +1092,18 @@ TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
 
   const auto draw = [&](const std::vector<ShadedTriangle>& triangles) {
     driver.BeginFrame();
-    driver.d3->StartPolygonFX(texture, NX_FX_GOURAUD);
+    driver.d3->StartPolygonFX(texture, kFxGouraud);
     for (const ShadedTriangle& t : triangles) {
       nxDrawRecordFX record;
       std::memset(static_cast<void*>(&record), 0, sizeof(record));
       record.numVertices = 3;
       for (int k = 0; k < 3; ++k)
-        record.vertices[k] = nxDrawVertexFX{float(t.x[k]), float(t.y[k]), 0.5f,  float(t.u[k]),
-                                            float(t.v[k]), float(t.r[k]), float(t.g[k]), float(t.b[k])};
+        record.vertices[k] =
+            nxDrawVertexFX{float(t.x[k]), float(t.y[k]), 0.5f,          float(t.u[k]),
+                           float(t.v[k]), float(t.r[k]), float(t.g[k]), float(t.b[k])};
       record.invAspect = 1.0f / h;
       record.texture = texture;
-      ASSERT_EQ(NX_OK, driver.d3->DrawPolygonFX(&record));
+      ASSERT_EQ(kOk, driver.d3->DrawPolygonFX(&record));
     }
     driver.d3->FinishPolygonFX();
   };

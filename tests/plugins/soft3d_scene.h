@@ -36,38 +36,38 @@ class System : public nxSystemInterface {
 
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid != IID_nxBase && iid != IID_nxSystemInterface) return NX_E_NOINTERFACE;
-    return *out = this, NX_OK;
+    if (iid != IID_nxBase && iid != IID_nxSystemInterface) return kENointerface;
+    return *out = this, kOk;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
-  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
-  nxResult GetFullScreen(bool* f) override { return *f = false, NX_OK; }
-  nxResult GetDepth(int* d) override { return *d = depth, NX_OK; }
-  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, NX_E_FAIL; }
-  nxResult Print(int, const char* text) override { return printed.push_back(text), NX_OK; }
+  nxResult GetWidth(int* w) override { return *w = width, kOk; }
+  nxResult GetHeight(int* h) override { return *h = height, kOk; }
+  nxResult GetFullScreen(bool* f) override { return *f = false, kOk; }
+  nxResult GetDepth(int* d) override { return *d = depth, kOk; }
+  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, kEFail; }
+  nxResult Print(int, const char* text) override { return printed.push_back(text), kOk; }
   nxResult FOpen(const char* name, const char* mode, FILE** f) override {
-    return *f = std::fopen(name, mode), NX_OK;
+    return *f = std::fopen(name, mode), kOk;
   }
-  nxResult FClose(FILE* f) override { return std::fclose(f), NX_OK; }
-  nxResult GetTime(int* t) override { return *t = 0, NX_OK; }
-  nxResult Shutdown() override { return NX_OK; }
-  nxResult IsShutdown(bool* s) override { return *s = false, NX_OK; }
+  nxResult FClose(FILE* f) override { return std::fclose(f), kOk; }
+  nxResult GetTime(int* t) override { return *t = 0, kOk; }
+  nxResult Shutdown() override { return kOk; }
+  nxResult IsShutdown(bool* s) override { return *s = false, kOk; }
   nxResult ConfigGetInt(const char*, const char*, int* value, int def) override {
-    return *value = def, NX_OK;
+    return *value = def, kOk;
   }
   nxResult ConfigGetStr(const char*, const char*, const char** value, const char* def) override {
-    return *value = def, NX_OK;
+    return *value = def, kOk;
   }
   // Always headless: no window is ever opened.
   nxResult ConfigGetYesNo(const char* section, const char* key, bool* value, bool def) override {
     *value =
         std::strcmp(section, "VideoDriver") == 0 && std::strcmp(key, "HEADLESS") == 0 ? true : def;
-    return NX_OK;
+    return kOk;
   }
-  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+  nxResult QueueKeyEvent(int, bool) override { return kOk; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return kOk; }
 };
 
 // The driver factory of the plug-in at path (kept loaded), or null.
@@ -76,7 +76,7 @@ inline nxPluginFactory* LoadFactory(const char* path) {
   if (!library) return nullptr;
   const auto entry = reinterpret_cast<nxDllGetClassObjectFunc>(dlsym(library, "DllGetClassObject"));
   void* out = nullptr;
-  if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != NX_OK) return nullptr;
+  if (!entry || entry(CLSID_nxSoftDriver, IID_nxGraphicsFactory, &out) != kOk) return nullptr;
   return static_cast<nxPluginFactory*>(out);
 }
 
@@ -106,22 +106,22 @@ class FakeLightmap : public nxLightmapInterface {
   }
 
   nxResult QueryInterface(const nxIID&, void** out) override {
-    return *out = nullptr, NX_E_NOINTERFACE;
+    return *out = nullptr, kENointerface;
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   nxResult GetMap(const int channel, uint8_t** plane) override {
     if (channel >= 0 && channel < 3) *plane = planes[channel].data();
-    return NX_OK;
+    return kOk;
   }
-  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
-  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
-  nxResult GetRealWidth(int* w) override { return *w = width, NX_OK; }
-  nxResult GetRealHeight(int* h) override { return *h = height, NX_OK; }
-  nxResult GetInCache(bool* in) override { return *in = inCache, NX_OK; }
-  nxResult GetDriverData(void** data) override { return *data = driverData, NX_OK; }
-  nxResult SetInCache(const bool in) override { return inCache = in, NX_OK; }
-  nxResult SetDriverData(void* data) override { return driverData = data, NX_OK; }
+  nxResult GetWidth(int* w) override { return *w = width, kOk; }
+  nxResult GetHeight(int* h) override { return *h = height, kOk; }
+  nxResult GetRealWidth(int* w) override { return *w = width, kOk; }
+  nxResult GetRealHeight(int* h) override { return *h = height, kOk; }
+  nxResult GetInCache(bool* in) override { return *in = inCache, kOk; }
+  nxResult GetDriverData(void** data) override { return *data = driverData, kOk; }
+  nxResult SetInCache(const bool in) override { return inCache = in, kOk; }
+  nxResult SetDriverData(void* data) override { return driverData = data, kOk; }
 
   int width, height;
   std::vector<uint8_t> planes[3];
@@ -143,41 +143,41 @@ class FakePolyTexture : public nxPolygonTextureInterface {
   }
 
   nxResult QueryInterface(const nxIID&, void** out) override {
-    return *out = nullptr, NX_E_NOINTERFACE;
+    return *out = nullptr, kENointerface;
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
-  nxResult GetDriverTexture(nxDriverTexture** t) override { return *t = texture, NX_OK; }
-  nxResult GetTexelOffsetU(float* o) override { return *o = static_cast<float>(minU), NX_OK; }
-  nxResult GetTexelOffsetV(float* o) override { return *o = static_cast<float>(minV), NX_OK; }
-  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
-  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
-  nxResult GetMipmapLevel(int* l) override { return *l = level, NX_OK; }
-  nxResult GetWidthShift(int* s) override { return *s = widthShift, NX_OK; }
-  nxResult GetSize(int* s) override { return *s = (height + 6) * width, NX_OK; }
-  nxResult GetDriverData(void** d) override { return *d = driverData, NX_OK; }
-  nxResult SetDriverData(void* d) override { return driverData = d, NX_OK; }
+  nxResult GetDriverTexture(nxDriverTexture** t) override { return *t = texture, kOk; }
+  nxResult GetTexelOffsetU(float* o) override { return *o = static_cast<float>(minU), kOk; }
+  nxResult GetTexelOffsetV(float* o) override { return *o = static_cast<float>(minV), kOk; }
+  nxResult GetWidth(int* w) override { return *w = width, kOk; }
+  nxResult GetHeight(int* h) override { return *h = height, kOk; }
+  nxResult GetMipmapLevel(int* l) override { return *l = level, kOk; }
+  nxResult GetWidthShift(int* s) override { return *s = widthShift, kOk; }
+  nxResult GetSize(int* s) override { return *s = (height + 6) * width, kOk; }
+  nxResult GetDriverData(void** d) override { return *d = driverData, kOk; }
+  nxResult SetDriverData(void* d) override { return driverData = d, kOk; }
   nxResult GetSize2(int* s) override { return GetSize(s); }
-  nxResult GetLightmapCellSize(int* s) override { return *s = 1 << cellShift, NX_OK; }
-  nxResult GetLightmapCellShift(int* s) override { return *s = cellShift, NX_OK; }
-  nxResult GetTexelMinU(int* u) override { return *u = minU, NX_OK; }
-  nxResult GetTexelMinV(int* v) override { return *v = minV, NX_OK; }
+  nxResult GetLightmapCellSize(int* s) override { return *s = 1 << cellShift, kOk; }
+  nxResult GetLightmapCellShift(int* s) override { return *s = cellShift, kOk; }
+  nxResult GetTexelMinU(int* u) override { return *u = minU, kOk; }
+  nxResult GetTexelMinV(int* v) override { return *v = minV, kOk; }
   nxResult GetTextureBox(float* a, float* b, float* c, float* d) override {
     *a = *b = 0;
     *c = *d = 1;
-    return NX_OK;
+    return kOk;
   }
-  nxResult GetExactWidth(int* w) override { return *w = exactWidth, NX_OK; }
-  nxResult GetPolygon(nxPolygonInterface** p) override { return *p = nullptr, NX_OK; }
+  nxResult GetExactWidth(int* w) override { return *w = exactWidth, kOk; }
+  nxResult GetPolygon(nxPolygonInterface** p) override { return *p = nullptr, kOk; }
   nxResult RecalculateDynamicLights(bool* changed) override {
     ++recalculated;
     *changed = lightsChanged;
     lightsChanged = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult CreateDirtyMatrix() override {
     const int c = width / 32 + 1, r = height / 32 + 1;
-    if (c == columns && r == rows && !dirty.empty()) return NX_OK;
+    if (c == columns && r == rows && !dirty.empty()) return kOk;
     columns = c;
     rows = r;
     dirty.assign(c * r, 0);
@@ -186,27 +186,27 @@ class FakePolyTexture : public nxPolygonTextureInterface {
   nxResult MarkAllDirty() override {
     dirty.assign(columns * rows, 1);
     dirtyCount = columns * rows;
-    return NX_OK;
+    return kOk;
   }
   nxResult TestAndCleanCell(const int column, const int row, bool* was) override {
     *was = false;
-    if (column < 0 || row < 0 || column >= columns || row >= rows) return NX_OK;
+    if (column < 0 || row < 0 || column >= columns || row >= rows) return kOk;
     uint8_t& cell = dirty[row * columns + column];
     if (cell) {
       *was = true;
       cell = 0;
       --dirtyCount;
     }
-    return NX_OK;
+    return kOk;
   }
   nxResult GetLightmap(nxLightmapInterface** l) override {
     *l = lightmap;
     if (lightmap) lightmap->AddRef();
-    return NX_OK;
+    return kOk;
   }
-  nxResult GetDirtyCount(int* c) override { return *c = dirtyCount, NX_OK; }
-  nxResult GetDirtyCellSize(int* s) override { return *s = 32, NX_OK; }
-  nxResult GetDirtyTracking(bool* t) override { return *t = tracking, NX_OK; }
+  nxResult GetDirtyCount(int* c) override { return *c = dirtyCount, kOk; }
+  nxResult GetDirtyCellSize(int* s) override { return *s = 32, kOk; }
+  nxResult GetDirtyTracking(bool* t) override { return *t = tracking, kOk; }
   // What the engine's recalculation does for a cell whose lighting changed.
   void MarkDirty(const int column, const int row) {
     uint8_t& cell = dirty[row * columns + column];
@@ -320,7 +320,7 @@ class DriverHandles {
   explicit DriverHandles(nxSystemInterface* system, nxPluginFactory* factory = Factory()) {
     if (!factory) return;
     void* out = nullptr;
-    if (factory->CreateDriver(IID_nxDriver3D, system, &out) != NX_OK) return;
+    if (factory->CreateDriver(IID_nxDriver3D, system, &out) != kOk) return;
     d3 = static_cast<nxDriver3D*>(out);
     d3->GetDriver2D(&d2);
     d2->QueryInterface(IID_nxDriver2DInfo, &out);
@@ -371,12 +371,12 @@ class Driver : public DriverHandles {
 
   // Registers the textures and colours given, builds the palette and opens the frame.
   bool Open() {
-    if (!d3 || d3->Initialize() != NX_OK) return false;
+    if (!d3 || d3->Initialize() != kOk) return false;
     tm->Initialize();
     for (const uint32_t c : reserved_) tm->ReserveColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
     tm->Prepare();
     tm->AllocPalette();
-    return d3->Open("soft3d raster") == NX_OK && BeginFrame();
+    return d3->Open("soft3d raster") == kOk && BeginFrame();
   }
   // Before Open: colours the 8-bit palette must hold exactly.
   void Reserve(const uint32_t rgb) { reserved_.push_back(rgb); }
@@ -385,13 +385,13 @@ class Driver : public DriverHandles {
   }
   // Clears colour and depth.
   bool BeginFrame() {
-    if (d3->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) return false;
+    if (d3->BeginDraw(kDraw2D | kDraw3D) != kOk) return false;
     d2->Clear(0);
     return true;
   }
   uint32_t Rgb(const int x, const int y) const {
     uint8_t* p = nullptr;
-    if (d2->GetPixelAt(x, y, &p) != NX_OK || !p) return 0xDEADBEEF;
+    if (d2->GetPixelAt(x, y, &p) != kOk || !p) return 0xDEADBEEF;
     if (Bytes() == 1) {
       nxPaletteEntry* palette = nullptr;
       info->GetPalette(&palette);

@@ -24,7 +24,7 @@ class FrameProgram : public nxOS2System {
 
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D) != NX_OK) return;
+    if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
     Driver2D->Clear(0);
     Driver2D->DrawBox(10, 20, 30, 5, boxColour);
     Driver2D->SetFontID(4);
@@ -60,28 +60,28 @@ TEST_F(Soft3DSystem, ProgramDrawsFramesHeadlessThroughTheRegistry) {
   EXPECT_EQ(120, program->FrameHeight);
   EXPECT_EQ(32, program->Depth);
   int32_t mipmap = -1;
-  program->Driver3D->GetRenderState(NX_RENDER_MIPMAP, &mipmap);
+  program->Driver3D->GetRenderState(kRenderMipmap, &mipmap);
   EXPECT_EQ(2, mipmap) << "driver options come from the command line";
 
   nxTextureManager* textures = nullptr;
-  ASSERT_EQ(NX_OK, program->Driver3D->GetTextureManager(&textures));
+  ASSERT_EQ(kOk, program->Driver3D->GetTextureManager(&textures));
   textures->FindRGB(0, 255, 0, &program->boxColour);
   program->Loop();
   EXPECT_EQ(2, program->frames);
 
   uint8_t* pixel = nullptr;
-  ASSERT_EQ(NX_OK, program->Driver2D->GetPixelAt(15, 22, &pixel));
+  ASSERT_EQ(kOk, program->Driver2D->GetPixelAt(15, 22, &pixel));
   uint32_t value;
   std::memcpy(&value, pixel, 4);
   EXPECT_EQ(0x00FF00u, value);
-  ASSERT_EQ(NX_OK, program->Driver2D->GetPixelAt(5, 5, &pixel));
+  ASSERT_EQ(kOk, program->Driver2D->GetPixelAt(5, 5, &pixel));
   std::memcpy(&value, pixel, 4);
   EXPECT_EQ(0u, value);
 
   // A pointer moved by the program comes back through the window callback as a move event.
   while (nxInputEvent* old = program->EventQueue->Get()) delete old;
   program->Driver2D->SetMousePosition(80, 60);
-  program->Driver3D->BeginDraw(NX_DRAW_2D);
+  program->Driver3D->BeginDraw(kDraw2D);
   program->Driver3D->FinishDraw();
   nxInputEvent* event = program->EventQueue->Get();
   ASSERT_NE(nullptr, event);
@@ -100,7 +100,7 @@ TEST_F(Soft3DSystem, EightBitsByDefault) {
   ASSERT_TRUE(program->Open("soft3d system test"));
   EXPECT_EQ(8, program->Depth);
   nxPaletteEntry* palette = nullptr;
-  EXPECT_EQ(NX_OK, program->Driver2DInfo->GetPalette(&palette));
+  EXPECT_EQ(kOk, program->Driver2DInfo->GetPalette(&palette));
   EXPECT_NE(nullptr, palette);
   delete program;
 }

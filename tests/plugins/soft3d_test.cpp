@@ -68,47 +68,47 @@ class FakeSystem : public nxSystemInterface {
     *out = nullptr;
     if (iid == IID_nxOS2WindowCallback) *out = &callback_;
     else if (iid == IID_nxBase || iid == IID_nxSystemInterface) *out = this;
-    else return NX_E_NOINTERFACE;
+    else return kENointerface;
     ++refs;
-    return NX_OK;
+    return kOk;
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
-  nxResult GetWidth(int* w) override { return *w = width, NX_OK; }
-  nxResult GetHeight(int* h) override { return *h = height, NX_OK; }
-  nxResult GetFullScreen(bool* f) override { return *f = fullScreen, NX_OK; }
-  nxResult GetDepth(int* d) override { return *d = depth, NX_OK; }
-  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, NX_E_FAIL; }
+  nxResult GetWidth(int* w) override { return *w = width, kOk; }
+  nxResult GetHeight(int* h) override { return *h = height, kOk; }
+  nxResult GetFullScreen(bool* f) override { return *f = fullScreen, kOk; }
+  nxResult GetDepth(int* d) override { return *d = depth, kOk; }
+  nxResult GetSubsystem(int, void** out) override { return *out = nullptr, kEFail; }
   nxResult Print(int, const char* text) override {
     printed.push_back(text);
-    return NX_OK;
+    return kOk;
   }
   nxResult FOpen(const char* name, const char* mode, FILE** f) override {
     *f = std::fopen(name, mode);
-    return NX_OK;
+    return kOk;
   }
-  nxResult FClose(FILE* f) override { return std::fclose(f), NX_OK; }
-  nxResult GetTime(int* t) override { return *t = 0, NX_OK; }
-  nxResult Shutdown() override { return shutdown = true, NX_OK; }
-  nxResult IsShutdown(bool* s) override { return *s = shutdown, NX_OK; }
+  nxResult FClose(FILE* f) override { return std::fclose(f), kOk; }
+  nxResult GetTime(int* t) override { return *t = 0, kOk; }
+  nxResult Shutdown() override { return shutdown = true, kOk; }
+  nxResult IsShutdown(bool* s) override { return *s = shutdown, kOk; }
   nxResult ConfigGetInt(const char* section, const char* key, int* value, int def) override {
     const std::string* v = Find(section, key);
     *value = v ? std::atoi(v->c_str()) : def;
-    return NX_OK;
+    return kOk;
   }
   nxResult ConfigGetStr(const char* section, const char* key, const char** value,
                         const char* def) override {
     const std::string* v = Find(section, key);
     *value = v ? v->c_str() : def;
-    return NX_OK;
+    return kOk;
   }
   nxResult ConfigGetYesNo(const char* section, const char* key, bool* value, bool def) override {
     const std::string* v = Find(section, key);
     *value = v ? (*v == "yes") : def;
-    return NX_OK;
+    return kOk;
   }
-  nxResult QueueKeyEvent(int, bool) override { return NX_OK; }
-  nxResult QueueMouseEvent(int, bool, int, int, int) override { return NX_OK; }
+  nxResult QueueKeyEvent(int, bool) override { return kOk; }
+  nxResult QueueMouseEvent(int, bool, int, int, int) override { return kOk; }
 
  private:
   class Callback : public nxOS2WindowCallback {
@@ -120,22 +120,22 @@ class FakeSystem : public nxSystemInterface {
     uint32_t AddRef() override { return s_->AddRef(); }
     uint32_t Release() override { return s_->Release(); }
     nxResult GetWindowSettings(int* x, int* y, int* w, int* h, bool* sys) override {
-      *x = *y = NX_WINDOW_CENTERED;
+      *x = *y = kWindowCentered;
       *w = *h = -1;
       *sys = s_->systemCursor;
-      return NX_OK;
+      return kOk;
     }
     nxResult KeyEvent(uint8_t code, bool down) override {
       s_->keys.push_back({code, down});
-      return NX_OK;
+      return kOk;
     }
     nxResult MouseEvent(int button, bool down, int x, int y, int modifiers) override {
       s_->mice.push_back({button, down, x, y, modifiers});
-      return NX_OK;
+      return kOk;
     }
     nxResult FocusEvent(bool gained) override {
       s_->focus.push_back(gained);
-      return NX_OK;
+      return kOk;
     }
     nxResult Shutdown() override { return s_->Shutdown(); }
 
@@ -159,12 +159,12 @@ class Driver : public soft3d::DriverHandles {
   explicit Driver(FakeSystem& system, const bool headless = true)
       : DriverHandles(Headless(system, headless)), system_(system) {}
   bool Open() {
-    return d3 && d3->Initialize() == NX_OK && d3->Open("soft3d test") == NX_OK &&
-           d3->BeginDraw(NX_DRAW_2D) == NX_OK;
+    return d3 && d3->Initialize() == kOk && d3->Open("soft3d test") == kOk &&
+           d3->BeginDraw(kDraw2D) == kOk;
   }
   uint32_t Pixel(const int x, const int y) const {
     uint8_t* p = nullptr;
-    if (d2->GetPixelAt(x, y, &p) != NX_OK || !p) return 0xDEADBEEF;
+    if (d2->GetPixelAt(x, y, &p) != kOk || !p) return 0xDEADBEEF;
     if (Bytes() == 1) return *p;
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -371,7 +371,7 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
   d2()->SetFontID(4);
   d2()->Write(60, 45, white, blue, "clipped \xe9\xff\x01\t text");
   d2()->Write(-30, -5, white, blue, "neg");
-  EXPECT_NE(NX_OK, d2()->Write(0, 0, white, -1, nullptr));
+  EXPECT_NE(kOk, d2()->Write(0, 0, white, -1, nullptr));
 }
 
 TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
@@ -382,7 +382,7 @@ TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
   black = driver->Color(0, 0, 0);
   d2()->Clear(black);
 
-  ASSERT_EQ(NX_OK, d2()->DrawPixmap(t, 0, 0, 2, 2, 0, 0, 2, 2));
+  ASSERT_EQ(kOk, d2()->DrawPixmap(t, 0, 0, 2, 2, 0, 0, 2, 2));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 0, 0)), driver->Pixel(0, 0));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(1, 0));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 255, 255)), driver->Pixel(0, 1));
@@ -416,13 +416,13 @@ TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
   EXPECT_EQ(static_cast<uint32_t>(black), driver->Pixel(1, 0));
   d2()->DrawPixmap(t, 62, 46, 100, 100, 0, 0, 2, 2);
   d2()->DrawPixmap(t, 0, 0, 5, 5, 0, 0, 0, 2);
-  EXPECT_NE(NX_OK, d2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
+  EXPECT_NE(kOk, d2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
 }
 
 TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
   d2()->DrawBox(4, 4, 4, 4, red);
   nxDriverArea* area = nullptr;
-  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 2, 3, 8, 6));
+  ASSERT_EQ(kOk, d2()->SaveArea(&area, 2, 3, 8, 6));
   ASSERT_NE(nullptr, area);
   EXPECT_EQ((std::vector<int>{2, 3, 8, 6}), (std::vector<int>{area->x, area->y, area->w, area->h}));
   const std::string before = driver->Picture(0, 0, 12, 12, red);
@@ -435,12 +435,12 @@ TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
   EXPECT_EQ(before, driver->Picture(0, 0, 12, 12, red));
 
   // An area reaching off the frame keeps only the part on it.
-  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 60, -2, 10, 5));
+  ASSERT_EQ(kOk, d2()->SaveArea(&area, 60, -2, 10, 5));
   EXPECT_EQ((std::vector<int>{60, 0, 4, 3}),
             (std::vector<int>{area->x, area->y, area->w, area->h}));
   d2()->RestoreArea(area, false);
   d2()->FreeArea(area);
-  ASSERT_EQ(NX_OK, d2()->SaveArea(&area, 100, 100, 10, 10));
+  ASSERT_EQ(kOk, d2()->SaveArea(&area, 100, 100, 10, 10));
   EXPECT_EQ(0, area->w * area->h);
   d2()->RestoreArea(area, true);
 }
@@ -449,25 +449,25 @@ TEST_P(Soft3DDraw, FramePixelsAreRowsWithoutGaps) {
   d2()->DrawPixel(0, 1, white);
   uint8_t* first = nullptr;
   uint8_t* row1 = nullptr;
-  ASSERT_EQ(NX_OK, d2()->GetPixelAt(0, 0, &first));
-  ASSERT_EQ(NX_OK, d2()->GetPixelAt(0, 1, &row1));
+  ASSERT_EQ(kOk, d2()->GetPixelAt(0, 0, &first));
+  ASSERT_EQ(kOk, d2()->GetPixelAt(0, 1, &row1));
   EXPECT_EQ(static_cast<ptrdiff_t>(system.width * driver->Bytes()), row1 - first);
   uint8_t* none = first;
-  EXPECT_NE(NX_OK, d2()->GetPixelAt(64, 0, &none));
+  EXPECT_NE(kOk, d2()->GetPixelAt(64, 0, &none));
   EXPECT_EQ(nullptr, none);
-  EXPECT_NE(NX_OK, d2()->GetPixelAt(0, -1, &none));
+  EXPECT_NE(kOk, d2()->GetPixelAt(0, -1, &none));
 
   uint32_t* z0 = nullptr;
   uint32_t* z1 = nullptr;
-  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(0, 0, &z0));
-  ASSERT_EQ(NX_OK, driver->d3->GetZBufPoint(0, 1, &z1));
+  ASSERT_EQ(kOk, driver->d3->GetZBufPoint(0, 0, &z0));
+  ASSERT_EQ(kOk, driver->d3->GetZBufPoint(0, 1, &z1));
   EXPECT_EQ(system.width, z1 - z0);
   *z1 = 1234;
-  driver->d3->BeginDraw(NX_DRAW_2D);
+  driver->d3->BeginDraw(kDraw2D);
   EXPECT_EQ(1234u, *z1) << "2D frames leave the depth values";
-  driver->d3->BeginDraw(NX_DRAW_3D);
+  driver->d3->BeginDraw(kDraw3D);
   EXPECT_EQ(0u, *z1) << "3D frames start infinitely far";
-  EXPECT_NE(NX_OK, driver->d3->GetZBufPoint(0, 48, &z0));
+  EXPECT_NE(kOk, driver->d3->GetZBufPoint(0, 48, &z0));
 }
 
 TEST_P(Soft3DDraw, CoordinatesAtTheEndsOfTheIntegerRangeAreSafe) {
@@ -525,20 +525,20 @@ TEST(Soft3DPalette, ReservedColoursHoldForTheirRoundAndFindTheNearest) {
   FakeSystem system;
   Driver driver(system);
   ASSERT_TRUE(driver.Open());
-  ASSERT_EQ(NX_OK, driver.tm->Initialize());
+  ASSERT_EQ(kOk, driver.tm->Initialize());
   // A start-up palette: the cube of 8 reds x 8 greens x 4 blues.
   std::vector<std::array<int, 3>> reserved;
   for (int r = 0; r < 256; r += 32)
     for (int g = 0; g < 256; g += 32)
       for (int b = 0; b < 256; b += 64) reserved.push_back({r, g, b});
-  for (const auto& c : reserved) EXPECT_EQ(NX_OK, driver.tm->ReserveColor(c[0], c[1], c[2]));
-  EXPECT_EQ(NX_OK, driver.tm->ReserveColor(0, 0, 64)) << "asked twice, held once";
-  EXPECT_NE(NX_OK, driver.tm->ReserveColor(1, 2, 3)) << "no room left";
-  ASSERT_EQ(NX_OK, driver.tm->Prepare());
-  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
+  for (const auto& c : reserved) EXPECT_EQ(kOk, driver.tm->ReserveColor(c[0], c[1], c[2]));
+  EXPECT_EQ(kOk, driver.tm->ReserveColor(0, 0, 64)) << "asked twice, held once";
+  EXPECT_NE(kOk, driver.tm->ReserveColor(1, 2, 3)) << "no room left";
+  ASSERT_EQ(kOk, driver.tm->Prepare());
+  ASSERT_EQ(kOk, driver.tm->AllocPalette());
 
   nxPaletteEntry* palette = nullptr;
-  ASSERT_EQ(NX_OK, driver.info->GetPalette(&palette));
+  ASSERT_EQ(kOk, driver.info->GetPalette(&palette));
   ASSERT_NE(nullptr, palette);
   EXPECT_EQ(0, palette[0].red + palette[0].green + palette[0].blue) << "entry 0 is black";
   for (const auto& c : reserved) {
@@ -551,16 +551,16 @@ TEST(Soft3DPalette, ReservedColoursHoldForTheirRoundAndFindTheNearest) {
 
   // Then a world registers its textures in a round of its own, as its preparation does: the
   // start-up palette's reservations are gone and the textures' colours fill the palette.
-  ASSERT_EQ(NX_OK, driver.tm->Initialize());
+  ASSERT_EQ(kOk, driver.tm->Initialize());
   const std::vector<uint32_t> colours = {0x123456, 0xFEDCBA, 0x7A3B19, 0x19A37B, 0x5D5D61};
   driver.Texture(5, 1, colours);
-  ASSERT_EQ(NX_OK, driver.tm->Prepare());
-  ASSERT_EQ(NX_OK, driver.tm->AllocPalette());
-  ASSERT_EQ(NX_OK, driver.info->GetPalette(&palette));
+  ASSERT_EQ(kOk, driver.tm->Prepare());
+  ASSERT_EQ(kOk, driver.tm->AllocPalette());
+  ASSERT_EQ(kOk, driver.info->GetPalette(&palette));
   EXPECT_EQ(0, palette[0].red + palette[0].green + palette[0].blue) << "entry 0 stays black";
   for (const uint32_t c : colours)
     EXPECT_LE(0, ExactEntry(palette, c >> 16, (c >> 8) & 255, c & 255)) << std::hex << c;
-  EXPECT_EQ(NX_OK, driver.tm->ReserveColor(1, 2, 3)) << "a new round has room to reserve again";
+  EXPECT_EQ(kOk, driver.tm->ReserveColor(1, 2, 3)) << "a new round has room to reserve again";
 
   // Any colour finds an entry no farther than every other entry.
   const int probes[][3] = {{1, 2, 3}, {250, 10, 99}, {128, 128, 128}, {17, 200, 33}, {-5, 300, 0}};
@@ -638,7 +638,7 @@ TEST(Soft3DPalette, TrueColourHasNoPaletteAndPacksColours) {
   ASSERT_TRUE(driver.Open());
   EXPECT_EQ(0x123456, driver.Color(0x12, 0x34, 0x56));
   nxPaletteEntry* palette = reinterpret_cast<nxPaletteEntry*>(&system);
-  EXPECT_NE(NX_OK, driver.info->GetPalette(&palette));
+  EXPECT_NE(kOk, driver.info->GetPalette(&palette));
   EXPECT_EQ(nullptr, palette);
 }
 
@@ -661,9 +661,9 @@ TEST(Soft3DTexture, MeanColourLeavesOutTheTransparentColour) {
   nxRGBImage* empty = new nxRGBImage();
   empty->AddRef();
   nxDriverTexture* none = t;
-  EXPECT_NE(NX_OK, driver.tm->RegisterTexture(empty->GetImageInterface(), &none, true, false));
+  EXPECT_NE(kOk, driver.tm->RegisterTexture(empty->GetImageInterface(), &none, true, false));
   EXPECT_EQ(nullptr, none);
-  EXPECT_NE(NX_OK, driver.tm->RegisterTexture(nullptr, &none, true, false));
+  EXPECT_NE(kOk, driver.tm->RegisterTexture(nullptr, &none, true, false));
   empty->Release();
   EXPECT_FALSE(system.printed.empty());
   bool nice = false;
@@ -677,7 +677,7 @@ TEST(Soft3DDriver, LifecycleQueriesAndRenderStates) {
   system.height = 200;
   Driver driver(system);
   ASSERT_NE(nullptr, driver.d3);
-  EXPECT_NE(NX_OK, driver.d3->BeginDraw(NX_DRAW_2D)) << "nothing to draw on before Open";
+  EXPECT_NE(kOk, driver.d3->BeginDraw(kDraw2D)) << "nothing to draw on before Open";
   ASSERT_TRUE(driver.Open());
   int w = 0, h = 0;
   driver.d3->GetWidth(&w);
@@ -691,35 +691,35 @@ TEST(Soft3DDriver, LifecycleQueriesAndRenderStates) {
   int page = -1;
   driver.info->GetPage(&page);
   EXPECT_EQ(0, page);
-  EXPECT_EQ(NX_OK, driver.d3->FinishDraw());
-  EXPECT_EQ(NX_OK, driver.d3->Print(nullptr));
+  EXPECT_EQ(kOk, driver.d3->FinishDraw());
+  EXPECT_EQ(kOk, driver.d3->Print(nullptr));
 
   int32_t value = -1;
-  EXPECT_EQ(NX_OK, driver.d3->SetRenderState(NX_RENDER_MIPMAP, 3));
-  driver.d3->GetRenderState(NX_RENDER_MIPMAP, &value);
+  EXPECT_EQ(kOk, driver.d3->SetRenderState(kRenderMipmap, 3));
+  driver.d3->GetRenderState(kRenderMipmap, &value);
   EXPECT_EQ(3, value);
-  EXPECT_NE(NX_OK, driver.d3->SetRenderState(NX_RENDER_MIPMAP, 5));
-  EXPECT_NE(NX_OK, driver.d3->SetRenderState(NX_RENDER_INTERPOLATION, -1));
-  EXPECT_NE(NX_OK, driver.d3->SetRenderState(99, 1));
-  EXPECT_NE(NX_OK, driver.d3->GetRenderState(3, &value));
-  EXPECT_EQ(NX_OK, driver.d3->ClearCache());
+  EXPECT_NE(kOk, driver.d3->SetRenderState(kRenderMipmap, 5));
+  EXPECT_NE(kOk, driver.d3->SetRenderState(kRenderInterpolation, -1));
+  EXPECT_NE(kOk, driver.d3->SetRenderState(99, 1));
+  EXPECT_NE(kOk, driver.d3->GetRenderState(3, &value));
+  EXPECT_EQ(kOk, driver.d3->ClearCache());
   int fog = -1;
   driver.d3->GetFogMode(&fog);
-  EXPECT_EQ(NX_FOG_ENGINE, fog);
+  EXPECT_EQ(kFogEngine, fog);
 
   bool on = true;
   driver.d2->GetDoubleBufferState(&on);
   EXPECT_FALSE(on);
-  EXPECT_EQ(NX_OK, driver.d2->DoubleBuffer(true));
+  EXPECT_EQ(kOk, driver.d2->DoubleBuffer(true));
   driver.d2->GetDoubleBufferState(&on);
   EXPECT_TRUE(on);
 
-  EXPECT_NE(NX_OK, driver.d2->PerformExtension(nullptr));
-  EXPECT_NE(NX_OK, driver.d2->PerformExtension("warp speed"));
-  EXPECT_EQ(NX_OK, driver.d2->PerformExtension("fullscreen"));
+  EXPECT_NE(kOk, driver.d2->PerformExtension(nullptr));
+  EXPECT_NE(kOk, driver.d2->PerformExtension("warp speed"));
+  EXPECT_EQ(kOk, driver.d2->PerformExtension("fullscreen"));
 
   void* out = nullptr;
-  EXPECT_EQ(NX_E_NOINTERFACE, driver.d3->QueryInterface(IID_nxSystemInterface, &out));
+  EXPECT_EQ(kENointerface, driver.d3->QueryInterface(IID_nxSystemInterface, &out));
   EXPECT_EQ(nullptr, out);
 }
 
@@ -727,9 +727,9 @@ TEST(Soft3DDriver, OptionsOfBothDriversSetTheirValues) {
   FakeSystem system;
   Driver driver(system);
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, driver.d3->QueryInterface(IID_nxDriverOptions, &out));
+  ASSERT_EQ(kOk, driver.d3->QueryInterface(IID_nxDriverOptions, &out));
   nxDriverOptions* options3d = static_cast<nxDriverOptions*>(out);
-  ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverOptions, &out));
+  ASSERT_EQ(kOk, driver.d2->QueryInterface(IID_nxDriverOptions, &out));
   nxDriverOptions* options2d = static_cast<nxDriverOptions*>(out);
 
   auto find = [](nxDriverOptions* o, const char* name, nxOptionDescription* d) {
@@ -744,24 +744,24 @@ TEST(Soft3DDriver, OptionsOfBothDriversSetTheirValues) {
   nxOptionDescription d;
   const int mipmap = find(options3d, "mipmap", &d);
   ASSERT_GE(mipmap, 0);
-  EXPECT_EQ(NX_OPTION_INT, d.type);
+  EXPECT_EQ(kOptionInt, d.type);
   nxOptionValue v;
-  v.type = NX_OPTION_INT;
+  v.type = kOptionInt;
   v.i = 2;
-  EXPECT_EQ(NX_OK, options3d->SetOption(d.id, &v));
+  EXPECT_EQ(kOk, options3d->SetOption(d.id, &v));
   int32_t state = -1;
-  driver.d3->GetRenderState(NX_RENDER_MIPMAP, &state);
+  driver.d3->GetRenderState(kRenderMipmap, &state);
   EXPECT_EQ(2, state);
   nxOptionValue read;
   options3d->GetOption(mipmap, &read);
   EXPECT_EQ(2, read.i);
-  EXPECT_NE(NX_OK, options3d->SetOption(12345, &v));
-  EXPECT_NE(NX_OK, options3d->GetOption(-1, &read));
+  EXPECT_NE(kOk, options3d->SetOption(12345, &v));
+  EXPECT_NE(kOk, options3d->GetOption(-1, &read));
 
   const int lighting = find(options3d, "lighting", &d);
   ASSERT_GE(lighting, 0);
-  EXPECT_EQ(NX_OPTION_BOOL, d.type);
-  driver.d3->SetRenderState(NX_RENDER_LIGHTING, 0);
+  EXPECT_EQ(kOptionBool, d.type);
+  driver.d3->SetRenderState(kRenderLighting, 0);
   options3d->GetOption(lighting, &read);
   EXPECT_FALSE(read.b) << "render states and options agree";
 
@@ -777,12 +777,12 @@ TEST(Soft3DDriver, PointerAndEventsReachTheWindowCallback) {
   FakeSystem system;
   Driver driver(system);
   ASSERT_TRUE(driver.Open());
-  EXPECT_EQ(NX_OK, driver.d2->SetMouseCursor(0, nullptr));
-  EXPECT_EQ(NX_OK, driver.d2->SetMouseCursor(-1, nullptr));
+  EXPECT_EQ(kOk, driver.d2->SetMouseCursor(0, nullptr));
+  EXPECT_EQ(kOk, driver.d2->SetMouseCursor(-1, nullptr));
   EXPECT_LT(driver.d2->SetMouseCursor(42, nullptr), 0) << "the program draws its own shapes";
 
-  ASSERT_EQ(NX_OK, driver.d2->SetMousePosition(32, 24));
-  driver.d3->BeginDraw(NX_DRAW_2D);
+  ASSERT_EQ(kOk, driver.d2->SetMousePosition(32, 24));
+  driver.d3->BeginDraw(kDraw2D);
   ASSERT_EQ(1u, system.mice.size());
   EXPECT_EQ(0, system.mice[0].button);
   EXPECT_EQ(32, system.mice[0].x);
@@ -801,28 +801,28 @@ TEST(Soft3DDriver, BadFrameSizesAreRefused) {
   system.width = 0;
   Driver driver(system);
   ASSERT_NE(nullptr, driver.d3);
-  EXPECT_NE(NX_OK, driver.d3->Initialize());
-  EXPECT_NE(NX_OK, driver.d3->Open("never"));
+  EXPECT_NE(kOk, driver.d3->Initialize());
+  EXPECT_NE(kOk, driver.d3->Open("never"));
   EXPECT_FALSE(system.printed.empty());
 }
 
 TEST(Soft3DDriver, ReferencesKeepTheDriverUntilTheLastRelease) {
   FakeSystem system;
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, Factory()->CreateDriver(IID_nxDriver3D, &system, &out));
+  ASSERT_EQ(kOk, Factory()->CreateDriver(IID_nxDriver3D, &system, &out));
   nxDriver3D* d3 = static_cast<nxDriver3D*>(out);
   EXPECT_EQ(1, system.refs) << "the driver holds the system";
   nxDriver2D* d2 = nullptr;
   d3->GetDriver2D(&d2);
-  ASSERT_EQ(NX_OK, d2->QueryInterface(IID_nxDriver2DInfo, &out));
+  ASSERT_EQ(kOk, d2->QueryInterface(IID_nxDriver2DInfo, &out));
   nxDriver2DInfo* info = static_cast<nxDriver2DInfo*>(out);
   EXPECT_EQ(1u, d3->Release());
   int h = 0;
-  EXPECT_EQ(NX_OK, info->GetTextHeight(&h, 4));
+  EXPECT_EQ(kOk, info->GetTextHeight(&h, 4));
   EXPECT_EQ(0u, info->Release());
   EXPECT_EQ(0, system.refs);
 
-  EXPECT_NE(NX_OK, Factory()->CreateDriver(IID_nxSystemInterface, &system, &out));
+  EXPECT_NE(kOk, Factory()->CreateDriver(IID_nxSystemInterface, &system, &out));
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(0, system.refs);
 }
@@ -882,13 +882,13 @@ TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
     FakeSystem fake;
     Driver driver(fake, false);
     ASSERT_NE(nullptr, driver.d3);
-    ASSERT_EQ(NX_OK, driver.d3->Initialize());
-    EXPECT_EQ(NX_OK, driver.d3->Open("no display"));
+    ASSERT_EQ(kOk, driver.d3->Initialize());
+    EXPECT_EQ(kOk, driver.d3->Open("no display"));
     bool said = false;
     for (const std::string& line : fake.printed)
       said = said || line.find("off-screen") != std::string::npos;
     EXPECT_TRUE(said);
-    EXPECT_EQ(NX_OK, driver.d3->BeginDraw(NX_DRAW_2D));
+    EXPECT_EQ(kOk, driver.d3->BeginDraw(kDraw2D));
     driver.d2->DrawPixel(1, 1, 7);
     EXPECT_EQ(7u, driver.Pixel(1, 1));
   }
@@ -904,8 +904,8 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   FakeSystem fake;
   Driver driver(fake, false);
   ASSERT_NE(nullptr, driver.d3);
-  ASSERT_EQ(NX_OK, driver.d3->Initialize());
-  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d window test"));
+  ASSERT_EQ(kOk, driver.d3->Initialize());
+  ASSERT_EQ(kOk, driver.d3->Open("soft3d window test"));
   for (const std::string& line : fake.printed)
     EXPECT_EQ(std::string::npos, line.find("off-screen")) << line;
   driver.d2->Clear(0);
@@ -924,13 +924,12 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
     EXPECT_EQ(0, system(type.c_str()));
     for (int i = 0; i < 25 && !seen(false); ++i) {
       usleep(20000);
-      driver.d3->BeginDraw(NX_DRAW_2D);
+      driver.d3->BeginDraw(kDraw2D);
     }
   }
   EXPECT_TRUE(seen(true)) << "key 'a' went down as scan code 30";
   EXPECT_TRUE(seen(false)) << "and came up again";
 }
-
 
 // Whether the process has mapped any of the libraries of an OpenGL stack.
 std::string GpuLibrariesMapped() {
@@ -960,11 +959,11 @@ TEST(Soft3DWindow, FramesReachTheWindowWithoutAGpuStack) {
   fake.depth = 32;
   Driver driver(fake, false);
   ASSERT_NE(nullptr, driver.d3);
-  ASSERT_EQ(NX_OK, driver.d3->Initialize());
-  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d present test"));
+  ASSERT_EQ(kOk, driver.d3->Initialize());
+  ASSERT_EQ(kOk, driver.d3->Open("soft3d present test"));
   for (const std::string& line : fake.printed)
     ASSERT_EQ(std::string::npos, line.find("off-screen")) << line;
-  driver.d3->BeginDraw(NX_DRAW_2D);
+  driver.d3->BeginDraw(kDraw2D);
   driver.d2->DrawBox(0, 0, 64, 48, 0x4080C0);
   driver.d3->FinishDraw();
   driver.d3->Print(nullptr);
@@ -977,12 +976,12 @@ TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
   {
     FakeSystem fake;
     Driver driver(fake);
-    ASSERT_EQ(NX_OK, driver.d3->Initialize());
-    ASSERT_EQ(NX_OK, driver.d3->Open("off-screen"));
+    ASSERT_EQ(kOk, driver.d3->Initialize());
+    ASSERT_EQ(kOk, driver.d3->Open("off-screen"));
     void* found = nullptr;
-    ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
+    ASSERT_EQ(kOk, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
     nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
-    EXPECT_EQ(NX_E_FAIL, wait->WaitForEvents(10000)) << "returns at once";
+    EXPECT_EQ(kEFail, wait->WaitForEvents(10000)) << "returns at once";
     wait->Release();
   }
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
@@ -991,12 +990,12 @@ TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
   if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
   FakeSystem fake;
   Driver driver(fake, false);
-  ASSERT_EQ(NX_OK, driver.d3->Initialize());
-  ASSERT_EQ(NX_OK, driver.d3->Open("soft3d wait test"));
+  ASSERT_EQ(kOk, driver.d3->Initialize());
+  ASSERT_EQ(kOk, driver.d3->Open("soft3d wait test"));
   driver.d2->Clear(0);
   driver.d3->Print(nullptr);
   void* found = nullptr;
-  ASSERT_EQ(NX_OK, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
+  ASSERT_EQ(kOk, driver.d2->QueryInterface(IID_nxDriverEventWait, &found));
   nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
   auto seen = [&fake] {
     for (const FakeSystem::Key& k : fake.keys)
@@ -1008,7 +1007,7 @@ TEST(Soft3DWindow, WaitingForEventsDeliversWhatArrives) {
                            "windowfocus --sync key b >/dev/null 2>&1";
   for (int attempt = 0; attempt < 10 && !seen(); ++attempt) {
     EXPECT_EQ(0, system(type.c_str()));
-    for (int i = 0; i < 50 && !seen(); ++i) EXPECT_EQ(NX_OK, wait->WaitForEvents(100));
+    for (int i = 0; i < 50 && !seen(); ++i) EXPECT_EQ(kOk, wait->WaitForEvents(100));
   }
   wait->Release();
   EXPECT_TRUE(seen()) << "key 'b' came through the wait as scan code 48";

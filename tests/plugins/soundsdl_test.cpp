@@ -214,14 +214,14 @@ class SdlSoundRender : public nxtest::ScratchTest {
   // The renderer, made through its plug-in's factory as the system makes it.
   nxSoundRender* Create() {
     nxCLSID clsid;
-    EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.sound.render.sdl", &clsid));
+    EXPECT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.sound.render.sdl", &clsid));
     void* factory = nullptr;
-    EXPECT_EQ(NX_OK,
+    EXPECT_EQ(kOk,
               nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxSoundRenderFactory, &factory));
     if (!factory) return nullptr;
     void* driver = nullptr;
-    EXPECT_EQ(NX_OK, static_cast<nxPluginFactory*>(factory)->CreateDriver(IID_nxSoundRender,
-                                                                          &system, &driver));
+    EXPECT_EQ(kOk, static_cast<nxPluginFactory*>(factory)->CreateDriver(IID_nxSoundRender, &system,
+                                                                        &driver));
     static_cast<nxPluginFactory*>(factory)->Release();
     return static_cast<nxSoundRender*>(driver);
   }
@@ -244,7 +244,7 @@ TEST_F(SdlSoundRender, PlayedSamplesReachTheDeviceOnce) {
   Env.Set("SDL_DISKAUDIOFILE", Scratch.File("out.raw"));
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
-  ASSERT_EQ(NX_OK, sound->Open());
+  ASSERT_EQ(kOk, sound->Open());
   EXPECT_EQ("", Messages(system));
 
   std::vector<int16_t> samples;
@@ -255,17 +255,17 @@ TEST_F(SdlSoundRender, PlayedSamplesReachTheDeviceOnce) {
   // The sound goes before it is heard, as the world's sounds go before the drivers close.
   sound->PlayEphemeral(Sound<int16_t>(kRate, true, samples).get());
   nxSoundListener* listener = nullptr;
-  EXPECT_EQ(NX_OK, sound->GetListener(&listener));
+  EXPECT_EQ(kOk, sound->GetListener(&listener));
   ASSERT_NE(nullptr, listener);
-  EXPECT_EQ(NX_OK, listener->SetPosition(0, 0, 0));
-  EXPECT_EQ(NX_OK, listener->SetDirection(0, 0, 1, 0, 1, 0));
+  EXPECT_EQ(kOk, listener->SetPosition(0, 0, 0));
+  EXPECT_EQ(kOk, listener->SetDirection(0, 0, 1, 0, 1, 0));
   nxSoundSource* source = nullptr;
-  EXPECT_EQ(NX_OK, sound->CreateSource(&source, Sound<int16_t>(kRate, false, {5, 6}).get()));
+  EXPECT_EQ(kOk, sound->CreateSource(&source, Sound<int16_t>(kRate, false, {5, 6}).get()));
   ASSERT_NE(nullptr, source);
-  EXPECT_EQ(NX_OK, sound->Update());
-  EXPECT_EQ(NX_OK, sound->Close());
+  EXPECT_EQ(kOk, sound->Update());
+  EXPECT_EQ(kOk, sound->Close());
   // The source outlives the renderer's device and plays nothing.
-  EXPECT_EQ(NX_OK, source->Play(0));
+  EXPECT_EQ(kOk, source->Play(0));
   EXPECT_EQ(0u, source->Release());
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
@@ -279,22 +279,22 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
   Env.Set("SDL_AUDIODRIVER", "no-such-driver");
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
-  EXPECT_EQ(NX_OK, sound->Open());
+  EXPECT_EQ(kOk, sound->Open());
   EXPECT_NE(std::string::npos, Messages(system).find("3:Sound: no audio")) << Messages(system);
   const auto data = Sound<int16_t>(kRate, false, {5, 6});
-  EXPECT_EQ(NX_OK, sound->PlayEphemeral(data.get()));
-  EXPECT_EQ(NX_OK, sound->Update());
+  EXPECT_EQ(kOk, sound->PlayEphemeral(data.get()));
+  EXPECT_EQ(kOk, sound->Update());
   nxSoundListener* listener = reinterpret_cast<nxSoundListener*>(sound);
-  EXPECT_EQ(NX_OK, sound->GetListener(&listener));
+  EXPECT_EQ(kOk, sound->GetListener(&listener));
   EXPECT_EQ(nullptr, listener);
   nxSoundSource* source = reinterpret_cast<nxSoundSource*>(sound);
   sound->CreateSource(&source, data.get());
   EXPECT_EQ(nullptr, source);
-  EXPECT_EQ(NX_OK, sound->SetVolume(0.25f));
+  EXPECT_EQ(kOk, sound->SetVolume(0.25f));
   float volume = 0;
-  EXPECT_EQ(NX_OK, sound->GetVolume(&volume));
+  EXPECT_EQ(kOk, sound->GetVolume(&volume));
   EXPECT_FLOAT_EQ(0.25f, volume);
-  EXPECT_EQ(NX_OK, sound->Close());
+  EXPECT_EQ(kOk, sound->Close());
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
 }
@@ -308,11 +308,11 @@ TEST_F(SdlSoundRender, AlsaWithoutADeviceSaysSoInOneLine) {
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(NX_OK, sound->Open());
+  EXPECT_EQ(kOk, sound->Open());
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ("", errors);
   EXPECT_EQ(1, CountOf(Messages(system), "Sound: no audio")) << Messages(system);
-  EXPECT_EQ(NX_OK, sound->Close());
+  EXPECT_EQ(kOk, sound->Close());
   EXPECT_EQ(0u, sound->Release());
 }
 

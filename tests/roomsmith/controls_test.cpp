@@ -22,9 +22,9 @@ class EditorControlsTest : public nxWsTest {};
 class NoticeDialog : public nxDialog {
  public:
   std::vector<std::pair<int, nxComponent*>> notices;
-  explicit NoticeDialog(nxComponent* parent) : nxDialog(parent, NXDF_NONE) {}
+  explicit NoticeDialog(nxComponent* parent) : nxDialog(parent, kDfNone) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == nxevCommand &&
+    if (event.Type == kEvCommand &&
         (event.Code == nxcmdCheckChanging || event.Code == nxcmdRadioChecked))
       notices.push_back({event.Code, nxInfoPtr<nxComponent>(event.Info)});
     return nxDialog::HandleEvent(event);
@@ -32,7 +32,7 @@ class NoticeDialog : public nxDialog {
 };
 
 struct Fixture {
-  nxTestApp app{NXBG_FILL, "320x240"};
+  nxTestApp app{kBgFill, "320x240"};
   NoticeDialog* dialog = nullptr;
   bool Start() {
     if (!app.Initialize()) return false;
@@ -89,7 +89,7 @@ TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
   EXPECT_EQ("100%", ShownText(spin));
 
   // Value texts: the value indexes them, and stepping past either end goes to the other.
-  const nxSpinString second = {"second", nxSpinBox::Append};
+  const nxSpinString second = {"second", nxSpinBox::kAppend};
   spin->AddString("first");
   EXPECT_EQ(1, f.dialog->SendCommand(spin, nxcmdSpinAddString, nxInfo(&second)));
   EXPECT_EQ(0, spin->AddString("zeroth", 0));
@@ -198,9 +198,9 @@ TEST_F(EditorControlsTest, CheckBoxTogglesFromItsLabel) {
   ASSERT_TRUE(f.Start());
   nxCheckBox* const box = new nxCheckBox(f.dialog, 0xc0000000);
   box->SetPos(5, 6);
-  nxStatic* const label = new nxStatic(f.dialog, box, "Remove all ~vertices", NXSS_LABEL);
+  nxStatic* const label = new nxStatic(f.dialog, box, "Remove all ~vertices", kSsLabel);
   label->SetPos(21, 6);
-  nxButton* const other = NewTextButton(f.dialog, 201, "Other", NXBF_SINGLE, NXBS_SELECTABLE);
+  nxButton* const other = NewTextButton(f.dialog, 201, "Other", kBfSingle, kBsSelectable);
   other->SetPos(100, 100);
   other->Select();
   EXPECT_EQ(int(0xc0000000u), box->id);
@@ -248,9 +248,9 @@ TEST_F(EditorControlsTest, CheckBoxStatesByClickAndCommand) {
     uint32_t style;
     std::vector<int> afterClicks;
   };
-  const Case cases[] = {{NXBS_EDITORCHECK, {1, 0, 1}},
-                        {NXBS_EDITORCHECK | NXBS_THREESTATE, {1, 2, 0}},
-                        {NXBS_SELECTABLE, {0, 0, 0}}};
+  const Case cases[] = {{kBsEditorcheck, {1, 0, 1}},
+                        {kBsEditorcheck | kBsThreestate, {1, 2, 0}},
+                        {kBsSelectable, {0, 0, 0}}};
   for (const Case& c : cases) {
     nxCheckBox* const box = new nxCheckBox(f.dialog, 7, c.style);
     std::vector<int> got;
@@ -283,7 +283,7 @@ TEST_F(EditorControlsTest, RadioGroupKeepsOneCheckedAndNotifiesOnce) {
     if (i == 0) radio->state |= NXS_GROUP;
     group.push_back(radio);
     // Labels sit between the buttons of a group, as in the editor's dialogs.
-    new nxStatic(f.dialog, radio, "~Rooms", NXSS_LABEL);
+    new nxStatic(f.dialog, radio, "~Rooms", kSsLabel);
   }
   nxRadioButton* const stranger = new nxRadioButton(f.dialog, 0xc0000010);
   stranger->state |= NXS_GROUP;
@@ -314,13 +314,13 @@ TEST_F(EditorControlsTest, RadioGroupKeepsOneCheckedAndNotifiesOnce) {
 TEST_F(EditorControlsTest, MenuItemCheckedByCommand) {
   Fixture f;
   ASSERT_TRUE(f.Start());
-  nxMenu* const bar = new nxMenu(&f.app, NXMS_BAR, 0);
-  nxMenu* const sub = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+  nxMenu* const bar = new nxMenu(&f.app, kMsBar, 0);
+  nxMenu* const sub = new nxMenu(nullptr, kMs3D, kMfHideonblur);
   nxMenuItem* const deep = new nxMenuItem(sub, "~Grid", 0x3e);
   new nxMenuItem(bar, "~View", sub);
   nxMenuItem* const top = new nxMenuItem(bar, "~Axes", 0x3f);
   auto checked = [&](nxMenuItem* item) {
-    return (f.app.SendCommand(item, nxcmdMenuQueryStyle) & NXMI_CHECKED) != 0;
+    return (f.app.SendCommand(item, nxcmdMenuQueryStyle) & kMiChecked) != 0;
   };
   nxMenu::SetItemChecked(bar, 0x3e, true);
   nxMenu::SetItemChecked(bar, 0x3f, true);

@@ -232,7 +232,7 @@ TEST_F(nxRoomsmithDialogTest, PresetDetailDialogsKeepTheirLimits) {
     std::string shown, focusedLabel;
     int modalAfter = 0;
     script.steps.push_back([&](nxComponent*) {
-      ClickOn(app, ToolButton(app, nxRsIdToolBox, c.group), 2);
+      ClickOn(app, ToolButton(app, kRsIdToolBox, c.group), 2);
       return true;
     });
     script.steps.push_back(RightClickInPad(app, c.preset));
@@ -275,12 +275,12 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   int notices = 0;
   std::vector<int> toggles;
   app.intercept = [&](const nxInputEvent& e) {
-    if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
-    if (e.Type == nxevCommand && (e.Code == nxcmdRsToggleGrid || e.Code == nxcmdRsToggleAxes))
+    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvCommand && (e.Code == nxcmdRsToggleGrid || e.Code == nxcmdRsToggleAxes))
       toggles.push_back(e.Code);
     return false;
   };
-  nxButton* const gridButton = ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleGrid);
+  nxButton* const gridButton = ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid);
   ASSERT_TRUE(gridButton && gridButton->IsPressed());
   const char* const title = "Draft View Setup";
 
@@ -391,7 +391,7 @@ TEST_F(nxRoomsmithDialogTest, DialogRowsHoldTheirLabels) {
     bool checked = false;
     nxDialogScript script;
     script.steps.push_back([&](nxComponent*) {
-      app.PutEvent(new nxInputEvent(SystemGetTime(), nxevCommand, d.command, 0));
+      app.PutEvent(new nxInputEvent(SystemGetTime(), kEvCommand, d.command, 0));
       return true;
     });
     script.steps.push_back([&](nxComponent* modal) {
@@ -426,7 +426,7 @@ TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   app.Run(1);
   nxDialogScript script;
   script.steps.push_back([&](nxComponent*) {
-    app.PutEvent(new nxInputEvent(0, nxevCommand, nxcmdRsSetupDraftView, 0));
+    app.PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsSetupDraftView, 0));
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) {
@@ -444,7 +444,7 @@ TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   EXPECT_TRUE(EditorSettings.show_axes);
   EXPECT_FALSE(EditorSettings.snap_to_grid);
   EXPECT_FLOAT_EQ(0.25f, EditorSettings.grid_spacing);
-  EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
+  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
 }
 
 TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
@@ -462,7 +462,7 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
   nxDialogScript script;
   std::vector<int> initial;
   script.steps.push_back([&](nxComponent*) {
-    app.PutEvent(new nxInputEvent(0, nxevCommand, nxcmdRsClearModel, 0));
+    app.PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsClearModel, 0));
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) {
@@ -483,7 +483,7 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
   EXPECT_EQ(8, hall->VertexCount());
   EXPECT_EQ(6, hall->PolygonCount());
   EXPECT_EQ(0, hall->LightCount());
-  EXPECT_EQ("0", InfoField(app, nxRsInfoLights));
+  EXPECT_EQ("0", InfoField(app, kRsInfoLights));
   EXPECT_FALSE(EditorSettings.clear_vertices);
   EXPECT_FALSE(EditorSettings.clear_faces);
   EXPECT_TRUE(EditorSettings.clear_lights);
@@ -592,7 +592,7 @@ TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightA
   EXPECT_FLOAT_EQ(p.x, chosen->x);
   EXPECT_FLOAT_EQ(p.y, chosen->y);
   EXPECT_FLOAT_EQ(p.z, chosen->z);
-  EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(app, nxRsInfoLights));
+  EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(app, kRsInfoLights));
 }
 
 }  // namespace

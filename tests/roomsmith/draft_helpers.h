@@ -43,7 +43,7 @@ inline nxDraftView* DraftViewNumber(nxEditorApp& app, const int n) {
       [](nxComponent* const c, void* const data) {
         Search* const s = static_cast<Search*>(data);
         const char* const title = c->GetText();
-        if (c->id == nxRsIdDraftWindow && title && std::string(title).rfind(s->title, 0) == 0)
+        if (c->id == kRsIdDraftWindow && title && std::string(title).rfind(s->title, 0) == 0)
           s->view = static_cast<nxDraftView*>(static_cast<nxWindow*>(c)->GetClient());
         return s->view != nullptr;
       },

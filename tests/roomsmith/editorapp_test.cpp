@@ -24,7 +24,7 @@ using nxRoomsmithAppTest = nxRoomsmithTest;
 
 bool Checked(nxEditorApp& app, const int command) {
   nxMenuItem* const item = app.GetMenuBar() ? app.GetMenuBar()->FindItem(command) : nullptr;
-  return item && (item->itemStyle & NXMI_CHECKED);
+  return item && (item->itemStyle & kMiChecked);
 }
 
 bool SameColour(const nxRgb& c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; }
@@ -53,9 +53,9 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
   ASSERT_NE(nullptr, bar);
   EXPECT_EQ(nxIntRect(0, 0, 800, bar->TextHeight() + 8), bar->bound);
 
-  nxComponent* const box = app.GetChild(nxRsIdToolBox);
-  nxComponent* const manager = app.GetChild(nxRsIdWindowManager);
-  nxComponent* const pane = app.GetChild(nxRsIdInformation);
+  nxComponent* const box = app.GetChild(kRsIdToolBox);
+  nxComponent* const manager = app.GetChild(kRsIdWindowManager);
+  nxComponent* const pane = app.GetChild(kRsIdInformation);
   ASSERT_TRUE(box && manager && pane);
   EXPECT_EQ(0, box->bound.xmin);
   EXPECT_EQ(bar->bound.ymax, box->bound.ymin) << "under the menu bar";
@@ -76,14 +76,14 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
                            {nxcmdRsConnectGroup, 0x1d},  {nxcmdRsSelectGroup, 0x22},
                            {nxcmdRsModifyGroup, 0x31}};
   for (const auto& g : groups) {
-    nxButton* const b = ToolButton(app, nxRsIdToolBox, g[0]);
+    nxButton* const b = ToolButton(app, kRsIdToolBox, g[0]);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(g[1], ShownIcon(app, b)) << std::hex << g[0];
     EXPECT_EQ(g[0] == nxcmdRsVertexGroup, b->IsPressed()) << std::hex << g[0];
   }
-  const nxButton* const light = ToolButton(app, nxRsIdToolBox, nxcmdRsCreateLight);
-  const nxButton* const vertex = ToolButton(app, nxRsIdToolBox, nxcmdRsVertexGroup);
-  const nxButton* const preset = ToolButton(app, nxRsIdToolBox, nxcmdRs2DPresetGroup);
+  const nxButton* const light = ToolButton(app, kRsIdToolBox, nxcmdRsCreateLight);
+  const nxButton* const vertex = ToolButton(app, kRsIdToolBox, nxcmdRsVertexGroup);
+  const nxButton* const preset = ToolButton(app, kRsIdToolBox, nxcmdRs2DPresetGroup);
   EXPECT_EQ(light->bound.ymin, vertex->bound.ymin);
   EXPECT_LT(light->bound.xmin, vertex->bound.xmin);
   EXPECT_EQ(light->bound.xmin, preset->bound.xmin);
@@ -92,15 +92,15 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
   // The window manager's buttons show their own cells; layout 1, grid and axes are pressed.
   const int managed[] = {0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b, 0x3c, 0x41, 0x3d, 0x40, 0x3e, 0x3f};
   for (const int n : managed) {
-    nxButton* const b = ToolButton(app, nxRsIdWindowManager, nxRsCode(n));
+    nxButton* const b = ToolButton(app, kRsIdWindowManager, nxRsCode(n));
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(n, ShownIcon(app, b)) << std::hex << n;
     EXPECT_EQ(n == 0x36 || n == 0x3e || n == 0x3f, b->IsPressed()) << std::hex << n;
   }
 
   EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode());
-  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, nxRsInfoHint));
-  nxComponent* const hint = pane->GetChild(nxRsInfoHint);
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, kRsInfoHint));
+  nxComponent* const hint = pane->GetChild(kRsInfoHint);
   EXPECT_GT(CountColour(app, ScreenRect(hint), 176, 0, 0), 20) << "the hint is drawn in pen 12";
   EXPECT_TRUE(Checked(app, nxcmdRsToolBox) && Checked(app, nxcmdRsWindowManager) &&
               Checked(app, nxcmdRsInformation));
@@ -174,47 +174,47 @@ struct nxBindingCase {
 };
 
 const nxBindingCase kBindingCases[] = {
-    {{kScanQ, true, false, false}, nxevCommand, nxcmdQuit},
-    {{kScanPlus, false, true, false}, nxevCommand, nxcmdRsSelectAllVertices},
-    {{kScanMinus, false, true, false}, nxevCommand, nxcmdRsDeselectAllVertices},
-    {{kScanStar, false, true, false}, nxevCommand, nxcmdRsInvertAllVertices},
-    {{kScanPlus, false, false, false}, nxevCommand, nxcmdRsSelectVertices},
-    {{kScanMinus, false, false, false}, nxevCommand, nxcmdRsDeselectVertices},
-    {{kScanStar, false, false, false}, nxevCommand, nxcmdRsInvertVertices},
-    {{kScanEquals, true, true, false}, nxevCommand, nxcmdRsSelectAllPolygons},
-    {{kScanMinus, true, true, false}, nxevCommand, nxcmdRsDeselectAllPolygons},
-    {{kScanStar, true, true, false}, nxevCommand, nxcmdRsInvertAllPolygons},
-    {{kScanEquals, true, false, false}, nxevCommand, nxcmdRsSelectPolygons},
-    {{kScanMinus, true, false, false}, nxevCommand, nxcmdRsDeselectPolygons},
-    {{kScanStar, true, false, false}, nxevCommand, nxcmdRsInvertPolygons},
-    {{kScanInsKey, false, false, false}, nxevCommand, nxcmdRsInsertVertex},
-    {{kScanDel, false, false, false}, nxevCommand, nxcmdRsDeleteVertex},
-    {{kScanInsKey, false, true, false}, nxevCommand, nxcmdRsConnect},
-    {{kScanInsKey, false, true, true}, nxevCommand, nxcmdRsTriangleFan},
-    {{kScanInsKey, true, true, false}, nxevCommand, nxcmdRsTriangleStrip},
-    {{kScanInsKey, true, true, true}, nxevCommand, nxcmdRsQuadStrip},
-    {{2, false, true, false}, nxevCommand, nxcmdRsLayout1},
-    {{3, false, true, false}, nxevCommand, nxcmdRsLayout2},
-    {{4, false, true, false}, nxevCommand, nxcmdRsLayout3},
-    {{5, false, true, false}, nxevCommand, nxcmdRsLayout4},
-    {{kScanDel, false, true, false}, nxevCommand, nxcmdRsDeleteSelectedVertices},
-    {{kScanDel, true, true, false}, nxevCommand, nxcmdRsDeleteSelectedPolygons},
-    {{kScanO, false, true, false}, nxevCommand, nxcmdRsOpenWorld},
-    {{kScanO, true, true, false}, nxevCommand, nxcmdRsOpenModel},
-    {{kScanS, false, true, false}, nxevCommand, nxcmdRsSaveWorld},
-    {{kScanS, true, true, false}, nxevCommand, nxcmdRsSaveModel},
-    {{kScanM, false, true, false}, nxevCommand, nxcmdRsModelManager},
-    {{kScanD, false, true, false}, nxevCommand, nxcmdRsSetupDraftView},
-    {{kScanV, false, true, false}, nxevCommand, nxcmdRsSetup3DView},
-    {{kScanM, false, false, false}, nxevCommand, nxcmdRsMove},
-    {{kScanS, false, false, false}, nxevCommand, nxcmdRsScale2D},
-    {{kScanD, false, false, false}, nxevCommand, nxcmdRsScale3D},
-    {{kScanR, false, false, false}, nxevCommand, nxcmdRsRotate},
-    {{kScanX, false, false, false}, nxevCommand, nxcmdRsAxis},
-    {{kScanUpKey, false, true, false}, nxevCommand, nxcmdRsNextFrame},
-    {{kScanDownKey, false, true, false}, nxevCommand, nxcmdRsPreviousFrame},
-    {{kScanHome, false, false, false}, nxevBroadcast, nxcmdRsOrigin},
-    {{kScanHome, false, true, false}, nxevBroadcast, nxcmdRsFit},
+    {{kScanQ, true, false, false}, kEvCommand, nxcmdQuit},
+    {{kScanPlus, false, true, false}, kEvCommand, nxcmdRsSelectAllVertices},
+    {{kScanMinus, false, true, false}, kEvCommand, nxcmdRsDeselectAllVertices},
+    {{kScanStar, false, true, false}, kEvCommand, nxcmdRsInvertAllVertices},
+    {{kScanPlus, false, false, false}, kEvCommand, nxcmdRsSelectVertices},
+    {{kScanMinus, false, false, false}, kEvCommand, nxcmdRsDeselectVertices},
+    {{kScanStar, false, false, false}, kEvCommand, nxcmdRsInvertVertices},
+    {{kScanEquals, true, true, false}, kEvCommand, nxcmdRsSelectAllPolygons},
+    {{kScanMinus, true, true, false}, kEvCommand, nxcmdRsDeselectAllPolygons},
+    {{kScanStar, true, true, false}, kEvCommand, nxcmdRsInvertAllPolygons},
+    {{kScanEquals, true, false, false}, kEvCommand, nxcmdRsSelectPolygons},
+    {{kScanMinus, true, false, false}, kEvCommand, nxcmdRsDeselectPolygons},
+    {{kScanStar, true, false, false}, kEvCommand, nxcmdRsInvertPolygons},
+    {{kScanInsKey, false, false, false}, kEvCommand, nxcmdRsInsertVertex},
+    {{kScanDel, false, false, false}, kEvCommand, nxcmdRsDeleteVertex},
+    {{kScanInsKey, false, true, false}, kEvCommand, nxcmdRsConnect},
+    {{kScanInsKey, false, true, true}, kEvCommand, nxcmdRsTriangleFan},
+    {{kScanInsKey, true, true, false}, kEvCommand, nxcmdRsTriangleStrip},
+    {{kScanInsKey, true, true, true}, kEvCommand, nxcmdRsQuadStrip},
+    {{2, false, true, false}, kEvCommand, nxcmdRsLayout1},
+    {{3, false, true, false}, kEvCommand, nxcmdRsLayout2},
+    {{4, false, true, false}, kEvCommand, nxcmdRsLayout3},
+    {{5, false, true, false}, kEvCommand, nxcmdRsLayout4},
+    {{kScanDel, false, true, false}, kEvCommand, nxcmdRsDeleteSelectedVertices},
+    {{kScanDel, true, true, false}, kEvCommand, nxcmdRsDeleteSelectedPolygons},
+    {{kScanO, false, true, false}, kEvCommand, nxcmdRsOpenWorld},
+    {{kScanO, true, true, false}, kEvCommand, nxcmdRsOpenModel},
+    {{kScanS, false, true, false}, kEvCommand, nxcmdRsSaveWorld},
+    {{kScanS, true, true, false}, kEvCommand, nxcmdRsSaveModel},
+    {{kScanM, false, true, false}, kEvCommand, nxcmdRsModelManager},
+    {{kScanD, false, true, false}, kEvCommand, nxcmdRsSetupDraftView},
+    {{kScanV, false, true, false}, kEvCommand, nxcmdRsSetup3DView},
+    {{kScanM, false, false, false}, kEvCommand, nxcmdRsMove},
+    {{kScanS, false, false, false}, kEvCommand, nxcmdRsScale2D},
+    {{kScanD, false, false, false}, kEvCommand, nxcmdRsScale3D},
+    {{kScanR, false, false, false}, kEvCommand, nxcmdRsRotate},
+    {{kScanX, false, false, false}, kEvCommand, nxcmdRsAxis},
+    {{kScanUpKey, false, true, false}, kEvCommand, nxcmdRsNextFrame},
+    {{kScanDownKey, false, true, false}, kEvCommand, nxcmdRsPreviousFrame},
+    {{kScanHome, false, false, false}, kEvBroadcast, nxcmdRsOrigin},
+    {{kScanHome, false, true, false}, kEvBroadcast, nxcmdRsFit},
 };
 
 struct nxSeen {
@@ -223,7 +223,7 @@ struct nxSeen {
 };
 
 std::ostream& operator<<(std::ostream& out, const nxSeen& s) {
-  return out << (s.type == nxevBroadcast ? "broadcast " : "command ") << std::hex << s.code;
+  return out << (s.type == kEvBroadcast ? "broadcast " : "command ") << std::hex << s.code;
 }
 
 TEST_F(nxRoomsmithAppTest, EveryKeyBindingGivesItsCommandAndNoneActsUnderADialog) {
@@ -283,22 +283,22 @@ struct nxModeCase {
 
 TEST_F(nxRoomsmithAppTest, AToolModeShowsItsHintAndItsButtonShowsItsCell) {
   const nxModeCase cases[] = {
-      {nxcmdRsCreateHexagon, nxcmdRsCreateHexagon, "Create a hexagon", nxRsIdToolBox,
+      {nxcmdRsCreateHexagon, nxcmdRsCreateHexagon, "Create a hexagon", kRsIdToolBox,
        nxcmdRs2DPresetGroup},
       // A group head stands for its remembered mode.
-      {nxcmdRs2DPresetGroup, nxcmdRsCreateHexagon, "Create a hexagon", nxRsIdToolBox,
+      {nxcmdRs2DPresetGroup, nxcmdRsCreateHexagon, "Create a hexagon", kRsIdToolBox,
        nxcmdRs2DPresetGroup},
-      {nxcmdRs3DPresetGroup, nxcmdRsCreateBox, "Create a 3D box", nxRsIdToolBox,
+      {nxcmdRs3DPresetGroup, nxcmdRsCreateBox, "Create a 3D box", kRsIdToolBox,
        nxcmdRs3DPresetGroup},
-      {nxcmdRsZoomView, nxcmdRsZoomView, "Zoom view in (LMB) or out (RMB)", nxRsIdWindowManager,
+      {nxcmdRsZoomView, nxcmdRsZoomView, "Zoom view in (LMB) or out (RMB)", kRsIdWindowManager,
        nxcmdRsZoomView},
-      {nxcmdRsCreateLight, nxcmdRsCreateLight, "Create a light source", nxRsIdToolBox,
+      {nxcmdRsCreateLight, nxcmdRsCreateLight, "Create a light source", kRsIdToolBox,
        nxcmdRsCreateLight},
-      {nxcmdRsInvertPolygons, nxcmdRsInvertPolygons, "Invert polygons selection mode",
-       nxRsIdToolBox, nxcmdRsSelectGroup},
-      {nxcmdRsSlideView, nxcmdRsSlideView, "Slide view with mouse (LMB)", nxRsIdWindowManager,
+      {nxcmdRsInvertPolygons, nxcmdRsInvertPolygons, "Invert polygons selection mode", kRsIdToolBox,
+       nxcmdRsSelectGroup},
+      {nxcmdRsSlideView, nxcmdRsSlideView, "Slide view with mouse (LMB)", kRsIdWindowManager,
        nxcmdRsSlideView},
-      {nxcmdRsQuadStrip, nxcmdRsQuadStrip, "Create quads in a strip", nxRsIdToolBox,
+      {nxcmdRsQuadStrip, nxcmdRsQuadStrip, "Create quads in a strip", kRsIdToolBox,
        nxcmdRsConnectGroup},
   };
   nxScriptedEditor app;
@@ -309,14 +309,14 @@ TEST_F(nxRoomsmithAppTest, AToolModeShowsItsHintAndItsButtonShowsItsCell) {
     app.script = {CommandStep(app.frame + 1, c.command)};
     app.Run(2);
     EXPECT_EQ(c.mode, app.tool_mode());
-    EXPECT_EQ(c.hint, InfoField(app, nxRsInfoHint));
+    EXPECT_EQ(c.hint, InfoField(app, kRsInfoHint));
     nxButton* const pressed = ToolButton(app, c.window, c.button);
     ASSERT_NE(nullptr, pressed);
     EXPECT_TRUE(pressed->IsPressed());
     EXPECT_EQ(nxRsIndex(c.mode), ShownIcon(app, pressed));
     EXPECT_EQ(c.button, app.pressed_tool_button());
     // No other tool button of either window stays pressed.
-    for (const int window : {nxRsIdToolBox, nxRsIdWindowManager})
+    for (const int window : {kRsIdToolBox, kRsIdWindowManager})
       for (int n = 0x09; n <= 0x41; n++) {
         // Layouts, grid and axes keep their own pressed state.
         if ((n >= 0x36 && n <= 0x3b) || n == 0x3e || n == 0x3f) continue;
@@ -333,7 +333,7 @@ TEST_F(nxRoomsmithAppTest, AToolModeShowsItsHintAndItsButtonShowsItsCell) {
   app.script = KeyTap(app.frame + 1, kScanR);
   app.Run(3);
   EXPECT_EQ(nxcmdRsRotate, app.tool_mode());
-  EXPECT_EQ(0x34, ShownIcon(app, ToolButton(app, nxRsIdToolBox, nxcmdRsModifyGroup)));
+  EXPECT_EQ(0x34, ShownIcon(app, ToolButton(app, kRsIdToolBox, nxcmdRsModifyGroup)));
 }
 
 TEST_F(nxRoomsmithAppTest, GridAndAxesButtonsFollowTheirSettings) {
@@ -345,8 +345,8 @@ TEST_F(nxRoomsmithAppTest, GridAndAxesButtonsFollowTheirSettings) {
   app.Run(5);
   EXPECT_FALSE(EditorSettings.show_grid);
   EXPECT_TRUE(EditorSettings.show_axes);
-  EXPECT_FALSE(ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleGrid)->IsPressed());
-  EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
+  EXPECT_FALSE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid)->IsPressed());
+  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
   EXPECT_EQ(mode, app.tool_mode()) << "the switches select no mode";
   EditorSettings = nxEditorSettings();
 }
@@ -355,7 +355,7 @@ TEST_F(nxRoomsmithAppTest, RightClickOpensTheGroupPadAndEscRestoresTheMode) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
-  nxButton* const group = ToolButton(app, nxRsIdToolBox, nxcmdRs2DPresetGroup);
+  nxButton* const group = ToolButton(app, kRsIdToolBox, nxcmdRs2DPresetGroup);
   int x, y;
   ScreenCentre(group, x, y);
   const nxIntRect clicked = ScreenRect(group);
@@ -386,7 +386,7 @@ TEST_F(nxRoomsmithAppTest, RightClickOpensTheGroupPadAndEscRestoresTheMode) {
   EXPECT_EQ(clicked.ymin, under.ymin);
   EXPECT_EQ(nullptr, app.GetModal());
   EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode()) << "Esc restores the mode";
-  EXPECT_EQ(0x0a, ShownIcon(app, ToolButton(app, nxRsIdToolBox, nxcmdRsVertexGroup)));
+  EXPECT_EQ(0x0a, ShownIcon(app, ToolButton(app, kRsIdToolBox, nxcmdRsVertexGroup)));
 
   // Choosing the hexagon in the pad keeps it: mode, remembered preset and the group's icon.
   const int start = app.frame + 1;
@@ -411,8 +411,8 @@ TEST_F(nxRoomsmithAppTest, TheSelectionPadHasTwoRowsAndTheLightButtonNoPad) {
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
   int sx, sy, lx, ly;
-  ScreenCentre(ToolButton(app, nxRsIdToolBox, nxcmdRsSelectGroup), sx, sy);
-  ScreenCentre(ToolButton(app, nxRsIdToolBox, nxcmdRsCreateLight), lx, ly);
+  ScreenCentre(ToolButton(app, kRsIdToolBox, nxcmdRsSelectGroup), sx, sy);
+  ScreenCentre(ToolButton(app, kRsIdToolBox, nxcmdRsCreateLight), lx, ly);
   app.script = Steps(
       {RightClick(2, sx, sy), KeyTap(5, kScanEsc), RightClick(7, lx, ly), KeyTap(10, kScanEnter)});
   std::vector<nxIntRect> at;
@@ -449,36 +449,36 @@ TEST_F(nxRoomsmithAppTest, ToolWindowsToggleWithTheirMenuChecks) {
   ASSERT_TRUE(app.Initialize());
   app.script = {CommandStep(2, nxcmdRsToolBox), CommandStep(3, nxcmdRsInformation)};
   app.Run(4);
-  EXPECT_EQ(nullptr, app.GetChild(nxRsIdToolBox));
-  EXPECT_EQ(nullptr, app.GetChild(nxRsIdInformation));
+  EXPECT_EQ(nullptr, app.GetChild(kRsIdToolBox));
+  EXPECT_EQ(nullptr, app.GetChild(kRsIdInformation));
   EXPECT_FALSE(Checked(app, nxcmdRsToolBox));
   EXPECT_FALSE(Checked(app, nxcmdRsInformation));
   EXPECT_TRUE(Checked(app, nxcmdRsWindowManager));
   // Without the pane the writers have nowhere to write.
   app.SetHint("%s", "lost");
-  app.SetInfoInt(nxRsInfoVertices, 3);
+  app.SetInfoInt(kRsInfoVertices, 3);
 
   app.script = {CommandStep(app.frame + 1, nxcmdRsToolBox)};
   app.Run(2);
-  EXPECT_NE(nullptr, app.GetChild(nxRsIdToolBox));
+  EXPECT_NE(nullptr, app.GetChild(kRsIdToolBox));
   EXPECT_TRUE(Checked(app, nxcmdRsToolBox));
 
   app.script = {CommandStep(app.frame + 1, nxcmdRsCloseAll)};
   app.Run(2);
-  EXPECT_EQ(nullptr, app.GetChild(nxRsIdToolBox));
-  EXPECT_EQ(nullptr, app.GetChild(nxRsIdWindowManager));
+  EXPECT_EQ(nullptr, app.GetChild(kRsIdToolBox));
+  EXPECT_EQ(nullptr, app.GetChild(kRsIdWindowManager));
   EXPECT_NE(nullptr, app.GetMenuBar()) << "closing all spares the menu bar";
-  EXPECT_NE(nullptr, app.GetChild(nxRsIdAccelerator)) << "and the accelerator";
+  EXPECT_NE(nullptr, app.GetChild(kRsIdAccelerator)) << "and the accelerator";
 
   app.script = {CommandStep(app.frame + 1, nxcmdRsLayout3),
                 CommandStep(app.frame + 2, nxcmdRsResetLayout)};
   app.Run(3);
-  EXPECT_TRUE(app.GetChild(nxRsIdToolBox) && app.GetChild(nxRsIdWindowManager) &&
-              app.GetChild(nxRsIdInformation));
+  EXPECT_TRUE(app.GetChild(kRsIdToolBox) && app.GetChild(kRsIdWindowManager) &&
+              app.GetChild(kRsIdInformation));
   EXPECT_EQ(2, app.layout());
-  EXPECT_TRUE(ToolButton(app, nxRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
-  EXPECT_FALSE(ToolButton(app, nxRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
-  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, nxRsInfoHint));
+  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
+  EXPECT_FALSE(ToolButton(app, kRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, kRsInfoHint));
 }
 
 TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
@@ -490,18 +490,18 @@ TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
   } floats[] = {{0.5f, "0.500"},    {-0.25f, "-0.250"}, {42.25f, "42.25"},
                 {-99.5f, "-99.50"}, {100.0f, "100.0"},  {-1234.5f, "-1234.5"}};
   for (const auto& f : floats) {
-    app.SetInfoFloat(nxRsInfoScale, f.value);
-    EXPECT_EQ(f.text, InfoField(app, nxRsInfoScale)) << f.value;
+    app.SetInfoFloat(kRsInfoScale, f.value);
+    EXPECT_EQ(f.text, InfoField(app, kRsInfoScale)) << f.value;
   }
-  app.SetInfoInt(nxRsInfoPolygons, -7);
-  EXPECT_EQ("-7", InfoField(app, nxRsInfoPolygons));
-  app.SetInfoText(nxRsInfoFrames, "2/3");
-  EXPECT_EQ("2/3", InfoField(app, nxRsInfoFrames));
+  app.SetInfoInt(kRsInfoPolygons, -7);
+  EXPECT_EQ("-7", InfoField(app, kRsInfoPolygons));
+  app.SetInfoText(kRsInfoFrames, "2/3");
+  EXPECT_EQ("2/3", InfoField(app, kRsInfoFrames));
   const std::string percent = "100% and %s";
   app.SetHint("%s", percent.c_str());
-  EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
+  EXPECT_EQ(percent, InfoField(app, kRsInfoHint));
   app.SetHint(nullptr);
-  EXPECT_EQ(percent, InfoField(app, nxRsInfoHint));
+  EXPECT_EQ(percent, InfoField(app, kRsInfoHint));
 }
 
 // File > New world: the statistics of the deleted models go and every view is told to redraw.
@@ -511,17 +511,17 @@ TEST_F(nxRoomsmithAppTest, NewWorldForgetsTheDeletedModelsInTheViewsAndStatistic
   nxEditorModel* const model = app.document.NewModel(nxEditorModel::kRoom);
   model->SetName("gone");
   app.UpdateModelInfo();
-  ASSERT_EQ("0", InfoField(app, nxRsInfoVertices));
+  ASSERT_EQ("0", InfoField(app, kRsInfoVertices));
   int notices = 0;
   app.intercept = [&](const nxInputEvent& e) {
-    if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
     return false;
   };
   app.script = {CommandStep(2, nxcmdRsNewWorld)};
   app.Run(3);
   EXPECT_EQ(0, app.document.ModelCount());
   EXPECT_GE(notices, 1) << "the views redraw without the models";
-  for (const int field : {nxRsInfoVertices, nxRsInfoPolygons, nxRsInfoLights, nxRsInfoFrames})
+  for (const int field : {kRsInfoVertices, kRsInfoPolygons, kRsInfoLights, kRsInfoFrames})
     EXPECT_EQ("", InfoField(app, field)) << field;
 }
 
@@ -532,15 +532,15 @@ TEST_F(nxRoomsmithAppTest, AMaximizedDraftWindowLeavesTheMenuBarAndToolWindowsIn
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
   nxComponent* draft = app.GetTop();
-  for (int n = app.ChildCount(); n > 0 && draft->id != nxRsIdDraftWindow; n--) draft = draft->next;
-  ASSERT_EQ(nxRsIdDraftWindow, draft->id);
+  for (int n = app.ChildCount(); n > 0 && draft->id != kRsIdDraftWindow; n--) draft = draft->next;
+  ASSERT_EQ(kRsIdDraftWindow, draft->id);
   const nxIntRect before = draft->bound;
   draft->SendCommand(draft, nxcmdMaximize);
   app.Run(1);
   ASSERT_TRUE(draft->maximized);
   for (nxComponent* const fixed :
-       {static_cast<nxComponent*>(app.GetMenuBar()), app.GetChild(nxRsIdToolBox),
-        app.GetChild(nxRsIdWindowManager), app.GetChild(nxRsIdInformation)}) {
+       {static_cast<nxComponent*>(app.GetMenuBar()), app.GetChild(kRsIdToolBox),
+        app.GetChild(kRsIdWindowManager), app.GetChild(kRsIdInformation)}) {
     ASSERT_NE(nullptr, fixed);
     EXPECT_FALSE(fixed->bound.Intersects(draft->bound)) << fixed->id;
   }

@@ -39,10 +39,10 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   // light, in its only frame.
   ASSERT_EQ(4, app.document.ModelCount());
   EXPECT_STREQ("hall", app.document.GetCurrentModel()->GetName());
-  EXPECT_EQ("8", InfoField(app, nxRsInfoVertices));
-  EXPECT_EQ("6", InfoField(app, nxRsInfoPolygons));
-  EXPECT_EQ("1", InfoField(app, nxRsInfoLights));
-  EXPECT_EQ("1/1", InfoField(app, nxRsInfoFrames));
+  EXPECT_EQ("8", InfoField(app, kRsInfoVertices));
+  EXPECT_EQ("6", InfoField(app, kRsInfoPolygons));
+  EXPECT_EQ("1", InfoField(app, kRsInfoLights));
+  EXPECT_EQ("1/1", InfoField(app, kRsInfoFrames));
   EXPECT_STREQ(Scratch.File("edited.zip").c_str(), app.worlds_path());
 
   std::string written;
@@ -119,7 +119,7 @@ TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
   EXPECT_EQ(0, app.world->thingTemplates.Length());
   EXPECT_EQ(app.document.GetModel(2), app.document.GetCurrentModel());
   EXPECT_EQ(nullptr, app.document.GetCurrentModel()->currentTexture);
-  EXPECT_EQ("0", InfoField(app, nxRsInfoVertices)) << "the new model's counts";
+  EXPECT_EQ("0", InfoField(app, kRsInfoVertices)) << "the new model's counts";
 }
 
 }  // namespace

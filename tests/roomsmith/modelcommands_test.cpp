@@ -39,7 +39,7 @@ TEST_F(nxRoomsmithModelTest, FrameAndSelectionKeysWorkOnTheCurrentModel) {
   ASSERT_EQ(2, sprite->FrameCount());
   int notices = 0;
   app.intercept = [&notices](const nxInputEvent& e) {
-    if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
     return false;
   };
   struct Step {
@@ -60,7 +60,7 @@ TEST_F(nxRoomsmithModelTest, FrameAndSelectionKeysWorkOnTheCurrentModel) {
     app.Run(3);
     EXPECT_EQ(s.frame, sprite->GetCurrentFrame());
     EXPECT_EQ(s.notices, notices);
-    EXPECT_EQ(s.shown, InfoField(app, nxRsInfoFrames));
+    EXPECT_EQ(s.shown, InfoField(app, kRsInfoFrames));
   }
 
   // Ctrl+'+' selects every vertex of the current frame.

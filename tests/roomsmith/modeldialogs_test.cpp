@@ -41,7 +41,7 @@ nxEditorModel* ModelWithTriangles(nxEditorDocument& document, const int kind,
 // The modal window's client dialog (null without a modal window).
 nxComponent* ModalDialog(nxEditorApp& app) {
   nxComponent* const modal = app.GetModal();
-  return modal ? modal->GetChild(NXWID_CLIENT) : nullptr;
+  return modal ? modal->GetChild(kWidClient) : nullptr;
 }
 
 struct nxListedItem {
@@ -217,7 +217,7 @@ TEST_F(nxModelDialogTest, PolygonInformationFromItsBand) {
     app.beforeFrame = [&](const int frame) {
       nxComponent* const modal = app.GetModal();
       if (!modal) return;
-      nxComponent* const dialog = modal->GetChild(NXWID_CLIENT);
+      nxComponent* const dialog = modal->GetChild(kWidClient);
       if (std::string(modal->GetText()) != "Edit polygon info.") {
         box = ModalTexts(modal);
         app.Dismiss(nxcmdOK);
@@ -226,11 +226,11 @@ TEST_F(nxModelDialogTest, PolygonInformationFromItsBand) {
       if (modal == seen) return;
       seen = modal;
       dialogs++;
-      nxComponent* const name = dialog->GetChild(nxDialogControlId);
+      nxComponent* const name = dialog->GetChild(kDialogControlId);
       shownName = name->GetText();
       name->SetText(c.typed.c_str());
       int next = frame + 1;
-      if (c.mirror) ClickLater(app, dialog->GetChild(nxDialogControlId + 1), next++);
+      if (c.mirror) ClickLater(app, dialog->GetChild(kDialogControlId + 1), next++);
       ClickLater(app, ButtonWithCommand(dialog, nxcmdOK), next);
     };
     app.script = Band(view, app.frame + 1, -0.2f, 0.7f, 0.7f, -0.2f);
@@ -265,7 +265,7 @@ TEST_F(nxModelDialogTest, PolygonInformationListsAndSetsTheTexture) {
   app.beforeFrame = [&](const int frame) {
     nxComponent* const dialog = ModalDialog(app);
     if (!dialog || !items.empty()) return;
-    nxComponent* const list = dialog->GetChild(nxDialogControlId + 3);
+    nxComponent* const list = dialog->GetChild(kDialogControlId + 3);
     items = ListedItems(list);
     const nxListBoxItem* const first =
         nxInfoPtr<nxListBoxItem>(dialog->SendCommand(list, nxcmdListFirstSelected));
@@ -300,10 +300,10 @@ void PlayActions(nxScriptedEditor& app,
   };
 }
 
-nxComponent* Client(nxComponent* const modal) { return modal->GetChild(NXWID_CLIENT); }
+nxComponent* Client(nxComponent* const modal) { return modal->GetChild(kWidClient); }
 
 bool Checked(nxComponent* const manager, const int kind) {
-  return static_cast<nxRadioButton*>(manager->GetChild(nxDialogControlId + kind))->IsChecked();
+  return static_cast<nxRadioButton*>(manager->GetChild(kDialogControlId + kind))->IsChecked();
 }
 
 std::string SelectedText(nxComponent* const dialog, nxComponent* const list) {
@@ -329,21 +329,21 @@ TEST_F(nxModelDialogTest, ModelManagerListsTheCurrentKindAndCreatesInTheListedOn
                       nxComponent* const manager = Client(modal);
                       for (int kind = 1; kind <= 4; kind++)
                         radios.push_back(Checked(manager, kind));
-                      things = ListedItems(manager->GetChild(nxDialogControlId));
-                      selectedThing = SelectedText(manager, manager->GetChild(nxDialogControlId));
-                      ClickLater(app, manager->GetChild(nxDialogControlId + 4), frame + 1);
+                      things = ListedItems(manager->GetChild(kDialogControlId));
+                      selectedThing = SelectedText(manager, manager->GetChild(kDialogControlId));
+                      ClickLater(app, manager->GetChild(kDialogControlId + 4), frame + 1);
                     },
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      sprites = ListedItems(manager->GetChild(nxDialogControlId));
+                      sprites = ListedItems(manager->GetChild(kDialogControlId));
                       ClickLater(app, ButtonWithCommand(manager, nxcmdRsManagerCreate), frame + 1);
                     },
                     // The new model's texture: cancelled.
                     [&](nxComponent*, int) { app.Dismiss(nxcmdCancel); },
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      afterCreate = ListedItems(manager->GetChild(nxDialogControlId));
-                      selectedSprite = SelectedText(manager, manager->GetChild(nxDialogControlId));
+                      afterCreate = ListedItems(manager->GetChild(kDialogControlId));
+                      selectedSprite = SelectedText(manager, manager->GetChild(kDialogControlId));
                       ClickLater(app, ButtonWithCommand(manager, nxcmdCancel), frame + 1);
                     }});
   app.script = {CommandStep(2, nxcmdRsModelManager)};
@@ -370,17 +370,17 @@ TEST_F(nxModelDialogTest, ModelManagerShowsEveryButtonAndCancelEndsIt) {
   std::vector<std::string> outside;
   bool cancelSeen = false;
   PlayActions(app, {[&](nxComponent* modal, int frame) {
-                      nxComponent* const manager = Client(modal);
-                      nxComponent* c = manager->GetTop();
-                      for (int n = manager->ChildCount(); n > 0; n--, c = c->next) {
-                        nxIntRect inside(0, 0, manager->Width(), manager->Height());
-                        inside.Intersect(c->bound);
-                        if (inside != c->bound) outside.push_back(c->GetText() ? c->GetText() : "?");
-                      }
-                      nxButton* const cancel = ButtonWithCommand(manager, nxcmdCancel);
-                      cancelSeen = cancel != nullptr;
-                      if (cancel) ClickLater(app, cancel, frame + 1);
-                    }});
+                nxComponent* const manager = Client(modal);
+                nxComponent* c = manager->GetTop();
+                for (int n = manager->ChildCount(); n > 0; n--, c = c->next) {
+                  nxIntRect inside(0, 0, manager->Width(), manager->Height());
+                  inside.Intersect(c->bound);
+                  if (inside != c->bound) outside.push_back(c->GetText() ? c->GetText() : "?");
+                }
+                nxButton* const cancel = ButtonWithCommand(manager, nxcmdCancel);
+                cancelSeen = cancel != nullptr;
+                if (cancel) ClickLater(app, cancel, frame + 1);
+              }});
   app.script = {CommandStep(app.frame + 2, nxcmdRsModelManager)};
   app.Run(6);
   EXPECT_TRUE(cancelSeen);
@@ -396,7 +396,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   ModelWithTriangles(document, nxEditorModel::kRoom, "o1", 1);
   int fits = 0;
   app.intercept = [&fits](const nxInputEvent& e) {
-    if (e.Type == nxevBroadcast && e.Code == nxcmdRsFit) fits++;
+    if (e.Type == kEvBroadcast && e.Code == nxcmdRsFit) fits++;
     return false;
   };
 
@@ -404,7 +404,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   // views fit it and the dialog ends.
   PlayActions(
       app, {[&](nxComponent* modal, int frame) {
-        const nxComponent* const item = ItemWithId(Client(modal)->GetChild(nxDialogControlId), 2);
+        const nxComponent* const item = ItemWithId(Client(modal)->GetChild(kDialogControlId), 2);
         int x, y;
         ScreenCentre(item, x, y);
         for (const nxScriptStep& step : Steps({Click(frame + 1, x, y), Click(frame + 1, x, y)}))
@@ -419,7 +419,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
 
   PlayActions(app, {[&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      ClickLater(app, ItemWithId(manager->GetChild(nxDialogControlId), 1),
+                      ClickLater(app, ItemWithId(manager->GetChild(kDialogControlId), 1),
                                  frame + 1);
                     },
                     [&](nxComponent* modal, int frame) {
@@ -446,7 +446,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   PlayActions(app, {remove, confirm, remove, confirm,
                     [&](nxComponent* modal, int frame) {
                       nxComponent* const manager = Client(modal);
-                      left = ListedItems(manager->GetChild(nxDialogControlId));
+                      left = ListedItems(manager->GetChild(kDialogControlId));
                       for (const int command : {int(nxcmdOK), nxcmdRsManagerProperties,
                                                 nxcmdRsManagerDelete, nxcmdRsManagerCreate})
                         disabled.push_back(
@@ -506,7 +506,7 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
     EditorSettings.show_mod_center = false;
     int notices = 0;
     app.intercept = [&notices](const nxInputEvent& e) {
-      if (e.Type == nxevBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+      if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
       return false;
     };
     std::string title, shownPoint;
@@ -517,15 +517,15 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
                         for (int i = 0; i <= 14; i++)
                           if (i != 10)
                             checked.push_back(
-                                static_cast<nxRadioButton*>(dialog->GetChild(nxDialogControlId + i))
+                                static_cast<nxRadioButton*>(dialog->GetChild(kDialogControlId + i))
                                     ->IsChecked());
-                        nxComponent* const point = dialog->GetChild(nxDialogControlId + 10);
+                        nxComponent* const point = dialog->GetChild(kDialogControlId + 10);
                         shownPoint = point->GetText();
                         // "~Left", "~Far", "Consider only ~selection" and a typed point.
                         point->SetText(c.typed);
-                        ClickLater(app, dialog->GetChild(nxDialogControlId + 3), frame + 1);
-                        ClickLater(app, dialog->GetChild(nxDialogControlId + 14), frame + 1);
-                        ClickLater(app, dialog->GetChild(nxDialogControlId + 15), frame + 1);
+                        ClickLater(app, dialog->GetChild(kDialogControlId + 3), frame + 1);
+                        ClickLater(app, dialog->GetChild(kDialogControlId + 14), frame + 1);
+                        ClickLater(app, dialog->GetChild(kDialogControlId + 15), frame + 1);
                       },
                       [&](nxComponent* modal, int frame) {
                         ClickLater(app, ButtonWithCommand(Client(modal), c.answer), frame + 1);
@@ -556,7 +556,7 @@ TEST_F(nxModelDialogTest, AxisDefineFromTheModifyPadChoosesTheAxisMode) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
-  nxButton* const modify = ToolButton(app, nxRsIdToolBox, nxcmdRsModifyGroup);
+  nxButton* const modify = ToolButton(app, kRsIdToolBox, nxcmdRsModifyGroup);
   ASSERT_NE(nullptr, modify);
   int x, y;
   ScreenCentre(modify, x, y);

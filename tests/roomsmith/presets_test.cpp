@@ -152,7 +152,7 @@ TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTh
         if (std::string(model->GetPolygon(f)->GetName()) == engine->GetName())
           face = model->GetPolygon(f);
       ASSERT_NE(nullptr, face) << engine->GetName();
-      EXPECT_EQ(NX_TEXTURE_TYPE_GOURAUD, engine->GetTextureType());
+      EXPECT_EQ(kTextureTypeGouraud, engine->GetTextureType());
       if (c.vertices == 40) {
         EXPECT_EQ(40, engine->GetNumVertices());
         continue;
@@ -335,7 +335,7 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {135, 90}, {150, 100}});
   std::string hint;
   e.app.afterFrame = [&e, &hint](int) {
-    if (PresetDrag.flat_preset_active) hint = InfoField(e.app, nxRsInfoHint);
+    if (PresetDrag.flat_preset_active) hint = InfoField(e.app, kRsInfoHint);
   };
   e.app.Run(4);
   e.app.afterFrame = nullptr;
@@ -355,7 +355,7 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   nxDraftView* const view = e.top;
   nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
   std::vector<std::string> hints;
-  e.app.afterFrame = [&e, &hints](int) { hints.push_back(InfoField(e.app, nxRsInfoHint)); };
+  e.app.afterFrame = [&e, &hints](int) { hints.push_back(InfoField(e.app, kRsInfoHint)); };
 
   // A torus: the outer ring, then the inner one dragged from anywhere.
   e.app.SetToolMode(nxcmdRsCreateTorus, true);

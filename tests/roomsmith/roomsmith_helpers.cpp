@@ -26,7 +26,7 @@ nxScriptedEditor::nxScriptedEditor()
     : nxScripted<nxEditorApp>(int(sizeof(kArgs) / sizeof(kArgs[0])), kArgs) {}
 
 bool nxScriptedEditor::HandleEvent(nxInputEvent& event) {
-  if ((event.Type == nxevCommand || event.Type == nxevBroadcast) && intercept && intercept(event))
+  if ((event.Type == kEvCommand || event.Type == kEvBroadcast) && intercept && intercept(event))
     return true;
   return nxEditorApp::HandleEvent(event);
 }
@@ -34,7 +34,7 @@ bool nxScriptedEditor::HandleEvent(nxInputEvent& event) {
 int ShownIcon(nxScriptedEditor& app, const nxButton* const button) {
   if (!button) return -1;
   nxTextureList* const textures = app.GetTextures();
-  nxTextureHandle* const bar = textures ? textures->FindByName(nxRsToolBarTexture) : nullptr;
+  nxTextureHandle* const bar = textures ? textures->FindByName(kRsToolBarTexture) : nullptr;
   const nxRGBImage* const image = bar ? bar->GetImage() : nullptr;
   if (!image) return -1;
   int x = 0, y = 0;
@@ -75,7 +75,7 @@ std::string ModalTexts(const nxComponent* const window) {
 }
 
 std::string InfoField(nxEditorApp& app, const int field) {
-  nxComponent* const pane = app.GetChild(nxRsIdInformation);
+  nxComponent* const pane = app.GetChild(kRsIdInformation);
   nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
   return value && value->GetText() ? value->GetText() : "<none>";
 }
@@ -131,9 +131,9 @@ void AnswerFileDialogs(nxScriptedEditor& app, const std::vector<std::string>& pa
   app.beforeFrame = [&app, paths, &boxes, next](int) mutable {
     nxComponent* const modal = app.GetModal();
     if (!modal) return;
-    nxComponent* const client = modal->GetChild(NXWID_CLIENT);
+    nxComponent* const client = modal->GetChild(kWidClient);
     nxFileDialog* const dialog =
-        client && client->GetChild(NXFD_NAMELINE) ? static_cast<nxFileDialog*>(client) : nullptr;
+        client && client->GetChild(kFdNameline) ? static_cast<nxFileDialog*>(client) : nullptr;
     if (!dialog) {
       // A message box: note what it says and close it with its default button.
       boxes.push_back(ModalTexts(modal));

@@ -220,8 +220,8 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
       EXPECT_TRUE(model->GetPolygon(p)->selected) << p;
       EXPECT_EQ(model->currentTexture, model->GetPolygon(p)->texture) << p;
     }
-    EXPECT_EQ("8", InfoField(app, nxRsInfoVertices));
-    EXPECT_EQ("6", InfoField(app, nxRsInfoPolygons));
+    EXPECT_EQ("8", InfoField(app, kRsInfoVertices));
+    EXPECT_EQ("6", InfoField(app, kRsInfoPolygons));
 
     // Deselect; a rubber band over the right half in the top view; move it two cells right.
     f = app.frame;

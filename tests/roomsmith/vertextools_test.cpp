@@ -165,7 +165,7 @@ TEST_F(nxVertexToolTest, InsertingSnapsToTheGridAndRefusesASecondVertexInTheSame
     if (c.snap) {
       EXPECT_EQ(grid, b.model->GetVertex(0).Position());
     }
-    EXPECT_EQ("1", InfoField(b.app, nxRsInfoVertices));
+    EXPECT_EQ("1", InfoField(b.app, kRsInfoVertices));
     // The views redrew: the new vertex's cross in the current model's dark red.
     EXPECT_TRUE(b.DrawnBetween(nxVec2(g.x - 2, g.y - 2), nxVec2(g.x + 2, g.y + 2), 11));
 
@@ -353,9 +353,9 @@ TEST_F(nxVertexToolTest, ConnectFamilyChainsBuildTheirFigures) {
     char hint[64];
     std::snprintf(hint, sizeof(hint), "Click next vertex to connect with (total: %d)", c.chainLeft);
     if (c.chainLeft) {
-      EXPECT_EQ(hint, InfoField(b.app, nxRsInfoHint));
+      EXPECT_EQ(hint, InfoField(b.app, kRsInfoHint));
     } else {
-      EXPECT_NE(hint, InfoField(b.app, nxRsInfoHint)) << "the mode's own hint is back";
+      EXPECT_NE(hint, InfoField(b.app, kRsInfoHint)) << "the mode's own hint is back";
     }
   }
 }
@@ -443,7 +443,7 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndRenumbe
     }
     EXPECT_EQ(0, ConnectState.connect_count) << way;
     EXPECT_EQ(0, b.model->PolygonCount()) << way;
-    EXPECT_NE("Click next vertex to connect with (total: 2)", InfoField(b.app, nxRsInfoHint));
+    EXPECT_NE("Click next vertex to connect with (total: 2)", InfoField(b.app, kRsInfoHint));
   }
 }
 

@@ -33,7 +33,7 @@ std::map<int, nxDraftWindow*> DraftWindows(nxEditorApp& app) {
   std::map<int, nxDraftWindow*> windows;
   app.ForEach(
       [](nxComponent* const c, void* const data) {
-        if (c->id == nxRsIdDraftWindow) {
+        if (c->id == kRsIdDraftWindow) {
           const std::string title = c->GetText();
           (*static_cast<std::map<int, nxDraftWindow*>*>(data))[std::stoi(title.substr(7))] =
               static_cast<nxDraftWindow*>(c);
@@ -93,14 +93,14 @@ TEST_F(nxRoomsmithViewTest, StandardWindowsTakeTheirNumbersOrientationsAndFreeSp
   EXPECT_STREQ("Draft [1] [top]", drafts[1]->GetText());
   EXPECT_STREQ("Draft [2] [back]", drafts[2]->GetText());
   EXPECT_STREQ("Draft [3] [right]", drafts[3]->GetText());
-  nxComponent* const camera = app.GetChild(nxRsIdCameraWindow);
+  nxComponent* const camera = app.GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, camera);
   EXPECT_STREQ("Camera view", camera->GetText());
 
   // No two windows overlap, and each lies on the desktop.
-  std::vector<nxComponent*> windows = {app.GetChild(nxRsIdToolBox),
-                                       app.GetChild(nxRsIdWindowManager),
-                                       app.GetChild(nxRsIdInformation),
+  std::vector<nxComponent*> windows = {app.GetChild(kRsIdToolBox),
+                                       app.GetChild(kRsIdWindowManager),
+                                       app.GetChild(kRsIdInformation),
                                        drafts[1],
                                        drafts[2],
                                        drafts[3],
@@ -148,7 +148,7 @@ TEST_F(nxRoomsmithViewTest, DraftNumbersRunOutWithTheMessageAndNoWindow) {
   // Every number taken by a window too small to matter for the free space.
   for (int n = 4; n <= 32; n++) {
     nxDraftWindow* const w = new nxDraftWindow(&app, ("Draft [" + std::to_string(n) + "]").c_str());
-    w->id = nxRsIdDraftWindow;
+    w->id = kRsIdDraftWindow;
     w->SetRect(0, 0, 0, 0);
   }
   std::vector<std::string> boxes;
@@ -350,7 +350,7 @@ TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
     e.app.Run(1);
   }
   EXPECT_EQ(0.01f, view->extent);
-  EXPECT_EQ("1:100", InfoField(e.app, nxRsInfoScale));
+  EXPECT_EQ("1:100", InfoField(e.app, kRsInfoScale));
   // Zooming keeps the point under the pointer in place.
   const nxVec3 still = view->ScreenToWorld(int(p.x), int(p.y), 0);
   EXPECT_NEAR(under.x, still.x, 1e-3);
@@ -389,7 +389,7 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   app.Run(1);
-  nxComponent* const window = app.GetChild(nxRsIdCameraWindow);
+  nxComponent* const window = app.GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, window);
   nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
   ASSERT_NE(nullptr, view);
@@ -420,7 +420,7 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
 TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
   nxFittedEditor e(Scratch.File("edited.zip"));
   ASSERT_TRUE(e.model);
-  nxComponent* const window = e.app.GetChild(nxRsIdCameraWindow);
+  nxComponent* const window = e.app.GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, window);
   nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
   ASSERT_NE(nullptr, view);
@@ -618,7 +618,7 @@ TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChos
     e.app.SetToolMode(c.mode, true);
     std::string shown;
     e.app.afterFrame = [&e, &shown](int) {
-      if (e.view->transform_mode) shown = InfoField(e.app, nxRsInfoHint);
+      if (e.view->transform_mode) shown = InfoField(e.app, kRsInfoHint);
     };
     e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + c.dx, cy}});
     e.app.Run(3);
@@ -722,7 +722,8 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   auto click = [&app, &view](const std::pair<int, int>& at) {
     int x, y;
     ViewToScreen(view, at.first, at.second, x, y);
-    app.script = {MouseStep(app.frame + 1, 1, true, x, y), MouseStep(app.frame + 1, 1, false, x, y)};
+    app.script = {MouseStep(app.frame + 1, 1, true, x, y),
+                  MouseStep(app.frame + 1, 1, false, x, y)};
     app.Run(3);
   };
   app.script = {CommandStep(app.frame + 1, nxcmdRsMoveLight)};

@@ -195,14 +195,14 @@ class OutlineProgram final : public nxWorldFrameProgram {
  public:
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(NX_DRAW_2D | NX_DRAW_3D) != NX_OK) {
+    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }
     Driver2D->Clear(0);
     nxTextureManager* manager = nullptr;
     white = 1;
-    if (Driver3D->GetTextureManager(&manager) == NX_OK && manager)
+    if (Driver3D->GetTextureManager(&manager) == kOk && manager)
       manager->FindRGB(255, 255, 255, &white);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
     world->DrawFunc(Driver3D, camera, &clipper, Outline, this);
@@ -214,7 +214,7 @@ class OutlineProgram final : public nxWorldFrameProgram {
  private:
   static void Outline(nxRenderView* view, int kind, void* object) {
     OutlineProgram* const self = static_cast<OutlineProgram*>(view->GetCallbackData());
-    if (kind == NX_CALLBACK_POLYGON2D)
+    if (kind == kCallbackPolygoN2D)
       Draw(*static_cast<nxPolygon2D*>(object), self->Driver2D, self->white);
   }
   int white = 1;

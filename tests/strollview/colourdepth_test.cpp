@@ -44,7 +44,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     if (app->Driver2D) {
       // The console writes in the colour of its configuration (white) in the world's palette.
       nxPaletteEntry* palette = nullptr;
-      if (app->Driver2DInfo->GetPalette(&palette) == NX_OK && palette) {
+      if (app->Driver2DInfo->GetPalette(&palette) == kOk && palette) {
         const nxPaletteEntry& text =
             palette[static_cast<nxSimpleConsole*>(app->Console)->GetForegroundColor()];
         EXPECT_GE(std::min({text.red, text.green, text.blue}), 232) << "console text colour";

@@ -56,7 +56,7 @@ TEST_F(KeyBindings, EachListHasItsOwnBindings) {
   EXPECT_TRUE(performed.empty()) << performed.front();
   walking.KeyEvent(runner, true, 'W', true, false, false);
   // Shift goes up first: the held binding is let go all the same.
-  walking.KeyEvent(runner, false, NXKEY_SHIFT, false, false, false);
+  walking.KeyEvent(runner, false, kKeyShift, false, false, false);
   editing.KeyEvent(runner, true, 'w', false, false, false);
   EXPECT_EQ((std::vector<std::string>{"step_forward 1", "step_forward 0", "edges"}), performed);
   EXPECT_EQ(nullptr, walking.First()->next);

@@ -359,7 +359,7 @@ std::string Pixels(Strollview* app) {
   std::string all;
   for (int y = 0; y < app->FrameHeight; y++) {
     uint8_t* row = nullptr;
-    if (app->Driver2D->GetPixelAt(0, y, &row) == NX_OK && row)
+    if (app->Driver2D->GetPixelAt(0, y, &row) == kOk && row)
       all.append(reinterpret_cast<const char*>(row), size_t(app->FrameWidth * bytes));
   }
   return all;

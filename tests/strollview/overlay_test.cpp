@@ -100,7 +100,7 @@ TEST_F(StrollviewOverlay, FrameRateAndPositionLinesStandInsideTheFrame) {
                 camera->GetSector() ? camera->GetSector()->GetName() : "");
   const int font = static_cast<nxSimpleConsole*>(app->Console)->GetFont();
   auto reference = [&](const char* text) {
-    EXPECT_EQ(NX_OK, app->Driver3D->BeginDraw(NX_DRAW_2D));
+    EXPECT_EQ(kOk, app->Driver3D->BeginDraw(kDraw2D));
     app->Driver2D->Clear(0);
     app->Driver2D->SetFontID(font);
     const nxFrameImage blank = GrabFrame(app, kWidth, kHeight);

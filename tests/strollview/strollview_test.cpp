@@ -450,7 +450,7 @@ class StrollviewKeys : public StrollviewRun {
 
   void Key(bool down, int key, int modifiers = 0) {
     app->EventQueue->Put(
-        new nxInputEvent(SystemGetTime(), down ? nxevKeyDown : nxevKeyUp, key, modifiers));
+        new nxInputEvent(SystemGetTime(), down ? kEvKeyDown : kEvKeyUp, key, modifiers));
     app->NextFrame(0, SystemGetTime());
   }
 
@@ -475,9 +475,9 @@ TEST_F(StrollviewKeys, BoundKeysPerformTheirCommands) {
 
   // Shift-W arrives as 'W': a binding of shift-w is let go when Shift goes up first.
   app->commandRunner.PerformLine("bind status-shift-w strafe_right");
-  Key(true, 'W', NXMOD_SHIFT);
+  Key(true, 'W', kModShift);
   EXPECT_EQ(1, app->FirstBinding()->pressed);
-  Key(false, NXKEY_SHIFT);
+  Key(false, kKeyShift);
   EXPECT_EQ(0, app->FirstBinding()->pressed);
 }
 
@@ -493,7 +493,7 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   EXPECT_STREQ("shift-A", Strollview::KeySpecText(app->FirstBinding()));
   EXPECT_STREQ("fps off", app->FirstBinding()->next->command);
   // A bad key binds nothing, so its key can never perform the command.
-  Key(true, 'q', NXMOD_CTRL);
+  Key(true, 'q', kModCtrl);
   EXPECT_FALSE(SystemShutdownFlag);
 }
 
@@ -502,7 +502,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   // The middle of the frame looks at the hall's south wall, 2 units away.
   app->walker.angle.y = 3.14159265f;
   app->NextFrame(25, SystemGetTime());
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();  // written out
   const std::string debug = Scratch.Read("debug.txt");
@@ -511,7 +511,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   ASSERT_NE(nullptr, app->hilight);
   EXPECT_STREQ("south", app->hilight->GetName());
   // A second click on the same polygon switches the highlight off again.
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 80, 60, 2, 0));
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   EXPECT_EQ(nullptr, app->hilight);
 }
@@ -519,7 +519,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
 TEST_F(StrollviewKeys, ProbeOutsideTheViewPrintsNoDepth) {
   ASSERT_TRUE(started);
   // The view leaves a 2-pixel border where nothing is drawn: its depth entry is 0.
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), nxevButtonDown, 0, 0, 2, 0));
+  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 0, 0, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();
   EXPECT_EQ(std::string::npos, Scratch.Read("debug.txt").find("LMB down")) << output;
@@ -779,8 +779,8 @@ TEST(StrollviewKeySpec, SpecsGiveKeysAndModifiers) {
       {"shift-a", 'A', 1, 0, 0, 0, "shift-A"},
       {"A", 'A', 1, 0, 0, 0, "shift-A"},
       {"!", '!', 1, 0, 0, 0, "shift-!"},
-      {"status-ctrl-alt-up", NXKEY_UP, 0, 1, 1, 1, "status-ctrl-alt-up"},
-      {"f12", NXKEY_F12, 0, 0, 0, 0, "f12"},
+      {"status-ctrl-alt-up", kKeyUp, 0, 1, 1, 1, "status-ctrl-alt-up"},
+      {"f12", kKeyF12, 0, 0, 0, 0, "f12"},
       {"space", ' ', 0, 0, 0, 0, "space"},
       {"bogus-x", 'x', 0, 0, 0, 0, "x"},
       {"pgdnx", -1, 0, 0, 0, 0, nullptr},

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(GUIDText, WritesLowerCaseAndReadsBack) {
-  char text[NX_GUID_TEXT_LENGTH + 1];
+  char text[kGuidTextLength + 1];
   ASSERT_TRUE(nxGUIDToText(IID_nxOS2WindowCallback, text, sizeof(text)));
   EXPECT_STREQ("d7dd2ba0-8511-11d2-8a95-b92fca0d7938", text);
 
@@ -36,7 +36,7 @@ TEST(GUIDText, RefusesShortOrMalformedText) {
     EXPECT_FALSE(nxGUIDFromText(text, &id)) << text;
     EXPECT_EQ(untouched, id) << text;
   }
-  char small[NX_GUID_TEXT_LENGTH];
+  char small[kGuidTextLength];
   EXPECT_FALSE(nxGUIDToText(untouched, small, sizeof(small)));
 }
 
@@ -55,7 +55,7 @@ const nxIID IID_Unknown = {4, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
 class Counted : public nxBase {
  public:
   int* count = nullptr;
-  nxResult QueryInterface(const nxIID&, void**) override { return NX_E_NOINTERFACE; }
+  nxResult QueryInterface(const nxIID&, void**) override { return kENointerface; }
   uint32_t AddRef() override { return ++*count; }
   uint32_t Release() override { return --*count; }
 };
@@ -75,7 +75,7 @@ nxResult AnswerByFunc(void* object, uintptr_t data, const nxIID& iid, void** out
   funcCalls++;
   if (iid != IID_ByFunc) return static_cast<nxResult>(data);
   *out = &static_cast<TwoFaced*>(object)->second;
-  return NX_OK;
+  return kOk;
 }
 
 TEST(QueryInterfaceByTable, AnswersFromTheMap) {
@@ -94,12 +94,12 @@ TEST(QueryInterfaceByTable, AnswersFromTheMap) {
     int funcCalls;
   } cases[] = {
       // The base id gives the first entry's interface even though the function would answer.
-      {&IID_nxBase, NX_OK, &object.first, 1, 0},
-      {&IID_First, NX_OK, &object.first, 1, 0},
+      {&IID_nxBase, kOk, &object.first, 1, 0},
+      {&IID_First, kOk, &object.first, 1, 0},
       // The catch-all function entry is tried first and refuses, then the embedded entry.
-      {&IID_Second, NX_OK, &object.second, 1, 1},
+      {&IID_Second, kOk, &object.second, 1, 1},
       // A function entry hands out its own answer.
-      {&IID_ByFunc, NX_OK, &object.second, 0, 1},
+      {&IID_ByFunc, kOk, &object.second, 0, 1},
       // No match: the last function result, not the generic code.
       {&IID_Unknown, static_cast<nxResult>(0x80001234u), nullptr, 0, 1},
   };
@@ -121,7 +121,7 @@ TEST(QueryInterfaceByTable, NoMatchWithoutFunctionsIsNoInterface) {
   };
   TwoFaced object;
   void* out = &object;
-  EXPECT_EQ(NX_E_NOINTERFACE, QueryInterfaceByTable(&object, map, IID_Second, &out));
+  EXPECT_EQ(kENointerface, QueryInterfaceByTable(&object, map, IID_Second, &out));
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(0, object.refs);
 }

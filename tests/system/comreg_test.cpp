@@ -42,7 +42,7 @@ class ComRegistry : public nxtest::ScratchTest {
   void TearDown() override { nxComRegistry::Uninit(); }
   void Start(const std::string& registry) {
     Scratch.Write(file, registry);
-    ASSERT_EQ(NX_OK, nxComRegistry::Init());
+    ASSERT_EQ(kOk, nxComRegistry::Init());
   }
   // Calls a counter the component exports, without taking a reference on the library.
   static int Counter(const std::string& library, const char* name) {
@@ -71,10 +71,10 @@ TEST_F(ComRegistry, ClassIdsByName) {
     nxResult result;
     const nxCLSID* clsid;
   } cases[] = {
-      {"first", NX_OK, &CLSID_Good},       {"second", NX_OK, &CLSID_Other},
-      {"Second", NX_OK, &CLSID_Good},  // names compare case-sensitively
-      {"nocolon", NX_E_NOTFOUND, nullptr}, {"badid", NX_E_NOTFOUND, nullptr},
-      {"missing", NX_E_NOTFOUND, nullptr}, {"", NX_E_NOTFOUND, nullptr},
+      {"first", kOk, &CLSID_Good},      {"second", kOk, &CLSID_Other},
+      {"Second", kOk, &CLSID_Good},  // names compare case-sensitively
+      {"nocolon", kENotfound, nullptr}, {"badid", kENotfound, nullptr},
+      {"missing", kENotfound, nullptr}, {"", kENotfound, nullptr},
   };
   for (const Case& c : cases) {
     nxCLSID clsid = IID_nxBase;
@@ -92,25 +92,25 @@ TEST_F(ComRegistry, EntriesThatDoNotFitAreSkipped) {
         "\nlibrary = " + library + ":" + kGood + "\nlonglibrary = " + tooLongLibrary + ":" + kGood +
         "\n");
   nxCLSID clsid;
-  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName(longest.c_str(), &clsid));
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName(tooLong.c_str(), &clsid));
-  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("library", &clsid));
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("longlibrary", &clsid));
+  EXPECT_EQ(kOk, nxComRegistry::ClassIdFromName(longest.c_str(), &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName(tooLong.c_str(), &clsid));
+  EXPECT_EQ(kOk, nxComRegistry::ClassIdFromName("library", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("longlibrary", &clsid));
 }
 
 TEST_F(ComRegistry, MissingFileIsEmptyRegistryThatRegisterCreates) {
   nxComRegistry::Init();
   nxCLSID clsid;
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
 
   const nxComRegistration registration = {&CLSID_Good, "nubrix.test.good", "The good one",
                                           "/lib/good.so"};
-  ASSERT_EQ(NX_OK, nxComRegistry::Register(&registration));
+  ASSERT_EQ(kOk, nxComRegistry::Register(&registration));
   EXPECT_EQ(std::string("[registry.os2]\n; The good one\nnubrix.test.good = /lib/good.so:") +
                 kGood + "\n",
             Scratch.Read(file));
   // The entries are read again at once.
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
   EXPECT_EQ(CLSID_Good, clsid);
 }
 
@@ -129,7 +129,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
 
   const std::string description(250, 'd');
   const nxComRegistration added = {&CLSID_Good, "added", description.c_str(), "/lib/added.so"};
-  ASSERT_EQ(NX_OK, nxComRegistry::Register(&added));
+  ASSERT_EQ(kOk, nxComRegistry::Register(&added));
   const std::string withAdded = std::string(
                                     "; classes of the tests\n"
                                     "[registry.os2]\n"
@@ -145,7 +145,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
 
   // A key that exists keeps its place and comments; only its value changes.
   const nxComRegistration moved = {&CLSID_Good, "first", "ignored", "/lib/moved.so"};
-  ASSERT_EQ(NX_OK, nxComRegistry::Register(&moved));
+  ASSERT_EQ(kOk, nxComRegistry::Register(&moved));
   std::string withMoved = withAdded;
   const std::string oldFirst = std::string("first = /lib/first.so:") + kOther;
   withMoved.replace(withMoved.find(oldFirst), oldFirst.size(),
@@ -153,13 +153,13 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
   EXPECT_EQ(withMoved, Scratch.Read(file));
 
   const nxComRegistration removeMoved = {nullptr, "first", nullptr, nullptr};
-  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&removeMoved));
+  ASSERT_EQ(kOk, nxComRegistry::Unregister(&removeMoved));
   nxCLSID clsid;
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("first", &clsid));
-  ASSERT_EQ(NX_OK, nxComRegistry::Register(&moved));
-  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&added));
-  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&moved));
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("added", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("first", &clsid));
+  ASSERT_EQ(kOk, nxComRegistry::Register(&moved));
+  ASSERT_EQ(kOk, nxComRegistry::Unregister(&added));
+  ASSERT_EQ(kOk, nxComRegistry::Unregister(&moved));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("added", &clsid));
   EXPECT_EQ(std::string("; classes of the tests\n[registry.os2]\n\n[other]\nkey = value\n"),
             Scratch.Read(file));
   // No temporary file is left beside the registry.
@@ -173,35 +173,35 @@ TEST(ComRegistryFile, RegisterWithoutInitOnlyRewritesTheFile) {
   nxtest::EnvGuard env;
   env.Set("NX_COM", scratch.File("nxCOM.cfg"));
   const nxComRegistration registration = {&CLSID_Good, "good", "The good one", "/lib/good.so"};
-  ASSERT_EQ(NX_OK, nxComRegistry::Register(&registration));
+  ASSERT_EQ(kOk, nxComRegistry::Register(&registration));
   EXPECT_EQ(std::string("[registry.os2]\n; The good one\ngood = /lib/good.so:") + kGood + "\n",
             scratch.Read("nxCOM.cfg"));
   nxCLSID clsid;
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("good", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("good", &clsid));
   void* out = &clsid;
-  EXPECT_EQ(NX_E_CLASSNOTREG,
+  EXPECT_EQ(kEClassnotreg,
             nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
   EXPECT_EQ(nullptr, out);
 
-  ASSERT_EQ(NX_OK, nxComRegistry::Init());
-  EXPECT_EQ(NX_OK, nxComRegistry::ClassIdFromName("good", &clsid));
+  ASSERT_EQ(kOk, nxComRegistry::Init());
+  EXPECT_EQ(kOk, nxComRegistry::ClassIdFromName("good", &clsid));
   EXPECT_EQ(CLSID_Good, clsid);
   nxComRegistry::Uninit();
 
-  ASSERT_EQ(NX_OK, nxComRegistry::Unregister(&registration));
+  ASSERT_EQ(kOk, nxComRegistry::Unregister(&registration));
   EXPECT_EQ("[registry.os2]\n", scratch.Read("nxCOM.cfg"));
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("good", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("good", &clsid));
 }
 
 TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
   Start("[registry.os2]\n");
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Register(nullptr));
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::Unregister(nullptr));
+  EXPECT_EQ(kENotfound, nxComRegistry::Register(nullptr));
+  EXPECT_EQ(kENotfound, nxComRegistry::Unregister(nullptr));
   // A registry file in a directory that does not exist cannot be saved.
   Env.Set("NX_COM", Scratch.File("missing/nxCOM.cfg"));
   const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
-  EXPECT_EQ(NX_E_FAIL, nxComRegistry::Register(&registration));
-  EXPECT_EQ(NX_E_FAIL, nxComRegistry::Unregister(&registration));
+  EXPECT_EQ(kEFail, nxComRegistry::Register(&registration));
+  EXPECT_EQ(kEFail, nxComRegistry::Unregister(&registration));
 }
 
 TEST_F(ComRegistry, RegistryFileChoice) {
@@ -230,13 +230,13 @@ TEST_F(ComRegistry, GetClassObjectResults) {
     const char* name;
     nxResult result;
   } cases[] = {
-      {"noentry", NX_E_NOENTRYPOINT},
-      {"missing", NX_E_LIBNOTLOADED},
-      {"failing", NX_E_FAIL},
+      {"noentry", kENoentrypoint},
+      {"missing", kELibnotloaded},
+      {"failing", kEFail},
   };
   for (const Case& c : cases) {
     nxCLSID clsid;
-    ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName(c.name, &clsid)) << c.name;
+    ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName(c.name, &clsid)) << c.name;
     void* out = &clsid;
     EXPECT_EQ(c.result, nxComRegistry::GetClassObject(clsid, 1, nullptr, IID_nxClassFactory, &out))
         << c.name;
@@ -247,8 +247,8 @@ TEST_F(ComRegistry, GetClassObjectResults) {
 
   const nxCLSID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
   void* out = nullptr;
-  EXPECT_EQ(NX_E_CLASSNOTREG, nxComRegistry::GetClassObject(unknown, 1, nullptr, IID_nxBase, &out));
-  EXPECT_EQ(NX_E_CLASSNOTREG, nxComRegistry::CreateInstance(unknown, nullptr, 1, IID_nxBase, &out));
+  EXPECT_EQ(kEClassnotreg, nxComRegistry::GetClassObject(unknown, 1, nullptr, IID_nxBase, &out));
+  EXPECT_EQ(kEClassnotreg, nxComRegistry::CreateInstance(unknown, nullptr, 1, IID_nxBase, &out));
   EXPECT_EQ(nullptr, out);
 }
 
@@ -259,8 +259,7 @@ TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
 
   for (int i = 0; i < 2; i++) {
     void* out = nullptr;
-    ASSERT_EQ(NX_OK,
-              nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+    ASSERT_EQ(kOk, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
     ASSERT_NE(nullptr, out);
     static_cast<nxBase*>(out)->Release();
   }
@@ -277,9 +276,9 @@ TEST_F(ComRegistry, OneLoadServesEveryCallAndUninitUnloads) {
 
   // Started again, the registry loads the library anew, and Uninit unloads it.
   nxComRegistry::Uninit();
-  ASSERT_EQ(NX_OK, nxComRegistry::Init());
+  ASSERT_EQ(kOk, nxComRegistry::Init());
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
+  ASSERT_EQ(kOk, nxComRegistry::GetClassObject(CLSID_Good, 1, nullptr, IID_nxClassFactory, &out));
   static_cast<nxBase*>(out)->Release();
   EXPECT_TRUE(Loaded(good));
   nxComRegistry::Uninit();
@@ -290,7 +289,7 @@ TEST_F(ComRegistry, CreateInstanceAsksTheFactory) {
   const std::string good = Component("good");
   Start(std::string("[registry.os2]\ngood = ") + good + ":" + kGood + "\n");
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, IID_nxBase, &out));
+  ASSERT_EQ(kOk, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, IID_nxBase, &out));
   ASSERT_NE(nullptr, out);
   // Only the object keeps a reference; the factory was given back.
   EXPECT_EQ(1, Counter(good, "TestReferences"));
@@ -299,7 +298,7 @@ TEST_F(ComRegistry, CreateInstanceAsksTheFactory) {
   // The factory refuses the interface: nothing is handed out, nothing stays referenced.
   const nxIID unknown = {9, 9, 9, {9, 9, 9, 9, 9, 9, 9, 9}};
   out = &out;
-  EXPECT_EQ(NX_E_NOINTERFACE, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, unknown, &out));
+  EXPECT_EQ(kENointerface, nxComRegistry::CreateInstance(CLSID_Good, nullptr, 1, unknown, &out));
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(0, Counter(good, "TestReferences"));
 
@@ -315,11 +314,11 @@ TEST_F(ComRegistry, SameClassIdTwiceFindsTheFirstEntry) {
         "second = " +
         Component("noentry") + ":" + kGood + "\n");
   nxCLSID first, second;
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("first", &first));
-  ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName("second", &second));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("first", &first));
+  ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("second", &second));
   EXPECT_EQ(first, second);
   void* out = nullptr;
-  ASSERT_EQ(NX_OK, nxComRegistry::GetClassObject(second, 1, nullptr, IID_nxClassFactory, &out));
+  ASSERT_EQ(kOk, nxComRegistry::GetClassObject(second, 1, nullptr, IID_nxClassFactory, &out));
   static_cast<nxBase*>(out)->Release();
 }
 
@@ -327,7 +326,7 @@ TEST_F(ComRegistry, LibraryNameEndsAtTheFirstColon) {
   // A library named with a drive letter is cut short there.
   Start(std::string("[registry.os2]\ndrive = C:") + Component("good") + ":" + kGood + "\n");
   nxCLSID clsid;
-  EXPECT_EQ(NX_E_NOTFOUND, nxComRegistry::ClassIdFromName("drive", &clsid));
+  EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("drive", &clsid));
 }
 
 TEST(ComponentLibraries, LoadLookUpAndUnload) {

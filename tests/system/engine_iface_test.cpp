@@ -21,7 +21,7 @@ TEST(EngineInterfaceIds, MatchTheirTextForms) {
       {IID_nxLightmapInterface, "46197002-53f9-11d2-9c9a-00ea4ec10070"},
   };
   for (const auto& c : cases) {
-    char text[NX_GUID_TEXT_LENGTH + 1];
+    char text[kGuidTextLength + 1];
     ASSERT_TRUE(nxGUIDToText(c.id, text, sizeof(text)));
     EXPECT_STREQ(c.text, text);
   }

@@ -10,7 +10,7 @@ namespace {
 // Counts live events so the tests can see that the ring deletes what it owns.
 struct CountedEvent : nxInputEvent {
   static int Alive;
-  CountedEvent(int code) : nxInputEvent(0, nxevCommand, code, 0) { Alive++; }
+  CountedEvent(int code) : nxInputEvent(0, kEvCommand, code, 0) { Alive++; }
   ~CountedEvent() override { Alive--; }
 };
 int CountedEvent::Alive = 0;
@@ -24,13 +24,13 @@ TEST(EventRing, EmptyRingGivesNull) {
 TEST(EventRing, GrowsWhenFullAndKeepsOrder) {
   nxEventRing ring(256);
   // Move the indices off zero first, so the growth has to unwrap the ring.
-  for (int i = 0; i < 100; i++) ring.Put(new nxInputEvent(0, nxevCommand, -1, 0));
+  for (int i = 0; i < 100; i++) ring.Put(new nxInputEvent(0, kEvCommand, -1, 0));
   for (int i = 0; i < 100; i++) delete ring.Get();
 
-  for (int i = 0; i < 255; i++) ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
+  for (int i = 0; i < 255; i++) ring.Put(new nxInputEvent(0, kEvCommand, i, 0));
   EXPECT_EQ(256, ring.GetCapacity());
   EXPECT_EQ(255, ring.Count());
-  ring.Put(new nxInputEvent(0, nxevCommand, 255, 0));
+  ring.Put(new nxInputEvent(0, kEvCommand, 255, 0));
   EXPECT_EQ(512, ring.GetCapacity());
   EXPECT_EQ(256, ring.Count());
 
@@ -77,7 +77,7 @@ TEST(EventRing, PutFromAnotherThreadLosesNothing) {
   nxEventRing ring(4);
   const int count = 5000;
   std::thread producer([&] {
-    for (int i = 0; i < count; i++) ring.Put(new nxInputEvent(0, nxevCommand, i, 0));
+    for (int i = 0; i < count; i++) ring.Put(new nxInputEvent(0, kEvCommand, i, 0));
   });
   int expected = 0;
   while (expected < count) {

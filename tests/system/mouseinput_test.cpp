@@ -38,14 +38,14 @@ TEST_F(Mouse, DoubleClickTimeAndDistance) {
     const char* what;
     int button, time, x, y, type;
   } steps[] = {
-      {"first press", 1, 1000, 10, 10, nxevButtonDown},
-      {"in time and place", 1, 1300, 12, 8, nxevDoubleClick},
-      {"third press in time", 1, 1500, 12, 8, nxevDoubleClick},
-      {"too late", 1, 1801, 12, 8, nxevButtonDown},
-      {"too far in x", 1, 1802, 15, 8, nxevButtonDown},
-      {"too far in y", 1, 1803, 15, 11, nxevButtonDown},
-      {"other button", 2, 1804, 15, 11, nxevButtonDown},
-      {"back to button 1", 1, 1805, 15, 11, nxevButtonDown},
+      {"first press", 1, 1000, 10, 10, kEvButtonDown},
+      {"in time and place", 1, 1300, 12, 8, kEvDoubleClick},
+      {"third press in time", 1, 1500, 12, 8, kEvDoubleClick},
+      {"too late", 1, 1801, 12, 8, kEvButtonDown},
+      {"too far in x", 1, 1802, 15, 8, kEvButtonDown},
+      {"too far in y", 1, 1803, 15, 11, kEvButtonDown},
+      {"other button", 2, 1804, 15, 11, kEvButtonDown},
+      {"back to button 1", 1, 1805, 15, 11, kEvButtonDown},
   };
   for (const auto& s : steps) {
     mouse.ButtonDown(s.time, s.button, s.x, s.y, false, false, false);
@@ -53,7 +53,7 @@ TEST_F(Mouse, DoubleClickTimeAndDistance) {
     const auto events = Drain(ring);
     ASSERT_EQ(2u, events.size()) << s.what;
     EXPECT_EQ(s.type, events[0].type) << s.what;
-    EXPECT_EQ(nxevButtonUp, events[1].type) << s.what;
+    EXPECT_EQ(kEvButtonUp, events[1].type) << s.what;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(Mouse, DoubleClickAcrossClockWrap) {
   mouse.ButtonDown(100, 1, 0, 0, false, false, false);
   const auto events = Drain(ring);
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(nxevDoubleClick, events[1].type);
+  EXPECT_EQ(kEvDoubleClick, events[1].type);
 }
 
 TEST_F(Mouse, ModifierBitsAndPositions) {
@@ -70,11 +70,11 @@ TEST_F(Mouse, ModifierBitsAndPositions) {
   mouse.ButtonDown(400, 2, 7, 8, false, false, true);
   const auto events = Drain(ring);
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(NXMOD_SHIFT | NXMOD_ALT, events[0].shift);
+  EXPECT_EQ(kModShift | kModAlt, events[0].shift);
   EXPECT_EQ(3, events[0].button);
   EXPECT_EQ(5, events[0].x);
   EXPECT_EQ(6, events[0].y);
-  EXPECT_EQ(NXMOD_CTRL, events[1].shift);
+  EXPECT_EQ(kModCtrl, events[1].shift);
   EXPECT_EQ(7, mouse.GetLastX());
   EXPECT_EQ(8, mouse.GetLastY());
 }
@@ -86,7 +86,7 @@ TEST_F(Mouse, MoveReportsOnlyChanges) {
   mouse.Move(4, 4, 0);
   const auto events = Drain(ring);
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(nxevMouseMove, events[0].type);
+  EXPECT_EQ(kEvMouseMove, events[0].type);
   EXPECT_EQ(0, events[0].button);
   EXPECT_EQ(4, events[1].x);
 }
@@ -109,14 +109,14 @@ TEST_F(Mouse, ResetReleasesHeldButtonsAtOrigin) {
   mouse.Reset();
   const auto events = Drain(ring);
   ASSERT_EQ(1u, events.size());
-  EXPECT_EQ(nxevButtonUp, events[0].type);
+  EXPECT_EQ(kEvButtonUp, events[0].type);
   EXPECT_EQ(1, events[0].button);
   EXPECT_EQ(0, events[0].x);
   EXPECT_EQ(0, events[0].y);
   EXPECT_FALSE(mouse.IsPressed(1));
   // The last press is forgotten: the next press is not a double click.
   mouse.ButtonDown(10, 1, 0, 0, false, false, false);
-  EXPECT_EQ(nxevButtonDown, Drain(ring)[0].type);
+  EXPECT_EQ(kEvButtonDown, Drain(ring)[0].type);
 }
 
 }  // namespace

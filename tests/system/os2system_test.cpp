@@ -17,7 +17,7 @@ TEST_F(OS2System, WindowOptions) {
     int x, y, w, h;
     int consumed;  // index after the option
   };
-  const int C = NX_WINDOW_CENTERED;
+  const int C = kWindowCentered;
   const Case cases[] = {
       {{"-winsize", "800,600"}, C, C, 800, 600, 1},
       {{"-WinSize", "800"}, C, C, -1, -1, 1},  // unreadable: unchanged, still consumed
@@ -139,7 +139,7 @@ TEST_F(OS2System, LoopDoesNotRunWithAFlagSet) {
 TEST_F(OS2System, WindowCloseEndsTheLoop) {
   TestSystem system;
   system.StopAfter = 1000;
-  EXPECT_EQ(NX_OK, system.scfiWindowCallback.Shutdown());
+  EXPECT_EQ(kOk, system.scfiWindowCallback.Shutdown());
   EXPECT_TRUE(SystemShutdownFlag);
   system.Loop();
   EXPECT_TRUE(system.Frames.empty());
@@ -192,28 +192,28 @@ TEST_F(OS2Input, ScanCodesBecomeKeyEvents) {
   cb.KeyEvent(42, false);
   const auto events = Drain();
   ASSERT_EQ(4u, events.size());
-  EXPECT_EQ(NXKEY_SHIFT, events[0]->Key);
+  EXPECT_EQ(kKeyShift, events[0]->Key);
   EXPECT_EQ('A', events[1]->Key);
   EXPECT_EQ(1234, events[1]->Time);
-  EXPECT_EQ(static_cast<int>(NXMOD_FIRSTPRESS | NXMOD_SHIFT), events[1]->Shift);
-  EXPECT_EQ(nxevKeyUp, events[2]->Type);
+  EXPECT_EQ(static_cast<int>(kModFirstpress | kModShift), events[1]->Shift);
+  EXPECT_EQ(kEvKeyUp, events[2]->Type);
   EXPECT_EQ('A', events[2]->Key);
-  EXPECT_EQ(nxevKeyUp, events[3]->Type);
+  EXPECT_EQ(kEvKeyUp, events[3]->Type);
 }
 
 TEST_F(OS2Input, MouseEventsWithModifierBits) {
   Open();
   nxOS2WindowCallback& cb = system->scfiWindowCallback;
   cb.MouseEvent(0, false, 10, 20, 0);
-  cb.MouseEvent(1, true, 10, 20, NXMOD_ALT);
+  cb.MouseEvent(1, true, 10, 20, kModAlt);
   cb.MouseEvent(1, false, 10, 20, 0);
   cb.MouseEvent(12, true, 10, 20, 0);  // no such button
   const auto events = Drain();
   ASSERT_EQ(3u, events.size());
-  EXPECT_EQ(nxevMouseMove, events[0]->Type);
-  EXPECT_EQ(nxevButtonDown, events[1]->Type);
-  EXPECT_EQ(NXMOD_ALT, events[1]->MouseShift);
-  EXPECT_EQ(nxevButtonUp, events[2]->Type);
+  EXPECT_EQ(kEvMouseMove, events[0]->Type);
+  EXPECT_EQ(kEvButtonDown, events[1]->Type);
+  EXPECT_EQ(kModAlt, events[1]->MouseShift);
+  EXPECT_EQ(kEvButtonUp, events[2]->Type);
   EXPECT_EQ(10, system->Mouse->GetLastX());
   EXPECT_EQ(20, system->Mouse->GetLastY());
 }
@@ -230,14 +230,14 @@ TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons) {
   cb.FocusEvent(false);
   auto events = Drain();
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(nxevBroadcast, events[0]->Type);
-  EXPECT_EQ(NXBC_FOCUSCHANGED, events[0]->Code);
+  EXPECT_EQ(kEvBroadcast, events[0]->Type);
+  EXPECT_EQ(kBcFocuschanged, events[0]->Code);
   EXPECT_EQ(0, events[0]->Info);
-  EXPECT_EQ(nxevButtonUp, events[1]->Type);
+  EXPECT_EQ(kEvButtonUp, events[1]->Type);
   EXPECT_EQ(1, events[1]->Button);
   EXPECT_EQ(0, events[1]->X);
   EXPECT_EQ(0, events[1]->Y);
-  EXPECT_FALSE(system->Keyboard->GetKeyState(NXKEY_CTRL));
+  EXPECT_FALSE(system->Keyboard->GetKeyState(kKeyCtrl));
 
   cb.FocusEvent(false);
   EXPECT_TRUE(system->EventQueue->IsEmpty());
@@ -248,7 +248,7 @@ TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons) {
   // After the reset the next key press is a first press without Ctrl.
   cb.KeyEvent(30, true);
   events = Drain();
-  EXPECT_EQ(static_cast<int>(NXMOD_FIRSTPRESS), events[0]->Shift);
+  EXPECT_EQ(static_cast<int>(kModFirstpress), events[0]->Shift);
 }
 
 TEST_F(OS2Input, MouseDoubleClickSettingsFromConfiguration) {

@@ -7,21 +7,21 @@
 
 #include <cstring>
 
-const nxOptionDescription FakeEngineOptions::Table[] = {
-    {0, "fov", "Field of Vision", NX_OPTION_INT},
-    {1, "rad", "Pseudo-radiosity system", NX_OPTION_BOOL},
-    {2, "accthg", "Accurate shadows for things", NX_OPTION_BOOL},
-    {3, "cosfact", "Cosinus factor for lighting", NX_OPTION_FLOAT},
-    {4, "reflect", "Max number of reflections for radiosity", NX_OPTION_INT},
-    {5, "recalc", "Force recalculation of lightmaps", NX_OPTION_SWITCH},
-    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", NX_OPTION_SWITCH},
-    {7, "shared", "Shared by both drivers", NX_OPTION_INT},
+const nxOptionDescription FakeEngineOptions::kTable[] = {
+    {0, "fov", "Field of Vision", kOptionInt},
+    {1, "rad", "Pseudo-radiosity system", kOptionBool},
+    {2, "accthg", "Accurate shadows for things", kOptionBool},
+    {3, "cosfact", "Cosinus factor for lighting", kOptionFloat},
+    {4, "reflect", "Max number of reflections for radiosity", kOptionInt},
+    {5, "recalc", "Force recalculation of lightmaps", kOptionSwitch},
+    {6, "inhrecalc", "Inhibit automatic recalculation of lightmaps", kOptionSwitch},
+    {7, "shared", "Shared by both drivers", kOptionInt},
 };
-const int FakeEngineOptions::Count = 8;
+const int FakeEngineOptions::kCount = 8;
 
 FakeEngineOptions::FakeEngineOptions() {
   std::memset(Values, 0, sizeof(Values));
-  for (int i = 0; i < Count; i++) Values[i].type = Table[i].type;
+  for (int i = 0; i < kCount; i++) Values[i].type = kTable[i].type;
   Values[0].i = 90;
   Values[1].b = true;
   Values[3].f = 0.5f;
@@ -31,39 +31,39 @@ FakeEngineOptions::FakeEngineOptions() {
 nxResult FakeEngineOptions::QueryInterface(const nxIID& iid, void** out) {
   if (iid == IID_nxDriverOptions || iid == IID_nxBase) {
     *out = this;
-    return NX_OK;
+    return kOk;
   }
   *out = nullptr;
-  return NX_E_NOINTERFACE;
+  return kENointerface;
 }
 
 nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue* value) {
-  if (id < 0 || id >= Count) return NX_E_FAIL;
+  if (id < 0 || id >= kCount) return kEFail;
   Values[id] = *value;
-  Calls.push_back(Table[id].name);
-  return NX_OK;
+  Calls.push_back(kTable[id].name);
+  return kOk;
 }
 
 nxResult FakeEngineOptions::GetOption(int index, nxOptionValue* value) {
-  if (index < 0 || index >= Count) return NX_E_FAIL;
+  if (index < 0 || index >= kCount) return kEFail;
   *value = Values[index];
-  return NX_OK;
+  return kOk;
 }
 
 nxResult FakeEngineOptions::GetNumberOptions(int* count) {
-  *count = Count;
-  return NX_OK;
+  *count = kCount;
+  return kOk;
 }
 
 nxResult FakeEngineOptions::GetOptionDescription(int index, nxOptionDescription* description) {
-  if (index < 0 || index >= Count) return NX_E_FAIL;
-  *description = Table[index];
-  return NX_OK;
+  if (index < 0 || index >= kCount) return kEFail;
+  *description = kTable[index];
+  return kOk;
 }
 
 const nxOptionValue& FakeEngineOptions::Value(const char* name) const {
-  for (int i = 0; i < Count; i++)
-    if (std::strcmp(Table[i].name, name) == 0) return Values[i];
+  for (int i = 0; i < kCount; i++)
+    if (std::strcmp(kTable[i].name, name) == 0) return Values[i];
   static nxOptionValue none = {};
   return none;
 }
@@ -79,7 +79,7 @@ std::vector<int> SystemTest::FatalCalls;
 void SystemTest::RecordingFatalHandler(int code, bool) { FatalCalls.push_back(code); }
 
 static std::string RegistryLine(const char* name, const std::string& library, const nxCLSID& id) {
-  char text[NX_GUID_TEXT_LENGTH + 1];
+  char text[kGuidTextLength + 1];
   nxGUIDToText(id, text, sizeof(text));
   return std::string(name) + " = " + library + ":" + text + "\n";
 }

@@ -18,8 +18,8 @@ class nxConfigFile;
 // An option interface like the engine's: a fixed table, values kept here.
 class FakeEngineOptions : public nxDriverOptions {
  public:
-  static const nxOptionDescription Table[];
-  static const int Count;
+  static const nxOptionDescription kTable[];
+  static const int kCount;
   nxOptionValue Values[16];
   std::vector<std::string> Calls;  // names of the options set, in order
 

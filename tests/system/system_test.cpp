@@ -122,7 +122,7 @@ TEST_F(Messages, RoutingByType) {
 TEST_F(Messages, DebugFileIsAppended) {
   Scratch.Write("debug.txt", "old\n");
   DebugPrintf(false, "one %d\n", 1);
-  SystemPrintf(MSG_DEBUG_0F, "two\n");
+  SystemPrintf(kMsgDebug0F, "two\n");
   SystemCloseDebugFile();
   EXPECT_EQ("old\none 1\ntwo\n", Scratch.Read("debug.txt"));
 }
@@ -131,7 +131,7 @@ TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly) {
   // A directory of that name cannot be opened as a file.
   ASSERT_EQ(0, mkdir(Scratch.File("debug.txt").c_str(), 0700));
   testing::internal::CaptureStderr();
-  SystemPrintf(MSG_FATAL_ERROR, "still printed\n");
+  SystemPrintf(kMsgFatalError, "still printed\n");
   DebugPrintf(true, "dropped\n");
   EXPECT_EQ("still printed\n", testing::internal::GetCapturedStderr());
 }
@@ -148,7 +148,7 @@ TEST_F(Messages, BytesThatDoNotPrintAreEscapedInErrorsAndWarnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    for (const int type : {MSG_FATAL_ERROR, MSG_WARNING}) {
+    for (const int type : {kMsgFatalError, kMsgWarning}) {
       testing::internal::CaptureStderr();
       SystemPrintf(type, "%s", c.text);
       EXPECT_EQ(c.shown, testing::internal::GetCapturedStderr());
@@ -163,11 +163,11 @@ TEST_F(Messages, BytesThatDoNotPrintAreEscapedInErrorsAndWarnings) {
 TEST_F(Messages, LongMessagesAreCut) {
   const std::string longText(3000, 'x');
   testing::internal::CaptureStdout();
-  SystemPrintf(MSG_STDOUT, "%s", longText.c_str());
+  SystemPrintf(kMsgStdout, "%s", longText.c_str());
   const int count = StdoutPrintf("%s", longText.c_str());
   const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(2 * SYSTEM_MESSAGE_MAX, 'x'), printed);
-  EXPECT_EQ(SYSTEM_MESSAGE_MAX, count);
+  EXPECT_EQ(std::string(2 * kSystemMessageMax, 'x'), printed);
+  EXPECT_EQ(kSystemMessageMax, count);
 }
 
 TEST_F(Messages, SystemLifetimeFlags) {

@@ -155,7 +155,7 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces) {
     const char* option;  // engine option to check
     nxOptionValue expected;
   };
-  nxOptionValue yes = {NX_OPTION_BOOL, {0}}, no = {NX_OPTION_BOOL, {0}};
+  nxOptionValue yes = {kOptionBool, {0}}, no = {kOptionBool, {0}};
   yes.b = true;
   const Case cases[] = {
       {{"-rad"}, "rad", yes},
@@ -163,22 +163,22 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces) {
       {{"-noaccthg"}, "accthg", no},
       {{"-recalc"}, "recalc", yes},
       {{"-INHRECALC"}, "inhrecalc", yes},
-      {{"-fov", "120"}, "fov", {NX_OPTION_INT, {120}}},
-      {{"-Fov", "30"}, "fov", {NX_OPTION_INT, {30}}},
-      {{"-fov"}, "fov", {NX_OPTION_INT, {90}}},  // no value: unchanged
+      {{"-fov", "120"}, "fov", {kOptionInt, {120}}},
+      {{"-Fov", "30"}, "fov", {kOptionInt, {30}}},
+      {{"-fov"}, "fov", {kOptionInt, {90}}},  // no value: unchanged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Engine = FakeEngineOptions();
     // Booleans start at the opposite of what the option should make of them.
-    for (int i = 0; i < FakeEngineOptions::Count; i++)
-      if (std::string(FakeEngineOptions::Table[i].name) == c.option &&
-          c.expected.type == NX_OPTION_BOOL)
+    for (int i = 0; i < FakeEngineOptions::kCount; i++)
+      if (std::string(FakeEngineOptions::kTable[i].name) == c.option &&
+          c.expected.type == kOptionBool)
         Engine.Values[i].b = !c.expected.b;
     TestSystem system;
     Initialize(system, c.args);
     const nxOptionValue& value = Engine.Value(c.option);
-    if (c.expected.type == NX_OPTION_INT) EXPECT_EQ(c.expected.i, value.i);
+    if (c.expected.type == kOptionInt) EXPECT_EQ(c.expected.i, value.i);
     else EXPECT_EQ(c.expected.b, value.b);
     EXPECT_TRUE(FatalCalls.empty());
   }
@@ -343,20 +343,20 @@ class LongOptions : public FakeEngineOptions {
  public:
   nxResult GetNumberOptions(int* count) override {
     *count = 3;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetOptionDescription(int index, nxOptionDescription* d) override {
     static const nxOptionDescription table[] = {
-        {0, "averyveryverylongoptionname", "Short", NX_OPTION_SWITCH},
+        {0, "averyveryverylongoptionname", "Short", kOptionSwitch},
         {1, "x",
          "A description that goes on and on well past the end of the seventy-eight "
          "columns and then some more words",
-         NX_OPTION_SWITCH},
-        {2, "interlace", "every other line each frame", NX_OPTION_BOOL},
+         kOptionSwitch},
+        {2, "interlace", "every other line each frame", kOptionBool},
     };
-    if (index < 0 || index > 2) return NX_E_FAIL;
+    if (index < 0 || index > 2) return kEFail;
     *d = table[index];
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -536,13 +536,13 @@ TEST_F(SystemCore, SystemInterface) {
   int value = 0;
   bool flag = false;
   const char* text = nullptr;
-  EXPECT_EQ(NX_OK, si.GetWidth(&value));
+  EXPECT_EQ(kOk, si.GetWidth(&value));
   EXPECT_EQ(800, value);
-  EXPECT_EQ(NX_OK, si.GetHeight(&value));
+  EXPECT_EQ(kOk, si.GetHeight(&value));
   EXPECT_EQ(600, value);
-  EXPECT_EQ(NX_OK, si.GetDepth(&value));
+  EXPECT_EQ(kOk, si.GetDepth(&value));
   EXPECT_EQ(8, value);
-  EXPECT_EQ(NX_OK, si.GetFullScreen(&flag));
+  EXPECT_EQ(kOk, si.GetFullScreen(&flag));
   EXPECT_FALSE(flag);
 
   si.ConfigGetInt("Sect", "Number", &value, 5);
@@ -559,26 +559,26 @@ TEST_F(SystemCore, SystemInterface) {
                               system.NetDriver, system.NetManager, system.SoundRender};
   for (int kind = 0; kind < 6; kind++) {
     void* out = nullptr;
-    EXPECT_EQ(NX_OK, si.GetSubsystem(kind, &out)) << kind;
+    EXPECT_EQ(kOk, si.GetSubsystem(kind, &out)) << kind;
     EXPECT_EQ(static_cast<void*>(expected[kind]), out) << kind;
     static_cast<nxBase*>(out)->Release();
   }
   for (int kind : {-1, 6}) {
     void* out = &value;
-    EXPECT_EQ(NX_E_FAIL, si.GetSubsystem(kind, &out));
+    EXPECT_EQ(kEFail, si.GetSubsystem(kind, &out));
     EXPECT_EQ(nullptr, out);
   }
 
   FILE* stream = nullptr;
-  EXPECT_EQ(NX_E_FAIL, si.FOpen("no/such/file", "r", &stream));
+  EXPECT_EQ(kEFail, si.FOpen("no/such/file", "r", &stream));
   EXPECT_EQ(nullptr, stream);
-  EXPECT_EQ(NX_OK, si.FOpen("written.txt", "w", &stream));
+  EXPECT_EQ(kOk, si.FOpen("written.txt", "w", &stream));
   ASSERT_NE(nullptr, stream);
   std::fputs("x", stream);
-  EXPECT_EQ(NX_OK, si.FClose(stream));
+  EXPECT_EQ(kOk, si.FClose(stream));
   EXPECT_EQ("x", Scratch.Read("written.txt"));
 
-  EXPECT_EQ(NX_OK, si.IsShutdown(&flag));
+  EXPECT_EQ(kOk, si.IsShutdown(&flag));
   EXPECT_FALSE(flag);
   si.Shutdown();
   si.IsShutdown(&flag);
@@ -587,16 +587,16 @@ TEST_F(SystemCore, SystemInterface) {
 
   // The text is never a format.
   testing::internal::CaptureStdout();
-  si.Print(MSG_STDOUT, "100%d %s\n");
+  si.Print(kMsgStdout, "100%d %s\n");
   EXPECT_EQ("100%d %s\n", testing::internal::GetCapturedStdout());
 
   // Query-interface finds the system interface and, on the OS/2 layer, the window callback.
   void* out = nullptr;
-  EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxOS2WindowCallback, &out));
+  EXPECT_EQ(kOk, si.QueryInterface(IID_nxOS2WindowCallback, &out));
   EXPECT_EQ(static_cast<void*>(&system.scfiWindowCallback), out);
-  EXPECT_EQ(NX_OK, si.QueryInterface(IID_nxBase, &out));
+  EXPECT_EQ(kOk, si.QueryInterface(IID_nxBase, &out));
   EXPECT_EQ(static_cast<void*>(&system.scfiSystem), out);
-  EXPECT_EQ(NX_E_NOINTERFACE, si.QueryInterface(IID_nxDriver3D, &out));
+  EXPECT_EQ(kENointerface, si.QueryInterface(IID_nxDriver3D, &out));
   EXPECT_EQ(nullptr, out);
 }
 
@@ -607,26 +607,26 @@ TEST_F(SystemCore, QueuedInputFromPlugins) {
   nxSystemInterface& si = system.scfiSystem;
   SystemSetClock([]() -> uint32_t { return 500; });
 
-  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(0, true));
-  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(-5, true));
-  EXPECT_EQ(NX_E_FAIL, si.QueueKeyEvent(5000, true));
-  EXPECT_EQ(NX_E_FAIL, si.QueueMouseEvent(10, true, 1, 1, 0));
-  EXPECT_EQ(NX_E_FAIL, si.QueueMouseEvent(-1, true, 1, 1, 0));
+  EXPECT_EQ(kEFail, si.QueueKeyEvent(0, true));
+  EXPECT_EQ(kEFail, si.QueueKeyEvent(-5, true));
+  EXPECT_EQ(kEFail, si.QueueKeyEvent(5000, true));
+  EXPECT_EQ(kEFail, si.QueueMouseEvent(10, true, 1, 1, 0));
+  EXPECT_EQ(kEFail, si.QueueMouseEvent(-1, true, 1, 1, 0));
   EXPECT_TRUE(system.EventQueue->IsEmpty());
 
-  EXPECT_EQ(NX_OK, si.QueueKeyEvent('k', true));
-  EXPECT_EQ(NX_OK, si.QueueMouseEvent(0, false, 3, 4, 0));
-  EXPECT_EQ(NX_OK, si.QueueMouseEvent(2, true, 3, 4, NXMOD_CTRL | NXMOD_SHIFT));
+  EXPECT_EQ(kOk, si.QueueKeyEvent('k', true));
+  EXPECT_EQ(kOk, si.QueueMouseEvent(0, false, 3, 4, 0));
+  EXPECT_EQ(kOk, si.QueueMouseEvent(2, true, 3, 4, kModCtrl | kModShift));
   std::unique_ptr<nxInputEvent> key(system.EventQueue->Get());
   std::unique_ptr<nxInputEvent> move(system.EventQueue->Get());
   std::unique_ptr<nxInputEvent> press(system.EventQueue->Get());
   ASSERT_TRUE(key && move && press);
-  EXPECT_EQ(nxevKeyDown, key->Type);
+  EXPECT_EQ(kEvKeyDown, key->Type);
   EXPECT_EQ('k', key->Key);
   EXPECT_EQ(500, key->Time);
-  EXPECT_EQ(nxevMouseMove, move->Type);
-  EXPECT_EQ(nxevButtonDown, press->Type);
-  EXPECT_EQ(NXMOD_CTRL | NXMOD_SHIFT, press->MouseShift);
+  EXPECT_EQ(kEvMouseMove, move->Type);
+  EXPECT_EQ(kEvButtonDown, press->Type);
+  EXPECT_EQ(kModCtrl | kModShift, press->MouseShift);
 }
 
 class RecordingConsole : public nxConsole {

@@ -20,7 +20,7 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
   // Until the build has a graphics driver of its own, the test plug-in stands in for it.
   const bool realGraphics = registry.find("nubrix.graphics3d.software =") != std::string::npos;
   if (!realGraphics) {
-    char id[NX_GUID_TEXT_LENGTH + 1];
+    char id[kGuidTextLength + 1];
     nxGUIDToText(CLSID_FakeGraphics, id, sizeof(id));
     registry += std::string("nubrix.graphics3d.software = ") + NX_TEST_FAKES + ":" + id + "\n";
   }
@@ -50,7 +50,7 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
   };
   for (const auto& d : drivers) {
     nxCLSID id;
-    ASSERT_EQ(NX_OK, nxComRegistry::ClassIdFromName(d.name, &id)) << d.name;
+    ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName(d.name, &id)) << d.name;
     EXPECT_TRUE(id == d.resolved) << d.name;
     EXPECT_TRUE(d.present) << d.name;
   }

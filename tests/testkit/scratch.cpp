@@ -121,7 +121,7 @@ class ProgramScratch : public ::testing::Environment {
   std::unique_ptr<ScratchDir> dir;
 };
 
-const ::testing::Environment* const programScratch =
+const ::testing::Environment* const kProgramScratch =
     ::testing::AddGlobalTestEnvironment(new ProgramScratch);
 
 }  // namespace

@@ -158,14 +158,14 @@ void nx3DView::Draw() {
 bool nx3DView::HandleEvent(nxInputEvent& event) {
   const bool held = app && app->GetMouseCapture() == this;
   switch (event.Type) {
-  case nxevButtonDown:
+  case kEvButtonDown:
     if (event.Button == 1 && app) {
       app->CaptureMouse(this);
       drag_anchor[0] = drag_point[0] = event.X;
       drag_anchor[1] = drag_point[1] = event.Y;
     }
     break;
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (!held) {
       SetMouseCursor(kPointerArrow);
       break;
@@ -176,13 +176,13 @@ bool nx3DView::HandleEvent(nxInputEvent& event) {
     drag_point[1] = event.Y;
     Invalidate();
     break;
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (event.Button == 1) {
       if (held) app->CaptureMouse(nullptr);
       Invalidate();
     }
     break;
-  case nxevBroadcast:
+  case kEvBroadcast:
     if (event.Code == nxcmdRsRedraw || event.Code == nxcmdRsModelChanged) {
       Invalidate();
       return true;

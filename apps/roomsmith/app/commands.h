@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-const uint32_t nxRsCommandBase = 0x80000000u;
+const uint32_t kRsCommandBase = 0x80000000u;
 
 // The code of editor command n; codes are carried in int fields of events and component ids.
-constexpr int nxRsCode(const int n) { return static_cast<int>(nxRsCommandBase | uint32_t(n)); }
+constexpr int nxRsCode(const int n) { return static_cast<int>(kRsCommandBase | uint32_t(n)); }
 // The n of an editor code, or -1 for any other code.
 constexpr int nxRsIndex(const int code) {
-  return (uint32_t(code) & nxRsCommandBase) && (uint32_t(code) & ~nxRsCommandBase) <= 0xff
-             ? int(uint32_t(code) & ~nxRsCommandBase)
+  return (uint32_t(code) & kRsCommandBase) && (uint32_t(code) & ~kRsCommandBase) <= 0xff
+             ? int(uint32_t(code) & ~kRsCommandBase)
              : -1;
 }
 
@@ -109,28 +109,28 @@ enum nxEditorCommand : int {
 };
 
 // Component ids of the editor's windows.
-const int nxRsIdToolBox = nxRsCode(0x00);
-const int nxRsIdWindowManager = nxRsCode(0x10);
-const int nxRsIdInformation = nxRsCode(0x20);
-const int nxRsIdAccelerator = nxRsCode(0x40);
-const int nxRsIdDraftWindow = nxRsCode(0x50);
-const int nxRsIdCameraWindow = nxRsCode(0x60);
+const int kRsIdToolBox = nxRsCode(0x00);
+const int kRsIdWindowManager = nxRsCode(0x10);
+const int kRsIdInformation = nxRsCode(0x20);
+const int kRsIdAccelerator = nxRsCode(0x40);
+const int kRsIdDraftWindow = nxRsCode(0x50);
+const int kRsIdCameraWindow = nxRsCode(0x60);
 
 // Value fields of the information pane.
-const int nxRsInfoPointerX = nxRsCode(0x21);
-const int nxRsInfoPointerY = nxRsCode(0x22);
-const int nxRsInfoPointerZ = nxRsCode(0x23);
-const int nxRsInfoViewX = nxRsCode(0x24);
-const int nxRsInfoViewY = nxRsCode(0x25);
-const int nxRsInfoViewZ = nxRsCode(0x26);
-const int nxRsInfoPhi = nxRsCode(0x27);
-const int nxRsInfoTheta = nxRsCode(0x28);
-const int nxRsInfoScale = nxRsCode(0x29);
-const int nxRsInfoVertices = nxRsCode(0x2a);
-const int nxRsInfoPolygons = nxRsCode(0x2b);
-const int nxRsInfoLights = nxRsCode(0x2c);
-const int nxRsInfoTextures = nxRsCode(0x2d);
-const int nxRsInfoFrames = nxRsCode(0x2e);
-const int nxRsInfoHint = nxRsCode(0x2f);
+const int kRsInfoPointerX = nxRsCode(0x21);
+const int kRsInfoPointerY = nxRsCode(0x22);
+const int kRsInfoPointerZ = nxRsCode(0x23);
+const int kRsInfoViewX = nxRsCode(0x24);
+const int kRsInfoViewY = nxRsCode(0x25);
+const int kRsInfoViewZ = nxRsCode(0x26);
+const int kRsInfoPhi = nxRsCode(0x27);
+const int kRsInfoTheta = nxRsCode(0x28);
+const int kRsInfoScale = nxRsCode(0x29);
+const int kRsInfoVertices = nxRsCode(0x2a);
+const int kRsInfoPolygons = nxRsCode(0x2b);
+const int kRsInfoLights = nxRsCode(0x2c);
+const int kRsInfoTextures = nxRsCode(0x2d);
+const int kRsInfoFrames = nxRsCode(0x2e);
+const int kRsInfoHint = nxRsCode(0x2f);
 
 #endif

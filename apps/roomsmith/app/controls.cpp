@@ -34,9 +34,9 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
   if (!event.Info || (button.state & NXS_DISABLED)) return true;
   const nxInputEvent& input = *nxInfoPtr<nxInputEvent>(event.Info);
   if (event.Code == nxcmdLabelHotKey) {
-    if (input.Type == nxevKeyDown) {
-      if (uint32_t(input.Shift) & NXMOD_FIRSTPRESS) button.SetPressed(true);
-    } else if (input.Type == nxevKeyUp && button.IsPressed()) {
+    if (input.Type == kEvKeyDown) {
+      if (uint32_t(input.Shift) & kModFirstpress) button.SetPressed(true);
+    } else if (input.Type == kEvKeyUp && button.IsPressed()) {
       button.SetPressed(false);
       button.Click();
     }
@@ -46,7 +46,7 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
   nxComponent* const label = button.app ? button.app->GetMouseCapture() : nullptr;
   int x = input.X, y = input.Y;
   if (label && label != &button) {
-    if (input.Type == nxevMouseMove &&
+    if (input.Type == kEvMouseMove &&
         nxIntRect(0, 0, label->Width(), label->Height()).Contains(x, y)) {
       x = y = 0;
     } else {
@@ -55,16 +55,16 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
     }
   }
   switch (input.Type) {
-  case nxevButtonDown:
-  case nxevDoubleClick:
+  case kEvButtonDown:
+  case kEvDoubleClick:
     if (input.Button == 1) button.SetPressed(true);
     break;
-  case nxevMouseMove: {
+  case kEvMouseMove: {
     const bool inside = nxIntRect(0, 0, button.Width(), button.Height()).Contains(x, y);
     if (inside != button.IsPressed()) button.SetPressed(inside);
     break;
   }
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (input.Button == 1 && button.IsPressed()) {
       button.SetPressed(false);
       button.Click();
@@ -101,7 +101,7 @@ const uint32_t kRepeatPeriod = 500;  // ms between steps while an arrow is held
 
 nxCheckBox::nxCheckBox(nxComponent* const parentComponent, const int checkId,
                        const uint32_t buttonStyle)
-    : nxButton(parentComponent, 0, buttonStyle, NXBF_FLAT), checkState(0) {
+    : nxButton(parentComponent, 0, buttonStyle, kBfFlat), checkState(0) {
   id = checkId;
   SetDialogBitmaps(*this, "CHKOFFN", "CHKOFFP");
   ResizeToPreferred(0, 0);
@@ -118,15 +118,15 @@ void nxCheckBox::SetState(const int32_t newState) {
 
 void nxCheckBox::Click() {
   nxButton::Click();
-  if (!(buttonStyle & NXBS_CHECKONCLICK)) return;
+  if (!(buttonStyle & kBsCheckonclick)) return;
   int32_t next = 0;
-  if (buttonStyle & NXBS_THREESTATE) next = checkState == 0 ? 1 : checkState == 1 ? 2 : 0;
+  if (buttonStyle & kBsThreestate) next = checkState == 0 ? 1 : checkState == 1 ? 2 : 0;
   else next = checkState == 0 ? 1 : 0;
   SetState(next);
 }
 
 bool nxCheckBox::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevCommand) {
+  if (event.Type == kEvCommand) {
     if (event.Code == nxcmdCheckSet) {
       SetState(int32_t(event.Info));
       return true;
@@ -144,7 +144,7 @@ bool nxCheckBox::HandleEvent(nxInputEvent& event) {
 
 nxRadioButton::nxRadioButton(nxComponent* const parentComponent, const int radioId,
                              const uint32_t buttonStyle)
-    : nxButton(parentComponent, 0, buttonStyle, NXBF_FLAT), checked(false) {
+    : nxButton(parentComponent, 0, buttonStyle, kBfFlat), checked(false) {
   id = radioId;
   SetDialogBitmaps(*this, "RADOFFN", "RADOFFP");
   ResizeToPreferred(0, 0);
@@ -168,7 +168,7 @@ void nxRadioButton::Click() {
 }
 
 bool nxRadioButton::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevCommand) {
+  if (event.Type == kEvCommand) {
     switch (event.Code) {
     case nxcmdGroupRelease:
       if (checked) {
@@ -292,9 +292,9 @@ void nxSpinBox::StartRepeat() {
 }
 
 bool nxSpinBox::HandleKey(nxInputEvent& event) {
-  const bool arrow = event.Key == NXKEY_UP || event.Key == NXKEY_DOWN;
+  const bool arrow = event.Key == kKeyUp || event.Key == kKeyDown;
   const bool holding = app->GetKeyboardCapture() == this;
-  if (event.Type == nxevKeyUp) {
+  if (event.Type == kEvKeyUp) {
     if (!arrow || !holding) return holding;
     app->CaptureKeyboard(nullptr);
     arrowState = 0;
@@ -307,8 +307,8 @@ bool nxSpinBox::HandleKey(nxInputEvent& event) {
   if (!holding) {
     if (app->GetMouseCapture()) return true;
     app->CaptureKeyboard(this);
-    arrowState = event.Key == NXKEY_UP ? 1 : 2;
-    repeatCount = event.Key == NXKEY_UP ? -1 : 0;
+    arrowState = event.Key == kKeyUp ? 1 : 2;
+    repeatCount = event.Key == kKeyUp ? -1 : 0;
   }
   Tick();
   return true;
@@ -317,8 +317,8 @@ bool nxSpinBox::HandleKey(nxInputEvent& event) {
 bool nxSpinBox::HandleMouse(nxInputEvent& event) {
   const bool holding = app->GetMouseCapture() == this;
   switch (event.Type) {
-  case nxevButtonDown:
-  case nxevDoubleClick: {
+  case kEvButtonDown:
+  case kEvDoubleClick: {
     if (event.Button != 1 || app->GetKeyboardCapture()) return true;
     const int arrow = ArrowAt(event.X, event.Y);
     if (!arrow) {
@@ -331,7 +331,7 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
     StartRepeat();
     return true;
   }
-  case nxevMouseMove:
+  case kEvMouseMove:
     if (holding && arrowState) {
       const bool wasPaused = !repeat->IsRunning();
       if (ArrowAt(event.X, event.Y) == arrowState) {
@@ -342,7 +342,7 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
       if (wasPaused == repeat->IsRunning()) Invalidate();
     }
     break;
-  case nxevButtonUp:
+  case kEvButtonUp:
     if (holding) {
       repeat->Pause();
       arrowState = 0;
@@ -356,15 +356,15 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
 
 bool nxSpinBox::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
-  case nxevKeyDown:
-  case nxevKeyUp: return app ? HandleKey(event) : true;
-  case nxevButtonDown:
-  case nxevDoubleClick:
-  case nxevMouseMove:
-  case nxevButtonUp:
+  case kEvKeyDown:
+  case kEvKeyUp: return app ? HandleKey(event) : true;
+  case kEvButtonDown:
+  case kEvDoubleClick:
+  case kEvMouseMove:
+  case kEvButtonUp:
     if (app) return HandleMouse(event);
     break;
-  case nxevCommand:
+  case kEvCommand:
     switch (event.Code) {
     case nxcmdTimerTick:
       if (nxInfoPtr<nxComponent>(event.Info) != repeat) break;

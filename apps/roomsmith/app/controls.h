@@ -12,10 +12,10 @@
 class nxTimer;
 
 // Button style bits of the check box.
-const uint32_t NXBS_THREESTATE = 0x10000;
-const uint32_t NXBS_CHECKONCLICK = 0x20000;  // a click changes the state
+const uint32_t kBsThreestate = 0x10000;
+const uint32_t kBsCheckonclick = 0x20000;  // a click changes the state
 // The style the editor gives its check boxes and radio buttons: selectable, two states.
-const uint32_t NXBS_EDITORCHECK = NXBS_CHECKONCLICK | NXBS_SELECTABLE;
+const uint32_t kBsEditorcheck = kBsCheckonclick | kBsSelectable;
 
 // Commands of the controls (event type 7).
 enum nxControlCommand {
@@ -33,7 +33,7 @@ enum nxControlCommand {
 
 struct nxSpinString {
   const char* text;
-  int index;  // nxSpinBox::Append adds at the end
+  int index;  // nxSpinBox::kAppend adds at the end
 };
 
 struct nxSpinLimits {
@@ -45,7 +45,7 @@ class nxCheckBox : public nxButton {
  public:
   int32_t checkState;  // 0 off, 1 on, 2 the third state
 
-  nxCheckBox(nxComponent* parent, int id, uint32_t buttonStyle = NXBS_EDITORCHECK);
+  nxCheckBox(nxComponent* parent, int id, uint32_t buttonStyle = kBsEditorcheck);
 
   bool HandleEvent(nxInputEvent& event) override;
   void Click() override;
@@ -61,7 +61,7 @@ class nxRadioButton : public nxButton {
  public:
   bool checked;
 
-  nxRadioButton(nxComponent* parent, int id, uint32_t buttonStyle = NXBS_EDITORCHECK);
+  nxRadioButton(nxComponent* parent, int id, uint32_t buttonStyle = kBsEditorcheck);
 
   bool HandleEvent(nxInputEvent& event) override;
   void Click() override;
@@ -74,7 +74,7 @@ class nxRadioButton : public nxButton {
 
 class nxSpinBox : public nxInputLine {
  public:
-  static const int Append = 999999;
+  static const int kAppend = 999999;
 
   int32_t value;
   nxStringArray strings;  // when not empty, the value indexes it
@@ -93,8 +93,8 @@ class nxSpinBox : public nxInputLine {
 
   // Empties the value texts and shows the minimum.
   void SetLimits(int32_t minimumValue, int32_t maximumValue, const char* valueFormat);
-  // Inserts a copy of the text at index (Append: at the end); returns the index used.
-  int AddString(const char* text, int index = Append);
+  // Inserts a copy of the text at index (kAppend: at the end); returns the index used.
+  int AddString(const char* text, int index = kAppend);
   // Clamps to the limits (or to the value texts) and shows the value.
   void SetValue(int32_t v);
   // Steps by delta, wrapping from one end of the range to the other.

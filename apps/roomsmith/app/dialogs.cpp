@@ -26,20 +26,20 @@
 nxEditorDialog::nxEditorDialog(nxEditorApp* const editor, const char* const title, const int width,
                                const int height)
     : app(editor) {
-  window = new nxWindow(app, title, NXWS_TITLEBAR | NXWS_CLOSE | NXWS_SYSMENU, 2);
-  client = new nxDialog(window, NXDF_NONE);
+  window = new nxWindow(app, title, kWsTitlebar | kWsClose | kWsSysmenu, 2);
+  client = new nxDialog(window, kDfNone);
   window->SetRect(0, 0, width, height);
 }
 
 nxEditorDialog::~nxEditorDialog() { delete window; }
 
 void nxEditorDialog::AddOkCancel(const int x, const int y) {
-  ok = new nxButton(client, nxcmdOK, 0x147, NXBF_CHAMFERED);
+  ok = new nxButton(client, nxcmdOK, 0x147, kBfChamfered);
   ok->SetText("~Ok");
   ok->state |= NXS_GROUP;
   ok->ResizeToPreferred(16, 2);
   ok->SetPos(x, y);
-  cancel = new nxButton(client, nxcmdCancel, 0x145, NXBF_CHAMFERED);
+  cancel = new nxButton(client, nxcmdCancel, 0x145, kBfChamfered);
   cancel->SetText("Cancel");
   cancel->ResizeToPreferred(16, 2);
   cancel->SetPos(ok->bound.xmax + 16, y);
@@ -50,7 +50,7 @@ nxCheckBox* nxEditorDialog::AddCheckBox(const int id, const int x, const int y,
   nxCheckBox* const box = new nxCheckBox(client, id);
   box->SetPos(x, y);
   box->SetState(checked ? 1 : 0);
-  (new nxStatic(client, box, label, NXSS_LABEL))->SetPos(x + 16, y + 2);
+  (new nxStatic(client, box, label, kSsLabel))->SetPos(x + 16, y + 2);
   return box;
 }
 
@@ -63,14 +63,14 @@ nxSpinBox* nxEditorDialog::AddSpinBox(const int id, const int xmin, const int ym
   spin->SetLimits(minimum, maximum, "%d");
   spin->SetValue(value);
   // Right above the box: the skin's font is taller than the 10 pixels the layouts leave.
-  nxStatic* const caption = new nxStatic(client, spin, label, NXSS_LABEL);
+  nxStatic* const caption = new nxStatic(client, spin, label, kSsLabel);
   caption->SetPos(xmin, std::max(0, ymin - caption->Height()));
   return spin;
 }
 
 nxStatic* nxEditorDialog::AddGroup(const char* const caption, const int xmin, const int ymin,
                                    const int xmax, const int ymax) {
-  nxStatic* const group = new nxStatic(client, nullptr, caption, NXSS_GROUPFRAME);
+  nxStatic* const group = new nxStatic(client, nullptr, caption, kSsGroupframe);
   group->SetRect(xmin, ymin, xmax, ymax);
   return group;
 }
@@ -110,17 +110,16 @@ int32_t nxEditorDialog::Value(const nxSpinBox* const spin) const { return spin->
 void AboutBox(nxApplication* const app) {
   char text[400];
   std::snprintf(text, sizeof(text), "Nubrix Roomsmith Editor\nVersion %s\nReleased %s\n",
-                nxVersionText, nxReleaseDateText);
-  MessageBox(app, "About Roomsmith Editor", text, NXMB_OK | 1);
+                kVersionText, kReleaseDateText);
+  MessageBox(app, "About Roomsmith Editor", text, kMbOk | 1);
 }
 
 nxComponent* ProgressNotice(nxApplication* const app, const char* const text) {
-  nxWindow* const window =
-      new nxWindow(app, "Please wait", NXWS_TITLEBAR | NXWS_CLOSE | NXWS_SYSMENU, 2);
-  nxDialog* const client = new nxDialog(window, NXDF_NONE);
-  nxStatic* const first = new nxStatic(client, nullptr, "Please stand by while", NXSS_TEXT);
+  nxWindow* const window = new nxWindow(app, "Please wait", kWsTitlebar | kWsClose | kWsSysmenu, 2);
+  nxDialog* const client = new nxDialog(window, kDfNone);
+  nxStatic* const first = new nxStatic(client, nullptr, "Please stand by while", kSsText);
   first->SetPos(5, 10);
-  nxStatic* const second = new nxStatic(client, nullptr, text ? text : "", NXSS_TEXT);
+  nxStatic* const second = new nxStatic(client, nullptr, text ? text : "", kSsText);
   second->SetPos(5, 20);
   window->Select();
   window->SetSize(std::max(first->Width(), second->Width()) + 16, 58);
@@ -139,7 +138,7 @@ int ClearDialog(nxEditorApp* const app, bool& vertices, bool& faces, bool& light
                                         "Remove all ~actions"};
   nxCheckBox* boxes[5];
   for (int i = 0; i < 5; i++)
-    boxes[i] = d.AddCheckBox(nxDialogControlId + i, 5, 6 + 16 * i, kLabels[i], *choices[i]);
+    boxes[i] = d.AddCheckBox(kDialogControlId + i, 5, 6 + 16 * i, kLabels[i], *choices[i]);
   d.AddOkCancel(20, 88);
   d.cancel->SetPos(80, 88);
   const int code = d.Run();
@@ -164,8 +163,8 @@ int DetailDialog(nxEditorApp* const app, const char* const title, const nxDetail
   nxSpinBox* spins[2] = {nullptr, nullptr};
   for (int i = 0; i < count; i++) {
     const nxDetailField& f = fields[i];
-    spins[i] = d.AddSpinBox(nxDialogControlId + i, f.xmin, 16, f.xmax, 32, f.label, 3, f.maximum,
-                            *f.value);
+    spins[i] =
+        d.AddSpinBox(kDialogControlId + i, f.xmin, 16, f.xmax, 32, f.label, 3, f.maximum, *f.value);
   }
   d.AddOkCancel(16, 36);
   const int code = d.Run();
@@ -213,13 +212,13 @@ nxInputLine* AddNumberField(nxEditorDialog& d, const int id, const int xmin, con
   char text[64];
   FormatNumber(text, sizeof(text), value);
   line->SetText(text);
-  nxStatic* const caption = new nxStatic(d.client, line, label, NXSS_LABEL);
+  nxStatic* const caption = new nxStatic(d.client, line, label, kSsLabel);
   caption->SetPos(xmin, ymin - caption->Height());
   return line;
 }
 
 void PostCommand(nxEditorApp* const app, const int code) {
-  app->PutEvent(new nxInputEvent(int(SystemGetTime()), nxevCommand, code, 0));
+  app->PutEvent(new nxInputEvent(int(SystemGetTime()), kEvCommand, code, 0));
 }
 
 }  // namespace
@@ -228,21 +227,21 @@ int DraftSetupDialog(nxEditorApp* const app) {
   nxEditorSettings& s = EditorSettings;
   nxEditorDialog d(app, "Draft View Setup", 356, 154);
   d.AddGroup("Gadgets", 5, 6, 170, 68);
-  nxCheckBox* const axes = d.AddCheckBox(nxDialogControlId, 9, 16, "~Coordinate axes", s.show_axes);
-  nxCheckBox* const grid = d.AddCheckBox(nxDialogControlId + 1, 9, 32, "~Grid", s.show_grid);
+  nxCheckBox* const axes = d.AddCheckBox(kDialogControlId, 9, 16, "~Coordinate axes", s.show_axes);
+  nxCheckBox* const grid = d.AddCheckBox(kDialogControlId + 1, 9, 32, "~Grid", s.show_grid);
   nxCheckBox* const center =
-      d.AddCheckBox(nxDialogControlId + 2, 9, 48, "~Modification center", s.show_mod_center);
+      d.AddCheckBox(kDialogControlId + 2, 9, 48, "~Modification center", s.show_mod_center);
   d.AddGroup("Draw", 175, 6, 340, 68);
   nxCheckBox* const crosses =
-      d.AddCheckBox(nxDialogControlId + 3, 179, 16, "~Vertices as crosses", s.vertices_as_crosses);
+      d.AddCheckBox(kDialogControlId + 3, 179, 16, "~Vertices as crosses", s.vertices_as_crosses);
   nxCheckBox* const inactive =
-      d.AddCheckBox(nxDialogControlId + 4, 179, 32, "~Inactive rooms", s.show_inactive);
+      d.AddCheckBox(kDialogControlId + 4, 179, 32, "~Inactive rooms", s.show_inactive);
   nxCheckBox* const snap =
-      d.AddCheckBox(nxDialogControlId + 5, 179, 48, "~Snap to grid", s.snap_to_grid);
-  nxInputLine* const pick = AddNumberField(d, nxDialogControlId + 7, 9, 78, 166, 92,
+      d.AddCheckBox(kDialogControlId + 5, 179, 48, "~Snap to grid", s.snap_to_grid);
+  nxInputLine* const pick = AddNumberField(d, kDialogControlId + 7, 9, 78, 166, 92,
                                            "~Pick distance", std::sqrt(s.pick_distance_sq));
   nxInputLine* const spacing =
-      AddNumberField(d, nxDialogControlId + 6, 179, 78, 336, 92, "Grid sp~acing", s.grid_spacing);
+      AddNumberField(d, kDialogControlId + 6, 179, 78, 336, 92, "Grid sp~acing", s.grid_spacing);
   d.AddOkCancel(110, 100);
   const int code = d.Run();
   if (code != nxcmdOK) return code;

@@ -21,7 +21,7 @@ class nxStatic;
 class nxWindow;
 
 // Component ids of a dialog's controls count up from here.
-const int nxDialogControlId = int(0xc0000000u);
+const int kDialogControlId = int(0xc0000000u);
 
 // The frame of an editor dialog: a window with title bar, close and system-menu buttons and an
 // nxDialog client that the controls go into (client coordinates). Run centres it on the mouse

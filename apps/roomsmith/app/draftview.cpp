@@ -39,7 +39,7 @@ const char* const kLetters[] = {"T", "B", "L", "R", "F", "K", "Fit", "Org"};
 // The angles of the orientation commands, top to back.
 const float kOrientations[6][2] = {{0, 90}, {0, -90}, {90, 0}, {270, 0}, {180, 0}, {0, 0}};
 
-// Mouse pointer shapes of the skin's table.
+// kMouse pointer shapes of the skin's table.
 const int kPointerArrow = 0, kPointerZoom = 1, kPointerBand = 2, kPointerPlace = 3,
           kPointerDrag = 4, kPointerNone = -1;
 
@@ -357,7 +357,7 @@ void nxDraftView::Draw() {
     if (EditorSettings.show_inactive)
       for (int i = 0; i < document.ModelCount(); i++)
         if (document.GetModel(i) != current) document.GetModel(i)->Draw(this, false, false, false);
-    if (current) current->Draw(this, true, transform_mode != 0, editor->IsKeyDown(NXKEY_SHIFT));
+    if (current) current->Draw(this, true, transform_mode != 0, editor->IsKeyDown(kKeyShift));
   }
   PresetDraw(this);
   if (rubber_band) {
@@ -509,7 +509,7 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
     if (found != 2) {
       MessageBox(editor, "Error",
                  "Not valid portal configuration! \nMust be two sectors each with one polygon.",
-                 NXMB_ABORT | 4);
+                 kMbAbort | 4);
     } else {
       // The target is the sector's name as it stands: padded, it would name no sector.
       polygons[0]->portal = models[1]->GetName();
@@ -517,7 +517,7 @@ void nxDraftView::ApplyRubberBand(int x1, int y1, int x2, int y2) {
       char text[256];
       std::snprintf(text, sizeof(text), "Portal between sector %s & %s established\n",
                     models[1]->GetName(), models[0]->GetName());
-      MessageBox(editor, "Information pane", text, NXMB_OK | 1);
+      MessageBox(editor, "Information pane", text, kMbOk | 1);
     }
   }
   if (changed) BroadcastModelChanged();
@@ -529,8 +529,8 @@ void nxDraftView::UpdatePreview() {
   preview_move = nxVec3(0, 0, 0);
   const int dx = drag_point[0] - drag_anchor[0];
   const int dy = drag_anchor[1] - drag_point[1];
-  const bool ctrl = editor && editor->IsKeyDown(NXKEY_CTRL);
-  const bool alt = editor && editor->IsKeyDown(NXKEY_ALT);
+  const bool ctrl = editor && editor->IsKeyDown(kKeyCtrl);
+  const bool alt = editor && editor->IsKeyDown(kKeyAlt);
   nxMat3 s;
   switch (transform_mode) {
   case nxcmdRsMove:
@@ -640,7 +640,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
   if (!model && !IsNavigationMode(mode) && mode != nxcmdRsAxis) {
     MessageBox(editor, "Error",
                "No current model defined\nPlease create one with\nModel->Create->[...]",
-               NXMB_ABORT | 4);
+               kMbAbort | 4);
     return true;
   }
   if (VertexToolPress(event)) return true;
@@ -660,7 +660,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     rubber_band = true;
   } else if (IsTransformMode(mode)) {
     if (!model->HasSelection()) {
-      MessageBox(editor, "Error", "The model does not have\nany selected elements", NXMB_ABORT | 4);
+      MessageBox(editor, "Error", "The model does not have\nany selected elements", kMbAbort | 4);
     } else if (transform_mode == 0) {
       StartDrag(x, y);
       transform_mode = mode;
@@ -681,7 +681,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     const int light = LightAt(model, x, y);
     if (light < 0) {
       MessageBox(editor, "Error", "There is no light of the current\nmodel under the pointer",
-                 NXMB_ABORT | 4);
+                 kMbAbort | 4);
     } else if (mode == nxcmdRsDeleteLight) {
       model->DeleteLight(light);
       BroadcastModelChanged();
@@ -729,7 +729,7 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
     BroadcastModelChanged();
   } else if (IsTransformMode(mode) && transform_mode != 0) {
     if (nxEditorModel* const model = editor->document.GetCurrentModel())
-      model->TransformSelection(this, editor->IsKeyDown(NXKEY_SHIFT));
+      model->TransformSelection(this, editor->IsKeyDown(kKeyShift));
     transform_mode = 0;
     editor->SetToolMode(mode, true);
     BroadcastModelChanged();
@@ -803,21 +803,21 @@ void nxDraftView::ShowPosition(const int x, const int y) {
   nxEditorApp* const editor = Editor();
   if (!editor) return;
   const nxVec3 p = ScreenToWorld(x, y, 0);
-  editor->SetInfoFloat(nxRsInfoPointerX, p.x);
-  editor->SetInfoFloat(nxRsInfoPointerY, p.y);
-  editor->SetInfoFloat(nxRsInfoPointerZ, p.z);
-  editor->SetInfoInt(nxRsInfoPhi, int32_t(std::rint(phi)));
-  editor->SetInfoInt(nxRsInfoTheta, int32_t(std::rint(theta)));
+  editor->SetInfoFloat(kRsInfoPointerX, p.x);
+  editor->SetInfoFloat(kRsInfoPointerY, p.y);
+  editor->SetInfoFloat(kRsInfoPointerZ, p.z);
+  editor->SetInfoInt(kRsInfoPhi, int32_t(std::rint(phi)));
+  editor->SetInfoInt(kRsInfoTheta, int32_t(std::rint(theta)));
   char scale[32];
   DraftScaleText(extent, scale, sizeof(scale));
-  editor->SetInfoText(nxRsInfoScale, scale);
-  editor->SetInfoFloat(nxRsInfoViewX, origin.x);
-  editor->SetInfoFloat(nxRsInfoViewY, origin.y);
-  editor->SetInfoFloat(nxRsInfoViewZ, origin.z);
+  editor->SetInfoText(kRsInfoScale, scale);
+  editor->SetInfoFloat(kRsInfoViewX, origin.x);
+  editor->SetInfoFloat(kRsInfoViewY, origin.y);
+  editor->SetInfoFloat(kRsInfoViewZ, origin.z);
 }
 
 bool nxDraftView::ModifierKey(const int key) {
-  if (key != NXKEY_CTRL && key != NXKEY_ALT && key != NXKEY_SHIFT) return false;
+  if (key != kKeyCtrl && key != kKeyAlt && key != kKeyShift) return false;
   // The modifiers constrain a transform drag, so its preview follows them.
   if (transform_mode) {
     UpdatePreview();
@@ -830,24 +830,24 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
   DropConnectOutsideMode();
   if (nxEditorApp* const editor = Editor()) PresetEntry(this, editor->tool_mode());
   switch (event.Type) {
-  case nxevButtonDown:
-  case nxevDoubleClick: return ButtonDown(event);
-  case nxevButtonUp: return ButtonUp(event);
-  case nxevMouseMove: return MouseMove(event.X, event.Y);
-  case nxevKeyDown:
-    if (event.Key == NXKEY_ESC && !(event.Shift & (NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT))) {
+  case kEvButtonDown:
+  case kEvDoubleClick: return ButtonDown(event);
+  case kEvButtonUp: return ButtonUp(event);
+  case kEvMouseMove: return MouseMove(event.X, event.Y);
+  case kEvKeyDown:
+    if (event.Key == kKeyEsc && !(event.Shift & (kModShift | kModCtrl | kModAlt))) {
       Cancel();
       return true;
     }
     if (ConnectKey(event)) return true;
     if (ModifierKey(event.Key)) return true;
     break;
-  case nxevKeyUp:
+  case kEvKeyUp:
     if (ModifierKey(event.Key)) return true;
     break;
-  case nxevCommand:
-  case nxevBroadcast:
-    if (InRange(event.Code, nxcmdRsViewTop, nxcmdRsViewBack) && event.Type == nxevCommand) {
+  case kEvCommand:
+  case kEvBroadcast:
+    if (InRange(event.Code, nxcmdRsViewTop, nxcmdRsViewBack) && event.Type == kEvCommand) {
       const float* const angles = kOrientations[event.Code - nxcmdRsViewTop];
       SetAngles(angles[0], angles[1]);
       Invalidate();
@@ -863,7 +863,7 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
       Invalidate();
       return true;
     }
-    if (event.Type == nxevBroadcast &&
+    if (event.Type == kEvBroadcast &&
         (event.Code == nxcmdRsRedraw || event.Code == nxcmdRsModelChanged)) {
       Invalidate();
       return true;
@@ -877,17 +877,16 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
 // --- the window ----------------------------------------------------------------------------
 
 nxDraftWindow::nxDraftWindow(nxComponent* const parent, const char* const title)
-    : nxWindow(parent, title, NXWS_SYSMENU | NXWS_CLOSE | NXWS_HIDE | NXWS_MAXIMIZE | NXWS_TITLEBAR,
-               2) {
+    : nxWindow(parent, title, kWsSysmenu | kWsClose | kWsHide | kWsMaximize | kWsTitlebar, 2) {
   for (int i = 0; i < 8; i++) {
-    buttons[i] = new nxButton(this, nxcmdRsViewTop + i, NXBS_SHIFTPRESSED, NXBF_PRESSEDONLY);
+    buttons[i] = new nxButton(this, nxcmdRsViewTop + i, kBsShiftpressed, kBfPressedonly);
     buttons[i]->SetText(kLetters[i]);
   }
 }
 
 bool nxDraftWindow::SetRect(const int xmin, const int ymin, const int xmax, const int ymax) {
   const bool result = nxWindow::SetRect(xmin, ymin, xmax, ymax);
-  nxComponent* const bar = GetChild(NXWID_TITLEBAR);
+  nxComponent* const bar = GetChild(kWidTitlebar);
   if (!bar) return result;
   nxIntRect r = bar->bound;
   const int h = r.Height();
@@ -907,12 +906,12 @@ bool nxDraftWindow::SetRect(const int xmin, const int ymin, const int xmax, cons
 bool nxDraftWindow::Maximize() {
   nxEditorApp* const editor = dynamic_cast<nxEditorApp*>(parent);
   nxIntRect area;
-  if (maximized || !(GetDragStyle() & NXDRAG_SIZE) || !editor || !editor->WorkArea(area))
+  if (maximized || !(GetDragStyle() & kDragSize) || !editor || !editor->WorkArea(area))
     return nxWindow::Maximize();
   savedBound = bound;
   SetRect(area);
   maximized = true;
-  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(NXWID_MAXIMIZE)), "MAXOFFN", "MAXOFFP");
+  SetTitleButtonBitmaps(static_cast<nxButton*>(GetChild(kWidMaximize)), "MAXOFFN", "MAXOFFP");
   return true;
 }
 
@@ -923,14 +922,14 @@ void nxDraftWindow::ConstrainSize(int& w, int& h) {
 }
 
 bool nxDraftWindow::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevCommand && InRange(event.Code, nxcmdRsViewTop, nxcmdRsOrigin)) {
+  if (event.Type == kEvCommand && InRange(event.Code, nxcmdRsViewTop, nxcmdRsOrigin)) {
     if (nxComponent* const view = GetClient()) event.Info = SendCommand(view, event.Code);
     return true;
   }
-  if (event.Type == nxevCommand && event.Code == nxcmdButton2Click) {
+  if (event.Type == kEvCommand && event.Code == nxcmdButton2Click) {
     nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
     if (parent && (sender == buttons[6] || sender == buttons[7])) {
-      nxInputEvent broadcast(SystemGetTime(), nxevBroadcast,
+      nxInputEvent broadcast(SystemGetTime(), kEvBroadcast,
                              sender == buttons[6] ? nxcmdRsFit : nxcmdRsOrigin,
                              reinterpret_cast<intptr_t>(sender));
       parent->HandleEvent(broadcast);

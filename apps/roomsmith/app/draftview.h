@@ -93,7 +93,7 @@ class nxDraftView : public nxComponent, public nxModelView {
   int InsertVertexAt(int x, int y);
   // The vertex under the pixel, chosen from a pop-up list when several are near; -1 for none.
   int ChooseVertexAt(int x, int y);
-  // One click of the connect-family tools; (NX_CONNECT_CLOSE, NX_CONNECT_CLOSE) closes the chain.
+  // One click of the connect-family tools; (kConnectClose, kConnectClose) closes the chain.
   void ConnectClick(int x, int y);
   // Ends an open connect chain and re-arms the tool mode.
   void ResetConnect();

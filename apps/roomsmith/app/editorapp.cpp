@@ -42,7 +42,7 @@ const char* const kDialogButtons[] = {"CHKOFFN", "CHKOFFP", "CHKONN",  "CHKONP",
 }  // namespace
 
 nxEditorApp::nxEditorApp(const int argc, const char* const* argv)
-    : nxApplication("Roomsmith Editor", argc, argv, NXBG_FILL),
+    : nxApplication("Roomsmith Editor", argc, argv, kBgFill),
       document(world),
       toolMode(nxcmdRsInsertVertex),
       lastVertexMode(nxcmdRsInsertVertex),
@@ -70,8 +70,8 @@ nxEditorApp::~nxEditorApp() {
 }
 
 bool nxEditorApp::Initialize() {
-  nxEnginePrintf(MSG_INITIALIZATION, "Nubrix Roomsmith Editor version %s (%s).\n", nxVersionText,
-                 nxReleaseDateText);
+  nxEnginePrintf(kMsgInitialization, "Nubrix Roomsmith Editor version %s (%s).\n", kVersionText,
+                 kReleaseDateText);
   if (system && system->Driver2D) system->Driver2D->DoubleBuffer(false);
   toolMode = nxcmdRsInsertVertex;
   layoutNumber = 0;
@@ -82,8 +82,8 @@ bool nxEditorApp::Initialize() {
     int x, y, w, h;
     if (!FindSkinRect(dialogButtonDefs, name, x, y, w, h)) return false;
   }
-  if (!GetTexture(nxRsToolBarTexture)) {
-    SystemPrintf(MSG_FATAL_ERROR, "Cannot load the tool-bar image '%s'!\n", nxRsToolBarTexture);
+  if (!GetTexture(kRsToolBarTexture)) {
+    SystemPrintf(kMsgFatalError, "Cannot load the tool-bar image '%s'!\n", kRsToolBarTexture);
     return false;
   }
 
@@ -96,11 +96,11 @@ bool nxEditorApp::Initialize() {
 void nxEditorApp::LoadConfig() {
   nxApplication::LoadConfig();
   if (!customTextureNames || !customTextureData) return;
-  customTextureNames->Push(CopyOrNull(nxRsToolBarTexture));
+  customTextureNames->Push(CopyOrNull(kRsToolBarTexture));
   customTextureData->Push(CopyOrNull("TRANSPARENT (0.8, 0.8, 0.8)"));
 }
 
-nxMenu* nxEditorApp::GetMenuBar() { return static_cast<nxMenu*>(GetChild(NXWID_MENUBAR)); }
+nxMenu* nxEditorApp::GetMenuBar() { return static_cast<nxMenu*>(GetChild(kWidMenubar)); }
 
 // --- tool modes ----------------------------------------------------------------------------
 
@@ -185,7 +185,7 @@ void nxEditorApp::ShowToolButton(const int windowId, const int buttonId, const i
 }
 
 void nxEditorApp::NotifyModelChanged() {
-  nxInputEvent notice(SystemGetTime(), nxevBroadcast, nxcmdRsModelChanged, 0);
+  nxInputEvent notice(SystemGetTime(), kEvBroadcast, nxcmdRsModelChanged, 0);
   HandleEvent(notice);
 }
 
@@ -199,7 +199,7 @@ void nxEditorApp::SetToolMode(int mode, const bool skipAxisDialog) {
   case nxcmdRsToggleAxes: {
     bool& flag = mode == nxcmdRsToggleGrid ? EditorSettings.show_grid : EditorSettings.show_axes;
     flag = !flag;
-    if (nxComponent* const manager = GetChild(nxRsIdWindowManager))
+    if (nxComponent* const manager = GetChild(kRsIdWindowManager))
       if (nxButton* const button = static_cast<nxButton*>(manager->GetChild(mode)))
         button->SetPressed(flag);
     NotifyModelChanged();
@@ -221,17 +221,17 @@ void nxEditorApp::SetToolMode(int mode, const bool skipAxisDialog) {
   const int group = entry ? entry->group : 0;
   const int viewTool = entry && !entry->group ? mode : 0;
 
-  if (group) ShowToolButton(nxRsIdToolBox, group, mode, true);
-  else if (pressedToolButton) ShowToolButton(nxRsIdToolBox, pressedToolButton, 0, false);
-  if (viewTool) ShowToolButton(nxRsIdWindowManager, viewTool, mode, true);
-  else if (pressedToolButton) ShowToolButton(nxRsIdWindowManager, pressedToolButton, 0, false);
+  if (group) ShowToolButton(kRsIdToolBox, group, mode, true);
+  else if (pressedToolButton) ShowToolButton(kRsIdToolBox, pressedToolButton, 0, false);
+  if (viewTool) ShowToolButton(kRsIdWindowManager, viewTool, mode, true);
+  else if (pressedToolButton) ShowToolButton(kRsIdWindowManager, pressedToolButton, 0, false);
   pressedToolButton = group ? group : viewTool;
 }
 
 // --- the information pane ------------------------------------------------------------------
 
 void nxEditorApp::SetInfoText(const int field, const char* const text) {
-  nxComponent* const pane = GetChild(nxRsIdInformation);
+  nxComponent* const pane = GetChild(kRsIdInformation);
   nxComponent* const value = pane ? pane->GetChild(field) : nullptr;
   if (value) value->SetText(text);
 }
@@ -258,14 +258,14 @@ void nxEditorApp::SetHint(const char* const format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  SetInfoText(nxRsInfoHint, text);
+  SetInfoText(kRsInfoHint, text);
 }
 
 // --- windows on the desktop ----------------------------------------------------------------
 
 void nxEditorApp::SetLayout(const int n) {
   layoutNumber = n;
-  nxComponent* const manager = GetChild(nxRsIdWindowManager);
+  nxComponent* const manager = GetChild(kRsIdWindowManager);
   nxButton* const button =
       manager ? static_cast<nxButton*>(manager->GetChild(nxcmdRsLayout1 + n)) : nullptr;
   if (button) button->SetPressed(true);
@@ -281,7 +281,7 @@ void nxEditorApp::CloseAllWindows() {
       },
       &windows);
   for (nxComponent* const c : windows)
-    if (c->id != NXWID_MENUBAR && c->id != nxRsIdAccelerator && HasChild(c)) c->Close();
+    if (c->id != kWidMenubar && c->id != kRsIdAccelerator && HasChild(c)) c->Close();
 }
 
 void nxEditorApp::CreateStandardWindows() {

@@ -16,7 +16,7 @@ namespace {
 const size_t kMaxTypedName = 80;
 
 void RefuseName(nxApplication* const app) {
-  MessageBox(app, "Error", "Not valid file name", NXMB_OK | 1);
+  MessageBox(app, "Error", "Not valid file name", kMbOk | 1);
 }
 
 }  // namespace
@@ -28,14 +28,14 @@ int nxEditorApp::ChooseFile(const char* const title, const char* const start,
   const int code = Execute(window.get());
   if (code != nxcmdOK) return code;
   nxComponent* const client = window->GetClient();
-  nxComponent* const nameLine = client ? client->GetChild(NXFD_NAMELINE) : nullptr;
+  nxComponent* const nameLine = client ? client->GetChild(kFdNameline) : nullptr;
   typed = nameLine && nameLine->GetText() ? nameLine->GetText() : "";
   // One more than the dialog holds, to tell a path that fits from one that was cut.
-  char joined[nxFileDialog::MaxPath + 2];
+  char joined[nxFileDialog::kMaxPath + 2];
   nxFileDialog::GetFileName(window.get(), joined, int(sizeof(joined)));
   path = joined;
   window.reset();
-  if (typed.size() > kMaxTypedName || path.size() > size_t(nxFileDialog::MaxPath)) {
+  if (typed.size() > kMaxTypedName || path.size() > size_t(nxFileDialog::kMaxPath)) {
     RefuseName(this);
     return nxcmdCancel;
   }
@@ -51,7 +51,7 @@ bool nxEditorApp::Save(const bool world) {
       ChooseFile(world ? "Save world as" : "Save model as",
                  world ? document.GetWorldsPath() : model->GetFileName(), "~Save", typed, path);
   if (code != nxcmdOK) return false;
-  SystemPrintf(MSG_INITIALIZATION, "Name of file query result %s\n", typed.c_str());
+  SystemPrintf(kMsgInitialization, "Name of file query result %s\n", typed.c_str());
   if (typed.empty()) {
     RefuseName(this);
     return false;
@@ -60,16 +60,16 @@ bool nxEditorApp::Save(const bool world) {
   // What the file read held that the models cannot: said again before a save leaves it out.
   const std::string dropped = world ? document.DroppedWarning() : std::string();
   if (!dropped.empty() &&
-      MessageBox(this, "Warning", dropped.c_str(), NXMB_OK | NXMB_CANCEL | 2) != nxcmdOK)
+      MessageBox(this, "Warning", dropped.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK)
     return false;
 
   nxComponent* const notice = ProgressNotice(this, "saving world file ...");
-  SetMouseCursor(nxptrBusy);
+  SetMouseCursor(kPtrBusy);
   // One frame of its own, so that the notice and the busy pointer show during the work.
   nxApplication::NextFrame();
   const bool saved = document.Save(path.c_str(), world);
   delete notice;
-  if (!saved && *document.GetError()) MessageBox(this, "Error", document.GetError(), NXMB_OK | 1);
+  if (!saved && *document.GetError()) MessageBox(this, "Error", document.GetError(), kMbOk | 1);
   return saved;
 }
 
@@ -81,10 +81,10 @@ bool nxEditorApp::LoadWorld(const bool world) {
   if (code != nxcmdOK) return false;
   if (document.Open(path.c_str(), world)) {
     if (*document.GetOpenWarning())
-      MessageBox(this, "Warning", document.GetOpenWarning(), NXMB_OK | 2);
+      MessageBox(this, "Warning", document.GetOpenWarning(), kMbOk | 2);
     return true;
   }
-  MessageBox(this, "Error", document.GetError(), NXMB_OK | 1);
+  MessageBox(this, "Error", document.GetError(), kMbOk | 1);
   return false;
 }
 
@@ -97,7 +97,7 @@ void nxEditorApp::NewModel(const int kind) {
   // A texture that does not load leaves the model as Cancel does: no texture, no engine object.
   if (!document.LoadModelTexture(typed.c_str(), path.c_str(),
                                  system ? system->Driver3D : nullptr)) {
-    MessageBox(this, "Error", "Cannot load texture file", NXMB_OK | 1);
+    MessageBox(this, "Error", "Cannot load texture file", kMbOk | 1);
     return;
   }
   document.AddEngineObject(kind);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kModifierBits = NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT;
+const int kModifierBits = kModShift | kModCtrl | kModAlt;
 
 }  // namespace
 
@@ -24,17 +24,17 @@ void nxKeyboardAccel::AddEvent(const int key, const int mask, const nxInputEvent
 
 void nxKeyboardAccel::AddCommand(const int key, const int mask, const int code,
                                  const intptr_t info) {
-  AddEvent(key, mask, nxInputEvent(0, nxevCommand, code, info));
+  AddEvent(key, mask, nxInputEvent(0, kEvCommand, code, info));
 }
 
 void nxKeyboardAccel::AddBroadcast(const int key, const int mask, const int code,
                                    const intptr_t info) {
-  AddEvent(key, mask, nxInputEvent(0, nxevBroadcast, code, info));
+  AddEvent(key, mask, nxInputEvent(0, kEvBroadcast, code, info));
 }
 
 bool nxKeyboardAccel::PostHandleEvent(nxInputEvent& event) {
   if (nxComponent::PostHandleEvent(event)) return true;
-  if (event.Type != nxevKeyDown || !app) return false;
+  if (event.Type != kEvKeyDown || !app) return false;
   if (app->GetModal() || app->GetKeyboardCapture()) return false;
   const int shift = int(event.Shift) & kModifierBits;
   for (auto b = bindings.rbegin(); b != bindings.rend(); ++b) {

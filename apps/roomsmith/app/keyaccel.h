@@ -17,7 +17,7 @@ class nxKeyboardAccel : public nxComponent {
   // key and Shift/Ctrl/Alt bits match queues a copy of the binding's event.
   bool PostHandleEvent(nxInputEvent& event) override;
 
-  // mask: NXMOD_SHIFT, NXMOD_CTRL, NXMOD_ALT.
+  // mask: kModShift, kModCtrl, kModAlt.
   void AddCommand(int key, int mask, int code, intptr_t info = 0);
   void AddBroadcast(int key, int mask, int code, intptr_t info = 0);
   void AddEvent(int key, int mask, const nxInputEvent& event);

@@ -22,15 +22,15 @@ namespace {
 
 // One line of the menu tree: a command item, the start or end of a submenu, or a separator.
 struct nxMenuLine {
-  enum Kind { Item, Sub, End, Separator } kind;
+  enum Kind { kItem, kSub, kEnd, kSeparator } kind;
   const char* text;
   int command;
 };
 
-nxMenuLine Item(const char* text, const int command) { return {nxMenuLine::Item, text, command}; }
-nxMenuLine Sub(const char* text) { return {nxMenuLine::Sub, text, 0}; }
-const nxMenuLine kEnd = {nxMenuLine::End, nullptr, 0};
-const nxMenuLine kSep = {nxMenuLine::Separator, nullptr, 0};
+nxMenuLine Item(const char* text, const int command) { return {nxMenuLine::kItem, text, command}; }
+nxMenuLine Sub(const char* text) { return {nxMenuLine::kSub, text, 0}; }
+const nxMenuLine kEnd = {nxMenuLine::kEnd, nullptr, 0};
+const nxMenuLine kSep = {nxMenuLine::kSeparator, nullptr, 0};
 
 const nxMenuLine kMenuTree[] = {
     Sub("~File"),
@@ -186,11 +186,11 @@ void AddLines(nxMenu* const menu, const nxMenuLine*& line, const nxMenuLine* con
   while (line < end) {
     const nxMenuLine& l = *line++;
     switch (l.kind) {
-    case nxMenuLine::Item: new nxMenuItem(menu, l.text, l.command); break;
-    case nxMenuLine::Separator: new nxMenuItem(menu); break;
-    case nxMenuLine::End: return;
-    case nxMenuLine::Sub: {
-      nxMenu* const popup = new nxMenu(nullptr, NXMS_3D, NXMF_HIDEONBLUR);
+    case nxMenuLine::kItem: new nxMenuItem(menu, l.text, l.command); break;
+    case nxMenuLine::kSeparator: new nxMenuItem(menu); break;
+    case nxMenuLine::kEnd: return;
+    case nxMenuLine::kSub: {
+      nxMenu* const popup = new nxMenu(nullptr, kMs3D, kMfHideonblur);
       new nxMenuItem(menu, l.text, popup);
       AddLines(popup, line, end);
       popup->PlaceItems();
@@ -213,60 +213,60 @@ struct nxKeyBinding {
   bool broadcast;
 };
 
-const int S = NXMOD_SHIFT, C = NXMOD_CTRL, A = NXMOD_ALT;
+const int kS = kModShift, kC = kModCtrl, kA = kModAlt;
 // The keyboard driver shifts keys 32-127 through its table while Shift is held, so the shifted
 // bindings name the shifted character.
 const nxKeyBinding kBindings[] = {
-    {'Q', S, nxcmdQuit, false},
-    {'+', C, nxcmdRsSelectAllVertices, false},
-    {'-', C, nxcmdRsDeselectAllVertices, false},
-    {'*', C, nxcmdRsInvertAllVertices, false},
+    {'Q', kS, nxcmdQuit, false},
+    {'+', kC, nxcmdRsSelectAllVertices, false},
+    {'-', kC, nxcmdRsDeselectAllVertices, false},
+    {'*', kC, nxcmdRsInvertAllVertices, false},
     {'+', 0, nxcmdRsSelectVertices, false},
     {'-', 0, nxcmdRsDeselectVertices, false},
     {'*', 0, nxcmdRsInvertVertices, false},
-    {'+', C | S, nxcmdRsSelectAllPolygons, false},
-    {'_', C | S, nxcmdRsDeselectAllPolygons, false},
-    {'*', C | S, nxcmdRsInvertAllPolygons, false},
-    {'+', S, nxcmdRsSelectPolygons, false},
-    {'_', S, nxcmdRsDeselectPolygons, false},
-    {'*', S, nxcmdRsInvertPolygons, false},
-    {NXKEY_INS, 0, nxcmdRsInsertVertex, false},
-    {NXKEY_DEL, 0, nxcmdRsDeleteVertex, false},
-    {NXKEY_INS, C, nxcmdRsConnect, false},
-    {NXKEY_INS, C | A, nxcmdRsTriangleFan, false},
-    {NXKEY_INS, C | S, nxcmdRsTriangleStrip, false},
-    {NXKEY_INS, C | A | S, nxcmdRsQuadStrip, false},
-    {'1', C, nxcmdRsLayout1, false},
-    {'2', C, nxcmdRsLayout2, false},
-    {'3', C, nxcmdRsLayout3, false},
-    {'4', C, nxcmdRsLayout4, false},
-    {NXKEY_DEL, C, nxcmdRsDeleteSelectedVertices, false},
-    {NXKEY_DEL, C | S, nxcmdRsDeleteSelectedPolygons, false},
-    {'o', C, nxcmdRsOpenWorld, false},
-    {'O', C | S, nxcmdRsOpenModel, false},
-    {'s', C, nxcmdRsSaveWorld, false},
-    {'S', C | S, nxcmdRsSaveModel, false},
-    {'m', C, nxcmdRsModelManager, false},
-    {'d', C, nxcmdRsSetupDraftView, false},
-    {'v', C, nxcmdRsSetup3DView, false},
+    {'+', kC | kS, nxcmdRsSelectAllPolygons, false},
+    {'_', kC | kS, nxcmdRsDeselectAllPolygons, false},
+    {'*', kC | kS, nxcmdRsInvertAllPolygons, false},
+    {'+', kS, nxcmdRsSelectPolygons, false},
+    {'_', kS, nxcmdRsDeselectPolygons, false},
+    {'*', kS, nxcmdRsInvertPolygons, false},
+    {kKeyIns, 0, nxcmdRsInsertVertex, false},
+    {kKeyDel, 0, nxcmdRsDeleteVertex, false},
+    {kKeyIns, kC, nxcmdRsConnect, false},
+    {kKeyIns, kC | kA, nxcmdRsTriangleFan, false},
+    {kKeyIns, kC | kS, nxcmdRsTriangleStrip, false},
+    {kKeyIns, kC | kA | kS, nxcmdRsQuadStrip, false},
+    {'1', kC, nxcmdRsLayout1, false},
+    {'2', kC, nxcmdRsLayout2, false},
+    {'3', kC, nxcmdRsLayout3, false},
+    {'4', kC, nxcmdRsLayout4, false},
+    {kKeyDel, kC, nxcmdRsDeleteSelectedVertices, false},
+    {kKeyDel, kC | kS, nxcmdRsDeleteSelectedPolygons, false},
+    {'o', kC, nxcmdRsOpenWorld, false},
+    {'O', kC | kS, nxcmdRsOpenModel, false},
+    {'s', kC, nxcmdRsSaveWorld, false},
+    {'S', kC | kS, nxcmdRsSaveModel, false},
+    {'m', kC, nxcmdRsModelManager, false},
+    {'d', kC, nxcmdRsSetupDraftView, false},
+    {'v', kC, nxcmdRsSetup3DView, false},
     {'m', 0, nxcmdRsMove, false},
     {'s', 0, nxcmdRsScale2D, false},
     {'d', 0, nxcmdRsScale3D, false},
     {'r', 0, nxcmdRsRotate, false},
     {'x', 0, nxcmdRsAxis, false},
-    {NXKEY_UP, C, nxcmdRsNextFrame, false},
-    {NXKEY_DOWN, C, nxcmdRsPreviousFrame, false},
-    {NXKEY_HOME, 0, nxcmdRsOrigin, true},
-    {NXKEY_HOME, C, nxcmdRsFit, true},
+    {kKeyUp, kC, nxcmdRsNextFrame, false},
+    {kKeyDown, kC, nxcmdRsPreviousFrame, false},
+    {kKeyHome, 0, nxcmdRsOrigin, true},
+    {kKeyHome, kC, nxcmdRsFit, true},
 };
 
 }  // namespace
 
 void nxEditorApp::BuildMenuBar() {
-  nxMenu* const bar = new nxMenu(this, NXMS_BAR, 0);
-  bar->id = NXWID_MENUBAR;
+  nxMenu* const bar = new nxMenu(this, kMsBar, 0);
+  bar->id = kWidMenubar;
   AddTable(bar, kMenuTree);
-  new nxMenuItem(bar, NXMI_BREAK);
+  new nxMenuItem(bar, kMiBreak);
   AddTable(bar, kHelpMenu);
   bar->PlaceItems();
   bar->SetRect(0, 0, bound.xmax, bar->TextHeight() + 8);
@@ -274,7 +274,7 @@ void nxEditorApp::BuildMenuBar() {
 
 void nxEditorApp::BuildAccelerator() {
   nxKeyboardAccel* const accel = new nxKeyboardAccel(this);
-  accel->id = nxRsIdAccelerator;
+  accel->id = kRsIdAccelerator;
   for (const nxKeyBinding& b : kBindings) {
     if (b.broadcast) accel->AddBroadcast(b.key, b.mask, b.code);
     else accel->AddCommand(b.key, b.mask, b.code);
@@ -284,8 +284,8 @@ void nxEditorApp::BuildAccelerator() {
 // --- command dispatch ----------------------------------------------------------------------
 
 bool nxEditorApp::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevKeyDown || event.Type == nxevKeyUp) KeepMenuBarIdle();
-  if (event.Type != nxevCommand) return nxApplication::HandleEvent(event);
+  if (event.Type == kEvKeyDown || event.Type == kEvKeyUp) KeepMenuBarIdle();
+  if (event.Type != kEvCommand) return nxApplication::HandleEvent(event);
   const int code = event.Code;
   if (code == nxcmdButton2Click) {
     ToolButtonMenu(nxInfoPtr<nxButton>(event.Info));
@@ -332,7 +332,7 @@ bool nxEditorApp::HandleEvent(nxInputEvent& event) {
     document.NewWorld();
     // Every view (the camera view too) and the statistics forget the deleted models.
     ModelChanged();
-    nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
+    nxInputEvent fit(SystemGetTime(), kEvBroadcast, nxcmdRsFit, 0);
     HandleEvent(fit);
   }
   return nxApplication::HandleEvent(event);
@@ -344,7 +344,7 @@ void nxEditorApp::KeepMenuBarIdle() {
   // and the accelerator.
   nxMenu* const bar = GetMenuBar();
   if (!bar || focused != bar || bar->submenuOpen) return;
-  if (nxComponent* const accel = GetChild(nxRsIdAccelerator)) SetFocused(accel);
+  if (nxComponent* const accel = GetChild(kRsIdAccelerator)) SetFocused(accel);
 }
 
 void nxEditorApp::ToolButtonMenu(nxButton* const button) {

@@ -11,7 +11,7 @@ void nxEditorApp::ModelChanged() {
 }
 
 void nxEditorApp::ImportFinished() {
-  nxInputEvent fit(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0);
+  nxInputEvent fit(SystemGetTime(), kEvBroadcast, nxcmdRsFit, 0);
   HandleEvent(fit);
   EditorSettings.show_inactive = true;
 }
@@ -20,16 +20,16 @@ void nxEditorApp::UpdateModelInfo() {
   const nxEditorModel* const model = document.GetCurrentModel();
   if (!model) {
     // No model (a new world, the last one deleted): no counts of one that is gone.
-    for (const int field : {nxRsInfoVertices, nxRsInfoPolygons, nxRsInfoLights, nxRsInfoFrames})
+    for (const int field : {kRsInfoVertices, kRsInfoPolygons, kRsInfoLights, kRsInfoFrames})
       SetInfoText(field, "");
     return;
   }
-  SetInfoInt(nxRsInfoVertices, model->VertexCount(0));
-  SetInfoInt(nxRsInfoPolygons, model->PolygonCount());
-  SetInfoInt(nxRsInfoLights, model->LightCount());
+  SetInfoInt(kRsInfoVertices, model->VertexCount(0));
+  SetInfoInt(kRsInfoPolygons, model->PolygonCount());
+  SetInfoInt(kRsInfoLights, model->LightCount());
   char frames[32];
   std::snprintf(frames, sizeof(frames), "%d/%d", model->GetCurrentFrame() + 1, model->FrameCount());
-  SetInfoText(nxRsInfoFrames, frames);
+  SetInfoText(kRsInfoFrames, frames);
 }
 
 void nxEditorApp::SelectAll(const int code) {
@@ -66,7 +66,7 @@ void nxEditorApp::FrameCommand(const int code) {
     changed = model->SelectFrame(model->FrameCount(), nullptr);
     if (!changed)
       MessageBox(this, "Error", "The type of current model\ndoes not allow multiple frames",
-                 NXMB_OK | 1);
+                 kMbOk | 1);
     break;
   case nxcmdRsDeleteFrame:
     model->DeleteFrame(current);

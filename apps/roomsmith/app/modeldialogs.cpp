@@ -26,7 +26,7 @@ namespace {
 
 nxButton* NewDialogButton(nxComponent* const dialog, const int command, const char* const text,
                           const uint32_t style, const int x, const int y) {
-  nxButton* const button = NewTextButton(dialog, command, text, NXBF_CHAMFERED, style);
+  nxButton* const button = NewTextButton(dialog, command, text, kBfChamfered, style);
   button->ResizeToPreferred(16, 2);
   button->SetPos(x, y);
   return button;
@@ -34,7 +34,7 @@ nxButton* NewDialogButton(nxComponent* const dialog, const int command, const ch
 
 nxListBox* NewList(nxComponent* const dialog, const int id, const int xmin, const int ymin,
                    const int xmax, const int ymax) {
-  nxListBox* const list = new nxListBox(dialog, NXLS_VSCROLL, 2);
+  nxListBox* const list = new nxListBox(dialog, kLsVscroll, 2);
   list->id = id;
   list->SetRect(xmin, ymin, xmax, ymax);
   return list;
@@ -42,7 +42,7 @@ nxListBox* NewList(nxComponent* const dialog, const int id, const int xmin, cons
 
 nxComponent* NewLabel(nxComponent* const dialog, nxComponent* const link, const char* const text,
                       const int x, const int y) {
-  nxStatic* const label = new nxStatic(dialog, link, text, NXSS_LABEL);
+  nxStatic* const label = new nxStatic(dialog, link, text, kSsLabel);
   label->SetPos(x, y);
   return label;
 }
@@ -86,7 +86,7 @@ void PortalPartnerDialog(nxEditorApp* const app) {
     new nxListBoxItem(polygons, copy.GetName(), i + 1, 1);
   }
   if (first < 0) {
-    SystemPrintf(MSG_WARNING, "No polygons being selected!\n");
+    SystemPrintf(kMsgWarning, "No polygons being selected!\n");
     return;
   }
   polygons->PlaceItems(true);
@@ -118,26 +118,26 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   nxDialog* const dialog = d.client;
 
   // The line holds no more than the world reader takes back as a name.
-  nxInputLine* const name = new nxInputLine(dialog, NX_EDITOR_NAME_MAX, 1);
-  name->id = nxDialogControlId;
+  nxInputLine* const name = new nxInputLine(dialog, kEditorNameMax, 1);
+  name->id = kDialogControlId;
   name->SetRect(50, 6, 250, 18);
   name->SetText(polygon.GetName() ? polygon.GetName() : "");
   NewLabel(dialog, name, "Name", 5, 8);
 
   nxCheckBox* const mirror =
-      d.AddCheckBox(nxDialogControlId + 1, 5, 22, "Mirror", polygon.mirror != 0);
+      d.AddCheckBox(kDialogControlId + 1, 5, 22, "Mirror", polygon.mirror != 0);
 
   nxSpinBox* const alpha = new nxSpinBox(dialog, 1);
-  alpha->id = nxDialogControlId + 2;
+  alpha->id = kDialogControlId + 2;
   alpha->SetRect(145, 20, 224, 36);
   alpha->SetLimits(0, 100, "%d");
   alpha->SetValue(int32_t(polygon.alpha));
   NewLabel(dialog, alpha, "Alpha", 95, 24);
 
-  nxStatic* const textureLabel = new nxStatic(dialog, nullptr, "Texture name", NXSS_TEXT);
+  nxStatic* const textureLabel = new nxStatic(dialog, nullptr, "Texture name", kSsText);
   textureLabel->SetFont(0);
   textureLabel->SetPos(5, 40);
-  nxListBox* const textures = NewList(dialog, nxDialogControlId + 3, 100, 38, 250, 180);
+  nxListBox* const textures = NewList(dialog, kDialogControlId + 3, 100, 38, 250, 180);
   nxTextureList* const list = app->world ? app->world->GetTextures() : nullptr;
   // Without a texture of its own the polygon matches no item: all are marked, none selected.
   const char* const own = polygon.texture ? nxNamedObjVector::GetName(polygon.texture) : nullptr;
@@ -162,7 +162,7 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";
   polygon.alpha = float(d.Value(alpha));
   if (!polygon.SetName(name->GetText()))
-    MessageBox(app, "Error", "Not valid polygon name\n(no quotes or parentheses)", NXMB_OK | 1);
+    MessageBox(app, "Error", "Not valid polygon name\n(no quotes or parentheses)", kMbOk | 1);
   if (nxListBoxItem* const item = FirstSelected(dialog, textures))
     if (list && item->id >= 1 && item->id <= list->GetCount())
       polygon.texture = list->Get(item->id - 1);
@@ -183,11 +183,11 @@ int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
   nxRadioButton* positions[10];
   for (int i = 0; i < 10; i++) {
     const int x = i < 9 ? 15 + 120 * (i % 3) : 15, y = i < 9 ? 16 + 16 * (i / 3) : 64;
-    positions[i] = NewRadio(dialog, nxDialogControlId + i, x, y, kPositions[i], x + 16, y + 2);
+    positions[i] = NewRadio(dialog, kDialogControlId + i, x, y, kPositions[i], x + 16, y + 2);
   }
   positions[0]->SetState(NXS_GROUP, true);
   nxInputLine* const point = new nxInputLine(dialog, 200, 1);
-  point->id = nxDialogControlId + 10;
+  point->id = kDialogControlId + 10;
   point->SetRect(135, 64, 380, 76);
   char coords[3][64];
   for (int k = 0; k < 3; k++) FormatNumber(coords[k], sizeof(coords[k]), placement.user_point[k]);
@@ -196,12 +196,12 @@ int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
   d.AddGroup("3D location", 5, 84, 390, 114);
   nxRadioButton* depths[4];
   for (int i = 0; i < 4; i++)
-    depths[i] = NewRadio(dialog, nxDialogControlId + 11 + i, 15 + 100 * i, 94, kDepths[i],
-                         31 + 100 * i, 96);
+    depths[i] =
+        NewRadio(dialog, kDialogControlId + 11 + i, 15 + 100 * i, 94, kDepths[i], 31 + 100 * i, 96);
   depths[0]->SetState(NXS_GROUP, true);
 
   nxCheckBox* const selectionOnly = d.AddCheckBox(
-      nxDialogControlId + 15, 15, 116, "Consider only ~selection", placement.selection_only);
+      kDialogControlId + 15, 15, 116, "Consider only ~selection", placement.selection_only);
   selectionOnly->SetState(NXS_GROUP, true);
 
   d.AddOkCancel(80, 132);
@@ -246,7 +246,7 @@ const char* const kKinds[] = {"~Rooms", "~Sectors", "~Things", "~Sprites"};
 
 nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above, const int command,
                           const char* const text, const uint32_t style) {
-  nxButton* const button = NewTextButton(dialog, command, text, NXBF_CHAMFERED, style);
+  nxButton* const button = NewTextButton(dialog, command, text, kBfChamfered, style);
   const int y = above->bound.ymax + 4;
   button->SetRect(above->bound.xmin, y, above->bound.xmax, y + above->Height());
   return button;
@@ -255,18 +255,18 @@ nxButton* AddColumnButton(nxComponent* const dialog, const nxButton* const above
 }  // namespace
 
 nxModelManagerDialog::nxModelManagerDialog(nxComponent* const parent, nxEditorApp* const app)
-    : nxDialog(parent, NXDF_NONE), editor(app) {
-  list = NewList(this, nxDialogControlId, 5, 16, 155, 206);
+    : nxDialog(parent, kDfNone), editor(app) {
+  list = NewList(this, kDialogControlId, 5, 16, 155, 206);
   list->SetState(NXS_GROUP, true);
   NewLabel(this, list, "~Model list", 5, 6);
   for (int i = 0; i < 4; i++) {
-    kinds[i] = new nxRadioButton(this, nxDialogControlId + 1 + i);
+    kinds[i] = new nxRadioButton(this, kDialogControlId + 1 + i);
     kinds[i]->SetPos(165, 16 + 16 * i);
     NewLabel(this, kinds[i], kKinds[i], kinds[i]->bound.xmax, kinds[i]->bound.ymin + 2);
   }
   kinds[0]->SetState(NXS_GROUP, true);
 
-  select = NewTextButton(this, nxcmdOK, "Se~lect", NXBF_CHAMFERED, 0x107);
+  select = NewTextButton(this, nxcmdOK, "Se~lect", kBfChamfered, 0x107);
   select->SetState(NXS_GROUP, true);
   select->ResizeToPreferred(32, 2);
   select->SetPos(165, 90);
@@ -312,7 +312,7 @@ int nxModelManagerDialog::SelectedModel() {
 }
 
 bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
-  if (event.Type != nxevCommand) return nxDialog::HandleEvent(event);
+  if (event.Type != kEvCommand) return nxDialog::HandleEvent(event);
   nxEditorDocument& document = editor->document;
   switch (event.Code) {
   case nxcmdRadioChecked: Fill(); return true;
@@ -321,7 +321,7 @@ bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
     const int index = SelectedModel();
     if (index < 0) return true;
     document.SelectModel(index);
-    editor->PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, nxcmdRsFit, 0));
+    editor->PutEvent(new nxInputEvent(SystemGetTime(), kEvBroadcast, nxcmdRsFit, 0));
     editor->Dismiss(nxcmdOK);
     return true;
   }
@@ -335,7 +335,7 @@ bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
     const int index = SelectedModel();
     if (index >= 0 &&
         MessageBox(editor, "Warning", "Are you sure you want to\ndelete selected model?",
-                   NXMB_OK | NXMB_CANCEL | 2) == nxcmdOK) {
+                   kMbOk | kMbCancel | 2) == nxcmdOK) {
       document.DeleteModel(index);
       ForceFill();
       Fill();

@@ -56,7 +56,7 @@ bool IsLiveView(const nxDraftView* view) {
   editor->ForEach(
       [](nxComponent* const c, void* const data) {
         Search* const s = static_cast<Search*>(data);
-        if (c->id == nxRsIdDraftWindow && static_cast<nxWindow*>(c)->GetClient() == s->view)
+        if (c->id == kRsIdDraftWindow && static_cast<nxWindow*>(c)->GetClient() == s->view)
           s->found = true;
         return s->found;
       },
@@ -82,8 +82,9 @@ class PresetBuild {
     if (!current) return;
     if (!rooms && current->GetKind() == nxEditorModel::kRoom) {
       MessageBox(editor, "Error",
-                 "A room takes no shapes: its walls come from\nits floor corners and height. Build shapes\nin a sector (Model > Create > Sector).",
-                 NXMB_OK | 1);
+                 "A room takes no shapes: its walls come from\nits floor corners and height. Build "
+                 "shapes\nin a sector (Model > Create > Sector).",
+                 kMbOk | 1);
       return;
     }
     model = current;
@@ -137,7 +138,7 @@ class PresetBuild {
     nxPolygon3D* const polygon = NewEnginePolygon(name);
     if (!polygon) return nullptr;
     for (const int c : corners) polygon->AddVertex(engineIndex[c]);
-    polygon->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+    polygon->SetTextureType(kTextureTypeGouraud);
     if (nxGouraudShaded* const gouraud = polygon->GetGouraudInfo()) {
       gouraud->Setup(int(corners.size()));
       for (size_t i = 0; i < corners.size(); i++) gouraud->SetUV(int(i), uv[i][0], uv[i][1]);
@@ -189,7 +190,7 @@ void FlatPreset(PresetBuild& build, const int cx, const int cy, const int px, co
   if (reverse) polygon->Reverse();
 
   if (engine) {
-    engine->SetTextureType(NX_TEXTURE_TYPE_GOURAUD);
+    engine->SetTextureType(kTextureTypeGouraud);
     if (nxGouraudShaded* const gouraud = engine->GetGouraudInfo()) {
       gouraud->Setup(n);
       for (int i = 0; i < n; i++) {
@@ -302,7 +303,7 @@ void Finish(nxDraftView* view) {
   if (!editor) return;
   editor->SetToolMode(editor->tool_mode(), true);
   // Queued, so that the views redraw after this drawing pass rather than inside it.
-  editor->PutEvent(new nxInputEvent(SystemGetTime(), nxevBroadcast, nxcmdRsModelChanged, 0));
+  editor->PutEvent(new nxInputEvent(SystemGetTime(), kEvBroadcast, nxcmdRsModelChanged, 0));
 }
 
 const char* FlatHint(const int mode) {

@@ -11,18 +11,18 @@
 #include "roomsmith/app/menubar.h"
 #include "system/inputevent.h"
 
-const char* const nxRsToolBarTexture = "img/Roomsmith/ToolBar.png";
+const char* const kRsToolBarTexture = "img/Roomsmith/ToolBar.png";
 
 namespace {
 
 const int kIconSize = 32;
-const int kButtonFrame = NXBF_SINGLE;
+const int kButtonFrame = kBfSingle;
 // Group buttons: pressing one releases the others; the pad's also end its run when clicked.
-const uint32_t kToolStyle = NXBS_SHIFTPRESSED | NXBS_GROUP;
-const uint32_t kPadStyle = NXBS_SHIFTPRESSED | NXBS_SELECTABLE | NXBS_GROUP | NXBS_DISMISS;
-const uint32_t kActionStyle = NXBS_SHIFTPRESSED | NXBS_SELECTABLE | NXBS_DISMISS;
+const uint32_t kToolStyle = kBsShiftpressed | kBsGroup;
+const uint32_t kPadStyle = kBsShiftpressed | kBsSelectable | kBsGroup | kBsDismiss;
+const uint32_t kActionStyle = kBsShiftpressed | kBsSelectable | kBsDismiss;
 
-// Command n of each tool-bar cell, by column and row; 0 marks an empty cell.
+// kCommand n of each tool-bar cell, by column and row; 0 marks an empty cell.
 const int kIconColumns = 11;
 const int kIconRows = 7;
 const int kIconTable[kIconColumns][kIconRows] = {
@@ -76,16 +76,16 @@ bool ToolIconCell(const int command, int& x, int& y) {
 nxTexturePixmap* ToolIcon(nxApplication* const app, const int command) {
   int x = 0, y = 0;
   if (!ToolIconCell(command, x, y)) return nullptr;
-  return NewSkinPixmap(app, nxRsToolBarTexture, x, y, kIconSize, kIconSize);
+  return NewSkinPixmap(app, kRsToolBarTexture, x, y, kIconSize, kIconSize);
 }
 
 nxToolWindow::nxToolWindow(nxApplication* const application, const int command, const int windowId,
                            const char* const title)
-    : nxDialog(application, NXDF_3D), menuBar(nullptr), menuCommand(command) {
+    : nxDialog(application, kDf3D), menuBar(nullptr), menuCommand(command) {
   id = windowId;
   state &= ~NXS_SELECTABLE;  // it never takes the focus from the views
   SetText(title);
-  menuBar = static_cast<nxMenu*>(application->GetChild(NXWID_MENUBAR));
+  menuBar = static_cast<nxMenu*>(application->GetChild(kWidMenubar));
   SetMenuItemChecked(menuBar, menuCommand, true);
 }
 
@@ -94,14 +94,14 @@ nxToolWindow::~nxToolWindow() {
   if (app && app->HasChild(menuBar)) SetMenuItemChecked(menuBar, menuCommand, false);
 }
 
-nxToolPad::nxToolPad(nxApplication* const application) : nxDialog(application, NXDF_3D) {
+nxToolPad::nxToolPad(nxApplication* const application) : nxDialog(application, kDf3D) {
   SetAutoLayout(2, 1, false);
   state |= NXS_TOPSELECT;
-  SetDragStyle(NXDRAG_MOVE);
+  SetDragStyle(kDragMove);
 }
 
 bool nxToolPad::HandleEvent(nxInputEvent& event) {
-  if (event.Type == nxevKeyDown && event.Key == NXKEY_ESC && app && app->GetModal() == this) {
+  if (event.Type == kEvKeyDown && event.Key == kKeyEsc && app && app->GetModal() == this) {
     app->Dismiss(nxcmdCancel);
     return true;
   }
@@ -111,7 +111,7 @@ bool nxToolPad::HandleEvent(nxInputEvent& event) {
 // --- the three windows ---------------------------------------------------------------------
 
 void nxEditorApp::CreateToolBox() {
-  nxToolWindow* const box = new nxToolWindow(this, nxcmdRsToolBox, nxRsIdToolBox, "Tool box");
+  nxToolWindow* const box = new nxToolWindow(this, nxcmdRsToolBox, kRsIdToolBox, "Tool box");
   box->SetAutoLayout(2, 1, false);
   const int groups[][2] = {
       {nxcmdRsCreateLight, nxcmdRsCreateLight}, {nxcmdRsVertexGroup, lastVertexMode},
@@ -119,7 +119,7 @@ void nxEditorApp::CreateToolBox() {
       {nxcmdRsConnectGroup, lastConnectMode},   {nxcmdRsSelectGroup, lastSelectMode},
       {nxcmdRsModifyGroup, lastModifyMode}};
   for (const auto& g : groups) NewToolButton(this, box, g[0], g[1], kToolStyle, false);
-  box->SetDragStyle(NXDRAG_MOVE | NXDRAG_SIZE);
+  box->SetDragStyle(kDragMove | kDragSize);
   SizeInColumns(box, Height(), 2);
   nxComponent* const bar = GetMenuBar();
   box->SetPos(0, bar ? bar->bound.ymax : 0);
@@ -128,7 +128,7 @@ void nxEditorApp::CreateToolBox() {
 
 void nxEditorApp::CreateWindowManager() {
   nxToolWindow* const manager =
-      new nxToolWindow(this, nxcmdRsWindowManager, nxRsIdWindowManager, "Window manager");
+      new nxToolWindow(this, nxcmdRsWindowManager, kRsIdWindowManager, "Window manager");
   manager->SetAutoLayout(2, 1, false);
   const struct {
     int command;
@@ -147,7 +147,7 @@ void nxEditorApp::CreateWindowManager() {
         (b.command == nxcmdRsToggleAxes && EditorSettings.show_axes))
       button->SetPressed(true);
   }
-  manager->SetDragStyle(NXDRAG_MOVE | NXDRAG_SIZE);
+  manager->SetDragStyle(kDragMove | kDragSize);
   SizeInColumns(manager, Height(), 2);
   manager->SetPos(0, Height() - manager->Height());
   SetLayout(layoutNumber);
@@ -155,67 +155,67 @@ void nxEditorApp::CreateWindowManager() {
 
 void nxEditorApp::CreateInformationPane() {
   nxToolWindow* const pane =
-      new nxToolWindow(this, nxcmdRsInformation, nxRsIdInformation, "Information pane");
+      new nxToolWindow(this, nxcmdRsInformation, kRsIdInformation, "Information pane");
   const int h = pane->TextHeight();
   const auto frame = [pane, h](const char* title, const int x0, const int x1) {
-    nxStatic* const f = new nxStatic(pane, nullptr, title, NXSS_GROUPFRAME);
+    nxStatic* const f = new nxStatic(pane, nullptr, title, kSsGroupframe);
     f->SetRect(x0, 2, x1, 5 * h + 2);
   };
   const auto row = [pane, h](const int r, const char* label, const int lx0, const int lx1,
                              const int fieldId, const int vx1) {
     const int y0 = (r + 1) * h + 3, y1 = (r + 2) * h + 3;
-    nxStatic* const l = new nxStatic(pane, nullptr, label, NXSS_TEXT);
+    nxStatic* const l = new nxStatic(pane, nullptr, label, kSsText);
     l->SetRect(lx0, y0, lx1, y1);
-    nxStatic* const v = new nxStatic(pane, nullptr, "", NXSS_TEXT);
+    nxStatic* const v = new nxStatic(pane, nullptr, "", kSsText);
     v->id = fieldId;
     v->SetColor(1, 11);
-    v->SetTextAlign(NXTA_RIGHT | NXTA_VCENTER);
+    v->SetTextAlign(kTaRight | kTaVcenter);
     v->SetRect(lx1, y0, vx1, y1);
   };
   frame("Pointer", 4, 96);
-  row(0, "X", 8, 20, nxRsInfoPointerX, 92);
-  row(1, "Y", 8, 20, nxRsInfoPointerY, 92);
-  row(2, "Z", 8, 20, nxRsInfoPointerZ, 92);
+  row(0, "X", 8, 20, kRsInfoPointerX, 92);
+  row(1, "Y", 8, 20, kRsInfoPointerY, 92);
+  row(2, "Z", 8, 20, kRsInfoPointerZ, 92);
   frame("View", 100, 284);
-  row(0, "Phi", 104, 144, nxRsInfoPhi, 184);
-  row(1, "Theta", 104, 144, nxRsInfoTheta, 184);
-  row(2, "Scale", 104, 144, nxRsInfoScale, 184);
-  row(0, "X", 188, 208, nxRsInfoViewX, 280);
-  row(1, "Y", 188, 208, nxRsInfoViewY, 280);
-  row(2, "Z", 188, 208, nxRsInfoViewZ, 280);
+  row(0, "Phi", 104, 144, kRsInfoPhi, 184);
+  row(1, "Theta", 104, 144, kRsInfoTheta, 184);
+  row(2, "Scale", 104, 144, kRsInfoScale, 184);
+  row(0, "X", 188, 208, kRsInfoViewX, 280);
+  row(1, "Y", 188, 208, kRsInfoViewY, 280);
+  row(2, "Z", 188, 208, kRsInfoViewZ, 280);
   frame("Statistics", 288, 498);
-  row(0, "Vertices", 292, 352, nxRsInfoVertices, 392);
-  row(1, "Polygons", 292, 352, nxRsInfoPolygons, 392);
-  row(2, "Lights", 292, 352, nxRsInfoLights, 392);
-  row(0, "Textures", 394, 454, nxRsInfoTextures, 494);
-  row(1, "Frames", 394, 454, nxRsInfoFrames, 494);
-  nxStatic* const hint = new nxStatic(pane, nullptr, "", NXSS_TEXT);
-  hint->id = nxRsInfoHint;
+  row(0, "Vertices", 292, 352, kRsInfoVertices, 392);
+  row(1, "Polygons", 292, 352, kRsInfoPolygons, 392);
+  row(2, "Lights", 292, 352, kRsInfoLights, 392);
+  row(0, "Textures", 394, 454, kRsInfoTextures, 494);
+  row(1, "Frames", 394, 454, kRsInfoFrames, 494);
+  nxStatic* const hint = new nxStatic(pane, nullptr, "", kSsText);
+  hint->id = kRsInfoHint;
   hint->SetColor(1, 12);
-  hint->SetTextAlign(NXTA_HCENTER | NXTA_VCENTER);
+  hint->SetTextAlign(kTaHcenter | kTaVcenter);
   hint->SetFont(0);
   hint->SetRect(4, 5 * h + 2, 498, 6 * h + 2);
-  pane->SetDragStyle(NXDRAG_MOVE);
+  pane->SetDragStyle(kDragMove);
   pane->ResizeToPreferred(0, 0);
   pane->SetPos(Width() - pane->Width(), Height() - pane->Height());
 }
 
 void nxEditorApp::ToggleToolBox() {
-  nxComponent* const window = GetChild(nxRsIdToolBox);
+  nxComponent* const window = GetChild(kRsIdToolBox);
   if (!window) CreateToolBox();
   else if (window->IsVisible()) window->Close();
   else window->Show(false);
 }
 
 void nxEditorApp::ToggleWindowManager() {
-  nxComponent* const window = GetChild(nxRsIdWindowManager);
+  nxComponent* const window = GetChild(kRsIdWindowManager);
   if (!window) CreateWindowManager();
   else if (window->IsVisible()) window->Close();
   else window->Show(false);
 }
 
 void nxEditorApp::ToggleInformationPane() {
-  nxComponent* const window = GetChild(nxRsIdInformation);
+  nxComponent* const window = GetChild(kRsIdInformation);
   if (!window) CreateInformationPane();
   else if (window->IsVisible()) window->Close();
   else window->Show(false);

@@ -10,7 +10,7 @@ class nxMenu;
 class nxTexturePixmap;
 
 // The texture the icons are cut from; the editor adds it to the skin's textures.
-extern const char* const nxRsToolBarTexture;
+extern const char* const kRsToolBarTexture;
 
 // A tool window keeps the check mark of its Window > Toolbar item while it exists.
 class nxToolWindow : public nxDialog {

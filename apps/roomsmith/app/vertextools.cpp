@@ -19,7 +19,7 @@ namespace {
 const int kChooserLimit = 20;
 
 void Refuse(nxEditorApp* const editor, const char* const text) {
-  MessageBox(editor, "Error", text, NXMB_ABORT | 4);
+  MessageBox(editor, "Error", text, kMbAbort | 4);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ bool nxConnectState::Holds(const int vertex) const {
 }
 
 bool nxConnectState::Append(const int vertex) {
-  if (connect_count >= NX_CONNECT_CHAIN_MAX) return false;
+  if (connect_count >= kConnectChainMax) return false;
   connect_chain[connect_count++] = vertex;
   return true;
 }
@@ -85,7 +85,7 @@ int nxDraftView::ChooseVertexAt(const int x, const int y) {
   nxEditorApp* const editor = Editor();
   nxEditorModel* const model = editor ? editor->document.GetCurrentModel() : nullptr;
   if (!model) return -1;
-  chooser_menu = new nxMenu(editor, NXMS_3D, 0);
+  chooser_menu = new nxMenu(editor, kMs3D, 0);
   const int count = model->VertexCount();
   int near = 0, last = -1;
   for (int i = 0; i < count; i++) {
@@ -115,7 +115,7 @@ int nxDraftView::ChooseVertexAt(const int x, const int y) {
     editor->FitIntoDesktop(chooser_menu);
     // The press that opened the chooser counts as the menu's own, so that its release (on the
     // menu's corner, outside every item) leaves the chooser open instead of cancelling it.
-    nxInputEvent press(SystemGetTime(), nxevButtonDown, gx - chooser_menu->bound.xmin,
+    nxInputEvent press(SystemGetTime(), kEvButtonDown, gx - chooser_menu->bound.xmin,
                        gy - chooser_menu->bound.ymin, 1, 0);
     chooser_menu->HandleEvent(press);
     result = editor->Execute(chooser_menu);
@@ -152,7 +152,7 @@ void nxDraftView::ConnectClick(const int x, const int y) {
   nxConnectState& chain = ConnectState;
   bool closing = false;
   int v = -1;
-  if (x == NX_CONNECT_CLOSE && y == NX_CONNECT_CLOSE) {
+  if (x == kConnectClose && y == kConnectClose) {
     if (chain.connect_count == 0) return;
     closing = true;
     v = chain.connect_chain[0];
@@ -240,8 +240,7 @@ bool nxDraftView::VertexToolPress(const nxInputEvent& event) {
 }
 
 bool nxDraftView::ConnectKey(const nxInputEvent& event) {
-  if (event.Key != NXKEY_ENTER || !(event.Shift & (NXMOD_SHIFT | NXMOD_CTRL | NXMOD_ALT)))
-    return false;
-  if (ConnectState.connect_count != 0) ConnectClick(NX_CONNECT_CLOSE, NX_CONNECT_CLOSE);
+  if (event.Key != kKeyEnter || !(event.Shift & (kModShift | kModCtrl | kModAlt))) return false;
+  if (ConnectState.connect_count != 0) ConnectClick(kConnectClose, kConnectClose);
   return true;
 }

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 // The most vertices one chain holds (a polygon has at most 16 corners).
-const int NX_CONNECT_CHAIN_MAX = 16;
+const int kConnectChainMax = 16;
 // The pixel that asks ConnectClick to close the chain instead of picking a vertex.
-const int NX_CONNECT_CLOSE = 0x7FFFFFFF;
+const int kConnectClose = 0x7FFFFFFF;
 // The command of the chooser's item for vertex i is this plus i.
 const int nxcmdRsChooseVertex = static_cast<int>(0x90000000u);
 
@@ -19,7 +19,7 @@ const int nxcmdRsChooseVertex = static_cast<int>(0x90000000u);
 class nxEditorModel;
 
 struct nxConnectState {
-  int connect_chain[NX_CONNECT_CHAIN_MAX] = {};
+  int connect_chain[kConnectChainMax] = {};
   int connect_count = 0;  // 0 when no chain is open
   // The model whose vertices the chain names (compared only, never dereferenced) and its vertex
   // count at the last pick: vertices removed since have renumbered the rest.

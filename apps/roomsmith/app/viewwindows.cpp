@@ -17,7 +17,7 @@ namespace {
 const int kDraftNumbers = 32;
 
 void NoSpace(nxApplication* const app) {
-  MessageBox(app, "Error", "Not enough desktop space\nfor another window", NXMB_OK | 1);
+  MessageBox(app, "Error", "Not enough desktop space\nfor another window", kMbOk | 1);
 }
 
 }  // namespace
@@ -38,9 +38,8 @@ bool nxEditorApp::WorkArea(nxIntRect& area) {
   area.MakeEmpty();
   const nxIntRect desktop(0, 0, Width(), Height());
   std::vector<nxIntRect> taken;
-  for (nxComponent* const c :
-       {static_cast<nxComponent*>(GetMenuBar()), GetChild(nxRsIdToolBox),
-        GetChild(nxRsIdWindowManager), GetChild(nxRsIdInformation)})
+  for (nxComponent* const c : {static_cast<nxComponent*>(GetMenuBar()), GetChild(kRsIdToolBox),
+                               GetChild(kRsIdWindowManager), GetChild(kRsIdInformation)})
     if (c && c->IsVisible()) taken.push_back(c->bound);
   // The largest free rectangle has each side on the desktop's edge or on an edge of a taken
   // rectangle: with these few windows every such candidate is tried.
@@ -75,7 +74,7 @@ int nxEditorApp::FreeDraftNumber() {
   uint32_t used = 0;
   ForEach(
       [](nxComponent* const c, void* const data) {
-        if (c->id != nxRsIdDraftWindow || !c->GetText()) return false;
+        if (c->id != kRsIdDraftWindow || !c->GetText()) return false;
         const char* const bracket = std::strchr(c->GetText(), '[');
         const long n = bracket ? std::strtol(bracket + 1, nullptr, 10) : 0;
         if (n >= 1 && n <= kDraftNumbers) *static_cast<uint32_t*>(data) |= 1u << (n - 1);
@@ -98,7 +97,7 @@ nxDraftWindow* nxEditorApp::NewDraftWindow() {
   char title[32];
   std::snprintf(title, sizeof(title), "Draft [%d]", number);
   nxDraftWindow* const window = new nxDraftWindow(this, title);
-  window->id = nxRsIdDraftWindow;
+  window->id = kRsIdDraftWindow;
   nxDraftView* const view = new nxDraftView(window);
   int w = r.Width(), h = r.Height();
   window->ConstrainSize(w, h);
@@ -122,7 +121,7 @@ nx3DViewWindow* nxEditorApp::NewCameraWindow() {
     return nullptr;
   }
   nx3DViewWindow* const window = new nx3DViewWindow(this, "Camera view");
-  window->id = nxRsIdCameraWindow;
+  window->id = kRsIdCameraWindow;
   new nx3DView(window);
   window->SetRect(r);
   window->Select();

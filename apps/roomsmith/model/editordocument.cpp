@@ -333,13 +333,13 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
 
 bool nxEditorDocument::ImportWorld(const char* fileName) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
-  SystemPrintf(MSG_INITIALIZATION, "Number of textures in original world %d\n",
+  SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
                appTextures ? appTextures->GetCount() : 0);
   nxWorld* const loaded = new nxWorld();
   importedWorlds.emplace_back(loaded);
   nxScriptRunner* const runner = new nxScriptRunner(loaded, nullptr);
-  SystemPrintf(MSG_INITIALIZATION, "-------------------\n");
-  SystemPrintf(MSG_INITIALIZATION, "Loading world file: %s\n", fileName ? fileName : "");
+  SystemPrintf(kMsgInitialization, "-------------------\n");
+  SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
 
   EngineFirstErrorReset();
   // The reader opens a level archive itself; a plain world file has none. A model saved into an
@@ -350,13 +350,13 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
     modelText.push_back(0);
     loaded->Clear();
     ok = loaded->OpenArchive(fileName) && ParseWorldStatement(loaded, runner, &modelText[0]);
-    if (!ok) SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    if (!ok) SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
   } else if (ok && !OpenWorldFile(loaded, runner, fileName)) {
-    SystemPrintf(MSG_FATAL_ERROR, "Loading of world failed!\n");
+    SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
     ok = false;
   }
   if (!ok) {
-    SystemPrintf(MSG_INITIALIZATION, "Fatal error. returning without load\n");
+    SystemPrintf(kMsgInitialization, "Fatal error. returning without load\n");
     if (failurePause > 0 && System) System->Sleep(failurePause);
     delete runner;
     return false;
@@ -365,7 +365,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   nxWorldSource read;
   std::string text;
   if (!ReadWorldText(fileName, text) || !read.Scan(text.c_str()))
-    SystemPrintf(MSG_WARNING,
+    SystemPrintf(kMsgWarning,
                  "The statements of '%s' could not be read again; a save keeps only "
                  "what the models hold!\n",
                  fileName);
@@ -377,7 +377,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   if (!converted) return false;
   SelectModel(0);
   if (listener) listener->ImportFinished();
-  SystemPrintf(MSG_INITIALIZATION, "Number of textures in final world %d\n",
+  SystemPrintf(kMsgInitialization, "Number of textures in final world %d\n",
                appTextures ? appTextures->GetCount() : 0);
   return true;
 }
@@ -386,8 +386,8 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
   nxTextureList* const textures = loaded->GetTextures();
   if (appTextures && textures && appTextures != textures) {
-    SystemPrintf(MSG_INITIALIZATION, "Importing textures ...\n");
-    SystemPrintf(MSG_INITIALIZATION, "Number of textures %d\n", textures->GetCount());
+    SystemPrintf(kMsgInitialization, "Importing textures ...\n");
+    SystemPrintf(kMsgInitialization, "Number of textures %d\n", textures->GetCount());
     // The application's world takes the handles over; the models and the imported world's
     // polygons go on using them, and the imported world no longer deletes them.
     while (textures->GetCount() > 0) appTextures->AddTexture(textures->Detach(0));
@@ -413,12 +413,12 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
     appWorld->startY = loaded->startY;
     appWorld->startZ = loaded->startZ;
   }
-  SystemPrintf(MSG_INITIALIZATION, "start sector %s\n", start ? start : "");
+  SystemPrintf(kMsgInitialization, "start sector %s\n", start ? start : "");
 
   const int before = ModelCount();
   const int appSectors = appWorld ? appWorld->sectors.Length() : 0;
-  SystemPrintf(MSG_INITIALIZATION, "Importing rooms ...\n");
-  SystemPrintf(MSG_INITIALIZATION, "Number of rooms %d\n", appSectors);
+  SystemPrintf(kMsgInitialization, "Importing rooms ...\n");
+  SystemPrintf(kMsgInitialization, "Number of rooms %d\n", appSectors);
   for (int i = 0; i < loaded->planes.Length(); i++)
     context.planes[loaded->planes.GetObject(i)] = NameOf(loaded->planes.GetObject(i));
   for (int i = 0; i < loaded->sectors.Length(); i++) {
@@ -437,16 +437,16 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
     const bool imported = model->ImportSector(sector, &context);
     if (keptHere != read.sectors.end()) model->kept = keptHere->second;
     if (!imported) {
-      SystemPrintf(MSG_INITIALIZATION, "Initializing of sector %s fail\n", model->GetName());
+      SystemPrintf(kMsgInitialization, "Initializing of sector %s fail\n", model->GetName());
       // A merge keeps the models it started with; those of this import go again.
       models.resize(before);
       return false;
     }
   }
-  SystemPrintf(MSG_INITIALIZATION, "Number of new rooms %d\n", appSectors);
+  SystemPrintf(kMsgInitialization, "Number of new rooms %d\n", appSectors);
 
-  SystemPrintf(MSG_INITIALIZATION, "Importing things ...\n");
-  SystemPrintf(MSG_INITIALIZATION, "Number of things %d\n", loaded->thingTemplates.Length());
+  SystemPrintf(kMsgInitialization, "Importing things ...\n");
+  SystemPrintf(kMsgInitialization, "Number of things %d\n", loaded->thingTemplates.Length());
   for (int i = 0; i < loaded->thingTemplates.Length(); i++) {
     nxEditorModel* const model = new nxEditorModel(nxEditorModel::kThing, GetModelsPath());
     AppendModel(model);
@@ -455,8 +455,8 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
     if (keptHere != read.thingTemplates.end()) model->kept = keptHere->second;
   }
 
-  SystemPrintf(MSG_INITIALIZATION, "Importing sprites ...\n");
-  SystemPrintf(MSG_INITIALIZATION, "Number of sprites %d\n", loaded->spriteTemplates.Length());
+  SystemPrintf(kMsgInitialization, "Importing sprites ...\n");
+  SystemPrintf(kMsgInitialization, "Number of sprites %d\n", loaded->spriteTemplates.Length());
   for (int i = 0; i < loaded->spriteTemplates.Length(); i++) {
     nxSpriteTemplate* const source =
         static_cast<nxSpriteTemplate*>(loaded->spriteTemplates.GetObject(i));
@@ -478,7 +478,7 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
     warning = "These statements of the file are not kept and\nare left out of a save:";
     for (const std::string& what : read.dropped) warning += "\n" + what;
     for (const std::string& what : read.dropped) this->source.dropped.push_back(what);
-    SystemPrintf(MSG_WARNING, "%s!\n", warning.c_str());
+    SystemPrintf(kMsgWarning, "%s!\n", warning.c_str());
   }
   return true;
 }
@@ -632,12 +632,12 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 
   std::string text;
   if (!SaveText(world, text)) {
-    SystemPrintf(MSG_INITIALIZATION, "%s!\n", saveProblem.c_str());
+    SystemPrintf(kMsgInitialization, "%s!\n", saveProblem.c_str());
     return Fail(kSaveFailed, saveProblem);
   }
   std::string reason;
   if (!Writable(fileName, reason)) {
-    SystemPrintf(MSG_INITIALIZATION, "%s!\n", reason.c_str());
+    SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
     return Fail(world || EndsInZip(fileName) ? kSaveFailed : "Cannot open file for writing",
                 reason);
   }
@@ -653,7 +653,7 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
     if (world) source.dropped.clear();
     return true;
   }
-  SystemPrintf(MSG_INITIALIZATION, "string compare return false\n");
+  SystemPrintf(kMsgInitialization, "string compare return false\n");
   currentModel->SetFileName(fileName);
   return SaveToFile(fileName, text);
 }
@@ -661,12 +661,12 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text) {
   const char* const member = world ? "world" : currentModel->GetName();
   if (!world && strcmp(member, "world") == 0) {
-    SystemPrintf(MSG_INITIALIZATION,
+    SystemPrintf(kMsgInitialization,
                  "A model named 'world' cannot be saved into a level archive!\n");
     return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
   }
   if (NotAnArchive(fileName)) {
-    SystemPrintf(MSG_INITIALIZATION, "Cannot create new archive!\n");
+    SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
     return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
   }
   const bool existed = FileExists(fileName);
@@ -676,16 +676,16 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
     nxZipArchive archive(fileName, false, "");
     size_t size = 0;
     if (!archive.FileExists(member, &size)) {
-      SystemPrintf(MSG_INITIALIZATION, world ? "world file doesn't exists in archive!\n"
+      SystemPrintf(kMsgInitialization, world ? "world file doesn't exists in archive!\n"
                                              : "model file doesn't exists in archive!\n");
     } else {
-      SystemPrintf(MSG_INITIALIZATION, "original world file size is %d\n", int(size));
+      SystemPrintf(kMsgInitialization, "original world file size is %d\n", int(size));
     }
     // The member takes the text's real size, however long the world is.
     nxZipEntry* const entry = archive.NewFile(member, text.size(), true);
     if (!entry) {
-      if (world) SystemPrintf(MSG_INITIALIZATION, "'world' file doesn't exists in archive!\n");
-      else SystemPrintf(MSG_INITIALIZATION, "%s file doesn't exists in archive!\n", member);
+      if (world) SystemPrintf(kMsgInitialization, "'world' file doesn't exists in archive!\n");
+      else SystemPrintf(kMsgInitialization, "%s file doesn't exists in archive!\n", member);
       reason = std::string("The archive cannot hold a member named '") + member + "'";
     } else if (!archive.Write(entry, text.data(), text.size()) ||
                !StoreKeptFiles(archive, member, world, text)) {
@@ -726,7 +726,7 @@ bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member,
     auto kept = keptFiles.find(name);
     if (kept == keptFiles.end()) kept = keptMembers.find(name);
     if (kept == keptMembers.end()) {
-      SystemPrintf(MSG_WARNING,
+      SystemPrintf(kMsgWarning,
                    "Texture file '%s' is not known; it is not stored in the archive!\n",
                    name.c_str());
       continue;

@@ -11,13 +11,13 @@
 #include "util/nameobject.h"
 
 bool nxEditorNameWritable(const char* name) {
-  if (!name || strlen(name) > size_t(NX_EDITOR_NAME_MAX)) return false;
+  if (!name || strlen(name) > size_t(kEditorNameMax)) return false;
   for (const char* p = name; *p; p++)
     if (*p == '\'' || *p == '(' || *p == ')' || static_cast<unsigned char>(*p) < 32) return false;
   return true;
 }
 
-std::string nxEditorFitName(const std::string& name) { return name.substr(0, NX_EDITOR_NAME_MAX); }
+std::string nxEditorFitName(const std::string& name) { return name.substr(0, kEditorNameMax); }
 
 // ---- nxEditorPolygon ----
 

@@ -17,14 +17,14 @@ class nxSpriteAction;
 class nxTextureHandle;
 
 // Longest name that the world-file reader takes back (its name buffer holds 29 characters).
-const int NX_EDITOR_NAME_MAX = 29;
+const int kEditorNameMax = 29;
 
 // True when the world-file reader reads the name back as written between quotes: at most
-// NX_EDITOR_NAME_MAX characters, no quote (it would end the name), no parenthesis (the reader
+// kEditorNameMax characters, no quote (it would end the name), no parenthesis (the reader
 // counts them to find the end of a block, quoted or not) and no control character. Null is
 // not a name.
 bool nxEditorNameWritable(const char* name);
-// The name cut to NX_EDITOR_NAME_MAX characters, for names the editor makes up itself.
+// The name cut to kEditorNameMax characters, for names the editor makes up itself.
 std::string nxEditorFitName(const std::string& name);
 
 struct nxEditorVertex {

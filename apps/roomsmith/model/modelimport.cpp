@@ -82,7 +82,7 @@ std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
     std::string name = base;
     for (int n = 1; !isFree(name, sector); n++) {
       const std::string suffix = "_" + std::to_string(n);
-      name = base.substr(0, NX_EDITOR_NAME_MAX - suffix.size()) + suffix;
+      name = base.substr(0, kEditorNameMax - suffix.size()) + suffix;
     }
     planned[sector] = name;
     names.push_back(name);
@@ -116,7 +116,7 @@ bool SameMatrix(const nxMat3& a, const nxMat3& b) {
          Near(a.m33, b.m33);
 }
 
-// The portal's warp is the mirror in the polygon's own plane: what WARP (MIRROR) makes.
+// The portal's warp is the mirror in the polygon's own plane: what WARP (kMirror) makes.
 bool IsPlaneMirror(const nxPortal* portal, nxPolygon3D* polygon) {
   nxPlane3* const plane = polygon->GetPolyPlane();
   if (!portal->IsMirror() || !plane) return false;
@@ -221,7 +221,7 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
     light->z = source->GetCenter().z;
     light->radius = source->GetRadius();
     light->dynamic = source->IsDynamic() ? 1 : 0;
-    light->halo = (source->GetFlags() & NX_LIGHT_HALO) != 0;
+    light->halo = (source->GetFlags() & kLightHalo) != 0;
     AddLight(light, nullptr);
   }
   return true;

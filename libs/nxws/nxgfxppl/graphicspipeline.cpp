@@ -30,7 +30,7 @@ nxGraphicsPipeline::nxGraphicsPipeline() {}
 nxGraphicsPipeline::~nxGraphicsPipeline() {
   FreeAllAreas();
   for (int i = 0; i < count; i++)
-    if (entries[i].op == nxppText) delete[] entries[i].text.text;
+    if (entries[i].op == kPpText) delete[] entries[i].text.text;
 }
 
 void nxGraphicsPipeline::SetDrivers(nxDriver3D* const driver3d, nxDriver2D* const driver2d,
@@ -41,7 +41,7 @@ void nxGraphicsPipeline::SetDrivers(nxDriver3D* const driver3d, nxDriver2D* cons
 }
 
 nxPipelineEntry* nxGraphicsPipeline::Append(const int op) {
-  if (count >= MaxEntries) return nullptr;
+  if (count >= kMaxEntries) return nullptr;
   nxPipelineEntry* const e = &entries[count++];
   e->op = op;
   return e;
@@ -49,61 +49,61 @@ nxPipelineEntry* nxGraphicsPipeline::Append(const int op) {
 
 void nxGraphicsPipeline::Box(const int xmin, const int ymin, const int xmax, const int ymax,
                              const int color) {
-  if (nxPipelineEntry* const e = Append(nxppBox)) e->box = {xmin, ymin, xmax, ymax, color};
+  if (nxPipelineEntry* const e = Append(kPpBox)) e->box = {xmin, ymin, xmax, ymax, color};
 }
 
 void nxGraphicsPipeline::Line(const float x1, const float y1, const float x2, const float y2,
                               const int color) {
-  if (nxPipelineEntry* const e = Append(nxppLine)) e->line = {x1, y1, x2, y2, color};
+  if (nxPipelineEntry* const e = Append(kPpLine)) e->line = {x1, y1, x2, y2, color};
 }
 
 void nxGraphicsPipeline::Pixel(const int x, const int y, const int color) {
-  if (nxPipelineEntry* const e = Append(nxppPixel)) e->pixel = {x, y, color};
+  if (nxPipelineEntry* const e = Append(kPpPixel)) e->pixel = {x, y, color};
 }
 
 void nxGraphicsPipeline::Text(const int x, const int y, const int fg, const int bg, const int font,
                               const char* text) {
   if (!text) return;
   // The copy is made only once the entry is sure: a dropped text allocates nothing.
-  if (nxPipelineEntry* const e = Append(nxppText)) e->text = {x, y, fg, bg, font, CopyText(text)};
+  if (nxPipelineEntry* const e = Append(kPpText)) e->text = {x, y, fg, bg, font, CopyText(text)};
 }
 
 void nxGraphicsPipeline::Pixmap(nxPixmap* const pixmap, const int x, const int y, const int w,
                                 const int h) {
   if (!pixmap) return;
-  if (nxPipelineEntry* const e = Append(nxppPixmap)) e->pixmap = {pixmap, x, y, w, h};
+  if (nxPipelineEntry* const e = Append(kPpPixmap)) e->pixmap = {pixmap, x, y, w, h};
 }
 
 void nxGraphicsPipeline::ForgetPixmap(const nxPixmap* const pixmap) {
   for (int i = 0; i < count; i++)
-    if (entries[i].op == nxppPixmap && entries[i].pixmap.pixmap == pixmap)
-      entries[i].op = nxppCancelled;
+    if (entries[i].op == kPpPixmap && entries[i].pixmap.pixmap == pixmap)
+      entries[i].op = kPpCancelled;
 }
 
 void nxGraphicsPipeline::SaveArea(nxDriverArea** const where, const int x, const int y, const int w,
                                   const int h) {
   if (!where) return;
-  if (nxPipelineEntry* const e = Append(nxppSaveArea)) e->save = {where, x, y, w, h};
+  if (nxPipelineEntry* const e = Append(kPpSaveArea)) e->save = {where, x, y, w, h};
 }
 
 void nxGraphicsPipeline::RestoreArea(nxDriverArea* const area, const bool free) {
   if (!area) return;
-  if (nxPipelineEntry* const e = Append(nxppRestoreArea)) e->restore = {area, free};
+  if (nxPipelineEntry* const e = Append(kPpRestoreArea)) e->restore = {area, free};
 }
 
 void nxGraphicsPipeline::SetClipRect(const int xmin, const int ymin, const int xmax,
                                      const int ymax) {
-  if (nxPipelineEntry* const e = Append(nxppSetClip)) e->box = {xmin, ymin, xmax, ymax, 0};
+  if (nxPipelineEntry* const e = Append(kPpSetClip)) e->box = {xmin, ymin, xmax, ymax, 0};
 }
 
-void nxGraphicsPipeline::RestoreClipRect() { Append(nxppRestoreClip); }
+void nxGraphicsPipeline::RestoreClipRect() { Append(kPpRestoreClip); }
 
 void nxGraphicsPipeline::Clear(const int color) {
   clearColor = color;
   clearStartPage = -1;
 }
 
-bool nxGraphicsPipeline::BeginDraw() { return g3d && g3d->BeginDraw(NX_DRAW_2D) >= 0; }
+bool nxGraphicsPipeline::BeginDraw() { return g3d && g3d->BeginDraw(kDraw2D) >= 0; }
 
 void nxGraphicsPipeline::FinishFrame() {
   if (!g3d) return;
@@ -140,22 +140,22 @@ void nxGraphicsPipeline::FreeAllAreas() {
     area = nullptr;
   }
   for (int i = 0; i < count; i++) {
-    if (entries[i].op != nxppRestoreArea) continue;
+    if (entries[i].op != kPpRestoreArea) continue;
     FreeArea(entries[i].restore.area);
-    entries[i].op = nxppCancelled;
+    entries[i].op = kPpCancelled;
   }
 }
 
 void nxGraphicsPipeline::Replay(const nxPipelineEntry& e, nxIntRect& changed, nxIntRect& bound,
                                 const nxIntRect& savedClip) {
   switch (e.op) {
-  case nxppCancelled: break;
-  case nxppBox:
+  case kPpCancelled: break;
+  case kPpBox:
     g2d->DrawBox(e.box.xmin, e.box.ymin, e.box.xmax - e.box.xmin, e.box.ymax - e.box.ymin,
                  e.box.color);
     GrowChanged(changed, nxIntRect(e.box.xmin, e.box.ymin, e.box.xmax, e.box.ymax), bound);
     break;
-  case nxppLine: {
+  case kPpLine: {
     g2d->DrawLine(e.line.x1, e.line.y1, e.line.x2, e.line.y2, e.line.color);
     const int x1 = static_cast<int>(std::lround(e.line.x1));
     const int y1 = static_cast<int>(std::lround(e.line.y1));
@@ -165,11 +165,11 @@ void nxGraphicsPipeline::Replay(const nxPipelineEntry& e, nxIntRect& changed, nx
     GrowChanged(changed, nxIntRect(x2, y2, x2 + 1, y2 + 1), bound);
     break;
   }
-  case nxppPixel:
+  case kPpPixel:
     g2d->DrawPixel(e.pixel.x, e.pixel.y, e.pixel.color);
     GrowChanged(changed, nxIntRect(e.pixel.x, e.pixel.y, e.pixel.x + 1, e.pixel.y + 1), bound);
     break;
-  case nxppText: {
+  case kPpText: {
     g2d->SetFontID(e.text.font);
     g2d->Write(e.text.x, e.text.y, e.text.fg, e.text.bg, e.text.text);
     const int w = TextWidth(e.text.text, e.text.font), h = TextHeight(e.text.font);
@@ -177,42 +177,42 @@ void nxGraphicsPipeline::Replay(const nxPipelineEntry& e, nxIntRect& changed, nx
     delete[] e.text.text;
     break;
   }
-  case nxppPixmap:
+  case kPpPixmap:
     e.pixmap.pixmap->Draw(g2d, e.pixmap.x, e.pixmap.y, e.pixmap.w, e.pixmap.h);
     GrowChanged(changed,
                 nxIntRect(e.pixmap.x, e.pixmap.y, e.pixmap.x + e.pixmap.w, e.pixmap.y + e.pixmap.h),
                 bound);
     break;
-  case nxppSaveArea:
+  case kPpSaveArea:
     *e.save.where = nullptr;
     g2d->SaveArea(e.save.where, e.save.x, e.save.y, e.save.w, e.save.h);
     break;
-  case nxppRestoreArea: {
+  case kPpRestoreArea: {
     const nxDriverArea* const a = e.restore.area;
     GrowChanged(changed, nxIntRect(a->x, a->y, a->x + a->w, a->y + a->h), bound);
     g2d->RestoreArea(e.restore.area, e.restore.free);
     break;
   }
-  case nxppSetClip:
+  case kPpSetClip:
     g2d->SetClipRect(e.box.xmin, e.box.ymin, e.box.xmax, e.box.ymax);
     bound.Set(e.box.xmin, e.box.ymin, e.box.xmax, e.box.ymax);
     break;
-  case nxppRestoreClip:
+  case kPpRestoreClip:
     g2d->SetClipRect(savedClip.xmin, savedClip.ymin, savedClip.xmax, savedClip.ymax);
     bound = savedClip;
     break;
   default:
-    SystemPrintf(MSG_INTERNAL_ERROR,
+    SystemPrintf(kMsgInternalError,
                  "unknown graphics pipeline operation in Pipeline::Flush() (libs/nxws/nxgfxppl)\n");
     break;
   }
 }
 
 void nxGraphicsPipeline::Flush(const int page) {
-  if (!g2d || page < 0 || page >= MaxPages) {
+  if (!g2d || page < 0 || page >= kMaxPages) {
     // Nothing can be replayed: the queue still empties, releasing its text copies.
     for (int i = 0; i < count; i++)
-      if (entries[i].op == nxppText) delete[] entries[i].text.text;
+      if (entries[i].op == kPpText) delete[] entries[i].text.text;
     count = 0;
     return;
   }

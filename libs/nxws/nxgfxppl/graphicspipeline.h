@@ -17,16 +17,16 @@ struct nxDriverArea;
 
 // Operation codes of the queue; 0 marks a cancelled entry.
 enum nxPipelineOp {
-  nxppCancelled = 0,
-  nxppBox = 1,
-  nxppLine = 2,
-  nxppPixel = 3,
-  nxppText = 4,
-  nxppPixmap = 5,
-  nxppSaveArea = 6,
-  nxppRestoreArea = 7,
-  nxppSetClip = 8,
-  nxppRestoreClip = 9
+  kPpCancelled = 0,
+  kPpBox = 1,
+  kPpLine = 2,
+  kPpPixel = 3,
+  kPpText = 4,
+  kPpPixmap = 5,
+  kPpSaveArea = 6,
+  kPpRestoreArea = 7,
+  kPpSetClip = 8,
+  kPpRestoreClip = 9
 };
 
 // One queued operation. The op is the tag that says which member of the union is in use, so
@@ -65,8 +65,8 @@ struct nxPipelineEntry {
 
 class nxGraphicsPipeline {
  public:
-  static constexpr int MaxEntries = 16384;
-  static constexpr int MaxPages = 8;
+  static constexpr int kMaxEntries = 16384;
+  static constexpr int kMaxPages = 8;
 
   nxGraphicsPipeline();
   nxGraphicsPipeline(const nxGraphicsPipeline&) = delete;
@@ -117,9 +117,9 @@ class nxGraphicsPipeline {
               const nxIntRect& savedClip);
 
   int count = 0;
-  nxPipelineEntry entries[MaxEntries];
-  nxDriverArea* pageAreas[MaxPages] = {};
-  nxIntRect pageRects[MaxPages];
+  nxPipelineEntry entries[kMaxEntries];
+  nxDriverArea* pageAreas[kMaxPages] = {};
+  nxIntRect pageRects[kMaxPages];
   nxIntRect shown;
   int highestPage = 0;
   int currentPage = 0;

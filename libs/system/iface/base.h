@@ -9,16 +9,16 @@
 
 // Result codes: negative is failure.
 typedef int32_t nxResult;
-const nxResult NX_OK = 0;
-const nxResult NX_E_FAIL = static_cast<nxResult>(0x80004005u);
+const nxResult kOk = 0;
+const nxResult kEFail = static_cast<nxResult>(0x80004005u);
 // Class name not in the registry; registration record missing.
-const nxResult NX_E_NOTFOUND = static_cast<nxResult>(0x8000FFFFu);
-const nxResult NX_E_NOINTERFACE = static_cast<nxResult>(0x80000004u);
-const nxResult NX_E_CLASSNOTREG = static_cast<nxResult>(0x80040154u);
+const nxResult kENotfound = static_cast<nxResult>(0x8000FFFFu);
+const nxResult kENointerface = static_cast<nxResult>(0x80000004u);
+const nxResult kEClassnotreg = static_cast<nxResult>(0x80040154u);
 // The component library cannot be loaded.
-const nxResult NX_E_LIBNOTLOADED = static_cast<nxResult>(0x800401F8u);
+const nxResult kELibnotloaded = static_cast<nxResult>(0x800401F8u);
 // The component library has no DllGetClassObject.
-const nxResult NX_E_NOENTRYPOINT = static_cast<nxResult>(0x800401F9u);
+const nxResult kENoentrypoint = static_cast<nxResult>(0x800401F9u);
 
 inline bool nxSucceeded(const nxResult result) { return result >= 0; }
 inline bool nxFailed(const nxResult result) { return result < 0; }
@@ -43,14 +43,14 @@ typedef nxResult (*nxInterfaceFunc)(void* object, uintptr_t data, const nxIID& i
 struct nxInterfaceEntry {
   // Null matches any id.
   const nxIID* iid;
-  // NX_INTERFACE_EMBEDDED, or an nxInterfaceFunc stored as an integer; 0 ends the map.
+  // kInterfaceEmbedded, or an nxInterfaceFunc stored as an integer; 0 ends the map.
   intptr_t kind;
-  // For NX_INTERFACE_EMBEDDED the byte offset of the interface inside the object, else the
+  // For kInterfaceEmbedded the byte offset of the interface inside the object, else the
   // data handed to the function.
   uintptr_t data;
 };
 
-const intptr_t NX_INTERFACE_EMBEDDED = -1;
+const intptr_t kInterfaceEmbedded = -1;
 
 // Byte offset of a data member, also for classes with virtual functions (where offsetof is
 // not defined by the language). A pointer to a data member holds the member's offset in the
@@ -65,7 +65,7 @@ inline uintptr_t nxMemberOffset(Member Object::*member) {
 
 // Map entries: an interface embedded as member `member` of `Class`, a function entry, the end.
 #define NX_INTERFACE_ENTRY(iidRef, Class, member) \
-  nxInterfaceEntry { &(iidRef), NX_INTERFACE_EMBEDDED, nxMemberOffset(&Class::member) }
+  nxInterfaceEntry { &(iidRef), kInterfaceEmbedded, nxMemberOffset(&Class::member) }
 #define NX_INTERFACE_FUNC_ENTRY(iidPtr, func, data)                                  \
   nxInterfaceEntry {                                                                 \
     (iidPtr), reinterpret_cast<intptr_t>(static_cast<nxInterfaceFunc>(func)), (data) \

@@ -14,7 +14,7 @@ class nxMat3;
 class nxVec3;
 
 // Vertices a record holds; the engine never fills more and draws nothing that would need more.
-const int NX_DRAW_MAX_VERTICES = 100;
+const int kDrawMaxVertices = 100;
 
 // Screen position in pixels: x to the right, y upward from the bottom row.
 struct nxDrawVertex {
@@ -35,8 +35,8 @@ struct nxDrawPlane {
 // A lightmapped polygon (nxDriver3D::DrawPolygon).
 struct nxDrawRecord {
   int32_t numVertices;
-  nxDrawVertex vertices[NX_DRAW_MAX_VERTICES];
-  nxDrawFog fog[NX_DRAW_MAX_VERTICES];
+  nxDrawVertex vertices[kDrawMaxVertices];
+  nxDrawFog fog[kDrawMaxVertices];
   // The fog entries are valid.
   bool useFog;
   // 1 / field of view in pixels.
@@ -68,8 +68,8 @@ struct nxDrawVertexFX {
 // A Gouraud-shaded or flat-coloured polygon (nxDriver3D::DrawPolygonFX).
 struct nxDrawRecordFX {
   int32_t numVertices;
-  nxDrawVertexFX vertices[NX_DRAW_MAX_VERTICES];
-  nxDrawFog fog[NX_DRAW_MAX_VERTICES];
+  nxDrawVertexFX vertices[kDrawMaxVertices];
+  nxDrawFog fog[kDrawMaxVertices];
   bool useFog;
   float invAspect;
   // Null for a flat-coloured polygon.
@@ -80,7 +80,7 @@ struct nxDrawRecordFX {
 // A polygon of a fog volume (nxDriver3D::DrawFogPolygon).
 struct nxFogRecord {
   int32_t numVertices;
-  nxDrawVertex vertices[NX_DRAW_MAX_VERTICES];
+  nxDrawVertex vertices[kDrawMaxVertices];
   float invAspect;
   nxDrawPlane plane;
 };

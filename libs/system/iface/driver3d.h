@@ -30,32 +30,32 @@ static_assert(offsetof(nxFog, red) == 4 && offsetof(nxFog, density) == 16 && siz
               "fog record layout");
 
 // Fog modes of GetFogMode; any other non-zero mode uses the fog-object operations.
-const int NX_FOG_NONE = 0;
-const int NX_FOG_ENGINE = 2;
+const int kFogNone = 0;
+const int kFogEngine = 2;
 
 // StartPolygonFX mode bit: the record's vertices carry colours.
-const uint32_t NX_FX_GOURAUD = 0x4000000;
+const uint32_t kFxGouraud = 0x4000000;
 
 // Render-state options.
-const int NX_RENDER_ZBUFFER_TEST = 1;
-const int NX_RENDER_POLYGON_MODE = 2;
-const int NX_RENDER_TRANSPARENCY = 7;
-const int NX_RENDER_MIPMAP = 8;
-const int NX_RENDER_TEXTURE = 9;
-const int NX_RENDER_FILTER = 10;
-const int NX_RENDER_LIGHTING = 12;
-const int NX_RENDER_INTERLACE = 13;
-const int NX_RENDER_MMX = 14;
-const int NX_RENDER_INTERPOLATION = 15;
-const int NX_RENDER_MAXPOLYGONS = 16;
-const int NX_RENDER_GOURAUD = 17;
+const int kRenderZbufferTest = 1;
+const int kRenderPolygonMode = 2;
+const int kRenderTransparency = 7;
+const int kRenderMipmap = 8;
+const int kRenderTexture = 9;
+const int kRenderFilter = 10;
+const int kRenderLighting = 12;
+const int kRenderInterlace = 13;
+const int kRenderMmx = 14;
+const int kRenderInterpolation = 15;
+const int kRenderMaxpolygons = 16;
+const int kRenderGouraud = 17;
 
 // BeginDraw flags.
-const int NX_DRAW_2D = 1;
-const int NX_DRAW_3D = 2;
+const int kDraw2D = 1;
+const int kDraw3D = 2;
 // Start from an empty depth buffer; start from a frame cleared to colour 0.
-const int NX_DRAW_CLEARZBUFFER = 16;
-const int NX_DRAW_CLEARSCREEN = 32;
+const int kDrawClearzbuffer = 16;
+const int kDrawClearscreen = 32;
 
 class nxDriver3D : public nxBase {
  public:
@@ -71,7 +71,7 @@ class nxDriver3D : public nxBase {
   virtual nxResult DrawPolygon(const nxDrawRecord* record) = 0;
   // A segment in camera space; the driver clips and projects it. fov is in pixels.
   virtual nxResult DrawLine(const nxVec3& v1, const nxVec3& v2, float fov, int color) = 0;
-  // texture is null for flat colour; mode may hold NX_FX_GOURAUD.
+  // texture is null for flat colour; mode may hold kFxGouraud.
   virtual nxResult StartPolygonFX(nxDriverTexture* texture, uint32_t mode) = 0;
   virtual nxResult FinishPolygonFX() = 0;
   virtual nxResult DrawPolygonFX(const nxDrawRecordFX* record) = 0;

@@ -9,12 +9,12 @@ constexpr nxIID IID_nxDriverOptions = {
     0xA8D336B2, 0xD7AE, 0x11D2, {0x9C, 0x10, 0x00, 0xC0, 0x4F, 0x83, 0x72, 0xFF}};
 
 // Option types.
-const int NX_OPTION_INT = 0;
+const int kOptionInt = 0;
 // Accepted as -name and as -noname.
-const int NX_OPTION_BOOL = 1;
+const int kOptionBool = 1;
 // Accepted as -name only; sets true.
-const int NX_OPTION_SWITCH = 2;
-const int NX_OPTION_FLOAT = 3;
+const int kOptionSwitch = 2;
+const int kOptionFloat = 3;
 
 struct nxOptionDescription {
   int id;
@@ -31,9 +31,9 @@ static_assert(offsetof(nxOptionDescription, name) == 8 &&
 struct nxOptionValue {
   int type;
   union {
-    int32_t i;  // NX_OPTION_INT
-    bool b;     // NX_OPTION_BOOL, NX_OPTION_SWITCH
-    float f;    // NX_OPTION_FLOAT
+    int32_t i;  // kOptionInt
+    bool b;     // kOptionBool, kOptionSwitch
+    float f;    // kOptionFloat
   };
 };
 static_assert(offsetof(nxOptionValue, i) == 4 && sizeof(nxOptionValue) == 8, "option value layout");

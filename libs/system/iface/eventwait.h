@@ -12,8 +12,8 @@ constexpr nxIID IID_nxDriverEventWait = {
 class nxDriverEventWait : public nxBase {
  public:
   // Sleeps until the window reports an event or ms milliseconds have passed, then delivers
-  // every pending event through the window callback, as drawing would. NX_OK when it waited;
-  // NX_E_FAIL at once when there is no window to wait on (off-screen drawing): the caller then
+  // every pending event through the window callback, as drawing would. kOk when it waited;
+  // kEFail at once when there is no window to wait on (off-screen drawing): the caller then
   // keeps its own pace.
   virtual nxResult WaitForEvents(int ms) = 0;
 };

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 bool nxGUIDToText(const nxGUID& id, char* text, const size_t size) {
-  if (!text || size <= NX_GUID_TEXT_LENGTH) return false;
+  if (!text || size <= kGuidTextLength) return false;
   std::snprintf(text, size, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
                 static_cast<unsigned>(id.data1), static_cast<unsigned>(id.data2),
                 static_cast<unsigned>(id.data3), id.data4[0], id.data4[1], id.data4[2], id.data4[3],

@@ -24,9 +24,9 @@ inline bool operator==(const nxGUID& a, const nxGUID& b) {
 inline bool operator!=(const nxGUID& a, const nxGUID& b) { return !(a == b); }
 
 // Characters of the text form, without the terminating zero.
-const size_t NX_GUID_TEXT_LENGTH = 36;
+const size_t kGuidTextLength = 36;
 
-// Writes the lower-case text form into text; size must be above NX_GUID_TEXT_LENGTH, else
+// Writes the lower-case text form into text; size must be above kGuidTextLength, else
 // nothing is written and the result is false.
 bool nxGUIDToText(const nxGUID& id, char* text, size_t size);
 

@@ -44,9 +44,9 @@ struct nxNetPeerAddress {
 static_assert(sizeof(nxNetPeerAddress) == sizeof(nxNetAcceptAddress), "peer address layout");
 static_assert(offsetof(nxNetPeerAddress, port) == 512, "peer address layout");
 
-// Result of the operations that fail (they return NX_NET_OK otherwise); GetLastError tells why.
-const nxResult NX_NET_OK = 0;
-const nxResult NX_NET_FAILED = 1;
+// Result of the operations that fail (they return kNetOk otherwise); GetLastError tells why.
+const nxResult kNetOk = 0;
+const nxResult kNetFailed = 1;
 
 class nxNetDriver : public nxBase {
  public:

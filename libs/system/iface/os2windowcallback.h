@@ -9,7 +9,7 @@ constexpr nxIID IID_nxOS2WindowCallback = {
     0xD7DD2BA0, 0x8511, 0x11D2, {0x8A, 0x95, 0xB9, 0x2F, 0xCA, 0x0D, 0x79, 0x38}};
 
 // Window x or y value that asks for a centred window; width or height -1 is the driver's default.
-const int NX_WINDOW_CENTERED = static_cast<int>(0x80000000u);
+const int kWindowCentered = static_cast<int>(0x80000000u);
 
 class nxOS2WindowCallback : public nxBase {
  public:

@@ -11,12 +11,12 @@ constexpr nxIID IID_nxSystemInterface = {
     0x99B19705, 0x6156, 0x11D2, {0x9C, 0x9A, 0x10, 0xB7, 0x4E, 0xC1, 0x02, 0x03}};
 
 // Kinds of GetSubsystem.
-const int NX_SUBSYSTEM_DRIVER3D = 0;
-const int NX_SUBSYSTEM_DRIVER2D = 1;
-const int NX_SUBSYSTEM_DRIVER2DINFO = 2;
-const int NX_SUBSYSTEM_NETDRIVER = 3;
-const int NX_SUBSYSTEM_NETMANAGER = 4;
-const int NX_SUBSYSTEM_SOUNDRENDER = 5;
+const int kSubsystemDriver3D = 0;
+const int kSubsystemDriver2D = 1;
+const int kSubsystemDriver2DInfo = 2;
+const int kSubsystemNetdriver = 3;
+const int kSubsystemNetmanager = 4;
+const int kSubsystemSoundrender = 5;
 
 class nxSystemInterface : public nxBase {
  public:
@@ -25,11 +25,11 @@ class nxSystemInterface : public nxBase {
   virtual nxResult GetFullScreen(bool* fullScreen) = 0;
   // Bits per pixel.
   virtual nxResult GetDepth(int* depth) = 0;
-  // The driver of a kind, with a reference; null and NX_E_FAIL when there is none.
+  // The driver of a kind, with a reference; null and kEFail when there is none.
   virtual nxResult GetSubsystem(int kind, void** out) = 0;
   // The text goes out unchanged as a message of the type.
   virtual nxResult Print(int type, const char* text) = 0;
-  // The stream is null, and the result NX_E_FAIL, when the file cannot be opened.
+  // The stream is null, and the result kEFail, when the file cannot be opened.
   virtual nxResult FOpen(const char* name, const char* mode, FILE** stream) = 0;
   virtual nxResult FClose(FILE* stream) = 0;
   // Milliseconds.
@@ -44,7 +44,7 @@ class nxSystemInterface : public nxBase {
                                 const char* defaultValue) = 0;
   virtual nxResult ConfigGetYesNo(const char* section, const char* key, bool* value,
                                   bool defaultValue) = 0;
-  // Key 0 is refused with NX_E_FAIL.
+  // Key 0 is refused with kEFail.
   virtual nxResult QueueKeyEvent(int key, bool down) = 0;
   // Button 0 is a move; modifier bits: 1 shift, 2 control, 4 alt.
   virtual nxResult QueueMouseEvent(int button, bool down, int x, int y, int modifiers) = 0;

@@ -5,14 +5,14 @@
 #include "system/pluginkit/regfile.h"
 
 nxResult nxPluginClassFactory::QueryInterface(const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   if (iid == IID_nxBase || iid == IID_nxClassFactory || iid == *pluginClass.factoryIID) {
     AddRef();
     *out = static_cast<nxPluginFactory*>(this);
-    return NX_OK;
+    return kOk;
   }
   *out = nullptr;
-  return NX_E_NOINTERFACE;
+  return kENointerface;
 }
 
 uint32_t nxPluginClassFactory::AddRef() { return static_cast<uint32_t>(++references); }
@@ -23,36 +23,36 @@ uint32_t nxPluginClassFactory::Release() {
 }
 
 nxResult nxPluginClassFactory::CreateInstance(nxBase* outer, const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
-  if (outer) return NX_E_FAIL;
+  if (outer) return kEFail;
   return CreateDriver(iid, nullptr, out);
 }
 
-nxResult nxPluginClassFactory::LockServer(bool) { return NX_OK; }
+nxResult nxPluginClassFactory::LockServer(bool) { return kOk; }
 
 nxResult nxPluginClassFactory::CreateDriver(const nxIID& iid, nxSystemInterface* system,
                                             void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
   nxBase* driver = nullptr;
   const nxResult created = pluginClass.create(system, &driver);
-  if (created < 0 || !driver) return created < 0 ? created : NX_E_FAIL;
+  if (created < 0 || !driver) return created < 0 ? created : kEFail;
   const nxResult found = driver->QueryInterface(iid, out);
   driver->Release();
   return found;
 }
 
 nxResult nxPluginClassFactory::GetClassObject(const nxCLSID& clsid, const nxIID& iid, void** out) {
-  if (!out) return NX_E_FAIL;
+  if (!out) return kEFail;
   *out = nullptr;
-  if (clsid != *pluginClass.clsid) return NX_E_CLASSNOTREG;
+  if (clsid != *pluginClass.clsid) return kEClassnotreg;
   return QueryInterface(iid, out);
 }
 
 nxResult nxPluginClassFactory::Register(const void* addressInLibrary) const {
   char path[PATH_MAX];
-  if (!GetComponentLibraryPath(addressInLibrary, path, sizeof(path))) return NX_E_FAIL;
+  if (!GetComponentLibraryPath(addressInLibrary, path, sizeof(path))) return kEFail;
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, path};
   return nxRegistryFile::Add(&registration);

@@ -70,7 +70,7 @@ class nxPluginDriver : public Interface {
 
   nxResult QueryInterface(const nxIID& wanted, void** out) override {
     static const nxInterfaceEntry map[] = {
-        {&iid, NX_INTERFACE_EMBEDDED, 0},
+        {&iid, kInterfaceEmbedded, 0},
         NX_INTERFACE_END,
     };
     return QueryInterfaceByTable(static_cast<Interface*>(this), map, wanted, out);
@@ -98,7 +98,7 @@ nxResult nxCreatePluginDriver(nxSystemInterface* system, nxBase** driver) {
   Driver* const made = new Driver(system);
   made->AddRef();
   *driver = made;
-  return NX_OK;
+  return kOk;
 }
 
 #endif

@@ -80,10 +80,10 @@ void nxRegistryFile::ReadEntries(void (*add)(const nxComRegistryEntry& entry, vo
 nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
   if (!registration || !registration->clsid || !registration->className ||
       !*registration->className || !registration->libraryName)
-    return NX_E_NOTFOUND;
+    return kENotfound;
   nxConfigFile config(Name(), kComment);
 
-  char id[NX_GUID_TEXT_LENGTH + 1];
+  char id[kGuidTextLength + 1];
   nxGUIDToText(*registration->clsid, id, sizeof(id));
   const std::string value = std::string(registration->libraryName) + ":" + id;
 
@@ -95,14 +95,14 @@ nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
                   registration->description ? registration->description : "");
     config.SetComment(kSection, registration->className, comment);
   }
-  return config.Save(fileName.c_str()) ? NX_OK : NX_E_FAIL;
+  return config.Save(fileName.c_str()) ? kOk : kEFail;
 }
 
 nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
-  if (!registration || !registration->className) return NX_E_NOTFOUND;
+  if (!registration || !registration->className) return kENotfound;
   nxConfigFile config(Name(), kComment);
   config.DeleteKey(kSection, registration->className);
-  return config.Save(fileName.c_str()) ? NX_OK : NX_E_FAIL;
+  return config.Save(fileName.c_str()) ? kOk : kEFail;
 }
 
 bool GetComponentLibraryPath(const void* address, char* path, const size_t size) {

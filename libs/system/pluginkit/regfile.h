@@ -35,8 +35,8 @@ const char* Name();
 void ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data), void* data);
 
 // Sets the class's key (a new key gets the description as a comment in front of it) or
-// deletes it, and saves the file in one piece. NX_E_NOTFOUND for an incomplete record,
-// NX_E_FAIL when the file cannot be saved.
+// deletes it, and saves the file in one piece. kENotfound for an incomplete record,
+// kEFail when the file cannot be saved.
 nxResult Add(const nxComRegistration* registration);
 nxResult Remove(const nxComRegistration* registration);
 

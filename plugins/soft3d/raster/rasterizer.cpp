@@ -390,24 +390,23 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
 // a 40-bit inverse of n rounded up errs by less than 2^-8, and a quotient's fraction is 0 or
 // between 1/16 and 15/16.
 int64_t ShortQuotient(const int64_t a, const int n) {
-  static const uint64_t kInverse[17] = {
-      0,
-      (uint64_t(1) << 40) / 1,
-      (uint64_t(1) << 40) / 2,
-      (uint64_t(1) << 40) / 3 + 1,
-      (uint64_t(1) << 40) / 4,
-      (uint64_t(1) << 40) / 5 + 1,
-      (uint64_t(1) << 40) / 6 + 1,
-      (uint64_t(1) << 40) / 7 + 1,
-      (uint64_t(1) << 40) / 8,
-      (uint64_t(1) << 40) / 9 + 1,
-      (uint64_t(1) << 40) / 10 + 1,
-      (uint64_t(1) << 40) / 11 + 1,
-      (uint64_t(1) << 40) / 12 + 1,
-      (uint64_t(1) << 40) / 13 + 1,
-      (uint64_t(1) << 40) / 14 + 1,
-      (uint64_t(1) << 40) / 15 + 1,
-      (uint64_t(1) << 40) / 16};
+  static const uint64_t kInverse[17] = {0,
+                                        (uint64_t(1) << 40) / 1,
+                                        (uint64_t(1) << 40) / 2,
+                                        (uint64_t(1) << 40) / 3 + 1,
+                                        (uint64_t(1) << 40) / 4,
+                                        (uint64_t(1) << 40) / 5 + 1,
+                                        (uint64_t(1) << 40) / 6 + 1,
+                                        (uint64_t(1) << 40) / 7 + 1,
+                                        (uint64_t(1) << 40) / 8,
+                                        (uint64_t(1) << 40) / 9 + 1,
+                                        (uint64_t(1) << 40) / 10 + 1,
+                                        (uint64_t(1) << 40) / 11 + 1,
+                                        (uint64_t(1) << 40) / 12 + 1,
+                                        (uint64_t(1) << 40) / 13 + 1,
+                                        (uint64_t(1) << 40) / 14 + 1,
+                                        (uint64_t(1) << 40) / 15 + 1,
+                                        (uint64_t(1) << 40) / 16};
   const uint64_t magnitude = static_cast<uint64_t>(a < 0 ? -a : a);
   const int64_t q = static_cast<int64_t>(
       static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * kInverse[n]) >> 40));
@@ -500,16 +499,16 @@ nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
   switch (option) {
-  case NX_RENDER_ZBUFFER_TEST: zTest_ = value != 0; break;
-  case NX_RENDER_TRANSPARENCY: transparency_ = value != 0; break;
-  case NX_RENDER_MIPMAP: mipmap_ = std::clamp(value, 0, 4); break;
-  case NX_RENDER_TEXTURE: texturing_ = value != 0; break;
-  case NX_RENDER_FILTER: filtering_ = value != 0; break;
-  case NX_RENDER_LIGHTING: lighting_ = value != 0; break;
-  case NX_RENDER_INTERLACE: interlace_ = value != 0; break;
-  case NX_RENDER_INTERPOLATION: steps_ = std::clamp(value, 0, 3); break;
-  case NX_RENDER_MAXPOLYGONS: maxPolygons_ = std::max(value, 0); break;
-  case NX_RENDER_GOURAUD: gouraud_ = value != 0; break;
+  case kRenderZbufferTest: zTest_ = value != 0; break;
+  case kRenderTransparency: transparency_ = value != 0; break;
+  case kRenderMipmap: mipmap_ = std::clamp(value, 0, 4); break;
+  case kRenderTexture: texturing_ = value != 0; break;
+  case kRenderFilter: filtering_ = value != 0; break;
+  case kRenderLighting: lighting_ = value != 0; break;
+  case kRenderInterlace: interlace_ = value != 0; break;
+  case kRenderInterpolation: steps_ = std::clamp(value, 0, 3); break;
+  case kRenderMaxpolygons: maxPolygons_ = std::max(value, 0); break;
+  case kRenderGouraud: gouraud_ = value != 0; break;
   default: break;
   }
 }
@@ -594,7 +593,7 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
   struct Edge {
     double xa, ya, xb, yb, slope, lo, hi;
   };
-  Edge edges[NX_DRAW_MAX_VERTICES];
+  Edge edges[kDrawMaxVertices];
   int count = 0;
   for (int c = 0, p = n - 1; c < n; p = c++) {
     int a = p, b = c;
@@ -622,9 +621,8 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
     left = std::clamp(left, -kFar, kFar);
     right = std::clamp(right, -kFar, kFar);
     const int x0 = std::max(target_.clipX0, CeilInt(left - kEdgeSlack));
-    int x1 = shareEdges
-                 ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
-                 : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
+    int x1 = shareEdges ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
+                        : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
     if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
       x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
@@ -716,8 +714,8 @@ struct RunDivider {
   explicit RunDivider(const int n) : len(n), inverse(Inverse(n)) {}
   static double Inverse(const int n) {
     // The short runs' from a table, without a division.
-    static const double kShort[17] = {0,   1,   0.5, 0, 0.25, 0, 0, 0, 0.125,
-                                      0,   0,   0,   0, 0,    0, 0, 0.0625};
+    static const double kShort[17] = {0, 1, 0.5, 0, 0.25, 0, 0, 0,     0.125,
+                                      0, 0, 0,   0, 0,    0, 0, 0.0625};
     if (n >= 0 && n <= 16) return kShort[n];
     return n > 0 && (n & (n - 1)) == 0 ? 1.0 / n : 0.0;
   }
@@ -728,13 +726,15 @@ struct RunDivider {
     switch (len) {
 #define NX_RUN_QUOTIENT(n) \
   case n: return a / n;
-      NX_RUN_QUOTIENT(1) NX_RUN_QUOTIENT(2) NX_RUN_QUOTIENT(3) NX_RUN_QUOTIENT(4)
-      NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8)
-      NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12)
-      NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
-      NX_RUN_QUOTIENT(32)
+      NX_RUN_QUOTIENT(1)
+          NX_RUN_QUOTIENT(2) NX_RUN_QUOTIENT(3) NX_RUN_QUOTIENT(4) NX_RUN_QUOTIENT(5)
+              NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8) NX_RUN_QUOTIENT(9)
+                  NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12) NX_RUN_QUOTIENT(13)
+                      NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
+                          NX_RUN_QUOTIENT(32)
 #undef NX_RUN_QUOTIENT
-    default: return a / len;
+                              default : return a /
+                                        len;
     }
   }
   double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
@@ -957,7 +957,9 @@ struct nxSoftRasterizer::SmallCopy {
 };
 
 template <class F>
-inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const float* xs, const float* ys, F&& span) const {
+inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const float* xs,
+                                                                          const float* ys,
+                                                                          F&& span) const {
   // Scan's rows and columns for a triangle sharing its edges, value for value. Rows of a pixel
   // or two mispredict most branches, so the edges are taken without any.
   const double minY = std::clamp(double(std::min({ys[0], ys[1], ys[2]})), -kFar, kFar);
@@ -1016,64 +1018,64 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
   const Plane iz = c.iz, uz = c.uz, vz = c.vz;
   // Whether any row can be of even depth: a row's depth at column 0 runs monotonically with
   // the row, and is largest at the clip rectangle's first or last.
-  const bool evenRows = std::fabs(iz.ax) * width <=
-                        std::max(std::fabs(iz.At(0, target_.clipY0)),
-                                 std::fabs(iz.At(0, target_.clipY1 - 1))) *
-                            kEvenDepth;
-  ScanTriangle(xs, ys, [&](const int row, const int x0, const int x1)
-                           __attribute__((always_inline)) {
-    const double y = row;
-    const size_t first = static_cast<size_t>(row) * width + x0;
-    T* const dst = pixels + first;
-    uint32_t* const depth = depths + first;
-    if (row + 1 < height) {
-      __builtin_prefetch(dst + width, 1);
-      __builtin_prefetch(depth + width, 1);
-    }
-    const int len = x1 - x0;
-    // The row's two ends side by side in the lanes of a vector: each lane the same operations,
-    // in the same order, as Plane::At and DrawSpan's arithmetic on one of them.
-    const Double2 ends = {double(x0), double(x1)};
-    const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
-    uint32_t z = DepthFixed(izs[0]);
-    const uint32_t dz = static_cast<uint32_t>(
-        ShortQuotient(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z), len));
-    uint32_t u, v, du, dv;
-    if (evenRows && std::fabs(iz.ax) * width <= std::fabs(iz.At(0, y)) * kEvenDepth) {
-      // A row of even depth: its texels are anchored at column 0.
-      const double inv = Reciprocal(iz.At(0, y));
-      const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
-      u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
-      v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
-      du = static_cast<uint32_t>(su);
-      dv = static_cast<uint32_t>(sv);
-    } else {
-      // The far end of a lone pixel is worked out too but not used: that costs less than the
-      // branch. A power-of-two length's quotient is the product by its exact inverse that
-      // RunDivider takes.
-      const Double2 lowest = {1e-12, 1e-12};
-      const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
-      const Double2 us = ((uz.a0 + uz.ax * ends) + uz.ay * y) * inv;
-      const Double2 vs = ((vz.a0 + vz.ax * ends) + vz.ay * y) * inv;
-      u = WrapFixed(us[0]);
-      v = WrapFixed(vs[0]);
-      const Double2 steps = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
-      du = static_cast<uint32_t>(StepFixed(steps[0], 65536.0));
-      dv = static_cast<uint32_t>(StepFixed(steps[1], 65536.0));
-    }
-    // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
-    for (int i = 0; i < len; ++i) {
-      const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
-      const uint32_t behind = depth[i];
-      const bool pass = (!ZTest || z >= behind) && (!Hidden || !hidden[at]);
-      const T texel = source[at], old = dst[i];
-      dst[i] = pass ? texel : old;
-      depth[i] = pass ? z : behind;
-      z += dz;
-      u += du;
-      v += dv;
-    }
-  });
+  const bool evenRows =
+      std::fabs(iz.ax) * width <=
+      std::max(std::fabs(iz.At(0, target_.clipY0)), std::fabs(iz.At(0, target_.clipY1 - 1))) *
+          kEvenDepth;
+  ScanTriangle(
+      xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
+        const double y = row;
+        const size_t first = static_cast<size_t>(row) * width + x0;
+        T* const dst = pixels + first;
+        uint32_t* const depth = depths + first;
+        if (row + 1 < height) {
+          __builtin_prefetch(dst + width, 1);
+          __builtin_prefetch(depth + width, 1);
+        }
+        const int len = x1 - x0;
+        // The row's two ends side by side in the lanes of a vector: each lane the same operations,
+        // in the same order, as Plane::At and DrawSpan's arithmetic on one of them.
+        const Double2 ends = {double(x0), double(x1)};
+        const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
+        uint32_t z = DepthFixed(izs[0]);
+        const uint32_t dz = static_cast<uint32_t>(
+            ShortQuotient(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z), len));
+        uint32_t u, v, du, dv;
+        if (evenRows && std::fabs(iz.ax) * width <= std::fabs(iz.At(0, y)) * kEvenDepth) {
+          // A row of even depth: its texels are anchored at column 0.
+          const double inv = Reciprocal(iz.At(0, y));
+          const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
+          u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
+          v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
+          du = static_cast<uint32_t>(su);
+          dv = static_cast<uint32_t>(sv);
+        } else {
+          // The far end of a lone pixel is worked out too but not used: that costs less than the
+          // branch. A power-of-two length's quotient is the product by its exact inverse that
+          // RunDivider takes.
+          const Double2 lowest = {1e-12, 1e-12};
+          const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
+          const Double2 us = ((uz.a0 + uz.ax * ends) + uz.ay * y) * inv;
+          const Double2 vs = ((vz.a0 + vz.ax * ends) + vz.ay * y) * inv;
+          u = WrapFixed(us[0]);
+          v = WrapFixed(vs[0]);
+          const Double2 steps = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
+          du = static_cast<uint32_t>(StepFixed(steps[0], 65536.0));
+          dv = static_cast<uint32_t>(StepFixed(steps[1], 65536.0));
+        }
+        // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
+        for (int i = 0; i < len; ++i) {
+          const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+          const uint32_t behind = depth[i];
+          const bool pass = (!ZTest || z >= behind) && (!Hidden || !hidden[at]);
+          const T texel = source[at], old = dst[i];
+          dst[i] = pass ? texel : old;
+          depth[i] = pass ? z : behind;
+          z += dz;
+          u += du;
+          v += dv;
+        }
+      });
 }
 
 nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const float* xs,
@@ -1081,7 +1083,7 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
   // DrawPolygonFX's set-up for the triangle (k = 1), less what copying texels does not use.
   const nxDrawVertexFX* v = record->vertices;
   nxRasterTexture* texture = FindInRun(record->texture);
-  if (!texture) return NX_E_FAIL;
+  if (!texture) return kEFail;
   const nxRasterMip& top = texture->mip[0];
   const double texArea = std::fabs((double(v[1].u) - v[0].u) * (double(v[2].v) - v[0].v) -
                                    (double(v[2].u) - v[0].u) * (double(v[1].v) - v[0].v)) *
@@ -1092,9 +1094,9 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
   const nxRasterTiled& tiled = textures_.Tiled(*texture, level, Palette());
   SmallCopy c;
   c.iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
-  c.uz = Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
-                  double(v[1].u) * tiled.width * v[1].invZ,
-                  double(v[2].u) * tiled.width * v[2].invZ);
+  c.uz =
+      Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
+               double(v[1].u) * tiled.width * v[1].invZ, double(v[2].u) * tiled.width * v[2].invZ);
   c.vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
                   double(v[1].v) * tiled.height * v[1].invZ,
                   double(v[2].v) * tiled.height * v[2].invZ);
@@ -1116,7 +1118,7 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
   };
   if (indexed) byHidden(uint8_t());
   else byHidden(uint32_t());
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span& s) {
@@ -1129,8 +1131,7 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
       // Textured Gouraud rows of even depth (the whole of an FX polygon facing the viewer) go
       // straight to their run, without DrawSpan's general set-up.
       const size_t first = static_cast<size_t>(row) * width;
-      if (!s.gouraudRun ||
-          !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target_.depth + first))
+      if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target_.depth + first))
         DrawSpan<T>(s, row, x0, x1);
     };
     if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
@@ -1153,25 +1154,25 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
   // Nothing but depth, colour and fog, all linear on the frame: one run per row.
   s.steps = kWholeRow;
   Fill(xs, ys, n, s);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
-  if (!record) return NX_E_FAIL;
+  if (!record) return kEFail;
   const int n = record->numVertices;
-  if (n < 0 || n > NX_DRAW_MAX_VERTICES) return NX_E_FAIL;
-  if (n < 3) return NX_OK;
+  if (n < 0 || n > kDrawMaxVertices) return kEFail;
+  if (n < 3) return kOk;
   const double I = record->invAspect;
-  if (!Finite(I) || I <= 0) return NX_E_FAIL;
-  if (!Sync()) return NX_E_FAIL;
+  if (!Finite(I) || I <= 0) return kEFail;
+  if (!Sync()) return kEFail;
   const double h1 = target_.height - 1;
-  float xs[NX_DRAW_MAX_VERTICES], ys[NX_DRAW_MAX_VERTICES];
+  float xs[kDrawMaxVertices], ys[kDrawMaxVertices];
   for (int i = 0; i < n; ++i) {
-    if (!Finite(record->vertices[i].sx) || !Finite(record->vertices[i].sy)) return NX_E_FAIL;
+    if (!Finite(record->vertices[i].sx) || !Finite(record->vertices[i].sy)) return kEFail;
     xs[i] = record->vertices[i].sx;
     ys[i] = static_cast<float>(h1 - record->vertices[i].sy);
   }
-  if (!Admit()) return NX_OK;
+  if (!Admit()) return kOk;
 
   // Inverse depth over the frame, from the camera-space plane: a pixel at (x, row) looks
   // along (dx * I, dy * I, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
@@ -1189,7 +1190,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   iz.ax = M;
   iz.ay = -N;
   iz.a0 = -M * w2 + N * (h1 - h2) + O;
-  if (!Finite(iz.a0) || !Finite(iz.ax) || !Finite(iz.ay)) return NX_E_FAIL;
+  if (!Finite(iz.a0) || !Finite(iz.ax) || !Finite(iz.ay)) return kEFail;
 
   Plane fog[4];
   bool fogged = false;
@@ -1281,7 +1282,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   s.vz.a0 = scaleV * (-m.m21 * I * w2 + m.m22 * I * (h1 - h2) + m.m23) - kv * iz.a0;
   if (!Finite(s.uz.a0) || !Finite(s.vz.a0) || !Finite(s.uz.ax) || !Finite(s.vz.ax) ||
       !Finite(s.uz.ay) || !Finite(s.vz.ay))
-    return NX_E_FAIL;
+    return kEFail;
 
   switch (steps_) {
   case 1: s.steps = 32; break;
@@ -1292,7 +1293,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   }
   s.fast = !s.fog && !s.alpha && !s.filter;
   Fill(xs, ys, n, s);
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode) {
@@ -1300,7 +1301,7 @@ nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode)
   inRun = true;
   runTextureKey = nullptr;
   runTexture = nullptr;
-  return NX_OK;
+  return kOk;
 }
 
 nxResult nxSoftRasterizer::FinishPolygonFX() {
@@ -1308,7 +1309,7 @@ nxResult nxSoftRasterizer::FinishPolygonFX() {
   inRun = false;
   runTextureKey = nullptr;
   runTexture = nullptr;
-  return NX_OK;
+  return kOk;
 }
 
 nxRasterTexture* nxSoftRasterizer::FindInRun(nxDriverTexture* texture) {
@@ -1322,13 +1323,13 @@ nxRasterTexture* nxSoftRasterizer::FindInRun(nxDriverTexture* texture) {
 }
 
 nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
-  if (!record) return NX_E_FAIL;
+  if (!record) return kEFail;
   const int n = record->numVertices;
-  if (n < 0 || n > NX_DRAW_MAX_VERTICES) return NX_E_FAIL;
-  if (n < 3) return NX_OK;
-  if (!Sync()) return NX_E_FAIL;
+  if (n < 0 || n > kDrawMaxVertices) return kEFail;
+  if (n < 3) return kOk;
+  if (!Sync()) return kEFail;
   const double h1 = target_.height - 1;
-  float xs[NX_DRAW_MAX_VERTICES], ys[NX_DRAW_MAX_VERTICES];
+  float xs[kDrawMaxVertices], ys[kDrawMaxVertices];
   const nxDrawVertexFX* v = record->vertices;
   // Every value checked without a branch each: records are nearly always sound.
   bool finite = true;
@@ -1339,14 +1340,14 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     xs[i] = v[i].sx;
     ys[i] = static_cast<float>(h1 - v[i].sy);
   }
-  if (!finite) return NX_E_FAIL;
+  if (!finite) return kEFail;
   int k = 1;
-  if (!BestTriangle(xs, ys, n, &k)) return NX_OK;
-  if (!Admit()) return NX_OK;
+  if (!BestTriangle(xs, ys, n, &k)) return kOk;
+  if (!Admit()) return kOk;
   // The triangles of distant meshes, a few pixels each, copying texels.
-  if (n == 3 && texturing_ && !((fxMode_ & NX_FX_GOURAUD) && lighting_) && !record->useFog &&
-      !filtering_ && SmallTriangle(xs, kFXRun) && DrawSmallCopy(record, xs, ys) == NX_OK)
-    return NX_OK;
+  if (n == 3 && texturing_ && !((fxMode_ & kFxGouraud) && lighting_) && !record->useFog &&
+      !filtering_ && SmallTriangle(xs, kFXRun) && DrawSmallCopy(record, xs, ys) == kOk)
+    return kOk;
 
   Span s;
   s.zTest = zTest_;
@@ -1380,7 +1381,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     s.flat = nxRasterPack(ChannelByte(record->flatR), ChannelByte(record->flatG),
                           ChannelByte(record->flatB));
   }
-  if ((fxMode_ & NX_FX_GOURAUD) && lighting_) {
+  if ((fxMode_ & kFxGouraud) && lighting_) {
     if (gouraud_) {
       s.gouraud = true;
       s.cr = Gradient(xs, ys, k, v[0].r, v[k].r, v[k + 1].r);
@@ -1413,7 +1414,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
   s.gouraudRun = s.textured && s.gouraud && !s.fog && s.rgb && !s.hidden && !s.filter;
   Fill(xs, ys, n, s);
-  return NX_OK;
+  return kOk;
 }
 
 void nxSoftRasterizer::ClearCache() {

@@ -94,17 +94,17 @@ bool LoadSdl(std::string* error) {
   return sdl != nullptr;
 }
 
-const int kCursorShapes[] = {nxCursorArrow,  nxCursorMove,   nxCursorSizeNWSE, nxCursorSizeNESW,
-                             nxCursorSizeNS, nxCursorSizeWE, nxCursorBusy};
+const int kCursorShapes[] = {kCursorArrow,  kCursorMove,   kCursorSizeNwse, kCursorSizeNesw,
+                             kCursorSizeNs, kCursorSizeWe, kCursorBusy};
 
 SDL_SystemCursor SystemCursorOf(const int shape) {
   switch (shape) {
-  case nxCursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
-  case nxCursorSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-  case nxCursorSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-  case nxCursorSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-  case nxCursorSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-  case nxCursorBusy: return SDL_SYSTEM_CURSOR_WAIT;
+  case kCursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
+  case kCursorSizeNwse: return SDL_SYSTEM_CURSOR_SIZENWSE;
+  case kCursorSizeNesw: return SDL_SYSTEM_CURSOR_SIZENESW;
+  case kCursorSizeNs: return SDL_SYSTEM_CURSOR_SIZENS;
+  case kCursorSizeWe: return SDL_SYSTEM_CURSOR_SIZEWE;
+  case kCursorBusy: return SDL_SYSTEM_CURSOR_WAIT;
   default: return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
@@ -280,7 +280,7 @@ class nxSdlCanvas : public nxCanvas {
 
   bool SetCursor(const int shape) override {
     if (!window_) return false;
-    if (shape == nxCursorHidden) {
+    if (shape == kCursorHidden) {
       sdl->ShowCursor(SDL_DISABLE);
       return true;
     }

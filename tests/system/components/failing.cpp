@@ -10,7 +10,7 @@ class Object final : public nxBase {
  public:
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   uint32_t AddRef() override { return ++references; }
   uint32_t Release() override { return --references; }
@@ -23,7 +23,7 @@ extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(con
                                                                              void** out) {
   object.AddRef();
   *out = &object;
-  return NX_E_FAIL;
+  return kEFail;
 }
 
 extern "C" __attribute__((visibility("default"))) int TestReferences() { return references; }

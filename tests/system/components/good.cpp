@@ -14,10 +14,10 @@ class Object final : public nxBase {
  public:
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid != IID_nxBase) return NX_E_NOINTERFACE;
+    if (iid != IID_nxBase) return kENointerface;
     *out = this;
     AddRef();
-    return NX_OK;
+    return kOk;
   }
   uint32_t AddRef() override { return ++references; }
   uint32_t Release() override { return --references; }
@@ -27,19 +27,19 @@ class Factory final : public nxClassFactory {
  public:
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid != IID_nxBase && iid != IID_nxClassFactory) return NX_E_NOINTERFACE;
+    if (iid != IID_nxBase && iid != IID_nxClassFactory) return kENointerface;
     *out = this;
     AddRef();
-    return NX_OK;
+    return kOk;
   }
   uint32_t AddRef() override { return ++references; }
   uint32_t Release() override { return --references; }
   nxResult CreateInstance(nxBase* outer, const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (outer) return NX_E_FAIL;
+    if (outer) return kEFail;
     return object.QueryInterface(iid, out);
   }
-  nxResult LockServer(bool) override { return NX_OK; }
+  nxResult LockServer(bool) override { return kOk; }
 } factory;
 
 }  // namespace
@@ -48,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(con
                                                                              const nxIID& iid,
                                                                              void** out) {
   calls++;
-  if (clsid != CLSID_Good) return NX_E_CLASSNOTREG;
+  if (clsid != CLSID_Good) return kEClassnotreg;
   return factory.QueryInterface(iid, out);
 }
 

@@ -63,35 +63,35 @@ class FakeOptions : public nxDriverOptions {
   uint32_t AddRef() override { return Owner->AddRef(); }
   uint32_t Release() override { return Owner->Release(); }
   nxResult SetOption(int id, const nxOptionValue* value) override {
-    if (id < 0 || id >= Count) return NX_E_FAIL;
+    if (id < 0 || id >= Count) return kEFail;
     Values[id] = *value;
     Values[id].type = Table[id].type;
     Note(std::string(Who) + ".Set(" + Table[id].name + ")");
-    return NX_OK;
+    return kOk;
   }
   nxResult GetOption(int index, nxOptionValue* value) override {
-    if (index < 0 || index >= Count) return NX_E_FAIL;
+    if (index < 0 || index >= Count) return kEFail;
     *value = Values[index];
-    return NX_OK;
+    return kOk;
   }
   nxResult GetNumberOptions(int* count) override {
     *count = Count;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetOptionDescription(int index, nxOptionDescription* description) override {
-    if (index < 0 || index >= Count) return NX_E_FAIL;
+    if (index < 0 || index >= Count) return kEFail;
     *description = Table[index];
-    return NX_OK;
+    return kOk;
   }
 };
 
-const nxOptionDescription Options3D[] = {
-    {0, "g3dint", "3D integer", NX_OPTION_INT},
-    {1, "shared", "Shared by both drivers", NX_OPTION_INT},
+const nxOptionDescription kOptions3D[] = {
+    {0, "g3dint", "3D integer", kOptionInt},
+    {1, "shared", "Shared by both drivers", kOptionInt},
 };
-const nxOptionDescription Options2D[] = {
-    {0, "g2dbool", "2D boolean", NX_OPTION_BOOL},
-    {1, "shared", "Shared by both drivers", NX_OPTION_INT},
+const nxOptionDescription kOptions2D[] = {
+    {0, "g2dbool", "2D boolean", kOptionBool},
+    {1, "shared", "Shared by both drivers", kOptionInt},
 };
 
 class FakeDriver3D;
@@ -99,7 +99,7 @@ class FakeDriver3D;
 class FakeDriver2D : public nxDriver2D {
  public:
   FakeDriver3D* Owner;
-  nxOptionValue Values[2] = {{NX_OPTION_BOOL, {0}}, {NX_OPTION_INT, {0}}};
+  nxOptionValue Values[2] = {{kOptionBool, {0}}, {kOptionInt, {0}}};
   FakeOptions Options;
   class Info : public nxDriver2DInfo {
    public:
@@ -112,35 +112,35 @@ class FakeDriver2D : public nxDriver2D {
     uint32_t Release() override { return Owner->Release(); }
     nxResult GetPage(int* page) override {
       *page = 0;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetPixelBytes(int* bytes) override {
       *bytes = Owner->PixelBytes;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetPalette(nxPaletteEntry** palette) override {
       *palette = nullptr;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetFontID(int* font) override {
       *font = 0;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetWidth(int* width) override {
       *width = Owner->Width;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetHeight(int* height) override {
       *height = Owner->Height;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetTextWidth(int* width, int, const char*) override {
       *width = 0;
-      return NX_OK;
+      return kOk;
     }
     nxResult GetTextHeight(int* height, int) override {
       *height = 0;
-      return NX_OK;
+      return kOk;
     }
   } InfoInterface;
   int Width = 0, Height = 0, PixelBytes = 1;
@@ -148,66 +148,66 @@ class FakeDriver2D : public nxDriver2D {
   bool HasOptions = true;
 
   explicit FakeDriver2D(FakeDriver3D* owner)
-      : Owner(owner), Options(this, Options2D, 2, Values, "2d"), InfoInterface(this) {}
+      : Owner(owner), Options(this, kOptions2D, 2, Values, "2d"), InfoInterface(this) {}
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
   nxResult BeginDraw() override {
     Note("2d.BeginDraw");
-    return FailBeginDraw ? NX_E_FAIL : NX_OK;
+    return FailBeginDraw ? kEFail : kOk;
   }
   nxResult FinishDraw() override {
     Note("2d.FinishDraw");
-    return NX_OK;
+    return kOk;
   }
   nxResult Print(const nxIntRect* area) override {
     Note(area ? "2d.Print(area)" : "2d.Print(null)");
-    return NX_OK;
+    return kOk;
   }
   nxResult Clear(int color) override {
     Note("2d.Clear(" + std::to_string(color) + ")");
-    return NX_OK;
+    return kOk;
   }
-  nxResult ClearAll(int) override { return NX_OK; }
-  nxResult DrawLine(float, float, float, float, int) override { return NX_OK; }
-  nxResult DrawBox(int, int, int, int, int) override { return NX_OK; }
+  nxResult ClearAll(int) override { return kOk; }
+  nxResult DrawLine(float, float, float, float, int) override { return kOk; }
+  nxResult DrawBox(int, int, int, int, int) override { return kOk; }
   nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 0; }
-  nxResult DrawPixel(int, int, int) override { return NX_OK; }
+  nxResult DrawPixel(int, int, int) override { return kOk; }
   nxResult DrawPixmap(nxDriverTexture*, int, int, int, int, int, int, int, int) override {
-    return NX_OK;
+    return kOk;
   }
-  nxResult DoubleBuffer(bool) override { return NX_OK; }
+  nxResult DoubleBuffer(bool) override { return kOk; }
   nxResult GetDoubleBufferState(bool* on) override {
     *on = false;
-    return NX_OK;
+    return kOk;
   }
   nxResult SaveArea(nxDriverArea** area, int, int, int, int) override {
     *area = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult RestoreArea(nxDriverArea*, bool) override { return NX_OK; }
-  nxResult FreeArea(nxDriverArea*) override { return NX_OK; }
+  nxResult RestoreArea(nxDriverArea*, bool) override { return kOk; }
+  nxResult FreeArea(nxDriverArea*) override { return kOk; }
   nxResult GetClipRect(int* a, int* b, int* c, int* d) override {
     *a = *b = *c = *d = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult SetClipRect(int, int, int, int) override { return NX_OK; }
-  nxResult SetMouseCursor(int, nxDriverTexture*) override { return NX_E_FAIL; }
-  nxResult SetMousePosition(int, int) override { return NX_OK; }
+  nxResult SetClipRect(int, int, int, int) override { return kOk; }
+  nxResult SetMouseCursor(int, nxDriverTexture*) override { return kEFail; }
+  nxResult SetMousePosition(int, int) override { return kOk; }
   nxResult GetPixelAt(int, int, uint8_t** pixel) override {
     *pixel = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult Write(int, int, int, int, const char*) override { return NX_OK; }
-  nxResult SetFontID(int) override { return NX_OK; }
-  nxResult PerformExtension(const char*) override { return NX_E_FAIL; }
+  nxResult Write(int, int, int, int, const char*) override { return kOk; }
+  nxResult SetFontID(int) override { return kOk; }
+  nxResult PerformExtension(const char*) override { return kEFail; }
 };
 
 class FakeDriver3D : public Counted<nxDriver3D> {
  public:
   nxSystemInterface* System;
   FakeDriver2D Driver2D;
-  nxOptionValue Values[2] = {{NX_OPTION_INT, {0}}, {NX_OPTION_INT, {0}}};
+  nxOptionValue Values[2] = {{kOptionInt, {0}}, {kOptionInt, {0}}};
   FakeOptions Options;
   bool FailOpen = false;
   bool FailInitialize = false;
@@ -215,7 +215,7 @@ class FakeDriver3D : public Counted<nxDriver3D> {
   bool FailInfo = false;
 
   explicit FakeDriver3D(nxSystemInterface* system)
-      : System(system), Driver2D(this), Options(this, Options3D, 2, Values, "3d") {
+      : System(system), Driver2D(this), Options(this, kOptions3D, 2, Values, "3d") {
     System->AddRef();
     FailOpen = ConfigInt(system, "FailOpen") != 0;
     FailInitialize = ConfigInt(system, "FailInitialize") != 0;
@@ -237,68 +237,68 @@ class FakeDriver3D : public Counted<nxDriver3D> {
     *out = nullptr;
     if (iid == IID_nxDriver3D || iid == IID_nxBase) *out = static_cast<nxDriver3D*>(this);
     else if (iid == IID_nxDriverOptions) *out = &Options;
-    else return NX_E_NOINTERFACE;
+    else return kENointerface;
     AddRef();
-    return NX_OK;
+    return kOk;
   }
   nxResult Initialize() override {
     Note("3d.Initialize");
-    return FailInitialize ? NX_E_FAIL : NX_OK;
+    return FailInitialize ? kEFail : kOk;
   }
   nxResult Open(const char* title) override {
     Note(std::string("3d.Open(") + title + ")");
-    return FailOpen ? NX_E_FAIL : NX_OK;
+    return FailOpen ? kEFail : kOk;
   }
   nxResult Close() override {
     Note("3d.Close");
-    return NX_OK;
+    return kOk;
   }
-  nxResult BeginDraw(int) override { return NX_OK; }
-  nxResult FinishDraw() override { return NX_OK; }
-  nxResult Print(const nxIntRect*) override { return NX_OK; }
-  nxResult DrawPolygon(const nxDrawRecord*) override { return NX_OK; }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return NX_OK; }
-  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return NX_OK; }
-  nxResult FinishPolygonFX() override { return NX_OK; }
-  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return NX_OK; }
+  nxResult BeginDraw(int) override { return kOk; }
+  nxResult FinishDraw() override { return kOk; }
+  nxResult Print(const nxIntRect*) override { return kOk; }
+  nxResult DrawPolygon(const nxDrawRecord*) override { return kOk; }
+  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return kOk; }
+  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return kOk; }
+  nxResult FinishPolygonFX() override { return kOk; }
+  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return kOk; }
   nxResult GetFogMode(int* mode) override {
-    *mode = NX_FOG_NONE;
-    return NX_OK;
+    *mode = kFogNone;
+    return kOk;
   }
-  nxResult OpenFogObject(uint32_t, const nxFog*) override { return NX_OK; }
-  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return NX_OK; }
-  nxResult CloseFogObject(uint32_t) override { return NX_OK; }
-  nxResult SetRenderState(int, int32_t) override { return NX_OK; }
+  nxResult OpenFogObject(uint32_t, const nxFog*) override { return kOk; }
+  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return kOk; }
+  nxResult CloseFogObject(uint32_t) override { return kOk; }
+  nxResult SetRenderState(int, int32_t) override { return kOk; }
   nxResult GetRenderState(int, int32_t* value) override {
     *value = 0;
-    return NX_OK;
+    return kOk;
   }
-  nxResult DumpCache() override { return NX_OK; }
-  nxResult ClearCache() override { return NX_OK; }
+  nxResult DumpCache() override { return kOk; }
+  nxResult ClearCache() override { return kOk; }
   nxResult GetWidth(int* width) override {
     *width = Driver2D.Width;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetHeight(int* height) override {
     *height = Driver2D.Height;
-    return NX_OK;
+    return kOk;
   }
   nxResult NeedsPO2Maps() override { return 1; }
   nxResult GetMaximumAspectRatio(int* ratio) override {
     *ratio = 1;
-    return NX_OK;
+    return kOk;
   }
   nxResult GetZBufPoint(int, int, uint32_t** entry) override {
     *entry = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
   nxResult GetDriver2D(nxDriver2D** driver) override {
     *driver = FailGet2D ? nullptr : &Driver2D;
-    return FailGet2D ? NX_E_FAIL : NX_OK;
+    return FailGet2D ? kEFail : kOk;
   }
   nxResult GetTextureManager(nxTextureManager** manager) override {
     *manager = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
 };
 
@@ -307,9 +307,9 @@ nxResult FakeDriver2D::QueryInterface(const nxIID& iid, void** out) {
   if (iid == IID_nxDriver2DInfo && !Owner->FailInfo) *out = &InfoInterface;
   else if (iid == IID_nxDriverOptions && HasOptions) *out = &Options;
   else if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
-  else return NX_E_NOINTERFACE;
+  else return kENointerface;
   AddRef();
-  return NX_OK;
+  return kOk;
 }
 
 uint32_t FakeDriver2D::AddRef() { return Owner->AddRef(); }
@@ -326,33 +326,33 @@ class FakeSound : public Counted<nxSoundRender> {
   ~FakeSound() override { Note("snd.Destroy"); }
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   nxResult Open() override {
     Note("snd.Open");
-    return FailOpen ? NX_E_FAIL : NX_OK;
+    return FailOpen ? kEFail : kOk;
   }
   nxResult Close() override {
     Note("snd.Close");
-    return NX_OK;
+    return kOk;
   }
   nxResult Update() override {
     Note("snd.Update");
-    return NX_OK;
+    return kOk;
   }
-  nxResult SetVolume(float) override { return NX_OK; }
+  nxResult SetVolume(float) override { return kOk; }
   nxResult GetVolume(float* volume) override {
     *volume = 1;
-    return NX_OK;
+    return kOk;
   }
-  nxResult PlayEphemeral(nxSoundData*) override { return NX_OK; }
+  nxResult PlayEphemeral(nxSoundData*) override { return kOk; }
   nxResult GetListener(nxSoundListener** listener) override {
     *listener = nullptr;
-    return NX_OK;
+    return kOk;
   }
   nxResult CreateSource(nxSoundSource** source, nxSoundData*) override {
     *source = nullptr;
-    return NX_OK;
+    return kOk;
   }
 };
 
@@ -362,30 +362,28 @@ class FakeNetDriver : public Counted<nxNetDriver> {
   ~FakeNetDriver() override { Note("net.Destroy"); }
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   nxResult Open() override {
     Note("net.Open");
-    return NX_OK;
+    return kOk;
   }
   nxResult Close() override {
     Note("net.Close");
-    return NX_OK;
+    return kOk;
   }
   nxResult Spawn(nxNetEndpoint** endpoint, int) override {
     *endpoint = nullptr;
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
-  nxResult SetListenState(nxNetEndpoint*, const nxNetListenAddress*) override {
-    return NX_NET_FAILED;
-  }
+  nxResult SetListenState(nxNetEndpoint*, const nxNetListenAddress*) override { return kNetFailed; }
   nxResult Accept(nxNetEndpoint*, nxNetEndpoint**, nxNetAcceptAddress*) override {
-    return NX_NET_FAILED;
+    return kNetFailed;
   }
-  nxResult Connect(nxNetEndpoint*, const nxNetConnectAddress*) override { return NX_NET_FAILED; }
-  nxResult Send(nxNetEndpoint*, int, const void*) override { return NX_NET_FAILED; }
-  nxResult Receive(nxNetEndpoint*, int*, void*) override { return NX_NET_FAILED; }
-  nxResult Disconnect(nxNetEndpoint*) override { return NX_NET_FAILED; }
+  nxResult Connect(nxNetEndpoint*, const nxNetConnectAddress*) override { return kNetFailed; }
+  nxResult Send(nxNetEndpoint*, int, const void*) override { return kNetFailed; }
+  nxResult Receive(nxNetEndpoint*, int*, void*) override { return kNetFailed; }
+  nxResult Disconnect(nxNetEndpoint*) override { return kNetFailed; }
   nxResult GetLastError() override { return 0; }
 };
 
@@ -395,22 +393,22 @@ class FakeNetManager : public Counted<nxNetManager> {
   ~FakeNetManager() override { Note("mgr.Destroy"); }
   nxResult QueryInterface(const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   nxResult Open() override {
     Note("mgr.Open");
-    return NX_OK;
+    return kOk;
   }
   nxResult Close() override {
     Note("mgr.Close");
-    return NX_OK;
+    return kOk;
   }
 };
 
 // One factory per class; which objects it makes depends on the class it stands for.
 class FakeFactory : public nxPluginFactory {
  public:
-  enum Kind { Graphics, Sound, NetDriver, NetManager };
+  enum Kind { kGraphics, Sound, NetDriver, NetManager };
   Kind What;
   const nxIID* FactoryId;
   const nxIID* ObjectId;
@@ -420,39 +418,39 @@ class FakeFactory : public nxPluginFactory {
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     if (iid == *FactoryId || iid == IID_nxClassFactory || iid == IID_nxBase) {
       *out = this;
-      return NX_OK;
+      return kOk;
     }
     *out = nullptr;
-    return NX_E_NOINTERFACE;
+    return kENointerface;
   }
   // Static objects: counting is not needed.
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
   nxResult CreateInstance(nxBase*, const nxIID&, void** out) override {
     *out = nullptr;
-    return NX_E_FAIL;
+    return kEFail;
   }
-  nxResult LockServer(bool) override { return NX_OK; }
+  nxResult LockServer(bool) override { return kOk; }
   nxResult CreateDriver(const nxIID& iid, nxSystemInterface* system, void** out) override {
     *out = nullptr;
-    if (iid != *ObjectId) return NX_E_NOINTERFACE;
+    if (iid != *ObjectId) return kENointerface;
     switch (What) {
-    case Graphics:
-      if (ConfigInt(system, "FailCreate")) return NX_E_FAIL;
+    case kGraphics:
+      if (ConfigInt(system, "FailCreate")) return kEFail;
       *out = static_cast<nxDriver3D*>(new FakeDriver3D(system));
       break;
     case Sound:
-      if (ConfigInt(system, "FailSoundCreate")) return NX_E_FAIL;
+      if (ConfigInt(system, "FailSoundCreate")) return kEFail;
       *out = static_cast<nxSoundRender*>(new FakeSound(system));
       break;
     case NetDriver: *out = static_cast<nxNetDriver*>(new FakeNetDriver); break;
     case NetManager: *out = static_cast<nxNetManager*>(new FakeNetManager); break;
     }
-    return NX_OK;
+    return kOk;
   }
 };
 
-FakeFactory GraphicsFactory(FakeFactory::Graphics, &IID_nxGraphicsFactory, &IID_nxDriver3D);
+FakeFactory GraphicsFactory(FakeFactory::kGraphics, &IID_nxGraphicsFactory, &IID_nxDriver3D);
 FakeFactory SoundFactory(FakeFactory::Sound, &IID_nxSoundRenderFactory, &IID_nxSoundRender);
 FakeFactory NetDriverFactory(FakeFactory::NetDriver, &IID_nxNetDriverFactory, &IID_nxNetDriver);
 FakeFactory NetManagerFactory(FakeFactory::NetManager, &IID_nxNetManagerFactory, &IID_nxNetManager);
@@ -468,7 +466,7 @@ extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(con
   else if (clsid == CLSID_FakeSound) factory = &SoundFactory;
   else if (clsid == CLSID_FakeNetDriver) factory = &NetDriverFactory;
   else if (clsid == CLSID_FakeNetManager) factory = &NetManagerFactory;
-  if (!factory) return NX_E_CLASSNOTREG;
+  if (!factory) return kEClassnotreg;
   return factory->QueryInterface(iid, out);
 }
 
