@@ -135,10 +135,16 @@ int RandomRange(int a, int b) {
   return static_cast<int>(low + std::rand() % span);
 }
 
+// The reader compares every keyword through this: ASCII folding in line, with no call into the
+// C library's locale for each character.
+static inline int FoldAscii(const unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
 int StrNCaseCmp(const char* const a, const char* const b, const size_t length) {
   for (size_t i = 0; i < length; i++) {
-    const int x = std::tolower(static_cast<unsigned char>(a[i]));
-    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    const int x = FoldAscii(static_cast<unsigned char>(a[i]));
+    const int y = FoldAscii(static_cast<unsigned char>(b[i]));
     if (x != y || x == 0) return x - y;
   }
   return 0;
