@@ -156,6 +156,13 @@ class ScanArgs {
     return false;
   }
 
+  // A number that reads as an infinity or NaN, such as one beyond the float range.
+  void NotFinite(char conversion, const char* text) const {
+    const size_t length = strcspn(text, " \t\n\f,:()");
+    UtilPrintf("ScanParams: '%.*s' for %%%c is not a finite number in format \"%s\"\n",
+               int(length > 200 ? 200 : length), text, conversion, format);
+  }
+
   void TooLong(char conversion, size_t capacity) const {
     UtilPrintf("ScanParams: value for %%%c does not fit its destination of %zu in format \"%s\"\n",
                conversion, capacity, format);
@@ -182,6 +189,7 @@ struct Number<int32_t> {
   static constexpr nxScanArg::Kind kind = nxScanArg::kInt;
   static constexpr const char* kChars = "0123456789+-";
   static int32_t Read(const char* p) { return ReadInt(p); }
+  static bool Finite(int32_t) { return true; }
 };
 
 template <>
@@ -189,20 +197,26 @@ struct Number<float> {
   static constexpr nxScanArg::Kind kind = nxScanArg::kFloat;
   static constexpr const char* kChars = "0123456789.eE+-";
   static float Read(const char* p) { return ReadFloat(p); }
+  static bool Finite(float value) { return std::isfinite(value); }
 };
 
-// %d and %f.
+// %d and %f. A float that is not finite is refused and leaves its destination as it was.
 template <typename T>
 bool ScanNumber(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
   if (!out) return false;
-  *out = Number<T>::Read(*text);
+  const T value = Number<T>::Read(*text);
+  if (!Number<T>::Finite(value)) {
+    args.NotFinite(conversion, *text);
+    return false;
+  }
+  *out = value;
   *text = SkipScanBlanks(SkipRun(*text, Number<T>::kChars));
   return true;
 }
 
 // %D and %F: comma-separated numbers into an array, their count into an int32_t; false also
-// when the list has more items than the array holds.
+// when the list has more items than the array holds or holds a float that is not finite.
 template <typename T>
 bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
   T* const out = static_cast<T*>(args.Pointer(Number<T>::kind, conversion));
@@ -218,7 +232,14 @@ bool ScanNumberList(ScanArgs& args, char conversion, const char** text) {
       fits = false;
       break;
     }
-    out[stored++] = Number<T>::Read(t);
+    const T value = Number<T>::Read(t);
+    if (!Number<T>::Finite(value)) {
+      args.NotFinite(conversion, t);
+      *count = int32_t(stored);
+      *text = t;
+      return false;
+    }
+    out[stored++] = value;
     t = SkipScanBlanks(SkipRun(t, Number<T>::kChars));
     if (*t != ',') break;
     t = SkipScanBlanks(t + 1);

@@ -50,7 +50,8 @@ int ScanParamsList(const char* text, const char* format, const nxScanArg* args, 
 // %b stores 1 when the word is a leading part of "yes", "true", "on" or "1" in any case, so "y",
 // "T" and an empty word are 1 as well; any other word is 0.
 // Returns the number of conversions made, or -1 when a literal of the format does not match the
-// text, a value does not fit its destination, or the destinations do not match the format.
+// text, a value does not fit its destination (a %f or %F number beyond the float range, or one
+// that reads as an infinity or NaN, is refused too), or the destinations do not match the format.
 template <typename... Args>
 int ScanParams(const char* text, const char* format, Args... args) {
   const nxScanArg list[] = {nxScanArg(args)..., nxScanArg()};

@@ -160,4 +160,52 @@ TEST_F(LoadResultTest, WorldStatementFromText) {
   EXPECT_EQ(nullptr, world->sectors.FindByName("good"));
 }
 
+// A number too large for a float, or written as an infinity or NaN, is no value: the statement
+// that reads it fails the load with the text it could not read, instead of a world of infinite
+// coordinates that would save as "inf" and never load again.
+TEST_F(LoadResultTest, NumbersThatOverflowAFloatFailTheLoad) {
+  const std::string sevens(120, '7');
+  const std::string eights = "0" + std::string(44, '8');
+  const struct {
+    std::string bad;
+    std::string message;
+  } cases[] = {
+      {"SECTOR 's' ( VERTEX (0,1e39,0) )", "Can't read '0,1e39,0' as the data of VERTEX!\n"},
+      {"SECTOR 's' ( VERTEX (nan,0,0) )", "Can't read 'nan,0,0' as the data of VERTEX!\n"},
+      {"ROOM 'r' ( DIM (4,," + sevens + ") )",
+       "Can't read '4,," + sevens + "' as the data of DIM!\n"},
+      {"ROOM 'r' ( DIM (5,,41e38) )", "Can't read '5,,41e38' as the data of DIM!\n"},
+      {"ROOM 'r' ( MOVE (V (0," + eights + ",6)) DIM (2,2,2) )",
+       "Can't read '0," + eights + ",6' as the data of V!\n"},
+      {"ROOM 'r' ( DIM (2,2,2) )\nSTART ('r', 0.00, inf, 6.00)",
+       "Can't read ''r', 0.00, inf, 6.00' as the data of START!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
+    sys.printed.clear();
+    fatalCalls = 0;
+    Scratch.Write("w.txt", std::string(kTextures) + c.bad + "\n" + kGood + ")");
+    const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(c.message, result.message);
+    EXPECT_EQ(1, fatalCalls);
+    EXPECT_EQ(nullptr, world->sectors.FindByName("good"));
+  }
+
+  // The largest floats there are still read, and so do numbers too small for one.
+  Scratch.Write("w.txt", std::string(kTextures) +
+                             "SECTOR 's' ( VERTEX (3.4e38,-3.4e38,1e-50) )\n"
+                             "ROOM 'r' ( MOVE (V (0,1e38,6)) DIM (2,2,2) )\n)");
+  const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
+  ASSERT_TRUE(result.ok) << result.message;
+  auto* sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
+  ASSERT_NE(nullptr, sector);
+  EXPECT_FLOAT_EQ(3.4e38f, sector->Vobj(0).x);
+  EXPECT_FLOAT_EQ(-3.4e38f, sector->Vobj(0).y);
+  EXPECT_FLOAT_EQ(0.0f, sector->Vobj(0).z);
+  auto* room = static_cast<nxSector*>(world->sectors.FindByName("r"));
+  ASSERT_NE(nullptr, room);
+  EXPECT_FLOAT_EQ(1e38f, room->Vobj(0).y);
+}
+
 }  // namespace

@@ -131,11 +131,44 @@ TEST(ScanParams, Numbers) {
   // Out-of-range values are clamped rather than overflowing.
   EXPECT_EQ(ScanParams("99999999999", "%d", &a), 1);
   EXPECT_EQ(a, INT32_MAX);
-  EXPECT_EQ(ScanParams("1e300", "%f", &f[0]), 1);
-  EXPECT_TRUE(std::isinf(f[0]));
+  // A float beyond its range is refused, not read as an infinity (see NonFiniteNumbers).
+  f[0] = 7;
+  EXPECT_EQ(ScanParams("1e300", "%f", &f[0]), -1);
+  EXPECT_FLOAT_EQ(f[0], 7.0f);
   // "%" before a character that is no conversion passes it over; "%" at the end ends the walk.
   EXPECT_EQ(ScanParams("3", "%x%d%", &a), 1);
   EXPECT_EQ(a, 3);
+}
+
+// Numbers that overflow a float, and the words an infinity or NaN is written as, are no values:
+// the scan fails (a world would otherwise keep them and save "inf" that it cannot read back),
+// while the largest finite floats still read.
+TEST(ScanParams, NonFiniteNumbers) {
+  const char* const refused[] = {"1e39", "-1e39", "3.5e38", "1e400",
+                                 "0888888888888888888888888888888888888888888888", "inf",
+                                 "-INF", "nan"};
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    float v[3] = {5, 5, 5};
+    EXPECT_EQ(ScanParams(text, "%f", &v[0]), -1);
+    EXPECT_FLOAT_EQ(v[0], 5.0f);
+    int32_t count = -1;
+    EXPECT_EQ(ScanParams(text, "%F", v, 3, &count), -1);
+    EXPECT_TRUE(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]));
+  }
+  // A list stops at the bad number; what came before it is kept and counted.
+  float list[4] = {0, 0, 0, 0};
+  int32_t count = 0;
+  EXPECT_EQ(ScanParams("1,2,3e50,4", "%F", list, 4, &count), -1);
+  EXPECT_EQ(count, 2);
+  EXPECT_FLOAT_EQ(list[1], 2.0f);
+
+  float x = 0, y = 0;
+  EXPECT_EQ(ScanParams("3.4e38,-3.4e38", "%f,%f", &x, &y), 2);
+  EXPECT_FLOAT_EQ(x, 3.4e38f);
+  EXPECT_FLOAT_EQ(y, -3.4e38f);
+  EXPECT_EQ(ScanParams("1e-50", "%f", &x), 1);
+  EXPECT_TRUE(std::isfinite(x));
 }
 
 TEST(ScanParams, YesNo) {
