@@ -49,7 +49,7 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
                 "/roomsmith' & pid=$!\n"
                 // A step that gives up leaves no editor behind.
                 "trap 'kill $pid 2>/dev/null' EXIT\n"
-                "findwindow 'Roomsmith'\n"
+                "findwindow 'Roomsmith' || exit 2\n"
                 // Up: the light grey menu bar and the black camera view.
                 "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
                 "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
@@ -59,7 +59,11 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
                 "timeout 60 xdotool type --delay 20 edited.zip\n"
                 "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
                 "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
-                "timeout 60 xdotool windowfocus --sync $w key shift+q\n"
+                // The quitting key goes in apart from the focusing: chained to a command that
+                // names the window, the key tool sends each key event to that window, and the
+                // key's release then goes to a window the editor has already closed on the press.
+                "timeout 60 xdotool windowfocus --sync $w\n"
+                "timeout 60 xdotool key shift+q\n"
                 // Said apart from the key tool's own complaints, should the run fail.
                 "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh")) << output;
