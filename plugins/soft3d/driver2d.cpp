@@ -32,32 +32,32 @@ bool IsStandardCursor(const int shape) {
 
 }  // namespace
 
-nxSoftDriver2D::nxSoftDriver2D(nxBase* owner, nxSystemInterface* system,
-                               nxSoftTextureManager* textures)
-    : owner_(owner),
-      system_(system),
-      textures_(textures),
-      info_(this),
-      wait_(this),
-      options_(owner,
-               {{kOptHeadless, "headless", "draw off-screen, without a window", kOptionBool,
-                 nxSoftOptions::Bool(false)},
-                {kOptVsync, "vsync", "wait for the display's refresh", kOptionBool,
-                 nxSoftOptions::Bool(false)}},
-               nullptr, nullptr) {
+nxSoftDriver2D::nxSoftDriver2D(nxBase* ownerObject, nxSystemInterface* systemInterface,
+                               nxSoftTextureManager* textureManager)
+    : owner(ownerObject),
+      system(systemInterface),
+      textures(textureManager),
+      info(this),
+      wait(this),
+      options(ownerObject,
+              {{kOptHeadless, "headless", "draw off-screen, without a window", kOptionBool,
+                nxSoftOptions::Bool(false)},
+               {kOptVsync, "vsync", "wait for the display's refresh", kOptionBool,
+                nxSoftOptions::Bool(false)}},
+              nullptr, nullptr) {
   bool headless = HeadlessByEnvironment();
   bool vsync = false;
-  if (system_) {
+  if (system) {
     bool configured = false;
-    system_->ConfigGetYesNo("VideoDriver", "HEADLESS", &configured, false);
+    system->ConfigGetYesNo("VideoDriver", "HEADLESS", &configured, false);
     headless = headless || configured;
-    system_->ConfigGetYesNo("VideoDriver", "VSYNC", &vsync, false);
+    system->ConfigGetYesNo("VideoDriver", "VSYNC", &vsync, false);
   }
-  options_.Store(kOptHeadless, nxSoftOptions::Bool(headless));
-  options_.Store(kOptVsync, nxSoftOptions::Bool(vsync));
+  options.Store(kOptHeadless, nxSoftOptions::Bool(headless));
+  options.Store(kOptVsync, nxSoftOptions::Bool(vsync));
   // Text sizes are asked for before the window opens.
   std::string warnings;
-  fonts_.Load(&warnings);
+  fonts.Load(&warnings);
   if (!warnings.empty()) Message(3, ("Fonts drawn as boxes: " + warnings).c_str());
 }
 
@@ -67,141 +67,141 @@ nxResult nxSoftDriver2D::QueryInterface(const nxIID& iid, void** out) {
   if (!out) return kEFail;
   *out = nullptr;
   if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
-  else if (iid == IID_nxDriver2DInfo) *out = &info_;
-  else if (iid == IID_nxDriverEventWait) *out = static_cast<nxDriverEventWait*>(&wait_);
-  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
+  else if (iid == IID_nxDriver2DInfo) *out = &info;
+  else if (iid == IID_nxDriverEventWait) *out = static_cast<nxDriverEventWait*>(&wait);
+  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options);
   else return kENointerface;
-  owner_->AddRef();
+  owner->AddRef();
   return kOk;
 }
 
-uint32_t nxSoftDriver2D::AddRef() { return owner_->AddRef(); }
-uint32_t nxSoftDriver2D::Release() { return owner_->Release(); }
+uint32_t nxSoftDriver2D::AddRef() { return owner->AddRef(); }
+uint32_t nxSoftDriver2D::Release() { return owner->Release(); }
 
 bool nxSoftDriver2D::Setup(const int width, const int height, const int pixelBytes) {
   const int bytes = pixelBytes == 1 ? 1 : 4;
-  if (frame_.Width() == width && frame_.Height() == height && frame_.PixelBytes() == bytes)
+  if (frame.Width() == width && frame.Height() == height && frame.PixelBytes() == bytes)
     return true;
-  if (!frame_.Allocate(width, height, bytes)) return false;
-  textures_->SetPixelBytes(bytes);
+  if (!frame.Allocate(width, height, bytes)) return false;
+  textures->SetPixelBytes(bytes);
   return true;
 }
 
 nxResult nxSoftDriver2D::Open(const char* title) {
-  if (frame_.Width() == 0) return kEFail;
+  if (frame.Width() == 0) return kEFail;
   Close();
 
   nxCanvasSettings settings;
   settings.title = title ? title : "";
-  settings.frameWidth = frame_.Width();
-  settings.frameHeight = frame_.Height();
-  settings.vsync = options_.GetBool(kOptVsync);
-  if (system_) {
+  settings.frameWidth = frame.Width();
+  settings.frameHeight = frame.Height();
+  settings.vsync = options.GetBool(kOptVsync);
+  if (system) {
     bool full = false;
-    system_->GetFullScreen(&full);
+    system->GetFullScreen(&full);
     settings.fullScreen = full;
     void* found = nullptr;
-    if (system_->QueryInterface(IID_nxOS2WindowCallback, &found) == kOk)
-      callback_ = static_cast<nxOS2WindowCallback*>(found);
+    if (system->QueryInterface(IID_nxOS2WindowCallback, &found) == kOk)
+      callback = static_cast<nxOS2WindowCallback*>(found);
   }
-  if (callback_) {
+  if (callback) {
     bool sysCursor = true;
-    callback_->GetWindowSettings(&settings.windowX, &settings.windowY, &settings.windowWidth,
-                                 &settings.windowHeight, &sysCursor);
+    callback->GetWindowSettings(&settings.windowX, &settings.windowY, &settings.windowWidth,
+                                &settings.windowHeight, &sysCursor);
     settings.systemCursor = sysCursor;
   }
-  systemCursor_ = settings.systemCursor;
+  systemCursor = settings.systemCursor;
 
-  if (!options_.GetBool(kOptHeadless)) {
+  if (!options.GetBool(kOptHeadless)) {
     std::unique_ptr<nxCanvas> window(nxCreateSdlCanvas());
     std::string error;
     if (window && window->Open(settings, &error)) {
-      canvas_ = std::move(window);
+      canvas = std::move(window);
     } else {
       if (!window) error = "no window system compiled in";
       Message(4, ("No window (" + error + "): drawing off-screen.\n").c_str());
     }
   }
-  if (!canvas_) {
-    canvas_.reset(nxCreateOffscreenCanvas());
-    canvas_->Open(settings, nullptr);
+  if (!canvas) {
+    canvas.reset(nxCreateOffscreenCanvas());
+    canvas->Open(settings, nullptr);
   }
   return kOk;
 }
 
 void nxSoftDriver2D::Close() {
-  if (canvas_) canvas_->Close();
-  canvas_.reset();
-  if (callback_) callback_->Release();
-  callback_ = nullptr;
+  if (canvas) canvas->Close();
+  canvas.reset();
+  if (callback) callback->Release();
+  callback = nullptr;
 }
 
 void nxSoftDriver2D::PumpEvents() {
-  if (canvas_) canvas_->PumpEvents(*this);
+  if (canvas) canvas->PumpEvents(*this);
 }
 
 void nxSoftDriver2D::CanvasKey(const int scanCode, const bool down) {
-  if (callback_) callback_->KeyEvent(static_cast<uint8_t>(scanCode), down);
+  if (callback) callback->KeyEvent(static_cast<uint8_t>(scanCode), down);
 }
 
 void nxSoftDriver2D::CanvasMouse(const int button, const bool down, const int x, const int y,
                                  const int modifiers) {
-  if (callback_) callback_->MouseEvent(button, down, x, y, modifiers);
+  if (callback) callback->MouseEvent(button, down, x, y, modifiers);
 }
 
 void nxSoftDriver2D::CanvasFocus(const bool gained) {
-  if (callback_) callback_->FocusEvent(gained);
+  if (callback) callback->FocusEvent(gained);
 }
 
 void nxSoftDriver2D::CanvasClose() {
-  if (callback_) callback_->Shutdown();
-  else if (system_) system_->Shutdown();
+  if (callback) callback->Shutdown();
+  else if (system) system->Shutdown();
 }
 
 void nxSoftDriver2D::Message(const int type, const char* text) const {
-  if (system_) system_->Print(type, text);
+  if (system) system->Print(type, text);
 }
 
 uint32_t nxSoftDriver2D::ColorOf(const int color) const {
   const uint32_t value = static_cast<uint32_t>(color);
-  return frame_.PixelBytes() == 1 ? (value & 0xFF) : (value & 0xFFFFFF);
+  return frame.PixelBytes() == 1 ? (value & 0xFF) : (value & 0xFFFFFF);
 }
 
 nxResult nxSoftDriver2D::BeginDraw() {
-  if (!canvas_) return kEFail;
+  if (!canvas) return kEFail;
   PumpEvents();
   return kOk;
 }
 
-nxResult nxSoftDriver2D::FinishDraw() { return canvas_ ? kOk : kEFail; }
+nxResult nxSoftDriver2D::FinishDraw() { return canvas ? kOk : kEFail; }
 
 nxResult nxSoftDriver2D::Print(const nxIntRect*) {
-  if (!canvas_) return kEFail;
+  if (!canvas) return kEFail;
   // The whole frame is shown: the window backend uploads it in one piece anyway.
-  if (!canvas_->IsHeadless()) {
-    const size_t count = static_cast<size_t>(frame_.Width()) * frame_.Height();
-    if (frame_.PixelBytes() == 1) {
-      shown_.resize(count);
-      const nxPaletteEntry* palette = textures_->Palette();
+  if (!canvas->IsHeadless()) {
+    const size_t count = static_cast<size_t>(frame.Width()) * frame.Height();
+    if (frame.PixelBytes() == 1) {
+      shown.resize(count);
+      const nxPaletteEntry* palette = textures->Palette();
       uint32_t lookup[256];
       for (int i = 0; i < 256; ++i)
         lookup[i] =
             (uint32_t(palette[i].red) << 16) | (uint32_t(palette[i].green) << 8) | palette[i].blue;
-      const uint8_t* src = frame_.Pixels();
-      for (size_t i = 0; i < count; ++i) shown_[i] = lookup[src[i]];
-      canvas_->Present(shown_.data());
+      const uint8_t* src = frame.Pixels();
+      for (size_t i = 0; i < count; ++i) shown[i] = lookup[src[i]];
+      canvas->Present(shown.data());
     } else {
-      canvas_->Present(reinterpret_cast<const uint32_t*>(frame_.Pixels()));
+      canvas->Present(reinterpret_cast<const uint32_t*>(frame.Pixels()));
     }
   } else {
-    canvas_->Present(nullptr);
+    canvas->Present(nullptr);
   }
   PumpEvents();
   return kOk;
 }
 
 nxResult nxSoftDriver2D::Clear(const int color) {
-  frame_.Clear(ColorOf(color));
+  frame.Clear(ColorOf(color));
   return kOk;
 }
 
@@ -210,13 +210,13 @@ nxResult nxSoftDriver2D::ClearAll(const int color) { return Clear(color); }
 
 nxResult nxSoftDriver2D::DrawLine(const float x1, const float y1, const float x2, const float y2,
                                   const int color) {
-  frame_.DrawLine(x1, y1, x2, y2, ColorOf(color));
+  frame.DrawLine(x1, y1, x2, y2, ColorOf(color));
   return kOk;
 }
 
 nxResult nxSoftDriver2D::DrawBox(const int x, const int y, const int w, const int h,
                                  const int color) {
-  frame_.FillRect(x, y, w, h, ColorOf(color));
+  frame.FillRect(x, y, w, h, ColorOf(color));
   return kOk;
 }
 
@@ -230,41 +230,41 @@ nxResult nxSoftDriver2D::ClipLine(float* x1, float* y1, float* x2, float* y2, co
 }
 
 nxResult nxSoftDriver2D::DrawPixel(const int x, const int y, const int color) {
-  frame_.PutPixel(x, y, ColorOf(color));
+  frame.PutPixel(x, y, ColorOf(color));
   return kOk;
 }
 
 nxResult nxSoftDriver2D::DrawPixmap(nxDriverTexture* texture, const int sx, const int sy,
                                     const int sw, const int sh, const int tx, const int ty,
                                     const int tw, const int th) {
-  if (!texture || !textures_->Owns(texture)) return kEFail;
+  if (!texture || !textures->Owns(texture)) return kEFail;
   const nxSoftTexture* t = static_cast<nxSoftTexture*>(texture);
-  frame_.Blit(t->FrameImage(), sx, sy, sw, sh, tx, ty, tw, th);
+  frame.Blit(t->FrameImage(), sx, sy, sw, sh, tx, ty, tw, th);
   return kOk;
 }
 
 nxResult nxSoftDriver2D::DoubleBuffer(const bool on) {
-  doubleBuffer_ = on;
+  doubleBuffer = on;
   return kOk;
 }
 
 nxResult nxSoftDriver2D::GetDoubleBufferState(bool* on) {
   if (!on) return kEFail;
-  *on = doubleBuffer_;
+  *on = doubleBuffer;
   return kOk;
 }
 
 nxResult nxSoftDriver2D::SaveArea(nxDriverArea** area, const int x, const int y, const int w,
                                   const int h) {
   if (!area) return kEFail;
-  *area = frame_.SaveArea(x, y, w, h);
+  *area = frame.SaveArea(x, y, w, h);
   return kOk;
 }
 
 nxResult nxSoftDriver2D::RestoreArea(nxDriverArea* area, const bool free) {
   if (!area) return kEFail;
   nxSoftArea* saved = static_cast<nxSoftArea*>(area);
-  frame_.RestoreArea(*saved);
+  frame.RestoreArea(*saved);
   if (free) nxSoftFrame::FreeArea(saved);
   return kOk;
 }
@@ -276,7 +276,7 @@ nxResult nxSoftDriver2D::FreeArea(nxDriverArea* area) {
 
 nxResult nxSoftDriver2D::GetClipRect(int* minX, int* minY, int* maxX, int* maxY) {
   int a, b, c, d;
-  frame_.GetClip(a, b, c, d);
+  frame.GetClip(a, b, c, d);
   if (minX) *minX = a;
   if (minY) *minY = b;
   if (maxX) *maxX = c;
@@ -286,73 +286,73 @@ nxResult nxSoftDriver2D::GetClipRect(int* minX, int* minY, int* maxX, int* maxY)
 
 nxResult nxSoftDriver2D::SetClipRect(const int minX, const int minY, const int maxX,
                                      const int maxY) {
-  frame_.SetClip(minX, minY, maxX, maxY);
+  frame.SetClip(minX, minY, maxX, maxY);
   return kOk;
 }
 
 nxResult nxSoftDriver2D::SetMouseCursor(const int shape, nxDriverTexture* texture) {
-  if (!canvas_) return kEFail;
-  if (shape == kCursorHidden && !texture) return canvas_->SetCursor(kCursorHidden) ? kOk : kEFail;
+  if (!canvas) return kEFail;
+  if (shape == kCursorHidden && !texture) return canvas->SetCursor(kCursorHidden) ? kOk : kEFail;
   // Shapes of the program's own, and every shape without the system pointer, are drawn by
   // the caller.
-  if (!systemCursor_ || !IsStandardCursor(shape)) {
-    canvas_->SetCursor(kCursorHidden);
+  if (!systemCursor || !IsStandardCursor(shape)) {
+    canvas->SetCursor(kCursorHidden);
     return kEFail;
   }
-  return canvas_->SetCursor(shape) ? kOk : kEFail;
+  return canvas->SetCursor(shape) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::SetMousePosition(const int x, const int y) {
-  if (!canvas_) return kEFail;
-  canvas_->WarpMouse(x, y);
+  if (!canvas) return kEFail;
+  canvas->WarpMouse(x, y);
   return kOk;
 }
 
 nxResult nxSoftDriver2D::GetPixelAt(const int x, const int y, uint8_t** pixel) {
   if (!pixel) return kEFail;
-  *pixel = frame_.PixelAt(x, y);
+  *pixel = frame.PixelAt(x, y);
   return *pixel ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::Write(const int x, const int y, const int foreground, const int background,
                                const char* text) {
   if (!text) return kEFail;
-  fonts_.Get(font_).Draw(frame_, x, y, text, ColorOf(foreground),
-                         background < 0 ? -1 : static_cast<int64_t>(ColorOf(background)));
+  fonts.Get(font).Draw(frame, x, y, text, ColorOf(foreground),
+                       background < 0 ? -1 : static_cast<int64_t>(ColorOf(background)));
   return kOk;
 }
 
-nxResult nxSoftDriver2D::SetFontID(const int font) {
-  font_ = font;
+nxResult nxSoftDriver2D::SetFontID(const int fontId) {
+  font = fontId;
   return kOk;
 }
 
 nxResult nxSoftDriver2D::PerformExtension(const char* command) {
-  if (!command || !canvas_) return kEFail;
+  if (!command || !canvas) return kEFail;
   bool on;
-  if (StrCaseCmp(command, "fullscreen") == 0) on = !canvas_->IsFullScreen();
+  if (StrCaseCmp(command, "fullscreen") == 0) on = !canvas->IsFullScreen();
   else if (StrCaseCmp(command, "fullscreen on") == 0) on = true;
   else if (StrCaseCmp(command, "fullscreen off") == 0) on = false;
   else return kEFail;
-  return canvas_->SetFullScreen(on) ? kOk : kEFail;
+  return canvas->SetFullScreen(on) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::WaitFacet::QueryInterface(const nxIID& iid, void** out) {
-  return driver_->QueryInterface(iid, out);
+  return driver->QueryInterface(iid, out);
 }
-uint32_t nxSoftDriver2D::WaitFacet::AddRef() { return driver_->AddRef(); }
-uint32_t nxSoftDriver2D::WaitFacet::Release() { return driver_->Release(); }
+uint32_t nxSoftDriver2D::WaitFacet::AddRef() { return driver->AddRef(); }
+uint32_t nxSoftDriver2D::WaitFacet::Release() { return driver->Release(); }
 
 nxResult nxSoftDriver2D::WaitFacet::WaitForEvents(const int ms) {
-  nxCanvas* const canvas = driver_->canvas_.get();
-  return canvas && canvas->WaitEvents(*driver_, ms) ? kOk : kEFail;
+  nxCanvas* const canvas = driver->canvas.get();
+  return canvas && canvas->WaitEvents(*driver, ms) ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::QueryInterface(const nxIID& iid, void** out) {
-  return driver_->QueryInterface(iid, out);
+  return driver->QueryInterface(iid, out);
 }
-uint32_t nxSoftDriver2D::InfoFacet::AddRef() { return driver_->AddRef(); }
-uint32_t nxSoftDriver2D::InfoFacet::Release() { return driver_->Release(); }
+uint32_t nxSoftDriver2D::InfoFacet::AddRef() { return driver->AddRef(); }
+uint32_t nxSoftDriver2D::InfoFacet::Release() { return driver->Release(); }
 
 nxResult nxSoftDriver2D::InfoFacet::GetPage(int* page) {
   if (!page) return kEFail;
@@ -362,42 +362,42 @@ nxResult nxSoftDriver2D::InfoFacet::GetPage(int* page) {
 
 nxResult nxSoftDriver2D::InfoFacet::GetPixelBytes(int* bytes) {
   if (!bytes) return kEFail;
-  *bytes = driver_->frame_.PixelBytes();
+  *bytes = driver->frame.PixelBytes();
   return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetPalette(nxPaletteEntry** palette) {
   if (!palette) return kEFail;
-  *palette = driver_->frame_.PixelBytes() == 1 ? driver_->textures_->Palette() : nullptr;
+  *palette = driver->frame.PixelBytes() == 1 ? driver->textures->Palette() : nullptr;
   return *palette ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetFontID(int* font) {
   if (!font) return kEFail;
-  *font = driver_->font_;
+  *font = driver->font;
   return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetWidth(int* width) {
   if (!width) return kEFail;
-  *width = driver_->frame_.Width();
+  *width = driver->frame.Width();
   return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetHeight(int* height) {
   if (!height) return kEFail;
-  *height = driver_->frame_.Height();
+  *height = driver->frame.Height();
   return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetTextWidth(int* width, const int font, const char* text) {
   if (!width) return kEFail;
-  *width = driver_->fonts_.Get(font).TextWidth(text);
+  *width = driver->fonts.Get(font).TextWidth(text);
   return kOk;
 }
 
 nxResult nxSoftDriver2D::InfoFacet::GetTextHeight(int* height, const int font) {
   if (!height) return kEFail;
-  *height = driver_->fonts_.Get(font).Height();
+  *height = driver->fonts.Get(font).Height();
   return kOk;
 }

@@ -59,20 +59,20 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
   // Opens the window, or the off-screen canvas when headless or when no window can be had.
   nxResult Open(const char* title);
   void Close();
-  bool IsOpen() const { return canvas_ != nullptr; }
-  bool IsHeadless() const { return !canvas_ || canvas_->IsHeadless(); }
+  bool IsOpen() const { return canvas != nullptr; }
+  bool IsHeadless() const { return !canvas || canvas->IsHeadless(); }
   // Delivers the window system's events to the system's window callback.
   void PumpEvents();
-  nxSoftFrame& Frame() { return frame_; }
-  nxDriverOptions* Options() { return &options_; }
-  nxDriver2DInfo* Info() { return &info_; }
-  const nxSoftFont& Font(int id) const { return fonts_.Get(id); }
-  int FontID() const { return font_; }
+  nxSoftFrame& Frame() { return frame; }
+  nxDriverOptions* Options() { return &options; }
+  nxDriver2DInfo* Info() { return &info; }
+  const nxSoftFont& Font(int id) const { return fonts.Get(id); }
+  int FontID() const { return font; }
 
  private:
   class InfoFacet : public nxDriver2DInfo {
    public:
-    explicit InfoFacet(nxSoftDriver2D* driver) : driver_(driver) {}
+    explicit InfoFacet(nxSoftDriver2D* outer) : driver(outer) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;
@@ -86,19 +86,19 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
     nxResult GetTextHeight(int* height, int font) override;
 
    private:
-    nxSoftDriver2D* driver_;
+    nxSoftDriver2D* driver;
   };
 
   class WaitFacet : public nxDriverEventWait {
    public:
-    explicit WaitFacet(nxSoftDriver2D* driver) : driver_(driver) {}
+    explicit WaitFacet(nxSoftDriver2D* outer) : driver(outer) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;
     nxResult WaitForEvents(int ms) override;
 
    private:
-    nxSoftDriver2D* driver_;
+    nxSoftDriver2D* driver;
   };
 
   void CanvasKey(int scanCode, bool down) override;
@@ -108,20 +108,20 @@ class nxSoftDriver2D : public nxDriver2D, private nxCanvasListener {
   uint32_t ColorOf(int color) const;
   void Message(int type, const char* text) const;
 
-  nxBase* owner_;
-  nxSystemInterface* system_;
-  nxSoftTextureManager* textures_;
-  nxOS2WindowCallback* callback_ = nullptr;
-  std::unique_ptr<nxCanvas> canvas_;
-  nxSoftFrame frame_;
-  nxSoftFontSet fonts_;
-  std::vector<uint32_t> shown_;  // the frame in true colour, for the window
-  InfoFacet info_;
-  WaitFacet wait_;
-  nxSoftOptions options_;
-  int font_ = 4;
-  bool doubleBuffer_ = false;
-  bool systemCursor_ = true;
+  nxBase* owner;
+  nxSystemInterface* system;
+  nxSoftTextureManager* textures;
+  nxOS2WindowCallback* callback = nullptr;
+  std::unique_ptr<nxCanvas> canvas;
+  nxSoftFrame frame;
+  nxSoftFontSet fonts;
+  std::vector<uint32_t> shown;  // the frame in true colour, for the window
+  InfoFacet info;
+  WaitFacet wait;
+  nxSoftOptions options;
+  int font = 4;
+  bool doubleBuffer = false;
+  bool systemCursor = true;
 };
 
 #endif

@@ -24,15 +24,15 @@ std::vector<nxSoftOptions::Option> DriverOptions() {
 
 }  // namespace
 
-nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
-    : system_(system),
-      textures_(this, system),
-      driver2d_(this, system, &textures_),
-      options_(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this),
-      rasterHost_(&driver2d_, &textures_, system),
-      raster_(&rasterHost_),
-      halos_(this, &raster_) {
-  if (system_) system_->AddRef();
+nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* systemInterface)
+    : system(systemInterface),
+      textures(this, systemInterface),
+      driver2d(this, systemInterface, &textures),
+      options(this, DriverOptions(), &nxSoftDriver3D::OptionChanged, this),
+      rasterHost(&driver2d, &textures, systemInterface),
+      raster(&rasterHost),
+      halos(this, &raster) {
+  if (system) system->AddRef();
   const struct {
     int option;
     int32_t value;
@@ -41,88 +41,88 @@ nxSoftDriver3D::nxSoftDriver3D(nxSystemInterface* system)
                   {kRenderLighting, 1},      {kRenderInterlace, 0},   {kRenderMmx, 0},
                   {kRenderInterpolation, 0}, {kRenderMaxpolygons, 0}, {kRenderGouraud, 1}};
   for (const auto& d : defaults) {
-    states_[d.option] = d.value;
-    known_[d.option] = true;
-    raster_.SetState(d.option, d.value);
+    states[d.option] = d.value;
+    known[d.option] = true;
+    raster.SetState(d.option, d.value);
   }
 }
 
 nxSoftDriver3D::~nxSoftDriver3D() {
-  driver2d_.Close();
-  if (system_) system_->Release();
+  driver2d.Close();
+  if (system) system->Release();
 }
 
 nxResult nxSoftDriver3D::QueryInterface(const nxIID& iid, void** out) {
   if (!out) return kEFail;
   *out = nullptr;
   if (iid == IID_nxBase || iid == IID_nxDriver3D) *out = static_cast<nxDriver3D*>(this);
-  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options_);
-  else if (iid == IID_nxHaloRenderer) *out = static_cast<nxHaloRenderer*>(&halos_);
+  else if (iid == IID_nxDriverOptions) *out = static_cast<nxDriverOptions*>(&options);
+  else if (iid == IID_nxHaloRenderer) *out = static_cast<nxHaloRenderer*>(&halos);
   else return kENointerface;
   AddRef();
   return kOk;
 }
 
-uint32_t nxSoftDriver3D::AddRef() { return ++refs_; }
+uint32_t nxSoftDriver3D::AddRef() { return ++refs; }
 
 uint32_t nxSoftDriver3D::Release() {
-  if (refs_ == 0) return 0;
-  const uint32_t left = --refs_;
+  if (refs == 0) return 0;
+  const uint32_t left = --refs;
   if (left == 0) delete this;
   return left;
 }
 
 nxResult nxSoftDriver3D::Initialize() {
   int width = 640, height = 480, depth = 8;
-  if (system_) {
-    system_->GetWidth(&width);
-    system_->GetHeight(&height);
-    system_->GetDepth(&depth);
+  if (system) {
+    system->GetWidth(&width);
+    system->GetHeight(&height);
+    system->GetDepth(&depth);
   }
   // Every depth above 8 bits is drawn in 32-bit true colour; the user is told when that is
   // not what was asked for.
   const int pixelBytes = depth <= 8 ? 1 : 4;
-  if (depth != 8 && depth != 32 && system_) {
+  if (depth != 8 && depth != 32 && system) {
     char text[128];
     std::snprintf(text, sizeof(text), "Depth %d: drawing in %s.\n", depth,
                   pixelBytes == 1 ? "8-bit palette colour" : "32-bit true colour");
-    system_->Print(4, text);
+    system->Print(4, text);
   }
-  if (!driver2d_.Setup(width, height, pixelBytes)) {
+  if (!driver2d.Setup(width, height, pixelBytes)) {
     char text[128];
     std::snprintf(text, sizeof(text), "Cannot make a frame of %dx%d pixels!\n", width, height);
-    if (system_) system_->Print(2, text);
+    if (system) system->Print(2, text);
     return kEFail;
   }
   return kOk;
 }
 
 nxResult nxSoftDriver3D::Open(const char* title) {
-  if (driver2d_.Frame().Width() == 0 && nxFailed(Initialize())) return kEFail;
-  return driver2d_.Open(title);
+  if (driver2d.Frame().Width() == 0 && nxFailed(Initialize())) return kEFail;
+  return driver2d.Open(title);
 }
 
 nxResult nxSoftDriver3D::Close() {
-  driver2d_.Close();
+  driver2d.Close();
   return kOk;
 }
 
 nxResult nxSoftDriver3D::BeginDraw(const int flags) {
-  const nxResult result = driver2d_.BeginDraw();
-  if (nxSucceeded(result) && (flags & kDrawClearscreen)) driver2d_.Clear(0);
+  const nxResult result = driver2d.BeginDraw();
+  if (nxSucceeded(result) && (flags & kDrawClearscreen)) driver2d.Clear(0);
   if (nxSucceeded(result) && (flags & kDraw3D)) {
     // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
-    driver2d_.Frame().ClearDepth();
-    raster_.BeginFrame();
+    driver2d.Frame().ClearDepth();
+    raster.BeginFrame();
   }
   return result;
 }
 
-nxResult nxSoftDriver3D::FinishDraw() { return driver2d_.FinishDraw(); }
-nxResult nxSoftDriver3D::Print(const nxIntRect* area) { return driver2d_.Print(area); }
+nxResult nxSoftDriver3D::FinishDraw() { return driver2d.FinishDraw(); }
+nxResult nxSoftDriver3D::Print(const nxIntRect* area) { return driver2d.Print(area); }
 
 nxResult nxSoftDriver3D::DrawPolygon(const nxDrawRecord* record) {
-  return raster_.DrawPolygon(record);
+  return raster.DrawPolygon(record);
 }
 
 nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const float fov,
@@ -138,21 +138,21 @@ nxResult nxSoftDriver3D::DrawLine(const nxVec3& v1, const nxVec3& v2, const floa
     behind.Set(behind.x + t * (front.x - behind.x), behind.y + t * (front.y - behind.y), nearZ);
   }
   // Camera y grows upward, frame rows downward, around the frame's centre.
-  const nxSoftFrame& frame = driver2d_.Frame();
+  const nxSoftFrame& frame = driver2d.Frame();
   const float cx = static_cast<float>(frame.Width() / 2);
   const float top = static_cast<float>(frame.Height() - 1 - frame.Height() / 2);
-  return driver2d_.DrawLine(a.x * fov / a.z + cx, top - a.y * fov / a.z, b.x * fov / b.z + cx,
-                            top - b.y * fov / b.z, color);
+  return driver2d.DrawLine(a.x * fov / a.z + cx, top - a.y * fov / a.z, b.x * fov / b.z + cx,
+                           top - b.y * fov / b.z, color);
 }
 
 nxResult nxSoftDriver3D::StartPolygonFX(nxDriverTexture* texture, const uint32_t mode) {
-  return raster_.StartPolygonFX(texture, mode);
+  return raster.StartPolygonFX(texture, mode);
 }
 
-nxResult nxSoftDriver3D::FinishPolygonFX() { return raster_.FinishPolygonFX(); }
+nxResult nxSoftDriver3D::FinishPolygonFX() { return raster.FinishPolygonFX(); }
 
 nxResult nxSoftDriver3D::DrawPolygonFX(const nxDrawRecordFX* record) {
-  return raster_.DrawPolygonFX(record);
+  return raster.DrawPolygonFX(record);
 }
 
 // The engine computes fog per vertex and hands it over in the polygon records; the fog-object
@@ -168,7 +168,7 @@ nxResult nxSoftDriver3D::DrawFogPolygon(uint32_t, const nxFogRecord*, int) { ret
 nxResult nxSoftDriver3D::CloseFogObject(uint32_t) { return kOk; }
 
 bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
-  if (option < 0 || option >= kRenderStates || !known_[option]) return false;
+  if (option < 0 || option >= kRenderStates || !known[option]) return false;
   switch (option) {
   case kRenderMipmap: return value >= 0 && value <= 4;
   case kRenderInterpolation: return value >= 0 && value <= 3;
@@ -179,21 +179,21 @@ bool nxSoftDriver3D::ValidState(const int option, const int32_t value) const {
 
 nxResult nxSoftDriver3D::SetRenderState(const int option, const int32_t value) {
   if (!ValidState(option, value)) return kEFail;
-  states_[option] = value;
-  raster_.SetState(option, value);
-  const nxOptionValue* shown = options_.Find(option);
+  states[option] = value;
+  raster.SetState(option, value);
+  const nxOptionValue* shown = options.Find(option);
   if (shown) {
     nxOptionValue v = *shown;
     if (v.type == kOptionInt) v.i = value;
     else v.b = value != 0;
-    options_.Store(option, v);
+    options.Store(option, v);
   }
   return kOk;
 }
 
 nxResult nxSoftDriver3D::GetRenderState(const int option, int32_t* value) {
-  if (!value || option < 0 || option >= kRenderStates || !known_[option]) return kEFail;
-  *value = states_[option];
+  if (!value || option < 0 || option >= kRenderStates || !known[option]) return kEFail;
+  *value = states[option];
   return kOk;
 }
 
@@ -201,31 +201,31 @@ void nxSoftDriver3D::OptionChanged(void* context, const int id, const nxOptionVa
   nxSoftDriver3D* self = static_cast<nxSoftDriver3D*>(context);
   const int32_t state = value.type == kOptionInt ? value.i : (value.b ? 1 : 0);
   if (self->ValidState(id, state)) {
-    self->states_[id] = state;
-    self->raster_.SetState(id, state);
+    self->states[id] = state;
+    self->raster.SetState(id, state);
   }
 }
 
 nxResult nxSoftDriver3D::DumpCache() {
-  textures_.Dump();
-  raster_.DumpCache();
+  textures.Dump();
+  raster.DumpCache();
   return kOk;
 }
 
 nxResult nxSoftDriver3D::ClearCache() {
-  raster_.ClearCache();
+  raster.ClearCache();
   return kOk;
 }
 
 nxResult nxSoftDriver3D::GetWidth(int* width) {
   if (!width) return kEFail;
-  *width = driver2d_.Frame().Width();
+  *width = driver2d.Frame().Width();
   return kOk;
 }
 
 nxResult nxSoftDriver3D::GetHeight(int* height) {
   if (!height) return kEFail;
-  *height = driver2d_.Frame().Height();
+  *height = driver2d.Frame().Height();
   return kOk;
 }
 
@@ -240,18 +240,18 @@ nxResult nxSoftDriver3D::GetMaximumAspectRatio(int* ratio) {
 
 nxResult nxSoftDriver3D::GetZBufPoint(const int x, const int y, uint32_t** entry) {
   if (!entry) return kEFail;
-  *entry = driver2d_.Frame().ZAt(x, y);
+  *entry = driver2d.Frame().ZAt(x, y);
   return *entry ? kOk : kEFail;
 }
 
 nxResult nxSoftDriver3D::GetDriver2D(nxDriver2D** driver) {
   if (!driver) return kEFail;
-  *driver = &driver2d_;
+  *driver = &driver2d;
   return kOk;
 }
 
 nxResult nxSoftDriver3D::GetTextureManager(nxTextureManager** manager) {
   if (!manager) return kEFail;
-  *manager = &textures_;
+  *manager = &textures;
   return kOk;
 }

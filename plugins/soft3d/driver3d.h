@@ -52,8 +52,8 @@ class nxSoftDriver3D final : public nxDriver3D {
   nxResult GetDriver2D(nxDriver2D** driver) override;
   nxResult GetTextureManager(nxTextureManager** manager) override;
 
-  nxSoftDriver2D& Driver2D() { return driver2d_; }
-  nxSoftTextureManager& Textures() { return textures_; }
+  nxSoftDriver2D& Driver2D() { return driver2d; }
+  nxSoftTextureManager& Textures() { return textures; }
 
  private:
   static const int kRenderStates = 32;
@@ -62,16 +62,16 @@ class nxSoftDriver3D final : public nxDriver3D {
   static void OptionChanged(void* context, int id, const nxOptionValue& value);
   bool ValidState(int option, int32_t value) const;
 
-  uint32_t refs_ = 0;
-  nxSystemInterface* system_;
-  nxSoftTextureManager textures_;
-  nxSoftDriver2D driver2d_;
-  nxSoftOptions options_;
-  int32_t states_[kRenderStates] = {};
-  bool known_[kRenderStates] = {};
-  nxSoftRasterHost rasterHost_;
-  nxSoftRasterizer raster_;
-  nxSoftHaloRenderer halos_;
+  uint32_t refs = 0;
+  nxSystemInterface* system;
+  nxSoftTextureManager textures;
+  nxSoftDriver2D driver2d;
+  nxSoftOptions options;
+  int32_t states[kRenderStates] = {};
+  bool known[kRenderStates] = {};
+  nxSoftRasterHost rasterHost;
+  nxSoftRasterizer raster;
+  nxSoftHaloRenderer halos;
 };
 
 #endif

@@ -28,23 +28,23 @@ std::string FindFont(const char* file) {
 nxSoftFont::~nxSoftFont() { CloseFace(); }
 
 void nxSoftFont::CloseFace() {
-  if (face_) FT_Done_Face(face_);
-  if (library_) FT_Done_FreeType(library_);
-  face_ = nullptr;
-  library_ = nullptr;
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+  face = nullptr;
+  library = nullptr;
 }
 
 bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string* error) {
   CloseFace();
-  for (Glyph& g : glyphs_) g = Glyph();
-  height_ = 0;
-  if (FT_Init_FreeType(&library_) != 0) {
-    library_ = nullptr;
+  for (Glyph& g : glyphs) g = Glyph();
+  height = 0;
+  if (FT_Init_FreeType(&library) != 0) {
+    library = nullptr;
     if (error) *error = "FreeType cannot start";
     return false;
   }
-  if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) face_ = nullptr;
-  if (!face_ || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+  if (FT_New_Face(library, path.c_str(), 0, &face) != 0) face = nullptr;
+  if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
     if (error) *error = "cannot read font '" + path + "'";
     CloseFace();
     return false;
@@ -52,38 +52,38 @@ bool nxSoftFont::Load(const std::string& path, const int pixelSize, std::string*
   // The line is as tall as the ink of printable ASCII, not the face's ascender and descender:
   // those leave room for accents above capitals, and dialog rows laid out 16 pixels apart
   // would not hold a label with its hot-key mark. Glyphs that reach beyond it are cut to it.
-  int ascent = 0, descent = 0;
+  int maxAscent = 0, descent = 0;
   for (FT_ULong code = 33; code < 127; ++code) {
-    if (FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
-    const FT_GlyphSlot slot = face_->glyph;
-    ascent = std::max(ascent, slot->bitmap_top);
+    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
+    const FT_GlyphSlot slot = face->glyph;
+    maxAscent = std::max(maxAscent, slot->bitmap_top);
     descent = std::max(descent, static_cast<int>(slot->bitmap.rows) - slot->bitmap_top);
   }
-  ascent_ = ascent;
-  height_ = ascent + descent;
-  if (height_ > 0) return true;
+  ascent = maxAscent;
+  height = maxAscent + descent;
+  if (height > 0) return true;
   if (error) *error = "font '" + path + "' has no printable glyphs";
   CloseFace();
   return false;
 }
 
 void nxSoftFont::Render(const unsigned char code) const {
-  Glyph& g = glyphs_[code];
+  Glyph& g = glyphs[code];
   g = Glyph();
   g.ready = true;
-  if (code < 32 || !face_ ||
-      FT_Load_Char(face_, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+  if (code < 32 || !face ||
+      FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
     return;
-  const FT_GlyphSlot slot = face_->glyph;
+  const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bm = slot->bitmap;
   g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
   g.left = slot->bitmap_left;
-  g.top = ascent_ - slot->bitmap_top;
+  g.top = ascent - slot->bitmap_top;
   g.width = static_cast<int>(bm.width);
   // Only the rows inside the line are kept (an accent above a capital loses its top).
   const int skip = std::max(0, -g.top);
   g.top += skip;
-  g.height = std::max(0, std::min(static_cast<int>(bm.rows) - skip, height_ - g.top));
+  g.height = std::max(0, std::min(static_cast<int>(bm.rows) - skip, height - g.top));
   g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
   for (int y = 0; y < g.height; ++y) {
     const unsigned char* row = bm.buffer + (y + skip) * bm.pitch;
@@ -96,15 +96,15 @@ void nxSoftFont::Render(const unsigned char code) const {
 }
 
 const nxSoftFont::Glyph& nxSoftFont::GlyphOf(const unsigned char code) const {
-  if (!glyphs_[code].ready) Render(code);
-  return glyphs_[code];
+  if (!glyphs[code].ready) Render(code);
+  return glyphs[code];
 }
 
 void nxSoftFont::MakeBoxes(const int cellWidth, const int cellHeight) {
   CloseFace();
-  height_ = cellHeight;
+  height = cellHeight;
   for (int code = 0; code < 256; ++code) {
-    Glyph& g = glyphs_[code];
+    Glyph& g = glyphs[code];
     g = Glyph();
     g.ready = true;
     if (code < 32) continue;
@@ -134,7 +134,7 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
                       const uint32_t foreground, const int64_t background) const {
   if (!text) return;
   if (background >= 0)
-    frame.FillRect(x, y, TextWidth(text), height_, static_cast<uint32_t>(background));
+    frame.FillRect(x, y, TextWidth(text), height, static_cast<uint32_t>(background));
   // 64-bit pen: text may start anywhere an int reaches; only glyphs near the frame draw.
   const int64_t top = int64_t(y);
   int64_t pen = x;
@@ -150,8 +150,8 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
 }
 
 void nxSoftFontSet::Load(std::string* warnings) {
-  if (loaded_) return;
-  loaded_ = true;
+  if (loaded) return;
+  loaded = true;
   // Where each font of the set comes from, and the size of the boxes drawn when it cannot load.
   struct FontSource {
     nxSoftFont* font;
@@ -159,9 +159,9 @@ void nxSoftFontSet::Load(std::string* warnings) {
     int pixels;
     int boxW, boxH;
   };
-  const FontSource sources[] = {{&large_, "DejaVuSans.ttf", 13, 8, 15},
-                                {&fixed_, "DejaVuSansMono.ttf", 10, 6, 10},
-                                {&tiny_, "DejaVuSansMono.ttf", 8, 5, 9}};
+  const FontSource sources[] = {{&large, "DejaVuSans.ttf", 13, 8, 15},
+                                {&fixed, "DejaVuSansMono.ttf", 10, 6, 10},
+                                {&tiny, "DejaVuSansMono.ttf", 8, 5, 9}};
   for (const FontSource& s : sources) {
     std::string error;
     const std::string path = FindFont(s.file);
@@ -175,8 +175,8 @@ void nxSoftFontSet::Load(std::string* warnings) {
 
 const nxSoftFont& nxSoftFontSet::Get(const int id) const {
   switch (id) {
-  case 0: return large_;
-  case 6: return tiny_;
-  default: return fixed_;
+  case 0: return large;
+  case 6: return tiny;
+  default: return fixed;
   }
 }

@@ -24,7 +24,7 @@ class nxSoftFont {
   // Hollow boxes, so that text stays visible when no font file can be read.
   void MakeBoxes(int cellWidth, int cellHeight);
 
-  int Height() const { return height_; }
+  int Height() const { return height; }
   int TextWidth(const char* text) const;
   // Top left of the text at (x, y); background < 0 leaves the pixels behind the glyphs.
   void Draw(nxSoftFrame& frame, int x, int y, const char* text, uint32_t foreground,
@@ -42,11 +42,11 @@ class nxSoftFont {
   void Render(unsigned char code) const;
   void CloseFace();
 
-  mutable Glyph glyphs_[256];
-  int height_ = 0;
-  int ascent_ = 0;
-  FT_LibraryRec_* library_ = nullptr;
-  FT_FaceRec_* face_ = nullptr;
+  mutable Glyph glyphs[256];
+  int height = 0;
+  int ascent = 0;
+  FT_LibraryRec_* library = nullptr;
+  FT_FaceRec_* face = nullptr;
 };
 
 class nxSoftFontSet {
@@ -58,8 +58,8 @@ class nxSoftFontSet {
   const nxSoftFont& Get(int id) const;
 
  private:
-  nxSoftFont large_, fixed_, tiny_;
-  bool loaded_ = false;
+  nxSoftFont large, fixed, tiny;
+  bool loaded = false;
 };
 
 #endif

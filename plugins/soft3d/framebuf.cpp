@@ -82,106 +82,106 @@ bool nxClipLine(float& x1, float& y1, float& x2, float& y2, const float minX, co
 
 bool nxSoftFrame::Words::Allocate(const size_t count) {
   Reset();
-  words_ = static_cast<uint32_t*>(
-      platform::AllocatePages((count ? count : 1) * sizeof(uint32_t), &mapped_));
-  return words_ != nullptr;
+  words = static_cast<uint32_t*>(
+      platform::AllocatePages((count ? count : 1) * sizeof(uint32_t), &mapped));
+  return words != nullptr;
 }
 
 void nxSoftFrame::Words::Reset() {
-  if (words_) platform::FreePages(words_, mapped_);
-  words_ = nullptr;
-  mapped_ = 0;
+  if (words) platform::FreePages(words, mapped);
+  words = nullptr;
+  mapped = 0;
 }
 
-bool nxSoftFrame::Allocate(const int width, const int height, const int pixelBytes) {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
-  if (pixelBytes != 1 && pixelBytes != 4) return false;
-  const size_t count = static_cast<size_t>(width) * height;
-  pixels_.Reset();
-  zbuffer_.Reset();
-  const bool ok = pixels_.Allocate((count * pixelBytes + 3) / 4) && zbuffer_.Allocate(count);
-  depthClear_ = ok;
+bool nxSoftFrame::Allocate(const int newWidth, const int newHeight, const int newPixelBytes) {
+  if (newWidth < 1 || newHeight < 1 || newWidth > kMaxSide || newHeight > kMaxSide) return false;
+  if (newPixelBytes != 1 && newPixelBytes != 4) return false;
+  const size_t count = static_cast<size_t>(newWidth) * newHeight;
+  pixels.Reset();
+  zbuffer.Reset();
+  const bool ok = pixels.Allocate((count * newPixelBytes + 3) / 4) && zbuffer.Allocate(count);
+  depthClear = ok;
   if (!ok) {
-    pixels_.Reset();
-    zbuffer_.Reset();
+    pixels.Reset();
+    zbuffer.Reset();
   }
-  width_ = ok ? width : 0;
-  height_ = ok ? height : 0;
-  pixelBytes_ = pixelBytes;
-  SetClip(0, 0, width_, height_);
+  width = ok ? newWidth : 0;
+  height = ok ? newHeight : 0;
+  pixelBytes = newPixelBytes;
+  SetClip(0, 0, width, height);
   return ok;
 }
 
 uint8_t* nxSoftFrame::PixelAt(const int x, const int y) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-  return Pixels() + (static_cast<size_t>(y) * width_ + x) * pixelBytes_;
+  if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+  return Pixels() + (static_cast<size_t>(y) * width + x) * pixelBytes;
 }
 
 uint32_t* nxSoftFrame::ZAt(const int x, const int y) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-  depthClear_ = false;
-  return zbuffer_.get() + static_cast<size_t>(y) * width_ + x;
+  if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+  depthClear = false;
+  return zbuffer.Get() + static_cast<size_t>(y) * width + x;
 }
 
 void nxSoftFrame::ClearDepth() {
-  if (depthClear_ || !zbuffer_) return;
-  const size_t count = static_cast<size_t>(width_) * height_;
-  std::fill(zbuffer_.get(), zbuffer_.get() + count, 0u);
-  depthClear_ = true;
+  if (depthClear || !zbuffer) return;
+  const size_t count = static_cast<size_t>(width) * height;
+  std::fill(zbuffer.Get(), zbuffer.Get() + count, 0u);
+  depthClear = true;
 }
 
 uint32_t nxSoftFrame::ReadPixel(const int x, const int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  const size_t i = static_cast<size_t>(y) * width_ + x;
-  return pixelBytes_ == 1 ? Pixels()[i] : pixels_[i];
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const size_t i = static_cast<size_t>(y) * width + x;
+  return pixelBytes == 1 ? Pixels()[i] : pixels[i];
 }
 
 void nxSoftFrame::SetClip(const int minX, const int minY, const int maxX, const int maxY) {
-  clipX0_ = std::clamp(minX, 0, width_);
-  clipY0_ = std::clamp(minY, 0, height_);
-  clipX1_ = std::clamp(maxX, clipX0_, width_);
-  clipY1_ = std::clamp(maxY, clipY0_, height_);
+  clipX0 = std::clamp(minX, 0, width);
+  clipY0 = std::clamp(minY, 0, height);
+  clipX1 = std::clamp(maxX, clipX0, width);
+  clipY1 = std::clamp(maxY, clipY0, height);
 }
 
 void nxSoftFrame::GetClip(int& minX, int& minY, int& maxX, int& maxY) const {
-  minX = clipX0_;
-  minY = clipY0_;
-  maxX = clipX1_;
-  maxY = clipY1_;
+  minX = clipX0;
+  minY = clipY0;
+  maxX = clipX1;
+  maxY = clipY1;
 }
 
 template <class T>
 void nxSoftFrame::FillRectT(const int x0, const int y0, const int x1, const int y1,
                             const T colour) {
   for (int y = y0; y < y1; ++y) {
-    T* row = Base<T>() + static_cast<size_t>(y) * width_;
+    T* row = Base<T>() + static_cast<size_t>(y) * width;
     std::fill(row + x0, row + x1, colour);
   }
 }
 
 void nxSoftFrame::Clear(const uint32_t colour) {
-  if (pixelBytes_ == 1) FillRectT<uint8_t>(0, 0, width_, height_, static_cast<uint8_t>(colour));
-  else FillRectT<uint32_t>(0, 0, width_, height_, colour);
+  if (pixelBytes == 1) FillRectT<uint8_t>(0, 0, width, height, static_cast<uint8_t>(colour));
+  else FillRectT<uint32_t>(0, 0, width, height, colour);
 }
 
 void nxSoftFrame::FillRect(const int x, const int y, const int w, const int h,
                            const uint32_t colour) {
   if (w <= 0 || h <= 0) return;
   // 64-bit ends: x + w may not fit an int.
-  const int x0 = static_cast<int>(std::max<int64_t>(x, clipX0_));
-  const int y0 = static_cast<int>(std::max<int64_t>(y, clipY0_));
-  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1_));
-  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1_));
+  const int x0 = static_cast<int>(std::max<int64_t>(x, clipX0));
+  const int y0 = static_cast<int>(std::max<int64_t>(y, clipY0));
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1));
   if (x0 >= x1 || y0 >= y1) return;
-  if (pixelBytes_ == 1) FillRectT<uint8_t>(x0, y0, x1, y1, static_cast<uint8_t>(colour));
+  if (pixelBytes == 1) FillRectT<uint8_t>(x0, y0, x1, y1, static_cast<uint8_t>(colour));
   else FillRectT<uint32_t>(x0, y0, x1, y1, colour);
 }
 
 void nxSoftFrame::PutPixel(const int x, const int y, const uint32_t colour) {
-  if (x < clipX0_ || y < clipY0_ || x >= clipX1_ || y >= clipY1_) return;
-  const size_t i = static_cast<size_t>(y) * width_ + x;
-  if (pixelBytes_ == 1) Pixels()[i] = static_cast<uint8_t>(colour);
-  else pixels_[i] = colour;
+  if (x < clipX0 || y < clipY0 || x >= clipX1 || y >= clipY1) return;
+  const size_t i = static_cast<size_t>(y) * width + x;
+  if (pixelBytes == 1) Pixels()[i] = static_cast<uint8_t>(colour);
+  else pixels[i] = colour;
 }
 
 template <class T>
@@ -191,7 +191,7 @@ void nxSoftFrame::LineT(int x0, int y0, const int x1, const int y1, const T colo
   const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    base[static_cast<size_t>(y0) * width_ + x0] = colour;
+    base[static_cast<size_t>(y0) * width + x0] = colour;
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -206,26 +206,26 @@ void nxSoftFrame::LineT(int x0, int y0, const int x1, const int y1, const T colo
 }
 
 void nxSoftFrame::DrawLine(float x1, float y1, float x2, float y2, const uint32_t colour) {
-  if (clipX0_ >= clipX1_ || clipY0_ >= clipY1_) return;
+  if (clipX0 >= clipX1 || clipY0 >= clipY1) return;
   // Pixel centres sit on whole coordinates, so the last drawable one is max - 1.
-  if (!nxClipLine(x1, y1, x2, y2, static_cast<float>(clipX0_), static_cast<float>(clipY0_),
-                  static_cast<float>(clipX1_ - 1), static_cast<float>(clipY1_ - 1)))
+  if (!nxClipLine(x1, y1, x2, y2, static_cast<float>(clipX0), static_cast<float>(clipY0),
+                  static_cast<float>(clipX1 - 1), static_cast<float>(clipY1 - 1)))
     return;
-  const int ax = std::clamp(static_cast<int>(std::lround(x1)), clipX0_, clipX1_ - 1);
-  const int ay = std::clamp(static_cast<int>(std::lround(y1)), clipY0_, clipY1_ - 1);
-  const int bx = std::clamp(static_cast<int>(std::lround(x2)), clipX0_, clipX1_ - 1);
-  const int by = std::clamp(static_cast<int>(std::lround(y2)), clipY0_, clipY1_ - 1);
-  if (pixelBytes_ == 1) LineT<uint8_t>(ax, ay, bx, by, static_cast<uint8_t>(colour));
+  const int ax = std::clamp(static_cast<int>(std::lround(x1)), clipX0, clipX1 - 1);
+  const int ay = std::clamp(static_cast<int>(std::lround(y1)), clipY0, clipY1 - 1);
+  const int bx = std::clamp(static_cast<int>(std::lround(x2)), clipX0, clipX1 - 1);
+  const int by = std::clamp(static_cast<int>(std::lround(y2)), clipY0, clipY1 - 1);
+  if (pixelBytes == 1) LineT<uint8_t>(ax, ay, bx, by, static_cast<uint8_t>(colour));
   else LineT<uint32_t>(ax, ay, bx, by, colour);
 }
 
 template <class T>
 void nxSoftFrame::BlitT(const nxSoftImage& image, const int sx, const int sy, const int sw,
                         const int sh, const int tx, const int ty, const int tw, const int th) {
-  const int x0 = static_cast<int>(std::max<int64_t>(sx, clipX0_));
-  const int y0 = static_cast<int>(std::max<int64_t>(sy, clipY0_));
-  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(sx) + sw, clipX1_));
-  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(sy) + sh, clipY1_));
+  const int x0 = static_cast<int>(std::max<int64_t>(sx, clipX0));
+  const int y0 = static_cast<int>(std::max<int64_t>(sy, clipY0));
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(sx) + sw, clipX1));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(sy) + sh, clipY1));
   if (x0 >= x1 || y0 >= y1) return;
   const T* src = static_cast<const T*>(image.pixels);
   T* dst = Base<T>();
@@ -233,7 +233,7 @@ void nxSoftFrame::BlitT(const nxSoftImage& image, const int sx, const int sy, co
     const int64_t v = ty + (int64_t(y) - sy) * th / sh;
     if (v < 0 || v >= image.height) continue;
     const size_t srcRow = static_cast<size_t>(v) * image.width;
-    T* row = dst + static_cast<size_t>(y) * width_;
+    T* row = dst + static_cast<size_t>(y) * width;
     for (int x = x0; x < x1; ++x) {
       const int64_t u = tx + (int64_t(x) - sx) * tw / sw;
       if (u < 0 || u >= image.width) continue;
@@ -248,21 +248,21 @@ void nxSoftFrame::Blit(const nxSoftImage& image, const int sx, const int sy, con
                        const int sh, const int tx, const int ty, const int tw, const int th) {
   if (!image.pixels || image.width <= 0 || image.height <= 0) return;
   if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return;
-  if (pixelBytes_ == 1) BlitT<uint8_t>(image, sx, sy, sw, sh, tx, ty, tw, th);
+  if (pixelBytes == 1) BlitT<uint8_t>(image, sx, sy, sw, sh, tx, ty, tw, th);
   else BlitT<uint32_t>(image, sx, sy, sw, sh, tx, ty, tw, th);
 }
 
 template <class T>
 void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int x, const int y,
                         const T colour) {
-  const int x0 = std::max(x, clipX0_), y0 = std::max(y, clipY0_);
-  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1_));
-  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1_));
+  const int x0 = std::max(x, clipX0), y0 = std::max(y, clipY0);
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1));
   if (x0 >= x1 || y0 >= y1) return;
   T* dst = Base<T>();
   for (int py = y0; py < y1; ++py) {
     const uint8_t* m = mask + static_cast<size_t>(py - y) * w + (x0 - x);
-    T* row = dst + static_cast<size_t>(py) * width_;
+    T* row = dst + static_cast<size_t>(py) * width;
     for (int px = x0; px < x1; ++px, ++m)
       if (*m) row[px] = colour;
   }
@@ -271,36 +271,36 @@ void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int
 void nxSoftFrame::DrawMask(const uint8_t* mask, const int w, const int h, const int x, const int y,
                            const uint32_t colour) {
   if (!mask || w <= 0 || h <= 0) return;
-  if (pixelBytes_ == 1) MaskT<uint8_t>(mask, w, h, x, y, static_cast<uint8_t>(colour));
+  if (pixelBytes == 1) MaskT<uint8_t>(mask, w, h, x, y, static_cast<uint8_t>(colour));
   else MaskT<uint32_t>(mask, w, h, x, y, colour);
 }
 
 nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const int h) const {
   nxSoftArea* area = new nxSoftArea();
-  const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
-  const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t(x) + std::max(w, 0), x0, width_));
-  const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t(y) + std::max(h, 0), y0, height_));
+  const int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);
+  const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t(x) + std::max(w, 0), x0, width));
+  const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t(y) + std::max(h, 0), y0, height));
   area->x = x0;
   area->y = y0;
   area->w = x1 - x0;
   area->h = y1 - y0;
-  area->pixelBytes = pixelBytes_;
-  const size_t rowBytes = static_cast<size_t>(area->w) * pixelBytes_;
+  area->pixelBytes = pixelBytes;
+  const size_t rowBytes = static_cast<size_t>(area->w) * pixelBytes;
   area->pixels = new uint8_t[rowBytes * area->h + 1];
   for (int row = 0; row < area->h; ++row)
     std::memcpy(area->pixels + row * rowBytes,
-                Pixels() + (static_cast<size_t>(y0 + row) * width_ + x0) * pixelBytes_, rowBytes);
+                Pixels() + (static_cast<size_t>(y0 + row) * width + x0) * pixelBytes, rowBytes);
   return area;
 }
 
 void nxSoftFrame::RestoreArea(const nxSoftArea& area) {
   // An area saved before the frame changed size or depth may no longer fit.
-  if (area.pixelBytes != pixelBytes_ || area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0)
+  if (area.pixelBytes != pixelBytes || area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0)
     return;
-  if (area.x + area.w > width_ || area.y + area.h > height_) return;
-  const size_t rowBytes = static_cast<size_t>(area.w) * pixelBytes_;
+  if (area.x + area.w > width || area.y + area.h > height) return;
+  const size_t rowBytes = static_cast<size_t>(area.w) * pixelBytes;
   for (int row = 0; row < area.h; ++row)
-    std::memcpy(Pixels() + (static_cast<size_t>(area.y + row) * width_ + area.x) * pixelBytes_,
+    std::memcpy(Pixels() + (static_cast<size_t>(area.y + row) * width + area.x) * pixelBytes,
                 area.pixels + row * rowBytes, rowBytes);
 }
 

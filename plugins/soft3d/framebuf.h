@@ -33,12 +33,12 @@ class nxSoftFrame {
   // 1..16384 or other depths, and when memory runs out (the frame is then empty).
   bool Allocate(int width, int height, int pixelBytes);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  int PixelBytes() const { return pixelBytes_; }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  int PixelBytes() const { return pixelBytes; }
   // Rows of exactly Width() pixels, row 0 on top.
-  uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels_.get()); }
-  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.get()); }
+  uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels.Get()); }
+  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels.Get()); }
   // Null outside the frame.
   uint8_t* PixelAt(int x, int y);
   // One inverse depth per pixel (24 fraction bits), laid out like the pixels. Null outside
@@ -78,12 +78,12 @@ class nxSoftFrame {
   template <class T>
   void MaskT(const uint8_t* mask, int w, int h, int x, int y, T colour);
 
-  int width_ = 0, height_ = 0, pixelBytes_ = 1;
-  int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
-  bool depthClear_ = false;
+  int width = 0, height = 0, pixelBytes = 1;
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  bool depthClear = false;
   template <class T>
   T* Base() {
-    return reinterpret_cast<T*>(pixels_.get());
+    return reinterpret_cast<T*>(pixels.Get());
   }
 
   // Zeroed 32-bit words from the system, on huge pages where they are offered: each 4 KB
@@ -96,17 +96,17 @@ class nxSoftFrame {
     Words& operator=(const Words&) = delete;
     bool Allocate(size_t count);
     void Reset();
-    uint32_t* get() const { return words_; }
-    explicit operator bool() const { return words_ != nullptr; }
-    uint32_t& operator[](size_t i) const { return words_[i]; }
+    uint32_t* Get() const { return words; }
+    explicit operator bool() const { return words != nullptr; }
+    uint32_t& operator[](size_t i) const { return words[i]; }
 
    private:
-    uint32_t* words_ = nullptr;
-    size_t mapped_ = 0;  // bytes mapped for them, 0 when they came from calloc
+    uint32_t* words = nullptr;
+    size_t mapped = 0;  // bytes mapped for them, 0 when they came from calloc
   };
   // 32-bit words, so 4-byte pixels are read as what they are.
-  Words pixels_;
-  Words zbuffer_;
+  Words pixels;
+  Words zbuffer;
 };
 
 #endif

@@ -16,17 +16,17 @@ const float kNear = 0.01f;
 
 }  // namespace
 
-nxSoftHaloRenderer::nxSoftHaloRenderer(nxBase* owner, nxSoftRasterizer* raster)
-    : owner_(owner), raster_(raster) {}
+nxSoftHaloRenderer::nxSoftHaloRenderer(nxBase* ownerObject, nxSoftRasterizer* rasterizer)
+    : owner(ownerObject), raster(rasterizer) {}
 
 nxSoftHaloRenderer::~nxSoftHaloRenderer() = default;
 
 nxResult nxSoftHaloRenderer::QueryInterface(const nxIID& iid, void** out) {
-  return owner_->QueryInterface(iid, out);
+  return owner->QueryInterface(iid, out);
 }
 
-uint32_t nxSoftHaloRenderer::AddRef() { return owner_->AddRef(); }
-uint32_t nxSoftHaloRenderer::Release() { return owner_->Release(); }
+uint32_t nxSoftHaloRenderer::AddRef() { return owner->AddRef(); }
+uint32_t nxSoftHaloRenderer::Release() { return owner->Release(); }
 
 nxResult nxSoftHaloRenderer::CreateHalo(const float red, const float green, const float blue,
                                         nxHalo** halo) {
@@ -37,15 +37,15 @@ nxResult nxSoftHaloRenderer::CreateHalo(const float red, const float green, cons
   };
   auto made = std::make_unique<nxHalo>(nxHalo{channel(red), channel(green), channel(blue)});
   *halo = made.get();
-  halos_.emplace(made.get(), std::move(made));
+  halos.emplace(made.get(), std::move(made));
   return kOk;
 }
 
-nxResult nxSoftHaloRenderer::DestroyHalo(nxHalo* halo) { return halos_.erase(halo) ? kOk : kEFail; }
+nxResult nxSoftHaloRenderer::DestroyHalo(nxHalo* halo) { return halos.erase(halo) ? kOk : kEFail; }
 
 bool nxSoftHaloRenderer::Visible(const float x, const float y, const float z) {
-  if (!raster_->Sync() || !std::isfinite(x) || !std::isfinite(y) || !(z >= kNear)) return false;
-  const nxRasterTarget& t = raster_->Target();
+  if (!raster->Sync() || !std::isfinite(x) || !std::isfinite(y) || !(z >= kNear)) return false;
+  const nxRasterTarget& t = raster->Target();
   const float px = std::round(x), py = std::round(y);
   if (px < 0 || py < 0 || px >= t.width || py >= t.height) return false;
   const uint32_t covered = t.depth[static_cast<size_t>(py) * t.width + static_cast<size_t>(px)];
@@ -59,12 +59,12 @@ nxResult nxSoftHaloRenderer::TestHalo(const nxLightHalo* record) {
 }
 
 nxResult nxSoftHaloRenderer::DrawHalo(const nxVec3* position, const float intensity, nxHalo* halo) {
-  if (!position || halos_.find(halo) == halos_.end()) return kEFail;
+  if (!position || halos.find(halo) == halos.end()) return kEFail;
   if (!Visible(position->x, position->y, position->z)) return 1;
   const float strength = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1.0f) : 0.0f;
   if (strength <= 0) return kOk;
-  const nxRasterTarget& t = raster_->Target();
-  const nxRasterPalette* palette = raster_->Palette();
+  const nxRasterTarget& t = raster->Target();
+  const nxRasterPalette* palette = raster->Palette();
   // The glow's size follows the frame, not the distance: a light far away is still bright.
   const int radius = std::max(4, t.height / 8);
   const int cx = static_cast<int>(std::round(position->x)),

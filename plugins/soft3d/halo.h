@@ -27,14 +27,14 @@ class nxSoftHaloRenderer final : public nxHaloRenderer {
   // 1 when nothing was drawn because the light is not visible.
   nxResult DrawHalo(const nxVec3* position, float intensity, nxHalo* halo) override;
 
-  int Count() const { return static_cast<int>(halos_.size()); }
+  int Count() const { return static_cast<int>(halos.size()); }
 
  private:
   bool Visible(float x, float y, float z);
 
-  nxBase* owner_;
-  nxSoftRasterizer* raster_;
-  std::unordered_map<nxHalo*, std::unique_ptr<nxHalo>> halos_;
+  nxBase* owner;
+  nxSoftRasterizer* raster;
+  std::unordered_map<nxHalo*, std::unique_ptr<nxHalo>> halos;
 };
 
 #endif

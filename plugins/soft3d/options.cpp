@@ -1,8 +1,8 @@
 #include "options.h"
 
-nxSoftOptions::nxSoftOptions(nxBase* owner, std::vector<Option> options, const ChangeHook hook,
-                             void* context)
-    : owner_(owner), options_(std::move(options)), hook_(hook), context_(context) {}
+nxSoftOptions::nxSoftOptions(nxBase* ownerObject, std::vector<Option> optionList,
+                             const ChangeHook changeHook, void* hookContext)
+    : owner(ownerObject), options(std::move(optionList)), hook(changeHook), context(hookContext) {}
 
 nxResult nxSoftOptions::QueryInterface(const nxIID& iid, void** out) {
   if (!out) return kEFail;
@@ -13,12 +13,12 @@ nxResult nxSoftOptions::QueryInterface(const nxIID& iid, void** out) {
   return kOk;
 }
 
-uint32_t nxSoftOptions::AddRef() { return owner_->AddRef(); }
-uint32_t nxSoftOptions::Release() { return owner_->Release(); }
+uint32_t nxSoftOptions::AddRef() { return owner->AddRef(); }
+uint32_t nxSoftOptions::Release() { return owner->Release(); }
 
 nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
   if (!value) return kEFail;
-  for (Option& o : options_) {
+  for (Option& o : options) {
     if (o.id != id) continue;
     nxOptionValue v;
     v.type = o.type;
@@ -31,27 +31,27 @@ nxResult nxSoftOptions::SetOption(const int id, const nxOptionValue* value) {
       break;
     }
     o.value = v;
-    if (hook_) hook_(context_, id, v);
+    if (hook) hook(context, id, v);
     return kOk;
   }
   return kENotfound;
 }
 
 nxResult nxSoftOptions::GetOption(const int index, nxOptionValue* value) {
-  if (!value || index < 0 || index >= static_cast<int>(options_.size())) return kEFail;
-  *value = options_[index].value;
+  if (!value || index < 0 || index >= static_cast<int>(options.size())) return kEFail;
+  *value = options[index].value;
   return kOk;
 }
 
 nxResult nxSoftOptions::GetNumberOptions(int* count) {
   if (!count) return kEFail;
-  *count = static_cast<int>(options_.size());
+  *count = static_cast<int>(options.size());
   return kOk;
 }
 
 nxResult nxSoftOptions::GetOptionDescription(const int index, nxOptionDescription* description) {
-  if (!description || index < 0 || index >= static_cast<int>(options_.size())) return kEFail;
-  const Option& o = options_[index];
+  if (!description || index < 0 || index >= static_cast<int>(options.size())) return kEFail;
+  const Option& o = options[index];
   description->id = o.id;
   description->name = o.name;
   description->description = o.description;
@@ -60,7 +60,7 @@ nxResult nxSoftOptions::GetOptionDescription(const int index, nxOptionDescriptio
 }
 
 const nxOptionValue* nxSoftOptions::Find(const int id) const {
-  for (const Option& o : options_)
+  for (const Option& o : options)
     if (o.id == id) return &o.value;
   return nullptr;
 }
@@ -76,7 +76,7 @@ int nxSoftOptions::GetInt(const int id) const {
 }
 
 void nxSoftOptions::Store(const int id, const nxOptionValue& value) {
-  for (Option& o : options_)
+  for (Option& o : options)
     if (o.id == id) o.value = value;
 }
 

@@ -41,10 +41,10 @@ class nxSoftOptions : public nxDriverOptions {
   static nxOptionValue Int(int i);
 
  private:
-  nxBase* owner_;
-  std::vector<Option> options_;
-  ChangeHook hook_;
-  void* context_;
+  nxBase* owner;
+  std::vector<Option> options;
+  ChangeHook hook;
+  void* context;
 };
 
 #endif

@@ -113,19 +113,19 @@ int nxNearestEntry(const nxPaletteEntry* palette, const int count, const int r, 
   return best;
 }
 
-nxPaletteQuantizer::nxPaletteQuantizer() : count_(kCells, 0), sum_(kCells * 3, 0) {}
+nxPaletteQuantizer::nxPaletteQuantizer() : count(kCells, 0), sum(kCells * 3, 0) {}
 
-void nxPaletteQuantizer::AddPixels(const uint8_t* rgba, const size_t count, const uint8_t* skip,
-                                   const int scale) {
-  for (size_t i = 0; i < count; ++i, rgba += 4) {
+void nxPaletteQuantizer::AddPixels(const uint8_t* rgba, const size_t pixelCount,
+                                   const uint8_t* skip, const int scale) {
+  for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
     if (skip && skip[i]) continue;
     const int r = std::min(255, rgba[0] * scale >> 8), g = std::min(255, rgba[1] * scale >> 8),
               b = std::min(255, rgba[2] * scale >> 8);
     const int cell = Cell(r, g, b);
-    ++count_[cell];
-    sum_[cell * 3] += r;
-    sum_[cell * 3 + 1] += g;
-    sum_[cell * 3 + 2] += b;
+    ++count[cell];
+    sum[cell * 3] += r;
+    sum[cell * 3 + 1] += g;
+    sum[cell * 3 + 2] += b;
   }
 }
 
@@ -145,14 +145,14 @@ int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry pa
   // Cells that a fixed colour already shows well need no entry of their own.
   std::vector<Item> items;
   for (int cell = 0; cell < kCells; ++cell) {
-    if (!count_[cell]) continue;
+    if (!count[cell]) continue;
     Item item;
     for (int c = 0; c < 3; ++c)
-      item.rgb[c] = static_cast<int>((sum_[cell * 3 + c] + count_[cell] / 2) / count_[cell]);
+      item.rgb[c] = static_cast<int>((sum[cell * 3 + c] + count[cell] / 2) / count[cell]);
     // Square roots of the counts: a colour that covers little of the textures still
     // earns an entry when it is far from the rest, instead of vanishing into a large area.
     item.weight =
-        static_cast<uint64_t>(std::lround(std::sqrt(static_cast<double>(count_[cell])) * 16));
+        static_cast<uint64_t>(std::lround(std::sqrt(static_cast<double>(count[cell])) * 16));
     if (fixedCount) {
       const nxPaletteEntry& near =
           palette[nxNearestEntry(palette, fixedCount, item.rgb[0], item.rgb[1], item.rgb[2])];

@@ -32,8 +32,8 @@ class nxPaletteQuantizer {
             int* used = nullptr) const;
 
  private:
-  std::vector<uint32_t> count_;
-  std::vector<uint64_t> sum_;  // red, green, blue sums per 15-bit cell
+  std::vector<uint32_t> count;
+  std::vector<uint64_t> sum;  // red, green, blue sums per 15-bit cell
 };
 
 #endif

@@ -13,14 +13,15 @@ const int kMaxTextureSide = 8192;
 
 }  // namespace
 
-nxSoftTexture::nxSoftTexture(nxSoftTextureManager* manager, std::vector<uint8_t> rgba,
-                             const int width, const int height, const bool for3D, const bool for2D)
-    : manager_(manager),
-      rgba_(std::move(rgba)),
-      width_(width),
-      height_(height),
-      for3D_(for3D),
-      for2D_(for2D) {
+nxSoftTexture::nxSoftTexture(nxSoftTextureManager* textureManager, std::vector<uint8_t> rgbaPixels,
+                             const int pixelWidth, const int pixelHeight, const bool use3D,
+                             const bool use2D)
+    : manager(textureManager),
+      rgba(std::move(rgbaPixels)),
+      width(pixelWidth),
+      height(pixelHeight),
+      for3D(use3D),
+      for2D(use2D) {
   Measure();
 }
 
@@ -33,52 +34,52 @@ nxResult nxSoftTexture::QueryInterface(const nxIID& iid, void** out) {
   return kOk;
 }
 
-uint32_t nxSoftTexture::AddRef() { return ++refs_; }
+uint32_t nxSoftTexture::AddRef() { return ++refs; }
 
 uint32_t nxSoftTexture::Release() {
-  if (refs_ > 1) --refs_;
-  return refs_;
+  if (refs > 1) --refs;
+  return refs;
 }
 
 nxResult nxSoftTexture::SetTransparent(const int red, const int green, const int blue) {
   const bool on = red >= 0 && green >= 0 && blue >= 0;
-  if (on == hasTransparent_ &&
-      (!on || (transparent_[0] == red && transparent_[1] == green && transparent_[2] == blue)))
+  if (on == hasTransparent &&
+      (!on || (transparent[0] == red && transparent[1] == green && transparent[2] == blue)))
     return kOk;
-  hasTransparent_ = on;
+  hasTransparent = on;
   if (on) {
-    transparent_[0] = std::min(red, 255);
-    transparent_[1] = std::min(green, 255);
-    transparent_[2] = std::min(blue, 255);
+    transparent[0] = std::min(red, 255);
+    transparent[1] = std::min(green, 255);
+    transparent[2] = std::min(blue, 255);
   }
   Measure();
   return kOk;
 }
 
-nxResult nxSoftTexture::GetTransparent(bool* transparent) {
-  if (!transparent) return kEFail;
-  *transparent = hasTransparent_;
+nxResult nxSoftTexture::GetTransparent(bool* answer) {
+  if (!answer) return kEFail;
+  *answer = hasTransparent;
   return kOk;
 }
 
 nxResult nxSoftTexture::GetMeanColor(float* red, float* green, float* blue) {
-  if (red) *red = mean_[0];
-  if (green) *green = mean_[1];
-  if (blue) *blue = mean_[2];
+  if (red) *red = mean[0];
+  if (green) *green = mean[1];
+  if (blue) *blue = mean[2];
   return kOk;
 }
 
 void nxSoftTexture::Measure() {
-  const size_t count = static_cast<size_t>(width_) * height_;
-  mask_.assign(hasTransparent_ ? count : 0, 0);
+  const size_t count = static_cast<size_t>(width) * height;
+  mask.assign(hasTransparent ? count : 0, 0);
   uint64_t sum[3] = {0, 0, 0}, all[3] = {0, 0, 0};
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = &rgba_[i * 4];
+    const uint8_t* p = &rgba[i * 4];
     for (int c = 0; c < 3; ++c) all[c] += p[c];
-    if (hasTransparent_ && p[0] == transparent_[0] && p[1] == transparent_[1] &&
-        p[2] == transparent_[2]) {
-      mask_[i] = 1;
+    if (hasTransparent && p[0] == transparent[0] && p[1] == transparent[1] &&
+        p[2] == transparent[2]) {
+      mask[i] = 1;
       continue;
     }
     for (int c = 0; c < 3; ++c) sum[c] += p[c];
@@ -88,45 +89,45 @@ void nxSoftTexture::Measure() {
   // a texture that is all see-through falls back to every pixel.
   const uint64_t* used = kept ? sum : all;
   const double n = static_cast<double>(kept ? kept : count) * 255.0;
-  for (int c = 0; c < 3; ++c) mean_[c] = n > 0 ? static_cast<float>(used[c] / n) : 0.0f;
+  for (int c = 0; c < 3; ++c) mean[c] = n > 0 ? static_cast<float>(used[c] / n) : 0.0f;
 }
 
-void nxSoftTexture::Convert(const int pixelBytes) {
-  pixelBytes_ = pixelBytes;
-  const size_t count = static_cast<size_t>(width_) * height_;
-  if (pixelBytes == 1) {
-    packed_.clear();
-    packed_.shrink_to_fit();
-    indexed_.resize(count);
+void nxSoftTexture::Convert(const int newPixelBytes) {
+  pixelBytes = newPixelBytes;
+  const size_t count = static_cast<size_t>(width) * height;
+  if (newPixelBytes == 1) {
+    packed.clear();
+    packed.shrink_to_fit();
+    indexed.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* p = &rgba_[i * 4];
-      indexed_[i] = manager_->NearestIndex(p[0], p[1], p[2]);
+      const uint8_t* p = &rgba[i * 4];
+      indexed[i] = manager->NearestIndex(p[0], p[1], p[2]);
     }
   } else {
-    indexed_.clear();
-    indexed_.shrink_to_fit();
-    packed_.resize(count);
+    indexed.clear();
+    indexed.shrink_to_fit();
+    packed.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* p = &rgba_[i * 4];
-      packed_[i] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+      const uint8_t* p = &rgba[i * 4];
+      packed[i] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
   }
 }
 
 nxSoftImage nxSoftTexture::FrameImage() const {
   nxSoftImage image;
-  image.pixels = pixelBytes_ == 1 ? static_cast<const void*>(indexed_.data())
-                                  : static_cast<const void*>(packed_.data());
-  if (pixelBytes_ == 0) image.pixels = nullptr;
-  image.width = width_;
-  image.height = height_;
+  image.pixels = pixelBytes == 1 ? static_cast<const void*>(indexed.data())
+                                 : static_cast<const void*>(packed.data());
+  if (pixelBytes == 0) image.pixels = nullptr;
+  image.width = width;
+  image.height = height;
   image.transparent = TransparentMask();
   return image;
 }
 
-nxSoftTextureManager::nxSoftTextureManager(nxBase* owner, nxSystemInterface* system)
-    : owner_(owner), system_(system) {
-  nxPaletteQuantizer().Build(std::vector<nxRGB>{{0, 0, 0}}, palette_);
+nxSoftTextureManager::nxSoftTextureManager(nxBase* ownerObject, nxSystemInterface* systemInterface)
+    : owner(ownerObject), system(systemInterface) {
+  nxPaletteQuantizer().Build(std::vector<nxRGB>{{0, 0, 0}}, palette);
 }
 
 nxSoftTextureManager::~nxSoftTextureManager() = default;
@@ -140,15 +141,15 @@ nxResult nxSoftTextureManager::QueryInterface(const nxIID& iid, void** out) {
   return kOk;
 }
 
-uint32_t nxSoftTextureManager::AddRef() { return owner_->AddRef(); }
-uint32_t nxSoftTextureManager::Release() { return owner_->Release(); }
+uint32_t nxSoftTextureManager::AddRef() { return owner->AddRef(); }
+uint32_t nxSoftTextureManager::Release() { return owner->Release(); }
 
 nxResult nxSoftTextureManager::Initialize() {
   // Handles of earlier rounds may still be held, so the textures themselves stay.
-  for (const auto& t : textures_) t->Retire();
+  for (const auto& t : textures) t->Retire();
   // Colours are reserved for one round: a palette asked for before the textures of a world
   // (a program's start-up palette) must not take the entries that the world's textures need.
-  reserved_.clear();
+  reserved.clear();
   return kOk;
 }
 
@@ -174,10 +175,10 @@ nxResult nxSoftTextureManager::RegisterTexture(nxImageInterface* image, nxDriver
   const size_t bytes = static_cast<size_t>(width) * height * 4;
   const uint8_t* first = reinterpret_cast<const uint8_t*>(data);
   std::vector<uint8_t> rgba(first, first + bytes);
-  textures_.push_back(
+  textures.push_back(
       std::make_unique<nxSoftTexture>(this, std::move(rgba), width, height, for3D, for2D));
-  nxSoftTexture* made = textures_.back().get();
-  made->Convert(pixelBytes_);
+  nxSoftTexture* made = textures.back().get();
+  made->Convert(pixelBytes);
   *texture = made;
   return kOk;
 }
@@ -186,53 +187,53 @@ nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, cons
   const nxRGB c{static_cast<uint8_t>(std::clamp(red, 0, 255)),
                 static_cast<uint8_t>(std::clamp(green, 0, 255)),
                 static_cast<uint8_t>(std::clamp(blue, 0, 255))};
-  for (const nxRGB& r : reserved_)
+  for (const nxRGB& r : reserved)
     if (r.r == c.r && r.g == c.g && r.b == c.b) return kOk;
   // Entry 0 is black whatever is asked, so 255 other colours fit.
   const bool black = !(c.r | c.g | c.b);
-  const auto others = std::count_if(reserved_.begin(), reserved_.end(),
+  const auto others = std::count_if(reserved.begin(), reserved.end(),
                                     [](const nxRGB& r) { return (r.r | r.g | r.b) != 0; });
   if (!black && others >= 255) return kEFail;
-  reserved_.push_back(c);
+  reserved.push_back(c);
   return kOk;
 }
 
 nxResult nxSoftTextureManager::AllocPalette() {
-  if (pixelBytes_ != 1) return kOk;
+  if (pixelBytes != 1) return kOk;
   // Entry 0 stays black: programs clear the screen with colour 0.
   std::vector<nxRGB> fixed;
   fixed.push_back(nxRGB{0, 0, 0});
-  fixed.insert(fixed.end(), reserved_.begin(), reserved_.end());
+  fixed.insert(fixed.end(), reserved.begin(), reserved.end());
   // The textures' own colours take most of the free entries; the rest go to the darker and
   // brighter shades that lightmaps make of them (the lit texels are looked up in the palette,
   // and a lightmap may double a colour), so that lit surfaces keep their hue instead of
   // falling on whatever entry is near.
   nxPaletteQuantizer colours, shades;
-  for (const auto& t : textures_) {
+  for (const auto& t : textures) {
     if (t->Retired()) continue;
     const size_t count = static_cast<size_t>(t->Width()) * t->Height();
     colours.AddPixels(t->Rgba(), count, t->TransparentMask());
     for (const int scale : {384, 320, 192, 128, 80})
       shades.AddPixels(t->Rgba(), count, t->TransparentMask(), scale);
   }
-  // reserved_ holds no duplicates; black is entry 0 whether reserved or not.
+  // reserved holds no duplicates; black is entry 0 whether reserved or not.
   const int fixedCount =
-      1 + static_cast<int>(std::count_if(reserved_.begin(), reserved_.end(),
+      1 + static_cast<int>(std::count_if(reserved.begin(), reserved.end(),
                                          [](const nxRGB& c) { return (c.r | c.g | c.b) != 0; }));
   int used = 0;
-  const int kept = colours.Build(fixed, palette_, 256 - (256 - fixedCount) / 3, &used);
+  const int kept = colours.Build(fixed, palette, 256 - (256 - fixedCount) / 3, &used);
   std::vector<nxRGB> chosen;
   for (int i = 0; i < used; ++i)
-    chosen.push_back(nxRGB{palette_[i].red, palette_[i].green, palette_[i].blue});
-  shades.Build(chosen, palette_);
+    chosen.push_back(nxRGB{palette[i].red, palette[i].green, palette[i].blue});
+  shades.Build(chosen, palette);
   // Only the reserved entries are marked as such.
-  for (int i = 0; i < 256; ++i) palette_[i].flag = i < kept ? 1 : 0;
-  nearest_.clear();
-  for (const auto& t : textures_) t->Convert(1);
-  if (verbose_) {
+  for (int i = 0; i < 256; ++i) palette[i].flag = i < kept ? 1 : 0;
+  nearest.clear();
+  for (const auto& t : textures) t->Convert(1);
+  if (verbose) {
     char text[160];
     std::snprintf(text, sizeof(text), "Palette: %d reserved colours, %d chosen for %d textures.\n",
-                  kept, 256 - kept, static_cast<int>(textures_.size()));
+                  kept, 256 - kept, static_cast<int>(textures.size()));
     Print(4, text);
   }
   return kOk;
@@ -242,7 +243,7 @@ nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int
   if (!color) return kEFail;
   const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255),
             b = std::clamp(blue, 0, 255);
-  if (pixelBytes_ == 1) *color = nxNearestEntry(palette_, 256, r, g, b);
+  if (pixelBytes == 1) *color = nxNearestEntry(palette, 256, r, g, b);
   else *color = (r << 16) | (g << 8) | b;
   return kOk;
 }
@@ -253,29 +254,29 @@ nxResult nxSoftTextureManager::GetLightmapNice(bool* nice) {
   return kOk;
 }
 
-nxResult nxSoftTextureManager::SetVerbose(const bool verbose) {
-  verbose_ = verbose;
+nxResult nxSoftTextureManager::SetVerbose(const bool on) {
+  verbose = on;
   return kOk;
 }
 
 void nxSoftTextureManager::SetPixelBytes(const int bytes) {
   const int wanted = bytes == 1 ? 1 : 4;
-  if (wanted == pixelBytes_) return;
-  pixelBytes_ = wanted;
-  for (const auto& t : textures_) t->Convert(pixelBytes_);
+  if (wanted == pixelBytes) return;
+  pixelBytes = wanted;
+  for (const auto& t : textures) t->Convert(pixelBytes);
 }
 
 uint8_t nxSoftTextureManager::NearestIndex(const int red, const int green, const int blue) {
   const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | uint32_t(blue);
-  const auto found = nearest_.find(key);
-  if (found != nearest_.end()) return found->second;
-  const uint8_t index = static_cast<uint8_t>(nxNearestEntry(palette_, 256, red, green, blue));
-  nearest_.emplace(key, index);
+  const auto found = nearest.find(key);
+  if (found != nearest.end()) return found->second;
+  const uint8_t index = static_cast<uint8_t>(nxNearestEntry(palette, 256, red, green, blue));
+  nearest.emplace(key, index);
   return index;
 }
 
 bool nxSoftTextureManager::Owns(const nxDriverTexture* texture) const {
-  for (const auto& t : textures_)
+  for (const auto& t : textures)
     if (t.get() == texture) return true;
   return false;
 }
@@ -283,10 +284,10 @@ bool nxSoftTextureManager::Owns(const nxDriverTexture* texture) const {
 void nxSoftTextureManager::Dump() const {
   char text[160];
   std::snprintf(text, sizeof(text), "Texture cache: %d textures, %d bytes per pixel.\n",
-                static_cast<int>(textures_.size()), pixelBytes_);
+                static_cast<int>(textures.size()), pixelBytes);
   Print(5, text);
-  for (size_t i = 0; i < textures_.size(); ++i) {
-    const nxSoftTexture& t = *textures_[i];
+  for (size_t i = 0; i < textures.size(); ++i) {
+    const nxSoftTexture& t = *textures[i];
     std::snprintf(text, sizeof(text), "  %3d: %dx%d%s%s%s\n", static_cast<int>(i), t.Width(),
                   t.Height(), t.For2D() ? " 2D" : "", t.For3D() ? " 3D" : "",
                   t.TransparentMask() ? " transparent" : "");
@@ -295,5 +296,5 @@ void nxSoftTextureManager::Dump() const {
 }
 
 void nxSoftTextureManager::Print(const int type, const char* text) const {
-  if (system_) system_->Print(type, text);
+  if (system) system->Print(type, text);
 }

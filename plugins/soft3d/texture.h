@@ -30,17 +30,17 @@ class nxSoftTexture final : public nxDriverTexture {
   nxResult GetTransparent(bool* transparent) override;
   nxResult GetMeanColor(float* red, float* green, float* blue) override;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool For3D() const { return for3D_; }
-  bool For2D() const { return for2D_; }
-  const uint8_t* Rgba() const { return rgba_.data(); }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  bool For3D() const { return for3D; }
+  bool For2D() const { return for2D; }
+  const uint8_t* Rgba() const { return rgba.data(); }
   // A texture of an earlier round of registrations: still drawn, but its colours no longer
   // shape the palette.
-  bool Retired() const { return retired_; }
-  void Retire() { retired_ = true; }
+  bool Retired() const { return retired; }
+  void Retire() { retired = true; }
   // One flag per pixel (non-zero: the transparent colour), or null without one.
-  const uint8_t* TransparentMask() const { return hasTransparent_ ? mask_.data() : nullptr; }
+  const uint8_t* TransparentMask() const { return hasTransparent ? mask.data() : nullptr; }
   // The pixels in the frame's format as of the last Convert.
   nxSoftImage FrameImage() const;
   // Builds the frame-format copy: palette indices at 1 byte, 0x00RRGGBB at 4.
@@ -49,19 +49,19 @@ class nxSoftTexture final : public nxDriverTexture {
  private:
   void Measure();
 
-  nxSoftTextureManager* manager_;
-  std::vector<uint8_t> rgba_;
-  std::vector<uint8_t> mask_;
-  std::vector<uint8_t> indexed_;
-  std::vector<uint32_t> packed_;
-  int width_, height_;
-  bool for3D_, for2D_;
-  bool hasTransparent_ = false;
-  bool retired_ = false;
-  int transparent_[3] = {0, 0, 0};
-  float mean_[3] = {0, 0, 0};
-  int pixelBytes_ = 0;
-  uint32_t refs_ = 1;
+  nxSoftTextureManager* manager;
+  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> mask;
+  std::vector<uint8_t> indexed;
+  std::vector<uint32_t> packed;
+  int width, height;
+  bool for3D, for2D;
+  bool hasTransparent = false;
+  bool retired = false;
+  int transparent[3] = {0, 0, 0};
+  float mean[3] = {0, 0, 0};
+  int pixelBytes = 0;
+  uint32_t refs = 1;
 };
 
 class nxSoftTextureManager : public nxTextureManager {
@@ -88,26 +88,26 @@ class nxSoftTextureManager : public nxTextureManager {
 
   // 1 (palette) or 4 (true colour); every texture is converted again.
   void SetPixelBytes(int bytes);
-  int PixelBytes() const { return pixelBytes_; }
+  int PixelBytes() const { return pixelBytes; }
   // Null in true colour.
-  nxPaletteEntry* Palette() { return pixelBytes_ == 1 ? palette_ : nullptr; }
+  nxPaletteEntry* Palette() { return pixelBytes == 1 ? palette : nullptr; }
   // Palette index nearest to the colour (remembered until the palette changes).
   uint8_t NearestIndex(int red, int green, int blue);
   bool Owns(const nxDriverTexture* texture) const;
-  int TextureCount() const { return static_cast<int>(textures_.size()); }
+  int TextureCount() const { return static_cast<int>(textures.size()); }
   void Dump() const;
 
  private:
   void Print(int type, const char* text) const;
 
-  nxBase* owner_;
-  nxSystemInterface* system_;
-  std::vector<std::unique_ptr<nxSoftTexture>> textures_;
-  std::vector<nxRGB> reserved_;
-  nxPaletteEntry palette_[256];
-  std::unordered_map<uint32_t, uint8_t> nearest_;
-  int pixelBytes_ = 1;
-  bool verbose_ = false;
+  nxBase* owner;
+  nxSystemInterface* system;
+  std::vector<std::unique_ptr<nxSoftTexture>> textures;
+  std::vector<nxRGB> reserved;
+  nxPaletteEntry palette[256];
+  std::unordered_map<uint32_t, uint8_t> nearest;
+  int pixelBytes = 1;
+  bool verbose = false;
 };
 
 #endif

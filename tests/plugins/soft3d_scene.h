@@ -328,7 +328,7 @@ class DriverHandles {
     d3->GetTextureManager(&tm);
   }
   ~DriverHandles() {
-    for (nxRGBImage* image : images_) image->Release();
+    for (nxRGBImage* image : images) image->Release();
     if (info) info->Release();
     if (d3) {
       d3->Close();
@@ -353,33 +353,33 @@ class DriverHandles {
   nxDriverTexture* Register(const int w, const int h, const std::vector<uint32_t>& rgb,
                             const uint8_t alpha, const bool for3D, const bool for2D) {
     nxRGBImage* image = MakeImage(w, h, rgb, alpha);
-    images_.push_back(image);
+    images.push_back(image);
     nxDriverTexture* t = nullptr;
     tm->RegisterTexture(image->GetImageInterface(), &t, for3D, for2D);
     return t;
   }
 
  private:
-  std::vector<nxRGBImage*> images_;
+  std::vector<nxRGBImage*> images;
 };
 
 // A software driver opened off-screen, with its frame read back as RGB.
 class Driver : public DriverHandles {
  public:
-  explicit Driver(System& system, nxPluginFactory* factory = Factory())
-      : DriverHandles(&system, factory), system_(system) {}
+  explicit Driver(System& host, nxPluginFactory* factory = Factory())
+      : DriverHandles(&host, factory), system(host) {}
 
   // Registers the textures and colours given, builds the palette and opens the frame.
   bool Open() {
     if (!d3 || d3->Initialize() != kOk) return false;
     tm->Initialize();
-    for (const uint32_t c : reserved_) tm->ReserveColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+    for (const uint32_t c : reserved) tm->ReserveColor(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
     tm->Prepare();
     tm->AllocPalette();
     return d3->Open("soft3d raster") == kOk && BeginFrame();
   }
   // Before Open: colours the 8-bit palette must hold exactly.
-  void Reserve(const uint32_t rgb) { reserved_.push_back(rgb); }
+  void Reserve(const uint32_t rgb) { reserved.push_back(rgb); }
   nxDriverTexture* Texture(const int w, const int h, const std::vector<uint32_t>& rgb) {
     return Register(w, h, rgb, 0, true, false);
   }
@@ -404,14 +404,14 @@ class Driver : public DriverHandles {
   }
   std::vector<uint32_t> Frame() const {
     std::vector<uint32_t> all;
-    for (int y = 0; y < system_.height; ++y)
-      for (int x = 0; x < system_.width; ++x) all.push_back(Rgb(x, y));
+    for (int y = 0; y < system.height; ++y)
+      for (int x = 0; x < system.width; ++x) all.push_back(Rgb(x, y));
     return all;
   }
 
  private:
-  System& system_;
-  std::vector<uint32_t> reserved_;
+  System& system;
+  std::vector<uint32_t> reserved;
 };
 
 }  // namespace soft3d

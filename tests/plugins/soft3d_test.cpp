@@ -62,11 +62,11 @@ class FakeSystem : public nxSystemInterface {
   bool shutdown = false;
   int refs = 0;
 
-  FakeSystem() : callback_(this) {}
+  FakeSystem() : callback(this) {}
 
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
-    if (iid == IID_nxOS2WindowCallback) *out = &callback_;
+    if (iid == IID_nxOS2WindowCallback) *out = &callback;
     else if (iid == IID_nxBase || iid == IID_nxSystemInterface) *out = this;
     else return kENointerface;
     ++refs;
@@ -113,34 +113,34 @@ class FakeSystem : public nxSystemInterface {
  private:
   class Callback : public nxOS2WindowCallback {
    public:
-    explicit Callback(FakeSystem* s) : s_(s) {}
+    explicit Callback(FakeSystem* owner) : s(owner) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override {
-      return s_->QueryInterface(iid, out);
+      return s->QueryInterface(iid, out);
     }
-    uint32_t AddRef() override { return s_->AddRef(); }
-    uint32_t Release() override { return s_->Release(); }
+    uint32_t AddRef() override { return s->AddRef(); }
+    uint32_t Release() override { return s->Release(); }
     nxResult GetWindowSettings(int* x, int* y, int* w, int* h, bool* sys) override {
       *x = *y = kWindowCentered;
       *w = *h = -1;
-      *sys = s_->systemCursor;
+      *sys = s->systemCursor;
       return kOk;
     }
     nxResult KeyEvent(uint8_t code, bool down) override {
-      s_->keys.push_back({code, down});
+      s->keys.push_back({code, down});
       return kOk;
     }
     nxResult MouseEvent(int button, bool down, int x, int y, int modifiers) override {
-      s_->mice.push_back({button, down, x, y, modifiers});
+      s->mice.push_back({button, down, x, y, modifiers});
       return kOk;
     }
     nxResult FocusEvent(bool gained) override {
-      s_->focus.push_back(gained);
+      s->focus.push_back(gained);
       return kOk;
     }
-    nxResult Shutdown() override { return s_->Shutdown(); }
+    nxResult Shutdown() override { return s->Shutdown(); }
 
    private:
-    FakeSystem* s_;
+    FakeSystem* s;
   };
 
   const std::string* Find(const char* section, const char* key) const {
@@ -148,7 +148,7 @@ class FakeSystem : public nxSystemInterface {
     return it == config.end() ? nullptr : &it->second;
   }
 
-  Callback callback_;
+  Callback callback;
 };
 
 using soft3d::Factory;
@@ -156,8 +156,8 @@ using soft3d::Factory;
 // A driver opened off-screen on a fake system.
 class Driver : public soft3d::DriverHandles {
  public:
-  explicit Driver(FakeSystem& system, const bool headless = true)
-      : DriverHandles(Headless(system, headless)), system_(system) {}
+  explicit Driver(FakeSystem& fakeSystem, const bool headless = true)
+      : DriverHandles(Headless(fakeSystem, headless)), system(fakeSystem) {}
   bool Open() {
     return d3 && d3->Initialize() == kOk && d3->Open("soft3d test") == kOk &&
            d3->BeginDraw(kDraw2D) == kOk;
@@ -190,8 +190,8 @@ class Driver : public soft3d::DriverHandles {
   }
   int Count(const uint32_t c) const {
     int n = 0;
-    for (int y = 0; y < system_.height; ++y)
-      for (int x = 0; x < system_.width; ++x) n += Pixel(x, y) == c;
+    for (int y = 0; y < system.height; ++y)
+      for (int x = 0; x < system.width; ++x) n += Pixel(x, y) == c;
     return n;
   }
 
@@ -202,7 +202,7 @@ class Driver : public soft3d::DriverHandles {
     return &system;
   }
 
-  FakeSystem& system_;
+  FakeSystem& system;
 };
 
 // Every drawing test runs at 8 bits with a palette and at 32 bits.
@@ -219,9 +219,9 @@ class Soft3DDraw : public ::testing::TestWithParam<int> {
     blue = driver->Color(0, 0, 255);
     ASSERT_NE(white, black);
     ASSERT_NE(red, blue);
-    d2()->Clear(black);
+    D2()->Clear(black);
   }
-  nxDriver2D* d2() { return driver->d2; }
+  nxDriver2D* D2() { return driver->d2; }
 
   FakeSystem system;
   std::unique_ptr<Driver> driver;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, Soft3DDraw, ::testing::Values(8, 32),
                          });
 
 TEST_P(Soft3DDraw, BoxesFillTheirRectangleClippedToTheFrame) {
-  d2()->DrawBox(2, 1, 3, 2, white);
+  D2()->DrawBox(2, 1, 3, 2, white);
   EXPECT_EQ(
       ".......\n"
       "..###..\n"
@@ -242,25 +242,25 @@ TEST_P(Soft3DDraw, BoxesFillTheirRectangleClippedToTheFrame) {
       ".......\n",
       driver->Picture(0, 0, 7, 4, white));
   // Boxes reaching past every edge, and sizes whose ends overflow an int.
-  d2()->Clear(black);
-  d2()->DrawBox(-10, -10, 12, 11, red);
-  d2()->DrawBox(60, 45, 1000000, 1000000, blue);
-  d2()->DrawBox(62, 0, 2147483647, 1, blue);
-  d2()->DrawBox(5, 5, 0, 4, white);
-  d2()->DrawBox(5, 5, -3, 4, white);
+  D2()->Clear(black);
+  D2()->DrawBox(-10, -10, 12, 11, red);
+  D2()->DrawBox(60, 45, 1000000, 1000000, blue);
+  D2()->DrawBox(62, 0, 2147483647, 1, blue);
+  D2()->DrawBox(5, 5, 0, 4, white);
+  D2()->DrawBox(5, 5, -3, 4, white);
   EXPECT_EQ(2 * 1, driver->Count(red));
   EXPECT_EQ(4 * 3 + 2, driver->Count(blue));
   EXPECT_EQ(0, driver->Count(white));
 }
 
 TEST_P(Soft3DDraw, ClipRectangleLimitsEveryPrimitive) {
-  d2()->SetClipRect(2, 2, 5, 4);
+  D2()->SetClipRect(2, 2, 5, 4);
   int a, b, c, d;
-  d2()->GetClipRect(&a, &b, &c, &d);
+  D2()->GetClipRect(&a, &b, &c, &d);
   EXPECT_EQ((std::vector<int>{2, 2, 5, 4}), (std::vector<int>{a, b, c, d}));
-  d2()->DrawBox(0, 0, 10, 10, white);
-  d2()->DrawLine(0, 5, 9, 5, white);  // below the clip
-  d2()->DrawPixel(5, 2, white);       // maximum is exclusive
+  D2()->DrawBox(0, 0, 10, 10, white);
+  D2()->DrawLine(0, 5, 9, 5, white);  // below the clip
+  D2()->DrawPixel(5, 2, white);       // maximum is exclusive
   EXPECT_EQ(
       "......\n"
       "......\n"
@@ -270,17 +270,17 @@ TEST_P(Soft3DDraw, ClipRectangleLimitsEveryPrimitive) {
       "......\n",
       driver->Picture(0, 0, 6, 6, white));
   // A clip rectangle beyond the frame is held to the frame.
-  d2()->SetClipRect(-5, -5, 1000, 1000);
-  d2()->GetClipRect(&a, &b, &c, &d);
+  D2()->SetClipRect(-5, -5, 1000, 1000);
+  D2()->GetClipRect(&a, &b, &c, &d);
   EXPECT_EQ((std::vector<int>{0, 0, system.width, system.height}), (std::vector<int>{a, b, c, d}));
-  d2()->Clear(red);
+  D2()->Clear(red);
   EXPECT_EQ(system.width * system.height, driver->Count(red)) << "Clear ignores the clip";
 }
 
 TEST_P(Soft3DDraw, LinesIncludeBothEndsAndAreClipped) {
-  d2()->DrawLine(1, 1, 5, 1, white);
-  d2()->DrawLine(0, 2, 0, 4, white);
-  d2()->DrawLine(2, 3, 4, 5, white);
+  D2()->DrawLine(1, 1, 5, 1, white);
+  D2()->DrawLine(0, 2, 0, 4, white);
+  D2()->DrawLine(2, 3, 4, 5, white);
   EXPECT_EQ(
       ".......\n"
       ".#####.\n"
@@ -291,39 +291,39 @@ TEST_P(Soft3DDraw, LinesIncludeBothEndsAndAreClipped) {
       ".......\n",
       driver->Picture(0, 0, 7, 7, white));
 
-  d2()->Clear(black);
+  D2()->Clear(black);
   // Far off-screen ends are clipped to the frame; lines wholly outside or not finite draw
   // nothing.
-  d2()->DrawLine(-1e9f, 10, 1e9f, 10, red);
+  D2()->DrawLine(-1e9f, 10, 1e9f, 10, red);
   EXPECT_EQ(system.width, driver->Count(red));
-  d2()->DrawLine(-5, -5, -1, 100, blue);
-  d2()->DrawLine(NAN, 1, 5, 5, blue);
-  d2()->DrawLine(1, 1, INFINITY, 5, blue);
+  D2()->DrawLine(-5, -5, -1, 100, blue);
+  D2()->DrawLine(NAN, 1, 5, 5, blue);
+  D2()->DrawLine(1, 1, INFINITY, 5, blue);
   EXPECT_EQ(0, driver->Count(blue));
 
   float x1 = -10, y1 = 5, x2 = 30, y2 = 5;
-  EXPECT_NE(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  EXPECT_NE(0, D2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
   EXPECT_FLOAT_EQ(0, x1);
   EXPECT_FLOAT_EQ(20, x2);
   x1 = -10, y1 = -10, x2 = -1, y2 = 30;
-  EXPECT_EQ(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  EXPECT_EQ(0, D2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
   // Ends beyond a corner: the clipped ends stay on the line, and a line that only passes the
   // corner outside is not drawn at all.
   x1 = -20, y1 = 30, x2 = 30, y2 = -20;
-  EXPECT_NE(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  EXPECT_NE(0, D2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
   EXPECT_FLOAT_EQ(0, x1);
   EXPECT_FLOAT_EQ(10, y1);
   EXPECT_FLOAT_EQ(10, x2);
   EXPECT_FLOAT_EQ(0, y2);
   x1 = -20, y1 = 5, x2 = 5, y2 = -20;
-  EXPECT_EQ(0, d2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
-  d2()->DrawLine(-20, 5, 5, -20, blue);
+  EXPECT_EQ(0, D2()->ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20));
+  D2()->DrawLine(-20, 5, 5, -20, blue);
   EXPECT_EQ(0, driver->Count(blue));
 }
 
 TEST_P(Soft3DDraw, PointsOutsideTheFrameAreDropped) {
   const int points[][2] = {{0, 0}, {63, 47}, {-1, 0}, {0, -1}, {64, 0}, {0, 48}, {-100000, 3}};
-  for (const auto& p : points) d2()->DrawPixel(p[0], p[1], white);
+  for (const auto& p : points) D2()->DrawPixel(p[0], p[1], white);
   EXPECT_EQ(2, driver->Count(white));
   EXPECT_EQ(static_cast<uint32_t>(white), driver->Pixel(63, 47));
 }
@@ -331,8 +331,8 @@ TEST_P(Soft3DDraw, PointsOutsideTheFrameAreDropped) {
 TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
   for (const int font : {0, 4, 6}) {
     SCOPED_TRACE(font);
-    d2()->Clear(black);
-    d2()->SetFontID(font);
+    D2()->Clear(black);
+    D2()->SetFontID(font);
     int current = -1;
     driver->info->GetFontID(&current);
     EXPECT_EQ(font, current);
@@ -346,7 +346,7 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
     EXPECT_EQ(wa + wb, w);
     EXPECT_EQ(0, wEmpty);
 
-    d2()->Write(3, 2, white, -1, "Hi");
+    D2()->Write(3, 2, white, -1, "Hi");
     const int ink = driver->Count(white);
     EXPECT_GT(ink, 6);
     // All ink lies inside the text box.
@@ -356,7 +356,7 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
     EXPECT_EQ(ink, inside);
 
     // With a background the whole box is painted, ink or background.
-    d2()->Write(3, 2, white, red, "Hi");
+    D2()->Write(3, 2, white, red, "Hi");
     EXPECT_EQ(ink, driver->Count(white));
     EXPECT_EQ(w * h - ink, driver->Count(red));
   }
@@ -368,10 +368,10 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
   EXPECT_LE(h4, h0);
 
   // Text running off the frame, bytes above 127 and control bytes are safe.
-  d2()->SetFontID(4);
-  d2()->Write(60, 45, white, blue, "clipped \xe9\xff\x01\t text");
-  d2()->Write(-30, -5, white, blue, "neg");
-  EXPECT_NE(kOk, d2()->Write(0, 0, white, -1, nullptr));
+  D2()->SetFontID(4);
+  D2()->Write(60, 45, white, blue, "clipped \xe9\xff\x01\t text");
+  D2()->Write(-30, -5, white, blue, "neg");
+  EXPECT_NE(kOk, D2()->Write(0, 0, white, -1, nullptr));
 }
 
 TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
@@ -380,82 +380,82 @@ TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
   ASSERT_NE(nullptr, t);
   driver->tm->AllocPalette();
   black = driver->Color(0, 0, 0);
-  d2()->Clear(black);
+  D2()->Clear(black);
 
-  ASSERT_EQ(kOk, d2()->DrawPixmap(t, 0, 0, 2, 2, 0, 0, 2, 2));
+  ASSERT_EQ(kOk, D2()->DrawPixmap(t, 0, 0, 2, 2, 0, 0, 2, 2));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 0, 0)), driver->Pixel(0, 0));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(1, 0));
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(255, 255, 255)), driver->Pixel(0, 1));
 
   // Scaled up twice: each texel covers 2x2 pixels.
   const uint32_t r = driver->Color(255, 0, 0), w = driver->Color(255, 255, 255);
-  d2()->DrawPixmap(t, 10, 10, 4, 4, 0, 0, 2, 2);
+  D2()->DrawPixmap(t, 10, 10, 4, 4, 0, 0, 2, 2);
   EXPECT_EQ("##..\n##..\n....\n....\n", driver->Picture(10, 10, 4, 4, r));
   EXPECT_EQ("....\n....\n##..\n##..\n", driver->Picture(10, 10, 4, 4, w));
 
   // The transparent colour shows what was there.
   const int green = driver->Color(0, 255, 0);
-  d2()->DrawBox(20, 20, 2, 2, green);
+  D2()->DrawBox(20, 20, 2, 2, green);
   bool transparent = true;
   t->GetTransparent(&transparent);
   EXPECT_FALSE(transparent);
   t->SetTransparent(0, 0, 255);
   t->GetTransparent(&transparent);
   EXPECT_TRUE(transparent);
-  d2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
+  D2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
   EXPECT_EQ(static_cast<uint32_t>(green), driver->Pixel(21, 20));
   EXPECT_EQ(r, driver->Pixel(20, 20));
   t->SetTransparent(-1, -1, -1);
-  d2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
+  D2()->DrawPixmap(t, 20, 20, 2, 2, 0, 0, 2, 2);
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(21, 20));
 
   // Source pixels beyond the texture draw nothing; screen parts beyond the frame neither.
-  d2()->Clear(black);
-  d2()->DrawPixmap(t, 0, 0, 4, 1, 1, 0, 4, 1);
+  D2()->Clear(black);
+  D2()->DrawPixmap(t, 0, 0, 4, 1, 1, 0, 4, 1);
   EXPECT_EQ(static_cast<uint32_t>(driver->Color(0, 0, 255)), driver->Pixel(0, 0));
   EXPECT_EQ(static_cast<uint32_t>(black), driver->Pixel(1, 0));
-  d2()->DrawPixmap(t, 62, 46, 100, 100, 0, 0, 2, 2);
-  d2()->DrawPixmap(t, 0, 0, 5, 5, 0, 0, 0, 2);
-  EXPECT_NE(kOk, d2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
+  D2()->DrawPixmap(t, 62, 46, 100, 100, 0, 0, 2, 2);
+  D2()->DrawPixmap(t, 0, 0, 5, 5, 0, 0, 0, 2);
+  EXPECT_NE(kOk, D2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
 }
 
 TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
-  d2()->DrawBox(4, 4, 4, 4, red);
+  D2()->DrawBox(4, 4, 4, 4, red);
   nxDriverArea* area = nullptr;
-  ASSERT_EQ(kOk, d2()->SaveArea(&area, 2, 3, 8, 6));
+  ASSERT_EQ(kOk, D2()->SaveArea(&area, 2, 3, 8, 6));
   ASSERT_NE(nullptr, area);
   EXPECT_EQ((std::vector<int>{2, 3, 8, 6}), (std::vector<int>{area->x, area->y, area->w, area->h}));
   const std::string before = driver->Picture(0, 0, 12, 12, red);
-  d2()->Clear(blue);
-  d2()->RestoreArea(area, false);
+  D2()->Clear(blue);
+  D2()->RestoreArea(area, false);
   EXPECT_EQ(before, driver->Picture(0, 0, 12, 12, red));
   EXPECT_EQ(system.width * system.height - 8 * 6, driver->Count(blue));
-  d2()->Clear(white);
-  d2()->RestoreArea(area, true);  // frees it
+  D2()->Clear(white);
+  D2()->RestoreArea(area, true);  // frees it
   EXPECT_EQ(before, driver->Picture(0, 0, 12, 12, red));
 
   // An area reaching off the frame keeps only the part on it.
-  ASSERT_EQ(kOk, d2()->SaveArea(&area, 60, -2, 10, 5));
+  ASSERT_EQ(kOk, D2()->SaveArea(&area, 60, -2, 10, 5));
   EXPECT_EQ((std::vector<int>{60, 0, 4, 3}),
             (std::vector<int>{area->x, area->y, area->w, area->h}));
-  d2()->RestoreArea(area, false);
-  d2()->FreeArea(area);
-  ASSERT_EQ(kOk, d2()->SaveArea(&area, 100, 100, 10, 10));
+  D2()->RestoreArea(area, false);
+  D2()->FreeArea(area);
+  ASSERT_EQ(kOk, D2()->SaveArea(&area, 100, 100, 10, 10));
   EXPECT_EQ(0, area->w * area->h);
-  d2()->RestoreArea(area, true);
+  D2()->RestoreArea(area, true);
 }
 
 TEST_P(Soft3DDraw, FramePixelsAreRowsWithoutGaps) {
-  d2()->DrawPixel(0, 1, white);
+  D2()->DrawPixel(0, 1, white);
   uint8_t* first = nullptr;
   uint8_t* row1 = nullptr;
-  ASSERT_EQ(kOk, d2()->GetPixelAt(0, 0, &first));
-  ASSERT_EQ(kOk, d2()->GetPixelAt(0, 1, &row1));
+  ASSERT_EQ(kOk, D2()->GetPixelAt(0, 0, &first));
+  ASSERT_EQ(kOk, D2()->GetPixelAt(0, 1, &row1));
   EXPECT_EQ(static_cast<ptrdiff_t>(system.width * driver->Bytes()), row1 - first);
   uint8_t* none = first;
-  EXPECT_NE(kOk, d2()->GetPixelAt(64, 0, &none));
+  EXPECT_NE(kOk, D2()->GetPixelAt(64, 0, &none));
   EXPECT_EQ(nullptr, none);
-  EXPECT_NE(kOk, d2()->GetPixelAt(0, -1, &none));
+  EXPECT_NE(kOk, D2()->GetPixelAt(0, -1, &none));
 
   uint32_t* z0 = nullptr;
   uint32_t* z1 = nullptr;
@@ -476,23 +476,23 @@ TEST_P(Soft3DDraw, CoordinatesAtTheEndsOfTheIntegerRangeAreSafe) {
   nxDriverTexture* t = driver->Texture(2, 2, {0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000});
   for (const int a : places)
     for (const int b : places) {
-      d2()->DrawBox(a, b, hi, hi, red);
-      d2()->DrawBox(a, b, b, a, red);
-      d2()->DrawPixel(a, b, red);
-      d2()->Write(a, b, red, blue, "Ag");
-      d2()->DrawPixmap(t, a, b, hi, hi, a, b, hi, hi);
-      d2()->DrawPixmap(t, a, b, 3, 3, 0, 0, hi, hi);
-      d2()->DrawLine(static_cast<float>(a), static_cast<float>(b), static_cast<float>(b),
+      D2()->DrawBox(a, b, hi, hi, red);
+      D2()->DrawBox(a, b, b, a, red);
+      D2()->DrawPixel(a, b, red);
+      D2()->Write(a, b, red, blue, "Ag");
+      D2()->DrawPixmap(t, a, b, hi, hi, a, b, hi, hi);
+      D2()->DrawPixmap(t, a, b, 3, 3, 0, 0, hi, hi);
+      D2()->DrawLine(static_cast<float>(a), static_cast<float>(b), static_cast<float>(b),
                      static_cast<float>(a), red);
-      d2()->SetClipRect(a, b, b, a);
-      d2()->DrawBox(0, 0, 64, 48, blue);
-      d2()->SetClipRect(0, 0, 64, 48);
+      D2()->SetClipRect(a, b, b, a);
+      D2()->DrawBox(0, 0, 64, 48, blue);
+      D2()->SetClipRect(0, 0, 64, 48);
       nxDriverArea* area = nullptr;
-      d2()->SaveArea(&area, a, b, hi, b);
+      D2()->SaveArea(&area, a, b, hi, b);
       ASSERT_NE(nullptr, area);
       EXPECT_TRUE(area->x >= 0 && area->y >= 0 && area->x + area->w <= 64 &&
                   area->y + area->h <= 48);
-      d2()->RestoreArea(area, true);
+      D2()->RestoreArea(area, true);
     }
   EXPECT_GT(driver->Count(red), 0);
 }
@@ -835,8 +835,8 @@ class VirtualDisplay {
     // Xvfb picks a free display itself and writes its number once it accepts clients.
     int ready[2];
     if (pipe(ready) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
+    server = fork();
+    if (server == 0) {
       close(ready[0]);
       const std::string fd = std::to_string(ready[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
@@ -846,31 +846,31 @@ class VirtualDisplay {
     close(ready[1]);
     std::string number;
     pollfd wait = {ready[0], POLLIN, 0};
-    while (server_ > 0 && poll(&wait, 1, 10000) > 0) {
+    while (server > 0 && poll(&wait, 1, 10000) > 0) {
       char c;
       if (read(ready[0], &c, 1) != 1 || c == '\n') break;
       number += c;
     }
     close(ready[0]);
-    up_ = server_ > 0 && !number.empty();
-    name_ = ":" + number;
-    env_.Set("DISPLAY", name_);
-    env_.UseRealWindow();
+    up = server > 0 && !number.empty();
+    name = ":" + number;
+    env.Set("DISPLAY", name);
+    env.UseRealWindow();
   }
   ~VirtualDisplay() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
     }
   }
-  bool Up() const { return up_; }
-  const std::string& Name() const { return name_; }
+  bool Up() const { return up; }
+  const std::string& Name() const { return name; }
 
  private:
-  std::string name_;
-  pid_t server_ = -1;
-  bool up_ = false;
-  nxtest::EnvGuard env_;
+  std::string name;
+  pid_t server = -1;
+  bool up = false;
+  nxtest::EnvGuard env;
 };
 
 // Without any display the driver still opens, drawing off-screen, and says so.

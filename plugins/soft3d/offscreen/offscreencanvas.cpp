@@ -9,38 +9,38 @@ namespace {
 class nxOffscreenCanvas : public nxCanvas {
  public:
   bool Open(const nxCanvasSettings& settings, std::string*) override {
-    fullScreen_ = settings.fullScreen;
-    frames_ = 0;
-    warps_.clear();
+    fullScreen = settings.fullScreen;
+    frames = 0;
+    warps.clear();
     return true;
   }
-  void Close() override { warps_.clear(); }
+  void Close() override { warps.clear(); }
   bool IsHeadless() const override { return true; }
-  void Present(const uint32_t*) override { ++frames_; }
+  void Present(const uint32_t*) override { ++frames; }
   void PumpEvents(nxCanvasListener& listener) override {
     // A moved pointer reports its new place, as a window system does.
     std::vector<Warp> pending;
-    pending.swap(warps_);
+    pending.swap(warps);
     for (const Warp& w : pending) listener.CanvasMouse(0, false, w.x, w.y, 0);
   }
   // Nothing ever arrives from outside: the program keeps its own pace.
   bool WaitEvents(nxCanvasListener&, int) override { return false; }
   bool SetCursor(int) override { return true; }
-  void WarpMouse(int x, int y) override { warps_.push_back(Warp{x, y}); }
+  void WarpMouse(int x, int y) override { warps.push_back(Warp{x, y}); }
   bool SetFullScreen(bool on) override {
-    fullScreen_ = on;
+    fullScreen = on;
     return true;
   }
-  bool IsFullScreen() const override { return fullScreen_; }
-  int PresentedFrames() const override { return frames_; }
+  bool IsFullScreen() const override { return fullScreen; }
+  int PresentedFrames() const override { return frames; }
 
  private:
   struct Warp {
     int x, y;
   };
-  std::vector<Warp> warps_;
-  bool fullScreen_ = false;
-  int frames_ = 0;
+  std::vector<Warp> warps;
+  bool fullScreen = false;
+  int frames = 0;
 };
 
 }  // namespace

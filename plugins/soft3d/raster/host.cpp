@@ -5,7 +5,7 @@
 #include "system/iface/systeminterface.h"
 
 bool nxSoftRasterHost::Target(nxRasterTarget* target) {
-  nxSoftFrame& frame = driver2d_->Frame();
+  nxSoftFrame& frame = driver2d->Frame();
   if (frame.Width() <= 0 || frame.Height() <= 0) return false;
   target->pixels = frame.Pixels();
   target->depth = frame.ZAt(0, 0);
@@ -16,9 +16,9 @@ bool nxSoftRasterHost::Target(nxRasterTarget* target) {
   return true;
 }
 
-const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures_->Palette(); }
+const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures->Palette(); }
 
-bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures_->Owns(texture); }
+bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures->Owns(texture); }
 
 void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) {
   const nxSoftTexture* t = static_cast<const nxSoftTexture*>(texture);
@@ -29,5 +29,5 @@ void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) 
 }
 
 void nxSoftRasterHost::Message(const int type, const char* text) {
-  if (system_) system_->Print(type, text);
+  if (system) system->Print(type, text);
 }

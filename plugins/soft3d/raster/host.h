@@ -10,9 +10,9 @@ class nxSystemInterface;
 
 class nxSoftRasterHost final : public nxRasterHost {
  public:
-  nxSoftRasterHost(nxSoftDriver2D* driver2d, nxSoftTextureManager* textures,
-                   nxSystemInterface* system)
-      : driver2d_(driver2d), textures_(textures), system_(system) {}
+  nxSoftRasterHost(nxSoftDriver2D* driver, nxSoftTextureManager* textureManager,
+                   nxSystemInterface* systemInterface)
+      : driver2d(driver), textures(textureManager), system(systemInterface) {}
 
   bool Target(nxRasterTarget* target) override;
   const nxPaletteEntry* Palette() override;
@@ -21,9 +21,9 @@ class nxSoftRasterHost final : public nxRasterHost {
   void Message(int type, const char* text) override;
 
  private:
-  nxSoftDriver2D* driver2d_;
-  nxSoftTextureManager* textures_;
-  nxSystemInterface* system_;
+  nxSoftDriver2D* driver2d;
+  nxSoftTextureManager* textures;
+  nxSystemInterface* system;
 };
 
 #endif

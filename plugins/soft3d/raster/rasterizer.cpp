@@ -495,59 +495,60 @@ struct nxSoftRasterizer::Span {
   }
 };
 
-nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* host) : host_(host), textures_(host) {}
+nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
+    : host(rasterHost), textures(rasterHost) {}
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
   switch (option) {
-  case kRenderZbufferTest: zTest_ = value != 0; break;
-  case kRenderTransparency: transparency_ = value != 0; break;
-  case kRenderMipmap: mipmap_ = std::clamp(value, 0, 4); break;
-  case kRenderTexture: texturing_ = value != 0; break;
-  case kRenderFilter: filtering_ = value != 0; break;
-  case kRenderLighting: lighting_ = value != 0; break;
-  case kRenderInterlace: interlace_ = value != 0; break;
-  case kRenderInterpolation: steps_ = std::clamp(value, 0, 3); break;
-  case kRenderMaxpolygons: maxPolygons_ = std::max(value, 0); break;
-  case kRenderGouraud: gouraud_ = value != 0; break;
+  case kRenderZbufferTest: zTest = value != 0; break;
+  case kRenderTransparency: transparency = value != 0; break;
+  case kRenderMipmap: mipmap = std::clamp(value, 0, 4); break;
+  case kRenderTexture: texturing = value != 0; break;
+  case kRenderFilter: filtering = value != 0; break;
+  case kRenderLighting: lighting = value != 0; break;
+  case kRenderInterlace: interlace = value != 0; break;
+  case kRenderInterpolation: steps = std::clamp(value, 0, 3); break;
+  case kRenderMaxpolygons: maxPolygons = std::max(value, 0); break;
+  case kRenderGouraud: gouraud = value != 0; break;
   default: break;
   }
 }
 
 void nxSoftRasterizer::BeginFrame() {
-  ++frame_;
-  drawn_ = 0;
+  ++frame;
+  drawn = 0;
 }
 
 bool nxSoftRasterizer::Sync() {
-  if (!host_->Target(&target_) || !target_.Valid()) return false;
-  if (target_.pixelBytes == 1) {
-    if (palette_.Update(host_->Palette())) {
+  if (!host->Target(&target) || !target.Valid()) return false;
+  if (target.pixelBytes == 1) {
+    if (palette.Update(host->Palette())) {
       // Everything kept as palette indices belongs to the old palette.
-      surfaces_.Clear();
-      textures_.DropFrameCopies();
+      surfaces.Clear();
+      textures.DropFrameCopies();
     }
-    if (!palette_.Ready()) return false;
+    if (!palette.Ready()) return false;
   }
   return true;
 }
 
 bool nxSoftRasterizer::Admit() {
-  if (maxPolygons_ > 0 && drawn_ >= maxPolygons_) return false;
-  ++drawn_;
+  if (maxPolygons > 0 && drawn >= maxPolygons) return false;
+  ++drawn;
   return true;
 }
 
 int nxSoftRasterizer::LevelOfSquare(const double square) const {
   // sqrt rounds correctly, so its result reaches 2, 4 or 8 exactly when the square reaches 4, 16
   // or 64 (squares of powers of two).
-  if (mipmap_ != 0) return Level(0);
+  if (mipmap != 0) return Level(0);
   if (!(square >= 4.0)) return 0;
   if (square < 16.0) return 1;
   return square < 64.0 ? 2 : 3;
 }
 
 int nxSoftRasterizer::Level(const double density) const {
-  switch (mipmap_) {
+  switch (mipmap) {
   case 1: return 0;
   case 2: return 1;
   case 3: return 2;
@@ -579,8 +580,8 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
   }
   minY = std::clamp(minY, -kFar, kFar);
   maxY = std::clamp(maxY, -kFar, kFar);
-  const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
-  const int firstRow = target_.clipY0;
+  const int lastRow = target.clipY1 - 1, lastColumn = target.clipX1 - 1;
+  const int firstRow = target.clipY0;
   int r0 = shareEdges ? std::max(firstRow, FloorInt(minY + kEdgeSlack) + 1)
                       : std::max(firstRow, CeilInt(minY - kEdgeSlack));
   if (shareEdges && firstRow <= lastRow && minY - kEdgeSlack <= firstRow &&
@@ -605,7 +606,7 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
              yb + kEdgeSlack};
   }
   const auto scanRow = [&](const int row) {
-    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) return;
+    if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) return;
     double left = kFar, right = -kFar;
     const double y = row;
     for (int e = 0; e < count; ++e) {
@@ -620,7 +621,7 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
     if (left > right) return;
     left = std::clamp(left, -kFar, kFar);
     right = std::clamp(right, -kFar, kFar);
-    const int x0 = std::max(target_.clipX0, CeilInt(left - kEdgeSlack));
+    const int x0 = std::max(target.clipX0, CeilInt(left - kEdgeSlack));
     int x1 = shareEdges ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
                         : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
     if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
@@ -638,7 +639,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   const T* const source = static_cast<const T*>(s.frameTexels);
   const uint32_t* const rgb = s.rgb;
   const uint8_t* const hidden = s.hidden;
-  const bool zTest = s.zTest, filter = s.filter, clampUV = s.clampUV;
+  const bool depthTest = s.zTest, filter = s.filter, clampUV = s.clampUV;
   const uint32_t uMask = s.uMask, vMask = s.vMask, flat = s.flat, alpha = s.alpha;
   const int shift = s.shift;
   const uint32_t fr = s.fr, fg = s.fg, fb = s.fb;
@@ -646,7 +647,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   const uint32_t maxU = filter && clampUV ? static_cast<uint32_t>(s.maxU * 65536.0) : 0;
   const uint32_t maxV = filter && clampUV ? static_cast<uint32_t>(s.maxV * 65536.0) : 0;
   for (int i = 0; i < len; ++i) {
-    if (!zTest || st.z >= zd[i]) {
+    if (!depthTest || st.z >= zd[i]) {
       uint32_t colour = flat;
       bool draw = true;
       if constexpr (Textured) {
@@ -664,7 +665,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
         const uint32_t at = (((sv >> 16) & vMask) << shift) | ((su >> 16) & uMask);
         if (hidden && hidden[at]) draw = false;
         else if (rgb) colour = rgb[at];
-        else colour = palette_.Rgb(static_cast<uint8_t>(source[at]));
+        else colour = palette.Rgb(static_cast<uint8_t>(source[at]));
       }
       if (draw) {
         if constexpr (Gouraud) {
@@ -673,7 +674,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
           if (scaled) colour = nxRasterScale(colour, fr, fg, fb);
         }
         if (alpha) {
-          const uint32_t behind = sizeof(T) == 1 ? palette_.Rgb(static_cast<uint8_t>(d[i]))
+          const uint32_t behind = sizeof(T) == 1 ? palette.Rgb(static_cast<uint8_t>(d[i]))
                                                  : static_cast<uint32_t>(d[i]);
           colour = nxRasterBlend(colour, behind, alpha);
         }
@@ -687,7 +688,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
             colour = nxRasterBlend(colour, fogColour, f);
           }
         }
-        d[i] = sizeof(T) == 1 ? static_cast<T>(palette_.Index(colour)) : static_cast<T>(colour);
+        d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
         zd[i] = st.z;
       }
     }
@@ -727,14 +728,15 @@ struct RunDivider {
 #define NX_RUN_QUOTIENT(n) \
   case n: return a / n;
       NX_RUN_QUOTIENT(1)
-          NX_RUN_QUOTIENT(2) NX_RUN_QUOTIENT(3) NX_RUN_QUOTIENT(4) NX_RUN_QUOTIENT(5)
-              NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8) NX_RUN_QUOTIENT(9)
-                  NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12) NX_RUN_QUOTIENT(13)
-                      NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
-                          NX_RUN_QUOTIENT(32)
+      NX_RUN_QUOTIENT(2)
+      NX_RUN_QUOTIENT(3)
+          NX_RUN_QUOTIENT(4) NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7)
+              NX_RUN_QUOTIENT(8) NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11)
+                  NX_RUN_QUOTIENT(12) NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15)
+                      NX_RUN_QUOTIENT(16) NX_RUN_QUOTIENT(32)
 #undef NX_RUN_QUOTIENT
-                              default : return a /
-                                        len;
+                          default : return a /
+                                    len;
     }
   }
   double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
@@ -745,7 +747,7 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
                                      T* const dst, uint32_t* const depth) {
   // The anchored single run of DrawSpan below, value for value, without its general set-up.
   const double iz0 = s.iz.At(0, y);
-  if (!s.EvenDepth(iz0, target_.width)) return false;
+  if (!s.EvenDepth(iz0, target.width)) return false;
   int64_t u0, v0;
   int32_t su, sv;
   s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
@@ -757,39 +759,39 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
   const int64_t c[3] = {StepFixed(s.cr.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cg.At(x0, y), 256.0 * 65536.0),
                         StepFixed(s.cb.At(x0, y), 256.0 * 65536.0)};
-  const nxRasterPalette* palette = sizeof(T) == 1 ? &palette_ : nullptr;
+  const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
   if (s.zTest)
     GouraudRun<T, true>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
                         static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
                         static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                        s.uMask, s.vMask, s.shift, palette);
+                        s.uMask, s.vMask, s.shift, rasterPalette);
   else
     GouraudRun<T, false>(dst + x0, depth + x0, len, zA, static_cast<uint32_t>(dz),
                          static_cast<uint32_t>(u0), static_cast<uint32_t>(su),
                          static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
-                         s.uMask, s.vMask, s.shift, palette);
+                         s.uMask, s.vMask, s.shift, rasterPalette);
   return true;
 }
 
 double nxSoftRasterizer::Reciprocal(const double iz) {
   // Rows of one depth (an FX polygon facing the viewer) share it.
-  if (iz != reciprocalOf_) {
-    reciprocalOf_ = iz;
-    reciprocal_ = 1.0 / std::max(iz, 1e-12);
+  if (iz != reciprocalOf) {
+    reciprocalOf = iz;
+    reciprocal = 1.0 / std::max(iz, 1e-12);
   }
-  return reciprocal_;
+  return reciprocal;
 }
 
 template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
-  T* const dst = reinterpret_cast<T*>(target_.pixels) + static_cast<size_t>(row) * target_.width;
-  uint32_t* const depth = target_.depth + static_cast<size_t>(row) * target_.width;
+  T* const dst = reinterpret_cast<T*>(target.pixels) + static_cast<size_t>(row) * target.width;
+  uint32_t* const depth = target.depth + static_cast<size_t>(row) * target.width;
   // The next row's pixels, most likely drawn next, are fetched while this one is drawn: short
   // spans a row apart are too scattered for the processor to foresee.
-  if (row + 1 < target_.height && x1 - x0 <= kFetchAhead) {
+  if (row + 1 < target.height && x1 - x0 <= kFetchAhead) {
     for (int x = x0; x < x1 + 16; x += 16) {
-      __builtin_prefetch(dst + target_.width + std::min(x, x1 - 1), 1);
-      __builtin_prefetch(depth + target_.width + std::min(x, x1 - 1), 1);
+      __builtin_prefetch(dst + target.width + std::min(x, x1 - 1), 1);
+      __builtin_prefetch(depth + target.width + std::min(x, x1 - 1), 1);
     }
   }
   const double y = row;
@@ -810,7 +812,7 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   uint32_t du = 0, dv = 0;
   if (textured) {
     const double iz0 = s.iz.At(0, y);
-    if (s.EvenDepth(iz0, target_.width)) {
+    if (s.EvenDepth(iz0, target.width)) {
       int64_t u0, v0;
       int32_t su, sv;
       s.Anchor(y, Reciprocal(iz0), x0, &u0, &v0, &su, &sv);
@@ -920,13 +922,13 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       }
       const int kind = (textured ? 4 : 0) | (s.gouraud ? 2 : 0) | (s.fog ? 1 : 0);
       if (kind == 6 && s.rgb && !s.hidden && !s.alpha && !s.filter) {
-        const nxRasterPalette* palette = sizeof(T) == 1 ? &palette_ : nullptr;
+        const nxRasterPalette* rasterPalette = sizeof(T) == 1 ? &palette : nullptr;
         if (s.zTest)
           GouraudRun<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc, s.rgb,
-                              s.uMask, s.vMask, s.shift, palette);
+                              s.uMask, s.vMask, s.shift, rasterPalette);
         else
           GouraudRun<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.c, st.dc,
-                               s.rgb, s.uMask, s.vMask, s.shift, palette);
+                               s.rgb, s.uMask, s.vMask, s.shift, rasterPalette);
       } else switch (kind) {
         case 0: ShadeRun<T, false, false, false>(s, row, x, len, d, zd, st); break;
         case 1: ShadeRun<T, false, false, true>(s, row, x, len, d, zd, st); break;
@@ -964,8 +966,8 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
   // or two mispredict most branches, so the edges are taken without any.
   const double minY = std::clamp(double(std::min({ys[0], ys[1], ys[2]})), -kFar, kFar);
   const double maxY = std::clamp(double(std::max({ys[0], ys[1], ys[2]})), -kFar, kFar);
-  const int lastRow = target_.clipY1 - 1, lastColumn = target_.clipX1 - 1;
-  const int firstRow = target_.clipY0, firstColumn = target_.clipX0;
+  const int lastRow = target.clipY1 - 1, lastColumn = target.clipX1 - 1;
+  const int firstRow = target.clipY0, firstColumn = target.clipX0;
   int r0 = std::max(firstRow, FloorInt(minY + kEdgeSlack) + 1);
   if (firstRow <= lastRow && minY - kEdgeSlack <= firstRow && firstRow < maxY - kEdgeSlack)
     r0 = firstRow;
@@ -985,7 +987,7 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
     hi[c] = level ? -2 * kFar : yb[c] + kEdgeSlack;
   }
   for (int row = r0; row < r1; ++row) {
-    if (interlace_ && ((static_cast<uint32_t>(row) ^ frame_) & 1)) continue;
+    if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
     const double y = row;
     double left = kFar, right = -kFar;
     for (int e = 0; e < 3; ++e) {
@@ -1008,9 +1010,9 @@ template <class T, bool ZTest, bool Hidden>
 void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c) {
   // In each row DrawSpan's single run of a span of at most 16 pixels (the FX triangles' run
   // length), value for value.
-  const int width = target_.width, height = target_.height;
-  T* const pixels = reinterpret_cast<T*>(target_.pixels);
-  uint32_t* const depths = target_.depth;
+  const int width = target.width, height = target.height;
+  T* const pixels = reinterpret_cast<T*>(target.pixels);
+  uint32_t* const depths = target.depth;
   const T* const source = static_cast<const T*>(c.texels);
   const uint8_t* const hidden = c.hidden;
   const uint32_t uMask = c.uMask, vMask = c.vMask;
@@ -1020,7 +1022,7 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
   // the row, and is largest at the clip rectangle's first or last.
   const bool evenRows =
       std::fabs(iz.ax) * width <=
-      std::max(std::fabs(iz.At(0, target_.clipY0)), std::fabs(iz.At(0, target_.clipY1 - 1))) *
+      std::max(std::fabs(iz.At(0, target.clipY0)), std::fabs(iz.At(0, target.clipY1 - 1))) *
           kEvenDepth;
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
@@ -1059,9 +1061,9 @@ void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const Sma
           const Double2 vs = ((vz.a0 + vz.ax * ends) + vz.ay * y) * inv;
           u = WrapFixed(us[0]);
           v = WrapFixed(vs[0]);
-          const Double2 steps = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
-          du = static_cast<uint32_t>(StepFixed(steps[0], 65536.0));
-          dv = static_cast<uint32_t>(StepFixed(steps[1], 65536.0));
+          const Double2 uvStep = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
+          du = static_cast<uint32_t>(StepFixed(uvStep[0], 65536.0));
+          dv = static_cast<uint32_t>(StepFixed(uvStep[1], 65536.0));
         }
         // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
         for (int i = 0; i < len; ++i) {
@@ -1091,7 +1093,7 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
   const double screenArea = std::fabs((double(xs[1]) - xs[0]) * (double(ys[2]) - ys[0]) -
                                       (double(xs[2]) - xs[0]) * (double(ys[1]) - ys[0]));
   const int level = LevelOfSquare(texArea / screenArea);
-  const nxRasterTiled& tiled = textures_.Tiled(*texture, level, Palette());
+  const nxRasterTiled& tiled = textures.Tiled(*texture, level, Palette());
   SmallCopy c;
   c.iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
   c.uz =
@@ -1100,16 +1102,16 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
   c.vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
                   double(v[1].v) * tiled.height * v[1].invZ,
                   double(v[2].v) * tiled.height * v[2].invZ);
-  const bool indexed = target_.pixelBytes == 1;
+  const bool indexed = target.pixelBytes == 1;
   c.texels = indexed ? static_cast<const void*>(tiled.indexed.data())
                      : static_cast<const void*>(tiled.rgb.data());
-  c.hidden = tiled.hidden.empty() || !transparency_ ? nullptr : tiled.hidden.data();
+  c.hidden = tiled.hidden.empty() || !transparency ? nullptr : tiled.hidden.data();
   c.uMask = static_cast<uint32_t>(tiled.width - 1);
   c.vMask = static_cast<uint32_t>(tiled.height - 1);
   c.shift = tiled.widthShift;
   const auto byDepth = [&](auto pixel, auto hidden) {
     using T = decltype(pixel);
-    if (zTest_) FillSmallCopy<T, true, hidden()>(xs, ys, c);
+    if (zTest) FillSmallCopy<T, true, hidden()>(xs, ys, c);
     else FillSmallCopy<T, false, hidden()>(xs, ys, c);
   };
   const auto byHidden = [&](auto pixel) {
@@ -1125,19 +1127,19 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
   s.SetSteps();
   const auto spans = [&](auto pixel) {
     using T = decltype(pixel);
-    T* const pixels = reinterpret_cast<T*>(target_.pixels);
-    const int width = target_.width;
+    T* const pixels = reinterpret_cast<T*>(target.pixels);
+    const int width = target.width;
     const auto span = [&](const int row, const int x0, const int x1) {
       // Textured Gouraud rows of even depth (the whole of an FX polygon facing the viewer) go
       // straight to their run, without DrawSpan's general set-up.
       const size_t first = static_cast<size_t>(row) * width;
-      if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target_.depth + first))
+      if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target.depth + first))
         DrawSpan<T>(s, row, x0, x1);
     };
     if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
     else Scan(xs, ys, n, s.shareEdges, span);
   };
-  if (target_.pixelBytes == 1) spans(uint8_t());
+  if (target.pixelBytes == 1) spans(uint8_t());
   else spans(uint32_t());
 }
 
@@ -1146,7 +1148,7 @@ nxResult nxSoftRasterizer::FillFlat(const float* xs, const float* ys, const int 
   Span s;
   s.iz = iz;
   s.flat = colour;
-  s.zTest = zTest_;
+  s.zTest = zTest;
   s.alpha = alpha;
   if (fog) {
     s.SetFog(fog);
@@ -1162,10 +1164,10 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   const int n = record->numVertices;
   if (n < 0 || n > kDrawMaxVertices) return kEFail;
   if (n < 3) return kOk;
-  const double I = record->invAspect;
-  if (!Finite(I) || I <= 0) return kEFail;
+  const double invAspect = record->invAspect;
+  if (!Finite(invAspect) || invAspect <= 0) return kEFail;
   if (!Sync()) return kEFail;
-  const double h1 = target_.height - 1;
+  const double h1 = target.height - 1;
   float xs[kDrawMaxVertices], ys[kDrawMaxVertices];
   for (int i = 0; i < n; ++i) {
     if (!Finite(record->vertices[i].sx) || !Finite(record->vertices[i].sy)) return kEFail;
@@ -1175,21 +1177,21 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   if (!Admit()) return kOk;
 
   // Inverse depth over the frame, from the camera-space plane: a pixel at (x, row) looks
-  // along (dx * I, dy * I, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
-  const double w2 = target_.width / 2, h2 = target_.height / 2;
+  // along (dx * invAspect, dy * invAspect, 1) with dx = x - w/2, dy = (h - 1 - row) - h/2.
+  const double w2 = target.width / 2, h2 = target.height / 2;
   const nxDrawPlane& pl = record->plane;
-  double M = 0, N = 0, O = 0;
+  double izDx = 0, izDy = 0, izCentre = 0;
   if (std::fabs(pl.D) < 0.01) {
-    O = 1.0 / std::max(double(record->z), double(kNear));
+    izCentre = 1.0 / std::max(double(record->z), double(kNear));
   } else {
-    M = -pl.A * I / pl.D;
-    N = -pl.B * I / pl.D;
-    O = -pl.C / pl.D;
+    izDx = -pl.A * invAspect / pl.D;
+    izDy = -pl.B * invAspect / pl.D;
+    izCentre = -pl.C / pl.D;
   }
   Plane iz;
-  iz.ax = M;
-  iz.ay = -N;
-  iz.a0 = -M * w2 + N * (h1 - h2) + O;
+  iz.ax = izDx;
+  iz.ay = -izDy;
+  iz.a0 = -izDx * w2 + izDy * (h1 - h2) + izCentre;
   if (!Finite(iz.a0) || !Finite(iz.ax) || !Finite(iz.ay)) return kEFail;
 
   Plane fog[4];
@@ -1201,12 +1203,12 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     for (const Plane& p : fog)
       if (!Finite(p.a0) || !Finite(p.ax) || !Finite(p.ay)) fogged = false;
   }
-  const uint32_t alpha = transparency_ && record->alpha > 0
+  const uint32_t alpha = transparency && record->alpha > 0
                              ? static_cast<uint32_t>(std::min(record->alpha, 100)) * 256 / 100
                              : 0;
 
-  nxRasterTexture* texture = textures_.Find(record->texture);
-  if (!texture || !texturing_ || !record->cameraToTextureMatrix || !record->cameraToTextureVector)
+  nxRasterTexture* texture = textures.Find(record->texture);
+  if (!texture || !texturing || !record->cameraToTextureMatrix || !record->cameraToTextureVector)
     return FillFlat(xs, ys, n, iz, texture ? texture->mean : 0x808080, fogged ? fog : nullptr,
                     alpha);
 
@@ -1221,32 +1223,32 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     farIz = std::min(farIz, z);
   }
   int level = 0;
-  if (record->mipmap || mipmap_ > 1) {
+  if (record->mipmap || mipmap > 1) {
     const double rowU =
         std::sqrt(double(m.m11) * m.m11 + double(m.m12) * m.m12 + double(m.m13) * m.m13);
     const double rowV =
         std::sqrt(double(m.m21) * m.m21 + double(m.m22) * m.m22 + double(m.m23) * m.m23);
-    const double density = I / std::max(nearIz, 1e-12) *
+    const double density = invAspect / std::max(nearIz, 1e-12) *
                            std::max(rowU * texture->mip[0].width, rowV * texture->mip[0].height);
     level = Level(density);
   }
 
   Span s;
   s.iz = iz;
-  s.zTest = zTest_;
+  s.zTest = zTest;
   s.alpha = alpha;
-  s.filter = filtering_;
+  s.filter = filtering;
   s.textured = true;
   if (fogged) {
     s.SetFog(fog);
   }
-  const nxRasterPalette* palette = Palette();
+  const nxRasterPalette* rasterPalette = Palette();
   nxLitSurface* surface = nullptr;
   int surfaceLevel = level;
   while (surfaceLevel > 0 && !record->polyTexture[surfaceLevel]) --surfaceLevel;
   if (record->polyTexture[surfaceLevel])
-    surface = surfaces_.Get(record->polyTexture[surfaceLevel], texture, surfaceLevel,
-                            target_.pixelBytes, palette, lighting_, frame_);
+    surface = surfaces.Get(record->polyTexture[surfaceLevel], texture, surfaceLevel,
+                           target.pixelBytes, rasterPalette, lighting, frame);
   double scaleU, scaleV, offsetU = 0, offsetV = 0;
   if (surface) {
     level = surfaceLevel;
@@ -1259,32 +1261,32 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
     s.maxV = surface->height - 1.0 / 65536.0;
     s.uMask = static_cast<uint32_t>(surface->width - 1);
     s.shift = surface->widthShift;
-    s.SetTexels(*surface, target_.pixelBytes == 1, transparency_);
+    s.SetTexels(*surface, target.pixelBytes == 1, transparency);
   } else {
     // Not lightmapped, or too large to light: the texture itself, tiled.
-    const nxRasterTiled& tiled = textures_.Tiled(*texture, level, palette);
+    const nxRasterTiled& tiled = textures.Tiled(*texture, level, rasterPalette);
     scaleU = tiled.width;
     scaleV = tiled.height;
     s.uMask = static_cast<uint32_t>(tiled.width - 1);
     s.vMask = static_cast<uint32_t>(tiled.height - 1);
     s.shift = tiled.widthShift;
-    s.SetTexels(tiled, target_.pixelBytes == 1, transparency_);
+    s.SetTexels(tiled, target.pixelBytes == 1, transparency);
   }
   // u / z = S * (m11 a + m12 b + m13) - (S * (M V).x + offset) / z, a and b the view ray.
   const double mvx = double(m.m11) * vec.x + double(m.m12) * vec.y + double(m.m13) * vec.z;
   const double mvy = double(m.m21) * vec.x + double(m.m22) * vec.y + double(m.m23) * vec.z;
   const double ku = scaleU * mvx + offsetU, kv = scaleV * mvy + offsetV;
-  s.uz.ax = scaleU * m.m11 * I - ku * iz.ax;
-  s.uz.ay = -scaleU * m.m12 * I - ku * iz.ay;
-  s.uz.a0 = scaleU * (-m.m11 * I * w2 + m.m12 * I * (h1 - h2) + m.m13) - ku * iz.a0;
-  s.vz.ax = scaleV * m.m21 * I - kv * iz.ax;
-  s.vz.ay = -scaleV * m.m22 * I - kv * iz.ay;
-  s.vz.a0 = scaleV * (-m.m21 * I * w2 + m.m22 * I * (h1 - h2) + m.m23) - kv * iz.a0;
+  s.uz.ax = scaleU * m.m11 * invAspect - ku * iz.ax;
+  s.uz.ay = -scaleU * m.m12 * invAspect - ku * iz.ay;
+  s.uz.a0 = scaleU * (-m.m11 * invAspect * w2 + m.m12 * invAspect * (h1 - h2) + m.m13) - ku * iz.a0;
+  s.vz.ax = scaleV * m.m21 * invAspect - kv * iz.ax;
+  s.vz.ay = -scaleV * m.m22 * invAspect - kv * iz.ay;
+  s.vz.a0 = scaleV * (-m.m21 * invAspect * w2 + m.m22 * invAspect * (h1 - h2) + m.m23) - kv * iz.a0;
   if (!Finite(s.uz.a0) || !Finite(s.vz.a0) || !Finite(s.uz.ax) || !Finite(s.vz.ax) ||
       !Finite(s.uz.ay) || !Finite(s.vz.ay))
     return kEFail;
 
-  switch (steps_) {
+  switch (steps) {
   case 1: s.steps = 32; break;
   case 2: s.steps = 16; break;
   case 3: s.steps = 8; break;
@@ -1297,7 +1299,7 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
 }
 
 nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode) {
-  fxMode_ = mode;
+  fxMode = mode;
   inRun = true;
   runTextureKey = nullptr;
   runTexture = nullptr;
@@ -1305,7 +1307,7 @@ nxResult nxSoftRasterizer::StartPolygonFX(nxDriverTexture*, const uint32_t mode)
 }
 
 nxResult nxSoftRasterizer::FinishPolygonFX() {
-  fxMode_ = 0;
+  fxMode = 0;
   inRun = false;
   runTextureKey = nullptr;
   runTexture = nullptr;
@@ -1314,9 +1316,9 @@ nxResult nxSoftRasterizer::FinishPolygonFX() {
 
 nxRasterTexture* nxSoftRasterizer::FindInRun(nxDriverTexture* texture) {
   // A run's polygons mostly share one texture, which does not change while they are drawn.
-  if (!inRun) return textures_.Find(texture);
+  if (!inRun) return textures.Find(texture);
   if (texture != runTextureKey || !runTexture) {
-    runTexture = textures_.Find(texture);
+    runTexture = textures.Find(texture);
     runTextureKey = texture;
   }
   return runTexture;
@@ -1328,7 +1330,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   if (n < 0 || n > kDrawMaxVertices) return kEFail;
   if (n < 3) return kOk;
   if (!Sync()) return kEFail;
-  const double h1 = target_.height - 1;
+  const double h1 = target.height - 1;
   float xs[kDrawMaxVertices], ys[kDrawMaxVertices];
   const nxDrawVertexFX* v = record->vertices;
   // Every value checked without a branch each: records are nearly always sound.
@@ -1345,18 +1347,18 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   if (!BestTriangle(xs, ys, n, &k)) return kOk;
   if (!Admit()) return kOk;
   // The triangles of distant meshes, a few pixels each, copying texels.
-  if (n == 3 && texturing_ && !((fxMode_ & kFxGouraud) && lighting_) && !record->useFog &&
-      !filtering_ && SmallTriangle(xs, kFXRun) && DrawSmallCopy(record, xs, ys) == kOk)
+  if (n == 3 && texturing && !((fxMode & kFxGouraud) && lighting) && !record->useFog &&
+      !filtering && SmallTriangle(xs, kFXRun) && DrawSmallCopy(record, xs, ys) == kOk)
     return kOk;
 
   Span s;
-  s.zTest = zTest_;
+  s.zTest = zTest;
   s.steps = kFXRun;
   s.shareEdges = true;
   s.iz = Gradient(xs, ys, k, v[0].invZ, v[k].invZ, v[k + 1].invZ);
-  nxRasterTexture* texture = textures_.Find(record->texture);
-  const nxRasterPalette* palette = Palette();
-  if (texture && texturing_) {
+  nxRasterTexture* texture = textures.Find(record->texture);
+  const nxRasterPalette* rasterPalette = Palette();
+  if (texture && texturing) {
     // Texels per pixel over the triangle pick the mipmap level.
     const nxRasterMip& top = texture->mip[0];
     const double texArea = std::fabs((double(v[k].u) - v[0].u) * (double(v[k + 1].v) - v[0].v) -
@@ -1365,12 +1367,12 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     const double screenArea = std::fabs((double(xs[k]) - xs[0]) * (double(ys[k + 1]) - ys[0]) -
                                         (double(xs[k + 1]) - xs[0]) * (double(ys[k]) - ys[0]));
     const int level = Level(std::sqrt(texArea / screenArea));
-    const nxRasterTiled& tiled = textures_.Tiled(*texture, level, palette);
+    const nxRasterTiled& tiled = textures.Tiled(*texture, level, rasterPalette);
     s.textured = true;
     s.uMask = static_cast<uint32_t>(tiled.width - 1);
     s.vMask = static_cast<uint32_t>(tiled.height - 1);
     s.shift = tiled.widthShift;
-    s.SetTexels(tiled, target_.pixelBytes == 1, transparency_);
+    s.SetTexels(tiled, target.pixelBytes == 1, transparency);
     s.uz = Gradient(xs, ys, k, double(v[0].u) * tiled.width * v[0].invZ,
                     double(v[k].u) * tiled.width * v[k].invZ,
                     double(v[k + 1].u) * tiled.width * v[k + 1].invZ);
@@ -1381,8 +1383,8 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     s.flat = nxRasterPack(ChannelByte(record->flatR), ChannelByte(record->flatG),
                           ChannelByte(record->flatB));
   }
-  if ((fxMode_ & kFxGouraud) && lighting_) {
-    if (gouraud_) {
+  if ((fxMode & kFxGouraud) && lighting) {
+    if (gouraud) {
       s.gouraud = true;
       s.cr = Gradient(xs, ys, k, v[0].r, v[k].r, v[k + 1].r);
       s.cg = Gradient(xs, ys, k, v[0].g, v[k].g, v[k + 1].g);
@@ -1408,7 +1410,7 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
     FogPlanes(xs, ys, k, record->fog, fog);
     s.SetFog(fog);
   }
-  s.filter = filtering_ && s.textured;
+  s.filter = filtering && s.textured;
   if (!s.textured) s.steps = kWholeRow;
   s.fast =
       s.textured && !s.gouraud && s.fr == 256 && s.fg == 256 && s.fb == 256 && !s.fog && !s.filter;
@@ -1420,8 +1422,8 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
 void nxSoftRasterizer::ClearCache() {
   runTextureKey = nullptr;
   runTexture = nullptr;
-  surfaces_.Clear();
-  textures_.Clear();
+  surfaces.Clear();
+  textures.Clear();
 }
 
 void nxSoftRasterizer::DumpCache() {
@@ -1429,8 +1431,8 @@ void nxSoftRasterizer::DumpCache() {
   std::snprintf(text, sizeof(text),
                 "Lit surfaces: %d (%lu KB), sub-squares lit since start: %lu; textures sampled: %d "
                 "(%lu KB).\n",
-                surfaces_.Count(), static_cast<unsigned long>(surfaces_.Bytes() / 1024),
-                static_cast<unsigned long>(surfaces_.Refreshed()), textures_.Count(),
-                static_cast<unsigned long>(textures_.Bytes() / 1024));
-  host_->Message(5, text);
+                surfaces.Count(), static_cast<unsigned long>(surfaces.Bytes() / 1024),
+                static_cast<unsigned long>(surfaces.Refreshed()), textures.Count(),
+                static_cast<unsigned long>(textures.Bytes() / 1024));
+  host->Message(5, text);
 }

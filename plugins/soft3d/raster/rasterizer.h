@@ -34,10 +34,10 @@ class nxSoftRasterizer {
 
   // Takes the frame and palette as they are now; false without a frame.
   bool Sync();
-  const nxRasterTarget& Target() const { return target_; }
+  const nxRasterTarget& Target() const { return target; }
   // Null in true colour.
-  const nxRasterPalette* Palette() const { return target_.pixelBytes == 1 ? &palette_ : nullptr; }
-  uint32_t FrameNumber() const { return frame_; }
+  const nxRasterPalette* Palette() const { return target.pixelBytes == 1 ? &palette : nullptr; }
+  uint32_t FrameNumber() const { return frame; }
 
   struct Plane {  // a value over the frame: at + ax * x + ay * row
     double a0 = 0, ax = 0, ay = 0;
@@ -85,19 +85,19 @@ class nxSoftRasterizer {
   template <class T, bool Textured, bool Gouraud, bool Fogged>
   void ShadeRun(const Span& s, int row, int x, int len, T* d, uint32_t* zd, Steps st) const;
 
-  nxRasterHost* host_;
-  nxRasterTarget target_;
-  nxRasterPalette palette_;
-  nxRasterTextureCache textures_;
-  nxLitSurfaceCache surfaces_;
-  uint32_t frame_ = 1;
-  int drawn_ = 0;
+  nxRasterHost* host;
+  nxRasterTarget target;
+  nxRasterPalette palette;
+  nxRasterTextureCache textures;
+  nxLitSurfaceCache surfaces;
+  uint32_t frame = 1;
+  int drawn = 0;
   // Render states.
-  bool zTest_ = true, transparency_ = true, texturing_ = true, filtering_ = false;
-  bool lighting_ = true, interlace_ = false, gouraud_ = true;
-  int mipmap_ = 0, steps_ = 0, maxPolygons_ = 0;
+  bool zTest = true, transparency = true, texturing = true, filtering = false;
+  bool lighting = true, interlace = false, gouraud = true;
+  int mipmap = 0, steps = 0, maxPolygons = 0;
   // The FX run.
-  uint32_t fxMode_ = 0;
+  uint32_t fxMode = 0;
   // The texture the run's polygons last named and the cache's entry for it, kept from one
   // polygon to the next while the run lasts.
   bool inRun = false;
@@ -105,7 +105,7 @@ class nxSoftRasterizer {
   nxRasterTexture* runTexture = nullptr;
   nxRasterTexture* FindInRun(nxDriverTexture* texture);
   // The last row depth a span divided by, and its reciprocal.
-  double reciprocalOf_ = 0, reciprocal_ = 1e12;
+  double reciprocalOf = 0, reciprocal = 1e12;
 };
 
 #endif

@@ -42,7 +42,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
 
   void* data = nullptr;
   polyTexture->GetDriverData(&data);
-  std::unique_ptr<nxLitSurface>& slot = surfaces_[polyTexture];
+  std::unique_ptr<nxLitSurface>& slot = surfaces[polyTexture];
   nxLitSurface* surface = slot.get();
   // The driver data tells a polygon texture seen before from a new one at a freed address.
   bool fresh = !surface || data != surface || surface->texture != texture ||
@@ -51,7 +51,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
                surface->pixelBytes != pixelBytes || surface->lit != lighting;
   if (fresh) {
     if (surface) {
-      bytes_ -= surface->Bytes();
+      bytes -= surface->Bytes();
     } else {
       slot = std::make_unique<nxLitSurface>();
       surface = slot.get();
@@ -60,7 +60,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
     surface->lastFrame = frame;
     const size_t count = static_cast<size_t>(w) * h;
     const size_t need = count * (pixelBytes == 1 ? 1 : 4);
-    if (bytes_ + need > budget_) Evict(frame);
+    if (bytes + need > budget) Evict(frame);
     surface->owner = polyTexture;
     surface->texture = texture;
     surface->level = level;
@@ -75,7 +75,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
     surface->rgb.assign(pixelBytes == 1 ? 0 : count, 0);
     surface->indexed.assign(pixelBytes == 1 ? count : 0, 0);
     surface->hidden.assign(texture->transparent ? count : 0, 0);
-    bytes_ += surface->Bytes();
+    bytes += surface->Bytes();
     polyTexture->SetDriverData(surface);
   }
   surface->lastFrame = frame;
@@ -99,7 +99,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
   if (fresh) {
     polyTexture->CreateDirtyMatrix();
     Fill(*surface, lightmap, cellShift, palette, 0, 0, exact, h);
-    ++refreshed_;
+    ++refreshed;
     // Everything is drawn now: whatever the matrix still marks is old news.
     for (int row = 0; row < rows; ++row)
       for (int column = 0; column < columns; ++column) {
@@ -115,11 +115,11 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
         if (!wasDirty) continue;
         Fill(*surface, lightmap, cellShift, palette, column * dirtyCell, row * dirtyCell,
              (column + 1) * dirtyCell, (row + 1) * dirtyCell);
-        ++refreshed_;
+        ++refreshed;
       }
   } else if (changed) {
     Fill(*surface, lightmap, cellShift, palette, 0, 0, exact, h);
-    ++refreshed_;
+    ++refreshed;
   }
   if (lightmap) lightmap->Release();
   return surface;
@@ -191,19 +191,19 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
 
 void nxLitSurfaceCache::Evict(const uint32_t frame) {
   std::vector<std::pair<uint32_t, nxPolygonTextureInterface*>> old;
-  for (const auto& entry : surfaces_)
+  for (const auto& entry : surfaces)
     if (entry.second && entry.second->lastFrame != frame)
       old.emplace_back(entry.second->lastFrame, entry.first);
   std::sort(old.begin(), old.end());
   for (const auto& candidate : old) {
-    if (bytes_ <= budget_ / 4 * 3) break;
-    auto found = surfaces_.find(candidate.second);
-    bytes_ -= found->second->Bytes();
-    surfaces_.erase(found);
+    if (bytes <= budget / 4 * 3) break;
+    auto found = surfaces.find(candidate.second);
+    bytes -= found->second->Bytes();
+    surfaces.erase(found);
   }
 }
 
 void nxLitSurfaceCache::Clear() {
-  surfaces_.clear();
-  bytes_ = 0;
+  surfaces.clear();
+  bytes = 0;
 }

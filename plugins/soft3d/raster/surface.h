@@ -45,21 +45,21 @@ class nxLitSurfaceCache {
                     int pixelBytes, const nxRasterPalette* palette, bool lighting, uint32_t frame);
   void Clear();
   // Surfaces not used since before the given frame go first once the budget is passed.
-  void SetBudget(size_t bytes) { budget_ = bytes; }
-  int Count() const { return static_cast<int>(surfaces_.size()); }
-  size_t Bytes() const { return bytes_; }
+  void SetBudget(size_t maxBytes) { budget = maxBytes; }
+  int Count() const { return static_cast<int>(surfaces.size()); }
+  size_t Bytes() const { return bytes; }
   // Sub-squares rebuilt since the cache was made (made surfaces count each of theirs).
-  uint64_t Refreshed() const { return refreshed_; }
+  uint64_t Refreshed() const { return refreshed; }
 
  private:
   void Evict(uint32_t frame);
   void Fill(nxLitSurface& surface, nxLightmapInterface* lightmap, int cellShift,
             const nxRasterPalette* palette, int u0, int v0, int u1, int v1);
 
-  std::unordered_map<nxPolygonTextureInterface*, std::unique_ptr<nxLitSurface>> surfaces_;
-  size_t bytes_ = 0;
-  size_t budget_ = size_t(96) << 20;
-  uint64_t refreshed_ = 0;
+  std::unordered_map<nxPolygonTextureInterface*, std::unique_ptr<nxLitSurface>> surfaces;
+  size_t bytes = 0;
+  size_t budget = size_t(96) << 20;
+  uint64_t refreshed = 0;
 };
 
 #endif

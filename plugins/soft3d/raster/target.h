@@ -28,24 +28,24 @@ class nxRasterPalette {
  public:
   // True when the palette differs from the one the tables were built for (and rebuilds them).
   bool Update(const nxPaletteEntry* palette);
-  bool Ready() const { return !inverse_.empty(); }
+  bool Ready() const { return !inverse.empty(); }
 
-  uint32_t Rgb(const uint8_t index) const { return rgb_[index]; }
-  uint8_t Index(const uint32_t rgb) const { return inverse_[Key(rgb)]; }
+  uint32_t Rgb(const uint8_t index) const { return rgb[index]; }
+  uint8_t Index(const uint32_t color) const { return inverse[Key(color)]; }
   // The entry for RGB reduced to 5-5-5 bits (Key), for callers that reduce many at once.
   template <class V>
   static V Key(const V rgb) {
     return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
   }
-  uint8_t IndexOfKey(const uint32_t key) const { return inverse_[key]; }
+  uint8_t IndexOfKey(const uint32_t key) const { return inverse[key]; }
   // The whole table (32768 entries, by Key), for loops whose byte stores would otherwise make
   // the compiler read the table's address again for each pixel.
-  const uint8_t* Inverse() const { return inverse_.data(); }
+  const uint8_t* Inverse() const { return inverse.data(); }
 
  private:
-  uint32_t rgb_[256] = {};
-  nxPaletteEntry last_[256] = {};
-  std::vector<uint8_t> inverse_;  // 32768 entries, index by 5-5-5 RGB
+  uint32_t rgb[256] = {};
+  nxPaletteEntry last[256] = {};
+  std::vector<uint8_t> inverse;  // 32768 entries, index by 5-5-5 RGB
 };
 
 // Colour helpers on 0x00RRGGBB values.

@@ -18,22 +18,22 @@ int PowerOfTwoAtLeast(const int n, int* shift) {
 
 nxRasterTexture* nxRasterTextureCache::Find(nxDriverTexture* texture) {
   if (!texture) return nullptr;
-  const auto found = textures_.find(texture);
-  if (found != textures_.end()) {
+  const auto found = textures.find(texture);
+  if (found != textures.end()) {
     // A transparent colour set after the first use makes the levels anew.
     nxRasterImage image;
-    host_->Describe(texture, &image);
+    host->Describe(texture, &image);
     if (image.transparent != found->second->sourceMask) Build(*found->second, image);
     return found->second.get();
   }
-  if (!host_->OwnsTexture(texture)) return nullptr;
+  if (!host->OwnsTexture(texture)) return nullptr;
   nxRasterImage image;
-  host_->Describe(texture, &image);
+  host->Describe(texture, &image);
   if (!image.rgba || image.width < 1 || image.height < 1) return nullptr;
   auto made = std::make_unique<nxRasterTexture>();
   Build(*made, image);
   nxRasterTexture* result = made.get();
-  textures_.emplace(texture, std::move(made));
+  textures.emplace(texture, std::move(made));
   return result;
 }
 
@@ -138,7 +138,7 @@ const nxRasterTiled& nxRasterTextureCache::Tiled(nxRasterTexture& texture, const
 }
 
 void nxRasterTextureCache::DropFrameCopies() {
-  for (auto& entry : textures_)
+  for (auto& entry : textures)
     for (nxRasterTiled& tiled : entry.second->tiled) {
       tiled.indexed.clear();
       tiled.indexed.shrink_to_fit();
@@ -147,7 +147,7 @@ void nxRasterTextureCache::DropFrameCopies() {
 
 size_t nxRasterTextureCache::Bytes() const {
   size_t total = 0;
-  for (const auto& entry : textures_) {
+  for (const auto& entry : textures) {
     for (const nxRasterMip& mip : entry.second->mip)
       total += mip.rgb.size() * 4 + mip.hidden.size();
     for (const nxRasterTiled& tiled : entry.second->tiled)

@@ -38,7 +38,7 @@ struct nxRasterTexture {
 
 class nxRasterTextureCache {
  public:
-  explicit nxRasterTextureCache(nxRasterHost* host) : host_(host) {}
+  explicit nxRasterTextureCache(nxRasterHost* rasterHost) : host(rasterHost) {}
 
   // Null for a texture that is not the driver's.
   nxRasterTexture* Find(nxDriverTexture* texture);
@@ -46,15 +46,15 @@ class nxRasterTextureCache {
   const nxRasterTiled& Tiled(nxRasterTexture& texture, int level, const nxRasterPalette* palette);
   // Frame-format copies are dropped (the palette changed); RGB levels stay.
   void DropFrameCopies();
-  void Clear() { textures_.clear(); }
-  int Count() const { return static_cast<int>(textures_.size()); }
+  void Clear() { textures.clear(); }
+  int Count() const { return static_cast<int>(textures.size()); }
   size_t Bytes() const;
 
  private:
   void Build(nxRasterTexture& texture, const nxRasterImage& image);
 
-  nxRasterHost* host_;
-  std::unordered_map<nxDriverTexture*, std::unique_ptr<nxRasterTexture>> textures_;
+  nxRasterHost* host;
+  std::unordered_map<nxDriverTexture*, std::unique_ptr<nxRasterTexture>> textures;
 };
 
 #endif

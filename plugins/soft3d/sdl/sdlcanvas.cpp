@@ -189,7 +189,7 @@ class nxSdlCanvas : public nxCanvas {
       if (error) *error = sdl->GetError();
       return false;
     }
-    videoUp_ = true;
+    videoUp = true;
     // Without a display SDL falls back to drivers that show nothing; the driver's own
     // off-screen canvas does that better, unless someone asked for them by name.
     const char* video = sdl->GetCurrentVideoDriver();
@@ -200,18 +200,18 @@ class nxSdlCanvas : public nxCanvas {
       Close();
       return false;
     }
-    width_ = s.frameWidth;
-    height_ = s.frameHeight;
-    systemCursor_ = s.systemCursor;
+    width = s.frameWidth;
+    height = s.frameHeight;
+    systemCursor = s.systemCursor;
 
-    SDL_Rect usable = {0, 0, width_, height_};
+    SDL_Rect usable = {0, 0, width, height};
     if (sdl->GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-      usable = SDL_Rect{0, 0, width_, height_};
+      usable = SDL_Rect{0, 0, width, height};
     int winW = s.windowWidth, winH = s.windowHeight;
     if (winW <= 0 || winH <= 0) {
-      const int k = std::max(1, std::min(usable.w / width_, usable.h / height_));
-      winW = width_ * k;
-      winH = height_ * k;
+      const int k = std::max(1, std::min(usable.w / width, usable.h / height));
+      winW = width * k;
+      winH = height * k;
     }
     int posX = SDL_WINDOWPOS_CENTERED, posY = SDL_WINDOWPOS_CENTERED;
     if (s.windowX != nxCanvasSettings::kCentred)
@@ -221,55 +221,55 @@ class nxSdlCanvas : public nxCanvas {
 
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (s.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = sdl->CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
-    if (!window_) return Fail(error);
-    renderer_ = MakeRenderer(s.vsync);
-    if (!renderer_) return Fail(error);
+    window = sdl->CreateWindow(s.title.c_str(), posX, posY, winW, winH, flags);
+    if (!window) return Fail(error);
+    renderer = MakeRenderer(s.vsync);
+    if (!renderer) return Fail(error);
     // With a logical size the renderer scales the frame and maps mouse events back to
     // frame pixels.
-    sdl->RenderSetLogicalSize(renderer_, width_, height_);
-    texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  width_, height_);
-    if (!texture_) return Fail(error);
-    sdl->ShowCursor(systemCursor_ ? SDL_ENABLE : SDL_DISABLE);
-    fullScreen_ = s.fullScreen;
-    frames_ = 0;
+    sdl->RenderSetLogicalSize(renderer, width, height);
+    texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (!texture) return Fail(error);
+    sdl->ShowCursor(systemCursor ? SDL_ENABLE : SDL_DISABLE);
+    fullScreen = s.fullScreen;
+    frames = 0;
     return true;
   }
 
   void Close() override {
     if (!sdl) return;  // nothing of SDL's was made
-    for (SDL_Cursor*& c : cursors_) {
+    for (SDL_Cursor*& c : cursors) {
       if (c) sdl->FreeCursor(c);
       c = nullptr;
     }
-    if (texture_) sdl->DestroyTexture(texture_);
-    if (renderer_) sdl->DestroyRenderer(renderer_);
-    if (window_) sdl->DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    if (videoUp_) sdl->QuitSubSystem(SDL_INIT_VIDEO);
-    videoUp_ = false;
+    if (texture) sdl->DestroyTexture(texture);
+    if (renderer) sdl->DestroyRenderer(renderer);
+    if (window) sdl->DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    if (videoUp) sdl->QuitSubSystem(SDL_INIT_VIDEO);
+    videoUp = false;
   }
 
   bool IsHeadless() const override { return false; }
 
   void Present(const uint32_t* pixels) override {
-    if (!texture_) return;
-    sdl->UpdateTexture(texture_, nullptr, pixels, width_ * 4);
+    if (!texture) return;
+    sdl->UpdateTexture(texture, nullptr, pixels, width * 4);
     Redraw();
-    ++frames_;
+    ++frames;
   }
 
   void PumpEvents(nxCanvasListener& listener) override {
-    if (!window_) return;
+    if (!window) return;
     SDL_Event e;
     while (sdl->PollEvent(&e)) Deliver(e, listener);
   }
 
   bool WaitEvents(nxCanvasListener& listener, const int ms) override {
-    if (!window_) return false;
+    if (!window) return false;
     SDL_Event e;
     if (sdl->WaitEventTimeout(&e, std::max(ms, 0))) {
       Deliver(e, listener);
@@ -279,7 +279,7 @@ class nxSdlCanvas : public nxCanvas {
   }
 
   bool SetCursor(const int shape) override {
-    if (!window_) return false;
+    if (!window) return false;
     if (shape == kCursorHidden) {
       sdl->ShowCursor(SDL_DISABLE);
       return true;
@@ -287,31 +287,30 @@ class nxSdlCanvas : public nxCanvas {
     int slot = -1;
     for (int i = 0; i < kShapes; ++i)
       if (kCursorShapes[i] == shape) slot = i;
-    if (slot < 0 || !systemCursor_) return false;
-    if (!cursors_[slot]) cursors_[slot] = sdl->CreateSystemCursor(SystemCursorOf(shape));
-    if (!cursors_[slot]) return false;
-    sdl->SetCursor(cursors_[slot]);
+    if (slot < 0 || !systemCursor) return false;
+    if (!cursors[slot]) cursors[slot] = sdl->CreateSystemCursor(SystemCursorOf(shape));
+    if (!cursors[slot]) return false;
+    sdl->SetCursor(cursors[slot]);
     sdl->ShowCursor(SDL_ENABLE);
     return true;
   }
 
   void WarpMouse(const int x, const int y) override {
-    if (!window_) return;
+    if (!window) return;
     int wx = x, wy = y;
-    sdl->RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
-    sdl->WarpMouseInWindow(window_, wx, wy);
+    sdl->RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    sdl->WarpMouseInWindow(window, wx, wy);
   }
 
   bool SetFullScreen(const bool on) override {
-    if (!window_) return false;
-    if (sdl->SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-      return false;
-    fullScreen_ = on;
+    if (!window) return false;
+    if (sdl->SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    fullScreen = on;
     Redraw();
     return true;
   }
-  bool IsFullScreen() const override { return fullScreen_; }
-  int PresentedFrames() const override { return frames_; }
+  bool IsFullScreen() const override { return fullScreen; }
+  int PresentedFrames() const override { return frames; }
 
  private:
   static const int kShapes = sizeof(kCursorShapes) / sizeof(kCursorShapes[0]);
@@ -355,15 +354,15 @@ class nxSdlCanvas : public nxCanvas {
     const char* const named = std::getenv("SDL_RENDER_DRIVER");
     const bool asked = named && *named;
     if (asked || HasRenderDevice()) {
-      SDL_Renderer* const renderer =
-          sdl->CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-      if (renderer && (asked || !RendersInSoftware(renderer))) return renderer;
-      if (renderer) sdl->DestroyRenderer(renderer);
+      SDL_Renderer* const accelerated =
+          sdl->CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+      if (accelerated && (asked || !RendersInSoftware(accelerated))) return accelerated;
+      if (accelerated) sdl->DestroyRenderer(accelerated);
     }
     // The window's surface is the X server's shared image, not a texture of a GPU renderer
     // that SDL would otherwise put behind it.
     sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return sdl->CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
 
   bool Fail(std::string* error) {
@@ -372,24 +371,24 @@ class nxSdlCanvas : public nxCanvas {
     return false;
   }
   void Redraw() {
-    if (!renderer_ || !texture_) return;
-    sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl->RenderClear(renderer_);
-    sdl->RenderCopy(renderer_, texture_, nullptr, nullptr);
-    sdl->RenderPresent(renderer_);
+    if (!renderer || !texture) return;
+    sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    sdl->RenderClear(renderer);
+    sdl->RenderCopy(renderer, texture, nullptr, nullptr);
+    sdl->RenderPresent(renderer);
   }
-  int ClampX(const int x) const { return std::clamp(x, 0, width_ - 1); }
-  int ClampY(const int y) const { return std::clamp(y, 0, height_ - 1); }
+  int ClampX(const int x) const { return std::clamp(x, 0, width - 1); }
+  int ClampY(const int y) const { return std::clamp(y, 0, height - 1); }
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Cursor* cursors_[kShapes] = {};
-  bool videoUp_ = false;
-  bool systemCursor_ = true;
-  bool fullScreen_ = false;
-  int width_ = 0, height_ = 0;
-  int frames_ = 0;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_Cursor* cursors[kShapes] = {};
+  bool videoUp = false;
+  bool systemCursor = true;
+  bool fullScreen = false;
+  int width = 0, height = 0;
+  int frames = 0;
 };
 
 }  // namespace
