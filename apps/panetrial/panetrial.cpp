@@ -77,7 +77,7 @@ nxTestApplication::nxTestApplication(const int argc, const char* const* argv)
 nxTestApplication::~nxTestApplication() {}
 
 void nxTestApplication::Announce() {
-  nxEnginePrintf(NX_MSG_NOTICE, "Nubrix Windowing System test version %s (%s).\n", kVersion,
+  nxEnginePrintf(kEngineMsgNotice, "Nubrix Windowing System test version %s (%s).\n", kVersion,
                  kBuildDate);
   if (system && system->Driver2D) system->Driver2D->DoubleBuffer(false);
 }

@@ -68,7 +68,7 @@ void PickCallback(nxRenderView* view, const int kind, void* object) {
   Strollview* const app = StrollviewApp;
   if (kind == kCallbackPolygon) {
     pickPolygon = static_cast<nxPolygon3D*>(object);
-  } else if (kind == kCallbackPolygoN2D && pickPolygon) {
+  } else if (kind == kCallbackPolygon2D && pickPolygon) {
     nxPolygon2D outline;
     CopyOutline(view, static_cast<nxPolygon2D*>(object), outline);
     if (PointInPolygon2D(pickPoint, outline.GetVertices(), outline.GetNumVertices(),
@@ -107,7 +107,7 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
   const int line = highlightOnly ? FindColor(g3d, 255, 255, 0) : FindColor(g3d, 255, 255, 255);
   if (kind == kCallbackPolygon) {
     overlayPolygon = static_cast<nxPolygon3D*>(object);
-  } else if (kind == kCallbackPolygoN2D) {
+  } else if (kind == kCallbackPolygon2D) {
     if (!highlightOnly || (overlayPolygon && overlayPolygon == app->hilight))
       Draw(*static_cast<nxPolygon2D*>(object), g2d, line);
   } else if (kind == kCallbackSector) {
@@ -210,7 +210,7 @@ void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
     }
     break;
   }
-  case kCallbackPolygoN2D: {
+  case kCallbackPolygon2D: {
     const nxPolygon2D* const outline = static_cast<nxPolygon2D*>(object);
     SystemPrintf(kMsgDebug0, "%03d%s2D Polygon ------\n", dumpLevel, prefix);
     for (int i = 0; i < outline->GetNumVertices(); i++)

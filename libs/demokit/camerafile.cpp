@@ -35,7 +35,7 @@ bool SaveCamera(const nxCamera* camera, const char* fileName) {
   const char* const sectorName =
       camera->GetSector() ? nxNameObject::GetName(camera->GetSector()) : nullptr;
   if (!sectorName || !*sectorName) {
-    nxEnginePrintf(NX_MSG_ERROR, "Camera has no named sector to save in '%s'!\n", fileName);
+    nxEnginePrintf(kEngineMsgError, "Camera has no named sector to save in '%s'!\n", fileName);
     return false;
   }
   nxAtomicFile file;
@@ -51,14 +51,14 @@ bool SaveCamera(const nxCamera* camera, const char* fileName) {
     std::fprintf(out, "%d\n", camera->IsMirrored() ? 1 : 0);
     if (file.Commit()) return true;
   }
-  nxEnginePrintf(NX_MSG_ERROR, "Could not write coordinate file '%s'!\n", fileName);
+  nxEnginePrintf(kEngineMsgError, "Could not write coordinate file '%s'!\n", fileName);
   return false;
 }
 
 bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   FILE* const file = OpenForReading(fileName);
   if (!file) {
-    nxEnginePrintf(NX_MSG_ERROR, "Could not open coordinate file '%s'!\n", fileName);
+    nxEnginePrintf(kEngineMsgError, "Could not open coordinate file '%s'!\n", fileName);
     return false;
   }
   // Position, then the three rows of the world-to-camera matrix.
@@ -70,7 +70,7 @@ bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   ok = ok && std::fscanf(file, " %30s", name) == 1;
   if (!ok) {
     Close(file);
-    nxEnginePrintf(NX_MSG_ERROR, "Coordinate file '%s' is malformed!\n", fileName);
+    nxEnginePrintf(kEngineMsgError, "Coordinate file '%s' is malformed!\n", fileName);
     return false;
   }
   nxSector* const sector = std::strlen(name) < size_t(kNameWidth)
@@ -78,7 +78,7 @@ bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
                                : nullptr;
   if (!sector) {
     Close(file);
-    nxEnginePrintf(NX_MSG_ERROR, "Sector in coordinate file does not exist in this world!\n");
+    nxEnginePrintf(kEngineMsgError, "Sector in coordinate file does not exist in this world!\n");
     return false;
   }
   int mirror = 0;

@@ -81,7 +81,8 @@ bool nxCommandRunner::PerformLine(const char* line) {
   if (!line || !*line || *line == ';') return true;
   const size_t length = std::strlen(line);
   if (length > size_t(kMaxLine)) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Command line too long (more than %d characters)!\n", kMaxLine);
+    nxEnginePrintf(kEngineMsgConsole, "Command line too long (more than %d characters)!\n",
+                   kMaxLine);
     return true;
   }
   char command[kMaxLine + 1];
@@ -94,7 +95,7 @@ bool nxCommandRunner::PerformLine(const char* line) {
     const char* const rest = blank + 1;
     const size_t restLength = std::strlen(rest);
     if (restLength > size_t(kMaxArgument)) {
-      nxEnginePrintf(NX_MSG_CONSOLE, "Argument of '%s' too long (more than %d characters)!\n",
+      nxEnginePrintf(kEngineMsgConsole, "Argument of '%s' too long (more than %d characters)!\n",
                      command, kMaxArgument);
       return true;
     }
@@ -111,7 +112,7 @@ bool nxCommandRunner::StartScript(const char* name) {
   FILE* file = nullptr;
   if (name && files) files->FOpen(name, "r", &file);
   if (!file) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Could not open script file '%s'!\n", name ? name : "");
+    nxEnginePrintf(kEngineMsgConsole, "Could not open script file '%s'!\n", name ? name : "");
     return false;
   }
   StopScript();
@@ -142,7 +143,8 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
     buffer[length] = 0;
     if (!read) break;
     if (tooLong) {
-      nxEnginePrintf(NX_MSG_CONSOLE, "Script line longer than %d characters skipped!\n", size - 1);
+      nxEnginePrintf(kEngineMsgConsole, "Script line longer than %d characters skipped!\n",
+                     size - 1);
       continue;
     }
     if (length > 0 && buffer[length - 1] == '\r') buffer[length - 1] = 0;
@@ -155,7 +157,7 @@ bool nxCommandRunner::GetScriptLine(char* buffer, const int size) {
 bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* name, const int min,
                                 const int max) {
   if (!argument) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %d\n", name, *value);
+    nxEnginePrintf(kEngineMsgConsole, "Current %s is %d\n", name, *value);
     return false;
   }
   int64_t result = 0;
@@ -168,18 +170,18 @@ bool nxCommandRunner::ChangeInt(const char* argument, int* value, const char* na
     ok = ReadInteger(argument, result);
   }
   if (!ok || result < min || result > max) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
+    nxEnginePrintf(kEngineMsgConsole, "Bad value for %s (%d <= value <= %d)!\n", name, min, max);
     return false;
   }
   *value = int(result);
-  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s to %d\n", name, *value);
+  nxEnginePrintf(kEngineMsgConsole, "Set %s to %d\n", name, *value);
   return true;
 }
 
 bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char* name,
                                   const float min, const float max) {
   if (!argument) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %f\n", name, double(*value));
+    nxEnginePrintf(kEngineMsgConsole, "Current %s is %f\n", name, double(*value));
     return false;
   }
   float result = 0;
@@ -193,12 +195,12 @@ bool nxCommandRunner::ChangeFloat(const char* argument, float* value, const char
     ok = ReadFloat(argument, result);
   }
   if (!ok || result < min || result > max) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),
+    nxEnginePrintf(kEngineMsgConsole, "Bad value for %s (%f <= value <= %f)!\n", name, double(min),
                    double(max));
     return false;
   }
   *value = result;
-  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s to %f\n", name, double(*value));
+  nxEnginePrintf(kEngineMsgConsole, "Set %s to %f\n", name, double(*value));
   return true;
 }
 
@@ -210,10 +212,10 @@ int nxCommandRunner::SelectChoice(const char* argument, int current, const char*
   if (StrCaseCmp(argument, "prev") == 0) return (current + count - 1) % count;
   for (int i = 0; i < count; i++)
     if (StrCaseCmp(argument, choices[i]) == 0) return i;
-  nxEnginePrintf(NX_MSG_CONSOLE, "Expected one of the following:\n");
+  nxEnginePrintf(kEngineMsgConsole, "Expected one of the following:\n");
   for (int i = 0; i < count; i++)
-    nxEnginePrintf(NX_MSG_CONSOLE, "    %s%s\n", choices[i], i == current ? " (current)" : "");
-  nxEnginePrintf(NX_MSG_CONSOLE, "    or 'next' or 'prev'\n");
+    nxEnginePrintf(kEngineMsgConsole, "    %s%s\n", choices[i], i == current ? " (current)" : "");
+  nxEnginePrintf(kEngineMsgConsole, "    or 'next' or 'prev'\n");
   return -1;
 }
 
@@ -222,13 +224,13 @@ void nxCommandRunner::ChangeChoice(const char* argument, int* index, const char*
   if (count <= 0) return;
   *index = BoundIndex(*index, count);
   if (!argument) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, choices[*index]);
+    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, choices[*index]);
     return;
   }
   const int chosen = SelectChoice(argument, *index, choices, count);
   if (chosen < 0) return;
   *index = chosen;
-  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, choices[chosen]);
+  nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, choices[chosen]);
 }
 
 bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
@@ -240,17 +242,17 @@ bool nxCommandRunner::ParseYesNo(const char* argument, const bool current) {
   for (const char* word : {"no", "false", "off"})
     if (StrCaseCmp(argument, word) == 0) return false;
   if (StrCaseCmp(argument, "toggle") == 0) return !current;
-  nxEnginePrintf(NX_MSG_CONSOLE, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
+  nxEnginePrintf(kEngineMsgConsole, "Expected: yes, true, on, 1, no, false, off, 0, or toggle!\n");
   return false;
 }
 
 void nxCommandRunner::ChangeBoolean(const char* argument, bool* value, const char* name) {
   if (!argument) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, OnOff(*value));
+    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(*value));
     return;
   }
   *value = ParseYesNo(argument, *value);
-  nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, OnOff(*value));
+  nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(*value));
 }
 
 bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option, const char* name) {
@@ -260,9 +262,9 @@ bool nxCommandRunner::ChangeRenderOption(const char* argument, const int option,
   bool state = current != 0;
   if (argument) {
     state = ParseYesNo(argument, state);
-    nxEnginePrintf(NX_MSG_CONSOLE, "Set %s %s\n", name, OnOff(state));
+    nxEnginePrintf(kEngineMsgConsole, "Set %s %s\n", name, OnOff(state));
   } else {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current %s is %s\n", name, OnOff(state));
+    nxEnginePrintf(kEngineMsgConsole, "Current %s is %s\n", name, OnOff(state));
   }
   return driver->SetRenderState(option, state ? 1 : 0) >= 0;
 }

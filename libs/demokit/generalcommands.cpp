@@ -28,7 +28,7 @@ namespace {
 // What a command works on; it is not performed while the processor lacks one of them.
 enum { kNeedsWorld = 1, kNeedsCamera = 2, kNeedsDriver = 4, kNeedsConsole = 8, kNeedsSystem = 16 };
 
-void Say(const char* text) { nxEnginePrintf(NX_MSG_CONSOLE, "%s", text); }
+void Say(const char* text) { nxEnginePrintf(kEngineMsgConsole, "%s", text); }
 
 // The engine settings the commands show and change: those of the runner's world, else of the
 // current world; null when there is neither.
@@ -68,19 +68,19 @@ bool Help(nxCommandRunner&, const char*) {
 }
 
 bool About(nxCommandRunner&, const char*) {
-  nxEnginePrintf(NX_MSG_CONSOLE, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
+  nxEnginePrintf(kEngineMsgConsole, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   return true;
 }
 
 bool Version(nxCommandRunner&, const char*) {
-  nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", kVersionText);
+  nxEnginePrintf(kEngineMsgConsole, "%s\n", kVersionText);
   return true;
 }
 
 bool Extension(nxCommandRunner& runner, const char* argument) {
   nxDriver2D* const g2d = Driver2D(runner);
   if (!g2d || g2d->PerformExtension(argument) != 0)
-    nxEnginePrintf(NX_MSG_CONSOLE, "Extension '%s' not supported!\n", argument ? argument : "");
+    nxEnginePrintf(kEngineMsgConsole, "Extension '%s' not supported!\n", argument ? argument : "");
   return true;
 }
 
@@ -117,10 +117,10 @@ bool Message(const char* argument, const int type) {
   return true;
 }
 bool ConsoleMessage(nxCommandRunner&, const char* argument) {
-  return Message(argument, NX_MSG_CONSOLE);
+  return Message(argument, kEngineMsgConsole);
 }
 bool DebugMessage(nxCommandRunner&, const char* argument) {
-  return Message(argument, NX_MSG_DEBUG);
+  return Message(argument, kEngineMsgDebug);
 }
 
 bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
@@ -136,7 +136,7 @@ bool LodDetail(nxCommandRunner& runner, const char* argument) {
 }
 
 bool DebugNewline(nxCommandRunner&, const char*) {
-  nxEnginePrintf(NX_MSG_DEBUG, "\n");
+  nxEnginePrintf(kEngineMsgDebug, "\n");
   return true;
 }
 
@@ -251,8 +251,8 @@ bool Activate(nxCommandRunner& runner, const char*) {
   const char* const name = nxNameObject::GetName(polygon);
   nxPolygonSet* const set = polygon->GetParent();
   const char* const setName = set ? set->GetName() : nullptr;
-  nxEnginePrintf(NX_MSG_CONSOLE, "Activate polygon '%s' ", name ? name : "");
-  nxEnginePrintf(NX_MSG_CONSOLE, "in set '%s'\n", setName ? setName : "");
+  nxEnginePrintf(kEngineMsgConsole, "Activate polygon '%s' ", name ? name : "");
+  nxEnginePrintf(kEngineMsgConsole, "in set '%s'\n", setName ? setName : "");
   if (set) ActivateObject(set);
   return true;
 }
@@ -348,7 +348,7 @@ bool DoubleBuffer(nxCommandRunner& runner, const char* argument) {
   bool current = false;
   g2d->GetDoubleBufferState(&current);
   if (!argument) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Current dblbuff is %s\n", current ? "on" : "off");
+    nxEnginePrintf(kEngineMsgConsole, "Current dblbuff is %s\n", current ? "on" : "off");
     return true;
   }
   const bool wanted = nxCommandRunner::ParseYesNo(argument, current);
@@ -419,7 +419,7 @@ bool nxCommandRunner::PerformGeneral(const char* command, const char* argument) 
         ((c.needs & kNeedsDriver) && !driver) || ((c.needs & kNeedsConsole) && !console) ||
         ((c.needs & kNeedsSystem) && !system);
     if (missing) {
-      nxEnginePrintf(NX_MSG_CONSOLE, "Command '%s' is not available here!\n", c.name);
+      nxEnginePrintf(kEngineMsgConsole, "Command '%s' is not available here!\n", c.name);
       return true;
     }
     return c.perform(*this, argument);

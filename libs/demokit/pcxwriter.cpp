@@ -72,12 +72,12 @@ bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palett
               const int height) {
   const std::vector<uint8_t> data = EncodePCX(pixels, palette, width, height);
   if (data.empty()) {
-    nxEnginePrintf(NX_MSG_ERROR, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
+    nxEnginePrintf(kEngineMsgError, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
                    height, fileName);
     return false;
   }
   if (nxAtomicFile::Replace(fileName, data.data(), data.size())) return true;
-  nxEnginePrintf(NX_MSG_ERROR, "Could not write PCX file '%s'!\n", fileName);
+  nxEnginePrintf(kEngineMsgError, "Could not write PCX file '%s'!\n", fileName);
   return false;
 }
 
@@ -94,7 +94,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   int bytes = 0;
   info->GetPixelBytes(&bytes);
   if (bytes != 1) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Screenshots need an 8-bit mode, this one has %d bits!\n",
+    nxEnginePrintf(kEngineMsgConsole, "Screenshots need an 8-bit mode, this one has %d bits!\n",
                    bytes * 8);
     return false;
   }
@@ -111,7 +111,7 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   g3d->GetWidth(&width);
   g3d->GetHeight(&height);
   if (g3d->BeginDraw(kDraw2D) != kOk) {
-    nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot not taken: the frame cannot be read!\n");
+    nxEnginePrintf(kEngineMsgConsole, "Screenshot not taken: the frame cannot be read!\n");
     return false;
   }
   uint8_t* pixels = nullptr;
@@ -119,6 +119,6 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   const bool written = pixels && WritePCX(name, pixels, palette, width, height);
   g3d->FinishDraw();
   // Each on a line of its own: two screenshots in a row must not run together.
-  if (written) nxEnginePrintf(NX_MSG_CONSOLE, "Screenshot: %s\n", name);
+  if (written) nxEnginePrintf(kEngineMsgConsole, "Screenshot: %s\n", name);
   return written;
 }

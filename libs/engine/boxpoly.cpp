@@ -26,11 +26,11 @@ struct BoxPlane {
   const nxReversibleTransform* camera;
 };
 
-bool BoxPlaneDirection(void* data, const nxVec3&, float& A, float& B) {
+bool BoxPlaneDirection(void* data, const nxVec3&, float& a, float& b) {
   const BoxPlane* const p = static_cast<const BoxPlane*>(data);
   const nxPlane3 c = p->camera->PlaneOther2This(*p->plane);
-  A = c.a;
-  B = c.b;
+  a = c.a;
+  b = c.b;
   return true;
 }
 
@@ -90,9 +90,9 @@ int nxObjectBoxPolygon::Classify(nxSplittablePolygon* splitter) {
 }
 
 void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back,
-                                        const float A, const float B, const float C,
-                                        const float D) {
-  const nxPlane3 splitter(A, B, C, D);
+                                        const float a, const float b, const float c,
+                                        const float d) {
+  const nxPlane3 splitter(a, b, c, d);
   nxObjectBoxPolygon* parts[2] = {new nxObjectBoxPolygon, new nxObjectBoxPolygon};
   for (nxObjectBoxPolygon* part : parts) {
     part->plane = plane;
@@ -107,16 +107,16 @@ void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittabl
     const nxVec3 prev = world.GetVertex(pi);
     const nxVec3 cur = world.GetVertex(ci);
     const float dPrev = Snap(splitter.Classify(prev), 0.001f);
-    const float d = Snap(splitter.Classify(cur), 0.001f);
-    if ((d > 0 && dPrev < 0) || (d < 0 && dPrev > 0)) {
+    const float dCur = Snap(splitter.Classify(cur), 0.001f);
+    if ((dCur > 0 && dPrev < 0) || (dCur < 0 && dPrev > 0)) {
       const nxVec3 edge = cur - prev;
       const float t = -splitter.Classify(prev) / (splitter.Normal() * edge);
       const int at = world.AddVertexSmart(prev + t * edge);
       parts[0]->indices.AddIndex(at);
       parts[1]->indices.AddIndex(at);
     }
-    if (d <= 0) parts[0]->indices.AddIndex(ci);
-    if (d >= 0) parts[1]->indices.AddIndex(ci);
+    if (dCur <= 0) parts[0]->indices.AddIndex(ci);
+    if (dCur >= 0) parts[1]->indices.AddIndex(ci);
   }
   nxSplittablePolygon** out[2] = {front, back};
   for (int i = 0; i < 2; i++) {

@@ -30,8 +30,8 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   // 0 same plane, 1 nothing positive, 2 positive and none negative, 3 both.
   int Classify(nxSplittablePolygon* other) override;
   // Parts with fewer than 3 corners are dropped (null).
-  void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
-                      float C, float D) override;
+  void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float a, float b,
+                      float c, float d) override;
   bool SamePlane(nxSplittablePolygon* other) override;
   int GetType() override { return kSplittableBbox; }
 

@@ -120,8 +120,8 @@ void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
 void nxCurve::CalculateLighting(const nxShineContext& context) {
   if (!lightmap || lightmapUpToDate || !context.light) return;
   const nxLight* const light = context.light;
-  const int W = lightmap->GetWidth(), H = lightmap->GetHeight();
-  if (W < 3 || H < 3) return;
+  const int mapWidth = lightmap->GetWidth(), mapHeight = lightmap->GetHeight();
+  if (mapWidth < 3 || mapHeight < 3) return;
   uint8_t* const planes[3] = {lightmap->GetStaticMap(0), lightmap->GetStaticMap(1),
                               lightmap->GetStaticMap(2)};
   const float radius = light->GetRadius();
@@ -132,9 +132,10 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
   const float cosinusFactor = CurrentOptions().CosinusFactor;
   // The patch is defined in the thing's object space and the light in world space.
   const nxReversibleTransform* const toWorld = parent ? &parent->GetTransform() : nullptr;
-  for (int ui = 0; ui <= W - 2; ui++)
-    for (int vi = 0; vi <= H - 2; vi++) {
-      const float s = static_cast<float>(ui) / (W - 2), t = static_cast<float>(vi) / (H - 2);
+  for (int ui = 0; ui <= mapWidth - 2; ui++)
+    for (int vi = 0; vi <= mapHeight - 2; vi++) {
+      const float s = static_cast<float>(ui) / (mapWidth - 2),
+                  t = static_cast<float>(vi) / (mapHeight - 2);
       nxVec3 p;
       PointAt(s, t, p);
       if (toWorld) p = toWorld->This2Other(p);
@@ -148,7 +149,7 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
       // A light centre on the surface has no direction: it shines straight on.
       float cosine = d < 1e-6f ? 1.0f : (delta * n) / d + cosinusFactor;
       cosine = std::min(std::max(cosine, 0.0f), 1.0f);
-      const int at = W * vi + ui;
+      const int at = mapWidth * vi + ui;
       for (int c = 0; c < 3; c++) {
         if (!(factors[c] > 0) || !planes[c]) continue;
         const int add = static_cast<int>(std::lround((radius - d) * cosine * factors[c]));

@@ -87,7 +87,7 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
     memset(&rec, 0, sizeof(rec));
     nxDriverTexture* const texture = curve->GetTextureHandle();
     if (!texture) {
-      nxEnginePrintf(NX_MSG_STDOUT, "Warning! Curve without texture!\n");
+      nxEnginePrintf(kEngineMsgStdout, "Warning! Curve without texture!\n");
       continue;
     }
     rec.texture = texture;

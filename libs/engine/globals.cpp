@@ -27,7 +27,7 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  if ((type == NX_MSG_INTERNAL_ERROR || type == NX_MSG_ERROR) && !firstErrorSet) {
+  if ((type == kEngineMsgInternalError || type == kEngineMsgError) && !firstErrorSet) {
     firstError = text;
     firstErrorSet = true;
   }

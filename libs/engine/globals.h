@@ -16,13 +16,13 @@ extern nxWorld* CurrentWorld;
 
 // Message types as the system's SystemPrintf takes them.
 enum {
-  NX_MSG_INTERNAL_ERROR = 1,
-  NX_MSG_ERROR = 2,
-  NX_MSG_WARNING = 3,
-  NX_MSG_NOTICE = 4,
-  NX_MSG_CONSOLE = 5,
-  NX_MSG_STDOUT = 6,
-  NX_MSG_DEBUG = 7
+  kEngineMsgInternalError = 1,
+  kEngineMsgError = 2,
+  kEngineMsgWarning = 3,
+  kEngineMsgNotice = 4,
+  kEngineMsgConsole = 5,
+  kEngineMsgStdout = 6,
+  kEngineMsgDebug = 7
 };
 
 // Formats a message (at most 1027 characters; longer texts are cut) and passes it with its type

@@ -14,7 +14,8 @@ namespace {
 const char* NameForCache(const nxObject* object) {
   const char* const name = object ? nxNameObject::GetName(object) : nullptr;
   if (name) return name;
-  nxEnginePrintf(NX_MSG_WARNING, "Lighting cache is used while some objects don't have names!\n");
+  nxEnginePrintf(kEngineMsgWarning,
+                 "Lighting cache is used while some objects don't have names!\n");
   return ".";
 }
 
@@ -47,7 +48,7 @@ void nxPolygonLightmap::CacheEntryName(char* buffer, size_t size, nxObject* owne
   if (!suffix) suffix = "";
   const char* const ownerName = NameForCache(owner);
   nxObject* sector = nullptr;
-  if (nxLightLinks::IsThing(owner, &sector))
+  if (nx_light_links::IsThing(owner, &sector))
     snprintf(buffer, size, "LM_%s_%s_%d%s", NameForCache(sector), ownerName, index, suffix);
   else snprintf(buffer, size, "LM_%s_%d%s", ownerName, index, suffix);
 }

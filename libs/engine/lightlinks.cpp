@@ -43,14 +43,14 @@ nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
   return list;
 }
 
-namespace nxLightLinks {
+namespace nx_light_links {
 
 void InitThingLightmaps(nxSector* sector, bool useCache) {
   for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) {
     const bool unique = !EarlierNamesake(sector, t);
     if (!unique && t->UsesLightmapCache()) {
       const char* const sectorName = sector->GetName();
-      nxEnginePrintf(NX_MSG_WARNING,
+      nxEnginePrintf(kEngineMsgWarning,
                      "WARNING: two things named '%s' in sector '%s'; the second one does not use "
                      "the lightmap cache!\n",
                      t->GetName(), sectorName ? sectorName : "");
@@ -94,4 +94,4 @@ bool IsThing(nxObject* object, nxObject** sector) {
   return true;
 }
 
-}  // namespace nxLightLinks
+}  // namespace nx_light_links

@@ -8,7 +8,7 @@ class nxSector;
 class nxThing;
 struct nxShineContext;
 
-namespace nxLightLinks {
+namespace nx_light_links {
 
 // The things of the sector during the lighting pass (nxThing::InitLightmaps, CacheLightmaps,
 // CreateLightmapMipmaps).
@@ -24,6 +24,6 @@ void ShineThing(nxThing* thing, nxShineContext& context);
 // True when the object's class is exactly nxThing; sector then gets the thing's sector.
 bool IsThing(nxObject* object, nxObject** sector);
 
-}  // namespace nxLightLinks
+}  // namespace nx_light_links
 
 #endif

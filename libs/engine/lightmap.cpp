@@ -197,13 +197,14 @@ void nxPolygonLightmap::CopyFrom(const nxPolygonLightmap& other) {
 void nxPolygonLightmap::DownsampleFrom(int w, int h, int cell, const nxPolygonLightmap& other,
                                        int ow, int oh, int ocell) {
   Alloc(w, h, cell, 0, 0, 0);
-  const int W = other.width, H = other.height;
+  const int otherWidth = other.width, otherHeight = other.height;
   for (int c = 0; c < 3 && planes && other.planes; c++) {
     const uint8_t* const from = other.StaticPlane(c);
     uint8_t* const to = StaticPlane(c);
     for (int i = 0; i < height; i++)
       for (int j = 0; j < width; j++) {
-        const size_t src = static_cast<size_t>(std::min(2 * i, H - 1)) * W + std::min(2 * j, W - 1);
+        const size_t src = static_cast<size_t>(std::min(2 * i, otherHeight - 1)) * otherWidth +
+                           std::min(2 * j, otherWidth - 1);
         if (src < other.planeCells) to[static_cast<size_t>(i) * width + j] = from[src];
       }
   }

@@ -61,20 +61,20 @@ void nxLightRaster::Rasterize(const nxVec2* points, int count, float minX, float
 
 void nxLightRaster::Recurse(size_t depth, float minX, float maxX, float minY, float maxY) {
   if (static_cast<int>(depth) > deepest) deepest = static_cast<int>(depth);
-  const int W = Nearest(maxX - minX - 0.49999f);
-  const int H = Nearest(maxY - minY - 0.49999f);
-  if (W <= 0 || H <= 0) return;
+  const int w = Nearest(maxX - minX - 0.49999f);
+  const int h = Nearest(maxY - minY - 0.49999f);
+  if (w <= 0 || h <= 0) return;
   const int x0 = Nearest(minX - 0.49999f);
   const int y0 = Nearest(minY - 0.49999f);
   const float area = Area(levels[depth]);
 
-  if (std::fabs(area - static_cast<float>(W) * H) < 0.0001f) {
-    for (int r = 0; r < H; r++)
-      for (int c = 0; c < W; c++) plot(x0 + c, y0 + r, 1.0f, plotData);
+  if (std::fabs(area - static_cast<float>(w) * h) < 0.0001f) {
+    for (int r = 0; r < h; r++)
+      for (int c = 0; c < w; c++) plot(x0 + c, y0 + r, 1.0f, plotData);
     return;
   }
   if (area < 0.0001f) return;
-  if (W == 1 && H == 1) {
+  if (w == 1 && h == 1) {
     plot(x0, y0, area, plotData);
     return;
   }
@@ -83,8 +83,8 @@ void nxLightRaster::Recurse(size_t depth, float minX, float maxX, float minY, fl
     levels.resize(depth + 2);
     farHalves.resize(depth + 2);
   }
-  const bool vertical = W >= H;
-  const float at = static_cast<float>(vertical ? x0 + W / 2 : y0 + H / 2);
+  const bool vertical = w >= h;
+  const float at = static_cast<float>(vertical ? x0 + w / 2 : y0 + h / 2);
   Split(levels[depth], vertical, at, levels[depth + 1], farHalves[depth]);
   if (vertical) {
     if (levels[depth + 1].size() >= 3) Recurse(depth + 1, minX, at, minY, maxY);

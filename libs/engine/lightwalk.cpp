@@ -24,7 +24,7 @@ void Walk(nxLight* light, bool dynamic, nxShineFunc callback, void* data, nxThin
   context.frustum = &frustum;
   context.callback = callback;
   context.callbackData = data;
-  if (thing) nxLightLinks::ShineThing(thing, context);
+  if (thing) nx_light_links::ShineThing(thing, context);
   else if (light->GetSector()) light->GetSector()->CheckFrustum(context);
 }
 

@@ -130,7 +130,7 @@ void nxGouraudShaded::SetGouraud(bool on) {
   }
   if (colors && static_colors) return;
   if (numVertices < 0) {
-    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Setup was not called yet for nxGouraudShaded!\n");
+    nxEnginePrintf(kEngineMsgInternalError, "Setup was not called yet for nxGouraudShaded!\n");
     Fail();
     return;
   }
@@ -144,12 +144,13 @@ namespace {
 // Reports a missing array or a bad index; true when the entry may be written.
 bool CheckEntry(const char* op, const void* array, const char* arrayName, int i, int count) {
   if (!array) {
-    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "%s: %s is NULL!\n", op, arrayName);
+    nxEnginePrintf(kEngineMsgInternalError, "%s: %s is NULL!\n", op, arrayName);
     Fail();
     return false;
   }
   if (i < 0 || i >= count) {
-    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "%s: Index %d is out of bounds (>= %d)!\n", op, i, count);
+    nxEnginePrintf(kEngineMsgInternalError, "%s: Index %d is out of bounds (>= %d)!\n", op, i,
+                   count);
     Fail();
     return false;
   }
@@ -233,7 +234,7 @@ nxPolygon3D::~nxPolygon3D() {
 }
 
 nxPolygon3D* nxPolygon3D::FromSplittable(nxSplittablePolygon* s) {
-  if (!s || s->GetType() != kSplittablePolygoN3D) return nullptr;
+  if (!s || s->GetType() != kSplittablePolygon3D) return nullptr;
   return reinterpret_cast<nxPolygon3D*>(reinterpret_cast<char*>(static_cast<Splittable*>(s)) -
                                         nxMemberOffset(&nxPolygon3D::splittable));
 }
@@ -250,12 +251,12 @@ nxPolygon3D* nxPolygon3D::FromInterface(nxPolygonInterface* i) {
 bool nxPolygon3D::CheckIndex(int index) const {
   const int count = parent ? parent->GetNumVertices() : 0;
   if (index < 0) {
-    nxEnginePrintf(NX_MSG_ERROR, "Bad negative vertex index %d!\n", index);
+    nxEnginePrintf(kEngineMsgError, "Bad negative vertex index %d!\n", index);
     Fail();
     return false;
   }
   if (index >= count) {
-    nxEnginePrintf(NX_MSG_ERROR, "Index number %d is too high for a polygon (max=%d)!\n", index,
+    nxEnginePrintf(kEngineMsgError, "Index number %d is too high for a polygon (max=%d)!\n", index,
                    count);
     Fail();
     return false;
@@ -287,25 +288,25 @@ nxVec3& nxPolygon3D::Vwor(int i) const { return parent->Vwor(vertices.GetIndex(i
 // Plane and texture space
 
 nxVec3 nxPolygon3D::ComputeNormal() const {
-  float A = 0, B = 0, C = 0;
+  float nx = 0, ny = 0, nz = 0;
   const int n = GetNumVertices();
   for (int i = 0; i < n; i++) {
     const nxVec3& p = Vwor(i == 0 ? n - 1 : i - 1);
     const nxVec3& c = Vwor(i);
-    A += (c.y - p.y) * (c.z + p.z);
-    B += (c.z - p.z) * (c.x + p.x);
-    C += (c.x - p.x) * (c.y + p.y);
+    nx += (c.y - p.y) * (c.z + p.z);
+    ny += (c.z - p.z) * (c.x + p.x);
+    nz += (c.x - p.x) * (c.y + p.y);
   }
-  float length = sqrtf(A * A + B * B + C * C);
+  float length = sqrtf(nx * nx + ny * ny + nz * nz);
   if (length < 1e-6f) length = 1e-6f;
-  return nxVec3(A / length, B / length, C / length);
+  return nxVec3(nx / length, ny / length, nz / length);
 }
 
 void nxPolygon3D::ComputePlane() {
   if (!plane) return;
   const nxVec3 n = ComputeNormal();
-  const float D = GetNumVertices() > 0 ? -(n * Vobj(0)) : 0.0f;
-  plane->SetObjectAndWorldPlane(nxPlane3(n, D));
+  const float d = GetNumVertices() > 0 ? -(n * Vobj(0)) : 0.0f;
+  plane->SetObjectAndWorldPlane(nxPlane3(n, d));
 }
 
 void nxPolygon3D::NewOwnedPlane() {
@@ -504,8 +505,8 @@ int nxPolygon3D::Splittable::Classify(nxSplittablePolygon* other) {
 }
 
 void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
-                                             nxSplittablePolygon** back, float A, float B, float C,
-                                             float D) {
+                                             nxSplittablePolygon** back, float a, float b, float c,
+                                             float d) {
   nxPolygon3D* const self = Owner();
   nxPolygon3D* const first = new nxPolygon3D(*self);
   nxPolygon3D* const second = new nxPolygon3D(*self);
@@ -517,7 +518,7 @@ void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
     self->parent->AddPolygon(first);
     self->parent->AddPolygon(second);
   }
-  const nxPlane3 plane(A, B, C, D);
+  const nxPlane3 plane(a, b, c, d);
   const int n = self->GetNumVertices();
   if (n == 0) return;
   // Copies: adding a point to the set may move its vertex array.
@@ -525,26 +526,26 @@ void nxPolygon3D::Splittable::SplitWithPlane(nxSplittablePolygon** front,
   float dp = plane.Classify(p);
   if (std::fabs(dp) < 0.001f) dp = 0;
   for (int i = 0; i < n; i++) {
-    const nxVec3 c = self->Vwor(i);
-    float dc = plane.Classify(c);
+    const nxVec3 cur = self->Vwor(i);
+    float dc = plane.Classify(cur);
     if (std::fabs(dc) < 0.001f) dc = 0;
     const bool crosses = (dc > 0 && dp < 0) || (dc < 0 && dp > 0);
     if (crosses) {
-      const nxVec3 d = c - p;
-      const float t = -plane.Classify(p) / (A * d.x + B * d.y + C * d.z);
-      const nxVec3 x = p + t * d;
+      const nxVec3 edge = cur - p;
+      const float t = -plane.Classify(p) / (a * edge.x + b * edge.y + c * edge.z);
+      const nxVec3 x = p + t * edge;
       first->AddVertexVector(x);
       second->AddVertexVector(x);
     }
     if (dc > 0) {
-      second->AddVertexVector(c);
+      second->AddVertexVector(cur);
     } else if (dc < 0) {
-      first->AddVertexVector(c);
+      first->AddVertexVector(cur);
     } else {
-      first->AddVertexVector(c);
-      second->AddVertexVector(c);
+      first->AddVertexVector(cur);
+      second->AddVertexVector(cur);
     }
-    p = c;
+    p = cur;
     dp = dc;
   }
 }

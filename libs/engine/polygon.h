@@ -290,10 +290,10 @@ class nxPolygon3D : public nxObject {
    public:
     nxPlane3* GetPlane() override;
     int Classify(nxSplittablePolygon* other) override;
-    void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
-                        float C, float D) override;
+    void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float a, float b,
+                        float c, float d) override;
     bool SamePlane(nxSplittablePolygon* other) override;
-    int GetType() override { return kSplittablePolygoN3D; }
+    int GetType() override { return kSplittablePolygon3D; }
 
    private:
     // The polygon this is part of (FromSplittable without the type check).

@@ -77,7 +77,7 @@ void nxPolygon3D::CreateLightmaps() {
   if (base || GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) return;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (!info) {
-    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "No txt_info in polygon!\n");
+    nxEnginePrintf(kEngineMsgInternalError, "No txt_info in polygon!\n");
     FatalErrorHandler(0, true);
     return;
   }

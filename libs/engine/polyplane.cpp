@@ -11,77 +11,80 @@ nxPolyPlane::nxPolyPlane(const nxPolyPlane& other)
       planeObject(other.planeObject),
       planeWorld(other.planeWorld),
       planeCamera(other.planeCamera),
-      m_obj2tex(other.m_obj2tex),
-      v_obj2tex(other.v_obj2tex),
-      m_world2tex(other.m_world2tex),
-      v_world2tex(other.v_world2tex),
-      m_cam2tex(other.m_cam2tex),
-      v_cam2tex(other.v_cam2tex) {}
+      objectToTextureMatrix(other.objectToTextureMatrix),
+      objectToTextureVector(other.objectToTextureVector),
+      worldToTextureMatrix(other.worldToTextureMatrix),
+      worldToTextureVector(other.worldToTextureVector),
+      cameraToTextureMatrix(other.cameraToTextureMatrix),
+      cameraToTextureVector(other.cameraToTextureVector) {}
 
 namespace {
-void Get(const nxPlane3& p, float& A, float& B, float& C, float& D) {
-  A = p.a;
-  B = p.b;
-  C = p.c;
-  D = p.d;
+void Get(const nxPlane3& p, float& a, float& b, float& c, float& d) {
+  a = p.a;
+  b = p.b;
+  c = p.c;
+  d = p.d;
 }
 }  // namespace
 
-void nxPolyPlane::GetObjectPlane(float& A, float& B, float& C, float& D) const {
-  Get(planeObject, A, B, C, D);
+void nxPolyPlane::GetObjectPlane(float& a, float& b, float& c, float& d) const {
+  Get(planeObject, a, b, c, d);
 }
-void nxPolyPlane::GetWorldPlane(float& A, float& B, float& C, float& D) const {
-  Get(planeWorld, A, B, C, D);
+void nxPolyPlane::GetWorldPlane(float& a, float& b, float& c, float& d) const {
+  Get(planeWorld, a, b, c, d);
 }
-void nxPolyPlane::GetCameraPlane(float& A, float& B, float& C, float& D) const {
-  Get(planeCamera, A, B, C, D);
+void nxPolyPlane::GetCameraPlane(float& a, float& b, float& c, float& d) const {
+  Get(planeCamera, a, b, c, d);
 }
 
 void nxPolyPlane::GetTextureSpace(nxMat3& m, nxVec3& v) const {
-  m = m_obj2tex;
-  v = v_obj2tex;
+  m = objectToTextureMatrix;
+  v = objectToTextureVector;
 }
 
 void nxPolyPlane::SetTextureSpace(const nxMat3& m, const nxVec3& v) {
-  m_obj2tex = m_world2tex = m;
-  v_obj2tex = v_world2tex = v;
+  objectToTextureMatrix = worldToTextureMatrix = m;
+  objectToTextureVector = worldToTextureVector = v;
 }
 
 void nxPolyPlane::SetTextureSpaceBasis(float ox, float oy, float oz, float ux, float uy, float uz,
                                        float vx, float vy, float vz, float wx, float wy, float wz) {
-  nxTextureTrans::ComputeFromBasis(ox, oy, oz, ux, uy, uz, vx, vy, vz, wx, wy, wz, m_obj2tex,
-                                   v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromBasis(ox, oy, oz, ux, uy, uz, vx, vy, vz, wx, wy, wz,
+                                   objectToTextureMatrix, objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpacePoints(float ox, float oy, float oz, float x1, float y1, float z1,
                                         float x2, float y2, float z2) {
-  nxTextureTrans::ComputeFromPoints(ox, oy, oz, x1, y1, z1, x2, y2, z2, m_obj2tex, v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromPoints(ox, oy, oz, x1, y1, z1, x2, y2, z2, objectToTextureMatrix,
+                                    objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpacePoints(const nxVec3& o, const nxVec3& p1, const nxVec3& p2) {
-  nxTextureTrans::ComputeFromPointsVectors(o, p1, p2, m_obj2tex, v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromPointsVectors(o, p1, p2, objectToTextureMatrix, objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpaceAxes(float ox, float oy, float oz, float x1, float y1, float z1,
                                       float l1, float x2, float y2, float z2, float l2) {
-  nxTextureTrans::ComputeFromAxes(ox, oy, oz, x1, y1, z1, l1, x2, y2, z2, l2, m_obj2tex, v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromAxes(ox, oy, oz, x1, y1, z1, l1, x2, y2, z2, l2, objectToTextureMatrix,
+                                  objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpaceAxes(const nxVec3& o, const nxVec3& p1, float l1, const nxVec3& p2,
                                       float l2) {
-  nxTextureTrans::ComputeFromAxesVectors(o, p1, l1, p2, l2, m_obj2tex, v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+  nxTextureTrans::ComputeFromAxesVectors(o, p1, l1, p2, l2, objectToTextureMatrix,
+                                         objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpaceNormal(float ox, float oy, float oz, float x1, float y1, float z1,
                                         float l) {
   nxTextureTrans::ComputeFromNormal(ox, oy, oz, x1, y1, z1, l, planeWorld.a, planeWorld.b,
-                                    planeWorld.c, m_obj2tex, v_obj2tex);
-  SetTextureSpace(m_obj2tex, v_obj2tex);
+                                    planeWorld.c, objectToTextureMatrix, objectToTextureVector);
+  SetTextureSpace(objectToTextureMatrix, objectToTextureVector);
 }
 
 void nxPolyPlane::SetTextureSpaceNormal(const nxVec3& o, const nxVec3& p1, float l) {
@@ -89,8 +92,8 @@ void nxPolyPlane::SetTextureSpaceNormal(const nxVec3& o, const nxVec3& p1, float
 }
 
 void nxPolyPlane::ObjectToWorld(const nxReversibleTransform& t, const nxVec3& point) {
-  m_world2tex = m_obj2tex * t.m_o2t;
-  v_world2tex = t.m_t2o * v_obj2tex + t.v_o2t;
+  worldToTextureMatrix = objectToTextureMatrix * t.m_o2t;
+  worldToTextureVector = t.m_t2o * objectToTextureVector + t.v_o2t;
   t.MakePlaneThis2Other(planeObject.Normal(), point, planeWorld);
   const float length = planeWorld.Normal().Norm();
   if (length != 0) {
@@ -102,8 +105,8 @@ void nxPolyPlane::ObjectToWorld(const nxReversibleTransform& t, const nxVec3& po
 }
 
 void nxPolyPlane::WorldToCamera(const nxReversibleTransform& camera, const nxVec3& point) {
-  m_cam2tex = m_world2tex * camera.m_t2o;
-  v_cam2tex = camera.m_o2t * (v_world2tex - camera.v_o2t);
+  cameraToTextureMatrix = worldToTextureMatrix * camera.m_t2o;
+  cameraToTextureVector = camera.m_o2t * (worldToTextureVector - camera.v_o2t);
   camera.MakePlaneOther2This(planeWorld.Normal(), point, planeCamera);
 }
 

@@ -18,9 +18,9 @@ class nxPolyPlane : public nxObject {
   nxPolyPlane(const nxPolyPlane& other);
   nxPolyPlane& operator=(const nxPolyPlane&) = delete;
 
-  void GetObjectPlane(float& A, float& B, float& C, float& D) const;
-  void GetWorldPlane(float& A, float& B, float& C, float& D) const;
-  void GetCameraPlane(float& A, float& B, float& C, float& D) const;
+  void GetObjectPlane(float& a, float& b, float& c, float& d) const;
+  void GetWorldPlane(float& a, float& b, float& c, float& d) const;
+  void GetCameraPlane(float& a, float& b, float& c, float& d) const;
   nxPlane3* GetObjectPlane() { return &planeObject; }
   nxPlane3* GetWorldPlane() { return &planeWorld; }
   nxPlane3* GetCameraPlane() { return &planeCamera; }
@@ -63,21 +63,21 @@ class nxPolyPlane : public nxObject {
   // The four world-plane coefficients each differ by less than 0.001.
   bool PlanesEqual(const nxPolyPlane& other) const;
 
-  const nxMat3& GetWorldToTextureMatrix() const { return m_world2tex; }
-  const nxVec3& GetWorldToTextureVector() const { return v_world2tex; }
-  const nxMat3& GetCameraToTextureMatrix() const { return m_cam2tex; }
-  const nxVec3& GetCameraToTextureVector() const { return v_cam2tex; }
+  const nxMat3& GetWorldToTextureMatrix() const { return worldToTextureMatrix; }
+  const nxVec3& GetWorldToTextureVector() const { return worldToTextureVector; }
+  const nxMat3& GetCameraToTextureMatrix() const { return cameraToTextureMatrix; }
+  const nxVec3& GetCameraToTextureVector() const { return cameraToTextureVector; }
 
  private:
   nxPlane3 planeObject;
   nxPlane3 planeWorld;
   nxPlane3 planeCamera;
-  nxMat3 m_obj2tex;
-  nxVec3 v_obj2tex;
-  nxMat3 m_world2tex;
-  nxVec3 v_world2tex;
-  nxMat3 m_cam2tex;
-  nxVec3 v_cam2tex;
+  nxMat3 objectToTextureMatrix;
+  nxVec3 objectToTextureVector;
+  nxMat3 worldToTextureMatrix;
+  nxVec3 worldToTextureVector;
+  nxMat3 cameraToTextureMatrix;
+  nxVec3 cameraToTextureVector;
 };
 
 #endif

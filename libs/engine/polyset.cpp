@@ -469,7 +469,7 @@ void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxR
                                bool zTest, nxPolyPlane* plane) {
   if (nxDrawFunc callback = view->GetCallback()) {
     callback(view, kCallbackPolygon, polygon);
-    callback(view, kCallbackPolygoN2D, polygon2d);
+    callback(view, kCallbackPolygon2D, polygon2d);
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
   if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsDrawn++;

@@ -94,11 +94,11 @@ nxResult nxPolygonTextureInterfaceImpl::GetLightmapCellShift(int* shift) {
   return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelMinU(int* u) {
-  *u = Owner()->Imin_u;
+  *u = Owner()->iminU;
   return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTexelMinV(int* v) {
-  *v = Owner()->Imin_v;
+  *v = Owner()->iminV;
   return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetTextureBox(float* minU, float* minV, float* maxU,
@@ -198,12 +198,12 @@ void nxPolygonTexture::CreateBoundingTextureBox() {
     if (th < 1) th = 1;
   }
   if (polygon->GetNumVertices() == 0) minU = minV = maxU = maxV = 0;
-  Imin_u = TexelCoordinate(minU * tw);
-  Imin_v = TexelCoordinate(minV * th);
-  Imax_u = std::min(TexelCoordinate(tw * maxU), Imin_u + kMaxTexelExtent);
-  Imax_v = std::min(TexelCoordinate(th * maxV), Imin_v + kMaxTexelExtent);
-  height = Imax_v - Imin_v;
-  exactWidth = Imax_u - Imin_u;
+  iminU = TexelCoordinate(minU * tw);
+  iminV = TexelCoordinate(minV * th);
+  imaxU = std::min(TexelCoordinate(tw * maxU), iminU + kMaxTexelExtent);
+  imaxV = std::min(TexelCoordinate(th * maxV), iminV + kMaxTexelExtent);
+  height = imaxV - iminV;
+  exactWidth = imaxU - iminU;
   width = 1;
   shiftU = 0;
   andU = 0;

@@ -94,10 +94,10 @@ class nxPolygonTexture {
   void* GetDriverData() const { return driverData; }
   void SetDriverData(void* d) { driverData = d; }
 
-  int GetTexelMinU() const { return Imin_u; }
-  int GetTexelMinV() const { return Imin_v; }
-  int GetTexelMaxU() const { return Imax_u; }
-  int GetTexelMaxV() const { return Imax_v; }
+  int GetTexelMinU() const { return iminU; }
+  int GetTexelMinV() const { return iminV; }
+  int GetTexelMaxU() const { return imaxU; }
+  int GetTexelMaxV() const { return imaxV; }
   int GetWidth() const { return width; }
   int GetWidthShift() const { return shiftU; }
   int GetWidthMask() const { return andU; }
@@ -126,7 +126,7 @@ class nxPolygonTexture {
   int dirtyW = 0, dirtyH = 0, dirtySize = 0, dirtyCount = 0;
   nxPolygon3D* polygon = nullptr;
   nxTextureHandle* textureHandle = nullptr;
-  int Imin_u = 0, Imin_v = 0, Imax_u = 0, Imax_v = 0;
+  int iminU = 0, iminV = 0, imaxU = 0, imaxV = 0;
   int shiftU = 0, andU = 0;
   int width = 0, height = 0, exactWidth = 0;
   int size = 0;

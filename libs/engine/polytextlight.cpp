@@ -159,12 +159,12 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   const int nl = lit->GetNumVertices();
   grid.points.resize(nl > polygon->GetNumVertices() ? nl : polygon->GetNumVertices());
   for (int i = 0; i < nl; i++)
-    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + apex, Imin_u,
-                                  Imin_v, cellSize, 0.5f);
+    grid.points[i] = frame.CellAt(lit->GetVertex(context.mirror ? nl - 1 - i : i) + apex, iminU,
+                                  iminV, cellSize, 0.5f);
   grid.raster.Rasterize(grid.points.data(), nl, 0, lw, 0, lh, CoverageGrid::PlotLit, &grid);
   const int np = polygon->GetNumVertices();
   for (int i = 0; i < np; i++)
-    grid.points[i] = frame.CellAt(polygon->Vwor(i), Imin_u, Imin_v, cellSize, 0.5f);
+    grid.points[i] = frame.CellAt(polygon->Vwor(i), iminU, iminV, cellSize, 0.5f);
   grid.raster.Rasterize(grid.points.data(), np, 0, lw, 0, lh, CoverageGrid::PlotWhole, &grid);
 
   static const int offsets[5][2] = {{0, 0}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}};
@@ -191,8 +191,8 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
     nxVec3 point;
     bool free = false;
     for (int s = 0; s < samples && !free; s++) {
-      point = frame.WorldAt(static_cast<float>(column * cellSize + offsets[s][0] + Imin_u),
-                            static_cast<float>(row * cellSize + offsets[s][1] + Imin_v));
+      point = frame.WorldAt(static_cast<float>(column * cellSize + offsets[s][0] + iminU),
+                            static_cast<float>(row * cellSize + offsets[s][1] + iminV));
       free = !accurate || !Shadowed(context.shadows, polygon, point);
     }
     if (!free) continue;
@@ -297,7 +297,7 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
   points.resize(n);
   float minY = 1e30f, maxY = -1e30f;
   for (int i = 0; i < n; i++) {
-    points[i] = frame.CellAt(patch.GetVertex(i) + centre, Imin_u, Imin_v, cellSize, 0.0f);
+    points[i] = frame.CellAt(patch.GetVertex(i) + centre, iminU, iminV, cellSize, 0.0f);
     if (points[i].y < minY) minY = points[i].y;
     if (points[i].y > maxY) maxY = points[i].y;
   }
@@ -327,8 +327,8 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
     if (c0 < 0) c0 = 0;
     if (c1 > lw - 1) c1 = lw - 1;
     for (int column = c0; column <= c1; column++) {
-      const nxVec3 point = frame.WorldAt(static_cast<float>(column * cellSize + Imin_u),
-                                         static_cast<float>(row * cellSize + Imin_v));
+      const nxVec3 point = frame.WorldAt(static_cast<float>(column * cellSize + iminU),
+                                         static_cast<float>(row * cellSize + iminV));
       float d, k;
       if (Shadowed(shadows, polygon, point) ||
           !light->Incidence(point, frame.normal, cosFactor, d, k))

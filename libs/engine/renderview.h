@@ -15,7 +15,7 @@ class nxRenderView;
 // What a draw callback is handed.
 enum {
   kCallbackPolygon = 1,
-  kCallbackPolygoN2D = 2,
+  kCallbackPolygon2D = 2,
   kCallbackSprite = 3,
   kCallbackSector = 4,
   kCallbackSectorEnd = 5,

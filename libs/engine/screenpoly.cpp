@@ -45,7 +45,7 @@ const char* NameOf(const char* name) { return name ? name : ""; }
 
 void TooManyVertices(nxPolygon3D* polygon, int n) {
   const nxPolygonSet* const set = polygon ? polygon->GetParent() : nullptr;
-  nxEnginePrintf(NX_MSG_DEBUG, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
+  nxEnginePrintf(kEngineMsgDebug, "Polygon '%s/%s' needs %d vertices (at most %d): not drawn.\n",
                  NameOf(set ? set->GetName() : nullptr),
                  NameOf(polygon ? polygon->GetName() : nullptr), n, kDrawMaxVertices);
 }
@@ -156,12 +156,12 @@ struct PolygonPlane {
   const nxReversibleTransform* camera;
 };
 
-bool PolygonPlaneDirection(void* data, const nxVec3& vertex, float& A, float& B) {
+bool PolygonPlaneDirection(void* data, const nxVec3& vertex, float& a, float& b) {
   const PolygonPlane* const p = static_cast<const PolygonPlane*>(data);
   if (!p->plane) return false;
   p->plane->WorldToCamera(*p->camera, vertex);
-  A = p->plane->CameraPlane().a;
-  B = p->plane->CameraPlane().b;
+  a = p->plane->CameraPlane().a;
+  b = p->plane->CameraPlane().b;
   return true;
 }
 
@@ -239,57 +239,57 @@ bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bo
   for (int k = rest; k < n; k++)
     if (src[k].z < kNearLimit) return false;
 
-  const nxVec3& A = src[a];
-  const nxVec3& B = src[b];
-  const nxVec3& C = src[c];
-  const nxVec3& D = src[d];
+  const nxVec3& va = src[a];
+  const nxVec3& vb = src[b];
+  const nxVec3& vc = src[c];
+  const nxVec3& vd = src[d];
 
   float dx, dy;
-  if (!OffscreenDirection(A, B, planeDirection, data, false, dx, dy)) return false;
-  const nxVec2 L = *dest.GetLast();
-  nxVec2 E;
+  if (!OffscreenDirection(va, vb, planeDirection, data, false, dx, dy)) return false;
+  const nxVec2 last = *dest.GetLast();
+  nxVec2 farExit;
   if (std::fabs(dy) < std::fabs(dx)) {
-    E.x = dx > 0 ? kFar : -kFar;
-    E.y = (E.x - L.x) * dy / dx + L.y;
+    farExit.x = dx > 0 ? kFar : -kFar;
+    farExit.y = (farExit.x - last.x) * dy / dx + last.y;
   } else {
-    E.y = dy > 0 ? kFar : -kFar;
-    E.x = (E.y - L.y) * dx / dy + L.x;
+    farExit.y = dy > 0 ? kFar : -kFar;
+    farExit.x = (farExit.y - last.y) * dx / dy + last.x;
   }
 
-  if (!(c == b && C.z > -1e-6f) && !OffscreenDirection(D, C, planeDirection, data, true, dx, dy))
+  if (!(c == b && vc.z > -1e-6f) && !OffscreenDirection(vd, vc, planeDirection, data, true, dx, dy))
     return false;
-  const nxVec2 S = Project(D);
-  nxVec2 N;
+  const nxVec2 start = Project(vd);
+  nxVec2 farEntry;
   if (std::fabs(dy) < std::fabs(dx)) {
-    N.x = dx < 0 ? -kFar : kFar;
-    N.y = (N.x - S.x) * dy / dx + S.y;
+    farEntry.x = dx < 0 ? -kFar : kFar;
+    farEntry.y = (farEntry.x - start.x) * dy / dx + start.y;
   } else {
-    N.y = dy < 0 ? -kFar : kFar;
-    N.x = (N.y - S.y) * dx / dy + S.x;
+    farEntry.y = dy < 0 ? -kFar : kFar;
+    farEntry.x = (farEntry.y - start.y) * dx / dy + start.x;
   }
 
-  dest.AddVertex(E.x, E.y);
+  dest.AddVertex(farExit.x, farExit.y);
   int qE, qN;
   if (!mirror) {
-    qE = E.y < E.x ? 1 : 0;
-    if (E.x < -E.y) qE ^= 3;
-    qN = N.y < N.x ? 1 : 0;
-    if (!(-N.y < N.x)) qN ^= 3;
-    if ((qE == 0 && E.y == E.x) || (qE == 1 && E.y == -E.x)) qE++;
-    if ((qN == 0 && N.x == N.y) || (qN == 1 && -N.x == N.y)) qN++;
+    qE = farExit.y < farExit.x ? 1 : 0;
+    if (farExit.x < -farExit.y) qE ^= 3;
+    qN = farEntry.y < farEntry.x ? 1 : 0;
+    if (!(-farEntry.y < farEntry.x)) qN ^= 3;
+    if ((qE == 0 && farExit.y == farExit.x) || (qE == 1 && farExit.y == -farExit.x)) qE++;
+    if ((qN == 0 && farEntry.x == farEntry.y) || (qN == 1 && -farEntry.x == farEntry.y)) qN++;
     for (int q = qE; q != qN; q = (q + 1) % 4)
       dest.AddVertex(q & 2 ? -kFar : kFar, q == 0 || q == 3 ? kFar : -kFar);
   } else {
-    qE = E.y < E.x ? 3 : 0;
-    if (E.x < -E.y) qE ^= 1;
-    qN = N.y < N.x ? 3 : 0;
-    if (!(-N.y < N.x)) qN ^= 1;
-    if ((qE == 0 && E.y == -E.x) || (qE == 1 && E.y == E.x)) qE++;
-    if ((qN == 0 && -N.x == N.y) || (qN == 1 && N.x == N.y)) qN++;
+    qE = farExit.y < farExit.x ? 3 : 0;
+    if (farExit.x < -farExit.y) qE ^= 1;
+    qN = farEntry.y < farEntry.x ? 3 : 0;
+    if (!(-farEntry.y < farEntry.x)) qN ^= 1;
+    if ((qE == 0 && farExit.y == -farExit.x) || (qE == 1 && farExit.y == farExit.x)) qE++;
+    if ((qN == 0 && -farEntry.x == farEntry.y) || (qN == 1 && farEntry.x == farEntry.y)) qN++;
     for (int q = qE; q != qN; q = (q + 1) % 4)
       dest.AddVertex(q & 2 ? kFar : -kFar, q == 0 || q == 3 ? kFar : -kFar);
   }
-  dest.AddVertex(N.x, N.y);
+  dest.AddVertex(farEntry.x, farEntry.y);
   for (int k = rest; k < n; k++) AddPerspective(dest, src[k].x, src[k].y, src[k].z);
   return true;
 }
@@ -337,20 +337,20 @@ void FillFog(nxRenderView* view, nxDrawRecord& record) {
   BuildFogTable();
   const nxDrawPlane& p = record.plane;
   const float inv = record.invAspect;
-  float M, N, O;
+  float invZdx, invZdy, invZ0;
   if (std::fabs(p.D) < 0.01f) {
-    M = N = 0;
-    O = 1 / record.z;
+    invZdx = invZdy = 0;
+    invZ0 = 1 / record.z;
   } else {
-    M = -p.A * inv / p.D;
-    N = -p.B * inv / p.D;
-    O = -p.C / p.D;
+    invZdx = -p.A * inv / p.D;
+    invZdy = -p.B * inv / p.D;
+    invZ0 = -p.C / p.D;
   }
   const nxEngineOptions& options = CurrentOptions();
   for (int i = 0; i < n; i++) {
     const float cx = record.vertices[i].sx - options.FrameShiftX;
     const float cy = record.vertices[i].sy - options.FrameShiftY;
-    const float z = 1 / (M * cx + N * cy + O);
+    const float z = 1 / (invZdx * cx + invZdy * cy + invZ0);
     AccumulateFog(fog, cx * z * inv, cy * z * inv, z, record.fog[i]);
   }
 }
@@ -389,11 +389,11 @@ float Lerp(float s, float e, float f) { return s == e ? s : s + f * (e - s); }
 
 void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nxVec2* reference,
                    bool colors) {
-  nxDrawVertexFX R[3];
+  nxDrawVertexFX ref[3];
   for (int k = 0; k < 3; k++) {
-    R[k] = record.vertices[k];
-    R[k].sx = reference[k].x;
-    R[k].sy = reference[k].y;
+    ref[k] = record.vertices[k];
+    ref[k].sx = reference[k].x;
+    ref[k].sy = reference[k].y;
   }
   for (int i = 0; i < n; i++) {
     record.vertices[i].sx = screen[i].x;
@@ -405,14 +405,14 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
     return;
 
   int t;
-  if (R[1].sy > R[0].sy) t = R[0].sy < R[2].sy ? 0 : 2;
-  else t = R[1].sy < R[2].sy ? 1 : 2;
+  if (ref[1].sy > ref[0].sy) t = ref[0].sy < ref[2].sy ? 0 : 2;
+  else t = ref[1].sy < ref[2].sy ? 1 : 2;
   const int l = t == 0 ? 2 : t - 1;
   const int r = t == 2 ? 0 : t + 1;
   const bool textured = record.texture != nullptr;
   // Twice the signed screen area of the reference triangle.
-  const float area =
-      (R[1].sx - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (R[1].sy - R[0].sy);
+  const float area = (ref[1].sx - ref[0].sx) * (ref[2].sy - ref[0].sy) -
+                     (ref[2].sx - ref[0].sx) * (ref[1].sy - ref[0].sy);
 
   for (int i = 0; i < n; i++) {
     nxDrawVertexFX& out = record.vertices[i];
@@ -420,9 +420,9 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
     // A vertex of the reference triangle keeps its attributes.
     int same = -1;
     for (int k = 0; k < 3; k++)
-      if (x == R[k].sx && y == R[k].sy) same = k;
+      if (x == ref[k].sx && y == ref[k].sy) same = k;
     if (same >= 0) {
-      out = R[same];
+      out = ref[same];
       if (!textured) out.u = out.v = 0;
       if (!colors) out.r = out.g = out.b = 0;
       continue;
@@ -430,12 +430,14 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
     if (std::fabs(area) > 1e-6f) {
       // The attributes are affine in screen space over the reference triangle's plane.
       const float wb =
-          ((x - R[0].sx) * (R[2].sy - R[0].sy) - (R[2].sx - R[0].sx) * (y - R[0].sy)) / area;
+          ((x - ref[0].sx) * (ref[2].sy - ref[0].sy) - (ref[2].sx - ref[0].sx) * (y - ref[0].sy)) /
+          area;
       const float wc =
-          ((R[1].sx - R[0].sx) * (y - R[0].sy) - (x - R[0].sx) * (R[1].sy - R[0].sy)) / area;
+          ((ref[1].sx - ref[0].sx) * (y - ref[0].sy) - (x - ref[0].sx) * (ref[1].sy - ref[0].sy)) /
+          area;
       const float wa = 1 - wb - wc;
       auto affine = [&](float nxDrawVertexFX::*field) {
-        return wa * R[0].*field + wb * R[1].*field + wc * R[2].*field;
+        return wa * ref[0].*field + wb * ref[1].*field + wc * ref[2].*field;
       };
       out.invZ = affine(&nxDrawVertexFX::invZ);
       out.u = textured ? affine(&nxDrawVertexFX::u) : 0;
@@ -446,12 +448,12 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
       continue;
     }
     // A reference triangle without area: walk its edges by rows.
-    const int Y = RoundY(y);
+    const int row = RoundY(y);
     int aStart = t, aEnd = l, bStart = t, bEnd = r;
-    if (RoundY(R[l].sy) < Y) {
+    if (RoundY(ref[l].sy) < row) {
       aStart = l;
       aEnd = l == 0 ? 2 : l - 1;
-    } else if (RoundY(R[r].sy) < Y) {
+    } else if (RoundY(ref[r].sy) < row) {
       bStart = r;
       bEnd = r == 2 ? 0 : r + 1;
     }
@@ -466,10 +468,10 @@ void InterpolateFX(nxDrawRecordFX& record, const nxVec2* screen, int n, const nx
       }
       return den != 0 ? num / den : 0.0f;
     };
-    const nxDrawVertexFX& sA = R[aStart];
-    const nxDrawVertexFX& eA = R[aEnd];
-    const nxDrawVertexFX& sB = R[bStart];
-    const nxDrawVertexFX& eB = R[bEnd];
+    const nxDrawVertexFX& sA = ref[aStart];
+    const nxDrawVertexFX& eA = ref[aEnd];
+    const nxDrawVertexFX& sB = ref[bStart];
+    const nxDrawVertexFX& eB = ref[bEnd];
     const float fA = along(sA, eA), fB = along(sB, eB);
     const float xA = sA.sx + fA * (eA.sx - sA.sx);
     const float xB = sB.sx + fB * (eB.sx - sB.sx);
@@ -503,27 +505,28 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
 
   const nxVec2* const verts = screen.GetVertices();
   if (polygon->GetTextureType() == kTextureTypeGouraud || polygon->CheckFlags(kPolyFlatcol)) {
-    nxPolygon3D* const P = polygon->GetBasePolygon() ? polygon->GetBasePolygon() : polygon;
-    nxGouraudShaded* const gouraud = P->GetGouraudInfo();
-    if (P->IsDirty()) {
+    nxPolygon3D* const base = polygon->GetBasePolygon() ? polygon->GetBasePolygon() : polygon;
+    nxGouraudShaded* const gouraud = base->GetGouraudInfo();
+    if (base->IsDirty()) {
       // The dynamic colours are the static ones with every dynamic light's patch added; a
       // polygon without colour arrays has nothing to recompute.
       if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors()) {
-        nxLightPatch* patch = P->GetLightPatches();
-        if (!patch) P->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true);
+        nxLightPatch* patch = base->GetLightPatches();
+        if (!patch) base->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true);
         for (bool first = true; patch; patch = patch->nextPoly, first = false) {
           const nxDynLight* const light = patch->GetLight();
-          P->UpdateVertexLighting(patch->GetLight(),
-                                  nxVec3(light->GetRed(), light->GetGreen(), light->GetBlue()),
-                                  true, first);
+          base->UpdateVertexLighting(patch->GetLight(),
+                                     nxVec3(light->GetRed(), light->GetGreen(), light->GetBlue()),
+                                     true, first);
         }
       }
-      P->MakeClean();
+      base->MakeClean();
     }
-    if (P->GetNumVertices() < 3 || !P->GetParent() || !P->GetParent()->GetCameraVertices()) return;
+    if (base->GetNumVertices() < 3 || !base->GetParent() || !base->GetParent()->GetCameraVertices())
+      return;
     nxVec2 reference[3];
     for (int k = 0; k < 3; k++) {
-      const nxVec3& v = P->Vcam(k);
+      const nxVec3& v = base->Vcam(k);
       // The reference triangle must project: a fragment whose base reaches behind the viewer
       // cannot be interpolated from it.
       if (v.z < kNearLimit) return;
@@ -535,7 +538,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     rec.invAspect = CurrentOptions().InvFieldOfView;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
-      v.invZ = 1 / P->Vcam(k).z;
+      v.invZ = 1 / base->Vcam(k).z;
       v.u = v.v = 0;
       v.r = v.g = v.b = 0;
     }
@@ -589,7 +592,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   FillFog(view, rec);
   if (g3d->DrawPolygon(&rec) < 0) {
     const nxPolygonSet* const set = polygon->GetParent();
-    nxEnginePrintf(NX_MSG_STDOUT, "Drawing polygon '%s/%s' failed!\n",
+    nxEnginePrintf(kEngineMsgStdout, "Drawing polygon '%s/%s' failed!\n",
                    NameOf(set ? set->GetName() : nullptr), NameOf(polygon->GetName()));
   }
 }
@@ -678,8 +681,8 @@ bool InnerClipBox(nxClipper* const clipper, nxBox2D& box) {
 bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int c,
                        const bool mirror, nxClipper* clipper, nxVec2 corners[3], nxVec2* clipped,
                        int order[3], int& count, const nxBox2D* const inside) {
-  const nxVec2 &A = screen[a], &B = screen[b], &C = screen[c];
-  const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
+  const nxVec2 &sa = screen[a], &sb = screen[b], &sc = screen[c];
+  const float area = DoubleArea2D(sa.x, sa.y, sb.x, sb.y, sc.x, sc.y);
   if (mirror ? !(area > 0) : !(area < 0)) return false;
   order[0] = mirror ? c : a;
   order[1] = b;
@@ -692,12 +695,12 @@ bool ClipFrontTriangle(const nxVec2* screen, const int a, const int b, const int
     return p.x > inside->minx && p.x < inside->maxx && p.y > inside->miny && p.y < inside->maxy;
   };
   // Wholly beyond one side of the view, there is nothing to clip.
-  if (inside && ((A.x > inside->maxx && B.x > inside->maxx && C.x > inside->maxx) ||
-                 (A.x < inside->minx && B.x < inside->minx && C.x < inside->minx) ||
-                 (A.y > inside->maxy && B.y > inside->maxy && C.y > inside->maxy) ||
-                 (A.y < inside->miny && B.y < inside->miny && C.y < inside->miny)))
+  if (inside && ((sa.x > inside->maxx && sb.x > inside->maxx && sc.x > inside->maxx) ||
+                 (sa.x < inside->minx && sb.x < inside->minx && sc.x < inside->minx) ||
+                 (sa.y > inside->maxy && sb.y > inside->maxy && sc.y > inside->maxy) ||
+                 (sa.y < inside->miny && sb.y < inside->miny && sc.y < inside->miny)))
     return false;
-  if (clipper && !(inside && within(A) && within(B) && within(C))) {
+  if (clipper && !(inside && within(sa) && within(sb) && within(sc))) {
     if (!clipper->Clip(corners, clipped, 3, count)) return false;
   } else {
     for (int k = 0; k < 3; k++) clipped[k] = corners[k];

@@ -28,7 +28,7 @@ void AddPerspective(nxPolygon2D& polygon, float x, float y, float z);
 
 // Gives the (A, B) of the outline's camera-space plane, for an edge that runs straight at the
 // viewer from the camera-space vertex; false when there is none.
-typedef bool (*nxPlaneDirection)(void* data, const nxVec3& vertex, float& A, float& B);
+typedef bool (*nxPlaneDirection)(void* data, const nxVec3& vertex, float& a, float& b);
 // Projects a convex camera-space outline into dest. Corners behind the near limit are replaced by
 // points on a far square around the screen (the view clipper cuts them back) when farPoints is
 // set; otherwise such an outline is not drawn (false).

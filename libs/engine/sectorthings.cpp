@@ -154,7 +154,7 @@ std::vector<nxThing*> nxSector::ThingsInFrustum(const nxShineContext& context) c
       continue;
     }
     if (!box) {
-      nxEnginePrintf(NX_MSG_WARNING, "Bounding box for thing not found!\n");
+      nxEnginePrintf(kEngineMsgWarning, "Bounding box for thing not found!\n");
       found.push_back(t);
       continue;
     }

@@ -16,7 +16,7 @@
 
 void nxSector::InitLightmaps(bool useCache) {
   for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->InitLightMaps(this, useCache, i);
-  nxLightLinks::InitThingLightmaps(this, useCache);
+  nx_light_links::InitThingLightmaps(this, useCache);
 }
 
 void nxSector::ShineLights(nxProgressPulse* pulse) {
@@ -28,12 +28,12 @@ void nxSector::ShineLights(nxProgressPulse* pulse) {
 
 void nxSector::CacheLightmaps() {
   for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CacheLightMaps(this, i);
-  nxLightLinks::CacheThingLightmaps(this);
+  nx_light_links::CacheThingLightmaps(this);
 }
 
 void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d) {
   for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CreateMipmapLightmaps(g3d);
-  nxLightLinks::CreateThingLightmapMipmaps(this, g3d);
+  nx_light_links::CreateThingLightmapMipmaps(this, g3d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -55,7 +55,7 @@ void nxSector::CheckFrustum(nxShineContext& context) {
 
   nxShadowFrustum* const mark = context.shadows.GetLast();
   if (context.light && context.light->CheckFlags(kLightStatic))
-    nxLightLinks::AddThingShadows(this, context);
+    nx_light_links::AddThingShadows(this, context);
 
   // A polygon that hands the light on may bring the walk back into this sector with another
   // apex; its vertices are put back for the next polygon.
@@ -66,7 +66,7 @@ void nxSector::CheckFrustum(nxShineContext& context) {
     cameraVertices = vertices;
     cache.current = current;
   }
-  nxLightLinks::ShineThings(this, context);
+  nx_light_links::ShineThings(this, context);
 
   context.shadows.DeleteAfter(mark);
   SetDrawDepth(GetDrawDepth() - 1);

@@ -56,7 +56,7 @@ bool nxSkeletonLimb::CheckVertices(int count) {
       kept.push_back(j);
       continue;
     }
-    nxEnginePrintf(NX_MSG_ERROR, "Skeleton limb names vertex %d of %d; it is left out!\n", j,
+    nxEnginePrintf(kEngineMsgError, "Skeleton limb names vertex %d of %d; it is left out!\n", j,
                    count);
     good = false;
   }

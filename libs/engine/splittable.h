@@ -14,7 +14,7 @@ enum {
 };
 
 // GetType results.
-enum { kSplittablePolygoN3D = 1, kSplittableBbox = 2 };
+enum { kSplittablePolygon3D = 1, kSplittableBbox = 2 };
 
 class nxSplittablePolygon {
  public:
@@ -22,8 +22,8 @@ class nxSplittablePolygon {
   virtual nxPlane3* GetPlane() = 0;
   virtual int Classify(nxSplittablePolygon* other) = 0;
   // front: the part on the visible (negative) side, back: the part on the positive side.
-  virtual void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A,
-                              float B, float C, float D) = 0;
+  virtual void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float a,
+                              float b, float c, float d) = 0;
   virtual bool SamePlane(nxSplittablePolygon* other) = 0;
   virtual int GetType() = 0;
 

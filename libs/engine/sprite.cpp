@@ -88,13 +88,13 @@ void nxSpriteTemplate::SetSkeleton(nxSkeleton* s) { skeleton.reset(s); }
 
 void nxSpriteTemplate::SetTexture(nxTextureList* textures, const char* name) {
   if (!textures) {
-    nxEnginePrintf(NX_MSG_ERROR, "There are no textures defined in this world file!\n");
+    nxEnginePrintf(kEngineMsgError, "There are no textures defined in this world file!\n");
     Fatal(0, true);
     return;
   }
   nxTextureHandle* const handle = textures->FindByName(name ? name : "");
   if (!handle) {
-    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", name ? name : "");
+    nxEnginePrintf(kEngineMsgError, "Couldn't find texture named '%s'!\n", name ? name : "");
     Fatal(0, true);
     return;
   }
@@ -139,7 +139,7 @@ bool nxSpriteTemplate::CheckTriangles() {
       sound.AddTriangle(t.a, t.b, t.c);
       continue;
     }
-    nxEnginePrintf(NX_MSG_ERROR,
+    nxEnginePrintf(kEngineMsgError,
                    "Error! Triangle %d,%d,%d of sprite template '%s' names a vertex it does not "
                    "have (%d vertices)!\n",
                    t.a, t.b, t.c, name ? name : "", vertexCount);
@@ -219,7 +219,7 @@ nxSprite3D::~nxSprite3D() {
 
 void nxSprite3D::InitSprite() {
   if (!tmpl) {
-    nxEnginePrintf(NX_MSG_ERROR, "There is no defined template for this sprite!\n");
+    nxEnginePrintf(kEngineMsgError, "There is no defined template for this sprite!\n");
     Fatal(0, false);
     return;
   }
@@ -308,7 +308,7 @@ bool nxSprite3D::NextFrame(const int32_t t, const bool singleStep, const bool st
 void nxSprite3D::SetTexture(const char* name, nxTextureList* textures) {
   nxTextureHandle* const handle = textures ? textures->FindByName(name ? name : "") : nullptr;
   if (!handle) {
-    nxEnginePrintf(NX_MSG_ERROR, "Couldn't find texture named '%s'!\n", name ? name : "");
+    nxEnginePrintf(kEngineMsgError, "Couldn't find texture named '%s'!\n", name ? name : "");
     Fatal(1, false);
     return;
   }

@@ -107,11 +107,11 @@ void nxSprite3D::UpdateLighting(nxLight** lights, const int count) {
     if (!(radius > 0)) continue;
     const float s = 2 / radius;
     const nxVec3 color(light->GetRed(), light->GetGreen(), light->GetBlue());
-    const nxVec3 P = inverse * (light->GetCenter() - GetPosition());
+    const nxVec3 lightAt = inverse * (light->GetCenter() - GetPosition());
     for (int i = 0; i < n; i++) {
-      const nxVec3 D = P - vertices[i];
-      const float d = D.Norm();
-      const float k = d < 1e-6f ? 1.0f : (frame->GetNormal(i) * D) / d;
+      const nxVec3 toLight = lightAt - vertices[i];
+      const float d = toLight.Norm();
+      const float k = d < 1e-6f ? 1.0f : (frame->GetNormal(i) * toLight) / d;
       if (!(k > 0) || d >= radius) continue;
       colors[i] += k >= 1 ? 2.0f * color : (k * (radius - d) * s) * color;
     }
@@ -159,7 +159,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   if (!texture) {
     // Refused, and said once: a sprite drawn every frame would repeat it for ever.
     if (!reportedNoTexture) {
-      nxEnginePrintf(NX_MSG_ERROR, "Error! Trying to draw a sprite with no texture!\n");
+      nxEnginePrintf(kEngineMsgError, "Error! Trying to draw a sprite with no texture!\n");
       if (FatalErrorHandler) FatalErrorHandler(0, false);
       reportedNoTexture = true;
     }
@@ -289,8 +289,8 @@ void nxSprite3D::Draw(nxRenderView* view) {
       InterpolateFX(rec, buf.clipped.data(), count, corners, colored);
     } else {
       // Wholly inside the view: the corners go to the record as they are.
-      const nxVec2 &A = screen[t.a], &B = screen[t.b], &C = screen[t.c];
-      const float area = DoubleArea2D(A.x, A.y, B.x, B.y, C.x, C.y);
+      const nxVec2 &sa = screen[t.a], &sb = screen[t.b], &sc = screen[t.c];
+      const float area = DoubleArea2D(sa.x, sa.y, sb.x, sb.y, sc.x, sc.y);
       if (mirror ? !(area > 0) : !(area < 0)) continue;
       rec.vertices[0] = fx[mirror ? t.c : t.a];
       rec.vertices[1] = fx[t.b];

@@ -73,9 +73,10 @@ void nxTextureTrans::ComputeFromAxesVectors(const nxVec3& o, const nxVec3& p1, f
 }
 
 void nxTextureTrans::ComputeFromNormal(float ox, float oy, float oz, float x1, float y1, float z1,
-                                       float l, float A, float B, float C, nxMat3& m, nxVec3& v) {
+                                       float l, float nx, float ny, float nz, nxMat3& m,
+                                       nxVec3& v) {
   const nxVec3 axis(x1 - ox, y1 - oy, z1 - oz);
-  const nxVec3 normal(A, B, C);
+  const nxVec3 normal(nx, ny, nz);
   nxVec3 a, b, c;
   if (axis.Norm() > 0) {
     const nxVec3 unit = axis / axis.Norm();

@@ -27,10 +27,10 @@ class nxTextureTrans {
                               float x2, float y2, float z2, float l2, nxMat3& m, nxVec3& v);
   static void ComputeFromAxesVectors(const nxVec3& o, const nxVec3& p1, float l1, const nxVec3& p2,
                                      float l2, nxMat3& m, nxVec3& v);
-  // First axis along p1 - o, second across it in the plane of normal (A, B, C), third along the
+  // First axis along p1 - o, second across it in the plane of normal (nx, ny, nz), third along the
   // normal; all of length l.
   static void ComputeFromNormal(float ox, float oy, float oz, float x1, float y1, float z1, float l,
-                                float A, float B, float C, nxMat3& m, nxVec3& v);
+                                float nx, float ny, float nz, nxMat3& m, nxVec3& v);
   static void ComputeFromNormalVectors(const nxVec3& o, const nxVec3& p1, float l,
                                        const nxVec3& normal, nxMat3& m, nxVec3& v);
 };

@@ -101,7 +101,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
     const int bad = source->FindBadVertex(pt);
     if (bad >= 0) {
       const char* const name = nxNameObject::GetName(source);
-      nxEnginePrintf(NX_MSG_ERROR,
+      nxEnginePrintf(kEngineMsgError,
                      "Polygon '%s' of thing template '%s' names vertex %d, which the template "
                      "lacks; it is left out!\n",
                      pt->GetName(), name ? name : "", pt->GetVertex(bad));
@@ -136,7 +136,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
       const int j = ct->GetVertex(k);
       if (j < 0 || j >= source->GetNumCurveVertices()) {
         const char* const name = nxNameObject::GetName(source);
-        nxEnginePrintf(NX_MSG_ERROR,
+        nxEnginePrintf(kEngineMsgError,
                        "Curve %d of thing template '%s' names control vertex %d, which the "
                        "template lacks!\n",
                        i, name ? name : "", j);
@@ -183,7 +183,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
         if (stats) stats->polygonsDrawn++;
         if (callback) {
           callback(view, kCallbackPolygon, p);
-          callback(view, kCallbackPolygoN2D, screen);
+          callback(view, kCallbackPolygon2D, screen);
         } else {
           p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
           DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1);

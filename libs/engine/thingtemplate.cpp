@@ -27,7 +27,7 @@ nxVec2 nxPolygonTemplate::GetUV(const int i) const {
 }
 
 nxVec3 nxPolygonTemplate::ComputeNormal() {
-  float A = 0, B = 0, C = 0;
+  float nx = 0, ny = 0, nz = 0;
   const int n = GetNumVertices();
   const int count = owner ? owner->GetNumVertices() : 0;
   auto at = [&](int k) {
@@ -37,11 +37,11 @@ nxVec3 nxPolygonTemplate::ComputeNormal() {
   for (int i = 0; i < n; i++) {
     const nxVec3 c = at(i);
     const nxVec3 p = at(i == 0 ? n - 1 : i - 1);
-    A += (c.y - p.y) * (c.z + p.z);
-    B += (c.z - p.z) * (c.x + p.x);
-    C += (c.x - p.x) * (c.y + p.y);
+    nx += (c.y - p.y) * (c.z + p.z);
+    ny += (c.z - p.z) * (c.x + p.x);
+    nz += (c.x - p.x) * (c.y + p.y);
   }
-  SetNormal(A, B, C);
+  SetNormal(nx, ny, nz);
   return normal;
 }
 

@@ -255,7 +255,7 @@ void nxWorld::CheckLightmapCache() {
   const int length = FormatPrecalcInfo(text, sizeof(text));
   nxZipEntry* const entry = zip->NewFile(kPrecalcInfo, length, true);
   zip->Write(entry, text, length);
-  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap data in archive is not up to date (reason: %s).\n",
+  nxEnginePrintf(kEngineMsgNotice, "Lightmap data in archive is not up to date (reason: %s).\n",
                  reason);
   options.ForceRecalc = true;
 }
@@ -266,10 +266,10 @@ void nxWorld::ShineLights() {
   if (!options.InhibitRecalc) CheckLightmapCache();
 
   if (options.ForceRecalc) {
-    nxEnginePrintf(NX_MSG_NOTICE, "Recalculation of lightmaps forced.\n");
-    nxEnginePrintf(NX_MSG_NOTICE, "  Pseudo-radiosity system %s.\n",
+    nxEnginePrintf(kEngineMsgNotice, "Recalculation of lightmaps forced.\n");
+    nxEnginePrintf(kEngineMsgNotice, "  Pseudo-radiosity system %s.\n",
                    options.RadiosityOn ? "enabled" : "disabled");
-    nxEnginePrintf(NX_MSG_NOTICE, "  Maximum number of visits per sector = %d.\n",
+    nxEnginePrintf(kEngineMsgNotice, "  Maximum number of visits per sector = %d.\n",
                    options.ReflectLimit);
   } else {
     // The cached lightmaps are used; only dynamic effects still need lighting.
@@ -280,7 +280,7 @@ void nxWorld::ShineLights() {
   const int count = sectors.Length();
   {
     nxProgressMeter meter(count);
-    nxEnginePrintf(NX_MSG_NOTICE, "Initializing lightmaps (%d sectors total):\n  ", count);
+    nxEnginePrintf(kEngineMsgNotice, "Initializing lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->InitLightmaps(true);
       meter.Step();
@@ -289,7 +289,7 @@ void nxWorld::ShineLights() {
   {
     nxProgressMeter meter(count);
     nxProgressPulse pulse;
-    nxEnginePrintf(NX_MSG_NOTICE, "\nShining lights (%d sectors total):\n  ", count);
+    nxEnginePrintf(kEngineMsgNotice, "\nShining lights (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->ShineLights(&pulse);
       pulse.Erase();
@@ -298,19 +298,19 @@ void nxWorld::ShineLights() {
   }
   {
     nxProgressMeter meter(count);
-    nxEnginePrintf(NX_MSG_NOTICE, "\nCaching lightmaps (%d sectors total):\n  ", count);
+    nxEnginePrintf(kEngineMsgNotice, "\nCaching lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
       if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps();
       meter.Step();
     }
   }
-  nxEnginePrintf(NX_MSG_NOTICE, "\n");
+  nxEnginePrintf(kEngineMsgNotice, "\n");
 
   options.LightingPass++;
 
   nxZipArchive* const zip = GetArchive();
   if (zip && !zip->Flush())
-    nxEnginePrintf(NX_MSG_WARNING, "WARNING: error updating lighttable cache in archive %s!\n",
+    nxEnginePrintf(kEngineMsgWarning, "WARNING: error updating lighttable cache in archive %s!\n",
                    archiveName.c_str());
 }
 

@@ -92,7 +92,7 @@ bool ReadLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
     return false;
   }
   const char* const name = nxNameObject::GetName(library);
-  nxEnginePrintf(NX_MSG_NOTICE, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
+  nxEnginePrintf(kEngineMsgNotice, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
   // The library keeps the archive before its statements run, so its images come from it.
   library->SetArchive(zip);
   const bool ok = ReadLibraryStatement(library, world, zip, text, textures);

@@ -81,7 +81,7 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
     image = nxImageLoaderRegistry::Load(data, size);
     delete[] data;
     if (!image) {
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from archive: %s!\n", fileName,
+      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
                      kNotAnImage);
       return nullptr;
     }
@@ -91,7 +91,7 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
     image = nxImageLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!image) {
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from disk: %s!\n", fileName,
+      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
                      kNotAnImage);
       return nullptr;
     }
@@ -115,7 +115,7 @@ nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipAr
     sound = nxSoundLoaderRegistry::Load(data, size);
     delete[] data;
     if (!sound)
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from archive: %s!\n", fileName,
+      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
                      kNotASound);
   } else {
     FILE* const file = OpenFromDisk(fileName);
@@ -123,7 +123,7 @@ nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipAr
     sound = nxSoundLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!sound)
-      nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "Couldn't decode '%s' from disk: %s!\n", fileName,
+      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
                      kNotASound);
   }
   nxSoundBufferObject* const object = new nxSoundBufferObject(sound);

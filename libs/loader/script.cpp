@@ -253,7 +253,7 @@ const nxObjectTypeId& nxScriptRunner::GetObjectType(const nxObject* object) {
 }
 
 void nxScriptRunner::PrintScriptMessage(const char* text) {
-  nxEnginePrintf(NX_MSG_CONSOLE, "%s\n", text ? text : "");
+  nxEnginePrintf(kEngineMsgConsole, "%s\n", text ? text : "");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,7 +105,7 @@ void LoaderError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  nxEnginePrintf(NX_MSG_ERROR, "%s", text);
+  nxEnginePrintf(kEngineMsgError, "%s", text);
   if (!CurrentLoad) return;
   CurrentLoad->diagnostics += text;
   CurrentLoad->pending += text;

@@ -58,7 +58,7 @@ void ParseTextureOptions(nxTextureHandle* handle, char* data) {
       break;
     }
     case kFilter:
-      nxEnginePrintf(NX_MSG_WARNING,
+      nxEnginePrintf(kEngineMsgWarning,
                      "Warning! TEXTURE/FILTER statement is obsolete and does not do anything!\n");
       break;
     }
@@ -70,7 +70,7 @@ void ParseTextureOptions(nxTextureHandle* handle, char* data) {
 bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
                             nxZipArchive* archive) {
   if (!textures) {
-    nxEnginePrintf(NX_MSG_INTERNAL_ERROR, "No texture list for the TEXTURES statement!\n");
+    nxEnginePrintf(kEngineMsgInternalError, "No texture list for the TEXTURES statement!\n");
     return false;
   }
   // An unmatched entry reports itself as a matrix error: programs look for that text.
@@ -90,7 +90,7 @@ bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
     if (!image) continue;
     const int w = image->GetWidth(), h = image->GetHeight();
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
-      nxEnginePrintf(NX_MSG_WARNING,
+      nxEnginePrintf(kEngineMsgWarning,
                      "Texture '%s' probably has an illegal format!\n"
                      "The Width and Height should be a power of two.\n"
                      "actual size is w:%d h:%d\n",

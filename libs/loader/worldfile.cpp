@@ -79,11 +79,11 @@ const int kWordSize = 256;
 void PrintLoadSummary() {
   const nxLoaderCounters& c = LoaderCounters;
   if (c.polygons == 0) return;
-  nxEnginePrintf(NX_MSG_NOTICE, "Loaded world file:\n");
-  nxEnginePrintf(NX_MSG_NOTICE, "  %d polygons (%d portals),\n", c.polygons, c.portals);
-  nxEnginePrintf(NX_MSG_NOTICE, "  %d sectors, %d things, %d sprites, \n", c.sectors, c.things,
+  nxEnginePrintf(kEngineMsgNotice, "Loaded world file:\n");
+  nxEnginePrintf(kEngineMsgNotice, "  %d polygons (%d portals),\n", c.polygons, c.portals);
+  nxEnginePrintf(kEngineMsgNotice, "  %d sectors, %d things, %d sprites, \n", c.sectors, c.things,
                  c.sprites);
-  nxEnginePrintf(NX_MSG_NOTICE, "  %d curves and %d lights.\n", c.curves, c.lights);
+  nxEnginePrintf(kEngineMsgNotice, "  %d curves and %d lights.\n", c.curves, c.lights);
 }
 
 // The whole open file in a zero-terminated buffer, or null. Read to its end rather than trusting
@@ -161,11 +161,11 @@ void ReadLevelConfig(nxWorld* world) {
     const int size = config.GetInt("TextureMapper", "LIGHTMAP_SIZE", cellSize);
     if (size > 0) cellSize = size;
     else
-      nxEnginePrintf(NX_MSG_WARNING,
+      nxEnginePrintf(kEngineMsgWarning,
                      "LIGHTMAP_SIZE %d in 'nubrx.cfg' is not a grid size; keeping %d!\n", size,
                      cellSize);
   }
-  nxEnginePrintf(NX_MSG_NOTICE, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
+  nxEnginePrintf(kEngineMsgNotice, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }
 
 void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {
@@ -227,7 +227,7 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       // leave them pointing at deleted textures.
       if (world->sectors.Length() == 0) world->GetTextures()->Clear();
       else
-        nxEnginePrintf(NX_MSG_WARNING,
+        nxEnginePrintf(kEngineMsgWarning,
                        "TEXTURES after the first sector: its textures are added to those in "
                        "use!\n");
       if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
@@ -256,7 +256,7 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
       const char* const name = s.name ? s.name : "";
       if (world->sectors.FindByName(name)) {
         // The first keeps the name that portals and the start use: this one is left out.
-        nxEnginePrintf(NX_MSG_WARNING,
+        nxEnginePrintf(kEngineMsgWarning,
                        "A sector with the name '%s' is already defined: this one is skipped!\n",
                        name);
         break;

@@ -103,13 +103,13 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
     Scratch.Write("coord", c.text);
     system.Forget();
     EXPECT_FALSE(LoadCamera(&other, &world, "coord")) << c.what;
-    EXPECT_EQ(c.message, system.TextOfType(NX_MSG_ERROR)) << c.what;
+    EXPECT_EQ(c.message, system.TextOfType(kEngineMsgError)) << c.what;
     ExpectUnchanged(other);
   }
 
   system.Forget();
   EXPECT_FALSE(LoadCamera(&other, &world, "elsewhere"));
-  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(NX_MSG_ERROR));
+  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(kEngineMsgError));
   ExpectUnchanged(other);
 }
 
@@ -126,14 +126,15 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   Scratch.Write("coord", "old contents\n");
   nxCamera lost;
   EXPECT_FALSE(SaveCamera(&lost, "coord"));
-  EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(NX_MSG_ERROR));
+  EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(kEngineMsgError));
   EXPECT_EQ("old contents\n", Scratch.Read("coord"));
 
   // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
   // stays as it was.
   system.Forget();
   EXPECT_FALSE(SaveCamera(&camera, "missing/coord"));
-  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n", system.TextOfType(NX_MSG_ERROR));
+  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
+            system.TextOfType(kEngineMsgError));
   ASSERT_EQ(0, mkdir("taken", 0755));
   Scratch.Write("taken/inside", "kept");
   EXPECT_FALSE(SaveCamera(&camera, "taken"));

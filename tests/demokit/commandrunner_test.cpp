@@ -66,7 +66,7 @@ class CommandRunnerTest : public nxtest::ScratchTest {
     system.Forget();
     const bool r = runner.PerformLine(line.c_str());
     if (result) *result = r;
-    return system.TextOfType(NX_MSG_CONSOLE);
+    return system.TextOfType(kEngineMsgConsole);
   }
 
   nxFileSystem system;
@@ -166,7 +166,7 @@ TEST_F(CommandRunnerTest, LinesGiveTheirResultAndConsoleText) {
     const std::string text = Run(c.line, &result);
     EXPECT_EQ(c.result, result) << c.line;
     EXPECT_EQ(c.text, text) << c.line;
-    debug += system.TextOfType(NX_MSG_DEBUG);
+    debug += system.TextOfType(kEngineMsgDebug);
   }
   EXPECT_FLOAT_EQ(0.25f, world->options.EngineLodDetail);
   EXPECT_FLOAT_EQ(0.5f, world->options.CosinusFactor);
@@ -363,7 +363,8 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   }
   EXPECT_EQ((std::vector<std::string>{exact, "lod 0.5"}), lines);
   const std::string skipped = "Script line longer than 15 characters skipped!\n";
-  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped, system.TextOfType(NX_MSG_CONSOLE));
+  EXPECT_EQ(skipped + "Set LOD detail to 0.500000\n" + skipped,
+            system.TextOfType(kEngineMsgConsole));
   EXPECT_FLOAT_EQ(0.5f, world->options.EngineLodDetail);
 }
 
@@ -427,7 +428,7 @@ TEST(CommandRunnerActivate, NamesThePolygonThreeUnitsAhead) {
   camera.SetOrigin(nxVec3(-2, 0, 0));
   runner.PerformLine("facewest");
   EXPECT_TRUE(runner.PerformLine("activate"));
-  EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(NX_MSG_CONSOLE));
+  EXPECT_EQ("Activate polygon 'west' in set 'hall'\n", system.TextOfType(kEngineMsgConsole));
 }
 
 TEST(CommandRunnerActivate, StartsTheTriggerOfTheSetAhead) {

@@ -140,10 +140,10 @@ TEST_F(PcxTest, SizesOutsideTheFormatAreRefused) {
   EXPECT_FALSE(WritePCX("bad.pcx", pixels.data(), nullptr, 0, 4));
   EXPECT_FALSE(Scratch.Exists("bad.pcx"));
   EXPECT_EQ("Cannot write a PCX image of 0x4 pixels to 'bad.pcx'!\n",
-            system.TextOfType(NX_MSG_ERROR));
+            system.TextOfType(kEngineMsgError));
   system.Forget();
   EXPECT_FALSE(WritePCX("no/such/dir.pcx", pixels.data(), nullptr, 2, 2));
-  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx'!\n", system.TextOfType(NX_MSG_ERROR));
+  EXPECT_EQ("Could not write PCX file 'no/such/dir.pcx'!\n", system.TextOfType(kEngineMsgError));
 }
 
 TEST_F(PcxTest, OtherProgramsReadTheSamePixels) {

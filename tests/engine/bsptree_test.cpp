@@ -48,14 +48,14 @@ class Poly final : public nxSplittablePolygon {
     if (back == 0) return front == 0 ? kPolySamePlane : kPolyFront;
     return front > 0 ? kPolySplit : kPolyBack;
   }
-  void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
-                      float C, float D) override;
+  void SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float a, float b,
+                      float c, float d) override;
   bool SamePlane(nxSplittablePolygon* other) override {
     const nxPlane3* p = other->GetPlane();
     return std::fabs(p->a - plane.a) < 1e-3f && std::fabs(p->b - plane.b) < 1e-3f &&
            std::fabs(p->c - plane.c) < 1e-3f && std::fabs(p->d - plane.d) < 1e-3f;
   }
-  int GetType() override { return kSplittablePolygoN3D; }
+  int GetType() override { return kSplittablePolygon3D; }
 
   // The ray parameter where eye + t dir meets the polygon's inside (shrunk by margin, or grown
   // by a negative margin), or a negative value.
@@ -93,24 +93,24 @@ class Soup {
   std::vector<std::unique_ptr<Poly>> all;
 };
 
-void Poly::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float A, float B,
-                          float C, float D) {
-  const nxPlane3 p(A, B, C, D);
-  std::vector<nxVec3> f, b;
+void Poly::SplitWithPlane(nxSplittablePolygon** front, nxSplittablePolygon** back, float a, float b,
+                          float c, float d) {
+  const nxPlane3 p(a, b, c, d);
+  std::vector<nxVec3> frontPart, backPart;
   for (size_t i = 0; i < v.size(); i++) {
-    const nxVec3& a = v[i];
-    const nxVec3& c = v[(i + 1) % v.size()];
-    const float da = p.Classify(a), dc = p.Classify(c);
-    if (da <= kTolerance) f.push_back(a);
-    if (da >= -kTolerance) b.push_back(a);
-    if ((da < -kTolerance && dc > kTolerance) || (da > kTolerance && dc < -kTolerance)) {
-      const nxVec3 x = a + (c - a) * (da / (da - dc));
-      f.push_back(x);
-      b.push_back(x);
+    const nxVec3& cur = v[i];
+    const nxVec3& next = v[(i + 1) % v.size()];
+    const float dCur = p.Classify(cur), dNext = p.Classify(next);
+    if (dCur <= kTolerance) frontPart.push_back(cur);
+    if (dCur >= -kTolerance) backPart.push_back(cur);
+    if ((dCur < -kTolerance && dNext > kTolerance) || (dCur > kTolerance && dNext < -kTolerance)) {
+      const nxVec3 x = cur + (next - cur) * (dCur / (dCur - dNext));
+      frontPart.push_back(x);
+      backPart.push_back(x);
     }
   }
-  *front = soup->Make(source, f);
-  *back = soup->Make(source, b);
+  *front = soup->Make(source, frontPart);
+  *back = soup->Make(source, backPart);
   // Parts share the original plane exactly, as a split polygon's parts do.
   static_cast<Poly*>(*front)->plane = plane;
   static_cast<Poly*>(*back)->plane = plane;
@@ -447,7 +447,7 @@ class TablePoly final : public nxSplittablePolygon {
   void SplitWithPlane(nxSplittablePolygon**, nxSplittablePolygon**, float, float, float,
                       float) override {}
   bool SamePlane(nxSplittablePolygon* other) override { return Classify(other) == 0; }
-  int GetType() override { return kSplittablePolygoN3D; }
+  int GetType() override { return kSplittablePolygon3D; }
   const std::vector<std::vector<int>>* table;
   const std::vector<TablePoly>* all;
   int index;

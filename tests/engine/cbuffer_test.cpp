@@ -307,24 +307,24 @@ std::vector<nxVec2> RandomConvex(std::mt19937& rng, float lo, float hiX, float h
 }
 
 TEST(CBufferTest, AgreesWithABruteForceBitmapOnRandomPolygons) {
-  const int W = 64, H = 48;
+  const int width = 64, height = 48;
   int decided = 0;
   for (unsigned seed = 1; seed <= 40; seed++) {
     std::mt19937 rng(seed);
-    nxCBuffer cb(0, W - 1, H);
+    nxCBuffer cb(0, width - 1, height);
     cb.Initialize();
-    Reference ref(W, H);
+    Reference ref(width, height);
     std::vector<Reference::Class> k;
     if (seed % 4 == 0) {
       // A view outline first, as a frame starts.
-      const auto outline = RandomConvex(rng, 0, W, H);
+      const auto outline = RandomConvex(rng, 0, width, height);
       ref.Classify(outline, k);
       Reference::Invert(k);
       ref.Cover(k);
       Insert(cb, outline, true);
     }
     for (int step = 0; step < 60 && !cb.IsFull(); step++) {
-      const auto p = RandomConvex(rng, -10, W + 10, H + 10);
+      const auto p = RandomConvex(rng, -10, width + 10, height + 10);
       ref.Classify(p, k);
       const int expected = ref.Visible(k);
       const bool insert = rng() % 3 != 0;
@@ -335,9 +335,9 @@ TEST(CBufferTest, AgreesWithABruteForceBitmapOnRandomPolygons) {
       }
       if (insert) ref.Cover(k);
       // The buffer's free pixels equal the reference wherever it is decided.
-      for (int y = 0; y < H; y++) {
+      for (int y = 0; y < height; y++) {
         const Spans s = SpansOf(cb.GetLine(y));
-        for (int x = 0; x < W; x++) {
+        for (int x = 0; x < width; x++) {
           const Reference::Cell c = ref.At(x, y);
           if (c == Reference::kUnknown) continue;
           const bool free = std::any_of(s.begin(), s.end(), [&](const std::pair<int, int>& sp) {
@@ -349,7 +349,7 @@ TEST(CBufferTest, AgreesWithABruteForceBitmapOnRandomPolygons) {
       }
       // The line list never drops a line that has free spans.
       const Spans list = SpansOf(cb.GetLineList());
-      for (int y = 0; y < H; y++) {
+      for (int y = 0; y < height; y++) {
         if (cb.GetLine(y)->IsFull()) continue;
         EXPECT_TRUE(std::any_of(
             list.begin(), list.end(),

@@ -266,9 +266,9 @@ TEST_F(CurveTest, LightmapIsBrighterNearTheLight) {
   context.light = &light;
   context.r = context.g = context.b = 1;
   curve->CalculateLighting(context);
-  const int W = lm->GetWidth();
+  const int width = lm->GetWidth();
   const uint8_t* const red = lm->GetStaticMap(0);
-  const int nearTexel = red[W * 1 + 1], farTexel = red[W * 30 + 30];
+  const int nearTexel = red[width * 1 + 1], farTexel = red[width * 30 + 30];
   EXPECT_GT(nearTexel, farTexel + 20) << nearTexel << " " << farTexel;
   EXPECT_EQ(20, farTexel);  // beyond the radius: ambient only
 
@@ -277,10 +277,10 @@ TEST_F(CurveTest, LightmapIsBrighterNearTheLight) {
   curve->PointAt(0.5f, 0.5f, onSurface);
   nxStatLight touching(onSurface.x, onSurface.y, onSurface.z, 4, 1, 1, 1, false);
   context.light = &touching;
-  const int before = red[W * 16 + 16];
+  const int before = red[width * 16 + 16];
   curve->CalculateLighting(context);
   // Full strength at distance 0: radius x 128 / radius.
-  EXPECT_EQ(std::min(255, before + 128), red[W * 16 + 16]);
+  EXPECT_EQ(std::min(255, before + 128), red[width * 16 + 16]);
 
   thing->CacheLightmaps();
   EXPECT_TRUE(curve->IsLightmapUpToDate());

@@ -92,13 +92,13 @@ TEST(PortalTest, ObjectToWorldFollowsTheOwner) {
   nxPortal portal;
   portal.SetWarpMatrix(nxMat3(), nxVec3(0, 0, 0), nxVec3(-5, 0, 0));
   const nxMat3 turn(0, 0, 1, 0, 1, 0, -1, 0, 0);
-  const nxReversibleTransform T(turn, turn.GetTranspose(), nxVec3(1, 2, 3));
+  const nxReversibleTransform ownerTransform(turn, turn.GetTranspose(), nxVec3(1, 2, 3));
   const nxVec3 p(4, 5, 6);
-  const nxVec3 warped = portal.GetObjectWarp().Other2This(T.Other2This(p));
-  portal.ObjectToWorld(T);
-  ExpectNear(T.This2Other(warped), portal.GetWarp().Other2This(p), "moving owner");
+  const nxVec3 warped = portal.GetObjectWarp().Other2This(ownerTransform.Other2This(p));
+  portal.ObjectToWorld(ownerTransform);
+  ExpectNear(ownerTransform.This2Other(warped), portal.GetWarp().Other2This(p), "moving owner");
   portal.SetStatic(true);
-  portal.ObjectToWorld(T);
+  portal.ObjectToWorld(ownerTransform);
   ExpectNear(warped, portal.GetWarp().Other2This(p), "static warp");
 }
 

@@ -502,7 +502,7 @@ TEST_F(ScreenPolygonTest, CallbackViewDrawsNothing) {
   log = &seen;
   view.SetCallback([](nxRenderView*, int type, void*) { log->push_back(type); }, nullptr);
   Draw(MakeSquare());
-  EXPECT_EQ((std::vector<int>{kCallbackPolygon, kCallbackPolygoN2D}), seen);
+  EXPECT_EQ((std::vector<int>{kCallbackPolygon, kCallbackPolygon2D}), seen);
   EXPECT_TRUE(driver.calls.empty());
 }
 

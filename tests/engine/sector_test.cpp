@@ -135,7 +135,7 @@ class SectorTest : public ::testing::Test {
       const Event& e = t.events[i];
       if (e.type != kCallbackPolygon) continue;
       ASSERT_LT(i + 1, t.events.size());
-      EXPECT_EQ(kCallbackPolygoN2D, t.events[i + 1].type);
+      EXPECT_EQ(kCallbackPolygon2D, t.events[i + 1].type);
       nxPolygon3D* const p = static_cast<nxPolygon3D*>(e.object);
       EXPECT_EQ(e.sector, p->GetParent());
     }

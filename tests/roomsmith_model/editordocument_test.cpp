@@ -214,7 +214,7 @@ class OutlineProgram final : public nxWorldFrameProgram {
  private:
   static void Outline(nxRenderView* view, int kind, void* object) {
     OutlineProgram* const self = static_cast<OutlineProgram*>(view->GetCallbackData());
-    if (kind == kCallbackPolygoN2D)
+    if (kind == kCallbackPolygon2D)
       Draw(*static_cast<nxPolygon2D*>(object), self->Driver2D, self->white);
   }
   int white = 1;
@@ -239,8 +239,8 @@ class SavedWorldTest : public EditorDocumentTest {
     fatalCalls = 0;
     if (!OpenWorldFile(loaded.get(), nullptr, file)) return nullptr;
     EXPECT_EQ(0, fatalCalls) << file << ": " << sys.Text();
-    EXPECT_EQ("", sys.TextOfType(NX_MSG_ERROR)) << file;
-    EXPECT_EQ("", sys.TextOfType(NX_MSG_WARNING)) << file;
+    EXPECT_EQ("", sys.TextOfType(kEngineMsgError)) << file;
+    EXPECT_EQ("", sys.TextOfType(kEngineMsgWarning)) << file;
     loaded->EnableLightingCache(false);
     testing::internal::CaptureStdout();
     loaded->Prepare(program->Driver3D);
