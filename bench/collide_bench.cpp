@@ -86,8 +86,8 @@ int BruteForce(const nxCollisionModel& box, const nxCollisionModel& field,
     const float* const corners[3] = {t.p, t.q, t.r};
     for (int c = 0; c < 3; c++)
       for (int r = 0; r < 3; r++)
-        moved[c][r] = p.M[r][0] * corners[c][0] + p.M[r][1] * corners[c][1] +
-                      p.M[r][2] * corners[c][2] + p.V[r];
+        moved[c][r] = p.matrix[r][0] * corners[c][0] + p.matrix[r][1] * corners[c][1] +
+                      p.matrix[r][2] * corners[c][2] + p.origin[r];
     for (int j = 0; j < field.GetTriangleCount(); j++) {
       const nxCollisionTriangle& u = field.GetTriangles()[j];
       if (TriTriIntersect(moved[0], moved[1], moved[2], u.p, u.q, u.r)) {

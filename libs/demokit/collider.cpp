@@ -33,8 +33,8 @@ float modelTranslation[3] = {0, 0, 0};
 struct WalkItem {
   const nxCollisionBox* a;
   const nxCollisionBox* b;
-  float R[3][3];
-  float T[3];
+  float rotation[3][3];
+  float translation[3];
 };
 
 // The walk's own stack: deep trees would overflow the call stack.
@@ -118,7 +118,8 @@ bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem
     const WalkItem item = walkStack[--top];
     const nxCollisionBox& a = *item.a;
     const nxCollisionBox& b = *item.b;
-    if (nxMeshCollider::ObbDisjoint(item.R, item.T, a.halfSize, b.halfSize)) continue;
+    if (nxMeshCollider::ObbDisjoint(item.rotation, item.translation, a.halfSize, b.halfSize))
+      continue;
     if (a.IsLeaf() && b.IsLeaf()) {
       if (!TestLeaves(a, b)) return false;
       continue;
@@ -129,19 +130,20 @@ bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem
         WalkItem& next = walkStack[top++];
         next.a = c;
         next.b = item.b;
-        MultiplyTransposed(c->rotation, item.R, next.R);
-        const float offset[3] = {item.T[0] - c->translation[0], item.T[1] - c->translation[1],
-                                 item.T[2] - c->translation[2]};
-        ApplyTransposed(c->rotation, offset, next.T);
+        MultiplyTransposed(c->rotation, item.rotation, next.rotation);
+        const float offset[3] = {item.translation[0] - c->translation[0],
+                                 item.translation[1] - c->translation[1],
+                                 item.translation[2] - c->translation[2]};
+        ApplyTransposed(c->rotation, offset, next.translation);
       }
     } else {
       for (const nxCollisionBox* c : {b.first, b.second}) {
         WalkItem& next = walkStack[top++];
         next.a = item.a;
         next.b = c;
-        Multiply(item.R, c->rotation, next.R);
-        Apply(item.R, c->translation, next.T);
-        for (int i = 0; i < 3; i++) next.T[i] += item.T[i];
+        Multiply(item.rotation, c->rotation, next.rotation);
+        Apply(item.rotation, c->translation, next.translation);
+        for (int i = 0; i < 3; i++) next.translation[i] += item.translation[i];
       }
     }
   }
@@ -149,11 +151,11 @@ bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem
 }
 
 // The root box of a collider placed in the common space.
-void PlaceRoot(const nxCollisionBox& root, const nxCollisionPlacement& place, float R[3][3],
-               float T[3]) {
-  Multiply(place.M, root.rotation, R);
-  Apply(place.M, root.translation, T);
-  for (int i = 0; i < 3; i++) T[i] += place.V[i];
+void PlaceRoot(const nxCollisionBox& root, const nxCollisionPlacement& place, float rotation[3][3],
+               float translation[3]) {
+  Multiply(place.matrix, root.rotation, rotation);
+  Apply(place.matrix, root.translation, translation);
+  for (int i = 0; i < 3; i++) translation[i] += place.origin[i];
 }
 
 bool Usable(const nxMeshCollider* c) {
@@ -252,19 +254,21 @@ int nxMeshCollider::Collide(nxMeshCollider* a, nxMeshCollider* b,
   const nxCollisionBox& rootA = a->model->GetBoxes()[0];
   const nxCollisionBox& rootB = b->model->GetBoxes()[0];
 
-  float RA[3][3], TA[3], RB[3][3], TB[3];
-  PlaceRoot(rootA, pa, RA, TA);
-  PlaceRoot(rootB, pb, RB, TB);
+  float rotationA[3][3], translationA[3], rotationB[3][3], translationB[3];
+  PlaceRoot(rootA, pa, rotationA, translationA);
+  PlaceRoot(rootB, pb, rotationB, translationB);
   WalkItem start;
   start.a = &rootA;
   start.b = &rootB;
-  MultiplyTransposed(RA, RB, start.R);
-  const float between[3] = {TB[0] - TA[0], TB[1] - TA[1], TB[2] - TA[2]};
-  ApplyTransposed(RA, between, start.T);
+  MultiplyTransposed(rotationA, rotationB, start.rotation);
+  const float between[3] = {translationB[0] - translationA[0], translationB[1] - translationA[1],
+                            translationB[2] - translationA[2]};
+  ApplyTransposed(rotationA, between, start.translation);
 
-  MultiplyTransposed(pb.M, pa.M, modelRotation);
-  const float shift[3] = {pa.V[0] - pb.V[0], pa.V[1] - pb.V[1], pa.V[2] - pb.V[2]};
-  ApplyTransposed(pb.M, shift, modelTranslation);
+  MultiplyTransposed(pb.matrix, pa.matrix, modelRotation);
+  const float shift[3] = {pa.origin[0] - pb.origin[0], pa.origin[1] - pb.origin[1],
+                          pa.origin[2] - pb.origin[2]};
+  ApplyTransposed(pb.matrix, shift, modelTranslation);
 
   TrianglePairCount = 0;
   if (!Walk(*a->model, *b->model, start) || TrianglePairCount == 0) return 0;
@@ -306,27 +310,29 @@ bool nxMeshCollider::GetCollisionPair(nxMeshCollider** first, nxMeshCollider** s
   return true;
 }
 
-int nxMeshCollider::ObbDisjoint(const float R[3][3], const float T[3], const float a[3],
+int nxMeshCollider::ObbDisjoint(const float rot[3][3], const float pos[3], const float a[3],
                                 const float b[3]) {
   // The small addition absorbs rounding when edges are parallel and their cross product
   // vanishes.
-  float Bf[3][3];
+  float absRot[3][3];
   for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) Bf[i][j] = std::fabs(R[i][j]) + 0.000001f;
+    for (int j = 0; j < 3; j++) absRot[i][j] = std::fabs(rot[i][j]) + 0.000001f;
   for (int i = 0; i < 3; i++)
-    if (std::fabs(T[i]) > a[i] + b[0] * Bf[i][0] + b[1] * Bf[i][1] + b[2] * Bf[i][2]) return 1 + i;
+    if (std::fabs(pos[i]) > a[i] + b[0] * absRot[i][0] + b[1] * absRot[i][1] + b[2] * absRot[i][2])
+      return 1 + i;
   for (int k = 0; k < 3; k++) {
-    const float t = T[0] * R[0][k] + T[1] * R[1][k] + T[2] * R[2][k];
-    if (std::fabs(t) > b[k] + a[0] * Bf[0][k] + a[1] * Bf[1][k] + a[2] * Bf[2][k]) return 4 + k;
+    const float t = pos[0] * rot[0][k] + pos[1] * rot[1][k] + pos[2] * rot[2][k];
+    if (std::fabs(t) > b[k] + a[0] * absRot[0][k] + a[1] * absRot[1][k] + a[2] * absRot[2][k])
+      return 4 + k;
   }
   static const int kOthers[3][2] = {{1, 2}, {0, 2}, {0, 1}};
   for (int i = 0; i < 3; i++) {
     const int i1 = kOthers[i][0], i2 = kOthers[i][1];
     for (int j = 0; j < 3; j++) {
       const int j1 = kOthers[j][0], j2 = kOthers[j][1];
-      const float t = T[i2] * R[i1][j] - T[i1] * R[i2][j];
-      if (std::fabs(t) >
-          a[i1] * Bf[i2][j] + a[i2] * Bf[i1][j] + b[j1] * Bf[i][j2] + b[j2] * Bf[i][j1])
+      const float t = pos[i2] * rot[i1][j] - pos[i1] * rot[i2][j];
+      if (std::fabs(t) > a[i1] * absRot[i2][j] + a[i2] * absRot[i1][j] + b[j1] * absRot[i][j2] +
+                             b[j2] * absRot[i][j1])
         return 7 + 3 * i + j;
     }
   }

@@ -12,11 +12,11 @@ class nxPolygonSet;
 class nxSprite3D;
 class nxMeshCollider;
 
-// A placement of a shape in the common space: a point p of the shape lies at M p + V. M must be
-// a rotation.
+// A placement of a shape in the common space: a point p of the shape lies at matrix p + origin.
+// The matrix must be a rotation.
 struct nxCollisionPlacement {
-  float M[3][3];
-  float V[3];
+  float matrix[3][3];
+  float origin[3];
 };
 static_assert(sizeof(nxCollisionPlacement) == 48, "a placement is 12 floats");
 
@@ -70,9 +70,10 @@ class nxMeshCollider {
   // False after the last recorded pair; else delivers the pair at the cursor and advances.
   static bool GetCollisionPair(nxMeshCollider** first, nxMeshCollider** second);
   // 0 when boxes A and B overlap (touching counts), else the number 1 .. 15 of the first
-  // separating axis: A's axes, B's axes, then the nine cross products. R and T place B in A's
-  // frame; a and b are the half sizes.
-  static int ObbDisjoint(const float R[3][3], const float T[3], const float a[3], const float b[3]);
+  // separating axis: A's axes, B's axes, then the nine cross products. rot and pos place B in
+  // A's frame; a and b are the half sizes.
+  static int ObbDisjoint(const float rot[3][3], const float pos[3], const float a[3],
+                         const float b[3]);
 
   // Stop each test at its first touching triangle pair.
   static bool FirstContact;

@@ -38,11 +38,11 @@ void KeptAxes(const float n[3], int& i0, int& i1) {
   }
 }
 
-// Edge V0V1 (as ax, ay) against edge U0U1 in 2D; the bounds are inclusive.
-bool EdgeEdge(const float ax, const float ay, const float V0[3], const float U0[3],
-              const float U1[3], const int i0, const int i1) {
-  const float bx = U0[i0] - U1[i0], by = U0[i1] - U1[i1];
-  const float cx = V0[i0] - U0[i0], cy = V0[i1] - U0[i1];
+// Edge v0v1 (as ax, ay) against edge u0u1 in 2D; the bounds are inclusive.
+bool EdgeEdge(const float ax, const float ay, const float v0[3], const float u0[3],
+              const float u1[3], const int i0, const int i1) {
+  const float bx = u0[i0] - u1[i0], by = u0[i1] - u1[i1];
+  const float cx = v0[i0] - u0[i0], cy = v0[i1] - u0[i1];
   const float f = ay * bx - ax * by;
   const float d = by * cx - bx * cy;
   if ((f > 0 && d >= 0 && d <= f) || (f < 0 && d <= 0 && d >= f)) {
@@ -53,11 +53,11 @@ bool EdgeEdge(const float ax, const float ay, const float V0[3], const float U0[
   return false;
 }
 
-bool EdgeAgainstEdges(const float V0[3], const float V1[3], const float U0[3], const float U1[3],
-                      const float U2[3], const int i0, const int i1) {
-  const float ax = V1[i0] - V0[i0], ay = V1[i1] - V0[i1];
-  return EdgeEdge(ax, ay, V0, U0, U1, i0, i1) || EdgeEdge(ax, ay, V0, U1, U2, i0, i1) ||
-         EdgeEdge(ax, ay, V0, U2, U0, i0, i1);
+bool EdgeAgainstEdges(const float v0[3], const float v1[3], const float u0[3], const float u1[3],
+                      const float u2[3], const int i0, const int i1) {
+  const float ax = v1[i0] - v0[i0], ay = v1[i1] - v0[i1];
+  return EdgeEdge(ax, ay, v0, u0, u1, i0, i1) || EdgeEdge(ax, ay, v0, u1, u2, i0, i1) ||
+         EdgeEdge(ax, ay, v0, u2, u0, i0, i1);
 }
 
 // Edge function of p against the directed edge a b in 2D.
@@ -65,19 +65,19 @@ float Side(const float a[3], const float b[3], const float p[3], const int i0, c
   return (b[i0] - a[i0]) * (p[i1] - a[i1]) - (b[i1] - a[i1]) * (p[i0] - a[i0]);
 }
 
-// p strictly inside U0 U1 U2 in 2D.
-bool StrictlyInside(const float p[3], const float U0[3], const float U1[3], const float U2[3],
+// p strictly inside u0 u1 u2 in 2D.
+bool StrictlyInside(const float p[3], const float u0[3], const float u1[3], const float u2[3],
                     const int i0, const int i1) {
-  const float d0 = Side(U0, U1, p, i0, i1), d1 = Side(U1, U2, p, i0, i1),
-              d2 = Side(U2, U0, p, i0, i1);
+  const float d0 = Side(u0, u1, p, i0, i1), d1 = Side(u1, u2, p, i0, i1),
+              d2 = Side(u2, u0, p, i0, i1);
   return d0 * d1 > 0 && d0 * d2 > 0;
 }
 
-// p inside U0 U1 U2 or on its outline in 2D.
-bool InsideOrOn(const float p[3], const float U0[3], const float U1[3], const float U2[3],
+// p inside u0 u1 u2 or on its outline in 2D.
+bool InsideOrOn(const float p[3], const float u0[3], const float u1[3], const float u2[3],
                 const int i0, const int i1) {
-  const float d0 = Side(U0, U1, p, i0, i1), d1 = Side(U1, U2, p, i0, i1),
-              d2 = Side(U2, U0, p, i0, i1);
+  const float d0 = Side(u0, u1, p, i0, i1), d1 = Side(u1, u2, p, i0, i1),
+              d2 = Side(u2, u0, p, i0, i1);
   return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
 }
 
@@ -99,36 +99,36 @@ bool SegmentsMeet2D(const float a[3], const float b[3], const float c[3], const 
 
 // A triangle whose corners are collinear or coincide, within rounding: its normal is tiny
 // against its longest edge. Delivers the normal and the longest edge's ends.
-bool Degenerate(const float* const T[3], float normal[3], const float*& a, const float*& b) {
+bool Degenerate(const float* const tri[3], float normal[3], const float*& a, const float*& b) {
   float e1[3], e2[3], e3[3];
-  Sub(T[1], T[0], e1);
-  Sub(T[2], T[0], e2);
-  Sub(T[2], T[1], e3);
+  Sub(tri[1], tri[0], e1);
+  Sub(tri[2], tri[0], e2);
+  Sub(tri[2], tri[1], e3);
   Cross(e1, e2, normal);
   const float l1 = Dot(e1, e1), l2 = Dot(e2, e2), l3 = Dot(e3, e3);
   float longest = l1;
-  a = T[0];
-  b = T[1];
+  a = tri[0];
+  b = tri[1];
   if (l2 > longest) {
     longest = l2;
-    b = T[2];
+    b = tri[2];
   }
   if (l3 > longest) {
     longest = l3;
-    a = T[1];
-    b = T[2];
+    a = tri[1];
+    b = tri[2];
   }
   const float n = std::sqrt(Dot(normal, normal));
   return !(n > 1e-5f * longest);
 }
 
-// Segment a b (or the point a = b) against the non-degenerate triangle T with normal n.
-bool SegmentTriangle(const float a[3], const float b[3], const float* const T[3],
+// Segment a b (or the point a = b) against the non-degenerate triangle tri with normal n.
+bool SegmentTriangle(const float a[3], const float b[3], const float* const tri[3],
                      const float n[3]) {
   const float length = std::sqrt(Dot(n, n));
   float pa[3], pb[3];
-  Sub(a, T[0], pa);
-  Sub(b, T[0], pb);
+  Sub(a, tri[0], pa);
+  Sub(b, tri[0], pb);
   float da = Dot(n, pa) / length, db = Dot(n, pb) / length;
   if (std::fabs(da) < kTriTriPlaneTolerance) da = 0;
   if (std::fabs(db) < kTriTriPlaneTolerance) db = 0;
@@ -136,15 +136,17 @@ bool SegmentTriangle(const float a[3], const float b[3], const float* const T[3]
   int i0, i1;
   KeptAxes(n, i0, i1);
   if (da == 0 && db == 0) {
-    if (InsideOrOn(a, T[0], T[1], T[2], i0, i1) || InsideOrOn(b, T[0], T[1], T[2], i0, i1))
+    if (InsideOrOn(a, tri[0], tri[1], tri[2], i0, i1) ||
+        InsideOrOn(b, tri[0], tri[1], tri[2], i0, i1))
       return true;
-    return SegmentsMeet2D(a, b, T[0], T[1], i0, i1) || SegmentsMeet2D(a, b, T[1], T[2], i0, i1) ||
-           SegmentsMeet2D(a, b, T[2], T[0], i0, i1);
+    return SegmentsMeet2D(a, b, tri[0], tri[1], i0, i1) ||
+           SegmentsMeet2D(a, b, tri[1], tri[2], i0, i1) ||
+           SegmentsMeet2D(a, b, tri[2], tri[0], i0, i1);
   }
   float x[3];
   const float s = da == 0 ? 0.0f : db == 0 ? 1.0f : da / (da - db);
   for (int i = 0; i < 3; i++) x[i] = a[i] + (b[i] - a[i]) * s;
-  return InsideOrOn(x, T[0], T[1], T[2], i0, i1);
+  return InsideOrOn(x, tri[0], tri[1], tri[2], i0, i1);
 }
 
 float Clamp01(const float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
@@ -215,11 +217,12 @@ bool CrossingRange(const float p0, const float p1, const float p2, const float d
 
 // Signed distances (in model units) of three corners from the plane through origin with normal
 // n; those within the tolerance count as 0.
-void PlaneDistances(const float n[3], const float origin[3], const float* const C[3], float d[3]) {
+void PlaneDistances(const float n[3], const float origin[3], const float* const corners[3],
+                    float d[3]) {
   const float length = std::sqrt(Dot(n, n));
   for (int i = 0; i < 3; i++) {
     float offset[3];
-    Sub(C[i], origin, offset);
+    Sub(corners[i], origin, offset);
     d[i] = Dot(n, offset) / length;
     if (std::fabs(d[i]) < kTriTriPlaneTolerance) d[i] = 0;
   }
@@ -227,53 +230,53 @@ void PlaneDistances(const float n[3], const float origin[3], const float* const 
 
 }  // namespace
 
-int CoplanarTriTri(const float N[3], const float V0[3], const float V1[3], const float V2[3],
-                   const float U0[3], const float U1[3], const float U2[3]) {
+int CoplanarTriTri(const float normal[3], const float v0[3], const float v1[3], const float v2[3],
+                   const float u0[3], const float u1[3], const float u2[3]) {
   int i0, i1;
-  KeptAxes(N, i0, i1);
-  if (EdgeAgainstEdges(V0, V1, U0, U1, U2, i0, i1) ||
-      EdgeAgainstEdges(V1, V2, U0, U1, U2, i0, i1) || EdgeAgainstEdges(V2, V0, U0, U1, U2, i0, i1))
+  KeptAxes(normal, i0, i1);
+  if (EdgeAgainstEdges(v0, v1, u0, u1, u2, i0, i1) ||
+      EdgeAgainstEdges(v1, v2, u0, u1, u2, i0, i1) || EdgeAgainstEdges(v2, v0, u0, u1, u2, i0, i1))
     return 1;
   // No edges meet: one triangle holds the other whole, or they are apart.
-  if (StrictlyInside(V0, U0, U1, U2, i0, i1) || StrictlyInside(U0, V0, V1, V2, i0, i1)) return 1;
+  if (StrictlyInside(v0, u0, u1, u2, i0, i1) || StrictlyInside(u0, v0, v1, v2, i0, i1)) return 1;
   return 0;
 }
 
-int TriTriIntersect(const float V0[3], const float V1[3], const float V2[3], const float U0[3],
-                    const float U1[3], const float U2[3]) {
-  const float* const V[3] = {V0, V1, V2};
-  const float* const U[3] = {U0, U1, U2};
-  float N1[3], N2[3];
+int TriTriIntersect(const float v0[3], const float v1[3], const float v2[3], const float u0[3],
+                    const float u1[3], const float u2[3]) {
+  const float* const v[3] = {v0, v1, v2};
+  const float* const u[3] = {u0, u1, u2};
+  float n1[3], n2[3];
   const float *va, *vb, *ua, *ub;
-  const bool flatV = Degenerate(V, N1, va, vb);
-  const bool flatU = Degenerate(U, N2, ua, ub);
+  const bool flatV = Degenerate(v, n1, va, vb);
+  const bool flatU = Degenerate(u, n2, ua, ub);
   // Without a plane, the interval test has nothing to measure against.
   if (flatV && flatU)
     return SegmentDistanceSquared(va, vb, ua, ub) <= kTriTriPlaneTolerance * kTriTriPlaneTolerance
                ? 1
                : 0;
-  if (flatV) return SegmentTriangle(va, vb, U, N2) ? 1 : 0;
-  if (flatU) return SegmentTriangle(ua, ub, V, N1) ? 1 : 0;
+  if (flatV) return SegmentTriangle(va, vb, u, n2) ? 1 : 0;
+  if (flatU) return SegmentTriangle(ua, ub, v, n1) ? 1 : 0;
 
   float dv[3], du[3];
-  PlaneDistances(N2, U0, V, dv);
+  PlaneDistances(n2, u0, v, dv);
   if (dv[0] * dv[1] > 0 && dv[0] * dv[2] > 0) return 0;
-  PlaneDistances(N1, V0, U, du);
+  PlaneDistances(n1, v0, u, du);
   if (du[0] * du[1] > 0 && du[0] * du[2] > 0) return 0;
 
-  float D[3];
-  Cross(N1, N2, D);
+  float dir[3];
+  Cross(n1, n2, dir);
   int axis = 0;
-  float largest = std::fabs(D[0]);
-  if (std::fabs(D[1]) > largest) {
-    largest = std::fabs(D[1]);
+  float largest = std::fabs(dir[0]);
+  if (std::fabs(dir[1]) > largest) {
+    largest = std::fabs(dir[1]);
     axis = 1;
   }
-  if (std::fabs(D[2]) > largest) axis = 2;
+  if (std::fabs(dir[2]) > largest) axis = 2;
 
   float vlo, vhi, ulo, uhi;
-  if (!CrossingRange(V0[axis], V1[axis], V2[axis], dv[0], dv[1], dv[2], vlo, vhi) ||
-      !CrossingRange(U0[axis], U1[axis], U2[axis], du[0], du[1], du[2], ulo, uhi))
-    return CoplanarTriTri(N1, V0, V1, V2, U0, U1, U2);
+  if (!CrossingRange(v0[axis], v1[axis], v2[axis], dv[0], dv[1], dv[2], vlo, vhi) ||
+      !CrossingRange(u0[axis], u1[axis], u2[axis], du[0], du[1], du[2], ulo, uhi))
+    return CoplanarTriTri(n1, v0, v1, v2, u0, u1, u2);
   return vhi < ulo || uhi < vlo ? 0 : 1;
 }

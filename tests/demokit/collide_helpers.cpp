@@ -132,10 +132,11 @@ std::vector<std::pair<int, int>> BruteForcePairs(const nxCollisionModel& a,
   float m[3][3], shift[3], t[3];
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 3; j++)
-      m[i][j] = pb.M[0][i] * pa.M[0][j] + pb.M[1][i] * pa.M[1][j] + pb.M[2][i] * pa.M[2][j];
-  for (int i = 0; i < 3; i++) shift[i] = pa.V[i] - pb.V[i];
+      m[i][j] = pb.matrix[0][i] * pa.matrix[0][j] + pb.matrix[1][i] * pa.matrix[1][j] +
+                pb.matrix[2][i] * pa.matrix[2][j];
+  for (int i = 0; i < 3; i++) shift[i] = pa.origin[i] - pb.origin[i];
   for (int i = 0; i < 3; i++)
-    t[i] = pb.M[0][i] * shift[0] + pb.M[1][i] * shift[1] + pb.M[2][i] * shift[2];
+    t[i] = pb.matrix[0][i] * shift[0] + pb.matrix[1][i] * shift[1] + pb.matrix[2][i] * shift[2];
 
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < a.GetTriangleCount(); i++) {

@@ -23,20 +23,20 @@ struct Separation {
   float overlap = 1e30f;
 };
 
-Separation ReferenceSeparation(const float R[3][3], const float T[3], const float a[3],
+Separation ReferenceSeparation(const float rot[3][3], const float pos[3], const float a[3],
                                const float b[3]) {
   nxVec3 ca[8], cb[8];
   for (int i = 0; i < 8; i++) {
     const float s[3] = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
     ca[i] = nxVec3(s[0] * a[0], s[1] * a[1], s[2] * a[2]);
-    nxVec3 p(T[0], T[1], T[2]);
-    for (int k = 0; k < 3; k++) p += s[k] * b[k] * nxVec3(R[0][k], R[1][k], R[2][k]);
+    nxVec3 p(pos[0], pos[1], pos[2]);
+    for (int k = 0; k < 3; k++) p += s[k] * b[k] * nxVec3(rot[0][k], rot[1][k], rot[2][k]);
     cb[i] = p;
   }
   nxVec3 axes[15];
   for (int i = 0; i < 3; i++) {
     axes[i] = nxVec3(i == 0, i == 1, i == 2);
-    axes[3 + i] = nxVec3(R[0][i], R[1][i], R[2][i]);
+    axes[3 + i] = nxVec3(rot[0][i], rot[1][i], rot[2][i]);
   }
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 3; j++) axes[6 + 3 * i + j] = axes[i] % axes[3 + j];
@@ -73,30 +73,30 @@ TEST(CollideBoxTest, EachSeparatingAxisIsFoundFirst) {
   for (int tries = 0; tries < 400000 && complete < 16; tries++) {
     const nxCollisionPlacement p = RandomPlacement(state, 0);
     const float a[3] = {size(rng), size(rng), size(rng)}, b[3] = {size(rng), size(rng), size(rng)};
-    const float T[3] = {where(rng), where(rng), where(rng)};
-    const Separation s = ReferenceSeparation(p.M, T, a, b);
+    const float pos[3] = {where(rng), where(rng), where(rng)};
+    const Separation s = ReferenceSeparation(p.matrix, pos, a, b);
     if (found[s.axis] >= 3) continue;
     if (s.axis != 0 && s.gap < 1e-2f) continue;
     if (s.overlap < 1e-2f) continue;
     if (++found[s.axis] == 3) complete++;
-    EXPECT_EQ(s.axis, nxMeshCollider::ObbDisjoint(p.M, T, a, b)) << "try " << tries;
+    EXPECT_EQ(s.axis, nxMeshCollider::ObbDisjoint(p.matrix, pos, a, b)) << "try " << tries;
   }
   for (int k = 0; k <= 15; k++) EXPECT_EQ(3, found[k]) << "no case for axis " << k;
 }
 
 TEST(CollideBoxTest, TouchingFacesAreNotSeparated) {
-  const float I[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const float unit[3] = {0.5f, 0.5f, 0.5f};
   const struct {
-    float T[3];
+    float pos[3];
     int expected;
   } cases[] = {
       {{1, 0, 0}, 0},      {{0, -1, 0}, 0},     {{0, 0, 1}, 0},       {{1, 1, 1}, 0},
       {{1.001f, 0, 0}, 1}, {{0, 1.001f, 0}, 2}, {{0, 0, -1.001f}, 3}, {{0.5f, 0.2f, 0}, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.expected, nxMeshCollider::ObbDisjoint(I, c.T, unit, unit))
-        << c.T[0] << " " << c.T[1] << " " << c.T[2];
+    EXPECT_EQ(c.expected, nxMeshCollider::ObbDisjoint(identity, c.pos, unit, unit))
+        << c.pos[0] << " " << c.pos[1] << " " << c.pos[2];
   // B turned 45 degrees about z, its face just short of A's corner: only B's first axis
   // separates.
   const float s = std::sqrt(0.5f);
@@ -110,11 +110,12 @@ TEST(CollideBoxTest, TouchingFacesAreNotSeparated) {
 using Tri = nxTestTriangle;
 
 bool Intersect(const Tri& v, const Tri& u) {
-  const float V[3][3] = {
+  const float vCorners[3][3] = {
       {v[0].x, v[0].y, v[0].z}, {v[1].x, v[1].y, v[1].z}, {v[2].x, v[2].y, v[2].z}};
-  const float U[3][3] = {
+  const float uCorners[3][3] = {
       {u[0].x, u[0].y, u[0].z}, {u[1].x, u[1].y, u[1].z}, {u[2].x, u[2].y, u[2].z}};
-  return TriTriIntersect(V[0], V[1], V[2], U[0], U[1], U[2]) != 0;
+  return TriTriIntersect(vCorners[0], vCorners[1], vCorners[2], uCorners[0], uCorners[1],
+                         uCorners[2]) != 0;
 }
 
 nxVec3 V3(float x, float y, float z) { return nxVec3(x, y, z); }
