@@ -894,6 +894,28 @@ TEST(Soft3DWindow, NoDisplayFallsBackToOffScreen) {
   }
 }
 
+// An X display that is named but does not open: after asking for it again, the driver draws
+// off-screen and its message names the display.
+TEST(Soft3DWindow, DisplayThatDoesNotOpenIsNamedAndDrawsOffScreen) {
+  nxtest::EnvGuard env;
+  for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "NX_HEADLESS"}) env.Unset(name);
+  env.UseRealWindow();
+  env.Set("DISPLAY", ":4711");  // no server: test displays are numbered from 0 by Xvfb
+  FakeSystem fake;
+  Driver driver(fake, false);
+  ASSERT_NE(nullptr, driver.d3);
+  ASSERT_EQ(kOk, driver.d3->Initialize());
+  EXPECT_EQ(kOk, driver.d3->Open("display that does not open"));
+  bool said = false;
+  for (const std::string& line : fake.printed)
+    said = said || (line.find("X display ':4711' did not open") != std::string::npos &&
+                    line.find("off-screen") != std::string::npos);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(kOk, driver.d3->BeginDraw(kDraw2D));
+  driver.d2->DrawPixel(1, 1, 7);
+  EXPECT_EQ(7u, driver.Pixel(1, 1));
+}
+
 // A real window; a key typed into it arrives at the window callback as a PC scan code.
 TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)

@@ -94,6 +94,10 @@ bool LoadSdl(std::string* error) {
   return sdl != nullptr;
 }
 
+// How often, and how far apart, an X display that does not open is asked for again.
+const int kVideoAttempts = 3;
+const useconds_t kVideoRetryPauseUs = 200000;
+
 const int kCursorShapes[] = {kCursorArrow,  kCursorMove,   kCursorSizeNwse, kCursorSizeNesw,
                              kCursorSizeNs, kCursorSizeWe, kCursorBusy};
 
@@ -185,21 +189,7 @@ class nxSdlCanvas : public nxCanvas {
     sdl->SetMainReady();
     // Ctrl-C keeps ending the program at once, also while it is not pumping events.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (error) *error = sdl->GetError();
-      return false;
-    }
-    videoUp = true;
-    // Without a display SDL falls back to drivers that show nothing; the driver's own
-    // off-screen canvas does that better, unless someone asked for them by name.
-    const char* video = sdl->GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (video && (!std::strcmp(video, "offscreen") || !std::strcmp(video, "dummy")) &&
-        !(asked && !strcasecmp(asked, video))) {
-      if (error) *error = "no display";
-      Close();
-      return false;
-    }
+    if (!StartVideo(error)) return false;
     width = s.frameWidth;
     height = s.frameHeight;
     systemCursor = s.systemCursor;
@@ -346,6 +336,46 @@ class nxSdlCanvas : public nxCanvas {
     case SDL_QUIT: listener.CanvasClose(); break;
     default: break;
     }
+  }
+
+  // Starts SDL's video on a driver that shows something. Without a display SDL falls back to
+  // drivers that show nothing; the driver's own off-screen canvas does that better, unless
+  // someone asked for them by name. On a busy machine an X display that is there now and then
+  // does not open at the first try, and SDL then goes on to the drivers that show nothing: the
+  // X display is asked for again by name a few times, and the reason it would not open is kept
+  // in the error.
+  bool StartVideo(std::string* error) {
+    const char* const asked = std::getenv("SDL_VIDEODRIVER");
+    const bool named = asked && *asked;
+    const bool retryX11 = !named && HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY");
+    std::string why;
+    bool shows = false;
+    for (int attempt = 0; attempt < kVideoAttempts && !shows; attempt++) {
+      if (attempt > 0) {
+        if (!retryX11) break;
+        sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        usleep(kVideoRetryPauseUs);
+      }
+      if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = sdl->GetError();
+        continue;
+      }
+      videoUp = true;
+      const char* const video = sdl->GetCurrentVideoDriver();
+      shows = !video || (std::strcmp(video, "offscreen") && std::strcmp(video, "dummy")) ||
+              (named && !strcasecmp(asked, video));
+      if (!shows) {
+        why = "no display";
+        Close();
+      }
+    }
+    if (retryX11) sdl->SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    if (shows) return true;
+    if (error)
+      *error = retryX11
+                   ? std::string("X display '") + std::getenv("DISPLAY") + "' did not open: " + why
+                   : why;
+    return false;
   }
 
   // An accelerated renderer where there is real hardware behind it (or where the user named
