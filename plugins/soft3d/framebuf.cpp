@@ -128,6 +128,7 @@ void nxSoftFrame::ClearDepth() {
   const size_t count = static_cast<size_t>(width) * height;
   std::fill(zbuffer.Get(), zbuffer.Get() + count, 0u);
   depthClear = true;
+  ++version;
 }
 
 uint32_t nxSoftFrame::ReadPixel(const int x, const int y) const {
@@ -141,6 +142,7 @@ void nxSoftFrame::SetClip(const int minX, const int minY, const int maxX, const 
   clipY0 = std::clamp(minY, 0, height);
   clipX1 = std::clamp(maxX, clipX0, width);
   clipY1 = std::clamp(maxY, clipY0, height);
+  ++version;
 }
 
 void nxSoftFrame::GetClip(int& minX, int& minY, int& maxX, int& maxY) const {

@@ -52,6 +52,10 @@ class nxSoftFrame {
   void SetClip(int minX, int minY, int maxX, int maxY);
   void GetClip(int& minX, int& minY, int& maxX, int& maxY) const;
 
+  // Changes with every new buffer, size, pixel format or clip rectangle, and when the depth
+  // values are cleared; never 0.
+  uint64_t Version() const { return version; }
+
   void Clear(uint32_t colour);  // the whole frame, whatever the clip
   void FillRect(int x, int y, int w, int h, uint32_t colour);
   void PutPixel(int x, int y, uint32_t colour);
@@ -81,6 +85,7 @@ class nxSoftFrame {
   int width = 0, height = 0, pixelBytes = 1;
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
   bool depthClear = false;
+  uint64_t version = 1;
   template <class T>
   T* Base() {
     return reinterpret_cast<T*>(pixels.Get());

@@ -16,6 +16,8 @@ bool nxSoftRasterHost::Target(nxRasterTarget* target) {
   return true;
 }
 
+uint64_t nxSoftRasterHost::TargetVersion() { return driver2d->Frame().Version(); }
+
 const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures->Palette(); }
 
 bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures->Owns(texture); }

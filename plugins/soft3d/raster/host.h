@@ -15,6 +15,7 @@ class nxSoftRasterHost final : public nxRasterHost {
       : driver2d(driver), textures(textureManager), system(systemInterface) {}
 
   bool Target(nxRasterTarget* target) override;
+  uint64_t TargetVersion() override;
   const nxPaletteEntry* Palette() override;
   bool OwnsTexture(nxDriverTexture* texture) override;
   void Describe(nxDriverTexture* texture, nxRasterImage* image) override;

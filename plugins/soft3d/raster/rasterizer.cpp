@@ -22,7 +22,7 @@ const double kFar = 1e9;
 // How far outside a polygon's outline a pixel centre may lie and still be covered: the engine's
 // clipping leaves a few float steps of noise on coordinates that stand for a whole pixel
 // (1.9e-6 for 0), which must not cost the frame's first or last column.
-const double kEdgeSlack = 1.0 / 1024;
+constexpr double kEdgeSlack = 1.0 / 1024;
 // Runs without texture need no exact perspective steps inside a row.
 const int kWholeRow = 1 << 16;
 // How far (in 1 / 65536 texels) the ends of a run over a lit surface may fall outside it and be
@@ -38,6 +38,21 @@ const double kEvenDepth = 1.0 / 65536;
 
 typedef nxSoftRasterizer::Plane Plane;
 typedef double Double2 __attribute__((vector_size(16)));
+typedef int32_t Int2 __attribute__((vector_size(8)));
+typedef int64_t Long2 __attribute__((vector_size(16)));
+
+// Values strictly between these convert to 32 bits as they are; StepFixed bounds its values
+// within the second.
+const double kInt32Range = 2147483648.0;
+const double kStepRange = 2.0e9;
+
+// All ones in the lanes strictly between lo and hi (none for a NaN).
+inline Long2 Inside(const Double2 v, const double lo, const double hi) {
+  return (v > lo) & (v < hi);
+}
+inline bool Both(const Long2 mask) {
+  return (mask & __builtin_shufflevector(mask, mask, 1, 0))[0] != 0;
+}
 
 // The nearest whole numbers at or above and at or below v, for v within kFar (a little over):
 // the truncation moved by one where it went the wrong way, as int all along.
@@ -413,6 +428,23 @@ int64_t ShortQuotient(const int64_t a, const int n) {
   return a < 0 ? -q : q;
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Whether the three heights lie farther than kEdgeSlack from every whole number, and every
+// coordinate within 2^22 of 0: the heights' distances from the whole numbers below them, exact
+// in float there.
+inline bool ClearOfRows(const float* xs, const float* ys) {
+  static_assert(kEdgeSlack == 1.0 / 1024, "the slack and its float bounds");
+  const Float4 y = {ys[0], ys[1], ys[2], ys[2]};
+  const Float4 whole = __builtin_convertvector(__builtin_convertvector(y, Int4), Float4);
+  const Float4 below = whole - Bits<Float4>(Bits<Int4>(whole > y) & Bits<Int4>(Float4{1, 1, 1, 1}));
+  const Float4 fraction = y - below;
+  const Float4 x = {xs[0], xs[1], xs[2], xs[2]};
+  const Int4 clear = (y > -4194304.0f) & (y < 4194304.0f) & (x > -4194304.0f) & (x < 4194304.0f) &
+                     (fraction > 1.0f / 1024) & (fraction < 1 - 1.0f / 1024);
+  return (clear[0] & clear[1] & clear[2]) != 0;
+}
+
 // Whether every row of the triangle is shorter than `most` pixels: no row is more than a pixel
 // longer than the triangle is wide.
 bool SmallTriangle(const float* xs, const int most) {
@@ -520,7 +552,13 @@ void nxSoftRasterizer::BeginFrame() {
 }
 
 bool nxSoftRasterizer::Sync() {
-  if (!host->Target(&target) || !target.Valid()) return false;
+  // The frame is asked again only when it may have changed.
+  const uint64_t version = host->TargetVersion();
+  if (version == 0 || version != targetVersion) {
+    targetVersion = 0;
+    if (!host->Target(&target) || !target.Valid()) return false;
+    targetVersion = version;
+  }
   if (target.pixelBytes == 1) {
     if (palette.Update(host->Palette())) {
       // Everything kept as palette indices belongs to the old palette.
@@ -730,10 +768,11 @@ struct RunDivider {
       NX_RUN_QUOTIENT(1)
       NX_RUN_QUOTIENT(2)
       NX_RUN_QUOTIENT(3)
-          NX_RUN_QUOTIENT(4) NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7)
-              NX_RUN_QUOTIENT(8) NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11)
-                  NX_RUN_QUOTIENT(12) NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15)
-                      NX_RUN_QUOTIENT(16) NX_RUN_QUOTIENT(32)
+      NX_RUN_QUOTIENT(4)
+          NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8)
+              NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12)
+                  NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
+                      NX_RUN_QUOTIENT(32)
 #undef NX_RUN_QUOTIENT
                           default : return a /
                                     len;
@@ -950,14 +989,6 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
 }
 
-struct nxSoftRasterizer::SmallCopy {
-  Plane iz, uz, vz;  // as a Span's
-  const void* texels;
-  const uint8_t* hidden;
-  uint32_t uMask, vMask;
-  int shift;
-};
-
 template <class F>
 inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const float* xs,
                                                                           const float* ys,
@@ -972,6 +1003,48 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
   if (firstRow <= lastRow && minY - kEdgeSlack <= firstRow && firstRow < maxY - kEdgeSlack)
     r0 = firstRow;
   const int r1 = std::min(lastRow, FloorInt(maxY + kEdgeSlack)) + 1;
+  // Each row's ends from the crossings of its edges with the row (within kFar), as Scan
+  // finds them.
+  const auto spanOf = [&](const int row, const double left, const double right)
+      __attribute__((always_inline)) {
+    const int x0 = std::max(firstColumn, CeilInt(left - kEdgeSlack));
+    int x1 = std::min(lastColumn, CeilInt(right - kEdgeSlack));
+    if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
+    if (x0 < x1) span(row, x0, x1);
+  };
+  // Corners whose heights lie farther than the slack from every row (nearly always): a row then
+  // crosses an edge only strictly between its ends, where Scan interpolates, and so crosses the
+  // edge from the top corner to the bottom one and one other, the upper short edge above the
+  // middle corner and the lower one below it. The same crossings, without testing each edge;
+  // they lie between the corners, well within kFar.
+  if (ClearOfRows(xs, ys)) {
+    // The corners from the top down.
+    int t = 0, m = 1, b = 2;
+    if (ys[m] < ys[t]) std::swap(t, m);
+    if (ys[b] < ys[m]) std::swap(m, b);
+    if (ys[m] < ys[t]) std::swap(t, m);
+    struct Line {
+      double xa, ya, slope;
+      double At(const double y) const { return xa + (y - ya) * slope; }
+    };
+    const auto line = [&](const int a, const int c) {
+      const double xa = xs[a], ya = ys[a];
+      return Line{xa, ya, (double(xs[c]) - xa) / (double(ys[c]) - ya)};
+    };
+    const Line along = line(t, b), upper = line(t, m), lower = line(m, b);
+    const int middle = std::min(r1, std::max(r0, CeilInt(ys[m])));
+    for (int row = r0; row < middle; ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double y = row, a = along.At(y), c = upper.At(y);
+      spanOf(row, std::min(a, c), std::max(a, c));
+    }
+    for (int row = middle; row < r1; ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double y = row, a = along.At(y), c = lower.At(y);
+      spanOf(row, std::min(a, c), std::max(a, c));
+    }
+    return;
+  }
   // Scan's edges, from their upper ends; a level edge crosses no row.
   double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
   for (int c = 0, p = 2; c < 3; p = c++) {
@@ -997,92 +1070,137 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
       right = crosses && x > right ? x : right;
     }
     if (left > right) continue;
-    left = std::clamp(left, -kFar, kFar);
-    right = std::clamp(right, -kFar, kFar);
-    const int x0 = std::max(firstColumn, CeilInt(left - kEdgeSlack));
-    int x1 = std::min(lastColumn, CeilInt(right - kEdgeSlack));
-    if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
-    if (x0 < x1) span(row, x0, x1);
+    spanOf(row, std::clamp(left, -kFar, kFar), std::clamp(right, -kFar, kFar));
   }
 }
 
 template <class T, bool ZTest, bool Hidden>
-void nxSoftRasterizer::FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c) {
-  // In each row DrawSpan's single run of a span of at most 16 pixels (the FX triangles' run
+void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* xs, const float* ys,
+                                     const nxRasterTiled& tiled) {
+  // DrawPolygonFX's planes for the triangle (k = 1), less what copying texels does not use, and
+  // in each row DrawSpan's single run of a span of at most 16 pixels (the FX triangles' run
   // length), value for value.
-  const int width = target.width, height = target.height;
+  const nxDrawVertexFX* v = record->vertices;
+  const Plane iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
+  const Plane uz =
+      Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
+               double(v[1].u) * tiled.width * v[1].invZ, double(v[2].u) * tiled.width * v[2].invZ);
+  const Plane vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
+                            double(v[1].v) * tiled.height * v[1].invZ,
+                            double(v[2].v) * tiled.height * v[2].invZ);
+  const int width = target.width;
   T* const pixels = reinterpret_cast<T*>(target.pixels);
   uint32_t* const depths = target.depth;
-  const T* const source = static_cast<const T*>(c.texels);
-  const uint8_t* const hidden = c.hidden;
-  const uint32_t uMask = c.uMask, vMask = c.vMask;
-  const int shift = c.shift;
-  const Plane iz = c.iz, uz = c.uz, vz = c.vz;
+  const T* const source = sizeof(T) == 1 ? reinterpret_cast<const T*>(tiled.indexed.data())
+                                         : reinterpret_cast<const T*>(tiled.rgb.data());
+  const uint8_t* const hidden = Hidden ? tiled.hidden.data() : nullptr;
+  const uint32_t uMask = static_cast<uint32_t>(tiled.width - 1);
+  const uint32_t vMask = static_cast<uint32_t>(tiled.height - 1);
+  const int shift = tiled.widthShift;
   // Whether any row can be of even depth: a row's depth at column 0 runs monotonically with
   // the row, and is largest at the clip rectangle's first or last.
   const bool evenRows =
       std::fabs(iz.ax) * width <=
       std::max(std::fabs(iz.At(0, target.clipY0)), std::fabs(iz.At(0, target.clipY1 - 1))) *
           kEvenDepth;
+  // Plane::At for u and v side by side: (a0 + ax * x) + ay * y in each lane.
+  const Double2 uvAt0 = {uz.a0, vz.a0}, uvAx = {uz.ax, vz.ax}, uvAy = {uz.ay, vz.ay};
+  constexpr int kBatch = 8;
+  struct Row {
+    int row, x0, len;
+  };
+  struct Run {
+    uint32_t u, v, du, dv, z, dz;
+  };
+  Row rows[kBatch];
+  int count = 0;
+  const auto flush = [&]() __attribute__((always_inline)) {
+    Run runs[kBatch];
+    for (int k = 0; k < count; ++k) {
+      const int row = rows[k].row, x0 = rows[k].x0, len = rows[k].len, x1 = x0 + len;
+      const double y = row;
+      // The row's two ends side by side in the lanes of a vector: each lane the same
+      // operations, in the same order, as Plane::At and DrawSpan's arithmetic on one of them.
+      const Double2 ends = {double(x0), double(x1)};
+      const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
+      Run& r = runs[k];
+      const Double2 depths = izs * double(kRasterDepthScale);
+      const auto depthSteps = [&](const uint32_t zB) {
+        r.dz = static_cast<uint32_t>(
+            ShortQuotient(static_cast<int64_t>(zB) - static_cast<int64_t>(r.z), len));
+      };
+      if (!evenRows || std::fabs(iz.ax) * width > std::fabs(iz.At(0, y)) * kEvenDepth) {
+        // The texel coordinates at both ends, u and v in the lanes of a vector.
+        const Double2 lowest = {1e-12, 1e-12};
+        const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
+        const Double2 down = uvAy * y;
+        const Double2 starts = ((uvAt0 + uvAx * ends[0]) + down) * inv[0];
+        const Double2 perPixel =
+            (((uvAt0 + uvAx * ends[1]) + down) * inv[1] - starts) / double(len);
+        // DepthFixed, WrapFixed and StepFixed, converted together where no value reaches their
+        // bounds.
+        const Double2 fixedStarts = starts * 65536.0, fixedSteps = perPixel * 65536.0;
+        if (Both(Inside(depths, 0, kInt32Range) & Inside(fixedStarts, -kInt32Range, kInt32Range) &
+                 Inside(fixedSteps, -kStepRange, kStepRange))) {
+          const Int2 z = __builtin_convertvector(depths, Int2);
+          const Int2 first = __builtin_convertvector(fixedStarts, Int2);
+          const Int2 step = __builtin_convertvector(fixedSteps, Int2);
+          r.z = static_cast<uint32_t>(z[0]);
+          depthSteps(static_cast<uint32_t>(z[1]));
+          std::memcpy(&r.u, &first, sizeof(first));  // u and v
+          std::memcpy(&r.du, &step, sizeof(step));   // du and dv
+        } else {
+          r.z = DepthFixed(izs[0]);
+          depthSteps(DepthFixed(izs[1]));
+          r.u = WrapFixed(starts[0]);
+          r.v = WrapFixed(starts[1]);
+          r.du = static_cast<uint32_t>(StepFixed(perPixel[0], 65536.0));
+          r.dv = static_cast<uint32_t>(StepFixed(perPixel[1], 65536.0));
+        }
+      } else {
+        // A row of even depth: its texels are anchored at column 0.
+        r.z = DepthFixed(izs[0]);
+        depthSteps(DepthFixed(izs[1]));
+        const double inv = Reciprocal(iz.At(0, y));
+        const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
+        r.u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
+        r.v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
+        r.du = static_cast<uint32_t>(su);
+        r.dv = static_cast<uint32_t>(sv);
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      const size_t first = static_cast<size_t>(rows[k].row) * width + rows[k].x0;
+      T* const dst = pixels + first;
+      uint32_t* const depth = depths + first;
+      const int len = rows[k].len;
+      uint32_t z = runs[k].z, u = runs[k].u, v = runs[k].v;
+      const uint32_t dz = runs[k].dz, du = runs[k].du, dv = runs[k].dv;
+      for (int i = 0; i < len; ++i) {
+        const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
+        const uint32_t behind = depth[i];
+        const bool pass = (!ZTest || z >= behind) && (!Hidden || !hidden[at]);
+        const T texel = source[at], old = dst[i];
+        dst[i] = pass ? texel : old;
+        depth[i] = pass ? z : behind;
+        z += dz;
+        u += du;
+        v += dv;
+      }
+    }
+    count = 0;
+  };
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
-        const double y = row;
-        const size_t first = static_cast<size_t>(row) * width + x0;
-        T* const dst = pixels + first;
-        uint32_t* const depth = depths + first;
-        if (row + 1 < height) {
-          __builtin_prefetch(dst + width, 1);
-          __builtin_prefetch(depth + width, 1);
-        }
-        const int len = x1 - x0;
-        // The row's two ends side by side in the lanes of a vector: each lane the same operations,
-        // in the same order, as Plane::At and DrawSpan's arithmetic on one of them.
-        const Double2 ends = {double(x0), double(x1)};
-        const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
-        uint32_t z = DepthFixed(izs[0]);
-        const uint32_t dz = static_cast<uint32_t>(
-            ShortQuotient(static_cast<int64_t>(DepthFixed(izs[1])) - static_cast<int64_t>(z), len));
-        uint32_t u, v, du, dv;
-        if (evenRows && std::fabs(iz.ax) * width <= std::fabs(iz.At(0, y)) * kEvenDepth) {
-          // A row of even depth: its texels are anchored at column 0.
-          const double inv = Reciprocal(iz.At(0, y));
-          const int32_t su = StepFixed(uz.ax * inv, 65536.0), sv = StepFixed(vz.ax * inv, 65536.0);
-          u = static_cast<uint32_t>(AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su);
-          v = static_cast<uint32_t>(AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv);
-          du = static_cast<uint32_t>(su);
-          dv = static_cast<uint32_t>(sv);
-        } else {
-          // The far end of a lone pixel is worked out too but not used: that costs less than the
-          // branch. A power-of-two length's quotient is the product by its exact inverse that
-          // RunDivider takes.
-          const Double2 lowest = {1e-12, 1e-12};
-          const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
-          const Double2 us = ((uz.a0 + uz.ax * ends) + uz.ay * y) * inv;
-          const Double2 vs = ((vz.a0 + vz.ax * ends) + vz.ay * y) * inv;
-          u = WrapFixed(us[0]);
-          v = WrapFixed(vs[0]);
-          const Double2 uvStep = (Double2{us[1], vs[1]} - Double2{us[0], vs[0]}) / double(len);
-          du = static_cast<uint32_t>(StepFixed(uvStep[0], 65536.0));
-          dv = static_cast<uint32_t>(StepFixed(uvStep[1], 65536.0));
-        }
-        // CopyRun's pixels one at a time, stored whether they pass or not (then as they were).
-        for (int i = 0; i < len; ++i) {
-          const uint32_t at = (((v >> 16) & vMask) << shift) | ((u >> 16) & uMask);
-          const uint32_t behind = depth[i];
-          const bool pass = (!ZTest || z >= behind) && (!Hidden || !hidden[at]);
-          const T texel = source[at], old = dst[i];
-          dst[i] = pass ? texel : old;
-          depth[i] = pass ? z : behind;
-          z += dz;
-          u += du;
-          v += dv;
-        }
+        rows[count++] = Row{row, x0, x1 - x0};
+        if (count == kBatch) flush();
       });
+  if (count) flush();
 }
 
 nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const float* xs,
                                          const float* ys) {
-  // DrawPolygonFX's set-up for the triangle (k = 1), less what copying texels does not use.
+  // DrawPolygonFX's choice of level for the triangle (k = 1).
   const nxDrawVertexFX* v = record->vertices;
   nxRasterTexture* texture = FindInRun(record->texture);
   if (!texture) return kEFail;
@@ -1094,31 +1212,16 @@ nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const flo
                                       (double(xs[2]) - xs[0]) * (double(ys[1]) - ys[0]));
   const int level = LevelOfSquare(texArea / screenArea);
   const nxRasterTiled& tiled = textures.Tiled(*texture, level, Palette());
-  SmallCopy c;
-  c.iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
-  c.uz =
-      Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
-               double(v[1].u) * tiled.width * v[1].invZ, double(v[2].u) * tiled.width * v[2].invZ);
-  c.vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
-                  double(v[1].v) * tiled.height * v[1].invZ,
-                  double(v[2].v) * tiled.height * v[2].invZ);
-  const bool indexed = target.pixelBytes == 1;
-  c.texels = indexed ? static_cast<const void*>(tiled.indexed.data())
-                     : static_cast<const void*>(tiled.rgb.data());
-  c.hidden = tiled.hidden.empty() || !transparency ? nullptr : tiled.hidden.data();
-  c.uMask = static_cast<uint32_t>(tiled.width - 1);
-  c.vMask = static_cast<uint32_t>(tiled.height - 1);
-  c.shift = tiled.widthShift;
   const auto byDepth = [&](auto pixel, auto hidden) {
     using T = decltype(pixel);
-    if (zTest) FillSmallCopy<T, true, hidden()>(xs, ys, c);
-    else FillSmallCopy<T, false, hidden()>(xs, ys, c);
+    if (zTest) FillSmallCopy<T, true, hidden()>(record, xs, ys, tiled);
+    else FillSmallCopy<T, false, hidden()>(record, xs, ys, tiled);
   };
   const auto byHidden = [&](auto pixel) {
-    if (c.hidden) byDepth(pixel, std::true_type());
+    if (!tiled.hidden.empty() && transparency) byDepth(pixel, std::true_type());
     else byDepth(pixel, std::false_type());
   };
-  if (indexed) byHidden(uint8_t());
+  if (target.pixelBytes == 1) byHidden(uint8_t());
   else byHidden(uint32_t());
   return kOk;
 }
@@ -1333,16 +1436,21 @@ nxResult nxSoftRasterizer::DrawPolygonFX(const nxDrawRecordFX* record) {
   const double h1 = target.height - 1;
   float xs[kDrawMaxVertices], ys[kDrawMaxVertices];
   const nxDrawVertexFX* v = record->vertices;
-  // Every value checked without a branch each: records are nearly always sound.
-  bool finite = true;
+  // Every value checked without a branch each, eight at once: records are nearly always sound.
+  // A float is an infinity or not a number when its exponent bits are all set.
+  static_assert(sizeof(nxDrawVertexFX) == 8 * sizeof(float), "a vertex is eight floats");
+  const Uint4 exponent = {0x7F800000u, 0x7F800000u, 0x7F800000u, 0x7F800000u};
+  Uint4 unsound = {0, 0, 0, 0};
   for (int i = 0; i < n; ++i) {
-    finite &= std::isfinite(v[i].sx) & std::isfinite(v[i].sy) & std::isfinite(v[i].invZ) &
-              std::isfinite(v[i].u) & std::isfinite(v[i].v) & std::isfinite(v[i].r) &
-              std::isfinite(v[i].g) & std::isfinite(v[i].b);
+    Uint4 low, high;
+    std::memcpy(&low, &v[i], sizeof(low));
+    std::memcpy(&high, reinterpret_cast<const char*>(&v[i]) + sizeof(low), sizeof(high));
+    unsound |=
+        Bits<Uint4>((low & exponent) == exponent) | Bits<Uint4>((high & exponent) == exponent);
     xs[i] = v[i].sx;
     ys[i] = static_cast<float>(h1 - v[i].sy);
   }
-  if (!finite) return kEFail;
+  if (unsound[0] | unsound[1] | unsound[2] | unsound[3]) return kEFail;
   int k = 1;
   if (!BestTriangle(xs, ys, n, &k)) return kOk;
   if (!Admit()) return kOk;

@@ -73,9 +73,9 @@ class nxSoftRasterizer {
   void DrawSpan(const Span& s, int row, int x0, int x1);
   // A small FX triangle that copies texels (no lighting, fog or filtering): drawn as Fill
   // draws it, without its general set-up.
-  struct SmallCopy;
   template <class T, bool ZTest, bool Hidden>
-  void FillSmallCopy(const float* xs, const float* ys, const SmallCopy& c);
+  void FillSmallCopy(const nxDrawRecordFX* record, const float* xs, const float* ys,
+                     const nxRasterTiled& tiled);
   nxResult DrawSmallCopy(const nxDrawRecordFX* record, const float* xs, const float* ys);
   // A Gouraud span over a row of even depth; false (nothing drawn) for any other row.
   template <class T>
@@ -87,6 +87,7 @@ class nxSoftRasterizer {
 
   nxRasterHost* host;
   nxRasterTarget target;
+  uint64_t targetVersion = 0;  // the host's TargetVersion when target was taken
   nxRasterPalette palette;
   nxRasterTextureCache textures;
   nxLitSurfaceCache surfaces;

@@ -106,10 +106,9 @@ void nxRasterTextureCache::Build(nxRasterTexture& texture, const nxRasterImage& 
   for (nxRasterTiled& tiled : texture.tiled) tiled = nxRasterTiled();
 }
 
-const nxRasterTiled& nxRasterTextureCache::Tiled(nxRasterTexture& texture, const int level,
-                                                 const nxRasterPalette* palette) {
+const nxRasterTiled& nxRasterTextureCache::BuildTiled(nxRasterTexture& texture, const int level,
+                                                      const nxRasterPalette* palette) {
   nxRasterTiled& tiled = texture.tiled[level];
-  if (tiled.built && (!palette || !tiled.indexed.empty())) return tiled;
   const nxRasterMip& mip = texture.mip[level];
   if (!tiled.built) {
     tiled.width = PowerOfTwoAtLeast(mip.width, &tiled.widthShift);

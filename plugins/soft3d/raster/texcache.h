@@ -43,7 +43,12 @@ class nxRasterTextureCache {
   // Null for a texture that is not the driver's.
   nxRasterTexture* Find(nxDriverTexture* texture);
   // The tiled form of a level, built on first use for the current frame format.
-  const nxRasterTiled& Tiled(nxRasterTexture& texture, int level, const nxRasterPalette* palette);
+  const nxRasterTiled& Tiled(nxRasterTexture& texture, const int level,
+                             const nxRasterPalette* palette) {
+    const nxRasterTiled& tiled = texture.tiled[level];
+    if (tiled.built && (!palette || !tiled.indexed.empty())) return tiled;
+    return BuildTiled(texture, level, palette);
+  }
   // Frame-format copies are dropped (the palette changed); RGB levels stay.
   void DropFrameCopies();
   void Clear() { textures.clear(); }
@@ -52,6 +57,8 @@ class nxRasterTextureCache {
 
  private:
   void Build(nxRasterTexture& texture, const nxRasterImage& image);
+  const nxRasterTiled& BuildTiled(nxRasterTexture& texture, int level,
+                                  const nxRasterPalette* palette);
 
   nxRasterHost* host;
   std::unordered_map<nxDriverTexture*, std::unique_ptr<nxRasterTexture>> textures;
