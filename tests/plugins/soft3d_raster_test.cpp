@@ -3,6 +3,7 @@
 // fog, halos, 3D lines and the render states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1006,6 +1007,120 @@ TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
     EXPECT_EQ(0, differ);
     EXPECT_GT(drawn, int(small.size()) / 5);  // the sheet behind covers about a fifth
   }
+}
+
+// An FX triangle is scanned by a shortcut when none of its corners lies within the edge slack
+// of a pixel row; the same triangle given as four corners, one of them twice, is scanned edge
+// by edge. Both cover the same pixels, flat and textured (the small triangles' own path):
+// corners anywhere, on rows, inside the slack of a row and just beyond it, level edges, slivers
+// many rows tall, and corners around and past the frame's last column and rows.
+TEST_P(Raster, FXTrianglesCoverWhatTheirOutlineScannedEdgeByEdgeCovers) {
+  system.width = 48;
+  system.height = 40;
+  nxDriverTexture* texture = driver->Texture(4, 4, std::vector<uint32_t>(16, Pack(90, 140, 200)));
+  Open();
+  const float slack = 1.0f / 1024, w = float(system.width), h = float(system.height);
+  std::mt19937 random(23);
+  const auto uniform = [&](const float lo, const float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  const auto row = [&] { return float(std::uniform_int_distribution<int>(-1, 40)(random)); };
+  const auto side = [&] { return uniform(0, 1) < 0.5f ? -1.0f : 1.0f; };
+  // A height of each kind: anywhere, on a row, inside the slack of a row, just beyond it.
+  const std::function<float()> heights[] = {
+      [&] { return uniform(-2, h + 2); }, [&] { return row(); },
+      [&] { return row() + side() * slack / 2; }, [&] { return row() + side() * slack * 2; }};
+  struct Corner {
+    float x, y;
+  };
+  std::vector<std::array<Corner, 3>> triangles;
+  for (int i = 0; i < 600; ++i) {
+    const float x = uniform(-4, w + 4);
+    std::array<Corner, 3> t;
+    for (Corner& c : t) c = Corner{x + uniform(-6, 6), heights[i % 4]()};
+    if (i % 5 == 1) t[1].y = t[0].y;  // a level edge
+    if (i % 5 == 2) {                 // a sliver
+      t = {Corner{x, uniform(-2, 8)}, Corner{x + uniform(-1, 1), uniform(30, h + 2)},
+           Corner{x + uniform(-1, 1), heights[i / 5 % 4]()}};
+    }
+    if (i % 5 == 3) t[2].x = w - 1 + side() * slack / 2;  // on the last column
+    triangles.push_back(t);
+  }
+  // The frame's pixels that one polygon covers.
+  const auto covered = [&](const std::array<Corner, 3>& t, const int corners, const bool textured) {
+    EXPECT_TRUE(driver->BeginFrame());
+    nxDrawRecordFX r;
+    std::memset(static_cast<void*>(&r), 0, sizeof(r));
+    r.numVertices = corners;
+    for (int k = 0; k < corners; ++k) {
+      const Corner& c = t[std::min(k, 2)];
+      r.vertices[k] = nxDrawVertexFX{c.x, c.y, 0.5f, c.x / 8, c.y / 8, 1, 1, 1};
+    }
+    r.invAspect = 1 / Fov();
+    r.flatR = r.flatG = r.flatB = 1;
+    r.texture = textured ? texture : nullptr;
+    driver->d3->StartPolygonFX(r.texture, 0);
+    EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&r));
+    driver->d3->FinishPolygonFX();
+    std::vector<bool> mask;
+    for (const uint32_t c : driver->Frame()) mask.push_back(c != 0);
+    return mask;
+  };
+  int wrong = 0, drawn = 0;
+  for (const auto& t : triangles) {
+    const std::vector<bool> outline = covered(t, 4, false);
+    drawn += std::count(outline.begin(), outline.end(), true) > 0;
+    for (const bool textured : {false, true}) {
+      if (covered(t, 3, textured) == outline || ++wrong > 5) continue;
+      ADD_FAILURE() << (textured ? "textured" : "flat") << " triangle (" << t[0].x << ", " << t[0].y
+                    << "), (" << t[1].x << ", " << t[1].y << "), (" << t[2].x << ", " << t[2].y
+                    << ") covers other pixels than its outline";
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  EXPECT_GT(drawn, 400);  // most lie on the frame
+}
+
+// The driver takes its frame once for many polygons and again only when the frame changed: a
+// clip rectangle set between two polygons of one FX run holds for the second, and each frame's
+// depths start cleared, however many frames drew before without the frame being taken anew.
+TEST_P(Raster, FrameChangesBetweenPolygonsAreHonoured) {
+  driver->Reserve(Pack(102, 102, 102));
+  driver->Reserve(Pack(255, 255, 255));
+  Open();
+  const float w = float(system.width), h = float(system.height);
+  // A flat square over the whole frame at depth z.
+  const auto square = [&](const float z, const float grey) {
+    nxDrawRecordFX r;
+    std::memset(static_cast<void*>(&r), 0, sizeof(r));
+    r.numVertices = 4;
+    const float corners[4][2] = {{-1, -1}, {w, -1}, {w, h}, {-1, h}};
+    for (int k = 0; k < 4; ++k)
+      r.vertices[k] = nxDrawVertexFX{corners[k][0], corners[k][1], 1 / z, 0, 0, 1, 1, 1};
+    r.invAspect = 1 / Fov();
+    r.flatR = r.flatG = r.flatB = grey;
+    EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&r));
+  };
+  const uint32_t grey = Pack(102, 102, 102), white = Pack(255, 255, 255);
+
+  driver->d3->StartPolygonFX(nullptr, 0);
+  square(4, 0.4f);
+  ASSERT_EQ(kOk, driver->d2->SetClipRect(10, 10, 30, 20));
+  square(2, 1);
+  driver->d3->FinishPolygonFX();
+  ASSERT_EQ(kOk, driver->d2->SetClipRect(0, 0, system.width, system.height));
+  ExpectColour(15, 15, white, 1);
+  for (const auto& [x, y] : {std::pair{5, 5}, {30, 15}, {15, 20}, {9, 15}})
+    ExpectColour(x, y, grey, 1);
+
+  // Two frames with a near square, then a far one: nothing of the near ones is left to hide it.
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(driver->BeginFrame());
+    driver->d3->StartPolygonFX(nullptr, 0);
+    square(frame < 2 ? 2.0f : 8.0f, frame < 2 ? 1.0f : 0.4f);
+    driver->d3->FinishPolygonFX();
+  }
+  ExpectColour(system.width / 2, system.height / 2, grey, 1);
 }
 
 // One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the
