@@ -762,21 +762,20 @@ struct RunDivider {
   // the compiler turns into multiplications: the same quotients.
   int64_t Quotient(const int64_t a) const {
     if (a == 0) return 0;
+    // A list of cases clang-format reflows differently each time it runs.
+    // clang-format off
     switch (len) {
 #define NX_RUN_QUOTIENT(n) \
   case n: return a / n;
-      NX_RUN_QUOTIENT(1)
-      NX_RUN_QUOTIENT(2)
-      NX_RUN_QUOTIENT(3)
-      NX_RUN_QUOTIENT(4)
-          NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8)
-              NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12)
-                  NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
-                      NX_RUN_QUOTIENT(32)
+      NX_RUN_QUOTIENT(1) NX_RUN_QUOTIENT(2) NX_RUN_QUOTIENT(3) NX_RUN_QUOTIENT(4)
+      NX_RUN_QUOTIENT(5) NX_RUN_QUOTIENT(6) NX_RUN_QUOTIENT(7) NX_RUN_QUOTIENT(8)
+      NX_RUN_QUOTIENT(9) NX_RUN_QUOTIENT(10) NX_RUN_QUOTIENT(11) NX_RUN_QUOTIENT(12)
+      NX_RUN_QUOTIENT(13) NX_RUN_QUOTIENT(14) NX_RUN_QUOTIENT(15) NX_RUN_QUOTIENT(16)
+      NX_RUN_QUOTIENT(32)
 #undef NX_RUN_QUOTIENT
-                          default : return a /
-                                    len;
+      default: return a / len;
     }
+    // clang-format on
   }
   double Quotient(const double d) const { return inverse != 0 ? d * inverse : d / len; }
 };
