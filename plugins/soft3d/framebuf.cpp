@@ -100,13 +100,13 @@ bool nxSoftFrame::Allocate(const int newWidth, const int newHeight, const int ne
   pixels.Reset();
   zbuffer.Reset();
   const bool ok = pixels.Allocate((count * newPixelBytes + 3) / 4) && zbuffer.Allocate(count);
-  depthClear = ok;
   if (!ok) {
     pixels.Reset();
     zbuffer.Reset();
   }
   width = ok ? newWidth : 0;
   height = ok ? newHeight : 0;
+  depthRows.Attach(zbuffer.Get(), width, height);
   pixelBytes = newPixelBytes;
   SetClip(0, 0, width, height);
   return ok;
@@ -119,15 +119,12 @@ uint8_t* nxSoftFrame::PixelAt(const int x, const int y) {
 
 uint32_t* nxSoftFrame::ZAt(const int x, const int y) {
   if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
-  depthClear = false;
+  depthRows.HandOut(y);
   return zbuffer.Get() + static_cast<size_t>(y) * width + x;
 }
 
 void nxSoftFrame::ClearDepth() {
-  if (depthClear || !zbuffer) return;
-  const size_t count = static_cast<size_t>(width) * height;
-  std::fill(zbuffer.Get(), zbuffer.Get() + count, 0u);
-  depthClear = true;
+  depthRows.Forget();
   ++version;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "raster/target.h"
 #include "system/iface/driver2d.h"
 
 // A saved screen area; its rectangle is the part of the requested one that lies on the frame.
@@ -42,10 +43,14 @@ class nxSoftFrame {
   // Null outside the frame.
   uint8_t* PixelAt(int x, int y);
   // One inverse depth per pixel (24 fraction bits), laid out like the pixels. Null outside
-  // the frame; whoever is handed a depth may write it.
+  // the frame; whoever is handed a depth may read and write its row, in this frame and later.
   uint32_t* ZAt(int x, int y);
-  // Every depth to 0 (infinitely far), unless none was handed out since they last were.
+  // Every depth to 0 (infinitely far). Rows are cleared as they are first drawn on or read.
   void ClearDepth();
+  // The depths for the rasterizer, which prepares each row's columns through DepthRows()
+  // before it touches them.
+  uint32_t* DepthBase() { return zbuffer.Get(); }
+  nxDepthRows* DepthRows() { return &depthRows; }
   uint32_t ReadPixel(int x, int y) const;
 
   // Clip rectangle, maximum exclusive, always inside the frame.
@@ -84,7 +89,6 @@ class nxSoftFrame {
 
   int width = 0, height = 0, pixelBytes = 1;
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
-  bool depthClear = false;
   uint64_t version = 1;
   template <class T>
   T* Base() {
@@ -112,6 +116,7 @@ class nxSoftFrame {
   // 32-bit words, so 4-byte pixels are read as what they are.
   Words pixels;
   Words zbuffer;
+  nxDepthRows depthRows;
 };
 
 #endif

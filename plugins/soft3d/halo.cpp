@@ -48,6 +48,7 @@ bool nxSoftHaloRenderer::Visible(const float x, const float y, const float z) {
   const nxRasterTarget& t = raster->Target();
   const float px = std::round(x), py = std::round(y);
   if (px < 0 || py < 0 || px >= t.width || py >= t.height) return false;
+  if (t.depthRows) t.depthRows->Prepare(int(py), int(px), int(px) + 1, false);
   const uint32_t covered = t.depth[static_cast<size_t>(py) * t.width + static_cast<size_t>(px)];
   const double light = std::min(kRasterDepthScale / static_cast<double>(z), 4294967295.0);
   return covered <= static_cast<uint32_t>(light);

@@ -207,6 +207,87 @@ TEST_P(Raster, DepthTestGivesTheSameImageInEitherOrder) {
   EXPECT_EQ(blueRgb, driver->Rgb(44, Row(0, 4)));
 }
 
+// Depths are cleared as a frame's rows are first drawn on: whatever an earlier frame left must
+// not hide anything, beside, between or under what the new frame has drawn so far.
+TEST_P(Raster, AnEarlierFrameLeavesNoDepthsBehind) {
+  nxDriverTexture* grey = driver->Texture(1, 1, {Pack(90, 90, 90)});
+  nxDriverTexture* red = driver->Texture(1, 1, {Pack(255, 0, 0)});
+  nxDriverTexture* green = driver->Texture(1, 1, {Pack(0, 255, 0)});
+  nxDriverTexture* blue = driver->Texture(1, 1, {Pack(0, 0, 255)});
+  nxDriverTexture* yellow = driver->Texture(1, 1, {Pack(255, 255, 0)});
+  Open();
+  void* out = nullptr;
+  ASSERT_EQ(kOk, driver->d3->QueryInterface(IID_nxHaloRenderer, &out));
+  nxHaloRenderer* halos = static_cast<nxHaloRenderer*>(out);
+  nxHalo* halo = nullptr;
+  ASSERT_EQ(kOk, halos->CreateHalo(1, 1, 1, &halo));
+  const int middle = system.height / 2;
+  // Columns [c0, c1) over every row, at depth z.
+  const auto band = [&](const int c0, const int c1, const float z, nxDriverTexture* texture,
+                        const bool tested) {
+    ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderZbufferTest, tested ? 1 : 0));
+    const float x0 = (c0 - 0.5f - system.width / 2) * z / Fov();
+    const float x1 = (c1 - 0.5f - system.width / 2) * z / Fov();
+    const float y = (system.height / 2 + 2) * z / Fov();
+    const TextureSpace space = RectSpace(x0, -y, x1, y, z);
+    Draw(Rect(x0, -y, x1, y, z), texture, &space);
+  };
+  // An FX triangle a few pixels across around a column of the middle row, at depth z.
+  const auto triangle = [&](const int column, const float z, const uint32_t mode) {
+    ASSERT_EQ(kOk, driver->d3->SetRenderState(kRenderZbufferTest, 1));
+    const float x = (column - system.width / 2) * z / Fov(), r = 4 * z / Fov();
+    const std::vector<FxVertex> corners = {{nxVec3(x - r, -r, z), 0, 0, 1, 1, 1},
+                                           {nxVec3(x + r, -r, z), 1, 0, 1, 1, 1},
+                                           {nxVec3(x, r, z), 0.5f, 1, 1, 1, 1}};
+    nxDrawRecordFX record;
+    FillRecordFX(&record, corners, system.width, system.height, Fov(), yellow);
+    driver->d3->StartPolygonFX(yellow, mode);
+    EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+    driver->d3->FinishPolygonFX();
+  };
+  const auto haloShown = [&](const int column, const float z) {
+    nxLightHalo record = {float(column), float(middle), z, nullptr, 1, 1, 1, 0, halo};
+    return halos->TestHalo(&record) == 0;
+  };
+  // The second frame's walls without a depth test (none, left then right, right then left,
+  // one over the other), then a depth-tested background and FX triangles over everything.
+  const auto frames = [&](const bool nearBefore, const int walls) {
+    EXPECT_TRUE(driver->BeginFrame());
+    band(0, system.width, nearBefore ? 1.5f : 100.0f, grey, false);
+    EXPECT_TRUE(driver->BeginFrame());
+    if (walls == 1 || walls == 3) band(0, 20, 6, red, false);
+    if (walls >= 1) band(44, system.width, 3, green, false);
+    if (walls == 2) band(0, 20, 6, red, false);
+    if (walls == 3) band(10, 30, 5, grey, false);
+    EXPECT_TRUE(haloShown(36, 10)) << "nothing drawn there yet";
+    EXPECT_EQ(walls == 0, haloShown(5, 10)) << "behind the left wall";
+    triangle(38, 7, 0);
+    triangle(50, 2, kFxGouraud);
+    band(0, system.width, 8, blue, true);
+    triangle(36, 7, kFxGouraud);
+    triangle(5, 7, 0);
+    std::vector<uint32_t> seen = driver->Frame();
+    for (const int column : {5, 36, 54}) {
+      uint32_t* depth = nullptr;
+      EXPECT_EQ(kOk, driver->d3->GetZBufPoint(column, middle, &depth));
+      seen.push_back(depth ? *depth : 0xDEADBEEF);
+    }
+    return seen;
+  };
+  for (int walls = 0; walls <= 3; ++walls) {
+    SCOPED_TRACE(walls);
+    const std::vector<uint32_t> fresh = frames(false, walls);
+    EXPECT_EQ(fresh, frames(true, walls));
+    const auto at = [&](const int column) { return fresh[size_t(middle * system.width + column)]; };
+    EXPECT_EQ(walls == 0, at(5) == at(38)) << "the left wall hides the triangle";
+    EXPECT_NE(at(28), at(36)) << "the background and the triangle";
+    EXPECT_NE(at(28), at(50)) << "the triangle in front of the right wall";
+    EXPECT_EQ(walls == 0, at(28) == at(60)) << "the background and the right wall";
+  }
+  EXPECT_EQ(kOk, halos->DestroyHalo(halo));
+  halos->Release();
+}
+
 TEST_P(Raster, LightmapModulatesTheTexture) {
   nxDriverTexture* texture =
       driver->Texture(32, 32, std::vector<uint32_t>(32 * 32, Pack(200, 100, 40)));

@@ -8,7 +8,8 @@ bool nxSoftRasterHost::Target(nxRasterTarget* target) {
   nxSoftFrame& frame = driver2d->Frame();
   if (frame.Width() <= 0 || frame.Height() <= 0) return false;
   target->pixels = frame.Pixels();
-  target->depth = frame.ZAt(0, 0);
+  target->depth = frame.DepthBase();
+  target->depthRows = frame.DepthRows();
   target->width = frame.Width();
   target->height = frame.Height();
   target->pixelBytes = frame.PixelBytes();

@@ -1191,6 +1191,7 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
   };
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
+        if (target.depthRows) target.depthRows->Prepare(row, x0, x1, !ZTest && !Hidden);
         rows[count++] = Row{row, x0, x1 - x0};
         if (count == kBatch) flush();
       });
@@ -1234,6 +1235,7 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
     const auto span = [&](const int row, const int x0, const int x1) {
       // Textured Gouraud rows of even depth (the whole of an FX polygon facing the viewer) go
       // straight to their run, without DrawSpan's general set-up.
+      if (target.depthRows) target.depthRows->Prepare(row, x0, x1, !s.zTest && !s.hidden);
       const size_t first = static_cast<size_t>(row) * width;
       if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target.depth + first))
         DrawSpan<T>(s, row, x0, x1);

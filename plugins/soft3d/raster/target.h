@@ -11,9 +11,49 @@
 // Depth values are inverse camera depths 1/z with 24 fraction bits; 0 is infinitely far.
 const float kRasterDepthScale = 16777216.0f;
 
+// A frame's depth rows, cleared as each is first drawn on instead of all at once when a frame
+// begins. Each row keeps one stretch of columns [lo, hi) whose depths belong to the frame being
+// drawn (drawn or cleared since it began); the columns outside it may still hold an earlier
+// frame's. Whatever reads or tests a row's depths, or keeps some of them as they were, widens
+// the stretch over those columns first. A row handed out of the driver is cleared whole when
+// a frame begins, as whoever holds it may read it at any time.
+class nxDepthRows {
+ public:
+  // Rows of rowWidth depths from base; every one is taken to be cleared.
+  void Attach(uint32_t* base, int rowWidth, int rowCount);
+  // A new frame: no row holds any of its depths yet, but those handed out are cleared.
+  void Forget();
+  // Before columns [x0, x1) of a row are drawn, 0 <= x0 < x1 <= width: clears what of them,
+  // and of the gap between them and the stretch, an earlier frame left. A span that stores a
+  // depth in each of its columns whatever was there (no test, nothing seen through) has only
+  // the gap cleared.
+  void Prepare(const int row, const int x0, const int x1, const bool storesAll) {
+    const Stretch& s = stretches[static_cast<size_t>(row)];
+    if (x0 >= s.lo && x1 <= s.hi) return;
+    Widen(row, x0, x1, storesAll);
+  }
+  // The whole row cleared or drawn, now and at every frame's start, for a reader outside the
+  // rasterizer.
+  void HandOut(int row);
+
+ private:
+  struct Stretch {
+    int lo, hi;
+    bool handedOut;
+  };
+  void Widen(int row, int x0, int x1, bool storesAll);
+
+  uint32_t* depths = nullptr;
+  int width = 0;
+  std::vector<Stretch> stretches;
+};
+
 struct nxRasterTarget {
   uint8_t* pixels = nullptr;  // rows of width pixels, row 0 on top
   uint32_t* depth = nullptr;  // one entry per pixel, laid out like the pixels
+  // The depth rows not yet cleared for the frame: each span prepares its columns before it
+  // draws. Null when every depth is always ready.
+  nxDepthRows* depthRows = nullptr;
   int width = 0, height = 0;
   int pixelBytes = 4;  // 1: palette index, 4: 0x00RRGGBB
   // Drawing stays inside [clipX0, clipX1) x [clipY0, clipY1).
