@@ -11,6 +11,16 @@ namespace {
 // Work buffer size of one clip. A convex polygon gains at most one vertex per outline edge.
 const int kWorkVertices = 100;
 
+// One of a clip's two work outlines, left unset: each pass writes the vertices the next one
+// reads. Clips run for every polygon of every frame, and setting the room for 100 vertices
+// each time cost more than the clip itself.
+struct WorkOutline {
+  WorkOutline() {}
+  union {
+    nxVec2 v[kWorkVertices];
+  };
+};
+
 // Screen polygons lent to copying clippers. Polygons are only added, never freed before the
 // process ends, so the pool holds as many as the most copying clippers ever alive at once.
 class ClipperPool {
@@ -192,7 +202,9 @@ int PolygonClipper::Run(const nxVec2* input, const int n, nxVec2* bufA, nxVec2* 
 }
 
 bool PolygonClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCount) {
-  nxVec2 bufA[kWorkVertices], bufB[kWorkVertices];
+  WorkOutline workA, workB;
+  nxVec2* const bufA = workA.v;
+  nxVec2* const bufB = workB.v;
   const nxVec2* result;
   int resultCount;
   if (Run(in, n, bufA, bufB, result, resultCount) <= 0) {
@@ -207,7 +219,9 @@ bool PolygonClipper::Clip(const nxVec2* in, nxVec2* out, const int n, int& outCo
 bool PolygonClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& pbox) {
   if (pbox.minx > box.maxx || pbox.maxx < box.minx || pbox.miny > box.maxy || pbox.maxy < box.miny)
     return false;
-  nxVec2 bufA[kWorkVertices], bufB[kWorkVertices];
+  WorkOutline workA, workB;
+  nxVec2* const bufA = workA.v;
+  nxVec2* const bufB = workB.v;
   const nxVec2* result;
   int resultCount;
   const int done = Run(vertices, n, bufA, bufB, result, resultCount);
@@ -316,7 +330,9 @@ bool nxRectClipper::Clip(nxVec2* vertices, int& n, const int capacity, nxBox2D& 
     return false;
   }
 
-  nxVec2 bufA[kWorkVertices], bufB[kWorkVertices];
+  WorkOutline workA, workB;
+  nxVec2* const bufA = workA.v;
+  nxVec2* const bufB = workB.v;
   const nxVec2* src = vertices;
   int srcCount = n;
   nxVec2* dst = bufA;
