@@ -84,13 +84,31 @@ void nxSoftFont::Render(const unsigned char code) const {
   const int skip = std::max(0, -g.top);
   g.top += skip;
   g.height = std::max(0, std::min(static_cast<int>(bm.rows) - skip, height - g.top));
-  g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
+  std::vector<uint8_t> mask(static_cast<size_t>(g.width) * g.height, 0);
   for (int y = 0; y < g.height; ++y) {
     const unsigned char* row = bm.buffer + (y + skip) * bm.pitch;
     for (int x = 0; x < g.width; ++x) {
       const bool set =
           bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
-      g.mask[static_cast<size_t>(y) * g.width + x] = set ? 1 : 0;
+      mask[static_cast<size_t>(y) * g.width + x] = set ? 1 : 0;
+    }
+  }
+  g.SetMask(mask);
+}
+
+void nxSoftFont::Glyph::SetMask(const std::vector<uint8_t>& mask) {
+  runs.clear();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = mask.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < width && row[x]) ++x;
+      runs.push_back(nxSoftRun{static_cast<int16_t>(start), static_cast<int16_t>(y),
+                               static_cast<int16_t>(x - start)});
     }
   }
 }
@@ -114,11 +132,12 @@ void nxSoftFont::MakeBoxes(const int cellWidth, const int cellHeight) {
     g.top = 1;
     g.width = cellWidth - 2;
     g.height = cellHeight - 2;
-    g.mask.assign(static_cast<size_t>(g.width) * g.height, 0);
+    std::vector<uint8_t> mask(static_cast<size_t>(g.width) * g.height, 0);
     for (int y = 0; y < g.height; ++y)
       for (int x = 0; x < g.width; ++x)
         if (x == 0 || y == 0 || x == g.width - 1 || y == g.height - 1)
-          g.mask[static_cast<size_t>(y) * g.width + x] = 1;
+          mask[static_cast<size_t>(y) * g.width + x] = 1;
+    g.SetMask(mask);
   }
 }
 
@@ -142,9 +161,9 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     const Glyph& g = GlyphOf(*p);
     const int64_t gx = pen + g.left, gy = top + g.top;
-    if (!g.mask.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
-      frame.DrawMask(g.mask.data(), g.width, g.height, static_cast<int>(gx), static_cast<int>(gy),
-                     foreground);
+    if (!g.runs.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
+      frame.DrawRuns(g.runs.data(), static_cast<int>(g.runs.size()), static_cast<int>(gx),
+                     static_cast<int>(gy), foreground);
     pen += g.advance;
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class nxSoftFrame;
+#include "framebuf.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -36,7 +36,9 @@ class nxSoftFont {
     int advance = 0;
     int left = 0, top = 0;  // from the pen position and from the top of the line
     int width = 0, height = 0;
-    std::vector<uint8_t> mask;
+    // The set pixels, row by row, as runs from the glyph's top left.
+    std::vector<nxSoftRun> runs;
+    void SetMask(const std::vector<uint8_t>& mask);
   };
   const Glyph& GlyphOf(unsigned char code) const;
   void Render(unsigned char code) const;

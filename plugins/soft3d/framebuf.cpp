@@ -252,26 +252,26 @@ void nxSoftFrame::Blit(const nxSoftImage& image, const int sx, const int sy, con
 }
 
 template <class T>
-void nxSoftFrame::MaskT(const uint8_t* mask, const int w, const int h, const int x, const int y,
+void nxSoftFrame::RunsT(const nxSoftRun* runs, const int count, const int x, const int y,
                         const T colour) {
-  const int x0 = std::max(x, clipX0), y0 = std::max(y, clipY0);
-  const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + w, clipX1));
-  const int y1 = static_cast<int>(std::min<int64_t>(int64_t(y) + h, clipY1));
-  if (x0 >= x1 || y0 >= y1) return;
-  T* dst = Base<T>();
-  for (int py = y0; py < y1; ++py) {
-    const uint8_t* m = mask + static_cast<size_t>(py - y) * w + (x0 - x);
-    T* row = dst + static_cast<size_t>(py) * width;
-    for (int px = x0; px < x1; ++px, ++m)
-      if (*m) row[px] = colour;
+  T* const dst = Base<T>();
+  for (const nxSoftRun* r = runs; r != runs + count; ++r) {
+    const int64_t py = int64_t(y) + r->y;
+    if (py < clipY0 || py >= clipY1) continue;
+    const int x0 = static_cast<int>(std::max<int64_t>(int64_t(x) + r->x, clipX0));
+    const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + r->x + r->len, clipX1));
+    if (x0 < x1) {
+      T* const row = dst + static_cast<size_t>(py) * width;
+      std::fill(row + x0, row + x1, colour);
+    }
   }
 }
 
-void nxSoftFrame::DrawMask(const uint8_t* mask, const int w, const int h, const int x, const int y,
+void nxSoftFrame::DrawRuns(const nxSoftRun* runs, const int count, const int x, const int y,
                            const uint32_t colour) {
-  if (!mask || w <= 0 || h <= 0) return;
-  if (pixelBytes == 1) MaskT<uint8_t>(mask, w, h, x, y, static_cast<uint8_t>(colour));
-  else MaskT<uint32_t>(mask, w, h, x, y, colour);
+  if (!runs || count <= 0) return;
+  if (pixelBytes == 1) RunsT<uint8_t>(runs, count, x, y, static_cast<uint8_t>(colour));
+  else RunsT<uint32_t>(runs, count, x, y, colour);
 }
 
 nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const int h) const {

@@ -22,6 +22,11 @@ struct nxSoftImage {
   const uint8_t* transparent = nullptr;  // one flag per pixel (non-zero: skip), or null
 };
 
+// A row piece of a one-colour picture: len pixels from (x, y), counted from its top left.
+struct nxSoftRun {
+  int16_t x, y, len;
+};
+
 // Cohen-Sutherland clipping of a segment to [minX, maxX] x [minY, maxY]; false when
 // nothing of it is left.
 bool nxClipLine(float& x1, float& y1, float& x2, float& y2, float minX, float minY, float maxX,
@@ -69,8 +74,8 @@ class nxSoftFrame {
   // (sx, sy, sw, sh); source pixels outside the image and transparent ones are skipped.
   void Blit(const nxSoftImage& image, int sx, int sy, int sw, int sh, int tx, int ty, int tw,
             int th);
-  // A coverage mask of w * h bytes (non-zero = set) drawn at (x, y) in one colour.
-  void DrawMask(const uint8_t* mask, int w, int h, int x, int y, uint32_t colour);
+  // A one-colour picture given as its runs, its top left at (x, y).
+  void DrawRuns(const nxSoftRun* runs, int count, int x, int y, uint32_t colour);
 
   nxSoftArea* SaveArea(int x, int y, int w, int h) const;
   void RestoreArea(const nxSoftArea& area);
@@ -85,7 +90,7 @@ class nxSoftFrame {
   void BlitT(const nxSoftImage& image, int sx, int sy, int sw, int sh, int tx, int ty, int tw,
              int th);
   template <class T>
-  void MaskT(const uint8_t* mask, int w, int h, int x, int y, T colour);
+  void RunsT(const nxSoftRun* runs, int count, int x, int y, T colour);
 
   int width = 0, height = 0, pixelBytes = 1;
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;

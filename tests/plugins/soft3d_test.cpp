@@ -374,6 +374,50 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
   EXPECT_NE(kOk, D2()->Write(0, 0, white, -1, nullptr));
 }
 
+// Text cut by the clip rectangle or an edge of the frame keeps exactly its pixels inside.
+TEST_P(Soft3DDraw, TextIsCutAtTheClipRectangleAndTheFrameEdges) {
+  const char* const text = "Wg#";
+  D2()->SetFontID(0);
+  int w = 0, h = 0;
+  driver->info->GetTextWidth(&w, 0, text);
+  driver->info->GetTextHeight(&h, 0);
+  const int x = 20, y = 20;
+  ASSERT_LE(x + w, system.width);
+  ASSERT_LE(y + h, system.height);
+  D2()->Write(x, y, white, -1, text);
+  const std::string whole = driver->Picture(0, 0, system.width, system.height, white);
+  ASSERT_GT(std::count(whole.begin(), whole.end(), '#'), 20);
+  const struct {
+    int dx, dy;
+    int clip[4];
+  } cases[] = {
+      {0, 0, {x + 5, y + 4, x + w - 6, y + h - 5}},  // a clip rectangle inside the text
+      {-x - w / 2, 0, {0, 0, system.width, system.height}},
+      {system.width - x - w / 2, 0, {0, 0, system.width, system.height}},
+      {0, -y - h / 2, {0, 0, system.width, system.height}},
+      {0, system.height - y - h / 2, {0, 0, system.width, system.height}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    std::string expected;
+    for (int py = 0; py < system.height; ++py) {
+      for (int px = 0; px < system.width; ++px) {
+        const int sx = px - c.dx, sy = py - c.dy;
+        const bool ink = sx >= 0 && sy >= 0 && sx < system.width && sy < system.height &&
+                         whole[size_t(sy * (system.width + 1) + sx)] == '#';
+        const bool kept = px >= c.clip[0] && py >= c.clip[1] && px < c.clip[2] && py < c.clip[3];
+        expected += ink && kept ? '#' : '.';
+      }
+      expected += '\n';
+    }
+    D2()->Clear(black);
+    D2()->SetClipRect(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+    D2()->Write(x + c.dx, y + c.dy, white, -1, text);
+    D2()->SetClipRect(0, 0, system.width, system.height);
+    EXPECT_EQ(expected, driver->Picture(0, 0, system.width, system.height, white));
+  }
+}
+
 TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
   // 2x2 texture: red, blue / white, black.
   nxDriverTexture* t = driver->Texture(2, 2, {0xFF0000, 0x0000FF, 0xFFFFFF, 0x000000});
