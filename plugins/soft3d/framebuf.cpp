@@ -228,13 +228,22 @@ void nxSoftFrame::BlitT(const nxSoftImage& image, const int sx, const int sy, co
   if (x0 >= x1 || y0 >= y1) return;
   const T* src = static_cast<const T*>(image.pixels);
   T* dst = Base<T>();
+  // Column x reads u = tx + (x - sx) * tw / sw; x0 >= sx, so the quotient and its remainder
+  // step along the row without a division per pixel.
+  const int64_t first = (int64_t(x0) - sx) * tw;
+  const int64_t u0 = tx + first / sw, r0 = first % sw;
+  const int64_t du = tw / sw, dr = tw % sw;
   for (int y = y0; y < y1; ++y) {
     const int64_t v = ty + (int64_t(y) - sy) * th / sh;
     if (v < 0 || v >= image.height) continue;
     const size_t srcRow = static_cast<size_t>(v) * image.width;
     T* row = dst + static_cast<size_t>(y) * width;
-    for (int x = x0; x < x1; ++x) {
-      const int64_t u = tx + (int64_t(x) - sx) * tw / sw;
+    int64_t u = u0, r = r0;
+    for (int x = x0; x < x1; ++x, u += du, r += dr) {
+      if (r >= sw) {
+        r -= sw;
+        ++u;
+      }
       if (u < 0 || u >= image.width) continue;
       const size_t i = srcRow + static_cast<size_t>(u);
       if (image.transparent && image.transparent[i]) continue;

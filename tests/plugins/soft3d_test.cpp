@@ -463,6 +463,39 @@ TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
   EXPECT_NE(kOk, D2()->DrawPixmap(nullptr, 0, 0, 2, 2, 0, 0, 2, 2));
 }
 
+// Each screen column of a scaled pixmap shows texel tx + (column - sx) * tw / sw, whatever the
+// ratio and wherever the clip rectangle starts the row.
+TEST_P(Soft3DDraw, ScaledPixmapColumnsPickTheirTexel) {
+  const std::vector<uint32_t> texels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                        0x00FFFF, 0xFF00FF, 0xFFFFFF};
+  nxDriverTexture* t = driver->Texture(7, 1, texels);
+  ASSERT_NE(nullptr, t);
+  driver->tm->AllocPalette();
+  black = driver->Color(0, 0, 0);
+  std::vector<uint32_t> shown;
+  for (const uint32_t c : texels)
+    shown.push_back(driver->Color(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+  const struct {
+    int sx, sw, tx, tw, clipX0;
+  } cases[] = {
+      {3, 7, 0, 7, 0},   {2, 20, 0, 7, 0}, {1, 5, 0, 7, 0},   {4, 13, 1, 6, 9},
+      {-9, 40, 2, 5, 0}, {0, 3, 0, 7, 1},  {5, 50, 0, 7, 17}, {6, 9, 3, 4, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sx) + " " + std::to_string(c.sw) + " " + std::to_string(c.tx) +
+                 " " + std::to_string(c.tw));
+    D2()->Clear(black);
+    D2()->SetClipRect(c.clipX0, 0, system.width, system.height);
+    D2()->DrawPixmap(t, c.sx, 2, c.sw, 1, c.tx, 0, c.tw, 1);
+    D2()->SetClipRect(0, 0, system.width, system.height);
+    for (int x = 0; x < system.width; ++x) {
+      const int64_t u = c.tx + (int64_t(x) - c.sx) * c.tw / c.sw;
+      const bool drawn = x >= c.sx && x < c.sx + c.sw && x >= c.clipX0 && u < 7;
+      EXPECT_EQ(drawn ? shown[size_t(u)] : uint32_t(black), driver->Pixel(x, 2)) << x;
+    }
+  }
+}
+
 TEST_P(Soft3DDraw, SavedAreasComeBackAndKeepTheirRectangle) {
   D2()->DrawBox(4, 4, 4, 4, red);
   nxDriverArea* area = nullptr;
