@@ -401,31 +401,11 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   else blocks(std::false_type());
 }
 
-// a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a multiply:
-// a 40-bit inverse of n rounded up errs by less than 2^-8, and a quotient's fraction is 0 or
-// between 1/16 and 15/16.
+// a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a division of
+// doubles: both are exact there, and a quotient's fraction is 0 or between 1/16 and 15/16, far
+// beyond the division's rounding.
 int64_t ShortQuotient(const int64_t a, const int n) {
-  static const uint64_t kInverse[17] = {0,
-                                        (uint64_t(1) << 40) / 1,
-                                        (uint64_t(1) << 40) / 2,
-                                        (uint64_t(1) << 40) / 3 + 1,
-                                        (uint64_t(1) << 40) / 4,
-                                        (uint64_t(1) << 40) / 5 + 1,
-                                        (uint64_t(1) << 40) / 6 + 1,
-                                        (uint64_t(1) << 40) / 7 + 1,
-                                        (uint64_t(1) << 40) / 8,
-                                        (uint64_t(1) << 40) / 9 + 1,
-                                        (uint64_t(1) << 40) / 10 + 1,
-                                        (uint64_t(1) << 40) / 11 + 1,
-                                        (uint64_t(1) << 40) / 12 + 1,
-                                        (uint64_t(1) << 40) / 13 + 1,
-                                        (uint64_t(1) << 40) / 14 + 1,
-                                        (uint64_t(1) << 40) / 15 + 1,
-                                        (uint64_t(1) << 40) / 16};
-  const uint64_t magnitude = static_cast<uint64_t>(a < 0 ? -a : a);
-  const int64_t q = static_cast<int64_t>(
-      static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * kInverse[n]) >> 40));
-  return a < 0 ? -q : q;
+  return static_cast<int64_t>(double(a) / double(n));
 }
 
 typedef float Float4 __attribute__((vector_size(16)));
