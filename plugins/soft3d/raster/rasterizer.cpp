@@ -1061,12 +1061,25 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
   // length), value for value.
   const nxDrawVertexFX* v = record->vertices;
   const Plane iz = Gradient(xs, ys, 1, v[0].invZ, v[1].invZ, v[2].invZ);
-  const Plane uz =
-      Gradient(xs, ys, 1, double(v[0].u) * tiled.width * v[0].invZ,
-               double(v[1].u) * tiled.width * v[1].invZ, double(v[2].u) * tiled.width * v[2].invZ);
-  const Plane vz = Gradient(xs, ys, 1, double(v[0].v) * tiled.height * v[0].invZ,
-                            double(v[1].v) * tiled.height * v[1].invZ,
-                            double(v[2].v) * tiled.height * v[2].invZ);
+  // The planes of u / z and v / z in texels side by side, u and v in the lanes of vectors:
+  // Gradient's sums lane by lane.
+  const Double2 size = {double(tiled.width), double(tiled.height)};
+  const auto texel = [&](const nxDrawVertexFX& c) {
+    return Double2{double(c.u), double(c.v)} * size * double(c.invZ);
+  };
+  const double dx1 = double(xs[1]) - xs[0], dy1 = double(ys[1]) - ys[0];
+  const double dx2 = double(xs[2]) - xs[0], dy2 = double(ys[2]) - ys[0];
+  const double det = dx1 * dy2 - dx2 * dy1;
+  const Double2 t0 = texel(v[0]), d1 = texel(v[1]) - t0, d2 = texel(v[2]) - t0;
+  const Double2 uvAx = (d1 * dy2 - d2 * dy1) / det, uvAy = (d2 * dx1 - d1 * dx2) / det;
+  const Double2 uvAt0 = t0 - uvAx * double(xs[0]) - uvAy * double(ys[0]);
+  Plane uz, vz;
+  uz.a0 = uvAt0[0];
+  uz.ax = uvAx[0];
+  uz.ay = uvAy[0];
+  vz.a0 = uvAt0[1];
+  vz.ax = uvAx[1];
+  vz.ay = uvAy[1];
   const int width = target.width;
   T* const pixels = reinterpret_cast<T*>(target.pixels);
   uint32_t* const depths = target.depth;
@@ -1082,8 +1095,6 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
       std::fabs(iz.ax) * width <=
       std::max(std::fabs(iz.At(0, target.clipY0)), std::fabs(iz.At(0, target.clipY1 - 1))) *
           kEvenDepth;
-  // Plane::At for u and v side by side: (a0 + ax * x) + ay * y in each lane.
-  const Double2 uvAt0 = {uz.a0, vz.a0}, uvAx = {uz.ax, vz.ax}, uvAy = {uz.ay, vz.ay};
   constexpr int kBatch = 8;
   struct Row {
     int row, x0, len;
