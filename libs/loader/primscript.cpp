@@ -34,6 +34,8 @@ class Compiler {
   bool Count(char** cursor, Counts& counts);
   bool Emit(char** cursor, nxPrimBlock& block, const Counts& counts, int depth);
   bool EmitTransform(char** cursor, nxMat3& matrix);
+  // The next number of a command; a number beyond the float range ends the compile.
+  bool Number(char** cursor, const char* command, float* value);
   bool Fail() {
     failed = true;
     LoaderFatal();
@@ -73,6 +75,12 @@ bool Compiler::Expect(char** cursor, const char* wanted, const char* format) {
   return Fail();
 }
 
+bool Compiler::Number(char** cursor, const char* command, float* value) {
+  if (ScriptTokenFloat(cursor, value)) return true;
+  LoaderError("Number beyond the float range in '%s' cmd of script '%s'!\n", command, name);
+  return Fail();
+}
+
 bool Compiler::Skip(char** cursor, const char* open, const char* close) {
   int level = 1;
   std::string token;
@@ -95,21 +103,22 @@ bool Compiler::Count(char** cursor, Counts& c) {
     if (!Next(cursor, token)) return false;
     if (atEnd || token == ")" || token == "}") break;
     if (token == "move") {
-      if (!Expect(cursor, "(", "Expected '%s' instead of '%s' after 'move' cmd!\n")) return false;
-      ScriptTokenFloat(cursor);
-      if (!Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n")) return false;
-      ScriptTokenFloat(cursor);
-      if (!Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n")) return false;
-      ScriptTokenFloat(cursor);
-      if (!Expect(cursor, ")", "Expected '%s' instead of '%s' to end 'move' cmd!\n")) return false;
+      float v;
+      if (!Expect(cursor, "(", "Expected '%s' instead of '%s' after 'move' cmd!\n") ||
+          !Number(cursor, "move", &v) ||
+          !Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n") ||
+          !Number(cursor, "move", &v) ||
+          !Expect(cursor, ",", "Expected '%s' instead of '%s' in 'move' cmd!\n") ||
+          !Number(cursor, "move", &v) ||
+          !Expect(cursor, ")", "Expected '%s' instead of '%s' to end 'move' cmd!\n"))
+        return false;
       c.code++;
       c.vectors++;
     } else if (token == "dim") {
-      ScriptTokenFloat(cursor);
-      if (!Expect(cursor, ",", nullptr)) return false;
-      ScriptTokenFloat(cursor);
-      if (!Expect(cursor, ",", nullptr)) return false;
-      ScriptTokenFloat(cursor);
+      float v;
+      if (!Number(cursor, "dim", &v) || !Expect(cursor, ",", nullptr) ||
+          !Number(cursor, "dim", &v) || !Expect(cursor, ",", nullptr) || !Number(cursor, "dim", &v))
+        return false;
       c.code++;
       c.floats += 3;
     } else if (token == "transform") {
@@ -152,7 +161,9 @@ bool Compiler::EmitTransform(char** cursor, nxMat3& matrix) {
     if (atEnd || token == ")") return true;
     nxMat3 r;
     if (token == "rot_x" || token == "rot_y" || token == "rot_z") {
-      const float angle = ScriptTokenFloat(cursor) * 2.0f * 3.14159265f / 360.0f;
+      float degrees;
+      if (!Number(cursor, token.c_str(), &degrees)) return false;
+      const float angle = degrees * 2.0f * 3.14159265f / 360.0f;
       if (token == "rot_x") nxScriptRunner::MakeRotationX(r, angle);
       else if (token == "rot_y") nxScriptRunner::MakeRotationY(r, angle);
       else nxScriptRunner::MakeRotationZ(r, angle);
@@ -201,21 +212,22 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       if (!room(b.code.size(), c.code, 1) || !room(b.vectors.size(), c.vectors, 1)) return false;
       nxVec3 v;
       ScriptNextToken(cursor);
-      v.x = ScriptTokenFloat(cursor);
+      if (!Number(cursor, "move", &v.x)) return false;
       ScriptNextToken(cursor);
-      v.y = ScriptTokenFloat(cursor);
+      if (!Number(cursor, "move", &v.y)) return false;
       ScriptNextToken(cursor);
-      v.z = ScriptTokenFloat(cursor);
+      if (!Number(cursor, "move", &v.z)) return false;
       ScriptNextToken(cursor);
       b.code.push_back(kPrimMove);
       b.vectors.push_back(v);
     } else if (token == "dim") {
       if (!room(b.code.size(), c.code, 1) || !room(b.floats.size(), c.floats, 3)) return false;
-      const float red = ScriptTokenFloat(cursor);
+      float red, green, blue;
+      if (!Number(cursor, "dim", &red)) return false;
       ScriptNextToken(cursor);
-      const float green = ScriptTokenFloat(cursor);
+      if (!Number(cursor, "dim", &green)) return false;
       ScriptNextToken(cursor);
-      const float blue = ScriptTokenFloat(cursor);
+      if (!Number(cursor, "dim", &blue)) return false;
       b.code.push_back(kPrimDim);
       b.floats.insert(b.floats.end(), {red, green, blue});
     } else if (token == "transform") {

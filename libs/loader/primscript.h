@@ -45,7 +45,7 @@ class PrimScript : public nxScript {
   explicit PrimScript(nxScriptRunner* runner) : nxScript(runner) {}
 
   // Compiles the text; false after a message (and the fatal-error hook) when it is not a
-  // script or nests deeper than kMaxDepth levels.
+  // script, holds a number beyond the float range or nests deeper than kMaxDepth levels.
   bool Load(char* text) override;
   nxRunScript* RunOn(nxObject* object) override;
 

@@ -386,8 +386,17 @@ int ScriptTokenInt(char** cursor) {
   return ReadInt(token);
 }
 
-float ScriptTokenFloat(char** cursor) {
+bool ScriptTokenFloat(char** cursor, float* value) {
   const char* token = ScriptNextToken(cursor);
-  if (!token || !(IsDigit(*token) || *token == '-' || *token == '.')) return 0.0f;
-  return ReadFloat(token);
+  if (!token || !(IsDigit(*token) || *token == '-' || *token == '.')) {
+    *value = 0.0f;
+    return true;
+  }
+  const float read = ReadFloat(token);
+  if (!std::isfinite(read)) {
+    UtilPrintf("Script: '%.200s' is not a finite number\n", token);
+    return false;
+  }
+  *value = read;
+  return true;
 }

@@ -3,7 +3,9 @@
 // argument formats the loaders use tried on every statement's data. A first line starting
 // with "%" is also used as a format of its own.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     probe = cursor;
     ScriptTokenInt(&probe);
     probe = cursor;
-    ScriptTokenFloat(&probe);
+    float value = 0.0f;
+    // A number the reader takes is one a script can run with.
+    if (ScriptTokenFloat(&probe, &value) && !std::isfinite(value)) std::abort();
   }
 
   Walk(text.data(), 0);

@@ -219,6 +219,34 @@ TEST_F(PrimScriptTest, BadScriptsAreRefusedWithAMessage) {
   EXPECT_EQ(0, runner->GetNumScripts());
 }
 
+// A number beyond the float range would run as an infinity: every command that reads numbers
+// refuses it and the script does not compile.
+TEST_F(PrimScriptTest, NumbersBeyondTheFloatRangeAreRefused) {
+  const std::string big(40, '9');
+  const struct {
+    std::string text;
+    const char* command;
+  } cases[] = {
+      {"move (1," + big + ",3)", "move"},
+      {"loop 2 { dim 1, 1, -" + big + " }", "dim"},
+      {"transform ( rot_x 90 rot_z " + big + " )", "rot_z"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    sys.printed.clear();
+    fatalCalls = 0;
+    EXPECT_EQ(nullptr, Make(c.text, ("big" + std::to_string(n++)).c_str()));
+    EXPECT_EQ(1, fatalCalls);
+    EXPECT_TRUE(sys.Printed("Number beyond the float range in '" + std::string(c.command) +
+                            "' cmd of script"))
+        << sys.Text();
+  }
+  EXPECT_EQ(0, runner->GetNumScripts());
+  // The largest float still reads.
+  EXPECT_NE(nullptr, Make("move (340282346638528859811704183484516925440,0,0)", "largest"));
+}
+
 TEST_F(PrimScriptTest, RunsOfOneScriptKeepTheirOwnPlace) {
   nxThing other;
   nxScript* const script = Make("loop 2 { move (0,1,0) wait }");

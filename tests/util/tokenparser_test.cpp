@@ -144,9 +144,9 @@ TEST(ScanParams, Numbers) {
 // the scan fails (a world would otherwise keep them and save "inf" that it cannot read back),
 // while the largest finite floats still read.
 TEST(ScanParams, NonFiniteNumbers) {
-  const char* const refused[] = {"1e39", "-1e39", "3.5e38", "1e400",
-                                 "0888888888888888888888888888888888888888888888", "inf",
-                                 "-INF", "nan"};
+  const char* const refused[] = {
+      "1e39", "-1e39", "3.5e38", "1e400", "0888888888888888888888888888888888888888888888",
+      "inf",  "-INF",  "nan"};
   for (const char* text : refused) {
     SCOPED_TRACE(text);
     float v[3] = {5, 5, 5};
@@ -353,13 +353,42 @@ TEST(ScriptTokens, TypedReaders) {
   EXPECT_EQ(ScriptTokenInt(&cursor), 42);
   EXPECT_EQ(ScriptTokenInt(&cursor), -7);
   EXPECT_EQ(ScriptTokenInt(&cursor), 0);  // "x" is consumed
-  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), 0.5f);
-  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), -1.25f);
-  EXPECT_FLOAT_EQ(ScriptTokenFloat(&cursor), 0.0f);
+  float value = 9.0f;
+  EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));
+  EXPECT_FLOAT_EQ(value, -1.25f);
+  EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));  // "y" is consumed
+  EXPECT_FLOAT_EQ(value, 0.0f);
   const char* token = ScriptNextToken(&cursor);
   ASSERT_NE(token, nullptr);
   EXPECT_EQ(strlen(token), 255u);
   EXPECT_EQ(ScriptTokenCompare(&cursor, ""), 1);  // no token compares unequal
+}
+
+// A script number beyond the float range is refused with a message, as ScanParams refuses it,
+// instead of running as an infinity; the largest floats and numbers cut to the token's length
+// still read where they fit.
+TEST(ScriptTokens, NumbersBeyondTheFloatRange) {
+  const std::string big(40, '9');
+  for (const std::string& number : {big, "-" + big, big + ".5", std::string(300, '8')}) {
+    SCOPED_TRACE(number);
+    std::string text = number + " 2";
+    char* cursor = &text[0];
+    float value = 5.0f;
+    MessageCapture capture;
+    EXPECT_FALSE(ScriptTokenFloat(&cursor, &value));
+    EXPECT_FLOAT_EQ(value, 5.0f);
+    EXPECT_NE(capture.Text().find("is not a finite number"), std::string::npos) << capture.Text();
+    EXPECT_EQ(ScriptTokenInt(&cursor), 2);  // the bad number is consumed
+  }
+  std::string text = "340282346638528859811704183484516925440 -0." + std::string(60, '0') + "1";
+  char* cursor = &text[0];
+  float value = 0.0f;
+  EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));
+  EXPECT_FLOAT_EQ(value, 3.4028235e38f);
+  EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));
+  EXPECT_EQ(value, 0.0f);
 }
 
 }  // namespace
