@@ -305,6 +305,7 @@ nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {
   std::vector<nxSplittablePolygon*> own;
   for (nxPolygon3D* p : polygons)
     if (!p->IsSplit()) own.push_back(p->GetSplittable());
+  if (unsplitVertices < 0) unsplitVertices = GetNumVertices();
   // Nothing else moves the object vertices while the tree is built, so the grid stays true.
   UseVertexGrid(true);
   nxPolygonBspTree* const tree =

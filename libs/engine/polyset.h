@@ -71,6 +71,11 @@ class nxPolygonSet : public nxObject {
   // searching all of them; nothing else may move the object vertices meanwhile.
   void UseVertexGrid(bool on);
   int GetNumVertices() const { return static_cast<int>(objectVertices.size()); }
+  // The vertices the set had before a tree was first built over it: the points where splitting
+  // cut polygons come after them.
+  int GetNumUnsplitVertices() const {
+    return unsplitVertices >= 0 ? unsplitVertices : GetNumVertices();
+  }
   nxVec3& Vwor(int i) { return worldVertices[i]; }
   nxVec3& Vobj(int i) { return objectVertices[i]; }
   nxVec3& Vcam(int i) { return cameraVertices[i]; }
@@ -222,6 +227,7 @@ class nxPolygonSet : public nxObject {
   std::vector<nxCurve*> curves;
   nxSector* sector = nullptr;
   nxPolygonBspTree* bspTree = nullptr;
+  int unsplitVertices = -1;  // -1 until a tree is built
   std::vector<int> boundingBox;
   int lightingPass = -1;
   nxFog fog{false, 0, 0, 0, 0};

@@ -433,6 +433,38 @@ TEST_F(EditorDocumentTest, SampleWorldsSaveTheSameTextAfterOneLoad) {
   }
 }
 
+// A BSP tree cuts crossing polygons into parts and adds the points where it cut them to the
+// sector. The model holds what the file gave, a vertex that no polygon uses included: saved,
+// the world holds no parts, which the next load would cut again into more.
+TEST_F(EditorDocumentTest, PartsThatABspTreeCutsAreNoPolygonsOfTheModel) {
+  WriteLevel("cross.zip",
+             "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"
+             " SECTOR 'cross' ( TEXNR ('stone.bmp')"
+             " VERTEX (-2,0,0) VERTEX (2,0,0) VERTEX (2,1,0) VERTEX (-2,1,0)"
+             " VERTEX (0,0,-2) VERTEX (0,0,2) VERTEX (0,1,2) VERTEX (0,1,-2) VERTEX (9,9,9)"
+             " POLYGON 'a' (VERTICES (0,1,2,3)) POLYGON 'b' (VERTICES (4,5,6,7)) BSP () )\n"
+             " START ('cross',1,0.5,1) )\n");
+  ASSERT_TRUE(doc->Open("cross.zip", true)) << doc->GetError() << sys.Text();
+  ASSERT_EQ(1, doc->ModelCount());
+  const nxEditorModel* const cross = doc->GetModel(0);
+  EXPECT_EQ(9, cross->VertexCount());
+  ASSERT_EQ(2, cross->PolygonCount());
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), Indices(*cross->GetPolygon(0)));
+  EXPECT_EQ((std::vector<int>{4, 5, 6, 7}), Indices(*cross->GetPolygon(1)));
+
+  std::string once;
+  ASSERT_TRUE(doc->SaveText(true, once));
+  EXPECT_NE(std::string::npos, once.find("BSP ()")) << once;
+  Scratch.Write("once.zip", Scratch.Read("cross.zip"));
+  ASSERT_TRUE(doc->Save("once.zip", true)) << doc->GetError();
+  nxEditorDocument second(world);
+  second.SetFailurePause(0);
+  ASSERT_TRUE(second.Open("once.zip", true)) << second.GetError() << sys.Text() << once;
+  std::string twice;
+  ASSERT_TRUE(second.SaveText(true, twice));
+  EXPECT_EQ(once, twice);
+}
+
 TEST_F(EditorDocumentTest, SectorsNamedAfterAModelMergeIntoIt) {
   WriteLevel("halls.zip",
              "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"

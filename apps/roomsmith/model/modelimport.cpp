@@ -150,11 +150,15 @@ nxEditorTextureSpace* OwnTextureSpace(const nxMat3& m, const nxVec3& v, const nx
 
 bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorImport* context) {
   if (!force && !ContinuesName(NameOf(sector), name)) return false;
-  std::vector<int> map(sector->GetNumVertices());
-  for (int i = 0; i < sector->GetNumVertices(); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
+  // A BSP tree cuts polygons into parts and adds the points where it cut them to the sector;
+  // the model takes the polygons and vertices the file gave, not the parts, which the next load
+  // cuts again.
+  std::vector<int> map(sector->GetNumUnsplitVertices());
+  for (int i = 0; i < int(map.size()); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
 
   for (int p = 0; p < sector->GetNumPolygons(); p++) {
     nxPolygon3D* const source = sector->GetPolygon(p);
+    if (source->GetBasePolygon()) continue;
     nxEditorPolygon* const polygon = new nxEditorPolygon(this);
     polygon->SetName(nxEditorFitName(NameOf(source)).c_str());
     for (int k = 0; k < source->GetNumVertices(); k++) {
