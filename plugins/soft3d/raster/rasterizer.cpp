@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
@@ -401,6 +406,56 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   else blocks(std::false_type());
 }
 
+// GouraudRun's products for factor sums between 0 and 1 << 24: factors of at most 256
+// (1 << 24 >> 16), so that every product fits 16 bits and red and blue share one multiply.
+inline Uint4 PlainProducts(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b) {
+  const auto mul16 = [](const Uint4 a, const Uint4 f) {
+    return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
+  };
+  const Uint4 rb =
+      mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
+            (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
+  const Uint4 gg = mul16((t >> 8) & Uint4{255, 255, 255, 255}, g >> 16);
+  return Bits<Uint4>(Bits<U16x8>(rb) >> 8) | (gg & Uint4{0xFF00, 0xFF00, 0xFF00, 0xFF00});
+}
+
+inline Uint4 Splat(const uint32_t v) { return Uint4{v, v, v, v}; }
+
+// The palette entries of four colours, the first in the lowest byte.
+inline uint32_t PaletteBytes(const Uint4 colour, const uint8_t* const inverse) {
+  const Uint4 keys = nxRasterPalette::Key(colour);
+#if defined(__SSE2__)
+  // Keys fit 16 bits: each is taken out of the vector in one instruction.
+  const __m128i k = reinterpret_cast<const __m128i&>(keys);
+  const uint32_t b0 = inverse[_mm_extract_epi16(k, 0)], b1 = inverse[_mm_extract_epi16(k, 2)],
+                 b2 = inverse[_mm_extract_epi16(k, 4)], b3 = inverse[_mm_extract_epi16(k, 6)];
+#else
+  const uint32_t b0 = inverse[keys[0]], b1 = inverse[keys[1]], b2 = inverse[keys[2]],
+                 b3 = inverse[keys[3]];
+#endif
+  return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
+// Whether every lane of a mask is set.
+inline bool AllSet(const Uint4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<const __m128&>(mask)) == 0xF;
+#else
+  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
+// A mask's lanes as bytes (0 or 0xFF), the first lane in the lowest byte.
+inline uint32_t ByteMask(const Uint4 mask) {
+#if defined(__SSE2__)
+  const __m128i m = reinterpret_cast<const __m128i&>(mask);
+  const __m128i words = _mm_packs_epi32(m, m);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(words, words)));
+#else
+  return (mask[0] & 0xFF) | (mask[1] & 0xFF00) | (mask[2] & 0xFF0000) | (mask[3] & 0xFF000000u);
+#endif
+}
+
 // a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a division of
 // doubles: both are exact there, and a quotient's fraction is 0 or between 1/16 and 15/16, far
 // beyond the division's rounding.
@@ -789,6 +844,167 @@ bool nxSoftRasterizer::EvenDepthSpan(const Span& s, const double y, const int x0
                          static_cast<uint32_t>(v0), static_cast<uint32_t>(sv), c, s.dc, s.rgb,
                          s.uMask, s.vMask, s.shift, rasterPalette);
   return true;
+}
+
+template <class T, bool ZTest>
+void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span& s) {
+  T* const pixels = reinterpret_cast<T*>(target.pixels);
+  uint32_t* const depths = target.depth;
+  const int width = target.width;
+  const uint32_t* const rgb = s.rgb;
+  const uint32_t uMask = s.uMask, vMask = s.vMask;
+  const int shift = s.shift;
+  const nxRasterPalette* const lookup = sizeof(T) == 1 ? &palette : nullptr;
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette.Inverse() : nullptr;
+  const Plane iz = s.iz, uz = s.uz, vz = s.vz, cr = s.cr, cg = s.cg, cb = s.cb;
+  const int64_t dc[3] = {s.dc[0], s.dc[1], s.dc[2]};
+  // The colour sums' lanes and their steps over four pixels, the same in every row.
+  const Uint4 rLanes = Lanes(0, static_cast<uint32_t>(dc[0]));
+  const Uint4 gLanes = Lanes(0, static_cast<uint32_t>(dc[1]));
+  const Uint4 bLanes = Lanes(0, static_cast<uint32_t>(dc[2]));
+  const Uint4 r4 = Splat(static_cast<uint32_t>(dc[0]) * 4),
+              g4 = Splat(static_cast<uint32_t>(dc[1]) * 4),
+              b4 = Splat(static_cast<uint32_t>(dc[2]) * 4);
+  const Uint4 uMasks = Splat(uMask), vMasks = Splat(vMask);
+  // What depends on a row's depth alone, kept from the last row: mostly the triangle's one
+  // depth. Of a triangle whose depth does not change along its rows (level, ax 0), the row's
+  // depth at its ends is its depth at column 0.
+  const bool level = iz.ax == 0;
+  double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
+  int32_t su = 0, sv = 0;
+  uint32_t levelZ = 0;
+  Uint4 uLanes = {}, vLanes = {}, u4 = {}, v4 = {};
+  ScanTriangle(
+      xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
+        if (target.depthRows) target.depthRows->Prepare(row, x0, x1, !ZTest);
+        const double y = row;
+        const double iz0 = iz.At(0, y);
+        if (!(iz0 == rowDepth)) {
+          if (!s.EvenDepth(iz0, width)) {
+            DrawSpan<T>(s, row, x0, x1);
+            return;
+          }
+          inv = Reciprocal(iz0);
+          su = StepFixed(uz.ax * inv, 65536.0);
+          sv = StepFixed(vz.ax * inv, 65536.0);
+          uLanes = Lanes(0, static_cast<uint32_t>(su));
+          vLanes = Lanes(0, static_cast<uint32_t>(sv));
+          u4 = Splat(static_cast<uint32_t>(su) * 4);
+          v4 = Splat(static_cast<uint32_t>(sv) * 4);
+          levelZ = DepthFixed(iz0);
+          rowDepth = iz0;
+        }
+        const int64_t u0 = AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su;
+        const int64_t v0 = AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv;
+        const int len = x1 - x0;
+        uint32_t zA = levelZ, dz = 0;
+        if (!level) {
+          zA = DepthFixed(iz.At(x0, y));
+          const int64_t rise =
+              static_cast<int64_t>(DepthFixed(iz.At(x1, y))) - static_cast<int64_t>(zA);
+          dz = static_cast<uint32_t>(rise == 0 ? 0 : rise / len);
+        }
+        const int64_t c[3] = {StepFixed(cr.At(x0, y), 256.0 * 65536.0),
+                              StepFixed(cg.At(x0, y), 256.0 * 65536.0),
+                              StepFixed(cb.At(x0, y), 256.0 * 65536.0)};
+        const size_t first = static_cast<size_t>(row) * width + x0;
+        T* const dst = pixels + first;
+        uint32_t* const depth = depths + first;
+        bool plain = true;
+        for (int k = 0; k < 3; ++k) {
+          const int64_t last = c[k] + dc[k] * (len - 1);
+          plain &= static_cast<uint64_t>(c[k]) <= (uint64_t(1) << 24) &&
+                   static_cast<uint64_t>(last) <= (uint64_t(1) << 24);
+        }
+        if (!plain) {
+          GouraudRun<T, ZTest>(dst, depth, len, zA, dz, static_cast<uint32_t>(u0),
+                               static_cast<uint32_t>(su), static_cast<uint32_t>(v0),
+                               static_cast<uint32_t>(sv), c, dc, rgb, uMask, vMask, shift, lookup);
+          return;
+        }
+        // Everything the pixels need in locals: byte stores could alias what the lambda captures.
+        const Uint4 rStep = r4, gStep = g4, bStep = b4, uStep = u4, vStep = v4;
+        const Uint4 uBits = uMasks, vBits = vMasks;
+        const uint32_t* const texels = rgb;
+        const uint8_t* const table = inverse;
+        const int rowShift = shift;
+        Uint4 r = Splat(static_cast<uint32_t>(c[0])) + rLanes;
+        Uint4 g = Splat(static_cast<uint32_t>(c[1])) + gLanes;
+        Uint4 b = Splat(static_cast<uint32_t>(c[2])) + bLanes;
+        Uint4 us = Splat(static_cast<uint32_t>(u0)) + uLanes;
+        Uint4 vs = Splat(static_cast<uint32_t>(v0)) + vLanes;
+        Uint4 zs = Lanes(zA, dz);
+        const Uint4 z4 = Splat(dz * 4);
+        const auto colours = [&]() {
+          const Uint4 at = (((vs >> 16) & vBits) << rowShift) | ((us >> 16) & uBits);
+          const Uint4 t = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
+          return PlainProducts(t, r, g, b);
+        };
+        int i = 0;
+        for (; i + 4 < len; i += 4) {
+          const Uint4 colour = colours();
+          Uint4 behind;
+          std::memcpy(&behind, depth + i, sizeof(behind));
+          const Uint4 pass = ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{};
+          const Uint4 stored = (zs & pass) | (behind & ~pass);
+          if constexpr (sizeof(T) == 4) {
+            Uint4 old;
+            std::memcpy(&old, dst + i, sizeof(old));
+            const Uint4 out = (colour & pass) | (old & ~pass);
+            std::memcpy(dst + i, &out, sizeof(out));
+          } else {
+            const uint32_t out = PaletteBytes(colour, table);
+            if (AllSet(pass)) {
+              std::memcpy(dst + i, &out, sizeof(out));
+            } else {
+              uint32_t old;
+              std::memcpy(&old, dst + i, sizeof(old));
+              const uint32_t mask = ByteMask(pass);
+              const uint32_t merged = (out & mask) | (old & ~mask);
+              std::memcpy(dst + i, &merged, sizeof(merged));
+            }
+          }
+          std::memcpy(depth + i, &stored, sizeof(stored));
+          us += uStep;
+          vs += vStep;
+          zs += z4;
+          r += rStep;
+          g += gStep;
+          b += bStep;
+        }
+        // The last one to four pixels: a block whose lanes beyond the run keep what they had.
+        const int rest = len - i;
+        const Uint4 colour = colours();
+        const Uint4 live = Bits<Uint4>(Int4{0, 1, 2, 3} < Int4{rest, rest, rest, rest});
+        if (x0 + i + 4 <= width) {
+          Uint4 behind;
+          std::memcpy(&behind, depth + i, sizeof(behind));
+          const Uint4 pass = (ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{}) & live;
+          const Uint4 stored = (zs & pass) | (behind & ~pass);
+          if constexpr (sizeof(T) == 4) {
+            Uint4 old;
+            std::memcpy(&old, dst + i, sizeof(old));
+            const Uint4 out = (colour & pass) | (old & ~pass);
+            std::memcpy(dst + i, &out, sizeof(out));
+          } else {
+            uint32_t old;
+            std::memcpy(&old, dst + i, sizeof(old));
+            const uint32_t out = PaletteBytes(colour, table);
+            const uint32_t mask = ByteMask(pass);
+            const uint32_t merged = (out & mask) | (old & ~mask);
+            std::memcpy(dst + i, &merged, sizeof(merged));
+          }
+          std::memcpy(depth + i, &stored, sizeof(stored));
+        } else {
+          for (int k = 0; k < rest; ++k) {
+            if (!ZTest || zs[k] >= depth[i + k]) {
+              if constexpr (sizeof(T) == 4) dst[i + k] = colour[k];
+              else dst[i + k] = table[nxRasterPalette::Key(colour[k])];
+              depth[i + k] = zs[k];
+            }
+          }
+        }
+      });
 }
 
 double nxSoftRasterizer::Reciprocal(const double iz) {
@@ -1231,7 +1447,10 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
       if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target.depth + first))
         DrawSpan<T>(s, row, x0, x1);
     };
-    if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
+    if (n == 3 && s.shareEdges && s.gouraudRun) {
+      if (s.zTest) FillGouraud<T, true>(xs, ys, s);
+      else FillGouraud<T, false>(xs, ys, s);
+    } else if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);
     else Scan(xs, ys, n, s.shareEdges, span);
   };
   if (target.pixelBytes == 1) spans(uint8_t());

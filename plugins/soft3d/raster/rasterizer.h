@@ -80,6 +80,10 @@ class nxSoftRasterizer {
   // A Gouraud span over a row of even depth; false (nothing drawn) for any other row.
   template <class T>
   bool EvenDepthSpan(const Span& s, double y, int x0, int x1, T* dst, uint32_t* depth);
+  // A Gouraud FX triangle (Span::gouraudRun): its rows of even depth drawn as EvenDepthSpan
+  // draws them, with what does not change from row to row worked out once.
+  template <class T, bool ZTest>
+  void FillGouraud(const float* xs, const float* ys, const Span& s);
   // 1 / iz, iz at least 1e-12.
   double Reciprocal(double iz);
   template <class T, bool Textured, bool Gouraud, bool Fogged>
