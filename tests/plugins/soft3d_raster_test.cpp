@@ -1204,6 +1204,72 @@ TEST_P(Raster, FrameChangesBetweenPolygonsAreHonoured) {
   ExpectColour(system.width / 2, system.height / 2, grey, 1);
 }
 
+// Gouraud FX triangles facing the viewer lit white take a path of their own, row by row four
+// pixels at a time; unlit, the same triangles copy their texels, which must give every pixel
+// the same value: triangles of every size from slivers to a third of the frame, rows of one to
+// a hundred pixels, some cut by the frame's right and bottom edges, drawn in an order that
+// leaves parts of them behind nearer ones. Pixels next to a row's end must keep what they had.
+TEST_P(Raster, WhiteGouraudFXTrianglesDrawAsUnlitOnesDo) {
+  system.width = 160;
+  system.height = 120;
+  const int side = 16;
+  std::vector<uint32_t> texels(side * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      texels[y * side + x] = Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
+  nxDriverTexture* texture = driver->Texture(side, side, texels);
+  Open();
+
+  // Screen corners (y upward) at one depth each, by a fixed seed; each triangle's texels
+  // shifted by its depth, so that a pixel shows which one it belongs to.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> along(-20.0f, 185.0f), up(-15.0f, 130.0f);
+  std::uniform_real_distribution<float> reach(1.0f, 60.0f), depth(2.0f, 9.0f);
+  std::vector<std::array<FxVertex, 3>> triangles;
+  const auto at = [&](const float sx, const float sy, const float z) {
+    return FxVertex{
+        nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
+        sx * 0.09f + z * 0.37f,
+        sy * 0.07f + z * 0.23f,
+        1,
+        1,
+        1};
+  };
+  for (int i = 0; i < 60; ++i) {
+    const float sx = along(random), sy = up(random), z = depth(random);
+    const float size = reach(random) * (i % 3 == 0 ? 0.2f : 1.0f);
+    std::uniform_real_distribution<float> corner(-size, size);
+    triangles.push_back({at(sx, sy, z), at(sx + corner(random), sy + corner(random), z),
+                         at(sx + corner(random), sy + corner(random), z)});
+  }
+  // Rows that reach the frame's last column: a third and all but its first pixels.
+  triangles.push_back({at(100.3f, 10, 4), at(170, 10, 4), at(170, 60.5f, 4)});
+  triangles.push_back({at(0, 100, 3), at(159, 100, 3), at(159, 119, 3)});
+
+  const auto draw = [&](const uint32_t mode) {
+    EXPECT_TRUE(driver->BeginFrame());
+    driver->d3->StartPolygonFX(texture, mode);
+    for (const auto& t : triangles) {
+      nxDrawRecordFX record;
+      FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
+      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+    }
+    driver->d3->FinishPolygonFX();
+    return driver->Frame();
+  };
+  const std::vector<uint32_t> unlit = draw(0);
+  const std::vector<uint32_t> lit = draw(kFxGouraud);
+  int drawn = 0, differ = 0;
+  for (size_t i = 0; i < unlit.size(); ++i) {
+    drawn += unlit[i] != 0;
+    if (unlit[i] != lit[i] && ++differ <= 8)
+      ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
+                    << Hex(lit[i]) << ", unlit " << Hex(unlit[i]);
+  }
+  EXPECT_EQ(0, differ);
+  EXPECT_GT(drawn, int(unlit.size()) / 4);
+}
+
 // One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the
 // engine hands them over), texel coordinates in whole textures and colour factors.
 struct ShadedTriangle {
@@ -1240,7 +1306,8 @@ bool ReferencePixel(const ShadedTriangle& t, const std::vector<uint32_t>& texels
 // reference of the same interpolation: a grid of 32 x 32 cells of two triangles each, whose
 // colours jump from cell to cell (a pixel centre on a cell's edge belongs to the cell it starts,
 // counting from the lower left as the engine's screen does), and one large triangle over several
-// cells (its inside only: which outline pixels it covers is its neighbours' business).
+// cells (its inside only: which outline pixels it covers is its neighbours' business), with
+// factors up to 1 and with factors up to 1.9.
 TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
   const int w = 192, h = 128, side = 64;
   System system;
@@ -1285,6 +1352,14 @@ TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
   corner(large, 0, 7.3, 3.6, 1.0, 0.1, 0.3);
   corner(large, 1, 181.7, 41.2, 0.2, 0.9, 0.6);
   corner(large, 2, 52.4, 121.9, 0.4, 0.5, 1.0);
+  // The same with factors up to 1.9, where channels brighten and saturate.
+  ShadedTriangle bright = large;
+  const double brighter[3][3] = {{1.9, 0.1, 1.4}, {0.2, 1.7, 0.6}, {1.2, 0.5, 1.0}};
+  for (int k = 0; k < 3; ++k) {
+    bright.r[k] = brighter[k][0];
+    bright.g[k] = brighter[k][1];
+    bright.b[k] = brighter[k][2];
+  }
 
   const auto draw = [&](const std::vector<ShadedTriangle>& triangles) {
     driver.BeginFrame();
@@ -1332,26 +1407,30 @@ TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
     }
   EXPECT_EQ(0, wrong) << "of " << checked << " grid pixels";
 
-  draw({large});
-  checked = wrong = 0;
-  for (int row = 0; row < h; ++row)
-    for (int x = 0; x < w; ++x) {
-      uint32_t expected = 0;
-      const double sx = x, sy = h - 1 - row;
-      // A pixel away from the outline by more than one in each direction.
-      bool inside = true;
-      for (const double dx : {-1.0, 1.0})
-        for (const double dy : {-1.0, 1.0})
-          inside = inside && ReferencePixel(large, texels, side, sx + dx, sy + dy, &expected);
-      if (!inside || !ReferencePixel(large, texels, side, sx, sy, &expected)) continue;
-      const uint32_t actual = driver.Rgb(x, row);
-      ++checked;
-      if (distance(actual, expected) > 4 && ++wrong <= 8)
-        ADD_FAILURE() << "pixel (" << x << ", row " << row << ") of the large triangle is "
-                      << Hex(actual) << ", the reference " << Hex(expected);
-    }
-  EXPECT_GT(checked, 5000);
-  EXPECT_EQ(0, wrong) << "of " << checked << " pixels inside the large triangle";
+  for (const ShadedTriangle* shaded : {&large, &bright}) {
+    const ShadedTriangle& t = *shaded;
+    const char* const which = shaded == &large ? "large" : "bright";
+    draw({t});
+    checked = wrong = 0;
+    for (int row = 0; row < h; ++row)
+      for (int x = 0; x < w; ++x) {
+        uint32_t expected = 0;
+        const double sx = x, sy = h - 1 - row;
+        // A pixel away from the outline by more than one in each direction.
+        bool inside = true;
+        for (const double dx : {-1.0, 1.0})
+          for (const double dy : {-1.0, 1.0})
+            inside = inside && ReferencePixel(t, texels, side, sx + dx, sy + dy, &expected);
+        if (!inside || !ReferencePixel(t, texels, side, sx, sy, &expected)) continue;
+        const uint32_t actual = driver.Rgb(x, row);
+        ++checked;
+        if (distance(actual, expected) > 4 && ++wrong <= 8)
+          ADD_FAILURE() << "pixel (" << x << ", row " << row << ") of the " << which
+                        << " triangle is " << Hex(actual) << ", the reference " << Hex(expected);
+      }
+    EXPECT_GT(checked, 5000);
+    EXPECT_EQ(0, wrong) << "of " << checked << " pixels inside the " << which << " triangle";
+  }
 }
 
 }  // namespace
