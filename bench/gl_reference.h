@@ -73,8 +73,8 @@ class Reference {
         reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(egl_, "eglGetProcAddress"));
     if (!getProc) return Fail("libEGL.so.1 has no eglGetProcAddress");
 #define NX_EGL(name) reinterpret_cast<decltype(&::name)>(getProc(#name))
-    getDisplay_ = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        getProc("eglGetPlatformDisplayEXT"));
+    getDisplay_ =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(getProc("eglGetPlatformDisplayEXT"));
     initialize_ = NX_EGL(eglInitialize);
     bindApi_ = NX_EGL(eglBindAPI);
     chooseConfig_ = NX_EGL(eglChooseConfig);
@@ -138,7 +138,8 @@ class Reference {
         "attribute vec3 position; attribute vec2 texel; attribute vec2 second;\n"
         "attribute vec3 tint;\n"
         "uniform vec3 offset;  // added to the position\n"
-        "uniform vec4 project; // fov / (w/2), fov / (h/2), (w/2 + 0.5) / (w/2), (h/2 + 0.5) / (h/2)\n"
+        "uniform vec4 project; // fov / (w/2), fov / (h/2), (w/2 + 0.5) / (w/2), (h/2 + 0.5) / "
+        "(h/2)\n"
         "varying vec2 uv; varying vec2 st; varying vec3 colour;\n"
         "void main() {\n"
         "  vec3 p = position + offset;\n"

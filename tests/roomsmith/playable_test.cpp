@@ -44,7 +44,8 @@ bool Shades(const std::string& image, double& grey, double& brown) {
   if (n == 0) return false;
   size_t greys = 0, browns = 0;
   for (size_t i = 0; i < n; i++) {
-    const int r = uint8_t(bytes[3 * i]), g = uint8_t(bytes[3 * i + 1]), b = uint8_t(bytes[3 * i + 2]);
+    const int r = uint8_t(bytes[3 * i]), g = uint8_t(bytes[3 * i + 1]),
+              b = uint8_t(bytes[3 * i + 2]);
     if (r + g + b < 30) continue;  // black: nothing drawn there
     if (std::abs(r - b) < 12 && std::abs(r - g) < 12) greys++;
     else if (r > b + 30 && g > b) browns++;
@@ -72,12 +73,13 @@ class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
         int(std::lround(1.5f * float((top->Width() + top->Height()) / 2) / top->extent));
     const std::pair<int, int> floor(back->Width() / 2, back->Height() - 8);
     const int f = app.frame;
-    app.script = Steps({{CommandStep(f + 1, nxcmdRsCreateBox)},
-                        ViewDrag(top, f + 2, {Pixel(top, a), Pixel(top, (a + b) * 0.5f), Pixel(top, b)}),
-                        ViewDrag(back, f + 6,
-                                 {floor,
-                                  {floor.first, floor.second - depth / 2},
-                                  {floor.first, floor.second - depth}})});
+    app.script =
+        Steps({{CommandStep(f + 1, nxcmdRsCreateBox)},
+               ViewDrag(top, f + 2, {Pixel(top, a), Pixel(top, (a + b) * 0.5f), Pixel(top, b)}),
+               ViewDrag(back, f + 6,
+                        {floor,
+                         {floor.first, floor.second - depth / 2},
+                         {floor.first, floor.second - depth}})});
     app.Run(10);
   }
 };
@@ -99,7 +101,8 @@ TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStroll
     top->UpdateTransform();
     for (const nxVec3& corner : {nxVec3(-1.2f, 0, -3), nxVec3(1.2f, 0, 3)}) {
       const std::pair<int, int> p = Pixel(top, corner);
-      ASSERT_TRUE(p.first > 0 && p.first < top->Width() && p.second > 0 && p.second < top->Height());
+      ASSERT_TRUE(p.first > 0 && p.first < top->Width() && p.second > 0 &&
+                  p.second < top->Height());
     }
 
     // A stone hall, four units long, and a wooden annex north of it, sharing its north wall.
@@ -120,9 +123,10 @@ TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStroll
 
     // A rubber band along the shared wall in the top view makes the portal pair.
     int f = app.frame;
-    app.script = Steps({{CommandStep(f + 1, nxcmdRsAutoPortal)},
-                        ViewDrag(top, f + 2,
-                                 {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
+    app.script =
+        Steps({{CommandStep(f + 1, nxcmdRsAutoPortal)},
+               ViewDrag(top, f + 2,
+                        {Pixel(top, nxVec3(-1.2f, 0, 1.1f)), Pixel(top, nxVec3(1.2f, 0, 0.9f))})});
     app.Run(6);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_NE(std::string::npos, boxes[0].find("Portal between sector")) << boxes[0];

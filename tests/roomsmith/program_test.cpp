@@ -44,28 +44,30 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   Scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   // Each step waits until the window shows what the one before did: the dialog drawn, the
   // world read.
-  Scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
-                "/roomsmith' & pid=$!\n"
-                // A step that gives up leaves no editor behind.
-                "trap 'kill $pid 2>/dev/null' EXIT\n"
-                "findwindow 'Roomsmith' || exit 2\n"
-                // Up: the light grey menu bar and the black camera view.
-                "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
-                "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
-                // The dialog's white name line, where the camera view below never draws white.
-                "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 3\n"
-                "timeout 60 xdotool mousemove --window $w 400 192 click 1\n"
-                "timeout 60 xdotool type --delay 20 edited.zip\n"
-                "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
-                "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
-                // The quitting key goes in apart from the focusing: chained to a command that
-                // names the window, the key tool sends each key event to that window, and the
-                // key's release then goes to a window the editor has already closed on the press.
-                "timeout 60 xdotool windowfocus --sync $w\n"
-                "timeout 60 xdotool key shift+q\n"
-                // Said apart from the key tool's own complaints, should the run fail.
-                "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
+  Scratch.Write(
+      "keys.sh",
+      std::string(nxtest::kShellWaitFunctions) +
+          "'" NX_BIN_DIR
+          "/roomsmith' & pid=$!\n"
+          // A step that gives up leaves no editor behind.
+          "trap 'kill $pid 2>/dev/null' EXIT\n"
+          "findwindow 'Roomsmith' || exit 2\n"
+          // Up: the light grey menu bar and the black camera view.
+          "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
+          "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
+          // The dialog's white name line, where the camera view below never draws white.
+          "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 3\n"
+          "timeout 60 xdotool mousemove --window $w 400 192 click 1\n"
+          "timeout 60 xdotool type --delay 20 edited.zip\n"
+          "timeout 60 xdotool mousemove --window $w 348 432 click 1\n"
+          "waitfor 'printed output.txt \"Number of textures in final world\"'\n"
+          // The quitting key goes in apart from the focusing: chained to a command that
+          // names the window, the key tool sends each key event to that window, and the
+          // key's release then goes to a window the editor has already closed on the press.
+          "timeout 60 xdotool windowfocus --sync $w\n"
+          "timeout 60 xdotool key shift+q\n"
+          // Said apart from the key tool's own complaints, should the run fail.
+          "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
   EXPECT_NE(std::string::npos,
@@ -97,26 +99,28 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   const std::string dialogGone =
       "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]'";
   Scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR
-                "/roomsmith' >out.txt 2>&1 & pid=$!\n"
-                "trap 'kill $pid 2>/dev/null' EXIT\n"
-                "findwindow 'Roomsmith' || exit 2\n"
-                "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
-                "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" +
-                dialogShown + " || exit 4\n"
-                "timeout 60 xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" +
-                opened +
-                "'\n"
-                "timeout 60 xdotool key Return\n"
-                "waitfor 'printed out.txt \"Number of textures in final world\"' || exit 5\n" +
-                dialogGone + " || exit 6\n" +
-                "timeout 60 xdotool key ctrl+s\n" + dialogShown + " || exit 7\n" +
-                "timeout 60 xdotool type --delay 20 saved.zip\n"
-                "timeout 60 xdotool key Return\n"
-                "waitfor 'test -s elsewhere/saved.zip' || exit 8\n" +
-                dialogGone + " || exit 9\n" +
-                "timeout 60 xdotool key shift+q\n"
-                "wait $pid\n");
+                std::string(nxtest::kShellWaitFunctions) +
+                    "'" NX_BIN_DIR
+                    "/roomsmith' >out.txt 2>&1 & pid=$!\n"
+                    "trap 'kill $pid 2>/dev/null' EXIT\n"
+                    "findwindow 'Roomsmith' || exit 2\n"
+                    "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
+                    "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" +
+                    dialogShown +
+                    " || exit 4\n"
+                    "timeout 60 xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" +
+                    opened +
+                    "'\n"
+                    "timeout 60 xdotool key Return\n"
+                    "waitfor 'printed out.txt \"Number of textures in final world\"' || exit 5\n" +
+                    dialogGone + " || exit 6\n" + "timeout 60 xdotool key ctrl+s\n" + dialogShown +
+                    " || exit 7\n" +
+                    "timeout 60 xdotool type --delay 20 saved.zip\n"
+                    "timeout 60 xdotool key Return\n"
+                    "waitfor 'test -s elsewhere/saved.zip' || exit 8\n" +
+                    dialogGone + " || exit 9\n" +
+                    "timeout 60 xdotool key shift+q\n"
+                    "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
       << output << Scratch.Read("out.txt");
   const std::string printed = Scratch.Read("out.txt");
