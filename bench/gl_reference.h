@@ -60,45 +60,45 @@ class Reference {
 
   // An off-screen frame of w x h with depth; false with the reason in Error().
   bool Open(const int w, const int h, const float fov) {
-    width_ = w;
-    height_ = h;
-    fov_ = fov;
+    frameWidth = w;
+    frameHeight = h;
+    fieldOfView = fov;
     // llvmpipe, rendering in the thread that draws.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("LP_NUM_THREADS", "0", 1);
-    egl_ = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!egl_) return Fail("no libEGL.so.1");
+    eglLibrary = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!eglLibrary) return Fail("no libEGL.so.1");
     const auto getProc =
-        reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(egl_, "eglGetProcAddress"));
+        reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(eglLibrary, "eglGetProcAddress"));
     if (!getProc) return Fail("libEGL.so.1 has no eglGetProcAddress");
 #define NX_EGL(name) reinterpret_cast<decltype(&::name)>(getProc(#name))
-    getDisplay_ =
+    getDisplayFn =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(getProc("eglGetPlatformDisplayEXT"));
-    initialize_ = NX_EGL(eglInitialize);
-    bindApi_ = NX_EGL(eglBindAPI);
-    chooseConfig_ = NX_EGL(eglChooseConfig);
-    createContext_ = NX_EGL(eglCreateContext);
-    makeCurrent_ = NX_EGL(eglMakeCurrent);
-    destroyContext_ = NX_EGL(eglDestroyContext);
-    terminate_ = NX_EGL(eglTerminate);
+    initializeFn = NX_EGL(eglInitialize);
+    bindApiFn = NX_EGL(eglBindAPI);
+    chooseConfigFn = NX_EGL(eglChooseConfig);
+    createContextFn = NX_EGL(eglCreateContext);
+    makeCurrentFn = NX_EGL(eglMakeCurrent);
+    destroyContextFn = NX_EGL(eglDestroyContext);
+    terminateFn = NX_EGL(eglTerminate);
 #undef NX_EGL
-    if (!getDisplay_ || !initialize_ || !bindApi_ || !chooseConfig_ || !createContext_ ||
-        !makeCurrent_ || !destroyContext_ || !terminate_)
+    if (!getDisplayFn || !initializeFn || !bindApiFn || !chooseConfigFn || !createContextFn ||
+        !makeCurrentFn || !destroyContextFn || !terminateFn)
       return Fail("EGL lacks the surfaceless platform");
-    display_ = getDisplay_(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    display = getDisplayFn(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (display_ == EGL_NO_DISPLAY || !initialize_(display_, &major, &minor))
+    if (display == EGL_NO_DISPLAY || !initializeFn(display, &major, &minor))
       return Fail("no EGL display without a window");
-    bindApi_(EGL_OPENGL_ES_API);
+    bindApiFn(EGL_OPENGL_ES_API);
     const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    chooseConfig_(display_, want, &config, 1, &count);
+    chooseConfigFn(display, want, &config, 1, &count);
     const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    context_ = createContext_(display_, count ? config : nullptr, EGL_NO_CONTEXT, version);
-    if (context_ == EGL_NO_CONTEXT) return Fail("no OpenGL ES 2 context");
-    if (!makeCurrent_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+    context = createContextFn(display, count ? config : nullptr, EGL_NO_CONTEXT, version);
+    if (context == EGL_NO_CONTEXT) return Fail("no OpenGL ES 2 context");
+    if (!makeCurrentFn(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
       return Fail("the context cannot be made current");
 #define NX_GL_LOAD(name) gl.name = reinterpret_cast<decltype(gl.name)>(getProc("gl" #name));
     NX_GL_FUNCTIONS(NX_GL_LOAD)
@@ -108,28 +108,30 @@ class Reference {
     NX_GL_FUNCTIONS(NX_GL_CHECK)
 #undef NX_GL_CHECK
     const char* const renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
-    renderer_ = renderer ? renderer : "";
-    if (renderer_.find("llvmpipe") == std::string::npos)
-      return Fail("the renderer is " + renderer_ + ", not llvmpipe");
+    rendererName = renderer ? renderer : "";
+    if (rendererName.find("llvmpipe") == std::string::npos)
+      return Fail("the renderer is " + rendererName + ", not llvmpipe");
 
-    gl.GenFramebuffers(1, &framebuffer_);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl.GenRenderbuffers(2, buffers_);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.GenRenderbuffers(2, renderbuffers);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
     // RGBA8 where the implementation has it (Mesa does, through OES_rgb8_rgba8).
     gl.RenderbufferStorage(GL_RENDERBUFFER, 0x8058 /* GL_RGBA8_OES */, w, h);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               renderbuffers[0]);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
     gl.RenderbufferStorage(GL_RENDERBUFFER, 0x81A6 /* GL_DEPTH_COMPONENT24_OES */, w, h);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                               renderbuffers[1]);
     gl.Viewport(0, 0, w, h);
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LEQUAL);
     return true;
   }
 
-  const std::string& Error() const { return error_; }
-  const std::string& Renderer() const { return renderer_; }
+  const std::string& Error() const { return error; }
+  const std::string& Renderer() const { return rendererName; }
 
   // A program of the one vertex shader and the fragment shader given (GLSL ES 1.00, with the
   // varyings uv, st and colour and the samplers texture0 and texture1); 0 on failure.
@@ -161,18 +163,18 @@ class Reference {
     if (!linked) {
       char log[1024] = "";
       gl.GetProgramInfoLog(program, sizeof(log), nullptr, log);
-      error_ = std::string("link: ") + log;
+      error = std::string("link: ") + log;
       gl.DeleteProgram(program);
       return 0;
     }
     gl.UseProgram(program);
     gl.Uniform1i(gl.GetUniformLocation(program, "texture0"), 0);
     gl.Uniform1i(gl.GetUniformLocation(program, "texture1"), 1);
-    gl.Uniform4f(gl.GetUniformLocation(program, "project"), fov_ / (width_ / 2),
-                 fov_ / (height_ / 2), (width_ / 2 + 0.5f) / (width_ / 2),
-                 (height_ / 2 + 0.5f) / (height_ / 2));
+    gl.Uniform4f(gl.GetUniformLocation(program, "project"), fieldOfView / (frameWidth / 2),
+                 fieldOfView / (frameHeight / 2), (frameWidth / 2 + 0.5f) / (frameWidth / 2),
+                 (frameHeight / 2 + 0.5f) / (frameHeight / 2));
     gl.Uniform3f(gl.GetUniformLocation(program, "offset"), 0, 0, 0);
-    programs_.push_back(program);
+    programs.push_back(program);
     return program;
   }
 
@@ -199,7 +201,7 @@ class Reference {
     const bool pot = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, pot ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, pot ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-    textures_.push_back(texture);
+    textures.push_back(texture);
     return texture;
   }
 
@@ -251,14 +253,14 @@ class Reference {
 
   // The frame as 0x00RRGGBB in rows from the top, as the software driver keeps it.
   std::vector<uint32_t> Frame() {
-    std::vector<uint8_t> bytes(size_t(width_) * height_ * 4);
+    std::vector<uint8_t> bytes(size_t(frameWidth) * frameHeight * 4);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    std::vector<uint32_t> frame(size_t(width_) * height_);
-    for (int row = 0; row < height_; ++row)
-      for (int x = 0; x < width_; ++x) {
-        const uint8_t* const p = &bytes[(size_t(height_ - 1 - row) * width_ + x) * 4];
-        frame[size_t(row) * width_ + x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    gl.ReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    std::vector<uint32_t> frame(size_t(frameWidth) * frameHeight);
+    for (int row = 0; row < frameHeight; ++row)
+      for (int x = 0; x < frameWidth; ++x) {
+        const uint8_t* const p = &bytes[(size_t(frameHeight - 1 - row) * frameWidth + x) * 4];
+        frame[size_t(row) * frameWidth + x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
       }
     return frame;
   }
@@ -268,7 +270,7 @@ class Reference {
 
  private:
   bool Fail(const std::string& why) {
-    error_ = why;
+    error = why;
     return false;
   }
   GLuint Compile(const GLenum kind, const char* source) {
@@ -280,47 +282,47 @@ class Reference {
     if (!compiled) {
       char log[1024] = "";
       gl.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
-      error_ = std::string("compile: ") + log;
+      error = std::string("compile: ") + log;
       gl.DeleteShader(shader);
       return 0;
     }
     return shader;
   }
   void Close() {
-    if (context_ != EGL_NO_CONTEXT) {
+    if (context != EGL_NO_CONTEXT) {
       if (!buffers.empty()) gl.DeleteBuffers(GLsizei(buffers.size()), buffers.data());
-      if (!textures_.empty()) gl.DeleteTextures(GLsizei(textures_.size()), textures_.data());
-      for (const GLuint program : programs_) gl.DeleteProgram(program);
-      if (framebuffer_) gl.DeleteFramebuffers(1, &framebuffer_);
-      if (buffers_[0]) gl.DeleteRenderbuffers(2, buffers_);
-      makeCurrent_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      destroyContext_(display_, context_);
-      context_ = EGL_NO_CONTEXT;
+      if (!textures.empty()) gl.DeleteTextures(GLsizei(textures.size()), textures.data());
+      for (const GLuint program : programs) gl.DeleteProgram(program);
+      if (framebuffer) gl.DeleteFramebuffers(1, &framebuffer);
+      if (renderbuffers[0]) gl.DeleteRenderbuffers(2, renderbuffers);
+      makeCurrentFn(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      destroyContextFn(display, context);
+      context = EGL_NO_CONTEXT;
     }
-    if (display_ != EGL_NO_DISPLAY) terminate_(display_);
-    display_ = EGL_NO_DISPLAY;
+    if (display != EGL_NO_DISPLAY) terminateFn(display);
+    display = EGL_NO_DISPLAY;
     // The library stays: Mesa does not take well to being unloaded.
   }
 
-  int width_ = 0, height_ = 0;
-  float fov_ = 1;
-  void* egl_ = nullptr;
-  PFNEGLGETPLATFORMDISPLAYEXTPROC getDisplay_ = nullptr;
-  decltype(&::eglInitialize) initialize_ = nullptr;
-  decltype(&::eglBindAPI) bindApi_ = nullptr;
-  decltype(&::eglChooseConfig) chooseConfig_ = nullptr;
-  decltype(&::eglCreateContext) createContext_ = nullptr;
-  decltype(&::eglMakeCurrent) makeCurrent_ = nullptr;
-  decltype(&::eglDestroyContext) destroyContext_ = nullptr;
-  decltype(&::eglTerminate) terminate_ = nullptr;
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
-  GLuint framebuffer_ = 0;
-  GLuint buffers_[2] = {0, 0};
-  std::vector<GLuint> textures_;
-  std::vector<GLuint> programs_;
-  std::string renderer_;
-  std::string error_;
+  int frameWidth = 0, frameHeight = 0;
+  float fieldOfView = 1;
+  void* eglLibrary = nullptr;
+  PFNEGLGETPLATFORMDISPLAYEXTPROC getDisplayFn = nullptr;
+  decltype(&::eglInitialize) initializeFn = nullptr;
+  decltype(&::eglBindAPI) bindApiFn = nullptr;
+  decltype(&::eglChooseConfig) chooseConfigFn = nullptr;
+  decltype(&::eglCreateContext) createContextFn = nullptr;
+  decltype(&::eglMakeCurrent) makeCurrentFn = nullptr;
+  decltype(&::eglDestroyContext) destroyContextFn = nullptr;
+  decltype(&::eglTerminate) terminateFn = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint framebuffer = 0;
+  GLuint renderbuffers[2] = {0, 0};
+  std::vector<GLuint> textures;
+  std::vector<GLuint> programs;
+  std::string rendererName;
+  std::string error;
 };
 
 }  // namespace glref

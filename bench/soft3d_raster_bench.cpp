@@ -60,15 +60,15 @@ std::vector<nxVec3> ClipNear(const std::vector<nxVec3>& in, const float nearZ) {
 class Scene {
  public:
   Scene(const int depth, nxPluginFactory* factory) {
-    system_.width = kWidth;
-    system_.height = kHeight;
-    system_.depth = depth;
-    driver_ = std::make_unique<Driver>(system_, factory);
-    texture_ = driver_->Texture(64, 64, Texels());
-    ok_ = driver_->Open();
+    system.width = kWidth;
+    system.height = kHeight;
+    system.depth = depth;
+    driver = std::make_unique<Driver>(system, factory);
+    texture = driver->Texture(64, 64, Texels());
+    ok = driver->Open();
     // The viewer stands inside a box 8 wide, 4 high, 14 deep and looks at the far wall.
     const float x0 = -4, x1 = 4, y0 = -2, y1 = 2, z0 = -4, z1 = 10;
-    walls_.reserve(5);  // records point into the walls: they must not move
+    walls.reserve(5);  // records point into the walls: they must not move
     AddWall({x0, y0, z1}, {x1 - x0, 0, 0}, {0, y1 - y0, 0});  // far wall
     AddWall({x0, y0, z0}, {0, 0, z1 - z0}, {0, y1 - y0, 0});  // left
     AddWall({x1, y0, z1}, {0, 0, z0 - z1}, {0, y1 - y0, 0});  // right
@@ -88,24 +88,24 @@ class Scene {
         };
         const int sx = cx * 32, sy = cy * 32;
         const float r0 = float((cx + cy) % 5) / 4, r1 = float((cx * 3 + cy) % 5) / 4;
-        triangles_.emplace_back();
-        FillRecordFX(&triangles_.back(),
+        triangles.emplace_back();
+        FillRecordFX(&triangles.back(),
                      {at(sx, sy, r0), at(sx + 32, sy, r1), at(sx + 32, sy + 32, r0)}, kWidth,
-                     kHeight, kFov, texture_);
-        triangles_.emplace_back();
-        FillRecordFX(&triangles_.back(),
+                     kHeight, kFov, texture);
+        triangles.emplace_back();
+        FillRecordFX(&triangles.back(),
                      {at(sx, sy, r0), at(sx + 32, sy + 32, r0), at(sx, sy + 32, r1)}, kWidth,
-                     kHeight, kFov, texture_);
+                     kHeight, kFov, texture);
       }
   }
-  bool Ok() const { return ok_; }
+  bool Ok() const { return ok; }
   // Share of the frame's pixels that are not black.
   double Covered() const {
     int lit = 0;
-    for (const uint32_t c : driver_->Frame()) lit += c != 0;
+    for (const uint32_t c : driver->Frame()) lit += c != 0;
     return double(lit) / (kWidth * kHeight);
   }
-  const Driver& Frame() const { return *driver_; }
+  const Driver& Frame() const { return *driver; }
   // The texels of the walls and the triangles.
   static std::vector<uint32_t> Texels() {
     std::vector<uint32_t> texels(64 * 64);
@@ -122,7 +122,7 @@ class Scene {
                         int* lh) const {
     *lw = 0;
     *lh = 0;
-    for (const Wall& wall : walls_) {
+    for (const Wall& wall : walls) {
       *lw = std::max(*lw, wall.lightmap->width);
       *lh += wall.lightmap->height;
     }
@@ -131,7 +131,7 @@ class Scene {
     *lw = *lh = side;
     lightmaps->assign(size_t(side) * side, 0);
     int top = 0;
-    for (const Wall& wall : walls_) {
+    for (const Wall& wall : walls) {
       const FakeLightmap& lm = *wall.lightmap;
       for (int y = 0; y < lm.height; ++y)
         for (int x = 0; x < lm.width; ++x) {
@@ -156,7 +156,7 @@ class Scene {
   }
   // The FX triangles for the reference: camera-space corners back from the records.
   void TrianglesForReference(std::vector<glref::Vertex>* out) const {
-    for (const nxDrawRecordFX& r : triangles_)
+    for (const nxDrawRecordFX& r : triangles)
       for (int i = 0; i < 3; ++i) {
         const nxDrawVertexFX& v = r.vertices[i];
         const float z = 1 / v.invZ;
@@ -167,25 +167,25 @@ class Scene {
   }
 
   void DrawRoom() {
-    driver_->d3->BeginDraw(kDraw3D);
-    for (Wall& wall : walls_) {
-      driver_->d3->SetRenderState(kRenderZbufferTest, 0);
-      driver_->d3->DrawPolygon(&wall.record);
+    driver->d3->BeginDraw(kDraw3D);
+    for (Wall& wall : walls) {
+      driver->d3->SetRenderState(kRenderZbufferTest, 0);
+      driver->d3->DrawPolygon(&wall.record);
     }
-    driver_->d3->FinishDraw();
+    driver->d3->FinishDraw();
   }
   void DrawTriangles() {
-    driver_->d3->BeginDraw(kDraw3D);
-    driver_->d3->StartPolygonFX(texture_, kFxGouraud);
-    for (const nxDrawRecordFX& record : triangles_) driver_->d3->DrawPolygonFX(&record);
-    driver_->d3->FinishPolygonFX();
-    driver_->d3->FinishDraw();
+    driver->d3->BeginDraw(kDraw3D);
+    driver->d3->StartPolygonFX(texture, kFxGouraud);
+    for (const nxDrawRecordFX& record : triangles) driver->d3->DrawPolygonFX(&record);
+    driver->d3->FinishPolygonFX();
+    driver->d3->FinishDraw();
   }
 
  private:
   void AddWall(const nxVec3& origin, const nxVec3& e1, const nxVec3& e2) {
-    walls_.emplace_back();
-    Wall& wall = walls_.back();
+    walls.emplace_back();
+    Wall& wall = walls.back();
     const std::vector<nxVec3> corners = {
         origin, nxVec3(origin.x + e1.x, origin.y + e1.y, origin.z + e1.z),
         nxVec3(origin.x + e1.x + e2.x, origin.y + e1.y + e2.y, origin.z + e1.z + e2.z),
@@ -200,7 +200,7 @@ class Scene {
     wall.space.m = nxMat3(once.m.m11 * k1, once.m.m12 * k1, once.m.m13 * k1, once.m.m21 * k2,
                           once.m.m22 * k2, once.m.m23 * k2, once.m.m31, once.m.m32, once.m.m33);
     const int texelsU = static_cast<int>(k1 * 64), texelsV = static_cast<int>(k2 * 64);
-    wall.polyTexture = std::make_unique<FakePolyTexture>(texture_, texelsU, texelsV);
+    wall.polyTexture = std::make_unique<FakePolyTexture>(texture, texelsU, texelsV);
     wall.polyTexture->cellShift = 4;
     wall.lightmap =
         std::make_unique<FakeLightmap>(texelsU / 16 + 2, texelsV / 16 + 2, 128, 128, 128);
@@ -211,18 +211,18 @@ class Scene {
     wall.polyTexture->lightmap = wall.lightmap.get();
     // Camera-space records point at the wall's own texture space.
     std::vector<nxVec3> points = wall.points;
-    FillRecord(&wall.record, points, kWidth, kHeight, kFov, texture_, nullptr);
+    FillRecord(&wall.record, points, kWidth, kHeight, kFov, texture, nullptr);
     wall.record.cameraToTextureMatrix = &wall.space.m;
     wall.record.cameraToTextureVector = &wall.space.v;
     wall.record.polyTexture[0] = wall.polyTexture.get();
   }
 
-  System system_;
-  std::unique_ptr<Driver> driver_;
-  nxDriverTexture* texture_ = nullptr;
-  bool ok_ = false;
-  std::vector<Wall> walls_;
-  std::vector<nxDrawRecordFX> triangles_;
+  System system;
+  std::unique_ptr<Driver> driver;
+  nxDriverTexture* texture = nullptr;
+  bool ok = false;
+  std::vector<Wall> walls;
+  std::vector<nxDrawRecordFX> triangles;
 };
 
 void Report(benchmark::State& state) {
@@ -354,22 +354,22 @@ class FramesReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || frames == run.counters.end()) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-      frames_[run.run_name.function_name + "/" + run.run_name.args] = frames->second.value;
+      framesPerSecond[run.run_name.function_name + "/" + run.run_name.args] = frames->second.value;
     }
   }
   void PrintTable() const {
     std::printf("\n%-26s %12s %12s %8s\n", "frames per second", "before", "after", "ratio");
-    for (const auto& [name, after] : frames_) {
+    for (const auto& [name, after] : framesPerSecond) {
       if (name.rfind("Before", 0) == 0) continue;
-      const auto before = frames_.find("Before" + name);
-      if (before == frames_.end()) continue;
+      const auto before = framesPerSecond.find("Before" + name);
+      if (before == framesPerSecond.end()) continue;
       std::printf("%-26s %12.1f %12.1f %7.2fx\n", name.c_str(), before->second, after,
                   after / before->second);
     }
   }
 
  private:
-  std::map<std::string, double> frames_;
+  std::map<std::string, double> framesPerSecond;
 };
 
 }  // namespace

@@ -38,9 +38,9 @@ std::string FileBytes(const std::string& path) {
 class Blobdance : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Scratch.Write("stone4.gif", FileBytes(NX_SOURCE_DIR "/data/blobdance/stone4.gif"));
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    scratch.Write("stone4.gif", FileBytes(NX_SOURCE_DIR "/data/blobdance/stone4.gif"));
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     SystemLastFrameTime = -1;
@@ -53,7 +53,7 @@ class Blobdance : public nxtest::ScratchTest {
 
   // The configuration from the text (before the demo is made), as the program's main makes it.
   void Configure(const std::string& text) {
-    if (!text.empty()) Scratch.Write(kBlobdanceConfig, text);
+    if (!text.empty()) scratch.Write(kBlobdanceConfig, text);
     config = new nxConfigFile(kBlobdanceConfig, ';');
     SystemConfig = config;
   }
@@ -130,7 +130,7 @@ TEST_F(Blobdance, KeysChangeTheSettingsThatAreSavedAtTheEnd) {
       "; the demo's settings\n[Blobdance]\nINITIAL_SPEED = 0.06\nNUM_META_BALLS = 0\n"
       "ISO_LEVEL = 1\nMAX_TRIANGLES = 2000\nENV_MAP_MULTIPLIER = 1.00\nUSE_TRUE_ENV_MAP = No\n"
       "CHARGE = 3.50\n",
-      Scratch.Read(kBlobdanceConfig));
+      scratch.Read(kBlobdanceConfig));
 }
 
 TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
@@ -289,8 +289,8 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   EXPECT_EQ(0u, Lit(f[6]));
   EXPECT_EQ(0.0f, demo->FrameRate()) << "no rate is shown before 30 frames";
   delete demo;
-  EXPECT_FALSE(Scratch.Exists("precalc.zip")) << "the demo has no lightmaps to cache";
-  EXPECT_NE(std::string::npos, Scratch.Read(kBlobdanceConfig).find("NUM_META_BALLS = 0\n"));
+  EXPECT_FALSE(scratch.Exists("precalc.zip")) << "the demo has no lightmaps to cache";
+  EXPECT_NE(std::string::npos, scratch.Read(kBlobdanceConfig).find("NUM_META_BALLS = 0\n"));
 }
 
 // Drawn, the most balls are a blob in the middle of the view, not the rim of one cut open by
@@ -321,7 +321,7 @@ TEST_F(Blobdance, ProgramRefusesABadTexture) {
   EXPECT_NE(std::string::npos, run.output.find("Could not load the texture 'nothere.gif'!"))
       << run.output;
 
-  Scratch.Write("broken.gif", "GIF89a but nothing after");
+  scratch.Write("broken.gif", "GIF89a but nothing after");
   run = RunProgram("blobdance", {"-TEXTURE", "broken.gif"});
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("'broken.gif'")) << run.output;
@@ -349,7 +349,7 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
 // In a real window on a virtual display, typed keys reach the demo: the speed goes up, Esc
 // ends the program normally, and the settings are saved.
 TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
-  Env.UseRealWindow();
+  env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
       "timeout 280 '" + std::string(nxtest::kXrun) +
@@ -358,9 +358,9 @@ TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
       "timeout 150 xdotool search --sync --name \"Metaballs Nubrix Application\" "
       "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "
       "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/blobdance";
-  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
-  EXPECT_EQ("0\n", Scratch.Read("status.txt"))
-      << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");
+  ASSERT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", scratch.Read("status.txt"))
+      << scratch.Read("out.txt") << scratch.Read("xdotool.txt");
   nxConfigFile saved(kBlobdanceConfig, ';');
   EXPECT_STREQ("0.04", saved.GetStr("Blobdance", "INITIAL_SPEED", "")) << "Right was typed once";
 }

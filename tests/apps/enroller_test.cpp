@@ -26,11 +26,11 @@ const std::string kNoEntry = NX_TEST_COMPONENTS "/enroll_noentry.so";
 
 class Enroller : public nxtest::ScratchTest {
  protected:
-  void SetUp() override { Env.Set("NX_COM", Scratch.File("registry.cfg")); }
+  void SetUp() override { env.Set("NX_COM", scratch.File("registry.cfg")); }
 
   // The library the registry file names for the class, "" when the class is not there.
   std::string Registered(const char* className) {
-    nxConfigFile registry(Scratch.File("registry.cfg").c_str(), ';');
+    nxConfigFile registry(scratch.File("registry.cfg").c_str(), ';');
     const std::string value = registry.GetStr("registry.os2", className, "");
     return value.substr(0, value.rfind(':'));
   }
@@ -50,7 +50,7 @@ TEST_F(Enroller, RegistersAndUnregistersAPlugin) {
   EXPECT_EQ(0, run.status) << run.output;
   EXPECT_EQ(std::string("Library \"") + kPlugin + "\" successfully deregistered\n", run.output);
   EXPECT_EQ("", Registered(kClass));
-  EXPECT_TRUE(Scratch.Exists("registry.cfg"));
+  EXPECT_TRUE(scratch.Exists("registry.cfg"));
 }
 
 TEST_F(Enroller, OptionsApplyToEveryLibraryWhereverTheyStand) {
@@ -66,11 +66,11 @@ TEST_F(Enroller, OptionsApplyToEveryLibraryWhereverTheyStand) {
 
 TEST_F(Enroller, ABareFileNameIsTheOneInTheCurrentDirectory) {
   std::ifstream plugin(kPlugin, std::ios::binary);
-  Scratch.Write("plugin.so", std::string(std::istreambuf_iterator<char>(plugin), {}));
+  scratch.Write("plugin.so", std::string(std::istreambuf_iterator<char>(plugin), {}));
   const nxRunResult run = Run({"plugin.so"});
   EXPECT_EQ(0, run.status) << run.output;
   EXPECT_EQ("Library \"plugin.so\" successfully registered\n", run.output);
-  EXPECT_EQ(Scratch.File("plugin.so"), Registered(kClass));
+  EXPECT_EQ(scratch.File("plugin.so"), Registered(kClass));
 }
 
 std::string FileBytes(const std::string& path) {
@@ -105,7 +105,7 @@ TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
     EXPECT_EQ(kPlugin, Registered(kClass)) << "the library after the failing one is registered";
   }
   // A failing unregistration entry: the library must be registered for it to be called.
-  Scratch.Write("registry.cfg", "[registry.os2]\nenroll.failing = " + RealPath(kFailing) +
+  scratch.Write("registry.cfg", "[registry.os2]\nenroll.failing = " + RealPath(kFailing) +
                                     ":0c3d74d2-dd8a-44b8-a5fd-0100bb779d1e\n");
   const nxRunResult run = Run({"-u", kFailing});
   EXPECT_EQ(1, run.status);
@@ -118,11 +118,11 @@ TEST_F(Enroller, FailingLibrariesAreReportedAndTheOthersStillDone) {
 // no file left beside it.
 TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
   ASSERT_EQ(0, Run({kOtherPlugin}).status);
-  const std::string good = Scratch.Read("registry.cfg");
+  const std::string good = scratch.Read("registry.cfg");
   ASSERT_NE(std::string::npos, good.find(kOtherClass));
   const std::string binary = FileBytes(kPlugin);
   ASSERT_GT(binary.size(), 1000u);
-  Scratch.Write("notes.txt", "Some notes that are no library." + std::string(100, '.') + "\n");
+  scratch.Write("notes.txt", "Some notes that are no library." + std::string(100, '.') + "\n");
 
   struct Case {
     std::string what;
@@ -142,11 +142,11 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
        {"-u", kPlugin},
        good,
        std::string("ERROR: Library \"") + kPlugin + "\" is not registered in \"" +
-           Scratch.File("registry.cfg") + "\"\n"},
+           scratch.File("registry.cfg") + "\"\n"},
       {"a binary file as registry",
        {kPlugin},
        binary,
-       "ERROR: \"" + Scratch.File("registry.cfg") +
+       "ERROR: \"" + scratch.File("registry.cfg") +
            "\" is not a registry file (it holds binary data); it is left as it is\n"},
       {"a text as registry",
        {"-u", kPlugin},
@@ -155,26 +155,26 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scratch.Write("registry.cfg", c.registry);
+    scratch.Write("registry.cfg", c.registry);
     const nxRunResult run = Run(c.arguments);
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(c.reason)) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("successfully")) << run.output;
-    EXPECT_TRUE(Scratch.Read("registry.cfg") == c.registry) << "the registry file was changed";
+    EXPECT_TRUE(scratch.Read("registry.cfg") == c.registry) << "the registry file was changed";
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Scratch.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
       names.insert(entry.path().filename().string());
     EXPECT_EQ((std::set<std::string>{"notes.txt", "registry.cfg"}), names);
   }
 
   // A registry in a folder that is not there: the folder is named, and nothing is made.
-  Env.Set("NX_COM", Scratch.File("nowhere/registry.cfg"));
+  env.Set("NX_COM", scratch.File("nowhere/registry.cfg"));
   const nxRunResult run = Run({kPlugin});
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("ERROR: Cannot write the registry file \"" + Scratch.File("nowhere/registry.cfg") +
-                "\": folder \"" + Scratch.File("nowhere") + "\": No such file or directory\n",
+  EXPECT_EQ("ERROR: Cannot write the registry file \"" + scratch.File("nowhere/registry.cfg") +
+                "\": folder \"" + scratch.File("nowhere") + "\": No such file or directory\n",
             run.output);
-  EXPECT_FALSE(Scratch.Exists("nowhere"));
+  EXPECT_FALSE(scratch.Exists("nowhere"));
 }
 
 TEST_F(Enroller, VerboseRunsCompleteEachStepOnItsLine) {
@@ -203,7 +203,7 @@ TEST_F(Enroller, VerboseRunsCompleteEachStepOnItsLine) {
   run = Run({"-v", "-u", kPlugin});
   EXPECT_EQ(0, run.status);
   EXPECT_NE(std::string::npos,
-            run.output.find("Looking for the library in \"" + Scratch.File("registry.cfg") +
+            run.output.find("Looking for the library in \"" + scratch.File("registry.cfg") +
                             "\" ...OK\nCalling the \"DllUnregisterServer\" entry ...OK\n"))
       << run.output;
   run = Run({"-v", "-u", kPlugin});

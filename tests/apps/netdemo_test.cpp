@@ -204,12 +204,12 @@ TEST_F(NetDemoSteps, TheConfigurationMustBeThereWholeWithADriverAndAPort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(no file)");
-    std::remove(Scratch.File(kNetdemoConfig).c_str());
+    std::remove(scratch.File(kNetdemoConfig).c_str());
     if (c.text) {
       const std::string text = c.text;
       // Every case but the garbage and the one without a driver names the driver.
       const bool named = text.empty() || text[0] == '[';
-      Scratch.Write(kNetdemoConfig, (named ? std::string(driver) : std::string()) +
+      scratch.Write(kNetdemoConfig, (named ? std::string(driver) : std::string()) +
                                         (text[0] == 0x7f ? std::string(c.text, 16) : text));
     }
     nxNetDemoConfig config(kNetdemoConfig);
@@ -300,7 +300,7 @@ TEST_F(NetDemoSteps, ClientAsksAgainOnANewConnectionAfterAFailedSendOrABrokenOne
 }
 
 TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
-  Scratch.Write(kNetdemoConfig, "[NetDemo]\nPORT = 3333\n");
+  scratch.Write(kNetdemoConfig, "[NetDemo]\nPORT = 3333\n");
   nxConfigFile config(kNetdemoConfig, ';');
   SystemConfig = &config;
   nxNetDemoServer server;
@@ -471,8 +471,8 @@ const int kWaitSeconds = 120;
 class NetDemoPrograms : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
   }
 
   void Configure(const int port) {
@@ -480,7 +480,7 @@ class NetDemoPrograms : public nxtest::ScratchTest {
     ASSERT_STREQ("nubrix.network.driver.socket", config.GetStr("Network", "NetDriver", ""));
     ASSERT_EQ(2222, config.GetInt("NetDemo", "PORT", 0));
     config.SetStr("NetDemo", "PORT", std::to_string(port).c_str());
-    ASSERT_TRUE(config.Save(Scratch.File(kNetdemoConfig).c_str()));
+    ASSERT_TRUE(config.Save(scratch.File(kNetdemoConfig).c_str()));
   }
 };
 
@@ -491,7 +491,7 @@ TEST_F(NetDemoPrograms, ServerEchoesTheQuestionOfOneClientAfterAnother) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  nxBackgroundProgram server("server", {}, Scratch.File("server.txt"));
+  nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
 
   // The client keeps trying until the server listens: no need to wait for it here.
@@ -517,7 +517,7 @@ TEST_F(NetDemoPrograms, WithoutAServerTheClientRetriesUntilItIsEnded) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  nxBackgroundProgram client("client", {}, Scratch.File("client.txt"));
+  nxBackgroundProgram client("client", {}, scratch.File("client.txt"));
   ASSERT_TRUE(client.WaitForOutput("Connect error 111\n", 2, kWaitSeconds)) << client.Output();
   EXPECT_EQ(0, client.Stop(SIGINT, kWaitSeconds)) << client.Output();
   EXPECT_EQ(0, CountOf(client.Output(), "Sent:")) << client.Output();
@@ -607,7 +607,7 @@ TEST_F(NetDemoPrograms, ServerPrintsExactlyWhatAClientSent) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  nxBackgroundProgram server("server", {}, Scratch.File("server.txt"));
+  nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
   const struct {
     std::string bytes, line;
@@ -688,10 +688,10 @@ TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ": " + c.cause);
-    std::remove(Scratch.File(kNetdemoConfig).c_str());
+    std::remove(scratch.File(kNetdemoConfig).c_str());
     if (c.config && std::string(c.config) == "PORT")
-      Scratch.Write(kNetdemoConfig, socketDriver + "[NetDemo]\nPORT = " + takenPort + "\n");
-    else if (c.config) Scratch.Write(kNetdemoConfig, c.config);
+      scratch.Write(kNetdemoConfig, socketDriver + "[NetDemo]\nPORT = " + takenPort + "\n");
+    else if (c.config) scratch.Write(kNetdemoConfig, c.config);
     const nxRunResult run = RunProgram(c.program, {}, kWaitSeconds);
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(c.cause)) << run.output;
@@ -705,7 +705,7 @@ TEST_F(NetDemoPrograms, SilentAndVanishingClientsDoNotKeepTheServerFromTheNext) 
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  nxBackgroundProgram server("server", {}, Scratch.File("server.txt"));
+  nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
 
   // Waiting in the server's queue: one that goes away without a word, one that never speaks.
@@ -754,7 +754,7 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
-  Env.UseRealWindow();
+  env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test.
   const std::string script =
       "timeout 280 '" + std::string(nxtest::kXrun) +
@@ -768,13 +768,13 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
       "timeout 60 xdotool search --sync --name \"Network Driver Demo: Client\" "
       "windowfocus --sync key Escape >>xdotool.txt 2>&1; "
       "wait $client; echo $? >waiting-status.txt' " NX_BIN_DIR;
-  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
-  EXPECT_EQ("0\n", Scratch.Read("client-status.txt")) << Scratch.Read("client.txt");
-  EXPECT_EQ(1, CountOf(Scratch.Read("client.txt"), kReceivedLine)) << Scratch.Read("client.txt");
-  EXPECT_EQ("0\n", Scratch.Read("server-status.txt")) << Scratch.Read("server.txt");
-  EXPECT_EQ(1, CountOf(Scratch.Read("server.txt"), kQuestionLine)) << Scratch.Read("server.txt");
-  EXPECT_EQ("0\n", Scratch.Read("waiting-status.txt")) << Scratch.Read("waiting.txt");
-  EXPECT_EQ(0, CountOf(Scratch.Read("waiting.txt"), "Received:")) << Scratch.Read("waiting.txt");
+  ASSERT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", scratch.Read("client-status.txt")) << scratch.Read("client.txt");
+  EXPECT_EQ(1, CountOf(scratch.Read("client.txt"), kReceivedLine)) << scratch.Read("client.txt");
+  EXPECT_EQ("0\n", scratch.Read("server-status.txt")) << scratch.Read("server.txt");
+  EXPECT_EQ(1, CountOf(scratch.Read("server.txt"), kQuestionLine)) << scratch.Read("server.txt");
+  EXPECT_EQ("0\n", scratch.Read("waiting-status.txt")) << scratch.Read("waiting.txt");
+  EXPECT_EQ(0, CountOf(scratch.Read("waiting.txt"), "Received:")) << scratch.Read("waiting.txt");
 }
 
 }  // namespace

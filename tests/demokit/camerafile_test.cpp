@@ -55,7 +55,7 @@ class CameraFileTest : public nxtest::ScratchTest {
 
 TEST_F(CameraFileTest, SavedCameraLoadsBack) {
   ASSERT_TRUE(SaveCamera(&camera, "coord"));
-  const std::string text = Scratch.Read("coord");
+  const std::string text = scratch.Read("coord");
   char expected[256];
   std::snprintf(expected, sizeof(expected), "%12e %12e %12e\n", 1.5, -2.25, 1000.125);
   EXPECT_EQ(0u, text.find(expected)) << text;
@@ -100,7 +100,7 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
        "Sector in coordinate file does not exist in this world!\n"},
   };
   for (const auto& c : cases) {
-    Scratch.Write("coord", c.text);
+    scratch.Write("coord", c.text);
     system.Forget();
     EXPECT_FALSE(LoadCamera(&other, &world, "coord")) << c.what;
     EXPECT_EQ(c.message, system.TextOfType(kEngineMsgError)) << c.what;
@@ -114,7 +114,7 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
 }
 
 TEST_F(CameraFileTest, MissingFlagReadsAsNotMirrored) {
-  Scratch.Write("coord", "1 2 3\n1 0 0\n0 1 0\n0 0 1\ncellar\n");
+  scratch.Write("coord", "1 2 3\n1 0 0\n0 1 0\n0 0 1\ncellar\n");
   other.SetMirrored(true);
   ASSERT_TRUE(LoadCamera(&other, &world, "coord"));
   EXPECT_FALSE(other.IsMirrored());
@@ -123,11 +123,11 @@ TEST_F(CameraFileTest, MissingFlagReadsAsNotMirrored) {
 }
 
 TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
-  Scratch.Write("coord", "old contents\n");
+  scratch.Write("coord", "old contents\n");
   nxCamera lost;
   EXPECT_FALSE(SaveCamera(&lost, "coord"));
   EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(kEngineMsgError));
-  EXPECT_EQ("old contents\n", Scratch.Read("coord"));
+  EXPECT_EQ("old contents\n", scratch.Read("coord"));
 
   // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
   // stays as it was.
@@ -136,9 +136,9 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
             system.TextOfType(kEngineMsgError));
   ASSERT_EQ(0, mkdir("taken", 0755));
-  Scratch.Write("taken/inside", "kept");
+  scratch.Write("taken/inside", "kept");
   EXPECT_FALSE(SaveCamera(&camera, "taken"));
-  EXPECT_EQ("kept", Scratch.Read("taken/inside"));
+  EXPECT_EQ("kept", scratch.Read("taken/inside"));
   DIR* const dir = opendir(".");
   ASSERT_NE(nullptr, dir);
   std::vector<std::string> names;
@@ -148,7 +148,7 @@ TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ((std::vector<std::string>{".", "..", "coord", "taken"}), names);
 
   ASSERT_TRUE(SaveCamera(&camera, "coord"));
-  EXPECT_NE(std::string::npos, Scratch.Read("coord").find("cellar"));
+  EXPECT_NE(std::string::npos, scratch.Read("coord").find("cellar"));
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ TEST(CommandRunnerChoices, SelectChoiceAndParseYesNo) {
 }
 
 TEST_F(CommandRunnerTest, ScriptsRunLineByLine) {
-  Scratch.Write("start.cfg", "lod 0.5\n; comment\n\ncosfact 0.25\r\nfov 120");
+  scratch.Write("start.cfg", "lod 0.5\n; comment\n\ncosfact 0.25\r\nfov 120");
   ASSERT_TRUE(runner.StartScript("start.cfg"));
   std::vector<std::string> lines;
   char buffer[256];
@@ -352,7 +352,7 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
   // A cut line would run its tail "lod 0.75" as a command of its own.
   const std::string longLine = "cmessage " + std::string(10, 'x') + "lod 0.75";
   const std::string exact(15, 'e');  // exactly size - 1 characters: fits
-  Scratch.Write("long.cfg", longLine + "\n" + exact + "\nlod 0.5\n" + longLine);
+  scratch.Write("long.cfg", longLine + "\n" + exact + "\nlod 0.5\n" + longLine);
   ASSERT_TRUE(runner.StartScript("long.cfg"));
   std::vector<std::string> lines;
   char buffer[16];
@@ -369,8 +369,8 @@ TEST_F(CommandRunnerTest, ScriptLinesTooLongForTheBufferAreSkippedWhole) {
 }
 
 TEST_F(CommandRunnerTest, ExecReplacesTheRunningScriptOnlyWhenTheNewOneOpens) {
-  Scratch.Write("a.cfg", "lod 0.1\nlod 0.2\n");
-  Scratch.Write("b.cfg", "lod 0.3\n");
+  scratch.Write("a.cfg", "lod 0.1\nlod 0.2\n");
+  scratch.Write("b.cfg", "lod 0.3\n");
   ASSERT_TRUE(runner.StartScript("a.cfg"));
   char buffer[256];
   ASSERT_TRUE(runner.GetScriptLine(buffer, sizeof(buffer)));

@@ -138,7 +138,7 @@ TEST_F(PcxTest, SizesOutsideTheFormatAreRefused) {
   EXPECT_TRUE(EncodePCX(pixels.data(), nullptr, 65536, 1).empty());
   EXPECT_TRUE(EncodePCX(nullptr, nullptr, 2, 2).empty());
   EXPECT_FALSE(WritePCX("bad.pcx", pixels.data(), nullptr, 0, 4));
-  EXPECT_FALSE(Scratch.Exists("bad.pcx"));
+  EXPECT_FALSE(scratch.Exists("bad.pcx"));
   EXPECT_EQ("Cannot write a PCX image of 0x4 pixels to 'bad.pcx'!\n",
             system.TextOfType(kEngineMsgError));
   system.Forget();
@@ -227,7 +227,7 @@ TEST_F(CaptureTest, OtherModesAreRefused) {
   std::string printed;
   EXPECT_FALSE(Capture(&printed));
   EXPECT_EQ("Screenshots need an 8-bit mode, this one has 32 bits!\n", printed);
-  EXPECT_FALSE(Scratch.Exists("nubrx00.pcx"));
+  EXPECT_FALSE(scratch.Exists("nubrx00.pcx"));
 }
 
 TEST_F(CaptureTest, NothingWhenAllNamesAreTaken) {
@@ -235,13 +235,13 @@ TEST_F(CaptureTest, NothingWhenAllNamesAreTaken) {
   char name[16];
   for (int i = 0; i < 99; i++) {
     std::snprintf(name, sizeof(name), "nubrx%02d.pcx", i);
-    Scratch.Write(name, "taken");
+    scratch.Write(name, "taken");
   }
   std::string printed;
   EXPECT_FALSE(Capture(&printed));
   EXPECT_EQ("", printed);
-  EXPECT_FALSE(Scratch.Exists("nubrx99.pcx"));
-  EXPECT_EQ("taken", Scratch.Read("nubrx42.pcx"));
+  EXPECT_FALSE(scratch.Exists("nubrx99.pcx"));
+  EXPECT_EQ("taken", scratch.Read("nubrx42.pcx"));
 }
 
 }  // namespace

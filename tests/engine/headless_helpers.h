@@ -98,7 +98,7 @@ class nxWorldFrameProgram : public nxOS2System {
 class nxScratchDirTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");  // saved first, restored after the test
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");  // saved first, restored after the test
     ResetHeadlessRun();
   }
   void TearDown() override { SystemShutdownFlag = false; }

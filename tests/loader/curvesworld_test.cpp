@@ -59,7 +59,7 @@ class CurvesWorldTest : public LoaderTest {
   }
 
   bool Open(int width, int height) {
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     ResetHeadlessRun();
     program = new CurvesProgram();
     world->options.FieldOfView = 0;

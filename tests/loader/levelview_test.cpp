@@ -26,7 +26,7 @@ using LevelViewTest = LoaderTest;
 TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   CopyData("worlds/sample.zip", "sample.zip");
   // The headless start points NX_COM at the build's registry; the guard puts it back after.
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
 
   nxWorldFrameProgram* const program = new nxWorldFrameProgram();

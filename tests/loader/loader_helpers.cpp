@@ -61,19 +61,19 @@ void LoaderTest::CopyData(const std::string& relative, const std::string& name) 
   ASSERT_TRUE(in.good()) << relative;
   std::stringstream bytes;
   bytes << in.rdbuf();
-  Scratch.Write(name, bytes.str());
+  scratch.Write(name, bytes.str());
 }
 
 bool LoaderTest::LoadText(const std::string& text) {
-  Scratch.Write("w.txt", text);
+  scratch.Write("w.txt", text);
   // The reader goes on past statement-level errors, so that a test sees all of them.
   return OpenWorldFile(world, nullptr, "w.txt", nxLoadErrors::kGoOn).ok;
 }
 
 void TwoTextureTest::SetUp() {
   LoaderTest::SetUp();
-  Scratch.Write("a.bmp", MakeBmp(8, 8, 10, 20, 30));
-  Scratch.Write("b.bmp", MakeBmp(8, 8, 40, 50, 60));
+  scratch.Write("a.bmp", MakeBmp(8, 8, 10, 20, 30));
+  scratch.Write("b.bmp", MakeBmp(8, 8, 40, 50, 60));
 }
 
 bool TwoTextureTest::Load(const std::string& body) {

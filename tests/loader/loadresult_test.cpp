@@ -42,7 +42,7 @@ TEST_F(LoadResultTest, FirstErrorEndsTheLoadWithItsMessage) {
     sys.printed.clear();
     fatalCalls = 0;
     // A second error after the first, and a sector after both.
-    Scratch.Write("w.txt", std::string(kTextures) + c.bad + "\nSECTOR 'later' ( WOBBLE (2) )\n" +
+    scratch.Write("w.txt", std::string(kTextures) + c.bad + "\nSECTOR 'later' ( WOBBLE (2) )\n" +
                                kGood + ")");
     const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
     EXPECT_FALSE(result.ok);
@@ -63,7 +63,7 @@ TEST_F(LoadResultTest, MessageOfSeveralLines) {
   std::string rooms;
   for (int i = 0; i < 31; i++)
     rooms += "PORTAL (POLYGON ('north') SECTOR ('r" + std::to_string(i) + "'))\n";
-  Scratch.Write("w.txt", std::string(kTextures) + "ROOM 'r' ( DIM (2,2,2)\n" + rooms + ") )");
+  scratch.Write("w.txt", std::string(kTextures) + "ROOM 'r' ( DIM (2,2,2)\n" + rooms + ") )");
   const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
   EXPECT_FALSE(result);
   EXPECT_EQ(
@@ -74,8 +74,8 @@ TEST_F(LoadResultTest, MessageOfSeveralLines) {
 // Two loads in one process, the first malformed: the first fails with its message, the world
 // read before it keeps everything, and the next load reads as if nothing had happened.
 TEST_F(LoadResultTest, FailedLoadLeavesTheProcessAndOtherWorldsAlone) {
-  Scratch.Write("good.txt", std::string(kTextures) + kGood + ")");
-  Scratch.Write("bad.txt", std::string(kTextures) + "SECTOR 's' ( WOBBLE (1) )\n" + kGood + ")");
+  scratch.Write("good.txt", std::string(kTextures) + kGood + ")");
+  scratch.Write("bad.txt", std::string(kTextures) + "SECTOR 's' ( WOBBLE (1) )\n" + kGood + ")");
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "good.txt"));
 
   nxWorld bad;
@@ -116,7 +116,7 @@ TEST_F(LoadResultTest, FileLevelFailureCarriesItsMessage) {
 // A library read for the world is part of its load: an error in it ends the world's load.
 TEST_F(LoadResultTest, ErrorInALibraryEndsTheWorldsLoad) {
   WriteZip("lib.zip", {{"library", "LIBRARY 'l' ( TEXTURE 'x' () )"}});
-  Scratch.Write("w.txt", std::string(kTextures) + "LIBRARY 'l' ('lib.zip')\n" + kGood + ")");
+  scratch.Write("w.txt", std::string(kTextures) + "LIBRARY 'l' ('lib.zip')\n" + kGood + ")");
   const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
   EXPECT_FALSE(result);
   EXPECT_EQ("Token 'TEXTURE 'x' () ' not found while parsing a library definition!\n",
@@ -136,7 +136,7 @@ TEST_F(LoadResultTest, ErrorInALibraryEndsTheWorldsLoad) {
 // Reading on, every error is reported and counted; the load succeeds at file level and the
 // result still says what went wrong first.
 TEST_F(LoadResultTest, ReadingOnReportsEveryError) {
-  Scratch.Write("w.txt", std::string(kTextures) +
+  scratch.Write("w.txt", std::string(kTextures) +
                              "SECTOR 's' ( WOBBLE (1) )\nSECTOR 't' ( WOBBLE (2) )\n" + kGood +
                              ")");
   const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt", nxLoadErrors::kGoOn);
@@ -184,7 +184,7 @@ TEST_F(LoadResultTest, NumbersThatOverflowAFloatFailTheLoad) {
     SCOPED_TRACE(c.bad);
     sys.printed.clear();
     fatalCalls = 0;
-    Scratch.Write("w.txt", std::string(kTextures) + c.bad + "\n" + kGood + ")");
+    scratch.Write("w.txt", std::string(kTextures) + c.bad + "\n" + kGood + ")");
     const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(c.message, result.message);
@@ -193,7 +193,7 @@ TEST_F(LoadResultTest, NumbersThatOverflowAFloatFailTheLoad) {
   }
 
   // The largest floats there are still read, and so do numbers too small for one.
-  Scratch.Write("w.txt", std::string(kTextures) +
+  scratch.Write("w.txt", std::string(kTextures) +
                              "SECTOR 's' ( VERTEX (3.4e38,-3.4e38,1e-50) )\n"
                              "ROOM 'r' ( MOVE (V (0,1e38,6)) DIM (2,2,2) )\n)");
   const nxLoadResult result = OpenWorldFile(world, nullptr, "w.txt");

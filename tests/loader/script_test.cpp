@@ -75,7 +75,7 @@ class ScriptTest : public TwoTextureTest {
                  const std::string& doorPart = "", const std::string& after = "") {
     char room[4096];
     snprintf(room, sizeof(room), kRoom, sectorPart.c_str(), doorPart.c_str());
-    Scratch.Write("w.txt", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" +
+    scratch.Write("w.txt", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () TEXTURE 'b.bmp' () )\n" +
                                scripts + "\n" + room + after + "\n)");
     // The reader goes on past statement-level errors, so that a test sees all of them.
     return OpenWorldFile(world, runner.get(), "w.txt", nxLoadErrors::kGoOn).ok;

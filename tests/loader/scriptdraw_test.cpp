@@ -21,7 +21,7 @@ class ScriptDrawTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    Scratch.Write("white.bmp", MakeBmp(16, 16, 255, 255, 255));
+    scratch.Write("white.bmp", MakeBmp(16, 16, 255, 255, 255));
   }
   void TearDown() override {
     runner.reset();
@@ -53,7 +53,7 @@ class ScriptDrawTest : public LoaderTest {
 };
 
 TEST_F(ScriptDrawTest, ADimmedDynamicLightDarkensTheWall) {
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
   program = new nxWorldFrameProgram();
   world->options.FieldOfView = 0;
@@ -61,7 +61,7 @@ TEST_F(ScriptDrawTest, ADimmedDynamicLightDarkensTheWall) {
   world->Bind(&sys);
   world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 10;
   runner.reset(new nxScriptRunner(world, &camera));
-  Scratch.Write("w.txt",
+  scratch.Write("w.txt",
                 "WORLD 'w' ( TEXTURES ( TEXTURE 'white.bmp' () )\n"
                 "  SCRIPT 'dark' (prim: dim 0,0,0)\n"
                 "  ROOM 'room' ( DIM (8,4,8) TEXTURE ('white.bmp') ) )");

@@ -169,7 +169,7 @@ TEST_F(SpriteStatementTest, TheAnimatedFigureChangesItsPixels) {
   CopyData("worlds/figure.txt", "figure.txt");
   CopyData("worlds/stone.bmp", "stone.bmp");
   CopyData("worlds/quadrants.bmp", "quadrants.bmp");
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
 
   struct Program : nxWorldFrameProgram {

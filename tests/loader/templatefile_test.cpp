@@ -58,12 +58,12 @@ class TemplateFileTest : public TwoTextureTest {
   nxSpriteTemplate* Sprite(const char* name) { return world->FindSpriteTemplate(name, false); }
   // A converter that read the file on its own, for the counts the templates must match.
   nxmeshtest::Loaded Direct(const char* file) {
-    return nxmeshtest::Load(Scratch, file, Scratch.Read(file));
+    return nxmeshtest::Load(scratch, file, scratch.Read(file));
   }
 };
 
 TEST_F(TemplateFileTest, AThingTemplateFromAnObjModelIsMadeOfGouraudTriangles) {
-  Scratch.Write("quad.obj", kQuadObj);
+  scratch.Write("quad.obj", kQuadObj);
   ASSERT_TRUE(
       Load("THING 'plain' (FILE (quad.obj))\n"
            "THING 'after' (VERTEX (7,7,7) VERTEX (8,8,8) FILE (quad.obj))"));
@@ -102,7 +102,7 @@ TEST_F(TemplateFileTest, AThingTemplateFromAnObjModelIsMadeOfGouraudTriangles) {
 }
 
 TEST_F(TemplateFileTest, ASpriteTemplateFromAnMd2ModelHasItsFramesAndActions) {
-  Scratch.Write("walker.md2", Md2File(Walker()));
+  scratch.Write("walker.md2", Md2File(Walker()));
   ASSERT_TRUE(
       Load("SPRITE 'bot' (TEXNR (a.bmp) FILE (walker.md2))\n"
            "SECTOR 's' ( SPRITE 'b1' (TEMPLATE (bot,run) MOVE (V (0,0,5))) )"));
@@ -149,7 +149,7 @@ TEST_F(TemplateFileTest, ASpriteTemplateFromAnMd2ModelHasItsFramesAndActions) {
     }
   }
   // A still model is its own single frame, named after the object.
-  Scratch.Write("quad.obj", kQuadObj);
+  scratch.Write("quad.obj", kQuadObj);
   nxmeshtest::Loaded still = Direct("quad.obj");
   ASSERT_EQ(still.result, 1);
   nxSpriteTemplateBuilder builder;
@@ -165,9 +165,9 @@ TEST_F(TemplateFileTest, ASpriteTemplateFromAnMd2ModelHasItsFramesAndActions) {
 TEST_F(TemplateFileTest, ModelsThatCannotMakeATemplateAreRefusedWithAMessage) {
   Md2Model empty = Walker();
   empty.frames.clear();
-  Scratch.Write("empty.md2", Md2File(empty));
-  Scratch.Write("walker.md2", Md2File(Walker()));
-  Scratch.Write("quad.obj", kQuadObj);
+  scratch.Write("empty.md2", Md2File(empty));
+  scratch.Write("walker.md2", Md2File(Walker()));
+  scratch.Write("quad.obj", kQuadObj);
   struct Case {
     const char* what;
     const char* text;
@@ -210,7 +210,7 @@ TEST_F(TemplateFileTest, ModelsThatCannotMakeATemplateAreRefusedWithAMessage) {
 // The builders read converter fields that any caller may have set: faces that name missing
 // points, or have too few corners, are left out rather than read through.
 TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {
-  Scratch.Write("quad.obj", kQuadObj);
+  scratch.Write("quad.obj", kQuadObj);
   nxmeshtest::Loaded l = Direct("quad.obj");
   ASSERT_EQ(l.result, 1);
   nxModelConverter& c = *l.conv;
@@ -250,8 +250,8 @@ const char* const kScreenObj =
     "f 1 3 4\n";
 
 TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
-  Scratch.Write("screen.obj", kScreenObj);
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  scratch.Write("screen.obj", kScreenObj);
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
   ResetHeadlessRun();
   nxWorldFrameProgram* const program = new nxWorldFrameProgram();
   ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));

@@ -41,7 +41,7 @@ class ThingsWorldTest : public LoaderTest {
   // Starts a headless program at the size and depth, loads the level into the world bound to
   // it and prepares it; the camera stands in the yard's south looking north.
   bool Open(int width, int height, int depth, const char* file = "things.zip") {
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     ResetHeadlessRun();
     program = new nxWorldFrameProgram();
     world->options.FieldOfView = 0;  // the frame height, as for a program that starts
@@ -279,7 +279,7 @@ TEST_F(ThingsWorldTest, AReloadWithAValidLightmapCacheRecomputesNothing) {
   ASSERT_TRUE(Open(64, 48, 32));
   EXPECT_TRUE(sys.Printed("Lightmap data in archive is not up to date")) << sys.Text();
   const nxFrameImage first = Frame();
-  const std::string written = Scratch.Read("things.zip");
+  const std::string written = scratch.Read("things.zip");
 
   // The next run of the program: nothing is forced any more.
   world->options.ForceRecalc = false;
@@ -295,7 +295,7 @@ TEST_F(ThingsWorldTest, AReloadWithAValidLightmapCacheRecomputesNothing) {
   EXPECT_FALSE(sys.Printed("not up to date")) << sys.Text();
   EXPECT_FALSE(sys.Printed("Recalculation of lightmaps forced")) << sys.Text();
   // Nothing was written back, and the cached light looks as computed.
-  EXPECT_TRUE(Scratch.Read("things.zip") == written);
+  EXPECT_TRUE(scratch.Read("things.zip") == written);
   camera.SetSector(yard);
   ExpectSimilar(first, Frame(), "cached lightmaps");
 }

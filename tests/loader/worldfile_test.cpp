@@ -66,7 +66,7 @@ TEST_F(WorldFileTest, ZipSignatureDecidesNotTheName) {
   // A zip level under any name is a level; a text file named .zip is plain text.
   WriteZip("level.txt", {{"world", kEmptyWorld}});
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "level.txt"));
-  Scratch.Write("plain.zip", kEmptyWorld);
+  scratch.Write("plain.zip", kEmptyWorld);
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "plain.zip"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
@@ -96,7 +96,7 @@ TEST_F(WorldFileTest, LevelConfigSetsTheLightmapGridSize) {
 
 TEST_F(WorldFileTest, PlainFileTakesPrecalcZipAsItsArchive) {
   WriteZip("precalc.zip", {{"marker", "m"}});
-  Scratch.Write("w.txt", kEmptyWorld);
+  scratch.Write("w.txt", kEmptyWorld);
   EXPECT_TRUE(OpenWorldFile(world, nullptr, "w.txt"));
   ASSERT_NE(world->GetArchive(), nullptr);
   EXPECT_TRUE(world->GetArchive()->FileExists("marker"));
@@ -140,7 +140,7 @@ TEST_F(WorldFileTest, MalformedFilesGiveTheirMessages) {
       {"WORLD 'w' ( TEXTURES ( TEXTURE 'a_texture_name_of_30_chars.bmp' () ) )",
        "Name 'a_texture_name_of_30_chars.bmp' of a texture is longer than 29 characters!\n", true},
   };
-  Scratch.Write("a.bmp", MakeBmp(4, 4, 1, 2, 3));
+  scratch.Write("a.bmp", MakeBmp(4, 4, 1, 2, 3));
   for (const MalformedCase& c : cases) {
     sys.printed.clear();
     fatalCalls = 0;
@@ -171,8 +171,8 @@ TEST_F(WorldFileTest, TemplatesAnimationsCollectionsAndScriptsAreRead) {
 // ---- Textures ----
 
 TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
-  Scratch.Write("red.bmp", MakeBmp(8, 4, 255, 0, 0));
-  Scratch.Write("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
+  scratch.Write("red.bmp", MakeBmp(8, 4, 255, 0, 0));
+  scratch.Write("odd.bmp", MakeBmp(6, 4, 0, 255, 0));
   EXPECT_TRUE(
       LoadText("WORLD 'w' ( TEXTURES ( MAX_TEXTURES (10)\n"
                "  TEXTURE 'red.bmp' (TRANSPARENT (1,0,1))\n"
@@ -202,7 +202,7 @@ TEST_F(WorldFileTest, TexturesComeFromDiskWithTheirOptions) {
 }
 
 TEST_F(WorldFileTest, TransparentColourRoundsAndClamps) {
-  Scratch.Write("t.bmp", MakeBmp(4, 4, 1, 1, 1));
+  scratch.Write("t.bmp", MakeBmp(4, 4, 1, 1, 1));
   EXPECT_TRUE(LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 't.bmp' (TRANSPARENT (0.5,0.2,2)) ) )"));
   ASSERT_EQ(world->GetTextures()->GetCount(), 1);
   int r, g, b;
@@ -213,7 +213,7 @@ TEST_F(WorldFileTest, TransparentColourRoundsAndClamps) {
 }
 
 TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
-  Scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));  // on disk, but the level's own copy wins
+  scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));  // on disk, but the level's own copy wins
   WriteZip("level.zip", {{"world", "WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () ) )"},
                          {"a.bmp", MakeBmp(16, 8, 1, 2, 3)},
                          {"bad.bmp", "BM not an image"}});
@@ -229,8 +229,8 @@ TEST_F(WorldFileTest, ImagesOfALevelComeFromItsArchive) {
 }
 
 TEST_F(WorldFileTest, TexturesStatementEmptiesTheListUntilSectorsUseIt) {
-  Scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));
-  Scratch.Write("b.bmp", MakeBmp(4, 4, 9, 9, 9));
+  scratch.Write("a.bmp", MakeBmp(4, 4, 9, 9, 9));
+  scratch.Write("b.bmp", MakeBmp(4, 4, 9, 9, 9));
   EXPECT_TRUE(
       LoadText("WORLD 'w' ( TEXTURES ( TEXTURE 'a.bmp' () )\n"
                "  TEXTURES ( TEXTURE 'b.bmp' () ) )"));
@@ -289,13 +289,13 @@ TEST_F(WorldFileTest, LibraryStatementLoadsTheLibraryTextures) {
 // A world read from another directory finds the files it names beside it first, then from the
 // working directory; files named after the read come from the working directory again.
 TEST_F(WorldFileTest, FilesAWorldNamesAreFoundBesideItFirst) {
-  ASSERT_EQ(0, mkdir(Scratch.File("level").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(scratch.File("level").c_str(), 0755));
   CopyData("worlds/stone.bmp", "level/stone.bmp");  // only beside the world
   CopyData("worlds/wood.bmp", "wood.bmp");          // only in the working directory
   CopyData("nxlogo.gif", "level/pick.gif");         // both: 64 x 16 beside the world ...
   CopyData("stone4.gif", "pick.gif");               // ... 64 x 64 here
   CopyData("libs/standard.zip", "level/lib.zip");
-  Scratch.Write("level/w.txt",
+  scratch.Write("level/w.txt",
                 "WORLD 'w' ( TEXTURES ( TEXTURE 'stone.bmp' () TEXTURE 'wood.bmp' ()\n"
                 "  TEXTURE 'pick.gif' () ) LIBRARY 'standard' ('lib.zip') )\n");
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "level/w.txt")) << sys.Text();
@@ -326,7 +326,7 @@ TEST_F(WorldFileTest, AddLibraryFileAndItsFailures) {
   EXPECT_STREQ(nxNameObject::GetName(handle), "stone");
   EXPECT_EQ(handle->GetImageWidth(), 8);
 
-  Scratch.Write("text.zip", "not a zip at all");
+  scratch.Write("text.zip", "not a zip at all");
   WriteZip("nolib.zip", {{"other", "x"}});
   struct {
     const char* file;
@@ -357,8 +357,8 @@ TEST_F(WorldFileTest, UnknownLibraryKeyword) {
 // ---- Sounds ----
 
 TEST_F(WorldFileTest, SoundsAreLoadedOnceAsChildrenOfTheWorld) {
-  Scratch.Write("beep.wav", MakeWav(64));
-  Scratch.Write("noise.wav", "RIFF not really");
+  scratch.Write("beep.wav", MakeWav(64));
+  scratch.Write("noise.wav", "RIFF not really");
   EXPECT_TRUE(
       LoadText("WORLD 'w' ( SOUNDS ( SOUND 'beep.wav' () SOUND 'beep.wav' ()\n"
                "  SOUND 'noise.wav' () ) )"));
@@ -460,7 +460,7 @@ TEST_F(WorldFileTest, DamagedSampleWorldsNeverCrash) {
   for (const char* file : {"stone.bmp", "wood.bmp", "floor.bmp"})
     CopyData(std::string("worlds/") + file, file);
   CopyData("worlds/sample.txt", "sample.txt");
-  const std::string text = Scratch.Read("sample.txt");
+  const std::string text = scratch.Read("sample.txt");
   ASSERT_FALSE(text.empty());
   // A load that fails has said why; one that goes on leaves a usable world.
   auto check = [&](const std::string& damaged, const std::string& what) {

@@ -183,10 +183,10 @@ TEST_F(BmpFromImageMagick, OddWidthsBothDepthsBothRowOrders) {
   for (const int width : {1, 2, 3, 5})
     for (const int bits : {8, 24}) {
       const std::string what = std::to_string(width) + " wide, " + std::to_string(bits) + " bits";
-      Scratch.Write("in.ppm", AsText(PatternPpm(width, height)));
+      scratch.Write("in.ppm", AsText(PatternPpm(width, height)));
       ASSERT_TRUE(RunTool(std::string("convert in.ppm -type ") +
                           (bits == 8 ? "Palette" : "TrueColor") + " -compress None BMP3:out.bmp"));
-      const Bytes bottomUp = ReadBytes(Scratch, "out.bmp");
+      const Bytes bottomUp = ReadBytes(scratch, "out.bmp");
       ASSERT_GT(bottomUp.size(), 54u) << what;
       ASSERT_EQ(bottomUp[28], bits) << what << ": ImageMagick chose another depth";
       for (const bool topDown : {false, true}) {
@@ -206,9 +206,9 @@ TEST_F(BmpFromImageMagick, OddWidthsBothDepthsBothRowOrders) {
 }
 
 TEST_F(BmpFromImageMagick, RunLengthCompressedFilesAreRefused) {
-  Scratch.Write("in.ppm", AsText(PatternPpm(5, 20)));
+  scratch.Write("in.ppm", AsText(PatternPpm(5, 20)));
   ASSERT_TRUE(RunTool("convert in.ppm -type Palette -compress RLE BMP3:rle.bmp"));
-  const Bytes b = ReadBytes(Scratch, "rle.bmp");
+  const Bytes b = ReadBytes(scratch, "rle.bmp");
   ASSERT_GT(b.size(), 54u);
   ASSERT_EQ(b[30], 1) << "expected 8-bit run-length compression";
   EXPECT_EQ(Load(b), nullptr);

@@ -262,7 +262,7 @@ TEST_F(SoundsFromSox, SixteenBitValuesInEveryFormat) {
   const std::vector<int> values = {0, 1, -1, 1000, -1000, 32767, -32768, 12345};
   Bytes raw;
   for (const int v : values) Put16LE(raw, uint16_t(v));
-  Scratch.Write("in.raw", AsText(raw));
+  scratch.Write("in.raw", AsText(raw));
   nxAiffSoundLoader aiff;
   nxAuSoundLoader au;
   nxWavSoundLoader wav;
@@ -276,7 +276,7 @@ TEST_F(SoundsFromSox, SixteenBitValuesInEveryFormat) {
   };
   for (const Case& c : cases) {
     Convert("in.raw", c.file, "-e signed -b 16 -c " + std::to_string(c.channels));
-    const Bytes file = ReadBytes(Scratch, c.file);
+    const Bytes file = ReadBytes(scratch, c.file);
     if (c.loader.GetName() == std::string("AU")) {
       ASSERT_GT(file.size() > 8 ? file[7] : 0, 24) << c.file << ": sox wrote no annotation";
     }
@@ -288,7 +288,7 @@ TEST_F(SoundsFromSox, EightBitValuesInEveryFormat) {
   const Bytes raw = {0x80, 0xFF, 0x00, 0x01, 0x7F, 0x40, 0xC0, 0x05};  // signed values
   std::vector<int> unsignedValues;
   for (const uint8_t v : raw) unsignedValues.push_back(int8_t(v) + 128);
-  Scratch.Write("in.raw", AsText(raw));
+  scratch.Write("in.raw", AsText(raw));
   nxAiffSoundLoader aiff;
   nxAuSoundLoader au;
   nxWavSoundLoader wav;
@@ -303,15 +303,15 @@ TEST_F(SoundsFromSox, EightBitValuesInEveryFormat) {
   };
   for (const Case& c : cases) {
     Convert("in.raw", c.file, "-e signed -b 8 -c " + std::to_string(c.channels));
-    Check(Load(c.loader, ReadBytes(Scratch, c.file)).get(),
+    Check(Load(c.loader, ReadBytes(scratch, c.file)).get(),
           {22050, false, c.channels == 2, false, 8, unsignedValues}, c.file);
   }
 }
 
 TEST_F(SoundsFromSox, MuLawAu) {
-  Scratch.Write("in.ul", AsText(Bytes{0x00, 0x80, 0x7F, 0xEF}));
+  scratch.Write("in.ul", AsText(Bytes{0x00, 0x80, 0x7F, 0xEF}));
   Convert("in.ul", "out.au", "-e mu-law -b 8 -c 1");
   nxAuSoundLoader au;
-  Check(Load(au, ReadBytes(Scratch, "out.au")).get(),
+  Check(Load(au, ReadBytes(scratch, "out.au")).get(),
         {22050, true, false, false, 4, {-32124, 32124, 0, 132}}, "mu-law");
 }

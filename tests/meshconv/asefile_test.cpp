@@ -56,10 +56,10 @@ TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndKeepTheirPlaces) {
                 "      *MESH_VERTEXNORMAL 2 0 1 0\n"
                 "      *MESH_VERTEXNORMAL 3 1 0 0\n"
                 "    }\n");
-  Loaded l = Load(Scratch, "m.ase", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numBad, 0) << ReadLog(Scratch);
+  EXPECT_EQ(c.numBad, 0) << ReadLog(scratch);
   EXPECT_EQ(c.numPoints, 8);
   ASSERT_EQ(c.numFaces, 3);
   EXPECT_EQ(c.faceOrder[0], 3);
@@ -96,8 +96,8 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
                 "      *MESH_FACENORMAL 2000000000 0 0 1\n"
                 "    }\n"
                 "    *MESH_BOGUS 1\n");
-  Loaded l = Load(Scratch, "m.ase", text);
-  const std::string log = ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.ase", text);
+  const std::string log = ReadLog(scratch);
   EXPECT_NE(log.find("Bad data in MESH, line "), std::string::npos) << log;
   EXPECT_EQ(l.conv->numBad, 7) << log;
   // A point that would leave a gap is bad data, not a reason to make room for a million.
@@ -105,10 +105,10 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
 }
 
 TEST_F(AseFileTest, ExtraClosingBraceEndsTheRead) {
-  Loaded l = Load(Scratch, "m.ase", "*SCENE {\n  *SCENE_FIRSTFRAME 0\n}\n}\n");
+  Loaded l = Load(scratch, "m.ase", "*SCENE {\n  *SCENE_FIRSTFRAME 0\n}\n}\n");
   EXPECT_EQ(l.result, 0);
   EXPECT_NE(
-      ReadLog(Scratch).find("ASE_READ - Fatal error!\n  Extraneous right bracket on line 4\n"),
+      ReadLog(scratch).find("ASE_READ - Fatal error!\n  Extraneous right bracket on line 4\n"),
       std::string::npos);
 }
 
@@ -118,8 +118,8 @@ TEST_F(AseFileTest, DeepSectionsAreReadAsDeep) {
   text += "*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3\n}\n}\n";
   for (int k = 0; k < 12; k++) text += "}\n";
   text += "}\n*SCENE {\n*SCENE_FIRSTFRAME 0\n}\n";
-  Loaded l = Load(Scratch, "m.ase", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   EXPECT_EQ(Points(*l.conv), std::vector<std::string>{Corner(1, 2, 3)});
   EXPECT_EQ(l.conv->numBad, 0);
 }
@@ -132,15 +132,15 @@ TEST_F(AseFileTest, UnknownBlocksArePassedOverWhole) {
       "      *CONTROL_POS_SAMPLE 0 1 2 3\n    }\n  }\n  *MATERIAL_REF 0\n";
   std::string object = AseObject("0 0 0", kFourPoints, "      *MESH_FACE 0: A: 0 B: 1 C: 2\n");
   object.insert(object.rfind("}"), track);
-  Loaded l = Load(Scratch, "m.ase", std::string(kHead) + object + object);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.ase", std::string(kHead) + object + object);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   EXPECT_EQ(l.conv->numPoints, 8);
   EXPECT_EQ(l.conv->numFaces, 2);
-  EXPECT_EQ(l.conv->numBad, 2) << ReadLog(Scratch);  // the two material lines
+  EXPECT_EQ(l.conv->numBad, 2) << ReadLog(scratch);  // the two material lines
 }
 
 TEST_F(AseFileTest, WrittenModelReadsBackAndFiveCornerFacesAreLost) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0.5 0\nv 0 0 1\n"
                   "f 1 2 3\nf 1 2 3 4 5\nf 1 2 3 4\nf 1 2 6\n");
   ASSERT_EQ(l.result, 1);

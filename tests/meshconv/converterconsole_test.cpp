@@ -29,9 +29,9 @@ class InteractTest : public nxtest::ScratchTest {
 };
 
 TEST_F(InteractTest, ReadTransformWriteQuit) {
-  Scratch.Write("m.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nv 3 3 3\nf 1 2 3\n");
+  scratch.Write("m.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nv 3 3 3\nf 1 2 3\n");
   const std::string log = Session("< m.obj\nt\n2 1 1\n>out.smf\nq\nH\n");
-  EXPECT_EQ(Scratch.Read("out.smf"),
+  EXPECT_EQ(scratch.Read("out.smf"),
             "#$SMF 1.0\n#$vertices 4\n#$faces 1\n#\n# out.smf created by MORPHEX.\n"
             "# Original data in m.obj.\n#\n"
             "v 2.000000 0.000000 0.000000\nv 0.000000 1.000000 0.000000\n"
@@ -86,7 +86,7 @@ TEST_F(InteractTest, Commands) {
       {"h\n", "S       Select face subset (NOT WORKING).\n", model, points},
       {"i\n", "Recent changes:\n  03 December 1998\n", model, points},
   };
-  Scratch.Write("m.obj", kModel);
+  scratch.Write("m.obj", kModel);
   for (const auto& k : cases) {
     conv.reset(new nxModelConverter);
     const std::string log = Session(std::string("< m.obj\n") + k.commands);
@@ -99,7 +99,7 @@ TEST_F(InteractTest, Commands) {
 }
 
 TEST_F(InteractTest, BlankLinesAndLeadingBlanks) {
-  Scratch.Write("m.obj", kModel);
+  scratch.Write("m.obj", kModel);
   Session("< m.obj\n");
   const float before = conv->pointNormal[0][6];
   const std::string log = Session("\n   \n   r\n");
@@ -121,8 +121,8 @@ TEST_F(InteractTest, FailedReadStartsFromNothing) {
   text += "] }\nIndexedFaceSet { coordIndex [\n";
   for (int f = 0; f < 30; f++) text += "0 1 2 -1\n";
   text += "] }\n}\n";
-  Scratch.Write("big.iv", text);
-  Scratch.Write("m.obj", kModel);
+  scratch.Write("big.iv", text);
+  scratch.Write("m.obj", kModel);
   const std::string log = Session("< m.obj\n< big.iv\nN\nW\nR\nT\n2 2 2\nF\n0\nS\n0\n0\n");
   EXPECT_NE(log.find("\nINTERACT - Error!\n  DATA_READ failed to read input data.\n"),
             std::string::npos);

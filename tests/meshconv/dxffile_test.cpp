@@ -20,7 +20,7 @@ std::vector<int> Items(const nxModelConverter& c) {
 }
 
 TEST_F(DxfFileTest, LinesSharingAnEndShareThePoint) {
-  Loaded l = Load(Scratch, "m.dxf",
+  Loaded l = Load(scratch, "m.dxf",
                   "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n" + Line(0, 0, 0, 1, 0, 0) +
                       Line(1, 0, 0, 1, 1, 0) + "  0\nENDSEC\n  0\nEOF\n");
   ASSERT_EQ(l.result, 1);
@@ -32,7 +32,7 @@ TEST_F(DxfFileTest, LinesSharingAnEndShareThePoint) {
 }
 
 TEST_F(DxfFileTest, ValueThatIsNoNumberKeepsTheCoordinateAndABadCodeEndsTheRead) {
-  Loaded l = Load(Scratch, "m.dxf",
+  Loaded l = Load(scratch, "m.dxf",
                   " 10\n4\n 20\n5\n 30\n6\n 10\nseven\n 20\n1\n 30\n2\nnot a code\n 10\n9\n");
   ASSERT_EQ(l.result, 1);
   ASSERT_EQ(l.conv->numPoints, 2);
@@ -41,11 +41,11 @@ TEST_F(DxfFileTest, ValueThatIsNoNumberKeepsTheCoordinateAndABadCodeEndsTheRead)
 }
 
 TEST_F(DxfFileTest, PolylinesAreWrittenAsLinesBetweenNeighbours) {
-  Loaded l = Load(Scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 9 9 9\nl 1 2 3\nl 4\n");
+  Loaded l = Load(scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 9 9 9\nl 1 2 3\nl 4\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.dxf";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.dxf");
+  const std::string text = scratch.Read("out.dxf");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30 + 2 * 16);
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
   ASSERT_EQ(back->LoadModel("out.dxf"), 1);
@@ -57,7 +57,7 @@ TEST_F(DxfFileTest, EmptyModelWritesThirtyLines) {
   c->DATA_INIT();
   c->outputName = "empty.dxf";
   ASSERT_EQ(c->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("empty.dxf");
+  const std::string text = scratch.Read("empty.dxf");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);
   const std::string tail = "ENTITIES\n  0\nENDSEC\n  0\nEOF\n";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);

@@ -63,8 +63,8 @@ const char* const kModel =
     "}\n";
 
 TEST_F(HrcFileTest, MeshEdgesAndSplinesAreRead) {
-  Loaded l = Load(Scratch, "m.hrc", kModel);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.hrc", kModel);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numComments, 1);
   EXPECT_EQ(c.numBad, 0);
@@ -101,10 +101,10 @@ TEST_F(HrcFileTest, RefusedFiles) {
        "  Currently processing field Top\n."},
   };
   for (const auto& k : cases) {
-    Loaded l = Load(Scratch, "m.hrc", k.text);
+    Loaded l = Load(scratch, "m.hrc", k.text);
     EXPECT_EQ(l.result, 0) << k.what;
-    EXPECT_NE(ReadLog(Scratch).find(k.log), std::string::npos) << k.what << "\n"
-                                                               << ReadLog(Scratch);
+    EXPECT_NE(ReadLog(scratch).find(k.log), std::string::npos) << k.what << "\n"
+                                                               << ReadLog(scratch);
   }
 }
 
@@ -114,17 +114,17 @@ TEST_F(HrcFileTest, BlocksNestedDeepAreRead) {
   text += "model\n{\nmesh\n{\nvertices 1\n{\n[0] position 9 9 9\n}\n}\n}\n";
   for (int i = 0; i < 12; i++) text += "}\n";
   text += "model\n{\nmesh\n{\nvertices 1\n{\n[0] position 1 2 3\n}\n}\n}\n";
-  Loaded l = Load(Scratch, "m.hrc", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.hrc", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   EXPECT_EQ(Points(*l.conv), (std::vector<std::string>{Corner(9, 9, 9), Corner(1, 2, 3)}));
 }
 
 TEST_F(HrcFileTest, WrittenModelsReadBack) {
-  Loaded l = Load(Scratch, "m.hrc", kModel);
+  Loaded l = Load(scratch, "m.hrc", kModel);
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.hrc";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.hrc");
+  const std::string text = scratch.Read("out.hrc");
   EXPECT_NE(text.find("      [0] nodes 3\n      {\n        [0] vertex 0\n"
                       "            normal 0.000000 0.000000 1.000000\n"
                       "            uvTexture  0.000  0.000\n"),
@@ -134,7 +134,7 @@ TEST_F(HrcFileTest, WrittenModelsReadBack) {
             std::string::npos);
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.hrc"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(back->LoadModel("out.hrc"), 1) << ReadLog(scratch);
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(Points(*back), Points(*l.conv));
   EXPECT_EQ(Faces(*back), Faces(*l.conv));
@@ -147,7 +147,7 @@ TEST_F(HrcFileTest, WrittenModelsReadBack) {
 }
 
 TEST_F(HrcFileTest, LinesOnlyModelHasNoMesh) {
-  Loaded l = Load(Scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
+  Loaded l = Load(scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
   ASSERT_EQ(l.result, 1);
   std::string log;
   {
@@ -156,7 +156,7 @@ TEST_F(HrcFileTest, LinesOnlyModelHasNoMesh) {
     ASSERT_EQ(l.conv->DATA_WRITE(), 1);
     log = memory.Text();
   }
-  const std::string text = Scratch.Read("out.hrc");
+  const std::string text = scratch.Read("out.hrc");
   EXPECT_EQ(text.find("mesh"), std::string::npos) << text;
   EXPECT_NE(text.find("    nbKeys   3\n"), std::string::npos) << text;
   EXPECT_EQ(log, "\nHRC_WRITE - Wrote " + std::to_string(LineCount(text)) + " text lines.\n");

@@ -30,7 +30,7 @@ class InteropTest : public nxtest::ScratchTest {
   // The triangles assimp reads from a file, by way of its OBJ export.
   TriangleSet AssimpTriangles(const std::string& file, bool zUp) {
     Assimp("export " + file + " assimp_out.obj");
-    return ObjTriangles(Scratch.Read("assimp_out.obj"), zUp);
+    return ObjTriangles(scratch.Read("assimp_out.obj"), zUp);
   }
 };
 
@@ -76,7 +76,7 @@ std::string CubeObj(bool quads) {
 }
 
 TEST_F(InteropTest, ObjWrittenHereIsReadAlike) {
-  Loaded l = Load(Scratch, "cube.obj", CubeObj(false));
+  Loaded l = Load(scratch, "cube.obj", CubeObj(false));
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.obj";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
@@ -84,13 +84,13 @@ TEST_F(InteropTest, ObjWrittenHereIsReadAlike) {
   EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
   EXPECT_EQ(BoxText(InfoBounds(info)), BoxText(Bounds(*l.conv)));
   EXPECT_EQ(AssimpTriangles("here.obj", false), Triangles(*l.conv));
-  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj")), OrientedTriangles(*l.conv));
+  EXPECT_EQ(ObjOrientedTriangles(scratch.Read("assimp_out.obj")), OrientedTriangles(*l.conv));
 }
 
 TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
-  Scratch.Write("source.obj", CubeObj(true));
+  scratch.Write("source.obj", CubeObj(true));
   Assimp("export source.obj exported.obj");
-  const std::string exported = Scratch.Read("exported.obj");
+  const std::string exported = scratch.Read("exported.obj");
   // The features this read is about are really in the file.
   for (const char* feature : {"mtllib ", "usemtl ", "//1 ", "\ng "})
     EXPECT_NE(exported.find(feature), std::string::npos) << feature << "\n" << exported;
@@ -127,7 +127,7 @@ TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
 
 TEST_F(InteropTest, TdsWrittenHereIsReadAlike) {
   // Quadrilaterals go out as two triangles each, turned the way they were.
-  Loaded l = Load(Scratch, "cube.obj", CubeObj(true));
+  Loaded l = Load(scratch, "cube.obj", CubeObj(true));
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.3ds";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
@@ -135,18 +135,18 @@ TEST_F(InteropTest, TdsWrittenHereIsReadAlike) {
   EXPECT_EQ(InfoCount(info, "Vertices:"), 8) << info;
   EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
   EXPECT_EQ(AssimpTriangles("here.3ds", true), Triangles(*l.conv));
-  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true), OrientedTriangles(*l.conv));
+  EXPECT_EQ(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true), OrientedTriangles(*l.conv));
 }
 
 TEST_F(InteropTest, TdsExportedByAssimpIsReadHereWhateverTheNameLength) {
   for (int length : {1, 5, 10, 11, 12, 13, 20}) {
     const std::string name(size_t(length), char('a' + length % 26));
-    Scratch.Write("source.obj", "o " + name + "\n" + CubeObj(false));
+    scratch.Write("source.obj", "o " + name + "\n" + CubeObj(false));
     std::unique_ptr<nxModelConverter> source(new nxModelConverter);
     ASSERT_EQ(source->LoadModel("source.obj"), 1);
     Assimp("export source.obj exported.3ds");
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-    ASSERT_EQ(c->LoadModel("exported.3ds"), 1) << length << ReadLog(Scratch);
+    ASSERT_EQ(c->LoadModel("exported.3ds"), 1) << length << ReadLog(scratch);
     EXPECT_EQ(c->numPoints, 8) << length;
     EXPECT_EQ(c->numFaces, 12) << length;
     EXPECT_EQ(BoxText(Bounds(*c)), BoxText(Bounds(*source))) << length;
@@ -169,8 +169,8 @@ TEST_F(InteropTest, Md2IsReadAlike) {
        "stand01",
        {{10, 0, 255}, {1, 1, 1}, {2, 9, 2}, {3, 3, 0}, {7, 200, 4}}},
       {{1, 1, 1}, {0, 0, 0}, "stand02", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}}};
-  Loaded l = Load(Scratch, "model.md2", Md2File(m));
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "model.md2", Md2File(m));
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   l.conv->SelectFrame(0);
   EXPECT_EQ(l.conv->numFaces, 3);
   EXPECT_EQ(AssimpTriangles("model.md2", true), Triangles(*l.conv));
@@ -194,7 +194,7 @@ float AdmeshValue(const std::string& report, const char* label) {
 TEST_F(InteropTest, StlWrittenHereIsReadByAdmeshAndAssimp) {
   RequireTool("admesh", "admesh");
   // Quadrilaterals go out as two facets each.
-  Loaded l = Load(Scratch, "cube.obj", CubeObj(true));
+  Loaded l = Load(scratch, "cube.obj", CubeObj(true));
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.stl";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
@@ -215,13 +215,13 @@ TEST_F(InteropTest, StlWrittenHereIsReadByAdmeshAndAssimp) {
 }
 
 TEST_F(InteropTest, StlExportedByAssimpIsReadHere) {
-  Scratch.Write("source.obj", CubeObj(false));
+  scratch.Write("source.obj", CubeObj(false));
   Assimp("export source.obj exported.stl -f stl");
-  ASSERT_EQ(Scratch.Read("exported.stl").rfind("solid", 0), 0u) << "not the text form";
+  ASSERT_EQ(scratch.Read("exported.stl").rfind("solid", 0), 0u) << "not the text form";
   std::unique_ptr<nxModelConverter> source(new nxModelConverter);
   ASSERT_EQ(source->LoadModel("source.obj"), 1);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("exported.stl"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(c->LoadModel("exported.stl"), 1) << ReadLog(scratch);
   EXPECT_EQ(c->numBad, 0);
   EXPECT_EQ(c->numFaces, 12);
   EXPECT_EQ(c->numPoints, 8);  // the corners the facets share are merged
@@ -229,7 +229,7 @@ TEST_F(InteropTest, StlExportedByAssimpIsReadHere) {
 }
 
 TEST_F(InteropTest, AseWrittenHereIsReadByAssimp) {
-  Loaded l = Load(Scratch, "cube.obj", CubeObj(false));
+  Loaded l = Load(scratch, "cube.obj", CubeObj(false));
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.ase";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
@@ -241,11 +241,11 @@ TEST_F(InteropTest, AseWrittenHereIsReadByAssimp) {
 TEST_F(InteropTest, DxfWrittenHerePassesAnAudit) {
   RequireTool("/usr/bin/python3", "python3");
   Loaded l =
-      Load(Scratch, "lines.obj", "v 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 3.25\nl 1 2 3 4\nl 4 1\n");
+      Load(scratch, "lines.obj", "v 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 3.25\nl 1 2 3 4\nl 4 1\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "here.dxf";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  Scratch.Write(
+  scratch.Write(
       "audit.py",
       "import ezdxf\n"
       "doc = ezdxf.readfile('here.dxf')\n"
@@ -266,7 +266,7 @@ TEST_F(InteropTest, DxfWrittenHerePassesAnAudit) {
 }
 
 TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {
-  Scratch.Write("make.py",
+  scratch.Write("make.py",
                 "import ezdxf\n"
                 "doc = ezdxf.new('R12')\n"
                 "msp = doc.modelspace()\n"
@@ -277,7 +277,7 @@ TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {
   const std::string out = RunCommand("/usr/bin/python3 make.py", &status);
   ASSERT_EQ(status, 0) << "python3-ezdxf is missing (scripts/setup.sh)\n" << out;
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("ez.dxf"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(c->LoadModel("ez.dxf"), 1) << ReadLog(scratch);
   // The header's own points come first, each a polyline of its own; the two entities are the
   // last two pairs.
   std::vector<std::vector<std::string>> polylines(1);
@@ -300,7 +300,7 @@ TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {
 TEST_F(InteropTest, PovSceneRendersSomethingBesideTheBackground) {
   RequireTool("povray", "povray and povray-includes");
   // A box large enough for the fixed camera at -300 with its 20 degree view.
-  Loaded l = Load(Scratch, "cube.obj",
+  Loaded l = Load(scratch, "cube.obj",
                   "v -30 -30 -30\nv 30 -30 -30\nv 30 30 -30\nv -30 30 -30\n"
                   "v -30 -30 30\nv 30 -30 30\nv 30 30 30\nv -30 30 30\n"
                   "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
@@ -310,8 +310,8 @@ TEST_F(InteropTest, PovSceneRendersSomethingBesideTheBackground) {
   int status;
   const std::string out =
       RunCommand("(povray +Iscene.pov +Oscene.ppm +FP +W64 +H48 -D) 2>&1", &status);
-  ASSERT_TRUE(Scratch.Exists("scene.ppm")) << out;
-  const std::string image = Scratch.Read("scene.ppm");
+  ASSERT_TRUE(scratch.Exists("scene.ppm")) << out;
+  const std::string image = scratch.Read("scene.ppm");
   // A binary P6 file of 64 x 48 pixels, each three bytes.
   ASSERT_EQ(image.rfind("P6", 0), 0u);
   ASSERT_GE(image.size(), size_t(64 * 48 * 3));
@@ -358,23 +358,23 @@ std::string TrackKey(std::initializer_list<float> values) {
 TEST_F(InteropTest, StlWrittenFromTdsAndMd2FacesOutward) {
   RequireTool("admesh", "admesh");
   // A 3DS file stores its corners counter-clockwise seen from outside, an MD2 file clockwise.
-  Scratch.Write("tetra.3ds", TdsFile(TdsObject("tetra", kTetra, kTetraFaces)));
+  scratch.Write("tetra.3ds", TdsFile(TdsObject("tetra", kTetra, kTetraFaces)));
   Md2Model m;
   m.skins = {"skin.pcx"};
   m.texCoords = {{0, 0}};
   m.numVertices = 4;
   for (const auto& f : kTetraFaces) m.triangles.push_back({f[0], f[2], f[1], 0, 0, 0});
   m.frames = {{{1, 1, 1}, {0, 0, 0}, "stand", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}}}};
-  Scratch.Write("tetra.md2", Md2File(m));
+  scratch.Write("tetra.md2", Md2File(m));
   // The independent reader turns the 3DS file's faces as they are turned here.
   std::unique_ptr<nxModelConverter> tds(new nxModelConverter);
-  ASSERT_EQ(tds->LoadModel("tetra.3ds"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(tds->LoadModel("tetra.3ds"), 1) << ReadLog(scratch);
   Assimp("export tetra.3ds assimp_out.obj");
-  EXPECT_EQ(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true), OrientedTriangles(*tds));
+  EXPECT_EQ(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true), OrientedTriangles(*tds));
 
   for (const char* source : {"tetra.3ds", "tetra.md2"}) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-    ASSERT_EQ(c->LoadModel(source), 1) << source << ReadLog(Scratch);
+    ASSERT_EQ(c->LoadModel(source), 1) << source << ReadLog(scratch);
     c->outputName = "out.stl";
     ASSERT_EQ(c->DATA_WRITE(), 1) << source;
     int status;
@@ -407,17 +407,17 @@ TEST_F(InteropTest, TdsTurnedByItsNodeStaysInPlaceWrittenAgain) {
                         Chunk(0xB020, TrackKey({t[0], t[1], t[2]})) +
                         Chunk(0xB021, TrackKey({-2.0943951f, axis, axis, axis})) +
                         Chunk(0xB022, TrackKey({1, 1, 1})));
-  Scratch.Write("turned.3ds",
+  scratch.Write("turned.3ds",
                 TdsFile(TdsObject("tetra", world, kTetraFaces, Chunk(0x4160, matrix)), keyframer));
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("turned.3ds"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(c->LoadModel("turned.3ds"), 1) << ReadLog(scratch);
   Assimp("export turned.3ds assimp_out.obj");
-  const OrientedSet placed = Coarse(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true));
+  const OrientedSet placed = Coarse(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true));
   ASSERT_EQ(placed, Coarse(OrientedTriangles(*c))) << "the fixture is not what the reader sees";
   c->outputName = "here.3ds";
   ASSERT_EQ(c->DATA_WRITE(), 1);
   Assimp("export here.3ds assimp_out.obj");
-  EXPECT_EQ(Coarse(ObjOrientedTriangles(Scratch.Read("assimp_out.obj"), true)), placed);
+  EXPECT_EQ(Coarse(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true)), placed);
 }
 
 // The points of an ASE file are in world space; the node matrix says where the object's axes
@@ -441,8 +441,8 @@ TEST_F(InteropTest, AseIsPlacedAsAssimpPlacesIt) {
             " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0\n";
   }
   text += "    }\n  }\n}\n";
-  Loaded l = Load(Scratch, "tetra.ase", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "tetra.ase", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   EXPECT_EQ(AssimpTriangles("tetra.ase", true), Triangles(*l.conv));
   EXPECT_EQ(Bounds(*l.conv), (std::array<float, 6>{10, 20, 30, 14, 22, 33}));
 }
@@ -466,13 +466,13 @@ TEST_F(InteropTest, DxfFacesAreReadAsEzdxfReadsThem) {
     }
   }
   text += "  0\nENDSEC\n  0\nEOF\n";
-  Loaded l = Load(Scratch, "faces.dxf", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "faces.dxf", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   ASSERT_EQ(l.conv->numFaces, 2);
   EXPECT_EQ(l.conv->faceOrder[0], 3);  // a fourth corner equal to the third
   EXPECT_EQ(l.conv->faceOrder[1], 4);
   EXPECT_EQ(l.conv->numLines, 0);
-  Scratch.Write("faces.py",
+  scratch.Write("faces.py",
                 "import ezdxf\n"
                 "doc = ezdxf.readfile('faces.dxf')\n"
                 "for e in doc.modelspace().query('3DFACE'):\n"

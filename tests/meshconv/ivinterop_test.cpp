@@ -17,7 +17,7 @@ class IvInteropTest : public nxtest::ScratchTest {
 
   // A model with faces of three and four corners, colours and a polyline, written here.
   void WriteModel() {
-    Loaded l = Load(Scratch, "m.iv",
+    Loaded l = Load(scratch, "m.iv",
                     "#Inventor V2.0 ascii\n"
                     "Separator {\n"
                     "  BaseColor { rgb [ 1 0 0, 0 0.25 1 ] }\n"
@@ -30,7 +30,7 @@ class IvInteropTest : public nxtest::ScratchTest {
                     "  }\n"
                     "  IndexedLineSet { coordIndex [ 0, 4, 2, -1 ] }\n"
                     "}\n");
-    ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+    ASSERT_EQ(l.result, 1) << ReadLog(scratch);
     source = std::move(l.conv);
     source->outputName = "here.iv";
     ASSERT_EQ(source->DATA_WRITE(), 1);
@@ -43,14 +43,14 @@ TEST_F(IvInteropTest, WrittenHereIsParsedAndReemittedOutputReadsBackAlike) {
   WriteModel();
   int status;
   const std::string out = RunCommand("ivcat -o again.iv here.iv 2>&1", &status);
-  ASSERT_EQ(status, 0) << "ivcat refused the file\n" << out << Scratch.Read("here.iv");
-  const std::string again = Scratch.Read("again.iv");
+  ASSERT_EQ(status, 0) << "ivcat refused the file\n" << out << scratch.Read("here.iv");
+  const std::string again = scratch.Read("again.iv");
   // The re-emitted form differs from ours where it matters for the reader.
   EXPECT_EQ(again.rfind("#Inventor V2.1 ascii", 0), 0u) << again;
   EXPECT_NE(again.find('\t'), std::string::npos) << again;
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("again.iv"), 1) << ReadLog(Scratch);
+  ASSERT_EQ(back->LoadModel("again.iv"), 1) << ReadLog(scratch);
   EXPECT_EQ(back->numBad, 0) << again;
   EXPECT_EQ(Points(*back), Points(*source));
   EXPECT_EQ(Faces(*back), Faces(*source));

@@ -39,7 +39,7 @@ std::vector<std::string> Names(const nxtest::ScratchDir& dir) {
 
 TEST_F(LoadModelTest, ExtensionChoosesTheReaderWhateverItsCase) {
   for (const char* name : {"model.obj", "MODEL.OBJ", "model.oBj"}) {
-    Loaded l = Load(Scratch, name, kTriangleObj);
+    Loaded l = Load(scratch, name, kTriangleObj);
     EXPECT_EQ(l.result, 1) << name;
     EXPECT_EQ(l.conv->numFaces, 1) << name;
   }
@@ -58,10 +58,10 @@ TEST_F(LoadModelTest, UnreadableNamesFailWithTheirLogLines) {
   };
   mkdir("dir.d", 0777);
   for (const Case& c : cases) {
-    if (c.create) Scratch.Write(c.name, kTriangleObj);
+    if (c.create) scratch.Write(c.name, kTriangleObj);
     std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
     EXPECT_EQ(conv->LoadModel(c.name), 0) << c.name;
-    const std::string log = ReadLog(Scratch);
+    const std::string log = ReadLog(scratch);
     EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(log.find("COMLINE - Error!\n  Failure while reading input data.\n"),
               std::string::npos);
@@ -69,9 +69,9 @@ TEST_F(LoadModelTest, UnreadableNamesFailWithTheirLogLines) {
 }
 
 TEST_F(LoadModelTest, SuccessfulLoadLogsReportNormalsAndRangeAndWritesTheDump) {
-  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  Loaded l = Load(scratch, "tri.obj", kTriangleObj);
   ASSERT_EQ(l.result, 1);
-  const std::string log = ReadLog(Scratch);
+  const std::string log = ReadLog(scratch);
   const size_t report = log.find("DATA_REPORT - The input file contains:");
   const size_t vertex = log.find("SET_VERTEX_NORMAL: Recomputed 3 face vertex normals.\n");
   const size_t face = log.find("AVE_FACE_NORMAL: Recomputed 1 face normals\n");
@@ -83,30 +83,30 @@ TEST_F(LoadModelTest, SuccessfulLoadLogsReportNormalsAndRangeAndWritesTheDump) {
   EXPECT_NE(range, std::string::npos) << log;
   EXPECT_EQ(log.find("COMLINE"), std::string::npos);
   EXPECT_NE(log.find("TXT_WRITE - Wrote"), std::string::npos);
-  EXPECT_EQ(Scratch.Read("morphout.txt").rfind("morphout.txt created by MORPHEX.\n", 0), 0u);
+  EXPECT_EQ(scratch.Read("morphout.txt").rfind("morphout.txt created by MORPHEX.\n", 0), 0u);
   // Log and dump were renamed into place: no temporary is left.
-  EXPECT_EQ(Names(Scratch), (std::vector<std::string>{"morphex.log", "morphout.txt", "tri.obj"}));
+  EXPECT_EQ(Names(scratch), (std::vector<std::string>{"morphex.log", "morphout.txt", "tri.obj"}));
 }
 
 // A plain load appends its report to the log and leaves no dump: nothing of it waits on the
 // disk.
 TEST_F(LoadModelTest, ALoadAppendsItsLogAndWritesTheDumpOnlyWhenAsked) {
-  Scratch.Write("tri.obj", kTriangleObj);
+  scratch.Write("tri.obj", kTriangleObj);
   for (int i = 0; i < 2; i++) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
     ASSERT_EQ(c->LoadModel("tri.obj"), 1);
   }
-  const std::string log = ReadLog(Scratch);
+  const std::string log = ReadLog(scratch);
   const size_t first = log.find("NubrixSpace");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(log.find("NubrixSpace", first + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("TXT_WRITE"), std::string::npos);
-  EXPECT_EQ(Names(Scratch), (std::vector<std::string>{"morphex.log", "tri.obj"}));
+  EXPECT_EQ(Names(scratch), (std::vector<std::string>{"morphex.log", "tri.obj"}));
 }
 
 TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
   // A right triangle in the xy plane, a degenerate face and a point that no face uses.
-  Loaded l = Load(Scratch, "n.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 5 5 5\nf 1 2 3\nf 1 1 1\n");
+  Loaded l = Load(scratch, "n.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 5 5 5\nf 1 2 3\nf 1 1 1\n");
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   const float d = 0.57735026f;
@@ -126,14 +126,14 @@ TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
 }
 
 TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
-  Scratch.Write("tri.obj", kTriangleObj);
+  scratch.Write("tri.obj", kTriangleObj);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->reverseNormals = 1;
   ASSERT_EQ(c->LoadModel("tri.obj"), 1);
   EXPECT_EQ(c->faceNormal[2][0], -1.0f);
   EXPECT_EQ(c->vertexNormal[2][1][0], -1.0f);
   EXPECT_EQ(c->pointNormal[2][2], -1.0f);
-  EXPECT_NE(ReadLog(Scratch).find("INTERACT - Note:\n  Reversed node, face, and vertex normals.\n"),
+  EXPECT_NE(ReadLog(scratch).find("INTERACT - Note:\n  Reversed node, face, and vertex normals.\n"),
             std::string::npos);
 }
 
@@ -145,15 +145,15 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
   text += "\nl";
   for (int j = 0; j < 2000; j++) text += " " + std::to_string(j % 20000 + 1);
   text += "\n";
-  Loaded l = Load(Scratch, "many.obj", text);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "many.obj", text);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numPoints, 20000);
   ASSERT_EQ(c.numFaces, 1);
   ASSERT_EQ(c.faceOrder[0], 64);
   EXPECT_EQ(c.faceVertex[63][0], 63);
   EXPECT_EQ(c.numLines, 2001);
-  EXPECT_EQ(ReadLog(Scratch).find("Warning"), std::string::npos) << ReadLog(Scratch);
+  EXPECT_EQ(ReadLog(scratch).find("Warning"), std::string::npos) << ReadLog(scratch);
 
   for (const char* out : {"back.obj", "back.iv", "back.smf", "back.hrc"}) {
     c.outputName = out;
@@ -176,7 +176,7 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
 }
 
 TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
-  Loaded l = Load(Scratch, "bad.obj",
+  Loaded l = Load(scratch, "bad.obj",
                   "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
                   "f 1 2 3\nf 1 2 9\nf 0 1 2\nf -1 2 3\nf 3 2 1\n"
                   "l 1 2 7 3\n");
@@ -190,11 +190,11 @@ TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
   const int lines[] = {0, 1, -1, 2, -1};
   ASSERT_EQ(c.numLines, 5);
   for (int i = 0; i < 5; i++) EXPECT_EQ(c.lineIndex[i], lines[i]) << i;
-  EXPECT_NE(ReadLog(Scratch).find("INDEX_CHECK - Warning!\n"
+  EXPECT_NE(ReadLog(scratch).find("INDEX_CHECK - Warning!\n"
                                   "  Removed 3 faces with a vertex outside the 3 points.\n"
                                   "  Ended 1 polylines at a line item naming a missing point.\n"),
             std::string::npos)
-      << ReadLog(Scratch);
+      << ReadLog(scratch);
 }
 
 TEST_F(LoadModelTest, LongLinesAreReadWhole) {
@@ -202,7 +202,7 @@ TEST_F(LoadModelTest, LongLinesAreReadWhole) {
   const std::string longLine = "v 1 2 3" + std::string(300, ' ') + "v 9 9 9";
   std::string face = "f";
   for (int j = 0; j < 3; j++) face += std::string(200, ' ') + std::to_string(j + 1);
-  Loaded l = Load(Scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n" + face + "\n");
+  Loaded l = Load(scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n" + face + "\n");
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   ASSERT_EQ(c.numPoints, 3);
@@ -217,10 +217,10 @@ TEST_F(LoadModelTest, LongLinesAreReadWhole) {
 
 TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
   mkdir("morphout.txt", 0777);
-  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  Loaded l = Load(scratch, "tri.obj", kTriangleObj);
   EXPECT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->numFaces, 1);
-  const std::string log = ReadLog(Scratch);
+  const std::string log = ReadLog(scratch);
   EXPECT_NE(log.find("DATA_WRITE - Error!\n"), std::string::npos) << log;
   EXPECT_NE(log.find("COMLINE - Error!\n  Failure while writing output data.\n"),
             std::string::npos);
@@ -228,9 +228,9 @@ TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {
 
 TEST_F(LoadModelTest, ALogThatCannotBeCreatedDropsItsMessages) {
   mkdir("morphex.log", 0777);
-  Loaded l = Load(Scratch, "tri.obj", kTriangleObj);
+  Loaded l = Load(scratch, "tri.obj", kTriangleObj);
   EXPECT_EQ(l.result, 1);
-  EXPECT_TRUE(Scratch.Exists("morphout.txt"));
+  EXPECT_TRUE(scratch.Exists("morphout.txt"));
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   EXPECT_EQ(c->LoadModel("x.obj"), 0);
 }
@@ -243,7 +243,7 @@ TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
   EXPECT_EQ(c->DATA_WRITE(), 1);
   c->outputName = "out.xyz";  // no writer for the type: nothing is left behind
   EXPECT_EQ(c->DATA_WRITE(), 0);
-  EXPECT_FALSE(Scratch.Exists("out.xyz"));
+  EXPECT_FALSE(scratch.Exists("out.xyz"));
   c->outputName = "missing/out.txt";
   EXPECT_EQ(c->DATA_WRITE(), 0);
 
@@ -259,7 +259,7 @@ TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, 0);
-  EXPECT_FALSE(Scratch.Exists("cut.txt"));
+  EXPECT_FALSE(scratch.Exists("cut.txt"));
 }
 
 TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
@@ -268,8 +268,8 @@ TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
   m.texCoords = {{0, 0}};
   m.triangles = {{0, 1, 2, 0, 0, 0}};
   m.frames = {{{1, 1, 1}, {0, 0, 0}, "stand01", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}};
-  Scratch.Write("a.md2", Md2File(m));
-  Scratch.Write("tri.obj", kTriangleObj);
+  scratch.Write("a.md2", Md2File(m));
+  scratch.Write("tri.obj", kTriangleObj);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   ASSERT_EQ(c->LoadModel("a.md2"), 1);
   EXPECT_EQ(c->SelectFrame(0), 0);
@@ -280,13 +280,13 @@ TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
 }
 
 TEST_F(LoadModelTest, LongPathsAreKeptWhole) {
-  const std::string dir = Scratch.File(std::string(120, 'd'));
+  const std::string dir = scratch.File(std::string(120, 'd'));
   mkdir(dir.c_str(), 0777);
   const std::string path = dir + "/model.obj";
-  Loaded l = Load(Scratch, path, kTriangleObj);
+  Loaded l = Load(scratch, path, kTriangleObj);
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->inputName, path);
-  EXPECT_NE(Scratch.Read("morphout.txt").find("Original data in " + path + ".\n"),
+  EXPECT_NE(scratch.Read("morphout.txt").find("Original data in " + path + ".\n"),
             std::string::npos);
 }
 
@@ -374,8 +374,8 @@ TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
       {"binary.stl", plainBinaryStl, 0, "'binary.stl' is a binary STL file"},
   };
   for (const Case& c : cases) {
-    Loaded l = Load(Scratch, c.name, c.bytes);
-    const std::string log = ReadLog(Scratch);
+    Loaded l = Load(scratch, c.name, c.bytes);
+    const std::string log = ReadLog(scratch);
     EXPECT_EQ(l.result, c.result) << c.name << "\n" << log;
     EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
     if (c.result == 1) {
@@ -395,20 +395,20 @@ TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
   mkdir("folder.obj", 0777);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   EXPECT_EQ(c->LoadModel("folder.obj"), 0);
-  EXPECT_NE(ReadLog(Scratch).find("  Could not read the input file 'folder.obj'!\n"),
+  EXPECT_NE(ReadLog(scratch).find("  Could not read the input file 'folder.obj'!\n"),
             std::string::npos);
 }
 
 TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
-  Scratch.Write("small.obj", kTriangleObj);
-  Scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
+  scratch.Write("small.obj", kTriangleObj);
+  scratch.Write("large.obj", PointsObj(3000) + "f 1 2 3\n");
   // The line count of each file's dump, loaded alone.
   std::set<long> dumpLines;
   for (const char* name : {"small.obj", "large.obj"}) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
     c->dumpOnLoad = 1;
     ASSERT_EQ(c->LoadModel(name), 1);
-    const std::string dump = Scratch.Read("morphout.txt");
+    const std::string dump = scratch.Read("morphout.txt");
     dumpLines.insert(long(std::count(dump.begin(), dump.end(), '\n')));
   }
   auto loads = [](const char* name) {
@@ -422,15 +422,15 @@ TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
   a.join();
   b.join();
   // Every load appended its report to the log; the dump is some load's whole dump.
-  const std::string log = ReadLog(Scratch);
+  const std::string log = ReadLog(scratch);
   size_t reports = 0;
   for (size_t at = log.find("NubrixSpace"); at != std::string::npos;
        at = log.find("NubrixSpace", at + 1))
     reports++;
   EXPECT_EQ(reports, 22u);
-  const std::string dump = Scratch.Read("morphout.txt");
+  const std::string dump = scratch.Read("morphout.txt");
   EXPECT_EQ(dumpLines.count(long(std::count(dump.begin(), dump.end(), '\n'))), 1u);
-  EXPECT_EQ(Names(Scratch).size(), 4u);
+  EXPECT_EQ(Names(scratch).size(), 4u);
 }
 
 }  // namespace

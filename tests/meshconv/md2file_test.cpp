@@ -31,8 +31,8 @@ Md2Model Quad() {
 }
 
 TEST_F(Md2FileTest, ReadsPointsFacesTexturesAndFrames) {
-  Loaded l = Load(Scratch, "quad.md2", Md2File(Quad()));
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "quad.md2", Md2File(Quad()));
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numTextures, 5);
   EXPECT_STREQ(c.textureName[4], "skin4.pcx");
@@ -72,8 +72,8 @@ TEST_F(Md2FileTest, ReadsPointsFacesTexturesAndFrames) {
 // The normals of a selected frame are its own faces' normals, not those of the points at the
 // origin or of another frame.
 TEST_F(Md2FileTest, NormalsAreThoseOfTheSelectedFrame) {
-  Loaded l = Load(Scratch, "quad.md2", Md2File(Quad()));
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "quad.md2", Md2File(Quad()));
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   nxModelConverter& c = *l.conv;
   for (int frame : {1, 2}) {
     c.SelectFrame(frame);
@@ -99,12 +99,12 @@ TEST_F(Md2FileTest, NormalsAreThoseOfTheSelectedFrame) {
 TEST_F(Md2FileTest, ModelWithoutFramesSelectsNothing) {
   Md2Model m = Quad();
   m.frames.clear();
-  Loaded l = Load(Scratch, "none.md2", Md2File(m));
+  Loaded l = Load(scratch, "none.md2", Md2File(m));
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->SelectFrame(0), -1);
   EXPECT_STREQ(l.conv->objectName, "MORPHEX");
   // Without a frame the points have no places: they stay at the origin.
-  EXPECT_NE(Scratch.Read("morphout.txt").find(" 4 0.000000 0.000000 0.000000\n"),
+  EXPECT_NE(scratch.Read("morphout.txt").find(" 4 0.000000 0.000000 0.000000\n"),
             std::string::npos);
 }
 
@@ -135,10 +135,10 @@ TEST_F(Md2FileTest, DamagedFilesAreRefusedWithAReason) {
   for (const Case& c : cases) {
     std::string bytes = c.cut ? good.substr(0, c.cut) : good;
     if (c.field >= 0) SetWord(bytes, c.field, c.value);
-    Loaded l = Load(Scratch, "bad.md2", bytes);
+    Loaded l = Load(scratch, "bad.md2", bytes);
     EXPECT_EQ(l.result, 0) << c.what;
     EXPECT_EQ(l.conv->SelectFrame(0), 0) << c.what;
-    const std::string log = ReadLog(Scratch);
+    const std::string log = ReadLog(scratch);
     EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
     EXPECT_NE(log.find("MD2_READ - Error!\n"), std::string::npos) << c.what;
   }

@@ -44,7 +44,7 @@ void ReadVariants(const nxtest::ScratchDir& dir, const std::string& name, const 
 }
 
 TEST_F(MutationTest, DamagedObjFiles) {
-  ReadVariants(Scratch, "m.obj",
+  ReadVariants(scratch, "m.obj",
                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\n"
                "f 1//1 2//1 3//1 4//1\nf 3/1/1 2/1/1 1/1/1\nl 1 2 3 4 1\n");
 }
@@ -56,7 +56,7 @@ TEST_F(MutationTest, DamagedTdsFiles) {
   std::string smooth;
   for (int i = 0; i < 2; i++) PutU32(smooth, uint32_t(i));
   const std::vector<std::array<float, 3>> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
-  ReadVariants(Scratch, "m.3ds",
+  ReadVariants(scratch, "m.3ds",
                TdsFile(TdsObject("first", points, {{0, 1, 2}, {0, 2, 3}},
                                  Chunk(0x4140, uv) + Chunk(0x4150, smooth)) +
                        Chunk(0xAFFF, Chunk(0xA000, std::string("mat\0", 4))) +
@@ -71,13 +71,13 @@ TEST_F(MutationTest, DamagedMd2Files) {
   m.triangles = {{0, 1, 2, 0, 1, 2}, {2, 3, 0, 2, 1, 0}};
   for (int f = 0; f < 3; f++)
     m.frames.push_back({{1, 1, 1}, {0, 0, 0}, "run" + std::to_string(f), {{1, 2, 3}, {4, 5, 6}}});
-  ReadVariants(Scratch, "m.md2", Md2File(m));
+  ReadVariants(scratch, "m.md2", Md2File(m));
 }
 
 }  // namespace
 
 TEST_F(MutationTest, DamagedInventorFiles) {
-  ReadVariants(Scratch, "m.iv",
+  ReadVariants(scratch, "m.iv",
                "#Inventor V2.0 ascii\nSeparator {\n BaseColor { rgb [ 1 0 0, 0 1 0 ] }\n"
                " Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
                " Normal { vector [ 0 0 1, 0 1 0 ] }\n"
@@ -93,7 +93,7 @@ TEST_F(MutationTest, DamagedInventorFiles) {
 }
 
 TEST_F(MutationTest, DamagedHrcFiles) {
-  ReadVariants(Scratch, "m.hrc",
+  ReadVariants(scratch, "m.hrc",
                "HRCH: v3.00\nmodel\n{\nmesh\n{\nvertices 4\n{\n[0] position 0 0 0\n"
                "[1] position 1 0 0\n[2] position 1 1 0\n[3] position 0 1 0\n}\npolygons 1\n{\n"
                "[0] nodes 4\n{\n[0] vertex 0\nnormal 0 0 1\n[1] vertex 1\n[2] vertex 2\n"
@@ -102,7 +102,7 @@ TEST_F(MutationTest, DamagedHrcFiles) {
 }
 
 TEST_F(MutationTest, DamagedSmfFiles) {
-  ReadVariants(Scratch, "m.smf",
+  ReadVariants(scratch, "m.smf",
                "#$SMF 1.0\nbegin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nend\n"
                "begin\nv 0 0 1\nv 1 0 1\nv 1 1 1\nf 1 2 3\nf 3 2 1\nend\n");
 }

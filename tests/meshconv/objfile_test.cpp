@@ -8,7 +8,7 @@ using namespace nxmeshtest;
 using ObjFileTest = nxtest::ScratchTest;
 
 TEST_F(ObjFileTest, FacesTakeTheirNormalsByIndex) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "# comment\n  $ another\n"
                   "v 0 0 0\nV 1 0 0\nv 0 1 0\n"
                   "vn 0 0 1\n"
@@ -28,12 +28,12 @@ TEST_F(ObjFileTest, FacesTakeTheirNormalsByIndex) {
   // Slot 2 had no normal when it was read: the load computed it from the corners.
   EXPECT_EQ(c.vertexNormal[0][2][0], 0.0f);
   EXPECT_EQ(c.vertexNormal[2][2][0], 1.0f);
-  EXPECT_NE(ReadLog(Scratch).find("SET_VERTEX_NORMAL: Recomputed 1 face vertex normals.\n"),
+  EXPECT_NE(ReadLog(scratch).find("SET_VERTEX_NORMAL: Recomputed 1 face vertex normals.\n"),
             std::string::npos);
 }
 
 TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "v 1 2\n"
                   "v 1e39 -5e300 3\n"
                   "v nan inf 2.5\n"
@@ -61,7 +61,7 @@ TEST_F(ObjFileTest, LongFacesKeepAllCornersAndPolylinesEndWithMarkers) {
     text += "v " + std::to_string(i) + " " + std::to_string(i * i) + " 0\n";
   text += "f 1 2 3 4 5 6 7 8 9 10 11 12\n";
   text += "l 1 2 3\nL 4 5/2 6\n";
-  Loaded l = Load(Scratch, "m.obj", text);
+  Loaded l = Load(scratch, "m.obj", text);
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numFaces, 1);
@@ -73,14 +73,14 @@ TEST_F(ObjFileTest, LongFacesKeepAllCornersAndPolylinesEndWithMarkers) {
 }
 
 TEST_F(ObjFileTest, WrittenModelReadsBackAndKeepsTheLayout) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                   "f 1 2 3 4\nf 1 3 2\nl 1 2 3\nl 4 1\n");
   ASSERT_EQ(l.result, 1);
   nxModelConverter& c = *l.conv;
   c.outputName = "out.obj";
   ASSERT_EQ(c.DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.obj");
+  const std::string text = scratch.Read("out.obj");
   EXPECT_EQ(text.rfind("# out.obj created by MORPHEX.\n# Original data in m.obj.\n\ng MORPHEX\n\n"
                        "v 0.000000 0.000000 0.000000 1.000000\n",
                        0),
@@ -88,7 +88,7 @@ TEST_F(ObjFileTest, WrittenModelReadsBackAndKeepsTheLayout) {
   EXPECT_NE(text.find("\nf 1//1 2//2 3//3 4//4\nf 1//5 3//6 2//7\n\nl 1 2 3\nl 4 1\n\n"),
             std::string::npos)
       << text;
-  Loaded back = Load(Scratch, "out.obj", text);
+  Loaded back = Load(scratch, "out.obj", text);
   ASSERT_EQ(back.result, 1);
   EXPECT_EQ(Triangles(*back.conv), Triangles(c));
   EXPECT_EQ(back.conv->numLines, 7);
@@ -97,7 +97,7 @@ TEST_F(ObjFileTest, WrittenModelReadsBackAndKeepsTheLayout) {
 }
 
 TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsAndOneEmptyLine) {
-  Loaded l = Load(Scratch, "p.obj", "v 1 2 3\nv 4 5 6\n");
+  Loaded l = Load(scratch, "p.obj", "v 1 2 3\nv 4 5 6\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.obj";
   l.conv->logFile = tmpfile();
@@ -108,7 +108,7 @@ TEST_F(ObjFileTest, ModelWithoutFacesWritesHeaderPointsAndOneEmptyLine) {
   fclose(l.conv->logFile);
   l.conv->logFile = nullptr;
   EXPECT_STREQ(log, "\nOBJ_WRITE - Wrote 8 text lines.\n");
-  const std::string text = Scratch.Read("out.obj");
+  const std::string text = scratch.Read("out.obj");
   EXPECT_EQ(text.substr(text.size() - 39), "v 4.000000 5.000000 6.000000 1.000000\n\n");
 }
 

@@ -11,11 +11,11 @@ TEST_F(PovFileTest, PolygonsBecomeFansAndTexturesFollowTheFaceIndex) {
   std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
   obj += "f 1 2 3 4\n";  // face 0: two triangles
   for (int f = 1; f < 10; f++) obj += "f 1 2 3\n";
-  Loaded l = Load(Scratch, "m.obj", obj);
+  Loaded l = Load(scratch, "m.obj", obj);
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.pov";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.pov");
+  const std::string text = scratch.Read("out.pov");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36 + 5 * 11 + 1);
   std::vector<std::string> textures;
   for (size_t at = text.find("texture { "); at != std::string::npos;

@@ -8,7 +8,7 @@ using namespace nxmeshtest;
 using SmfFileTest = nxtest::ScratchTest;
 
 TEST_F(SmfFileTest, GroupsCountTheirFaceIndicesFromTheirOwnFirstVertex) {
-  Loaded l = Load(Scratch, "m.smf",
+  Loaded l = Load(scratch, "m.smf",
                   "#$SMF 1.0\n"
                   "$ another comment\n"
                   "\n"
@@ -21,7 +21,7 @@ TEST_F(SmfFileTest, GroupsCountTheirFaceIndicesFromTheirOwnFirstVertex) {
                   "V 0 0 1\nV 1 0 1\nV 0 1.5 1\n"
                   "F 1 2 3\n"
                   "END\n");
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numGroups, 2);
   EXPECT_EQ(c.numComments, 2);
@@ -39,7 +39,7 @@ TEST_F(SmfFileTest, LongFacesShortVerticesAndForeignWords) {
   text += "f 1 2 3 4 5 6 7 8 9 10 11 12\n";
   text += "f 1/1 2/2 3/3\n";  // each token only has to begin with its index
   text += "g group\n";
-  Loaded l = Load(Scratch, "m.smf", text);
+  Loaded l = Load(scratch, "m.smf", text);
   ASSERT_EQ(l.result, 1);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numBad, 2);
@@ -49,23 +49,23 @@ TEST_F(SmfFileTest, LongFacesShortVerticesAndForeignWords) {
   EXPECT_EQ(c.faceOrder[0], 12);
   EXPECT_EQ(Faces(c)[0], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(Faces(c)[1], (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(ReadLog(Scratch).find("Corrected"), std::string::npos);
+  EXPECT_EQ(ReadLog(scratch).find("Corrected"), std::string::npos);
 }
 
 TEST_F(SmfFileTest, FaceIndicesOutsideThePointsAreDropped) {
-  Loaded l = Load(Scratch, "m.smf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\nf 0 1 2\n");
+  Loaded l = Load(scratch, "m.smf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\nf 0 1 2\n");
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(Faces(*l.conv), (std::vector<std::vector<int>>{{0, 1, 2}}));
 }
 
 TEST_F(SmfFileTest, WrittenModelsReadBack) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 0.5 2.25\n"
                   "f 1 2 3 4\nf 1 2 5\nf 2 3 5\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.smf";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.smf");
+  const std::string text = scratch.Read("out.smf");
   EXPECT_EQ(text.rfind("#$SMF 1.0\n#$vertices 5\n#$faces 3\n#\n# out.smf created by MORPHEX.\n"
                        "# Original data in m.obj.\n#\nv 0.000000 0.000000 0.000000\n",
                        0),
@@ -81,7 +81,7 @@ TEST_F(SmfFileTest, WrittenModelsReadBack) {
 }
 
 TEST_F(SmfFileTest, ModelWithoutFacesIsTheHeadAndItsVertices) {
-  Loaded l = Load(Scratch, "m.vla", "P 0 0 0\nL 1 0 0\nL 1 1 0\n");
+  Loaded l = Load(scratch, "m.vla", "P 0 0 0\nL 1 0 0\nL 1 1 0\n");
   ASSERT_EQ(l.result, 1);
   std::string log;
   {
@@ -90,7 +90,7 @@ TEST_F(SmfFileTest, ModelWithoutFacesIsTheHeadAndItsVertices) {
     ASSERT_EQ(l.conv->DATA_WRITE(), 1);
     log = memory.Text();
   }
-  const std::string text = Scratch.Read("out.smf");
+  const std::string text = scratch.Read("out.smf");
   EXPECT_EQ(LineCount(text), 7 + 3);
   EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
   EXPECT_EQ(log, "\nSMF_WRITE - Wrote 10 text lines.\n");

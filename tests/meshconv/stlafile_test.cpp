@@ -28,8 +28,8 @@ const char* const kTwoFacets =
     "endsolid two\n";
 
 TEST_F(StlaFileTest, SharedCornersBecomeOnePointWithTheFacetNormal) {
-  Loaded l = Load(Scratch, "m.stl", kTwoFacets);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "m.stl", kTwoFacets);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numObjects, 1);
   EXPECT_EQ(c.numPoints, 4);
@@ -46,14 +46,14 @@ TEST_F(StlaFileTest, SharedCornersBecomeOnePointWithTheFacetNormal) {
 }
 
 TEST_F(StlaFileTest, ForeignFirstWordEndsTheRead) {
-  Loaded l = Load(Scratch, "m.stla", "solid a\nv 1 2 3\n");
+  Loaded l = Load(scratch, "m.stla", "solid a\nv 1 2 3\n");
   EXPECT_EQ(l.result, 0);
-  EXPECT_NE(ReadLog(Scratch).find("STLA_READ - Error!\n  Unrecognized first word on line.\n"),
+  EXPECT_NE(ReadLog(scratch).find("STLA_READ - Error!\n  Unrecognized first word on line.\n"),
             std::string::npos);
 }
 
 TEST_F(StlaFileTest, FileEndingInsideAFacetKeepsTheFacet) {
-  Loaded l = Load(Scratch, "m.stl",
+  Loaded l = Load(scratch, "m.stl",
                   "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 2 0 0\n"
                   "vertex 0 2 0");
   ASSERT_EQ(l.result, 1);
@@ -71,20 +71,20 @@ TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {
     for (int k = 0; k < 3; k++) text += "vertex " + std::to_string(base + k) + " 0 0\n";
     text += "endloop\nendfacet\n";
   }
-  Loaded l = Load(Scratch, "m.stl", text);
+  Loaded l = Load(scratch, "m.stl", text);
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->numPoints, 1005);
   EXPECT_EQ(l.conv->numDupPoints, 0);
 }
 
 TEST_F(StlaFileTest, PolygonsAreWrittenAsTriangleFans) {
-  Loaded l = Load(Scratch, "m.obj",
+  Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 5 5 5\n"
                   "f 1 2 3 4\nf 1 2 3\nl 1 5\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.stl";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
-  const std::string text = Scratch.Read("out.stl");
+  const std::string text = scratch.Read("out.stl");
   size_t facets = 0;
   for (size_t at = text.find("facet normal"); at != std::string::npos;
        at = text.find("facet normal", at + 1))
@@ -96,16 +96,16 @@ TEST_F(StlaFileTest, PolygonsAreWrittenAsTriangleFans) {
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
   ASSERT_EQ(back->LoadModel("out.stl"), 1);
   EXPECT_EQ(Triangles(*back), Triangles(*l.conv));
-  EXPECT_NE(ReadLog(Scratch).find("Faces                      3\n"), std::string::npos);
+  EXPECT_NE(ReadLog(scratch).find("Faces                      3\n"), std::string::npos);
 }
 
 TEST_F(StlaFileTest, OneTriangleWritesNineLines) {
-  Loaded l = Load(Scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  Loaded l = Load(scratch, "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   ASSERT_EQ(l.result, 1);
   l.conv->outputName = "out.stl";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
   // The log is closed after a load; the counted lines are those in the file.
-  const std::string text = Scratch.Read("out.stl");
+  const std::string text = scratch.Read("out.stl");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
 }
 

@@ -35,8 +35,8 @@ TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersInOrder) {
   strcpy(c->objectName, "a_long_object_name");
   c->outputName = "out.3ds";
   ASSERT_EQ(c->DATA_WRITE(), 1);
-  Loaded back = Load(Scratch, "copy.3ds", Scratch.Read("out.3ds"));
-  ASSERT_EQ(back.result, 1) << ReadLog(Scratch);
+  Loaded back = Load(scratch, "copy.3ds", scratch.Read("out.3ds"));
+  ASSERT_EQ(back.result, 1) << ReadLog(scratch);
   const nxModelConverter& b = *back.conv;
   ASSERT_EQ(b.numPoints, 4);
   ASSERT_EQ(b.numFaces, 2);
@@ -67,7 +67,7 @@ TEST_F(TdsFileTest, EmptyModelIs359Bytes) {
   fread(log, 1, sizeof log - 1, c->logFile);
   fclose(c->logFile);
   c->logFile = nullptr;
-  EXPECT_EQ(Scratch.Read("empty.3ds").size(), 359u);
+  EXPECT_EQ(scratch.Read("empty.3ds").size(), 359u);
   EXPECT_STREQ(log, "TDS_WRITE wrote 359 bytes.\n");
 }
 
@@ -78,8 +78,8 @@ TEST_F(TdsFileTest, ObjectsTexturesAndNames) {
   const std::string file = TdsFile(TdsObject("first", kSquare, kSquareFaces) +
                                    TdsObject("", kSquare, kSquareFaces, Chunk(0x4140, uv)) +
                                    Chunk(0xAFFF, Chunk(0xA000, std::string(100, 'm') + '\0')));
-  Loaded l = Load(Scratch, "two.3ds", file);
-  ASSERT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "two.3ds", file);
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
   const nxModelConverter& c = *l.conv;
   EXPECT_EQ(c.numPoints, 8);
   ASSERT_EQ(c.numFaces, 4);
@@ -112,9 +112,9 @@ TEST_F(TdsFileTest, WrongMagicVersionOrTopLevelTagIsRefused) {
       {stray, "  TEMP_INT = 4660x\n"},
   };
   for (const Case& c : cases) {
-    Loaded l = Load(Scratch, "bad.3ds", c.bytes);
+    Loaded l = Load(scratch, "bad.3ds", c.bytes);
     EXPECT_EQ(l.result, 0);
-    EXPECT_NE(ReadLog(Scratch).find(c.line), std::string::npos) << c.line << ReadLog(Scratch);
+    EXPECT_NE(ReadLog(scratch).find(c.line), std::string::npos) << c.line << ReadLog(scratch);
   }
 }
 
@@ -123,16 +123,16 @@ TEST_F(TdsFileTest, VersionComesFromTheVersionChunks) {
   const std::string bare =
       Chunk(0x4D4D, Chunk(0x3D3D, TdsObject("abcdefghi", kSquare, kSquareFaces)));
   ASSERT_EQ(bare[28], 0);
-  Loaded l = Load(Scratch, "bare.3ds", bare);
-  EXPECT_EQ(l.result, 1) << ReadLog(Scratch);
+  Loaded l = Load(scratch, "bare.3ds", bare);
+  EXPECT_EQ(l.result, 1) << ReadLog(scratch);
   EXPECT_EQ(l.conv->numFaces, 2);
   // A version chunk alone that says 2 is refused.
   std::string version;
   PutU32(version, 2);
   const std::string old =
       Chunk(0x4D4D, Chunk(0x0002, version) + Chunk(0x3D3D, TdsObject("x", kSquare, kSquareFaces)));
-  EXPECT_EQ(Load(Scratch, "old.3ds", old).result, 0);
-  EXPECT_NE(ReadLog(Scratch).find("  The input file is version 2.\n"), std::string::npos);
+  EXPECT_EQ(Load(scratch, "old.3ds", old).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The input file is version 2.\n"), std::string::npos);
 }
 
 TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
@@ -167,16 +167,16 @@ TEST_F(TdsFileTest, DamagedChunksEndTheirSectionCleanly) {
   };
   for (const Case& c : cases) {
     std::string file = TdsFile(c.editor);
-    Loaded l = Load(Scratch, "damaged.3ds", file);
-    EXPECT_EQ(l.result, c.result) << c.what << ReadLog(Scratch);
+    Loaded l = Load(scratch, "damaged.3ds", file);
+    EXPECT_EQ(l.result, c.result) << c.what << ReadLog(scratch);
     EXPECT_EQ(l.conv->numPoints, c.points) << c.what;
     EXPECT_EQ(l.conv->numFaces, c.faces) << c.what;
-    EXPECT_NE(ReadLog(Scratch).find(c.line), std::string::npos) << c.what << ReadLog(Scratch);
+    EXPECT_NE(ReadLog(scratch).find(c.line), std::string::npos) << c.what << ReadLog(scratch);
   }
   // Cut anywhere, the file still reads without touching bytes it does not have.
   const std::string whole = TdsFile(good + good);
   for (size_t size = 0; size < whole.size(); size += 11) {
-    Loaded l = Load(Scratch, "cut.3ds", whole.substr(0, size));
+    Loaded l = Load(scratch, "cut.3ds", whole.substr(0, size));
     EXPECT_LE(l.conv->numPoints, 8) << size;
   }
 }
@@ -197,7 +197,7 @@ TEST_F(TdsFileTest, DebugDescribesChunksLightsAndCameras) {
                         Chunk(0x4600, floats + Chunk(0x4610, spot) + Chunk(0x4620, ""))) +
       Chunk(0x4000, std::string("cam\0", 4) + Chunk(0x4700, camera + Chunk(0x4720, "12345678"))) +
       TdsObject("mesh", kSquare, kSquareFaces, Chunk(0x4999, "")));
-  Scratch.Write("debug.3ds", file);
+  scratch.Write("debug.3ds", file);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->DATA_INIT();
   c->debug = 1;

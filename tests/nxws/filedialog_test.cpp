@@ -38,13 +38,13 @@ class FileDialogTest : public nxWsTest {
 
   void SetUp() override {
     nxWsTest::SetUp();
-    tree = Scratch.Path() + "/tree";
+    tree = scratch.Path() + "/tree";
     fs::create_directories(tree + "/maps/sub");
     fs::create_directories(tree + "/Zones");
-    Scratch.Write("tree/a.map", "a");
-    Scratch.Write("tree/B.txt", "B");
-    Scratch.Write("tree/notes.txt", "n");
-    Scratch.Write("tree/maps/b.map", "b");
+    scratch.Write("tree/a.map", "a");
+    scratch.Write("tree/B.txt", "B");
+    scratch.Write("tree/notes.txt", "n");
+    scratch.Write("tree/maps/b.map", "b");
     fs::create_directory_symlink(tree + "/maps", tree + "/link-to-maps");
     fs::create_symlink(tree + "/nowhere", tree + "/dangling");
   }

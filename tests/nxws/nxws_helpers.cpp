@@ -107,9 +107,9 @@ bool nxPaintedComponent::HandleEvent(nxInputEvent& event) {
 }
 
 void nxWsTest::SetUp() {
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-  Env.Set("NX_HEADLESS", "1");
-  Scratch.Write("nxws.zip", ReadFile(NX_SOURCE_DIR "/data/nxws.zip"));
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_HEADLESS", "1");
+  scratch.Write("nxws.zip", ReadFile(NX_SOURCE_DIR "/data/nxws.zip"));
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
   SystemLastFrameTime = -1;
@@ -136,7 +136,7 @@ void nxWsTest::Configure(const std::string& videoLines, const std::string& skin)
 }
 
 void nxWsTest::WriteSkinFile(const std::string& text) {
-  nxZipArchive zip(Scratch.File("nxws.zip").c_str());
+  nxZipArchive zip(scratch.File("nxws.zip").c_str());
   zip.DeleteFile("sys/nxws.cfg");
   nxZipEntry* const entry = zip.NewFile("sys/nxws.cfg", text.size());
   ASSERT_TRUE(entry && zip.Write(entry, text.data(), text.size()) && zip.Flush());

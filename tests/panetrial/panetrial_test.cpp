@@ -225,7 +225,7 @@ TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
 // that it was cancelled (by Escape or its Cancel button) or left without a file; the box shows
 // the information icon, never the error one.
 TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
-  Scratch.Write("pick-me.txt", "p");
+  scratch.Write("pick-me.txt", "p");
   const std::string cwd = std::filesystem::current_path().string();
   struct Case {
     const char* open;    // "Hello", "File / Open" or "Ctrl+O"
@@ -298,11 +298,11 @@ TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
 // The program itself, run as a process in a scratch directory of its own.
 class PanetrialProgram : public nxtest::ScratchTest {
  protected:
-  void SetUp() override { Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg"); }
+  void SetUp() override { env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg"); }
 };
 
 TEST_F(PanetrialProgram, WithoutItsSkinItEndsWithOne) {
-  Env.Set("NX_HEADLESS", "1");
+  env.Set("NX_HEADLESS", "1");
   const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("nxws.zip")) << run.output;
@@ -310,8 +310,8 @@ TEST_F(PanetrialProgram, WithoutItsSkinItEndsWithOne) {
 
 // Off-screen nobody could work its windows and nothing would end it: it says so and ends.
 TEST_F(PanetrialProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
-  Env.Set("NX_HEADLESS", "1");
-  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
+  env.Set("NX_HEADLESS", "1");
+  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", scratch.File("nxws.zip"));
   const nxRunResult run = RunProgram("panetrial", {"-mode", "320x240"}, 60);
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("No display to show the windows on")) << run.output;
@@ -321,13 +321,13 @@ TEST_F(PanetrialProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
 // quit through the File menu, and the program ends normally in time, having written no
 // lightmap cache.
 TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
-  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", Scratch.File("nxws.zip"));
-  Env.UseRealWindow();
+  std::filesystem::copy_file(NX_SOURCE_DIR "/data/nxws.zip", scratch.File("nxws.zip"));
+  env.UseRealWindow();
   // Bounded throughout: a window that never comes must not hang the test. The title bar of
   // "-- Drag me --" runs along y 21-37 from x 100 to 500; it is dragged by (40, 92) and the
   // window is captured before the menu quits. Each step waits until the window shows what the
   // one before did.
-  Scratch.Write("drag.sh",
+  scratch.Write("drag.sh",
                 std::string(nxtest::kShellWaitFunctions) +
                     "timeout 200 \"$1\" -mode 640x480 >out.txt 2>&1 & pid=$!\n"
                     "findwindow 'Nubrix Windowing System test'\n"
@@ -345,20 +345,20 @@ TEST_F(PanetrialProgram, InAWindowDragThenQuitThroughTheMenu) {
                     "wait $pid; echo $? >status.txt\n");
   const std::string script =
       "timeout 280 '" + std::string(nxtest::kXrun) + "' sh drag.sh " NX_BIN_DIR "/panetrial";
-  ASSERT_EQ(0, std::system(script.c_str())) << Scratch.Read("xdotool.txt");
-  EXPECT_EQ("0\n", Scratch.Read("status.txt"))
-      << Scratch.Read("out.txt") << Scratch.Read("xdotool.txt");
+  ASSERT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
+  EXPECT_EQ("0\n", scratch.Read("status.txt"))
+      << scratch.Read("out.txt") << scratch.Read("xdotool.txt");
   EXPECT_NE(std::string::npos,
-            Scratch.Read("out.txt").find("Nubrix Windowing System test version 0.1"))
-      << Scratch.Read("out.txt");
+            scratch.Read("out.txt").find("Nubrix Windowing System test version 0.1"))
+      << scratch.Read("out.txt");
   // Its world holds the skin alone: no lightmaps to announce, and no cache left behind.
-  EXPECT_EQ(std::string::npos, Scratch.Read("out.txt").find("sectors total"))
-      << Scratch.Read("out.txt");
-  EXPECT_FALSE(Scratch.Exists("precalc.zip"));
+  EXPECT_EQ(std::string::npos, scratch.Read("out.txt").find("sectors total"))
+      << scratch.Read("out.txt");
+  EXPECT_FALSE(scratch.Exists("precalc.zip"));
 
   // The old place of the title bar shows the background, the new one the title bar.
-  const std::string shot = Scratch.Read("shot.rgb");
-  ASSERT_EQ(size_t(640 * 480 * 3), shot.size()) << Scratch.Read("xdotool.txt");
+  const std::string shot = scratch.Read("shot.rgb");
+  ASSERT_EQ(size_t(640 * 480 * 3), shot.size()) << scratch.Read("xdotool.txt");
   const auto grey = [&shot](int x, int y) {
     const size_t at = (size_t(y) * 640 + x) * 3;
     return shot.compare(at, 3, "\x80\x80\x80") == 0;

@@ -40,7 +40,7 @@ class Soft3DSystem : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
     // The build's registry file, which names the plug-ins it built.
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
     SystemConfig = nullptr;
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;

@@ -240,8 +240,8 @@ int CountOf(const std::string& haystack, const std::string& needle) {
 }
 
 TEST_F(SdlSoundRender, PlayedSamplesReachTheDeviceOnce) {
-  Env.Set("SDL_AUDIODRIVER", "disk");
-  Env.Set("SDL_DISKAUDIOFILE", Scratch.File("out.raw"));
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", scratch.File("out.raw"));
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   ASSERT_EQ(kOk, sound->Open());
@@ -270,13 +270,13 @@ TEST_F(SdlSoundRender, PlayedSamplesReachTheDeviceOnce) {
   EXPECT_EQ(0u, sound->Release());
   EXPECT_EQ(0, system.references);
 
-  const std::string written = Scratch.Read("out.raw");
+  const std::string written = scratch.Read("out.raw");
   const std::string played(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
   EXPECT_EQ(1, CountOf(written, played)) << written.size() << " bytes written";
 }
 
 TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
-  Env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   EXPECT_EQ(kOk, sound->Open());
@@ -302,9 +302,9 @@ TEST_F(SdlSoundRender, NoDeviceStillOpensAndPlaysNothing) {
 TEST_F(SdlSoundRender, AlsaWithoutADeviceSaysSoInOneLine) {
   // A configuration that names no device at all: ALSA's library fails the way it does on a
   // machine without a sound card, whatever this machine has.
-  Scratch.Write("asound.conf", "");
-  Env.Set("ALSA_CONFIG_PATH", Scratch.File("asound.conf"));
-  Env.Set("SDL_AUDIODRIVER", "alsa");
+  scratch.Write("asound.conf", "");
+  env.Set("ALSA_CONFIG_PATH", scratch.File("asound.conf"));
+  env.Set("SDL_AUDIODRIVER", "alsa");
   nxSoundRender* const sound = Create();
   ASSERT_NE(nullptr, sound);
   testing::internal::CaptureStderr();
@@ -337,11 +337,11 @@ class SoundProgram : public nxOS2System {
 };
 
 TEST_F(SdlSoundRender, ProgramChoosesItThroughItsConfiguration) {
-  Env.Set("SDL_AUDIODRIVER", "disk");
-  Env.Set("SDL_DISKAUDIOFILE", Scratch.File("program.raw"));
-  Env.Set("NX_HEADLESS", "1");
-  Scratch.Write("program.cfg", "[Sound]\nSoundRender = nubrix.sound.render.sdl\n");
-  SystemConfig = new nxConfigFile(Scratch.File("program.cfg").c_str(), ';');
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", scratch.File("program.raw"));
+  env.Set("NX_HEADLESS", "1");
+  scratch.Write("program.cfg", "[Sound]\nSoundRender = nubrix.sound.render.sdl\n");
+  SystemConfig = new nxConfigFile(scratch.File("program.cfg").c_str(), ';');
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
   SystemLastFrameTime = -1;
@@ -368,7 +368,7 @@ TEST_F(SdlSoundRender, ProgramChoosesItThroughItsConfiguration) {
   ASSERT_NE(nullptr, clip);
   EXPECT_EQ(300, (*clip)[0]);
   EXPECT_EQ(321, (*clip)[2]);
-  const std::string written = Scratch.Read("program.raw");
+  const std::string written = scratch.Read("program.raw");
   const std::string played(reinterpret_cast<const char*>(clip->data()), clip->size() * 2);
   EXPECT_EQ(1, CountOf(written, played)) << written.size() << " bytes written";
 }

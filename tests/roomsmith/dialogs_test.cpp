@@ -32,17 +32,17 @@ class nxRoomsmithDialogTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
-    EditorSettings = nxEditorSettings();
+    editorSettings = nxEditorSettings();
   }
   void TearDown() override {
-    EditorSettings = nxEditorSettings();
+    editorSettings = nxEditorSettings();
     nxRoomsmithTest::TearDown();
   }
 
   // A scratch copy of the edited world, opened with the model of the name current.
   nxEditorModel* OpenEdited(nxScriptedEditor& app, const char* name) {
-    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
-    if (!app.document.Open(Scratch.File("edited.zip").c_str(), true)) return nullptr;
+    scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+    if (!app.document.Open(scratch.File("edited.zip").c_str(), true)) return nullptr;
     for (int i = 0; i < app.document.ModelCount(); i++)
       if (std::string(app.document.GetModel(i)->GetName()) == name) {
         app.document.SelectModel(i);
@@ -152,7 +152,7 @@ TEST_F(nxRoomsmithDialogTest, PresetDetailDialogsKeepTheirLimits) {
     int32_t stored;
     const char* shown;  // the spin box when the keys are done
   };
-  nxEditorSettings& s = EditorSettings;
+  nxEditorSettings& s = editorSettings;
   const Case cases[] = {
       // Down from 3 wraps to 256, up from 256 to 3; a value past the limit shows the limit.
       {nxcmdRs2DPresetGroup,
@@ -315,10 +315,10 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   ASSERT_TRUE(script.Done());
   EXPECT_EQ("3", shownPick);
   EXPECT_EQ("0.25", shownSpacing);
-  EXPECT_FLOAT_EQ(25.0f, EditorSettings.pick_distance_sq);
-  EXPECT_FLOAT_EQ(0.25f, EditorSettings.grid_spacing) << "a spacing of 0 keeps the old one";
-  EXPECT_FALSE(EditorSettings.show_grid);
-  EXPECT_TRUE(EditorSettings.show_axes);
+  EXPECT_FLOAT_EQ(25.0f, editorSettings.pick_distance_sq);
+  EXPECT_FLOAT_EQ(0.25f, editorSettings.grid_spacing) << "a spacing of 0 keeps the old one";
+  EXPECT_FALSE(editorSettings.show_grid);
+  EXPECT_TRUE(editorSettings.show_axes);
   EXPECT_EQ(std::vector<int>{nxcmdRsToggleGrid}, toggles);
   EXPECT_FALSE(gridButton->IsPressed()) << "the window manager's button follows";
   EXPECT_GE(notices, 1);
@@ -351,10 +351,10 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
     app.Run(12);
     ASSERT_TRUE(again.Done());
     EXPECT_EQ("5", shownPick);
-    EXPECT_FLOAT_EQ(sp.stored, EditorSettings.grid_spacing);
-    EXPECT_FLOAT_EQ(25.0f, EditorSettings.pick_distance_sq);
+    EXPECT_FLOAT_EQ(sp.stored, editorSettings.grid_spacing);
+    EXPECT_FLOAT_EQ(25.0f, editorSettings.pick_distance_sq);
     EXPECT_TRUE(toggles.empty());
-    EXPECT_FALSE(EditorSettings.show_grid);
+    EXPECT_FALSE(editorSettings.show_grid);
   }
 }
 
@@ -441,9 +441,9 @@ TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
   script.Attach(app);
   app.Run(12);
   ASSERT_TRUE(script.Done());
-  EXPECT_TRUE(EditorSettings.show_axes);
-  EXPECT_FALSE(EditorSettings.snap_to_grid);
-  EXPECT_FLOAT_EQ(0.25f, EditorSettings.grid_spacing);
+  EXPECT_TRUE(editorSettings.show_axes);
+  EXPECT_FALSE(editorSettings.snap_to_grid);
+  EXPECT_FLOAT_EQ(0.25f, editorSettings.grid_spacing);
   EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
 }
 
@@ -484,9 +484,9 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
   EXPECT_EQ(6, hall->PolygonCount());
   EXPECT_EQ(0, hall->LightCount());
   EXPECT_EQ("0", InfoField(app, kRsInfoLights));
-  EXPECT_FALSE(EditorSettings.clear_vertices);
-  EXPECT_FALSE(EditorSettings.clear_faces);
-  EXPECT_TRUE(EditorSettings.clear_lights);
+  EXPECT_FALSE(editorSettings.clear_vertices);
+  EXPECT_FALSE(editorSettings.clear_faces);
+  EXPECT_TRUE(editorSettings.clear_lights);
 
   // The next time it shows those choices; ticking faces and cancelling removes nothing.
   nxDialogScript again;
@@ -505,7 +505,7 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
   ASSERT_TRUE(again.Done());
   EXPECT_EQ((std::vector<int>{0, 0}), initial);
   EXPECT_EQ(6, hall->PolygonCount());
-  EXPECT_FALSE(EditorSettings.clear_faces);
+  EXPECT_FALSE(editorSettings.clear_faces);
 
   // Without a current model the command shows nothing.
   app.document.DeleteAllModels();

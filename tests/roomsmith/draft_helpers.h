@@ -19,12 +19,12 @@ class nxRoomsmithDraftTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
-    settings = EditorSettings;
-    drag = PresetDrag;
+    settings = editorSettings;
+    drag = presetDrag;
   }
   void TearDown() override {
-    EditorSettings = settings;
-    PresetDrag = drag;
+    editorSettings = settings;
+    presetDrag = drag;
     nxRoomsmithTest::TearDown();
   }
 

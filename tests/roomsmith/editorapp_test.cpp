@@ -343,12 +343,12 @@ TEST_F(nxRoomsmithAppTest, GridAndAxesButtonsFollowTheirSettings) {
   app.script = {CommandStep(2, nxcmdRsToggleGrid), CommandStep(3, nxcmdRsToggleAxes),
                 CommandStep(4, nxcmdRsToggleAxes)};
   app.Run(5);
-  EXPECT_FALSE(EditorSettings.show_grid);
-  EXPECT_TRUE(EditorSettings.show_axes);
+  EXPECT_FALSE(editorSettings.show_grid);
+  EXPECT_TRUE(editorSettings.show_axes);
   EXPECT_FALSE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid)->IsPressed());
   EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
   EXPECT_EQ(mode, app.tool_mode()) << "the switches select no mode";
-  EditorSettings = nxEditorSettings();
+  editorSettings = nxEditorSettings();
 }
 
 TEST_F(nxRoomsmithAppTest, RightClickOpensTheGroupPadAndEscRestoresTheMode) {
@@ -599,14 +599,14 @@ namespace {
 // The skin archive is read-only data: starting the editor and drawing a few frames leaves it
 // byte for byte as it was, and makes no lightmap cache archive beside it.
 TEST_F(nxRoomsmithTest, StartingLeavesTheSkinArchiveAsItWas) {
-  const std::string skin = Scratch.Read("nxws.zip");
+  const std::string skin = scratch.Read("nxws.zip");
   {
     nxScriptedEditor app;
     ASSERT_TRUE(app.Initialize());
     app.Run(3);
   }
-  EXPECT_EQ(skin, Scratch.Read("nxws.zip"));
-  EXPECT_FALSE(Scratch.Exists("precalc.zip"));
+  EXPECT_EQ(skin, scratch.Read("nxws.zip"));
+  EXPECT_FALSE(scratch.Exists("precalc.zip"));
 }
 
 }  // namespace

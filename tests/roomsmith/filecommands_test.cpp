@@ -20,7 +20,7 @@ class nxRoomsmithFileTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
-    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+    scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   }
 };
 
@@ -28,7 +28,7 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   std::vector<std::string> boxes;
-  const std::vector<std::string> paths = {Scratch.File("edited.zip"), Scratch.File("saved.zip")};
+  const std::vector<std::string> paths = {scratch.File("edited.zip"), scratch.File("saved.zip")};
   AnswerFileDialogs(app, paths, boxes);
   app.script = Steps(
       {ChordSteps(2, {kScanO, false, true, false}), ChordSteps(6, {kScanS, false, true, false})});
@@ -43,11 +43,11 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
   EXPECT_EQ("6", InfoField(app, kRsInfoPolygons));
   EXPECT_EQ("1", InfoField(app, kRsInfoLights));
   EXPECT_EQ("1/1", InfoField(app, kRsInfoFrames));
-  EXPECT_STREQ(Scratch.File("edited.zip").c_str(), app.worlds_path());
+  EXPECT_STREQ(scratch.File("edited.zip").c_str(), app.worlds_path());
 
   std::string written;
   ASSERT_TRUE(app.document.SaveText(true, written));
-  nxZipArchive saved(Scratch.File("saved.zip").c_str());
+  nxZipArchive saved(scratch.File("saved.zip").c_str());
   char* const member = saved.Read("world");
   ASSERT_NE(nullptr, member);
   EXPECT_EQ(written, std::string(member));
@@ -59,7 +59,7 @@ TEST_F(nxRoomsmithFileTest, ABrokenWorldGivesTheMessageAndKeepsTheModels) {
   ASSERT_TRUE(app.Initialize());
   app.document.SetFailurePause(0);
   {
-    nxZipArchive broken(Scratch.File("edited.zip").c_str());
+    nxZipArchive broken(scratch.File("edited.zip").c_str());
     const std::string text = "WORLD\n(\n  Sector 'cut' (\n    VERTEX (1,";
     broken.DeleteFile("world");
     nxZipEntry* const entry = broken.NewFile("world", text.size());
@@ -68,7 +68,7 @@ TEST_F(nxRoomsmithFileTest, ABrokenWorldGivesTheMessageAndKeepsTheModels) {
   app.document.NewModel(3);
   app.document.NewModel(2);
   std::vector<std::string> boxes;
-  AnswerFileDialogs(app, {Scratch.File("edited.zip")}, boxes);
+  AnswerFileDialogs(app, {scratch.File("edited.zip")}, boxes);
   app.script = ChordSteps(3, {kScanO, false, true, false});
   app.Run(8);
   ASSERT_EQ(1u, boxes.size());
@@ -82,25 +82,25 @@ TEST_F(nxRoomsmithFileTest, NamesLongerThanTheDialogsHoldAreRefused) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   std::vector<std::string> boxes;
-  const std::vector<std::string> paths = {Scratch.File("edited.zip"),
-                                          Scratch.File(std::string(81, 'n') + ".zip")};
+  const std::vector<std::string> paths = {scratch.File("edited.zip"),
+                                          scratch.File(std::string(81, 'n') + ".zip")};
   AnswerFileDialogs(app, paths, boxes);
   app.script = Steps(
       {ChordSteps(2, {kScanO, false, true, false}), ChordSteps(6, {kScanS, false, true, false})});
   app.Run(10);
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Not valid file name")) << boxes[0];
-  EXPECT_FALSE(Scratch.Exists(std::string(81, 'n') + ".zip"));
+  EXPECT_FALSE(scratch.Exists(std::string(81, 'n') + ".zip"));
 }
 
 TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
-  Scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
-  Scratch.Write("broken.bmp", "BM not an image");
+  scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+  scratch.Write("broken.bmp", "BM not an image");
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
   const int sectors = app.world->sectors.Length();
   std::vector<std::string> boxes;
-  AnswerFileDialogs(app, {Scratch.File("stone.bmp"), Scratch.File("broken.bmp")}, boxes);
+  AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("broken.bmp")}, boxes);
   app.script = {CommandStep(2, nxcmdRsCreateSector), CommandStep(6, nxcmdRsCreateSprite),
                 CommandStep(10, nxcmdRsCreateThing)};
   app.Run(14);

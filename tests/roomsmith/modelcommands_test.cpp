@@ -16,7 +16,7 @@ class nxRoomsmithModelTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
-    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+    scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   }
 };
 
@@ -33,7 +33,7 @@ void AnswerMessageBoxes(nxScriptedEditor& app, std::vector<std::string>& boxes) 
 TEST_F(nxRoomsmithModelTest, FrameAndSelectionKeysWorkOnTheCurrentModel) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
-  ASSERT_TRUE(app.document.Open(Scratch.File("edited.zip").c_str(), true));
+  ASSERT_TRUE(app.document.Open(scratch.File("edited.zip").c_str(), true));
   app.document.SelectModel(3);  // the sprite with two frames
   nxEditorModel* const sprite = app.document.GetCurrentModel();
   ASSERT_EQ(2, sprite->FrameCount());

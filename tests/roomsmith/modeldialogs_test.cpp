@@ -503,7 +503,7 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
     SCOPED_TRACE(std::to_string(c.answer) + " " + c.typed);
     nxScriptedEditor app;
     ASSERT_TRUE(app.Initialize());
-    EditorSettings.show_mod_center = false;
+    editorSettings.show_mod_center = false;
     int notices = 0;
     app.intercept = [&notices](const nxInputEvent& e) {
       if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
@@ -547,8 +547,8 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
     EXPECT_EQ(c.placement.location_3d, p.location_3d);
     EXPECT_EQ(c.placement.selection_only, p.selection_only);
     for (int k = 0; k < 3; k++) EXPECT_EQ(c.placement.user_point[k], p.user_point[k]) << k;
-    EXPECT_EQ(c.modCenter, EditorSettings.show_mod_center);
-    EditorSettings = nxEditorSettings();
+    EXPECT_EQ(c.modCenter, editorSettings.show_mod_center);
+    editorSettings = nxEditorSettings();
   }
 }
 

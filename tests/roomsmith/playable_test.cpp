@@ -59,8 +59,8 @@ class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
  protected:
   void SetUp() override {
     nxRoomsmithDraftTest::SetUp();
-    Scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
-    Scratch.Write("wood.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/wood.bmp"));
+    scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+    scratch.Write("wood.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/wood.bmp"));
   }
 
   // The box of the current model from the corner a to the corner b in the top view, 1.5 high,
@@ -85,13 +85,13 @@ class nxRoomsmithPlayableTest : public nxRoomsmithDraftTest {
 };
 
 TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStrollview) {
-  const std::string level = Scratch.File("level.zip");
+  const std::string level = scratch.File("level.zip");
   {
     nxScriptedEditor app;
     ASSERT_TRUE(app.Initialize());
     std::vector<std::string> boxes;
-    AnswerFileDialogs(app, {Scratch.File("stone.bmp"), Scratch.File("wood.bmp"), level}, boxes);
-    EditorSettings.snap_to_grid = true;
+    AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("wood.bmp"), level}, boxes);
+    editorSettings.snap_to_grid = true;
     app.Run(2);
     nxDraftView* const top = DraftViewNumber(app, 1);
     ASSERT_NE(nullptr, top);
@@ -157,31 +157,31 @@ TEST_F(nxRoomsmithPlayableTest, TwoBoxesAPortalAndALightAreWalkedThroughInStroll
 
   // The demo on that world: a picture from the start in the middle of the hall, looking north
   // at the portal, thirty steps north, the camera's place and a second picture.
-  nxtest::CopyDataFiles(Scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
-  Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-  Env.Set("NX_HEADLESS", "1");
-  Env.Set("SDL_AUDIODRIVER", "disk");
-  Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+  nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_HEADLESS", "1");
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
   std::string script = "capture\n";
   for (int i = 0; i < 30; i++) script += "i_forward\n";
   script += "coordsave\ncapture\nquit\n";
-  Scratch.Write("walk.exec", script);
+  scratch.Write("walk.exec", script);
   const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec walk.exec level.zip > '" +
-                              Scratch.File("output.txt") + "' 2>&1";
+                              scratch.File("output.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
-  const std::string output = Scratch.Read("output.txt");
+  const std::string output = scratch.Read("output.txt");
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_EQ(std::string::npos, output.find("not found")) << output;
-  const std::string coord = Scratch.Read("coord");
+  const std::string coord = scratch.Read("coord");
   EXPECT_NE(std::string::npos, coord.find("annex")) << coord << output;
 
   // At the start the hall's stone surrounds the annex seen through the portal; in the annex only
   // its wood shows.
   double grey = 0, brown = 0;
-  ASSERT_TRUE(Shades(Scratch.File("nubrx00.pcx"), grey, brown)) << output;
+  ASSERT_TRUE(Shades(scratch.File("nubrx00.pcx"), grey, brown)) << output;
   EXPECT_GT(grey, 0.15) << brown;
   EXPECT_GT(brown, 0.05) << grey;
-  ASSERT_TRUE(Shades(Scratch.File("nubrx01.pcx"), grey, brown)) << output;
+  ASSERT_TRUE(Shades(scratch.File("nubrx01.pcx"), grey, brown)) << output;
   EXPECT_LT(grey, 0.02) << brown;
   EXPECT_GT(brown, 0.5) << grey;
 }

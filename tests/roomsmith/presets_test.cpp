@@ -72,38 +72,38 @@ TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTh
       {"box", nxEditorModel::kSector, [view] { BuildBox(view, 100, 80, 140, 120, 30); }, 8, 6, 6},
       {"prism of 8 sides", nxEditorModel::kSector,
        [view] {
-         PresetDrag.preset_sides = 8;
+         presetDrag.preset_sides = 8;
          BuildPrism(view, 120, 100, 150, 100, 30);
        },
        16, 10, 10},
       {"prism of depth 0", nxEditorModel::kSector,
        [view] {
-         PresetDrag.preset_sides = 8;
+         presetDrag.preset_sides = 8;
          BuildPrism(view, 120, 100, 150, 100, 0);
        },
        8, 1, 1},
       {"pyramid of 8 sides", nxEditorModel::kThing,
        [view] {
-         PresetDrag.preset_sides = 8;
+         presetDrag.preset_sides = 8;
          BuildPyramid(view, 120, 100, 150, 100, 30);
        },
        9, 9, 0},
       {"torus 12 x 8", nxEditorModel::kSector,
        [view] {
-         PresetDrag.preset_sides = 12;
-         EditorSettings.torus_cross = 8;
+         presetDrag.preset_sides = 12;
+         editorSettings.torus_cross = 8;
          BuildTorus(view, 120, 100, 150, 100, 20, 40);
        },
        96, 96, 0},
       {"sphere of detail 16", nxEditorModel::kSprite,
        [view] {
-         PresetDrag.preset_sides = 16;
+         presetDrag.preset_sides = 16;
          BuildSphere(view, 120, 100, 150, 100);
        },
        114, 256, 0},
       {"40-gon", nxEditorModel::kSector,
        [view] {
-         PresetDrag.preset_sides = 40;
+         presetDrag.preset_sides = 40;
          CreateFlatPreset(view, 120, 100, 150, 100, 0, false, nullptr);
        },
        40, 3, 1},
@@ -111,14 +111,14 @@ TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTh
        0, 0},
       {"square on a room", nxEditorModel::kRoom,
        [view] {
-         PresetDrag.preset_sides = 4;
+         presetDrag.preset_sides = 4;
          CreateFlatPreset(view, 120, 100, 150, 100, 0, false, nullptr);
        },
        0, 0, 0},
       {"torus on a room", nxEditorModel::kRoom,
        [view] {
-         PresetDrag.preset_sides = 12;
-         EditorSettings.torus_cross = 8;
+         presetDrag.preset_sides = 12;
+         editorSettings.torus_cross = 8;
          BuildTorus(view, 120, 100, 150, 100, 20, 40);
        },
        96, 96, 0},
@@ -179,7 +179,7 @@ TEST_F(nxRoomsmithPresetTest, AFortyGonSplitsIntoPiecesOfSixteenCornersThatShare
   nxPresetEditor e;
   ASSERT_TRUE(e.Start());
   nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
-  PresetDrag.preset_sides = 40;
+  presetDrag.preset_sides = 40;
   std::vector<int> out;
   CreateFlatPreset(e.top, 120, 100, 160, 100, 0, false, &out);
   ASSERT_EQ(40u, out.size());
@@ -208,7 +208,7 @@ TEST_F(nxRoomsmithPresetTest, ASphereHasNineRingsWithSingleVertexPoles) {
   nxPresetEditor e;
   ASSERT_TRUE(e.Start());
   nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
-  PresetDrag.preset_sides = 16;
+  presetDrag.preset_sides = 16;
   BuildSphere(e.top, 120, 100, 150, 100);
   // Rings by height along the view direction (world y in the top view).
   std::map<long, int> rings;
@@ -223,9 +223,9 @@ TEST_F(nxRoomsmithPresetTest, ASphereHasNineRingsWithSingleVertexPoles) {
 TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRoundShapes) {
   nxPresetEditor e;
   ASSERT_TRUE(e.Start());
-  EditorSettings.show_grid = true;
-  EditorSettings.snap_to_grid = true;
-  const float spacing = EditorSettings.grid_spacing;
+  editorSettings.show_grid = true;
+  editorSettings.snap_to_grid = true;
+  const float spacing = editorSettings.grid_spacing;
   struct Case {
     const char* name;
     std::function<void()> build;
@@ -234,19 +234,19 @@ TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRou
       {"box", [&e] { BuildBox(e.top, 103, 81, 147, 119, 33); }, true},
       {"pyramid",
        [&e] {
-         PresetDrag.preset_sides = 4;
+         presetDrag.preset_sides = 4;
          BuildPyramid(e.top, 121, 103, 151, 110, 37);
        },
        true},
       {"torus",
        [&e] {
-         PresetDrag.preset_sides = 12;
+         presetDrag.preset_sides = 12;
          BuildTorus(e.top, 121, 103, 151, 110, 21, 43);
        },
        false},
       {"sphere",
        [&e] {
-         PresetDrag.preset_sides = 16;
+         presetDrag.preset_sides = 16;
          BuildSphere(e.top, 121, 103, 151, 110);
        },
        false},
@@ -272,7 +272,7 @@ TEST_F(nxRoomsmithPresetTest, MissingEngineSectorStillGivesTheModelItsShape) {
   ASSERT_NE(nullptr, sector);
   const int before = sector->GetNumPolygons();
   model->sectorIndex = 7;
-  PresetDrag.preset_sides = 6;
+  presetDrag.preset_sides = 6;
   CreateFlatPreset(e.top, 120, 100, 150, 100, 0, false, nullptr);
   BuildBox(e.top, 100, 80, 140, 120, 30);
   EXPECT_EQ(1 + 6, model->PolygonCount());
@@ -314,7 +314,7 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}});
   e.app.Run(2);
   EXPECT_EQ(0, model->PolygonCount());
-  EXPECT_FALSE(PresetDrag.flat_preset_active);
+  EXPECT_FALSE(presetDrag.flat_preset_active);
 
   // A right click in the middle of the drag drops it.
   int ax, ay, sx, sy;
@@ -335,7 +335,7 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {135, 90}, {150, 100}});
   std::string hint;
   e.app.afterFrame = [&e, &hint](int) {
-    if (PresetDrag.flat_preset_active) hint = InfoField(e.app, kRsInfoHint);
+    if (presetDrag.flat_preset_active) hint = InfoField(e.app, kRsInfoHint);
   };
   e.app.Run(4);
   e.app.afterFrame = nullptr;
@@ -362,7 +362,7 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}}),
                         ViewDrag(view, e.app.frame + 4, {{10, 10}, {135, 100}})});
   e.app.Run(7);
-  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_FALSE(presetDrag.solid_preset_active);
   EXPECT_EQ(12 * 8, model->PolygonCount());
 
   // The sphere's drag reads its own hint with the radius dragged so far.
@@ -377,7 +377,7 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), expected))
       << ::testing::PrintToString(hints);
   EXPECT_EQ(12 * 8 + 16 * 16, model->PolygonCount());
-  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_FALSE(presetDrag.solid_preset_active);
 
   // Esc between the two drags of a box abandons it; the next drag starts a new box.
   nxEditorModel* const sector = e.app.document.NewModel(nxEditorModel::kSector);
@@ -385,17 +385,17 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{100, 80}, {140, 120}}),
                         KeyTap(e.app.frame + 4, kScanEsc)});
   e.app.Run(5);
-  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_FALSE(presetDrag.solid_preset_active);
   e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {130, 110}});
   e.app.Run(3);
   EXPECT_EQ(0, sector->PolygonCount());
-  EXPECT_TRUE(PresetDrag.solid_preset_active);
-  EXPECT_EQ(3, PresetDrag.solid_stage) << "waiting for the depth";
+  EXPECT_TRUE(presetDrag.solid_preset_active);
+  EXPECT_EQ(3, presetDrag.solid_stage) << "waiting for the depth";
   // The test clock stands still, so a press where the last one was is a double click: it
   // starts the depth drag like a press.
   e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {100, 60}});
   e.app.Run(3);
-  EXPECT_FALSE(PresetDrag.solid_preset_active);
+  EXPECT_FALSE(presetDrag.solid_preset_active);
   EXPECT_EQ(6, sector->PolygonCount());
   EXPECT_EQ(8, sector->VertexCount());
 }

@@ -17,16 +17,16 @@ class RoomsmithProgram : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
     for (const char* name : {"Roomsmith.cfg", "nxws.zip"})
-      Scratch.Write(name, ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
+      scratch.Write(name, ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
   }
 
   // Runs the shell command in the scratch directory; the exit code of its last command.
   int Shell(const std::string& command) {
     const int status =
-        std::system((command + " > '" + Scratch.File("output.txt") + "' 2>&1").c_str());
-    output = Scratch.Read("output.txt");
+        std::system((command + " > '" + scratch.File("output.txt") + "' 2>&1").c_str());
+    output = scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -38,13 +38,13 @@ class RoomsmithProgram : public nxtest::ScratchTest {
 // typed into the window ends it with 0.
 TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   // Leaks are looked for here too: a window of its own leaves none behind.
-  Env.UseRealWindow();
+  env.UseRealWindow();
   // The world dialog starts in the configuration's worlds/.
-  ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
-  Scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
+  scratch.Write("worlds/edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   // Each step waits until the window shows what the one before did: the dialog drawn, the
   // world read.
-  Scratch.Write(
+  scratch.Write(
       "keys.sh",
       std::string(nxtest::kShellWaitFunctions) +
           "'" NX_BIN_DIR
@@ -71,7 +71,7 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Roomsmith Editor version")) << output;
   EXPECT_NE(std::string::npos,
-            output.find("Loading world file: " + Scratch.File("worlds/edited.zip")))
+            output.find("Loading world file: " + scratch.File("worlds/edited.zip")))
       << output;
   EXPECT_NE(std::string::npos, output.find("Number of textures in final world")) << output;
   EXPECT_EQ(std::string::npos, output.find("Fatal error")) << output;
@@ -81,15 +81,15 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
 // or on the files: a world in a folder of its own opened by its absolute path typed as the file
 // name, then saved under a new name typed over the name the save dialog offers (the one opened).
 TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOfferedOne) {
-  Env.UseRealWindow();
+  env.UseRealWindow();
   // Shown the way the driver chooses for itself, as for a user: under the sanitizer this run
   // also checks that the presenting path leaves no leak behind.
-  Env.Unset("SDL_RENDER_DRIVER");
-  Env.Unset("SDL_FRAMEBUFFER_ACCELERATION");
-  ASSERT_EQ(0, mkdir(Scratch.File("worlds").c_str(), 0777));
-  ASSERT_EQ(0, mkdir(Scratch.File("elsewhere").c_str(), 0777));
-  const std::string opened = Scratch.File("elsewhere/level.zip");
-  Scratch.Write("elsewhere/level.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+  env.Unset("SDL_RENDER_DRIVER");
+  env.Unset("SDL_FRAMEBUFFER_ACCELERATION");
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(scratch.File("elsewhere").c_str(), 0777));
+  const std::string opened = scratch.File("elsewhere/level.zip");
+  scratch.Write("elsewhere/level.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   // On the 800x600 screen the file dialog's white name line runs through (500, 192) and
   // (540, 192), where the camera view below never draws white. The editor is up once its light
   // grey menu bar and its black camera view show (the start-up notices before them are written
@@ -98,7 +98,7 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
       "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]'";
   const std::string dialogGone =
       "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]'";
-  Scratch.Write("keys.sh",
+  scratch.Write("keys.sh",
                 std::string(nxtest::kShellWaitFunctions) +
                     "'" NX_BIN_DIR
                     "/roomsmith' >out.txt 2>&1 & pid=$!\n"
@@ -122,14 +122,14 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
                     "timeout 60 xdotool key shift+q\n"
                     "wait $pid\n");
   EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
-      << output << Scratch.Read("out.txt");
-  const std::string printed = Scratch.Read("out.txt");
+      << output << scratch.Read("out.txt");
+  const std::string printed = scratch.Read("out.txt");
   EXPECT_NE(std::string::npos, printed.find("Loading world file: " + opened)) << printed;
   EXPECT_NE(std::string::npos, printed.find("query result saved.zip")) << printed;
   struct stat info;
-  EXPECT_EQ(0, stat(Scratch.File("elsewhere/saved.zip").c_str(), &info));
-  EXPECT_NE(0, stat(Scratch.File("elsewhere/level.zipsaved.zip").c_str(), &info));
-  EXPECT_NE(0, stat(Scratch.File("worlds/" + opened).c_str(), &info));
+  EXPECT_EQ(0, stat(scratch.File("elsewhere/saved.zip").c_str(), &info));
+  EXPECT_NE(0, stat(scratch.File("elsewhere/level.zipsaved.zip").c_str(), &info));
+  EXPECT_NE(0, stat(scratch.File("worlds/" + opened).c_str(), &info));
 }
 
 TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
@@ -146,8 +146,8 @@ TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {
   const std::string original = ReadWholeFile(std::string(NX_SOURCE_DIR "/data/nxws.zip"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    Scratch.Write("nxws.zip", original);
-    nxZipArchive zip(Scratch.File("nxws.zip").c_str());
+    scratch.Write("nxws.zip", original);
+    nxZipArchive zip(scratch.File("nxws.zip").c_str());
     if (c.skinLine) {
       char* const text = zip.Read("sys/nxws.cfg");
       ASSERT_NE(nullptr, text);
@@ -176,7 +176,7 @@ TEST_F(RoomsmithProgram, WithoutADisplayItSaysSoAndEndsWithOne) {
 }
 
 TEST_F(RoomsmithProgram, AMissingSkinArchiveEndsWithOne) {
-  Scratch.Write("Roomsmith.cfg", "[World]\nWORLDFILE=missing.zip\n");
+  scratch.Write("Roomsmith.cfg", "[World]\nWORLDFILE=missing.zip\n");
   EXPECT_EQ(1, Shell("timeout 120 '" NX_BIN_DIR "/roomsmith'")) << output;
   EXPECT_NE(std::string::npos, output.find("missing.zip")) << output;
 }

@@ -35,7 +35,7 @@ class nxRoomsmithSessionTest : public nxRoomsmithDraftTest {
  protected:
   void SetUp() override {
     nxRoomsmithDraftTest::SetUp();
-    Scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
+    scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
   }
 };
 
@@ -141,12 +141,12 @@ std::string Complaints(const std::string& messages) {
 }
 
 TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAndSavesAgainAlike) {
-  const std::string box = Scratch.File("box.zip"), box2 = Scratch.File("box2.zip");
+  const std::string box = scratch.File("box.zip"), box2 = scratch.File("box2.zip");
   {
     nxScriptedEditor app;
     ASSERT_TRUE(app.Initialize());
     std::vector<std::string> boxes;
-    AnswerFileDialogs(app, {Scratch.File("stone.bmp"), box, box, box2}, boxes);
+    AnswerFileDialogs(app, {scratch.File("stone.bmp"), box, box, box2}, boxes);
 
     // A sector with its texture; snapping on.
     app.script = {CommandStep(2, nxcmdRsCreateSector)};
@@ -158,10 +158,10 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
     // counts the sector models of the whole run.
     ASSERT_TRUE(model->SetName("room"));
     // From here on the image is found only in the archives the editor writes.
-    ASSERT_EQ(0, std::remove(Scratch.File("stone.bmp").c_str()));
+    ASSERT_EQ(0, std::remove(scratch.File("stone.bmp").c_str()));
     // Snapping on as a user turns it on: Ctrl+D, a click on "Snap to grid", OK.
-    ASSERT_TRUE(EditorSettings.show_grid);
-    ASSERT_FALSE(EditorSettings.snap_to_grid);
+    ASSERT_TRUE(editorSettings.show_grid);
+    ASSERT_FALSE(editorSettings.snap_to_grid);
     const std::function<void(int)> answerFiles = app.beforeFrame;
     int setupStep = 0;
     app.beforeFrame = [&app, &setupStep](int) {
@@ -187,8 +187,8 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
     app.beforeFrame = answerFiles;
     ASSERT_EQ(2, setupStep);
     ASSERT_EQ(nullptr, app.GetModal());
-    ASSERT_TRUE(EditorSettings.snap_to_grid);
-    const float cell = EditorSettings.grid_spacing;
+    ASSERT_TRUE(editorSettings.snap_to_grid);
+    const float cell = editorSettings.grid_spacing;
 
     // The box tool: the base from (-1, -1) to (1, 1) in the top view, a depth of 1.5 dragged
     // upwards in the back view.
@@ -212,7 +212,7 @@ TEST_F(nxRoomsmithSessionTest, ABoxDrawnSelectedMovedAndSavedLoadsInTheEngineAnd
                                   {floor.first, floor.second - depth / 2},
                                   {floor.first, floor.second - depth}})});
     app.Run(10);
-    EXPECT_FALSE(PresetDrag.solid_preset_active);
+    EXPECT_FALSE(presetDrag.solid_preset_active);
     EXPECT_EQ(nullptr, app.GetMouseCapture());
     ASSERT_EQ(8, model->VertexCount());
     ASSERT_EQ(6, model->PolygonCount());

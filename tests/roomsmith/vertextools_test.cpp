@@ -36,10 +36,10 @@ struct nxToolBench {
   nxIntRect chooserRect;
   int pick = -1;
   int answeredFrame = -10;
-  const nxEditorSettings settings = EditorSettings;
+  const nxEditorSettings settings = editorSettings;
 
   nxToolBench() {
-    ConnectState.connect_count = 0;
+    connectState.connect_count = 0;
     if (!app.Initialize()) return;
     // The pointer would cover what the clicks drew.
     app.GetMouse()->Hide();
@@ -50,8 +50,8 @@ struct nxToolBench {
     app.Run(1);
   }
   ~nxToolBench() {
-    EditorSettings = settings;
-    ConnectState.connect_count = 0;
+    editorSettings = settings;
+    connectState.connect_count = 0;
   }
 
   void Answer(const int frame) {
@@ -152,7 +152,7 @@ TEST_F(nxVertexToolTest, InsertingSnapsToTheGridAndRefusesASecondVertexInTheSame
   for (const auto& c : cases) {
     nxToolBench b;
     ASSERT_TRUE(b.view && b.model);
-    EditorSettings.snap_to_grid = c.snap;
+    editorSettings.snap_to_grid = c.snap;
     b.app.SetToolMode(nxcmdRsInsertVertex, true);
     const nxVec3 grid(0.5f, 0, 0.5f);
     const nxVec2 g = b.view->WorldToScreen(grid);
@@ -343,7 +343,7 @@ TEST_F(nxVertexToolTest, ConnectFamilyChainsBuildTheirFigures) {
     } else {
       EXPECT_TRUE(b.boxes.empty()) << b.boxes[0];
     }
-    EXPECT_EQ(c.chainLeft, ConnectState.connect_count);
+    EXPECT_EQ(c.chainLeft, connectState.connect_count);
     std::vector<int> picked;
     for (const char* k = c.clicks; *k; k++)
       if (std::find(picked.begin(), picked.end(), *k - 'A') == picked.end())
@@ -370,13 +370,13 @@ TEST_F(nxVertexToolTest, AChainHoldsSixteenVerticesAndShiftEnterClosesIt) {
   }
   b.app.SetToolMode(nxcmdRsConnect, true);
   for (int i = 0; i < 16; i++) b.ClickVertex(i);
-  EXPECT_EQ(16, ConnectState.connect_count);
+  EXPECT_EQ(16, connectState.connect_count);
   // Plain Enter is not a close.
   b.Play(KeyTap(b.app.frame + 1, kScanEnter));
-  EXPECT_EQ(16, ConnectState.connect_count);
+  EXPECT_EQ(16, connectState.connect_count);
   EXPECT_FALSE(b.DrawnBetween(b.PixelOf(15), b.PixelOf(0), 15));
   b.Play(ChordSteps(b.app.frame + 1, {kScanEnter, true, false, false}));
-  EXPECT_EQ(0, ConnectState.connect_count);
+  EXPECT_EQ(0, connectState.connect_count);
   ASSERT_EQ(1, b.model->PolygonCount());
   EXPECT_EQ(16, b.model->GetPolygon(0)->IndexCount());
   // The views redrew with every edge of the new polygon, the closing one included.
@@ -387,7 +387,7 @@ TEST_F(nxVertexToolTest, AChainHoldsSixteenVerticesAndShiftEnterClosesIt) {
   b.model->DeletePolygon(0);
   b.model->SelectVertices(nxcmdRsDeselectAllVertices);
   for (int i = 0; i < 17; i++) b.ClickVertex(i);
-  EXPECT_EQ(0, ConnectState.connect_count);
+  EXPECT_EQ(0, connectState.connect_count);
   EXPECT_EQ(0, b.model->PolygonCount());
   const std::vector<int> selected = b.Selected();
   ASSERT_GE(selected.size(), 16u);
@@ -405,7 +405,7 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndRenumbe
     b.app.SetToolMode(nxcmdRsTriangleFan, true);
     b.ClickVertex(0);
     b.ClickVertex(1);
-    ASSERT_EQ(2, ConnectState.connect_count);
+    ASSERT_EQ(2, connectState.connect_count);
     int sx = 5, sy = 5;
     b.view->LocalToGlobal(sx, sy);
     if (way == kRightClick) {
@@ -422,9 +422,9 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndRenumbe
       b.app.SetToolMode(nxcmdRsDeleteSelectedVertices, true);
       ASSERT_EQ(1, b.model->VertexCount());
       b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
-      EXPECT_EQ(0, ConnectState.connect_count);
+      EXPECT_EQ(0, connectState.connect_count);
       b.ClickVertex(0);
-      EXPECT_EQ(1, ConnectState.connect_count);
+      EXPECT_EQ(1, connectState.connect_count);
       EXPECT_TRUE(b.boxes.empty());
       continue;
     } else {
@@ -435,13 +435,13 @@ TEST_F(nxVertexToolTest, AnOpenChainIsDroppedByButtonTwoEscAnotherModeAndRenumbe
       b.AddVertex(0.5f, 0);
       b.AddVertex(0.5f, 0.5f);
       b.Play({MouseStep(b.app.frame + 1, 0, false, sx, sy)});
-      EXPECT_EQ(0, ConnectState.connect_count);
+      EXPECT_EQ(0, connectState.connect_count);
       b.ClickVertex(2);
-      EXPECT_EQ(1, ConnectState.connect_count);
+      EXPECT_EQ(1, connectState.connect_count);
       EXPECT_EQ(0, b.model->PolygonCount());
       continue;
     }
-    EXPECT_EQ(0, ConnectState.connect_count) << way;
+    EXPECT_EQ(0, connectState.connect_count) << way;
     EXPECT_EQ(0, b.model->PolygonCount()) << way;
     EXPECT_NE("Click next vertex to connect with (total: 2)", InfoField(b.app, kRsInfoHint));
   }

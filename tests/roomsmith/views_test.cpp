@@ -24,7 +24,7 @@ class nxRoomsmithViewTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
-    Scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
+    scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   }
 };
 
@@ -182,7 +182,7 @@ struct nxFittedEditor {
 };
 
 TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view && e.model);
   ASSERT_GT(e.app.document.ModelCount(), 1);
   nxDraftView* const view = e.view;
@@ -254,7 +254,7 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
 }
 
 TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromTheKeys) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
   for (int n = 1; n <= 3; n++) {
@@ -295,7 +295,7 @@ TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromThe
 }
 
 TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   nxDraftView* const view = e.view;
   const int cx = view->Width() / 2, cy = view->Height() / 2;
@@ -335,7 +335,7 @@ TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem)
 }
 
 TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   nxDraftView* const view = e.view;
   e.app.SetToolMode(nxcmdRsZoomView, true);
@@ -362,7 +362,7 @@ TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
 }
 
 TEST_F(nxRoomsmithViewTest, ZoomToRectangleShowsTheRectangleAndIgnoresAnEmptyOne) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view);
   nxDraftView* const view = e.view;
   e.app.SetToolMode(nxcmdRsZoomRectangle, true);
@@ -418,7 +418,7 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
 // edge that lies well inside the view, where the eye sees it at the frame's field of view; an
 // edge reaching behind the eye is cut there.
 TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.model);
   nxComponent* const window = e.app.GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, window);
@@ -506,7 +506,7 @@ std::vector<int> SelectedVertices(const nxEditorModel* model) {
 }
 
 TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameAfterReloading) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view && e.model);
   nxDraftView* const view = e.view;
   nxEditorModel* const model = e.model;
@@ -584,16 +584,16 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   // that holds the textures the world names).
   std::string first, second;
   ASSERT_TRUE(e.app.document.SaveText(true, first));
-  Scratch.Write("again.zip", ReadWholeFile(Scratch.File("edited.zip")));
-  ASSERT_TRUE(e.app.document.Save(Scratch.File("again.zip").c_str(), true));
-  ASSERT_TRUE(e.app.document.Open(Scratch.File("again.zip").c_str(), true))
+  scratch.Write("again.zip", ReadWholeFile(scratch.File("edited.zip")));
+  ASSERT_TRUE(e.app.document.Save(scratch.File("again.zip").c_str(), true));
+  ASSERT_TRUE(e.app.document.Open(scratch.File("again.zip").c_str(), true))
       << e.app.document.GetError();
   ASSERT_TRUE(e.app.document.SaveText(true, second));
   EXPECT_EQ(first, second);
 }
 
 TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChosenCentre) {
-  nxFittedEditor e(Scratch.File("edited.zip"));
+  nxFittedEditor e(scratch.File("edited.zip"));
   ASSERT_TRUE(e.view && e.model);
   nxDraftView* const view = e.view;
   nxEditorModel* const model = e.model;

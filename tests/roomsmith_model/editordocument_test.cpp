@@ -266,7 +266,7 @@ class SavedWorldTest : public EditorDocumentTest {
     StartProgram();
     ASSERT_TRUE(doc->Open(level, true)) << doc->GetError() << sys.Text();
     // Saved over a copy of the level, whose images stay beside the new world.
-    Scratch.Write("saved.zip", Scratch.Read(level));
+    scratch.Write("saved.zip", scratch.Read(level));
     ASSERT_TRUE(doc->Save("saved.zip", true)) << doc->GetError();
     std::unique_ptr<nxWorld> original = Read(level);
     std::unique_ptr<nxWorld> saved = Read("saved.zip");
@@ -357,17 +357,17 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
 
     // The world text as ever, then one member per texture, then the level's other members;
     // saved twice, the same members.
-    const std::vector<std::string> names = MemberNames(Scratch.Read(saved));
+    const std::vector<std::string> names = MemberNames(scratch.Read(saved));
     std::vector<std::string> expected = TextureNames(text);
     ASSERT_FALSE(expected.empty());
     expected.insert(expected.begin(), "world");
-    std::vector<std::string> others = MemberNames(Scratch.Read(level));
+    std::vector<std::string> others = MemberNames(scratch.Read(level));
     std::sort(others.begin(), others.end());
     for (const std::string& name : others)
       if (std::find(expected.begin(), expected.end(), name) == expected.end())
         expected.push_back(name);
     EXPECT_EQ(expected, names);
-    EXPECT_EQ(names, MemberNames(Scratch.Read(again)));
+    EXPECT_EQ(names, MemberNames(scratch.Read(again)));
     for (const std::string& name : names)
       EXPECT_EQ(Member(saved, name.c_str()), Member(again, name.c_str())) << name;
     EXPECT_EQ(text, Member(saved, "world"));
@@ -400,7 +400,7 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
 TEST_F(EditorDocumentTest, ATextureLoadedFromAFileIsSavedUnderItsName) {
   nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
   const std::string image = MakeBmp(4, 4, 1, 2, 3);
-  Scratch.Write("skin.bmp", image);
+  scratch.Write("skin.bmp", image);
   nxTextureHandle* const skin = doc->LoadModelTexture("skin", "skin.bmp", nullptr);
   ASSERT_NE(nullptr, skin);
   AddPoints(*model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
@@ -409,7 +409,7 @@ TEST_F(EditorDocumentTest, ATextureLoadedFromAFileIsSavedUnderItsName) {
   ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
   ASSERT_EQ(0, remove("skin.bmp"));
   ASSERT_TRUE(doc->Save("skin.zip", true)) << doc->GetError();
-  EXPECT_EQ((std::vector<std::string>{"world", "skin"}), MemberNames(Scratch.Read("skin.zip")));
+  EXPECT_EQ((std::vector<std::string>{"world", "skin"}), MemberNames(scratch.Read("skin.zip")));
   EXPECT_EQ(image, Member("skin.zip", "skin"));
 }
 
@@ -421,7 +421,7 @@ TEST_F(EditorDocumentTest, SampleWorldsSaveTheSameTextAfterOneLoad) {
     nxEditorDocument first(world);
     first.SetFailurePause(0);
     ASSERT_TRUE(first.Open(level, true)) << first.GetError() << sys.Text();
-    Scratch.Write("once.zip", Scratch.Read(level));
+    scratch.Write("once.zip", scratch.Read(level));
     ASSERT_TRUE(first.Save("once.zip", true)) << first.GetError();
     const std::string once = Member("once.zip", "world");
     nxEditorDocument second(world);
@@ -455,7 +455,7 @@ TEST_F(EditorDocumentTest, PartsThatABspTreeCutsAreNoPolygonsOfTheModel) {
   std::string once;
   ASSERT_TRUE(doc->SaveText(true, once));
   EXPECT_NE(std::string::npos, once.find("BSP ()")) << once;
-  Scratch.Write("once.zip", Scratch.Read("cross.zip"));
+  scratch.Write("once.zip", scratch.Read("cross.zip"));
   ASSERT_TRUE(doc->Save("once.zip", true)) << doc->GetError();
   nxEditorDocument second(world);
   second.SetFailurePause(0);
@@ -565,8 +565,8 @@ TEST_F(EditorDocumentTest, AFailedImportKeepsTheModels) {
   nxEditorModel* const current = doc->GetCurrentModel();
   const int count = doc->ModelCount();
   WriteLevel("broken.zip", "WORLD (\n SECTOR 'x' ( TEXNR ('missing.bmp') )\n)\n");
-  Scratch.Write("notes.txt", "Shopping list");
-  ASSERT_EQ(0, mkdir(Scratch.File("folder").c_str(), 0777));
+  scratch.Write("notes.txt", "Shopping list");
+  ASSERT_EQ(0, mkdir(scratch.File("folder").c_str(), 0777));
 
   // The message, and under it why.
   struct {
@@ -603,7 +603,7 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   CopyData("worlds/edited.zip", "edited.zip");
   ASSERT_TRUE(doc->Open("edited.zip", true));
   ASSERT_TRUE(doc->Save("level.zip", true));
-  const std::string before = Scratch.Read("level.zip");
+  const std::string before = scratch.Read("level.zip");
 
   // A name the reader could not read back.
   Find("hall")->GetPolygon(0)->portal = "o'clock";
@@ -611,9 +611,9 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(std::string(kSaveFailed) +
                 "\n\nThe name 'o'clock' in model 'hall' cannot be written to a world file",
             doc->GetError());
-  EXPECT_EQ(before, Scratch.Read("level.zip"));
+  EXPECT_EQ(before, scratch.Read("level.zip"));
   EXPECT_FALSE(doc->Save("new.zip", true));
-  EXPECT_FALSE(Scratch.Exists("new.zip"));
+  EXPECT_FALSE(scratch.Exists("new.zip"));
   Find("hall")->GetPolygon(0)->portal.clear();
 
   // A model named "world" would replace the level's world.
@@ -622,34 +622,34 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheFilesAsTheyWere) {
   doc->SelectModel(2);
   ASSERT_EQ(crate, doc->GetCurrentModel());
   EXPECT_FALSE(doc->Save("level.zip", false));
-  EXPECT_EQ(before, Scratch.Read("level.zip"));
+  EXPECT_EQ(before, scratch.Read("level.zip"));
 
   // A member the archive refuses, in an archive the save itself made: the file goes again.
   ASSERT_TRUE(crate->SetName("crates/"));
   EXPECT_FALSE(doc->Save("made.zip", false));
   EXPECT_EQ(std::string(kSaveFailed) + "\n\nThe archive cannot hold a member named 'crates/'",
             doc->GetError());
-  EXPECT_FALSE(Scratch.Exists("made.zip"));
+  EXPECT_FALSE(scratch.Exists("made.zip"));
   EXPECT_FALSE(doc->Save("level.zip", false));
-  EXPECT_EQ(before, Scratch.Read("level.zip"));
+  EXPECT_EQ(before, scratch.Read("level.zip"));
 
   // A file that is no archive is not replaced by one.
-  Scratch.Write("notes.zip", "my notes");
+  scratch.Write("notes.zip", "my notes");
   EXPECT_FALSE(doc->Save("notes.zip", true));
-  EXPECT_EQ("my notes", Scratch.Read("notes.zip"));
+  EXPECT_EQ("my notes", scratch.Read("notes.zip"));
 
   // A directory that does not exist: nothing is written and nothing is left.
   EXPECT_FALSE(doc->Save("nowhere/level.zip", true));
-  EXPECT_FALSE(Scratch.Exists("nowhere/level.zip"));
+  EXPECT_FALSE(scratch.Exists("nowhere/level.zip"));
   EXPECT_FALSE(doc->Save("nowhere/model.txt", false));
   EXPECT_STREQ("Cannot open file for writing\n\n'nowhere': No such file or directory",
                doc->GetError());
   // A directory by the name, and a folder the user may not write to.
-  ASSERT_EQ(0, mkdir(Scratch.File("taken.zip").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(scratch.File("taken.zip").c_str(), 0777));
   EXPECT_FALSE(doc->Save("taken.zip", true));
   EXPECT_EQ(std::string(kSaveFailed) + "\n\n'taken.zip' is a directory", doc->GetError());
   if (geteuid() != 0) {
-    ASSERT_EQ(0, mkdir(Scratch.File("locked").c_str(), 0555));
+    ASSERT_EQ(0, mkdir(scratch.File("locked").c_str(), 0555));
     EXPECT_FALSE(doc->Save("locked/level.zip", true));
     EXPECT_EQ(std::string(kSaveFailed) + "\n\n'locked': Permission denied", doc->GetError());
   }
@@ -686,11 +686,11 @@ TEST_F(EditorDocumentTest, ModelSaves) {
 
   // The extension test is case-sensitive: ".ZIP" makes a plain text file.
   ASSERT_TRUE(doc->Save("crate.ZIP", false)) << doc->GetError();
-  EXPECT_EQ(text, Scratch.Read("crate.ZIP"));
+  EXPECT_EQ(text, scratch.Read("crate.ZIP"));
   EXPECT_STREQ("crate.ZIP", crate->GetFileName());
 
   // The model file merges back (its texture beside it): a second crate beside the first.
-  Scratch.Write("wood.bmp", Member("edited.zip", "wood.bmp"));
+  scratch.Write("wood.bmp", Member("edited.zip", "wood.bmp"));
   const int count = doc->ModelCount();
   ASSERT_TRUE(doc->Open("crate.ZIP", false)) << doc->GetError();
   EXPECT_EQ(count + 1, doc->ModelCount());
@@ -724,7 +724,7 @@ TEST_F(EditorDocumentTest, NewModelsAndTheModelList) {
   EXPECT_EQ(1, world->thingTemplates.Length());
   EXPECT_EQ(1, world->spriteTemplates.Length());
 
-  Scratch.Write("skin.bmp", MakeBmp(4, 4, 1, 2, 3));
+  scratch.Write("skin.bmp", MakeBmp(4, 4, 1, 2, 3));
   nxTextureHandle* const skin = doc->LoadModelTexture("skin", "skin.bmp", nullptr);
   ASSERT_NE(nullptr, skin);
   EXPECT_EQ(skin, doc->GetCurrentModel()->currentTexture);
@@ -743,7 +743,7 @@ TEST_F(EditorDocumentTest, NewModelsAndTheModelList) {
   EXPECT_EQ(nullptr, doc->GetCurrentModel());
   EXPECT_EQ(-1, doc->GetCurrentModelIndex());
   EXPECT_FALSE(doc->Save("any.zip", true));
-  EXPECT_FALSE(Scratch.Exists("any.zip"));
+  EXPECT_FALSE(scratch.Exists("any.zip"));
 }
 
 }  // namespace
@@ -810,11 +810,11 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
   EXPECT_STREQ("", doc->GetOpenWarning());
 
   // A plain world file is saved back into as plain text, and reads the same.
-  Scratch.Write("lit.txt", "; a note\n" + text);
-  Scratch.Write("stone.bmp", Member("lit.zip", "stone.bmp"));
+  scratch.Write("lit.txt", "; a note\n" + text);
+  scratch.Write("stone.bmp", Member("lit.zip", "stone.bmp"));
   ASSERT_TRUE(doc->Open("lit.txt", true)) << doc->GetError();
   ASSERT_TRUE(doc->Save("lit.txt", true)) << doc->GetError();
-  EXPECT_EQ(text, Scratch.Read("lit.txt"));
+  EXPECT_EQ(text, scratch.Read("lit.txt"));
 
   // A new world keeps nothing of the one read before: no unused texture, no start.
   doc->NewWorld();

@@ -55,7 +55,7 @@ class DataWorldsTest : public LoaderTest {
     LoaderTest::SetUp();
     // A copy of data/, so that every world finds its textures and libraries where it does in
     // the repository, and the saves land beside it.
-    std::filesystem::copy(NX_SOURCE_DIR "/data", Scratch.File("data"),
+    std::filesystem::copy(NX_SOURCE_DIR "/data", scratch.File("data"),
                           std::filesystem::copy_options::recursive);
     ResetHeadlessRun();
     program.reset(new nxWorldFrameProgram());
@@ -113,12 +113,12 @@ TEST_F(DataWorldsTest, EveryWorldSavesTheSameTextTwiceAndLooksTheSame) {
     SCOPED_TRACE(relative);
     // Each world is read from its own folder, which holds its images (a plain world finds them
     // there) and the standard library that worlds name.
-    const std::string path = Scratch.File("data/" + relative);
+    const std::string path = scratch.File("data/" + relative);
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string file = path.substr(path.rfind('/') + 1);
     std::filesystem::remove(folder + "/standard.zip");
     if (!std::filesystem::exists(folder + "/standard.zip"))
-      std::filesystem::copy_file(Scratch.File("data/libs/standard.zip"), folder + "/standard.zip");
+      std::filesystem::copy_file(scratch.File("data/libs/standard.zip"), folder + "/standard.zip");
     ASSERT_EQ(0, chdir(folder.c_str()));
     // Saved into new archives: one saved over keeps the members it had, such as the lightmap
     // settings (nubrx.cfg) of the level saved there before, which would then apply to this one.
@@ -159,7 +159,7 @@ TEST_F(DataWorldsTest, EveryWorldSavesTheSameTextTwiceAndLooksTheSame) {
     if (different) {
       EXPECT_NE("", warning) << different << " pixels differ";
     }
-    ASSERT_EQ(0, chdir(Scratch.Path().c_str()));
+    ASSERT_EQ(0, chdir(scratch.Path().c_str()));
   }
 }
 

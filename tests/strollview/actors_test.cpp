@@ -38,21 +38,21 @@ namespace {
 class ActorsTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
-    Scratch.Write("autoexec.cfg", "");
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "disk");
-    Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    scratch.Write("autoexec.cfg", "");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
   }
 
   // Runs the program with the script; its exit code, and what it printed in output.
   int RunScript(const std::string& script) {
-    Scratch.Write("test.exec", script);
+    scratch.Write("test.exec", script);
     const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec test.exec > '" +
-                                Scratch.File("output.txt") + "' 2>&1";
+                                scratch.File("output.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
-    output = Scratch.Read("output.txt");
+    output = scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -299,7 +299,7 @@ TEST_F(ActorsApp, LoadedSpriteIsDrawn) {
   ASSERT_TRUE(started);
   // A square 2 units wide, 3 units ahead of the walker, both sides drawn. Model points are
   // (x, z, y) times 20 of the engine's.
-  Scratch.Write("square.obj",
+  scratch.Write("square.obj",
                 "v -20 60 -20\nv 20 60 -20\nv 20 60 20\nv -20 60 20\n"
                 "f 1 2 3\nf 1 3 4\nf 3 2 1\nf 4 3 1\n");
   Frame();
@@ -432,7 +432,7 @@ TEST_F(ActorsApp, GhostsSwayAndWanderWithoutLeavingTheWorld) {
 // their lights are deleted and when the program ends, bots with and without lights, a drifting
 // light, skeletons, and the commands' refusals.
 TEST_F(ActorsTest, ScriptedRunWithEveryActorEndsCleanly) {
-  Scratch.Write("square.obj", "v -20 60 -20\nv 20 60 -20\nv 20 60 20\nf 1 2 3\nf 3 2 1\n");
+  scratch.Write("square.obj", "v -20 60 -20\nv 20 60 -20\nv 20 60 20\nf 1 2 3\nf 3 2 1\n");
   std::string script =
       "addbot 3\naddbot\naddlight\naddskel\naddghost\n"
       "loadsprite square.obj,square,white.gif\naddsprite square,0.5\n"
@@ -461,7 +461,7 @@ TEST_F(ActorsTest, ScriptedRunWithEveryActorEndsCleanly) {
 // A standard library without the skeletons' textures: both commands say so and the program
 // goes on.
 TEST_F(ActorsTest, SkeletonsWithoutTheirTexturesAreRefused) {
-  Scratch.Write("strip.py",
+  scratch.Write("strip.py",
                 "import zipfile\n"
                 "old = zipfile.ZipFile('" NX_SOURCE_DIR
                 "/data/standard.zip')\n"
@@ -477,7 +477,7 @@ TEST_F(ActorsTest, SkeletonsWithoutTheirTexturesAreRefused) {
                 "        new.writestr(name, data)\n"
                 "new.close()\n");
   ASSERT_EQ(0, std::system("/usr/bin/python3 strip.py"));
-  ASSERT_EQ(std::string::npos, Scratch.Read("standard.zip").find("white.gif"));
+  ASSERT_EQ(std::string::npos, scratch.Read("standard.zip").find("white.gif"));
   ASSERT_EQ(0, RunScript("addskel\naddghost\nquit\n")) << output;
   EXPECT_NE(std::string::npos, output.find("Couldn't find texture 'white.gif' in memory!"))
       << output;

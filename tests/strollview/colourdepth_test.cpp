@@ -22,12 +22,12 @@ namespace {
 class StrollviewColourDepth : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
-    Scratch.Write("autoexec.cfg", "");
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "disk");
-    Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    scratch.Write("autoexec.cfg", "");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
   }
 
   // The first view of the start world at the depth, without the console's message lines.

@@ -231,11 +231,11 @@ TEST(InfiniteMaze, RandomExitsLeadOnlyToFreePositions) {
 class MazeTest : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, {"nubrx.cfg", "standard.zip", "stone4.gif", "mystone2.gif"});
-    Scratch.Write("autoexec.cfg", "");
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "dummy");
+    nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "stone4.gif", "mystone2.gif"});
+    scratch.Write("autoexec.cfg", "");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "dummy");
   }
   void TearDown() override { Stop(); }
 
@@ -484,12 +484,12 @@ TEST_F(MazeTest, LightWaitingAtTheExitLightsTheNewCell) {
 class MazeRun : public MazeTest {
  protected:
   int RunScript(const std::string& script) {
-    Scratch.Write("test.exec", script);
+    scratch.Write("test.exec", script);
     const std::string command = "'" NX_BIN_DIR
                                 "/strollview' -nofps -mode 160x120 -infinite -exec test.exec > '" +
-                                Scratch.File("output.txt") + "' 2>&1";
+                                scratch.File("output.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
-    output = Scratch.Read("output.txt");
+    output = scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string output;
@@ -499,17 +499,17 @@ TEST_F(MazeRun, ScriptFliesUpIntoTheNewCellAndDumpvisShowsIt) {
   // Standing in cell (-2, 0, 4) looking up at its open ceiling, gravity off, then 22 steps of
   // 0.1 along the view (69 degrees up): through the exit into the cell above. The walker first
   // stands on the floor, the eye at 0.09.
-  Scratch.Write("coord", "-4 0 7.6\n1 0 0\n0 1 0\n0 0 1\nr-2_0_4\n0\nHead=(-1.2,0,0)\n");
+  scratch.Write("coord", "-4 0 7.6\n1 0 0\n0 1 0\n0 0 1\nr-2_0_4\n0\nHead=(-1.2,0,0)\n");
   std::string script = "coordload\ndo_gravity off\ncls\ncls\n";
   for (int i = 0; i < 22; i++) script += "i_forward\n";
   ASSERT_EQ(0, RunScript(script + "coordsave\ndumpvis\nquit\n")) << output;
   EXPECT_NE(std::string::npos, output.find("Cleaning up...")) << output;
-  const std::string coord = Scratch.Read("coord");
+  const std::string coord = scratch.Read("coord");
   EXPECT_NE(std::string::npos, coord.find("r-2_1_4")) << coord;
   float x = 0, y = 0, z = 0;
   ASSERT_EQ(3, std::sscanf(coord.c_str(), "%f %f %f", &x, &y, &z)) << coord;
   EXPECT_NEAR(0.09f + 22 * 0.1f * std::sin(1.2f), y, 0.01f) << coord;
-  const std::string debug = Scratch.Read("debug.txt");
+  const std::string debug = scratch.Read("debug.txt");
   EXPECT_NE(std::string::npos, debug.find("BEGIN Sector 'r-2_1_4'")) << debug.substr(0, 2000);
   EXPECT_NE(std::string::npos, debug.find("Polygon 'r-2_1_4/"));
 }

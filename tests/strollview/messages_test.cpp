@@ -16,22 +16,22 @@ namespace {
 class StrollviewMessages : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
-    Scratch.Write("quit.exec", "quit\n");
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "disk");
-    Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    scratch.Write("quit.exec", "quit\n");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
   }
 
   // Runs the program in the scratch directory with its two streams kept apart; its exit code.
   int Run(const std::string& arguments) {
     const std::string command = "'" NX_BIN_DIR "/strollview' " + arguments + " > '" +
-                                Scratch.File("out.txt") + "' 2> '" + Scratch.File("err.txt") +
+                                scratch.File("out.txt") + "' 2> '" + scratch.File("err.txt") +
                                 "' < /dev/null";
     const int status = std::system(command.c_str());
-    out = Scratch.Read("out.txt");
-    err = Scratch.Read("err.txt");
+    out = scratch.Read("out.txt");
+    err = scratch.Read("err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -69,8 +69,8 @@ TEST_F(StrollviewMessages, DepthsDrawnAsTrueColourSaySo) {
 }
 
 TEST_F(StrollviewMessages, RegistryFileAndMissingClassAreNamed) {
-  const std::string missing = Scratch.File("nowhere/nxCOM.cfg");
-  Env.Set("NX_COM", missing);
+  const std::string missing = scratch.File("nowhere/nxCOM.cfg");
+  env.Set("NX_COM", missing);
   EXPECT_EQ(1, Run("-exec quit.exec")) << Both();
   EXPECT_NE(std::string::npos,
             err.find("Cannot read the component registry file '" + missing +
@@ -83,20 +83,20 @@ TEST_F(StrollviewMessages, RegistryFileAndMissingClassAreNamed) {
   const size_t at = registry.find("nubrix.graphics3d.software");
   ASSERT_NE(std::string::npos, at);
   registry.replace(at, std::string("nubrix.graphics3d.software").size(), "nubrix.graphics3d.gone");
-  Scratch.Write("partial.cfg", registry);
-  Env.Set("NX_COM", Scratch.File("partial.cfg"));
+  scratch.Write("partial.cfg", registry);
+  env.Set("NX_COM", scratch.File("partial.cfg"));
   EXPECT_EQ(1, Run("-exec quit.exec")) << Both();
   EXPECT_NE(std::string::npos,
             err.find("Class 'nubrix.graphics3d.software' ([VideoDriver] DRIVER) is not registered "
                      "in the component registry file '" +
-                     Scratch.File("partial.cfg") + "'."))
+                     scratch.File("partial.cfg") + "'."))
       << Both();
   EXPECT_NE(std::string::npos, err.find("Error initializing system!")) << Both();
   EXPECT_NE(std::string::npos, out.find("Cleaning up...")) << Both();
 }
 
 TEST_F(StrollviewMessages, BadWorldBytesAreShownEscaped) {
-  Scratch.Write("bad", std::string("WORLD (\n \x01\x02\xff\xfe GARBAGE\x07 (x) )\n"));
+  scratch.Write("bad", std::string("WORLD (\n \x01\x02\xff\xfe GARBAGE\x07 (x) )\n"));
   EXPECT_EQ(1, Run("-exec quit.exec bad")) << Both();
   EXPECT_NE(std::string::npos, err.find("Token '\\x01\\x02\\xff\\xfe GARBAGE\\x07 (x) ' not found"))
       << Both();
@@ -119,7 +119,7 @@ TEST_F(StrollviewMessages, WorldFilesThatStopTheReaderStillCleanUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch.Write(c.name, c.text);
+    scratch.Write(c.name, c.text);
     EXPECT_EQ(1, Run(std::string("-exec quit.exec ") + c.name)) << Both();
     EXPECT_NE(std::string::npos, err.find(c.message)) << Both();
     EXPECT_NE(std::string::npos, err.find("Loading of world failed!")) << Both();
@@ -128,8 +128,8 @@ TEST_F(StrollviewMessages, WorldFilesThatStopTheReaderStillCleanUp) {
 }
 
 TEST_F(StrollviewMessages, ImageThatDoesNotDecodeIsNotCalledUnopenable) {
-  Scratch.Write("bad.bmp", "this is no picture at all");
-  Scratch.Write("badtexture", "WORLD 'w' (\n  TEXTURES (\n    TEXTURE 'bad.bmp' ()\n  )\n)\n");
+  scratch.Write("bad.bmp", "this is no picture at all");
+  scratch.Write("badtexture", "WORLD 'w' (\n  TEXTURES (\n    TEXTURE 'bad.bmp' ()\n  )\n)\n");
   EXPECT_EQ(1, Run("-exec quit.exec badtexture")) << Both();
   EXPECT_NE(std::string::npos, err.find("Couldn't decode 'bad.bmp' from disk: not a GIF, PNG, "
                                         "JPEG, TGA or BMP image, or a damaged one!"))

@@ -52,12 +52,12 @@ Changed Compare(const nxFrameImage& a, const nxFrameImage& b, int x0, int y0, in
 class StrollviewOverlay : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
-    Scratch.Write("autoexec.cfg", "");
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "disk");
-    Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    scratch.Write("autoexec.cfg", "");
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
     SystemCloseDebugFile();
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;

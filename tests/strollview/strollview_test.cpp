@@ -37,25 +37,25 @@ using nxtest::ReadFile;
 class StrollviewRun : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    nxtest::CopyDataFiles(Scratch, nxtest::kStrollviewFiles);
-    Env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    Env.Set("NX_HEADLESS", "1");
-    Env.Set("SDL_AUDIODRIVER", "disk");
-    Env.Set("SDL_DISKAUDIOFILE", Scratch.File("audio.raw"));
+    nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    env.Set("NX_HEADLESS", "1");
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
   }
 
   // Runs the program in the scratch directory; its exit code, and what it printed in output.
   int Run(const std::string& arguments) {
     // Bounded: a run that waits for input it can never get must fail, not hang the suite.
     const std::string command = "timeout 120 '" NX_BIN_DIR "/strollview' " + arguments + " > '" +
-                                Scratch.File("output.txt") + "' 2>&1";
+                                scratch.File("output.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
-    output = Scratch.Read("output.txt");
+    output = scratch.Read("output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   int RunScript(const std::string& script, const std::string& arguments = "") {
-    Scratch.Write("test.exec", script);
+    scratch.Write("test.exec", script);
     return Run("-nofps -exec test.exec " + arguments);
   }
 
@@ -80,7 +80,7 @@ std::string Shrunk(const std::string& image) {
 TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
   // A room lit by its ambient light only, so that the picture does not change with the
   // lighting of the shipped world.
-  Scratch.Write("golden.world",
+  scratch.Write("golden.world",
                 "WORLD 'golden' (\n"
                 "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'mystone2.gif' ())\n"
                 "  START ('box',0.5,0,-1.5)\n"
@@ -88,7 +88,7 @@ TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
                 ")\n");
   ASSERT_EQ(0, RunScript("capture\nquit\n", "golden.world")) << output;
   EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
-  const std::string pcx = Scratch.Read("nubrx00.pcx");
+  const std::string pcx = scratch.Read("nubrx00.pcx");
   ASSERT_GT(pcx.size(), 128u + 769u);
   EXPECT_EQ(10, pcx[0]);  // manufacturer
   EXPECT_EQ(5, pcx[1]);   // version with a 256-colour palette
@@ -102,7 +102,7 @@ TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
   EXPECT_EQ(640, Word(pcx, 66));         // bytes per line
   EXPECT_EQ(12, pcx[pcx.size() - 769]);  // the palette's marker
 
-  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
   const std::string golden = ReadFile(NX_SOURCE_DIR "/tests/data/strollview/golden.rgb");
   ASSERT_EQ(16u * 12u * 3u, shot.size());
   ASSERT_EQ(shot.size(), golden.size());
@@ -114,18 +114,18 @@ TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
 }
 
 TEST_F(StrollviewRun, CaptureTakesTheNextFreeName) {
-  Scratch.Write("nubrx00.pcx", "taken");
+  scratch.Write("nubrx00.pcx", "taken");
   ASSERT_EQ(0, RunScript("capture\nquit\n")) << output;
-  EXPECT_EQ("taken", Scratch.Read("nubrx00.pcx"));
-  EXPECT_TRUE(Scratch.Exists("nubrx01.pcx"));
+  EXPECT_EQ("taken", scratch.Read("nubrx00.pcx"));
+  EXPECT_TRUE(scratch.Exists("nubrx01.pcx"));
 }
 
 TEST_F(StrollviewRun, CoordsaveAndDumpvisWriteTheirFiles) {
   ASSERT_EQ(0, RunScript("i_forward 0,1\nrotate_right 1\ncoordsave\ndumpvis\nquit\n")) << output;
-  const std::string coord = Scratch.Read("coord");
+  const std::string coord = scratch.Read("coord");
   EXPECT_NE(std::string::npos, coord.find("hall")) << coord;
   EXPECT_NE(std::string::npos, coord.find("Head=(")) << coord;
-  const std::string debug = Scratch.Read("debug.txt");
+  const std::string debug = scratch.Read("debug.txt");
   EXPECT_NE(std::string::npos, debug.find("BEGIN Sector 'hall'")) << debug.substr(0, 2000);
   EXPECT_NE(std::string::npos, debug.find("EXIT Sector 'hall'"));
   EXPECT_NE(std::string::npos, debug.find("Polygon 'hall/"));
@@ -145,7 +145,7 @@ TEST_F(StrollviewRun, WalkerWalksUpToTheWallAndStops) {
   std::string script = "strafe_left 1\n";
   for (int i = 0; i < 400; i++) script += "cls\n";
   ASSERT_EQ(0, RunScript(script + "coordsave\nquit\n", "-mode 160x120")) << output;
-  const std::string coord = Scratch.Read("coord");
+  const std::string coord = scratch.Read("coord");
   ASSERT_NE(std::string::npos, coord.find("hall")) << coord;
   float x = 0, y = 0, z = 0;
   ASSERT_EQ(3, std::sscanf(coord.c_str(), "%f %f %f", &x, &y, &z)) << coord;
@@ -162,9 +162,9 @@ TEST_F(StrollviewRun, AHeldKeyWalksTheSameDistanceOnEveryRun) {
   for (int i = 0; i < 40; i++) script += "\n";
   script += "step_forward 0\n\n\n\n\n\n\n\n\n\n\ncoordsave\nquit\n";
   ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
-  const std::string first = Scratch.Read("coord");
+  const std::string first = scratch.Read("coord");
   ASSERT_EQ(0, RunScript(script, "-mode 160x120")) << output;
-  EXPECT_EQ(first, Scratch.Read("coord"));
+  EXPECT_EQ(first, scratch.Read("coord"));
   // From z = -2 towards the stairs in the north, a good way in one second.
   const nxVec3 p = SavedPosition(first);
   EXPECT_NEAR(0, p.x, 1e-3f) << first;
@@ -174,11 +174,11 @@ TEST_F(StrollviewRun, AHeldKeyWalksTheSameDistanceOnEveryRun) {
 // The tour scripts/run.sh takes without a display walks and turns before its screenshot, and
 // tells where the screenshot went and how fast the frames came.
 TEST_F(StrollviewRun, TheHeadlessTourWalksAwayFromTheStart) {
-  nxtest::CopyDataFiles(Scratch, {"headless.exec"});
+  nxtest::CopyDataFiles(scratch, {"headless.exec"});
   ASSERT_EQ(0, Run("-exec headless.exec")) << output;
   EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
   EXPECT_TRUE(Printed("secs to render 100 frames: ")) << output;
-  const std::string coord = Scratch.Read("coord");
+  const std::string coord = scratch.Read("coord");
   const nxVec3 p = SavedPosition(coord);
   EXPECT_GT(std::hypot(p.x - 0, p.z - -2), 2.0f) << coord;
   EXPECT_EQ(std::string::npos, coord.find("Head=(0,0,0)")) << "the tour turns\n" << coord;
@@ -187,7 +187,7 @@ TEST_F(StrollviewRun, TheHeadlessTourWalksAwayFromTheStart) {
 // Without a display nothing but a script can end the run: it ends with its script.
 TEST_F(StrollviewRun, AHeadlessRunEndsWithItsScript) {
   ASSERT_EQ(0, RunScript("capture\n")) << output;
-  EXPECT_TRUE(Scratch.Exists("nubrx00.pcx"));
+  EXPECT_TRUE(scratch.Exists("nubrx00.pcx"));
   EXPECT_TRUE(Printed("The script has ended, and so does the run.")) << output;
   EXPECT_TRUE(Printed("Cleaning up...")) << output;
 }
@@ -197,7 +197,7 @@ TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
   // walls, doors and stairs the walker sees all lie at or above the middle row of the frame,
   // and nothing below it.
   ASSERT_EQ(0, RunScript("map on\ncapture\nquit\n")) << output;
-  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
   ASSERT_EQ(16u * 12u * 3u, shot.size());
   const auto bright = [&](int row) {
     int lit = 0;
@@ -214,7 +214,7 @@ TEST_F(StrollviewRun, MapShowsTheVisiblePolygonsAsLines) {
 TEST_F(StrollviewRun, HugeRoomPrintsItsSeedAndPolygonCount) {
   ASSERT_EQ(0, RunScript("capture\nquit\n", "-huge -mode 160x120")) << output;
   // The room is lit: its lights reach only corners of it, the ambient light the rest.
-  const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
   ASSERT_EQ(16u * 12u * 3u, shot.size()) << output;
   long sum = 0;
   for (const char c : shot) sum += uint8_t(c);
@@ -263,7 +263,7 @@ TEST_F(StrollviewRun, StartWorldTourActivatesTheFlickeringLamp) {
   EXPECT_TRUE(Printed("in set 'urn1'")) << output;
 
   const auto level = [&](const char* name) {
-    const std::string shot = Shrunk(Scratch.File(name));
+    const std::string shot = Shrunk(scratch.File(name));
     EXPECT_EQ(16u * 12u * 3u, shot.size()) << name;
     long sum = 0;
     for (const char c : shot) sum += uint8_t(c);
@@ -295,18 +295,18 @@ std::vector<std::string> ShippedWorlds() {
 TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
   const std::vector<std::string> worlds = ShippedWorlds();
   ASSERT_GE(worlds.size(), 9u);
-  std::filesystem::create_directory(Scratch.File("worlds"));
+  std::filesystem::create_directory(scratch.File("worlds"));
   for (const auto& entry : std::filesystem::directory_iterator(NX_SOURCE_DIR "/data/worlds"))
-    Scratch.Write("worlds/" + entry.path().filename().string(), ReadFile(entry.path()));
+    scratch.Write("worlds/" + entry.path().filename().string(), ReadFile(entry.path()));
   std::vector<std::string> paths = {"world"};
   for (const std::string& world : worlds) paths.push_back("worlds/" + world);
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    std::remove(Scratch.File("nubrx00.pcx").c_str());
+    std::remove(scratch.File("nubrx00.pcx").c_str());
     ASSERT_EQ(0, RunScript("capture\nquit\n", "-mode 160x120 " + path)) << output;
     for (const char* complaint : {"Can't", "Couldn't", "Could not", "rror", "not found"})
       EXPECT_FALSE(Printed(complaint)) << output;
-    const std::string shot = Shrunk(Scratch.File("nubrx00.pcx"));
+    const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
     ASSERT_EQ(16u * 12u * 3u, shot.size()) << output;
     std::set<std::string> colours;
     for (size_t i = 0; i < shot.size(); i += 3) colours.insert(shot.substr(i, 3));
@@ -327,9 +327,9 @@ TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
 
 TEST_F(StrollviewRun, CoordloadRestoresPositionAndHead) {
   ASSERT_EQ(0, RunScript("i_forward 0,1\ncoordsave\nquit\n")) << output;
-  const std::string saved = Scratch.Read("coord");
+  const std::string saved = scratch.Read("coord");
   ASSERT_EQ(0, RunScript("coordload\ncoordsave\nquit\n")) << output;
-  EXPECT_EQ(saved, Scratch.Read("coord"));
+  EXPECT_EQ(saved, scratch.Read("coord"));
 }
 
 TEST_F(StrollviewRun, HelpListsTheOptions) {
@@ -363,9 +363,9 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
 }
 
 TEST_F(StrollviewRun, WorldWithoutItsStartSector) {
-  std::string world = Scratch.Read("world");
+  std::string world = scratch.Read("world");
   world.replace(world.find("START ('hall'"), 13, "START ('nowhere'");
-  Scratch.Write("world", world);
+  scratch.Write("world", world);
   EXPECT_EQ(1, Run("")) << output;
   EXPECT_TRUE(Printed("World file does not contain a room called 'nowhere'")) << output;
 }
@@ -376,7 +376,7 @@ TEST_F(StrollviewRun, SoundsPlayThroughTheSdlRenderer) {
   ASSERT_EQ(0, RunScript(script)) << output;
   EXPECT_TRUE(Printed("Sound 'nosuch.wav' not found!")) << output;
   EXPECT_FALSE(Printed("Sound 'boom.wav' not found!")) << output;
-  const std::string audio = Scratch.Read("audio.raw");
+  const std::string audio = scratch.Read("audio.raw");
   ASSERT_FALSE(audio.empty());
   // The device takes silence between the sounds; the sounds leave thousands of non-zero bytes.
   size_t loud = 0;
@@ -394,11 +394,11 @@ TEST_F(StrollviewRun, PerftestReportsFramesPerSecond) {
 // A real window on a virtual display: F12 and Esc typed into it take a screenshot and quit
 // through the bindings of autoexec.cfg.
 TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
-  Env.UseRealWindow();
-  Env.Set("SDL_AUDIODRIVER", "dummy");
+  env.UseRealWindow();
+  env.Set("SDL_AUDIODRIVER", "dummy");
   // The start-up ends with its line of dashes; the keys go in after it, each once the program
   // has shown what the one before did.
-  Scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
+  scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
                                "'" NX_BIN_DIR
                                "/strollview' -nofps >out.txt 2>&1 & pid=$!\n"
                                "findwindow '^Nubrix$'\n"
@@ -410,13 +410,13 @@ TEST_F(StrollviewRun, KeysTypedIntoTheWindowFollowTheBindings) {
                                "cat out.txt\n"
                                "exit $status\n");
   const std::string command = "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh > '" +
-                              Scratch.File("output.txt") + "' 2>&1";
+                              scratch.File("output.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
-  output = Scratch.Read("output.txt");
+  output = scratch.Read("output.txt");
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(0, WEXITSTATUS(status)) << output;
   EXPECT_TRUE(Printed("Cleaning up...")) << output;
-  EXPECT_TRUE(Scratch.Exists("nubrx00.pcx")) << output;
+  EXPECT_TRUE(scratch.Exists("nubrx00.pcx")) << output;
 }
 
 // The application in this process, started headless on the scratch data, so that key events
@@ -425,7 +425,7 @@ class StrollviewKeys : public StrollviewRun {
  protected:
   void SetUp() override {
     StrollviewRun::SetUp();
-    Scratch.Write("autoexec.cfg", "");
+    scratch.Write("autoexec.cfg", "");
     SystemCloseDebugFile();  // the next message opens debug.txt here
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
@@ -505,7 +505,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();  // written out
-  const std::string debug = Scratch.Read("debug.txt");
+  const std::string debug = scratch.Read("debug.txt");
   EXPECT_NE(std::string::npos, debug.find("LMB down : z_buf=")) << debug;
   EXPECT_NE(std::string::npos, debug.find("Hit polygon 'hall/south'")) << debug;
   ASSERT_NE(nullptr, app->hilight);
@@ -522,7 +522,7 @@ TEST_F(StrollviewKeys, ProbeOutsideTheViewPrintsNoDepth) {
   app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 0, 0, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();
-  EXPECT_EQ(std::string::npos, Scratch.Read("debug.txt").find("LMB down")) << output;
+  EXPECT_EQ(std::string::npos, scratch.Read("debug.txt").find("LMB down")) << output;
 }
 
 TEST_F(StrollviewKeys, WalkerMovesInWholeStepsOf25Ms) {
@@ -636,7 +636,7 @@ class StrollviewStairs : public StrollviewKeys {
     Room(text, "tread45", 3, 0.45f);
     Room(text, "slope40", 4, -40);
     Room(text, "slope50", 5, -50);
-    Scratch.Write("stairs.world", text + ")\n");
+    scratch.Write("stairs.world", text + ")\n");
     return "stairs.world";
   }
 

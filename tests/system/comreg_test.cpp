@@ -36,12 +36,12 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 class ComRegistry : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
-    file = Scratch.File("nxCOM.cfg");
-    Env.Set("NX_COM", file);
+    file = scratch.File("nxCOM.cfg");
+    env.Set("NX_COM", file);
   }
   void TearDown() override { nxComRegistry::Uninit(); }
   void Start(const std::string& registry) {
-    Scratch.Write(file, registry);
+    scratch.Write(file, registry);
     ASSERT_EQ(kOk, nxComRegistry::Init());
   }
   // Calls a counter the component exports, without taking a reference on the library.
@@ -108,7 +108,7 @@ TEST_F(ComRegistry, MissingFileIsEmptyRegistryThatRegisterCreates) {
   ASSERT_EQ(kOk, nxComRegistry::Register(&registration));
   EXPECT_EQ(std::string("[registry.os2]\n; The good one\nnubrix.test.good = /lib/good.so:") +
                 kGood + "\n",
-            Scratch.Read(file));
+            scratch.Read(file));
   // The entries are read again at once.
   ASSERT_EQ(kOk, nxComRegistry::ClassIdFromName("nubrix.test.good", &clsid));
   EXPECT_EQ(CLSID_Good, clsid);
@@ -141,7 +141,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
                                 "\n"
                                 "[other]\n"
                                 "key = value\n";
-  EXPECT_EQ(withAdded, Scratch.Read(file));
+  EXPECT_EQ(withAdded, scratch.Read(file));
 
   // A key that exists keeps its place and comments; only its value changes.
   const nxComRegistration moved = {&CLSID_Good, "first", "ignored", "/lib/moved.so"};
@@ -150,7 +150,7 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
   const std::string oldFirst = std::string("first = /lib/first.so:") + kOther;
   withMoved.replace(withMoved.find(oldFirst), oldFirst.size(),
                     std::string("first = /lib/moved.so:") + kGood);
-  EXPECT_EQ(withMoved, Scratch.Read(file));
+  EXPECT_EQ(withMoved, scratch.Read(file));
 
   const nxComRegistration removeMoved = {nullptr, "first", nullptr, nullptr};
   ASSERT_EQ(kOk, nxComRegistry::Unregister(&removeMoved));
@@ -161,9 +161,9 @@ TEST_F(ComRegistry, RegisterAndUnregisterRewriteTheFile) {
   ASSERT_EQ(kOk, nxComRegistry::Unregister(&moved));
   EXPECT_EQ(kENotfound, nxComRegistry::ClassIdFromName("added", &clsid));
   EXPECT_EQ(std::string("; classes of the tests\n[registry.os2]\n\n[other]\nkey = value\n"),
-            Scratch.Read(file));
+            scratch.Read(file));
   // No temporary file is left beside the registry.
-  EXPECT_EQ(std::vector<std::string>{"nxCOM.cfg"}, FilesIn(Scratch.Path()));
+  EXPECT_EQ(std::vector<std::string>{"nxCOM.cfg"}, FilesIn(scratch.Path()));
 }
 
 // Enrolling a library needs no started registry: only the file changes, the classes come with
@@ -198,7 +198,7 @@ TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
   EXPECT_EQ(kENotfound, nxComRegistry::Register(nullptr));
   EXPECT_EQ(kENotfound, nxComRegistry::Unregister(nullptr));
   // A registry file in a directory that does not exist cannot be saved.
-  Env.Set("NX_COM", Scratch.File("missing/nxCOM.cfg"));
+  env.Set("NX_COM", scratch.File("missing/nxCOM.cfg"));
   const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
   EXPECT_EQ(kEFail, nxComRegistry::Register(&registration));
   EXPECT_EQ(kEFail, nxComRegistry::Unregister(&registration));
@@ -208,7 +208,7 @@ TEST_F(ComRegistry, RegistryFileChoice) {
   // NX_COM names the file; without it, the system-wide file when readable, else the one in
   // the current directory.
   EXPECT_EQ(file, nxComRegistry::FileName());
-  Env.Unset("NX_COM");
+  env.Unset("NX_COM");
   const std::string expected = access("/etc/nxCOM.cfg", R_OK) == 0 ? "/etc/nxCOM.cfg" : "nxCOM.cfg";
   EXPECT_EQ(expected, nxComRegistry::FileName());
 }
@@ -222,7 +222,7 @@ TEST_F(ComRegistry, GetClassObjectResults) {
         Component("noentry") + ":" + kOther +
         "\n"
         "missing = " +
-        Scratch.File("missing.so") +
+        scratch.File("missing.so") +
         ":f375a78f-e2a6-43be-9381-497131cb6b8f\n"
         "failing = " +
         Component("failing") + ":f375a78f-e2a6-43be-9381-497131cb6b90\n");

@@ -29,12 +29,12 @@ using platform::nxFileKind;
 class Platform : public nxtest::ScratchTest {};
 
 TEST_F(Platform, StatusTellsWhatAPathNamesWithAndWithoutFollowingLinks) {
-  Scratch.Write("file", "12345");
-  ASSERT_EQ(mkdir(Scratch.File("folder").c_str(), 0777), 0);
-  ASSERT_EQ(symlink("file", Scratch.File("to-file").c_str()), 0);
-  ASSERT_EQ(symlink("folder", Scratch.File("to-folder").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", Scratch.File("dangling").c_str()), 0);
-  ASSERT_EQ(mkfifo(Scratch.File("pipe").c_str(), 0600), 0);
+  scratch.Write("file", "12345");
+  ASSERT_EQ(mkdir(scratch.File("folder").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("file", scratch.File("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", scratch.File("to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", scratch.File("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(scratch.File("pipe").c_str(), 0600), 0);
   const struct {
     const char* name;
     nxFileKind followed, itself;
@@ -48,35 +48,35 @@ TEST_F(Platform, StatusTellsWhatAPathNamesWithAndWithoutFollowingLinks) {
       {"missing", nxFileKind::kMissing, nxFileKind::kMissing},
   };
   for (const auto& c : cases) {
-    const std::string path = Scratch.File(c.name);
+    const std::string path = scratch.File(c.name);
     EXPECT_EQ(platform::StatusOf(path.c_str()).kind, c.followed) << c.name;
     EXPECT_EQ(platform::StatusOf(path.c_str(), false).kind, c.itself) << c.name;
   }
   errno = 0;
-  EXPECT_EQ(platform::StatusOf(Scratch.File("missing").c_str()).kind, nxFileKind::kMissing);
+  EXPECT_EQ(platform::StatusOf(scratch.File("missing").c_str()).kind, nxFileKind::kMissing);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(platform::StatusOf(static_cast<const char*>(nullptr)).kind, nxFileKind::kMissing);
 
-  const platform::nxFileStatus file = platform::StatusOf(Scratch.File("to-file").c_str());
+  const platform::nxFileStatus file = platform::StatusOf(scratch.File("to-file").c_str());
   EXPECT_EQ(file.size, 5);
   struct stat info;
-  ASSERT_EQ(stat(Scratch.File("file").c_str(), &info), 0);
+  ASSERT_EQ(stat(scratch.File("file").c_str(), &info), 0);
   EXPECT_EQ(file.modified, int64_t(info.st_mtime));
-  EXPECT_TRUE(platform::IsFile(Scratch.File("to-file").c_str()));
-  EXPECT_TRUE(platform::IsFolder(Scratch.File("to-folder").c_str()));
-  EXPECT_FALSE(platform::IsFile(Scratch.File("folder").c_str()));
+  EXPECT_TRUE(platform::IsFile(scratch.File("to-file").c_str()));
+  EXPECT_TRUE(platform::IsFolder(scratch.File("to-folder").c_str()));
+  EXPECT_FALSE(platform::IsFile(scratch.File("folder").c_str()));
 }
 
 TEST_F(Platform, StatusOfAnOpenFileOrFolder) {
-  Scratch.Write("file", std::string(70000, 'x'));
-  FILE* const file = std::fopen(Scratch.File("file").c_str(), "rb");
+  scratch.Write("file", std::string(70000, 'x'));
+  FILE* const file = std::fopen(scratch.File("file").c_str(), "rb");
   ASSERT_NE(file, nullptr);
   const platform::nxFileStatus status = platform::StatusOf(file);
   EXPECT_EQ(status.kind, nxFileKind::kFile);
   EXPECT_EQ(status.size, 70000);
   std::fclose(file);
   // A folder opens like a file for reading; it must be told apart before anyone reads it.
-  FILE* const folder = std::fopen(Scratch.Path().c_str(), "rb");
+  FILE* const folder = std::fopen(scratch.Path().c_str(), "rb");
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(platform::StatusOf(folder).kind, nxFileKind::kFolder);
   std::fclose(folder);
@@ -84,55 +84,55 @@ TEST_F(Platform, StatusOfAnOpenFileOrFolder) {
 }
 
 TEST_F(Platform, FoldersAreListedMadeAndFilesRemoved) {
-  Scratch.Write("b", "");
-  Scratch.Write(".hidden", "");
-  ASSERT_TRUE(platform::MakeFolder(Scratch.File("sub").c_str()));
-  EXPECT_TRUE(platform::MakeFolder(Scratch.File("sub").c_str())) << "already there";
+  scratch.Write("b", "");
+  scratch.Write(".hidden", "");
+  ASSERT_TRUE(platform::MakeFolder(scratch.File("sub").c_str()));
+  EXPECT_TRUE(platform::MakeFolder(scratch.File("sub").c_str())) << "already there";
   errno = 0;
-  EXPECT_FALSE(platform::MakeFolder(Scratch.File("none/deeper").c_str()));
+  EXPECT_FALSE(platform::MakeFolder(scratch.File("none/deeper").c_str()));
   EXPECT_EQ(errno, ENOENT);
 
   std::vector<std::string> names;
-  ASSERT_TRUE(platform::ListFolder(Scratch.Path().c_str(), &names));
+  ASSERT_TRUE(platform::ListFolder(scratch.Path().c_str(), &names));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b", "sub"}));
   names.clear();
-  EXPECT_FALSE(platform::ListFolder(Scratch.File("none").c_str(), &names));
-  EXPECT_FALSE(platform::ListFolder(Scratch.File("b").c_str(), &names));
+  EXPECT_FALSE(platform::ListFolder(scratch.File("none").c_str(), &names));
+  EXPECT_FALSE(platform::ListFolder(scratch.File("b").c_str(), &names));
   EXPECT_TRUE(names.empty());
 
-  EXPECT_TRUE(platform::RemoveFile(Scratch.File("b").c_str()));
-  EXPECT_FALSE(Scratch.Exists("b"));
+  EXPECT_TRUE(platform::RemoveFile(scratch.File("b").c_str()));
+  EXPECT_FALSE(scratch.Exists("b"));
   errno = 0;
-  EXPECT_FALSE(platform::RemoveFile(Scratch.File("b").c_str()));
+  EXPECT_FALSE(platform::RemoveFile(scratch.File("b").c_str()));
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_FALSE(platform::RemoveFile(Scratch.File("sub").c_str())) << "a folder stays";
-  EXPECT_TRUE(platform::IsFolder(Scratch.File("sub").c_str()));
+  EXPECT_FALSE(platform::RemoveFile(scratch.File("sub").c_str())) << "a folder stays";
+  EXPECT_TRUE(platform::IsFolder(scratch.File("sub").c_str()));
 }
 
 TEST_F(Platform, PathsOfTheCurrentFolderAndThroughLinks) {
-  EXPECT_EQ(platform::CurrentFolder(), platform::RealPath(Scratch.Path().c_str()));
-  ASSERT_TRUE(platform::MakeFolder(Scratch.File("real").c_str()));
-  Scratch.Write("real/file", "");
-  ASSERT_EQ(symlink("real", Scratch.File("link").c_str()), 0);
+  EXPECT_EQ(platform::CurrentFolder(), platform::RealPath(scratch.Path().c_str()));
+  ASSERT_TRUE(platform::MakeFolder(scratch.File("real").c_str()));
+  scratch.Write("real/file", "");
+  ASSERT_EQ(symlink("real", scratch.File("link").c_str()), 0);
   EXPECT_EQ(platform::RealPath("link/../real/./file"), platform::CurrentFolder() + "/real/file");
   EXPECT_EQ(platform::RealPath("missing"), "");
   EXPECT_EQ(platform::RealPath(nullptr), "");
 }
 
 TEST_F(Platform, NewFilesAreExclusiveAndTakeOverPermissions) {
-  const std::string name = Scratch.File("new");
+  const std::string name = scratch.File("new");
   FILE* const file = platform::CreateNewFile(name.c_str());
   ASSERT_NE(file, nullptr);
   errno = 0;
   EXPECT_EQ(platform::CreateNewFile(name.c_str()), nullptr);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(platform::CreateNewFile(Scratch.File("none/new").c_str()), nullptr);
+  EXPECT_EQ(platform::CreateNewFile(scratch.File("none/new").c_str()), nullptr);
 
-  Scratch.Write("model", "");
-  ASSERT_EQ(chmod(Scratch.File("model").c_str(), 0640), 0);
-  EXPECT_TRUE(platform::CopyPermissions(Scratch.File("model").c_str(), file));
-  EXPECT_TRUE(platform::CopyPermissions(Scratch.File("missing").c_str(), file))
+  scratch.Write("model", "");
+  ASSERT_EQ(chmod(scratch.File("model").c_str(), 0640), 0);
+  EXPECT_TRUE(platform::CopyPermissions(scratch.File("model").c_str(), file));
+  EXPECT_TRUE(platform::CopyPermissions(scratch.File("missing").c_str(), file))
       << "nothing to copy";
   ASSERT_EQ(std::fputs("data", file), 1);
   EXPECT_TRUE(platform::SyncFile(file));
@@ -140,16 +140,16 @@ TEST_F(Platform, NewFilesAreExclusiveAndTakeOverPermissions) {
   struct stat info;
   ASSERT_EQ(stat(name.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(Scratch.Read("new"), "data");
-  platform::SyncFolder(Scratch.Path().c_str());
+  EXPECT_EQ(scratch.Read("new"), "data");
+  platform::SyncFolder(scratch.Path().c_str());
   platform::SyncFolder("");
 
   errno = 0;
-  EXPECT_FALSE(platform::CanRead(Scratch.File("missing").c_str()));
+  EXPECT_FALSE(platform::CanRead(scratch.File("missing").c_str()));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(platform::CanRead(name.c_str()));
-  EXPECT_TRUE(platform::CanWriteInto(Scratch.Path().c_str()));
-  EXPECT_FALSE(platform::CanWriteInto(Scratch.File("none").c_str()));
+  EXPECT_TRUE(platform::CanWriteInto(scratch.Path().c_str()));
+  EXPECT_FALSE(platform::CanWriteInto(scratch.File("none").c_str()));
 }
 
 TEST(PlatformModules, LoadFindAndFreeWithTheSystemsReasons) {

@@ -86,16 +86,16 @@ static std::string RegistryLine(const char* name, const std::string& library, co
 
 void SystemTest::SetUp() {
   const std::string fakes = NX_TEST_FAKES;
-  Scratch.Write("nxCOM.cfg",
+  scratch.Write("nxCOM.cfg",
                 "[registry.os2]\n" +
                     RegistryLine("nubrix.graphics3d.software", fakes, CLSID_FakeGraphics) +
                     RegistryLine("nubrix.graphics3d.opengl", fakes, CLSID_FakeGraphicsOther) +
                     RegistryLine("nubrix.sound.render.null", fakes, CLSID_FakeSound) +
                     RegistryLine("nubrix.network.driver.null", fakes, CLSID_FakeNetDriver) +
                     RegistryLine("nubrix.network.manager.null", fakes, CLSID_FakeNetManager) +
-                    RegistryLine("nubrix.graphics3d.missing", Scratch.File("missing.so"),
+                    RegistryLine("nubrix.graphics3d.missing", scratch.File("missing.so"),
                                  nxCLSID{0x7E570009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 9}}));
-  Env.Set("NX_COM", Scratch.File("nxCOM.cfg"));
+  env.Set("NX_COM", scratch.File("nxCOM.cfg"));
 
   // Keeps the plug-in loaded across the system's lifetime, so its log outlives the drivers.
   FakeModule = dlopen(NX_TEST_FAKES, RTLD_NOW | RTLD_LOCAL);
@@ -131,9 +131,9 @@ void SystemTest::TearDown() {
 }
 
 void SystemTest::SetConfig(const std::string& text) {
-  Scratch.Write("test.cfg", text);
+  scratch.Write("test.cfg", text);
   delete SystemConfig;
-  SystemConfig = new nxConfigFile(Scratch.File("test.cfg").c_str(), ';');
+  SystemConfig = new nxConfigFile(scratch.File("test.cfg").c_str(), ';');
 }
 
 std::string SystemTest::PluginLog() {

@@ -112,7 +112,7 @@ TEST_F(Messages, RoutingByType) {
 
     EXPECT_EQ(Expand(r.stdout_, message), printed);
     EXPECT_EQ(Expand(r.stderr_, message), errors);
-    EXPECT_EQ(Expand(r.debug, message), Scratch.Read("debug.txt"));
+    EXPECT_EQ(Expand(r.debug, message), scratch.Read("debug.txt"));
     if (system) hooks = system->Log + hooks;
     EXPECT_EQ(Expand(r.hooks, message), hooks);
     delete system;
@@ -120,16 +120,16 @@ TEST_F(Messages, RoutingByType) {
 }
 
 TEST_F(Messages, DebugFileIsAppended) {
-  Scratch.Write("debug.txt", "old\n");
+  scratch.Write("debug.txt", "old\n");
   DebugPrintf(false, "one %d\n", 1);
   SystemPrintf(kMsgDebug0F, "two\n");
   SystemCloseDebugFile();
-  EXPECT_EQ("old\none 1\ntwo\n", Scratch.Read("debug.txt"));
+  EXPECT_EQ("old\none 1\ntwo\n", scratch.Read("debug.txt"));
 }
 
 TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly) {
   // A directory of that name cannot be opened as a file.
-  ASSERT_EQ(0, mkdir(Scratch.File("debug.txt").c_str(), 0700));
+  ASSERT_EQ(0, mkdir(scratch.File("debug.txt").c_str(), 0700));
   testing::internal::CaptureStderr();
   SystemPrintf(kMsgFatalError, "still printed\n");
   DebugPrintf(true, "dropped\n");

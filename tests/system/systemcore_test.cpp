@@ -208,7 +208,7 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook) {
       printed);
   EXPECT_EQ(std::vector<int>{0}, FatalCalls);
   // Errors also go to the debug file.
-  EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("Unknown commandline parameter"));
+  EXPECT_NE(std::string::npos, scratch.Read("debug.txt").find("Unknown commandline parameter"));
   EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
@@ -250,7 +250,7 @@ TEST_F(SystemCore, UtilityMessagesGoThroughTheSystemWhileItLives) {
   {
     TestSystem system;
     UtilPrintf("member '%s' is damaged\n", "a%sb");
-    EXPECT_NE(std::string::npos, Scratch.Read("debug.txt").find("member 'a%sb' is damaged"));
+    EXPECT_NE(std::string::npos, scratch.Read("debug.txt").find("member 'a%sb' is damaged"));
   }
   // The system gone, the utilities are back on standard error.
   EXPECT_EQ(standardError, UtilSetMessageOutput(nullptr));
@@ -382,7 +382,7 @@ TEST_F(SystemCore, UnknownDriverClassNames) {
     const char* config;
     std::string message;
   };
-  const std::string registry = Scratch.File("nxCOM.cfg");
+  const std::string registry = scratch.File("nxCOM.cfg");
   const std::string tail =
       " is not registered in the component registry file '" + registry + "'.\n";
   const Case cases[] = {
@@ -405,8 +405,8 @@ TEST_F(SystemCore, UnknownDriverClassNames) {
 }
 
 TEST_F(SystemCore, UnreadableRegistryFileIsNamed) {
-  const std::string missing = Scratch.File("no/such/nxCOM.cfg");
-  Env.Set("NX_COM", missing);
+  const std::string missing = scratch.File("no/such/nxCOM.cfg");
+  env.Set("NX_COM", missing);
   {
     TestSystem system;
     bool ok = true;
@@ -418,13 +418,13 @@ TEST_F(SystemCore, UnreadableRegistryFileIsNamed) {
     EXPECT_FALSE(ok);
   }
   // The name that -driver made is said to come from there.
-  Env.Set("NX_COM", Scratch.File("nxCOM.cfg"));
+  env.Set("NX_COM", scratch.File("nxCOM.cfg"));
   TestSystem system;
   std::string errors;
   Initialize(system, {"-driver", "nope"}, nullptr, &errors);
   EXPECT_NE(std::string::npos, errors.find("Class 'nubrix.graphics3d.nope' (option -driver) is not "
                                            "registered in the component registry file '" +
-                                           Scratch.File("nxCOM.cfg") + "'.\n"))
+                                           scratch.File("nxCOM.cfg") + "'.\n"))
       << errors;
 }
 
@@ -576,7 +576,7 @@ TEST_F(SystemCore, SystemInterface) {
   ASSERT_NE(nullptr, stream);
   std::fputs("x", stream);
   EXPECT_EQ(kOk, si.FClose(stream));
-  EXPECT_EQ("x", Scratch.Read("written.txt"));
+  EXPECT_EQ("x", scratch.Read("written.txt"));
 
   EXPECT_EQ(kOk, si.IsShutdown(&flag));
   EXPECT_FALSE(flag);

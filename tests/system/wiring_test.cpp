@@ -24,8 +24,8 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
     nxGUIDToText(CLSID_FakeGraphics, id, sizeof(id));
     registry += std::string("nubrix.graphics3d.software = ") + NX_TEST_FAKES + ":" + id + "\n";
   }
-  Scratch.Write("nxCOM.cfg", registry);
-  Env.Set("NX_HEADLESS", "1");
+  scratch.Write("nxCOM.cfg", registry);
+  env.Set("NX_HEADLESS", "1");
 
   SetConfig("[VideoDriver]\nWIDTH = 320\nHEIGHT = 240\n");
   TestSystem system;

@@ -67,11 +67,11 @@ class EnvGuard {
   std::vector<Saved> saved;
 };
 
-// Each test in a fresh scratch directory, with every variable it sets through Env restored after.
+// Each test in a fresh scratch directory, with every variable it sets through env restored after.
 class ScratchTest : public ::testing::Test {
  protected:
-  ScratchDir Scratch;
-  EnvGuard Env;
+  ScratchDir scratch;
+  EnvGuard env;
 };
 
 #ifdef NX_SOURCE_DIR

@@ -26,7 +26,7 @@ class AtomicFileTest : public nxtest::ScratchTest {
   // The names in a directory (the scratch directory by default), sorted.
   std::vector<std::string> Entries(const std::string& dir = "") const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.empty() ? Scratch.Path() : dir))
+    for (const auto& e : fs::directory_iterator(dir.empty() ? scratch.Path() : dir))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -34,7 +34,7 @@ class AtomicFileTest : public nxtest::ScratchTest {
 
   mode_t Mode(const std::string& name) const {
     struct stat st;
-    EXPECT_EQ(stat(Scratch.File(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(stat(scratch.File(name).c_str(), &st), 0) << name;
     return st.st_mode & 07777;
   }
 };
@@ -50,8 +50,8 @@ class UmaskGuard {
 };
 
 TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode) {
-  const std::string target = Scratch.File("app.cfg");
-  Scratch.Write("app.cfg", "old text\n");
+  const std::string target = scratch.File("app.cfg");
+  scratch.Write("app.cfg", "old text\n");
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   struct stat before;
   ASSERT_EQ(stat(target.c_str(), &before), 0);
@@ -65,7 +65,7 @@ TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode) {
   EXPECT_EQ(out.Tell(), 11);
 
   // Until the commit the old file stands unchanged, the temporary beside it.
-  EXPECT_EQ(Scratch.Read("app.cfg"), "old text\n");
+  EXPECT_EQ(scratch.Read("app.cfg"), "old text\n");
   const std::vector<std::string> during = Entries();
   ASSERT_EQ(during.size(), 2u);
   EXPECT_EQ(std::count(during.begin(), during.end(), "app.cfg"), 1);
@@ -73,7 +73,7 @@ TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndKeepsItsMode) {
   ASSERT_TRUE(out.Commit());
   EXPECT_FALSE(out.IsOpen());
   EXPECT_EQ(out.Error(), 0);
-  EXPECT_EQ(Scratch.Read("app.cfg"), "new text 2\n");
+  EXPECT_EQ(scratch.Read("app.cfg"), "new text 2\n");
   EXPECT_EQ(Mode("app.cfg"), 0640u);
   struct stat after;
   ASSERT_EQ(stat(target.c_str(), &after), 0);
@@ -91,16 +91,16 @@ TEST_F(AtomicFileTest, NewFileModeFollowsTheUmask) {
     const std::string name = "new" + std::to_string(c.mask);
     {
       UmaskGuard guard(c.mask);
-      ASSERT_TRUE(nxAtomicFile::Replace(Scratch.File(name).c_str(), "x", 1));
+      ASSERT_TRUE(nxAtomicFile::Replace(scratch.File(name).c_str(), "x", 1));
     }
     EXPECT_EQ(Mode(name), c.mode) << "umask " << std::oct << c.mask;
-    EXPECT_EQ(Scratch.Read(name), "x");
+    EXPECT_EQ(scratch.Read(name), "x");
   }
 }
 
 TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
-  const std::string target = Scratch.File("big.dat");
-  Scratch.Write("big.dat", "old");
+  const std::string target = scratch.File("big.dat");
+  scratch.Write("big.dat", "old");
 
   // The file system refuses the data part way through, as a full disk would.
   void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -125,65 +125,65 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
 
   EXPECT_FALSE(committed);
   EXPECT_EQ(error, EFBIG);
-  EXPECT_EQ(Scratch.Read("big.dat"), "old");
+  EXPECT_EQ(scratch.Read("big.dat"), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"big.dat"});
 }
 
 TEST_F(AtomicFileTest, EveryOtherFailureLeavesNoTrace) {
-  Scratch.Write("old.txt", "old");
-  ASSERT_EQ(mkdir(Scratch.File("dir").c_str(), 0755), 0);
-  Scratch.Write("dir/inside", "keeps the directory non-empty");
+  scratch.Write("old.txt", "old");
+  ASSERT_EQ(mkdir(scratch.File("dir").c_str(), 0755), 0);
+  scratch.Write("dir/inside", "keeps the directory non-empty");
 
   // Abandoned, explicitly or by the destructor.
   {
     nxAtomicFile out;
-    ASSERT_TRUE(out.Open(Scratch.File("old.txt").c_str()));
+    ASSERT_TRUE(out.Open(scratch.File("old.txt").c_str()));
     ASSERT_TRUE(out.Write("new", 3));
     out.Abandon();
     EXPECT_FALSE(out.IsOpen());
     EXPECT_FALSE(out.Commit());
-    ASSERT_TRUE(out.Open(Scratch.File("old.txt").c_str()));
+    ASSERT_TRUE(out.Open(scratch.File("old.txt").c_str()));
     ASSERT_TRUE(out.Write("new", 3));
   }
-  EXPECT_EQ(Scratch.Read("old.txt"), "old");
+  EXPECT_EQ(scratch.Read("old.txt"), "old");
 
   // The rename fails: the target is a directory.
   {
     nxAtomicFile out;
-    ASSERT_TRUE(out.Open(Scratch.File("dir").c_str()));
+    ASSERT_TRUE(out.Open(scratch.File("dir").c_str()));
     ASSERT_TRUE(out.Write("new", 3));
     EXPECT_FALSE(out.Commit());
     EXPECT_NE(out.Error(), 0);
   }
-  EXPECT_EQ(Entries(Scratch.File("dir")), std::vector<std::string>{"inside"});
+  EXPECT_EQ(Entries(scratch.File("dir")), std::vector<std::string>{"inside"});
 
   // No temporary can be made.
   {
     nxAtomicFile out;
-    EXPECT_FALSE(out.Open(Scratch.File("missing/file").c_str()));
+    EXPECT_FALSE(out.Open(scratch.File("missing/file").c_str()));
     EXPECT_EQ(out.Error(), ENOENT);
     EXPECT_FALSE(out.Write("x", 1));
     EXPECT_FALSE(out.Commit());
     EXPECT_FALSE(out.Open(nullptr));
     EXPECT_FALSE(out.Open(""));
   }
-  EXPECT_FALSE(nxAtomicFile::Replace(Scratch.File("missing/file").c_str(), "x", 1));
+  EXPECT_FALSE(nxAtomicFile::Replace(scratch.File("missing/file").c_str(), "x", 1));
   EXPECT_EQ(errno, ENOENT);  // kept for the caller's message
 
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "old.txt"}));
 }
 
 TEST_F(AtomicFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile) {
-  ASSERT_EQ(mkdir(Scratch.File("real").c_str(), 0755), 0);
-  Scratch.Write("real/settings.cfg", "old");
-  ASSERT_EQ(chmod(Scratch.File("real/settings.cfg").c_str(), 0600), 0);
-  ASSERT_EQ(symlink("real/settings.cfg", Scratch.File("link.cfg").c_str()), 0);
+  ASSERT_EQ(mkdir(scratch.File("real").c_str(), 0755), 0);
+  scratch.Write("real/settings.cfg", "old");
+  ASSERT_EQ(chmod(scratch.File("real/settings.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("real/settings.cfg", scratch.File("link.cfg").c_str()), 0);
 
-  ASSERT_TRUE(nxAtomicFile::Replace(Scratch.File("link.cfg").c_str(), "new", 3));
-  EXPECT_TRUE(fs::is_symlink(Scratch.File("link.cfg")));
-  EXPECT_EQ(Scratch.Read("real/settings.cfg"), "new");
+  ASSERT_TRUE(nxAtomicFile::Replace(scratch.File("link.cfg").c_str(), "new", 3));
+  EXPECT_TRUE(fs::is_symlink(scratch.File("link.cfg")));
+  EXPECT_EQ(scratch.Read("real/settings.cfg"), "new");
   EXPECT_EQ(Mode("real/settings.cfg"), 0600u);
-  EXPECT_EQ(Entries(Scratch.File("real")), std::vector<std::string>{"settings.cfg"});
+  EXPECT_EQ(Entries(scratch.File("real")), std::vector<std::string>{"settings.cfg"});
 }
 
 TEST_F(AtomicFileTest, RelativeTargetAndLongName) {
@@ -192,8 +192,8 @@ TEST_F(AtomicFileTest, RelativeTargetAndLongName) {
   const std::string name(250, 'n');
   ASSERT_TRUE(nxAtomicFile::Replace(name.c_str(), "long", 4));
   ASSERT_TRUE(nxAtomicFile::Replace("short", "", 0));
-  EXPECT_EQ(Scratch.Read(name), "long");
-  EXPECT_EQ(Scratch.Read("short"), "");
+  EXPECT_EQ(scratch.Read(name), "long");
+  EXPECT_EQ(scratch.Read("short"), "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{name, "short"}));
 }
 

@@ -30,7 +30,7 @@ std::vector<std::string> DirEntries(const std::string& dir) {
 
 class ConfigFileTest : public nxtest::ScratchTest {
  protected:
-  std::string Path(const char* name) const { return Scratch.File(name); }
+  std::string Path(const char* name) const { return scratch.File(name); }
 
   // Saves a changed copy of the configuration read from text and returns what was written.
   std::string Resave(const std::string& text) {
@@ -41,7 +41,7 @@ class ConfigFileTest : public nxtest::ScratchTest {
     ForceChanged(cfg);
     const std::string path = Path("resave.cfg");
     EXPECT_TRUE(cfg.Save(path.c_str()));
-    return Scratch.Read(path);
+    return scratch.Read(path);
   }
 
   // Marks the configuration changed without changing its text: sets the first key of the
@@ -304,7 +304,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte) {
     cfg.SetStr("After", "K", "v");  // a section after the raw values
     ASSERT_TRUE(cfg.Save(path.c_str()));
   }
-  const std::string saved = Scratch.Read(path);
+  const std::string saved = scratch.Read(path);
   EXPECT_NE(saved.find("PLAIN = a b;[c]=d\n"), std::string::npos);
   EXPECT_NE(saved.find("\nLEADING = \nIGJsYW5rIGluIGZyb250\n;/LEADING\n"), std::string::npos);
 
@@ -327,7 +327,7 @@ TEST_F(ConfigFileTest, RawValuesOfEveryLengthAndByte) {
   back.SetStr("After", "K", "v");  // the same text, but marked changed
   const std::string again = Path("again.cfg");
   ASSERT_TRUE(back.Save(again.c_str()));
-  EXPECT_EQ(Scratch.Read(again), saved);
+  EXPECT_EQ(scratch.Read(again), saved);
 }
 
 TEST_F(ConfigFileTest, Base64LineLayout) {
@@ -350,7 +350,7 @@ TEST_F(ConfigFileTest, Base64LineLayout) {
     cfg.SetData("S", "K", zeros.data(), zeros.size());
     const std::string path = Path("b64.cfg");
     ASSERT_TRUE(cfg.Save(path.c_str()));
-    const std::string body = Scratch.Read(path).substr(4);  // after "[S]\n"
+    const std::string body = scratch.Read(path).substr(4);  // after "[S]\n"
     if (c.expected) EXPECT_EQ(body, c.expected) << c.length;
     else if (c.length == 57) EXPECT_EQ(body, "K = \n" + line76 + "\n;/K\n");
     else EXPECT_EQ(body, "K = \n" + line76 + "\nAA==\n;/K\n");
@@ -431,7 +431,7 @@ TEST_F(ConfigFileTest, FileAndMemoryReadAlike) {
       "; comment \xe9 inside\xff\n"
       "LAST = no line end";
   const std::string path = Path("same.cfg");
-  Scratch.Write(path, text);
+  scratch.Write(path, text);
   nxConfigFile fromFile(path.c_str(), ';');
   nxConfigFile fromMemory(text.data(), text.size(), ';');
   for (const nxConfigFile* cfg : {&fromFile, &fromMemory}) {
@@ -471,7 +471,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments) {
   const std::string path = Path("changed.cfg");
   ASSERT_TRUE(cfg.Save(path.c_str()));
   EXPECT_FALSE(cfg.IsChanged());
-  EXPECT_EQ(Scratch.Read(path),
+  EXPECT_EQ(scratch.Read(path),
             "[A]\n"
             "; about X\n"
             "X = 10\n"
@@ -491,7 +491,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments) {
   EXPECT_FALSE(cfg.SetStr(nullptr, "K", "v"));
   EXPECT_FALSE(cfg.SetStr("A", nullptr, "v"));
   ASSERT_TRUE(cfg.Save(path.c_str()));
-  EXPECT_EQ(Scratch.Read(path),
+  EXPECT_EQ(scratch.Read(path),
             "[A]\n"
             "X = shadowed\n"
             "Z = 3\n"
@@ -504,7 +504,7 @@ TEST_F(ConfigFileTest, ChangesKeepOrderAndComments) {
   nxConfigFile first(';');
   first.SetStr("Only", "K", "v");  // the first section gets no blank line
   ASSERT_TRUE(first.Save(path.c_str()));
-  EXPECT_EQ(Scratch.Read(path), "[Only]\nK = v\n");
+  EXPECT_EQ(scratch.Read(path), "[Only]\nK = v\n");
 }
 
 TEST_F(ConfigFileTest, Enumeration) {
@@ -542,15 +542,15 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged) {
   nxConfigFile missing(path.c_str(), ';');  // no file: empty and changed
   EXPECT_TRUE(missing.IsChanged());
   ASSERT_TRUE(missing.Save(path.c_str()));
-  EXPECT_TRUE(Scratch.Exists(path));
-  EXPECT_EQ(Scratch.Read(path), "");
+  EXPECT_TRUE(scratch.Exists(path));
+  EXPECT_EQ(scratch.Read(path), "");
 
-  Scratch.Write(path, "[S]\nK = 1\n");
+  scratch.Write(path, "[S]\nK = 1\n");
   nxConfigFile read(path.c_str(), ';');
   EXPECT_FALSE(read.IsChanged());
   const std::string other = Path("other.cfg");
   EXPECT_TRUE(read.Save(other.c_str()));  // unchanged: nothing written
-  EXPECT_FALSE(Scratch.Exists(other));
+  EXPECT_FALSE(scratch.Exists(other));
 
   nxConfigFile empty(static_cast<const void*>(nullptr), 0, ';');
   EXPECT_TRUE(empty.IsChanged());
@@ -561,7 +561,7 @@ TEST_F(ConfigFileTest, SavesOnlyWhenChanged) {
 
 TEST_F(ConfigFileTest, SaveKeepsTheFileMode) {
   const std::string path = Path("private.cfg");
-  Scratch.Write(path, "[S]\n");
+  scratch.Write(path, "[S]\n");
   chmod(path.c_str(), 0600);
   nxConfigFile cfg(path.c_str(), ';');
   cfg.SetStr("S", "K", "v");
@@ -569,7 +569,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheFileMode) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(DirEntries(Scratch.Path()), (std::vector<std::string>{"private.cfg"}));
+  EXPECT_EQ(DirEntries(scratch.Path()), (std::vector<std::string>{"private.cfg"}));
 }
 
 TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace) {
@@ -579,18 +579,18 @@ TEST_F(ConfigFileTest, FailedSaveOverADirectoryLeavesNoTrace) {
   cfg.SetStr("S", "K", "v");
   EXPECT_FALSE(cfg.Save(target.c_str()));
   EXPECT_TRUE(cfg.IsChanged());
-  EXPECT_EQ(DirEntries(Scratch.Path()),
+  EXPECT_EQ(DirEntries(scratch.Path()),
             (std::vector<std::string>{"taken"}));  // no temporary file left
   EXPECT_FALSE(cfg.Save(Path("no/such/dir.cfg").c_str()));
 }
 
 TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile) {
-  ASSERT_EQ(chmod(Scratch.Path().c_str(), 0755), 0);  // reachable for the unprivileged child
+  ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);  // reachable for the unprivileged child
   const std::string locked = Path("locked");
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   const std::string path = locked + "/app.cfg";
   const std::string old = "[S]\nK = old\n";
-  Scratch.Write(path, old);
+  scratch.Write(path, old);
   chmod(path.c_str(), 0644);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
@@ -610,7 +610,7 @@ TEST_F(ConfigFileTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Scratch.Read(path), old);
+  EXPECT_EQ(scratch.Read(path), old);
   EXPECT_EQ(DirEntries(locked), (std::vector<std::string>{"app.cfg"}));
 }
 

@@ -60,7 +60,7 @@ std::string Noise(size_t n, uint32_t seed) {
 
 class ZipTest : public nxtest::ScratchTest {
  protected:
-  std::string Path(const std::string& name) const { return Scratch.File(name); }
+  std::string Path(const std::string& name) const { return scratch.File(name); }
 
   // Runs a Python script with the zipfile module; returns what it printed.
   std::string Python(const std::string& script, int* status = nullptr) {
@@ -318,9 +318,9 @@ TEST_F(ZipTest, FlushWithNothingQueuedTouchesNothing) {
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()),
             1);  // nothing else
-  EXPECT_EQ(fs::directory_iterator(Scratch.Path())->path(), fs::path(path));
+  EXPECT_EQ(fs::directory_iterator(scratch.Path())->path(), fs::path(path));
 }
 
 TEST_F(ZipTest, DuplicateNamesAndMissingEndRecord) {
@@ -503,20 +503,20 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Scratch.Path()), fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()),
             1);  // no temporary
   EXPECT_EQ(Read(zip, "old"), Compressible(4000));
   EXPECT_TRUE(zip.IsDeleted("old"));
 
   // An unwritable directory (not for a user whom permissions do not bind).
-  fs::permissions(Scratch.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (access(Scratch.Path().c_str(), W_OK) == 0)
+  fs::permissions(scratch.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(scratch.Path().c_str(), W_OK) == 0)
     std::cout << "(unwritable directory not tested: permissions do not bind this user)\n";
   else {
     EXPECT_FALSE(zip.Flush());
     EXPECT_EQ(ReadFile(path), before);
   }
-  fs::permissions(Scratch.Path(), fs::perms::owner_all);
+  fs::permissions(scratch.Path(), fs::perms::owner_all);
 
   ASSERT_TRUE(zip.Flush());
   EXPECT_EQ(Names(zip), std::vector<std::string>{"new"});

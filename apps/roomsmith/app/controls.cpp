@@ -90,7 +90,7 @@ struct nxSpinArrows {
   nxTexturePixmap* images[3] = {nullptr, nullptr, nullptr};
   int users = 0;
 };
-nxSpinArrows SpinArrows;
+nxSpinArrows spinArrows;
 
 const char* const kSpinTexture = "img/NXWS/spinbox.png";
 const uint32_t kRepeatPeriod = 500;  // ms between steps while an arrow is held
@@ -201,16 +201,16 @@ nxSpinBox::nxSpinBox(nxComponent* const parentComponent, const int frame)
       repeatCount(0) {
   repeat = new nxTimer(this, 100);
   repeat->Pause();
-  if (SpinArrows.users++ == 0) {
+  if (spinArrows.users++ == 0) {
     for (int i = 0; i < 3; i++)
-      SpinArrows.images[i] = NewSkinPixmap(app, kSpinTexture, i * 16, 0, 16, 16);
+      spinArrows.images[i] = NewSkinPixmap(app, kSpinTexture, i * 16, 0, 16, 16);
   }
 }
 
 nxSpinBox::~nxSpinBox() {
   delete[] format;
-  if (--SpinArrows.users == 0) {
-    for (nxTexturePixmap*& image : SpinArrows.images) {
+  if (--spinArrows.users == 0) {
+    for (nxTexturePixmap*& image : spinArrows.images) {
       delete image;
       image = nullptr;
     }
@@ -400,5 +400,5 @@ void nxSpinBox::Draw() {
   bound.xmax = fullRight;
   const bool holdingPaused = app && app->GetMouseCapture() == this && !repeat->IsRunning();
   const int shown = holdingPaused || arrowState < 0 || arrowState > 2 ? 0 : arrowState;
-  Pixmap(SpinArrows.images[shown], Width() - h, 0, h, h);
+  Pixmap(spinArrows.images[shown], Width() - h, 0, h, h);
 }

@@ -224,7 +224,7 @@ void PostCommand(nxEditorApp* const app, const int code) {
 }  // namespace
 
 int DraftSetupDialog(nxEditorApp* const app) {
-  nxEditorSettings& s = EditorSettings;
+  nxEditorSettings& s = editorSettings;
   nxEditorDialog d(app, "Draft View Setup", 356, 154);
   d.AddGroup("Gadgets", 5, 6, 170, 68);
   nxCheckBox* const axes = d.AddCheckBox(kDialogControlId, 9, 16, "~Coordinate axes", s.show_axes);
@@ -289,7 +289,7 @@ int LightDialog(nxEditorApp* const app, float& radius, float color[3]) {
 void ClearModelCommand(nxEditorApp* const app) {
   nxEditorModel* const model = app->document.GetCurrentModel();
   if (!model) return;
-  nxEditorSettings& s = EditorSettings;
+  nxEditorSettings& s = editorSettings;
   if (ClearDialog(app, s.clear_vertices, s.clear_faces, s.clear_lights, s.clear_frames,
                   s.clear_actions) != nxcmdOK)
     return;
@@ -299,7 +299,7 @@ void ClearModelCommand(nxEditorApp* const app) {
 }
 
 int PresetDetailDialog(nxEditorApp* const app, const int code) {
-  nxEditorSettings& s = EditorSettings;
+  nxEditorSettings& s = editorSettings;
   switch (code) {
   case nxcmdRsCreateNGon: return SidesDialog(app, "N-gon sides", s.ngon_sides);
   case nxcmdRsCreatePrism: return SidesDialog(app, "Prism sides", s.prism_sides);

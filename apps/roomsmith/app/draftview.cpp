@@ -84,7 +84,7 @@ void NormaliseViewAngles(float& phi, float& theta) {
   if (theta <= -180) theta += 360;
 }
 
-void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, const float half_range,
+void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, const float halfRange,
                 nxEdgePlane planes[4], nxVec3& range_min, nxVec3& range_max) {
   range_min = nxVec3(999999, 999999, 999999);
   range_max = nxVec3(-999999, -999999, -999999);
@@ -106,8 +106,8 @@ void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, const float half_
   }
   for (int j = 0; j < 3; j++) {
     const float o = Axis(centre, j);
-    if (o - half_range > Axis(range_min, j)) SetAxis(range_min, j, o - half_range);
-    if (o + half_range < Axis(range_max, j)) SetAxis(range_max, j, o + half_range);
+    if (o - halfRange > Axis(range_min, j)) SetAxis(range_min, j, o - halfRange);
+    if (o + halfRange < Axis(range_max, j)) SetAxis(range_max, j, o + halfRange);
   }
 }
 
@@ -144,7 +144,7 @@ nxEditorApp* nxDraftView::Editor() const { return static_cast<nxEditorApp*>(app)
 
 float nxDraftView::Scale() const { return float((Width() + Height()) / 2) / extent; }
 
-bool nxDraftView::VerticesAsCrosses() const { return EditorSettings.vertices_as_crosses; }
+bool nxDraftView::VerticesAsCrosses() const { return editorSettings.vertices_as_crosses; }
 
 void nxDraftView::Line(const int x1, const int y1, const int x2, const int y2, const int entry) {
   nxComponent::Line(float(x1), float(y1), float(x2), float(y2), entry);
@@ -198,8 +198,8 @@ nxVec3 nxDraftView::WorldToView(const nxVec3& point) const {
 }
 
 void nxDraftView::SnapToGrid(nxVec3& point) const {
-  if (!EditorSettings.show_grid || !EditorSettings.snap_to_grid) return;
-  const float s = EditorSettings.grid_spacing;
+  if (!editorSettings.show_grid || !editorSettings.snap_to_grid) return;
+  const float s = editorSettings.grid_spacing;
   if (s <= 0) return;
   point =
       nxVec3(std::rint(point.x / s) * s, std::rint(point.y / s) * s, std::rint(point.z / s) * s);
@@ -264,12 +264,12 @@ void nxDraftView::GridStep(const nxVec3& a, const nxVec3& b, nxVec3& step, int& 
   if (std::fabs(d.y) > std::fabs(m) || std::fabs(d.z) > std::fabs(m))
     m = std::fabs(d.z) > std::fabs(d.y) ? d.z : d.y;
   // A segment of no length has no grid along it.
-  if (m == 0 || EditorSettings.grid_spacing <= 0) {
+  if (m == 0 || editorSettings.grid_spacing <= 0) {
     step = nxVec3(0, 0, 0);
     count = -1;
     return;
   }
-  const float f = std::fabs(EditorSettings.grid_spacing / m);
+  const float f = std::fabs(editorSettings.grid_spacing / m);
   step = d * f;
   const double n = std::ceil(std::fabs(1.0 / f)) + 1;
   count = n > 1e6 ? -1 : int(n);
@@ -277,13 +277,13 @@ void nxDraftView::GridStep(const nxVec3& a, const nxVec3& b, nxVec3& step, int& 
 
 void nxDraftView::DrawGadgets() {
   const int w = Width(), h = Height();
-  if (EditorSettings.show_grid) {
+  if (editorSettings.show_grid) {
     nxVec3 leftStep, rightStep;
     int leftCount, rightCount;
     GridStep(corners[0], corners[3], leftStep, leftCount);
     GridStep(corners[1], corners[2], rightStep, rightCount);
     const int rows = leftCount > rightCount ? leftCount : rightCount;
-    const float s = EditorSettings.grid_spacing;
+    const float s = editorSettings.grid_spacing;
     if (rows >= 0 && rows < h / 5 && leftCount >= 0 && rightCount >= 0) {
       for (int i = 0; i < rows; i++) {
         const nxVec3 from = corners[0] + leftStep * float(i);
@@ -303,7 +303,7 @@ void nxDraftView::DrawGadgets() {
     }
   }
 
-  if (EditorSettings.show_axes) {
+  if (editorSettings.show_axes) {
     const char* const letters[] = {"X", "Y", "Z"};
     for (int j = 0; j < 3; j++) {
       nxVec3 negative(0, 0, 0), positive(0, 0, 0);
@@ -336,7 +336,7 @@ void nxDraftView::DrawGadgets() {
   }
 
   nxEditorApp* const editor = Editor();
-  if (EditorSettings.show_mod_center && editor && editor->axis_placement.location_2d == 0) {
+  if (editorSettings.show_mod_center && editor && editor->axis_placement.location_2d == 0) {
     const float* const u = editor->axis_placement.user_point;
     const nxVec2 q = WorldToScreen(nxVec3(u[0], u[1], u[2]));
     const int x = int(q.x), y = int(q.y);
@@ -354,7 +354,7 @@ void nxDraftView::Draw() {
   if (nxEditorApp* const editor = Editor()) {
     nxEditorDocument& document = editor->document;
     nxEditorModel* const current = document.GetCurrentModel();
-    if (EditorSettings.show_inactive)
+    if (editorSettings.show_inactive)
       for (int i = 0; i < document.ModelCount(); i++)
         if (document.GetModel(i) != current) document.GetModel(i)->Draw(this, false, false, false);
     if (current) current->Draw(this, true, transform_mode != 0, editor->IsKeyDown(kKeyShift));
@@ -599,7 +599,7 @@ void nxDraftView::StartDrag(const int x, const int y) {
 
 void nxDraftView::Cancel() {
   nxEditorApp* const editor = Editor();
-  if (!HoldsCapture() && !PresetDrag.solid_preset_active) {
+  if (!HoldsCapture() && !presetDrag.solid_preset_active) {
     ResetConnect();
     return;
   }

@@ -37,8 +37,8 @@ void NormaliseViewAngles(float& phi, float& theta);
 
 // The planes through the edges of a view from its four corners (top-left, top-right,
 // bottom-right, bottom-left) with normals pointing inside, and per world axis the range where
-// those planes cross the axis, narrowed to half_range around the centre.
-void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, float half_range,
+// those planes cross the axis, narrowed to halfRange around the centre.
+void ViewBounds(const nxVec3 corners[4], const nxVec3& centre, float halfRange,
                 nxEdgePlane planes[4], nxVec3& range_min, nxVec3& range_max);
 
 class nxDraftView : public nxComponent, public nxModelView {

@@ -20,7 +20,7 @@
 #include "util/cfgfile.h"
 #include "util/strarray.h"
 
-nxEditorSettings EditorSettings;
+nxEditorSettings editorSettings;
 
 namespace {
 
@@ -197,7 +197,7 @@ void nxEditorApp::SetToolMode(int mode, const bool skipAxisDialog) {
   case nxcmdRsDeleteSelectedPolygons: DeleteSelection(mode); return;
   case nxcmdRsToggleGrid:
   case nxcmdRsToggleAxes: {
-    bool& flag = mode == nxcmdRsToggleGrid ? EditorSettings.show_grid : EditorSettings.show_axes;
+    bool& flag = mode == nxcmdRsToggleGrid ? editorSettings.show_grid : editorSettings.show_axes;
     flag = !flag;
     if (nxComponent* const manager = GetChild(kRsIdWindowManager))
       if (nxButton* const button = static_cast<nxButton*>(manager->GetChild(mode)))

@@ -13,7 +13,7 @@ void nxEditorApp::ModelChanged() {
 void nxEditorApp::ImportFinished() {
   nxInputEvent fit(SystemGetTime(), kEvBroadcast, nxcmdRsFit, 0);
   HandleEvent(fit);
-  EditorSettings.show_inactive = true;
+  editorSettings.show_inactive = true;
 }
 
 void nxEditorApp::UpdateModelInfo() {

@@ -226,7 +226,7 @@ int AxisDialog(nxEditorApp* const app, nxAxisPlacement& placement) {
   for (int i = 0; i < 4; i++)
     if (depths[i]->IsChecked()) placement.location_3d = i;
   placement.selection_only = d.Checked(selectionOnly);
-  if (code == nxcmdRsAxisDefine) EditorSettings.show_mod_center = true;
+  if (code == nxcmdRsAxisDefine) editorSettings.show_mod_center = true;
   return code;
 }
 

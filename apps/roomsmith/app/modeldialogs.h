@@ -31,7 +31,7 @@ class nxModelManagerDialog : public nxDialog {
   void Fill();
   // The next Fill lists again whatever kind is checked.
   void ForceFill() { shownKind = 0; }
-  int shown_kind() const { return shownKind; }
+  int ShownKind() const { return shownKind; }
 
  private:
   // The listed model's index (the item id less one), or -1 when no model is selected.

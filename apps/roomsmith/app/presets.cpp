@@ -17,7 +17,7 @@
 #include "system/system.h"
 #include "util/nameobject.h"
 
-nxPresetDrag PresetDrag;
+nxPresetDrag presetDrag;
 
 namespace {
 
@@ -172,7 +172,7 @@ const float kTriangleUV[3][2] = {{0, 0}, {0, 1}, {1, 1}};
 // CreateFlatPreset on a build that a solid shares with its side faces.
 void FlatPreset(PresetBuild& build, const int cx, const int cy, const int px, const int py,
                 const float depth, const bool reverse, std::vector<int>* const out) {
-  const int n = PresetDrag.preset_sides;
+  const int n = presetDrag.preset_sides;
   if (!build.Usable() || n < 3) return;
   nxEditorModel* const model = build.model;
   nxEditorPolygon* polygon = new nxEditorPolygon(model);
@@ -244,15 +244,15 @@ void SolidBase(PresetBuild& build, const int cx, const int cy, const int px, con
 
 void DrawRings(nxDraftView* view, const int cx, const int cy, const int px, const int py) {
   DrawPresetOutline(view, cx, cy, px, py);
-  const int sides = PresetDrag.preset_sides;
-  PresetDrag.preset_sides = kRingSides;
+  const int sides = presetDrag.preset_sides;
+  presetDrag.preset_sides = kRingSides;
   DrawPresetOutline(view, cx, cy, px, py);
-  PresetDrag.preset_sides = sides;
+  presetDrag.preset_sides = sides;
 }
 
 void ShowHint(nxDraftView* view, const float distance) {
   nxEditorApp* const editor = EditorOf(view);
-  if (editor && PresetDrag.solid_hint) editor->SetHint(PresetDrag.solid_hint, double(distance));
+  if (editor && presetDrag.solid_hint) editor->SetHint(presetDrag.solid_hint, double(distance));
 }
 
 // Ring drawing: the outlines from anchor to point, and the world radius in the hint.
@@ -262,18 +262,18 @@ void RingStep(nxDraftView* view, const int ax, const int ay, const int px, const
 }
 
 void OuterRing(nxDraftView* view) {
-  const int* const b = PresetDrag.solid_base;
+  const int* const b = presetDrag.solid_base;
   DrawRings(view, b[0], b[1], b[2], b[3]);
 }
 
 void InnerRing(nxDraftView* view) {
-  const int* const b = PresetDrag.solid_base;
+  const int* const b = presetDrag.solid_base;
   DrawRings(view, b[0], b[1], view->drag_point[0], view->drag_point[1]);
   ShowHint(view, WorldDistance(view, b[0], b[1], view->drag_point[0], view->drag_point[1], false));
 }
 
 void DepthLine(nxDraftView* view, const int ax, const int ay, const int px, const int py) {
-  int* const line = PresetDrag.solid_depth_line;
+  int* const line = presetDrag.solid_depth_line;
   line[0] = ax;
   line[1] = ay;
   line[2] = px;
@@ -283,23 +283,23 @@ void DepthLine(nxDraftView* view, const int ax, const int ay, const int px, cons
 }
 
 void SetBase(nxDraftView* view, const int ax, const int ay, const int px, const int py) {
-  int* const b = PresetDrag.solid_base;
+  int* const b = presetDrag.solid_base;
   b[0] = ax;
   b[1] = ay;
   b[2] = px;
   b[3] = py;
-  PresetDrag.solid_view = view;
+  presetDrag.solid_view = view;
 }
 
 void StartHint(nxDraftView* view, const char* format) {
-  PresetDrag.solid_hint = format;
+  presetDrag.solid_hint = format;
   ShowHint(view, 0);
 }
 
 void Finish(nxDraftView* view) {
   nxEditorApp* const editor = EditorOf(view);
   if (editor && editor->GetMouseCapture() == view) editor->CaptureMouse(nullptr);
-  PresetDrag.solid_preset_active = false;
+  presetDrag.solid_preset_active = false;
   if (!editor) return;
   editor->SetToolMode(editor->tool_mode(), true);
   // Queued, so that the views redraw after this drawing pass rather than inside it.
@@ -322,7 +322,7 @@ int FlatSides(const int mode) {
   case nxcmdRsCreateSquare: return 4;
   case nxcmdRsCreateHexagon: return 6;
   case nxcmdRsCreateOctagon: return 8;
-  default: return EditorSettings.ngon_sides;
+  default: return editorSettings.ngon_sides;
   }
 }
 
@@ -330,7 +330,7 @@ void Capture(nxDraftView* view, const int x, const int y) {
   if (view->app) view->app->CaptureMouse(view);
   view->drag_anchor[0] = view->drag_point[0] = x;
   view->drag_anchor[1] = view->drag_point[1] = y;
-  PresetDrag.press_view = view;
+  presetDrag.pressView = view;
 }
 
 }  // namespace
@@ -344,7 +344,7 @@ bool IsSolidPresetMode(const int mode) {
 }
 
 void DrawPresetOutline(nxDraftView* view, const int cx, const int cy, const int px, const int py) {
-  const int n = PresetDrag.preset_sides;
+  const int n = presetDrag.preset_sides;
   if (n < 1) return;
   const double r = std::hypot(double(px) - cx, double(py) - cy);
   const double phase = std::atan2(double(py) - cy, double(px) - cx), step = kTwoPi / n;
@@ -428,7 +428,7 @@ void BuildPyramid(nxDraftView* view, const int cx, const int cy, const int px, c
 void BuildTorus(nxDraftView* view, const int cx, const int cy, const int px, const int py,
                 const float inner, const float outer) {
   PresetBuild build(view, true);
-  const int radial = PresetDrag.preset_sides, cross = EditorSettings.torus_cross;
+  const int radial = presetDrag.preset_sides, cross = editorSettings.torus_cross;
   if (!build.Usable() || inner == outer || radial < 3 || cross < 3) return;
   const double m = (double(inner) + outer) * 0.5, t = (double(outer) - inner) * 0.5;
   const double phase = std::atan2(double(py) - cy, double(px) - cx);
@@ -457,7 +457,7 @@ void BuildTorus(nxDraftView* view, const int cx, const int cy, const int px, con
 
 void BuildSphere(nxDraftView* view, const int cx, const int cy, const int px, const int py) {
   PresetBuild build(view, true);
-  const int n = PresetDrag.preset_sides;
+  const int n = presetDrag.preset_sides;
   if (!build.Usable() || (cx == px && cy == py) || n < 3) return;
   const double r = std::hypot(double(px) - cx, double(py) - cy);
   const double s = kTwoPi / n, phase = std::atan2(double(py) - cy, double(px) - cx);
@@ -491,13 +491,13 @@ void BuildSphere(nxDraftView* view, const int cx, const int cy, const int px, co
 }
 
 void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px, const int py) {
-  nxPresetDrag& d = PresetDrag;
+  nxPresetDrag& d = presetDrag;
   nxEditorApp* const editor = EditorOf(view);
   if (!editor || !d.solid_preset_active) return;
-  const int mode = d.solid_mode;
+  const int mode = d.solidMode;
   // The torus shows its outer ring in the first drag's view while it waits.
   if (d.solid_stage == 3 && mode == nxcmdRsCreateTorus && view == d.solid_view) OuterRing(view);
-  if (view != d.press_view) return;
+  if (view != d.pressView) return;
   const bool box = mode == nxcmdRsCreateBox, torus = mode == nxcmdRsCreateTorus,
              sphere = mode == nxcmdRsCreateSphere;
   switch (d.solid_stage) {
@@ -563,20 +563,20 @@ void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px
 void PresetPress(nxDraftView* view, const int mode, const int x, const int y) {
   nxEditorApp* const editor = EditorOf(view);
   if (!editor) return;
-  nxPresetDrag& d = PresetDrag;
+  nxPresetDrag& d = presetDrag;
   if (IsFlatPresetMode(mode)) {
     Capture(view, x, y);
     d.flat_preset_active = true;
-    d.flat_view = view;
+    d.flatView = view;
     view->Invalidate();
     d.preset_sides = FlatSides(mode);
     if (const char* const hint = FlatHint(mode)) editor->SetHint("%s", hint);
-    else editor->SetHint("Now enlarge and rotate the %d-gon", int(EditorSettings.ngon_sides));
+    else editor->SetHint("Now enlarge and rotate the %d-gon", int(editorSettings.ngon_sides));
     return;
   }
   if (!IsSolidPresetMode(mode)) return;
   // A drag whose first view has gone, or that another 3D mode began, starts afresh.
-  if (d.solid_preset_active && d.solid_mode == mode && IsLiveView(d.solid_view)) {
+  if (d.solid_preset_active && d.solidMode == mode && IsLiveView(d.solid_view)) {
     Capture(view, x, y);
     d.solid_stage = (d.solid_stage & ~3) + 4;
     view->Invalidate();
@@ -585,24 +585,24 @@ void PresetPress(nxDraftView* view, const int mode, const int x, const int y) {
   Capture(view, x, y);
   d.solid_preset_active = true;
   d.solid_stage = 0;
-  d.solid_mode = mode;
+  d.solidMode = mode;
   SetBase(view, x, y, x, y);
   switch (mode) {
   case nxcmdRsCreateBox: editor->SetHint("Define the front section of the box"); break;
   case nxcmdRsCreatePrism:
-    d.preset_sides = EditorSettings.prism_sides;
+    d.preset_sides = editorSettings.prism_sides;
     editor->SetHint("Define the base of the prism");
     break;
   case nxcmdRsCreatePyramid:
-    d.preset_sides = EditorSettings.pyramid_sides;
+    d.preset_sides = editorSettings.pyramid_sides;
     editor->SetHint("Define the base of the pyramid");
     break;
   case nxcmdRsCreateTorus:
-    d.preset_sides = EditorSettings.torus_radial;
+    d.preset_sides = editorSettings.torus_radial;
     editor->SetHint("Define the outer diameter of torus [%.3f]", 0.0);
     break;
   default:
-    d.preset_sides = EditorSettings.sphere_detail;
+    d.preset_sides = editorSettings.sphere_detail;
     editor->SetHint("Define the diameter of sphere [%.3f]", 0.0);
     break;
   }
@@ -610,13 +610,13 @@ void PresetPress(nxDraftView* view, const int mode, const int x, const int y) {
 }
 
 void PresetRelease(nxDraftView* view, const int mode) {
-  nxPresetDrag& d = PresetDrag;
+  nxPresetDrag& d = presetDrag;
   if (IsFlatPresetMode(mode) && d.flat_preset_active) {
     d.flat_preset_active = false;
     // Only the view that took the press makes the polygon, and only from a real drag.
     const bool dragged =
         view->drag_anchor[0] != view->drag_point[0] || view->drag_anchor[1] != view->drag_point[1];
-    if (d.flat_view == view && dragged)
+    if (d.flatView == view && dragged)
       CreateFlatPreset(view, view->drag_anchor[0], view->drag_anchor[1], view->drag_point[0],
                        view->drag_point[1], 0, false, nullptr);
     if (nxEditorApp* const editor = EditorOf(view)) editor->NotifyModelChanged();
@@ -627,8 +627,8 @@ void PresetRelease(nxDraftView* view, const int mode) {
 }
 
 void PresetMove(nxDraftView* view, const int mode, const int x, const int y) {
-  const nxPresetDrag& d = PresetDrag;
-  const bool follows = IsFlatPresetMode(mode) ? d.flat_preset_active && d.flat_view == view
+  const nxPresetDrag& d = presetDrag;
+  const bool follows = IsFlatPresetMode(mode) ? d.flat_preset_active && d.flatView == view
                                               : IsSolidPresetMode(mode) && d.solid_preset_active &&
                                                     (d.solid_stage & 3) != 3;
   if (!follows) return;
@@ -638,19 +638,19 @@ void PresetMove(nxDraftView* view, const int mode, const int x, const int y) {
 }
 
 void PresetCancel(const int mode) {
-  if (IsFlatPresetMode(mode)) PresetDrag.flat_preset_active = false;
-  else if (IsSolidPresetMode(mode)) PresetDrag.solid_preset_active = false;
+  if (IsFlatPresetMode(mode)) presetDrag.flat_preset_active = false;
+  else if (IsSolidPresetMode(mode)) presetDrag.solid_preset_active = false;
 }
 
 void PresetEntry(nxDraftView* view, const int mode) {
-  if (!PresetDrag.solid_preset_active || IsSolidPresetMode(mode)) return;
-  PresetDrag.solid_preset_active = false;
+  if (!presetDrag.solid_preset_active || IsSolidPresetMode(mode)) return;
+  presetDrag.solid_preset_active = false;
   view->Invalidate();
 }
 
 void PresetDraw(nxDraftView* view) {
-  const nxPresetDrag& d = PresetDrag;
-  if (d.flat_preset_active && d.flat_view == view)
+  const nxPresetDrag& d = presetDrag;
+  if (d.flat_preset_active && d.flatView == view)
     DrawPresetOutline(view, view->drag_anchor[0], view->drag_anchor[1], view->drag_point[0],
                       view->drag_point[1]);
   if (d.solid_preset_active)

@@ -28,14 +28,14 @@ struct nxPresetDrag {
   // Format of the current step's hint, with one %.3f for the distance dragged.
   const char* solid_hint = nullptr;
   // The 3D mode the drag was started in: another one abandons it.
-  int solid_mode = 0;
+  int solidMode = 0;
   // The view of the latest press of a drag; the steps act only there, since other views that
   // redraw meanwhile hold stale anchors.
-  nxDraftView* flat_view = nullptr;
-  nxDraftView* press_view = nullptr;
+  nxDraftView* flatView = nullptr;
+  nxDraftView* pressView = nullptr;
 };
 
-extern nxPresetDrag PresetDrag;
+extern nxPresetDrag presetDrag;
 
 bool IsFlatPresetMode(int mode);
 bool IsSolidPresetMode(int mode);

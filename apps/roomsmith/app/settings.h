@@ -29,7 +29,7 @@ struct nxEditorSettings {
   bool clear_actions = false;
 };
 
-extern nxEditorSettings EditorSettings;
+extern nxEditorSettings editorSettings;
 
 // Where move, scale, rotate and the axis tool put their centre.
 struct nxAxisPlacement {

@@ -143,8 +143,8 @@ void nxEditorApp::CreateWindowManager() {
   for (const auto& b : buttons) {
     nxButton* const button =
         NewToolButton(this, manager, b.command, b.command, b.style, b.groupStart);
-    if ((b.command == nxcmdRsToggleGrid && EditorSettings.show_grid) ||
-        (b.command == nxcmdRsToggleAxes && EditorSettings.show_axes))
+    if ((b.command == nxcmdRsToggleGrid && editorSettings.show_grid) ||
+        (b.command == nxcmdRsToggleAxes && editorSettings.show_axes))
       button->SetPressed(true);
   }
   manager->SetDragStyle(kDragMove | kDragSize);

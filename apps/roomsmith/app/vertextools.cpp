@@ -11,7 +11,7 @@
 #include "system/inputevent.h"
 #include "system/system.h"
 
-nxConnectState ConnectState;
+nxConnectState connectState;
 
 namespace {
 
@@ -92,7 +92,7 @@ int nxDraftView::ChooseVertexAt(const int x, const int y) {
     const nxEditorVertex& v = model->GetVertex(i);
     const nxVec2 p = WorldToScreen(v.Position());
     const float dx = p.x - float(x), dy = p.y - float(y);
-    if (dx * dx + dy * dy >= EditorSettings.pick_distance_sq) continue;
+    if (dx * dx + dy * dy >= editorSettings.pick_distance_sq) continue;
     char label[96];
     std::snprintf(label, sizeof(label), "%d: %.2f, %.2f, %.2f", i, double(v.x), double(v.y),
                   double(v.z));
@@ -130,26 +130,26 @@ int nxDraftView::ChooseVertexAt(const int x, const int y) {
 }
 
 void nxDraftView::ResetConnect() {
-  if (ConnectState.connect_count == 0) return;
-  ConnectState.connect_count = 0;
+  if (connectState.connect_count == 0) return;
+  connectState.connect_count = 0;
   if (nxEditorApp* const editor = Editor()) editor->SetToolMode(editor->tool_mode(), true);
 }
 
 void nxDraftView::DropConnectOutsideMode() {
   nxEditorApp* const editor = Editor();
-  if (ConnectState.connect_count == 0) return;
+  if (connectState.connect_count == 0) return;
   // Indices picked in another model, or before vertices were removed, would name the wrong
   // vertices.
   const nxEditorModel* const model = editor ? editor->document.GetCurrentModel() : nullptr;
-  if (!model || !IsConnectMode(editor->tool_mode()) || model != ConnectState.model ||
-      model->VertexCount() != ConnectState.vertex_count)
-    ConnectState.connect_count = 0;
+  if (!model || !IsConnectMode(editor->tool_mode()) || model != connectState.model ||
+      model->VertexCount() != connectState.vertexCount)
+    connectState.connect_count = 0;
 }
 
 void nxDraftView::ConnectClick(const int x, const int y) {
   nxEditorApp* const editor = Editor();
   if (!editor) return;
-  nxConnectState& chain = ConnectState;
+  nxConnectState& chain = connectState;
   bool closing = false;
   int v = -1;
   if (x == kConnectClose && y == kConnectClose) {
@@ -189,7 +189,7 @@ void nxDraftView::ConnectClick(const int x, const int y) {
     nxEditorVertex& picked = model->GetVertex(v);
     if (!picked.selected) redraw = true;
     picked.selected = 1;
-    chain.vertex_count = model->VertexCount();
+    chain.vertexCount = model->VertexCount();
   }
 
   if (build) {
@@ -241,6 +241,6 @@ bool nxDraftView::VertexToolPress(const nxInputEvent& event) {
 
 bool nxDraftView::ConnectKey(const nxInputEvent& event) {
   if (event.Key != kKeyEnter || !(event.Shift & (kModShift | kModCtrl | kModAlt))) return false;
-  if (ConnectState.connect_count != 0) ConnectClick(kConnectClose, kConnectClose);
+  if (connectState.connect_count != 0) ConnectClick(kConnectClose, kConnectClose);
   return true;
 }

@@ -24,7 +24,7 @@ struct nxConnectState {
   // The model whose vertices the chain names (compared only, never dereferenced) and its vertex
   // count at the last pick: vertices removed since have renumbered the rest.
   const nxEditorModel* model = nullptr;
-  int vertex_count = 0;
+  int vertexCount = 0;
 
   bool Holds(int vertex) const;
   // False, the chain unchanged, when it is full.
@@ -34,7 +34,7 @@ struct nxConnectState {
   void ContinueFigure(int mode);
 };
 
-extern nxConnectState ConnectState;
+extern nxConnectState connectState;
 
 // The modes whose clicks collect a chain: connect, triangle fan, triangle strip, quad strip.
 bool IsConnectMode(int mode);
