@@ -1311,6 +1311,8 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
       std::fabs(iz.ax) * width <=
       std::max(std::fabs(iz.At(0, target.clipY0)), std::fabs(iz.At(0, target.clipY1 - 1))) *
           kEvenDepth;
+  nxDepthRows* const depthRows = target.depthRows;
+  constexpr int kDepthBlock = 64;
   constexpr int kBatch = 8;
   struct Row {
     int row, x0, len;
@@ -1398,15 +1400,20 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
   };
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
-        if (target.depthRows) target.depthRows->Prepare(row, x0, x1, !ZTest && !Hidden);
+        // The rows of small triangles grow a few columns at a time: their depths are prepared
+        // a block of columns at once, which clears only what of it an earlier frame left.
+        if (depthRows)
+          depthRows->Prepare(row, x0 & -kDepthBlock,
+                             std::min(width, (x1 + kDepthBlock - 1) & -kDepthBlock), false);
         rows[count++] = Row{row, x0, x1 - x0};
         if (count == kBatch) flush();
       });
   if (count) flush();
 }
 
-nxResult nxSoftRasterizer::DrawSmallCopy(const nxDrawRecordFX* record, const float* xs,
-                                         const float* ys) {
+// Inlined in DrawPolygonFX, which has worked out the triangle's area on the screen already.
+inline __attribute__((always_inline)) nxResult nxSoftRasterizer::DrawSmallCopy(
+    const nxDrawRecordFX* record, const float* xs, const float* ys) {
   // DrawPolygonFX's choice of level for the triangle (k = 1).
   const nxDrawVertexFX* v = record->vertices;
   nxRasterTexture* texture = FindInRun(record->texture);

@@ -138,11 +138,10 @@ class nxDriverTexture;
 // What the rasterizer needs of the driver around it.
 class nxRasterHost {
  public:
-  // The frame as it is now; false when there is none. Hands the depth values out: the frame
-  // clears them for the next one only once they were.
+  // The frame as it is now; false when there is none.
   virtual bool Target(nxRasterTarget* target) = 0;
-  // A number that changes whenever Target would give something else or must be asked again
-  // (the depth values were cleared); 0 when the host cannot tell, and Target is asked each time.
+  // A number that changes whenever Target would give something else; 0 when the host cannot
+  // tell, and Target is asked each time.
   virtual uint64_t TargetVersion() { return 0; }
   // The 8-bit frame's palette, null in true colour.
   virtual const nxPaletteEntry* Palette() = 0;
