@@ -165,8 +165,7 @@ class nxEditorModel {
   void CollectTexture(nxTextureStatements& list, nxTextureHandle* handle);
 
   // Conversion of engine objects into the model. The imported world keeps owning them.
-  bool ImportSector(nxSector* sector,
-                    const nxSectorImport* context = nullptr);
+  bool ImportSector(nxSector* sector, const nxSectorImport* context = nullptr);
   // The model names of the sectors of one import, in the order they are converted, by sector
   // name. A sector named after an earlier model (modelNames, then the models of the sectors
   // before it) with "#" and digits joins that model; any other becomes a model named as the
@@ -176,8 +175,7 @@ class nxEditorModel {
   static std::map<std::string, std::string> PlanSectorNames(
       const std::vector<std::string>& modelNames, const std::vector<std::string>& sectorNames);
   // Without force, only a sector named after the model with "#" and digits is taken in.
-  bool ConvertSector(nxSector* sector, bool force,
-                     const nxSectorImport* context = nullptr);
+  bool ConvertSector(nxSector* sector, bool force, const nxSectorImport* context = nullptr);
   bool ImportThingTemplate(const nxThingTemplate* source);
   void ConvertThingTemplate(const nxThingTemplate* source);
   bool ImportSpriteTemplate(nxSpriteTemplate* source);

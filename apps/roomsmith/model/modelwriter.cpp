@@ -278,8 +278,8 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
     std::string text;
     if (light->halo) {
       // Only the statement's long form carries the halo.
-      text = "    LIGHT (CENTER (" + Triple(light->x, light->y, light->z, Position) +
-             ") RADIUS (" + Position(light->radius) + ") COLOR (" +
+      text = "    LIGHT (CENTER (" + Triple(light->x, light->y, light->z, Position) + ") RADIUS (" +
+             Position(light->radius) + ") COLOR (" +
              Triple(light->r, light->g, light->b, Position) + ")" +
              (light->dynamic ? " DYNAMIC" : "") + " HALO)\n";
     } else {

@@ -10,8 +10,19 @@ namespace {
 
 // What becomes of a statement: the models stand for it (skipped), it is written back as it
 // stands, it opens a block of its own, or the editor leaves it out.
-enum Fate { kModeled = 1, kKept, kKeptAfter, kDropped, kSector, kRoom, kThing, kSixface, kSprite,
-            kTextures, kPolygon };
+enum Fate {
+  kModeled = 1,
+  kKept,
+  kKeptAfter,
+  kDropped,
+  kSector,
+  kRoom,
+  kThing,
+  kSixface,
+  kSprite,
+  kTextures,
+  kPolygon
+};
 
 struct Row {
   int fate;
@@ -20,64 +31,85 @@ struct Row {
 
 // The keywords in the order of the world reader's own tables: the parser takes the first
 // keyword that the text begins with, so TEXTURE_SCALE has to come before TEXTURE.
-const Row kWorldTable[] = {
-    {kSector, "SECTOR"}, {kRoom, "ROOM"},         {kKept, "PLANE"},    {kKeptAfter, "COLLECTION"},
-    {kKept, "SCRIPT"},   {kTextures, "TEXTURES"}, {kKept, "LIGHTX"},   {kThing, "THING"},
-    {kSixface, "SIXFACE"}, {kSprite, "SPRITE"},   {kKept, "LIBRARY"},  {kModeled, "START"},
-    {kKept, "SOUNDS"},   {0, nullptr}};
+const Row kWorldTable[] = {{kSector, "SECTOR"},        {kRoom, "ROOM"},    {kKept, "PLANE"},
+                           {kKeptAfter, "COLLECTION"}, {kKept, "SCRIPT"},  {kTextures, "TEXTURES"},
+                           {kKept, "LIGHTX"},          {kThing, "THING"},  {kSixface, "SIXFACE"},
+                           {kSprite, "SPRITE"},        {kKept, "LIBRARY"}, {kModeled, "START"},
+                           {kKept, "SOUNDS"},          {0, nullptr}};
 
-const Row kTexturesTable[] = {
-    {kKept, "MAX_TEXTURES"}, {kKept, "TEXTURE"}, {0, nullptr}};
+const Row kTexturesTable[] = {{kKept, "MAX_TEXTURES"}, {kKept, "TEXTURE"}, {0, nullptr}};
 
-const Row kSectorTable[] = {
-    {kModeled, "VERTEX"}, {kModeled, "CIRCLE"},  {kPolygon, "POLYGON"}, {kModeled, "TEXNR"},
-    {kModeled, "TEXLEN"}, {kKept, "TRIGGER"},    {kKept, "ACTIVATE"},   {kKept, "LIGHTX"},
-    {kKept, "FOG"},       {kKept, "BSP"},        {kKept, "STATBSP"},    {kKept, "THING"},
-    {kKept, "SIXFACE"},   {kModeled, "LIGHT"},   {kKept, "SPRITE"},     {kModeled, "SKYDOME"},
-    {0, nullptr}};
+const Row kSectorTable[] = {{kModeled, "VERTEX"},  {kModeled, "CIRCLE"}, {kPolygon, "POLYGON"},
+                            {kModeled, "TEXNR"},   {kModeled, "TEXLEN"}, {kKept, "TRIGGER"},
+                            {kKept, "ACTIVATE"},   {kKept, "LIGHTX"},    {kKept, "FOG"},
+                            {kKept, "BSP"},        {kKept, "STATBSP"},   {kKept, "THING"},
+                            {kKept, "SIXFACE"},    {kModeled, "LIGHT"},  {kKept, "SPRITE"},
+                            {kModeled, "SKYDOME"}, {0, nullptr}};
 
-const Row kRoomTable[] = {
-    {kModeled, "MOVE"},          {kDropped, "TEXTURE_LIGHTING"}, {kDropped, "TEXTURE_MIPMAP"},
-    {kModeled, "TEXTURE_SCALE"}, {kModeled, "TEXTURE"},          {kModeled, "TEX"},
-    {kModeled, "CEIL_TEXTURE"},  {kDropped, "LIGHTX"},           {kModeled, "LIGHT"},
-    {kModeled, "DIM"},           {kModeled, "HEIGHT"},           {kModeled, "FLOOR_HEIGHT"},
-    {kModeled, "FLOOR_CEIL"},    {kModeled, "FLOOR_TEXTURE"},    {kModeled, "FLOOR"},
-    {kModeled, "CEILING"},       {kKept, "SIXFACE"},             {kKept, "THING"},
-    {kModeled, "PORTAL"},        {kModeled, "SPLIT"},            {kKept, "TRIGGER"},
-    {kKept, "ACTIVATE"},         {kKept, "BSP"},                 {kKept, "STATBSP"},
-    {kKept, "SPRITE"},           {kKept, "FOG"},                 {0, nullptr}};
+const Row kRoomTable[] = {{kModeled, "MOVE"},
+                          {kDropped, "TEXTURE_LIGHTING"},
+                          {kDropped, "TEXTURE_MIPMAP"},
+                          {kModeled, "TEXTURE_SCALE"},
+                          {kModeled, "TEXTURE"},
+                          {kModeled, "TEX"},
+                          {kModeled, "CEIL_TEXTURE"},
+                          {kDropped, "LIGHTX"},
+                          {kModeled, "LIGHT"},
+                          {kModeled, "DIM"},
+                          {kModeled, "HEIGHT"},
+                          {kModeled, "FLOOR_HEIGHT"},
+                          {kModeled, "FLOOR_CEIL"},
+                          {kModeled, "FLOOR_TEXTURE"},
+                          {kModeled, "FLOOR"},
+                          {kModeled, "CEILING"},
+                          {kKept, "SIXFACE"},
+                          {kKept, "THING"},
+                          {kModeled, "PORTAL"},
+                          {kModeled, "SPLIT"},
+                          {kKept, "TRIGGER"},
+                          {kKept, "ACTIVATE"},
+                          {kKept, "BSP"},
+                          {kKept, "STATBSP"},
+                          {kKept, "SPRITE"},
+                          {kKept, "FOG"},
+                          {0, nullptr}};
 
 // A SECTOR's polygon: the texture (space included), the portal and its warp and alpha are the
 // model's; the rest is written back.
-const Row kPolygonTable[] = {
-    {kModeled, "TEXNR"},   {kKept, "LIGHTING"},   {kKept, "MIPMAP"},  {kModeled, "PORTAL"},
-    {kModeled, "WARP"},    {kKept, "LIGHTX"},     {kModeled, "TEXTURE"}, {kModeled, "VERTICES"},
-    {kKept, "UVA"},        {kKept, "UV"},         {kKept, "COLORS"},  {kKept, "FLATCOL"},
-    {kModeled, "ALPHA"},   {kKept, "FOG"},        {kKept, "COSFACT"}, {kKept, "GOURAUD"},
-    {kKept, "CLIP"},       {0, nullptr}};
+const Row kPolygonTable[] = {{kModeled, "TEXNR"},   {kKept, "LIGHTING"},    {kKept, "MIPMAP"},
+                             {kModeled, "PORTAL"},  {kModeled, "WARP"},     {kKept, "LIGHTX"},
+                             {kModeled, "TEXTURE"}, {kModeled, "VERTICES"}, {kKept, "UVA"},
+                             {kKept, "UV"},         {kKept, "COLORS"},      {kKept, "FLATCOL"},
+                             {kModeled, "ALPHA"},   {kKept, "FOG"},         {kKept, "COSFACT"},
+                             {kKept, "GOURAUD"},    {kKept, "CLIP"},        {0, nullptr}};
 
 // A thing template: its vertices and polygons are the model's (the MOVE is in the vertices
 // already, a FILE's mesh too, but without its triangles' shading, so a FILE counts as left out);
 // curves and fog are written back, with the texture statements in
 // their places, since a curve takes the texture named before it.
 const Row kThingTable[] = {
-    {kModeled, "VERTEX"},   {kModeled, "CIRCLE"},     {kModeled, "POLYGON"},
-    {kKept, "BEZIER"},      {kKept, "TEXNR"},         {kKept, "TEXLEN"},
-    {kKept, "FOG"},         {kModeled, "MOVE"},       {kDropped, "FILE"},
-    {kKept, "CURVECENTER"}, {kKept, "CURVESCALE"},    {kKept, "CURVECONTROL"},
+    {kModeled, "VERTEX"}, {kModeled, "CIRCLE"},   {kModeled, "POLYGON"}, {kKept, "BEZIER"},
+    {kKept, "TEXNR"},     {kKept, "TEXLEN"},      {kKept, "FOG"},        {kModeled, "MOVE"},
+    {kDropped, "FILE"},   {kKept, "CURVECENTER"}, {kKept, "CURVESCALE"}, {kKept, "CURVECONTROL"},
     {0, nullptr}};
 
-const Row kSixfaceTable[] = {
-    {kModeled, "MOVE"},         {kModeled, "TEXTURE_SCALE"}, {kModeled, "TEXTURE"},
-    {kModeled, "CEIL_TEXTURE"}, {kModeled, "DIM"},           {kModeled, "HEIGHT"},
-    {kModeled, "FLOOR_HEIGHT"}, {kModeled, "FLOOR_CEIL"},    {kModeled, "FLOOR_TEXTURE"},
-    {kModeled, "FLOOR"},        {kModeled, "CEILING"},       {kKept, "FOG"},
-    {0, nullptr}};
+const Row kSixfaceTable[] = {{kModeled, "MOVE"},
+                             {kModeled, "TEXTURE_SCALE"},
+                             {kModeled, "TEXTURE"},
+                             {kModeled, "CEIL_TEXTURE"},
+                             {kModeled, "DIM"},
+                             {kModeled, "HEIGHT"},
+                             {kModeled, "FLOOR_HEIGHT"},
+                             {kModeled, "FLOOR_CEIL"},
+                             {kModeled, "FLOOR_TEXTURE"},
+                             {kModeled, "FLOOR"},
+                             {kModeled, "CEILING"},
+                             {kKept, "FOG"},
+                             {0, nullptr}};
 
 const Row kSpriteTable[] = {
     {kModeled, "TEXNR"}, {kModeled, "FRAME"}, {kModeled, "ACTION"}, {kModeled, "TRIANGLE"},
     {kKept, "SKELETON"}, {kModeled, "FILE"},  {0, nullptr}};
-
 
 // The statement as it can be written again: keyword, name and data block.
 std::string Text(const char* keyword, const char* name, const char* data) {
@@ -129,9 +161,8 @@ bool nxWorldSource::Scan(const char* source) {
     case kKeptAfter: after.push_back(Text(keyword, name, data)); break;
     case kTextures:
       if (data)
-        Walk(data, kTexturesTable, [&](int, const char* k, char* n, char* d) {
-          textures.push_back(Text(k, n, d));
-        });
+        Walk(data, kTexturesTable,
+             [&](int, const char* k, char* n, char* d) { textures.push_back(Text(k, n, d)); });
       break;
     case kSector:
     case kRoom: {
