@@ -269,9 +269,17 @@ void nxSoftFrame::RunsT(const nxSoftRun* runs, const int count, const int x, con
     if (py < clipY0 || py >= clipY1) continue;
     const int x0 = static_cast<int>(std::max<int64_t>(int64_t(x) + r->x, clipX0));
     const int x1 = static_cast<int>(std::min<int64_t>(int64_t(x) + r->x + r->len, clipX1));
-    if (x0 < x1) {
-      T* const row = dst + static_cast<size_t>(py) * width;
-      std::fill(row + x0, row + x1, colour);
+    if (x0 >= x1) continue;
+    T* const p = dst + static_cast<size_t>(py) * width + x0;
+    const int n = x1 - x0;
+    // Most of a glyph's runs are a few pixels, too short for a call to fill them.
+    if (n <= 4) {
+      p[0] = colour;
+      if (n > 1) p[1] = colour;
+      if (n > 2) p[2] = colour;
+      if (n > 3) p[3] = colour;
+    } else {
+      std::fill(p, p + n, colour);
     }
   }
 }
