@@ -11,6 +11,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors that have them draw Gouraud rows eight pixels at a time with AVX2, chosen when the
+// program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NX_RASTER_WIDE 1
+#else
+#define NX_RASTER_WIDE 0
+#endif
 
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
@@ -421,9 +429,8 @@ inline Uint4 PlainProducts(const Uint4 t, const Uint4 r, const Uint4 g, const Ui
 
 inline Uint4 Splat(const uint32_t v) { return Uint4{v, v, v, v}; }
 
-// The palette entries of four colours, the first in the lowest byte.
-inline uint32_t PaletteBytes(const Uint4 colour, const uint8_t* const inverse) {
-  const Uint4 keys = nxRasterPalette::Key(colour);
+// The palette entries of four keys (nxRasterPalette::Key), the first in the lowest byte.
+inline uint32_t PaletteBytes(const Uint4 keys, const uint8_t* const inverse) {
 #if defined(__SSE2__)
   // Keys fit 16 bits: each is taken out of the vector in one instruction.
   const __m128i k = reinterpret_cast<const __m128i&>(keys);
@@ -436,12 +443,28 @@ inline uint32_t PaletteBytes(const Uint4 colour, const uint8_t* const inverse) {
   return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 
-// Whether every lane of a mask is set.
-inline bool AllSet(const Uint4 mask) {
+// The palette keys (nxRasterPalette::Key) of what PlainProducts gives, from the products
+// without the colours: each channel's top five bits.
+inline Uint4 PlainKeys(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b) {
+  const auto mul16 = [](const Uint4 a, const Uint4 f) {
+    return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
+  };
+  const Uint4 rb =
+      mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
+            (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
+  const Uint4 gg = mul16((t >> 8) & Uint4{255, 255, 255, 255}, g >> 16);
+  // Red and blue 5-bit in each half, green's product shifted to its place.
+  const Uint4 top = Bits<Uint4>(Bits<U16x8>(rb) >> 11);
+  return ((top >> 6) & Uint4{0x7C00, 0x7C00, 0x7C00, 0x7C00}) |
+         ((gg >> 6) & Uint4{0x3E0, 0x3E0, 0x3E0, 0x3E0}) | (top & Uint4{0x1F, 0x1F, 0x1F, 0x1F});
+}
+
+// Whether no lane of a mask is set.
+inline bool NoneSet(const Uint4 mask) {
 #if defined(__SSE2__)
-  return _mm_movemask_ps(reinterpret_cast<const __m128&>(mask)) == 0xF;
+  return _mm_movemask_ps(reinterpret_cast<const __m128&>(mask)) == 0;
 #else
-  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+  return (mask[0] | mask[1] | mask[2] | mask[3]) == 0;
 #endif
 }
 
@@ -455,6 +478,146 @@ inline uint32_t ByteMask(const Uint4 mask) {
   return (mask[0] & 0xFF) | (mask[1] & 0xFF00) | (mask[2] & 0xFF0000) | (mask[3] & 0xFF000000u);
 #endif
 }
+
+// The lanes of eight pixels of a Gouraud triangle's rows: each value's offsets from the first
+// pixel's and its steps over eight pixels, the same in every row of one depth.
+struct WideSteps {
+  uint32_t u[8], v[8], r[8], g[8], b[8];
+  uint32_t u8, v8, r8, g8, b8;
+  void Set(const uint32_t du, const uint32_t dv, const int64_t* dc) {
+    for (uint32_t k = 0; k < 8; ++k) {
+      u[k] = du * k;
+      v[k] = dv * k;
+      r[k] = static_cast<uint32_t>(dc[0]) * k;
+      g[k] = static_cast<uint32_t>(dc[1]) * k;
+      b[k] = static_cast<uint32_t>(dc[2]) * k;
+    }
+    u8 = du * 8;
+    v8 = dv * 8;
+    r8 = static_cast<uint32_t>(dc[0]) * 8;
+    g8 = static_cast<uint32_t>(dc[1]) * 8;
+    b8 = static_cast<uint32_t>(dc[2]) * 8;
+  }
+};
+
+// A Gouraud row of factor sums within 0..1 << 24 (PlainProducts' case): its first pixel's
+// values, and where it draws.
+struct PlainRow {
+  void* dst;
+  uint32_t* depth;
+  int len;
+  int room;  // pixels from the row's first to the frame's right edge
+  uint32_t z, dz, u, v, r, g, b;
+  const WideSteps* steps;
+  const uint32_t* texels;
+  uint32_t uMask, vRowMask;  // vRowMask: the v mask shifted to its place in a texel's offset
+  int vShift;                // 16 less the texture's width shift
+  const uint8_t* inverse;    // the palette's table at 8 bits, read four bytes at a time
+};
+
+#if NX_RASTER_WIDE
+bool HasWide() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) void PlainRowWide(const PlainRow& p) {
+  typedef uint32_t U8 __attribute__((vector_size(32)));
+  typedef int32_t I8 __attribute__((vector_size(32)));
+  typedef uint16_t W16 __attribute__((vector_size(32)));
+  const auto splat = [&](const uint32_t v) __attribute__((target("avx2"), always_inline)) {
+    return U8{v, v, v, v, v, v, v, v};
+  };
+  const auto mul16 = [&](const U8 a, const U8 f) __attribute__((target("avx2"), always_inline)) {
+    return U8(W16(a) * W16(f));
+  };
+  const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const WideSteps& w = *p.steps;
+  const auto load = [&](const uint32_t* lanes) __attribute__((target("avx2"), always_inline)) {
+    U8 v;
+    std::memcpy(&v, lanes, sizeof(v));
+    return v;
+  };
+  U8 zs = splat(p.z), us = splat(p.u) + load(w.u), vs = splat(p.v) + load(w.v),
+     r = splat(p.r) + load(w.r), g = splat(p.g) + load(w.g), b = splat(p.b) + load(w.b);
+  if (p.dz != 0) zs += lane * splat(p.dz);
+  const U8 z8 = splat(p.dz * 8), u8 = splat(w.u8), v8 = splat(w.v8), r8 = splat(w.r8),
+           g8 = splat(w.g8), b8 = splat(w.b8);
+  const U8 uMask = splat(p.uMask), vRowMask = splat(p.vRowMask), sign = splat(0x80000000u);
+  const int vShift = p.vShift;
+  const int* const texels = reinterpret_cast<const int*>(p.texels);
+  T* const dst = static_cast<T*>(p.dst);
+  uint32_t* const depth = p.depth;
+  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
+  const __m256i firstBytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const auto bytes = [&](const U8 v) __attribute__((target("avx2"), always_inline)) {
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(v), firstBytes),
+                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
+  };
+  for (int i = 0; i < p.len; i += 8) {
+    const int rest = p.len - i;
+    // Lanes beyond the row keep what they had; where the frame's memory ends before the block
+    // does, they are not touched at all.
+    const U8 dead = U8(I8(lane) >= I8(splat(static_cast<uint32_t>(rest))));
+    const bool whole = i + 8 <= p.room;
+    const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
+    const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+    const U8 rb = mul16(t & splat(0xFF00FF), (b >> 16) | (r & splat(0xFFFF0000u)));
+    const U8 gg = mul16((t >> 8) & splat(255), g >> 16);
+    U8 behind;
+    if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
+    else
+      behind = U8(_mm256_maskload_epi32(reinterpret_cast<const int*>(depth + i), __m256i(~dead)));
+    const U8 fail = (ZTest ? U8(I8(behind ^ sign) > I8(zs ^ sign)) : U8{}) | dead;
+    const U8 stored = zs ^ ((zs ^ behind) & fail);
+    if constexpr (sizeof(T) == 4) {
+      const U8 colour = U8(W16(rb) >> 8) | (gg & splat(0xFF00));
+      if (whole) {
+        U8 old;
+        std::memcpy(&old, dst + i, sizeof(old));
+        const U8 out = colour ^ ((colour ^ old) & fail);
+        std::memcpy(dst + i, &out, sizeof(out));
+        std::memcpy(depth + i, &stored, sizeof(stored));
+      } else {
+        const __m256i live = __m256i(~fail);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), live, __m256i(colour));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + i), live, __m256i(zs));
+      }
+    } else {
+      const U8 top = U8(W16(rb) >> 11);
+      const U8 keys =
+          ((top >> 6) & splat(0x7C00)) | ((gg >> 6) & splat(0x3E0)) | (top & splat(0x1F));
+      const U8 entries =
+          U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(p.inverse), __m256i(keys), 1));
+      const uint64_t out = bytes(entries);
+      if (whole) {
+        uint64_t old;
+        std::memcpy(&old, dst + i, sizeof(old));
+        const uint64_t merged = out ^ ((out ^ old) & bytes(fail));
+        std::memcpy(dst + i, &merged, sizeof(merged));
+        std::memcpy(depth + i, &stored, sizeof(stored));
+      } else {
+        for (int k = 0; k < 8; ++k) {
+          if (fail[k]) continue;
+          dst[i + k] = static_cast<T>(out >> (8 * k));
+          depth[i + k] = zs[k];
+        }
+      }
+    }
+    zs += z8;
+    us += u8;
+    vs += v8;
+    r += r8;
+    g += g8;
+    b += b8;
+  }
+}
+#endif
 
 // a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a division of
 // doubles: both are exact there, and a quotient's fraction is 0 or between 1/16 and 15/16, far
@@ -865,18 +1028,24 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   const Uint4 r4 = Splat(static_cast<uint32_t>(dc[0]) * 4),
               g4 = Splat(static_cast<uint32_t>(dc[1]) * 4),
               b4 = Splat(static_cast<uint32_t>(dc[2]) * 4);
-  const Uint4 uMasks = Splat(uMask), vMasks = Splat(vMask);
+  const Uint4 uMasks = Splat(uMask), vRowMasks = Splat(vMask << shift);
   // What depends on a row's depth alone, kept from the last row: mostly the triangle's one
   // depth. Of a triangle whose depth does not change along its rows (level, ax 0), the row's
   // depth at its ends is its depth at column 0.
   const bool level = iz.ax == 0;
+#if NX_RASTER_WIDE
+  const bool wide = HasWide();
+  WideSteps wideSteps;
+#endif
+  const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
+  const Double2 rg0 = {cr.a0, cg.a0}, rgX = {cr.ax, cg.ax}, rgY = {cr.ay, cg.ay};
   double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
   int32_t su = 0, sv = 0;
   uint32_t levelZ = 0;
   Uint4 uLanes = {}, vLanes = {}, u4 = {}, v4 = {};
   ScanTriangle(
       xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
-        if (target.depthRows) target.depthRows->Prepare(row, x0, x1, !ZTest);
+        if (target.depthRows) target.depthRows->Prepare(row, 0, width, false);
         const double y = row;
         const double iz0 = iz.At(0, y);
         if (!(iz0 == rowDepth)) {
@@ -891,11 +1060,32 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           vLanes = Lanes(0, static_cast<uint32_t>(sv));
           u4 = Splat(static_cast<uint32_t>(su) * 4);
           v4 = Splat(static_cast<uint32_t>(sv) * 4);
+#if NX_RASTER_WIDE
+          if (wide) wideSteps.Set(static_cast<uint32_t>(su), static_cast<uint32_t>(sv), dc);
+#endif
           levelZ = DepthFixed(iz0);
           rowDepth = iz0;
         }
-        const int64_t u0 = AnchorFixed(uz.At(0, y) * inv) + int64_t(x0) * su;
-        const int64_t v0 = AnchorFixed(vz.At(0, y) * inv) + int64_t(x0) * sv;
+        // Texel coordinates at column 0 and colour factors at x0 two to a vector: each lane the
+        // same operations as Plane::At and AnchorFixed or StepFixed on one of them.
+        Double2 anchor = ((uv0 + uvX * Double2{0.0, 0.0}) + uvY * y) * Double2{inv, inv};
+        {
+          const Double2 lowest = {-1e12, -1e12}, highest = {1e12, 1e12};
+          Double2 bounded = anchor < lowest ? lowest : anchor;
+          bounded = highest < bounded ? highest : bounded;
+          anchor = (anchor == anchor ? bounded : Double2{0.0, 0.0}) * Double2{65536.0, 65536.0};
+        }
+        const int64_t u0 = static_cast<int64_t>(anchor[0]) + int64_t(x0) * su;
+        const int64_t v0 = static_cast<int64_t>(anchor[1]) + int64_t(x0) * sv;
+        const double column = x0;
+        Double2 factors = ((rg0 + rgX * Double2{column, column}) + rgY * y) *
+                          Double2{256.0 * 65536.0, 256.0 * 65536.0};
+        {
+          const Double2 lowest = {-2.0e9, -2.0e9}, highest = {2.0e9, 2.0e9};
+          Double2 bounded = factors > lowest ? factors : lowest;
+          bounded = bounded < highest ? bounded : highest;
+          factors = factors == factors ? bounded : Double2{0.0, 0.0};
+        }
         const int len = x1 - x0;
         uint32_t zA = levelZ, dz = 0;
         if (!level) {
@@ -904,30 +1094,54 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
               static_cast<int64_t>(DepthFixed(iz.At(x1, y))) - static_cast<int64_t>(zA);
           dz = static_cast<uint32_t>(rise == 0 ? 0 : rise / len);
         }
-        const int64_t c[3] = {StepFixed(cr.At(x0, y), 256.0 * 65536.0),
-                              StepFixed(cg.At(x0, y), 256.0 * 65536.0),
+        const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
                               StepFixed(cb.At(x0, y), 256.0 * 65536.0)};
         const size_t first = static_cast<size_t>(row) * width + x0;
         T* const dst = pixels + first;
         uint32_t* const depth = depths + first;
-        bool plain = true;
-        for (int k = 0; k < 3; ++k) {
-          const int64_t last = c[k] + dc[k] * (len - 1);
-          plain &= static_cast<uint64_t>(c[k]) <= (uint64_t(1) << 24) &&
-                   static_cast<uint64_t>(last) <= (uint64_t(1) << 24);
-        }
+        const int64_t span = len - 1;
+        const uint64_t most = uint64_t(1) << 24;
+        const bool plain = (static_cast<uint64_t>(c[0]) <= most) &
+                           (static_cast<uint64_t>(c[0] + dc[0] * span) <= most) &
+                           (static_cast<uint64_t>(c[1]) <= most) &
+                           (static_cast<uint64_t>(c[1] + dc[1] * span) <= most) &
+                           (static_cast<uint64_t>(c[2]) <= most) &
+                           (static_cast<uint64_t>(c[2] + dc[2] * span) <= most);
         if (!plain) {
           GouraudRun<T, ZTest>(dst, depth, len, zA, dz, static_cast<uint32_t>(u0),
                                static_cast<uint32_t>(su), static_cast<uint32_t>(v0),
                                static_cast<uint32_t>(sv), c, dc, rgb, uMask, vMask, shift, lookup);
           return;
         }
+#if NX_RASTER_WIDE
+        if (wide) {
+          const PlainRow plainRow = {dst,
+                                     depth,
+                                     len,
+                                     width - x0,
+                                     zA,
+                                     dz,
+                                     static_cast<uint32_t>(u0),
+                                     static_cast<uint32_t>(v0),
+                                     static_cast<uint32_t>(c[0]),
+                                     static_cast<uint32_t>(c[1]),
+                                     static_cast<uint32_t>(c[2]),
+                                     &wideSteps,
+                                     rgb,
+                                     uMask,
+                                     vMask << shift,
+                                     16 - shift,
+                                     inverse};
+          PlainRowWide<T, ZTest>(plainRow);
+          return;
+        }
+#endif
         // Everything the pixels need in locals: byte stores could alias what the lambda captures.
         const Uint4 rStep = r4, gStep = g4, bStep = b4, uStep = u4, vStep = v4;
-        const Uint4 uBits = uMasks, vBits = vMasks;
+        const Uint4 uBits = uMasks, vBits = vRowMasks;
         const uint32_t* const texels = rgb;
         const uint8_t* const table = inverse;
-        const int rowShift = shift;
+        const int vShift = 16 - shift;
         Uint4 r = Splat(static_cast<uint32_t>(c[0])) + rLanes;
         Uint4 g = Splat(static_cast<uint32_t>(c[1])) + gLanes;
         Uint4 b = Splat(static_cast<uint32_t>(c[2])) + bLanes;
@@ -935,36 +1149,42 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
         Uint4 vs = Splat(static_cast<uint32_t>(v0)) + vLanes;
         Uint4 zs = Lanes(zA, dz);
         const Uint4 z4 = Splat(dz * 4);
-        const auto colours = [&]() {
-          const Uint4 at = (((vs >> 16) & vBits) << rowShift) | ((us >> 16) & uBits);
+        const Uint4 sign = Splat(0x80000000u);
+        // Four pixels from i on; the lanes of dead are left as they are.
+        const auto block = [&](const int i, const Uint4 dead) __attribute__((always_inline)) {
+          // The row's texel offset, ((v >> 16) & vMask) << shift, in two steps.
+          const Uint4 at = ((vs >> vShift) & vBits) | ((us >> 16) & uBits);
           const Uint4 t = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
-          return PlainProducts(t, r, g, b);
-        };
-        int i = 0;
-        for (; i + 4 < len; i += 4) {
-          const Uint4 colour = colours();
           Uint4 behind;
           std::memcpy(&behind, depth + i, sizeof(behind));
-          const Uint4 pass = ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{};
-          const Uint4 stored = (zs & pass) | (behind & ~pass);
+          // Unsigned depths compared as signed ones, their top bits flipped.
+          const Uint4 fail =
+              (ZTest ? Bits<Uint4>(Bits<Int4>(behind ^ sign) > Bits<Int4>(zs ^ sign)) : Uint4{}) |
+              dead;
+          const Uint4 stored = zs ^ ((zs ^ behind) & fail);
           if constexpr (sizeof(T) == 4) {
+            const Uint4 colour = PlainProducts(t, r, g, b);
             Uint4 old;
             std::memcpy(&old, dst + i, sizeof(old));
-            const Uint4 out = (colour & pass) | (old & ~pass);
+            const Uint4 out = colour ^ ((colour ^ old) & fail);
             std::memcpy(dst + i, &out, sizeof(out));
           } else {
-            const uint32_t out = PaletteBytes(colour, table);
-            if (AllSet(pass)) {
+            const uint32_t out = PaletteBytes(PlainKeys(t, r, g, b), table);
+            if (NoneSet(fail)) {
               std::memcpy(dst + i, &out, sizeof(out));
             } else {
               uint32_t old;
               std::memcpy(&old, dst + i, sizeof(old));
-              const uint32_t mask = ByteMask(pass);
-              const uint32_t merged = (out & mask) | (old & ~mask);
+              const uint32_t mask = ByteMask(fail);
+              const uint32_t merged = out ^ ((out ^ old) & mask);
               std::memcpy(dst + i, &merged, sizeof(merged));
             }
           }
           std::memcpy(depth + i, &stored, sizeof(stored));
+        };
+        int i = 0;
+        for (; i + 4 < len; i += 4) {
+          block(i, Uint4{});
           us += uStep;
           vs += vStep;
           zs += z4;
@@ -972,30 +1192,15 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           g += gStep;
           b += bStep;
         }
-        // The last one to four pixels: a block whose lanes beyond the run keep what they had.
+        // The last one to four pixels: a block whose lanes beyond the run keep what they had,
+        // unless the row's memory ends before the block does.
         const int rest = len - i;
-        const Uint4 colour = colours();
-        const Uint4 live = Bits<Uint4>(Int4{0, 1, 2, 3} < Int4{rest, rest, rest, rest});
         if (x0 + i + 4 <= width) {
-          Uint4 behind;
-          std::memcpy(&behind, depth + i, sizeof(behind));
-          const Uint4 pass = (ZTest ? Bits<Uint4>(zs >= behind) : ~Uint4{}) & live;
-          const Uint4 stored = (zs & pass) | (behind & ~pass);
-          if constexpr (sizeof(T) == 4) {
-            Uint4 old;
-            std::memcpy(&old, dst + i, sizeof(old));
-            const Uint4 out = (colour & pass) | (old & ~pass);
-            std::memcpy(dst + i, &out, sizeof(out));
-          } else {
-            uint32_t old;
-            std::memcpy(&old, dst + i, sizeof(old));
-            const uint32_t out = PaletteBytes(colour, table);
-            const uint32_t mask = ByteMask(pass);
-            const uint32_t merged = (out & mask) | (old & ~mask);
-            std::memcpy(dst + i, &merged, sizeof(merged));
-          }
-          std::memcpy(depth + i, &stored, sizeof(stored));
+          block(i, Bits<Uint4>(Int4{0, 1, 2, 3} >= Int4{rest, rest, rest, rest}));
         } else {
+          const Uint4 at = ((vs >> vShift) & vBits) | ((us >> 16) & uBits);
+          const Uint4 t = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
+          const Uint4 colour = PlainProducts(t, r, g, b);
           for (int k = 0; k < rest; ++k) {
             if (!ZTest || zs[k] >= depth[i + k]) {
               if constexpr (sizeof(T) == 4) dst[i + k] = colour[k];
@@ -1454,7 +1659,7 @@ void nxSoftRasterizer::Fill(const float* xs, const float* ys, const int n, Span&
       if (!s.gouraudRun || !EvenDepthSpan<T>(s, row, x0, x1, pixels + first, target.depth + first))
         DrawSpan<T>(s, row, x0, x1);
     };
-    if (n == 3 && s.shareEdges && s.gouraudRun) {
+    if (n == 3 && s.shareEdges && s.gouraudRun && s.shift <= 16) {
       if (s.zTest) FillGouraud<T, true>(xs, ys, s);
       else FillGouraud<T, false>(xs, ys, s);
     } else if (n == 3 && s.shareEdges) ScanTriangle(xs, ys, span);

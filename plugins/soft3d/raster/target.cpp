@@ -14,7 +14,8 @@ bool nxRasterPalette::Update(const nxPaletteEntry* palette) {
     pb[i] = palette[i].blue;
     rgb[i] = nxRasterPack(pr[i], pg[i], pb[i]);
   }
-  inverse.resize(32768);
+  // Three bytes beyond the last entry: a table read four bytes at a time stays inside it.
+  inverse.assign(32768 + 3, 0);
   for (int cell = 0; cell < 32768; ++cell) {
     // The centre of the 8x8x8 block of colours the cell stands for.
     const int r = ((cell >> 10) << 3) + 4, g = (((cell >> 5) & 31) << 3) + 4,
