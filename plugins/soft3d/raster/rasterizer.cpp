@@ -508,6 +508,10 @@ struct PlainRow {
   int len;
   int room;  // pixels from the row's first to the frame's right edge
   uint32_t z, dz, u, v, r, g, b;
+};
+
+// What the plain rows of one triangle share.
+struct PlainRows {
   const WideSteps* steps;
   const uint32_t* texels;
   uint32_t uMask, vRowMask;  // vRowMask: the v mask shifted to its place in a texel's offset
@@ -523,7 +527,9 @@ bool HasWide() {
 
 // FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), noinline)) void PlainRowWide(const PlainRow& p) {
+__attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
+                                                             const PlainRow* const rows,
+                                                             const int count) {
   typedef uint32_t U8 __attribute__((vector_size(32)));
   typedef int32_t I8 __attribute__((vector_size(32)));
   typedef uint16_t W16 __attribute__((vector_size(32)));
@@ -534,22 +540,18 @@ __attribute__((target("avx2"), noinline)) void PlainRowWide(const PlainRow& p) {
     return U8(W16(a) * W16(f));
   };
   const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  const WideSteps& w = *p.steps;
+  const WideSteps& w = *k.steps;
   const auto load = [&](const uint32_t* lanes) __attribute__((target("avx2"), always_inline)) {
     U8 v;
     std::memcpy(&v, lanes, sizeof(v));
     return v;
   };
-  U8 zs = splat(p.z), us = splat(p.u) + load(w.u), vs = splat(p.v) + load(w.v),
-     r = splat(p.r) + load(w.r), g = splat(p.g) + load(w.g), b = splat(p.b) + load(w.b);
-  if (p.dz != 0) zs += lane * splat(p.dz);
-  const U8 z8 = splat(p.dz * 8), u8 = splat(w.u8), v8 = splat(w.v8), r8 = splat(w.r8),
-           g8 = splat(w.g8), b8 = splat(w.b8);
-  const U8 uMask = splat(p.uMask), vRowMask = splat(p.vRowMask), sign = splat(0x80000000u);
-  const int vShift = p.vShift;
-  const int* const texels = reinterpret_cast<const int*>(p.texels);
-  T* const dst = static_cast<T*>(p.dst);
-  uint32_t* const depth = p.depth;
+  const U8 uLanes = load(w.u), vLanes = load(w.v), rLanes = load(w.r), gLanes = load(w.g),
+           bLanes = load(w.b);
+  const U8 u8 = splat(w.u8), v8 = splat(w.v8), r8 = splat(w.r8), g8 = splat(w.g8), b8 = splat(w.b8);
+  const U8 uMask = splat(k.uMask), vRowMask = splat(k.vRowMask), sign = splat(0x80000000u);
+  const int vShift = k.vShift;
+  const int* const texels = reinterpret_cast<const int*>(k.texels);
   // Each lane's first byte to the lowest four bytes of its half, then the halves together.
   const __m256i firstBytes =
       _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
@@ -559,62 +561,71 @@ __attribute__((target("avx2"), noinline)) void PlainRowWide(const PlainRow& p) {
                                                        _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
     return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
   };
-  for (int i = 0; i < p.len; i += 8) {
-    const int rest = p.len - i;
-    // Lanes beyond the row keep what they had; where the frame's memory ends before the block
-    // does, they are not touched at all.
-    const U8 dead = U8(I8(lane) >= I8(splat(static_cast<uint32_t>(rest))));
-    const bool whole = i + 8 <= p.room;
-    const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
-    const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
-    const U8 rb = mul16(t & splat(0xFF00FF), (b >> 16) | (r & splat(0xFFFF0000u)));
-    const U8 gg = mul16((t >> 8) & splat(255), g >> 16);
-    U8 behind;
-    if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
-    else
-      behind = U8(_mm256_maskload_epi32(reinterpret_cast<const int*>(depth + i), __m256i(~dead)));
-    const U8 fail = (ZTest ? U8(I8(behind ^ sign) > I8(zs ^ sign)) : U8{}) | dead;
-    const U8 stored = zs ^ ((zs ^ behind) & fail);
-    if constexpr (sizeof(T) == 4) {
-      const U8 colour = U8(W16(rb) >> 8) | (gg & splat(0xFF00));
-      if (whole) {
-        U8 old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        const U8 out = colour ^ ((colour ^ old) & fail);
-        std::memcpy(dst + i, &out, sizeof(out));
-        std::memcpy(depth + i, &stored, sizeof(stored));
+  for (int row = 0; row < count; ++row) {
+    const PlainRow& p = rows[row];
+    T* const dst = static_cast<T*>(p.dst);
+    uint32_t* const depth = p.depth;
+    U8 zs = splat(p.z), us = splat(p.u) + uLanes, vs = splat(p.v) + vLanes, r = splat(p.r) + rLanes,
+       g = splat(p.g) + gLanes, b = splat(p.b) + bLanes;
+    if (p.dz != 0) zs += lane * splat(p.dz);
+    const U8 z8 = splat(p.dz * 8);
+    for (int i = 0; i < p.len; i += 8) {
+      const int rest = p.len - i;
+      // Lanes beyond the row keep what they had; where the frame's memory ends before the block
+      // does, they are not touched at all.
+      const U8 dead = U8(I8(lane) >= I8(splat(static_cast<uint32_t>(rest))));
+      const bool whole = i + 8 <= p.room;
+      const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
+      const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      const U8 rb = mul16(t & splat(0xFF00FF), (b >> 16) | (r & splat(0xFFFF0000u)));
+      const U8 gg = mul16((t >> 8) & splat(255), g >> 16);
+      U8 behind;
+      if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
+      else
+        behind = U8(_mm256_maskload_epi32(reinterpret_cast<const int*>(depth + i), __m256i(~dead)));
+      const U8 fail = (ZTest ? U8(I8(behind ^ sign) > I8(zs ^ sign)) : U8{}) | dead;
+      const U8 stored = zs ^ ((zs ^ behind) & fail);
+      if constexpr (sizeof(T) == 4) {
+        const U8 colour = U8(W16(rb) >> 8) | (gg & splat(0xFF00));
+        if (whole) {
+          U8 old;
+          std::memcpy(&old, dst + i, sizeof(old));
+          const U8 out = colour ^ ((colour ^ old) & fail);
+          std::memcpy(dst + i, &out, sizeof(out));
+          std::memcpy(depth + i, &stored, sizeof(stored));
+        } else {
+          const __m256i live = __m256i(~fail);
+          _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), live, __m256i(colour));
+          _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + i), live, __m256i(zs));
+        }
       } else {
-        const __m256i live = __m256i(~fail);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), live, __m256i(colour));
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + i), live, __m256i(zs));
-      }
-    } else {
-      const U8 top = U8(W16(rb) >> 11);
-      const U8 keys =
-          ((top >> 6) & splat(0x7C00)) | ((gg >> 6) & splat(0x3E0)) | (top & splat(0x1F));
-      const U8 entries =
-          U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(p.inverse), __m256i(keys), 1));
-      const uint64_t out = bytes(entries);
-      if (whole) {
-        uint64_t old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        const uint64_t merged = out ^ ((out ^ old) & bytes(fail));
-        std::memcpy(dst + i, &merged, sizeof(merged));
-        std::memcpy(depth + i, &stored, sizeof(stored));
-      } else {
-        for (int k = 0; k < 8; ++k) {
-          if (fail[k]) continue;
-          dst[i + k] = static_cast<T>(out >> (8 * k));
-          depth[i + k] = zs[k];
+        const U8 top = U8(W16(rb) >> 11);
+        const U8 keys =
+            ((top >> 6) & splat(0x7C00)) | ((gg >> 6) & splat(0x3E0)) | (top & splat(0x1F));
+        const U8 entries =
+            U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1));
+        const uint64_t out = bytes(entries);
+        if (whole) {
+          uint64_t old;
+          std::memcpy(&old, dst + i, sizeof(old));
+          const uint64_t merged = out ^ ((out ^ old) & bytes(fail));
+          std::memcpy(dst + i, &merged, sizeof(merged));
+          std::memcpy(depth + i, &stored, sizeof(stored));
+        } else {
+          for (int k = 0; k < 8; ++k) {
+            if (fail[k]) continue;
+            dst[i + k] = static_cast<T>(out >> (8 * k));
+            depth[i + k] = zs[k];
+          }
         }
       }
+      zs += z8;
+      us += u8;
+      vs += v8;
+      r += r8;
+      g += g8;
+      b += b8;
     }
-    zs += z8;
-    us += u8;
-    vs += v8;
-    r += r8;
-    g += g8;
-    b += b8;
   }
 }
 #endif
@@ -1034,8 +1045,18 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   // depth at its ends is its depth at column 0.
   const bool level = iz.ax == 0;
 #if NX_RASTER_WIDE
+  // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
+  // of one triangle never overlap, so they may be drawn in any order.
   const bool wide = HasWide();
   WideSteps wideSteps;
+  const PlainRows shared = {&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
+  PlainRow batch[32];
+  const int batchSize = 32;
+  int batched = 0;
+  const auto flush = [&] {
+    if (batched > 0) PlainRowsWide<T, ZTest>(shared, batch, batched);
+    batched = 0;
+  };
 #endif
   const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
   const Double2 rg0 = {cr.a0, cg.a0}, rgX = {cr.ax, cg.ax}, rgY = {cr.ay, cg.ay};
@@ -1061,7 +1082,10 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           u4 = Splat(static_cast<uint32_t>(su) * 4);
           v4 = Splat(static_cast<uint32_t>(sv) * 4);
 #if NX_RASTER_WIDE
-          if (wide) wideSteps.Set(static_cast<uint32_t>(su), static_cast<uint32_t>(sv), dc);
+          if (wide) {
+            flush();
+            wideSteps.Set(static_cast<uint32_t>(su), static_cast<uint32_t>(sv), dc);
+          }
 #endif
           levelZ = DepthFixed(iz0);
           rowDepth = iz0;
@@ -1115,24 +1139,18 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
         }
 #if NX_RASTER_WIDE
         if (wide) {
-          const PlainRow plainRow = {dst,
-                                     depth,
-                                     len,
-                                     width - x0,
-                                     zA,
-                                     dz,
-                                     static_cast<uint32_t>(u0),
-                                     static_cast<uint32_t>(v0),
-                                     static_cast<uint32_t>(c[0]),
-                                     static_cast<uint32_t>(c[1]),
-                                     static_cast<uint32_t>(c[2]),
-                                     &wideSteps,
-                                     rgb,
-                                     uMask,
-                                     vMask << shift,
-                                     16 - shift,
-                                     inverse};
-          PlainRowWide<T, ZTest>(plainRow);
+          batch[batched++] = PlainRow{dst,
+                                      depth,
+                                      len,
+                                      width - x0,
+                                      zA,
+                                      dz,
+                                      static_cast<uint32_t>(u0),
+                                      static_cast<uint32_t>(v0),
+                                      static_cast<uint32_t>(c[0]),
+                                      static_cast<uint32_t>(c[1]),
+                                      static_cast<uint32_t>(c[2])};
+          if (batched == batchSize) flush();
           return;
         }
 #endif
@@ -1210,6 +1228,9 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           }
         }
       });
+#if NX_RASTER_WIDE
+  flush();
+#endif
 }
 
 double nxSoftRasterizer::Reciprocal(const double iz) {
