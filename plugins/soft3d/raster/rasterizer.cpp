@@ -54,19 +54,6 @@ typedef double Double2 __attribute__((vector_size(16)));
 typedef int32_t Int2 __attribute__((vector_size(8)));
 typedef int64_t Long2 __attribute__((vector_size(16)));
 
-// Values strictly between these convert to 32 bits as they are; StepFixed bounds its values
-// within the second.
-const double kInt32Range = 2147483648.0;
-const double kStepRange = 2.0e9;
-
-// All ones in the lanes strictly between lo and hi (none for a NaN).
-inline Long2 Inside(const Double2 v, const double lo, const double hi) {
-  return (v > lo) & (v < hi);
-}
-inline bool Both(const Long2 mask) {
-  return (mask & __builtin_shufflevector(mask, mask, 1, 0))[0] != 0;
-}
-
 // The nearest whole numbers at or above and at or below v, for v within kFar (a little over):
 // the truncation moved by one where it went the wrong way, as int all along.
 int CeilInt(const double v) {
@@ -172,6 +159,25 @@ To Bits(const From from) {
   To to;
   std::memcpy(&to, &from, sizeof(to));
   return to;
+}
+
+// Values strictly between these convert to 32 bits as they are; StepFixed bounds its values
+// within the second.
+const double kInt32Range = 2147483648.0;
+const double kStepRange = 2.0e9;
+
+// All ones in the lanes strictly between lo and hi (none for a NaN).
+inline Long2 Inside(const Double2 v, const double lo, const double hi) {
+  return (v > lo) & (v < hi);
+}
+// All ones in the lanes strictly within limit of 0 (none for a NaN): the magnitudes, the sign
+// bits cleared, below it.
+inline Long2 Within(const Double2 v, const double limit) {
+  const Long2 magnitude = Bits<Long2>(v) & Long2{INT64_MAX, INT64_MAX};
+  return Bits<Double2>(magnitude) < limit;
+}
+inline bool Both(const Long2 mask) {
+  return (mask & __builtin_shufflevector(mask, mask, 1, 0))[0] != 0;
 }
 
 // Four values from start, a step apart (wrapping like the sums they start).
@@ -1574,8 +1580,8 @@ void nxSoftRasterizer::FillSmallCopy(const nxDrawRecordFX* record, const float* 
         // DepthFixed, WrapFixed and StepFixed, converted together where no value reaches their
         // bounds.
         const Double2 fixedStarts = starts * 65536.0, fixedSteps = perPixel * 65536.0;
-        if (Both(Inside(depths, 0, kInt32Range) & Inside(fixedStarts, -kInt32Range, kInt32Range) &
-                 Inside(fixedSteps, -kStepRange, kStepRange))) {
+        if (Both(Inside(depths, 0, kInt32Range) & Within(fixedStarts, kInt32Range) &
+                 Within(fixedSteps, kStepRange))) {
           const Int2 z = __builtin_convertvector(depths, Int2);
           const Int2 first = __builtin_convertvector(fixedStarts, Int2);
           const Int2 step = __builtin_convertvector(fixedSteps, Int2);
