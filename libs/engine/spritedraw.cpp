@@ -270,9 +270,13 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const nxVec2* const screen = buf.screen.data();
   const nxDrawVertexFX* const fx = buf.fx.data();
   const uint8_t* const where = buf.where.data();
+  // A corner the mesh does not have, below 0 or from used on: one compare each.
+  const auto missing = [used](const int index) {
+    return static_cast<unsigned>(index) >= static_cast<unsigned>(used);
+  };
   for (int i = 0; i < triangles->GetCount(); i++) {
     const nxTriangle& t = triangles->Get(i);
-    if (t.a < 0 || t.a >= used || t.b < 0 || t.b >= used || t.c < 0 || t.c >= used) continue;
+    if (missing(t.a) | missing(t.b) | missing(t.c)) continue;
     const uint8_t any = where[t.a] | where[t.b] | where[t.c];
     if (any & kBehind) continue;
     if (any & kOutside) {
