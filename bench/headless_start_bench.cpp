@@ -35,7 +35,7 @@ int RunOnce() {
   }
   nxCamera camera;
   if (ok) {
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     camera.SetSector(static_cast<nxSector*>(world->sectors.FindByName("hall")));
     program->world = world;
     program->camera = &camera;

@@ -73,7 +73,7 @@ int main() {
     while (built < kCells && !open.empty()) {
       nxMazeCellBuilder* const exit = open.front();
       open.pop_front();
-      app->maze->BuildTarget(exit, app->Driver3D);
+      app->maze->BuildTarget(exit, app->driver3D);
       AddOpenExits(exit->GetSector(), open);
       built++;
     }

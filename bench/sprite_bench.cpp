@@ -63,7 +63,7 @@ void DrawSprites(benchmark::State& state) {
     delete program;
     return;
   }
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
 
   nxRGBImage* const image = new nxRGBImage();
   image->SetSize(64, 64);
@@ -89,7 +89,7 @@ void DrawSprites(benchmark::State& state) {
     sprite->SetMove(-9 + 2 * (k % 10), -6.75f + 1.5f * (k / 10), 12);
     sprite->MoveToSector(sector);
   }
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
 
   nxCamera camera;
   camera.SetSector(sector);
@@ -97,10 +97,10 @@ void DrawSprites(benchmark::State& state) {
   world->options.EngineLodDetail = state.range(0) / 100.0f;
   int triangles = 0;
   for (auto _ : state) {
-    program->Driver3D->BeginDraw(kDraw2D | kDraw3D);
-    program->Driver2D->Clear(0);
-    world->Draw(program->Driver3D, &camera, &clipper);
-    program->Driver3D->FinishDraw();
+    program->driver3D->BeginDraw(kDraw2D | kDraw3D);
+    program->driver2D->Clear(0);
+    world->Draw(program->driver3D, &camera, &clipper);
+    program->driver3D->FinishDraw();
     triangles++;
   }
   world->options.EngineLodDetail = 1;
@@ -108,7 +108,7 @@ void DrawSprites(benchmark::State& state) {
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) {
       uint8_t* pixel = nullptr;
-      if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
+      if (program->driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
         covered += (pixel[0] | pixel[1] | pixel[2]) != 0;
     }
   state.counters["covered"] = double(covered) / (640 * 480);
@@ -119,7 +119,7 @@ void DrawSprites(benchmark::State& state) {
       for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) {
           uint8_t* pixel = nullptr;
-          if (program->Driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
+          if (program->driver2D->GetPixelAt(x, y, &pixel) == 0 && pixel)
             std::fwrite(pixel, 4, 1, out);
         }
       std::fclose(out);

@@ -139,7 +139,7 @@ void ReadWorld(benchmark::State& state) {
 // read fails or no frame is drawn.
 bool ReadAndDraw(nxWorldFrameProgram* program, nxWorld* world, const std::string& name) {
   if (!OpenWorldFile(world, nullptr, name.c_str())) return false;
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   nxCamera camera;
   camera.SetSector(static_cast<nxSector*>(world->sectors.GetObject(0)));
   // Facing the first room's closed south wall: the line of portals the other way would take

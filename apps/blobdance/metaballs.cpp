@@ -114,10 +114,10 @@ bool nxMetaBalls::Open() {
     return false;
   }
   nxTextureManager* textures = nullptr;
-  if (nxFailed(Driver3D->GetTextureManager(&textures))) textures = nullptr;
+  if (nxFailed(driver3D->GetTextureManager(&textures))) textures = nullptr;
   if (textures) textures->SetVerbose(true);
 
-  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  world->Initialize(&scfiSystem, driver3D, SystemConfig);
   // The demo draws no lightmapped polygons: there is nothing to cache.
   world->EnableLightingCache(false);
   // The library is optional: without it the texture comes from disk.
@@ -127,7 +127,7 @@ bool nxMetaBalls::Open() {
     SystemPrintf(kMsgFatalError, "Could not load the texture '%s'!\n", textureFileName);
     return false;
   }
-  world->Prepare(Driver3D);
+  world->Prepare(driver3D);
 
   if (textures) {
     textures->AllocPalette();
@@ -210,8 +210,8 @@ void nxMetaBalls::HandleKey(const int key) {
 
 void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
-  while (nxInputEvent* const event = EventQueue->Get()) {
-    if (event->Type == kEvKeyDown) HandleKey(event->Key);
+  while (nxInputEvent* const event = eventQueue->Get()) {
+    if (event->Type == kEvKeyDown) HandleKey(event->key);
     delete event;
   }
 
@@ -232,18 +232,18 @@ void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
   rateCountdown--;
   frameCount++;
 
-  if (Driver3D->BeginDraw(kDraw3D | kDrawClearzbuffer | kDrawClearscreen) != kOk) return;
+  if (driver3D->BeginDraw(kDraw3D | kDrawClearzbuffer | kDrawClearscreen) != kOk) return;
   nxDriverTexture* const handle = texture ? texture->GetDriverHandle() : nullptr;
   record->texture = handle;
-  Driver3D->StartPolygonFX(handle, kFxGouraud);
-  Driver3D->SetRenderState(kRenderZbufferTest, 1);
-  Driver3D->SetRenderState(kRenderPolygonMode, 1);
+  driver3D->StartPolygonFX(handle, kFxGouraud);
+  driver3D->SetRenderState(kRenderZbufferTest, 1);
+  driver3D->SetRenderState(kRenderPolygonMode, 1);
   AnimateAndDraw();
-  Driver3D->FinishPolygonFX();
+  driver3D->FinishPolygonFX();
 
-  if (Driver3D->BeginDraw(kDraw2D) == kOk && frameRate > 0) DrawStatus(now);
-  Driver3D->FinishDraw();
-  Driver3D->Print(nullptr);
+  if (driver3D->BeginDraw(kDraw2D) == kOk && frameRate > 0) DrawStatus(now);
+  driver3D->FinishDraw();
+  driver3D->Print(nullptr);
 }
 
 void nxMetaBalls::AnimateAndDraw() {
@@ -296,7 +296,7 @@ void nxMetaBalls::DrawMesh() {
       out.v = EnvLookup(n.y);
       out.r = out.g = out.b = brightness;
     }
-    if (facing) Driver3D->DrawPolygonFX(record.get());
+    if (facing) driver3D->DrawPolygonFX(record.get());
   }
 }
 
@@ -334,7 +334,7 @@ void nxMetaBalls::WriteAligned(const int alignment, int x, const int y, const in
   }
   default: break;
   }
-  Driver2D->Write(x, y, foreground, background, text);
+  driver2D->Write(x, y, foreground, background, text);
 }
 
 void nxMetaBalls::WriteShadowed(const int alignment, const int x, const int y, const int colour,

@@ -142,7 +142,7 @@ bool IsRegistered(const char* libraryPath) {
     const char* path;
     bool found;
   } search = {libraryPath, false};
-  nxRegistryFile::ReadEntries(
+  nx_registry_file::ReadEntries(
       [](const nxComRegistryEntry& entry, void* data) {
         Search* const s = static_cast<Search*>(data);
         if (std::strcmp(entry.libraryName, s->path) == 0) s->found = true;
@@ -187,7 +187,7 @@ bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   // Unregistering what was never registered would only rewrite the registry unchanged and
   // claim a success.
   if (!registerIt) {
-    const std::string registry = nxRegistryFile::Name();
+    const std::string registry = nx_registry_file::Name();
     Progress("Looking for the library in \"%s\" ...", registry.c_str());
     char own[PATH_MAX];
     if (!GetComponentLibraryPath(address, own, sizeof(own)) || !IsRegistered(own)) {
@@ -253,7 +253,7 @@ int EnrollerMain(int argc, char** argv) {
     return 1;
   }
   // A registry that cannot take the libraries' keys is refused before any library runs.
-  if (!RegistryUsable(nxRegistryFile::Name())) return 1;
+  if (!RegistryUsable(nx_registry_file::Name())) return 1;
   bool allDone = true;
   for (int i = optind; i < argc; i++)
     if (!RegisterLibrary(argv[i], registerIt)) allDone = false;

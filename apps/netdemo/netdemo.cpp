@@ -54,9 +54,9 @@ nxNetDemo::~nxNetDemo() {}
 void nxNetDemo::DeleteWorld() { world.reset(); }
 
 void nxNetDemo::SetupWorld(nxSystemCore& system, nxSimpleConsole& console) {
-  world->Initialize(&system.scfiSystem, system.Driver3D, SystemConfig);
+  world->Initialize(&system.scfiSystem, system.driver3D, SystemConfig);
   nxTextureManager* textures = nullptr;
-  if (!system.Driver3D || nxFailed(system.Driver3D->GetTextureManager(&textures)))
+  if (!system.driver3D || nxFailed(system.driver3D->GetTextureManager(&textures)))
     textures = nullptr;
   if (textures) {
     textures->Initialize();
@@ -68,7 +68,7 @@ void nxNetDemo::SetupWorld(nxSystemCore& system, nxSimpleConsole& console) {
   console.SetMaxLines(1000);
   console.SetTransparency(0);
   if (textures) textures->AllocPalette();
-  nxDriver2D* const g2d = system.Driver2D;
+  nxDriver2D* const g2d = system.driver2D;
   if (g2d && nxSucceeded(g2d->BeginDraw())) {
     g2d->FinishDraw();
     g2d->Print(nullptr);
@@ -197,19 +197,19 @@ void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   if (platform::nxInterruptGuard::Interrupted()) SystemShutdownFlag = true;
   demo.Exchange(currentTime);
   DrawConsole();
-  while (nxInputEvent* const event = EventQueue->Get()) {
-    if (event->Type == kEvKeyDown && event->Key == kKeyEsc) SystemShutdownFlag = true;
+  while (nxInputEvent* const event = eventQueue->Get()) {
+    if (event->Type == kEvKeyDown && event->key == kKeyEsc) SystemShutdownFlag = true;
     delete event;
   }
   if (!SystemShutdownFlag) Sleep(kFramePauseMs);
 }
 
 void nxNetDemoSystem::DrawConsole() {
-  if (!Driver2D || nxFailed(Driver2D->BeginDraw())) return;
-  Driver2D->Clear(0);
-  if (Console) Console->Draw(nullptr);
-  Driver2D->FinishDraw();
-  Driver2D->Print(nullptr);
+  if (!driver2D || nxFailed(driver2D->BeginDraw())) return;
+  driver2D->Clear(0);
+  if (console) console->Draw(nullptr);
+  driver2D->FinishDraw();
+  driver2D->Print(nullptr);
 }
 
 // --- the program -------------------------------------------------------------------------
@@ -256,7 +256,7 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
     status = 1;
   } else {
     nxSimpleConsole* const console = new nxSimpleConsole(nullptr);
-    system->Console = console;
+    system->console = console;
     // A console font the configuration got wrong has been reported: the demo stops there.
     status = console->FontRefused() ? 1 : RunDemo(demo, *system, *console);
   }

@@ -79,7 +79,7 @@ nxTestApplication::~nxTestApplication() {}
 void nxTestApplication::Announce() {
   nxEnginePrintf(kEngineMsgNotice, "Nubrix Windowing System test version %s (%s).\n", kVersion,
                  kBuildDate);
-  if (system && system->Driver2D) system->Driver2D->DoubleBuffer(false);
+  if (system && system->driver2D) system->driver2D->DoubleBuffer(false);
 }
 
 bool nxTestApplication::Initialize() {
@@ -225,9 +225,9 @@ void nxTestApplication::NextFrame() {
 
 bool nxTestApplication::PostHandleEvent(nxInputEvent& event) {
   if (nxApplication::PostHandleEvent(event)) return true;
-  if (event.Type != kEvKeyDown || (event.Shift & kModifiers) != kModCtrl) return false;
+  if (event.Type != kEvKeyDown || (event.shift & kModifiers) != kModCtrl) return false;
   if (GetModal() || GetKeyboardCapture()) return false;
-  const int key = event.Key;
+  const int key = event.key;
   if (key != 'q' && key != 'o') return false;
   PutEvent(
       new nxInputEvent(SystemGetTime(), kEvCommand, key == 'q' ? nxcmdQuit : nxcmdTrialHello, 0));
@@ -239,16 +239,16 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
   case kEvMouseMove:
     SetMouseCursor(kPointerIds[pointerIndex]);
-    if (drawing) Scribble(event.X, event.Y);
+    if (drawing) Scribble(event.x, event.y);
     return true;
   case kEvButtonDown:
   case kEvDoubleClick:
-    if (event.Button == 1) {
+    if (event.button == 1) {
       drawing = true;
-      lastX = event.X;
-      lastY = event.Y;
+      lastX = event.x;
+      lastY = event.y;
       Mark(lastX, lastY, kWhite);
-    } else if (event.Button == 2) {
+    } else if (event.button == 2) {
       pointerIndex = (pointerIndex + 1) % kPointerCount;
       SetMouseCursor(kPointerIds[pointerIndex]);
     }
@@ -259,7 +259,7 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
     drawing = false;
     return true;
   case kEvCommand:
-    if (event.Code != nxcmdTrialHello) return false;
+    if (event.code != nxcmdTrialHello) return false;
     RunFileDialog();
     return true;
   default: return false;

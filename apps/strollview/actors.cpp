@@ -431,10 +431,10 @@ bool Strollview::PerformActorCommand(const char* command, const char* argument) 
     AddSprite(name, name, sector, position, size);
   } else if (is("addskel") || is("addghost")) {
     const bool tree = is("addskel");
-    int depth = tree ? 3 : 5, width = tree ? 3 : 8;
-    if (argument) ScanParams(argument, "%d,%d", &depth, &width);
-    if (tree) AddSkeletonTree(sector, position, depth, width);
-    else AddGhost(sector, position, depth, width);
+    int treeDepth = tree ? 3 : 5, width = tree ? 3 : 8;
+    if (argument) ScanParams(argument, "%d,%d", &treeDepth, &width);
+    if (tree) AddSkeletonTree(sector, position, treeDepth, width);
+    else AddGhost(sector, position, treeDepth, width);
   } else if (is("addbot")) {
     float radius = 0;
     if (argument) ScanParams(argument, "%f", &radius);

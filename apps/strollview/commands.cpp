@@ -106,7 +106,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
     world->EnableCBuffer(on);
   } else if (Is(command, "freelook")) {
     nxCommandRunner::ChangeBoolean(argument, &freelook, "freelook");
-    if (freelook) Driver2D->SetMousePosition(FrameWidth / 2, FrameHeight / 2);
+    if (freelook) driver2D->SetMousePosition(FrameWidth / 2, FrameHeight / 2);
   } else if (Is(command, "stats")) {
     nxCommandRunner::ChangeBoolean(argument, &stats, "stats");
     if (stats) coordshow = false;

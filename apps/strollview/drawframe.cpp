@@ -102,8 +102,8 @@ void PickCallback(nxRenderView* view, const int kind, void* object) {
 void OverlayCallback(nxRenderView* view, const int kind, void* object) {
   Strollview* const app = StrollviewApp;
   const bool highlightOnly = view->GetCallbackData() != nullptr;
-  nxDriver3D* const g3d = app->Driver3D;
-  nxDriver2D* const g2d = app->Driver2D;
+  nxDriver3D* const g3d = app->driver3D;
+  nxDriver2D* const g2d = app->driver2D;
   const int line = highlightOnly ? FindColor(g3d, 255, 255, 0) : FindColor(g3d, 255, 255, 255);
   if (kind == kCallbackPolygon) {
     overlayPolygon = static_cast<nxPolygon3D*>(object);
@@ -156,15 +156,15 @@ void FrustumCallback(nxShineContext* context, const int, void*) {
   const nxVec3& apex = frustum->GetOrigin();
   const nxVec3 a = camera->Other2This(apex);
   const float fov = float(CurrentOptions().FieldOfView);
-  const int red = FindColor(app->Driver3D, 255, 0, 0);
-  const int white = FindColor(app->Driver3D, 255, 255, 255);
+  const int red = FindColor(app->driver3D, 255, 0, 0);
+  const int white = FindColor(app->driver3D, 255, 255, 255);
   const int n = frustum->GetNumVertices();
   for (int i = 0; i < n; i++) {
     const nxVec3 v1 = camera->Other2This(apex + frustum->GetVertex(i));
     const nxVec3 v2 = camera->Other2This(apex + frustum->GetVertex((i + 1) % n));
-    app->Driver3D->DrawLine(a, v1, fov, red);
-    app->Driver3D->DrawLine(a, v2, fov, red);
-    app->Driver3D->DrawLine(v1, v2, fov, white);
+    app->driver3D->DrawLine(a, v1, fov, red);
+    app->driver3D->DrawLine(a, v2, fov, red);
+    app->driver3D->DrawLine(v1, v2, fov, white);
   }
 }
 
@@ -244,13 +244,13 @@ void DumpVisCallback(nxRenderView* view, const int kind, void* object) {
 void Strollview::ProbeAndPick(const int x, const int y) {
   nxCamera* const camera = view->GetCamera();
   uint32_t* entry = nullptr;
-  if (Driver3D->GetZBufPoint(x, y, &entry) == kOk && entry && *entry != 0) {
+  if (driver3D->GetZBufPoint(x, y, &entry) == kOk && entry && *entry != 0) {
     // The z-buffer holds inverse depth with 24 fraction bits; 0 (nothing drawn) is skipped.
     const uint32_t z = *entry;
-    const float depth = 16777216.0f / float(z);
+    const float camZ = 16777216.0f / float(z);
     const int fov = world->options.FieldOfView;
-    const nxVec3 cam(float(x - FrameWidth / 2) * depth / fov,
-                     float(FrameHeight - (y + 1) - FrameHeight / 2) * depth / fov, depth);
+    const nxVec3 cam(float(x - FrameWidth / 2) * camZ / fov,
+                     float(FrameHeight - (y + 1) - FrameHeight / 2) * camZ / fov, camZ);
     const nxVec3 w = camera->This2Other(cam);
     SystemPrintf(kMsgConsole, "LMB down : z_buf=%ld cam:(%f,%f,%f) world:(%f,%f,%f)\n", long(z),
                  cam.x, cam.y, cam.z, w.x, w.y, w.z);
@@ -259,7 +259,7 @@ void Strollview::ProbeAndPick(const int x, const int y) {
   }
   pickPoint = nxVec2(float(x), float(FrameHeight - y));
   pickPolygon = nullptr;
-  world->DrawFunc(Driver3D, camera, view->GetClipper(), PickCallback, nullptr);
+  world->DrawFunc(driver3D, camera, view->GetClipper(), PickCallback, nullptr);
 }
 
 void Strollview::DumpVisibility() {
@@ -267,18 +267,18 @@ void Strollview::DumpVisibility() {
       "====================================================================\n";
   dumpLevel = 0;
   SystemPrintf(kMsgDebug0, "%s", kSeparator);
-  world->DrawFunc(Driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, nullptr);
+  world->DrawFunc(driver3D, view->GetCamera(), view->GetClipper(), DumpVisCallback, nullptr);
   SystemPrintf(kMsgDebug0, "%s", kSeparator);
 }
 
 void Strollview::DrawZBuffer() {
   int bytes = 1;
-  Driver2DInfo->GetPixelBytes(&bytes);
+  driver2DInfo->GetPixelBytes(&bytes);
   for (int y = 0; y < FrameHeight; y++) {
     uint8_t* pixels = nullptr;
     uint32_t* depths = nullptr;
-    if (Driver2D->GetPixelAt(0, y, &pixels) != kOk || !pixels) continue;
-    if (Driver3D->GetZBufPoint(0, y, &depths) != kOk || !depths) continue;
+    if (driver2D->GetPixelAt(0, y, &pixels) != kOk || !pixels) continue;
+    if (driver3D->GetZBufPoint(0, y, &depths) != kOk || !depths) continue;
     for (int x = 0; x < FrameWidth; x++) {
       if (bytes == 4) {
         const uint32_t v = depths[x] >> 10;
@@ -295,40 +295,40 @@ void Strollview::DrawZBuffer() {
 
 void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   (void)elapsedTime;
-  nxSimpleConsole* const console = GetSimpleConsole();
+  nxSimpleConsole* const simpleConsole = GetSimpleConsole();
   if (fclear || map_mode == 2) {
-    if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
-    Driver2D->Clear(map_mode == 2 ? 0 : 255);
+    if (driver3D->BeginDraw(kDraw2D) != kOk) return;
+    driver2D->Clear(map_mode == 2 ? 0 : 255);
   }
-  if (!ConsoleActive() || console->GetTransparency()) {
-    if (Driver3D->BeginDraw(kDraw3D) != kOk) return;
+  if (!ConsoleActive() || simpleConsole->GetTransparency()) {
+    if (driver3D->BeginDraw(kDraw3D) != kOk) return;
     world->AdvanceSpriteFrames(currentTime);
     StepActors();
     if (map_mode != 2) view->Draw();
   }
-  if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
+  if (driver3D->BeginDraw(kDraw2D) != kOk) return;
   nxCamera* const camera = view->GetCamera();
   if (map_mode) {
     map_view->wireframe->clear();
-    world->DrawFunc(Driver3D, camera, view->GetClipper(), MapCallback, nullptr);
-    map_view->wireframe->draw(Driver3D, map_view->camera);
+    world->DrawFunc(driver3D, camera, view->GetClipper(), MapCallback, nullptr);
+    map_view->wireframe->draw(driver3D, map_view->camera);
   } else {
     if (zbuf) DrawZBuffer();
-    if (do_edges) world->DrawFunc(Driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);
+    if (do_edges) world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);
     if (hilight || selected)
-      world->DrawFunc(Driver3D, camera, view->GetClipper(), OverlayCallback,
+      world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback,
                       reinterpret_cast<void*>(1));
     if (frustrum && selected) selected->LightingFunc(FrustumCallback, nullptr);
   }
-  console->Draw(nullptr);
+  simpleConsole->Draw(nullptr);
   if (!ConsoleActive()) {
-    const int foreground = console->GetForegroundColor();
+    const int foreground = simpleConsole->GetForegroundColor();
     // The bottom lines stand wholly in the frame, their shadows included: text is written from
     // its top, so the row is the text's height (and a margin) above the bottom edge; the
     // right-hand line ends 10 pixels from the right edge however long it is.
-    const int font = console->GetFont();
+    const int font = simpleConsole->GetFont();
     int textHeight = 0;
-    Driver2DInfo->GetTextHeight(&textHeight, font);
+    driver2DInfo->GetTextHeight(&textHeight, font);
     const int bottom = FrameHeight - textHeight - 4;
     if (fps) {
       WriteText2D(11, bottom + 1, 0, -1, "FPS=%f", frame_rate);
@@ -348,22 +348,22 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
     }
     if (*text) {
       int textWidth = 0;
-      Driver2DInfo->GetTextWidth(&textWidth, font, text);
+      driver2DInfo->GetTextWidth(&textWidth, font, text);
       const int x = FrameWidth - textWidth - 10;
-      Driver2D->Write(x + 1, bottom + 1, 0, -1, text);
-      Driver2D->Write(x, bottom, foreground, -1, text);
+      driver2D->Write(x + 1, bottom + 1, 0, -1, text);
+      driver2D->Write(x, bottom, foreground, -1, text);
     }
     if (logo) {
       const int width = FrameWidth * logo->GetWidth() / 640;
       const int height = FrameHeight * logo->GetHeight() / 480;
-      logo->Draw(Driver2D, FrameWidth - width * 152 / 256 - 2, 2, width, height);
+      logo->Draw(driver2D, FrameWidth - width * 152 / 256 - 2, 2, width, height);
     }
   }
-  Driver3D->FinishDraw();
-  Driver3D->Print(nullptr);
+  driver3D->FinishDraw();
+  driver3D->Print(nullptr);
 }
 
-void Strollview::Capture() { CapturePCX(Driver3D, Driver2D, Driver2DInfo); }
+void Strollview::Capture() { CapturePCX(driver3D, driver2D, driver2DInfo); }
 
 void Strollview::PerfTest() {
   perftest_busy = true;

@@ -129,39 +129,39 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   }
   if (walkButton) Step(1.0f, false);
 
-  while (nxInputEvent* const event = EventQueue->Get()) {
+  while (nxInputEvent* const event = eventQueue->Get()) {
     switch (event->Type) {
     case kEvKeyDown:
     case kEvKeyUp:
-      KeyEvent(event->Type == kEvKeyDown, event->Key, (event->Shift & kModShift) != 0,
-               (event->Shift & kModAlt) != 0, (event->Shift & kModCtrl) != 0);
+      KeyEvent(event->Type == kEvKeyDown, event->key, (event->shift & kModShift) != 0,
+               (event->shift & kModAlt) != 0, (event->shift & kModCtrl) != 0);
       break;
     case kEvMouseMove:
       if (!freelook) {
         skipMouseMove = true;
         break;
       }
-      Driver2D->SetMousePosition(FrameWidth / 2, FrameHeight / 2);
+      driver2D->SetMousePosition(FrameWidth / 2, FrameHeight / 2);
       if (skipMouseMove) {
         skipMouseMove = false;
         break;
       }
-      walker.angle.y += float(event->X - FrameWidth / 2) / (2.0f * FrameWidth);
+      walker.angle.y += float(event->x - FrameWidth / 2) / (2.0f * FrameWidth);
       walker.angle.x +=
-          float(event->Y - FrameHeight / 2) / (2.0f * FrameHeight) * (1 - 2 * int(inverse_mouse));
+          float(event->y - FrameHeight / 2) / (2.0f * FrameHeight) * (1 - 2 * int(inverse_mouse));
       break;
     case kEvButtonDown:
-      if (event->Button == 1) walkButton = true;
-      else if (event->Button == 2) ProbeAndPick(event->X, event->Y);
+      if (event->button == 1) walkButton = true;
+      else if (event->button == 2) ProbeAndPick(event->x, event->y);
       break;
     case kEvButtonUp:
-      if (event->Button == 1) {
+      if (event->button == 1) {
         walkButton = false;
         Step(0, false);
       }
       break;
     case kEvBroadcast:
-      if (event->Code == kBcFocuschanged && event->Info == 0 && Keyboard) Keyboard->Reset();
+      if (event->code == kBcFocuschanged && event->info == 0 && keyboard) keyboard->Reset();
       break;
     default: break;
     }
@@ -223,7 +223,7 @@ void Strollview::KeyEvent(const bool down, const int key, const bool shift, cons
     return;
   }
   if (key == kKeyTab) {
-    if (down && Console) Console->Show();
+    if (down && console) console->Show();
     return;
   }
   keyBindings.KeyEvent(commandRunner, down, key, shift, alt, ctrl);

@@ -156,35 +156,35 @@ void Strollview::Help() {
 }
 
 nxStrollviewConsole* Strollview::GetSimpleConsole() const {
-  return static_cast<nxStrollviewConsole*>(Console);
+  return static_cast<nxStrollviewConsole*>(console);
 }
 
 void Strollview::ConsoleOut(const char* text) {
-  nxStrollviewConsole* const console = GetSimpleConsole();
-  const bool echo = console && console->echo;
-  if (console) console->echo = false;
+  nxStrollviewConsole* const simpleConsole = GetSimpleConsole();
+  const bool echo = simpleConsole && simpleConsole->echo;
+  if (simpleConsole) simpleConsole->echo = false;
   nxOS2System::ConsoleOut(text);
-  if (console) console->echo = echo;
+  if (simpleConsole) simpleConsole->echo = echo;
 }
 
-bool Strollview::ConsoleActive() const { return Console && Console->IsActive(); }
+bool Strollview::ConsoleActive() const { return console && console->IsActive(); }
 
 bool Strollview::InitWorld() {
   // A temporary world lets the palette and the console be set up before the real world exists.
   nxWorld* const temporary = new nxWorld();
   world = temporary;
-  nxTextureManager* const manager = TextureManager(Driver3D);
-  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  nxTextureManager* const manager = TextureManager(driver3D);
+  world->Initialize(&scfiSystem, driver3D, SystemConfig);
   manager->Initialize();
   for (int r = 0; r < 8; r++)
     for (int g = 0; g < 8; g++)
       for (int b = 0; b < 4; b++) manager->ReserveColor(r * 32, g * 32, b * 64);
   manager->Prepare();
   manager->AllocPalette();
-  nxStrollviewConsole* const console = GetSimpleConsole();
-  console->SetupColors(manager);
-  console->SetMaxLines(1000);
-  console->SetTransparency(0);
+  nxStrollviewConsole* const simpleConsole = GetSimpleConsole();
+  simpleConsole->SetupColors(manager);
+  simpleConsole->SetMaxLines(1000);
+  simpleConsole->SetTransparency(0);
   SystemShowNotices = true;
   return true;
 }
@@ -199,7 +199,7 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
   if (!AddLibraryFile(world, "standard", "standard.zip")) return false;
   nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
   if (logoTexture) logoTexture->for2D = true;
-  world->Prepare(Driver3D);
+  world->Prepare(driver3D);
   if (logoTexture)
     logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
                                logoTexture->GetImageHeight());
@@ -251,10 +251,10 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     SystemPrintf(kMsgFatalError, "Error opening system!\n");
     return false;
   }
-  nxStrollviewConsole* const console = new nxStrollviewConsole(commandRunner.GetHandler());
-  console->echo = FramesAreOffscreen();
-  Console = console;
-  if (console->FontRefused()) {
+  nxStrollviewConsole* const newConsole = new nxStrollviewConsole(commandRunner.GetHandler());
+  newConsole->echo = FramesAreOffscreen();
+  console = newConsole;
+  if (newConsole->FontRefused()) {
     SetStartStatus(nxStartStatus::kFailed);
     delete realWorld;
     return false;
@@ -263,14 +263,14 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   nxWorld* const temporary = world;
 
   SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
-  nxTextureManager* const manager = TextureManager(Driver3D);
+  nxTextureManager* const manager = TextureManager(driver3D);
   manager->SetVerbose(true);
 
   world = realWorld;
-  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
-  view = new nxViewport(world, Driver3D);
+  world->Initialize(&scfiSystem, driver3D, SystemConfig);
+  view = new nxViewport(world, driver3D);
   nxCamera* const camera = view->GetCamera();
-  commandRunner.Initialize(world, camera, Driver3D, Console, &scfiSystem);
+  commandRunner.Initialize(world, camera, driver3D, console, &scfiSystem);
   script_runner = new nxScriptRunner(world, camera);
   if (!FindScriptFunction(ScriptFunctions, "message"))
     RegisterScriptFunction(&ScriptFunctions, "message", MessageScriptFunction);
@@ -290,7 +290,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
       huge_room = new nxHugeRoom();
       start = huge_room->Build(world);
     }
-    world->Prepare(Driver3D);
+    world->Prepare(driver3D);
     if (huge_room) huge_room->AddAmbient(start);
   } else {
     if (!LoadWorldFile(start)) {
@@ -302,26 +302,26 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   SystemPrintf(kMsgInitialization, "--------------------------------------\n");
   // A pause in which the start-up messages can be read on screen; nobody reads them there in a
   // headless or scripted run.
-  if (!exec_file && !console->echo) {
+  if (!exec_file && !newConsole->echo) {
     const int shown = SystemGetRealTime();
     while (unsigned(SystemGetRealTime() - shown) < 1000u) Sleep(10);
   }
 
-  console->SetMaxLines(-1);
-  console->SetTransparency(-1);
-  console->Clear();
+  newConsole->SetMaxLines(-1);
+  newConsole->SetTransparency(-1);
+  newConsole->Clear();
 
   view->SetSector(start);
   camera->SetOrigin(nxVec3(world->startX, world->startY, world->startZ));
   int width = 0, height = 0;
-  Driver3D->GetWidth(&width);
-  Driver3D->GetHeight(&height);
+  driver3D->GetWidth(&width);
+  driver3D->GetHeight(&height);
   view->SetRectangle(2, 2, width - 4, height - 4);
   delete temporary;
 
   // The world's palette replaces the start-up one: the console's colours are looked up in it.
   manager->AllocPalette();
-  console->SetupColors(manager);
+  newConsole->SetupColors(manager);
   map_view = new nxMapView(manager);
 
   if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))

@@ -67,7 +67,7 @@ void CopyLine(char* to, const char* from) {
   std::snprintf(to, nxSimpleConsole::kLineSize, "%s", from ? from : "");
 }
 
-nxDriver2D* Driver2D() { return System ? System->Driver2D : nullptr; }
+nxDriver2D* Driver2D() { return System ? System->driver2D : nullptr; }
 
 }  // namespace
 
@@ -135,13 +135,13 @@ void nxSimpleConsole::FreeMessages() {
 
 int nxSimpleConsole::TextHeight() const {
   int height = 0;
-  if (System && System->Driver2DInfo) System->Driver2DInfo->GetTextHeight(&height, font);
+  if (System && System->driver2DInfo) System->driver2DInfo->GetTextHeight(&height, font);
   return height > 0 ? height : 8;
 }
 
 int nxSimpleConsole::TextWidth(const char* text) const {
   int width = 0;
-  if (System && System->Driver2DInfo) System->Driver2DInfo->GetTextWidth(&width, font, text);
+  if (System && System->driver2DInfo) System->driver2DInfo->GetTextWidth(&width, font, text);
   return width;
 }
 

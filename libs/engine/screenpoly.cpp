@@ -338,13 +338,13 @@ void FillFog(nxRenderView* view, nxDrawRecord& record) {
   const nxDrawPlane& p = record.plane;
   const float inv = record.invAspect;
   float invZdx, invZdy, invZ0;
-  if (std::fabs(p.D) < 0.01f) {
+  if (std::fabs(p.d) < 0.01f) {
     invZdx = invZdy = 0;
     invZ0 = 1 / record.z;
   } else {
-    invZdx = -p.A * inv / p.D;
-    invZdy = -p.B * inv / p.D;
-    invZ0 = -p.C / p.D;
+    invZdx = -p.a * inv / p.d;
+    invZdy = -p.b * inv / p.d;
+    invZ0 = -p.c / p.d;
   }
   const nxEngineOptions& options = CurrentOptions();
   for (int i = 0; i < n; i++) {

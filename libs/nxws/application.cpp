@@ -79,7 +79,7 @@ bool IsInput(const int type) { return type >= kEvKeyDown && type <= kEvDoubleCli
 // A copy of a mouse event in the component's coordinates; other events are copied as they are.
 nxInputEvent LocalCopy(const nxInputEvent& event, const nxComponent* component) {
   nxInputEvent local = event;
-  if (IsMouse(event.Type)) component->GlobalToLocal(local.X, local.Y);
+  if (IsMouse(event.Type)) component->GlobalToLocal(local.x, local.y);
   return local;
 }
 
@@ -148,10 +148,10 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
     return;
   }
 
-  eventQueue = system->EventQueue;
+  eventQueue = system->eventQueue;
   int width = 0, height = 0;
-  system->Driver2DInfo->GetWidth(&width);
-  system->Driver2DInfo->GetHeight(&height);
+  system->driver2DInfo->GetWidth(&width);
+  system->driver2DInfo->GetHeight(&height);
   bound.Set(0, 0, width, height);
   dirty = bound;
   windowListWidth = width / 3;
@@ -284,8 +284,8 @@ void nxApplication::LoadSkinTextures() {
 
 void nxApplication::SetWorld(nxWorld* const newWorld) {
   world = newWorld;
-  if (!system || !system->Driver3D) return;
-  nxDriver3D* const g3d = system->Driver3D;
+  if (!system || !system->driver3D) return;
+  nxDriver3D* const g3d = system->driver3D;
   nxTextureManager* textures = nullptr;
   if (nxFailed(g3d->GetTextureManager(&textures))) textures = nullptr;
   if (world->sectors.Length() > 0) {
@@ -314,7 +314,7 @@ void nxApplication::SetWorld(nxWorld* const newWorld) {
 
 void nxApplication::SetupPens() {
   nxTextureManager* textures = nullptr;
-  if (!system || !system->Driver3D || nxFailed(system->Driver3D->GetTextureManager(&textures)) ||
+  if (!system || !system->driver3D || nxFailed(system->driver3D->GetTextureManager(&textures)) ||
       !textures)
     return;
   for (int i = 0; i < kPenCount; i++)
@@ -384,7 +384,7 @@ bool nxApplication::FrameNeeded() const {
 }
 
 bool nxApplication::WaitForEvents() {
-  nxDriver2D* const g2d = system ? system->Driver2D : nullptr;
+  nxDriver2D* const g2d = system ? system->driver2D : nullptr;
   void* found = nullptr;
   if (!g2d || nxFailed(g2d->QueryInterface(IID_nxDriverEventWait, &found)) || !found) return false;
   nxDriverEventWait* const wait = static_cast<nxDriverEventWait*>(found);
@@ -414,7 +414,7 @@ void nxApplication::Flush() {
   }
   mouse->Draw();
   int page = 0;
-  if (system && system->Driver2DInfo) system->Driver2DInfo->GetPage(&page);
+  if (system && system->driver2DInfo) system->driver2DInfo->GetPage(&page);
   pipeline->Flush(page);
   mouse->AfterFlush();
 }
@@ -429,14 +429,14 @@ void nxApplication::PutEvent(nxInputEvent* const event) {
 }
 
 bool nxApplication::IsKeyDown(const int key) const {
-  return system && system->Keyboard && system->Keyboard->GetKeyState(key);
+  return system && system->keyboard && system->keyboard->GetKeyState(key);
 }
 
 // --- routing ------------------------------------------------------------------------------
 
 bool nxApplication::HandleEvent(nxInputEvent& event) {
   mouse->HandleEvent(event);
-  if (event.Type == kEvKeyDown && event.Key == kKeyIns) insertMode = !insertMode;
+  if (event.Type == kEvKeyDown && event.key == kKeyIns) insertMode = !insertMode;
   if (event.Type == kEvMouseMove) pointerId = kPtrArrow;
 
   // The mouse capture also takes the keys: a drag is cancelled with Escape.
@@ -451,8 +451,8 @@ bool nxApplication::HandleEvent(nxInputEvent& event) {
   }
   if (nxComponent::HandleEvent(event)) return true;
   if (event.Type == kEvButtonDown) {
-    nxMouseInput* const input = system ? system->Mouse : nullptr;
-    if (event.Button == 3 || (input && input->IsPressed(1) && input->IsPressed(2))) {
+    nxMouseInput* const input = system ? system->mouse : nullptr;
+    if (event.button == 3 || (input && input->IsPressed(1) && input->IsPressed(2))) {
       ShowWindowList();
       return true;
     }

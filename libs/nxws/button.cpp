@@ -89,9 +89,9 @@ void nxButton::Click() {
 bool nxButton::HandleKey(nxInputEvent& event) {
   if (event.Type != kEvKeyDown || (state & NXS_DISABLED)) return false;
   if (!app || app->GetKeyboardCapture()) return false;
-  const uint32_t mods = uint32_t(event.Shift);
+  const uint32_t mods = uint32_t(event.shift);
   if (!(mods & kModFirstpress) || (mods & kModCtrl)) return false;
-  const bool space = event.Key == ' ' && !(mods & kModShift) && (state & NXS_FOCUSED);
+  const bool space = event.key == ' ' && !(mods & kModShift) && (state & NXS_FOCUSED);
   if (!space && !IsLabelHotKey(text, hotKey, event)) return false;
   app->CaptureKeyboard(this);
   SetPressed(true);
@@ -108,7 +108,7 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
     // Only the button that took the key down finishes it: a key up reaching another button
     // while something else holds the keyboard belongs to that one.
     if (!app || app->GetKeyboardCapture() != this) return false;
-    const bool space = event.Key == ' ' && (state & NXS_FOCUSED);
+    const bool space = event.key == ' ' && (state & NXS_FOCUSED);
     if (!space && !IsLabelHotKey(text, hotKey, event)) return false;
     if (!group) SetPressed(false);
     app->CaptureKeyboard(nullptr);
@@ -118,26 +118,26 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
   case kEvMouseMove:
     if (mouseCapture != this || group) return false;
     {
-      const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y);
+      const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.x, event.y);
       if (inside != pressed) SetPressed(inside);
     }
     return true;
   case kEvButtonDown:
   case kEvDoubleClick:
-    if (event.Button == 1) {
+    if (event.button == 1) {
       if ((state & NXS_DISABLED) || mouseCapture) return true;
       app->CaptureMouse(this);
       SetPressed(true);
       if (!(buttonStyle & kBsNomouseselect)) nxComponent::HandleEvent(event);
       return true;
     }
-    if (event.Button == 2) {
+    if (event.button == 2) {
       SendCommand(parent, nxcmdButton2Click, nxInfo(this));
       return true;
     }
     break;
   case kEvButtonUp:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     if (mouseCapture == this) {
       app->CaptureMouse(nullptr);
       if (pressed) {
@@ -147,16 +147,16 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
     }
     return true;
   case kEvCommand:
-    if (event.Code == nxcmdActivate) {
-      event.Info = nxInfo(this);
+    if (event.code == nxcmdActivate) {
+      event.info = nxInfo(this);
       Click();
       return true;
     }
-    if (event.Code == nxcmdQueryDefault) {
-      if ((state & NXS_FOCUSED) || (buttonStyle & kBsDefault)) event.Info = nxInfo(this);
+    if (event.code == nxcmdQueryDefault) {
+      if ((state & NXS_FOCUSED) || (buttonStyle & kBsDefault)) event.info = nxInfo(this);
       return true;
     }
-    if (event.Code == nxcmdGroupRelease) {
+    if (event.code == nxcmdGroupRelease) {
       if (pressed && group) SetPressed(false);
       return true;
     }

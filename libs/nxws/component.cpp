@@ -797,7 +797,7 @@ intptr_t nxComponent::SendCommand(nxComponent* const target, const int code, con
   if (!target) return info;
   nxInputEvent event(SystemGetTime(), kEvCommand, code, info);
   target->HandleEvent(event);
-  return event.Info;
+  return event.info;
 }
 
 bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
@@ -805,10 +805,10 @@ bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
   if (IsKeyEvent(event.Type)) return (child->state & NXS_VISIBLE) && child->HandleEvent(event);
   if (IsMouseEvent(event.Type)) {
     if (!(child->state & NXS_VISIBLE) || child->clipParent != this) return false;
-    if (!child->bound.Contains(event.X, event.Y)) return false;
+    if (!child->bound.Contains(event.x, event.y)) return false;
     nxInputEvent local = event;
-    local.X -= child->bound.xmin;
-    local.Y -= child->bound.ymin;
+    local.x -= child->bound.xmin;
+    local.y -= child->bound.ymin;
     const bool taken = child->HandleEvent(local);
     return (child->state & NXS_TRANSPARENT) ? taken : true;
   }
@@ -820,8 +820,8 @@ bool nxComponent::OfferToChild(nxComponent* const child, nxInputEvent& event) {
 }
 
 bool nxComponent::HandleEvent(nxInputEvent& event) {
-  if (event.Type == kEvCommand && event.Code == nxcmdQuit) SystemShutdownFlag = true;
-  if (event.Type == kEvBroadcast && event.Code == nxcmdRepaint) {
+  if (event.Type == kEvCommand && event.code == nxcmdQuit) SystemShutdownFlag = true;
+  if (event.Type == kEvBroadcast && event.code == nxcmdRepaint) {
     Redraw();
     Walk(focused, false, [this, &event](nxComponent* c) { return OfferToChild(c, event); });
     return false;
@@ -830,7 +830,7 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
   nxDragTracker& drag = nxDragTracker::Current();
   if (drag.Component() == this && (IsMouseEvent(event.Type) || event.Type == kEvKeyDown)) {
     if (drag.Follow(event)) return true;
-    if (event.Type == kEvKeyDown && event.Key == kKeyEsc) return false;
+    if (event.Type == kEvKeyDown && event.key == kKeyEsc) return false;
   }
 
   bool taken = false;
@@ -846,11 +846,11 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
       if (!(cc->state & NXS_VISIBLE)) continue;
       int cx, cy;
       cc->Origin(cx, cy);
-      const int x = event.X + ox - cx, y = event.Y + oy - cy;
+      const int x = event.x + ox - cx, y = event.y + oy - cy;
       if (!cc->bound.ContainsRelative(x, y)) continue;
       nxInputEvent local = event;
-      local.X = x;
-      local.Y = y;
+      local.x = x;
+      local.y = y;
       cc->HandleEvent(local);
       return true;
     }
@@ -861,22 +861,22 @@ bool nxComponent::HandleEvent(nxInputEvent& event) {
   if (taken) return true;
 
   const bool press = event.Type == kEvButtonDown || event.Type == kEvDoubleClick;
-  if (press && event.Button == 1 && (state & NXS_SELECTABLE) && !(state & NXS_FOCUSED)) {
+  if (press && event.button == 1 && (state & NXS_SELECTABLE) && !(state & NXS_FOCUSED)) {
     Select();
     return true;
   }
   const bool isModal = app && app->GetModal() == this;
-  if (press && event.Button == 2 && isModal &&
-      !nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y)) {
+  if (press && event.button == 2 && isModal &&
+      !nxIntRect(0, 0, Width(), Height()).Contains(event.x, event.y)) {
     app->Dismiss(nxcmdCancel);
     return false;
   }
-  if (event.Type == kEvKeyDown && event.Key == kKeyEsc && isModal) {
+  if (event.Type == kEvKeyDown && event.key == kKeyEsc && isModal) {
     app->Dismiss(nxcmdCancel);
     return false;
   }
   if (event.Type == kEvCommand) {
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdHide:
       if (state & NXS_VISIBLE) Hide();
       else Show(false);
@@ -897,8 +897,8 @@ bool nxComponent::OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(n
   return Walk(mouse ? top : focused, mouse, [&event, mouse, stage](nxComponent* c) {
            if (!mouse) return (c->*stage)(event);
            nxInputEvent local = event;
-           local.X -= c->bound.xmin;
-           local.Y -= c->bound.ymin;
+           local.x -= c->bound.xmin;
+           local.y -= c->bound.ymin;
            return (c->*stage)(local);
          }) != nullptr;
 }
@@ -918,18 +918,18 @@ nxComponent* nxComponent::DragComponent() { return nxDragTracker::Current().Comp
 bool nxComponent::Drag(nxInputEvent& event, const int borderW, const int borderH) {
   if (!IsMouseEvent(event.Type)) return false;
   const int w = Width(), h = Height();
-  const bool inside = nxIntRect(0, 0, w, h).Contains(event.X, event.Y);
+  const bool inside = nxIntRect(0, 0, w, h).Contains(event.x, event.y);
   if (!inside) return false;
-  if (event.Type == kEvButtonDown && event.Button == 1) {
-    const int mode = nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH);
-    if (mode && nxDragTracker::Allowed(dragStyle, mode)) StartDrag(event.X, event.Y, mode);
+  if (event.Type == kEvButtonDown && event.button == 1) {
+    const int mode = nxDragTracker::BorderMode(event.x, event.y, w, h, borderW, borderH);
+    if (mode && nxDragTracker::Allowed(dragStyle, mode)) StartDrag(event.x, event.y, mode);
     if (mode) return true;
-  } else if (event.Type == kEvButtonDown && event.Button == 2) {
-    if (dragStyle & kDragMove) StartDrag(event.X, event.Y, kDragWhole);
+  } else if (event.Type == kEvButtonDown && event.button == 2) {
+    if (dragStyle & kDragMove) StartDrag(event.x, event.y, kDragWhole);
     return true;
   }
   int mode = (dragStyle & kDragSize)
-                 ? nxDragTracker::BorderMode(event.X, event.Y, w, h, borderW, borderH)
+                 ? nxDragTracker::BorderMode(event.x, event.y, w, h, borderW, borderH)
                  : 0;
   if (!mode && (dragStyle & kDragMove)) mode = kDragWhole;
   if (mode) SetDragCursor(mode);

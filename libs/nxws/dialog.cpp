@@ -66,9 +66,9 @@ bool nxDialog::HandleEvent(nxInputEvent& event) {
   if (nxComponent::HandleEvent(event)) return true;
   switch (event.Type) {
   case kEvKeyDown: {
-    const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
+    const int mods = event.shift & (kModShift | kModCtrl | kModAlt);
     nxComponent* to = nullptr;
-    switch (event.Key) {
+    switch (event.key) {
     case kKeyTab:
       if (mods == 0) to = NextGroup();
       else if (mods == kModShift) to = PrevGroup();

@@ -66,7 +66,7 @@ bool nxDragTracker::Follow(nxInputEvent& event) {
   nxComponent* const capture = app ? app->GetMouseCapture() : nullptr;
   switch (event.Type) {
   case kEvMouseMove: {
-    int x = event.X, y = event.Y;
+    int x = event.x, y = event.y;
     dragged->LocalToGlobal(x, y);
     const nxIntRect r = BoundAt(x, y);
     dragged->ApplyDragRect(r.xmin, r.ymin, r.xmax, r.ymax);
@@ -79,13 +79,13 @@ bool nxDragTracker::Follow(nxInputEvent& event) {
     return true;
   case kEvButtonDown:
   case kEvDoubleClick:
-    if (event.Button == 2) {
+    if (event.button == 2) {
       dragged->SetRect(End());
       if (capture == dragged) app->CaptureMouse(nullptr);
     }
     return true;
   case kEvKeyDown:
-    if (event.Key != kKeyEsc) break;
+    if (event.key != kKeyEsc) break;
     if (capture == dragged) {
       dragged->SetRect(End());
       app->CaptureMouse(nullptr);

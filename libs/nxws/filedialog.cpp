@@ -345,15 +345,15 @@ bool nxFileDialog::HandleEvent(nxInputEvent& event) {
     // Escape that no control took cancels the run: the window would only see it without a
     // focused child.
     const bool running = app && (app->GetModal() == this || app->GetModal() == parent);
-    if (event.Type != kEvKeyDown || event.Key != kKeyEsc || !running) return false;
+    if (event.Type != kEvKeyDown || event.key != kKeyEsc || !running) return false;
     accepted = false;
     app->Dismiss(nxcmdCancel);
     return true;
   }
   nxListBox* const dirs = List(kFdDirlist);
   nxListBox* const files = List(kFdFilelist);
-  nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
-  switch (event.Code) {
+  nxComponent* const sender = nxInfoPtr<nxComponent>(event.info);
+  switch (event.code) {
   case nxcmdOK: {
     nxInputLine* const pathLine = Line(kFdPathline);
     if (pathLine && focused == pathLine) {

@@ -162,9 +162,9 @@ void nxInputLine::TypeChar(const int character) {
 }
 
 bool nxInputLine::HandleKey(const nxInputEvent& event) {
-  const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
+  const int mods = event.shift & (kModShift | kModCtrl | kModAlt);
   const bool shift = (mods & kModShift) != 0, ctrl = (mods & kModCtrl) != 0;
-  const int key = event.Key;
+  const int key = event.key;
   if ((key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown) && (mods & kModAlt))
     return false;
   switch (key) {
@@ -227,25 +227,25 @@ bool nxInputLine::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
   case kEvKeyDown: return HandleKey(event);
   case kEvButtonDown:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     Select();
     if (app) app->CaptureMouse(this);
-    SetCursorPos(PositionAt(event.X), false);
+    SetCursorPos(PositionAt(event.x), false);
     return true;
   case kEvMouseMove:
     if (app && app->GetMouseCapture() == this) {
-      SetCursorPos(PositionAt(event.X), true);
+      SetCursorPos(PositionAt(event.x), true);
       return true;
     }
     break;
   case kEvButtonUp:
-    if (event.Button == 1 && app && app->GetMouseCapture() == this) {
+    if (event.button == 1 && app && app->GetMouseCapture() == this) {
       app->CaptureMouse(nullptr);
       return true;
     }
     break;
   case kEvDoubleClick:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     if (HasSelection()) {
       SetSelection(0, Length());
     } else {
@@ -255,7 +255,7 @@ bool nxInputLine::HandleEvent(nxInputEvent& event) {
     }
     return true;
   case kEvCommand:
-    if (event.Code == nxcmdTimerTick && nxInfoPtr<nxComponent>(event.Info) == blink) {
+    if (event.code == nxcmdTimerTick && nxInfoPtr<nxComponent>(event.info) == blink) {
       if (state & NXS_FOCUSED) {
         cursorShown = !cursorShown;
         Invalidate(cursorRect, false);

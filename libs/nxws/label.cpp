@@ -28,6 +28,6 @@ int Lower(const int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 bool IsLabelHotKey(const char* const label, const int position, const nxInputEvent& event) {
   if (!label || position < 0 || position >= int(std::strlen(label))) return false;
   if (event.Type != kEvKeyDown && event.Type != kEvKeyUp) return false;
-  if (event.Shift & kModCtrl) return false;
-  return Lower(event.Key) == Lower(static_cast<unsigned char>(label[position]));
+  if (event.shift & kModCtrl) return false;
+  return Lower(event.key) == Lower(static_cast<unsigned char>(label[position]));
 }

@@ -220,17 +220,17 @@ void nxListBox::MakeCurrent(nxComponent* const item) {
 }
 
 bool nxListBox::HandleKey(const nxInputEvent& event) {
-  const int mods = event.Shift & (kModShift | kModCtrl | kModAlt);
+  const int mods = event.shift & (kModShift | kModCtrl | kModAlt);
   const bool plain = mods == 0, ctrl = mods == kModCtrl;
-  switch (event.Key) {
+  switch (event.key) {
   case kKeyUp:
   case kKeyDown:
     if (!plain || !focused) return false;
-    MakeCurrent(event.Key == kKeyUp ? focused->prev : focused->next);
+    MakeCurrent(event.key == kKeyUp ? focused->prev : focused->next);
     return true;
   case kKeyPgup:
   case kKeyPgdn: {
-    const bool up = event.Key == kKeyPgup;
+    const bool up = event.key == kKeyPgup;
     if (ctrl) {
       MakeCurrent(up ? NextChild(first) : PrevChild(first));
       return true;
@@ -269,7 +269,7 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
   case '/':
   case '\\':
     if (!ctrl || !(listStyle & kLsMultiple)) break;
-    ForEachItem(event.Key == '/' ? SelectOther : DeselectOther, nullptr, false);
+    ForEachItem(event.key == '/' ? SelectOther : DeselectOther, nullptr, false);
     return true;
   default: break;
   }
@@ -278,15 +278,15 @@ bool nxListBox::HandleKey(const nxInputEvent& event) {
 
 bool nxListBox::HandleEvent(nxInputEvent& event) {
   if (event.Type == kEvKeyDown) return HandleKey(event);
-  if (event.Type == kEvButtonUp && event.Button == 1 && HoldsCapture()) {
+  if (event.Type == kEvButtonUp && event.button == 1 && HoldsCapture()) {
     app->CaptureMouse(nullptr);
     return true;
   }
   if (event.Type != kEvCommand) return nxComponent::HandleEvent(event);
-  nxComponent* const item = nxInfoPtr<nxComponent>(event.Info);
-  switch (event.Code) {
+  nxComponent* const item = nxInfoPtr<nxComponent>(event.info);
+  switch (event.code) {
   case nxcmdTimerTick:
-    if (HoldsCapture() && focused && nxInfoPtr<nxComponent>(event.Info) == first) {
+    if (HoldsCapture() && focused && nxInfoPtr<nxComponent>(event.info) == first) {
       int x = app->GetMouse()->x, y = app->GetMouse()->y;
       GlobalToLocal(x, y);
       if (y < borderY) MakeCurrent(focused->prev);
@@ -333,10 +333,10 @@ bool nxListBox::HandleEvent(nxInputEvent& event) {
     if (parent) parent->HandleEvent(event);
     return true;
   case nxcmdListFirstSelected:
-    event.Info = nxInfo(ForEachItem(FirstItem, nullptr, true));
+    event.info = nxInfo(ForEachItem(FirstItem, nullptr, true));
     return true;
   case nxcmdScrollChanged: {
-    nxScrollBar* const bar = nxInfoPtr<nxScrollBar>(event.Info);
+    nxScrollBar* const bar = nxInfoPtr<nxScrollBar>(event.info);
     if (!bar || (bar != hBar && bar != vBar)) return true;
     nxScrollStatus s = {};
     if (SendCommand(bar, nxcmdScrollGetStatus, nxInfo(&s)) != 0 || s.maximum < 1) return true;
@@ -445,7 +445,7 @@ void nxListBoxItem::SetState(const uint32_t mask, const bool on) {
 bool nxListBoxItem::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
   case kEvButtonDown:
-    if (event.Button == 1) {
+    if (event.button == 1) {
       SendCommand(parent, nxcmdListItemPressed, nxInfo(this));
       SendCommand(parent, nxcmdListClicked, nxInfo(this));
     }
@@ -456,26 +456,26 @@ bool nxListBoxItem::HandleEvent(nxInputEvent& event) {
       SendCommand(parent, nxcmdListMakeCurrent, nxInfo(this));
     return true;
   case kEvDoubleClick:
-    if (event.Button == 1) SendCommand(parent, nxcmdListDoubleClicked, nxInfo(this));
+    if (event.button == 1) SendCommand(parent, nxcmdListDoubleClicked, nxInfo(this));
     return true;
   case kEvCommand:
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdListIsSelected:
-      event.Info = IsSelected() ? kListSelected : kListUnselected;
+      event.info = IsSelected() ? kListSelected : kListUnselected;
       return true;
     case nxcmdListSetItem:
-      if (event.Info && parent) parent->SetFocused(this);
-      SetState(NXS_SELECTED, event.Info != 0);
+      if (event.info && parent) parent->SetFocused(this);
+      SetState(NXS_SELECTED, event.info != 0);
       return true;
     case nxcmdListIsCut: {
       int w = 0, h = 0;
       GetPreferredSize(w, h);
-      event.Info = bound.IsEmpty() || Height() < h ? 1 : 0;
+      event.info = bound.IsEmpty() || Height() < h ? 1 : 0;
       return true;
     }
     case nxcmdListXOffset:
-      if (event.Info != xOffset) {
-        xOffset = static_cast<int>(event.Info);
+      if (event.info != xOffset) {
+        xOffset = static_cast<int>(event.info);
         Invalidate(true);
       }
       return true;

@@ -243,7 +243,7 @@ void nxMenu::SetState(const uint32_t mask, const bool on) {
 
 bool nxMenu::PreHandleEvent(nxInputEvent& event) {
   if (event.Type == kEvKeyDown && parent && (parent->state & NXS_FOCUSED) && IsVisible() &&
-      !(state & NXS_FOCUSED) && (event.Shift & kModAlt) && !(event.Shift & kModCtrl)) {
+      !(state & NXS_FOCUSED) && (event.shift & kModAlt) && !(event.shift & kModCtrl)) {
     nxComponent* c = FirstItem();
     for (int n = ChildCount(); n > 0 && c; n--, c = c->next) {
       if (!c->HandleEvent(event)) continue;
@@ -259,7 +259,7 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
   switch (event.Type) {
   case kEvKeyDown:
     if ((state & NXS_FOCUSED) && current && current->HandleEvent(event)) return true;
-    switch (event.Key) {
+    switch (event.key) {
     case kKeyEnter:
       if (!current) return false;
       SendCommand(current, nxcmdActivate);
@@ -270,9 +270,9 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
       return true;
     case kKeyUp:
     case kKeyLeft:
-    case kKeyRight: MoveCurrent(event.Key); return true;
+    case kKeyRight: MoveCurrent(event.key); return true;
     case kKeyDown:
-      if (!MoveCurrent(event.Key) && IsBar() && !submenuOpen)
+      if (!MoveCurrent(event.key) && IsBar() && !submenuOpen)
         SendCommand(this, nxcmdMenuSetOpen, 1);
       return true;
     default: {
@@ -284,7 +284,7 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
     }
   case kEvButtonDown:
   case kEvDoubleClick:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     // The press that opens a menu is not a choice: its release leaves the menu open.
     openedByPress = !(state & NXS_FOCUSED);
     Select();
@@ -292,10 +292,10 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
     return HoverAndForward(event);
   case kEvMouseMove: return HoverAndForward(event);
   case kEvButtonUp: {
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     const bool opened = openedByPress;
     openedByPress = false;
-    nxComponent* const item = ItemAt(event.X, event.Y);
+    nxComponent* const item = ItemAt(event.x, event.y);
     if (item) {
       SendCommand(item, nxcmdActivate);
       // A second click on an open bar item folds its submenu away.
@@ -314,7 +314,7 @@ bool nxMenu::HandleEvent(nxInputEvent& event) {
 
 bool nxMenu::HoverAndForward(nxInputEvent& event) {
   if (state & NXS_FOCUSED) {
-    nxComponent* const item = ItemAt(event.X, event.Y);
+    nxComponent* const item = ItemAt(event.x, event.y);
     nxComponent* const sub = current ? current->GetTop() : nullptr;
     const bool captured = app && app->GetMouseCapture();
     if (item || (captured && !(sub && sub->IsVisible()))) SetCurrent(item, true);
@@ -327,38 +327,38 @@ bool nxMenu::ForwardToCurrent(nxInputEvent& event) {
   if (!current) return false;
   if (!IsMouse(event.Type)) return current->HandleEvent(event);
   nxInputEvent local = event;
-  local.X -= current->bound.xmin;
-  local.Y -= current->bound.ymin;
+  local.x -= current->bound.xmin;
+  local.y -= current->bound.ymin;
   return current->HandleEvent(local);
 }
 
 bool nxMenu::HandleMenuCommand(nxInputEvent& event) {
-  switch (event.Code) {
+  switch (event.code) {
   case nxcmdMenuClose: {
-    const intptr_t code = event.Info;
+    const intptr_t code = event.info;
     if (SendCommand(parent, nxcmdMenuClose, code) != 0) Close(int(code));
-    event.Info = 0;
+    event.info = 0;
     return true;
   }
   case nxcmdMenuPlace: PlaceItems(); return true;
   case nxcmdMenuCapture:
-    if (SendCommand(parent, nxcmdMenuCapture, event.Info) != 0 && app) app->CaptureMouse(this);
-    event.Info = 0;
+    if (SendCommand(parent, nxcmdMenuCapture, event.info) != 0 && app) app->CaptureMouse(this);
+    event.info = 0;
     return true;
   case nxcmdMenuSetCurrent:
-    if (SetCurrent(nxInfoPtr<nxComponent>(event.Info), false)) event.Info = 0;
+    if (SetCurrent(nxInfoPtr<nxComponent>(event.info), false)) event.info = 0;
     return true;
   case nxcmdMenuEnsureCurrent:
     if (!current && HasItem(lastCurrent)) SetCurrent(lastCurrent, false);
     if (!current) SetCurrent(FirstItem(), false);
     return true;
-  case nxcmdMenuQueryOpen: event.Info = submenuOpen; return true;
+  case nxcmdMenuQueryOpen: event.info = submenuOpen; return true;
   case nxcmdMenuSetOpen: {
-    const bool on = event.Info != 0;
+    const bool on = event.info != 0;
     if (on != submenuOpen) {
       submenuOpen = on;
       if (current) current->Invalidate(false);
-      event.Info = nxInfo(this);
+      event.info = nxInfo(this);
     }
     return true;
   }
@@ -516,15 +516,15 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
   const bool bar = menu && menu->IsBar();
   if (subShown && IsMouse(event.Type)) {
     nxInputEvent local = event;
-    local.X -= sub->bound.xmin;
-    local.Y -= sub->bound.ymin;
+    local.x -= sub->bound.xmin;
+    local.y -= sub->bound.ymin;
     if (sub->HandleEvent(local)) return true;
   } else if (subShown && (event.Type == kEvKeyDown || event.Type == kEvKeyUp)) {
     if (sub->HandleEvent(event)) return true;
   }
   switch (event.Type) {
   case kEvButtonUp:
-    if (event.Button == 1 && nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y)) {
+    if (event.button == 1 && nxIntRect(0, 0, Width(), Height()).Contains(event.x, event.y)) {
       Activate();
       return true;
     }
@@ -534,11 +534,11 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
       Activate();
       return true;
     }
-    if (event.Key == kKeyLeft && subShown && !bar) {
+    if (event.key == kKeyLeft && subShown && !bar) {
       SendCommand(menu, nxcmdMenuSetOpen, 0);
       return true;
     }
-    if (event.Key == kKeyRight && sub && !subShown && !bar) {
+    if (event.key == kKeyRight && sub && !subShown && !bar) {
       SendCommand(menu, nxcmdMenuSetOpen, 1);
       return true;
     }
@@ -546,24 +546,24 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
     return false;
   case kEvKeyUp: return false;
   case kEvCommand:
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdActivate: Activate(); break;
     case nxcmdMenuClose:
-    case nxcmdMenuSetOpen: event.Info = SendCommand(menu, event.Code, event.Info); break;
+    case nxcmdMenuSetOpen: event.info = SendCommand(menu, event.code, event.info); break;
     case nxcmdMenuPlace: SendCommand(sub, nxcmdMenuPlace); break;
     case nxcmdMenuCapture:
       SendCommand(menu, nxcmdMenuCapture, nxInfo(this));
-      event.Info = 0;
+      event.info = 0;
       break;
     case nxcmdMenuCheck:
-      if (event.Info) itemStyle |= kMiChecked;
+      if (event.info) itemStyle |= kMiChecked;
       else itemStyle &= ~kMiChecked;
       Invalidate(false);
       break;
-    case nxcmdMenuQueryStyle: event.Info = intptr_t(itemStyle); break;
+    case nxcmdMenuQueryStyle: event.info = intptr_t(itemStyle); break;
     case nxcmdMenuFindItem:
-      if (command != 0 && event.Info == command) event.Info = nxInfo(this);
-      else event.Info = sub ? nxInfo(sub->FindItem(int(event.Info))) : 0;
+      if (command != 0 && event.info == command) event.info = nxInfo(this);
+      else event.info = sub ? nxInfo(sub->FindItem(int(event.info))) : 0;
       break;
     default: return menu && menu->HandleEvent(event);
     }

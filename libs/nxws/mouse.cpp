@@ -66,12 +66,12 @@ bool nxMouse::HandleEvent(nxInputEvent& event) {
   case kEvButtonDown:
   case kEvButtonUp:
   case kEvDoubleClick:
-    x = event.X;
-    y = event.Y;
+    x = event.x;
+    y = event.y;
     break;
   case kEvBroadcast:
-    if (event.Code != nxcmdPointerVisibility) break;
-    if (event.Info == 0) Hide();
+    if (event.code != nxcmdPointerVisibility) break;
+    if (event.info == 0) Hide();
     else Show();
     break;
   default: break;
@@ -111,7 +111,7 @@ bool nxMouse::Unchanged() const {
 }
 
 bool nxMouse::SetCursor(const int pointerId) {
-  nxDriver2D* const g2d = System ? System->Driver2D : nullptr;
+  nxDriver2D* const g2d = System ? System->driver2D : nullptr;
   nxMousePointer* const pointer = static_cast<nxMousePointer*>(GetChild(pointerId));
   if (!pointer) {
     if (g2d) g2d->SetMouseCursor(-1, nullptr);

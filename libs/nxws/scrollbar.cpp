@@ -195,9 +195,9 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
         app->CaptureMouse(this);
         dragging = true;
       }
-    } else if (event.Button == 1 && event.X >= 0 && event.Y >= 0 && event.X < Width() &&
-               event.Y < Height() && status.maximum > 0) {
-      StartTrackPress(event.X, event.Y);
+    } else if (event.button == 1 && event.x >= 0 && event.y >= 0 && event.x < Width() &&
+               event.y < Height() && status.maximum > 0) {
+      StartTrackPress(event.x, event.y);
     } else {
       action = kSbNone;
       Invalidate();
@@ -206,33 +206,33 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
   }
   case kEvMouseMove:
     if (dragging) {
-      int x = event.X - thumb->bound.xmin, y = event.Y - thumb->bound.ymin;
+      int x = event.x - thumb->bound.xmin, y = event.y - thumb->bound.ymin;
       const int d = horizontal ? x - grabX : y - grabY;
       if (d && usable > 0)
         SetPosition(status.position + static_cast<int>(int64_t(d) * status.maximum / usable));
       return true;
     }
     if (app && app->GetMouseCapture() == this) {
-      const bool inside = event.X >= 0 && event.Y >= 0 && event.X < Width() && event.Y < Height();
+      const bool inside = event.x >= 0 && event.y >= 0 && event.x < Width() && event.y < Height();
       if (!inside) {
         if (action != kSbNone) {
           action = kSbNone;
           Invalidate();
         }
       } else if (action == kSbNone && status.maximum > 0) {
-        StartTrackPress(event.X, event.Y);
+        StartTrackPress(event.x, event.y);
       }
       return true;
     }
     break;
   case kEvButtonUp:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     if (dragging) {
       dragging = false;
       if (app) app->CaptureMouse(thumb);
       nxInputEvent local = event;
-      local.X -= thumb->bound.xmin;
-      local.Y -= thumb->bound.ymin;
+      local.x -= thumb->bound.xmin;
+      local.y -= thumb->bound.ymin;
       return thumb->HandleEvent(local);
     }
     if (app && app->GetMouseCapture() == this) {
@@ -242,9 +242,9 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
     }
     break;
   case kEvCommand:
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdButtonPressed: {
-      nxComponent* const from = nxInfoPtr<nxComponent>(event.Info);
+      nxComponent* const from = nxInfoPtr<nxComponent>(event.info);
       if (from == thumb) {
         if (app) {
           grabX = app->GetMouse()->x;
@@ -264,18 +264,18 @@ bool nxScrollBar::HandleEvent(nxInputEvent& event) {
       Invalidate();
       return true;
     case nxcmdScrollSetStatus: {
-      status = *nxInfoPtr<nxScrollStatus>(event.Info);
+      status = *nxInfoPtr<nxScrollStatus>(event.info);
       if (status.page > status.total) status.page = status.total;
       const int p = status.position;
       // Forced through SetPosition so that the thumb, the arrows and the owner always follow.
       status.position = -1;
       SetPosition(p);
-      event.Info = 0;
+      event.info = 0;
       return true;
     }
     case nxcmdScrollGetStatus:
-      *nxInfoPtr<nxScrollStatus>(event.Info) = status;
-      event.Info = 0;
+      *nxInfoPtr<nxScrollStatus>(event.info) = status;
+      event.info = 0;
       return true;
     default: break;
     }

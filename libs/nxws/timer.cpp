@@ -44,7 +44,7 @@ uint32_t nxTimer::TimeToNextTick(const uint32_t now, const uint32_t limit) {
 }
 
 bool nxTimer::HandleEvent(nxInputEvent& event) {
-  if (paused || event.Type != kEvBroadcast || event.Code != nxcmdPumpStart) return false;
+  if (paused || event.Type != kEvBroadcast || event.code != nxcmdPumpStart) return false;
   const uint32_t now = Now();
   const uint32_t elapsed = now - start;
   if (elapsed <= delay) return false;

@@ -197,27 +197,27 @@ bool nxWindow::HandleEvent(nxInputEvent& event) {
     if (nxComponent::HandleEvent(event)) return true;
     return Drag(event, borderW, borderH);
   case kEvCommand: {
-    nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
-    if (event.Code == nxcmdDialogAttached) {
+    nxComponent* const sender = nxInfoPtr<nxComponent>(event.info);
+    if (event.code == nxcmdDialogAttached) {
       if (IsChild(sender)) {
         sender->id = kWidClient;
         Relayout();
         SetFocused(sender);
       }
-      event.Info = 0;
+      event.info = 0;
       return true;
     }
     nxComponent* const button = GetChild(kWidSysmenubutton);
-    if (event.Code == nxcmdButtonPressed && sender != button) {
+    if (event.code == nxcmdButtonPressed && sender != button) {
       Select();
       return false;
     }
-    if ((event.Code == nxcmdButtonPressed && sender == button) || event.Code == nxcmdSystemMenu) {
+    if ((event.code == nxcmdButtonPressed && sender == button) || event.code == nxcmdSystemMenu) {
       if (nxComponent* const menu = GetChild(kWidSysmenu)) {
         if (menu->state & NXS_FOCUSED) {
           menu->Hide();
         } else {
-          nxInputEvent press(event.Time, kEvButtonDown, -1, -1, 1, 0);
+          nxInputEvent press(event.time, kEvButtonDown, -1, -1, 1, 0);
           menu->HandleEvent(press);
         }
       }
@@ -329,20 +329,20 @@ void nxTitleBar::Draw() {
 
 bool nxTitleBar::HandleEvent(nxInputEvent& event) {
   const bool taken = nxComponent::HandleEvent(event);
-  const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.X, event.Y);
+  const bool inside = nxIntRect(0, 0, Width(), Height()).Contains(event.x, event.y);
   switch (event.Type) {
   case kEvMouseMove:
     if (!inside) break;
     SetMouseCursor(kPtrMove);
     return true;
   case kEvButtonDown:
-    if ((event.Button != 1 && event.Button != 2) || !parent) break;
+    if ((event.button != 1 && event.button != 2) || !parent) break;
     parent->Select();
     // The drag runs on the window: the press point in its coordinates.
-    parent->StartDrag(event.X + bound.xmin, event.Y + bound.ymin, kDragWhole);
+    parent->StartDrag(event.x + bound.xmin, event.y + bound.ymin, kDragWhole);
     return true;
   case kEvDoubleClick:
-    if (event.Button != 1) break;
+    if (event.button != 1) break;
     SendCommand(parent, nxcmdMaximize);
     return true;
   default: break;

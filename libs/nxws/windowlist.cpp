@@ -89,12 +89,12 @@ void nxWindowList::Rebuild() {
 }
 
 bool nxWindowList::HandleEvent(nxInputEvent& event) {
-  if (event.Type == kEvKeyDown && event.Key == kKeyEsc) {
+  if (event.Type == kEvKeyDown && event.key == kKeyEsc) {
     Close();
     return true;
   }
   if (event.Type == kEvCommand) {
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdListDoubleClicked: {
       nxComponent* const first = nxInfoPtr<nxComponent>(SendCommand(list, nxcmdListFirstSelected));
       if (nxComponent* const window = WindowOf(first)) window->Select();
@@ -104,14 +104,14 @@ bool nxWindowList::HandleEvent(nxInputEvent& event) {
     case nxcmdWindowListMaximize:
     case nxcmdWindowListClose: {
       static const int kCodes[] = {nxcmdHide, nxcmdMaximize, nxcmdClose};
-      SendData data = {this, kCodes[event.Code - nxcmdWindowListShow]};
+      SendData data = {this, kCodes[event.code - nxcmdWindowListShow]};
       list->ForEachItem(SendToWindow, &data, true);
       return true;
     }
     default: break;
     }
   }
-  if (event.Type == kEvBroadcast && event.Code == nxcmdPumpEnd) {
+  if (event.Type == kEvBroadcast && event.code == nxcmdPumpEnd) {
     if (closePending) {
       // Closing defers the deletion until the broadcast has finished.
       Close();

@@ -55,13 +55,13 @@ void nxWsSystemDriver::FreeLines() {
 }
 
 bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
-                                  nxDriverOptions* const engineOptions) {
-  if (!nxOS2System::Initialize(argc, argv, engineOptions)) return false;
-  application->pipeline->SetDrivers(Driver3D, Driver2D, Driver2DInfo);
+                                  nxDriverOptions* const driverOptions) {
+  if (!nxOS2System::Initialize(argc, argv, driverOptions)) return false;
+  application->pipeline->SetDrivers(driver3D, driver2D, driver2DInfo);
 
   int width = 0, height = 0;
-  Driver2DInfo->GetWidth(&width);
-  Driver2DInfo->GetHeight(&height);
+  driver2DInfo->GetWidth(&width);
+  driver2DInfo->GetHeight(&height);
   FreeLines();
   lineLength = width / 4;
   const int lineHeight = application->TextHeight() + 2;
@@ -76,12 +76,12 @@ bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
   currentLine = 0;
   currentPen = 1;
 
-  world->Initialize(&scfiSystem, Driver3D, SystemConfig);
+  world->Initialize(&scfiSystem, driver3D, SystemConfig);
   if (!Open(application->GetText() ? application->GetText() : "")) return false;
   application->SetWorld(world);
 
   nxTextureManager* textures = nullptr;
-  if (nxSucceeded(Driver3D->GetTextureManager(&textures)) && textures) {
+  if (nxSucceeded(driver3D->GetTextureManager(&textures)) && textures) {
     textures->Initialize();
     for (int r = 0; r < 256; r += 32)
       for (int g = 0; g < 256; g += 32)
@@ -139,18 +139,18 @@ void nxWsSystemDriver::ConsoleOut(const char* const text) {
     }
     Append(piece, std::strlen(piece));
   }
-  if (!Driver2D || !application || nxFailed(Driver2D->BeginDraw())) return;
+  if (!driver2D || !application || nxFailed(driver2D->BeginDraw())) return;
   application->Invalidate(true);
-  Driver2D->Clear(application->GetPen(2));
-  Driver2D->SetFontID(application->GetFont());
+  driver2D->Clear(application->GetPen(2));
+  driver2D->SetFontID(application->GetFont());
   const int lineHeight = application->TextHeight() + 2;
   for (int i = 0; i < lineCount; i++) {
     if (!lines[i][0]) continue;
-    Driver2D->Write(1, i * lineHeight + 1, application->GetPen(0), -1, lines[i]);
-    Driver2D->Write(0, i * lineHeight, application->GetPen(linePens[i]), -1, lines[i]);
+    driver2D->Write(1, i * lineHeight + 1, application->GetPen(0), -1, lines[i]);
+    driver2D->Write(0, i * lineHeight, application->GetPen(linePens[i]), -1, lines[i]);
   }
-  Driver2D->FinishDraw();
-  Driver2D->Print(nullptr);
+  driver2D->FinishDraw();
+  driver2D->Print(nullptr);
 }
 
 void nxWsSystemDriver::ShowTextInPen(const char* const text, const int pen) {

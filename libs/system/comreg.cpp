@@ -47,7 +47,7 @@ void AddEntry(const nxComRegistryEntry& entry, void*) {
 nxResult Reload(const nxResult written) {
   if (written >= 0 && entries) {
     entries->DeleteAll();
-    nxRegistryFile::ReadEntries(AddEntry, nullptr);
+    nx_registry_file::ReadEntries(AddEntry, nullptr);
   }
   return written;
 }
@@ -62,7 +62,7 @@ nxResult Settle(const nxResult result, void** out) {
 
 }  // namespace
 
-const char* nxComRegistry::FileName() { return nxRegistryFile::Name(); }
+const char* nxComRegistry::FileName() { return nx_registry_file::Name(); }
 
 bool nxComRegistry::FileRead() { return fileRead; }
 
@@ -74,8 +74,8 @@ const char* nxComRegistry::ClassName(const int index) {
 nxResult nxComRegistry::Init() {
   if (!cache) cache = new nxComCacheTable;
   if (!entries) entries = new nxComEntryTable;
-  fileRead = platform::CanRead(nxRegistryFile::Name());
-  nxRegistryFile::ReadEntries(AddEntry, nullptr);
+  fileRead = platform::CanRead(nx_registry_file::Name());
+  nx_registry_file::ReadEntries(AddEntry, nullptr);
   return kOk;
 }
 
@@ -151,9 +151,9 @@ nxResult nxComRegistry::CreateInstance(const nxCLSID& clsid, nxBase* outer, int 
 }
 
 nxResult nxComRegistry::Register(const nxComRegistration* registration) {
-  return Reload(nxRegistryFile::Add(registration));
+  return Reload(nx_registry_file::Add(registration));
 }
 
 nxResult nxComRegistry::Unregister(const nxComRegistration* registration) {
-  return Reload(nxRegistryFile::Remove(registration));
+  return Reload(nx_registry_file::Remove(registration));
 }

@@ -5,51 +5,51 @@
 
 static const int kDefaultCapacity = 256;
 
-nxEventRing::nxEventRing(int capacity)
-    : Slots(nullptr), PutIndex(0), GetIndex(0), Capacity(0), LockCount(0) {
-  Resize(capacity);
+nxEventRing::nxEventRing(int initialCapacity)
+    : slots(nullptr), putIndex(0), GetIndex(0), capacity(0), lockCount(0) {
+  Resize(initialCapacity);
 }
 
 nxEventRing::~nxEventRing() {
   Clear();
-  delete[] Slots;
+  delete[] slots;
 }
 
 void nxEventRing::Lock() {
   for (;;) {
     int expected = 0;
-    if (LockCount.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
+    if (lockCount.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
     platform::YieldThread();
   }
 }
 
-void nxEventRing::Unlock() { LockCount.store(0, std::memory_order_release); }
+void nxEventRing::Unlock() { lockCount.store(0, std::memory_order_release); }
 
 int nxEventRing::Count() const {
-  if (Capacity == 0) return 0;
-  return (PutIndex - GetIndex + Capacity) % Capacity;
+  if (capacity == 0) return 0;
+  return (putIndex - GetIndex + capacity) % capacity;
 }
 
-void nxEventRing::Resize(int capacity) {
-  if (capacity <= 0) capacity = kDefaultCapacity;
-  if (capacity < 2) capacity = 2;  // a ring of one slot could never hold an event
-  if (capacity == Capacity) return;
+void nxEventRing::Resize(int newCapacity) {
+  if (newCapacity <= 0) newCapacity = kDefaultCapacity;
+  if (newCapacity < 2) newCapacity = 2;  // a ring of one slot could never hold an event
+  if (newCapacity == capacity) return;
 
   Lock();
-  nxInputEvent** slots = new nxInputEvent*[capacity]();
+  nxInputEvent** newSlots = new nxInputEvent*[newCapacity]();
   int count = 0;
-  while (GetIndex != PutIndex) {
-    nxInputEvent* event = Slots[GetIndex];
-    Slots[GetIndex] = nullptr;
-    GetIndex = (GetIndex + 1) % Capacity;
-    if (count < capacity - 1) slots[count++] = event;
+  while (GetIndex != putIndex) {
+    nxInputEvent* event = slots[GetIndex];
+    slots[GetIndex] = nullptr;
+    GetIndex = (GetIndex + 1) % capacity;
+    if (count < newCapacity - 1) newSlots[count++] = event;
     else delete event;
   }
-  delete[] Slots;
-  Slots = slots;
-  Capacity = capacity;
+  delete[] slots;
+  slots = newSlots;
+  capacity = newCapacity;
   GetIndex = 0;
-  PutIndex = count;
+  putIndex = count;
   Unlock();
 }
 
@@ -57,16 +57,16 @@ void nxEventRing::Put(nxInputEvent* event) {
   if (!event) return;
   for (;;) {
     Lock();
-    const int next = (PutIndex + 1) % Capacity;
+    const int next = (putIndex + 1) % capacity;
     if (next != GetIndex) {
-      Slots[PutIndex] = event;
-      PutIndex = next;
+      slots[putIndex] = event;
+      putIndex = next;
       Unlock();
       return;
     }
-    const int capacity = Capacity;
+    const int oldCapacity = capacity;
     Unlock();
-    Resize(capacity * 2);
+    Resize(oldCapacity * 2);
   }
 }
 
@@ -74,10 +74,10 @@ nxInputEvent* nxEventRing::Get() {
   // Emptiness is tested under the lock, so that a put from another thread is seen whole.
   Lock();
   nxInputEvent* event = nullptr;
-  if (GetIndex != PutIndex) {
-    event = Slots[GetIndex];
-    Slots[GetIndex] = nullptr;
-    GetIndex = (GetIndex + 1) % Capacity;
+  if (GetIndex != putIndex) {
+    event = slots[GetIndex];
+    slots[GetIndex] = nullptr;
+    GetIndex = (GetIndex + 1) % capacity;
   }
   Unlock();
   return event;

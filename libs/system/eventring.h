@@ -7,13 +7,13 @@
 class nxInputEvent;
 
 class nxEventRing {
-  nxInputEvent** Slots;
-  int PutIndex;
+  nxInputEvent** slots;
+  int putIndex;
   int GetIndex;
-  int Capacity;
+  int capacity;
   // Spin lock: 0 free, 1 held. Atomic so that a driver delivering its window callbacks on a
   // thread of its own cannot corrupt the ring.
-  std::atomic<int> LockCount;
+  std::atomic<int> lockCount;
 
  public:
   // capacity 0 means 256; the ring holds capacity - 1 events.
@@ -29,10 +29,10 @@ class nxEventRing {
   void Put(nxInputEvent* event);
   // The oldest event, or null when empty; the caller owns it.
   nxInputEvent* Get();
-  bool IsEmpty() const { return PutIndex == GetIndex; }
+  bool IsEmpty() const { return putIndex == GetIndex; }
   // Deletes every queued event.
   void Clear();
-  int GetCapacity() const { return Capacity; }
+  int GetCapacity() const { return capacity; }
   // Number of queued events.
   int Count() const;
 

@@ -65,30 +65,30 @@ const int kBcFocuschanged = 5;
 class nxInputEvent {
  public:
   int Type;
-  int Time;  // ms, from SystemGetTime
+  int time;  // ms, from SystemGetTime
   // Which name applies depends on the type: key events, mouse events, command/broadcast.
   union {
-    int Key;
-    int X;
-    int Code;
+    int key;
+    int x;
+    int code;
   };
   // Info is pointer-wide: commands between components carry component pointers in it.
   union {
-    int Shift;
-    int Y;
-    intptr_t Info;
+    int shift;
+    int y;
+    intptr_t info;
   };
-  int Button;      // mouse events: 1..9, 0 for a move
-  int MouseShift;  // mouse events: modifier bits
+  int button;      // mouse events: 1..9, 0 for a move
+  int mouseShift;  // mouse events: modifier bits
 
-  nxInputEvent() : Type(0), Time(0), Key(0), Info(0), Button(0), MouseShift(0) {}
+  nxInputEvent() : Type(0), time(0), key(0), info(0), button(0), mouseShift(0) {}
   // Key, command and broadcast form: (time, type, key or code, modifier bits or info).
-  nxInputEvent(int time, int type, int code, intptr_t info)
-      : Type(type), Time(time), Code(code), Info(info), Button(0), MouseShift(0) {}
+  nxInputEvent(int eventTime, int type, int eventCode, intptr_t eventInfo)
+      : Type(type), time(eventTime), code(eventCode), info(eventInfo), button(0), mouseShift(0) {}
   // kMouse form.
-  nxInputEvent(int time, int type, int x, int y, int button, int shift)
-      : Type(type), Time(time), X(x), Info(0), Button(button), MouseShift(shift) {
-    Y = y;
+  nxInputEvent(int eventTime, int type, int px, int py, int mouseButton, int modifiers)
+      : Type(type), time(eventTime), x(px), info(0), button(mouseButton), mouseShift(modifiers) {
+    y = py;
   }
   virtual ~nxInputEvent() {}
 };

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-nxKeyboardInput::nxKeyboardInput() : Queue(nullptr) {
-  std::memset(KeyState, 0, sizeof(KeyState));
-  std::memset(KeyDownFlag, 0, sizeof(KeyDownFlag));
+nxKeyboardInput::nxKeyboardInput() : queue(nullptr) {
+  std::memset(keyState, 0, sizeof(keyState));
+  std::memset(keyDownFlag, 0, sizeof(keyDownFlag));
 }
 
 nxKeyboardInput::~nxKeyboardInput() {
@@ -16,18 +16,18 @@ nxKeyboardInput::~nxKeyboardInput() {
   nxKeyboardInput::Close();
 }
 
-bool nxKeyboardInput::Open(nxEventRing* queue) {
-  Queue = queue;
+bool nxKeyboardInput::Open(nxEventRing* ring) {
+  queue = ring;
   return IsOpen();
 }
 
 void nxKeyboardInput::Close() {}
 
-bool nxKeyboardInput::IsOpen() const { return Queue != nullptr; }
+bool nxKeyboardInput::IsOpen() const { return queue != nullptr; }
 
 void nxKeyboardInput::Reset() {
-  std::memset(KeyState, 0, sizeof(KeyState));
-  std::memset(KeyDownFlag, 0, sizeof(KeyDownFlag));
+  std::memset(keyState, 0, sizeof(keyState));
+  std::memset(keyDownFlag, 0, sizeof(keyDownFlag));
 }
 
 bool nxKeyboardInput::IsValidKey(int code) {
@@ -69,39 +69,39 @@ int nxKeyboardInput::ShiftedCode(int code) {
 
 bool nxKeyboardInput::GetKeyState(int code) const {
   const int index = StateIndex(code);
-  return index >= 0 && KeyState[index];
+  return index >= 0 && keyState[index];
 }
 
-void nxKeyboardInput::ClearKeyStates() { std::memset(KeyState, 0, sizeof(KeyState)); }
+void nxKeyboardInput::ClearKeyStates() { std::memset(keyState, 0, sizeof(keyState)); }
 
 void nxKeyboardInput::KeyDown(int time, int code) {
   if (!IsValidKey(code)) return;
   uint32_t shift = 0;
-  if (KeyState[kSkShift]) shift |= kModShift;
-  if (KeyState[kSkCtrl]) shift |= kModCtrl;
-  if (KeyState[kSkAlt]) shift |= kModAlt;
+  if (keyState[kSkShift]) shift |= kModShift;
+  if (keyState[kSkCtrl]) shift |= kModCtrl;
+  if (keyState[kSkAlt]) shift |= kModAlt;
   int key = code;
   if (code < 256) {
-    if (!KeyDownFlag[code]) shift |= kModFirstpress;
-    KeyDownFlag[code] = true;
+    if (!keyDownFlag[code]) shift |= kModFirstpress;
+    keyDownFlag[code] = true;
   }
-  if (KeyState[kSkShift]) key = ShiftedCode(key);
-  if (Queue) Queue->Put(new nxInputEvent(time, kEvKeyDown, key, static_cast<int>(shift)));
+  if (keyState[kSkShift]) key = ShiftedCode(key);
+  if (queue) queue->Put(new nxInputEvent(time, kEvKeyDown, key, static_cast<int>(shift)));
   SetKeyState(code, true);
 }
 
 void nxKeyboardInput::KeyUp(int time, int code) {
   if (!IsValidKey(code)) return;
-  if (code < 256) KeyDownFlag[code] = false;
+  if (code < 256) keyDownFlag[code] = false;
   int key = code;
-  if (KeyState[kSkShift]) key = ShiftedCode(key);
-  if (Queue) Queue->Put(new nxInputEvent(time, kEvKeyUp, key, 0));
+  if (keyState[kSkShift]) key = ShiftedCode(key);
+  if (queue) queue->Put(new nxInputEvent(time, kEvKeyUp, key, 0));
   SetKeyState(code, false);
 }
 
 void nxKeyboardInput::SetKeyState(int code, bool down) {
   const int index = StateIndex(code);
-  if (index >= 0) KeyState[index] = down;
+  if (index >= 0) keyState[index] = down;
 }
 
 // --- PC scan codes ------------------------------------------------------------------------

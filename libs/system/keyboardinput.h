@@ -30,9 +30,9 @@ class nxKeyboardInput {
   };
 
  protected:
-  nxEventRing* Queue;  // not owned; null while closed
-  bool KeyState[kSkCount];
-  bool KeyDownFlag[256];
+  nxEventRing* queue;  // not owned; null while closed
+  bool keyState[kSkCount];
+  bool keyDownFlag[256];
 
  public:
   nxKeyboardInput();

@@ -7,80 +7,80 @@
 #include <cstdlib>
 #include <cstring>
 
-int MouseDoubleClickTime = 300;
-int MouseDoubleClickDist = 2;
+int mouseDoubleClickTime = 300;
+int mouseDoubleClickDist = 2;
 
 // Far from any screen, so that the first position is always reported.
 static const int kNoPosition = -99999;
 
 nxMouseInput::nxMouseInput()
-    : Queue(nullptr),
-      LastPressTime(0),
-      LastPressButton(-1),
-      LastPressX(0),
-      LastPressY(0),
-      LastX(kNoPosition),
-      LastY(kNoPosition) {
-  std::memset(Pressed, 0, sizeof(Pressed));
+    : queue(nullptr),
+      lastPressTime(0),
+      lastPressButton(-1),
+      lastPressX(0),
+      lastPressY(0),
+      lastX(kNoPosition),
+      lastY(kNoPosition) {
+  std::memset(pressed, 0, sizeof(pressed));
 }
 
 nxMouseInput::~nxMouseInput() { nxMouseInput::Close(); }
 
-bool nxMouseInput::Open(nxSystemInterface* system, nxEventRing* queue) {
-  Queue = queue;
+bool nxMouseInput::Open(nxSystemInterface* system, nxEventRing* ring) {
+  queue = ring;
   Reset();
   if (system) {
-    system->ConfigGetInt("MouseDriver", "DoubleClockTime", &MouseDoubleClickTime, 300);
-    system->ConfigGetInt("MouseDriver", "DoubleClickDist", &MouseDoubleClickDist, 2);
+    system->ConfigGetInt("MouseDriver", "DoubleClockTime", &mouseDoubleClickTime, 300);
+    system->ConfigGetInt("MouseDriver", "DoubleClickDist", &mouseDoubleClickDist, 2);
   }
-  LastX = LastY = kNoPosition;
+  lastX = lastY = kNoPosition;
   return IsOpen();
 }
 
 void nxMouseInput::Close() {}
 
-bool nxMouseInput::IsOpen() const { return Queue != nullptr; }
+bool nxMouseInput::IsOpen() const { return queue != nullptr; }
 
 void nxMouseInput::Reset() {
-  if (Queue) {
+  if (queue) {
     const int now = SystemGetTime();
     for (int button = 1; button <= kMaxButton; button++)
-      if (Pressed[button]) ButtonUp(now, button, 0, 0);
+      if (pressed[button]) ButtonUp(now, button, 0, 0);
   }
-  std::memset(Pressed, 0, sizeof(Pressed));
-  LastPressButton = -1;
+  std::memset(pressed, 0, sizeof(pressed));
+  lastPressButton = -1;
 }
 
 void nxMouseInput::Move(int time, int x, int y) {
-  if (x == LastX && y == LastY) return;
-  LastX = x;
-  LastY = y;
-  if (Queue) Queue->Put(new nxInputEvent(time, kEvMouseMove, x, y, 0, 0));
+  if (x == lastX && y == lastY) return;
+  lastX = x;
+  lastY = y;
+  if (queue) queue->Put(new nxInputEvent(time, kEvMouseMove, x, y, 0, 0));
 }
 
 void nxMouseInput::ButtonDown(int time, int button, int x, int y, bool shift, bool alt,
                               bool control) {
   if (button < 1 || button > kMaxButton) return;
   const int modifiers = (shift ? kModShift : 0) | (control ? kModCtrl : 0) | (alt ? kModAlt : 0);
-  Pressed[button] = true;
+  pressed[button] = true;
   // The clock wraps, so the interval is taken unsigned.
-  const uint32_t interval = static_cast<uint32_t>(time) - static_cast<uint32_t>(LastPressTime);
+  const uint32_t interval = static_cast<uint32_t>(time) - static_cast<uint32_t>(lastPressTime);
   const bool doubleClick =
-      button == LastPressButton && MouseDoubleClickTime >= 0 &&
-      interval <= static_cast<uint32_t>(MouseDoubleClickTime) &&
-      std::llabs(static_cast<long long>(x) - LastPressX) <= MouseDoubleClickDist &&
-      std::llabs(static_cast<long long>(y) - LastPressY) <= MouseDoubleClickDist;
-  LastPressTime = time;
-  LastPressButton = button;
-  LastPressX = LastX = x;
-  LastPressY = LastY = y;
-  if (Queue)
-    Queue->Put(new nxInputEvent(time, doubleClick ? kEvDoubleClick : kEvButtonDown, x, y, button,
+      button == lastPressButton && mouseDoubleClickTime >= 0 &&
+      interval <= static_cast<uint32_t>(mouseDoubleClickTime) &&
+      std::llabs(static_cast<long long>(x) - lastPressX) <= mouseDoubleClickDist &&
+      std::llabs(static_cast<long long>(y) - lastPressY) <= mouseDoubleClickDist;
+  lastPressTime = time;
+  lastPressButton = button;
+  lastPressX = lastX = x;
+  lastPressY = lastY = y;
+  if (queue)
+    queue->Put(new nxInputEvent(time, doubleClick ? kEvDoubleClick : kEvButtonDown, x, y, button,
                                 modifiers));
 }
 
 void nxMouseInput::ButtonUp(int time, int button, int x, int y) {
   if (button < 1 || button > kMaxButton) return;
-  Pressed[button] = false;
-  if (Queue) Queue->Put(new nxInputEvent(time, kEvButtonUp, x, y, button, 0));
+  pressed[button] = false;
+  if (queue) queue->Put(new nxInputEvent(time, kEvButtonUp, x, y, button, 0));
 }

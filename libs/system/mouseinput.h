@@ -6,8 +6,8 @@ class nxEventRing;
 class nxSystemInterface;
 
 // Double-click limits, read by nxMouseInput::Open from section MouseDriver.
-extern int MouseDoubleClickTime;  // ms
-extern int MouseDoubleClickDist;  // pixels, per axis
+extern int mouseDoubleClickTime;  // ms
+extern int mouseDoubleClickDist;  // pixels, per axis
 
 class nxMouseInput {
  public:
@@ -15,12 +15,12 @@ class nxMouseInput {
   static const int kMaxButton = 9;
 
  protected:
-  nxEventRing* Queue;  // not owned
-  int LastPressTime;
-  int LastPressButton;  // -1: none
-  int LastPressX, LastPressY;
-  int LastX, LastY;
-  bool Pressed[kMaxButton + 1];
+  nxEventRing* queue;  // not owned
+  int lastPressTime;
+  int lastPressButton;  // -1: none
+  int lastPressX, lastPressY;
+  int lastX, lastY;
+  bool pressed[kMaxButton + 1];
 
  public:
   nxMouseInput();
@@ -35,10 +35,10 @@ class nxMouseInput {
   // Buttons outside 1..kMaxButton are dropped.
   void ButtonDown(int time, int button, int x, int y, bool shift, bool alt, bool control);
   void ButtonUp(int time, int button, int x, int y);
-  int GetLastX() const { return LastX; }
-  int GetLastY() const { return LastY; }
+  int GetLastX() const { return lastX; }
+  int GetLastY() const { return lastY; }
   bool IsPressed(int button) const {
-    return button >= 0 && button <= kMaxButton && Pressed[button];
+    return button >= 0 && button <= kMaxButton && pressed[button];
   }
 };
 

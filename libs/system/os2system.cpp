@@ -13,11 +13,11 @@ static const nxInterfaceEntry kOS2SystemInterfaces[] = {
     NX_INTERFACE_ENTRY(IID_nxOS2WindowCallback, nxOS2System, scfiWindowCallback), NX_INTERFACE_END};
 
 nxOS2System::nxOS2System()
-    : WindowX(kWindowCentered),
-      WindowY(kWindowCentered),
-      WindowWidth(-1),
-      WindowHeight(-1),
-      SystemMouseCursor(true),
+    : windowX(kWindowCentered),
+      windowY(kWindowCentered),
+      windowWidth(-1),
+      windowHeight(-1),
+      systemMouseCursor(true),
       scfiWindowCallback(this) {
   // The program runs at idle priority, so the rest of the machine stays responsive.
   platform::LowerPriority();
@@ -28,17 +28,17 @@ nxOS2System::~nxOS2System() {}
 void nxOS2System::SetSystemDefaults() {
   nxSystemCore::SetSystemDefaults();
   if (SystemConfig) {
-    FullScreen = SystemConfig->GetYesNo("VideoDriver", "FULL_SCREEN", false);
-    WindowX = SystemConfig->GetInt("VideoDriver", "WINDOWX", kWindowCentered);
-    WindowY = SystemConfig->GetInt("VideoDriver", "WINDOWY", kWindowCentered);
-    WindowWidth = SystemConfig->GetInt("VideoDriver", "WINDOWWIDTH", -1);
-    WindowHeight = SystemConfig->GetInt("VideoDriver", "WINDOWHEIGHT", -1);
-    SystemMouseCursor = SystemConfig->GetYesNo("VideoDriver", "SYS_MOUSE_CURSOR", true);
+    fullScreen = SystemConfig->GetYesNo("VideoDriver", "FULL_SCREEN", false);
+    windowX = SystemConfig->GetInt("VideoDriver", "WINDOWX", kWindowCentered);
+    windowY = SystemConfig->GetInt("VideoDriver", "WINDOWY", kWindowCentered);
+    windowWidth = SystemConfig->GetInt("VideoDriver", "WINDOWWIDTH", -1);
+    windowHeight = SystemConfig->GetInt("VideoDriver", "WINDOWHEIGHT", -1);
+    systemMouseCursor = SystemConfig->GetYesNo("VideoDriver", "SYS_MOUSE_CURSOR", true);
   } else {
-    FullScreen = false;
-    WindowX = WindowY = kWindowCentered;
-    WindowWidth = WindowHeight = -1;
-    SystemMouseCursor = true;
+    fullScreen = false;
+    windowX = windowY = kWindowCentered;
+    windowWidth = windowHeight = -1;
+    systemMouseCursor = true;
   }
 }
 
@@ -50,11 +50,11 @@ bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
     int a = 0, b = 0;
     if (std::sscanf(argv[i], "%d,%d", &a, &b) == 2) {
       if (size) {
-        WindowWidth = a;
-        WindowHeight = b;
+        windowWidth = a;
+        windowHeight = b;
       } else {
-        WindowX = a;
-        WindowY = b;
+        windowX = a;
+        windowY = b;
       }
     }
   }
@@ -89,7 +89,7 @@ void nxOS2System::Loop() {
 const nxInterfaceEntry* nxOS2System::GetInterfaceTable() { return kOS2SystemInterfaces; }
 
 void nxOS2System::FocusChange(bool gained) {
-  if (EventQueue) FocusChanged(gained);
+  if (eventQueue) FocusChanged(gained);
 }
 
 void nxOS2System::RequestShutdown() { SystemShutdownFlag = true; }
@@ -97,26 +97,26 @@ void nxOS2System::RequestShutdown() { SystemShutdownFlag = true; }
 // --- window callback ----------------------------------------------------------------------
 
 nxResult nxOS2System::EmbeddedWindowCallback::QueryInterface(const nxIID& iid, void** out) {
-  return Owner->QueryInterface(iid, out);
+  return owner->QueryInterface(iid, out);
 }
 
-uint32_t nxOS2System::EmbeddedWindowCallback::AddRef() { return Owner->AddRef(); }
+uint32_t nxOS2System::EmbeddedWindowCallback::AddRef() { return owner->AddRef(); }
 
-uint32_t nxOS2System::EmbeddedWindowCallback::Release() { return Owner->Release(); }
+uint32_t nxOS2System::EmbeddedWindowCallback::Release() { return owner->Release(); }
 
 nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int* x, int* y, int* width,
                                                                 int* height,
                                                                 bool* systemMouseCursor) {
-  *x = Owner->WindowX;
-  *y = Owner->WindowY;
-  *width = Owner->WindowWidth;
-  *height = Owner->WindowHeight;
-  *systemMouseCursor = Owner->SystemMouseCursor;
+  *x = owner->windowX;
+  *y = owner->windowY;
+  *width = owner->windowWidth;
+  *height = owner->windowHeight;
+  *systemMouseCursor = owner->systemMouseCursor;
   return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool down) {
-  nxKeyboardInput* const keyboard = Owner->Keyboard;
+  nxKeyboardInput* const keyboard = owner->keyboard;
   if (!keyboard || !keyboard->IsOpen()) return kOk;
   const int code = nxOS2KeyboardInput::TranslateScanCode(scanCode);
   if (code == 0) return kOk;
@@ -127,7 +127,7 @@ nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool do
 
 nxResult nxOS2System::EmbeddedWindowCallback::MouseEvent(int button, bool down, int x, int y,
                                                          int modifiers) {
-  nxMouseInput* const mouse = Owner->Mouse;
+  nxMouseInput* const mouse = owner->mouse;
   if (!mouse || !mouse->IsOpen()) return kOk;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);
@@ -139,11 +139,11 @@ nxResult nxOS2System::EmbeddedWindowCallback::MouseEvent(int button, bool down, 
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::FocusEvent(bool gained) {
-  Owner->FocusChange(gained);
+  owner->FocusChange(gained);
   return kOk;
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::Shutdown() {
-  Owner->RequestShutdown();
+  owner->RequestShutdown();
   return kOk;
 }

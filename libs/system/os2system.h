@@ -8,15 +8,15 @@
 
 class nxOS2System : public nxSystemCore {
  public:
-  int WindowX, WindowY;           // kWindowCentered: centred
-  int WindowWidth, WindowHeight;  // -1: the driver's default
-  bool SystemMouseCursor;
+  int windowX, windowY;           // kWindowCentered: centred
+  int windowWidth, windowHeight;  // -1: the driver's default
+  bool systemMouseCursor;
 
   class EmbeddedWindowCallback : public nxOS2WindowCallback {
-    nxOS2System* const Owner;
+    nxOS2System* const owner;
 
    public:
-    explicit EmbeddedWindowCallback(nxOS2System* owner) : Owner(owner) {}
+    explicit EmbeddedWindowCallback(nxOS2System* outer) : owner(outer) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;

@@ -19,21 +19,21 @@ char SystemDriverClassOverride[100] = "";
 bool SystemAlive = false;
 int SystemLastFrameTime = -1;
 
-static FILE* DebugFile = nullptr;
-static nxSystemClockFunc SystemClock = nullptr;
+static FILE* debugFile = nullptr;
+static nxSystemClockFunc systemClock = nullptr;
 // The clock of fixed frames: its frame time (0 when off) and its reading.
-static int FrameClockStep = 0;
-static uint32_t FrameClockNow = 0;
+static int frameClockStep = 0;
+static uint32_t frameClockNow = 0;
 static const uint32_t kFrameClockStart = 1000000;
 
 static FILE* OpenDebugFile() {
-  if (!DebugFile) DebugFile = std::fopen("debug.txt", "a+");
-  return DebugFile;
+  if (!debugFile) debugFile = std::fopen("debug.txt", "a+");
+  return debugFile;
 }
 
 void SystemCloseDebugFile() {
-  if (DebugFile) std::fclose(DebugFile);
-  DebugFile = nullptr;
+  if (debugFile) std::fclose(debugFile);
+  debugFile = nullptr;
 }
 
 static void DebugWrite(const char* text, bool flush) {
@@ -126,7 +126,7 @@ void SystemPrintf(int type, const char* format, ...) {
     if (SystemShowNotices && System) System->ConsoleOut(text);
     break;
   case kMsgConsole:
-    if (System && System->Console) System->Console->PutText("%s", text);
+    if (System && System->console) System->console->PutText("%s", text);
     else StdoutWrite(text);
     break;
   case kMsgStdout: StdoutWrite(text); break;
@@ -177,24 +177,24 @@ int SystemGetRealTime() {
 }
 
 int SystemGetTime() {
-  if (SystemClock) return static_cast<int>(SystemClock());
-  if (FrameClockStep > 0) return static_cast<int>(FrameClockNow);
+  if (systemClock) return static_cast<int>(systemClock());
+  if (frameClockStep > 0) return static_cast<int>(frameClockNow);
   return SystemGetRealTime();
 }
 
-void SystemSetClock(nxSystemClockFunc clock) { SystemClock = clock; }
+void SystemSetClock(nxSystemClockFunc clock) { systemClock = clock; }
 
 void SystemUseFrameClock(const int frameMs) {
   // Every stepped run starts at the same reading, so that animations keyed to the time repeat
   // too; it is switched on before anything takes the time.
-  if (frameMs > 0 && FrameClockStep <= 0) FrameClockNow = kFrameClockStart;
-  FrameClockStep = frameMs > 0 ? frameMs : 0;
+  if (frameMs > 0 && frameClockStep <= 0) frameClockNow = kFrameClockStart;
+  frameClockStep = frameMs > 0 ? frameMs : 0;
 }
 
-bool SystemFrameClockOn() { return FrameClockStep > 0; }
+bool SystemFrameClockOn() { return frameClockStep > 0; }
 
 void SystemAdvanceFrameClock() {
-  if (FrameClockStep > 0) FrameClockNow += static_cast<uint32_t>(FrameClockStep);
+  if (frameClockStep > 0) frameClockNow += static_cast<uint32_t>(frameClockStep);
 }
 
 void SystemMaskFPExceptions() {

@@ -21,10 +21,10 @@
 #include <cstring>
 #include <string>
 
-nxCLSID SystemGraphicsClassId;
-nxCLSID SystemNetDriverClassId;
-nxCLSID SystemNetManagerClassId;
-nxCLSID SystemSoundClassId;
+nxCLSID systemGraphicsClassId;
+nxCLSID systemNetDriverClassId;
+nxCLSID systemNetManagerClassId;
+nxCLSID systemSoundClassId;
 
 static const int kEventQueueSize = 256;
 // Width of an option line of the help text, and the column its description starts in.
@@ -39,23 +39,23 @@ static void UtilMessage(const char* text) { SystemPrintf(kMsgWarning, "%s", text
 
 nxSystemCore::nxSystemCore()
     : SoundRender(nullptr),
-      EventQueue(nullptr),
+      eventQueue(nullptr),
       NetDriver(nullptr),
       NetManager(nullptr),
-      Driver3D(nullptr),
-      Driver2D(nullptr),
-      Driver2DInfo(nullptr),
+      driver3D(nullptr),
+      driver2D(nullptr),
+      driver2DInfo(nullptr),
       FrameWidth(0),
       FrameHeight(0),
-      FullScreen(false),
-      Depth(0),
-      Keyboard(nullptr),
-      Mouse(nullptr),
-      Console(nullptr),
-      EngineOptions(nullptr),
-      HasFocus(true),
-      OptionList(nullptr),
-      RefCount(0),
+      fullScreen(false),
+      depth(0),
+      keyboard(nullptr),
+      mouse(nullptr),
+      console(nullptr),
+      engineOptions(nullptr),
+      hasFocus(true),
+      optionList(nullptr),
+      refCount(0),
       scfiSystem(this) {
   System = this;
   SystemAlive = true;
@@ -72,24 +72,24 @@ static void ReleaseAndClear(T*& driver) {
 nxSystemCore::~nxSystemCore() {
   Close();
   if (System == this) System = nullptr;
-  delete Mouse;
-  Mouse = nullptr;
-  delete Keyboard;
-  Keyboard = nullptr;
-  delete EventQueue;
-  EventQueue = nullptr;
-  delete Console;
-  Console = nullptr;
+  delete mouse;
+  mouse = nullptr;
+  delete keyboard;
+  keyboard = nullptr;
+  delete eventQueue;
+  eventQueue = nullptr;
+  delete console;
+  console = nullptr;
   ReleaseAndClear(SoundRender);
-  ReleaseAndClear(Driver3D);
-  ReleaseAndClear(Driver2DInfo);
+  ReleaseAndClear(driver3D);
+  ReleaseAndClear(driver2DInfo);
   ReleaseAndClear(NetDriver);
   ReleaseAndClear(NetManager);
-  Driver2D = nullptr;
+  driver2D = nullptr;
   UtilSetMessageOutput(nullptr);
   nxComRegistry::Uninit();
-  FreeOptions(OptionList);
-  OptionList = nullptr;
+  FreeOptions(optionList);
+  optionList = nullptr;
 }
 
 // --- initialisation -----------------------------------------------------------------------
@@ -118,24 +118,24 @@ static bool ResolveClass(const char* override, const char* section, const char* 
   return false;
 }
 
-bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* engineOptions) {
+bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions* driverOptions) {
   startStatus = nxStartStatus::kStarted;
-  EngineOptions = engineOptions;
+  engineOptions = driverOptions;
   SetSystemDefaults();
   if (!ParseArgsEarly(argc, argv)) return false;
 
   if (!ResolveClass(SystemDriverClassOverride, "VideoDriver", "DRIVER",
-                    "nubrix.graphics3d.software", &SystemGraphicsClassId) ||
+                    "nubrix.graphics3d.software", &systemGraphicsClassId) ||
       !ResolveClass(nullptr, "Network", "NetDriver", "nubrix.network.driver.null",
-                    &SystemNetDriverClassId) ||
+                    &systemNetDriverClassId) ||
       !ResolveClass(nullptr, "Network", "NetManager", "nubrix.network.manager.null",
-                    &SystemNetManagerClassId) ||
+                    &systemNetManagerClassId) ||
       !ResolveClass(nullptr, "Sound", "SoundRender", "nubrix.sound.render.null",
-                    &SystemSoundClassId))
+                    &systemSoundClassId))
     return false;
 
-  delete EventQueue;
-  EventQueue = new nxEventRing(kEventQueueSize);
+  delete eventQueue;
+  eventQueue = new nxEventRing(kEventQueueSize);
 
   InitGraphics();
   InitKeyboard();
@@ -148,9 +148,9 @@ bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions
     return false;
   }
   // Without a 3D driver (a fatal-error hook that returned) nothing can be shown.
-  if (!Driver3D) return false;
+  if (!driver3D) return false;
   // A driver that cannot set up its frame has said why; opening it later would only fail again.
-  return nxSucceeded(Driver3D->Initialize());
+  return nxSucceeded(driver3D->Initialize());
 }
 
 // Gets a plug-in's factory and has it make the driver; the messages are printed by the caller.
@@ -183,23 +183,23 @@ void nxSystemCore::PluginFailed(const char* message) {
 }
 
 bool nxSystemCore::InitGraphics() {
-  ReleaseAndClear(Driver2DInfo);
-  ReleaseAndClear(Driver3D);
-  Driver2D = nullptr;
+  ReleaseAndClear(driver2DInfo);
+  ReleaseAndClear(driver3D);
+  driver2D = nullptr;
   const char* const message = "Error loading graphics context server\n";
-  if (CreatePlugin(SystemGraphicsClassId, IID_nxGraphicsFactory, IID_nxDriver3D, &scfiSystem,
-                   reinterpret_cast<void**>(&Driver3D)) != 0) {
+  if (CreatePlugin(systemGraphicsClassId, IID_nxGraphicsFactory, IID_nxDriver3D, &scfiSystem,
+                   reinterpret_cast<void**>(&driver3D)) != 0) {
     PluginFailed(message);
     return false;
   }
-  if (nxFailed(Driver3D->GetDriver2D(&Driver2D)) || !Driver2D ||
+  if (nxFailed(driver3D->GetDriver2D(&driver2D)) || !driver2D ||
       nxFailed(
-          Driver2D->QueryInterface(IID_nxDriver2DInfo, reinterpret_cast<void**>(&Driver2DInfo))) ||
-      !Driver2DInfo) {
+          driver2D->QueryInterface(IID_nxDriver2DInfo, reinterpret_cast<void**>(&driver2DInfo))) ||
+      !driver2DInfo) {
     // A driver without its 2D half cannot be used: nothing half-made is kept.
-    Driver2DInfo = nullptr;
-    Driver2D = nullptr;
-    ReleaseAndClear(Driver3D);
+    driver2DInfo = nullptr;
+    driver2D = nullptr;
+    ReleaseAndClear(driver3D);
     PluginFailed(message);
     return false;
   }
@@ -207,18 +207,18 @@ bool nxSystemCore::InitGraphics() {
 }
 
 bool nxSystemCore::InitKeyboard() {
-  if (!Keyboard) Keyboard = new nxOS2KeyboardInput;
-  return Keyboard != nullptr;
+  if (!keyboard) keyboard = new nxOS2KeyboardInput;
+  return keyboard != nullptr;
 }
 
 bool nxSystemCore::InitMouse() {
-  if (!Mouse) Mouse = new nxOS2MouseInput;
-  return Mouse != nullptr;
+  if (!mouse) mouse = new nxOS2MouseInput;
+  return mouse != nullptr;
 }
 
 bool nxSystemCore::InitSound() {
   ReleaseAndClear(SoundRender);
-  switch (CreatePlugin(SystemSoundClassId, IID_nxSoundRenderFactory, IID_nxSoundRender, &scfiSystem,
+  switch (CreatePlugin(systemSoundClassId, IID_nxSoundRenderFactory, IID_nxSoundRender, &scfiSystem,
                        reinterpret_cast<void**>(&SoundRender))) {
   case 1: PluginFailed("Error loading sound render context server\n"); break;
   case 2: PluginFailed("Error creating sound render context server."); break;
@@ -229,12 +229,12 @@ bool nxSystemCore::InitSound() {
 bool nxSystemCore::InitNetwork() {
   ReleaseAndClear(NetDriver);
   ReleaseAndClear(NetManager);
-  switch (CreatePlugin(SystemNetDriverClassId, IID_nxNetDriverFactory, IID_nxNetDriver, &scfiSystem,
+  switch (CreatePlugin(systemNetDriverClassId, IID_nxNetDriverFactory, IID_nxNetDriver, &scfiSystem,
                        reinterpret_cast<void**>(&NetDriver))) {
   case 1: PluginFailed("Error loading network driver context server\n"); break;
   case 2: PluginFailed("Error loading network driver context server."); break;
   }
-  if (CreatePlugin(SystemNetManagerClassId, IID_nxNetManagerFactory, IID_nxNetManager, &scfiSystem,
+  if (CreatePlugin(systemNetManagerClassId, IID_nxNetManagerFactory, IID_nxNetManager, &scfiSystem,
                    reinterpret_cast<void**>(&NetManager)) != 0)
     PluginFailed("Error loading network manager context server.");
   return NetDriver && NetManager;
@@ -243,7 +243,7 @@ bool nxSystemCore::InitNetwork() {
 void nxSystemCore::SetSystemDefaults() {
   FrameWidth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "WIDTH", 640) : 640;
   FrameHeight = SystemConfig ? SystemConfig->GetInt("VideoDriver", "HEIGHT", 480) : 480;
-  Depth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "DEPTH", 8) : 8;
+  depth = SystemConfig ? SystemConfig->GetInt("VideoDriver", "DEPTH", 8) : 8;
 }
 
 // --- options ------------------------------------------------------------------------------
@@ -320,19 +320,19 @@ void nxSystemCore::FreeOptions(nxOptionEntry* list) {
 }
 
 bool nxSystemCore::ParseArgs(int argc, const char* const* argv) {
-  FreeOptions(OptionList);
-  OptionList = CollectOptions(EngineOptions, nullptr);
-  nxBase* const drivers[] = {Driver3D, Driver2D};
+  FreeOptions(optionList);
+  optionList = CollectOptions(engineOptions, nullptr);
+  nxBase* const drivers[] = {driver3D, driver2D};
   for (nxBase* driver : drivers)
     if (nxDriverOptions* options = QueryOptions(driver)) {
-      OptionList = CollectOptions(options, OptionList);
+      optionList = CollectOptions(options, optionList);
       options->Release();
     }
 
   bool ok = true;
   for (int i = 1; i < argc && ok; i++) ok = ParseArg(argc, argv, i);
-  FreeOptions(OptionList);
-  OptionList = nullptr;
+  FreeOptions(optionList);
+  optionList = nullptr;
   return ok;
 }
 
@@ -359,7 +359,7 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   }
   if (arg[0] != '-') return true;  // program arguments are the subclasses' business
 
-  const nxOptionEntry* entry = OptionList;
+  const nxOptionEntry* entry = optionList;
   while (entry && StrCaseCmp(entry->name, arg + 1) != 0) entry = entry->next;
   if (!entry) {
     SystemPrintf(kMsgFatalError,
@@ -417,15 +417,15 @@ bool nxSystemCore::SetMode(const char* mode) {
   return true;
 }
 
-bool nxSystemCore::SetDepth(const char* depth) {
-  const char* end = depth;
-  const int bits = ParseSize(depth, &end);
+bool nxSystemCore::SetDepth(const char* bitsText) {
+  const char* end = bitsText;
+  const int bits = ParseSize(bitsText, &end);
   if (*end || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)) {
     SystemPrintf(kMsgFatalError, "Depth '%s' unknown: give 8, 15, 16, 24 or 32 bits per pixel\n",
-                 depth);
+                 bitsText);
     return false;
   }
-  Depth = bits;
+  depth = bits;
   return true;
 }
 
@@ -512,16 +512,16 @@ static std::string RegisteredGraphicsDrivers() {
 }
 
 void nxSystemCore::Help() {
-  if (EngineOptions) {
+  if (engineOptions) {
     SystemPrintf(kMsgStdout, "Options for 3D engine:\n");
-    PrintOptions(EngineOptions);
+    PrintOptions(engineOptions);
   }
-  if (nxDriverOptions* options = QueryOptions(Driver3D)) {
+  if (nxDriverOptions* options = QueryOptions(driver3D)) {
     SystemPrintf(kMsgStdout, "Options for 3D rasterizer:\n");
     PrintOptions(options);
     options->Release();
   }
-  if (nxDriverOptions* options = QueryOptions(Driver2D)) {
+  if (nxDriverOptions* options = QueryOptions(driver2D)) {
     SystemPrintf(kMsgStdout, "Options for 2D rasterizer:\n");
     PrintOptions(options);
     options->Release();
@@ -530,7 +530,7 @@ void nxSystemCore::Help() {
   SystemPrintf(kMsgStdout, "  -help              this help\n");
   SystemPrintf(kMsgStdout, "  -mode <w>x<y>      set resolution (default=%dx%d)\n", FrameWidth,
                FrameHeight);
-  SystemPrintf(kMsgStdout, "  -depth <d>         set depth (default=%d bpp)\n", Depth);
+  SystemPrintf(kMsgStdout, "  -depth <d>         set depth (default=%d bpp)\n", depth);
   SystemPrintf(kMsgStdout, "  -driver <s>        the 3D driver (%s)\n",
                RegisteredGraphicsDrivers().c_str());
 }
@@ -538,15 +538,15 @@ void nxSystemCore::Help() {
 // --- running ------------------------------------------------------------------------------
 
 bool nxSystemCore::Open(const char* title) {
-  if (!Driver3D || nxFailed(Driver3D->Open(title))) return false;
-  if (Driver2DInfo) {
+  if (!driver3D || nxFailed(driver3D->Open(title))) return false;
+  if (driver2DInfo) {
     int value = 0;
-    if (nxSucceeded(Driver2DInfo->GetWidth(&value))) FrameWidth = value;
-    if (nxSucceeded(Driver2DInfo->GetHeight(&value))) FrameHeight = value;
-    if (nxSucceeded(Driver2DInfo->GetPixelBytes(&value))) Depth = value * 8;
+    if (nxSucceeded(driver2DInfo->GetWidth(&value))) FrameWidth = value;
+    if (nxSucceeded(driver2DInfo->GetHeight(&value))) FrameHeight = value;
+    if (nxSucceeded(driver2DInfo->GetPixelBytes(&value))) depth = value * 8;
   }
-  if (!Keyboard || !Keyboard->Open(EventQueue)) return false;
-  if (!Mouse || !Mouse->Open(&scfiSystem, EventQueue)) return false;
+  if (!keyboard || !keyboard->Open(eventQueue)) return false;
+  if (!mouse || !mouse->Open(&scfiSystem, eventQueue)) return false;
   if (SoundRender && nxFailed(SoundRender->Open())) return false;
   if (NetDriver && nxFailed(NetDriver->Open())) return false;
   if (NetManager && nxFailed(NetManager->Open())) return false;
@@ -557,9 +557,9 @@ void nxSystemCore::Close() {
   if (SoundRender) SoundRender->Close();
   if (NetManager) NetManager->Close();
   if (NetDriver) NetDriver->Close();
-  if (Driver3D) Driver3D->Close();
-  if (Keyboard) Keyboard->Close();
-  if (Mouse) Mouse->Close();
+  if (driver3D) driver3D->Close();
+  if (keyboard) keyboard->Close();
+  if (mouse) mouse->Close();
 }
 
 void nxSystemCore::NextFrame(int, int) {
@@ -573,27 +573,27 @@ void nxSystemCore::Alert(const char* text) { SystemAlertText(text); }
 void nxSystemCore::Warn(const char* text) { SystemAlertText(text); }
 
 void nxSystemCore::ConsoleOut(const char* text) {
-  if (!Console) return;
-  const bool drawing = Driver2D && nxSucceeded(Driver2D->BeginDraw());
-  if (drawing) Driver2D->Clear(0);
-  Console->PutText("%s", text);
+  if (!console) return;
+  const bool drawing = driver2D && nxSucceeded(driver2D->BeginDraw());
+  if (drawing) driver2D->Clear(0);
+  console->PutText("%s", text);
   nxIntRect area;
-  Console->Draw(&area);
+  console->Draw(&area);
   if (drawing) {
-    Driver2D->FinishDraw();
-    Driver2D->Print(&area);
+    driver2D->FinishDraw();
+    driver2D->Print(&area);
   }
 }
 
 void nxSystemCore::FocusChanged(bool gained) {
-  if (gained == HasFocus) return;
-  HasFocus = gained;
-  if (EventQueue)
-    EventQueue->Put(
+  if (gained == hasFocus) return;
+  hasFocus = gained;
+  if (eventQueue)
+    eventQueue->Put(
         new nxInputEvent(SystemGetTime(), kEvBroadcast, kBcFocuschanged, gained ? 1 : 0));
   if (!gained) {
-    if (Keyboard) Keyboard->Reset();
-    if (Mouse) Mouse->Reset();
+    if (keyboard) keyboard->Reset();
+    if (mouse) mouse->Reset();
   }
 }
 
@@ -603,52 +603,52 @@ nxResult nxSystemCore::QueryInterface(const nxIID& iid, void** out) {
   return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
 }
 
-uint32_t nxSystemCore::AddRef() { return static_cast<uint32_t>(++RefCount); }
+uint32_t nxSystemCore::AddRef() { return static_cast<uint32_t>(++refCount); }
 
 uint32_t nxSystemCore::Release() {
   // The program deletes the system object; references only count.
-  return static_cast<uint32_t>(--RefCount);
+  return static_cast<uint32_t>(--refCount);
 }
 
 const nxInterfaceEntry* nxSystemCore::GetInterfaceTable() { return kSystemCoreInterfaces; }
 
 nxResult nxSystemCore::EmbeddedSystem::QueryInterface(const nxIID& iid, void** out) {
-  return Core->QueryInterface(iid, out);
+  return core->QueryInterface(iid, out);
 }
 
-uint32_t nxSystemCore::EmbeddedSystem::AddRef() { return Core->AddRef(); }
+uint32_t nxSystemCore::EmbeddedSystem::AddRef() { return core->AddRef(); }
 
-uint32_t nxSystemCore::EmbeddedSystem::Release() { return Core->Release(); }
+uint32_t nxSystemCore::EmbeddedSystem::Release() { return core->Release(); }
 
 nxResult nxSystemCore::EmbeddedSystem::GetWidth(int* width) {
-  *width = Core->FrameWidth;
+  *width = core->FrameWidth;
   return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetHeight(int* height) {
-  *height = Core->FrameHeight;
+  *height = core->FrameHeight;
   return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetFullScreen(bool* fullScreen) {
-  *fullScreen = Core->FullScreen;
+  *fullScreen = core->fullScreen;
   return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetDepth(int* depth) {
-  *depth = Core->Depth;
+  *depth = core->depth;
   return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::GetSubsystem(int kind, void** out) {
   nxBase* driver = nullptr;
   switch (kind) {
-  case kSubsystemDriver3D: driver = Core->Driver3D; break;
-  case kSubsystemDriver2D: driver = Core->Driver2D; break;
-  case kSubsystemDriver2DInfo: driver = Core->Driver2DInfo; break;
-  case kSubsystemNetdriver: driver = Core->NetDriver; break;
-  case kSubsystemNetmanager: driver = Core->NetManager; break;
-  case kSubsystemSoundrender: driver = Core->SoundRender; break;
+  case kSubsystemDriver3D: driver = core->driver3D; break;
+  case kSubsystemDriver2D: driver = core->driver2D; break;
+  case kSubsystemDriver2DInfo: driver = core->driver2DInfo; break;
+  case kSubsystemNetdriver: driver = core->NetDriver; break;
+  case kSubsystemNetmanager: driver = core->NetManager; break;
+  case kSubsystemSoundrender: driver = core->SoundRender; break;
   default: break;
   }
   *out = driver;
@@ -706,15 +706,15 @@ nxResult nxSystemCore::EmbeddedSystem::ConfigGetYesNo(const char* section, const
 }
 
 nxResult nxSystemCore::EmbeddedSystem::QueueKeyEvent(int key, bool down) {
-  if (key == 0 || !Core->Keyboard || !nxKeyboardInput::IsValidKey(key)) return kEFail;
-  if (down) Core->Keyboard->KeyDown(SystemGetTime(), key);
-  else Core->Keyboard->KeyUp(SystemGetTime(), key);
+  if (key == 0 || !core->keyboard || !nxKeyboardInput::IsValidKey(key)) return kEFail;
+  if (down) core->keyboard->KeyDown(SystemGetTime(), key);
+  else core->keyboard->KeyUp(SystemGetTime(), key);
   return kOk;
 }
 
 nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, int x, int y,
                                                        int modifiers) {
-  nxMouseInput* const mouse = Core->Mouse;
+  nxMouseInput* const mouse = core->mouse;
   if (!mouse || button < 0 || button > nxMouseInput::kMaxButton) return kEFail;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);
@@ -726,7 +726,7 @@ nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, in
 }
 
 bool nxSystemCore::FramesAreOffscreen() const {
-  nxDriver2D* const g2d = Driver2D;
+  nxDriver2D* const g2d = driver2D;
   const char* const display = std::getenv("DISPLAY");
   const char* const wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!display || !*display) && (!wayland || !*wayland)) return true;

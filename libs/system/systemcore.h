@@ -42,37 +42,37 @@ enum class nxStartStatus {
 };
 
 // Class ids of the four drivers, resolved by Initialize from their class names.
-extern nxCLSID SystemGraphicsClassId;
-extern nxCLSID SystemNetDriverClassId;
-extern nxCLSID SystemNetManagerClassId;
-extern nxCLSID SystemSoundClassId;
+extern nxCLSID systemGraphicsClassId;
+extern nxCLSID systemNetDriverClassId;
+extern nxCLSID systemNetManagerClassId;
+extern nxCLSID systemSoundClassId;
 
 class nxSystemCore {
  public:
   nxSoundRender* SoundRender;
-  nxEventRing* EventQueue;
+  nxEventRing* eventQueue;
   nxNetDriver* NetDriver;
   nxNetManager* NetManager;
-  nxDriver3D* Driver3D;
-  nxDriver2D* Driver2D;  // handed out by the 3D driver; no reference held
-  nxDriver2DInfo* Driver2DInfo;
+  nxDriver3D* driver3D;
+  nxDriver2D* driver2D;  // handed out by the 3D driver; no reference held
+  nxDriver2DInfo* driver2DInfo;
   int FrameWidth, FrameHeight;
-  bool FullScreen;
-  int Depth;  // bits per pixel
-  nxKeyboardInput* Keyboard;
-  nxMouseInput* Mouse;
-  nxConsole* Console;  // set by the program; deleted with the system
-  nxDriverOptions* EngineOptions;
-  bool HasFocus;
-  nxOptionEntry* OptionList;  // only while ParseArgs runs
-  int RefCount;
+  bool fullScreen;
+  int depth;  // bits per pixel
+  nxKeyboardInput* keyboard;
+  nxMouseInput* mouse;
+  nxConsole* console;  // set by the program; deleted with the system
+  nxDriverOptions* engineOptions;
+  bool hasFocus;
+  nxOptionEntry* optionList;  // only while ParseArgs runs
+  int refCount;
 
   // The system's own interface, embedded; every plug-in receives it.
   class EmbeddedSystem : public nxSystemInterface {
-    nxSystemCore* const Core;
+    nxSystemCore* const core;
 
    public:
-    explicit EmbeddedSystem(nxSystemCore* core) : Core(core) {}
+    explicit EmbeddedSystem(nxSystemCore* outer) : core(outer) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override;
     uint32_t AddRef() override;
     uint32_t Release() override;

@@ -253,12 +253,12 @@ class FrameRecorder : public nxMetaBalls {
     for (int y = 0; y < FrameHeight; y++)
       for (int x = 0; x < FrameWidth; x++) {
         uint8_t* pixel = nullptr;
-        if (Driver2D->GetPixelAt(x, y, &pixel) == kOk && pixel)
+        if (driver2D->GetPixelAt(x, y, &pixel) == kOk && pixel)
           std::memcpy(&pixels[static_cast<size_t>(y) * FrameWidth + x], pixel, 4);
       }
     frames.push_back(pixels);
     const size_t done = frames.size();
-    EventQueue->Put(new nxInputEvent(
+    eventQueue->Put(new nxInputEvent(
         now, kEvKeyDown, done <= keysAfterFrame.size() ? keysAfterFrame[done - 1] : kKeyEsc, 0));
   }
 };

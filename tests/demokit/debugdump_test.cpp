@@ -286,7 +286,7 @@ TEST(DebugDumpPrepared, LightmapsOfAPreparedWorld) {
       MakeBoxRoom(*world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), texture, texture, "lit");
   room.sector->AddLight(new nxStatLight(0, 0, 0, 20, 1, 1, 1, false));
   testing::internal::CaptureStdout();
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   testing::internal::GetCapturedStdout();
   SystemCloseDebugFile();
   nxDebugDump::DumpPolygon(room.walls[0]);

@@ -172,12 +172,12 @@ class CaptureTest : public nxScratchDirTest {
     program = new nxOS2System();
     if (!OpenHeadless(program, world, 41, 31, depth, "capture test")) return false;
     testing::internal::CaptureStdout();
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
-    if (program->Driver3D->BeginDraw(kDraw2D) != kOk) return false;
-    program->Driver2D->Clear(3);
-    program->Driver2D->DrawLine(0, 0, 40, 30, 200);
-    program->Driver3D->FinishDraw();
+    if (program->driver3D->BeginDraw(kDraw2D) != kOk) return false;
+    program->driver2D->Clear(3);
+    program->driver2D->DrawLine(0, 0, 40, 30, 200);
+    program->driver3D->FinishDraw();
     return true;
   }
   void TearDown() override {
@@ -187,7 +187,7 @@ class CaptureTest : public nxScratchDirTest {
   }
   bool Capture(std::string* printed) {
     testing::internal::CaptureStdout();
-    const bool ok = CapturePCX(program->Driver3D, program->Driver2D, program->Driver2DInfo);
+    const bool ok = CapturePCX(program->driver3D, program->driver2D, program->driver2DInfo);
     *printed = testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -206,7 +206,7 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
 
   // The frame's pixels and palette, as netpbm reads them from the file.
   nxPaletteEntry* entries = nullptr;
-  ASSERT_EQ(kOk, program->Driver2DInfo->GetPalette(&entries));
+  ASSERT_EQ(kOk, program->driver2DInfo->GetPalette(&entries));
   std::vector<uint8_t> palette;
   for (int i = 0; i < 256; i++)
     palette.insert(palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
@@ -214,7 +214,7 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
   for (int y = 0; y < 31; y++)
     for (int x = 0; x < 41; x++) {
       uint8_t* p = nullptr;
-      ASSERT_EQ(kOk, program->Driver2D->GetPixelAt(x, y, &p));
+      ASSERT_EQ(kOk, program->driver2D->GetPixelAt(x, y, &p));
       pixels.push_back(*p);
     }
   EXPECT_EQ(3, pixels[1]);

@@ -69,27 +69,27 @@ class SimpleConsoleTest : public nxScratchDirTest {
     }
     SystemConfig = config;
     console = new nxSimpleConsole(runner.GetHandler());
-    program->Console = console;
+    program->console = console;
     nxTextureManager* manager = nullptr;
-    program->Driver3D->GetTextureManager(&manager);
+    program->driver3D->GetTextureManager(&manager);
     console->SetupColors(manager);
-    runner.Initialize(world, &camera, program->Driver3D, console, &program->scfiSystem);
+    runner.Initialize(world, &camera, program->driver3D, console, &program->scfiSystem);
     return console;
   }
 
   int TextHeight() {
     int height = 0;
-    program->Driver2DInfo->GetTextHeight(&height, console->GetFont());
+    program->driver2DInfo->GetTextHeight(&height, console->GetFont());
     return height;
   }
 
   // Clears the frame to colour 0 and draws the console; returns the area it reported.
   nxIntRect DrawFrame() {
     nxIntRect area;
-    EXPECT_EQ(kOk, program->Driver3D->BeginDraw(kDraw2D));
-    program->Driver2D->Clear(0);
+    EXPECT_EQ(kOk, program->driver3D->BeginDraw(kDraw2D));
+    program->driver2D->Clear(0);
     console->Draw(&area);
-    program->Driver3D->FinishDraw();
+    program->driver3D->FinishDraw();
     return area;
   }
 
@@ -98,7 +98,7 @@ class SimpleConsoleTest : public nxScratchDirTest {
     int count = 0;
     for (int y = y0; y < y1; y++)
       for (int x = 0; x < program->FrameWidth; x++) {
-        const nxRgb p = ReadPixel(program->Driver2D, x, y);
+        const nxRgb p = ReadPixel(program->driver2D, x, y);
         if (uint32_t(p.r << 16 | p.g << 8 | p.b) == colour) count++;
       }
     return count;
@@ -316,7 +316,7 @@ TEST_F(SimpleConsoleTest, LongLinesGoOnInTheNextLineWithinTheFrame) {
   const int room = program->FrameWidth - 12;
   auto width = [&](const std::string& text) {
     int w = 0;
-    program->Driver2DInfo->GetTextWidth(&w, console->GetFont(), text.c_str());
+    program->driver2DInfo->GetTextWidth(&w, console->GetFont(), text.c_str());
     return w;
   };
   // Words are broken between, a word wider than a line where the line ends.
@@ -357,9 +357,9 @@ TEST_F(SimpleConsoleTest, LongTextIsCutToTheBuffers) {
   EXPECT_EQ(std::string(255, 'q'), console->GetHistoryEntry(0));
   for (int i = 0; i < 300; i++) console->HandleKey('k');
   EXPECT_EQ(std::string(255, 'k'), console->GetInput());
-  EXPECT_EQ(kOk, program->Driver3D->BeginDraw(kDraw2D));
+  EXPECT_EQ(kOk, program->driver3D->BeginDraw(kDraw2D));
   WriteText2D(0, 0, 1, -1, "%s", longText.c_str());
-  program->Driver3D->FinishDraw();
+  program->driver3D->FinishDraw();
   console->Show();
   DrawFrame();
 }

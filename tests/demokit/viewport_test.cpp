@@ -32,10 +32,10 @@ class ViewProgram : public nxOS2System {
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
     SystemShutdownFlag = true;
-    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) return;
-    Driver2D->Clear(0);
+    if (driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) return;
+    driver2D->Clear(0);
     view->Draw();
-    Driver3D->FinishDraw();
+    driver3D->FinishDraw();
   }
 };
 
@@ -63,9 +63,9 @@ class ViewportTest : public nxScratchDirTest {
         MakeBoxRoom(*world, nxVec3(-4, -3, -4), nxVec3(4, 3, 4), texture, texture, "room");
     room.sector->AddLight(new nxStatLight(0, 0, 0, 20, 1, 1, 1, false));
     testing::internal::CaptureStdout();
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
-    view = new nxViewport(world, program->Driver3D);
+    view = new nxViewport(world, program->driver3D);
     view->SetSector(room.sector);
     program->view = view;
   }
@@ -82,7 +82,7 @@ class ViewportTest : public nxScratchDirTest {
     Coverage c;
     for (int y = 0; y < kHeight; y++)
       for (int x = 0; x < kWidth; x++) {
-        const nxRgb p = ReadPixel(program->Driver2D, x, y);
+        const nxRgb p = ReadPixel(program->driver2D, x, y);
         if (p.r + p.g + p.b == 0) continue;
         c.lit[y][x] = true;
         c.count++;

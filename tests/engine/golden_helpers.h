@@ -53,14 +53,14 @@ inline nxFrameImage GrabFrame(nxSystemCore* program, int width, int height) {
   image.width = width;
   image.height = height;
   int bytes = 4;
-  program->Driver2DInfo->GetPixelBytes(&bytes);
+  program->driver2DInfo->GetPixelBytes(&bytes);
   nxPaletteEntry* palette = nullptr;
-  program->Driver2DInfo->GetPalette(&palette);
+  program->driver2DInfo->GetPalette(&palette);
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       uint8_t* p = nullptr;
       uint8_t r = 0, g = 0, b = 0;
-      if (program->Driver2D->GetPixelAt(x, y, &p) == kOk && p) {
+      if (program->driver2D->GetPixelAt(x, y, &p) == kOk && p) {
         if (bytes == 1 && palette) {
           r = palette[*p].red;
           g = palette[*p].green;

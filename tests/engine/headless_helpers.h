@@ -51,7 +51,7 @@ inline bool OpenHeadless(nxOS2System* program, nxWorld* world, int width, int he
   const std::string bits = std::to_string(depth);
   const char* argv[] = {"program", "-mode", mode.c_str(), "-depth", bits.c_str(), "-headless"};
   if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open(title)) return false;
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
   return true;
 }
 
@@ -66,15 +66,15 @@ class nxWorldFrameProgram : public nxOS2System {
 
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
+    if (driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }
-    Driver2D->Clear(0);
+    driver2D->Clear(0);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+    world->Draw(driver3D, camera, &clipper);
+    driver3D->FinishDraw();
+    driver3D->Print(nullptr);
     FrameDrawn();
     if (++frames == lastFrame) SystemShutdownFlag = true;
   }
@@ -90,7 +90,7 @@ class nxWorldFrameProgram : public nxOS2System {
     Loop();
   }
 
-  nxRgb At(int x, int y) { return ReadPixel(Driver2D, x, y); }
+  nxRgb At(int x, int y) { return ReadPixel(driver2D, x, y); }
 };
 
 // Each test runs in a scratch directory of its own (debug.txt and lightmap caches land there)

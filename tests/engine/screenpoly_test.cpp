@@ -296,8 +296,8 @@ TEST_F(ScreenPolygonTest, RecordsOfSinglePolygons) {
       EXPECT_EQ(&driverTexture, r.texture);
       EXPECT_EQ(&p->GetPlane()->GetCameraToTextureMatrix(), r.cameraToTextureMatrix);
       EXPECT_EQ(&p->GetPlane()->GetCameraToTextureVector(), r.cameraToTextureVector);
-      EXPECT_NEAR(1, r.plane.C, 1e-6);
-      EXPECT_NEAR(-5, r.plane.D, 1e-5);
+      EXPECT_NEAR(1, r.plane.c, 1e-6);
+      EXPECT_NEAR(-5, r.plane.d, 1e-5);
       for (int k = 0; k < 4; k++)
         EXPECT_EQ(p->GetLightmapInfo()->GetPolyTexture(k)->GetInterface(), r.polyTexture[k]);
       EXPECT_EQ(0, r.alpha);
@@ -521,7 +521,7 @@ TEST_F(ScreenPolygonTest, FogPolygonRecord) {
   EXPECT_EQ(5.0f, r.vertices[0].sx);  // reversed
   EXPECT_EQ(1.0f, r.vertices[2].sx);
   EXPECT_EQ(0.0f, r.vertices[3].sx);
-  EXPECT_NEAR(-5, r.plane.D, 1e-5);
+  EXPECT_NEAR(-5, r.plane.d, 1e-5);
 }
 
 TEST_F(ScreenPolygonTest, HundredVertexBound) {

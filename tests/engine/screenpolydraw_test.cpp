@@ -80,7 +80,7 @@ TEST_F(ScreenPolygonDrawTest, FlatGouraudAndAFloorBehindTheViewer) {
   Facing(sector, texture, {{-10, -1, -5}, {10, -1, -5}, {10, -1, 20}, {-10, -1, 20}});
 
   testing::internal::CaptureStdout();
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   testing::internal::GetCapturedStdout();
   for (int i = 0; i < sector->GetNumPolygons(); i++) sector->GetPolygon(i)->BindPolyTextures();
 

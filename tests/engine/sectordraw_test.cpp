@@ -125,7 +125,7 @@ class SectorDrawTest : public nxScratchDirTest {
     }
     world->EnableCBuffer(path == kCbuffer);
     testing::internal::CaptureStdout();
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
 
     nxCamera camera;

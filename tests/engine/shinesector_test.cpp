@@ -226,7 +226,7 @@ class RoomProgram : public nxWorldFrameProgram {
     brightness.assign(kFrameWidth * kFrameHeight, -1);
     for (int y = 0; y < kFrameHeight; y++)
       for (int x = 0; x < kFrameWidth; x++) {
-        const nxRgb p = ReadPixel(Driver2D, x, y);
+        const nxRgb p = ReadPixel(driver2D, x, y);
         if (p.r >= 0) brightness[y * kFrameWidth + x] = p.r + p.g + p.b;
       }
   }
@@ -258,7 +258,7 @@ class LitRoomTest : public nxScratchDirTest {
       for (nxPolygon3D* p : room.walls) p->SetFlags(kPolyMipmap, 0);
       if (light) room.sector->AddLight(new nxStatLight(-3, 0, 7, 7, 1.5f, 1.5f, 1.5f, false));
       testing::internal::CaptureStdout();
-      world->Prepare(program->Driver3D);
+      world->Prepare(program->driver3D);
       const std::string notices = testing::internal::GetCapturedStdout();
       EXPECT_NE(notices.find("Shining lights (1 sectors total)"), std::string::npos) << notices;
 

@@ -33,12 +33,12 @@ class PixmapProgram : public nxOS2System {
 
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(kDraw2D) != kOk) return;
-    Driver2D->Clear(0);
-    pixmap->DrawAt(Driver2D, 10, 20);
-    pixmap->Draw(Driver2D, 40, 20, 8, 8);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+    if (driver3D->BeginDraw(kDraw2D) != kOk) return;
+    driver2D->Clear(0);
+    pixmap->DrawAt(driver2D, 10, 20);
+    pixmap->Draw(driver2D, 40, 20, 8, 8);
+    driver3D->FinishDraw();
+    driver3D->Print(nullptr);
     if (++frames == 2) SystemShutdownFlag = true;
   }
 };
@@ -74,7 +74,7 @@ TEST_F(WorldSystemTest, CommandLineSetsTheEngineOptionsBeforeTheWorldIsBound) {
   EXPECT_NE(std::string::npos, help.find("Inhibit automatic recalculation of lightmaps"));
 
   ASSERT_TRUE(program->Open("world system test"));
-  EXPECT_TRUE(world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig));
+  EXPECT_TRUE(world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig));
   EXPECT_EQ(160, world->options.FrameWidth);
   EXPECT_EQ(120, world->options.FrameHeight);
   EXPECT_EQ(300, world->options.FieldOfView);  // from the command line, not the frame height
@@ -104,7 +104,7 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
   texture->SetTransparent(0, 0, 255);  // before registration
 
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(world->Prepare(program->Driver3D));
+  ASSERT_TRUE(world->Prepare(program->driver3D));
   const std::string notices = testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, notices.find("Caching lightmaps (0 sectors total)")) << notices;
 
@@ -129,7 +129,7 @@ TEST_F(WorldSystemTest, PreparedTexturesDrawAsPixmaps) {
       {48, 27, 0},        {40, 28, 0},  // outside the copy scaled to 8 x 8
   };
   for (const auto& p : pixels)
-    EXPECT_EQ(p.colour, PixelAt(program->Driver2D, p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(p.colour, PixelAt(program->driver2D, p.x, p.y)) << p.x << "," << p.y;
 
   delete world;
   delete program;
@@ -169,7 +169,7 @@ TEST_F(WorldSystemTest, TwoWorldsDrawWithTheirOwnSettings) {
   nxWorld* const far = new nxWorld();
   nxWorldFrameProgram* const program = new nxWorldFrameProgram();
   ASSERT_TRUE(OpenHeadless(program, near, kWidth, kHeight, 32, "two worlds"));
-  far->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  far->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
   // The far wall's top edge, 3 up at depth 4, is FieldOfView * 3 / 4 rows above the middle:
   // beyond the frame's edge with the frame height (64), 15 rows up with 20.
   far->options.SetFieldOfView(20);
@@ -179,8 +179,8 @@ TEST_F(WorldSystemTest, TwoWorldsDrawWithTheirOwnSettings) {
   nearCamera.SetSector(RedRoom(near));
   farCamera.SetSector(RedRoom(far));
   testing::internal::CaptureStdout();
-  near->Prepare(program->Driver3D);
-  far->Prepare(program->Driver3D);
+  near->Prepare(program->driver3D);
+  far->Prepare(program->driver3D);
   testing::internal::GetCapturedStdout();
 
   // In turn, so that each frame finds the other world's settings in place.

@@ -43,12 +43,12 @@ class FrameProgram final : public nxOS2System {
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
     SystemShutdownFlag = true;
-    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) return;
-    Driver2D->Clear(0);
+    if (driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) return;
+    driver2D->Clear(0);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+    world->Draw(driver3D, camera, &clipper);
+    driver3D->FinishDraw();
+    driver3D->Print(nullptr);
   }
   void DrawOnce() {
     SystemShutdownFlag = false;
@@ -92,17 +92,17 @@ void PrepareHeadless() {
   const char* argv[] = {"fuzz", "-mode", "64x48", "-depth", "32", "-headless"};
   if (!program->Initialize(6, argv, world->GetConfig()) || !program->Open("fuzz"))
     Fail("cannot start the headless program");
-  world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+  world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
   world->Clear();
   if (!OpenWorldFile(world, nullptr, "bench.txt")) Fail("cannot read the world");
   world->EnableLightingCache(false);
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   program->world = world;
 }
 
 nxWorld* HeadlessWorld() { return world; }
 
-nxDriver3D* HeadlessDriver() { return program ? program->Driver3D : nullptr; }
+nxDriver3D* HeadlessDriver() { return program ? program->driver3D : nullptr; }
 
 nxSystemInterface* HeadlessSystem() { return program ? &program->scfiSystem : nullptr; }
 

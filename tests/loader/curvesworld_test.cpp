@@ -27,18 +27,18 @@ class CurvesProgram : public nxWorldFrameProgram {
  public:
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
+    if (driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }
-    Driver2D->Clear(0);
+    driver2D->Clear(0);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-    world->Draw(Driver3D, camera, &clipper);
-    nxRenderView view(*camera, &clipper, Driver3D, Driver2D);
+    world->Draw(driver3D, camera, &clipper);
+    nxRenderView view(*camera, &clipper, driver3D, driver2D);
     for (int i = 0; i < world->sprites.Length(); i++)
       static_cast<nxSprite3D*>(world->sprites.GetObject(i))->Draw(&view);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+    driver3D->FinishDraw();
+    driver3D->Print(nullptr);
     FrameDrawn();
     if (++frames == lastFrame) SystemShutdownFlag = true;
   }
@@ -70,7 +70,7 @@ class CurvesWorldTest : public LoaderTest {
     hall = static_cast<nxSector*>(world->sectors.FindByName("hall"));
     if (!hall) return false;
     testing::internal::CaptureStdout();
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
     camera.SetSector(hall);
     camera.SetOrigin(nxVec3(0, 0, -5));

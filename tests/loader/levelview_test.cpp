@@ -39,7 +39,7 @@ TEST_F(LevelViewTest, SampleLevelDrawsThroughItsPortal) {
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.zip"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
   EXPECT_TRUE(sys.Printed("Loaded world file:\n")) << sys.Text();
-  ASSERT_TRUE(world->Prepare(program->Driver3D));
+  ASSERT_TRUE(world->Prepare(program->driver3D));
 
   nxSector* const hall = static_cast<nxSector*>(world->sectors.FindByName("hall"));
   ASSERT_NE(hall, nullptr);

@@ -71,7 +71,7 @@ TEST_F(ScriptDrawTest, ADimmedDynamicLightDarkensTheWall) {
   ASSERT_NE(room, nullptr);
   world->EnableLightingCache(false);
   testing::internal::CaptureStdout();
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   testing::internal::GetCapturedStdout();
   camera.SetSector(room);
   camera.SetOrigin(nxVec3(0, 0, -3));

@@ -191,7 +191,7 @@ TEST_F(SpriteStatementTest, TheAnimatedFigureChangesItsPixels) {
   world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
   ASSERT_TRUE(OpenWorldFile(world, nullptr, "figure.txt"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  ASSERT_TRUE(world->Prepare(program->Driver3D));
+  ASSERT_TRUE(world->Prepare(program->driver3D));
   ASSERT_EQ(1, world->sprites.Length());
   nxSprite3D* const walker = static_cast<nxSprite3D*>(world->sprites.GetObject(0));
   EXPECT_EQ(60, walker->GetTemplate()->GetVertexCount());

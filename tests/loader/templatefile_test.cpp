@@ -263,7 +263,7 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
            "VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) LIGHT (0,0,3:20,1,1,1,0) THING 'm' "
            "(TEMPLATE (screen) TEXNR (b.bmp) MOVE (V (0.5,0,0))) )"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  ASSERT_TRUE(world->Prepare(program->Driver3D));
+  ASSERT_TRUE(world->Prepare(program->driver3D));
   nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
   ASSERT_NE(sector, nullptr);
   nxCamera camera;

@@ -52,7 +52,7 @@ class ThingsWorldTest : public LoaderTest {
     yard = static_cast<nxSector*>(world->sectors.FindByName("yard"));
     if (!yard) return false;
     testing::internal::CaptureStdout();
-    world->Prepare(program->Driver3D);
+    world->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
     camera.SetSector(yard);
     camera.SetOrigin(nxVec3(0, 0, -5));
@@ -291,7 +291,7 @@ TEST_F(ThingsWorldTest, AReloadWithAValidLightmapCacheRecomputesNothing) {
   yard->InitLightmaps(true);
   EXPECT_EQ(StaleLightmaps(yard), 0);
 
-  world->Prepare(program->Driver3D);
+  world->Prepare(program->driver3D);
   EXPECT_FALSE(sys.Printed("not up to date")) << sys.Text();
   EXPECT_FALSE(sys.Printed("Recalculation of lightmaps forced")) << sys.Text();
   // Nothing was written back, and the cached light looks as computed.

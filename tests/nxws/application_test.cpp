@@ -128,10 +128,10 @@ TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) 
                                      kEvButtonUp,   kEvKeyDown,  kEvKeyDown};
   ASSERT_EQ(expected, types);
   // In the component's own coordinates, with the modifier of the press.
-  EXPECT_EQ(10, target->events[0].X);
-  EXPECT_EQ(20, target->events[0].Y);
-  EXPECT_EQ(kModShift, target->events[0].MouseShift & kModShift);
-  EXPECT_EQ('A', target->events[5].Key);
+  EXPECT_EQ(10, target->events[0].x);
+  EXPECT_EQ(20, target->events[0].y);
+  EXPECT_EQ(kModShift, target->events[0].mouseShift & kModShift);
+  EXPECT_EQ('A', target->events[5].key);
   EXPECT_TRUE(shiftHeld);
   EXPECT_FALSE(app.IsKeyDown(kKeyCtrl));
 }
@@ -227,7 +227,7 @@ class SelfClosing : public nxPaintedComponent {
       clicks++;
       return true;
     }
-    if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
+    if (event.Type == kEvCommand && event.code == nxcmdTimerTick) {
       Close();
       clicks++;
       return true;
@@ -330,12 +330,12 @@ class Recorder : public nxPaintedComponent {
   int keys = 0;
   Recorder(nxComponent* parent) : nxPaintedComponent(parent, 30, 20, 90, 80, 2) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvButtonDown) handled.push_back({event.X, event.Y});
+    if (event.Type == kEvButtonDown) handled.push_back({event.x, event.y});
     if (event.Type == kEvKeyDown) keys++;
     return false;
   }
   bool PostHandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvButtonDown) posted.push_back({event.X, event.Y});
+    if (event.Type == kEvButtonDown) posted.push_back({event.x, event.y});
     return false;
   }
 };

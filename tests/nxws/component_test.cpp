@@ -331,8 +331,8 @@ TEST(ComponentTest, CommandsReachTheTargetAndTheAnswerComesBack) {
    public:
     using nxComponent::nxComponent;
     bool HandleEvent(nxInputEvent& event) override {
-      if (event.Type == kEvCommand && event.Code == nxcmdQueryDefault) {
-        event.Info = nxInfo(this);
+      if (event.Type == kEvCommand && event.code == nxcmdQueryDefault) {
+        event.info = nxInfo(this);
         return true;
       }
       return nxComponent::HandleEvent(event);

@@ -24,8 +24,8 @@ class RecordingDialog : public nxDialog {
   std::vector<std::pair<int, nxComponent*>> received;
   RecordingDialog(nxComponent* parent, int frame) : nxDialog(parent, frame) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code >= 100)
-      received.push_back({event.Code, nxInfoPtr<nxComponent>(event.Info)});
+    if (event.Type == kEvCommand && event.code >= 100)
+      received.push_back({event.code, nxInfoPtr<nxComponent>(event.info)});
     return nxDialog::HandleEvent(event);
   }
   std::vector<int> Codes(int from = 0) const {
@@ -259,8 +259,8 @@ class LinkedControl : public nxComponent {
   }
   bool HandleEvent(nxInputEvent& event) override {
     if (event.Type == kEvCommand &&
-        (event.Code == nxcmdLabelHotKey || event.Code == nxcmdLabelMouse)) {
-      got.push_back({event.Code, nxInfoPtr<nxInputEvent>(event.Info)->Type});
+        (event.code == nxcmdLabelHotKey || event.code == nxcmdLabelMouse)) {
+      got.push_back({event.code, nxInfoPtr<nxInputEvent>(event.info)->Type});
       return true;
     }
     return nxComponent::HandleEvent(event);

@@ -85,7 +85,7 @@ TEST_F(PipelineTest, WithDoubleBufferingThePageAreaIsSavedEveryFlush) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
   HidePointer(app);
-  app.system->Driver2D->DoubleBuffer(true);
+  app.system->driver2D->DoubleBuffer(true);
   app.Run(1);
   app.Box(5, 6, 25, 16, 9);
   app.Run(1);
@@ -94,7 +94,7 @@ TEST_F(PipelineTest, WithDoubleBufferingThePageAreaIsSavedEveryFlush) {
   app.Box(40, 40, 50, 50, 9);
   app.Run(1);
   EXPECT_EQ(nxIntRect(40, 40, 50, 50), app.pipeline->GetShownRect());
-  app.system->Driver2D->DoubleBuffer(false);
+  app.system->driver2D->DoubleBuffer(false);
 }
 
 // A frame of primitives in a component: boxes, bevels, a chamfered frame, lines, a pixel and a

@@ -21,15 +21,15 @@ class ListParent : public nxComponent {
   std::vector<std::string> log;
   explicit ListParent(nxComponent* parent) : nxComponent(parent) { state |= NXS_SELECTABLE; }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code >= nxcmdListSelected &&
-        event.Code <= nxcmdListDoubleClicked) {
+    if (event.Type == kEvCommand && event.code >= nxcmdListSelected &&
+        event.code <= nxcmdListDoubleClicked) {
       static const char* const kNames[] = {"+", "-", "click ", "double "};
-      log.push_back(kNames[event.Code - nxcmdListSelected] +
-                    std::string(nxInfoPtr<nxComponent>(event.Info)->GetText()));
+      log.push_back(kNames[event.code - nxcmdListSelected] +
+                    std::string(nxInfoPtr<nxComponent>(event.info)->GetText()));
       return true;
     }
-    if (event.Type == kEvCommand && event.Code == nxcmdListScrolled) {
-      log.push_back("scrolled " + std::to_string(event.Info));
+    if (event.Type == kEvCommand && event.code == nxcmdListScrolled) {
+      log.push_back("scrolled " + std::to_string(event.info));
       return true;
     }
     return nxComponent::HandleEvent(event);

@@ -27,9 +27,9 @@ class MenuWindow : public nxWindow {
   explicit MenuWindow(nxComponent* parent)
       : nxWindow(parent, "Menus", kWsTitlebar | kWsMenubar, 2) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code >= 100 && event.Code < 200) {
+    if (event.Type == kEvCommand && event.code >= 100 && event.code < 200) {
       nxMenu* const bar = GetMenuBar();
-      deliveries.push_back({event.Code, (bar->state & NXS_FOCUSED) != 0,
+      deliveries.push_back({event.code, (bar->state & NXS_FOCUSED) != 0,
                             (file->state & NXS_FOCUSED) != 0, app->GetMouseCapture()});
       return true;
     }

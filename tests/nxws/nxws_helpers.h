@@ -111,7 +111,7 @@ class nxScripted : public Base {
     SystemShutdownFlag = false;
   }
 
-  nxRgb At(int x, int y) const { return ReadPixel(this->system->Driver2D, x, y); }
+  nxRgb At(int x, int y) const { return ReadPixel(this->system->driver2D, x, y); }
 };
 
 class nxTestApp : public nxScripted<nxApplication> {

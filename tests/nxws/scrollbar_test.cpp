@@ -18,8 +18,8 @@ class Owner : public nxComponent {
   std::vector<int> positions;
   explicit Owner(nxComponent* parent) : nxComponent(parent) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code == nxcmdScrollChanged) {
-      positions.push_back(nxInfoPtr<nxScrollBar>(event.Info)->status.position);
+    if (event.Type == kEvCommand && event.code == nxcmdScrollChanged) {
+      positions.push_back(nxInfoPtr<nxScrollBar>(event.info)->status.position);
       return true;
     }
     return nxComponent::HandleEvent(event);

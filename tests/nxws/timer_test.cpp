@@ -16,7 +16,7 @@ class TickLog : public nxComponent {
   std::vector<uint32_t> ticks;
   explicit TickLog(nxComponent* parent) : nxComponent(parent) {}
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
+    if (event.Type == kEvCommand && event.code == nxcmdTimerTick) {
       ticks.push_back(nxTestNow);
       return true;
     }
@@ -113,9 +113,9 @@ TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
     int ticks = 0;
     explicit Owner(nxComponent* parent) : nxComponent(parent) {}
     bool HandleEvent(nxInputEvent& event) override {
-      if (event.Type == kEvCommand && event.Code == nxcmdTimerTick) {
+      if (event.Type == kEvCommand && event.code == nxcmdTimerTick) {
         ticks++;
-        delete nxInfoPtr<nxTimer>(event.Info);
+        delete nxInfoPtr<nxTimer>(event.info);
         return true;
       }
       return nxComponent::HandleEvent(event);

@@ -26,8 +26,8 @@ class ProbeWindow : public nxWindow {
     if (deleted) *deleted = true;
   }
   bool HandleEvent(nxInputEvent& event) override {
-    if (event.Type == kEvCommand && event.Code >= 100 && event.Code < 300)
-      commands.push_back(event.Code);
+    if (event.Type == kEvCommand && event.code >= 100 && event.code < 300)
+      commands.push_back(event.code);
     return nxWindow::HandleEvent(event);
   }
 };

@@ -975,7 +975,7 @@ TEST_P(Raster, MalformedRecordsAreRefused) {
        [](nxDrawRecord& r, nxDrawRecordFX& f) { r.vertices[1].sx = f.vertices[1].sx = NAN; }, true},
       {"an infinite depth",
        [](nxDrawRecord& r, nxDrawRecordFX& f) {
-         r.plane.C = INFINITY;
+         r.plane.c = INFINITY;
          f.vertices[0].invZ = INFINITY;
        },
        true},

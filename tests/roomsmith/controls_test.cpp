@@ -25,8 +25,8 @@ class NoticeDialog : public nxDialog {
   explicit NoticeDialog(nxComponent* parent) : nxDialog(parent, kDfNone) {}
   bool HandleEvent(nxInputEvent& event) override {
     if (event.Type == kEvCommand &&
-        (event.Code == nxcmdCheckChanging || event.Code == nxcmdRadioChecked))
-      notices.push_back({event.Code, nxInfoPtr<nxComponent>(event.Info)});
+        (event.code == nxcmdCheckChanging || event.code == nxcmdRadioChecked))
+      notices.push_back({event.code, nxInfoPtr<nxComponent>(event.info)});
     return nxDialog::HandleEvent(event);
   }
 };

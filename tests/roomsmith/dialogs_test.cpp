@@ -275,9 +275,9 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   int notices = 0;
   std::vector<int> toggles;
   app.intercept = [&](const nxInputEvent& e) {
-    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
-    if (e.Type == kEvCommand && (e.Code == nxcmdRsToggleGrid || e.Code == nxcmdRsToggleAxes))
-      toggles.push_back(e.Code);
+    if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvCommand && (e.code == nxcmdRsToggleGrid || e.code == nxcmdRsToggleAxes))
+      toggles.push_back(e.code);
     return false;
   };
   nxButton* const gridButton = ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid);

@@ -232,10 +232,10 @@ TEST_F(nxRoomsmithAppTest, EveryKeyBindingGivesItsCommandAndNoneActsUnderADialog
   std::vector<nxSeen> seen;
   // The editor's own commands and quit are recorded instead of performed; the about box runs.
   app.intercept = [&seen](const nxInputEvent& e) {
-    if (e.Code == nxcmdRsAbout) return false;
-    if (e.Code != nxcmdQuit && nxRsIndex(e.Code) < 0) return false;
-    if (e.Code == nxcmdRsModelChanged) return false;
-    seen.push_back({e.Type, e.Code});
+    if (e.code == nxcmdRsAbout) return false;
+    if (e.code != nxcmdQuit && nxRsIndex(e.code) < 0) return false;
+    if (e.code == nxcmdRsModelChanged) return false;
+    seen.push_back({e.Type, e.code});
     return true;
   };
   const int n = int(sizeof(kBindingCases) / sizeof(kBindingCases[0]));
@@ -514,7 +514,7 @@ TEST_F(nxRoomsmithAppTest, NewWorldForgetsTheDeletedModelsInTheViewsAndStatistic
   ASSERT_EQ("0", InfoField(app, kRsInfoVertices));
   int notices = 0;
   app.intercept = [&](const nxInputEvent& e) {
-    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     return false;
   };
   app.script = {CommandStep(2, nxcmdRsNewWorld)};

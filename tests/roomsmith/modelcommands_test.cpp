@@ -39,7 +39,7 @@ TEST_F(nxRoomsmithModelTest, FrameAndSelectionKeysWorkOnTheCurrentModel) {
   ASSERT_EQ(2, sprite->FrameCount());
   int notices = 0;
   app.intercept = [&notices](const nxInputEvent& e) {
-    if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+    if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     return false;
   };
   struct Step {

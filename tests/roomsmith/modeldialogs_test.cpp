@@ -396,7 +396,7 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
   ModelWithTriangles(document, nxEditorModel::kRoom, "o1", 1);
   int fits = 0;
   app.intercept = [&fits](const nxInputEvent& e) {
-    if (e.Type == kEvBroadcast && e.Code == nxcmdRsFit) fits++;
+    if (e.Type == kEvBroadcast && e.code == nxcmdRsFit) fits++;
     return false;
   };
 
@@ -506,7 +506,7 @@ TEST_F(nxModelDialogTest, AxisDialogAnswers) {
     editorSettings.show_mod_center = false;
     int notices = 0;
     app.intercept = [&notices](const nxInputEvent& e) {
-      if (e.Type == kEvBroadcast && e.Code == nxcmdRsModelChanged) notices++;
+      if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
       return false;
     };
     std::string title, shownPoint;

@@ -81,7 +81,7 @@ class nxSessionViewer {
   nxWorld* Read(const std::string& file, std::string& messages) {
     nxWorld* const world = new nxWorld();
     shown.emplace_back(world);
-    world->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    world->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
     world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
     const nxFatalErrorFunc hook = FatalErrorHandler;
     FatalErrorHandler = CountFatal;
@@ -89,7 +89,7 @@ class nxSessionViewer {
     testing::internal::CaptureStdout();
     const bool read = OpenWorldFile(world, nullptr, file.c_str()).ok;
     world->EnableLightingCache(false);
-    if (read) world->Prepare(program->Driver3D);
+    if (read) world->Prepare(program->driver3D);
     messages = testing::internal::GetCapturedStdout();
     FatalErrorHandler = hook;
     return read && fatalCalls == 0 ? world : nullptr;

@@ -195,19 +195,19 @@ class OutlineProgram final : public nxWorldFrameProgram {
  public:
   void NextFrame(const int elapsed, const int now) override {
     nxOS2System::NextFrame(elapsed, now);
-    if (Driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
+    if (driver3D->BeginDraw(kDraw2D | kDraw3D) != kOk) {
       SystemShutdownFlag = true;
       return;
     }
-    Driver2D->Clear(0);
+    driver2D->Clear(0);
     nxTextureManager* manager = nullptr;
     white = 1;
-    if (Driver3D->GetTextureManager(&manager) == kOk && manager)
+    if (driver3D->GetTextureManager(&manager) == kOk && manager)
       manager->FindRGB(255, 255, 255, &white);
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
-    world->DrawFunc(Driver3D, camera, &clipper, Outline, this);
-    Driver3D->FinishDraw();
-    Driver3D->Print(nullptr);
+    world->DrawFunc(driver3D, camera, &clipper, Outline, this);
+    driver3D->FinishDraw();
+    driver3D->Print(nullptr);
     if (++frames == lastFrame) SystemShutdownFlag = true;
   }
 
@@ -215,7 +215,7 @@ class OutlineProgram final : public nxWorldFrameProgram {
   static void Outline(nxRenderView* view, int kind, void* object) {
     OutlineProgram* const self = static_cast<OutlineProgram*>(view->GetCallbackData());
     if (kind == kCallbackPolygon2D)
-      Draw(*static_cast<nxPolygon2D*>(object), self->Driver2D, self->white);
+      Draw(*static_cast<nxPolygon2D*>(object), self->driver2D, self->white);
   }
   int white = 1;
 };
@@ -233,7 +233,7 @@ class SavedWorldTest : public EditorDocumentTest {
   // program; null when it does not load silently.
   std::unique_ptr<nxWorld> Read(const char* file) {
     std::unique_ptr<nxWorld> loaded(new nxWorld());
-    loaded->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    loaded->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
     loaded->Bind(&sys);
     sys.printed.clear();
     fatalCalls = 0;
@@ -243,7 +243,7 @@ class SavedWorldTest : public EditorDocumentTest {
     EXPECT_EQ("", sys.TextOfType(kEngineMsgWarning)) << file;
     loaded->EnableLightingCache(false);
     testing::internal::CaptureStdout();
-    loaded->Prepare(program->Driver3D);
+    loaded->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
     return loaded;
   }

@@ -71,13 +71,13 @@ class DataWorldsTest : public LoaderTest {
   // does not read.
   std::unique_ptr<nxWorld> Read(const std::string& file) {
     std::unique_ptr<nxWorld> loaded(new nxWorld());
-    loaded->Initialize(&program->scfiSystem, program->Driver3D, SystemConfig);
+    loaded->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
     loaded->Bind(&sys);
     fatalCalls = 0;
     if (!OpenWorldFile(loaded.get(), nullptr, file.c_str()) || fatalCalls) return nullptr;
     loaded->EnableLightingCache(false);
     testing::internal::CaptureStdout();
-    loaded->Prepare(program->Driver3D);
+    loaded->Prepare(program->driver3D);
     testing::internal::GetCapturedStdout();
     return loaded;
   }

@@ -95,7 +95,7 @@ class ActorsApp : public ActorsTest {
     for (int y = 0; y < world->options.FrameHeight; y++)
       for (int x = 0; x < world->options.FrameWidth; x++) {
         uint8_t* pixel = nullptr;
-        app->Driver2D->GetPixelAt(x, y, &pixel);
+        app->driver2D->GetPixelAt(x, y, &pixel);
         out.push_back(pixel ? *pixel : 0);
       }
     return out;

@@ -41,15 +41,15 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     const char* argv[] = {"strollview", "-nofps", "-mode", "320x240", "-depth", depth};
     nxFrameImage image;
     EXPECT_TRUE(app->Start(6, argv)) << depth;
-    if (app->Driver2D) {
+    if (app->driver2D) {
       // The console writes in the colour of its configuration (white) in the world's palette.
       nxPaletteEntry* palette = nullptr;
-      if (app->Driver2DInfo->GetPalette(&palette) == kOk && palette) {
+      if (app->driver2DInfo->GetPalette(&palette) == kOk && palette) {
         const nxPaletteEntry& text =
-            palette[static_cast<nxSimpleConsole*>(app->Console)->GetForegroundColor()];
+            palette[static_cast<nxSimpleConsole*>(app->console)->GetForegroundColor()];
         EXPECT_GE(std::min({text.red, text.green, text.blue}), 232) << "console text colour";
       }
-      app->Console->Clear();
+      app->console->Clear();
       app->NextFrame(0, SystemGetTime());
       image = GrabFrame(app, 320, 240);
     }

@@ -355,11 +355,11 @@ TEST_F(MazeTest, MoveIntoACellNotBuiltIsRefusedUntilTheCellIsDrawn) {
 // The frame's pixels, row after row.
 std::string Pixels(Strollview* app) {
   int bytes = 1;
-  app->Driver2DInfo->GetPixelBytes(&bytes);
+  app->driver2DInfo->GetPixelBytes(&bytes);
   std::string all;
   for (int y = 0; y < app->FrameHeight; y++) {
     uint8_t* row = nullptr;
-    if (app->Driver2D->GetPixelAt(0, y, &row) == kOk && row)
+    if (app->driver2D->GetPixelAt(0, y, &row) == kOk && row)
       all.append(reinterpret_cast<const char*>(row), size_t(app->FrameWidth * bytes));
   }
   return all;

@@ -76,7 +76,7 @@ class StrollviewOverlay : public nxtest::ScratchTest {
   }
 
   nxFrameImage Frame() {
-    app->Console->Clear();
+    app->console->Clear();
     app->NextFrame(0, SystemGetTime());
     return GrabFrame(app, kWidth, kHeight);
   }
@@ -98,15 +98,15 @@ TEST_F(StrollviewOverlay, FrameRateAndPositionLinesStandInsideTheFrame) {
   char where[256];
   std::snprintf(where, sizeof(where), "%2.2f,%2.2f,%2.2f: %s", p.x, p.y, p.z,
                 camera->GetSector() ? camera->GetSector()->GetName() : "");
-  const int font = static_cast<nxSimpleConsole*>(app->Console)->GetFont();
+  const int font = static_cast<nxSimpleConsole*>(app->console)->GetFont();
   auto reference = [&](const char* text) {
-    EXPECT_EQ(kOk, app->Driver3D->BeginDraw(kDraw2D));
-    app->Driver2D->Clear(0);
-    app->Driver2D->SetFontID(font);
+    EXPECT_EQ(kOk, app->driver3D->BeginDraw(kDraw2D));
+    app->driver2D->Clear(0);
+    app->driver2D->SetFontID(font);
     const nxFrameImage blank = GrabFrame(app, kWidth, kHeight);
-    app->Driver2D->Write(11, 51, 1, -1, text);
-    app->Driver2D->Write(10, 50, 255, -1, text);
-    app->Driver3D->FinishDraw();
+    app->driver2D->Write(11, 51, 1, -1, text);
+    app->driver2D->Write(10, 50, 255, -1, text);
+    app->driver3D->FinishDraw();
     return Compare(blank, GrabFrame(app, kWidth, kHeight), 0, 0, kWidth, 120).rows;
   };
   const int rateRows = reference("FPS=0.000000"), positionRows = reference(where);

@@ -449,7 +449,7 @@ class StrollviewKeys : public StrollviewRun {
   }
 
   void Key(bool down, int key, int modifiers = 0) {
-    app->EventQueue->Put(
+    app->eventQueue->Put(
         new nxInputEvent(SystemGetTime(), down ? kEvKeyDown : kEvKeyUp, key, modifiers));
     app->NextFrame(0, SystemGetTime());
   }
@@ -502,7 +502,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   // The middle of the frame looks at the hall's south wall, 2 units away.
   app->walker.angle.y = 3.14159265f;
   app->NextFrame(25, SystemGetTime());
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
+  app->eventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();  // written out
   const std::string debug = scratch.Read("debug.txt");
@@ -511,7 +511,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
   ASSERT_NE(nullptr, app->hilight);
   EXPECT_STREQ("south", app->hilight->GetName());
   // A second click on the same polygon switches the highlight off again.
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
+  app->eventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 80, 60, 2, 0));
   app->NextFrame(0, SystemGetTime());
   EXPECT_EQ(nullptr, app->hilight);
 }
@@ -519,7 +519,7 @@ TEST_F(StrollviewKeys, RightClickProbesDepthAndPicksAPolygon) {
 TEST_F(StrollviewKeys, ProbeOutsideTheViewPrintsNoDepth) {
   ASSERT_TRUE(started);
   // The view leaves a 2-pixel border where nothing is drawn: its depth entry is 0.
-  app->EventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 0, 0, 2, 0));
+  app->eventQueue->Put(new nxInputEvent(SystemGetTime(), kEvButtonDown, 0, 0, 2, 0));
   app->NextFrame(0, SystemGetTime());
   SystemCloseDebugFile();
   EXPECT_EQ(std::string::npos, scratch.Read("debug.txt").find("LMB down")) << output;

@@ -9,11 +9,11 @@ namespace {
 
 // Counts live events so the tests can see that the ring deletes what it owns.
 struct CountedEvent : nxInputEvent {
-  static int Alive;
-  CountedEvent(int code) : nxInputEvent(0, kEvCommand, code, 0) { Alive++; }
-  ~CountedEvent() override { Alive--; }
+  static int alive;
+  CountedEvent(int eventCode) : nxInputEvent(0, kEvCommand, eventCode, 0) { alive++; }
+  ~CountedEvent() override { alive--; }
 };
-int CountedEvent::Alive = 0;
+int CountedEvent::alive = 0;
 
 TEST(EventRing, EmptyRingGivesNull) {
   nxEventRing ring(256);
@@ -37,7 +37,7 @@ TEST(EventRing, GrowsWhenFullAndKeepsOrder) {
   for (int i = 0; i < 256; i++) {
     nxInputEvent* event = ring.Get();
     ASSERT_NE(nullptr, event);
-    EXPECT_EQ(i, event->Code);
+    EXPECT_EQ(i, event->code);
     delete event;
   }
   EXPECT_TRUE(ring.IsEmpty());
@@ -49,28 +49,28 @@ TEST(EventRing, ZeroCapacityMeans256) {
 }
 
 TEST(EventRing, ShrinkingDeletesWhatDoesNotFit) {
-  CountedEvent::Alive = 0;
+  CountedEvent::alive = 0;
   {
     nxEventRing ring(16);
     for (int i = 0; i < 10; i++) ring.Put(new CountedEvent(i));
     ring.Resize(4);
     EXPECT_EQ(3, ring.Count());
-    EXPECT_EQ(3, CountedEvent::Alive);
+    EXPECT_EQ(3, CountedEvent::alive);
     nxInputEvent* event = ring.Get();
-    EXPECT_EQ(0, event->Code);  // the oldest are kept
+    EXPECT_EQ(0, event->code);  // the oldest are kept
     delete event;
   }
   // The destructor deletes what is left.
-  EXPECT_EQ(0, CountedEvent::Alive);
+  EXPECT_EQ(0, CountedEvent::alive);
 }
 
 TEST(EventRing, ClearDeletesEverything) {
-  CountedEvent::Alive = 0;
+  CountedEvent::alive = 0;
   nxEventRing ring(8);
   for (int i = 0; i < 20; i++) ring.Put(new CountedEvent(i));
   ring.Clear();
   EXPECT_TRUE(ring.IsEmpty());
-  EXPECT_EQ(0, CountedEvent::Alive);
+  EXPECT_EQ(0, CountedEvent::alive);
 }
 
 TEST(EventRing, PutFromAnotherThreadLosesNothing) {
@@ -82,7 +82,7 @@ TEST(EventRing, PutFromAnotherThreadLosesNothing) {
   int expected = 0;
   while (expected < count) {
     if (nxInputEvent* event = ring.Get()) {
-      ASSERT_EQ(expected, event->Code);
+      ASSERT_EQ(expected, event->code);
       expected++;
       delete event;
     }

@@ -18,7 +18,7 @@ struct Ev {
 std::vector<Ev> Drain(nxEventRing& ring) {
   std::vector<Ev> events;
   while (nxInputEvent* e = ring.Get()) {
-    events.push_back({e->Type, e->Key, static_cast<uint32_t>(e->Shift)});
+    events.push_back({e->Type, e->key, static_cast<uint32_t>(e->shift)});
     delete e;
   }
   return events;

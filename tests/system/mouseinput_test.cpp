@@ -16,7 +16,7 @@ struct Ev {
 std::vector<Ev> Drain(nxEventRing& ring) {
   std::vector<Ev> events;
   while (nxInputEvent* e = ring.Get()) {
-    events.push_back({e->Type, e->Time, e->X, e->Y, e->Button, e->MouseShift});
+    events.push_back({e->Type, e->time, e->x, e->y, e->button, e->mouseShift});
     delete e;
   }
   return events;
@@ -28,8 +28,8 @@ class Mouse : public ::testing::Test {
   nxOS2MouseInput mouse;
   void SetUp() override {
     ASSERT_TRUE(mouse.Open(nullptr, &ring));
-    MouseDoubleClickTime = 300;
-    MouseDoubleClickDist = 2;
+    mouseDoubleClickTime = 300;
+    mouseDoubleClickDist = 2;
   }
 };
 

@@ -17,13 +17,13 @@ TEST_F(OS2System, WindowOptions) {
     int x, y, w, h;
     int consumed;  // index after the option
   };
-  const int C = kWindowCentered;
+  const int centred = kWindowCentered;
   const Case cases[] = {
-      {{"-winsize", "800,600"}, C, C, 800, 600, 1},
-      {{"-WinSize", "800"}, C, C, -1, -1, 1},  // unreadable: unchanged, still consumed
-      {{"-winsize"}, C, C, -1, -1, 1},
+      {{"-winsize", "800,600"}, centred, centred, 800, 600, 1},
+      {{"-WinSize", "800"}, centred, centred, -1, -1, 1},  // unreadable: unchanged, still consumed
+      {{"-winsize"}, centred, centred, -1, -1, 1},
       {{"-winpos", "10,20"}, 10, 20, -1, -1, 1},
-      {{"-winpos", "a,b"}, C, C, -1, -1, 1},
+      {{"-winpos", "a,b"}, centred, centred, -1, -1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -64,40 +64,40 @@ TEST_F(OS2System, WindowSettingsFromConfiguration) {
 }
 
 // A clock that hands out the values of a list, one per reading.
-std::vector<uint32_t> ClockValues;
-size_t ClockIndex;
+std::vector<uint32_t> clockValues;
+size_t clockIndex;
 uint32_t ListClock() {
-  return ClockIndex < ClockValues.size() ? ClockValues[ClockIndex++] : ClockValues.back();
+  return clockIndex < clockValues.size() ? clockValues[clockIndex++] : clockValues.back();
 }
 
 TEST_F(OS2System, LoopElapsedTimes) {
   // Each pass reads the clock twice: the pass time, then the current time.
-  ClockValues = {1000, 1001, 1016, 1017, 1050, 1052, 0xFFFFFFF0u, 0xFFFFFFF1u, 0x10, 0x11};
-  ClockIndex = 0;
+  clockValues = {1000, 1001, 1016, 1017, 1050, 1052, 0xFFFFFFF0u, 0xFFFFFFF1u, 0x10, 0x11};
+  clockIndex = 0;
   SystemSetClock(ListClock);
   TestSystem system;
-  system.StopAfter = 5;
+  system.stopAfter = 5;
   system.Loop();
-  ASSERT_EQ(5u, system.Frames.size());
+  ASSERT_EQ(5u, system.frames.size());
   const int expected[][2] = {{0, 1001},
                              {16, 1017},
                              {34, 1052},
                              {static_cast<int>(0xFFFFFFF0u - 1050), static_cast<int>(0xFFFFFFF1u)},
                              {0x20, 0x11}};  // across the wrap of the clock
   for (int i = 0; i < 5; i++) {
-    EXPECT_EQ(expected[i][0], system.Frames[i].elapsed) << i;
-    EXPECT_EQ(expected[i][1], system.Frames[i].now) << i;
+    EXPECT_EQ(expected[i][0], system.frames[i].elapsed) << i;
+    EXPECT_EQ(expected[i][1], system.frames[i].now) << i;
   }
 
   // A nested run measures from the last pass of the outer one.
   SystemShutdownFlag = false;
-  ClockValues = {0x30, 0x31};
-  ClockIndex = 0;
-  system.Frames.clear();
-  system.StopAfter = 1;
+  clockValues = {0x30, 0x31};
+  clockIndex = 0;
+  system.frames.clear();
+  system.stopAfter = 1;
   system.Loop();
-  ASSERT_EQ(1u, system.Frames.size());
-  EXPECT_EQ(0x20, system.Frames[0].elapsed);
+  ASSERT_EQ(1u, system.frames.size());
+  EXPECT_EQ(0x20, system.frames[0].elapsed);
 }
 
 // A scripted run steps a clock of fixed frames: every pass is one frame time later, however
@@ -107,21 +107,21 @@ TEST_F(OS2System, LoopStepsTheFrameClock) {
   SystemUseFrameClock(25);
   ASSERT_TRUE(SystemFrameClockOn());
   TestSystem system;
-  system.StopAfter = 4;
+  system.stopAfter = 4;
   system.Loop();
   const uint32_t real = static_cast<uint32_t>(SystemGetRealTime());
   SystemUseFrameClock(0);
   EXPECT_FALSE(SystemFrameClockOn());
-  ASSERT_EQ(4u, system.Frames.size());
+  ASSERT_EQ(4u, system.frames.size());
   for (size_t i = 1; i < 4; i++) {
-    EXPECT_EQ(25, system.Frames[i].elapsed) << i;
-    EXPECT_EQ(25, system.Frames[i].now - system.Frames[i - 1].now) << i;
+    EXPECT_EQ(25, system.frames[i].elapsed) << i;
+    EXPECT_EQ(25, system.frames[i].now - system.frames[i - 1].now) << i;
   }
   // Every stepped run starts from the same reading.
   SystemUseFrameClock(25);
   const int start = SystemGetTime();
   SystemUseFrameClock(0);
-  EXPECT_EQ(system.Frames[0].now - 25, start);
+  EXPECT_EQ(system.frames[0].now - 25, start);
   // Back on the real clock.
   EXPECT_LE(static_cast<int32_t>(real - static_cast<uint32_t>(SystemGetTime())), 0);
 }
@@ -133,16 +133,16 @@ TEST_F(OS2System, LoopDoesNotRunWithAFlagSet) {
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = true;
   system.Loop();
-  EXPECT_TRUE(system.Frames.empty());
+  EXPECT_TRUE(system.frames.empty());
 }
 
 TEST_F(OS2System, WindowCloseEndsTheLoop) {
   TestSystem system;
-  system.StopAfter = 1000;
+  system.stopAfter = 1000;
   EXPECT_EQ(kOk, system.scfiWindowCallback.Shutdown());
   EXPECT_TRUE(SystemShutdownFlag);
   system.Loop();
-  EXPECT_TRUE(system.Frames.empty());
+  EXPECT_TRUE(system.frames.empty());
 }
 
 // The system with its queue, keyboard and mouse but no drivers.
@@ -154,7 +154,7 @@ class OS2Input : public SystemTest {
     SystemTest::SetUp();
     SystemSetClock([]() -> uint32_t { return 1234; });
     system.reset(new TestSystem);
-    system->EventQueue = new nxEventRing(256);
+    system->eventQueue = new nxEventRing(256);
     system->InitKeyboard();
     system->InitMouse();
   }
@@ -163,12 +163,12 @@ class OS2Input : public SystemTest {
     SystemTest::TearDown();
   }
   void Open() {
-    ASSERT_TRUE(system->Keyboard->Open(system->EventQueue));
-    ASSERT_TRUE(system->Mouse->Open(&system->scfiSystem, system->EventQueue));
+    ASSERT_TRUE(system->keyboard->Open(system->eventQueue));
+    ASSERT_TRUE(system->mouse->Open(&system->scfiSystem, system->eventQueue));
   }
   std::vector<std::unique_ptr<nxInputEvent>> Drain() {
     std::vector<std::unique_ptr<nxInputEvent>> events;
-    while (nxInputEvent* e = system->EventQueue->Get()) events.emplace_back(e);
+    while (nxInputEvent* e = system->eventQueue->Get()) events.emplace_back(e);
     return events;
   }
 };
@@ -178,7 +178,7 @@ TEST_F(OS2Input, EventsBeforeOpenAreDropped) {
   cb.KeyEvent(30, true);
   cb.MouseEvent(0, false, 5, 5, 0);
   cb.MouseEvent(1, true, 5, 5, 0);
-  EXPECT_TRUE(system->EventQueue->IsEmpty());
+  EXPECT_TRUE(system->eventQueue->IsEmpty());
 }
 
 TEST_F(OS2Input, ScanCodesBecomeKeyEvents) {
@@ -192,12 +192,12 @@ TEST_F(OS2Input, ScanCodesBecomeKeyEvents) {
   cb.KeyEvent(42, false);
   const auto events = Drain();
   ASSERT_EQ(4u, events.size());
-  EXPECT_EQ(kKeyShift, events[0]->Key);
-  EXPECT_EQ('A', events[1]->Key);
-  EXPECT_EQ(1234, events[1]->Time);
-  EXPECT_EQ(static_cast<int>(kModFirstpress | kModShift), events[1]->Shift);
+  EXPECT_EQ(kKeyShift, events[0]->key);
+  EXPECT_EQ('A', events[1]->key);
+  EXPECT_EQ(1234, events[1]->time);
+  EXPECT_EQ(static_cast<int>(kModFirstpress | kModShift), events[1]->shift);
   EXPECT_EQ(kEvKeyUp, events[2]->Type);
-  EXPECT_EQ('A', events[2]->Key);
+  EXPECT_EQ('A', events[2]->key);
   EXPECT_EQ(kEvKeyUp, events[3]->Type);
 }
 
@@ -212,10 +212,10 @@ TEST_F(OS2Input, MouseEventsWithModifierBits) {
   ASSERT_EQ(3u, events.size());
   EXPECT_EQ(kEvMouseMove, events[0]->Type);
   EXPECT_EQ(kEvButtonDown, events[1]->Type);
-  EXPECT_EQ(kModAlt, events[1]->MouseShift);
+  EXPECT_EQ(kModAlt, events[1]->mouseShift);
   EXPECT_EQ(kEvButtonUp, events[2]->Type);
-  EXPECT_EQ(10, system->Mouse->GetLastX());
-  EXPECT_EQ(20, system->Mouse->GetLastY());
+  EXPECT_EQ(10, system->mouse->GetLastX());
+  EXPECT_EQ(20, system->mouse->GetLastY());
 }
 
 TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons) {
@@ -226,41 +226,41 @@ TEST_F(OS2Input, FocusLossReleasesHeldKeysAndButtons) {
   Drain();
 
   cb.FocusEvent(true);  // no change: nothing
-  EXPECT_TRUE(system->EventQueue->IsEmpty());
+  EXPECT_TRUE(system->eventQueue->IsEmpty());
   cb.FocusEvent(false);
   auto events = Drain();
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ(kEvBroadcast, events[0]->Type);
-  EXPECT_EQ(kBcFocuschanged, events[0]->Code);
-  EXPECT_EQ(0, events[0]->Info);
+  EXPECT_EQ(kBcFocuschanged, events[0]->code);
+  EXPECT_EQ(0, events[0]->info);
   EXPECT_EQ(kEvButtonUp, events[1]->Type);
-  EXPECT_EQ(1, events[1]->Button);
-  EXPECT_EQ(0, events[1]->X);
-  EXPECT_EQ(0, events[1]->Y);
-  EXPECT_FALSE(system->Keyboard->GetKeyState(kKeyCtrl));
+  EXPECT_EQ(1, events[1]->button);
+  EXPECT_EQ(0, events[1]->x);
+  EXPECT_EQ(0, events[1]->y);
+  EXPECT_FALSE(system->keyboard->GetKeyState(kKeyCtrl));
 
   cb.FocusEvent(false);
-  EXPECT_TRUE(system->EventQueue->IsEmpty());
+  EXPECT_TRUE(system->eventQueue->IsEmpty());
   cb.FocusEvent(true);
   events = Drain();
   ASSERT_EQ(1u, events.size());
-  EXPECT_EQ(1, events[0]->Info);
+  EXPECT_EQ(1, events[0]->info);
   // After the reset the next key press is a first press without Ctrl.
   cb.KeyEvent(30, true);
   events = Drain();
-  EXPECT_EQ(static_cast<int>(kModFirstpress), events[0]->Shift);
+  EXPECT_EQ(static_cast<int>(kModFirstpress), events[0]->shift);
 }
 
 TEST_F(OS2Input, MouseDoubleClickSettingsFromConfiguration) {
   SetConfig("[MouseDriver]\nDoubleClockTime = 50\nDoubleClickDist = 0\n");
   Open();
-  EXPECT_EQ(50, MouseDoubleClickTime);
-  EXPECT_EQ(0, MouseDoubleClickDist);
+  EXPECT_EQ(50, mouseDoubleClickTime);
+  EXPECT_EQ(0, mouseDoubleClickDist);
   delete SystemConfig;
   SystemConfig = nullptr;
   Open();
-  EXPECT_EQ(300, MouseDoubleClickTime);
-  EXPECT_EQ(2, MouseDoubleClickDist);
+  EXPECT_EQ(300, mouseDoubleClickTime);
+  EXPECT_EQ(2, mouseDoubleClickDist);
 }
 
 }  // namespace

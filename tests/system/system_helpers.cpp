@@ -20,12 +20,12 @@ const nxOptionDescription FakeEngineOptions::kTable[] = {
 const int FakeEngineOptions::kCount = 8;
 
 FakeEngineOptions::FakeEngineOptions() {
-  std::memset(Values, 0, sizeof(Values));
-  for (int i = 0; i < kCount; i++) Values[i].type = kTable[i].type;
-  Values[0].i = 90;
-  Values[1].b = true;
-  Values[3].f = 0.5f;
-  Values[4].i = 4;
+  std::memset(values, 0, sizeof(values));
+  for (int i = 0; i < kCount; i++) values[i].type = kTable[i].type;
+  values[0].i = 90;
+  values[1].b = true;
+  values[3].f = 0.5f;
+  values[4].i = 4;
 }
 
 nxResult FakeEngineOptions::QueryInterface(const nxIID& iid, void** out) {
@@ -39,14 +39,14 @@ nxResult FakeEngineOptions::QueryInterface(const nxIID& iid, void** out) {
 
 nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue* value) {
   if (id < 0 || id >= kCount) return kEFail;
-  Values[id] = *value;
-  Calls.push_back(kTable[id].name);
+  values[id] = *value;
+  calls.push_back(kTable[id].name);
   return kOk;
 }
 
 nxResult FakeEngineOptions::GetOption(int index, nxOptionValue* value) {
   if (index < 0 || index >= kCount) return kEFail;
-  *value = Values[index];
+  *value = values[index];
   return kOk;
 }
 
@@ -63,20 +63,20 @@ nxResult FakeEngineOptions::GetOptionDescription(int index, nxOptionDescription*
 
 const nxOptionValue& FakeEngineOptions::Value(const char* name) const {
   for (int i = 0; i < kCount; i++)
-    if (std::strcmp(kTable[i].name, name) == 0) return Values[i];
+    if (std::strcmp(kTable[i].name, name) == 0) return values[i];
   static nxOptionValue none = {};
   return none;
 }
 
 void TestSystem::NextFrame(int elapsed, int now) {
   nxOS2System::NextFrame(elapsed, now);
-  Frames.push_back({elapsed, now});
-  if (static_cast<int>(Frames.size()) >= StopAfter) SystemShutdownFlag = true;
+  frames.push_back({elapsed, now});
+  if (static_cast<int>(frames.size()) >= stopAfter) SystemShutdownFlag = true;
 }
 
-std::vector<int> SystemTest::FatalCalls;
+std::vector<int> SystemTest::fatalCalls;
 
-void SystemTest::RecordingFatalHandler(int code, bool) { FatalCalls.push_back(code); }
+void SystemTest::RecordingFatalHandler(int code, bool) { fatalCalls.push_back(code); }
 
 static std::string RegistryLine(const char* name, const std::string& library, const nxCLSID& id) {
   char text[kGuidTextLength + 1];
@@ -98,8 +98,8 @@ void SystemTest::SetUp() {
   env.Set("NX_COM", scratch.File("nxCOM.cfg"));
 
   // Keeps the plug-in loaded across the system's lifetime, so its log outlives the drivers.
-  FakeModule = dlopen(NX_TEST_FAKES, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(nullptr, FakeModule) << dlerror();
+  fakeModule = dlopen(NX_TEST_FAKES, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, fakeModule) << dlerror();
   ClearPluginLog();
 
   SystemConfig = nullptr;
@@ -111,13 +111,13 @@ void SystemTest::SetUp() {
   SystemVerbosity = 0;
   SystemLastFrameTime = -1;
   SystemSetClock(nullptr);
-  OldHandler = FatalErrorHandler;
+  oldHandler = FatalErrorHandler;
   FatalErrorHandler = RecordingFatalHandler;
-  FatalCalls.clear();
+  fatalCalls.clear();
 }
 
 void SystemTest::TearDown() {
-  FatalErrorHandler = OldHandler;
+  FatalErrorHandler = oldHandler;
   delete SystemConfig;
   SystemConfig = nullptr;
   SystemCloseDebugFile();
@@ -127,7 +127,7 @@ void SystemTest::TearDown() {
   SystemShowNotices = false;
   SystemVerbosity = 0;
   SystemDriverClassOverride[0] = 0;
-  if (FakeModule) dlclose(FakeModule);
+  if (fakeModule) dlclose(fakeModule);
 }
 
 void SystemTest::SetConfig(const std::string& text) {
@@ -137,11 +137,11 @@ void SystemTest::SetConfig(const std::string& text) {
 }
 
 std::string SystemTest::PluginLog() {
-  auto log = reinterpret_cast<const char* (*)()>(dlsym(FakeModule, "FakePluginLog"));
+  auto log = reinterpret_cast<const char* (*)()>(dlsym(fakeModule, "FakePluginLog"));
   return log ? log() : "";
 }
 
 void SystemTest::ClearPluginLog() {
-  auto clear = reinterpret_cast<void (*)()>(dlsym(FakeModule, "FakePluginClearLog"));
+  auto clear = reinterpret_cast<void (*)()>(dlsym(fakeModule, "FakePluginClearLog"));
   if (clear) clear();
 }

@@ -20,8 +20,8 @@ class FakeEngineOptions : public nxDriverOptions {
  public:
   static const nxOptionDescription kTable[];
   static const int kCount;
-  nxOptionValue Values[16];
-  std::vector<std::string> Calls;  // names of the options set, in order
+  nxOptionValue values[16];
+  std::vector<std::string> calls;  // names of the options set, in order
 
   FakeEngineOptions();
   nxResult QueryInterface(const nxIID& iid, void** out) override;
@@ -40,17 +40,17 @@ class TestSystem : public nxOS2System {
   struct Frame {
     int elapsed, now;
   };
-  std::vector<Frame> Frames;
-  int StopAfter = 1;  // frames before the shutdown flag is set
+  std::vector<Frame> frames;
+  int stopAfter = 1;  // frames before the shutdown flag is set
 
   void NextFrame(int elapsed, int now) override;
 };
 
 class SystemTest : public nxtest::ScratchTest {
  protected:
-  void* FakeModule = nullptr;
-  nxFatalErrorFunc OldHandler = nullptr;
-  static std::vector<int> FatalCalls;
+  void* fakeModule = nullptr;
+  nxFatalErrorFunc oldHandler = nullptr;
+  static std::vector<int> fatalCalls;
 
   void SetUp() override;
   void TearDown() override;

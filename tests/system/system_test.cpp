@@ -13,16 +13,16 @@ using Messages = SystemTest;
 // Records what the system driver's output hooks receive.
 class RoutingSystem : public TestSystem {
  public:
-  std::string Log;
-  void Alert(const char* text) override { Log += std::string("Alert:") + text; }
-  void Warn(const char* text) override { Log += std::string("Warn:") + text; }
-  void ConsoleOut(const char* text) override { Log += std::string("ConsoleOut:") + text; }
+  std::string log;
+  void Alert(const char* text) override { log += std::string("Alert:") + text; }
+  void Warn(const char* text) override { log += std::string("Warn:") + text; }
+  void ConsoleOut(const char* text) override { log += std::string("ConsoleOut:") + text; }
 };
 
 class LogConsole : public nxConsole {
  public:
-  std::string& Log;
-  explicit LogConsole(std::string& log) : Log(log) {}
+  std::string& log;
+  explicit LogConsole(std::string& sink) : log(sink) {}
   void Show() override {}
   void Hide() override {}
   void PutText(const char* format, ...) override {
@@ -31,7 +31,7 @@ class LogConsole : public nxConsole {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    Log += std::string("PutText:") + text;
+    log += std::string("PutText:") + text;
   }
   void ExecuteCommand(const char*) override {}
   void Draw(nxIntRect*) override {}
@@ -45,8 +45,8 @@ struct Route {
   bool notices;
   bool withSystem;
   bool withConsole;
-  const char* stdout_;  // expected output, "m" standing for the message
-  const char* stderr_;
+  const char* toStdout;  // expected output, "m" standing for the message
+  const char* toStderr;
   const char* debug;
   const char* hooks;  // what the system's hooks and the console received
 };
@@ -94,7 +94,7 @@ TEST_F(Messages, RoutingByType) {
     RoutingSystem* system = nullptr;
     if (r.withSystem) {
       system = new RoutingSystem;
-      if (r.withConsole) system->Console = new LogConsole(hooks);
+      if (r.withConsole) system->console = new LogConsole(hooks);
     }
     SystemVerbosity = r.verbosity;
     SystemShowNotices = r.notices;
@@ -110,10 +110,10 @@ TEST_F(Messages, RoutingByType) {
     const std::string printed = testing::internal::GetCapturedStdout();
     SystemCloseDebugFile();
 
-    EXPECT_EQ(Expand(r.stdout_, message), printed);
-    EXPECT_EQ(Expand(r.stderr_, message), errors);
+    EXPECT_EQ(Expand(r.toStdout, message), printed);
+    EXPECT_EQ(Expand(r.toStderr, message), errors);
     EXPECT_EQ(Expand(r.debug, message), scratch.Read("debug.txt"));
-    if (system) hooks = system->Log + hooks;
+    if (system) hooks = system->log + hooks;
     EXPECT_EQ(Expand(r.hooks, message), hooks);
     delete system;
   }

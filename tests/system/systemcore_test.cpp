@@ -37,7 +37,7 @@ nxOptionValue DriverOption(nxBase* driver, int index) {
 
 class SystemCore : public SystemTest {
  protected:
-  FakeEngineOptions Engine;
+  FakeEngineOptions engine;
 
   // Runs Initialize with the program name and the arguments; returns what it printed, on
   // standard output and then on standard error (which errors and warnings go to).
@@ -46,7 +46,7 @@ class SystemCore : public SystemTest {
     args.insert(args.begin(), "prog");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const bool result = system.Initialize(static_cast<int>(args.size()), args.data(), &Engine);
+    const bool result = system.Initialize(static_cast<int>(args.size()), args.data(), &engine);
     if (ok) *ok = result;
     const std::string stderrText = testing::internal::GetCapturedStderr();
     if (errors) *errors = stderrText;
@@ -61,22 +61,22 @@ TEST_F(SystemCore, DefaultsWithoutConfiguration) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(640, system.FrameWidth);
   EXPECT_EQ(480, system.FrameHeight);
-  EXPECT_EQ(8, system.Depth);
-  EXPECT_TRUE(SystemGraphicsClassId == CLSID_FakeGraphics);
-  EXPECT_TRUE(SystemSoundClassId == CLSID_FakeSound);
-  EXPECT_TRUE(SystemNetDriverClassId == CLSID_FakeNetDriver);
-  EXPECT_TRUE(SystemNetManagerClassId == CLSID_FakeNetManager);
-  EXPECT_NE(nullptr, system.Driver3D);
-  EXPECT_NE(nullptr, system.Driver2D);
-  EXPECT_NE(nullptr, system.Driver2DInfo);
+  EXPECT_EQ(8, system.depth);
+  EXPECT_TRUE(systemGraphicsClassId == CLSID_FakeGraphics);
+  EXPECT_TRUE(systemSoundClassId == CLSID_FakeSound);
+  EXPECT_TRUE(systemNetDriverClassId == CLSID_FakeNetDriver);
+  EXPECT_TRUE(systemNetManagerClassId == CLSID_FakeNetManager);
+  EXPECT_NE(nullptr, system.driver3D);
+  EXPECT_NE(nullptr, system.driver2D);
+  EXPECT_NE(nullptr, system.driver2DInfo);
   EXPECT_NE(nullptr, system.SoundRender);
   EXPECT_NE(nullptr, system.NetDriver);
   EXPECT_NE(nullptr, system.NetManager);
-  ASSERT_NE(nullptr, system.EventQueue);
-  EXPECT_EQ(256, system.EventQueue->GetCapacity());
-  EXPECT_NE(nullptr, system.Keyboard);
-  EXPECT_NE(nullptr, system.Mouse);
-  EXPECT_TRUE(FatalCalls.empty());
+  ASSERT_NE(nullptr, system.eventQueue);
+  EXPECT_EQ(256, system.eventQueue->GetCapacity());
+  EXPECT_NE(nullptr, system.keyboard);
+  EXPECT_NE(nullptr, system.mouse);
+  EXPECT_TRUE(fatalCalls.empty());
   EXPECT_EQ("3d.Create;snd.Create;net.Create;mgr.Create;3d.Initialize;", PluginLog());
 }
 
@@ -141,11 +141,11 @@ TEST_F(SystemCore, ArgumentTable) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(c.width, system.FrameWidth);
     EXPECT_EQ(c.height, system.FrameHeight);
-    EXPECT_EQ(c.depth, system.Depth);
-    EXPECT_TRUE(SystemGraphicsClassId == *c.driver);
+    EXPECT_EQ(c.depth, system.depth);
+    EXPECT_TRUE(systemGraphicsClassId == *c.driver);
     if (*c.printed) EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
     else EXPECT_EQ("", printed);
-    EXPECT_TRUE(FatalCalls.empty());
+    EXPECT_TRUE(fatalCalls.empty());
   }
 }
 
@@ -169,34 +169,34 @@ TEST_F(SystemCore, OptionsReachTheirInterfaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    Engine = FakeEngineOptions();
+    engine = FakeEngineOptions();
     // Booleans start at the opposite of what the option should make of them.
     for (int i = 0; i < FakeEngineOptions::kCount; i++)
       if (std::string(FakeEngineOptions::kTable[i].name) == c.option &&
           c.expected.type == kOptionBool)
-        Engine.Values[i].b = !c.expected.b;
+        engine.values[i].b = !c.expected.b;
     TestSystem system;
     Initialize(system, c.args);
-    const nxOptionValue& value = Engine.Value(c.option);
+    const nxOptionValue& value = engine.Value(c.option);
     if (c.expected.type == kOptionInt) EXPECT_EQ(c.expected.i, value.i);
     else EXPECT_EQ(c.expected.b, value.b);
-    EXPECT_TRUE(FatalCalls.empty());
+    EXPECT_TRUE(fatalCalls.empty());
   }
 
-  Engine = FakeEngineOptions();
+  engine = FakeEngineOptions();
   TestSystem system;
   Initialize(system, {"-cosfact", "0.25", "-g3dint", "5", "-g2dbool"});
-  EXPECT_FLOAT_EQ(0.25f, Engine.Value("cosfact").f);
-  EXPECT_EQ(5, DriverOption(system.Driver3D, 0).i);
-  EXPECT_TRUE(DriverOption(system.Driver2D, 0).b);
+  EXPECT_FLOAT_EQ(0.25f, engine.Value("cosfact").f);
+  EXPECT_EQ(5, DriverOption(system.driver3D, 0).i);
+  EXPECT_TRUE(DriverOption(system.driver2D, 0).b);
 }
 
 TEST_F(SystemCore, SharedOptionNameGoesToThe2DDriverFirst) {
   TestSystem system;
   Initialize(system, {"-shared", "3"});
-  EXPECT_EQ(3, DriverOption(system.Driver2D, 1).i);
-  EXPECT_EQ(0, DriverOption(system.Driver3D, 1).i);
-  EXPECT_TRUE(Engine.Calls.empty());
+  EXPECT_EQ(3, DriverOption(system.driver2D, 1).i);
+  EXPECT_EQ(0, DriverOption(system.driver3D, 1).i);
+  EXPECT_TRUE(engine.calls.empty());
 }
 
 TEST_F(SystemCore, UnknownOptionCallsTheFatalHook) {
@@ -206,10 +206,10 @@ TEST_F(SystemCore, UnknownOptionCallsTheFatalHook) {
       "Unknown commandline parameter '-bogus'!\n"
       "        (Use '-help' to get a list of options)\n",
       printed);
-  EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+  EXPECT_EQ(std::vector<int>{0}, fatalCalls);
   // Errors also go to the debug file.
   EXPECT_NE(std::string::npos, scratch.Read("debug.txt").find("Unknown commandline parameter"));
-  EXPECT_EQ(70, Engine.Value("fov").i);  // a hook that returns lets parsing go on
+  EXPECT_EQ(70, engine.Value("fov").i);  // a hook that returns lets parsing go on
 }
 
 TEST_F(SystemCore, ModesAndDepthsThatMakeNoFrameAreRefused) {
@@ -231,17 +231,17 @@ TEST_F(SystemCore, ModesAndDepthsThatMakeNoFrameAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
-    FatalCalls.clear();
+    fatalCalls.clear();
     TestSystem system;
     bool ok = true;
     std::string errors;
     Initialize(system, c.args, &ok, &errors);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+    EXPECT_EQ(std::vector<int>{0}, fatalCalls);
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
     EXPECT_EQ(640, system.FrameWidth);
     EXPECT_EQ(480, system.FrameHeight);
-    EXPECT_EQ(8, system.Depth);
+    EXPECT_EQ(8, system.depth);
   }
 }
 
@@ -399,7 +399,7 @@ TEST_F(SystemCore, UnknownDriverClassNames) {
     bool ok = true;
     EXPECT_EQ(c.message, Initialize(system, {}, &ok));
     EXPECT_FALSE(ok);
-    EXPECT_EQ(nullptr, system.Driver3D);
+    EXPECT_EQ(nullptr, system.driver3D);
     EXPECT_EQ("", PluginLog());  // nothing was created
   }
 }
@@ -454,12 +454,12 @@ TEST_F(SystemCore, PluginFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
-    FatalCalls.clear();
+    fatalCalls.clear();
     SetConfig(c.config);
     TestSystem system;
     bool ok = false;
     EXPECT_EQ(c.message, Initialize(system, {}, &ok));
-    EXPECT_EQ(std::vector<int>{0}, FatalCalls);
+    EXPECT_EQ(std::vector<int>{0}, fatalCalls);
     // Without graphics nothing can be shown; a missing sound renderer is survivable.
     EXPECT_EQ(c.graphics, ok);
   }
@@ -481,9 +481,9 @@ TEST_F(SystemCore, OpenTakesTheFrameFromThe2DDriver) {
   ASSERT_TRUE(system.Open("Title"));
   EXPECT_EQ(400, system.FrameWidth);
   EXPECT_EQ(300, system.FrameHeight);
-  EXPECT_EQ(32, system.Depth);
-  EXPECT_TRUE(system.Keyboard->IsOpen());
-  EXPECT_TRUE(system.Mouse->IsOpen());
+  EXPECT_EQ(32, system.depth);
+  EXPECT_TRUE(system.keyboard->IsOpen());
+  EXPECT_TRUE(system.mouse->IsOpen());
   EXPECT_EQ("3d.Open(Title);snd.Open;net.Open;mgr.Open;", PluginLog());
 }
 
@@ -494,7 +494,7 @@ TEST_F(SystemCore, OpenStopsAtTheFirstFailure) {
     Initialize(system, {});
     ClearPluginLog();
     EXPECT_FALSE(system.Open("Title"));
-    EXPECT_FALSE(system.Keyboard->IsOpen());
+    EXPECT_FALSE(system.keyboard->IsOpen());
     EXPECT_EQ("3d.Open(Title);", PluginLog());
   }
   SetConfig("[Fake]\nFailSoundOpen = 1\n");
@@ -555,7 +555,7 @@ TEST_F(SystemCore, SystemInterface) {
   EXPECT_TRUE(flag);
 
   // Each kind gives its driver with a reference; anything else fails with null.
-  nxBase* const expected[] = {system.Driver3D,  system.Driver2D,   system.Driver2DInfo,
+  nxBase* const expected[] = {system.driver3D,  system.driver2D,   system.driver2DInfo,
                               system.NetDriver, system.NetManager, system.SoundRender};
   for (int kind = 0; kind < 6; kind++) {
     void* out = nullptr;
@@ -612,28 +612,28 @@ TEST_F(SystemCore, QueuedInputFromPlugins) {
   EXPECT_EQ(kEFail, si.QueueKeyEvent(5000, true));
   EXPECT_EQ(kEFail, si.QueueMouseEvent(10, true, 1, 1, 0));
   EXPECT_EQ(kEFail, si.QueueMouseEvent(-1, true, 1, 1, 0));
-  EXPECT_TRUE(system.EventQueue->IsEmpty());
+  EXPECT_TRUE(system.eventQueue->IsEmpty());
 
   EXPECT_EQ(kOk, si.QueueKeyEvent('k', true));
   EXPECT_EQ(kOk, si.QueueMouseEvent(0, false, 3, 4, 0));
   EXPECT_EQ(kOk, si.QueueMouseEvent(2, true, 3, 4, kModCtrl | kModShift));
-  std::unique_ptr<nxInputEvent> key(system.EventQueue->Get());
-  std::unique_ptr<nxInputEvent> move(system.EventQueue->Get());
-  std::unique_ptr<nxInputEvent> press(system.EventQueue->Get());
+  std::unique_ptr<nxInputEvent> key(system.eventQueue->Get());
+  std::unique_ptr<nxInputEvent> move(system.eventQueue->Get());
+  std::unique_ptr<nxInputEvent> press(system.eventQueue->Get());
   ASSERT_TRUE(key && move && press);
   EXPECT_EQ(kEvKeyDown, key->Type);
-  EXPECT_EQ('k', key->Key);
-  EXPECT_EQ(500, key->Time);
+  EXPECT_EQ('k', key->key);
+  EXPECT_EQ(500, key->time);
   EXPECT_EQ(kEvMouseMove, move->Type);
   EXPECT_EQ(kEvButtonDown, press->Type);
-  EXPECT_EQ(kModCtrl | kModShift, press->MouseShift);
+  EXPECT_EQ(kModCtrl | kModShift, press->mouseShift);
 }
 
 class RecordingConsole : public nxConsole {
  public:
-  std::string* Log;
-  explicit RecordingConsole(std::string* log) : Log(log) {}
-  ~RecordingConsole() override { *Log += "console.Destroy;"; }
+  std::string* log;
+  explicit RecordingConsole(std::string* sink) : log(sink) {}
+  ~RecordingConsole() override { *log += "console.Destroy;"; }
   void Show() override {}
   void Hide() override {}
   void PutText(const char* format, ...) override {
@@ -642,11 +642,11 @@ class RecordingConsole : public nxConsole {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    *Log += std::string("PutText(") + text + ");";
+    *log += std::string("PutText(") + text + ");";
   }
   void ExecuteCommand(const char*) override {}
   void Draw(nxIntRect* area) override {
-    *Log += area && area->IsEmpty() ? "Draw(empty);" : "Draw;";
+    *log += area && area->IsEmpty() ? "Draw(empty);" : "Draw;";
     if (area) area->Set(0, 0, 10, 10);
   }
   bool IsActive() override { return true; }
@@ -658,7 +658,7 @@ TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver) {
   {
     TestSystem system;
     Initialize(system, {});
-    system.Console = new RecordingConsole(&log);
+    system.console = new RecordingConsole(&log);
     ClearPluginLog();
     system.ConsoleOut("50% done");
     EXPECT_EQ("2d.BeginDraw;2d.Clear(0);2d.FinishDraw;2d.Print(area);", PluginLog());
@@ -672,7 +672,7 @@ TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver) {
   SetConfig("[Fake]\nFailBeginDraw = 1\n");
   TestSystem system;
   Initialize(system, {});
-  system.Console = new RecordingConsole(&log);
+  system.console = new RecordingConsole(&log);
   ClearPluginLog();
   system.ConsoleOut("text");
   EXPECT_EQ("2d.BeginDraw;", PluginLog());

@@ -35,7 +35,7 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
   const bool ok = system.Initialize(1, argv, &engine);
   const std::string printed = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ok) << printed;
-  EXPECT_TRUE(FatalCalls.empty()) << printed;
+  EXPECT_TRUE(fatalCalls.empty()) << printed;
 
   // Each driver is the one the registry names for its class.
   const struct {
@@ -43,10 +43,10 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
     const nxCLSID& resolved;
     bool present;
   } drivers[] = {
-      {"nubrix.graphics3d.software", SystemGraphicsClassId, system.Driver3D != nullptr},
-      {"nubrix.sound.render.null", SystemSoundClassId, system.SoundRender != nullptr},
-      {"nubrix.network.driver.null", SystemNetDriverClassId, system.NetDriver != nullptr},
-      {"nubrix.network.manager.null", SystemNetManagerClassId, system.NetManager != nullptr},
+      {"nubrix.graphics3d.software", systemGraphicsClassId, system.driver3D != nullptr},
+      {"nubrix.sound.render.null", systemSoundClassId, system.SoundRender != nullptr},
+      {"nubrix.network.driver.null", systemNetDriverClassId, system.NetDriver != nullptr},
+      {"nubrix.network.manager.null", systemNetManagerClassId, system.NetManager != nullptr},
   };
   for (const auto& d : drivers) {
     nxCLSID id;
@@ -58,9 +58,9 @@ TEST_F(Wiring, ProgramStartsWithThePluginsOfTheBuildRegistry) {
   ASSERT_TRUE(system.Open("Wiring"));
   EXPECT_GT(system.FrameWidth, 0);
   EXPECT_GT(system.FrameHeight, 0);
-  system.StopAfter = 3;
+  system.stopAfter = 3;
   system.Loop();
-  EXPECT_EQ(3u, system.Frames.size());
+  EXPECT_EQ(3u, system.frames.size());
 }
 
 }  // namespace

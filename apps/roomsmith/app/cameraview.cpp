@@ -159,10 +159,10 @@ bool nx3DView::HandleEvent(nxInputEvent& event) {
   const bool held = app && app->GetMouseCapture() == this;
   switch (event.Type) {
   case kEvButtonDown:
-    if (event.Button == 1 && app) {
+    if (event.button == 1 && app) {
       app->CaptureMouse(this);
-      drag_anchor[0] = drag_point[0] = event.X;
-      drag_anchor[1] = drag_point[1] = event.Y;
+      drag_anchor[0] = drag_point[0] = event.x;
+      drag_anchor[1] = drag_point[1] = event.y;
     }
     break;
   case kEvMouseMove:
@@ -171,19 +171,19 @@ bool nx3DView::HandleEvent(nxInputEvent& event) {
       break;
     }
     SetMouseCursor(kPointerDrag);
-    SetAngles(phi + float(event.X - drag_point[0]), theta + float(event.Y - drag_point[1]));
-    drag_point[0] = event.X;
-    drag_point[1] = event.Y;
+    SetAngles(phi + float(event.x - drag_point[0]), theta + float(event.y - drag_point[1]));
+    drag_point[0] = event.x;
+    drag_point[1] = event.y;
     Invalidate();
     break;
   case kEvButtonUp:
-    if (event.Button == 1) {
+    if (event.button == 1) {
       if (held) app->CaptureMouse(nullptr);
       Invalidate();
     }
     break;
   case kEvBroadcast:
-    if (event.Code == nxcmdRsRedraw || event.Code == nxcmdRsModelChanged) {
+    if (event.code == nxcmdRsRedraw || event.code == nxcmdRsModelChanged) {
       Invalidate();
       return true;
     }

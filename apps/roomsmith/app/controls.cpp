@@ -31,11 +31,11 @@ void SetDialogBitmaps(nxButton& button, const char* const normal, const char* co
 // waits for a free capture) cannot run them; the press and click are played here instead, the
 // way a Space press or a click on the button itself would.
 bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
-  if (!event.Info || (button.state & NXS_DISABLED)) return true;
-  const nxInputEvent& input = *nxInfoPtr<nxInputEvent>(event.Info);
-  if (event.Code == nxcmdLabelHotKey) {
+  if (!event.info || (button.state & NXS_DISABLED)) return true;
+  const nxInputEvent& input = *nxInfoPtr<nxInputEvent>(event.info);
+  if (event.code == nxcmdLabelHotKey) {
     if (input.Type == kEvKeyDown) {
-      if (uint32_t(input.Shift) & kModFirstpress) button.SetPressed(true);
+      if (uint32_t(input.shift) & kModFirstpress) button.SetPressed(true);
     } else if (input.Type == kEvKeyUp && button.IsPressed()) {
       button.SetPressed(false);
       button.Click();
@@ -44,7 +44,7 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
   }
   // A move inside the label counts as over the box; other points are taken to box coordinates.
   nxComponent* const label = button.app ? button.app->GetMouseCapture() : nullptr;
-  int x = input.X, y = input.Y;
+  int x = input.x, y = input.y;
   if (label && label != &button) {
     if (input.Type == kEvMouseMove &&
         nxIntRect(0, 0, label->Width(), label->Height()).Contains(x, y)) {
@@ -57,7 +57,7 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
   switch (input.Type) {
   case kEvButtonDown:
   case kEvDoubleClick:
-    if (input.Button == 1) button.SetPressed(true);
+    if (input.button == 1) button.SetPressed(true);
     break;
   case kEvMouseMove: {
     const bool inside = nxIntRect(0, 0, button.Width(), button.Height()).Contains(x, y);
@@ -65,7 +65,7 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
     break;
   }
   case kEvButtonUp:
-    if (input.Button == 1 && button.IsPressed()) {
+    if (input.button == 1 && button.IsPressed()) {
       button.SetPressed(false);
       button.Click();
     }
@@ -77,7 +77,7 @@ bool HandleLabelEvent(nxButton& button, const nxInputEvent& event) {
 
 // Commands that a check box and a radio button treat alike; true when taken.
 bool HandleCommonCommand(nxButton& button, const nxInputEvent& event) {
-  switch (event.Code) {
+  switch (event.code) {
   case nxcmdQueryDefault: return true;  // never the default button
   case nxcmdLabelHotKey:
   case nxcmdLabelMouse: return HandleLabelEvent(button, event);
@@ -127,12 +127,12 @@ void nxCheckBox::Click() {
 
 bool nxCheckBox::HandleEvent(nxInputEvent& event) {
   if (event.Type == kEvCommand) {
-    if (event.Code == nxcmdCheckSet) {
-      SetState(int32_t(event.Info));
+    if (event.code == nxcmdCheckSet) {
+      SetState(int32_t(event.info));
       return true;
     }
-    if (event.Code == nxcmdCheckQuery) {
-      event.Info = checkState;
+    if (event.code == nxcmdCheckQuery) {
+      event.info = checkState;
       return true;
     }
     if (HandleCommonCommand(*this, event)) return true;
@@ -169,15 +169,15 @@ void nxRadioButton::Click() {
 
 bool nxRadioButton::HandleEvent(nxInputEvent& event) {
   if (event.Type == kEvCommand) {
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdGroupRelease:
       if (checked) {
         SetDialogBitmaps(*this, "RADOFFN", "RADOFFP");
         checked = false;
       }
       return true;
-    case nxcmdRadioSet: SetChecked(event.Info != 0); return true;
-    case nxcmdRadioQuery: event.Info = checked ? 1 : 0; return true;
+    case nxcmdRadioSet: SetChecked(event.info != 0); return true;
+    case nxcmdRadioQuery: event.info = checked ? 1 : 0; return true;
     default:
       if (HandleCommonCommand(*this, event)) return true;
       break;
@@ -292,7 +292,7 @@ void nxSpinBox::StartRepeat() {
 }
 
 bool nxSpinBox::HandleKey(nxInputEvent& event) {
-  const bool arrow = event.Key == kKeyUp || event.Key == kKeyDown;
+  const bool arrow = event.key == kKeyUp || event.key == kKeyDown;
   const bool holding = app->GetKeyboardCapture() == this;
   if (event.Type == kEvKeyUp) {
     if (!arrow || !holding) return holding;
@@ -307,8 +307,8 @@ bool nxSpinBox::HandleKey(nxInputEvent& event) {
   if (!holding) {
     if (app->GetMouseCapture()) return true;
     app->CaptureKeyboard(this);
-    arrowState = event.Key == kKeyUp ? 1 : 2;
-    repeatCount = event.Key == kKeyUp ? -1 : 0;
+    arrowState = event.key == kKeyUp ? 1 : 2;
+    repeatCount = event.key == kKeyUp ? -1 : 0;
   }
   Tick();
   return true;
@@ -319,8 +319,8 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
   switch (event.Type) {
   case kEvButtonDown:
   case kEvDoubleClick: {
-    if (event.Button != 1 || app->GetKeyboardCapture()) return true;
-    const int arrow = ArrowAt(event.X, event.Y);
+    if (event.button != 1 || app->GetKeyboardCapture()) return true;
+    const int arrow = ArrowAt(event.x, event.y);
     if (!arrow) {
       // The text cannot be edited, but a press on it still moves the focus here.
       Select();
@@ -334,7 +334,7 @@ bool nxSpinBox::HandleMouse(nxInputEvent& event) {
   case kEvMouseMove:
     if (holding && arrowState) {
       const bool wasPaused = !repeat->IsRunning();
-      if (ArrowAt(event.X, event.Y) == arrowState) {
+      if (ArrowAt(event.x, event.y) == arrowState) {
         if (wasPaused) StartRepeat();
       } else if (!wasPaused) {
         repeat->Pause();
@@ -365,20 +365,20 @@ bool nxSpinBox::HandleEvent(nxInputEvent& event) {
     if (app) return HandleMouse(event);
     break;
   case kEvCommand:
-    switch (event.Code) {
+    switch (event.code) {
     case nxcmdTimerTick:
-      if (nxInfoPtr<nxComponent>(event.Info) != repeat) break;
+      if (nxInfoPtr<nxComponent>(event.info) != repeat) break;
       Tick();
       return true;
-    case nxcmdSpinQuery: event.Info = value; return true;
-    case nxcmdSpinSet: SetValue(int32_t(event.Info)); return true;
+    case nxcmdSpinQuery: event.info = value; return true;
+    case nxcmdSpinSet: SetValue(int32_t(event.info)); return true;
     case nxcmdSpinAddString: {
-      const nxSpinString* const s = nxInfoPtr<nxSpinString>(event.Info);
-      event.Info = s ? AddString(s->text, s->index) : -1;
+      const nxSpinString* const s = nxInfoPtr<nxSpinString>(event.info);
+      event.info = s ? AddString(s->text, s->index) : -1;
       return true;
     }
     case nxcmdSpinSetLimits: {
-      const nxSpinLimits* const l = nxInfoPtr<nxSpinLimits>(event.Info);
+      const nxSpinLimits* const l = nxInfoPtr<nxSpinLimits>(event.info);
       if (l) SetLimits(l->minimum, l->maximum, l->format);
       return true;
     }

@@ -644,7 +644,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     return true;
   }
   if (VertexToolPress(event)) return true;
-  const bool left = event.Button == 1, right = event.Button == 2;
+  const bool left = event.button == 1, right = event.button == 2;
   if (IsSelectionMode(mode) || IsTransformMode(mode) || mode == nxcmdRsAxis ||
       mode == nxcmdRsRotateView || mode == nxcmdRsZoomRectangle || mode == nxcmdRsSlideView ||
       IsFlatPresetMode(mode) || IsSolidPresetMode(mode)) {
@@ -654,7 +654,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     }
     if (!left) return true;
   }
-  const int x = event.X, y = event.Y;
+  const int x = event.x, y = event.y;
   if (IsSelectionMode(mode)) {
     StartDrag(x, y);
     rubber_band = true;
@@ -707,7 +707,7 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
 
 bool nxDraftView::ButtonUp(nxInputEvent& event) {
   nxEditorApp* const editor = Editor();
-  if (event.Button != 1 || !editor) return nxComponent::HandleEvent(event);
+  if (event.button != 1 || !editor) return nxComponent::HandleEvent(event);
   ReleaseCapture();
   const int mode = editor->tool_mode();
   if (IsSelectionMode(mode) && rubber_band) {
@@ -746,7 +746,7 @@ bool nxDraftView::ButtonUp(nxInputEvent& event) {
   } else if (IsFlatPresetMode(mode) || IsSolidPresetMode(mode)) {
     PresetRelease(this, mode);
   }
-  return MouseMove(event.X, event.Y);
+  return MouseMove(event.x, event.y);
 }
 
 bool nxDraftView::MouseMove(const int x, const int y) {
@@ -833,38 +833,38 @@ bool nxDraftView::HandleEvent(nxInputEvent& event) {
   case kEvButtonDown:
   case kEvDoubleClick: return ButtonDown(event);
   case kEvButtonUp: return ButtonUp(event);
-  case kEvMouseMove: return MouseMove(event.X, event.Y);
+  case kEvMouseMove: return MouseMove(event.x, event.y);
   case kEvKeyDown:
-    if (event.Key == kKeyEsc && !(event.Shift & (kModShift | kModCtrl | kModAlt))) {
+    if (event.key == kKeyEsc && !(event.shift & (kModShift | kModCtrl | kModAlt))) {
       Cancel();
       return true;
     }
     if (ConnectKey(event)) return true;
-    if (ModifierKey(event.Key)) return true;
+    if (ModifierKey(event.key)) return true;
     break;
   case kEvKeyUp:
-    if (ModifierKey(event.Key)) return true;
+    if (ModifierKey(event.key)) return true;
     break;
   case kEvCommand:
   case kEvBroadcast:
-    if (InRange(event.Code, nxcmdRsViewTop, nxcmdRsViewBack) && event.Type == kEvCommand) {
-      const float* const angles = kOrientations[event.Code - nxcmdRsViewTop];
+    if (InRange(event.code, nxcmdRsViewTop, nxcmdRsViewBack) && event.Type == kEvCommand) {
+      const float* const angles = kOrientations[event.code - nxcmdRsViewTop];
       SetAngles(angles[0], angles[1]);
       Invalidate();
       return true;
     }
-    if (event.Code == nxcmdRsFit) {
+    if (event.code == nxcmdRsFit) {
       Fit();
       return true;
     }
-    if (event.Code == nxcmdRsOrigin) {
+    if (event.code == nxcmdRsOrigin) {
       origin = nxVec3(0, 0, 0);
       UpdateTransform();
       Invalidate();
       return true;
     }
     if (event.Type == kEvBroadcast &&
-        (event.Code == nxcmdRsRedraw || event.Code == nxcmdRsModelChanged)) {
+        (event.code == nxcmdRsRedraw || event.code == nxcmdRsModelChanged)) {
       Invalidate();
       return true;
     }
@@ -922,12 +922,12 @@ void nxDraftWindow::ConstrainSize(int& w, int& h) {
 }
 
 bool nxDraftWindow::HandleEvent(nxInputEvent& event) {
-  if (event.Type == kEvCommand && InRange(event.Code, nxcmdRsViewTop, nxcmdRsOrigin)) {
-    if (nxComponent* const view = GetClient()) event.Info = SendCommand(view, event.Code);
+  if (event.Type == kEvCommand && InRange(event.code, nxcmdRsViewTop, nxcmdRsOrigin)) {
+    if (nxComponent* const view = GetClient()) event.info = SendCommand(view, event.code);
     return true;
   }
-  if (event.Type == kEvCommand && event.Code == nxcmdButton2Click) {
-    nxComponent* const sender = nxInfoPtr<nxComponent>(event.Info);
+  if (event.Type == kEvCommand && event.code == nxcmdButton2Click) {
+    nxComponent* const sender = nxInfoPtr<nxComponent>(event.info);
     if (parent && (sender == buttons[6] || sender == buttons[7])) {
       nxInputEvent broadcast(SystemGetTime(), kEvBroadcast,
                              sender == buttons[6] ? nxcmdRsFit : nxcmdRsOrigin,

@@ -72,7 +72,7 @@ nxEditorApp::~nxEditorApp() {
 bool nxEditorApp::Initialize() {
   nxEnginePrintf(kMsgInitialization, "Nubrix Roomsmith Editor version %s (%s).\n", kVersionText,
                  kReleaseDateText);
-  if (system && system->Driver2D) system->Driver2D->DoubleBuffer(false);
+  if (system && system->driver2D) system->driver2D->DoubleBuffer(false);
   toolMode = nxcmdRsInsertVertex;
   layoutNumber = 0;
   if (!nxApplication::Initialize()) return false;

@@ -96,7 +96,7 @@ void nxEditorApp::NewModel(const int kind) {
     return;
   // A texture that does not load leaves the model as Cancel does: no texture, no engine object.
   if (!document.LoadModelTexture(typed.c_str(), path.c_str(),
-                                 system ? system->Driver3D : nullptr)) {
+                                 system ? system->driver3D : nullptr)) {
     MessageBox(this, "Error", "Cannot load texture file", kMbOk | 1);
     return;
   }

@@ -36,11 +36,11 @@ bool nxKeyboardAccel::PostHandleEvent(nxInputEvent& event) {
   if (nxComponent::PostHandleEvent(event)) return true;
   if (event.Type != kEvKeyDown || !app) return false;
   if (app->GetModal() || app->GetKeyboardCapture()) return false;
-  const int shift = int(event.Shift) & kModifierBits;
+  const int shift = int(event.shift) & kModifierBits;
   for (auto b = bindings.rbegin(); b != bindings.rend(); ++b) {
-    if (b->key != event.Key || b->mask != shift) continue;
+    if (b->key != event.key || b->mask != shift) continue;
     nxInputEvent* const queued = new nxInputEvent(b->event);
-    queued->Time = SystemGetTime();
+    queued->time = SystemGetTime();
     app->PutEvent(queued);
     return true;
   }

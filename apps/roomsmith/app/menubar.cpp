@@ -286,9 +286,9 @@ void nxEditorApp::BuildAccelerator() {
 bool nxEditorApp::HandleEvent(nxInputEvent& event) {
   if (event.Type == kEvKeyDown || event.Type == kEvKeyUp) KeepMenuBarIdle();
   if (event.Type != kEvCommand) return nxApplication::HandleEvent(event);
-  const int code = event.Code;
+  const int code = event.code;
   if (code == nxcmdButton2Click) {
-    ToolButtonMenu(nxInfoPtr<nxButton>(event.Info));
+    ToolButtonMenu(nxInfoPtr<nxButton>(event.info));
     return true;
   }
   const int n = nxRsIndex(code);

@@ -314,7 +314,7 @@ int nxModelManagerDialog::SelectedModel() {
 bool nxModelManagerDialog::HandleEvent(nxInputEvent& event) {
   if (event.Type != kEvCommand) return nxDialog::HandleEvent(event);
   nxEditorDocument& document = editor->document;
-  switch (event.Code) {
+  switch (event.code) {
   case nxcmdRadioChecked: Fill(); return true;
   case nxcmdOK:
   case nxcmdListDoubleClicked: {

@@ -101,7 +101,7 @@ nxToolPad::nxToolPad(nxApplication* const application) : nxDialog(application, k
 }
 
 bool nxToolPad::HandleEvent(nxInputEvent& event) {
-  if (event.Type == kEvKeyDown && event.Key == kKeyEsc && app && app->GetModal() == this) {
+  if (event.Type == kEvKeyDown && event.key == kKeyEsc && app && app->GetModal() == this) {
     app->Dismiss(nxcmdCancel);
     return true;
   }

@@ -222,25 +222,25 @@ bool nxDraftView::VertexToolPress(const nxInputEvent& event) {
   nxEditorApp* const editor = Editor();
   const int mode = editor ? editor->tool_mode() : 0;
   if (!IsVertexToolMode(mode)) return false;
-  if (event.Button == 2 && IsConnectMode(mode)) ResetConnect();
-  if (event.Button != 1) return true;
+  if (event.button == 2 && IsConnectMode(mode)) ResetConnect();
+  if (event.button != 1) return true;
   if (mode == nxcmdRsInsertVertex) {
-    InsertVertexAt(event.X, event.Y);
+    InsertVertexAt(event.x, event.y);
   } else if (mode == nxcmdRsDeleteVertex) {
-    const int index = ChooseVertexAt(event.X, event.Y);
+    const int index = ChooseVertexAt(event.x, event.y);
     nxEditorModel* const model = editor->document.GetCurrentModel();
     if (model && model->DeleteVertex(index)) {
       BroadcastModelChanged();
       editor->UpdateModelInfo();
     }
   } else {
-    ConnectClick(event.X, event.Y);
+    ConnectClick(event.x, event.y);
   }
   return true;
 }
 
 bool nxDraftView::ConnectKey(const nxInputEvent& event) {
-  if (event.Key != kKeyEnter || !(event.Shift & (kModShift | kModCtrl | kModAlt))) return false;
+  if (event.key != kKeyEnter || !(event.shift & (kModShift | kModCtrl | kModAlt))) return false;
   if (connectState.connect_count != 0) ConnectClick(kConnectClose, kConnectClose);
   return true;
 }

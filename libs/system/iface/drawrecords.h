@@ -27,9 +27,9 @@ struct nxDrawFog {
   float intensity;
 };
 
-// A plane A*x + B*y + C*z + D = 0 in camera space.
+// A plane a*x + b*y + c*z + d = 0 in camera space.
 struct nxDrawPlane {
-  float A, B, C, D;
+  float a, b, c, d;
 };
 
 // A lightmapped polygon (nxDriver3D::DrawPolygon).

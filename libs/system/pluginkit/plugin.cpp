@@ -55,11 +55,11 @@ nxResult nxPluginClassFactory::Register(const void* addressInLibrary) const {
   if (!GetComponentLibraryPath(addressInLibrary, path, sizeof(path))) return kEFail;
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, path};
-  return nxRegistryFile::Add(&registration);
+  return nx_registry_file::Add(&registration);
 }
 
 nxResult nxPluginClassFactory::Unregister() const {
   const nxComRegistration registration = {pluginClass.clsid, pluginClass.className,
                                           pluginClass.description, nullptr};
-  return nxRegistryFile::Remove(&registration);
+  return nx_registry_file::Remove(&registration);
 }

@@ -58,7 +58,7 @@ bool ReadKey(void* user, const char* name, size_t length, const char* value) {
 
 }  // namespace
 
-const char* nxRegistryFile::Name() {
+const char* nx_registry_file::Name() {
   const char* const env = std::getenv("NX_COM");
   const char* name = "nxCOM.cfg";
   if (env && *env) name = env;
@@ -67,8 +67,8 @@ const char* nxRegistryFile::Name() {
   return fileName.c_str();
 }
 
-void nxRegistryFile::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
-                                 void* data) {
+void nx_registry_file::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
+                                   void* data) {
   if (!add) return;
   const nxConfigFile config(Name(), kComment);
   Reader reader = {add, data};
@@ -77,7 +77,7 @@ void nxRegistryFile::ReadEntries(void (*add)(const nxComRegistryEntry& entry, vo
 
 // nxConfigFile::Save writes a temporary file beside the registry file and renames it over the
 // file, so that the registry is never half-written.
-nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
+nxResult nx_registry_file::Add(const nxComRegistration* registration) {
   if (!registration || !registration->clsid || !registration->className ||
       !*registration->className || !registration->libraryName)
     return kENotfound;
@@ -98,7 +98,7 @@ nxResult nxRegistryFile::Add(const nxComRegistration* registration) {
   return config.Save(fileName.c_str()) ? kOk : kEFail;
 }
 
-nxResult nxRegistryFile::Remove(const nxComRegistration* registration) {
+nxResult nx_registry_file::Remove(const nxComRegistration* registration) {
   if (!registration || !registration->className) return kENotfound;
   nxConfigFile config(Name(), kComment);
   config.DeleteKey(kSection, registration->className);

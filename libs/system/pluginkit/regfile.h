@@ -23,7 +23,7 @@ struct nxComRegistration {
   const char* libraryName;
 };
 
-namespace nxRegistryFile {
+namespace nx_registry_file {
 
 // NX_COM when set, else "/etc/nxCOM.cfg" when readable, else "nxCOM.cfg" in the current
 // directory. Valid until the next call.
@@ -40,7 +40,7 @@ void ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data), void*
 nxResult Add(const nxComRegistration* registration);
 nxResult Remove(const nxComRegistration* registration);
 
-}  // namespace nxRegistryFile
+}  // namespace nx_registry_file
 
 // The file name of the loaded module that holds the address (an entry of a plug-in names its
 // own library this way); false when there is none or it does not fit into size bytes.

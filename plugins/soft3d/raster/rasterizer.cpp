@@ -1734,12 +1734,12 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
   const double w2 = target.width / 2, h2 = target.height / 2;
   const nxDrawPlane& pl = record->plane;
   double izDx = 0, izDy = 0, izCentre = 0;
-  if (std::fabs(pl.D) < 0.01) {
+  if (std::fabs(pl.d) < 0.01) {
     izCentre = 1.0 / std::max(double(record->z), double(kNear));
   } else {
-    izDx = -pl.A * invAspect / pl.D;
-    izDy = -pl.B * invAspect / pl.D;
-    izCentre = -pl.C / pl.D;
+    izDx = -pl.a * invAspect / pl.d;
+    izDy = -pl.b * invAspect / pl.d;
+    izCentre = -pl.c / pl.d;
   }
   Plane iz;
   iz.ax = izDx;

@@ -17,11 +17,11 @@
 
 namespace {
 
-std::string Log;
+std::string log;
 
 void Note(const std::string& text) {
-  Log += text;
-  Log += ';';
+  log += text;
+  log += ';';
 }
 
 int ConfigInt(nxSystemInterface* system, const char* key, int defaultValue = 0) {
@@ -33,54 +33,58 @@ int ConfigInt(nxSystemInterface* system, const char* key, int defaultValue = 0) 
 // Reference counting shared by every fake object.
 template <class Interface>
 class Counted : public Interface {
-  uint32_t Refs = 1;
+  uint32_t refs = 1;
 
  public:
   virtual ~Counted() {}
-  uint32_t AddRef() override { return ++Refs; }
+  uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override {
-    const uint32_t refs = --Refs;
-    if (refs == 0) delete this;
-    return refs;
+    const uint32_t left = --refs;
+    if (left == 0) delete this;
+    return left;
   }
 };
 
 // An option interface with a table of options; values kept as option value records.
 class FakeOptions : public nxDriverOptions {
-  nxBase* Owner;
-  const nxOptionDescription* Table;
-  int Count;
-  nxOptionValue* Values;
-  const char* Who;
+  nxBase* owner;
+  const nxOptionDescription* table;
+  int count;
+  nxOptionValue* values;
+  const char* who;
 
  public:
-  FakeOptions(nxBase* owner, const nxOptionDescription* table, int count, nxOptionValue* values,
-              const char* who)
-      : Owner(owner), Table(table), Count(count), Values(values), Who(who) {}
+  FakeOptions(nxBase* ownerObject, const nxOptionDescription* descriptions, int optionCount,
+              nxOptionValue* valueArray, const char* name)
+      : owner(ownerObject),
+        table(descriptions),
+        count(optionCount),
+        values(valueArray),
+        who(name) {}
   nxResult QueryInterface(const nxIID& iid, void** out) override {
-    return Owner->QueryInterface(iid, out);
+    return owner->QueryInterface(iid, out);
   }
-  uint32_t AddRef() override { return Owner->AddRef(); }
-  uint32_t Release() override { return Owner->Release(); }
+  uint32_t AddRef() override { return owner->AddRef(); }
+  uint32_t Release() override { return owner->Release(); }
   nxResult SetOption(int id, const nxOptionValue* value) override {
-    if (id < 0 || id >= Count) return kEFail;
-    Values[id] = *value;
-    Values[id].type = Table[id].type;
-    Note(std::string(Who) + ".Set(" + Table[id].name + ")");
+    if (id < 0 || id >= count) return kEFail;
+    values[id] = *value;
+    values[id].type = table[id].type;
+    Note(std::string(who) + ".Set(" + table[id].name + ")");
     return kOk;
   }
   nxResult GetOption(int index, nxOptionValue* value) override {
-    if (index < 0 || index >= Count) return kEFail;
-    *value = Values[index];
+    if (index < 0 || index >= count) return kEFail;
+    *value = values[index];
     return kOk;
   }
-  nxResult GetNumberOptions(int* count) override {
-    *count = Count;
+  nxResult GetNumberOptions(int* number) override {
+    *number = count;
     return kOk;
   }
   nxResult GetOptionDescription(int index, nxOptionDescription* description) override {
-    if (index < 0 || index >= Count) return kEFail;
-    *description = Table[index];
+    if (index < 0 || index >= count) return kEFail;
+    *description = table[index];
     return kOk;
   }
 };
@@ -98,24 +102,24 @@ class FakeDriver3D;
 
 class FakeDriver2D : public nxDriver2D {
  public:
-  FakeDriver3D* Owner;
-  nxOptionValue Values[2] = {{kOptionBool, {0}}, {kOptionInt, {0}}};
-  FakeOptions Options;
+  FakeDriver3D* owner;
+  nxOptionValue values[2] = {{kOptionBool, {0}}, {kOptionInt, {0}}};
+  FakeOptions options;
   class Info : public nxDriver2DInfo {
    public:
-    FakeDriver2D* Owner;
-    explicit Info(FakeDriver2D* owner) : Owner(owner) {}
+    FakeDriver2D* owner;
+    explicit Info(FakeDriver2D* outer) : owner(outer) {}
     nxResult QueryInterface(const nxIID& iid, void** out) override {
-      return Owner->QueryInterface(iid, out);
+      return owner->QueryInterface(iid, out);
     }
-    uint32_t AddRef() override { return Owner->AddRef(); }
-    uint32_t Release() override { return Owner->Release(); }
+    uint32_t AddRef() override { return owner->AddRef(); }
+    uint32_t Release() override { return owner->Release(); }
     nxResult GetPage(int* page) override {
       *page = 0;
       return kOk;
     }
     nxResult GetPixelBytes(int* bytes) override {
-      *bytes = Owner->PixelBytes;
+      *bytes = owner->pixelBytes;
       return kOk;
     }
     nxResult GetPalette(nxPaletteEntry** palette) override {
@@ -127,11 +131,11 @@ class FakeDriver2D : public nxDriver2D {
       return kOk;
     }
     nxResult GetWidth(int* width) override {
-      *width = Owner->Width;
+      *width = owner->Width;
       return kOk;
     }
     nxResult GetHeight(int* height) override {
-      *height = Owner->Height;
+      *height = owner->Height;
       return kOk;
     }
     nxResult GetTextWidth(int* width, int, const char*) override {
@@ -142,19 +146,19 @@ class FakeDriver2D : public nxDriver2D {
       *height = 0;
       return kOk;
     }
-  } InfoInterface;
-  int Width = 0, Height = 0, PixelBytes = 1;
-  bool FailBeginDraw = false;
-  bool HasOptions = true;
+  } infoInterface;
+  int Width = 0, Height = 0, pixelBytes = 1;
+  bool failBeginDraw = false;
+  bool hasOptions = true;
 
-  explicit FakeDriver2D(FakeDriver3D* owner)
-      : Owner(owner), Options(this, kOptions2D, 2, Values, "2d"), InfoInterface(this) {}
+  explicit FakeDriver2D(FakeDriver3D* outer)
+      : owner(outer), options(this, kOptions2D, 2, values, "2d"), infoInterface(this) {}
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
   nxResult BeginDraw() override {
     Note("2d.BeginDraw");
-    return FailBeginDraw ? kEFail : kOk;
+    return failBeginDraw ? kEFail : kOk;
   }
   nxResult FinishDraw() override {
     Note("2d.FinishDraw");
@@ -206,27 +210,27 @@ class FakeDriver2D : public nxDriver2D {
 class FakeDriver3D : public Counted<nxDriver3D> {
  public:
   nxSystemInterface* System;
-  FakeDriver2D Driver2D;
-  nxOptionValue Values[2] = {{kOptionInt, {0}}, {kOptionInt, {0}}};
-  FakeOptions Options;
-  bool FailOpen = false;
-  bool FailInitialize = false;
-  bool FailGet2D = false;
-  bool FailInfo = false;
+  FakeDriver2D driver2D;
+  nxOptionValue values[2] = {{kOptionInt, {0}}, {kOptionInt, {0}}};
+  FakeOptions options;
+  bool failOpen = false;
+  bool failInitialize = false;
+  bool failGet2D = false;
+  bool failInfo = false;
 
   explicit FakeDriver3D(nxSystemInterface* system)
-      : System(system), Driver2D(this), Options(this, kOptions3D, 2, Values, "3d") {
+      : System(system), driver2D(this), options(this, kOptions3D, 2, values, "3d") {
     System->AddRef();
-    FailOpen = ConfigInt(system, "FailOpen") != 0;
-    FailInitialize = ConfigInt(system, "FailInitialize") != 0;
-    FailGet2D = ConfigInt(system, "FailGet2D") != 0;
-    FailInfo = ConfigInt(system, "FailInfo") != 0;
-    Driver2D.FailBeginDraw = ConfigInt(system, "FailBeginDraw") != 0;
-    Driver2D.HasOptions = ConfigInt(system, "No2DOptions") == 0;
-    Driver2D.Width = ConfigInt(system, "Width", 320);
-    Driver2D.Height = ConfigInt(system, "Height", 200);
-    Driver2D.PixelBytes = ConfigInt(system, "PixelBytes", 2);
-    Values[0].i = 7;
+    failOpen = ConfigInt(system, "FailOpen") != 0;
+    failInitialize = ConfigInt(system, "FailInitialize") != 0;
+    failGet2D = ConfigInt(system, "FailGet2D") != 0;
+    failInfo = ConfigInt(system, "FailInfo") != 0;
+    driver2D.failBeginDraw = ConfigInt(system, "FailBeginDraw") != 0;
+    driver2D.hasOptions = ConfigInt(system, "No2DOptions") == 0;
+    driver2D.Width = ConfigInt(system, "Width", 320);
+    driver2D.Height = ConfigInt(system, "Height", 200);
+    driver2D.pixelBytes = ConfigInt(system, "PixelBytes", 2);
+    values[0].i = 7;
     Note("3d.Create");
   }
   ~FakeDriver3D() override {
@@ -236,18 +240,18 @@ class FakeDriver3D : public Counted<nxDriver3D> {
   nxResult QueryInterface(const nxIID& iid, void** out) override {
     *out = nullptr;
     if (iid == IID_nxDriver3D || iid == IID_nxBase) *out = static_cast<nxDriver3D*>(this);
-    else if (iid == IID_nxDriverOptions) *out = &Options;
+    else if (iid == IID_nxDriverOptions) *out = &options;
     else return kENointerface;
     AddRef();
     return kOk;
   }
   nxResult Initialize() override {
     Note("3d.Initialize");
-    return FailInitialize ? kEFail : kOk;
+    return failInitialize ? kEFail : kOk;
   }
   nxResult Open(const char* title) override {
     Note(std::string("3d.Open(") + title + ")");
-    return FailOpen ? kEFail : kOk;
+    return failOpen ? kEFail : kOk;
   }
   nxResult Close() override {
     Note("3d.Close");
@@ -276,11 +280,11 @@ class FakeDriver3D : public Counted<nxDriver3D> {
   nxResult DumpCache() override { return kOk; }
   nxResult ClearCache() override { return kOk; }
   nxResult GetWidth(int* width) override {
-    *width = Driver2D.Width;
+    *width = driver2D.Width;
     return kOk;
   }
   nxResult GetHeight(int* height) override {
-    *height = Driver2D.Height;
+    *height = driver2D.Height;
     return kOk;
   }
   nxResult NeedsPO2Maps() override { return 1; }
@@ -293,8 +297,8 @@ class FakeDriver3D : public Counted<nxDriver3D> {
     return kEFail;
   }
   nxResult GetDriver2D(nxDriver2D** driver) override {
-    *driver = FailGet2D ? nullptr : &Driver2D;
-    return FailGet2D ? kEFail : kOk;
+    *driver = failGet2D ? nullptr : &driver2D;
+    return failGet2D ? kEFail : kOk;
   }
   nxResult GetTextureManager(nxTextureManager** manager) override {
     *manager = nullptr;
@@ -304,23 +308,23 @@ class FakeDriver3D : public Counted<nxDriver3D> {
 
 nxResult FakeDriver2D::QueryInterface(const nxIID& iid, void** out) {
   *out = nullptr;
-  if (iid == IID_nxDriver2DInfo && !Owner->FailInfo) *out = &InfoInterface;
-  else if (iid == IID_nxDriverOptions && HasOptions) *out = &Options;
+  if (iid == IID_nxDriver2DInfo && !owner->failInfo) *out = &infoInterface;
+  else if (iid == IID_nxDriverOptions && hasOptions) *out = &options;
   else if (iid == IID_nxBase) *out = static_cast<nxDriver2D*>(this);
   else return kENointerface;
   AddRef();
   return kOk;
 }
 
-uint32_t FakeDriver2D::AddRef() { return Owner->AddRef(); }
-uint32_t FakeDriver2D::Release() { return Owner->Release(); }
+uint32_t FakeDriver2D::AddRef() { return owner->AddRef(); }
+uint32_t FakeDriver2D::Release() { return owner->Release(); }
 
 class FakeSound : public Counted<nxSoundRender> {
-  bool FailOpen;
+  bool failOpen;
 
  public:
   explicit FakeSound(nxSystemInterface* system)
-      : FailOpen(ConfigInt(system, "FailSoundOpen") != 0) {
+      : failOpen(ConfigInt(system, "FailSoundOpen") != 0) {
     Note("snd.Create");
   }
   ~FakeSound() override { Note("snd.Destroy"); }
@@ -330,7 +334,7 @@ class FakeSound : public Counted<nxSoundRender> {
   }
   nxResult Open() override {
     Note("snd.Open");
-    return FailOpen ? kEFail : kOk;
+    return failOpen ? kEFail : kOk;
   }
   nxResult Close() override {
     Note("snd.Close");
@@ -409,14 +413,14 @@ class FakeNetManager : public Counted<nxNetManager> {
 class FakeFactory : public nxPluginFactory {
  public:
   enum Kind { kGraphics, Sound, NetDriver, NetManager };
-  Kind What;
-  const nxIID* FactoryId;
-  const nxIID* ObjectId;
+  Kind what;
+  const nxIID* factoryId;
+  const nxIID* objectId;
 
-  FakeFactory(Kind what, const nxIID* factoryId, const nxIID* objectId)
-      : What(what), FactoryId(factoryId), ObjectId(objectId) {}
+  FakeFactory(Kind kind, const nxIID* factoryIid, const nxIID* objectIid)
+      : what(kind), factoryId(factoryIid), objectId(objectIid) {}
   nxResult QueryInterface(const nxIID& iid, void** out) override {
-    if (iid == *FactoryId || iid == IID_nxClassFactory || iid == IID_nxBase) {
+    if (iid == *factoryId || iid == IID_nxClassFactory || iid == IID_nxBase) {
       *out = this;
       return kOk;
     }
@@ -433,8 +437,8 @@ class FakeFactory : public nxPluginFactory {
   nxResult LockServer(bool) override { return kOk; }
   nxResult CreateDriver(const nxIID& iid, nxSystemInterface* system, void** out) override {
     *out = nullptr;
-    if (iid != *ObjectId) return kENointerface;
-    switch (What) {
+    if (iid != *objectId) return kENointerface;
+    switch (what) {
     case kGraphics:
       if (ConfigInt(system, "FailCreate")) return kEFail;
       *out = static_cast<nxDriver3D*>(new FakeDriver3D(system));
@@ -450,10 +454,10 @@ class FakeFactory : public nxPluginFactory {
   }
 };
 
-FakeFactory GraphicsFactory(FakeFactory::kGraphics, &IID_nxGraphicsFactory, &IID_nxDriver3D);
-FakeFactory SoundFactory(FakeFactory::Sound, &IID_nxSoundRenderFactory, &IID_nxSoundRender);
-FakeFactory NetDriverFactory(FakeFactory::NetDriver, &IID_nxNetDriverFactory, &IID_nxNetDriver);
-FakeFactory NetManagerFactory(FakeFactory::NetManager, &IID_nxNetManagerFactory, &IID_nxNetManager);
+FakeFactory graphicsFactory(FakeFactory::kGraphics, &IID_nxGraphicsFactory, &IID_nxDriver3D);
+FakeFactory soundFactory(FakeFactory::Sound, &IID_nxSoundRenderFactory, &IID_nxSoundRender);
+FakeFactory netDriverFactory(FakeFactory::NetDriver, &IID_nxNetDriverFactory, &IID_nxNetDriver);
+FakeFactory netManagerFactory(FakeFactory::NetManager, &IID_nxNetManagerFactory, &IID_nxNetManager);
 
 }  // namespace
 
@@ -462,16 +466,16 @@ extern "C" __attribute__((visibility("default"))) nxResult DllGetClassObject(con
                                                                              void** out) {
   *out = nullptr;
   FakeFactory* factory = nullptr;
-  if (clsid == CLSID_FakeGraphics || clsid == CLSID_FakeGraphicsOther) factory = &GraphicsFactory;
-  else if (clsid == CLSID_FakeSound) factory = &SoundFactory;
-  else if (clsid == CLSID_FakeNetDriver) factory = &NetDriverFactory;
-  else if (clsid == CLSID_FakeNetManager) factory = &NetManagerFactory;
+  if (clsid == CLSID_FakeGraphics || clsid == CLSID_FakeGraphicsOther) factory = &graphicsFactory;
+  else if (clsid == CLSID_FakeSound) factory = &soundFactory;
+  else if (clsid == CLSID_FakeNetDriver) factory = &netDriverFactory;
+  else if (clsid == CLSID_FakeNetManager) factory = &netManagerFactory;
   if (!factory) return kEClassnotreg;
   return factory->QueryInterface(iid, out);
 }
 
 extern "C" __attribute__((visibility("default"))) const char* FakePluginLog() {
-  return Log.c_str();
+  return log.c_str();
 }
 
-extern "C" __attribute__((visibility("default"))) void FakePluginClearLog() { Log.clear(); }
+extern "C" __attribute__((visibility("default"))) void FakePluginClearLog() { log.clear(); }
