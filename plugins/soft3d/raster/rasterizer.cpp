@@ -1436,7 +1436,10 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
       __attribute__((always_inline)) {
     const int x0 = std::max(firstColumn, CeilInt(left - kEdgeSlack));
     int x1 = std::min(lastColumn, CeilInt(right - kEdgeSlack));
-    if (left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack) x1 = lastColumn + 1;
+    // A right end within the slack of the last column ends the row at the last column (its
+    // end less twice the slack lies beyond the column before): only such rows need the test.
+    if (x1 == lastColumn && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
+      x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
   };
   // Corners whose heights lie farther than the slack from every row (nearly always): a row then
