@@ -58,7 +58,7 @@ int main() {
 
   std::srand(1);
   Strollview* const app = new Strollview();
-  StrollviewApp = app;
+  strollviewApp = app;
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
   const char* argv[] = {"strollview", "-nofps", "-mode", "640x480", "-infinite"};
   int status = 1;
@@ -93,7 +93,7 @@ int main() {
   }
   app->FreeBindings();
   delete app;
-  StrollviewApp = nullptr;
+  strollviewApp = nullptr;
   delete SystemConfig;
   SystemConfig = nullptr;
   std::system((std::string("rm -rf '") + dir + "'").c_str());

@@ -48,8 +48,8 @@ void GuardBotList(nxWorld* world) {
   botListWorld = world;
 }
 
-nxWorld* World() { return StrollviewApp->world; }
-nxCamera* Camera() { return StrollviewApp->view->GetCamera(); }
+nxWorld* World() { return strollviewApp->world; }
+nxCamera* Camera() { return strollviewApp->view->GetCamera(); }
 
 float Random01() { return float(StrollRandom()) / 32767.0f; }
 
@@ -67,7 +67,7 @@ nxMat3 Scaled(const float size) {
 
 // A source playing the sound once at the point; null when there is no sound or no source.
 nxSoundSource* PlaySound(nxSoundData* sound, const nxVec3& at) {
-  nxSoundRender* const render = StrollviewApp->SoundRender;
+  nxSoundRender* const render = strollviewApp->SoundRender;
   nxSoundSource* source = nullptr;
   if (!render || !sound || render->CreateSource(&source, sound) != kOk || !source) return nullptr;
   source->SetPosition(at.x, at.y, at.z);
@@ -124,7 +124,7 @@ void StepMissile(nxDynLight* light, nxActorRecordObject* object, nxMissile* miss
   nxWorld* const world = World();
   if (nxSprite3D* const sprite = missile->sprite) {
     missile->sprite = nullptr;
-    if ((std::rand() & 3) == 1 && StrollviewApp->settings.bots)
+    if ((std::rand() & 3) == 1 && strollviewApp->settings.bots)
       for (int i = 0; i < 40; i++) AddBot(1.0f, light->GetSector(), centre, 0);
     sprite->RemoveFromSectors();
     world->RemoveSprite(sprite);
@@ -133,7 +133,7 @@ void StepMissile(nxDynLight* light, nxActorRecordObject* object, nxMissile* miss
   light->ObjRemove(object);
 
   nxExplosion* const explosion = new nxExplosion();
-  explosion->sound = PlaySound(StrollviewApp->boom_sound, centre);
+  explosion->sound = PlaySound(strollviewApp->boom_sound, centre);
   Hang(light, explosion);
 }
 
@@ -315,7 +315,7 @@ void LaunchMissile() {
 
   nxMissile* const missile = new nxMissile();
   missile->transform = nxReversibleTransform(camera->GetO2T(), camera->GetT2O(), p);
-  missile->sound = PlaySound(StrollviewApp->whoosh_sound, p);
+  missile->sound = PlaySound(strollviewApp->whoosh_sound, p);
   Hang(light, missile);
 
   char name[16];

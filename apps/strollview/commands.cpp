@@ -74,7 +74,7 @@ const char* const kHelpLines[] = {
 }  // namespace
 
 bool Strollview::PerformExtension(const char* command, const char* argument) {
-  return StrollviewApp && StrollviewApp->Perform(command, argument);
+  return strollviewApp && strollviewApp->Perform(command, argument);
 }
 
 bool Strollview::Perform(const char* command, const char* argument) {

@@ -65,7 +65,7 @@ void CopyOutline(nxRenderView* view, const nxPolygon2D* source, nxPolygon2D& out
 }
 
 void PickCallback(nxRenderView* view, const int kind, void* object) {
-  Strollview* const app = StrollviewApp;
+  Strollview* const app = strollviewApp;
   if (kind == kCallbackPolygon) {
     pickPolygon = static_cast<nxPolygon3D*>(object);
   } else if (kind == kCallbackPolygon2D && pickPolygon) {
@@ -100,7 +100,7 @@ void PickCallback(nxRenderView* view, const int kind, void* object) {
 
 // Data 0: every edge and light; data 1: only the highlighted polygon and the selected light.
 void OverlayCallback(nxRenderView* view, const int kind, void* object) {
-  Strollview* const app = StrollviewApp;
+  Strollview* const app = strollviewApp;
   const bool highlightOnly = view->GetCallbackData() != nullptr;
   nxDriver3D* const g3d = app->driver3D;
   nxDriver2D* const g2d = app->driver2D;
@@ -133,7 +133,7 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
 
 // Collects what the walker's view finds visible into the map's wireframe.
 void MapCallback(nxRenderView*, const int kind, void* object) {
-  nxWireFrame* const wireframe = StrollviewApp->map_view->wireframe;
+  nxWireFrame* const wireframe = strollviewApp->map_view->wireframe;
   if (kind == kCallbackPolygon) {
     nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
     nxWfPolygon* const item = wireframe->add_polygon();
@@ -149,7 +149,7 @@ void MapCallback(nxRenderView*, const int kind, void* object) {
 }
 
 void FrustumCallback(nxShineContext* context, const int, void*) {
-  Strollview* const app = StrollviewApp;
+  Strollview* const app = strollviewApp;
   const nxFrustrum* const frustum = context->frustum;
   if (!frustum || frustum->GetNumVertices() < 1) return;
   const nxCamera* const camera = app->view->GetCamera();

@@ -37,7 +37,7 @@ nxTransform LimbTransform(const float x, const float z, const float y) {
 }
 
 bool HasTexture(const char* name) {
-  nxTextureList* const textures = StrollviewApp->world->GetTextures();
+  nxTextureList* const textures = strollviewApp->world->GetTextures();
   if (textures && textures->FindByName(name)) return true;
   SystemPrintf(kMsgConsole, "Couldn't find texture '%s' in memory!\n", name);
   return false;
@@ -62,7 +62,7 @@ double TreeLimbs(const int depth, const int width) {
 // A new template of one frame "f" and one action "a", in the world's list.
 nxSpriteTemplate* NewSkeletonTemplate(const char* name, const char* texture,
                                       nxSpriteFrame*& frame) {
-  nxWorld* const world = StrollviewApp->world;
+  nxWorld* const world = strollviewApp->world;
   nxSpriteTemplate* const tmpl = new nxSpriteTemplate();
   nxNameObject::AddName(tmpl, name);
   world->spriteTemplates.Push(tmpl);
@@ -206,7 +206,7 @@ bool AddSkeletonTree(nxSector* sector, const nxVec3& position, const int depth, 
   if (!HasTexture(kTreeTexture)) return false;
   char name[64];
   std::snprintf(name, sizeof(name), "__skeltree__%d,%d\n", depth, width);
-  if (!StrollviewApp->world->FindSpriteTemplate(name, true)) {
+  if (!strollviewApp->world->FindSpriteTemplate(name, true)) {
     if (!SkeletonFits(depth, TreeLimbs(depth, width))) return false;
     nxSpriteFrame* frame;
     nxSpriteTemplate* const tmpl = NewSkeletonTemplate(name, kTreeTexture, frame);
@@ -216,7 +216,7 @@ bool AddSkeletonTree(nxSector* sector, const nxVec3& position, const int depth, 
     FinishSkeletonTemplate(tmpl, skeleton);
   }
   // The tree stands at the walker's feet.
-  const nxVec3 feet = position - nxVec3(0, StrollviewApp->settings.bodyHeight, 0);
+  const nxVec3 feet = position - nxVec3(0, strollviewApp->settings.bodyHeight, 0);
   nxSprite3D* const sprite = AddSprite(name, "__skeltree__", sector, feet, 1.0f);
   if (!sprite) return false;
   sprite->SetDrawCallback(TreeDrawCallback);
@@ -225,7 +225,7 @@ bool AddSkeletonTree(nxSector* sector, const nxVec3& position, const int depth, 
 
 bool AddGhost(nxSector* sector, const nxVec3& position, const int depth, const int width) {
   if (!HasTexture(kGhostTexture)) return false;
-  if (!StrollviewApp->world->FindSpriteTemplate(kGhostTemplate, true)) {
+  if (!strollviewApp->world->FindSpriteTemplate(kGhostTemplate, true)) {
     const double limbs = 1 + (width > 0 && depth > 0 ? double(width) * depth : 0);
     if (!SkeletonFits(depth, limbs)) return false;
     nxSpriteFrame* frame;

@@ -35,7 +35,7 @@
 #include "util/cfgfile.h"
 #include "util/helpers.h"
 
-Strollview* StrollviewApp = nullptr;
+Strollview* strollviewApp = nullptr;
 
 namespace {
 
@@ -272,8 +272,8 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   nxCamera* const camera = view->GetCamera();
   commandRunner.Initialize(world, camera, driver3D, console, &scfiSystem);
   script_runner = new nxScriptRunner(world, camera);
-  if (!FindScriptFunction(ScriptFunctions, "message"))
-    RegisterScriptFunction(&ScriptFunctions, "message", MessageScriptFunction);
+  if (!FindScriptFunction(scriptFunctions, "message"))
+    RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction);
 
   nxSector* start = nullptr;
   if (infinite || huge) {
@@ -345,7 +345,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   nxRegisterSoundLoaders();
   std::srand(unsigned(std::time(nullptr)));
   Strollview* const app = new Strollview();
-  StrollviewApp = app;
+  strollviewApp = app;
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
   app->Configure(SystemConfig);
 
@@ -372,7 +372,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   app->commandRunner.StopScript();
   app->CleanUpHook();
   delete app;
-  StrollviewApp = nullptr;
+  strollviewApp = nullptr;
   delete SystemConfig;
   SystemConfig = nullptr;
   ClearSystemAliveFlag();

@@ -185,6 +185,6 @@ int StrollviewMain(int argc, const char* const* argv);
 
 // The application, for the command processor's extension hook and the drawing callbacks, which
 // get no pointer of their own.
-extern Strollview* StrollviewApp;
+extern Strollview* strollviewApp;
 
 #endif

@@ -50,6 +50,6 @@ nxStatLight* ParseLightStatement(char* data) {
   nxStatLight* const light =
       new nxStatLight(center.x, center.y, center.z, radius, color.x, color.y, color.z, dynamic);
   if (halo) light->SetFlags(kLightHalo, kLightHalo);
-  LoaderCounters.lights++;
+  loaderCounters.lights++;
   return light;
 }

@@ -122,7 +122,7 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* worl
   }
   polygon->SetPortalToSector(target);
   delete oldPlaceholder;
-  LoaderCounters.portals++;
+  loaderCounters.portals++;
 }
 
 void LoaderSectorRead(nxSector* sector) {

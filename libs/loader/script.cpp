@@ -15,13 +15,13 @@
 #include "util/nameobject.h"
 #include "util/tokenparser.h"
 
-nxScriptFunctionEntry* ScriptFunctions = nullptr;
+nxScriptFunctionEntry* scriptFunctions = nullptr;
 
 namespace {
 
 // Frees the process-wide function list at exit.
 struct FunctionListOwner {
-  ~FunctionListOwner() { FreeScriptFunctions(&ScriptFunctions); }
+  ~FunctionListOwner() { FreeScriptFunctions(&scriptFunctions); }
 } functionListOwner;
 
 bool IsExactly(const nxObject* object, const nxObjectTypeId& type) {
@@ -292,7 +292,7 @@ bool IntScript::Load(char* text) {
   std::unique_ptr<char[]> arg(new char[size]);
   name[0] = arg[0] = 0;
   ScanParams(text, "%s,%s", name.get(), int(size), arg.get(), int(size));
-  function = FindScriptFunction(ScriptFunctions, name.get());
+  function = FindScriptFunction(scriptFunctions, name.get());
   if (!function) {
     LoaderError("There is no registered function with the name '%s'!\n", name.get());
     LoaderFatal();

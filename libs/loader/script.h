@@ -35,7 +35,7 @@ struct nxScriptFunctionEntry {
 };
 
 // The process-wide list of script functions; its entries are freed at exit.
-extern nxScriptFunctionEntry* ScriptFunctions;
+extern nxScriptFunctionEntry* scriptFunctions;
 
 // False (after a message and the fatal-error hook) when the name is already registered.
 bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
@@ -157,7 +157,7 @@ class IntScript : public nxScript {
   explicit IntScript(nxScriptRunner* runner) : nxScript(runner) {}
   ~IntScript() override;
 
-  // "function,argument"; the function must be registered in ScriptFunctions.
+  // "function,argument"; the function must be registered in scriptFunctions.
   bool Load(char* text) override;
   nxRunScript* RunOn(nxObject* object) override;
 

@@ -78,7 +78,7 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
   }
   polygon->SetTextureSpace(nxMat3(), nxVec3(0, 0, 0));
   sector->AddPolygon(polygon);
-  LoaderCounters.polygons++;
+  loaderCounters.polygons++;
 }
 
 // Room for that many more vertices beside those the holder has; otherwise a message naming the
@@ -221,7 +221,7 @@ nxSector* NewLoadedSector(const char* name) {
   nxNameObject::AddName(sector, name);
   const nxEngineOptions& options = CurrentOptions();
   sector->SetAmbient(options.AmbientRed, options.AmbientGreen, options.AmbientBlue);
-  LoaderCounters.sectors++;
+  loaderCounters.sectors++;
   return sector;
 }
 
@@ -261,7 +261,7 @@ bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
         ParsePolygonStatement(s.name, defaults.world, s.data, defaults.textures, defaults.texture,
                               defaults.textureLength, set->GetSector(), set);
     set->AddPolygon(polygon);
-    LoaderCounters.polygons++;
+    loaderCounters.polygons++;
     return true;
   }
   case kSetTexnr: defaults.texture = LoaderFindTexture(defaults.textures, s, keyword); return true;

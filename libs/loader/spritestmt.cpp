@@ -233,7 +233,7 @@ bool ParseSpriteStatement(nxSprite3D* sprite, nxWorld* world, char* data, nxText
     LoaderError("There is no defined template for this sprite!\n");
     LoaderFatal();
   }
-  LoaderCounters.sprites++;
+  loaderCounters.sprites++;
   return true;
 }
 

@@ -34,18 +34,18 @@ struct nxLoadScope::State {
 namespace {
 
 // The outermost load under way; null outside a load.
-nxLoadScope::State* CurrentLoad = nullptr;
+nxLoadScope::State* currentLoad = nullptr;
 
 }  // namespace
 
 nxLoadScope::nxLoadScope(const nxLoadErrors errors)
-    : state(CurrentLoad ? nullptr : new State(errors)), outer(CurrentLoad) {
-  if (state) CurrentLoad = state;
+    : state(currentLoad ? nullptr : new State(errors)), outer(currentLoad) {
+  if (state) currentLoad = state;
 }
 
 nxLoadScope::~nxLoadScope() {
   if (!state) return;
-  CurrentLoad = outer;
+  currentLoad = outer;
   delete state;
 }
 
@@ -106,15 +106,15 @@ void LoaderError(const char* format, ...) {
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   nxEnginePrintf(kEngineMsgError, "%s", text);
-  if (!CurrentLoad) return;
-  CurrentLoad->diagnostics += text;
-  CurrentLoad->pending += text;
+  if (!currentLoad) return;
+  currentLoad->diagnostics += text;
+  currentLoad->pending += text;
 }
 
 void LoaderFatal() {
   if (LoaderStopped()) return;
-  if (CurrentLoad) {
-    nxLoadScope::State& load = *CurrentLoad;
+  if (currentLoad) {
+    nxLoadScope::State& load = *currentLoad;
     load.fatalErrors++;
     if (load.message.empty()) load.message = load.pending;
     load.pending.clear();
@@ -123,7 +123,7 @@ void LoaderFatal() {
   if (FatalErrorHandler) FatalErrorHandler(0, false);
 }
 
-bool LoaderStopped() { return CurrentLoad && CurrentLoad->stopped; }
+bool LoaderStopped() { return currentLoad && currentLoad->stopped; }
 
 bool LoaderNeedData(const nxStatement& statement) {
   if (statement.data) return true;

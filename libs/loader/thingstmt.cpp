@@ -187,7 +187,7 @@ nxThing* NewThing(const char* name, nxSector* sector) {
   nxThing* const thing = new nxThing();
   nxNameObject::AddName(thing, name ? name : "");
   thing->SetSector(sector);
-  LoaderCounters.things++;
+  loaderCounters.things++;
   return thing;
 }
 
@@ -355,7 +355,7 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
       if (LoaderCheckName(s.name, "a bezier")) {
         thing->AddCurve(ParseBezierStatement(s.name, world, s.data, textures, defaults.texture,
                                              defaults.textureLength, thing));
-        LoaderCounters.curves++;
+        loaderCounters.curves++;
       }
       break;
     case kMoveable: moveable = true; break;
@@ -375,8 +375,8 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
       }
       thing->MergeTemplate(source, defaults.texture, nullptr, nullptr);
       // The summary counts what the world holds: a template's curves as well as its polygons.
-      LoaderCounters.polygons += source->GetNumPolygons();
-      LoaderCounters.curves += source->GetNumCurves();
+      loaderCounters.polygons += source->GetNumPolygons();
+      loaderCounters.curves += source->GetNumCurves();
       break;
     }
     }

@@ -27,21 +27,21 @@
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 
-nxLoaderCounters LoaderCounters;
+nxLoaderCounters loaderCounters;
 
 namespace {
 
 // The directory part of the world file being read, with its final '/'; empty when none.
-std::string WorldDirectory;
+std::string worldDirectory;
 
 // Sets the world file's directory for the time of one read.
 class nxWorldDirectoryScope {
  public:
   explicit nxWorldDirectoryScope(const char* fileName) {
     const char* const slash = strrchr(fileName, '/');
-    WorldDirectory.assign(fileName, slash ? size_t(slash - fileName + 1) : 0);
+    worldDirectory.assign(fileName, slash ? size_t(slash - fileName + 1) : 0);
   }
-  ~nxWorldDirectoryScope() { WorldDirectory.clear(); }
+  ~nxWorldDirectoryScope() { worldDirectory.clear(); }
   nxWorldDirectoryScope(const nxWorldDirectoryScope&) = delete;
   nxWorldDirectoryScope& operator=(const nxWorldDirectoryScope&) = delete;
 };
@@ -77,7 +77,7 @@ const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
 const int kWordSize = 256;
 
 void PrintLoadSummary() {
-  const nxLoaderCounters& c = LoaderCounters;
+  const nxLoaderCounters& c = loaderCounters;
   if (c.polygons == 0) return;
   nxEnginePrintf(kEngineMsgNotice, "Loaded world file:\n");
   nxEnginePrintf(kEngineMsgNotice, "  %d polygons (%d portals),\n", c.polygons, c.portals);
@@ -302,7 +302,7 @@ bool ReadWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
   // Runs refer to the objects of the world about to go, and scripts to its names.
   if (runner) runner->Reset();
   world->Clear();
-  LoaderCounters = nxLoaderCounters();
+  loaderCounters = nxLoaderCounters();
   const nxWorldDirectoryScope directory(fileName);
 
   std::unique_ptr<char[]> text(ReadWorldText(world, fileName));
@@ -330,8 +330,8 @@ nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* f
 }
 
 std::string LoaderFileBesideWorld(const char* fileName) {
-  if (!fileName || WorldDirectory.empty() || fileName[0] == '/') return fileName ? fileName : "";
-  const std::string beside = WorldDirectory + fileName;
+  if (!fileName || worldDirectory.empty() || fileName[0] == '/') return fileName ? fileName : "";
+  const std::string beside = worldDirectory + fileName;
   if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
   return fileName;
 }

@@ -35,7 +35,7 @@ struct nxLoaderCounters {
   int curves;
   int sprites;
 };
-extern nxLoaderCounters LoaderCounters;
+extern nxLoaderCounters loaderCounters;
 
 // Empties the world and reads the file into it. Fails when the file or its "world" member
 // cannot be read, a top-level list fails, or (stopping at errors) a statement-level error

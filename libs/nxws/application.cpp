@@ -119,7 +119,7 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   for (int& pen : pens) pen = 0;
   app = this;
   SetText(title);
-  SetPalette(nxpalApplication);
+  SetPalette(kPalApplication);
   state |= NXS_VISIBLE | NXS_FOCUSED | NXS_SELECTABLE;
 
   mouse = new nxMouse(this);

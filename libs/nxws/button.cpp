@@ -20,7 +20,7 @@ nxButton::nxButton(nxComponent* const parentComponent, const int buttonCommand,
       frameStyle(frame),
       pressed(false) {
   id = buttonCommand;
-  SetPalette(nxpalButton);
+  SetPalette(kPalButton);
   // Through SetState: a selectable button takes the focus from a passive first sibling.
   if (style & kBsSelectable) SetState(NXS_SELECTABLE, true);
   if (frame == kBfChamfered) state |= NXS_TRANSPARENT;

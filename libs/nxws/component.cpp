@@ -13,17 +13,17 @@
 
 namespace {
 
-const int kPalApplication[] = {2};
-const int kPalButton[] = {4, 0, 2, 1, 0, 2};
-const int kPalDialog[] = {4, 2, 1, 0, 2};
-const int kPalInputLine[] = {4, 1, 2, 1, 0, 2, 0, 14, 1};
-const int kPalMenuItem[] = {4, 14, 0, 1, 2, 2, 1};
-const int kPalMenu[] = {4, 2, 1, 0, 2};
-const int kPalStatic[] = {2, 14, 15, 2, 1};
-const int kPalTitleBar[] = {2, 1, 14, 3, 0, 15, 15, 1, 14, 16};
-const int kPalWindow[] = {2, 1, 0, 2, 4};
-const int kPalListBoxItem[] = {4, 14, 16, 2, 0, 1, 14, 16};
-const int kPalScrollBar[] = {4, 3, 2, 1};
+const int kApplicationPens[] = {2};
+const int kButtonPens[] = {4, 0, 2, 1, 0, 2};
+const int kDialogPens[] = {4, 2, 1, 0, 2};
+const int kInputLinePens[] = {4, 1, 2, 1, 0, 2, 0, 14, 1};
+const int kMenuItemPens[] = {4, 14, 0, 1, 2, 2, 1};
+const int kMenuPens[] = {4, 2, 1, 0, 2};
+const int kStaticPens[] = {2, 14, 15, 2, 1};
+const int kTitleBarPens[] = {2, 1, 14, 3, 0, 15, 15, 1, 14, 16};
+const int kWindowPens[] = {2, 1, 0, 2, 4};
+const int kListBoxItemPens[] = {4, 14, 16, 2, 0, 1, 14, 16};
+const int kScrollBarPens[] = {4, 3, 2, 1};
 
 #define NX_PAL(a) \
   { a, int(sizeof(a) / sizeof(a[0])) }
@@ -54,10 +54,11 @@ void Unlink(nxComponent* const child) {
 
 }  // namespace
 
-const nxPaletteTableEntry nxPaletteTable[nxpalCount] = {
-    NX_PAL(kPalApplication), NX_PAL(kPalButton),      NX_PAL(kPalDialog),   NX_PAL(kPalInputLine),
-    NX_PAL(kPalMenuItem),    NX_PAL(kPalMenu),        NX_PAL(kPalStatic),   NX_PAL(kPalTitleBar),
-    NX_PAL(kPalWindow),      NX_PAL(kPalListBoxItem), NX_PAL(kPalScrollBar)};
+const nxPaletteTableEntry nxPaletteTable[kPalCount] = {
+    NX_PAL(kApplicationPens), NX_PAL(kButtonPens),   NX_PAL(kDialogPens),
+    NX_PAL(kInputLinePens),   NX_PAL(kMenuItemPens), NX_PAL(kMenuPens),
+    NX_PAL(kStaticPens),      NX_PAL(kTitleBarPens), NX_PAL(kWindowPens),
+    NX_PAL(kListBoxItemPens), NX_PAL(kScrollBarPens)};
 
 nxComponent::nxComponent(nxComponent* const parentComponent)
     : state(NXS_VISIBLE),
@@ -591,7 +592,7 @@ void nxComponent::SetPalette(const int* const values, const int count) {
 }
 
 void nxComponent::SetPalette(const int tableIndex) {
-  if (tableIndex < 0 || tableIndex >= nxpalCount) return;
+  if (tableIndex < 0 || tableIndex >= kPalCount) return;
   SetPalette(nxPaletteTable[tableIndex].pens, nxPaletteTable[tableIndex].count);
 }
 

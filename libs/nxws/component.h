@@ -86,25 +86,25 @@ T* nxInfoPtr(intptr_t info) {
 
 // Entries of the shared palette table, by class.
 enum nxPaletteIndex {
-  nxpalApplication = 0,
-  nxpalButton,
-  nxpalDialog,
-  nxpalInputLine,
-  nxpalMenuItem,
-  nxpalMenu,
-  nxpalStatic,
-  nxpalTitleBar,
-  nxpalWindow,
-  nxpalListBoxItem,
-  nxpalScrollBar,
-  nxpalCount
+  kPalApplication = 0,
+  kPalButton,
+  kPalDialog,
+  kPalInputLine,
+  kPalMenuItem,
+  kPalMenu,
+  kPalStatic,
+  kPalTitleBar,
+  kPalWindow,
+  kPalListBoxItem,
+  kPalScrollBar,
+  kPalCount
 };
 
 struct nxPaletteTableEntry {
   const int* pens;
   int count;
 };
-extern const nxPaletteTableEntry nxPaletteTable[nxpalCount];
+extern const nxPaletteTableEntry nxPaletteTable[kPalCount];
 
 class nxComponentRoot {
  public:

@@ -17,7 +17,7 @@ nxDialog::nxDialog(nxComponent* const parentComponent, const int frame)
   case kDf3D: borderW = borderH = 2; break;
   default: break;
   }
-  SetPalette(nxpalDialog);
+  SetPalette(kPalDialog);
   state |= NXS_SELECTABLE;
   dragStyle = kDragMove;
   // A window adopts a dialog made inside it as its client.

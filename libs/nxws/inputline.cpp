@@ -32,7 +32,7 @@ nxInputLine::nxInputLine(nxComponent* const parentComponent, const int maximum, 
   state |= NXS_SELECTABLE;
   line = new char[maxLength + 1];
   line[0] = 0;
-  SetPalette(nxpalInputLine);
+  SetPalette(kPalInputLine);
   blink = new nxTimer(this, kBlinkPeriod);
 }
 

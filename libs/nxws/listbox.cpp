@@ -51,7 +51,7 @@ nxListBox::nxListBox(nxComponent* const parentComponent, const uint32_t style, c
       xOffset(0),
       hLimit(0) {
   state |= NXS_SELECTABLE;
-  SetPalette(nxpalInputLine);
+  SetPalette(kPalInputLine);
   if (frame < 0 || frame > 2) return;
   first = topRow = new nxTimer(this, kScrollTick);
   const int barFrame = frame == 2 ? 0 : 1;
@@ -381,7 +381,7 @@ nxListBoxItem::nxListBoxItem(nxListBox* const list, const char* const label, con
       indent(0),
       yOffset(0) {
   state |= NXS_SELECTABLE | NXS_TRANSPARENT;
-  SetPalette(nxpalListBoxItem);
+  SetPalette(kPalListBoxItem);
   SetColor(0, list && list->palette.Count() > 0 ? list->GetColor(0) : 13);
   id = itemId;
   SetText(label);

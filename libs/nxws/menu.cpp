@@ -16,23 +16,23 @@ const int kMarkSize = 9;
 
 // The check mark and the submenu arrow, shared by all items and made once an item is drawn
 // with a skin at hand; they go with the last item.
-int ItemCount = 0;
-nxTexturePixmap* CheckMark = nullptr;
-nxTexturePixmap* SubmenuArrow = nullptr;
-bool MarksTried = false;
+int itemCount = 0;
+nxTexturePixmap* checkMark = nullptr;
+nxTexturePixmap* submenuArrow = nullptr;
+bool marksTried = false;
 
 void LoadMarks(nxApplication* const app) {
-  if (MarksTried || !app) return;
-  MarksTried = true;
-  CheckMark = NewSkinPixmap(app, kMenuTexture, 0, 0, kMarkSize, kMarkSize);
-  SubmenuArrow = NewSkinPixmap(app, kMenuTexture, kMarkSize, 0, kMarkSize, kMarkSize);
+  if (marksTried || !app) return;
+  marksTried = true;
+  checkMark = NewSkinPixmap(app, kMenuTexture, 0, 0, kMarkSize, kMarkSize);
+  submenuArrow = NewSkinPixmap(app, kMenuTexture, kMarkSize, 0, kMarkSize, kMarkSize);
 }
 
 void FreeMarks() {
-  delete CheckMark;
-  delete SubmenuArrow;
-  CheckMark = SubmenuArrow = nullptr;
-  MarksTried = false;
+  delete checkMark;
+  delete submenuArrow;
+  checkMark = submenuArrow = nullptr;
+  marksTried = false;
 }
 
 bool Usable(const nxComponent* const c) {
@@ -66,7 +66,7 @@ nxMenu::nxMenu(nxComponent* const parentComponent, const int style, const uint32
   case kMs3D: borderW = borderH = 2; break;
   default: break;
   }
-  SetPalette(nxpalMenu);
+  SetPalette(kPalMenu);
   state |= NXS_SELECTABLE;
   if (style != kMsBar) state |= NXS_TOPSELECT;
 }
@@ -401,8 +401,8 @@ void nxMenuItem::Setup(const uint32_t style, const int itemCommand) {
   itemStyle = style;
   command = itemCommand;
   id = itemCommand;
-  ItemCount++;
-  SetPalette(nxpalMenuItem);
+  itemCount++;
+  SetPalette(kPalMenuItem);
 }
 
 nxMenuItem::nxMenuItem(nxMenu* const menu, const char* const label, const int itemCommand,
@@ -436,7 +436,7 @@ nxMenuItem::~nxMenuItem() {
   shortcut = nullptr;
   // The submenu goes first, while this is still an item of its menu.
   DeleteAll();
-  if (--ItemCount == 0) FreeMarks();
+  if (--itemCount == 0) FreeMarks();
 }
 
 nxMenu* nxMenuItem::Submenu() const { return static_cast<nxMenu*>(top); }
@@ -611,6 +611,6 @@ void nxMenuItem::Draw() {
       Line(0, h / 2 + 1, w - 1, h / 2 + 1, 6);
     }
   }
-  if ((itemStyle & kMiChecked) && CheckMark) Pixmap(CheckMark, 1, (h - 8) / 2);
-  if (sub && !bar && SubmenuArrow) Pixmap(SubmenuArrow, w - 9, (h - 8) / 2);
+  if ((itemStyle & kMiChecked) && checkMark) Pixmap(checkMark, 1, (h - 8) / 2);
+  if (sub && !bar && submenuArrow) Pixmap(submenuArrow, w - 9, (h - 8) / 2);
 }

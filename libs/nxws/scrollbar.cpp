@@ -17,17 +17,17 @@ const uint32_t kRepeatDelay = 500;
 // six for left and right; then the two grips.
 enum { kUp = 0, kLeft = 6, kDisabled = 2, kPressed = 4, kGripV = 12, kGripH = 13 };
 
-int InstanceCount = 0;
-nxTexturePixmap* Images[kImageCount] = {};
+int instanceCount = 0;
+nxTexturePixmap* images[kImageCount] = {};
 
 void LoadImages(nxApplication* const app) {
-  for (int i = 0; i < 12; ++i) Images[i] = NewSkinPixmap(app, kScrollTexture, i * 9, 0, 9, 9);
-  Images[kGripV] = NewSkinPixmap(app, kScrollTexture, 108, 0, 7, 8);
-  Images[kGripH] = NewSkinPixmap(app, kScrollTexture, 115, 0, 8, 7);
+  for (int i = 0; i < 12; ++i) images[i] = NewSkinPixmap(app, kScrollTexture, i * 9, 0, 9, 9);
+  images[kGripV] = NewSkinPixmap(app, kScrollTexture, 108, 0, 7, 8);
+  images[kGripH] = NewSkinPixmap(app, kScrollTexture, 115, 0, 8, 7);
 }
 
 void FreeImages() {
-  for (nxTexturePixmap*& p : Images) {
+  for (nxTexturePixmap*& p : images) {
     delete p;
     p = nullptr;
   }
@@ -45,8 +45,8 @@ nxScrollBar::nxScrollBar(nxComponent* const parentComponent, const int frameFlag
       grabY(0),
       usable(0),
       status() {
-  if (InstanceCount++ == 0 && app) LoadImages(app);
-  SetPalette(nxpalScrollBar);
+  if (instanceCount++ == 0 && app) LoadImages(app);
+  SetPalette(kPalScrollBar);
   const int buttonFrame = frame ? kBfSingle : kBfDouble;
   minus = new nxButton(this, 0, kBsNomouseselect, buttonFrame);
   minus->id = kSbMinus;
@@ -58,7 +58,7 @@ nxScrollBar::nxScrollBar(nxComponent* const parentComponent, const int frameFlag
 }
 
 nxScrollBar::~nxScrollBar() {
-  if (--InstanceCount == 0) FreeImages();
+  if (--instanceCount == 0) FreeImages();
 }
 
 bool nxScrollBar::SetRect(const int xmin, const int ymin, const int xmax, const int ymax) {
@@ -121,11 +121,11 @@ void nxScrollBar::UpdateArrows() {
   };
   for (const Arrow& a : {Arrow{minus, minusOff, base}, Arrow{plus, plusOff, base + 1}}) {
     if (a.off)
-      a.button->SetBitmaps(Images[a.image + kDisabled], Images[a.image + kDisabled], false);
-    else a.button->SetBitmaps(Images[a.image], Images[a.image + kPressed], false);
+      a.button->SetBitmaps(images[a.image + kDisabled], images[a.image + kDisabled], false);
+    else a.button->SetBitmaps(images[a.image], images[a.image + kPressed], false);
     a.button->SetState(NXS_DISABLED, a.off);
   }
-  nxTexturePixmap* const grip = Images[horizontal ? kGripH : kGripV];
+  nxTexturePixmap* const grip = images[horizontal ? kGripH : kGripV];
   thumb->SetBitmaps(grip, grip, false);
 }
 

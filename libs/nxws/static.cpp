@@ -34,7 +34,7 @@ void nxStatic::Setup(const int style) {
   textAlign = kTaVcenter;
   savedKeyboardCapture = savedMouseCapture = nullptr;
   linkFocused = false;
-  SetPalette(nxpalStatic);
+  SetPalette(kPalStatic);
   if (style != kSsRect) {
     state |= NXS_TRANSPARENT;
     // Transparent statics sit on their parent's background.

@@ -28,7 +28,7 @@ nxWindow::nxWindow(nxComponent* const parentComponent, const char* const title,
       menuBarHeight(16) {
   state |= NXS_SELECTABLE | NXS_TOPSELECT;
   dragStyle |= kDragSize;
-  SetPalette(nxpalWindow);
+  SetPalette(kPalWindow);
 
   if (style & kWsSysmenu) {
     nxButton* const button = new nxButton(this, nxcmdSystemMenu, 0, kBfFlat);
@@ -305,7 +305,7 @@ void nxWindow::ClientToWindowSize(int& w, int& h) {
 
 nxTitleBar::nxTitleBar(nxWindow* const window, const char* const title) : nxComponent(window) {
   id = kWidTitlebar;
-  SetPalette(nxpalTitleBar);
+  SetPalette(kPalTitleBar);
   SetText(title);
 }
 

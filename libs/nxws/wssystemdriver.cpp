@@ -14,11 +14,11 @@
 namespace {
 
 // The application the exit handler deletes; cleared when the application goes first.
-nxApplication* LiveApplication = nullptr;
+nxApplication* liveApplication = nullptr;
 
 void DeleteApplicationAtExit() {
-  nxApplication* const application = LiveApplication;
-  LiveApplication = nullptr;
+  nxApplication* const application = liveApplication;
+  liveApplication = nullptr;
   if (application && System) delete application;
   System = nullptr;
 }
@@ -26,7 +26,7 @@ void DeleteApplicationAtExit() {
 }  // namespace
 
 void nxWsForgetApplication(nxApplication* application) {
-  if (LiveApplication == application) LiveApplication = nullptr;
+  if (liveApplication == application) liveApplication = nullptr;
 }
 
 nxWsSystemDriver::nxWsSystemDriver(nxApplication* const owner, nxWorld* const skinWorld)
@@ -92,7 +92,7 @@ bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
   application->SetupPens();
 
   static bool handlerRegistered = false;
-  LiveApplication = application;
+  liveApplication = application;
   if (!handlerRegistered) handlerRegistered = std::atexit(DeleteApplicationAtExit) == 0;
   return true;
 }

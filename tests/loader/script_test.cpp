@@ -37,10 +37,10 @@ bool Record(nxRunScript* run, const char* argument) {
 }
 
 void RegisterOnce() {
-  if (!FindScriptFunction(ScriptFunctions, "message"))
-    RegisterScriptFunction(&ScriptFunctions, "message", Message);
-  if (!FindScriptFunction(ScriptFunctions, "record"))
-    RegisterScriptFunction(&ScriptFunctions, "record", Record);
+  if (!FindScriptFunction(scriptFunctions, "message"))
+    RegisterScriptFunction(&scriptFunctions, "message", Message);
+  if (!FindScriptFunction(scriptFunctions, "record"))
+    RegisterScriptFunction(&scriptFunctions, "record", Record);
 }
 
 // A box of a room with a thing 'door' (two polygons) and a light, and the given statements.
@@ -127,7 +127,7 @@ TEST_F(ScriptTest, ScriptsThatCannotBeMade) {
   nxScriptRunner other(world, nullptr);
   EXPECT_NE(nullptr, CreateScript(&other, "twice", "prim:wait"));
   EXPECT_EQ(nullptr, CreateScript(nullptr, "none", "prim:wait"));
-  EXPECT_FALSE(RegisterScriptFunction(&ScriptFunctions, "message", Message));
+  EXPECT_FALSE(RegisterScriptFunction(&scriptFunctions, "message", Message));
   EXPECT_TRUE(sys.Printed("There is already a function registered with the name 'message'!\n"));
 }
 

@@ -110,7 +110,7 @@ TEST_F(WorldFileTest, StartAndSummary) {
   EXPECT_FLOAT_EQ(world->startZ, -3.0f);
   // No polygon was read: no summary.
   EXPECT_FALSE(sys.Printed("Loaded world file:"));
-  EXPECT_EQ(LoaderCounters.polygons, 0);
+  EXPECT_EQ(loaderCounters.polygons, 0);
 }
 
 // Malformed files: the message of the statement, the fatal hook, and the reader carrying on.
@@ -427,8 +427,8 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   EXPECT_NE(fromZip.find("-> annex"), std::string::npos);
   EXPECT_NE(fromZip.find("-> hall"), std::string::npos);
   EXPECT_NE(fromZip.find("-> shed"), std::string::npos);
-  EXPECT_EQ(LoaderCounters.sectors, 3);
-  EXPECT_EQ(LoaderCounters.portals, 4);
+  EXPECT_EQ(loaderCounters.sectors, 3);
+  EXPECT_EQ(loaderCounters.portals, 4);
 }
 
 // What a program relies on in a loaded world before it prepares and draws it: every polygon has

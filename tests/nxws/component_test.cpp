@@ -311,7 +311,7 @@ TEST(ComponentTest, TextCopiesAndBufferLimits) {
 
 TEST(ComponentTest, PaletteIndexesBeyondTheTable) {
   nxComponent c(nullptr);
-  c.SetPalette(nxpalWindow);
+  c.SetPalette(kPalWindow);
   EXPECT_EQ(4, c.GetColor(4));
   EXPECT_EQ(13, c.GetColor(7));
   EXPECT_EQ(13, c.GetColor(-1));
@@ -320,9 +320,9 @@ TEST(ComponentTest, PaletteIndexesBeyondTheTable) {
   c.SetColor(1, 9);
   EXPECT_EQ(9, c.GetColor(1));
   // The shared table is untouched.
-  EXPECT_EQ(1, nxPaletteTable[nxpalWindow].pens[1]);
+  EXPECT_EQ(1, nxPaletteTable[kPalWindow].pens[1]);
   nxComponent other(nullptr);
-  other.SetPalette(nxpalWindow);
+  other.SetPalette(kPalWindow);
   EXPECT_EQ(1, other.GetColor(1));
 }
 

@@ -103,7 +103,7 @@ class Sampler : public nxComponent {
  public:
   nxTexturePixmap* pixmap;
   Sampler(nxComponent* parent, nxTexturePixmap* p) : nxComponent(parent), pixmap(p) {
-    SetPalette(nxpalTitleBar);  // 0 grey, 1 white, 2 dark cyan, 3 grey 160, 4 black
+    SetPalette(kPalTitleBar);  // 0 grey, 1 white, 2 dark cyan, 3 grey 160, 4 black
     SetRect(2, 2, 30, 22);
   }
   ~Sampler() override { delete pixmap; }
@@ -155,7 +155,7 @@ TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
 class Writer : public nxComponent {
  public:
   explicit Writer(nxComponent* parent) : nxComponent(parent) {
-    SetPalette(nxpalTitleBar);
+    SetPalette(kPalTitleBar);
     SetRect(10, 10, 150, 40);
   }
   void Draw() override {
@@ -195,7 +195,7 @@ TEST_F(PipelineTest, TextIsClippedPieceByPiece) {
 class Liner : public nxComponent {
  public:
   explicit Liner(nxComponent* parent) : nxComponent(parent) {
-    SetPalette(nxpalTitleBar);
+    SetPalette(kPalTitleBar);
     SetRect(10, 10, 30, 16);
   }
   void Draw() override {

@@ -25,7 +25,7 @@ bool Press(nxInputLine* line, const KeyPress& k) {
 TEST_F(InputLineTest, EditingTable) {
   nxTestApp app;
   ASSERT_TRUE(app.Initialize());
-  const int S = kModShift, C = kModCtrl;
+  const int shiftKey = kModShift, ctrlKey = kModCtrl;
   struct Case {
     const char* name;
     int maxLength;
@@ -104,7 +104,7 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{kKeyRight, S}, {kKeyRight, S}},
+       {{kKeyRight, shiftKey}, {kKeyRight, shiftKey}},
        "abcdef",
        3,
        1,
@@ -117,7 +117,7 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{kKeyRight, S}, {kKeyRight, S}, {kKeyLeft, 0}},
+       {{kKeyRight, shiftKey}, {kKeyRight, shiftKey}, {kKeyLeft, 0}},
        "abcdef",
        2,
        0,
@@ -130,20 +130,20 @@ TEST_F(InputLineTest, EditingTable) {
        0,
        0,
        true,
-       {{kKeyRight, S}, {kKeyRight, S}, {kKeyLeft, S}},
+       {{kKeyRight, shiftKey}, {kKeyRight, shiftKey}, {kKeyLeft, shiftKey}},
        "abcdef",
        2,
        1,
        2,
        true},
-      {"ctrl+left", 8, "foo bar", 6, 0, 0, true, {{kKeyLeft, C}}, "foo bar", 4, 0, 0, true},
-      {"ctrl+right", 8, "foo bar", 1, 0, 0, true, {{kKeyRight, C}}, "foo bar", 4, 0, 0, true},
+      {"ctrl+left", 8, "foo bar", 6, 0, 0, true, {{kKeyLeft, ctrlKey}}, "foo bar", 4, 0, 0, true},
+      {"ctrl+right", 8, "foo bar", 1, 0, 0, true, {{kKeyRight, ctrlKey}}, "foo bar", 4, 0, 0, true},
       {"home and end", 8, "abc", 1, 0, 2, true, {{kKeyEnd, 0}}, "abc", 3, 0, 0, true},
       {"home", 8, "abc", 2, 0, 0, true, {{kKeyHome, 0}}, "abc", 0, 0, 0, true},
-      {"ctrl+slash selects all", 8, "abc", 1, 0, 0, true, {{'/', C}}, "abc", 1, 0, 3, true},
-      {"ctrl+backslash clears", 8, "abc", 1, 0, 3, true, {{'\\', C}}, "abc", 1, 0, 0, true},
+      {"ctrl+slash selects all", 8, "abc", 1, 0, 0, true, {{'/', ctrlKey}}, "abc", 1, 0, 3, true},
+      {"ctrl+backslash clears", 8, "abc", 1, 0, 3, true, {{'\\', ctrlKey}}, "abc", 1, 0, 0, true},
       {"function key taken, ignored", 8, "abc", 1, 0, 0, true, {{kKeyF1, 0}}, "abc", 1, 0, 0, true},
-      {"ctrl+a not taken", 8, "abc", 1, 0, 0, true, {{'a', C}}, "abc", 1, 0, 0, false},
+      {"ctrl+a not taken", 8, "abc", 1, 0, 0, true, {{'a', ctrlKey}}, "abc", 1, 0, 0, false},
       {"control character not taken", 8, "abc", 1, 0, 0, true, {{3, 0}}, "abc", 1, 0, 0, false},
       {"alt+left goes on", 8, "abc", 1, 0, 0, true, {{kKeyLeft, kModAlt}}, "abc", 1, 0, 0, false},
       {"negative maximum is 0", -3, "abc", 0, 0, 0, true, {{'x', 0}}, "", 0, 0, 0, true},

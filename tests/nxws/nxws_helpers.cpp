@@ -91,7 +91,7 @@ nxPaintedComponent::nxPaintedComponent(nxComponent* const parent, const int xmin
                                        const int xmax, const int ymax, const int colorIndex,
                                        const uint32_t extraState)
     : nxComponent(parent), color(colorIndex) {
-  SetPalette(nxpalTitleBar);
+  SetPalette(kPalTitleBar);
   state |= extraState;
   SetRect(xmin, ymin, xmax, ymax);
 }

@@ -68,7 +68,7 @@ class ActorsApp : public ActorsTest {
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     app = new Strollview();
-    StrollviewApp = app;
+    strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "160x120"};
     started = app->Start(4, argv);
@@ -81,7 +81,7 @@ class ActorsApp : public ActorsTest {
   void TearDown() override {
     app->FreeBindings();
     delete app;
-    StrollviewApp = nullptr;
+    strollviewApp = nullptr;
     delete SystemConfig;
     SystemConfig = nullptr;
   }

@@ -36,7 +36,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     Strollview* const app = new Strollview();
-    StrollviewApp = app;
+    strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "320x240", "-depth", depth};
     nxFrameImage image;
@@ -55,7 +55,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
     }
     app->FreeBindings();
     delete app;
-    StrollviewApp = nullptr;
+    strollviewApp = nullptr;
     delete SystemConfig;
     SystemConfig = nullptr;
     return image;

@@ -246,7 +246,7 @@ class MazeTest : public nxtest::ScratchTest {
     SystemLeaveLoopFlag = false;
     std::srand(7);
     app = new Strollview();
-    StrollviewApp = app;
+    strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "160x120", "-infinite"};
     return app->Start(5, argv);
@@ -256,7 +256,7 @@ class MazeTest : public nxtest::ScratchTest {
     app->FreeBindings();
     delete app;
     app = nullptr;
-    StrollviewApp = nullptr;
+    strollviewApp = nullptr;
     delete SystemConfig;
     SystemConfig = nullptr;
   }

@@ -62,7 +62,7 @@ class StrollviewOverlay : public nxtest::ScratchTest {
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
     app = new Strollview();
-    StrollviewApp = app;
+    strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "320x240", "-depth", "32"};
     started = app->Start(6, argv);
@@ -70,7 +70,7 @@ class StrollviewOverlay : public nxtest::ScratchTest {
   void TearDown() override {
     app->FreeBindings();
     delete app;
-    StrollviewApp = nullptr;
+    strollviewApp = nullptr;
     delete SystemConfig;
     SystemConfig = nullptr;
   }

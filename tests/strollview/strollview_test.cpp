@@ -435,7 +435,7 @@ class StrollviewKeys : public StrollviewRun {
   // Starts the application on the world file, or on the shipped world when null.
   void StartApp(const char* worldFile) {
     app = new Strollview();
-    StrollviewApp = app;
+    strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
     const char* argv[] = {"strollview", "-nofps", "-mode", "160x120", worldFile};
     started = app->Start(worldFile ? 5 : 4, argv);
@@ -443,7 +443,7 @@ class StrollviewKeys : public StrollviewRun {
   void TearDown() override {
     app->FreeBindings();
     delete app;
-    StrollviewApp = nullptr;
+    strollviewApp = nullptr;
     delete SystemConfig;
     SystemConfig = nullptr;
   }
