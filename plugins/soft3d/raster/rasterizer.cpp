@@ -527,7 +527,10 @@ struct PlainRows {
 
 #if NX_RASTER_WIDE
 bool HasWide() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has;
 }
 
