@@ -185,6 +185,61 @@ Uint4 Lanes(const uint32_t start, const uint32_t step) {
   return Uint4{start, start + step, start + 2 * step, start + 3 * step};
 }
 
+#if NX_RASTER_WIDE
+bool HasWide() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+// CopyRun's blocks eight pixels wide, for 32-bit frames without see-through texels: the same sums
+// lane by lane, the texels gathered. Draws the whole blocks of count pixels and returns how many
+// it drew; z, u and v step past them.
+template <bool ZTest>
+__attribute__((target("avx2"), noinline)) int CopyBlocksWide(
+    uint32_t* const dst, uint32_t* const depth, const int count, uint32_t* const z,
+    const uint32_t dz, uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
+    const uint32_t* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
+  typedef uint32_t U8 __attribute__((vector_size(32)));
+  const auto splat = [&](const uint32_t x) __attribute__((target("avx2"), always_inline)) {
+    return U8{x, x, x, x, x, x, x, x};
+  };
+  const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  U8 us = splat(*u) + lane * splat(du), vs = splat(*v) + lane * splat(dv),
+     zs = splat(*z) + lane * splat(dz);
+  const U8 du8 = splat(du * 8), dv8 = splat(dv * 8), dz8 = splat(dz * 8);
+  const U8 uMasks = splat(uMask), vMasks = splat(vMask);
+  const int* const texels = reinterpret_cast<const int*>(source);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+    const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+    if constexpr (ZTest) {
+      U8 behind, old;
+      std::memcpy(&behind, depth + i, sizeof(behind));
+      std::memcpy(&old, dst + i, sizeof(old));
+      const U8 pass = U8(zs >= behind);
+      const U8 stored = (zs & pass) | (behind & ~pass);
+      const U8 colour = (texel & pass) | (old & ~pass);
+      std::memcpy(depth + i, &stored, sizeof(stored));
+      std::memcpy(dst + i, &colour, sizeof(colour));
+    } else {
+      std::memcpy(depth + i, &zs, sizeof(zs));
+      std::memcpy(dst + i, &texel, sizeof(texel));
+    }
+    us += du8;
+    vs += dv8;
+    zs += dz8;
+  }
+  *u = us[0];
+  *v = vs[0];
+  *z = zs[0];
+  return i;
+}
+#endif
+
 // Texels copied as they are, with depth. Without see-through texels four pixels at a time: the
 // same sums as one at a time, their texel addresses worked out together.
 template <class T, bool ZTest, bool Hidden>
@@ -213,6 +268,14 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
     }
   }
   if constexpr (!Hidden) {
+#if NX_RASTER_WIDE
+    if constexpr (sizeof(T) == 4) {
+      if (count - i >= 8 && HasWide())
+        i += CopyBlocksWide<ZTest>(reinterpret_cast<uint32_t*>(dst) + i, depth + i, count - i, &z,
+                                   dz, &u, du, &v, dv, reinterpret_cast<const uint32_t*>(source),
+                                   uMask, vMask, shift);
+    }
+#endif
     if (count - i >= 4) {
       Uint4 us = Lanes(u, du), vs = Lanes(v, dv), zs = Lanes(z, dz);
       const uint32_t du4 = du * 4, dv4 = dv * 4, dz4 = dz * 4;
@@ -526,13 +589,6 @@ struct PlainRows {
 };
 
 #if NX_RASTER_WIDE
-bool HasWide() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 
 // FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
 template <class T, bool ZTest>
