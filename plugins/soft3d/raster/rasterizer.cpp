@@ -240,6 +240,93 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
 }
 #endif
 
+#if NX_RASTER_WIDE
+// Fogged texels with nothing else per pixel (no lighting, scaling, see-through texels, blending or
+// filtering), eight pixels at a time: the same sums, fog colours and blends lane by lane. Texels
+// come from rgb, or when that is null from source through the palette (8-bit frames). The fog
+// sums f (colour 255 << 16, weight 256 << 16) must stay within 32 bits over the run. Draws the
+// whole blocks of count pixels and returns how many it drew.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) int FogBlocksWide(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
+    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
+    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+  typedef uint32_t U8 __attribute__((vector_size(32)));
+  typedef int32_t I8 __attribute__((vector_size(32)));
+  const auto splat = [&](const uint32_t x) __attribute__((target("avx2"), always_inline)) {
+    return U8{x, x, x, x, x, x, x, x};
+  };
+  const auto clamp = [&](const I8 x, const int32_t hi)
+      __attribute__((target("avx2"), always_inline)) {
+    const I8 top = I8(splat(static_cast<uint32_t>(hi)));
+    const I8 below = x < top ? x : top;
+    return U8(below > I8{} ? below : I8{});
+  };
+  const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  U8 us = splat(u) + lane * splat(du), vs = splat(v) + lane * splat(dv),
+     zs = splat(z) + lane * splat(dz);
+  U8 fs[4], df8[4];
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t step = static_cast<uint32_t>(df[c]);
+    fs[c] = splat(static_cast<uint32_t>(f[c])) + lane * splat(step);
+    df8[c] = splat(step * 8);
+  }
+  const U8 du8 = splat(du * 8), dv8 = splat(dv * 8), dz8 = splat(dz * 8);
+  const U8 uMasks = splat(uMask), vMasks = splat(vMask), rbMask = splat(0xFF00FF),
+           gMask = splat(0xFF00), full = splat(256);
+  const int* const texels = reinterpret_cast<const int*>(rgb);
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    U8 pass = ~U8{}, behind = zs;
+    if constexpr (ZTest) {
+      std::memcpy(&behind, depth + i, sizeof(behind));
+      pass = U8(zs >= behind);
+    }
+    const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+    U8 colour;
+    if (texels) {
+      colour = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+    } else {
+      for (int k = 0; k < 8; ++k) colour[k] = palette->Rgb(static_cast<uint8_t>(source[at[k]]));
+    }
+    // The fog's weight where it is above 0; elsewhere the texel stays as it is.
+    const U8 fogged = U8(I8(fs[3]) > I8{});
+    const U8 weight = clamp(I8(fs[3]) >> 16, 256);
+    const U8 fog = (clamp(I8(fs[0]) >> 16, 255) << 16) | (clamp(I8(fs[1]) >> 16, 255) << 8) |
+                   clamp(I8(fs[2]) >> 16, 255);
+    const U8 keep = full - weight;
+    const U8 rb = ((colour & rbMask) * keep + (fog & rbMask) * weight) >> 8;
+    const U8 g = ((colour & gMask) * keep + (fog & gMask) * weight) >> 8;
+    const U8 blended = (rb & rbMask) | (g & gMask);
+    const U8 out = (blended & fogged) | (colour & ~fogged);
+    const U8 stored = (zs & pass) | (behind & ~pass);
+    std::memcpy(depth + i, &stored, sizeof(stored));
+    if constexpr (sizeof(T) == 4) {
+      U8 pixels = out;
+      if constexpr (ZTest) {
+        U8 old;
+        std::memcpy(&old, dst + i, sizeof(old));
+        pixels = (out & pass) | (old & ~pass);
+      }
+      std::memcpy(dst + i, &pixels, sizeof(pixels));
+    } else {
+      // nxRasterPalette::Key, lane by lane.
+      const U8 keys =
+          ((out >> 9) & splat(0x7C00)) | ((out >> 6) & splat(0x3E0)) | ((out >> 3) & splat(0x1F));
+      for (int k = 0; k < 8; ++k)
+        if (!ZTest || pass[k]) dst[i + k] = static_cast<T>(inverse[keys[k]]);
+    }
+    us += du8;
+    vs += dv8;
+    zs += dz8;
+    for (int c = 0; c < 4; ++c) fs[c] += df8[c];
+  }
+  return i;
+}
+#endif
+
 // Texels copied as they are, with depth. Without see-through texels four pixels at a time: the
 // same sums as one at a time, their texel addresses worked out together.
 template <class T, bool ZTest, bool Hidden>
@@ -958,7 +1045,35 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   const bool scaled = fr != 256 || fg != 256 || fb != 256;
   const uint32_t maxU = filter && clampUV ? static_cast<uint32_t>(s.maxU * 65536.0) : 0;
   const uint32_t maxV = filter && clampUV ? static_cast<uint32_t>(s.maxV * 65536.0) : 0;
-  for (int i = 0; i < len; ++i) {
+  int i = 0;
+#if NX_RASTER_WIDE
+  if constexpr (Textured && !Gouraud && Fogged) {
+    // Fog sums within 32 bits over the run, as the wide blocks keep them.
+    const auto narrow = [&] {
+      for (int c = 0; c < 4; ++c) {
+        const int64_t last = st.f[c] + (len - 1) * st.df[c];
+        if (std::min(st.f[c], last) < std::numeric_limits<int32_t>::min() ||
+            std::max(st.f[c], last) > std::numeric_limits<int32_t>::max())
+          return false;
+      }
+      return true;
+    };
+    if (len >= 8 && (rgb || sizeof(T) == 1) && !hidden && !filter && !alpha && !scaled &&
+        narrow() && HasWide()) {
+      i = depthTest
+              ? FogBlocksWide<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
+                                       st.df, rgb, source, uMask, vMask, shift, &palette)
+              : FogBlocksWide<T, false>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
+                                        st.df, rgb, source, uMask, vMask, shift, &palette);
+      const uint32_t done = static_cast<uint32_t>(i);
+      st.z += done * st.dz;
+      st.u += done * st.du;
+      st.v += done * st.dv;
+      for (int c = 0; c < 4; ++c) st.f[c] += i * st.df[c];
+    }
+  }
+#endif
+  for (; i < len; ++i) {
     if (!depthTest || st.z >= zd[i]) {
       uint32_t colour = flat;
       bool draw = true;
