@@ -194,14 +194,14 @@ bool HasWide() {
   return has;
 }
 
-// CopyRun's blocks eight pixels wide, for 32-bit frames without see-through texels: the same sums
-// lane by lane, the texels gathered. Draws the whole blocks of count pixels and returns how many
-// it drew; z, u and v step past them.
-template <bool ZTest>
+// CopyRun's blocks eight pixels wide, without see-through texels: the same sums lane by lane, the
+// texels gathered (at 8 bits four bytes from each texel on, which kIndexedSlack leaves room for).
+// Draws the whole blocks of count pixels and returns how many it drew; z, u and v step past them.
+template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
-    uint32_t* const dst, uint32_t* const depth, const int count, uint32_t* const z,
-    const uint32_t dz, uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
-    const uint32_t* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
+    T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
+    uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
+    const T* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
   typedef uint32_t U8 __attribute__((vector_size(32)));
   const auto splat = [&](const uint32_t x) __attribute__((target("avx2"), always_inline)) {
     return U8{x, x, x, x, x, x, x, x};
@@ -212,11 +212,36 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
   const U8 du8 = splat(du * 8), dv8 = splat(dv * 8), dz8 = splat(dz * 8);
   const U8 uMasks = splat(uMask), vMasks = splat(vMask);
   const int* const texels = reinterpret_cast<const int*>(source);
+  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
+  const __m256i firstBytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const auto bytes = [&](const U8 x) __attribute__((target("avx2"), always_inline)) {
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
+                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
+  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
-    const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
-    if constexpr (ZTest) {
+    const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), sizeof(T)));
+    if constexpr (sizeof(T) == 1) {
+      const uint64_t out = bytes(texel);
+      if constexpr (ZTest) {
+        U8 behind;
+        uint64_t old;
+        std::memcpy(&behind, depth + i, sizeof(behind));
+        std::memcpy(&old, dst + i, sizeof(old));
+        const U8 pass = U8(zs >= behind);
+        const U8 stored = (zs & pass) | (behind & ~pass);
+        const uint64_t merged = old ^ ((old ^ out) & bytes(pass));
+        std::memcpy(depth + i, &stored, sizeof(stored));
+        std::memcpy(dst + i, &merged, sizeof(merged));
+      } else {
+        std::memcpy(depth + i, &zs, sizeof(zs));
+        std::memcpy(dst + i, &out, sizeof(out));
+      }
+    } else if constexpr (ZTest) {
       U8 behind, old;
       std::memcpy(&behind, depth + i, sizeof(behind));
       std::memcpy(&old, dst + i, sizeof(old));
@@ -356,12 +381,9 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
   if constexpr (!Hidden) {
 #if NX_RASTER_WIDE
-    if constexpr (sizeof(T) == 4) {
-      if (count - i >= 8 && HasWide())
-        i += CopyBlocksWide<ZTest>(reinterpret_cast<uint32_t*>(dst) + i, depth + i, count - i, &z,
-                                   dz, &u, du, &v, dv, reinterpret_cast<const uint32_t*>(source),
-                                   uMask, vMask, shift);
-    }
+    if (count - i >= 8 && HasWide())
+      i += CopyBlocksWide<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
+                                    uMask, vMask, shift);
 #endif
     if (count - i >= 4) {
       Uint4 us = Lanes(u, du), vs = Lanes(v, dv), zs = Lanes(z, dz);

@@ -73,7 +73,7 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
     surface->pixelBytes = pixelBytes;
     surface->lit = lighting;
     surface->rgb.assign(pixelBytes == 1 ? 0 : count, 0);
-    surface->indexed.assign(pixelBytes == 1 ? count : 0, 0);
+    surface->indexed.assign(pixelBytes == 1 ? count + kIndexedSlack : 0, 0);
     surface->hidden.assign(texture->transparent ? count : 0, 0);
     bytes += surface->Bytes();
     polyTexture->SetDriverData(surface);

@@ -25,7 +25,7 @@ struct nxLitSurface {
   int pixelBytes = 4;
   bool lit = true;
   std::vector<uint32_t> rgb;     // pixels in true colour
-  std::vector<uint8_t> indexed;  // pixels as palette indices (8-bit frames)
+  std::vector<uint8_t> indexed;  // pixels as palette indices (8-bit frames), kIndexedSlack more
   std::vector<uint8_t> hidden;   // see-through flags, empty without a transparent colour
   uint32_t lastFrame = 0;
   size_t Bytes() const { return rgb.size() * 4 + indexed.size() + hidden.size(); }

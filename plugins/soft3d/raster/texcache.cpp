@@ -130,7 +130,7 @@ const nxRasterTiled& nxRasterTextureCache::BuildTiled(nxRasterTexture& texture, 
     tiled.built = true;
   }
   if (palette) {
-    tiled.indexed.resize(tiled.rgb.size());
+    tiled.indexed.resize(tiled.rgb.size() + kIndexedSlack);
     for (size_t i = 0; i < tiled.rgb.size(); ++i) tiled.indexed[i] = palette->Index(tiled.rgb[i]);
   }
   return tiled;

@@ -19,11 +19,15 @@ struct nxRasterMip {
   std::vector<uint8_t> hidden;  // see-through flags, empty without a transparent colour
 };
 
+// Bytes of room after a texture's or lit surface's palette indices, for reads of four bytes at
+// any texel (eight-pixel runs gather them).
+const size_t kIndexedSlack = 3;
+
 // A level resampled to power-of-two sides so that coordinates wrap by masking.
 struct nxRasterTiled {
   int width = 0, height = 0, widthShift = 0;
   std::vector<uint32_t> rgb;
-  std::vector<uint8_t> indexed;  // palette indices of rgb, 8-bit frames only
+  std::vector<uint8_t> indexed;  // palette indices of rgb, 8-bit frames only, kIndexedSlack more
   std::vector<uint8_t> hidden;
   bool built = false;
 };
