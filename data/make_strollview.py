@@ -297,9 +297,10 @@ URN_HEIGHT = URN_PROFILE[-1][1]
 
 
 def urn_obj():
-    """The urn turned on a lathe as an OBJ model. Its triangles are wound clockwise as seen from
-    outside in the engine's axes (x right, y up, z ahead); the converter's points are the engine's
-    times 20 with y and z exchanged, as the thing-template builder reads them."""
+    """The urn turned on a lathe as an OBJ model. Its points are the engine's (x right, y up,
+    z ahead) times 20 with y and z exchanged, as the thing-template builder reads them; its
+    triangles run counter-clockwise seen from outside, as the faces of every model the mesh
+    converter reads do (the builder turns them round into the engine's clockwise polygons)."""
     points, rings = [], []
     for r, y in URN_PROFILE:
         ring = []
@@ -318,9 +319,11 @@ def urn_obj():
     faces = []
 
     def add(a, b, c, out):
+        # With n . out > 0, a, b, c run clockwise seen from outside (in the engine's axes and
+        # in the model's alike: exchanging y and z does not change what a viewer sees).
         pa, pb, pc = points[a], points[b], points[c]
         n = cross(sub(pb, pa), sub(pc, pa))
-        faces.append((a, b, c) if sum(x * y for x, y in zip(n, out)) > 0 else (a, c, b))
+        faces.append((a, c, b) if sum(x * y for x, y in zip(n, out)) > 0 else (a, b, c))
 
     for i in range(len(rings) - 1):
         (r0, y0), (r1, y1) = URN_PROFILE[i], URN_PROFILE[i + 1]

@@ -2,6 +2,7 @@
 // the templates they make, the refused cases, and a model thing drawn headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -289,6 +290,53 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
     const nxRgb inside = program->At(column(x), row);
     EXPECT_FALSE(same(inside, left) || same(inside, right)) << x;
   }
+  delete world;  // before the drivers it holds go
+  world = nullptr;
+  delete program;
+}
+
+// The start world's urn, read from data/urn.obj, standing 3 ahead with its waist at the camera's
+// height in front of a wall 20 ahead: seen from outside it hides the wall behind it; from within,
+// every face of it is turned away from the camera and the wall shows all along the row.
+TEST_F(TemplateFileTest, TheUrnOfTheStartWorldIsSeenFromOutsideOnly) {
+  CopyData("urn.obj", "urn.obj");
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  ResetHeadlessRun();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));
+  world->Bind(&sys);
+  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
+  ASSERT_TRUE(
+      Load("THING 'urn' (FILE (urn.obj))\n"
+           "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) VERTEX (10,10,20) "
+           "VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) LIGHT (0,0,3:20,1,1,1,0) THING 'u' "
+           "(TEMPLATE (urn) TEXNR (b.bmp) MOVE (V (0,-0.65,3))) )"));
+  EXPECT_EQ(fatalCalls, 0) << sys.Text();
+  ASSERT_TRUE(world->Prepare(program->driver3D));
+  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
+  ASSERT_NE(sector, nullptr);
+  nxCamera camera;
+  camera.SetSector(sector);
+  program->world = world;
+  program->camera = &camera;
+  program->DrawFrames();
+
+  const int row = world->options.FrameHeight - 1 - int(world->options.FrameShiftY);
+  const int middle = int(world->options.FrameShiftX);
+  // The wall's light varies a little along the row.
+  const auto near = [](const nxRgb& a, const nxRgb& b) {
+    return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+  };
+  // The wall spans columns 20 to 140; the urn, 0.3 wide at its waist, the middle few.
+  const nxRgb wall = program->At(30, row);
+  EXPECT_GT(wall.r + wall.g + wall.b, 0);
+  for (const int x : {middle - 2, middle, middle + 2})
+    EXPECT_FALSE(near(program->At(x, row), wall)) << "outside, column " << x;
+
+  camera.SetOrigin(nxVec3(0, 0, 3));
+  program->DrawFrames();
+  for (int x = 24; x <= 136; x += 8)
+    EXPECT_TRUE(near(program->At(x, row), wall)) << "within, column " << x;
   delete world;  // before the drivers it holds go
   world = nullptr;
   delete program;
