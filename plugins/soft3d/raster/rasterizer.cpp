@@ -268,7 +268,8 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
 #if NX_RASTER_WIDE
 // Fogged texels with nothing else per pixel (no lighting, scaling, see-through texels, blending or
 // filtering), eight pixels at a time: the same sums, fog colours and blends lane by lane. Texels
-// come from rgb, or when that is null from source through the palette (8-bit frames). The fog
+// come from rgb, or when that is null from source through the palette (8-bit frames: indices
+// gathered as four bytes from each texel on, which kIndexedSlack leaves room for). The fog
 // sums f (colour 255 << 16, weight 256 << 16) must stay within 32 bits over the run. Draws the
 // whole blocks of count pixels and returns how many it drew.
 template <class T, bool ZTest>
@@ -301,7 +302,20 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
   const U8 uMasks = splat(uMask), vMasks = splat(vMask), rbMask = splat(0xFF00FF),
            gMask = splat(0xFF00), full = splat(256);
   const int* const texels = reinterpret_cast<const int*>(rgb);
-  const uint8_t* const inverse = sizeof(T) == 1 ? palette->Inverse() : nullptr;
+  const int* const indices = reinterpret_cast<const int*>(source);
+  const int* const entries =
+      sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->RgbTable()) : nullptr;
+  const int* const inverse =
+      sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->Inverse()) : nullptr;
+  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
+  const __m256i firstBytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const auto bytes = [&](const U8 x) __attribute__((target("avx2"), always_inline)) {
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
+                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
+  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     U8 pass = ~U8{}, behind = zs;
@@ -313,6 +327,9 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
     U8 colour;
     if (texels) {
       colour = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+    } else if constexpr (sizeof(T) == 1) {
+      const U8 index = U8(_mm256_i32gather_epi32(indices, __m256i(at), 1)) & splat(255);
+      colour = U8(_mm256_i32gather_epi32(entries, __m256i(index), 4));
     } else {
       for (int k = 0; k < 8; ++k) colour[k] = palette->Rgb(static_cast<uint8_t>(source[at[k]]));
     }
@@ -340,8 +357,13 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
       // nxRasterPalette::Key, lane by lane.
       const U8 keys =
           ((out >> 9) & splat(0x7C00)) | ((out >> 6) & splat(0x3E0)) | ((out >> 3) & splat(0x1F));
-      for (int k = 0; k < 8; ++k)
-        if (!ZTest || pass[k]) dst[i + k] = static_cast<T>(inverse[keys[k]]);
+      uint64_t pixels = bytes(U8(_mm256_i32gather_epi32(inverse, __m256i(keys), 1)));
+      if constexpr (ZTest) {
+        uint64_t old;
+        std::memcpy(&old, dst + i, sizeof(old));
+        pixels = old ^ ((old ^ pixels) & bytes(pass));
+      }
+      std::memcpy(dst + i, &pixels, sizeof(pixels));
     }
     us += du8;
     vs += dv8;

@@ -71,6 +71,8 @@ class nxRasterPalette {
   bool Ready() const { return !inverse.empty(); }
 
   uint32_t Rgb(const uint8_t index) const { return rgb[index]; }
+  // The 256 entries' RGB (Rgb of each index), for loops that look up many at once.
+  const uint32_t* RgbTable() const { return rgb; }
   uint8_t Index(const uint32_t color) const { return inverse[Key(color)]; }
   // The entry for RGB reduced to 5-5-5 bits (Key), for callers that reduce many at once.
   template <class V>
