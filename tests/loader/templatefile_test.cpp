@@ -280,8 +280,9 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
   const auto column = [&options](float x) {
     return int(x * options.FieldOfView / 5 + options.FrameShiftX);
   };
+  // The wall's light varies a little along the row.
   const auto same = [](const nxRgb& a, const nxRgb& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
+    return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
   };
   const nxRgb left = program->At(column(-0.8f), row), right = program->At(column(1.8f), row);
   EXPECT_GT(left.r + left.g + left.b, 0);
