@@ -161,7 +161,9 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
     std::unique_ptr<nxModelConverter> back(new nxModelConverter);
     ASSERT_EQ(back->LoadModel(out), 1) << out;
     // HRC writes line items as splines, whose control points read back as points of their own.
-    if (std::string(out) != "back.hrc") EXPECT_EQ(back->numPoints, 20000) << out;
+    if (std::string(out) != "back.hrc") {
+      EXPECT_EQ(back->numPoints, 20000) << out;
+    }
     ASSERT_EQ(back->numFaces, 1) << out;
     EXPECT_EQ(back->faceOrder[0], 64) << out;
     EXPECT_EQ(back->faceVertex[40][0], 40) << out;
@@ -339,8 +341,8 @@ TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
     const char* name;
     std::string bytes;
     int result;
-    const char* line;  // in the log
-    int points, faces;
+    const char* line;           // in the log
+    int points = 0, faces = 0;  // when it loads
   } cases[] = {
       {"face.obj", three + "f -2147483648 1 2\n", 0,
        "OBJ_READ - Error!\n  The index -2147483649 on line 4 is out of range.\n"},

@@ -21,7 +21,9 @@ TEST(ModelFormatTableTest, FindsReaderAndWriterByType) {
     const nxModelFormat* const writer = nxModelFormatTable::FindWriter(c.type);
     EXPECT_EQ(reader != nullptr, c.reads) << c.type;
     EXPECT_EQ(writer != nullptr, c.writes) << c.type;
-    if (reader && writer) EXPECT_EQ(reader, writer) << c.type << ": one format reads and writes";
+    if (reader && writer) {
+      EXPECT_EQ(reader, writer) << c.type << ": one format reads and writes";
+    }
   }
   // Both names of ASCII STL are one format.
   EXPECT_EQ(nxModelFormatTable::FindReader("STL"), nxModelFormatTable::FindReader("STLA"));

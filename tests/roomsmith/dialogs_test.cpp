@@ -407,7 +407,9 @@ TEST_F(nxRoomsmithDialogTest, DialogRowsHoldTheirLabels) {
         const int bottom = label->bound.ymin + label->TextHeight() + 1;
         EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
         const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
-        if (r.last) EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
+        if (r.last) {
+          EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
+        }
       }
       checked = true;
       Tap(app, kScanEsc);

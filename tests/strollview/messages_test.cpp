@@ -148,7 +148,9 @@ TEST_F(StrollviewMessages, HelpKeepsItsColumnsAndOffersTheDriversThereAre) {
   for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = out.substr(start, end - start);
     EXPECT_LE(line.size(), 80u) << line;
-    if (!line.empty()) EXPECT_NE(' ', line.back()) << line;
+    if (!line.empty()) {
+      EXPECT_NE(' ', line.back()) << line;
+    }
   }
   EXPECT_EQ("", err);
 }

@@ -143,7 +143,7 @@ nxEditorTextureSpace* OwnTextureSpace(const nxMat3& m, const nxVec3& v, const nx
   nxVec3 dv;
   nxTextureTrans::ComputeFromNormalVectors(first, second, kWriterTextureLength, normal, dm, dv);
   if (SameMatrix(m, dm) && NearVector(v, dv)) return nullptr;
-  return new nxEditorTextureSpace{m, v};
+  return new nxEditorTextureSpace{m, v, std::string()};
 }
 
 }  // namespace
