@@ -194,6 +194,26 @@ bool HasWide() {
   return has;
 }
 
+// Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
+typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+// x in each of the eight lanes.
+__attribute__((target("avx2"), always_inline)) inline U8 Splat8(const uint32_t x) {
+  return U8{x, x, x, x, x, x, x, x};
+}
+
+// The first byte of each lane, lane 0 lowest: eight 8-bit pixels.
+__attribute__((target("avx2"), always_inline)) inline uint64_t FirstBytes(const U8 x) {
+  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
+  const __m256i firstBytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
+                                                     _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
+}
+
 // CopyRun's blocks eight pixels wide, without see-through texels: the same sums lane by lane, the
 // texels gathered (at 8 bits four bytes from each texel on, which kIndexedSlack leaves room for).
 // Draws the whole blocks of count pixels and returns how many it drew; z, u and v step past them.
@@ -202,31 +222,18 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
     T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
     uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
     const T* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
-  typedef uint32_t U8 __attribute__((vector_size(32)));
-  const auto splat = [&](const uint32_t x) __attribute__((target("avx2"), always_inline)) {
-    return U8{x, x, x, x, x, x, x, x};
-  };
   const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  U8 us = splat(*u) + lane * splat(du), vs = splat(*v) + lane * splat(dv),
-     zs = splat(*z) + lane * splat(dz);
-  const U8 du8 = splat(du * 8), dv8 = splat(dv * 8), dz8 = splat(dz * 8);
-  const U8 uMasks = splat(uMask), vMasks = splat(vMask);
+  U8 us = Splat8(*u) + lane * Splat8(du), vs = Splat8(*v) + lane * Splat8(dv),
+     zs = Splat8(*z) + lane * Splat8(dz);
+  const U8 du8 = Splat8(du * 8), dv8 = Splat8(dv * 8), dz8 = Splat8(dz * 8);
+  const U8 uMasks = Splat8(uMask), vMasks = Splat8(vMask);
   const int* const texels = reinterpret_cast<const int*>(source);
-  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
-  const __m256i firstBytes =
-      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
-                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const auto bytes = [&](const U8 x) __attribute__((target("avx2"), always_inline)) {
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
-                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
-  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
     const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), sizeof(T)));
     if constexpr (sizeof(T) == 1) {
-      const uint64_t out = bytes(texel);
+      const uint64_t out = FirstBytes(texel);
       if constexpr (ZTest) {
         U8 behind;
         uint64_t old;
@@ -234,7 +241,7 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
         std::memcpy(&old, dst + i, sizeof(old));
         const U8 pass = U8(zs >= behind);
         const U8 stored = (zs & pass) | (behind & ~pass);
-        const uint64_t merged = old ^ ((old ^ out) & bytes(pass));
+        const uint64_t merged = old ^ ((old ^ out) & FirstBytes(pass));
         std::memcpy(depth + i, &stored, sizeof(stored));
         std::memcpy(dst + i, &merged, sizeof(merged));
       } else {
@@ -278,44 +285,30 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
     const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
     const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
-  typedef uint32_t U8 __attribute__((vector_size(32)));
-  typedef int32_t I8 __attribute__((vector_size(32)));
-  const auto splat = [&](const uint32_t x) __attribute__((target("avx2"), always_inline)) {
-    return U8{x, x, x, x, x, x, x, x};
-  };
   const auto clamp = [&](const I8 x, const int32_t hi)
       __attribute__((target("avx2"), always_inline)) {
-    const I8 top = I8(splat(static_cast<uint32_t>(hi)));
+    const I8 top = I8(Splat8(static_cast<uint32_t>(hi)));
     const I8 below = x < top ? x : top;
     return U8(below > I8{} ? below : I8{});
   };
   const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  U8 us = splat(u) + lane * splat(du), vs = splat(v) + lane * splat(dv),
-     zs = splat(z) + lane * splat(dz);
+  U8 us = Splat8(u) + lane * Splat8(du), vs = Splat8(v) + lane * Splat8(dv),
+     zs = Splat8(z) + lane * Splat8(dz);
   U8 fs[4], df8[4];
   for (int c = 0; c < 4; ++c) {
     const uint32_t step = static_cast<uint32_t>(df[c]);
-    fs[c] = splat(static_cast<uint32_t>(f[c])) + lane * splat(step);
-    df8[c] = splat(step * 8);
+    fs[c] = Splat8(static_cast<uint32_t>(f[c])) + lane * Splat8(step);
+    df8[c] = Splat8(step * 8);
   }
-  const U8 du8 = splat(du * 8), dv8 = splat(dv * 8), dz8 = splat(dz * 8);
-  const U8 uMasks = splat(uMask), vMasks = splat(vMask), rbMask = splat(0xFF00FF),
-           gMask = splat(0xFF00), full = splat(256);
+  const U8 du8 = Splat8(du * 8), dv8 = Splat8(dv * 8), dz8 = Splat8(dz * 8);
+  const U8 uMasks = Splat8(uMask), vMasks = Splat8(vMask), rbMask = Splat8(0xFF00FF),
+           gMask = Splat8(0xFF00), full = Splat8(256);
   const int* const texels = reinterpret_cast<const int*>(rgb);
   const int* const indices = reinterpret_cast<const int*>(source);
   const int* const entries =
       sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->RgbTable()) : nullptr;
   const int* const inverse =
       sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->Inverse()) : nullptr;
-  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
-  const __m256i firstBytes =
-      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
-                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const auto bytes = [&](const U8 x) __attribute__((target("avx2"), always_inline)) {
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
-                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
-  };
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     U8 pass = ~U8{}, behind = zs;
@@ -328,7 +321,7 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
     if (texels) {
       colour = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
     } else if constexpr (sizeof(T) == 1) {
-      const U8 index = U8(_mm256_i32gather_epi32(indices, __m256i(at), 1)) & splat(255);
+      const U8 index = U8(_mm256_i32gather_epi32(indices, __m256i(at), 1)) & Splat8(255);
       colour = U8(_mm256_i32gather_epi32(entries, __m256i(index), 4));
     } else {
       for (int k = 0; k < 8; ++k) colour[k] = palette->Rgb(static_cast<uint8_t>(source[at[k]]));
@@ -355,13 +348,13 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
       std::memcpy(dst + i, &pixels, sizeof(pixels));
     } else {
       // nxRasterPalette::Key, lane by lane.
-      const U8 keys =
-          ((out >> 9) & splat(0x7C00)) | ((out >> 6) & splat(0x3E0)) | ((out >> 3) & splat(0x1F));
-      uint64_t pixels = bytes(U8(_mm256_i32gather_epi32(inverse, __m256i(keys), 1)));
+      const U8 keys = ((out >> 9) & Splat8(0x7C00)) | ((out >> 6) & Splat8(0x3E0)) |
+                      ((out >> 3) & Splat8(0x1F));
+      uint64_t pixels = FirstBytes(U8(_mm256_i32gather_epi32(inverse, __m256i(keys), 1)));
       if constexpr (ZTest) {
         uint64_t old;
         std::memcpy(&old, dst + i, sizeof(old));
-        pixels = old ^ ((old ^ pixels) & bytes(pass));
+        pixels = old ^ ((old ^ pixels) & FirstBytes(pass));
       }
       std::memcpy(dst + i, &pixels, sizeof(pixels));
     }
@@ -726,12 +719,7 @@ template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
                                                              const PlainRow* const rows,
                                                              const int count) {
-  typedef uint32_t U8 __attribute__((vector_size(32)));
-  typedef int32_t I8 __attribute__((vector_size(32)));
   typedef uint16_t W16 __attribute__((vector_size(32)));
-  const auto splat = [&](const uint32_t v) __attribute__((target("avx2"), always_inline)) {
-    return U8{v, v, v, v, v, v, v, v};
-  };
   const auto mul16 = [&](const U8 a, const U8 f) __attribute__((target("avx2"), always_inline)) {
     return U8(W16(a) * W16(f));
   };
@@ -744,37 +732,29 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
   };
   const U8 uLanes = load(w.u), vLanes = load(w.v), rLanes = load(w.r), gLanes = load(w.g),
            bLanes = load(w.b);
-  const U8 u8 = splat(w.u8), v8 = splat(w.v8), r8 = splat(w.r8), g8 = splat(w.g8), b8 = splat(w.b8);
-  const U8 uMask = splat(k.uMask), vRowMask = splat(k.vRowMask), sign = splat(0x80000000u);
+  const U8 u8 = Splat8(w.u8), v8 = Splat8(w.v8), r8 = Splat8(w.r8), g8 = Splat8(w.g8),
+           b8 = Splat8(w.b8);
+  const U8 uMask = Splat8(k.uMask), vRowMask = Splat8(k.vRowMask), sign = Splat8(0x80000000u);
   const int vShift = k.vShift;
   const int* const texels = reinterpret_cast<const int*>(k.texels);
-  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
-  const __m256i firstBytes =
-      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
-                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const auto bytes = [&](const U8 v) __attribute__((target("avx2"), always_inline)) {
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(v), firstBytes),
-                                                       _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
-  };
   for (int row = 0; row < count; ++row) {
     const PlainRow& p = rows[row];
     T* const dst = static_cast<T*>(p.dst);
     uint32_t* const depth = p.depth;
-    U8 zs = splat(p.z), us = splat(p.u) + uLanes, vs = splat(p.v) + vLanes, r = splat(p.r) + rLanes,
-       g = splat(p.g) + gLanes, b = splat(p.b) + bLanes;
-    if (p.dz != 0) zs += lane * splat(p.dz);
-    const U8 z8 = splat(p.dz * 8);
+    U8 zs = Splat8(p.z), us = Splat8(p.u) + uLanes, vs = Splat8(p.v) + vLanes,
+       r = Splat8(p.r) + rLanes, g = Splat8(p.g) + gLanes, b = Splat8(p.b) + bLanes;
+    if (p.dz != 0) zs += lane * Splat8(p.dz);
+    const U8 z8 = Splat8(p.dz * 8);
     for (int i = 0; i < p.len; i += 8) {
       const int rest = p.len - i;
       // Lanes beyond the row keep what they had; where the frame's memory ends before the block
       // does, they are not touched at all.
-      const U8 dead = U8(I8(lane) >= I8(splat(static_cast<uint32_t>(rest))));
+      const U8 dead = U8(I8(lane) >= I8(Splat8(static_cast<uint32_t>(rest))));
       const bool whole = i + 8 <= p.room;
       const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
       const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
-      const U8 rb = mul16(t & splat(0xFF00FF), (b >> 16) | (r & splat(0xFFFF0000u)));
-      const U8 gg = mul16((t >> 8) & splat(255), g >> 16);
+      const U8 rb = mul16(t & Splat8(0xFF00FF), (b >> 16) | (r & Splat8(0xFFFF0000u)));
+      const U8 gg = mul16((t >> 8) & Splat8(255), g >> 16);
       U8 behind;
       if (whole) std::memcpy(&behind, depth + i, sizeof(behind));
       else
@@ -782,7 +762,7 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       const U8 fail = (ZTest ? U8(I8(behind ^ sign) > I8(zs ^ sign)) : U8{}) | dead;
       const U8 stored = zs ^ ((zs ^ behind) & fail);
       if constexpr (sizeof(T) == 4) {
-        const U8 colour = U8(W16(rb) >> 8) | (gg & splat(0xFF00));
+        const U8 colour = U8(W16(rb) >> 8) | (gg & Splat8(0xFF00));
         if (whole) {
           U8 old;
           std::memcpy(&old, dst + i, sizeof(old));
@@ -797,14 +777,14 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       } else {
         const U8 top = U8(W16(rb) >> 11);
         const U8 keys =
-            ((top >> 6) & splat(0x7C00)) | ((gg >> 6) & splat(0x3E0)) | (top & splat(0x1F));
+            ((top >> 6) & Splat8(0x7C00)) | ((gg >> 6) & Splat8(0x3E0)) | (top & Splat8(0x1F));
         const U8 entries =
             U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1));
-        const uint64_t out = bytes(entries);
+        const uint64_t out = FirstBytes(entries);
         if (whole) {
           uint64_t old;
           std::memcpy(&old, dst + i, sizeof(old));
-          const uint64_t merged = out ^ ((out ^ old) & bytes(fail));
+          const uint64_t merged = out ^ ((out ^ old) & FirstBytes(fail));
           std::memcpy(dst + i, &merged, sizeof(merged));
           std::memcpy(depth + i, &stored, sizeof(stored));
         } else {
