@@ -61,6 +61,30 @@ class TemplateFileTest : public TwoTextureTest {
   nxmeshtest::Loaded Direct(const char* file) {
     return nxmeshtest::Load(scratch, file, scratch.Read(file));
   }
+  // Makes program and opens its 160 x 120 headless frame on a world of one sector 's' whose
+  // wall of texture a.bmp stands 20 ahead of the camera, lit, with the templates and the thing
+  // given, and puts the camera in the sector.
+  void OpenWall(nxWorldFrameProgram*& program, nxCamera& camera, const char* const templates,
+                const char* const thing) {
+    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+    ResetHeadlessRun();
+    program = new nxWorldFrameProgram();
+    ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));
+    world->Bind(&sys);
+    world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
+    ASSERT_TRUE(Load(std::string(templates) +
+                     "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) "
+                     "VERTEX (10,10,20) VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) "
+                     "LIGHT (0,0,3:20,1,1,1,0) " +
+                     thing + " )"));
+    EXPECT_EQ(fatalCalls, 0) << sys.Text();
+    ASSERT_TRUE(world->Prepare(program->driver3D));
+    nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
+    ASSERT_NE(sector, nullptr);
+    camera.SetSector(sector);
+    program->world = world;
+    program->camera = &camera;
+  }
 };
 
 TEST_F(TemplateFileTest, AThingTemplateFromAnObjModelIsMadeOfGouraudTriangles) {
@@ -252,25 +276,11 @@ const char* const kScreenObj =
 
 TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
   scratch.Write("screen.obj", kScreenObj);
-  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-  ResetHeadlessRun();
-  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
-  ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));
-  world->Bind(&sys);
-  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
-  ASSERT_TRUE(
-      Load("THING 'screen' (FILE (screen.obj))\n"
-           "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) VERTEX (10,10,20) "
-           "VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) LIGHT (0,0,3:20,1,1,1,0) THING 'm' "
-           "(TEMPLATE (screen) TEXNR (b.bmp) MOVE (V (0.5,0,0))) )"));
-  EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  ASSERT_TRUE(world->Prepare(program->driver3D));
-  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
-  ASSERT_NE(sector, nullptr);
   nxCamera camera;
-  camera.SetSector(sector);
-  program->world = world;
-  program->camera = &camera;
+  nxWorldFrameProgram* program = nullptr;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenWall(program, camera, "THING 'screen' (FILE (screen.obj))\n",
+               "THING 'm' (TEMPLATE (screen) TEXNR (b.bmp) MOVE (V (0.5,0,0)))"));
   program->Loop();
 
   // The square, moved half a unit right, covers x -0.5 .. 1.5 at depth 5 in front of the wall;
@@ -301,25 +311,11 @@ TEST_F(TemplateFileTest, AThingOfAModelTemplateIsDrawnWhereItsModelPutsIt) {
 // every face of it is turned away from the camera and the wall shows all along the row.
 TEST_F(TemplateFileTest, TheUrnOfTheStartWorldIsSeenFromOutsideOnly) {
   CopyData("urn.obj", "urn.obj");
-  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-  ResetHeadlessRun();
-  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
-  ASSERT_TRUE(OpenHeadless(program, world, 160, 120, 32, "template file test"));
-  world->Bind(&sys);
-  world->options.AmbientRed = world->options.AmbientGreen = world->options.AmbientBlue = 128;
-  ASSERT_TRUE(
-      Load("THING 'urn' (FILE (urn.obj))\n"
-           "SECTOR 's' ( TEXNR ('a.bmp') VERTEX (-10,-10,20) VERTEX (10,-10,20) VERTEX (10,10,20) "
-           "VERTEX (-10,10,20) POLYGON 'w' (VERTICES (3,2,1,0)) LIGHT (0,0,3:20,1,1,1,0) THING 'u' "
-           "(TEMPLATE (urn) TEXNR (b.bmp) MOVE (V (0,-0.65,3))) )"));
-  EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  ASSERT_TRUE(world->Prepare(program->driver3D));
-  nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName("s"));
-  ASSERT_NE(sector, nullptr);
   nxCamera camera;
-  camera.SetSector(sector);
-  program->world = world;
-  program->camera = &camera;
+  nxWorldFrameProgram* program = nullptr;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenWall(program, camera, "THING 'urn' (FILE (urn.obj))\n",
+               "THING 'u' (TEMPLATE (urn) TEXNR (b.bmp) MOVE (V (0,-0.65,3)))"));
   program->DrawFrames();
 
   const int row = world->options.FrameHeight - 1 - int(world->options.FrameShiftY);
