@@ -1204,70 +1204,94 @@ TEST_P(Raster, FrameChangesBetweenPolygonsAreHonoured) {
   ExpectColour(system.width / 2, system.height / 2, grey, 1);
 }
 
-// Gouraud FX triangles facing the viewer lit white take a path of their own, row by row four
-// pixels at a time; unlit, the same triangles copy their texels, which must give every pixel
-// the same value: triangles of every size from slivers to a third of the frame, rows of one to
-// a hundred pixels, some cut by the frame's right and bottom edges, drawn in an order that
-// leaves parts of them behind nearer ones. Pixels next to a row's end must keep what they had.
-TEST_P(Raster, WhiteGouraudFXTrianglesDrawAsUnlitOnesDo) {
+// Gouraud FX triangles take paths of their own, row by row four or eight pixels at a time, with
+// runs of exact perspective where a row's depth changes along it; unlit, the same triangles copy
+// their texels. Lit white, that must give every pixel the same value; lit twice over, texels of
+// half the brightness must give what their doubles give unlit. Triangles of every size from
+// slivers to a third of the frame, facing the viewer or with their corners at three depths, rows
+// of one to a hundred pixels, some cut by the frame's right and bottom edges, drawn in an order
+// that leaves parts of them behind nearer ones. Pixels next to a row's end must keep what they
+// had.
+TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
   system.width = 160;
   system.height = 120;
   const int side = 16;
-  std::vector<uint32_t> texels(side * side);
+  std::vector<uint32_t> texels(side * side), halves(side * side), doubles(side * side);
   for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      texels[y * side + x] = Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
+    for (int x = 0; x < side; ++x) {
+      const size_t i = size_t(y) * side + x;
+      texels[i] = Pack(40 + x * 12, 200 - y * 11, (x * y * 5) & 0xFF);
+      halves[i] = (texels[i] >> 1) & 0x7F7F7F;
+      doubles[i] = halves[i] << 1;
+    }
   nxDriverTexture* texture = driver->Texture(side, side, texels);
+  nxDriverTexture* halved = driver->Texture(side, side, halves);
+  nxDriverTexture* doubled = driver->Texture(side, side, doubles);
   Open();
 
-  // Screen corners (y upward) at one depth each, by a fixed seed; each triangle's texels
-  // shifted by its depth, so that a pixel shows which one it belongs to.
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> along(-20.0f, 185.0f), up(-15.0f, 130.0f);
-  std::uniform_real_distribution<float> reach(1.0f, 60.0f), depth(2.0f, 9.0f);
-  std::vector<std::array<FxVertex, 3>> triangles;
-  const auto at = [&](const float sx, const float sy, const float z) {
-    return FxVertex{
-        nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
-        sx * 0.09f + z * 0.37f,
-        sy * 0.07f + z * 0.23f,
-        1,
-        1,
-        1};
-  };
-  for (int i = 0; i < 60; ++i) {
-    const float sx = along(random), sy = up(random), z = depth(random);
-    const float size = reach(random) * (i % 3 == 0 ? 0.2f : 1.0f);
-    std::uniform_real_distribution<float> corner(-size, size);
-    triangles.push_back({at(sx, sy, z), at(sx + corner(random), sy + corner(random), z),
-                         at(sx + corner(random), sy + corner(random), z)});
-  }
-  // Rows that reach the frame's last column: a third and all but its first pixels.
-  triangles.push_back({at(100.3f, 10, 4), at(170, 10, 4), at(170, 60.5f, 4)});
-  triangles.push_back({at(0, 100, 3), at(159, 100, 3), at(159, 119, 3)});
-
-  const auto draw = [&](const uint32_t mode) {
-    EXPECT_TRUE(driver->BeginFrame());
-    driver->d3->StartPolygonFX(texture, mode);
-    for (const auto& t : triangles) {
-      nxDrawRecordFX record;
-      FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
-      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+  const struct {
+    const char* name;
+    bool spread;  // each corner at its own depth
+    float factor;
+  } cases[] = {{"facing the viewer, lit white", false, 1.0f},
+               {"facing the viewer, lit twice over", false, 2.0f},
+               {"corners at three depths, lit white", true, 1.0f},
+               {"corners at three depths, lit twice over", true, 2.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Screen corners (y upward) by a fixed seed; each triangle's texels shifted by its depth, so
+    // that a pixel shows which one it belongs to.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> along(-20.0f, 185.0f), up(-15.0f, 130.0f);
+    std::uniform_real_distribution<float> reach(1.0f, 60.0f), depth(2.0f, 9.0f);
+    std::uniform_real_distribution<float> nearer(c.spread ? 0.6f : 1.0f, c.spread ? 1.5f : 1.0f);
+    std::vector<std::array<FxVertex, 3>> triangles;
+    const auto at = [&](const float sx, const float sy, const float z, const float shift) {
+      return FxVertex{
+          nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
+          sx * 0.09f + shift * 0.37f,
+          sy * 0.07f + shift * 0.23f,
+          c.factor,
+          c.factor,
+          c.factor};
+    };
+    for (int i = 0; i < 60; ++i) {
+      const float sx = along(random), sy = up(random), z = depth(random);
+      const float size = reach(random) * (i % 3 == 0 ? 0.2f : 1.0f);
+      std::uniform_real_distribution<float> corner(-size, size);
+      const float z1 = z * nearer(random), z2 = z * nearer(random);
+      triangles.push_back({at(sx, sy, z, z), at(sx + corner(random), sy + corner(random), z1, z),
+                           at(sx + corner(random), sy + corner(random), z2, z)});
     }
-    driver->d3->FinishPolygonFX();
-    return driver->Frame();
-  };
-  const std::vector<uint32_t> unlit = draw(0);
-  const std::vector<uint32_t> lit = draw(kFxGouraud);
-  int drawn = 0, differ = 0;
-  for (size_t i = 0; i < unlit.size(); ++i) {
-    drawn += unlit[i] != 0;
-    if (unlit[i] != lit[i] && ++differ <= 8)
-      ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
-                    << Hex(lit[i]) << ", unlit " << Hex(unlit[i]);
+    // Rows that reach the frame's last column: a third and all but its first pixels.
+    const float far = c.spread ? 6.0f : 4.0f;
+    triangles.push_back({at(100.3f, 10, 4, 4), at(170, 10, far, 4), at(170, 60.5f, 4, 4)});
+    triangles.push_back({at(0, 100, 3, 3), at(159, 100, c.spread ? 5 : 3, 3), at(159, 119, 3, 3)});
+
+    const auto draw = [&](nxDriverTexture* drawn, const uint32_t mode) {
+      EXPECT_TRUE(driver->BeginFrame());
+      driver->d3->StartPolygonFX(drawn, mode);
+      for (const auto& t : triangles) {
+        nxDrawRecordFX record;
+        FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), drawn);
+        EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+      }
+      driver->d3->FinishPolygonFX();
+      return driver->Frame();
+    };
+    const bool white = c.factor == 1.0f;
+    const std::vector<uint32_t> unlit = draw(white ? texture : doubled, 0);
+    const std::vector<uint32_t> lit = draw(white ? texture : halved, kFxGouraud);
+    int drawn = 0, differ = 0;
+    for (size_t i = 0; i < unlit.size(); ++i) {
+      drawn += unlit[i] != 0;
+      if (unlit[i] != lit[i] && ++differ <= 8)
+        ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
+                      << Hex(lit[i]) << ", unlit " << Hex(unlit[i]);
+    }
+    EXPECT_EQ(0, differ);
+    EXPECT_GT(drawn, int(unlit.size()) / 4);
   }
-  EXPECT_EQ(0, differ);
-  EXPECT_GT(drawn, int(unlit.size()) / 4);
 }
 
 // One Gouraud-shaded textured triangle of a golden scene: screen corners (y upward, as the

@@ -672,35 +672,31 @@ inline uint32_t ByteMask(const Uint4 mask) {
 #endif
 }
 
-// The lanes of eight pixels of a Gouraud triangle's rows: each value's offsets from the first
-// pixel's and its steps over eight pixels, the same in every row of one depth.
+// The colour lanes of eight pixels of a Gouraud triangle's rows: each factor sum's offsets from
+// the first pixel's and its steps over eight pixels, the same in every row.
 struct WideSteps {
-  uint32_t u[8], v[8], r[8], g[8], b[8];
-  uint32_t u8, v8, r8, g8, b8;
-  void Set(const uint32_t du, const uint32_t dv, const int64_t* dc) {
+  uint32_t r[8], g[8], b[8];
+  uint32_t r8, g8, b8;
+  void Set(const int64_t* dc) {
     for (uint32_t k = 0; k < 8; ++k) {
-      u[k] = du * k;
-      v[k] = dv * k;
       r[k] = static_cast<uint32_t>(dc[0]) * k;
       g[k] = static_cast<uint32_t>(dc[1]) * k;
       b[k] = static_cast<uint32_t>(dc[2]) * k;
     }
-    u8 = du * 8;
-    v8 = dv * 8;
     r8 = static_cast<uint32_t>(dc[0]) * 8;
     g8 = static_cast<uint32_t>(dc[1]) * 8;
     b8 = static_cast<uint32_t>(dc[2]) * 8;
   }
 };
 
-// A Gouraud row of factor sums within 0..1 << 24 (PlainProducts' case): its first pixel's
-// values, and where it draws.
+// A run of a Gouraud row with factor sums within 0..1 << 24 (PlainProducts' case): its first
+// pixel's values, its steps, and where it draws.
 struct PlainRow {
   void* dst;
   uint32_t* depth;
   int len;
-  int room;  // pixels from the row's first to the frame's right edge
-  uint32_t z, dz, u, v, r, g, b;
+  int room;  // pixels from the run's first to the frame's right edge
+  uint32_t z, dz, u, du, v, dv, r, g, b;
 };
 
 // What the plain rows of one triangle share.
@@ -730,10 +726,8 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
     std::memcpy(&v, lanes, sizeof(v));
     return v;
   };
-  const U8 uLanes = load(w.u), vLanes = load(w.v), rLanes = load(w.r), gLanes = load(w.g),
-           bLanes = load(w.b);
-  const U8 u8 = Splat8(w.u8), v8 = Splat8(w.v8), r8 = Splat8(w.r8), g8 = Splat8(w.g8),
-           b8 = Splat8(w.b8);
+  const U8 rLanes = load(w.r), gLanes = load(w.g), bLanes = load(w.b);
+  const U8 r8 = Splat8(w.r8), g8 = Splat8(w.g8), b8 = Splat8(w.b8);
   const U8 uMask = Splat8(k.uMask), vRowMask = Splat8(k.vRowMask), sign = Splat8(0x80000000u);
   const int vShift = k.vShift;
   const int* const texels = reinterpret_cast<const int*>(k.texels);
@@ -741,10 +735,11 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
     const PlainRow& p = rows[row];
     T* const dst = static_cast<T*>(p.dst);
     uint32_t* const depth = p.depth;
-    U8 zs = Splat8(p.z), us = Splat8(p.u) + uLanes, vs = Splat8(p.v) + vLanes,
-       r = Splat8(p.r) + rLanes, g = Splat8(p.g) + gLanes, b = Splat8(p.b) + bLanes;
+    U8 zs = Splat8(p.z), us = Splat8(p.u) + lane * Splat8(p.du),
+       vs = Splat8(p.v) + lane * Splat8(p.dv), r = Splat8(p.r) + rLanes, g = Splat8(p.g) + gLanes,
+       b = Splat8(p.b) + bLanes;
     if (p.dz != 0) zs += lane * Splat8(p.dz);
-    const U8 z8 = Splat8(p.dz * 8);
+    const U8 z8 = Splat8(p.dz * 8), u8 = Splat8(p.du * 8), v8 = Splat8(p.dv * 8);
     for (int i = 0; i < p.len; i += 8) {
       const int rest = p.len - i;
       // Lanes beyond the row keep what they had; where the frame's memory ends before the block
@@ -1253,6 +1248,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   // of one triangle never overlap, so they may be drawn in any order.
   const bool wide = HasWide();
   WideSteps wideSteps;
+  wideSteps.Set(dc);
   const PlainRows shared = {&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
   PlainRow batch[32];
   const int batchSize = 32;
@@ -1260,6 +1256,85 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   const auto flush = [&] {
     if (batched > 0) PlainRowsWide<T, ZTest>(shared, batch, batched);
     batched = 0;
+  };
+  // Whether a run's factor sums lie within 0..1 << 24 at both ends, and so all along it.
+  const auto plainRun = [&](const int64_t* c, const int len) __attribute__((always_inline)) {
+    const int64_t span = len - 1;
+    const uint64_t most = uint64_t(1) << 24;
+    return (static_cast<uint64_t>(c[0]) <= most) &
+           (static_cast<uint64_t>(c[0] + dc[0] * span) <= most) &
+           (static_cast<uint64_t>(c[1]) <= most) &
+           (static_cast<uint64_t>(c[1] + dc[1] * span) <= most) &
+           (static_cast<uint64_t>(c[2]) <= most) &
+           (static_cast<uint64_t>(c[2] + dc[2] * span) <= most);
+  };
+  // A row whose depth changes along it: DrawSpan's runs of s.steps pixels with exact
+  // perspective at their ends, value for value, the plain ones batched with the other rows.
+  const int steps = s.steps;
+  const RunDivider full(steps);
+  const auto perspectiveRow = [&](const int row, const int x0, const int x1)
+      __attribute__((always_inline)) {
+    const double y = row;
+    const size_t rowFirst = static_cast<size_t>(row) * width;
+    double izA = iz.At(x0, y);
+    uint32_t zA = DepthFixed(izA);
+    double invA = 1.0 / std::max(izA, 1e-12);
+    double uA = uz.At(x0, y) * invA, vA = vz.At(x0, y) * invA;
+    uint32_t u = WrapFixed(uA), v = WrapFixed(vA), du = 0, dv = 0;
+    for (int x = x0; x < x1;) {
+      const int len = std::min(steps, x1 - x);
+      const RunDivider divide = len == steps ? full : RunDivider(len);
+      const int xb = x + len;
+      // A row's last run of one pixel uses no step and hands nothing on.
+      const bool lone = len == 1 && xb == x1;
+      const double izB = lone ? izA : iz.At(xb, y);
+      const uint32_t zB = lone ? zA : DepthFixed(izB);
+      const uint32_t dz = static_cast<uint32_t>(
+          divide.Quotient(static_cast<int64_t>(zB) - static_cast<int64_t>(zA)));
+      double uB = 0, vB = 0;
+      uint32_t uNext = 0, vNext = 0;
+      if (!lone) {
+        const double invB = izB == izA ? invA : 1.0 / std::max(izB, 1e-12);
+        invA = invB;
+        uB = uz.At(xb, y) * invB;
+        vB = vz.At(xb, y) * invB;
+        uNext = WrapFixed(uB);
+        vNext = WrapFixed(vB);
+        du = static_cast<uint32_t>(StepFixed(divide.Quotient(uB - uA), 65536.0));
+        dv = static_cast<uint32_t>(StepFixed(divide.Quotient(vB - vA), 65536.0));
+      }
+      const int64_t c[3] = {StepFixed(cr.At(x, y), 256.0 * 65536.0),
+                            StepFixed(cg.At(x, y), 256.0 * 65536.0),
+                            StepFixed(cb.At(x, y), 256.0 * 65536.0)};
+      T* const dst = pixels + rowFirst + x;
+      uint32_t* const depth = depths + rowFirst + x;
+      if (plainRun(c, len)) {
+        batch[batched++] = PlainRow{dst,
+                                    depth,
+                                    len,
+                                    width - x,
+                                    zA,
+                                    dz,
+                                    u,
+                                    du,
+                                    v,
+                                    dv,
+                                    static_cast<uint32_t>(c[0]),
+                                    static_cast<uint32_t>(c[1]),
+                                    static_cast<uint32_t>(c[2])};
+        if (batched == batchSize) flush();
+      } else {
+        GouraudRun<T, ZTest>(dst, depth, len, zA, dz, u, du, v, dv, c, dc, rgb, uMask, vMask, shift,
+                             lookup);
+      }
+      x = xb;
+      izA = izB;
+      zA = zB;
+      uA = uB;
+      vA = vB;
+      u = uNext;
+      v = vNext;
+    }
   };
 #endif
   const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
@@ -1275,6 +1350,12 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
         const double iz0 = iz.At(0, y);
         if (!(iz0 == rowDepth)) {
           if (!s.EvenDepth(iz0, width)) {
+#if NX_RASTER_WIDE
+            if (wide) {
+              perspectiveRow(row, x0, x1);
+              return;
+            }
+#endif
             DrawSpan<T>(s, row, x0, x1);
             return;
           }
@@ -1285,12 +1366,6 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           vLanes = Lanes(0, static_cast<uint32_t>(sv));
           u4 = Splat(static_cast<uint32_t>(su) * 4);
           v4 = Splat(static_cast<uint32_t>(sv) * 4);
-#if NX_RASTER_WIDE
-          if (wide) {
-            flush();
-            wideSteps.Set(static_cast<uint32_t>(su), static_cast<uint32_t>(sv), dc);
-          }
-#endif
           levelZ = DepthFixed(iz0);
           rowDepth = iz0;
         }
@@ -1350,7 +1425,9 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
                                       zA,
                                       dz,
                                       static_cast<uint32_t>(u0),
+                                      static_cast<uint32_t>(su),
                                       static_cast<uint32_t>(v0),
+                                      static_cast<uint32_t>(sv),
                                       static_cast<uint32_t>(c[0]),
                                       static_cast<uint32_t>(c[1]),
                                       static_cast<uint32_t>(c[2])};
