@@ -1243,6 +1243,8 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   // depth. Of a triangle whose depth does not change along its rows (level, ax 0), the row's
   // depth at its ends is its depth at column 0.
   const bool level = iz.ax == 0;
+  const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
+  const Double2 rg0 = {cr.a0, cg.a0}, rgX = {cr.ax, cg.ax}, rgY = {cr.ay, cg.ay};
 #if NX_RASTER_WIDE
   // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
   // of one triangle never overlap, so they may be drawn in any order.
@@ -1268,6 +1270,49 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
            (static_cast<uint64_t>(c[2]) <= most) &
            (static_cast<uint64_t>(c[2] + dc[2] * span) <= most);
   };
+  // A run's colour factor sums at its first pixel (StepFixed of the planes there), red and green
+  // side by side in the lanes of a vector.
+  const auto factorsAt = [&](const int x, const double y) __attribute__((always_inline)) {
+    const double column = x;
+    Double2 factors = ((rg0 + rgX * Double2{column, column}) + rgY * y) *
+                      Double2{256.0 * 65536.0, 256.0 * 65536.0};
+    const Double2 lowest = {-2.0e9, -2.0e9}, highest = {2.0e9, 2.0e9};
+    Double2 bounded = factors > lowest ? factors : lowest;
+    bounded = bounded < highest ? bounded : highest;
+    factors = factors == factors ? bounded : Double2{0.0, 0.0};
+    return factors;
+  };
+  // One run of a row: batched when its factors are plain.
+  const auto run = [&](const int row, const int x, const int len, const uint32_t z,
+                       const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
+                       const uint32_t dv) __attribute__((always_inline)) {
+    const double y = row;
+    const Double2 factors = factorsAt(x, y);
+    const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
+                          StepFixed(cb.At(x, y), 256.0 * 65536.0)};
+    const size_t first = static_cast<size_t>(row) * width + x;
+    T* const dst = pixels + first;
+    uint32_t* const depth = depths + first;
+    if (plainRun(c, len)) {
+      batch[batched++] = PlainRow{dst,
+                                  depth,
+                                  len,
+                                  width - x,
+                                  z,
+                                  dz,
+                                  u,
+                                  du,
+                                  v,
+                                  dv,
+                                  static_cast<uint32_t>(c[0]),
+                                  static_cast<uint32_t>(c[1]),
+                                  static_cast<uint32_t>(c[2])};
+      if (batched == batchSize) flush();
+    } else {
+      GouraudRun<T, ZTest>(dst, depth, len, z, dz, u, du, v, dv, c, dc, rgb, uMask, vMask, shift,
+                           lookup);
+    }
+  };
   // A row whose depth changes along it: DrawSpan's runs of s.steps pixels with exact
   // perspective at their ends, value for value, the plain ones batched with the other rows.
   const int steps = s.steps;
@@ -1275,18 +1320,47 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   const auto perspectiveRow = [&](const int row, const int x0, const int x1)
       __attribute__((always_inline)) {
     const double y = row;
-    const size_t rowFirst = static_cast<size_t>(row) * width;
+    const int len = x1 - x0;
+    if (len <= steps && steps <= 16) {
+      // A single run (nearly every row of a small triangle): its two ends side by side in the
+      // lanes of vectors, each lane the same operations as DrawSpan's on one of them. A division
+      // by the length gives what DrawSpan's quotients give, which multiply by its inverse only
+      // where that is exact; a lone pixel's far end is not used.
+      const Double2 ends = {double(x0), double(x1)};
+      const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
+      const Double2 lowest = {1e-12, 1e-12};
+      const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
+      const Double2 down = uvY * y;
+      const Double2 starts = ((uv0 + uvX * ends[0]) + down) * inv[0];
+      const Double2 perPixel = (((uv0 + uvX * ends[1]) + down) * inv[1] - starts) / double(len);
+      const Double2 fixedDepths = izs * double(kRasterDepthScale);
+      const Double2 fixedStarts = starts * 65536.0, fixedSteps = perPixel * 65536.0;
+      // DepthFixed, WrapFixed and StepFixed, converted together where no value reaches their
+      // bounds.
+      if (Both(Inside(fixedDepths, 0, kInt32Range) & Within(fixedStarts, kInt32Range) &
+               Within(fixedSteps, kStepRange))) {
+        const Int2 zs = __builtin_convertvector(fixedDepths, Int2);
+        const Int2 first = __builtin_convertvector(fixedStarts, Int2);
+        const Int2 step = __builtin_convertvector(fixedSteps, Int2);
+        const uint32_t dz =
+            static_cast<uint32_t>(ShortQuotient(int64_t(zs[1]) - int64_t(zs[0]), len));
+        run(row, x0, len, static_cast<uint32_t>(zs[0]), len == 1 ? 0 : dz,
+            static_cast<uint32_t>(first[0]), static_cast<uint32_t>(step[0]),
+            static_cast<uint32_t>(first[1]), static_cast<uint32_t>(step[1]));
+        return;
+      }
+    }
     double izA = iz.At(x0, y);
     uint32_t zA = DepthFixed(izA);
     double invA = 1.0 / std::max(izA, 1e-12);
     double uA = uz.At(x0, y) * invA, vA = vz.At(x0, y) * invA;
     uint32_t u = WrapFixed(uA), v = WrapFixed(vA), du = 0, dv = 0;
     for (int x = x0; x < x1;) {
-      const int len = std::min(steps, x1 - x);
-      const RunDivider divide = len == steps ? full : RunDivider(len);
-      const int xb = x + len;
+      const int runLength = std::min(steps, x1 - x);
+      const RunDivider divide = runLength == steps ? full : RunDivider(runLength);
+      const int xb = x + runLength;
       // A row's last run of one pixel uses no step and hands nothing on.
-      const bool lone = len == 1 && xb == x1;
+      const bool lone = runLength == 1 && xb == x1;
       const double izB = lone ? izA : iz.At(xb, y);
       const uint32_t zB = lone ? zA : DepthFixed(izB);
       const uint32_t dz = static_cast<uint32_t>(
@@ -1303,30 +1377,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
         du = static_cast<uint32_t>(StepFixed(divide.Quotient(uB - uA), 65536.0));
         dv = static_cast<uint32_t>(StepFixed(divide.Quotient(vB - vA), 65536.0));
       }
-      const int64_t c[3] = {StepFixed(cr.At(x, y), 256.0 * 65536.0),
-                            StepFixed(cg.At(x, y), 256.0 * 65536.0),
-                            StepFixed(cb.At(x, y), 256.0 * 65536.0)};
-      T* const dst = pixels + rowFirst + x;
-      uint32_t* const depth = depths + rowFirst + x;
-      if (plainRun(c, len)) {
-        batch[batched++] = PlainRow{dst,
-                                    depth,
-                                    len,
-                                    width - x,
-                                    zA,
-                                    dz,
-                                    u,
-                                    du,
-                                    v,
-                                    dv,
-                                    static_cast<uint32_t>(c[0]),
-                                    static_cast<uint32_t>(c[1]),
-                                    static_cast<uint32_t>(c[2])};
-        if (batched == batchSize) flush();
-      } else {
-        GouraudRun<T, ZTest>(dst, depth, len, zA, dz, u, du, v, dv, c, dc, rgb, uMask, vMask, shift,
-                             lookup);
-      }
+      run(row, x, runLength, zA, dz, u, du, v, dv);
       x = xb;
       izA = izB;
       zA = zB;
@@ -1337,8 +1388,6 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
     }
   };
 #endif
-  const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
-  const Double2 rg0 = {cr.a0, cg.a0}, rgX = {cr.ax, cg.ax}, rgY = {cr.ay, cg.ay};
   double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
   int32_t su = 0, sv = 0;
   uint32_t levelZ = 0;
