@@ -214,8 +214,47 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t FirstBytes(const 
   return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
 }
 
-// CopyRun's blocks eight pixels wide, without see-through texels: the same sums lane by lane, the
-// texels gathered (at 8 bits four bytes from each texel on, which kIndexedSlack leaves room for).
+// One block of eight pixels copied as CopyRun copies them, without see-through texels: texel
+// coordinates us, vs and depths zs lane by lane, the texels gathered (at 8 bits four bytes from
+// each texel on, which kIndexedSlack leaves room for).
+template <class T, bool ZTest>
+__attribute__((target("avx2"), always_inline)) inline void CopyBlock8(
+    T* const dst, uint32_t* const depth, const U8 us, const U8 vs, const U8 zs,
+    const int* const texels, const U8 uMasks, const U8 vMasks, const int shift) {
+  const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+  const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), sizeof(T)));
+  if constexpr (sizeof(T) == 1) {
+    const uint64_t out = FirstBytes(texel);
+    if constexpr (ZTest) {
+      U8 behind;
+      uint64_t old;
+      std::memcpy(&behind, depth, sizeof(behind));
+      std::memcpy(&old, dst, sizeof(old));
+      const U8 pass = U8(zs >= behind);
+      const U8 stored = (zs & pass) | (behind & ~pass);
+      const uint64_t merged = old ^ ((old ^ out) & FirstBytes(pass));
+      std::memcpy(depth, &stored, sizeof(stored));
+      std::memcpy(dst, &merged, sizeof(merged));
+    } else {
+      std::memcpy(depth, &zs, sizeof(zs));
+      std::memcpy(dst, &out, sizeof(out));
+    }
+  } else if constexpr (ZTest) {
+    U8 behind, old;
+    std::memcpy(&behind, depth, sizeof(behind));
+    std::memcpy(&old, dst, sizeof(old));
+    const U8 pass = U8(zs >= behind);
+    const U8 stored = (zs & pass) | (behind & ~pass);
+    const U8 colour = (texel & pass) | (old & ~pass);
+    std::memcpy(depth, &stored, sizeof(stored));
+    std::memcpy(dst, &colour, sizeof(colour));
+  } else {
+    std::memcpy(depth, &zs, sizeof(zs));
+    std::memcpy(dst, &texel, sizeof(texel));
+  }
+}
+
+// CopyRun's blocks eight pixels wide, without see-through texels: the same sums lane by lane.
 // Draws the whole blocks of count pixels and returns how many it drew; z, u and v step past them.
 template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
@@ -230,37 +269,7 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
   const int* const texels = reinterpret_cast<const int*>(source);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
-    const U8 texel = U8(_mm256_i32gather_epi32(texels, __m256i(at), sizeof(T)));
-    if constexpr (sizeof(T) == 1) {
-      const uint64_t out = FirstBytes(texel);
-      if constexpr (ZTest) {
-        U8 behind;
-        uint64_t old;
-        std::memcpy(&behind, depth + i, sizeof(behind));
-        std::memcpy(&old, dst + i, sizeof(old));
-        const U8 pass = U8(zs >= behind);
-        const U8 stored = (zs & pass) | (behind & ~pass);
-        const uint64_t merged = old ^ ((old ^ out) & FirstBytes(pass));
-        std::memcpy(depth + i, &stored, sizeof(stored));
-        std::memcpy(dst + i, &merged, sizeof(merged));
-      } else {
-        std::memcpy(depth + i, &zs, sizeof(zs));
-        std::memcpy(dst + i, &out, sizeof(out));
-      }
-    } else if constexpr (ZTest) {
-      U8 behind, old;
-      std::memcpy(&behind, depth + i, sizeof(behind));
-      std::memcpy(&old, dst + i, sizeof(old));
-      const U8 pass = U8(zs >= behind);
-      const U8 stored = (zs & pass) | (behind & ~pass);
-      const U8 colour = (texel & pass) | (old & ~pass);
-      std::memcpy(depth + i, &stored, sizeof(stored));
-      std::memcpy(dst + i, &colour, sizeof(colour));
-    } else {
-      std::memcpy(depth + i, &zs, sizeof(zs));
-      std::memcpy(dst + i, &texel, sizeof(texel));
-    }
+    CopyBlock8<T, ZTest>(dst + i, depth + i, us, vs, zs, texels, uMasks, vMasks, shift);
     us += du8;
     vs += dv8;
     zs += dz8;
@@ -1572,6 +1581,167 @@ double nxSoftRasterizer::Reciprocal(const double iz) {
   return reciprocal;
 }
 
+#if NX_RASTER_WIDE
+// What the runs of a span of copied texels take from it.
+struct WideCopy {
+  const Plane* iz;
+  const Plane* uz;
+  const Plane* vz;
+  bool clampUV;
+  double maxU, maxV;
+  int steps;  // pixels in a run: 8, 16 or 32
+  const void* texels;
+  uint32_t uMask, vMask;
+  int shift;
+};
+
+typedef double Double4 __attribute__((vector_size(32)));
+typedef int64_t Long4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Double4 Splat4(const double x) {
+  return Double4{x, x, x, x};
+}
+
+// Whole numbers in [-2^31, 2^31) to 32 bits.
+__attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 w) {
+  return Int4(_mm256_cvttpd_epi32(__m256d(w)));
+}
+
+// A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
+// time, and their ends' perspective four ends at a time, each end's values by the same operations
+// as DrawSpan's, lane by lane, so that every pixel comes out as DrawSpan draws it.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) void CopySpanWide(const WideCopy& c, const double y,
+                                                            int x, const int x1, T* const dst,
+                                                            uint32_t* const depth) {
+  const int steps = c.steps;
+  const Double4 izA0 = Splat4(c.iz->a0), izAx = Splat4(c.iz->ax), izAy = Splat4(c.iz->ay * y);
+  const Double4 uA0 = Splat4(c.uz->a0), uAx = Splat4(c.uz->ax), uAy = Splat4(c.uz->ay * y);
+  const Double4 vA0 = Splat4(c.vz->a0), vAx = Splat4(c.vz->ax), vAy = Splat4(c.vz->ay * y);
+  const Double4 zero = Splat4(0), maxU = Splat4(c.maxU), maxV = Splat4(c.maxV);
+  const Double4 steps4 = Splat4(double(steps)), first = Double4{0, 1, 2, 3} * steps4;
+  const Double4 end4 = Splat4(double(x1));
+  const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const U8 uMasks = Splat8(c.uMask), vMasks = Splat8(c.vMask);
+  const int* const texels = reinterpret_cast<const int*>(c.texels);
+  // DepthFixed as a whole number (exact in a double).
+  const auto depthWhole = [&](const Double4 iz) __attribute__((target("avx2"), always_inline)) {
+    const Double4 v = iz * Splat4(double(kRasterDepthScale));
+    const Double4 down =
+        Double4(_mm256_round_pd(__m256d(v), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const Double4 w = v > zero ? down : zero;
+    return v >= Splat4(4294967295.0) ? Splat4(4294967295.0) : w;
+  };
+  // WrapFixed through the double whose low bits are the truncated value's, for values within
+  // 2^51; further out (rare) far is set and they are worked out again one at a time.
+  const auto wrapBits = [&](const Double4 v, bool* far)
+      __attribute__((target("avx2"), always_inline)) {
+    Double4 w = v == v ? v : zero;
+    w = w < Splat4(-1e12) ? Splat4(-1e12) : (Splat4(1e12) < w ? Splat4(1e12) : w);
+    const Double4 t = Double4(
+        _mm256_round_pd(__m256d(w * Splat4(65536.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const Long4 magnitude = Long4(t) & Long4{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    if (_mm256_movemask_pd(__m256d(Double4(magnitude) >= Splat4(2251799813685248.0)))) *far = true;
+    return Long4(t + Splat4(6755399441055744.0));
+  };
+  const auto stepFixed = [&](const Double4 d) __attribute__((target("avx2"), always_inline)) {
+    const Double4 v = d * Splat4(65536.0);
+    Double4 bounded = v > Splat4(-2.0e9) ? v : Splat4(-2.0e9);
+    bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+    return Whole4(v == v ? bounded : zero);
+  };
+  // A run's steps are RunDivider's quotients: a product by 1 / length or, where that is not
+  // exact, the quotient; either is the exact ratio rounded once, so dividing gives the same.
+  // The depth step is the integers' quotient truncated, which the doubles' is too.
+  const int last = (x1 - x) % steps;  // the last run's length where it is short
+  const bool shortDivides = last != 0 && (last & (last - 1)) != 0;
+  // Ends of up to kChunk runs at a time: end j at x + j * steps, the last at x1.
+  constexpr int kChunk = 32;
+  alignas(32) double zs[kChunk + 8], us[kChunk + 8], vs[kChunk + 8], lengths[kChunk + 8];
+  alignas(32) uint32_t uFixed[kChunk + 8], vFixed[kChunk + 8];
+  alignas(16) int32_t dzs[kChunk + 8], dus[kChunk + 8], dvs[kChunk + 8];
+  while (x < x1) {
+    const int runs = std::min(kChunk, (x1 - x + steps - 1) / steps);
+    bool far = false;
+    for (int j = 0; j <= runs; j += 4) {
+      const Double4 atStart = Splat4(double(x + j * steps)) + first;
+      const Double4 at = atStart < end4 ? atStart : end4;
+      const Double4 next = atStart + steps4 < end4 ? atStart + steps4 : end4;
+      const Double4 length = next - at;
+      std::memcpy(lengths + j, &length, sizeof(length));
+      const Double4 iz = izA0 + izAx * at + izAy;
+      const Double4 inv = Splat4(1.0) / (iz < Splat4(1e-12) ? Splat4(1e-12) : iz);
+      Double4 u = (uA0 + uAx * at + uAy) * inv, v = (vA0 + vAx * at + vAy) * inv;
+      if (c.clampUV) {
+        u = u < zero ? zero : (maxU < u ? maxU : u);
+        v = v < zero ? zero : (maxV < v ? maxV : v);
+      }
+      const Double4 whole = depthWhole(iz);
+      std::memcpy(zs + j, &whole, sizeof(whole));
+      std::memcpy(us + j, &u, sizeof(u));
+      std::memcpy(vs + j, &v, sizeof(v));
+      const Long4 ub = wrapBits(u, &far), vb = wrapBits(v, &far);
+      for (int k = 0; k < 4; ++k) {
+        uFixed[j + k] = static_cast<uint32_t>(ub[k]);
+        vFixed[j + k] = static_cast<uint32_t>(vb[k]);
+      }
+    }
+    if (far) {
+      for (int j = 0; j <= runs; ++j) {
+        uFixed[j] = WrapFixed(us[j]);
+        vFixed[j] = WrapFixed(vs[j]);
+      }
+    }
+    // Steps from each end to the next.
+    for (int k = 0; k < runs; k += 4) {
+      Double4 length, a, b;
+      std::memcpy(&length, lengths + k, sizeof(length));
+      const bool divides = shortDivides && k + 4 >= runs;
+      const Double4 perPixel = Splat4(1.0) / length;
+      const auto per = [&](const Double4 d) __attribute__((target("avx2"), always_inline)) {
+        return divides ? d / length : d * perPixel;
+      };
+      std::memcpy(&a, zs + k, sizeof(a));
+      std::memcpy(&b, zs + k + 1, sizeof(b));
+      const Int4 dz = Whole4(
+          Double4(_mm256_round_pd(__m256d(per(b - a)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+      std::memcpy(dzs + k, &dz, sizeof(dz));
+      std::memcpy(&a, us + k, sizeof(a));
+      std::memcpy(&b, us + k + 1, sizeof(b));
+      const Int4 du = stepFixed(per(b - a));
+      std::memcpy(dus + k, &du, sizeof(du));
+      std::memcpy(&a, vs + k, sizeof(a));
+      std::memcpy(&b, vs + k + 1, sizeof(b));
+      const Int4 dv = stepFixed(per(b - a));
+      std::memcpy(dvs + k, &dv, sizeof(dv));
+    }
+    for (int k = 0; k < runs; ++k) {
+      const uint32_t dz = static_cast<uint32_t>(dzs[k]), du = static_cast<uint32_t>(dus[k]),
+                     dv = static_cast<uint32_t>(dvs[k]);
+      const uint32_t z = static_cast<uint32_t>(int64_t(zs[k]));
+      const int length = std::min(steps, x1 - x);
+      if (length < steps) {
+        CopyRun<T, ZTest, false>(dst + x, depth + x, length, z, dz, uFixed[k], du, vFixed[k], dv,
+                                 static_cast<const T*>(c.texels), nullptr, c.uMask, c.vMask,
+                                 c.shift);
+      } else {
+        U8 us8 = Splat8(uFixed[k]) + lane * Splat8(du), vs8 = Splat8(vFixed[k]) + lane * Splat8(dv),
+           zs8 = Splat8(z) + lane * Splat8(dz);
+        const U8 du8 = Splat8(du * 8), dv8 = Splat8(dv * 8), dz8 = Splat8(dz * 8);
+        for (int i = 0; i < steps; i += 8) {
+          CopyBlock8<T, ZTest>(dst + x + i, depth + x + i, us8, vs8, zs8, texels, uMasks, vMasks,
+                               c.shift);
+          us8 += du8;
+          vs8 += dv8;
+          zs8 += dz8;
+        }
+      }
+      x += length;
+    }
+  }
+}
+#endif
+
 template <class T>
 void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, const int x1) {
   T* const dst = reinterpret_cast<T*>(target.pixels) + static_cast<size_t>(row) * target.width;
@@ -1586,11 +1756,8 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
   }
   const double y = row;
   if (s.gouraudRun && EvenDepthSpan<T>(s, y, x0, x1, dst, depth)) return;
-  double izA = s.iz.At(x0, y), uA = 0, vA = 0;
   const bool textured = s.textured, clampUV = s.clampUV;
   const double maxU = s.maxU, maxV = s.maxV;
-  // Each run's start comes from the end of the one before: the same values, worked out once.
-  uint32_t zA = DepthFixed(izA);
   uint32_t u = 0, v = 0;
   const Plane* const colourPlanes[3] = {&s.cr, &s.cg, &s.cb};
   const Plane* const fogPlanes[4] = {&s.fogR, &s.fogG, &s.fogB, &s.fogI};
@@ -1627,6 +1794,20 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       }
     }
   }
+#if NX_RASTER_WIDE
+  // Copied texels eight pixels at a time.
+  if (s.fast && textured && !anchored && !s.hidden &&
+      (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
+    const WideCopy c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
+                        s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
+    if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
+    else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
+    return;
+  }
+#endif
+  // Each run's start comes from the end of the one before: the same values, worked out once.
+  double izA = s.iz.At(x0, y), uA = 0, vA = 0;
+  uint32_t zA = DepthFixed(izA);
   // 1 / depth at the run's start; the end of a run of even depth often has the same depth
   // to the bit, and then the same reciprocal.
   double invA = 0;
