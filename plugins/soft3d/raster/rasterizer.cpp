@@ -1582,8 +1582,8 @@ double nxSoftRasterizer::Reciprocal(const double iz) {
 }
 
 #if NX_RASTER_WIDE
-// What the runs of a span of copied texels take from it.
-struct WideCopy {
+// What the runs of a textured span take from it.
+struct WideSpan {
   const Plane* iz;
   const Plane* uz;
   const Plane* vz;
@@ -1593,6 +1593,14 @@ struct WideCopy {
   const void* texels;
   uint32_t uMask, vMask;
   int shift;
+};
+
+// Up to kRunsAtOnce runs of a span: each run's fixed-point values at its first pixel and steps.
+const int kRunsAtOnce = 32;
+struct RunTable {
+  alignas(32) uint32_t z[kRunsAtOnce + 8], dz[kRunsAtOnce + 8];
+  alignas(32) uint32_t u[kRunsAtOnce + 8], du[kRunsAtOnce + 8];
+  alignas(32) uint32_t v[kRunsAtOnce + 8], dv[kRunsAtOnce + 8];
 };
 
 typedef double Double4 __attribute__((vector_size(32)));
@@ -1607,135 +1615,172 @@ __attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 
   return Int4(_mm256_cvttpd_epi32(__m256d(w)));
 }
 
-// A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
-// time, and their ends' perspective four ends at a time, each end's values by the same operations
-// as DrawSpan's, lane by lane, so that every pixel comes out as DrawSpan draws it.
+// The runs from x on (at most kRunsAtOnce of them, up to x1) in t, and how many they are: the
+// values DrawSpan works out at each run's ends, by the same operations lane by lane, four ends
+// at a time. du and dv hold the steps of the run before; a last run of one pixel keeps them and
+// has no depth step, as in DrawSpan.
+__attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpan& c,
+                                                                   const double y, const int x,
+                                                                   const int x1, uint32_t* du,
+                                                                   uint32_t* dv, RunTable* t) {
+  const int steps = c.steps;
+  const int runs = std::min(kRunsAtOnce, (x1 - x + steps - 1) / steps);
+  const Double4 zero = Splat4(0);
+  const Double4 steps4 = Splat4(double(steps)), end = Splat4(double(x1));
+  const Double4 izY = Splat4(c.iz->ay * y), uY = Splat4(c.uz->ay * y), vY = Splat4(c.vz->ay * y);
+  // Ends j = 0 to runs, at x + j * steps, the last at x1 at most.
+  alignas(32) double zs[kRunsAtOnce + 8], us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
+  alignas(32) double lengths[kRunsAtOnce + 8];
+  bool far = false;
+  for (int j = 0; j <= runs; j += 4) {
+    const Double4 from = Splat4(double(x + j * steps)) + Double4{0, 1, 2, 3} * steps4;
+    const Double4 at = from < end ? from : end;
+    const Double4 next = from + steps4 < end ? from + steps4 : end;
+    const Double4 length = next - at;
+    std::memcpy(lengths + j, &length, sizeof(length));
+    // Plane::At, 1 / depth, the coordinates and their clamps, as DrawSpan has them.
+    const Double4 iz = Splat4(c.iz->a0) + Splat4(c.iz->ax) * at + izY;
+    const Double4 inv = Splat4(1.0) / (iz < Splat4(1e-12) ? Splat4(1e-12) : iz);
+    Double4 u = (Splat4(c.uz->a0) + Splat4(c.uz->ax) * at + uY) * inv;
+    Double4 v = (Splat4(c.vz->a0) + Splat4(c.vz->ax) * at + vY) * inv;
+    if (c.clampUV) {
+      u = u < zero ? zero : (Splat4(c.maxU) < u ? Splat4(c.maxU) : u);
+      v = v < zero ? zero : (Splat4(c.maxV) < v ? Splat4(c.maxV) : v);
+    }
+    // DepthFixed as a whole number, exact in a double.
+    const Double4 scaled = iz * Splat4(double(kRasterDepthScale));
+    const Double4 down =
+        Double4(_mm256_round_pd(__m256d(scaled), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    Double4 depth = scaled > zero ? down : zero;
+    depth = scaled >= Splat4(4294967295.0) ? Splat4(4294967295.0) : depth;
+    std::memcpy(zs + j, &depth, sizeof(depth));
+    std::memcpy(us + j, &u, sizeof(u));
+    std::memcpy(vs + j, &v, sizeof(v));
+    // WrapFixed through the double whose low bits are the truncated value's, for values within
+    // 2^51; further out (rare) they are worked out again one at a time below.
+    const auto wrap = [&](Double4 w, uint32_t * out)
+        __attribute__((target("avx2"), always_inline)) {
+      w = w == w ? w : zero;
+      w = w < Splat4(-1e12) ? Splat4(-1e12) : (Splat4(1e12) < w ? Splat4(1e12) : w);
+      const Double4 whole = Double4(
+          _mm256_round_pd(__m256d(w * Splat4(65536.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+      const Long4 magnitude = Long4(whole) & Long4{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+      far |= _mm256_movemask_pd(__m256d(Double4(magnitude) >= Splat4(2251799813685248.0))) != 0;
+      const Long4 bits = Long4(whole + Splat4(6755399441055744.0));
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(bits[k]);
+    };
+    wrap(u, t->u + j);
+    wrap(v, t->v + j);
+  }
+  if (far) {
+    for (int j = 0; j <= runs; ++j) {
+      t->u[j] = WrapFixed(us[j]);
+      t->v[j] = WrapFixed(vs[j]);
+    }
+  }
+  // Each run's steps: RunDivider's quotients, a product by 1 / length where that is exact and
+  // otherwise the quotient, either the exact ratio rounded once, so a quotient throughout where
+  // a length is not a power of two. The depth step is the integers' quotient, truncated.
+  const int last = x1 - x - (runs - 1) * steps;
+  const bool divides = (last & (last - 1)) != 0;
+  const Double4 full = Splat4(1.0 / steps), short4 = Splat4(1.0 / last);
+  for (int k = 0; k < runs; k += 4) {
+    Double4 length, a, b;
+    std::memcpy(&length, lengths + k, sizeof(length));
+    const Double4 perPixel = length == steps4 ? full : short4;
+    const bool quotient = divides && k + 4 >= runs;
+    const auto stepOf = [&](const double* ends) __attribute__((target("avx2"), always_inline)) {
+      std::memcpy(&a, ends + k, sizeof(a));
+      std::memcpy(&b, ends + k + 1, sizeof(b));
+      return quotient ? (b - a) / length : (b - a) * perPixel;
+    };
+    const Int4 dz = Whole4(
+        Double4(_mm256_round_pd(__m256d(stepOf(zs)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    std::memcpy(t->dz + k, &dz, sizeof(dz));
+    for (int uv = 0; uv < 2; ++uv) {
+      // StepFixed.
+      const Double4 scaled = stepOf(uv ? vs : us) * Splat4(65536.0);
+      Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+      bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+      const Int4 step = Whole4(scaled == scaled ? bounded : zero);
+      std::memcpy((uv ? t->dv : t->du) + k, &step, sizeof(step));
+    }
+  }
+  for (int k = 0; k < runs; ++k) t->z[k] = static_cast<uint32_t>(int64_t(zs[k]));
+  if (last == 1 && runs > 0) {
+    t->dz[runs - 1] = 0;
+    if (runs > 1) {
+      t->du[runs - 1] = t->du[runs - 2];
+      t->dv[runs - 1] = t->dv[runs - 2];
+    } else {
+      t->du[0] = *du;
+      t->dv[0] = *dv;
+    }
+  }
+  *du = t->du[runs - 1];
+  *dv = t->dv[runs - 1];
+  return runs;
+}
+
+// The first count pixels (fewer than eight) of a block as CopyBlock8 draws them.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), noinline)) void CopySpanWide(const WideCopy& c, const double y,
+__attribute__((target("avx2"), always_inline)) inline void CopyBlockPart(
+    T* const dst, uint32_t* const depth, const int count, const U8 us, const U8 vs, const U8 zs,
+    const int* const texels, const U8 uMasks, const U8 vMasks, const int shift) {
+  const __m256i inside = __m256i(I8{0, 1, 2, 3, 4, 5, 6, 7} < I8(Splat8(uint32_t(count))));
+  const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+  const U8 texel = U8(
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, __m256i(at), inside, sizeof(T)));
+  U8 pass = ~U8{}, stored = zs;
+  if constexpr (ZTest) {
+    const U8 behind = U8(_mm256_maskload_epi32(reinterpret_cast<const int*>(depth), inside));
+    pass = U8(zs >= behind);
+    stored = (zs & pass) | (behind & ~pass);
+  }
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(depth), inside, __m256i(stored));
+  if constexpr (sizeof(T) == 1) {
+    const uint64_t out = FirstBytes(texel), passed = FirstBytes(pass);
+    for (int i = 0; i < count; ++i)
+      if (!ZTest || ((passed >> (8 * i)) & 1)) dst[i] = static_cast<T>(out >> (8 * i));
+  } else {
+    U8 colour = texel;
+    if constexpr (ZTest) {
+      const U8 old = U8(_mm256_maskload_epi32(reinterpret_cast<const int*>(dst), inside));
+      colour = (texel & pass) | (old & ~pass);
+    }
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), inside, __m256i(colour));
+  }
+}
+
+// A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
+// time, every pixel as DrawSpan's runs draw it.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, const double y,
                                                             int x, const int x1, T* const dst,
                                                             uint32_t* const depth) {
-  const int steps = c.steps;
-  const Double4 izA0 = Splat4(c.iz->a0), izAx = Splat4(c.iz->ax), izAy = Splat4(c.iz->ay * y);
-  const Double4 uA0 = Splat4(c.uz->a0), uAx = Splat4(c.uz->ax), uAy = Splat4(c.uz->ay * y);
-  const Double4 vA0 = Splat4(c.vz->a0), vAx = Splat4(c.vz->ax), vAy = Splat4(c.vz->ay * y);
-  const Double4 zero = Splat4(0), maxU = Splat4(c.maxU), maxV = Splat4(c.maxV);
-  const Double4 steps4 = Splat4(double(steps)), first = Double4{0, 1, 2, 3} * steps4;
-  const Double4 end4 = Splat4(double(x1));
   const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
   const U8 uMasks = Splat8(c.uMask), vMasks = Splat8(c.vMask);
   const int* const texels = reinterpret_cast<const int*>(c.texels);
-  // DepthFixed as a whole number (exact in a double).
-  const auto depthWhole = [&](const Double4 iz) __attribute__((target("avx2"), always_inline)) {
-    const Double4 v = iz * Splat4(double(kRasterDepthScale));
-    const Double4 down =
-        Double4(_mm256_round_pd(__m256d(v), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    const Double4 w = v > zero ? down : zero;
-    return v >= Splat4(4294967295.0) ? Splat4(4294967295.0) : w;
-  };
-  // WrapFixed through the double whose low bits are the truncated value's, for values within
-  // 2^51; further out (rare) far is set and they are worked out again one at a time.
-  const auto wrapBits = [&](const Double4 v, bool* far)
-      __attribute__((target("avx2"), always_inline)) {
-    Double4 w = v == v ? v : zero;
-    w = w < Splat4(-1e12) ? Splat4(-1e12) : (Splat4(1e12) < w ? Splat4(1e12) : w);
-    const Double4 t = Double4(
-        _mm256_round_pd(__m256d(w * Splat4(65536.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-    const Long4 magnitude = Long4(t) & Long4{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-    if (_mm256_movemask_pd(__m256d(Double4(magnitude) >= Splat4(2251799813685248.0)))) *far = true;
-    return Long4(t + Splat4(6755399441055744.0));
-  };
-  const auto stepFixed = [&](const Double4 d) __attribute__((target("avx2"), always_inline)) {
-    const Double4 v = d * Splat4(65536.0);
-    Double4 bounded = v > Splat4(-2.0e9) ? v : Splat4(-2.0e9);
-    bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
-    return Whole4(v == v ? bounded : zero);
-  };
-  // A run's steps are RunDivider's quotients: a product by 1 / length or, where that is not
-  // exact, the quotient; either is the exact ratio rounded once, so dividing gives the same.
-  // The depth step is the integers' quotient truncated, which the doubles' is too.
-  const int last = (x1 - x) % steps;  // the last run's length where it is short
-  const bool shortDivides = last != 0 && (last & (last - 1)) != 0;
-  // Ends of up to kChunk runs at a time: end j at x + j * steps, the last at x1.
-  constexpr int kChunk = 32;
-  alignas(32) double zs[kChunk + 8], us[kChunk + 8], vs[kChunk + 8], lengths[kChunk + 8];
-  alignas(32) uint32_t uFixed[kChunk + 8], vFixed[kChunk + 8];
-  alignas(16) int32_t dzs[kChunk + 8], dus[kChunk + 8], dvs[kChunk + 8];
+  RunTable t;
+  uint32_t du = 0, dv = 0;
   while (x < x1) {
-    const int runs = std::min(kChunk, (x1 - x + steps - 1) / steps);
-    bool far = false;
-    for (int j = 0; j <= runs; j += 4) {
-      const Double4 atStart = Splat4(double(x + j * steps)) + first;
-      const Double4 at = atStart < end4 ? atStart : end4;
-      const Double4 next = atStart + steps4 < end4 ? atStart + steps4 : end4;
-      const Double4 length = next - at;
-      std::memcpy(lengths + j, &length, sizeof(length));
-      const Double4 iz = izA0 + izAx * at + izAy;
-      const Double4 inv = Splat4(1.0) / (iz < Splat4(1e-12) ? Splat4(1e-12) : iz);
-      Double4 u = (uA0 + uAx * at + uAy) * inv, v = (vA0 + vAx * at + vAy) * inv;
-      if (c.clampUV) {
-        u = u < zero ? zero : (maxU < u ? maxU : u);
-        v = v < zero ? zero : (maxV < v ? maxV : v);
-      }
-      const Double4 whole = depthWhole(iz);
-      std::memcpy(zs + j, &whole, sizeof(whole));
-      std::memcpy(us + j, &u, sizeof(u));
-      std::memcpy(vs + j, &v, sizeof(v));
-      const Long4 ub = wrapBits(u, &far), vb = wrapBits(v, &far);
-      for (int k = 0; k < 4; ++k) {
-        uFixed[j + k] = static_cast<uint32_t>(ub[k]);
-        vFixed[j + k] = static_cast<uint32_t>(vb[k]);
-      }
-    }
-    if (far) {
-      for (int j = 0; j <= runs; ++j) {
-        uFixed[j] = WrapFixed(us[j]);
-        vFixed[j] = WrapFixed(vs[j]);
-      }
-    }
-    // Steps from each end to the next.
-    for (int k = 0; k < runs; k += 4) {
-      Double4 length, a, b;
-      std::memcpy(&length, lengths + k, sizeof(length));
-      const bool divides = shortDivides && k + 4 >= runs;
-      const Double4 perPixel = Splat4(1.0) / length;
-      const auto per = [&](const Double4 d) __attribute__((target("avx2"), always_inline)) {
-        return divides ? d / length : d * perPixel;
-      };
-      std::memcpy(&a, zs + k, sizeof(a));
-      std::memcpy(&b, zs + k + 1, sizeof(b));
-      const Int4 dz = Whole4(
-          Double4(_mm256_round_pd(__m256d(per(b - a)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
-      std::memcpy(dzs + k, &dz, sizeof(dz));
-      std::memcpy(&a, us + k, sizeof(a));
-      std::memcpy(&b, us + k + 1, sizeof(b));
-      const Int4 du = stepFixed(per(b - a));
-      std::memcpy(dus + k, &du, sizeof(du));
-      std::memcpy(&a, vs + k, sizeof(a));
-      std::memcpy(&b, vs + k + 1, sizeof(b));
-      const Int4 dv = stepFixed(per(b - a));
-      std::memcpy(dvs + k, &dv, sizeof(dv));
-    }
+    const int runs = FillRuns(c, y, x, x1, &du, &dv, &t);
     for (int k = 0; k < runs; ++k) {
-      const uint32_t dz = static_cast<uint32_t>(dzs[k]), du = static_cast<uint32_t>(dus[k]),
-                     dv = static_cast<uint32_t>(dvs[k]);
-      const uint32_t z = static_cast<uint32_t>(int64_t(zs[k]));
-      const int length = std::min(steps, x1 - x);
-      if (length < steps) {
-        CopyRun<T, ZTest, false>(dst + x, depth + x, length, z, dz, uFixed[k], du, vFixed[k], dv,
-                                 static_cast<const T*>(c.texels), nullptr, c.uMask, c.vMask,
-                                 c.shift);
-      } else {
-        U8 us8 = Splat8(uFixed[k]) + lane * Splat8(du), vs8 = Splat8(vFixed[k]) + lane * Splat8(dv),
-           zs8 = Splat8(z) + lane * Splat8(dz);
-        const U8 du8 = Splat8(du * 8), dv8 = Splat8(dv * 8), dz8 = Splat8(dz * 8);
-        for (int i = 0; i < steps; i += 8) {
-          CopyBlock8<T, ZTest>(dst + x + i, depth + x + i, us8, vs8, zs8, texels, uMasks, vMasks,
-                               c.shift);
-          us8 += du8;
-          vs8 += dv8;
-          zs8 += dz8;
-        }
+      const int length = std::min(c.steps, x1 - x);
+      U8 us = Splat8(t.u[k]) + lane * Splat8(t.du[k]), vs = Splat8(t.v[k]) + lane * Splat8(t.dv[k]),
+         zs = Splat8(t.z[k]) + lane * Splat8(t.dz[k]);
+      const U8 du8 = Splat8(t.du[k] * 8), dv8 = Splat8(t.dv[k] * 8), dz8 = Splat8(t.dz[k] * 8);
+      int i = 0;
+      for (; i + 8 <= length; i += 8) {
+        CopyBlock8<T, ZTest>(dst + x + i, depth + x + i, us, vs, zs, texels, uMasks, vMasks,
+                             c.shift);
+        us += du8;
+        vs += dv8;
+        zs += dz8;
       }
+      if (i < length)
+        CopyBlockPart<T, ZTest>(dst + x + i, depth + x + i, length - i, us, vs, zs, texels, uMasks,
+                                vMasks, c.shift);
       x += length;
     }
   }
@@ -1795,10 +1840,10 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
 #if NX_RASTER_WIDE
-  // Copied texels eight pixels at a time.
+  // Copied texels eight pixels at a time, their runs' ends four at a time.
   if (s.fast && textured && !anchored && !s.hidden &&
       (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
-    const WideCopy c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
+    const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
                         s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
     if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
     else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
