@@ -946,6 +946,102 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
       }
 }
 
+// Where the processor has them, the runs are drawn eight pixels at a time, their ends worked out
+// four at a time; NX_RASTER_NARROW=1 keeps to the four-pixel paths. Both give every pixel and
+// every depth alike: walls seen at a slant (each row of its own perspective, every run length),
+// lit and tiled, their texel coordinates near and very far from 0, at every interpolation
+// setting, with and without the depth test; then arbitrary records, many of them degenerate.
+TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
+  system.width = 203;
+  system.height = 150;
+  struct Drawn {
+    std::vector<uint32_t> pixels, depths;
+  };
+  const auto draw = [&](const bool narrow) {
+    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+    Driver driver(system);
+    unsetenv("NX_RASTER_NARROW");
+    std::vector<uint32_t> texels(64 * 32);
+    for (size_t i = 0; i < texels.size(); ++i)
+      texels[i] = Pack(int(i * 7 % 256), int(i * 13 % 256), int(i % 64 * 4));
+    nxDriverTexture* tiled = driver.Texture(64, 32, texels);
+    nxDriverTexture* small = driver.Texture(5, 3, std::vector<uint32_t>(15, Pack(90, 60, 30)));
+    EXPECT_TRUE(driver.Open());
+    nxDriver3D* d3 = driver.d3;
+    std::mt19937 random(4321);
+    const auto any = [&](const float lo, const float hi) {
+      return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    FakePolyTexture lit(tiled, 61, 29);
+    FakeLightmap lightmap(61 / 4 + 2, 29 / 4 + 2, 180, 120, 60);
+    for (int x = 0; x < 61 / 4 + 2; ++x) lightmap.Set(x, x % 5, 40, 220, 90);
+    lit.lightmap = &lightmap;
+    const float offsets[] = {0, 3e2f, 6e4f, 2e11f};
+    for (int i = 0; i < 160; ++i) {
+      d3->SetRenderState(kRenderInterpolation, i % 4);
+      d3->SetRenderState(kRenderZbufferTest, i % 3 != 0);
+      // A wall from near the viewer to far off, or the other way.
+      const float near = any(0.5f, 3), far = any(4, 60), side = any(-3, 3);
+      const float top = any(0.2f, 3), bottom = any(-3, -0.2f);
+      const bool flip = i % 2 == 1;
+      const float z0 = flip ? far : near, z1 = flip ? near : far;
+      const std::vector<nxVec3> wall = {nxVec3(side - 2, bottom, z0), nxVec3(side + 2, bottom, z1),
+                                        nxVec3(side + 2, top, z1), nxVec3(side - 2, top, z0)};
+      const float offset = offsets[i / 2 % 4];
+      const TextureSpace space =
+          SpaceOf(nxVec3(side - 2 - offset, bottom + offset / 3, z0),
+                  nxVec3(any(0.3f, 4), 0, (z1 - z0) / 4), nxVec3(0, any(0.3f, 4), 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i % 4 < 2 ? &lit : nullptr;
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+    }
+    d3->SetRenderState(kRenderZbufferTest, 1);
+    for (int i = 0; i < 200; ++i) {
+      d3->SetRenderState(kRenderInterpolation, i % 4);
+      const float range = i % 4 == 0 ? 1e6f : 300;
+      nxDrawRecord record;
+      std::memset(static_cast<void*>(&record), 0, sizeof(record));
+      record.numVertices = 3 + i % 5;
+      for (int v = 0; v < record.numVertices; ++v)
+        record.vertices[v] = nxDrawVertex{any(-range, range) + 100, any(-range, range) + 75};
+      record.invAspect = 1.0f / Fov();
+      record.texture = i % 3 ? tiled : small;
+      TextureSpace space{
+          nxMat3(any(-2, 2), any(-2, 2), any(-2, 2), any(-2, 2), any(-2, 2), any(-2, 2), 0, 0, 1),
+          nxVec3(any(-5, 5), any(-5, 5), any(-5, 5))};
+      record.cameraToTextureMatrix = &space.m;
+      record.cameraToTextureVector = &space.v;
+      record.plane = nxDrawPlane{any(-1, 1), any(-1, 1), any(-1, 1), any(-range, range)};
+      record.z = any(-10, 10);
+      record.polyTexture[0] = i % 2 ? &lit : nullptr;
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+    }
+    Drawn drawn;
+    drawn.pixels = driver.Frame();
+    for (int y = 0; y < system.height; ++y) {
+      uint32_t* row = nullptr;
+      EXPECT_EQ(kOk, d3->GetZBufPoint(0, y, &row));
+      if (row) drawn.depths.insert(drawn.depths.end(), row, row + system.width);
+    }
+    return drawn;
+  };
+  const Drawn wide = draw(false), narrow = draw(true);
+  ASSERT_EQ(wide.pixels.size(), narrow.pixels.size());
+  ASSERT_EQ(wide.depths.size(), narrow.depths.size());
+  int differing = 0, first = -1;
+  for (size_t i = 0; i < wide.pixels.size(); ++i)
+    if (wide.pixels[i] != narrow.pixels[i] || wide.depths[i] != narrow.depths[i]) {
+      if (first < 0) first = static_cast<int>(i);
+      ++differing;
+    }
+  EXPECT_EQ(0, differing) << "first at (" << first % system.width << ", " << first / system.width
+                          << ")";
+  // The walls cover most of the frame.
+  EXPECT_GT(std::count_if(wide.pixels.begin(), wide.pixels.end(), [](uint32_t c) { return c; }),
+            system.width * system.height / 2);
+}
+
 TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
   driver->Reserve(Pack(9, 9, 9));

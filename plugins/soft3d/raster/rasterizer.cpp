@@ -186,12 +186,16 @@ Uint4 Lanes(const uint32_t start, const uint32_t step) {
 }
 
 #if NX_RASTER_WIDE
+// Set when a rasterizer is made, from NX_RASTER_NARROW in the environment ("1"): the four-pixel
+// paths are taken even where the processor has AVX2, so that the two can be compared.
+bool narrowOnly = false;
+
 bool HasWide() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return has;
+  return has && !narrowOnly;
 }
 
 // Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
@@ -917,7 +921,12 @@ struct nxSoftRasterizer::Span {
 };
 
 nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
-    : host(rasterHost), textures(rasterHost) {}
+    : host(rasterHost), textures(rasterHost) {
+#if NX_RASTER_WIDE
+  const char* const narrow = std::getenv("NX_RASTER_NARROW");
+  narrowOnly = narrow && std::strcmp(narrow, "1") == 0;
+#endif
+}
 
 void nxSoftRasterizer::SetState(const int option, const int32_t value) {
   switch (option) {
