@@ -169,6 +169,7 @@ uint32_t nxSoftDriver2D::ColorOf(const int color) const {
 
 nxResult nxSoftDriver2D::BeginDraw() {
   if (!canvas) return kEFail;
+  textures->BeginFrame();
   PumpEvents();
   return kOk;
 }
@@ -368,7 +369,7 @@ nxResult nxSoftDriver2D::InfoFacet::GetPixelBytes(int* bytes) {
 
 nxResult nxSoftDriver2D::InfoFacet::GetPalette(nxPaletteEntry** palette) {
   if (!palette) return kEFail;
-  *palette = driver->frame.PixelBytes() == 1 ? driver->textures->Palette() : nullptr;
+  *palette = driver->frame.PixelBytes() == 1 ? driver->textures->WritablePalette() : nullptr;
   return *palette ? kOk : kEFail;
 }
 

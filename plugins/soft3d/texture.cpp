@@ -228,6 +228,7 @@ nxResult nxSoftTextureManager::AllocPalette() {
   shades.Build(chosen, palette);
   // Only the reserved entries are marked as such.
   for (int i = 0; i < 256; ++i) palette[i].flag = i < kept ? 1 : 0;
+  ++paletteVersion;
   nearest.clear();
   for (const auto& t : textures) t->Convert(1);
   if (verbose) {
@@ -263,6 +264,7 @@ void nxSoftTextureManager::SetPixelBytes(const int bytes) {
   const int wanted = bytes == 1 ? 1 : 4;
   if (wanted == pixelBytes) return;
   pixelBytes = wanted;
+  ++paletteVersion;
   for (const auto& t : textures) t->Convert(pixelBytes);
 }
 

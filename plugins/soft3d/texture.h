@@ -91,6 +91,20 @@ class nxSoftTextureManager : public nxTextureManager {
   int PixelBytes() const { return pixelBytes; }
   // Null in true colour.
   nxPaletteEntry* Palette() { return pixelBytes == 1 ? palette : nullptr; }
+  // The palette as handed to a program, which may change its entries in place from then on.
+  nxPaletteEntry* WritablePalette() {
+    handedOut = true;
+    return Palette();
+  }
+  // A number that changes whenever the palette may have changed: a new palette or pixel
+  // format, and the start of each frame. From the moment the palette is handed out to the
+  // next frame's start it is 0 (the palette may change at any time), and the next frame takes
+  // the palette as it is then.
+  uint64_t PaletteVersion() const { return handedOut ? 0 : paletteVersion; }
+  void BeginFrame() {
+    ++paletteVersion;
+    handedOut = false;
+  }
   // Palette index nearest to the colour (remembered until the palette changes).
   uint8_t NearestIndex(int red, int green, int blue);
   bool Owns(const nxDriverTexture* texture) const;
@@ -105,6 +119,8 @@ class nxSoftTextureManager : public nxTextureManager {
   std::vector<std::unique_ptr<nxSoftTexture>> textures;
   std::vector<nxRGB> reserved;
   nxPaletteEntry palette[256];
+  uint64_t paletteVersion = 1;
+  bool handedOut = false;
   std::unordered_map<uint32_t, uint8_t> nearest;
   int pixelBytes = 1;
   bool verbose = false;

@@ -1422,6 +1422,57 @@ bool ReferencePixel(const ShadedTriangle& t, const std::vector<uint32_t>& texels
   return true;
 }
 
+// A program may change the entries of the palette it was handed in place. Polygons drawn after
+// the change, in the same frame, pick their entries from the changed palette, through a tiled
+// texture and a lit surface alike; and so do those of a later frame when the palette was
+// changed through a pointer taken in an earlier one.
+TEST_P(Raster, PaletteEntriesChangedInPlaceAreDrawnWith) {
+  if (GetParam() != 8) GTEST_SKIP() << "true colour has no palette";
+  // Each channel on the centre of its palette lookup cell, so that an entry of exactly this
+  // colour is the nearest.
+  const uint32_t colour = Pack(204, 124, 44), far = Pack(12, 252, 12);
+  nxDriverTexture* texture = driver->Texture(2, 2, std::vector<uint32_t>(4, colour));
+  driver->Reserve(colour);
+  Open();
+  const float a = 0.5f;
+  const TextureSpace space = RectSpace(-a, -a, a, a, 2);
+  FakePolyTexture polyTexture(texture, 8, 8);
+  const int x = Column(0, 2), y = Row(0, 2);
+  const auto entryDrawn = [&](nxPolygonTextureInterface* level0) {
+    Draw(Rect(-a, -a, a, a, 2), texture, &space, level0);
+    uint8_t* pixel = nullptr;
+    EXPECT_EQ(kOk, driver->d2->GetPixelAt(x, y, &pixel));
+    return pixel ? int(*pixel) : -1;
+  };
+  const auto set = [](nxPaletteEntry& e, const uint32_t rgb) {
+    e.red = uint8_t(rgb >> 16);
+    e.green = uint8_t(rgb >> 8);
+    e.blue = uint8_t(rgb);
+  };
+  for (nxPolygonTextureInterface* level0 :
+       {static_cast<nxPolygonTextureInterface*>(nullptr),
+        static_cast<nxPolygonTextureInterface*>(&polyTexture)}) {
+    SCOPED_TRACE(level0 ? "lit surface" : "tiled texture");
+    ASSERT_TRUE(driver->BeginFrame());
+    nxPaletteEntry* palette = nullptr;
+    ASSERT_EQ(kOk, driver->info->GetPalette(&palette));
+    const int first = entryDrawn(level0);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(colour, Pack(palette[first].red, palette[first].green, palette[first].blue));
+    // The colour moves to another entry, in the middle of the frame.
+    const int second = first == 255 ? 1 : first + 1;
+    const nxPaletteEntry old = palette[second];
+    set(palette[first], far);
+    set(palette[second], colour);
+    EXPECT_EQ(second, entryDrawn(level0));
+    // And back in the next frame, before it draws, through the pointer of the frame before.
+    ASSERT_TRUE(driver->BeginFrame());
+    set(palette[first], colour);
+    palette[second] = old;
+    EXPECT_EQ(first, entryDrawn(level0));
+  }
+}
+
 // Gouraud-shaded textured triangles, each pixel of the 32-bit frame against the plain per-pixel
 // reference of the same interpolation: a grid of 32 x 32 cells of two triangles each, whose
 // colours jump from cell to cell (a pixel centre on a cell's edge belongs to the cell it starts,

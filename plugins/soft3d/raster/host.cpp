@@ -21,6 +21,8 @@ uint64_t nxSoftRasterHost::TargetVersion() { return driver2d->Frame().Version();
 
 const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures->Palette(); }
 
+uint64_t nxSoftRasterHost::PaletteVersion() { return textures->PaletteVersion(); }
+
 bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures->Owns(texture); }
 
 void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) {

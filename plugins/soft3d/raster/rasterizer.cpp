@@ -957,13 +957,21 @@ bool nxSoftRasterizer::Sync() {
     if (!host->Target(&target) || !target.Valid()) return false;
     targetVersion = version;
   }
-  if (target.pixelBytes == 1) {
+  if (target.pixelBytes != 1) return true;
+  // The palette is compared with the one the tables were built for only when it may have
+  // changed, and whenever the frame was taken anew.
+  const uint64_t colours = host->PaletteVersion();
+  if (colours == 0 || colours != paletteVersion || targetVersion == 0 ||
+      targetVersion != paletteTarget) {
+    paletteVersion = 0;
     if (palette.Update(host->Palette())) {
       // Everything kept as palette indices belongs to the old palette.
       surfaces.Clear();
       textures.DropFrameCopies();
     }
     if (!palette.Ready()) return false;
+    paletteVersion = colours;
+    paletteTarget = targetVersion;
   }
   return true;
 }

@@ -92,6 +92,8 @@ class nxSoftRasterizer {
   nxRasterHost* host;
   nxRasterTarget target;
   uint64_t targetVersion = 0;  // the host's TargetVersion when target was taken
+  // The host's PaletteVersion, and the TargetVersion, when the palette was last compared.
+  uint64_t paletteVersion = 0, paletteTarget = 0;
   nxRasterPalette palette;
   nxRasterTextureCache textures;
   nxLitSurfaceCache surfaces;

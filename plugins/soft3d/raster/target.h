@@ -147,6 +147,9 @@ class nxRasterHost {
   virtual uint64_t TargetVersion() { return 0; }
   // The 8-bit frame's palette, null in true colour.
   virtual const nxPaletteEntry* Palette() = 0;
+  // A number that changes whenever Palette's entries may have changed; 0 when the host cannot
+  // tell, and the palette is compared with the last one each time.
+  virtual uint64_t PaletteVersion() { return 0; }
   // Whether the texture is one of the driver's own; only those are described.
   virtual bool OwnsTexture(nxDriverTexture* texture) = 0;
   virtual void Describe(nxDriverTexture* texture, nxRasterImage* image) = 0;
