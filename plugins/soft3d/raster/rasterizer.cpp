@@ -315,68 +315,92 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
   }
   const U8 du8 = Splat8(du * 8), dv8 = Splat8(dv * 8), dz8 = Splat8(dz * 8);
   const U8 uMasks = Splat8(uMask), vMasks = Splat8(vMask), rbMask = Splat8(0xFF00FF),
-           gMask = Splat8(0xFF00), full = Splat8(256);
+           gMask = Splat8(0xFF00);
   const int* const texels = reinterpret_cast<const int*>(rgb);
   const int* const indices = reinterpret_cast<const int*>(source);
   const int* const entries =
       sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->RgbTable()) : nullptr;
   const int* const inverse =
       sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->Inverse()) : nullptr;
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    U8 pass = ~U8{}, behind = zs;
-    if constexpr (ZTest) {
-      std::memcpy(&behind, depth + i, sizeof(behind));
-      pass = U8(zs >= behind);
-    }
-    const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
-    U8 colour;
-    if (texels) {
-      colour = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
-    } else if constexpr (sizeof(T) == 1) {
-      const U8 index = U8(_mm256_i32gather_epi32(indices, __m256i(at), 1)) & Splat8(255);
-      colour = U8(_mm256_i32gather_epi32(entries, __m256i(index), 4));
-    } else {
-      for (int k = 0; k < 8; ++k) colour[k] = palette->Rgb(static_cast<uint8_t>(source[at[k]]));
-    }
-    // The fog's weight where it is above 0; elsewhere the texel stays as it is.
-    const U8 fogged = U8(I8(fs[3]) > I8{});
-    const U8 weight = clamp(I8(fs[3]) >> 16, 256);
+  // Products of bytes and weights of at most 256 in 16-bit lanes: each channel's blend, at most
+  // 255 * 256, fits its lane, and the lanes' halves give the channels the 32-bit sums give.
+  typedef uint16_t W16 __attribute__((vector_size(32)));
+  const auto mul16 = [&](const U8 a, const U8 b) __attribute__((target("avx2"), always_inline)) {
+    return W16(a) * W16(b);
+  };
+  // The fog colour's channels, red and blue in the halves of each lane and green in the lower,
+  // from the sums.
+  const auto fogChannels = [&](U8 * rb, U8 * g) __attribute__((target("avx2"), always_inline)) {
     const U8 fog = (clamp(I8(fs[0]) >> 16, 255) << 16) | (clamp(I8(fs[1]) >> 16, 255) << 8) |
                    clamp(I8(fs[2]) >> 16, 255);
-    const U8 keep = full - weight;
-    const U8 rb = ((colour & rbMask) * keep + (fog & rbMask) * weight) >> 8;
-    const U8 g = ((colour & gMask) * keep + (fog & gMask) * weight) >> 8;
-    const U8 blended = (rb & rbMask) | (g & gMask);
-    const U8 out = (blended & fogged) | (colour & ~fogged);
-    const U8 stored = (zs & pass) | (behind & ~pass);
-    std::memcpy(depth + i, &stored, sizeof(stored));
-    if constexpr (sizeof(T) == 4) {
-      U8 pixels = out;
+    *rb = fog & rbMask;
+    *g = (fog >> 8) & rbMask;
+  };
+  // Mostly one fog colour over the whole run (its sums' whole parts the same at both ends, and
+  // so all along): then it is worked out once.
+  bool oneColour = true;
+  for (int c = 0; c < 3; ++c)
+    oneColour = oneColour && (f[c] >> 16) == ((f[c] + (count - 1) * df[c]) >> 16);
+  U8 runFogRB, runFogG;
+  fogChannels(&runFogRB, &runFogG);
+  const auto blocks = [&](const auto sameColour) __attribute__((target("avx2"), always_inline)) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+      U8 pass = ~U8{}, behind = zs;
       if constexpr (ZTest) {
-        U8 old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        pixels = (out & pass) | (old & ~pass);
+        std::memcpy(&behind, depth + i, sizeof(behind));
+        pass = U8(zs >= behind);
       }
-      std::memcpy(dst + i, &pixels, sizeof(pixels));
-    } else {
-      // nxRasterPalette::Key, lane by lane.
-      const U8 keys = ((out >> 9) & Splat8(0x7C00)) | ((out >> 6) & Splat8(0x3E0)) |
-                      ((out >> 3) & Splat8(0x1F));
-      uint64_t pixels = FirstBytes(U8(_mm256_i32gather_epi32(inverse, __m256i(keys), 1)));
-      if constexpr (ZTest) {
-        uint64_t old;
-        std::memcpy(&old, dst + i, sizeof(old));
-        pixels = old ^ ((old ^ pixels) & FirstBytes(pass));
+      const U8 at = (((vs >> 16) & vMasks) << shift) | ((us >> 16) & uMasks);
+      U8 colour;
+      if (texels) {
+        colour = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      } else if constexpr (sizeof(T) == 1) {
+        const U8 index = U8(_mm256_i32gather_epi32(indices, __m256i(at), 1)) & Splat8(255);
+        colour = U8(_mm256_i32gather_epi32(entries, __m256i(index), 4));
+      } else {
+        for (int k = 0; k < 8; ++k) colour[k] = palette->Rgb(static_cast<uint8_t>(source[at[k]]));
       }
-      std::memcpy(dst + i, &pixels, sizeof(pixels));
+      // The fog's weight where it is above 0; elsewhere the texel stays as it is.
+      const U8 fogged = U8(I8(fs[3]) > I8{});
+      const U8 weight = clamp(I8(fs[3]) >> 16, 256);
+      U8 fogRB = runFogRB, fogG = runFogG;
+      if constexpr (!sameColour()) fogChannels(&fogRB, &fogG);
+      const U8 weights = weight | (weight << 16), keep = Splat8(0x01000100) - weights;
+      const U8 rb = U8((mul16(colour & rbMask, keep) + mul16(fogRB, weights)) >> 8);
+      const U8 g = U8(mul16((colour >> 8) & rbMask, keep) + mul16(fogG, weights));
+      const U8 blended = rb | (g & gMask);
+      const U8 out = (blended & fogged) | (colour & ~fogged);
+      const U8 stored = (zs & pass) | (behind & ~pass);
+      std::memcpy(depth + i, &stored, sizeof(stored));
+      if constexpr (sizeof(T) == 4) {
+        U8 pixels = out;
+        if constexpr (ZTest) {
+          U8 old;
+          std::memcpy(&old, dst + i, sizeof(old));
+          pixels = (out & pass) | (old & ~pass);
+        }
+        std::memcpy(dst + i, &pixels, sizeof(pixels));
+      } else {
+        // nxRasterPalette::Key, lane by lane.
+        const U8 keys = ((out >> 9) & Splat8(0x7C00)) | ((out >> 6) & Splat8(0x3E0)) |
+                        ((out >> 3) & Splat8(0x1F));
+        uint64_t pixels = FirstBytes(U8(_mm256_i32gather_epi32(inverse, __m256i(keys), 1)));
+        if constexpr (ZTest) {
+          uint64_t old;
+          std::memcpy(&old, dst + i, sizeof(old));
+          pixels = old ^ ((old ^ pixels) & FirstBytes(pass));
+        }
+        std::memcpy(dst + i, &pixels, sizeof(pixels));
+      }
+      us += du8;
+      vs += dv8;
+      zs += dz8;
+      for (int c = 0; c < 4; ++c) fs[c] += df8[c];
     }
-    us += du8;
-    vs += dv8;
-    zs += dz8;
-    for (int c = 0; c < 4; ++c) fs[c] += df8[c];
-  }
-  return i;
+    return i;
+  };
+  return oneColour ? blocks(std::true_type()) : blocks(std::false_type());
 }
 #endif
 
