@@ -1673,6 +1673,7 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
   alignas(32) double zs[kRunsAtOnce + 8], us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
   alignas(32) double lengths[kRunsAtOnce + 8];
   bool far = false;
+  const bool small = c.clampUV && c.maxU < 32768.0 && c.maxV < 32768.0;
   for (int j = 0; j <= runs; j += 4) {
     const Double4 from = Splat4(double(x + j * steps)) + Double4{0, 1, 2, 3} * steps4;
     const Double4 at = from < end ? from : end;
@@ -1695,8 +1696,20 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
     Double4 depth = scaled > zero ? down : zero;
     depth = scaled >= Splat4(4294967295.0) ? Splat4(4294967295.0) : depth;
     std::memcpy(zs + j, &depth, sizeof(depth));
+    const Int4 fixedDepth =
+        Whole4(depth - Splat4(2147483648.0)) ^ Int4 { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+    std::memcpy(t->z + j, &fixedDepth, sizeof(fixedDepth));
     std::memcpy(us + j, &u, sizeof(u));
     std::memcpy(vs + j, &v, sizeof(v));
+    if (small) {
+      // Coordinates clamped within a surface of fewer than 32768 texels (or not a number) convert
+      // to 32 bits as they are.
+      const Int4 uFixed = Whole4((u == u ? u : zero) * Splat4(65536.0));
+      const Int4 vFixed = Whole4((v == v ? v : zero) * Splat4(65536.0));
+      std::memcpy(t->u + j, &uFixed, sizeof(uFixed));
+      std::memcpy(t->v + j, &vFixed, sizeof(vFixed));
+      continue;
+    }
     // WrapFixed through the double whose low bits are the truncated value's, for values within
     // 2^51; further out (rare) they are worked out again one at a time below.
     const auto wrap = [&](Double4 w, uint32_t * out)
@@ -1747,7 +1760,6 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
       std::memcpy((uv ? t->dv : t->du) + k, &step, sizeof(step));
     }
   }
-  for (int k = 0; k < runs; ++k) t->z[k] = static_cast<uint32_t>(int64_t(zs[k]));
   if (last == 1 && runs > 0) {
     t->dz[runs - 1] = 0;
     if (runs > 1) {
