@@ -1673,7 +1673,9 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
   alignas(32) double zs[kRunsAtOnce + 8], us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
   alignas(32) double lengths[kRunsAtOnce + 8];
   bool far = false;
-  const bool small = c.clampUV && c.maxU < 32768.0 && c.maxV < 32768.0;
+  // Coordinates clamped within a surface this small (or not a number) convert to 32 bits as they
+  // are, and so do their steps, which stay within StepFixed's bounds.
+  const bool small = c.clampUV && c.maxU < 30000.0 && c.maxV < 30000.0;
   for (int j = 0; j <= runs; j += 4) {
     const Double4 from = Splat4(double(x + j * steps)) + Double4{0, 1, 2, 3} * steps4;
     const Double4 at = from < end ? from : end;
@@ -1702,8 +1704,6 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
     std::memcpy(us + j, &u, sizeof(u));
     std::memcpy(vs + j, &v, sizeof(v));
     if (small) {
-      // Coordinates clamped within a surface of fewer than 32768 texels (or not a number) convert
-      // to 32 bits as they are.
       const Int4 uFixed = Whole4((u == u ? u : zero) * Splat4(65536.0));
       const Int4 vFixed = Whole4((v == v ? v : zero) * Splat4(65536.0));
       std::memcpy(t->u + j, &uFixed, sizeof(uFixed));
@@ -1752,10 +1752,13 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
         Double4(_mm256_round_pd(__m256d(stepOf(zs)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
     std::memcpy(t->dz + k, &dz, sizeof(dz));
     for (int uv = 0; uv < 2; ++uv) {
-      // StepFixed.
+      // StepFixed; coordinates within a small surface step by less than its bounds.
       const Double4 scaled = stepOf(uv ? vs : us) * Splat4(65536.0);
-      Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
-      bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+      Double4 bounded = scaled;
+      if (!small) {
+        bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+        bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+      }
       const Int4 step = Whole4(scaled == scaled ? bounded : zero);
       std::memcpy((uv ? t->dv : t->du) + k, &step, sizeof(step));
     }
