@@ -1320,73 +1320,81 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
       halves[i] = (texels[i] >> 1) & 0x7F7F7F;
       doubles[i] = halves[i] << 1;
     }
-  nxDriverTexture* texture = driver->Texture(side, side, texels);
-  nxDriverTexture* halved = driver->Texture(side, side, halves);
-  nxDriverTexture* doubled = driver->Texture(side, side, doubles);
-  Open();
+  // Both the processor's widest paths and, with NX_RASTER_NARROW=1, the four-pixel ones.
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "four-pixel paths" : "widest paths");
+    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+    driver = std::make_unique<Driver>(system);
+    unsetenv("NX_RASTER_NARROW");
+    nxDriverTexture* texture = driver->Texture(side, side, texels);
+    nxDriverTexture* halved = driver->Texture(side, side, halves);
+    nxDriverTexture* doubled = driver->Texture(side, side, doubles);
+    Open();
 
-  const struct {
-    const char* name;
-    bool spread;  // each corner at its own depth
-    float factor;
-  } cases[] = {{"facing the viewer, lit white", false, 1.0f},
-               {"facing the viewer, lit twice over", false, 2.0f},
-               {"corners at three depths, lit white", true, 1.0f},
-               {"corners at three depths, lit twice over", true, 2.0f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Screen corners (y upward) by a fixed seed; each triangle's texels shifted by its depth, so
-    // that a pixel shows which one it belongs to.
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> along(-20.0f, 185.0f), up(-15.0f, 130.0f);
-    std::uniform_real_distribution<float> reach(1.0f, 60.0f), depth(2.0f, 9.0f);
-    std::uniform_real_distribution<float> nearer(c.spread ? 0.6f : 1.0f, c.spread ? 1.5f : 1.0f);
-    std::vector<std::array<FxVertex, 3>> triangles;
-    const auto at = [&](const float sx, const float sy, const float z, const float shift) {
-      return FxVertex{
-          nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
-          sx * 0.09f + shift * 0.37f,
-          sy * 0.07f + shift * 0.23f,
-          c.factor,
-          c.factor,
-          c.factor};
-    };
-    for (int i = 0; i < 60; ++i) {
-      const float sx = along(random), sy = up(random), z = depth(random);
-      const float size = reach(random) * (i % 3 == 0 ? 0.2f : 1.0f);
-      std::uniform_real_distribution<float> corner(-size, size);
-      const float z1 = z * nearer(random), z2 = z * nearer(random);
-      triangles.push_back({at(sx, sy, z, z), at(sx + corner(random), sy + corner(random), z1, z),
-                           at(sx + corner(random), sy + corner(random), z2, z)});
-    }
-    // Rows that reach the frame's last column: a third and all but its first pixels.
-    const float far = c.spread ? 6.0f : 4.0f;
-    triangles.push_back({at(100.3f, 10, 4, 4), at(170, 10, far, 4), at(170, 60.5f, 4, 4)});
-    triangles.push_back({at(0, 100, 3, 3), at(159, 100, c.spread ? 5 : 3, 3), at(159, 119, 3, 3)});
-
-    const auto draw = [&](nxDriverTexture* drawn, const uint32_t mode) {
-      EXPECT_TRUE(driver->BeginFrame());
-      driver->d3->StartPolygonFX(drawn, mode);
-      for (const auto& t : triangles) {
-        nxDrawRecordFX record;
-        FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), drawn);
-        EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+    const struct {
+      const char* name;
+      bool spread;  // each corner at its own depth
+      float factor;
+    } cases[] = {{"facing the viewer, lit white", false, 1.0f},
+                 {"facing the viewer, lit twice over", false, 2.0f},
+                 {"corners at three depths, lit white", true, 1.0f},
+                 {"corners at three depths, lit twice over", true, 2.0f}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Screen corners (y upward) by a fixed seed; each triangle's texels shifted by its depth, so
+      // that a pixel shows which one it belongs to.
+      std::mt19937 random(7);
+      std::uniform_real_distribution<float> along(-20.0f, 185.0f), up(-15.0f, 130.0f);
+      std::uniform_real_distribution<float> reach(1.0f, 60.0f), depth(2.0f, 9.0f);
+      std::uniform_real_distribution<float> nearer(c.spread ? 0.6f : 1.0f, c.spread ? 1.5f : 1.0f);
+      std::vector<std::array<FxVertex, 3>> triangles;
+      const auto at = [&](const float sx, const float sy, const float z, const float shift) {
+        return FxVertex{
+            nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
+            sx * 0.09f + shift * 0.37f,
+            sy * 0.07f + shift * 0.23f,
+            c.factor,
+            c.factor,
+            c.factor};
+      };
+      for (int i = 0; i < 60; ++i) {
+        const float sx = along(random), sy = up(random), z = depth(random);
+        const float size = reach(random) * (i % 3 == 0 ? 0.2f : 1.0f);
+        std::uniform_real_distribution<float> corner(-size, size);
+        const float z1 = z * nearer(random), z2 = z * nearer(random);
+        triangles.push_back({at(sx, sy, z, z), at(sx + corner(random), sy + corner(random), z1, z),
+                             at(sx + corner(random), sy + corner(random), z2, z)});
       }
-      driver->d3->FinishPolygonFX();
-      return driver->Frame();
-    };
-    const bool white = c.factor == 1.0f;
-    const std::vector<uint32_t> unlit = draw(white ? texture : doubled, 0);
-    const std::vector<uint32_t> lit = draw(white ? texture : halved, kFxGouraud);
-    int drawn = 0, differ = 0;
-    for (size_t i = 0; i < unlit.size(); ++i) {
-      drawn += unlit[i] != 0;
-      if (unlit[i] != lit[i] && ++differ <= 8)
-        ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
-                      << Hex(lit[i]) << ", unlit " << Hex(unlit[i]);
+      // Rows that reach the frame's last column: a third and all but its first pixels.
+      const float far = c.spread ? 6.0f : 4.0f;
+      triangles.push_back({at(100.3f, 10, 4, 4), at(170, 10, far, 4), at(170, 60.5f, 4, 4)});
+      triangles.push_back(
+          {at(0, 100, 3, 3), at(159, 100, c.spread ? 5 : 3, 3), at(159, 119, 3, 3)});
+
+      const auto draw = [&](nxDriverTexture* drawn, const uint32_t mode) {
+        EXPECT_TRUE(driver->BeginFrame());
+        driver->d3->StartPolygonFX(drawn, mode);
+        for (const auto& t : triangles) {
+          nxDrawRecordFX record;
+          FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), drawn);
+          EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+        }
+        driver->d3->FinishPolygonFX();
+        return driver->Frame();
+      };
+      const bool white = c.factor == 1.0f;
+      const std::vector<uint32_t> unlit = draw(white ? texture : doubled, 0);
+      const std::vector<uint32_t> lit = draw(white ? texture : halved, kFxGouraud);
+      int drawn = 0, differ = 0;
+      for (size_t i = 0; i < unlit.size(); ++i) {
+        drawn += unlit[i] != 0;
+        if (unlit[i] != lit[i] && ++differ <= 8)
+          ADD_FAILURE() << "pixel (" << i % system.width << ", " << i / system.width << ") is "
+                        << Hex(lit[i]) << ", unlit " << Hex(unlit[i]);
+      }
+      EXPECT_EQ(0, differ);
+      EXPECT_GT(drawn, int(unlit.size()) / 4);
     }
-    EXPECT_EQ(0, differ);
-    EXPECT_GT(drawn, int(unlit.size()) / 4);
   }
 }
 
