@@ -1042,6 +1042,75 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
             system.width * system.height / 2);
 }
 
+// Fogged walls seen at a slant, each alone in its frame, the same on the widest paths and with
+// NX_RASTER_NARROW=1: fog weights from none to beyond full along each row, fog colours that
+// change, and now and then fog values whose sums outgrow 32 bits; lit and tiled, at every
+// interpolation setting, with and without the depth test.
+TEST_P(Raster, FoggedWallsDrawAlikeOnWideAndNarrowPaths) {
+  system.width = 203;
+  system.height = 150;
+  const auto draw = [&](const bool narrow) {
+    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+    Driver driver(system);
+    unsetenv("NX_RASTER_NARROW");
+    std::vector<uint32_t> texels(64 * 32);
+    for (size_t i = 0; i < texels.size(); ++i)
+      texels[i] = Pack(int(i * 7 % 256), int(i * 13 % 256), int(i % 64 * 4));
+    nxDriverTexture* tiled = driver.Texture(64, 32, texels);
+    EXPECT_TRUE(driver.Open());
+    nxDriver3D* d3 = driver.d3;
+    std::mt19937 random(99);
+    const auto any = [&](const float lo, const float hi) {
+      return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    FakePolyTexture lit(tiled, 61, 29);
+    FakeLightmap lightmap(61 / 4 + 2, 29 / 4 + 2, 180, 120, 60);
+    lit.lightmap = &lightmap;
+    std::vector<uint32_t> frames;
+    for (int i = 0; i < 32; ++i) {
+      EXPECT_TRUE(driver.BeginFrame());
+      d3->SetRenderState(kRenderInterpolation, i % 4);
+      d3->SetRenderState(kRenderZbufferTest, i % 3 != 0);
+      const float near = any(0.5f, 3), far = any(4, 60), side = any(-2, 2);
+      const float z0 = i % 2 ? far : near, z1 = i % 2 ? near : far;
+      const std::vector<nxVec3> wall = {nxVec3(side - 2, -1.5f, z0), nxVec3(side + 2, -1.5f, z1),
+                                        nxVec3(side + 2, 1.5f, z1), nxVec3(side - 2, 1.5f, z0)};
+      const TextureSpace space = SpaceOf(nxVec3(side - 2, -1.5f, z0),
+                                         nxVec3(any(0.3f, 4), 0, (z1 - z0) / 4), nxVec3(0, 1, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i % 4 < 2 ? &lit : nullptr;
+      record.useFog = true;
+      const float most = i % 8 == 5 ? 3000.0f : 1.0f;
+      for (int v = 0; v < 4; ++v)
+        record.fog[v] = nxDrawFog{any(0, 1), any(0, most), any(0, 1), any(-0.3f, 1.3f) * most};
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+      const std::vector<uint32_t> frame = driver.Frame();
+      frames.insert(frames.end(), frame.begin(), frame.end());
+      for (int y = 0; y < system.height; ++y) {
+        uint32_t* row = nullptr;
+        EXPECT_EQ(kOk, d3->GetZBufPoint(0, y, &row));
+        if (row) frames.insert(frames.end(), row, row + system.width);
+      }
+    }
+    return frames;
+  };
+  const std::vector<uint32_t> wide = draw(false), narrow = draw(true);
+  ASSERT_EQ(wide.size(), narrow.size());
+  const size_t perFrame = size_t(system.width) * system.height * 2;
+  int differing = 0;
+  for (size_t i = 0; i < wide.size(); ++i)
+    if (wide[i] != narrow[i] && ++differing <= 8)
+      ADD_FAILURE() << "wall " << i / perFrame
+                    << (i % perFrame < perFrame / 2 ? " pixel " : " depth ")
+                    << i % (perFrame / 2) % system.width << ", "
+                    << i % (perFrame / 2) / system.width;
+  EXPECT_EQ(0, differing);
+  // The walls are drawn and fogged: most frames show more than the fog's colours.
+  EXPECT_GT(std::count_if(wide.begin(), wide.end(), [](uint32_t c) { return c != 0; }),
+            int(wide.size()) / 8);
+}
+
 TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
   driver->Reserve(Pack(9, 9, 9));

@@ -293,7 +293,7 @@ __attribute__((target("avx2"), noinline)) int CopyBlocksWide(
 // sums f (colour 255 << 16, weight 256 << 16) must stay within 32 bits over the run. Draws the
 // whole blocks of count pixels and returns how many it drew.
 template <class T, bool ZTest>
-__attribute__((target("avx2"), noinline)) int FogBlocksWide(
+__attribute__((target("avx2"), always_inline)) inline int FogBlocks(
     T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
     const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
@@ -401,6 +401,17 @@ __attribute__((target("avx2"), noinline)) int FogBlocksWide(
     return i;
   };
   return oneColour ? blocks(std::true_type()) : blocks(std::false_type());
+}
+
+// FogBlocks for a single run.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) int FogBlocksWide(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
+    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
+    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+  return FogBlocks<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, rgb, source, uMask,
+                             vMask, shift, palette);
 }
 #endif
 
@@ -1841,6 +1852,89 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
     }
   }
 }
+
+// What a fogged span's runs take from it besides the texels: its fog planes (colour and weight)
+// and their steps along the row, and where its texels' colours come from.
+struct FogSpan {
+  const Plane* planes[4];
+  const int64_t* df;
+  const uint32_t* rgb;  // null: through the palette
+  const nxRasterPalette* palette;
+};
+
+// A span of fogged texels with nothing else per pixel (FogBlocks' case, not anchored): its runs'
+// ends as FillRuns gives them, each run's fog sums at its first pixel (StepFixed of the planes
+// there, the four planes in the lanes of a vector), and its pixels as ShadeRun draws them, eight
+// at a time where the run's sums fit 32 bits.
+template <class T, bool ZTest>
+__attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, const FogSpan& fog,
+                                                           const double y, int x, const int x1,
+                                                           T* const dst, uint32_t* const depth) {
+  const T* const source = static_cast<const T*>(c.texels);
+  const uint32_t* const rgb = fog.rgb;
+  const nxRasterPalette& palette = *fog.palette;
+  const int64_t* const df = fog.df;
+  const Plane* const* const p = fog.planes;
+  const Double4 a0 = {p[0]->a0, p[1]->a0, p[2]->a0, p[3]->a0};
+  const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
+  const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
+  const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+  RunTable t;
+  uint32_t du = 0, dv = 0;
+  while (x < x1) {
+    const int runs = FillRuns(c, y, x, x1, &du, &dv, &t);
+    for (int k = 0; k < runs; ++k) {
+      const int length = std::min(c.steps, x1 - x);
+      const Double4 scaled = ((a0 + ax * Splat4(double(x))) + down) * scale;
+      Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+      bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+      const Int4 sums = Whole4(scaled == scaled ? bounded : Splat4(0));
+      int64_t f[4] = {sums[0], sums[1], sums[2], sums[3]};
+      bool narrow = true;
+      for (int ch = 0; ch < 4; ++ch) {
+        const int64_t last = f[ch] + (length - 1) * df[ch];
+        narrow = narrow && std::min(f[ch], last) >= std::numeric_limits<int32_t>::min() &&
+                 std::max(f[ch], last) <= std::numeric_limits<int32_t>::max();
+      }
+      T* const d = dst + x;
+      uint32_t* const zd = depth + x;
+      uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
+      const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
+      int i = 0;
+      if (narrow) {
+        i = FogBlocks<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
+                                c.vMask, c.shift, &palette);
+        const uint32_t done = static_cast<uint32_t>(i);
+        z += done * dz;
+        u += done * ud;
+        v += done * vd;
+        for (int ch = 0; ch < 4; ++ch) f[ch] += i * df[ch];
+      }
+      // The rest one at a time, as ShadeRun draws them.
+      for (; i < length; ++i) {
+        if (!ZTest || z >= zd[i]) {
+          const uint32_t at = (((v >> 16) & c.vMask) << c.shift) | ((u >> 16) & c.uMask);
+          uint32_t colour = rgb ? rgb[at] : palette.Rgb(static_cast<uint8_t>(source[at]));
+          if (f[3] > 0) {
+            const uint32_t weight = static_cast<uint32_t>(std::min<int64_t>(f[3] >> 16, 256));
+            const uint32_t fogColour =
+                nxRasterPack(static_cast<int>(std::clamp<int64_t>(f[0] >> 16, 0, 255)),
+                             static_cast<int>(std::clamp<int64_t>(f[1] >> 16, 0, 255)),
+                             static_cast<int>(std::clamp<int64_t>(f[2] >> 16, 0, 255)));
+            colour = nxRasterBlend(colour, fogColour, weight);
+          }
+          d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
+          zd[i] = z;
+        }
+        z += dz;
+        u += ud;
+        v += vd;
+        for (int ch = 0; ch < 4; ++ch) f[ch] += df[ch];
+      }
+      x += length;
+    }
+  }
+}
 #endif
 
 template <class T>
@@ -1903,6 +1997,17 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
                         s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
     if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
     else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
+    return;
+  }
+  // Fogged texels with nothing else per pixel, the same way.
+  if (s.fog && textured && !anchored && !s.gouraud && !s.hidden && !s.filter && !s.alpha &&
+      s.fr == 256 && s.fg == 256 && s.fb == 256 && (s.rgb || sizeof(T) == 1) &&
+      (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
+    const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
+                        s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
+    const FogSpan fog = {{&s.fogR, &s.fogG, &s.fogB, &s.fogI}, s.df, s.rgb, &palette};
+    if (s.zTest) FogSpanWide<T, true>(c, fog, y, x0, x1, dst, depth);
+    else FogSpanWide<T, false>(c, fog, y, x0, x1, dst, depth);
     return;
   }
 #endif
