@@ -42,20 +42,21 @@ nxLitSurface* nxLitSurfaceCache::Get(nxPolygonTextureInterface* polyTexture,
 
   void* data = nullptr;
   polyTexture->GetDriverData(&data);
-  std::unique_ptr<nxLitSurface>& slot = surfaces[polyTexture];
-  nxLitSurface* surface = slot.get();
-  // The driver data tells a polygon texture seen before from a new one at a freed address.
-  bool fresh = !surface || data != surface || surface->texture != texture ||
-               surface->level != level || surface->width != w || surface->exactWidth != exact ||
-               surface->height != h || surface->minU != minU || surface->minV != minV ||
+  Recent& known = recent[RecentOf(polyTexture)];
+  if (known.owner != polyTexture) {
+    std::unique_ptr<nxLitSurface>& slot = surfaces[polyTexture];
+    if (!slot) slot = std::make_unique<nxLitSurface>();
+    known = Recent{polyTexture, slot.get()};
+  }
+  nxLitSurface* surface = known.surface;
+  // The driver data tells a polygon texture seen before from a new one at a freed address; a
+  // surface just made names no texture yet.
+  bool fresh = data != surface || surface->texture != texture || surface->level != level ||
+               surface->width != w || surface->exactWidth != exact || surface->height != h ||
+               surface->minU != minU || surface->minV != minV ||
                surface->pixelBytes != pixelBytes || surface->lit != lighting;
   if (fresh) {
-    if (surface) {
-      bytes -= surface->Bytes();
-    } else {
-      slot = std::make_unique<nxLitSurface>();
-      surface = slot.get();
-    }
+    bytes -= surface->Bytes();
     // Marked as in use first, so that making room never drops it.
     surface->lastFrame = frame;
     const size_t count = static_cast<size_t>(w) * h;
@@ -199,11 +200,14 @@ void nxLitSurfaceCache::Evict(const uint32_t frame) {
     if (bytes <= budget / 4 * 3) break;
     auto found = surfaces.find(candidate.second);
     bytes -= found->second->Bytes();
+    Recent& known = recent[RecentOf(candidate.second)];
+    if (known.owner == candidate.second) known = Recent();
     surfaces.erase(found);
   }
 }
 
 void nxLitSurfaceCache::Clear() {
   surfaces.clear();
+  for (Recent& known : recent) known = Recent();
   bytes = 0;
 }

@@ -53,10 +53,26 @@ class nxLitSurfaceCache {
 
  private:
   void Evict(uint32_t frame);
+  // The entry of recent where a polygon texture's surface is remembered: the top bits of its
+  // address (less the bits that alignment leaves 0) times 2^64 / golden ratio, which spreads
+  // objects laid out at any one distance from each other.
+  static int RecentOf(const nxPolygonTextureInterface* polyTexture) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(polyTexture) >> 4;
+    return static_cast<int>((address * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits));
+  }
   void Fill(nxLitSurface& surface, nxLightmapInterface* lightmap, int cellShift,
             const nxRasterPalette* palette, int u0, int v0, int u1, int v1);
 
   std::unordered_map<nxPolygonTextureInterface*, std::unique_ptr<nxLitSurface>> surfaces;
+  // The surfaces found lately, by polygon texture, looked at before the table: a frame's few lit
+  // polygons find theirs without going through its buckets. An entry names only a surface that
+  // is in the table.
+  static const int kRecentBits = 5;
+  struct Recent {
+    nxPolygonTextureInterface* owner = nullptr;
+    nxLitSurface* surface = nullptr;
+  };
+  Recent recent[1 << kRecentBits];
   size_t bytes = 0;
   size_t budget = size_t(96) << 20;
   uint64_t refreshed = 0;
