@@ -952,8 +952,8 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
 // lit and tiled, their texel coordinates near and very far from 0, at every interpolation
 // setting, with and without the depth test; then arbitrary records, many of them degenerate.
 TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
-  system.width = 203;
-  system.height = 150;
+  system.width = 601;
+  system.height = 90;
   struct Drawn {
     std::vector<uint32_t> pixels, depths;
   };
@@ -976,6 +976,33 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
     FakeLightmap lightmap(61 / 4 + 2, 29 / 4 + 2, 180, 120, 60);
     for (int x = 0; x < 61 / 4 + 2; ++x) lightmap.Set(x, x % 5, 40, 220, 90);
     lit.lightmap = &lightmap;
+    // The frame and its depths after each wall across the whole frame, after the other walls and
+    // after the arbitrary records.
+    std::vector<Drawn> stages;
+    const auto take = [&] {
+      Drawn drawn;
+      drawn.pixels = driver.Frame();
+      for (int y = 0; y < system.height; ++y) {
+        uint32_t* row = nullptr;
+        EXPECT_EQ(kOk, d3->GetZBufPoint(0, y, &row));
+        if (row) drawn.depths.insert(drawn.depths.end(), row, row + system.width);
+      }
+      stages.push_back(drawn);
+    };
+    d3->SetRenderState(kRenderZbufferTest, 0);
+    for (int i = 0; i < 8; ++i) {
+      d3->SetRenderState(kRenderInterpolation, i % 4);
+      const float z0 = 0.2f + 0.1f * i, z1 = 30;
+      const std::vector<nxVec3> wall = {nxVec3(-4, -2, z0), nxVec3(30, -2, z1), nxVec3(30, 2, z1),
+                                        nxVec3(-4, 2, z0)};
+      const TextureSpace space =
+          SpaceOf(nxVec3(-4, -2, z0), nxVec3(0.37f, 0, (z1 - z0) / 34 * 0.37f), nxVec3(0, 0.5f, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i < 4 ? &lit : nullptr;
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+      take();
+    }
     const float offsets[] = {0, 3e2f, 6e4f, 2e11f};
     for (int i = 0; i < 160; ++i) {
       d3->SetRenderState(kRenderInterpolation, i % 4);
@@ -996,6 +1023,7 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       record.polyTexture[0] = i % 4 < 2 ? &lit : nullptr;
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
     }
+    take();
     d3->SetRenderState(kRenderZbufferTest, 1);
     for (int i = 0; i < 200; ++i) {
       d3->SetRenderState(kRenderInterpolation, i % 4);
@@ -1004,7 +1032,7 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       std::memset(static_cast<void*>(&record), 0, sizeof(record));
       record.numVertices = 3 + i % 5;
       for (int v = 0; v < record.numVertices; ++v)
-        record.vertices[v] = nxDrawVertex{any(-range, range) + 100, any(-range, range) + 75};
+        record.vertices[v] = nxDrawVertex{any(-range, range) + 300, any(-range, range) + 45};
       record.invAspect = 1.0f / Fov();
       record.texture = i % 3 ? tiled : small;
       TextureSpace space{
@@ -1017,29 +1045,28 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       record.polyTexture[0] = i % 2 ? &lit : nullptr;
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
     }
-    Drawn drawn;
-    drawn.pixels = driver.Frame();
-    for (int y = 0; y < system.height; ++y) {
-      uint32_t* row = nullptr;
-      EXPECT_EQ(kOk, d3->GetZBufPoint(0, y, &row));
-      if (row) drawn.depths.insert(drawn.depths.end(), row, row + system.width);
-    }
-    return drawn;
+    take();
+    return stages;
   };
-  const Drawn wide = draw(false), narrow = draw(true);
-  ASSERT_EQ(wide.pixels.size(), narrow.pixels.size());
-  ASSERT_EQ(wide.depths.size(), narrow.depths.size());
-  int differing = 0, first = -1;
-  for (size_t i = 0; i < wide.pixels.size(); ++i)
-    if (wide.pixels[i] != narrow.pixels[i] || wide.depths[i] != narrow.depths[i]) {
-      if (first < 0) first = static_cast<int>(i);
-      ++differing;
-    }
-  EXPECT_EQ(0, differing) << "first at (" << first % system.width << ", " << first / system.width
-                          << ")";
+  const std::vector<Drawn> wide = draw(false), narrow = draw(true);
+  ASSERT_EQ(wide.size(), narrow.size());
+  for (size_t stage = 0; stage < wide.size(); ++stage) {
+    const Drawn &a = wide[stage], &b = narrow[stage];
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    ASSERT_EQ(a.depths.size(), b.depths.size());
+    int differing = 0, first = -1;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      if (a.pixels[i] != b.pixels[i] || a.depths[i] != b.depths[i]) {
+        if (first < 0) first = static_cast<int>(i);
+        ++differing;
+      }
+    EXPECT_EQ(0, differing) << "stage " << stage << ": first at (" << first % system.width << ", "
+                            << first / system.width << ")";
+  }
   // The walls cover most of the frame.
-  EXPECT_GT(std::count_if(wide.pixels.begin(), wide.pixels.end(), [](uint32_t c) { return c; }),
-            system.width * system.height / 2);
+  EXPECT_GT(
+      std::count_if(wide[8].pixels.begin(), wide[8].pixels.end(), [](uint32_t c) { return c; }),
+      system.width * system.height / 2);
 }
 
 // Fogged walls seen at a slant, each alone in its frame, the same on the widest paths and with

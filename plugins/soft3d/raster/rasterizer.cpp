@@ -1667,6 +1667,12 @@ __attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 
   return Int4(_mm256_cvttpd_epi32(__m256d(w)));
 }
 
+// The lanes of from shifted down by one, the first of to coming in at the top.
+__attribute__((target("avx2"), always_inline)) inline Double4 Following(const Double4 from,
+                                                                        const Double4 to) {
+  return Double4(_mm256_permute4x64_pd(_mm256_blend_pd(__m256d(from), __m256d(to), 1), 0x39));
+}
+
 // The runs from x on (at most kRunsAtOnce of them, up to x1) in t, and how many they are: the
 // values DrawSpan works out at each run's ends, by the same operations lane by lane, four ends
 // at a time. du and dv hold the steps of the run before; a last run of one pixel keeps them and
@@ -1680,49 +1686,51 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
   const Double4 zero = Splat4(0);
   const Double4 steps4 = Splat4(double(steps)), end = Splat4(double(x1));
   const Double4 izY = Splat4(c.iz->ay * y), uY = Splat4(c.uz->ay * y), vY = Splat4(c.vz->ay * y);
-  // Ends j = 0 to runs, at x + j * steps, the last at x1 at most.
-  alignas(32) double zs[kRunsAtOnce + 8], us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
-  alignas(32) double lengths[kRunsAtOnce + 8];
-  bool far = false;
   // Coordinates clamped within a surface this small (or not a number) convert to 32 bits as they
   // are, and so do their steps, which stay within StepFixed's bounds.
   const bool small = c.clampUV && c.maxU < 30000.0 && c.maxV < 30000.0;
-  for (int j = 0; j <= runs; j += 4) {
+  // Coordinates elsewhere, kept for working out again one at a time those too far out for the
+  // conversion in vectors.
+  alignas(32) double us[kRunsAtOnce + 8], vs[kRunsAtOnce + 8];
+  bool far = false;
+  // The depth (DepthFixed as a whole number, exact in a double) and coordinates at ends j to
+  // j + 3, at x + j * steps and x1 at most, their fixed-point values in t.
+  struct Ends {
+    Double4 z, u, v;
+  };
+  const auto endsAt = [&](const int j) __attribute__((target("avx2"), always_inline)) {
     const Double4 from = Splat4(double(x + j * steps)) + Double4{0, 1, 2, 3} * steps4;
-    const Double4 at = from < end ? from : end;
-    const Double4 next = from + steps4 < end ? from + steps4 : end;
-    const Double4 length = next - at;
-    std::memcpy(lengths + j, &length, sizeof(length));
-    // Plane::At, 1 / depth, the coordinates and their clamps, as DrawSpan has them.
+    const Double4 at = Double4(_mm256_min_pd(__m256d(from), __m256d(end)));
+    // Plane::At, 1 / depth and the coordinates' clamps, as DrawSpan has them (std::max and
+    // std::clamp keep a value that is not a number, as these do).
     const Double4 iz = Splat4(c.iz->a0) + Splat4(c.iz->ax) * at + izY;
-    const Double4 inv = Splat4(1.0) / (iz < Splat4(1e-12) ? Splat4(1e-12) : iz);
-    Double4 u = (Splat4(c.uz->a0) + Splat4(c.uz->ax) * at + uY) * inv;
-    Double4 v = (Splat4(c.vz->a0) + Splat4(c.vz->ax) * at + vY) * inv;
+    const Double4 inv = Splat4(1.0) / Double4(_mm256_max_pd(__m256d(Splat4(1e-12)), __m256d(iz)));
+    Ends e;
+    e.u = (Splat4(c.uz->a0) + Splat4(c.uz->ax) * at + uY) * inv;
+    e.v = (Splat4(c.vz->a0) + Splat4(c.vz->ax) * at + vY) * inv;
     if (c.clampUV) {
-      u = u < zero ? zero : (Splat4(c.maxU) < u ? Splat4(c.maxU) : u);
-      v = v < zero ? zero : (Splat4(c.maxV) < v ? Splat4(c.maxV) : v);
+      e.u = Double4(
+          _mm256_max_pd(__m256d(zero), _mm256_min_pd(__m256d(Splat4(c.maxU)), __m256d(e.u))));
+      e.v = Double4(
+          _mm256_max_pd(__m256d(zero), _mm256_min_pd(__m256d(Splat4(c.maxV)), __m256d(e.v))));
     }
-    // DepthFixed as a whole number, exact in a double.
-    const Double4 scaled = iz * Splat4(double(kRasterDepthScale));
-    const Double4 down =
-        Double4(_mm256_round_pd(__m256d(scaled), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    Double4 depth = scaled > zero ? down : zero;
-    depth = scaled >= Splat4(4294967295.0) ? Splat4(4294967295.0) : depth;
-    std::memcpy(zs + j, &depth, sizeof(depth));
-    const Int4 fixedDepth =
-        Whole4(depth - Splat4(2147483648.0)) ^ Int4 { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
-    std::memcpy(t->z + j, &fixedDepth, sizeof(fixedDepth));
-    std::memcpy(us + j, &u, sizeof(u));
-    std::memcpy(vs + j, &v, sizeof(v));
+    const __m256d down = _mm256_round_pd(__m256d(iz * Splat4(double(kRasterDepthScale))),
+                                         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    e.z = Double4(_mm256_min_pd(_mm256_max_pd(down, __m256d(zero)), __m256d(Splat4(4294967295.0))));
+    const Int4 depth =
+        Whole4(e.z - Splat4(2147483648.0)) ^ Int4 { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+    std::memcpy(t->z + j, &depth, sizeof(depth));
     if (small) {
-      const Int4 uFixed = Whole4((u == u ? u : zero) * Splat4(65536.0));
-      const Int4 vFixed = Whole4((v == v ? v : zero) * Splat4(65536.0));
-      std::memcpy(t->u + j, &uFixed, sizeof(uFixed));
-      std::memcpy(t->v + j, &vFixed, sizeof(vFixed));
-      continue;
+      const Int4 u = Whole4((e.u == e.u ? e.u : zero) * Splat4(65536.0));
+      const Int4 v = Whole4((e.v == e.v ? e.v : zero) * Splat4(65536.0));
+      std::memcpy(t->u + j, &u, sizeof(u));
+      std::memcpy(t->v + j, &v, sizeof(v));
+      return e;
     }
+    std::memcpy(us + j, &e.u, sizeof(e.u));
+    std::memcpy(vs + j, &e.v, sizeof(e.v));
     // WrapFixed through the double whose low bits are the truncated value's, for values within
-    // 2^51; further out (rare) they are worked out again one at a time below.
+    // 2^51.
     const auto wrap = [&](Double4 w, uint32_t * out)
         __attribute__((target("avx2"), always_inline)) {
       w = w == w ? w : zero;
@@ -1734,8 +1742,47 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
       const Long4 bits = Long4(whole + Splat4(6755399441055744.0));
       for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(bits[k]);
     };
-    wrap(u, t->u + j);
-    wrap(v, t->v + j);
+    wrap(e.u, t->u + j);
+    wrap(e.v, t->v + j);
+    return e;
+  };
+  // Each run's steps from its ends, the next four ends' first lane rotated in: RunDivider's
+  // quotients, a product by 1 / length where that is exact and otherwise the quotient, either
+  // the exact ratio rounded once, so a quotient throughout where a length is not a power of two.
+  // The depth step is the integers' quotient, truncated. Only the last run may be shorter.
+  const int last = std::min(steps, x1 - x - (runs - 1) * steps);
+  const bool divides = (last & (last - 1)) != 0;
+  const Double4 full = Splat4(1.0 / steps);
+  Ends a = endsAt(0);
+  for (int k = 0; k < runs; k += 4) {
+    const Ends b = k + 4 <= runs ? endsAt(k + 4) : a;
+    Double4 length = steps4, perPixel = full;
+    if (k + 4 > runs - 1 && last != steps) {
+      const Long4 shorter = Double4{0, 1, 2, 3} == Splat4(double(runs - 1 - k));
+      length = shorter ? Splat4(double(last)) : steps4;
+      perPixel = shorter ? Splat4(1.0 / last) : full;
+    }
+    const bool quotient = divides && k + 4 >= runs;
+    const auto step = [&](const Double4 from, const Double4 to)
+        __attribute__((target("avx2"), always_inline)) {
+      const Double4 rise = Following(from, to) - from;
+      return quotient ? rise / length : rise * perPixel;
+    };
+    const Int4 dz = Whole4(
+        Double4(_mm256_round_pd(__m256d(step(a.z, b.z)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    std::memcpy(t->dz + k, &dz, sizeof(dz));
+    for (int uv = 0; uv < 2; ++uv) {
+      // StepFixed; coordinates within a small surface step by less than its bounds.
+      const Double4 scaled = (uv ? step(a.v, b.v) : step(a.u, b.u)) * Splat4(65536.0);
+      Double4 bounded = scaled;
+      if (!small) {
+        bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+        bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+      }
+      const Int4 fixedStep = Whole4(scaled == scaled ? bounded : zero);
+      std::memcpy((uv ? t->dv : t->du) + k, &fixedStep, sizeof(fixedStep));
+    }
+    a = b;
   }
   if (far) {
     for (int j = 0; j <= runs; ++j) {
@@ -1743,38 +1790,7 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
       t->v[j] = WrapFixed(vs[j]);
     }
   }
-  // Each run's steps: RunDivider's quotients, a product by 1 / length where that is exact and
-  // otherwise the quotient, either the exact ratio rounded once, so a quotient throughout where
-  // a length is not a power of two. The depth step is the integers' quotient, truncated.
-  const int last = x1 - x - (runs - 1) * steps;
-  const bool divides = (last & (last - 1)) != 0;
-  const Double4 full = Splat4(1.0 / steps), short4 = Splat4(1.0 / last);
-  for (int k = 0; k < runs; k += 4) {
-    Double4 length, a, b;
-    std::memcpy(&length, lengths + k, sizeof(length));
-    const Double4 perPixel = length == steps4 ? full : short4;
-    const bool quotient = divides && k + 4 >= runs;
-    const auto stepOf = [&](const double* ends) __attribute__((target("avx2"), always_inline)) {
-      std::memcpy(&a, ends + k, sizeof(a));
-      std::memcpy(&b, ends + k + 1, sizeof(b));
-      return quotient ? (b - a) / length : (b - a) * perPixel;
-    };
-    const Int4 dz = Whole4(
-        Double4(_mm256_round_pd(__m256d(stepOf(zs)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
-    std::memcpy(t->dz + k, &dz, sizeof(dz));
-    for (int uv = 0; uv < 2; ++uv) {
-      // StepFixed; coordinates within a small surface step by less than its bounds.
-      const Double4 scaled = stepOf(uv ? vs : us) * Splat4(65536.0);
-      Double4 bounded = scaled;
-      if (!small) {
-        bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
-        bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
-      }
-      const Int4 step = Whole4(scaled == scaled ? bounded : zero);
-      std::memcpy((uv ? t->dv : t->du) + k, &step, sizeof(step));
-    }
-  }
-  if (last == 1 && runs > 0) {
+  if (last == 1) {
     t->dz[runs - 1] = 0;
     if (runs > 1) {
       t->du[runs - 1] = t->du[runs - 2];
