@@ -1431,10 +1431,12 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
       const char* name;
       bool spread;  // each corner at its own depth
       float factor;
-    } cases[] = {{"facing the viewer, lit white", false, 1.0f},
-                 {"facing the viewer, lit twice over", false, 2.0f},
-                 {"corners at three depths, lit white", true, 1.0f},
-                 {"corners at three depths, lit twice over", true, 2.0f}};
+      float away;  // texel coordinates this many textures from 0
+    } cases[] = {{"facing the viewer, lit white", false, 1.0f, 0.0f},
+                 {"facing the viewer, lit twice over", false, 2.0f, 0.0f},
+                 {"corners at three depths, lit white", true, 1.0f, 0.0f},
+                 {"corners at three depths, lit twice over", true, 2.0f, 0.0f},
+                 {"corners at three depths, texels far from 0", true, 1.0f, 3.0e4f}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       // Screen corners (y upward) by a fixed seed; each triangle's texels shifted by its depth, so
@@ -1447,8 +1449,8 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
       const auto at = [&](const float sx, const float sy, const float z, const float shift) {
         return FxVertex{
             nxVec3((sx - system.width / 2) * z / Fov(), (sy - system.height / 2) * z / Fov(), z),
-            sx * 0.09f + shift * 0.37f,
-            sy * 0.07f + shift * 0.23f,
+            sx * 0.09f + shift * 0.37f + c.away,
+            sy * 0.07f + shift * 0.23f + c.away,
             c.factor,
             c.factor,
             c.factor};

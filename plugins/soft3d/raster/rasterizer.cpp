@@ -849,6 +849,88 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
 }
 #endif
 
+#if NX_RASTER_WIDE
+// The planes a Gouraud triangle's rows are worked out from.
+struct TrianglePlanes {
+  Plane iz, uz, vz, cr, cg, cb;
+};
+
+// Four rows of one run each: row and columns [x0, x1), at most 16 pixels.
+struct FourRows {
+  int row[4], x0[4], x1[4];
+};
+
+// Their runs' fixed-point values at the first pixel, and steps.
+struct FourRuns {
+  uint32_t z[4], dz[4], u[4], du[4], v[4], dv[4], c[3][4];
+};
+
+// The runs of four rows of one run each, one row in each lane of the vectors: each lane the same
+// operations as DrawSpan's on its run (Plane::At at both ends, 1 / depth, the texel coordinates
+// and their steps, divided by the length, which gives what DrawSpan's quotients give; the depth
+// step a quotient of whole numbers, exact as doubles; the colour factors at the first pixel).
+// DepthFixed, WrapFixed and StepFixed are conversions where no value reaches their bounds: the
+// lanes where one does (worked out again one at a time) are cleared in the mask returned.
+__attribute__((target("avx2"), noinline)) int FourSingleRuns(const TrianglePlanes& p,
+                                                             const FourRows& r, FourRuns* out) {
+  typedef double D4 __attribute__((vector_size(32)));
+  const auto splat = [&](const double x) __attribute__((target("avx2"), always_inline)) {
+    return D4{x, x, x, x};
+  };
+  const D4 y = {double(r.row[0]), double(r.row[1]), double(r.row[2]), double(r.row[3])};
+  const D4 x0 = {double(r.x0[0]), double(r.x0[1]), double(r.x0[2]), double(r.x0[3])};
+  const D4 x1 = {double(r.x1[0]), double(r.x1[1]), double(r.x1[2]), double(r.x1[3])};
+  const D4 len = x1 - x0;
+  const auto at = [&](const Plane& q, const D4 x) __attribute__((target("avx2"), always_inline)) {
+    return (splat(q.a0) + splat(q.ax) * x) + splat(q.ay) * y;
+  };
+  const D4 izA = at(p.iz, x0), izB = at(p.iz, x1);
+  const D4 lowest = splat(1e-12);
+  const D4 invA = splat(1.0) / (izA < lowest ? lowest : izA);
+  const D4 invB = splat(1.0) / (izB < lowest ? lowest : izB);
+  const D4 uA = at(p.uz, x0) * invA, vA = at(p.vz, x0) * invA;
+  const D4 du = (at(p.uz, x1) * invB - uA) / len, dv = (at(p.vz, x1) * invB - vA) / len;
+  const D4 zA = izA * splat(double(kRasterDepthScale)), zB = izB * splat(double(kRasterDepthScale));
+  const D4 fu = uA * splat(65536.0), fv = vA * splat(65536.0);
+  const D4 fdu = du * splat(65536.0), fdv = dv * splat(65536.0);
+  // Lanes strictly within the bounds (none for a NaN).
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto within = [&](const D4 v, const double limit)
+      __attribute__((target("avx2"), always_inline)) {
+    return _mm256_cmp_pd(_mm256_and_pd(__m256d(v), magnitude), __m256d(splat(limit)), _CMP_LT_OQ);
+  };
+  const auto positive = [&](const D4 v) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_and_pd(_mm256_cmp_pd(__m256d(v), _mm256_setzero_pd(), _CMP_GT_OQ),
+                         within(v, kInt32Range));
+  };
+  const __m256d ok =
+      _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(positive(zA), positive(zB)),
+                                  _mm256_and_pd(within(fu, kInt32Range), within(fv, kInt32Range))),
+                    _mm256_and_pd(within(fdu, kStepRange), within(fdv, kStepRange)));
+  const auto whole = [&](const D4 v, uint32_t* to) __attribute__((target("avx2"), always_inline)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_cvttpd_epi32(__m256d(v)));
+  };
+  const auto truncated = [&](const D4 v) __attribute__((target("avx2"), always_inline)) {
+    return D4(_mm256_round_pd(__m256d(v), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  };
+  whole(zA, out->z);
+  whole((truncated(zB) - truncated(zA)) / len, out->dz);
+  whole(fu, out->u);
+  whole(fv, out->v);
+  whole(fdu, out->du);
+  whole(fdv, out->dv);
+  // StepFixed of the colour factors, NaN to 0.
+  const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
+  for (int c = 0; c < 3; ++c) {
+    const D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    D4 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
+    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
+    whole(f == f ? bounded : splat(0.0), out->c[c]);
+  }
+  return _mm256_movemask_pd(ok);
+}
+#endif
+
 // a / n truncated toward zero, as C++ divides, for |a| < 2^32 and 1 <= n <= 16, by a division of
 // doubles: both are exact there, and a quotient's fraction is 0 or between 1/16 and 15/16, far
 // beyond the division's rounding.
@@ -1344,13 +1426,9 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
     return factors;
   };
   // One run of a row: batched when its factors are plain.
-  const auto run = [&](const int row, const int x, const int len, const uint32_t z,
-                       const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
-                       const uint32_t dv) __attribute__((always_inline)) {
-    const double y = row;
-    const Double2 factors = factorsAt(x, y);
-    const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
-                          StepFixed(cb.At(x, y), 256.0 * 65536.0)};
+  const auto emit = [&](const int row, const int x, const int len, const uint32_t z,
+                        const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
+                        const uint32_t dv, const int64_t* c) __attribute__((always_inline)) {
     const size_t first = static_cast<size_t>(row) * width + x;
     T* const dst = pixels + first;
     uint32_t* const depth = depths + first;
@@ -1374,43 +1452,22 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
                            lookup);
     }
   };
+  const auto run = [&](const int row, const int x, const int len, const uint32_t z,
+                       const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
+                       const uint32_t dv) __attribute__((always_inline)) {
+    const double y = row;
+    const Double2 factors = factorsAt(x, y);
+    const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
+                          StepFixed(cb.At(x, y), 256.0 * 65536.0)};
+    emit(row, x, len, z, dz, u, du, v, dv, c);
+  };
   // A row whose depth changes along it: DrawSpan's runs of s.steps pixels with exact
   // perspective at their ends, value for value, the plain ones batched with the other rows.
   const int steps = s.steps;
   const RunDivider full(steps);
-  const auto perspectiveRow = [&](const int row, const int x0, const int x1)
+  const auto runsOfRow = [&](const int row, const int x0, const int x1)
       __attribute__((always_inline)) {
     const double y = row;
-    const int len = x1 - x0;
-    if (len <= steps && steps <= 16) {
-      // A single run (nearly every row of a small triangle): its two ends side by side in the
-      // lanes of vectors, each lane the same operations as DrawSpan's on one of them. A division
-      // by the length gives what DrawSpan's quotients give, which multiply by its inverse only
-      // where that is exact; a lone pixel's far end is not used.
-      const Double2 ends = {double(x0), double(x1)};
-      const Double2 izs = (iz.a0 + iz.ax * ends) + iz.ay * y;
-      const Double2 lowest = {1e-12, 1e-12};
-      const Double2 inv = 1.0 / (izs < lowest ? lowest : izs);
-      const Double2 down = uvY * y;
-      const Double2 starts = ((uv0 + uvX * ends[0]) + down) * inv[0];
-      const Double2 perPixel = (((uv0 + uvX * ends[1]) + down) * inv[1] - starts) / double(len);
-      const Double2 fixedDepths = izs * double(kRasterDepthScale);
-      const Double2 fixedStarts = starts * 65536.0, fixedSteps = perPixel * 65536.0;
-      // DepthFixed, WrapFixed and StepFixed, converted together where no value reaches their
-      // bounds.
-      if (Both(Inside(fixedDepths, 0, kInt32Range) & Within(fixedStarts, kInt32Range) &
-               Within(fixedSteps, kStepRange))) {
-        const Int2 zs = __builtin_convertvector(fixedDepths, Int2);
-        const Int2 first = __builtin_convertvector(fixedStarts, Int2);
-        const Int2 step = __builtin_convertvector(fixedSteps, Int2);
-        const uint32_t dz =
-            static_cast<uint32_t>(ShortQuotient(int64_t(zs[1]) - int64_t(zs[0]), len));
-        run(row, x0, len, static_cast<uint32_t>(zs[0]), len == 1 ? 0 : dz,
-            static_cast<uint32_t>(first[0]), static_cast<uint32_t>(step[0]),
-            static_cast<uint32_t>(first[1]), static_cast<uint32_t>(step[1]));
-        return;
-      }
-    }
     double izA = iz.At(x0, y);
     uint32_t zA = DepthFixed(izA);
     double invA = 1.0 / std::max(izA, 1e-12);
@@ -1447,6 +1504,45 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
       u = uNext;
       v = vNext;
     }
+  };
+  // Rows of one run (nearly every row of a small triangle) are worked out four at a time.
+  const TrianglePlanes planes = {iz, uz, vz, cr, cg, cb};
+  FourRows four;
+  int queued = 0;
+  const auto drawQueued = [&] {
+    if (queued == 0) return;
+    for (int k = queued; k < 4; ++k) {
+      four.row[k] = four.row[0];
+      four.x0[k] = four.x0[0];
+      four.x1[k] = four.x1[0];
+    }
+    FourRuns runs;
+    const int sound = FourSingleRuns(planes, four, &runs);
+    for (int k = 0; k < queued; ++k) {
+      const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
+      if ((sound >> k) & 1) {
+        const int64_t c[3] = {static_cast<int32_t>(runs.c[0][k]),
+                              static_cast<int32_t>(runs.c[1][k]),
+                              static_cast<int32_t>(runs.c[2][k])};
+        // A lone pixel has no depth step.
+        emit(row, x0, len, runs.z[k], len == 1 ? 0 : runs.dz[k], runs.u[k], runs.du[k], runs.v[k],
+             runs.dv[k], c);
+      } else {
+        runsOfRow(row, x0, four.x1[k]);
+      }
+    }
+    queued = 0;
+  };
+  const auto perspectiveRow = [&](const int row, const int x0, const int x1)
+      __attribute__((always_inline)) {
+    if (x1 - x0 > steps || steps > 16) {
+      runsOfRow(row, x0, x1);
+      return;
+    }
+    four.row[queued] = row;
+    four.x0[queued] = x0;
+    four.x1[queued] = x1;
+    if (++queued == 4) drawQueued();
   };
 #endif
   double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
@@ -1620,6 +1716,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
         }
       });
 #if NX_RASTER_WIDE
+  drawQueued();
   flush();
 #endif
 }
