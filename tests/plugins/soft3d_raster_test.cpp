@@ -1003,6 +1003,18 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
       take();
     }
+    // Face-on walls, every row of one depth: along the texel rows and across them.
+    for (int i = 0; i < 4; ++i) {
+      const std::vector<nxVec3> wall = Rect(-9, -3, 9, 3, 1.5f + i);
+      const nxVec3 across = i % 2 ? nxVec3(0.21f, 0.13f, 0) : nxVec3(0.37f, 0, 0);
+      const TextureSpace space =
+          SpaceOf(nxVec3(-9, -3, 1.5f + i), across, nxVec3(-across.y, across.x, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i < 2 ? &lit : nullptr;
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+      take();
+    }
     const float offsets[] = {0, 3e2f, 6e4f, 2e11f};
     for (int i = 0; i < 160; ++i) {
       d3->SetRenderState(kRenderInterpolation, i % 4);

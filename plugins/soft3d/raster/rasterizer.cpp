@@ -424,8 +424,8 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   int i = 0;
   if constexpr (!Hidden && !ZTest && sizeof(T) == 4) {
     // A run along one texel row (a level view of an upright surface): the row is found once
-    // and each pixel only steps across it.
-    if (dv == 0 && count >= 4) {
+    // and each pixel only steps across it (eight-pixel blocks gather faster where they are).
+    if (dv == 0 && count >= 4 && !HasWide()) {
       const T* const line = source + (((v >> 16) & vMask) << shift);
       // The depths four at a time, stepped as a vector (often all one: a level row).
       Uint4 zs = Lanes(z, dz);
