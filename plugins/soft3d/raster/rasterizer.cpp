@@ -186,17 +186,11 @@ Uint4 Lanes(const uint32_t start, const uint32_t step) {
 }
 
 #if NX_RASTER_WIDE
-// Set when a rasterizer is made, from NX_RASTER_NARROW in the environment ("1"): the four-pixel
-// paths are taken even where the processor has AVX2, so that the two can be compared.
-bool narrowOnly = false;
+// Set when a rasterizer is made: whether the processor has AVX2, unless NX_RASTER_NARROW in the
+// environment ("1") asks for the four-pixel paths, so that the two can be compared.
+bool wideBlocks = false;
 
-bool HasWide() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && !narrowOnly;
-}
+inline bool HasWide() { return wideBlocks; }
 
 // Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
 typedef uint32_t U8 __attribute__((vector_size(32)));
@@ -1040,8 +1034,9 @@ struct nxSoftRasterizer::Span {
 nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
     : host(rasterHost), textures(rasterHost) {
 #if NX_RASTER_WIDE
+  __builtin_cpu_init();
   const char* const narrow = std::getenv("NX_RASTER_NARROW");
-  narrowOnly = narrow && std::strcmp(narrow, "1") == 0;
+  wideBlocks = __builtin_cpu_supports("avx2") && !(narrow && std::strcmp(narrow, "1") == 0);
 #endif
 }
 
