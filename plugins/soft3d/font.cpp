@@ -113,7 +113,16 @@ void nxSoftFont::Glyph::SetMask(const std::vector<uint8_t>& mask) {
   }
 }
 
-const nxSoftFont::Glyph& nxSoftFont::GlyphOf(const unsigned char code) const {
+void nxSoftFont::Glyph::MakeOffsets(const int rowWidth) {
+  offsets.clear();
+  for (const nxSoftRun& r : runs)
+    for (int i = 0; i < r.len; ++i)
+      offsets.push_back(static_cast<uint32_t>(r.y) * static_cast<uint32_t>(rowWidth) +
+                        static_cast<uint32_t>(r.x + i));
+  offsetsWidth = rowWidth;
+}
+
+nxSoftFont::Glyph& nxSoftFont::GlyphOf(const unsigned char code) const {
   if (!glyphs[code].ready) Render(code);
   return glyphs[code];
 }
@@ -159,11 +168,18 @@ void nxSoftFont::Draw(nxSoftFrame& frame, const int x, const int y, const char* 
   int64_t pen = x;
   const int64_t limit = 1 << 20;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    const Glyph& g = GlyphOf(*p);
+    Glyph& g = GlyphOf(*p);
     const int64_t gx = pen + g.left, gy = top + g.top;
-    if (!g.runs.empty() && gx > -limit && gx < limit && gy > -limit && gy < limit)
+    if (g.runs.empty() || gx <= -limit || gx >= limit || gy <= -limit || gy >= limit) {
+      // Nothing of it to draw.
+    } else if (frame.ClipHolds(gx, gy, g.width, g.height)) {
+      if (g.offsetsWidth != frame.Width()) g.MakeOffsets(frame.Width());
+      frame.DrawPixels(g.offsets.data(), static_cast<int>(g.offsets.size()), static_cast<int>(gx),
+                       static_cast<int>(gy), foreground);
+    } else {
       frame.DrawRuns(g.runs.data(), static_cast<int>(g.runs.size()), static_cast<int>(gx),
                      static_cast<int>(gy), foreground);
+    }
     pen += g.advance;
   }
 }

@@ -38,9 +38,15 @@ class nxSoftFont {
     int width = 0, height = 0;
     // The set pixels, row by row, as runs from the glyph's top left.
     std::vector<nxSoftRun> runs;
+    // The same pixels as offsets from the glyph's top left in rows of offsetsWidth pixels (0:
+    // none yet), for drawing a glyph that the clip rectangle holds whole without a test for
+    // each run: a line of text is mostly runs of one to three pixels.
+    std::vector<uint32_t> offsets;
+    int offsetsWidth = 0;
     void SetMask(const std::vector<uint8_t>& mask);
+    void MakeOffsets(int rowWidth);
   };
-  const Glyph& GlyphOf(unsigned char code) const;
+  Glyph& GlyphOf(unsigned char code) const;
   void Render(unsigned char code) const;
   void CloseFace();
 

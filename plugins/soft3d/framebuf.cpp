@@ -291,6 +291,20 @@ void nxSoftFrame::DrawRuns(const nxSoftRun* runs, const int count, const int x, 
   else RunsT<uint32_t>(runs, count, x, y, colour);
 }
 
+template <class T>
+void nxSoftFrame::PixelsT(const uint32_t* const offsets, const int count, const int x, const int y,
+                          const T colour) {
+  T* const origin = Base<T>() + static_cast<size_t>(y) * width + x;
+  for (int i = 0; i < count; ++i) origin[offsets[i]] = colour;
+}
+
+void nxSoftFrame::DrawPixels(const uint32_t* offsets, const int count, const int x, const int y,
+                             const uint32_t colour) {
+  if (!offsets || count <= 0) return;
+  if (pixelBytes == 1) PixelsT<uint8_t>(offsets, count, x, y, static_cast<uint8_t>(colour));
+  else PixelsT<uint32_t>(offsets, count, x, y, colour);
+}
+
 nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const int h) const {
   nxSoftArea* area = new nxSoftArea();
   const int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);

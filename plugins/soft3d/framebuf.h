@@ -76,6 +76,13 @@ class nxSoftFrame {
             int th);
   // A one-colour picture given as its runs, its top left at (x, y).
   void DrawRuns(const nxSoftRun* runs, int count, int x, int y, uint32_t colour);
+  // Whether the rectangle of w x h pixels from (x, y) lies wholly inside the clip rectangle.
+  bool ClipHolds(const int64_t x, const int64_t y, const int w, const int h) const {
+    return x >= clipX0 && y >= clipY0 && x + w <= clipX1 && y + h <= clipY1;
+  }
+  // A one-colour picture given as the offsets of its pixels from its top left (x, y) in rows of
+  // Width() pixels, which the clip rectangle holds whole (ClipHolds).
+  void DrawPixels(const uint32_t* offsets, int count, int x, int y, uint32_t colour);
 
   nxSoftArea* SaveArea(int x, int y, int w, int h) const;
   void RestoreArea(const nxSoftArea& area);
@@ -91,6 +98,8 @@ class nxSoftFrame {
              int th);
   template <class T>
   void RunsT(const nxSoftRun* runs, int count, int x, int y, T colour);
+  template <class T>
+  void PixelsT(const uint32_t* offsets, int count, int x, int y, T colour);
 
   int width = 0, height = 0, pixelBytes = 1;
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;

@@ -374,7 +374,8 @@ TEST_P(Soft3DDraw, TextDrawsInItsBoxWithOptionalBackground) {
   EXPECT_NE(kOk, D2()->Write(0, 0, white, -1, nullptr));
 }
 
-// Text cut by the clip rectangle or an edge of the frame keeps exactly its pixels inside.
+// Text cut by the clip rectangle or an edge of the frame keeps exactly its pixels inside, and
+// text on a frame of another width is drawn alike.
 TEST_P(Soft3DDraw, TextIsCutAtTheClipRectangleAndTheFrameEdges) {
   const char* const text = "Wg#";
   D2()->SetFontID(0);
@@ -387,6 +388,7 @@ TEST_P(Soft3DDraw, TextIsCutAtTheClipRectangleAndTheFrameEdges) {
   D2()->Write(x, y, white, -1, text);
   const std::string whole = driver->Picture(0, 0, system.width, system.height, white);
   ASSERT_GT(std::count(whole.begin(), whole.end(), '#'), 20);
+  const std::string glyphs = driver->Picture(x, y, w, h, white);
   const struct {
     int dx, dy;
     int clip[4];
@@ -416,6 +418,12 @@ TEST_P(Soft3DDraw, TextIsCutAtTheClipRectangleAndTheFrameEdges) {
     D2()->SetClipRect(0, 0, system.width, system.height);
     EXPECT_EQ(expected, driver->Picture(0, 0, system.width, system.height, white));
   }
+  // A frame of another width draws the same glyphs.
+  system.width += 13;
+  ASSERT_EQ(kOk, driver->d3->Initialize());
+  D2()->Clear(black);
+  D2()->Write(x, y, white, -1, text);
+  EXPECT_EQ(glyphs, driver->Picture(x, y, w, h, white));
 }
 
 TEST_P(Soft3DDraw, PixmapsScaleAndSkipTheTransparentColour) {
