@@ -3,6 +3,7 @@
 #ifndef NX_SOFT3D_RASTER_TARGET_H
 #define NX_SOFT3D_RASTER_TARGET_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +29,22 @@ class nxDepthRows {
   // depth in each of its columns whatever was there (no test, nothing seen through) has only
   // the gap cleared.
   void Prepare(const int row, const int x0, const int x1, const bool storesAll) {
-    const Stretch& s = stretches[static_cast<size_t>(row)];
+    Stretch& s = stretches[static_cast<size_t>(row)];
     if (x0 >= s.lo && x1 <= s.hi) return;
+    if (storesAll) {
+      // Nothing to clear when the row has no stretch yet, or the span meets or overlaps it:
+      // the span alone widens it (as Widen would, without the call).
+      if (s.lo >= s.hi) {
+        s.lo = x0;
+        s.hi = x1;
+        return;
+      }
+      if (x0 <= s.hi && x1 >= s.lo) {
+        s.lo = std::min(s.lo, x0);
+        s.hi = std::max(s.hi, x1);
+        return;
+      }
+    }
     Widen(row, x0, x1, storesAll);
   }
   // The whole row cleared or drawn, now and at every frame's start, for a reader outside the
