@@ -18,13 +18,19 @@ int PowerOfTwoAtLeast(const int n, int* shift) {
 
 nxRasterTexture* nxRasterTextureCache::Find(nxDriverTexture* texture) {
   if (!texture) return nullptr;
-  const auto found = textures.find(texture);
-  if (found != textures.end()) {
+  nxRasterTexture* known = texture == lastKey ? lastFound : nullptr;
+  if (!known) {
+    const auto found = textures.find(texture);
+    if (found != textures.end()) known = found->second.get();
+  }
+  if (known) {
+    lastKey = texture;
+    lastFound = known;
     // A transparent colour set after the first use makes the levels anew.
     nxRasterImage image;
     host->Describe(texture, &image);
-    if (image.transparent != found->second->sourceMask) Build(*found->second, image);
-    return found->second.get();
+    if (image.transparent != known->sourceMask) Build(*known, image);
+    return known;
   }
   if (!host->OwnsTexture(texture)) return nullptr;
   nxRasterImage image;

@@ -55,7 +55,11 @@ class nxRasterTextureCache {
   }
   // Frame-format copies are dropped (the palette changed); RGB levels stay.
   void DropFrameCopies();
-  void Clear() { textures.clear(); }
+  void Clear() {
+    textures.clear();
+    lastKey = nullptr;
+    lastFound = nullptr;
+  }
   int Count() const { return static_cast<int>(textures.size()); }
   size_t Bytes() const;
 
@@ -66,6 +70,10 @@ class nxRasterTextureCache {
 
   nxRasterHost* host;
   std::unordered_map<nxDriverTexture*, std::unique_ptr<nxRasterTexture>> textures;
+  // The texture found last: polygons drawn one after another mostly share theirs, and find it
+  // without a search of the table.
+  nxDriverTexture* lastKey = nullptr;
+  nxRasterTexture* lastFound = nullptr;
 };
 
 #endif
