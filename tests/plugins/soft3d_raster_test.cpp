@@ -1366,6 +1366,95 @@ TEST_P(Raster, FXTrianglesCoverWhatTheirOutlineScannedEdgeByEdgeCovers) {
   EXPECT_GT(drawn, 400);  // most lie on the frame
 }
 
+// A polygon's outline given again with its last corner repeated up to 20 corners (a repeat adds
+// no edge) covers the same pixels, drawn regularly and as an FX polygon: outlines of 3 to 8
+// corners that run down one side and up the other, and outlines in any order, with corners at
+// heights anywhere, on a row, inside the slack of a row and just beyond it, some reaching far
+// past the frame.
+TEST_P(Raster, RepeatedCornersLeaveAnOutlineCoveringTheSamePixels) {
+  system.width = 48;
+  system.height = 40;
+  Open();
+  const float slack = 1.0f / 1024, w = float(system.width), h = float(system.height);
+  std::mt19937 random(31);
+  const auto uniform = [&](const float lo, const float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  const auto row = [&] { return float(std::uniform_int_distribution<int>(-1, 40)(random)); };
+  const auto side = [&] { return uniform(0, 1) < 0.5f ? -1.0f : 1.0f; };
+  const std::function<float()> heights[] = {
+      [&] { return uniform(-2, h + 2); }, [&] { return row(); },
+      [&] { return row() + side() * slack / 2; }, [&] { return row() + side() * slack * 2; }};
+  struct Corner {
+    float x, y;
+  };
+  // The pixels one polygon covers, its corners given with the last one repeated up to count.
+  const auto covered = [&](const std::vector<Corner>& corners, const int count, const bool fx) {
+    EXPECT_TRUE(driver->BeginFrame());
+    const int n = static_cast<int>(corners.size());
+    if (fx) {
+      nxDrawRecordFX r;
+      std::memset(static_cast<void*>(&r), 0, sizeof(r));
+      r.numVertices = count;
+      for (int k = 0; k < count; ++k) {
+        const Corner& c = corners[std::min(k, n - 1)];
+        r.vertices[k] = nxDrawVertexFX{c.x, c.y, 0.5f, 0, 0, 1, 1, 1};
+      }
+      r.invAspect = 1 / Fov();
+      r.flatR = r.flatG = r.flatB = 1;
+      driver->d3->StartPolygonFX(nullptr, 0);
+      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&r));
+      driver->d3->FinishPolygonFX();
+    } else {
+      nxDrawRecord r;
+      std::memset(static_cast<void*>(&r), 0, sizeof(r));
+      r.numVertices = count;
+      for (int k = 0; k < count; ++k) {
+        const Corner& c = corners[std::min(k, n - 1)];
+        // The record's heights run upward.
+        r.vertices[k] = nxDrawVertex{c.x, h - 1 - c.y};
+      }
+      r.invAspect = 1 / Fov();
+      r.plane = nxDrawPlane{0, 0, 1, -2};  // face-on at depth 2
+      r.z = 2;
+      EXPECT_EQ(kOk, driver->d3->DrawPolygon(&r));
+    }
+    std::vector<bool> mask;
+    for (const uint32_t c : driver->Frame()) mask.push_back(c != 0);
+    return mask;
+  };
+  int wrong = 0, drawn = 0;
+  for (int i = 0; i < 400 && wrong < 5; ++i) {
+    const int n = 3 + i % 6;
+    const float cx = uniform(-4, w + 4), reach = i % 7 == 0 ? 300 : 20;
+    std::vector<float> ys;
+    for (int k = 0; k < n; ++k) ys.push_back(heights[(i + k) % 4]());
+    std::vector<Corner> corners;
+    if (i % 2 == 0) {
+      // Down the right side, then up the left.
+      std::sort(ys.begin(), ys.end());
+      for (int k = 0; k < n; k += 2) corners.push_back(Corner{cx + uniform(0, reach), ys[k]});
+      for (int k = n - 1 - n % 2; k > 0; k -= 2)
+        corners.push_back(Corner{cx - uniform(0, reach), ys[k]});
+    } else {
+      for (const float y : ys) corners.push_back(Corner{cx + uniform(-reach, reach), y});
+    }
+    for (const bool fx : {false, true}) {
+      const std::vector<bool> once = covered(corners, n, fx);
+      drawn += std::count(once.begin(), once.end(), true) > 0;
+      if (covered(corners, 20, fx) == once) continue;
+      ++wrong;
+      std::string text;
+      for (const Corner& c : corners)
+        text += " (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+      ADD_FAILURE() << (fx ? "FX" : "regular") << " polygon" << text
+                    << " covers other pixels than its outline with repeated corners";
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  EXPECT_GT(drawn, 400);  // most lie on the frame
+}
+
 // The driver takes its frame once for many polygons and again only when the frame changed: a
 // clip rectangle set between two polygons of one FX run holds for the second, and each frame's
 // depths start cleared, however many frames drew before without the frame being taken anew.

@@ -41,6 +41,9 @@ const int kWholeRow = 1 << 16;
 // How far (in 1 / 65536 texels) the ends of a run over a lit surface may fall outside it and be
 // moved in.
 const int64_t kEdgeTexels = 1024;
+// Polygons of up to this many corners have their rows' crossings looked for once between
+// corners' heights.
+const int kQuickCorners = 16;
 // Pixels of an FX polygon's row between exact perspective steps.
 const int kFXRun = 16;
 // Spans up to this long fetch the next row's pixels ahead.
@@ -1161,6 +1164,18 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
         Edge{xs[a],          ya, xs[b], yb, (double(xs[b]) - xs[a]) / (yb - ya), ya - kEdgeSlack,
              yb + kEdgeSlack};
   }
+  // The row's span from the leftmost and rightmost crossings (left > right: none).
+  const auto spanOf = [&](const int row, double left, double right) {
+    if (left > right) return;
+    left = std::clamp(left, -kFar, kFar);
+    right = std::clamp(right, -kFar, kFar);
+    const int x0 = std::max(target.clipX0, CeilInt(left - kEdgeSlack));
+    int x1 = shareEdges ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
+                        : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
+    if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
+      x1 = lastColumn + 1;
+    if (x0 < x1) span(row, x0, x1);
+  };
   const auto scanRow = [&](const int row) {
     if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) return;
     double left = kFar, right = -kFar;
@@ -1174,17 +1189,53 @@ void nxSoftRasterizer::Scan(const float* xs, const float* ys, const int n, const
       left = std::min(left, x);
       right = std::max(right, x);
     }
-    if (left > right) return;
-    left = std::clamp(left, -kFar, kFar);
-    right = std::clamp(right, -kFar, kFar);
-    const int x0 = std::max(target.clipX0, CeilInt(left - kEdgeSlack));
-    int x1 = shareEdges ? std::min(lastColumn, CeilInt(right - kEdgeSlack))
-                        : std::min(lastColumn, FloorInt(right + kEdgeSlack)) + 1;
-    if (shareEdges && left + kEdgeSlack < lastColumn && lastColumn <= right + kEdgeSlack)
-      x1 = lastColumn + 1;
-    if (x0 < x1) span(row, x0, x1);
+    spanOf(row, left, right);
   };
-  for (int row = r0; row < r1; ++row) scanRow(row);
+  if (n > kQuickCorners) {
+    for (int row = r0; row < r1; ++row) scanRow(row);
+    return;
+  }
+  // A row farther than the slack from every corner's height crosses an edge only strictly
+  // between its ends, where the loop above interpolates, and the edges it crosses change only
+  // at a corner's height. Between corners' heights, rows that cross two edges (all of them, but
+  // for an outline that turns up and down more than once) take those two alone: the smaller
+  // and larger of their crossings are what the loop finds, once within kFar. A row within the
+  // slack of a corner takes the loop.
+  for (int row = r0; row < r1;) {
+    const double y = row;
+    int next = r1;
+    bool nearCorner = false;
+    for (int i = 0; i < n; ++i) {
+      const double c = ys[i];
+      if (c < y - kEdgeSlack) continue;
+      if (c <= y + kEdgeSlack) {
+        nearCorner = true;
+        break;
+      }
+      // The first row at or past the corner, or the row within the slack of it.
+      const double first = c - std::floor(c) <= kEdgeSlack ? std::floor(c) : std::ceil(c);
+      next = static_cast<int>(std::min(first, double(next)));
+    }
+    if (nearCorner) {
+      scanRow(row++);
+      continue;
+    }
+    next = std::max(next, row + 1);  // past the row already; kept so whatever the rounding
+    int crossing[2] = {0, 0}, crossings = 0;
+    for (int e = 0; e < count; ++e)
+      if (edges[e].ya < y && y < edges[e].yb && crossings++ < 2) crossing[crossings - 1] = e;
+    if (crossings != 2) {
+      for (; row < next; ++row) scanRow(row);
+      continue;
+    }
+    const Edge& a = edges[crossing[0]];
+    const Edge& b = edges[crossing[1]];
+    for (; row < next; ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double at = row, xa = a.xa + (at - a.ya) * a.slope, xb = b.xa + (at - b.ya) * b.slope;
+      spanOf(row, std::min(xa, xb), std::max(xa, xb));
+    }
+  }
 }
 
 template <class T, bool Textured, bool Gouraud, bool Fogged>
