@@ -100,6 +100,28 @@ uint32_t Factor(const int64_t v) {
   return v <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(v >> 16, 512));
 }
 
+// Whether fog sums f stepping by df stay within 32 bits over a run of len pixels, as the wide
+// blocks keep them.
+bool FogSumsFit(const int64_t* const f, const int64_t* const df, const int len) {
+  for (int c = 0; c < 4; ++c) {
+    const int64_t last = f[c] + (len - 1) * df[c];
+    if (std::min(f[c], last) < std::numeric_limits<int32_t>::min() ||
+        std::max(f[c], last) > std::numeric_limits<int32_t>::max())
+      return false;
+  }
+  return true;
+}
+
+// A colour seen through the fog of sums f (colour 255 << 16, weight 256 << 16).
+uint32_t ThroughFog(const uint32_t colour, const int64_t* const f) {
+  if (f[3] <= 0) return colour;
+  const uint32_t weight = static_cast<uint32_t>(std::min<int64_t>(f[3] >> 16, 256));
+  const uint32_t fog = nxRasterPack(static_cast<int>(std::clamp<int64_t>(f[0] >> 16, 0, 255)),
+                                    static_cast<int>(std::clamp<int64_t>(f[1] >> 16, 0, 255)),
+                                    static_cast<int>(std::clamp<int64_t>(f[2] >> 16, 0, 255)));
+  return nxRasterBlend(colour, fog, weight);
+}
+
 // The fan triangle (0, k, k + 1) of largest area, whose vertices give the gradients of every
 // attribute of a planar polygon; false when the polygon has no area.
 inline bool BestTriangle(const float* xs, const float* ys, const int n, int* k) {
@@ -652,16 +674,23 @@ __attribute__((noinline)) void GouraudRun(T* dst, uint32_t* depth, const int cou
   else blocks(std::false_type());
 }
 
-// GouraudRun's products for factor sums between 0 and 1 << 24: factors of at most 256
-// (1 << 24 >> 16), so that every product fits 16 bits and red and blue share one multiply.
-inline Uint4 PlainProducts(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b) {
+// GouraudRun's products of texels t and factor sums r, g and b between 0 and 1 << 24: factors of
+// at most 256 (1 << 24 >> 16), so that every product fits 16 bits and red and blue share one
+// multiply, red's in the upper half of rb and blue's in the lower.
+inline void PlainPairs(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b, Uint4* rb,
+                       Uint4* gg) {
   const auto mul16 = [](const Uint4 a, const Uint4 f) {
     return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
   };
-  const Uint4 rb =
-      mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
-            (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
-  const Uint4 gg = mul16((t >> 8) & Uint4{255, 255, 255, 255}, g >> 16);
+  *rb = mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
+              (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
+  *gg = mul16((t >> 8) & Uint4{255, 255, 255, 255}, g >> 16);
+}
+
+// The colours of those products.
+inline Uint4 PlainProducts(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b) {
+  Uint4 rb, gg;
+  PlainPairs(t, r, g, b, &rb, &gg);
   return Bits<Uint4>(Bits<U16x8>(rb) >> 8) | (gg & Uint4{0xFF00, 0xFF00, 0xFF00, 0xFF00});
 }
 
@@ -684,13 +713,8 @@ inline uint32_t PaletteBytes(const Uint4 keys, const uint8_t* const inverse) {
 // The palette keys (nxRasterPalette::Key) of what PlainProducts gives, from the products
 // without the colours: each channel's top five bits.
 inline Uint4 PlainKeys(const Uint4 t, const Uint4 r, const Uint4 g, const Uint4 b) {
-  const auto mul16 = [](const Uint4 a, const Uint4 f) {
-    return Bits<Uint4>(Bits<U16x8>(a) * Bits<U16x8>(f));
-  };
-  const Uint4 rb =
-      mul16(t & Uint4{0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF},
-            (b >> 16) | (r & Uint4{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u}));
-  const Uint4 gg = mul16((t >> 8) & Uint4{255, 255, 255, 255}, g >> 16);
+  Uint4 rb, gg;
+  PlainPairs(t, r, g, b, &rb, &gg);
   // Red and blue 5-bit in each half, green's product shifted to its place.
   const Uint4 top = Bits<Uint4>(Bits<U16x8>(rb) >> 11);
   return ((top >> 6) & Uint4{0x7C00, 0x7C00, 0x7C00, 0x7C00}) |
@@ -1256,18 +1280,8 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
   int i = 0;
 #if NX_RASTER_WIDE
   if constexpr (Textured && !Gouraud && Fogged) {
-    // Fog sums within 32 bits over the run, as the wide blocks keep them.
-    const auto narrow = [&] {
-      for (int c = 0; c < 4; ++c) {
-        const int64_t last = st.f[c] + (len - 1) * st.df[c];
-        if (std::min(st.f[c], last) < std::numeric_limits<int32_t>::min() ||
-            std::max(st.f[c], last) > std::numeric_limits<int32_t>::max())
-          return false;
-      }
-      return true;
-    };
     if (len >= 8 && (rgb || sizeof(T) == 1) && !hidden && !filter && !alpha && !scaled &&
-        narrow() && HasWide()) {
+        FogSumsFit(st.f, st.df, len) && HasWide()) {
       i = depthTest
               ? FogBlocksWide<T, true>(d, zd, len, st.z, st.dz, st.u, st.du, st.v, st.dv, st.f,
                                        st.df, rgb, source, uMask, vMask, shift, &palette)
@@ -1313,16 +1327,7 @@ void nxSoftRasterizer::ShadeRun(const Span& s, const int row, const int x, const
                                                  : static_cast<uint32_t>(d[i]);
           colour = nxRasterBlend(colour, behind, alpha);
         }
-        if constexpr (Fogged) {
-          if (st.f[3] > 0) {
-            const uint32_t f = static_cast<uint32_t>(std::min<int64_t>(st.f[3] >> 16, 256));
-            const uint32_t fogColour =
-                nxRasterPack(static_cast<int>(std::clamp<int64_t>(st.f[0] >> 16, 0, 255)),
-                             static_cast<int>(std::clamp<int64_t>(st.f[1] >> 16, 0, 255)),
-                             static_cast<int>(std::clamp<int64_t>(st.f[2] >> 16, 0, 255)));
-            colour = nxRasterBlend(colour, fogColour, f);
-          }
-        }
+        if constexpr (Fogged) colour = ThroughFog(colour, st.f);
         d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
         zd[i] = st.z;
       }
@@ -1810,6 +1815,13 @@ __attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 
   return Int4(_mm256_cvttpd_epi32(__m256d(w)));
 }
 
+// StepFixed of four values already scaled.
+__attribute__((target("avx2"), always_inline)) inline Int4 StepFixed4(const Double4 scaled) {
+  Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+  bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+  return Whole4(scaled == scaled ? bounded : Splat4(0));
+}
+
 // The lanes of from shifted down by one, the first of to coming in at the top.
 __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Double4 from,
                                                                         const Double4 to) {
@@ -1818,12 +1830,10 @@ __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Do
 
 // The runs from x on (at most kRunsAtOnce of them, up to x1) in t, and how many they are: the
 // values DrawSpan works out at each run's ends, by the same operations lane by lane, four ends
-// at a time. du and dv hold the steps of the run before; a last run of one pixel keeps them and
-// has no depth step, as in DrawSpan.
+// at a time. A last run of one pixel uses none of its steps, whatever they are.
 __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpan& c,
                                                                    const double y, const int x,
-                                                                   const int x1, uint32_t* du,
-                                                                   uint32_t* dv, RunTable* t) {
+                                                                   const int x1, RunTable* t) {
   const int steps = c.steps;
   const int runs = std::min(kRunsAtOnce, (x1 - x + steps - 1) / steps);
   const Double4 zero = Splat4(0);
@@ -1917,12 +1927,7 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
     for (int uv = 0; uv < 2; ++uv) {
       // StepFixed; coordinates within a small surface step by less than its bounds.
       const Double4 scaled = (uv ? step(a.v, b.v) : step(a.u, b.u)) * Splat4(65536.0);
-      Double4 bounded = scaled;
-      if (!small) {
-        bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
-        bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
-      }
-      const Int4 fixedStep = Whole4(scaled == scaled ? bounded : zero);
+      const Int4 fixedStep = small ? Whole4(scaled == scaled ? scaled : zero) : StepFixed4(scaled);
       std::memcpy((uv ? t->dv : t->du) + k, &fixedStep, sizeof(fixedStep));
     }
     a = b;
@@ -1933,18 +1938,6 @@ __attribute__((target("avx2"), always_inline)) inline int FillRuns(const WideSpa
       t->v[j] = WrapFixed(vs[j]);
     }
   }
-  if (last == 1) {
-    t->dz[runs - 1] = 0;
-    if (runs > 1) {
-      t->du[runs - 1] = t->du[runs - 2];
-      t->dv[runs - 1] = t->dv[runs - 2];
-    } else {
-      t->du[0] = *du;
-      t->dv[0] = *dv;
-    }
-  }
-  *du = t->du[runs - 1];
-  *dv = t->dv[runs - 1];
   return runs;
 }
 
@@ -1988,9 +1981,8 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
   const U8 uMasks = Splat8(c.uMask), vMasks = Splat8(c.vMask);
   const int* const texels = reinterpret_cast<const int*>(c.texels);
   RunTable t;
-  uint32_t du = 0, dv = 0;
   while (x < x1) {
-    const int runs = FillRuns(c, y, x, x1, &du, &dv, &t);
+    const int runs = FillRuns(c, y, x, x1, &t);
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
       U8 us = Splat8(t.u[k]) + lane * Splat8(t.du[k]), vs = Splat8(t.v[k]) + lane * Splat8(t.dv[k]),
@@ -2039,28 +2031,18 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
   const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
   const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
   RunTable t;
-  uint32_t du = 0, dv = 0;
   while (x < x1) {
-    const int runs = FillRuns(c, y, x, x1, &du, &dv, &t);
+    const int runs = FillRuns(c, y, x, x1, &t);
     for (int k = 0; k < runs; ++k) {
       const int length = std::min(c.steps, x1 - x);
-      const Double4 scaled = ((a0 + ax * Splat4(double(x))) + down) * scale;
-      Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
-      bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
-      const Int4 sums = Whole4(scaled == scaled ? bounded : Splat4(0));
+      const Int4 sums = StepFixed4(((a0 + ax * Splat4(double(x))) + down) * scale);
       int64_t f[4] = {sums[0], sums[1], sums[2], sums[3]};
-      bool narrow = true;
-      for (int ch = 0; ch < 4; ++ch) {
-        const int64_t last = f[ch] + (length - 1) * df[ch];
-        narrow = narrow && std::min(f[ch], last) >= std::numeric_limits<int32_t>::min() &&
-                 std::max(f[ch], last) <= std::numeric_limits<int32_t>::max();
-      }
       T* const d = dst + x;
       uint32_t* const zd = depth + x;
       uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
       const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
       int i = 0;
-      if (narrow) {
+      if (FogSumsFit(f, df, length)) {
         i = FogBlocks<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
                                 c.vMask, c.shift, &palette);
         const uint32_t done = static_cast<uint32_t>(i);
@@ -2073,15 +2055,8 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
       for (; i < length; ++i) {
         if (!ZTest || z >= zd[i]) {
           const uint32_t at = (((v >> 16) & c.vMask) << c.shift) | ((u >> 16) & c.uMask);
-          uint32_t colour = rgb ? rgb[at] : palette.Rgb(static_cast<uint8_t>(source[at]));
-          if (f[3] > 0) {
-            const uint32_t weight = static_cast<uint32_t>(std::min<int64_t>(f[3] >> 16, 256));
-            const uint32_t fogColour =
-                nxRasterPack(static_cast<int>(std::clamp<int64_t>(f[0] >> 16, 0, 255)),
-                             static_cast<int>(std::clamp<int64_t>(f[1] >> 16, 0, 255)),
-                             static_cast<int>(std::clamp<int64_t>(f[2] >> 16, 0, 255)));
-            colour = nxRasterBlend(colour, fogColour, weight);
-          }
+          const uint32_t colour =
+              ThroughFog(rgb ? rgb[at] : palette.Rgb(static_cast<uint8_t>(source[at])), f);
           d[i] = sizeof(T) == 1 ? static_cast<T>(palette.Index(colour)) : static_cast<T>(colour);
           zd[i] = z;
         }
