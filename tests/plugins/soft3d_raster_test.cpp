@@ -1294,6 +1294,34 @@ TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
   }
 }
 
+// Random places for the corners of the scan tests, on a frame of the given height: heights of
+// four kinds (anywhere, on a pixel row, inside the edge slack of a row and just beyond it).
+class CornerPlaces {
+ public:
+  CornerPlaces(const unsigned seed, const float frameHeight) : random(seed), height(frameHeight) {}
+  float Uniform(const float lo, const float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  }
+  float Side() { return Uniform(0, 1) < 0.5f ? -1.0f : 1.0f; }
+  // A height of the kind (0 to 3).
+  float Height(const int kind) {
+    const float slack = 1.0f / 1024;
+    switch (kind) {
+    case 0: return Uniform(-2, height + 2);
+    case 1: return Row();
+    case 2: return Row() + Side() * slack / 2;
+    default: return Row() + Side() * slack * 2;
+    }
+  }
+
+ private:
+  float Row() {
+    return float(std::uniform_int_distribution<int>(-1, static_cast<int>(height))(random));
+  }
+  std::mt19937 random;
+  float height;
+};
+
 // An FX triangle is scanned by a shortcut when none of its corners lies within the edge slack
 // of a pixel row; the same triangle given as four corners, one of them twice, is scanned edge
 // by edge. Both cover the same pixels, flat and textured (the small triangles' own path):
@@ -1305,30 +1333,22 @@ TEST_P(Raster, FXTrianglesCoverWhatTheirOutlineScannedEdgeByEdgeCovers) {
   nxDriverTexture* texture = driver->Texture(4, 4, std::vector<uint32_t>(16, Pack(90, 140, 200)));
   Open();
   const float slack = 1.0f / 1024, w = float(system.width), h = float(system.height);
-  std::mt19937 random(23);
-  const auto uniform = [&](const float lo, const float hi) {
-    return std::uniform_real_distribution<float>(lo, hi)(random);
-  };
-  const auto row = [&] { return float(std::uniform_int_distribution<int>(-1, 40)(random)); };
-  const auto side = [&] { return uniform(0, 1) < 0.5f ? -1.0f : 1.0f; };
-  // A height of each kind: anywhere, on a row, inside the slack of a row, just beyond it.
-  const std::function<float()> heights[] = {
-      [&] { return uniform(-2, h + 2); }, [&] { return row(); },
-      [&] { return row() + side() * slack / 2; }, [&] { return row() + side() * slack * 2; }};
+  CornerPlaces places(23, h);
   struct Corner {
     float x, y;
   };
   std::vector<std::array<Corner, 3>> triangles;
   for (int i = 0; i < 600; ++i) {
-    const float x = uniform(-4, w + 4);
+    const float x = places.Uniform(-4, w + 4);
     std::array<Corner, 3> t;
-    for (Corner& c : t) c = Corner{x + uniform(-6, 6), heights[i % 4]()};
+    for (Corner& c : t) c = Corner{x + places.Uniform(-6, 6), places.Height(i % 4)};
     if (i % 5 == 1) t[1].y = t[0].y;  // a level edge
     if (i % 5 == 2) {                 // a sliver
-      t = {Corner{x, uniform(-2, 8)}, Corner{x + uniform(-1, 1), uniform(30, h + 2)},
-           Corner{x + uniform(-1, 1), heights[i / 5 % 4]()}};
+      t = {Corner{x, places.Uniform(-2, 8)},
+           Corner{x + places.Uniform(-1, 1), places.Uniform(30, h + 2)},
+           Corner{x + places.Uniform(-1, 1), places.Height(i / 5 % 4)}};
     }
-    if (i % 5 == 3) t[2].x = w - 1 + side() * slack / 2;  // on the last column
+    if (i % 5 == 3) t[2].x = w - 1 + places.Side() * slack / 2;  // on the last column
     triangles.push_back(t);
   }
   // The frame's pixels that one polygon covers.
@@ -1375,16 +1395,8 @@ TEST_P(Raster, RepeatedCornersLeaveAnOutlineCoveringTheSamePixels) {
   system.width = 48;
   system.height = 40;
   Open();
-  const float slack = 1.0f / 1024, w = float(system.width), h = float(system.height);
-  std::mt19937 random(31);
-  const auto uniform = [&](const float lo, const float hi) {
-    return std::uniform_real_distribution<float>(lo, hi)(random);
-  };
-  const auto row = [&] { return float(std::uniform_int_distribution<int>(-1, 40)(random)); };
-  const auto side = [&] { return uniform(0, 1) < 0.5f ? -1.0f : 1.0f; };
-  const std::function<float()> heights[] = {
-      [&] { return uniform(-2, h + 2); }, [&] { return row(); },
-      [&] { return row() + side() * slack / 2; }, [&] { return row() + side() * slack * 2; }};
+  const float w = float(system.width), h = float(system.height);
+  CornerPlaces places(31, h);
   struct Corner {
     float x, y;
   };
@@ -1426,18 +1438,19 @@ TEST_P(Raster, RepeatedCornersLeaveAnOutlineCoveringTheSamePixels) {
   int wrong = 0, drawn = 0;
   for (int i = 0; i < 400 && wrong < 5; ++i) {
     const int n = 3 + i % 6;
-    const float cx = uniform(-4, w + 4), reach = i % 7 == 0 ? 300 : 20;
+    const float cx = places.Uniform(-4, w + 4), reach = i % 7 == 0 ? 300 : 20;
     std::vector<float> ys;
-    for (int k = 0; k < n; ++k) ys.push_back(heights[(i + k) % 4]());
+    for (int k = 0; k < n; ++k) ys.push_back(places.Height((i + k) % 4));
     std::vector<Corner> corners;
     if (i % 2 == 0) {
       // Down the right side, then up the left.
       std::sort(ys.begin(), ys.end());
-      for (int k = 0; k < n; k += 2) corners.push_back(Corner{cx + uniform(0, reach), ys[k]});
+      for (int k = 0; k < n; k += 2)
+        corners.push_back(Corner{cx + places.Uniform(0, reach), ys[k]});
       for (int k = n - 1 - n % 2; k > 0; k -= 2)
-        corners.push_back(Corner{cx - uniform(0, reach), ys[k]});
+        corners.push_back(Corner{cx - places.Uniform(0, reach), ys[k]});
     } else {
-      for (const float y : ys) corners.push_back(Corner{cx + uniform(-reach, reach), y});
+      for (const float y : ys) corners.push_back(Corner{cx + places.Uniform(-reach, reach), y});
     }
     for (const bool fx : {false, true}) {
       const std::vector<bool> once = covered(corners, n, fx);

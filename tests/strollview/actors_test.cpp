@@ -40,10 +40,7 @@ class ActorsTest : public nxtest::ScratchTest {
   void SetUp() override {
     nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
     scratch.Write("autoexec.cfg", "");
-    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    env.Set("NX_HEADLESS", "1");
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    nxtest::RunHeadlessAndSilent(env, scratch);
   }
 
   // Runs the program with the script; its exit code, and what it printed in output.

@@ -24,10 +24,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
   void SetUp() override {
     nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
     scratch.Write("autoexec.cfg", "");
-    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    env.Set("NX_HEADLESS", "1");
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    nxtest::RunHeadlessAndSilent(env, scratch);
   }
 
   // The first view of the start world at the depth, without the console's message lines.

@@ -18,10 +18,7 @@ class StrollviewMessages : public nxtest::ScratchTest {
   void SetUp() override {
     nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
     scratch.Write("quit.exec", "quit\n");
-    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    env.Set("NX_HEADLESS", "1");
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    nxtest::RunHeadlessAndSilent(env, scratch);
   }
 
   // Runs the program in the scratch directory with its two streams kept apart; its exit code.

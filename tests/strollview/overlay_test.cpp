@@ -54,10 +54,7 @@ class StrollviewOverlay : public nxtest::ScratchTest {
   void SetUp() override {
     nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
     scratch.Write("autoexec.cfg", "");
-    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    env.Set("NX_HEADLESS", "1");
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    nxtest::RunHeadlessAndSilent(env, scratch);
     SystemCloseDebugFile();
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;

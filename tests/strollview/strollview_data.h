@@ -30,6 +30,15 @@ inline void CopyDataFiles(ScratchDir& scratch, std::initializer_list<const char*
     scratch.Write(name, ReadFile(std::string(NX_SOURCE_DIR "/data/") + name));
 }
 
+// The program as the tests start it: the plug-ins of this build, no window, and its sound written
+// to a file in the scratch directory instead of a device.
+inline void RunHeadlessAndSilent(EnvGuard& env, ScratchDir& scratch) {
+  env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
+  env.Set("NX_HEADLESS", "1");
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+}
+
 }  // namespace nxtest
 
 #endif

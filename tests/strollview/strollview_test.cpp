@@ -38,10 +38,7 @@ class StrollviewRun : public nxtest::ScratchTest {
  protected:
   void SetUp() override {
     nxtest::CopyDataFiles(scratch, nxtest::kStrollviewFiles);
-    env.Set("NX_COM", NX_BIN_DIR "/nxCOM.cfg");
-    env.Set("NX_HEADLESS", "1");
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw"));
+    nxtest::RunHeadlessAndSilent(env, scratch);
   }
 
   // Runs the program in the scratch directory; its exit code, and what it printed in output.
