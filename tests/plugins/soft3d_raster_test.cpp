@@ -82,6 +82,19 @@ class Raster : public ::testing::TestWithParam<int> {
     record.polyTexture[0] = level0;
     ASSERT_EQ(kOk, driver->d3->DrawPolygon(&record));
   }
+  // A fresh frame with the triangles drawn as one FX run of the texture in the mode.
+  std::vector<uint32_t> DrawFXRun(const std::vector<std::array<FxVertex, 3>>& triangles,
+                                  nxDriverTexture* texture, const uint32_t mode) {
+    EXPECT_TRUE(driver->BeginFrame());
+    driver->d3->StartPolygonFX(texture, mode);
+    for (const auto& t : triangles) {
+      nxDrawRecordFX record;
+      FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
+      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
+    }
+    driver->d3->FinishPolygonFX();
+    return driver->Frame();
+  }
   float Fov() const { return static_cast<float>(system.height); }
   // Frame row of a camera-space height y at depth z.
   int Row(const float y, const float z) const {
@@ -1267,20 +1280,9 @@ TEST_P(Raster, SmallFXTrianglesDrawAsTheGeneralPathDoes) {
   sheet(6, 0.4f, 20, 16, 0.18f);  // rippled
   sheet(5, 0, 8, 6, 0.2f);        // of even depth, in front
 
-  const auto draw = [&](nxDriverTexture* texture, const uint32_t mode) {
-    EXPECT_TRUE(driver->BeginFrame());
-    driver->d3->StartPolygonFX(texture, mode);
-    for (const auto& t : triangles) {
-      nxDrawRecordFX record;
-      FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), texture);
-      EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
-    }
-    driver->d3->FinishPolygonFX();
-    return driver->Frame();
-  };
   for (nxDriverTexture* texture : {opaque, keyed}) {
-    const std::vector<uint32_t> small = draw(texture, 0);
-    const std::vector<uint32_t> general = draw(texture, kFxGouraud);
+    const std::vector<uint32_t> small = DrawFXRun(triangles, texture, 0);
+    const std::vector<uint32_t> general = DrawFXRun(triangles, texture, kFxGouraud);
     int drawn = 0, differ = 0;
     for (size_t i = 0; i < small.size(); ++i) {
       drawn += small[i] != 0;
@@ -1583,20 +1585,9 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
       triangles.push_back(
           {at(0, 100, 3, 3), at(159, 100, c.spread ? 5 : 3, 3), at(159, 119, 3, 3)});
 
-      const auto draw = [&](nxDriverTexture* drawn, const uint32_t mode) {
-        EXPECT_TRUE(driver->BeginFrame());
-        driver->d3->StartPolygonFX(drawn, mode);
-        for (const auto& t : triangles) {
-          nxDrawRecordFX record;
-          FillRecordFX(&record, {t[0], t[1], t[2]}, system.width, system.height, Fov(), drawn);
-          EXPECT_EQ(kOk, driver->d3->DrawPolygonFX(&record));
-        }
-        driver->d3->FinishPolygonFX();
-        return driver->Frame();
-      };
       const bool white = c.factor == 1.0f;
-      const std::vector<uint32_t> unlit = draw(white ? texture : doubled, 0);
-      const std::vector<uint32_t> lit = draw(white ? texture : halved, kFxGouraud);
+      const std::vector<uint32_t> unlit = DrawFXRun(triangles, white ? texture : doubled, 0);
+      const std::vector<uint32_t> lit = DrawFXRun(triangles, white ? texture : halved, kFxGouraud);
       int drawn = 0, differ = 0;
       for (size_t i = 0; i < unlit.size(); ++i) {
         drawn += unlit[i] != 0;
