@@ -12,7 +12,7 @@
 
 #include "system/iface/base.h"
 #include "system/module.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/pluginkit/regfile.h"
 #include "util/cfgfile.h"
 

@@ -16,7 +16,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
 #include "system/inputevent.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 

@@ -30,7 +30,7 @@
 #include "system/iface/driver3d.h"
 #include "system/iface/soundrender.h"
 #include "system/iface/texturemanager.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/system.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"

@@ -6,7 +6,7 @@
 #include "engine/globals.h"
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/atomicfile.h"
 
 namespace {

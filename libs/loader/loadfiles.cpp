@@ -15,7 +15,7 @@
 #include "media/sndloader.h"
 #include "media/soundbuffer.h"
 #include "system/iface/systeminterface.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 

@@ -22,7 +22,7 @@
 #include "loader/thingstmt.h"
 #include "loader/script.h"
 #include "loader/scriptstmt.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/cfgfile.h"
 #include "util/nameobject.h"
 #include "util/ziparchive.h"

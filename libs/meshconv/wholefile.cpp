@@ -1,6 +1,6 @@
 #include "meshconv/wholefile.h"
 
-#include "system/platform.h"
+#include "platform/platform.h"
 
 std::vector<uint8_t> ReadWholeFile(FILE* input) {
   std::vector<uint8_t> data;

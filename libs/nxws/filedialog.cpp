@@ -14,7 +14,7 @@
 #include "nxws/skin.h"
 #include "nxws/static.h"
 #include "nxws/window.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/system.h"
 #include "util/helpers.h"
 

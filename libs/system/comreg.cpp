@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "system/iface/pluginfactory.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/ptrarray.h"
 
 namespace {

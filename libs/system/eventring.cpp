@@ -1,7 +1,7 @@
 #include "system/eventring.h"
 #include "system/inputevent.h"
 
-#include "system/platform.h"
+#include "platform/platform.h"
 
 static const int kDefaultCapacity = 256;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/ptrarray.h"
 
 // The system's debug output; weak, so that plug-ins and tools that link the loader without the

@@ -2,7 +2,7 @@
 #include "system/keyboardinput.h"
 #include "system/mouseinput.h"
 #include "system/inputevent.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/cfgfile.h"
 #include "util/helpers.h"
 

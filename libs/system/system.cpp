@@ -1,7 +1,7 @@
 #include "system/system.h"
 #include "system/systemcore.h"
 #include "system/console.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 
 #include <cfenv>
 #include <cstdarg>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <zlib.h>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

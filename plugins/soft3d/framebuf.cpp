@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

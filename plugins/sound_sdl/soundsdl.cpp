@@ -10,7 +10,7 @@
 
 #include "mixer.h"
 #include "system/iface/soundrender.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/pluginkit/plugin.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "media/rgbimage.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/texturemanager.h"
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "system/system.h"
 #include "system/systemcore.h"
 #include "util/atomicfile.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "util/cfgfile.h"
 
 // The system's debug output; weak, so that plug-ins, which never link the system driver, still

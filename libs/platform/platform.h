@@ -1,8 +1,8 @@
 // What the libraries ask of the operating system: files and folders, modules, time, memory and
-// interrupts. One implementation file per system lies beside this header (platform/posix.cpp).
+// interrupts. One implementation file per system lies beside this header (posix.cpp).
 // Calls that fail leave the system's error number in errno, as the C library does.
-#ifndef NX_SYSTEM_PLATFORM_H
-#define NX_SYSTEM_PLATFORM_H
+#ifndef NX_PLATFORM_PLATFORM_H
+#define NX_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>

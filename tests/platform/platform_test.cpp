@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "system/platform.h"
+#include "platform/platform.h"
 #include "testkit/scratch.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The platform layer on POSIX systems (Linux first: the memory hints use its madvise advice).
-#include "system/platform.h"
+#include "platform/platform.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
