@@ -90,6 +90,17 @@ bool IsConvex(const std::vector<Flat>& flat, double tolerance) {
   return true;
 }
 
+// True when the outline at ring[k] goes back the way it came, or stands still.
+bool IsSpike(const std::vector<Flat>& flat, const std::vector<int>& ring, size_t k,
+             double tolerance) {
+  const size_t m = ring.size();
+  const Flat& a = flat[size_t(ring[(k + m - 1) % m])];
+  const Flat& b = flat[size_t(ring[k])];
+  const Flat& c = flat[size_t(ring[(k + 1) % m])];
+  return std::fabs(Turn(a, b, c)) <= tolerance &&
+         (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) <= 0;
+}
+
 // True when the corner at ring[k] with its neighbours makes a triangle that turns left and
 // holds no other corner of the ring, on its edges either.
 bool IsEar(const std::vector<Flat>& flat, const std::vector<int>& ring, size_t k,
@@ -132,7 +143,11 @@ void nxTriangulatePolygon(const std::vector<std::array<double, 3>>& corners,
   size_t at = 0;  // where the search for the next ear starts: near the last one cut
   while (ring.size() > 3) {
     const size_t m = ring.size();
+    // A corner where the outline turns straight back (or repeats a corner) goes first: its
+    // triangle has no area, and left in it could make a later ear reach across the polygon.
     size_t cut = m;
+    for (size_t step = 0; step < m && cut == m; step++)
+      if (IsSpike(flat, ring, (at + step) % m, tolerance)) cut = (at + step) % m;
     for (size_t step = 0; step < m && cut == m; step++)
       if (IsEar(flat, ring, (at + step) % m, tolerance)) cut = (at + step) % m;
     if (cut == m) {
