@@ -55,8 +55,7 @@ const std::vector<Case> kCases = {
 // The outline laid on a tilted plane, turned either way.
 Polygon InSpace(const Outline& outline, bool reversed) {
   Polygon polygon;
-  for (const auto& p : outline)
-    polygon.push_back({5 + p[0], -2 + p[1], 1 + p[0] - 2 * p[1]});
+  for (const auto& p : outline) polygon.push_back({5 + p[0], -2 + p[1], 1 + p[0] - 2 * p[1]});
   if (reversed) std::reverse(polygon.begin(), polygon.end());
   return polygon;
 }
@@ -91,9 +90,9 @@ TEST(TriangulateTest, TrianglesCoverThePolygonExactly) {
       const double area = Length(whole);
       double sum = 0;
       for (size_t t = 0; t < triangles.size(); t += 3) {
-        const Vector part = AreaVector({polygon[size_t(triangles[t])],
-                                        polygon[size_t(triangles[t + 1])],
-                                        polygon[size_t(triangles[t + 2])]});
+        const Vector part =
+            AreaVector({polygon[size_t(triangles[t])], polygon[size_t(triangles[t + 1])],
+                        polygon[size_t(triangles[t + 2])]});
         EXPECT_GE(part[0] * whole[0] + part[1] * whole[1] + part[2] * whole[2],
                   -1e-12 * area * area)
             << "triangle " << t / 3;
