@@ -20,6 +20,16 @@ double Turn(const Flat& a, const Flat& b, const Flat& c) {
 
 bool SamePlace(const Flat& a, const Flat& b) { return a.x == b.x && a.y == b.y; }
 
+// How far from 0 a turn of a, b, c (or of two of them and a point within their reach) may be
+// and still count as none: far above the rounding of coordinates measured across a polygon of
+// the given reach, far below the turn of any corner a model means, and as small as the
+// corners' own distances, so that a polygon of many short edges keeps its turns.
+double Slack(const Flat& a, const Flat& b, const Flat& c, double reach) {
+  const double span = std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + std::fabs(c.x - b.x) +
+                      std::fabs(c.y - b.y) + std::fabs(a.x - c.x) + std::fabs(a.y - c.y);
+  return 1e-12 * reach * span;
+}
+
 void Fan(int order, std::vector<int>* triangles) {
   for (int k = 1; k + 1 < order; k++) triangles->insert(triangles->end(), {0, k, k + 1});
 }
@@ -29,19 +39,23 @@ void Fan(int order, std::vector<int>* triangles) {
 bool Flatten(const std::vector<std::array<double, 3>>& corners, std::vector<Flat>* flat,
              double* scale) {
   const size_t n = corners.size();
+  // Measured from corner 0, so that a polygon far from the origin keeps its digits.
+  std::vector<std::array<double, 3>> relative(n);
+  for (size_t i = 0; i < n; i++)
+    for (size_t c = 0; c < 3; c++) relative[i][c] = corners[i][c] - corners[0][c];
   // Newell's normal: the polygon's area vector, sound for concave polygons too.
   double normal[3] = {0, 0, 0};
   for (size_t i = 0; i < n; i++) {
-    const auto& p = corners[i];
-    const auto& q = corners[(i + 1) % n];
+    const auto& p = relative[i];
+    const auto& q = relative[(i + 1) % n];
     normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
     normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
     normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
   }
   double extent = 0;
   for (int c = 0; c < 3; c++) {
-    double low = corners[0][size_t(c)], high = low;
-    for (const auto& p : corners) {
+    double low = 0, high = 0;
+    for (const auto& p : relative) {
       low = std::min(low, p[size_t(c)]);
       high = std::max(high, p[size_t(c)]);
     }
@@ -67,7 +81,7 @@ bool Flatten(const std::vector<std::array<double, 3>>& corners, std::vector<Flat
                        normal[0] * u[1] - normal[1] * u[0]};
   flat->resize(n);
   for (size_t i = 0; i < n; i++) {
-    const auto& p = corners[i];
+    const auto& p = relative[i];
     (*flat)[i] = {p[0] * u[0] + p[1] * u[1] + p[2] * u[2], p[0] * v[0] + p[1] * v[1] + p[2] * v[2]};
   }
   *scale = extent;
@@ -75,13 +89,13 @@ bool Flatten(const std::vector<std::array<double, 3>>& corners, std::vector<Flat
 }
 
 // True when every corner turns left or goes straight on.
-bool IsConvex(const std::vector<Flat>& flat, double tolerance) {
+bool IsConvex(const std::vector<Flat>& flat, double reach) {
   const size_t n = flat.size();
   for (size_t i = 0; i < n; i++) {
     const Flat& a = flat[(i + n - 1) % n];
     const Flat& b = flat[i];
     const Flat& c = flat[(i + 1) % n];
-    const double turn = Turn(a, b, c);
+    const double turn = Turn(a, b, c), tolerance = Slack(a, b, c, reach);
     if (turn < -tolerance) return false;
     // Straight on is fine, straight back is a spike.
     if (turn <= tolerance && (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) < 0)
@@ -90,36 +104,171 @@ bool IsConvex(const std::vector<Flat>& flat, double tolerance) {
   return true;
 }
 
-// True when the outline at ring[k] goes back the way it came, or stands still.
-bool IsSpike(const std::vector<Flat>& flat, const std::vector<int>& ring, size_t k,
-             double tolerance) {
-  const size_t m = ring.size();
-  const Flat& a = flat[size_t(ring[(k + m - 1) % m])];
-  const Flat& b = flat[size_t(ring[k])];
-  const Flat& c = flat[size_t(ring[(k + 1) % m])];
-  return std::fabs(Turn(a, b, c)) <= tolerance &&
-         (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) <= 0;
-}
-
-// True when the corner at ring[k] with its neighbours makes a triangle that turns left and
-// holds no other corner of the ring, on its edges either.
-bool IsEar(const std::vector<Flat>& flat, const std::vector<int>& ring, size_t k,
-           double tolerance) {
-  const size_t m = ring.size();
-  const Flat& a = flat[size_t(ring[(k + m - 1) % m])];
-  const Flat& b = flat[size_t(ring[k])];
-  const Flat& c = flat[size_t(ring[(k + 1) % m])];
-  if (Turn(a, b, c) <= tolerance) return false;
-  for (size_t j = 0; j < m; j++) {
-    if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
-    const Flat& p = flat[size_t(ring[j])];
-    // A corner repeated at a triangle's corner (a polygon touching itself) does not block it.
-    if (SamePlace(p, a) || SamePlace(p, b) || SamePlace(p, c)) continue;
-    if (Turn(a, b, p) >= -tolerance && Turn(b, c, p) >= -tolerance && Turn(c, a, p) >= -tolerance)
-      return false;
+// The corners still to be cut, as a ring, with the corners that turn right (or go straight
+// on) filed in a grid of cells over the polygon: only such a corner can lie in an ear, and an
+// ear is mostly small, so that it meets few cells.
+class EarClipper {
+ public:
+  EarClipper(const std::vector<Flat>& flat, double reach)
+      : flat(flat),
+        reach(reach),
+        prev(flat.size()),
+        next(flat.size()),
+        cellOf(flat.size()),
+        placeInCell(flat.size()),
+        placeInList(flat.size(), kNone) {
+    const size_t n = flat.size();
+    for (size_t i = 0; i < n; i++) {
+      prev[i] = (i + n - 1) % n;
+      next[i] = (i + 1) % n;
+    }
+    low = high = flat[0];
+    for (const Flat& p : flat) {
+      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    side = std::max<size_t>(1, size_t(std::sqrt(double(n))));
+    cells.resize(side * side);
+    for (size_t i = 0; i < n; i++) Refile(i);
   }
-  return true;
-}
+
+  void Cut(std::vector<int>* triangles) {
+    const size_t n = flat.size();
+    std::vector<size_t> toCheck(n);  // corners that may have become spikes
+    for (size_t i = 0; i < n; i++) toCheck[i] = n - 1 - i;
+    size_t left = n, at = 0;
+    while (left > 3) {
+      size_t cut = kNone;
+      // A corner where the outline turns straight back (or repeats a corner) goes first: its
+      // triangle has no area, and left in it could make a later ear reach across the polygon.
+      while (cut == kNone && !toCheck.empty()) {
+        const size_t k = toCheck.back();
+        toCheck.pop_back();
+        if (next[k] != kNone && IsSpike(k)) cut = k;
+      }
+      for (size_t step = 0, k = at; step < left && cut == kNone; step++, k = next[k])
+        if (IsEar(k)) cut = k;
+      if (cut == kNone) {
+        // No ear: the polygon crosses itself or is too thin for the arithmetic. The corner with
+        // the widest left turn goes, so that every corner is still used once.
+        double widest = 0;
+        for (size_t step = 0, k = at; step < left; step++, k = next[k]) {
+          const double turn = TurnAt(k);
+          if (cut == kNone || turn > widest) {
+            widest = turn;
+            cut = k;
+          }
+        }
+      }
+      const size_t a = prev[cut], c = next[cut];
+      triangles->insert(triangles->end(), {int(a), int(cut), int(c)});
+      if (placeInList[cut] != kNone) Unfile(cut);
+      next[a] = c;
+      prev[c] = a;
+      next[cut] = prev[cut] = kNone;
+      left--;
+      Refile(a);
+      Refile(c);
+      toCheck.push_back(c);
+      toCheck.push_back(a);
+      // The search goes on past the new edge: starting at its ends again would cut a fan round
+      // one corner, of long thin triangles.
+      at = next[c];
+    }
+    triangles->insert(triangles->end(), {int(prev[at]), int(at), int(next[at])});
+  }
+
+ private:
+  static constexpr size_t kNone = ~size_t(0);
+
+  double TurnAt(size_t k) const { return Turn(flat[prev[k]], flat[k], flat[next[k]]); }
+
+  // True when the outline at corner k goes back the way it came, or stands still.
+  bool IsSpike(size_t k) const {
+    const Flat& a = flat[prev[k]];
+    const Flat& b = flat[k];
+    const Flat& c = flat[next[k]];
+    return std::fabs(Turn(a, b, c)) <= Slack(a, b, c, reach) &&
+           (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) <= 0;
+  }
+
+  // True when corner k with its neighbours makes a triangle that turns left and holds no other
+  // corner of the ring, on its edges either.
+  bool IsEar(size_t k) const {
+    const Flat& a = flat[prev[k]];
+    const Flat& b = flat[k];
+    const Flat& c = flat[next[k]];
+    const double tolerance = Slack(a, b, c, reach);
+    if (Turn(a, b, c) <= tolerance) return false;
+    auto blocks = [&](size_t j) {
+      if (j == k || j == prev[k] || j == next[k]) return false;
+      const Flat& p = flat[j];
+      // A corner repeated at a triangle's corner (a polygon touching itself) does not block it.
+      if (SamePlace(p, a) || SamePlace(p, b) || SamePlace(p, c)) return false;
+      return Turn(a, b, p) >= -tolerance && Turn(b, c, p) >= -tolerance &&
+             Turn(c, a, p) >= -tolerance;
+    };
+    const size_t x0 = Cell(std::min({a.x, b.x, c.x}), low.x, high.x);
+    const size_t x1 = Cell(std::max({a.x, b.x, c.x}), low.x, high.x);
+    const size_t y0 = Cell(std::min({a.y, b.y, c.y}), low.y, high.y);
+    const size_t y1 = Cell(std::max({a.y, b.y, c.y}), low.y, high.y);
+    // A wide ear looks at the few corners filed rather than at its many cells.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > list.size()) {
+      for (const size_t j : list)
+        if (blocks(j)) return false;
+      return true;
+    }
+    for (size_t y = y0; y <= y1; y++)
+      for (size_t x = x0; x <= x1; x++)
+        for (const size_t j : cells[y * side + x])
+          if (blocks(j)) return false;
+    return true;
+  }
+
+  // The grid column (or row) of a coordinate between the polygon's least and greatest.
+  size_t Cell(double v, double from, double to) const {
+    if (!(to > from)) return 0;
+    const double place = (v - from) / (to - from) * double(side);
+    if (!(place > 0)) return 0;
+    return std::min(side - 1, size_t(place));
+  }
+
+  // Files corner k while it turns right or goes straight on, and only then.
+  void Refile(size_t k) {
+    const bool right = TurnAt(k) <= Slack(flat[prev[k]], flat[k], flat[next[k]], reach);
+    if (right == (placeInList[k] != kNone)) return;
+    if (!right) {
+      Unfile(k);
+      return;
+    }
+    cellOf[k] = Cell(flat[k].y, low.y, high.y) * side + Cell(flat[k].x, low.x, high.x);
+    placeInCell[k] = cells[cellOf[k]].size();
+    cells[cellOf[k]].push_back(k);
+    placeInList[k] = list.size();
+    list.push_back(k);
+  }
+
+  void Unfile(size_t k) {
+    std::vector<size_t>& cell = cells[cellOf[k]];
+    cell[placeInCell[k]] = cell.back();
+    placeInCell[cell.back()] = placeInCell[k];
+    cell.pop_back();
+    list[placeInList[k]] = list.back();
+    placeInList[list.back()] = placeInList[k];
+    list.pop_back();
+    placeInList[k] = kNone;
+  }
+
+  const std::vector<Flat>& flat;
+  const double reach;              // the polygon's extent
+  std::vector<size_t> prev, next;  // kNone for a corner cut
+  // The corners filed: each one's cell and place in it, and a list of them all.
+  std::vector<size_t> cellOf, placeInCell, placeInList;
+  std::vector<size_t> list;
+  Flat low, high;
+  size_t side;
+  std::vector<std::vector<size_t>> cells;
+};
 
 }  // namespace
 
@@ -133,42 +282,11 @@ void nxTriangulatePolygon(const std::vector<std::array<double, 3>>& corners,
     Fan(order, triangles);
     return;
   }
-  const double tolerance = 1e-10 * scale * scale;
-  if (IsConvex(flat, tolerance)) {
+  if (IsConvex(flat, scale)) {
     Fan(order, triangles);
     return;
   }
-  std::vector<int> ring(static_cast<size_t>(order));
-  for (int i = 0; i < order; i++) ring[size_t(i)] = i;
-  size_t at = 0;  // where the search for the next ear starts: near the last one cut
-  while (ring.size() > 3) {
-    const size_t m = ring.size();
-    // A corner where the outline turns straight back (or repeats a corner) goes first: its
-    // triangle has no area, and left in it could make a later ear reach across the polygon.
-    size_t cut = m;
-    for (size_t step = 0; step < m && cut == m; step++)
-      if (IsSpike(flat, ring, (at + step) % m, tolerance)) cut = (at + step) % m;
-    for (size_t step = 0; step < m && cut == m; step++)
-      if (IsEar(flat, ring, (at + step) % m, tolerance)) cut = (at + step) % m;
-    if (cut == m) {
-      // No ear: the polygon crosses itself or is too thin for the arithmetic. The corner with
-      // the widest left turn goes, so that every corner is still used once.
-      cut = 0;
-      double widest = -1;
-      for (size_t k = 0; k < m; k++) {
-        const double turn = Turn(flat[size_t(ring[(k + m - 1) % m])], flat[size_t(ring[k])],
-                                 flat[size_t(ring[(k + 1) % m])]);
-        if (turn > widest) {
-          widest = turn;
-          cut = k;
-        }
-      }
-    }
-    triangles->insert(triangles->end(), {ring[(cut + m - 1) % m], ring[cut], ring[(cut + 1) % m]});
-    ring.erase(ring.begin() + std::ptrdiff_t(cut));
-    at = cut == 0 ? 0 : cut - 1;
-  }
-  triangles->insert(triangles->end(), {ring[0], ring[1], ring[2]});
+  EarClipper(flat, scale).Cut(triangles);
 }
 
 void nxTriangulateFace(const nxModelConverter& conv, int face, std::vector<int>* slots) {
