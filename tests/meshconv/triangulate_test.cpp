@@ -22,6 +22,23 @@ Outline Star() {
   return star;
 }
 
+// A comb of 500 teeth: a long row of corners turning right, many in each cell of a grid.
+Outline Comb() {
+  Outline comb = {{0, 0}, {1000, 0}};
+  for (int k = 499; k >= 0; k--) {
+    comb.push_back({2.0 * k + 2, 30});
+    comb.push_back({2.0 * k + 1, 30});
+    comb.push_back({2.0 * k + 1, 1});
+    comb.push_back({2.0 * k, 1});
+  }
+  return comb;
+}
+
+Outline Moved(Outline outline, double by) {
+  for (auto& p : outline) p = {p[0] + by, p[1] - by};
+  return outline;
+}
+
 struct Case {
   const char* name;
   Outline outline;
@@ -43,6 +60,8 @@ const std::vector<Case> kCases = {
      true},
     {"L", {{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 4}, {0, 4}}, false, true},
     {"star of 64 corners", Star(), false, true},
+    {"star of 64 corners far from the origin", Moved(Star(), 1e5), false, true},
+    {"comb of 500 teeth", Comb(), false, true},
     {"two squares touching at a corner",
      {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}},
      false,
