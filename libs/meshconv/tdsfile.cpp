@@ -624,8 +624,10 @@ NodePlacement PlaceNode(const float transform[4][4], const float pivot[3]) {
         CrossInto(unit[0], unit[1], v);
       } else {
         for (int k = 0; k < 3; k++) v[k] = std::isfinite(axes[i][k]) ? axes[i][k] : 0;
-        if (i == 1)
-          for (int k = 0; k < 3; k++) v[k] -= Dot(axes[1], unit[0]) * unit[0][k];
+        if (i == 1) {
+          const double along = Dot(v, unit[0]);
+          for (int k = 0; k < 3; k++) v[k] -= along * unit[0][k];
+        }
       }
       double size = std::sqrt(Dot(v, v));
       if (!(size > 1e-6 * std::max(1.0, length[i]))) {

@@ -634,6 +634,11 @@ TEST_F(InteropTest, TdsNodePlacesThePointsWhereTheyAre) {
        {0, 0, 0},
        false},
       {"no z axis", {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {2, 2, 2}}, {0, 0, 0}, {0, 0, 0}, false},
+      {"a value that is no number",
+       {{NAN, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+       {0, 0, 0},
+       {0, 0, 0},
+       false},
   };
   for (const Placement& p : cases) {
     SCOPED_TRACE(p.name);
