@@ -8,6 +8,7 @@
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
+#include "meshconv/triangulate.h"
 
 using namespace nxmeshtext;
 
@@ -268,13 +269,17 @@ int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
         "    *TM_SCALEAXIS 0.0000 0.0000 0.0000\n", "    *TM_SCALEAXISANG 0.0000\n", "  }\n",
         "  *MESH {\n", "    *TIMEVALUE 0\n"})
     put(line);
-  // Only triangles and quadrilaterals have a form here; the faces written are numbered in
-  // order so that each normal meets its own face.
-  int written = 0;
-  for (int f = 0; f < conv.numFaces; f++)
-    if (conv.faceOrder[f] == 3 || conv.faceOrder[f] == 4) written++;
+  // A face here is a triangle (readers leave a fourth corner out): every polygon goes out as the
+  // triangles that cover it, numbered in order so that each normal meets its own triangle.
+  std::vector<int> slots;
+  std::vector<size_t> first(size_t(conv.numFaces) + 1, 0);  // face f: slots first[f] on
+  for (int f = 0; f < conv.numFaces; f++) {
+    first[size_t(f)] = slots.size();
+    nxTriangulateFace(conv, f, &slots);
+  }
+  first[size_t(conv.numFaces)] = slots.size();
   fprintf(output, "    *MESH_NUMVERTEX %d\n", conv.numPoints);
-  fprintf(output, "    *MESH_NUMFACES %d\n", written);
+  fprintf(output, "    *MESH_NUMFACES %d\n", int(slots.size() / 3));
   lines += 2;
   put("    *MESH_VERTEX_LIST {\n");
   for (int i = 0; i < conv.numPoints; i++) {
@@ -285,37 +290,31 @@ int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
   put("    }\n");
   put("    *MESH_FACE_LIST {\n");
   int n = 0;
-  for (int f = 0; f < conv.numFaces; f++) {
-    if (conv.faceOrder[f] == 3) {
-      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++, conv.faceVertex[0][f],
-              conv.faceVertex[1][f], conv.faceVertex[2][f]);
+  for (int f = 0; f < conv.numFaces; f++)
+    for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
+      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++, conv.faceVertex[slots[t]][f],
+              conv.faceVertex[slots[t + 1]][f], conv.faceVertex[slots[t + 2]][f]);
       fprintf(output, " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING *MESH_MTLID 1\n");
-    } else if (conv.faceOrder[f] == 4) {
-      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d D: %d", n++, conv.faceVertex[0][f],
-              conv.faceVertex[1][f], conv.faceVertex[2][f], conv.faceVertex[3][f]);
-      fprintf(output, " AB: 1 BC: 1 CD: 1 DA: 1 *MESH_SMOOTHING *MESH_MTLID 1\n");
-    } else {
-      continue;
+      lines++;
     }
-    lines++;
-  }
   put("    }\n");
   put("    *MESH_NUMTVERTEX 0\n");
   put("    *MESH_NUMCVERTEX 0\n");
   put("    *MESH_NORMALS {\n");
   n = 0;
-  for (int f = 0; f < conv.numFaces; f++) {
-    if (conv.faceOrder[f] != 3 && conv.faceOrder[f] != 4) continue;
-    fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++, double(conv.faceNormal[0][f]),
-            double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
-    lines++;
-    for (int j = 0; j < conv.faceOrder[f]; j++) {
-      fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", conv.faceVertex[j][f],
-              double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
-              double(conv.vertexNormal[2][j][f]));
+  for (int f = 0; f < conv.numFaces; f++)
+    for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
+      fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++, double(conv.faceNormal[0][f]),
+              double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
       lines++;
+      for (size_t k = t; k < t + 3; k++) {
+        const int j = slots[k];
+        fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", conv.faceVertex[j][f],
+                double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
+                double(conv.vertexNormal[2][j][f]));
+        lines++;
+      }
     }
-  }
   for (const char* line : {"    }\n", "  }\n", "  *PROP_MOTIONBLUR 0\n", "  *PROP_CASTSHADOW 1\n",
                            "  *PROP_RECVSHADOW 1\n", "}\n"})
     put(line);

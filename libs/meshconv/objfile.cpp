@@ -218,17 +218,20 @@ int ObjFormat::Write(nxModelConverter& conv, FILE* output) const {
     fprintf(output, "\n");
     lines++;
   }
-  bool pending = true;
-  for (int i = 0; i < conv.numLines; i++) {
-    if (conv.lineIndex[i] == -1) {
+  // A polyline of one point (a drawing's point) is no line: readers refuse a file holding one.
+  // Its point is written all the same.
+  for (int i = 0; i < conv.numLines;) {
+    int end = i;
+    while (end < conv.numLines && conv.lineIndex[end] != -1) end++;
+    if (end - i >= 2) {
+      fprintf(output, "l");
+      for (int k = i; k < end; k++) fprintf(output, " %d", conv.lineIndex[k] + 1);
+    }
+    if (end < conv.numLines) {  // the end marker
       fprintf(output, "\n");
       lines++;
-      pending = true;
-      continue;
     }
-    if (pending) fprintf(output, "l");
-    pending = false;
-    fprintf(output, " %d", conv.lineIndex[i] + 1);
+    i = end + 1;
   }
   fprintf(output, "\n");
   lines++;

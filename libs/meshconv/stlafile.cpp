@@ -7,6 +7,7 @@
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/triangulate.h"
 
 using namespace nxmeshtext;
 
@@ -102,15 +103,18 @@ int StlaFormat::Write(nxModelConverter& conv, FILE* output) const {
   fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n",
           conv.inputName.c_str());
   lines++;
-  // A facet is a triangle: polygons go out as fans round their first corner, and faces of
+  // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
   // fewer than three corners are left out.
+  std::vector<int> slots;
   for (int f = 0; f < conv.numFaces; f++) {
-    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
+    slots.clear();
+    nxTriangulateFace(conv, f, &slots);
+    for (size_t t = 0; t < slots.size(); t += 3) {
       fprintf(output, "  facet normal %f %f %f\n", double(conv.faceNormal[0][f]),
               double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
       fprintf(output, "    outer loop\n");
-      for (int j : {0, k + 1, k + 2}) {
-        const int p = conv.faceVertex[j][f];
+      for (size_t k = t; k < t + 3; k++) {
+        const int p = conv.faceVertex[slots[k]][f];
         fprintf(output, "      vertex %f %f %f\n", double(conv.pointXYZ[0][p]),
                 double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]));
       }

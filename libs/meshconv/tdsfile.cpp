@@ -9,6 +9,7 @@
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
+#include "meshconv/triangulate.h"
 #include "meshconv/wholefile.h"
 
 namespace {
@@ -535,13 +536,21 @@ class TdsWriter {
   std::vector<uint8_t> bytes;
 };
 
-// The turn (angle in radians about a unit axis) and the scale along each axis of a mesh matrix
-// whose rows 0 to 2 are the object's axes. A matrix without a turn gives the angle 0 about z.
-void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]) {
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void CrossInto(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The turn (angle in radians about a unit axis) and the scale along each axis of three axes that
+// stand square to each other and make a right-handed frame. Axes without a turn give the angle 0
+// about z.
+void RotationOf(const double m[3][3], float* angle, float axis[3], float scale[3]) {
   double r[3][3];  // r[i][j]: component j of axis i, made unit length
   for (int i = 0; i < 3; i++) {
-    const double length = std::sqrt(double(m[i][0]) * m[i][0] + double(m[i][1]) * m[i][1] +
-                                    double(m[i][2]) * m[i][2]);
+    const double length = std::sqrt(Dot(m[i], m[i]));
     scale[i] = float(length);
     for (int j = 0; j < 3; j++) r[i][j] = length > 0 ? m[i][j] / length : (i == j ? 1 : 0);
   }
@@ -569,6 +578,91 @@ void RotationOf(const float m[4][4], float* angle, float axis[3], float scale[3]
   for (int k = 0; k < 3; k++) axis[k] = float(v[k] / length);
 }
 
+// How the object's node places it. A reader takes the points (stored in place) back through the
+// inverse of the mesh matrix, turns local x round when the matrix mirrors, takes the pivot off,
+// and then scales, turns and moves them by the node's first keys. The keys hold a turn and a
+// scale along the object's own axes: a mesh matrix whose axes do not stand square, or that
+// flattens the object, has no such keys, and is written as the nearest matrix that has them.
+struct NodePlacement {
+  float matrix[4][3];  // the mesh matrix written: rows 0 to 2 the object's axes, row 3 its place
+  bool rebuilt;        // the model's matrix could not be kept
+  float angle, axis[3], scale[3];
+  float position[3];
+};
+
+NodePlacement PlaceNode(const float transform[4][4], const float pivot[3]) {
+  NodePlacement node;
+  double axes[3][3], length[3];
+  for (int i = 0; i < 3; i++) {
+    for (int k = 0; k < 3; k++) axes[i][k] = transform[i][k];
+    length[i] = std::sqrt(Dot(axes[i], axes[i]));
+  }
+  double across[3];
+  CrossInto(axes[1], axes[2], across);
+  const double volume = Dot(axes[0], across);
+  bool square = std::isfinite(volume) &&
+                std::fabs(volume) > 1e-12 * length[0] * length[1] * length[2] &&
+                std::isfinite(transform[3][0] + transform[3][1] + transform[3][2]);
+  for (int i = 0; i < 3 && square; i++)
+    for (int j = i + 1; j < 3; j++)
+      if (std::fabs(Dot(axes[i], axes[j])) > 1e-5 * length[i] * length[j]) square = false;
+  node.rebuilt = !square;
+  double held[3][3];  // the axes the keys hold
+  if (square) {
+    for (int i = 0; i < 3; i++)
+      for (int k = 0; k < 3; k++) held[i][k] = axes[i][k];
+    // The reader mirrors local x itself for a matrix that mirrors.
+    if (volume < 0)
+      for (double& v : held[0]) v = -v;
+  } else {
+    // Each axis keeps its length (1 where it has none) and is stood square to the ones before
+    // it; the last is made right-handed.
+    double unit[3][3];
+    for (int i = 0; i < 3; i++) {
+      double v[3];
+      if (i == 2) {
+        CrossInto(unit[0], unit[1], v);
+      } else {
+        for (int k = 0; k < 3; k++) v[k] = std::isfinite(axes[i][k]) ? axes[i][k] : 0;
+        if (i == 1) {
+          const double along = Dot(v, unit[0]);
+          for (int k = 0; k < 3; k++) v[k] -= along * unit[0][k];
+        }
+      }
+      double size = std::sqrt(Dot(v, v));
+      if (!(size > 1e-6 * std::max(1.0, length[i]))) {
+        // No direction of its own: any one square to the axes before it.
+        const double first[3] = {1, 0, 0};
+        if (i == 0) {
+          for (int k = 0; k < 3; k++) v[k] = first[k];
+        } else {
+          const double other[3] = {std::fabs(unit[0][0]) < 0.9 ? 1.0 : 0.0,
+                                   std::fabs(unit[0][0]) < 0.9 ? 0.0 : 1.0, 0};
+          CrossInto(unit[0], other, v);
+        }
+        size = std::sqrt(Dot(v, v));
+      }
+      const double keep = std::isfinite(length[i]) && length[i] > 0 ? length[i] : 1.0;
+      for (int k = 0; k < 3; k++) {
+        unit[i][k] = v[k] / size;
+        held[i][k] = unit[i][k] * keep;
+      }
+    }
+  }
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) node.matrix[i][k] = square ? transform[i][k] : float(held[i][k]);
+  for (int k = 0; k < 3; k++)
+    node.matrix[3][k] = std::isfinite(transform[3][k]) ? transform[3][k] : 0.0f;
+  RotationOf(held, &node.angle, node.axis, node.scale);
+  // The pivot is taken off before the keys turn and scale: the position key puts it back.
+  for (int k = 0; k < 3; k++) {
+    double place = node.matrix[3][k];
+    for (int i = 0; i < 3; i++) place += double(pivot[i]) * held[i][k];
+    node.position[k] = float(place);
+  }
+  return node;
+}
+
 class TdsFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "3DS"; }
@@ -586,17 +680,19 @@ int TdsFormat::Read(nxModelConverter& conv, FILE* input) const {
 }
 
 int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
-  // A face list holds triangles: each polygon goes out as a fan round its first corner, and a
-  // face of fewer than three corners has no triangle.
-  std::vector<int> triangles;  // face, then its corners k + 1 and k + 2 round corner 0
-  for (int f = 0; f < conv.numFaces; f++)
-    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
-      triangles.push_back(f);
-      triangles.push_back(k + 1);
-    }
+  // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
+  // face of fewer than three corners has none.
+  std::vector<int> triangles;  // face, then three of its corner slots
+  std::vector<int> slots;
+  for (int f = 0; f < conv.numFaces; f++) {
+    slots.clear();
+    nxTriangulateFace(conv, f, &slots);
+    for (size_t t = 0; t < slots.size(); t += 3)
+      triangles.insert(triangles.end(), {f, slots[t], slots[t + 1], slots[t + 2]});
+  }
   const uint32_t nameLength = uint32_t(strnlen(conv.objectName, kObjectNameKept));
   const uint32_t pointCount = uint32_t(conv.numPoints);
-  const uint32_t triangleCount = uint32_t(triangles.size() / 2);
+  const uint32_t triangleCount = uint32_t(triangles.size() / 4);
   if (pointCount > 0xFFFF || triangleCount > 0xFFFF) {
     conv.Log("\nTDS_WRITE - Error!\n");
     conv.Log(
@@ -604,8 +700,11 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
         pointCount, triangleCount);
     return 0;
   }
-  float angle, axis[3], scale[3];
-  RotationOf(conv.transform, &angle, axis, scale);
+  const NodePlacement node = PlaceNode(conv.transform, conv.pivot);
+  if (node.rebuilt)
+    conv.Log(
+        "TDS_WRITE - The mesh matrix shears or flattens the object, which no node keys can say: "
+        "written square, with the points where they are.\n");
   TdsWriter w;
   w.Chunk(kMain, 2 * nameLength + 12 * pointCount + 12 * triangleCount + 345);
   w.Chunk(kVersion, 10);
@@ -624,16 +723,17 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
     for (int k = 0; k < 3; k++) w.Float(conv.pointXYZ[k][i]);
   w.Chunk(kMeshMatrix, 54);
   for (int r = 0; r < 4; r++)
-    for (int k = 0; k < 3; k++) w.Float(conv.transform[r][k]);
+    for (int k = 0; k < 3; k++) w.Float(node.matrix[r][k]);
   w.Chunk(kFaceArray, 12 * triangleCount + 14);
   w.U16(triangleCount);
-  for (size_t t = 0; t < triangles.size(); t += 2) {
-    const int f = triangles[t], k = triangles[t + 1];
-    for (int j : {0, k, k + 1}) w.U16(uint32_t(conv.faceVertex[j][f]) & 0xFFFF);
+  for (size_t t = 0; t < triangles.size(); t += 4) {
+    const int f = triangles[t];
+    for (size_t k = t + 1; k < t + 4; k++)
+      w.U16(uint32_t(conv.faceVertex[triangles[k]][f]) & 0xFFFF);
     w.U16(uint32_t(conv.faceFlags[f]) & 0xFFFF);
   }
   w.Chunk(kSmoothGroup, 4 * triangleCount + 6);
-  for (size_t t = 0; t < triangles.size(); t += 2) w.U32(uint32_t(conv.faceSmooth[triangles[t]]));
+  for (size_t t = 0; t < triangles.size(); t += 4) w.U32(uint32_t(conv.faceSmooth[triangles[t]]));
   w.Chunk(kKeyframer, nameLength + 214);
   w.Chunk(0xB00A, 21);
   w.U16(5);
@@ -659,19 +759,19 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   w.Chunk(kPositionTrack, 38);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(conv.origin[k]);
+  for (int k = 0; k < 3; k++) w.Float(node.position[k]);
   // The node turns and scales as the mesh matrix does, so that a reader placing the points by
-  // the keyframer finds them where the matrix says. A key's angle turns the other way round its
-  // axis than the right-hand rule.
+  // the keyframer finds them where they are. A key's angle turns the other way round its axis
+  // than the right-hand rule.
   w.Chunk(0xB021, 42);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  w.Float(-angle);
-  for (int k = 0; k < 3; k++) w.Float(axis[k]);
+  w.Float(-node.angle);
+  for (int k = 0; k < 3; k++) w.Float(node.axis[k]);
   w.Chunk(0xB022, 38);
   for (uint16_t v : trackHead) w.U16(v);
   w.U32(0);
-  for (int k = 0; k < 3; k++) w.Float(scale[k]);
+  for (int k = 0; k < 3; k++) w.Float(node.scale[k]);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
   conv.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
   return 1;

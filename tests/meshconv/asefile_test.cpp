@@ -139,7 +139,8 @@ TEST_F(AseFileTest, UnknownBlocksArePassedOverWhole) {
   EXPECT_EQ(l.conv->numBad, 2) << ReadLog(scratch);  // the two material lines
 }
 
-TEST_F(AseFileTest, WrittenModelReadsBackAndFiveCornerFacesAreLost) {
+TEST_F(AseFileTest, WrittenModelReadsBackWithEveryPolygonAsTriangles) {
+  // A triangle, a five-corner polygon, a quadrilateral and a triangle: 1 + 3 + 2 + 1 triangles.
   Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0.5 0\nv 0 0 1\n"
                   "f 1 2 3\nf 1 2 3 4 5\nf 1 2 3 4\nf 1 2 6\n");
@@ -150,18 +151,22 @@ TEST_F(AseFileTest, WrittenModelReadsBackAndFiveCornerFacesAreLost) {
   ASSERT_EQ(back->LoadModel("out.ase"), 1);
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(back->numPoints, 6);
-  ASSERT_EQ(back->numFaces, 3);
-  const int kept[3] = {0, 2, 3};
-  for (int f = 0; f < 3; f++) {
-    const int from = kept[f];
-    ASSERT_EQ(back->faceOrder[f], l.conv->faceOrder[from]);
-    for (int c = 0; c < 3; c++) {
-      EXPECT_FLOAT_EQ(back->faceNormal[c][f], l.conv->faceNormal[c][from]) << f;
-      for (int j = 0; j < back->faceOrder[f]; j++) {
-        EXPECT_EQ(back->faceVertex[j][f], l.conv->faceVertex[j][from]);
-        EXPECT_FLOAT_EQ(back->vertexNormal[c][j][f], l.conv->vertexNormal[c][j][from]);
-      }
+  ASSERT_EQ(back->numFaces, 7);
+  EXPECT_EQ(OrientedTriangles(*back), OrientedTriangles(*l.conv));
+  const int from[7] = {0, 1, 1, 1, 2, 2, 3};
+  for (int f = 0; f < 7; f++) {
+    const int source = from[f];
+    ASSERT_EQ(back->faceOrder[f], 3);
+    for (int j = 0; j < 3; j++) {
+      // Each corner keeps the normal it had in its polygon.
+      int slot = 0;
+      while (l.conv->faceVertex[slot][source] != back->faceVertex[j][f]) slot++;
+      ASSERT_LT(slot, l.conv->faceOrder[source]);
+      for (int c = 0; c < 3; c++)
+        EXPECT_FLOAT_EQ(back->vertexNormal[c][j][f], l.conv->vertexNormal[c][slot][source]);
     }
+    for (int c = 0; c < 3; c++)
+      EXPECT_FLOAT_EQ(back->faceNormal[c][f], l.conv->faceNormal[c][source]) << f;
   }
 }
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
 #include "meshconv/meshconv_helpers.h"
+#include "meshconv/triangulate.h"
 
 namespace {
 
@@ -336,6 +338,9 @@ OrientedSet Coarse(const OrientedSet& triangles) {
     for (const std::string& corner : triangle) {
       float x, y, z;
       sscanf(corner.c_str(), "%f %f %f", &x, &y, &z);
+      // A coordinate that a turn leaves a hair below 0 prints as 0.
+      for (float* v : {&x, &y, &z})
+        if (std::fabs(*v) < 5e-4f) *v = 0;
       char text[96];
       snprintf(text, sizeof text, "%.3f %.3f %.3f", double(x), double(y), double(z));
       corners.push_back(text);
@@ -498,6 +503,198 @@ TEST_F(InteropTest, DxfFacesAreReadAsEzdxfReadsThem) {
   }
   EXPECT_EQ(expected.size(), 3u) << out;
   EXPECT_EQ(OrientedTriangles(*l.conv), expected) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A star of 64 corners, every other one pulled in, on the tilted plane z = x - 2y + 1; its
+// coordinates are sixty-fourths, which every writer's six decimals keep exactly.
+std::string StarObj() {
+  std::string text;
+  for (int k = 0; k < 64; k++) {
+    const double radius = k % 2 ? 0.4 : 1.0, angle = 2 * M_PI * k / 64;
+    const double x = std::round(64 * radius * std::cos(angle)) / 64;
+    const double y = std::round(64 * radius * std::sin(angle)) / 64;
+    char line[96];
+    snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", x, y, x - 2 * y + 1);
+    text += line;
+  }
+  text += "f";
+  for (int k = 1; k <= 64; k++) text += " " + std::to_string(k);
+  return text + "\n";
+}
+
+// Concave polygons in three planes beside a triangle and a five-corner polygon: an L whose
+// first corner is in its notch, a dart, the star.
+std::string ConcaveObj() {
+  return StarObj() +
+         "v 1 1 5\nv 1 3 5\nv 0 3 5\nv 0 0 5\nv 3 0 5\nv 3 3 5\nv 2 3 5\nv 2 1 5\n"
+         "f 65 66 67 68 69 70 71 72\n"
+         "v 0 -2 0\nv 0 -2 4\nv 2 -2 0\nv 0 -2 0.5\n"
+         "f 73 74 75 76\n"
+         "v 4 4 4\nv 5 4 4\nv 4 5 4.5\nv 3.5 5 4.5\nv 3 4.5 4.25\n"
+         "f 77 78 79\nf 77 78 79 80 81\n";
+}
+
+struct WriteCase {
+  const char* model;
+  std::string text;
+};
+
+struct FormatCase {
+  const char* type;
+  bool zUp;        // assimp turns the file's z up into y up
+  bool triangles;  // the format holds triangles only
+};
+
+// Every polygon written to each format is read back by assimp as the triangles the writer cut
+// it into, covering exactly the polygon's area and facing its way.
+TEST_F(InteropTest, EveryWrittenPolygonIsReadBackCoveringItsArea) {
+  const WriteCase models[] = {{"box of quadrilaterals", CubeObj(true)},
+                              {"star of 64 corners", StarObj()},
+                              {"concave polygons", ConcaveObj()}};
+  const FormatCase formats[] = {
+      {"obj", false, false}, {"3ds", true, true}, {"stl", false, true}, {"ase", true, true}};
+  for (const WriteCase& model : models) {
+    Loaded l = Load(scratch, "model.obj", model.text);
+    ASSERT_EQ(l.result, 1) << model.model;
+    const std::vector<Polygon> polygons = Polygons(*l.conv);
+    int triangleCount = 0;
+    Vector areaVector = {0, 0, 0};
+    double area = 0;
+    std::vector<Polygon> cut;
+    for (int f = 0; f < l.conv->numFaces; f++) {
+      triangleCount += l.conv->faceOrder[f] - 2;
+      const Vector v = AreaVector(polygons[size_t(f)]);
+      for (int c = 0; c < 3; c++) areaVector[size_t(c)] += v[size_t(c)];
+      area += Length(v);
+      std::vector<int> slots;
+      nxTriangulateFace(*l.conv, f, &slots);
+      for (size_t t = 0; t < slots.size(); t += 3)
+        cut.push_back({polygons[size_t(f)][size_t(slots[t])],
+                       polygons[size_t(f)][size_t(slots[t + 1])],
+                       polygons[size_t(f)][size_t(slots[t + 2])]});
+    }
+    for (const FormatCase& format : formats) {
+      SCOPED_TRACE(std::string(model.model) + " as " + format.type);
+      l.conv->outputName = std::string("here.") + format.type;
+      ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+      const std::string info = Assimp("info " + l.conv->outputName);
+      EXPECT_EQ(InfoCount(info, "Faces:"), triangleCount) << info;
+      Assimp("export " + l.conv->outputName + " assimp_out.obj");
+      const std::vector<Polygon> read = ObjPolygons(scratch.Read("assimp_out.obj"), format.zUp);
+      Vector readVector = {0, 0, 0};
+      double readArea = 0;
+      for (const Polygon& p : read) {
+        const Vector v = AreaVector(p);
+        for (int c = 0; c < 3; c++) readVector[size_t(c)] += v[size_t(c)];
+        readArea += Length(v);
+      }
+      // A triangle facing against its polygon, or lying over another, adds to the sum of the
+      // areas but not to the sum of the area vectors.
+      EXPECT_NEAR(readArea, area, 1e-5 * area);
+      for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(readVector[size_t(c)], areaVector[size_t(c)], 1e-5 * area) << c;
+      if (format.triangles) EXPECT_EQ(OrientedOf(read), OrientedOf(cut));
+      else EXPECT_EQ(read.size(), polygons.size());
+    }
+  }
+}
+
+struct Placement {
+  const char* name;
+  float matrix[4][3];  // the mesh matrix: the object's axes, then its place
+  float pivot[3];
+  float origin[3];  // a first position key read from another file
+  bool kept;        // the keys can say the matrix, which is written as it is
+};
+
+// Wherever the model's mesh matrix, pivot and position key came from, assimp shows the written
+// 3DS file's points where the converter holds them.
+TEST_F(InteropTest, TdsNodePlacesThePointsWhereTheyAre) {
+  const Placement cases[] = {
+      {"no matrix", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}, {0, 0, 0}, {0, 0, 0}, true},
+      {"a key elsewhere than the matrix's place",
+       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-15.4f, -72.3f, 2.5f}},
+       {0, 0, 0},
+       {71.4f, -23.0f, -138.8f},
+       true},
+      {"a turn, a scale, a move and a pivot",
+       {{0, 2, 0}, {-3, 0, 0}, {0, 0, 0.5f}, {10, 11, 12}},
+       {1, 5, -2},
+       {3, 3, 3},
+       true},
+      {"a mirror", {{-1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {1, 2, 3}}, {0.5f, 1, 0}, {0, 0, 0}, true},
+      {"a shear", {{1, 0, 0}, {0.5f, 1, 0}, {0, 0, 1}, {0, 0, 0}}, {0, 0, 0}, {0, 0, 0}, false},
+      {"a turn and unequal scales, kept by columns",
+       {{0.6f, -1.6f, 0}, {0.8f, 1.2f, 0}, {0, 0, 3}, {0, 56.98f, 0}},
+       {1, 1, 1},
+       {0, 0, 0},
+       false},
+      {"no z axis", {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {2, 2, 2}}, {0, 0, 0}, {0, 0, 0}, false},
+      {"a value that is no number",
+       {{NAN, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+       {0, 0, 0},
+       {0, 0, 0},
+       false},
+  };
+  for (const Placement& p : cases) {
+    SCOPED_TRACE(p.name);
+    std::string text;
+    for (const auto& v : kTetra)
+      text += "v " + std::to_string(v[0] + 1) + " " + std::to_string(v[1]) + " " +
+              std::to_string(v[2] - 2) + "\n";
+    for (const auto& f : kTetraFaces)
+      text += "f " + std::to_string(f[0] + 1) + " " + std::to_string(f[1] + 1) + " " +
+              std::to_string(f[2] + 1) + "\n";
+    Loaded l = Load(scratch, "tetra.obj", "o tetra\n" + text);
+    ASSERT_EQ(l.result, 1);
+    for (int r = 0; r < 4; r++)
+      for (int k = 0; k < 3; k++) l.conv->transform[r][k] = p.matrix[r][k];
+    for (int k = 0; k < 3; k++) {
+      l.conv->pivot[k] = p.pivot[k];
+      l.conv->origin[k] = p.origin[k];
+    }
+    l.conv->outputName = "here.3ds";
+    ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+    Assimp("export here.3ds assimp_out.obj");
+    EXPECT_EQ(Coarse(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true)),
+              Coarse(OrientedTriangles(*l.conv)));
+    std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+    ASSERT_EQ(back->LoadModel("here.3ds"), 1);
+    EXPECT_EQ(OrientedTriangles(*back), OrientedTriangles(*l.conv));
+    bool same = true;
+    for (int r = 0; r < 4; r++)
+      for (int k = 0; k < 3; k++) same = same && back->transform[r][k] == p.matrix[r][k];
+    EXPECT_EQ(same, p.kept);
+  }
+}
+
+// A drawing's points are one-point polylines, which OBJ cannot hold as lines: they stay points,
+// and the file's lines are still read.
+TEST_F(InteropTest, ObjWrittenFromDrawingPointsIsRead) {
+  Loaded l = Load(scratch, "drawing.dxf",
+                  "  0\nSECTION\n  2\nENTITIES\n"
+                  "  0\nPOINT\n  8\n0\n 10\n1.5\n 20\n2\n 30\n3\n"
+                  "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n"
+                  "  0\nPOINT\n  8\n0\n 10\n-4\n 20\n0\n 30\n0.25\n"
+                  "  0\nENDSEC\n  0\nEOF\n");
+  ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+  ASSERT_EQ(l.conv->numPoints, 4);
+  l.conv->outputName = "here.obj";
+  ASSERT_EQ(l.conv->DATA_WRITE(), 1);
+  const std::string written = scratch.Read("here.obj");
+  EXPECT_NE(written.find("\nl 2 3\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("\nl 1\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("\nl 4\n"), std::string::npos) << written;
+  const std::string info = Assimp("info here.obj");
+  EXPECT_EQ(InfoCount(info, "Vertices:"), 2) << info;
+  std::unique_ptr<nxModelConverter> back(new nxModelConverter);
+  ASSERT_EQ(back->LoadModel("here.obj"), 1);
+  EXPECT_EQ(back->numPoints, 4);
+  EXPECT_EQ(back->numLines, 3);  // the line's two points and its end
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -252,6 +253,67 @@ TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp) {
         set.insert(triangle);
       }
     }
+  }
+  return set;
+}
+
+std::vector<Polygon> Polygons(const nxModelConverter& c) {
+  std::vector<Polygon> polygons;
+  for (int f = 0; f < c.numFaces; f++) {
+    Polygon polygon;
+    for (int j = 0; j < c.faceOrder[f]; j++) {
+      const int p = c.faceVertex[j][f];
+      polygon.push_back({c.pointXYZ[0][p], c.pointXYZ[1][p], c.pointXYZ[2][p]});
+    }
+    polygons.push_back(polygon);
+  }
+  return polygons;
+}
+
+std::vector<Polygon> ObjPolygons(const std::string& text, bool zUpToYUp) {
+  std::vector<Vector> points;
+  std::vector<Polygon> polygons;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword == "v") {
+      float p[3] = {0, 0, 0};
+      words >> p[0] >> p[1] >> p[2];
+      if (zUpToYUp) points.push_back({p[0], -p[2], p[1]});
+      else points.push_back({p[0], p[1], p[2]});
+    } else if (keyword == "f") {
+      Polygon polygon;
+      std::string token;
+      while (words >> token) polygon.push_back(points.at(size_t(std::stoi(token) - 1)));
+      polygons.push_back(polygon);
+    }
+  }
+  return polygons;
+}
+
+Vector AreaVector(const Polygon& polygon) {
+  Vector sum = {0, 0, 0};
+  for (size_t i = 0; i < polygon.size(); i++) {
+    const Vector& p = polygon[i];
+    const Vector& q = polygon[(i + 1) % polygon.size()];
+    sum[0] += (p[1] - q[1]) * (p[2] + q[2]) / 2;
+    sum[1] += (p[2] - q[2]) * (p[0] + q[0]) / 2;
+    sum[2] += (p[0] - q[0]) * (p[1] + q[1]) / 2;
+  }
+  return sum;
+}
+
+double Length(const Vector& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+OrientedSet OrientedOf(const std::vector<Polygon>& triangles) {
+  OrientedSet set;
+  for (const Polygon& t : triangles) {
+    std::vector<std::string> corners;
+    for (const Vector& p : t) corners.push_back(Corner(float(p[0]), float(p[1]), float(p[2])));
+    set.insert(Oriented(corners));
   }
   return set;
 }

@@ -81,6 +81,19 @@ typedef std::set<std::vector<std::string>> OrientedSet;
 OrientedSet OrientedTriangles(const nxModelConverter& conv);
 OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp = false);
 
+// Polygons as their corners' coordinates, in order: the converter's faces, and the faces of an
+// OBJ text (coordinates mapped as ObjTriangles maps them).
+typedef std::array<double, 3> Vector;
+typedef std::vector<Vector> Polygon;
+std::vector<Polygon> Polygons(const nxModelConverter& conv);
+std::vector<Polygon> ObjPolygons(const std::string& text, bool zUpToYUp = false);
+// A polygon's area vector: its normal, as long as its area (Newell's sum, sound for concave
+// polygons too).
+Vector AreaVector(const Polygon& polygon);
+double Length(const Vector& v);
+// The triangles of polygons with their corners in order round them (started at the least).
+OrientedSet OrientedOf(const std::vector<Polygon>& triangles);
+
 // Bounding box min x, y, z, max x, y, z of the converter's points.
 std::array<float, 6> Bounds(const nxModelConverter& conv);
 

@@ -23,8 +23,10 @@ void FillModel(nxModelConverter& c) {
     c.faceFlags[f] = 3 + f;
     c.faceSmooth[f] = 0x10000 + f;
   }
+  // A quarter turn about z, a scale of 2, 3 and 0.5 and a move: what a node's keys can say.
+  const float matrix[4][3] = {{0, 2, 0}, {-3, 0, 0}, {0, 0, 0.5f}, {10, 11, 12}};
   for (int r = 0; r < 4; r++)
-    for (int k = 0; k < 3; k++) c.transform[r][k] = float(r * 3 + k);
+    for (int k = 0; k < 3; k++) c.transform[r][k] = matrix[r][k];
   c.pivot[1] = 5;
   c.origin[2] = -7;
 }
@@ -53,7 +55,11 @@ TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersInOrder) {
     EXPECT_EQ(b.transform[r][3], 0.0f);
   }
   EXPECT_EQ(b.pivot[1], 5.0f);
-  EXPECT_EQ(b.origin[2], -7.0f);
+  // The position key is where the pivot lies: the matrix's place plus 5 along the object's y
+  // axis (-3, 0, 0). An origin read from another file does not move the object.
+  EXPECT_EQ(b.origin[0], -5.0f);
+  EXPECT_EQ(b.origin[1], 11.0f);
+  EXPECT_EQ(b.origin[2], 12.0f);
 }
 
 TEST_F(TdsFileTest, EmptyModelIs359Bytes) {
