@@ -120,12 +120,10 @@ bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fil
   return true;
 }
 
-std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
-  length = std::clamp(length, 0, kNetdemoBufferSize);
-  if (length > 0 && bytes[length - 1] == 0) length--;
+std::string nxNetDemo::PrintableText(const std::string& bytes) {
   std::string text;
-  for (int i = 0; i < length; i++) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
     if (byte == '\\') {
       text += "\\\\";
     } else if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
@@ -138,6 +136,18 @@ std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
   }
   if (text.empty() || text.back() != '\n') text += '\n';
   return text;
+}
+
+bool nxNetDemo::ReceivePiece(nxNetEndpoint* const from, std::string& received, int& length) {
+  length = kNetdemoBufferSize;
+  if (!net || net->Receive(from, &length, buffer) != kNetOk) {
+    length = 0;
+    return false;
+  }
+  // A driver's count is taken only as far as the buffer goes.
+  length = std::clamp(length, 0, kNetdemoBufferSize);
+  received.append(buffer, static_cast<size_t>(length));
+  return true;
 }
 
 void nxNetDemo::PrintText(const std::string& text) {
