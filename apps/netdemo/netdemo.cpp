@@ -151,8 +151,9 @@ bool nxNetDemo::ReceivePiece(nxNetEndpoint* const from, std::string& received, i
 }
 
 void nxNetDemo::PrintText(const std::string& text) {
-  // A message has room for kSystemMessageMax characters; a long text goes out in pieces.
-  const size_t piece = kSystemMessageMax / 2;
+  // A long text goes out in pieces that both a message and the console take whole: the
+  // console takes at most a line's worth at once, and continues an open line with the next.
+  const size_t piece = std::min(kSystemMessageMax, nxSimpleConsole::kLineSize - 1);
   for (size_t at = 0; at < text.size(); at += piece)
     SystemPrintf(kMsgInitialization, "%s", text.substr(at, piece).c_str());
 }
