@@ -77,7 +77,7 @@ void nxNetDemoServer::ReceiveAnswer(const int now) {
       EndConnection();
       return;
     }
-    // The end of the stream: the client has said all it will say.
+    // The line has ended, or the stream has (the client has said all it will say).
     if (length == 0 || EndsLine(question)) {
       Answer();
       return;

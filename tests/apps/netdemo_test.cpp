@@ -576,9 +576,11 @@ const int kWaitSeconds = 120;
 // The bytes that the loopback socket from localPort to remotePort holds unread, as the kernel
 // lists them; -1 while there is no such socket.
 long UnreadBytes(const int localPort, const int remotePort) {
+  // The kernel shows the address's bytes in network order read as a number of this machine.
+  const unsigned loopback = htonl(INADDR_LOOPBACK);
   char local[32], remote[32];
-  std::snprintf(local, sizeof(local), "0100007F:%04X", localPort);
-  std::snprintf(remote, sizeof(remote), "0100007F:%04X", remotePort);
+  std::snprintf(local, sizeof(local), "%08X:%04X", loopback, localPort);
+  std::snprintf(remote, sizeof(remote), "%08X:%04X", loopback, remotePort);
   std::ifstream table("/proc/net/tcp");
   std::string line;
   while (std::getline(table, line)) {
