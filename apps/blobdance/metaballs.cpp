@@ -1,11 +1,15 @@
 #include "metaballs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "engine/texture.h"
 #include "engine/world.h"
@@ -32,20 +36,86 @@ const float kPi = 3.14159265358979f;
 const int kRateFrames = 30;
 // Width of a character of the status font.
 const int kCharWidth = 8;
+// The words of a yes/no setting, in any letter case.
+const char* const kYesWords[] = {"yes", "true", "on"};
+const char* const kNoWords[] = {"no", "false", "off"};
+
+// A setting's text split at the configuration's comment character: the value (without the
+// blanks around it) and the comment after it on the line, with the blanks in front of it. The
+// file's rules read "5  ; five balls" as one value; a setting keeps its comment when saved.
+struct nxSettingText {
+  std::string value;
+  std::string comment;
+};
+
+// The setting's text; false when the file has no such key (or no value for it).
+bool StoredSetting(const char* key, nxSettingText& text) {
+  const char* const stored = SystemConfig ? SystemConfig->GetStr(kSection, key, nullptr) : nullptr;
+  if (!stored) return false;
+  const std::string all = stored;
+  const size_t comment = all.find(SystemConfig->CommentChar());
+  size_t end = comment == std::string::npos ? all.size() : comment;
+  while (end > 0 && (all[end - 1] == ' ' || all[end - 1] == '\t')) end--;
+  text.value = all.substr(0, end);
+  text.comment = all.substr(end);
+  return true;
+}
+
+// Each reads the whole value as its kind; false for anything else.
+bool ParseFloat(const std::string& value, float& result) {
+  char* end = nullptr;
+  errno = 0;
+  result = std::strtof(value.c_str(), &end);
+  return !value.empty() && *end == 0 && errno == 0 && std::isfinite(result);
+}
+
+bool ParseInt(const std::string& value, int& result) {
+  char* end = nullptr;
+  const long read = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != 0) return false;
+  // Past the range of an int is past any count's range: kept at the nearer end.
+  result = static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX));
+  return true;
+}
+
+bool ParseYesNo(const std::string& value, bool& result) {
+  for (const bool yes : {true, false}) {
+    for (const char* word : yes ? kYesWords : kNoWords) {
+      if (StrCaseCmp(value.c_str(), word) == 0) {
+        result = yes;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A value the demo cannot read is refused: said, and the default taken.
+void Refuse(const char* key, const std::string& value, const char* defaultText) {
+  SystemPrintf(kMsgWarning, "Bad value '%.64s' for %s in '%s'; using %s!\n", value.c_str(), key,
+               kBlobdanceConfig, defaultText);
+}
 
 float ReadFloat(const char* key, const float defaultValue) {
-  if (!SystemConfig) return defaultValue;
-  const float value = SystemConfig->GetFloat(kSection, key, defaultValue);
-  if (std::isfinite(value)) return value;
-  SystemPrintf(kMsgWarning, "Bad value for %s in '%s'; using %g!\n", key, kBlobdanceConfig,
-               static_cast<double>(defaultValue));
+  nxSettingText text;
+  float value = 0;
+  if (!StoredSetting(key, text)) return defaultValue;
+  if (ParseFloat(text.value, value)) return value;
+  char shown[32];
+  std::snprintf(shown, sizeof(shown), "%g", static_cast<double>(defaultValue));
+  Refuse(key, text.value, shown);
   return defaultValue;
 }
 
 // A count that sizes an array: kept within what the array may hold.
 int ReadCount(const char* key, const int defaultValue, const int least, const int most) {
-  if (!SystemConfig) return defaultValue;
-  const int value = SystemConfig->GetInt(kSection, key, defaultValue);
+  nxSettingText text;
+  int value = 0;
+  if (!StoredSetting(key, text)) return defaultValue;
+  if (!ParseInt(text.value, value)) {
+    Refuse(key, text.value, std::to_string(defaultValue).c_str());
+    return defaultValue;
+  }
   if (value >= least && value <= most) return value;
   const int kept = value < least ? least : most;
   SystemPrintf(kMsgWarning, "Bad value %d for %s in '%s' (%d to %d); using %d!\n", value, key,
@@ -53,6 +123,24 @@ int ReadCount(const char* key, const int defaultValue, const int least, const in
   return kept;
 }
 
+bool ReadYesNo(const char* key, const bool defaultValue) {
+  nxSettingText text;
+  bool value = false;
+  if (!StoredSetting(key, text)) return defaultValue;
+  if (ParseYesNo(text.value, value)) return value;
+  Refuse(key, text.value, defaultValue ? "yes" : "no");
+  return defaultValue;
+}
+
+// Whether the file holds the setting already: a value of its kind equal to the current one.
+template <typename T>
+bool Holds(const char* key, const T current, bool (*parse)(const std::string&, T&)) {
+  nxSettingText text;
+  T value{};
+  return StoredSetting(key, text) && parse(text.value, value) && value == current;
+}
+
+// Sets the key to the text, keeping the comment that followed its old value.
 void WriteKey(const char* key, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteKey(const char* key, const char* format, ...) {
   char text[64];
@@ -60,7 +148,9 @@ void WriteKey(const char* key, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  SystemConfig->SetStr(kSection, key, text);
+  nxSettingText old;
+  const std::string comment = StoredSetting(key, old) ? old.comment : std::string();
+  SystemConfig->SetStr(kSection, key, (text + comment).c_str());
 }
 
 // Milliseconds from then to now on the wrapping clock.
@@ -80,10 +170,7 @@ nxMetaBalls::nxMetaBalls() : world(new nxWorld()), record(new nxDrawRecordFX()) 
   BuildEnvTable();
 }
 
-nxMetaBalls::~nxMetaBalls() {
-  WriteSettings();
-  delete world;
-}
+nxMetaBalls::~nxMetaBalls() { delete world; }
 
 void nxMetaBalls::ReadSettings() {
   speed = ReadFloat("INITIAL_SPEED", 0.03f);
@@ -91,21 +178,29 @@ void nxMetaBalls::ReadSettings() {
   isoLevel = ReadFloat("ISO_LEVEL", 1.0f);
   triangleLimit = ReadCount("MAX_TRIANGLES", 2000, 0, kBlobMostTriangles);
   multiplier = ReadFloat("ENV_MAP_MULTIPLIER", 1.0f);
-  fakeMapping = SystemConfig && !SystemConfig->GetYesNo(kSection, "USE_TRUE_ENV_MAP", true);
+  fakeMapping = !ReadYesNo("USE_TRUE_ENV_MAP", true);
   charge = ReadFloat("CHARGE", 3.5f);
 }
 
-void nxMetaBalls::WriteSettings() {
-  if (!SystemConfig) return;
-  WriteKey("INITIAL_SPEED", "%.2f", static_cast<double>(speed));
-  WriteKey("NUM_META_BALLS", "%d", ballCount);
-  WriteKey("ISO_LEVEL", "%g", static_cast<double>(isoLevel));
-  WriteKey("MAX_TRIANGLES", "%d", triangleLimit);
-  WriteKey("ENV_MAP_MULTIPLIER", "%.2f", static_cast<double>(multiplier));
-  SystemConfig->SetStr(kSection, "USE_TRUE_ENV_MAP", fakeMapping ? "No" : "Yes");
-  WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
-  if (!SystemConfig->Save(kBlobdanceConfig))
-    SystemPrintf(kMsgWarning, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
+bool nxMetaBalls::SaveSettings() {
+  if (!SystemConfig) return true;
+  // A value the file holds already stays as it is written there ("0.033" is not cut to the
+  // two places that a changed speed is written with).
+  if (!Holds("INITIAL_SPEED", speed, ParseFloat))
+    WriteKey("INITIAL_SPEED", "%.2f", static_cast<double>(speed));
+  if (!Holds("NUM_META_BALLS", ballCount, ParseInt)) WriteKey("NUM_META_BALLS", "%d", ballCount);
+  if (!Holds("ISO_LEVEL", isoLevel, ParseFloat))
+    WriteKey("ISO_LEVEL", "%g", static_cast<double>(isoLevel));
+  if (!Holds("MAX_TRIANGLES", triangleLimit, ParseInt))
+    WriteKey("MAX_TRIANGLES", "%d", triangleLimit);
+  if (!Holds("ENV_MAP_MULTIPLIER", multiplier, ParseFloat))
+    WriteKey("ENV_MAP_MULTIPLIER", "%.2f", static_cast<double>(multiplier));
+  if (!Holds("USE_TRUE_ENV_MAP", !fakeMapping, ParseYesNo))
+    WriteKey("USE_TRUE_ENV_MAP", "%s", fakeMapping ? "No" : "Yes");
+  if (!Holds("CHARGE", charge, ParseFloat)) WriteKey("CHARGE", "%.2f", static_cast<double>(charge));
+  if (SystemConfig->Save(kBlobdanceConfig)) return true;
+  SystemPrintf(kMsgWarning, "Could not save the settings to '%s'!\n", kBlobdanceConfig);
+  return false;
 }
 
 bool nxMetaBalls::Open() {
@@ -263,7 +358,15 @@ void nxMetaBalls::MoveBalls() {
 }
 
 void nxMetaBalls::Polygonize() {
-  triangleCount = polygonizer.Polygonize(balls.data(), ballCount, charge, isoLevel, triangles);
+  triangleCount =
+      polygonizer.Polygonize(balls.data(), ballCount, charge, isoLevel, triangles, triangleLimit);
+  if (polygonizer.LimitReached() && !limitReported) {
+    limitReported = true;
+    SystemPrintf(kMsgWarning,
+                 "MAX_TRIANGLES = %d in '%s' is too few for the surface: it is drawn with "
+                 "holes!\n",
+                 triangleLimit, kBlobdanceConfig);
+  }
 }
 
 void nxMetaBalls::DrawMesh() {
@@ -370,6 +473,7 @@ int BlobdanceMain(const int argc, const char* const* argv) {
     status = 1;
   } else {
     program->Loop();
+    program->SaveSettings();
   }
   delete program;
   SystemConfig = nullptr;

@@ -15,7 +15,7 @@
 class nxWorld;
 class nxTextureHandle;
 
-// The configuration file, read by the constructor and written back by the destructor.
+// The configuration file, read by the constructor and written back after a run.
 extern const char* const kBlobdanceConfig;
 // Most balls the demo moves, from the settings and with PgUp alike. Their blob stays within
 // the polygonizer's grid at its front and sides; with more it would run out of the grid's front
@@ -26,10 +26,16 @@ const int kBlobdanceEnvEntries = 513;
 
 class nxMetaBalls : public nxOS2System {
  public:
-  // Reads the section "Blobdance" of the configuration (SystemConfig, set before).
+  // Reads the section "Blobdance" of the configuration (SystemConfig, set before); a value
+  // that is not one of its kind is refused with a message and the default taken.
   nxMetaBalls();
-  // Writes the settings back and saves the configuration file.
   ~nxMetaBalls() override;
+
+  // Writes back the settings that differ from what the file holds, each after a comment that
+  // followed its value on the line, and saves the file when anything changed; false after a
+  // message when it cannot be saved. Only a run that started writes: a failed start leaves
+  // the file as it was.
+  bool SaveSettings();
 
   using nxOS2System::Open;
   // Opens the system and sets up the world, the library, the texture and the palette; false
@@ -63,8 +69,8 @@ class nxMetaBalls : public nxOS2System {
   const char* TextureFileName() const { return textureFileName; }
   int BallCount() const { return ballCount; }
   const nxVec3* Balls() const { return balls.data(); }
-  // Triangles the mesh has room for without growing (MAX_TRIANGLES at the start).
-  int TriangleRoom() const { return static_cast<int>(triangles.capacity() / 3); }
+  // The most triangles a frame's mesh has (MAX_TRIANGLES).
+  int TriangleLimit() const { return triangleLimit; }
   int TriangleCount() const { return triangleCount; }
   const nxVec3* Triangles() const { return triangles.data(); }
   float Speed() const { return speed; }
@@ -76,7 +82,6 @@ class nxMetaBalls : public nxOS2System {
 
  private:
   void ReadSettings();
-  void WriteSettings();
   void DrawStatus(int now);
 
   nxWorld* world;
@@ -85,9 +90,9 @@ class nxMetaBalls : public nxOS2System {
   int triangleCount = 0;
   int halfHeight = 0, halfWidth = 0;
   int ballCount = 3;
-  // MAX_TRIANGLES: the room set aside at the start; a frame that needs more grows it, for a
-  // surface with a triangle missing would have a hole.
+  // MAX_TRIANGLES: a surface that needs more is left open where the polygonizer stops.
   int triangleLimit = 2000;
+  bool limitReported = false;
   std::vector<nxVec3> balls;
   std::vector<nxVec3> triangles;
   float frameRate = 0;

@@ -136,6 +136,10 @@ bool nxMetaballPolygonizer::EnterCell(const int x, const int y, const int z) {
   uint8_t& visited = cellStamp[CellIndex(x, y, z)];
   if (visited == stamp) return false;
   visited = stamp;
+  if (static_cast<int>(triangles->size() / 3) >= triangleLimit - kBlobCubeTriangles) {
+    limitReached = true;
+    return false;
+  }
   nxVec3 corners[8];
   float values[8];
   CornerPositions(x, y, z, corners);
@@ -165,12 +169,14 @@ void nxMetaballPolygonizer::VisitCell(const int dx, const int dy, const int dz) 
 
 int nxMetaballPolygonizer::Polygonize(const nxVec3* ballList, const int count,
                                       const float ballCharge, const float iso,
-                                      std::vector<nxVec3>& output) {
+                                      std::vector<nxVec3>& output, const int limit) {
   balls = ballList;
   ballCount = count > 0 && ballList ? count : 0;
   charge = ballCharge;
   isoLevel = iso;
   triangles = &output;
+  triangleLimit = limit;
+  limitReached = false;
   output.clear();
   AdvanceStamp();
 

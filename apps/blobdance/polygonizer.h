@@ -28,18 +28,21 @@ class nxMetaballPolygonizer {
   nxMetaballPolygonizer();
 
   // The surface f = 0 of f(p) = sum of charge / |p - ball|^2 minus the iso level (f > 0 is
-  // inside), as triangles of three vertices that replace what triangles held. Every triangle
-  // the walk makes is kept (the array grows when a frame needs more room than any before), so
-  // the surface has no holes; it ends only where the grid does and behind each ball's layer.
-  // Returns the triangle count; balls outside the grid add nothing.
+  // inside), as triangles of three vertices that replace what triangles held. It ends where
+  // the grid does and behind each ball's layer; a cell is cut only while the count is below
+  // triangleLimit minus 5 (one cell makes at most 5), so the count never passes the limit, and
+  // where the limit stops the walk the surface is left open (LimitReached). Returns the
+  // triangle count; balls outside the grid add nothing.
   int Polygonize(const nxVec3* balls, int ballCount, float charge, float isoLevel,
-                 std::vector<nxVec3>& triangles);
+                 std::vector<nxVec3>& triangles, int triangleLimit = kBlobMostTriangles);
 
   float FieldValue(const nxVec3& point) const;
   // Marching cubes for one cube (corners numbered as the tables assume): writes the triangles'
   // vertices to out, which must hold 15, and returns the number of triangles (0 to 5).
   static int PolygonizeCube(const nxVec3 corners[8], const float values[8], nxVec3* out);
 
+  // Whether the last Polygonize left cells uncut for the triangle limit.
+  bool LimitReached() const { return limitReached; }
   // The deepest grid layer the last ball's walk entered.
   int ZLimit() const { return zLimit; }
   // Marks the caches' entries of the current frame; advanced by every Polygonize.
@@ -62,6 +65,8 @@ class nxMetaballPolygonizer {
   int ballCount = 0;
   float charge = 0, isoLevel = 0;
   std::vector<nxVec3>* triangles = nullptr;
+  int triangleLimit = 0;
+  bool limitReached = false;
   int zLimit = 0;
   int cellX = 0, cellY = 0, cellZ = 0;
 

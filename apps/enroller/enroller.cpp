@@ -71,6 +71,20 @@ class nxRegistryText : public nxConfigFile {
     badLine = lineNumber;
     return true;
   }
+  // Whether it has sections and none of them is the registry's: some other program's settings,
+  // which a registration would reformat and extend.
+  bool ForeignSections() const {
+    bool any = false;
+    EnumSections(
+        nullptr,
+        [](void* user, const char*) {
+          *static_cast<bool*>(user) = true;
+          return true;
+        },
+        &any);
+    return any && !SectionExists(nx_registry_file::kSection);
+  }
+
   int badLine = 0;
 };
 
@@ -83,7 +97,8 @@ std::string FolderOf(const std::string& path) {
 
 // Whether the libraries may rewrite the registry file: its folder must be there and writable
 // (the file is replaced through a temporary file beside it), and a file that is already there
-// must read as a registry, or rewriting it would lose what it holds. False after the reason.
+// must read as a registry (an empty one, or one without sections, is a new registry), or
+// rewriting it would lose what it holds. False after the reason.
 bool RegistryUsable(const std::string& name) {
   const std::string folder = FolderOf(name);
   int folderError = 0;
@@ -121,12 +136,16 @@ bool RegistryUsable(const std::string& name) {
   const nxRegistryText registry(text.data(), text.size());
   const char* reason = nullptr;
   char line[64] = "";
+  std::string sections;
   if (readError) reason = "it cannot be read whole";
   else if (text.find('\0') != std::string::npos) reason = "it holds binary data";
   else if (registry.badLine > 0) {
     std::snprintf(line, sizeof(line), "line %d is neither a section, a key nor a comment",
                   registry.badLine);
     reason = line;
+  } else if (registry.ForeignSections()) {
+    sections = std::string("it has sections, but not [") + nx_registry_file::kSection + "]";
+    reason = sections.c_str();
   }
   if (!reason) return true;
   std::fprintf(stderr, "ERROR: \"%s\" is not a registry file (%s); it is left as it is\n",

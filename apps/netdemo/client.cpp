@@ -50,18 +50,25 @@ void nxNetDemoClient::ConnectAndSend() {
   }
   SystemPrintf(kMsgInitialization, "Sent: %s", kNetdemoQuestion);
   connected = true;
+  answer.clear();
   sentTime = lastTry;
 }
 
 void nxNetDemoClient::ReceiveAnswer(const int now) {
-  int length = kNetdemoBufferSize;
-  if (!net || net->Receive(endpoint, &length, buffer) != kNetOk) {
+  int length = 0;
+  if (!ReceivePiece(endpoint, answer, length)) {
     // The server answers after its own accept interval; until then there is nothing to read.
     if (NothingYet()) {
       if (Elapsed(sentTime, now) < kNetdemoAnswerMs) return;
       Close(endpoint);
       connected = false;
-      Fail("No answer from the server within %i ms\n", kNetdemoAnswerMs);
+      if (answer.empty()) {
+        Fail("No answer from the server within %i ms\n", kNetdemoAnswerMs);
+        return;
+      }
+      PrintText("Received: " + PrintableText(answer));
+      Fail("Only %zu of the %zu bytes of the answer came within %i ms\n", answer.size(),
+           sizeof(kNetdemoQuestion), kNetdemoAnswerMs);
       return;
     }
     ReportError("Receive");
@@ -71,14 +78,16 @@ void nxNetDemoClient::ReceiveAnswer(const int now) {
     lastTry = now;
     return;
   }
+  // The echo comes as a stream: it may arrive in pieces, until it is as long as the question.
+  if (length > 0 && answer.size() < sizeof(kNetdemoQuestion)) return;
   Close(endpoint);
   connected = false;
   // The end of the stream before any byte: the server hung up without a word.
-  if (length <= 0) {
+  if (answer.empty()) {
     Fail("The server closed the connection without answering\n");
     return;
   }
-  PrintText("Received: " + PrintableText(buffer, length));
+  PrintText("Received: " + PrintableText(answer));
   SystemShutdownFlag = true;
 }
 

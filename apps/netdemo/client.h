@@ -3,6 +3,8 @@
 #ifndef NX_APPS_NETDEMO_CLIENT_H
 #define NX_APPS_NETDEMO_CLIENT_H
 
+#include <string>
+
 #include "netdemo/netdemo.h"
 
 // The server's host: the loopback address, where the socket driver's listeners bind unless
@@ -19,9 +21,10 @@ class nxNetDemoClient : public nxNetDemo {
   void Finish() override;
 
   void ConnectAndSend();
-  // Prints the answer and sets the shutdown flag once it is there. A broken connection is
-  // dropped, and the question asked again after the interval. A server that closes without
-  // answering, or stays silent for kNetdemoAnswerMs, makes the program fail.
+  // Takes the answer as it comes; once it is as long as the question, or the server has
+  // closed, prints it and sets the shutdown flag. A broken connection is dropped, and the
+  // question asked again after the interval. A server that closes without answering, or does
+  // not answer in full within kNetdemoAnswerMs, makes the program fail.
   void ReceiveAnswer(int now);
 
  private:
@@ -29,6 +32,7 @@ class nxNetDemoClient : public nxNetDemo {
   bool Spawn();
 
   int sentTime = 0;
+  std::string answer;  // what came of the answer so far
 };
 
 #endif

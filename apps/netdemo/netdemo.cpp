@@ -120,12 +120,10 @@ bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fil
   return true;
 }
 
-std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
-  length = std::clamp(length, 0, kNetdemoBufferSize);
-  if (length > 0 && bytes[length - 1] == 0) length--;
+std::string nxNetDemo::PrintableText(const std::string& bytes) {
   std::string text;
-  for (int i = 0; i < length; i++) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
     if (byte == '\\') {
       text += "\\\\";
     } else if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
@@ -140,9 +138,22 @@ std::string nxNetDemo::PrintableText(const char* const bytes, int length) {
   return text;
 }
 
+bool nxNetDemo::ReceivePiece(nxNetEndpoint* const from, std::string& received, int& length) {
+  length = kNetdemoBufferSize;
+  if (!net || net->Receive(from, &length, buffer) != kNetOk) {
+    length = 0;
+    return false;
+  }
+  // A driver's count is taken only as far as the buffer goes.
+  length = std::clamp(length, 0, kNetdemoBufferSize);
+  received.append(buffer, static_cast<size_t>(length));
+  return true;
+}
+
 void nxNetDemo::PrintText(const std::string& text) {
-  // A message has room for kSystemMessageMax characters; a long text goes out in pieces.
-  const size_t piece = kSystemMessageMax / 2;
+  // A long text goes out in pieces that both a message and the console take whole: the
+  // console takes at most a line's worth at once, and continues an open line with the next.
+  const size_t piece = std::min(kSystemMessageMax, nxSimpleConsole::kLineSize - 1);
   for (size_t at = 0; at < text.size(); at += piece)
     SystemPrintf(kMsgInitialization, "%s", text.substr(at, piece).c_str());
 }

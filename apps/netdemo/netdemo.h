@@ -21,11 +21,14 @@ extern const char* const kNetdemoPortKey;
 const int kNetdemoDefaultPort = 2222;
 // The client's question, sent with its terminating zero.
 extern const char kNetdemoQuestion[39];
-// Room for a received message.
+// Room for one receive: a longer message comes in pieces.
 const int kNetdemoBufferSize = 512;
+// The longest question the server takes: a client that sends more without ending its line is
+// refused, so that no client holds the server's memory or its console.
+const int kNetdemoQuestionMax = 65536;
 // Least time between two connect (client) or accept (server) attempts, in ms.
 const int kNetdemoRetryMs = 1000;
-// How long the server waits for an accepted client's message, in ms.
+// How long the server waits for an accepted client's message to end its line, in ms.
 const int kNetdemoSilenceMs = 5000;
 // How long the client waits for the answer once it has asked, in ms: long enough for a server
 // that first waits out one silent client ahead of it.
@@ -79,17 +82,20 @@ class nxNetDemo {
   // The port of the configuration (SystemConfig), the default when the key is missing; 0
   // when its value is not a port from 1 to 65535.
   static int ConfiguredPort();
-  // A received message as one line of text, every byte of it shown: printable characters as
-  // they are, a backslash doubled, line ends kept, every other byte as \xNN. One zero byte at
-  // the end is the sender's end of text and is not shown; the line always ends with a line
-  // end. The length is kept within the buffer (kNetdemoBufferSize bytes).
-  static std::string PrintableText(const char* bytes, int length);
+  // A received message as text, every byte of it shown: printable characters as they are, a
+  // backslash doubled, line ends kept, every other byte (a zero byte at the end too) as \xNN.
+  // The text always ends with a line end.
+  static std::string PrintableText(const std::string& bytes);
   // Milliseconds from then to now on the wrapping clock.
   static int Elapsed(int then, int now);
 
  protected:
   // Prints the text as it is, however long.
   static void PrintText(const std::string& text);
+  // One receive into the buffer, its bytes appended to received; length: the bytes of this
+  // receive, 0 at the end of the stream. False when the driver failed (its last error says
+  // why).
+  bool ReceivePiece(nxNetEndpoint* from, std::string& received, int& length);
   // Prints "<operation> error <n>" with the driver's last error.
   void ReportError(const char* operation);
   // The driver's last error in words.

@@ -1,5 +1,7 @@
 #include "netdemo/server.h"
 
+#include <string>
+
 #include "system/system.h"
 
 void nxNetDemoServer::StartEndpoint(const int now) {
@@ -44,32 +46,71 @@ void nxNetDemoServer::AcceptClient(const int now) {
   SystemPrintf(kMsgInitialization, "Connection Accepted\n");
 }
 
+namespace {
+
+// Whether the bytes end at a line end: a line feed, or one with the zero byte that ends a C
+// text after it (the demo's own client sends its question so).
+bool EndsLine(const std::string& bytes) {
+  const size_t size = bytes.size();
+  return (size >= 1 && bytes[size - 1] == '\n') ||
+         (size >= 2 && bytes[size - 2] == '\n' && bytes[size - 1] == 0);
+}
+
+}  // namespace
+
 void nxNetDemoServer::ReceiveAnswer(const int now) {
+  // TCP carries a stream: a question may come in several pieces, over several frames. A piece
+  // that fills the buffer has more behind it, taken at once.
   int length = kNetdemoBufferSize;
-  if (!net || net->Receive(connection, &length, buffer) != kNetOk) {
-    if (NothingYet()) {
-      if (Elapsed(acceptTime, now) < kNetdemoSilenceMs) return;
-      SystemPrintf(kMsgInitialization, "Nothing received for %i ms: connection closed\n",
-                   kNetdemoSilenceMs);
-    } else {
+  while (length == kNetdemoBufferSize) {
+    if (!ReceivePiece(connection, question, length)) {
+      if (NothingYet()) break;
       ReportError("Receive");
+      // Whatever the client does next, this connection brings nothing more: listen again.
+      EndConnection();
+      return;
     }
-    // Whatever the client does next, this connection brings nothing more: listen again.
-    Close(connection);
-    connected = false;
+    if (question.size() > static_cast<size_t>(kNetdemoQuestionMax)) {
+      SystemPrintf(kMsgInitialization,
+                   "More than %i bytes received without a line end: connection closed\n",
+                   kNetdemoQuestionMax);
+      EndConnection();
+      return;
+    }
+    // The line has ended, or the stream has (the client has said all it will say).
+    if (length == 0 || EndsLine(question)) {
+      Answer();
+      return;
+    }
+  }
+  if (Elapsed(acceptTime, now) < kNetdemoSilenceMs) return;
+  if (question.empty()) {
+    SystemPrintf(kMsgInitialization, "Nothing received for %i ms: connection closed\n",
+                 kNetdemoSilenceMs);
+    EndConnection();
     return;
   }
-  if (length > kNetdemoBufferSize) length = kNetdemoBufferSize;
-  if (length < 0) length = 0;
-  net->Send(connection, length, buffer);
-  Close(connection);
+  SystemPrintf(kMsgInitialization, "No line end within %i ms: answering what came\n",
+               kNetdemoSilenceMs);
+  Answer();
+}
+
+void nxNetDemoServer::Answer() {
+  if (!net || net->Send(connection, static_cast<int>(question.size()), question.data()) != kNetOk)
+    ReportError("Send");
+  const std::string text = PrintableText(question);
+  EndConnection();
   // Every byte the client sent, shown as text (never used as a format).
-  PrintText(PrintableText(buffer, length));
+  PrintText(text);
+}
+
+void nxNetDemoServer::EndConnection() {
+  Close(connection);
   connected = false;
+  question.clear();
 }
 
 void nxNetDemoServer::Finish() {
-  Close(connection);
-  connected = false;
+  EndConnection();
   Close(endpoint);
 }

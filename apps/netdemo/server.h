@@ -1,7 +1,9 @@
 // The server: listens on the configured port, accepts one client at a time (at most one accept
-// a second), echoes what the client sends, prints it and closes the connection.
+// a second), echoes the client's question, prints it and closes the connection.
 #ifndef NX_APPS_NETDEMO_SERVER_H
 #define NX_APPS_NETDEMO_SERVER_H
+
+#include <string>
 
 #include "netdemo/netdemo.h"
 
@@ -15,11 +17,19 @@ class nxNetDemoServer : public nxNetDemo {
   void Finish() override;
 
   void AcceptClient(int now);
-  // Echoes and prints what the client sent, then closes the connection. A broken connection,
-  // or a client silent for kNetdemoSilenceMs, is closed as well.
+  // Takes what the client sent so far. Once its line ends (a line end, with or without a zero
+  // byte after it), the client closes or kNetdemoSilenceMs pass, echoes and prints every byte
+  // and closes the connection. A broken connection, a silent client or a question longer than
+  // kNetdemoQuestionMax is closed without an answer.
   void ReceiveAnswer(int now);
 
  private:
+  // Sends the question back, prints it and closes the connection.
+  void Answer();
+  // Closes the connection and forgets its question: the next client is accepted.
+  void EndConnection();
+
+  std::string question;  // what the connected client sent so far
   nxNetEndpoint* connection = nullptr;
   int acceptTime = 0;
 };

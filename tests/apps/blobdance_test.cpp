@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,7 @@ TEST_F(Blobdance, KeysChangeTheSettingsThatAreSavedAtTheEnd) {
     EXPECT_FALSE(SystemShutdownFlag);
     demo.HandleKey(kKeyEsc);
     EXPECT_TRUE(SystemShutdownFlag);
+    EXPECT_TRUE(demo.SaveSettings());
   }
   EXPECT_EQ(
       "; the demo's settings\n[Blobdance]\nINITIAL_SPEED = 0.06\nNUM_META_BALLS = 0\n"
@@ -149,10 +151,11 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
     {
       nxMetaBalls demo;
       EXPECT_EQ(c.balls, demo.BallCount());
-      EXPECT_EQ(c.limit, demo.TriangleRoom());
+      EXPECT_EQ(c.limit, demo.TriangleLimit());
       // PgUp stops where the settings do.
       for (int i = 0; i < kBlobdanceMostBalls + 2; i++) demo.HandleKey(kKeyPgup);
       EXPECT_EQ(kBlobdanceMostBalls, demo.BallCount());
+      EXPECT_TRUE(demo.SaveSettings());
     }
     nxConfigFile saved(kBlobdanceConfig, ';');
     EXPECT_STREQ("3.50", saved.GetStr("Blobdance", "CHARGE", ""));
@@ -161,6 +164,155 @@ TEST_F(Blobdance, CountsFromTheConfigurationAreKeptWithinTheirTables) {
     delete config;
     config = nullptr;
   }
+}
+
+// A value that is not of its setting's kind is refused with a message naming it, and the
+// default taken; a comment after a value on its line is no part of it.
+TEST_F(Blobdance, SettingsOfTheWrongKindAreRefusedAndCommentsAfterValuesRead) {
+  const struct {
+    const char* line;
+    int balls, limit;
+    float speed;
+    bool fake;
+    std::string message;  // "" for none
+  } cases[] = {
+      {"NUM_META_BALLS = abc", 3, 2000, 0.03f, false,
+       "Bad value 'abc' for NUM_META_BALLS in 'blobdance.cfg'; using 3!\n"},
+      {"NUM_META_BALLS = 4.5", 3, 2000, 0.03f, false, "Bad value '4.5' for NUM_META_BALLS"},
+      {"MAX_TRIANGLES = 12abc", 3, 2000, 0.03f, false,
+       "Bad value '12abc' for MAX_TRIANGLES in 'blobdance.cfg'; using 2000!\n"},
+      {"INITIAL_SPEED = fast", 3, 2000, 0.03f, false,
+       "Bad value 'fast' for INITIAL_SPEED in 'blobdance.cfg'; using 0.03!\n"},
+      {"USE_TRUE_ENV_MAP = maybe", 3, 2000, 0.03f, false,
+       "Bad value 'maybe' for USE_TRUE_ENV_MAP in 'blobdance.cfg'; using yes!\n"},
+      {"USE_TRUE_ENV_MAP = Off", 3, 2000, 0.03f, true, ""},
+      {"NUM_META_BALLS = 5 ; five balls", 5, 2000, 0.03f, false, ""},
+      {"MAX_TRIANGLES = 10\t;\tten", 3, 10, 0.03f, false, ""},
+      {"INITIAL_SPEED=0.05;faster", 3, 2000, 0.05f, false, ""},
+      {"USE_TRUE_ENV_MAP = no ; fake", 3, 2000, 0.03f, true, ""},
+      {"NUM_META_BALLS = ; none", 3, 2000, 0.03f, false, "Bad value '' for NUM_META_BALLS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Configure(std::string("[Blobdance]\n") + c.line + "\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      nxMetaBalls demo;
+      EXPECT_EQ(c.balls, demo.BallCount());
+      EXPECT_EQ(c.limit, demo.TriangleLimit());
+      EXPECT_FLOAT_EQ(c.speed, demo.Speed());
+      EXPECT_EQ(c.fake, demo.FakeMapping());
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string printed = testing::internal::GetCapturedStdout() + errors;
+    if (c.message.empty()) {
+      EXPECT_EQ("", printed);
+    } else {
+      EXPECT_NE(std::string::npos, printed.find(c.message)) << printed;
+    }
+    SystemConfig = nullptr;
+    delete config;
+    config = nullptr;
+  }
+}
+
+// MAX_TRIANGLES bounds every frame's mesh, and a surface that needs more is said to have holes,
+// once; with the default the dance of three balls is drawn whole.
+TEST_F(Blobdance, MaxTrianglesBoundsTheMesh) {
+  // The triangles of some frames of the dance, each with the room it needs.
+  const auto counts = [this](const int limit, std::string& printed) {
+    Configure("[Blobdance]\nMAX_TRIANGLES = " + std::to_string(limit) + "\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::vector<int> made;
+    {
+      nxMetaBalls demo;
+      for (float time = 0; time < 30.0f; time += 1.5f) {
+        demo.SetAnimationTime(time);
+        demo.MoveBalls();
+        demo.Polygonize();
+        made.push_back(demo.TriangleCount());
+      }
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    printed = testing::internal::GetCapturedStdout() + errors;
+    SystemConfig = nullptr;
+    delete config;
+    config = nullptr;
+    return made;
+  };
+  std::string printed;
+  const std::vector<int> whole = counts(kBlobMostTriangles, printed);
+  const int most = *std::max_element(whole.begin(), whole.end());
+  ASSERT_GT(most, 300);
+  ASSERT_LT(most, 2000);
+  EXPECT_EQ(whole, counts(2000, printed));
+  EXPECT_EQ("", printed);
+
+  for (const int limit : {10, most / 2}) {
+    SCOPED_TRACE(limit);
+    const std::vector<int> made = counts(limit, printed);
+    for (size_t i = 0; i < made.size(); i++) EXPECT_EQ(std::min(whole[i], made[i]), made[i]) << i;
+    EXPECT_LE(*std::max_element(made.begin(), made.end()), limit);
+    EXPECT_GT(*std::max_element(made.begin(), made.end()), limit - 10);
+    EXPECT_EQ(1, CountOf(printed, "MAX_TRIANGLES = " + std::to_string(limit) +
+                                      " in 'blobdance.cfg' is too few for the surface: it is "
+                                      "drawn with holes!\n"))
+        << printed;
+  }
+}
+
+// What the file held stays as it was written: comments before keys and sections, after the
+// last one and after a value, and a value written its own way. A run that changes nothing
+// writes nothing; a changed value keeps the comment after it.
+TEST_F(Blobdance, SavedSettingsKeepTheCommentsTheyWereReadWith) {
+  const std::string before =
+      "; the demo's settings\n"
+      "[Blobdance]\n"
+      "; how fast they dance\n"
+      "INITIAL_SPEED = 0.033   ; slow\n"
+      "NUM_META_BALLS = 3 ; three\n"
+      "ISO_LEVEL = 1\n"
+      "MAX_TRIANGLES = 2500  ; enough\n"
+      "ENV_MAP_MULTIPLIER = 1.00\n"
+      "USE_TRUE_ENV_MAP = yes\n"
+      "\n"
+      "CHARGE = 3.5\n"
+      "; the end\n";
+  Configure(before);
+  {
+    nxMetaBalls demo;
+    EXPECT_FLOAT_EQ(0.033f, demo.Speed());
+    EXPECT_EQ(2500, demo.TriangleLimit());
+    EXPECT_TRUE(demo.SaveSettings());
+  }
+  EXPECT_EQ(before, scratch.Read(kBlobdanceConfig)) << "nothing changed, nothing written";
+
+  SystemConfig = nullptr;
+  delete config;
+  Configure("");
+  {
+    nxMetaBalls demo;
+    demo.HandleKey(kKeyRight);
+    demo.HandleKey(kKeyPgup);
+    demo.HandleKey(kKeyTab);
+    EXPECT_TRUE(demo.SaveSettings());
+  }
+  EXPECT_EQ(
+      "; the demo's settings\n"
+      "[Blobdance]\n"
+      "; how fast they dance\n"
+      "INITIAL_SPEED = 0.04   ; slow\n"
+      "NUM_META_BALLS = 4 ; three\n"
+      "ISO_LEVEL = 1\n"
+      "MAX_TRIANGLES = 2500  ; enough\n"
+      "ENV_MAP_MULTIPLIER = 1.00\n"
+      "USE_TRUE_ENV_MAP = No\n"
+      "\n"
+      "CHARGE = 3.5\n"
+      "; the end\n",
+      scratch.Read(kBlobdanceConfig));
 }
 
 // Where a vertex of the mesh lies in the grid, per axis in half cells: even on a grid plane,
@@ -218,15 +370,14 @@ std::vector<std::string> SidesNotSharedByTwo(const nxMetaBalls& demo) {
   return bad;
 }
 
-// The most balls the settings and PgUp allow, moving through a good stretch of their dance:
-// each frame's surface is closed wherever the walk follows it, with far more triangles than the
-// settings' room.
+// The most balls the settings and PgUp allow, moving through a good stretch of their dance,
+// with room for every triangle: each frame's surface is closed wherever the walk follows it,
+// with far more triangles than the default limit.
 TEST_F(Blobdance, AtTheMostBallsTheSurfaceIsClosed) {
-  Configure("[Blobdance]\nNUM_META_BALLS = 1000\n");
+  Configure("[Blobdance]\nNUM_META_BALLS = 1000\nMAX_TRIANGLES = 40000\n");
   nxMetaBalls demo;
   demo.HandleKey(kKeyPgup);
   ASSERT_EQ(kBlobdanceMostBalls, demo.BallCount());
-  const int room = demo.TriangleRoom();
   int most = 0;
   for (float time = 0; time < 60.0f; time += 0.75f) {
     SCOPED_TRACE("time " + std::to_string(time));
@@ -238,7 +389,7 @@ TEST_F(Blobdance, AtTheMostBallsTheSurfaceIsClosed) {
     const std::vector<std::string> bad = SidesNotSharedByTwo(demo);
     EXPECT_TRUE(bad.empty()) << bad.size() << " sides: " << ::testing::PrintToString(bad);
   }
-  EXPECT_GT(most, room) << "the room grew as the surface needed";
+  EXPECT_GT(most, 2000);
 }
 
 // Draws frames headless at a small size and keeps a copy of each.
@@ -288,6 +439,7 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   EXPECT_EQ(0u, Lit(f[5])) << "without balls the frame is empty: nothing of the last is left";
   EXPECT_EQ(0u, Lit(f[6]));
   EXPECT_EQ(0.0f, demo->FrameRate()) << "no rate is shown before 30 frames";
+  EXPECT_TRUE(demo->SaveSettings());
   delete demo;
   EXPECT_FALSE(scratch.Exists("precalc.zip")) << "the demo has no lightmaps to cache";
   EXPECT_NE(std::string::npos, scratch.Read(kBlobdanceConfig).find("NUM_META_BALLS = 0\n"));
@@ -315,26 +467,39 @@ TEST_F(Blobdance, AtTheMostBallsTheBlobFillsTheMiddleOfTheView) {
   delete demo;
 }
 
+// A start that fails writes no settings: the file stays as it was, or is not made.
 TEST_F(Blobdance, ProgramRefusesABadTexture) {
+  const std::string settings = "[Blobdance]\nNUM_META_BALLS = 5 ; five\nCHARGE=4\n";
+  scratch.Write(kBlobdanceConfig, settings);
   nxRunResult run = RunProgram("blobdance", {"-texture", "nothere.gif"});
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("Could not load the texture 'nothere.gif'!"))
       << run.output;
+  EXPECT_EQ(settings, scratch.Read(kBlobdanceConfig));
 
+  std::remove(kBlobdanceConfig);
   scratch.Write("broken.gif", "GIF89a but nothing after");
   run = RunProgram("blobdance", {"-TEXTURE", "broken.gif"});
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("'broken.gif'")) << run.output;
+  EXPECT_FALSE(scratch.Exists(kBlobdanceConfig));
 
   run = RunProgram("blobdance", {"-texture", std::string(300, 'x')});
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("Error initializing system!")) << run.output;
+  EXPECT_FALSE(scratch.Exists(kBlobdanceConfig));
 }
 
 TEST_F(Blobdance, ProgramWithoutADisplaySaysSoAndEndsWithOne) {
+  const std::string settings = "; mine\n[Blobdance]\nNUM_META_BALLS = abc ; typo\n";
+  scratch.Write(kBlobdanceConfig, settings);
   const nxRunResult run = RunProgram("blobdance", {"-mode", "160x120"}, 60);
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("No display to show the balls on")) << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("Bad value 'abc' for NUM_META_BALLS in 'blobdance.cfg'; using 3!"))
+      << run.output;
+  EXPECT_EQ(settings, scratch.Read(kBlobdanceConfig));
 }
 
 TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {

@@ -152,6 +152,15 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
        {"-u", kPlugin},
        "Dear user,\nthis is a letter.\n",
        "is not a registry file (line 1 is neither a section, a key nor a comment)"},
+      // Another program's settings read as a configuration, but rewriting them would reformat
+      // every key and add a section they never had.
+      {"a program's settings as registry",
+       {kPlugin},
+       FileBytes(NX_SOURCE_DIR "/data/Roomsmith.cfg"),
+       "ERROR: \"" + scratch.File("registry.cfg") +
+           "\" is not a registry file (it has sections, but not [registry.os2]); it is left as it "
+           "is\n"},
+      {"a file of another section alone", {"-u", kPlugin}, "[Other]\n", "[registry.os2]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +184,26 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
                 "\": folder \"" + scratch.File("nowhere") + "\": No such file or directory\n",
             run.output);
   EXPECT_FALSE(scratch.Exists("nowhere"));
+}
+
+// A file without sections, and one with the registry's section among others, take the keys;
+// what they held is kept.
+TEST_F(Enroller, AFileWithoutSectionsIsANewRegistry) {
+  for (const std::string before :
+       {"", "; the plug-ins of this machine\n\n", "[Other]\nKEY = 1\n[registry.os2]\n"}) {
+    SCOPED_TRACE(before);
+    scratch.Write("registry.cfg", before);
+    const nxRunResult run = Run({kPlugin});
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(kPlugin, Registered(kClass));
+    const std::string after = scratch.Read("registry.cfg");
+    if (!before.empty()) {
+      EXPECT_EQ(0u, after.find(before.substr(0, before.find('\n') + 1))) << after;
+    }
+    if (before.find("KEY") != std::string::npos) {
+      EXPECT_NE(std::string::npos, after.find("[Other]\nKEY = 1\n")) << after;
+    }
+  }
 }
 
 TEST_F(Enroller, VerboseRunsCompleteEachStepOnItsLine) {

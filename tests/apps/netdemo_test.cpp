@@ -1,18 +1,23 @@
 // The network demos: the client's and the server's steps against a scripted driver, then the
 // two programs as processes talking over the loopback address, each test on a port of its own.
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,8 @@ namespace {
 
 const std::string kQuestion(kNetdemoQuestion, sizeof(kNetdemoQuestion));
 const char* const kQuestionLine = "Where do we want you to go for today?\n";
+// The question as the programs show it: its terminating zero is a byte like any other.
+const std::string kShownQuestion = kQuestionLine + std::string("\\x00\n");
 
 // A driver whose results the test sets; it logs every call.
 class ScriptedNet : public nxNetDriver {
@@ -146,32 +153,24 @@ class NetDemoSteps : public nxtest::ScratchTest {
 };
 
 TEST_F(NetDemoSteps, ReceivedBytesAreShownEveryOneAsALineOfText) {
-  const std::string longReply(600, 'a');
   const struct {
     std::string bytes;
-    int length;
     std::string text;
   } cases[] = {
-      {"", 0, "\n"},
-      {"W", 1, "W\n"},
-      {"hello", 5, "hello\n"},
-      {kQuestion, 39, kQuestionLine},
-      {std::string("two\nlines\n", 10), 10, "two\nlines\n"},
+      {"", "\n"},
+      {"W", "W\n"},
+      {"hello", "hello\n"},
+      {kQuestion, kShownQuestion},
+      {std::string("two\nlines\n", 10), "two\nlines\n"},
       // Nothing reaches the terminal raw, and a zero byte inside hides nothing after it.
-      {std::string("a\0b\x1b[31m\\\r\t\x7f\xff", 13), 13,
-       "a\\x00b\\x1B[31m\\\\\\x0D\\x09\\x7F\\xFF\n"},
-      // Only one zero byte at the very end is the sender's end of text.
-      {std::string("end\0\0", 5), 5, "end\\x00\n"},
-      {"ok", -7, "\n"},
-      // A driver that reports more than the buffer holds: the text ends with the buffer.
-      {longReply.substr(0, 512), 600, std::string(512, 'a') + "\n"},
+      {std::string("a\0b\x1b[31m\\\r\t\x7f\xff", 13), "a\\x00b\\x1B[31m\\\\\\x0D\\x09\\x7F\\xFF\n"},
+      // A zero byte at the end is shown as well.
+      {std::string("hello\0", 6), "hello\\x00\n"},
+      {std::string("end\0\0", 5), "end\\x00\\x00\n"},
+      // Past the buffer of one receive, every byte still.
+      {std::string(1500, 'a') + "\n", std::string(1500, 'a') + "\n"},
   };
-  for (const auto& c : cases) {
-    char buffer[kNetdemoBufferSize + 8];
-    std::memset(buffer, '#', sizeof(buffer));
-    std::memcpy(buffer, c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(c.text, nxNetDemo::PrintableText(buffer, c.length)) << c.length;
-  }
+  for (const auto& c : cases) EXPECT_EQ(c.text, nxNetDemo::PrintableText(c.bytes)) << c.bytes;
 }
 
 TEST_F(NetDemoSteps, TheConfigurationMustBeThereWholeWithADriverAndAPort) {
@@ -259,9 +258,13 @@ TEST_F(NetDemoSteps, ClientTriesOnceASecondThenAsksAndPrintsTheAnswer) {
   EXPECT_EQ(Calls({"Receive #1 512"}), net.Take());
   EXPECT_FALSE(SystemShutdownFlag);
 
-  net.receiveResults.push_back(Reply(kQuestion));
-  EXPECT_EQ(std::string("Received: ") + kQuestionLine, Printed([&] { client.Exchange(4005); }));
-  EXPECT_EQ(Calls({"Receive #1 512", "Disconnect #1"}), net.Take());
+  // The echo may come in pieces: the client takes them until it is as long as the question.
+  net.receiveResults.push_back(Reply(kQuestion.substr(0, 5)));
+  EXPECT_EQ("", Printed([&] { client.Exchange(4005); }));
+  EXPECT_FALSE(SystemShutdownFlag);
+  net.receiveResults.push_back(Reply(kQuestion.substr(5)));
+  EXPECT_EQ("Received: " + kShownQuestion, Printed([&] { client.Exchange(4006); }));
+  EXPECT_EQ(Calls({"Receive #1 512", "Receive #1 512", "Disconnect #1"}), net.Take());
   EXPECT_FALSE(client.IsConnected());
   EXPECT_TRUE(SystemShutdownFlag) << "the client ends after the answer";
 }
@@ -320,7 +323,7 @@ TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
   ASSERT_TRUE(server.IsConnected());
   EXPECT_EQ("", Printed([&] { server.Exchange(3004); }));
   net.receiveResults.push_back(Reply(kQuestion));
-  EXPECT_EQ(kQuestionLine, Printed([&] { server.Exchange(3005); }));
+  EXPECT_EQ(kShownQuestion, Printed([&] { server.Exchange(3005); }));
   EXPECT_EQ(Calls({"Receive #2 512", "Receive #2 512", "Send #2 39", "Disconnect #2"}), net.Take());
   EXPECT_EQ(kQuestion, net.sent) << "the very bytes go back";
   EXPECT_FALSE(server.IsConnected());
@@ -330,7 +333,7 @@ TEST_F(NetDemoSteps, ServerEchoesOneClientAtATimeOnTheConfiguredPort) {
   EXPECT_EQ("", Printed([&] { server.Exchange(4003); }));
   EXPECT_EQ(Calls(), net.Take());
   Printed([&] { server.Exchange(4004); });
-  net.receiveResults.push_back({0, "%s%n%s\n", 600});
+  net.receiveResults.push_back({0, "%s%n%s" + std::string(505, 'x') + "\n", 600});
   const std::string printed = Printed([&] { server.Exchange(4005); });
   EXPECT_EQ(0, printed.compare(0, 5, "%s%n%")) << printed;
   EXPECT_EQ(Calls({"Accept #1", "Receive #3 512", "Send #3 512", "Disconnect #3"}), net.Take());
@@ -368,6 +371,110 @@ TEST_F(NetDemoSteps, ServerGivesUpSilentAndBrokenClientsAndListensAgain) {
   net.receiveResults.push_back(Reply(""));
   EXPECT_EQ("\n", Printed([&] { server.Exchange(8005); }));
   EXPECT_EQ(Calls({"Accept #1", "Receive #4 512", "Send #4 0", "Disconnect #4"}), net.Take());
+}
+
+// A question is a stream's bytes up to the end of its line: it may come in pieces over several
+// frames, and a piece that fills the buffer has the next taken in the same frame.
+TEST_F(NetDemoSteps, ServerTakesTheQuestionInPiecesUntilItsLineEnds) {
+  const std::string full(kNetdemoBufferSize, 'a');
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> frames;  // the pieces there for each frame
+    Calls calls;                                   // from the first receive on
+    std::string printed;                           // in the last frame
+  } cases[] = {
+      {"two parts, a frame apart",
+       {{"hel"}, {}, {"lo\n"}},
+       {"Receive #2 512", "Receive #2 512", "Receive #2 512", "Send #2 6", "Disconnect #2"},
+       "hello\n"},
+      {"pieces that fill the buffer, taken in one frame",
+       {{full, full, "b\n"}},
+       {"Receive #2 512", "Receive #2 512", "Receive #2 512", "Send #2 1026", "Disconnect #2"},
+       full + full + "b\n"},
+      {"a line end in the middle is not the end",
+       {{"a\nb"}, {"\n"}},
+       {"Receive #2 512", "Receive #2 512", "Send #2 4", "Disconnect #2"},
+       "a\nb\n"},
+      {"a line end alone ends the line",
+       {{"hi\n"}},
+       {"Receive #2 512", "Send #2 3", "Disconnect #2"},
+       "hi\n"},
+      {"the client closes after a line without an end",
+       {{std::string("hello\0", 6)}, {""}},
+       {"Receive #2 512", "Receive #2 512", "Send #2 6", "Disconnect #2"},
+       "hello\\x00\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedNet driver;
+    nxNetDemoServer server;
+    server.SetDriver(&driver);
+    server.StartEndpoint(0);
+    Printed([&] { server.Exchange(1001); });
+    driver.Take();
+    std::string printed, bytes;
+    for (size_t frame = 0; frame < c.frames.size(); frame++) {
+      for (const std::string& piece : c.frames[frame]) {
+        driver.receiveResults.push_back(Reply(piece));
+        bytes += piece;
+      }
+      printed = Printed([&] { server.Exchange(1002 + static_cast<int>(frame)); });
+      if (frame + 1 < c.frames.size()) {
+        EXPECT_EQ("", printed) << frame;
+      }
+    }
+    EXPECT_EQ(c.printed, printed);
+    EXPECT_EQ(c.calls, driver.Take());
+    EXPECT_EQ(bytes, driver.sent) << "every byte goes back";
+    EXPECT_FALSE(server.IsConnected());
+  }
+}
+
+TEST_F(NetDemoSteps, ServerAnswersAnUnendedLineAtTheLimitAndRefusesOneTooLong) {
+  ScriptedNet driver;
+  nxNetDemoServer server;
+  server.SetDriver(&driver);
+  server.StartEndpoint(0);
+  Printed([&] { server.Exchange(1001); });
+
+  // A line that never ends is answered with what came once the time is out.
+  driver.receiveResults.push_back(Reply("hel"));
+  EXPECT_EQ("", Printed([&] { server.Exchange(1002); }));
+  EXPECT_EQ("", Printed([&] { server.Exchange(6000); }));
+  EXPECT_TRUE(server.IsConnected());
+  EXPECT_EQ("No line end within 5000 ms: answering what came\nhel\n",
+            Printed([&] { server.Exchange(6001); }));
+  EXPECT_EQ("hel", driver.sent);
+  EXPECT_FALSE(server.IsConnected());
+
+  // Past the longest question the client is refused, without an answer.
+  Printed([&] { server.Exchange(7002); });
+  driver.Take();
+  const std::string full(kNetdemoBufferSize, 'a');
+  for (int i = 0; i <= kNetdemoQuestionMax / kNetdemoBufferSize; i++)
+    driver.receiveResults.push_back(Reply(full));
+  EXPECT_EQ("More than 65536 bytes received without a line end: connection closed\n",
+            Printed([&] { server.Exchange(7003); }));
+  const Calls calls = driver.Take();
+  EXPECT_EQ("Disconnect #3", calls.back());
+  EXPECT_EQ(0, std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.rfind("Send", 0) == 0; }));
+  EXPECT_FALSE(server.IsConnected());
+}
+
+// A client whose answer stops halfway shows what came and ends with 1.
+TEST_F(NetDemoSteps, AClientWhoseAnswerStopsHalfwayEndsWithOne) {
+  nxNetDemoClient client;
+  client.SetDriver(&net);
+  client.StartEndpoint(0);
+  Printed([&] { client.Exchange(1001); });
+  net.receiveResults.push_back(Reply("Where"));
+  EXPECT_EQ("", Printed([&] { client.Exchange(1002); }));
+  EXPECT_EQ("", Printed([&] { client.Exchange(11000); }));
+  EXPECT_EQ("Received: Where\nOnly 5 of the 39 bytes of the answer came within 10000 ms\n",
+            Printed([&] { client.Exchange(11001); }));
+  EXPECT_EQ(1, client.ExitStatus());
+  EXPECT_TRUE(SystemShutdownFlag);
 }
 
 // Without a listener no client can come: the server says why and ends with 1, as does a
@@ -466,6 +573,63 @@ int ConnectTo(const int port) {
 // Generous: the programs run sanitized, at idle priority, on a busy machine.
 const int kWaitSeconds = 120;
 
+// The bytes that the loopback socket from localPort to remotePort holds unread, as the kernel
+// lists them; -1 while there is no such socket.
+long UnreadBytes(const int localPort, const int remotePort) {
+  // The kernel shows the address's bytes in network order read as a number of this machine.
+  const unsigned loopback = htonl(INADDR_LOOPBACK);
+  char local[32], remote[32];
+  std::snprintf(local, sizeof(local), "%08X:%04X", loopback, localPort);
+  std::snprintf(remote, sizeof(remote), "%08X:%04X", loopback, remotePort);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, from, to, state, queues;
+    fields >> slot >> from >> to >> state >> queues;
+    const size_t colon = queues.find(':');
+    if (from == local && to == remote && colon != std::string::npos)
+      return std::strtol(queues.c_str() + colon + 1, nullptr, 16);
+  }
+  return -1;
+}
+
+// Waits until the program at the other end of fd has read every byte sent on it: they have
+// left fd's queue and its own socket holds none unread. What is sent next then reaches it as a
+// piece of its own. False when the peer closes first.
+bool WaitUntilPeerRead(const int fd) {
+  sockaddr_in self = {}, peer = {};
+  socklen_t size = sizeof(self);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &size)) return false;
+  size = sizeof(peer);
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size)) return false;
+  for (const time_t deadline = time(nullptr) + kWaitSeconds; time(nullptr) <= deadline;
+       poll(nullptr, 0, 10)) {
+    // A peer that has closed reads nothing more.
+    pollfd closed = {fd, POLLRDHUP, 0};
+    if (poll(&closed, 1, 0) != 0) return false;
+    int unsent = -1;
+    if (ioctl(fd, SIOCOUTQ, &unsent) == 0 && unsent == 0 &&
+        UnreadBytes(ntohs(peer.sin_port), ntohs(self.sin_port)) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Everything that comes on fd until the other end closes.
+std::string ReceiveAll(const int fd) {
+  std::string received;
+  char bytes[4096];
+  for (;;) {
+    pollfd data = {fd, POLLIN, 0};
+    if (poll(&data, 1, kWaitSeconds * 1000) <= 0) break;
+    const ssize_t got = recv(fd, bytes, sizeof(bytes), 0);
+    if (got <= 0) break;
+    received.append(bytes, static_cast<size_t>(got));
+  }
+  return received;
+}
+
 // The programs run headless in a scratch directory, with the configuration the build ships
 // (which names the socket driver) set to a port of the test's own.
 class NetDemoPrograms : public nxtest::ScratchTest {
@@ -485,7 +649,7 @@ class NetDemoPrograms : public nxtest::ScratchTest {
 };
 
 const std::string kSentLine = std::string("Sent: ") + kQuestionLine;
-const std::string kReceivedLine = std::string("Received: ") + kQuestionLine;
+const std::string kReceivedLine = "Received: " + kShownQuestion;
 
 TEST_F(NetDemoPrograms, ServerEchoesTheQuestionOfOneClientAfterAnother) {
   const int port = FreePort();
@@ -524,10 +688,12 @@ TEST_F(NetDemoPrograms, WithoutAServerTheClientRetriesUntilItIsEnded) {
 }
 
 // A server of the test's own: it takes the question, answers with its first bytes and closes,
-// or (silent) answers nothing and waits until the client goes.
+// or (silent) answers nothing and waits until the client goes. An answer split at splitAt comes
+// in two pieces: the second once the client has read the first.
 class ShortAnswerServer {
  public:
-  explicit ShortAnswerServer(const size_t answerBytes, const bool silent = false) {
+  explicit ShortAnswerServer(const size_t answerBytes, const bool silent = false,
+                             const size_t splitAt = 0) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -537,7 +703,8 @@ class ShortAnswerServer {
         listen(listener, 4) || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size))
       return;
     port = ntohs(address.sin_port);
-    worker = std::thread([this, answerBytes, silent] { Serve(answerBytes, silent); });
+    worker =
+        std::thread([this, answerBytes, silent, splitAt] { Serve(answerBytes, silent, splitAt); });
   }
   ~ShortAnswerServer() {
     if (worker.joinable()) worker.join();
@@ -546,13 +713,14 @@ class ShortAnswerServer {
 
   int port = 0;
   std::string received;  // once the worker is done
+  bool split = false;    // whether the client had read the first piece before the second went
 
   void Join() {
     if (worker.joinable()) worker.join();
   }
 
  private:
-  void Serve(const size_t answerBytes, const bool silent) {
+  void Serve(const size_t answerBytes, const bool silent, const size_t splitAt) {
     pollfd ready = {listener, POLLIN, 0};
     if (poll(&ready, 1, kWaitSeconds * 1000) <= 0) return;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -566,7 +734,12 @@ class ShortAnswerServer {
       if (got <= 0) break;
       received.append(bytes, static_cast<size_t>(got));
     }
-    if (answerBytes > 0) send(fd, kQuestion.data(), answerBytes, MSG_NOSIGNAL);
+    size_t sent = 0;
+    if (splitAt > 0 && splitAt < answerBytes) {
+      sent = std::max<ssize_t>(0, send(fd, kQuestion.data(), splitAt, MSG_NOSIGNAL));
+      split = sent == splitAt && WaitUntilPeerRead(fd);
+    }
+    if (answerBytes > sent) send(fd, kQuestion.data() + sent, answerBytes - sent, MSG_NOSIGNAL);
     close(fd);
   }
 
@@ -574,22 +747,25 @@ class ShortAnswerServer {
   std::thread worker;
 };
 
-// A server that hangs up or never answers ends the client with 1 and a reason; one byte is an
-// answer like any other.
-TEST_F(NetDemoPrograms, ClientEndsWithOneWhenTheServerHangsUpOrStaysSilent) {
+// The client waits for the whole echo, however it comes; a server that hangs up or never
+// answers ends the client with 1 and a reason; one byte and a close is an answer like any other.
+TEST_F(NetDemoPrograms, ClientTakesTheWholeAnswerAndEndsWithOneWithoutOne) {
   const struct {
     size_t bytes;
     bool silent;
+    size_t splitAt;
     int status;
     std::string line;
   } cases[] = {
-      {0, false, 1, "The server closed the connection without answering\n"},
-      {0, true, 1, "No answer from the server within 10000 ms\n"},
-      {1, false, 0, "Received: W\n"},
+      {kQuestion.size(), false, 5, 0, "Received: " + kShownQuestion},
+      {kQuestion.size(), false, 38, 0, "Received: " + kShownQuestion},
+      {0, false, 0, 1, "The server closed the connection without answering\n"},
+      {0, true, 0, 1, "No answer from the server within 10000 ms\n"},
+      {1, false, 0, 0, "Received: W\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    ShortAnswerServer fake(c.bytes, c.silent);
+    SCOPED_TRACE(c.line + " split at " + std::to_string(c.splitAt));
+    ShortAnswerServer fake(c.bytes, c.silent, c.splitAt);
     ASSERT_GT(fake.port, 0);
     Configure(fake.port);
     const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
@@ -598,25 +774,35 @@ TEST_F(NetDemoPrograms, ClientEndsWithOneWhenTheServerHangsUpOrStaysSilent) {
     EXPECT_EQ(c.status, client.status) << client.output;
     EXPECT_EQ(1, CountOf(client.output, kSentLine + c.line)) << client.output;
     EXPECT_EQ(c.status ? 0 : 1, CountOf(client.output, "Received:")) << client.output;
+    EXPECT_EQ(c.splitAt > 0, fake.split);
   }
 }
 
-// Clients of the test's own send what no question holds; the server prints each message whole,
-// its last bytes too, as text that cannot reach the terminal raw, and echoes the very bytes.
+// Clients of the test's own send what no question holds, in pieces or past the buffer of one
+// receive, then end their line or close their side; the server prints each message whole, its
+// last bytes too, as text that cannot reach the terminal raw, and echoes the very bytes.
 TEST_F(NetDemoPrograms, ServerPrintsExactlyWhatAClientSent) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Configure(port);
   nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
+  std::string digits;
+  for (int i = 0; i < 150; i++) digits += "0123456789";
   const struct {
-    std::string bytes, line;
+    std::vector<std::string> pieces;  // each sent once the server has read the one before
+    bool closes;                      // the client closes its side after the last
+    std::string line;
   } messages[] = {
-      {"hello", "hello\n"},
-      {"hi!\n", "hi!\n"},
-      {std::string("nul\0in the middle", 17), "nul\\x00in the middle\n"},
-      {"\x1b]0;title\x07\x1b[2J\r\\", "\\x1B]0;title\\x07\\x1B[2J\\x0D\\\\\n"},
-      {"%s%n %x", "%s%n %x\n"},
+      {{"hello"}, true, "hello\n"},
+      {{"hi!\n"}, false, "hi!\n"},
+      {{"hel", "lo\n"}, false, "hello\n"},
+      {{"Where do ", "we want ", "you to go for today?\n"}, false, kQuestionLine},
+      {{digits + "\n"}, false, digits + "\n"},
+      {{std::string("hello\0", 6)}, true, "hello\\x00\n"},
+      {{std::string("nul\0in the middle", 17)}, true, "nul\\x00in the middle\n"},
+      {{"\x1b]0;title\x07\x1b[2J\r\\"}, true, "\\x1B]0;title\\x07\\x1B[2J\\x0D\\\\\n"},
+      {{"%s%n %x"}, true, "%s%n %x\n"},
   };
   int served = 0;
   for (const auto& m : messages) {
@@ -625,20 +811,20 @@ TEST_F(NetDemoPrograms, ServerPrintsExactlyWhatAClientSent) {
     for (const time_t deadline = time(nullptr) + kWaitSeconds; fd < 0 && time(nullptr) <= deadline;)
       if ((fd = ConnectTo(port)) < 0) poll(nullptr, 0, 100);
     ASSERT_GE(fd, 0) << server.Output();
-    ASSERT_EQ(static_cast<ssize_t>(m.bytes.size()),
-              send(fd, m.bytes.data(), m.bytes.size(), MSG_NOSIGNAL));
-    // The echo, up to the server's close.
-    std::string echo;
-    char bytes[600];
-    for (;;) {
-      pollfd data = {fd, POLLIN, 0};
-      if (poll(&data, 1, kWaitSeconds * 1000) <= 0) break;
-      const ssize_t got = recv(fd, bytes, sizeof(bytes), 0);
-      if (got <= 0) break;
-      echo.append(bytes, static_cast<size_t>(got));
+    std::string bytes;
+    for (const std::string& piece : m.pieces) {
+      if (!bytes.empty()) {
+        EXPECT_TRUE(WaitUntilPeerRead(fd)) << server.Output();
+      }
+      EXPECT_EQ(static_cast<ssize_t>(piece.size()),
+                send(fd, piece.data(), piece.size(), MSG_NOSIGNAL));
+      bytes += piece;
     }
+    if (m.closes) shutdown(fd, SHUT_WR);
+    // The echo, up to the server's close.
+    const std::string echo = ReceiveAll(fd);
     close(fd);
-    EXPECT_EQ(m.bytes, echo);
+    EXPECT_EQ(bytes, echo);
     ASSERT_TRUE(server.WaitForOutput("Connection Accepted\n" + m.line, 1, kWaitSeconds))
         << server.Output();
     served++;

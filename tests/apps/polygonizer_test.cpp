@@ -214,6 +214,30 @@ TEST(MetaballPolygonizer, EveryTriangleIsKept) {
   EXPECT_TRUE(tight.empty());
 }
 
+// A cell is cut only while the count is below the limit minus 5: the count never passes the
+// limit, and the triangles made are the first of the whole surface, in the walk's order.
+TEST(MetaballPolygonizer, TheTriangleLimitStopsTheWalk) {
+  nxMetaballPolygonizer polygonizer;
+  const nxVec3 ball(0.3f, -0.2f, 10.4f);
+  std::vector<nxVec3> whole, limited;
+  const int all = polygonizer.Polygonize(&ball, 1, kCharge, kIso, whole);
+  EXPECT_FALSE(polygonizer.LimitReached());
+  ASSERT_GT(all, 50);
+  // Room for the whole surface takes 5 past it: a cell is cut only when it could add 5.
+  EXPECT_EQ(all, polygonizer.Polygonize(&ball, 1, kCharge, kIso, limited, all + 6));
+  EXPECT_FALSE(polygonizer.LimitReached());
+  for (const int limit : {-1, 0, 5, 6, 10, all / 2, all + 5}) {
+    SCOPED_TRACE(limit);
+    const int count = polygonizer.Polygonize(&ball, 1, kCharge, kIso, limited, limit);
+    EXPECT_TRUE(polygonizer.LimitReached());
+    EXPECT_LE(count, std::max(limit, 0));
+    if (limit <= 5) EXPECT_EQ(0, count);
+    else EXPECT_GT(count, limit - 2 * kBlobCubeTriangles);
+    ASSERT_EQ(3u * count, limited.size());
+    EXPECT_TRUE(std::equal(limited.begin(), limited.end(), whole.begin()));
+  }
+}
+
 TEST(MetaballPolygonizer, TouchingBallsShareTheirCellsOnce) {
   const float radius = std::sqrt(kCharge / kIso);
   const nxVec3 balls[2] = {{-radius, 0.1f, 10.2f}, {radius, 0.1f, 10.2f}};

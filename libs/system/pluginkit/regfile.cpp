@@ -13,9 +13,10 @@
 // link (their reasons are then dropped).
 void DebugPrintf(bool flush, const char* format, ...) __attribute__((weak));
 
+const char* const nx_registry_file::kSection = "registry.os2";
+
 namespace {
 
-const char* const kSection = "registry.os2";
 const char kComment = ';';
 // Characters of a description kept in the comment in front of a new key.
 const size_t kMaxDescription = 199;

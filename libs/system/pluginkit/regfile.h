@@ -25,6 +25,9 @@ struct nxComRegistration {
 
 namespace nx_registry_file {
 
+// The one section of the file that holds the keys.
+extern const char* const kSection;
+
 // NX_COM when set, else "/etc/nxCOM.cfg" when readable, else "nxCOM.cfg" in the current
 // directory. Valid until the next call.
 const char* Name();
