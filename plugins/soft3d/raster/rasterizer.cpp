@@ -1097,6 +1097,7 @@ bool nxSoftRasterizer::Sync() {
     targetVersion = version;
   }
   if (target.pixelBytes != 1) return true;
+  surfaces.CountColours(host->LitColours());
   // The palette is compared with the one the tables were built for only when it may have
   // changed, and whenever the frame was taken anew.
   const uint64_t colours = host->PaletteVersion();
