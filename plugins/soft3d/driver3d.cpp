@@ -113,6 +113,7 @@ nxResult nxSoftDriver3D::BeginDraw(const int flags) {
   if (nxSucceeded(result) && (flags & kDraw3D)) {
     // Inverse depth 0 is infinitely far: every polygon drawn is nearer.
     driver2d.Frame().ClearDepth();
+    textures.FollowLitColours();
     raster.BeginFrame();
   }
   return result;

@@ -129,6 +129,17 @@ void nxPaletteQuantizer::AddPixels(const uint8_t* rgba, const size_t pixelCount,
   }
 }
 
+void nxPaletteQuantizer::AddCounts(const uint32_t* counts) {
+  for (int cell = 0; cell < kCells; ++cell) {
+    const uint32_t n = std::min<uint32_t>(counts[cell], UINT32_MAX - count[cell]);
+    if (!n) continue;
+    count[cell] += n;
+    sum[cell * 3] += static_cast<uint64_t>(((cell >> 10) << 3) + 4) * n;
+    sum[cell * 3 + 1] += static_cast<uint64_t>((((cell >> 5) & 31) << 3) + 4) * n;
+    sum[cell * 3 + 2] += static_cast<uint64_t>(((cell & 31) << 3) + 4) * n;
+  }
+}
+
 int nxPaletteQuantizer::Build(const std::vector<nxRGB>& fixed, nxPaletteEntry palette[256],
                               int limit, int* filled) const {
   limit = std::clamp(limit, 0, 256);

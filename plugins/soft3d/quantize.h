@@ -23,6 +23,9 @@ class nxPaletteQuantizer {
   // Counts RGBA pixels (alpha ignored), each colour scaled by scale / 256 (at most 255 a
   // channel); pixels whose skip flag is non-zero are left out.
   void AddPixels(const uint8_t* rgba, size_t count, const uint8_t* skip, int scale = 256);
+  // Counts colours given as how often each 5-5-5 colour (red in the top bits) occurs, each
+  // taken at the centre of the colours it stands for.
+  void AddCounts(const uint32_t* counts);
   // Fills the first `limit` entries (at most 256): the fixed colours first in their order
   // (exact duplicates kept once), marked with flag 1; then colours for the counted pixels;
   // then, when room is left and the limit is 256, an even spread of colours. Entries past the

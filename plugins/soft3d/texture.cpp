@@ -1,6 +1,8 @@
 #include "texture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <cstdio>
 
 #include "system/iface/imageiface.h"
@@ -10,6 +12,9 @@ namespace {
 
 // Larger images are refused rather than risking an overflowing pixel count.
 const int kMaxTextureSide = 8192;
+
+// Mean error per channel of lit colours below which the palette is not chosen again.
+const double kLitErrorFloor = 2.0;
 
 }  // namespace
 
@@ -145,6 +150,10 @@ uint32_t nxSoftTextureManager::AddRef() { return owner->AddRef(); }
 uint32_t nxSoftTextureManager::Release() { return owner->Release(); }
 
 nxResult nxSoftTextureManager::Initialize() {
+  // A new world's light makes other colours.
+  std::fill(litColours.counts.begin(), litColours.counts.end(), 0);
+  litColours.fresh = 0;
+  chosenError = 0;
   // Handles of earlier rounds may still be held, so the textures themselves stay.
   for (const auto& t : textures) t->Retire();
   // Colours are reserved for one round: a palette asked for before the textures of a world
@@ -200,38 +209,10 @@ nxResult nxSoftTextureManager::ReserveColor(const int red, const int green, cons
 
 nxResult nxSoftTextureManager::AllocPalette() {
   if (pixelBytes != 1) return kOk;
-  // Entry 0 stays black: programs clear the screen with colour 0.
-  std::vector<nxRGB> fixed;
-  fixed.push_back(nxRGB{0, 0, 0});
-  fixed.insert(fixed.end(), reserved.begin(), reserved.end());
-  // The textures' own colours take most of the free entries; the rest go to the darker and
-  // brighter shades that lightmaps make of them (the lit texels are looked up in the palette,
-  // and a lightmap may double a colour), so that lit surfaces keep their hue instead of
-  // falling on whatever entry is near.
-  nxPaletteQuantizer colours, shades;
-  for (const auto& t : textures) {
-    if (t->Retired()) continue;
-    const size_t count = static_cast<size_t>(t->Width()) * t->Height();
-    colours.AddPixels(t->Rgba(), count, t->TransparentMask());
-    for (const int scale : {384, 320, 192, 128, 80})
-      shades.AddPixels(t->Rgba(), count, t->TransparentMask(), scale);
-  }
-  // reserved holds no duplicates; black is entry 0 whether reserved or not.
-  const int fixedCount =
-      1 + static_cast<int>(std::count_if(reserved.begin(), reserved.end(),
-                                         [](const nxRGB& c) { return (c.r | c.g | c.b) != 0; }));
-  int used = 0;
-  const int kept = colours.Build(fixed, palette, 256 - (256 - fixedCount) / 3, &used);
-  std::vector<nxRGB> chosen;
-  for (int i = 0; i < used; ++i)
-    chosen.push_back(nxRGB{palette[i].red, palette[i].green, palette[i].blue});
-  shades.Build(chosen, palette);
-  // Only the reserved entries are marked as such.
-  for (int i = 0; i < 256; ++i) palette[i].flag = i < kept ? 1 : 0;
-  ++paletteVersion;
-  nearest.clear();
-  for (const auto& t : textures) t->Convert(1);
+  ChoosePalette(false);
   if (verbose) {
+    int kept = 0;
+    while (kept < 256 && palette[kept].flag) ++kept;
     char text[160];
     std::snprintf(text, sizeof(text), "Palette: %d reserved colours, %d chosen for %d textures.\n",
                   kept, 256 - kept, static_cast<int>(textures.size()));
@@ -240,12 +221,125 @@ nxResult nxSoftTextureManager::AllocPalette() {
   return kOk;
 }
 
+void nxSoftTextureManager::ChoosePalette(const bool keepHanded) {
+  // Entry 0 stays black: programs clear the screen with colour 0.
+  std::vector<nxRGB> fixed;
+  fixed.push_back(nxRGB{0, 0, 0});
+  fixed.insert(fixed.end(), reserved.begin(), reserved.end());
+  // reserved holds no duplicates; black is entry 0 whether reserved or not.
+  const int fixedCount =
+      1 + static_cast<int>(std::count_if(reserved.begin(), reserved.end(),
+                                         [](const nxRGB& c) { return (c.r | c.g | c.b) != 0; }));
+  nxPaletteEntry before[256];
+  std::copy(palette, palette + 256, before);
+  if (keepHanded)
+    for (int i = 0; i < 256; ++i)
+      if (handed[i]) fixed.push_back(nxRGB{before[i].red, before[i].green, before[i].blue});
+  // The textures' own colours take entries first (sprites and pictures show them as they are);
+  // then the colours that lighting has made of them so far, which are what walls and floors
+  // show; the rest go to the darker and brighter shades that lightmaps may make of the
+  // textures (a lightmap may double a colour), so that surfaces lit later keep their hue
+  // instead of falling on whatever entry is near.
+  nxPaletteQuantizer colours, lit, shades;
+  for (const auto& t : textures) {
+    if (t->Retired()) continue;
+    const size_t count = static_cast<size_t>(t->Width()) * t->Height();
+    colours.AddPixels(t->Rgba(), count, t->TransparentMask());
+    for (const int scale : {384, 320, 192, 128, 80})
+      shades.AddPixels(t->Rgba(), count, t->TransparentMask(), scale);
+  }
+  const bool anyLit = std::any_of(litColours.counts.begin(), litColours.counts.end(),
+                                  [](const uint32_t n) { return n != 0; });
+  lit.AddCounts(litColours.counts.data());
+  const int free = 256 - static_cast<int>(fixed.size());
+  int used = 0;
+  const int kept = colours.Build(fixed, palette, 256 - (anyLit ? free * 3 / 4 : free / 3), &used);
+  // The entries filled so far, kept as they are by the next round of choices.
+  const auto chosen = [&] {
+    std::vector<nxRGB> taken;
+    for (int i = 0; i < used; ++i)
+      taken.push_back(nxRGB{palette[i].red, palette[i].green, palette[i].blue});
+    return taken;
+  };
+  if (anyLit) lit.Build(chosen(), palette, 256 - free / 6, &used);
+  shades.Build(chosen(), palette);
+
+  if (keepHanded) {
+    // The entries handed out go back to their own indices; the reserved ones are there already.
+    bool placed[256] = {};
+    for (int i = 0; i < fixedCount; ++i) placed[i] = true;
+    for (int i = 0; i < 256; ++i) {
+      if (!handed[i] || placed[i]) continue;
+      const nxPaletteEntry want = before[i];
+      placed[i] = true;
+      if (palette[i].red == want.red && palette[i].green == want.green &&
+          palette[i].blue == want.blue)
+        continue;
+      int from = -1;
+      for (int j = 0; j < 256 && from < 0; ++j)
+        if (!placed[j] && palette[j].red == want.red && palette[j].green == want.green &&
+            palette[j].blue == want.blue)
+          from = j;
+      if (from >= 0) std::swap(palette[i], palette[from]);
+      else palette[i] = want;
+    }
+  } else {
+    std::fill(std::begin(handed), std::end(handed), false);
+  }
+  // Only the reserved entries are marked as such.
+  for (int i = 0; i < 256; ++i) palette[i].flag = i < std::min(kept, fixedCount) ? 1 : 0;
+  ++paletteVersion;
+  nearest.clear();
+  std::fill(litError.begin(), litError.end(), -1);
+  litColours.fresh = 0;
+  chosenError = LitError();
+  for (const auto& t : textures) t->Convert(1);
+}
+
+double nxSoftTextureManager::LitError() {
+  uint64_t total = 0, error = 0;
+  for (int key = 0; key < 32768; ++key) {
+    const uint32_t n = litColours.counts[key];
+    if (!n) continue;
+    int16_t& e = litError[key];
+    if (e < 0) {
+      const int r = ((key >> 10) << 3) + 4, g = (((key >> 5) & 31) << 3) + 4,
+                b = ((key & 31) << 3) + 4;
+      const nxPaletteEntry& near = palette[NearestIndex(r, g, b)];
+      e = static_cast<int16_t>(std::abs(r - near.red) + std::abs(g - near.green) +
+                               std::abs(b - near.blue));
+    }
+    total += n;
+    error += static_cast<uint64_t>(e) * n;
+  }
+  return total ? static_cast<double>(error) / (3.0 * static_cast<double>(total)) : 0.0;
+}
+
+void nxSoftTextureManager::FollowLitColours() {
+  if (pixelBytes != 1 || !litColours.fresh) return;
+  litColours.fresh = 0;
+  const double error = LitError();
+  // A palette that serves the lit colours about as well as when it was chosen stays; so does
+  // one whose error is too small to see.
+  if (error < kLitErrorFloor || error < chosenError * 1.5) return;
+  ChoosePalette(true);
+  if (verbose) {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Palette chosen again for the colours of lit surfaces (error %.1f, now %.1f).\n",
+                  error, chosenError);
+    Print(7, text);
+  }
+}
+
 nxResult nxSoftTextureManager::FindRGB(const int red, const int green, const int blue, int* color) {
   if (!color) return kEFail;
   const int r = std::clamp(red, 0, 255), g = std::clamp(green, 0, 255),
             b = std::clamp(blue, 0, 255);
-  if (pixelBytes == 1) *color = nxNearestEntry(palette, 256, r, g, b);
-  else *color = (r << 16) | (g << 8) | b;
+  if (pixelBytes == 1) {
+    *color = nxNearestEntry(palette, 256, r, g, b);
+    handed[*color] = true;
+  } else *color = (r << 16) | (g << 8) | b;
   return kOk;
 }
 

@@ -10,6 +10,7 @@
 
 #include "framebuf.h"
 #include "quantize.h"
+#include "raster/target.h"
 #include "system/iface/drivertexture.h"
 #include "system/iface/texturemanager.h"
 
@@ -105,6 +106,13 @@ class nxSoftTextureManager : public nxTextureManager {
     ++paletteVersion;
     handedOut = false;
   }
+  // Where the rasterizer counts the colours of the surfaces it lights at 8 bits; null in true
+  // colour.
+  nxRasterLitColours* LitColours() { return pixelBytes == 1 ? &litColours : nullptr; }
+  // At a frame's start: when lit surfaces have shown colours that the palette serves
+  // noticeably worse than those it was chosen for (a room under a tinted light), the entries
+  // that nobody has been handed are chosen again with those colours among the textures'.
+  void FollowLitColours();
   // Palette index nearest to the colour (remembered until the palette changes).
   uint8_t NearestIndex(int red, int green, int blue);
   bool Owns(const nxDriverTexture* texture) const;
@@ -113,6 +121,11 @@ class nxSoftTextureManager : public nxTextureManager {
 
  private:
   void Print(int type, const char* text) const;
+  // Fills the palette from the textures, the lit colours counted so far and the fixed colours;
+  // with keepHanded, the entries FindRGB has named keep their index and colour.
+  void ChoosePalette(bool keepHanded);
+  // Mean error per channel of the counted lit colours in the palette.
+  double LitError();
 
   nxBase* owner;
   nxSystemInterface* system;
@@ -122,6 +135,13 @@ class nxSoftTextureManager : public nxTextureManager {
   uint64_t paletteVersion = 1;
   bool handedOut = false;
   std::unordered_map<uint32_t, uint8_t> nearest;
+  nxRasterLitColours litColours;
+  // Per 5-5-5 colour: the error of its nearest entry, or -1 not yet measured in this palette.
+  std::vector<int16_t> litError = std::vector<int16_t>(32768, -1);
+  // LitError when the palette was last chosen.
+  double chosenError = 0;
+  // Entries FindRGB has named since the palette was allocated: callers keep those indices.
+  bool handed[256] = {};
   int pixelBytes = 1;
   bool verbose = false;
 };

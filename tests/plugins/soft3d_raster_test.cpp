@@ -1816,3 +1816,69 @@ TEST(GouraudGolden, TexturedTrianglesMatchAPerPixelReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mean error per channel between two frames of RGB pixels.
+double MeanError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (const int shift : {16, 8, 0})
+      sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+  return a.empty() ? 0 : sum / (3.0 * a.size());
+}
+
+}  // namespace
+
+// A wall of grey stones under a blue light: the palette chosen from the textures holds greys,
+// so the first 8-bit frame shows the lit stones in the nearest greys; from the next frame on
+// the palette holds the blue shades that the lit surface showed, and the 8-bit frame agrees
+// with the 32-bit one. Colours a caller looked up before keep their entries.
+TEST(PaletteOfLitColours, TintedLightIsShownFromTheNextFrame) {
+  std::vector<uint32_t> stones(32 * 32);
+  std::mt19937 random(99);
+  for (uint32_t& s : stones) {
+    const int grey = std::uniform_int_distribution<int>(70, 210)(random);
+    s = Pack(grey, grey, grey - 8);
+  }
+  const auto frames = [&](const int depth, std::vector<uint32_t>* first, int* white) {
+    System system;
+    system.depth = depth;
+    Driver driver(system);
+    nxDriverTexture* texture = driver.Texture(32, 32, stones);
+    EXPECT_TRUE(driver.Open());
+    driver.tm->FindRGB(255, 255, 255, white);
+    const float a = 16.0f * 2 / system.height;
+    FakePolyTexture polyTexture(texture, 32, 32);
+    FakeLightmap lightmap(10, 10, 50, 90, 150);
+    polyTexture.lightmap = &lightmap;
+    const TextureSpace space = RectSpace(-a, -a, a, a, 2);
+    const auto draw = [&] {
+      nxDrawRecord record;
+      FillRecord(&record, Rect(-a, -a, a, a, 2), system.width, system.height, float(system.height),
+                 texture, &space);
+      record.polyTexture[0] = &polyTexture;
+      EXPECT_EQ(kOk, driver.d3->DrawPolygon(&record));
+      return driver.Frame();
+    };
+    *first = draw();
+    EXPECT_TRUE(driver.BeginFrame());
+    const std::vector<uint32_t> second = draw();
+    if (depth == 8) {
+      nxPaletteEntry* palette = nullptr;
+      driver.info->GetPalette(&palette);
+      EXPECT_EQ(0xFFFFFFu, Pack(palette[*white].red, palette[*white].green, palette[*white].blue))
+          << "the entry handed out for white";
+    }
+    return second;
+  };
+  std::vector<uint32_t> first8, first32;
+  int white8 = -1, white32 = -1;
+  const std::vector<uint32_t> second8 = frames(8, &first8, &white8);
+  const std::vector<uint32_t> second32 = frames(32, &first32, &white32);
+  EXPECT_EQ(first32, second32);
+  const double before = MeanError(first8, first32), after = MeanError(second8, second32);
+  // The frame is a third wall, two thirds black background.
+  EXPECT_GT(before, 4.0) << "greys for blue-lit stones";
+  EXPECT_LT(after, 1.0) << "blue shades for blue-lit stones";
+}

@@ -240,7 +240,8 @@ class MazeTest : public nxtest::ScratchTest {
   void TearDown() override { Stop(); }
 
   // The maze is built from the C library's random numbers: a fixed seed builds the same maze.
-  bool Start() {
+  // depth: the frame's bits per pixel ("8" or "32").
+  bool Start(const char* depth = "8") {
     SystemCloseDebugFile();
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
@@ -248,8 +249,8 @@ class MazeTest : public nxtest::ScratchTest {
     app = new Strollview();
     strollviewApp = app;
     SystemConfig = new nxConfigFile("nubrx.cfg", ';');
-    const char* argv[] = {"strollview", "-nofps", "-mode", "160x120", "-infinite"};
-    return app->Start(5, argv);
+    const char* argv[] = {"strollview", "-nofps", "-mode", "160x120", "-infinite", "-depth", depth};
+    return app->Start(7, argv);
   }
   void Stop() {
     if (!app) return;
@@ -367,8 +368,9 @@ std::string Pixels(Strollview* app) {
 
 TEST_F(MazeTest, FrameThatBuildsACellShowsWhatTheNextFrameShows) {
   // The cell is built and lit while the cell below is being drawn: what is drawn of that cell
-  // after its exit must not be disturbed.
-  ASSERT_TRUE(Start());
+  // after its exit must not be disturbed. In true colour: at 8 bits the palette may take the
+  // colours of the first frame's lit walls for the next.
+  ASSERT_TRUE(Start("32"));
   Place("r-2_0_4", nxVec3(-4, 0, 7.4f), 0.6f);
   Draw();
   ASSERT_NE(nullptr, Exit()->GetSector());

@@ -23,6 +23,8 @@ const nxPaletteEntry* nxSoftRasterHost::Palette() { return textures->Palette(); 
 
 uint64_t nxSoftRasterHost::PaletteVersion() { return textures->PaletteVersion(); }
 
+nxRasterLitColours* nxSoftRasterHost::LitColours() { return textures->LitColours(); }
+
 bool nxSoftRasterHost::OwnsTexture(nxDriverTexture* texture) { return textures->Owns(texture); }
 
 void nxSoftRasterHost::Describe(nxDriverTexture* texture, nxRasterImage* image) {

@@ -18,6 +18,7 @@ class nxSoftRasterHost final : public nxRasterHost {
   uint64_t TargetVersion() override;
   const nxPaletteEntry* Palette() override;
   uint64_t PaletteVersion() override;
+  nxRasterLitColours* LitColours() override;
   bool OwnsTexture(nxDriverTexture* texture) override;
   void Describe(nxDriverTexture* texture, nxRasterImage* image) override;
   void Message(int type, const char* text) override;

@@ -182,8 +182,13 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
         colour = nxRasterScale(colour, factor[0], factor[1], factor[2]);
       }
       const size_t o = out + s;
-      if (surface.pixelBytes == 1) surface.indexed[o] = palette ? palette->Index(colour) : 0;
-      else surface.rgb[o] = colour;
+      if (surface.pixelBytes == 1) {
+        const uint32_t key = nxRasterPalette::Key(colour);
+        if (litColours) litColours->Add(key);
+        surface.indexed[o] = palette ? palette->IndexOfKey(key) : 0;
+      } else {
+        surface.rgb[o] = colour;
+      }
       if (hiddenRow) surface.hidden[o] = hiddenRow[tx];
       if (++tx == tw) tx = 0;
     }

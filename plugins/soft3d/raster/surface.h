@@ -44,6 +44,8 @@ class nxLitSurfaceCache {
   nxLitSurface* Get(nxPolygonTextureInterface* polyTexture, nxRasterTexture* texture, int level,
                     int pixelBytes, const nxRasterPalette* palette, bool lighting, uint32_t frame);
   void Clear();
+  // Counts the colours of the 8-bit surfaces filled from now on (null: none counted).
+  void CountColours(nxRasterLitColours* counts) { litColours = counts; }
   // Surfaces not used since before the given frame go first once the budget is passed.
   void SetBudget(size_t maxBytes) { budget = maxBytes; }
   int Count() const { return static_cast<int>(surfaces.size()); }
@@ -76,6 +78,7 @@ class nxLitSurfaceCache {
   size_t bytes = 0;
   size_t budget = size_t(96) << 20;
   uint64_t refreshed = 0;
+  nxRasterLitColours* litColours = nullptr;
 };
 
 #endif

@@ -105,6 +105,18 @@ class nxRasterPalette {
   std::vector<uint8_t> inverse;  // 32768 entries, index by 5-5-5 RGB
 };
 
+// How often each colour (reduced to 5-5-5 bits, nxRasterPalette::Key) came out of lighting a
+// surface at 8 bits: the colours the palette must hold for lit surfaces to keep the light's hue.
+struct nxRasterLitColours {
+  std::vector<uint32_t> counts = std::vector<uint32_t>(32768, 0);
+  // Colours counted for the first time since the owner last looked.
+  uint32_t fresh = 0;
+  void Add(const uint32_t key) {
+    if (!counts[key]) ++fresh;
+    if (counts[key] != UINT32_MAX) ++counts[key];
+  }
+};
+
 // Colour helpers on 0x00RRGGBB values.
 inline uint32_t nxRasterPack(const int r, const int g, const int b) {
   return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
@@ -165,6 +177,8 @@ class nxRasterHost {
   // A number that changes whenever Palette's entries may have changed; 0 when the host cannot
   // tell, and the palette is compared with the last one each time.
   virtual uint64_t PaletteVersion() { return 0; }
+  // Where the colours of lit surfaces made at 8 bits are counted, or null.
+  virtual nxRasterLitColours* LitColours() { return nullptr; }
   // Whether the texture is one of the driver's own; only those are described.
   virtual bool OwnsTexture(nxDriverTexture* texture) = 0;
   virtual void Describe(nxDriverTexture* texture, nxRasterImage* image) = 0;

@@ -1,0 +1,426 @@
+// Gouraud FX triangles (Span::gouraudRun): their rows worked out together, what does not change
+// from row to row once, and drawn by GouraudRun or, batched, eight pixels at a time.
+#include "rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "gouraudrun.h"
+#include "runends.h"
+#include "scan.h"
+#include "span.h"
+
+using namespace nx_raster;
+
+#if NX_RASTER_WIDE
+namespace {
+
+// The planes a Gouraud triangle's rows are worked out from.
+struct TrianglePlanes {
+  Plane iz, uz, vz, cr, cg, cb;
+};
+
+// Four rows of one run each: row and columns [x0, x1), at most 16 pixels.
+struct FourRows {
+  int row[4], x0[4], x1[4];
+};
+
+// Their runs' fixed-point values at the first pixel, and steps.
+struct FourRuns {
+  uint32_t z[4], dz[4], u[4], du[4], v[4], dv[4], c[3][4];
+};
+
+// The runs of four rows of one run each, one row in each lane of the vectors: each lane the same
+// operations as DrawSpan's on its run (Plane::At at both ends, 1 / depth, the texel coordinates
+// and their steps, divided by the length, which gives what DrawSpan's quotients give; the depth
+// step a quotient of whole numbers, exact as doubles; the colour factors at the first pixel).
+// DepthFixed, WrapFixed and StepFixed are conversions where no value reaches their bounds: the
+// lanes where one does (worked out again one at a time) are cleared in the mask returned.
+__attribute__((target("avx2"), noinline)) int FourSingleRuns(const TrianglePlanes& p,
+                                                             const FourRows& r, FourRuns* out) {
+  typedef double D4 __attribute__((vector_size(32)));
+  const auto splat = [&](const double x) __attribute__((target("avx2"), always_inline)) {
+    return D4{x, x, x, x};
+  };
+  const D4 y = {double(r.row[0]), double(r.row[1]), double(r.row[2]), double(r.row[3])};
+  const D4 x0 = {double(r.x0[0]), double(r.x0[1]), double(r.x0[2]), double(r.x0[3])};
+  const D4 x1 = {double(r.x1[0]), double(r.x1[1]), double(r.x1[2]), double(r.x1[3])};
+  const D4 len = x1 - x0;
+  const auto at = [&](const Plane& q, const D4 x) __attribute__((target("avx2"), always_inline)) {
+    return (splat(q.a0) + splat(q.ax) * x) + splat(q.ay) * y;
+  };
+  const D4 izA = at(p.iz, x0), izB = at(p.iz, x1);
+  const D4 lowest = splat(1e-12);
+  const D4 invA = splat(1.0) / (izA < lowest ? lowest : izA);
+  const D4 invB = splat(1.0) / (izB < lowest ? lowest : izB);
+  const D4 uA = at(p.uz, x0) * invA, vA = at(p.vz, x0) * invA;
+  const D4 du = (at(p.uz, x1) * invB - uA) / len, dv = (at(p.vz, x1) * invB - vA) / len;
+  const D4 zA = izA * splat(double(kRasterDepthScale)), zB = izB * splat(double(kRasterDepthScale));
+  const D4 fu = uA * splat(65536.0), fv = vA * splat(65536.0);
+  const D4 fdu = du * splat(65536.0), fdv = dv * splat(65536.0);
+  // Lanes strictly within the bounds (none for a NaN).
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto within = [&](const D4 v, const double limit)
+      __attribute__((target("avx2"), always_inline)) {
+    return _mm256_cmp_pd(_mm256_and_pd(__m256d(v), magnitude), __m256d(splat(limit)), _CMP_LT_OQ);
+  };
+  const auto positive = [&](const D4 v) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_and_pd(_mm256_cmp_pd(__m256d(v), _mm256_setzero_pd(), _CMP_GT_OQ),
+                         within(v, kInt32Range));
+  };
+  const __m256d ok =
+      _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(positive(zA), positive(zB)),
+                                  _mm256_and_pd(within(fu, kInt32Range), within(fv, kInt32Range))),
+                    _mm256_and_pd(within(fdu, kStepRange), within(fdv, kStepRange)));
+  const auto whole = [&](const D4 v, uint32_t* to) __attribute__((target("avx2"), always_inline)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_cvttpd_epi32(__m256d(v)));
+  };
+  const auto truncated = [&](const D4 v) __attribute__((target("avx2"), always_inline)) {
+    return D4(_mm256_round_pd(__m256d(v), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  };
+  whole(zA, out->z);
+  whole((truncated(zB) - truncated(zA)) / len, out->dz);
+  whole(fu, out->u);
+  whole(fv, out->v);
+  whole(fdu, out->du);
+  whole(fdv, out->dv);
+  // StepFixed of the colour factors, NaN to 0.
+  const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
+  for (int c = 0; c < 3; ++c) {
+    const D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    D4 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
+    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
+    whole(f == f ? bounded : splat(0.0), out->c[c]);
+  }
+  return _mm256_movemask_pd(ok);
+}
+
+}  // namespace
+#endif
+
+template <class T, bool ZTest>
+void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span& s) {
+  T* const pixels = reinterpret_cast<T*>(target.pixels);
+  uint32_t* const depths = target.depth;
+  const int width = target.width;
+  const uint32_t* const rgb = s.rgb;
+  const uint32_t uMask = s.uMask, vMask = s.vMask;
+  const int shift = s.shift;
+  const nxRasterPalette* const lookup = sizeof(T) == 1 ? &palette : nullptr;
+  const uint8_t* const inverse = sizeof(T) == 1 ? palette.Inverse() : nullptr;
+  const Plane iz = s.iz, uz = s.uz, vz = s.vz, cr = s.cr, cg = s.cg, cb = s.cb;
+  const int64_t dc[3] = {s.dc[0], s.dc[1], s.dc[2]};
+  // The colour sums' lanes and their steps over four pixels, the same in every row.
+  const Uint4 rLanes = Lanes(0, static_cast<uint32_t>(dc[0]));
+  const Uint4 gLanes = Lanes(0, static_cast<uint32_t>(dc[1]));
+  const Uint4 bLanes = Lanes(0, static_cast<uint32_t>(dc[2]));
+  const Uint4 r4 = Splat(static_cast<uint32_t>(dc[0]) * 4),
+              g4 = Splat(static_cast<uint32_t>(dc[1]) * 4),
+              b4 = Splat(static_cast<uint32_t>(dc[2]) * 4);
+  const Uint4 uMasks = Splat(uMask), vRowMasks = Splat(vMask << shift);
+  // What depends on a row's depth alone, kept from the last row: mostly the triangle's one
+  // depth. Of a triangle whose depth does not change along its rows (level, ax 0), the row's
+  // depth at its ends is its depth at column 0.
+  const bool level = iz.ax == 0;
+  const Double2 uv0 = {uz.a0, vz.a0}, uvX = {uz.ax, vz.ax}, uvY = {uz.ay, vz.ay};
+  const Double2 rg0 = {cr.a0, cg.a0}, rgX = {cr.ax, cg.ax}, rgY = {cr.ay, cg.ay};
+  // Whether a run's factor sums lie within 0..1 << 24 at both ends, and so all along it.
+  const auto plainRun = [&](const int64_t* c, const int len) __attribute__((always_inline)) {
+    const int64_t span = len - 1;
+    const uint64_t most = uint64_t(1) << 24;
+    return (static_cast<uint64_t>(c[0]) <= most) &
+           (static_cast<uint64_t>(c[0] + dc[0] * span) <= most) &
+           (static_cast<uint64_t>(c[1]) <= most) &
+           (static_cast<uint64_t>(c[1] + dc[1] * span) <= most) &
+           (static_cast<uint64_t>(c[2]) <= most) &
+           (static_cast<uint64_t>(c[2] + dc[2] * span) <= most);
+  };
+  // A run's colour factor sums at its first pixel (StepFixed of the planes there), red and green
+  // side by side in the lanes of a vector.
+  const auto factorsAt = [&](const int x, const double y) __attribute__((always_inline)) {
+    const double column = x;
+    Double2 factors = ((rg0 + rgX * Double2{column, column}) + rgY * y) *
+                      Double2{256.0 * 65536.0, 256.0 * 65536.0};
+    const Double2 lowest = {-2.0e9, -2.0e9}, highest = {2.0e9, 2.0e9};
+    Double2 bounded = factors > lowest ? factors : lowest;
+    bounded = bounded < highest ? bounded : highest;
+    factors = factors == factors ? bounded : Double2{0.0, 0.0};
+    return factors;
+  };
+#if NX_RASTER_WIDE
+  // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
+  // of one triangle never overlap, so they may be drawn in any order.
+  const bool wide = HasWide();
+  WideSteps wideSteps;
+  wideSteps.Set(dc);
+  const PlainRows shared = {&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
+  PlainRow batch[32];
+  const int batchSize = 32;
+  int batched = 0;
+  const auto flush = [&] {
+    if (batched > 0) PlainRowsWide<T, ZTest>(shared, batch, batched);
+    batched = 0;
+  };
+  // One run of a row: batched when its factors are plain.
+  const auto emit = [&](const int row, const int x, const int len, const uint32_t z,
+                        const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
+                        const uint32_t dv, const int64_t* c) __attribute__((always_inline)) {
+    const size_t first = static_cast<size_t>(row) * width + x;
+    T* const dst = pixels + first;
+    uint32_t* const depth = depths + first;
+    if (plainRun(c, len)) {
+      batch[batched++] = PlainRow{dst,
+                                  depth,
+                                  len,
+                                  width - x,
+                                  z,
+                                  dz,
+                                  u,
+                                  du,
+                                  v,
+                                  dv,
+                                  static_cast<uint32_t>(c[0]),
+                                  static_cast<uint32_t>(c[1]),
+                                  static_cast<uint32_t>(c[2])};
+      if (batched == batchSize) flush();
+    } else {
+      GouraudRun<T, ZTest>(dst, depth, len, z, dz, u, du, v, dv, c, dc, rgb, uMask, vMask, shift,
+                           lookup);
+    }
+  };
+  const auto run = [&](const int row, const int x, const int len, const uint32_t z,
+                       const uint32_t dz, const uint32_t u, const uint32_t du, const uint32_t v,
+                       const uint32_t dv) __attribute__((always_inline)) {
+    const double y = row;
+    const Double2 factors = factorsAt(x, y);
+    const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
+                          StepFixed(cb.At(x, y), 256.0 * 65536.0)};
+    emit(row, x, len, z, dz, u, du, v, dv, c);
+  };
+  // A row whose depth changes along it: DrawSpan's runs of s.steps pixels with exact
+  // perspective at their ends, value for value, the plain ones batched with the other rows.
+  const int steps = s.steps;
+  const RunDivider full(steps);
+  const auto runsOfRow = [&](const int row, const int x0, const int x1)
+      __attribute__((always_inline)) {
+    RunEnds ends(iz, uz, vz, row, x0, true, false, 0, 0);
+    for (int x = x0; x < x1;) {
+      const int runLength = std::min(steps, x1 - x);
+      const int xb = x + runLength;
+      ends.End(xb, runLength == 1 && xb == x1, runLength == steps ? full : RunDivider(runLength));
+      run(row, x, runLength, ends.zA, ends.dz, ends.u, ends.du, ends.v, ends.dv);
+      x = xb;
+      ends.Next();
+    }
+  };
+  // Rows of one run (nearly every row of a small triangle) are worked out four at a time.
+  const TrianglePlanes planes = {iz, uz, vz, cr, cg, cb};
+  FourRows four;
+  int queued = 0;
+  const auto drawQueued = [&] {
+    if (queued == 0) return;
+    for (int k = queued; k < 4; ++k) {
+      four.row[k] = four.row[0];
+      four.x0[k] = four.x0[0];
+      four.x1[k] = four.x1[0];
+    }
+    FourRuns runs;
+    const int sound = FourSingleRuns(planes, four, &runs);
+    for (int k = 0; k < queued; ++k) {
+      const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
+      if ((sound >> k) & 1) {
+        const int64_t c[3] = {static_cast<int32_t>(runs.c[0][k]),
+                              static_cast<int32_t>(runs.c[1][k]),
+                              static_cast<int32_t>(runs.c[2][k])};
+        // A lone pixel has no depth step.
+        emit(row, x0, len, runs.z[k], len == 1 ? 0 : runs.dz[k], runs.u[k], runs.du[k], runs.v[k],
+             runs.dv[k], c);
+      } else {
+        runsOfRow(row, x0, four.x1[k]);
+      }
+    }
+    queued = 0;
+  };
+  const auto perspectiveRow = [&](const int row, const int x0, const int x1)
+      __attribute__((always_inline)) {
+    if (x1 - x0 > steps || steps > 16) {
+      runsOfRow(row, x0, x1);
+      return;
+    }
+    four.row[queued] = row;
+    four.x0[queued] = x0;
+    four.x1[queued] = x1;
+    if (++queued == 4) drawQueued();
+  };
+#endif
+  double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
+  int32_t su = 0, sv = 0;
+  uint32_t levelZ = 0;
+  Uint4 uLanes = {}, vLanes = {}, u4 = {}, v4 = {};
+  ScanTriangle(
+      xs, ys, [&](const int row, const int x0, const int x1) __attribute__((always_inline)) {
+        if (target.depthRows) target.depthRows->Prepare(row, 0, width, false);
+        const double y = row;
+        const double iz0 = iz.At(0, y);
+        if (!(iz0 == rowDepth)) {
+          if (!s.EvenDepth(iz0, width)) {
+#if NX_RASTER_WIDE
+            if (wide) {
+              perspectiveRow(row, x0, x1);
+              return;
+            }
+#endif
+            DrawSpan<T>(s, row, x0, x1);
+            return;
+          }
+          inv = Reciprocal(iz0);
+          su = StepFixed(uz.ax * inv, 65536.0);
+          sv = StepFixed(vz.ax * inv, 65536.0);
+          uLanes = Lanes(0, static_cast<uint32_t>(su));
+          vLanes = Lanes(0, static_cast<uint32_t>(sv));
+          u4 = Splat(static_cast<uint32_t>(su) * 4);
+          v4 = Splat(static_cast<uint32_t>(sv) * 4);
+          levelZ = DepthFixed(iz0);
+          rowDepth = iz0;
+        }
+        // Texel coordinates at column 0 and colour factors at x0 two to a vector: each lane the
+        // same operations as Plane::At and AnchorFixed or StepFixed on one of them.
+        Double2 anchor = ((uv0 + uvX * Double2{0.0, 0.0}) + uvY * y) * Double2{inv, inv};
+        {
+          const Double2 lowest = {-1e12, -1e12}, highest = {1e12, 1e12};
+          Double2 bounded = anchor < lowest ? lowest : anchor;
+          bounded = highest < bounded ? highest : bounded;
+          anchor = (anchor == anchor ? bounded : Double2{0.0, 0.0}) * Double2{65536.0, 65536.0};
+        }
+        const int64_t u0 = static_cast<int64_t>(anchor[0]) + int64_t(x0) * su;
+        const int64_t v0 = static_cast<int64_t>(anchor[1]) + int64_t(x0) * sv;
+        const Double2 factors = factorsAt(x0, y);
+        const int len = x1 - x0;
+        uint32_t zA = levelZ, dz = 0;
+        if (!level) {
+          zA = DepthFixed(iz.At(x0, y));
+          const int64_t rise =
+              static_cast<int64_t>(DepthFixed(iz.At(x1, y))) - static_cast<int64_t>(zA);
+          dz = static_cast<uint32_t>(rise == 0 ? 0 : rise / len);
+        }
+        const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
+                              StepFixed(cb.At(x0, y), 256.0 * 65536.0)};
+        const size_t first = static_cast<size_t>(row) * width + x0;
+        T* const dst = pixels + first;
+        uint32_t* const depth = depths + first;
+        if (!plainRun(c, len)) {
+          GouraudRun<T, ZTest>(dst, depth, len, zA, dz, static_cast<uint32_t>(u0),
+                               static_cast<uint32_t>(su), static_cast<uint32_t>(v0),
+                               static_cast<uint32_t>(sv), c, dc, rgb, uMask, vMask, shift, lookup);
+          return;
+        }
+#if NX_RASTER_WIDE
+        if (wide) {
+          batch[batched++] = PlainRow{dst,
+                                      depth,
+                                      len,
+                                      width - x0,
+                                      zA,
+                                      dz,
+                                      static_cast<uint32_t>(u0),
+                                      static_cast<uint32_t>(su),
+                                      static_cast<uint32_t>(v0),
+                                      static_cast<uint32_t>(sv),
+                                      static_cast<uint32_t>(c[0]),
+                                      static_cast<uint32_t>(c[1]),
+                                      static_cast<uint32_t>(c[2])};
+          if (batched == batchSize) flush();
+          return;
+        }
+#endif
+        // Everything the pixels need in locals: byte stores could alias what the lambda captures.
+        const Uint4 rStep = r4, gStep = g4, bStep = b4, uStep = u4, vStep = v4;
+        const Uint4 uBits = uMasks, vBits = vRowMasks;
+        const uint32_t* const texels = rgb;
+        const uint8_t* const table = inverse;
+        const int vShift = 16 - shift;
+        Uint4 r = Splat(static_cast<uint32_t>(c[0])) + rLanes;
+        Uint4 g = Splat(static_cast<uint32_t>(c[1])) + gLanes;
+        Uint4 b = Splat(static_cast<uint32_t>(c[2])) + bLanes;
+        Uint4 us = Splat(static_cast<uint32_t>(u0)) + uLanes;
+        Uint4 vs = Splat(static_cast<uint32_t>(v0)) + vLanes;
+        Uint4 zs = Lanes(zA, dz);
+        const Uint4 z4 = Splat(dz * 4);
+        const Uint4 sign = Splat(0x80000000u);
+        // Four pixels from i on; the lanes of dead are left as they are.
+        const auto block = [&](const int i, const Uint4 dead) __attribute__((always_inline)) {
+          // The row's texel offset, ((v >> 16) & vMask) << shift, in two steps.
+          const Uint4 at = ((vs >> vShift) & vBits) | ((us >> 16) & uBits);
+          const Uint4 t = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
+          Uint4 behind;
+          std::memcpy(&behind, depth + i, sizeof(behind));
+          // Unsigned depths compared as signed ones, their top bits flipped.
+          const Uint4 fail =
+              (ZTest ? Bits<Uint4>(Bits<Int4>(behind ^ sign) > Bits<Int4>(zs ^ sign)) : Uint4{}) |
+              dead;
+          const Uint4 stored = zs ^ ((zs ^ behind) & fail);
+          if constexpr (sizeof(T) == 4) {
+            const Uint4 colour = PlainProducts(t, r, g, b);
+            Uint4 old;
+            std::memcpy(&old, dst + i, sizeof(old));
+            const Uint4 out = colour ^ ((colour ^ old) & fail);
+            std::memcpy(dst + i, &out, sizeof(out));
+          } else {
+            const uint32_t out = PaletteBytes(PlainKeys(t, r, g, b), table);
+            if (NoneSet(fail)) {
+              std::memcpy(dst + i, &out, sizeof(out));
+            } else {
+              uint32_t old;
+              std::memcpy(&old, dst + i, sizeof(old));
+              const uint32_t mask = ByteMask(fail);
+              const uint32_t merged = out ^ ((out ^ old) & mask);
+              std::memcpy(dst + i, &merged, sizeof(merged));
+            }
+          }
+          std::memcpy(depth + i, &stored, sizeof(stored));
+        };
+        int i = 0;
+        for (; i + 4 < len; i += 4) {
+          block(i, Uint4{});
+          us += uStep;
+          vs += vStep;
+          zs += z4;
+          r += rStep;
+          g += gStep;
+          b += bStep;
+        }
+        // The last one to four pixels: a block whose lanes beyond the run keep what they had,
+        // unless the row's memory ends before the block does.
+        const int rest = len - i;
+        if (x0 + i + 4 <= width) {
+          block(i, Bits<Uint4>(Int4{0, 1, 2, 3} >= Int4{rest, rest, rest, rest}));
+        } else {
+          const Uint4 at = ((vs >> vShift) & vBits) | ((us >> 16) & uBits);
+          const Uint4 t = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
+          const Uint4 colour = PlainProducts(t, r, g, b);
+          for (int k = 0; k < rest; ++k) {
+            if (!ZTest || zs[k] >= depth[i + k]) {
+              if constexpr (sizeof(T) == 4) dst[i + k] = colour[k];
+              else dst[i + k] = table[nxRasterPalette::Key(colour[k])];
+              depth[i + k] = zs[k];
+            }
+          }
+        }
+      });
+#if NX_RASTER_WIDE
+  drawQueued();
+  flush();
+#endif
+}
+
+template void nxSoftRasterizer::FillGouraud<uint8_t, true>(const float*, const float*, const Span&);
+template void nxSoftRasterizer::FillGouraud<uint8_t, false>(const float*, const float*,
+                                                            const Span&);
+template void nxSoftRasterizer::FillGouraud<uint32_t, true>(const float*, const float*,
+                                                            const Span&);
+template void nxSoftRasterizer::FillGouraud<uint32_t, false>(const float*, const float*,
+                                                             const Span&);

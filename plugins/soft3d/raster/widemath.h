@@ -1,0 +1,80 @@
+// What the eight-pixel paths share: whether the processor has AVX2 (chosen when the program
+// runs), the vectors of eight 32-bit lanes and four doubles, and their helpers.
+#ifndef NX_SOFT3D_RASTER_WIDEMATH_H
+#define NX_SOFT3D_RASTER_WIDEMATH_H
+
+#include <cstdint>
+
+#include "rastermath.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// Processors that have them draw rows eight pixels at a time with AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NX_RASTER_WIDE 1
+#else
+#define NX_RASTER_WIDE 0
+#endif
+
+namespace nx_raster {
+
+#if NX_RASTER_WIDE
+// Set when a rasterizer is made: whether the processor has AVX2, unless NX_RASTER_NARROW in the
+// environment ("1") asks for the four-pixel paths, so that the two can be compared.
+inline bool wideBlocks = false;
+
+inline bool HasWide() { return wideBlocks; }
+
+// Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
+typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+// x in each of the eight lanes.
+__attribute__((target("avx2"), always_inline)) inline U8 Splat8(const uint32_t x) {
+  return U8{x, x, x, x, x, x, x, x};
+}
+
+// The first byte of each lane, lane 0 lowest: eight 8-bit pixels.
+__attribute__((target("avx2"), always_inline)) inline uint64_t FirstBytes(const U8 x) {
+  // Each lane's first byte to the lowest four bytes of its half, then the halves together.
+  const __m256i firstBytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(__m256i(x), firstBytes),
+                                                     _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed)));
+}
+
+typedef double Double4 __attribute__((vector_size(32)));
+typedef int64_t Long4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Double4 Splat4(const double x) {
+  return Double4{x, x, x, x};
+}
+
+// Whole numbers in [-2^31, 2^31) to 32 bits.
+__attribute__((target("avx2"), always_inline)) inline Int4 Whole4(const Double4 w) {
+  return Int4(_mm256_cvttpd_epi32(__m256d(w)));
+}
+
+// StepFixed of four values already scaled.
+__attribute__((target("avx2"), always_inline)) inline Int4 StepFixed4(const Double4 scaled) {
+  Double4 bounded = scaled > Splat4(-2.0e9) ? scaled : Splat4(-2.0e9);
+  bounded = bounded < Splat4(2.0e9) ? bounded : Splat4(2.0e9);
+  return Whole4(scaled == scaled ? bounded : Splat4(0));
+}
+
+// The lanes of from shifted down by one, the first of to coming in at the top.
+__attribute__((target("avx2"), always_inline)) inline Double4 Following(const Double4 from,
+                                                                        const Double4 to) {
+  return Double4(_mm256_permute4x64_pd(_mm256_blend_pd(__m256d(from), __m256d(to), 1), 0x39));
+}
+#else
+inline bool HasWide() { return false; }
+#endif
+
+}  // namespace nx_raster
+
+#endif
