@@ -880,13 +880,16 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
       // The library's template, with its texture, when the library is not beside it.
       EXPECT_EQ(!c.library, Holds(text, "\n  THING 'column' (")) << text;
       EXPECT_EQ(!c.library, Holds(text, "TEXTURE 'glass.bmp' (TRANSPARENT (1,0,1))")) << text;
-      if (zip && !c.library)
+      if (zip && !c.library) {
         for (const char* image : {"marble.bmp", "glass.bmp"})
           EXPECT_EQ(Member("worlds/standard.zip", image), Member(c.target, image)) << image;
+      }
     }
     for (const std::string& name : c.beside)
       EXPECT_TRUE(scratch.Exists("elsewhere/" + name)) << name;
-    if (!zip && c.beside.empty()) EXPECT_FALSE(scratch.Exists("elsewhere/stone.bmp"));
+    if (!zip && c.beside.empty()) {
+      EXPECT_FALSE(scratch.Exists("elsewhere/stone.bmp"));
+    }
 
     // With nothing in the working directory to fall back on, the engine reads the saved file
     // without a word, and the editor opens it.
@@ -899,7 +902,9 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
     // same from then on.
     std::string again, twice;
     ASSERT_TRUE(second.SaveText(true, again));
-    if (c.library || !Holds(text, "'column'")) EXPECT_EQ(text, again);
+    if (c.library || !Holds(text, "'column'")) {
+      EXPECT_EQ(text, again);
+    }
     const std::string twiceFile = c.library ? "worlds/twice.zip" : "elsewhere/twice.zip";
     ASSERT_TRUE(second.Save(twiceFile.c_str(), true)) << second.GetError();
     nxEditorDocument third(world);
@@ -966,8 +971,9 @@ TEST_F(EditorDocumentTest, TheExtensionDecidesTheFormAndAWorldKeepsItsName) {
     ASSERT_TRUE(doc->Save(c.name, c.world)) << doc->GetError();
     const std::string bytes = scratch.Read(c.name);
     EXPECT_EQ(c.zip, bytes.compare(0, 2, "PK") == 0);
-    if (c.world && !c.zip) EXPECT_EQ(text, bytes);
-    if (c.world && c.zip) EXPECT_EQ(text, Member(c.name, "world"));
+    if (c.world) {
+      EXPECT_EQ(text, c.zip ? Member(c.name, "world") : bytes);
+    }
   }
   EXPECT_EQ("", doc->SaveWarning("copy.zip", true));
   // A world without a name is written without one.

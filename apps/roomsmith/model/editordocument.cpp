@@ -646,7 +646,7 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
 }
 
 bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string& text,
-                                   std::vector<NeededFile>& files) {
+                                   std::vector<NeededFile>& files, bool tell) {
   saveProblem.clear();
   files.clear();
   nxMemorySink sink;
@@ -741,8 +741,9 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
     }
     for (const auto& file : library->members)
       if (file.first != "library") foldedFiles.emplace(file.first, &file.second);
-    SystemPrintf(kMsgInitialization, "The library '%s' is not beside '%s': it is saved into it\n",
-                 library->name.c_str(), fileName);
+    if (tell)
+      SystemPrintf(kMsgInitialization, "The library '%s' is not beside '%s': it is saved into it\n",
+                   library->name.c_str(), fileName);
   }
 
   nxTextureStatements list;
@@ -915,7 +916,7 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
 
   std::string text;
   std::vector<NeededFile> files;
-  if (!ComposeSave(world, fileName, text, files)) {
+  if (!ComposeSave(world, fileName, text, files, true)) {
     SystemPrintf(kMsgInitialization, "%s!\n", saveProblem.c_str());
     return Fail(kSaveFailed, saveProblem);
   }

@@ -146,9 +146,9 @@ class nxEditorDocument {
     std::map<std::string, std::string> members;
   };
   // The text of a save into the file (null: where the world was read from) and the files it
-  // needs.
+  // needs; with tell, the console says which libraries go into the text.
   bool ComposeSave(bool world, const char* fileName, std::string& text,
-                   std::vector<NeededFile>& files);
+                   std::vector<NeededFile>& files, bool tell = false);
   // Whether the file's LIBRARY statement reads that library where the file is saved.
   bool LibraryBeside(const KeptLibrary& library, const char* fileName) const;
   void KeepLibraries(nxWorld* loaded, const char* fileName, const nxWorldSource& read);
