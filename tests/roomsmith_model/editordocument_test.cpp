@@ -1033,7 +1033,8 @@ TEST_F(EditorDocumentTest, AModelSavedAloneMergesBackWithItsPortals) {
 
 // The start world's hall places things and a sprite of templates of its own: its model file
 // holds those templates and their images, merges into an empty world, and merges into the
-// level without a second copy of them.
+// level without a second copy of them. A model placing a library's template holds the library
+// or names it.
 TEST_F(EditorDocumentTest, AModelTakesTheTemplatesItsSectorPlaces) {
   ASSERT_EQ(0, mkdir(scratch.File("start").c_str(), 0777));
   for (const char* name : {"world", "stone4.gif", "mystone2.gif", "nxlogo.gif", "urn.obj",
@@ -1073,4 +1074,25 @@ TEST_F(EditorDocumentTest, AModelTakesTheTemplatesItsSectorPlaces) {
     ASSERT_EQ(models + 1, level.ModelCount());
     EXPECT_TRUE(level.GetModel(models)->IsPlace());
   }
+
+  // The yard of the things world places the library's column and boxes whose texture only
+  // their own statement names: away from the library, the model holds the library's
+  // templates and every texture.
+  CopyData("worlds/things.zip", "things.zip");
+  CopyData("worlds/standard.zip", "standard.zip");
+  ASSERT_TRUE(doc->Open("things.zip", true)) << doc->GetError() << sys.Text();
+  ASSERT_STREQ("yard", doc->GetCurrentModel()->GetName());
+  ASSERT_TRUE(doc->Save("out/yard.zip", false)) << doc->GetError();
+  const std::string yard = Member("out/yard.zip", "yard");
+  for (const char* part : {"\n  THING 'column' (", "\n  THING 'cube' (", "TEXTURE 'paint.bmp'",
+                           "TEXTURE 'glass.bmp' (TRANSPARENT (1,0,1))"})
+    EXPECT_TRUE(Holds(yard, part)) << part << "\n" << yard;
+  EXPECT_FALSE(Holds(yard, "LIBRARY")) << yard;
+  nxEditorDocument empty(world);
+  EXPECT_TRUE(empty.Open("out/yard.zip", false)) << empty.GetError() << sys.Text();
+  // Beside the library, the model names it.
+  ASSERT_TRUE(doc->Save("yard.zip", false)) << doc->GetError();
+  EXPECT_TRUE(Holds(Member("yard.zip", "yard"), "LIBRARY 'standard' ('standard.zip')"));
+  nxEditorDocument beside(world);
+  EXPECT_TRUE(beside.Open("yard.zip", false)) << beside.GetError() << sys.Text();
 }

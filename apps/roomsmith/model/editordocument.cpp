@@ -95,20 +95,21 @@ bool ReadTextureFile(nxWorld* loaded, const char* worldFile, const char* name, s
 }
 
 // The names each "KEYWORD ('name'" of the statements gives, in order: the templates that
-// placements use, the textures they name.
-std::vector<std::string> NamedBy(const std::vector<std::string>& statements, const char* keyword) {
+// placements use (bare: also unquoted, as the writer names them), the textures they name.
+std::vector<std::string> NamedBy(const std::vector<std::string>& statements, const char* keyword,
+                                 bool bare = false) {
   std::vector<std::string> names;
   const size_t length = strlen(keyword);
   for (const std::string& text : statements) {
     for (size_t at = 0; at + length <= text.size(); at++) {
       if (StrNCaseCmp(text.c_str() + at, keyword, length) != 0) continue;
-      if (at > 0 && (isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
-        continue;
+      if (at > 0 && isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
       size_t p = text.find_first_not_of(" \t\r\n", at + length);
       if (p == std::string::npos || text[p] != '(') continue;
       p = text.find_first_not_of(" \t\r\n", p + 1);
       if (p == std::string::npos) continue;
       const bool quoted = text[p] == '\'';
+      if (!quoted && !bare) continue;
       const size_t start = quoted ? p + 1 : p;
       const size_t end = text.find_first_of(quoted ? "'" : ",) \t\r\n", start);
       if (end != std::string::npos && end > start) names.push_back(text.substr(start, end - start));
@@ -513,7 +514,7 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, 
   // The templates the file's sectors place.
   std::set<std::string> placed;
   for (const auto& sector : read.sectors)
-    for (const std::string& name : NamedBy(sector.second, "TEMPLATE")) placed.insert(name);
+    for (const std::string& name : NamedBy(sector.second, "TEMPLATE", true)) placed.insert(name);
   SystemPrintf(kMsgInitialization, "Importing things ...\n");
   SystemPrintf(kMsgInitialization, "Number of things %d\n", loaded->thingTemplates.Length());
   for (int i = 0; i < loaded->thingTemplates.Length(); i++) {
@@ -667,7 +668,7 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
   } else if (currentModel) {
     // A model goes with the templates its sector places, ahead of it, so that it merges into
     // any world.
-    for (const std::string& name : NamedBy(currentModel->kept, "TEMPLATE")) {
+    for (const std::string& name : NamedBy(currentModel->kept, "TEMPLATE", true)) {
       nxEditorModel* found = nullptr;
       for (auto& model : models)
         if (model.get() != currentModel && !model->IsPlace() && name == model->GetName())
@@ -753,8 +754,9 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
     for (nxEditorModel* model : written) model->CollectTextures(list);
     // The textures the kept statements name (a placement's own, a curve's).
     for (nxEditorModel* model : written)
-      for (const std::string& name : NamedBy(model->kept, "TEXNR"))
-        list.push_back("TEXTURE '" + name + "' ()");
+      for (const char* keyword : {"TEXNR", "TEXTURE"})
+        for (const std::string& name : NamedBy(model->kept, keyword))
+          list.push_back("TEXTURE '" + name + "' ()");
     for (size_t i = 0; i < list.size(); i++)
       for (size_t j = list.size() - 1; j > i; j--)
         if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
