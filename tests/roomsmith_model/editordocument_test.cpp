@@ -31,6 +31,7 @@
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith_model/model_helpers.h"
 #include "system/iface/texturemanager.h"
+#include "util/nameobject.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -912,6 +913,29 @@ TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
     ASSERT_TRUE(third.SaveText(true, twice));
     EXPECT_EQ(again, twice);
   }
+
+  // Another image of a name beside a plain-text save stays, and the warning names it; an
+  // image the document never read is named too.
+  const std::string other = MakeBmp(4, 4, 0, 200, 0);
+  scratch.Write("elsewhere/stone.bmp", other);
+  nxEditorDocument figure(world);
+  ASSERT_TRUE(figure.Open("worlds/figure.txt", true)) << figure.GetError();
+  nxEditorModel* const model = figure.NewModel(nxEditorModel::kSector);
+  nxTextureHandle* const unread = world->GetTextures()->NewTexture(nullptr);
+  nxNameObject::AddName(unread, "unread.bmp");
+  AddPoints(*model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  nxEditorPolygon* const polygon = Polygon(*model, {0, 1, 2});
+  polygon->texture = unread;
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  const std::string warning = figure.SaveWarning("elsewhere/figure.txt", true);
+  EXPECT_TRUE(Holds(warning,
+                    "needs these files, which the\nsave cannot keep with it:\n"
+                    "'stone.bmp' (another file of the name is beside it)\n"
+                    "'unread.bmp' (not found)"))
+      << warning;
+  ASSERT_TRUE(figure.Save("elsewhere/figure.txt", true)) << figure.GetError();
+  EXPECT_EQ(other, scratch.Read("elsewhere/stone.bmp"));
+  EXPECT_TRUE(Holds(figure.SaveWarning("elsewhere/figure.zip", true), "'unread.bmp' (not found)"));
 }
 
 // Open a level, then a plain world beside whose own wood.bmp is red: the archive it is saved to
