@@ -329,9 +329,23 @@ nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* f
   return load.Result(world && fileName && ReadWorldFile(world, runner, fileName));
 }
 
-std::string LoaderFileBesideWorld(const char* fileName) {
-  if (!fileName || worldDirectory.empty() || fileName[0] == '/') return fileName ? fileName : "";
-  const std::string beside = worldDirectory + fileName;
+namespace {
+
+std::string FileBesideDirectory(const std::string& directory, const char* fileName) {
+  if (!fileName || directory.empty() || fileName[0] == '/') return fileName ? fileName : "";
+  const std::string beside = directory + fileName;
   if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
   return fileName;
+}
+
+}  // namespace
+
+std::string LoaderFileBesideWorld(const char* fileName) {
+  return FileBesideDirectory(worldDirectory, fileName);
+}
+
+std::string FileBesideWorld(const char* worldFile, const char* fileName) {
+  const char* const slash = worldFile ? strrchr(worldFile, '/') : nullptr;
+  return FileBesideDirectory(slash ? std::string(worldFile, size_t(slash - worldFile + 1)) : "",
+                             fileName);
 }

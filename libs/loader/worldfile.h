@@ -48,6 +48,8 @@ nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* f
 // the world file when a readable file is there, else the name itself. Outside OpenWorldFile, and
 // for absolute names, always the name itself.
 std::string LoaderFileBesideWorld(const char* fileName);
+// The same for the world file of the given name, at any time: what a read of it would open.
+std::string FileBesideWorld(const char* worldFile, const char* fileName);
 // One WORLD statement; the text is cut up in place. Ends with the portal resolution.
 nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,
                                  nxLoadErrors errors = nxLoadErrors::kStop);

@@ -1,7 +1,11 @@
 // The editor's file commands driven through the window callback: Ctrl+O and Ctrl+S with the file
-// dialog, a broken world, names longer than the dialogs hold.
+// dialog, a broken world, names longer than the dialogs hold, worlds saved into another folder
+// and walked in strollview, a model saved alone and merged back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "nxws/window.h"
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith_helpers.h"
+#include "strollview/strollview_data.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -120,6 +125,145 @@ TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
   EXPECT_EQ(app.document.GetModel(2), app.document.GetCurrentModel());
   EXPECT_EQ(nullptr, app.document.GetCurrentModel()->currentTexture);
   EXPECT_EQ("0", InfoField(app, kRsInfoVertices)) << "the new model's counts";
+}
+
+// Each world opened and saved through the dialogs into a folder of its own, away from its
+// library and images: strollview, run headless on the saved file from a directory whose
+// standard.zip is the program's own library, reads it without a word and shows it; the
+// editor opens it again.
+TEST_F(nxRoomsmithFileTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollview) {
+  for (const char* folder : {"worlds", "elsewhere"})
+    ASSERT_EQ(0, mkdir(scratch.File(folder).c_str(), 0777));
+  for (const char* name :
+       {"things.zip", "standard.zip", "figure.txt", "stone.bmp", "quadrants.bmp", "sample.zip"})
+    scratch.Write(std::string("worlds/") + name,
+                  ReadWholeFile(std::string(NX_SOURCE_DIR "/data/worlds/") + name));
+  // A plain world beside whose wood is red, opened after a level whose wood is brown.
+  ASSERT_EQ(0, mkdir(scratch.File("red").c_str(), 0777));
+  const std::string sample = ReadWholeFile(NX_SOURCE_DIR "/data/worlds/sample.txt");
+  scratch.Write("red/sample.txt", sample);
+  for (const char* name : {"stone.bmp", "floor.bmp"})
+    scratch.Write(std::string("red/") + name,
+                  ReadWholeFile(std::string(NX_SOURCE_DIR "/data/worlds/") + name));
+  const std::string brown = ReadWholeFile(NX_SOURCE_DIR "/data/worlds/wood.bmp");
+  std::string red = brown;
+  // Every pixel of the 24-bit image (blue, green, red after the 54-byte header) turned red.
+  for (size_t at = 54; at + 3 <= red.size(); at += 3) {
+    red[at] = 0;
+    red[at + 1] = 0;
+    red[at + 2] = char(200);
+  }
+  scratch.Write("red/wood.bmp", red);
+
+  {
+    nxScriptedEditor app;
+    ASSERT_TRUE(app.Initialize());
+    std::vector<std::string> boxes;
+    AnswerFileDialogs(app,
+                      {scratch.File("worlds/things.zip"), scratch.File("elsewhere/things.zip"),
+                       scratch.File("worlds/figure.txt"), scratch.File("elsewhere/figure.txt"),
+                       scratch.File("worlds/sample.zip"), scratch.File("red/sample.txt"),
+                       scratch.File("elsewhere/red.zip")},
+                      boxes);
+    // Open, save; open, save; open, open, save.
+    app.script.clear();
+    for (int i = 0; i < 7; i++) {
+      const bool open = i < 4 ? i % 2 == 0 : i < 6;
+      for (const nxScriptStep& step :
+           ChordSteps(2 + 4 * i, {open ? kScanO : kScanS, false, true, false}))
+        app.script.push_back(step);
+    }
+    app.Run(32);
+    // Only the comments of the files read are said to go.
+    ASSERT_EQ(3u, boxes.size());
+    for (const std::string& box : boxes) {
+      EXPECT_NE(std::string::npos, box.find("The comments of the file read are not kept")) << box;
+      EXPECT_EQ(std::string::npos, box.find("needs these files")) << box;
+    }
+    EXPECT_EQ(red, [&] {
+      nxZipArchive saved(scratch.File("elsewhere/red.zip").c_str());
+      size_t size = 0;
+      char* const bytes = saved.Read("wood.bmp", &size);
+      const std::string image = bytes ? std::string(bytes, size) : std::string();
+      delete[] bytes;
+      return image;
+    }());
+  }
+
+  nxtest::CopyDataFiles(scratch, {"nubrx.cfg", "standard.zip", "autoexec.cfg"});
+  nxtest::RunHeadlessAndSilent(env, scratch);
+  scratch.Write("look.exec", "capture\nquit\n");
+  for (const char* world : {"elsewhere/things.zip", "elsewhere/figure.txt", "elsewhere/red.zip"}) {
+    SCOPED_TRACE(world);
+    remove(scratch.File("nubrx00.pcx").c_str());
+    const std::string command = "'" NX_BIN_DIR "/strollview' -nofps -exec look.exec '" +
+                                std::string(world) + "' > '" + scratch.File("output.txt") +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = scratch.Read("output.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    for (const char* fault : {"Can't", "Couldn't", "not found", "rror"})
+      EXPECT_EQ(std::string::npos, output.find(fault)) << fault << "\n" << output;
+    EXPECT_TRUE(scratch.Exists("nubrx00.pcx")) << output;
+  }
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  for (const char* world : {"elsewhere/things.zip", "elsewhere/figure.txt", "elsewhere/red.zip"})
+    EXPECT_TRUE(app.document.Open(scratch.File(world).c_str(), true))
+        << world << ": " << app.document.GetError();
+}
+
+// The start world's hall saved alone through Save Model, then New world and Open Model: the
+// hall comes back with the things and the sprite it places; merged into the start world it
+// comes back alone, with no second copy of them.
+TEST_F(nxRoomsmithFileTest, AModelSavedAloneMergesBackThroughTheDialogs) {
+  ASSERT_EQ(0, mkdir(scratch.File("start").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(scratch.File("out").c_str(), 0777));
+  for (const char* name : nxtest::kStrollviewFiles)
+    scratch.Write(std::string("start/") + name,
+                  ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
+  nxScriptedEditor app;
+  ASSERT_TRUE(app.Initialize());
+  std::vector<std::string> boxes;
+  AnswerFileDialogs(
+      app,
+      {scratch.File("start/world"), scratch.File("out/hall.zip"), scratch.File("out/hall.zip"),
+       scratch.File("start/world"), scratch.File("out/hall.zip")},
+      boxes);
+  app.script = ChordSteps(2, {kScanO, false, true, false});
+  app.Run(5);
+  int hall = -1;
+  for (int i = 0; i < app.document.ModelCount(); i++)
+    if (std::string(app.document.GetModel(i)->GetName()) == "hall") hall = i;
+  ASSERT_LE(0, hall);
+  app.document.SelectModel(hall);
+  const int models = app.document.ModelCount();
+  app.script = Steps({ChordSteps(app.frame + 1, {kScanS, true, true, false}),
+                      {CommandStep(app.frame + 5, nxcmdRsNewWorld)},
+                      ChordSteps(app.frame + 7, {kScanO, true, true, false})});
+  app.Run(12);
+  // The open said that the urn's model file is not kept; the merge into an empty world, that
+  // the hall's doors lead nowhere now.
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("FILE of thing template 'urn'")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[1].find("hall/north_door to 'stair1'\nhall/east_door to "
+                                             "'pool'"))
+      << boxes[1];
+  ASSERT_EQ(4, app.document.ModelCount());
+  EXPECT_STREQ("hall", app.document.GetModel(0)->GetName());
+  for (int i = 1; i < 4; i++) EXPECT_FALSE(app.document.GetModel(i)->IsPlace());
+
+  app.script = Steps({ChordSteps(app.frame + 1, {kScanO, false, true, false}),
+                      ChordSteps(app.frame + 5, {kScanO, true, true, false})});
+  app.Run(10);
+  ASSERT_EQ(3u, boxes.size()) << boxes.back();
+  EXPECT_NE(std::string::npos, boxes[2].find("FILE of thing template 'urn'")) << boxes[2];
+  ASSERT_EQ(models + 1, app.document.ModelCount());
+  const nxEditorModel* const merged = app.document.GetModel(models);
+  EXPECT_TRUE(merged->IsPlace());
+  int portals = 0;
+  for (int p = 0; p < merged->PolygonCount(); p++) portals += merged->GetPolygon(p)->HasPortal();
+  EXPECT_EQ(2, portals);
 }
 
 }  // namespace

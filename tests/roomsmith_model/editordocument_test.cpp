@@ -31,6 +31,7 @@
 #include "roomsmith/model/editordocument.h"
 #include "roomsmith_model/model_helpers.h"
 #include "system/iface/texturemanager.h"
+#include "util/nameobject.h"
 #include "util/ziparchive.h"
 
 namespace {
@@ -822,4 +823,300 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
   ASSERT_TRUE(doc->SaveText(true, text));
   EXPECT_EQ(0u, text.find("WORLD\n(\nSTART(  'cellar', 2.00, 1.00, 3.00)\n  Sector 'cellar' (\n"))
       << text;
+}
+
+namespace {
+
+// Whether the text holds the statement start (as the writer and the kept statements write it).
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// A world saved into another folder opens there on its own: an archive holds the images of its
+// textures, and a library that is not beside the new file is written into the world, with its
+// images; plain text gets the images written beside it. Saved beside its library, a world
+// keeps naming it.
+TEST_F(SavedWorldTest, AWorldSavedIntoAnotherFolderTakesWhatItNeedsWithIt) {
+  StartProgram();
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
+  CopyData("worlds/things.zip", "worlds/things.zip");
+  CopyData("worlds/standard.zip", "worlds/standard.zip");
+  for (const char* name : {"figure.txt", "stone.bmp", "quadrants.bmp"})
+    CopyData(std::string("worlds/") + name, std::string("worlds/") + name);
+  const struct {
+    const char* level;
+    const char* target;
+    bool library;  // the saved text still names the library
+    std::vector<std::string> beside;
+  } cases[] = {
+      {"worlds/things.zip", "elsewhere/things.zip", false, {}},
+      {"worlds/things.zip",
+       "elsewhere/things.txt",
+       false,
+       {"stone.bmp", "wood.bmp", "floor.bmp", "paint.bmp", "marble.bmp", "glass.bmp"}},
+      {"worlds/things.zip", "worlds/again.zip", true, {}},
+      {"worlds/figure.txt", "elsewhere/figure.txt", false, {"stone.bmp", "quadrants.bmp"}},
+      {"worlds/figure.txt", "elsewhere/figure.zip", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " as " + c.target);
+    system(("rm -rf '" + scratch.File("elsewhere") + "'").c_str());
+    ASSERT_EQ(0, mkdir(scratch.File("elsewhere").c_str(), 0777));
+    nxEditorDocument first(world);
+    ASSERT_TRUE(first.Open(c.level, true)) << first.GetError() << sys.Text();
+    // The comments of the file read are said to go; nothing else is lost.
+    const std::string warning = first.SaveWarning(c.target, true);
+    EXPECT_TRUE(Holds(warning, "The comments of the file read are not kept")) << warning;
+    EXPECT_FALSE(Holds(warning, "needs these files")) << warning;
+    ASSERT_TRUE(first.Save(c.target, true)) << first.GetError();
+    EXPECT_EQ("", first.SaveWarning(c.target, true));
+
+    const bool zip = std::string(c.target).rfind(".zip") != std::string::npos;
+    const std::string text = zip ? Member(c.target, "world") : scratch.Read(c.target);
+    EXPECT_EQ(c.library, Holds(text, "LIBRARY 'standard'")) << text;
+    if (std::string(c.level).find("things") != std::string::npos) {
+      EXPECT_EQ(0u, text.find("WORLD 'things'\n(\n")) << text;
+      // The library's template, with its texture, when the library is not beside it.
+      EXPECT_EQ(!c.library, Holds(text, "\n  THING 'column' (")) << text;
+      EXPECT_EQ(!c.library, Holds(text, "TEXTURE 'glass.bmp' (TRANSPARENT (1,0,1))")) << text;
+      if (zip && !c.library) {
+        for (const char* image : {"marble.bmp", "glass.bmp"})
+          EXPECT_EQ(Member("worlds/standard.zip", image), Member(c.target, image)) << image;
+      }
+    }
+    for (const std::string& name : c.beside)
+      EXPECT_TRUE(scratch.Exists("elsewhere/" + name)) << name;
+    if (!zip && c.beside.empty()) {
+      EXPECT_FALSE(scratch.Exists("elsewhere/stone.bmp"));
+    }
+
+    // With nothing in the working directory to fall back on, the engine reads the saved file
+    // without a word, and the editor opens it.
+    EXPECT_TRUE(Read(c.target)) << sys.Text();
+    // The engine's messages go through the fixture's world again.
+    world->Bind(&sys);
+    nxEditorDocument second(world);
+    EXPECT_TRUE(second.Open(c.target, true)) << second.GetError() << sys.Text();
+    // A library written into the world comes back as models of its templates, which save the
+    // same from then on.
+    std::string again, twice;
+    ASSERT_TRUE(second.SaveText(true, again));
+    if (c.library || !Holds(text, "'column'")) {
+      EXPECT_EQ(text, again);
+    }
+    const std::string twiceFile = c.library ? "worlds/twice.zip" : "elsewhere/twice.zip";
+    ASSERT_TRUE(second.Save(twiceFile.c_str(), true)) << second.GetError();
+    nxEditorDocument third(world);
+    ASSERT_TRUE(third.Open(twiceFile.c_str(), true)) << third.GetError() << sys.Text();
+    ASSERT_TRUE(third.SaveText(true, twice));
+    EXPECT_EQ(again, twice);
+  }
+
+  // Another image of a name beside a plain-text save stays, and the warning names it; an
+  // image the document never read is named too.
+  const std::string other = MakeBmp(4, 4, 0, 200, 0);
+  scratch.Write("elsewhere/stone.bmp", other);
+  nxEditorDocument figure(world);
+  ASSERT_TRUE(figure.Open("worlds/figure.txt", true)) << figure.GetError();
+  nxEditorModel* const model = figure.NewModel(nxEditorModel::kSector);
+  nxTextureHandle* const unread = world->GetTextures()->NewTexture(nullptr);
+  nxNameObject::AddName(unread, "unread.bmp");
+  AddPoints(*model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  nxEditorPolygon* const polygon = Polygon(*model, {0, 1, 2});
+  polygon->texture = unread;
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  const std::string warning = figure.SaveWarning("elsewhere/figure.txt", true);
+  EXPECT_TRUE(Holds(warning,
+                    "needs these files, which the\nsave cannot keep with it:\n"
+                    "'stone.bmp' (another file of the name is beside it)\n"
+                    "'unread.bmp' (not found)"))
+      << warning;
+  ASSERT_TRUE(figure.Save("elsewhere/figure.txt", true)) << figure.GetError();
+  EXPECT_EQ(other, scratch.Read("elsewhere/stone.bmp"));
+  EXPECT_TRUE(Holds(figure.SaveWarning("elsewhere/figure.zip", true), "'unread.bmp' (not found)"));
+}
+
+// Open a level, then a plain world beside whose own wood.bmp is red: the archive it is saved to
+// holds that red image, also over an archive that held the first level's; after New world the
+// archive gets only the images of what is made then.
+TEST_F(EditorDocumentTest, EveryFileASaveStoresComesFromTheWorldSaved) {
+  CopyData("worlds/sample.zip", "sample.zip");
+  ASSERT_EQ(0, mkdir(scratch.File("red").c_str(), 0777));
+  const std::string red = MakeBmp(4, 4, 250, 0, 0);
+  scratch.Write("red/wood.bmp", red);
+  scratch.Write("red/crate.txt",
+                "WORLD (\n TEXTURES (TEXTURE 'wood.bmp' ())\n"
+                " SECTOR 'box' (TEXNR ('wood.bmp') VERTEX (0,0,0) VERTEX (1,0,0) VERTEX (0,1,0)\n"
+                "  POLYGON 'p' (VERTICES (0,1,2)))\n)\n");
+  ASSERT_TRUE(doc->Open("sample.zip", true)) << doc->GetError();
+  const std::string brown = Member("sample.zip", "wood.bmp");
+  ASSERT_NE(red, brown);
+  ASSERT_TRUE(doc->Open("red/crate.txt", true)) << doc->GetError() << sys.Text();
+  for (const char* target : {"new.zip", "over.zip"}) {
+    SCOPED_TRACE(target);
+    if (std::string(target) == "over.zip") scratch.Write(target, scratch.Read("sample.zip"));
+    ASSERT_TRUE(doc->Save(target, true)) << doc->GetError();
+    EXPECT_EQ(red, Member(target, "wood.bmp"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"world", "wood.bmp"}), MemberNames(scratch.Read("new.zip")));
+
+  doc->NewWorld();
+  nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
+  scratch.Write("skin.bmp", MakeBmp(4, 4, 1, 2, 3));
+  nxTextureHandle* const skin = doc->LoadModelTexture("skin", "skin.bmp", nullptr);
+  ASSERT_NE(nullptr, skin);
+  AddPoints(*model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  nxEditorPolygon* const polygon = Polygon(*model, {0, 1, 2});
+  polygon->texture = skin;
+  ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
+  ASSERT_TRUE(doc->Save("made.zip", true)) << doc->GetError();
+  EXPECT_EQ((std::vector<std::string>{"world", "skin"}), MemberNames(scratch.Read("made.zip")));
+}
+
+// ".zip" makes an archive and ".txt" plain text, for a world and a model alike; a world keeps
+// its name; the comments of the file read are said to go until a save has left them out.
+TEST_F(EditorDocumentTest, TheExtensionDecidesTheFormAndAWorldKeepsItsName) {
+  CopyData("worlds/sample.zip", "sample.zip");
+  ASSERT_TRUE(doc->Open("sample.zip", true)) << doc->GetError();
+  EXPECT_TRUE(Holds(doc->SaveWarning("copy.zip", true), "comments"));
+  EXPECT_EQ("", doc->SaveWarning("copy.zip", false)) << "a model save leaves the world file be";
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(true, text));
+  EXPECT_EQ(0u, text.find("WORLD 'sample'\n(\n")) << text;
+  const struct {
+    const char* name;
+    bool world, zip;
+  } cases[] = {{"copy.txt", true, false},   {"copy.zip", true, true},   {"copy", true, true},
+               {"model.txt", false, false}, {"model.zip", false, true}, {"model", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(doc->Save(c.name, c.world)) << doc->GetError();
+    const std::string bytes = scratch.Read(c.name);
+    EXPECT_EQ(c.zip, bytes.compare(0, 2, "PK") == 0);
+    if (c.world) {
+      EXPECT_EQ(text, c.zip ? Member(c.name, "world") : bytes);
+    }
+  }
+  EXPECT_EQ("", doc->SaveWarning("copy.zip", true));
+  // A world without a name is written without one.
+  doc->NewWorld();
+  doc->NewModel(nxEditorModel::kSector);
+  AddPoints(*doc->GetCurrentModel(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  ASSERT_TRUE(doc->SaveText(true, text));
+  EXPECT_EQ(0u, text.find("WORLD\n(\n")) << text;
+}
+
+// A model saved alone merges back into an empty world and into the level it came from: a
+// portal to a sector outside it joins that sector when the world has it and is a wall, said
+// so, when it does not; a plain-text model has its images beside it.
+TEST_F(EditorDocumentTest, AModelSavedAloneMergesBackWithItsPortals) {
+  CopyData("worlds/edited.zip", "edited.zip");
+  ASSERT_TRUE(doc->Open("edited.zip", true)) << doc->GetError();
+  doc->SelectModel(0);
+  ASSERT_STREQ("hall", doc->GetCurrentModel()->GetName());
+  ASSERT_EQ("annex", doc->GetCurrentModel()->GetPolygon(2)->portal);
+  const std::string door = doc->GetCurrentModel()->GetPolygon(2)->GetName();
+  ASSERT_EQ(0, mkdir(scratch.File("alone").c_str(), 0777));
+  for (const char* target : {"hall.zip", "alone/hall.txt"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ("", doc->SaveWarning(target, false));
+    ASSERT_TRUE(doc->Save(target, false)) << doc->GetError();
+
+    // The hall comes with the crate it places.
+    nxEditorDocument empty(world);
+    ASSERT_TRUE(empty.Open(target, false)) << empty.GetError() << sys.Text();
+    ASSERT_EQ(2, empty.ModelCount());
+    EXPECT_STREQ("hall", empty.GetModel(0)->GetName());
+    EXPECT_STREQ("crate", empty.GetModel(1)->GetName());
+    EXPECT_EQ("", empty.GetModel(0)->GetPolygon(2)->portal);
+    EXPECT_TRUE(Holds(empty.GetOpenWarning(), "hall/" + door + " to 'annex'"))
+        << empty.GetOpenWarning();
+    std::string text;
+    EXPECT_TRUE(empty.SaveText(true, text));
+    EXPECT_FALSE(Holds(text, "PORTAL")) << text;
+
+    nxEditorDocument level(world);
+    ASSERT_TRUE(level.Open("edited.zip", true)) << level.GetError();
+    const int models = level.ModelCount();
+    ASSERT_TRUE(level.Open(target, false)) << level.GetError() << sys.Text();
+    ASSERT_EQ(models + 1, level.ModelCount()) << "no second crate";
+    EXPECT_EQ("annex", level.GetModel(models)->GetPolygon(2)->portal);
+    EXPECT_STREQ("", level.GetOpenWarning());
+  }
+  EXPECT_EQ(Member("edited.zip", "stone.bmp"), scratch.Read("alone/stone.bmp"));
+
+  // Any other fault of a merged file still ends the merge.
+  scratch.Write("broken.txt",
+                "WORLD (\n SECTOR 'a' (VERTEX (0,0,0) POLYGON 'p' (VERTICES (0,9))))\n");
+  const int models = doc->ModelCount();
+  EXPECT_FALSE(doc->Open("broken.txt", false));
+  EXPECT_EQ(models, doc->ModelCount());
+}
+
+// The start world's hall places things and a sprite of templates of its own: its model file
+// holds those templates and their images, merges into an empty world, and merges into the
+// level without a second copy of them. A model placing a library's template holds the library
+// or names it.
+TEST_F(EditorDocumentTest, AModelTakesTheTemplatesItsSectorPlaces) {
+  ASSERT_EQ(0, mkdir(scratch.File("start").c_str(), 0777));
+  for (const char* name : {"world", "stone4.gif", "mystone2.gif", "nxlogo.gif", "urn.obj",
+                           "urn.gif", "shell.gif", "flame.gif"})
+    CopyData(name, std::string("start/") + name);
+  ASSERT_TRUE(doc->Open("start/world", true)) << doc->GetError() << sys.Text();
+  nxEditorModel* const hall = Find("hall");
+  ASSERT_NE(nullptr, hall);
+  for (int i = 0; i < doc->ModelCount(); i++)
+    if (doc->GetModel(i) == hall) doc->SelectModel(i);
+  ASSERT_EQ(0, mkdir(scratch.File("out").c_str(), 0777));
+  for (const char* target : {"out/hall.zip", "out/hall.txt"}) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(doc->Save(target, false)) << doc->GetError();
+    const bool zip = std::string(target).find(".zip") != std::string::npos;
+    const std::string text = zip ? Member(target, "hall") : scratch.Read(target);
+    for (const char* part : {"  THING 'urn' (", "  SPRITE 'flame' (", "  THING 'shell' (",
+                             "TEXTURE 'urn.gif'", "TEXTURE 'flame.gif'"})
+      EXPECT_TRUE(Holds(text, part)) << part << "\n" << text;
+    if (zip) {
+      EXPECT_EQ(scratch.Read("start/flame.gif"), Member(target, "flame.gif"));
+    } else {
+      EXPECT_EQ(scratch.Read("start/urn.gif"), scratch.Read("out/urn.gif"));
+    }
+
+    nxEditorDocument empty(world);
+    ASSERT_TRUE(empty.Open(target, false)) << empty.GetError() << sys.Text();
+    ASSERT_NE(nullptr, empty.GetModel(0));
+    int templates = 0;
+    for (int i = 0; i < empty.ModelCount(); i++) templates += empty.GetModel(i)->IsPlace() ? 0 : 1;
+    EXPECT_EQ(3, templates);
+
+    nxEditorDocument level(world);
+    ASSERT_TRUE(level.Open("start/world", true)) << level.GetError();
+    const int models = level.ModelCount();
+    ASSERT_TRUE(level.Open(target, false)) << level.GetError() << sys.Text();
+    ASSERT_EQ(models + 1, level.ModelCount());
+    EXPECT_TRUE(level.GetModel(models)->IsPlace());
+  }
+
+  // The yard of the things world places the library's column and boxes whose texture only
+  // their own statement names: away from the library, the model holds the library's
+  // templates and every texture.
+  CopyData("worlds/things.zip", "things.zip");
+  CopyData("worlds/standard.zip", "standard.zip");
+  ASSERT_TRUE(doc->Open("things.zip", true)) << doc->GetError() << sys.Text();
+  ASSERT_STREQ("yard", doc->GetCurrentModel()->GetName());
+  ASSERT_TRUE(doc->Save("out/yard.zip", false)) << doc->GetError();
+  const std::string yard = Member("out/yard.zip", "yard");
+  for (const char* part : {"\n  THING 'column' (", "\n  THING 'cube' (", "TEXTURE 'paint.bmp'",
+                           "TEXTURE 'glass.bmp' (TRANSPARENT (1,0,1))"})
+    EXPECT_TRUE(Holds(yard, part)) << part << "\n" << yard;
+  EXPECT_FALSE(Holds(yard, "LIBRARY")) << yard;
+  nxEditorDocument empty(world);
+  EXPECT_TRUE(empty.Open("out/yard.zip", false)) << empty.GetError() << sys.Text();
+  // Beside the library, the model names it.
+  ASSERT_TRUE(doc->Save("yard.zip", false)) << doc->GetError();
+  EXPECT_TRUE(Holds(Member("yard.zip", "yard"), "LIBRARY 'standard' ('standard.zip')"));
+  nxEditorDocument beside(world);
+  EXPECT_TRUE(beside.Open("yard.zip", false)) << beside.GetError() << sys.Text();
 }

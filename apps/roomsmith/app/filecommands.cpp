@@ -57,10 +57,11 @@ bool nxEditorApp::Save(const bool world) {
     return false;
   }
 
-  // What the file read held that the models cannot: said again before a save leaves it out.
-  const std::string dropped = world ? document.DroppedWarning() : std::string();
-  if (!dropped.empty() &&
-      MessageBox(this, "Warning", dropped.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK)
+  // What the save loses (statements and comments of the file read, files it cannot keep with
+  // it): said before, so that the user may choose another file or form.
+  const std::string losses = document.SaveWarning(path.c_str(), world);
+  if (!losses.empty() &&
+      MessageBox(this, "Warning", losses.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK)
     return false;
 
   nxComponent* const notice = ProgressNotice(this, "saving world file ...");
@@ -79,7 +80,10 @@ bool nxEditorApp::LoadWorld(const bool world) {
       ChooseFile(world ? "Load world from" : "Merge model(s) from",
                  world ? document.GetWorldsPath() : document.GetModelsPath(), "~Load", typed, path);
   if (code != nxcmdOK) return false;
-  if (document.Open(path.c_str(), world)) {
+  const bool opened = document.Open(path.c_str(), world);
+  // The reader's notices were written over the screen: all of it is drawn again.
+  Invalidate(true);
+  if (opened) {
     if (*document.GetOpenWarning())
       MessageBox(this, "Warning", document.GetOpenWarning(), kMbOk | 2);
     return true;

@@ -1,19 +1,24 @@
 #include "roomsmith/model/editordocument.h"
 
+#include <cctype>
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <set>
 
 #include "engine/globals.h"
 #include "engine/library.h"
 #include "engine/namedobjvector.h"
+#include "engine/polygon.h"
+#include "engine/portal.h"
 #include "engine/sector.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
+#include "loader/loadresult.h"
 #include "loader/script.h"
 #include "loader/worldfile.h"
 #include "media/rgbimage.h"
@@ -31,11 +36,6 @@ namespace {
 const char kSaveFailed[] =
     "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
     "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
-
-bool EndsInZip(const char* name) {
-  const size_t length = strlen(name);
-  return length >= 4 && strcmp(name + length - 4, ".zip") == 0;
-}
 
 bool FileExists(const char* name) {
   return platform::StatusOf(name).kind != platform::nxFileKind::kMissing;
@@ -82,15 +82,51 @@ bool ReadMember(nxZipArchive* archive, const char* name, std::string& data) {
   return true;
 }
 
-// The image file of a texture from where the reader took it: the level, a library, the disk.
-bool ReadTextureFile(nxWorld* loaded, const char* name, std::string& data) {
+// The image file of a texture from where the reader took it: the level, a library, the disk
+// beside the world file or the working directory.
+bool ReadTextureFile(nxWorld* loaded, const char* worldFile, const char* name, std::string& data) {
   // Asked for with the cache off, the world would drop its level archive.
   if (loaded->IsLightingCacheEnabled() && ReadMember(loaded->GetArchive(), name, data)) return true;
   for (int i = 0; i < loaded->libraries.Length(); i++) {
     nxLibrary* const library = static_cast<nxLibrary*>(loaded->libraries.GetObject(i));
     if (ReadMember(library->GetArchive(), name, data)) return true;
   }
-  return ReadDiskFile(name, data);
+  return ReadDiskFile(FileBesideWorld(worldFile, name).c_str(), data);
+}
+
+// The names each "KEYWORD ('name'" of the statements gives, in order: the templates that
+// placements use (bare: also unquoted, as the writer names them), the textures they name.
+std::vector<std::string> NamedBy(const std::vector<std::string>& statements, const char* keyword,
+                                 bool bare = false) {
+  std::vector<std::string> names;
+  const size_t length = strlen(keyword);
+  for (const std::string& text : statements) {
+    for (size_t at = 0; at + length <= text.size(); at++) {
+      if (StrNCaseCmp(text.c_str() + at, keyword, length) != 0) continue;
+      if (at > 0 && isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
+      size_t p = text.find_first_not_of(" \t\r\n", at + length);
+      if (p == std::string::npos || text[p] != '(') continue;
+      p = text.find_first_not_of(" \t\r\n", p + 1);
+      if (p == std::string::npos) continue;
+      const bool quoted = text[p] == '\'';
+      if (!quoted && !bare) continue;
+      const size_t start = quoted ? p + 1 : p;
+      const size_t end = text.find_first_of(quoted ? "'" : ",) \t\r\n", start);
+      if (end != std::string::npos && end > start) names.push_back(text.substr(start, end - start));
+    }
+  }
+  return names;
+}
+
+// The folder part of a file name with its final '/' ("" for none).
+std::string FolderOf(const char* fileName) {
+  const char* const slash = strrchr(fileName, '/');
+  return slash ? std::string(fileName, size_t(slash - fileName + 1)) : std::string();
+}
+
+bool EndsIn(const char* name, const char* extension) {
+  const size_t length = strlen(name), tail = strlen(extension);
+  return length >= tail && strcmp(name + length - tail, extension) == 0;
 }
 
 // The texture names of the TEXTURE statements, in their order; with others, the entries that
@@ -282,7 +318,9 @@ void nxEditorDocument::DeleteAllModels() {
 void nxEditorDocument::NewWorld() {
   DeleteAllModels();
   source = nxWorldSource();
+  keptFiles.clear();
   keptMembers.clear();
+  libraries.clear();
   warning.clear();
   if (appWorld) {
     appWorld->SetStartSector(nullptr);
@@ -302,8 +340,9 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   std::vector<std::unique_ptr<nxEditorModel>> kept;
   const int keptIndex = currentModelIndex;
   nxWorldSource keptSource;
-  std::map<std::string, std::string> keptFileBytes;
-  std::string keptStart;
+  // A world keeps nothing of the files read before it: a save stores only what it read.
+  std::map<std::string, std::string> keptFileBytes, keptImages;
+  std::vector<KeptLibrary> keptLibraries;
   if (world) {
     kept.swap(models);
     currentModel = nullptr;
@@ -311,8 +350,10 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
     keptSource = source;
     source = nxWorldSource();
     keptFileBytes.swap(keptMembers);
+    keptImages.swap(keptFiles);
+    keptLibraries.swap(libraries);
   }
-  if (ImportWorld(fileName)) {
+  if (ImportWorld(fileName, !world)) {
     if (world) SetWorldsPath(fileName);
     return true;
   }
@@ -324,6 +365,8 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
     currentModel = keptIndex >= 0 && keptIndex < ModelCount() ? models[keptIndex].get() : nullptr;
     source = keptSource;
     keptMembers.swap(keptFileBytes);
+    keptFiles.swap(keptImages);
+    libraries.swap(keptLibraries);
     Notify();
   }
   std::string message = "There was an error loading file data";
@@ -331,7 +374,7 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   return Fail(message.c_str());
 }
 
-bool nxEditorDocument::ImportWorld(const char* fileName) {
+bool nxEditorDocument::ImportWorld(const char* fileName, bool merge) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
   SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
                appTextures ? appTextures->GetCount() : 0);
@@ -342,39 +385,61 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
 
   EngineFirstErrorReset();
+  nxWorldSource read;
+  std::string text;
+  const bool scanned = fileName && ReadWorldText(fileName, text) && read.Scan(text.c_str());
+  // A merge reads on past a portal to a sector that the file does not hold, which the models
+  // may hold; every other error ends it as it ends a world's load.
+  const nxLoadErrors errors = merge ? nxLoadErrors::kGoOn : nxLoadErrors::kStop;
   // The reader opens a level archive itself; a plain world file has none. A model saved into an
   // archive is the WORLD statement of its own member, read with the archive's images.
   bool ok = fileName != nullptr;
   std::string member, modelText;
+  nxLoadResult result;
   if (ok && ModelMember(fileName, member, modelText)) {
     modelText.push_back(0);
     loaded->Clear();
-    ok = loaded->OpenArchive(fileName) && ParseWorldStatement(loaded, runner, &modelText[0]);
-    if (!ok) SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
-  } else if (ok && !OpenWorldFile(loaded, runner, fileName)) {
-    SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
-    ok = false;
+    ok = loaded->OpenArchive(fileName);
+    if (ok) result = ParseWorldStatement(loaded, runner, &modelText[0], errors);
+    ok = ok && result.ok;
+  } else if (ok) {
+    result = OpenWorldFile(loaded, runner, fileName, errors);
+    ok = result.ok;
+  }
+  if (ok && result.fatalErrors > 0) {
+    int lost = 0;
+    for (int i = 0; i < loaded->sectors.Length(); i++) {
+      nxSector* const sector = static_cast<nxSector*>(loaded->sectors.GetObject(i));
+      for (int p = 0; p < sector->GetNumPolygons(); p++) {
+        const nxPortal* const portal = sector->GetPolygon(p)->GetPortal();
+        if (portal && !portal->GetSector()) lost++;
+      }
+    }
+    ok = lost == result.fatalErrors;
   }
   if (!ok) {
+    // Said in the console only: a message box says it in the window.
+    SystemPrintf(kMsgInitialization, "Loading of world failed!\n");
     SystemPrintf(kMsgInitialization, "Fatal error. returning without load\n");
     if (failurePause > 0 && System) System->Sleep(failurePause);
     delete runner;
     return false;
   }
 
-  nxWorldSource read;
-  std::string text;
-  if (!ReadWorldText(fileName, text) || !read.Scan(text.c_str()))
+  if (!scanned)
     SystemPrintf(kMsgWarning,
                  "The statements of '%s' could not be read again; a save keeps only "
                  "what the models hold!\n",
                  fileName);
   KeepFiles(loaded, fileName);
-  const bool converted = ConvertWorld(loaded, read);
+  KeepLibraries(loaded, fileName, read);
+  const int before = ModelCount();
+  const bool converted = ConvertWorld(loaded, read, merge);
   delete runner;
   // Everything is read: the level file is let go, so that a save can replace it.
   loaded->CloseArchive();
   if (!converted) return false;
+  if (merge) DropLostPortals(before);
   SelectModel(0);
   if (listener) listener->ImportFinished();
   SystemPrintf(kMsgInitialization, "Number of textures in final world %d\n",
@@ -382,7 +447,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName) {
   return true;
 }
 
-bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) {
+bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read, bool merge) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
   nxTextureList* const textures = loaded->GetTextures();
   if (appTextures && textures && appTextures != textures) {
@@ -395,6 +460,7 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
 
   nxSectorImport context;
   context.keptPolygons = &read.polygons;
+  context.portals = &read.portals;
   {
     std::vector<std::string> modelNames, sectorNames;
     for (const auto& model : models) modelNames.push_back(model->GetName());
@@ -445,9 +511,17 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
   }
   SystemPrintf(kMsgInitialization, "Number of new rooms %d\n", appSectors);
 
+  // The templates the file's sectors place.
+  std::set<std::string> placed;
+  for (const auto& sector : read.sectors)
+    for (const std::string& name : NamedBy(sector.second, "TEMPLATE", true)) placed.insert(name);
   SystemPrintf(kMsgInitialization, "Importing things ...\n");
   SystemPrintf(kMsgInitialization, "Number of things %d\n", loaded->thingTemplates.Length());
   for (int i = 0; i < loaded->thingTemplates.Length(); i++) {
+    // A template the world has already (a model saved with the templates its sector places,
+    // merged back) stays as it is: placements name one template of a name.
+    const char* const name = NameOf(loaded->thingTemplates.GetObject(i));
+    if (merge && placed.count(name) && HasModel(name, nxEditorModel::kThing)) continue;
     nxEditorModel* const model = new nxEditorModel(nxEditorModel::kThing, GetModelsPath());
     AppendModel(model);
     model->ImportThingTemplate(static_cast<nxThingTemplate*>(loaded->thingTemplates.GetObject(i)));
@@ -460,6 +534,8 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
   for (int i = 0; i < loaded->spriteTemplates.Length(); i++) {
     nxSpriteTemplate* const source =
         static_cast<nxSpriteTemplate*>(loaded->spriteTemplates.GetObject(i));
+    if (merge && placed.count(NameOf(source)) && HasModel(NameOf(source), nxEditorModel::kSprite))
+      continue;
     nxEditorModel* const model = new nxEditorModel(nxEditorModel::kSprite, GetModelsPath());
     AppendModel(model);
     model->ImportSpriteTemplate(source);
@@ -474,6 +550,8 @@ bool nxEditorDocument::ConvertWorld(nxWorld* loaded, const nxWorldSource& read) 
   for (const std::string& entry : read.textures) AddOnce(this->source.textures, entry);
   for (const std::string& entry : read.before) AddOnce(this->source.before, entry);
   for (const std::string& entry : read.after) AddOnce(this->source.after, entry);
+  if (this->source.name.empty()) this->source.name = read.name;
+  this->source.comments = this->source.comments || read.comments;
   if (!read.dropped.empty()) {
     warning = "These statements of the file are not kept and\nare left out of a save:";
     for (const std::string& what : read.dropped) warning += "\n" + what;
@@ -488,17 +566,20 @@ void nxEditorDocument::KeepFiles(nxWorld* loaded, const char* fileName) {
   for (int i = 0; textures && i < textures->GetCount(); i++) {
     const char* const name = nxNamedObjVector::GetName(textures->Get(i));
     std::string data;
-    if (name && *name && ReadTextureFile(loaded, name, data)) keptFiles[name].swap(data);
+    if (name && *name && ReadTextureFile(loaded, fileName, name, data)) keptFiles[name].swap(data);
   }
   // Every other member of a level archive goes into the archive the world is saved to (its
   // lightmap settings above all), but for the world text and the lightmap cache, which belong
   // to the world as it was.
   if (!IsZipFile(fileName)) return;
+  // A model saved into an archive is no member of the worlds it merges into.
+  std::string modelMember, modelText;
+  ModelMember(fileName, modelMember, modelText);
   nxZipArchive archive(fileName);
   for (const std::string& member : archive.MemberNames()) {
     const char* const name = member.c_str();
     if (strcmp(name, "world") == 0 || strcmp(name, "precalc_info") == 0 ||
-        strncmp(name, "LM_", 3) == 0 || keptFiles.count(name))
+        strncmp(name, "LM_", 3) == 0 || keptFiles.count(name) || member == modelMember)
       continue;
     std::string data;
     if (ReadMember(&archive, name, data)) keptMembers[name].swap(data);
@@ -518,14 +599,66 @@ void nxEditorDocument::CollectTextures(nxTextureStatements& list, bool world) {
       if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
 }
 
+bool nxEditorDocument::HasModel(const std::string& name, int kind) const {
+  for (const auto& model : models)
+    if (model->GetKind() == kind && name == model->GetName()) return true;
+  return false;
+}
+
+void nxEditorDocument::KeepLibraries(nxWorld* loaded, const char* fileName,
+                                     const nxWorldSource& read) {
+  for (const std::string& statement : read.before) {
+    if (StrNCaseCmp(statement.c_str(), "LIBRARY", 7) != 0) continue;
+    // As nxWorldSource writes it: LIBRARY 'name' (data).
+    const size_t open = statement.find('\''), close = statement.find('\'', open + 1);
+    const size_t data = statement.find('(', close == std::string::npos ? 0 : close);
+    const size_t end = statement.rfind(')');
+    if (close == std::string::npos || data == std::string::npos || end <= data) continue;
+    KeptLibrary library;
+    library.name = statement.substr(open + 1, close - open - 1);
+    library.statement = statement;
+    library.file = statement.substr(data + 1, end - data - 1);
+    const size_t first = library.file.find_first_not_of(" \t\r\n'");
+    const size_t last = library.file.find_last_not_of(" \t\r\n'");
+    library.file = first == std::string::npos ? "" : library.file.substr(first, last - first + 1);
+    bool known = false;
+    for (const KeptLibrary& k : libraries) known = known || k.name == library.name;
+    nxLibrary* const read =
+        static_cast<nxLibrary*>(loaded->libraries.FindByName(library.name.c_str()));
+    if (known || !read || !read->GetArchive()) continue;
+    ReadDiskFile(FileBesideWorld(fileName, library.file.c_str()).c_str(), library.bytes);
+    for (const std::string& member : read->GetArchive()->MemberNames())
+      ReadMember(read->GetArchive(), member.c_str(), library.members[member]);
+    libraries.push_back(library);
+  }
+}
+
+bool nxEditorDocument::LibraryBeside(const KeptLibrary& library, const char* fileName) const {
+  const std::string path = library.file.empty() || library.file[0] == '/'
+                               ? library.file
+                               : FolderOf(fileName) + library.file;
+  std::string bytes;
+  return !library.bytes.empty() && ReadDiskFile(path.c_str(), bytes) && bytes == library.bytes;
+}
+
 bool nxEditorDocument::SaveText(bool world, std::string& text) {
+  std::vector<NeededFile> files;
+  return ComposeSave(world, nullptr, text, files);
+}
+
+bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string& text,
+                                   std::vector<NeededFile>& files, bool tell) {
   saveProblem.clear();
+  files.clear();
   nxMemorySink sink;
   bool ok = true;
   // A world file and a model file are both a WORLD statement: the editor and the engine read
-  // what the editor writes, and a model merges back.
-  sink.text += "WORLD\n(\n";
+  // what the editor writes, and a model merges back. A world keeps the name it was given.
+  const bool named = world && !source.name.empty() && nxEditorNameWritable(source.name.c_str());
+  sink.text += named ? "WORLD '" + source.name + "'\n(\n" : std::string("WORLD\n(\n");
   std::vector<nxEditorModel*> written;
+  // The templates that the written models place but no written model stands for.
+  std::vector<std::string> elsewhere;
   if (world) {
     // A model with nothing in it (a new room before it gets its shape) has nothing to write.
     for (const bool sectorsPass : {false, true})
@@ -533,6 +666,16 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
         if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass && !model->IsEmpty())
           written.push_back(model.get());
   } else if (currentModel) {
+    // A model goes with the templates its sector places, ahead of it, so that it merges into
+    // any world.
+    for (const std::string& name : NamedBy(currentModel->kept, "TEMPLATE", true)) {
+      nxEditorModel* found = nullptr;
+      for (auto& model : models)
+        if (model.get() != currentModel && !model->IsPlace() && name == model->GetName())
+          found = model.get();
+      if (found) AddOnce(written, found);
+      else AddOnce(elsewhere, name);
+    }
     written.push_back(currentModel);
   }
   if (world) {
@@ -562,11 +705,67 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
       sink.text += std::string("START(  '") + startModel->GetName() + numbers;
     }
   }
+
+  // The libraries the text names: written as the file gave them where the saved file finds
+  // them beside it, else into the text, with their images and sounds as the text's own files.
+  std::vector<const KeptLibrary*> used;
+  for (const KeptLibrary& library : libraries) {
+    bool named = !world && !elsewhere.empty();
+    for (const std::string& statement : source.before)
+      named = named || (world && statement == library.statement);
+    if (named) used.push_back(&library);
+  }
+  std::map<std::string, std::vector<std::string>> folded;
+  std::vector<std::string> foldedTextures;
+  std::map<std::string, const std::string*> foldedFiles;
+  for (const KeptLibrary* library : used) {
+    if (!fileName || LibraryBeside(*library, fileName)) continue;
+    std::vector<std::string>& statements = folded[library->statement];
+    const auto member = library->members.find("library");
+    nxWorldSource read;
+    if (member == library->members.end() || !read.ScanLibrary(member->second.c_str())) {
+      ok = false;
+      Problem("The library '" + library->name + "' could not be read again");
+      continue;
+    }
+    for (const std::string& entry : read.textures) AddOnce(foldedTextures, entry);
+    for (const std::string& statement : read.before) {
+      // A template of the world's own comes first, as the reader takes it first.
+      const size_t open = statement.find('\''), close = statement.find('\'', open + 1);
+      const std::string name =
+          close == std::string::npos ? "" : statement.substr(open + 1, close - open - 1);
+      const bool thing = StrNCaseCmp(statement.c_str(), "THING", 5) == 0;
+      if ((thing || StrNCaseCmp(statement.c_str(), "SPRITE", 6) == 0) &&
+          HasModel(name, thing ? nxEditorModel::kThing : nxEditorModel::kSprite))
+        continue;
+      statements.push_back(statement);
+    }
+    for (const auto& file : library->members)
+      if (file.first != "library") foldedFiles.emplace(file.first, &file.second);
+    if (tell)
+      SystemPrintf(kMsgInitialization, "The library '%s' is not beside '%s': it is saved into it\n",
+                   library->name.c_str(), fileName);
+  }
+
   nxTextureStatements list;
-  CollectTextures(list, world);
+  if (world) {
+    CollectTextures(list, true);
+  } else {
+    for (nxEditorModel* model : written) model->CollectTextures(list);
+    // The textures the kept statements name (a placement's own, a curve's).
+    for (nxEditorModel* model : written)
+      for (const char* keyword : {"TEXNR", "TEXTURE"})
+        for (const std::string& name : NamedBy(model->kept, keyword))
+          list.push_back("TEXTURE '" + name + "' ()");
+    for (size_t i = 0; i < list.size(); i++)
+      for (size_t j = list.size() - 1; j > i; j--)
+        if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
+  }
   // A world keeps every texture of the file it was read from, with its options, used or not;
-  // the textures the models took on since come after them.
+  // the textures the models took on since come after them. A model takes the entries of the
+  // file for the textures it uses.
   std::vector<std::string> entries = world ? source.textures : std::vector<std::string>();
+  for (const std::string& entry : foldedTextures) list.push_back(entry);
   std::vector<std::string> keptNames = StatementNames(entries, true);
   for (size_t i = 0; i < list.size(); i++) {
     const std::string name = StatementNames({list[i]}, false)[0];
@@ -574,20 +773,38 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
     for (const std::string& k : keptNames)
       known = known || StrCaseCmp(k.c_str(), name.c_str()) == 0;
     if (known) continue;
+    keptNames.push_back(name);
     // A texture name the reader would cut or misread stops the save.
     if (!nxEditorNameWritable(name.c_str())) {
       ok = false;
       Problem("The texture name '" + name + "' cannot be written to a world file");
     }
-    entries.push_back(list[i]);
+    std::string entry = list[i];
+    for (const std::string& given : source.textures)
+      if (StatementNames({given}, true).size() == 1 &&
+          StrCaseCmp(StatementNames({given}, true)[0].c_str(), name.c_str()) == 0)
+        entry = given;
+    entries.push_back(entry);
   }
   if (!entries.empty()) {
     sink.text += "  TEXTURES (\n";
     for (const std::string& entry : entries) sink.text += "    " + entry + "\n";
     sink.text += "  )\n";
   }
-  if (world)
-    for (const std::string& statement : source.before) sink.text += "  " + statement + "\n";
+  std::vector<std::string> before;
+  if (world) {
+    before = source.before;
+  } else {
+    for (const KeptLibrary* library : used) before.push_back(library->statement);
+  }
+  for (const std::string& statement : before) {
+    const auto instead = folded.find(statement);
+    if (instead == folded.end()) {
+      sink.text += "  " + statement + "\n";
+      continue;
+    }
+    for (const std::string& own : instead->second) sink.text += "  " + own + "\n";
+  }
   for (nxEditorModel* model : written) {
     if (model->Write(sink)) continue;
     ok = false;
@@ -609,6 +826,27 @@ bool nxEditorDocument::SaveText(bool world, std::string& text) {
     for (const std::string& statement : source.after) sink.text += "  " + statement + "\n";
   sink.text += ")\n";
   text.swap(sink.text);
+
+  // The files the text needs: the images of its textures; a world's level settings; what the
+  // libraries written into it hold.
+  for (const std::string& name : StatementNames(entries, true)) {
+    auto found = keptFiles.find(name);
+    const std::string* bytes = found != keptFiles.end() ? &found->second : nullptr;
+    if (!bytes && (found = keptMembers.find(name)) != keptMembers.end()) bytes = &found->second;
+    const auto library = foldedFiles.find(name);
+    if (!bytes && library != foldedFiles.end()) bytes = library->second;
+    files.push_back({name, bytes, false});
+  }
+  const auto listed = [&files](const std::string& name) {
+    for (const NeededFile& file : files)
+      if (file.name == name) return true;
+    return false;
+  };
+  if (world)
+    for (const auto& member : keptMembers)
+      if (!listed(member.first)) files.push_back({member.first, &member.second, true});
+  for (const auto& file : foldedFiles)
+    if (!listed(file.first)) files.push_back({file.first, file.second, false});
   return ok;
 }
 
@@ -624,6 +862,54 @@ void nxEditorDocument::Problem(const std::string& text) {
   if (saveProblem.empty()) saveProblem = text;
 }
 
+namespace {
+
+// Whether a save into the file writes a zip archive: the extension decides, and for a world
+// without either extension the file there (a plain world file stays plain text).
+bool SavesArchive(const char* fileName, bool world) {
+  if (EndsIn(fileName, ".zip")) return true;
+  if (!world || EndsIn(fileName, ".txt")) return false;
+  return !IsPlainWorldFile(fileName);
+}
+
+}  // namespace
+
+std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
+  if (!fileName || !*fileName || (!world && !currentModel) || models.empty()) return "";
+  std::string text = world ? DroppedWarning() : std::string();
+  if (world && source.comments)
+    text += std::string(text.empty() ? "" : "\n\n") +
+            "The comments of the file read are not kept:\nthe save leaves them out.";
+  std::string saved;
+  std::vector<NeededFile> files;
+  ComposeSave(world, fileName, saved, files);
+  const bool archive = SavesArchive(fileName, world);
+  std::vector<std::string> missing;
+  if (archive) {
+    std::unique_ptr<nxZipArchive> old(IsZipFile(fileName) ? new nxZipArchive(fileName) : nullptr);
+    for (const NeededFile& file : files)
+      if (!file.bytes && !(old && old->FileExists(file.name.c_str())))
+        missing.push_back("'" + file.name + "' (not found)");
+  } else {
+    for (const NeededFile& file : files) {
+      if (file.archiveOnly) continue;
+      const std::string beside = file.name[0] == '/' ? file.name : FolderOf(fileName) + file.name;
+      std::string there;
+      const bool exists = ReadDiskFile(beside.c_str(), there);
+      if (exists && file.bytes && there != *file.bytes)
+        missing.push_back("'" + file.name + "' (another file of the name is beside it)");
+      else if (!exists && (!file.bytes || file.name.find('/') != std::string::npos))
+        missing.push_back("'" + file.name + "' (not found)");
+    }
+  }
+  if (!missing.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + "The saved " + (world ? "world" : "model") +
+            " needs these files, which the\nsave cannot keep with it:";
+    for (const std::string& what : missing) text += "\n" + what;
+  }
+  return text;
+}
+
 bool nxEditorDocument::Save(const char* fileName, bool world) {
   error.clear();
   if (models.empty()) return false;
@@ -631,34 +917,37 @@ bool nxEditorDocument::Save(const char* fileName, bool world) {
   if (!world && !currentModel) return false;
 
   std::string text;
-  if (!SaveText(world, text)) {
+  std::vector<NeededFile> files;
+  if (!ComposeSave(world, fileName, text, files, true)) {
     SystemPrintf(kMsgInitialization, "%s!\n", saveProblem.c_str());
     return Fail(kSaveFailed, saveProblem);
   }
+  const bool archive = SavesArchive(fileName, world);
   std::string reason;
   if (!Writable(fileName, reason)) {
     SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
-    return Fail(world || EndsInZip(fileName) ? kSaveFailed : "Cannot open file for writing",
-                reason);
+    return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
   }
-  // A world read from a plain world file is saved back into it as plain text.
-  if (world && IsPlainWorldFile(fileName)) {
+  if (archive) {
+    if (!SaveToArchive(fileName, world, text, files)) return false;
+  } else {
+    if (!world) {
+      SystemPrintf(kMsgInitialization, "string compare return false\n");
+      currentModel->SetFileName(fileName);
+    }
     if (!SaveToFile(fileName, text)) return false;
+    WriteBeside(fileName, files);
+  }
+  // The saved world no longer holds what was left out: the next save drops nothing more.
+  if (world) {
     source.dropped.clear();
-    return true;
+    source.comments = false;
   }
-  if (world || EndsInZip(fileName)) {
-    if (!SaveToArchive(fileName, world, text)) return false;
-    // The saved world no longer holds what was left out: the next save drops nothing more.
-    if (world) source.dropped.clear();
-    return true;
-  }
-  SystemPrintf(kMsgInitialization, "string compare return false\n");
-  currentModel->SetFileName(fileName);
-  return SaveToFile(fileName, text);
+  return true;
 }
 
-bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text) {
+bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text,
+                                     const std::vector<NeededFile>& files) {
   const char* const member = world ? "world" : currentModel->GetName();
   if (!world && strcmp(member, "world") == 0) {
     SystemPrintf(kMsgInitialization,
@@ -688,7 +977,7 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
       else SystemPrintf(kMsgInitialization, "%s file doesn't exists in archive!\n", member);
       reason = std::string("The archive cannot hold a member named '") + member + "'";
     } else if (!archive.Write(entry, text.data(), text.size()) ||
-               !StoreKeptFiles(archive, member, world, text)) {
+               !StoreKeptFiles(archive, member, files)) {
       reason = std::string("Writing '") + fileName + "' failed";
     } else {
       errno = 0;
@@ -711,31 +1000,42 @@ bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std
   return true;
 }
 
-bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member, bool world,
-                                      const std::string& text) {
-  nxWorldSource written;
-  written.Scan(text.c_str());
-  std::vector<std::string> names = StatementNames(written.textures, true);
-  // A world also takes the other members of the archives it was read from.
-  if (world)
-    for (const auto& file : keptMembers) AddOnce(names, file.first);
-  for (const std::string& name : names) {
-    // What the archive holds already stays: above all the images of the level the world came
-    // from, saved over.
-    if (name == member || archive.FileExists(name.c_str())) continue;
-    auto kept = keptFiles.find(name);
-    if (kept == keptFiles.end()) kept = keptMembers.find(name);
-    if (kept == keptMembers.end()) {
-      SystemPrintf(kMsgWarning,
-                   "Texture file '%s' is not known; it is not stored in the archive!\n",
-                   name.c_str());
+bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member,
+                                      const std::vector<NeededFile>& files) {
+  for (const NeededFile& file : files) {
+    const char* const name = file.name.c_str();
+    if (file.name == member) continue;
+    if (!file.bytes) {
+      if (!archive.FileExists(name))
+        SystemPrintf(kMsgWarning, "File '%s' is not known; it is not stored in the archive!\n",
+                     name);
       continue;
     }
-    const std::string& data = kept->second;
-    nxZipEntry* const entry = archive.NewFile(name.c_str(), data.size(), true);
-    if (!entry || !archive.Write(entry, data.data(), data.size())) return false;
+    // What the archive holds of another world under the name is replaced: every file the
+    // saved world names is its own.
+    std::string there;
+    if (ReadMember(&archive, name, there) && there == *file.bytes) continue;
+    nxZipEntry* const entry = archive.NewFile(name, file.bytes->size(), true);
+    if (!entry || !archive.Write(entry, file.bytes->data(), file.bytes->size())) return false;
   }
   return true;
+}
+
+void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<NeededFile>& files) {
+  for (const NeededFile& file : files) {
+    // A file of the name there is never replaced: SaveWarning named it when it differs.
+    if (file.archiveOnly || !file.bytes || file.name[0] == '/' ||
+        file.name.find('/') != std::string::npos)
+      continue;
+    const std::string beside = FolderOf(fileName) + file.name;
+    if (FileExists(beside.c_str())) continue;
+    nxAtomicFile out;
+    if (out.Open(beside.c_str()) && out.Write(file.bytes->data(), file.bytes->size()) &&
+        out.Commit())
+      SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
+    else
+      SystemPrintf(kMsgWarning, "Could not write '%s' beside '%s'!\n", file.name.c_str(), fileName);
+  }
 }
 
 bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text) {
@@ -748,6 +1048,30 @@ bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text)
     return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
                                  (errno ? std::string(": ") + strerror(errno) : ""));
   return true;
+}
+
+void nxEditorDocument::DropLostPortals(int firstNew) {
+  std::string lost;
+  for (int m = firstNew; m < ModelCount(); m++) {
+    nxEditorModel* const model = models[m].get();
+    if (!model->IsPlace()) continue;
+    for (int p = 0; p < model->PolygonCount(); p++) {
+      nxEditorPolygon* const polygon = model->GetPolygon(p);
+      if (!polygon->HasPortal() || HasModel(polygon->portal, nxEditorModel::kSector) ||
+          HasModel(polygon->portal, nxEditorModel::kRoom))
+        continue;
+      const char* const name = polygon->GetName();
+      lost += std::string("\n") + model->GetName() + "/" + (name ? name : "") + " to '" +
+              polygon->portal + "'";
+      polygon->portal.clear();
+      polygon->warp.reset();
+      polygon->mirror = 0;
+    }
+  }
+  if (lost.empty()) return;
+  if (!warning.empty()) warning += "\n\n";
+  warning += "These portals lead to sectors the world does not\nhold and are walls now:" + lost;
+  SystemPrintf(kMsgWarning, "%s!\n", warning.c_str());
 }
 
 // ---- New model ----
@@ -779,7 +1103,7 @@ nxTextureHandle* nxEditorDocument::LoadModelTexture(const char* textureName, con
   if (!handle) return nullptr;
   std::string data;
   const char* const name = nxNamedObjVector::GetName(handle);
-  if (name && ReadTextureFile(appWorld, named ? fileName : "default", data))
+  if (name && ReadTextureFile(appWorld, "", named ? fileName : "default", data))
     keptFiles[name].swap(data);
   currentModel->currentTexture = handle;
   handle->for3D = true;

@@ -69,23 +69,35 @@ class nxEditorDocument {
   // (the reason under the message) when the file cannot be read or the import fails.
   bool Open(const char* fileName, bool world);
   // Builds an engine world from the file (kept until the document goes) and converts its
-  // sectors, thing templates and sprite templates into models.
-  bool ImportWorld(const char* fileName);
-  // Milliseconds of the pause after a failed import, so that its messages can be read.
+  // sectors, thing templates and sprite templates into models. A merge (merge set) also takes a
+  // file whose portals lead to sectors it does not hold: such a portal joins the model of that
+  // name when there is one, and is a wall otherwise, said in GetOpenWarning().
+  bool ImportWorld(const char* fileName, bool merge = false);
+  // Milliseconds of a pause after a failed import, so that its console messages can be read;
+  // none by default, since the window's message box says what failed.
   void SetFailurePause(int ms) { failurePause = ms; }
   int ImportedWorldCount() const { return static_cast<int>(importedWorlds.size()); }
   nxWorld* GetImportedWorld(int index) const { return importedWorlds[index].get(); }
 
-  // The save command after its dialog: every model into the member "world" of a zip archive
-  // (world), or the current model into a zip archive (member named after it) when the name
-  // ends in ".zip", else into a plain text file. The text is made whole in memory first; a
-  // save that fails leaves the file as it was (and removes one that it created). An archive
-  // also gets the image file of every texture the text names that it does not hold yet, so
-  // that a new archive loads on its own. False with GetError() set.
+  // The save command after its dialog: every model (world) or the current model with the
+  // templates its sector places (model) into a zip archive when the name ends in ".zip", into
+  // a plain text file when it ends in ".txt". Other names: a world goes into an archive unless
+  // the file is a plain world file already, a model into a plain text file. An archive's member
+  // is "world", or the model's name. The text is made whole in memory first; a save that fails
+  // leaves the file as it was (and removes one that it created).
+  // What the text needs besides goes with it, so that the file opens wherever it was saved: an
+  // archive holds the image of every texture it names, and a library that is not beside the
+  // new file is written into the text, its images and sounds into the archive. Plain text
+  // gets those files written beside it where no file of their name is (SaveWarning names the
+  // rest). False with GetError() set.
   bool Save(const char* fileName, bool world);
-  // The complete text of a save (world, or the current model); false when something in it
-  // could not be written so that the reader reads it back.
+  // The complete text of a save (world, or the current model) into the folder it was read
+  // from; false when something in it could not be written so that the reader reads it back.
   bool SaveText(bool world, std::string& text);
+  // What the save into the file would lose, for the user to confirm ("" when nothing): the
+  // statements and comments of the file read that it leaves out, and the files the text needs
+  // that the save can neither hold nor find beside it.
+  std::string SaveWarning(const char* fileName, bool world);
   // The texture statements of every model (world) or the current one, without repeats
   // (compared without case; the first use stays).
   void CollectTextures(nxTextureStatements& list, bool world);
@@ -105,8 +117,9 @@ class nxEditorDocument {
 
   // The message-box text of the last failure ("" after a success).
   const char* GetError() const { return error.c_str(); }
-  // After an open: what the file held that a save leaves out ("" when nothing). Until the
-  // next world is opened, DroppedWarning says it again for the save that would drop it.
+  // After an open: what the file held that a save leaves out, and after a merge the portals
+  // that became walls ("" when nothing). Until the next world is opened, DroppedWarning says
+  // the first again for the save that would drop it.
   const char* GetOpenWarning() const { return warning.c_str(); }
   std::string DroppedWarning() const;
 
@@ -116,18 +129,47 @@ class nxEditorDocument {
   bool Fail(const char* message, const std::string& reason);
   // The first thing that kept a save from being written, for the save's message.
   void Problem(const std::string& text);
-  bool SaveToArchive(const char* fileName, bool world, const std::string& text);
+  // A file that a saved text needs beside it or in its archive: an image, a sound, a member of
+  // the level archive. Null bytes: the document does not know it.
+  struct NeededFile {
+    std::string name;
+    const std::string* bytes;
+    // Only a level archive can hold it (the level's own settings); plain text does without.
+    bool archiveOnly;
+  };
+  // A library the files read named, with what a save needs to write it into a world.
+  struct KeptLibrary {
+    std::string name;       // the library's name
+    std::string statement;  // the LIBRARY statement as the file gave it
+    std::string file;       // its file name, as the statement names it
+    std::string bytes;      // the library file as it was read
+    std::map<std::string, std::string> members;
+  };
+  // The text of a save into the file (null: where the world was read from) and the files it
+  // needs; with tell, the console says which libraries go into the text.
+  bool ComposeSave(bool world, const char* fileName, std::string& text,
+                   std::vector<NeededFile>& files, bool tell = false);
+  // Whether the file's LIBRARY statement reads that library where the file is saved.
+  bool LibraryBeside(const KeptLibrary& library, const char* fileName) const;
+  void KeepLibraries(nxWorld* loaded, const char* fileName, const nxWorldSource& read);
+  bool SaveToArchive(const char* fileName, bool world, const std::string& text,
+                     const std::vector<NeededFile>& files);
   bool SaveToFile(const char* fileName, const std::string& text);
+  // Writes the needed files that have no file of their name beside the saved text.
+  void WriteBeside(const char* fileName, const std::vector<NeededFile>& files);
+  // After a merge: portals of the new models to sectors that no model stands for become walls.
+  void DropLostPortals(int firstNew);
   // Takes over from the loaded world its textures, its start position and its sectors and
   // things as models, with what the file said beyond them.
-  bool ConvertWorld(nxWorld* loaded, const nxWorldSource& read);
+  // A merge adds no template that the models have already and that the file's sectors place.
+  bool ConvertWorld(nxWorld* loaded, const nxWorldSource& read, bool merge);
+  bool HasModel(const std::string& name, int kind) const;
   // Keeps the bytes of the image file behind each texture of the loaded world, and of the
   // other members of its level archive.
   void KeepFiles(nxWorld* loaded, const char* fileName);
-  // Adds the kept files that the archive lacks: the images of the textures the text names
-  // and, for a world, the other members of the archives it was read from.
-  bool StoreKeptFiles(nxZipArchive& archive, const char* member, bool world,
-                      const std::string& text);
+  // Stores the needed files that the archive lacks or holds with other bytes.
+  bool StoreKeptFiles(nxZipArchive& archive, const char* member,
+                      const std::vector<NeededFile>& files);
   void Notify();
 
   nxWorld* appWorld;
@@ -141,12 +183,13 @@ class nxEditorDocument {
   // members of the level archives read: the reader's archive may be gone or replaced by the
   // time a save needs them. The latest of a name wins.
   std::map<std::string, std::string> keptFiles, keptMembers;
+  std::vector<KeptLibrary> libraries;
   // What the files read said beyond the models, written back by a world save.
   nxWorldSource source;
   std::string warning, saveProblem;
   std::string worldsPath, modelsPath;
   bool hasWorldsPath = false, hasModelsPath = false;
-  int failurePause = 3000;
+  int failurePause = 0;
   std::string error;
 };
 

@@ -46,6 +46,9 @@ class nxMemorySink final : public nxModelSink {
 // planes.
 struct nxSectorImport {
   const std::map<std::string, std::vector<std::string>>* keptPolygons = nullptr;
+  // The target sector each polygon's portal names in the file (nxWorldSource::portals): a merge
+  // reads on when the file does not hold it.
+  const std::map<std::string, std::string>* portals = nullptr;
   std::map<const void*, std::string> planes;
   // The name of the model each sector of the world becomes or joins, by sector name
   // (nxEditorModel::PlanSectorNames): portals name it, and a new model takes it.

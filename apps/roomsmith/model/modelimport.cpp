@@ -181,8 +181,14 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
                                                   nxVec3(facing->a, facing->b, facing->c)));
     }
     if (const nxPortal* const portal = source->GetPortal()) {
-      // The model the target sector went into: its own name may be gone.
+      // The model the target sector went into: its own name may be gone. A portal to a sector
+      // that the file does not hold keeps the name the file gave.
       polygon->portal = NameOf(portal->GetSector());
+      if (!portal->GetSector() && context && context->portals) {
+        const auto named = context->portals->find(nxWorldSource::SectorPolygonKey(
+            NameOf(sector), source->GetName() ? source->GetName() : ""));
+        if (named != context->portals->end()) polygon->portal = named->second;
+      }
       if (context) {
         const auto target = context->sectorNames.find(polygon->portal);
         if (target != context->sectorNames.end()) polygon->portal = target->second;

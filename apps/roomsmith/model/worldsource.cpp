@@ -119,9 +119,25 @@ std::string Text(const char* keyword, const char* name, const char* data) {
   return text;
 }
 
+// Whether a comment starts where the parser looks for the next statement.
+bool CommentAhead(const char* cursor) {
+  while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r' || *cursor == '\n') cursor++;
+  return *cursor == ';';
+}
+
+// The name in a statement's data as a portal names it: quotes and blanks around it go.
+std::string Unquoted(const char* data) {
+  std::string text = data ? data : "";
+  const size_t first = text.find_first_not_of(" \t\r\n'");
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(" \t\r\n'");
+  return text.substr(first, last - first + 1);
+}
+
 // Runs through a block's statements; each calls back with its fate, keyword, name and data.
+// Comments between them set *comments.
 template <typename Visit>
-bool Walk(char* text, const Row* rows, Visit visit) {
+bool Walk(char* text, const Row* rows, bool* comments, Visit visit) {
   // The parser's table numbers the rows, so that the keyword found is known.
   std::vector<nxTokenEntry> table;
   for (const Row* r = rows; r->keyword; r++) table.push_back({int32_t(r - rows + 1), r->keyword});
@@ -130,6 +146,7 @@ bool Walk(char* text, const Row* rows, Visit visit) {
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
+    if (CommentAhead(cursor)) *comments = true;
     const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data);
     if (id == -2) return true;
     if (id < 0) return false;
@@ -146,79 +163,111 @@ bool nxWorldSource::Scan(const char* source) {
   static const nxTokenEntry kTop[] = {{1, "WORLD"}, {0, nullptr}};
   char* worldName = nullptr;
   char* worldData = nullptr;
+  comments = CommentAhead(cursor);
   if (nxTokenParser::NextObject(&cursor, kTop, &worldName, &worldData) != 1 || !worldData)
     return false;
+  name = worldName ? worldName : "";
+  if (CommentAhead(cursor)) comments = true;
+  bool* const noted = &comments;
 
   std::set<std::string> sectorNames, templateNames, spriteNames;
   auto drop = [this](const char* keyword, const char* what, const char* owner) {
     dropped.push_back(std::string(keyword) + " of " + what + " '" + owner + "'");
   };
 
-  return Walk(worldData, kWorldTable, [&](int fate, const char* keyword, char* name, char* data) {
-    const std::string owner = name ? name : "";
-    switch (fate) {
-    case kKept: before.push_back(Text(keyword, name, data)); break;
-    case kKeptAfter: after.push_back(Text(keyword, name, data)); break;
-    case kTextures:
-      if (data)
-        Walk(data, kTexturesTable,
-             [&](int, const char* k, char* n, char* d) { textures.push_back(Text(k, n, d)); });
-      break;
-    case kSector:
-    case kRoom: {
-      // The reader takes the first sector of a name and skips the others.
-      if (!data || !sectorNames.insert(owner).second) break;
-      nxKeptStatements& kept = sectors[owner];
-      std::set<std::string> polygonNames;
-      Walk(data, fate == kSector ? kSectorTable : kRoomTable,
-           [&](int f, const char* k, char* n, char* d) {
-             if (f == kKept) kept.push_back(Text(k, n, d));
-             else if (f == kDropped) drop(k, fate == kSector ? "sector" : "room", owner.c_str());
-             else if (f == kPolygon && d && polygonNames.insert(n ? n : "").second) {
-               nxKeptStatements& own = polygons[SectorPolygonKey(owner, n ? n : "")];
-               Walk(d, kPolygonTable, [&](int pf, const char* pk, char* pn, char* pd) {
-                 if (pf == kKept) own.push_back(Text(pk, pn, pd));
+  return Walk(
+      worldData, kWorldTable, noted, [&](int fate, const char* keyword, char* name, char* data) {
+        const std::string owner = name ? name : "";
+        switch (fate) {
+        case kKept: before.push_back(Text(keyword, name, data)); break;
+        case kKeptAfter: after.push_back(Text(keyword, name, data)); break;
+        case kTextures:
+          if (data)
+            Walk(data, kTexturesTable, noted,
+                 [&](int, const char* k, char* n, char* d) { textures.push_back(Text(k, n, d)); });
+          break;
+        case kSector:
+        case kRoom: {
+          // The reader takes the first sector of a name and skips the others.
+          if (!data || !sectorNames.insert(owner).second) break;
+          nxKeptStatements& kept = sectors[owner];
+          std::set<std::string> polygonNames;
+          Walk(data, fate == kSector ? kSectorTable : kRoomTable, noted,
+               [&](int f, const char* k, char* n, char* d) {
+                 if (f == kKept) kept.push_back(Text(k, n, d));
+                 else if (f == kDropped)
+                   drop(k, fate == kSector ? "sector" : "room", owner.c_str());
+                 else if (f == kPolygon && d && polygonNames.insert(n ? n : "").second) {
+                   const std::string key = SectorPolygonKey(owner, n ? n : "");
+                   nxKeptStatements& own = polygons[key];
+                   Walk(d, kPolygonTable, noted, [&](int pf, const char* pk, char* pn, char* pd) {
+                     if (pf == kKept) own.push_back(Text(pk, pn, pd));
+                     else if (fate == kSector && strcmp(pk, "PORTAL") == 0)
+                       portals[key] = Unquoted(pd);
+                   });
+                 }
                });
-             }
-           });
-      break;
-    }
-    case kThing:
-    case kSixface: {
-      if (!data || !templateNames.insert(owner).second) break;
-      nxKeptStatements& kept = thingTemplates[owner];
-      // A curve takes the texture and texture length named before it: each is written just
-      // before its curve, so that what the editor writes ahead of the kept statements does not
-      // change them.
-      std::string texture, length = "TEXLEN (1)";
-      Walk(data, fate == kThing ? kThingTable : kSixfaceTable,
-           [&](int f, const char* k, char* n, char* d) {
-             // A model file's mesh is the model's, but as plain polygons: the shading and
-             // texture coordinates of its triangles are not saved.
-             if (f == kDropped) drop(k, "thing template", owner.c_str());
-             if (f != kKept) return;
-             if (strcmp(k, "TEXNR") == 0) {
-               texture = Text(k, n, d);
-             } else if (strcmp(k, "TEXLEN") == 0) {
-               length = Text(k, n, d);
-             } else {
-               if (strcmp(k, "BEZIER") == 0) {
-                 if (!texture.empty()) kept.push_back(texture);
-                 kept.push_back(length);
-               }
-               kept.push_back(Text(k, n, d));
-             }
-           });
-      break;
-    }
-    case kSprite: {
-      if (!data || !spriteNames.insert(owner).second) break;
-      nxKeptStatements& kept = spriteTemplates[owner];
-      Walk(data, kSpriteTable, [&](int f, const char* k, char* n, char* d) {
-        if (f == kKept) kept.push_back(Text(k, n, d));
+          break;
+        }
+        case kThing:
+        case kSixface: {
+          if (!data || !templateNames.insert(owner).second) break;
+          nxKeptStatements& kept = thingTemplates[owner];
+          // A curve takes the texture and texture length named before it: each is written just
+          // before its curve, so that what the editor writes ahead of the kept statements does not
+          // change them.
+          std::string texture, length = "TEXLEN (1)";
+          Walk(data, fate == kThing ? kThingTable : kSixfaceTable, noted,
+               [&](int f, const char* k, char* n, char* d) {
+                 // A model file's mesh is the model's, but as plain polygons: the shading and
+                 // texture coordinates of its triangles are not saved.
+                 if (f == kDropped) drop(k, "thing template", owner.c_str());
+                 if (f != kKept) return;
+                 if (strcmp(k, "TEXNR") == 0) {
+                   texture = Text(k, n, d);
+                 } else if (strcmp(k, "TEXLEN") == 0) {
+                   length = Text(k, n, d);
+                 } else {
+                   if (strcmp(k, "BEZIER") == 0) {
+                     if (!texture.empty()) kept.push_back(texture);
+                     kept.push_back(length);
+                   }
+                   kept.push_back(Text(k, n, d));
+                 }
+               });
+          break;
+        }
+        case kSprite: {
+          if (!data || !spriteNames.insert(owner).second) break;
+          nxKeptStatements& kept = spriteTemplates[owner];
+          Walk(data, kSpriteTable, noted, [&](int f, const char* k, char* n, char* d) {
+            if (f == kKept) kept.push_back(Text(k, n, d));
+          });
+          break;
+        }
+        }
       });
-      break;
-    }
-    }
+}
+
+bool nxWorldSource::ScanLibrary(const char* source) {
+  std::string copy = source ? source : "";
+  copy.push_back(0);
+  char* cursor = &copy[0];
+  static const nxTokenEntry kTop[] = {{1, "LIBRARY"}, {0, nullptr}};
+  char* libraryName = nullptr;
+  char* libraryData = nullptr;
+  if (nxTokenParser::NextObject(&cursor, kTop, &libraryName, &libraryData) != 1 || !libraryData)
+    return false;
+  static const Row kLibraryTable[] = {{kTextures, "TEXTURES"},
+                                      {kKept, "THING"},
+                                      {kKept, "SPRITE"},
+                                      {kKept, "SOUNDS"},
+                                      {0, nullptr}};
+  bool* const noted = &comments;
+  return Walk(libraryData, kLibraryTable, noted, [&](int fate, const char* k, char* n, char* d) {
+    if (fate == kKept) before.push_back(Text(k, n, d));
+    else if (d)
+      Walk(d, kTexturesTable, noted,
+           [&](int, const char* tk, char* tn, char* td) { textures.push_back(Text(tk, tn, td)); });
   });
 }

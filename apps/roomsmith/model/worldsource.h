@@ -15,6 +15,16 @@ class nxWorldSource {
   // Reads the text of a world file (a WORLD statement). False when it holds none; what was
   // found up to a fault stays.
   bool Scan(const char* text);
+  // Reads the text of a library (the LIBRARY statement of its member "library"): its texture
+  // entries go to textures, its sounds and templates to before, as a world holding them would
+  // write them.
+  bool ScanLibrary(const char* text);
+
+  // The name the WORLD statement gave ("" for none).
+  std::string name;
+  // Whether comments stood between the statements that the editor writes anew: a save loses
+  // them.
+  bool comments = false;
 
   // The entries of the TEXTURES statements: MAX_TEXTURES and every TEXTURE with its options,
   // used or not.
@@ -31,6 +41,8 @@ class nxWorldSource {
   std::map<std::string, nxKeptStatements> polygons;
   // By template name: a thing template's curves and fog, a sprite template's skeleton.
   std::map<std::string, nxKeptStatements> thingTemplates, spriteTemplates;
+  // By SectorPolygonKey: the sector a SECTOR's polygon has its portal to, as the file named it.
+  std::map<std::string, std::string> portals;
   // What a save leaves out, one entry each ("TEXTURE_LIGHTING of room 'yard'").
   std::vector<std::string> dropped;
 
