@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/world.h"
 #include "fuzz/fuzz_loader.h"
 #include "fuzz/fuzz_support.h"
 #include "roomsmith/model/editordocument.h"
@@ -21,7 +22,10 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  nxfuzz::PrepareLoader();
+  // The world the editor shows is the current one while it imports: the reader opens the
+  // files a world names through its system. The imported worlds are made current as they go.
+  static nxWorld* const shown = new nxWorld();
+  shown->Bind(nxfuzz::PrepareLoader());
   if (!nxfuzz::WriteScratchFile("level", data, size)) return 0;
   {
     nxEditorDocument first(nullptr);
