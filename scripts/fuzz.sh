@@ -74,13 +74,24 @@ run() {
     worldfile|libraryfile|tokenparser|worldimport) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
     skin|commandscript) dict=(-dict="$root/tests/fuzz/$t.dict") ;;
   esac
-  # One child process fuzzes at a time and a finding does not end the run, so that a fault
-  # already known does not hide the next one. The targets' own messages are dropped
-  # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log.
-  (cd "$out" && "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -max_len="$(max_len "$t")" \
-    -close_fd_mask=3 -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" \
-    >"$out/log.txt" 2>&1) || true
+  # One process fuzzes the whole time, so that what a target makes once (a program, a world) is
+  # made once; a finding ends it, and another takes up the corpus for the time left, so that a
+  # fault already known does not hide the next one. The targets' own messages are dropped
+  # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log. Newly
+  # covered functions are not named (-print_funcs=0): naming them reads the debug information of
+  # the whole program, seconds in which nothing runs.
+  local start now left
+  start=$(date +%s)
+  : >"$out/log.txt"
+  for _ in $(seq 1 1000); do
+    now=$(date +%s)
+    left=$((seconds - (now - start)))
+    [ "$left" -gt 0 ] || break
+    (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout=10 -rss_limit_mb="$rss" \
+      -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 -close_fd_mask=3 \
+      -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" >>"$out/log.txt" 2>&1) || true
+  done
+  echo "fuzzed for $(($(date +%s) - start)) s" >>"$out/log.txt"
 }
 
 echo "Fuzzing $(echo $targets | wc -w) targets for ${seconds}s each, $jobs at a time; findings in $build/findings"
@@ -104,11 +115,14 @@ printf '%-14s %12s %10s %8s  %s\n' target inputs inputs/s coverage "new findings
 for t in $targets; do
   out="$build/findings/$t"
   log="$out/log.txt"
-  # Fork mode reports "#<runs>: cov: <edges> ... time: <seconds>s ..." lines.
-  last=$(grep -a '^#[0-9]*: cov:' "$log" | tail -1 || true)
-  runs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
-  cover=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-  took=$(echo "$last" | sed -n 's/.* time: \([0-9]*\)s.*/\1/p')
+  # Each process starts with "INFO: Seed:" and reports its runs in "#<runs> ..." lines and, when
+  # it ends without a finding, in "stat::number_of_executed_units: <runs>".
+  runs=$(awk '/^INFO: Seed:/ { total += last; last = 0 }
+              /^#[0-9]+[ \t]/ { last = substr($1, 2) + 0 }
+              /^stat::number_of_executed_units:/ { last = $2 + 0 }
+              END { if (NR > 0) print total + last }' "$log" 2>/dev/null)
+  cover=$(grep -ao ' cov: [0-9]*' "$log" | tail -1 | sed 's/ cov: //')
+  took=$(sed -n 's/^fuzzed for \([0-9]*\) s$/\1/p' "$log")
   rate=?
   [ -n "$runs" ] && [ -n "$took" ] && [ "$took" -gt 0 ] && rate=$((runs / took))
   new=$(find "$out" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'timeout-*' \
@@ -117,7 +131,7 @@ for t in $targets; do
     found=1
     kinds=$(echo "$new" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s %s ", $1, $2}')
     result="$kinds(in $out)"
-  elif [ -z "$runs" ]; then
+  elif [ -z "$runs" ] || [ -z "$cover" ]; then
     found=1
     result="did not run: see $log"
   else
