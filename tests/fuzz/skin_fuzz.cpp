@@ -185,8 +185,15 @@ class SkinApp final : public nxApplication {
   void ReadSkin() {
     refused = false;
     LoadConfig();
-    // A refused skin loads no textures (the application does not start).
-    if (refused) return;
+    // A refused skin loads no textures (the application does not start): the last skin's go.
+    if (refused) {
+      if (world->GetTextures()->GetCount() > 0) {
+        world->GetTextures()->Clear();
+        SetWorld(world);
+      }
+      textureStatements.clear();
+      return;
+    }
     std::string statements;
     const auto add = [&statements](const char* text) {
       statements += text ? text : "";
