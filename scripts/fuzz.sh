@@ -3,15 +3,19 @@
 # UndefinedBehaviorSanitizer, into build-fuzz/) and fuzzes each for a while.
 #
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
-#   SECONDS  time per target (default 60); scripts/fuzz.sh 300 fuzzes every target 5 minutes
+#   SECONDS  time per target (default 60); scripts/fuzz.sh 600 fuzzes every target ten minutes
 #   TARGET   names as in tests/fuzz (worldfile, png, ...); default every target
-# Environment: FUZZ_JOBS targets at once (default 4, at most the core count),
+# Environment: FUZZ_JOBS targets at once, one core each (default and most: the core count),
 #              FUZZ_RSS_MB memory limit per target (default 2048).
 #
 # Seeds are read from tests/fuzz/corpus/<target>/ and tests/fuzz/regressions/<target>/ and never
-# written; new inputs go to build-fuzz/corpus/<target>/, findings (crash-*, timeout-*, oom-*)
-# and the log to build-fuzz/findings/<target>/. A finding, once mended, is copied into
+# written; new inputs go to build-fuzz/corpus/<target>/, findings (crash-*, timeout-*, oom-*,
+# leak-*) and the log to build-fuzz/findings/<target>/. A finding, once mended, is copied into
 # tests/fuzz/regressions/<target>/ so that the test fuzz_<target> replays it from then on.
+#
+# The summary gives per target the inputs run, inputs a second, the coverage (edges) reached and
+# the findings of this run; findings of earlier runs left in build-fuzz/findings are not counted
+# again. The exit status is 1 when a target found something or did not run.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -21,7 +25,10 @@ case "$seconds" in
 esac
 build="$root/build-fuzz"
 cores=$(nproc 2>/dev/null || echo 2)
-jobs=${FUZZ_JOBS:-4}
+jobs=${FUZZ_JOBS:-$cores}
+case "$jobs" in
+  ''|*[!0-9]*|0) echo "FUZZ_JOBS must be a number of at least 1" >&2; exit 2 ;;
+esac
 [ "$jobs" -gt "$cores" ] && jobs=$cores
 rss=${FUZZ_RSS_MB:-2048}
 
@@ -67,16 +74,31 @@ run() {
     worldfile|libraryfile|tokenparser|worldimport) dict=(-dict="$root/tests/fuzz/statements.dict") ;;
     skin|commandscript) dict=(-dict="$root/tests/fuzz/$t.dict") ;;
   esac
-  # One child process fuzzes at a time and a finding does not end the run, so that a fault
-  # already known does not hide the next one. The targets' own messages are dropped
-  # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log.
-  (cd "$out" && "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -max_len="$(max_len "$t")" \
-    -close_fd_mask=3 -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" \
-    >"$out/log.txt" 2>&1) || true
+  # One process fuzzes the whole time, so that what a target makes once (a program, a world) is
+  # made once; a finding ends it, and another takes up the corpus for the time left, so that a
+  # fault already known does not hide the next one. The targets' own messages are dropped
+  # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log. Newly
+  # covered functions are not named (-print_funcs=0): naming them reads the debug information of
+  # the whole program, seconds in which nothing runs.
+  local start now left
+  start=$(date +%s)
+  : >"$out/log.txt"
+  for _ in $(seq 1 1000); do
+    now=$(date +%s)
+    left=$((seconds - (now - start)))
+    [ "$left" -gt 0 ] || break
+    (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout=10 -rss_limit_mb="$rss" \
+      -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 -close_fd_mask=3 \
+      -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" >>"$out/log.txt" 2>&1) || true
+  done
+  echo "fuzzed for $(($(date +%s) - start)) s" >>"$out/log.txt"
 }
 
 echo "Fuzzing $(echo $targets | wc -w) targets for ${seconds}s each, $jobs at a time; findings in $build/findings"
+# Findings newer than this mark are this run's.
+mark="$build/findings/.started"
+mkdir -p "$build/findings"
+touch "$mark"
 running=0
 for t in $targets; do
   if [ "$running" -ge "$jobs" ]; then
@@ -89,28 +111,32 @@ done
 wait
 
 found=0
-printf '%-12s %10s %8s %8s  %s\n' target runs cover corpus findings
+printf '%-14s %12s %10s %8s  %s\n' target inputs inputs/s coverage "new findings"
 for t in $targets; do
   out="$build/findings/$t"
   log="$out/log.txt"
-  # Fork mode reports "#<runs>: cov: <edges> ..." lines.
-  last=$(grep -a '^#[0-9]*: cov:' "$log" | tail -1 || true)
-  runs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
-  cover=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-  units=$(find "$build/corpus/$t" -type f | wc -l)
-  count=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
-            -o -name 'leak-*' \) | wc -l)
-  if [ "$count" -gt 0 ]; then
+  # Each process starts with "INFO: Seed:" and reports its runs in "#<runs> ..." lines and, when
+  # it ends without a finding, in "stat::number_of_executed_units: <runs>".
+  runs=$(awk '/^INFO: Seed:/ { total += last; last = 0 }
+              /^#[0-9]+[ \t]/ { last = substr($1, 2) + 0 }
+              /^stat::number_of_executed_units:/ { last = $2 + 0 }
+              END { if (NR > 0) print total + last }' "$log" 2>/dev/null)
+  cover=$(grep -ao ' cov: [0-9]*' "$log" | tail -1 | sed 's/ cov: //')
+  took=$(sed -n 's/^fuzzed for \([0-9]*\) s$/\1/p' "$log")
+  rate=?
+  [ -n "$runs" ] && [ -n "$took" ] && [ "$took" -gt 0 ] && rate=$((runs / took))
+  new=$(find "$out" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'timeout-*' \
+          -o -name 'oom-*' -o -name 'leak-*' \) -printf '%f\n' | sort)
+  if [ -n "$new" ]; then
     found=1
-    kinds=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
-              -o -name 'leak-*' \) -printf '%f\n' | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s %s ", $1, $2}')
+    kinds=$(echo "$new" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s %s ", $1, $2}')
     result="$kinds(in $out)"
-  elif [ -z "$runs" ]; then
+  elif [ -z "$runs" ] || [ -z "$cover" ]; then
     found=1
     result="did not run: see $log"
   else
     result=none
   fi
-  printf '%-12s %10s %8s %8s  %s\n' "$t" "${runs:-?}" "${cover:-?}" "$units" "$result"
+  printf '%-14s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "$rate" "${cover:-?}" "$result"
 done
 exit $found

@@ -15,8 +15,16 @@
 namespace {
 
 // A script may run itself again ("exec script"), as a program's may: it then never ends, one
-// line a frame. The bench performs this many lines at most.
+// line a frame. The bench performs each line of the input about twice at most (a script that
+// runs itself runs once more), and never more than kMaxLines lines.
 const int kMaxLines = 2000;
+
+int LineLimit(const uint8_t* data, size_t size) {
+  int lines = 1;
+  for (size_t i = 0; i < size; i++)
+    if (data[i] == '\n' || data[i] == '\r') lines++;
+  return lines < kMaxLines / 2 - 8 ? 2 * lines + 16 : kMaxLines;
+}
 
 // The settings a script changes (the world's options and the driver's render states), put
 // back after each input so that every input runs on the same program: a finding then replays
@@ -56,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     nxfuzz::HeadlessSystem());
   if (runner.StartScript("script")) {
     char line[nxCommandRunner::kMaxLine + 1];
-    for (int n = 0; n < kMaxLines && runner.GetScriptLine(line, sizeof line); n++)
+    const int limit = LineLimit(data, size);
+    for (int n = 0; n < limit && runner.GetScriptLine(line, sizeof line); n++)
       runner.PerformLine(line);
     runner.StopScript();
   }

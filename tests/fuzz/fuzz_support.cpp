@@ -49,3 +49,8 @@ bool WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
 void RemoveScratchFile(const char* name) { std::remove((ScratchDir() + "/" + name).c_str()); }
 
 }  // namespace nxfuzz
+
+// What the fuzz programs write goes into their scratch directory, which is thrown away: a sync
+// would only make the targets that save (archives, world and camera files, configurations) wait
+// on the disk once per input. Every sync of the process succeeds without one.
+extern "C" int fsync(int) { return 0; }

@@ -1,4 +1,5 @@
-// What the fuzz targets share: a scratch directory for readers that only open files.
+// What the fuzz targets share: a scratch directory for readers that only open files. Files are
+// never synced to the disk in a fuzz program (fsync does nothing there).
 #ifndef NX_TESTS_FUZZ_FUZZ_SUPPORT_H
 #define NX_TESTS_FUZZ_FUZZ_SUPPORT_H
 

@@ -1,7 +1,9 @@
 // Replays inputs through a fuzz target without the fuzzing engine: every file named on the
 // command line, and every file of every directory named there (one level, in name order), is
 // read and handed to LLVMFuzzerTestOneInput. This is how the ordinary build runs the corpora
-// as regression tests.
+// as regression tests. With NXFUZZ_ROUNDS=N (N > 1) the whole set is replayed N times without
+// naming each input, and the processor time per input is printed: the speed of a target on one
+// core, which a busy machine's clock does not show.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,18 +74,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no inputs (usage: %s FILE-OR-DIRECTORY...)\n", argv[0]);
     return 1;
   }
-  std::vector<uint8_t> bytes;
-  for (const std::string& path : files) {
-    if (!ReadFile(path, bytes)) {
-      std::fprintf(stderr, "replay: cannot read '%s'\n", path.c_str());
+  const char* const roundsText = std::getenv("NXFUZZ_ROUNDS");
+  const long rounds = roundsText ? std::strtol(roundsText, nullptr, 10) : 1;
+  std::vector<std::vector<uint8_t>> inputs(files.size());
+  for (size_t i = 0; i < files.size(); i++)
+    if (!ReadFile(files[i], inputs[i])) {
+      std::fprintf(stderr, "replay: cannot read '%s'\n", files[i].c_str());
       return 1;
     }
-    // Named before it runs, so that a crash report says which input it was.
-    std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
-    // A copy of exactly the input's size, so that reading one byte past it is caught.
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() ? bytes.size() : 1]);
-    std::copy(bytes.begin(), bytes.end(), copy.get());
-    LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+  // The first round makes what a target makes once per process; the rounds after it are timed.
+  std::clock_t start = 0;
+  for (long round = 0; round < (rounds > 1 ? rounds : 1); round++) {
+    if (round == 1) start = std::clock();
+    for (size_t i = 0; i < files.size(); i++) {
+      const std::vector<uint8_t>& bytes = inputs[i];
+      // Named before it runs, so that a crash report says which input it was.
+      if (rounds <= 1)
+        std::fprintf(stderr, "replay: %s (%zu bytes)\n", files[i].c_str(), bytes.size());
+      // A copy of exactly the input's size, so that reading one byte past it is caught.
+      std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() ? bytes.size() : 1]);
+      std::copy(bytes.begin(), bytes.end(), copy.get());
+      LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+    }
+  }
+  if (rounds > 1) {
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    const double runs = double(rounds - 1) * double(files.size());
+    std::printf("replayed %.0f inputs in %.3f s of processor time: %.0f inputs a second\n", runs,
+                seconds, seconds > 0 ? runs / seconds : 0.0);
+    return 0;
   }
   std::printf("replayed %zu inputs\n", files.size());
   return 0;

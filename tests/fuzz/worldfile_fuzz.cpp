@@ -1,5 +1,6 @@
 // Fuzz target: the world-file reader, plain and zipped: the bytes are a world file, which the
-// reader takes as a zip level or as plain text by its first bytes. The textures, sound and
+// reader takes as a zip level or as plain text by its first bytes, with a script runner, as
+// the programs read worlds, so that SCRIPT statements are compiled. The textures, sound and
 // library that the seed worlds name are on disk beside it.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "engine/world.h"
 #include "fuzz/fuzz_loader.h"
 #include "fuzz/fuzz_support.h"
+#include "loader/script.h"
 #include "loader/worldfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nxWorld* const world = new nxWorld();
   world->Bind(system);
   world->Clear();
-  OpenWorldFile(world, nullptr, "level");
+  {
+    // The runner goes first: its scripts refer to the world's objects.
+    nxScriptRunner runner(world, nullptr);
+    OpenWorldFile(world, &runner, "level");
+  }
   delete world;
   nxfuzz::RemoveScratchFile("level");
   nxfuzz::RemoveScratchFile("precalc.zip");

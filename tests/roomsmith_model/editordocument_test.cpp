@@ -466,6 +466,64 @@ TEST_F(EditorDocumentTest, PartsThatABspTreeCutsAreNoPolygonsOfTheModel) {
   EXPECT_EQ(once, twice);
 }
 
+// What the editor opens it saves so that it opens again and saves the same: a polygon too short
+// for the model's texture length keeps the texture space the file gave it (or gets one of its
+// own), and an empty sector that a portal leads to is written with the portal.
+TEST_F(EditorDocumentTest, SavesOfShortPolygonsAndPortalsToEmptySectorsOpenAgain) {
+  const struct {
+    const char* name;
+    const char* sectors;
+    const char* expected;
+  } cases[] = {
+      {"short.zip",
+       " SECTOR 's' ( TEXNR ('stone.bmp') TEXLEN (2)"
+       " VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)"
+       " POLYGON 'f' (VERTICES (0,1,2,3))"
+       " POLYGON 'd' (VERTICES (2) TEXTURE (MATRIX (2,0,0,0,1,0,0,0,1) V (1,2,3))) )\n",
+       "TEXTURE (MATRIX (2,0,0,0,1,0,0,0,1) V (1,2,3))"},
+      {"shed.zip",
+       " SECTOR 's' ( TEXNR ('stone.bmp')"
+       " VERTEX (0,0,0) VERTEX (4,0,0) VERTEX (4,4,0) VERTEX (0,4,0)"
+       " POLYGON 'f' (VERTICES (0,1,2,3) PORTAL ('shed')) )\n"
+       " SECTOR 'shed' ()\n",
+       "Sector 'shed' ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLevel(c.name, std::string("WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n") + c.sectors +
+                           " START ('s',1,1,1) )\n");
+    nxEditorDocument first(world);
+    first.SetFailurePause(0);
+    ASSERT_TRUE(first.Open(c.name, true)) << first.GetError() << sys.Text();
+    std::string once;
+    ASSERT_TRUE(first.SaveText(true, once));
+    EXPECT_NE(std::string::npos, once.find(c.expected)) << once;
+    ASSERT_TRUE(first.Save(c.name, true)) << first.GetError();
+    nxEditorDocument second(world);
+    second.SetFailurePause(0);
+    ASSERT_TRUE(second.Open(c.name, true)) << second.GetError() << sys.Text() << once;
+    std::string twice;
+    ASSERT_TRUE(second.SaveText(true, twice));
+    EXPECT_EQ(once, twice);
+  }
+  // A polygon of one vertex made in the editor has no texture space of its own: it gets the
+  // plain one, since the model's texture length needs an edge.
+  nxEditorModel* const model = doc->NewModel(nxEditorModel::kSector);
+  model->SetName("made");
+  int index = 0;
+  model->AddVertex(Vertex(1, 2, 3), &index);
+  nxEditorPolygon* const dot = new nxEditorPolygon(model);
+  dot->AddIndex(index);
+  model->AddPolygon(dot, nullptr);
+  std::string text;
+  ASSERT_TRUE(doc->SaveText(true, text));
+  EXPECT_NE(std::string::npos, text.find("TEXTURE (MATRIX (1,0,0,0,1,0,0,0,1) V (0,0,0))")) << text;
+  scratch.Write("made.txt", text);
+  nxEditorDocument again(world);
+  again.SetFailurePause(0);
+  EXPECT_TRUE(again.Open("made.txt", true)) << again.GetError() << sys.Text() << text;
+}
+
 TEST_F(EditorDocumentTest, SectorsNamedAfterAModelMergeIntoIt) {
   WriteLevel("halls.zip",
              "WORLD (\n TEXTURES ( TEXTURE 'stone.bmp' () )\n"

@@ -661,9 +661,22 @@ bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string
   std::vector<std::string> elsewhere;
   if (world) {
     // A model with nothing in it (a new room before it gets its shape) has nothing to write.
+    // An empty sector that a portal leads to is written all the same: the reader refuses a
+    // portal to a sector the file lacks.
+    std::vector<std::string> targets;
+    for (auto& model : models)
+      for (int p = 0; p < model->PolygonCount(); p++)
+        if (model->GetPolygon(p)->HasPortal()) targets.push_back(model->GetPolygon(p)->portal);
+    const auto isTarget = [&targets](const nxEditorModel* model) {
+      if (model->GetKind() != nxEditorModel::kSector) return false;
+      for (const std::string& target : targets)
+        if (target == model->GetName()) return true;
+      return false;
+    };
     for (const bool sectorsPass : {false, true})
       for (auto& model : models)
-        if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass && !model->IsEmpty())
+        if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass &&
+            (!model->IsEmpty() || isTarget(model.get())))
           written.push_back(model.get());
   } else if (currentModel) {
     // A model goes with the templates its sector places, ahead of it, so that it merges into

@@ -179,6 +179,12 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
       plane->GetTextureSpace(m, v);
       polygon->textureSpace.reset(OwnTextureSpace(m, v, source->Vwor(0), source->Vwor(1),
                                                   nxVec3(facing->a, facing->b, facing->c)));
+    } else if (plane && source->GetNumVertices() < 2) {
+      // No edge to lay the model's texture length along: the space is written as it was read.
+      nxMat3 m;
+      nxVec3 v;
+      plane->GetTextureSpace(m, v);
+      polygon->textureSpace.reset(new nxEditorTextureSpace{m, v, std::string()});
     }
     if (const nxPortal* const portal = source->GetPortal()) {
       // The model the target sector went into: its own name may be gone. A portal to a sector
@@ -265,6 +271,9 @@ void nxEditorModel::ConvertThingTemplate(const nxThingTemplate* source) {
           from->GetTextureMatrix(), from->GetTextureVector(), source->GetVertex(from->GetVertex(0)),
           source->GetVertex(from->GetVertex(1)),
           const_cast<nxPolygonTemplate*>(from)->ComputeNormal()));
+    else if (from->GetNumVertices() < 2)
+      polygon->textureSpace.reset(new nxEditorTextureSpace{
+          from->GetTextureMatrix(), from->GetTextureVector(), std::string()});
     AddPolygon(polygon, nullptr);
   }
 }

@@ -270,6 +270,10 @@ bool nxEditorModel::WriteGeometry(nxModelSink& sink) const {
       if (!Put(sink, "        TEXTURE (MATRIX (" + Matrix(space->matrix) + ") V (" +
                          Triple(v.x, v.y, v.z, FormatExact) + "))\n"))
         return false;
+    } else if (n < 2) {
+      // The model's TEXLEN lays the texture along the first edge, which this polygon lacks:
+      // the reader would refuse it without a space of its own.
+      if (!Put(sink, "        TEXTURE (MATRIX (1,0,0,0,1,0,0,0,1) V (0,0,0))\n")) return false;
     }
     if (!PutKept(sink, polygon->kept, "        ") || !Put(sink, "    )\n")) return false;
   }
