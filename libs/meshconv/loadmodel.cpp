@@ -6,6 +6,7 @@
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
+#include "meshconv/wholefile.h"
 #include "util/atomicfile.h"
 
 namespace {
@@ -13,6 +14,29 @@ namespace {
 const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
 
 float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y + z * z)); }
+
+// True when a face's corners span no area (a corner repeated, or all on one line): whatever
+// normal it has, made up or given, points nowhere in particular. The area is measured against
+// the longest edge, so that a sliver of float rounding counts as none.
+bool FlatFace(const nxModelConverter& c, const int f) {
+  const int order = c.faceOrder[f];
+  if (order < 3) return true;
+  const int first = c.faceVertex[0][f];
+  const double p0[3] = {c.pointXYZ[0][first], c.pointXYZ[1][first], c.pointXYZ[2][first]};
+  double n[3] = {0, 0, 0}, longest = 0, previous[3] = {0, 0, 0};
+  for (int j = 1; j <= order; j++) {
+    const int point = c.faceVertex[j % order][f];
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = c.pointXYZ[k][point] - p0[k];
+    const double e[3] = {d[0] - previous[0], d[1] - previous[1], d[2] - previous[2]};
+    longest = std::max(longest, e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    n[0] += previous[1] * d[2] - previous[2] * d[1];
+    n[1] += previous[2] * d[0] - previous[0] * d[2];
+    n[2] += previous[0] * d[1] - previous[1] * d[0];
+    for (int k = 0; k < 3; k++) previous[k] = d[k];
+  }
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) <= 1e-6 * longest;
+}
 
 }  // namespace
 
@@ -99,6 +123,9 @@ int nxModelConverter::DATA_READ() {
     fclose(input);
     return 0;
   }
+  // Text written by some editors begins with a byte order mark, which is no part of the first
+  // line.
+  if (!format->ReadsBinary()) SkipUtf8Mark(input);
   int result = format->Read(*this, input);
   format->AfterRead(*this);
   if (ferror(input)) {
@@ -249,9 +276,12 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
 void nxModelConverter::SET_POINT_NORMAL() {
   for (int c = 0; c < 3; c++)
     for (int i = 0; i < numPoints; i++) pointNormal[c][i] = 0;
-  for (int f = 0; f < numFaces; f++)
+  // A face without area is left out: its normal would turn its corners' normals at random.
+  for (int f = 0; f < numFaces; f++) {
+    if (FlatFace(*this, f)) continue;
     for (int j = 0; j < faceOrder[f]; j++)
       for (int c = 0; c < 3; c++) pointNormal[c][faceVertex[j][f]] += vertexNormal[c][j][f];
+  }
   for (int i = 0; i < numPoints; i++) {
     float sum = pointNormal[0][i] * pointNormal[0][i] + pointNormal[1][i] * pointNormal[1][i] +
                 pointNormal[2][i] * pointNormal[2][i];

@@ -220,8 +220,11 @@ bool nxModelConverter::ReadLine(FILE* input) {
   if (c == EOF) return false;
   numTextLines++;
   inputLine.clear();
-  for (; c != EOF && c != '\n'; c = getc_unlocked(input)) inputLine.push_back(char(c));
-  if (!inputLine.empty() && inputLine.back() == '\r') inputLine.pop_back();
+  for (; c != EOF && c != '\n' && c != '\r'; c = getc_unlocked(input)) inputLine.push_back(char(c));
+  if (c == '\r') {
+    const int next = getc_unlocked(input);
+    if (next != '\n' && next != EOF) ungetc(next, input);
+  }
   return true;
 }
 

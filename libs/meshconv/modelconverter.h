@@ -187,8 +187,8 @@ class nxModelConverter {
   // Writes to the log; without an open log the message is dropped.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Reads the next whole line of a text file into inputLine, without its line end (a CR before
-  // it goes too). False at the end of the file.
+  // Reads the next whole line of a text file into inputLine, without its line end (LF, CR LF or
+  // a CR alone). False at the end of the file.
   bool ReadLine(FILE* input);
   // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
   // numComments): its first character that is not a blank, or null at the end of the file.

@@ -107,6 +107,9 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
   for (const char* line = text; line < fileEnd;) {
     const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(fileEnd - line)));
     if (!lineEnd) lineEnd = fileEnd;
+    // A CR alone ends a line as well; the CR of a CR LF is a blank at the line's end.
+    const char* cr = static_cast<const char*>(memchr(line, '\r', size_t(lineEnd - line)));
+    if (cr && cr + 1 < lineEnd) lineEnd = cr;
     const char* p = SkipBlanks(line, lineEnd);
     line = lineEnd + 1;
     conv.numTextLines++;

@@ -7,6 +7,7 @@
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
+#include "meshconv/wholefile.h"
 
 using namespace nxmeshtext;
 
@@ -57,8 +58,18 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
     conv.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", conv.inputName.c_str());
     return 0;
   }
+  SkipUtf8Mark(input);
   std::string word;
   std::vector<int> corners;
+  // A file cut short holds part of its model: one that ends inside a solid or a facet is
+  // refused. solidLine is the line of the open solid's "solid", 0 while none is open.
+  int solidLine = 0;
+  auto cut = [&conv](const char* what, int line) {
+    conv.Log("\nSTLA_READ - Error!\n");
+    conv.Log("  The file ends on line %d inside the %s begun on line %d.\n", conv.numTextLines,
+             what, line);
+    return 0;
+  };
   while (conv.ReadLine(input)) {
     const char* p = SkipSpace(conv.inputLine.c_str());
     if (!*p || *p == '#' || *p == '!' || *p == '$') continue;
@@ -66,10 +77,13 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
     word.assign(p, size_t(end - p));
     if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "solid")) {
       conv.numObjects++;
-    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "endsolid") ||
-               nxModelConverter::COMPARE_NO_CASE(word.c_str(), "color")) {
+      solidLine = conv.numTextLines;
+    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "endsolid")) {
+      solidLine = 0;
+    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "color")) {
       // nothing kept
     } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "facet")) {
+      const int facetLine = conv.numTextLines;
       float normal[3] = {0, 0, 0};
       if (!ReadTriple(end, normal, &conv.numBad)) conv.numBad++;  // "normal" is the word skipped
       corners.clear();
@@ -82,18 +96,19 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (duplicate) conv.numDupPoints++;
       }
       if (more) more = conv.ReadLine(input);  // the facet end
+      if (!more) return cut("facet", facetLine);
       const int f = conv.AddFace(corners.data(), int(corners.size()));
       for (int c = 0; c < 3; c++) {
         conv.faceNormal[c][f] = normal[c];
         for (int j = 0; j < conv.faceOrder[f]; j++) conv.vertexNormal[c][j][f] = normal[c];
       }
-      if (!more) break;
     } else {
       conv.Log("\nSTLA_READ - Error!\n");
       conv.Log("  Unrecognized first word on line.\n");
       return 0;
     }
   }
+  if (solidLine > 0) return cut("solid", solidLine);
   return 1;
 }
 
