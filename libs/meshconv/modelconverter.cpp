@@ -18,13 +18,14 @@ const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
 nxModelConverter::nxModelConverter()
     : logFile(nullptr),
       debug(0),
-      faceVertex(faceStart),
-      faceVertexMaterial(faceStart),
+      faceVertex(faceStart, 0, false),
+      faceVertexMaterial(faceStart, 0),
       faceOrder(faceStart),
-      vertexNormal{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
-                   nxCornerValues<float>(faceStart)},
-      vertexRGB{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
-                nxCornerValues<float>(faceStart)},
+      vertexNormal{nxCornerValues<float>(faceStart, 0.0f), nxCornerValues<float>(faceStart, 0.0f),
+                   nxCornerValues<float>(faceStart, 0.0f)},
+      vertexRGB{nxCornerValues<float>(faceStart, kDefaultRGB[0]),
+                nxCornerValues<float>(faceStart, kDefaultRGB[1]),
+                nxCornerValues<float>(faceStart, kDefaultRGB[2])},
       frameSet(nullptr) {
   reverseNormals = 0;
   byteSwap = 0;
@@ -116,11 +117,11 @@ int nxModelConverter::AddPoint(const float x, const float y, const float z) {
 }
 
 void nxModelConverter::ResizeCorners(const size_t count) {
-  faceVertex.values.resize(count, 0);
-  faceVertexMaterial.values.resize(count, 0);
+  faceVertex.Resize(count);
+  faceVertexMaterial.Resize(count);
   for (int c = 0; c < 3; c++) {
-    vertexNormal[c].values.resize(count, 0.0f);
-    vertexRGB[c].values.resize(count, kDefaultRGB[c]);
+    vertexNormal[c].Resize(count);
+    vertexRGB[c].Resize(count);
   }
 }
 
@@ -136,12 +137,30 @@ int nxModelConverter::BeginFace() {
 
 void nxModelConverter::AddCorner(const int point) {
   faceStart.back()++;
-  faceVertex.values.push_back(point);
-  faceVertexMaterial.values.push_back(0);
+  faceVertex.Add(point);
+  faceVertexMaterial.Add(0);
   for (int c = 0; c < 3; c++) {
-    vertexNormal[c].values.push_back(0.0f);
-    vertexRGB[c].values.push_back(kDefaultRGB[c]);
+    vertexNormal[c].Add(0.0f);
+    vertexRGB[c].Add(kDefaultRGB[c]);
   }
+}
+
+void nxModelConverter::Reserve(const size_t points, const size_t faces, const size_t corners) {
+  for (int c = 0; c < 3; c++) {
+    pointXYZ[c].reserve(points);
+    pointNormal[c].reserve(points);
+    pointRGB[c].reserve(points);
+    faceNormal[c].reserve(faces);
+    vertexNormal[c].Reserve(corners);
+    vertexRGB[c].Reserve(corners);
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].reserve(points);
+  faceStart.reserve(faces + 1);
+  faceFlags.reserve(faces);
+  faceObject.reserve(faces);
+  faceSmooth.reserve(faces);
+  faceVertex.Reserve(corners);
+  faceVertexMaterial.Reserve(corners);
 }
 
 int nxModelConverter::AddFace(const int* points, const int order) {
@@ -161,10 +180,11 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
     const size_t at = corner;
     for (size_t k = first; k < last; k++, corner++) {
       faceVertex.values[corner] = faceVertex.values[k];
-      faceVertexMaterial.values[corner] = faceVertexMaterial.values[k];
+      if (faceVertexMaterial.Made())
+        faceVertexMaterial.values[corner] = faceVertexMaterial.values[k];
       for (int c = 0; c < 3; c++) {
-        vertexNormal[c].values[corner] = vertexNormal[c].values[k];
-        vertexRGB[c].values[corner] = vertexRGB[c].values[k];
+        if (vertexNormal[c].Made()) vertexNormal[c].values[corner] = vertexNormal[c].values[k];
+        if (vertexRGB[c].Made()) vertexRGB[c].values[corner] = vertexRGB[c].values[k];
       }
     }
     const size_t to = size_t(kept);

@@ -33,10 +33,14 @@ class nxModelFrameSet {
 
 // Values kept for each corner of each face, face after face: values[j][f] is corner j of face f
 // (j below the face's order). Faces and their corners are added through the converter only.
+// Every corner holds the fill value until one is set: the values are made at the first access
+// that may change them, so that a model whose file gives none keeps no memory for them.
 template <typename T>
 class nxCornerValues {
  public:
-  explicit nxCornerValues(const std::vector<int>& start) : start(start) {}
+  // A lazy set makes its values when first changed; the others are made as corners come.
+  nxCornerValues(const std::vector<int>& start, T fill, bool lazy = true)
+      : start(start), fill(fill), lazy(lazy), made(!lazy) {}
   nxCornerValues(const nxCornerValues&) = delete;
   nxCornerValues& operator=(const nxCornerValues&) = delete;
 
@@ -52,22 +56,53 @@ class nxCornerValues {
   };
   class ConstSlot {
    public:
-    ConstSlot(const T* values, const int* start, int slot)
-        : values(values), start(start), slot(slot) {}
-    const T& operator[](int face) const { return values[start[face] + slot]; }
+    ConstSlot(const T* values, const T* fill, const int* start, int slot)
+        : values(values), fill(fill), start(start), slot(slot) {}
+    const T& operator[](int face) const { return values ? values[start[face] + slot] : *fill; }
 
    private:
-    const T* values;
+    const T* values;  // null while every corner holds *fill
+    const T* fill;
     const int* start;
     int slot;
   };
-  Slot operator[](int slot) { return Slot(values.data(), start.data(), slot); }
-  ConstSlot operator[](int slot) const { return ConstSlot(values.data(), start.data(), slot); }
+  Slot operator[](int slot) {
+    Make();
+    return Slot(values.data(), start.data(), slot);
+  }
+  ConstSlot operator[](int slot) const {
+    return ConstSlot(made ? values.data() : nullptr, &fill, start.data(), slot);
+  }
 
-  std::vector<T> values;  // corner after corner, as the faces' starts give them
+  // The converter's bookkeeping as corners are added, kept or dropped.
+  void Make() {
+    if (made) return;
+    values.assign(size_t(start.back()), fill);
+    made = true;
+  }
+  bool Made() const { return made; }
+  void Add(const T& value) {
+    if (made) values.push_back(value);
+  }
+  void Resize(size_t count) {
+    if (count == 0 && lazy) {
+      values.clear();
+      made = false;
+    } else if (made) {
+      values.resize(count, fill);
+    }
+  }
+  void Reserve(size_t count) {
+    if (made) values.reserve(count);
+  }
+
+  std::vector<T> values;  // corner after corner, as the faces' starts give them, once made
 
  private:
   const std::vector<int>& start;
+  const T fill;
+  const bool lazy;
+  bool made;
 };
 
 // The number of corners of each face, from where the faces start.
@@ -179,6 +214,9 @@ class nxModelConverter {
   int BeginFace();
   void AddCorner(int point);
   int AddFace(const int* points, int order);
+  // Makes room for this many points, faces and corners in all, so that a reader that knows its
+  // counts (or most of them) adds its model without moving it as it grows.
+  void Reserve(size_t points, size_t faces, size_t corners);
   // Keeps the faces whose entry is true, in order, with all they hold.
   void KeepFaces(const std::vector<bool>& keep);
   // Removes every point, face, line item and colour.

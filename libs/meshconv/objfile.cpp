@@ -96,12 +96,32 @@ class ObjFormat : public nxModelFormat {
   int Write(nxModelConverter& conv, FILE* output) const override;
 };
 
+// The numbers of point, normal and face lines, found by the first letters of each line: the
+// model is then read into arrays that already have room for it. Faces are taken for triangles.
+void CountLines(const char* text, const char* const end, size_t* points, size_t* normals,
+                size_t* faces) {
+  *points = *normals = *faces = 0;
+  while (text < end) {
+    const char* const p = SkipBlanks(text, end);
+    if (end - p > 2 && Blank(p[2]) && (p[0] | 0x20) == 'v' && (p[1] | 0x20) == 'n') ++*normals;
+    else if (end - p > 1 && Blank(p[1]) && (p[0] | 0x20) == 'v') ++*points;
+    else if (end - p > 1 && Blank(p[1]) && (p[0] | 0x20) == 'f') ++*faces;
+    const char* const lineEnd = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+    if (!lineEnd) break;
+    text = lineEnd + 1;
+  }
+}
+
 }  // namespace
 
 int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
   const std::vector<uint8_t> data = ReadWholeFile(input);
   const char* const text = reinterpret_cast<const char*>(data.data());
   const char* const fileEnd = text + data.size();
+  size_t points, normals, faces;
+  CountLines(text, fileEnd, &points, &normals, &faces);
+  conv.Reserve(points, faces, 3 * faces);
+  for (int c = 0; c < 3; c++) conv.normalList[c].reserve(normals);
   int normalCount = 0;
   std::vector<int> corners;
   for (const char* line = text; line < fileEnd;) {
