@@ -18,9 +18,15 @@ const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
 nxModelConverter::nxModelConverter()
     : logFile(nullptr),
       debug(0),
+      pointRGB{nxItemValues<float>(kDefaultRGB[0]), nxItemValues<float>(kDefaultRGB[1]),
+               nxItemValues<float>(kDefaultRGB[2])},
+      pointUV{nxItemValues<float>(0.0f), nxItemValues<float>(0.0f)},
       faceVertex(faceStart, 0, false),
+      faceFlags(6),
       faceVertexMaterial(faceStart, 0),
+      faceObject(-1),
       faceOrder(faceStart),
+      faceSmooth(1),
       vertexNormal{nxCornerValues<float>(faceStart, 0.0f), nxCornerValues<float>(faceStart, 0.0f),
                    nxCornerValues<float>(faceStart, 0.0f)},
       vertexRGB{nxCornerValues<float>(faceStart, kDefaultRGB[0]),
@@ -189,9 +195,9 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
     }
     const size_t to = size_t(kept);
     faceStart[to] = int(at);
-    faceFlags[to] = faceFlags[size_t(f)];
-    faceObject[to] = faceObject[size_t(f)];
-    faceSmooth[to] = faceSmooth[size_t(f)];
+    if (faceFlags.Made()) faceFlags[to] = faceFlags[size_t(f)];
+    if (faceObject.Made()) faceObject[to] = faceObject[size_t(f)];
+    if (faceSmooth.Made()) faceSmooth[to] = faceSmooth[size_t(f)];
     for (int c = 0; c < 3; c++) faceNormal[c][to] = faceNormal[c][size_t(f)];
     kept++;
   }

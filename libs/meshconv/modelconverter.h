@@ -77,6 +77,7 @@ class nxCornerValues {
   // The converter's bookkeeping as corners are added, kept or dropped.
   void Make() {
     if (made) return;
+    values.reserve(room);
     values.assign(size_t(start.back()), fill);
     made = true;
   }
@@ -93,6 +94,7 @@ class nxCornerValues {
     }
   }
   void Reserve(size_t count) {
+    room = count;
     if (made) values.reserve(count);
   }
 
@@ -103,6 +105,59 @@ class nxCornerValues {
   const T fill;
   const bool lazy;
   bool made;
+  size_t room = 0;  // corners to make room for when the values are made
+};
+
+// A row of values, one an item (point or face), each the fill value until one is set: like the
+// corner values, the row is made at the first access that may change it.
+template <typename T>
+class nxItemValues {
+ public:
+  explicit nxItemValues(T fill) : fill(fill) {}
+  nxItemValues(const nxItemValues&) = delete;
+  nxItemValues& operator=(const nxItemValues&) = delete;
+
+  T& operator[](size_t item) {
+    Make();
+    return values[item];
+  }
+  const T& operator[](size_t item) const { return made ? values[item] : fill; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  bool Made() const { return made; }
+  void Make() {
+    if (made) return;
+    values.reserve(room > count ? room : count);
+    values.assign(count, fill);
+    made = true;
+  }
+  void clear() {
+    values.clear();
+    count = 0;
+    made = false;
+  }
+  void push_back(const T& value) {
+    if (!made && value != fill) Make();
+    if (made) values.push_back(value);
+    count++;
+  }
+  void resize(size_t n, const T& value) {
+    if (!made && value != fill && n > count) Make();
+    if (made) values.resize(n, value);
+    count = n;
+  }
+  void resize(size_t n) { resize(n, fill); }
+  void reserve(size_t n) {
+    room = n;
+    if (made) values.reserve(n);
+  }
+
+ private:
+  std::vector<T> values;  // count values once made
+  const T fill;
+  size_t count = 0;
+  size_t room = 0;
+  bool made = false;
 };
 
 // The number of corners of each face, from where the faces start.
@@ -245,16 +300,16 @@ class nxModelConverter {
   std::string outputName;  // full length as well
   std::vector<float> pointXYZ[3];
   std::vector<float> pointNormal[3];
-  std::vector<float> pointRGB[3];
-  std::vector<float> pointUV[2];
+  nxItemValues<float> pointRGB[3];
+  nxItemValues<float> pointUV[2];
   std::vector<int> faceStart;  // numFaces + 1 entries: face f has corners faceStart[f] to [f+1]-1
   nxCornerValues<int> faceVertex;
-  std::vector<int> faceFlags;
+  nxItemValues<int> faceFlags;
   nxCornerValues<int> faceVertexMaterial;
   std::vector<float> faceNormal[3];
-  std::vector<int> faceObject;
+  nxItemValues<int> faceObject;
   nxFaceOrders faceOrder;
-  std::vector<int> faceSmooth;
+  nxItemValues<int> faceSmooth;
   std::string inputLine;
   std::vector<std::string> levelName;
   std::vector<int> lineIndex;
