@@ -72,17 +72,17 @@ void nxModelConverter::ClearModel() {
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].clear();
     pointNormal[c].clear();
-    pointRGB[c].clear();
+    pointRGB[c].Clear();
     faceNormal[c].clear();
     normalList[c].clear();
     materialRGB[c].clear();
   }
-  for (int c = 0; c < 2; c++) pointUV[c].clear();
+  for (int c = 0; c < 2; c++) pointUV[c].Clear();
   faceStart.assign(1, 0);
   ResizeCorners(0);
-  faceFlags.clear();
-  faceObject.clear();
-  faceSmooth.clear();
+  faceFlags.Clear();
+  faceObject.Clear();
+  faceSmooth.Clear();
   lineIndex.clear();
   lineMaterial.clear();
   numColors = numPoints = numFaces = numLines = 0;
@@ -104,9 +104,9 @@ void nxModelConverter::SetPointCount(const int count) {
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].resize(n, 0.0f);
     pointNormal[c].resize(n, 0.0f);
-    pointRGB[c].resize(n, kDefaultRGB[c]);
+    pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
-  for (int c = 0; c < 2; c++) pointUV[c].resize(n, 0.0f);
+  for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
   numPoints = count;
 }
 
@@ -116,9 +116,9 @@ int nxModelConverter::AddPoint(const float x, const float y, const float z) {
   pointXYZ[2].push_back(z);
   for (int c = 0; c < 3; c++) {
     pointNormal[c].push_back(0.0f);
-    pointRGB[c].push_back(kDefaultRGB[c]);
+    pointRGB[c].PushBack(kDefaultRGB[c]);
   }
-  for (int c = 0; c < 2; c++) pointUV[c].push_back(0.0f);
+  for (int c = 0; c < 2; c++) pointUV[c].PushBack(0.0f);
   return numPoints++;
 }
 
@@ -134,9 +134,9 @@ void nxModelConverter::ResizeCorners(const size_t count) {
 int nxModelConverter::BeginFace() {
   const int f = numFaces++;
   faceStart.push_back(faceStart.back());
-  faceFlags.push_back(6);
-  faceObject.push_back(-1);
-  faceSmooth.push_back(1);
+  faceFlags.PushBack(6);
+  faceObject.PushBack(-1);
+  faceSmooth.PushBack(1);
   for (int c = 0; c < 3; c++) faceNormal[c].push_back(0.0f);
   return f;
 }
@@ -155,16 +155,16 @@ void nxModelConverter::Reserve(const size_t points, const size_t faces, const si
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].reserve(points);
     pointNormal[c].reserve(points);
-    pointRGB[c].reserve(points);
+    pointRGB[c].Reserve(points);
     faceNormal[c].reserve(faces);
     vertexNormal[c].Reserve(corners);
     vertexRGB[c].Reserve(corners);
   }
-  for (int c = 0; c < 2; c++) pointUV[c].reserve(points);
+  for (int c = 0; c < 2; c++) pointUV[c].Reserve(points);
   faceStart.reserve(faces + 1);
-  faceFlags.reserve(faces);
-  faceObject.reserve(faces);
-  faceSmooth.reserve(faces);
+  faceFlags.Reserve(faces);
+  faceObject.Reserve(faces);
+  faceSmooth.Reserve(faces);
   faceVertex.Reserve(corners);
   faceVertexMaterial.Reserve(corners);
 }
@@ -205,9 +205,9 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
   faceStart.resize(size_t(kept) + 1);
   faceStart[size_t(kept)] = int(corner);
   ResizeCorners(corner);
-  faceFlags.resize(size_t(kept));
-  faceObject.resize(size_t(kept));
-  faceSmooth.resize(size_t(kept));
+  faceFlags.Resize(size_t(kept));
+  faceObject.Resize(size_t(kept));
+  faceSmooth.Resize(size_t(kept));
   for (int c = 0; c < 3; c++) faceNormal[c].resize(size_t(kept));
 }
 

@@ -123,7 +123,6 @@ class nxItemValues {
   }
   const T& operator[](size_t item) const { return made ? values[item] : fill; }
   size_t size() const { return count; }
-  bool empty() const { return count == 0; }
   bool Made() const { return made; }
   void Make() {
     if (made) return;
@@ -131,23 +130,23 @@ class nxItemValues {
     values.assign(count, fill);
     made = true;
   }
-  void clear() {
+  void Clear() {
     values.clear();
     count = 0;
     made = false;
   }
-  void push_back(const T& value) {
+  void PushBack(const T& value) {
     if (!made && value != fill) Make();
     if (made) values.push_back(value);
     count++;
   }
-  void resize(size_t n, const T& value) {
+  void Resize(size_t n, const T& value) {
     if (!made && value != fill && n > count) Make();
     if (made) values.resize(n, value);
     count = n;
   }
-  void resize(size_t n) { resize(n, fill); }
-  void reserve(size_t n) {
+  void Resize(size_t n) { Resize(n, fill); }
+  void Reserve(size_t n) {
     room = n;
     if (made) values.reserve(n);
   }
