@@ -108,7 +108,11 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
     return read;
   };
 
-  while (conv.ReadLine(input)) {
+  nxStreamLines lines(input);
+  const char *line, *lineEnd;
+  while (lines.Next(&line, &lineEnd)) {
+    conv.numTextLines++;
+    conv.inputLine.assign(line, size_t(lineEnd - line));
     const char* p = conv.inputLine.c_str();
     first.clear();
     previous.clear();

@@ -102,11 +102,19 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
   DxfSkippedEntities skipped;
   std::string section, name;
   bool sectionNamed = false;  // the pair after "0 SECTION" names the section
-  while (conv.ReadLine(input)) {
+  nxStreamLines lines(input);
+  auto readLine = [&]() {
+    const char *line, *lineEnd;
+    if (!lines.Next(&line, &lineEnd)) return false;
+    conv.numTextLines++;
+    conv.inputLine.assign(line, size_t(lineEnd - line));
+    return true;
+  };
+  while (readLine()) {
     const char* p = SkipSpace(conv.inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
-    if (!conv.ReadLine(input)) break;
+    if (!readLine()) break;
     if (code == 0 || (code == 2 && sectionNamed)) {
       const char* value = SkipSpace(conv.inputLine.c_str());
       name.assign(value, size_t(WordEnd(value) - value));
