@@ -174,6 +174,9 @@ TEST_F(IvFileTest, EveryNodeCountsItsValuesFromItsOwnBracket) {
        "Separator { RGB { 1 0 0 0 1 0 0 0 1 1 1 1 } }\n",
        {1, 0, 0, 0, 1, 0, 0, 0, 1}},
       {"face normals", "VertexProperty { normal { 0 0 1 0 1 0 } }\n", {0, 0, 1}},
+      {"face normals after an inner node",
+       "VertexProperty { normal [ 1 Coordinate4 { point [ 0 0 0 ] } 0 0 1 ] }\n",
+       {0, 0, 1}},
       {"vector after an inner node",
        "Normal { vector [ 1 Coordinate4 { point [ 0 0 0 ] } 0 0 1 ] }\n",
        {0, 0, 1}},
@@ -190,7 +193,7 @@ TEST_F(IvFileTest, EveryNodeCountsItsValuesFromItsOwnBracket) {
     } else if (what == "face colours") {
       for (int j = 0; j < 3; j++)
         for (int k = 0; k < 3; k++) got.push_back(m.vertexRGB[k][j][0]);
-    } else if (what == "face normals") {
+    } else if (what.compare(0, 12, "face normals") == 0) {
       for (int k = 0; k < 3; k++) got.push_back(m.faceNormal[k][0]);
     } else {
       for (size_t n = 0; n < m.normalList[0].size(); n++)
