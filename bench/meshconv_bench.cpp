@@ -1,10 +1,11 @@
-// Loading a 100k-triangle model through the mesh converter against assimp's library on the same
-// files. Both hold the whole model. "assimp info -r" imports without post-processing and prints
-// how long its library took ("import took approx. ... seconds"); that time, not the start of
-// its process, is what AssimpImport reports. The 3DS file is assimp's own export of the OBJ (it
-// splits the mesh into objects of at most 65535 faces, which the format needs).
-// The converter's own timings (Converter/obj, Converter/grid3ds, SmallModel) need no outside
-// tool: grid.3ds is the same grid written here, in two objects of fewer than 65535 faces.
+// Loading models through the mesh converter side by side with assimp's library on the same
+// files, in one process: Converter/<format> and Assimp/<format> read the same file, one load an
+// iteration, each holding the whole model afterwards. Assimp imports without post-processing;
+// the converter also completes its normals and writes its log, as every load does.
+//
+// The models are made here: a grid of 225 x 225 points (100352 triangles) written as OBJ, ASCII
+// STL, ASE, 3DS (two objects: the format's counts are 16 bits) and DXF 3DFACE entities, and an
+// animated MD2 of 1250 triangles and 198 frames, the size of a game character.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,23 +19,43 @@
 
 #include "meshconv/modelconverter.h"
 
+#ifdef NX_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
 namespace {
 
-const int kGrid = 225;  // 225 x 225 points: 2 * 224 * 224 = 100352 triangles
+const int kGrid = 225;       // 225 x 225 points: 2 * 224 * 224 = 100352 triangles
+const int kMd2Side = 26;     // 26 x 26 points: 1250 triangles
+const int kMd2Frames = 198;  // a character's stand, run, attack, pain and death frames
+
+const char* const kFiles[] = {"big.obj", "big.stl",  "big.ase",  "big.3ds",
+                              "big.dxf", "anim.md2", "small.obj"};
 
 std::string scratch;
 
 void RemoveScratch() {
-  for (const char* name :
-       {"big.obj", "big.3ds", "big.mtl", "grid.3ds", "small.obj", "morphex.log", "morphout.txt"})
-    remove((scratch + "/" + name).c_str());
+  for (const char* name : kFiles) remove((scratch + "/" + name).c_str());
+  for (const char* name : {"morphex.log", "morphout.txt"}) remove((scratch + "/" + name).c_str());
   rmdir(scratch.c_str());
 }
 
-float GridHeight(int i, int j) { return float(((i * 7 + j * 3) % 11) * 0.1); }
+float Height(int i, int j) { return float(((i * 7 + j * 3) % 11) * 0.1); }
 
-// A little-endian 3DS chunk writer: a chunk's length is filled in when it is closed.
-class ChunkWriter {
+// The two triangles of each grid cell, corners counted from 0, counter-clockwise from above.
+template <typename Emit>
+void GridTriangles(int side, Emit emit) {
+  for (int j = 0; j + 1 < side; j++)
+    for (int i = 0; i + 1 < side; i++) {
+      const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+      emit(a, b, d);
+      emit(a, d, c);
+    }
+}
+
+// Little-endian bytes; a 3DS chunk's length is filled in when it is closed.
+class Bytes {
  public:
   size_t Open(uint16_t tag) {
     U16(tag);
@@ -45,9 +66,10 @@ class ChunkWriter {
     const uint32_t length = uint32_t(bytes.size() - start);
     for (int k = 0; k < 4; k++) bytes[start + 2 + size_t(k)] = uint8_t(length >> (8 * k));
   }
+  void U8(uint32_t v) { bytes.push_back(uint8_t(v)); }
   void U16(uint32_t v) {
-    bytes.push_back(uint8_t(v));
-    bytes.push_back(uint8_t(v >> 8));
+    U8(v);
+    U8(v >> 8);
   }
   void U32(uint32_t v) {
     U16(v & 0xFFFF);
@@ -58,12 +80,76 @@ class ChunkWriter {
     memcpy(&v, &f, 4);
     U32(v);
   }
+  void Text(const std::string& text, size_t size) {
+    for (size_t k = 0; k < size; k++) U8(k < text.size() ? uint8_t(text[k]) : 0);
+  }
+  bool Save(const char* name) const {
+    FILE* out = fopen(name, "wb");
+    if (!out) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return fclose(out) == 0 && written;
+  }
   std::vector<uint8_t> bytes;
 };
 
-// The big grid as a 3DS file of two objects, rows 0 to 112 and rows 112 to 224.
-bool WriteGrid3ds(const char* name) {
-  ChunkWriter w;
+bool WriteObj(const char* name, int side) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) fprintf(out, "v %f %f %f\n", i * 0.5, j * 0.5, Height(i, j));
+  GridTriangles(side,
+                [&](int a, int b, int c) { fprintf(out, "f %d %d %d\n", a + 1, b + 1, c + 1); });
+  return fclose(out) == 0;
+}
+
+bool WriteStl(const char* name) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  fprintf(out, "solid grid\n");
+  GridTriangles(kGrid, [&](int a, int b, int c) {
+    fprintf(out, "  facet normal 0 0 1\n    outer loop\n");
+    for (int p : {a, b, c})
+      fprintf(out, "      vertex %f %f %f\n", (p % kGrid) * 0.5, (p / kGrid) * 0.5,
+              Height(p % kGrid, p / kGrid));
+    fprintf(out, "    endloop\n  endfacet\n");
+  });
+  fprintf(out, "endsolid grid\n");
+  return fclose(out) == 0;
+}
+
+bool WriteAse(const char* name) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  const int faces = 2 * (kGrid - 1) * (kGrid - 1);
+  fprintf(out, "*3DSMAX_ASCIIEXPORT 200\n*COMMENT \"grid\"\n");
+  fprintf(out,
+          "*SCENE {\n  *SCENE_FILENAME \"\"\n  *SCENE_FIRSTFRAME 0\n  *SCENE_LASTFRAME 100\n"
+          "  *SCENE_FRAMESPEED 30\n  *SCENE_TICKSPERFRAME 160\n}\n");
+  fprintf(out,
+          "*GEOMOBJECT {\n  *NODE_NAME \"grid\"\n  *NODE_TM {\n    *NODE_NAME \"grid\"\n"
+          "    *TM_ROW0 1.0000 0.0000 0.0000\n    *TM_ROW1 0.0000 1.0000 0.0000\n"
+          "    *TM_ROW2 0.0000 0.0000 1.0000\n    *TM_ROW3 0.0000 0.0000 0.0000\n  }\n");
+  fprintf(out, "  *MESH {\n    *TIMEVALUE 0\n    *MESH_NUMVERTEX %d\n    *MESH_NUMFACES %d\n",
+          kGrid * kGrid, faces);
+  fprintf(out, "    *MESH_VERTEX_LIST {\n");
+  for (int p = 0; p < kGrid * kGrid; p++)
+    fprintf(out, "      *MESH_VERTEX %d\t%.4f\t%.4f\t%.4f\n", p, (p % kGrid) * 0.5,
+            (p / kGrid) * 0.5, Height(p % kGrid, p / kGrid));
+  fprintf(out, "    }\n    *MESH_FACE_LIST {\n");
+  int f = 0;
+  GridTriangles(kGrid, [&](int a, int b, int c) {
+    fprintf(out,
+            "      *MESH_FACE %d:    A: %d B: %d C: %d AB:    1 BC:    1 CA:    0\t"
+            "*MESH_SMOOTHING 1\t*MESH_MTLID 0\n",
+            f++, a, b, c);
+  });
+  fprintf(out, "    }\n  }\n}\n");
+  return fclose(out) == 0;
+}
+
+// Two objects, rows 0 to 112 and rows 112 to 224.
+bool Write3ds(const char* name) {
+  Bytes w;
   const size_t main = w.Open(0x4D4D);
   const size_t version = w.Open(0x0002);
   w.U32(3);
@@ -76,8 +162,7 @@ bool WriteGrid3ds(const char* name) {
   for (int part = 0; part < 2; part++) {
     const int firstRow = part * half, rows = part == 0 ? half + 1 : kGrid - half;
     const size_t object = w.Open(0x4000);
-    for (char c : std::string(part == 0 ? "lower" : "upper")) w.bytes.push_back(uint8_t(c));
-    w.bytes.push_back(0);
+    w.Text(part == 0 ? "lower" : "upper", 6);
     const size_t mesh = w.Open(0x4100);
     const size_t points = w.Open(0x4110);
     w.U16(uint32_t(rows * kGrid));
@@ -85,7 +170,7 @@ bool WriteGrid3ds(const char* name) {
       for (int i = 0; i < kGrid; i++) {
         w.Float(i * 0.5f);
         w.Float(j * 0.5f);
-        w.Float(GridHeight(i, j));
+        w.Float(Height(i, j));
       }
     w.Close(points);
     const size_t faces = w.Open(0x4120);
@@ -101,14 +186,66 @@ bool WriteGrid3ds(const char* name) {
   }
   w.Close(editor);
   w.Close(main);
-  FILE* out = fopen(name, "wb");
-  if (!out) return false;
-  const bool written = fwrite(w.bytes.data(), 1, w.bytes.size(), out) == w.bytes.size();
-  return fclose(out) == 0 && written;
+  return w.Save(name);
 }
 
-// Makes the converter's files once, in a directory of their own that is the working directory
-// from then on (the converter writes its log and dump there). False when they could not be made.
+bool WriteDxf(const char* name) {
+  FILE* out = fopen(name, "w");
+  if (!out) return false;
+  fprintf(out, "  0\nSECTION\n  2\nENTITIES\n");
+  GridTriangles(kGrid, [&](int a, int b, int c) {
+    fprintf(out, "  0\n3DFACE\n  8\n0\n");
+    int k = 0;
+    for (int p : {a, b, c, c}) {
+      fprintf(out, " 1%d\n%f\n 2%d\n%f\n 3%d\n%f\n", k, (p % kGrid) * 0.5, k, (p / kGrid) * 0.5, k,
+              Height(p % kGrid, p / kGrid));
+      k++;
+    }
+  });
+  fprintf(out, "  0\nENDSEC\n  0\nEOF\n");
+  return fclose(out) == 0;
+}
+
+// A grid that waves from frame to frame; each point has its own texture coordinate.
+bool WriteMd2(const char* name) {
+  const int points = kMd2Side * kMd2Side;
+  const int triangles = 2 * (kMd2Side - 1) * (kMd2Side - 1);
+  const int frameSize = 40 + 4 * points;
+  const int ofsSkins = 68, ofsTexCoords = ofsSkins + 64, ofsTriangles = ofsTexCoords + 4 * points;
+  const int ofsFrames = ofsTriangles + 12 * triangles;
+  const int ofsGlCommands = ofsFrames + frameSize * kMd2Frames;  // one word: the list's end
+  const int ofsEnd = ofsGlCommands + 4;
+  Bytes w;
+  w.Text("IDP2", 4);
+  for (int v : {8, 256, 256, frameSize, 1, points, points, triangles, 1, kMd2Frames, ofsSkins,
+                ofsTexCoords, ofsTriangles, ofsFrames, ofsGlCommands, ofsEnd})
+    w.U32(uint32_t(v));
+  w.Text("skin.pcx", 64);
+  for (int p = 0; p < points; p++) {
+    w.U16(uint32_t(p % kMd2Side * 9));
+    w.U16(uint32_t(p / kMd2Side * 9));
+  }
+  GridTriangles(kMd2Side, [&](int a, int b, int c) {
+    for (int p : {a, c, b}) w.U16(uint32_t(p));  // the file's triangles run clockwise
+    for (int p : {a, c, b}) w.U16(uint32_t(p));
+  });
+  for (int f = 0; f < kMd2Frames; f++) {
+    for (float v : {0.5f, 0.5f, 0.05f}) w.Float(v);
+    for (float v : {-6.0f, -6.0f, 0.0f}) w.Float(v);
+    w.Text("frame" + std::to_string(f), 16);
+    for (int p = 0; p < points; p++) {
+      w.U8(uint32_t(p % kMd2Side));
+      w.U8(uint32_t(p / kMd2Side));
+      w.U8(uint32_t((p * 7 + f * 13) % 200));
+      w.U8(0);
+    }
+  }
+  w.U32(0);
+  return w.Save(name);
+}
+
+// Makes the files once, in a directory of their own that is the working directory from then on
+// (the converter writes its log there). False when they could not be made.
 bool MakeFiles() {
   static int made = -1;
   if (made >= 0) return made == 1;
@@ -116,95 +253,68 @@ bool MakeFiles() {
   if (!mkdtemp(dir) || chdir(dir) != 0) return (made = 0) == 1;
   scratch = dir;
   atexit(RemoveScratch);
-  FILE* obj = fopen("big.obj", "w");
-  for (int j = 0; j < kGrid; j++)
-    for (int i = 0; i < kGrid; i++)
-      fprintf(obj, "v %f %f %f\n", i * 0.5, j * 0.5, ((i * 7 + j * 3) % 11) * 0.1);
-  for (int j = 0; j + 1 < kGrid; j++) {
-    for (int i = 0; i + 1 < kGrid; i++) {
-      const int a = j * kGrid + i + 1, b = a + 1, c = a + kGrid, d = c + 1;
-      fprintf(obj, "f %d %d %d\nf %d %d %d\n", a, b, d, a, d, c);
-    }
-  }
-  fclose(obj);
-  FILE* small = fopen("small.obj", "w");
-  const int side = 26;
-  for (int j = 0; j < side; j++)
-    for (int i = 0; i < side; i++)
-      fprintf(small, "v %f %f %f\n", i * 0.5, j * 0.5, ((i * 7 + j * 3) % 11) * 0.1);
-  for (int j = 0; j + 1 < side; j++) {
-    for (int i = 0; i + 1 < side; i++) {
-      const int a = j * side + i + 1, b = a + 1, c = a + side, d = c + 1;
-      fprintf(small, "f %d %d %d\nf %d %d %d\n", a, b, d, a, d, c);
-    }
-  }
-  fclose(small);
-  made = WriteGrid3ds("grid.3ds") ? 1 : 0;
-  return made == 1;
-}
-
-// assimp's export of the big OBJ, for the comparison with assimp's own import.
-bool MakeAssimpFiles() {
-  static int made = -1;
-  if (made >= 0) return made == 1;
-  if (!MakeFiles()) return (made = 0) == 1;
-  made = system("assimp export big.obj big.3ds >/dev/null 2>&1") == 0 ? 1 : 0;
+  made = WriteObj("big.obj", kGrid) && WriteObj("small.obj", 26) && WriteStl("big.stl") &&
+                 WriteAse("big.ase") && Write3ds("big.3ds") && WriteDxf("big.dxf") &&
+                 WriteMd2("anim.md2")
+             ? 1
+             : 0;
   return made == 1;
 }
 
 void Converter(benchmark::State& state, const char* file) {
-  const bool assimpFile = strcmp(file, "big.3ds") == 0;
-  if (assimpFile ? !MakeAssimpFiles() : !MakeFiles()) {
-    state.SkipWithError("assimp could not make the files (run scripts/setup.sh)");
-    return;
-  }
-  for (auto _ : state) {
-    std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
-    if (conv->LoadModel(file) != 1) state.SkipWithError("the converter refused the file");
-    benchmark::DoNotOptimize(conv->numFaces);
-  }
-}
-
-void AssimpImport(benchmark::State& state, const char* file) {
-  if (!MakeAssimpFiles()) {
-    state.SkipWithError("assimp could not make the files (run scripts/setup.sh)");
-    return;
-  }
-  const std::string command = std::string("assimp info ") + file + " -r 2>/dev/null";
-  for (auto _ : state) {
-    FILE* const out = popen(command.c_str(), "r");
-    double seconds = -1;
-    char line[512];
-    while (out && fgets(line, sizeof line, out))
-      if (const char* at = strstr(line, "import took approx.")) seconds = atof(at + 19);
-    if (!out || pclose(out) != 0 || seconds < 0) {
-      state.SkipWithError("assimp info -r failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-}
-
-// A model of about 3.5 ms: 26 x 26 points, 1250 triangles. The log is appended to and no dump
-// is written, so nothing of the load waits on the disk.
-void SmallModel(benchmark::State& state) {
   if (!MakeFiles()) {
     state.SkipWithError("the files could not be made");
     return;
   }
+  int faces = 0;
   for (auto _ : state) {
     std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
-    if (conv->LoadModel("small.obj") != 1) state.SkipWithError("the converter refused the file");
+    if (conv->LoadModel(file) != 1) state.SkipWithError("the converter refused the file");
+    faces = conv->numFaces;
     benchmark::DoNotOptimize(conv->numFaces);
   }
+  state.counters["faces"] = faces;
 }
 
-BENCHMARK_CAPTURE(Converter, obj, "big.obj")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AssimpImport, obj, "big.obj")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converter, tds, "big.3ds")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AssimpImport, tds, "big.3ds")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converter, grid3ds, "grid.3ds")->Unit(benchmark::kMillisecond);
-BENCHMARK(SmallModel)->Unit(benchmark::kMillisecond);
+#ifdef NX_HAVE_ASSIMP
+void Assimp(benchmark::State& state, const char* file) {
+  if (!MakeFiles()) {
+    state.SkipWithError("the files could not be made");
+    return;
+  }
+  int faces = 0;
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(file, 0);
+    if (!scene) {
+      state.SkipWithError(importer.GetErrorString());
+      break;
+    }
+    faces = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; m++) faces += int(scene->mMeshes[m]->mNumFaces);
+    benchmark::DoNotOptimize(scene);
+  }
+  state.counters["faces"] = faces;
+}
+#endif
+
+#ifdef NX_HAVE_ASSIMP
+#define NX_SIDE_BY_SIDE(format, file)                                        \
+  BENCHMARK_CAPTURE(Converter, format, file)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(Assimp, format, file)->Unit(benchmark::kMillisecond)
+#else
+#define NX_SIDE_BY_SIDE(format, file) \
+  BENCHMARK_CAPTURE(Converter, format, file)->Unit(benchmark::kMillisecond)
+#endif
+
+NX_SIDE_BY_SIDE(obj, "big.obj");
+NX_SIDE_BY_SIDE(stl, "big.stl");
+NX_SIDE_BY_SIDE(ase, "big.ase");
+NX_SIDE_BY_SIDE(tds, "big.3ds");
+NX_SIDE_BY_SIDE(dxf, "big.dxf");
+NX_SIDE_BY_SIDE(md2, "anim.md2");
+// A model of 26 x 26 points, 1250 triangles, the size of most that worlds load.
+NX_SIDE_BY_SIDE(small_obj, "small.obj");
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages Nubrix builds with, when any is missing. clang and its runtime
 # build the fuzz targets as libFuzzer programs (scripts/fuzz.sh); imagemagick, sox and zip also
 # remake their seed corpora (tests/fuzz/make_corpus.py). assimp-utils reads and writes the model
-# formats of the mesh converter from outside in its interop tests; admesh, python3-ezdxf,
+# formats of the mesh converter from outside in its interop tests, and libassimp-dev lets the
+# converter's benchmark load the same files through that library in process; admesh, python3-ezdxf,
 # inventor-clients and povray (with povray-includes) read its STL, DXF, Inventor and POV files.
 # libegl-mesa0 and libgl1-mesa-dri give the rasterizer benchmarks their reference, Mesa's llvmpipe
 # drawing off-screen. clang-tidy (with python3-yaml for its fixes) checks and renames the names
@@ -11,7 +12,8 @@ set -eu
 packages="g++ cmake ninja-build ccache pkg-config zlib1g-dev libpng-dev libjpeg-dev libsdl2-dev
           libfreetype-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev python3 xvfb xdotool
           clang libclang-rt-14-dev imagemagick netpbm sox zip clang-format clang-tidy python3-yaml assimp-utils
-          admesh python3-ezdxf inventor-clients povray povray-includes libegl-mesa0 libgl1-mesa-dri"
+          libassimp-dev admesh python3-ezdxf inventor-clients povray povray-includes libegl-mesa0
+          libgl1-mesa-dri"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

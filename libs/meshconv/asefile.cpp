@@ -97,6 +97,7 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
   int normalFace = -1, normalSlot = 0;
   std::string word, previous, first;
   conv.levelName.assign(1, "Top");
+  std::vector<int> levelLine(1, 0);  // the line on which each open level's bracket stands
   std::vector<int> corners;
   // A number that is no number, or out of range, makes its item bad.
   auto number = [&conv](NumberRead read) {
@@ -108,7 +109,11 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
     return read;
   };
 
-  while (conv.ReadLine(input)) {
+  nxStreamLines lines(input);
+  const char *line, *lineEnd;
+  while (lines.Next(&line, &lineEnd)) {
+    conv.numTextLines++;
+    conv.inputLine.assign(line, size_t(lineEnd - line));
     const char* p = conv.inputLine.c_str();
     first.clear();
     previous.clear();
@@ -118,6 +123,8 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         level = ++opened - closed;
         conv.levelName.resize(size_t(level) + 1);
         conv.levelName[size_t(level)] = previous;
+        levelLine.resize(size_t(level) + 1);
+        levelLine[size_t(level)] = conv.numTextLines;
       } else if (word == "}") {
         level = opened - ++closed;
         if (closed > opened) {
@@ -231,6 +238,13 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
       }
       break;  // every data line is done with its keyword
     }
+  }
+  if (level > 0) {
+    // A file cut short holds part of its model: what it would show is not the model.
+    conv.Log("\nASE_READ - Error!\n");
+    conv.Log("  The file ends on line %d inside '%s', opened on line %d.\n", conv.numTextLines,
+             conv.levelName[size_t(level)].c_str(), levelLine[size_t(level)]);
+    return 0;
   }
   for (int f = 0; f < conv.numFaces; f++)
     for (int j = 0; j < 3 && j < conv.faceOrder[f]; j++) {

@@ -1,5 +1,8 @@
 // DXF: the line geometry of group-code pairs in, LINE entities out.
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
@@ -22,6 +25,46 @@ struct DxfFace {
       }
   }
   bool Has(int k) const { return given[k][0] || given[k][1] || given[k][2]; }
+};
+
+// The entities of a drawing that the reader does not read as what they are (polylines, meshes,
+// circles, text...): only the points they give are kept, each a polyline of its own. They are
+// counted by kind, in the order first met, for the log.
+class DxfSkippedEntities {
+ public:
+  // Called for every entity (group code 0) with the section it stands in.
+  void Begin(const char* name, const std::string& section) {
+    End();
+    if (section != "ENTITIES" && section != "BLOCKS") return;
+    for (const char* read : {"LINE", "3DFACE", "POINT", "BLOCK", "ENDBLK", "SEQEND", "ENDSEC"})
+      if (strcmp(name, read) == 0) return;
+    current = name;
+    flags = 0;
+  }
+  // The entity's flags (group code 70): they tell a polyline from a mesh.
+  void Flags(int value) { flags = value; }
+  void End() {
+    if (current.empty()) return;
+    if (current == "POLYLINE" && (flags & 64)) current = "POLYLINE (polyface mesh)";
+    else if (current == "POLYLINE" && (flags & 16)) current = "POLYLINE (polygon mesh)";
+    size_t k = 0;
+    while (k < kinds.size() && kinds[k].first != current) k++;
+    if (k == kinds.size()) kinds.emplace_back(current, 0);
+    kinds[k].second++;
+    current.clear();
+  }
+  void Report(nxModelConverter& conv) {
+    End();
+    if (kinds.empty()) return;
+    conv.Log("\nDXF_READ - Warning!\n");
+    conv.Log("  Entities not read; only their points are kept, each a polyline of its own:\n");
+    for (const auto& kind : kinds) conv.Log("    %s: %d\n", kind.first.c_str(), kind.second);
+  }
+
+ private:
+  std::string current;  // the entity being read, when it is one of those not read
+  int flags = 0;
+  std::vector<std::pair<std::string, int>> kinds;
 };
 
 class DxfFormat : public nxModelFormat {
@@ -56,17 +99,39 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
     }
     conv.AddFace(corners, order);
   };
-  while (conv.ReadLine(input)) {
+  DxfSkippedEntities skipped;
+  std::string section, name;
+  bool sectionNamed = false;  // the pair after "0 SECTION" names the section
+  nxStreamLines lines(input);
+  auto readLine = [&]() {
+    const char *line, *lineEnd;
+    if (!lines.Next(&line, &lineEnd)) return false;
+    conv.numTextLines++;
+    conv.inputLine.assign(line, size_t(lineEnd - line));
+    return true;
+  };
+  while (readLine()) {
     const char* p = SkipSpace(conv.inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
-    if (!conv.ReadLine(input)) break;
+    if (!readLine()) break;
+    if (code == 0 || (code == 2 && sectionNamed)) {
+      const char* value = SkipSpace(conv.inputLine.c_str());
+      name.assign(value, size_t(WordEnd(value) - value));
+    }
+    if (code == 2 && sectionNamed) section = name;
+    sectionNamed = code == 0 && name == "SECTION";
     if (code == 0) {
       endFace();
-      const char* name = SkipSpace(conv.inputLine.c_str());
-      inFace = strncmp(name, "3DFACE", 6) == 0 && !*SkipSpace(name + 6);
+      skipped.Begin(name.c_str(), section);
+      inFace = name == "3DFACE";
       face.Clear();
       continue;
+    }
+    if (code == 70) {
+      int flags;
+      const char* value = SkipSpace(conv.inputLine.c_str());
+      if (ReadInt(value, &flags) == kNumber) skipped.Flags(flags);
     }
     const int digit = code % 10;
     const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
@@ -94,6 +159,7 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
   }
   endFace();
   if (conv.numLines > 0) conv.AddLineItem(-1, -1);
+  skipped.Report(conv);
   return 1;
 }
 

@@ -35,8 +35,28 @@ struct IvReadState {
   int colorFace = 0, faceNormalFace = 0;
   int materialFace = 0, materialLine = 0, normalIndexFace = 0, normalCount = 0;
   int faceSetStart = 0, lineSetStart = 0;  // first face and line item of the current set
-  float pending[4] = {0, 0, 0, 0};         // the point being read
+  float pending[4] = {0, 0, 0, 0};         // the point, vector or colour being read
+
+  // Adds a value to the tuple of width values being read; true when the tuple is complete. A
+  // count left over from a list that ended short, or from a level a bracket closed into this
+  // one, starts the tuple again rather than writing past it.
+  bool Gather(float value, int width) {
+    if (component < 0 || component >= width) component = 0;
+    pending[component++] = value;
+    if (component < width) return false;
+    component = 0;
+    return true;
+  }
 };
+
+// An integer literal too large for an int: no index of the file can have it.
+bool HugeIntWord(const std::string& word, int64_t* value) {
+  const char* p = word.c_str();
+  int small;
+  if (ReadInt(p, &small) != kBadNumber || *p != 0) return false;
+  p = word.c_str();
+  return ReadInt64(p, value);
+}
 
 }  // namespace
 
@@ -66,9 +86,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
 
   // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
   auto pointValue = [&](float value, int width) {
-    s.pending[s.component++] = value;
-    if (s.component < width) return;
-    s.component = 0;
+    if (!s.Gather(value, width)) return;
     const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
     conv.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
   };
@@ -118,6 +136,8 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
       const bool close = word == "}" || word == "]";
       const bool bracket = open || close;
       if (open) {
+        // Every node and list counts its values from its own bracket on.
+        s.component = 0;
         s.level = ++s.opened - s.closed;
         conv.levelName.resize(size_t(s.level) + 1);
         conv.levelName[size_t(s.level)] = previous;
@@ -134,6 +154,14 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
       float number = 0;
       const bool isInt = IntWord(word, &value);
       const bool isFloat = FloatWord(word, &number);
+      int64_t huge;
+      if (!isInt &&
+          IsAny(name, {"COORDINDEX", "MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}) &&
+          HugeIntWord(word, &huge)) {
+        int refused;
+        conv.FitIndex(huge, "IV_READ", &refused);
+        return 0;
+      }
       const char* ends = nullptr;  // the closing bracket that ends this level
       bool skipLine = false;
 
@@ -184,13 +212,10 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         ends = "]";
         if (word == "[") {
           s.component = 0;
-        } else if (isFloat) {
+        } else if (isFloat && s.Gather(number, 3)) {
           if (s.faceNormalFace < conv.numFaces)
-            conv.faceNormal[s.component][s.faceNormalFace] = number;
-          if (++s.component == 3) {
-            s.component = 0;
-            s.faceNormalFace++;
-          }
+            for (int c = 0; c < 3; c++) conv.faceNormal[c][s.faceNormalFace] = s.pending[c];
+          s.faceNormalFace++;
         }
       } else if (Is(name, "NORMAL")) {
         ends = "}";
@@ -206,13 +231,9 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (Is(parent, "NORMAL") && !bracket) {
           if (!isFloat) {
             bad("NORMAL VECTOR: bad data %s\n");
-          } else {
-            s.pending[s.component] = number;
-            if (++s.component == 3) {
-              for (int c = 0; c < 3; c++) conv.normalList[c].push_back(s.pending[c]);
-              s.component = 0;
-              s.normalCount++;
-            }
+          } else if (s.Gather(number, 3)) {
+            for (int c = 0; c < 3; c++) conv.normalList[c].push_back(s.pending[c]);
+            s.normalCount++;
           }
         }
       } else if (Is(name, "INDEXEDFACESET")) {
@@ -341,9 +362,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (word == "[") {
           s.component = 0;
         } else if (isFloat) {
-          s.pending[s.component] = number;
-          if (++s.component == 3) {
-            s.component = 0;
+          if (s.Gather(number, 3)) {
             for (int c = 0; c < 3; c++) conv.materialRGB[c].push_back(s.pending[c]);
             conv.numColors++;
           }
@@ -359,6 +378,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         } else if (isFloat) {
           // Colours for faces beyond the table are read and dropped.
           const bool stored = s.colorFace < conv.numFaces;
+          if (s.component < 0 || s.component >= 3) s.component = 0;
           if (stored && s.slot < conv.faceOrder[s.colorFace])
             conv.vertexRGB[s.component][s.slot][s.colorFace] = number;
           if (++s.component == 3) {

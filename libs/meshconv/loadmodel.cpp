@@ -6,6 +6,7 @@
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
+#include "meshconv/wholefile.h"
 #include "util/atomicfile.h"
 
 namespace {
@@ -13,6 +14,31 @@ namespace {
 const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
 
 float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y + z * z)); }
+
+// True when a face's corners span no area (a corner repeated, or all on one line): whatever
+// normal it has, made up or given, points nowhere in particular. The area is measured against
+// the longest edge, so that a sliver of float rounding counts as none.
+bool FlatFace(const nxModelConverter& c, const int f) {
+  const int order = c.faceOrder[f];
+  if (order < 3) return true;
+  const int* const corner = c.faceVertex.values.data() + c.faceStart[size_t(f)];
+  const float* const xyz[3] = {c.pointXYZ[0].data(), c.pointXYZ[1].data(), c.pointXYZ[2].data()};
+  const int first = corner[0];
+  const double p0[3] = {xyz[0][first], xyz[1][first], xyz[2][first]};
+  double n[3] = {0, 0, 0}, longest = 0, previous[3] = {0, 0, 0};
+  for (int j = 1; j <= order; j++) {
+    const int point = corner[j % order];
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = xyz[k][point] - p0[k];
+    const double e[3] = {d[0] - previous[0], d[1] - previous[1], d[2] - previous[2]};
+    longest = std::max(longest, e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    n[0] += previous[1] * d[2] - previous[2] * d[1];
+    n[1] += previous[2] * d[0] - previous[0] * d[2];
+    n[2] += previous[0] * d[1] - previous[1] * d[0];
+    for (int k = 0; k < 3; k++) previous[k] = d[k];
+  }
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) <= 1e-6 * longest;
+}
 
 }  // namespace
 
@@ -99,6 +125,9 @@ int nxModelConverter::DATA_READ() {
     fclose(input);
     return 0;
   }
+  // Text written by some editors begins with a byte order mark, which is no part of the first
+  // line.
+  if (!format->ReadsBinary()) SkipUtf8Mark(input);
   int result = format->Read(*this, input);
   format->AfterRead(*this);
   if (ferror(input)) {
@@ -219,61 +248,75 @@ void nxModelConverter::CheckIndices() {
   }
 }
 
+// The normal loops work on the rows themselves: they run over every corner of every load.
 void nxModelConverter::SET_VERTEX_NORMAL() {
   int count = 0;
+  const int* const vertex = faceVertex.values.data();
+  for (int c = 0; c < 3; c++) vertexNormal[c].Make();
+  float* const normal[3] = {vertexNormal[0].values.data(), vertexNormal[1].values.data(),
+                            vertexNormal[2].values.data()};
+  const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
   for (int f = 0; f < numFaces; f++) {
-    const int order = faceOrder[f];
+    const int base = faceStart[size_t(f)];
+    const int order = faceStart[size_t(f) + 1] - base;
     for (int j = 0; j < order; j++) {
-      if (Length3(vertexNormal[0][j][f], vertexNormal[1][j][f], vertexNormal[2][j][f]) != 0)
-        continue;
+      const int k = base + j;
+      if (Length3(normal[0][k], normal[1][k], normal[2][k]) != 0) continue;
       count++;
       // Slots wrap round the face; a face of one or two corners stays within its own slots.
-      const int i0 = faceVertex[j][f];
-      const int i1 = faceVertex[(j + 1) % order][f];
-      const int i2 = faceVertex[(j + 2) % order][f];
-      const float dx1 = pointXYZ[0][i1] - pointXYZ[0][i0];
-      const float dy1 = pointXYZ[1][i1] - pointXYZ[1][i0];
-      const float dz1 = pointXYZ[2][i1] - pointXYZ[2][i0];
-      const float dx2 = pointXYZ[0][i2] - pointXYZ[0][i0];
-      const float dy2 = pointXYZ[1][i2] - pointXYZ[1][i0];
-      const float dz2 = pointXYZ[2][i2] - pointXYZ[2][i0];
-      float n[3] = {dy1 * dz2 - dz1 * dy2, dz1 * dx2 - dx1 * dz2, dx1 * dy2 - dy1 * dx2};
+      const int i0 = vertex[k];
+      const int i1 = vertex[base + (j + 1) % order];
+      const int i2 = vertex[base + (j + 2) % order];
+      const float dx1 = xyz[0][i1] - xyz[0][i0];
+      const float dy1 = xyz[1][i1] - xyz[1][i0];
+      const float dz1 = xyz[2][i1] - xyz[2][i0];
+      const float dx2 = xyz[0][i2] - xyz[0][i0];
+      const float dy2 = xyz[1][i2] - xyz[1][i0];
+      const float dz2 = xyz[2][i2] - xyz[2][i0];
+      const float n[3] = {dy1 * dz2 - dz1 * dy2, dz1 * dx2 - dx1 * dz2, dx1 * dy2 - dy1 * dx2};
       const float length = Length3(n[0], n[1], n[2]);
-      for (int c = 0; c < 3; c++)
-        vertexNormal[c][j][f] = length == 0 ? kUnitDiagonal : n[c] / length;
+      for (int c = 0; c < 3; c++) normal[c][k] = length == 0 ? kUnitDiagonal : n[c] / length;
     }
   }
   if (count > 0) Log("\nSET_VERTEX_NORMAL: Recomputed %d face vertex normals.\n", count);
 }
 
 void nxModelConverter::SET_POINT_NORMAL() {
+  for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   for (int c = 0; c < 3; c++)
-    for (int i = 0; i < numPoints; i++) pointNormal[c][i] = 0;
-  for (int f = 0; f < numFaces; f++)
-    for (int j = 0; j < faceOrder[f]; j++)
-      for (int c = 0; c < 3; c++) pointNormal[c][faceVertex[j][f]] += vertexNormal[c][j][f];
+    std::fill(pointNormal[c].begin(), pointNormal[c].begin() + numPoints, 0.0f);
+  const int* const vertex = faceVertex.values.data();
+  float* const sum[3] = {pointNormal[0].data(), pointNormal[1].data(), pointNormal[2].data()};
+  // A face without area is left out: its normal would turn its corners' normals at random.
+  for (int f = 0; f < numFaces; f++) {
+    if (FlatFace(*this, f)) continue;
+    for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
+      for (int c = 0; c < 3; c++) sum[c][vertex[k]] += vertexNormal[c].values[size_t(k)];
+  }
   for (int i = 0; i < numPoints; i++) {
-    float sum = pointNormal[0][i] * pointNormal[0][i] + pointNormal[1][i] * pointNormal[1][i] +
-                pointNormal[2][i] * pointNormal[2][i];
-    if (sum == 0) {
-      for (int c = 0; c < 3; c++) pointNormal[c][i] = 1;
-      sum = 3;
+    float length2 = sum[0][i] * sum[0][i] + sum[1][i] * sum[1][i] + sum[2][i] * sum[2][i];
+    if (length2 == 0) {
+      for (int c = 0; c < 3; c++) sum[c][i] = 1;
+      length2 = 3;
     }
-    const float length = float(std::sqrt(sum));
-    for (int c = 0; c < 3; c++) pointNormal[c][i] /= length;
+    const float length = float(std::sqrt(length2));
+    for (int c = 0; c < 3; c++) sum[c][i] /= length;
   }
 }
 
 void nxModelConverter::AVE_FACE_NORMAL() {
+  for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   int count = 0;
   for (int f = 0; f < numFaces; f++) {
-    if (Length3(faceNormal[0][f], faceNormal[1][f], faceNormal[2][f]) != 0) continue;
+    if (Length3(faceNormal[0][size_t(f)], faceNormal[1][size_t(f)], faceNormal[2][size_t(f)]) != 0)
+      continue;
     count++;
     float sum[3] = {0, 0, 0};
-    for (int j = 0; j < faceOrder[f]; j++)
-      for (int c = 0; c < 3; c++) sum[c] += vertexNormal[c][j][f];
+    for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
+      for (int c = 0; c < 3; c++) sum[c] += vertexNormal[c].values[size_t(k)];
     const float length = Length3(sum[0], sum[1], sum[2]);
-    for (int c = 0; c < 3; c++) faceNormal[c][f] = length == 0 ? kUnitDiagonal : sum[c] / length;
+    for (int c = 0; c < 3; c++)
+      faceNormal[c][size_t(f)] = length == 0 ? kUnitDiagonal : sum[c] / length;
   }
   if (count > 0) {
     Log("\nAVE_FACE_NORMAL: Recomputed %d face normals\n", count);

@@ -18,7 +18,6 @@ const size_t kTexCoordSize = 4;
 const size_t kTriangleSize = 12;
 const size_t kFrameHead = 40;  // scale, translate, name
 const size_t kFrameNameSize = 16;
-const int64_t kMaxFrameValues = int64_t(64) << 20;  // 256 MB of frame coordinates
 
 enum Md2Field {
   kIdent,
@@ -56,13 +55,23 @@ float F32(const uint8_t* p) {
 int nxMd2FrameSet::SelectFrame(int index) {
   if (count <= 0) return LastFrameIndex();
   if (index < 0 || index > LastFrameIndex()) index = 0;
-  const nxMd2Frame& frame = frames[size_t(index)];
+  // A frame: scale (3 floats), translation (3 floats), name (16 bytes), then 4 bytes a vertex.
+  const uint8_t* const head = file.data() + offset + frameSize * size_t(index);
+  const uint8_t* const vertices = head + kFrameHead;
   memset(owner->objectName, 0, sizeof owner->objectName);
-  memcpy(owner->objectName, frame.name, sizeof frame.name);
-  const int points = int(frame.xyz.size() / 3);
+  memcpy(owner->objectName, head + 24, kFrameNameSize);
+  float scale[3], move[3];
+  for (int c = 0; c < 3; c++) {
+    scale[c] = F32(head + 4 * c);
+    move[c] = F32(head + 12 + 4 * c);
+  }
+  const int points = int(pointVertex.size());
   const int n = owner->numPoints < points ? owner->numPoints : points;
-  for (int p = 0; p < n; p++)
-    for (int c = 0; c < 3; c++) owner->pointXYZ[c][p] = frame.xyz[size_t(3 * p + c)];
+  for (int c = 0; c < 3; c++) {
+    float* const row = owner->pointXYZ[c].data();
+    for (int p = 0; p < n; p++)
+      row[p] = scale[c] * float(vertices[4 * size_t(pointVertex[size_t(p)]) + size_t(c)]) + move[c];
+  }
   return LastFrameIndex();
 }
 
@@ -149,17 +158,31 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   for (int s = 0; s < conv.numTextures; s++)
     memcpy(conv.textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
 
-  // Each distinct (vertex, texture coordinate) pair of a corner becomes one point.
+  // Each distinct (vertex, texture coordinate) pair of a corner becomes one point. Most
+  // vertices have one texture coordinate: the first pair of each vertex is found in a table,
+  // the others in a map.
   // The file's triangles run clockwise; the model's faces run the other way, so the corners
   // are taken last to first.
   std::vector<uint32_t> pairs;
-  std::unordered_map<uint32_t, int> pairIndex;
+  std::vector<int> firstPoint(size_t(h[kNumVertices]), -1);
+  std::unordered_map<uint32_t, int> otherPairs;
+  conv.Reserve(0, size_t(h[kNumTriangles]), 3 * size_t(h[kNumTriangles]));
   for (int t = 0; t < h[kNumTriangles]; t++) {
     const uint8_t* triangle = triangles + kTriangleSize * size_t(t);
     int corners[3];
     for (int c = 0; c < 3; c++) {
-      const uint32_t key = U16(triangle + 2 * c) << 16 | U16(triangle + 6 + 2 * c);
-      auto found = pairIndex.emplace(key, int(pairs.size()));
+      const uint32_t vertex = U16(triangle + 2 * c);
+      const uint32_t key = vertex << 16 | U16(triangle + 6 + 2 * c);
+      int& first = firstPoint[vertex];
+      if (first < 0) {
+        first = int(pairs.size());
+        pairs.push_back(key);
+      }
+      if (pairs[size_t(first)] == key) {
+        corners[2 - c] = first;
+        continue;
+      }
+      auto found = otherPairs.emplace(key, int(pairs.size()));
       if (found.second) pairs.push_back(key);
       corners[2 - c] = found.first->second;
     }
@@ -174,31 +197,11 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
     conv.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
   }
 
-  // Every frame holds every point: a file of many frames and many corners could ask for more
-  // memory than any animation needs.
-  if (int64_t(h[kNumFrames]) * stored * 3 > kMaxFrameValues) {
-    conv.Log("\nMD2_READ - Error!\n");
-    conv.Log("  %d frames of %d points exceed the %lld coordinates an animation may hold.\n",
-             h[kNumFrames], stored, (long long)kMaxFrameValues);
-    conv.ClearModel();
-    return 0;
-  }
-  std::vector<nxMd2Frame> frames(static_cast<size_t>(h[kNumFrames]));
-  for (int f = 0; f < h[kNumFrames]; f++) {
-    const uint8_t* head = file + h[kOfsFrames] + frameSize * f;
-    const uint8_t* vertices = head + kFrameHead;
-    nxMd2Frame& frame = frames[size_t(f)];
-    memcpy(frame.name, head + 24, kFrameNameSize);
-    frame.xyz.resize(3 * size_t(stored));
-    for (int p = 0; p < stored; p++) {
-      const uint8_t* packed = vertices + 4 * (pairs[size_t(p)] >> 16);
-      for (int c = 0; c < 3; c++)
-        frame.xyz[size_t(3 * p + c)] =
-            F32(head + 4 * c) * float(packed[c]) + F32(head + 12 + 4 * c);
-    }
-  }
+  std::vector<uint16_t> pointVertex(static_cast<size_t>(stored));
+  for (int p = 0; p < stored; p++) pointVertex[size_t(p)] = uint16_t(pairs[size_t(p)] >> 16);
   delete conv.frameSet;
-  conv.frameSet = new nxMd2FrameSet(&conv, std::move(frames), h[kNumFrames]);
+  conv.frameSet = new nxMd2FrameSet(&conv, std::move(data), size_t(h[kOfsFrames]),
+                                    size_t(frameSize), h[kNumFrames], std::move(pointVertex));
   return 1;
 }
 

@@ -1,26 +1,34 @@
-// The animation frames of an MD2 model: every frame holds the coordinates of all points.
+// The animation frames of an MD2 model, kept as the file packs them: a frame's coordinates are
+// worked out when it is selected, so that a model of many frames loads in the time of one.
 #ifndef NX_MESHCONV_MD2FRAMESET_H
 #define NX_MESHCONV_MD2FRAMESET_H
 
+#include <cstdint>
 #include <vector>
 
 #include "meshconv/modelconverter.h"
 
-struct nxMd2Frame {
-  char name[16];           // as in the file: zero-padded, not always terminated
-  std::vector<float> xyz;  // x, y, z of each point, in point order
-};
-
 class nxMd2FrameSet : public nxModelFrameSet {
  public:
-  nxMd2FrameSet(nxModelConverter* owner, std::vector<nxMd2Frame>&& frames, int count)
-      : nxModelFrameSet(owner), frames(std::move(frames)), count(count) {}
+  // file: the whole file, checked; frames start at offset, frameSize bytes each; pointVertex:
+  // the file's vertex of each point of the owner.
+  nxMd2FrameSet(nxModelConverter* owner, std::vector<uint8_t>&& file, size_t offset,
+                size_t frameSize, int count, std::vector<uint16_t>&& pointVertex)
+      : nxModelFrameSet(owner),
+        file(std::move(file)),
+        offset(offset),
+        frameSize(frameSize),
+        count(count),
+        pointVertex(std::move(pointVertex)) {}
 
   int LastFrameIndex() const override { return count - 1; }
   int SelectFrame(int index) override;
 
-  std::vector<nxMd2Frame> frames;
+ private:
+  std::vector<uint8_t> file;
+  size_t offset, frameSize;
   int count;
+  std::vector<uint16_t> pointVertex;
 };
 
 #endif

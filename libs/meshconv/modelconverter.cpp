@@ -18,13 +18,20 @@ const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
 nxModelConverter::nxModelConverter()
     : logFile(nullptr),
       debug(0),
-      faceVertex(faceStart),
-      faceVertexMaterial(faceStart),
+      pointRGB{nxItemValues<float>(kDefaultRGB[0]), nxItemValues<float>(kDefaultRGB[1]),
+               nxItemValues<float>(kDefaultRGB[2])},
+      pointUV{nxItemValues<float>(0.0f), nxItemValues<float>(0.0f)},
+      faceVertex(faceStart, 0, false),
+      faceFlags(6),
+      faceVertexMaterial(faceStart, 0),
+      faceObject(-1),
       faceOrder(faceStart),
-      vertexNormal{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
-                   nxCornerValues<float>(faceStart)},
-      vertexRGB{nxCornerValues<float>(faceStart), nxCornerValues<float>(faceStart),
-                nxCornerValues<float>(faceStart)},
+      faceSmooth(1),
+      vertexNormal{nxCornerValues<float>(faceStart, 0.0f), nxCornerValues<float>(faceStart, 0.0f),
+                   nxCornerValues<float>(faceStart, 0.0f)},
+      vertexRGB{nxCornerValues<float>(faceStart, kDefaultRGB[0]),
+                nxCornerValues<float>(faceStart, kDefaultRGB[1]),
+                nxCornerValues<float>(faceStart, kDefaultRGB[2])},
       frameSet(nullptr) {
   reverseNormals = 0;
   byteSwap = 0;
@@ -65,17 +72,17 @@ void nxModelConverter::ClearModel() {
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].clear();
     pointNormal[c].clear();
-    pointRGB[c].clear();
+    pointRGB[c].Clear();
     faceNormal[c].clear();
     normalList[c].clear();
     materialRGB[c].clear();
   }
-  for (int c = 0; c < 2; c++) pointUV[c].clear();
+  for (int c = 0; c < 2; c++) pointUV[c].Clear();
   faceStart.assign(1, 0);
   ResizeCorners(0);
-  faceFlags.clear();
-  faceObject.clear();
-  faceSmooth.clear();
+  faceFlags.Clear();
+  faceObject.Clear();
+  faceSmooth.Clear();
   lineIndex.clear();
   lineMaterial.clear();
   numColors = numPoints = numFaces = numLines = 0;
@@ -97,9 +104,9 @@ void nxModelConverter::SetPointCount(const int count) {
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].resize(n, 0.0f);
     pointNormal[c].resize(n, 0.0f);
-    pointRGB[c].resize(n, kDefaultRGB[c]);
+    pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
-  for (int c = 0; c < 2; c++) pointUV[c].resize(n, 0.0f);
+  for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
   numPoints = count;
 }
 
@@ -109,39 +116,57 @@ int nxModelConverter::AddPoint(const float x, const float y, const float z) {
   pointXYZ[2].push_back(z);
   for (int c = 0; c < 3; c++) {
     pointNormal[c].push_back(0.0f);
-    pointRGB[c].push_back(kDefaultRGB[c]);
+    pointRGB[c].PushBack(kDefaultRGB[c]);
   }
-  for (int c = 0; c < 2; c++) pointUV[c].push_back(0.0f);
+  for (int c = 0; c < 2; c++) pointUV[c].PushBack(0.0f);
   return numPoints++;
 }
 
 void nxModelConverter::ResizeCorners(const size_t count) {
-  faceVertex.values.resize(count, 0);
-  faceVertexMaterial.values.resize(count, 0);
+  faceVertex.Resize(count);
+  faceVertexMaterial.Resize(count);
   for (int c = 0; c < 3; c++) {
-    vertexNormal[c].values.resize(count, 0.0f);
-    vertexRGB[c].values.resize(count, kDefaultRGB[c]);
+    vertexNormal[c].Resize(count);
+    vertexRGB[c].Resize(count);
   }
 }
 
 int nxModelConverter::BeginFace() {
   const int f = numFaces++;
   faceStart.push_back(faceStart.back());
-  faceFlags.push_back(6);
-  faceObject.push_back(-1);
-  faceSmooth.push_back(1);
+  faceFlags.PushBack(6);
+  faceObject.PushBack(-1);
+  faceSmooth.PushBack(1);
   for (int c = 0; c < 3; c++) faceNormal[c].push_back(0.0f);
   return f;
 }
 
 void nxModelConverter::AddCorner(const int point) {
   faceStart.back()++;
-  faceVertex.values.push_back(point);
-  faceVertexMaterial.values.push_back(0);
+  faceVertex.Add(point);
+  faceVertexMaterial.Add(0);
   for (int c = 0; c < 3; c++) {
-    vertexNormal[c].values.push_back(0.0f);
-    vertexRGB[c].values.push_back(kDefaultRGB[c]);
+    vertexNormal[c].Add(0.0f);
+    vertexRGB[c].Add(kDefaultRGB[c]);
   }
+}
+
+void nxModelConverter::Reserve(const size_t points, const size_t faces, const size_t corners) {
+  for (int c = 0; c < 3; c++) {
+    pointXYZ[c].reserve(points);
+    pointNormal[c].reserve(points);
+    pointRGB[c].Reserve(points);
+    faceNormal[c].reserve(faces);
+    vertexNormal[c].Reserve(corners);
+    vertexRGB[c].Reserve(corners);
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].Reserve(points);
+  faceStart.reserve(faces + 1);
+  faceFlags.Reserve(faces);
+  faceObject.Reserve(faces);
+  faceSmooth.Reserve(faces);
+  faceVertex.Reserve(corners);
+  faceVertexMaterial.Reserve(corners);
 }
 
 int nxModelConverter::AddFace(const int* points, const int order) {
@@ -161,17 +186,18 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
     const size_t at = corner;
     for (size_t k = first; k < last; k++, corner++) {
       faceVertex.values[corner] = faceVertex.values[k];
-      faceVertexMaterial.values[corner] = faceVertexMaterial.values[k];
+      if (faceVertexMaterial.Made())
+        faceVertexMaterial.values[corner] = faceVertexMaterial.values[k];
       for (int c = 0; c < 3; c++) {
-        vertexNormal[c].values[corner] = vertexNormal[c].values[k];
-        vertexRGB[c].values[corner] = vertexRGB[c].values[k];
+        if (vertexNormal[c].Made()) vertexNormal[c].values[corner] = vertexNormal[c].values[k];
+        if (vertexRGB[c].Made()) vertexRGB[c].values[corner] = vertexRGB[c].values[k];
       }
     }
     const size_t to = size_t(kept);
     faceStart[to] = int(at);
-    faceFlags[to] = faceFlags[size_t(f)];
-    faceObject[to] = faceObject[size_t(f)];
-    faceSmooth[to] = faceSmooth[size_t(f)];
+    if (faceFlags.Made()) faceFlags[to] = faceFlags[size_t(f)];
+    if (faceObject.Made()) faceObject[to] = faceObject[size_t(f)];
+    if (faceSmooth.Made()) faceSmooth[to] = faceSmooth[size_t(f)];
     for (int c = 0; c < 3; c++) faceNormal[c][to] = faceNormal[c][size_t(f)];
     kept++;
   }
@@ -179,9 +205,9 @@ void nxModelConverter::KeepFaces(const std::vector<bool>& keep) {
   faceStart.resize(size_t(kept) + 1);
   faceStart[size_t(kept)] = int(corner);
   ResizeCorners(corner);
-  faceFlags.resize(size_t(kept));
-  faceObject.resize(size_t(kept));
-  faceSmooth.resize(size_t(kept));
+  faceFlags.Resize(size_t(kept));
+  faceObject.Resize(size_t(kept));
+  faceSmooth.Resize(size_t(kept));
   for (int c = 0; c < 3; c++) faceNormal[c].resize(size_t(kept));
 }
 
@@ -220,8 +246,11 @@ bool nxModelConverter::ReadLine(FILE* input) {
   if (c == EOF) return false;
   numTextLines++;
   inputLine.clear();
-  for (; c != EOF && c != '\n'; c = getc_unlocked(input)) inputLine.push_back(char(c));
-  if (!inputLine.empty() && inputLine.back() == '\r') inputLine.pop_back();
+  for (; c != EOF && c != '\n' && c != '\r'; c = getc_unlocked(input)) inputLine.push_back(char(c));
+  if (c == '\r') {
+    const int next = getc_unlocked(input);
+    if (next != '\n' && next != EOF) ungetc(next, input);
+  }
   return true;
 }
 

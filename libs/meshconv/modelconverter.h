@@ -33,10 +33,14 @@ class nxModelFrameSet {
 
 // Values kept for each corner of each face, face after face: values[j][f] is corner j of face f
 // (j below the face's order). Faces and their corners are added through the converter only.
+// Every corner holds the fill value until one is set: the values are made at the first access
+// that may change them, so that a model whose file gives none keeps no memory for them.
 template <typename T>
 class nxCornerValues {
  public:
-  explicit nxCornerValues(const std::vector<int>& start) : start(start) {}
+  // A lazy set makes its values when first changed; the others are made as corners come.
+  nxCornerValues(const std::vector<int>& start, T fill, bool lazy = true)
+      : start(start), fill(fill), lazy(lazy), made(!lazy) {}
   nxCornerValues(const nxCornerValues&) = delete;
   nxCornerValues& operator=(const nxCornerValues&) = delete;
 
@@ -52,22 +56,107 @@ class nxCornerValues {
   };
   class ConstSlot {
    public:
-    ConstSlot(const T* values, const int* start, int slot)
-        : values(values), start(start), slot(slot) {}
-    const T& operator[](int face) const { return values[start[face] + slot]; }
+    ConstSlot(const T* values, const T* fill, const int* start, int slot)
+        : values(values), fill(fill), start(start), slot(slot) {}
+    const T& operator[](int face) const { return values ? values[start[face] + slot] : *fill; }
 
    private:
-    const T* values;
+    const T* values;  // null while every corner holds *fill
+    const T* fill;
     const int* start;
     int slot;
   };
-  Slot operator[](int slot) { return Slot(values.data(), start.data(), slot); }
-  ConstSlot operator[](int slot) const { return ConstSlot(values.data(), start.data(), slot); }
+  Slot operator[](int slot) {
+    Make();
+    return Slot(values.data(), start.data(), slot);
+  }
+  ConstSlot operator[](int slot) const {
+    return ConstSlot(made ? values.data() : nullptr, &fill, start.data(), slot);
+  }
 
-  std::vector<T> values;  // corner after corner, as the faces' starts give them
+  // The converter's bookkeeping as corners are added, kept or dropped.
+  void Make() {
+    if (made) return;
+    values.reserve(room);
+    values.assign(size_t(start.back()), fill);
+    made = true;
+  }
+  bool Made() const { return made; }
+  void Add(const T& value) {
+    if (made) values.push_back(value);
+  }
+  void Resize(size_t count) {
+    if (count == 0 && lazy) {
+      values.clear();
+      made = false;
+    } else if (made) {
+      values.resize(count, fill);
+    }
+  }
+  void Reserve(size_t count) {
+    room = count;
+    if (made) values.reserve(count);
+  }
+
+  std::vector<T> values;  // corner after corner, as the faces' starts give them, once made
 
  private:
   const std::vector<int>& start;
+  const T fill;
+  const bool lazy;
+  bool made;
+  size_t room = 0;  // corners to make room for when the values are made
+};
+
+// A row of values, one an item (point or face), each the fill value until one is set: like the
+// corner values, the row is made at the first access that may change it.
+template <typename T>
+class nxItemValues {
+ public:
+  explicit nxItemValues(T fill) : fill(fill) {}
+  nxItemValues(const nxItemValues&) = delete;
+  nxItemValues& operator=(const nxItemValues&) = delete;
+
+  T& operator[](size_t item) {
+    Make();
+    return values[item];
+  }
+  const T& operator[](size_t item) const { return made ? values[item] : fill; }
+  size_t size() const { return count; }
+  bool Made() const { return made; }
+  void Make() {
+    if (made) return;
+    values.reserve(room > count ? room : count);
+    values.assign(count, fill);
+    made = true;
+  }
+  void Clear() {
+    values.clear();
+    count = 0;
+    made = false;
+  }
+  void PushBack(const T& value) {
+    if (!made && value != fill) Make();
+    if (made) values.push_back(value);
+    count++;
+  }
+  void Resize(size_t n, const T& value) {
+    if (!made && value != fill && n > count) Make();
+    if (made) values.resize(n, value);
+    count = n;
+  }
+  void Resize(size_t n) { Resize(n, fill); }
+  void Reserve(size_t n) {
+    room = n;
+    if (made) values.reserve(n);
+  }
+
+ private:
+  std::vector<T> values;  // count values once made
+  const T fill;
+  size_t count = 0;
+  size_t room = 0;
+  bool made = false;
 };
 
 // The number of corners of each face, from where the faces start.
@@ -179,6 +268,9 @@ class nxModelConverter {
   int BeginFace();
   void AddCorner(int point);
   int AddFace(const int* points, int order);
+  // Makes room for this many points, faces and corners in all, so that a reader that knows its
+  // counts (or most of them) adds its model without moving it as it grows.
+  void Reserve(size_t points, size_t faces, size_t corners);
   // Keeps the faces whose entry is true, in order, with all they hold.
   void KeepFaces(const std::vector<bool>& keep);
   // Removes every point, face, line item and colour.
@@ -187,8 +279,8 @@ class nxModelConverter {
   // Writes to the log; without an open log the message is dropped.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Reads the next whole line of a text file into inputLine, without its line end (a CR before
-  // it goes too). False at the end of the file.
+  // Reads the next whole line of a text file into inputLine, without its line end (LF, CR LF or
+  // a CR alone). False at the end of the file.
   bool ReadLine(FILE* input);
   // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
   // numComments): its first character that is not a blank, or null at the end of the file.
@@ -207,16 +299,16 @@ class nxModelConverter {
   std::string outputName;  // full length as well
   std::vector<float> pointXYZ[3];
   std::vector<float> pointNormal[3];
-  std::vector<float> pointRGB[3];
-  std::vector<float> pointUV[2];
+  nxItemValues<float> pointRGB[3];
+  nxItemValues<float> pointUV[2];
   std::vector<int> faceStart;  // numFaces + 1 entries: face f has corners faceStart[f] to [f+1]-1
   nxCornerValues<int> faceVertex;
-  std::vector<int> faceFlags;
+  nxItemValues<int> faceFlags;
   nxCornerValues<int> faceVertexMaterial;
   std::vector<float> faceNormal[3];
-  std::vector<int> faceObject;
+  nxItemValues<int> faceObject;
   nxFaceOrders faceOrder;
-  std::vector<int> faceSmooth;
+  nxItemValues<int> faceSmooth;
   std::string inputLine;
   std::vector<std::string> levelName;
   std::vector<int> lineIndex;

@@ -1,6 +1,4 @@
 // OBJ text: points ("v"), normals ("vn"), faces ("f") and polylines ("l").
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,7 +7,6 @@
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
-#include "meshconv/wholefile.h"
 
 using namespace nxmeshtext;
 
@@ -38,32 +35,6 @@ inline const char* SkipBlanks(const char* p, const char* end) {
 inline const char* TokenEnd(const char* p, const char* end) {
   while (p < end && !Blank(*p) && *p != 0) p++;
   return p;
-}
-
-// A float at p (blanks skipped first); p moves behind it.
-NumberRead ObjFloat(const char*& p, const char* end, float* value) {
-  *value = 0;
-  p = SkipBlanks(p, end);
-  const char* start = p + (p < end && *p == '+' ? 1 : 0);
-  float read;
-  const std::from_chars_result r = std::from_chars(start, end, read);
-  if (r.ptr == start) return kNoNumber;
-  // Hexadecimal numbers, which other text readers take, go the slow way too.
-  const bool hex = r.ptr < end && (*r.ptr == 'x' || *r.ptr == 'X');
-  if (r.ec == std::errc() && !hex) {
-    p = r.ptr;
-    if (!std::isfinite(read)) return kBadNumber;
-    *value = read;
-    return kNumber;
-  }
-  // Out of range: too small reads as the nearest small value, too large is refused, as the
-  // other text readers do.
-  const char* tokenEnd = TokenEnd(p, end);
-  std::string text(p, size_t(tokenEnd - p));
-  const char* q = text.c_str();
-  const NumberRead slow = ReadFloat(q, value);
-  p += q - text.c_str();
-  return slow;
 }
 
 // An integer right at p (a sign or a digit), worked out in 64 bits; p moves behind its digits.
@@ -96,19 +67,42 @@ class ObjFormat : public nxModelFormat {
   int Write(nxModelConverter& conv, FILE* output) const override;
 };
 
+// The numbers of point, normal and face lines, found by the first letters of each line: the
+// model is then read into arrays that already have room for it. Faces are taken for triangles.
+void CountLines(FILE* input, size_t* points, size_t* normals, size_t* faces) {
+  *points = *normals = *faces = 0;
+  nxStreamLines lines(input);
+  const char *line, *end;
+  while (lines.Next(&line, &end)) {
+    const char* const p = SkipBlanks(line, end);
+    if (end - p > 2 && Blank(p[2]) && (p[0] | 0x20) == 'v' && (p[1] | 0x20) == 'n') ++*normals;
+    else if (end - p > 1 && Blank(p[1]) && (p[0] | 0x20) == 'v') ++*points;
+    else if (end - p > 1 && Blank(p[1]) && (p[0] | 0x20) == 'f') ++*faces;
+  }
+}
+
 }  // namespace
 
 int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
-  const std::vector<uint8_t> data = ReadWholeFile(input);
-  const char* const text = reinterpret_cast<const char*>(data.data());
-  const char* const fileEnd = text + data.size();
+  // The file is read twice, a block at a time: once to count, once to read.
+  const long start = ftell(input);
+  if (start >= 0) {
+    size_t points, normals, faces;
+    CountLines(input, &points, &normals, &faces);
+    conv.Reserve(points, faces, 3 * faces);
+    for (int c = 0; c < 3; c++) conv.normalList[c].reserve(normals);
+    if (fseek(input, start, SEEK_SET) != 0) {
+      conv.Log("\nOBJ_READ - Error!\n");
+      conv.Log("  Could not read '%s' a second time.\n", conv.inputName.c_str());
+      return 0;
+    }
+  }
+  nxStreamLines lines(input);
   int normalCount = 0;
   std::vector<int> corners;
-  for (const char* line = text; line < fileEnd;) {
-    const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(fileEnd - line)));
-    if (!lineEnd) lineEnd = fileEnd;
+  const char *line, *lineEnd;
+  while (lines.Next(&line, &lineEnd)) {
     const char* p = SkipBlanks(line, lineEnd);
-    line = lineEnd + 1;
     conv.numTextLines++;
     if (p == lineEnd || *p == 0) continue;
     if (*p == '#' || *p == '$') {
@@ -123,7 +117,7 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
     if (first == 'v' && (length == 1 || (length == 2 && (word[1] | 0x20) == 'n'))) {
       float xyz[3];
       for (float& value : xyz)
-        if (ObjFloat(p, lineEnd, &value) == kBadNumber) conv.numBad++;
+        if (ReadFloat(p, lineEnd, &value) == kBadNumber) conv.numBad++;
       if (length == 1) {
         conv.AddPoint(xyz[0], xyz[1], xyz[2]);
       } else {

@@ -8,20 +8,31 @@
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/triangulate.h"
+#include "meshconv/wholefile.h"
 
 using namespace nxmeshtext;
 
 namespace {
 
-// Reads three floats behind the first word of the line; false unless all three are there.
-bool ReadTriple(const char* line, float* xyz, int* numBad) {
-  const char* p = WordEnd(SkipSpace(line));
+// Reads three floats behind the first word of a line; false unless all three are there.
+bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad) {
+  while (p < end && IsSpace(*p)) p++;
+  while (p < end && !IsSpace(*p)) p++;
   for (int c = 0; c < 3; c++) {
-    const NumberRead read = ReadFloat(p, &xyz[c]);
+    const NumberRead read = ReadFloat(p, end, &xyz[c]);
     if (read == kNoNumber) return false;
     if (read == kBadNumber) ++*numBad;
   }
   return true;
+}
+
+// True when the word from p to end is the keyword, whatever the case of its letters.
+bool WordIs(const char* p, const char* end, const char* keyword) {
+  for (; p < end; p++, keyword++) {
+    const char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
+    if (c != *keyword) return false;
+  }
+  return *keyword == 0;
 }
 
 // A binary STL file: an 80-byte header (which may well begin with "solid"), a 32-bit facet count
@@ -58,43 +69,71 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
     conv.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", conv.inputName.c_str());
     return 0;
   }
-  std::string word;
+  // A facet takes at least 80 bytes: room for the most the file can hold is made first.
+  long size = -1;
+  if (fseek(input, 0, SEEK_END) == 0) size = ftell(input);
+  if (size > 0) {
+    const size_t facets = size_t(size) / 80 + 1;
+    conv.Reserve(3 * facets, facets, 3 * facets);
+  }
+  SkipUtf8Mark(input);
+  nxStreamLines lines(input);
   std::vector<int> corners;
-  while (conv.ReadLine(input)) {
-    const char* p = SkipSpace(conv.inputLine.c_str());
-    if (!*p || *p == '#' || *p == '!' || *p == '$') continue;
-    const char* end = WordEnd(p);
-    word.assign(p, size_t(end - p));
-    if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "solid")) {
+  // A file cut short holds part of its model: one that ends inside a solid or a facet is
+  // refused. solidLine is the line of the open solid's "solid", 0 while none is open.
+  int solidLine = 0;
+  auto cut = [&conv](const char* what, int line) {
+    conv.Log("\nSTLA_READ - Error!\n");
+    conv.Log("  The file ends on line %d inside the %s begun on line %d.\n", conv.numTextLines,
+             what, line);
+    return 0;
+  };
+  const char *line, *end;
+  auto next = [&]() {
+    if (!lines.Next(&line, &end)) return false;
+    conv.numTextLines++;
+    return true;
+  };
+  while (next()) {
+    const char* p = line;
+    while (p < end && IsSpace(*p)) p++;
+    if (p == end || *p == 0 || *p == '#' || *p == '!' || *p == '$') continue;
+    const char* wordEnd = p;
+    while (wordEnd < end && !IsSpace(*wordEnd)) wordEnd++;
+    if (WordIs(p, wordEnd, "solid")) {
       conv.numObjects++;
-    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "endsolid") ||
-               nxModelConverter::COMPARE_NO_CASE(word.c_str(), "color")) {
+      solidLine = conv.numTextLines;
+    } else if (WordIs(p, wordEnd, "endsolid")) {
+      solidLine = 0;
+    } else if (WordIs(p, wordEnd, "color")) {
       // nothing kept
-    } else if (nxModelConverter::COMPARE_NO_CASE(word.c_str(), "facet")) {
+    } else if (WordIs(p, wordEnd, "facet")) {
+      const int facetLine = conv.numTextLines;
       float normal[3] = {0, 0, 0};
-      if (!ReadTriple(end, normal, &conv.numBad)) conv.numBad++;  // "normal" is the word skipped
+      if (!ReadTriple(wordEnd, end, normal, &conv.numBad)) conv.numBad++;  // "normal" is skipped
       corners.clear();
-      bool more = conv.ReadLine(input);  // the loop line
-      while (more && (more = conv.ReadLine(input))) {
+      bool more = next();  // the loop line
+      while (more && (more = next())) {
         float xyz[3];
-        if (!ReadTriple(conv.inputLine.c_str(), xyz, &conv.numBad)) break;
+        if (!ReadTriple(line, end, xyz, &conv.numBad)) break;
         bool duplicate;
         corners.push_back(conv.FindOrAddPoint(xyz, &duplicate));
         if (duplicate) conv.numDupPoints++;
       }
-      if (more) more = conv.ReadLine(input);  // the facet end
+      if (more) more = next();  // the facet end
+      if (!more) return cut("facet", facetLine);
       const int f = conv.AddFace(corners.data(), int(corners.size()));
       for (int c = 0; c < 3; c++) {
         conv.faceNormal[c][f] = normal[c];
         for (int j = 0; j < conv.faceOrder[f]; j++) conv.vertexNormal[c][j][f] = normal[c];
       }
-      if (!more) break;
     } else {
       conv.Log("\nSTLA_READ - Error!\n");
       conv.Log("  Unrecognized first word on line.\n");
       return 0;
     }
   }
+  if (solidLine > 0) return cut("solid", solidLine);
   return 1;
 }
 

@@ -180,6 +180,10 @@ class TdsReader {
   // to it and ends the section too.
   typedef bool (TdsReader::*Handler)(uint32_t tag, size_t start, size_t end);
   void Walk(size_t pos, size_t end, const ChunkName* names, Handler handle);
+  // A chunk that claims bytes past the end of the file: the file was cut inside it. The
+  // innermost such chunk is kept (handlers run before their chunk is noted). True when the
+  // chunk runs past the file's end.
+  bool NoteCut(uint32_t tag, size_t pos, uint32_t length);
   void DebugName(const ChunkName* names, uint32_t tag);
   // A zero-terminated name within [pos, end); pos moves behind its zero (or to end).
   std::string Name(size_t& pos, size_t end) const;
@@ -208,7 +212,22 @@ class TdsReader {
   int textureBase = 0;   // first point of its latest point array
   int faceListBase = 0;  // first face of the face list being read
   int faceListCount = 0;
+  bool cut = false;  // cutTag, cutPos and cutLength name the innermost chunk the file's end cuts
+  uint32_t cutTag = 0;
+  size_t cutPos = 0;
+  uint32_t cutLength = 0;
 };
+
+bool TdsReader::NoteCut(uint32_t tag, size_t pos, uint32_t length) {
+  if (length <= data.size() - pos) return false;
+  if (!cut) {
+    cut = true;
+    cutTag = tag;
+    cutPos = pos;
+    cutLength = length;
+  }
+  return true;
+}
 
 void TdsReader::DebugName(const ChunkName* names, uint32_t tag) {
   if (conv.debug != 1) return;
@@ -230,6 +249,7 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
     const bool fits = length <= end - pos;
     DebugName(names, tag);
     (this->*handle)(tag, pos, fits ? pos + length : end);
+    if (!fits && NoteCut(tag, pos, length)) return;
     if (!fits) {
       conv.Log("\nTDS_READ - Warning!\n");
       conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
@@ -282,14 +302,12 @@ int TdsReader::Read() {
     return 0;
   }
   if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read version number.\n");
-  size_t length = size >= kHeader ? U32(2) : 0;
+  const uint32_t claimed = size >= kHeader ? U32(2) : uint32_t(kHeader);
+  size_t length = size >= kHeader ? claimed : 0;
   if (conv.debug == 1) conv.Log("TDS_READ: Chunk length = %lu.\n", (unsigned long)length);
-  if (length > size) {
-    conv.Log("\nTDS_READ - Warning!\n");
-    conv.Log("  The main chunk claims %lu bytes; the file has %lu.\n", (unsigned long)length,
-             (unsigned long)size);
-    length = size;
-  }
+  // The chunks are walked all the same, to name the innermost one the file's end cuts.
+  const bool fileCut = claimed > size;
+  if (fileCut) length = size;
   size_t pos = kHeader;
   while (length > 8 && pos + kHeader <= length) {
     const uint32_t tag = U16(pos);
@@ -311,14 +329,24 @@ int TdsReader::Read() {
       break;
     }
     const size_t end = chunk <= length - pos ? pos + chunk : length;
-    if (chunk > length - pos) {
+    if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
+    if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
+    if (chunk > length - pos && !NoteCut(tag, pos, chunk)) {
       conv.Log("\nTDS_READ - Warning!\n");
       conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
                tag, (unsigned long)pos, (unsigned long)chunk, (unsigned long)(length - pos));
     }
-    if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
-    if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
     pos = end;
+  }
+  if (fileCut) {
+    // A file cut short holds part of its model: what it would show is not the model.
+    NoteCut(kMain, 0, claimed);
+    conv.Log("\nTDS_READ - Error!\n");
+    conv.Log(
+        "  The file ends at byte %lu, inside chunk %04X at position %lu, which claims %lu "
+        "bytes.\n",
+        (unsigned long)size, cutTag, (unsigned long)cutPos, (unsigned long)cutLength);
+    return 0;
   }
   return 1;
 }

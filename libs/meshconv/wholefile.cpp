@@ -15,3 +15,11 @@ std::vector<uint8_t> ReadWholeFile(FILE* input) {
     data.insert(data.end(), block, block + got);
   return data;
 }
+
+void SkipUtf8Mark(FILE* input) {
+  unsigned char mark[3];
+  rewind(input);
+  if (fread(mark, 1, 3, input) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+    return;
+  rewind(input);
+}

@@ -9,4 +9,7 @@
 // Reads from the stream's position to its end; ferror tells of a failed read.
 std::vector<uint8_t> ReadWholeFile(FILE* input);
 
+// Steps over a UTF-8 byte order mark at the stream's start; otherwise the stream is rewound.
+void SkipUtf8Mark(FILE* input);
+
 #endif

@@ -156,6 +156,69 @@ TEST_F(IvFileTest, NormalIndicesBeyondTheStoredNormalsAreIgnored) {
             Corner(0, 0, 1));
 }
 
+// A point list of Coordinate4 that ends after three of its four values leaves a count behind;
+// each node counts its own values from its bracket on, whichever bracket that is, and a count
+// brought back by a closing bracket starts its tuple again.
+TEST_F(IvFileTest, EveryNodeCountsItsValuesFromItsOwnBracket) {
+  const std::string head =
+      "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+      "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\nCoordinate4 { point [ 0 0 0 ] }\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<float> values;  // what the node's values became, as checked below
+  } cases[] = {
+      {"base colour", "BaseColor { rgb { 1 0.5 0.25 0.125 0.0625 } }\n", {1, 0.5f, 0.25f}},
+      {"normal vectors", "Normal [ vector [ 0 0 1 0 1 0 ] ]\n", {0, 0, 1, 0, 1, 0}},
+      {"face colours",
+       "Separator { RGB { 1 0 0 0 1 0 0 0 1 1 1 1 } }\n",
+       {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"face normals", "VertexProperty { normal { 0 0 1 0 1 0 } }\n", {0, 0, 1}},
+      {"face normals after an inner node",
+       "VertexProperty { normal [ 1 Coordinate4 { point [ 0 0 0 ] } 0 0 1 ] }\n",
+       {0, 0, 1}},
+      {"vector after an inner node",
+       "Normal { vector [ 1 Coordinate4 { point [ 0 0 0 ] } 0 0 1 ] }\n",
+       {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Loaded l = Load(scratch, "m.iv", head + c.body);
+    ASSERT_EQ(l.result, 1) << c.what << ReadLog(scratch);
+    const nxModelConverter& m = *l.conv;
+    std::vector<float> got;
+    const std::string what = c.what;
+    if (what == "base colour") {
+      ASSERT_EQ(m.materialRGB[0].size(), 1u) << c.what;
+      for (int k = 0; k < 3; k++) got.push_back(m.materialRGB[k][0]);
+    } else if (what == "face colours") {
+      for (int j = 0; j < 3; j++)
+        for (int k = 0; k < 3; k++) got.push_back(m.vertexRGB[k][j][0]);
+    } else if (what.compare(0, 12, "face normals") == 0) {
+      for (int k = 0; k < 3; k++) got.push_back(m.faceNormal[k][0]);
+    } else {
+      for (size_t n = 0; n < m.normalList[0].size(); n++)
+        for (int k = 0; k < 3; k++) got.push_back(m.normalList[k][n]);
+    }
+    EXPECT_EQ(got, c.values) << c.what;
+  }
+}
+
+TEST_F(IvFileTest, AnIndexBeyondAnIntIsRefused) {
+  const std::string points =
+      "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
+  for (const char* list :
+       {"IndexedFaceSet { coordIndex [0, 1, 99999999999, 2, -1] }\n",
+        "IndexedLineSet { coordIndex [0, -99999999999, -1] }\n",
+        "IndexedFaceSet { coordIndex [0, 1, 2, -1] materialIndex [ 99999999999 ] }\n",
+        "IndexedFaceSet { coordIndex [0, 1, 2, -1] normalIndex [ 0 0 99999999999 ] }\n"}) {
+    Loaded l = Load(scratch, "m.iv", points + list);
+    EXPECT_EQ(l.result, 0) << list;
+    EXPECT_NE(ReadLog(scratch).find("IV_READ - Error!\n  The index "), std::string::npos) << list;
+    EXPECT_NE(ReadLog(scratch).find("99999999999 on line 3 is out of range.\n"), std::string::npos)
+        << ReadLog(scratch);
+  }
+}
+
 TEST_F(IvFileTest, PointsOnlyModelIsTheHeadItsPointsAndTheEnd) {
   Loaded l = Load(scratch, "m.vla", "P 0 0 0\nP 1 0 0\nP 1 1 0\n");
   ASSERT_EQ(l.result, 1);

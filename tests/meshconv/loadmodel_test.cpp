@@ -119,10 +119,9 @@ TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
     EXPECT_EQ(c.faceNormal[k][1], d);
     EXPECT_FLOAT_EQ(c.pointNormal[k][3], d);  // unused point
   }
-  // Point 0 sums (0, 0, 1) and three times the diagonal.
-  const float sum[3] = {3 * d, 3 * d, 1 + 3 * d};
-  const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-  EXPECT_FLOAT_EQ(c.pointNormal[2][0], sum[2] / length);
+  // Point 0 takes the triangle's normal alone: the degenerate face has no direction to give.
+  EXPECT_EQ(c.pointNormal[0][0], 0.0f);
+  EXPECT_EQ(c.pointNormal[2][0], 1.0f);
 }
 
 TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
@@ -368,9 +367,10 @@ TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
       {"wide.ase", utf16(ase("", "", "")), 0, "'wide.ase' is not a text file"},
       {"empty.obj", "", 0, "  The input file holds no points: there is no model in it.\n"},
       {"empty.ase", "", 0, "  The input file holds no points"},
-      {"cut6.3ds", tds.substr(0, 6), 0, "  The input file holds no points"},
-      {"cut20.3ds", tds.substr(0, 20), 0, "  The input file holds no points"},
-      {"cut64.3ds", tds.substr(0, 64), 0, "  The input file holds no points"},
+      {"cut6.3ds", tds.substr(0, 6), 0,
+       "  The file ends at byte 6, inside chunk 4D4D at position 0"},
+      {"cut20.3ds", tds.substr(0, 20), 0, "  The file ends at byte 20, inside chunk"},
+      {"cut64.3ds", tds.substr(0, 64), 0, "  The file ends at byte 64, inside chunk"},
       {"solid.stl", binaryStl, 0,
        "STLA_READ - Error!\n  'solid.stl' is a binary STL file; only ASCII STL is read.\n"},
       {"binary.stl", plainBinaryStl, 0, "'binary.stl' is a binary STL file"},
@@ -389,6 +389,128 @@ TEST_F(LoadModelTest, DamagedAndExtremeInputsAreRefusedOrLoadWhole) {
       EXPECT_NE(log.find("COMLINE - Error!\n  Failure while reading input data.\n"),
                 std::string::npos)
           << c.name;
+    }
+  }
+}
+
+// A file cut short is not a model: cut anywhere before its last chunk, block or solid ends, it
+// is refused with where it ends. Whole, each file loads.
+TEST_F(LoadModelTest, CutFilesAreRefusedNamingWhereTheyEnd) {
+  const std::vector<std::array<float, 3>> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::string tds = TdsFile(TdsObject("a", square, {{0, 1, 2}, {0, 2, 3}}) +
+                                  TdsObject("b", square, {{0, 1, 2}, {0, 2, 3}}));
+  const std::string ase =
+      "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"a\"\n*MESH {\n"
+      "*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n}\n"
+      "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2\n}\n}\n}\n";
+  std::string stl = "solid s\n";
+  for (int t = 0; t < 3; t++)
+    stl += "facet normal 0 0 1\nouter loop\nvertex " + std::to_string(t) +
+           " 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\n";
+  stl += "endsolid s\n";
+  struct Case {
+    const char* name;
+    std::string whole;
+    size_t lastEnd;      // cuts before this many bytes are refused
+    const char* reader;  // the reader's error line, then where the file ends
+    const char* where;
+  } cases[] = {
+      {"m.3ds", tds, tds.size(), "TDS_READ - Error!\n", ", inside chunk "},
+      {"m.ase", ase, ase.rfind('}'), "ASE_READ - Error!\n", " inside '"},
+      {"m.stl", stl, stl.rfind("endsolid") + 8, "STLA_READ - Error!\n", " inside the "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(scratch, c.name, c.whole).result, 1) << c.name << ReadLog(scratch);
+    for (size_t size = 1; size < c.lastEnd; size += 3) {
+      Loaded l = Load(scratch, c.name, c.whole.substr(0, size));
+      EXPECT_EQ(l.result, 0) << c.name << " cut at " << size;
+      const std::string log = ReadLog(scratch);
+      // A cut within the first line or two leaves no model to speak of.
+      if (log.find("holds no points") != std::string::npos ||
+          log.find("Unrecognized first word") != std::string::npos ||
+          log.find("main section tag") != std::string::npos)
+        continue;
+      EXPECT_NE(log.find(c.reader), std::string::npos) << c.name << " cut at " << size << log;
+      EXPECT_NE(log.find(c.where), std::string::npos) << c.name << " cut at " << size << log;
+    }
+  }
+  // Where it ends, by name.
+  EXPECT_EQ(Load(scratch, "m.ase", ase.substr(0, ase.find("*MESH_FACE 0"))).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The file ends on line 10 inside '*MESH_FACE_LIST', opened on "
+                                  "line 10.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+  EXPECT_EQ(Load(scratch, "m.stl", stl.substr(0, stl.find("endsolid"))).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The file ends on line 22 inside the solid begun on line 1.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+  EXPECT_EQ(Load(scratch, "m.stl", stl.substr(0, stl.find("endloop"))).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The file ends on line 6 inside the facet begun on line 2.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+  // The second object's point array is where a cut in its points ends.
+  const size_t points = tds.rfind(std::string("\x10\x41", 2));
+  EXPECT_EQ(Load(scratch, "m.3ds", tds.substr(0, points + 20)).result, 0);
+  EXPECT_NE(ReadLog(scratch).find("  The file ends at byte " + std::to_string(points + 20) +
+                                  ", inside chunk 4110 at position " + std::to_string(points) +
+                                  ", which claims 56 bytes.\n"),
+            std::string::npos)
+      << ReadLog(scratch);
+}
+
+// Faults of the readers met in files from elsewhere, each with what it now gives.
+TEST_F(LoadModelTest, LineEndsMarksIndicesAndEntitiesOfOtherWriters) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string polyface =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n 66\n1\n 70\n64\n"
+      "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n 70\n192\n  0\nVERTEX\n 10\n1\n 20\n0\n 30\n0\n "
+      "70\n192\n"
+      "  0\nVERTEX\n 10\n0\n 20\n1\n 30\n0\n 70\n192\n"
+      "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n 71\n1\n 72\n2\n 73\n3\n"
+      "  0\nSEQEND\n  0\nLINE\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n  0\nENDSEC\n  "
+      "0\nEOF\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    int points, faces;
+    const char* line;  // in the log, when given
+  } cases[] = {
+      {"huge.iv",
+       "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+       "IndexedFaceSet { coordIndex [0, 1, 99999999999, 2, -1] }\n",
+       0, 0, 0, "  The index 99999999999 on line 3 is out of range.\n"},
+      {"huge.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999 3\n", 0, 0, 0,
+       "  The index 99999999998 on line 4 is out of range.\n"},
+      {"cr.obj", "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3\r", 1, 3, 1,
+       "  Text lines                 4\n"},
+      {"crlf.obj", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", 1, 3, 1,
+       "  Text lines                 4\n"},
+      {"cr.stl",
+       "solid s\rfacet normal 0 0 1\router loop\rvertex 0 0 0\rvertex 1 0 0\rvertex 0 1 0\r"
+       "endloop\rendfacet\rendsolid s\r",
+       1, 3, 1, "  Text lines                 9\n"},
+      {"bom.obj", bom + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1, 3, 1, nullptr},
+      {"bom.stl",
+       bom + "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+             "endloop\nendfacet\nendsolid s\n",
+       1, 3, 1, nullptr},
+      {"bom.iv",
+       bom + "#Inventor V2.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+             "IndexedFaceSet { coordIndex [0, 1, 2, -1] }\n",
+       1, 3, 1, nullptr},
+      {"polyface.dxf", polyface, 1, 4, 0,
+       "DXF_READ - Warning!\n  Entities not read; only their points are kept, each a polyline of "
+       "its own:\n    POLYLINE (polyface mesh): 1\n    VERTEX: 4\n"},
+  };
+  for (const Case& c : cases) {
+    Loaded l = Load(scratch, c.name, c.bytes);
+    const std::string log = ReadLog(scratch);
+    EXPECT_EQ(l.result, c.result) << c.name << "\n" << log;
+    if (c.line) EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
+    if (c.result == 1) {
+      EXPECT_EQ(l.conv->numPoints, c.points) << c.name;
+      EXPECT_EQ(l.conv->numFaces, c.faces) << c.name;
     }
   }
 }

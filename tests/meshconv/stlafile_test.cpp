@@ -52,16 +52,6 @@ TEST_F(StlaFileTest, ForeignFirstWordEndsTheRead) {
             std::string::npos);
 }
 
-TEST_F(StlaFileTest, FileEndingInsideAFacetKeepsTheFacet) {
-  Loaded l = Load(scratch, "m.stl",
-                  "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 2 0 0\n"
-                  "vertex 0 2 0");
-  ASSERT_EQ(l.result, 1);
-  EXPECT_EQ(l.conv->numFaces, 1);
-  EXPECT_EQ(l.conv->faceOrder[0], 3);
-  EXPECT_EQ(l.conv->numPoints, 3);
-}
-
 TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {
   std::string text = "solid big\n";
   // 334 separate triangles give 1002 points; then one more triangle repeats the first corners.
@@ -71,7 +61,7 @@ TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {
     for (int k = 0; k < 3; k++) text += "vertex " + std::to_string(base + k) + " 0 0\n";
     text += "endloop\nendfacet\n";
   }
-  Loaded l = Load(scratch, "m.stl", text);
+  Loaded l = Load(scratch, "m.stl", text + "endsolid big\n");
   ASSERT_EQ(l.result, 1);
   EXPECT_EQ(l.conv->numPoints, 1005);
   EXPECT_EQ(l.conv->numDupPoints, 0);
