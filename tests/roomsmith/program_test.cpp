@@ -160,9 +160,15 @@ TEST_F(RoomsmithProgram, ABoxDraggedInARoomSaysWhyOnceAndTheEditorStillQuits) {
                     "trap 'kill $pid 2>/dev/null' EXIT\n"
                     "findwindow 'Roomsmith' || exit 2\n"
                     "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
-                    // Model > Create > Room by their hot keys; the texture dialog that follows is
-                    // cancelled.
-                    "timeout 60 xdotool windowfocus --sync $w key alt+m c r\n"
+                    // Model > Create > Room by their hot keys, each once the window shows what
+                    // the one before opened (a menu's keys go to a submenu only once it is
+                    // drawn): the Model title lit, then the black right edge of Create's submenu
+                    // over the grey of Draft [3]. The texture dialog that follows is cancelled.
+                    "timeout 60 xdotool windowfocus --sync $w key alt+m\n"
+                    "waitfor '[ \"$(pixel 105 8)\" = 003c50 ]' || exit 4\n"
+                    "timeout 60 xdotool key c\n"
+                    "waitfor '[ \"$(pixel 275 47)\" = 000000 ]' || exit 4\n"
+                    "timeout 60 xdotool key r\n"
                     "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 4\n"
                     "timeout 60 xdotool key Escape\n"
                     "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]' || exit 5\n"
