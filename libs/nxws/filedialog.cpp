@@ -141,7 +141,6 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
 
   dialog->SetPath(path ? path : "./");
   nxInputLine* const nameLine = dialog->Line(kFdNameline);
-  const bool named = nameLine && nameLine->Length() > 0;
   window->SetSize(kWindowW, kWindowH);
   window->Center(true, true);
 
@@ -152,10 +151,10 @@ nxWindow* nxFileDialog::Create(nxComponent* const parent, const char* const titl
     b->SetPos(x, kButtonY);
     x += b->Width() + kButtonGap;
   }
-  // A name given with the start path is what the user is likely to change: its line has the
-  // focus, with the name selected. Otherwise the focus is on the files.
-  if (named) nameLine->Select();
-  else if (nxComponent* const files = dialog->GetChild(kFdFilelist)) files->Select();
+  // Typing goes to the file-name line, whether or not a name came with the start path (that
+  // one is selected, so that typing replaces it): in the lists, letters would act as the
+  // labels' hot keys and scatter a typed path over the controls.
+  if (nameLine) nameLine->Select();
   return window;
 }
 

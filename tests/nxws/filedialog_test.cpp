@@ -166,8 +166,8 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
       EXPECT_EQ((std::vector<std::string>{"b.map"}), Names(files));
     }
 
-    // 328 x 300, centred, the buttons in a centred row at y 250; a name given with the path
-    // is focused and selected in its line, else the file list is focused.
+    // 328 x 300, centred, the buttons in a centred row at y 250; the name line has the focus,
+    // with a name given with the path selected in it.
     EXPECT_EQ(328, window->Width());
     EXPECT_EQ(300, window->Height());
     EXPECT_EQ((640 - 328) / 2, window->bound.xmin);
@@ -182,13 +182,9 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
     EXPECT_EQ((Dialog(window)->Width() - total) / 2 + 10, ok->bound.xmin);
     EXPECT_EQ(ok->bound.xmax + 20, cancel->bound.xmin);
     nxInputLine* const nameLine = Line(window, kFdNameline);
-    if (c.name.empty()) {
-      EXPECT_EQ(List(window, kFdFilelist), Dialog(window)->GetFocused()) << c.path;
-    } else {
-      EXPECT_EQ(nameLine, Dialog(window)->GetFocused()) << c.path;
-      EXPECT_EQ(0, std::min(nameLine->selStart, nameLine->selEnd)) << c.path;
-      EXPECT_EQ(nameLine->Length(), std::max(nameLine->selStart, nameLine->selEnd)) << c.path;
-    }
+    EXPECT_EQ(nameLine, Dialog(window)->GetFocused()) << c.path;
+    EXPECT_EQ(0, std::min(nameLine->selStart, nameLine->selEnd)) << c.path;
+    EXPECT_EQ(nameLine->Length(), std::max(nameLine->selStart, nameLine->selEnd)) << c.path;
     // Each label lies right above its control, whole: nothing of the text is cut.
     nxComponent* const dialog = Dialog(window);
     for (const int id : {kFdNameline, kFdPathline, kFdDirlist, kFdFilelist}) {
@@ -318,21 +314,29 @@ TEST_F(FileDialogTest, FilesAreChosenByClicksAndTheOkButton) {
   }
 }
 
-// The save case: a dialog opened on the file last used shows its name selected, so that what is
-// typed replaces it; an absolute path typed as the name is taken as it stands.
-TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
-  const int kScanSlash = 0x35;
+// Typing goes to the name line from the start. The save case: a dialog opened on the file last
+// used shows its name selected, so that what is typed replaces it. The open case: a dialog
+// opened on a directory takes the typed name too, the letters of the labels' hot keys (File
+// ~name, File ~path, ~Directories, ~Files) included. An absolute path typed as the name is taken
+// as it stands.
+TEST_F(FileDialogTest, TypingGoesToTheNameLineReplacingAGivenName) {
+  const int kScanSlash = 0x35, kScanD = 0x20, kScanN = 0x31, kScanP = 0x19;
   struct Case {
+    std::string start;
     std::vector<int> keys;
     std::string typed, answer;
   };
-  const Case cases[] = {{{kScanG, kScanA}, "ga", tree + "/maps/ga"},
-                        {{kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"}};
+  const Case cases[] = {
+      {"/maps/b.map", {kScanG, kScanA}, "ga", tree + "/maps/ga"},
+      {"/maps/b.map", {kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"},
+      {"/", {kScanF, kScanD, kScanP, kScanN}, "fdpn", tree + "/fdpn"},
+      {"/maps/", {kScanSlash, kScanP, kScanSlash, kScanD, kScanF}, "/p/df", "/p/df"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + " " + c.typed);
     nxTestApp app(kBgFill, "640x480");
     ASSERT_TRUE(app.Initialize());
-    nxWindow* const window =
-        nxFileDialog::Create(&app, "Save", (tree + "/maps/b.map").c_str(), "OK");
+    nxWindow* const window = nxFileDialog::Create(&app, "Save", (tree + c.start).c_str(), "OK");
+    const std::string startDir = Dialog(window)->GetCurrentDir();
     const int result = RunDialog(app, window, 12, [&](int frame) {
       if (frame == 2) {
         std::vector<nxScriptStep> steps;
@@ -341,8 +345,10 @@ TEST_F(FileDialogTest, TypingReplacesTheGivenNameAndAnAbsoluteNameStandsAlone) {
         app.script = Steps({steps, KeyTap(f, kScanEnter)});
       }
     });
-    EXPECT_EQ(nxcmdOK, result) << c.typed;
+    EXPECT_EQ(nxcmdOK, result);
     EXPECT_EQ(c.typed, Text(Line(window, kFdNameline)));
+    EXPECT_EQ(startDir, Dialog(window)->GetCurrentDir()) << "no key moved the dialog";
+    EXPECT_EQ(startDir, Text(Line(window, kFdPathline)));
     char name[261];
     nxFileDialog::GetFileName(window, name, sizeof name);
     EXPECT_EQ(c.answer, name);

@@ -1038,6 +1038,46 @@ TEST(Soft3DWindow, KeyTypedIntoTheWindowArrives) {
   EXPECT_TRUE(seen(false)) << "and came up again";
 }
 
+// A real window: a click made at once after the window gained the focus arrives, press and
+// release, as a quick click on a menu title after the focus came over must.
+TEST(Soft3DWindow, AClickRightAfterTheFocusCameArrives) {
+  if (system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  VirtualDisplay display;
+  if (!display.Up()) GTEST_SKIP() << "Xvfb did not start";
+
+  FakeSystem fake;
+  Driver driver(fake, false);
+  ASSERT_NE(nullptr, driver.d3);
+  ASSERT_EQ(kOk, driver.d3->Initialize());
+  ASSERT_EQ(kOk, driver.d3->Open("soft3d click test"));
+  driver.d2->Clear(0);
+  driver.d3->Print(nullptr);
+
+  auto seen = [&fake](const bool down) {
+    for (const FakeSystem::Mouse& m : fake.mice)
+      if (m.button == 1 && m.down == down) return true;
+    return false;
+  };
+  // The focus goes to the root window (under the pointer in a corner the window leaves free),
+  // then back to the window with the click right behind it, in one run of the tool.
+  const std::string click =
+      "DISPLAY=" + display.Name() +
+      " timeout 90 sh -c 'w=$(xdotool search --sync --name \"soft3d click test\" | head -n 1)"
+      " && eval $(xdotool mousemove --sync 0 0 getmouselocation --shell)"
+      " && xdotool windowfocus --sync $WINDOW"
+      " && xdotool windowfocus $w mousemove --window $w 10 10 click 1' >/dev/null 2>&1";
+  // The driver reads the window's events only when asked: everything the tool did is there
+  // together, as on a busy machine.
+  EXPECT_EQ(0, system(click.c_str()));
+  for (int i = 0; i < 250 && !seen(false); ++i) {
+    usleep(20000);
+    driver.d3->BeginDraw(kDraw2D);
+  }
+  EXPECT_TRUE(seen(true)) << "the press";
+  EXPECT_TRUE(seen(false)) << "the release";
+}
+
 // Whether the process has mapped any of the libraries of an OpenGL stack.
 std::string GpuLibrariesMapped() {
   FILE* const maps = std::fopen("/proc/self/maps", "r");

@@ -303,6 +303,45 @@ TEST_F(nxRoomsmithPresetTest, APresetOnARoomSaysWhyNothingWasAdded) {
   EXPECT_TRUE(e.app.document.Save("rooms.zip", true)) << e.app.document.GetError();
 }
 
+// The solids a room does not take, dragged in full: the second release ends the drag and says
+// why once, and the editor goes on taking input. Said from a redraw, the box's own loop would
+// redraw the view and say it again, box inside box.
+TEST_F(nxRoomsmithPresetTest, ASolidDraggedInARoomEndsWithOneBoxAndTheEditorGoesOn) {
+  nxPresetEditor e;
+  ASSERT_TRUE(e.Start());
+  nxDraftView* const view = e.top;
+  nxEditorModel* const room = e.app.document.NewModel(nxEditorModel::kRoom);
+  std::vector<std::string> boxes;
+  e.app.beforeFrame = [&](int) {
+    if (nxComponent* const modal = e.app.GetModal()) {
+      boxes.push_back(ModalTexts(modal));
+      e.app.Dismiss(nxcmdOK);
+    }
+  };
+  for (const int mode : {nxcmdRsCreateBox, nxcmdRsCreatePrism, nxcmdRsCreatePyramid}) {
+    SCOPED_TRACE(mode);
+    boxes.clear();
+    e.app.SetToolMode(mode, true);
+    e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{100, 80}, {140, 120}}),
+                          ViewDrag(view, e.app.frame + 5, {{150, 100}, {150, 70}})});
+    e.app.Run(12);
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos, boxes[0].find("A room takes no shapes")) << boxes[0];
+    EXPECT_FALSE(presetDrag.solid_preset_active);
+    EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+    EXPECT_EQ(nullptr, e.app.GetModal());
+    EXPECT_EQ(0, room->VertexCount());
+  }
+
+  // The editor still answers: a torus, which rooms take, is made by the next two drags.
+  e.app.SetToolMode(nxcmdRsCreateTorus, true);
+  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}}),
+                        ViewDrag(view, e.app.frame + 5, {{10, 10}, {135, 100}})});
+  e.app.Run(10);
+  EXPECT_EQ(12 * 8, room->PolygonCount());
+  EXPECT_FALSE(presetDrag.solid_preset_active);
+}
+
 TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   nxPresetEditor e;
   ASSERT_TRUE(e.Start());

@@ -1,10 +1,11 @@
-// The built editor as a process: it opens a world and ends with 0 after Shift+Q typed into its
-// window, and ends with 1 when it cannot start.
+// The built editor as a process: it opens a world, refuses a box in a room once and ends with 0
+// after Shift+Q typed into its window, and ends with 1 when it cannot start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "roomsmith_helpers.h"
@@ -130,6 +131,61 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   EXPECT_EQ(0, stat(scratch.File("elsewhere/saved.zip").c_str(), &info));
   EXPECT_NE(0, stat(scratch.File("elsewhere/level.zipsaved.zip").c_str(), &info));
   EXPECT_NE(0, stat(scratch.File("worlds/" + opened).c_str(), &info));
+}
+
+// A solid dragged in a room model, under a virtual X display: Model > Create > Room (its texture
+// dialog cancelled), the box tool, the front drawn in Draft [1] and the depth in Draft [2]. The
+// room takes no box: one message box says so, Return closes it, and Shift+Q then ends the editor
+// with 0. On the 800x600 screen the box's red icon covers (260, 292), inside Draft [1], where the
+// view draws no red.
+TEST_F(RoomsmithProgram, ABoxDraggedInARoomSaysWhyOnceAndTheEditorStillQuits) {
+  env.UseRealWindow();
+  ASSERT_EQ(0, mkdir(scratch.File("worlds").c_str(), 0777));
+  const std::string boxShown = "waitfor '[ \"$(pixel 260 292)\" = b00000 ]'";
+  const std::string boxGone = "waitfor '[ \"$(pixel 260 292)\" != b00000 ]'";
+  // A press, moves and a release in view pixels of the window.
+  const auto drag = [](const std::string& points) {
+    std::string steps;
+    std::istringstream in(points);
+    std::string x, y;
+    for (int i = 0; in >> x >> y; i++)
+      steps += (i == 0 ? "" : " ") + std::string("mousemove --window $w ") + x + " " + y +
+               (i == 0 ? " mousedown 1" : "");
+    return "timeout 60 xdotool " + steps + " mouseup 1\n";
+  };
+  scratch.Write("keys.sh",
+                std::string(nxtest::kShellWaitFunctions) +
+                    "'" NX_BIN_DIR
+                    "/roomsmith' >out.txt 2>&1 & pid=$!\n"
+                    "trap 'kill $pid 2>/dev/null' EXIT\n"
+                    "findwindow 'Roomsmith' || exit 2\n"
+                    "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
+                    // Model > Create > Room by their hot keys, each once the window shows what
+                    // the one before opened (a menu's keys go to a submenu only once it is
+                    // drawn): the Model title lit, then the black right edge of Create's submenu
+                    // over the grey of Draft [3]. The texture dialog that follows is cancelled.
+                    "timeout 60 xdotool windowfocus --sync $w key alt+m\n"
+                    "waitfor '[ \"$(pixel 105 8)\" = 003c50 ]' || exit 4\n"
+                    "timeout 60 xdotool key c\n"
+                    "waitfor '[ \"$(pixel 275 47)\" = 000000 ]' || exit 4\n"
+                    "timeout 60 xdotool key r\n"
+                    "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 4\n"
+                    "timeout 60 xdotool key Escape\n"
+                    "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]' || exit 5\n"
+                    // The box tool of the tool box, then the two drags.
+                    "timeout 60 xdotool mousemove --window $w 60 76 click 1\n" +
+                    drag("150 230 180 250 220 300") + drag("250 500 250 480 250 450") + boxShown +
+                    " || exit 6\n"
+                    "timeout 60 xdotool key Return\n" +
+                    boxGone +
+                    " || exit 7\n"
+                    "timeout 60 xdotool windowfocus --sync $w\n"
+                    "timeout 60 xdotool key shift+q\n"
+                    "wait $pid; rc=$?; echo \"roomsmith ended with $rc\"; exit $rc\n");
+  EXPECT_EQ(0, Shell("timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh"))
+      << output << scratch.Read("out.txt");
+  EXPECT_EQ(std::string::npos, scratch.Read("out.txt").find("Fatal error"))
+      << scratch.Read("out.txt");
 }
 
 TEST_F(RoomsmithProgram, ASkinWithoutWhatTheEditorNeedsEndsWithOne) {

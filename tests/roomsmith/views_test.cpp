@@ -683,7 +683,8 @@ TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
 }
 
 // A light shows as a diamond in the draft views; Edit > Modify > Light > Move drags it in the
-// view plane and Delete removes the one clicked, while a click beside every light is refused.
+// view plane and Delete removes the one clicked (the Statistics pane counts one less), while a
+// click beside every light is refused.
 TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   nxScriptedEditor app;
   ASSERT_TRUE(app.Initialize());
@@ -737,6 +738,8 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
   EXPECT_EQ(0.5f, s0->GetLight(1)->x);
 
+  app.UpdateModelInfo();
+  EXPECT_EQ("2", InfoField(app, kRsInfoLights));
   app.script = {CommandStep(app.frame + 1, nxcmdRsDeleteLight)};
   app.Run(2);
   click(pixel(nxVec3(0, 0, -0.9f)));
@@ -746,6 +749,7 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   click(pixel(nxVec3(0.5f, 0, 0)));
   ASSERT_EQ(1, s0->LightCount());
   EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
+  EXPECT_EQ("1", InfoField(app, kRsInfoLights)) << "the Statistics pane counts what is left";
 }
 
 TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {

@@ -685,6 +685,8 @@ bool nxDraftView::ButtonDown(nxInputEvent& event) {
     } else if (mode == nxcmdRsDeleteLight) {
       model->DeleteLight(light);
       BroadcastModelChanged();
+      // The pane counts the lights, as after a light is placed.
+      editor->UpdateModelInfo();
     } else {
       StartDrag(x, y);
       movingLight = light;

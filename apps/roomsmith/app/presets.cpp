@@ -302,7 +302,7 @@ void Finish(nxDraftView* view) {
   presetDrag.solid_preset_active = false;
   if (!editor) return;
   editor->SetToolMode(editor->tool_mode(), true);
-  // Queued, so that the views redraw after this drawing pass rather than inside it.
+  // Queued, so that the views redraw once the release that ended the drag is handled.
   editor->PutEvent(new nxInputEvent(SystemGetTime(), kEvBroadcast, nxcmdRsModelChanged, 0));
 }
 
@@ -491,45 +491,23 @@ void BuildSphere(nxDraftView* view, const int cx, const int cy, const int px, co
 }
 
 void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px, const int py) {
-  nxPresetDrag& d = presetDrag;
-  nxEditorApp* const editor = EditorOf(view);
-  if (!editor || !d.solid_preset_active) return;
+  const nxPresetDrag& d = presetDrag;
+  if (!EditorOf(view) || !d.solid_preset_active) return;
   const int mode = d.solidMode;
   // The torus shows its outer ring in the first drag's view while it waits.
   if (d.solid_stage == 3 && mode == nxcmdRsCreateTorus && view == d.solid_view) OuterRing(view);
   if (view != d.pressView) return;
-  const bool box = mode == nxcmdRsCreateBox, torus = mode == nxcmdRsCreateTorus,
-             sphere = mode == nxcmdRsCreateSphere;
+  const bool torus = mode == nxcmdRsCreateTorus;
   switch (d.solid_stage) {
   case 0:
-    if (box) {
-      SetBase(view, std::min(ax, px), std::min(ay, py), std::max(ax, px), std::max(ay, py));
-      view->BevelRect(d.solid_base[0], d.solid_base[1], d.solid_base[2], d.solid_base[3],
+    if (mode == nxcmdRsCreateBox) {
+      view->BevelRect(std::min(ax, px), std::min(ay, py), std::max(ax, px), std::max(ay, py),
                       kColRubberBand, kColRubberBand);
-    } else if (torus || sphere) {
-      d.solid_hint = torus ? "Define the outer diameter of torus [%.3f]"
-                           : "Define the diameter of sphere [%.3f]";
+    } else if (torus || mode == nxcmdRsCreateSphere) {
       RingStep(view, ax, ay, px, py);
     } else {
       DrawPresetOutline(view, ax, ay, px, py);
     }
-    break;
-  case 1:
-    if (sphere) {
-      BuildSphere(view, ax, ay, px, py);
-      Finish(view);
-      break;
-    }
-    if (box) {
-      StartHint(view, "Now define the depth of the box [%.3f]");
-    } else {
-      SetBase(view, ax, ay, px, py);
-      StartHint(view, torus ? "Now define the inner diameter of torus [%.3f]"
-                      : mode == nxcmdRsCreatePyramid ? "Now define the depth of the pyramid [%.3f]"
-                                                     : "Now define the depth of the prism [%.3f]");
-    }
-    d.solid_stage = 3;
-    if (torus) OuterRing(view);
     break;
   case 4:
     if (torus) {
@@ -539,11 +517,45 @@ void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px
       DepthLine(view, ax, ay, px, py);
     }
     break;
+  default: break;
+  }
+}
+
+void SolidPresetAdvance(nxDraftView* view) {
+  nxPresetDrag& d = presetDrag;
+  if (!EditorOf(view) || !d.solid_preset_active) return;
+  const int mode = d.solidMode;
+  const bool box = mode == nxcmdRsCreateBox, torus = mode == nxcmdRsCreateTorus;
+  const int ax = view->drag_anchor[0], ay = view->drag_anchor[1];
+  const int px = view->drag_point[0], py = view->drag_point[1];
+  switch (d.solid_stage) {
+  case 1:
+    if (mode == nxcmdRsCreateSphere) {
+      Finish(view);
+      BuildSphere(view, ax, ay, px, py);
+      break;
+    }
+    if (box) {
+      SetBase(view, std::min(ax, px), std::min(ay, py), std::max(ax, px), std::max(ay, py));
+      StartHint(view, "Now define the depth of the box [%.3f]");
+    } else {
+      SetBase(view, ax, ay, px, py);
+      StartHint(view, torus ? "Now define the inner diameter of torus [%.3f]"
+                      : mode == nxcmdRsCreatePyramid ? "Now define the depth of the pyramid [%.3f]"
+                                                     : "Now define the depth of the prism [%.3f]");
+    }
+    d.solid_stage = 3;
+    view->Invalidate();
+    break;
   case 5: {
     // The geometry comes from the first drag's view; a closed one ends the drag with nothing.
     nxDraftView* const base = IsLiveView(d.solid_view) ? d.solid_view : nullptr;
-    const int* const b = d.solid_base;
+    int b[4];
+    std::copy(d.solid_base, d.solid_base + 4, b);
     const float length = Distance(ax, ay, px, py);
+    // The drag is over before anything is built: a builder that refuses says so in a message
+    // box, whose own event loop must find no drag left to go on with.
+    Finish(view);
     if (base && box) BuildBox(base, b[0], b[1], b[2], b[3], length);
     else if (base && torus) {
       const float r1 = Distance(b[0], b[1], b[2], b[3]), r2 = Distance(b[0], b[1], px, py);
@@ -553,7 +565,6 @@ void SolidPresetStep(nxDraftView* view, const int ax, const int ay, const int px
     } else if (base) {
       BuildPrism(base, b[0], b[1], b[2], b[3], length);
     }
-    Finish(view);
     break;
   }
   default: break;
@@ -599,11 +610,11 @@ void PresetPress(nxDraftView* view, const int mode, const int x, const int y) {
     break;
   case nxcmdRsCreateTorus:
     d.preset_sides = editorSettings.torus_radial;
-    editor->SetHint("Define the outer diameter of torus [%.3f]", 0.0);
+    StartHint(view, "Define the outer diameter of torus [%.3f]");
     break;
   default:
     d.preset_sides = editorSettings.sphere_detail;
-    editor->SetHint("Define the diameter of sphere [%.3f]", 0.0);
+    StartHint(view, "Define the diameter of sphere [%.3f]");
     break;
   }
   view->Invalidate();
@@ -623,6 +634,9 @@ void PresetRelease(nxDraftView* view, const int mode) {
   } else if (IsSolidPresetMode(mode) && d.solid_preset_active) {
     d.solid_stage++;
     view->Invalidate();
+    // The step that a release completes acts here, never from a redraw: a redraw that built
+    // or asked something would run again inside the message box it opened.
+    SolidPresetAdvance(IsLiveView(d.pressView) ? d.pressView : view);
   }
 }
 

@@ -46,8 +46,12 @@ void DrawPresetOutline(nxDraftView* view, int cx, int cy, int px, int py);
 // split into pieces of at most 16 corners; its corner indices go to out when one is given.
 void CreateFlatPreset(nxDraftView* view, int cx, int cy, int px, int py, float depth, bool reverse,
                       std::vector<int>* out);
-// The 3D step machine, run from the view's Draw while a 3D preset drag is active.
+// What the view's Draw shows of the 3D preset drag's stage: outlines and the hint, no more.
 void SolidPresetStep(nxDraftView* view, int ax, int ay, int px, int py);
+// The step a release has completed, in the view of the drag's press: the first drag's release
+// keeps the base and asks for the second drag (the sphere is made), the second drag's release
+// ends the drag and builds the solid.
+void SolidPresetAdvance(nxDraftView* view);
 
 // The builders; coordinates and depths are pixels of the view.
 void BuildBox(nxDraftView* view, int x1, int y1, int x2, int y2, float depth);

@@ -189,6 +189,10 @@ class nxSdlCanvas : public nxCanvas {
     sdl->SetMainReady();
     // Ctrl-C keeps ending the program at once, also while it is not pumping events.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that comes just after the window gained the focus is a click like any other: SDL
+    // would drop one within a few milliseconds of the focus, so that a quick click on a menu
+    // title after the focus came over did nothing.
+    sdl->SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!StartVideo(error)) return false;
     width = s.frameWidth;
     height = s.frameHeight;
