@@ -10,7 +10,7 @@
 
 namespace {
 
-class ScrollBarTest : public nxWsTest {};
+class ScrollBarTest : public nxWsAppTest {};
 
 // The owner of a bar: notes every position it is told of.
 class Owner : public nxComponent {
@@ -53,9 +53,7 @@ struct Fixture {
 };
 
 TEST_F(ScrollBarTest, LayoutOfArrowsAndThumb) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, 50, 250);
+  Fixture f(*app, 50, 250);
   nxScrollBar* const bar = f.bar;
   EXPECT_FALSE(bar->horizontal);
   EXPECT_EQ(R(0, 0, 15, 15), bar->minus->bound);
@@ -104,68 +102,62 @@ TEST_F(ScrollBarTest, LayoutOfArrowsAndThumb) {
 }
 
 TEST_F(ScrollBarTest, HeldArrowRepeatsOnTheClock) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   // Arrows of 15, a thumb of 14 and a usable length of 66.
-  Fixture f(app, 5, 115);
+  Fixture f(*app, 5, 115);
   // Plus arrow at screen (107, 107).
-  app.script = {ClockStep(1, 1000),
-                MouseStep(1, 1, true, 107, 107),
-                ClockStep(2, 1400),
-                ClockStep(3, 1501),
-                ClockStep(4, 1550),
-                ClockStep(5, 1601),
-                MouseStep(6, 1, false, 107, 107),
-                ClockStep(7, 2500)};
+  app->script = {ClockStep(1, 1000),
+                 MouseStep(1, 1, true, 107, 107),
+                 ClockStep(2, 1400),
+                 ClockStep(3, 1501),
+                 ClockStep(4, 1550),
+                 ClockStep(5, 1601),
+                 MouseStep(6, 1, false, 107, 107),
+                 ClockStep(7, 2500)};
   std::vector<int> seen;
-  app.afterFrame = [&](int) { seen.push_back(f.bar->status.position); };
-  app.Run(7);
+  app->afterFrame = [&](int) { seen.push_back(f.bar->status.position); };
+  app->Run(7);
   EXPECT_EQ(std::vector<int>({1, 1, 2, 2, 3, 3, 3}), seen);
   EXPECT_EQ(kSbNone, f.bar->action);
 }
 
 TEST_F(ScrollBarTest, TrackPressPagesUntilReleasedOrLeft) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   // Arrows of 15, a thumb of 14 and a usable length of 66.
-  Fixture f(app, 5, 115);
+  Fixture f(*app, 5, 115);
   // Below the thumb: pages forward by 10 until the pointer leaves the bar.
-  app.script = {ClockStep(1, 1000), MouseStep(1, 1, true, 107, 80),
-                ClockStep(2, 1501), MouseStep(3, 0, false, 140, 80),
-                ClockStep(4, 1800), MouseStep(5, 1, false, 140, 80)};
+  app->script = {ClockStep(1, 1000), MouseStep(1, 1, true, 107, 80),
+                 ClockStep(2, 1501), MouseStep(3, 0, false, 140, 80),
+                 ClockStep(4, 1800), MouseStep(5, 1, false, 140, 80)};
   std::vector<int> seen;
   std::vector<bool> pressedTrack;
-  app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     seen.push_back(f.bar->status.position);
     // The track before the thumb is drawn pressed while paging back, after it while forward
     // (left of the pointer's image).
-    pressedTrack.push_back(SameRgb(PenRGB(3), app.At(102, 90)));
+    pressedTrack.push_back(SameRgb(PenRGB(3), app->At(102, 90)));
   };
-  app.Run(5);
+  app->Run(5);
   EXPECT_EQ(std::vector<int>({10, 20, 20, 20, 20}), seen);
   EXPECT_EQ(std::vector<bool>({true, true, false, false, false}), pressedTrack);
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
-  EXPECT_TRUE(SameRgb(PenRGB(4), app.At(102, 90))) << RgbText(app.At(102, 90));
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  EXPECT_TRUE(SameRgb(PenRGB(4), app->At(102, 90))) << RgbText(app->At(102, 90));
 
   // Above the thumb pages back.
   f.bar->SetPosition(50);
-  app.script = Steps({{ClockStep(6, 3000)}, Click(6, 107, 35)});
-  app.Run(1);
+  app->script = Steps({{ClockStep(6, 3000)}, Click(6, 107, 35)});
+  app->Run(1);
   EXPECT_EQ(40, f.bar->status.position);
 }
 
 TEST_F(ScrollBarTest, DraggingTheThumb) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   // Arrows of 15, a thumb of 14 and a usable length of 66.
-  Fixture f(app, 5, 115);
+  Fixture f(*app, 5, 115);
   // The thumb spans screen y 20 to 34; grabbed at 25 and moved down by 10 pixels.
-  app.script = {MouseStep(1, 0, false, 107, 25), MouseStep(2, 1, true, 107, 25),
-                MouseStep(3, 0, false, 107, 35), MouseStep(4, 1, false, 107, 35)};
-  app.Run(4);
+  app->script = {MouseStep(1, 0, false, 107, 25), MouseStep(2, 1, true, 107, 25),
+                 MouseStep(3, 0, false, 107, 35), MouseStep(4, 1, false, 107, 35)};
+  app->Run(4);
   EXPECT_EQ(13, f.bar->status.position);  // 10 * 90 / 66
   EXPECT_FALSE(f.bar->dragging);
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   EXPECT_EQ(std::vector<int>({13}), f.owner->positions);
 }
 
