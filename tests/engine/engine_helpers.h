@@ -14,6 +14,7 @@
 #include "system/iface/halorenderer.h"
 #include "system/iface/systeminterface.h"
 #include "system/iface/texturemanager.h"
+#include "testkit/nulldrivers.h"
 
 class nxPolygon3D;
 class nxSector;
@@ -101,122 +102,29 @@ class nxFakeTextureManager final : public nxTextureManager {
 };
 
 // A 2D driver that records DrawPixmap calls; everything else does nothing.
-class nxFakeDriver2D : public nxDriver2D {
+class nxFakeDriver2D : public nxNullDriver2D {
  public:
   struct Pixmap {
     nxDriverTexture* texture;
     int sx, sy, sw, sh, tx, ty, tw, th;
   };
   std::vector<Pixmap> pixmaps;
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return kENointerface;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult BeginDraw() override { return kOk; }
-  nxResult FinishDraw() override { return kOk; }
-  nxResult Print(const nxIntRect*) override { return kOk; }
-  nxResult Clear(int) override { return kOk; }
-  nxResult ClearAll(int) override { return kOk; }
-  nxResult DrawLine(float, float, float, float, int) override { return kOk; }
-  nxResult DrawBox(int, int, int, int, int) override { return kOk; }
-  nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 1; }
-  nxResult DrawPixel(int, int, int) override { return kOk; }
   nxResult DrawPixmap(nxDriverTexture* t, int sx, int sy, int sw, int sh, int tx, int ty, int tw,
                       int th) override {
     pixmaps.push_back({t, sx, sy, sw, sh, tx, ty, tw, th});
     return kOk;
   }
-  nxResult DoubleBuffer(bool) override { return kOk; }
-  nxResult GetDoubleBufferState(bool* on) override {
-    *on = false;
-    return kOk;
-  }
-  nxResult SaveArea(nxDriverArea** a, int, int, int, int) override {
-    *a = nullptr;
-    return kEFail;
-  }
-  nxResult RestoreArea(nxDriverArea*, bool) override { return kOk; }
-  nxResult FreeArea(nxDriverArea*) override { return kOk; }
-  nxResult GetClipRect(int* a, int* b, int* c, int* d) override {
-    *a = *b = *c = *d = 0;
-    return kOk;
-  }
-  nxResult SetClipRect(int, int, int, int) override { return kOk; }
-  nxResult SetMouseCursor(int, nxDriverTexture*) override { return kEFail; }
-  nxResult SetMousePosition(int, int) override { return kOk; }
-  nxResult GetPixelAt(int, int, uint8_t** p) override {
-    *p = nullptr;
-    return kEFail;
-  }
-  nxResult Write(int, int, int, int, const char*) override { return kOk; }
-  nxResult SetFontID(int) override { return kOk; }
-  nxResult PerformExtension(const char*) override { return kEFail; }
 };
 
 // A 3D driver of a frame size that draws nothing and has the fake 2D driver but no texture
 // manager; fakes that log or answer differently override what they need.
-class nxStubDriver3D : public nxDriver3D {
+class nxStubDriver3D : public nxNullDriver3D {
  public:
-  int width = 320, height = 200;
   nxFakeDriver2D driver2D;
 
-  nxResult QueryInterface(const nxIID&, void** out) override {
-    *out = nullptr;
-    return kENointerface;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  nxResult Initialize() override { return kOk; }
-  nxResult Open(const char*) override { return kOk; }
-  nxResult Close() override { return kOk; }
-  nxResult BeginDraw(int) override { return kOk; }
-  nxResult FinishDraw() override { return kOk; }
-  nxResult Print(const nxIntRect*) override { return kOk; }
-  nxResult DrawPolygon(const nxDrawRecord*) override { return kOk; }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return kOk; }
-  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return kOk; }
-  nxResult FinishPolygonFX() override { return kOk; }
-  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return kOk; }
-  nxResult GetFogMode(int* m) override {
-    *m = 0;
-    return kOk;
-  }
-  nxResult OpenFogObject(uint32_t, const nxFog*) override { return kOk; }
-  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return kOk; }
-  nxResult CloseFogObject(uint32_t) override { return kOk; }
-  nxResult SetRenderState(int, int32_t) override { return kOk; }
-  nxResult GetRenderState(int, int32_t* v) override {
-    *v = 0;
-    return kOk;
-  }
-  nxResult DumpCache() override { return kOk; }
-  nxResult ClearCache() override { return kOk; }
-  nxResult GetWidth(int* w) override {
-    *w = width;
-    return kOk;
-  }
-  nxResult GetHeight(int* h) override {
-    *h = height;
-    return kOk;
-  }
-  nxResult NeedsPO2Maps() override { return 1; }
-  nxResult GetMaximumAspectRatio(int* r) override {
-    *r = 8;
-    return kOk;
-  }
-  nxResult GetZBufPoint(int, int, uint32_t** e) override {
-    *e = nullptr;
-    return kEFail;
-  }
   nxResult GetDriver2D(nxDriver2D** d) override {
     *d = &driver2D;
     return kOk;
-  }
-  nxResult GetTextureManager(nxTextureManager** m) override {
-    *m = nullptr;
-    return kEFail;
   }
 };
 

@@ -21,7 +21,10 @@ const nxRgb kGrey = PenRGB(2);
 const nxRgb kBlack = PenRGB(0);
 const nxRgb kWhite = PenRGB(1);
 
-class ApplicationTest : public nxWsTest {};
+class ApplicationTest : public nxWsAppTest {};
+// Tests that start the application themselves, after changing the configuration or with
+// arguments of their own, or need none.
+class ApplicationOwnAppTest : public nxWsTest {};
 
 // The arrow's hot spot is its tip (0, 0), drawn black; inside it is white.
 void ExpectArrowAt(nxTestApp& app, int x, int y) {
@@ -36,92 +39,84 @@ void ExpectBackground(nxTestApp& app, int x0, int y0, int w, int h) {
 }
 
 TEST_F(ApplicationTest, BackgroundAndSoftwarePointerFollowTheMouseWithoutTrail) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.script = {MouseStep(1, 0, false, 50, 40), MouseStep(2, 0, false, 100, 80),
-                MouseStep(3, 0, false, 150, 110)};
+  app->script = {MouseStep(1, 0, false, 50, 40), MouseStep(2, 0, false, 100, 80),
+                 MouseStep(3, 0, false, 150, 110)};
   std::vector<std::function<void()>> checks;
-  app.afterFrame = [&](int frame) {
+  app->afterFrame = [&](int frame) {
     if (frame == 1) {
-      ExpectArrowAt(app, 50, 40);
-      ExpectBackground(app, 0, 0, 40, 30);
+      ExpectArrowAt(*app, 50, 40);
+      ExpectBackground(*app, 0, 0, 40, 30);
     } else if (frame == 2) {
-      ExpectArrowAt(app, 100, 80);
-      ExpectBackground(app, 50, 40, 16, 16);
+      ExpectArrowAt(*app, 100, 80);
+      ExpectBackground(*app, 50, 40, 16, 16);
     } else if (frame == 3) {
       // Near the edge the pointer is cut by the screen and the old place is restored.
-      EXPECT_TRUE(SameRgb(kBlack, app.At(150, 110)));
-      ExpectBackground(app, 100, 80, 16, 16);
+      EXPECT_TRUE(SameRgb(kBlack, app->At(150, 110)));
+      ExpectBackground(*app, 100, 80, 16, 16);
     }
   };
-  app.Run(3);
-  EXPECT_EQ(3, app.frame);
+  app->Run(3);
+  EXPECT_EQ(3, app->frame);
 }
 
 TEST_F(ApplicationTest, PointerHidesPerBroadcastAndShowsTheBusyShape) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.script = {MouseStep(1, 0, false, 60, 60), BroadcastStep(2, nxcmdPointerVisibility, 0),
-                BroadcastStep(2, nxcmdPointerVisibility, 0),
-                BroadcastStep(3, nxcmdPointerVisibility, 1),
-                BroadcastStep(4, nxcmdPointerVisibility, 1)};
-  app.afterFrame = [&](int frame) {
-    const bool shown = SameRgb(kBlack, app.At(60, 60));
+  app->script = {MouseStep(1, 0, false, 60, 60), BroadcastStep(2, nxcmdPointerVisibility, 0),
+                 BroadcastStep(2, nxcmdPointerVisibility, 0),
+                 BroadcastStep(3, nxcmdPointerVisibility, 1),
+                 BroadcastStep(4, nxcmdPointerVisibility, 1)};
+  app->afterFrame = [&](int frame) {
+    const bool shown = SameRgb(kBlack, app->At(60, 60));
     if (frame == 1 || frame == 4) EXPECT_TRUE(shown) << frame;
     else EXPECT_FALSE(shown) << frame;  // two hides need two shows
-    if (frame == 4) app.SetMouseCursor(kPtrBusy);
+    if (frame == 4) app->SetMouseCursor(kPtrBusy);
   };
-  app.Run(4);
-  app.afterFrame = nullptr;
-  app.Run(1);
+  app->Run(4);
+  app->afterFrame = nullptr;
+  app->Run(1);
   // The hourglass has its hot spot in its middle: its top edge is 8 rows above the pointer.
-  EXPECT_TRUE(SameRgb(kBlack, app.At(60, 53))) << RgbText(app.At(60, 53));
-  EXPECT_TRUE(SameRgb(kWhite, app.At(60, 55))) << RgbText(app.At(60, 55));
-  EXPECT_TRUE(SameRgb(kBlack, app.At(53, 53))) << RgbText(app.At(53, 53));
-  EXPECT_TRUE(SameRgb(kGrey, app.At(53, 59))) << RgbText(app.At(53, 59));  // beside the waist
+  EXPECT_TRUE(SameRgb(kBlack, app->At(60, 53))) << RgbText(app->At(60, 53));
+  EXPECT_TRUE(SameRgb(kWhite, app->At(60, 55))) << RgbText(app->At(60, 55));
+  EXPECT_TRUE(SameRgb(kBlack, app->At(53, 53))) << RgbText(app->At(53, 53));
+  EXPECT_TRUE(SameRgb(kGrey, app->At(53, 59))) << RgbText(app->At(53, 59));  // beside the waist
 }
 
 TEST_F(ApplicationTest, ClickRaisesATopSelectComponent) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   const uint32_t raise = NXS_SELECTABLE | NXS_TOPSELECT;
   // Colour indexes of the title-bar palette: 2 is pen 14, 9 is pen 16.
-  nxPaintedComponent* const lower = new nxPaintedComponent(&app, 10, 10, 60, 60, 2, raise);
-  nxPaintedComponent* const upper = new nxPaintedComponent(&app, 40, 40, 100, 100, 9, raise);
+  nxPaintedComponent* const lower = new nxPaintedComponent(app.get(), 10, 10, 60, 60, 2, raise);
+  nxPaintedComponent* const upper = new nxPaintedComponent(app.get(), 40, 40, 100, 100, 9, raise);
   ASSERT_TRUE(upper->Select());
-  app.Run(1);
-  ASSERT_EQ(upper, app.GetTop());
-  EXPECT_TRUE(SameRgb(PenRGB(16), app.At(50, 50)));
+  app->Run(1);
+  ASSERT_EQ(upper, app->GetTop());
+  EXPECT_TRUE(SameRgb(PenRGB(16), app->At(50, 50)));
 
-  app.script = {ClockStep(2, 5000), MouseStep(2, 1, true, 20, 20), MouseStep(2, 1, false, 20, 20),
-                MouseStep(3, 0, false, 150, 5)};
-  app.Run(2);
-  EXPECT_EQ(lower, app.GetTop());
-  EXPECT_EQ(lower, app.GetFocused());
+  app->script = {ClockStep(2, 5000), MouseStep(2, 1, true, 20, 20), MouseStep(2, 1, false, 20, 20),
+                 MouseStep(3, 0, false, 150, 5)};
+  app->Run(2);
+  EXPECT_EQ(lower, app->GetTop());
+  EXPECT_EQ(lower, app->GetFocused());
   EXPECT_TRUE(lower->GetState(NXS_FOCUSED));
   EXPECT_FALSE(upper->GetState(NXS_FOCUSED));
-  EXPECT_TRUE(SameRgb(PenRGB(14), app.At(50, 50))) << RgbText(app.At(50, 50));
-  EXPECT_TRUE(SameRgb(PenRGB(16), app.At(70, 70)));
+  EXPECT_TRUE(SameRgb(PenRGB(14), app->At(50, 50))) << RgbText(app->At(50, 50));
+  EXPECT_TRUE(SameRgb(PenRGB(16), app->At(70, 70)));
 }
 
 TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   nxPaintedComponent* const target =
-      new nxPaintedComponent(&app, 10, 10, 60, 60, 2, NXS_SELECTABLE);
-  app.script = {ClockStep(1, 2000),
-                MouseStep(1, 1, true, 20, 30, kModShift),
-                MouseStep(1, 1, false, 20, 30),
-                ClockStep(2, 2100),
-                MouseStep(2, 1, true, 21, 30),
-                MouseStep(2, 1, false, 21, 30),
-                KeyStep(3, kScanShift, true),
-                KeyStep(3, kScanA, true)};
+      new nxPaintedComponent(app.get(), 10, 10, 60, 60, 2, NXS_SELECTABLE);
+  app->script = {ClockStep(1, 2000),
+                 MouseStep(1, 1, true, 20, 30, kModShift),
+                 MouseStep(1, 1, false, 20, 30),
+                 ClockStep(2, 2100),
+                 MouseStep(2, 1, true, 21, 30),
+                 MouseStep(2, 1, false, 21, 30),
+                 KeyStep(3, kScanShift, true),
+                 KeyStep(3, kScanA, true)};
   bool shiftHeld = false;
-  app.afterFrame = [&](int frame) {
-    if (frame == 3) shiftHeld = app.IsKeyDown(kKeyShift);
+  app->afterFrame = [&](int frame) {
+    if (frame == 3) shiftHeld = app->IsKeyDown(kKeyShift);
   };
-  app.Run(3);
+  app->Run(3);
   std::vector<int> types;
   for (const nxInputEvent& e : target->events) types.push_back(e.Type);
   const std::vector<int> expected = {kEvButtonDown, kEvButtonUp, kEvDoubleClick,
@@ -133,73 +128,69 @@ TEST_F(ApplicationTest, DoubleClicksModifiersAndKeysArriveAsTheDriversMakeThem) 
   EXPECT_EQ(kModShift, target->events[0].mouseShift & kModShift);
   EXPECT_EQ('A', target->events[5].key);
   EXPECT_TRUE(shiftHeld);
-  EXPECT_FALSE(app.IsKeyDown(kKeyCtrl));
+  EXPECT_FALSE(app->IsKeyDown(kKeyCtrl));
 }
 
 TEST_F(ApplicationTest, ExecuteEndsWithTheCancelCodeOnEscapeAndOnShutdown) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   nxPaintedComponent* const dialog =
-      new nxPaintedComponent(&app, 20, 20, 80, 80, 2, NXS_SELECTABLE);
+      new nxPaintedComponent(app.get(), 20, 20, 80, 80, 2, NXS_SELECTABLE);
   // Escape queued before the run starts.
-  app.system->scfiWindowCallback.KeyEvent(kScanEsc, true);
-  app.lastFrame = 100;
-  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
+  app->system->scfiWindowCallback.KeyEvent(kScanEsc, true);
+  app->lastFrame = 100;
+  EXPECT_EQ(nxcmdCancel, app->Execute(dialog));
   EXPECT_FALSE(dialog->GetState(NXS_MODAL));
-  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(nullptr, app->GetModal());
   EXPECT_FALSE(SystemLeaveLoopFlag);
 
   // A run dismissed with OK, then one that ends by shutdown: the old OK does not come back.
-  app.beforeFrame = [&](int) { app.Dismiss(nxcmdOK); };
-  EXPECT_EQ(nxcmdOK, app.Execute(dialog));
-  app.beforeFrame = nullptr;
-  app.script = {CommandStep(app.frame + 1, nxcmdQuit)};
-  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
+  app->beforeFrame = [&](int) { app->Dismiss(nxcmdOK); };
+  EXPECT_EQ(nxcmdOK, app->Execute(dialog));
+  app->beforeFrame = nullptr;
+  app->script = {CommandStep(app->frame + 1, nxcmdQuit)};
+  EXPECT_EQ(nxcmdCancel, app->Execute(dialog));
   EXPECT_TRUE(SystemShutdownFlag);
   SystemShutdownFlag = false;
 
   // Dismiss without a run does nothing.
-  app.Dismiss(nxcmdOK);
+  app->Dismiss(nxcmdOK);
   EXPECT_FALSE(SystemLeaveLoopFlag);
 }
 
 TEST_F(ApplicationTest, NestedExecuteEndsOnlyTheInnerRun) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxPaintedComponent* const outer = new nxPaintedComponent(&app, 0, 0, 80, 80, 2, NXS_SELECTABLE);
-  nxPaintedComponent* const inner = new nxPaintedComponent(&app, 90, 0, 150, 80, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const outer =
+      new nxPaintedComponent(app.get(), 0, 0, 80, 80, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const inner =
+      new nxPaintedComponent(app.get(), 90, 0, 150, 80, 2, NXS_SELECTABLE);
   int innerCode = 0;
   bool innerDone = false, inInner = false;
-  app.lastFrame = 100;
+  app->lastFrame = 100;
   // A handler of the outer run starts the inner one; each run is then dismissed from a frame.
-  app.beforeFrame = [&](int) {
+  app->beforeFrame = [&](int) {
     if (inInner) {
-      EXPECT_EQ(inner, app.GetModal());
-      app.Dismiss(nxcmdRetry);
+      EXPECT_EQ(inner, app->GetModal());
+      app->Dismiss(nxcmdRetry);
     } else if (!innerDone) {
       inInner = true;
-      innerCode = app.Execute(inner);
+      innerCode = app->Execute(inner);
       inInner = false;
       innerDone = true;
-      EXPECT_EQ(outer, app.GetModal());
+      EXPECT_EQ(outer, app->GetModal());
     } else {
-      app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
-  EXPECT_EQ(nxcmdOK, app.Execute(outer));
+  EXPECT_EQ(nxcmdOK, app->Execute(outer));
   EXPECT_EQ(nxcmdRetry, innerCode);
-  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(nullptr, app->GetModal());
 }
 
 TEST_F(ApplicationTest, ButtonTwoOutsideTheModalComponentCancelsIt) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   nxPaintedComponent* const dialog =
-      new nxPaintedComponent(&app, 20, 20, 80, 80, 2, NXS_SELECTABLE);
-  app.lastFrame = 100;
-  app.script = {MouseStep(1, 2, true, 100, 100), MouseStep(1, 2, false, 100, 100)};
-  EXPECT_EQ(nxcmdCancel, app.Execute(dialog));
-  EXPECT_EQ(1, app.frame);
+      new nxPaintedComponent(app.get(), 20, 20, 80, 80, 2, NXS_SELECTABLE);
+  app->lastFrame = 100;
+  app->script = {MouseStep(1, 2, true, 100, 100), MouseStep(1, 2, false, 100, 100)};
+  EXPECT_EQ(nxcmdCancel, app->Execute(dialog));
+  EXPECT_EQ(1, app->frame);
 }
 
 // Closes itself on a click and keeps using its own members afterwards, as a close button does.
@@ -238,75 +229,70 @@ class SelfClosing : public nxPaintedComponent {
 int SelfClosing::alive = 0;
 
 TEST_F(ApplicationTest, ComponentsThatCloseThemselvesAreDeletedAfterTheEvent) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   SelfClosing::alive = 0;
-  SelfClosing* const button = new SelfClosing(&app, 10, 10, 50, 50);
+  SelfClosing* const button = new SelfClosing(app.get(), 10, 10, 50, 50);
   button->id = 7;
   // A child that closes its parent: the window goes, with the child, after the event.
   nxPaintedComponent* const window =
-      new nxPaintedComponent(&app, 60, 10, 120, 70, 9, NXS_SELECTABLE);
+      new nxPaintedComponent(app.get(), 60, 10, 120, 70, 9, NXS_SELECTABLE);
   window->id = 8;
   SelfClosing* const closer = new SelfClosing(window, 5, 5, 25, 25);
   closer->closeParent = true;
   // One that closes itself from a timer tick, inside the pump's broadcast.
-  SelfClosing* const ticking = new SelfClosing(&app, 10, 60, 50, 100);
+  SelfClosing* const ticking = new SelfClosing(app.get(), 10, 60, 50, 100);
   ticking->id = 9;
   new nxTimer(ticking, 100);
   ASSERT_EQ(3, SelfClosing::alive);
 
-  app.script = {ClockStep(1, 1000), MouseStep(1, 1, true, 20, 20), MouseStep(1, 1, false, 20, 20),
-                ClockStep(2, 1050), MouseStep(2, 1, true, 70, 20), MouseStep(2, 1, false, 70, 20),
-                ClockStep(3, 5000)};
-  app.afterFrame = [&](int frame) {
+  app->script = {ClockStep(1, 1000), MouseStep(1, 1, true, 20, 20), MouseStep(1, 1, false, 20, 20),
+                 ClockStep(2, 1050), MouseStep(2, 1, true, 70, 20), MouseStep(2, 1, false, 70, 20),
+                 ClockStep(3, 5000)};
+  app->afterFrame = [&](int frame) {
     if (frame == 1) {
       EXPECT_EQ(2, SelfClosing::alive);
-      EXPECT_EQ(nullptr, app.GetMouseCapture());
-      EXPECT_EQ(nullptr, app.GetChild(7));
+      EXPECT_EQ(nullptr, app->GetMouseCapture());
+      EXPECT_EQ(nullptr, app->GetChild(7));
     }
     if (frame == 2) {
-      EXPECT_EQ(nullptr, app.GetChild(8));
+      EXPECT_EQ(nullptr, app->GetChild(8));
       EXPECT_EQ(1, SelfClosing::alive);
     }
   };
-  app.Run(3);
+  app->Run(3);
   EXPECT_EQ(0, SelfClosing::alive);
-  EXPECT_EQ(0, app.PendingDeleteCount());
-  EXPECT_EQ(nullptr, app.GetChild(9));
+  EXPECT_EQ(0, app->PendingDeleteCount());
+  EXPECT_EQ(nullptr, app->GetChild(9));
   // Where they were, the background is drawn again.
-  EXPECT_TRUE(SameRgb(kGrey, app.At(20, 20))) << RgbText(app.At(20, 20));
-  EXPECT_TRUE(SameRgb(kGrey, app.At(90, 40))) << RgbText(app.At(90, 40));
+  EXPECT_TRUE(SameRgb(kGrey, app->At(20, 20))) << RgbText(app->At(20, 20));
+  EXPECT_TRUE(SameRgb(kGrey, app->At(90, 40))) << RgbText(app->At(90, 40));
 }
 
 TEST_F(ApplicationTest, ADeletedDragComponentEndsTheDrag) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   nxPaintedComponent* const dragged =
-      new nxPaintedComponent(&app, 10, 10, 50, 50, 2, NXS_SELECTABLE);
-  nxPaintedComponent* const other = new nxPaintedComponent(&app, 60, 60, 100, 100, 9);
+      new nxPaintedComponent(app.get(), 10, 10, 50, 50, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const other = new nxPaintedComponent(app.get(), 60, 60, 100, 100, 9);
   dragged->StartDrag(5, 5, kDragWhole);
   ASSERT_EQ(dragged, nxComponent::DragComponent());
-  ASSERT_EQ(dragged, app.GetMouseCapture());
-  app.script = {MouseStep(1, 0, false, 25, 25)};
-  app.Run(1);
+  ASSERT_EQ(dragged, app->GetMouseCapture());
+  app->script = {MouseStep(1, 0, false, 25, 25)};
+  app->Run(1);
   EXPECT_EQ(nxIntRect(20, 20, 60, 60), dragged->bound);
   delete dragged;
   EXPECT_EQ(nullptr, nxComponent::DragComponent());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
-  app.script = {MouseStep(2, 0, false, 70, 70)};
-  app.Run(1);
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  app->script = {MouseStep(2, 0, false, 70, 70)};
+  app->Run(1);
   EXPECT_EQ(nxIntRect(60, 60, 100, 100), other->bound);
 }
 
 TEST_F(ApplicationTest, DragMovesWithTheMouseAndEscapeCancels) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxPaintedComponent* const box = new nxPaintedComponent(&app, 10, 10, 50, 50, 2, NXS_SELECTABLE);
+  nxPaintedComponent* const box =
+      new nxPaintedComponent(app.get(), 10, 10, 50, 50, 2, NXS_SELECTABLE);
   // A button-2 press inside a movable component starts a move from anywhere in it.
-  app.script = {MouseStep(1, 2, true, 20, 20), MouseStep(2, 0, false, 40, 30),
-                KeyStep(3, kScanEsc, true)};
+  app->script = {MouseStep(1, 2, true, 20, 20), MouseStep(2, 0, false, 40, 30),
+                 KeyStep(3, kScanEsc, true)};
   box->SetDragStyle(kDragMove);
-  app.afterFrame = [&](int frame) {
+  app->afterFrame = [&](int frame) {
     if (frame == 1) {
       // Drag is what a subclass calls from its handler; here it is started as a window would.
       nxInputEvent press(nxTestNow, kEvButtonDown, 10, 10, 2, 0);
@@ -317,10 +303,10 @@ TEST_F(ApplicationTest, DragMovesWithTheMouseAndEscapeCancels) {
       EXPECT_EQ(nxIntRect(30, 20, 70, 60), box->bound);
     }
   };
-  app.Run(3);
+  app->Run(3);
   EXPECT_EQ(nxIntRect(10, 10, 50, 50), box->bound);
   EXPECT_EQ(nullptr, nxComponent::DragComponent());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 }
 
 // Records the coordinates its handler and post-handler see.
@@ -341,14 +327,12 @@ class Recorder : public nxPaintedComponent {
 };
 
 TEST_F(ApplicationTest, CaptureSeesLocalCoordinatesOnACopyAndAlsoGetsKeys) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Recorder* const capture = new Recorder(&app);
-  app.CaptureMouse(capture);
-  const bool insert = app.insertMode;
-  app.script = {MouseStep(1, 1, true, 35, 25), KeyStep(1, kScanIns, true),
-                KeyStep(1, kScanIns, false)};
-  app.Run(1);
+  Recorder* const capture = new Recorder(app.get());
+  app->CaptureMouse(capture);
+  const bool insert = app->insertMode;
+  app->script = {MouseStep(1, 1, true, 35, 25), KeyStep(1, kScanIns, true),
+                 KeyStep(1, kScanIns, false)};
+  app->Run(1);
   ASSERT_EQ(1u, capture->handled.size());
   EXPECT_EQ(std::make_pair(5, 5), capture->handled[0]);
   // The post stage converts the original event again: had the handler's conversion been made
@@ -357,8 +341,8 @@ TEST_F(ApplicationTest, CaptureSeesLocalCoordinatesOnACopyAndAlsoGetsKeys) {
   EXPECT_EQ(std::make_pair(5, 5), capture->posted[0]);
   EXPECT_EQ(1, capture->keys);
   // Ins toggles insert mode even though the capture takes the key.
-  EXPECT_NE(insert, app.insertMode);
-  app.CaptureMouse(nullptr);
+  EXPECT_NE(insert, app->insertMode);
+  app->CaptureMouse(nullptr);
 }
 
 // Each one, when drawn, asks for the other to be drawn again: drawing never settles.
@@ -373,16 +357,14 @@ class Restless : public nxPaintedComponent {
 };
 
 TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Restless* const a = new Restless(&app, 10, 10, 20, 20, 2);
-  Restless* const b = new Restless(&app, 30, 10, 40, 20, 2);
+  Restless* const a = new Restless(app.get(), 10, 10, 20, 20, 2);
+  Restless* const b = new Restless(app.get(), 30, 10, 40, 20, 2);
   a->other = b;
   b->other = a;
-  app.Run(1);
+  app->Run(1);
   EXPECT_EQ(nxApplication::kMaxRepaintPasses, a->draws);
-  EXPECT_TRUE(app.redrawPending);
-  app.Run(1);
+  EXPECT_TRUE(app->redrawPending);
+  app->Run(1);
   EXPECT_EQ(2 * nxApplication::kMaxRepaintPasses, a->draws);
 }
 
@@ -390,33 +372,31 @@ TEST_F(ApplicationTest, RepaintingIsCappedPerFrame) {
 // change nothing on screen; the software pointer's restore stays queued for the frame that
 // moves it.
 TEST_F(ApplicationTest, AFrameIsNeededOnlyWhenTheScreenWouldChange) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxPaintedComponent* const box = new nxPaintedComponent(&app, 10, 10, 20, 20, 3);
-  app.script = {MouseStep(1, 0, false, 50, 40)};
-  app.Run(2);
-  ASSERT_FALSE(app.FrameNeeded()) << "settled, the pointer drawn";
-  EXPECT_EQ(1, app.pipeline->GetCount()) << "the pointer's restore waits";
+  nxPaintedComponent* const box = new nxPaintedComponent(app.get(), 10, 10, 20, 20, 3);
+  app->script = {MouseStep(1, 0, false, 50, 40)};
+  app->Run(2);
+  ASSERT_FALSE(app->FrameNeeded()) << "settled, the pointer drawn";
+  EXPECT_EQ(1, app->pipeline->GetCount()) << "the pointer's restore waits";
   const struct {
     const char* name;
     std::function<void()> change;
     int frames;  // until the screen is up to date again
   } cases[] = {
-      {"pointer moved", [&] { app.mouse->SetPosition(70, 60); }, 1},
+      {"pointer moved", [&] { app->mouse->SetPosition(70, 60); }, 1},
       {"component invalidated", [&] { box->Invalidate(); }, 1},
-      {"drawing queued", [&] { app.Box(0, 0, 4, 4, 1); }, 1},
-      {"pointer hidden", [&] { app.mouse->Hide(); }, 1},
-      {"pointer shown", [&] { app.mouse->Show(); }, 1},
-      {"pointer shape", [&] { app.SetMouseCursor(kPtrBusy); }, 1},
-      {"screen cleared", [&] { app.Clear(2); }, 2},
+      {"drawing queued", [&] { app->Box(0, 0, 4, 4, 1); }, 1},
+      {"pointer hidden", [&] { app->mouse->Hide(); }, 1},
+      {"pointer shown", [&] { app->mouse->Show(); }, 1},
+      {"pointer shape", [&] { app->SetMouseCursor(kPtrBusy); }, 1},
+      {"screen cleared", [&] { app->Clear(2); }, 2},
   };
   for (const auto& c : cases) {
     c.change();
-    EXPECT_TRUE(app.FrameNeeded()) << c.name;
-    app.Run(c.frames);
-    EXPECT_FALSE(app.FrameNeeded()) << c.name << ", then drawn";
+    EXPECT_TRUE(app->FrameNeeded()) << c.name;
+    app->Run(c.frames);
+    EXPECT_FALSE(app->FrameNeeded()) << c.name << ", then drawn";
   }
-  EXPECT_TRUE(SameRgb(kBlack, app.At(70, 53))) << "the busy pointer is on screen";
+  EXPECT_TRUE(SameRgb(kBlack, app->At(70, 53))) << "the busy pointer is on screen";
 }
 
 // Gives the core a window list to place.
@@ -429,24 +409,22 @@ class ListApp : public nxTestApp {
   }
 };
 
-TEST_F(ApplicationTest, AnUntakenButtonThreePressOpensTheWindowListInsideTheScreen) {
-  ListApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.windowListChanged = false;
-  app.script = {MouseStep(1, 3, true, 150, 110), MouseStep(1, 3, false, 150, 110)};
-  app.Run(1);
-  ASSERT_NE(nullptr, app.list);
+class ApplicationListTest : public nxWsAppTestOf<ListApp> {};
+
+TEST_F(ApplicationListTest, AnUntakenButtonThreePressOpensTheWindowListInsideTheScreen) {
+  app->windowListChanged = false;
+  app->script = {MouseStep(1, 3, true, 150, 110), MouseStep(1, 3, false, 150, 110)};
+  app->Run(1);
+  ASSERT_NE(nullptr, app->list);
   // 160 / 3 by 160 / 6, centred on the pointer, then pushed back inside at the right and bottom.
-  EXPECT_EQ(nxIntRect(107, 94, 160, 120), app.list->bound);
-  EXPECT_EQ(app.list, app.GetTop());
-  EXPECT_EQ(app.list, app.GetFocused());
-  EXPECT_TRUE(app.windowListChanged);
+  EXPECT_EQ(nxIntRect(107, 94, 160, 120), app->list->bound);
+  EXPECT_EQ(app->list, app->GetTop());
+  EXPECT_EQ(app->list, app->GetFocused());
+  EXPECT_TRUE(app->windowListChanged);
 }
 
 TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxWsSystemDriver* const console = app.system;
+  nxWsSystemDriver* const console = app->system;
   // 160 pixels make 40 characters a line.
   ASSERT_EQ(40, console->lineLength);
   const int lines = console->lineCount;
@@ -469,7 +447,7 @@ TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
   EXPECT_EQ(1, console->currentPen);
 }
 
-TEST_F(ApplicationTest, MendedFaultsOfTheSkinLookup) {
+TEST_F(ApplicationOwnAppTest, MendedFaultsOfTheSkinLookup) {
   nxStringArray list(16, 16);
   for (const char* def : {"CLOSENX 1,1,1,1", "CLOSEN 2,3,4,5", "BAD x,y"}) {
     char* const copy = new char[strlen(def) + 1];
@@ -498,13 +476,11 @@ TEST_F(ApplicationTest, MendedFaultsOfTheSkinLookup) {
 }
 
 TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  EXPECT_STREQ("img/NXWS/pointer.png", app.pointerImage);
+  EXPECT_STREQ("img/NXWS/pointer.png", app->pointerImage);
   for (const char* name : {"img/NXWS/pointer.png", "img/NXWS/titlebtn.png", "img/NXWS/dlgbtn.png",
                            "img/NXWS/menu.png", "img/NXWS/scrollbar.png", "img/NXWS/msgicons.png",
                            "img/NXWS/filedlg.png", "img/NXWS/spinbox.png"}) {
-    nxTextureHandle* const t = app.GetTexture(name);
+    nxTextureHandle* const t = app->GetTexture(name);
     ASSERT_NE(nullptr, t) << name;
     EXPECT_TRUE(t->for2D);
     EXPECT_FALSE(t->for3D);
@@ -513,11 +489,11 @@ TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
   int x, y, w, h;
   for (const char* name : {"SYSMNUN", "SYSMNUP", "CLOSEN", "CLOSEP", "HIDEN", "HIDEP", "MAXN",
                            "MAXP", "MAXOFFN", "MAXOFFP"})
-    EXPECT_TRUE(FindSkinRect(app.titleButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->titleButtonDefs, name, x, y, w, h)) << name;
   for (const char* name : {"CHKOFFN", "CHKONP", "CHK3SN", "RADOFFP", "RADONN"})
-    EXPECT_TRUE(FindSkinRect(app.dialogButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->dialogButtonDefs, name, x, y, w, h)) << name;
   for (int id : {0, 4, 5, 6, 7, 8, 10}) {
-    nxMousePointer* const p = static_cast<nxMousePointer*>(app.GetMouse()->GetChild(id));
+    nxMousePointer* const p = static_cast<nxMousePointer*>(app->GetMouse()->GetChild(id));
     ASSERT_NE(nullptr, p) << id;
     EXPECT_NE(nullptr, p->pixmap) << id;
   }
@@ -525,7 +501,7 @@ TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
 
 // A hot spot outside its shape would put the pointer anywhere, past the integers even: such a
 // shape, and one of no size or beyond any screen pointer, is reported and left out.
-TEST_F(ApplicationTest, PointerShapesWithTheirHotSpotOutsideAreLeftOut) {
+TEST_F(ApplicationOwnAppTest, PointerShapesWithTheirHotSpotOutsideAreLeftOut) {
   WriteSkinFile(
       "MOUSECURSORIMAGEFILE 'img/NXWS/pointer.png' (TRANSPARENT (0,1,1))\n"
       "MOUSECURSOR '0' (0,0,16,16,0,0)\n"
@@ -554,7 +530,7 @@ TEST_F(ApplicationTest, PointerShapesWithTheirHotSpotOutsideAreLeftOut) {
   EXPECT_EQ(2, app.frame);
 }
 
-TEST_F(ApplicationTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
+TEST_F(ApplicationOwnAppTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
   WriteSkinFile("CUSTOMTEXTURE 'img/NXWS/menu.png' ()\n");
   testing::internal::CaptureStdout();
   {
@@ -570,7 +546,7 @@ TEST_F(ApplicationTest, SkinWithoutImageStatementsMakesNoNamelessTexture) {
 
 // An application that cannot start ends nothing itself: it is left empty, says why on standard
 // output, and its status tells the program's main to end with 1.
-TEST_F(ApplicationTest, ApplicationThatCannotStartSaysWhyAndFails) {
+TEST_F(ApplicationOwnAppTest, ApplicationThatCannotStartSaysWhyAndFails) {
   const struct {
     const char* video;
     const char* skin;
@@ -603,7 +579,7 @@ TEST_F(ApplicationTest, ApplicationThatCannotStartSaysWhyAndFails) {
 }
 
 // -help is no failure: the program ends with 0 after the options.
-TEST_F(ApplicationTest, HelpLeavesTheApplicationToEndWithZero) {
+TEST_F(ApplicationOwnAppTest, HelpLeavesTheApplicationToEndWithZero) {
   testing::internal::CaptureStdout();
   {
     const char* const argv[] = {"test", "-help"};

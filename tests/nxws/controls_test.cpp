@@ -16,7 +16,9 @@
 
 namespace {
 
-class ControlsTest : public nxWsTest {};
+class ControlsTest : public nxWsAppTest {};
+// The label functions need no application.
+class LabelTest : public nxWsTest {};
 
 // A dialog that records the commands and button messages reaching it.
 class RecordingDialog : public nxDialog {
@@ -42,7 +44,7 @@ void Centre(nxComponent* c, int& x, int& y) {
   c->LocalToGlobal(x, y);
 }
 
-TEST_F(ControlsTest, PrepareLabelAndHotKeys) {
+TEST_F(LabelTest, PrepareLabelAndHotKeys) {
   struct Case {
     const char* text;
     const char* copy;
@@ -72,9 +74,7 @@ TEST_F(ControlsTest, PrepareLabelAndHotKeys) {
 }
 
 TEST_F(ControlsTest, ButtonClicksOnlyWhenReleasedInside) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  RecordingDialog* const d = new RecordingDialog(&app, kDf3D);
+  RecordingDialog* const d = new RecordingDialog(app.get(), kDf3D);
   d->SetRect(10, 10, 150, 110);
   nxButton* const b = NewTextButton(d, 201, "~Push", kBfDouble, kBsSelectable);
   b->SetPos(10, 10);
@@ -82,27 +82,25 @@ TEST_F(ControlsTest, ButtonClicksOnlyWhenReleasedInside) {
   Centre(b, x, y);
   // Pressed, moved out (released look), back in and released: one click. Then pressed and
   // released outside: none.
-  app.script = {MouseStep(1, 1, true, x, y),
-                MouseStep(2, 0, false, 140, 100),
-                MouseStep(3, 0, false, x, y),
-                MouseStep(4, 1, false, x, y),
-                ClockStep(5, 3000),
-                MouseStep(5, 1, true, x, y),
-                MouseStep(6, 0, false, 140, 100),
-                MouseStep(6, 1, false, 140, 100)};
+  app->script = {MouseStep(1, 1, true, x, y),
+                 MouseStep(2, 0, false, 140, 100),
+                 MouseStep(3, 0, false, x, y),
+                 MouseStep(4, 1, false, x, y),
+                 ClockStep(5, 3000),
+                 MouseStep(5, 1, true, x, y),
+                 MouseStep(6, 0, false, 140, 100),
+                 MouseStep(6, 1, false, 140, 100)};
   std::vector<bool> pressed;
-  app.afterFrame = [&](int) { pressed.push_back(b->IsPressed()); };
-  app.Run(6);
+  app->afterFrame = [&](int) { pressed.push_back(b->IsPressed()); };
+  app->Run(6);
   EXPECT_EQ((std::vector<bool>{true, false, true, false, true, false}), pressed);
   EXPECT_EQ(std::vector<int>{201}, d->Codes(200));
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   EXPECT_EQ(b, d->GetFocused());
 }
 
 TEST_F(ControlsTest, GroupButtonsBehaveAsRadioButtons) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  RecordingDialog* const d = new RecordingDialog(&app, kDfNone);
+  RecordingDialog* const d = new RecordingDialog(app.get(), kDfNone);
   d->SetRect(0, 0, 160, 120);
   std::vector<nxButton*> group;
   for (int i = 0; i < 3; i++) {
@@ -118,23 +116,23 @@ TEST_F(ControlsTest, GroupButtonsBehaveAsRadioButtons) {
   int x[4], y[4];
   for (int i = 0; i < 3; i++) Centre(group[i], x[i], y[i]);
   Centre(other, x[3], y[3]);
-  app.script = Steps({Click(1, x[3], y[3]),
-                      {ClockStep(2, 2000)},
-                      Click(2, x[1], y[1]),
-                      {ClockStep(3, 3000)},
-                      {MouseStep(3, 1, true, x[2], y[2])},
-                      {MouseStep(4, 0, false, 150, 110)},
-                      {MouseStep(5, 1, false, 150, 110)},
-                      {ClockStep(6, 4000)},
-                      Click(6, x[0], y[0])});
+  app->script = Steps({Click(1, x[3], y[3]),
+                       {ClockStep(2, 2000)},
+                       Click(2, x[1], y[1]),
+                       {ClockStep(3, 3000)},
+                       {MouseStep(3, 1, true, x[2], y[2])},
+                       {MouseStep(4, 0, false, 150, 110)},
+                       {MouseStep(5, 1, false, 150, 110)},
+                       {ClockStep(6, 4000)},
+                       Click(6, x[0], y[0])});
   std::vector<std::string> states;
-  app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     std::string s;
     for (nxButton* b : group) s += b->IsPressed() ? 'X' : '-';
     s += other->IsPressed() ? 'X' : '-';
     states.push_back(s);
   };
-  app.Run(6);
+  app->Run(6);
   // Moving off a pressed group button keeps it pressed; its release is a click all the same.
   EXPECT_EQ((std::vector<std::string>{"---X", "-X-X", "--XX", "--XX", "--XX", "X--X"}), states);
   EXPECT_EQ((std::vector<int>{304, 302, 303, 301}), d->Codes(300));
@@ -168,9 +166,7 @@ struct NavigationDialog {
 };
 
 TEST_F(ControlsTest, DialogKeyboardNavigation) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  NavigationDialog n(&app);
+  NavigationDialog n(app.get());
   n.dialog->Select();
   n.alpha->Select();
   struct Step {
@@ -199,56 +195,56 @@ TEST_F(ControlsTest, DialogKeyboardNavigation) {
       // With a control that is no button focused, Enter activates only the default button.
       {KeyTap(11, kScanEnter), n.field, {201, 203, 203, 203}},
   };
-  for (const Step& s : steps) app.script.insert(app.script.end(), s.keys.begin(), s.keys.end());
+  for (const Step& s : steps) app->script.insert(app->script.end(), s.keys.begin(), s.keys.end());
   int frame = 0;
-  app.afterFrame = [&](int f) {
+  app->afterFrame = [&](int f) {
     frame = f;
     const Step& s = steps[f - 1];
     EXPECT_EQ(s.focused, n.dialog->GetFocused()) << "frame " << f;
     EXPECT_EQ(s.codes, n.dialog->Codes(200)) << "frame " << f;
-    EXPECT_EQ(nullptr, app.GetKeyboardCapture()) << "frame " << f;
+    EXPECT_EQ(nullptr, app->GetKeyboardCapture()) << "frame " << f;
   };
-  app.Run(int(steps.size()));
+  app->Run(int(steps.size()));
   EXPECT_EQ(int(steps.size()), frame);
   EXPECT_FALSE(n.gamma->IsPressed());
 }
 
 TEST_F(ControlsTest, HotKeysIgnoreCtrlAndDisabledButtons) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  NavigationDialog n(&app);
+  NavigationDialog n(app.get());
   n.dialog->Select();
   n.alpha->Select();
   n.gamma->SetState(NXS_DISABLED, true);
   const int kScanCtrl = 0x1D;
-  app.script = Steps({{KeyStep(1, kScanCtrl, true)},
-                      KeyTap(1, kScanA),
-                      {KeyStep(1, kScanCtrl, false)},
-                      KeyTap(2, kScanG)});
-  app.Run(2);
+  app->script = Steps({{KeyStep(1, kScanCtrl, true)},
+                       KeyTap(1, kScanA),
+                       {KeyStep(1, kScanCtrl, false)},
+                       KeyTap(2, kScanG)});
+  app->Run(2);
   EXPECT_TRUE(n.dialog->Codes(200).empty());
 }
 
-TEST_F(ControlsTest, EscapeAndEnterEndAModalDialog) {
-  struct Case {
-    std::vector<nxScriptStep> keys;
-    int result;
+struct DismissCase {
+  std::vector<nxScriptStep> keys;
+  int result;
+};
+class ControlsDismissTest : public nxWsAppTest, public testing::WithParamInterface<DismissCase> {};
+
+TEST_P(ControlsDismissTest, EscapeAndEnterEndAModalDialog) {
+  const DismissCase& c = GetParam();
+  NavigationDialog n(app.get());
+  n.alpha->buttonStyle |= kBsDismiss;
+  app->script = c.keys;
+  int result = -1;
+  app->beforeFrame = [&](int frame) {
+    if (frame == 1) result = app->Execute(n.dialog);
   };
-  const Case cases[] = {{KeyTap(2, kScanEsc), nxcmdCancel}, {KeyTap(2, kScanEnter), 201}};
-  for (const Case& c : cases) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    NavigationDialog n(&app);
-    n.alpha->buttonStyle |= kBsDismiss;
-    app.script = c.keys;
-    int result = -1;
-    app.beforeFrame = [&](int frame) {
-      if (frame == 1) result = app.Execute(n.dialog);
-    };
-    app.Run(3);
-    EXPECT_EQ(c.result, result);
-  }
+  app->Run(3);
+  EXPECT_EQ(c.result, result);
 }
+
+INSTANTIATE_TEST_SUITE_P(EscapeCancelsEnterPressesTheDismissButton, ControlsDismissTest,
+                         testing::Values(DismissCase{KeyTap(2, kScanEsc), nxcmdCancel},
+                                         DismissCase{KeyTap(2, kScanEnter), 201}));
 
 // A control that notes the label messages it receives, with the event type of each.
 class LinkedControl : public nxComponent {
@@ -268,9 +264,7 @@ class LinkedControl : public nxComponent {
 };
 
 TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxDialog* const d = new nxDialog(&app, kDfNone);
+  nxDialog* const d = new nxDialog(app.get(), kDfNone);
   d->SetRect(0, 0, 160, 120);
   nxButton* const first = NewTextButton(d, 201, "First", kBfSingle, kBsSelectable);
   first->SetPos(80, 80);
@@ -282,10 +276,10 @@ TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
   first->Select();
   int x, y;
   Centre(label, x, y);
-  app.script = Steps({{MouseStep(1, 1, true, x, y), MouseStep(1, 0, false, x + 1, y),
-                       MouseStep(1, 1, false, x + 1, y)},
-                      KeyTap(2, 0x31 /* n */)});
-  app.Run(2);
+  app->script = Steps({{MouseStep(1, 1, true, x, y), MouseStep(1, 0, false, x + 1, y),
+                        MouseStep(1, 1, false, x + 1, y)},
+                       KeyTap(2, 0x31 /* n */)});
+  app->Run(2);
   const std::vector<std::pair<int, int>> expected = {{nxcmdLabelMouse, kEvButtonDown},
                                                      {nxcmdLabelMouse, kEvMouseMove},
                                                      {nxcmdLabelMouse, kEvButtonUp},
@@ -293,16 +287,14 @@ TEST_F(ControlsTest, LabelsHandTheirMouseAndHotKeyToTheLinkedControl) {
                                                      {nxcmdLabelHotKey, kEvKeyUp}};
   EXPECT_EQ(expected, field->got);
   EXPECT_EQ(field, d->GetFocused());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
-  EXPECT_EQ(nullptr, app.GetKeyboardCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetKeyboardCapture());
   // The label shows the focus of its control in its second colour.
   EXPECT_TRUE(label->linkFocused);
 }
 
 TEST_F(ControlsTest, AutoLayoutPlacesChildrenInRows) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxDialog* const d = new nxDialog(&app, kDfNone);
+  nxDialog* const d = new nxDialog(app.get(), kDfNone);
   std::vector<nxComponent*> kids;
   for (int i = 0; i < 3; i++) kids.push_back(new nxPaintedComponent(d, 0, 0, 30, 10, 0));
   d->SetAutoLayout(2, 2, false);
@@ -322,10 +314,8 @@ TEST_F(ControlsTest, AutoLayoutPlacesChildrenInRows) {
 }
 
 TEST_F(ControlsTest, PreferredSizesOfButtonsAndStatics) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  const int tw = app.TextWidth("Ok", app.GetFont());
-  const int th = app.TextHeight(app.GetFont());
+  const int tw = app->TextWidth("Ok", app->GetFont());
+  const int th = app->TextHeight(app->GetFont());
   struct Case {
     int frame;
     int w, h;
@@ -337,16 +327,16 @@ TEST_F(ControlsTest, PreferredSizesOfButtonsAndStatics) {
                         {kBfSingle, tw + 12, th + 8},
                         {kBfPressedonly, tw + 9, th + 5}};
   for (const Case& c : cases) {
-    nxButton* const b = NewTextButton(&app, 1, "~Ok", c.frame, 0);
+    nxButton* const b = NewTextButton(app.get(), 1, "~Ok", c.frame, 0);
     EXPECT_EQ(c.w, b->Width()) << c.frame;
     EXPECT_EQ(c.h, b->Height()) << c.frame;
   }
-  nxStatic* const label = new nxStatic(&app, nullptr, "~Ok", kSsLabel);
+  nxStatic* const label = new nxStatic(app.get(), nullptr, "~Ok", kSsLabel);
   EXPECT_EQ(tw, label->Width());
   EXPECT_EQ(th + 1, label->Height());
-  nxStatic* const text = new nxStatic(&app, nullptr, "~Ok", kSsText);
+  nxStatic* const text = new nxStatic(app.get(), nullptr, "~Ok", kSsText);
   EXPECT_STREQ("~Ok", text->GetText());
-  nxStatic* const rect = new nxStatic(&app, kSsRect);
+  nxStatic* const rect = new nxStatic(app.get(), kSsRect);
   EXPECT_TRUE(rect->bound.IsEmpty());
   EXPECT_FALSE(rect->state & NXS_TRANSPARENT);
   EXPECT_TRUE(label->state & NXS_TRANSPARENT);
@@ -354,10 +344,8 @@ TEST_F(ControlsTest, PreferredSizesOfButtonsAndStatics) {
 
 // Button frames on pixels: a flat, a single and a double frame, the default one in black.
 TEST_F(ControlsTest, ButtonFramesOnPixels) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
-  nxDialog* const d = new nxDialog(&app, kDfNone);
+  app->GetMouse()->Hide();
+  nxDialog* const d = new nxDialog(app.get(), kDfNone);
   d->SetRect(0, 0, 60, 20);
   nxButton* const single = new nxButton(d, 1, kBsSelectable, kBfSingle);
   single->SetRect(2, 2, 12, 10);
@@ -372,7 +360,7 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
   twin->SetRect(50, 2, 58, 7);
   d->Select();
   single->Select();
-  app.Run(1);
+  app->Run(1);
   // Single frame (the focused default: black outside), double frame (raised: white bottom and
   // right), chamfered frame (transparent outside its cut corners).
   const std::vector<std::string> golden = {
@@ -384,31 +372,29 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
       "++++++++++++++++++++++++++ .........++++", "++++++++++++++++++++++++++++++++++++++++",
   };
   for (int row = 0; row < int(golden.size()); row++)
-    EXPECT_EQ(golden[row], PenRow(app, row, 0, 40)) << "row " << row;
-  for (int row = 2; row < 7; row++) EXPECT_EQ(PenRow(app, row, 50, 8), PenRow(app, row, 40, 8));
-  EXPECT_NE(PenRow(app, 3, 40, 8), PenRow(app, 3, 30, 8));
+    EXPECT_EQ(golden[row], PenRow(*app, row, 0, 40)) << "row " << row;
+  for (int row = 2; row < 7; row++) EXPECT_EQ(PenRow(*app, row, 50, 8), PenRow(*app, row, 40, 8));
+  EXPECT_NE(PenRow(*app, 3, 40, 8), PenRow(*app, 3, 30, 8));
 }
 
 // A button that swaps its own images while a draw of the old ones still waits for the flush:
 // the old draw is dropped with the images, and the frame shows the new ones.
 TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
+  app->GetMouse()->Hide();
   int x, y, w, h;
-  ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
-  nxButton* const button = new nxButton(&app, 1, 0, kBfFlat);
-  nxTexturePixmap* const old = NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h);
+  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs, "CLOSEN", x, y, w, h));
+  nxButton* const button = new nxButton(app.get(), 1, 0, kBfFlat);
+  nxTexturePixmap* const old = NewSkinPixmap(app.get(), app->titleButtonImage, x, y, w, h);
   button->SetBitmaps(old, nullptr, true);
   button->SetRect(0, 0, w, h);
-  app.Run(1);
-  const std::string closeRow = PenRow(app, h / 2, 0, w);
-  app.Box(0, 0, w, h, 13);
-  app.Run(1);
-  app.pipeline->Pixmap(old, 0, 0, w, h);
+  app->Run(1);
+  const std::string closeRow = PenRow(*app, h / 2, 0, w);
+  app->Box(0, 0, w, h, 13);
+  app->Run(1);
+  app->pipeline->Pixmap(old, 0, 0, w, h);
   button->SetBitmaps(nullptr, nullptr, false);
-  app.Run(1);
-  EXPECT_NE(closeRow, PenRow(app, h / 2, 0, w)) << "the freed image was drawn";
+  app->Run(1);
+  EXPECT_NE(closeRow, PenRow(*app, h / 2, 0, w)) << "the freed image was drawn";
 }
 
 }  // namespace

@@ -14,87 +14,79 @@
 
 namespace {
 
-class PipelineTest : public nxWsTest {
+class PipelineTest : public nxWsAppTest {
  protected:
   // The software pointer would add its own area to every frame.
   static void HidePointer(nxTestApp& app) { app.GetMouse()->Hide(); }
 };
 
 TEST_F(PipelineTest, AFullQueueDropsOperationsUntilTheNextFlush) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
-  app.Run(1);
-  nxGraphicsPipeline* const p = app.pipeline;
+  HidePointer(*app);
+  app->Run(1);
+  nxGraphicsPipeline* const p = app->pipeline;
   ASSERT_EQ(0, p->GetCount());
-  for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(i % 160, 0, app.GetPen(0));
+  for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(i % 160, 0, app->GetPen(0));
   EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
-  p->Box(0, 0, 160, 120, app.GetPen(13));
-  p->Text(0, 0, app.GetPen(0), -1, 4, "dropped, and never copied");
+  p->Box(0, 0, 160, 120, app->GetPen(13));
+  p->Text(0, 0, app->GetPen(0), -1, 4, "dropped, and never copied");
   EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
-  app.Run(1);
+  app->Run(1);
   EXPECT_EQ(0, p->GetCount());
-  EXPECT_TRUE(SameRgb(PenRGB(0), app.At(5, 0)));
-  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(5, 50))) << "the dropped box was drawn";
+  EXPECT_TRUE(SameRgb(PenRGB(0), app->At(5, 0)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(5, 50))) << "the dropped box was drawn";
   for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(0, 0, 0);
   EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
-  app.Run(1);
+  app->Run(1);
 }
 
 TEST_F(PipelineTest, ChangedAreasStayInsideTheClipAndTheScreen) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
-  app.Run(1);
-  app.Box(-10, -10, 30, 30, 13);
-  app.SetClipRect(50, 50, 60, 60);
-  app.Box(40, 40, 100, 100, 7);
-  app.RestoreClipRect();
-  app.Run(1);
-  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app.pipeline->GetPageRect(0));
-  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app.pipeline->GetShownRect());
-  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(0, 0)));
-  EXPECT_TRUE(SameRgb(PenRGB(7), app.At(55, 55)));
-  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(45, 45)));
-  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(65, 65)));
+  HidePointer(*app);
+  app->Run(1);
+  app->Box(-10, -10, 30, 30, 13);
+  app->SetClipRect(50, 50, 60, 60);
+  app->Box(40, 40, 100, 100, 7);
+  app->RestoreClipRect();
+  app->Run(1);
+  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app->pipeline->GetPageRect(0));
+  EXPECT_EQ(nxIntRect(0, 0, 60, 60), app->pipeline->GetShownRect());
+  EXPECT_TRUE(SameRgb(PenRGB(13), app->At(0, 0)));
+  EXPECT_TRUE(SameRgb(PenRGB(7), app->At(55, 55)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(45, 45)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(65, 65)));
   // Nothing queued: nothing shown.
-  app.Run(1);
-  EXPECT_TRUE(app.pipeline->GetShownRect().IsEmpty());
+  app->Run(1);
+  EXPECT_TRUE(app->pipeline->GetShownRect().IsEmpty());
 }
 
 TEST_F(PipelineTest, ClearHappensOnceAndCancelsAPendingRestore) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   // The pointer's area is saved at this flush; its restoring is queued for the next one.
-  app.script = {MouseStep(1, 0, false, 30, 30), MouseStep(2, 0, false, 100, 90)};
-  app.Run(1);
-  app.Clear(13);
-  app.Run(1);
-  EXPECT_EQ(nxIntRect(0, 0, 160, 120), app.pipeline->GetShownRect());
-  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(35, 40))) << RgbText(app.At(35, 40));
-  EXPECT_TRUE(SameRgb(PenRGB(0), app.At(100, 90)));
+  app->script = {MouseStep(1, 0, false, 30, 30), MouseStep(2, 0, false, 100, 90)};
+  app->Run(1);
+  app->Clear(13);
+  app->Run(1);
+  EXPECT_EQ(nxIntRect(0, 0, 160, 120), app->pipeline->GetShownRect());
+  EXPECT_TRUE(SameRgb(PenRGB(13), app->At(35, 40))) << RgbText(app->At(35, 40));
+  EXPECT_TRUE(SameRgb(PenRGB(0), app->At(100, 90)));
   // The clear is over: a box drawn now stays with the red around it.
-  app.Box(10, 10, 20, 20, 7);
-  app.Run(1);
-  EXPECT_TRUE(SameRgb(PenRGB(7), app.At(15, 15)));
-  EXPECT_TRUE(SameRgb(PenRGB(13), app.At(25, 25)));
-  EXPECT_EQ(0, app.PendingDeleteCount());
+  app->Box(10, 10, 20, 20, 7);
+  app->Run(1);
+  EXPECT_TRUE(SameRgb(PenRGB(7), app->At(15, 15)));
+  EXPECT_TRUE(SameRgb(PenRGB(13), app->At(25, 25)));
+  EXPECT_EQ(0, app->PendingDeleteCount());
 }
 
 TEST_F(PipelineTest, WithDoubleBufferingThePageAreaIsSavedEveryFlush) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
-  app.system->driver2D->DoubleBuffer(true);
-  app.Run(1);
-  app.Box(5, 6, 25, 16, 9);
-  app.Run(1);
+  HidePointer(*app);
+  app->system->driver2D->DoubleBuffer(true);
+  app->Run(1);
+  app->Box(5, 6, 25, 16, 9);
+  app->Run(1);
   // One page: nothing comes from other pages, only this frame's box is shown.
-  EXPECT_EQ(nxIntRect(5, 6, 25, 16), app.pipeline->GetShownRect());
-  app.Box(40, 40, 50, 50, 9);
-  app.Run(1);
-  EXPECT_EQ(nxIntRect(40, 40, 50, 50), app.pipeline->GetShownRect());
-  app.system->driver2D->DoubleBuffer(false);
+  EXPECT_EQ(nxIntRect(5, 6, 25, 16), app->pipeline->GetShownRect());
+  app->Box(40, 40, 50, 50, 9);
+  app->Run(1);
+  EXPECT_EQ(nxIntRect(40, 40, 50, 50), app->pipeline->GetShownRect());
+  app->system->driver2D->DoubleBuffer(false);
 }
 
 // A frame of primitives in a component: boxes, bevels, a chamfered frame, lines, a pixel and a
@@ -118,17 +110,16 @@ class Sampler : public nxComponent {
 };
 
 TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
+  HidePointer(*app);
   int x, y, w, h;
-  ASSERT_TRUE(FindSkinRect(app.titleButtonDefs, "CLOSEN", x, y, w, h));
-  Sampler* const sampler = new Sampler(&app, NewSkinPixmap(&app, app.titleButtonImage, x, y, w, h));
+  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs, "CLOSEN", x, y, w, h));
+  Sampler* const sampler =
+      new Sampler(app.get(), NewSkinPixmap(app.get(), app->titleButtonImage, x, y, w, h));
   // An opaque child over the lower right corner, and the sampler's own origin near the edge. The
   // child paints itself in the screen's grey: nothing else draws there, and the start-up notices
   // written on the screen would otherwise show through.
   new nxPaintedComponent(sampler, 24, 16, 40, 40, 0);
-  app.Run(1);
+  app->Run(1);
   // Sampler at (2, 2)-(30, 22): fill, bevel (white top and left, black bottom and right),
   // chamfered frame, a dark cyan line, one white pixel at (7, 18), the close button from
   // (18, 12); the cover hides x >= 26, y >= 18, and the screen outside the sampler stays grey.
@@ -147,7 +138,7 @@ TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
       "                                ", "                                ",
   };
   for (int row = 0; row < int(golden.size()); row++)
-    EXPECT_EQ(golden[row], PenRow(app, row, 0, 32)) << "row " << row;
+    EXPECT_EQ(golden[row], PenRow(*app, row, 0, 32)) << "row " << row;
 }
 
 // Text in a component, partly under a child: the pieces on both sides are drawn, the covered
@@ -172,22 +163,20 @@ int BlackPixels(nxTestApp& app, int x0, int x1, int y0, int y1) {
 }
 
 TEST_F(PipelineTest, TextIsClippedPieceByPiece) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
-  Writer* const writer = new Writer(&app);
+  HidePointer(*app);
+  Writer* const writer = new Writer(app.get());
   new nxPaintedComponent(writer, 40, 0, 80, 30, 3);
-  app.Run(1);
+  app->Run(1);
   // Only the writer again: text drawn over the child would stay there.
   writer->Invalidate(false);
-  app.Run(1);
-  const int h = app.TextHeight(4);
+  app->Run(1);
+  const int h = app->TextHeight(4);
   ASSERT_GT(h, 0);
-  EXPECT_GT(BlackPixels(app, 10, 50, 10, 10 + h), 0);
-  EXPECT_EQ(0, BlackPixels(app, 50, 90, 10, 40));
-  EXPECT_GT(BlackPixels(app, 90, 150, 10, 10 + h), 0);
-  EXPECT_EQ(0, BlackPixels(app, 150, 160, 0, 120));
-  EXPECT_EQ(0, BlackPixels(app, 0, 160, 40, 120));
+  EXPECT_GT(BlackPixels(*app, 10, 50, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(*app, 50, 90, 10, 40));
+  EXPECT_GT(BlackPixels(*app, 90, 150, 10, 10 + h), 0);
+  EXPECT_EQ(0, BlackPixels(*app, 150, 160, 0, 120));
+  EXPECT_EQ(0, BlackPixels(*app, 0, 160, 40, 120));
 }
 
 // Lines with ends between pixels are drawn from the nearest pixels, also on a component's
@@ -206,14 +195,12 @@ class Liner : public nxComponent {
 };
 
 TEST_F(PipelineTest, LinesBetweenPixelsReachTheLastRowAndColumn) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  HidePointer(app);
-  new Liner(&app);
-  app.Run(1);
-  EXPECT_EQ("  ################# ", PenRow(app, 15, 10, 20));
+  HidePointer(*app);
+  new Liner(app.get());
+  app->Run(1);
+  EXPECT_EQ("  ################# ", PenRow(*app, 15, 10, 20));
   std::string column;
-  for (int y = 10; y < 16; y++) column += PenRow(app, y, 29, 1);
+  for (int y = 10; y < 16; y++) column += PenRow(*app, y, 29, 1);
   EXPECT_EQ("##### ", column);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-class InputLineTest : public nxWsTest {};
+class InputLineTest : public nxWsAppTest {};
 
 struct KeyPress {
   int key, mods;
@@ -23,8 +23,6 @@ bool Press(nxInputLine* line, const KeyPress& k) {
 }
 
 TEST_F(InputLineTest, EditingTable) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   const int shiftKey = kModShift, ctrlKey = kModCtrl;
   struct Case {
     const char* name;
@@ -149,12 +147,12 @@ TEST_F(InputLineTest, EditingTable) {
       {"negative maximum is 0", -3, "abc", 0, 0, 0, true, {{'x', 0}}, "", 0, 0, 0, true},
   };
   for (const Case& c : cases) {
-    nxInputLine* const line = new nxInputLine(&app, c.maxLength, 1);
+    nxInputLine* const line = new nxInputLine(app.get(), c.maxLength, 1);
     line->SetRect(0, 0, 150, 16);
     line->SetText(c.text);
     line->SetCursorPos(c.cursor, false);
     line->SetSelection(c.selStart, c.selEnd);
-    app.insertMode = c.insert;
+    app->insertMode = c.insert;
     bool taken = false;
     for (const KeyPress& k : c.keys) taken = Press(line, k);
     EXPECT_STREQ(c.result, line->GetText()) << c.name;
@@ -164,10 +162,10 @@ TEST_F(InputLineTest, EditingTable) {
     EXPECT_EQ(c.taken, taken) << c.name;
     delete line;
   }
-  app.insertMode = true;
+  app->insertMode = true;
 
   // SetText keeps what fits and clamps the indices.
-  nxInputLine* const line = new nxInputLine(&app, 4, 0);
+  nxInputLine* const line = new nxInputLine(app.get(), 4, 0);
   line->SetText("0123456789");
   EXPECT_STREQ("0123", line->GetText());
   line->SetCursorPos(4, false);
@@ -188,18 +186,14 @@ class FilteredLine : public nxInputLine {
 };
 
 TEST_F(InputLineTest, SubclassesFilterCharactersAndTexts) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  FilteredLine* const line = new FilteredLine(&app, 10, 1);
+  FilteredLine* const line = new FilteredLine(app.get(), 10, 1);
   for (int k : {'a', '1', 'b', 'c', 'd'}) Press(line, {k, 0});
   EXPECT_STREQ("abc", line->GetText());
   EXPECT_EQ(3, line->cursor);
 }
 
 TEST_F(InputLineTest, ScrollingKeepsTheCursorVisible) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxInputLine* const line = new nxInputLine(&app, 40, 0);
+  nxInputLine* const line = new nxInputLine(app.get(), 40, 0);
   line->SetRect(0, 0, 30, 12);
   line->SetText("abcdefghijklmnopqrstuvwxyz");
   Press(line, {kKeyEnd, 0});
@@ -217,22 +211,20 @@ TEST_F(InputLineTest, ScrollingKeepsTheCursorVisible) {
 }
 
 TEST_F(InputLineTest, MousePlacesSelectsAndDoubleClicks) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxInputLine* const line = new nxInputLine(&app, 40, 1);
+  nxInputLine* const line = new nxInputLine(app.get(), 40, 1);
   line->SetRect(10, 10, 150, 26);
   line->SetText("foo bar baz");
-  app.Run(1);  // lays out the text origin
+  app->Run(1);  // lays out the text origin
   const int y = 18;
   const int x2 = 10 + line->CharX(2) + 1, x5 = 10 + line->CharX(5) + 1;
-  app.script = {MouseStep(2, 1, true, x2, y), MouseStep(3, 0, false, x5, y),
-                MouseStep(4, 1, false, x5, y)};
-  app.Run(3);
-  EXPECT_EQ(line, app.GetFocused());
+  app->script = {MouseStep(2, 1, true, x2, y), MouseStep(3, 0, false, x5, y),
+                 MouseStep(4, 1, false, x5, y)};
+  app->Run(3);
+  EXPECT_EQ(line, app->GetFocused());
   EXPECT_EQ(5, line->cursor);
   EXPECT_EQ(2, line->selStart);
   EXPECT_EQ(5, line->selEnd);
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 
   // A double click with a selection selects everything; without, the word and the blank after.
   nxInputEvent twice(0, kEvDoubleClick, x5 - 10, y - 10, 1, 0);
@@ -246,19 +238,18 @@ TEST_F(InputLineTest, MousePlacesSelectsAndDoubleClicks) {
 }
 
 TEST_F(InputLineTest, CursorBlinksOnTheClock) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxInputLine* const line = new nxInputLine(&app, 40, 1);
+  nxInputLine* const line = new nxInputLine(app.get(), 40, 1);
   line->SetRect(10, 10, 150, 26);
   line->Select();
   // The insert bar at position 0 covers x 11 and 12 of the screen.
   std::vector<bool> shown, black;
-  app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     shown.push_back(line->cursorShown);
-    black.push_back(SameRgb(PenRGB(0), app.At(12, 18)));
+    black.push_back(SameRgb(PenRGB(0), app->At(12, 18)));
   };
-  app.script = {ClockStep(1, 10000), ClockStep(2, 10340), ClockStep(3, 10500), ClockStep(4, 10680)};
-  app.Run(4);
+  app->script = {ClockStep(1, 10000), ClockStep(2, 10340), ClockStep(3, 10500),
+                 ClockStep(4, 10680)};
+  app->Run(4);
   EXPECT_EQ(std::vector<bool>({false, true, true, false}), shown);
   EXPECT_EQ(shown, black);
 }

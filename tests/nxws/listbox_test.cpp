@@ -11,7 +11,7 @@
 
 namespace {
 
-class ListBoxTest : public nxWsTest {};
+class ListBoxTest : public nxWsAppTest {};
 
 const int kScanCtrl = 0x1D, kScanPgUp = 0x49, kScanPgDn = 0x51, kScanEnd = 0x4F;
 
@@ -82,9 +82,7 @@ void Tick(std::vector<nxScriptStep>& script) {
 }
 
 TEST_F(ListBoxTest, PlacementAndVerticalScrollBar) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, kLsVscroll);
+  Fixture f(*app, kLsVscroll);
   int w, h;
   f.items[0]->GetPreferredSize(w, h);
   ASSERT_EQ(12, h);
@@ -123,9 +121,7 @@ TEST_F(ListBoxTest, PlacementAndVerticalScrollBar) {
 }
 
 TEST_F(ListBoxTest, KeyboardInASingleSelectionList) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, kLsVscroll);
+  Fixture f(*app, kLsVscroll);
   struct Case {
     std::vector<nxScriptStep> keys;
     const char* selected;
@@ -145,9 +141,9 @@ TEST_F(ListBoxTest, KeyboardInASingleSelectionList) {
        "0", "0", 0},
   };
   for (const Case& c : cases) {
-    app.script = c.keys;
-    for (nxScriptStep& s : app.script) s.frame = app.frame + 1;
-    app.Run(1);
+    app->script = c.keys;
+    for (nxScriptStep& s : app->script) s.frame = app->frame + 1;
+    app->Run(1);
     EXPECT_EQ(c.selected, f.Selected());
     EXPECT_STREQ(c.focused, f.list->GetFocused()->GetText());
     EXPECT_STREQ(std::to_string(c.top).c_str(), f.list->topRow->GetText());
@@ -155,118 +151,112 @@ TEST_F(ListBoxTest, KeyboardInASingleSelectionList) {
   }
   // Moving to a row deselects the old one and selects the new, and the parent hears both.
   f.parent->log.clear();
-  app.script = KeyTap(app.frame + 1, kScanDown);
-  app.Run(1);
+  app->script = KeyTap(app->frame + 1, kScanDown);
+  app->Run(1);
   EXPECT_EQ(std::vector<std::string>({"-0", "+1"}), f.parent->log);
   // The selected row is drawn in the selection colour, the others on the list's background.
   int x, y;
   f.RowPoint(1, x, y);
-  EXPECT_TRUE(SameRgb(PenRGB(14), app.At(x + 20, y))) << RgbText(app.At(x + 20, y));
+  EXPECT_TRUE(SameRgb(PenRGB(14), app->At(x + 20, y))) << RgbText(app->At(x + 20, y));
   f.RowPoint(2, x, y);
-  EXPECT_TRUE(SameRgb(PenRGB(4), app.At(x + 20, y))) << RgbText(app.At(x + 20, y));
+  EXPECT_TRUE(SameRgb(PenRGB(4), app->At(x + 20, y))) << RgbText(app->At(x + 20, y));
 }
 
 TEST_F(ListBoxTest, MouseSelectionInAMultipleSelectionList) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, kLsMultiple);
+  Fixture f(*app, kLsMultiple);
   int x[5], y[5];
   for (int i = 0; i < 5; i++) f.RowPoint(i, x[i], y[i]);
   // Ctrl-clicks add rows, a plain click leaves only its own.
-  app.script = Steps({{KeyStep(1, kScanCtrl, true)},
-                      Click(1, x[2], y[2]),
-                      Click(2, x[3], y[3]),
-                      {KeyStep(3, kScanCtrl, false)}});
-  Tick(app.script);
-  app.Run(3);
+  app->script = Steps({{KeyStep(1, kScanCtrl, true)},
+                       Click(1, x[2], y[2]),
+                       Click(2, x[3], y[3]),
+                       {KeyStep(3, kScanCtrl, false)}});
+  Tick(app->script);
+  app->Run(3);
   EXPECT_EQ("023", f.Selected());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
-  app.script = Click(4, x[1], y[1]);
-  Tick(app.script);
-  app.Run(1);
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  app->script = Click(4, x[1], y[1]);
+  Tick(app->script);
+  app->Run(1);
   EXPECT_EQ("1", f.Selected());
   EXPECT_STREQ("1", f.list->GetFocused()->GetText());
 
   // A drag applies the value of the first press to the rows passed over: here selecting.
-  app.script = {MouseStep(5, 1, true, x[1], y[1]), MouseStep(6, 0, false, x[2], y[2]),
-                MouseStep(7, 0, false, x[3], y[3]), MouseStep(8, 1, false, x[3], y[3])};
-  Tick(app.script);
-  app.Run(4);
+  app->script = {MouseStep(5, 1, true, x[1], y[1]), MouseStep(6, 0, false, x[2], y[2]),
+                 MouseStep(7, 0, false, x[3], y[3]), MouseStep(8, 1, false, x[3], y[3])};
+  Tick(app->script);
+  app->Run(4);
   EXPECT_EQ("123", f.Selected());
   // After a Ctrl-click that deselected a row, a drag deselects the rows it passes.
-  app.script = {KeyStep(9, kScanCtrl, true), MouseStep(9, 1, true, x[2], y[2]),
-                MouseStep(10, 0, false, x[3], y[3]), MouseStep(11, 1, false, x[3], y[3]),
-                KeyStep(11, kScanCtrl, false)};
-  Tick(app.script);
-  app.Run(3);
+  app->script = {KeyStep(9, kScanCtrl, true), MouseStep(9, 1, true, x[2], y[2]),
+                 MouseStep(10, 0, false, x[3], y[3]), MouseStep(11, 1, false, x[3], y[3]),
+                 KeyStep(11, kScanCtrl, false)};
+  Tick(app->script);
+  app->Run(3);
   EXPECT_EQ("1", f.Selected());
 
   // Ctrl with slash and backslash select and deselect everything.
-  app.script = Steps({{KeyStep(12, kScanCtrl, true)}, KeyTap(12, 0x35)});
-  Tick(app.script);
-  app.Run(1);
+  app->script = Steps({{KeyStep(12, kScanCtrl, true)}, KeyTap(12, 0x35)});
+  Tick(app->script);
+  app->Run(1);
   EXPECT_EQ("0123456789", f.Selected());
-  app.script = Steps({KeyTap(13, 0x2B), {KeyStep(13, kScanCtrl, false)}});
-  Tick(app.script);
-  app.Run(1);
+  app->script = Steps({KeyTap(13, 0x2B), {KeyStep(13, kScanCtrl, false)}});
+  Tick(app->script);
+  app->Run(1);
   EXPECT_EQ("", f.Selected());
 
   // Clearing while a press holds the capture releases it and leaves an empty list.
-  app.script = {MouseStep(14, 1, true, x[0], y[0])};
-  Tick(app.script);
-  app.Run(1);
-  EXPECT_EQ(f.list, app.GetMouseCapture());
+  app->script = {MouseStep(14, 1, true, x[0], y[0])};
+  Tick(app->script);
+  app->Run(1);
+  EXPECT_EQ(f.list, app->GetMouseCapture());
   f.list->SendCommand(f.list, nxcmdListClear);
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   EXPECT_EQ(nullptr, nxInfoPtr<nxComponent>(f.list->SendCommand(f.list, nxcmdListFirstSelected)));
   EXPECT_EQ(1, f.list->ChildCount());
-  app.script = {MouseStep(15, 1, false, x[0], y[0])};
-  Tick(app.script);
-  app.Run(1);
+  app->script = {MouseStep(15, 1, false, x[0], y[0])};
+  Tick(app->script);
+  app->Run(1);
 }
 
 TEST_F(ListBoxTest, DragBelowTheRowsScrollsOnTheTimer) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, kLsVscroll);
+  Fixture f(*app, kLsVscroll);
   int x, y;
   f.RowPoint(3, x, y);
-  app.script = {ClockStep(1, 1000),
-                MouseStep(1, 1, true, x, y),
-                MouseStep(2, 0, false, x, 112),
-                ClockStep(2, 1050),
-                ClockStep(3, 1101),
-                ClockStep(4, 1202),
-                ClockStep(5, 1303),
-                MouseStep(6, 1, false, x, 112)};
-  app.Run(6);
+  app->script = {ClockStep(1, 1000),
+                 MouseStep(1, 1, true, x, y),
+                 MouseStep(2, 0, false, x, 112),
+                 ClockStep(2, 1050),
+                 ClockStep(3, 1101),
+                 ClockStep(4, 1202),
+                 ClockStep(5, 1303),
+                 MouseStep(6, 1, false, x, 112)};
+  app->Run(6);
   EXPECT_EQ("6", f.Selected());
   EXPECT_STREQ("6", f.list->GetFocused()->GetText());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   // The focused row was scrolled into view.
   EXPECT_FALSE(f.items[6]->bound.IsEmpty());
   EXPECT_EQ(12, f.items[6]->Height());
 }
 
 TEST_F(ListBoxTest, HorizontalOffsetWithoutAScrollBar) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app, 0);
+  Fixture f(*app, 0);
   nxListBoxItem* const wide = new nxListBoxItem(f.list, "a rather wide row of text", 10);
   f.list->PlaceItems(true);
   int w, h;
   wide->GetPreferredSize(w, h);
   EXPECT_EQ(w, f.list->hLimit);
-  app.script = Steps({KeyTap(1, kScanRight), KeyTap(1, kScanRight)});
-  app.Run(1);
+  app->script = Steps({KeyTap(1, kScanRight), KeyTap(1, kScanRight)});
+  app->Run(1);
   EXPECT_EQ(2, f.list->xOffset);
   EXPECT_EQ(2, wide->xOffset);
-  app.script = Steps({KeyTap(2, kScanEnd), KeyTap(2, kScanRight)});
-  app.Run(1);
+  app->script = Steps({KeyTap(2, kScanEnd), KeyTap(2, kScanRight)});
+  app->Run(1);
   EXPECT_EQ(w, f.list->xOffset);
-  app.script =
+  app->script =
       Steps({{KeyStep(3, kScanCtrl, true)}, KeyTap(3, kScanLeft), {KeyStep(3, kScanCtrl, false)}});
-  app.Run(1);
+  app->Run(1);
   EXPECT_EQ(w - 8, f.list->xOffset);
 }
 

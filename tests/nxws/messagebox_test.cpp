@@ -14,7 +14,7 @@
 
 namespace {
 
-class MessageBoxTest : public nxWsTest {};
+class MessageBoxTest : public nxWsAppTest {};
 
 // What the box held while it ran.
 struct Seen {
@@ -87,106 +87,104 @@ int RunBox(nxTestApp& app, uint32_t flags, const std::string& text,
   return result;
 }
 
-TEST_F(MessageBoxTest, FlagSetsAndKeysGiveTheCodes) {
-  struct Case {
-    uint32_t flags;
-    std::vector<nxScriptStep> keys;
-    std::vector<std::string> buttons;
-    std::string focused;
-    int result;
-  };
-  const Case cases[] = {
-      {0x11, KeyTap(3, kScanEnter), {"Ok"}, "Ok", nxcmdOK},
-      {0x30, KeyTap(3, kScanEsc), {"Ok", "Cancel"}, "Ok", nxcmdCancel},
-      {0x30, KeyTap(3, kScanO), {"Ok", "Cancel"}, "Ok", nxcmdOK},
-      {0x1A0, KeyTap(3, kScanEnter), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdRetry},
-      {0x1A0, KeyTap(3, kScanI), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdIgnore},
-      {0x40, KeyTap(3, kScanA), {"Abort"}, "Abort", nxcmdAbort},
-      {0x40, KeyTap(3, kScanSpace), {"Abort"}, "Abort", nxcmdAbort},
-      {0x03, KeyTap(3, kScanEnter), {}, "", -2},         // no buttons: Enter does nothing...
-      {0x03, KeyTap(3, kScanEsc), {}, "", nxcmdCancel},  // ...Escape ends it
-  };
-  for (const Case& c : cases) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    Seen seen;
-    std::vector<nxScriptStep> keys = c.keys;
-    if (c.result == -2) keys = Steps({keys, KeyTap(4, kScanEsc)});
-    const int result = RunBox(app, c.flags, "Sure?", keys, &seen);
-    EXPECT_EQ(c.result == -2 ? nxcmdCancel : c.result, result) << std::hex << c.flags;
-    EXPECT_EQ(c.buttons, seen.buttons) << std::hex << c.flags;
-    EXPECT_EQ(c.focused, seen.focused) << std::hex << c.flags;
-    // The box is gone and nothing waits.
-    EXPECT_EQ(nullptr, app.GetTop());
-    EXPECT_EQ(nullptr, app.GetModal());
-  }
-}
+struct FlagCase {
+  uint32_t flags;
+  std::vector<nxScriptStep> keys;
+  std::vector<std::string> buttons;
+  std::string focused;
+  int result;
+};
+class MessageBoxFlagTest : public nxWsAppTest, public testing::WithParamInterface<FlagCase> {};
 
-TEST_F(MessageBoxTest, ClickAndCloseButton) {
-  // A click on Cancel gives 13 like the close button of the title row does.
-  for (int way = 0; way < 2; way++) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    int result = -1;
-    app.beforeFrame = [&](int frame) {
-      if (frame == 1) result = MessageBox(&app, "Question", "Really?", 0x90);
-    };
-    app.afterFrame = [&](int frame) {
-      if (frame != 2) return;
-      nxComponent* target = nullptr;
-      if (way == 0) target = BoxDialog(app)->GetChild(nxcmdRetry);
-      else target = app.GetModal()->GetChild(kWidClose);
-      ASSERT_NE(nullptr, target);
-      int x = target->Width() / 2, y = target->Height() / 2;
-      target->LocalToGlobal(x, y);
-      app.script = Click(3, x, y);
-    };
-    app.Run(5);
-    EXPECT_EQ(way == 0 ? nxcmdRetry : nxcmdCancel, result);
-    EXPECT_EQ(nullptr, app.GetTop());
-  }
-}
-
-TEST_F(MessageBoxTest, LinesIconAndLayout) {
+TEST_P(MessageBoxFlagTest, FlagSetsAndKeysGiveTheCodes) {
+  const FlagCase& c = GetParam();
   Seen seen;
-  {
-    // Two breaks in a row make an empty middle line; a long line keeps 199 characters.
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    const std::string longLine(250, 'x');
-    RunBox(app, 0x11, "a\n\nb\n" + longLine, KeyTap(3, kScanEnter), &seen);
-    ASSERT_EQ(4u, seen.lines.size());
-    EXPECT_EQ("a", seen.lines[0]);
-    EXPECT_EQ("", seen.lines[1]);
-    EXPECT_EQ("b", seen.lines[2]);
-    EXPECT_EQ(std::string(199, 'x'), seen.lines[3]);
-    // Icon 1 is 32 pixels at (8, ...); the text right of it.
-    EXPECT_TRUE(seen.icon);
-    EXPECT_EQ(32, seen.iconRect.Width());
-    EXPECT_EQ(8, seen.iconRect.xmin);
-    EXPECT_EQ(32 + 16, seen.lineX[0]);
-  }
-  {
-    // One short line and two buttons wider than it: the text stays at 8, the box is centred.
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    RunBox(app, 0x30, "Hi", KeyTap(3, kScanEsc), &seen);
-    ASSERT_EQ(1u, seen.lines.size());
-    EXPECT_EQ(8, seen.lineX[0]);
-    EXPECT_FALSE(seen.icon);
-    EXPECT_EQ((160 - seen.window.Width()) / 2, seen.window.xmin);
-    EXPECT_EQ((120 - seen.window.Height()) / 2, seen.window.ymin);
-  }
-  {
-    // Lines beyond 101 are dropped.
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    std::string many;
-    for (int i = 0; i < 150; i++) many += "l" + std::to_string(i) + "\n";
-    RunBox(app, 0x10, many, KeyTap(3, kScanEnter), &seen);
-    ASSERT_EQ(size_t(kMessageBoxMaxLines), seen.lines.size());
-    EXPECT_EQ("l100", seen.lines.back());
-  }
+  std::vector<nxScriptStep> keys = c.keys;
+  if (c.result == -2) keys = Steps({keys, KeyTap(4, kScanEsc)});
+  const int result = RunBox(*app, c.flags, "Sure?", keys, &seen);
+  EXPECT_EQ(c.result == -2 ? nxcmdCancel : c.result, result) << std::hex << c.flags;
+  EXPECT_EQ(c.buttons, seen.buttons) << std::hex << c.flags;
+  EXPECT_EQ(c.focused, seen.focused) << std::hex << c.flags;
+  // The box is gone and nothing waits.
+  EXPECT_EQ(nullptr, app->GetTop());
+  EXPECT_EQ(nullptr, app->GetModal());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ButtonsAndKeys, MessageBoxFlagTest,
+    testing::Values(
+        FlagCase{0x11, KeyTap(3, kScanEnter), {"Ok"}, "Ok", nxcmdOK},
+        FlagCase{0x30, KeyTap(3, kScanEsc), {"Ok", "Cancel"}, "Ok", nxcmdCancel},
+        FlagCase{0x30, KeyTap(3, kScanO), {"Ok", "Cancel"}, "Ok", nxcmdOK},
+        FlagCase{0x1A0, KeyTap(3, kScanEnter), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdRetry},
+        FlagCase{0x1A0, KeyTap(3, kScanI), {"Cancel", "Retry", "Ignore"}, "Retry", nxcmdIgnore},
+        FlagCase{0x40, KeyTap(3, kScanA), {"Abort"}, "Abort", nxcmdAbort},
+        FlagCase{0x40, KeyTap(3, kScanSpace), {"Abort"}, "Abort", nxcmdAbort},
+        FlagCase{0x03, KeyTap(3, kScanEnter), {}, "", -2},  // no buttons: Enter does nothing...
+        FlagCase{0x03, KeyTap(3, kScanEsc), {}, "", nxcmdCancel}));  // ...Escape ends it
+
+// 0: a click on Cancel; 1: the close button of the title row. Both give 13.
+class MessageBoxCloseTest : public nxWsAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MessageBoxCloseTest, ClickAndCloseButton) {
+  const int way = GetParam();
+  int result = -1;
+  app->beforeFrame = [&](int frame) {
+    if (frame == 1) result = MessageBox(app.get(), "Question", "Really?", 0x90);
+  };
+  app->afterFrame = [&](int frame) {
+    if (frame != 2) return;
+    nxComponent* target = nullptr;
+    if (way == 0) target = BoxDialog(*app)->GetChild(nxcmdRetry);
+    else target = app->GetModal()->GetChild(kWidClose);
+    ASSERT_NE(nullptr, target);
+    int x = target->Width() / 2, y = target->Height() / 2;
+    target->LocalToGlobal(x, y);
+    app->script = Click(3, x, y);
+  };
+  app->Run(5);
+  EXPECT_EQ(way == 0 ? nxcmdRetry : nxcmdCancel, result);
+  EXPECT_EQ(nullptr, app->GetTop());
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelAndClose, MessageBoxCloseTest, testing::Values(0, 1));
+
+// Two breaks in a row make an empty middle line; a long line keeps 199 characters.
+TEST_F(MessageBoxTest, LinesOfTheTextAndTheIcon) {
+  Seen seen;
+  const std::string longLine(250, 'x');
+  RunBox(*app, 0x11, "a\n\nb\n" + longLine, KeyTap(3, kScanEnter), &seen);
+  ASSERT_EQ(4u, seen.lines.size());
+  EXPECT_EQ("a", seen.lines[0]);
+  EXPECT_EQ("", seen.lines[1]);
+  EXPECT_EQ("b", seen.lines[2]);
+  EXPECT_EQ(std::string(199, 'x'), seen.lines[3]);
+  // Icon 1 is 32 pixels at (8, ...); the text right of it.
+  EXPECT_TRUE(seen.icon);
+  EXPECT_EQ(32, seen.iconRect.Width());
+  EXPECT_EQ(8, seen.iconRect.xmin);
+  EXPECT_EQ(32 + 16, seen.lineX[0]);
+}
+
+// One short line and two buttons wider than it: the text stays at 8, the box is centred.
+TEST_F(MessageBoxTest, ShortTextWithoutIconInACentredBox) {
+  Seen seen;
+  RunBox(*app, 0x30, "Hi", KeyTap(3, kScanEsc), &seen);
+  ASSERT_EQ(1u, seen.lines.size());
+  EXPECT_EQ(8, seen.lineX[0]);
+  EXPECT_FALSE(seen.icon);
+  EXPECT_EQ((160 - seen.window.Width()) / 2, seen.window.xmin);
+  EXPECT_EQ((120 - seen.window.Height()) / 2, seen.window.ymin);
+}
+
+// Lines beyond 101 are dropped.
+TEST_F(MessageBoxTest, LinesBeyondTheLastAreDropped) {
+  Seen seen;
+  std::string many;
+  for (int i = 0; i < 150; i++) many += "l" + std::to_string(i) + "\n";
+  RunBox(*app, 0x10, many, KeyTap(3, kScanEnter), &seen);
+  ASSERT_EQ(size_t(kMessageBoxMaxLines), seen.lines.size());
+  EXPECT_EQ("l100", seen.lines.back());
 }
 
 }  // namespace

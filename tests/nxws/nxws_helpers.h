@@ -153,4 +153,25 @@ class nxWsTest : public nxtest::ScratchTest {
   void Configure(const std::string& videoLines, const std::string& skin = "nxws.zip");
 };
 
+// A test on an application made and initialised before the test body runs, on the usual
+// background and frame size; a start that fails stops the test. The application ends before
+// the configuration and clock of the test go. App is the application class, nxTestApp or one
+// derived from it.
+template <class App = nxTestApp>
+class nxWsAppTestOf : public nxWsTest {
+ protected:
+  std::unique_ptr<App> app;
+
+  void SetUp() override {
+    nxWsTest::SetUp();
+    app = std::make_unique<App>();
+    ASSERT_TRUE(app->Initialize());
+  }
+  void TearDown() override {
+    app.reset();
+    nxWsTest::TearDown();
+  }
+};
+using nxWsAppTest = nxWsAppTestOf<>;
+
 #endif

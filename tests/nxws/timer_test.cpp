@@ -8,7 +8,7 @@
 
 namespace {
 
-class TimerTest : public nxWsTest {};
+class TimerTest : public nxWsAppTest {};
 
 // Notes the clock at every tick of its timers.
 class TickLog : public nxComponent {
@@ -51,8 +51,6 @@ std::vector<uint32_t> RunTimer(nxTestApp& app, const uint32_t period, const uint
 }
 
 TEST_F(TimerTest, TicksFollowThePeriodTheDelayAndPauses) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   struct Case {
     const char* name;
     uint32_t period, delay;
@@ -100,13 +98,11 @@ TEST_F(TimerTest, TicksFollowThePeriodTheDelayAndPauses) {
   };
   for (const Case& c : cases) {
     nxTestNow = 1000;
-    EXPECT_EQ(c.ticks, RunTimer(app, c.period, c.delay, c.frames)) << c.name;
+    EXPECT_EQ(c.ticks, RunTimer(*app, c.period, c.delay, c.frames)) << c.name;
   }
 }
 
 TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   // Deletes the timer that ticks, while the timer's handler is still on the stack.
   class Owner : public nxComponent {
    public:
@@ -121,11 +117,11 @@ TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
       return nxComponent::HandleEvent(event);
     }
   };
-  Owner* const owner = new Owner(&app);
+  Owner* const owner = new Owner(app.get());
   new nxTimer(owner, 100);
   new nxTimer(owner, 100);
   nxTestNow = 1200;
-  app.Run(2);
+  app->Run(2);
   EXPECT_EQ(2, owner->ticks);
   EXPECT_EQ(0, owner->ChildCount());
 }
@@ -133,8 +129,6 @@ TEST_F(TimerTest, ParentDeletingTheTimerOnItsTickIsSafe) {
 // How long an idle program may sleep: until the first running timer's tick, which then comes
 // on the first pump at that time and not a millisecond earlier; paused timers do not count.
 TEST_F(TimerTest, TheIdleWaitEndsWhenTheNextTickIsDue) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
   struct Case {
     uint32_t period, delay, now;  // the timer starts at 1000
     uint32_t wait;
@@ -144,7 +138,7 @@ TEST_F(TimerTest, TheIdleWaitEndsWhenTheNextTickIsDue) {
       {100, 500, 1300, 201}, {700, 500, 1000, 700}, {100, 0, 1250, 0},
   };
   for (const Case& c : cases) {
-    TickLog* const log = new TickLog(&app);
+    TickLog* const log = new TickLog(app.get());
     nxTestNow = 1000;
     nxTimer* const timer = new nxTimer(log, c.period);
     if (c.delay) timer->StartWithDelay(c.delay);
@@ -154,11 +148,11 @@ TEST_F(TimerTest, TheIdleWaitEndsWhenTheNextTickIsDue) {
     EXPECT_EQ(c.wait, wait) << c.period << "/" << c.delay << " at " << c.now;
     if (wait > 0) {
       nxTestNow = c.now + wait - 1;
-      app.Run(1);
+      app->Run(1);
       EXPECT_TRUE(log->ticks.empty()) << "a millisecond early at " << nxTestNow;
     }
     nxTestNow = c.now + wait;
-    app.Run(1);
+    app->Run(1);
     EXPECT_EQ(std::vector<uint32_t>{c.now + wait}, log->ticks);
     delete log;
   }

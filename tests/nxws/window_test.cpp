@@ -13,7 +13,7 @@
 
 namespace {
 
-class WindowTest : public nxWsTest {};
+class WindowTest : public nxWsAppTest {};
 
 // A window that tells when it is gone and records the commands that reach it.
 class ProbeWindow : public nxWindow {
@@ -35,9 +35,7 @@ class ProbeWindow : public nxWindow {
 const uint32_t kAllTitle = kWsSysmenu | kWsClose | kWsHide | kWsMaximize | kWsTitlebar;
 
 TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle | kWsMenubar);
+  ProbeWindow* const w = new ProbeWindow(app.get(), kAllTitle | kWsMenubar);
   w->SetRect(10, 10, 150, 110);
   // Border 4, title row 16: system-menu button left, close, maximize, hide from the right.
   EXPECT_TRUE(w->GetChild(kWidSysmenubutton)->bound.Equal(4, 4, 20, 20));
@@ -53,7 +51,7 @@ TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
   EXPECT_EQ(36 + 4 + 1, ch);
 
   // Without any title element the row is still kept for bit 0x100.
-  nxWindow* const plain = new nxWindow(&app, "Plain", 0x100, 1);
+  nxWindow* const plain = new nxWindow(app.get(), "Plain", 0x100, 1);
   plain->SetRect(0, 0, 120, 60);
   nxComponent* const client = new nxComponent(plain);
   client->id = kWidClient;
@@ -63,9 +61,7 @@ TEST_F(WindowTest, TitleRowLayoutAndMinimumSize) {
 }
 
 TEST_F(WindowTest, ClientDialogAtTheRightAndClientInTheRest) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const w = new nxWindow(&app, "Tools", kWsTitlebar | kWsDialog | 0x300 | 0x40, 2);
+  nxWindow* const w = new nxWindow(app.get(), "Tools", kWsTitlebar | kWsDialog | 0x300 | 0x40, 2);
   nxDialog* const side = static_cast<nxDialog*>(w->GetChild(kWidDialog));
   ASSERT_NE(nullptr, side);
   new nxPaintedComponent(side, 2, 2, 30, 20, 0);
@@ -93,154 +89,149 @@ std::vector<nxRgb> FramePixels(nxTestApp& app, const nxIntRect& r) {
 }
 
 TEST_F(WindowTest, DraggedByTheTitleTheBoundAndTheBorderMoveByTheDistance) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
-  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle);
+  app->GetMouse()->Hide();
+  ProbeWindow* const w = new ProbeWindow(app.get(), kAllTitle);
   w->SetRect(10, 10, 120, 80);
-  app.Run(1);
+  app->Run(1);
   const nxIntRect before = w->bound;
-  const std::vector<nxRgb> frame = FramePixels(app, before);
+  const std::vector<nxRgb> frame = FramePixels(*app, before);
   // The frame is the two bevels: black outside at the right and bottom.
-  EXPECT_TRUE(SameRgb(PenRGB(0), app.At(before.xmax - 1, before.ymin + 40)));
-  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(before.xmax - 2, before.ymin + 40)));
-  app.script = {MouseStep(2, 1, true, 60, 20), MouseStep(3, 0, false, 75, 30),
-                MouseStep(4, 0, false, 90, 40), MouseStep(4, 1, false, 90, 40)};
-  app.Run(3);
+  EXPECT_TRUE(SameRgb(PenRGB(0), app->At(before.xmax - 1, before.ymin + 40)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(before.xmax - 2, before.ymin + 40)));
+  app->script = {MouseStep(2, 1, true, 60, 20), MouseStep(3, 0, false, 75, 30),
+                 MouseStep(4, 0, false, 90, 40), MouseStep(4, 1, false, 90, 40)};
+  app->Run(3);
   nxIntRect expected = before;
   expected.Move(30, 20);
   EXPECT_TRUE(w->bound.Equal(expected.xmin, expected.ymin, expected.xmax, expected.ymax))
       << w->bound.xmin << "," << w->bound.ymin;
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
-  const std::vector<nxRgb> moved = FramePixels(app, expected);
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  const std::vector<nxRgb> moved = FramePixels(*app, expected);
   ASSERT_EQ(frame.size(), moved.size());
   for (size_t i = 0; i < frame.size(); i++)
     EXPECT_TRUE(SameRgb(frame[i], moved[i])) << i << ": " << RgbText(moved[i]);
   // Where the right edge was, the background shows again.
-  EXPECT_TRUE(SameRgb(PenRGB(2), app.At(before.xmax - 1, before.ymin + 5)));
+  EXPECT_TRUE(SameRgb(PenRGB(2), app->At(before.xmax - 1, before.ymin + 5)));
 }
 
-TEST_F(WindowTest, BorderResizingStopsAtTheMinimumSize) {
-  struct Case {
-    uint32_t style;
-    int pressX, pressY, toX, toY;
-    int w, h;  // expected size
-  };
-  // The window is at (20, 20)-(140, 100).
-  const Case cases[] = {
-      {kAllTitle, 139, 60, 10, 60, 104, 80},              // right edge far left: minimum width
-      {kAllTitle, 80, 99, 80, 10, 120, 24},               // bottom far up: title row + borders
-      {kAllTitle | kWsMenubar, 80, 99, 80, 10, 120, 41},  // with a menu bar below it
-      {kAllTitle, 139, 99, 149, 109, 130, 90},            // the corner grows both ways
-      {kAllTitle, 20, 60, 100, 60, 104, 80},              // the left edge keeps the right one
-  };
-  for (const Case& c : cases) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    ProbeWindow* const w = new ProbeWindow(&app, c.style);
-    w->SetRect(20, 20, 140, 100);
-    w->Select();
-    app.script = {MouseStep(1, 1, true, c.pressX, c.pressY), MouseStep(2, 0, false, c.toX, c.toY),
-                  MouseStep(2, 1, false, c.toX, c.toY)};
-    app.Run(2);
-    EXPECT_EQ(c.w, w->Width()) << c.pressX << "," << c.pressY;
-    EXPECT_EQ(c.h, w->Height()) << c.pressX << "," << c.pressY;
-    if (c.pressX == 20) {
-      EXPECT_EQ(140, w->bound.xmax);
-    }
+struct ResizeCase {
+  uint32_t style;
+  int pressX, pressY, toX, toY;
+  int w, h;  // expected size
+};
+class WindowResizeTest : public nxWsAppTest, public testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(WindowResizeTest, BorderResizingStopsAtTheMinimumSize) {
+  const ResizeCase& c = GetParam();
+  ProbeWindow* const w = new ProbeWindow(app.get(), c.style);
+  w->SetRect(20, 20, 140, 100);
+  w->Select();
+  app->script = {MouseStep(1, 1, true, c.pressX, c.pressY), MouseStep(2, 0, false, c.toX, c.toY),
+                 MouseStep(2, 1, false, c.toX, c.toY)};
+  app->Run(2);
+  EXPECT_EQ(c.w, w->Width());
+  EXPECT_EQ(c.h, w->Height());
+  if (c.pressX == 20) {
+    EXPECT_EQ(140, w->bound.xmax);
   }
 }
 
+// The window is at (20, 20)-(140, 100).
+INSTANTIATE_TEST_SUITE_P(
+    Borders, WindowResizeTest,
+    testing::Values(
+        ResizeCase{kAllTitle, 139, 60, 10, 60, 104, 80},  // right edge far left: minimum width
+        ResizeCase{kAllTitle, 80, 99, 80, 10, 120, 24},   // bottom far up: title row + borders
+        ResizeCase{kAllTitle | kWsMenubar, 80, 99, 80, 10, 120, 41},  // with a menu bar below it
+        ResizeCase{kAllTitle, 139, 99, 149, 109, 130, 90},            // the corner grows both ways
+        ResizeCase{kAllTitle, 20, 60, 100, 60, 104, 80}));  // the left edge keeps the right one
+
 TEST_F(WindowTest, TitleDoubleClickMaximizesAndRestores) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
-  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle);
+  app->GetMouse()->Hide();
+  ProbeWindow* const w = new ProbeWindow(app.get(), kAllTitle);
   w->SetRect(10, 10, 120, 80);
   nxButton* const max = static_cast<nxButton*>(w->GetChild(kWidMaximize));
   // The middle row of the maximize button on the screen.
   auto maxRow = [&]() {
     int x = 0, y = 8;
     max->LocalToGlobal(x, y);
-    return PenRow(app, y, x, 16);
+    return PenRow(*app, y, x, 16);
   };
-  app.Run(1);
+  app->Run(1);
   const std::string normalRow = maxRow();
-  app.script = Steps({Click(2, 60, 20), Click(2, 60, 20)});
-  app.Run(1);
+  app->script = Steps({Click(2, 60, 20), Click(2, 60, 20)});
+  app->Run(1);
   EXPECT_TRUE(w->maximized);
   EXPECT_TRUE(w->bound.Equal(-4, -4, 164, 124));
   // The maximize button now shows the restore image.
   EXPECT_NE(normalRow, maxRow());
-  app.script = Steps({Click(3, 60, 8), Click(3, 60, 8)});
-  app.Run(1);
+  app->script = Steps({Click(3, 60, 8), Click(3, 60, 8)});
+  app->Run(1);
   EXPECT_FALSE(w->maximized);
   EXPECT_TRUE(w->bound.Equal(10, 10, 120, 80));
   EXPECT_EQ(normalRow, maxRow());
 }
 
-TEST_F(WindowTest, CloseButtonAndSystemMenuCloseDeleteTheWindowAfterTheEvent) {
-  // By the close button; by the system menu: a click opens it, a click on "Close" chooses.
-  for (int way = 0; way < 2; way++) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    bool deleted = false;
-    ProbeWindow* const w = new ProbeWindow(&app, kAllTitle, &deleted);
-    w->SetRect(10, 10, 120, 80);
-    nxComponent* const menu = w->GetChild(kWidSysmenu);
-    ASSERT_NE(nullptr, menu);
-    EXPECT_FALSE(menu->IsVisible());
-    if (way == 0) {
-      app.script = Click(1, 130 - 4 - 8 - 10, 22);
-    } else {
-      app.script = Steps({Click(1, 20, 20), {ClockStep(2, 2000)}});
-      app.afterFrame = [&](int frame) {
-        if (frame != 1) return;
-        // Open below the button, with its items: Maximize, Hide, a separator and Close.
-        ASSERT_TRUE(menu->IsVisible());
-        ASSERT_TRUE(menu->state & NXS_FOCUSED);
-        nxComponent* const close = static_cast<nxMenu*>(menu)->FindItem(nxcmdClose);
-        ASSERT_NE(nullptr, close);
-        int x = close->Width() / 2, y = close->Height() / 2;
-        close->LocalToGlobal(x, y);
-        app.script = Click(3, x, y);
-      };
-    }
-    app.Run(3);
-    EXPECT_TRUE(deleted) << way;
-    EXPECT_EQ(0, app.PendingDeleteCount());
-    EXPECT_EQ(nullptr, app.GetMouseCapture());
-    EXPECT_EQ(nullptr, app.GetTop());
+// 0: by the close button; 1: by the system menu, where a click opens it and a click on "Close"
+// chooses.
+class WindowCloseTest : public nxWsAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowCloseTest, CloseButtonAndSystemMenuCloseDeleteTheWindowAfterTheEvent) {
+  const int way = GetParam();
+  bool deleted = false;
+  ProbeWindow* const w = new ProbeWindow(app.get(), kAllTitle, &deleted);
+  w->SetRect(10, 10, 120, 80);
+  nxComponent* const menu = w->GetChild(kWidSysmenu);
+  ASSERT_NE(nullptr, menu);
+  EXPECT_FALSE(menu->IsVisible());
+  if (way == 0) {
+    app->script = Click(1, 130 - 4 - 8 - 10, 22);
+  } else {
+    app->script = Steps({Click(1, 20, 20), {ClockStep(2, 2000)}});
+    app->afterFrame = [&](int frame) {
+      if (frame != 1) return;
+      // Open below the button, with its items: Maximize, Hide, a separator and Close.
+      ASSERT_TRUE(menu->IsVisible());
+      ASSERT_TRUE(menu->state & NXS_FOCUSED);
+      nxComponent* const close = static_cast<nxMenu*>(menu)->FindItem(nxcmdClose);
+      ASSERT_NE(nullptr, close);
+      int x = close->Width() / 2, y = close->Height() / 2;
+      close->LocalToGlobal(x, y);
+      app->script = Click(3, x, y);
+    };
   }
+  app->Run(3);
+  EXPECT_TRUE(deleted) << way;
+  EXPECT_EQ(0, app->PendingDeleteCount());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetTop());
 }
 
+INSTANTIATE_TEST_SUITE_P(CloseButtonAndSystemMenu, WindowCloseTest, testing::Values(0, 1));
+
 TEST_F(WindowTest, ASecondPressOnTheSystemMenuButtonHidesTheMenu) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  ProbeWindow* const w = new ProbeWindow(&app, kAllTitle);
+  ProbeWindow* const w = new ProbeWindow(app.get(), kAllTitle);
   w->SetRect(10, 10, 120, 80);
   nxComponent* const menu = w->GetChild(kWidSysmenu);
   nxButton* const button = static_cast<nxButton*>(w->GetChild(kWidSysmenubutton));
-  app.script = Steps({Click(1, 20, 20), {ClockStep(2, 2000)}, Click(2, 20, 20)});
-  app.afterFrame = [&](int frame) {
+  app->script = Steps({Click(1, 20, 20), {ClockStep(2, 2000)}, Click(2, 20, 20)});
+  app->afterFrame = [&](int frame) {
     if (frame == 1) {
       EXPECT_TRUE(menu->IsVisible());
       EXPECT_TRUE(button->IsPressed());
     }
   };
-  app.Run(2);
+  app->Run(2);
   EXPECT_FALSE(menu->IsVisible());
   EXPECT_FALSE(button->IsPressed());
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 }
 
 // A window with a menu bar and a client dialog holding a label, a group frame and two
 // buttons, the second the default; drawn once with the pointer hidden.
 TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
-  nxWindow* const w = new nxWindow(&app, "", kWsClose | kWsTitlebar | kWsMenubar, 2);
+  app->GetMouse()->Hide();
+  nxWindow* const w = new nxWindow(app.get(), "", kWsClose | kWsTitlebar | kWsMenubar, 2);
   nxMenu* const bar = w->GetMenuBar();
   new nxMenuItem(bar, "", 101);
   nxDialog* const dialog = new nxDialog(w, kDf3D);
@@ -252,7 +243,7 @@ TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
   b->SetRect(4, 12, 14, 20);
   w->SetRect(2, 2, 40, 70);
   w->Select();
-  app.Run(1);
+  app->Run(1);
   // The frame's outer light line is the grey of the background; the title bar is active; the
   // empty bar item lies between the bar's lines and covers their inner rows at its left; in the dialog the grey rectangle, the
   // focused single-frame button (so the default, in black) and the raised double-frame one.
@@ -295,7 +286,7 @@ TEST_F(WindowTest, GoldenFrameOfAWindowWithMenuBarAndDialog) {
       "                                          ", "                                          ",
   };
   for (int row = 0; row < int(golden.size()); row++)
-    EXPECT_EQ(golden[row], PenRow(app, row, 0, 42)) << "row " << row;
+    EXPECT_EQ(golden[row], PenRow(*app, row, 0, 42)) << "row " << row;
 }
 
 }  // namespace

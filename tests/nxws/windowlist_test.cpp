@@ -13,7 +13,7 @@
 
 namespace {
 
-class WindowListTest : public nxWsTest {};
+class WindowListTest : public nxWsAppTest {};
 
 struct Fixture {
   nxWindow* one;
@@ -58,12 +58,10 @@ void RowCentre(nxComponent* c, int& x, int& y) {
 }
 
 TEST_F(WindowListTest, ListsAndRaisesWindows) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app);
-  nxWindowList* const wl = OpenList(app);
+  Fixture f(*app);
+  nxWindowList* const wl = OpenList(*app);
   ASSERT_NE(nullptr, wl);
-  EXPECT_EQ(wl, app.GetTop());
+  EXPECT_EQ(wl, app->GetTop());
   EXPECT_EQ(100, wl->Width());
   EXPECT_EQ(100, wl->Height());
   // From the top down, the window that had the focus marked.
@@ -74,26 +72,24 @@ TEST_F(WindowListTest, ListsAndRaisesWindows) {
   ASSERT_NE(nullptr, row);
   int x, y;
   RowCentre(row, x, y);
-  const int fr = app.frame + 1;
-  app.script = Steps({{ClockStep(fr, uint32_t(fr) * 1000)}, Click(fr, x, y), Click(fr, x, y)});
-  app.Run(2);
-  EXPECT_EQ(f.one, app.GetFocused());
-  EXPECT_EQ(f.one, app.GetTop());
-  EXPECT_FALSE(app.HasChild(wl));
-  EXPECT_EQ(0, app.PendingDeleteCount());
+  const int fr = app->frame + 1;
+  app->script = Steps({{ClockStep(fr, uint32_t(fr) * 1000)}, Click(fr, x, y), Click(fr, x, y)});
+  app->Run(2);
+  EXPECT_EQ(f.one, app->GetFocused());
+  EXPECT_EQ(f.one, app->GetTop());
+  EXPECT_FALSE(app->HasChild(wl));
+  EXPECT_EQ(0, app->PendingDeleteCount());
 }
 
 TEST_F(WindowListTest, ButtonsActOnTheSelectedWindowsAndEscapeCloses) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  Fixture f(app);
-  nxWindowList* wl = OpenList(app);
+  Fixture f(*app);
+  nxWindowList* wl = OpenList(*app);
   ASSERT_NE(nullptr, wl);
   // "Two" is selected as the first row; the close button closes it, and the list follows.
   ASSERT_TRUE(Row(wl, "Two")->IsSelected());
   wl->SendCommand(wl->client, nxcmdWindowListClose);
-  app.Run(1);
-  EXPECT_FALSE(app.HasChild(f.two));
+  app->Run(1);
+  EXPECT_FALSE(app->HasChild(f.two));
   EXPECT_EQ("One ", Rows(wl));
 
   // A row whose window went away meanwhile is left alone.
@@ -101,13 +97,13 @@ TEST_F(WindowListTest, ButtonsActOnTheSelectedWindowsAndEscapeCloses) {
   one->SendCommand(one, nxcmdListSetItem, 1);
   f.one->Close();
   wl->SendCommand(wl->client, nxcmdWindowListShow);
-  app.Run(1);
+  app->Run(1);
   EXPECT_EQ("", Rows(wl));
 
-  app.script = KeyTap(app.frame + 1, kScanEsc);
-  app.Run(1);
-  EXPECT_EQ(nullptr, dynamic_cast<nxWindowList*>(app.GetTop()));
-  for (nxComponent* c = app.GetTop(); c; c = c->prev == app.GetTop() ? nullptr : c->prev)
+  app->script = KeyTap(app->frame + 1, kScanEsc);
+  app->Run(1);
+  EXPECT_EQ(nullptr, dynamic_cast<nxWindowList*>(app->GetTop()));
+  for (nxComponent* c = app->GetTop(); c; c = c->prev == app->GetTop() ? nullptr : c->prev)
     EXPECT_EQ(nullptr, dynamic_cast<nxWindowList*>(c));
 }
 

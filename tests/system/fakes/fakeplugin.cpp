@@ -1,5 +1,6 @@
-// A plug-in library for the system driver's tests: a 3D driver with its 2D driver, a sound
-// renderer, a network driver and a network manager that do nothing but log their calls.
+// A plug-in library for the system driver's tests: a 3D driver with its 2D driver (the tests'
+// drivers that draw nothing), a sound renderer, a network driver and a network manager that do
+// nothing but log their calls.
 // Its behaviour comes from section "Fake" of the program's configuration, read through the
 // system interface the drivers receive.
 #include "system/iface/base.h"
@@ -12,6 +13,7 @@
 #include "system/iface/soundrender.h"
 #include "system/iface/systeminterface.h"
 #include "fakes/fakeplugin.h"
+#include "testkit/nulldrivers.h"
 
 #include <string>
 
@@ -100,7 +102,7 @@ const nxOptionDescription kOptions2D[] = {
 
 class FakeDriver3D;
 
-class FakeDriver2D : public nxDriver2D {
+class FakeDriver2D : public nxNullDriver2D {
  public:
   FakeDriver3D* owner;
   nxOptionValue values[2] = {{kOptionBool, {0}}, {kOptionInt, {0}}};
@@ -172,42 +174,9 @@ class FakeDriver2D : public nxDriver2D {
     Note("2d.Clear(" + std::to_string(color) + ")");
     return kOk;
   }
-  nxResult ClearAll(int) override { return kOk; }
-  nxResult DrawLine(float, float, float, float, int) override { return kOk; }
-  nxResult DrawBox(int, int, int, int, int) override { return kOk; }
-  nxResult ClipLine(float*, float*, float*, float*, int, int, int, int) override { return 0; }
-  nxResult DrawPixel(int, int, int) override { return kOk; }
-  nxResult DrawPixmap(nxDriverTexture*, int, int, int, int, int, int, int, int) override {
-    return kOk;
-  }
-  nxResult DoubleBuffer(bool) override { return kOk; }
-  nxResult GetDoubleBufferState(bool* on) override {
-    *on = false;
-    return kOk;
-  }
-  nxResult SaveArea(nxDriverArea** area, int, int, int, int) override {
-    *area = nullptr;
-    return kEFail;
-  }
-  nxResult RestoreArea(nxDriverArea*, bool) override { return kOk; }
-  nxResult FreeArea(nxDriverArea*) override { return kOk; }
-  nxResult GetClipRect(int* a, int* b, int* c, int* d) override {
-    *a = *b = *c = *d = 0;
-    return kOk;
-  }
-  nxResult SetClipRect(int, int, int, int) override { return kOk; }
-  nxResult SetMouseCursor(int, nxDriverTexture*) override { return kEFail; }
-  nxResult SetMousePosition(int, int) override { return kOk; }
-  nxResult GetPixelAt(int, int, uint8_t** pixel) override {
-    *pixel = nullptr;
-    return kEFail;
-  }
-  nxResult Write(int, int, int, int, const char*) override { return kOk; }
-  nxResult SetFontID(int) override { return kOk; }
-  nxResult PerformExtension(const char*) override { return kEFail; }
 };
 
-class FakeDriver3D : public Counted<nxDriver3D> {
+class FakeDriver3D : public Counted<nxNullDriver3D> {
  public:
   nxSystemInterface* System;
   FakeDriver2D driver2D;
@@ -257,28 +226,6 @@ class FakeDriver3D : public Counted<nxDriver3D> {
     Note("3d.Close");
     return kOk;
   }
-  nxResult BeginDraw(int) override { return kOk; }
-  nxResult FinishDraw() override { return kOk; }
-  nxResult Print(const nxIntRect*) override { return kOk; }
-  nxResult DrawPolygon(const nxDrawRecord*) override { return kOk; }
-  nxResult DrawLine(const nxVec3&, const nxVec3&, float, int) override { return kOk; }
-  nxResult StartPolygonFX(nxDriverTexture*, uint32_t) override { return kOk; }
-  nxResult FinishPolygonFX() override { return kOk; }
-  nxResult DrawPolygonFX(const nxDrawRecordFX*) override { return kOk; }
-  nxResult GetFogMode(int* mode) override {
-    *mode = kFogNone;
-    return kOk;
-  }
-  nxResult OpenFogObject(uint32_t, const nxFog*) override { return kOk; }
-  nxResult DrawFogPolygon(uint32_t, const nxFogRecord*, int) override { return kOk; }
-  nxResult CloseFogObject(uint32_t) override { return kOk; }
-  nxResult SetRenderState(int, int32_t) override { return kOk; }
-  nxResult GetRenderState(int, int32_t* value) override {
-    *value = 0;
-    return kOk;
-  }
-  nxResult DumpCache() override { return kOk; }
-  nxResult ClearCache() override { return kOk; }
   nxResult GetWidth(int* width) override {
     *width = driver2D.Width;
     return kOk;
@@ -287,22 +234,9 @@ class FakeDriver3D : public Counted<nxDriver3D> {
     *height = driver2D.Height;
     return kOk;
   }
-  nxResult NeedsPO2Maps() override { return 1; }
-  nxResult GetMaximumAspectRatio(int* ratio) override {
-    *ratio = 1;
-    return kOk;
-  }
-  nxResult GetZBufPoint(int, int, uint32_t** entry) override {
-    *entry = nullptr;
-    return kEFail;
-  }
   nxResult GetDriver2D(nxDriver2D** driver) override {
     *driver = failGet2D ? nullptr : &driver2D;
     return failGet2D ? kEFail : kOk;
-  }
-  nxResult GetTextureManager(nxTextureManager** manager) override {
-    *manager = nullptr;
-    return kEFail;
   }
 };
 
