@@ -253,7 +253,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   }
   // Off-screen only a script can end the run, and without one nobody would see or end it:
   // that is known before the world is loaded and lit.
-  if (!exec_file && FramesAreOffscreen()) {
+  if (refuseUnendingRun && !exec_file && FramesAreOffscreen()) {
     delete realWorld;
     SystemPrintf(kMsgFatalError,
                  "No display to show the world in, and no script to run: give one with "
@@ -358,6 +358,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
   app->Configure(SystemConfig);
 
+  app->refuseUnendingRun = true;
   const bool started = app->Start(argc, argv);
   // Off-screen the run ends with its script (Start has refused a run without one); in a window
   // the script's frames keep to the real clock's pace.

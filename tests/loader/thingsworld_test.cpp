@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
 #include "loader/worldfile.h"
+#include "util/ziparchive.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ class ThingsWorldTest : public LoaderTest {
     LoaderTest::SetUp();
     CopyData("worlds/things.zip", "things.zip");
     CopyData("libs/standard.zip", "standard.zip");
+    // The level as its world and images make it: the lightmaps shipped in it were lit with the
+    // demo's ambient light, these tests light it with their own.
+    nxZipArchive level("things.zip");
+    for (const std::string& name : level.MemberNames())
+      if (name == "precalc_info" || name.compare(0, 3, "LM_") == 0) level.DeleteFile(name.c_str());
+    level.Flush();
   }
   void TearDown() override {
     delete world;  // before the drivers it holds go

@@ -288,7 +288,8 @@ std::vector<std::string> ShippedWorlds() {
 }
 
 // Every shipped world opens as the README runs it (from data/, named by its path), finds its
-// textures, library and models, and shows a picture of more than one colour.
+// textures, library and models, and shows a picture of more than one colour. A level carries its
+// lightmaps: the run reads them and leaves the level's file as it was.
 TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
   const std::vector<std::string> worlds = ShippedWorlds();
   ASSERT_GE(worlds.size(), 9u);
@@ -308,6 +309,11 @@ TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
     std::set<std::string> colours;
     for (size_t i = 0; i < shot.size(); i += 3) colours.insert(shot.substr(i, 3));
     EXPECT_GT(colours.size(), 8u);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zip") == 0) {
+      EXPECT_FALSE(Printed("Recalculation of lightmaps forced")) << output;
+      EXPECT_TRUE(scratch.Read(path) == ReadFile(NX_SOURCE_DIR "/data/" + path))
+          << path << " was rewritten";
+    }
     if (path == "worlds/sample.zip") {
       // Through the door in the hall's north wall the annex's floor lies below the middle of
       // the frame, wood lit by the ambient light: not black.
