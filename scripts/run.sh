@@ -36,7 +36,7 @@ fi
 echo "$why: strollview runs headless with data/headless.exec; its files go to $root/data."
 rm -f coord
 set +e
-"$bin/strollview" -exec headless.exec "$@" 2>&1 | tee "$log"
+NX_HEADLESS=1 "$bin/strollview" -exec headless.exec "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 shot=$(sed -n 's/^Screenshot: //p' "$log" | tail -n 1)
