@@ -98,12 +98,11 @@ TEST_F(NoWindow, ARefusedWindowEndsEveryProgramWithOne) {
   env.UseRealWindow();
   std::string script;
   for (const auto& p : kPrograms)
-    script += std::string("'" NX_BIN_DIR "/") + p.program + "' -winsize 40000,100 > " +
-              p.program + ".txt 2>&1; echo $? > " + p.program + ".status\n";
+    script += std::string("'" NX_BIN_DIR "/") + p.program + "' -winsize 40000,100 > " + p.program +
+              ".txt 2>&1; echo $? > " + p.program + ".status\n";
   scratch.Write("refused.sh", script);
-  const int status = std::system(("timeout 280 '" + std::string(nxtest::kXrun) +
-                                  "' sh refused.sh > xrun.txt 2>&1")
-                                     .c_str());
+  const int status = std::system(
+      ("timeout 280 '" + std::string(nxtest::kXrun) + "' sh refused.sh > xrun.txt 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << scratch.Read("xrun.txt");
   for (const auto& p : kPrograms) {
     SCOPED_TRACE(p.program);
