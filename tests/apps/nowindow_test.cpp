@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/apps_helpers.h"
 #include "testkit/scratch.h"
@@ -77,19 +79,27 @@ TEST_F(NoWindow, ADisplayThatIsMissingOrDoesNotOpenEndsEveryProgramWithOne) {
   for (const auto& d : kDisplays) {
     if (d.display) env.Set("DISPLAY", d.display);
     else env.Unset("DISPLAY");
-    for (const auto& p : kPrograms) {
-      SCOPED_TRACE(std::string(p.program) + " on " + (d.display ? d.display : "no display"));
+    // The programs run side by side; the walk-through demo also with a world that is not there,
+    // which it never comes to read.
+    std::vector<std::unique_ptr<nxBackgroundProgram>> runs;
+    for (const auto& p : kPrograms)
+      runs.push_back(std::make_unique<nxBackgroundProgram>(
+          p.program, std::vector<std::string>{}, scratch.File(std::string(p.program) + ".txt")));
+    runs.push_back(std::make_unique<nxBackgroundProgram>(
+        "strollview", std::vector<std::string>{"nosuchworld"}, scratch.File("world.txt")));
+    for (size_t i = 0; i < runs.size(); i++) {
+      const bool world = i == std::size(kPrograms);
+      const auto& p = kPrograms[world ? 0 : i];
+      SCOPED_TRACE(std::string(p.program) + (world ? " nosuchworld" : "") + " on " +
+                   (d.display ? d.display : "no display"));
       // Bounded: a program that drew off-screen for ever would be killed and fail here.
-      const nxRunResult run = RunProgram(p.program, {}, 120);
-      EXPECT_EQ(1, run.status) << run.output;
-      EXPECT_NE(std::string::npos, run.output.find(d.cause)) << run.output;
-      EXPECT_NE(std::string::npos, run.output.find(p.message)) << run.output;
+      EXPECT_EQ(1, runs[i]->Stop(0, 240)) << runs[i]->Output();
+      const std::string output = runs[i]->Output();
+      EXPECT_NE(std::string::npos, output.find(d.cause)) << output;
+      EXPECT_NE(std::string::npos, output.find(p.message)) << output;
+      if (world) EXPECT_EQ(std::string::npos, output.find("nosuchworld")) << output;
     }
   }
-  // The walk-through demo says so before it loads its world.
-  const nxRunResult run = RunProgram("strollview", {"nosuchworld"}, 120);
-  EXPECT_EQ(1, run.status) << run.output;
-  EXPECT_EQ(std::string::npos, run.output.find("nosuchworld")) << run.output;
 }
 
 // On a real display a window larger than the window system takes is refused: the program says
@@ -97,9 +107,11 @@ TEST_F(NoWindow, ADisplayThatIsMissingOrDoesNotOpenEndsEveryProgramWithOne) {
 TEST_F(NoWindow, ARefusedWindowEndsEveryProgramWithOne) {
   env.UseRealWindow();
   std::string script;
+  // Side by side, each status written when its program has ended.
   for (const auto& p : kPrograms)
-    script += std::string("'" NX_BIN_DIR "/") + p.program + "' -winsize 40000,100 > " + p.program +
-              ".txt 2>&1; echo $? > " + p.program + ".status\n";
+    script += std::string("('" NX_BIN_DIR "/") + p.program + "' -winsize 40000,100 > " + p.program +
+              ".txt 2>&1; echo $? > " + p.program + ".status) &\n";
+  script += "wait\n";
   scratch.Write("refused.sh", script);
   const int status = std::system(
       ("timeout 280 '" + std::string(nxtest::kXrun) + "' sh refused.sh > xrun.txt 2>&1").c_str());
