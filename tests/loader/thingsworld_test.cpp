@@ -20,7 +20,6 @@
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
 #include "loader/worldfile.h"
-#include "util/ziparchive.h"
 
 namespace {
 
@@ -28,14 +27,9 @@ class ThingsWorldTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    CopyData("worlds/things.zip", "things.zip");
+    // These tests light the level with an ambient light of their own.
+    CopyUnlitLevel("worlds/things.zip", "things.zip");
     CopyData("libs/standard.zip", "standard.zip");
-    // The level as its world and images make it: the lightmaps shipped in it were lit with the
-    // demo's ambient light, these tests light it with their own.
-    nxZipArchive level("things.zip");
-    for (const std::string& name : level.MemberNames())
-      if (name == "precalc_info" || name.compare(0, 3, "LM_") == 0) level.DeleteFile(name.c_str());
-    level.Flush();
   }
   void TearDown() override {
     delete world;  // before the drivers it holds go
