@@ -4,12 +4,22 @@
 Everything here is drawn by this script: small BMP textures, a world as plain text, the same
 world as a zip level (member "world", its textures and a "nubrx.cfg"), and a texture library
 (member "library"). Run it from anywhere; it rewrites the files next to it byte for byte.
+
+The zip levels also carry their lightmaps, as a run of strollview from data/ computes them, so
+that such a run reads them instead of lighting the level anew and leaves the archive as it is.
+They are lit by the strollview of the build (build/bin, or the folder NX_BIN_DIR names): build
+it first (scripts/build.sh release demo).
 """
 import os
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+BIN = os.environ.get("NX_BIN_DIR") or os.path.join(os.path.dirname(HERE), "build", "bin")
 STAMP = (2026, 1, 1, 0, 0, 0)  # fixed, so that the archives do not change between runs
 
 
@@ -343,6 +353,38 @@ def write_zip(name, members):
             z.writestr(info, data)
 
 
+def restamp_zip(source, name):
+    """The archive at source, written to name with every member under the fixed time stamp and
+    in its order, so that the lit levels do not change between runs of this script."""
+    with zipfile.ZipFile(source) as z:
+        members = [(info.filename, z.read(info)) for info in z.infolist()]
+    write_zip(name, members)
+
+
+def light_levels(names):
+    """Lights the zip levels as a run of strollview from data/ does (its configuration, its
+    library) and stores the lightmaps and their description in each level. The runs take a copy
+    of data/, so that nothing they write beside the levels lands here."""
+    strollview = os.path.join(BIN, "strollview")
+    if not os.access(strollview, os.X_OK):
+        sys.exit("make_data.py: the levels are lit by %s, which is not there: build it first "
+                 "(scripts/build.sh release demo)" % strollview)
+    env = dict(os.environ, NX_COM=os.path.join(BIN, "nxCOM.cfg"), NX_HEADLESS="1",
+               SDL_AUDIODRIVER="dummy")
+    with tempfile.TemporaryDirectory() as temporary:
+        copy = os.path.join(temporary, "data")
+        shutil.copytree(HERE, copy, ignore=shutil.ignore_patterns("precalc.zip", "debug.txt"))
+        with open(os.path.join(temporary, "quit.exec"), "w") as script:
+            script.write("quit\n")
+        for name in names:
+            run = subprocess.run([strollview, "-exec", os.path.join(temporary, "quit.exec"), name],
+                                 cwd=copy, env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+            if run.returncode != 0 or "Recalculation of lightmaps forced" not in run.stdout:
+                sys.exit("make_data.py: lighting %s failed:\n%s" % (name, run.stdout))
+            restamp_zip(os.path.join(copy, name), name)
+
+
 # A figure of seven boxes and a pointed nose (60 vertices), standing and running, on a texture
 # of four flat-colour quadrants: each frame takes its texels from one quadrant, so that frames
 # can be told apart by colour.
@@ -537,6 +579,8 @@ def main():
     write_things_world()
     write_curves_world()
     write_editor_world()
+    light_levels(["worlds/sample.zip", "worlds/things.zip", "worlds/curves.zip",
+                  "worlds/edited.zip"])
 
 
 if __name__ == "__main__":

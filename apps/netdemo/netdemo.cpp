@@ -265,6 +265,13 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   } else if (!system->Open(demo.Title())) {
     SystemPrintf(kMsgFatalError, "Error opening system!\n");
     status = 1;
+  } else if (system->WindowMissing()) {
+    // The window is where the exchange is watched and Esc ends it; off-screen the demo runs
+    // only when asked to.
+    SystemPrintf(kMsgFatalError,
+                 "No window to show the exchange in: give the program a display, or set "
+                 "NX_HEADLESS=1 to run it without one.\n");
+    status = 1;
   } else {
     nxSimpleConsole* const console = new nxSimpleConsole(nullptr);
     system->console = console;

@@ -251,6 +251,15 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     SystemPrintf(kMsgFatalError, "Error opening system!\n");
     return false;
   }
+  // Off-screen only a script can end the run, and without one nobody would see or end it:
+  // that is known before the world is loaded and lit.
+  if (refuseUnendingRun && !exec_file && FramesAreOffscreen()) {
+    delete realWorld;
+    SystemPrintf(kMsgFatalError,
+                 "No display to show the world in, and no script to run: give one with "
+                 "-exec <filename>.\n");
+    return false;
+  }
   nxStrollviewConsole* const newConsole = new nxStrollviewConsole(commandRunner.GetHandler());
   newConsole->echo = FramesAreOffscreen();
   console = newConsole;
@@ -349,20 +358,12 @@ int StrollviewMain(const int argc, const char* const* argv) {
   SystemConfig = new nxConfigFile("nubrx.cfg", ';');
   app->Configure(SystemConfig);
 
-  bool started = app->Start(argc, argv);
-  if (started && app->GetSimpleConsole()->echo) {
-    // Without a display only a script can end the run: it ends with the script.
-    if (!app->exec_file) {
-      SystemPrintf(kMsgFatalError,
-                   "No display to show the world in, and no script to run: give one with "
-                   "-exec <filename>.\n");
-      started = false;
-    } else {
-      app->endWithScript = true;
-    }
-  } else if (started && app->exec_file) {
-    app->paceScript = true;
-  }
+  app->refuseUnendingRun = true;
+  const bool started = app->Start(argc, argv);
+  // Off-screen the run ends with its script (Start has refused a run without one); in a window
+  // the script's frames keep to the real clock's pace.
+  if (started && app->GetSimpleConsole()->echo) app->endWithScript = true;
+  else if (started && app->exec_file) app->paceScript = true;
   if (started) app->Loop();
 
   // Start-up that ended after the help or an error the system reported ends quietly.

@@ -131,6 +131,10 @@ class Strollview : public nxOS2System {
   nxCommandRunner commandRunner;
 
   char* exec_file = nullptr;
+  // Set by the program: Start refuses a run without a display and without a script, which
+  // nothing could end. Code that starts the application itself and drives its frames leaves it
+  // off.
+  bool refuseUnendingRun = false;
   // Set for a run without a display: it ends when its script has ended.
   bool endWithScript = false;
   // Set for a script run in a window: while the script runs, its stepped frames are held to the

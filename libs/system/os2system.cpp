@@ -42,21 +42,63 @@ void nxOS2System::SetSystemDefaults() {
   }
 }
 
+namespace {
+
+// A whole number of at most six digits, with an optional minus sign, at p; p moves past it.
+bool ReadWhole(const char*& p, int* value) {
+  const bool negative = *p == '-';
+  const char* q = negative ? p + 1 : p;
+  int number = 0, digits = 0;
+  while (*q >= '0' && *q <= '9' && digits < 7) {
+    number = number * 10 + (*q++ - '0');
+    digits++;
+  }
+  if (digits == 0 || digits > 6) return false;
+  *value = negative ? -number : number;
+  p = q;
+  return true;
+}
+
+// "<a>,<b>", each from low to high, and nothing else.
+bool ReadPair(const char* text, const int low, const int high, int* a, int* b) {
+  const char* p = text;
+  int first = 0, second = 0;
+  if (!ReadWhole(p, &first) || *p++ != ',' || !ReadWhole(p, &second) || *p) return false;
+  if (first < low || first > high || second < low || second > high) return false;
+  *a = first;
+  *b = second;
+  return true;
+}
+
+}  // namespace
+
 bool nxOS2System::ParseArg(int argc, const char* const* argv, int& i) {
   const bool size = StrCaseCmp(argv[i], "-winsize") == 0;
   const bool position = StrCaseCmp(argv[i], "-winpos") == 0;
   if (!size && !position) return nxSystemCore::ParseArg(argc, argv, i);
-  if (++i < argc) {
-    int a = 0, b = 0;
-    if (std::sscanf(argv[i], "%d,%d", &a, &b) == 2) {
-      if (size) {
-        windowWidth = a;
-        windowHeight = b;
-      } else {
-        windowX = a;
-        windowY = b;
-      }
-    }
+  if (++i >= argc) return true;
+  int a = 0, b = 0;
+  // A window side is what a frame side may be; a position is a percentage.
+  if (size && !ReadPair(argv[i], 1, 65535, &a, &b)) {
+    SystemPrintf(kMsgFatalError,
+                 "Window size '%s' unknown: give the window's width and height in pixels, as in "
+                 "'-winsize 800,600'\n",
+                 argv[i]);
+    return Refuse();
+  }
+  if (position && !ReadPair(argv[i], 0, 100, &a, &b)) {
+    SystemPrintf(kMsgFatalError,
+                 "Window position '%s' unknown: give x and y in percent of the screen, from 0 "
+                 "to 100, as in '-winpos 50,50'\n",
+                 argv[i]);
+    return Refuse();
+  }
+  if (size) {
+    windowWidth = a;
+    windowHeight = b;
+  } else {
+    windowX = a;
+    windowY = b;
   }
   return true;
 }
@@ -66,7 +108,7 @@ void nxOS2System::Help() {
   SystemPrintf(kMsgStdout,
                "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n");
   SystemPrintf(kMsgStdout,
-               "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n");
+               "  -winpos <x>,<y>    set window position in percent of screen (default=center)\n");
 }
 
 void nxOS2System::Sleep(int ms) { platform::Sleep(ms); }

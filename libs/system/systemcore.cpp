@@ -17,6 +17,10 @@
 #include "util/helpers.h"
 #include "util/message.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -319,6 +323,28 @@ void nxSystemCore::FreeOptions(nxOptionEntry* list) {
   }
 }
 
+// An option's whole number: an optional sign and digits that fit an int, and nothing else.
+static bool ReadOptionInt(const char* text, int32_t* value) {
+  if (!*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (*end || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
+  *value = static_cast<int32_t>(number);
+  return true;
+}
+
+// An option's number: a finite decimal number that fits a float, and nothing else.
+static bool ReadOptionFloat(const char* text, float* value) {
+  if (!*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float number = std::strtof(text, &end);
+  if (*end || errno == ERANGE || !std::isfinite(number)) return false;
+  *value = number;
+  return true;
+}
+
 bool nxSystemCore::ParseArgs(int argc, const char* const* argv) {
   FreeOptions(optionList);
   optionList = CollectOptions(engineOptions, nullptr);
@@ -372,19 +398,34 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
 
   nxOptionValue value = {};
   value.type = entry->type;
+  const char* given = nullptr;
   switch (entry->type) {
   case kOptionBool:
   case kOptionSwitch: value.b = entry->value; break;
   case kOptionInt:
     if (++i >= argc) return true;
-    value.i = std::atoi(argv[i]);
+    given = argv[i];
+    if (!ReadOptionInt(given, &value.i)) {
+      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a whole number\n", given, arg);
+      return Refuse();
+    }
     break;
   case kOptionFloat:
     if (++i >= argc) return true;
-    value.f = static_cast<float>(std::atof(argv[i]));
+    given = argv[i];
+    if (!ReadOptionFloat(given, &value.f)) {
+      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' unknown: give a number\n", given, arg);
+      return Refuse();
+    }
     break;
   }
-  entry->owner->SetOption(entry->id, &value);
+  // The option's owner knows its range: a value it refuses ends start-up like a bad one.
+  if (nxFailed(entry->owner->SetOption(entry->id, &value))) {
+    if (given)
+      SystemPrintf(kMsgFatalError, "Value '%s' of '%s' is out of the option's range\n", given, arg);
+    else SystemPrintf(kMsgFatalError, "Option '%s' was refused\n", arg);
+    return Refuse();
+  }
   return true;
 }
 
@@ -489,10 +530,16 @@ void nxSystemCore::PrintOptions(nxDriverOptions* options) {
       std::snprintf(option, sizeof(option), "  -%s <val>", name);
       std::snprintf(text, sizeof(text), "%s (%f)", description, value.f);
       break;
-    case kOptionInt:
+    case kOptionInt: {
+      long shown = value.i;
+      // The engine takes the frame height for a field of view left at 0: that is what a run
+      // with these options gets.
+      if (options == engineOptions && shown == 0 && std::strcmp(name, "fov") == 0)
+        shown = FrameHeight;
       std::snprintf(option, sizeof(option), "  -%s <val>", name);
-      std::snprintf(text, sizeof(text), "%s (%ld)", description, static_cast<long>(value.i));
+      std::snprintf(text, sizeof(text), "%s (%ld)", description, shown);
       break;
+    }
     default: continue;
     }
     PrintOptionLine(option, text);
@@ -538,6 +585,9 @@ void nxSystemCore::Help() {
 // --- running ------------------------------------------------------------------------------
 
 bool nxSystemCore::Open(const char* title) {
+  // A driver whose window does not open draws off-screen from then on and says so in the same
+  // option: what it was asked before tells the two apart.
+  headlessAsked = DriverDrawsOffscreen();
   if (!driver3D || nxFailed(driver3D->Open(title))) return false;
   if (driver2DInfo) {
     int value = 0;
@@ -725,11 +775,8 @@ nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, in
   return kOk;
 }
 
-bool nxSystemCore::FramesAreOffscreen() const {
+bool nxSystemCore::DriverDrawsOffscreen() const {
   nxDriver2D* const g2d = driver2D;
-  const char* const display = std::getenv("DISPLAY");
-  const char* const wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland)) return true;
   nxDriverOptions* options = nullptr;
   if (!g2d || g2d->QueryInterface(IID_nxDriverOptions, reinterpret_cast<void**>(&options)) != kOk ||
       !options)
@@ -747,3 +794,12 @@ bool nxSystemCore::FramesAreOffscreen() const {
   options->Release();
   return headless;
 }
+
+bool nxSystemCore::FramesAreOffscreen() const {
+  const char* const display = std::getenv("DISPLAY");
+  const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) return true;
+  return DriverDrawsOffscreen();
+}
+
+bool nxSystemCore::WindowMissing() const { return !headlessAsked && FramesAreOffscreen(); }

@@ -117,8 +117,14 @@ class nxSystemCore {
   virtual void Close();
   virtual void Loop() = 0;
   // True when nobody can see the frames: no display to open a window on, or the 2D driver
-  // draws off-screen. Meaningful once the system is open.
+  // draws off-screen, asked to or because its window did not open. Meaningful once the system
+  // is open.
   bool FramesAreOffscreen() const;
+  // True when the program wanted a window and has none: no display, a display that did not
+  // open, or a window the window system refused (the 2D driver has said which). A run asked to
+  // go headless (NX_HEADLESS, the configuration, -headless) is not one. Meaningful once the
+  // system is open.
+  bool WindowMissing() const;
   virtual void NextFrame(int elapsedTime, int currentTime);
   virtual void Sleep(int ms);
   virtual void SetSystemDefaults();
@@ -153,7 +159,11 @@ class nxSystemCore {
   void PluginFailed(const char* message);
 
   nxStartStatus startStatus = nxStartStatus::kStarted;
+  // Whether the 2D driver was asked to draw off-screen before it opened.
+  bool headlessAsked = false;
   void FocusChanged(bool gained);
+  // The 2D driver's option "headless": whether it draws (or is to draw) off-screen.
+  bool DriverDrawsOffscreen() const;
 };
 
 #endif

@@ -346,14 +346,9 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
     memberDir = StrNew(dir.c_str());
   }
 
+  // A missing archive is empty until the first flush writes it: opened only to be read (a
+  // world's lightmap cache that is never written, say), it leaves no empty file behind.
   file = fopen(path, "rb");
-  if (!file && !dirMode) {
-    FILE* created = fopen(path, "wb");
-    if (created) {
-      fclose(created);
-      file = fopen(path, "rb");
-    } else UtilPrintf("Cannot create archive '%s': %s\n", path, strerror(errno));
-  }
   fileSize = file ? SizeOf(file) : 0;
 
   if (dirMode) ReadMemberDirectory();

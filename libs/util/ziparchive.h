@@ -62,6 +62,7 @@ class nxZipEntry {
 class nxZipArchive {
  public:
   // In directory mode the members live below baseDir + the archive path without its extension.
+  // A missing archive has no members; the first flush that has something to store makes it.
   nxZipArchive(const char* path, bool dirMode = false, const char* baseDir = nullptr);
   ~nxZipArchive();
   nxZipArchive(const nxZipArchive&) = delete;

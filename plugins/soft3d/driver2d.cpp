@@ -120,6 +120,9 @@ nxResult nxSoftDriver2D::Open(const char* title) {
     } else {
       if (!window) error = "no window system compiled in";
       Message(4, ("No window (" + error + "): drawing off-screen.\n").c_str());
+      // The option tells the system what the frames now go to: a program that nobody could
+      // watch off-screen ends instead of running unseen.
+      options.Store(kOptHeadless, nxSoftOptions::Bool(true));
     }
   }
   if (!canvas) {

@@ -580,8 +580,13 @@ TEST(WorldTest, ClearDeletesObjectsThatPointIntoOthersFirst) {
   EXPECT_EQ(nullptr, w.GetStartSector());
   EXPECT_EQ(0, w.GetTextures()->GetCount());
   EXPECT_EQ(nullptr, w.GetCBuffer());
-  // The archive is gone: the cache falls back to "precalc.zip".
-  w.GetArchive();
+  // The archive is gone: the cache falls back to "precalc.zip", which its first flush makes.
+  nxZipArchive* const cache = w.GetArchive();
+  ASSERT_NE(nullptr, cache);
+  EXPECT_FALSE(dir.Exists("precalc.zip"));
+  nxZipEntry* const entry = cache->NewFile("m", 1, false);
+  ASSERT_TRUE(cache->Write(entry, "m", 1));
+  ASSERT_TRUE(cache->Flush());
   EXPECT_TRUE(dir.Exists("precalc.zip"));
 }
 

@@ -48,7 +48,8 @@ class CurvesWorldTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    CopyData("worlds/curves.zip", "curves.zip");
+    // The golden pictures are lit with the test's own light.
+    CopyUnlitLevel("worlds/curves.zip", "curves.zip");
   }
   void TearDown() override {
     delete world;

@@ -64,6 +64,15 @@ void LoaderTest::CopyData(const std::string& relative, const std::string& name) 
   scratch.Write(name, bytes.str());
 }
 
+void LoaderTest::CopyUnlitLevel(const std::string& relative, const std::string& name) {
+  CopyData(relative, name);
+  nxZipArchive level(scratch.File(name).c_str());
+  for (const std::string& member : level.MemberNames())
+    if (member == "precalc_info" || member.compare(0, 3, "LM_") == 0)
+      level.DeleteFile(member.c_str());
+  ASSERT_TRUE(level.Flush());
+}
+
 bool LoaderTest::LoadText(const std::string& text) {
   scratch.Write("w.txt", text);
   // The reader goes on past statement-level errors, so that a test sees all of them.

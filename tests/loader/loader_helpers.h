@@ -34,6 +34,9 @@ class LoaderTest : public nxtest::ScratchTest {
                 const std::vector<std::pair<std::string, std::string>>& members);
   // Copies a file of the repository's data/ folder into the scratch directory.
   void CopyData(const std::string& relative, const std::string& name);
+  // Copies a level of data/ without the lightmaps shipped in it, which were lit with the demo's
+  // ambient light: the level as its world and images make it, for a test to light.
+  void CopyUnlitLevel(const std::string& relative, const std::string& name);
   // A world text written to "w.txt" and read with OpenWorldFile.
   bool LoadText(const std::string& text);
 

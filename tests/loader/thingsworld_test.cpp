@@ -27,7 +27,8 @@ class ThingsWorldTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    CopyData("worlds/things.zip", "things.zip");
+    // These tests light the level with an ambient light of their own.
+    CopyUnlitLevel("worlds/things.zip", "things.zip");
     CopyData("libs/standard.zip", "standard.zip");
   }
   void TearDown() override {

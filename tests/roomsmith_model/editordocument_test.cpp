@@ -356,8 +356,9 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
     ASSERT_TRUE(first.Save(saved.c_str(), true)) << first.GetError();
     ASSERT_TRUE(first.Save(again.c_str(), true)) << first.GetError();
 
-    // The world text as ever, then one member per texture, then the level's other members;
-    // saved twice, the same members.
+    // The world text as ever, then one member per texture, then the level's other members but
+    // for its lightmap cache, which belongs to the world as it was; saved twice, the same
+    // members.
     const std::vector<std::string> names = MemberNames(scratch.Read(saved));
     std::vector<std::string> expected = TextureNames(text);
     ASSERT_FALSE(expected.empty());
@@ -365,7 +366,8 @@ TEST_F(SavedWorldTest, AWorldSavedAsANewArchiveCarriesItsImages) {
     std::vector<std::string> others = MemberNames(scratch.Read(level));
     std::sort(others.begin(), others.end());
     for (const std::string& name : others)
-      if (std::find(expected.begin(), expected.end(), name) == expected.end())
+      if (name != "precalc_info" && name.compare(0, 3, "LM_") != 0 &&
+          std::find(expected.begin(), expected.end(), name) == expected.end())
         expected.push_back(name);
     EXPECT_EQ(expected, names);
     EXPECT_EQ(names, MemberNames(scratch.Read(again)));
@@ -874,6 +876,8 @@ TEST_F(EditorDocumentTest, WhatASaveLeavesOutIsNamed) {
   ASSERT_TRUE(doc->Open("lit.txt", true)) << doc->GetError();
   ASSERT_TRUE(doc->Save("lit.txt", true)) << doc->GetError();
   EXPECT_EQ(text, scratch.Read("lit.txt"));
+  // Its lightmap cache would be "precalc.zip", which nothing here writes: no empty file is left.
+  EXPECT_FALSE(scratch.Exists("precalc.zip"));
 
   // A new world keeps nothing of the one read before: no unused texture, no start.
   doc->NewWorld();

@@ -288,7 +288,8 @@ std::vector<std::string> ShippedWorlds() {
 }
 
 // Every shipped world opens as the README runs it (from data/, named by its path), finds its
-// textures, library and models, and shows a picture of more than one colour.
+// textures, library and models, and shows a picture of more than one colour. A level carries its
+// lightmaps: the run reads them and leaves the level's file as it was.
 TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
   const std::vector<std::string> worlds = ShippedWorlds();
   ASSERT_GE(worlds.size(), 9u);
@@ -308,6 +309,11 @@ TEST_F(StrollviewRun, EveryShippedWorldOpensAndShowsItself) {
     std::set<std::string> colours;
     for (size_t i = 0; i < shot.size(); i += 3) colours.insert(shot.substr(i, 3));
     EXPECT_GT(colours.size(), 8u);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zip") == 0) {
+      EXPECT_FALSE(Printed("Recalculation of lightmaps forced")) << output;
+      EXPECT_TRUE(scratch.Read(path) == ReadFile(NX_SOURCE_DIR "/data/" + path))
+          << path << " was rewritten";
+    }
     if (path == "worlds/sample.zip") {
       // Through the door in the hall's north wall the annex's floor lies below the middle of
       // the frame, wood lit by the ambient light: not black.
@@ -340,11 +346,12 @@ TEST_F(StrollviewRun, HelpListsTheOptions) {
 }
 
 TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
+  scratch.Write("quit.exec", "quit\n");
   const struct {
     std::string arguments;
     const char* message;
   } kCases[] = {
-      {"nosuchworld", "nosuchworld"},
+      {"-exec quit.exec nosuchworld", "nosuchworld"},
       {std::string(120, 'w'), "World file name is longer than 99 characters!"},
       {"-nosuchoption", "Unknown commandline parameter '-nosuchoption'!"},
       // Each of these would wait for ever for input it can never get.
@@ -357,13 +364,54 @@ TEST_F(StrollviewRun, StartFailuresExitOneWithAMessage) {
     EXPECT_EQ(1, Run(c.arguments)) << c.arguments << "\n" << output;
     EXPECT_TRUE(Printed(c.message)) << c.arguments << "\n" << output;
   }
+  // Without a display and a script the run ends before the world is loaded and lit.
+  EXPECT_FALSE(Printed("Loading world")) << output;
+}
+
+// A value an option cannot take ends the run before anything is loaded, as a bad -mode does;
+// values it can take start it.
+TEST_F(StrollviewRun, BadOptionValuesExitOneWithAMessage) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } kCases[] = {
+      {"-mode 0x0", "Mode '0x0' unknown"},
+      {"-winsize -5,-5", "Window size '-5,-5' unknown"},
+      {"-winsize abc", "Window size 'abc' unknown"},
+      {"-winsize 0,0", "Window size '0,0' unknown"},
+      {"-winsize 99999,99999", "Window size '99999,99999' unknown"},
+      {"-winpos abc", "Window position 'abc' unknown"},
+      {"-fov -3", "Value '-3' of '-fov' is out of the option's range"},
+      {"-fov abc", "Value 'abc' of '-fov' unknown: give a whole number"},
+      {"-cosfact x", "Value 'x' of '-cosfact' unknown: give a number"},
+  };
+  scratch.Write("quit.exec", "quit\n");
+  for (const auto& c : kCases) {
+    EXPECT_EQ(1, Run(std::string(c.arguments) + " -exec quit.exec")) << c.arguments << output;
+    EXPECT_TRUE(Printed(c.message)) << c.arguments << "\n" << output;
+    EXPECT_FALSE(Printed("Loading world")) << c.arguments << "\n" << output;
+  }
+  EXPECT_EQ(0, RunScript("fov\nquit\n", "-winsize 800,600 -winpos 0,100 -fov 300 -cosfact 0.25"))
+      << output;
+  EXPECT_TRUE(Printed("Current fov is 300.000000")) << output;
+}
+
+// The help shows the window options' values and the field of view that a run gets.
+TEST_F(StrollviewRun, HelpShowsTheValuesARunGets) {
+  ASSERT_EQ(0, RunScript("fov\nquit\n")) << output;
+  EXPECT_TRUE(Printed("Current fov is 480.000000")) << output;
+  ASSERT_EQ(0, Run("-help")) << output;
+  EXPECT_TRUE(Printed("  -fov <val>         Field of Vision (480)\n")) << output;
+  EXPECT_TRUE(Printed("  -winpos <x>,<y>    set window position in percent of screen")) << output;
+  ASSERT_EQ(0, Run("-mode 320x200 -help")) << output;
+  EXPECT_TRUE(Printed("  -fov <val>         Field of Vision (200)\n")) << output;
 }
 
 TEST_F(StrollviewRun, WorldWithoutItsStartSector) {
   std::string world = scratch.Read("world");
   world.replace(world.find("START ('hall'"), 13, "START ('nowhere'");
   scratch.Write("world", world);
-  EXPECT_EQ(1, Run("")) << output;
+  EXPECT_EQ(1, RunScript("quit\n")) << output;
   EXPECT_TRUE(Printed("World file does not contain a room called 'nowhere'")) << output;
 }
 

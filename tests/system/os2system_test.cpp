@@ -14,26 +14,55 @@ using OS2System = SystemTest;
 TEST_F(OS2System, WindowOptions) {
   struct Case {
     std::vector<const char*> args;
+    const char* refusal;  // the start of the message for a bad value; null when taken
     int x, y, w, h;
-    int consumed;  // index after the option
   };
   const int centred = kWindowCentered;
+  const char* const badSize = "Window size '";
+  const char* const badPosition = "Window position '";
   const Case cases[] = {
-      {{"-winsize", "800,600"}, centred, centred, 800, 600, 1},
-      {{"-WinSize", "800"}, centred, centred, -1, -1, 1},  // unreadable: unchanged, still consumed
-      {{"-winsize"}, centred, centred, -1, -1, 1},
-      {{"-winpos", "10,20"}, 10, 20, -1, -1, 1},
-      {{"-winpos", "a,b"}, centred, centred, -1, -1, 1},
+      {{"-winsize", "800,600"}, nullptr, centred, centred, 800, 600},
+      {{"-winsize", "1,65535"}, nullptr, centred, centred, 1, 65535},
+      {{"-winsize"}, nullptr, centred, centred, -1, -1},  // no value: unchanged
+      {{"-winpos", "10,20"}, nullptr, 10, 20, -1, -1},
+      {{"-WinPos", "0,100"}, nullptr, 0, 100, -1, -1},
+      // A bad value ends start-up as a bad -mode does, and changes nothing.
+      {{"-WinSize", "800"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "-5,-5"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "0,0"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "abc"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "800,600x"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", " 800,600"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "65536,100"}, badSize, centred, centred, -1, -1},
+      {{"-winsize", "99999999999,1"}, badSize, centred, centred, -1, -1},
+      {{"-winpos", "a,b"}, badPosition, centred, centred, -1, -1},
+      {{"-winpos", "abc"}, badPosition, centred, centred, -1, -1},
+      {{"-winpos", "101,0"}, badPosition, centred, centred, -1, -1},
+      {{"-winpos", "-1,50"}, badPosition, centred, centred, -1, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    fatalCalls.clear();
     TestSystem system;
     system.SetSystemDefaults();
     std::vector<const char*> argv = {"prog"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     int i = 1;
-    EXPECT_TRUE(system.ParseArg(static_cast<int>(argv.size()), argv.data(), i));
-    EXPECT_EQ(1 + c.consumed, i);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool taken = system.ParseArg(static_cast<int>(argv.size()), argv.data(), i);
+    const std::string printed =
+        testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.refusal == nullptr, taken);
+    EXPECT_EQ(2, i) << "the value is consumed";
+    if (c.refusal) {
+      EXPECT_EQ(0u, printed.find(std::string(c.refusal) + c.args[1] + "' unknown")) << printed;
+      EXPECT_EQ(1u, fatalCalls.size());
+      EXPECT_EQ(nxStartStatus::kFailed, system.StartStatus());
+    } else {
+      EXPECT_EQ("", printed);
+      EXPECT_TRUE(fatalCalls.empty());
+    }
     int x, y, w, h;
     bool cursor = false;
     system.scfiWindowCallback.GetWindowSettings(&x, &y, &w, &h, &cursor);

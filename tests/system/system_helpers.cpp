@@ -38,7 +38,7 @@ nxResult FakeEngineOptions::QueryInterface(const nxIID& iid, void** out) {
 }
 
 nxResult FakeEngineOptions::SetOption(int id, const nxOptionValue* value) {
-  if (id < 0 || id >= kCount) return kEFail;
+  if (id < 0 || id >= kCount || refuseValues) return kEFail;
   values[id] = *value;
   calls.push_back(kTable[id].name);
   return kOk;

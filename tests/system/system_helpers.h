@@ -22,6 +22,7 @@ class FakeEngineOptions : public nxDriverOptions {
   static const int kCount;
   nxOptionValue values[16];
   std::vector<std::string> calls;  // names of the options set, in order
+  bool refuseValues = false;       // SetOption refuses every value, as for one out of range
 
   FakeEngineOptions();
   nxResult QueryInterface(const nxIID& iid, void** out) override;

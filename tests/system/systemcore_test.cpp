@@ -288,6 +288,43 @@ TEST_F(SystemCore, StartStatusTellsTheProgramHowToEnd) {
   }
 }
 
+// A value an option cannot take ends start-up as a bad -mode does: the message, the
+// fatal-error hook, and a failed start; the option keeps its value.
+TEST_F(SystemCore, BadOptionValuesEndStartUp) {
+  const struct {
+    Args args;
+    bool refuse;  // the option's owner refuses every value
+    const char* printed;
+  } cases[] = {
+      {{"-fov", "abc"}, false, "Value 'abc' of '-fov' unknown: give a whole number\n"},
+      {{"-FOV", "12x"}, false, "Value '12x' of '-FOV' unknown: give a whole number\n"},
+      {{"-fov", ""}, false, "Value '' of '-fov' unknown: give a whole number\n"},
+      {{"-fov", " 5"}, false, "Value ' 5' of '-fov' unknown: give a whole number\n"},
+      {{"-fov", "99999999999"},
+       false,
+       "Value '99999999999' of '-fov' unknown: give a whole number\n"},
+      {{"-cosfact", "abc"}, false, "Value 'abc' of '-cosfact' unknown: give a number\n"},
+      {{"-cosfact", "nan"}, false, "Value 'nan' of '-cosfact' unknown: give a number\n"},
+      {{"-cosfact", "1e99"}, false, "Value '1e99' of '-cosfact' unknown: give a number\n"},
+      {{"-fov", "-3"}, true, "Value '-3' of '-fov' is out of the option's range\n"},
+      {{"-rad"}, true, "Option '-rad' was refused\n"},
+  };
+  FatalErrorHandler = DefaultFatalReturn;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + (c.args.size() > 1 ? c.args[1] : ""));
+    engine = FakeEngineOptions();
+    engine.refuseValues = c.refuse;
+    TestSystem system;
+    bool ok = true;
+    const std::string printed = Initialize(system, c.args, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(nxStartStatus::kFailed, system.StartStatus());
+    EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+    EXPECT_EQ(90, engine.Value("fov").i);
+    EXPECT_FLOAT_EQ(0.5f, engine.Value("cosfact").f);
+  }
+}
+
 // A later Initialize starts from a clean status.
 TEST_F(SystemCore, StartStatusIsResetByEachInitialize) {
   FatalErrorHandler = DefaultFatalReturn;
@@ -333,8 +370,21 @@ TEST_F(SystemCore, HelpText) {
       // The 3D drivers the registry file names, in its order.
       "  -driver <s>        the 3D driver (software, opengl, missing)\n"
       "  -winsize <w>,<y>   set window size (default=max fit mode multiple)\n"
-      "  -winpos <w>,<y>    set window position in percent of screen (default=center)\n";
+      "  -winpos <x>,<y>    set window position in percent of screen (default=center)\n";
   EXPECT_EQ(expected, help);
+}
+
+// A field of view left at 0 is the frame height by the time the world is drawn: the help shows
+// that, for the frame the options so far give.
+TEST_F(SystemCore, HelpShowsTheFieldOfViewARunGets) {
+  engine.values[0].i = 0;
+  TestSystem system;
+  const std::string help = Initialize(system, {"-mode", "320x200", "-help"});
+  EXPECT_NE(std::string::npos, help.find(OptionLine("  -fov <val>", "Field of Vision (200)")))
+      << help;
+  const std::string given = Initialize(system, {"-fov", "300", "-help"});
+  EXPECT_NE(std::string::npos, given.find(OptionLine("  -fov <val>", "Field of Vision (300)")))
+      << given;
 }
 
 // Option lines whose parts are long: an option part that reaches the description's column

@@ -235,12 +235,16 @@ TEST_F(ZipTest, UpdateCycles) {
   const std::string path = Path("u.zip");
   {
     nxZipArchive zip(path.c_str());
-    EXPECT_TRUE(fs::exists(path));  // created when missing
+    // A missing archive is made by the first flush that stores something, not before.
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(zip.Flush());
+    EXPECT_FALSE(fs::exists(path));
     Add(zip, "a", Compressible(1000), true);
     Add(zip, "b", "bee", false);
     Add(zip, "c", Compressible(3000), true);
     EXPECT_FALSE(zip.FileExists("a"));  // queued changes are not members yet
     ASSERT_TRUE(zip.Flush());
+    EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(zip.FileExists("a"));
   }
   {
