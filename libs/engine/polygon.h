@@ -19,6 +19,7 @@
 #include "util/object.h"
 
 class nxDriver3D;
+struct nxEngineOptions;
 class nxLight;
 class nxLightPatch;
 struct nxShineContext;
@@ -283,7 +284,7 @@ class nxPolygon3D : public nxObject {
                      bool front);
   // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,
-                     nxPolygon2D& dest, bool mirror);
+                     nxPolygon2D& dest, bool mirror, const nxEngineOptions& options);
 
  private:
   class Splittable final : public nxSplittablePolygon {

@@ -393,6 +393,7 @@ void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nx
   view.SetClipper(clipper);
   view.SetDriver3D(g3d);
   view.SetCallback(callback, data);
+  view.SetWorld(this);
   frameStamp.NewFrame();
 
   if (cbuffer) {
