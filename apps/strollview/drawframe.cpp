@@ -155,7 +155,7 @@ void FrustumCallback(nxShineContext* context, const int, void*) {
   const nxCamera* const camera = app->view->GetCamera();
   const nxVec3& apex = frustum->GetOrigin();
   const nxVec3 a = camera->Other2This(apex);
-  const float fov = float(CurrentOptions().FieldOfView);
+  const float fov = float(context->options->FieldOfView);
   const int red = FindColor(app->driver3D, 255, 0, 0);
   const int white = FindColor(app->driver3D, 255, 255, 255);
   const int n = frustum->GetNumVertices();
@@ -318,7 +318,7 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
     if (hilight || selected)
       world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback,
                       reinterpret_cast<void*>(1));
-    if (frustrum && selected) selected->LightingFunc(FrustumCallback, nullptr);
+    if (frustrum && selected) selected->LightingFunc(world, FrustumCallback, nullptr);
   }
   simpleConsole->Draw(nullptr);
   if (!ConsoleActive()) {

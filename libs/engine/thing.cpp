@@ -208,7 +208,7 @@ void nxThing::Shine(nxShineContext& context) {
   if (!context.frustum) return;
   drawDepth++;
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
-  const int pass = CurrentOptions().LightingPass;
+  const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;
     context.firstVisit = 1;

@@ -291,7 +291,8 @@ void nxWorld::ShineLights() {
     nxProgressPulse pulse;
     nxEnginePrintf(kEngineMsgNotice, "\nShining lights (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->ShineLights(&pulse);
+      if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+        sector->ShineLights(this, options, &pulse);
       pulse.Erase();
       meter.Step();
     }

@@ -438,10 +438,10 @@ TEST_F(MazeTest, OnlyViewsOfStaticLightsWaitAtTheExit) {
     int kept;
   } kWalks[] = {
       {"static light",
-       [](nxWorld*, nxSector* s) {
+       [](nxWorld* w, nxSector* s) {
          nxStatLight* const light = new nxStatLight(-4, 0, 8, 6, 1, 1, 1, false);
          s->AddLight(light);
-         light->Shine();
+         light->Shine(w, w->options);
        },
        1},
       {"dynamic light",
@@ -449,11 +449,11 @@ TEST_F(MazeTest, OnlyViewsOfStaticLightsWaitAtTheExit) {
          nxDynLight* const light = new nxDynLight(-4, 0, 8, 6, 1, 1, 1);
          w->AddDynLight(light);
          light->SetSector(s);
-         light->Setup();
+         light->Setup(w);
        },
        0},
       {"callback walk",
-       [](nxWorld*, nxSector* s) { s->GetLight(0)->LightingFunc(NoCallback, nullptr); }, 0},
+       [](nxWorld* w, nxSector* s) { s->GetLight(0)->LightingFunc(w, NoCallback, nullptr); }, 0},
   };
   for (const auto& w : kWalks)
     EXPECT_EQ(w.kept, CountPendingAfter(Exit(), w.run, app->world, Sector("r-2_0_4"))) << w.walk;
