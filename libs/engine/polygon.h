@@ -227,6 +227,8 @@ class nxPolygon3D : public nxObject {
   void SetCosinusFactor(float f) { cosinusFactor = f; }
   // The factor lighting adds: the polygon's own, or the world's default while that is -1.
   float GetLightingCosinusFactor() const;
+  // The same with the default of the options a light's walk lights with.
+  float GetLightingCosinusFactor(const nxEngineOptions& options) const;
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
   nxPolygonSet* GetParent() const { return parent; }

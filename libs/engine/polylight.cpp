@@ -252,7 +252,11 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
 }
 
 float nxPolygon3D::GetLightingCosinusFactor() const {
-  return cosinusFactor == -1.0f ? CurrentOptions().CosinusFactor : cosinusFactor;
+  return GetLightingCosinusFactor(CurrentOptions());
+}
+
+float nxPolygon3D::GetLightingCosinusFactor(const nxEngineOptions& options) const {
+  return cosinusFactor == -1.0f ? options.CosinusFactor : cosinusFactor;
 }
 
 void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,

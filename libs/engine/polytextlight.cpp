@@ -131,7 +131,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   // The lit part is relative to the frustum's apex: the light itself, or its image after a
   // mirror or a space warp.
   const nxVec3& apex = context.frustum->GetOrigin();
-  const float cosFactor = polygon->GetLightingCosinusFactor();
+  const float cosFactor = polygon->GetLightingCosinusFactor(*context.options);
 
   nxLightmapLayer* layer = nullptr;
   bool newLayer = false;

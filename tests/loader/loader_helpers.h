@@ -43,7 +43,6 @@ class LoaderTest : public nxtest::ScratchTest {
 
  private:
   static void RecordFatal(int, bool);
-  nxWorld* savedWorld = nullptr;
   void* savedHook = nullptr;
 };
 

@@ -478,6 +478,22 @@ TEST_F(MazeTest, LightWaitingAtTheExitLightsTheNewCell) {
   EXPECT_GT(lit[0], lit[1]);
 }
 
+TEST_F(MazeTest, ANewCellIsLitWithItsWorldsSettings) {
+  // The same maze built twice, the second time with a cosinus factor that lights every texel as
+  // if the light faced it.
+  double lit[2] = {0, 0};
+  for (int run = 0; run < 2; run++) {
+    ASSERT_TRUE(Start());
+    if (run) app->world->options.CosinusFactor = 1.0f;
+    Place("r-2_0_4", nxVec3(-4, 0, 8), 1.2f);
+    Draw();
+    ASSERT_NE(nullptr, Sector("r-2_1_4"));
+    lit[run] = LightIn(Sector("r-2_1_4"));
+    Stop();
+  }
+  EXPECT_GT(lit[1], lit[0]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program
 
