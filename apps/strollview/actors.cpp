@@ -111,7 +111,7 @@ void StepMissile(nxDynLight* light, nxActorRecordObject* object, nxMissile* miss
       light->GetSector() ? light->GetSector()->FollowSegment(transform, end, mirror) : nullptr;
   if (sector && SamePoint(end, aim)) {
     light->Move(sector, end);
-    light->Setup();
+    light->Setup(World());
     if (missile->sprite) {
       missile->sprite->SetMove(end);
       missile->sprite->MoveToSector(sector);
@@ -150,7 +150,7 @@ void StepExplosion(nxDynLight* light, nxExplosion* explosion) {
     }
   }
   light->SetRadius(explosion->radius);
-  light->Setup();
+  light->Setup(World());
 }
 
 void StepDriftingLight(nxDynLight* light, nxDriftingLight* drift) {
@@ -165,7 +165,7 @@ void StepDriftingLight(nxDynLight* light, nxDriftingLight* drift) {
                     (7 * b + drift->target_b) / 8);
   const nxVec3& c = light->GetCenter();
   light->Move(light->GetSector(), c.x, c.y + drift->dy, c.z);
-  light->Setup();
+  light->Setup(World());
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ void Bot::Move(const int elapsed) {
   UpdateLighting(lights, count);
   if (light) {
     light->Move(into, q);
-    light->Setup();
+    light->Setup(World());
   }
 }
 
@@ -273,7 +273,7 @@ void AddBot(const float size, nxSector* sector, const nxVec3& position, const fl
     light = new nxDynLight(position.x, position.y, position.z, lightRadius, r, g, b);
     world->AddDynLight(light);
     light->SetSector(sector);
-    light->Setup();
+    light->Setup(World());
   }
   nxSpriteTemplate* const tmpl = world->FindSpriteTemplate("bot", true);
   if (!tmpl) return;
@@ -311,7 +311,7 @@ void LaunchMissile() {
   nxDynLight* const light = new nxDynLight(p.x, p.y, p.z, 4, r, g, b);
   world->AddDynLight(light);
   light->SetSector(camera->GetSector());
-  light->Setup();
+  light->Setup(World());
 
   nxMissile* const missile = new nxMissile();
   missile->transform = nxReversibleTransform(camera->GetO2T(), camera->GetT2O(), p);

@@ -184,7 +184,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
     }
     world->AddDynLight(light);
     light->SetSector(camera->GetSector());
-    light->Setup();
+    light->Setup(world);
     if (!given) AddDriftingLight(light);
     SystemPrintf(kMsgConsole, "Dynamic light added.\n");
   } else if (Is(command, "dellight")) {

@@ -51,7 +51,7 @@ int FindColor(nxDriver3D* g3d, int r, int g, int b) {
 bool ProjectLight(nxRenderView* view, const nxLight* light, int& sx, int& sy, float& z) {
   const nxVec3 p = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
   if (p.z <= 0.01f) return false;
-  const nxEngineOptions& options = CurrentOptions();
+  const nxEngineOptions& options = view->GetOptions();
   sx = Round(p.x * options.FieldOfView / p.z + options.FrameShiftX - 0.49999f);
   sy = Round(p.y * options.FieldOfView / p.z + options.FrameShiftY - 0.49999f);
   z = p.z;
@@ -109,7 +109,7 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
     overlayPolygon = static_cast<nxPolygon3D*>(object);
   } else if (kind == kCallbackPolygon2D) {
     if (!highlightOnly || (overlayPolygon && overlayPolygon == app->hilight))
-      Draw(*static_cast<nxPolygon2D*>(object), g2d, line);
+      Draw(*static_cast<nxPolygon2D*>(object), g2d, line, view->GetOptions());
   } else if (kind == kCallbackSector) {
     nxSector* const sector = static_cast<nxSector*>(object);
     const int red = FindColor(g3d, 255, 0, 0);
@@ -119,7 +119,7 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
       int sx, sy;
       float z;
       if (!ProjectLight(view, light, sx, sy, z)) continue;
-      const nxEngineOptions& options = CurrentOptions();
+      const nxEngineOptions& options = view->GetOptions();
       const float x = float(sx), y = float(options.FrameHeight - (sy + 1));
       const float r = float(Round(0.3f * options.FieldOfView / z - 0.49999f));
       g2d->DrawLine(x - r, y - r, x + r, y + r, line);
@@ -155,7 +155,7 @@ void FrustumCallback(nxShineContext* context, const int, void*) {
   const nxCamera* const camera = app->view->GetCamera();
   const nxVec3& apex = frustum->GetOrigin();
   const nxVec3 a = camera->Other2This(apex);
-  const float fov = float(CurrentOptions().FieldOfView);
+  const float fov = float(context->options->FieldOfView);
   const int red = FindColor(app->driver3D, 255, 0, 0);
   const int white = FindColor(app->driver3D, 255, 255, 255);
   const int n = frustum->GetNumVertices();
@@ -311,14 +311,14 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   if (map_mode) {
     map_view->wireframe->clear();
     world->DrawFunc(driver3D, camera, view->GetClipper(), MapCallback, nullptr);
-    map_view->wireframe->draw(driver3D, map_view->camera);
+    map_view->wireframe->draw(driver3D, map_view->camera, world->options);
   } else {
     if (zbuf) DrawZBuffer();
     if (do_edges) world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);
     if (hilight || selected)
       world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback,
                       reinterpret_cast<void*>(1));
-    if (frustrum && selected) selected->LightingFunc(FrustumCallback, nullptr);
+    if (frustrum && selected) selected->LightingFunc(world, FrustumCallback, nullptr);
   }
   simpleConsole->Draw(nullptr);
   if (!ConsoleActive()) {

@@ -26,10 +26,9 @@ int WireFrameShade(const float z) {
   return index < 0 ? 0 : index > 15 ? 15 : index;
 }
 
-void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera) {
+void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) {
   const nxVec3 c = ToCamera(camera, point);
   if (c.z <= 0.01f) return;
-  const nxEngineOptions& options = CurrentOptions();
   const float q = options.FieldOfView / c.z;
   const float sx = c.x * q + options.FrameShiftX;
   const float sy = (options.FrameHeight - 1) - (c.y * q + options.FrameShiftY);
@@ -42,17 +41,17 @@ void nxWfVertex::Draw(nxDriver3D* g3d, nxCamera* camera) {
   g2d->DrawLine(x + r, y - r, x - r, y + r, shade);
 }
 
-void nxWfLine::Draw(nxDriver3D* g3d, nxCamera* camera) {
+void nxWfLine::Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) {
   const nxVec3 ca = ToCamera(camera, a), cb = ToCamera(camera, b);
-  g3d->DrawLine(ca, cb, float(CurrentOptions().FieldOfView),
+  g3d->DrawLine(ca, cb, float(options.FieldOfView),
                 color->shade[WireFrameShade(0.5f * (ca.z + cb.z))]);
 }
 
-void nxWfPolygon::Draw(nxDriver3D* g3d, nxCamera* camera) {
+void nxWfPolygon::Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) {
   const bool behind = normal * camera->GetOrigin() + d < 0;
   const nxVec3 middle = ToCamera(camera, center);
   const int shade = WireFrameShade(middle.z);
-  const float fov = float(CurrentOptions().FieldOfView);
+  const float fov = float(options.FieldOfView);
   for (int i = 0; i < num_vertices; i++) {
     const nxVec3 v = ToCamera(camera, vertices[i]);
     const nxVec3 w = ToCamera(camera, vertices[(i + 1) % num_vertices]);
@@ -169,8 +168,8 @@ void nxWireFrame::clear() {
   count = 0;
 }
 
-void nxWireFrame::draw(nxDriver3D* g3d, nxCamera* camera) {
-  for (nxMapItem* item = items; item; item = item->next) item->Draw(g3d, camera);
+void nxWireFrame::draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) {
+  for (nxMapItem* item = items; item; item = item->next) item->Draw(g3d, camera, options);
 }
 
 void nxWireFrame::for_each(void (*function)(nxMapItem*, void*), void* data) {

@@ -7,6 +7,7 @@
 
 class nxCamera;
 class nxDriver3D;
+struct nxEngineOptions;
 class nxTextureManager;
 
 // One colour with the palette indices of 16 shades, from full brightness (0) to a quarter (15).
@@ -19,7 +20,8 @@ struct nxWfColor {
 class nxMapItem {
  public:
   virtual ~nxMapItem() = default;
-  virtual void Draw(nxDriver3D* g3d, nxCamera* camera) = 0;
+  // Projects with the options' frame and field of view.
+  virtual void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) = 0;
 
   nxMapItem* next = nullptr;
   nxMapItem* prev = nullptr;
@@ -28,20 +30,20 @@ class nxMapItem {
 
 class nxWfVertex : public nxMapItem {
  public:
-  void Draw(nxDriver3D* g3d, nxCamera* camera) override;
+  void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) override;
   nxVec3 point;
 };
 
 class nxWfLine : public nxMapItem {
  public:
-  void Draw(nxDriver3D* g3d, nxCamera* camera) override;
+  void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) override;
   nxVec3 a, b;
 };
 
 class nxWfPolygon : public nxMapItem {
  public:
   ~nxWfPolygon() override { delete[] vertices; }
-  void Draw(nxDriver3D* g3d, nxCamera* camera) override;
+  void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) override;
   void set_num_vertices(int n);
   // An index outside the polygon is reported and ignored.
   void set_vertex(int index, const nxVec3& point);
@@ -69,7 +71,7 @@ class nxWireFrame {
   nxWfVertex* add_vertex(const nxVec3& point);
   nxWfLine* add_line(const nxVec3& a, const nxVec3& b);
   void clear();
-  void draw(nxDriver3D* g3d, nxCamera* camera);
+  void draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options);
   void for_each(void (*function)(nxMapItem* item, void* data), void* data);
 
   nxMapItem* items = nullptr;

@@ -150,8 +150,9 @@ nxPolygon3D* FacingPolygon(const nxMazeCell* cell, const int32_t ox, const int32
 // Lights a cell in the middle of drawing a frame. A light's walk starts a new frame of the
 // world's camera-vertex pool, which would hand the vertex arrays of the sectors still being
 // drawn to the walk; instead the walk gets a camera space of its own in the running frame, and
-// the drawing finds its own vertices again afterwards. No world is current meanwhile, so the
-// walk lights with the engine's default settings.
+// the drawing finds its own vertices again afterwards. No world is current meanwhile, so that
+// the cell's lightmaps are neither read from nor written to the world's lightmap cache; the
+// walk lights with the world's settings, handed to it.
 class nxLightingAside {
  public:
   explicit nxLightingAside(nxWorld* world) : saved(CurrentWorld), stamp(&world->GetFrameStamp()) {
@@ -315,7 +316,7 @@ void nxInfiniteMaze::BuildTarget(nxMazeCellBuilder* builder, nxDriver3D* g3d) {
     const nxLightingAside aside(world);
     sector->Prepare();
     sector->InitLightmaps(false);
-    sector->ShineLights(nullptr);
+    sector->ShineLights(nullptr, world->options, nullptr);
     // Before the mipmaps are made from the lightmaps, so that every level shows this light.
     builder->ReplayPending();
     sector->CreateLightmapMipmaps(g3d);

@@ -172,9 +172,10 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
 }
 
 bool nxObjectBoxPolygon::DoPerspective(const nxReversibleTransform& camera, const nxVec3* vertices,
-                                       const int count, nxPolygon2D& dest, const bool mirrored) {
+                                       const int count, nxPolygon2D& dest, const bool mirrored,
+                                       const nxEngineOptions& options) {
   BoxPlane data{&plane, &camera};
-  return ProjectOutline(vertices, count, dest, mirrored, true, BoxPlaneDirection, &data);
+  return ProjectOutline(vertices, count, dest, mirrored, true, BoxPlaneDirection, &data, options);
 }
 
 bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
@@ -189,10 +190,10 @@ bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
   int n;
   if (!ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr, view->GetOrigin(),
                      &clipped, n, view->IsMirrored()) ||
-      !DoPerspective(*view, clipped, n, screen, view->IsMirrored()) ||
+      !DoPerspective(*view, clipped, n, screen, view->IsMirrored(), view->GetOptions()) ||
       (view->GetClipper() && !screen.ClipAgainst(view->GetClipper())))
     return false;
-  nxCBuffer* const cbuffer = CurrentWorld ? CurrentWorld->GetCBuffer() : nullptr;
+  nxCBuffer* const cbuffer = view->GetWorld() ? view->GetWorld()->GetCBuffer() : nullptr;
   if (cbuffer && !cbuffer->TestPolygon(screen.GetVertices(), screen.GetNumVertices())) return false;
   object->SetVisibleMark(true);
   return true;

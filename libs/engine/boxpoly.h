@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/polyset.h"
+
+struct nxEngineOptions;
 #include "engine/splittable.h"
 #include "geom/indexlist.h"
 #include "geom/plane3.h"
@@ -49,7 +51,7 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewpoint, nxVec3** out, int& count,
                      bool mirrored);
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* vertices, int count,
-                     nxPolygon2D& dest, bool mirrored);
+                     nxPolygon2D& dest, bool mirrored, const nxEngineOptions& options);
 
   // The face's own screen test during the coverage-buffer walk: true when the coverage buffer
   // still has room for some part of it (marking its object visible).

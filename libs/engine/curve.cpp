@@ -129,7 +129,7 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
   const float factors[3] = {context.r * 128 / radius, context.g * 128 / radius,
                             context.b * 128 / radius};
   const nxVec3& centre = light->GetCenter();
-  const float cosinusFactor = CurrentOptions().CosinusFactor;
+  const float cosinusFactor = context.options->CosinusFactor;
   // The patch is defined in the thing's object space and the light in world space.
   const nxReversibleTransform* const toWorld = parent ? &parent->GetTransform() : nullptr;
   for (int ui = 0; ui <= mapWidth - 2; ui++)

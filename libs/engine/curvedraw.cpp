@@ -72,7 +72,7 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
       buf.camera.resize(mesh->numVertices);
       buf.screen.resize(mesh->numVertices);
     }
-    const nxEngineOptions& options = CurrentOptions();
+    const nxEngineOptions& options = view->GetOptions();
     const float fov = static_cast<float>(options.FieldOfView);
     const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;
     for (int i = 0; i < mesh->numVertices; i++) {

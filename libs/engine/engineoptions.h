@@ -34,6 +34,9 @@ struct nxEngineOptions {
   }
 };
 
+// The settings of a fresh world: what the engine draws and lights with when no world is given.
+extern const nxEngineOptions kDefaultEngineOptions;
+
 // What one frame of nxWorld::Draw did.
 struct nxFrameStats {
   int polygonsConsidered = 0;  // each drawn sector and thing adds its polygon count

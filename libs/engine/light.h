@@ -109,13 +109,15 @@ class nxStatLight : public nxLight {
   // not dynamic or the list is full (the polygon then keeps its light but not later changes).
   int AddPolygon(nxPolygon3D* polygon);
 
-  // Lights everything the light reaches from its sector.
-  void Shine();
-  // The same walk, starting with the thing instead of the light's sector.
-  void LightThing(nxThing* thing);
+  // Lights everything the light reaches from its sector, with the options; the walk starts a new
+  // frame of the world's camera-vertex pool (null: no world, the walk keeps to the running frame).
+  void Shine(nxWorld* world, const nxEngineOptions& options);
+  // The same walk with the world's options, starting with the thing instead of the light's
+  // sector.
+  void LightThing(nxWorld* world, nxThing* thing);
   // The same walk, handing each reached polygon to the callback (context, 1, polygon) instead of
   // lighting it; the callback finds data in the context.
-  void LightingFunc(nxShineFunc callback, void* data);
+  void LightingFunc(nxWorld* world, nxShineFunc callback, void* data);
 
  private:
   uint8_t dynamic;
@@ -133,8 +135,9 @@ class nxDynLight : public nxLight {
   // Hands every patch back to the world's pool.
   ~nxDynLight() override;
 
-  // Rebuilds the light's patches from its current position and sector.
-  void Setup();
+  // Rebuilds the light's patches from its current position and sector, with the world's options
+  // and from its light-patch pool (no world: the defaults, and no patches).
+  void Setup(nxWorld* world);
 
   // The patch remembers the light.
   void LinkPatch(nxLightPatch* patch);

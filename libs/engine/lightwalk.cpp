@@ -10,9 +10,10 @@
 namespace {
 
 // Starts a walk from the light's sector, or from the thing when one is given.
-void Walk(nxLight* light, bool dynamic, nxShineFunc callback, void* data, nxThing* thing) {
+void Walk(nxLight* light, nxWorld* world, const nxEngineOptions& options, bool dynamic,
+          nxShineFunc callback, void* data, nxThing* thing) {
   // The walk fills the sets' vertex arrays anew; the pool takes back last frame's.
-  if (CurrentWorld) CurrentWorld->GetFrameStamp().NewFrame();
+  if (world) world->GetFrameStamp().NewFrame();
   nxFrustrum frustum(light->GetCenter(), nullptr, 0);
   frustum.MakeInfinite();
   nxShineContext context;
@@ -24,20 +25,28 @@ void Walk(nxLight* light, bool dynamic, nxShineFunc callback, void* data, nxThin
   context.frustum = &frustum;
   context.callback = callback;
   context.callbackData = data;
+  context.options = &options;
+  context.world = world;
   if (thing) nx_light_links::ShineThing(thing, context);
   else if (light->GetSector()) light->GetSector()->CheckFrustum(context);
 }
 
-}  // namespace
-
-void nxStatLight::Shine() { Walk(this, false, nullptr, nullptr, nullptr); }
-
-void nxStatLight::LightThing(nxThing* thing) {
-  if (thing) Walk(this, false, nullptr, nullptr, thing);
+const nxEngineOptions& OptionsOf(const nxWorld* world) {
+  return world ? world->options : kDefaultEngineOptions;
 }
 
-void nxStatLight::LightingFunc(nxShineFunc callback, void* data) {
-  Walk(this, false, callback, data, nullptr);
+}  // namespace
+
+void nxStatLight::Shine(nxWorld* world, const nxEngineOptions& options) {
+  Walk(this, world, options, false, nullptr, nullptr, nullptr);
+}
+
+void nxStatLight::LightThing(nxWorld* world, nxThing* thing) {
+  if (thing) Walk(this, world, OptionsOf(world), false, nullptr, nullptr, thing);
+}
+
+void nxStatLight::LightingFunc(nxWorld* world, nxShineFunc callback, void* data) {
+  Walk(this, world, OptionsOf(world), false, callback, data, nullptr);
 }
 
 nxDynLight::nxDynLight(float x, float y, float z, float r, float red, float green, float blue)
@@ -54,9 +63,9 @@ void nxDynLight::ReleasePatches() {
   }
 }
 
-void nxDynLight::Setup() {
+void nxDynLight::Setup(nxWorld* world) {
   ReleasePatches();
-  Walk(this, true, nullptr, nullptr, nullptr);
+  Walk(this, world, OptionsOf(world), true, nullptr, nullptr, nullptr);
 }
 
 void nxDynLight::LinkPatch(nxLightPatch* patch) {

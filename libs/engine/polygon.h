@@ -19,6 +19,7 @@
 #include "util/object.h"
 
 class nxDriver3D;
+struct nxEngineOptions;
 class nxLight;
 class nxLightPatch;
 struct nxShineContext;
@@ -226,6 +227,8 @@ class nxPolygon3D : public nxObject {
   void SetCosinusFactor(float f) { cosinusFactor = f; }
   // The factor lighting adds: the polygon's own, or the world's default while that is -1.
   float GetLightingCosinusFactor() const;
+  // The same with the default of the options a light's walk lights with.
+  float GetLightingCosinusFactor(const nxEngineOptions& options) const;
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
   nxPolygonSet* GetParent() const { return parent; }
@@ -283,7 +286,7 @@ class nxPolygon3D : public nxObject {
                      bool front);
   // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,
-                     nxPolygon2D& dest, bool mirror);
+                     nxPolygon2D& dest, bool mirror, const nxEngineOptions& options);
 
  private:
   class Splittable final : public nxSplittablePolygon {

@@ -29,16 +29,16 @@ namespace {
 const int kMaxLightmapTexels = 999999;
 
 // The vertices of the polygon being lit, relative to the light; shared by every polygon and
-// deleted with the world that was current when it was made.
+// deleted with the world of the walk that made it.
 class nxScratchVertices : public nxWorldScratch {
  public:
   ~nxScratchVertices() override {
     if (instance == this) instance = nullptr;
   }
-  static std::vector<nxVec3>& Get(int n) {
+  static std::vector<nxVec3>& Get(nxWorld* world, int n) {
     if (!instance) {
       instance = new nxScratchVertices();
-      if (CurrentWorld) CurrentWorld->AddScratchObject(instance);
+      if (world) world->AddScratchObject(instance);
       else orphan.reset(instance);
     }
     if (static_cast<int>(instance->vertices.size()) < n) instance->vertices.resize(n);
@@ -158,7 +158,7 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   if (base || !plane || !context.frustum || !context.light) return;
   const int n = GetNumVertices();
   if (n < 3) return;
-  std::vector<nxVec3>& scratch = nxScratchVertices::Get(n);
+  std::vector<nxVec3>& scratch = nxScratchVertices::Get(context.world, n);
 
   const nxPlane3& wp = plane->WorldPlane();
   const nxVec3& o = context.frustum->GetOrigin();
@@ -187,7 +187,7 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
     ApplyLight(narrowed);
     if (portal) {
       portal->CheckFrustum(narrowed);
-    } else if (!narrowed.dynamic && CurrentOptions().RadiosityOn) {
+    } else if (!narrowed.dynamic && narrowed.options->RadiosityOn) {
       float r = 0, g = 0, b = 0;
       nxDriverTexture* const dt = GetTextureHandle();
       if (dt) dt->GetMeanColor(&r, &g, &b);
@@ -225,9 +225,9 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
     return;
   }
   if (context.dynamic) {
-    if (!context.light->GetType().IsA(nxDynLight::Type()) || !CurrentWorld) return;
+    if (!context.light->GetType().IsA(nxDynLight::Type()) || !context.world) return;
     nxDynLight* const light = static_cast<nxDynLight*>(context.light);
-    nxLightPatch* const patch = CurrentWorld->GetLightPatchPool().Alloc();
+    nxLightPatch* const patch = context.world->GetLightPatchPool().Alloc();
     if (!patch) return;
     AddLightPatch(patch);
     light->LinkPatch(patch);
@@ -252,7 +252,11 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
 }
 
 float nxPolygon3D::GetLightingCosinusFactor() const {
-  return cosinusFactor == -1.0f ? CurrentOptions().CosinusFactor : cosinusFactor;
+  return GetLightingCosinusFactor(CurrentOptions());
+}
+
+float nxPolygon3D::GetLightingCosinusFactor(const nxEngineOptions& options) const {
+  return cosinusFactor == -1.0f ? options.CosinusFactor : cosinusFactor;
 }
 
 void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,

@@ -380,13 +380,12 @@ void nxPolygonSet::SetFog(float r, float g, float b, float density) {
 // Screen polygons come from the current world's pool; a set drawn without a world makes its
 // own. A portal drawn from DrawPolygon recurses into another set's drawing while the screen
 // polygon is still the clipper, so one shared polygon would not do.
-nxPolygon2D* nxPolygonSet::TakeScreenPolygon() {
-  return CurrentWorld ? CurrentWorld->GetPolygon2DPool().Alloc()
-                      : nxPolygon2DFactory::Instance()->Create();
+nxPolygon2D* nxPolygonSet::TakeScreenPolygon(nxWorld* world) {
+  return world ? world->GetPolygon2DPool().Alloc() : nxPolygon2DFactory::Instance()->Create();
 }
 
-void nxPolygonSet::GiveBackScreenPolygon(nxPolygon2D* polygon) {
-  if (CurrentWorld) CurrentWorld->GetPolygon2DPool().Free(polygon);
+void nxPolygonSet::GiveBackScreenPolygon(nxWorld* world, nxPolygon2D* polygon) {
+  if (world) world->GetPolygon2DPool().Free(polygon);
   else delete polygon;
 }
 
@@ -396,7 +395,7 @@ bool nxPolygonSet::ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon
   int n;
   return p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
                           view->GetOrigin(), &clipped, n, front) &&
-         p->DoPerspective(*view, clipped, n, screen, mirror) &&
+         p->DoPerspective(*view, clipped, n, screen, mirror, view->GetOptions()) &&
          (!view->GetClipper() || screen.ClipAgainst(view->GetClipper()));
 }
 
@@ -405,21 +404,22 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     nxPolygon3D* const p = list[i];
     nxPolygonSet* const set = p->GetParent();
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
-    nxPolygon2D* const screen = TakeScreenPolygon();
+    nxPolygon2D* const screen = TakeScreenPolygon(view->GetWorld());
     set->RefreshCamera(*view);
     if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
     }
-    GiveBackScreenPolygon(screen);
+    GiveBackScreenPolygon(view->GetWorld(), screen);
   }
 }
 
 bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRenderView* view,
                                    nxPolygon2DStack* stack) {
-  nxCBuffer* const cbuffer = CurrentWorld ? CurrentWorld->GetCBuffer() : nullptr;
-  nxFrameStats* const stats = CurrentWorld ? &CurrentWorld->GetFrameStats() : nullptr;
-  const bool drawPortals = CurrentOptions().DrawPortals;
+  nxWorld* const world = view->GetWorld();
+  nxCBuffer* const cbuffer = world ? world->GetCBuffer() : nullptr;
+  nxFrameStats* const stats = world ? &world->GetFrameStats() : nullptr;
+  const bool drawPortals = view->GetOptions().DrawPortals;
   for (int i = 0; i < count; i++) {
     nxPolygon3D* const p = nxPolygon3D::FromSplittable(list[i]);
     if (!p) {
@@ -432,7 +432,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     nxPolygon2D* screen = nullptr;
     bool visible = false;
     if (set && !p->IsSplit() && p->GetPlane()) {
-      screen = TakeScreenPolygon();
+      screen = TakeScreenPolygon(world);
       set->RefreshCamera(*view);
       if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
         const nxVec2* const v = screen->GetVertices();
@@ -446,7 +446,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
       if (stats) stats->cbufferAccepted++;
       if (cbuffer && cbuffer->IsFull()) return true;
     } else {
-      if (screen) GiveBackScreenPolygon(screen);
+      if (screen) GiveBackScreenPolygon(world, screen);
       if (stats) stats->cbufferRejected++;
     }
   }
@@ -462,7 +462,7 @@ void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, false, p->GetPlane());
     }
-    GiveBackScreenPolygon(screen);
+    GiveBackScreenPolygon(view->GetWorld(), screen);
   }
 }
 
@@ -473,8 +473,8 @@ void nxPolygonSet::DrawPolygon(nxPolygon3D* polygon, nxPolygon2D* polygon2d, nxR
     callback(view, kCallbackPolygon2D, polygon2d);
   }
   if (nxFogVolume* const top = view->GetFirstFog()) top->exitPlane = plane->CameraPlane();
-  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsDrawn++;
-  if (polygon->GetPortal() && CurrentOptions().DrawPortals) {
+  if (nxWorld* const world = view->GetWorld()) world->GetFrameStats().polygonsDrawn++;
+  if (polygon->GetPortal() && view->GetOptions().DrawPortals) {
     nxPortal::DrawPortalPolygon(this, polygon, polygon2d, view, plane);
     return;
   }

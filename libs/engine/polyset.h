@@ -30,6 +30,7 @@ class nxSector;
 class nxShadowList;
 class nxSplittablePolygon;
 class nxTextureHandle;
+class nxWorld;
 
 // What the BSP tree needs of the set that holds the polygons it sorts (fragments included).
 class nxPolygonContainer {
@@ -152,14 +153,14 @@ class nxPolygonSet : public nxObject {
 
   // Draws the polygons in the given order, each clipped and projected into a screen polygon.
   void DrawPolygons(nxPolygon3D** polygons, int count, nxRenderView* view, bool zTest);
-  // Front to back with the current world's coverage buffer: polygons with some part still free
+  // Front to back with the view's world's coverage buffer: polygons with some part still free
   // go onto the stack with their screen polygons (portal polygons are only tested, not
   // inserted). True as soon as the coverage buffer is full.
   bool DrawWithCBuffer(nxSplittablePolygon** polygons, int count, nxRenderView* view,
                        nxPolygon2DStack* stack);
-  // A screen polygon of the current world's pool (a new one without a world), and back.
-  static nxPolygon2D* TakeScreenPolygon();
-  static void GiveBackScreenPolygon(nxPolygon2D* polygon);
+  // A screen polygon of the world's pool (a new one without a world), and back.
+  static nxPolygon2D* TakeScreenPolygon(nxWorld* world);
+  static void GiveBackScreenPolygon(nxWorld* world, nxPolygon2D* polygon);
   // The polygon clipped to the view's clip plane and near limit, projected (its vertices listed
   // reversed when mirror is set) and clipped to the view's clipper; false when nothing of it is
   // left. front keeps the polygon only when the viewer sees its visible side, else only when

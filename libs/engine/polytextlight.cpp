@@ -131,7 +131,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   // The lit part is relative to the frustum's apex: the light itself, or its image after a
   // mirror or a space warp.
   const nxVec3& apex = context.frustum->GetOrigin();
-  const float cosFactor = polygon->GetLightingCosinusFactor();
+  const float cosFactor = polygon->GetLightingCosinusFactor(*context.options);
 
   nxLightmapLayer* layer = nullptr;
   bool newLayer = false;
@@ -168,7 +168,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
   grid.raster.Rasterize(grid.points.data(), np, 0, lw, 0, lh, CoverageGrid::PlotWhole, &grid);
 
   static const int offsets[5][2] = {{0, 0}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}};
-  const bool accurate = CurrentOptions().AccurateThings;
+  const bool accurate = context.options->AccurateThings;
   const int samples = accurate ? 5 : 1;
   bool anyLit = false;
   for (int i = 0; i < cells; i++) {

@@ -58,7 +58,8 @@ void nxPortal::WarpSpace(nxReversibleTransform& transform, bool& mirrorFlag) con
 
 bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* view) {
   if (!target || target->GetDrawDepth() > kMaxDrawDepth) return false;
-  if (CurrentWorld) CurrentWorld->GetFrameStats().portalsDrawn++;
+  nxWorld* const world = view->GetWorld();
+  if (world) world->GetFrameStats().portalsDrawn++;
   if (screen->GetNumVertices() == 0) return false;
 
   PolygonClipper clipper(screen, view->IsMirrored(), true);
@@ -70,7 +71,7 @@ bool nxPortal::Draw(nxPolygon2D* screen, nxPolygon3D* polygon, nxRenderView* vie
   inner.UseClipPlane(view->IsClipPlaneUsed() || clip);
   inner.SetAddedFogInfo(false);
 
-  nxFrameStamp* const stamp = CurrentWorld ? &CurrentWorld->GetFrameStamp() : nullptr;
+  nxFrameStamp* const stamp = world ? &world->GetFrameStamp() : nullptr;
   uint32_t previous = 0;
   if (warp) {
     inner /= worldWarp;
@@ -135,7 +136,9 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
       DrawFilled(*screen, view, polygon, plane, false);
     } else {
       if (seeThrough) DrawFilled(*screen, view, polygon, copy, false);
-      if (fogged) DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1);
+      if (fogged)
+        DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1,
+                view->GetOptions());
     }
   }
   delete copy;

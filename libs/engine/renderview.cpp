@@ -1,5 +1,7 @@
 #include "engine/renderview.h"
 
+#include "engine/world.h"
+
 nxRenderView::nxRenderView() = default;
 
 nxRenderView::nxRenderView(const nxCamera& camera) : nxCamera(camera) {}
@@ -14,4 +16,9 @@ void nxRenderView::SetDriver3D(nxDriver3D* driver) {
   g3d = driver;
   g2d = nullptr;
   if (g3d) g3d->GetDriver2D(&g2d);
+}
+
+void nxRenderView::SetWorld(nxWorld* const w) {
+  world = w;
+  options = w ? &w->options : &kDefaultEngineOptions;
 }

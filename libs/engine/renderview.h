@@ -4,6 +4,7 @@
 #define NX_ENGINE_RENDERVIEW_H
 
 #include "engine/camera.h"
+#include "engine/engineoptions.h"
 #include "geom/plane3.h"
 #include "system/iface/driver3d.h"
 
@@ -11,6 +12,7 @@ class nxClipper;
 class nxDriver2D;
 class nxPolygon3D;
 class nxRenderView;
+class nxWorld;
 
 // What a draw callback is handed.
 enum {
@@ -51,6 +53,12 @@ class nxRenderView : public nxCamera {
   void SetClipper(nxClipper* c) { view = c; }
   nxClipper* GetClipper() const { return view; }
 
+  // The world being drawn: its pools, statistics, coverage buffer and halos, and the settings
+  // the frame is drawn with. A view of no world draws with the default settings.
+  void SetWorld(nxWorld* w);
+  nxWorld* GetWorld() const { return world; }
+  const nxEngineOptions& GetOptions() const { return *options; }
+
   nxPolygon3D* GetPortalPolygon() const { return portalPolygon; }
   void SetPortalPolygon(nxPolygon3D* p) { portalPolygon = p; }
 
@@ -73,6 +81,8 @@ class nxRenderView : public nxCamera {
 
  private:
   nxClipper* view = nullptr;
+  nxWorld* world = nullptr;
+  const nxEngineOptions* options = &kDefaultEngineOptions;
   nxDriver3D* g3d = nullptr;
   nxDriver2D* g2d = nullptr;
   nxPolygon3D* portalPolygon = nullptr;

@@ -50,8 +50,7 @@ void TooManyVertices(nxPolygon3D* polygon, int n) {
                  NameOf(polygon ? polygon->GetName() : nullptr), n, kDrawMaxVertices);
 }
 
-nxVec2 Project(const nxVec3& v) {
-  const nxEngineOptions& options = CurrentOptions();
+nxVec2 Project(const nxVec3& v, const nxEngineOptions& options) {
   const float iz = options.FieldOfView / v.z;
   return nxVec2(v.x * iz + options.FrameShiftX, v.y * iz + options.FrameShiftY);
 }
@@ -63,8 +62,8 @@ float FogTableEntry(int i) {
   return i >= 0 && i < kFogTableSize ? fogTable[i] : 0.0f;
 }
 
-void AddPerspective(nxPolygon2D& polygon, float x, float y, float z) {
-  const nxEngineOptions& options = CurrentOptions();
+void AddPerspective(nxPolygon2D& polygon, float x, float y, float z,
+                    const nxEngineOptions& options) {
   const float iz = options.FieldOfView / z;
   polygon.AddVertex(x * iz + options.FrameShiftX, y * iz + options.FrameShiftY);
 }
@@ -168,20 +167,20 @@ bool PolygonPlaneDirection(void* data, const nxVec3& vertex, float& a, float& b)
 }  // namespace
 
 bool nxPolygon3D::DoPerspective(const nxReversibleTransform& camera, const nxVec3* src, int n,
-                                nxPolygon2D& dest, bool mirror) {
+                                nxPolygon2D& dest, bool mirror, const nxEngineOptions& options) {
   PolygonPlane data{plane, &camera};
   // Interpolated colours need every corner in front of the viewer.
   const bool farPoints = GetTextureType() != kTextureTypeGouraud && !CheckFlags(kPolyFlatcol);
-  return ProjectOutline(src, n, dest, mirror, farPoints, PolygonPlaneDirection, &data);
+  return ProjectOutline(src, n, dest, mirror, farPoints, PolygonPlaneDirection, &data, options);
 }
 
 bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bool farPoints,
-                    nxPlaneDirection planeDirection, void* data) {
+                    nxPlaneDirection planeDirection, void* data, const nxEngineOptions& options) {
   dest.MakeEmpty();
   if (n <= 0) return false;
   int i;
   for (i = 0; i < n && src[i].z >= kNearLimit; i++)
-    AddPerspective(dest, src[i].x, src[i].y, src[i].z);
+    AddPerspective(dest, src[i].x, src[i].y, src[i].z, options);
   if (i == n) return true;
 
   if (!farPoints) return false;
@@ -226,7 +225,7 @@ bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bo
     d = j;
     int k = j;
     while (k < n && src[k].z >= kNearLimit) {
-      AddPerspective(dest, src[k].x, src[k].y, src[k].z);
+      AddPerspective(dest, src[k].x, src[k].y, src[k].z, options);
       k++;
     }
     a = k - 1;
@@ -258,7 +257,7 @@ bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bo
 
   if (!(c == b && vc.z > -1e-6f) && !OffscreenDirection(vd, vc, planeDirection, data, true, dx, dy))
     return false;
-  const nxVec2 start = Project(vd);
+  const nxVec2 start = Project(vd, options);
   nxVec2 farEntry;
   if (std::fabs(dy) < std::fabs(dx)) {
     farEntry.x = dx < 0 ? -kFar : kFar;
@@ -290,7 +289,7 @@ bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bo
       dest.AddVertex(q & 2 ? kFar : -kFar, q == 0 || q == 3 ? kFar : -kFar);
   }
   dest.AddVertex(farEntry.x, farEntry.y);
-  for (int k = rest; k < n; k++) AddPerspective(dest, src[k].x, src[k].y, src[k].z);
+  for (int k = rest; k < n; k++) AddPerspective(dest, src[k].x, src[k].y, src[k].z, options);
   return true;
 }
 
@@ -346,7 +345,7 @@ void FillFog(nxRenderView* view, nxDrawRecord& record) {
     invZdy = -p.b * inv / p.d;
     invZ0 = -p.c / p.d;
   }
-  const nxEngineOptions& options = CurrentOptions();
+  const nxEngineOptions& options = view->GetOptions();
   for (int i = 0; i < n; i++) {
     const float cx = record.vertices[i].sx - options.FrameShiftX;
     const float cy = record.vertices[i].sy - options.FrameShiftY;
@@ -365,7 +364,7 @@ void FillFogFX(nxRenderView* view, nxDrawRecordFX& record) {
   record.useFog = true;
   BuildFogTable();
   const float inv = record.invAspect;
-  const nxEngineOptions& options = CurrentOptions();
+  const nxEngineOptions& options = view->GetOptions();
   for (int i = 0; i < n; i++) {
     const nxDrawVertexFX& v = record.vertices[i];
     const float cx = v.sx - options.FrameShiftX;
@@ -530,12 +529,12 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
       // The reference triangle must project: a fragment whose base reaches behind the viewer
       // cannot be interpolated from it.
       if (v.z < kNearLimit) return;
-      reference[k] = Project(v);
+      reference[k] = Project(v, view->GetOptions());
     }
     nxDrawRecordFX& rec = fxRecord;
     rec.numVertices = n;
     rec.texture = polygon->CheckFlags(kPolyFlatcol) ? nullptr : polygon->GetTextureHandle();
-    rec.invAspect = CurrentOptions().InvFieldOfView;
+    rec.invAspect = view->GetOptions().InvFieldOfView;
     for (int k = 0; k < 3; k++) {
       nxDrawVertexFX& v = rec.vertices[k];
       v.invZ = 1 / base->Vcam(k).z;
@@ -572,7 +571,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
   nxDrawRecord& rec = regularRecord;
   rec.numVertices = n;
   rec.texture = polygon->GetTextureHandle();
-  rec.invAspect = CurrentOptions().InvFieldOfView;
+  rec.invAspect = view->GetOptions().InvFieldOfView;
   const bool mirror = view->IsMirrored();
   for (int i = 0; i < n; i++) {
     nxDrawVertex& v = rec.vertices[mirror ? n - 1 - i : i];
@@ -598,7 +597,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
 }
 
 void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
-             bool mirror, uint32_t id, int fogType) {
+             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options) {
   const int n = screen.GetNumVertices();
   if (!g3d || n <= 0) return;
   if (n > kDrawMaxVertices) {
@@ -614,7 +613,7 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
     v.sx = verts[i].x;
     v.sy = verts[i].y;
   }
-  rec.invAspect = CurrentOptions().InvFieldOfView;
+  rec.invAspect = options.InvFieldOfView;
   const nxPlane3& cp = plane->CameraPlane();
   rec.plane = nxDrawPlane{cp.a, cp.b, cp.c, cp.d};
   g3d->SetRenderState(kRenderZbufferTest, 1);
@@ -622,11 +621,11 @@ void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyP
   g3d->DrawFogPolygon(id, &rec, fogType);
 }
 
-void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color) {
+void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color, const nxEngineOptions& options) {
   const int n = screen.GetNumVertices();
   if (!g2d || n <= 0) return;
   const nxVec2* const v = screen.GetVertices();
-  const int height = CurrentOptions().FrameHeight;
+  const int height = options.FrameHeight;
   auto row = [height](float y) { return static_cast<float>(height - (lroundf(y) + 1)); };
   for (int i = 0; i < n; i++) {
     const nxVec2& p = v[i == 0 ? n - 1 : i - 1];

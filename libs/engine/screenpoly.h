@@ -16,6 +16,7 @@
 #include "system/iface/drawrecords.h"
 
 class nxClipper;
+struct nxEngineOptions;
 class nxDriver2D;
 class nxDriver3D;
 class nxPolygon2D;
@@ -24,16 +25,17 @@ class nxPolyPlane;
 class nxRenderView;
 
 // Appends the projection of a camera-space point (z at least the near limit).
-void AddPerspective(nxPolygon2D& polygon, float x, float y, float z);
+void AddPerspective(nxPolygon2D& polygon, float x, float y, float z,
+                    const nxEngineOptions& options);
 
 // Gives the (A, B) of the outline's camera-space plane, for an edge that runs straight at the
 // viewer from the camera-space vertex; false when there is none.
 typedef bool (*nxPlaneDirection)(void* data, const nxVec3& vertex, float& a, float& b);
 // Projects a convex camera-space outline into dest. Corners behind the near limit are replaced by
 // points on a far square around the screen (the view clipper cuts them back) when farPoints is
-// set; otherwise such an outline is not drawn (false).
+// set; otherwise such an outline is not drawn (false). The options give the frame's projection.
 bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bool farPoints,
-                    nxPlaneDirection planeDirection, void* data);
+                    nxPlaneDirection planeDirection, void* data, const nxEngineOptions& options);
 
 // Hands the screen polygon to the 3D driver: an FX record for Gouraud-shaded and flat-coloured
 // polygons, else the regular record with the polygon textures.
@@ -41,9 +43,9 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
                 bool zTest);
 // Hands the screen polygon to the driver as part of fog volume id.
 void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
-             bool mirror, uint32_t id, int fogType);
-// The outline, one line per edge, in 2D-driver rows (counted downward).
-void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color);
+             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options);
+// The outline, one line per edge, in 2D-driver rows (counted downward) of the options' frame.
+void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color, const nxEngineOptions& options);
 
 // Completes an FX record whose first three vertices hold the reference triangle's attributes
 // (1/z, u, v, colours): positions of the n screen vertices and their attributes, interpolated

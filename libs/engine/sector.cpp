@@ -152,7 +152,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   if (cameraSector) {
     g3d->DrawFogPolygon(GetID(), &record, 2);
   } else {
-    record.invAspect = CurrentOptions().InvFieldOfView;
+    record.invAspect = view->GetOptions().InvFieldOfView;
     const nxPlane3& p = view->GetClipPlane();
     record.plane = nxDrawPlane{-p.a, -p.b, -p.c, -p.d};
     g3d->DrawFogPolygon(GetID(), &record, 0);
@@ -162,8 +162,8 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
 bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible) {
   nxPolygon3D** const list = polygons.data();
   const int count = static_cast<int>(polygons.size());
-  const bool useStatic = staticThing && staticTree && CurrentOptions().DrawThings;
-  if (CurrentWorld && CurrentWorld->GetCBuffer()) {
+  const bool useStatic = staticThing && staticTree && view->GetOptions().DrawThings;
+  if (view->GetWorld() && view->GetWorld()->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
     for (int i = 0; i < count; i++) splittables[i] = list[i]->GetSplittable();
     const int size = count + (useStatic ? staticThing->GetNumPolygons() : 0);
@@ -209,16 +209,17 @@ void nxSector::DrawSprites(nxRenderView* view, const std::vector<nxSprite3D*>* v
 }
 
 void nxSector::AddHalos(nxRenderView* view) {
-  nxHaloRenderer* const renderer = CurrentWorld ? CurrentWorld->GetHaloRenderer() : nullptr;
+  nxWorld* const world = view->GetWorld();
+  nxHaloRenderer* const renderer = world ? world->GetHaloRenderer() : nullptr;
   if (view->GetCallback() || !renderer) return;
   for (int i = 0; i < lights.Length(); i++) {
     nxStatLight* const light = GetLight(i);
-    if (!light->CheckFlags(kLightHalo) || CurrentWorld->HasHalo(light)) continue;
+    if (!light->CheckFlags(kLightHalo) || world->HasHalo(light)) continue;
     const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
     nxLightHalo* const halo = new nxLightHalo;
-    const nxEngineOptions& options = CurrentOptions();
+    const nxEngineOptions& options = view->GetOptions();
     halo->x = c.x * options.FieldOfView / c.z + options.FrameShiftX;
     halo->y = (options.FrameHeight - 1) - (c.y * options.FieldOfView / c.z + options.FrameShiftY);
     halo->z = c.z;
@@ -233,7 +234,7 @@ void nxSector::AddHalos(nxRenderView* view) {
       // The light was just seen: a count of 0 would fade the new halo out in this very frame.
       if (light->GetVisibility() == 0) light->SetVisibility(1);
       light->SetHaloMark(true);
-      CurrentWorld->AddHalo(halo);
+      world->AddHalo(halo);
     } else {
       delete halo;
     }
@@ -243,11 +244,12 @@ void nxSector::AddHalos(nxRenderView* view) {
 void nxSector::Draw(nxRenderView* view) {
   drawDepth++;
   TransformToCamera(*view);
-  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsConsidered += GetNumPolygons();
+  if (nxWorld* const world = view->GetWorld())
+    world->GetFrameStats().polygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);
   std::vector<nxSprite3D*> visible;
   const bool chosen = DrawSurfaces(view, visible);
-  if (CurrentOptions().DrawThings) {
+  if (view->GetOptions().DrawThings) {
     DrawThingList(view);
     DrawSprites(view, chosen ? &visible : nullptr);
   }

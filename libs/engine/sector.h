@@ -20,6 +20,8 @@ class nxRenderView;
 class nxSprite3D;
 class nxStatLight;
 class nxThing;
+class nxWorld;
+struct nxEngineOptions;
 struct nxShineContext;
 
 // A sector is entered through portals while its draw depth is at most this, so it can be on one
@@ -99,7 +101,8 @@ class nxSector : public nxPolygonSet {
 
   // The steps of the world's lighting pass (shinesector.cpp).
   void InitLightmaps(bool useCache);
-  void ShineLights(nxProgressPulse* pulse);
+  // Each light's walk with the options, in the world's frames (null: the running frame).
+  void ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse);
   void CacheLightmaps();
   void CreateLightmapMipmaps(nxDriver3D* g3d);
   // One step of a light frustum's walk.

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "engine/engineoptions.h"
 #include "geom/frustrum.h"
 
 class nxLight;
 class nxPolygon3D;
+class nxWorld;
 
 // The shadow a polygon casts from the light: a frustum in light-centred coordinates whose back
 // plane is the polygon's plane.
@@ -65,6 +67,10 @@ struct nxShineContext {
   nxShadowList shadows;
   nxShineFunc callback = nullptr;
   void* callbackData = nullptr;
+  // The settings the walk lights with, and the world whose frame stamp, light-patch pool and
+  // scratch objects it uses (none: the walk keeps to the running frame and makes no patches).
+  const nxEngineOptions* options = &kDefaultEngineOptions;
+  nxWorld* world = nullptr;
 };
 
 #endif

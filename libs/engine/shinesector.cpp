@@ -19,10 +19,10 @@ void nxSector::InitLightmaps(bool useCache) {
   nx_light_links::InitThingLightmaps(this, useCache);
 }
 
-void nxSector::ShineLights(nxProgressPulse* pulse) {
+void nxSector::ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
   for (int i = 0; i < GetNumLights(); i++) {
     if (pulse) pulse->Step();
-    GetLight(i)->Shine();
+    GetLight(i)->Shine(world, options);
   }
 }
 
@@ -40,12 +40,12 @@ void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d) {
 // The walk
 
 void nxSector::CheckFrustum(nxShineContext& context) {
-  if (!context.frustum || GetDrawDepth() > CurrentOptions().ReflectLimit) return;
+  if (!context.frustum || GetDrawDepth() > context.options->ReflectLimit) return;
   SetDrawDepth(GetDrawDepth() + 1);
 
   // The polygons read the sector's vertices relative to the frustum's apex.
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
-  const int pass = CurrentOptions().LightingPass;
+  const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;
     context.firstVisit = 1;
@@ -73,13 +73,13 @@ void nxSector::CheckFrustum(nxShineContext& context) {
 }
 
 void nxPortal::CheckFrustum(nxShineContext& context) {
-  if (!target || target->GetDrawDepth() > CurrentOptions().ReflectLimit) return;
+  if (!target || target->GetDrawDepth() > context.options->ReflectLimit) return;
   nxShineContext next = context;
   next.shadows = nxShadowList();
   nxFrustrum* const frustum = context.frustum ? new nxFrustrum(*context.frustum) : nullptr;
   next.frustum = frustum;
 
-  nxFrameStamp* const stamp = CurrentWorld ? &CurrentWorld->GetFrameStamp() : nullptr;
+  nxFrameStamp* const stamp = context.world ? &context.world->GetFrameStamp() : nullptr;
   uint32_t previous = 0;
   if (warp) {
     // The target's vertices are placed anew for the warped apex.

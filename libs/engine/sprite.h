@@ -24,6 +24,7 @@ class nxLight;
 class nxObjectBoxPolygonList;
 class nxRenderView;
 class nxSector;
+class nxWorld;
 class nxSkeleton;
 class nxSkeletonState;
 class nxSprite3D;
@@ -241,7 +242,8 @@ class nxSprite3D : public nxObject {
     maxLights = maximum;
   }
   int GetMaxLights() const { return maxLights; }
-  void ApplyPendingLighting();
+  // The lights of the world that reach the sprite (none without a world).
+  void ApplyPendingLighting(nxWorld* world);
   void UpdateLighting(nxLight** lights, int count);
 
   // The current frame's vertices as the skeleton (when there is one) poses them.

@@ -79,14 +79,14 @@ void nxSpriteFrame::ComputeNormals(const nxTriangleList& triangles, const nxVec3
   }
 }
 
-void nxSprite3D::ApplyPendingLighting() {
+void nxSprite3D::ApplyPendingLighting(nxWorld* world) {
   if (maxLights <= 0) return;
   std::vector<nxLight*>& lights = Buffers().lights;
   if (static_cast<int>(lights.size()) < maxLights) lights.resize(maxLights);
-  const int count = CurrentWorld ? CurrentWorld->GetNearbyLights(
-                                       sectors.empty() ? nullptr : sectors[0], GetPosition(),
-                                       lightFlags, lights.data(), maxLights)
-                                 : 0;
+  const int count =
+      world ? world->GetNearbyLights(sectors.empty() ? nullptr : sectors[0], GetPosition(),
+                                     lightFlags, lights.data(), maxLights)
+            : 0;
   UpdateLighting(lights.data(), count);
 }
 
@@ -168,7 +168,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const int n = tmpl->GetVertexCount();
   SpriteBuffers& buf = Buffers();
   buf.Grow(n);
-  ApplyPendingLighting();
+  ApplyPendingLighting(view->GetWorld());
 
   nxSpriteFrame* const frame = GetCurrentFrame();
   // Nothing to show: no action, an empty one, or a frame without the template's vertices.
@@ -178,7 +178,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   const nxMat3 toCamera = view->GetO2T() * orientation;
   const nxVec3 offset = view->GetO2T() * (GetPosition() - view->GetOrigin());
 
-  const nxEngineOptions& options = CurrentOptions();
+  const nxEngineOptions& options = view->GetOptions();
   const float fov = static_cast<float>(options.FieldOfView);
   const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;
   const int* const lodMap = tmpl->GetLodMap();

@@ -155,7 +155,8 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   drawDepth++;
   TransformToCamera(*view);
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThing, this);
-  if (CurrentWorld) CurrentWorld->GetFrameStats().polygonsConsidered += GetNumPolygons();
+  if (nxWorld* const world = view->GetWorld())
+    world->GetFrameStats().polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
   DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThingEnd, this);
@@ -168,7 +169,8 @@ void nxThing::DrawFogged(nxRenderView* view) {
   nxDrawFunc const callback = view->GetCallback();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!callback && g3d) g3d->OpenFogObject(GetID(), &fog);
-  nxFrameStats* const stats = CurrentWorld ? &CurrentWorld->GetFrameStats() : nullptr;
+  nxWorld* const world = view->GetWorld();
+  nxFrameStats* const stats = world ? &world->GetFrameStats() : nullptr;
   if (stats) stats->polygonsConsidered += GetNumPolygons();
   // First the faces turned away from the viewer (where the volume ends, type 1), then those
   // turned towards it (where it begins, type 0). Back faces project reversed, hence the flipped
@@ -178,7 +180,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
     const bool mirror = front ? view->IsMirrored() : !view->IsMirrored();
     for (nxPolygon3D* p : polygons) {
       if (p->IsSplit() || !p->GetPlane()) continue;
-      nxPolygon2D* const screen = TakeScreenPolygon();
+      nxPolygon2D* const screen = TakeScreenPolygon(world);
       if (ProjectToScreen(p, view, *screen, front, mirror)) {
         if (stats) stats->polygonsDrawn++;
         if (callback) {
@@ -186,10 +188,11 @@ void nxThing::DrawFogged(nxRenderView* view) {
           callback(view, kCallbackPolygon2D, screen);
         } else {
           p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
-          DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1);
+          DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1,
+                  view->GetOptions());
         }
       }
-      GiveBackScreenPolygon(screen);
+      GiveBackScreenPolygon(world, screen);
     }
   }
   if (!callback && g3d) g3d->CloseFogObject(GetID());
@@ -205,7 +208,7 @@ void nxThing::Shine(nxShineContext& context) {
   if (!context.frustum) return;
   drawDepth++;
   TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
-  const int pass = CurrentOptions().LightingPass;
+  const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;
     context.firstVisit = 1;

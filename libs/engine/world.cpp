@@ -291,7 +291,8 @@ void nxWorld::ShineLights() {
     nxProgressPulse pulse;
     nxEnginePrintf(kEngineMsgNotice, "\nShining lights (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->ShineLights(&pulse);
+      if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+        sector->ShineLights(this, options, &pulse);
       pulse.Erase();
       meter.Step();
     }
@@ -393,6 +394,7 @@ void nxWorld::DrawView(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nx
   view.SetClipper(clipper);
   view.SetDriver3D(g3d);
   view.SetCallback(callback, data);
+  view.SetWorld(this);
   frameStamp.NewFrame();
 
   if (cbuffer) {

@@ -180,7 +180,6 @@ class nxWorld : public nxObject {
 };
 
 // The current world's options; the defaults while no world is current.
-extern const nxEngineOptions kDefaultEngineOptions;
 inline const nxEngineOptions& CurrentOptions() {
   return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
 }

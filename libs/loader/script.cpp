@@ -218,7 +218,7 @@ void nxScriptRunner::DimLight(nxObject* object, float red, float green, float bl
   if (!AsLight(object)) return;
   static_cast<nxLight*>(object)->SetColor(red, green, blue);
   // A dynamic light's patches carry its colour; they are made again for the new one.
-  if (IsExactly(object, nxDynLight::Type())) static_cast<nxDynLight*>(object)->Setup();
+  if (IsExactly(object, nxDynLight::Type())) static_cast<nxDynLight*>(object)->Setup(world);
 }
 
 float nxScriptRunner::GetLightRed(nxObject* object) const {

@@ -98,7 +98,7 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
   ASSERT_TRUE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, false));
   ASSERT_EQ(4, count);
   nxPolygon2D screen;
-  ASSERT_TRUE(square->DoPerspective(camera, out, count, screen, false));
+  ASSERT_TRUE(square->DoPerspective(camera, out, count, screen, false, world.options));
   ASSERT_EQ(4, screen.GetNumVertices());
   EXPECT_FLOAT_EQ(160 + 100 * 1 / 2.0f, screen.GetVertex(2).x);
   EXPECT_FLOAT_EQ(100 + 100 * 1 / 2.0f, screen.GetVertex(2).y);
@@ -119,7 +119,7 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
   camera.SetOrigin(nxVec3(0, 0, -0.001f));
   around.TransformToCamera(camera);
   ASSERT_TRUE(wide->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, false));
-  ASSERT_TRUE(wide->DoPerspective(camera, out, count, screen, false));
+  ASSERT_TRUE(wide->DoPerspective(camera, out, count, screen, false, world.options));
   ASSERT_EQ(4, screen.GetNumVertices());
   EXPECT_EQ(-1e6f, screen.GetVertex(0).x);
   EXPECT_EQ(1e6f, screen.GetVertex(2).y);

@@ -80,6 +80,7 @@ class CurveTest : public ::testing::Test {
     view = nxRenderView(camera);
     view.SetClipper(&clipper);
     view.SetDriver3D(&driver);
+    view.SetWorld(&world);
   }
 
   nxFakeSystem system;
@@ -226,6 +227,7 @@ TEST_F(CurveTest, CurveAheadWithScale400DrawsItsTriangles) {
   view = nxRenderView(camera);
   view.SetClipper(&clipper);
   view.SetDriver3D(&driver);
+  view.SetWorld(&world);
   thing->DrawCurves(&view, true);
   EXPECT_EQ(0u, driver.fx.size());
 

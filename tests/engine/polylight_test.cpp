@@ -85,6 +85,8 @@ class PolygonLighting : public ::testing::Test {
     context.b = light->GetBlue();
     context.dynamic = dynamic ? 1 : 0;
     context.frustum = frustum ? frustum : &infinite;
+    context.world = &world;
+    context.options = &world.options;
     wall->CalculateLighting(context);
     context.frustum = nullptr;
   }
@@ -343,7 +345,7 @@ TEST_F(PolygonLighting, ADynamicLightsPatchComesAndGoesOverTheStaticPlanes) {
   EXPECT_GT(Real(1, 3, 3), Static(1, 3, 3));
 
   // Rebuilding without a sector to walk removes the patch; the real planes are static again.
-  moving->Setup();
+  moving->Setup(&world);
   EXPECT_EQ(wall->GetLightPatches(), nullptr);
   EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), 0);
   ASSERT_TRUE(tex->RecalculateDynamicLights());

@@ -211,6 +211,7 @@ TEST_F(PortalDrawTest, TheTargetIsDrawnWhileItsDepthIsAtMostFour) {
   nxPolygon2D empty;
   nxCamera camera;
   nxRenderView view(camera);
+  view.SetWorld(&world);
   world.GetFrameStats().portalsDrawn = 0;
   EXPECT_FALSE(portal->Draw(&empty, aFar, &view));
   EXPECT_EQ(1, world.GetFrameStats().portalsDrawn);

@@ -37,6 +37,7 @@ class ScreenPolygonTest : public ::testing::Test {
     world.options.FieldOfView = 100;
     world.options.InvFieldOfView = 0.01f;
     view.SetDriver3D(&driver);
+    view.SetWorld(&world);
   }
 
   // A polygon of the set through the given points (world = camera space: the view is the
@@ -148,14 +149,14 @@ TEST_F(ScreenPolygonTest, PerspectiveOfAPolygonInFront) {
   set.TransformToCamera(view);
   nxPolygon2D screen;
   const nxVec3 v[] = {{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}};
-  ASSERT_TRUE(square->DoPerspective(view, v, 4, screen, false));
+  ASSERT_TRUE(square->DoPerspective(view, v, 4, screen, false, world.options));
   ASSERT_EQ(4, screen.GetNumVertices());
   EXPECT_FLOAT_EQ(140, screen.GetVertex(0).x);
   EXPECT_FLOAT_EQ(80, screen.GetVertex(0).y);
   EXPECT_FLOAT_EQ(180, screen.GetVertex(2).x);
   EXPECT_FLOAT_EQ(120, screen.GetVertex(2).y);
   EXPECT_FLOAT_EQ(140, screen.GetBoundingBox().minx);
-  EXPECT_FALSE(square->DoPerspective(view, v, 0, screen, false));
+  EXPECT_FALSE(square->DoPerspective(view, v, 0, screen, false, world.options));
 }
 
 TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
@@ -164,7 +165,7 @@ TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
   const nxVec3 v[] = {{-1, -1, 2}, {0, 1, -1}, {1, -1, 2}};
   nxPolygon3D* const tri = MakePolygon({v[0], v[1], v[2]});
   nxPolygon2D screen;
-  ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, false));
+  ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, false, world.options));
   // Front vertices at (-50, -50) and (50, -50); exit along (-1, 1) from the first, entry along
   // (1, 1) towards the second; the two top corners between them.
   const nxVec2 expected[] = {{-50, -50}, {-1000100, kF}, {-kF, kF},
@@ -177,7 +178,7 @@ TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
 
   // The same triangle starting behind the limit gives the same outline, rotated.
   const nxVec3 rotated[] = {v[1], v[2], v[0]};
-  ASSERT_TRUE(tri->DoPerspective(view, rotated, 3, screen, false));
+  ASSERT_TRUE(tri->DoPerspective(view, rotated, 3, screen, false, world.options));
   ASSERT_EQ(6, screen.GetNumVertices());
   EXPECT_FLOAT_EQ(50, screen.GetVertex(0).x);
   EXPECT_FLOAT_EQ(-50, screen.GetVertex(1).x);
@@ -185,7 +186,7 @@ TEST_F(ScreenPolygonTest, PerspectiveAcrossTheNearLimit) {
   EXPECT_FLOAT_EQ(1000100, screen.GetVertex(5).x);
 
   // Mirrored, the corners between exit and entry are those of the reversed square.
-  ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, true));
+  ASSERT_TRUE(tri->DoPerspective(view, v, 3, screen, true, world.options));
   for (int i = 2; i < screen.GetNumVertices() - 2; i++) {
     EXPECT_EQ(kF, std::fabs(screen.GetVertex(i).x));
     EXPECT_EQ(kF, std::fabs(screen.GetVertex(i).y));
@@ -199,8 +200,8 @@ TEST_F(ScreenPolygonTest, FlatAndGouraudPolygonsAcrossTheNearLimitAreNotDrawn) {
   nxPolygon3D* const gouraud = MakePolygon({v[0], v[1], v[2]});
   gouraud->SetTextureType(kTextureTypeGouraud);
   nxPolygon2D screen;
-  EXPECT_FALSE(flat->DoPerspective(view, v, 3, screen, false));
-  EXPECT_FALSE(gouraud->DoPerspective(view, v, 3, screen, false));
+  EXPECT_FALSE(flat->DoPerspective(view, v, 3, screen, false, world.options));
+  EXPECT_FALSE(gouraud->DoPerspective(view, v, 3, screen, false, world.options));
 }
 
 TEST_F(ScreenPolygonTest, PolygonWhollyBehindTheLimit) {
@@ -208,18 +209,18 @@ TEST_F(ScreenPolygonTest, PolygonWhollyBehindTheLimit) {
   const nxVec3 around[] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
   nxPolygon3D* const p = MakePolygon({{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}});
   nxPolygon2D screen;
-  ASSERT_TRUE(p->DoPerspective(view, around, 4, screen, false));
+  ASSERT_TRUE(p->DoPerspective(view, around, 4, screen, false, world.options));
   ASSERT_EQ(4, screen.GetNumVertices());
   EXPECT_EQ(-kF, screen.GetVertex(0).x);
   EXPECT_EQ(kF, screen.GetVertex(1).y);
   // The reversed order surrounds the axis the other way: drawn only when mirrored.
   const nxVec3 reversed[] = {around[3], around[2], around[1], around[0]};
-  EXPECT_FALSE(p->DoPerspective(view, reversed, 4, screen, false));
-  ASSERT_TRUE(p->DoPerspective(view, reversed, 4, screen, true));
+  EXPECT_FALSE(p->DoPerspective(view, reversed, 4, screen, false, world.options));
+  ASSERT_TRUE(p->DoPerspective(view, reversed, 4, screen, true, world.options));
   EXPECT_EQ(kF, screen.GetVertex(0).x);
   // Off the axis: nothing.
   const nxVec3 aside[] = {{2, -1, 0}, {2, 1, 0}, {4, 1, 0}, {4, -1, 0}};
-  EXPECT_FALSE(p->DoPerspective(view, aside, 4, screen, false));
+  EXPECT_FALSE(p->DoPerspective(view, aside, 4, screen, false, world.options));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,7 +396,7 @@ TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {
   for (nxPolygon3D* p : {near, far}) {
     nxPolygon2D* const screen = nxPolygon2DFactory::Instance()->Create();
     for (int i = 0; i < p->GetNumVertices(); i++)
-      AddPerspective(*screen, p->Vcam(i).x, p->Vcam(i).y, p->Vcam(i).z);
+      AddPerspective(*screen, p->Vcam(i).x, p->Vcam(i).y, p->Vcam(i).z, world.options);
     stack.Push(p, screen);
   }
   set.DrawStack(&stack, &view);
@@ -512,7 +513,7 @@ TEST_F(ScreenPolygonTest, FogPolygonRecord) {
   p->GetPlane()->WorldToCamera(view, p->Vcam(0));
   nxPolygon2D screen;
   for (const nxVec2& v : {nxVec2(1, 2), nxVec2(3, 4), nxVec2(5, 6)}) screen.AddVertex(v);
-  DrawFog(screen, &driver, p, p->GetPlane(), true, 42, 1);
+  DrawFog(screen, &driver, p, p->GetPlane(), true, 42, 1, world.options);
   ASSERT_EQ(1u, driver.fog.size());
   EXPECT_EQ("SetRenderState 1 1", driver.calls[0]);
   EXPECT_EQ("DrawFogPolygon 42 1", driver.calls[2]);
@@ -545,7 +546,7 @@ TEST_F(ScreenPolygonTest, HundredVertexBound) {
   nxPolygon2D big;
   for (int i = 0; i < 101; i++) big.AddVertex(static_cast<float>(i), 0);
   DrawFilled(big, &view, p, p->GetPlane(), true);
-  DrawFog(big, &driver, p, p->GetPlane(), false, 1, 1);
+  DrawFog(big, &driver, p, p->GetPlane(), false, 1, 1, world.options);
   EXPECT_EQ(1u, driver.regular.size());
   EXPECT_TRUE(driver.fog.empty());
 }
@@ -628,13 +629,13 @@ TEST_F(ScreenPolygonTest, OutlineInDriverRows) {
     }
   } g2d;
   nxPolygon2D empty;
-  ::Draw(empty, &g2d, 1);
+  ::Draw(empty, &g2d, 1, world.options);
   EXPECT_TRUE(g2d.lines.empty());
   nxPolygon2D tri;
   tri.AddVertex(10.4f, 0);
   tri.AddVertex(20, 50.6f);
   tri.AddVertex(30.5f, 0);
-  ::Draw(tri, &g2d, 9);
+  ::Draw(tri, &g2d, 9, world.options);
   ASSERT_EQ(3u, g2d.lines.size());
   // From the last vertex to the first, rows counted down from the top (height 200).
   EXPECT_EQ(31.0f, g2d.lines[0].x1);

@@ -159,7 +159,7 @@ TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
     world.options.ReflectLimit = c.limit;
     std::map<nxPolygon3D*, int> counted;
     visits = &counted;
-    light->LightingFunc(CountVisit, nullptr);
+    light->LightingFunc(&world, CountVisit, nullptr);
     visits = nullptr;
     int most = 0;
     for (const auto& v : counted) most = std::max(most, v.second);
@@ -198,13 +198,13 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
   nxDynLight* const moving = new nxDynLight(3, -2, 4, 6, 1, 1, 1);
   world.AddDynLight(moving);
   moving->Move(a.sector, 3, -2, 4);
-  moving->Setup();
+  moving->Setup(&world);
   const int patches = world.GetLightPatchPool().GetUsedCount();
   EXPECT_GT(patches, 0);
-  moving->Setup();
+  moving->Setup(&world);
   EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
   world.options.RadiosityOn = false;
-  moving->Setup();
+  moving->Setup(&world);
   EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), patches);
   for (nxPolygon3D* p : a.walls) {
     int n = 0;

@@ -89,6 +89,7 @@ class SpriteDrawTest : public ::testing::Test {
     view = nxRenderView(camera);
     view.SetClipper(&clipper);
     view.SetDriver3D(&driver);
+    view.SetWorld(&world);
   }
 
   void Clear() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/globals.h"
+#include "engine/light.h"
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/texturepixmap.h"
@@ -199,6 +200,65 @@ TEST_F(WorldSystemTest, TwoWorldsDrawWithTheirOwnSettings) {
 
   delete far;
   delete near;
+  delete program;
+}
+
+// The red of the frame's middle row, summed.
+int RedAcross(nxWorldFrameProgram* program, int width, int height) {
+  int sum = 0;
+  for (int x = 0; x < width; x++) sum += program->At(x, height / 2).r;
+  return sum;
+}
+
+TEST_F(WorldSystemTest, TwoWorldsLightWithTheirOwnSettings) {
+  constexpr int kWidth = 96, kHeight = 64;
+  nxWorld* const plain = new nxWorld();
+  nxWorld* const flat = new nxWorld();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  ASSERT_TRUE(OpenHeadless(program, plain, kWidth, kHeight, 32, "two lit worlds"));
+  flat->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
+  // A cosinus factor of 1 lights every texel as if the light faced it: the far wall's sides,
+  // which the light meets at a slant, come out brighter than with the default 0.
+  flat->options.CosinusFactor = 1.0f;
+
+  nxCamera plainCamera, flatCamera;
+  nxSector* const plainRoom = RedRoom(plain);
+  nxSector* const flatRoom = RedRoom(flat);
+  plainCamera.SetSector(plainRoom);
+  flatCamera.SetSector(flatRoom);
+  testing::internal::CaptureStdout();
+  plain->Prepare(program->driver3D);
+  flat->Prepare(program->driver3D);
+  testing::internal::GetCapturedStdout();
+
+  const auto draw = [&](nxWorld* world, nxCamera* camera) {
+    program->world = world;
+    program->camera = camera;
+    program->DrawFrames();
+    return RedAcross(program, kWidth, kHeight);
+  };
+  const int plainUnlit = draw(plain, &plainCamera);
+  const int flatUnlit = draw(flat, &flatCamera);
+  EXPECT_EQ(plainUnlit, flatUnlit) << "without the lights both rooms look the same";
+
+  // The same light in each room, set up one after the other, and the frames drawn in turn.
+  nxDynLight* const plainLight = new nxDynLight(0, 0, 3, 6, 1, 1, 1);
+  nxDynLight* const flatLight = new nxDynLight(0, 0, 3, 6, 1, 1, 1);
+  plain->AddDynLight(plainLight);
+  flat->AddDynLight(flatLight);
+  plainLight->Move(plainRoom, 0, 0, 3);
+  flatLight->Move(flatRoom, 0, 0, 3);
+  plainLight->Setup(plain);
+  flatLight->Setup(flat);
+  for (int pass = 0; pass < 2; pass++) {
+    const int plainLit = draw(plain, &plainCamera);
+    const int flatLit = draw(flat, &flatCamera);
+    EXPECT_GT(plainLit, plainUnlit) << pass;
+    EXPECT_GT(flatLit, plainLit) << pass;
+  }
+
+  delete flat;
+  delete plain;
   delete program;
 }
 

@@ -35,6 +35,7 @@ class CurvesProgram : public nxWorldFrameProgram {
     nxRectClipper clipper(0, 0, FrameWidth - 1, FrameHeight - 1);
     world->Draw(driver3D, camera, &clipper);
     nxRenderView view(*camera, &clipper, driver3D, driver2D);
+    view.SetWorld(world);
     for (int i = 0; i < world->sprites.Length(); i++)
       static_cast<nxSprite3D*>(world->sprites.GetObject(i))->Draw(&view);
     driver3D->FinishDraw();

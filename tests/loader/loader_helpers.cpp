@@ -30,7 +30,6 @@ void LoaderTest::SetUp() {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
   savedHook = reinterpret_cast<void*>(FatalErrorHandler);
-  savedWorld = CurrentWorld;
   FatalErrorHandler = RecordFatal;
   fatalCalls = 0;
   world = new nxWorld();
@@ -42,7 +41,6 @@ void LoaderTest::TearDown() {
   delete world;
   world = nullptr;
   FatalErrorHandler = reinterpret_cast<nxFatalErrorFunc>(savedHook);
-  CurrentWorld = savedWorld;
 }
 
 void LoaderTest::WriteZip(const std::string& name,

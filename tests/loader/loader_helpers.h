@@ -46,7 +46,6 @@ class LoaderTest : public nxtest::ScratchTest {
 
  private:
   static void RecordFatal(int, bool);
-  nxWorld* savedWorld = nullptr;
   void* savedHook = nullptr;
 };
 

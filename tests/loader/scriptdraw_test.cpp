@@ -82,7 +82,7 @@ TEST_F(ScriptDrawTest, ADimmedDynamicLightDarkensTheWall) {
   nxDynLight* const light = new nxDynLight(0, 0, 2.5f, 6, 1, 1, 1);
   world->AddDynLight(light);
   light->Move(room, 0, 0, 2.5f);
-  light->Setup();
+  light->Setup(world);
   const int lit = Brightness();
   EXPECT_GT(lit, unlit + 30);
 

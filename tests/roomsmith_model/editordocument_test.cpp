@@ -216,7 +216,7 @@ class OutlineProgram final : public nxWorldFrameProgram {
   static void Outline(nxRenderView* view, int kind, void* object) {
     OutlineProgram* const self = static_cast<OutlineProgram*>(view->GetCallbackData());
     if (kind == kCallbackPolygon2D)
-      Draw(*static_cast<nxPolygon2D*>(object), self->driver2D, self->white);
+      Draw(*static_cast<nxPolygon2D*>(object), self->driver2D, self->white, view->GetOptions());
   }
   int white = 1;
 };

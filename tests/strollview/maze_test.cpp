@@ -440,10 +440,10 @@ TEST_F(MazeTest, OnlyViewsOfStaticLightsWaitAtTheExit) {
     int kept;
   } kWalks[] = {
       {"static light",
-       [](nxWorld*, nxSector* s) {
+       [](nxWorld* w, nxSector* s) {
          nxStatLight* const light = new nxStatLight(-4, 0, 8, 6, 1, 1, 1, false);
          s->AddLight(light);
-         light->Shine();
+         light->Shine(w, w->options);
        },
        1},
       {"dynamic light",
@@ -451,11 +451,11 @@ TEST_F(MazeTest, OnlyViewsOfStaticLightsWaitAtTheExit) {
          nxDynLight* const light = new nxDynLight(-4, 0, 8, 6, 1, 1, 1);
          w->AddDynLight(light);
          light->SetSector(s);
-         light->Setup();
+         light->Setup(w);
        },
        0},
       {"callback walk",
-       [](nxWorld*, nxSector* s) { s->GetLight(0)->LightingFunc(NoCallback, nullptr); }, 0},
+       [](nxWorld* w, nxSector* s) { s->GetLight(0)->LightingFunc(w, NoCallback, nullptr); }, 0},
   };
   for (const auto& w : kWalks)
     EXPECT_EQ(w.kept, CountPendingAfter(Exit(), w.run, app->world, Sector("r-2_0_4"))) << w.walk;
@@ -478,6 +478,22 @@ TEST_F(MazeTest, LightWaitingAtTheExitLightsTheNewCell) {
     Stop();
   }
   EXPECT_GT(lit[0], lit[1]);
+}
+
+TEST_F(MazeTest, ANewCellIsLitWithItsWorldsSettings) {
+  // The same maze built twice, the second time with a cosinus factor that lights every texel as
+  // if the light faced it.
+  double lit[2] = {0, 0};
+  for (int run = 0; run < 2; run++) {
+    ASSERT_TRUE(Start());
+    if (run) app->world->options.CosinusFactor = 1.0f;
+    Place("r-2_0_4", nxVec3(-4, 0, 8), 1.2f);
+    Draw();
+    ASSERT_NE(nullptr, Sector("r-2_1_4"));
+    lit[run] = LightIn(Sector("r-2_1_4"));
+    Stop();
+  }
+  EXPECT_GT(lit[1], lit[0]);
 }
 
 // ---------------------------------------------------------------------------------------------
