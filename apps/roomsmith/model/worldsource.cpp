@@ -130,7 +130,7 @@ bool Walk(char* text, const Row* rows, Visit visit) {
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
-    const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data);
+    const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data).id;
     if (id == -2) return true;
     if (id < 0) return false;
     visit(rows[id - 1].fate, rows[id - 1].keyword, name, data);
@@ -146,7 +146,7 @@ bool nxWorldSource::Scan(const char* source) {
   static const nxTokenEntry kTop[] = {{1, "WORLD"}, {0, nullptr}};
   char* worldName = nullptr;
   char* worldData = nullptr;
-  if (nxTokenParser::NextObject(&cursor, kTop, &worldName, &worldData) != 1 || !worldData)
+  if (nxTokenParser::NextObject(&cursor, kTop, &worldName, &worldData).id != 1 || !worldData)
     return false;
 
   std::set<std::string> sectorNames, templateNames, spriteNames;
