@@ -122,6 +122,7 @@ void Query(benchmark::State& state) {
   const std::vector<nxCollisionPlacement> placements = Placements();
   std::vector<double> tree, brute, treeTouching, bruteTouching;
   int touching = 0, differ = 0;
+  nxCollisionContext collisions;
   for (auto _ : state) {
     tree.clear();
     brute.clear();
@@ -129,11 +130,11 @@ void Query(benchmark::State& state) {
     bruteTouching.clear();
     touching = differ = 0;
     for (const nxCollisionPlacement& p : placements) {
-      nxMeshCollider::FirstContact = firstContact;
-      nxMeshCollider::CollideReset();
+      collisions.FirstContact = firstContact;
+      nxMeshCollider::CollideReset(collisions);
       int verdict = 0, pairs = 0;
-      tree.push_back(
-          Seconds([&] { verdict = nxMeshCollider::Collide(&box, &field, &p, nullptr); }));
+      tree.push_back(Seconds(
+          [&] { verdict = nxMeshCollider::Collide(collisions, &box, &field, &p, nullptr); }));
       brute.push_back(Seconds(
           [&] { pairs = BruteForce(*box.GetModel(), *field.GetModel(), p, firstContact); }));
       if (verdict) {
@@ -144,7 +145,6 @@ void Query(benchmark::State& state) {
       differ += verdict != (pairs > 0);
     }
   }
-  nxMeshCollider::FirstContact = true;
   state.counters["tree_us"] = Median(tree) * 1e6;
   state.counters["brute_us"] = Median(brute) * 1e6;
   state.counters["speedup"] = Median(brute) / Median(tree);

@@ -88,16 +88,16 @@ int WalkerCandidates(const nxVec3& position, const nxVec3& reach, nxSector* sect
 }
 
 void nxWalkerHits::AppendPairs() {
-  for (int i = 0; i < nxMeshCollider::TrianglePairCount && count < kMaxHits; i++)
-    pairs[count++] = nxMeshCollider::TrianglePairs[i];
+  for (int i = 0; i < collisions.TrianglePairCount() && count < kMaxHits; i++)
+    pairs[count++] = collisions.TrianglePairs[i];
 }
 
 int nxWalkerHits::Collide(nxMeshCollider* shape, nxSector** candidates, const int candidateCount,
                           const nxCollisionPlacement& place) {
   count = 0;
-  nxMeshCollider::FirstContact = false;
-  nxMeshCollider::TrianglePairCount = 0;
-  nxMeshCollider::CollideReset();
+  collisions.FirstContact = false;
+  collisions.TrianglePairs.clear();
+  nxMeshCollider::CollideReset(collisions);
   int found = 0;
   for (int i = candidateCount - 1; i >= 0; i--) found += ObjectTest(shape, candidates[i], place);
   return found;
@@ -109,10 +109,10 @@ int nxWalkerHits::ObjectTest(nxMeshCollider* walker, nxSector* sector,
   const auto test = [&](nxObject* object) {
     nxMeshCollider* const shape = nxColliderPointerObject::GetCollider(object);
     if (!shape) return false;
-    const int hit = nxMeshCollider::Collide(walker, shape, &place, nullptr);
+    const int hit = nxMeshCollider::Collide(collisions, walker, shape, &place, nullptr);
     AppendPairs();
-    if (hit && nxMeshCollider::FirstContact) return true;
-    found += nxMeshCollider::TrianglePairCount;
+    if (hit && collisions.FirstContact) return true;
+    found += collisions.TrianglePairCount();
     return false;
   };
   if (test(sector)) return 1;

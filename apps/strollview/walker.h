@@ -46,6 +46,8 @@ class nxWalkerHits {
  private:
   void AppendPairs();
 
+  // The search's own collision state, so that the walker's and a ghost's searches keep apart.
+  nxCollisionContext collisions;
   nxCollisionTrianglePair pairs[kMaxHits];
   int count = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "demokit/tritri.h"
@@ -13,47 +12,13 @@
 #include "engine/spritelod.h"
 #include "util/nameobject.h"
 
-bool nxMeshCollider::FirstContact = true;
-nxCollisionTrianglePair* nxMeshCollider::TrianglePairs = nullptr;
-int nxMeshCollider::TrianglePairCount = 0;
-nxColliderPair* nxMeshCollider::ColliderPairs = nullptr;
-int nxMeshCollider::ColliderPairCount = 0;
-
 namespace {
 
-int trianglePairCapacity = 0;
-int colliderPairCapacity = 0;
-int pairCursor = 0;
-
 // Maps the first collider's model coordinates into the second's during a test.
-float modelRotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-float modelTranslation[3] = {0, 0, 0};
-
-// One pair of boxes still to visit, with B placed in A's frame.
-struct WalkItem {
-  const nxCollisionBox* a;
-  const nxCollisionBox* b;
+struct ModelPlacement {
   float rotation[3][3];
   float translation[3];
 };
-
-// The walk's own stack: deep trees would overflow the call stack.
-WalkItem* walkStack = nullptr;
-int walkCapacity = 0;
-
-// Doubles the array (starting with first entries) with the old entries copied; false when
-// memory ran out, the array then unchanged.
-template <typename T>
-bool Grow(T*& array, int& capacity, const int first) {
-  const int wanted = capacity > 0 ? 2 * capacity : first;
-  T* const grown = new (std::nothrow) T[wanted];
-  if (!grown) return false;
-  if (capacity > 0) std::memcpy(grown, array, sizeof(T) * capacity);
-  delete[] array;
-  array = grown;
-  capacity = wanted;
-  return true;
-}
 
 // out = a * b.
 void Multiply(const float a[3][3], const float b[3][3], float out[3][3]) {
@@ -79,55 +44,47 @@ void ApplyTransposed(const float m[3][3], const float v[3], float out[3]) {
 
 const nxCollisionPlacement kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
 
-// Tests the triangles of two leaves; false when memory ran out recording the pair.
-bool TestLeaves(const nxCollisionBox& a, const nxCollisionBox& b) {
+// Tests the triangles of two leaves and records them when they touch.
+void TestLeaves(nxCollisionContext& context, const ModelPlacement& placeA, const nxCollisionBox& a,
+                const nxCollisionBox& b) {
   const nxCollisionTriangle& ta = *a.triangle;
   const nxCollisionTriangle& tb = *b.triangle;
   float p[3], q[3], r[3];
   const float* const corners[3] = {ta.p, ta.q, ta.r};
   float* const moved[3] = {p, q, r};
   for (int c = 0; c < 3; c++) {
-    Apply(modelRotation, corners[c], moved[c]);
-    for (int i = 0; i < 3; i++) moved[c][i] += modelTranslation[i];
+    Apply(placeA.rotation, corners[c], moved[c]);
+    for (int i = 0; i < 3; i++) moved[c][i] += placeA.translation[i];
   }
-  if (!TriTriIntersect(p, q, r, tb.p, tb.q, tb.r)) return true;
-  int& count = nxMeshCollider::TrianglePairCount;
-  if (count == trianglePairCapacity &&
-      !Grow(nxMeshCollider::TrianglePairs, trianglePairCapacity, 10))
-    return false;
-  nxMeshCollider::TrianglePairs[count++] = {a.triangle, b.triangle};
-  return true;
+  if (TriTriIntersect(p, q, r, tb.p, tb.q, tb.r))
+    context.TrianglePairs.push_back({a.triangle, b.triangle});
 }
 
-// Walks the two trees from their roots; false when memory ran out.
-bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem& start) {
+// Walks the two trees from their roots on the context's stack.
+void Walk(nxCollisionContext& context, std::vector<nxCollisionWalkItem>& walkStack,
+          const nxCollisionModel& ma, const nxCollisionModel& mb, const ModelPlacement& placeA,
+          const nxCollisionWalkItem& start) {
   // Each step replaces one pair by at most two one level deeper, so the stack never holds more
   // than one pair per level of the two trees together, plus two.
-  const int needed = ma.GetDepth() + mb.GetDepth() + 2;
-  if (walkCapacity < needed) {
-    WalkItem* const stack = new (std::nothrow) WalkItem[needed];
-    if (!stack) return false;
-    delete[] walkStack;
-    walkStack = stack;
-    walkCapacity = needed;
-  }
+  const size_t needed = ma.GetDepth() + mb.GetDepth() + 2;
+  if (walkStack.size() < needed) walkStack.resize(needed);
   int top = 0;
   walkStack[top++] = start;
   while (top > 0) {
-    if (nxMeshCollider::FirstContact && nxMeshCollider::TrianglePairCount > 0) break;
-    const WalkItem item = walkStack[--top];
+    if (context.FirstContact && !context.TrianglePairs.empty()) break;
+    const nxCollisionWalkItem item = walkStack[--top];
     const nxCollisionBox& a = *item.a;
     const nxCollisionBox& b = *item.b;
     if (nxMeshCollider::ObbDisjoint(item.rotation, item.translation, a.halfSize, b.halfSize))
       continue;
     if (a.IsLeaf() && b.IsLeaf()) {
-      if (!TestLeaves(a, b)) return false;
+      TestLeaves(context, placeA, a, b);
       continue;
     }
     // The second child goes on the stack last, so it is visited first.
     if (b.IsLeaf() || (!a.IsLeaf() && a.halfSize[0] > b.halfSize[0])) {
       for (const nxCollisionBox* c : {a.first, a.second}) {
-        WalkItem& next = walkStack[top++];
+        nxCollisionWalkItem& next = walkStack[top++];
         next.a = c;
         next.b = item.b;
         MultiplyTransposed(c->rotation, item.rotation, next.rotation);
@@ -138,7 +95,7 @@ bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem
       }
     } else {
       for (const nxCollisionBox* c : {b.first, b.second}) {
-        WalkItem& next = walkStack[top++];
+        nxCollisionWalkItem& next = walkStack[top++];
         next.a = item.a;
         next.b = c;
         Multiply(item.rotation, c->rotation, next.rotation);
@@ -147,7 +104,6 @@ bool Walk(const nxCollisionModel& ma, const nxCollisionModel& mb, const WalkItem
       }
     }
   }
-  return true;
 }
 
 // The root box of a collider placed in the common space.
@@ -245,7 +201,7 @@ const char* nxMeshCollider::GetName() const {
   return source ? nxNameObject::GetName(source) : nullptr;
 }
 
-int nxMeshCollider::Collide(nxMeshCollider* a, nxMeshCollider* b,
+int nxMeshCollider::Collide(nxCollisionContext& context, nxMeshCollider* a, nxMeshCollider* b,
                             const nxCollisionPlacement* placeA,
                             const nxCollisionPlacement* placeB) {
   if (!Usable(a) || !Usable(b)) return 0;
@@ -257,7 +213,7 @@ int nxMeshCollider::Collide(nxMeshCollider* a, nxMeshCollider* b,
   float rotationA[3][3], translationA[3], rotationB[3][3], translationB[3];
   PlaceRoot(rootA, pa, rotationA, translationA);
   PlaceRoot(rootB, pb, rotationB, translationB);
-  WalkItem start;
+  nxCollisionWalkItem start;
   start.a = &rootA;
   start.b = &rootB;
   MultiplyTransposed(rotationA, rotationB, start.rotation);
@@ -265,35 +221,36 @@ int nxMeshCollider::Collide(nxMeshCollider* a, nxMeshCollider* b,
                             translationB[2] - translationA[2]};
   ApplyTransposed(rotationA, between, start.translation);
 
-  MultiplyTransposed(pb.matrix, pa.matrix, modelRotation);
+  ModelPlacement aInB;
+  MultiplyTransposed(pb.matrix, pa.matrix, aInB.rotation);
   const float shift[3] = {pa.origin[0] - pb.origin[0], pa.origin[1] - pb.origin[1],
                           pa.origin[2] - pb.origin[2]};
-  ApplyTransposed(pb.matrix, shift, modelTranslation);
+  ApplyTransposed(pb.matrix, shift, aInB.translation);
 
-  TrianglePairCount = 0;
-  if (!Walk(*a->model, *b->model, start) || TrianglePairCount == 0) return 0;
-  // A contact that finds no room in the list is still reported.
-  if (ColliderPairCount < colliderPairCapacity || Grow(ColliderPairs, colliderPairCapacity, 1000))
-    ColliderPairs[ColliderPairCount++] = {a, b};
+  context.TrianglePairs.clear();
+  Walk(context, context.walkStack, *a->model, *b->model, aInB, start);
+  if (context.TrianglePairs.empty()) return 0;
+  context.ColliderPairs.push_back({a, b});
   return 1;
 }
 
-void nxMeshCollider::CollideReset() {
-  ColliderPairCount = 0;
-  pairCursor = 0;
+void nxMeshCollider::CollideReset(nxCollisionContext& context) {
+  context.ColliderPairs.clear();
+  context.pairCursor = 0;
 }
 
-nxMeshCollider* nxMeshCollider::FindCollision(const nxMeshCollider* collider,
+nxMeshCollider* nxMeshCollider::FindCollision(const nxCollisionContext& context,
+                                              const nxMeshCollider* collider,
                                               nxCollisionTriangle** other,
                                               nxCollisionTriangle** own) {
   if (other) *other = nullptr;
   if (own) *own = nullptr;
-  for (int k = 0; k < ColliderPairCount; k++) {
-    const nxColliderPair& pair = ColliderPairs[k];
+  for (int k = 0; k < context.ColliderPairCount(); k++) {
+    const nxColliderPair& pair = context.ColliderPairs[k];
     const bool isFirst = pair.first == collider;
     if (!isFirst && pair.second != collider) continue;
-    if (k < TrianglePairCount) {
-      const nxCollisionTrianglePair& t = TrianglePairs[k];
+    if (k < context.TrianglePairCount()) {
+      const nxCollisionTrianglePair& t = context.TrianglePairs[k];
       if (other) *other = isFirst ? t.second : t.first;
       if (own) *own = isFirst ? t.first : t.second;
     }
@@ -302,9 +259,10 @@ nxMeshCollider* nxMeshCollider::FindCollision(const nxMeshCollider* collider,
   return nullptr;
 }
 
-bool nxMeshCollider::GetCollisionPair(nxMeshCollider** first, nxMeshCollider** second) {
-  if (pairCursor >= ColliderPairCount) return false;
-  const nxColliderPair& pair = ColliderPairs[pairCursor++];
+bool nxMeshCollider::GetCollisionPair(nxCollisionContext& context, nxMeshCollider** first,
+                                      nxMeshCollider** second) {
+  if (context.pairCursor >= context.ColliderPairCount()) return false;
+  const nxColliderPair& pair = context.ColliderPairs[context.pairCursor++];
   if (first) *first = pair.first;
   if (second) *second = pair.second;
   return true;

@@ -1,9 +1,11 @@
 // Collision shapes of engine objects and the test whether two placed shapes touch: the two box
 // trees are walked against each other with the separating-axis test, and the triangles of leaf
-// pairs are tested against each other. Results go into process-wide lists that the callers read,
-// so one test runs at a time.
+// pairs are tested against each other. Results go into the collision context the caller hands in,
+// so searches with contexts of their own do not disturb each other.
 #ifndef NX_DEMOKIT_COLLIDER_H
 #define NX_DEMOKIT_COLLIDER_H
+
+#include <vector>
 
 #include "demokit/cdmodel.h"
 #include "util/object.h"
@@ -32,6 +34,38 @@ struct nxColliderPair {
   nxMeshCollider* second;
 };
 
+// A box pair still to visit during a test, with B placed in A's frame.
+struct nxCollisionWalkItem {
+  const nxCollisionBox* a;
+  const nxCollisionBox* b;
+  float rotation[3][3];
+  float translation[3];
+};
+
+// What a series of collision tests shares: its setting, the pairs it found and the walk's room,
+// kept between tests so that a search allocates only when it meets a deeper tree or more pairs.
+// Whoever collides owns one; the tests of one context run one at a time.
+class nxCollisionContext {
+ public:
+  int TrianglePairCount() const { return static_cast<int>(TrianglePairs.size()); }
+  int ColliderPairCount() const { return static_cast<int>(ColliderPairs.size()); }
+
+  // Stop each test at its first touching triangle pair.
+  bool FirstContact = true;
+  // The pairs of the most recent test.
+  std::vector<nxCollisionTrianglePair> TrianglePairs;
+  // The pairs that touched since the last CollideReset; the list grows as needed.
+  std::vector<nxColliderPair> ColliderPairs;
+
+ private:
+  friend class nxMeshCollider;
+
+  // Position of GetCollisionPair in ColliderPairs.
+  int pairCursor = 0;
+  // The walk's own stack: deep trees would overflow the call stack.
+  std::vector<nxCollisionWalkItem> walkStack;
+};
+
 class nxMeshCollider {
  public:
   enum Kind { kPolygonSet = 0, kSprite = 1 };
@@ -52,37 +86,32 @@ class nxMeshCollider {
   const nxCollisionModel* GetModel() const { return model; }
   int GetKind() const { return kind; }
   nxObject* GetSource() const { return source; }
-  // The source object's name (null when it has none), or "kUnknown" for another kind.
+  // The source object's name (null when it has none), or "UNKNOWN" for another kind.
   const char* GetName() const;
 
-  // 1 when the two placed shapes touch, else 0 (a null placement is the identity). Fills
-  // TrianglePairs with this test's pairs and records {a, b} in ColliderPairs when they touch.
-  static int Collide(nxMeshCollider* a, nxMeshCollider* b, const nxCollisionPlacement* placeA,
-                     const nxCollisionPlacement* placeB);
-  // Empties ColliderPairs and rewinds the pair cursor.
-  static void CollideReset();
-  // The other collider of the first recorded pair holding the collider, or null. other gets the
-  // other collider's triangle and own the collider's, both taken from TrianglePairs at the
-  // pair's position (null beyond TrianglePairCount).
-  static nxMeshCollider* FindCollision(const nxMeshCollider* collider,
+  // 1 when the two placed shapes touch, else 0 (a null placement is the identity). Fills the
+  // context's TrianglePairs with this test's pairs and records {a, b} in its ColliderPairs when
+  // they touch.
+  static int Collide(nxCollisionContext& context, nxMeshCollider* a, nxMeshCollider* b,
+                     const nxCollisionPlacement* placeA, const nxCollisionPlacement* placeB);
+  // Empties the context's ColliderPairs and rewinds its pair cursor.
+  static void CollideReset(nxCollisionContext& context);
+  // The other collider of the context's first recorded pair holding the collider, or null.
+  // other gets the other collider's triangle and own the collider's, both taken from
+  // TrianglePairs at the pair's position (null beyond the triangle pair count).
+  static nxMeshCollider* FindCollision(const nxCollisionContext& context,
+                                       const nxMeshCollider* collider,
                                        nxCollisionTriangle** other = nullptr,
                                        nxCollisionTriangle** own = nullptr);
-  // False after the last recorded pair; else delivers the pair at the cursor and advances.
-  static bool GetCollisionPair(nxMeshCollider** first, nxMeshCollider** second);
+  // False after the context's last recorded pair; else delivers the pair at its cursor and
+  // advances.
+  static bool GetCollisionPair(nxCollisionContext& context, nxMeshCollider** first,
+                               nxMeshCollider** second);
   // 0 when boxes A and B overlap (touching counts), else the number 1 .. 15 of the first
   // separating axis: A's axes, B's axes, then the nine cross products. rot and pos place B in
   // A's frame; a and b are the half sizes.
   static int ObbDisjoint(const float rot[3][3], const float pos[3], const float a[3],
                          const float b[3]);
-
-  // Stop each test at its first touching triangle pair.
-  static bool FirstContact;
-  // The pairs of the most recent test.
-  static nxCollisionTrianglePair* TrianglePairs;
-  static int TrianglePairCount;
-  // The pairs that touched since the last CollideReset; the list grows as needed.
-  static nxColliderPair* ColliderPairs;
-  static int ColliderPairCount;
 
  protected:
   // A model for count triangles, or none when count is 0 or memory runs out.

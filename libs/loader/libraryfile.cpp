@@ -32,7 +32,7 @@ bool ReadLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* arch
   if (!top.Next(statement)) {
     if (!top.Unclosed())
       LoaderError("Expected a LIBRARY statement instead of '%s'!\n",
-                  top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+                  top.Unmatched() ? top.BadToken() : "");
     return false;
   }
   if (!LoaderNeedData(statement)) return false;

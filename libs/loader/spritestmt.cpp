@@ -78,8 +78,7 @@ void ParseFrame(nxSpriteTemplate* tmpl, const nxStatement& s) {
     given++;
   }
   if (reader.Unmatched()) {
-    LoaderError("Token '%s' not found while parsing frame '%s'!\n", nxTokenParser::LastBadToken(),
-                name);
+    LoaderError("Token '%s' not found while parsing frame '%s'!\n", reader.BadToken(), name);
     LoaderFatal();
   }
   // The missing vertices stay at the origin (the frame was made zeroed).

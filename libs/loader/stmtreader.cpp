@@ -66,7 +66,9 @@ nxStatementReader::nxStatementReader(char* text, const nxTokenEntry* table, cons
 bool nxStatementReader::Next(nxStatement& statement) {
   if (done || LoaderStopped()) return false;
   statement = nxStatement();
-  const int id = nxTokenParser::NextObject(&cursor, table, &statement.name, &statement.data);
+  const nxTokenResult found =
+      nxTokenParser::NextObject(&cursor, table, &statement.name, &statement.data);
+  const int id = found.id;
   if (id == -2) {
     done = true;
     return false;
@@ -74,8 +76,9 @@ bool nxStatementReader::Next(nxStatement& statement) {
   if (id < 0) {
     done = true;
     unmatched = true;
+    badToken = found.LastBadToken();
     if (unmatchedFormat) {
-      LoaderError(unmatchedFormat, nxTokenParser::LastBadToken());
+      LoaderError(unmatchedFormat, BadToken());
       LoaderFatal();
     }
     return false;

@@ -4,6 +4,8 @@
 #ifndef NX_LOADER_STMTREADER_H
 #define NX_LOADER_STMTREADER_H
 
+#include <string>
+
 #include "loader/loadresult.h"
 #include "util/tokenparser.h"
 
@@ -28,6 +30,8 @@ class nxStatementReader {
   bool Next(nxStatement& statement);
   // True when the loop ended at a keyword that the table does not have.
   bool Unmatched() const { return unmatched; }
+  // The line that no keyword matched when Unmatched, else empty.
+  const char* BadToken() const { return badToken.c_str(); }
   // True when the loop ended at a block without its ')'.
   bool Unclosed() const { return unclosed; }
 
@@ -36,6 +40,7 @@ class nxStatementReader {
   const nxTokenEntry* table;
   const char* unmatchedFormat;
   bool unmatched = false;
+  std::string badToken;
   bool unclosed = false;
   bool done = false;
 };

@@ -199,7 +199,7 @@ void CheckTrailingText(char* cursor) {
   nxStatement s;
   if (!rest.Next(s) && !rest.Unmatched()) return;
   LoaderError("Unexpected text after the WORLD statement: '%s'!\n",
-              rest.Unmatched() ? nxTokenParser::LastBadToken() : "WORLD");
+              rest.Unmatched() ? rest.BadToken() : "WORLD");
   LoaderFatal();
 }
 
@@ -210,7 +210,7 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
   if (!top.Next(statement)) {
     if (!top.Unclosed())
       LoaderError("Expected a WORLD statement instead of '%s'!\n",
-                  top.Unmatched() ? nxTokenParser::LastBadToken() : "");
+                  top.Unmatched() ? top.BadToken() : "");
     return false;
   }
   if (!LoaderNeedData(statement)) return false;

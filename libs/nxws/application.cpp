@@ -212,10 +212,11 @@ void nxApplication::LoadConfig() {
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
-    const int id = nxTokenParser::NextObject(&cursor, kSkinTable, &name, &data);
+    const nxTokenResult found = nxTokenParser::NextObject(&cursor, kSkinTable, &name, &data);
+    const int id = found.id;
     if (id == -2) break;
     if (id == -1) {
-      const char* const bad = nxTokenParser::LastBadToken();
+      const char* const bad = found.LastBadToken();
       SystemPrintf(kMsgDebug0, "Unknown token in nxws.cfg! (%s)\n", bad);
       SystemPrintf(kMsgStdout, "Unknown token in nxws.cfg! (%s)\n", bad);
       FatalErrorHandler(0, false);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr size_t kBufferSize = 256;
-char lastBadToken[kBufferSize];
 char scriptToken[kBufferSize];
 
 // The statement and script scanners skip carriage returns; ScanParams skips form feeds instead.
@@ -26,6 +25,8 @@ bool IsScanBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' ||
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordChar(unsigned char c) { return IsLetter(c) || IsDigit(c); }
+
+static_assert(nxTokenResult::kBadTokenSize == kBufferSize, "a rejected line is cut as a token is");
 
 void CopyCut(char* buffer, const char* text, size_t length) {
   if (length > kBufferSize - 1) length = kBufferSize - 1;
@@ -68,7 +69,9 @@ float ReadFloat(const char* p) {
 
 // ---- Statement scanner ----
 
-int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** name, char** data) {
+nxTokenResult nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** name,
+                                        char** data) {
+  nxTokenResult result;
   char* p = SkipStatementBlanks(*cursor);
   while (*p == ';') {
     while (*p && *p != '\n') p++;
@@ -76,7 +79,7 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
     p = SkipStatementBlanks(p);
   }
   *cursor = p;
-  if (!*p) return -2;
+  if (!*p) return result;
 
   // Most rows differ in their first letter already.
   const int first = tolower(static_cast<unsigned char>(*p));
@@ -89,8 +92,9 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
     char* end = p;
     while (*end && *end != '\n') end++;
     *end = 0;
-    CopyCut(lastBadToken, p, size_t(end - p));
-    return -1;
+    CopyCut(result.badToken, p, size_t(end - p));
+    result.id = -1;
+    return result;
   }
 
   p = SkipStatementBlanks(p + strlen(row->keyword));
@@ -121,15 +125,14 @@ int nxTokenParser::NextObject(char** cursor, const nxTokenEntry* table, char** n
   *cursor = p;
   if (name) *name = foundName;
   if (data) *data = foundData;
-  return row->id;
+  result.id = row->id;
+  return result;
 }
 
-int nxTokenParser::NextCommand(char** cursor, const nxTokenEntry* table, char** data) {
+nxTokenResult nxTokenParser::NextCommand(char** cursor, const nxTokenEntry* table, char** data) {
   char* name;
   return NextObject(cursor, table, &name, data);
 }
-
-const char* nxTokenParser::LastBadToken() { return lastBadToken; }
 
 // ---- ScanParams ----
 

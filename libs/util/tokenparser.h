@@ -14,15 +14,28 @@ struct nxTokenEntry {
   const char* keyword;
 };
 
+// What the statement scanner found at the cursor. A rejected line travels here rather than in a
+// buffer of the scanner, so a reader that scans a nested text before reporting keeps its own.
+struct nxTokenResult {
+  static constexpr size_t kBadTokenSize = 256;
+
+  // The statement's keyword id; -1 when no keyword matches, -2 at the end of the text.
+  int id = -2;
+  // With -1: the line that no keyword matched, cut to 255 characters; else empty.
+  char badToken[kBadTokenSize] = "";
+
+  const char* LastBadToken() const { return badToken; }
+};
+
 class nxTokenParser {
  public:
-  // The id of the statement at *cursor; -1 when no keyword matches (the line is then in
-  // LastBadToken and the cursor stays), -2 at the end of the text. The text is written to: the
-  // name and data are cut out in place and point into it. Either may be null.
-  static int NextObject(char** cursor, const nxTokenEntry* table, char** name, char** data);
+  // The statement at *cursor: its id, or -1 when no keyword matches (the line is then in the
+  // result's LastBadToken and the cursor stays), -2 at the end of the text. The text is written
+  // to: the name and data are cut out in place and point into it. Either may be null.
+  static nxTokenResult NextObject(char** cursor, const nxTokenEntry* table, char** name,
+                                  char** data);
   // NextObject for statements that carry no name.
-  static int NextCommand(char** cursor, const nxTokenEntry* table, char** data);
-  static const char* LastBadToken();
+  static nxTokenResult NextCommand(char** cursor, const nxTokenEntry* table, char** data);
 };
 
 // A destination of ScanParams: a pointer to what a conversion stores, or the capacity that

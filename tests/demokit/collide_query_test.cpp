@@ -1,5 +1,5 @@
 // Collision queries between placed colliders: the tree walk against brute force on random soups,
-// colliders of polygon sets with portals and of sprites, the process-wide result lists and the pointer object
+// colliders of polygon sets with portals and of sprites, the result lists of a collision context and the pointer object
 // that ties a collider to its engine object.
 #include "demokit/collider.h"
 
@@ -20,14 +20,10 @@
 
 namespace {
 
-// Restores the first-contact switch and empties the pair list around each test.
+// Each test collides in a fresh context: first contact on, no pairs.
 class CollideQueryTest : public ::testing::Test {
  protected:
-  void SetUp() override { nxMeshCollider::CollideReset(); }
-  void TearDown() override {
-    nxMeshCollider::FirstContact = true;
-    nxMeshCollider::CollideReset();
-  }
+  nxCollisionContext collisions;
 };
 
 // A collider over the triangles, which keeps its polygon set alive.
@@ -41,11 +37,12 @@ struct Shape {
   }
 };
 
-std::set<std::pair<int, int>> TreePairs(const Shape& a, const Shape& b) {
+std::set<std::pair<int, int>> TreePairs(const nxCollisionContext& collisions, const Shape& a,
+                                        const Shape& b) {
   std::set<std::pair<int, int>> pairs;
-  for (int k = 0; k < nxMeshCollider::TrianglePairCount; k++)
-    pairs.emplace(a.Index(nxMeshCollider::TrianglePairs[k].first),
-                  b.Index(nxMeshCollider::TrianglePairs[k].second));
+  for (int k = 0; k < collisions.TrianglePairCount(); k++)
+    pairs.emplace(a.Index(collisions.TrianglePairs[k].first),
+                  b.Index(collisions.TrianglePairs[k].second));
   return pairs;
 }
 
@@ -69,10 +66,11 @@ TEST_F(CollideQueryTest, TreeAgreesWithBruteForceOnRandomSoups) {
       const auto brute = BruteForcePairs(*a.collider->GetModel(), *b.collider->GetModel(), pa, pb);
       const std::set<std::pair<int, int>> all(brute.begin(), brute.end());
 
-      nxMeshCollider::FirstContact = false;
-      const int verdict = nxMeshCollider::Collide(a.collider.get(), b.collider.get(), &pa, &pb);
-      const std::set<std::pair<int, int>> found = TreePairs(a, b);
-      EXPECT_EQ(found.size(), static_cast<size_t>(nxMeshCollider::TrianglePairCount)) << what;
+      collisions.FirstContact = false;
+      const int verdict =
+          nxMeshCollider::Collide(collisions, a.collider.get(), b.collider.get(), &pa, &pb);
+      const std::set<std::pair<int, int>> found = TreePairs(collisions, a, b);
+      EXPECT_EQ(found.size(), static_cast<size_t>(collisions.TrianglePairCount())) << what;
       for (const auto& p : found)
         EXPECT_TRUE(all.count(p)) << what << ": " << p.first << "/" << p.second
                                   << " is no pair of the brute force";
@@ -80,14 +78,15 @@ TEST_F(CollideQueryTest, TreeAgreesWithBruteForceOnRandomSoups) {
            BruteForcePairs(*a.collider->GetModel(), *b.collider->GetModel(), pa, pb, 0.01f))
         EXPECT_TRUE(found.count(p)) << what << ": missed " << p.first << "/" << p.second;
       EXPECT_EQ(!found.empty(), verdict == 1) << what;
-      EXPECT_EQ(verdict, nxMeshCollider::Collide(b.collider.get(), a.collider.get(), &pb, &pa))
+      EXPECT_EQ(verdict,
+                nxMeshCollider::Collide(collisions, b.collider.get(), a.collider.get(), &pb, &pa))
           << what << ", swapped";
 
-      nxMeshCollider::FirstContact = true;
-      EXPECT_EQ(!all.empty(),
-                nxMeshCollider::Collide(a.collider.get(), b.collider.get(), &pa, &pb) == 1)
+      collisions.FirstContact = true;
+      EXPECT_EQ(!all.empty(), nxMeshCollider::Collide(collisions, a.collider.get(),
+                                                      b.collider.get(), &pa, &pb) == 1)
           << what << ", first contact";
-      EXPECT_EQ(all.empty() ? 0 : 1, nxMeshCollider::TrianglePairCount) << what;
+      EXPECT_EQ(all.empty() ? 0 : 1, collisions.TrianglePairCount()) << what;
       (all.empty() ? apart : touching)++;
     }
   }
@@ -106,13 +105,14 @@ TEST_F(CollideQueryTest, DeepChainIsWalkedToItsDeepestLeaf) {
   ASSERT_EQ(11, deep.collider->GetModel()->GetDepth());
   const Shape probe(std::vector<nxTestTriangle>{
       {nxVec3(0, 0.02f, -1), nxVec3(0, 0.02f, 1), nxVec3(0.03f, 0.03f, 1)}});
-  nxMeshCollider::FirstContact = false;
+  collisions.FirstContact = false;
   for (const float at : {1.02f, 2048 * 1.02f}) {
     const nxCollisionPlacement p = MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(at, 0, 0));
-    ASSERT_EQ(1, nxMeshCollider::Collide(probe.collider.get(), deep.collider.get(), &p, nullptr))
+    ASSERT_EQ(1, nxMeshCollider::Collide(collisions, probe.collider.get(), deep.collider.get(), &p,
+                                         nullptr))
         << at;
-    ASSERT_EQ(1, nxMeshCollider::TrianglePairCount);
-    EXPECT_EQ(at < 2 ? 0 : 11, deep.Index(nxMeshCollider::TrianglePairs[0].second));
+    ASSERT_EQ(1, collisions.TrianglePairCount());
+    EXPECT_EQ(at < 2 ? 0 : 11, deep.Index(collisions.TrianglePairs[0].second));
   }
 }
 
@@ -190,11 +190,11 @@ TEST_F(CollideQueryTest, PolygonSetColliderTakesSolidPolygonsAndMirrors) {
       {"turned into the floor", MakePlacement(nxVec3(0, 1, 0), 0.3f, nxVec3(0, -1.85f, 0.8f)), 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.expected,
-              nxMeshCollider::Collide(probe.collider.get(), &collider, &c.place, nullptr))
+    EXPECT_EQ(c.expected, nxMeshCollider::Collide(collisions, probe.collider.get(), &collider,
+                                                  &c.place, nullptr))
         << c.what;
-    EXPECT_EQ(c.expected,
-              nxMeshCollider::Collide(&collider, probe.collider.get(), nullptr, &c.place))
+    EXPECT_EQ(c.expected, nxMeshCollider::Collide(collisions, &collider, probe.collider.get(),
+                                                  nullptr, &c.place))
         << c.what << ", swapped";
   }
 }
@@ -206,48 +206,55 @@ TEST_F(CollideQueryTest, SetOfPlainPortalsNeverTouches) {
   EXPECT_TRUE(portals.IsValid());
   EXPECT_EQ(nullptr, portals.GetModel());
   const Shape probe(BoxTriangles(nxVec3(0, 2, 0), nxVec3(1, 1, 1)));
-  EXPECT_EQ(0, nxMeshCollider::Collide(probe.collider.get(), &portals, nullptr, nullptr));
-  EXPECT_EQ(0, nxMeshCollider::Collide(&portals, probe.collider.get(), nullptr, nullptr));
-  EXPECT_EQ(0, nxMeshCollider::ColliderPairCount);
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(collisions, probe.collider.get(), &portals, nullptr, nullptr));
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(collisions, &portals, probe.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(0, collisions.ColliderPairCount());
 
   nxMeshCollider none(static_cast<nxPolygonSet*>(nullptr));
   EXPECT_TRUE(none.IsValid());
   EXPECT_EQ(nullptr, none.GetName());
-  EXPECT_EQ(0, nxMeshCollider::Collide(&none, probe.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(0, nxMeshCollider::Collide(collisions, &none, probe.collider.get(), nullptr, nullptr));
 }
 
 TEST_F(CollideQueryTest, TouchingShapes) {
   const nxTestTriangle t{nxVec3(0, 0, 0), nxVec3(1, 0, 0), nxVec3(0, 1, 0)};
   const Shape one(std::vector<nxTestTriangle>{t}), same(std::vector<nxTestTriangle>{t});
-  EXPECT_EQ(1, nxMeshCollider::Collide(one.collider.get(), same.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(1, nxMeshCollider::Collide(collisions, one.collider.get(), same.collider.get(), nullptr,
+                                       nullptr));
 
   // Unit boxes side by side, faces touching exactly; then just apart.
   const Shape left(BoxTriangles(nxVec3(0, 0, 0), nxVec3(0.5f, 0.5f, 0.5f)));
   const Shape right(BoxTriangles(nxVec3(0, 0, 0), nxVec3(0.5f, 0.5f, 0.5f)));
   const nxCollisionPlacement touching = MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(1, 0, 0));
   const nxCollisionPlacement apart = MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(1.01f, 0, 0));
-  EXPECT_EQ(1,
-            nxMeshCollider::Collide(left.collider.get(), right.collider.get(), nullptr, &touching));
-  EXPECT_EQ(0, nxMeshCollider::Collide(left.collider.get(), right.collider.get(), nullptr, &apart));
+  EXPECT_EQ(1, nxMeshCollider::Collide(collisions, left.collider.get(), right.collider.get(),
+                                       nullptr, &touching));
+  EXPECT_EQ(0, nxMeshCollider::Collide(collisions, left.collider.get(), right.collider.get(),
+                                       nullptr, &apart));
   // A null placement is the identity.
   const nxCollisionPlacement identity = MakePlacement(nxVec3(0, 0, 1), 0, nxVec3(0, 0, 0));
-  EXPECT_EQ(
-      1, nxMeshCollider::Collide(left.collider.get(), right.collider.get(), &identity, &touching));
+  EXPECT_EQ(1, nxMeshCollider::Collide(collisions, left.collider.get(), right.collider.get(),
+                                       &identity, &touching));
 }
 
 TEST_F(CollideQueryTest, FirstContactStopsAtOnePair) {
   const Shape a(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
   const Shape b(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
   const nxCollisionPlacement p = MakePlacement(nxVec3(1, 2, 3), 0.4f, nxVec3(0.7f, 0.2f, 0));
-  EXPECT_EQ(1, nxMeshCollider::Collide(a.collider.get(), b.collider.get(), nullptr, &p));
-  EXPECT_EQ(1, nxMeshCollider::TrianglePairCount);
-  nxMeshCollider::FirstContact = false;
-  EXPECT_EQ(1, nxMeshCollider::Collide(a.collider.get(), b.collider.get(), nullptr, &p));
-  EXPECT_GT(nxMeshCollider::TrianglePairCount, 4);
+  EXPECT_EQ(1,
+            nxMeshCollider::Collide(collisions, a.collider.get(), b.collider.get(), nullptr, &p));
+  EXPECT_EQ(1, collisions.TrianglePairCount());
+  collisions.FirstContact = false;
+  EXPECT_EQ(1,
+            nxMeshCollider::Collide(collisions, a.collider.get(), b.collider.get(), nullptr, &p));
+  EXPECT_GT(collisions.TrianglePairCount(), 4);
   // Far apart: the list of the last test is emptied.
   const nxCollisionPlacement far = MakePlacement(nxVec3(1, 0, 0), 0, nxVec3(10, 0, 0));
-  EXPECT_EQ(0, nxMeshCollider::Collide(a.collider.get(), b.collider.get(), nullptr, &far));
-  EXPECT_EQ(0, nxMeshCollider::TrianglePairCount);
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(collisions, a.collider.get(), b.collider.get(), nullptr, &far));
+  EXPECT_EQ(0, collisions.TrianglePairCount());
 }
 
 TEST_F(CollideQueryTest, ColliderPairsGrowAndAreReadBack) {
@@ -256,45 +263,98 @@ TEST_F(CollideQueryTest, ColliderPairsGrowAndAreReadBack) {
   const Shape c(BoxTriangles(nxVec3(1.5f, 0, 0), nxVec3(1, 1, 1)));
   nxMeshCollider* first = nullptr;
   nxMeshCollider* second = nullptr;
-  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(&first, &second));
+  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
 
   // More contacts in one series than the first allocation holds.
   const int contacts = 2500;
   for (int i = 0; i < contacts; i++) {
     nxMeshCollider* const x = i % 2 ? b.collider.get() : a.collider.get();
     nxMeshCollider* const y = i % 2 ? c.collider.get() : b.collider.get();
-    ASSERT_EQ(1, nxMeshCollider::Collide(x, y, nullptr, nullptr));
+    ASSERT_EQ(1, nxMeshCollider::Collide(collisions, x, y, nullptr, nullptr));
   }
-  ASSERT_EQ(contacts, nxMeshCollider::ColliderPairCount);
+  ASSERT_EQ(contacts, collisions.ColliderPairCount());
   for (int i = 0; i < contacts; i++) {
-    ASSERT_TRUE(nxMeshCollider::GetCollisionPair(&first, &second));
+    ASSERT_TRUE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
     EXPECT_EQ(i % 2 ? b.collider.get() : a.collider.get(), first);
     EXPECT_EQ(i % 2 ? c.collider.get() : b.collider.get(), second);
   }
-  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(&first, &second));
+  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
 
   // The triangles come from the last test's list at the pair's position: position 0 holds a
   // triangle of b (first of the last test) and one of c.
   nxCollisionTriangle* other = nullptr;
   nxCollisionTriangle* own = nullptr;
-  EXPECT_EQ(b.collider.get(), nxMeshCollider::FindCollision(a.collider.get(), &other, &own));
-  EXPECT_EQ(nxMeshCollider::TrianglePairs[0].second, other);
-  EXPECT_EQ(nxMeshCollider::TrianglePairs[0].first, own);
-  EXPECT_EQ(a.collider.get(), nxMeshCollider::FindCollision(b.collider.get(), &other, &own));
-  EXPECT_EQ(nxMeshCollider::TrianglePairs[0].first, other);
-  EXPECT_EQ(nxMeshCollider::TrianglePairs[0].second, own);
+  EXPECT_EQ(b.collider.get(),
+            nxMeshCollider::FindCollision(collisions, a.collider.get(), &other, &own));
+  EXPECT_EQ(collisions.TrianglePairs[0].second, other);
+  EXPECT_EQ(collisions.TrianglePairs[0].first, own);
+  EXPECT_EQ(a.collider.get(),
+            nxMeshCollider::FindCollision(collisions, b.collider.get(), &other, &own));
+  EXPECT_EQ(collisions.TrianglePairs[0].first, other);
+  EXPECT_EQ(collisions.TrianglePairs[0].second, own);
   // c first appears at position 1, beyond the last test's single pair.
-  EXPECT_EQ(b.collider.get(), nxMeshCollider::FindCollision(c.collider.get(), &other, &own));
+  EXPECT_EQ(b.collider.get(),
+            nxMeshCollider::FindCollision(collisions, c.collider.get(), &other, &own));
   EXPECT_EQ(nullptr, other);
   EXPECT_EQ(nullptr, own);
   const Shape stranger(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
-  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(stranger.collider.get(), &other, &own));
-  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(stranger.collider.get()));
+  EXPECT_EQ(nullptr,
+            nxMeshCollider::FindCollision(collisions, stranger.collider.get(), &other, &own));
+  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(collisions, stranger.collider.get()));
 
-  nxMeshCollider::CollideReset();
-  EXPECT_EQ(0, nxMeshCollider::ColliderPairCount);
-  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(&first, &second));
-  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(a.collider.get()));
+  nxMeshCollider::CollideReset(collisions);
+  EXPECT_EQ(0, collisions.ColliderPairCount());
+  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
+  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(collisions, a.collider.get()));
+}
+
+// Two searches in turn, one stopping at first contact and one thorough (as the walker's and a
+// ghost's in one frame): each context keeps its own switch, pairs, series and cursor.
+TEST_F(CollideQueryTest, ContextsUsedInTurnKeepTheirOwnResults) {
+  const Shape a(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
+  const Shape b(BoxTriangles(nxVec3(0.5f, 0, 0), nxVec3(1, 1, 1)));
+  const Shape c(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
+  const Shape d(BoxTriangles(nxVec3(0, 0.7f, 0.3f), nxVec3(1, 1, 1)));
+  nxCollisionContext thorough;
+  thorough.FirstContact = false;
+
+  ASSERT_EQ(
+      1, nxMeshCollider::Collide(collisions, a.collider.get(), b.collider.get(), nullptr, nullptr));
+  const std::set<std::pair<int, int>> firstPairs = TreePairs(collisions, a, b);
+  ASSERT_EQ(1u, firstPairs.size());
+  ASSERT_EQ(
+      1, nxMeshCollider::Collide(thorough, c.collider.get(), d.collider.get(), nullptr, nullptr));
+  EXPECT_GT(thorough.TrianglePairCount(), 4);
+  // A test that misses in the thorough context leaves the other context's last pairs alone.
+  const nxCollisionPlacement far = MakePlacement(nxVec3(1, 0, 0), 0, nxVec3(10, 0, 0));
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(thorough, c.collider.get(), d.collider.get(), nullptr, &far));
+
+  EXPECT_TRUE(collisions.FirstContact);
+  EXPECT_EQ(firstPairs, TreePairs(collisions, a, b));
+  EXPECT_EQ(1, collisions.ColliderPairCount());
+  EXPECT_EQ(1, thorough.ColliderPairCount());
+  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(collisions, c.collider.get()));
+  EXPECT_EQ(nullptr, nxMeshCollider::FindCollision(thorough, a.collider.get()));
+  EXPECT_EQ(b.collider.get(), nxMeshCollider::FindCollision(collisions, a.collider.get()));
+  EXPECT_EQ(d.collider.get(), nxMeshCollider::FindCollision(thorough, c.collider.get()));
+
+  // The cursors advance apart.
+  nxMeshCollider* first = nullptr;
+  nxMeshCollider* second = nullptr;
+  ASSERT_TRUE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
+  EXPECT_EQ(a.collider.get(), first);
+  EXPECT_EQ(b.collider.get(), second);
+  ASSERT_TRUE(nxMeshCollider::GetCollisionPair(thorough, &first, &second));
+  EXPECT_EQ(c.collider.get(), first);
+  EXPECT_EQ(d.collider.get(), second);
+  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(collisions, &first, &second));
+  EXPECT_FALSE(nxMeshCollider::GetCollisionPair(thorough, &first, &second));
+
+  // Resetting one series leaves the other's.
+  nxMeshCollider::CollideReset(thorough);
+  EXPECT_EQ(0, thorough.ColliderPairCount());
+  EXPECT_EQ(b.collider.get(), nxMeshCollider::FindCollision(collisions, a.collider.get()));
 }
 
 TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
@@ -381,18 +441,21 @@ TEST_F(CollideQueryTest, SpriteColliderTakesTheCurrentFrame) {
       {"turned about x", MakePlacement(nxVec3(1, 0, 0), 0.785398f, nxVec3(0, 0, 0)), 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.touch, nxMeshCollider::Collide(&collider, wall.collider.get(), &c.place, nullptr))
+    EXPECT_EQ(c.touch, nxMeshCollider::Collide(collisions, &collider, wall.collider.get(), &c.place,
+                                               nullptr))
         << c.what;
-    EXPECT_EQ(c.touch, nxMeshCollider::Collide(wall.collider.get(), &collider, nullptr, &c.place))
+    EXPECT_EQ(c.touch, nxMeshCollider::Collide(collisions, wall.collider.get(), &collider, nullptr,
+                                               &c.place))
         << c.what;
   }
 
   // The second frame stands one unit further along x: built there, it reaches the wall.
   box.sprite->SetFrame(1);
   nxMeshCollider moved(box.sprite.get());
-  EXPECT_EQ(1, nxMeshCollider::Collide(&moved, wall.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(1, nxMeshCollider::Collide(collisions, &moved, wall.collider.get(), nullptr, nullptr));
   // The first collider keeps the shape it was built with.
-  EXPECT_EQ(0, nxMeshCollider::Collide(&collider, wall.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(collisions, &collider, wall.collider.get(), nullptr, nullptr));
 }
 
 TEST_F(CollideQueryTest, SpriteWithNothingToShowHasNoModel) {
@@ -402,7 +465,8 @@ TEST_F(CollideQueryTest, SpriteWithNothingToShowHasNoModel) {
   EXPECT_TRUE(collider.IsValid());
   EXPECT_EQ(nullptr, collider.GetModel());
   Shape wall(BoxTriangles(nxVec3(0, 0, 0), nxVec3(1, 1, 1)));
-  EXPECT_EQ(0, nxMeshCollider::Collide(&collider, wall.collider.get(), nullptr, nullptr));
+  EXPECT_EQ(0,
+            nxMeshCollider::Collide(collisions, &collider, wall.collider.get(), nullptr, nullptr));
   nxMeshCollider none(static_cast<nxSprite3D*>(nullptr));
   EXPECT_EQ(nullptr, none.GetModel());
 }

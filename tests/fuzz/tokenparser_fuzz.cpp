@@ -53,7 +53,7 @@ void Walk(char* text, int depth) {
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
-    const int id = nxTokenParser::NextObject(&cursor, kTable, &name, &data);
+    const int id = nxTokenParser::NextObject(&cursor, kTable, &name, &data).id;
     // The loaders stop at the first line that no keyword matches, as at the end.
     if (id < 0) break;
     if (data && depth < kMaxDepth) Walk(data, depth + 1);

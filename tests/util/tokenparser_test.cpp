@@ -30,9 +30,10 @@ std::vector<Statement> ScanAll(std::string text, const nxTokenEntry* table = kTa
   char* cursor = &text[0];
   for (int guard = 0; guard < 100; guard++) {
     char *name = nullptr, *data = nullptr;
-    const int id = nxTokenParser::NextObject(&cursor, table, &name, &data);
+    const nxTokenResult found = nxTokenParser::NextObject(&cursor, table, &name, &data);
+    const int id = found.id;
     if (id < 0) {
-      out.push_back({id, "", id == -1 ? nxTokenParser::LastBadToken() : ""});
+      out.push_back({id, "", found.LastBadToken()});
       break;
     }
     out.push_back({id, OrNull(name), OrNull(data)});
@@ -81,7 +82,7 @@ TEST(TokenParser, ShorterKeywordFirstMatchesPrefix) {
   std::string text = "texture_scale (2)";
   char* cursor = &text[0];
   char *name = reinterpret_cast<char*>(1), *data = reinterpret_cast<char*>(1);
-  EXPECT_EQ(nxTokenParser::NextObject(&cursor, reversed, &name, &data), kIdTexture);
+  EXPECT_EQ(nxTokenParser::NextObject(&cursor, reversed, &name, &data).id, kIdTexture);
   EXPECT_EQ(name, nullptr);
   EXPECT_EQ(data, nullptr);
   EXPECT_STREQ(cursor, "_scale (2)");
@@ -91,21 +92,41 @@ TEST(TokenParser, RejectedLineStaysRejectedAndIsCutToBuffer) {
   std::string text = "x" + std::string(400, 'y') + "\nSECTOR (1)";
   char* cursor = &text[0];
   char* data = nullptr;
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -1);
-  EXPECT_EQ(strlen(nxTokenParser::LastBadToken()), 255u);
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -1);
+  const nxTokenResult rejected = nxTokenParser::NextCommand(&cursor, kTable, &data);
+  EXPECT_EQ(rejected.id, -1);
+  EXPECT_EQ(strlen(rejected.LastBadToken()), 255u);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data).id, -1);
   EXPECT_EQ(cursor[0], 'x');
+}
+
+// Each result keeps its own rejected line: a scan of a nested text between the rejection and
+// the report does not replace it, and a statement that matches carries none.
+TEST(TokenParser, RejectedLineTravelsWithItsResult) {
+  std::string outer = "NOPE (1)\nSECTOR (2)", inner = "WRONG\n", good = "LIGHT (3)";
+  char* data = nullptr;
+  char* cursor = &outer[0];
+  const nxTokenResult first = nxTokenParser::NextCommand(&cursor, kTable, &data);
+  cursor = &inner[0];
+  const nxTokenResult second = nxTokenParser::NextCommand(&cursor, kTable, &data);
+  cursor = &good[0];
+  const nxTokenResult matched = nxTokenParser::NextCommand(&cursor, kTable, &data);
+  EXPECT_EQ(first.id, -1);
+  EXPECT_STREQ(first.LastBadToken(), "NOPE (1)");
+  EXPECT_EQ(second.id, -1);
+  EXPECT_STREQ(second.LastBadToken(), "WRONG");
+  EXPECT_EQ(matched.id, kIdLight);
+  EXPECT_STREQ(matched.LastBadToken(), "");
 }
 
 TEST(TokenParser, NextCommandGivesData) {
   std::string text = "LIGHT (1,2) SECTOR 'n' (d)";
   char* cursor = &text[0];
   char* data = nullptr;
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), kIdLight);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data).id, kIdLight);
   EXPECT_STREQ(data, "1,2");
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), kIdSector);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data).id, kIdSector);
   EXPECT_STREQ(data, "d");
-  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data), -2);
+  EXPECT_EQ(nxTokenParser::NextCommand(&cursor, kTable, &data).id, -2);
 }
 
 TEST(ScanParams, Numbers) {

@@ -147,7 +147,7 @@ bool Walk(char* text, const Row* rows, bool* comments, Visit visit) {
     char* name = nullptr;
     char* data = nullptr;
     if (CommentAhead(cursor)) *comments = true;
-    const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data);
+    const int id = nxTokenParser::NextObject(&cursor, table.data(), &name, &data).id;
     if (id == -2) return true;
     if (id < 0) return false;
     visit(rows[id - 1].fate, rows[id - 1].keyword, name, data);
@@ -164,7 +164,7 @@ bool nxWorldSource::Scan(const char* source) {
   char* worldName = nullptr;
   char* worldData = nullptr;
   comments = CommentAhead(cursor);
-  if (nxTokenParser::NextObject(&cursor, kTop, &worldName, &worldData) != 1 || !worldData)
+  if (nxTokenParser::NextObject(&cursor, kTop, &worldName, &worldData).id != 1 || !worldData)
     return false;
   name = worldName ? worldName : "";
   if (CommentAhead(cursor)) comments = true;
