@@ -256,7 +256,7 @@ bool nxWorldSource::ScanLibrary(const char* source) {
   static const nxTokenEntry kTop[] = {{1, "LIBRARY"}, {0, nullptr}};
   char* libraryName = nullptr;
   char* libraryData = nullptr;
-  if (nxTokenParser::NextObject(&cursor, kTop, &libraryName, &libraryData) != 1 || !libraryData)
+  if (nxTokenParser::NextObject(&cursor, kTop, &libraryName, &libraryData).id != 1 || !libraryData)
     return false;
   static const Row kLibraryTable[] = {{kTextures, "TEXTURES"},
                                       {kKept, "THING"},
