@@ -194,66 +194,32 @@ OrientedSet OrientedTriangles(const nxModelConverter& c) {
   return set;
 }
 
-OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp) {
-  OrientedSet oriented;
-  std::vector<std::array<float, 3>> points;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string keyword;
-    words >> keyword;
-    if (keyword == "v") {
-      std::array<float, 3> p{};
-      words >> p[0] >> p[1] >> p[2];
-      if (zUpToYUp) p = {p[0], -p[2], p[1]};
-      points.push_back(p);
-    } else if (keyword == "f") {
-      std::vector<int> corners;
-      std::string token;
-      while (words >> token) corners.push_back(std::stoi(token) - 1);
-      for (size_t k = 1; k + 1 < corners.size(); k++) {
-        std::vector<std::string> triangle;
-        for (int index : {corners[0], corners[k], corners[k + 1]}) {
-          const auto& p = points.at(size_t(index));
-          triangle.push_back(Corner(p[0], p[1], p[2]));
-        }
-        oriented.insert(Oriented(triangle));
-      }
+// The triangles of each OBJ face, fanned from its first corner.
+template <typename Visit>
+void ForEachObjFanTriangle(const std::string& text, bool zUpToYUp, Visit visit) {
+  for (const Polygon& polygon : ObjPolygons(text, zUpToYUp)) {
+    for (size_t k = 1; k + 1 < polygon.size(); k++) {
+      std::vector<std::string> triangle;
+      for (const Vector& p : {polygon[0], polygon[k], polygon[k + 1]})
+        triangle.push_back(Corner(float(p[0]), float(p[1]), float(p[2])));
+      visit(triangle);
     }
   }
+}
+
+OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp) {
+  OrientedSet oriented;
+  ForEachObjFanTriangle(text, zUpToYUp, [&](const std::vector<std::string>& triangle) {
+    oriented.insert(Oriented(triangle));
+  });
   return oriented;
 }
 
 TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp) {
-  std::vector<std::array<float, 3>> points;
   TriangleSet set;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string keyword;
-    words >> keyword;
-    if (keyword == "v") {
-      std::array<float, 3> p{};
-      words >> p[0] >> p[1] >> p[2];
-      // Back from (x, z, -y) to the file's own axes.
-      if (zUpToYUp) p = {p[0], -p[2], p[1]};
-      points.push_back(p);
-    } else if (keyword == "f") {
-      std::vector<int> corners;
-      std::string token;
-      while (words >> token) corners.push_back(std::stoi(token) - 1);
-      for (size_t k = 1; k + 1 < corners.size(); k++) {
-        std::set<std::string> triangle;
-        for (int index : {corners[0], corners[k], corners[k + 1]}) {
-          const auto& p = points.at(size_t(index));
-          triangle.insert(Corner(p[0], p[1], p[2]));
-        }
-        set.insert(triangle);
-      }
-    }
-  }
+  ForEachObjFanTriangle(text, zUpToYUp, [&](const std::vector<std::string>& triangle) {
+    set.insert(std::set<std::string>(triangle.begin(), triangle.end()));
+  });
   return set;
 }
 
@@ -282,6 +248,7 @@ std::vector<Polygon> ObjPolygons(const std::string& text, bool zUpToYUp) {
     if (keyword == "v") {
       float p[3] = {0, 0, 0};
       words >> p[0] >> p[1] >> p[2];
+      // Back from (x, z, -y) to the file's own axes.
       if (zUpToYUp) points.push_back({p[0], -p[2], p[1]});
       else points.push_back({p[0], p[1], p[2]});
     } else if (keyword == "f") {
