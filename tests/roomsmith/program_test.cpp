@@ -34,6 +34,17 @@ class RoomsmithProgram : public nxtest::ScratchTest {
   std::string output;
 };
 
+// The start of a script run under a virtual display: the editor started in the background
+// (its output to `redirect`, if given) and its window up: the light grey menu bar and the black
+// camera view. A step that gives up leaves no editor behind.
+std::string StartEditor(const std::string& redirect = "") {
+  return std::string(nxtest::kShellWaitFunctions) + "'" NX_BIN_DIR "/roomsmith'" + redirect +
+         " & pid=$!\n"
+         "trap 'kill $pid 2>/dev/null' EXIT\n"
+         "findwindow 'Roomsmith' || exit 2\n"
+         "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n";
+}
+
 // One run under a virtual X display: the editor starts, Ctrl+O opens a world through the file
 // dialog (its name line and Load button clicked where the 800x600 layout puts them), and Shift+Q
 // typed into the window ends it with 0.
@@ -47,14 +58,7 @@ TEST_F(RoomsmithProgram, OpensAWorldAndEndsWithZeroAfterShiftQ) {
   // world read.
   scratch.Write(
       "keys.sh",
-      std::string(nxtest::kShellWaitFunctions) +
-          "'" NX_BIN_DIR
-          "/roomsmith' & pid=$!\n"
-          // A step that gives up leaves no editor behind.
-          "trap 'kill $pid 2>/dev/null' EXIT\n"
-          "findwindow 'Roomsmith' || exit 2\n"
-          // Up: the light grey menu bar and the black camera view.
-          "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 2\n"
+      StartEditor() +
           "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n"
           // The dialog's white name line, where the camera view below never draws white.
           "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" = ffffffffffff ]' || exit 3\n"
@@ -100,14 +104,8 @@ TEST_F(RoomsmithProgram, FileDialogTakesAnAbsoluteNameAndTypingReplacesTheOffere
   const std::string dialogGone =
       "waitfor '[ \"$(pixel 500 192)$(pixel 540 192)\" != ffffffffffff ]'";
   scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) +
-                    "'" NX_BIN_DIR
-                    "/roomsmith' >out.txt 2>&1 & pid=$!\n"
-                    "trap 'kill $pid 2>/dev/null' EXIT\n"
-                    "findwindow 'Roomsmith' || exit 2\n"
-                    "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
-                    "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" +
-                    dialogShown +
+                StartEditor(" >out.txt 2>&1") +
+                    "timeout 60 xdotool windowfocus --sync $w key ctrl+o\n" + dialogShown +
                     " || exit 4\n"
                     "timeout 60 xdotool mousemove --window $w 400 192 click 1 type --delay 20 '" +
                     opened +
@@ -154,12 +152,7 @@ TEST_F(RoomsmithProgram, ABoxDraggedInARoomSaysWhyOnceAndTheEditorStillQuits) {
     return "timeout 60 xdotool " + steps + " mouseup 1\n";
   };
   scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) +
-                    "'" NX_BIN_DIR
-                    "/roomsmith' >out.txt 2>&1 & pid=$!\n"
-                    "trap 'kill $pid 2>/dev/null' EXIT\n"
-                    "findwindow 'Roomsmith' || exit 2\n"
-                    "waitfor '[ \"$(pixel 400 5)$(pixel 600 300)\" = cccccc000000 ]' || exit 3\n"
+                StartEditor(" >out.txt 2>&1") +
                     // Model > Create > Room by their hot keys, each once the window shows what
                     // the one before opened (a menu's keys go to a submenu only once it is
                     // drawn): the Model title lit, then the black right edge of Create's submenu
