@@ -292,8 +292,7 @@ const char* nxModelConverter::FILE_EXTENSION(const char* name) {
   return dot ? dot + 1 : nullptr;
 }
 
-int nxModelConverter::FIND_POINT(const std::vector<float>* rows, int n, int count,
-                                 const float* value) {
+int nxModelConverter::FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value) {
   if (n <= 0) return -1;
   for (int i = 0; i < count; i++) {
     int c = 0;

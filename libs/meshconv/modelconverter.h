@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "meshconv/modelrows.h"
+
 class nxConfigFile;
 class nxModelConverter;
 
@@ -39,7 +41,7 @@ template <typename T>
 class nxCornerValues {
  public:
   // A lazy set makes its values when first changed; the others are made as corners come.
-  nxCornerValues(const std::vector<int>& start, T fill, bool lazy = true)
+  nxCornerValues(const nxRow<int>& start, T fill, bool lazy = true)
       : start(start), fill(fill), lazy(lazy), made(!lazy) {}
   nxCornerValues(const nxCornerValues&) = delete;
   nxCornerValues& operator=(const nxCornerValues&) = delete;
@@ -98,10 +100,10 @@ class nxCornerValues {
     if (made) values.reserve(count);
   }
 
-  std::vector<T> values;  // corner after corner, as the faces' starts give them, once made
+  nxRow<T> values;  // corner after corner, as the faces' starts give them, once made
 
  private:
-  const std::vector<int>& start;
+  const nxRow<int>& start;
   const T fill;
   const bool lazy;
   bool made;
@@ -152,7 +154,7 @@ class nxItemValues {
   }
 
  private:
-  std::vector<T> values;  // count values once made
+  nxRow<T> values;  // count values once made
   const T fill;
   size_t count = 0;
   size_t room = 0;
@@ -162,13 +164,13 @@ class nxItemValues {
 // The number of corners of each face, from where the faces start.
 class nxFaceOrders {
  public:
-  explicit nxFaceOrders(const std::vector<int>& start) : start(start) {}
+  explicit nxFaceOrders(const nxRow<int>& start) : start(start) {}
   nxFaceOrders(const nxFaceOrders&) = delete;
   nxFaceOrders& operator=(const nxFaceOrders&) = delete;
   int operator[](int face) const { return start[size_t(face) + 1] - start[size_t(face)]; }
 
  private:
-  const std::vector<int>& start;
+  const nxRow<int>& start;
 };
 
 class nxModelConverter {
@@ -249,7 +251,7 @@ class nxModelConverter {
   // Small routines the format readers share.
   static int COMPARE_NO_CASE(const char* a, const char* b);
   static const char* FILE_EXTENSION(const char* name);
-  static int FIND_POINT(const std::vector<float>* rows, int n, int count, const float* value);
+  static int FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value);
   static int INT_MAX_OF(int n, const int* values);
   static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
   // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
@@ -297,15 +299,15 @@ class nxModelConverter {
   int debug;
   std::string inputName;   // full length: a path is never cut
   std::string outputName;  // full length as well
-  std::vector<float> pointXYZ[3];
-  std::vector<float> pointNormal[3];
+  nxRow<float> pointXYZ[3];
+  nxRow<float> pointNormal[3];
   nxItemValues<float> pointRGB[3];
   nxItemValues<float> pointUV[2];
-  std::vector<int> faceStart;  // numFaces + 1 entries: face f has corners faceStart[f] to [f+1]-1
+  nxRow<int> faceStart;  // numFaces + 1 entries: face f has corners faceStart[f] to [f+1]-1
   nxCornerValues<int> faceVertex;
   nxItemValues<int> faceFlags;
   nxCornerValues<int> faceVertexMaterial;
-  std::vector<float> faceNormal[3];
+  nxRow<float> faceNormal[3];
   nxItemValues<int> faceObject;
   nxFaceOrders faceOrder;
   nxItemValues<int> faceSmooth;

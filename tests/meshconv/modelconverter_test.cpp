@@ -91,7 +91,7 @@ TEST(ModelConverterTest, FileExtensionIsBehindTheLastDot) {
 }
 
 TEST(ModelConverterTest, FindPointAndIntMax) {
-  const std::vector<float> rows[3] = {{0, 1, 1, 2}, {0, 2, 2, 2}, {0, 3, 4, 2}};
+  const nxRow<float> rows[3] = {{0, 1, 1, 2}, {0, 2, 2, 2}, {0, 3, 4, 2}};
   const float wanted[3] = {1, 2, 4};
   EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 3, 4, wanted), 2);
   EXPECT_EQ(nxModelConverter::FIND_POINT(rows, 2, 4, wanted), 1);
