@@ -5,15 +5,57 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace nxmeshtext {
 
+namespace {
+
+// A plain decimal at p (a minus, digits, a point, digits: what nearly every model file writes),
+// read the quick way: when its digits fit 2^53 and its point is at most 22 places from the end,
+// the digits and the power of ten are exact doubles and one division or product gives the
+// nearest double, as the full readers would. False leaves every other number (an exponent, more
+// digits, hexadecimal, inf, nan, a letter or point behind it) to them. With bounded set the text
+// ends at end, otherwise at a zero.
+template <bool bounded>
+bool ReadPlainDecimal(const char* p, const char* end, const char** after, double* value) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto more = [&](const char* q) { return !bounded || q < end; };
+  auto digit = [&](const char* q) { return more(q) && *q >= '0' && *q <= '9'; };
+  const bool negative = more(p) && *p == '-';
+  if (negative) p++;
+  uint64_t digits = 0;
+  int count = 0, places = 0;
+  for (; digit(p); p++, count++) digits = digits * 10 + uint64_t(*p - '0');
+  if (more(p) && *p == '.') {
+    for (p++; digit(p); p++, count++, places++) digits = digits * 10 + uint64_t(*p - '0');
+  }
+  if (count == 0 || count > 19 || places > 22 || digits >= (uint64_t(1) << 53)) return false;
+  if (more(p)) {
+    const char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '_') return false;
+  }
+  const double d = places > 0 ? double(digits) / kPowers[places] : double(digits);
+  *value = negative ? -d : d;
+  *after = p;
+  return true;
+}
+
+}  // namespace
+
 NumberRead ReadFloat(const char*& p, float* value) {
   *value = 0;
   p = SkipSpace(p);
+  double plain;
+  if (ReadPlainDecimal<false>(p, nullptr, &p, &plain)) {
+    *value = float(plain);
+    return kNumber;
+  }
   char* end = nullptr;
   errno = 0;
   const double read = strtod(p, &end);
@@ -29,6 +71,19 @@ NumberRead ReadFloat(const char*& p, const char* const end, float* value) {
   *value = 0;
   while (p < end && IsSpace(*p)) p++;
   const char* start = p + (p < end && *p == '+' ? 1 : 0);
+  double plain;
+  const char* after;
+  if (ReadPlainDecimal<true>(start, end, &after, &plain)) {
+    // The nearest float to the nearest double is the nearest float to the number unless the
+    // double lies right between two floats: only then is the number read again in full.
+    uint64_t bits;
+    memcpy(&bits, &plain, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) != (uint64_t(1) << 28)) {
+      *value = float(plain);
+      p = after;
+      return kNumber;
+    }
+  }
   float read;
   const std::from_chars_result r = std::from_chars(start, end, read);
   if (r.ptr == start) return kNoNumber;

@@ -1,0 +1,75 @@
+#include "meshconv/textscan.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+using namespace nxmeshtext;
+
+namespace {
+
+// What the full readers make of a number: the nearest float (text with an end), the float of the
+// nearest double (text ending at a zero), and where each stops.
+struct FullRead {
+  float bounded, zeroEnded;
+  size_t boundedLength, zeroEndedLength;
+};
+
+FullRead ReadInFull(const std::string& text) {
+  FullRead full{};
+  const char* start = text.c_str() + (text[0] == '+' ? 1 : 0);
+  const auto r = std::from_chars(start, text.c_str() + text.size(), full.bounded);
+  full.boundedLength = size_t(r.ptr - text.c_str());
+  char* end;
+  full.zeroEnded = float(strtod(text.c_str(), &end));
+  full.zeroEndedLength = size_t(end - text.c_str());
+  return full;
+}
+
+void ExpectReadAsInFull(const std::string& text) {
+  SCOPED_TRACE(text);
+  const FullRead full = ReadInFull(text);
+  const char* p = text.c_str();
+  float value;
+  ASSERT_EQ(ReadFloat(p, p + text.size(), &value), kNumber);
+  EXPECT_EQ(memcmp(&value, &full.bounded, sizeof value), 0) << value << " " << full.bounded;
+  EXPECT_EQ(size_t(p - text.c_str()), full.boundedLength);
+  p = text.c_str();
+  ASSERT_EQ(ReadFloat(p, &value), kNumber);
+  EXPECT_EQ(memcmp(&value, &full.zeroEnded, sizeof value), 0) << value << " " << full.zeroEnded;
+  EXPECT_EQ(size_t(p - text.c_str()), full.zeroEndedLength);
+}
+
+}  // namespace
+
+// Plain decimals are read the quick way; each must give the very float, sign of zero included,
+// and stop where the full readers stop. (Numbers out of a float's range, hexadecimal, inf and nan
+// are the full readers' own.)
+TEST(TextScanTest, FloatsAreReadAsTheFullReadersReadThem) {
+  for (const char* text :
+       {"0", "-0", "-0.000000", "0.5", "+0.5", "-.25", "7.", "112.000000", "-37.123457", "0.1",
+        "3.4028234", "1e3", "2.5E-3", "1.5,2", "1.5/3", "12abc", "1.2.3", "123456789012345678",
+        "12345678901234567890123", "0.0000000000000000000000001",
+        // The nearest double to each of these lies right between two floats, the number itself
+        // a little off it: the float of the double is the wrong one.
+        "63.87216758728027", "-0.0003805229061981663", "0.00004001434899691958", "16777217",
+        "16777217.0000000001", "16777219", "9007199254740993"})
+    ExpectReadAsInFull(text);
+  // Random decimals of every length and number of places.
+  std::mt19937_64 random(61);
+  for (int i = 0; i < 200000; i++) {
+    const int digits = 1 + int(random() % 19), places = int(random() % (digits + 1));
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; d++) {
+      if (d == digits - places && places > 0) text += '.';
+      text += char('0' + random() % 10);
+    }
+    ExpectReadAsInFull(text);
+    if (HasFailure()) break;
+  }
+}
