@@ -15,34 +15,68 @@ namespace nxmeshtext {
 namespace {
 
 // A plain decimal at p (a minus, digits, a point, digits: what nearly every model file writes),
-// read the quick way: when its digits fit 2^53 and its point is at most 22 places from the end,
-// the digits and the power of ten are exact doubles and one division or product gives the
-// nearest double, as the full readers would. False leaves every other number (an exponent, more
-// digits, hexadecimal, inf, nan, a letter or point behind it) to them. With bounded set the text
-// ends at end, otherwise at a zero.
+// read the quick way when its digits fit 2^53 and its point is at most 22 places from the end:
+// then the digits and the power of ten are exact doubles, and their quotient is the nearest
+// double, as the full readers make it. False leaves every other number (an exponent, more digits,
+// hexadecimal, inf, nan, a letter or point behind it) to them. With bounded set the text ends at
+// end, otherwise at a zero.
+struct PlainDecimal {
+  uint64_t digits;
+  int places;
+  bool negative;
+  const char* after;
+};
+
+const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 template <bool bounded>
-bool ReadPlainDecimal(const char* p, const char* end, const char** after, double* value) {
-  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  auto more = [&](const char* q) { return !bounded || q < end; };
-  auto digit = [&](const char* q) { return more(q) && *q >= '0' && *q <= '9'; };
-  const bool negative = more(p) && *p == '-';
-  if (negative) p++;
+bool ScanPlainDecimal(const char* p, const char* end, PlainDecimal* number) {
+  auto digit = [&](const char* q) { return (!bounded || q < end) && *q >= '0' && *q <= '9'; };
+  number->negative = (!bounded || p < end) && *p == '-';
+  if (number->negative) p++;
   uint64_t digits = 0;
   int count = 0, places = 0;
   for (; digit(p); p++, count++) digits = digits * 10 + uint64_t(*p - '0');
-  if (more(p) && *p == '.') {
+  if ((!bounded || p < end) && *p == '.') {
     for (p++; digit(p); p++, count++, places++) digits = digits * 10 + uint64_t(*p - '0');
   }
   if (count == 0 || count > 19 || places > 22 || digits >= (uint64_t(1) << 53)) return false;
-  if (more(p)) {
+  if (!bounded || p < end) {
     const char c = *p;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '_') return false;
   }
-  const double d = places > 0 ? double(digits) / kPowers[places] : double(digits);
-  *value = negative ? -d : d;
-  *after = p;
+  number->digits = digits;
+  number->places = places;
+  number->after = p;
+  return true;
+}
+
+const double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                 1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// How far a double lies from the midpoint between two floats, in its last places (wrapping round
+// below): the places a float drops are its low 29 bits.
+uint64_t FromFloatMidpoint(double d) {
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
+}
+
+// The float of a plain decimal, as the full readers give it: the nearest float to the number
+// (nearestFloat) or the float of the nearest double. A product with the power's inverse is
+// within two last places of the quotient, which is near enough unless it falls by a float
+// midpoint; the division is made only then. False when the full reader must decide (the
+// nearest double being the midpoint itself).
+bool PlainDecimalFloat(const PlainDecimal& number, bool nearestFloat, float* value) {
+  double d = double(number.digits) * kInversePowers[number.places];
+  if (FromFloatMidpoint(d) + 4 <= 8) {
+    d = double(number.digits) / kPowers[number.places];
+    if (nearestFloat && FromFloatMidpoint(d) == 0) return false;
+  }
+  const float f = float(d);
+  *value = number.negative ? -f : f;
   return true;
 }
 
@@ -51,9 +85,9 @@ bool ReadPlainDecimal(const char* p, const char* end, const char** after, double
 NumberRead ReadFloat(const char*& p, float* value) {
   *value = 0;
   p = SkipSpace(p);
-  double plain;
-  if (ReadPlainDecimal<false>(p, nullptr, &p, &plain)) {
-    *value = float(plain);
+  PlainDecimal plain;
+  if (ScanPlainDecimal<false>(p, nullptr, &plain) && PlainDecimalFloat(plain, false, value)) {
+    p = plain.after;
     return kNumber;
   }
   char* end = nullptr;
@@ -71,18 +105,10 @@ NumberRead ReadFloat(const char*& p, const char* const end, float* value) {
   *value = 0;
   while (p < end && IsSpace(*p)) p++;
   const char* start = p + (p < end && *p == '+' ? 1 : 0);
-  double plain;
-  const char* after;
-  if (ReadPlainDecimal<true>(start, end, &after, &plain)) {
-    // The nearest float to the nearest double is the nearest float to the number unless the
-    // double lies right between two floats: only then is the number read again in full.
-    uint64_t bits;
-    memcpy(&bits, &plain, sizeof bits);
-    if ((bits & ((uint64_t(1) << 29) - 1)) != (uint64_t(1) << 28)) {
-      *value = float(plain);
-      p = after;
-      return kNumber;
-    }
+  PlainDecimal plain;
+  if (ScanPlainDecimal<true>(start, end, &plain) && PlainDecimalFloat(plain, true, value)) {
+    p = plain.after;
+    return kNumber;
   }
   float read;
   const std::from_chars_result r = std::from_chars(start, end, read);
