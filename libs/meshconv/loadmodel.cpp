@@ -15,6 +15,9 @@ const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face tha
 
 float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y + z * z)); }
 
+// Length3 != 0 without the root: a root is 0 only of 0.
+bool HasLength(float x, float y, float z) { return x * x + y * y + z * z != 0; }
+
 // True when a face's corners span no area (a corner repeated, or all on one line): whatever
 // normal it has, made up or given, points nowhere in particular. The area is measured against
 // the longest edge, so that a sliver of float rounding counts as none.
@@ -261,7 +264,7 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
     const int order = faceStart[size_t(f) + 1] - base;
     for (int j = 0; j < order; j++) {
       const int k = base + j;
-      if (Length3(normal[0][k], normal[1][k], normal[2][k]) != 0) continue;
+      if (HasLength(normal[0][k], normal[1][k], normal[2][k])) continue;
       count++;
       // Slots wrap round the face; a face of one or two corners stays within its own slots.
       const int i0 = vertex[k];
@@ -308,7 +311,7 @@ void nxModelConverter::AVE_FACE_NORMAL() {
   for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   int count = 0;
   for (int f = 0; f < numFaces; f++) {
-    if (Length3(faceNormal[0][size_t(f)], faceNormal[1][size_t(f)], faceNormal[2][size_t(f)]) != 0)
+    if (HasLength(faceNormal[0][size_t(f)], faceNormal[1][size_t(f)], faceNormal[2][size_t(f)]))
       continue;
     count++;
     float sum[3] = {0, 0, 0};
