@@ -246,12 +246,14 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
              conv.levelName[size_t(level)].c_str(), levelLine[size_t(level)]);
     return 0;
   }
-  for (int f = 0; f < conv.numFaces; f++)
-    for (int j = 0; j < 3 && j < conv.faceOrder[f]; j++) {
-      const int point = conv.faceVertex[j][f];
-      if (point >= 0 && point < conv.numPoints)
-        for (int c = 0; c < 3; c++) conv.vertexRGB[c][j][f] = conv.pointRGB[c][point];
-    }
+  // Without colours in the file every corner keeps the default it has.
+  if (conv.ColorsGiven())
+    for (int f = 0; f < conv.numFaces; f++)
+      for (int j = 0; j < 3 && j < conv.faceOrder[f]; j++) {
+        const int point = conv.faceVertex[j][f];
+        if (point >= 0 && point < conv.numPoints)
+          for (int c = 0; c < 3; c++) conv.vertexRGB[c][j][f] = conv.pointRGB[c][point];
+      }
   return 1;
 }
 

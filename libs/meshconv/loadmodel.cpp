@@ -351,6 +351,8 @@ void nxModelConverter::MINMAX() {
 }
 
 void nxModelConverter::SET_VERTEX_COLOR() {
+  // While every point and every corner holds the default colour, copying changes nothing.
+  if (!ColorsGiven()) return;
   // Runs before the index check: a corner outside the points keeps its colour.
   for (int f = 0; f < numFaces; f++) {
     for (int j = 0; j < faceOrder[f]; j++) {

@@ -264,6 +264,12 @@ const char* nxModelConverter::NextDataLine(FILE* const input) {
   return nullptr;
 }
 
+bool nxModelConverter::ColorsGiven() const {
+  for (int c = 0; c < 3; c++)
+    if (pointRGB[c].Made() || vertexRGB[c].Made()) return true;
+  return false;
+}
+
 void nxModelConverter::FlipAllNormals() {
   for (int c = 0; c < 3; c++) {
     for (int i = 0; i < numPoints; i++) pointNormal[c][i] = -pointNormal[c][i];

@@ -287,6 +287,8 @@ class nxModelConverter {
   // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
   // numComments): its first character that is not a blank, or null at the end of the file.
   const char* NextDataLine(FILE* input);
+  // False while every point and every corner holds the default colour.
+  bool ColorsGiven() const;
   // Turns every node, face and vertex normal around.
   void FlipAllNormals();
   // An index worked out in 64 bits that must fit an int: false (logged for the reader, with
