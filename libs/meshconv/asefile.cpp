@@ -9,6 +9,7 @@
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
 #include "meshconv/triangulate.h"
+#include "platform/platform.h"
 
 using namespace nxmeshtext;
 
@@ -109,6 +110,11 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
     return read;
   };
 
+  // Room is made for the counts an object gives before its lists, up to what the file's size
+  // can hold (a point's or a face's line takes more than 20 bytes): a count is no promise.
+  const platform::nxFileStatus status = platform::StatusOf(input);
+  const int64_t most = status.kind == platform::nxFileKind::kFile ? status.size / 20 : 0;
+
   nxStreamLines lines(input);
   const char *line, *lineEnd;
   while (lines.Next(&line, &lineEnd)) {
@@ -192,6 +198,14 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
           corners.push_back(point);
         }
         conv.AddFace(corners.data(), int(corners.size()));
+      } else if (word == "*MESH_NUMVERTEX" || word == "*MESH_NUMFACES") {
+        int64_t n;
+        if (ReadIndex(p, &n) && n > 0 && n <= most) {
+          const size_t points = size_t(conv.numPoints), faces = size_t(conv.numFaces);
+          const size_t corners = size_t(conv.faceStart.back());
+          if (word == "*MESH_NUMVERTEX") conv.Reserve(points + size_t(n), faces, corners);
+          else conv.Reserve(points, faces + size_t(n), corners + 3 * size_t(n));
+        }
       } else if (word == "*MESH_FACENORMAL") {
         int64_t f;
         float xyz[3];

@@ -104,6 +104,26 @@ TEST_F(AseFileTest, BadWordsAreCountedAndBadNumbersNeverWrite) {
   EXPECT_EQ(l.conv->numPoints, 3);
 }
 
+// The counts before the lists only make room: counts that are too large, too small, negative or
+// no number leave the model as its lists give it.
+TEST_F(AseFileTest, CountsThatLieChangeNothing) {
+  const std::string object = AseObject("0 0 0", kFourPoints,
+                                       "      *MESH_FACE 0: A: 0 B: 1 C: 2\n"
+                                       "      *MESH_FACE 1: A: 0 B: 2 C: 3\n");
+  for (const char* counts :
+       {"*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2\n", "*MESH_NUMVERTEX 9000000000\n",
+        "*MESH_NUMVERTEX 2000000000\n*MESH_NUMFACES 2000000000\n", "*MESH_NUMFACES 1\n",
+        "*MESH_NUMVERTEX -5\n*MESH_NUMFACES x\n"}) {
+    SCOPED_TRACE(counts);
+    std::string text = std::string(kHead) + object;
+    text.insert(text.find("*TIMEVALUE"), counts);
+    Loaded l = Load(scratch, "m.ase", text);
+    ASSERT_EQ(l.result, 1) << ReadLog(scratch);
+    EXPECT_EQ(l.conv->numPoints, 4);
+    EXPECT_EQ(Faces(*l.conv), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}}));
+  }
+}
+
 TEST_F(AseFileTest, ExtraClosingBraceEndsTheRead) {
   Loaded l = Load(scratch, "m.ase", "*SCENE {\n  *SCENE_FIRSTFRAME 0\n}\n}\n");
   EXPECT_EQ(l.result, 0);
