@@ -58,17 +58,6 @@ bool HugeIntWord(const std::string& word, int64_t* value) {
   return ReadInt64(p, value);
 }
 
-}  // namespace
-
-void nxModelConverter::EndLineMaterials() {
-  for (int i = 0; i < numLines; i++) {
-    if (lineIndex[i] == -1) lineMaterial[i] = -1;
-    else if (lineMaterial[i] == -1) lineMaterial[i] = 0;
-  }
-}
-
-namespace {
-
 class IvFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "IV"; }

@@ -112,7 +112,7 @@ int nxModelConverter::DATA_READ() {
   }
   maxFaceOrder = 0;
   numBad = numComments = numDupPoints = numGroups = numObjects = numTextLines = 0;
-  ClearModel();
+  ClearRead();
 
   const nxModelFormat* const format = nxModelFormatTable::FindReader(type);
   if (!format) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "meshconv/md2frameset.h"
+#include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/wholefile.h"
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
 
 class nxMd2FrameSet : public nxModelFrameSet {
  public:
   // file: the whole file, checked; frames start at offset, frameSize bytes each; pointVertex:
   // the file's vertex of each point of the owner.
-  nxMd2FrameSet(nxModelConverter* owner, std::vector<uint8_t>&& file, size_t offset,
-                size_t frameSize, int count, std::vector<uint16_t>&& pointVertex)
+  nxMd2FrameSet(nxModel* owner, std::vector<uint8_t>&& file, size_t offset, size_t frameSize,
+                int count, std::vector<uint16_t>&& pointVertex)
       : nxModelFrameSet(owner),
         file(std::move(file)),
         offset(offset),
