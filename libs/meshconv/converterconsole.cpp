@@ -369,16 +369,3 @@ void nxConverterConsole::PrintSizes() {
   conv.Log("  long int            %d       %ld      %ld\n", int(sizeof(long)), LONG_MIN, LONG_MAX);
   conv.Log("  unsigned long int   %d       0       %lu\n", int(sizeof(unsigned long)), ULONG_MAX);
 }
-
-// The converter's own names for the interactive mode.
-int nxModelConverter::INTERACT(FILE* commands) { return nxConverterConsole(*this, commands).Run(); }
-void nxModelConverter::BANNER() { nxConverterConsole(*this, stdin).Banner(); }
-void nxModelConverter::HELP_LIST() { nxConverterConsole(*this, stdin).HelpList(); }
-void nxModelConverter::RECENT_CHANGES() { nxConverterConsole(*this, stdin).RecentChanges(); }
-void nxModelConverter::PRINT_SIZES() { nxConverterConsole(*this, stdin).PrintSizes(); }
-int nxModelConverter::FACE_PRINT(int face) {
-  return nxConverterConsole(*this, stdin).FacePrint(face);
-}
-int nxModelConverter::FACE_SUBSET(FILE* commands) {
-  return nxConverterConsole(*this, commands).FaceSubset();
-}
