@@ -58,8 +58,8 @@ TEST_F(AseFileTest, ObjectsMergeWithTheirOffsetsAndKeepTheirPlaces) {
                 "    }\n");
   Loaded l = Load(scratch, "m.ase", text);
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numBad, 0) << ReadLog(scratch);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numBad, 0) << ReadLog(scratch);
   EXPECT_EQ(c.numPoints, 8);
   ASSERT_EQ(c.numFaces, 3);
   EXPECT_EQ(c.faceOrder[0], 3);

@@ -15,7 +15,7 @@ std::string Line(float x0, float y0, float z0, float x1, float y1, float z1) {
   return text;
 }
 
-std::vector<int> Items(const nxModelConverter& c) {
+std::vector<int> Items(const nxModel& c) {
   return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 

@@ -65,12 +65,12 @@ const char* const kModel =
 TEST_F(HrcFileTest, MeshEdgesAndSplinesAreRead) {
   Loaded l = Load(scratch, "m.hrc", kModel);
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numComments, 1);
-  EXPECT_EQ(c.numBad, 0);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numComments, 1);
+  EXPECT_EQ(l.conv->numBad, 0);
   // The spline's points are merged with equal earlier ones, mesh points included.
   EXPECT_EQ(c.numPoints, 5);
-  EXPECT_EQ(c.numDupPoints, 2);
+  EXPECT_EQ(l.conv->numDupPoints, 2);
   EXPECT_EQ(Points(c)[4], Corner(5, 5, 5));
   EXPECT_EQ(Faces(c), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}}));
   for (int j = 0; j < c.faceOrder[0]; j++) EXPECT_EQ(c.faceVertexMaterial[j][0], 4);

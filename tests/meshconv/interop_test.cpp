@@ -111,7 +111,7 @@ TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
         Corner(source->pointXYZ[0][i], source->pointXYZ[1][i], source->pointXYZ[2][i]));
   }
   EXPECT_EQ(points, sourcePoints);
-  auto quads = [](const nxModelConverter& m) {
+  auto quads = [](const nxModel& m) {
     std::set<std::set<std::string>> faces;
     for (int f = 0; f < m.numFaces; f++) {
       EXPECT_EQ(m.faceOrder[f], 4);

@@ -37,9 +37,9 @@ const char* const kScene =
 TEST_F(IvFileTest, SceneNodesBecomeTheModel) {
   Loaded l = Load(scratch, "m.iv", kScene);
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numBad, 0);
-  EXPECT_EQ(c.numComments, 2);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numBad, 0);
+  EXPECT_EQ(l.conv->numComments, 2);
   EXPECT_EQ(c.numColors, 2);
   EXPECT_EQ(c.materialRGB[1][1], 0.5f);
   EXPECT_EQ(Points(c), (std::vector<std::string>{Corner(0, 0, 0), Corner(1, 0, 0), Corner(1, 1, 0),
@@ -149,7 +149,7 @@ TEST_F(IvFileTest, NormalIndicesBeyondTheStoredNormalsAreIgnored) {
   text += " normalIndex [ 0, 0, 2, -1 ]\n}\n";
   Loaded l = Load(scratch, "m.iv", text);
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   EXPECT_EQ(c.vertexNormal[0][0][0], 1.0f);
   // The unnamed corner gets the normal of its face's plane.
   EXPECT_EQ(Corner(c.vertexNormal[0][2][0], c.vertexNormal[1][2][0], c.vertexNormal[2][2][0]),
@@ -184,7 +184,7 @@ TEST_F(IvFileTest, EveryNodeCountsItsValuesFromItsOwnBracket) {
   for (const Case& c : cases) {
     Loaded l = Load(scratch, "m.iv", head + c.body);
     ASSERT_EQ(l.result, 1) << c.what << ReadLog(scratch);
-    const nxModelConverter& m = *l.conv;
+    const nxModel& m = *l.conv;
     std::vector<float> got;
     const std::string what = c.what;
     if (what == "base colour") {
@@ -196,8 +196,8 @@ TEST_F(IvFileTest, EveryNodeCountsItsValuesFromItsOwnBracket) {
     } else if (what.compare(0, 12, "face normals") == 0) {
       for (int k = 0; k < 3; k++) got.push_back(m.faceNormal[k][0]);
     } else {
-      for (size_t n = 0; n < m.normalList[0].size(); n++)
-        for (int k = 0; k < 3; k++) got.push_back(m.normalList[k][n]);
+      for (size_t n = 0; n < l.conv->normalList[0].size(); n++)
+        for (int k = 0; k < 3; k++) got.push_back(l.conv->normalList[k][n]);
     }
     EXPECT_EQ(got, c.values) << c.what;
   }
@@ -259,7 +259,7 @@ TEST_F(IvFileTest, WrittenModelsReadBack) {
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
   ASSERT_EQ(back->LoadModel("out.iv"), 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(Points(*back), Points(c));
   EXPECT_EQ(Faces(*back), Faces(c));

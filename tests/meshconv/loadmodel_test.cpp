@@ -108,7 +108,7 @@ TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
   // A right triangle in the xy plane, a degenerate face and a point that no face uses.
   Loaded l = Load(scratch, "n.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 5 5 5\nf 1 2 3\nf 1 1 1\n");
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   const float d = 0.57735026f;
   for (int j = 0; j < 3; j++) {
     EXPECT_EQ(c.vertexNormal[2][j][0], 1.0f);
@@ -182,7 +182,7 @@ TEST_F(LoadModelTest, FacesWithMissingPointsAreRemovedAndLinesEnded) {
                   "f 1 2 3\nf 1 2 9\nf 0 1 2\nf -1 2 3\nf 3 2 1\n"
                   "l 1 2 7 3\n");
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   ASSERT_EQ(c.numFaces, 2);
   // The last face moved down with all of its data.
   EXPECT_EQ(c.faceVertex[0][1], 2);
@@ -205,15 +205,15 @@ TEST_F(LoadModelTest, LongLinesAreReadWhole) {
   for (int j = 0; j < 3; j++) face += std::string(200, ' ') + std::to_string(j + 1);
   Loaded l = Load(scratch, "long.obj", longLine + "\nv 4 5 6\r\n\tv\t7 8 9\n" + face + "\n");
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   ASSERT_EQ(c.numPoints, 3);
   EXPECT_EQ(c.pointXYZ[2][0], 3);
   EXPECT_EQ(c.pointXYZ[2][1], 6);  // CR LF read like LF
   EXPECT_EQ(c.pointXYZ[0][2], 7);  // tab-indented, tab-separated
   ASSERT_EQ(c.numFaces, 1);
   EXPECT_EQ(c.faceOrder[0], 3);  // corners far along a line are kept
-  EXPECT_EQ(c.numBad, 0);
-  EXPECT_EQ(c.numTextLines, 4);
+  EXPECT_EQ(l.conv->numBad, 0);
+  EXPECT_EQ(l.conv->numTextLines, 4);
 }
 
 TEST_F(LoadModelTest, ADumpThatCannotBeWrittenIsLoggedAndTheLoadStands) {

@@ -155,7 +155,7 @@ std::string Corner(float x, float y, float z) {
   return text;
 }
 
-TriangleSet Triangles(const nxModelConverter& c) {
+TriangleSet Triangles(const nxModel& c) {
   TriangleSet set;
   for (int f = 0; f < c.numFaces; f++) {
     for (int k = 0; k + 2 < c.faceOrder[f]; k++) {
@@ -179,7 +179,7 @@ std::vector<std::string> Oriented(std::vector<std::string> corners) {
 
 }  // namespace
 
-OrientedSet OrientedTriangles(const nxModelConverter& c) {
+OrientedSet OrientedTriangles(const nxModel& c) {
   OrientedSet set;
   for (int f = 0; f < c.numFaces; f++) {
     for (int k = 0; k + 2 < c.faceOrder[f]; k++) {
@@ -223,7 +223,7 @@ TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp) {
   return set;
 }
 
-std::vector<Polygon> Polygons(const nxModelConverter& c) {
+std::vector<Polygon> Polygons(const nxModel& c) {
   std::vector<Polygon> polygons;
   for (int f = 0; f < c.numFaces; f++) {
     Polygon polygon;
@@ -285,7 +285,7 @@ OrientedSet OrientedOf(const std::vector<Polygon>& triangles) {
   return set;
 }
 
-std::array<float, 6> Bounds(const nxModelConverter& c) {
+std::array<float, 6> Bounds(const nxModel& c) {
   std::array<float, 6> box{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
   for (int i = 0; i < c.numPoints; i++) {
     for (int k = 0; k < 3; k++) {

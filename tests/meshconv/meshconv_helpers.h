@@ -72,20 +72,20 @@ std::string RunCommand(const std::string& command, int* status);
 // and numbering do not matter; polygons count as fans round their first corner.
 typedef std::set<std::set<std::string>> TriangleSet;
 std::string Corner(float x, float y, float z);
-TriangleSet Triangles(const nxModelConverter& conv);
+TriangleSet Triangles(const nxModel& conv);
 // The triangles of an OBJ text (polygons as fans), coordinates mapped by mapAxes when given.
 TriangleSet ObjTriangles(const std::string& text, bool zUpToYUp = false);
 // The same with each triangle's corners in their order round it (started at the least), so
 // that a triangle turned the other way is another triangle.
 typedef std::set<std::vector<std::string>> OrientedSet;
-OrientedSet OrientedTriangles(const nxModelConverter& conv);
+OrientedSet OrientedTriangles(const nxModel& conv);
 OrientedSet ObjOrientedTriangles(const std::string& text, bool zUpToYUp = false);
 
 // Polygons as their corners' coordinates, in order: the converter's faces, and the faces of an
 // OBJ text (coordinates mapped as ObjTriangles maps them).
 typedef std::array<double, 3> Vector;
 typedef std::vector<Vector> Polygon;
-std::vector<Polygon> Polygons(const nxModelConverter& conv);
+std::vector<Polygon> Polygons(const nxModel& conv);
 std::vector<Polygon> ObjPolygons(const std::string& text, bool zUpToYUp = false);
 // A polygon's area vector: its normal, as long as its area (Newell's sum, sound for concave
 // polygons too).
@@ -95,7 +95,7 @@ double Length(const Vector& v);
 OrientedSet OrientedOf(const std::vector<Polygon>& triangles);
 
 // Bounding box min x, y, z, max x, y, z of the converter's points.
-std::array<float, 6> Bounds(const nxModelConverter& conv);
+std::array<float, 6> Bounds(const nxModel& conv);
 
 }  // namespace nxmeshtest
 

@@ -17,11 +17,11 @@ TEST_F(ObjFileTest, FacesTakeTheirNormalsByIndex) {
                   "vt 0.5 0.5\nusemtl red\nmtllib x.mtl\ng group\ns 1\no thing\n"
                   "frobnicate 1 2\n");
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   EXPECT_EQ(c.numPoints, 3);
   EXPECT_EQ(c.numFaces, 1);
-  EXPECT_EQ(c.numComments, 2);
-  EXPECT_EQ(c.numBad, 1);
+  EXPECT_EQ(l.conv->numComments, 2);
+  EXPECT_EQ(l.conv->numBad, 1);
   for (int j = 0; j < 3; j++) EXPECT_EQ(c.faceVertex[j][0], j);
   EXPECT_EQ(c.vertexNormal[2][0][0], 1.0f);
   EXPECT_EQ(c.vertexNormal[2][1][0], 1.0f);
@@ -40,7 +40,7 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
                   "v 1e-50 0x10 -0\n"
                   "f 1 2 x 3\n");
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   ASSERT_EQ(c.numPoints, 4);
   EXPECT_EQ(c.pointXYZ[2][0], 0.0f);
   EXPECT_EQ(c.pointXYZ[0][1], 0.0f);
@@ -48,7 +48,7 @@ TEST_F(ObjFileTest, NumbersAreRangeCheckedAndMissingOnesAreZero) {
   EXPECT_EQ(c.pointXYZ[2][1], 3.0f);
   EXPECT_EQ(c.pointXYZ[0][2], 0.0f);
   EXPECT_EQ(c.pointXYZ[2][2], 2.5f);
-  EXPECT_EQ(c.numBad, 4);  // two overflows, nan and inf
+  EXPECT_EQ(l.conv->numBad, 4);  // two overflows, nan and inf
   EXPECT_EQ(c.pointXYZ[1][3], 16.0f);
   // The face ends at the token that is no number.
   ASSERT_EQ(c.numFaces, 1);
@@ -63,7 +63,7 @@ TEST_F(ObjFileTest, LongFacesKeepAllCornersAndPolylinesEndWithMarkers) {
   text += "l 1 2 3\nL 4 5/2 6\n";
   Loaded l = Load(scratch, "m.obj", text);
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   EXPECT_EQ(c.numFaces, 1);
   EXPECT_EQ(c.faceOrder[0], 12);
   EXPECT_EQ(c.faceVertex[11][0], 11);

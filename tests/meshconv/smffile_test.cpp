@@ -22,10 +22,10 @@ TEST_F(SmfFileTest, GroupsCountTheirFaceIndicesFromTheirOwnFirstVertex) {
                   "F 1 2 3\n"
                   "END\n");
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numGroups, 2);
-  EXPECT_EQ(c.numComments, 2);
-  EXPECT_EQ(c.numBad, 0);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numGroups, 2);
+  EXPECT_EQ(l.conv->numComments, 2);
+  EXPECT_EQ(l.conv->numBad, 0);
   EXPECT_EQ(Faces(c), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 5}}));
   // Rotation and translation lines leave the points as they stand.
   EXPECT_EQ(Points(c)[5], Corner(0, 1.5f, 1));
@@ -41,8 +41,8 @@ TEST_F(SmfFileTest, LongFacesShortVerticesAndForeignWords) {
   text += "g group\n";
   Loaded l = Load(scratch, "m.smf", text);
   ASSERT_EQ(l.result, 1);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numBad, 2);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numBad, 2);
   EXPECT_EQ(c.numPoints, 13);
   EXPECT_EQ(Points(c)[12], Corner(7, 8, 0));
   ASSERT_EQ(c.numFaces, 2);

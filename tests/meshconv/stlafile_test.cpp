@@ -30,10 +30,10 @@ const char* const kTwoFacets =
 TEST_F(StlaFileTest, SharedCornersBecomeOnePointWithTheFacetNormal) {
   Loaded l = Load(scratch, "m.stl", kTwoFacets);
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
-  EXPECT_EQ(c.numObjects, 1);
+  const nxModel& c = *l.conv;
+  EXPECT_EQ(l.conv->numObjects, 1);
   EXPECT_EQ(c.numPoints, 4);
-  EXPECT_EQ(c.numDupPoints, 2);
+  EXPECT_EQ(l.conv->numDupPoints, 2);
   ASSERT_EQ(c.numFaces, 2);
   const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
   for (int f = 0; f < 2; f++) {

@@ -39,7 +39,7 @@ TEST_F(TdsFileTest, WrittenFileReadsBackWithCornersInOrder) {
   ASSERT_EQ(c->DATA_WRITE(), 1);
   Loaded back = Load(scratch, "copy.3ds", scratch.Read("out.3ds"));
   ASSERT_EQ(back.result, 1) << ReadLog(scratch);
-  const nxModelConverter& b = *back.conv;
+  const nxModel& b = *back.conv;
   ASSERT_EQ(b.numPoints, 4);
   ASSERT_EQ(b.numFaces, 2);
   EXPECT_STREQ(b.objectName, "a_long_obje");
@@ -86,7 +86,7 @@ TEST_F(TdsFileTest, ObjectsTexturesAndNames) {
                                    Chunk(0xAFFF, Chunk(0xA000, std::string(100, 'm') + '\0')));
   Loaded l = Load(scratch, "two.3ds", file);
   ASSERT_EQ(l.result, 1) << ReadLog(scratch);
-  const nxModelConverter& c = *l.conv;
+  const nxModel& c = *l.conv;
   EXPECT_EQ(c.numPoints, 8);
   ASSERT_EQ(c.numFaces, 4);
   EXPECT_EQ(c.faceVertex[0][2], 4);  // the second object's faces name points 4 to 7

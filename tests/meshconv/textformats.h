@@ -45,7 +45,7 @@ inline int LineCount(const std::string& text) {
 }
 
 // The point indices of each face, slot by slot.
-inline std::vector<std::vector<int>> Faces(const nxModelConverter& c) {
+inline std::vector<std::vector<int>> Faces(const nxModel& c) {
   std::vector<std::vector<int>> faces;
   for (int f = 0; f < c.numFaces; f++) {
     faces.emplace_back();
@@ -55,7 +55,7 @@ inline std::vector<std::vector<int>> Faces(const nxModelConverter& c) {
 }
 
 // The points as printed coordinates, in their order.
-inline std::vector<std::string> Points(const nxModelConverter& c) {
+inline std::vector<std::string> Points(const nxModel& c) {
   std::vector<std::string> points;
   for (int i = 0; i < c.numPoints; i++)
     points.push_back(Corner(c.pointXYZ[0][i], c.pointXYZ[1][i], c.pointXYZ[2][i]));
@@ -63,7 +63,7 @@ inline std::vector<std::string> Points(const nxModelConverter& c) {
 }
 
 // The line items in their order.
-inline std::vector<int> LineItems(const nxModelConverter& c) {
+inline std::vector<int> LineItems(const nxModel& c) {
   return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 

@@ -7,7 +7,7 @@ namespace {
 using namespace nxmeshtest;
 using VlaFileTest = nxtest::ScratchTest;
 
-std::vector<int> Items(const nxModelConverter& c) {
+std::vector<int> Items(const nxModel& c) {
   return std::vector<int>(c.lineIndex.begin(), c.lineIndex.begin() + c.numLines);
 }
 
