@@ -410,14 +410,13 @@ TEST_F(nxModelDialogTest, ModelManagerSelectsAndDeletes) {
 
   // A double click on a model, or Select after a click on it: the model becomes current, the
   // views fit it and the dialog ends.
-  PlayActions(
-      *app, {[&](nxComponent* modal, int frame) {
-        const nxComponent* const item = ItemWithId(Client(modal)->GetChild(kDialogControlId), 2);
-        int x, y;
-        ScreenCentre(item, x, y);
-        for (const nxScriptStep& step : Steps({Click(frame + 1, x, y), Click(frame + 1, x, y)}))
-          app->script.push_back(step);
-      }});
+  PlayActions(*app, {[&](nxComponent* modal, int frame) {
+    const nxComponent* const item = ItemWithId(Client(modal)->GetChild(kDialogControlId), 2);
+    int x, y;
+    ScreenCentre(item, x, y);
+    for (const nxScriptStep& step : Steps({Click(frame + 1, x, y), Click(frame + 1, x, y)}))
+      app->script.push_back(step);
+  }});
   document.SelectModel(0);
   app->script = {CommandStep(app->frame + 2, nxcmdRsModelManager)};
   app->Run(6);
