@@ -1,5 +1,5 @@
 // The plug-in's entry points.
-#include "driver3d.h"
+#include "softdriver3d.h"
 #include "system/pluginkit/plugin.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,13 +32,19 @@ struct Row {
   bool focused;
 };
 
-class FileDialogTest : public nxWsTest {
+// The dialog is 328 x 300: a frame that holds it whole.
+class DialogApp : public nxTestApp {
+ public:
+  DialogApp() : nxTestApp(kBgFill, "640x480") {}
+};
+
+class FileDialogTest : public nxWsAppTestOf<DialogApp> {
  protected:
   // tree/ a.map B.txt notes.txt dangling maps/ (sub/ b.map) link-to-maps -> maps Zones/
   std::string tree;
 
   void SetUp() override {
-    nxWsTest::SetUp();
+    nxWsAppTestOf<DialogApp>::SetUp();
     tree = scratch.Path() + "/tree";
     fs::create_directories(tree + "/maps/sub");
     fs::create_directories(tree + "/Zones");
@@ -115,8 +122,6 @@ class FileDialogTest : public nxWsTest {
 };
 
 TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
   struct Case {
     std::string path;  // "-" for none
     std::string dir, name;
@@ -126,7 +131,7 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
                         {"-", fs::current_path().string(), ""}};
   for (const Case& c : cases) {
     nxWindow* const window =
-        nxFileDialog::Create(&app, "Open", c.path == "-" ? nullptr : c.path.c_str(), "~Load");
+        nxFileDialog::Create(app.get(), "Open", c.path == "-" ? nullptr : c.path.c_str(), "~Load");
     ASSERT_NE(nullptr, window);
     ASSERT_NE(nullptr, Dialog(window)) << c.path;
     EXPECT_EQ(c.dir, Dialog(window)->GetCurrentDir()) << c.path;
@@ -205,9 +210,7 @@ TEST_F(FileDialogTest, CreateListsTheStartDirectoryAndItsFileName) {
 }
 
 TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
   const std::string deep(259, 'd');
   struct Case {
     std::string path, name;
@@ -242,26 +245,24 @@ TEST_F(FileDialogTest, GetFileNameJoinsPathAndName) {
   }
   // Without a file dialog the buffer is only emptied.
   char buffer[16] = "unchanged";
-  nxFileDialog::GetFileName(&app, buffer, sizeof buffer);
+  nxFileDialog::GetFileName(app.get(), buffer, sizeof buffer);
   EXPECT_STREQ("", buffer);
   nxFileDialog::GetFileName(nullptr, buffer, 0);
   delete window;
 }
 
 TEST_F(FileDialogTest, DoubleClicksEnterASubdirectoryAndGoBackUp) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
   nxListBox* const dirs = List(window, kFdDirlist);
   std::map<int, std::string> seen;  // the directory after each frame
-  const int result = RunDialog(app, window, 12, [&](int frame) {
+  const int result = RunDialog(*app, window, 12, [&](int frame) {
     seen[frame] = Dialog(window)->GetCurrentDir();
     nxComponent* target = nullptr;
     if (frame == 2) target = RowNamed(dirs, "maps");  // a subdirectory
     if (frame == 3) target = RowNamed(dirs, "tree");  // a component of the path
     if (frame == 4) target = RowNamed(dirs, "/");     // the root
-    if (target) app.script = ClickOn(frame + 1, target, true);
-    if (frame == 5) app.script = KeyTap(6, kScanEsc);
+    if (target) app->script = ClickOn(frame + 1, target, true);
+    if (frame == 5) app->script = KeyTap(6, kScanEsc);
   });
   EXPECT_EQ(nxcmdCancel, result);
   EXPECT_EQ(tree, seen[2]);
@@ -276,108 +277,113 @@ TEST_F(FileDialogTest, DoubleClicksEnterASubdirectoryAndGoBackUp) {
   for (size_t i = 1; i < rows.size(); i++) EXPECT_EQ(6, rows[i].indent) << rows[i].text;
   EXPECT_EQ("/", Text(Line(window, kFdPathline)));
   delete window;
-  EXPECT_EQ(0, app.PendingDeleteCount());
+  EXPECT_EQ(0, app->PendingDeleteCount());
 }
 
-TEST_F(FileDialogTest, FilesAreChosenByClicksAndTheOkButton) {
-  struct Case {
-    const char* how;
-    int result;
-    std::string name;
-  };
-  // A cancelled run answers nothing, even with a file clicked before.
-  const Case cases[] = {{"double click", nxcmdOK, "notes.txt"},
-                        {"click and OK", nxcmdOK, "notes.txt"},
-                        {"click and Cancel", nxcmdCancel, ""},
-                        {"close button", nxcmdCancel, ""}};
-  for (const Case& c : cases) {
-    nxTestApp app(kBgFill, "640x480");
-    ASSERT_TRUE(app.Initialize());
-    nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
-    const std::string how = c.how;
-    const int result = RunDialog(app, window, 10, [&](int frame) {
-      nxComponent* const notes = RowNamed(List(window, kFdFilelist), "notes.txt");
-      if (frame == 2 && how == "close button") app.script = ClickOn(3, window->GetChild(kWidClose));
-      else if (frame == 2) app.script = ClickOn(3, notes, how == "double click");
-      if (frame == 3 && (how == "click and OK" || how == "click and Cancel")) {
-        EXPECT_EQ("notes.txt", Text(Line(window, kFdNameline))) << how;
-        const int button = how == "click and OK" ? nxcmdOK : nxcmdCancel;
-        app.script = ClickOn(4, Dialog(window)->GetChild(button));
-      }
-    });
-    EXPECT_EQ(c.result, result) << how;
-    // The window outlives its run, so the caller can still read it.
-    char name[261];
-    nxFileDialog::GetFileName(window, name, sizeof name);
-    EXPECT_EQ(c.name.empty() ? "" : tree + "/" + c.name, name) << how;
-    delete window;
-  }
+struct ChoiceCase {
+  const char* how;
+  int result;
+  std::string name;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.how; }
+class FileDialogChoiceTest : public FileDialogTest,
+                             public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(FileDialogChoiceTest, FilesAreChosenByClicksAndTheOkButton) {
+  const ChoiceCase& c = GetParam();
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
+  const std::string how = c.how;
+  const int result = RunDialog(*app, window, 10, [&](int frame) {
+    nxComponent* const notes = RowNamed(List(window, kFdFilelist), "notes.txt");
+    if (frame == 2 && how == "close button") app->script = ClickOn(3, window->GetChild(kWidClose));
+    else if (frame == 2) app->script = ClickOn(3, notes, how == "double click");
+    if (frame == 3 && (how == "click and OK" || how == "click and Cancel")) {
+      EXPECT_EQ("notes.txt", Text(Line(window, kFdNameline))) << how;
+      const int button = how == "click and OK" ? nxcmdOK : nxcmdCancel;
+      app->script = ClickOn(4, Dialog(window)->GetChild(button));
+    }
+  });
+  EXPECT_EQ(c.result, result) << how;
+  // The window outlives its run, so the caller can still read it.
+  char name[261];
+  nxFileDialog::GetFileName(window, name, sizeof name);
+  EXPECT_EQ(c.name.empty() ? "" : tree + "/" + c.name, name) << how;
+  delete window;
 }
+
+// A cancelled run answers nothing, even with a file clicked before.
+INSTANTIATE_TEST_SUITE_P(Ways, FileDialogChoiceTest,
+                         testing::Values(ChoiceCase{"double click", nxcmdOK, "notes.txt"},
+                                         ChoiceCase{"click and OK", nxcmdOK, "notes.txt"},
+                                         ChoiceCase{"click and Cancel", nxcmdCancel, ""},
+                                         ChoiceCase{"close button", nxcmdCancel, ""}));
+
+const int kScanSlash = 0x35, kScanD = 0x20, kScanN = 0x31, kScanP = 0x19;
+struct TypingCase {
+  std::string start;  // below the tree
+  std::vector<int> keys;
+  std::string typed;
+  std::string answer;  // below the tree unless the name typed is absolute
+};
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.start << " + " << c.typed; }
+class FileDialogTypingTest : public FileDialogTest,
+                             public testing::WithParamInterface<TypingCase> {};
 
 // Typing goes to the name line from the start. The save case: a dialog opened on the file last
 // used shows its name selected, so that what is typed replaces it. The open case: a dialog
 // opened on a directory takes the typed name too, the letters of the labels' hot keys (File
 // ~name, File ~path, ~Directories, ~Files) included. An absolute path typed as the name is taken
 // as it stands.
-TEST_F(FileDialogTest, TypingGoesToTheNameLineReplacingAGivenName) {
-  const int kScanSlash = 0x35, kScanD = 0x20, kScanN = 0x31, kScanP = 0x19;
-  struct Case {
-    std::string start;
-    std::vector<int> keys;
-    std::string typed, answer;
-  };
-  const Case cases[] = {
-      {"/maps/b.map", {kScanG, kScanA}, "ga", tree + "/maps/ga"},
-      {"/maps/b.map", {kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"},
-      {"/", {kScanF, kScanD, kScanP, kScanN}, "fdpn", tree + "/fdpn"},
-      {"/maps/", {kScanSlash, kScanP, kScanSlash, kScanD, kScanF}, "/p/df", "/p/df"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.start + " " + c.typed);
-    nxTestApp app(kBgFill, "640x480");
-    ASSERT_TRUE(app.Initialize());
-    nxWindow* const window = nxFileDialog::Create(&app, "Save", (tree + c.start).c_str(), "OK");
-    const std::string startDir = Dialog(window)->GetCurrentDir();
-    const int result = RunDialog(app, window, 12, [&](int frame) {
-      if (frame == 2) {
-        std::vector<nxScriptStep> steps;
-        int f = 3;
-        for (const int key : c.keys) steps = Steps({steps, KeyTap(f++, key)});
-        app.script = Steps({steps, KeyTap(f, kScanEnter)});
-      }
-    });
-    EXPECT_EQ(nxcmdOK, result);
-    EXPECT_EQ(c.typed, Text(Line(window, kFdNameline)));
-    EXPECT_EQ(startDir, Dialog(window)->GetCurrentDir()) << "no key moved the dialog";
-    EXPECT_EQ(startDir, Text(Line(window, kFdPathline)));
-    char name[261];
-    nxFileDialog::GetFileName(window, name, sizeof name);
-    EXPECT_EQ(c.answer, name);
-    delete window;
-  }
+TEST_P(FileDialogTypingTest, TypingGoesToTheNameLineReplacingAGivenName) {
+  const TypingCase& c = GetParam();
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Save", (tree + c.start).c_str(), "OK");
+  const std::string startDir = Dialog(window)->GetCurrentDir();
+  const int result = RunDialog(*app, window, 12, [&](int frame) {
+    if (frame == 2) {
+      std::vector<nxScriptStep> steps;
+      int f = 3;
+      for (const int key : c.keys) steps = Steps({steps, KeyTap(f++, key)});
+      app->script = Steps({steps, KeyTap(f, kScanEnter)});
+    }
+  });
+  EXPECT_EQ(nxcmdOK, result);
+  EXPECT_EQ(c.typed, Text(Line(window, kFdNameline)));
+  EXPECT_EQ(startDir, Dialog(window)->GetCurrentDir()) << "no key moved the dialog";
+  EXPECT_EQ(startDir, Text(Line(window, kFdPathline)));
+  char name[261];
+  nxFileDialog::GetFileName(window, name, sizeof name);
+  EXPECT_EQ(c.typed[0] == '/' ? c.answer : tree + c.answer, name);
+  delete window;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    SaveAndOpen, FileDialogTypingTest,
+    testing::Values(
+        TypingCase{"/maps/b.map", {kScanG, kScanA}, "ga", "/maps/ga"},
+        TypingCase{"/maps/b.map", {kScanSlash, kScanA, kScanSlash, kScanB}, "/a/b", "/a/b"},
+        TypingCase{"/", {kScanF, kScanD, kScanP, kScanN}, "fdpn", "/fdpn"},
+        TypingCase{"/maps/", {kScanSlash, kScanP, kScanSlash, kScanD, kScanF}, "/p/df", "/p/df"}));
+
 TEST_F(FileDialogTest, EnterOnThePathLineOrTheDirectoryList) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
   nxInputLine* const path = Line(window, kFdPathline);
   nxListBox* const dirs = List(window, kFdDirlist);
   std::map<int, std::string> seen;
-  const int result = RunDialog(app, window, 14, [&](int frame) {
+  const int result = RunDialog(*app, window, 14, [&](int frame) {
     seen[frame] = Dialog(window)->GetCurrentDir();
     switch (frame) {
     case 2:  // another directory in the path line: Enter goes there and the dialog stays
       Dialog(window)->SetFocused(path);
       path->SetText((tree + "/maps/sub").c_str());
-      app.script = KeyTap(3, kScanEnter);
+      app->script = KeyTap(3, kScanEnter);
       break;
     case 3:  // on the directory list, Enter on a component goes there...
       Dialog(window)->SetFocused(dirs);
       dirs->SendCommand(RowNamed(dirs, "maps"), nxcmdListSetItem, 1);
-      app.script = KeyTap(4, kScanEnter);
+      app->script = KeyTap(4, kScanEnter);
       break;
     case 4:  // ...and on the directory already listed it accepts
-      app.script = KeyTap(5, kScanEnter);
+      app->script = KeyTap(5, kScanEnter);
       break;
     default: break;
     }
@@ -389,13 +395,11 @@ TEST_F(FileDialogTest, EnterOnThePathLineOrTheDirectoryList) {
 }
 
 TEST_F(FileDialogTest, EnterOnAnUnchangedPathLineAccepts) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const again = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
-  const int unchanged = RunDialog(app, again, 6, [&](int frame) {
+  nxWindow* const again = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
+  const int unchanged = RunDialog(*app, again, 6, [&](int frame) {
     if (frame != 2) return;
     Dialog(again)->SetFocused(Line(again, kFdPathline));
-    app.script = KeyTap(3, kScanEnter);
+    app->script = KeyTap(3, kScanEnter);
   });
   EXPECT_EQ(nxcmdOK, unchanged);
   EXPECT_EQ(tree, Dialog(again)->GetCurrentDir());
@@ -403,9 +407,7 @@ TEST_F(FileDialogTest, EnterOnAnUnchangedPathLineAccepts) {
 }
 
 TEST_F(FileDialogTest, ChangeDirToTheSameDirectoryKeepsTheRows) {
-  nxTestApp app(kBgFill, "640x480");
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const window = nxFileDialog::Create(&app, "Open", (tree + "/").c_str(), "OK");
+  nxWindow* const window = nxFileDialog::Create(app.get(), "Open", (tree + "/").c_str(), "OK");
   nxFileDialog* const dialog = Dialog(window);
   nxComponent* const row = RowNamed(List(window, kFdDirlist), "maps");
   ASSERT_NE(nullptr, row);
@@ -422,8 +424,17 @@ TEST_F(FileDialogTest, ChangeDirToTheSameDirectoryKeepsTheRows) {
 }
 
 // A directory that cannot be listed, and one too long to hold: the error box each time (closed
-// with Enter), the notice, and for the long one no move at all.
-TEST_F(FileDialogTest, InvalidAndOverlongDirectories) {
+// with Enter), the notice, and for the long one no move at all. The cases: a dialog opened on a
+// missing directory, an overlong directory changed to, and an overlong file to open on.
+enum class BadDir { kMissing, kChangeToOverlong, kOpenOnOverlong };
+void PrintTo(BadDir d, std::ostream* os) {
+  *os << (d == BadDir::kMissing            ? "missing"
+          : d == BadDir::kChangeToOverlong ? "change to overlong"
+                                           : "open on overlong");
+}
+class FileDialogBadDirTest : public FileDialogTest, public testing::WithParamInterface<BadDir> {};
+
+TEST_P(FileDialogBadDirTest, InvalidAndOverlongDirectories) {
   // A path past the limit whose first 260 characters name a directory that exists: cut, it
   // would list that one.
   const std::string name(100, 'n');
@@ -442,54 +453,55 @@ TEST_F(FileDialogTest, InvalidAndOverlongDirectories) {
   const Case cases[] = {{missing + "/", "", missing, missingParts},
                         {tree + "/", full, tree, {}},
                         {full + "/x.map", "", "", {}}};
-  for (const Case& c : cases) {
-    nxTestApp app(kBgFill, "640x480");
-    ASSERT_TRUE(app.Initialize());
-    nxWindow* window = nullptr;
-    std::vector<std::string> boxes;
-    nxComponent* lastBox = nullptr;
-    testing::internal::CaptureStdout();
-    app.beforeFrame = [&](int frame) {
-      if (frame != 1) return;
-      window = nxFileDialog::Create(&app, "Open", c.start.c_str(), "OK");
-      if (!c.changeTo.empty()) {
-        EXPECT_FALSE(Dialog(window)->ChangeDir(c.changeTo.c_str()));
-      }
-    };
-    app.afterFrame = [&](int frame) {
-      nxComponent* const box = app.GetModal();
-      if (box == lastBox) return;  // still closing
-      lastBox = box;
-      if (!box || box == window) return;
-      nxComponent* const client = box->GetChild(kWidClient);
-      std::string texts = Text(box) + ":";
-      nxComponent* s = client->GetTop();
-      for (int n = client->ChildCount(); n > 0; n--, s = s->next)
-        if (s->id == 0) texts += Text(s) + "|";  // the lines; the buttons carry their commands
-      boxes.push_back(texts);
-      app.script = KeyTap(frame + 1, kScanEnter);
-    };
-    app.Run(10);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(nullptr, window);
-    ASSERT_EQ(1u, boxes.size()) << c.start;
-    EXPECT_NE(std::string::npos, boxes[0].find("Error:")) << boxes[0];
-    EXPECT_NE(std::string::npos, boxes[0].find("Invalid directory|")) << boxes[0];
-    EXPECT_NE(std::string::npos, out.find("Invalid directory path\n")) << out;
+  const Case& c = cases[int(GetParam())];
+  nxWindow* window = nullptr;
+  std::vector<std::string> boxes;
+  nxComponent* lastBox = nullptr;
+  testing::internal::CaptureStdout();
+  app->beforeFrame = [&](int frame) {
+    if (frame != 1) return;
+    window = nxFileDialog::Create(app.get(), "Open", c.start.c_str(), "OK");
+    if (!c.changeTo.empty()) {
+      EXPECT_FALSE(Dialog(window)->ChangeDir(c.changeTo.c_str()));
+    }
+  };
+  app->afterFrame = [&](int frame) {
+    nxComponent* const box = app->GetModal();
+    if (box == lastBox) return;  // still closing
+    lastBox = box;
+    if (!box || box == window) return;
+    nxComponent* const client = box->GetChild(kWidClient);
+    std::string texts = Text(box) + ":";
+    nxComponent* s = client->GetTop();
+    for (int n = client->ChildCount(); n > 0; n--, s = s->next)
+      if (s->id == 0) texts += Text(s) + "|";  // the lines; the buttons carry their commands
+    boxes.push_back(texts);
+    app->script = KeyTap(frame + 1, kScanEnter);
+  };
+  app->Run(10);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(nullptr, window);
+  ASSERT_EQ(1u, boxes.size()) << c.start;
+  EXPECT_NE(std::string::npos, boxes[0].find("Error:")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[0].find("Invalid directory|")) << boxes[0];
+  EXPECT_NE(std::string::npos, out.find("Invalid directory path\n")) << out;
 
-    const char* const dir = Dialog(window)->GetCurrentDir();
-    EXPECT_EQ(c.dirAfter, dir ? dir : "") << c.start;
-    std::vector<std::string> rows;
-    for (const Row& r : Rows(List(window, kFdDirlist))) rows.push_back(r.text);
-    if (c.dirAfter == missing) {
-      EXPECT_EQ(c.rowsAfter, rows);
-      EXPECT_TRUE(Rows(List(window, kFdFilelist)).empty());
-    }
-    if (c.changeTo == full) {
-      EXPECT_FALSE(rows.empty()) << "the old listing stays";
-    }
-    delete window;
+  const char* const dir = Dialog(window)->GetCurrentDir();
+  EXPECT_EQ(c.dirAfter, dir ? dir : "") << c.start;
+  std::vector<std::string> rows;
+  for (const Row& r : Rows(List(window, kFdDirlist))) rows.push_back(r.text);
+  if (c.dirAfter == missing) {
+    EXPECT_EQ(c.rowsAfter, rows);
+    EXPECT_TRUE(Rows(List(window, kFdFilelist)).empty());
   }
+  if (c.changeTo == full) {
+    EXPECT_FALSE(rows.empty()) << "the old listing stays";
+  }
+  delete window;
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, FileDialogBadDirTest,
+                         testing::Values(BadDir::kMissing, BadDir::kChangeToOverlong,
+                                         BadDir::kOpenOnOverlong));
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-class MenuTest : public nxWsTest {};
+class MenuTest : public nxWsAppTest {};
 
 // The window that receives the menu's commands; it notes how the menu tree stood then.
 class MenuWindow : public nxWindow {
@@ -67,9 +67,7 @@ void Centre(nxComponent* c, int& x, int& y) {
 }
 
 TEST_F(MenuTest, LabelsShortcutsAndPlacement) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  MenuWindow* const w = BuildMenuWindow(app);
+  MenuWindow* const w = BuildMenuWindow(*app);
   nxMenuItem* const open = w->file->FindItem(101);
   ASSERT_NE(nullptr, open);
   EXPECT_STREQ("Open", open->GetText());
@@ -98,9 +96,7 @@ TEST_F(MenuTest, LabelsShortcutsAndPlacement) {
 }
 
 TEST_F(MenuTest, ColumnsInAPopUpAndRightItemsInABar) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  nxWindow* const w = new nxWindow(&app, "Cols", kWsTitlebar | kWsMenubar, 2);
+  nxWindow* const w = new nxWindow(app.get(), "Cols", kWsTitlebar | kWsMenubar, 2);
   w->SetRect(0, 0, 160, 100);
   nxMenu* const popup = new nxMenu(w, kMsFramed, 0);
   nxMenuItem* const a = new nxMenuItem(popup, "Alpha", 1);
@@ -146,10 +142,8 @@ int MarkedPixels(nxTestApp& app, nxComponent* c, int x0, int y0, int w, int h, i
 }
 
 TEST_F(MenuTest, CheckMarksAndSubmenuArrowsComeFromTheSkin) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  app.GetMouse()->Hide();
-  nxMenu* const popup = new nxMenu(&app, kMs3D, 0);
+  app->GetMouse()->Hide();
+  nxMenu* const popup = new nxMenu(app.get(), kMs3D, 0);
   popup->SetPos(10, 10);
   nxMenuItem* const plain = new nxMenuItem(popup, "Plain", 1);
   nxMenuItem* const checked = new nxMenuItem(popup, "Checked", 2, kMiChecked);
@@ -157,30 +151,28 @@ TEST_F(MenuTest, CheckMarksAndSubmenuArrowsComeFromTheSkin) {
   nxMenuItem* const more = new nxMenuItem(popup, "More", sub);
   new nxMenuItem(sub, "Inner", 3);
   popup->PlaceItems();
-  app.Run(1);
+  app->Run(1);
   const int h = plain->Height(), w = plain->Width();
   // kItem background is pen 4 (light grey); the marks are 9 x 9 at the left and right ends.
-  EXPECT_EQ(0, MarkedPixels(app, plain, 1, (h - 8) / 2, 9, 9, 4));
-  EXPECT_GT(MarkedPixels(app, checked, 1, (h - 8) / 2, 9, 9, 4), 0);
-  EXPECT_EQ(0, MarkedPixels(app, plain, w - 9, (h - 8) / 2, 9, 9, 4));
-  EXPECT_GT(MarkedPixels(app, more, w - 9, (h - 8) / 2, 9, 9, 4), 0);
+  EXPECT_EQ(0, MarkedPixels(*app, plain, 1, (h - 8) / 2, 9, 9, 4));
+  EXPECT_GT(MarkedPixels(*app, checked, 1, (h - 8) / 2, 9, 9, 4), 0);
+  EXPECT_EQ(0, MarkedPixels(*app, plain, w - 9, (h - 8) / 2, 9, 9, 4));
+  EXPECT_GT(MarkedPixels(*app, more, w - 9, (h - 8) / 2, 9, 9, 4), 0);
   // The check goes by message.
   plain->SendCommand(checked, nxcmdMenuCheck, 0);
-  app.Run(1);
-  EXPECT_EQ(0, MarkedPixels(app, checked, 1, (h - 8) / 2, 9, 9, 4));
+  app->Run(1);
+  EXPECT_EQ(0, MarkedPixels(*app, checked, 1, (h - 8) / 2, 9, 9, 4));
 }
 
 TEST_F(MenuTest, AltHotKeyDownAndEnterDeliverTheCommandAfterTheTreeClosed) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  MenuWindow* const w = BuildMenuWindow(app);
+  MenuWindow* const w = BuildMenuWindow(*app);
   nxComponent* const client = w->GetClient();
-  app.script = Steps({{KeyStep(1, kScanAlt, true)},
-                      KeyTap(1, kScanF),
-                      {KeyStep(1, kScanAlt, false)},
-                      KeyTap(2, kScanDown),
-                      KeyTap(3, kScanEnter)});
-  app.afterFrame = [&](int frame) {
+  app->script = Steps({{KeyStep(1, kScanAlt, true)},
+                       KeyTap(1, kScanF),
+                       {KeyStep(1, kScanAlt, false)},
+                       KeyTap(2, kScanDown),
+                       KeyTap(3, kScanEnter)});
+  app->afterFrame = [&](int frame) {
     if (frame == 1) {
       EXPECT_TRUE(w->GetMenuBar()->state & NXS_FOCUSED);
       EXPECT_TRUE(w->file->IsVisible());
@@ -189,7 +181,7 @@ TEST_F(MenuTest, AltHotKeyDownAndEnterDeliverTheCommandAfterTheTreeClosed) {
       EXPECT_EQ(w->file->FindItem(102), w->file->current);
     }
   };
-  app.Run(4);
+  app->Run(4);
   ASSERT_EQ(1u, w->deliveries.size());
   EXPECT_EQ(102, w->deliveries[0].command);
   EXPECT_FALSE(w->deliveries[0].barFocused);
@@ -201,67 +193,64 @@ TEST_F(MenuTest, AltHotKeyDownAndEnterDeliverTheCommandAfterTheTreeClosed) {
 }
 
 TEST_F(MenuTest, EscapeClosesTheMenuWithoutCommand) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  MenuWindow* const w = BuildMenuWindow(app);
-  app.script = Steps({{KeyStep(1, kScanAlt, true)},
-                      KeyTap(1, kScanE),
-                      {KeyStep(1, kScanAlt, false)},
-                      KeyTap(2, kScanEsc),
-                      KeyTap(3, kScanEsc)});
-  app.Run(4);
+  MenuWindow* const w = BuildMenuWindow(*app);
+  app->script = Steps({{KeyStep(1, kScanAlt, true)},
+                       KeyTap(1, kScanE),
+                       {KeyStep(1, kScanAlt, false)},
+                       KeyTap(2, kScanEsc),
+                       KeyTap(3, kScanEsc)});
+  app->Run(4);
   EXPECT_TRUE(w->deliveries.empty());
   EXPECT_FALSE(w->GetMenuBar()->state & NXS_FOCUSED);
   EXPECT_EQ(w->GetClient(), w->GetFocused());
 }
 
-TEST_F(MenuTest, PopUpChosenByMouse) {
-  // Pressed on the bar item, dragged down onto "Save" and released there; or clicked open and
-  // then clicked on "Quit".
-  for (int way = 0; way < 2; way++) {
-    nxTestApp app;
-    ASSERT_TRUE(app.Initialize());
-    MenuWindow* const w = BuildMenuWindow(app);
-    int fx, fy, sx, sy;
-    Centre(w->file->parent, fx, fy);
-    app.Run(1);
-    if (way == 0) {
-      app.script = {MouseStep(2, 1, true, fx, fy)};
-      app.afterFrame = [&](int frame) {
-        if (frame != 2) return;
-        ASSERT_TRUE(w->file->IsVisible());
-        Centre(w->file->FindItem(102), sx, sy);
-        app.script = {MouseStep(3, 0, false, sx, sy), MouseStep(4, 1, false, sx, sy)};
-      };
-    } else {
-      app.script = Click(2, fx, fy);
-      app.afterFrame = [&](int frame) {
-        if (frame != 2) return;
-        ASSERT_TRUE(w->file->IsVisible());
-        Centre(w->file->FindItem(103), sx, sy);
-        app.script = Steps({{ClockStep(3, 5000)}, Click(4, sx, sy)});
-      };
-    }
-    app.Run(4);
-    ASSERT_EQ(1u, w->deliveries.size()) << way;
-    EXPECT_EQ(way == 0 ? 102 : 103, w->deliveries[0].command);
-    EXPECT_FALSE(w->deliveries[0].barFocused);
-    EXPECT_EQ(nullptr, app.GetMouseCapture());
-    EXPECT_FALSE(w->file->IsVisible());
+// 0: pressed on the bar item, dragged down onto "Save" and released there; 1: clicked open and
+// then clicked on "Quit".
+class MenuMouseTest : public nxWsAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MenuMouseTest, PopUpChosenByMouse) {
+  const int way = GetParam();
+  MenuWindow* const w = BuildMenuWindow(*app);
+  int fx, fy, sx, sy;
+  Centre(w->file->parent, fx, fy);
+  app->Run(1);
+  if (way == 0) {
+    app->script = {MouseStep(2, 1, true, fx, fy)};
+    app->afterFrame = [&](int frame) {
+      if (frame != 2) return;
+      ASSERT_TRUE(w->file->IsVisible());
+      Centre(w->file->FindItem(102), sx, sy);
+      app->script = {MouseStep(3, 0, false, sx, sy), MouseStep(4, 1, false, sx, sy)};
+    };
+  } else {
+    app->script = Click(2, fx, fy);
+    app->afterFrame = [&](int frame) {
+      if (frame != 2) return;
+      ASSERT_TRUE(w->file->IsVisible());
+      Centre(w->file->FindItem(103), sx, sy);
+      app->script = Steps({{ClockStep(3, 5000)}, Click(4, sx, sy)});
+    };
   }
+  app->Run(4);
+  ASSERT_EQ(1u, w->deliveries.size()) << way;
+  EXPECT_EQ(way == 0 ? 102 : 103, w->deliveries[0].command);
+  EXPECT_FALSE(w->deliveries[0].barFocused);
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  EXPECT_FALSE(w->file->IsVisible());
 }
 
+INSTANTIATE_TEST_SUITE_P(DragAndClicks, MenuMouseTest, testing::Values(0, 1));
+
 TEST_F(MenuTest, AStayOpenItemSendsItsCommandAndKeepsTheMenu) {
-  nxTestApp app;
-  ASSERT_TRUE(app.Initialize());
-  MenuWindow* const w = BuildMenuWindow(app);
+  MenuWindow* const w = BuildMenuWindow(*app);
   nxMenuItem* const keep = new nxMenuItem(w->file, "~Keep", 104, kMiStayopen);
   w->file->PlaceItems();
-  app.script = Steps({{KeyStep(1, kScanAlt, true)},
-                      KeyTap(1, kScanF),
-                      {KeyStep(1, kScanAlt, false)},
-                      KeyTap(2, 0x25 /* k */)});
-  app.Run(3);
+  app->script = Steps({{KeyStep(1, kScanAlt, true)},
+                       KeyTap(1, kScanF),
+                       {KeyStep(1, kScanAlt, false)},
+                       KeyTap(2, 0x25 /* k */)});
+  app->Run(3);
   ASSERT_EQ(1u, w->deliveries.size());
   EXPECT_EQ(104, w->deliveries[0].command);
   EXPECT_TRUE(w->deliveries[0].barFocused);

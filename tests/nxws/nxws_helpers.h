@@ -154,22 +154,23 @@ class nxWsTest : public nxtest::ScratchTest {
 };
 
 // A test on an application made and initialised before the test body runs, on the usual
-// background and frame size; a start that fails stops the test. The application ends before
-// the configuration and clock of the test go. App is the application class, nxTestApp or one
-// derived from it.
-template <class App = nxTestApp>
-class nxWsAppTestOf : public nxWsTest {
+// background and frame size; a start that fails stops the test. App is the scripted application
+// class: nxTestApp, one derived from it, or another program's. Base is the fixture whose set-up
+// (the configuration and the files of the test) runs first; the application ends before its
+// tear-down.
+template <class App = nxTestApp, class Base = nxWsTest>
+class nxWsAppTestOf : public Base {
  protected:
   std::unique_ptr<App> app;
 
   void SetUp() override {
-    nxWsTest::SetUp();
+    Base::SetUp();
     app = std::make_unique<App>();
     ASSERT_TRUE(app->Initialize());
   }
   void TearDown() override {
     app.reset();
-    nxWsTest::TearDown();
+    Base::TearDown();
   }
 };
 using nxWsAppTest = nxWsAppTestOf<>;

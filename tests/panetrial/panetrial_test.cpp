@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ std::vector<nxScriptStep> AltKey(int frame, int scanCode, int modifier = kScanAl
                 {KeyStep(frame, modifier, false)}});
 }
 
-class PanetrialTest : public nxWsTest {
+// What the tests read off the program. A test of this fixture runs a program of its own: the
+// start frame is that of a program that announced itself before it started.
+class PanetrialOwnAppTest : public nxWsTest {
  protected:
   static nxComponent* WindowTitled(nxComponent* app, const std::string& title) {
     nxComponent* c = app->GetTop();
@@ -60,6 +63,7 @@ class PanetrialTest : public nxWsTest {
     return steps;
   }
 };
+using PanetrialTest = nxWsAppTestOf<Trial, PanetrialOwnAppTest>;
 
 // Compares with tests/data/panetrial/<name>.png, kept as PNG (the frame is large) and turned to
 // and from PPM by ImageMagick; NX_UPDATE_GOLDEN=1 rewrites it.
@@ -85,7 +89,7 @@ void CheckGoldenPng(const nxFrameImage& got, const std::string& name) {
   EXPECT_LE(differ, 16) << name << ": " << differ << " colour values differ";
 }
 
-TEST_F(PanetrialTest, StartFrameAt640x480x32) {
+TEST_F(PanetrialOwnAppTest, StartFrameAt640x480x32) {
   Trial app;
   app.Announce();
   ASSERT_TRUE(app.Initialize());
@@ -103,9 +107,8 @@ TEST_F(PanetrialTest, StartFrameAt640x480x32) {
 }
 
 TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
-  Trial app;
-  ASSERT_TRUE(app.Initialize());
-  nxMenu* const bar = static_cast<nxWindow*>(WindowTitled(&app, "-- Drag me --"))->GetMenuBar();
+  nxMenu* const bar =
+      static_cast<nxWindow*>(WindowTitled(app.get(), "-- Drag me --"))->GetMenuBar();
   nxMenu* file = nullptr;
   nxComponent* item = bar->GetTop();
   for (int n = bar->ChildCount(); n > 0; n--, item = item->next)
@@ -113,73 +116,71 @@ TEST_F(PanetrialTest, AltFThenQEndsTheLoop) {
       file = static_cast<nxMenuItem*>(item)->Submenu();
   ASSERT_NE(nullptr, file);
   bool fileOpen = false;
-  app.script = Steps({AltKey(2, kScanF), KeyTap(4, kScanQ)});
-  app.afterFrame = [&](int n) {
+  app->script = Steps({AltKey(2, kScanF), KeyTap(4, kScanQ)});
+  app->afterFrame = [&](int n) {
     if (n == 3) fileOpen = file->IsVisible();
   };
-  app.Run(30);
+  app->Run(30);
   EXPECT_TRUE(fileOpen) << "Alt+F opens the File menu";
-  EXPECT_EQ(4, app.frame) << "q chose Quit";
+  EXPECT_EQ(4, app->frame) << "q chose Quit";
 }
 
 // The other ways to end the program: the Quit! button, the Quit item of the Five submenu,
 // Ctrl+Q (which the File menu shows), and closing both windows with their close boxes (no
 // window is left to quit from).
-TEST_F(PanetrialTest, TheOtherQuitsEndTheLoopToo) {
-  const char* const ways[] = {"Quit!", "Five / Quit", "Ctrl+Q", "both close boxes"};
-  for (const std::string way : ways) {
-    SCOPED_TRACE(way);
-    Trial app;
-    ASSERT_TRUE(app.Initialize());
-    nxComponent* const window = WindowTitled(&app, "-- Drag me --");
-    nxComponent* const second = WindowTitled(&app, "SetState (NXS_TOPSELECT, false)");
-    int last = 0;  // the frame that ends the loop
-    if (way == "Quit!") {
-      nxComponent* const quit = window->GetChild(kWidClient)->GetChild(nxcmdQuit);
-      ASSERT_NE(nullptr, quit);
-      app.script = ClickOn(2, quit);
-      last = 2;
-    } else if (way == "Five / Quit") {
-      // Test submenu, then Fi~ve, then ~Quit; each menu shows in the frame after its key.
-      app.script = Steps({AltKey(2, kScanT), KeyTap(4, kScanV), KeyTap(6, kScanQ)});
-      last = 6;
-    } else if (way == "Ctrl+Q") {
-      app.script = AltKey(2, kScanQ, kScanCtrl);
-      last = 2;
-    } else {
-      app.script = ClickOn(2, window->GetChild(kWidClose));
-      app.afterFrame = [&](int n) {
-        if (n == 2) {
-          EXPECT_EQ(1, app.ChildCount()) << "one window left: the program goes on";
-          app.script = ClickOn(4, second->GetChild(kWidClose));
-        }
-      };
-      last = 4;
-    }
-    app.Run(30);
-    EXPECT_EQ(last, app.frame);
+class PanetrialQuitTest : public PanetrialTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(PanetrialQuitTest, TheOtherQuitsEndTheLoopToo) {
+  const std::string& way = GetParam();
+  nxComponent* const window = WindowTitled(app.get(), "-- Drag me --");
+  nxComponent* const second = WindowTitled(app.get(), "SetState (NXS_TOPSELECT, false)");
+  int last = 0;  // the frame that ends the loop
+  if (way == "Quit!") {
+    nxComponent* const quit = window->GetChild(kWidClient)->GetChild(nxcmdQuit);
+    ASSERT_NE(nullptr, quit);
+    app->script = ClickOn(2, quit);
+    last = 2;
+  } else if (way == "Five / Quit") {
+    // Test submenu, then Fi~ve, then ~Quit; each menu shows in the frame after its key.
+    app->script = Steps({AltKey(2, kScanT), KeyTap(4, kScanV), KeyTap(6, kScanQ)});
+    last = 6;
+  } else if (way == "Ctrl+Q") {
+    app->script = AltKey(2, kScanQ, kScanCtrl);
+    last = 2;
+  } else {
+    app->script = ClickOn(2, window->GetChild(kWidClose));
+    app->afterFrame = [&](int n) {
+      if (n == 2) {
+        EXPECT_EQ(1, app->ChildCount()) << "one window left: the program goes on";
+        app->script = ClickOn(4, second->GetChild(kWidClose));
+      }
+    };
+    last = 4;
   }
+  app->Run(30);
+  EXPECT_EQ(last, app->frame);
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, PanetrialQuitTest,
+                         testing::Values("Quit!", "Five / Quit", "Ctrl+Q", "both close boxes"));
+
 TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
-  Trial app;
-  ASSERT_TRUE(app.Initialize());
   // On the background, away from both windows.
   const int x = 600, y = 420;
-  app.script = {MouseStep(1, 0, false, x, y)};
+  app->script = {MouseStep(1, 0, false, x, y)};
   for (int i = 0; i < 13; i++)
-    app.script =
-        Steps({app.script, {MouseStep(2 + i, 2, true, x, y)}, {MouseStep(2 + i, 2, false, x, y)}});
+    app->script =
+        Steps({app->script, {MouseStep(2 + i, 2, true, x, y)}, {MouseStep(2 + i, 2, false, x, y)}});
   std::vector<int> ids;
   std::vector<bool> drawn;
-  app.afterFrame = [&](int) {
-    ids.push_back(app.GetMouseCursor());
+  app->afterFrame = [&](int) {
+    ids.push_back(app->GetMouseCursor());
     bool any = false;
     for (int py = y - 8; py < y + 16; py++)
-      for (int px = x - 8; px < x + 16; px++) any |= !SameRgb(PenRGB(2), app.At(px, py));
+      for (int px = x - 8; px < x + 16; px++) any |= !SameRgb(PenRGB(2), app->At(px, py));
     drawn.push_back(any);
   };
-  app.Run(14);
+  app->Run(14);
   // The arrow from the first frame on, then each press a shape further, the hidden one last.
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0, 1}), ids);
   // The skin has shapes 0 to 8 and 10 (1 to 3 for the world editor); without one no pointer
@@ -190,21 +191,19 @@ TEST_F(PanetrialTest, Button2CyclesThePointerShapes) {
 }
 
 TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
-  Trial app;
-  ASSERT_TRUE(app.Initialize());
-  app.script = {// a stroke right, then down
-                MouseStep(2, 1, true, 560, 400), MouseStep(2, 0, false, 620, 400),
-                MouseStep(3, 0, false, 620, 450), MouseStep(3, 1, false, 620, 450),
-                // a stroke that passes over the first window (x below 520)
-                MouseStep(4, 1, true, 530, 300), MouseStep(4, 0, false, 500, 300),
-                MouseStep(5, 0, false, 560, 300), MouseStep(5, 1, false, 560, 300),
-                // the pointer out of the way
-                MouseStep(6, 0, false, 630, 20)};
+  app->script = {// a stroke right, then down
+                 MouseStep(2, 1, true, 560, 400), MouseStep(2, 0, false, 620, 400),
+                 MouseStep(3, 0, false, 620, 450), MouseStep(3, 1, false, 620, 450),
+                 // a stroke that passes over the first window (x below 520)
+                 MouseStep(4, 1, true, 530, 300), MouseStep(4, 0, false, 500, 300),
+                 MouseStep(5, 0, false, 560, 300), MouseStep(5, 1, false, 560, 300),
+                 // the pointer out of the way
+                 MouseStep(6, 0, false, 630, 20)};
   nxRgb inWindowBefore = {};
-  app.afterFrame = [&](int n) {
-    if (n == 1) inWindowBefore = app.At(510, 300);
+  app->afterFrame = [&](int n) {
+    if (n == 1) inWindowBefore = app->At(510, 300);
   };
-  app.Run(7);
+  app->Run(7);
   struct Probe {
     int x, y, pen;
     const char* what;
@@ -216,84 +215,85 @@ TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
                           {545, 300, 13, "the second stroke on the background"},
                           {600, 360, 2, "background elsewhere"}};
   for (const Probe& p : probes)
-    EXPECT_TRUE(SameRgb(PenRGB(p.pen), app.At(p.x, p.y)))
-        << p.what << " at " << p.x << "," << p.y << ": " << RgbText(app.At(p.x, p.y));
-  EXPECT_TRUE(SameRgb(inWindowBefore, app.At(510, 300))) << "nothing drawn over the window";
+    EXPECT_TRUE(SameRgb(PenRGB(p.pen), app->At(p.x, p.y)))
+        << p.what << " at " << p.x << "," << p.y << ": " << RgbText(app->At(p.x, p.y));
+  EXPECT_TRUE(SameRgb(inWindowBefore, app->At(510, 300))) << "nothing drawn over the window";
 }
 
 // The file dialog, opened three ways, and its answers in the result box: the file picked, or
 // that it was cancelled (by Escape or its Cancel button) or left without a file; the box shows
 // the information icon, never the error one.
-TEST_F(PanetrialTest, TheFileDialogsAnswersShowInTheResultBox) {
+struct PanetrialDialogCase {
+  const char* open;    // "Hello", "File / Open" or "Ctrl+O"
+  const char* answer;  // "double click", "Escape", "Cancel" or "Load"
+  std::string text;    // a file's below the working directory
+};
+void PrintTo(const PanetrialDialogCase& c, std::ostream* os) { *os << c.open << ", " << c.answer; }
+class PanetrialDialogTest : public PanetrialTest,
+                            public testing::WithParamInterface<PanetrialDialogCase> {};
+
+TEST_P(PanetrialDialogTest, TheFileDialogsAnswersShowInTheResultBox) {
+  const PanetrialDialogCase& c = GetParam();
   scratch.Write("pick-me.txt", "p");
   const std::string cwd = std::filesystem::current_path().string();
-  struct Case {
-    const char* open;    // "Hello", "File / Open" or "Ctrl+O"
-    const char* answer;  // "double click", "Escape", "Cancel" or "Load"
-    std::string text;
+  const std::string answer = c.answer;
+  if (std::string(c.open) == "Hello")
+    app->script = ClickOn(
+        2, WindowTitled(app.get(), "SetState (NXS_TOPSELECT, false)")->GetChild(nxcmdTrialHello));
+  else if (std::string(c.open) == "Ctrl+O") app->script = AltKey(2, kScanO, kScanCtrl);
+  else app->script = Steps({AltKey(2, kScanF), KeyTap(4, kScanO)});
+  std::vector<std::string> titles;  // each box that ran, in order
+  std::string resultText, dialogDir;
+  nxRgb icon = {};
+  app->afterFrame = [&](int n) {
+    nxComponent* const box = app->GetModal();
+    const std::string title = box && box->GetText() ? box->GetText() : "";
+    if (!box || (!titles.empty() && titles.back() == title)) return;
+    titles.push_back(title);
+    nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(kWidClient));
+    if (!d) {
+      resultText = BoxText(box);
+      // The icon: the one line of the box without text; a pixel of its disc, off its mark.
+      nxComponent* const client = box->GetChild(kWidClient);
+      nxComponent* c = client->GetTop();
+      for (int k = client->ChildCount(); k > 0; k--, c = c->next)
+        if (c->id == 0 && !c->GetText()) {
+          int x = 5, y = 16;
+          c->LocalToGlobal(x, y);
+          icon = app->At(x, y);
+        }
+      app->script = KeyTap(n + 1, kScanEnter);
+      return;
+    }
+    dialogDir = d->GetCurrentDir();
+    if (answer == "Escape") app->script = KeyTap(n + 1, kScanEsc);
+    if (answer == "Cancel") app->script = ClickOn(n + 1, d->GetChild(nxcmdCancel));
+    if (answer == "Load") app->script = ClickOn(n + 1, d->GetChild(nxcmdOK));
+    if (answer == "double click") {
+      nxComponent* const list = d->GetChild(kFdFilelist);
+      nxComponent* file = list->GetTop();
+      for (int k = list->ChildCount(); k > 0; k--, file = file->next)
+        if (file->GetText() && std::string(file->GetText()) == "pick-me.txt") break;
+      ASSERT_TRUE(file && file->GetText() && std::string(file->GetText()) == "pick-me.txt");
+      app->script = ClickOn(n + 1, file, true);
+    }
   };
-  const Case cases[] = {
-      {"Hello", "double click", cwd + "/pick-me.txt"},
-      {"Ctrl+O", "Escape", "Cancelled"},
-      {"File / Open", "Cancel", "Cancelled"},
-      {"Hello", "Load", "No file chosen"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.open) + ", " + c.answer);
-    const std::string answer = c.answer;
-    Trial app;
-    ASSERT_TRUE(app.Initialize());
-    if (std::string(c.open) == "Hello")
-      app.script = ClickOn(
-          2, WindowTitled(&app, "SetState (NXS_TOPSELECT, false)")->GetChild(nxcmdTrialHello));
-    else if (std::string(c.open) == "Ctrl+O") app.script = AltKey(2, kScanO, kScanCtrl);
-    else app.script = Steps({AltKey(2, kScanF), KeyTap(4, kScanO)});
-    std::vector<std::string> titles;  // each box that ran, in order
-    std::string resultText, dialogDir;
-    nxRgb icon = {};
-    app.afterFrame = [&](int n) {
-      nxComponent* const box = app.GetModal();
-      const std::string title = box && box->GetText() ? box->GetText() : "";
-      if (!box || (!titles.empty() && titles.back() == title)) return;
-      titles.push_back(title);
-      nxFileDialog* const d = dynamic_cast<nxFileDialog*>(box->GetChild(kWidClient));
-      if (!d) {
-        resultText = BoxText(box);
-        // The icon: the one line of the box without text; a pixel of its disc, off its mark.
-        nxComponent* const client = box->GetChild(kWidClient);
-        nxComponent* c = client->GetTop();
-        for (int k = client->ChildCount(); k > 0; k--, c = c->next)
-          if (c->id == 0 && !c->GetText()) {
-            int x = 5, y = 16;
-            c->LocalToGlobal(x, y);
-            icon = app.At(x, y);
-          }
-        app.script = KeyTap(n + 1, kScanEnter);
-        return;
-      }
-      dialogDir = d->GetCurrentDir();
-      if (answer == "Escape") app.script = KeyTap(n + 1, kScanEsc);
-      if (answer == "Cancel") app.script = ClickOn(n + 1, d->GetChild(nxcmdCancel));
-      if (answer == "Load") app.script = ClickOn(n + 1, d->GetChild(nxcmdOK));
-      if (answer == "double click") {
-        nxComponent* const list = d->GetChild(kFdFilelist);
-        nxComponent* file = list->GetTop();
-        for (int k = list->ChildCount(); k > 0; k--, file = file->next)
-          if (file->GetText() && std::string(file->GetText()) == "pick-me.txt") break;
-        ASSERT_TRUE(file && file->GetText() && std::string(file->GetText()) == "pick-me.txt");
-        app.script = ClickOn(n + 1, file, true);
-      }
-    };
-    app.Run(16);
-    EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
-    EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
-    EXPECT_EQ(c.text, resultText);
-    EXPECT_GT(icon.b, icon.r + 64) << "the blue information icon: " << RgbText(icon);
-    EXPECT_EQ(nullptr, app.GetModal());
-    EXPECT_EQ(2, app.ChildCount()) << "the dialog and the box are gone";
-    EXPECT_EQ(nullptr, WindowTitled(&app, "test file dialog"));
-  }
+  app->Run(16);
+  EXPECT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
+  EXPECT_EQ(cwd, dialogDir) << "the dialog lists the current directory";
+  EXPECT_EQ(c.text[0] == '/' ? cwd + c.text : c.text, resultText);
+  EXPECT_GT(icon.b, icon.r + 64) << "the blue information icon: " << RgbText(icon);
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ(2, app->ChildCount()) << "the dialog and the box are gone";
+  EXPECT_EQ(nullptr, WindowTitled(app.get(), "test file dialog"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedAndAnswered, PanetrialDialogTest,
+                         testing::Values(PanetrialDialogCase{"Hello", "double click",
+                                                             "/pick-me.txt"},
+                                         PanetrialDialogCase{"Ctrl+O", "Escape", "Cancelled"},
+                                         PanetrialDialogCase{"File / Open", "Cancel", "Cancelled"},
+                                         PanetrialDialogCase{"Hello", "Load", "No file chosen"}));
 
 // The program itself, run as a process in a scratch directory of its own.
 class PanetrialProgram : public nxtest::ScratchTest {

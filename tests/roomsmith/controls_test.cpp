@@ -16,8 +16,6 @@
 
 namespace {
 
-class EditorControlsTest : public nxWsTest {};
-
 // A dialog that notes the control notices reaching it.
 class NoticeDialog : public nxDialog {
  public:
@@ -31,15 +29,22 @@ class NoticeDialog : public nxDialog {
   }
 };
 
-struct Fixture {
-  nxTestApp app{kBgFill, "320x240"};
+class ControlsApp : public nxTestApp {
+ public:
+  ControlsApp() : nxTestApp(kBgFill, "320x240") {}
+};
+
+// The controls on a dialog that fills the screen and notes their notices.
+class EditorControlsTest : public nxWsAppTestOf<ControlsApp> {
+ protected:
   NoticeDialog* dialog = nullptr;
-  bool Start() {
-    if (!app.Initialize()) return false;
-    dialog = new NoticeDialog(&app);
+
+  void SetUp() override {
+    nxWsAppTestOf<ControlsApp>::SetUp();
+    if (HasFatalFailure()) return;
+    dialog = new NoticeDialog(app.get());
     dialog->SetRect(0, 0, 320, 240);
     dialog->Select();
-    return true;
   }
   // A spin box of 3 to max on the dialog; 16 high, so the arrow square is the picture's own size.
   nxSpinBox* NewSpinBox(int max) {
@@ -62,9 +67,7 @@ nxRgb PixelOf(nxTestApp& app, const nxComponent* c, int x, int y) {
 }
 
 TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = f.NewSpinBox(256);
+  nxSpinBox* const spin = NewSpinBox(256);
   EXPECT_EQ(3, spin->GetValue());
   struct Case {
     int start;
@@ -83,15 +86,15 @@ TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
   }
   // The same through the control's commands, with a format of its own.
   const nxSpinLimits limits = {0, 100, "%d%%"};
-  f.dialog->SendCommand(spin, nxcmdSpinSetLimits, nxInfo(&limits));
-  f.dialog->SendCommand(spin, nxcmdSpinSet, 150);
-  EXPECT_EQ(100, f.dialog->SendCommand(spin, nxcmdSpinQuery));
+  dialog->SendCommand(spin, nxcmdSpinSetLimits, nxInfo(&limits));
+  dialog->SendCommand(spin, nxcmdSpinSet, 150);
+  EXPECT_EQ(100, dialog->SendCommand(spin, nxcmdSpinQuery));
   EXPECT_EQ("100%", ShownText(spin));
 
   // Value texts: the value indexes them, and stepping past either end goes to the other.
   const nxSpinString second = {"second", nxSpinBox::kAppend};
   spin->AddString("first");
-  EXPECT_EQ(1, f.dialog->SendCommand(spin, nxcmdSpinAddString, nxInfo(&second)));
+  EXPECT_EQ(1, dialog->SendCommand(spin, nxcmdSpinAddString, nxInfo(&second)));
   EXPECT_EQ(0, spin->AddString("zeroth", 0));
   spin->SetValue(7);
   EXPECT_EQ(2, spin->GetValue());
@@ -106,9 +109,7 @@ TEST_F(EditorControlsTest, SpinBoxWrapsAndClampsToItsLimits) {
 }
 
 TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = f.NewSpinBox(256);
+  nxSpinBox* const spin = NewSpinBox(256);
   const int w = spin->Width();
   int ux = w - 14, uy = 2, outX = 20, outY = 8;
   spin->LocalToGlobal(ux, uy);
@@ -127,14 +128,14 @@ TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
   script.push_back(MouseStep(heldFrames + 3, 0, false, ux, uy));
   script.push_back(MouseStep(heldFrames + 4, 1, false, ux, uy));
   script.push_back(ClockStep(heldFrames + 5, t + 5000));
-  f.app.script = script;
+  app->script = script;
   std::vector<int> values;
   std::vector<bool> upShownPressed;
-  f.app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     values.push_back(spin->GetValue());
-    upShownPressed.push_back(IsBlack(PixelOf(f.app, spin, w - 15, 0)));
+    upShownPressed.push_back(IsBlack(PixelOf(*app, spin, w - 15, 0)));
   };
-  f.app.Run(heldFrames + 5);
+  app->Run(heldFrames + 5);
   ASSERT_EQ(size_t(heldFrames + 5), values.size());
   // Steps 1-10 by 1, 11-20 by 5, then by 10; the value after step n is at frame 2n - 1.
   const int afterStep[] = {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 23};
@@ -152,55 +153,49 @@ TEST_F(EditorControlsTest, SpinBoxArrowRepeatsAtItsRates) {
   EXPECT_TRUE(upShownPressed[heldFrames + 2]);
   EXPECT_EQ(114, values[heldFrames + 4]);
   EXPECT_FALSE(upShownPressed[heldFrames + 4]);
-  EXPECT_EQ(nullptr, f.app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   EXPECT_FALSE(spin->repeat->IsRunning());
 }
 
 TEST_F(EditorControlsTest, SpinBoxTakesOnlyItsArrowKeys) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = f.NewSpinBox(256);
+  nxSpinBox* const spin = NewSpinBox(256);
   spin->Select();
   // Down from the minimum wraps; held, it repeats; typed characters change nothing.
-  f.app.script = Steps({{KeyStep(1, kScanDown, true)},
-                        {KeyStep(2, kScanDown, true)},
-                        {KeyStep(3, kScanDown, false)},
-                        KeyTap(4, kScanA),
-                        KeyTap(5, kScanUp)});
+  app->script = Steps({{KeyStep(1, kScanDown, true)},
+                       {KeyStep(2, kScanDown, true)},
+                       {KeyStep(3, kScanDown, false)},
+                       KeyTap(4, kScanA),
+                       KeyTap(5, kScanUp)});
   std::vector<std::string> shown;
   std::vector<bool> captured;
-  f.app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     shown.push_back(ShownText(spin));
-    captured.push_back(f.app.GetKeyboardCapture() == spin);
+    captured.push_back(app->GetKeyboardCapture() == spin);
   };
-  f.app.Run(5);
+  app->Run(5);
   EXPECT_EQ((std::vector<std::string>{"256", "255", "255", "255", "256"}), shown);
   EXPECT_EQ((std::vector<bool>{true, true, false, false, false}), captured);
-  EXPECT_EQ(spin, f.dialog->GetFocused());
+  EXPECT_EQ(spin, dialog->GetFocused());
 }
 
 TEST_F(EditorControlsTest, KeysASpinBoxLeavesReachTheDialog) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxSpinBox* const spin = f.NewSpinBox(60);
+  nxSpinBox* const spin = NewSpinBox(60);
   spin->Select();
-  f.app.script = KeyTap(2, kScanEsc);
+  app->script = KeyTap(2, kScanEsc);
   int result = -1;
-  f.app.beforeFrame = [&](int frame) {
-    if (frame == 1) result = f.app.Execute(f.dialog);
+  app->beforeFrame = [&](int frame) {
+    if (frame == 1) result = app->Execute(dialog);
   };
-  f.app.Run(3);
+  app->Run(3);
   EXPECT_EQ(nxcmdCancel, result);
 }
 
 TEST_F(EditorControlsTest, CheckBoxTogglesFromItsLabel) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxCheckBox* const box = new nxCheckBox(f.dialog, 0xc0000000);
+  nxCheckBox* const box = new nxCheckBox(dialog, 0xc0000000);
   box->SetPos(5, 6);
-  nxStatic* const label = new nxStatic(f.dialog, box, "Remove all ~vertices", kSsLabel);
+  nxStatic* const label = new nxStatic(dialog, box, "Remove all ~vertices", kSsLabel);
   label->SetPos(21, 6);
-  nxButton* const other = NewTextButton(f.dialog, 201, "Other", kBfSingle, kBsSelectable);
+  nxButton* const other = NewTextButton(dialog, 201, "Other", kBfSingle, kBsSelectable);
   other->SetPos(100, 100);
   other->Select();
   EXPECT_EQ(int(0xc0000000u), box->id);
@@ -210,40 +205,38 @@ TEST_F(EditorControlsTest, CheckBoxTogglesFromItsLabel) {
   ScreenCentre(box, bx, by);
   // Label click, label hot key, click on the box, a press on the label dragged off it and
   // released outside (no change), then a press on the label released over it after a move.
-  f.app.script = Steps({Click(1, lx, ly),
-                        KeyTap(2, 0x2F /* v */),
-                        {ClockStep(3, 3000)},
-                        Click(3, bx, by),
-                        {ClockStep(4, 5000), MouseStep(4, 1, true, lx, ly)},
-                        {MouseStep(5, 0, false, 300, 200), MouseStep(5, 1, false, 300, 200)},
-                        {ClockStep(6, 7000), MouseStep(6, 1, true, lx, ly)},
-                        {MouseStep(7, 0, false, lx + 3, ly), MouseStep(7, 1, false, lx + 3, ly)}});
+  app->script = Steps({Click(1, lx, ly),
+                       KeyTap(2, 0x2F /* v */),
+                       {ClockStep(3, 3000)},
+                       Click(3, bx, by),
+                       {ClockStep(4, 5000), MouseStep(4, 1, true, lx, ly)},
+                       {MouseStep(5, 0, false, 300, 200), MouseStep(5, 1, false, 300, 200)},
+                       {ClockStep(6, 7000), MouseStep(6, 1, true, lx, ly)},
+                       {MouseStep(7, 0, false, lx + 3, ly), MouseStep(7, 1, false, lx + 3, ly)}});
   std::vector<int> states;
   std::vector<bool> tickShown;
-  f.app.afterFrame = [&](int) {
+  app->afterFrame = [&](int) {
     states.push_back(box->GetCheckState());
-    tickShown.push_back(IsBlack(PixelOf(f.app, box, 5, 8)));
+    tickShown.push_back(IsBlack(PixelOf(*app, box, 5, 8)));
   };
-  f.app.Run(7);
+  app->Run(7);
   EXPECT_EQ((std::vector<int>{1, 0, 1, 1, 1, 1, 0}), states);
   EXPECT_EQ((std::vector<bool>{true, false, true, true, true, true, false}), tickShown);
-  EXPECT_TRUE(IsWhite(PixelOf(f.app, box, 5, 8)));
+  EXPECT_TRUE(IsWhite(PixelOf(*app, box, 5, 8)));
   // One notice before each change, and none for the cancelled press.
-  ASSERT_EQ(4u, f.dialog->notices.size());
-  for (const auto& n : f.dialog->notices) {
+  ASSERT_EQ(4u, dialog->notices.size());
+  for (const auto& n : dialog->notices) {
     EXPECT_EQ(nxcmdCheckChanging, n.first);
     EXPECT_EQ(box, n.second);
   }
-  EXPECT_EQ(nullptr, f.app.GetMouseCapture());
-  EXPECT_EQ(nullptr, f.app.GetKeyboardCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetKeyboardCapture());
   EXPECT_FALSE(box->IsPressed());
   // It never offers itself as the default button.
-  EXPECT_EQ(0, f.dialog->SendCommand(box, nxcmdQueryDefault));
+  EXPECT_EQ(0, dialog->SendCommand(box, nxcmdQueryDefault));
 }
 
 TEST_F(EditorControlsTest, CheckBoxStatesByClickAndCommand) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
   struct Case {
     uint32_t style;
     std::vector<int> afterClicks;
@@ -252,75 +245,71 @@ TEST_F(EditorControlsTest, CheckBoxStatesByClickAndCommand) {
                         {kBsEditorcheck | kBsThreestate, {1, 2, 0}},
                         {kBsSelectable, {0, 0, 0}}};
   for (const Case& c : cases) {
-    nxCheckBox* const box = new nxCheckBox(f.dialog, 7, c.style);
+    nxCheckBox* const box = new nxCheckBox(dialog, 7, c.style);
     std::vector<int> got;
     for (int i = 0; i < 3; i++) {
       box->Click();
-      got.push_back(int(f.dialog->SendCommand(box, nxcmdCheckQuery)));
+      got.push_back(int(dialog->SendCommand(box, nxcmdCheckQuery)));
     }
     EXPECT_EQ(c.afterClicks, got) << std::hex << c.style;
     delete box;
   }
-  nxCheckBox* const box = new nxCheckBox(f.dialog, 8);
-  f.dialog->notices.clear();
-  f.dialog->SendCommand(box, nxcmdCheckSet, 2);
-  f.dialog->SendCommand(box, nxcmdCheckSet, 2);
+  nxCheckBox* const box = new nxCheckBox(dialog, 8);
+  dialog->notices.clear();
+  dialog->SendCommand(box, nxcmdCheckSet, 2);
+  dialog->SendCommand(box, nxcmdCheckSet, 2);
   EXPECT_EQ(2, box->GetCheckState());
-  EXPECT_EQ(1u, f.dialog->notices.size());
+  EXPECT_EQ(1u, dialog->notices.size());
   // An unknown state is refused without a notice.
   box->SetState(5);
   EXPECT_EQ(2, box->GetCheckState());
-  EXPECT_EQ(1u, f.dialog->notices.size());
+  EXPECT_EQ(1u, dialog->notices.size());
 }
 
 TEST_F(EditorControlsTest, RadioGroupKeepsOneCheckedAndNotifiesOnce) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
   std::vector<nxRadioButton*> group;
   for (int i = 0; i < 3; i++) {
-    nxRadioButton* const radio = new nxRadioButton(f.dialog, 0xc0000001 + i);
+    nxRadioButton* const radio = new nxRadioButton(dialog, 0xc0000001 + i);
     radio->SetPos(165, 16 + 16 * i);
     if (i == 0) radio->state |= NXS_GROUP;
     group.push_back(radio);
     // Labels sit between the buttons of a group, as in the editor's dialogs.
-    new nxStatic(f.dialog, radio, "~Rooms", kSsLabel);
+    new nxStatic(dialog, radio, "~Rooms", kSsLabel);
   }
-  nxRadioButton* const stranger = new nxRadioButton(f.dialog, 0xc0000010);
+  nxRadioButton* const stranger = new nxRadioButton(dialog, 0xc0000010);
   stranger->state |= NXS_GROUP;
   stranger->SetPos(165, 100);
-  f.dialog->SendCommand(group[0], nxcmdRadioSet, 1);
-  f.dialog->SendCommand(stranger, nxcmdRadioSet, 1);
-  f.dialog->notices.clear();
+  dialog->SendCommand(group[0], nxcmdRadioSet, 1);
+  dialog->SendCommand(stranger, nxcmdRadioSet, 1);
+  dialog->notices.clear();
   int x, y;
   ScreenCentre(group[2], x, y);
-  f.app.script = Click(1, x, y);
-  f.app.Run(1);
+  app->script = Click(1, x, y);
+  app->Run(1);
   EXPECT_EQ((std::vector<std::pair<int, nxComponent*>>{{nxcmdRadioChecked, group[2]}}),
-            f.dialog->notices);
+            dialog->notices);
   const std::vector<intptr_t> expected = {0, 0, 1};
   for (int i = 0; i < 3; i++)
-    EXPECT_EQ(expected[i], f.dialog->SendCommand(group[i], nxcmdRadioQuery)) << i;
+    EXPECT_EQ(expected[i], dialog->SendCommand(group[i], nxcmdRadioQuery)) << i;
   EXPECT_TRUE(stranger->IsChecked());
-  EXPECT_TRUE(IsBlack(PixelOf(f.app, group[2], 6, 6)));
-  EXPECT_FALSE(IsBlack(PixelOf(f.app, group[0], 6, 6)));
+  EXPECT_TRUE(IsBlack(PixelOf(*app, group[2], 6, 6)));
+  EXPECT_FALSE(IsBlack(PixelOf(*app, group[0], 6, 6)));
   // A click on the checked one changes nothing; unchecking by command is silent.
-  f.dialog->notices.clear();
+  dialog->notices.clear();
   group[2]->Click();
-  f.dialog->SendCommand(group[2], nxcmdRadioSet, 0);
-  EXPECT_TRUE(f.dialog->notices.empty());
+  dialog->SendCommand(group[2], nxcmdRadioSet, 0);
+  EXPECT_TRUE(dialog->notices.empty());
   EXPECT_FALSE(group[2]->IsChecked());
 }
 
 TEST_F(EditorControlsTest, MenuItemCheckedByCommand) {
-  Fixture f;
-  ASSERT_TRUE(f.Start());
-  nxMenu* const bar = new nxMenu(&f.app, kMsBar, 0);
+  nxMenu* const bar = new nxMenu(app.get(), kMsBar, 0);
   nxMenu* const sub = new nxMenu(nullptr, kMs3D, kMfHideonblur);
   nxMenuItem* const deep = new nxMenuItem(sub, "~Grid", 0x3e);
   new nxMenuItem(bar, "~View", sub);
   nxMenuItem* const top = new nxMenuItem(bar, "~Axes", 0x3f);
   auto checked = [&](nxMenuItem* item) {
-    return (f.app.SendCommand(item, nxcmdMenuQueryStyle) & kMiChecked) != 0;
+    return (app->SendCommand(item, nxcmdMenuQueryStyle) & kMiChecked) != 0;
   };
   nxMenu::SetItemChecked(bar, 0x3e, true);
   nxMenu::SetItemChecked(bar, 0x3f, true);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ const int kScanBackspace = 0x0E, kScanEnd = 0x4F, kScanC = 0x2E, kScanV = 0x2F, 
           kScanMinus = 0x0C, kScanDot = 0x34, kScanCtrl = 0x1D, kScanD = 0x20;
 int DigitScan(const char digit) { return digit == '0' ? 0x0B : 0x02 + (digit - '1'); }
 
-class nxRoomsmithDialogTest : public nxRoomsmithTest {
+// The dialogs start from the default settings, and the next test too.
+class nxRoomsmithDialogSettings : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
@@ -51,6 +54,7 @@ class nxRoomsmithDialogTest : public nxRoomsmithTest {
     return nullptr;
   }
 };
+using nxRoomsmithDialogTest = nxEditorAppTestOf<nxRoomsmithDialogSettings>;
 
 // Steps played one a frame while their condition holds: each gets the modal component (or
 // null) and says whether it is done; the clock moves on 600 ms a frame so that two clicks never
@@ -141,19 +145,23 @@ nxDialogScript::Step RightClickInPad(nxEditorApp& app, const int command) {
   };
 }
 
-TEST_F(nxRoomsmithDialogTest, PresetDetailDialogsKeepTheirLimits) {
-  struct Case {
-    int group, preset;
-    const char* title;
-    int32_t* setting;
-    int32_t start;
-    std::vector<int> keys;  // after the dialog opens, before Enter or Esc
-    bool ok;
-    int32_t stored;
-    const char* shown;  // the spin box when the keys are done
-  };
+struct nxPresetDetailCase {
+  int group, preset;
+  const char* title;
+  int32_t* setting;
+  int32_t start;
+  std::vector<int> keys;  // after the dialog opens, before Enter or Esc
+  bool ok;
+  int32_t stored;
+  const char* shown;  // the spin box when the keys are done
+};
+void PrintTo(const nxPresetDetailCase& c, std::ostream* os) {
+  *os << c.title << " from " << c.start;
+}
+
+std::vector<nxPresetDetailCase> PresetDetailCases() {
   nxEditorSettings& s = editorSettings;
-  const Case cases[] = {
+  const nxPresetDetailCase cases[] = {
       // Down from 3 wraps to 256, up from 256 to 3; a value past the limit shows the limit.
       {nxcmdRs2DPresetGroup,
        nxcmdRsCreateNGon,
@@ -221,66 +229,69 @@ TEST_F(nxRoomsmithDialogTest, PresetDetailDialogsKeepTheirLimits) {
        12,
        "13"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    nxScriptedEditor app;
-    ASSERT_TRUE(app.Initialize());
-    app.Run(1);
-    *c.setting = c.start;
-    const int previousMode = app.tool_mode();
-    nxDialogScript script;
-    std::string shown, focusedLabel;
-    int modalAfter = 0;
-    script.steps.push_back([&](nxComponent*) {
-      ClickOn(app, ToolButton(app, kRsIdToolBox, c.group), 2);
-      return true;
-    });
-    script.steps.push_back(RightClickInPad(app, c.preset));
-    for (const int key : c.keys) script.steps.push_back(KeyIn(app, c.title, key));
-    script.steps.push_back([&](nxComponent* modal) {
-      if (!modal || TextOf(modal) != c.title) return false;
-      nxComponent* const client = ClientOf(modal);
-      shown = TextOf(client ? client->GetFocused() : nullptr);
-      Tap(app, c.ok ? kScanEnter : kScanEsc);
-      return true;
-    });
-    script.steps.push_back([&](nxComponent* modal) {
-      modalAfter = modal ? 1 : 0;
-      if (modal) Tap(app, kScanEsc);  // the pad
-      return true;
-    });
-    script.Attach(app);
-    app.Run(int(script.steps.size()) * 2 + 4);
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(c.shown, shown);
-    EXPECT_EQ(c.stored, *c.setting);
-    EXPECT_EQ(nullptr, app.GetModal());
-    if (c.ok) {
-      // Chosen as a click in the pad would: the pad ends with the preset.
-      EXPECT_EQ(0, modalAfter);
-      EXPECT_EQ(c.preset, app.tool_mode());
-      EXPECT_EQ(c.preset,
-                c.group == nxcmdRs2DPresetGroup ? app.last_2d_preset() : app.last_3d_preset());
-    } else {
-      EXPECT_EQ(1, modalAfter) << "the pad is still open";
-      EXPECT_EQ(previousMode, app.tool_mode());
-    }
+  return std::vector<nxPresetDetailCase>(std::begin(cases), std::end(cases));
+}
+
+class nxPresetDetailTest : public nxRoomsmithDialogTest,
+                           public testing::WithParamInterface<nxPresetDetailCase> {};
+
+TEST_P(nxPresetDetailTest, PresetDetailDialogsKeepTheirLimits) {
+  const nxPresetDetailCase& c = GetParam();
+  app->Run(1);
+  *c.setting = c.start;
+  const int previousMode = app->tool_mode();
+  nxDialogScript script;
+  std::string shown, focusedLabel;
+  int modalAfter = 0;
+  script.steps.push_back([&](nxComponent*) {
+    ClickOn(*app, ToolButton(*app, kRsIdToolBox, c.group), 2);
+    return true;
+  });
+  script.steps.push_back(RightClickInPad(*app, c.preset));
+  for (const int key : c.keys) script.steps.push_back(KeyIn(*app, c.title, key));
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != c.title) return false;
+    nxComponent* const client = ClientOf(modal);
+    shown = TextOf(client ? client->GetFocused() : nullptr);
+    Tap(*app, c.ok ? kScanEnter : kScanEsc);
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    modalAfter = modal ? 1 : 0;
+    if (modal) Tap(*app, kScanEsc);  // the pad
+    return true;
+  });
+  script.Attach(*app);
+  app->Run(int(script.steps.size()) * 2 + 4);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(c.shown, shown);
+  EXPECT_EQ(c.stored, *c.setting);
+  EXPECT_EQ(nullptr, app->GetModal());
+  if (c.ok) {
+    // Chosen as a click in the pad would: the pad ends with the preset.
+    EXPECT_EQ(0, modalAfter);
+    EXPECT_EQ(c.preset, app->tool_mode());
+    EXPECT_EQ(c.preset,
+              c.group == nxcmdRs2DPresetGroup ? app->last_2d_preset() : app->last_3d_preset());
+  } else {
+    EXPECT_EQ(1, modalAfter) << "the pad is still open";
+    EXPECT_EQ(previousMode, app->tool_mode());
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Presets, nxPresetDetailTest, testing::ValuesIn(PresetDetailCases()));
+
 TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughItsCommand) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+  app->Run(1);
   int notices = 0;
   std::vector<int> toggles;
-  app.intercept = [&](const nxInputEvent& e) {
+  app->intercept = [&](const nxInputEvent& e) {
     if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     if (e.Type == kEvCommand && (e.code == nxcmdRsToggleGrid || e.code == nxcmdRsToggleAxes))
       toggles.push_back(e.code);
     return false;
   };
-  nxButton* const gridButton = ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid);
+  nxButton* const gridButton = ToolButton(*app, kRsIdWindowManager, nxcmdRsToggleGrid);
   ASSERT_TRUE(gridButton && gridButton->IsPressed());
   const char* const title = "Draft View Setup";
 
@@ -290,28 +301,28 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
   std::string shownPick, shownSpacing;
   script.steps.push_back([&](nxComponent*) {
     for (const nxScriptStep& k : ChordSteps(0, {kScanD, false, true, false}))
-      app.system->scfiWindowCallback.KeyEvent(uint8_t(k.a), k.b != 0);
+      app->system->scfiWindowCallback.KeyEvent(uint8_t(k.a), k.b != 0);
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) {
     if (!modal || TextOf(modal) != title) return false;
     shownPick = TextOf(Labelled<nxInputLine>(modal, "Pick distance"));
     shownSpacing = TextOf(Labelled<nxInputLine>(modal, "Grid spacing"));
-    ClickOn(app, Label(modal, "Grid"));
+    ClickOn(*app, Label(modal, "Grid"));
     return true;
   });
-  TypeInto(script, app, "Pick distance", "5");
-  TypeInto(script, app, "Grid spacing", "0");
+  TypeInto(script, *app, "Pick distance", "5");
+  TypeInto(script, *app, "Grid spacing", "0");
   script.steps.push_back([&](nxComponent* modal) {
     if (!modal) return false;
     EXPECT_EQ(0, Labelled<nxCheckBox>(modal, "Grid")->GetCheckState());
     EXPECT_EQ(1, Labelled<nxCheckBox>(modal, "Coordinate axes")->GetCheckState());
-    ClickOn(app, ClientOf(modal)->GetChild(nxcmdOK));
+    ClickOn(*app, ClientOf(modal)->GetChild(nxcmdOK));
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) { return !modal; });
-  script.Attach(app);
-  app.Run(14);
+  script.Attach(*app);
+  app->Run(14);
   ASSERT_TRUE(script.Done());
   EXPECT_EQ("3", shownPick);
   EXPECT_EQ("0.25", shownSpacing);
@@ -334,7 +345,7 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
     SCOPED_TRACE(sp.typed);
     nxDialogScript again;
     again.steps.push_back([&](nxComponent*) {
-      ClickOn(app, gridButton, 2);
+      ClickOn(*app, gridButton, 2);
       return true;
     });
     again.steps.push_back([&](nxComponent* modal) {
@@ -343,12 +354,12 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
       EXPECT_EQ(0, Labelled<nxCheckBox>(modal, "Grid")->GetCheckState());
       return true;
     });
-    TypeInto(again, app, "Grid spacing", sp.typed);
-    again.steps.push_back(KeyIn(app, title, kScanEnter));
+    TypeInto(again, *app, "Grid spacing", sp.typed);
+    again.steps.push_back(KeyIn(*app, title, kScanEnter));
     again.steps.push_back([&](nxComponent* modal) { return !modal; });
     toggles.clear();
-    again.Attach(app);
-    app.Run(12);
+    again.Attach(*app);
+    app->Run(12);
     ASSERT_TRUE(again.Done());
     EXPECT_EQ("5", shownPick);
     EXPECT_FLOAT_EQ(sp.stored, editorSettings.grid_spacing);
@@ -360,100 +371,101 @@ TEST_F(nxRoomsmithDialogTest, DraftSetupStoresWhatItShowsAndFlipsTheGridThroughI
 
 // Each row of check boxes or radio buttons holds its label with its hot-key mark: nothing
 // reaches the next row (16 pixels down) or, on a group's last row, the group's frame line.
-TEST_F(nxRoomsmithDialogTest, DialogRowsHoldTheirLabels) {
-  struct Row {
-    const char* label;
-    const char* group;
-    bool last;  // the group's last row
-  };
-  const struct {
-    int command;
-    const char* title;
-    std::vector<Row> rows;
-  } dialogs[] = {{nxcmdRsSetupDraftView,
-                  "Draft View Setup",
-                  {{"Coordinate axes", "Gadgets", false},
-                   {"Grid", "Gadgets", false},
-                   {"Modification center", "Gadgets", true},
-                   {"Vertices as crosses", "Draw", false},
-                   {"Inactive rooms", "Draw", false},
-                   {"Snap to grid", "Draw", true}}},
-                 {nxcmdRsAxis,
-                  "Select modification axis location",
-                  {{"Top-Left", "2D location", false},
-                   {"User-Defined:", "2D location", true},
-                   {"Viewplane", "3D location", true},
-                   {"Far", "3D location", true}}}};
-  for (const auto& d : dialogs) {
-    nxScriptedEditor app;
-    ASSERT_TRUE(app.Initialize());
-    app.Run(1);
-    bool checked = false;
-    nxDialogScript script;
-    script.steps.push_back([&](nxComponent*) {
-      app.PutEvent(new nxInputEvent(SystemGetTime(), kEvCommand, d.command, 0));
-      return true;
-    });
-    script.steps.push_back([&](nxComponent* modal) {
-      if (!modal || TextOf(modal) != d.title) return false;
-      for (const Row& r : d.rows) {
-        nxStatic* const label = Label(modal, r.label);
-        nxStatic* const group = Label(modal, r.group);
-        if (!label || !group) {
-          ADD_FAILURE() << r.label;
-          continue;
-        }
-        // The hot-key mark is drawn on the row right below the text.
-        const int bottom = label->bound.ymin + label->TextHeight() + 1;
-        EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
-        const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
-        if (r.last) {
-          EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
-        }
-      }
-      checked = true;
-      Tap(app, kScanEsc);
-      return true;
-    });
-    script.Attach(app);
-    app.Run(8);
-    EXPECT_TRUE(checked) << d.title;
-    EXPECT_EQ(nullptr, app.GetModal()) << d.title;
-  }
-}
+struct nxDialogRow {
+  const char* label;
+  const char* group;
+  bool last;  // the group's last row
+};
+struct nxDialogRows {
+  int command;
+  const char* title;
+  std::vector<nxDialogRow> rows;
+};
+void PrintTo(const nxDialogRows& d, std::ostream* os) { *os << d.title; }
 
-TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+class nxDialogRowsTest : public nxRoomsmithDialogTest,
+                         public testing::WithParamInterface<nxDialogRows> {};
+
+TEST_P(nxDialogRowsTest, DialogRowsHoldTheirLabels) {
+  const nxDialogRows& d = GetParam();
+  app->Run(1);
+  bool checked = false;
   nxDialogScript script;
   script.steps.push_back([&](nxComponent*) {
-    app.PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsSetupDraftView, 0));
+    app->PutEvent(new nxInputEvent(SystemGetTime(), kEvCommand, d.command, 0));
+    return true;
+  });
+  script.steps.push_back([&](nxComponent* modal) {
+    if (!modal || TextOf(modal) != d.title) return false;
+    for (const nxDialogRow& r : d.rows) {
+      nxStatic* const label = Label(modal, r.label);
+      nxStatic* const group = Label(modal, r.group);
+      if (!label || !group) {
+        ADD_FAILURE() << r.label;
+        continue;
+      }
+      // The hot-key mark is drawn on the row right below the text.
+      const int bottom = label->bound.ymin + label->TextHeight() + 1;
+      EXPECT_LE(bottom, label->link->bound.ymin + 16) << r.label << ": into the next row";
+      const int frameLine = group->bound.ymax - (group->TextHeight() - 1) / 2 - 1;
+      if (r.last) {
+        EXPECT_LE(bottom, frameLine) << r.label << ": onto the group's frame";
+      }
+    }
+    checked = true;
+    Tap(*app, kScanEsc);
+    return true;
+  });
+  script.Attach(*app);
+  app->Run(8);
+  EXPECT_TRUE(checked) << d.title;
+  EXPECT_EQ(nullptr, app->GetModal()) << d.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, nxDialogRowsTest,
+                         testing::Values(nxDialogRows{nxcmdRsSetupDraftView,
+                                                      "Draft View Setup",
+                                                      {{"Coordinate axes", "Gadgets", false},
+                                                       {"Grid", "Gadgets", false},
+                                                       {"Modification center", "Gadgets", true},
+                                                       {"Vertices as crosses", "Draw", false},
+                                                       {"Inactive rooms", "Draw", false},
+                                                       {"Snap to grid", "Draw", true}}},
+                                         nxDialogRows{nxcmdRsAxis,
+                                                      "Select modification axis location",
+                                                      {{"Top-Left", "2D location", false},
+                                                       {"User-Defined:", "2D location", true},
+                                                       {"Viewplane", "3D location", true},
+                                                       {"Far", "3D location", true}}}));
+
+TEST_F(nxRoomsmithDialogTest, CancelledSetupChangesNothing) {
+  app->Run(1);
+  nxDialogScript script;
+  script.steps.push_back([&](nxComponent*) {
+    app->PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsSetupDraftView, 0));
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) {
     if (!modal) return false;
-    ClickOn(app, Label(modal, "Coordinate axes"));
-    ClickOn(app, Label(modal, "Snap to grid"));
+    ClickOn(*app, Label(modal, "Coordinate axes"));
+    ClickOn(*app, Label(modal, "Snap to grid"));
     return true;
   });
-  TypeInto(script, app, "Grid spacing", "2");
-  script.steps.push_back(KeyIn(app, "Draft View Setup", kScanEsc));
+  TypeInto(script, *app, "Grid spacing", "2");
+  script.steps.push_back(KeyIn(*app, "Draft View Setup", kScanEsc));
   script.steps.push_back([&](nxComponent* modal) { return !modal; });
-  script.Attach(app);
-  app.Run(12);
+  script.Attach(*app);
+  app->Run(12);
   ASSERT_TRUE(script.Done());
   EXPECT_TRUE(editorSettings.show_axes);
   EXPECT_FALSE(editorSettings.snap_to_grid);
   EXPECT_FLOAT_EQ(0.25f, editorSettings.grid_spacing);
-  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
+  EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
 }
 
 TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  nxEditorModel* const hall = OpenEdited(app, "hall");
+  app->Run(1);
+  nxEditorModel* const hall = OpenEdited(*app, "hall");
   ASSERT_NE(nullptr, hall);
   ASSERT_EQ(8, hall->VertexCount());
   ASSERT_EQ(6, hall->PolygonCount());
@@ -464,7 +476,7 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
   nxDialogScript script;
   std::vector<int> initial;
   script.steps.push_back([&](nxComponent*) {
-    app.PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsClearModel, 0));
+    app->PutEvent(new nxInputEvent(0, kEvCommand, nxcmdRsClearModel, 0));
     return true;
   });
   script.steps.push_back([&](nxComponent* modal) {
@@ -472,20 +484,20 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
     for (const char* l : {"Remove all vertices", "Remove all faces", "Remove all lights",
                           "Remove all frames", "Remove all actions"})
       initial.push_back(Labelled<nxCheckBox>(modal, l)->GetCheckState());
-    ClickOn(app, Labelled<nxCheckBox>(modal, "Remove all vertices"));
-    ClickOn(app, Label(modal, "Remove all faces"));
+    ClickOn(*app, Labelled<nxCheckBox>(modal, "Remove all vertices"));
+    ClickOn(*app, Label(modal, "Remove all faces"));
     return true;
   });
-  script.steps.push_back(KeyIn(app, title, kScanEnter));
+  script.steps.push_back(KeyIn(*app, title, kScanEnter));
   script.steps.push_back([&](nxComponent* modal) { return !modal; });
-  script.Attach(app);
-  app.Run(8);
+  script.Attach(*app);
+  app->Run(8);
   ASSERT_TRUE(script.Done());
   EXPECT_EQ((std::vector<int>{1, 1, 1, 0, 0}), initial);
   EXPECT_EQ(8, hall->VertexCount());
   EXPECT_EQ(6, hall->PolygonCount());
   EXPECT_EQ(0, hall->LightCount());
-  EXPECT_EQ("0", InfoField(app, kRsInfoLights));
+  EXPECT_EQ("0", InfoField(*app, kRsInfoLights));
   EXPECT_FALSE(editorSettings.clear_vertices);
   EXPECT_FALSE(editorSettings.clear_faces);
   EXPECT_TRUE(editorSettings.clear_lights);
@@ -498,47 +510,45 @@ TEST_F(nxRoomsmithDialogTest, ClearRemovesWhatWasChosenAndRemembersTheChoice) {
                    if (!modal || TextOf(modal) != title) return false;
                    for (const char* l : {"Remove all vertices", "Remove all faces"})
                      initial.push_back(Labelled<nxCheckBox>(modal, l)->GetCheckState());
-                   ClickOn(app, Label(modal, "Remove all faces"));
+                   ClickOn(*app, Label(modal, "Remove all faces"));
                    return true;
                  },
-                 KeyIn(app, title, kScanEsc), script.steps.back()};
-  again.Attach(app);
-  app.Run(8);
+                 KeyIn(*app, title, kScanEsc), script.steps.back()};
+  again.Attach(*app);
+  app->Run(8);
   ASSERT_TRUE(again.Done());
   EXPECT_EQ((std::vector<int>{0, 0}), initial);
   EXPECT_EQ(6, hall->PolygonCount());
   EXPECT_FALSE(editorSettings.clear_faces);
 
   // Without a current model the command shows nothing.
-  app.document.DeleteAllModels();
-  app.script = {CommandStep(app.frame + 1, nxcmdRsClearModel)};
+  app->document.DeleteAllModels();
+  app->script = {CommandStep(app->frame + 1, nxcmdRsClearModel)};
   bool shown = false;
-  app.beforeFrame = [&](int) { shown = shown || app.GetModal(); };
-  app.Run(3);
+  app->beforeFrame = [&](int) { shown = shown || app->GetModal(); };
+  app->Run(3);
   EXPECT_FALSE(shown);
 }
 
 TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+  app->Run(1);
   float radius = 7.9f;
   float color[3] = {1, 0.5f, 0};
   int result = -1;
   std::vector<std::string> shown;
   std::string title;
-  app.beforeFrame = [&](const int frame) {
+  app->beforeFrame = [&](const int frame) {
     nxTestNow += 600;
-    if (frame == 2) result = LightDialog(&app, radius, color);
-    if (frame == 4 && app.GetModal()) {
-      nxComponent* const modal = app.GetModal();
+    if (frame == 2) result = LightDialog(app.get(), radius, color);
+    if (frame == 4 && app->GetModal()) {
+      nxComponent* const modal = app->GetModal();
       title = TextOf(modal);
       for (const char* l : {"Radius", "RED", "GREEN", "BLUE"})
         shown.push_back(TextOf(Labelled<nxSpinBox>(modal, l)));
-      Tap(app, kScanEnter);
+      Tap(*app, kScanEnter);
     }
   };
-  app.Run(6);
+  app->Run(6);
   EXPECT_EQ(nxcmdOK, result);
   EXPECT_EQ("Light Detail ", title);
   EXPECT_EQ((std::vector<std::string>{"7", "255", "127", "3"}), shown);
@@ -549,14 +559,12 @@ TEST_F(nxRoomsmithDialogTest, LightDialogShowsColoursAsSpinValues) {
 }
 
 TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightAtThePress) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  nxEditorModel* const annex = OpenEdited(app, "annex");
+  app->Run(1);
+  nxEditorModel* const annex = OpenEdited(*app, "annex");
   ASSERT_NE(nullptr, annex);
   const int lightsBefore = annex->LightCount();
-  app.SetToolMode(nxcmdRsCreateLight, true);
-  nxDraftView* const view = DraftViewNumber(app, 1);
+  app->SetToolMode(nxcmdRsCreateLight, true);
+  nxDraftView* const view = DraftViewNumber(*app, 1);
   ASSERT_NE(nullptr, view);
   // Two presses in the view: the first dialog is cancelled and adds nothing, the second gets radius 30 (ten
   // Up presses from 20).
@@ -566,23 +574,23 @@ TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightA
   nxDialogScript script;
   const auto press = [&](nxComponent* modal) {
     if (modal) return false;
-    app.system->scfiWindowCallback.MouseEvent(1, true, sx, sy, 0);
-    app.system->scfiWindowCallback.MouseEvent(1, false, sx, sy, 0);
+    app->system->scfiWindowCallback.MouseEvent(1, true, sx, sy, 0);
+    app->system->scfiWindowCallback.MouseEvent(1, false, sx, sy, 0);
     return true;
   };
   script.steps.push_back(press);
-  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEsc));
+  script.steps.push_back(KeyIn(*app, "Light Detail ", kScanEsc));
   script.steps.push_back(press);
   script.steps.push_back([&](nxComponent* modal) {
     if (!modal) return false;
     Labelled<nxSpinBox>(modal, "Radius")->Select();
-    for (int i = 0; i < 10; i++) Tap(app, kScanUp);
+    for (int i = 0; i < 10; i++) Tap(*app, kScanUp);
     return true;
   });
-  script.steps.push_back(KeyIn(app, "Light Detail ", kScanEnter));
+  script.steps.push_back(KeyIn(*app, "Light Detail ", kScanEnter));
   script.steps.push_back([&](nxComponent* modal) { return !modal; });
-  script.Attach(app);
-  app.Run(16);
+  script.Attach(*app);
+  app->Run(16);
   ASSERT_TRUE(script.Done());
   ASSERT_EQ(lightsBefore + 1, annex->LightCount());
   const nxVec3 p = view->ScreenToWorld(vx, vy, 0);
@@ -594,7 +602,7 @@ TEST_F(nxRoomsmithDialogTest, ACancelledLightDialogAddsNothingAndOkAddsTheLightA
   EXPECT_FLOAT_EQ(p.x, chosen->x);
   EXPECT_FLOAT_EQ(p.y, chosen->y);
   EXPECT_FLOAT_EQ(p.z, chosen->z);
-  EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(app, kRsInfoLights));
+  EXPECT_EQ(std::to_string(lightsBefore + 1), InfoField(*app, kRsInfoLights));
 }
 
 }  // namespace

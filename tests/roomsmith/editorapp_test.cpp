@@ -20,7 +20,7 @@
 
 namespace {
 
-using nxRoomsmithAppTest = nxRoomsmithTest;
+using nxRoomsmithAppTest = nxEditorAppTestOf<>;
 
 bool Checked(nxEditorApp& app, const int command) {
   nxMenuItem* const item = app.GetMenuBar() ? app.GetMenuBar()->FindItem(command) : nullptr;
@@ -45,17 +45,15 @@ nxIntRect ScreenRect(const nxComponent* c) {
 }
 
 TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(2);
+  app->Run(2);
 
-  nxMenu* const bar = app.GetMenuBar();
+  nxMenu* const bar = app->GetMenuBar();
   ASSERT_NE(nullptr, bar);
   EXPECT_EQ(nxIntRect(0, 0, 800, bar->TextHeight() + 8), bar->bound);
 
-  nxComponent* const box = app.GetChild(kRsIdToolBox);
-  nxComponent* const manager = app.GetChild(kRsIdWindowManager);
-  nxComponent* const pane = app.GetChild(kRsIdInformation);
+  nxComponent* const box = app->GetChild(kRsIdToolBox);
+  nxComponent* const manager = app->GetChild(kRsIdWindowManager);
+  nxComponent* const pane = app->GetChild(kRsIdInformation);
   ASSERT_TRUE(box && manager && pane);
   EXPECT_EQ(0, box->bound.xmin);
   EXPECT_EQ(bar->bound.ymax, box->bound.ymin) << "under the menu bar";
@@ -76,14 +74,14 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
                            {nxcmdRsConnectGroup, 0x1d},  {nxcmdRsSelectGroup, 0x22},
                            {nxcmdRsModifyGroup, 0x31}};
   for (const auto& g : groups) {
-    nxButton* const b = ToolButton(app, kRsIdToolBox, g[0]);
+    nxButton* const b = ToolButton(*app, kRsIdToolBox, g[0]);
     ASSERT_NE(nullptr, b);
-    EXPECT_EQ(g[1], ShownIcon(app, b)) << std::hex << g[0];
+    EXPECT_EQ(g[1], ShownIcon(*app, b)) << std::hex << g[0];
     EXPECT_EQ(g[0] == nxcmdRsVertexGroup, b->IsPressed()) << std::hex << g[0];
   }
-  const nxButton* const light = ToolButton(app, kRsIdToolBox, nxcmdRsCreateLight);
-  const nxButton* const vertex = ToolButton(app, kRsIdToolBox, nxcmdRsVertexGroup);
-  const nxButton* const preset = ToolButton(app, kRsIdToolBox, nxcmdRs2DPresetGroup);
+  const nxButton* const light = ToolButton(*app, kRsIdToolBox, nxcmdRsCreateLight);
+  const nxButton* const vertex = ToolButton(*app, kRsIdToolBox, nxcmdRsVertexGroup);
+  const nxButton* const preset = ToolButton(*app, kRsIdToolBox, nxcmdRs2DPresetGroup);
   EXPECT_EQ(light->bound.ymin, vertex->bound.ymin);
   EXPECT_LT(light->bound.xmin, vertex->bound.xmin);
   EXPECT_EQ(light->bound.xmin, preset->bound.xmin);
@@ -92,39 +90,35 @@ TEST_F(nxRoomsmithAppTest, StartFrameHasTheToolWindowsWhereTheyBelong) {
   // The window manager's buttons show their own cells; layout 1, grid and axes are pressed.
   const int managed[] = {0x36, 0x37, 0x38, 0x39, 0x3a, 0x3b, 0x3c, 0x41, 0x3d, 0x40, 0x3e, 0x3f};
   for (const int n : managed) {
-    nxButton* const b = ToolButton(app, kRsIdWindowManager, nxRsCode(n));
+    nxButton* const b = ToolButton(*app, kRsIdWindowManager, nxRsCode(n));
     ASSERT_NE(nullptr, b);
-    EXPECT_EQ(n, ShownIcon(app, b)) << std::hex << n;
+    EXPECT_EQ(n, ShownIcon(*app, b)) << std::hex << n;
     EXPECT_EQ(n == 0x36 || n == 0x3e || n == 0x3f, b->IsPressed()) << std::hex << n;
   }
 
-  EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode());
-  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, kRsInfoHint));
+  EXPECT_EQ(nxcmdRsInsertVertex, app->tool_mode());
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(*app, kRsInfoHint));
   nxComponent* const hint = pane->GetChild(kRsInfoHint);
-  EXPECT_GT(CountColour(app, ScreenRect(hint), 176, 0, 0), 20) << "the hint is drawn in pen 12";
-  EXPECT_TRUE(Checked(app, nxcmdRsToolBox) && Checked(app, nxcmdRsWindowManager) &&
-              Checked(app, nxcmdRsInformation));
+  EXPECT_GT(CountColour(*app, ScreenRect(hint), 176, 0, 0), 20) << "the hint is drawn in pen 12";
+  EXPECT_TRUE(Checked(*app, nxcmdRsToolBox) && Checked(*app, nxcmdRsWindowManager) &&
+              Checked(*app, nxcmdRsInformation));
 }
 
 TEST_F(nxRoomsmithAppTest, SkinTexturesComeInTheOrderThePolygonDialogSkips) {
   // The polygon-information dialog lists the world's textures from the tenth on: the first
   // nine are the skin's.
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   const char* const expected[] = {
       "img/NXWS/pointer.png", "img/NXWS/titlebtn.png",  "img/NXWS/dlgbtn.png",
       "img/NXWS/menu.png",    "img/NXWS/scrollbar.png", "img/NXWS/msgicons.png",
       "img/NXWS/filedlg.png", "img/NXWS/spinbox.png",   "img/Roomsmith/ToolBar.png"};
-  nxTextureList* const textures = app.GetTextures();
+  nxTextureList* const textures = app->GetTextures();
   ASSERT_EQ(9, textures->GetCount());
   for (int i = 0; i < 9; i++)
     EXPECT_STREQ(expected[i], nxNamedObjVector::GetName(textures->Get(i))) << i;
 }
 
 TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  nxMenu* const bar = app.GetMenuBar();
+  nxMenu* const bar = app->GetMenuBar();
   ASSERT_NE(nullptr, bar);
   const struct {
     int command;
@@ -227,11 +221,9 @@ std::ostream& operator<<(std::ostream& out, const nxSeen& s) {
 }
 
 TEST_F(nxRoomsmithAppTest, EveryKeyBindingGivesItsCommandAndNoneActsUnderADialog) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   std::vector<nxSeen> seen;
   // The editor's own commands and quit are recorded instead of performed; the about box runs.
-  app.intercept = [&seen](const nxInputEvent& e) {
+  app->intercept = [&seen](const nxInputEvent& e) {
     if (e.code == nxcmdRsAbout) return false;
     if (e.code != nxcmdQuit && nxRsIndex(e.code) < 0) return false;
     if (e.code == nxcmdRsModelChanged) return false;
@@ -241,9 +233,9 @@ TEST_F(nxRoomsmithAppTest, EveryKeyBindingGivesItsCommandAndNoneActsUnderADialog
   const int n = int(sizeof(kBindingCases) / sizeof(kBindingCases[0]));
   for (int i = 0; i < n; i++) {
     const auto steps = ChordSteps(2 + i, kBindingCases[i].chord);
-    app.script.insert(app.script.end(), steps.begin(), steps.end());
+    app->script.insert(app->script.end(), steps.begin(), steps.end());
   }
-  app.Run(n + 3);
+  app->Run(n + 3);
   std::vector<nxSeen> expected;
   for (const nxBindingCase& c : kBindingCases) expected.push_back({c.type, c.code});
   ASSERT_EQ(expected.size(), seen.size());
@@ -251,25 +243,25 @@ TEST_F(nxRoomsmithAppTest, EveryKeyBindingGivesItsCommandAndNoneActsUnderADialog
 
   // The same keys while the about box is modal: nothing but the box sees them.
   seen.clear();
-  app.script.clear();
-  const int start = app.frame + 1;
-  app.script.push_back(CommandStep(start, nxcmdRsAbout));
+  app->script.clear();
+  const int start = app->frame + 1;
+  app->script.push_back(CommandStep(start, nxcmdRsAbout));
   for (int i = 0; i < n; i++) {
     const auto steps = ChordSteps(start + 2 + i, kBindingCases[i].chord);
-    app.script.insert(app.script.end(), steps.begin(), steps.end());
+    app->script.insert(app->script.end(), steps.begin(), steps.end());
   }
   int modalFrames = 0;
   bool closed = false;
-  app.beforeFrame = [&](const int frame) {
-    if (frame >= start + 2 && frame < start + 2 + n && app.GetModal()) modalFrames++;
-    if (frame == start + n + 5) closed = !app.GetModal();
+  app->beforeFrame = [&](const int frame) {
+    if (frame >= start + 2 && frame < start + 2 + n && app->GetModal()) modalFrames++;
+    if (frame == start + n + 5) closed = !app->GetModal();
   };
   const auto enter = KeyTap(start + n + 3, kScanEnter);
-  app.script.insert(app.script.end(), enter.begin(), enter.end());
-  app.Run(n + 6);
+  app->script.insert(app->script.end(), enter.begin(), enter.end());
+  app->Run(n + 6);
   EXPECT_EQ(n, modalFrames) << "the about box stayed open while the keys came";
   EXPECT_TRUE(closed) << "Enter closed it";
-  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(nullptr, app->GetModal());
   EXPECT_EQ(std::vector<nxSeen>(), seen);
 }
 
@@ -301,74 +293,68 @@ TEST_F(nxRoomsmithAppTest, AToolModeShowsItsHintAndItsButtonShowsItsCell) {
       {nxcmdRsQuadStrip, nxcmdRsQuadStrip, "Create quads in a strip", kRsIdToolBox,
        nxcmdRsConnectGroup},
   };
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+  app->Run(1);
   for (const nxModeCase& c : cases) {
     SCOPED_TRACE(std::to_string(nxRsIndex(c.command)));
-    app.script = {CommandStep(app.frame + 1, c.command)};
-    app.Run(2);
-    EXPECT_EQ(c.mode, app.tool_mode());
-    EXPECT_EQ(c.hint, InfoField(app, kRsInfoHint));
-    nxButton* const pressed = ToolButton(app, c.window, c.button);
+    app->script = {CommandStep(app->frame + 1, c.command)};
+    app->Run(2);
+    EXPECT_EQ(c.mode, app->tool_mode());
+    EXPECT_EQ(c.hint, InfoField(*app, kRsInfoHint));
+    nxButton* const pressed = ToolButton(*app, c.window, c.button);
     ASSERT_NE(nullptr, pressed);
     EXPECT_TRUE(pressed->IsPressed());
-    EXPECT_EQ(nxRsIndex(c.mode), ShownIcon(app, pressed));
-    EXPECT_EQ(c.button, app.pressed_tool_button());
+    EXPECT_EQ(nxRsIndex(c.mode), ShownIcon(*app, pressed));
+    EXPECT_EQ(c.button, app->pressed_tool_button());
     // No other tool button of either window stays pressed.
     for (const int window : {kRsIdToolBox, kRsIdWindowManager})
       for (int n = 0x09; n <= 0x41; n++) {
         // Layouts, grid and axes keep their own pressed state.
         if ((n >= 0x36 && n <= 0x3b) || n == 0x3e || n == 0x3f) continue;
-        nxButton* const b = ToolButton(app, window, nxRsCode(n));
+        nxButton* const b = ToolButton(*app, window, nxRsCode(n));
         if (b && b != pressed) {
           EXPECT_FALSE(b->IsPressed()) << std::hex << n;
         }
       }
   }
-  EXPECT_EQ(nxcmdRsCreateHexagon, app.last_2d_preset());
-  EXPECT_EQ(nxcmdRsInvertPolygons, app.last_select_mode());
+  EXPECT_EQ(nxcmdRsCreateHexagon, app->last_2d_preset());
+  EXPECT_EQ(nxcmdRsInvertPolygons, app->last_select_mode());
 
   // A key reaches the same place: 'r' selects rotating.
-  app.script = KeyTap(app.frame + 1, kScanR);
-  app.Run(3);
-  EXPECT_EQ(nxcmdRsRotate, app.tool_mode());
-  EXPECT_EQ(0x34, ShownIcon(app, ToolButton(app, kRsIdToolBox, nxcmdRsModifyGroup)));
+  app->script = KeyTap(app->frame + 1, kScanR);
+  app->Run(3);
+  EXPECT_EQ(nxcmdRsRotate, app->tool_mode());
+  EXPECT_EQ(0x34, ShownIcon(*app, ToolButton(*app, kRsIdToolBox, nxcmdRsModifyGroup)));
 }
 
 TEST_F(nxRoomsmithAppTest, GridAndAxesButtonsFollowTheirSettings) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  const int mode = app.tool_mode();
-  app.script = {CommandStep(2, nxcmdRsToggleGrid), CommandStep(3, nxcmdRsToggleAxes),
-                CommandStep(4, nxcmdRsToggleAxes)};
-  app.Run(5);
+  const int mode = app->tool_mode();
+  app->script = {CommandStep(2, nxcmdRsToggleGrid), CommandStep(3, nxcmdRsToggleAxes),
+                 CommandStep(4, nxcmdRsToggleAxes)};
+  app->Run(5);
   EXPECT_FALSE(editorSettings.show_grid);
   EXPECT_TRUE(editorSettings.show_axes);
-  EXPECT_FALSE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleGrid)->IsPressed());
-  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
-  EXPECT_EQ(mode, app.tool_mode()) << "the switches select no mode";
+  EXPECT_FALSE(ToolButton(*app, kRsIdWindowManager, nxcmdRsToggleGrid)->IsPressed());
+  EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsToggleAxes)->IsPressed());
+  EXPECT_EQ(mode, app->tool_mode()) << "the switches select no mode";
   editorSettings = nxEditorSettings();
 }
 
 TEST_F(nxRoomsmithAppTest, RightClickOpensTheGroupPadAndEscRestoresTheMode) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  nxButton* const group = ToolButton(app, kRsIdToolBox, nxcmdRs2DPresetGroup);
+  app->Run(1);
+  nxButton* const group = ToolButton(*app, kRsIdToolBox, nxcmdRs2DPresetGroup);
   int x, y;
   ScreenCentre(group, x, y);
   const nxIntRect clicked = ScreenRect(group);
-  app.script = Steps({RightClick(2, x, y), KeyTap(5, kScanEsc)});
+  app->script = Steps({RightClick(2, x, y), KeyTap(5, kScanEsc)});
   int padMode = 0, padButtons = 0;
   nxIntRect under;
   std::vector<int> rows;
   bool closedByEsc = false;
-  app.beforeFrame = [&](const int frame) {
-    nxComponent* const pad = app.GetModal();
+  app->beforeFrame = [&](const int frame) {
+    nxComponent* const pad = app->GetModal();
     if (frame == 7) closedByEsc = !pad;
     if (frame != 4 || !pad) return;
-    padMode = app.tool_mode();
+    padMode = app->tool_mode();
     for (int n = 0x10; n <= 0x14; n++)
       if (nxComponent* const b = pad->GetChild(nxRsCode(n))) {
         padButtons++;
@@ -377,49 +363,47 @@ TEST_F(nxRoomsmithAppTest, RightClickOpensTheGroupPadAndEscRestoresTheMode) {
     if (nxButton* const current = static_cast<nxButton*>(pad->GetChild(nxcmdRsCreateTriangle)))
       if (current->IsPressed() && pad->GetFocused() == current) under = ScreenRect(current);
   };
-  app.Run(8);
+  app->Run(8);
   EXPECT_TRUE(closedByEsc);
   EXPECT_EQ(5, padButtons);
   for (const int row : rows) EXPECT_EQ(rows[0], row) << "one row";
   EXPECT_EQ(nxcmdRsCreateTriangle, padMode) << "the group's mode while the pad is open";
   EXPECT_EQ(clicked.xmin, under.xmin) << "the remembered mode lies over the clicked button";
   EXPECT_EQ(clicked.ymin, under.ymin);
-  EXPECT_EQ(nullptr, app.GetModal());
-  EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode()) << "Esc restores the mode";
-  EXPECT_EQ(0x0a, ShownIcon(app, ToolButton(app, kRsIdToolBox, nxcmdRsVertexGroup)));
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ(nxcmdRsInsertVertex, app->tool_mode()) << "Esc restores the mode";
+  EXPECT_EQ(0x0a, ShownIcon(*app, ToolButton(*app, kRsIdToolBox, nxcmdRsVertexGroup)));
 
   // Choosing the hexagon in the pad keeps it: mode, remembered preset and the group's icon.
-  const int start = app.frame + 1;
-  app.script = RightClick(start, x, y);
-  app.beforeFrame = [&](const int frame) {
-    nxComponent* const pad = app.GetModal();
+  const int start = app->frame + 1;
+  app->script = RightClick(start, x, y);
+  app->beforeFrame = [&](const int frame) {
+    nxComponent* const pad = app->GetModal();
     if (frame != start + 2 || !pad) return;
     int hx, hy;
     ScreenCentre(pad->GetChild(nxcmdRsCreateHexagon), hx, hy);
-    app.system->scfiWindowCallback.MouseEvent(1, true, hx, hy, 0);
-    app.system->scfiWindowCallback.MouseEvent(1, false, hx, hy, 0);
+    app->system->scfiWindowCallback.MouseEvent(1, true, hx, hy, 0);
+    app->system->scfiWindowCallback.MouseEvent(1, false, hx, hy, 0);
   };
-  app.Run(6);
-  EXPECT_EQ(nullptr, app.GetModal());
-  EXPECT_EQ(nxcmdRsCreateHexagon, app.tool_mode());
-  EXPECT_EQ(nxcmdRsCreateHexagon, app.last_2d_preset());
-  EXPECT_EQ(0x12, ShownIcon(app, group));
+  app->Run(6);
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ(nxcmdRsCreateHexagon, app->tool_mode());
+  EXPECT_EQ(nxcmdRsCreateHexagon, app->last_2d_preset());
+  EXPECT_EQ(0x12, ShownIcon(*app, group));
 }
 
 TEST_F(nxRoomsmithAppTest, TheSelectionPadHasTwoRowsAndTheLightButtonNoPad) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+  app->Run(1);
   int sx, sy, lx, ly;
-  ScreenCentre(ToolButton(app, kRsIdToolBox, nxcmdRsSelectGroup), sx, sy);
-  ScreenCentre(ToolButton(app, kRsIdToolBox, nxcmdRsCreateLight), lx, ly);
-  app.script = Steps(
+  ScreenCentre(ToolButton(*app, kRsIdToolBox, nxcmdRsSelectGroup), sx, sy);
+  ScreenCentre(ToolButton(*app, kRsIdToolBox, nxcmdRsCreateLight), lx, ly);
+  app->script = Steps(
       {RightClick(2, sx, sy), KeyTap(5, kScanEsc), RightClick(7, lx, ly), KeyTap(10, kScanEnter)});
   std::vector<nxIntRect> at;
   std::string lightTitle;
   bool lightPad = false;
-  app.beforeFrame = [&](const int frame) {
-    nxComponent* const modal = app.GetModal();
+  app->beforeFrame = [&](const int frame) {
+    nxComponent* const modal = app->GetModal();
     if (!modal) return;
     if (frame == 4)
       for (int n = 0x22; n <= 0x27; n++)
@@ -429,7 +413,7 @@ TEST_F(nxRoomsmithAppTest, TheSelectionPadHasTwoRowsAndTheLightButtonNoPad) {
       lightPad = modal->GetChild(nxcmdRsCreateLight) != nullptr;
     }
   };
-  app.Run(11);
+  app->Run(11);
   // Half the width of one row: three buttons a row.
   ASSERT_EQ(6u, at.size());
   for (int i = 0; i < 3; i++) {
@@ -440,107 +424,99 @@ TEST_F(nxRoomsmithAppTest, TheSelectionPadHasTwoRowsAndTheLightButtonNoPad) {
   EXPECT_LT(at[0].ymin, at[3].ymin) << "two rows";
   EXPECT_EQ("Info", lightTitle) << "a notice, not a pad";
   EXPECT_FALSE(lightPad);
-  EXPECT_EQ(nullptr, app.GetModal());
-  EXPECT_EQ(nxcmdRsInsertVertex, app.tool_mode());
+  EXPECT_EQ(nullptr, app->GetModal());
+  EXPECT_EQ(nxcmdRsInsertVertex, app->tool_mode());
 }
 
 TEST_F(nxRoomsmithAppTest, ToolWindowsToggleWithTheirMenuChecks) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.script = {CommandStep(2, nxcmdRsToolBox), CommandStep(3, nxcmdRsInformation)};
-  app.Run(4);
-  EXPECT_EQ(nullptr, app.GetChild(kRsIdToolBox));
-  EXPECT_EQ(nullptr, app.GetChild(kRsIdInformation));
-  EXPECT_FALSE(Checked(app, nxcmdRsToolBox));
-  EXPECT_FALSE(Checked(app, nxcmdRsInformation));
-  EXPECT_TRUE(Checked(app, nxcmdRsWindowManager));
+  app->script = {CommandStep(2, nxcmdRsToolBox), CommandStep(3, nxcmdRsInformation)};
+  app->Run(4);
+  EXPECT_EQ(nullptr, app->GetChild(kRsIdToolBox));
+  EXPECT_EQ(nullptr, app->GetChild(kRsIdInformation));
+  EXPECT_FALSE(Checked(*app, nxcmdRsToolBox));
+  EXPECT_FALSE(Checked(*app, nxcmdRsInformation));
+  EXPECT_TRUE(Checked(*app, nxcmdRsWindowManager));
   // Without the pane the writers have nowhere to write.
-  app.SetHint("%s", "lost");
-  app.SetInfoInt(kRsInfoVertices, 3);
+  app->SetHint("%s", "lost");
+  app->SetInfoInt(kRsInfoVertices, 3);
 
-  app.script = {CommandStep(app.frame + 1, nxcmdRsToolBox)};
-  app.Run(2);
-  EXPECT_NE(nullptr, app.GetChild(kRsIdToolBox));
-  EXPECT_TRUE(Checked(app, nxcmdRsToolBox));
+  app->script = {CommandStep(app->frame + 1, nxcmdRsToolBox)};
+  app->Run(2);
+  EXPECT_NE(nullptr, app->GetChild(kRsIdToolBox));
+  EXPECT_TRUE(Checked(*app, nxcmdRsToolBox));
 
-  app.script = {CommandStep(app.frame + 1, nxcmdRsCloseAll)};
-  app.Run(2);
-  EXPECT_EQ(nullptr, app.GetChild(kRsIdToolBox));
-  EXPECT_EQ(nullptr, app.GetChild(kRsIdWindowManager));
-  EXPECT_NE(nullptr, app.GetMenuBar()) << "closing all spares the menu bar";
-  EXPECT_NE(nullptr, app.GetChild(kRsIdAccelerator)) << "and the accelerator";
+  app->script = {CommandStep(app->frame + 1, nxcmdRsCloseAll)};
+  app->Run(2);
+  EXPECT_EQ(nullptr, app->GetChild(kRsIdToolBox));
+  EXPECT_EQ(nullptr, app->GetChild(kRsIdWindowManager));
+  EXPECT_NE(nullptr, app->GetMenuBar()) << "closing all spares the menu bar";
+  EXPECT_NE(nullptr, app->GetChild(kRsIdAccelerator)) << "and the accelerator";
 
-  app.script = {CommandStep(app.frame + 1, nxcmdRsLayout3),
-                CommandStep(app.frame + 2, nxcmdRsResetLayout)};
-  app.Run(3);
-  EXPECT_TRUE(app.GetChild(kRsIdToolBox) && app.GetChild(kRsIdWindowManager) &&
-              app.GetChild(kRsIdInformation));
-  EXPECT_EQ(2, app.layout());
-  EXPECT_TRUE(ToolButton(app, kRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
-  EXPECT_FALSE(ToolButton(app, kRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
-  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(app, kRsInfoHint));
+  app->script = {CommandStep(app->frame + 1, nxcmdRsLayout3),
+                 CommandStep(app->frame + 2, nxcmdRsResetLayout)};
+  app->Run(3);
+  EXPECT_TRUE(app->GetChild(kRsIdToolBox) && app->GetChild(kRsIdWindowManager) &&
+              app->GetChild(kRsIdInformation));
+  EXPECT_EQ(2, app->layout());
+  EXPECT_TRUE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout3)->IsPressed());
+  EXPECT_FALSE(ToolButton(*app, kRsIdWindowManager, nxcmdRsLayout1)->IsPressed());
+  EXPECT_EQ("Insert (create) vertice(-s)", InfoField(*app, kRsInfoHint));
 }
 
 TEST_F(nxRoomsmithAppTest, InformationFieldsFormatTheirNumbers) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   const struct {
     float value;
     const char* text;
   } floats[] = {{0.5f, "0.500"},    {-0.25f, "-0.250"}, {42.25f, "42.25"},
                 {-99.5f, "-99.50"}, {100.0f, "100.0"},  {-1234.5f, "-1234.5"}};
   for (const auto& f : floats) {
-    app.SetInfoFloat(kRsInfoScale, f.value);
-    EXPECT_EQ(f.text, InfoField(app, kRsInfoScale)) << f.value;
+    app->SetInfoFloat(kRsInfoScale, f.value);
+    EXPECT_EQ(f.text, InfoField(*app, kRsInfoScale)) << f.value;
   }
-  app.SetInfoInt(kRsInfoPolygons, -7);
-  EXPECT_EQ("-7", InfoField(app, kRsInfoPolygons));
-  app.SetInfoText(kRsInfoFrames, "2/3");
-  EXPECT_EQ("2/3", InfoField(app, kRsInfoFrames));
+  app->SetInfoInt(kRsInfoPolygons, -7);
+  EXPECT_EQ("-7", InfoField(*app, kRsInfoPolygons));
+  app->SetInfoText(kRsInfoFrames, "2/3");
+  EXPECT_EQ("2/3", InfoField(*app, kRsInfoFrames));
   const std::string percent = "100% and %s";
-  app.SetHint("%s", percent.c_str());
-  EXPECT_EQ(percent, InfoField(app, kRsInfoHint));
-  app.SetHint(nullptr);
-  EXPECT_EQ(percent, InfoField(app, kRsInfoHint));
+  app->SetHint("%s", percent.c_str());
+  EXPECT_EQ(percent, InfoField(*app, kRsInfoHint));
+  app->SetHint(nullptr);
+  EXPECT_EQ(percent, InfoField(*app, kRsInfoHint));
 }
 
 // File > New world: the statistics of the deleted models go and every view is told to redraw.
 TEST_F(nxRoomsmithAppTest, NewWorldForgetsTheDeletedModelsInTheViewsAndStatistics) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  nxEditorModel* const model = app.document.NewModel(nxEditorModel::kRoom);
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kRoom);
   model->SetName("gone");
-  app.UpdateModelInfo();
-  ASSERT_EQ("0", InfoField(app, kRsInfoVertices));
+  app->UpdateModelInfo();
+  ASSERT_EQ("0", InfoField(*app, kRsInfoVertices));
   int notices = 0;
-  app.intercept = [&](const nxInputEvent& e) {
+  app->intercept = [&](const nxInputEvent& e) {
     if (e.Type == kEvBroadcast && e.code == nxcmdRsModelChanged) notices++;
     return false;
   };
-  app.script = {CommandStep(2, nxcmdRsNewWorld)};
-  app.Run(3);
-  EXPECT_EQ(0, app.document.ModelCount());
+  app->script = {CommandStep(2, nxcmdRsNewWorld)};
+  app->Run(3);
+  EXPECT_EQ(0, app->document.ModelCount());
   EXPECT_GE(notices, 1) << "the views redraw without the models";
   for (const int field : {kRsInfoVertices, kRsInfoPolygons, kRsInfoLights, kRsInfoFrames})
-    EXPECT_EQ("", InfoField(app, field)) << field;
+    EXPECT_EQ("", InfoField(*app, field)) << field;
 }
 
 // A maximized draft window fills what the menu bar and the tool windows leave, and gives the old
 // place back when restored.
 TEST_F(nxRoomsmithAppTest, AMaximizedDraftWindowLeavesTheMenuBarAndToolWindowsInView) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  nxComponent* draft = app.GetTop();
-  for (int n = app.ChildCount(); n > 0 && draft->id != kRsIdDraftWindow; n--) draft = draft->next;
+  app->Run(1);
+  nxComponent* draft = app->GetTop();
+  for (int n = app->ChildCount(); n > 0 && draft->id != kRsIdDraftWindow; n--) draft = draft->next;
   ASSERT_EQ(kRsIdDraftWindow, draft->id);
   const nxIntRect before = draft->bound;
   draft->SendCommand(draft, nxcmdMaximize);
-  app.Run(1);
+  app->Run(1);
   ASSERT_TRUE(draft->maximized);
   for (nxComponent* const fixed :
-       {static_cast<nxComponent*>(app.GetMenuBar()), app.GetChild(kRsIdToolBox),
-        app.GetChild(kRsIdWindowManager), app.GetChild(kRsIdInformation)}) {
+       {static_cast<nxComponent*>(app->GetMenuBar()), app->GetChild(kRsIdToolBox),
+        app->GetChild(kRsIdWindowManager), app->GetChild(kRsIdInformation)}) {
     ASSERT_NE(nullptr, fixed);
     EXPECT_FALSE(fixed->bound.Intersects(draft->bound)) << fixed->id;
   }
@@ -551,8 +527,6 @@ TEST_F(nxRoomsmithAppTest, AMaximizedDraftWindowLeavesTheMenuBarAndToolWindowsIn
 }
 
 TEST_F(nxRoomsmithAppTest, FitIntoDesktopMovesWithoutResizing) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   const struct {
     nxIntRect from, to;
   } cases[] = {
@@ -563,27 +537,25 @@ TEST_F(nxRoomsmithAppTest, FitIntoDesktopMovesWithoutResizing) {
       {{-50, -50, 850, 650}, {-100, -100, 800, 600}},
   };
   for (const auto& c : cases) {
-    nxComponent* const w = new nxComponent(&app);
+    nxComponent* const w = new nxComponent(app.get());
     w->SetRect(c.from);
-    app.FitIntoDesktop(w);
+    app->FitIntoDesktop(w);
     EXPECT_EQ(c.to, w->bound);
     delete w;
   }
 }
 
 TEST_F(nxRoomsmithAppTest, AboutBoxAndProgressNotice) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   std::string title;
-  app.script = Steps({{CommandStep(2, nxcmdRsAbout)}, KeyTap(5, kScanEnter)});
-  app.beforeFrame = [&](const int frame) {
-    if (frame == 4 && app.GetModal()) title = app.GetModal()->GetText();
+  app->script = Steps({{CommandStep(2, nxcmdRsAbout)}, KeyTap(5, kScanEnter)});
+  app->beforeFrame = [&](const int frame) {
+    if (frame == 4 && app->GetModal()) title = app->GetModal()->GetText();
   };
-  app.Run(6);
+  app->Run(6);
   EXPECT_EQ("About Roomsmith Editor", title);
-  EXPECT_EQ(nullptr, app.GetModal());
+  EXPECT_EQ(nullptr, app->GetModal());
 
-  nxComponent* const notice = ProgressNotice(&app, "saving world file ...");
+  nxComponent* const notice = ProgressNotice(app.get(), "saving world file ...");
   ASSERT_NE(nullptr, notice);
   EXPECT_STREQ("Please wait", notice->GetText());
   EXPECT_EQ(58, notice->Height());

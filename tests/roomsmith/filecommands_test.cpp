@@ -21,37 +21,36 @@
 
 namespace {
 
-class nxRoomsmithFileTest : public nxRoomsmithTest {
+class nxRoomsmithFileOwnAppTest : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
     scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   }
 };
+using nxRoomsmithFileTest = nxEditorAppTestOf<nxRoomsmithFileOwnAppTest>;
 
 TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   std::vector<std::string> boxes;
   const std::vector<std::string> paths = {scratch.File("edited.zip"), scratch.File("saved.zip")};
-  AnswerFileDialogs(app, paths, boxes);
-  app.script = Steps(
+  AnswerFileDialogs(*app, paths, boxes);
+  app->script = Steps(
       {ChordSteps(2, {kScanO, false, true, false}), ChordSteps(6, {kScanS, false, true, false})});
-  app.Run(10);
+  app->Run(10);
   EXPECT_EQ(std::vector<std::string>(), boxes);
 
   // Sectors come first: the hall is current, with the room's eight corners, six walls and its
   // light, in its only frame.
-  ASSERT_EQ(4, app.document.ModelCount());
-  EXPECT_STREQ("hall", app.document.GetCurrentModel()->GetName());
-  EXPECT_EQ("8", InfoField(app, kRsInfoVertices));
-  EXPECT_EQ("6", InfoField(app, kRsInfoPolygons));
-  EXPECT_EQ("1", InfoField(app, kRsInfoLights));
-  EXPECT_EQ("1/1", InfoField(app, kRsInfoFrames));
-  EXPECT_STREQ(scratch.File("edited.zip").c_str(), app.worlds_path());
+  ASSERT_EQ(4, app->document.ModelCount());
+  EXPECT_STREQ("hall", app->document.GetCurrentModel()->GetName());
+  EXPECT_EQ("8", InfoField(*app, kRsInfoVertices));
+  EXPECT_EQ("6", InfoField(*app, kRsInfoPolygons));
+  EXPECT_EQ("1", InfoField(*app, kRsInfoLights));
+  EXPECT_EQ("1/1", InfoField(*app, kRsInfoFrames));
+  EXPECT_STREQ(scratch.File("edited.zip").c_str(), app->worlds_path());
 
   std::string written;
-  ASSERT_TRUE(app.document.SaveText(true, written));
+  ASSERT_TRUE(app->document.SaveText(true, written));
   nxZipArchive saved(scratch.File("saved.zip").c_str());
   char* const member = saved.Read("world");
   ASSERT_NE(nullptr, member);
@@ -60,9 +59,7 @@ TEST_F(nxRoomsmithFileTest, CtrlOShowsTheCountsAndCtrlSWritesWhatTheWriterWrites
 }
 
 TEST_F(nxRoomsmithFileTest, ABrokenWorldGivesTheMessageAndKeepsTheModels) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.document.SetFailurePause(0);
+  app->document.SetFailurePause(0);
   {
     nxZipArchive broken(scratch.File("edited.zip").c_str());
     const std::string text = "WORLD\n(\n  Sector 'cut' (\n    VERTEX (1,";
@@ -70,29 +67,27 @@ TEST_F(nxRoomsmithFileTest, ABrokenWorldGivesTheMessageAndKeepsTheModels) {
     nxZipEntry* const entry = broken.NewFile("world", text.size());
     ASSERT_TRUE(entry && broken.Write(entry, text.data(), text.size()) && broken.Flush());
   }
-  app.document.NewModel(3);
-  app.document.NewModel(2);
+  app->document.NewModel(3);
+  app->document.NewModel(2);
   std::vector<std::string> boxes;
-  AnswerFileDialogs(app, {scratch.File("edited.zip")}, boxes);
-  app.script = ChordSteps(3, {kScanO, false, true, false});
-  app.Run(8);
+  AnswerFileDialogs(*app, {scratch.File("edited.zip")}, boxes);
+  app->script = ChordSteps(3, {kScanO, false, true, false});
+  app->Run(8);
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Error\n")) << boxes[0];
   EXPECT_NE(std::string::npos, boxes[0].find("There was an error loading file data")) << boxes[0];
-  EXPECT_EQ(2, app.document.ModelCount());
-  EXPECT_EQ(1, app.document.GetCurrentModelIndex());
+  EXPECT_EQ(2, app->document.ModelCount());
+  EXPECT_EQ(1, app->document.GetCurrentModelIndex());
 }
 
 TEST_F(nxRoomsmithFileTest, NamesLongerThanTheDialogsHoldAreRefused) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   std::vector<std::string> boxes;
   const std::vector<std::string> paths = {scratch.File("edited.zip"),
                                           scratch.File(std::string(81, 'n') + ".zip")};
-  AnswerFileDialogs(app, paths, boxes);
-  app.script = Steps(
+  AnswerFileDialogs(*app, paths, boxes);
+  app->script = Steps(
       {ChordSteps(2, {kScanO, false, true, false}), ChordSteps(6, {kScanS, false, true, false})});
-  app.Run(10);
+  app->Run(10);
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Not valid file name")) << boxes[0];
   EXPECT_FALSE(scratch.Exists(std::string(81, 'n') + ".zip"));
@@ -101,37 +96,35 @@ TEST_F(nxRoomsmithFileTest, NamesLongerThanTheDialogsHoldAreRefused) {
 TEST_F(nxRoomsmithFileTest, ANewModelTakesTheTextureChosenForIt) {
   scratch.Write("stone.bmp", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/stone.bmp"));
   scratch.Write("broken.bmp", "BM not an image");
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  const int sectors = app.world->sectors.Length();
+  const int sectors = app->world->sectors.Length();
   std::vector<std::string> boxes;
-  AnswerFileDialogs(app, {scratch.File("stone.bmp"), scratch.File("broken.bmp")}, boxes);
-  app.script = {CommandStep(2, nxcmdRsCreateSector), CommandStep(6, nxcmdRsCreateSprite),
-                CommandStep(10, nxcmdRsCreateThing)};
-  app.Run(14);
+  AnswerFileDialogs(*app, {scratch.File("stone.bmp"), scratch.File("broken.bmp")}, boxes);
+  app->script = {CommandStep(2, nxcmdRsCreateSector), CommandStep(6, nxcmdRsCreateSprite),
+                 CommandStep(10, nxcmdRsCreateThing)};
+  app->Run(14);
   // The sprite's texture did not load: as with the cancelled thing, the model stays without a
   // texture and without an engine object.
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Cannot load texture file")) << boxes[0];
-  ASSERT_EQ(3, app.document.ModelCount());
-  const nxEditorModel* const sector = app.document.GetModel(0);
+  ASSERT_EQ(3, app->document.ModelCount());
+  const nxEditorModel* const sector = app->document.GetModel(0);
   EXPECT_EQ(nxEditorModel::kSector, sector->GetKind());
   ASSERT_NE(nullptr, sector->currentTexture);
   EXPECT_STREQ("stone.bmp", nxNamedObjVector::GetName(sector->currentTexture));
-  EXPECT_EQ(sectors + 1, app.world->sectors.Length());
-  EXPECT_EQ(nullptr, app.document.GetModel(1)->currentTexture);
-  EXPECT_EQ(0, app.world->spriteTemplates.Length());
-  EXPECT_EQ(0, app.world->thingTemplates.Length());
-  EXPECT_EQ(app.document.GetModel(2), app.document.GetCurrentModel());
-  EXPECT_EQ(nullptr, app.document.GetCurrentModel()->currentTexture);
-  EXPECT_EQ("0", InfoField(app, kRsInfoVertices)) << "the new model's counts";
+  EXPECT_EQ(sectors + 1, app->world->sectors.Length());
+  EXPECT_EQ(nullptr, app->document.GetModel(1)->currentTexture);
+  EXPECT_EQ(0, app->world->spriteTemplates.Length());
+  EXPECT_EQ(0, app->world->thingTemplates.Length());
+  EXPECT_EQ(app->document.GetModel(2), app->document.GetCurrentModel());
+  EXPECT_EQ(nullptr, app->document.GetCurrentModel()->currentTexture);
+  EXPECT_EQ("0", InfoField(*app, kRsInfoVertices)) << "the new model's counts";
 }
 
 // Each world opened and saved through the dialogs into a folder of its own, away from its
 // library and images: strollview, run headless on the saved file from a directory whose
 // standard.zip is the program's own library, reads it without a word and shows it; the
 // editor opens it again.
-TEST_F(nxRoomsmithFileTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollview) {
+TEST_F(nxRoomsmithFileOwnAppTest, AWorldSavedIntoAnotherFolderIsWalkedInStrollview) {
   for (const char* folder : {"worlds", "elsewhere"})
     ASSERT_EQ(0, mkdir(scratch.File(folder).c_str(), 0777));
   for (const char* name :
@@ -222,26 +215,24 @@ TEST_F(nxRoomsmithFileTest, AModelSavedAloneMergesBackThroughTheDialogs) {
   for (const char* name : nxtest::kStrollviewFiles)
     scratch.Write(std::string("start/") + name,
                   ReadWholeFile(std::string(NX_SOURCE_DIR "/data/") + name));
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
   std::vector<std::string> boxes;
   AnswerFileDialogs(
-      app,
+      *app,
       {scratch.File("start/world"), scratch.File("out/hall.zip"), scratch.File("out/hall.zip"),
        scratch.File("start/world"), scratch.File("out/hall.zip")},
       boxes);
-  app.script = ChordSteps(2, {kScanO, false, true, false});
-  app.Run(5);
+  app->script = ChordSteps(2, {kScanO, false, true, false});
+  app->Run(5);
   int hall = -1;
-  for (int i = 0; i < app.document.ModelCount(); i++)
-    if (std::string(app.document.GetModel(i)->GetName()) == "hall") hall = i;
+  for (int i = 0; i < app->document.ModelCount(); i++)
+    if (std::string(app->document.GetModel(i)->GetName()) == "hall") hall = i;
   ASSERT_LE(0, hall);
-  app.document.SelectModel(hall);
-  const int models = app.document.ModelCount();
-  app.script = Steps({ChordSteps(app.frame + 1, {kScanS, true, true, false}),
-                      {CommandStep(app.frame + 5, nxcmdRsNewWorld)},
-                      ChordSteps(app.frame + 7, {kScanO, true, true, false})});
-  app.Run(12);
+  app->document.SelectModel(hall);
+  const int models = app->document.ModelCount();
+  app->script = Steps({ChordSteps(app->frame + 1, {kScanS, true, true, false}),
+                       {CommandStep(app->frame + 5, nxcmdRsNewWorld)},
+                       ChordSteps(app->frame + 7, {kScanO, true, true, false})});
+  app->Run(12);
   // The open said that the urn's model file is not kept; the merge into an empty world, that
   // the hall's doors lead nowhere now.
   ASSERT_EQ(2u, boxes.size());
@@ -249,17 +240,17 @@ TEST_F(nxRoomsmithFileTest, AModelSavedAloneMergesBackThroughTheDialogs) {
   EXPECT_NE(std::string::npos, boxes[1].find("hall/north_door to 'stair1'\nhall/east_door to "
                                              "'pool'"))
       << boxes[1];
-  ASSERT_EQ(4, app.document.ModelCount());
-  EXPECT_STREQ("hall", app.document.GetModel(0)->GetName());
-  for (int i = 1; i < 4; i++) EXPECT_FALSE(app.document.GetModel(i)->IsPlace());
+  ASSERT_EQ(4, app->document.ModelCount());
+  EXPECT_STREQ("hall", app->document.GetModel(0)->GetName());
+  for (int i = 1; i < 4; i++) EXPECT_FALSE(app->document.GetModel(i)->IsPlace());
 
-  app.script = Steps({ChordSteps(app.frame + 1, {kScanO, false, true, false}),
-                      ChordSteps(app.frame + 5, {kScanO, true, true, false})});
-  app.Run(10);
+  app->script = Steps({ChordSteps(app->frame + 1, {kScanO, false, true, false}),
+                       ChordSteps(app->frame + 5, {kScanO, true, true, false})});
+  app->Run(10);
   ASSERT_EQ(3u, boxes.size()) << boxes.back();
   EXPECT_NE(std::string::npos, boxes[2].find("FILE of thing template 'urn'")) << boxes[2];
-  ASSERT_EQ(models + 1, app.document.ModelCount());
-  const nxEditorModel* const merged = app.document.GetModel(models);
+  ASSERT_EQ(models + 1, app->document.ModelCount());
+  const nxEditorModel* const merged = app->document.GetModel(models);
   EXPECT_TRUE(merged->IsPlace());
   int portals = 0;
   for (int p = 0; p < merged->PolygonCount(); p++) portals += merged->GetPolygon(p)->HasPortal();

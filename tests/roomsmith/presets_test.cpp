@@ -20,22 +20,21 @@
 
 namespace {
 
-using nxRoomsmithPresetTest = nxRoomsmithDraftTest;
-
 // The editor at its first frame, with the top view (draft 1).
-struct nxPresetEditor {
-  nxScriptedEditor app;
+class nxRoomsmithPresetTest : public nxEditorAppTestOf<nxRoomsmithDraftTest> {
+ protected:
   nxDraftView* top = nullptr;
 
-  bool Start() {
-    if (!app.Initialize()) return false;
-    app.Run(1);
-    top = DraftViewNumber(app, 1);
-    return top != nullptr;
+  void SetUp() override {
+    nxEditorAppTestOf<nxRoomsmithDraftTest>::SetUp();
+    if (HasFatalFailure()) return;
+    app->Run(1);
+    top = DraftViewNumber(*app, 1);
+    ASSERT_NE(nullptr, top);
   }
   // The engine sector that sector models' presets fill (entry 0 of the world's list).
   nxSector* EngineSector() {
-    nxWorld* const world = app.GetWorld();
+    nxWorld* const world = app->GetWorld();
     return world && world->sectors.Length() > 0 ? static_cast<nxSector*>(world->sectors.Get(0))
                                                 : nullptr;
   }
@@ -57,9 +56,7 @@ std::vector<int> Corners(const nxEditorPolygon* polygon) {
 }
 
 TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTheirEngineFaces) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxDraftView* const view = e.top;
+  nxDraftView* const view = top;
   // Depths are view pixels; 30 pixels is well away from the front face.
   struct Case {
     const char* name;
@@ -131,9 +128,9 @@ TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    nxEditorModel* const model = e.app.document.NewModel(c.kind);
+    nxEditorModel* const model = app->document.NewModel(c.kind);
     ASSERT_NE(nullptr, model);
-    nxSector* const sector = e.EngineSector();
+    nxSector* const sector = EngineSector();
     ASSERT_NE(nullptr, sector);
     const int engineBefore = sector->GetNumPolygons();
     c.build();
@@ -176,12 +173,10 @@ TEST_F(nxRoomsmithPresetTest, EachPresetAddsItsVerticesAndFacesAndSectorModelsTh
 }
 
 TEST_F(nxRoomsmithPresetTest, AFortyGonSplitsIntoPiecesOfSixteenCornersThatShareTheirEnds) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
   presetDrag.preset_sides = 40;
   std::vector<int> out;
-  CreateFlatPreset(e.top, 120, 100, 160, 100, 0, false, &out);
+  CreateFlatPreset(top, 120, 100, 160, 100, 0, false, &out);
   ASSERT_EQ(40u, out.size());
   ASSERT_EQ(3, model->PolygonCount());
   std::vector<int> first, second, third;
@@ -197,7 +192,7 @@ TEST_F(nxRoomsmithPresetTest, AFortyGonSplitsIntoPiecesOfSixteenCornersThatShare
   EXPECT_STRNE(model->GetPolygon(0)->GetName(), model->GetPolygon(1)->GetName());
   EXPECT_STRNE(model->GetPolygon(1)->GetName(), model->GetPolygon(2)->GetName());
   // Corner 0 is the dragged point.
-  const nxVec3 dragged = e.top->ScreenToWorld(160, 100, 0);
+  const nxVec3 dragged = top->ScreenToWorld(160, 100, 0);
   const nxVec3 corner = model->GetVertex(out[0]).Position();
   EXPECT_NEAR(dragged.x, corner.x, 1e-4);
   EXPECT_NEAR(dragged.y, corner.y, 1e-4);
@@ -205,11 +200,9 @@ TEST_F(nxRoomsmithPresetTest, AFortyGonSplitsIntoPiecesOfSixteenCornersThatShare
 }
 
 TEST_F(nxRoomsmithPresetTest, ASphereHasNineRingsWithSingleVertexPoles) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kRoom);
   presetDrag.preset_sides = 16;
-  BuildSphere(e.top, 120, 100, 150, 100);
+  BuildSphere(top, 120, 100, 150, 100);
   // Rings by height along the view direction (world y in the top view).
   std::map<long, int> rings;
   for (int i = 0; i < model->VertexCount(); i++) rings[std::lround(model->GetVertex(i).y * 1000)]++;
@@ -221,8 +214,6 @@ TEST_F(nxRoomsmithPresetTest, ASphereHasNineRingsWithSingleVertexPoles) {
 }
 
 TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRoundShapes) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
   editorSettings.show_grid = true;
   editorSettings.snap_to_grid = true;
   const float spacing = editorSettings.grid_spacing;
@@ -231,29 +222,29 @@ TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRou
     std::function<void()> build;
     bool onGrid;
   } cases[] = {
-      {"box", [&e] { BuildBox(e.top, 103, 81, 147, 119, 33); }, true},
+      {"box", [this] { BuildBox(top, 103, 81, 147, 119, 33); }, true},
       {"pyramid",
-       [&e] {
+       [this] {
          presetDrag.preset_sides = 4;
-         BuildPyramid(e.top, 121, 103, 151, 110, 37);
+         BuildPyramid(top, 121, 103, 151, 110, 37);
        },
        true},
       {"torus",
-       [&e] {
+       [this] {
          presetDrag.preset_sides = 12;
-         BuildTorus(e.top, 121, 103, 151, 110, 21, 43);
+         BuildTorus(top, 121, 103, 151, 110, 21, 43);
        },
        false},
       {"sphere",
-       [&e] {
+       [this] {
          presetDrag.preset_sides = 16;
-         BuildSphere(e.top, 121, 103, 151, 110);
+         BuildSphere(top, 121, 103, 151, 110);
        },
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kThing);
+    nxEditorModel* const model = app->document.NewModel(nxEditorModel::kThing);
     c.build();
     ASSERT_GT(model->VertexCount(), 0);
     int onGrid = 0;
@@ -265,16 +256,14 @@ TEST_F(nxRoomsmithPresetTest, SnappingPutsBoxCornersAndTheApexOnTheGridButNotRou
 }
 
 TEST_F(nxRoomsmithPresetTest, MissingEngineSectorStillGivesTheModelItsShape) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
-  nxSector* const sector = e.EngineSector();
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
+  nxSector* const sector = EngineSector();
   ASSERT_NE(nullptr, sector);
   const int before = sector->GetNumPolygons();
   model->sectorIndex = 7;
   presetDrag.preset_sides = 6;
-  CreateFlatPreset(e.top, 120, 100, 150, 100, 0, false, nullptr);
-  BuildBox(e.top, 100, 80, 140, 120, 30);
+  CreateFlatPreset(top, 120, 100, 150, 100, 0, false, nullptr);
+  BuildBox(top, 100, 80, 140, 120, 30);
   EXPECT_EQ(1 + 6, model->PolygonCount());
   EXPECT_EQ(before, sector->GetNumPolygons());
 }
@@ -282,76 +271,70 @@ TEST_F(nxRoomsmithPresetTest, MissingEngineSectorStillGivesTheModelItsShape) {
 // A preset that cannot add to the current model says why, and the empty room it left alone
 // does not keep the world from being saved.
 TEST_F(nxRoomsmithPresetTest, APresetOnARoomSaysWhyNothingWasAdded) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
   std::vector<std::string> boxes;
-  e.app.beforeFrame = [&e, &boxes](int) {
-    if (nxComponent* const modal = e.app.GetModal()) {
+  app->beforeFrame = [this, &boxes](int) {
+    if (nxComponent* const modal = app->GetModal()) {
       boxes.push_back(ModalTexts(modal));
-      e.app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
-  nxEditorModel* const room = e.app.document.NewModel(nxEditorModel::kRoom);
-  BuildBox(e.top, 100, 80, 140, 120, 30);
+  nxEditorModel* const room = app->document.NewModel(nxEditorModel::kRoom);
+  BuildBox(top, 100, 80, 140, 120, 30);
   EXPECT_EQ(0, room->VertexCount());
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("A room takes no shapes")) << boxes[0];
-  e.app.document.NewModel(nxEditorModel::kRoom);
-  nxEditorModel* const sector = e.app.document.NewModel(nxEditorModel::kSector);
-  BuildBox(e.top, 100, 80, 140, 120, 30);
+  app->document.NewModel(nxEditorModel::kRoom);
+  nxEditorModel* const sector = app->document.NewModel(nxEditorModel::kSector);
+  BuildBox(top, 100, 80, 140, 120, 30);
   EXPECT_EQ(8, sector->VertexCount());
-  EXPECT_TRUE(e.app.document.Save("rooms.zip", true)) << e.app.document.GetError();
+  EXPECT_TRUE(app->document.Save("rooms.zip", true)) << app->document.GetError();
 }
 
 // The solids a room does not take, dragged in full: the second release ends the drag and says
 // why once, and the editor goes on taking input. Said from a redraw, the box's own loop would
 // redraw the view and say it again, box inside box.
 TEST_F(nxRoomsmithPresetTest, ASolidDraggedInARoomEndsWithOneBoxAndTheEditorGoesOn) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxDraftView* const view = e.top;
-  nxEditorModel* const room = e.app.document.NewModel(nxEditorModel::kRoom);
+  nxDraftView* const view = top;
+  nxEditorModel* const room = app->document.NewModel(nxEditorModel::kRoom);
   std::vector<std::string> boxes;
-  e.app.beforeFrame = [&](int) {
-    if (nxComponent* const modal = e.app.GetModal()) {
+  app->beforeFrame = [&](int) {
+    if (nxComponent* const modal = app->GetModal()) {
       boxes.push_back(ModalTexts(modal));
-      e.app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
   for (const int mode : {nxcmdRsCreateBox, nxcmdRsCreatePrism, nxcmdRsCreatePyramid}) {
     SCOPED_TRACE(mode);
     boxes.clear();
-    e.app.SetToolMode(mode, true);
-    e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{100, 80}, {140, 120}}),
-                          ViewDrag(view, e.app.frame + 5, {{150, 100}, {150, 70}})});
-    e.app.Run(12);
+    app->SetToolMode(mode, true);
+    app->script = Steps({ViewDrag(view, app->frame + 1, {{100, 80}, {140, 120}}),
+                         ViewDrag(view, app->frame + 5, {{150, 100}, {150, 70}})});
+    app->Run(12);
     ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
     EXPECT_NE(std::string::npos, boxes[0].find("A room takes no shapes")) << boxes[0];
     EXPECT_FALSE(presetDrag.solid_preset_active);
-    EXPECT_EQ(nullptr, e.app.GetMouseCapture());
-    EXPECT_EQ(nullptr, e.app.GetModal());
+    EXPECT_EQ(nullptr, app->GetMouseCapture());
+    EXPECT_EQ(nullptr, app->GetModal());
     EXPECT_EQ(0, room->VertexCount());
   }
 
   // The editor still answers: a torus, which rooms take, is made by the next two drags.
-  e.app.SetToolMode(nxcmdRsCreateTorus, true);
-  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}}),
-                        ViewDrag(view, e.app.frame + 5, {{10, 10}, {135, 100}})});
-  e.app.Run(10);
+  app->SetToolMode(nxcmdRsCreateTorus, true);
+  app->script = Steps({ViewDrag(view, app->frame + 1, {{120, 100}, {150, 100}}),
+                       ViewDrag(view, app->frame + 5, {{10, 10}, {135, 100}})});
+  app->Run(10);
   EXPECT_EQ(12 * 8, room->PolygonCount());
   EXPECT_FALSE(presetDrag.solid_preset_active);
 }
 
 TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxDraftView* const view = e.top;
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
-  e.app.SetToolMode(nxcmdRsCreateHexagon, true);
+  nxDraftView* const view = top;
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
+  app->SetToolMode(nxcmdRsCreateHexagon, true);
 
   // A click without a drag adds nothing.
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}});
-  e.app.Run(2);
+  app->script = ViewDrag(view, app->frame + 1, {{120, 100}});
+  app->Run(2);
   EXPECT_EQ(0, model->PolygonCount());
   EXPECT_FALSE(presetDrag.flat_preset_active);
 
@@ -359,25 +342,25 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   int ax, ay, sx, sy;
   ViewToScreen(view, 120, 100, ax, ay);
   ViewToScreen(view, 140, 100, sx, sy);
-  e.app.script = Steps(
-      {{MouseStep(e.app.frame + 1, 1, true, ax, ay), MouseStep(e.app.frame + 2, 0, false, sx, sy)},
-       RightClick(e.app.frame + 3, sx, sy)});
-  e.app.Run(3);
+  app->script = Steps(
+      {{MouseStep(app->frame + 1, 1, true, ax, ay), MouseStep(app->frame + 2, 0, false, sx, sy)},
+       RightClick(app->frame + 3, sx, sy)});
+  app->Run(3);
   EXPECT_EQ(0, model->PolygonCount());
-  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
-  e.app.script = {MouseStep(e.app.frame + 1, 1, false, sx, sy)};
-  e.app.Run(1);
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
+  app->script = {MouseStep(app->frame + 1, 1, false, sx, sy)};
+  app->Run(1);
   EXPECT_EQ(0, model->PolygonCount()) << "a release without its press";
 
   // The drag shows its hint and outline and makes the hexagon at the release, corner 0 under
   // the pointer.
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {135, 90}, {150, 100}});
+  app->script = ViewDrag(view, app->frame + 1, {{120, 100}, {135, 90}, {150, 100}});
   std::string hint;
-  e.app.afterFrame = [&e, &hint](int) {
-    if (presetDrag.flat_preset_active) hint = InfoField(e.app, kRsInfoHint);
+  app->afterFrame = [this, &hint](int) {
+    if (presetDrag.flat_preset_active) hint = InfoField(*app, kRsInfoHint);
   };
-  e.app.Run(4);
-  e.app.afterFrame = nullptr;
+  app->Run(4);
+  app->afterFrame = nullptr;
   EXPECT_EQ("Now enlarge and rotate the hexagon", hint);
   ASSERT_EQ(1, model->PolygonCount());
   const nxEditorPolygon* const hexagon = model->GetPolygon(0);
@@ -385,30 +368,28 @@ TEST_F(nxRoomsmithPresetTest, A2DPresetIsMadeByADragOnlyAndARightClickDropsIt) {
   const nxVec2 corner = view->WorldToScreen(hexagon->Corner(0).Position());
   EXPECT_NEAR(150, corner.x, 1);
   EXPECT_NEAR(100, corner.y, 1);
-  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 }
 
 TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbandonsABox) {
-  nxPresetEditor e;
-  ASSERT_TRUE(e.Start());
-  nxDraftView* const view = e.top;
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kRoom);
+  nxDraftView* const view = top;
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kRoom);
   std::vector<std::string> hints;
-  e.app.afterFrame = [&e, &hints](int) { hints.push_back(InfoField(e.app, kRsInfoHint)); };
+  app->afterFrame = [this, &hints](int) { hints.push_back(InfoField(*app, kRsInfoHint)); };
 
   // A torus: the outer ring, then the inner one dragged from anywhere.
-  e.app.SetToolMode(nxcmdRsCreateTorus, true);
-  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}}),
-                        ViewDrag(view, e.app.frame + 4, {{10, 10}, {135, 100}})});
-  e.app.Run(7);
+  app->SetToolMode(nxcmdRsCreateTorus, true);
+  app->script = Steps({ViewDrag(view, app->frame + 1, {{120, 100}, {150, 100}}),
+                       ViewDrag(view, app->frame + 4, {{10, 10}, {135, 100}})});
+  app->Run(7);
   EXPECT_FALSE(presetDrag.solid_preset_active);
   EXPECT_EQ(12 * 8, model->PolygonCount());
 
   // The sphere's drag reads its own hint with the radius dragged so far.
-  e.app.SetToolMode(nxcmdRsCreateSphere, true);
+  app->SetToolMode(nxcmdRsCreateSphere, true);
   hints.clear();
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{120, 100}, {150, 100}});
-  e.app.Run(4);
+  app->script = ViewDrag(view, app->frame + 1, {{120, 100}, {150, 100}});
+  app->Run(4);
   char expected[64];
   std::snprintf(
       expected, sizeof(expected), "Define the diameter of sphere [%.3f]",
@@ -419,21 +400,21 @@ TEST_F(nxRoomsmithPresetTest, ASphereDragShowsItsHintAlsoAfterATorusAndEscAbando
   EXPECT_FALSE(presetDrag.solid_preset_active);
 
   // Esc between the two drags of a box abandons it; the next drag starts a new box.
-  nxEditorModel* const sector = e.app.document.NewModel(nxEditorModel::kSector);
-  e.app.SetToolMode(nxcmdRsCreateBox, true);
-  e.app.script = Steps({ViewDrag(view, e.app.frame + 1, {{100, 80}, {140, 120}}),
-                        KeyTap(e.app.frame + 4, kScanEsc)});
-  e.app.Run(5);
+  nxEditorModel* const sector = app->document.NewModel(nxEditorModel::kSector);
+  app->SetToolMode(nxcmdRsCreateBox, true);
+  app->script = Steps(
+      {ViewDrag(view, app->frame + 1, {{100, 80}, {140, 120}}), KeyTap(app->frame + 4, kScanEsc)});
+  app->Run(5);
   EXPECT_FALSE(presetDrag.solid_preset_active);
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {130, 110}});
-  e.app.Run(3);
+  app->script = ViewDrag(view, app->frame + 1, {{100, 80}, {130, 110}});
+  app->Run(3);
   EXPECT_EQ(0, sector->PolygonCount());
   EXPECT_TRUE(presetDrag.solid_preset_active);
   EXPECT_EQ(3, presetDrag.solid_stage) << "waiting for the depth";
   // The test clock stands still, so a press where the last one was is a double click: it
   // starts the depth drag like a press.
-  e.app.script = ViewDrag(view, e.app.frame + 1, {{100, 80}, {100, 60}});
-  e.app.Run(3);
+  app->script = ViewDrag(view, app->frame + 1, {{100, 80}, {100, 60}});
+  app->Run(3);
   EXPECT_FALSE(presetDrag.solid_preset_active);
   EXPECT_EQ(6, sector->PolygonCount());
   EXPECT_EQ(8, sector->VertexCount());

@@ -65,4 +65,9 @@ class nxRoomsmithTest : public nxWsTest {
   void ConfigureEditor(const std::string& roomsmithLines = "");
 };
 
+// A test on the editor started by the fixture once the set-up of Fixture (the configuration,
+// the files and the settings of the test) is done; app is the editor.
+template <class Fixture = nxRoomsmithTest>
+using nxEditorAppTestOf = nxWsAppTestOf<nxScriptedEditor, Fixture>;
+
 #endif

@@ -20,13 +20,14 @@
 
 namespace {
 
-class nxRoomsmithViewTest : public nxRoomsmithTest {
+class nxRoomsmithViewFiles : public nxRoomsmithTest {
  protected:
   void SetUp() override {
     nxRoomsmithTest::SetUp();
     scratch.Write("edited.zip", ReadWholeFile(NX_SOURCE_DIR "/data/worlds/edited.zip"));
   }
 };
+using nxRoomsmithViewTest = nxEditorAppTestOf<nxRoomsmithViewFiles>;
 
 // The draft windows by number.
 std::map<int, nxDraftWindow*> DraftWindows(nxEditorApp& app) {
@@ -84,23 +85,21 @@ std::vector<nxScriptStep> Drag(const nxComponent* view, int frame,
 }
 
 TEST_F(nxRoomsmithViewTest, StandardWindowsTakeTheirNumbersOrientationsAndFreeSpace) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(2);
+  app->Run(2);
 
-  std::map<int, nxDraftWindow*> drafts = DraftWindows(app);
+  std::map<int, nxDraftWindow*> drafts = DraftWindows(*app);
   ASSERT_EQ(3u, drafts.size());
   EXPECT_STREQ("Draft [1] [top]", drafts[1]->GetText());
   EXPECT_STREQ("Draft [2] [back]", drafts[2]->GetText());
   EXPECT_STREQ("Draft [3] [right]", drafts[3]->GetText());
-  nxComponent* const camera = app.GetChild(kRsIdCameraWindow);
+  nxComponent* const camera = app->GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, camera);
   EXPECT_STREQ("Camera view", camera->GetText());
 
   // No two windows overlap, and each lies on the desktop.
-  std::vector<nxComponent*> windows = {app.GetChild(kRsIdToolBox),
-                                       app.GetChild(kRsIdWindowManager),
-                                       app.GetChild(kRsIdInformation),
+  std::vector<nxComponent*> windows = {app->GetChild(kRsIdToolBox),
+                                       app->GetChild(kRsIdWindowManager),
+                                       app->GetChild(kRsIdInformation),
                                        drafts[1],
                                        drafts[2],
                                        drafts[3],
@@ -135,62 +134,62 @@ TEST_F(nxRoomsmithViewTest, StandardWindowsTakeTheirNumbersOrientationsAndFreeSp
 
   // A closed number is given again, with its orientation.
   drafts[2]->Close();
-  app.Run(1);
-  nxDraftWindow* const again = app.NewDraftWindow();
+  app->Run(1);
+  nxDraftWindow* const again = app->NewDraftWindow();
   ASSERT_NE(nullptr, again);
   EXPECT_STREQ("Draft [2] [back]", again->GetText());
 }
 
 TEST_F(nxRoomsmithViewTest, DraftNumbersRunOutWithTheMessageAndNoWindow) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
+  app->Run(1);
   // Every number taken by a window too small to matter for the free space.
   for (int n = 4; n <= 32; n++) {
-    nxDraftWindow* const w = new nxDraftWindow(&app, ("Draft [" + std::to_string(n) + "]").c_str());
+    nxDraftWindow* const w =
+        new nxDraftWindow(app.get(), ("Draft [" + std::to_string(n) + "]").c_str());
     w->id = kRsIdDraftWindow;
     w->SetRect(0, 0, 0, 0);
   }
   std::vector<std::string> boxes;
-  app.beforeFrame = [&app, &boxes](int) {
-    if (nxComponent* const modal = app.GetModal()) {
+  app->beforeFrame = [this, &boxes](int) {
+    if (nxComponent* const modal = app->GetModal()) {
       boxes.push_back(ModalTexts(modal));
-      app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
-  app.script = {CommandStep(2, nxcmdRsCreateDraftView)};
-  app.Run(4);
-  EXPECT_EQ(32u, DraftWindows(app).size());
+  app->script = {CommandStep(2, nxcmdRsCreateDraftView)};
+  app->Run(4);
+  EXPECT_EQ(32u, DraftWindows(*app).size());
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Not enough desktop space"));
 }
 
 // The editor with the fixture world loaded and draft view 1 (top) fitted to the current model.
-struct nxFittedEditor {
-  nxScriptedEditor app;
-  nxDraftView* view = nullptr;
-  nxEditorModel* model = nullptr;
+class nxRoomsmithFittedTest : public nxRoomsmithViewTest {
+ protected:
+  nxDraftView* fittedView = nullptr;
+  nxEditorModel* fittedModel = nullptr;
 
-  explicit nxFittedEditor(const std::string& world) {
-    if (!app.Initialize() || !app.document.Open(world.c_str(), true)) return;
-    app.document.SelectModel(0);
-    model = app.document.GetCurrentModel();
-    view = ViewOf(DraftWindows(app)[1]);
-    if (view) view->SendCommand(view, nxcmdRsFit);
-    app.Run(2);
+  void SetUp() override {
+    nxRoomsmithViewTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(app->document.Open(scratch.File("edited.zip").c_str(), true));
+    app->document.SelectModel(0);
+    fittedModel = app->document.GetCurrentModel();
+    fittedView = ViewOf(DraftWindows(*app)[1]);
+    if (fittedView) fittedView->SendCommand(fittedView, nxcmdRsFit);
+    app->Run(2);
+    ASSERT_TRUE(fittedView && fittedModel);
   }
 };
 
-TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view && e.model);
-  ASSERT_GT(e.app.document.ModelCount(), 1);
-  nxDraftView* const view = e.view;
+TEST_F(nxRoomsmithFittedTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) {
+  ASSERT_GT(app->document.ModelCount(), 1);
+  nxDraftView* const view = fittedView;
   const int w = view->Width(), h = view->Height();
 
   // Every vertex of the current model lies inside the view.
-  for (int i = 0; i < e.model->VertexCount(); i++) {
-    const nxVec2 p = view->WorldToScreen(e.model->GetVertex(i).Position());
+  for (int i = 0; i < fittedModel->VertexCount(); i++) {
+    const nxVec2 p = view->WorldToScreen(fittedModel->GetVertex(i).Position());
     EXPECT_TRUE(p.x >= 0 && p.x < w && p.y >= 0 && p.y < h) << "vertex " << i;
   }
 
@@ -205,7 +204,7 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
         const nxVec2 p = view->WorldToScreen(nxVec3(gx, 0, gz));
         if (p.x < 1 || p.y < 1 || p.x >= w - 1 || p.y >= h - 1) continue;
         probes++;
-        dots += PenNear(e.app, view, int(p.x), int(p.y), 0);
+        dots += PenNear(*app, view, int(p.x), int(p.y), 0);
       }
     EXPECT_GT(probes, 0);
     EXPECT_EQ(probes, dots);
@@ -214,49 +213,47 @@ TEST_F(nxRoomsmithViewTest, AFittedViewShowsGridAxesAndTheModelsInTheirColours) 
   // The axes in dark blue along the world's x axis, away from the letters.
   const nxVec2 o = view->WorldToScreen(nxVec3(0, 0, 0));
   ASSERT_TRUE(o.y > 0 && o.y < h);
-  EXPECT_TRUE(PenNear(e.app, view, 2, int(o.y), 5)) << "x axis at the left edge";
+  EXPECT_TRUE(PenNear(*app, view, 2, int(o.y), 5)) << "x axis at the left edge";
 
   // The current model's outlines in its colour: a pixel at the middle of each unselected edge.
-  for (int i = 0; i < e.model->PolygonCount(); i++) {
-    const nxEditorPolygon* const polygon = e.model->GetPolygon(i);
+  for (int i = 0; i < fittedModel->PolygonCount(); i++) {
+    const nxEditorPolygon* const polygon = fittedModel->GetPolygon(i);
     if (polygon->selected || polygon->IndexCount() < 2) continue;
-    const int pen = polygon->color >= 0   ? polygon->color
-                    : e.model->color >= 0 ? e.model->color
-                                          : 15;
-    const nxVec2 a = view->WorldToScreen(e.model->GetVertex(polygon->Index(0)).Position());
-    const nxVec2 b = view->WorldToScreen(e.model->GetVertex(polygon->Index(1)).Position());
+    const int pen = polygon->color >= 0       ? polygon->color
+                    : fittedModel->color >= 0 ? fittedModel->color
+                                              : 15;
+    const nxVec2 a = view->WorldToScreen(fittedModel->GetVertex(polygon->Index(0)).Position());
+    const nxVec2 b = view->WorldToScreen(fittedModel->GetVertex(polygon->Index(1)).Position());
     if (std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) < 8) continue;
-    EXPECT_TRUE(PenNear(e.app, view, (int(a.x) + int(b.x)) / 2, (int(a.y) + int(b.y)) / 2, pen))
+    EXPECT_TRUE(PenNear(*app, view, (int(a.x) + int(b.x)) / 2, (int(a.y) + int(b.y)) / 2, pen))
         << "polygon " << i;
   }
 
   // The current model's vertices in dark red (or red when selected), the others' in grey 128.
-  for (int m = 0; m < e.app.document.ModelCount(); m++) {
-    nxEditorModel* const model = e.app.document.GetModel(m);
+  for (int m = 0; m < app->document.ModelCount(); m++) {
+    nxEditorModel* const model = app->document.GetModel(m);
     for (int i = 0; i < model->VertexCount(); i++) {
       const nxVec2 p = view->WorldToScreen(model->GetVertex(i).Position());
       if (p.x < 2 || p.y < 2 || p.x >= w - 2 || p.y >= h - 2) continue;
       // Where the current model has a vertex too, its mark is drawn last.
       bool covered = false;
-      for (int j = 0; model != e.model && j < e.model->VertexCount(); j++) {
-        const nxVec2 q = view->WorldToScreen(e.model->GetVertex(j).Position());
+      for (int j = 0; model != fittedModel && j < fittedModel->VertexCount(); j++) {
+        const nxVec2 q = view->WorldToScreen(fittedModel->GetVertex(j).Position());
         covered |= std::abs(int(q.x) - int(p.x)) <= 2 && std::abs(int(q.y) - int(p.y)) <= 2;
       }
       if (covered) continue;
       // Only the arm ends of a cross are its own; the centre may lie on an edge.
-      const int pen = model != e.model ? 2 : model->GetVertex(i).selected ? 13 : 11;
-      EXPECT_TRUE(PenAt(e.app, view, int(p.x) + 1, int(p.y) + 1, pen) ||
-                  PenAt(e.app, view, int(p.x) - 1, int(p.y) - 1, pen))
+      const int pen = model != fittedModel ? 2 : model->GetVertex(i).selected ? 13 : 11;
+      EXPECT_TRUE(PenAt(*app, view, int(p.x) + 1, int(p.y) + 1, pen) ||
+                  PenAt(*app, view, int(p.x) - 1, int(p.y) - 1, pen))
           << "model " << m << " vertex " << i;
-      if (model == e.model) break;
+      if (model == fittedModel) break;
     }
   }
 }
 
-TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromTheKeys) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view);
-  std::map<int, nxDraftWindow*> drafts = DraftWindows(e.app);
+TEST_F(nxRoomsmithFittedTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromTheKeys) {
+  std::map<int, nxDraftWindow*> drafts = DraftWindows(*app);
   for (int n = 1; n <= 3; n++) {
     nxDraftView* const view = ViewOf(drafts[n]);
     view->extent = 4.0f;
@@ -283,94 +280,88 @@ TEST_F(nxRoomsmithViewTest, FitAndOrgActOnEveryDraftViewFromARightClickOrFromThe
     view->origin = nxVec3(1, 1, 1);
     view->UpdateTransform();
   }
-  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, false, false});
-  e.app.Run(2);
+  app->script = ChordSteps(app->frame + 1, {kScanHome, false, false, false});
+  app->Run(2);
   for (int n = 1; n <= 3; n++) {
     EXPECT_EQ(nxVec3(0, 0, 0), ViewOf(drafts[n])->origin) << n;
     EXPECT_EQ(4.0f, ViewOf(drafts[n])->extent) << n;
   }
-  e.app.script = ChordSteps(e.app.frame + 1, {kScanHome, false, true, false});
-  e.app.Run(2);
+  app->script = ChordSteps(app->frame + 1, {kScanHome, false, true, false});
+  app->Run(2);
   for (int n = 1; n <= 3; n++) EXPECT_EQ(fitted[n - 1], ViewOf(drafts[n])->extent) << n;
 }
 
-TEST_F(nxRoomsmithViewTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view);
-  nxDraftView* const view = e.view;
+TEST_F(nxRoomsmithFittedTest, SlideAndRotateDragsFollowThePointerAndEscUndoesThem) {
+  nxDraftView* const view = fittedView;
   const int cx = view->Width() / 2, cy = view->Height() / 2;
   int sx, sy;
   ViewToScreen(view, cx, cy, sx, sy);
 
   // Slide: the world point under the pointer stays under it.
-  e.app.SetToolMode(nxcmdRsSlideView, true);
+  app->SetToolMode(nxcmdRsSlideView, true);
   const nxVec3 origin = view->origin;
   const nxVec3 grabbed = view->ScreenToWorld(cx, cy, 0);
-  e.app.script = {MouseStep(e.app.frame + 1, 1, true, sx, sy),
-                  MouseStep(e.app.frame + 2, 0, false, sx + 40, sy + 10)};
-  e.app.Run(2);
+  app->script = {MouseStep(app->frame + 1, 1, true, sx, sy),
+                 MouseStep(app->frame + 2, 0, false, sx + 40, sy + 10)};
+  app->Run(2);
   const nxVec3 under = view->ScreenToWorld(cx + 40, cy + 10, 0);
   EXPECT_NEAR(grabbed.x, under.x, 1e-4);
   EXPECT_NEAR(grabbed.z, under.z, 1e-4);
   EXPECT_NE(origin, view->origin);
-  e.app.script = KeyTap(e.app.frame + 1, kScanEsc);
-  e.app.Run(2);
+  app->script = KeyTap(app->frame + 1, kScanEsc);
+  app->Run(2);
   EXPECT_EQ(origin, view->origin);
-  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 
   // Rotate: one degree per pixel on each angle; Esc brings the top view back.
-  e.app.SetToolMode(nxcmdRsRotateView, true);
-  e.app.script = {MouseStep(e.app.frame + 1, 1, true, sx, sy),
-                  MouseStep(e.app.frame + 2, 0, false, sx + 30, sy),
-                  MouseStep(e.app.frame + 3, 0, false, sx + 30, sy + 20)};
-  e.app.Run(3);
+  app->SetToolMode(nxcmdRsRotateView, true);
+  app->script = {MouseStep(app->frame + 1, 1, true, sx, sy),
+                 MouseStep(app->frame + 2, 0, false, sx + 30, sy),
+                 MouseStep(app->frame + 3, 0, false, sx + 30, sy + 20)};
+  app->Run(3);
   EXPECT_EQ(30, view->phi);
   EXPECT_EQ(110, view->theta);
   EXPECT_STREQ("Draft [1] [user]", view->parent->GetText());
-  e.app.script = KeyTap(e.app.frame + 1, kScanEsc);
-  e.app.Run(2);
+  app->script = KeyTap(app->frame + 1, kScanEsc);
+  app->Run(2);
   EXPECT_EQ(0, view->phi);
   EXPECT_EQ(90, view->theta);
   EXPECT_STREQ("Draft [1] [top]", view->parent->GetText());
 }
 
-TEST_F(nxRoomsmithViewTest, ZoomClicksStopAtTheSmallestExtent) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view);
-  nxDraftView* const view = e.view;
-  e.app.SetToolMode(nxcmdRsZoomView, true);
+TEST_F(nxRoomsmithFittedTest, ZoomClicksStopAtTheSmallestExtent) {
+  nxDraftView* const view = fittedView;
+  app->SetToolMode(nxcmdRsZoomView, true);
   const nxVec3 target(0.5f, 0, 0.25f);
   const nxVec2 p = view->WorldToScreen(target);
   int sx, sy;
   ViewToScreen(view, int(p.x), int(p.y), sx, sy);
   const nxVec3 under = view->ScreenToWorld(int(p.x), int(p.y), 0);
   for (int i = 0; i < 40; i++) {
-    const std::vector<nxScriptStep> click = Click(e.app.frame + 1, sx, sy);
-    e.app.script = click;
-    e.app.Run(1);
+    const std::vector<nxScriptStep> click = Click(app->frame + 1, sx, sy);
+    app->script = click;
+    app->Run(1);
   }
   EXPECT_EQ(0.01f, view->extent);
-  EXPECT_EQ("1:100", InfoField(e.app, kRsInfoScale));
+  EXPECT_EQ("1:100", InfoField(*app, kRsInfoScale));
   // Zooming keeps the point under the pointer in place.
   const nxVec3 still = view->ScreenToWorld(int(p.x), int(p.y), 0);
   EXPECT_NEAR(under.x, still.x, 1e-3);
   EXPECT_NEAR(under.z, still.z, 1e-3);
   // A right click zooms out by a quarter of the extent.
-  e.app.script = RightClick(e.app.frame + 1, sx, sy);
-  e.app.Run(1);
+  app->script = RightClick(app->frame + 1, sx, sy);
+  app->Run(1);
   EXPECT_FLOAT_EQ(0.0125f, view->extent);
 }
 
-TEST_F(nxRoomsmithViewTest, ZoomToRectangleShowsTheRectangleAndIgnoresAnEmptyOne) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view);
-  nxDraftView* const view = e.view;
-  e.app.SetToolMode(nxcmdRsZoomRectangle, true);
+TEST_F(nxRoomsmithFittedTest, ZoomToRectangleShowsTheRectangleAndIgnoresAnEmptyOne) {
+  nxDraftView* const view = fittedView;
+  app->SetToolMode(nxcmdRsZoomRectangle, true);
   const nxVec3 centre = view->ScreenToWorld(70, 50, 0);
   const float extent = view->extent;
   // Dragged from bottom-right to top-left: the corners are sorted.
-  e.app.script = Drag(view, e.app.frame + 1, {{90, 60}, {70, 50}, {50, 40}});
-  e.app.Run(4);
+  app->script = Drag(view, app->frame + 1, {{90, 60}, {70, 50}, {50, 40}});
+  app->Run(4);
   EXPECT_NEAR(centre.x, view->origin.x, 1e-4);
   EXPECT_NEAR(centre.z, view->origin.z, 1e-4);
   EXPECT_LT(view->extent, extent);
@@ -379,59 +370,56 @@ TEST_F(nxRoomsmithViewTest, ZoomToRectangleShowsTheRectangleAndIgnoresAnEmptyOne
   // A band of no height changes nothing.
   const nxVec3 origin = view->origin;
   const float zoomed = view->extent;
-  e.app.script = Drag(view, e.app.frame + 1, {{40, 40}, {80, 40}});
-  e.app.Run(3);
+  app->script = Drag(view, app->frame + 1, {{40, 40}, {80, 40}});
+  app->Run(3);
   EXPECT_EQ(origin, view->origin);
   EXPECT_EQ(zoomed, view->extent);
 }
 
 TEST_F(nxRoomsmithViewTest, TheCameraViewTurnsOneDegreePerPixel) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.Run(1);
-  nxComponent* const window = app.GetChild(kRsIdCameraWindow);
+  app->Run(1);
+  nxComponent* const window = app->GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, window);
   nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
   ASSERT_NE(nullptr, view);
   int sx, sy;
   ViewToScreen(view, 2, 2, sx, sy);
-  app.script = {MouseStep(2, 1, true, sx, sy), MouseStep(3, 0, false, sx + 40, sy),
-                MouseStep(4, 0, false, sx + 40, sy + 100),
-                MouseStep(5, 0, false, sx + 40, sy + 181),
-                MouseStep(6, 1, false, sx + 40, sy + 181)};
+  app->script = {MouseStep(2, 1, true, sx, sy), MouseStep(3, 0, false, sx + 40, sy),
+                 MouseStep(4, 0, false, sx + 40, sy + 100),
+                 MouseStep(5, 0, false, sx + 40, sy + 181),
+                 MouseStep(6, 1, false, sx + 40, sy + 181)};
   std::vector<float> angles;
-  app.afterFrame = [view, &angles](int) {
+  app->afterFrame = [view, &angles](int) {
     angles.push_back(view->phi);
     angles.push_back(view->theta);
   };
-  app.Run(6);
+  app->Run(6);
   ASSERT_EQ(12u, angles.size());
   EXPECT_EQ(40, angles[2]) << "frame 3";
   EXPECT_EQ(100, angles[5]) << "frame 4";
   EXPECT_EQ(40, view->phi);
   EXPECT_EQ(-179, view->theta) << "past 180 the angle wraps";
-  EXPECT_EQ(nullptr, app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
 }
 
 // With the fixture loaded the camera window shows the current model's walls in perspective from
 // the eye, in its colour on black, and follows a turn of the view: a pixel at the middle of each
 // edge that lies well inside the view, where the eye sees it at the frame's field of view; an
 // edge reaching behind the eye is cut there.
-TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.model);
-  nxComponent* const window = e.app.GetChild(kRsIdCameraWindow);
+TEST_F(nxRoomsmithFittedTest, TheCameraViewShowsTheWallsOfTheWorld) {
+  ASSERT_TRUE(fittedModel);
+  nxComponent* const window = app->GetChild(kRsIdCameraWindow);
   ASSERT_NE(nullptr, window);
   nx3DView* const view = static_cast<nx3DView*>(static_cast<nxWindow*>(window)->GetClient());
   ASSERT_NE(nullptr, view);
   const int w = view->Width(), h = view->Height();
-  const float fov = float(e.app.system->FrameHeight);
+  const float fov = float(app->system->FrameHeight);
 
   for (const float turn : {0.0f, 6.0f}) {
     SCOPED_TRACE(turn);
     view->SetAngles(turn, -turn / 2);
     view->Invalidate();
-    e.app.Run(1);
+    app->Run(1);
     auto project = [&](const nxVec3& p, nxVec2& s) {
       const nxVec3 c = view->view_matrix * (p - view->position);
       if (c.z < 1) return false;
@@ -439,31 +427,31 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
       return true;
     };
     int probes = 0;
-    for (int i = 0; i < e.model->PolygonCount(); i++) {
-      const nxEditorPolygon* const polygon = e.model->GetPolygon(i);
+    for (int i = 0; i < fittedModel->PolygonCount(); i++) {
+      const nxEditorPolygon* const polygon = fittedModel->GetPolygon(i);
       const int corners = polygon->IndexCount();
       for (int k = 0; k < corners; k++) {
         nxVec2 a, b;
-        if (!project(e.model->GetVertex(polygon->Index(k)).Position(), a) ||
-            !project(e.model->GetVertex(polygon->Index((k + 1) % corners)).Position(), b))
+        if (!project(fittedModel->GetVertex(polygon->Index(k)).Position(), a) ||
+            !project(fittedModel->GetVertex(polygon->Index((k + 1) % corners)).Position(), b))
           continue;
         const int x = int((a.x + b.x) / 2), y = int((a.y + b.y) / 2);
         if (std::abs(a.x - b.x) + std::abs(a.y - b.y) < 8 || x < 2 || y < 2 || x >= w - 2 ||
             y >= h - 2)
           continue;
         probes++;
-        EXPECT_TRUE(PenNear(e.app, view, x, y, 15)) << "polygon " << i << " edge " << k;
+        EXPECT_TRUE(PenNear(*app, view, x, y, 15)) << "polygon " << i << " edge " << k;
       }
     }
     EXPECT_GT(probes, 4);
     // The corners stay background: nothing of the world reaches them from this eye.
-    EXPECT_TRUE(PenAt(e.app, view, 1, 1, 0));
+    EXPECT_TRUE(PenAt(*app, view, 1, 1, 0));
   }
 
   // An edge that runs from behind the eye to in front of it shows only its front part, on the
   // line where the eye sees its points.
   view->SetAngles(0, 0);
-  nxEditorModel* const model = e.app.document.NewModel(nxEditorModel::kSector);
+  nxEditorModel* const model = app->document.NewModel(nxEditorModel::kSector);
   ASSERT_NE(nullptr, model);
   for (const nxVec3& p : {nxVec3(-1, -0.2f, -20), nxVec3(-1, -0.2f, 5), nxVec3(-1, 0.5f, 5)}) {
     nxEditorVertex v;
@@ -476,11 +464,11 @@ TEST_F(nxRoomsmithViewTest, TheCameraViewShowsTheWallsOfTheWorld) {
   for (const int i : {0, 1, 2}) polygon->AddIndex(i);
   ASSERT_TRUE(model->AddPolygon(polygon, nullptr));
   view->Invalidate();
-  e.app.Run(1);
+  app->Run(1);
   for (const float z : {-6.0f, -5.0f, -4.0f, 0.0f}) {
     const float x = float(w / 2) - fov / (z + 10), y = float(h / 2) + 0.2f * fov / (z + 10);
     if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
-    EXPECT_TRUE(PenNear(e.app, view, int(x), int(y), 15)) << "z " << z;
+    EXPECT_TRUE(PenNear(*app, view, int(x), int(y), 15)) << "z " << z;
   }
 }
 
@@ -505,14 +493,12 @@ std::vector<int> SelectedVertices(const nxEditorModel* model) {
   return selected;
 }
 
-TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameAfterReloading) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view && e.model);
-  nxDraftView* const view = e.view;
-  nxEditorModel* const model = e.model;
+TEST_F(nxRoomsmithFittedTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameAfterReloading) {
+  nxDraftView* const view = fittedView;
+  nxEditorModel* const model = fittedModel;
   model->SelectVertices(nxcmdRsDeselectAllVertices);
   model->SelectPolygons(nxcmdRsDeselectAllPolygons);
-  e.app.SetToolMode(nxcmdRsSelectVertices, true);
+  app->SetToolMode(nxcmdRsSelectVertices, true);
 
   // Pressed on a vertex, a band stretched up and left has it on its right and bottom edges and
   // leaves it out; stretched down and right it takes it in.
@@ -525,8 +511,8 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   } bands[] = {{vx, vy, vx - dx, vy - dy, false}, {vx, vy, vx + dx, vy + dy, true}};
   for (const Band& b : bands) {
     model->SelectVertices(nxcmdRsDeselectAllVertices);
-    e.app.script = Drag(view, e.app.frame + 1, {{b.x1, b.y1}, {b.x2, b.y2}});
-    e.app.Run(3);
+    app->script = Drag(view, app->frame + 1, {{b.x1, b.y1}, {b.x2, b.y2}});
+    app->Run(3);
     const std::vector<int> expected = VerticesInside(view, model, b.x1, b.y1, b.x2, b.y2);
     EXPECT_EQ(expected, SelectedVertices(model)) << b.x1 << "," << b.y1;
     EXPECT_EQ(b.takesVertex0, model->GetVertex(0).selected != 0);
@@ -541,20 +527,20 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   const int cx = view->Width() / 2, cy = view->Height() / 2;
 
   // A right click in the middle of a move drops it.
-  e.app.SetToolMode(nxcmdRsMove, true);
+  app->SetToolMode(nxcmdRsMove, true);
   int sx, sy;
   ViewToScreen(view, cx, cy, sx, sy);
-  e.app.script = Steps({{MouseStep(e.app.frame + 1, 1, true, sx, sy),
-                         MouseStep(e.app.frame + 2, 0, false, sx + 20, sy)},
-                        RightClick(e.app.frame + 3, sx + 20, sy)});
-  e.app.Run(3);
+  app->script = Steps({{MouseStep(app->frame + 1, 1, true, sx, sy),
+                        MouseStep(app->frame + 2, 0, false, sx + 20, sy)},
+                       RightClick(app->frame + 3, sx + 20, sy)});
+  app->Run(3);
   EXPECT_EQ(0, view->transform_mode);
-  EXPECT_EQ(nullptr, e.app.GetMouseCapture());
+  EXPECT_EQ(nullptr, app->GetMouseCapture());
   for (int i = 0; i < count; i++) EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
 
   // Moving 20 pixels right moves the selection by 20 / k along x in the top view.
-  e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + 20, cy}});
-  e.app.Run(3);
+  app->script = Drag(view, app->frame + 1, {{cx, cy}, {cx + 20, cy}});
+  app->Run(3);
   ASSERT_EQ(count, model->VertexCount());
   for (int i = 0; i < count; i++) {
     const bool moved = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
@@ -565,10 +551,10 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
 
   // With Shift held at the release the copies move and the sources stay, unselected.
   for (int i = 0; i < count; i++) before[i] = model->GetVertex(i).Position();
-  e.app.script = Steps({{KeyStep(e.app.frame + 1, kScanShift, true)},
-                        Drag(view, e.app.frame + 1, {{cx, cy}, {cx, cy + 20}}),
-                        {KeyStep(e.app.frame + 4, kScanShift, false)}});
-  e.app.Run(4);
+  app->script = Steps({{KeyStep(app->frame + 1, kScanShift, true)},
+                       Drag(view, app->frame + 1, {{cx, cy}, {cx, cy + 20}}),
+                       {KeyStep(app->frame + 4, kScanShift, false)}});
+  app->Run(4);
   ASSERT_EQ(count + int(chosen.size()), model->VertexCount());
   for (int i = 0; i < count; i++) {
     EXPECT_EQ(before[i], model->GetVertex(i).Position()) << i;
@@ -583,22 +569,20 @@ TEST_F(nxRoomsmithViewTest, RubberBandMoveCopyAndCancelThenTheWorldSavesTheSameA
   // What was edited survives saving and loading unchanged (saved into a copy of the archive
   // that holds the textures the world names).
   std::string first, second;
-  ASSERT_TRUE(e.app.document.SaveText(true, first));
+  ASSERT_TRUE(app->document.SaveText(true, first));
   scratch.Write("again.zip", ReadWholeFile(scratch.File("edited.zip")));
-  ASSERT_TRUE(e.app.document.Save(scratch.File("again.zip").c_str(), true));
-  ASSERT_TRUE(e.app.document.Open(scratch.File("again.zip").c_str(), true))
-      << e.app.document.GetError();
-  ASSERT_TRUE(e.app.document.SaveText(true, second));
+  ASSERT_TRUE(app->document.Save(scratch.File("again.zip").c_str(), true));
+  ASSERT_TRUE(app->document.Open(scratch.File("again.zip").c_str(), true))
+      << app->document.GetError();
+  ASSERT_TRUE(app->document.SaveText(true, second));
   EXPECT_EQ(first, second);
 }
 
-TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChosenCentre) {
-  nxFittedEditor e(scratch.File("edited.zip"));
-  ASSERT_TRUE(e.view && e.model);
-  nxDraftView* const view = e.view;
-  nxEditorModel* const model = e.model;
+TEST_F(nxRoomsmithFittedTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChosenCentre) {
+  nxDraftView* const view = fittedView;
+  nxEditorModel* const model = fittedModel;
   // About the world origin, on every vertex.
-  e.app.axis_placement.location_2d = 0;
+  app->axis_placement.location_2d = 0;
   const int cx = view->Width() / 2, cy = view->Height() / 2;
   // The top view shows world x to the right and world z upwards.
   struct Case {
@@ -615,14 +599,14 @@ TEST_F(nxRoomsmithViewTest, ScaleAndRotateDragsActAlongTheScreenAxesAboutTheChos
     model->SelectVertices(nxcmdRsSelectAllVertices);
     std::vector<nxVec3> before;
     for (int i = 0; i < model->VertexCount(); i++) before.push_back(model->GetVertex(i).Position());
-    e.app.SetToolMode(c.mode, true);
+    app->SetToolMode(c.mode, true);
     std::string shown;
-    e.app.afterFrame = [&e, &shown](int) {
-      if (e.view->transform_mode) shown = InfoField(e.app, kRsInfoHint);
+    app->afterFrame = [this, &shown](int) {
+      if (fittedView->transform_mode) shown = InfoField(*app, kRsInfoHint);
     };
-    e.app.script = Drag(view, e.app.frame + 1, {{cx, cy}, {cx + c.dx, cy}});
-    e.app.Run(3);
-    e.app.afterFrame = nullptr;
+    app->script = Drag(view, app->frame + 1, {{cx, cy}, {cx + c.dx, cy}});
+    app->Run(3);
+    app->afterFrame = nullptr;
     EXPECT_EQ(c.hint, shown);
     ASSERT_EQ(int(before.size()), model->VertexCount());
     for (int i = 0; i < model->VertexCount(); i++) {
@@ -645,37 +629,35 @@ nxEditorModel* SectorWithTriangle(nxEditorDocument& document, const char* name, 
 }
 
 TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.document.DeleteAllModels();
-  nxEditorModel* const s0 = SectorWithTriangle(app.document, "s0", -0.5f, 0.5f);
-  nxEditorModel* const s1 = SectorWithTriangle(app.document, "s1", 0.5f, 0.5f);
-  app.Run(1);
-  app.SetToolMode(nxcmdRsAutoPortal, true);
+  app->document.DeleteAllModels();
+  nxEditorModel* const s0 = SectorWithTriangle(app->document, "s0", -0.5f, 0.5f);
+  nxEditorModel* const s1 = SectorWithTriangle(app->document, "s1", 0.5f, 0.5f);
+  app->Run(1);
+  app->SetToolMode(nxcmdRsAutoPortal, true);
   std::vector<std::string> boxes;
-  app.beforeFrame = [&app, &boxes](int) {
-    if (nxComponent* const modal = app.GetModal()) {
+  app->beforeFrame = [this, &boxes](int) {
+    if (nxComponent* const modal = app->GetModal()) {
       boxes.push_back(ModalTexts(modal));
-      app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
-  app.Run(1);
-  nxDraftView* const view = ViewOf(DraftWindows(app)[1]);
+  app->Run(1);
+  nxDraftView* const view = ViewOf(DraftWindows(*app)[1]);
   ASSERT_NE(nullptr, view);
   const nxVec2 a = view->WorldToScreen(nxVec3(-0.9f, 0, 0.9f));
   const nxVec2 b = view->WorldToScreen(nxVec3(0.9f, 0, 0.1f));
   const nxVec2 middle = view->WorldToScreen(nxVec3(0, 0, 0.1f));
 
   // Only s0's triangle inside: refused, no portal.
-  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(middle.x), int(middle.y)}});
-  app.Run(5);
+  app->script = Drag(view, app->frame + 1, {{int(a.x), int(a.y)}, {int(middle.x), int(middle.y)}});
+  app->Run(5);
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("Not valid portal configuration!"));
   EXPECT_TRUE(s0->GetPolygon(0)->portal.empty());
 
   // Both: each names the other with one blank before and two after; the message names s1 first.
-  app.script = Drag(view, app.frame + 1, {{int(a.x), int(a.y)}, {int(b.x), int(b.y)}});
-  app.Run(5);
+  app->script = Drag(view, app->frame + 1, {{int(a.x), int(a.y)}, {int(b.x), int(b.y)}});
+  app->Run(5);
   ASSERT_EQ(2u, boxes.size());
   EXPECT_EQ("s1", s0->GetPolygon(0)->portal);
   EXPECT_EQ("s0", s1->GetPolygon(0)->portal);
@@ -686,10 +668,8 @@ TEST_F(nxRoomsmithViewTest, AutomaticPortalJoinsExactlyTwoEnclosedPolygons) {
 // view plane and Delete removes the one clicked (the Statistics pane counts one less), while a
 // click beside every light is refused.
 TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
-  nxScriptedEditor app;
-  ASSERT_TRUE(app.Initialize());
-  app.document.DeleteAllModels();
-  nxEditorModel* const s0 = SectorWithTriangle(app.document, "s0", 0, 0);
+  app->document.DeleteAllModels();
+  nxEditorModel* const s0 = SectorWithTriangle(app->document, "s0", 0, 0);
   for (const float x : {-0.5f, 0.5f}) {
     nxEditorLight* const light = new nxEditorLight(s0);
     light->x = x;
@@ -697,8 +677,8 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
     light->r = light->g = light->b = 1;
     ASSERT_TRUE(s0->AddLight(light, nullptr));
   }
-  app.Run(1);
-  nxDraftView* const view = ViewOf(DraftWindows(app)[1]);
+  app->Run(1);
+  nxDraftView* const view = ViewOf(DraftWindows(*app)[1]);
   ASSERT_NE(nullptr, view);
   auto pixel = [&view](const nxVec3& p) {
     const nxVec2 q = view->WorldToScreen(p);
@@ -708,40 +688,40 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   const auto first = pixel(nxVec3(-0.5f, 0, 0));
   int sx, sy;
   ViewToScreen(view, first.first + 4, first.second, sx, sy);
-  const nxRgb corner = app.At(sx, sy);
+  const nxRgb corner = app->At(sx, sy);
   ViewToScreen(view, first.first + 8, first.second + 8, sx, sy);
-  const nxRgb beside = app.At(sx, sy);
+  const nxRgb beside = app->At(sx, sy);
   EXPECT_FALSE(corner.r == beside.r && corner.g == beside.g && corner.b == beside.b);
 
   std::vector<std::string> boxes;
-  app.beforeFrame = [&app, &boxes](int) {
-    if (nxComponent* const modal = app.GetModal()) {
+  app->beforeFrame = [this, &boxes](int) {
+    if (nxComponent* const modal = app->GetModal()) {
       boxes.push_back(ModalTexts(modal));
-      app.Dismiss(nxcmdOK);
+      app->Dismiss(nxcmdOK);
     }
   };
-  auto click = [&app, &view](const std::pair<int, int>& at) {
+  auto click = [this, &view](const std::pair<int, int>& at) {
     int x, y;
     ViewToScreen(view, at.first, at.second, x, y);
-    app.script = {MouseStep(app.frame + 1, 1, true, x, y),
-                  MouseStep(app.frame + 1, 1, false, x, y)};
-    app.Run(3);
+    app->script = {MouseStep(app->frame + 1, 1, true, x, y),
+                   MouseStep(app->frame + 1, 1, false, x, y)};
+    app->Run(3);
   };
-  app.script = {CommandStep(app.frame + 1, nxcmdRsMoveLight)};
-  app.Run(2);
-  EXPECT_EQ(nxcmdRsMoveLight, app.tool_mode());
+  app->script = {CommandStep(app->frame + 1, nxcmdRsMoveLight)};
+  app->Run(2);
+  EXPECT_EQ(nxcmdRsMoveLight, app->tool_mode());
   const auto target = pixel(nxVec3(-0.5f, 0, 0.75f));
-  app.script = Drag(view, app.frame + 1, {first, target});
-  app.Run(5);
+  app->script = Drag(view, app->frame + 1, {first, target});
+  app->Run(5);
   ASSERT_EQ(2, s0->LightCount());
   EXPECT_NEAR(-0.5f, s0->GetLight(0)->x, 0.05f);
   EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
   EXPECT_EQ(0.5f, s0->GetLight(1)->x);
 
-  app.UpdateModelInfo();
-  EXPECT_EQ("2", InfoField(app, kRsInfoLights));
-  app.script = {CommandStep(app.frame + 1, nxcmdRsDeleteLight)};
-  app.Run(2);
+  app->UpdateModelInfo();
+  EXPECT_EQ("2", InfoField(*app, kRsInfoLights));
+  app->script = {CommandStep(app->frame + 1, nxcmdRsDeleteLight)};
+  app->Run(2);
   click(pixel(nxVec3(0, 0, -0.9f)));
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("There is no light")) << boxes[0];
@@ -749,7 +729,7 @@ TEST_F(nxRoomsmithViewTest, LightsAreDrawnMovedAndDeleted) {
   click(pixel(nxVec3(0.5f, 0, 0)));
   ASSERT_EQ(1, s0->LightCount());
   EXPECT_NEAR(0.75f, s0->GetLight(0)->z, 0.05f);
-  EXPECT_EQ("1", InfoField(app, kRsInfoLights)) << "the Statistics pane counts what is left";
+  EXPECT_EQ("1", InfoField(*app, kRsInfoLights)) << "the Statistics pane counts what is left";
 }
 
 TEST(nxDraftScale, TheFractionOfTheExtentChoosesTheDecimals) {

@@ -1,6 +1,6 @@
 #include "host.h"
 
-#include "../driver2d.h"
+#include "../softdriver2d.h"
 #include "../texture.h"
 #include "system/iface/systeminterface.h"
 

@@ -1,7 +1,7 @@
 // The software 2D driver: the frame, the window (or the off-screen canvas) it is shown on,
 // the fonts, and the 2D drawing operations.
-#ifndef NX_SOFT3D_DRIVER2D_H
-#define NX_SOFT3D_DRIVER2D_H
+#ifndef NX_SOFT3D_SOFTDRIVER2D_H
+#define NX_SOFT3D_SOFTDRIVER2D_H
 
 #include <memory>
 #include <vector>

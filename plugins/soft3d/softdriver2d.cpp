@@ -1,4 +1,4 @@
-#include "driver2d.h"
+#include "softdriver2d.h"
 
 #include <cstdlib>
 #include <cstring>

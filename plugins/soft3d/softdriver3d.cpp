@@ -1,4 +1,4 @@
-#include "driver3d.h"
+#include "softdriver3d.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,14 @@
 // The software 3D driver: the object the plug-in makes. It owns the 2D driver and the
 // texture manager and hands them out.
-#ifndef NX_SOFT3D_DRIVER3D_H
-#define NX_SOFT3D_DRIVER3D_H
+#ifndef NX_SOFT3D_SOFTDRIVER3D_H
+#define NX_SOFT3D_SOFTDRIVER3D_H
 
 #include "classid.h"
-#include "driver2d.h"
 #include "halo.h"
 #include "options.h"
 #include "raster/host.h"
 #include "raster/rasterizer.h"
+#include "softdriver2d.h"
 #include "system/iface/driver3d.h"
 #include "texture.h"
 

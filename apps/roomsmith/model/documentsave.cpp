@@ -1,0 +1,535 @@
+// Saving the document: the text of a world or a model, and the archive or the plain file with
+// the files that the text needs.
+#include "roomsmith/model/editordocument.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/world.h"
+#include "platform/platform.h"
+#include "roomsmith/model/documentfiles.h"
+#include "system/systemcore.h"
+#include "util/atomicfile.h"
+#include "util/helpers.h"
+#include "util/ziparchive.h"
+
+using namespace nx_document_files;
+
+namespace {
+
+const char kSaveFailed[] =
+    "There was an error detected\nwhen saving. Possibly your\nhard drive is out of free "
+    "spacenote: for now saving rooms is not supported\nThis also can be the cause of error";
+
+// An existing file that holds something other than a zip archive is not a level to save into:
+// flushing would replace it with an archive of the new member only.
+bool NotAnArchive(const char* name) {
+  FILE* const file = fopen(name, "rb");
+  if (!file) return false;
+  unsigned char head[4] = {0, 0, 0, 0};
+  const size_t got = fread(head, 1, sizeof(head), file);
+  fclose(file);
+  if (got == 0) return false;
+  return got < 4 || head[0] != 'P' || head[1] != 'K' ||
+         !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+bool EndsIn(const char* name, const char* extension) {
+  const size_t length = strlen(name), tail = strlen(extension);
+  return length >= tail && strcmp(name + length - tail, extension) == 0;
+}
+
+// The texture names of the TEXTURE statements, in their order; with others, the entries that
+// are not TEXTURE statements (MAX_TEXTURES) are passed over.
+std::vector<std::string> StatementNames(const nxTextureStatements& list, bool others) {
+  std::vector<std::string> names;
+  for (const std::string& entry : list) {
+    if (others && StrNCaseCmp(entry.c_str(), "TEXTURE", 7) != 0) continue;
+    const size_t open = entry.find('\''), close = entry.find('\'', open + 1);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    names.push_back(entry.substr(open + 1, close - open - 1));
+  }
+  return names;
+}
+
+// An existing file that holds a world as plain text: a WORLD statement after blanks and comments.
+bool IsPlainWorldFile(const char* fileName) {
+  if (IsZipFile(fileName)) return false;
+  FILE* const file = fopen(fileName, "rb");
+  if (!file) return false;
+  char head[4096];
+  const size_t got = fread(head, 1, sizeof(head) - 1, file);
+  fclose(file);
+  head[got] = 0;
+  const char* p = head;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+    if (*p != ';') break;
+    while (*p && *p != '\n') p++;
+  }
+  return StrNCaseCmp(p, "WORLD", 5) == 0;
+}
+
+// Why a file cannot be written, in the words of the system; false then.
+bool Writable(const char* fileName, std::string& reason) {
+  const platform::nxFileKind kind = platform::StatusOf(fileName).kind;
+  if (kind != platform::nxFileKind::kMissing) {
+    if (kind == platform::nxFileKind::kFolder) {
+      reason = std::string("'") + fileName + "' is a directory";
+      return false;
+    }
+    if (!platform::CanWrite(fileName)) {
+      reason = std::string("'") + fileName + "': " + strerror(errno);
+      return false;
+    }
+  }
+  std::string folder = fileName;
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  if (!platform::CanWrite(folder.c_str())) {
+    reason = "'" + folder + "': " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Whether a save into the file writes a zip archive: the extension decides, and for a world
+// without either extension the file there (a plain world file stays plain text).
+bool SavesArchive(const char* fileName, bool world) {
+  if (EndsIn(fileName, ".zip")) return true;
+  if (!world || EndsIn(fileName, ".txt")) return false;
+  return !IsPlainWorldFile(fileName);
+}
+
+}  // namespace
+
+void nxEditorDocument::CollectTextures(nxTextureStatements& list, bool world) {
+  if (world) {
+    for (auto& model : models) model->CollectTextures(list);
+  } else if (currentModel) {
+    currentModel->CollectTextures(list);
+  }
+  for (size_t i = 0; i < list.size(); i++)
+    for (size_t j = list.size() - 1; j > i; j--)
+      if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
+}
+
+bool nxEditorDocument::LibraryBeside(const KeptLibrary& library, const char* fileName) const {
+  const std::string path = library.file.empty() || library.file[0] == '/'
+                               ? library.file
+                               : FolderOf(fileName) + library.file;
+  std::string bytes;
+  return !library.bytes.empty() && ReadDiskFile(path.c_str(), bytes) && bytes == library.bytes;
+}
+
+bool nxEditorDocument::SaveText(bool world, std::string& text) {
+  std::vector<NeededFile> files;
+  return ComposeSave(world, nullptr, text, files);
+}
+
+bool nxEditorDocument::ComposeSave(bool world, const char* fileName, std::string& text,
+                                   std::vector<NeededFile>& files, bool tell) {
+  saveProblem.clear();
+  files.clear();
+  nxMemorySink sink;
+  bool ok = true;
+  // A world file and a model file are both a WORLD statement: the editor and the engine read
+  // what the editor writes, and a model merges back. A world keeps the name it was given.
+  const bool named = world && !source.name.empty() && nxEditorNameWritable(source.name.c_str());
+  sink.text += named ? "WORLD '" + source.name + "'\n(\n" : std::string("WORLD\n(\n");
+  std::vector<nxEditorModel*> written;
+  // The templates that the written models place but no written model stands for.
+  std::vector<std::string> elsewhere;
+  if (world) {
+    // A model with nothing in it (a new room before it gets its shape) has nothing to write.
+    // An empty sector that a portal leads to is written all the same: the reader refuses a
+    // portal to a sector the file lacks.
+    std::vector<std::string> targets;
+    for (auto& model : models)
+      for (int p = 0; p < model->PolygonCount(); p++)
+        if (model->GetPolygon(p)->HasPortal()) targets.push_back(model->GetPolygon(p)->portal);
+    const auto isTarget = [&targets](const nxEditorModel* model) {
+      if (model->GetKind() != nxEditorModel::kSector) return false;
+      for (const std::string& target : targets)
+        if (target == model->GetName()) return true;
+      return false;
+    };
+    for (const bool sectorsPass : {false, true})
+      for (auto& model : models)
+        if ((model->GetKind() == nxEditorModel::kSector) == sectorsPass &&
+            (!model->IsEmpty() || isTarget(model.get())))
+          written.push_back(model.get());
+  } else if (currentModel) {
+    // A model goes with the templates its sector places, ahead of it, so that it merges into
+    // any world.
+    for (const std::string& name : NamedBy(currentModel->kept, "TEMPLATE", true)) {
+      nxEditorModel* found = nullptr;
+      for (auto& model : models)
+        if (model.get() != currentModel && !model->IsPlace() && name == model->GetName())
+          found = model.get();
+      if (found) AddOnce(written, found);
+      else AddOnce(elsewhere, name);
+    }
+    written.push_back(currentModel);
+  }
+  if (world) {
+    // The start names a sector of the world: the one the world gave when it is still there,
+    // else the middle of the first sector.
+    const char* start = appWorld ? appWorld->GetStartSector() : nullptr;
+    nxVec3 position =
+        appWorld ? nxVec3(appWorld->startX, appWorld->startY, appWorld->startZ) : nxVec3(0, 0, 0);
+    const nxEditorModel* startModel = nullptr;
+    for (const nxEditorModel* model : written)
+      if (model->IsPlace() && start && strcmp(model->GetName(), start) == 0) startModel = model;
+    if (!startModel) {
+      for (const nxEditorModel* model : written)
+        if (model->IsPlace() && model->VertexCount() > 0) {
+          startModel = model;
+          nxVec3 min, max;
+          model->SelectionBounds(min, max, false);
+          position = (min + max) * 0.5f;
+          break;
+        }
+    }
+    if (startModel) {
+      if (!nxEditorNameWritable(startModel->GetName())) ok = false;
+      char numbers[160];
+      snprintf(numbers, sizeof(numbers), "', %.2f, %.2f, %.2f)\n", double(position.x),
+               double(position.y), double(position.z));
+      sink.text += std::string("START(  '") + startModel->GetName() + numbers;
+    }
+  }
+
+  // The libraries the text names: written as the file gave them where the saved file finds
+  // them beside it, else into the text, with their images and sounds as the text's own files.
+  std::vector<const KeptLibrary*> used;
+  for (const KeptLibrary& library : libraries) {
+    bool named = !world && !elsewhere.empty();
+    for (const std::string& statement : source.before)
+      named = named || (world && statement == library.statement);
+    if (named) used.push_back(&library);
+  }
+  std::map<std::string, std::vector<std::string>> folded;
+  std::vector<std::string> foldedTextures;
+  std::map<std::string, const std::string*> foldedFiles;
+  for (const KeptLibrary* library : used) {
+    if (!fileName || LibraryBeside(*library, fileName)) continue;
+    std::vector<std::string>& statements = folded[library->statement];
+    const auto member = library->members.find("library");
+    nxWorldSource read;
+    if (member == library->members.end() || !read.ScanLibrary(member->second.c_str())) {
+      ok = false;
+      Problem("The library '" + library->name + "' could not be read again");
+      continue;
+    }
+    for (const std::string& entry : read.textures) AddOnce(foldedTextures, entry);
+    for (const std::string& statement : read.before) {
+      // A template of the world's own comes first, as the reader takes it first.
+      const size_t open = statement.find('\''), close = statement.find('\'', open + 1);
+      const std::string name =
+          close == std::string::npos ? "" : statement.substr(open + 1, close - open - 1);
+      const bool thing = StrNCaseCmp(statement.c_str(), "THING", 5) == 0;
+      if ((thing || StrNCaseCmp(statement.c_str(), "SPRITE", 6) == 0) &&
+          HasModel(name, thing ? nxEditorModel::kThing : nxEditorModel::kSprite))
+        continue;
+      statements.push_back(statement);
+    }
+    for (const auto& file : library->members)
+      if (file.first != "library") foldedFiles.emplace(file.first, &file.second);
+    if (tell)
+      SystemPrintf(kMsgInitialization, "The library '%s' is not beside '%s': it is saved into it\n",
+                   library->name.c_str(), fileName);
+  }
+
+  nxTextureStatements list;
+  if (world) {
+    CollectTextures(list, true);
+  } else {
+    for (nxEditorModel* model : written) model->CollectTextures(list);
+    // The textures the kept statements name (a placement's own, a curve's).
+    for (nxEditorModel* model : written)
+      for (const char* keyword : {"TEXNR", "TEXTURE"})
+        for (const std::string& name : NamedBy(model->kept, keyword))
+          list.push_back("TEXTURE '" + name + "' ()");
+    for (size_t i = 0; i < list.size(); i++)
+      for (size_t j = list.size() - 1; j > i; j--)
+        if (StrCaseCmp(list[i].c_str(), list[j].c_str()) == 0) list.erase(list.begin() + j);
+  }
+  // A world keeps every texture of the file it was read from, with its options, used or not;
+  // the textures the models took on since come after them. A model takes the entries of the
+  // file for the textures it uses.
+  std::vector<std::string> entries = world ? source.textures : std::vector<std::string>();
+  for (const std::string& entry : foldedTextures) list.push_back(entry);
+  std::vector<std::string> keptNames = StatementNames(entries, true);
+  for (size_t i = 0; i < list.size(); i++) {
+    const std::string name = StatementNames({list[i]}, false)[0];
+    bool known = false;
+    for (const std::string& k : keptNames)
+      known = known || StrCaseCmp(k.c_str(), name.c_str()) == 0;
+    if (known) continue;
+    keptNames.push_back(name);
+    // A texture name the reader would cut or misread stops the save.
+    if (!nxEditorNameWritable(name.c_str())) {
+      ok = false;
+      Problem("The texture name '" + name + "' cannot be written to a world file");
+    }
+    std::string entry = list[i];
+    for (const std::string& given : source.textures)
+      if (StatementNames({given}, true).size() == 1 &&
+          StrCaseCmp(StatementNames({given}, true)[0].c_str(), name.c_str()) == 0)
+        entry = given;
+    entries.push_back(entry);
+  }
+  if (!entries.empty()) {
+    sink.text += "  TEXTURES (\n";
+    for (const std::string& entry : entries) sink.text += "    " + entry + "\n";
+    sink.text += "  )\n";
+  }
+  std::vector<std::string> before;
+  if (world) {
+    before = source.before;
+  } else {
+    for (const KeptLibrary* library : used) before.push_back(library->statement);
+  }
+  for (const std::string& statement : before) {
+    const auto instead = folded.find(statement);
+    if (instead == folded.end()) {
+      sink.text += "  " + statement + "\n";
+      continue;
+    }
+    for (const std::string& own : instead->second) sink.text += "  " + own + "\n";
+  }
+  for (nxEditorModel* model : written) {
+    if (model->Write(sink)) continue;
+    ok = false;
+    const char* const name = model->UnwritableName();
+    if (name)
+      Problem(std::string("The name '") + name + "' in model '" + model->GetName() +
+              "' cannot be written to a world file");
+    else if (model->GetKind() == nxEditorModel::kRoom)
+      Problem(std::string("Room '") + model->GetName() +
+              "' needs four floor corners, a ceiling vertex and a polygon");
+    else Problem(std::string("Model '") + model->GetName() + "' could not be written");
+    if (model->GetKind() == nxEditorModel::kSector) break;
+  }
+  if (written.empty() && !world) {
+    ok = false;
+    Problem("There is no model to save");
+  }
+  if (world)
+    for (const std::string& statement : source.after) sink.text += "  " + statement + "\n";
+  sink.text += ")\n";
+  text.swap(sink.text);
+
+  // The files the text needs: the images of its textures; a world's level settings; what the
+  // libraries written into it hold.
+  for (const std::string& name : StatementNames(entries, true)) {
+    auto found = keptFiles.find(name);
+    const std::string* bytes = found != keptFiles.end() ? &found->second : nullptr;
+    if (!bytes && (found = keptMembers.find(name)) != keptMembers.end()) bytes = &found->second;
+    const auto library = foldedFiles.find(name);
+    if (!bytes && library != foldedFiles.end()) bytes = library->second;
+    files.push_back({name, bytes, false});
+  }
+  const auto listed = [&files](const std::string& name) {
+    for (const NeededFile& file : files)
+      if (file.name == name) return true;
+    return false;
+  };
+  if (world)
+    for (const auto& member : keptMembers)
+      if (!listed(member.first)) files.push_back({member.first, &member.second, true});
+  for (const auto& file : foldedFiles)
+    if (!listed(file.first)) files.push_back({file.first, file.second, false});
+  return ok;
+}
+
+std::string nxEditorDocument::DroppedWarning() const {
+  if (source.dropped.empty()) return "";
+  std::string text =
+      "These statements of the file read are not kept\nand are left out of this save:";
+  for (const std::string& what : source.dropped) text += "\n" + what;
+  return text;
+}
+
+void nxEditorDocument::Problem(const std::string& text) {
+  if (saveProblem.empty()) saveProblem = text;
+}
+
+std::string nxEditorDocument::SaveWarning(const char* fileName, bool world) {
+  if (!fileName || !*fileName || (!world && !currentModel) || models.empty()) return "";
+  std::string text = world ? DroppedWarning() : std::string();
+  if (world && source.comments)
+    text += std::string(text.empty() ? "" : "\n\n") +
+            "The comments of the file read are not kept:\nthe save leaves them out.";
+  std::string saved;
+  std::vector<NeededFile> files;
+  ComposeSave(world, fileName, saved, files);
+  const bool archive = SavesArchive(fileName, world);
+  std::vector<std::string> missing;
+  if (archive) {
+    std::unique_ptr<nxZipArchive> old(IsZipFile(fileName) ? new nxZipArchive(fileName) : nullptr);
+    for (const NeededFile& file : files)
+      if (!file.bytes && !(old && old->FileExists(file.name.c_str())))
+        missing.push_back("'" + file.name + "' (not found)");
+  } else {
+    for (const NeededFile& file : files) {
+      if (file.archiveOnly) continue;
+      const std::string beside = file.name[0] == '/' ? file.name : FolderOf(fileName) + file.name;
+      std::string there;
+      const bool exists = ReadDiskFile(beside.c_str(), there);
+      if (exists && file.bytes && there != *file.bytes)
+        missing.push_back("'" + file.name + "' (another file of the name is beside it)");
+      else if (!exists && (!file.bytes || file.name.find('/') != std::string::npos))
+        missing.push_back("'" + file.name + "' (not found)");
+    }
+  }
+  if (!missing.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + "The saved " + (world ? "world" : "model") +
+            " needs these files, which the\nsave cannot keep with it:";
+    for (const std::string& what : missing) text += "\n" + what;
+  }
+  return text;
+}
+
+bool nxEditorDocument::Save(const char* fileName, bool world) {
+  error.clear();
+  if (models.empty()) return false;
+  if (!fileName || !*fileName) return Fail("Not valid file name");
+  if (!world && !currentModel) return false;
+
+  std::string text;
+  std::vector<NeededFile> files;
+  if (!ComposeSave(world, fileName, text, files, true)) {
+    SystemPrintf(kMsgInitialization, "%s!\n", saveProblem.c_str());
+    return Fail(kSaveFailed, saveProblem);
+  }
+  const bool archive = SavesArchive(fileName, world);
+  std::string reason;
+  if (!Writable(fileName, reason)) {
+    SystemPrintf(kMsgInitialization, "%s!\n", reason.c_str());
+    return Fail(world || archive ? kSaveFailed : "Cannot open file for writing", reason);
+  }
+  if (archive) {
+    if (!SaveToArchive(fileName, world, text, files)) return false;
+  } else {
+    if (!world) {
+      SystemPrintf(kMsgInitialization, "string compare return false\n");
+      currentModel->SetFileName(fileName);
+    }
+    if (!SaveToFile(fileName, text)) return false;
+    WriteBeside(fileName, files);
+  }
+  // The saved world no longer holds what was left out: the next save drops nothing more.
+  if (world) {
+    source.dropped.clear();
+    source.comments = false;
+  }
+  return true;
+}
+
+bool nxEditorDocument::SaveToArchive(const char* fileName, bool world, const std::string& text,
+                                     const std::vector<NeededFile>& files) {
+  const char* const member = world ? "world" : currentModel->GetName();
+  if (!world && strcmp(member, "world") == 0) {
+    SystemPrintf(kMsgInitialization,
+                 "A model named 'world' cannot be saved into a level archive!\n");
+    return Fail(kSaveFailed, "A model named 'world' cannot be saved into a level archive");
+  }
+  if (NotAnArchive(fileName)) {
+    SystemPrintf(kMsgInitialization, "Cannot create new archive!\n");
+    return Fail(kSaveFailed, std::string("'") + fileName + "' is not a zip archive");
+  }
+  const bool existed = FileExists(fileName);
+  bool ok = false;
+  std::string reason;
+  {
+    nxZipArchive archive(fileName, false, "");
+    size_t size = 0;
+    if (!archive.FileExists(member, &size)) {
+      SystemPrintf(kMsgInitialization, world ? "world file doesn't exists in archive!\n"
+                                             : "model file doesn't exists in archive!\n");
+    } else {
+      SystemPrintf(kMsgInitialization, "original world file size is %d\n", int(size));
+    }
+    // The member takes the text's real size, however long the world is.
+    nxZipEntry* const entry = archive.NewFile(member, text.size(), true);
+    if (!entry) {
+      if (world) SystemPrintf(kMsgInitialization, "'world' file doesn't exists in archive!\n");
+      else SystemPrintf(kMsgInitialization, "%s file doesn't exists in archive!\n", member);
+      reason = std::string("The archive cannot hold a member named '") + member + "'";
+    } else if (!archive.Write(entry, text.data(), text.size()) ||
+               !StoreKeptFiles(archive, member, files)) {
+      reason = std::string("Writing '") + fileName + "' failed";
+    } else {
+      errno = 0;
+      ok = archive.Flush();
+      const int why = errno;
+      // Only what the system says of the file itself names the fault.
+      const bool told = why == EACCES || why == ENOSPC || why == EROFS || why == EISDIR ||
+                        why == EDQUOT || why == EPERM;
+      if (!ok)
+        reason = std::string("Writing '") + fileName + "' failed" +
+                 (told ? std::string(": ") + strerror(why) : "");
+    }
+  }
+  if (!ok) {
+    // The archive is rebuilt beside the old file and renamed over it only when complete, so
+    // a failure leaves it as it was; an archive this save created goes again.
+    if (!existed) remove(fileName);
+    return Fail(kSaveFailed, reason);
+  }
+  return true;
+}
+
+bool nxEditorDocument::StoreKeptFiles(nxZipArchive& archive, const char* member,
+                                      const std::vector<NeededFile>& files) {
+  for (const NeededFile& file : files) {
+    const char* const name = file.name.c_str();
+    if (file.name == member) continue;
+    if (!file.bytes) {
+      if (!archive.FileExists(name))
+        SystemPrintf(kMsgWarning, "File '%s' is not known; it is not stored in the archive!\n",
+                     name);
+      continue;
+    }
+    // What the archive holds of another world under the name is replaced: every file the
+    // saved world names is its own.
+    std::string there;
+    if (ReadMember(&archive, name, there) && there == *file.bytes) continue;
+    nxZipEntry* const entry = archive.NewFile(name, file.bytes->size(), true);
+    if (!entry || !archive.Write(entry, file.bytes->data(), file.bytes->size())) return false;
+  }
+  return true;
+}
+
+void nxEditorDocument::WriteBeside(const char* fileName, const std::vector<NeededFile>& files) {
+  for (const NeededFile& file : files) {
+    // A file of the name there is never replaced: SaveWarning named it when it differs.
+    if (file.archiveOnly || !file.bytes || file.name[0] == '/' ||
+        file.name.find('/') != std::string::npos)
+      continue;
+    const std::string beside = FolderOf(fileName) + file.name;
+    if (FileExists(beside.c_str())) continue;
+    nxAtomicFile out;
+    if (out.Open(beside.c_str()) && out.Write(file.bytes->data(), file.bytes->size()) &&
+        out.Commit())
+      SystemPrintf(kMsgInitialization, "Wrote '%s' beside '%s'\n", file.name.c_str(), fileName);
+    else
+      SystemPrintf(kMsgWarning, "Could not write '%s' beside '%s'!\n", file.name.c_str(), fileName);
+  }
+}
+
+bool nxEditorDocument::SaveToFile(const char* fileName, const std::string& text) {
+  nxAtomicFile file;
+  errno = 0;
+  if (!file.Open(fileName))
+    return Fail("Cannot open file for writing",
+                std::string("'") + fileName + "': " + (errno ? strerror(errno) : "not writable"));
+  if (!file.Write(text.data(), text.size()) || !file.Commit())
+    return Fail(kSaveFailed, std::string("Writing '") + fileName + "' failed" +
+                                 (errno ? std::string(": ") + strerror(errno) : ""));
+  return true;
+}
