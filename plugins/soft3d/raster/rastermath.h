@@ -234,11 +234,18 @@ inline bool WithinReach(const float* xs, const float* ys) {
   return (inside[0] & inside[1] & inside[2]) != 0;
 }
 
-// The row within kEdgeSlack of a height within 2^22 of 0, or `none` when no row is (at most one
-// is: the slack is below half a row).
-inline int RowNear(const float height, const int none) {
-  const double c = height, row = std::floor(c + 0.5);
-  return std::fabs(row - c) <= kEdgeSlack ? static_cast<int>(row) : none;
+// The rows within kEdgeSlack of the three heights, each within 2^22 of 0, or `none` where no row
+// is (at most one is: the slack is below half a row). The heights' distances from the whole
+// numbers below them are exact in float there.
+inline Int4 RowsNear(const float* ys, const int none) {
+  static_assert(kEdgeSlack == 1.0 / 1024, "the slack and its float bounds");
+  const Float4 y = {ys[0], ys[1], ys[2], ys[2]};
+  const Int4 truncated = __builtin_convertvector(y, Int4);
+  const Int4 below = truncated + (__builtin_convertvector(truncated, Float4) > y);
+  const Float4 fraction = y - __builtin_convertvector(below, Float4);
+  const Int4 onBelow = fraction <= 1.0f / 1024, onAbove = fraction >= 1 - 1.0f / 1024;
+  return (below & onBelow) | ((below + 1) & onAbove) |
+         (Int4{none, none, none, none} & ~(onBelow | onAbove));
 }
 
 // Whether every row of the triangle is shorter than `most` pixels: no row is more than a pixel

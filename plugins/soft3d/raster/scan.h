@@ -160,23 +160,29 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
       x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
   };
-  // Scan's edges, from their upper ends; a level edge crosses no row.
+  // Scan's edges, from their upper ends; a level edge crosses no row. Worked out when a row
+  // first needs them: mostly none does.
   double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
-  for (int c = 0, p = 2; c < 3; p = c++) {
-    int a = p, b = c;
-    if (ys[a] > ys[b]) std::swap(a, b);
-    xa[c] = xs[a];
-    ya[c] = ys[a];
-    xb[c] = xs[b];
-    yb[c] = ys[b];
-    const bool level = ya[c] == yb[c];
-    slope[c] = level ? 0.0 : (xb[c] - xa[c]) / (yb[c] - ya[c]);
-    lo[c] = level ? 2 * nx_raster::kFar : ya[c] - nx_raster::kEdgeSlack;
-    hi[c] = level ? -2 * nx_raster::kFar : yb[c] + nx_raster::kEdgeSlack;
-  }
+  bool edgesReady = false;
+  const auto setEdges = [&] {
+    for (int c = 0, p = 2; c < 3; p = c++) {
+      int a = p, b = c;
+      if (ys[a] > ys[b]) std::swap(a, b);
+      xa[c] = xs[a];
+      ya[c] = ys[a];
+      xb[c] = xs[b];
+      yb[c] = ys[b];
+      const bool level = ya[c] == yb[c];
+      slope[c] = level ? 0.0 : (xb[c] - xa[c]) / (yb[c] - ya[c]);
+      lo[c] = level ? 2 * nx_raster::kFar : ya[c] - nx_raster::kEdgeSlack;
+      hi[c] = level ? -2 * nx_raster::kFar : yb[c] + nx_raster::kEdgeSlack;
+    }
+    edgesReady = true;
+  };
   // A row as Scan takes it: every edge whose heights, within the slack, reach the row.
   const auto edgeRow = [&](const int row) __attribute__((always_inline)) {
     if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) return;
+    if (!edgesReady) setEdges();
     const double y = row;
     double left = nx_raster::kFar, right = -nx_raster::kFar;
     for (int e = 0; e < 3; ++e) {
@@ -227,10 +233,9 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
   };
   // The corners' rows from the top down (none: past every row).
   const int none = std::numeric_limits<int>::max();
-  const int nearTop = nx_raster::RowNear(ys[t], none), nearMiddle = nx_raster::RowNear(ys[m], none),
-            nearBottom = nx_raster::RowNear(ys[b], none);
+  const nx_raster::Int4 near = nx_raster::RowsNear(ys, none);
   int row = r0;
-  for (const int corner : {nearTop, nearMiddle, nearBottom}) {
+  for (const int corner : {near[t], near[m], near[b]}) {
     if (corner == none || corner < row) continue;  // none, or the row of the corner above
     if (corner >= r1) break;
     clearRows(row, corner);
