@@ -1552,7 +1552,8 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
                  {"facing the viewer, lit twice over", false, 2.0f, 0.0f},
                  {"corners at three depths, lit white", true, 1.0f, 0.0f},
                  {"corners at three depths, lit twice over", true, 2.0f, 0.0f},
-                 {"corners at three depths, texels far from 0", true, 1.0f, 3.0e4f}};
+                 {"corners at three depths, texels far from 0", true, 1.0f, 3.0e4f},
+                 {"facing the viewer, texels far from 0", false, 1.0f, 3.0e4f}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       // Screen corners (y upward) by a fixed seed; each triangle's texels shifted by its depth, so

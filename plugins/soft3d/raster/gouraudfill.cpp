@@ -99,6 +99,74 @@ __attribute__((target("avx2"), noinline)) int FourSingleRuns(const TrianglePlane
   return _mm256_movemask_pd(ok);
 }
 
+// Four rows of even depth in a triangle whose depth does not change along its rows: row and
+// columns [x0, x1), 1 / depth and the texel steps along the row, and the row's depth.
+struct FourEvenRows {
+  int row[4], x0[4], x1[4];
+  double inv[4];
+  int32_t su[4], sv[4];
+  uint32_t z[4];
+};
+
+// Their texel coordinates and colour factor sums at the first pixel.
+struct FourEvenRuns {
+  uint32_t u[4], v[4], c[3][4];
+};
+
+// The first pixels' values of four rows of even depth, one row in each lane: each lane the same
+// operations as FillGouraud's row by row (the texel coordinates at column 0 bounded and in fixed
+// point, then stepped to x0; the colour factors as StepFixed gives them). Lanes whose texel
+// coordinates reach beyond 32 bits, where the row's conversion to 64 bits is needed, are cleared
+// in the mask returned.
+__attribute__((target("avx2"), noinline)) int EvenRowStarts(const TrianglePlanes& p,
+                                                            const FourEvenRows& r,
+                                                            FourEvenRuns* out) {
+  typedef double D4 __attribute__((vector_size(32)));
+  const auto splat = [&](const double x) __attribute__((target("avx2"), always_inline)) {
+    return D4{x, x, x, x};
+  };
+  const D4 y = {double(r.row[0]), double(r.row[1]), double(r.row[2]), double(r.row[3])};
+  const D4 x0 = {double(r.x0[0]), double(r.x0[1]), double(r.x0[2]), double(r.x0[3])};
+  const D4 inv = {r.inv[0], r.inv[1], r.inv[2], r.inv[3]};
+  const auto at = [&](const Plane& q, const D4 x) __attribute__((target("avx2"), always_inline)) {
+    return (splat(q.a0) + splat(q.ax) * x) + splat(q.ay) * y;
+  };
+  const auto anchor = [&](const Plane& q) __attribute__((target("avx2"), always_inline)) {
+    const D4 a = at(q, splat(0.0)) * inv;
+    D4 bounded = a < splat(-1e12) ? splat(-1e12) : a;
+    bounded = splat(1e12) < bounded ? splat(1e12) : bounded;
+    return (a == a ? bounded : splat(0.0)) * splat(65536.0);
+  };
+  const D4 au = anchor(p.uz), av = anchor(p.vz);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto within = [&](const D4 v) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_cmp_pd(_mm256_and_pd(__m256d(v), magnitude), __m256d(splat(kInt32Range)),
+                         _CMP_LT_OQ);
+  };
+  const __m256d ok = _mm256_and_pd(within(au), within(av));
+  // Whole numbers within 32 bits: their low 32 bits are those of the 64-bit conversion, and the
+  // steps to x0 wrap as the 64-bit sums' low bits do.
+  const __m128i x0s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.x0));
+  const __m128i us =
+      _mm_add_epi32(_mm256_cvttpd_epi32(__m256d(au)),
+                    _mm_mullo_epi32(x0s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.su))));
+  const __m128i vs =
+      _mm_add_epi32(_mm256_cvttpd_epi32(__m256d(av)),
+                    _mm_mullo_epi32(x0s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.sv))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out->u), us);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out->v), vs);
+  // StepFixed of the colour factors, NaN to 0.
+  const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
+  for (int c = 0; c < 3; ++c) {
+    const D4 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    D4 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
+    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out->c[c]),
+                     _mm256_cvttpd_epi32(__m256d(f == f ? bounded : splat(0.0))));
+  }
+  return _mm256_movemask_pd(ok);
+}
+
 }  // namespace
 #endif
 
@@ -150,6 +218,27 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
     bounded = bounded < highest ? bounded : highest;
     factors = factors == factors ? bounded : Double2{0.0, 0.0};
     return factors;
+  };
+  // A row's texel coordinates and colour factor sums at x0, along a row of even depth (1 /
+  // depth inv, texel steps su and sv): the texel coordinates at column 0 two to a vector, each
+  // lane the same operations as Plane::At and AnchorFixed on one of them.
+  const auto rowStart = [&](const int row, const int x0, const double inv, const int32_t su,
+                            const int32_t sv, int64_t* u0, int64_t* v0, int64_t* c)
+      __attribute__((always_inline)) {
+    const double y = row;
+    Double2 anchor = ((uv0 + uvX * Double2{0.0, 0.0}) + uvY * y) * Double2{inv, inv};
+    {
+      const Double2 lowest = {-1e12, -1e12}, highest = {1e12, 1e12};
+      Double2 bounded = anchor < lowest ? lowest : anchor;
+      bounded = highest < bounded ? highest : bounded;
+      anchor = (anchor == anchor ? bounded : Double2{0.0, 0.0}) * Double2{65536.0, 65536.0};
+    }
+    *u0 = static_cast<int64_t>(anchor[0]) + int64_t(x0) * su;
+    *v0 = static_cast<int64_t>(anchor[1]) + int64_t(x0) * sv;
+    const Double2 factors = factorsAt(x0, y);
+    c[0] = static_cast<int32_t>(factors[0]);
+    c[1] = static_cast<int32_t>(factors[1]);
+    c[2] = StepFixed(cb.At(x0, y), 256.0 * 65536.0);
   };
 #if NX_RASTER_WIDE
   // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
@@ -245,6 +334,42 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
     }
     queued = 0;
   };
+  // Rows of even depth in a triangle whose depth does not change along its rows (an FX
+  // polygon facing the viewer) have their first pixels' values worked out four at a time.
+  FourEvenRows even;
+  int evenQueued = 0;
+  const auto drawEven = [&] {
+    if (evenQueued == 0) return;
+    for (int k = evenQueued; k < 4; ++k) {
+      even.row[k] = even.row[0];
+      even.x0[k] = even.x0[0];
+      even.x1[k] = even.x1[0];
+      even.inv[k] = even.inv[0];
+      even.su[k] = even.su[0];
+      even.sv[k] = even.sv[0];
+      even.z[k] = even.z[0];
+    }
+    FourEvenRuns starts;
+    const int sound = EvenRowStarts(planes, even, &starts);
+    for (int k = 0; k < evenQueued; ++k) {
+      const int row = even.row[k], x0 = even.x0[k];
+      int64_t c[3];
+      uint32_t u, v;
+      if ((sound >> k) & 1) {
+        for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<int32_t>(starts.c[ch][k]);
+        u = starts.u[k];
+        v = starts.v[k];
+      } else {
+        int64_t u0, v0;
+        rowStart(row, x0, even.inv[k], even.su[k], even.sv[k], &u0, &v0, c);
+        u = static_cast<uint32_t>(u0);
+        v = static_cast<uint32_t>(v0);
+      }
+      emit(row, x0, even.x1[k] - x0, even.z[k], 0, u, static_cast<uint32_t>(even.su[k]), v,
+           static_cast<uint32_t>(even.sv[k]), c);
+    }
+    evenQueued = 0;
+  };
   const auto perspectiveRow = [&](const int row, const int x0, const int x1)
       __attribute__((always_inline)) {
     if (x1 - x0 > steps || steps > 16) {
@@ -287,18 +412,21 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
           levelZ = DepthFixed(iz0);
           rowDepth = iz0;
         }
-        // Texel coordinates at column 0 and colour factors at x0 two to a vector: each lane the
-        // same operations as Plane::At and AnchorFixed or StepFixed on one of them.
-        Double2 anchor = ((uv0 + uvX * Double2{0.0, 0.0}) + uvY * y) * Double2{inv, inv};
-        {
-          const Double2 lowest = {-1e12, -1e12}, highest = {1e12, 1e12};
-          Double2 bounded = anchor < lowest ? lowest : anchor;
-          bounded = highest < bounded ? highest : bounded;
-          anchor = (anchor == anchor ? bounded : Double2{0.0, 0.0}) * Double2{65536.0, 65536.0};
+#if NX_RASTER_WIDE
+        if (wide && level) {
+          even.row[evenQueued] = row;
+          even.x0[evenQueued] = x0;
+          even.x1[evenQueued] = x1;
+          even.inv[evenQueued] = inv;
+          even.su[evenQueued] = su;
+          even.sv[evenQueued] = sv;
+          even.z[evenQueued] = levelZ;
+          if (++evenQueued == 4) drawEven();
+          return;
         }
-        const int64_t u0 = static_cast<int64_t>(anchor[0]) + int64_t(x0) * su;
-        const int64_t v0 = static_cast<int64_t>(anchor[1]) + int64_t(x0) * sv;
-        const Double2 factors = factorsAt(x0, y);
+#endif
+        int64_t u0, v0, c[3];
+        rowStart(row, x0, inv, su, sv, &u0, &v0, c);
         const int len = x1 - x0;
         uint32_t zA = levelZ, dz = 0;
         if (!level) {
@@ -307,8 +435,6 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
               static_cast<int64_t>(DepthFixed(iz.At(x1, y))) - static_cast<int64_t>(zA);
           dz = static_cast<uint32_t>(rise == 0 ? 0 : rise / len);
         }
-        const int64_t c[3] = {static_cast<int32_t>(factors[0]), static_cast<int32_t>(factors[1]),
-                              StepFixed(cb.At(x0, y), 256.0 * 65536.0)};
         const size_t first = static_cast<size_t>(row) * width + x0;
         T* const dst = pixels + first;
         uint32_t* const depth = depths + first;
@@ -413,6 +539,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
       });
 #if NX_RASTER_WIDE
   drawQueued();
+  drawEven();
   flush();
 #endif
 }

@@ -225,19 +225,27 @@ inline int64_t ShortQuotient(const int64_t a, const int n) {
 
 typedef float Float4 __attribute__((vector_size(16)));
 
-// Whether the three heights lie farther than kEdgeSlack from every whole number, and every
-// coordinate within 2^22 of 0: the heights' distances from the whole numbers below them, exact
-// in float there.
-inline bool ClearOfRows(const float* xs, const float* ys) {
+// Whether every coordinate of the three corners lies within 2^22 of 0, where a row's crossings
+// with the edges between them stay well within kFar.
+inline bool WithinReach(const float* xs, const float* ys) {
+  const Float4 y = {ys[0], ys[1], ys[2], ys[2]};
+  const Float4 x = {xs[0], xs[1], xs[2], xs[2]};
+  const Int4 inside = (y > -4194304.0f) & (y < 4194304.0f) & (x > -4194304.0f) & (x < 4194304.0f);
+  return (inside[0] & inside[1] & inside[2]) != 0;
+}
+
+// The rows within kEdgeSlack of the three heights, each within 2^22 of 0, or `none` where no row
+// is (at most one is: the slack is below half a row). The heights' distances from the whole
+// numbers below them are exact in float there.
+inline Int4 RowsNear(const float* ys, const int none) {
   static_assert(kEdgeSlack == 1.0 / 1024, "the slack and its float bounds");
   const Float4 y = {ys[0], ys[1], ys[2], ys[2]};
-  const Float4 whole = __builtin_convertvector(__builtin_convertvector(y, Int4), Float4);
-  const Float4 below = whole - Bits<Float4>(Bits<Int4>(whole > y) & Bits<Int4>(Float4{1, 1, 1, 1}));
-  const Float4 fraction = y - below;
-  const Float4 x = {xs[0], xs[1], xs[2], xs[2]};
-  const Int4 clear = (y > -4194304.0f) & (y < 4194304.0f) & (x > -4194304.0f) & (x < 4194304.0f) &
-                     (fraction > 1.0f / 1024) & (fraction < 1 - 1.0f / 1024);
-  return (clear[0] & clear[1] & clear[2]) != 0;
+  const Int4 truncated = __builtin_convertvector(y, Int4);
+  const Int4 below = truncated + (__builtin_convertvector(truncated, Float4) > y);
+  const Float4 fraction = y - __builtin_convertvector(below, Float4);
+  const Int4 onBelow = fraction <= 1.0f / 1024, onAbove = fraction >= 1 - 1.0f / 1024;
+  return (below & onBelow) | ((below + 1) & onAbove) |
+         (Int4{none, none, none, none} & ~(onBelow | onAbove));
 }
 
 // Whether every row of the triangle is shorter than `most` pixels: no row is more than a pixel

@@ -160,55 +160,29 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
       x1 = lastColumn + 1;
     if (x0 < x1) span(row, x0, x1);
   };
-  // Corners whose heights lie farther than the slack from every row (nearly always): a row then
-  // crosses an edge only strictly between its ends, where Scan interpolates, and so crosses the
-  // edge from the top corner to the bottom one and one other, the upper short edge above the
-  // middle corner and the lower one below it. The same crossings, without testing each edge;
-  // they lie between the corners, well within nx_raster::kFar.
-  if (nx_raster::ClearOfRows(xs, ys)) {
-    // The corners from the top down.
-    int t = 0, m = 1, b = 2;
-    if (ys[m] < ys[t]) std::swap(t, m);
-    if (ys[b] < ys[m]) std::swap(m, b);
-    if (ys[m] < ys[t]) std::swap(t, m);
-    struct Line {
-      double xa, ya, slope;
-      double At(const double y) const { return xa + (y - ya) * slope; }
-    };
-    const auto line = [&](const int a, const int c) {
-      const double xa = xs[a], ya = ys[a];
-      return Line{xa, ya, (double(xs[c]) - xa) / (double(ys[c]) - ya)};
-    };
-    const Line along = line(t, b), upper = line(t, m), lower = line(m, b);
-    const int middle = std::min(r1, std::max(r0, nx_raster::CeilInt(ys[m])));
-    for (int row = r0; row < middle; ++row) {
-      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
-      const double y = row, a = along.At(y), c = upper.At(y);
-      spanOf(row, std::min(a, c), std::max(a, c));
-    }
-    for (int row = middle; row < r1; ++row) {
-      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
-      const double y = row, a = along.At(y), c = lower.At(y);
-      spanOf(row, std::min(a, c), std::max(a, c));
-    }
-    return;
-  }
-  // Scan's edges, from their upper ends; a level edge crosses no row.
+  // Scan's edges, from their upper ends; a level edge crosses no row. Worked out when a row
+  // first needs them: mostly none does.
   double xa[3], ya[3], xb[3], yb[3], slope[3], lo[3], hi[3];
-  for (int c = 0, p = 2; c < 3; p = c++) {
-    int a = p, b = c;
-    if (ys[a] > ys[b]) std::swap(a, b);
-    xa[c] = xs[a];
-    ya[c] = ys[a];
-    xb[c] = xs[b];
-    yb[c] = ys[b];
-    const bool level = ya[c] == yb[c];
-    slope[c] = level ? 0.0 : (xb[c] - xa[c]) / (yb[c] - ya[c]);
-    lo[c] = level ? 2 * nx_raster::kFar : ya[c] - nx_raster::kEdgeSlack;
-    hi[c] = level ? -2 * nx_raster::kFar : yb[c] + nx_raster::kEdgeSlack;
-  }
-  for (int row = r0; row < r1; ++row) {
-    if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+  bool edgesReady = false;
+  const auto setEdges = [&] {
+    for (int c = 0, p = 2; c < 3; p = c++) {
+      int a = p, b = c;
+      if (ys[a] > ys[b]) std::swap(a, b);
+      xa[c] = xs[a];
+      ya[c] = ys[a];
+      xb[c] = xs[b];
+      yb[c] = ys[b];
+      const bool level = ya[c] == yb[c];
+      slope[c] = level ? 0.0 : (xb[c] - xa[c]) / (yb[c] - ya[c]);
+      lo[c] = level ? 2 * nx_raster::kFar : ya[c] - nx_raster::kEdgeSlack;
+      hi[c] = level ? -2 * nx_raster::kFar : yb[c] + nx_raster::kEdgeSlack;
+    }
+    edgesReady = true;
+  };
+  // A row as Scan takes it: every edge whose heights, within the slack, reach the row.
+  const auto edgeRow = [&](const int row) __attribute__((always_inline)) {
+    if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) return;
+    if (!edgesReady) setEdges();
     const double y = row;
     double left = nx_raster::kFar, right = -nx_raster::kFar;
     for (int e = 0; e < 3; ++e) {
@@ -217,10 +191,58 @@ inline __attribute__((always_inline)) void nxSoftRasterizer::ScanTriangle(const 
       left = crosses && x < left ? x : left;
       right = crosses && x > right ? x : right;
     }
-    if (left > right) continue;
+    if (left > right) return;
     spanOf(row, std::clamp(left, -nx_raster::kFar, nx_raster::kFar),
            std::clamp(right, -nx_raster::kFar, nx_raster::kFar));
+  };
+  if (!nx_raster::WithinReach(xs, ys)) {
+    for (int row = r0; row < r1; ++row) edgeRow(row);
+    return;
   }
+  // A row farther than the slack from every corner's height (nearly every row) crosses an edge
+  // only strictly between its ends, where Scan interpolates, and so crosses the edge from the
+  // top corner to the bottom one and one other, the upper short edge above the middle corner and
+  // the lower one below it. The same crossings, without testing each edge; they lie between the
+  // corners, well within nx_raster::kFar. The rows within the slack of a corner (at most one a
+  // corner: a mesh on whole pixels has one at each) take the edge loop.
+  int t = 0, m = 1, b = 2;
+  if (ys[m] < ys[t]) std::swap(t, m);
+  if (ys[b] < ys[m]) std::swap(m, b);
+  if (ys[m] < ys[t]) std::swap(t, m);
+  struct Line {
+    double xa, ya, slope;
+    double At(const double y) const { return xa + (y - ya) * slope; }
+  };
+  const auto line = [&](const int a, const int c) {
+    const double xa = xs[a], ya = ys[a];
+    return Line{xa, ya, (double(xs[c]) - xa) / (double(ys[c]) - ya)};
+  };
+  const Line along = line(t, b), upper = line(t, m), lower = line(m, b);
+  const int middle = std::min(r1, std::max(r0, nx_raster::CeilInt(ys[m])));
+  const auto clearRows = [&](const int from, const int to) __attribute__((always_inline)) {
+    for (int row = from; row < std::min(to, middle); ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double y = row, a = along.At(y), c = upper.At(y);
+      spanOf(row, std::min(a, c), std::max(a, c));
+    }
+    for (int row = std::max(from, middle); row < to; ++row) {
+      if (interlace && ((static_cast<uint32_t>(row) ^ frame) & 1)) continue;
+      const double y = row, a = along.At(y), c = lower.At(y);
+      spanOf(row, std::min(a, c), std::max(a, c));
+    }
+  };
+  // The corners' rows from the top down (none: past every row).
+  const int none = std::numeric_limits<int>::max();
+  const nx_raster::Int4 near = nx_raster::RowsNear(ys, none);
+  int row = r0;
+  for (const int corner : {near[t], near[m], near[b]}) {
+    if (corner == none || corner < row) continue;  // none, or the row of the corner above
+    if (corner >= r1) break;
+    clearRows(row, corner);
+    edgeRow(corner);
+    row = corner + 1;
+  }
+  clearRows(row, r1);
 }
 
 #endif
