@@ -136,6 +136,12 @@ class nxWorld : public nxObject {
   // why a stored one is stale (null when it matches).
   int FormatPrecalcInfo(char* buffer, int size) const;
   const char* PrecalcInfoStaleReason(const char* stored) const;
+  // The world a lightmap cache shared by several worlds belongs to (every plain world file run
+  // from one folder uses that folder's "precalc.zip"): the file's name and a hash of its text,
+  // which the description names so that one world never reads another's lightmaps with
+  // clashing names. A level's own archive names no world. Clear forgets it.
+  void SetCacheOwner(const char* fileName, const char* text);
+  const std::string& GetCacheOwner() const { return cacheOwner; }
 
   nxEngineOptions options;
 
@@ -171,6 +177,7 @@ class nxWorld : public nxObject {
   nxDynLight* firstDynLight = nullptr;
   nxZipArchive* archive = nullptr;
   std::string archiveName;  // for messages
+  std::string cacheOwner;   // empty, or "<file name> <hash of its text>"
   std::vector<nxLightHalo*> halos;
   nxHaloRenderer* haloRenderer = nullptr;
   nxWorldConfig* config;
