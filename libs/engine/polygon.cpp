@@ -40,6 +40,7 @@ nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) {
   std::unique_ptr<nxPolygonTexture>& made = mipmaps[k - 1];
   if (made) return made.get();
   made.reset(new nxPolygonTexture());
+  made->SetOptions(&base.GetOptions());
   if (nxPolygon3D* const polygon = base.GetPolygon()) {  // bound
     made->SetPolygon(polygon);
     made->SetTextureHandle(base.GetTextureHandle());
@@ -82,6 +83,11 @@ void nxLightmapShaded::Bind(nxPolygon3D* polygon, nxTextureHandle* texture) {
       t->CreateBoundingTextureBox();
     }
   }
+}
+
+void nxLightmapShaded::SetOptions(const nxEngineOptions* options) {
+  for (int level = 0; level < 4; level++)
+    if (nxPolygonTexture* const t = FindPolyTexture(level)) t->SetOptions(options);
 }
 
 void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {

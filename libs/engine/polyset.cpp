@@ -287,8 +287,8 @@ int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
   return GetNumCurveVertices() - 1;
 }
 
-void nxPolygonSet::Prepare() {
-  for (nxPolygon3D* const p : polygons) p->CreateLightmaps();
+void nxPolygonSet::Prepare(const nxEngineOptions& options) {
+  for (nxPolygon3D* const p : polygons) p->CreateLightmaps(options);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -511,12 +511,13 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
       // polygon without colour arrays has nothing to recompute.
       if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors()) {
         nxLightPatch* patch = base->GetLightPatches();
-        if (!patch) base->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true);
+        if (!patch)
+          base->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true, view->GetOptions());
         for (bool first = true; patch; patch = patch->nextPoly, first = false) {
           const nxDynLight* const light = patch->GetLight();
           base->UpdateVertexLighting(patch->GetLight(),
                                      nxVec3(light->GetRed(), light->GetGreen(), light->GetBlue()),
-                                     true, first);
+                                     true, first, view->GetOptions());
         }
       }
       base->MakeClean();

@@ -66,9 +66,9 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
   return nullptr;
 }
 
-void nxSector::Prepare() {
-  for (nxPolygon3D* p : polygons) p->CreateLightmaps();
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare();
+void nxSector::Prepare(const nxEngineOptions& options) {
+  for (nxPolygon3D* p : polygons) p->CreateLightmaps(options);
+  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare(options);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -155,7 +155,7 @@ void nxWorld::PrepareTextures(nxDriver3D* g3d) {
 
 void nxWorld::PrepareSectors() {
   for (int i = 0; i < sectors.Length(); i++)
-    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->Prepare();
+    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->Prepare(options);
 }
 
 bool nxWorld::Prepare(nxDriver3D* g3d) {
@@ -181,7 +181,8 @@ bool nxWorld::Prepare(nxDriver3D* g3d) {
 
 void nxWorld::CreateLightmapMipmaps(nxDriver3D* g3d) {
   for (int i = sectors.Length() - 1; i >= 0; i--)
-    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CreateLightmapMipmaps(g3d);
+    if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+      sector->CreateLightmapMipmaps(g3d, options);
 }
 
 void nxWorld::SetCacheOwner(const char* fileName, const char* text) {
@@ -308,7 +309,8 @@ void nxWorld::ShineLights() {
     nxProgressMeter meter(count);
     nxEnginePrintf(kEngineMsgNotice, "Initializing lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->InitLightmaps(true);
+      if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+        sector->InitLightmaps(options, this);
       meter.Step();
     }
   }
@@ -327,7 +329,7 @@ void nxWorld::ShineLights() {
     nxProgressMeter meter(count);
     nxEnginePrintf(kEngineMsgNotice, "\nCaching lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps();
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps(this);
       meter.Step();
     }
   }
