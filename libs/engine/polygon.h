@@ -287,8 +287,9 @@ class nxPolygon3D : public nxObject {
   const char* GetName() const { return nxNameObject::GetName(this); }
 
   // Drawing (screen polygon code).
-  // Back-face test and clipping against plane (null: none) into the shared camera-space buffer.
-  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3** out, int& count,
+  // Back-face test and clipping against plane (null: none) into out, a camera-space buffer of
+  // kDrawMaxVertices.
+  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3* out, int& count,
                      bool front);
   // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,

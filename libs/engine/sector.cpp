@@ -137,7 +137,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   nxClipper* const clipper = view->GetClipper();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!clipper || !g3d) return;
-  static nxFogRecord record;
+  nxFogRecord& record = view->GetScratch().fog;
   int n = clipper->GetNumVertices();
   if (n > kDrawMaxVertices) n = kDrawMaxVertices;
   record.numVertices = n;

@@ -189,7 +189,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
         } else {
           p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
           DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1,
-                  view->GetOptions());
+                  view->GetOptions(), view->GetScratch().fog);
         }
       }
       GiveBackScreenPolygon(world, screen);

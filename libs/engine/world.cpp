@@ -601,12 +601,8 @@ void nxWorld::AdvanceSpriteFrames(long time) {
 
 int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,
                              int max) {
-  struct Candidate {
-    nxLight* light;
-    float sqDistance;
-  };
-  // Shared by every lookup and only ever grown, so a lookup allocates nothing once warmed up.
-  static std::vector<Candidate> found;
+  using Candidate = NearbyLight;
+  std::vector<Candidate>& found = nearbyFound;
   found.clear();
 
   auto consider = [&](nxLight* light) {

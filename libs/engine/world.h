@@ -7,6 +7,7 @@
 #define NX_ENGINE_WORLD_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ class nxWorld : public nxObject {
 
   // Deleted with the world (not by Clear).
   void AddScratchObject(nxWorldScratch* object);
+  // The scratch space of the frames drawn of this world.
+  nxFrameScratch& GetFrameScratch() { return *frameScratch; }
 
   const char* GetStartSector() const { return startSector; }
   void SetStartSector(const char* name);  // copied; null clears
@@ -168,6 +171,13 @@ class nxWorld : public nxObject {
   void CheckLightmapCache();
 
   std::vector<nxWorldScratch*> scratch;
+  std::unique_ptr<nxFrameScratch> frameScratch{new nxFrameScratch()};
+  // The lights GetNearbyLights found; only ever grown, so that a warm lookup allocates nothing.
+  struct NearbyLight {
+    nxLight* light;
+    float sqDistance;
+  };
+  std::vector<NearbyLight> nearbyFound;
   nxPolygon2DPool polygon2DPool;
   nxLightPatchPool lightPatchPool;
   nxFrameStamp frameStamp;
