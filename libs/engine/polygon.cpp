@@ -227,12 +227,12 @@ nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
 }
 
 nxPolygon3D::~nxPolygon3D() {
-  // The patches dynamic lights put here go back to the world's pool; removing one marks the
+  // The patches dynamic lights put here go back to their world's pool; removing one marks the
   // polygon textures dirty, so this comes before the shading goes.
   while (lightPatches) {
     nxLightPatch* const patch = lightPatches;
     patch->RemovePatch();
-    if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
+    patch->GiveBack();
   }
   if (deleteTxtInfo) delete txt_info;
   if (deletePlane) delete plane;

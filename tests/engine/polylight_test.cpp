@@ -360,6 +360,21 @@ TEST_F(PolygonLighting, ADynamicLightsPatchComesAndGoesOverTheStaticPlanes) {
   delete moving;
   EXPECT_EQ(wall->GetLightPatches(), nullptr);
   EXPECT_EQ(world.GetLightPatchPool().GetFreeCount(), 1);
+
+  // A wall that goes hands its patch back to the pool of the light's world, not to that of the
+  // world set up last.
+  nxWorld other;
+  other.Initialize(&system, &g3d, nullptr);
+  nxDynLight* const again = new nxDynLight(3, 3, -1.5f, 4, 0.0f, 1.0f, 0.5f);
+  world.AddDynLight(again);
+  Shine(again, nullptr, true);
+  ASSERT_NE(wall->GetLightPatches(), nullptr);
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), 1);
+  set.reset();
+  EXPECT_EQ(again->GetPatches(), nullptr);
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), 0);
+  EXPECT_EQ(world.GetLightPatchPool().GetFreeCount(), 1);
+  EXPECT_EQ(other.GetLightPatchPool().GetFreeCount(), 0);
 }
 
 TEST_F(PolygonLighting, DynamicStaticLightKeepsALayerAndRecolours) {
