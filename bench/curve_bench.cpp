@@ -33,7 +33,7 @@ void LightCurve(benchmark::State& state) {
   context.r = context.g = context.b = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    curve->InitLightMaps(&thing, false, 0);
+    curve->InitLightMaps(kDefaultEngineOptions, nullptr, &thing, false, 0);
     state.ResumeTiming();
     curve->CalculateLighting(context);
     benchmark::DoNotOptimize(curve->GetLightmap()->GetStaticMap(0)[100]);

@@ -9,6 +9,11 @@ The zip levels also carry their lightmaps, as a run of strollview from data/ com
 that such a run reads them instead of lighting the level anew and leaves the archive as it is.
 They are lit by the strollview of the build (build/bin, or the folder NX_BIN_DIR names): build
 it first (scripts/build.sh release demo).
+
+The start world data/world is a plain world file, whose lightmaps a run keeps in data/precalc.zip
+(not tracked: a product of the build). "make_data.py --start-world" makes only that cache, as
+the first run of strollview from data/ would; the build's target "demo" runs it, so that the
+demo's first start reads the lightmaps instead of lighting the world.
 """
 import os
 import shutil
@@ -361,13 +366,13 @@ def restamp_zip(source, name):
     write_zip(name, members)
 
 
-def light_levels(names):
-    """Lights the zip levels as a run of strollview from data/ does (its configuration, its
-    library) and stores the lightmaps and their description in each level. The runs take a copy
-    of data/, so that nothing they write beside the levels lands here."""
+def lit_copy_runs(names):
+    """Runs strollview from a copy of data/ on each named world, as a run from data/ does (its
+    configuration, its library), and yields (copy, name) after each run has lit its world. The
+    copy keeps what the runs write away from data/."""
     strollview = os.path.join(BIN, "strollview")
     if not os.access(strollview, os.X_OK):
-        sys.exit("make_data.py: the levels are lit by %s, which is not there: build it first "
+        sys.exit("make_data.py: the worlds are lit by %s, which is not there: build it first "
                  "(scripts/build.sh release demo)" % strollview)
     env = dict(os.environ, NX_COM=os.path.join(BIN, "nxCOM.cfg"), NX_HEADLESS="1",
                SDL_AUDIODRIVER="dummy")
@@ -382,7 +387,24 @@ def light_levels(names):
                                  stderr=subprocess.STDOUT, text=True)
             if run.returncode != 0 or "Recalculation of lightmaps forced" not in run.stdout:
                 sys.exit("make_data.py: lighting %s failed:\n%s" % (name, run.stdout))
-            restamp_zip(os.path.join(copy, name), name)
+            yield copy, name
+
+
+def light_start_world():
+    """Makes data/precalc.zip, the lightmap cache of the start world, as the first run of
+    strollview from data/ makes it. It is written whole and then moved in place, so that an
+    interrupted build leaves no half archive."""
+    for copy, name in lit_copy_runs(["world"]):
+        target = os.path.join(HERE, "precalc.zip")
+        shutil.copyfile(os.path.join(copy, "precalc.zip"), target + ".new")
+        os.replace(target + ".new", target)
+
+
+def light_levels(names):
+    """Lights the zip levels as a run of strollview from data/ does and stores the lightmaps and
+    their description in each level."""
+    for copy, name in lit_copy_runs(names):
+        restamp_zip(os.path.join(copy, name), name)
 
 
 # A figure of seven boxes and a pointed nose (60 vertices), standing and running, on a texture
@@ -581,7 +603,13 @@ def main():
     write_editor_world()
     light_levels(["worlds/sample.zip", "worlds/things.zip", "worlds/curves.zip",
                   "worlds/edited.zip"])
+    light_start_world()
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["--start-world"]:
+        light_start_world()
+    elif sys.argv[1:]:
+        sys.exit("usage: make_data.py [--start-world]")
+    else:
+        main()

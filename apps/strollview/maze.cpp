@@ -150,24 +150,18 @@ nxPolygon3D* FacingPolygon(const nxMazeCell* cell, const int32_t ox, const int32
 // Lights a cell in the middle of drawing a frame. A light's walk starts a new frame of the
 // world's camera-vertex pool, which would hand the vertex arrays of the sectors still being
 // drawn to the walk; instead the walk gets a camera space of its own in the running frame, and
-// the drawing finds its own vertices again afterwards. No world is current meanwhile, so that
-// the cell's lightmaps are neither read from nor written to the world's lightmap cache; the
-// walk lights with the world's settings, handed to it.
+// the drawing finds its own vertices again afterwards. The cell is lit with the world's
+// settings and without its lightmap cache: its lightmaps are neither read from nor written to it.
 class nxLightingAside {
  public:
-  explicit nxLightingAside(nxWorld* world) : saved(CurrentWorld), stamp(&world->GetFrameStamp()) {
+  explicit nxLightingAside(nxWorld* world) : stamp(&world->GetFrameStamp()) {
     previous = stamp->NewStamp();
-    CurrentWorld = nullptr;
   }
-  ~nxLightingAside() {
-    CurrentWorld = saved;
-    stamp->SetStamp(previous);
-  }
+  ~nxLightingAside() { stamp->SetStamp(previous); }
   nxLightingAside(const nxLightingAside&) = delete;
   nxLightingAside& operator=(const nxLightingAside&) = delete;
 
  private:
-  nxWorld* const saved;
   nxFrameStamp* const stamp;
   uint32_t previous = 0;
 };
@@ -314,15 +308,15 @@ void nxInfiniteMaze::BuildTarget(nxMazeCellBuilder* builder, nxDriver3D* g3d) {
   nxSector* const sector = cell->sector;
   {
     const nxLightingAside aside(world);
-    sector->Prepare();
-    sector->InitLightmaps(false);
+    sector->Prepare(world->options);
+    sector->InitLightmaps(world->options, nullptr);
     sector->ShineLights(nullptr, world->options, nullptr);
     // Before the mipmaps are made from the lightmaps, so that every level shows this light.
     builder->ReplayPending();
-    sector->CreateLightmapMipmaps(g3d);
+    sector->CreateLightmapMipmaps(g3d, world->options);
     // Finished like the cells of the start: the lights of cells built later leave these
     // lightmaps as the driver has them.
-    sector->CacheLightmaps();
+    sector->CacheLightmaps(nullptr);
   }
   Strollview::AttachWorldColliders(sector);
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-// One clip buffer and one screen polygon for every face: each test projects its face before
-// the next one is clipped.
-nxVec3 clipBuffer[kDrawMaxVertices];
-
 float Snap(const float value, const float limit) { return std::fabs(value) < limit ? 0 : value; }
 
 struct BoxPlane {
@@ -132,7 +128,7 @@ void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittabl
 }
 
 bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewpoint,
-                                       nxVec3** out, int& count, const bool mirrored) {
+                                       nxVec3* out, int& count, const bool mirrored) {
   const int n = indices.GetNumIndices();
   nxVertexList3D& camera = list->GetCameraVertices();
   if (n > kDrawMaxVertices - 1) return false;
@@ -143,18 +139,17 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
   const float v = plane.Classify(viewpoint);
   if ((v <= 0) != mirrored && v != 0) return false;
 
-  for (int i = 0; i < n; i++) clipBuffer[i] = camera.GetVertex(indices.GetIndex(i));
-  *out = clipBuffer;
+  for (int i = 0; i < n; i++) out[i] = camera.GetVertex(indices.GetIndex(i));
   count = n;
   if (!clipPlane) return true;
   int inside = 0;
   for (int i = 0; i < n; i++)
-    if (clipPlane->Classify(clipBuffer[i]) <= 1e-6f) inside++;
+    if (clipPlane->Classify(out[i]) <= 1e-6f) inside++;
   if (inside == 0) return false;
   if (inside == n) return true;
 
   nxVec3 source[kDrawMaxVertices];
-  for (int i = 0; i < n; i++) source[i] = clipBuffer[i];
+  for (int i = 0; i < n; i++) source[i] = out[i];
   count = 0;
   for (int k = 0; k < n; k++) {
     const nxVec3& prev = source[k == 0 ? n - 1 : k - 1];
@@ -165,8 +160,8 @@ bool nxObjectBoxPolygon::ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& 
     float t;
     if (prevIn != curIn && IntersectSegmentPlane(prev, cur, clipPlane->a, clipPlane->b,
                                                  clipPlane->c, clipPlane->d, crossing, t))
-      clipBuffer[count++] = crossing;
-    if (curIn) clipBuffer[count++] = cur;
+      out[count++] = crossing;
+    if (curIn) out[count++] = cur;
   }
   return true;
 }
@@ -185,11 +180,14 @@ bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
     object->SetVisibleMark(true);
     return true;
   }
-  static nxPolygon2D screen(kDrawMaxVertices);
-  nxVec3* clipped;
+  // The frame's clip buffer and screen polygon: each test projects its face before the next one
+  // is clipped.
+  nxFrameScratch& scratch = view->GetScratch();
+  nxPolygon2D& screen = scratch.screen;
+  nxVec3* const clipped = scratch.clipVertices;
   int n;
   if (!ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr, view->GetOrigin(),
-                     &clipped, n, view->IsMirrored()) ||
+                     clipped, n, view->IsMirrored()) ||
       !DoPerspective(*view, clipped, n, screen, view->IsMirrored(), view->GetOptions()) ||
       (view->GetClipper() && !screen.ClipAgainst(view->GetClipper())))
     return false;

@@ -46,9 +46,9 @@ class nxObjectBoxPolygon final : public nxSplittablePolygon {
   nxSprite3D* GetObject() const { return object; }
   void SetObject(nxSprite3D* o) { object = o; }
 
-  // Facing test and clip against the plane (null: none) of the camera-space corners into a
-  // shared buffer of kDrawMaxVertices; the face must not have more corners.
-  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewpoint, nxVec3** out, int& count,
+  // Facing test and clip against the plane (null: none) of the camera-space corners into out, a
+  // buffer of kDrawMaxVertices; the face must not have more corners.
+  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewpoint, nxVec3* out, int& count,
                      bool mirrored);
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* vertices, int count,
                      nxPolygon2D& dest, bool mirrored, const nxEngineOptions& options);

@@ -98,23 +98,21 @@ nxDriverTexture* nxCurve::GetTextureHandle() const {
   return texture ? texture->GetDriverHandle() : nullptr;
 }
 
-void nxCurve::InitLightMaps(nxPolygonSet* owner, bool useCache, int index) {
+void nxCurve::InitLightMaps(const nxEngineOptions& options, nxWorld* cache, nxPolygonSet* owner,
+                            bool useCache, int index) {
   if (!IsLightmapped()) return;
-  const nxEngineOptions& options = CurrentOptions();
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
   delete lightmap;
   lightmap = new nxPolygonLightmap();
   lightmap->Alloc(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, r, g, b);
-  if (!useCache || options.ForceRecalc || !CurrentWorld ||
-      !CurrentWorld->IsLightingCacheEnabled()) {
+  if (!useCache || !cache || cache->options.ForceRecalc || !cache->IsLightingCacheEnabled()) {
     lightmapUpToDate = false;
     return;
   }
   // A missing or damaged entry is lit in this pass and written back.
-  lightmapUpToDate =
-      lightmap->ReadFromCache(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, owner,
-                              nullptr, index, CurrentWorld);
+  lightmapUpToDate = lightmap->ReadFromCache(kCurveLightmapSize, kCurveLightmapSize,
+                                             kCurveLightmapCell, owner, nullptr, index, cache);
 }
 
 void nxCurve::CalculateLighting(const nxShineContext& context) {
@@ -158,12 +156,12 @@ void nxCurve::CalculateLighting(const nxShineContext& context) {
     }
 }
 
-void nxCurve::CacheLightMaps(nxPolygonSet* owner, int index) {
+void nxCurve::CacheLightMaps(nxWorld* cache, nxPolygonSet* owner, int index) {
   if (!lightmap) return;
   if (!lightmapUpToDate) {
     lightmapUpToDate = true;
-    if (CurrentWorld && CurrentWorld->IsLightingCacheEnabled())
-      lightmap->WriteToCache(owner, nullptr, index, CurrentWorld);
+    if (cache && cache->IsLightingCacheEnabled())
+      lightmap->WriteToCache(owner, nullptr, index, cache);
   }
   lightmap->ComputeMeanColor();
 }

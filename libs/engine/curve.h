@@ -15,6 +15,8 @@ class nxTextureHandle;
 class nxThing;
 class nxThingTemplate;
 class nxDriverTexture;
+class nxWorld;
+struct nxEngineOptions;
 struct nxShineContext;
 
 // The finest and coarsest tessellation: quads per side of the patch.
@@ -82,9 +84,12 @@ class nxCurve : public nxObject {
   void SetLightmapUpToDate(bool on) { lightmapUpToDate = on; }
 
   // Lighting steps of the thing that owns the curve; index names the cache entry.
-  void InitLightMaps(nxPolygonSet* owner, bool useCache, int index);
+  // With the settings of the curve's world and the world whose lightmap cache is read and
+  // written (null: none).
+  void InitLightMaps(const nxEngineOptions& options, nxWorld* cache, nxPolygonSet* owner,
+                     bool useCache, int index);
   void CalculateLighting(const nxShineContext& context);
-  void CacheLightMaps(nxPolygonSet* owner, int index);
+  void CacheLightMaps(nxWorld* cache, nxPolygonSet* owner, int index);
 
  protected:
   nxTextureHandle* texture = nullptr;

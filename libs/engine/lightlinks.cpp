@@ -45,7 +45,7 @@ nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
 
 namespace nx_light_links {
 
-void InitThingLightmaps(nxSector* sector, bool useCache) {
+void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorld* cache) {
   for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) {
     const bool unique = !EarlierNamesake(sector, t);
     if (!unique && t->UsesLightmapCache()) {
@@ -56,17 +56,17 @@ void InitThingLightmaps(nxSector* sector, bool useCache) {
                      t->GetName(), sectorName ? sectorName : "");
     }
     t->SetUsesLightmapCache(unique);
-    t->InitLightmaps(useCache);
+    t->InitLightmaps(options, cache);
   }
 }
 
-void CacheThingLightmaps(nxSector* sector) {
-  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) t->CacheLightmaps();
+void CacheThingLightmaps(nxSector* sector, nxWorld* cache) {
+  for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing()) t->CacheLightmaps(cache);
 }
 
-void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d) {
+void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d, const nxEngineOptions& options) {
   for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
-    t->CreateLightmapMipmaps(g3d);
+    t->CreateLightmapMipmaps(g3d, options);
 }
 
 void AddThingShadows(nxSector* sector, nxShineContext& context) {

@@ -6,15 +6,17 @@ class nxDriver3D;
 class nxObject;
 class nxSector;
 class nxThing;
+class nxWorld;
+struct nxEngineOptions;
 struct nxShineContext;
 
 namespace nx_light_links {
 
 // The things of the sector during the lighting pass (nxThing::InitLightmaps, CacheLightmaps,
 // CreateLightmapMipmaps).
-void InitThingLightmaps(nxSector* sector, bool useCache);
-void CacheThingLightmaps(nxSector* sector);
-void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d);
+void InitThingLightmaps(nxSector* sector, const nxEngineOptions& options, nxWorld* cache);
+void CacheThingLightmaps(nxSector* sector, nxWorld* cache);
+void CreateThingLightmapMipmaps(nxSector* sector, nxDriver3D* g3d, const nxEngineOptions& options);
 // A light's walk in the sector: the shadows of the things the frustum reaches are appended to
 // the context's list (the sector removes them again), and those things are lit.
 void AddThingShadows(nxSector* sector, nxShineContext& context);

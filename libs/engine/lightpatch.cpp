@@ -2,6 +2,7 @@
 
 #include "engine/light.h"
 #include "engine/polygon.h"
+#include "engine/pools.h"
 
 nxLightPatch::~nxLightPatch() {
   delete[] vertices;
@@ -18,6 +19,10 @@ void nxLightPatch::SetVertexCount(int n) {
     maxVertices = n;
   }
   numVertices = n;
+}
+
+void nxLightPatch::GiveBack() {
+  if (pool) pool->Free(this);
 }
 
 void nxLightPatch::RemovePatch() {

@@ -7,6 +7,7 @@
 #include "geom/vector3.h"
 
 class nxDynLight;
+class nxLightPatchPool;
 class nxPolygon3D;
 
 class nxLightPatch {
@@ -29,6 +30,11 @@ class nxLightPatch {
 
   nxPolygon3D* GetPolygon() const { return polygon; }
   nxDynLight* GetLight() const { return light; }
+  // The pool the patch came from (that of its light's world), or null for one made alone.
+  nxLightPatchPool* GetPool() const { return pool; }
+  void SetPool(nxLightPatchPool* p) { pool = p; }
+  // Hands the unlinked patch back to its pool; one made alone stays with whoever made it.
+  void GiveBack();
   nxShadowList& GetShadows() { return shadows; }
   const nxShadowList& GetShadows() const { return shadows; }
 
@@ -41,6 +47,7 @@ class nxLightPatch {
   nxDynLight* light = nullptr;
 
  private:
+  nxLightPatchPool* pool = nullptr;
   nxVec3* vertices = nullptr;  // relative to the light's centre
   int maxVertices = 0;
   int numVertices = 0;

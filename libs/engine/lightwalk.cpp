@@ -58,8 +58,7 @@ void nxDynLight::ReleasePatches() {
   while (patches) {
     nxLightPatch* const patch = patches;
     patch->RemovePatch();
-    if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
-    // A patch the pool does not know stays unlinked and owned by whoever made it.
+    patch->GiveBack();
   }
 }
 

@@ -40,6 +40,7 @@ nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) {
   std::unique_ptr<nxPolygonTexture>& made = mipmaps[k - 1];
   if (made) return made.get();
   made.reset(new nxPolygonTexture());
+  made->SetOptions(&base.GetOptions());
   if (nxPolygon3D* const polygon = base.GetPolygon()) {  // bound
     made->SetPolygon(polygon);
     made->SetTextureHandle(base.GetTextureHandle());
@@ -82,6 +83,11 @@ void nxLightmapShaded::Bind(nxPolygon3D* polygon, nxTextureHandle* texture) {
       t->CreateBoundingTextureBox();
     }
   }
+}
+
+void nxLightmapShaded::SetOptions(const nxEngineOptions* options) {
+  for (int level = 0; level < 4; level++)
+    if (nxPolygonTexture* const t = FindPolyTexture(level)) t->SetOptions(options);
 }
 
 void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {
@@ -221,12 +227,12 @@ nxPolygon3D::nxPolygon3D(nxPolygon3D& source)
 }
 
 nxPolygon3D::~nxPolygon3D() {
-  // The patches dynamic lights put here go back to the world's pool; removing one marks the
+  // The patches dynamic lights put here go back to their world's pool; removing one marks the
   // polygon textures dirty, so this comes before the shading goes.
   while (lightPatches) {
     nxLightPatch* const patch = lightPatches;
     patch->RemovePatch();
-    if (CurrentWorld) CurrentWorld->GetLightPatchPool().Free(patch);
+    patch->GiveBack();
   }
   if (deleteTxtInfo) delete txt_info;
   if (deletePlane) delete plane;

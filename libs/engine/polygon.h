@@ -32,6 +32,7 @@ class nxPortal;
 class nxSector;
 class nxTextureHandle;
 class nxDriverTexture;
+class nxWorld;
 
 // Polygon flags.
 const int kPolyMipmap = 1;
@@ -70,6 +71,8 @@ class nxLightmapShaded : public nxPolygonShading {
   // Binds every level's polygon texture to the polygon and its texture, and deletes the
   // lightmaps of all levels.
   void Bind(nxPolygon3D* polygon, nxTextureHandle* texture);
+  // The settings every level's polygon texture reads (those made later too).
+  void SetOptions(const nxEngineOptions* options);
   // The mipmap levels' lightmaps become copies of level 0's, with the cell sizes of levels 1 to 3.
   void MakeMipmapLightmaps(const int cells[3]);
   // The level-0 lightmap came from, or was written to, the lightmap cache.
@@ -225,9 +228,8 @@ class nxPolygon3D : public nxObject {
   void SetFlags(int mask, int value) { flags = (flags & ~mask) | value; }
   float GetCosinusFactor() const { return cosinusFactor; }
   void SetCosinusFactor(float f) { cosinusFactor = f; }
-  // The factor lighting adds: the polygon's own, or the world's default while that is -1.
-  float GetLightingCosinusFactor() const;
-  // The same with the default of the options a light's walk lights with.
+  // The factor lighting adds: the polygon's own, or the default of the options it is lit with
+  // while that is -1.
   float GetLightingCosinusFactor(const nxEngineOptions& options) const;
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
@@ -246,10 +248,12 @@ class nxPolygon3D : public nxObject {
 
   // Lighting (polylight.cpp). Fragments of splits take no part: their base polygon's data serves
   // them.
-  // The level-0 lightmap, filled with the sector's ambient colour.
-  void CreateLightmaps();
-  // Fills the level-0 lightmap from the cache, or marks it to be lit in this pass.
-  void InitLightMaps(nxObject* owner, bool useCache, int index);
+  // The level-0 lightmap, filled with the sector's ambient colour, with the settings of the
+  // polygon's world (which its polygon textures keep reading).
+  void CreateLightmaps(const nxEngineOptions& options);
+  // Fills the level-0 lightmap from the cache of the world (null: no cache), or marks it to be
+  // lit in this pass.
+  void InitLightMaps(nxWorld* cache, nxObject* owner, bool useCache, int index);
   // Shines one light on the polygon: the context's frustum is narrowed to the polygon, which
   // takes the light and hands it on through its portal or reflects it into its sector.
   void CalculateLighting(nxShineContext& context);
@@ -258,13 +262,15 @@ class nxPolygon3D : public nxObject {
   // Marks the context's shadows that matter for this polygon (plane as seen from the light);
   // false when one of them covers the polygon whole.
   bool MarkRelevantShadows(nxShineContext& context, const nxPlane3& plane);
-  // Writes a freshly lit level-0 lightmap to the cache and computes its mean colour.
-  void CacheLightMaps(nxObject* owner, int index);
+  // Writes a freshly lit level-0 lightmap to the world's cache (null: none) and computes its
+  // mean colour.
+  void CacheLightMaps(nxWorld* cache, nxObject* owner, int index);
   // The lightmaps of mipmap levels 1 to 3, and power-of-two sizes when the driver needs them.
-  void CreateMipmapLightmaps(nxDriver3D* g3d);
+  void CreateMipmapLightmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // Per-vertex colours of a Gouraud polygon: reset (static to 0, or dynamic to static) and add
   // the light (null: none).
-  void UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic, bool reset);
+  void UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic, bool reset,
+                            const nxEngineOptions& options);
   void AddLightPatch(nxLightPatch* patch);
   void RemoveLightPatch(nxLightPatch* patch);
   // The polygon's camera-space vertices (reversed when mirrored) clipped to a frustum through
@@ -281,8 +287,9 @@ class nxPolygon3D : public nxObject {
   const char* GetName() const { return nxNameObject::GetName(this); }
 
   // Drawing (screen polygon code).
-  // Back-face test and clipping against plane (null: none) into the shared camera-space buffer.
-  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3** out, int& count,
+  // Back-face test and clipping against plane (null: none) into out, a camera-space buffer of
+  // kDrawMaxVertices.
+  bool ClipPolyPlane(const nxPlane3* clipPlane, const nxVec3& viewer, nxVec3* out, int& count,
                      bool front);
   // Projection of count camera-space vertices into dest; false when nothing is to be drawn.
   bool DoPerspective(const nxReversibleTransform& camera, const nxVec3* source, int count,

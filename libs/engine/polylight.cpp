@@ -73,7 +73,7 @@ void ReflectLight(nxPolygon3D* polygon, nxShineContext& context, float r, float 
 // ---------------------------------------------------------------------------------------------
 // Lightmaps
 
-void nxPolygon3D::CreateLightmaps() {
+void nxPolygon3D::CreateLightmaps(const nxEngineOptions& options) {
   if (base || GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) return;
   nxLightmapShaded* const info = GetLightmapInfo();
   if (!info) {
@@ -82,12 +82,12 @@ void nxPolygon3D::CreateLightmaps() {
     return;
   }
   BindPolyTextures();  // also deletes the lightmaps made before
+  info->SetOptions(&options);
   if (portal) portal->SetFilterTexture(GetTextureHandle());
 
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
   if (!(flags & kPolyLighting)) return;
   if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
-  const nxEngineOptions& options = CurrentOptions();
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (sector) sector->GetAmbient(r, g, b);
   nxPolygonLightmap* const lm = new nxPolygonLightmap();
@@ -97,12 +97,10 @@ void nxPolygon3D::CreateLightmaps() {
   tex->SetLightmap(lm);
 }
 
-void nxPolygon3D::InitLightMaps(nxObject* owner, bool useCache, int index) {
+void nxPolygon3D::InitLightMaps(nxWorld* cache, nxObject* owner, bool useCache, int index) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
-  const nxEngineOptions& options = CurrentOptions();
-  if (!useCache || options.ForceRecalc || !CurrentWorld ||
-      !CurrentWorld->IsLightingCacheEnabled()) {
+  if (!useCache || !cache || cache->options.ForceRecalc || !cache->IsLightingCacheEnabled()) {
     info->SetLightmapUpToDate(false);
     return;
   }
@@ -110,23 +108,22 @@ void nxPolygon3D::InitLightMaps(nxObject* owner, bool useCache, int index) {
   // of the polygon) is lit in this pass and written back.
   nxPolygonTexture* const tex = info->GetPolyTexture(0);
   info->SetLightmapUpToDate(info->GetLightmap(0)->ReadFromCache(tex->GetWidth(), tex->GetHeight(),
-                                                                options.LightmapCellSize, owner,
-                                                                this, index, CurrentWorld));
+                                                                cache->options.LightmapCellSize,
+                                                                owner, this, index, cache));
 }
 
-void nxPolygon3D::CacheLightMaps(nxObject* owner, int index) {
+void nxPolygon3D::CacheLightMaps(nxWorld* cache, nxObject* owner, int index) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
   nxPolygonLightmap* const lm = info->GetLightmap(0);
   if (!info->IsLightmapUpToDate()) {
     info->SetLightmapUpToDate(true);
-    if (CurrentWorld && CurrentWorld->IsLightingCacheEnabled())
-      lm->WriteToCache(owner, this, index, CurrentWorld);
+    if (cache && cache->IsLightingCacheEnabled()) lm->WriteToCache(owner, this, index, cache);
   }
   lm->ComputeMeanColor();
 }
 
-void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
+void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d, const nxEngineOptions& options) {
   nxLightmapShaded* const info = GetLightmapInfo();
   if (base || !info || !info->GetLightmap(0)) return;
   nxPolygonLightmap* const lm0 = info->GetLightmap(0);
@@ -141,7 +138,7 @@ void nxPolygon3D::CreateMipmapLightmaps(nxDriver3D* g3d) {
   nxTextureManager* txtmgr = nullptr;
   if (g3d && g3d->GetTextureManager(&txtmgr) >= 0 && txtmgr) txtmgr->GetLightmapNice(&nice);
   int cells[3];
-  const int size = CurrentOptions().LightmapCellSize;
+  const int size = options.LightmapCellSize;
   int cell = nice ? size : size / 2;
   for (int level = 1; level < 4; level++) {
     // The texture's rule: anything but 2 to 64 becomes 2, and halving goes on from there.
@@ -243,7 +240,7 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
   }
   if (GetTextureType() == kTextureTypeGouraud || (flags & kPolyFlatcol)) {
     UpdateVertexLighting(context.light, nxVec3(context.r, context.g, context.b), false,
-                         context.firstVisit != 0);
+                         context.firstVisit != 0, *context.options);
     return;
   }
   if (context.skipLightmaps) return;
@@ -251,21 +248,17 @@ void nxPolygon3D::ApplyLight(nxShineContext& context) {
   if (info && !info->IsLightmapUpToDate()) info->GetPolyTexture(0)->ShineLightmap(context);
 }
 
-float nxPolygon3D::GetLightingCosinusFactor() const {
-  return GetLightingCosinusFactor(CurrentOptions());
-}
-
 float nxPolygon3D::GetLightingCosinusFactor(const nxEngineOptions& options) const {
   return cosinusFactor == -1.0f ? options.CosinusFactor : cosinusFactor;
 }
 
 void nxPolygon3D::UpdateVertexLighting(nxLight* light, const nxVec3& color, bool dynamic,
-                                       bool reset) {
+                                       bool reset, const nxEngineOptions& options) {
   nxGouraudShaded* const info = GetGouraudInfo();
   if (!info) return;
   nxVec3 k(0, 0, 0);
   if (light) k = color / light->GetRadius();
-  const float cosFactor = GetLightingCosinusFactor();
+  const float cosFactor = GetLightingCosinusFactor(options);
   const nxVec3 normal = plane ? plane->WorldPlane().Normal() : nxVec3(0, 0, 0);
   const int n = GetNumVertices();
   for (int i = 0; i < n; i++) {

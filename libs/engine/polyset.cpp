@@ -287,8 +287,8 @@ int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
   return GetNumCurveVertices() - 1;
 }
 
-void nxPolygonSet::Prepare() {
-  for (nxPolygon3D* const p : polygons) p->CreateLightmaps();
+void nxPolygonSet::Prepare(const nxEngineOptions& options) {
+  for (nxPolygon3D* const p : polygons) p->CreateLightmaps(options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,10 +391,10 @@ void nxPolygonSet::GiveBackScreenPolygon(nxWorld* world, nxPolygon2D* polygon) {
 
 bool nxPolygonSet::ProjectToScreen(nxPolygon3D* p, nxRenderView* view, nxPolygon2D& screen,
                                    const bool front, const bool mirror) {
-  nxVec3* clipped;
+  nxVec3* const clipped = view->GetScratch().clipVertices;
   int n;
   return p->ClipPolyPlane(view->IsClipPlaneUsed() ? &view->GetClipPlane() : nullptr,
-                          view->GetOrigin(), &clipped, n, front) &&
+                          view->GetOrigin(), clipped, n, front) &&
          p->DoPerspective(*view, clipped, n, screen, mirror, view->GetOptions()) &&
          (!view->GetClipper() || screen.ClipAgainst(view->GetClipper()));
 }

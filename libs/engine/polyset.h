@@ -31,6 +31,7 @@ class nxShadowList;
 class nxSplittablePolygon;
 class nxTextureHandle;
 class nxWorld;
+struct nxEngineOptions;
 
 // What the BSP tree needs of the set that holds the polygons it sorts (fragments included).
 class nxPolygonContainer {
@@ -136,8 +137,8 @@ class nxPolygonSet : public nxObject {
   // owns it. Parts that splitting makes are added to the set.
   nxPolygonBspTree* BuildTree(int mode);
 
-  // Creates the lightmaps of every polygon.
-  virtual void Prepare();
+  // Creates the lightmaps of every polygon with the settings of the set's world.
+  virtual void Prepare(const nxEngineOptions& options);
 
   // With a BSP tree the nearest polygon from start that the segment crosses, else the first in
   // array order.

@@ -143,11 +143,11 @@ nxResult nxPolygonTextureInterfaceImpl::GetDirtyCount(int* count) {
   return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyCellSize(int* size) {
-  *size = CurrentOptions().EngineSubTextureSize;
+  *size = Owner()->options->EngineSubTextureSize;
   return kOk;
 }
 nxResult nxPolygonTextureInterfaceImpl::GetDirtyTracking(bool* tracking) {
-  *tracking = CurrentOptions().EngineDynLightCache;
+  *tracking = Owner()->options->EngineDynLightCache;
   return kOk;
 }
 
@@ -231,7 +231,7 @@ void nxPolygonTexture::GetTextureBox(float& minU, float& minV, float& maxU, floa
 }
 
 void nxPolygonTexture::CreateDirtyMatrix() {
-  const int subSize = CurrentOptions().EngineSubTextureSize;
+  const int subSize = options->EngineSubTextureSize;
   if (subSize <= 0) return;
   const int columns = width / subSize + 1;
   const int rows = height / subSize + 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/engineoptions.h"
 #include "system/iface/polytextureiface.h"
 
 class nxLightPatch;
@@ -83,6 +84,10 @@ class nxPolygonTexture {
   bool TestAndCleanCell(int column, int row);
 
   nxPolygonTextureInterface* GetInterface() { return &iface; }
+  // The settings of the polygon's world: the dirty-cell size and tracking switch the driver asks
+  // for and dynamic light's cosinus factor. The defaults until the polygon's lightmaps are made.
+  void SetOptions(const nxEngineOptions* o) { options = o ? o : &kDefaultEngineOptions; }
+  const nxEngineOptions& GetOptions() const { return *options; }
   nxPolygon3D* GetPolygon() const { return polygon; }
   void SetPolygon(nxPolygon3D* p) { polygon = p; }
   nxTextureHandle* GetTextureHandle() const { return textureHandle; }
@@ -125,6 +130,7 @@ class nxPolygonTexture {
   uint8_t* dirtyMatrix = nullptr;
   int dirtyW = 0, dirtyH = 0, dirtySize = 0, dirtyCount = 0;
   nxPolygon3D* polygon = nullptr;
+  const nxEngineOptions* options = &kDefaultEngineOptions;
   nxTextureHandle* textureHandle = nullptr;
   int iminU = 0, iminV = 0, imaxU = 0, imaxV = 0;
   int shiftU = 0, andU = 0;

@@ -232,9 +232,8 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
     stat[c] = lightmap->GetStaticMapSize(c) >= cells ? lightmap->GetStaticMap(c) : nullptr;
   }
 
-  const nxEngineOptions& options = CurrentOptions();
-  const int subSize = options.EngineSubTextureSize;
-  const bool compare = subSize > 0 && options.EngineDynLightCache && dirtyMatrix;
+  const int subSize = options->EngineSubTextureSize;
+  const bool compare = subSize > 0 && options->EngineDynLightCache && dirtyMatrix;
   if (compare)
     for (int c = 0; c < 3; c++)
       if (real[c]) savedPlanes[c].assign(real[c], real[c] + cells);
@@ -291,7 +290,7 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
   const nxVec3& centre = light->GetCenter();
   const float radius = light->GetRadius();
   const float color[3] = {light->GetRed(), light->GetGreen(), light->GetBlue()};
-  const float cosFactor = polygon->GetLightingCosinusFactor();
+  const float cosFactor = polygon->GetLightingCosinusFactor(*options);
 
   std::vector<nxVec2>& points = Grid().points;
   points.resize(n);

@@ -42,7 +42,10 @@ nxLightPatch* nxLightPatchPool::Alloc() {
     patch = freeList.back();
     freeList.pop_back();
   }
-  if (patch) used.push_back(patch);
+  if (patch) {
+    used.push_back(patch);
+    patch->SetPool(this);
+  }
   return patch;
 }
 

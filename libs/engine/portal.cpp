@@ -138,7 +138,7 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
       if (seeThrough) DrawFilled(*screen, view, polygon, copy, false);
       if (fogged)
         DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1,
-                view->GetOptions());
+                view->GetOptions(), view->GetScratch().fog);
     }
   }
   delete copy;

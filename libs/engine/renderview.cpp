@@ -18,6 +18,12 @@ void nxRenderView::SetDriver3D(nxDriver3D* driver) {
   if (g3d) g3d->GetDriver2D(&g2d);
 }
 
+nxFrameScratch& nxRenderView::GetScratch() {
+  if (world) return world->GetFrameScratch();
+  if (!ownScratch) ownScratch = std::make_shared<nxFrameScratch>();
+  return *ownScratch;
+}
+
 void nxRenderView::SetWorld(nxWorld* const w) {
   world = w;
   options = w ? &w->options : &kDefaultEngineOptions;

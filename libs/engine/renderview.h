@@ -3,9 +3,13 @@
 #ifndef NX_ENGINE_RENDERVIEW_H
 #define NX_ENGINE_RENDERVIEW_H
 
+#include <memory>
+
 #include "engine/camera.h"
 #include "engine/engineoptions.h"
 #include "geom/plane3.h"
+#include "geom/polygon2d.h"
+#include "system/iface/drawrecords.h"
 #include "system/iface/driver3d.h"
 
 class nxClipper;
@@ -27,6 +31,16 @@ enum {
 
 // A view with a callback rasterizes nothing, draws no fog and makes no halos.
 typedef void (*nxDrawFunc)(nxRenderView* view, int type, void* object);
+
+// Scratch space of a frame being drawn: each call fills a record or the clip buffer and is done
+// with it before the next one. Too large to make for every polygon, so a frame keeps one.
+struct nxFrameScratch {
+  nxDrawRecord regular;
+  nxDrawRecordFX fx;
+  nxFogRecord fog;
+  nxVec3 clipVertices[kDrawMaxVertices];
+  nxPolygon2D screen{kDrawMaxVertices};
+};
 
 // A fog volume the view passes through (camera space).
 struct nxFogVolume {
@@ -58,6 +72,9 @@ class nxRenderView : public nxCamera {
   void SetWorld(nxWorld* w);
   nxWorld* GetWorld() const { return world; }
   const nxEngineOptions& GetOptions() const { return *options; }
+  // The frame's scratch space: the drawn world's, or for a view of no world its own, which the
+  // views copied from it share.
+  nxFrameScratch& GetScratch();
 
   nxPolygon3D* GetPortalPolygon() const { return portalPolygon; }
   void SetPortalPolygon(nxPolygon3D* p) { portalPolygon = p; }
@@ -92,6 +109,7 @@ class nxRenderView : public nxCamera {
   void* callbackData = nullptr;
   nxFogVolume* fogInfo = nullptr;
   bool addedFogInfo = false;
+  std::shared_ptr<nxFrameScratch> ownScratch;
 };
 
 #endif

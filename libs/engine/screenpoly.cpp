@@ -25,13 +25,7 @@ const float kNearLimit = 0.01f;
 const float kFar = 1e6f;
 const int kFogTableSize = 1600;
 
-// The records and the clip buffer are process-wide: each call fills its record and hands it
-// over before the next one.
-nxDrawRecord regularRecord;
-nxDrawRecordFX fxRecord;
-nxFogRecord fogRecord;
-nxVec3 clipBuffer[kDrawMaxVertices];
-
+// Built once and never changed after.
 float fogTable[kFogTableSize];
 bool fogTableBuilt = false;
 
@@ -71,8 +65,8 @@ void AddPerspective(nxPolygon2D& polygon, float x, float y, float z,
 // ---------------------------------------------------------------------------------------------
 // Clipping and projection
 
-bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVec3** out,
-                                int& count, bool front) {
+bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVec3* out, int& count,
+                                bool front) {
   const int n = GetNumVertices();
   if (!parent || !parent->GetCameraVertices() || !plane) return false;
   int visible = 0;
@@ -88,8 +82,7 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
     TooManyVertices(this, n + 1);
     return false;
   }
-  for (int i = 0; i < n; i++) clipBuffer[i] = Vcam(i);
-  *out = clipBuffer;
+  for (int i = 0; i < n; i++) out[i] = Vcam(i);
   if (!clip) {
     count = n;
     return true;
@@ -119,9 +112,9 @@ bool nxPolygon3D::ClipPolyPlane(const nxPlane3* clip, const nxVec3& viewer, nxVe
       const nxVec3& a = fromP ? p : c;
       const nxVec3 d = (fromP ? c : p) - a;
       const float t = -clip->Classify(a) / (clip->Normal() * d);
-      clipBuffer[count++] = a + t * d;
+      out[count++] = a + t * d;
     }
-    if (cIn) clipBuffer[count++] = c;
+    if (cIn) out[count++] = c;
     p = c;
     pIn = cIn;
   }
@@ -511,12 +504,13 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
       // polygon without colour arrays has nothing to recompute.
       if (gouraud && gouraud->GetColors() && gouraud->GetStaticColors()) {
         nxLightPatch* patch = base->GetLightPatches();
-        if (!patch) base->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true);
+        if (!patch)
+          base->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), true, true, view->GetOptions());
         for (bool first = true; patch; patch = patch->nextPoly, first = false) {
           const nxDynLight* const light = patch->GetLight();
           base->UpdateVertexLighting(patch->GetLight(),
                                      nxVec3(light->GetRed(), light->GetGreen(), light->GetBlue()),
-                                     true, first);
+                                     true, first, view->GetOptions());
         }
       }
       base->MakeClean();
@@ -531,7 +525,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
       if (v.z < kNearLimit) return;
       reference[k] = Project(v, view->GetOptions());
     }
-    nxDrawRecordFX& rec = fxRecord;
+    nxDrawRecordFX& rec = view->GetScratch().fx;
     rec.numVertices = n;
     rec.texture = polygon->CheckFlags(kPolyFlatcol) ? nullptr : polygon->GetTextureHandle();
     rec.invAspect = view->GetOptions().InvFieldOfView;
@@ -568,7 +562,7 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
     return;
   }
 
-  nxDrawRecord& rec = regularRecord;
+  nxDrawRecord& rec = view->GetScratch().regular;
   rec.numVertices = n;
   rec.texture = polygon->GetTextureHandle();
   rec.invAspect = view->GetOptions().InvFieldOfView;
@@ -597,14 +591,14 @@ void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, n
 }
 
 void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
-             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options) {
+             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options,
+             nxFogRecord& rec) {
   const int n = screen.GetNumVertices();
   if (!g3d || n <= 0) return;
   if (n > kDrawMaxVertices) {
     TooManyVertices(polygon, n);
     return;
   }
-  nxFogRecord& rec = fogRecord;
   std::memset(&rec, 0, sizeof(rec));
   rec.numVertices = n;
   const nxVec2* const verts = screen.GetVertices();

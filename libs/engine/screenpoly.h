@@ -41,9 +41,10 @@ bool ProjectOutline(const nxVec3* src, int n, nxPolygon2D& dest, bool mirror, bo
 // polygons, else the regular record with the polygon textures.
 void DrawFilled(nxPolygon2D& screen, nxRenderView* view, nxPolygon3D* polygon, nxPolyPlane* plane,
                 bool zTest);
-// Hands the screen polygon to the driver as part of fog volume id.
+// Hands the screen polygon to the driver as part of fog volume id, in the frame's record.
 void DrawFog(nxPolygon2D& screen, nxDriver3D* g3d, nxPolygon3D* polygon, nxPolyPlane* plane,
-             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options);
+             bool mirror, uint32_t id, int fogType, const nxEngineOptions& options,
+             nxFogRecord& record);
 // The outline, one line per edge, in 2D-driver rows (counted downward) of the options' frame.
 void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color, const nxEngineOptions& options);
 

@@ -66,9 +66,9 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
   return nullptr;
 }
 
-void nxSector::Prepare() {
-  for (nxPolygon3D* p : polygons) p->CreateLightmaps();
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare();
+void nxSector::Prepare(const nxEngineOptions& options) {
+  for (nxPolygon3D* p : polygons) p->CreateLightmaps(options);
+  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare(options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +137,7 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
   nxClipper* const clipper = view->GetClipper();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!clipper || !g3d) return;
-  static nxFogRecord record;
+  nxFogRecord& record = view->GetScratch().fog;
   int n = clipper->GetNumVertices();
   if (n > kDrawMaxVertices) n = kDrawMaxVertices;
   record.numVertices = n;

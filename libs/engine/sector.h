@@ -81,7 +81,7 @@ class nxSector : public nxPolygonSet {
   void UseStaticTree(int mode);
 
   // Creates the lightmaps of every polygon, the things' included.
-  void Prepare() override;
+  void Prepare(const nxEngineOptions& options) override;
 
   // Draws the sector and, through its portals, what lies behind them.
   void Draw(nxRenderView* view);
@@ -99,12 +99,13 @@ class nxSector : public nxPolygonSet {
   // contains the centre's projection, here or through portals; its distance goes to distance.
   nxPolygon3D* IntersectSphere(const nxVec3& centre, float radius, float* distance);
 
-  // The steps of the world's lighting pass (shinesector.cpp).
-  void InitLightmaps(bool useCache);
+  // The steps of the world's lighting pass (shinesector.cpp), with the settings of the world
+  // and the world whose lightmap cache is read and written (null: none).
+  void InitLightmaps(const nxEngineOptions& options, nxWorld* cache);
   // Each light's walk with the options, in the world's frames (null: the running frame).
   void ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse);
-  void CacheLightmaps();
-  void CreateLightmapMipmaps(nxDriver3D* g3d);
+  void CacheLightmaps(nxWorld* cache);
+  void CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // One step of a light frustum's walk.
   void CheckFrustum(nxShineContext& context);
   // The things the context's frustum reaches (every thing for an infinite frustum).

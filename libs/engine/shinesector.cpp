@@ -14,9 +14,9 @@
 // ---------------------------------------------------------------------------------------------
 // The lighting pass
 
-void nxSector::InitLightmaps(bool useCache) {
-  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->InitLightMaps(this, useCache, i);
-  nx_light_links::InitThingLightmaps(this, useCache);
+void nxSector::InitLightmaps(const nxEngineOptions& options, nxWorld* cache) {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->InitLightMaps(cache, this, true, i);
+  nx_light_links::InitThingLightmaps(this, options, cache);
 }
 
 void nxSector::ShineLights(nxWorld* world, const nxEngineOptions& options, nxProgressPulse* pulse) {
@@ -26,14 +26,14 @@ void nxSector::ShineLights(nxWorld* world, const nxEngineOptions& options, nxPro
   }
 }
 
-void nxSector::CacheLightmaps() {
-  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CacheLightMaps(this, i);
-  nx_light_links::CacheThingLightmaps(this);
+void nxSector::CacheLightmaps(nxWorld* cache) {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CacheLightMaps(cache, this, i);
+  nx_light_links::CacheThingLightmaps(this, cache);
 }
 
-void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d) {
-  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CreateMipmapLightmaps(g3d);
-  nx_light_links::CreateThingLightmapMipmaps(this, g3d);
+void nxSector::CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options) {
+  for (int i = 0; i < GetNumPolygons(); i++) GetPolygon(i)->CreateMipmapLightmaps(g3d, options);
+  nx_light_links::CreateThingLightmapMipmaps(this, g3d, options);
 }
 
 // ---------------------------------------------------------------------------------------------

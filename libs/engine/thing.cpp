@@ -189,7 +189,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
         } else {
           p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
           DrawFog(*screen, g3d, p, p->GetPlane(), mirror, GetID(), front ? 0 : 1,
-                  view->GetOptions());
+                  view->GetOptions(), view->GetScratch().fog);
         }
       }
       GiveBackScreenPolygon(world, screen);
@@ -228,29 +228,28 @@ void nxThing::Shine(nxShineContext& context) {
   drawDepth--;
 }
 
-void nxThing::InitLightmaps(const bool useCache) {
-  for (int i = 0; i < GetNumPolygons(); i++)
-    polygons[i]->InitLightMaps(this, useCache && usesCache, i);
+void nxThing::InitLightmaps(const nxEngineOptions& options, nxWorld* cache) {
+  for (int i = 0; i < GetNumPolygons(); i++) polygons[i]->InitLightMaps(cache, this, usesCache, i);
   for (int i = 0; i < GetNumCurves(); i++)
-    curves[i]->InitLightMaps(this, useCache && usesCache, CurveCacheIndex(i));
+    curves[i]->InitLightMaps(options, cache, this, usesCache, CurveCacheIndex(i));
 }
 
-void nxThing::CacheLightmaps() {
+void nxThing::CacheLightmaps(nxWorld* cache) {
   for (int i = 0; i < GetNumPolygons(); i++) {
     // Counted as written already, so that only the mean colour is computed.
     if (!usesCache)
       if (nxLightmapShaded* const info = polygons[i]->GetLightmapInfo())
         info->SetLightmapUpToDate(true);
-    polygons[i]->CacheLightMaps(this, i);
+    polygons[i]->CacheLightMaps(cache, this, i);
   }
   for (int i = 0; i < GetNumCurves(); i++) {
     if (!usesCache) curves[i]->SetLightmapUpToDate(true);
-    curves[i]->CacheLightMaps(this, CurveCacheIndex(i));
+    curves[i]->CacheLightMaps(cache, this, CurveCacheIndex(i));
   }
 }
 
-void nxThing::CreateLightmapMipmaps(nxDriver3D* g3d) {
-  for (nxPolygon3D* p : polygons) p->CreateMipmapLightmaps(g3d);
+void nxThing::CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options) {
+  for (nxPolygon3D* p : polygons) p->CreateMipmapLightmaps(g3d, options);
 }
 
 bool nxThing::CanBeStatic() const {

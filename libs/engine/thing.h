@@ -76,9 +76,11 @@ class nxThing : public nxPolygonSet {
 
   // Lighting, called by the sector's steps of the lighting pass and the light walk.
   void Shine(nxShineContext& context);
-  void InitLightmaps(bool useCache);
-  void CacheLightmaps();
-  void CreateLightmapMipmaps(nxDriver3D* g3d);
+  // With the settings of the thing's world and the world whose lightmap cache is read and
+  // written (null: none).
+  void InitLightmaps(const nxEngineOptions& options, nxWorld* cache);
+  void CacheLightmaps(nxWorld* cache);
+  void CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options);
   // A thing kept out of the lightmap cache neither reads nor writes its entries (the sector
   // keeps out a second thing of the same name, whose entries would be the first one's).
   void SetUsesLightmapCache(bool on) { usesCache = on; }

@@ -155,7 +155,7 @@ void nxWorld::PrepareTextures(nxDriver3D* g3d) {
 
 void nxWorld::PrepareSectors() {
   for (int i = 0; i < sectors.Length(); i++)
-    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->Prepare();
+    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->Prepare(options);
 }
 
 bool nxWorld::Prepare(nxDriver3D* g3d) {
@@ -181,17 +181,38 @@ bool nxWorld::Prepare(nxDriver3D* g3d) {
 
 void nxWorld::CreateLightmapMipmaps(nxDriver3D* g3d) {
   for (int i = sectors.Length() - 1; i >= 0; i--)
-    if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CreateLightmapMipmaps(g3d);
+    if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+      sector->CreateLightmapMipmaps(g3d, options);
+}
+
+void nxWorld::SetCacheOwner(const char* fileName, const char* text) {
+  cacheOwner.clear();
+  if (!fileName || !text) return;
+  // FNV-1a: any edit of the world's text names another world, whose lights may have moved.
+  uint64_t hash = 14695981039346656037ull;
+  for (const char* p = text; *p; p++) hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
+  const char* base = fileName;
+  for (const char* p = fileName; *p; p++)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  char hex[17];
+  snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+  // The description holds one line per key: a name with a line break would end it early.
+  for (const char* p = base; *p; p++) cacheOwner += *p == '\n' || *p == '\r' ? '_' : *p;
+  cacheOwner += ' ';
+  cacheOwner += hex;
 }
 
 int nxWorld::FormatPrecalcInfo(char* buffer, int size) const {
-  const int n =
-      snprintf(buffer, size,
-               "LMVERSION=%d\nNORMALLIGHTLEVEL=%d\nAMBIENT_WHITE=%d\nAMBIENT_RED=%d\n"
-               "AMBIENT_GREEN=%d\nAMBIENT_BLUE=%d\nREFLECT=%d\nRADIOSITY=%d\n"
-               "ACCURATE_THINGS=%d\nCOSINUS_FACTOR=%f\nLIGHTMAP_SIZE=%d\n",
-               1, 128, 0, 0, 0, 0, options.ReflectLimit, options.RadiosityOn ? 1 : 0,
-               options.AccurateThings ? 1 : 0, options.CosinusFactor, options.LightmapCellSize);
+  // The world's name follows the settings, so that readers that know only the settings still
+  // find them where they were.
+  const int n = snprintf(
+      buffer, size,
+      "LMVERSION=%d\nNORMALLIGHTLEVEL=%d\nAMBIENT_WHITE=%d\nAMBIENT_RED=%d\n"
+      "AMBIENT_GREEN=%d\nAMBIENT_BLUE=%d\nREFLECT=%d\nRADIOSITY=%d\n"
+      "ACCURATE_THINGS=%d\nCOSINUS_FACTOR=%f\nLIGHTMAP_SIZE=%d\n%s%s%s",
+      1, 128, 0, 0, 0, 0, options.ReflectLimit, options.RadiosityOn ? 1 : 0,
+      options.AccurateThings ? 1 : 0, options.CosinusFactor, options.LightmapCellSize,
+      cacheOwner.empty() ? "" : "WORLD=", cacheOwner.c_str(), cacheOwner.empty() ? "" : "\n");
   return n < 0 ? 0 : (n < size ? n : size - 1);
 }
 
@@ -242,6 +263,12 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) const {
       if (!p || sscanf(p, "%d", &value) != 1 || value != expected[i]) return fields[i].reason;
     }
   }
+  // The world the lightmaps are of: the rest of the line after the next equals sign, or none.
+  // A cache of one world never serves another, nor one that names no world.
+  const char* const eq = p ? strchr(p, '=') : nullptr;
+  std::string storedOwner;
+  if (eq) storedOwner.assign(eq + 1, strcspn(eq + 1, "\r\n"));
+  if (storedOwner != cacheOwner) return "lightmaps in the cache are of another world";
   return nullptr;
 }
 
@@ -282,7 +309,8 @@ void nxWorld::ShineLights() {
     nxProgressMeter meter(count);
     nxEnginePrintf(kEngineMsgNotice, "Initializing lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->InitLightmaps(true);
+      if (nxSector* const sector = AsSector(sectors.GetObject(i)))
+        sector->InitLightmaps(options, this);
       meter.Step();
     }
   }
@@ -301,7 +329,7 @@ void nxWorld::ShineLights() {
     nxProgressMeter meter(count);
     nxEnginePrintf(kEngineMsgNotice, "\nCaching lightmaps (%d sectors total):\n  ", count);
     for (int i = 0; i < count; i++) {
-      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps();
+      if (nxSector* const sector = AsSector(sectors.GetObject(i))) sector->CacheLightmaps(this);
       meter.Step();
     }
   }
@@ -348,6 +376,7 @@ void nxWorld::Clear() {
   libraries.DeleteAll();
 
   CloseArchive();
+  cacheOwner.clear();
   SetStartSector(nullptr);
   if (textures) textures->Clear();
   else textures = new nxTextureList();
@@ -572,12 +601,8 @@ void nxWorld::AdvanceSpriteFrames(long time) {
 
 int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxLight** lights,
                              int max) {
-  struct Candidate {
-    nxLight* light;
-    float sqDistance;
-  };
-  // Shared by every lookup and only ever grown, so a lookup allocates nothing once warmed up.
-  static std::vector<Candidate> found;
+  using Candidate = NearbyLight;
+  std::vector<Candidate>& found = nearbyFound;
   found.clear();
 
   auto consider = [&](nxLight* light) {

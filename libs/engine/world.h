@@ -7,6 +7,7 @@
 #define NX_ENGINE_WORLD_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ class nxWorld : public nxObject {
 
   // Deleted with the world (not by Clear).
   void AddScratchObject(nxWorldScratch* object);
+  // The scratch space of the frames drawn of this world.
+  nxFrameScratch& GetFrameScratch() { return *frameScratch; }
 
   const char* GetStartSector() const { return startSector; }
   void SetStartSector(const char* name);  // copied; null clears
@@ -136,6 +139,12 @@ class nxWorld : public nxObject {
   // why a stored one is stale (null when it matches).
   int FormatPrecalcInfo(char* buffer, int size) const;
   const char* PrecalcInfoStaleReason(const char* stored) const;
+  // The world a lightmap cache shared by several worlds belongs to (every plain world file run
+  // from one folder uses that folder's "precalc.zip"): the file's name and a hash of its text,
+  // which the description names so that one world never reads another's lightmaps with
+  // clashing names. A level's own archive names no world. Clear forgets it.
+  void SetCacheOwner(const char* fileName, const char* text);
+  const std::string& GetCacheOwner() const { return cacheOwner; }
 
   nxEngineOptions options;
 
@@ -162,6 +171,13 @@ class nxWorld : public nxObject {
   void CheckLightmapCache();
 
   std::vector<nxWorldScratch*> scratch;
+  std::unique_ptr<nxFrameScratch> frameScratch{new nxFrameScratch()};
+  // The lights GetNearbyLights found; only ever grown, so that a warm lookup allocates nothing.
+  struct NearbyLight {
+    nxLight* light;
+    float sqDistance;
+  };
+  std::vector<NearbyLight> nearbyFound;
   nxPolygon2DPool polygon2DPool;
   nxLightPatchPool lightPatchPool;
   nxFrameStamp frameStamp;
@@ -171,6 +187,7 @@ class nxWorld : public nxObject {
   nxDynLight* firstDynLight = nullptr;
   nxZipArchive* archive = nullptr;
   std::string archiveName;  // for messages
+  std::string cacheOwner;   // empty, or "<file name> <hash of its text>"
   std::vector<nxLightHalo*> halos;
   nxHaloRenderer* haloRenderer = nullptr;
   nxWorldConfig* config;

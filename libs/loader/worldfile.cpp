@@ -149,6 +149,8 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
   char* const text = ReadWholeFile(file);
   fclose(file);
   if (!text) LoaderError("Could not read world file '%s'!\n", fileName);
+  // Every plain world file run from this folder shares that cache.
+  world->SetCacheOwner(fileName, text);
   return text;
 }
 

@@ -84,18 +84,18 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
   nxObjectBoxPolygonList list;
   nxObjectBoxPolygon* const square = Square(list);
   nxCamera camera;
-  nxVec3* out;
+  nxVec3 out[kDrawMaxVertices];
   int count;
 
   // Behind the viewer: not seen.
   camera.SetOrigin(nxVec3(0, 0, 1));
   list.TransformToCamera(camera);
-  EXPECT_FALSE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, false));
+  EXPECT_FALSE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), out, count, false));
 
   // In front, the viewer on the positive side: projected corner by corner.
   camera.SetOrigin(nxVec3(0, 0, -2));
   list.TransformToCamera(camera);
-  ASSERT_TRUE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, false));
+  ASSERT_TRUE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), out, count, false));
   ASSERT_EQ(4, count);
   nxPolygon2D screen;
   ASSERT_TRUE(square->DoPerspective(camera, out, count, screen, false, world.options));
@@ -103,11 +103,11 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
   EXPECT_FLOAT_EQ(160 + 100 * 1 / 2.0f, screen.GetVertex(2).x);
   EXPECT_FLOAT_EQ(100 + 100 * 1 / 2.0f, screen.GetVertex(2).y);
   // A mirrored view turns the facing test round.
-  EXPECT_FALSE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, true));
+  EXPECT_FALSE(square->ClipPolyPlane(nullptr, camera.GetOrigin(), out, count, true));
 
   // A clip plane x <= 0.5 keeps half.
   const nxPlane3 clip(1, 0, 0, -0.5f);
-  ASSERT_TRUE(square->ClipPolyPlane(&clip, camera.GetOrigin(), &out, count, false));
+  ASSERT_TRUE(square->ClipPolyPlane(&clip, camera.GetOrigin(), out, count, false));
   EXPECT_EQ(4, count);
   for (int i = 0; i < count; i++) EXPECT_LE(out[i].x, 0.5f + 1e-6f);
 
@@ -118,7 +118,7 @@ TEST(BoxPolygonTest, FacingClipAndProjection) {
            nxPlane3(0, 0, -1, 0));
   camera.SetOrigin(nxVec3(0, 0, -0.001f));
   around.TransformToCamera(camera);
-  ASSERT_TRUE(wide->ClipPolyPlane(nullptr, camera.GetOrigin(), &out, count, false));
+  ASSERT_TRUE(wide->ClipPolyPlane(nullptr, camera.GetOrigin(), out, count, false));
   ASSERT_TRUE(wide->DoPerspective(camera, out, count, screen, false, world.options));
   ASSERT_EQ(4, screen.GetNumVertices());
   EXPECT_EQ(-1e6f, screen.GetVertex(0).x);

@@ -212,7 +212,7 @@ TEST_F(CurveTest, CurveAheadWithScale400DrawsItsTriangles) {
   thing->SetCurveCenter(nxVec3(0, 0, 100));
   thing->SetCurveScale(400);
   DomeCurve(thing, texture);
-  thing->InitLightmaps(false);
+  thing->InitLightmaps(world.options, nullptr);
   Look(nxVec3(0, 0, 0));
   thing->DrawCurves(&view, true);
   // 400 / 100 = resolution 4: a 4 x 4 grid of quads, two triangles each, all facing the camera.
@@ -255,7 +255,7 @@ TEST_F(CurveTest, LightmapIsBrighterNearTheLight) {
   nxThing* const thing = Thing("dome");
   AddDome(thing, 8, 10, 2);
   nxBezier* const curve = DomeCurve(thing, texture);
-  thing->InitLightmaps(false);
+  thing->InitLightmaps(world.options, nullptr);
   nxPolygonLightmap* const lm = curve->GetLightmap();
   ASSERT_NE(nullptr, lm);
   EXPECT_EQ(34, lm->GetWidth());
@@ -284,7 +284,7 @@ TEST_F(CurveTest, LightmapIsBrighterNearTheLight) {
   // Full strength at distance 0: radius x 128 / radius.
   EXPECT_EQ(std::min(255, before + 128), red[width * 16 + 16]);
 
-  thing->CacheLightmaps();
+  thing->CacheLightmaps(nullptr);
   EXPECT_TRUE(curve->IsLightmapUpToDate());
   int r, g, b;
   lm->GetMeanColor(r, g, b);
@@ -301,7 +301,7 @@ TEST_F(CurveTest, LightmapRoundTripsThroughTheWorldArchive) {
   AddDome(thing, 8, 10, 2);
   nxBezier* const curve = DomeCurve(thing, texture);
   // No entry yet: the curve is lit in this pass rather than left at the ambient fill.
-  thing->InitLightmaps(true);
+  thing->InitLightmaps(world.options, &world);
   EXPECT_FALSE(curve->IsLightmapUpToDate());
   nxStatLight light(-7, -7, 6, 12, 1, 0.5f, 0.25f, false);
   nxShineContext context;
@@ -310,7 +310,7 @@ TEST_F(CurveTest, LightmapRoundTripsThroughTheWorldArchive) {
   context.g = 0.5f;
   context.b = 0.25f;
   curve->CalculateLighting(context);
-  thing->CacheLightmaps();
+  thing->CacheLightmaps(&world);
   ASSERT_TRUE(world.GetArchive()->Flush());
   const nxPolygonLightmap* const lm = curve->GetLightmap();
   std::vector<uint8_t> planes[3];
@@ -331,7 +331,7 @@ TEST_F(CurveTest, LightmapRoundTripsThroughTheWorldArchive) {
   nxThing* const again = Thing("dome");
   AddDome(again, 8, 10, 2);
   nxBezier* const back = DomeCurve(again, texture);
-  again->InitLightmaps(true);
+  again->InitLightmaps(world.options, &world);
   EXPECT_TRUE(back->IsLightmapUpToDate());
   for (int c = 0; c < 3; c++)
     EXPECT_EQ(planes[c], std::vector<uint8_t>(back->GetLightmap()->GetStaticMap(c),

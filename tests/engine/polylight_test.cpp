@@ -69,7 +69,7 @@ class PolygonLighting : public ::testing::Test {
     nxMat3 m;
     m *= 0.25f;  // four world units are one texture repeat
     p->SetTextureSpace(m, nxVec3(0, 0, 0));
-    p->CreateLightmaps();
+    p->CreateLightmaps(world.options);
     return p;
   }
 
@@ -141,7 +141,7 @@ TEST_F(PolygonLighting, LightmapsFollowTheLightingFlagAndTheTextureSize) {
 
   nxPolygon3D* const unlit = AddSquare(0, 0, 1, 1, 3);
   unlit->SetFlags(kPolyLighting, 0);
-  unlit->CreateLightmaps();
+  unlit->CreateLightmaps(world.options);
   EXPECT_EQ(unlit->GetLightmap(), nullptr);
 
   // 999 x 1001 = 999999 texels still get a lightmap; 1000 x 1000 do not.
@@ -157,7 +157,7 @@ TEST_F(PolygonLighting, LightmapsFollowTheLightingFlagAndTheTextureSize) {
     for (const nxVec3& v : {nxVec3(0, 0, 5), nxVec3(0, 1, 5), nxVec3(1, 1, 5), nxVec3(1, 0, 5)})
       p->AddVertexVector(v);
     p->SetTextureSpace(nxMat3(), nxVec3(0, 0, 0));
-    p->CreateLightmaps();
+    p->CreateLightmaps(world.options);
     EXPECT_EQ(p->GetLightmap() != nullptr, c.lightmap) << c.w << "x" << c.h;
     p->SetTexture(texture.get());  // the local handle goes first
   }
@@ -242,7 +242,7 @@ TEST_F(PolygonLighting, AnOccludersShadowKeepsCellsDarkOnlyWhenAllSamplesAreShad
   nxPolygon3D* const occluder = AddSquare(x0, y0, x1, y1, at);
   for (const bool accurate : {true, false}) {
     world.options.AccurateThings = accurate;
-    wall->CreateLightmaps();  // back to ambient
+    wall->CreateLightmaps(world.options);  // back to ambient
     nxShadowFrustum* const shadow = new nxShadowFrustum(l);
     for (int i = 0; i < occluder->GetNumVertices(); i++) shadow->AddVertex(occluder->Vwor(i) - l);
     // The occluder's plane (z = -1) as the light sees it: the far side is inside.
@@ -360,6 +360,21 @@ TEST_F(PolygonLighting, ADynamicLightsPatchComesAndGoesOverTheStaticPlanes) {
   delete moving;
   EXPECT_EQ(wall->GetLightPatches(), nullptr);
   EXPECT_EQ(world.GetLightPatchPool().GetFreeCount(), 1);
+
+  // A wall that goes hands its patch back to the pool of the light's world, not to that of the
+  // world set up last.
+  nxWorld other;
+  other.Initialize(&system, &g3d, nullptr);
+  nxDynLight* const again = new nxDynLight(3, 3, -1.5f, 4, 0.0f, 1.0f, 0.5f);
+  world.AddDynLight(again);
+  Shine(again, nullptr, true);
+  ASSERT_NE(wall->GetLightPatches(), nullptr);
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), 1);
+  set.reset();
+  EXPECT_EQ(again->GetPatches(), nullptr);
+  EXPECT_EQ(world.GetLightPatchPool().GetUsedCount(), 0);
+  EXPECT_EQ(world.GetLightPatchPool().GetFreeCount(), 1);
+  EXPECT_EQ(other.GetLightPatchPool().GetFreeCount(), 0);
 }
 
 TEST_F(PolygonLighting, DynamicStaticLightKeepsALayerAndRecolours) {
@@ -391,11 +406,11 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
   nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
   Shine(&light);
   const int centre = Static(0, 2, 2);
-  wall->CreateMipmapLightmaps(&g3d);  // nice lightmaps, any sizes
+  wall->CreateMipmapLightmaps(&g3d, world.options);  // nice lightmaps, any sizes
   nxLightmapShaded* const info = wall->GetLightmapInfo();
   EXPECT_EQ(info->GetLightmap(3)->GetWidth(), 6);
   g3d.po2Answer = 0;  // power-of-two sizes, aspect ratio at most 8
-  wall->CreateMipmapLightmaps(&g3d);
+  wall->CreateMipmapLightmaps(&g3d, world.options);
   const int cells[4] = {16, 16, 8, 4};
   for (int level = 0; level < 4; level++) {
     nxPolygonLightmap* const lm = info->GetLightmap(level);
@@ -412,8 +427,8 @@ TEST_F(PolygonLighting, MipmapLightmapsHalveTheCellsAndFitPowersOfTwo) {
   const struct { int size, cells[4]; } cases[] = {{16, {16, 8, 4, 2}}, {4, {4, 2, 2, 2}}};
   for (const auto& c : cases) {
     world.options.LightmapCellSize = c.size;
-    wall->CreateLightmaps();
-    wall->CreateMipmapLightmaps(&g3d);
+    wall->CreateLightmaps(world.options);
+    wall->CreateMipmapLightmaps(&g3d, world.options);
     for (int level = 0; level < 4; level++)
       EXPECT_EQ(info->GetPolyTexture(level)->GetLightmapCellSize(), c.cells[level])
           << c.size << " level " << level;
@@ -441,9 +456,9 @@ TEST_F(PolygonLighting, MipmapLevelsAreMadeOnFirstUseAsIfMadeAtOnce) {
     if (madeEarly) info->GetPolyTexture(2);
     else EXPECT_EQ(info->FindPolyTexture(2), nullptr);
     wall->MakeDirty();
-    wall->CreateLightmaps();
+    wall->CreateLightmaps(world.options);
     Shine(&light);
-    wall->CreateMipmapLightmaps(&g3d);
+    wall->CreateMipmapLightmaps(&g3d, world.options);
     EXPECT_EQ(info->FindPolyTexture(1), nullptr) << "made only when asked for";
     EXPECT_EQ(info->FindPolyTexture(2) != nullptr, madeEarly);
     nxPolygonTexture* const level2 = info->GetPolyTexture(2);
@@ -467,11 +482,11 @@ TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
   nxStatLight light(1.5f, 2.5f, -2, 6, 1.0f, 0.5f, 0.25f, false);
 
   // First run: nothing cached, so the wall is lit and written.
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   Shine(&light);
   const std::vector<uint8_t> lit = Planes(Lightmap());
-  wall->CacheLightMaps(set.get(), 0);
+  wall->CacheLightMaps(&world, set.get(), 0);
   EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   ASSERT_TRUE(world.GetArchive()->Flush());
   int r, g, b;
@@ -494,19 +509,19 @@ TEST_F(PolygonLighting, LightmapsComeBackFromTheCacheWithoutRelighting) {
 
   // Second run on a fresh lightmap: read from the cache, and the light adds nothing more.
   world.OpenArchive(path.c_str());
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   EXPECT_EQ(Planes(Lightmap()), lit);
   Shine(&light);
   EXPECT_EQ(Planes(Lightmap()), lit);
 
   // Without the cache, or with recalculation forced, the wall is lit again.
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), false, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), false, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   world.options.ForceRecalc = true;
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   std::vector<uint8_t> ambient;
   for (int c = 0; c < 3; c++) ambient.insert(ambient.end(), 36, static_cast<uint8_t>(kAmbient[c]));
@@ -519,9 +534,9 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
   world.OpenArchive(path.c_str());
   nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
   world.ShineLights();  // writes the description of the current settings, then flushes
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   Shine(&light);
-  wall->CacheLightMaps(set.get(), 0);
+  wall->CacheLightMaps(&world, set.get(), 0);
   ASSERT_TRUE(world.GetArchive()->Flush());
   world.options.ForceRecalc = false;
 
@@ -530,8 +545,8 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
   system.printed.clear();
   world.ShineLights();
   EXPECT_FALSE(system.Printed("not up to date"));
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
 
   // A different lightmap size does not.
@@ -543,8 +558,8 @@ TEST_F(PolygonLighting, AChangedCacheDescriptionRelightsWithItsReason) {
       "Lightmap data in archive is not up to date (reason: lightmap size changed).\n"));
   EXPECT_TRUE(world.options.ForceRecalc);
   world.options.LightmapCellSize = 16;
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
 }
 
@@ -553,10 +568,10 @@ TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
   const std::string path = dir.File("level.zip");
   world.OpenArchive(path.c_str());
   nxStatLight light(2, 2, -2, 6, 1, 1, 1, false);
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   Shine(&light);
   const std::vector<uint8_t> lit = Planes(Lightmap());
-  wall->CacheLightMaps(set.get(), 0);
+  wall->CacheLightMaps(&world, set.get(), 0);
   ASSERT_TRUE(world.GetArchive()->Flush());
 
   std::string good;
@@ -577,13 +592,13 @@ TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
       ASSERT_TRUE(zip.Flush());
     }
     world.OpenArchive(path.c_str());
-    wall->CreateLightmaps();
-    wall->InitLightMaps(set.get(), true, 0);
+    wall->CreateLightmaps(world.options);
+    wall->InitLightMaps(&world, set.get(), true, 0);
     EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate()) << bad.size();
     EXPECT_EQ(Lightmap()->GetStaticMap(0)[14], kAmbient[0]) << "nothing read";
     Shine(&light);
     EXPECT_EQ(Planes(Lightmap()), lit);
-    wall->CacheLightMaps(set.get(), 0);
+    wall->CacheLightMaps(&world, set.get(), 0);
     ASSERT_TRUE(world.GetArchive()->Flush());
     world.CloseArchive();
     nxZipArchive zip(path.c_str());
@@ -595,12 +610,12 @@ TEST_F(PolygonLighting, DamagedOrStaleEntriesAreLitAgainAndRewritten) {
   // A wall moved by more than 0.001 no longer matches its entry.
   world.OpenArchive(path.c_str());
   set->Vobj(wall->GetVertexIndex(0)).x += 0.002f;
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_FALSE(wall->GetLightmapInfo()->IsLightmapUpToDate());
   set->Vobj(wall->GetVertexIndex(0)).x -= 0.0015f;
-  wall->CreateLightmaps();
-  wall->InitLightMaps(set.get(), true, 0);
+  wall->CreateLightmaps(world.options);
+  wall->InitLightMaps(&world, set.get(), true, 0);
   EXPECT_TRUE(wall->GetLightmapInfo()->IsLightmapUpToDate());
 }
 
@@ -658,12 +673,12 @@ TEST_F(PolygonLighting, GouraudVertexColours) {
   // A dynamic pass starts from the static colours and leaves them alone.
   nxDynLight moving(4, 4, -1, 3, 0.5f, 0.5f, 0.5f);
   const nxVec3 before = g->GetStaticColors()[2];
-  wall->UpdateVertexLighting(&moving, nxVec3(0.5f, 0.5f, 0.5f), true, true);
+  wall->UpdateVertexLighting(&moving, nxVec3(0.5f, 0.5f, 0.5f), true, true, world.options);
   EXPECT_EQ(g->GetStaticColors()[2].x, before.x);
   EXPECT_GT(g->GetColors()[2].x, before.x);
   EXPECT_EQ(g->GetColors()[0].x, g->GetStaticColors()[0].x);  // beyond that light's reach
   // Without a light a reset clears the static colours.
-  wall->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), false, true);
+  wall->UpdateVertexLighting(nullptr, nxVec3(0, 0, 0), false, true, world.options);
   EXPECT_EQ(g->GetStaticColors()[0].x, 0);
 }
 

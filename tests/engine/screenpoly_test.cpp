@@ -73,29 +73,29 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneRejectsWhatCannotBeSeen) {
   nxPolygon3D* const behind = MakePolygon({{-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5}});
   nxPolygon3D* const square = MakeSquare();
   set.TransformToCamera(view);
-  nxVec3* out;
+  nxVec3 out[kDrawMaxVertices];
   int n = -1;
-  EXPECT_FALSE(behind->ClipPolyPlane(nullptr, nxVec3(0, 0, 0), &out, n, true));
+  EXPECT_FALSE(behind->ClipPolyPlane(nullptr, nxVec3(0, 0, 0), out, n, true));
   // Seen from behind its plane the square is culled, unless its far side is asked for.
-  EXPECT_FALSE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 10), &out, n, true));
-  EXPECT_TRUE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 10), &out, n, false));
-  EXPECT_TRUE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 5), &out, n, false));  // on the plane
-  EXPECT_FALSE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 0), &out, n, false));
+  EXPECT_FALSE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 10), out, n, true));
+  EXPECT_TRUE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 10), out, n, false));
+  EXPECT_TRUE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 5), out, n, false));  // on the plane
+  EXPECT_FALSE(square->ClipPolyPlane(nullptr, nxVec3(0, 0, 0), out, n, false));
 }
 
 TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
   nxPolygon3D* const square = MakeSquare();
   set.TransformToCamera(view);
-  nxVec3* out;
+  nxVec3 out[kDrawMaxVertices];
   int n = -1;
   const nxPlane3 keepAll(1, 0, 0, -2);  // x <= 2
   const nxPlane3 keepNone(1, 0, 0, 2);  // x <= -2
   const nxPlane3 keepLeft(1, 0, 0, 0);  // x <= 0
-  ASSERT_TRUE(square->ClipPolyPlane(&keepAll, nxVec3(), &out, n, true));
+  ASSERT_TRUE(square->ClipPolyPlane(&keepAll, nxVec3(), out, n, true));
   EXPECT_EQ(4, n);
   EXPECT_EQ(nxVec3(-1, -1, 5), out[0]);
-  EXPECT_FALSE(square->ClipPolyPlane(&keepNone, nxVec3(), &out, n, true));
-  ASSERT_TRUE(square->ClipPolyPlane(&keepLeft, nxVec3(), &out, n, true));
+  EXPECT_FALSE(square->ClipPolyPlane(&keepNone, nxVec3(), out, n, true));
+  ASSERT_TRUE(square->ClipPolyPlane(&keepLeft, nxVec3(), out, n, true));
   ASSERT_EQ(4, n);
   for (int i = 0; i < n; i++) EXPECT_LE(out[i].x, 1e-6f);
   EXPECT_EQ(nxVec3(0, -1, 5), out[0]);
@@ -105,7 +105,7 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
   nxPolygon3D* const tri = MakePolygon({{-1, -1, 5}, {0, 1, 5}, {1, -1, 5}});
   set.TransformToCamera(view);
   const nxPlane3 below(0, 1, 0, 0);  // y <= 0
-  ASSERT_TRUE(tri->ClipPolyPlane(&below, nxVec3(), &out, n, true));
+  ASSERT_TRUE(tri->ClipPolyPlane(&below, nxVec3(), out, n, true));
   EXPECT_EQ(4, n);
 }
 
@@ -120,11 +120,11 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneCutsASharedEdgeAtTheSamePointInBothNeighb
   nxVec3 cut[2];
   nxPolygon3D* const both[] = {left, right};
   for (int k = 0; k < 2; k++) {
-    nxVec3* out;
+    nxVec3 out[kDrawMaxVertices];
     int n = -1;
     // Whichever side of its plane the origin is on, the far side is asked for then.
     const bool front = both[k]->GetPlane()->Classify(nxVec3()) <= 0;
-    ASSERT_TRUE(both[k]->ClipPolyPlane(&clip, nxVec3(), &out, n, front));
+    ASSERT_TRUE(both[k]->ClipPolyPlane(&clip, nxVec3(), out, n, front));
     // The new vertex on the shared edge: on the clip plane and between a and b.
     bool found = false;
     for (int i = 0; i < n; i++) {
@@ -513,7 +513,8 @@ TEST_F(ScreenPolygonTest, FogPolygonRecord) {
   p->GetPlane()->WorldToCamera(view, p->Vcam(0));
   nxPolygon2D screen;
   for (const nxVec2& v : {nxVec2(1, 2), nxVec2(3, 4), nxVec2(5, 6)}) screen.AddVertex(v);
-  DrawFog(screen, &driver, p, p->GetPlane(), true, 42, 1, world.options);
+  DrawFog(screen, &driver, p, p->GetPlane(), true, 42, 1, world.options,
+          world.GetFrameScratch().fog);
   ASSERT_EQ(1u, driver.fog.size());
   EXPECT_EQ("SetRenderState 1 1", driver.calls[0]);
   EXPECT_EQ("DrawFogPolygon 42 1", driver.calls[2]);
@@ -546,7 +547,7 @@ TEST_F(ScreenPolygonTest, HundredVertexBound) {
   nxPolygon2D big;
   for (int i = 0; i < 101; i++) big.AddVertex(static_cast<float>(i), 0);
   DrawFilled(big, &view, p, p->GetPlane(), true);
-  DrawFog(big, &driver, p, p->GetPlane(), false, 1, 1, world.options);
+  DrawFog(big, &driver, p, p->GetPlane(), false, 1, 1, world.options, world.GetFrameScratch().fog);
   EXPECT_EQ(1u, driver.regular.size());
   EXPECT_TRUE(driver.fog.empty());
 }

@@ -45,8 +45,8 @@ Room MakeRoom(nxWorld& world, const nxVec3& lo, const nxVec3& hi, nxTextureHandl
   return MakeBoxRoom(world, lo, hi, texture, texture, name);
 }
 
-void CreateLightmaps(const Room& room) {
-  for (nxPolygon3D* p : room.walls) p->CreateLightmaps();
+void CreateLightmaps(const Room& room, const nxEngineOptions& options) {
+  for (nxPolygon3D* p : room.walls) p->CreateLightmaps(options);
 }
 
 // Sum and maximum of a lightmap's red plane, and whether anything is above the ambient value.
@@ -107,7 +107,7 @@ class SectorLighting : public ::testing::Test {
 
 TEST_F(SectorLighting, TheLightingPassLightsWhatTheLightReaches) {
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
-  CreateLightmaps(a);
+  CreateLightmaps(a, world.options);
   // Near the right wall; the left wall's plane is 7 units away, beyond the radius.
   a.sector->AddLight(new nxStatLight(3, 0, 4, 6, 1, 1, 1, false));
   Pass();
@@ -130,8 +130,8 @@ TEST_F(SectorLighting, LightPassesThroughAPortalIntoTheNextRoom) {
       p->SetSector(b.sector);
       a.walls[kFar]->SetPortal(p);
     }
-    CreateLightmaps(a);
-    CreateLightmaps(b);
+    CreateLightmaps(a, world.options);
+    CreateLightmaps(b, world.options);
     a.sector->AddLight(new nxStatLight(0, 0, 7, 5, 1, 1, 1, false));
     Pass();
     // B's side walls and floor near the doorway are lit only through the portal.
@@ -172,7 +172,7 @@ TEST_F(SectorLighting, MirrorsReflectLightAsOftenAsTheLimitAllows) {
 
 TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
-  CreateLightmaps(a);
+  CreateLightmaps(a, world.options);
   a.sector->AddLight(new nxStatLight(3, -2, 4, 6, 1, 1, 1, false));
   driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 1.0f;
   Pass();
@@ -181,7 +181,7 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
 
   world.options.RadiosityOn = true;
   world.options.ForceRecalc = true;
-  CreateLightmaps(a);
+  CreateLightmaps(a, world.options);
   Pass();
   EXPECT_GT(Measure(a.walls[kCeiling]).sum, plain);
   // The left wall is out of the light's reach, and so is the reflected light.
@@ -189,7 +189,7 @@ TEST_F(SectorLighting, PseudoRadiosityBouncesStaticLightOnly) {
 
   // A black texture absorbs the bounce.
   driverTexture.mean[0] = driverTexture.mean[1] = driverTexture.mean[2] = 0;
-  CreateLightmaps(a);
+  CreateLightmaps(a, world.options);
   Pass();
   EXPECT_EQ(Measure(a.walls[kCeiling]).sum, plain);
 
@@ -318,7 +318,7 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
   const std::string path = dir.File("level.zip");
   world.EnableLightingCache(true);
   Room a = MakeRoom(world, nxVec3(-4, -3, 0), nxVec3(4, 3, 8), texture, "a");
-  CreateLightmaps(a);
+  CreateLightmaps(a, world.options);
   nxStatLight* const fixed = new nxStatLight(3, 0, 4, 6, 1, 1, 1, false);
   nxStatLight* const flicker = new nxStatLight(2, 1, 5, 5, 0.5f, 0.5f, 0.5f, true);
   nxStatLight* const older = new nxStatLight(2.5f, -1, 5, 5, 1, 0, 0, true);
@@ -351,8 +351,8 @@ TEST_F(SectorLighting, LayersOfDynamicStaticLightsComeBackFromTheCache) {
 
   // A new run reads the planes and the layers, and the lights learn their polygons again.
   world.OpenArchive(path.c_str());
-  CreateLightmaps(a);
-  a.sector->InitLightmaps(true);
+  CreateLightmaps(a, world.options);
+  a.sector->InitLightmaps(world.options, &world);
   EXPECT_TRUE(a.walls[kRight]->GetLightmapInfo()->IsLightmapUpToDate());
   nxPolygonLightmap* const back = a.walls[kRight]->GetLightmap();
   EXPECT_EQ(

@@ -477,7 +477,7 @@ TEST_F(ThingTest, ThingsAreLitAndCastShadowsOnTheFloor) {
 TEST_F(ThingTest, ASecondThingOfTheSameNameStaysOutOfTheLightmapCache) {
   nxThing* const first = Box("crate", nxVec3(-1, -3, 3), nxVec3(0, -2, 4));
   nxThing* const second = Box("crate", nxVec3(1, -3, 3), nxVec3(2, -2, 4));
-  room.sector->InitLightmaps(true);
+  room.sector->InitLightmaps(world.options, &world);
   EXPECT_NE(system.Text().find("two things named 'crate' in sector 'A'"), std::string::npos)
       << system.Text();
   // The list is newest first: the older thing keeps the cache.

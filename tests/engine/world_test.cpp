@@ -252,6 +252,52 @@ TEST(PrecalcInfoTest, MissingOrBrokenDescriptions) {
                world.PrecalcInfoStaleReason("=1\n=128\n=0\n=0\n=0\n=0\n=1\n=0\n=1\n=0.000000\n"));
 }
 
+// A plain world file's cache ("precalc.zip" of its folder) is shared by every world run there:
+// the description names the world after the settings, and only that world's description
+// matches.
+TEST(PrecalcInfoTest, NamesTheWorldOfASharedCache) {
+  nxWorld hall, annex, level;
+  hall.SetCacheOwner("data/hall.world", "WORLD 'w' (ROOM 'box' (LIGHT (0,1,0:5,1,0,0,0)))\n");
+  annex.SetCacheOwner("hall.world", "WORLD 'w' (ROOM 'box' (LIGHT (0,1,0:5,0,0,1,0)))\n");
+  const std::string settings = CurrentInfo(level);
+  const std::string hallInfo = CurrentInfo(hall);
+  // The settings stay where older readers look for them; the name follows without its folder.
+  ASSERT_EQ(0u, hallInfo.compare(0, settings.size(), settings));
+  EXPECT_EQ(0u, hallInfo.compare(settings.size(), 17, "WORLD=hall.world "));
+  EXPECT_EQ('\n', hallInfo.back());
+  EXPECT_NE(hallInfo, CurrentInfo(annex)) << "same file name, other text";
+
+  const char* const another = "lightmaps in the cache are of another world";
+  const struct {
+    const nxWorld* world;
+    std::string stored;
+    const char* reason;
+  } rows[] = {
+      {&hall, hallInfo, nullptr},
+      {&hall, CurrentInfo(annex), another},
+      {&annex, hallInfo, another},
+      {&hall, settings, another},   // a cache written before worlds were named
+      {&level, hallInfo, another},  // a world that names none never reads a named cache
+      {&level, settings, nullptr},
+      {&hall, hallInfo.substr(0, hallInfo.size() - 1) + "\r\n", nullptr},
+      {&hall, hallInfo.substr(0, hallInfo.size() - 2) + "\n", another},
+  };
+  for (const auto& row : rows)
+    if (row.reason)
+      EXPECT_STREQ(row.reason, row.world->PrecalcInfoStaleReason(row.stored.c_str())) << row.stored;
+    else EXPECT_EQ(nullptr, row.world->PrecalcInfoStaleReason(row.stored.c_str())) << row.stored;
+
+  // A line break in the name would end the line early: it is kept out.
+  nxWorld odd;
+  odd.SetCacheOwner("two\nlines", "x");
+  const std::string oddInfo = CurrentInfo(odd);
+  EXPECT_EQ(std::string::npos, oddInfo.find("two\n")) << oddInfo;
+  EXPECT_EQ(nullptr, odd.PrecalcInfoStaleReason(oddInfo.c_str()));
+  // Clear forgets the world with its archive.
+  hall.Clear();
+  EXPECT_EQ(settings, CurrentInfo(hall));
+}
+
 // --- The lighting pass and its cache -----------------------------------------------------
 
 TEST(WorldLightingTest, FirstPassWritesTheDescriptionAndTheNextTrustsIt) {

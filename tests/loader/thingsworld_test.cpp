@@ -289,7 +289,7 @@ TEST_F(ThingsWorldTest, AReloadWithAValidLightmapCacheRecomputesNothing) {
   yard = static_cast<nxSector*>(world->sectors.FindByName("yard"));
   ASSERT_NE(yard, nullptr);
   world->PrepareSectors();
-  yard->InitLightmaps(true);
+  yard->InitLightmaps(world->options, world);
   EXPECT_EQ(StaleLightmaps(yard), 0);
 
   world->Prepare(program->driver3D);

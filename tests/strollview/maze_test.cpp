@@ -19,6 +19,7 @@
 #include "demokit/viewport.h"
 #include "engine/camera.h"
 #include "engine/light.h"
+#include "engine/polytext.h"
 #include "engine/lightmap.h"
 #include "engine/polygon.h"
 #include "engine/sector.h"
@@ -494,6 +495,26 @@ TEST_F(MazeTest, ANewCellIsLitWithItsWorldsSettings) {
     Stop();
   }
   EXPECT_GT(lit[1], lit[0]);
+}
+
+// The lightmaps of a new cell are made with its world's settings too: a world with finer cells
+// than the default gets finer cells in the new cell.
+TEST_F(MazeTest, ANewCellMakesItsLightmapsWithItsWorldsSettings) {
+  ASSERT_TRUE(Start());
+  app->world->options.LightmapCellSize = 8;
+  Place("r-2_0_4", nxVec3(-4, 0, 8), 1.2f);
+  Draw();
+  nxSector* const cell = Sector("r-2_1_4");
+  ASSERT_NE(nullptr, cell);
+  int lightmapped = 0;
+  for (int i = 0; i < cell->GetNumPolygons(); i++) {
+    nxLightmapShaded* const info = cell->GetPolygon(i)->GetLightmapInfo();
+    if (!info || !info->GetLightmap(0)) continue;
+    lightmapped++;
+    EXPECT_EQ(8, info->GetPolyTexture(0)->GetLightmapCellSize()) << i;
+  }
+  EXPECT_GT(lightmapped, 0);
+  Stop();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -272,6 +272,54 @@ TEST_F(StrollviewRun, StartWorldTourActivatesTheFlickeringLamp) {
   EXPECT_GT(bright, dim + dim / 33) << "the lamp brightens again";
 }
 
+// Plain world files run from one folder share its "precalc.zip". Two rooms of the same names lit
+// in other colours: each shows its own light, and lights anew only when the other ran between.
+TEST_F(StrollviewRun, WorldFilesInOneFolderNeverReadEachOthersLightmaps) {
+  const auto world = [](const char* colour) {
+    return std::string(
+               "WORLD 'lit' (\n"
+               "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'mystone2.gif' ())\n"
+               "  START ('box',0.5,0,-1.5)\n"
+               "  ROOM 'box' (DIM (6,3,6) TEXTURE ('stone4.gif')\n"
+               "    FLOOR_TEXTURE ('mystone2.gif') LIGHT (0,1.5,1:6,") +
+           colour + ",0))\n)\n";
+  };
+  scratch.Write("red.world", world("1,0.1,0.1"));
+  scratch.Write("blue.world", world("0.1,0.1,1"));
+  // The picture of a world and whether its run lit it.
+  const auto run = [&](const char* name) {
+    std::remove(scratch.File("nubrx00.pcx").c_str());
+    EXPECT_EQ(0, RunScript("capture\nquit\n", name)) << output;
+    return std::make_pair(Shrunk(scratch.File("nubrx00.pcx")),
+                          Printed("Recalculation of lightmaps forced"));
+  };
+  const auto redness = [](const std::string& shot) {
+    long red = 0, blue = 0;
+    for (size_t i = 0; i + 2 < shot.size(); i += 3) {
+      red += uint8_t(shot[i]);
+      blue += uint8_t(shot[i + 2]);
+    }
+    return red - blue;
+  };
+  const auto red = run("red.world");
+  EXPECT_TRUE(red.second) << "a new cache";
+  ASSERT_EQ(16u * 12u * 3u, red.first.size()) << output;
+  EXPECT_GT(redness(red.first), 0);
+
+  const auto blue = run("blue.world");
+  EXPECT_TRUE(blue.second);
+  EXPECT_TRUE(Printed("(reason: lightmaps in the cache are of another world)")) << output;
+  EXPECT_LT(redness(blue.first), 0) << "blue.world drawn with red.world's lightmaps";
+
+  const auto blueAgain = run("blue.world");
+  EXPECT_FALSE(blueAgain.second) << output;
+  EXPECT_EQ(blue.first, blueAgain.first) << "the cache holds what the lighting pass made";
+
+  const auto redAgain = run("red.world");
+  EXPECT_TRUE(redAgain.second) << output;
+  EXPECT_EQ(red.first, redAgain.first);
+}
+
 // The worlds shipped in data/worlds: plain world files and zip levels (a zip without a "world"
 // member is a library).
 std::vector<std::string> ShippedWorlds() {

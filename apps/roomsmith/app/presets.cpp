@@ -72,6 +72,7 @@ class PresetBuild {
   nxEditorApp* const editor;
   nxEditorModel* model = nullptr;
   nxSector* sector = nullptr;
+  nxWorld* world = nullptr;  // the engine sector's
 
   // False (nothing is to be added) without a current model, and for a room model unless
   // rooms take the preset.
@@ -89,12 +90,16 @@ class PresetBuild {
     }
     model = current;
     if (model->GetKind() != nxEditorModel::kSector) return;
-    nxWorld* const world = editor->GetWorld();
+    nxWorld* const shown = editor->GetWorld();
     const int i = model->sectorIndex;
-    if (world && i >= 0 && i < world->sectors.Length())
-      sector = static_cast<nxSector*>(world->sectors.Get(i));
+    if (shown && i >= 0 && i < shown->sectors.Length()) {
+      sector = static_cast<nxSector*>(shown->sectors.Get(i));
+      world = shown;
+    }
   }
   bool Usable() const { return model != nullptr; }
+  // The settings the engine polygons' lightmaps are made with.
+  const nxEngineOptions& Options() const { return world ? world->options : kDefaultEngineOptions; }
 
   // The model's vertex at the view pixel and depth; the engine sector gets the point the first
   // time this build meets the vertex.
@@ -215,7 +220,7 @@ void FlatPreset(PresetBuild& build, const int cx, const int cy, const int px, co
     for (const int index : rest) polygon->AddIndex(index);
   }
   build.AddSelected(polygon);
-  if (engine) engine->CreateLightmaps();
+  if (engine) engine->CreateLightmaps(build.Options());
 }
 
 // The box's engine face: the corner colours and the flat colour of the world file's FLATCOL,
@@ -232,7 +237,7 @@ void BoxEngineFace(PresetBuild& build, const std::string& name, const std::vecto
   }
   polygon->SetFlatColor(1, 1, 1);
   polygon->SetTextureSpace(nxMat3(), nxVec3(0, 0, 0));
-  polygon->CreateLightmaps();
+  polygon->CreateLightmaps(build.Options());
 }
 
 // The base (A) of a prism or pyramid, reversed when the solid grows towards the viewer or not
