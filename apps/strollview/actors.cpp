@@ -15,6 +15,7 @@
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/templatebuilder.h"
 #include "meshconv/modelconverter.h"
 #include "system/iface/soundrender.h"
@@ -376,8 +377,9 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   nxObject* built = nullptr;
   if (converter->LoadModel(file)) {
+    nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
     nxSpriteTemplateBuilder builder;
-    built = builder.Build(converter.get());
+    built = builder.Build(load, converter.get());
   }
   converter.reset();
   if (!built) {

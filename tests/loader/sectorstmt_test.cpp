@@ -73,7 +73,7 @@ TEST_F(SectorTest, PolygonWithoutTextureBodyTakesItsFirstEdge) {
   nxPolygon3D* const reference = Reference(s, copy);
   reference->SetTextureSpaceVectors(s->Vwor(0), s->Vwor(1), 2);
   ExpectSameTextureSpace(p, reference);
-  EXPECT_EQ(loaderCounters.polygons, 1);
+  EXPECT_EQ(loaded.counters.polygons, 1);
   EXPECT_TRUE(
       sys.Printed("Loaded world file:\n  1 polygons (0 portals),\n  1 sectors, 0 things, 0 "
                   "sprites, \n  0 curves and 0 lights.\n"))
@@ -207,7 +207,7 @@ TEST_F(SectorTest, PortalsWarpsAndResolution) {
   // A second PORTAL replaces the first: only 'two' is looked for.
   EXPECT_EQ(one->GetPolygon("twice")->GetPortal()->GetSector(), two);
   EXPECT_EQ(fatalCalls, 1);
-  EXPECT_EQ(loaderCounters.portals, 6);
+  EXPECT_EQ(loaded.counters.portals, 6);
 }
 
 TEST_F(SectorTest, CircleOrders) {
@@ -280,7 +280,7 @@ TEST_F(SectorTest, SkydomeOverEightRimVertices) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetNumVertices(), 8 + 24 + 1);
   EXPECT_EQ(s->GetNumPolygons(), 48 + 8);
-  EXPECT_EQ(loaderCounters.polygons, 56);
+  EXPECT_EQ(loaded.counters.polygons, 56);
   nxPolygon3D* const first = s->GetPolygon("sky1_0_A");
   ASSERT_NE(first, nullptr);
   EXPECT_NE(s->GetPolygon("sky3_7_B"), nullptr);
