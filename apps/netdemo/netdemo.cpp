@@ -231,7 +231,7 @@ namespace {
 int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) {
   demo.SetupWorld(system, console);
   // The console in the window is where the exchange is seen.
-  SystemShowNotices = true;
+  system.SystemShowNotices = true;
   SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   SystemPrintf(kMsgInitialization, "%s\n\n", demo.Title());
   demo.SetDriver(system.NetDriver);
@@ -241,7 +241,7 @@ int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) 
     system.Loop();
   }
   demo.Finish();
-  SystemShowNotices = false;
+  system.SystemShowNotices = false;
   return demo.ExitStatus();
 }
 
