@@ -5,6 +5,7 @@
 #ifndef NX_LOADER_LOADCONTEXT_H
 #define NX_LOADER_LOADCONTEXT_H
 
+#include <cstdarg>
 #include <string>
 #include <unordered_map>
 
@@ -37,6 +38,9 @@ class nxLoadContext {
   // An error message of the reader (message type 2): printed, and kept for the result. After
   // an error has stopped the load, nothing more is printed.
   void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The same as an internal error (message type 1): what the reader could not make sense of
+  // although the file named it well, such as an image it cannot decode.
+  void InternalError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // After the error messages of a statement-level error: the process's fatal-error hook with
   // (0, false), and the end of the load when it stops at the first error.
   void Fatal();
@@ -71,6 +75,8 @@ class nxLoadContext {
   std::string diagnostics;
   // Error text printed since the last fatal call: the message of the next one.
   std::string pending;
+
+  void Report(int type, const char* format, va_list args);
 };
 
 #endif

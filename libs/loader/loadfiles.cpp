@@ -84,8 +84,7 @@ nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* wo
     image = nxImageLoaderRegistry::Load(data, size);
     delete[] data;
     if (!image) {
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
-                     kNotAnImage);
+      load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotAnImage);
       return nullptr;
     }
   } else {
@@ -94,8 +93,7 @@ nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* wo
     image = nxImageLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!image) {
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
-                     kNotAnImage);
+      load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotAnImage);
       return nullptr;
     }
   }
@@ -119,16 +117,13 @@ nxSoundBufferObject* LoadSoundFile(nxLoadContext& load, const char* fileName, nx
     sound = nxSoundLoaderRegistry::Load(data, size);
     delete[] data;
     if (!sound)
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
-                     kNotASound);
+      load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotASound);
   } else {
     FILE* const file = OpenFromDisk(load, fileName);
     if (!file) return nullptr;
     sound = nxSoundLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
-    if (!sound)
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
-                     kNotASound);
+    if (!sound) load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotASound);
   }
   nxSoundBufferObject* const object = new nxSoundBufferObject(sound);
   nxNameObject::AddName(object, fileName);

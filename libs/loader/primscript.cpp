@@ -189,8 +189,7 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
   // than write past the counted arrays' ends.
   const auto room = [&](size_t used, int counted, int more) {
     if (used + size_t(more) <= size_t(counted)) return true;
-    nxEnginePrintf(kEngineMsgInternalError, "Script '%s' read differently in its two passes!\n",
-                   name);
+    load.InternalError("Script '%s' read differently in its two passes!\n", name);
     return false;
   };
   const auto nested = [&](char** at) -> nxPrimBlock* {

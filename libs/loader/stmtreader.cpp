@@ -100,14 +100,25 @@ bool nxStatementReader::Next(nxStatement& statement) {
 }
 
 void nxLoadContext::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(kEngineMsgError, format, args);
+  va_end(args);
+}
+
+void nxLoadContext::InternalError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(kEngineMsgInternalError, format, args);
+  va_end(args);
+}
+
+void nxLoadContext::Report(const int type, const char* format, va_list args) {
   if (stopped) return;
   // The engine's message buffer: what does not fit there was never printed either.
   char text[1028];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  nxEnginePrintf(kEngineMsgError, "%s", text);
+  nxEnginePrintf(type, "%s", text);
   diagnostics += text;
   pending += text;
 }
