@@ -49,7 +49,7 @@ void GuardBotList(nxWorld* world) {
   botListWorld = world;
 }
 
-nxWorld* World() { return strollviewApp->world; }
+nxWorld* World() { return strollviewApp->world.get(); }
 nxCamera* Camera() { return strollviewApp->view->GetCamera(); }
 
 float Random01() { return float(StrollRandom()) / 32767.0f; }
