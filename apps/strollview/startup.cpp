@@ -339,9 +339,10 @@ int StrollviewMain(const int argc, const char* const* argv) {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
   std::srand(unsigned(std::time(nullptr)));
-  Strollview* const app = new Strollview();
-  strollviewApp = app;
-  SystemConfig = new nxConfigFile("nubrx.cfg", ';');
+  std::unique_ptr<Strollview> app(new Strollview());
+  strollviewApp = app.get();
+  const std::unique_ptr<nxConfigFile> config(new nxConfigFile("nubrx.cfg", ';'));
+  SystemConfig = config.get();
   app->Configure(SystemConfig);
 
   app->refuseUnendingRun = true;
@@ -358,9 +359,8 @@ int StrollviewMain(const int argc, const char* const* argv) {
   app->FreeBindings();
   app->commandRunner.StopScript();
   app->CleanUpHook();
-  delete app;
+  app.reset();
   strollviewApp = nullptr;
-  delete SystemConfig;
   SystemConfig = nullptr;
   ClearSystemAliveFlag();
   if (status == nxStartStatus::kHelpShown) return 0;
