@@ -335,3 +335,33 @@ TEST_F(SectorTest, BoundedListsAndBadNames) {
 }
 
 }  // namespace
+
+// A new sector takes the ambient light of the world it is read into, whichever world the
+// program shows: two worlds with their own options, read one after the other.
+TEST_F(SectorTest, NewSectorsTakeTheAmbientOfTheirOwnWorld) {
+  world->options.AmbientRed = 70;
+  world->options.AmbientGreen = 60;
+  world->options.AmbientBlue = 50;
+  nxWorld other;
+  other.options.AmbientRed = 5;
+  other.options.AmbientGreen = 6;
+  other.options.AmbientBlue = 7;
+  ASSERT_TRUE(Load("SECTOR 's' ( VERTEX (0,0,0) )"));
+  std::string text = "WORLD 'o' ( SECTOR 't' ( VERTEX (0,0,0) ) )";
+  ASSERT_TRUE(ParseWorldStatement(&other, nullptr, &text[0]));
+  const struct {
+    nxWorld* world;
+    const char* sector;
+    int r, g, b;
+  } cases[] = {{world, "s", 70, 60, 50}, {&other, "t", 5, 6, 7}};
+  for (const auto& c : cases) {
+    const nxSector* const sector =
+        static_cast<const nxSector*>(c.world->sectors.FindByName(c.sector));
+    ASSERT_NE(sector, nullptr) << c.sector;
+    int r = 0, g = 0, b = 0;
+    sector->GetAmbient(r, g, b);
+    EXPECT_EQ(c.r, r) << c.sector;
+    EXPECT_EQ(c.g, g) << c.sector;
+    EXPECT_EQ(c.b, b) << c.sector;
+  }
+}
