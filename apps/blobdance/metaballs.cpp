@@ -1,5 +1,6 @@
 #include "metaballs.h"
 
+#include <memory>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -170,7 +171,7 @@ nxMetaBalls::nxMetaBalls() : world(new nxWorld()), record(new nxDrawRecordFX()) 
   BuildEnvTable();
 }
 
-nxMetaBalls::~nxMetaBalls() { delete world; }
+nxMetaBalls::~nxMetaBalls() = default;
 
 void nxMetaBalls::ReadSettings() {
   speed = ReadFloat("INITIAL_SPEED", 0.03f);
@@ -216,8 +217,8 @@ bool nxMetaBalls::Open() {
   // The demo draws no lightmapped polygons: there is nothing to cache.
   world->EnableLightingCache(false);
   // The library is optional: without it the texture comes from disk.
-  if (platform::CanRead(kLibraryFile)) AddLibraryFile(world, "standard", kLibraryFile);
-  texture = AddTextureFile(world, "stone", textureFileName, nullptr);
+  if (platform::CanRead(kLibraryFile)) AddLibraryFile(world.get(), "standard", kLibraryFile);
+  texture = AddTextureFile(world.get(), "stone", textureFileName, nullptr);
   if (!texture) {
     SystemPrintf(kMsgFatalError, "Could not load the texture '%s'!\n", textureFileName);
     return false;
@@ -453,9 +454,9 @@ void nxMetaBalls::WriteShadowed(const int alignment, const int x, const int y, c
 
 int BlobdanceMain(const int argc, const char* const* argv) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  nxConfigFile* const config = new nxConfigFile(kBlobdanceConfig, ';');
-  SystemConfig = config;
-  nxMetaBalls* const program = new nxMetaBalls();
+  const std::unique_ptr<nxConfigFile> config(new nxConfigFile(kBlobdanceConfig, ';'));
+  SystemConfig = config.get();
+  std::unique_ptr<nxMetaBalls> program(new nxMetaBalls());
   int status = 0;
   const bool initialized = program->Initialize(argc, argv, program->World()->GetConfig());
   // After -help, or an error the system printed and handed to the fatal-error hook, there is
@@ -475,9 +476,8 @@ int BlobdanceMain(const int argc, const char* const* argv) {
     program->Loop();
     program->SaveSettings();
   }
-  delete program;
+  program.reset();
   SystemConfig = nullptr;
-  delete config;
   ClearSystemAliveFlag();
   return status;
 }

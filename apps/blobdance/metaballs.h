@@ -65,7 +65,7 @@ class nxMetaBalls : public nxOS2System {
   // The radius of ball i's orbit.
   static float BallRadius(int i);
 
-  nxWorld* World() const { return world; }
+  nxWorld* World() const { return world.get(); }
   const char* TextureFileName() const { return textureFileName; }
   int BallCount() const { return ballCount; }
   const nxVec3* Balls() const { return balls.data(); }
@@ -84,7 +84,7 @@ class nxMetaBalls : public nxOS2System {
   void ReadSettings();
   void DrawStatus(int now);
 
-  nxWorld* world;
+  std::unique_ptr<nxWorld> world;
   nxTextureHandle* texture = nullptr;
   std::unique_ptr<nxDrawRecordFX> record;
   int triangleCount = 0;

@@ -1,5 +1,6 @@
 #include "netdemo/netdemo.h"
 
+#include <memory>
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -231,7 +232,7 @@ namespace {
 int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) {
   demo.SetupWorld(system, console);
   // The console in the window is where the exchange is seen.
-  SystemShowNotices = true;
+  system.SystemShowNotices = true;
   SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   SystemPrintf(kMsgInitialization, "%s\n\n", demo.Title());
   demo.SetDriver(system.NetDriver);
@@ -241,16 +242,16 @@ int RunDemo(nxNetDemo& demo, nxNetDemoSystem& system, nxSimpleConsole& console) 
     system.Loop();
   }
   demo.Finish();
-  SystemShowNotices = false;
+  system.SystemShowNotices = false;
   return demo.ExitStatus();
 }
 
 }  // namespace
 
 int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
-  nxNetDemoSystem* const system = new nxNetDemoSystem(demo);
-  nxNetDemoConfig* const config = new nxNetDemoConfig(kNetdemoConfig);
-  SystemConfig = config;
+  std::unique_ptr<nxNetDemoSystem> system(new nxNetDemoSystem(demo));
+  const std::unique_ptr<nxNetDemoConfig> config(new nxNetDemoConfig(kNetdemoConfig));
+  SystemConfig = config.get();
   int status = 0;
   const bool initialized = system->Initialize(argc, argv, demo.World()->GetConfig());
   // After -help, or an error the system printed and handed to the fatal-error hook, there is
@@ -280,9 +281,8 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
   }
   demo.DeleteWorld();
   if (system->StartStatus() == nxStartStatus::kStarted) StdoutPrintf("Cleaning up...\n");
-  delete system;
+  system.reset();
   SystemConfig = nullptr;
-  delete config;
   ClearSystemAliveFlag();
   return status;
 }

@@ -1,5 +1,6 @@
 #include "apps/panetrial/panetrial.h"
 
+#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -269,9 +270,9 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
 // --- the program --------------------------------------------------------------------------
 
 int PanetrialMain(const int argc, const char* const* argv) {
-  nxConfigFile* const config = new nxConfigFile("Roomsmith.cfg", ';');
-  SystemConfig = config;
-  nxTestApplication* const app = new nxTestApplication(argc, argv);
+  const std::unique_ptr<nxConfigFile> config(new nxConfigFile("Roomsmith.cfg", ';'));
+  SystemConfig = config.get();
+  std::unique_ptr<nxTestApplication> app(new nxTestApplication(argc, argv));
   // After -help the program ends with 0; an application that could not start has said why.
   const nxStartStatus status = app->StartStatus();
   if (status == nxStartStatus::kStarted) app->Announce();
@@ -282,9 +283,8 @@ int PanetrialMain(const int argc, const char* const* argv) {
     ready = false;
   }
   if (ready) app->Loop();
-  delete app;
+  app.reset();
   SystemConfig = nullptr;
-  delete config;
   ClearSystemAliveFlag();
   return ready || status == nxStartStatus::kHelpShown ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/templatebuilder.h"
 #include "meshconv/modelconverter.h"
 #include "system/iface/soundrender.h"
@@ -48,7 +49,7 @@ void GuardBotList(nxWorld* world) {
   botListWorld = world;
 }
 
-nxWorld* World() { return strollviewApp->world; }
+nxWorld* World() { return strollviewApp->world.get(); }
 nxCamera* Camera() { return strollviewApp->view->GetCamera(); }
 
 float Random01() { return float(StrollRandom()) / 32767.0f; }
@@ -376,8 +377,9 @@ void LoadSprite(const char* file, const char* templateName, const char* textureN
   std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
   nxObject* built = nullptr;
   if (converter->LoadModel(file)) {
+    nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
     nxSpriteTemplateBuilder builder;
-    built = builder.Build(converter.get());
+    built = builder.Build(load, converter.get());
   }
   converter.reset();
   if (!built) {

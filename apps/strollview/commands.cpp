@@ -125,7 +125,7 @@ bool Strollview::Perform(const char* command, const char* argument) {
     if (SaveCamera(camera, kCoordFile)) SaveHead(&scfiSystem, walker.angle);
   } else if (Is(command, "coordload")) {
     SystemPrintf(kMsgConsole, "LOAD COORDS\n");
-    if (LoadCamera(camera, world, kCoordFile)) LoadHead(&scfiSystem, walker.angle);
+    if (LoadCamera(camera, world.get(), kCoordFile)) LoadHead(&scfiSystem, walker.angle);
   } else if (Is(command, "dumpvis")) {
     DumpVisibility();
   } else if (Is(command, "bind")) {
@@ -184,23 +184,24 @@ bool Strollview::Perform(const char* command, const char* argument) {
     }
     world->AddDynLight(light);
     light->SetSector(camera->GetSector());
-    light->Setup(world);
+    light->Setup(world.get());
     if (!given) AddDriftingLight(light);
     SystemPrintf(kMsgConsole, "Dynamic light added.\n");
   } else if (Is(command, "dellight")) {
     if (nxDynLight* const light = world->GetFirstDynLight()) {
-      DeleteDynLight(world, light);
+      DeleteDynLight(world.get(), light);
       SystemPrintf(kMsgConsole, "Dynamic light deleted.\n");
     }
   } else if (Is(command, "dellights")) {
-    while (nxDynLight* const light = world->GetFirstDynLight()) DeleteDynLight(world, light);
+    while (nxDynLight* const light = world->GetFirstDynLight()) DeleteDynLight(world.get(), light);
     SystemPrintf(kMsgConsole, "All dynamic lights deleted.\n");
   } else if (Is(command, "picklight") || Is(command, "droplight")) {
   } else if (Is(command, "map")) {
     static const char* const kChoices[] = {"off", "overlay", "on", nullptr};
     nxCommandRunner::ChangeChoice(argument, &map_mode, "map", kChoices, 3);
   } else if (Is(command, "snd_play")) {
-    nxSoundData* const sound = argument ? nxSoundBufferObject::FindSound(world, argument) : nullptr;
+    nxSoundData* const sound =
+        argument ? nxSoundBufferObject::FindSound(world.get(), argument) : nullptr;
     if (sound) SoundRender->PlayEphemeral(sound);
     else SystemPrintf(kMsgConsole, "Sound '%s' not found!\n", argument ? argument : "");
   } else if (Is(command, "snd_volume")) {

@@ -318,7 +318,7 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
     if (hilight || selected)
       world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback,
                       reinterpret_cast<void*>(1));
-    if (frustrum && selected) selected->LightingFunc(world, FrustumCallback, nullptr);
+    if (frustrum && selected) selected->LightingFunc(world.get(), FrustumCallback, nullptr);
   }
   simpleConsole->Draw(nullptr);
   if (!ConsoleActive()) {

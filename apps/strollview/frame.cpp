@@ -86,7 +86,8 @@ bool Strollview::ImmediateMove(const char* name, const float speed, const bool s
           {"i_rotleftc", &nxMapView::RotateLeft},  {"i_rotrightc", &nxMapView::RotateRight},
           {"i_rotleftx", &nxMapView::RotateLeftX}, {"i_rotrightx", &nxMapView::RotateRightX}};
       for (const auto& mm : kMapMoves)
-        if (map_view && StrCaseCmp(name, mm.name) == 0) (map_view->*mm.move)(speed, slow, fast);
+        if (map_view && StrCaseCmp(name, mm.name) == 0)
+          (map_view.get()->*mm.move)(speed, slow, fast);
       return true;
     }
     const float factor = speed * (slow ? (m.rotate ? 0.005f : 0.01f) : fast ? m.fast : m.normal);

@@ -62,7 +62,7 @@ double TreeLimbs(const int depth, const int width) {
 // A new template of one frame "f" and one action "a", in the world's list.
 nxSpriteTemplate* NewSkeletonTemplate(const char* name, const char* texture,
                                       nxSpriteFrame*& frame) {
-  nxWorld* const world = strollviewApp->world;
+  nxWorld* const world = strollviewApp->world.get();
   nxSpriteTemplate* const tmpl = new nxSpriteTemplate();
   nxNameObject::AddName(tmpl, name);
   world->spriteTemplates.Push(tmpl);

@@ -76,17 +76,16 @@ void Strollview::Configure(const nxConfigFile* config) {
 }
 
 Strollview::~Strollview() {
-  if (exec_file) SystemUseFrameClock(0);
-  delete map_view;
-  delete huge_room;
-  delete[] exec_file;
+  if (!exec_file.empty()) SystemUseFrameClock(0);
+  map_view.reset();
+  huge_room.reset();
   // Its runs refer to the world's objects.
-  delete script_runner;
-  delete view;
-  delete logo;
+  script_runner.reset();
+  view.reset();
+  logo.reset();
   // Before the world: the maze frees its cell records, which the world's sectors only point at.
-  delete maze;
-  delete world;
+  maze.reset();
+  world.reset();
 }
 
 bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
@@ -127,10 +126,7 @@ bool Strollview::ParseArg(const int argc, const char* const* argv, int& i) {
       SystemPrintf(kMsgFatalError, "-exec needs the name of a script file!\n");
       return false;
     }
-    delete[] exec_file;
-    const size_t length = std::strlen(argv[i]) + 1;
-    exec_file = new char[length];
-    std::memcpy(exec_file, argv[i], length);
+    exec_file = argv[i];
     return true;
   }
   return nxOS2System::ParseArg(argc, argv, i);
@@ -171,8 +167,7 @@ bool Strollview::ConsoleActive() const { return console && console->IsActive(); 
 
 bool Strollview::InitWorld() {
   // A temporary world lets the palette and the console be set up before the real world exists.
-  nxWorld* const temporary = new nxWorld();
-  world = temporary;
+  world = std::make_unique<nxWorld>();
   nxTextureManager* const manager = TextureManager(driver3D);
   world->Initialize(&scfiSystem, driver3D, SystemConfig);
   manager->Initialize();
@@ -192,17 +187,17 @@ bool Strollview::InitWorld() {
 // Loads the world file with its library and prepares it; false after a fatal message.
 bool Strollview::LoadWorldFile(nxSector*& start) {
   SystemPrintf(kMsgInitialization, "Loading world '%s'...\n", settings.WorldName());
-  if (!OpenWorldFile(world, script_runner, settings.WorldName())) {
+  if (!OpenWorldFile(world.get(), script_runner.get(), settings.WorldName())) {
     SystemPrintf(kMsgFatalError, "Loading of world failed!\n");
     return false;
   }
-  if (!AddLibraryFile(world, "standard", "standard.zip")) return false;
+  if (!AddLibraryFile(world.get(), "standard", "standard.zip")) return false;
   nxTextureHandle* const logoTexture = world->GetTextures()->FindByName("nxlogo.gif");
   if (logoTexture) logoTexture->for2D = true;
   world->Prepare(driver3D);
   if (logoTexture)
-    logo = new nxTexturePixmap(logoTexture, 0, 0, logoTexture->GetImageWidth(),
-                               logoTexture->GetImageHeight());
+    logo = std::make_unique<nxTexturePixmap>(logoTexture, 0, 0, logoTexture->GetImageWidth(),
+                                             logoTexture->GetImageHeight());
   const char* const startName = world->GetStartSector() ? world->GetStartSector() : "room";
   start = static_cast<nxSector*>(world->sectors.FindByName(startName));
   if (!start) {
@@ -218,43 +213,38 @@ bool Strollview::LoadWorldFile(nxSector*& start) {
 // From the options to the first frame: the system opened, the world made or loaded into the
 // world made here, the camera at the start, the console and sounds ready.
 bool Strollview::Start(const int argc, const char* const* argv) {
-  nxWorld* const realWorld = new nxWorld();
+  std::unique_ptr<nxWorld> realWorld(new nxWorld());
   const bool initialized = Initialize(argc, argv, realWorld->GetConfig());
   // After -help, or an error the system printed and handed to the fatal-error hook, there is
   // nothing to add.
   if (!initialized || StartStatus() != nxStartStatus::kStarted) {
-    delete realWorld;
     if (StartStatus() == nxStartStatus::kStarted)
       SystemPrintf(kMsgFatalError, "Error initializing system!\n");
     return false;
   }
   if (settings.WorldNameTooLong()) {
-    delete realWorld;
     SystemPrintf(kMsgFatalError, "World file name is longer than %d characters!\n",
                  nxStrollviewSettings::kWorldNameMax);
     return false;
   }
-  if (exec_file && !ScriptReadable(exec_file)) {
-    delete realWorld;
-    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file);
+  if (!exec_file.empty() && !ScriptReadable(exec_file.c_str())) {
+    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file.c_str());
     return false;
   }
   // A script gives the same walk on any machine: its frames step a fixed clock and its chances
   // come from a fixed seed.
-  if (exec_file) SystemUseFrameClock(nxWalker::kStepMs);
+  if (!exec_file.empty()) SystemUseFrameClock(nxWalker::kStepMs);
   // Otherwise the chances are those of the seed the program drew from the time (a test that
   // starts the application itself chooses its own).
-  if (exec_file) std::srand(kScriptSeed);
+  if (!exec_file.empty()) std::srand(kScriptSeed);
   SystemMaskFPExceptions();
   if (!Open("Nubrix")) {
-    delete realWorld;
     SystemPrintf(kMsgFatalError, "Error opening system!\n");
     return false;
   }
   // Off-screen only a script can end the run, and without one nobody would see or end it:
   // that is known before the world is loaded and lit.
-  if (refuseUnendingRun && !exec_file && FramesAreOffscreen()) {
-    delete realWorld;
+  if (refuseUnendingRun && exec_file.empty() && FramesAreOffscreen()) {
     SystemPrintf(kMsgFatalError,
                  "No display to show the world in, and no script to run: give one with "
                  "-exec <filename>.\n");
@@ -265,22 +255,21 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   console = newConsole;
   if (newConsole->FontRefused()) {
     SetStartStatus(nxStartStatus::kFailed);
-    delete realWorld;
     return false;
   }
   InitWorld();
-  nxWorld* const temporary = world;
+  std::unique_ptr<nxWorld> temporary = std::move(world);
 
   SystemPrintf(kMsgInitialization, "Nubrix version %s (%s).\n", kVersionText, kReleaseDateText);
   nxTextureManager* const manager = TextureManager(driver3D);
   manager->SetVerbose(true);
 
-  world = realWorld;
+  world = std::move(realWorld);
   world->Initialize(&scfiSystem, driver3D, SystemConfig);
-  view = new nxViewport(world, driver3D);
+  view = std::make_unique<nxViewport>(world.get(), driver3D);
   nxCamera* const camera = view->GetCamera();
-  commandRunner.Initialize(world, camera, driver3D, console, &scfiSystem);
-  script_runner = new nxScriptRunner(world, camera);
+  commandRunner.Initialize(world.get(), camera, driver3D, console, &scfiSystem);
+  script_runner = std::make_unique<nxScriptRunner>(world.get(), camera);
   if (!FindScriptFunction(scriptFunctions, "message"))
     RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction);
 
@@ -289,29 +278,26 @@ bool Strollview::Start(const int argc, const char* const* argv) {
     SystemPrintf(kMsgInitialization, "Creating initial room!...\n");
     world->EnableLightingCache(false);
     colldet = true;
-    AddLibraryFile(world, "standard", "standard.zip");
-    AddTextureFile(world, "txt", "stone4.gif", nullptr);
-    AddTextureFile(world, "txt2", "mystone2.gif", nullptr);
+    AddLibraryFile(world.get(), "standard", "standard.zip");
+    AddTextureFile(world.get(), "txt", "stone4.gif", nullptr);
+    AddTextureFile(world.get(), "txt2", "mystone2.gif", nullptr);
     if (infinite) {
-      maze = new nxInfiniteMaze();
-      start = maze->BuildStart(world);
+      maze = std::make_unique<nxInfiniteMaze>();
+      start = maze->BuildStart(world.get());
     } else {
-      huge_room = new nxHugeRoom();
-      start = huge_room->Build(world);
+      huge_room = std::make_unique<nxHugeRoom>();
+      start = huge_room->Build(world.get());
     }
     world->Prepare(driver3D);
     if (huge_room) huge_room->AddAmbient(start);
   } else {
-    if (!LoadWorldFile(start)) {
-      delete temporary;
-      return false;
-    }
+    if (!LoadWorldFile(start)) return false;
   }
-  CreateWorldColliders(world, camera);
+  CreateWorldColliders(world.get(), camera);
   SystemPrintf(kMsgInitialization, "--------------------------------------\n");
   // A pause in which the start-up messages can be read on screen; nobody reads them there in a
   // headless or scripted run.
-  if (!exec_file && !newConsole->echo) {
+  if (exec_file.empty() && !newConsole->echo) {
     const int shown = SystemGetRealTime();
     while (unsigned(SystemGetRealTime() - shown) < 1000u) Sleep(10);
   }
@@ -326,24 +312,24 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   driver3D->GetWidth(&width);
   driver3D->GetHeight(&height);
   view->SetRectangle(2, 2, width - 4, height - 4);
-  delete temporary;
+  temporary.reset();
 
   // The world's palette replaces the start-up one: the console's colours are looked up in it.
   manager->AllocPalette();
   newConsole->SetupColors(manager);
-  map_view = new nxMapView(manager);
+  map_view = std::make_unique<nxMapView>(manager);
 
-  if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world, "tada.wav"))
+  if (nxSoundData* const tada = nxSoundBufferObject::FindSound(world.get(), "tada.wav"))
     SoundRender->PlayEphemeral(tada);
-  boom_sound = nxSoundBufferObject::FindSound(world, "boom.wav");
-  whoosh_sound = nxSoundBufferObject::FindSound(world, "whoosh.wav");
+  boom_sound = nxSoundBufferObject::FindSound(world.get(), "boom.wav");
+  whoosh_sound = nxSoundBufferObject::FindSound(world.get(), "whoosh.wav");
 
   if (commandRunner.StartScript("autoexec.cfg")) {
     char line[kAutoexecLine];
     while (commandRunner.GetScriptLine(line, sizeof(line))) commandRunner.PerformLine(line);
   }
-  if (exec_file && !commandRunner.StartScript(exec_file)) {
-    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file);
+  if (!exec_file.empty() && !commandRunner.StartScript(exec_file.c_str())) {
+    SystemPrintf(kMsgFatalError, "Could not open script file '%s'!\n", exec_file.c_str());
     return false;
   }
   return true;
@@ -353,9 +339,10 @@ int StrollviewMain(const int argc, const char* const* argv) {
   nxRegisterImageLoaders();
   nxRegisterSoundLoaders();
   std::srand(unsigned(std::time(nullptr)));
-  Strollview* const app = new Strollview();
-  strollviewApp = app;
-  SystemConfig = new nxConfigFile("nubrx.cfg", ';');
+  std::unique_ptr<Strollview> app(new Strollview());
+  strollviewApp = app.get();
+  const std::unique_ptr<nxConfigFile> config(new nxConfigFile("nubrx.cfg", ';'));
+  SystemConfig = config.get();
   app->Configure(SystemConfig);
 
   app->refuseUnendingRun = true;
@@ -363,7 +350,7 @@ int StrollviewMain(const int argc, const char* const* argv) {
   // Off-screen the run ends with its script (Start has refused a run without one); in a window
   // the script's frames keep to the real clock's pace.
   if (started && app->GetSimpleConsole()->echo) app->endWithScript = true;
-  else if (started && app->exec_file) app->paceScript = true;
+  else if (started && !app->exec_file.empty()) app->paceScript = true;
   if (started) app->Loop();
 
   // Start-up that ended after the help or an error the system reported ends quietly.
@@ -372,9 +359,8 @@ int StrollviewMain(const int argc, const char* const* argv) {
   app->FreeBindings();
   app->commandRunner.StopScript();
   app->CleanUpHook();
-  delete app;
+  app.reset();
   strollviewApp = nullptr;
-  delete SystemConfig;
   SystemConfig = nullptr;
   ClearSystemAliveFlag();
   if (status == nxStartStatus::kHelpShown) return 0;

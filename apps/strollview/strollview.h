@@ -5,6 +5,8 @@
 #define NX_APPS_STROLLVIEW_STROLLVIEW_H
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "apps/strollview/keybindings.h"
 #include "apps/strollview/settings.h"
@@ -130,7 +132,7 @@ class Strollview : public nxOS2System {
   // Performs the typed lines, the bound keys' commands and the scripts.
   nxCommandRunner commandRunner;
 
-  char* exec_file = nullptr;
+  std::string exec_file;  // empty: no -exec
   // Set by the program: Start refuses a run without a display and without a script, which
   // nothing could end. Code that starts the application itself and drives its frames leaves it
   // off.
@@ -143,12 +145,12 @@ class Strollview : public nxOS2System {
   int paceStart = -1;  // the real time of the first paced frame; -1 before it
   int pacedFrames = 0;
   bool do_edges = false;
-  nxWorld* world = nullptr;
-  nxScriptRunner* script_runner = nullptr;
-  nxViewport* view = nullptr;
-  nxTexturePixmap* logo = nullptr;
-  nxInfiniteMaze* maze = nullptr;
-  nxHugeRoom* huge_room = nullptr;
+  std::unique_ptr<nxWorld> world;
+  std::unique_ptr<nxScriptRunner> script_runner;
+  std::unique_ptr<nxViewport> view;
+  std::unique_ptr<nxTexturePixmap> logo;
+  std::unique_ptr<nxInfiniteMaze> maze;
+  std::unique_ptr<nxHugeRoom> huge_room;
   nxSoundData* boom_sound = nullptr;
   nxSoundData* whoosh_sound = nullptr;
   bool fps = true;
@@ -165,7 +167,7 @@ class Strollview : public nxOS2System {
   bool frustrum = false;
   nxStatLight* selected = nullptr;
   nxPolygon3D* hilight = nullptr;
-  nxMapView* map_view = nullptr;
+  std::unique_ptr<nxMapView> map_view;
   int map_mode = 0;
   float frame_rate = 0;
   bool inverse_mouse = false;

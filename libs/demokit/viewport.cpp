@@ -10,20 +10,12 @@
 nxViewport::nxViewport(nxWorld* w, nxDriver3D* d)
     : driver(d), outline(new nxPolygon2D(10)), camera(new nxCamera()), world(w) {}
 
-nxViewport::~nxViewport() {
-  delete camera;
-  delete outline;
-  delete clipper;
-}
+nxViewport::~nxViewport() { delete camera; }
 
-void nxViewport::DropClipper() {
-  delete clipper;
-  clipper = nullptr;
-}
+void nxViewport::DropClipper() { clipper.reset(); }
 
 void nxViewport::SetRectangle(const int x, const int y, const int width, const int height) {
-  delete outline;
-  outline = nullptr;
+  outline.reset();
   if (width < 1 || height < 1) {
     box.MakeEmpty();
   } else {
@@ -34,7 +26,7 @@ void nxViewport::SetRectangle(const int x, const int y, const int width, const i
 }
 
 void nxViewport::AddViewVertex(const int x, const int y) {
-  if (!outline) outline = new nxPolygon2D(10);
+  if (!outline) outline = std::make_unique<nxPolygon2D>(10);
   outline->AddVertex(float(x), float(y));
   DropClipper();
 }
@@ -50,8 +42,8 @@ void nxViewport::SetSector(nxSector* sector) { camera->SetSector(sector); }
 nxFrameStats nxViewport::Draw() {
   if (outline ? outline->GetNumVertices() < 3 : box.IsEmpty()) return nxFrameStats();
   if (!clipper) {
-    if (outline) clipper = new PolygonClipper(outline, false, false);
-    else clipper = new nxRectClipper(box.minx, box.miny, box.maxx, box.maxy);
+    if (outline) clipper = std::make_unique<PolygonClipper>(outline.get(), false, false);
+    else clipper = std::make_unique<nxRectClipper>(box.minx, box.miny, box.maxx, box.maxy);
   }
-  return world->Draw(driver, camera, clipper);
+  return world->Draw(driver, camera, clipper.get());
 }

@@ -4,6 +4,8 @@
 #ifndef NX_DEMOKIT_VIEWPORT_H
 #define NX_DEMOKIT_VIEWPORT_H
 
+#include <memory>
+
 #include "engine/engineoptions.h"
 #include "geom/box2d.h"
 
@@ -42,22 +44,22 @@ class nxViewport : public nxViewportBase {
   // nothing (all counts 0).
   nxFrameStats Draw();
 
-  nxClipper* GetClipper() const { return clipper; }
+  nxClipper* GetClipper() const { return clipper.get(); }
   nxCamera* GetCamera() const { return camera; }
   // Replaces the camera pointer only: the old camera is not deleted, and the view deletes the
   // new one with itself.
   void SetCamera(nxCamera* c) { camera = c; }
   nxWorld* GetWorld() const { return world; }
   const nxBox2D& GetBox() const { return box; }
-  const nxPolygon2D* GetOutline() const { return outline; }
+  const nxPolygon2D* GetOutline() const { return outline.get(); }
 
  private:
   void DropClipper();
 
-  nxClipper* clipper = nullptr;
+  std::unique_ptr<nxClipper> clipper;
   nxDriver3D* driver;
   nxBox2D box;
-  nxPolygon2D* outline;
+  std::unique_ptr<nxPolygon2D> outline;
   nxCamera* camera;
   nxWorld* world;
 };

@@ -2,18 +2,19 @@
 
 #include <initializer_list>
 
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 
 namespace {
 
 // Four corners given as "(x,y,z)" groups, in the order of the indices.
-void ReadCorners(nxVec3 corners[8], const nxStatement& s, const char* keyword,
+void ReadCorners(nxLoadContext& load, nxVec3 corners[8], const nxStatement& s, const char* keyword,
                  const int (&order)[4]) {
   nxVec3 v[4];
-  if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f,%f) (%f,%f,%f) (%f,%f,%f) (%f,%f,%f)", &v[0].x,
-                                  &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y,
-                                  &v[2].z, &v[3].x, &v[3].y, &v[3].z),
-                       12, keyword, s.data))
+  if (!load.CheckScan(ScanParams(s.data, "(%f,%f,%f) (%f,%f,%f) (%f,%f,%f) (%f,%f,%f)", &v[0].x,
+                                 &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y,
+                                 &v[2].z, &v[3].x, &v[3].y, &v[3].z),
+                      12, keyword, s.data))
     return;
   for (int i = 0; i < 4; i++) corners[order[i]] = v[i];
 }
@@ -25,12 +26,12 @@ void LoaderUnitBox(nxVec3 corners[8]) {
     corners[i] = nxVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, i & 4 ? -1.0f : 1.0f);
 }
 
-void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatement& s,
-                     const char* keyword) {
+void ParseBoxCorners(nxLoadContext& load, nxVec3 corners[8], const nxBoxKeyword which,
+                     const nxStatement& s, const char* keyword) {
   switch (which) {
   case kBoxDim: {
     nxVec3 d;
-    if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
+    if (!load.CheckScan(ScanParams(s.data, "%f,%f,%f", &d.x, &d.y, &d.z), 3, keyword, s.data))
       break;
     for (int i = 0; i < 8; i++)
       corners[i] = nxVec3(i & 1 ? d.x / 2 : -d.x / 2, i & 2 ? -d.y / 2 : d.y / 2,
@@ -39,13 +40,13 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
   }
   case kBoxHeight: {
     float h = 0;
-    if (!LoaderCheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
+    if (!load.CheckScan(ScanParams(s.data, "%f", &h), 1, keyword, s.data)) break;
     for (const int c : {0, 1, 4, 5}) corners[c].y = corners[c + 2].y + h;
     break;
   }
   case kBoxFloorHeight: {
     float v = 0;
-    if (!LoaderCheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
+    if (!load.CheckScan(ScanParams(s.data, "%f", &v), 1, keyword, s.data)) break;
     for (const int c : {0, 1, 4, 5}) {
       corners[c].y += v - corners[c + 2].y;
       corners[c + 2].y = v;
@@ -54,9 +55,9 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
   }
   case kBoxFloorCeil: {
     float xz[8];
-    if (!LoaderCheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
-                                    &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
-                         8, keyword, s.data))
+    if (!load.CheckScan(ScanParams(s.data, "(%f,%f) (%f,%f) (%f,%f) (%f,%f)", &xz[0], &xz[1],
+                                   &xz[2], &xz[3], &xz[4], &xz[5], &xz[6], &xz[7]),
+                        8, keyword, s.data))
       break;
     const int floorCorners[4] = {2, 3, 7, 6};
     for (int i = 0; i < 4; i++) {
@@ -66,7 +67,7 @@ void ParseBoxCorners(nxVec3 corners[8], const nxBoxKeyword which, const nxStatem
     for (const int c : {0, 1, 4, 5}) corners[c] = corners[c + 2];
     break;
   }
-  case kBoxFloor: ReadCorners(corners, s, keyword, {2, 3, 7, 6}); break;
-  case kBoxCeiling: ReadCorners(corners, s, keyword, {0, 1, 5, 4}); break;
+  case kBoxFloor: ReadCorners(load, corners, s, keyword, {2, 3, 7, 6}); break;
+  case kBoxCeiling: ReadCorners(load, corners, s, keyword, {0, 1, 5, 4}); break;
   }
 }

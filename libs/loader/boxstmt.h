@@ -6,6 +6,7 @@
 
 #include "geom/vector3.h"
 
+class nxLoadContext;
 struct nxStatement;
 
 // The statements that change the corners.
@@ -14,7 +15,7 @@ enum nxBoxKeyword { kBoxDim, kBoxHeight, kBoxFloorHeight, kBoxFloorCeil, kBoxFlo
 // The unit box (every coordinate +-1).
 void LoaderUnitBox(nxVec3 corners[8]);
 // One corner statement; bad data is reported and leaves the corners as they were.
-void ParseBoxCorners(nxVec3 corners[8], nxBoxKeyword which, const nxStatement& s,
-                     const char* keyword);
+void ParseBoxCorners(nxLoadContext& load, nxVec3 corners[8], nxBoxKeyword which,
+                     const nxStatement& s, const char* keyword);
 
 #endif

@@ -6,6 +6,7 @@
 #include "engine/library.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
@@ -25,52 +26,54 @@ const nxTokenEntry kLibraryTable[] = {{kTextures, "TEXTURES"},
                                       {kSounds, "SOUNDS"},
                                       {0, nullptr}};
 
-bool ReadLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive, char* text,
-                          nxTextureList* textures) {
-  nxStatementReader top(text, kTopTable, nullptr);
+bool ReadLibraryStatement(nxLoadContext& load, nxLibrary* library, nxWorld* world,
+                          nxZipArchive* archive, char* text, nxTextureList* textures) {
+  nxStatementReader top(load, text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
     if (!top.Unclosed())
-      LoaderError("Expected a LIBRARY statement instead of '%s'!\n",
-                  top.Unmatched() ? top.BadToken() : "");
+      load.Error("Expected a LIBRARY statement instead of '%s'!\n",
+                 top.Unmatched() ? top.BadToken() : "");
     return false;
   }
-  if (!LoaderNeedData(statement)) return false;
+  if (!load.NeedData(statement)) return false;
   char* const data = statement.data;
-  nxStatementReader reader(data, kLibraryTable,
+  nxStatementReader reader(load, data, kLibraryTable,
                            "Token '%s' not found while parsing a library definition!\n");
   nxStatement s;
   bool ok = true;
   while (ok && reader.Next(s)) {
     switch (s.id) {
     case kTextures:
-      if (!LoaderNeedData(s)) break;
-      ok = ParseTexturesStatement(textures, s.data, world, archive);
+      if (!load.NeedData(s)) break;
+      ok = ParseTexturesStatement(load, textures, s.data, world, archive);
       break;
     case kSounds:
-      if (!LoaderNeedData(s)) break;
-      ok = ParseSoundsStatement(world, s.data, archive);
+      if (!load.NeedData(s)) break;
+      ok = ParseSoundsStatement(load, world, s.data, archive);
       break;
     case kThing: {
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a thing template")) break;
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a thing template")) break;
       const char* const name = s.name ? s.name : "";
       if (library->thingTemplates.FindByName(name)) break;
-      library->thingTemplates.Push(ParseThingTemplate(name, s.data, textures));
+      library->thingTemplates.Push(ParseThingTemplate(load, name, s.data, textures));
       break;
     }
-    case kSprite: LoaderSpriteTemplate(library->spriteTemplates, s, textures); break;
+    case kSprite: LoaderSpriteTemplate(load, library->spriteTemplates, s, textures); break;
     }
   }
   LoaderCompleteSpriteTemplates(library->spriteTemplates);
   return ok;
 }
 
-bool ReadLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
-                     nxTextureList* textures) {
+}  // namespace
+
+bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* world,
+                           const char* fileName, nxTextureList* textures) {
   library->Clear();
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
-    LoaderError("Could not open library file '%s'!\n", fileName);
+    load.Error("Could not open library file '%s'!\n", fileName);
     return false;
   }
   unsigned char head[4] = {0, 0, 0, 0};
@@ -78,13 +81,13 @@ bool ReadLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
   fclose(file);
   static const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
   if (got != sizeof(head) || memcmp(head, kZipSignature, sizeof(head)) != 0) {
-    LoaderError("'%s' is not a valid ZIP archive!\n", fileName);
+    load.Error("'%s' is not a valid ZIP archive!\n", fileName);
     return false;
   }
   nxZipArchive* const zip = new nxZipArchive(fileName);
   char* const text = zip->Read("library");
   if (!text) {
-    LoaderError(
+    load.Error(
         "Could not find 'library' file inside ZIP archive '%s'!\n"
         "Are you sure '%s' is a valid Nubrix library?\n",
         fileName, fileName);
@@ -95,33 +98,32 @@ bool ReadLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
   nxEnginePrintf(kEngineMsgNotice, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
   // The library keeps the archive before its statements run, so its images come from it.
   library->SetArchive(zip);
-  const bool ok = ReadLibraryStatement(library, world, zip, text, textures);
+  const bool ok = ReadLibraryStatement(load, library, world, zip, text, textures);
   delete[] text;
   return ok;
 }
 
-}  // namespace
-
 nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive,
                                    char* text, nxTextureList* textures, const nxLoadErrors errors) {
-  const nxLoadScope load(errors);
-  return load.Result(ReadLibraryStatement(library, world, archive, text, textures));
+  nxLoadContext load(errors, world, nullptr);
+  return load.Result(ReadLibraryStatement(load, library, world, archive, text, textures));
 }
 
 nxLoadResult OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
                              nxTextureList* textures, const nxLoadErrors errors) {
-  const nxLoadScope load(errors);
-  return load.Result(ReadLibraryFile(library, world, fileName, textures));
+  nxLoadContext load(errors, world, nullptr);
+  return load.Result(LoaderReadLibraryFile(load, library, world, fileName, textures));
 }
 
 nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName,
                           const nxLoadErrors errors, nxLoadResult* result) {
-  const nxLoadScope load(errors);
+  nxLoadContext load(errors, world, nullptr);
   nxLibrary* library = nullptr;
   if (world && fileName) {
     library = new nxLibrary();
     nxNameObject::AddName(library, libraryName);
-    if (!ReadLibraryFile(library, world, fileName, world->GetTextures()) || LoaderStopped()) {
+    if (!LoaderReadLibraryFile(load, library, world, fileName, world->GetTextures()) ||
+        load.Stopped()) {
       delete library;
       library = nullptr;
     }

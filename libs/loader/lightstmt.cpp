@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/light.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/thingstmt.h"
 #include "loader/worldfile.h"
@@ -14,7 +15,7 @@ const nxTokenEntry kLightTable[] = {{kCenter, "CENTER"}, {kRadius, "RADIUS"}, {k
 
 }  // namespace
 
-nxStatLight* ParseLightStatement(char* data) {
+nxStatLight* ParseLightStatement(nxLoadContext& load, char* data) {
   nxVec3 center(0, 0, 0);
   float radius = 1.0f;
   nxVec3 color(1, 1, 1);
@@ -22,25 +23,26 @@ nxStatLight* ParseLightStatement(char* data) {
   bool halo = false;
   if (strchr(data, ':')) {
     int32_t flag = 0;
-    if (LoaderCheckScan(ScanParams(data, "%f,%f,%f:%f,%f,%f,%f,%d", &center.x, &center.y, &center.z,
-                                   &radius, &color.x, &color.y, &color.z, &flag),
-                        8, "LIGHT", data))
+    if (load.CheckScan(ScanParams(data, "%f,%f,%f:%f,%f,%f,%f,%d", &center.x, &center.y, &center.z,
+                                  &radius, &color.x, &color.y, &color.z, &flag),
+                       8, "LIGHT", data))
       dynamic = flag != 0;
   } else {
-    nxStatementReader reader(data, kLightTable, "Token '%s' not found while parsing a light!\n");
+    nxStatementReader reader(load, data, kLightTable,
+                             "Token '%s' not found while parsing a light!\n");
     nxStatement s;
     while (reader.Next(s)) {
       const char* const keyword = LoaderKeyword(kLightTable, s.id);
-      if (s.id != kDynamic && s.id != kHalo && !LoaderNeedData(s)) continue;
+      if (s.id != kDynamic && s.id != kHalo && !load.NeedData(s)) continue;
       switch (s.id) {
       case kCenter:
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &center.x, &center.y, &center.z), 3, keyword,
-                        s.data);
+        load.CheckScan(ScanParams(s.data, "%f,%f,%f", &center.x, &center.y, &center.z), 3, keyword,
+                       s.data);
         break;
-      case kRadius: LoaderCheckScan(ScanParams(s.data, "%f", &radius), 1, keyword, s.data); break;
+      case kRadius: load.CheckScan(ScanParams(s.data, "%f", &radius), 1, keyword, s.data); break;
       case kColor:
-        LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &color.x, &color.y, &color.z), 3, keyword,
-                        s.data);
+        load.CheckScan(ScanParams(s.data, "%f,%f,%f", &color.x, &color.y, &color.z), 3, keyword,
+                       s.data);
         break;
       case kDynamic: dynamic = true; break;
       case kHalo: halo = true; break;
@@ -50,6 +52,6 @@ nxStatLight* ParseLightStatement(char* data) {
   nxStatLight* const light =
       new nxStatLight(center.x, center.y, center.z, radius, color.x, color.y, color.z, dynamic);
   if (halo) light->SetFlags(kLightHalo, kLightHalo);
-  loaderCounters.lights++;
+  load.counters.lights++;
   return light;
 }

@@ -8,6 +8,7 @@
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "media/imgloader.h"
@@ -36,10 +37,11 @@ nxZipArchive* ChooseArchive(const char* fileName, nxWorld* world, nxZipArchive* 
 }
 
 // The member's bytes (delete[]), or null after the message of a damaged archive.
-unsigned char* ReadMember(nxZipArchive* zip, const char* fileName, size_t* size) {
+unsigned char* ReadMember(nxLoadContext& load, nxZipArchive* zip, const char* fileName,
+                          size_t* size) {
   char* const data = zip->Read(fileName, size);
   if (!data)
-    LoaderError(
+    load.Error(
         "Can't load file '%s' from archive although it should be there!\n"
         "Maybe the archive is corrupt?\n",
         fileName);
@@ -56,48 +58,47 @@ bool IsDirectory(FILE* file) {
   return platform::StatusOf(file).kind == platform::nxFileKind::kFolder;
 }
 
-FILE* OpenFromDisk(const char* fileName) {
+FILE* OpenFromDisk(nxLoadContext& load, const char* fileName) {
   FILE* file = nullptr;
-  const std::string path = LoaderFileBesideWorld(fileName);
+  const std::string path = load.FileBesideWorld(fileName);
   nxSystemInterface* const system = CurrentSystem();
   if (!system || system->FOpen(path.c_str(), "rb", &file) != kOk) file = nullptr;
   if (file && IsDirectory(file)) {
     CloseFromDisk(file);
     file = nullptr;
   }
-  if (!file) LoaderError("Can't find file '%s' in data directory or in archive!\n", fileName);
+  if (!file) load.Error("Can't find file '%s' in data directory or in archive!\n", fileName);
   return file;
 }
 
 }  // namespace
 
-nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* world,
+                          nxZipArchive* archive) {
   if (!fileName) return nullptr;
   nxRGBImage* image = nullptr;
   if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
     size_t size = 0;
-    unsigned char* const data = ReadMember(zip, fileName, &size);
+    unsigned char* const data = ReadMember(load, zip, fileName, &size);
     if (!data) return nullptr;
     image = nxImageLoaderRegistry::Load(data, size);
     delete[] data;
     if (!image) {
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
-                     kNotAnImage);
+      load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotAnImage);
       return nullptr;
     }
   } else {
-    FILE* const file = OpenFromDisk(fileName);
+    FILE* const file = OpenFromDisk(load, fileName);
     if (!file) return nullptr;
     image = nxImageLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
     if (!image) {
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
-                     kNotAnImage);
+      load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotAnImage);
       return nullptr;
     }
   }
   if (image->GetStatus() != 0) {
-    LoaderError("'%s': %s!\n", fileName, image->GetStatusText());
+    load.Error("'%s': %s!\n", fileName, image->GetStatusText());
     image->AddRef();
     image->Release();
     return nullptr;
@@ -105,38 +106,42 @@ nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* ar
   return image;
 }
 
-nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+nxSoundBufferObject* LoadSoundFile(nxLoadContext& load, const char* fileName, nxWorld* world,
+                                   nxZipArchive* archive) {
   if (!fileName) return nullptr;
   nxSoundData* sound = nullptr;
   if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
     size_t size = 0;
-    unsigned char* const data = ReadMember(zip, fileName, &size);
+    unsigned char* const data = ReadMember(load, zip, fileName, &size);
     if (!data) return nullptr;
     sound = nxSoundLoaderRegistry::Load(data, size);
     delete[] data;
     if (!sound)
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from archive: %s!\n", fileName,
-                     kNotASound);
+      load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotASound);
   } else {
-    FILE* const file = OpenFromDisk(fileName);
+    FILE* const file = OpenFromDisk(load, fileName);
     if (!file) return nullptr;
     sound = nxSoundLoaderRegistry::LoadFile(file);
     CloseFromDisk(file);
-    if (!sound)
-      nxEnginePrintf(kEngineMsgInternalError, "Couldn't decode '%s' from disk: %s!\n", fileName,
-                     kNotASound);
+    if (!sound) load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotASound);
   }
   nxSoundBufferObject* const object = new nxSoundBufferObject(sound);
   nxNameObject::AddName(object, fileName);
   return object;
 }
 
+nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* archive) {
+  nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
+  return LoadImageFile(load, fileName, world, archive);
+}
+
 nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const char* fileName,
                                 nxZipArchive* archive) {
   if (!world || !world->GetTextures()) return nullptr;
+  nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
   if (!archive && world->libraries.Length() > 0)
     archive = static_cast<nxLibrary*>(world->libraries.GetObject(0))->GetArchive();
-  nxRGBImage* const image = LoadImageFile(fileName, world, archive);
+  nxRGBImage* const image = LoadImageFile(load, fileName, world, archive);
   if (!image) return nullptr;
   nxTextureHandle* const handle = world->GetTextures()->NewTexture(image);
   nxNameObject::AddName(handle, textureName);

@@ -16,6 +16,17 @@ enum class nxLoadErrors {
   kGoOn,
 };
 
+// What a load made, for its summary and for callers that check it.
+struct nxLoaderCounters {
+  int polygons = 0;
+  int portals = 0;
+  int sectors = 0;
+  int things = 0;
+  int lights = 0;
+  int curves = 0;
+  int sprites = 0;
+};
+
 struct nxLoadResult {
   bool ok = false;
   // Statement-level errors met (the fatal-error hook was called once for each).
@@ -25,6 +36,7 @@ struct nxLoadResult {
   std::string message;
   // Every error message the load printed, in order.
   std::string diagnostics;
+  nxLoaderCounters counters;
 
   explicit operator bool() const { return ok; }
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/globals.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "util/helpers.h"
@@ -18,19 +19,20 @@ char* SkipBlanks(char* p) {
   return p;
 }
 
-bool ParseRotations(char* data, nxMat3& matrix) {
+bool ParseRotations(nxLoadContext& load, char* data, nxMat3& matrix) {
   matrix.Identity();
-  nxStatementReader reader(data, kRotationTable, "Token '%s' not found while parsing a matrix!\n");
+  nxStatementReader reader(load, data, kRotationTable,
+                           "Token '%s' not found while parsing a matrix!\n");
   nxStatement s;
   bool ok = true;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) {
+    if (!load.NeedData(s)) {
       ok = false;
       continue;
     }
     float angle = 0;
-    if (!LoaderCheckScan(ScanParams(s.data, "%f", &angle), 1, LoaderKeyword(kRotationTable, s.id),
-                         s.data)) {
+    if (!load.CheckScan(ScanParams(s.data, "%f", &angle), 1, LoaderKeyword(kRotationTable, s.id),
+                        s.data)) {
       ok = false;
       continue;
     }
@@ -45,11 +47,11 @@ bool ParseRotations(char* data, nxMat3& matrix) {
 
 }  // namespace
 
-bool ParseMatrix(char* data, nxMat3& matrix) {
+bool ParseMatrix(nxLoadContext& load, char* data, nxMat3& matrix) {
   matrix.Identity();
   char* const p = SkipBlanks(data ? data : const_cast<char*>(""));
   if (StrNCaseCmp(p, "IDENTITY", 8) == 0) return true;
-  if (StrNCaseCmp(p, "ROT", 3) == 0) return ParseRotations(p, matrix);
+  if (StrNCaseCmp(p, "ROT", 3) == 0) return ParseRotations(load, p, matrix);
 
   float values[9];
   int32_t count = 0;
@@ -62,9 +64,14 @@ bool ParseMatrix(char* data, nxMat3& matrix) {
     }
     return true;
   }
-  LoaderError("Badly formed matrix!\n");
-  LoaderFatal();
+  load.Error("Badly formed matrix!\n");
+  load.Fatal();
   return false;
+}
+
+bool ParseMatrix(char* data, nxMat3& matrix) {
+  nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
+  return ParseMatrix(load, data, matrix);
 }
 
 bool ParseVector(const char* data, nxVec3& vector) {

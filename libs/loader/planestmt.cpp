@@ -1,6 +1,7 @@
 // PLANE: a named texture space that polygons share by name.
 #include "engine/globals.h"
 #include "engine/polyplane.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
@@ -14,44 +15,44 @@ const nxTokenEntry kPlaneTable[] = {
 
 }  // namespace
 
-nxPolyPlane* ParsePlaneStatement(char* text, const char* name) {
+nxPolyPlane* ParsePlaneStatement(nxLoadContext& load, char* text, const char* name) {
   nxVec3 orig, first, second, v;
   float firstLen = 0, secondLen = 0;
   nxMat3 matrix;
   bool axisForm = false, secondAxis = false;
 
-  nxStatementReader reader(text, kPlaneTable, "Token '%s' not found while parsing a plane!\n");
+  nxStatementReader reader(load, text, kPlaneTable,
+                           "Token '%s' not found while parsing a plane!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kPlaneTable, s.id);
     switch (s.id) {
     case kOrig:
       axisForm = true;
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &orig.x, &orig.y, &orig.z), 3, keyword,
-                      s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &orig.x, &orig.y, &orig.z), 3, keyword, s.data);
       break;
     case kFirst:
       axisForm = true;
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &first.x, &first.y, &first.z), 3, keyword,
-                      s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &first.x, &first.y, &first.z), 3, keyword,
+                     s.data);
       break;
     case kFirstLen:
       axisForm = true;
-      LoaderCheckScan(ScanParams(s.data, "%f", &firstLen), 1, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &firstLen), 1, keyword, s.data);
       break;
     case kSecond:
       secondAxis = true;
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &second.x, &second.y, &second.z), 3, keyword,
-                      s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &second.x, &second.y, &second.z), 3, keyword,
+                     s.data);
       break;
     case kSecondLen:
       secondAxis = true;
-      LoaderCheckScan(ScanParams(s.data, "%f", &secondLen), 1, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &secondLen), 1, keyword, s.data);
       break;
-    case kMatrix: ParseMatrix(s.data, matrix); break;
+    case kMatrix: ParseMatrix(load, s.data, matrix); break;
     case kV:
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
       break;
     }
   }
@@ -63,8 +64,8 @@ nxPolyPlane* ParsePlaneStatement(char* text, const char* name) {
   } else if (secondAxis) {
     plane->SetTextureSpaceAxes(orig, first, firstLen, second, secondLen);
   } else {
-    LoaderError("Not supported!\n");
-    LoaderFatal();
+    load.Error("Not supported!\n");
+    load.Fatal();
   }
   return plane;
 }

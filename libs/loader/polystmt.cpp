@@ -7,6 +7,7 @@
 #include "engine/polyset.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/polystmt.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
@@ -72,21 +73,22 @@ const nxTokenEntry kTemplateTextureTable[] = {
     {kTxMatrix, "MATRIX"},    {kTxV, "V"},
     {kTxUVShift, "UV_SHIFT"}, {0, nullptr}};
 
-bool ScanVector(const nxStatement& s, const char* keyword, nxVec3& v) {
-  return LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
+bool ScanVector(nxLoadContext& load, const nxStatement& s, const char* keyword, nxVec3& v) {
+  return load.CheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data);
 }
 
-bool ScanFloat(const nxStatement& s, const char* keyword, float& f) {
-  return LoaderCheckScan(ScanParams(s.data, "%f", &f), 1, keyword, s.data);
+bool ScanFloat(nxLoadContext& load, const nxStatement& s, const char* keyword, float& f) {
+  return load.CheckScan(ScanParams(s.data, "%f", &f), 1, keyword, s.data);
 }
 
 }  // namespace
 
-bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count) {
+bool ParseVertexList(nxLoadContext& load, const char* data, const char* polygonName,
+                     int32_t* indices, int32_t& count) {
   if (ScanParams(data, "%D", indices, kLoaderMaxPolygonVertices, &count) == 1) return true;
-  LoaderError("More than %d vertices in polygon '%s'!\n", kLoaderMaxPolygonVertices,
-              polygonName ? polygonName : "");
-  LoaderFatal();
+  load.Error("More than %d vertices in polygon '%s'!\n", kLoaderMaxPolygonVertices,
+             polygonName ? polygonName : "");
+  load.Fatal();
   return false;
 }
 
@@ -94,54 +96,54 @@ nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shift
   return v - m.GetInverse() * nxVec3(u, shiftV, 0);
 }
 
-void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate) {
-  nxStatementReader reader(data, forTemplate ? kTemplateTextureTable : kTextureTable,
+void ParseTextureBody(nxLoadContext& load, char* data, nxTextureSpec& t, bool forTemplate) {
+  nxStatementReader reader(load, data, forTemplate ? kTemplateTextureTable : kTextureTable,
                            forTemplate ? "Token '%s' not found while parsing a polygon template!\n"
                                        : "Token '%s' not found while parsing a polygon!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kTextureTable, s.id);
     switch (s.id) {
     case kTxOrig:
       t.axisForm = true;
-      ScanVector(s, keyword, t.orig);
+      ScanVector(load, s, keyword, t.orig);
       break;
     case kTxFirst:
       t.axisForm = true;
-      ScanVector(s, keyword, t.first);
+      ScanVector(load, s, keyword, t.first);
       break;
     case kTxFirstLen:
       t.axisForm = true;
-      ScanFloat(s, keyword, t.firstLen);
+      ScanFloat(load, s, keyword, t.firstLen);
       break;
     case kTxSecond:
       t.secondAxis = true;
-      ScanVector(s, keyword, t.second);
+      ScanVector(load, s, keyword, t.second);
       break;
     case kTxSecondLen:
       t.secondAxis = true;
-      ScanFloat(s, keyword, t.secondLen);
+      ScanFloat(load, s, keyword, t.secondLen);
       break;
     case kTxLen:
-      ScanFloat(s, keyword, t.len);
+      ScanFloat(load, s, keyword, t.len);
       t.lenWithoutPlane = t.len;
       break;
     case kTxMatrix:
-      ParseMatrix(s.data, t.matrix);
+      ParseMatrix(load, s.data, t.matrix);
       t.len = t.lenWithoutPlane = 0;
       break;
     case kTxV:
-      ScanVector(s, keyword, t.v);
+      ScanVector(load, s, keyword, t.v);
       t.len = t.lenWithoutPlane = 0;
       break;
     case kTxPlane:
-      LoaderCheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%s", t.plane, sizeof(t.plane)), 1, keyword, s.data);
       t.len = 0;
       break;
     case kTxUVShift:
       t.uvShift =
-          LoaderCheckScan(ScanParams(s.data, "%f,%f", &t.shiftU, &t.shiftV), 2, keyword, s.data);
+          load.CheckScan(ScanParams(s.data, "%f,%f", &t.shiftU, &t.shiftV), 2, keyword, s.data);
       break;
     }
   }
@@ -149,9 +151,11 @@ void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate) {
 
 namespace {
 
-void ApplyTextureSpace(nxPolygon3D* polygon, const nxTextureSpec& t, nxWorld* world) {
-  nxPolyPlane* const shared =
-      t.plane[0] && !t.axisForm ? LoaderFindPlane(world, t.plane, polygon->GetName()) : nullptr;
+void ApplyTextureSpace(nxLoadContext& load, nxPolygon3D* polygon, const nxTextureSpec& t,
+                       nxWorld* world) {
+  nxPolyPlane* const shared = t.plane[0] && !t.axisForm
+                                  ? LoaderFindPlane(load, world, t.plane, polygon->GetName())
+                                  : nullptr;
   const float len = t.plane[0] && !shared ? t.lenWithoutPlane : t.len;
   if (t.axisForm && t.secondAxis) {
     polygon->SetTextureSpaceAxes(t.orig.x, t.orig.y, t.orig.z, t.first.x, t.first.y, t.first.z,
@@ -164,9 +168,9 @@ void ApplyTextureSpace(nxPolygon3D* polygon, const nxTextureSpec& t, nxWorld* wo
   } else if (len != 0) {
     if (polygon->GetNumVertices() < 2) {
       const char* const name = polygon->GetName();
-      LoaderError("Polygon '%s' needs two vertices for the axis of its texture!\n",
-                  name ? name : "");
-      LoaderFatal();
+      load.Error("Polygon '%s' needs two vertices for the axis of its texture!\n",
+                 name ? name : "");
+      load.Fatal();
       polygon->SetTextureSpace(t.matrix, t.v);
     } else {
       polygon->SetTextureSpaceVectors(polygon->Vwor(0), polygon->Vwor(1), len);
@@ -192,12 +196,13 @@ nxGouraudShaded* SwitchToGouraud(nxPolygon3D* polygon) {
 }
 
 // A float list of exactly n values for the keyword.
-bool ScanValues(const nxStatement& s, const char* keyword, float* values, int n) {
+bool ScanValues(nxLoadContext& load, const nxStatement& s, const char* keyword, float* values,
+                int n) {
   float list[16];
   int32_t count = 0;
   if (ScanParams(s.data, "%F", list, 16, &count) != 1 || count != n) {
-    LoaderError("%s expects %d values!\n", keyword, n);
-    LoaderFatal();
+    load.Error("%s expects %d values!\n", keyword, n);
+    load.Fatal();
     return false;
   }
   for (int i = 0; i < n; i++) values[i] = list[i];
@@ -206,20 +211,22 @@ bool ScanValues(const nxStatement& s, const char* keyword, float* values, int n)
 
 }  // namespace
 
-nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polygonName) {
+nxPolyPlane* LoaderFindPlane(nxLoadContext& load, nxWorld* world, const char* name,
+                             const char* polygonName) {
   nxPolyPlane* const plane =
       world ? static_cast<nxPolyPlane*>(world->planes.FindByName(name)) : nullptr;
   if (!plane) {
-    LoaderError("Couldn't find plane named '%s' for polygon '%s'!\n", name,
-                polygonName ? polygonName : "");
-    LoaderFatal();
+    load.Error("Couldn't find plane named '%s' for polygon '%s'!\n", name,
+               polygonName ? polygonName : "");
+    load.Fatal();
   }
   return plane;
 }
 
-nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
-                                   nxTextureList* textures, nxTextureHandle* defaultTexture,
-                                   float textureLength, nxSector* sector, nxPolygonSet* parent) {
+nxPolygon3D* ParsePolygonStatement(nxLoadContext& load, const char* name, nxWorld* world,
+                                   char* data, nxTextureList* textures,
+                                   nxTextureHandle* defaultTexture, float textureLength,
+                                   nxSector* sector, nxPolygonSet* parent) {
   nxPolygon3D* const polygon = new nxPolygon3D(defaultTexture);
   nxNameObject::AddName(polygon, name);
   polygon->SetSector(sector);
@@ -228,21 +235,22 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
   nxTextureSpec texture(textureLength);
   nxWarpSpec warp;
 
-  nxStatementReader reader(data, kPolygonTable, "Token '%s' not found while parsing a polygon!\n");
+  nxStatementReader reader(load, data, kPolygonTable,
+                           "Token '%s' not found while parsing a polygon!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!TakesNoData(s.id) && !LoaderNeedData(s)) continue;
+    if (!TakesNoData(s.id) && !load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kPolygonTable, s.id);
     switch (s.id) {
     case kTexNr: {
       char textureName[256];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
-                           s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
+                          s.data))
         break;
       nxTextureHandle* const handle = textures ? textures->FindByName(textureName) : nullptr;
       if (!handle) {
-        LoaderError("Couldn't find texture named '%s'!\n", textureName);
-        LoaderFatal();
+        load.Error("Couldn't find texture named '%s'!\n", textureName);
+        load.Fatal();
       }
       polygon->SetTexture(handle);
       break;
@@ -250,29 +258,29 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     case kLighting:
     case kMipmap: {
       int32_t on = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
       const int flag = s.id == kLighting ? kPolyLighting : kPolyMipmap;
       polygon->SetFlags(flag, on ? flag : 0);
       break;
     }
     case kPortal: {
       char target[256];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", target, sizeof(target)), 1, keyword, s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%s", target, sizeof(target)), 1, keyword, s.data))
         break;
-      LoaderSetPortal(polygon, target);
+      LoaderSetPortal(load, polygon, target);
       break;
     }
     case kWarp:
-      if (polygon->GetPortal()) ParseWarpBody(s.data, warp, false);
+      if (polygon->GetPortal()) ParseWarpBody(load, s.data, warp, false);
       break;
     case kLightX:
       // No light animations exist yet, so the lookup finds none: no animation, no message.
       break;
-    case kTexture: ParseTextureBody(s.data, texture, false); break;
+    case kTexture: ParseTextureBody(load, s.data, texture, false); break;
     case kVertices: {
       int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
-      if (!ParseVertexList(s.data, name, indices, count)) break;
+      if (!ParseVertexList(load, s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
       break;
     }
@@ -280,7 +288,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     case kUV: {
       const bool angles = s.id == kUVA;
       float values[9];
-      if (!ScanValues(s, keyword, values, angles ? 9 : 6)) break;
+      if (!ScanValues(load, s, keyword, values, angles ? 9 : 6)) break;
       nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
       if (!gouraud) break;
       for (int i = 0; i < 3; i++) {
@@ -296,7 +304,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     }
     case kColors: {
       float values[9];
-      if (!ScanValues(s, keyword, values, 9)) break;
+      if (!ScanValues(load, s, keyword, values, 9)) break;
       nxGouraudShaded* const gouraud = SwitchToGouraud(polygon);
       if (!gouraud) break;
       for (int i = 0; i < 3; i++)
@@ -305,19 +313,19 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     }
     case kFlatCol: {
       nxVec3 c;
-      if (ScanVector(s, keyword, c)) polygon->SetFlatColor(c);
+      if (ScanVector(load, s, keyword, c)) polygon->SetFlatColor(c);
       break;
     }
     case kAlpha: {
       int32_t alpha = 0;
-      if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%d", &alpha), 1, keyword, s.data))
         LoaderSetPortalAlpha(polygon, alpha);
       break;
     }
     case kFog: break;
     case kCosFact: {
       float f = 0;
-      if (ScanFloat(s, keyword, f)) polygon->SetCosinusFactor(f);
+      if (ScanFloat(load, s, keyword, f)) polygon->SetCosinusFactor(f);
       break;
     }
     case kGouraud:
@@ -327,7 +335,7 @@ nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
     }
   }
 
-  ApplyTextureSpace(polygon, texture, world);
+  ApplyTextureSpace(load, polygon, texture, world);
   LoaderApplyWarp(polygon, warp);
   return polygon;
 }

@@ -8,6 +8,7 @@
 #include "geom/vector3.h"
 
 // Collected while a TEXTURE body is read and applied at the end of its polygon.
+class nxLoadContext;
 struct nxTextureSpec {
   explicit nxTextureSpec(float length)
       : firstLen(length), secondLen(length), len(length), lenWithoutPlane(length) {}
@@ -25,10 +26,11 @@ struct nxTextureSpec {
 };
 
 // A TEXTURE body; the template form has no PLANE.
-void ParseTextureBody(char* data, nxTextureSpec& t, bool forTemplate);
+void ParseTextureBody(nxLoadContext& load, char* data, nxTextureSpec& t, bool forTemplate);
 // A VERTICES list of at most kLoaderMaxPolygonVertices indices into indices; a longer list
 // is reported for the named polygon with the fatal call, and gives false.
-bool ParseVertexList(const char* data, const char* polygonName, int32_t* indices, int32_t& count);
+bool ParseVertexList(nxLoadContext& load, const char* data, const char* polygonName,
+                     int32_t* indices, int32_t& count);
 // The texture-space vector that shifts the texture by (u, v) texture units.
 nxVec3 ShiftTextureVector(const nxMat3& m, const nxVec3& v, float u, float shiftV);
 

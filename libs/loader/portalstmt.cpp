@@ -11,9 +11,28 @@
 #include "engine/thing.h"
 #include "engine/world.h"
 #include "geom/transform.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "util/nameobject.h"
+
+// A sector that stands for the one a portal names until the WORLD statement ends: it carries
+// only that name.
+class nxPlaceholderSector : public nxSector {
+ public:
+  explicit nxPlaceholderSector(const char* name) : target(name ? name : "") {}
+  ~nxPlaceholderSector() override;
+  const std::string& Target() const { return target; }
+
+  // A room's polygon whose portal waits here for the sector of the name to be read, in the
+  // list of the load that made it.
+  nxPolygon3D* waitingPolygon = nullptr;
+  std::unordered_map<std::string, nxPlaceholderSector*>* waitingIn = nullptr;
+  nxPlaceholderSector* nextWaiting = nullptr;  // for the same name
+
+ private:
+  std::string target;
+};
 
 namespace {
 
@@ -26,67 +45,40 @@ const nxTokenEntry kRoomWarpTable[] = {{kRoomMatrix, "MATRIX"}, {kRoomV, "V"},
                                        {kRoomW, "W"},           {kRoomMirror, "MIRROR"},
                                        {kRoomStatic, "STATIC"}, {0, nullptr}};
 
-// A sector that stands for the one a portal names until the WORLD statement ends: it carries
-// only that name. Counted, so that a world whose portals all found their sectors while it was
-// read is not walked again.
-class nxPlaceholderSector : public nxSector {
- public:
-  explicit nxPlaceholderSector(const char* name) : target(name ? name : "") { live++; }
-  ~nxPlaceholderSector() override;
-  const std::string& Target() const { return target; }
-  static int Live() { return live; }
-
-  // A room's polygon whose portal waits here for the sector of the name to be read.
-  nxPolygon3D* waitingPolygon = nullptr;
-  nxPlaceholderSector* nextWaiting = nullptr;  // for the same name
-
- private:
-  std::string target;
-  static int live;
-};
-
-int nxPlaceholderSector::live = 0;
-
 nxPlaceholderSector* AsPlaceholder(nxSector* sector) {
   return dynamic_cast<nxPlaceholderSector*>(sector);
 }
 
-// The room portals' placeholders by the name they wait for. A room's walls live as long as the
-// world, so the portal is found through its polygon when the sector of the name is read, and
-// the placeholder goes then: a line of rooms each joined to the next holds one at a time.
-std::unordered_map<std::string, nxPlaceholderSector*>& Waiting() {
-  static std::unordered_map<std::string, nxPlaceholderSector*> waiting;
-  return waiting;
-}
-
-void StartWaiting(nxPlaceholderSector* placeholder, nxPolygon3D* polygon) {
+// The room portals' placeholders wait in their load by the name they wait for. A room's walls
+// live as long as the world, so the portal is found through its polygon when the sector of the
+// name is read, and the placeholder goes then: a line of rooms each joined to the next holds
+// one at a time.
+void StartWaiting(nxLoadContext& load, nxPlaceholderSector* placeholder, nxPolygon3D* polygon) {
   placeholder->waitingPolygon = polygon;
-  nxPlaceholderSector*& first = Waiting()[placeholder->Target()];
+  placeholder->waitingIn = &load.waiting;
+  nxPlaceholderSector*& first = load.waiting[placeholder->Target()];
   placeholder->nextWaiting = first;
   first = placeholder;
 }
 
 void StopWaiting(nxPlaceholderSector* placeholder) {
-  if (!placeholder->waitingPolygon) return;
-  const auto found = Waiting().find(placeholder->Target());
-  if (found != Waiting().end()) {
+  if (!placeholder->waitingPolygon || !placeholder->waitingIn) return;
+  std::unordered_map<std::string, nxPlaceholderSector*>& waiting = *placeholder->waitingIn;
+  const auto found = waiting.find(placeholder->Target());
+  if (found != waiting.end()) {
     for (nxPlaceholderSector** link = &found->second; *link; link = &(*link)->nextWaiting)
       if (*link == placeholder) {
         *link = placeholder->nextWaiting;
         break;
       }
-    if (!found->second) Waiting().erase(found);
+    if (!found->second) waiting.erase(found);
   }
   placeholder->waitingPolygon = nullptr;
+  placeholder->waitingIn = nullptr;
   placeholder->nextWaiting = nullptr;
 }
 
-nxPlaceholderSector::~nxPlaceholderSector() {
-  StopWaiting(this);
-  live--;
-}
-
-void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
+void ResolvePolygon(nxLoadContext& load, nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   nxPortal* const portal = polygon->GetPortal();
   if (!portal) return;
   nxPlaceholderSector* const placeholder = AsPlaceholder(portal->GetSector());
@@ -97,16 +89,19 @@ void ResolvePolygon(nxWorld* world, nxPolygonSet* set, nxPolygon3D* polygon) {
   if (!target) {
     const char* const setName = nxNameObject::GetName(set);
     const char* const polygonName = polygon->GetName();
-    LoaderError("Sector '%s' not found for portal in polygon '%s/%s'!\n", name.c_str(),
-                setName ? setName : "", polygonName ? polygonName : "");
-    LoaderFatal();
+    load.Error("Sector '%s' not found for portal in polygon '%s/%s'!\n", name.c_str(),
+               setName ? setName : "", polygonName ? polygonName : "");
+    load.Fatal();
   }
   delete placeholder;
 }
 
 }  // namespace
 
-void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* world) {
+nxPlaceholderSector::~nxPlaceholderSector() { StopWaiting(this); }
+
+void LoaderSetPortal(nxLoadContext& load, nxPolygon3D* polygon, const char* targetName,
+                     nxWorld* world) {
   // A second portal on the polygon replaces the first, placeholder and all.
   nxPortal* const old = polygon->GetPortal();
   nxPlaceholderSector* const oldPlaceholder = old ? AsPlaceholder(old->GetSector()) : nullptr;
@@ -117,38 +112,40 @@ void LoaderSetPortal(nxPolygon3D* polygon, const char* targetName, nxWorld* worl
                          : nullptr;
   if (!target) {
     nxPlaceholderSector* const placeholder = new nxPlaceholderSector(targetName);
-    if (world) StartWaiting(placeholder, polygon);
+    if (world) StartWaiting(load, placeholder, polygon);
+    else load.unlistedPlaceholders++;
     target = placeholder;
   }
   polygon->SetPortalToSector(target);
   delete oldPlaceholder;
-  loaderCounters.portals++;
+  load.counters.portals++;
 }
 
-void LoaderSectorRead(nxSector* sector) {
+void LoaderSectorRead(nxLoadContext& load, nxSector* sector) {
   const char* const name = sector ? sector->GetName() : nullptr;
-  if (!name || Waiting().empty()) return;
-  const auto found = Waiting().find(name);
-  if (found == Waiting().end()) return;
+  if (!name || load.waiting.empty()) return;
+  const auto found = load.waiting.find(name);
+  if (found == load.waiting.end()) return;
   nxPlaceholderSector* placeholder = found->second;
-  Waiting().erase(found);
+  load.waiting.erase(found);
   while (placeholder) {
     nxPlaceholderSector* const next = placeholder->nextWaiting;
     nxPortal* const portal = placeholder->waitingPolygon->GetPortal();
     if (portal && portal->GetSector() == placeholder) portal->SetSector(sector);
     placeholder->waitingPolygon = nullptr;  // no longer listed
+    placeholder->waitingIn = nullptr;
     placeholder->nextWaiting = nullptr;
     delete placeholder;
     placeholder = next;
   }
 }
 
-void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm) {
+void ParseWarpBody(nxLoadContext& load, char* data, nxWarpSpec& warp, bool roomForm) {
   warp.warp = true;
   if (roomForm) warp.isStatic = false;
   const nxTokenEntry* const table = roomForm ? kRoomWarpTable : kPolygonWarpTable;
   // Unmatched keywords end the body without a message.
-  nxStatementReader reader(data, table, nullptr);
+  nxStatementReader reader(load, data, table, nullptr);
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(table, s.id);
@@ -160,22 +157,22 @@ void ParseWarpBody(char* data, nxWarpSpec& warp, bool roomForm) {
                                      : kRoomStatic;
     switch (id) {
     case kRoomMatrix:
-      if (!LoaderNeedData(s)) break;
-      ParseMatrix(s.data, warp.matrix);
+      if (!load.NeedData(s)) break;
+      ParseMatrix(load, s.data, warp.matrix);
       warp.mirror = false;
       break;
     case kRoomV:
-      if (!LoaderNeedData(s)) break;
-      if (LoaderCheckScan(
+      if (!load.NeedData(s)) break;
+      if (load.CheckScan(
               ScanParams(s.data, "%f,%f,%f", &warp.before.x, &warp.before.y, &warp.before.z), 3,
               keyword, s.data))
         warp.after = warp.before;
       warp.mirror = false;
       break;
     case kRoomW:
-      if (!LoaderNeedData(s)) break;
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &warp.after.x, &warp.after.y, &warp.after.z),
-                      3, keyword, s.data);
+      if (!load.NeedData(s)) break;
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &warp.after.x, &warp.after.y, &warp.after.z), 3,
+                     keyword, s.data);
       warp.mirror = false;
       break;
     case kRoomMirror: warp.mirror = true; break;
@@ -204,23 +201,32 @@ void LoaderSetPortalClip(nxPolygon3D* polygon) {
   if (polygon->GetPortal()) polygon->GetPortal()->SetClip(true);
 }
 
-void LoaderResolvePortals(nxWorld* world) {
-  if (nxPlaceholderSector::Live() > 0) {
+void LoaderResolvePortals(nxLoadContext& load, nxWorld* world) {
+  // Placeholders of sector polygons wait in no list; room portals still waiting for a name
+  // that no sector took are in the list.
+  if (load.unlistedPlaceholders > 0 || !load.waiting.empty()) {
     for (int i = world->sectors.Length() - 1; i >= 0; i--) {
       nxSector* const sector = static_cast<nxSector*>(world->sectors.GetObject(i));
       for (int p = 0; p < sector->GetNumPolygons(); p++)
-        ResolvePolygon(world, sector, sector->GetPolygon(p));
+        ResolvePolygon(load, world, sector, sector->GetPolygon(p));
       for (nxThing* t = sector->GetFirstThing(); t; t = t->GetNextThing())
-        for (int p = 0; p < t->GetNumPolygons(); p++) ResolvePolygon(world, t, t->GetPolygon(p));
+        for (int p = 0; p < t->GetNumPolygons(); p++)
+          ResolvePolygon(load, world, t, t->GetPolygon(p));
     }
   }
+  load.unlistedPlaceholders = 0;
   // Whatever still waits belongs to no sector of the world: it is forgotten with the statement.
-  for (auto& entry : Waiting())
+  LoaderEndWaiting(load);
+}
+
+void LoaderEndWaiting(nxLoadContext& load) {
+  for (auto& entry : load.waiting)
     for (nxPlaceholderSector* p = entry.second; p;) {
       nxPlaceholderSector* const next = p->nextWaiting;
       p->waitingPolygon = nullptr;
+      p->waitingIn = nullptr;
       p->nextWaiting = nullptr;
       p = next;
     }
-  Waiting().clear();
+  load.waiting.clear();
 }

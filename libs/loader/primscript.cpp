@@ -6,6 +6,7 @@
 #include "engine/collection.h"
 #include "engine/globals.h"
 #include "engine/light.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "util/tokenparser.h"
 
@@ -20,7 +21,7 @@ struct Counts {
 // compile.
 class Compiler {
  public:
-  explicit Compiler(const char* name) : name(name) {}
+  Compiler(nxLoadContext& load, const char* name) : load(load), name(name) {}
 
   bool Compile(char** cursor, nxPrimBlock& block, int depth);
 
@@ -38,10 +39,11 @@ class Compiler {
   bool Number(char** cursor, const char* command, float* value);
   bool Fail() {
     failed = true;
-    LoaderFatal();
+    load.Fatal();
     return false;
   }
 
+  nxLoadContext& load;
   const char* name;
   bool failed = false;
   bool atEnd = false;
@@ -63,7 +65,7 @@ bool Compiler::Next(char** cursor, std::string& token) {
   const char* at = *cursor;
   while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') at++;
   const char bad[2] = {*at, 0};
-  LoaderError("What is '%s' doing in a SCRIPT?\n", bad);
+  load.Error("What is '%s' doing in a SCRIPT?\n", bad);
   return Fail();
 }
 
@@ -71,13 +73,13 @@ bool Compiler::Expect(char** cursor, const char* wanted, const char* format) {
   std::string token;
   if (!Next(cursor, token)) return false;
   if (!atEnd && token == wanted) return true;
-  if (format) LoaderError(format, wanted, token.c_str());
+  if (format) load.Error(format, wanted, token.c_str());
   return Fail();
 }
 
 bool Compiler::Number(char** cursor, const char* command, float* value) {
   if (ScriptTokenFloat(cursor, value)) return true;
-  LoaderError("Number beyond the float range in '%s' cmd of script '%s'!\n", command, name);
+  load.Error("Number beyond the float range in '%s' cmd of script '%s'!\n", command, name);
   return Fail();
 }
 
@@ -87,7 +89,7 @@ bool Compiler::Skip(char** cursor, const char* open, const char* close) {
   while (level > 0) {
     if (!Next(cursor, token)) return false;
     if (atEnd) {
-      LoaderError("Missing '%s' at the end of script '%s'!\n", close, name);
+      load.Error("Missing '%s' at the end of script '%s'!\n", close, name);
       return Fail();
     }
     if (token == open) level++;
@@ -145,7 +147,7 @@ bool Compiler::Count(char** cursor, Counts& c) {
     } else if (token == "wait") {
       c.code++;
     } else {
-      LoaderError("What is '%s' doing in a SCRIPT?\n", token.c_str());
+      load.Error("What is '%s' doing in a SCRIPT?\n", token.c_str());
       return Fail();
     }
   }
@@ -169,7 +171,7 @@ bool Compiler::EmitTransform(char** cursor, nxMat3& matrix) {
       else nxScriptRunner::MakeRotationZ(r, angle);
       matrix = r * matrix;
     } else {
-      LoaderError("What is '%s' doing in a 'transform' cmd?\n", token.c_str());
+      load.Error("What is '%s' doing in a 'transform' cmd?\n", token.c_str());
       return Fail();
     }
   }
@@ -187,14 +189,13 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
   // than write past the counted arrays' ends.
   const auto room = [&](size_t used, int counted, int more) {
     if (used + size_t(more) <= size_t(counted)) return true;
-    nxEnginePrintf(kEngineMsgInternalError, "Script '%s' read differently in its two passes!\n",
-                   name);
+    load.InternalError("Script '%s' read differently in its two passes!\n", name);
     return false;
   };
   const auto nested = [&](char** at) -> nxPrimBlock* {
     if (depth + 1 >= PrimScript::kMaxDepth) {
-      LoaderError("Blocks nested deeper than %d levels in script '%s'!\n", PrimScript::kMaxDepth,
-                  name);
+      load.Error("Blocks nested deeper than %d levels in script '%s'!\n", PrimScript::kMaxDepth,
+                 name);
       Fail();
       return nullptr;
     }
@@ -257,7 +258,7 @@ bool Compiler::Emit(char** cursor, nxPrimBlock& b, const Counts& c, int depth) {
       if (!room(b.code.size(), c.code, 1)) return false;
       b.code.push_back(kPrimWait);
     } else {
-      LoaderError("What is '%s' doing in a SCRIPT?\n", token.c_str());
+      load.Error("What is '%s' doing in a SCRIPT?\n", token.c_str());
       return Fail();
     }
   }
@@ -276,10 +277,10 @@ bool Compiler::Compile(char** cursor, nxPrimBlock& block, int depth) {
 
 }  // namespace
 
-bool PrimScript::Load(char* text) {
+bool PrimScript::Load(nxLoadContext& load, char* text) {
   root = nxPrimBlock();
   char* cursor = text;
-  Compiler compiler(nxNamedObjVector::GetName(this) ? nxNamedObjVector::GetName(this) : "");
+  Compiler compiler(load, nxNamedObjVector::GetName(this) ? nxNamedObjVector::GetName(this) : "");
   if (compiler.Compile(&cursor, root, 0)) return true;
   root = nxPrimBlock();
   return false;

@@ -46,7 +46,7 @@ class PrimScript : public nxScript {
 
   // Compiles the text; false after a message (and the fatal-error hook) when it is not a
   // script, holds a number beyond the float range or nests deeper than kMaxDepth levels.
-  bool Load(char* text) override;
+  bool Load(nxLoadContext& load, char* text) override;
   nxRunScript* RunOn(nxObject* object) override;
 
   const nxPrimBlock& GetRoot() const { return root; }

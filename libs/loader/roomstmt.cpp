@@ -12,6 +12,7 @@
 #include "engine/sector.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/boxstmt.h"
 #include "loader/portalstmt.h"
 #include "loader/scriptstmt.h"
@@ -152,8 +153,8 @@ struct RoomState {
 };
 
 // Copies a name read from the file; a name longer than an object name is refused.
-bool CopyName(char* out, const char* name, const char* what) {
-  if (!LoaderCheckName(name, what)) return false;
+bool CopyName(nxLoadContext& load, char* out, const char* name, const char* what) {
+  if (!load.CheckName(name, what)) return false;
   const size_t length = name ? strlen(name) : 0;  // below kNameSize, checked just above
   if (length) memcpy(out, name, length);
   out[length] = '\0';
@@ -161,75 +162,77 @@ bool CopyName(char* out, const char* name, const char* what) {
 }
 
 // The texture of that name: its absence is reported the way rooms do.
-nxTextureHandle* FindRoomTexture(RoomState& room, const char* name) {
+nxTextureHandle* FindRoomTexture(nxLoadContext& load, RoomState& room, const char* name) {
   nxTextureHandle* const handle = room.textures ? room.textures->FindByName(name) : nullptr;
   if (!handle) {
-    LoaderError(
+    load.Error(
         "Couldn't find texture named '%s'!\n"
         "Make sure that the TEXTURES statement has an entry for this texture.\n",
         name);
-    LoaderFatal();
+    load.Fatal();
   }
   return handle;
 }
 
 // Room for one more texture record; the record past the limit is refused.
-TextureRecord* NewTextureRecord(RoomState& room) {
+TextureRecord* NewTextureRecord(nxLoadContext& load, RoomState& room) {
   if (int(room.textureRecords.size()) >= kLoaderMaxRoomTextures) {
-    LoaderError("OVERFLOW number of colors in room!\n");
-    LoaderError("A room holds at most %d texture records; room '%s'.\n", kLoaderMaxRoomTextures,
-                room.name);
-    LoaderFatal();
+    load.Error("OVERFLOW number of colors in room!\n");
+    load.Error("A room holds at most %d texture records; room '%s'.\n", kLoaderMaxRoomTextures,
+               room.name);
+    load.Fatal();
     return nullptr;
   }
   room.textureRecords.emplace_back();
   return &room.textureRecords.back();
 }
 
-bool ReadWord(const nxStatement& s, const char* keyword, char* out, size_t size) {
-  return LoaderCheckScan(ScanParams(s.data, "%s", out, size), 1, keyword, s.data);
+bool ReadWord(nxLoadContext& load, const nxStatement& s, const char* keyword, char* out,
+              size_t size) {
+  return load.CheckScan(ScanParams(s.data, "%s", out, size), 1, keyword, s.data);
 }
 
-void ParseMove(RoomState& room, char* data) {
-  nxStatementReader reader(data, kMoveTable, "Token '%s' not found while parsing a room!\n");
+void ParseMove(nxLoadContext& load, RoomState& room, char* data) {
+  nxStatementReader reader(load, data, kMoveTable, "Token '%s' not found while parsing a room!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
-    if (s.id == kMoveMatrix) ParseMatrix(s.data, room.matrix);
+    if (!load.NeedData(s)) continue;
+    if (s.id == kMoveMatrix) ParseMatrix(load, s.data, room.matrix);
     else
-      LoaderCheckScan(
-          ScanParams(s.data, "%f,%f,%f", &room.vector.x, &room.vector.y, &room.vector.z), 3, "V",
-          s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &room.vector.x, &room.vector.y, &room.vector.z),
+                     3, "V", s.data);
   }
 }
 
-void ParseRoomTexture(RoomState& room, const char* wall, char* data) {
+void ParseRoomTexture(nxLoadContext& load, RoomState& room, const char* wall, char* data) {
   char name[kNameSize];
-  if (!CopyName(name, wall, "a wall")) return;
-  TextureRecord* const record = NewTextureRecord(room);
+  if (!CopyName(load, name, wall, "a wall")) return;
+  TextureRecord* const record = NewTextureRecord(load, room);
   if (!record) return;
   snprintf(record->name, kNameSize, "%s", name);
-  nxStatementReader reader(data, kTexTable,
+  nxStatementReader reader(load, data, kTexTable,
                            "Token '%s' not found while parsing a texture specification!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     char word[256];
     switch (s.id) {
     case kTexTexture:
-      if (ReadWord(s, "TEXTURE", word, sizeof(word))) record->texture = FindRoomTexture(room, word);
+      if (ReadWord(load, s, "TEXTURE", word, sizeof(word)))
+        record->texture = FindRoomTexture(load, room, word);
       break;
     case kTexPlane:
-      if (ReadWord(s, "PLANE", word, sizeof(word))) CopyName(record->plane, word, "a plane");
+      if (ReadWord(load, s, "PLANE", word, sizeof(word)))
+        CopyName(load, record->plane, word, "a plane");
       break;
     case kTexLen:
-      LoaderCheckScan(ScanParams(s.data, "%f", &record->length), 1, "LEN", s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &record->length), 1, "LEN", s.data);
       break;
     }
   }
 }
 
-void ParseSplit(RoomState& room, const nxStatement& s) {
+void ParseSplit(nxLoadContext& load, RoomState& room, const nxStatement& s) {
   char wall[256], direction[256];
   float distances[kLoaderMaxSplitDistances];
   int32_t count = 0;
@@ -241,82 +244,84 @@ void ParseSplit(RoomState& room, const nxStatement& s) {
     for (const char* p = open + 1; *p && *p != ')'; p++) items += *p == ',';
   }
   if (items > kLoaderMaxSplitDistances) {
-    LoaderError("More than %d distances in SPLIT statement of room '%s'!\n",
-                kLoaderMaxSplitDistances, room.name);
-    LoaderFatal();
+    load.Error("More than %d distances in SPLIT statement of room '%s'!\n",
+               kLoaderMaxSplitDistances, room.name);
+    load.Fatal();
     return;
   }
   const int got = ScanParams(s.data, "%s,%s(%F)", wall, sizeof(wall), direction, sizeof(direction),
                              distances, kLoaderMaxSplitDistances, &count);
-  if (!LoaderCheckScan(got, 3, "SPLIT", s.data)) return;
+  if (!load.CheckScan(got, 3, "SPLIT", s.data)) return;
   const bool ver = strcmp(direction, "VER") == 0;
   if (!ver && strcmp(direction, "HOR") != 0) {
-    LoaderError("Expected 'VER' or 'HOR' in SPLIT statement!\n");
-    LoaderFatal();
+    load.Error("Expected 'VER' or 'HOR' in SPLIT statement!\n");
+    load.Fatal();
     return;
   }
   if (int(room.splits.size()) >= kLoaderMaxRoomSplits) {
-    LoaderError("OVERFLOW number of splits in room!\n");
-    LoaderError("A room holds at most %d splits; room '%s'.\n", kLoaderMaxRoomSplits, room.name);
-    LoaderFatal();
+    load.Error("OVERFLOW number of splits in room!\n");
+    load.Error("A room holds at most %d splits; room '%s'.\n", kLoaderMaxRoomSplits, room.name);
+    load.Fatal();
     return;
   }
   SplitRecord record;
-  if (!CopyName(record.wall, wall, "a wall")) return;
+  if (!CopyName(load, record.wall, wall, "a wall")) return;
   record.horizontal = !ver;
   record.count = count;
   for (int i = 0; i < count; i++) record.distances[i] = distances[i];
   room.splits.push_back(record);
 }
 
-void ParsePortal(RoomState& room, char* data) {
+void ParsePortal(nxLoadContext& load, RoomState& room, char* data) {
   if (int(room.portals.size()) >= kLoaderMaxRoomPortals) {
-    LoaderError("OVERFLOW with number of portals in room!\n");
-    LoaderError("A room holds at most %d portals; room '%s'.\n", kLoaderMaxRoomPortals, room.name);
-    LoaderFatal();
+    load.Error("OVERFLOW with number of portals in room!\n");
+    load.Error("A room holds at most %d portals; room '%s'.\n", kLoaderMaxRoomPortals, room.name);
+    load.Fatal();
     return;
   }
   PortalRecord record;
-  nxStatementReader reader(data, kPortalTable, "Token '%s' not found while parsing a portal!\n");
+  nxStatementReader reader(load, data, kPortalTable,
+                           "Token '%s' not found while parsing a portal!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     char word[256];
     switch (s.id) {
     case kPortalPolygon:
-      if (ReadWord(s, "POLYGON", word, sizeof(word))) CopyName(record.polygon, word, "a polygon");
+      if (ReadWord(load, s, "POLYGON", word, sizeof(word)))
+        CopyName(load, record.polygon, word, "a polygon");
       break;
     case kPortalSector:
-      if (ReadWord(s, "SECTOR", word, sizeof(word))) CopyName(record.sector, word, "a sector");
+      if (ReadWord(load, s, "SECTOR", word, sizeof(word)))
+        CopyName(load, record.sector, word, "a sector");
       break;
     case kPortalAlpha: {
       int32_t alpha = 0;
-      if (LoaderCheckScan(ScanParams(s.data, "%d", &alpha), 1, "ALPHA", s.data))
+      if (load.CheckScan(ScanParams(s.data, "%d", &alpha), 1, "ALPHA", s.data))
         record.alpha = alpha;
       break;
     }
-    case kPortalWarp: ParseWarpBody(s.data, record.warp, true); break;
+    case kPortalWarp: ParseWarpBody(load, s.data, record.warp, true); break;
     }
   }
   room.portals.push_back(record);
 }
 
-void ParseLightX(RoomState& room, const nxStatement& s) {
+void ParseLightX(nxLoadContext& load, RoomState& room, const nxStatement& s) {
   char wall[256], animation[256];
-  if (!LoaderCheckScan(
-          ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)), 2,
-          "LIGHTX", s.data))
+  if (!load.CheckScan(ScanParams(s.data, "%s,%s", wall, sizeof(wall), animation, sizeof(animation)),
+                      2, "LIGHTX", s.data))
     return;
   if (int(room.lightRecords.size()) >= kLoaderMaxRoomLightx) {
-    LoaderError("OVERFLOW number of light animations in room!\n");
-    LoaderError("A room holds at most %d light animations; room '%s'.\n", kLoaderMaxRoomLightx,
-                room.name);
-    LoaderFatal();
+    load.Error("OVERFLOW number of light animations in room!\n");
+    load.Error("A room holds at most %d light animations; room '%s'.\n", kLoaderMaxRoomLightx,
+               room.name);
+    load.Fatal();
     return;
   }
   LightXRecord record;
-  if (!CopyName(record.wall, wall, "a wall") ||
-      !CopyName(record.animation, animation, "a light animation"))
+  if (!CopyName(load, record.wall, wall, "a wall") ||
+      !CopyName(load, record.animation, animation, "a light animation"))
     return;
   room.lightRecords.push_back(record);
 }
@@ -339,13 +344,13 @@ void LookUpRecords(RoomState& room, WallRecord& wall) {
   // Light animations are looked up too once they exist; for now none is found.
 }
 
-bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
+bool AddRoomWallRecord(nxLoadContext& load, RoomState& room, WallRecord wall) {
   if (int(room.walls.size()) >= kLoaderMaxRoomWalls) {
-    LoaderError(
+    load.Error(
         "OVERFLOW number of walls in room: at most %d walls and pieces; '%s' was "
         "refused in room '%s'!\n",
         kLoaderMaxRoomWalls, wall.name, room.name);
-    LoaderFatal();
+    load.Fatal();
     return false;
   }
   LookUpRecords(room, wall);
@@ -354,12 +359,12 @@ bool AddRoomWallRecord(RoomState& room, WallRecord wall) {
 }
 
 // A piece of a split wall: the wall's axis, texture and records, then its own records.
-bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, int a, int b, int c,
-              int d) {
+bool AddPiece(nxLoadContext& load, RoomState& room, const WallRecord& wall, const std::string& name,
+              int a, int b, int c, int d) {
   if (name.size() > size_t(kLoaderNameMax)) {
-    LoaderError("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
-                kLoaderNameMax);
-    LoaderFatal();
+    load.Error("Name '%s' of a wall piece is longer than %d characters!\n", name.c_str(),
+               kLoaderNameMax);
+    load.Fatal();
     return false;
   }
   WallRecord piece = wall;
@@ -368,10 +373,10 @@ bool AddPiece(RoomState& room, const WallRecord& wall, const std::string& name, 
   piece.vertices[1] = b;
   piece.vertices[2] = c;
   piece.vertices[3] = d;
-  return AddRoomWallRecord(room, piece);
+  return AddRoomWallRecord(load, room, piece);
 }
 
-void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall,
+void SplitWall(nxLoadContext& load, RoomState& room, nxSector* sector, const WallRecord& wall,
                const SplitRecord& split) {
   int p = wall.vertices[0], q = wall.vertices[1], r = wall.vertices[2], s = wall.vertices[3];
   for (int j = 0; j < split.count; j++) {
@@ -381,14 +386,14 @@ void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall,
       const int a = sector->AddVertex(PointBetween(sector->Vobj(p), sector->Vobj(q), d));
       const int b = sector->AddVertex(PointBetween(sector->Vobj(s), sector->Vobj(r), d));
       snprintf(suffix, sizeof(suffix), "%c", 'A' + j);
-      if (!AddPiece(room, wall, wall.name + std::string(suffix), p, a, b, s)) return;
+      if (!AddPiece(load, room, wall, wall.name + std::string(suffix), p, a, b, s)) return;
       p = a;
       s = b;
     } else {
       const int a = sector->AddVertex(PointBetween(sector->Vobj(s), sector->Vobj(p), d));
       const int b = sector->AddVertex(PointBetween(sector->Vobj(r), sector->Vobj(q), d));
       snprintf(suffix, sizeof(suffix), "%d", j + 1);
-      if (!AddPiece(room, wall, wall.name + std::string(suffix), a, b, r, s)) return;
+      if (!AddPiece(load, room, wall, wall.name + std::string(suffix), a, b, r, s)) return;
       s = a;
       r = b;
     }
@@ -396,18 +401,20 @@ void SplitWall(RoomState& room, nxSector* sector, const WallRecord& wall,
   char suffix[16];
   if (split.horizontal) snprintf(suffix, sizeof(suffix), "%c", 'A' + split.count);
   else snprintf(suffix, sizeof(suffix), "%d", split.count + 1);
-  AddPiece(room, wall, wall.name + std::string(suffix), p, q, r, s);
+  AddPiece(load, room, wall, wall.name + std::string(suffix), p, q, r, s);
 }
 
-void MakeWallPolygon(RoomState& room, nxSector* sector, const WallRecord& wall) {
+void MakeWallPolygon(nxLoadContext& load, RoomState& room, nxSector* sector,
+                     const WallRecord& wall) {
   const TextureRecord* const record =
       wall.textureRecord >= 0 ? &room.textureRecords[size_t(wall.textureRecord)] : nullptr;
   nxTextureHandle* const texture = record && record->texture ? record->texture : wall.texture;
   nxPolygon3D* const polygon = sector->NewPolygon(texture);
   nxNameObject::AddName(polygon, wall.name);
   for (const int v : wall.vertices) polygon->AddVertex(v);
-  nxPolyPlane* const shared =
-      record && record->plane[0] ? LoaderFindPlane(room.world, record->plane, wall.name) : nullptr;
+  nxPolyPlane* const shared = record && record->plane[0]
+                                  ? LoaderFindPlane(load, room.world, record->plane, wall.name)
+                                  : nullptr;
   if (shared) {
     polygon->SetPolyPlane(shared);
   } else {
@@ -418,7 +425,7 @@ void MakeWallPolygon(RoomState& room, nxSector* sector, const WallRecord& wall) 
   polygon->SetFlags(kPolyLighting, room.lighting ? kPolyLighting : 0);
 }
 
-void BuildRoom(RoomState& room, nxSector* sector) {
+void BuildRoom(nxLoadContext& load, RoomState& room, nxSector* sector) {
   for (const nxVec3& c : room.corners) sector->AddVertex(room.matrix * c + room.vector);
 
   static const struct {
@@ -434,7 +441,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
     memcpy(wall.vertices, w.vertices, sizeof(wall.vertices));
     memcpy(wall.axis, w.axis, sizeof(wall.axis));
     wall.texture = room.texture;
-    AddRoomWallRecord(room, wall);
+    AddRoomWallRecord(load, room, wall);
   }
 
   // Pieces are appended while the list is walked, so it is walked by index.
@@ -446,18 +453,18 @@ void BuildRoom(RoomState& room, nxSector* sector) {
         split = &s;
         break;
       }
-    if (split) SplitWall(room, sector, wall, *split);
-    else MakeWallPolygon(room, sector, wall);
+    if (split) SplitWall(load, room, sector, wall, *split);
+    else MakeWallPolygon(load, room, sector, wall);
   }
 
   for (const PortalRecord& portal : room.portals) {
     nxPolygon3D* const polygon = sector->GetPolygon(portal.polygon);
     if (!polygon) {
-      LoaderError("Error locating polygon '%s' in room '%s'!\n", portal.polygon, room.name);
-      LoaderFatal();
+      load.Error("Error locating polygon '%s' in room '%s'!\n", portal.polygon, room.name);
+      load.Fatal();
       continue;
     }
-    LoaderSetPortal(polygon, portal.sector, room.world);
+    LoaderSetPortal(load, polygon, portal.sector, room.world);
     LoaderApplyWarp(polygon, portal.warp);
     LoaderSetPortalAlpha(polygon, portal.alpha);
   }
@@ -467,7 +474,7 @@ void BuildRoom(RoomState& room, nxSector* sector) {
 
 }  // namespace
 
-nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
+nxSector* ParseRoomStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
                              nxTextureList* textures) {
   RoomState room;
   room.name = name ? name : "";
@@ -475,49 +482,50 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
   room.textures = textures;
   LoaderUnitBox(room.corners);
 
-  nxSector* const sector = NewLoadedSector(name);
+  nxSector* const sector = NewLoadedSector(load, name);
 
-  nxStatementReader reader(data, kRoomTable, "Token '%s' not found while parsing a room!\n");
+  nxStatementReader reader(load, data, kRoomTable, "Token '%s' not found while parsing a room!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kRoomTable, s.id);
-    if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
+    if (s.id != kBsp && s.id != kStatBsp && !load.NeedData(s)) continue;
     char word[256];
     switch (s.id) {
-    case kMove: ParseMove(room, s.data); break;
+    case kMove: ParseMove(load, room, s.data); break;
     case kTextureLighting:
     case kTextureMipmap: {
       int32_t on = 0;
-      if (LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data))
         (s.id == kTextureLighting ? room.lighting : room.mipmap) = on != 0;
       break;
     }
     case kTextureScale:
-      LoaderCheckScan(ScanParams(s.data, "%f", &room.scale), 1, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &room.scale), 1, keyword, s.data);
       break;
     case kTexture:
-      if (ReadWord(s, keyword, word, sizeof(word))) room.texture = FindRoomTexture(room, word);
+      if (ReadWord(load, s, keyword, word, sizeof(word)))
+        room.texture = FindRoomTexture(load, room, word);
       break;
-    case kTex: ParseRoomTexture(room, s.name, s.data); break;
+    case kTex: ParseRoomTexture(load, room, s.name, s.data); break;
     case kCeilTexture:
     case kFloorTexture: {
-      if (!ReadWord(s, keyword, word, sizeof(word))) break;
-      nxTextureHandle* const texture = FindRoomTexture(room, word);
-      TextureRecord* const record = NewTextureRecord(room);
+      if (!ReadWord(load, s, keyword, word, sizeof(word))) break;
+      nxTextureHandle* const texture = FindRoomTexture(load, room, word);
+      TextureRecord* const record = NewTextureRecord(load, room);
       if (!record) break;
       snprintf(record->name, kNameSize, "%s", s.id == kCeilTexture ? "up" : "down");
       record->texture = texture;
       break;
     }
-    case kLightX: ParseLightX(room, s); break;
-    case kDim: ParseBoxCorners(room.corners, kBoxDim, s, keyword); break;
-    case kHeight: ParseBoxCorners(room.corners, kBoxHeight, s, keyword); break;
-    case kFloorHeight: ParseBoxCorners(room.corners, kBoxFloorHeight, s, keyword); break;
-    case kFloorCeil: ParseBoxCorners(room.corners, kBoxFloorCeil, s, keyword); break;
-    case kFloor: ParseBoxCorners(room.corners, kBoxFloor, s, keyword); break;
-    case kCeiling: ParseBoxCorners(room.corners, kBoxCeiling, s, keyword); break;
-    case kPortal: ParsePortal(room, s.data); break;
-    case kSplit: ParseSplit(room, s); break;
+    case kLightX: ParseLightX(load, room, s); break;
+    case kDim: ParseBoxCorners(load, room.corners, kBoxDim, s, keyword); break;
+    case kHeight: ParseBoxCorners(load, room.corners, kBoxHeight, s, keyword); break;
+    case kFloorHeight: ParseBoxCorners(load, room.corners, kBoxFloorHeight, s, keyword); break;
+    case kFloorCeil: ParseBoxCorners(load, room.corners, kBoxFloorCeil, s, keyword); break;
+    case kFloor: ParseBoxCorners(load, room.corners, kBoxFloor, s, keyword); break;
+    case kCeiling: ParseBoxCorners(load, room.corners, kBoxCeiling, s, keyword); break;
+    case kPortal: ParsePortal(load, room, s.data); break;
+    case kSplit: ParseSplit(load, room, s); break;
     case kBsp:
       room.bsp = true;
       room.staticTree = false;
@@ -526,20 +534,20 @@ nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data,
       room.bsp = false;
       room.staticTree = true;
       break;
-    case kFog: ParseFogStatement(sector, keyword, s.data); break;
-    case kLight: sector->AddLight(ParseLightStatement(s.data)); break;
+    case kFog: ParseFogStatement(load, sector, keyword, s.data); break;
+    case kLight: sector->AddLight(ParseLightStatement(load, s.data)); break;
     case kSixface:
     case kThing:
-      if (LoaderCheckName(s.name, "a thing"))
-        sector->AddThing(s.id == kThing
-                             ? ParseThingStatement(s.name, world, s.data, textures, sector)
-                             : ParseSixfaceStatement(s.name, world, s.data, textures, sector));
+      if (load.CheckName(s.name, "a thing"))
+        sector->AddThing(
+            s.id == kThing ? ParseThingStatement(load, s.name, world, s.data, textures, sector)
+                           : ParseSixfaceStatement(load, s.name, world, s.data, textures, sector));
       break;
     case kTrigger:
-    case kActivate: LoaderObjectTrigger(sector, s, s.id == kActivate, nullptr); break;
-    case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
+    case kActivate: LoaderObjectTrigger(load, sector, s, s.id == kActivate, nullptr); break;
+    case kSprite: LoaderSectorSprite(load, sector, world, s, textures); break;
     }
   }
-  BuildRoom(room, sector);
+  BuildRoom(load, room, sector);
   return sector;
 }

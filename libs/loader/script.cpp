@@ -9,6 +9,7 @@
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/thing.h"
+#include "loader/loadcontext.h"
 #include "loader/primscript.h"
 #include "loader/stmtreader.h"
 #include "util/helpers.h"
@@ -48,8 +49,9 @@ bool RegisterScriptFunction(nxScriptFunctionEntry** head, const char* name,
                             nxScriptFunction function) {
   if (!head || !name) return false;
   if (FindScriptFunction(*head, name)) {
-    LoaderError("There is already a function registered with the name '%s'!\n", name);
-    LoaderFatal();
+    nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
+    load.Error("There is already a function registered with the name '%s'!\n", name);
+    load.Fatal();
     return false;
   }
   nxScriptFunctionEntry* const entry = new nxScriptFunctionEntry;
@@ -286,7 +288,7 @@ void nxRunScript::MarkThings(bool running) {
 
 IntScript::~IntScript() { delete[] argument; }
 
-bool IntScript::Load(char* text) {
+bool IntScript::Load(nxLoadContext& load, char* text) {
   const size_t size = strlen(text) + 1;
   std::unique_ptr<char[]> name(new char[size]);
   std::unique_ptr<char[]> arg(new char[size]);
@@ -294,8 +296,8 @@ bool IntScript::Load(char* text) {
   ScanParams(text, "%s,%s", name.get(), int(size), arg.get(), int(size));
   function = FindScriptFunction(scriptFunctions, name.get());
   if (!function) {
-    LoaderError("There is no registered function with the name '%s'!\n", name.get());
-    LoaderFatal();
+    load.Error("There is no registered function with the name '%s'!\n", name.get());
+    load.Fatal();
     return false;
   }
   argument = StrNew(arg.get(), strlen(arg.get()));
@@ -317,17 +319,23 @@ bool IntRunScript::Step() {
 // Making scripts
 
 nxScript* CreateScript(nxScriptRunner* runner, const char* name, const char* text) {
+  nxLoadContext load(nxLoadErrors::kGoOn, nullptr, runner);
+  return CreateScript(load, runner, name, text);
+}
+
+nxScript* CreateScript(nxLoadContext& load, nxScriptRunner* runner, const char* name,
+                       const char* text) {
   if (!runner) return nullptr;
   if (!name) name = "";
   const char* const colon = text ? strchr(text, ':') : nullptr;
   if (!colon) {
-    LoaderError("Missing language qualifier for script '%s'!\n", name);
-    LoaderFatal();
+    load.Error("Missing language qualifier for script '%s'!\n", name);
+    load.Fatal();
     return nullptr;
   }
   if (runner->FindScript(name)) {
-    LoaderError("A script with the name '%s' is already defined!\n", name);
-    LoaderFatal();
+    load.Error("A script with the name '%s' is already defined!\n", name);
+    load.Fatal();
     return nullptr;
   }
   const size_t length = size_t(colon - text);
@@ -335,15 +343,15 @@ nxScript* CreateScript(nxScriptRunner* runner, const char* name, const char* tex
   if (Abbreviates(text, length, "prim")) script = new PrimScript(runner);
   else if (Abbreviates(text, length, "int")) script = new IntScript(runner);
   else {
-    LoaderError("Unknown script qualifier for script '%s'!\n", name);
-    LoaderFatal();
+    load.Error("Unknown script qualifier for script '%s'!\n", name);
+    load.Fatal();
     return nullptr;
   }
   nxNameObject::AddName(script, name);
   // The compiler reads a copy: the statement's text stays as the reader left it.
   const char* const body = colon + 1;
   std::unique_ptr<char[]> copy(StrNew(body, strlen(body)));
-  if (!script->Load(copy.get())) {
+  if (!script->Load(load, copy.get())) {
     delete script;
     return nullptr;
   }

@@ -17,6 +17,7 @@
 #include "geom/vector3.h"
 #include "util/object.h"
 
+class nxLoadContext;
 class nxCamera;
 class nxRunScript;
 class nxScript;
@@ -109,7 +110,7 @@ class nxScript : public nxObject {
   explicit nxScript(nxScriptRunner* runner) : runner(runner) {}
 
   // Reads the text after the qualifier; false (after a message) when it cannot be used.
-  virtual bool Load(char* text) = 0;
+  virtual bool Load(nxLoadContext& load, char* text) = 0;
   virtual void Prepare() {}
   // A new run on the object, linked into the runner's list.
   virtual nxRunScript* RunOn(nxObject* object) = 0;
@@ -158,7 +159,7 @@ class IntScript : public nxScript {
   ~IntScript() override;
 
   // "function,argument"; the function must be registered in scriptFunctions.
-  bool Load(char* text) override;
+  bool Load(nxLoadContext& load, char* text) override;
   nxRunScript* RunOn(nxObject* object) override;
 
   nxScriptFunction GetFunction() const { return function; }
@@ -181,6 +182,9 @@ class IntRunScript : public nxRunScript {
 // already has a script of the name or the text does not compile; null without a message
 // for a null runner.
 nxScript* CreateScript(nxScriptRunner* runner, const char* name, const char* text);
+// The same within a load: its messages go into the load's result.
+nxScript* CreateScript(nxLoadContext& load, nxScriptRunner* runner, const char* name,
+                       const char* text);
 nxScript* FindScript(nxScriptRunner* runner, const char* name);
 
 #endif

@@ -9,14 +9,13 @@
 #include "engine/sector.h"
 #include "engine/thing.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/script.h"
 #include "loader/stmtreader.h"
 #include "loader/trigger.h"
 #include "util/nameobject.h"
 
 namespace {
-
-nxScriptRunner* loadRunner = nullptr;
 
 // Longest member, trigger or script name a statement may give.
 const int kWordSize = 256;
@@ -77,48 +76,49 @@ void KeepOutOfStaticMerge(nxObject* object) {
 // The script of the runner of the load; an unknown one is reported. A load without a runner
 // makes no scripts, so what would tie one to an object is left out without a word: such a
 // program reads scripted worlds but runs nothing.
-nxScript* FindLoadScript(const char* name) {
-  if (!loadRunner) return nullptr;
-  nxScript* const script = FindScript(loadRunner, name);
+nxScript* FindLoadScript(nxLoadContext& load, const char* name) {
+  if (!load.Runner()) return nullptr;
+  nxScript* const script = FindScript(load.Runner(), name);
   if (!script) {
-    LoaderError("Don't know script '%s'!\n", name);
-    LoaderFatal();
+    load.Error("Don't know script '%s'!\n", name);
+    load.Fatal();
   }
   return script;
 }
 
-bool CheckTriggerName(const char* trigger, const char* objectName) {
+bool CheckTriggerName(nxLoadContext& load, const char* trigger, const char* objectName) {
   if (strcmp(trigger, "activate") == 0) return true;
   if (objectName)
-    LoaderError("Trigger '%s' not supported or known for object '%s'!\n", trigger, objectName);
-  else LoaderError("Trigger '%s' not supported or known for object!\n", trigger);
-  LoaderFatal();
+    load.Error("Trigger '%s' not supported or known for object '%s'!\n", trigger, objectName);
+  else load.Error("Trigger '%s' not supported or known for object!\n", trigger);
+  load.Fatal();
   return false;
 }
 
-nxSector* FindSector(nxWorld* world, const char* name) {
+nxSector* FindSector(nxLoadContext& load, nxWorld* world, const char* name) {
   nxSector* const sector = static_cast<nxSector*>(world->sectors.FindByName(name));
   if (!sector) {
-    LoaderError("Sector '%s' not found!\n", name);
-    LoaderFatal();
+    load.Error("Sector '%s' not found!\n", name);
+    load.Fatal();
   }
   return sector;
 }
 
-void ParseCollectionTrigger(nxCollection* collection, const char* name, const nxStatement& s) {
+void ParseCollectionTrigger(nxLoadContext& load, nxCollection* collection, const char* name,
+                            const nxStatement& s) {
   char member[kWordSize], trigger[kWordSize], script[kWordSize];
-  if (!LoaderCheckScan(
+  if (!load.CheckScan(
           ScanParams(s.data, "%s,%s->%s", member, kWordSize, trigger, kWordSize, script, kWordSize),
           3, "TRIGGER", s.data))
     return;
   nxObject* const object = collection->FindObject(member);
   if (!object) {
-    LoaderError("Object '%s' not found!\n", member);
-    LoaderFatal();
+    load.Error("Object '%s' not found!\n", member);
+    load.Fatal();
     return;
   }
-  if (!CheckTriggerName(trigger, name)) return;
-  nxScript* const found = FindLoadScript(script);
+  if (!CheckTriggerName(load, trigger, name)) return;
+  nxScript* const found = FindLoadScript(load, script);
   if (!found) return;
   nxObjectTrigger::Obtain(object)->Add(found, collection);
   KeepOutOfStaticMerge(collection);
@@ -126,22 +126,14 @@ void ParseCollectionTrigger(nxCollection* collection, const char* name, const nx
 
 }  // namespace
 
-nxScriptRunner* LoaderScriptRunner() { return loadRunner; }
-
-nxLoaderRunnerScope::nxLoaderRunnerScope(nxScriptRunner* runner) : saved(loadRunner) {
-  loadRunner = runner;
-}
-
-nxLoaderRunnerScope::~nxLoaderRunnerScope() { loadRunner = saved; }
-
-void LoaderObjectTrigger(nxObject* object, const nxStatement& s, bool activate,
+void LoaderObjectTrigger(nxLoadContext& load, nxObject* object, const nxStatement& s, bool activate,
                          const char* objectName) {
   char trigger[kWordSize] = "activate", script[kWordSize];
   const int got = activate ? ScanParams(s.data, "%s", script, kWordSize)
                            : ScanParams(s.data, "%s,%s", trigger, kWordSize, script, kWordSize);
-  if (!LoaderCheckScan(got, activate ? 1 : 2, activate ? "ACTIVATE" : "TRIGGER", s.data)) return;
-  if (!CheckTriggerName(trigger, objectName)) return;
-  nxScript* const found = FindLoadScript(script);
+  if (!load.CheckScan(got, activate ? 1 : 2, activate ? "ACTIVATE" : "TRIGGER", s.data)) return;
+  if (!CheckTriggerName(load, trigger, objectName)) return;
+  nxScript* const found = FindLoadScript(load, script);
   if (!found || !object) return;
   nxObjectTrigger* const own = nxObjectTrigger::Obtain(object);
   own->Add(found, nullptr);
@@ -149,73 +141,73 @@ void LoaderObjectTrigger(nxObject* object, const nxStatement& s, bool activate,
   if (activate) own->Activate();
 }
 
-CLights* ParseLightXStatement(char* data, const char* name) {
+CLights* ParseLightXStatement(nxLoadContext& load, char* data, const char* name) {
   CLights* const light = new CLights();
   nxNameObject::AddName(light, name ? name : "");
-  nxStatementReader reader(data, kLightXTable, nullptr);
+  nxStatementReader reader(load, data, kLightXTable, nullptr);
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kLightXTable, s.id);
     if (s.id == kActive || s.id == kStateless) {
       int32_t value = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%d", &value), 1, keyword, s.data)) continue;
+      if (!load.CheckScan(ScanParams(s.data, "%d", &value), 1, keyword, s.data)) continue;
       // The animation's one state flag: a stateless animation runs its phases round.
       if (s.id == kActive) light->SetStartActive(value != 0);
       else light->SetCyclic(value != 0);
       continue;
     }
     int32_t v[5] = {0, 0, 0, 0, 0};
-    if (LoaderCheckScan(ScanParams(s.data, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]), 5,
-                        keyword, s.data))
+    if (load.CheckScan(ScanParams(s.data, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]), 5,
+                       keyword, s.data))
       light->SetPhase(PhaseOf(s.id), v[0], v[1], v[2], v[3], v[4]);
   }
   light->Reset();
   return light;
 }
 
-nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* data) {
+nxCollection* ParseCollectionStatement(nxLoadContext& load, const char* name, nxWorld* world,
+                                       char* data) {
   nxCollection* const collection = new nxCollection();
   nxNameObject::AddName(collection, name ? name : "");
-  nxStatementReader reader(data, kCollectionTable,
+  nxStatementReader reader(load, data, kCollectionTable,
                            "Token '%s' not found while parsing a collection!\n");
   nxStatement s;
   char word[kWordSize];
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kCollectionTable, s.id);
     switch (s.id) {
     case kThing: {
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxThing* const thing = world->FindThing(word);
       if (!thing) {
-        LoaderError("Thing '%s' not found!\n", word);
-        LoaderFatal();
+        load.Error("Thing '%s' not found!\n", word);
+        load.Fatal();
       }
       collection->AddMember(thing);
       break;
     }
     case kCollection: {
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%s", word, kWordSize), 1, keyword, s.data)) break;
       nxObject* const other = world->collections.FindByName(word);
       if (!other) {
-        LoaderError("Collection '%s' not found!\n", word);
-        LoaderFatal();
+        load.Error("Collection '%s' not found!\n", word);
+        load.Fatal();
       }
       collection->AddMember(other);
       break;
     }
     case kLight: {
       int32_t index = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%s,%d", word, kWordSize, &index), 2, keyword,
-                           s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%s,%d", word, kWordSize, &index), 2, keyword, s.data))
         break;
-      nxSector* const sector = FindSector(world, word);
+      nxSector* const sector = FindSector(load, world, word);
       if (!sector) break;
       if (index < 0 || index >= sector->GetNumLights()) {
-        LoaderError("Sector '%s' has no light %d (it has %d)!\n", word, index,
-                    sector->GetNumLights());
-        LoaderFatal();
+        load.Error("Sector '%s' has no light %d (it has %d)!\n", word, index,
+                   sector->GetNumLights());
+        load.Fatal();
         break;
       }
       collection->AddMember(sector->GetLight(index));
@@ -224,12 +216,12 @@ nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* d
     case kSector:
       // A ",n" after the name is allowed and means nothing.
       if (ScanParams(s.data, "%s", word, kWordSize) < 1) {
-        LoaderCheckScan(0, 1, keyword, s.data);
+        load.CheckScan(0, 1, keyword, s.data);
         break;
       }
-      collection->AddMember(FindSector(world, word));
+      collection->AddMember(FindSector(load, world, word));
       break;
-    case kTrigger: ParseCollectionTrigger(collection, name, s); break;
+    case kTrigger: ParseCollectionTrigger(load, collection, name, s); break;
     }
   }
   return collection;

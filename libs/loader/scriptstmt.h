@@ -3,38 +3,23 @@
 #ifndef NX_LOADER_SCRIPTSTMT_H
 #define NX_LOADER_SCRIPTSTMT_H
 
+class nxLoadContext;
 class CLights;
 class nxCollection;
 class nxObject;
-class nxScriptRunner;
 class nxWorld;
 struct nxStatement;
-
-// The runner of the WORLD statement being read (null outside one, or when the program gave
-// none): the runner whose scripts the triggers of the load name.
-nxScriptRunner* LoaderScriptRunner();
-
-// Makes the runner the load's for its lifetime; the one before comes back afterwards.
-class nxLoaderRunnerScope {
- public:
-  explicit nxLoaderRunnerScope(nxScriptRunner* runner);
-  ~nxLoaderRunnerScope();
-  nxLoaderRunnerScope(const nxLoaderRunnerScope&) = delete;
-  nxLoaderRunnerScope& operator=(const nxLoaderRunnerScope&) = delete;
-
- private:
-  nxScriptRunner* saved;
-};
 
 // TRIGGER "name,script" and ACTIVATE "script" of a thing or sector: the pair (script, the
 // object itself) joins the object's trigger; ACTIVATE then starts the trigger's scripts. The
 // object name goes into the message about an unknown trigger (null: a message without it).
-void LoaderObjectTrigger(nxObject* object, const nxStatement& s, bool activate,
+void LoaderObjectTrigger(nxLoadContext& load, nxObject* object, const nxStatement& s, bool activate,
                          const char* objectName);
 
 // A named animation, listed in the world's light animations and reset to its start.
-CLights* ParseLightXStatement(char* data, const char* name);
+CLights* ParseLightXStatement(nxLoadContext& load, char* data, const char* name);
 // A named collection of things, collections, lights and sectors that the world holds already.
-nxCollection* ParseCollectionStatement(const char* name, nxWorld* world, char* data);
+nxCollection* ParseCollectionStatement(nxLoadContext& load, const char* name, nxWorld* world,
+                                       char* data);
 
 #endif

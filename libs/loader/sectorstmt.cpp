@@ -1,4 +1,5 @@
 // SECTOR: a polygon set built vertex by vertex, with CIRCLE and SKYDOME.
+#include "loader/loadcontext.h"
 #include "loader/sectorstmt.h"
 
 #include <cmath>
@@ -58,8 +59,9 @@ struct DomeVertex {
   float u, v;
 };
 
-void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::string& name,
-                     const DomeVertex& a, const DomeVertex& b, const DomeVertex& c) {
+void AddDomeTriangle(nxLoadContext& load, nxSector* sector, nxTextureHandle* texture,
+                     const std::string& name, const DomeVertex& a, const DomeVertex& b,
+                     const DomeVertex& c) {
   nxPolygon3D* const polygon = new nxPolygon3D(texture);
   nxNameObject::AddName(polygon, name.c_str());
   polygon->SetSector(sector);
@@ -78,18 +80,18 @@ void AddDomeTriangle(nxSector* sector, nxTextureHandle* texture, const std::stri
   }
   polygon->SetTextureSpace(nxMat3(), nxVec3(0, 0, 0));
   sector->AddPolygon(polygon);
-  loaderCounters.polygons++;
+  load.counters.polygons++;
 }
 
 // Room for that many more vertices beside those the holder has; otherwise a message naming the
 // limit.
-bool RoomForVertices(int64_t have, const char* kind, const char* name, int64_t more,
-                     const char* what) {
+bool RoomForVertices(nxLoadContext& load, int64_t have, const char* kind, const char* name,
+                     int64_t more, const char* what) {
   if (more <= kLoaderMaxSectorVertices - have) return true;
-  LoaderError("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
-              static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
-              kLoaderMaxSectorVertices);
-  LoaderFatal();
+  load.Error("%s with %lld vertices refused: %s '%s' has %lld and holds at most %d!\n", what,
+             static_cast<long long>(more), kind, name ? name : "", static_cast<long long>(have),
+             kLoaderMaxSectorVertices);
+  load.Fatal();
   return false;
 }
 
@@ -101,18 +103,18 @@ std::string DomeName(const char* base, const char* format, int a, int b) {
 
 // The points of a CIRCLE statement, refused when the holder (kind and name for the message)
 // has no room for them.
-bool CirclePoints(const char* data, int64_t have, const char* kind, const char* holder,
-                  std::vector<nxVec3>& points) {
+bool CirclePoints(nxLoadContext& load, const char* data, int64_t have, const char* kind,
+                  const char* holder, std::vector<nxVec3>& points) {
   float cx, cy, cz, rx, ry, rz;
   int32_t count = 0;
-  if (!LoaderCheckScan(
+  if (!load.CheckScan(
           ScanParams(data, "%f,%f,%f:%f,%f,%f,%d", &cx, &cy, &cz, &rx, &ry, &rz, &count), 7,
           "CIRCLE", data))
     return false;
   const bool reversed = count < 0;
   // In 64 bits: the lowest count has no positive counterpart in 32.
   const int64_t wide = reversed ? -int64_t(count) : int64_t(count);
-  if (!RoomForVertices(have, kind, holder, wide, "CIRCLE")) return false;
+  if (!RoomForVertices(load, have, kind, holder, wide, "CIRCLE")) return false;
   const int n = int(wide);
   for (int i = 0; i < n; i++) {
     const double a = reversed ? 2.0 * M_PI * i / n : 2.0 * M_PI * (n - i - 1) / n;
@@ -127,39 +129,40 @@ bool CirclePoints(const char* data, int64_t have, const char* kind, const char* 
 
 }  // namespace
 
-bool ParseCircle(nxPolygonSet* set, const char* data) {
+bool ParseCircle(nxLoadContext& load, nxPolygonSet* set, const char* data) {
   std::vector<nxVec3> points;
   const char* const kind = set->GetType().IsA(nxSector::Type()) ? "sector" : "thing";
-  if (!CirclePoints(data, set->GetNumVertices(), kind, nxNameObject::GetName(set), points))
+  if (!CirclePoints(load, data, set->GetNumVertices(), kind, nxNameObject::GetName(set), points))
     return false;
   for (const nxVec3& p : points) set->AddVertex(p);
   return true;
 }
 
-bool ParseCircle(nxThingTemplate* thingTemplate, const char* data) {
+bool ParseCircle(nxLoadContext& load, nxThingTemplate* thingTemplate, const char* data) {
   std::vector<nxVec3> points;
-  if (!CirclePoints(data, thingTemplate->GetNumVertices(), "thing template",
+  if (!CirclePoints(load, data, thingTemplate->GetNumVertices(), "thing template",
                     nxNameObject::GetName(thingTemplate), points))
     return false;
   for (const nxVec3& p : points) thingTemplate->AddVertex(p);
   return true;
 }
 
-void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
+void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture) {
   float radius = 0;
   int32_t rim[kLoaderMaxSkydomeRim];
   int32_t n = 0;
-  nxStatementReader reader(data, kSkydomeTable, "Token '%s' not found while parsing a skydome!\n");
+  nxStatementReader reader(load, data, kSkydomeTable,
+                           "Token '%s' not found while parsing a skydome!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     if (s.id == kRadius) {
-      LoaderCheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &radius), 1, "RADIUS", s.data);
     } else if (ScanParams(s.data, "%D", rim, kLoaderMaxSkydomeRim, &n) != 1) {
-      LoaderError("More than %d rim vertices in skydome '%s'!\n", kLoaderMaxSkydomeRim,
-                  name ? name : "");
-      LoaderFatal();
+      load.Error("More than %d rim vertices in skydome '%s'!\n", kLoaderMaxSkydomeRim,
+                 name ? name : "");
+      load.Fatal();
       return;
     }
   }
@@ -167,21 +170,21 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
   if (n <= 0) return;
   // The longest triangle name ends in "%d_%d_A".
   if (DomeName(name, "%d_%d_A", n / 2, n - 1).size() > size_t(kLoaderNameMax)) {
-    LoaderError(
+    load.Error(
         "Skydome name '%s' is too long for its triangle names (at most %d "
         "characters)!\n",
         name, kLoaderNameMax);
-    LoaderFatal();
+    load.Fatal();
     return;
   }
   // The rings below the top: n / 2 - 1 of n vertices each, and the top vertex.
-  if (!RoomForVertices(sector->GetNumVertices(), "sector", nxNameObject::GetName(sector),
+  if (!RoomForVertices(load, sector->GetNumVertices(), "sector", nxNameObject::GetName(sector),
                        int64_t(n / 2 - 1) * n + 1, "SKYDOME"))
     return;
   for (int i = 0; i < n; i++)
     if (rim[i] < 0 || rim[i] >= sector->GetNumVertices()) {
-      LoaderError("Skydome '%s' names vertex %d, which the sector lacks!\n", name, int(rim[i]));
-      LoaderFatal();
+      load.Error("Skydome '%s' names vertex %d, which the sector lacks!\n", name, int(rim[i]));
+      load.Fatal();
       return;
     }
 
@@ -203,116 +206,121 @@ void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
     }
     for (int i = 0; i < n; i++) {
       const int next = (i + 1) % n;
-      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_A", j, i), previous[i], current[next],
-                      current[i]);
-      AddDomeTriangle(sector, texture, DomeName(name, "%d_%d_B", j, i), previous[i], previous[next],
-                      current[next]);
+      AddDomeTriangle(load, sector, texture, DomeName(name, "%d_%d_A", j, i), previous[i],
+                      current[next], current[i]);
+      AddDomeTriangle(load, sector, texture, DomeName(name, "%d_%d_B", j, i), previous[i],
+                      previous[next], current[next]);
     }
     previous.swap(current);
   }
   const DomeVertex top = {sector->AddVertex(0, radius, 0), 0.5f, 0.5f};
   for (int i = 0; i < n; i++)
-    AddDomeTriangle(sector, texture, DomeName(name, "%d_%d", n / 2, i), top, previous[i],
+    AddDomeTriangle(load, sector, texture, DomeName(name, "%d_%d", n / 2, i), top, previous[i],
                     previous[(i + 1) % n]);
 }
 
-nxSector* NewLoadedSector(const char* name) {
+nxSector* NewLoadedSector(nxLoadContext& load, const char* name) {
   nxSector* const sector = new nxSector();
   nxNameObject::AddName(sector, name);
-  const nxEngineOptions& options = CurrentOptions();
+  const nxEngineOptions& options = load.World() ? load.World()->options : kDefaultEngineOptions;
   sector->SetAmbient(options.AmbientRed, options.AmbientGreen, options.AmbientBlue);
-  loaderCounters.sectors++;
+  load.counters.sectors++;
   return sector;
 }
 
-void ParseFogStatement(nxPolygonSet* set, const char* keyword, const char* data) {
+void ParseFogStatement(nxLoadContext& load, nxPolygonSet* set, const char* keyword,
+                       const char* data) {
   float r, g, b, density;
-  if (LoaderCheckScan(ScanParams(data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, data))
+  if (load.CheckScan(ScanParams(data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, data))
     set->SetFog(r, g, b, density);
 }
 
-nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s,
-                                   const char* keyword) {
+nxTextureHandle* LoaderFindTexture(nxLoadContext& load, nxTextureList* textures,
+                                   const nxStatement& s, const char* keyword) {
   char textureName[256];
-  if (!LoaderCheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
-                       s.data))
+  if (!load.CheckScan(ScanParams(s.data, "%s", textureName, sizeof(textureName)), 1, keyword,
+                      s.data))
     return nullptr;
   nxTextureHandle* const texture = textures ? textures->FindByName(textureName) : nullptr;
   if (!texture) {
-    LoaderError("Couldn't find texture named '%s'!\n", textureName);
-    LoaderFatal();
+    load.Error("Couldn't find texture named '%s'!\n", textureName);
+    load.Fatal();
   }
   return texture;
 }
 
-bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
-                              const nxStatement& s, const char* keyword) {
+bool ParsePolygonSetStatement(nxLoadContext& load, nxPolygonSet* set,
+                              nxPolygonSetDefaults& defaults, const nxStatement& s,
+                              const char* keyword) {
   switch (s.id) {
   case kSetVertex: {
     nxVec3 v;
-    if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
+    if (load.CheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
       set->AddVertex(v);
     return true;
   }
-  case kSetCircle: ParseCircle(set, s.data); return true;
+  case kSetCircle: ParseCircle(load, set, s.data); return true;
   case kSetPolygon: {
-    if (!LoaderCheckName(s.name, "a polygon")) return true;
+    if (!load.CheckName(s.name, "a polygon")) return true;
     nxPolygon3D* const polygon =
-        ParsePolygonStatement(s.name, defaults.world, s.data, defaults.textures, defaults.texture,
-                              defaults.textureLength, set->GetSector(), set);
+        ParsePolygonStatement(load, s.name, defaults.world, s.data, defaults.textures,
+                              defaults.texture, defaults.textureLength, set->GetSector(), set);
     set->AddPolygon(polygon);
-    loaderCounters.polygons++;
+    load.counters.polygons++;
     return true;
   }
-  case kSetTexnr: defaults.texture = LoaderFindTexture(defaults.textures, s, keyword); return true;
+  case kSetTexnr:
+    defaults.texture = LoaderFindTexture(load, defaults.textures, s, keyword);
+    return true;
   case kSetTexlen:
-    LoaderCheckScan(ScanParams(s.data, "%f", &defaults.textureLength), 1, keyword, s.data);
+    load.CheckScan(ScanParams(s.data, "%f", &defaults.textureLength), 1, keyword, s.data);
     return true;
   case kSetLightx:
     // No light animations exist yet: the lookup finds none, which leaves no animation.
     return true;
-  case kSetFog: ParseFogStatement(set, keyword, s.data); return true;
+  case kSetFog: ParseFogStatement(load, set, keyword, s.data); return true;
   case kSetBsp: defaults.bsp = true; return true;
   case kSetTrigger:
   case kSetActivate:
-    LoaderObjectTrigger(set, s, s.id == kSetActivate, nxNamedObjVector::GetName(set));
+    LoaderObjectTrigger(load, set, s, s.id == kSetActivate, nxNamedObjVector::GetName(set));
     return true;
   }
   return false;
 }
 
-nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
+nxSector* ParseSectorStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
                                nxTextureList* textures) {
-  nxSector* const sector = NewLoadedSector(name);
+  nxSector* const sector = NewLoadedSector(load, name);
   nxPolygonSetDefaults defaults;
   defaults.world = world;
   defaults.textures = textures;
   bool staticTree = false;
 
-  nxStatementReader reader(data, kSectorTable, "Token '%s' not found while parsing a sector!\n");
+  nxStatementReader reader(load, data, kSectorTable,
+                           "Token '%s' not found while parsing a sector!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kSectorTable, s.id);
-    if (s.id != kBsp && s.id != kStatBsp && !LoaderNeedData(s)) continue;
-    if (ParsePolygonSetStatement(sector, defaults, s, keyword)) continue;
+    if (s.id != kBsp && s.id != kStatBsp && !load.NeedData(s)) continue;
+    if (ParsePolygonSetStatement(load, sector, defaults, s, keyword)) continue;
     switch (s.id) {
     case kStatBsp:
       staticTree = true;
       defaults.bsp = false;
       break;
     case kSkydome:
-      if (LoaderCheckName(s.name, "a skydome"))
-        ParseSkydomeStatement(sector, s.name, s.data, defaults.texture);
+      if (load.CheckName(s.name, "a skydome"))
+        ParseSkydomeStatement(load, sector, s.name, s.data, defaults.texture);
       break;
     case kThing:
     case kSixface:
-      if (LoaderCheckName(s.name, "a thing"))
-        sector->AddThing(s.id == kThing
-                             ? ParseThingStatement(s.name, world, s.data, textures, sector)
-                             : ParseSixfaceStatement(s.name, world, s.data, textures, sector));
+      if (load.CheckName(s.name, "a thing"))
+        sector->AddThing(
+            s.id == kThing ? ParseThingStatement(load, s.name, world, s.data, textures, sector)
+                           : ParseSixfaceStatement(load, s.name, world, s.data, textures, sector));
       break;
-    case kLight: sector->AddLight(ParseLightStatement(s.data)); break;
-    case kSprite: LoaderSectorSprite(sector, world, s, textures); break;
+    case kLight: sector->AddLight(ParseLightStatement(load, s.data)); break;
+    case kSprite: LoaderSectorSprite(load, sector, world, s, textures); break;
     }
   }
   if (defaults.bsp) sector->UseBsp();

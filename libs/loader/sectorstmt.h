@@ -2,6 +2,7 @@
 #ifndef NX_LOADER_SECTORSTMT_H
 #define NX_LOADER_SECTORSTMT_H
 
+class nxLoadContext;
 class nxPolyPlane;
 class nxPolygon3D;
 class nxPolygonSet;
@@ -26,24 +27,28 @@ const int kLoaderMaxRoomWalls = 100;        // walls and split pieces of a ROOM
 const int kLoaderMaxSectorVertices = 100000;
 
 // Both give the sector the current ambient colour and count it.
-nxSector* ParseSectorStatement(const char* name, nxWorld* world, char* data,
+nxSector* ParseSectorStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
                                nxTextureList* textures);
-nxSector* ParseRoomStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures);
+nxSector* ParseRoomStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
+                             nxTextureList* textures);
 
 // The world's plane of that name; one that does not exist is reported, naming the polygon
 // that wants it, and gives null: the polygon then keeps a texture space of its own, since a
 // polygon without a plane cannot be drawn or split.
-nxPolyPlane* LoaderFindPlane(nxWorld* world, const char* name, const char* polygonName);
-nxPolygon3D* ParsePolygonStatement(const char* name, nxWorld* world, char* data,
-                                   nxTextureList* textures, nxTextureHandle* defaultTexture,
-                                   float textureLength, nxSector* sector, nxPolygonSet* parent);
+nxPolyPlane* LoaderFindPlane(nxLoadContext& load, nxWorld* world, const char* name,
+                             const char* polygonName);
+nxPolygon3D* ParsePolygonStatement(nxLoadContext& load, const char* name, nxWorld* world,
+                                   char* data, nxTextureList* textures,
+                                   nxTextureHandle* defaultTexture, float textureLength,
+                                   nxSector* sector, nxPolygonSet* parent);
 // A new sector of the name with the current ambient colour, counted.
-nxSector* NewLoadedSector(const char* name);
+nxSector* NewLoadedSector(nxLoadContext& load, const char* name);
 // FOG r,g,b,density: the set's fog.
-void ParseFogStatement(nxPolygonSet* set, const char* keyword, const char* data);
+void ParseFogStatement(nxLoadContext& load, nxPolygonSet* set, const char* keyword,
+                       const char* data);
 // The texture the statement names; a name the list lacks is reported and gives null.
-nxTextureHandle* LoaderFindTexture(nxTextureList* textures, const nxStatement& s,
-                                   const char* keyword);
+nxTextureHandle* LoaderFindTexture(nxLoadContext& load, nxTextureList* textures,
+                                   const nxStatement& s, const char* keyword);
 
 // The ids of the statements that SECTOR and THING share (the SECTOR table's).
 enum {
@@ -68,14 +73,15 @@ struct nxPolygonSetDefaults {
 };
 // One shared statement of a SECTOR or THING (its data already checked); false when the id is
 // not one of the shared statements.
-bool ParsePolygonSetStatement(nxPolygonSet* set, nxPolygonSetDefaults& defaults,
-                              const nxStatement& s, const char* keyword);
+bool ParsePolygonSetStatement(nxLoadContext& load, nxPolygonSet* set,
+                              nxPolygonSetDefaults& defaults, const nxStatement& s,
+                              const char* keyword);
 // A dome over the rim vertices named by VERTICES, made of Gouraud-shaded triangles.
-void ParseSkydomeStatement(nxSector* sector, const char* name, char* data,
+void ParseSkydomeStatement(nxLoadContext& load, nxSector* sector, const char* name, char* data,
                            nxTextureHandle* texture);
 // The vertices of a CIRCLE statement, added to the set; refused when the set would then hold
 // more than kLoaderMaxSectorVertices.
-bool ParseCircle(nxPolygonSet* set, const char* data);
-bool ParseCircle(nxThingTemplate* thingTemplate, const char* data);
+bool ParseCircle(nxLoadContext& load, nxPolygonSet* set, const char* data);
+bool ParseCircle(nxLoadContext& load, nxThingTemplate* thingTemplate, const char* data);
 
 #endif

@@ -1,4 +1,5 @@
 // SKELETON and LIMB bodies.
+#include "loader/loadcontext.h"
 #include "loader/skeletonstmt.h"
 
 #include <cstdint>
@@ -18,15 +19,15 @@ const nxTokenEntry kLimbTable[] = {
 enum { kMatrix = 1, kVector = 2 };
 const nxTokenEntry kTransformTable[] = {{kMatrix, "MATRIX"}, {kVector, "V"}, {0, nullptr}};
 
-void ParseLimbTransform(nxSkeletonConnection* connection, char* data) {
+void ParseLimbTransform(nxLoadContext& load, nxSkeletonConnection* connection, char* data) {
   nxTransform t = connection->GetTransform();
-  nxStatementReader reader(data, kTransformTable, nullptr);
+  nxStatementReader reader(load, data, kTransformTable, nullptr);
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     if (s.id == kMatrix) {
       nxMat3 m;
-      if (ParseMatrix(s.data, m)) t.SetO2T(m);
+      if (ParseMatrix(load, s.data, m)) t.SetO2T(m);
     } else {
       nxVec3 v;
       if (ParseVector(s.data, v)) t.SetOrigin(v);
@@ -37,20 +38,21 @@ void ParseLimbTransform(nxSkeletonConnection* connection, char* data) {
 
 }  // namespace
 
-bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int depth) {
+bool ParseSkeletonLimb(nxLoadContext& load, nxSkeletonLimb* limb, char* data, bool connection,
+                       int depth) {
   if (depth >= kSkeletonMaxDepth) {
-    LoaderError("Skeleton limbs nest deeper than %d levels!\n", kSkeletonMaxDepth);
+    load.Error("Skeleton limbs nest deeper than %d levels!\n", kSkeletonMaxDepth);
     return false;
   }
-  nxStatementReader reader(data, kLimbTable,
+  nxStatementReader reader(load, data, kLimbTable,
                            "Token '%s' not found while parsing the a sprite skeleton!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     switch (s.id) {
     case kLimb: {
       nxSkeletonConnection* const child = new nxSkeletonConnection();
-      if (!ParseSkeletonLimb(child, s.data, true, depth + 1)) {
+      if (!ParseSkeletonLimb(load, child, s.data, true, depth + 1)) {
         delete child;
         return false;
       }
@@ -61,8 +63,8 @@ bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int de
       int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
       if (ScanParams(s.data, "%D", indices, kLoaderMaxPolygonVertices, &count) != 1) {
-        LoaderError("More than %d vertices in a skeleton limb!\n", kLoaderMaxPolygonVertices);
-        LoaderFatal();
+        load.Error("More than %d vertices in a skeleton limb!\n", kLoaderMaxPolygonVertices);
+        load.Fatal();
         break;
       }
       for (int i = 0; i < count; i++) limb->AddVertex(indices[i]);
@@ -70,11 +72,11 @@ bool ParseSkeletonLimb(nxSkeletonLimb* limb, char* data, bool connection, int de
     }
     case kTransform:
       if (!connection) {
-        LoaderError("TRANSFORM not valid for this type of skeleton limb!\n");
-        LoaderFatal();
+        load.Error("TRANSFORM not valid for this type of skeleton limb!\n");
+        load.Fatal();
         break;
       }
-      ParseLimbTransform(static_cast<nxSkeletonConnection*>(limb), s.data);
+      ParseLimbTransform(load, static_cast<nxSkeletonConnection*>(limb), s.data);
       break;
     }
   }

@@ -10,6 +10,7 @@
 #include "engine/sprite.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/skeletonstmt.h"
 #include "loader/stmtreader.h"
 #include "loader/templatebuilder.h"
@@ -39,38 +40,39 @@ const nxTokenEntry kMoveTable[] = {{kMatrix, "MATRIX"}, {kMoveVector, "V"}, {0, 
 // Longest texture, template, action or frame name a statement may give.
 const int kWordSize = 256;
 
-bool RoomForEntries(const nxSpriteTemplate* tmpl, int64_t frames, int64_t vertices) {
+bool RoomForEntries(nxLoadContext& load, const nxSpriteTemplate* tmpl, int64_t frames,
+                    int64_t vertices) {
   if (frames * vertices <= kLoaderMaxSpriteEntries) return true;
   const char* const name = nxNameObject::GetName(tmpl);
-  LoaderError(
+  load.Error(
       "Sprite template '%s' refused more vertices: its frames hold at most %d "
       "together!\n",
       name ? name : "", kLoaderMaxSpriteEntries);
-  LoaderFatal();
+  load.Fatal();
   return false;
 }
 
-void ParseFrame(nxSpriteTemplate* tmpl, const nxStatement& s) {
+void ParseFrame(nxLoadContext& load, nxSpriteTemplate* tmpl, const nxStatement& s) {
   const bool first = tmpl->GetNumFrames() == 0;
   const int count = tmpl->GetVertexCount();
-  if (!RoomForEntries(tmpl, tmpl->GetNumFrames() + 1, count)) return;
+  if (!RoomForEntries(load, tmpl, tmpl->GetNumFrames() + 1, count)) return;
   nxSpriteFrame* const frame = tmpl->AddFrame();
   frame->SetName(s.name);
   const char* const name = s.name ? s.name : "";
-  nxStatementReader reader(s.data, kFrameTable, nullptr);
+  nxStatementReader reader(load, s.data, kFrameTable, nullptr);
   nxStatement v;
   int given = 0;
   while (reader.Next(v)) {
-    if (!LoaderNeedData(v)) continue;
+    if (!load.NeedData(v)) continue;
     float x, y, z, u, w;
-    if (!LoaderCheckScan(ScanParams(v.data, "%f,%f,%f:%f,%f", &x, &y, &z, &u, &w), 5, "V", v.data))
+    if (!load.CheckScan(ScanParams(v.data, "%f,%f,%f:%f,%f", &x, &y, &z, &u, &w), 5, "V", v.data))
       continue;
     if (first) {
-      if (!RoomForEntries(tmpl, tmpl->GetNumFrames(), given + 1)) break;
+      if (!RoomForEntries(load, tmpl, tmpl->GetNumFrames(), given + 1)) break;
       tmpl->SetVertexCount(frame->AddVertices(1));
     } else if (given >= count) {
-      LoaderError("Error! Trying to add too many vertices in frame '%s'!\n", name);
-      LoaderFatal();
+      load.Error("Error! Trying to add too many vertices in frame '%s'!\n", name);
+      load.Fatal();
       continue;
     }
     frame->SetVertex(given, x, y, z);
@@ -78,46 +80,46 @@ void ParseFrame(nxSpriteTemplate* tmpl, const nxStatement& s) {
     given++;
   }
   if (reader.Unmatched()) {
-    LoaderError("Token '%s' not found while parsing frame '%s'!\n", reader.BadToken(), name);
-    LoaderFatal();
+    load.Error("Token '%s' not found while parsing frame '%s'!\n", reader.BadToken(), name);
+    load.Fatal();
   }
   // The missing vertices stay at the origin (the frame was made zeroed).
   if (!first && given < count)
-    LoaderError("Error! Too few vertices in frame '%s'! (%d %d)\n", name, given, count);
+    load.Error("Error! Too few vertices in frame '%s'! (%d %d)\n", name, given, count);
 }
 
-void ParseAction(nxSpriteTemplate* tmpl, const nxStatement& s) {
+void ParseAction(nxLoadContext& load, nxSpriteTemplate* tmpl, const nxStatement& s) {
   nxSpriteAction* const action = tmpl->AddAction();
   action->SetName(s.name);
-  nxStatementReader reader(s.data, kActionTable, nullptr);
+  nxStatementReader reader(load, s.data, kActionTable, nullptr);
   nxStatement f;
   while (reader.Next(f)) {
-    if (!LoaderNeedData(f)) continue;
+    if (!load.NeedData(f)) continue;
     char frameName[kWordSize];
     int delay = 0;
-    if (!LoaderCheckScan(ScanParams(f.data, "%s,%d", frameName, kWordSize, &delay), 2, "F", f.data))
+    if (!load.CheckScan(ScanParams(f.data, "%s,%d", frameName, kWordSize, &delay), 2, "F", f.data))
       continue;
     nxSpriteFrame* const frame = tmpl->FindFrame(frameName);
     if (!frame) {
-      LoaderError("Error! Trying to add a unknown frame '%s' in %s action !\n", frameName,
-                  s.name ? s.name : "");
-      LoaderFatal();
+      load.Error("Error! Trying to add a unknown frame '%s' in %s action !\n", frameName,
+                 s.name ? s.name : "");
+      load.Fatal();
       continue;
     }
     action->AddFrame(frame, delay);
   }
 }
 
-void ParseMove(nxSprite3D* sprite, char* data) {
+void ParseMove(nxLoadContext& load, nxSprite3D* sprite, char* data) {
   sprite->SetTransform(nxMat3());
   sprite->SetMove(0, 0, 0);
-  nxStatementReader reader(data, kMoveTable, nullptr);
+  nxStatementReader reader(load, data, kMoveTable, nullptr);
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     if (s.id == kMatrix) {
       nxMat3 m;
-      if (ParseMatrix(s.data, m)) sprite->SetTransform(m);
+      if (ParseMatrix(load, s.data, m)) sprite->SetTransform(m);
     } else {
       nxVec3 v;
       if (ParseVector(s.data, v)) sprite->SetMove(v);
@@ -133,43 +135,44 @@ nxSpriteTemplate* AsTemplate(nxObject* object) {
 
 }  // namespace
 
-bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* textures) {
-  nxStatementReader reader(data, kTemplateTable,
+bool ParseSpriteTemplate(nxLoadContext& load, nxSpriteTemplate* tmpl, char* data,
+                         nxTextureList* textures) {
+  nxStatementReader reader(load, data, kTemplateTable,
                            "Token '%s' not found while parsing the a sprite template!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kTemplateTable, s.id);
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     switch (s.id) {
     case kTexNr: {
       char name[kWordSize];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
       // Looked up here rather than left to the template, so that a missing texture is the
       // load's error like every other name that does not resolve.
       if (textures && textures->FindByName(name)) {
         tmpl->SetTexture(textures, name);
         break;
       }
-      if (!textures) LoaderError("There are no textures defined in this world file!\n");
-      else LoaderError("Couldn't find texture named '%s'!\n", name);
-      LoaderFatal();
+      if (!textures) load.Error("There are no textures defined in this world file!\n");
+      else load.Error("Couldn't find texture named '%s'!\n", name);
+      load.Fatal();
       break;
     }
     case kFrame:
-      if (LoaderCheckName(s.name, "a frame")) ParseFrame(tmpl, s);
+      if (load.CheckName(s.name, "a frame")) ParseFrame(load, tmpl, s);
       break;
     case kAction:
-      if (LoaderCheckName(s.name, "an action")) ParseAction(tmpl, s);
+      if (load.CheckName(s.name, "an action")) ParseAction(load, tmpl, s);
       break;
     case kTriangle: {
       int a, b, c;
-      if (LoaderCheckScan(ScanParams(s.data, "%d,%d,%d", &a, &b, &c), 3, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%d,%d,%d", &a, &b, &c), 3, keyword, s.data))
         tmpl->GetTriangles().AddTriangle(a, b, c);
       break;
     }
     case kSkeleton: {
       nxSkeleton* const skeleton = new nxSkeleton();
-      if (!ParseSkeletonLimb(skeleton, s.data, false)) {
+      if (!ParseSkeletonLimb(load, skeleton, s.data, false)) {
         delete skeleton;
         return false;
       }
@@ -178,7 +181,7 @@ bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* text
     }
     case kFile: {
       nxSpriteTemplateBuilder builder;
-      LoaderTemplateFile(builder, tmpl, s, keyword);
+      LoaderTemplateFile(load, builder, tmpl, s, keyword);
       break;
     }
     }
@@ -186,24 +189,25 @@ bool ParseSpriteTemplate(nxSpriteTemplate* tmpl, char* data, nxTextureList* text
   return true;
 }
 
-bool ParseSpriteStatement(nxSprite3D* sprite, nxWorld* world, char* data, nxTextureList* textures) {
-  nxStatementReader reader(data, kSpriteTable,
+bool ParseSpriteStatement(nxLoadContext& load, nxSprite3D* sprite, nxWorld* world, char* data,
+                          nxTextureList* textures) {
+  nxStatementReader reader(load, data, kSpriteTable,
                            "Token '%s' not found while parsing the a sprite!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kSpriteTable, s.id);
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     switch (s.id) {
     case kTemplate: {
       char name[kWordSize], action[kWordSize];
       action[0] = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%s,%s", name, kWordSize, action, kWordSize), 1,
-                           keyword, s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%s,%s", name, kWordSize, action, kWordSize), 1,
+                          keyword, s.data))
         break;
       nxSpriteTemplate* const tmpl = world ? world->FindSpriteTemplate(name, true) : nullptr;
       if (!tmpl) {
-        LoaderError("Couldn't find template named '%s'!\n", name);
-        LoaderFatal();
+        load.Error("Couldn't find template named '%s'!\n", name);
+        load.Fatal();
         break;
       }
       sprite->SetTemplate(tmpl);
@@ -212,33 +216,33 @@ bool ParseSpriteStatement(nxSprite3D* sprite, nxWorld* world, char* data, nxText
     }
     case kSpriteTexNr: {
       char name[kWordSize];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%s", name, kWordSize), 1, keyword, s.data)) break;
       // Looked up here rather than left to the sprite, so that a missing texture is the
       // load's error like every other name that does not resolve.
       if (!textures || !textures->FindByName(name)) {
-        LoaderError("Couldn't find texture named '%s'!\n", name);
-        LoaderFatal();
+        load.Error("Couldn't find texture named '%s'!\n", name);
+        load.Fatal();
         break;
       }
       sprite->SetTexture(name, textures);
       break;
     }
-    case kMove: ParseMove(sprite, s.data); break;
+    case kMove: ParseMove(load, sprite, s.data); break;
     }
   }
   if (sprite->GetTemplate()) {
     sprite->InitSprite();
   } else {
-    LoaderError("There is no defined template for this sprite!\n");
-    LoaderFatal();
+    load.Error("There is no defined template for this sprite!\n");
+    load.Fatal();
   }
-  loaderCounters.sprites++;
+  load.counters.sprites++;
   return true;
 }
 
-bool LoaderSpriteTemplate(nxNamedObjVector& templates, const nxStatement& s,
+bool LoaderSpriteTemplate(nxLoadContext& load, nxNamedObjVector& templates, const nxStatement& s,
                           nxTextureList* textures) {
-  if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sprite template")) return true;
+  if (!load.NeedData(s) || !load.CheckName(s.name, "a sprite template")) return true;
   const char* const name = s.name ? s.name : "";
   nxSpriteTemplate* tmpl = AsTemplate(templates.FindByNameBackward(name));
   if (!tmpl) {
@@ -246,7 +250,7 @@ bool LoaderSpriteTemplate(nxNamedObjVector& templates, const nxStatement& s,
     nxNameObject::AddName(tmpl, name);
     templates.Push(tmpl);
   }
-  return ParseSpriteTemplate(tmpl, s.data, textures);
+  return ParseSpriteTemplate(load, tmpl, s.data, textures);
 }
 
 void LoaderCompleteSpriteTemplates(nxNamedObjVector& templates) {
@@ -260,12 +264,12 @@ void LoaderCompleteSpriteTemplates(nxNamedObjVector& templates) {
   }
 }
 
-void LoaderSectorSprite(nxSector* sector, nxWorld* world, const nxStatement& s,
+void LoaderSectorSprite(nxLoadContext& load, nxSector* sector, nxWorld* world, const nxStatement& s,
                         nxTextureList* textures) {
-  if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sprite")) return;
+  if (!load.NeedData(s) || !load.CheckName(s.name, "a sprite")) return;
   nxSprite3D* const sprite = new nxSprite3D();
   nxNameObject::AddName(sprite, s.name ? s.name : "");
-  ParseSpriteStatement(sprite, world, s.data, textures);
+  ParseSpriteStatement(load, sprite, world, s.data, textures);
   world->sprites.Push(sprite);
   sprite->MoveToSector(sector);
 }

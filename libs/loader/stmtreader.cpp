@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/globals.h"
+#include "loader/loadcontext.h"
+#include "loader/portalstmt.h"
+#include "platform/platform.h"
 #include "system/system.h"
 
 namespace {
@@ -18,53 +21,49 @@ void FirstLine(const char* text, char* line, size_t size) {
   line[n] = 0;
 }
 
-}  // namespace
-
-struct nxLoadScope::State {
-  explicit State(const nxLoadErrors errors) : errors(errors) {}
-  nxLoadErrors errors;
-  bool stopped = false;
-  int fatalErrors = 0;
-  std::string message;
-  std::string diagnostics;
-  // Error text printed since the last fatal call: the message of the next one.
-  std::string pending;
-};
-
-namespace {
-
-// The outermost load under way; null outside a load.
-nxLoadScope::State* currentLoad = nullptr;
+std::string FileBesideDirectory(const std::string& directory, const char* fileName) {
+  if (!fileName || directory.empty() || fileName[0] == '/') return fileName ? fileName : "";
+  const std::string beside = directory + fileName;
+  if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
+  return fileName;
+}
 
 }  // namespace
 
-nxLoadScope::nxLoadScope(const nxLoadErrors errors)
-    : state(currentLoad ? nullptr : new State(errors)), outer(currentLoad) {
-  if (state) currentLoad = state;
+nxLoadContext::nxLoadContext(const nxLoadErrors errors, nxWorld* world, nxScriptRunner* runner)
+    : errors(errors), world(world), runner(runner) {}
+
+nxLoadContext::~nxLoadContext() { LoaderEndWaiting(*this); }
+
+void nxLoadContext::SetWorldFile(const char* fileName) {
+  const char* const slash = fileName ? strrchr(fileName, '/') : nullptr;
+  directory.assign(fileName ? fileName : "", slash ? size_t(slash - fileName + 1) : 0);
 }
 
-nxLoadScope::~nxLoadScope() {
-  if (!state) return;
-  currentLoad = outer;
-  delete state;
+std::string nxLoadContext::FileBesideWorld(const char* fileName) const {
+  return FileBesideDirectory(directory, fileName);
 }
 
-nxLoadResult nxLoadScope::Result(const bool readerOk) const {
-  const State& load = state ? *state : *outer;
+nxLoadResult nxLoadContext::Result(const bool readerOk) const {
   nxLoadResult result;
-  result.ok = readerOk && !load.stopped;
-  result.fatalErrors = load.fatalErrors;
-  result.diagnostics = load.diagnostics;
-  result.message = load.message;
-  if (result.message.empty() && !result.ok) result.message = load.diagnostics;
+  result.ok = readerOk && !stopped;
+  result.fatalErrors = fatalErrors;
+  result.diagnostics = diagnostics;
+  result.message = message;
+  if (result.message.empty() && !result.ok) result.message = diagnostics;
+  result.counters = counters;
   return result;
 }
 
-nxStatementReader::nxStatementReader(char* text, const nxTokenEntry* table, const char* unmatched)
-    : cursor(text ? text : const_cast<char*>("")), table(table), unmatchedFormat(unmatched) {}
+nxStatementReader::nxStatementReader(nxLoadContext& load, char* text, const nxTokenEntry* table,
+                                     const char* unmatched)
+    : load(load),
+      cursor(text ? text : const_cast<char*>("")),
+      table(table),
+      unmatchedFormat(unmatched) {}
 
 bool nxStatementReader::Next(nxStatement& statement) {
-  if (done || LoaderStopped()) return false;
+  if (done || load.Stopped()) return false;
   statement = nxStatement();
   const nxTokenResult found =
       nxTokenParser::NextObject(&cursor, table, &statement.name, &statement.data);
@@ -78,8 +77,8 @@ bool nxStatementReader::Next(nxStatement& statement) {
     unmatched = true;
     badToken = found.LastBadToken();
     if (unmatchedFormat) {
-      LoaderError(unmatchedFormat, BadToken());
-      LoaderFatal();
+      load.Error(unmatchedFormat, BadToken());
+      load.Fatal();
     }
     return false;
   }
@@ -91,8 +90,8 @@ bool nxStatementReader::Next(nxStatement& statement) {
       statement.data + strlen(statement.data) == cursor) {
     char line[201];
     FirstLine(statement.data, line, sizeof(line));
-    LoaderError("Missing ')' after '%s' in the data of %s!\n", line, LoaderKeyword(table, id));
-    LoaderFatal();
+    load.Error("Missing ')' after '%s' in the data of %s!\n", line, LoaderKeyword(table, id));
+    load.Fatal();
     done = true;
     unclosed = true;
     return false;
@@ -100,54 +99,59 @@ bool nxStatementReader::Next(nxStatement& statement) {
   return true;
 }
 
-void LoaderError(const char* format, ...) {
-  if (LoaderStopped()) return;
-  // The engine's message buffer: what does not fit there was never printed either.
-  char text[1028];
+void nxLoadContext::Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  Report(kEngineMsgError, format, args);
   va_end(args);
-  nxEnginePrintf(kEngineMsgError, "%s", text);
-  if (!currentLoad) return;
-  currentLoad->diagnostics += text;
-  currentLoad->pending += text;
 }
 
-void LoaderFatal() {
-  if (LoaderStopped()) return;
-  if (currentLoad) {
-    nxLoadScope::State& load = *currentLoad;
-    load.fatalErrors++;
-    if (load.message.empty()) load.message = load.pending;
-    load.pending.clear();
-    if (load.errors == nxLoadErrors::kStop) load.stopped = true;
-  }
+void nxLoadContext::InternalError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(kEngineMsgInternalError, format, args);
+  va_end(args);
+}
+
+void nxLoadContext::Report(const int type, const char* format, va_list args) {
+  if (stopped) return;
+  // The engine's message buffer: what does not fit there was never printed either.
+  char text[1028];
+  std::vsnprintf(text, sizeof(text), format, args);
+  nxEnginePrintf(type, "%s", text);
+  diagnostics += text;
+  pending += text;
+}
+
+void nxLoadContext::Fatal() {
+  if (stopped) return;
+  fatalErrors++;
+  if (message.empty()) message = pending;
+  pending.clear();
+  if (errors == nxLoadErrors::kStop) stopped = true;
   if (FatalErrorHandler) FatalErrorHandler(0, false);
 }
 
-bool LoaderStopped() { return currentLoad && currentLoad->stopped; }
-
-bool LoaderNeedData(const nxStatement& statement) {
+bool nxLoadContext::NeedData(const nxStatement& statement) {
   if (statement.data) return true;
-  LoaderError("Expected parameters instead of '%s'!\n", statement.rest ? statement.rest : "");
-  LoaderFatal();
+  Error("Expected parameters instead of '%s'!\n", statement.rest ? statement.rest : "");
+  Fatal();
   return false;
 }
 
-bool LoaderCheckName(const char* name, const char* what) {
+bool nxLoadContext::CheckName(const char* name, const char* what) {
   if (!name || strlen(name) <= size_t(kLoaderNameMax)) return true;
-  LoaderError("Name '%s' of %s is longer than %d characters!\n", name, what, kLoaderNameMax);
-  LoaderFatal();
+  Error("Name '%s' of %s is longer than %d characters!\n", name, what, kLoaderNameMax);
+  Fatal();
   return false;
 }
 
-bool LoaderCheckScan(int got, int expected, const char* keyword, const char* data) {
+bool nxLoadContext::CheckScan(const int got, int expected, const char* keyword, const char* data) {
   if (got >= expected) return true;
   char line[201];
   FirstLine(data, line, sizeof(line));
-  LoaderError("Can't read '%s' as the data of %s!\n", line, keyword);
-  LoaderFatal();
+  Error("Can't read '%s' as the data of %s!\n", line, keyword);
+  Fatal();
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/globals.h"
 #include "engine/sprite.h"
 #include "engine/thingtemplate.h"
+#include "loader/loadcontext.h"
 #include "loader/spritestmt.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
@@ -43,15 +44,15 @@ const char* TemplateName(const nxObject* tmpl) {
 
 // Converter counts are public fields; a load keeps them within the arrays, anything else is
 // refused here rather than read past them.
-bool CountsInRange(const nxModelConverter* c, const nxObject* tmpl) {
+bool CountsInRange(nxLoadContext& load, const nxModelConverter* c, const nxObject* tmpl) {
   bool inside = c->numPoints >= 0 && c->numFaces >= 0 &&
                 size_t(c->numFaces) < c->faceStart.size() &&
                 size_t(c->faceStart.back()) <= c->faceVertex.values.size();
   for (int k = 0; k < 3 && inside; k++) inside = size_t(c->numPoints) <= c->pointXYZ[k].size();
   for (int k = 0; k < 2 && inside; k++) inside = size_t(c->numPoints) <= c->pointUV[k].size();
   if (inside) return true;
-  LoaderError("Model '%s' has %d points and %d faces; template '%s' not built!\n",
-              c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
+  load.Error("Model '%s' has %d points and %d faces; template '%s' not built!\n",
+             c->inputName.c_str(), c->numPoints, c->numFaces, TemplateName(tmpl));
   return false;
 }
 
@@ -73,28 +74,28 @@ void ReportSkippedFaces(const nxModelConverter* c, const nxObject* tmpl, int ski
 
 // The first frame of the model; false (with a message) for an animated model without frames,
 // whose points have no positions.
-bool SelectFirstFrame(nxModelConverter* c, const nxObject* tmpl, int* last) {
+bool SelectFirstFrame(nxLoadContext& load, nxModelConverter* c, const nxObject* tmpl, int* last) {
   *last = c->SelectFrame(0);
   if (*last >= 0) return true;
-  LoaderError("Model '%s' has no animation frames; template '%s' not built!\n",
-              c->inputName.c_str(), TemplateName(tmpl));
+  load.Error("Model '%s' has no animation frames; template '%s' not built!\n", c->inputName.c_str(),
+             TemplateName(tmpl));
   return false;
 }
 
 }  // namespace
 
-nxObject* nxThingTemplateBuilder::Build(nxModelConverter* converter) {
+nxObject* nxThingTemplateBuilder::Build(nxLoadContext& load, nxModelConverter* converter) {
   nxThingTemplate* const tmpl = new nxThingTemplate();
-  if (Fill(tmpl, converter)) return tmpl;
+  if (Fill(load, tmpl, converter)) return tmpl;
   delete tmpl;
   return nullptr;
 }
 
-bool nxThingTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
+bool nxThingTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModelConverter* c) {
   if (!object || !object->GetType().IsA(nxThingTemplate::Type()) || !c) return false;
   nxThingTemplate* const tmpl = static_cast<nxThingTemplate*>(object);
   int last;
-  if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
+  if (!CountsInRange(load, c, tmpl) || !SelectFirstFrame(load, c, tmpl, &last)) return false;
   const int first = tmpl->GetNumVertices();
   for (int p = 0; p < c->numPoints; p++) tmpl->AddVertex(EngineVertex(c, p));
   int skipped = 0;
@@ -118,9 +119,9 @@ bool nxThingTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
   return true;
 }
 
-nxObject* nxSpriteTemplateBuilder::Build(nxModelConverter* converter) {
+nxObject* nxSpriteTemplateBuilder::Build(nxLoadContext& load, nxModelConverter* converter) {
   nxSpriteTemplate* const tmpl = new nxSpriteTemplate();
-  if (!Fill(tmpl, converter)) {
+  if (!Fill(load, tmpl, converter)) {
     delete tmpl;
     return nullptr;
   }
@@ -129,18 +130,18 @@ nxObject* nxSpriteTemplateBuilder::Build(nxModelConverter* converter) {
   return tmpl;
 }
 
-bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
+bool nxSpriteTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModelConverter* c) {
   if (!object || !object->GetType().IsA(nxSpriteTemplate::Type()) || !c) return false;
   nxSpriteTemplate* const tmpl = static_cast<nxSpriteTemplate*>(object);
   if (tmpl->GetNumFrames() > 0) {
-    LoaderError("Sprite template '%s' already has frames; model '%s' not added to it!\n",
-                TemplateName(tmpl), c->inputName.c_str());
+    load.Error("Sprite template '%s' already has frames; model '%s' not added to it!\n",
+               TemplateName(tmpl), c->inputName.c_str());
     return false;
   }
   int last;
-  if (!CountsInRange(c, tmpl) || !SelectFirstFrame(c, tmpl, &last)) return false;
+  if (!CountsInRange(load, c, tmpl) || !SelectFirstFrame(load, c, tmpl, &last)) return false;
   if (int64_t(last) + 1 > kLoaderMaxSpriteEntries / (c->numPoints > 0 ? c->numPoints : 1)) {
-    LoaderError(
+    load.Error(
         "Model '%s' has %d frames of %d points, over the %d a sprite template holds; "
         "template '%s' not built!\n",
         c->inputName.c_str(), last + 1, c->numPoints, kLoaderMaxSpriteEntries, TemplateName(tmpl));
@@ -185,19 +186,19 @@ bool nxSpriteTemplateBuilder::Fill(nxObject* object, nxModelConverter* c) {
   return true;
 }
 
-bool LoaderTemplateFile(nxTemplateBuilder& builder, nxObject* tmpl, const nxStatement& s,
-                        const char* keyword) {
+bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObject* tmpl,
+                        const nxStatement& s, const char* keyword) {
   // Paths are never cut: a long one is refused by the scan instead.
   char fileName[4096];
-  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
+  if (!load.CheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
     return false;
   const std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
-  if (!converter->LoadModel(LoaderFileBesideWorld(fileName).c_str())) {
-    LoaderError("Error loading file model '%s'!\n", fileName);
-    LoaderFatal();
+  if (!converter->LoadModel(load.FileBesideWorld(fileName).c_str())) {
+    load.Error("Error loading file model '%s'!\n", fileName);
+    load.Fatal();
     return false;
   }
-  if (builder.Fill(tmpl, converter.get())) return true;
-  LoaderFatal();
+  if (builder.Fill(load, tmpl, converter.get())) return true;
+  load.Fatal();
   return false;
 }

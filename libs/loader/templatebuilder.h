@@ -4,6 +4,7 @@
 #ifndef NX_LOADER_TEMPLATEBUILDER_H
 #define NX_LOADER_TEMPLATEBUILDER_H
 
+class nxLoadContext;
 class nxModelConverter;
 struct nxStatement;
 class nxObject;
@@ -19,32 +20,32 @@ class nxTemplateBuilder {
   virtual ~nxTemplateBuilder() = default;
   // A new template filled from the converter, or null (with a message) when the model gives
   // none. The caller names the template and owns it.
-  virtual nxObject* Build(nxModelConverter* converter) = 0;
+  virtual nxObject* Build(nxLoadContext& load, nxModelConverter* converter) = 0;
   // Adds the model to the template; false (with a message) when it added nothing.
-  virtual bool Fill(nxObject* tmpl, nxModelConverter* converter) = 0;
+  virtual bool Fill(nxLoadContext& load, nxObject* tmpl, nxModelConverter* converter) = 0;
 };
 
 class nxThingTemplateBuilder final : public nxTemplateBuilder {
  public:
-  nxObject* Build(nxModelConverter* converter) override;
+  nxObject* Build(nxLoadContext& load, nxModelConverter* converter) override;
   // The model's vertices follow those the template already has, and its faces are numbered
   // after them.
-  bool Fill(nxObject* tmpl, nxModelConverter* converter) override;
+  bool Fill(nxLoadContext& load, nxObject* tmpl, nxModelConverter* converter) override;
 };
 
 class nxSpriteTemplateBuilder final : public nxTemplateBuilder {
  public:
   // The template is complete: its vertices are in detail order and its boxes computed.
-  nxObject* Build(nxModelConverter* converter) override;
+  nxObject* Build(nxLoadContext& load, nxModelConverter* converter) override;
   // Refused for a template that already has frames (their vertices could not match the model's)
   // and for an animated model without frames.
-  bool Fill(nxObject* tmpl, nxModelConverter* converter) override;
+  bool Fill(nxLoadContext& load, nxObject* tmpl, nxModelConverter* converter) override;
 };
 
 // The FILE statement of thing and sprite templates: loads the model file it names and has the
 // builder add the model to the template. False, with a message and the fatal-error hook, when
 // the file cannot be read or the builder refuses the model.
-bool LoaderTemplateFile(nxTemplateBuilder& builder, nxObject* tmpl, const nxStatement& statement,
-                        const char* keyword);
+bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObject* tmpl,
+                        const nxStatement& statement, const char* keyword);
 
 #endif

@@ -6,6 +6,7 @@
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/stmtreader.h"
 #include "loader/worldfile.h"
 #include "media/rgbimage.h"
@@ -43,16 +44,16 @@ int ColourByte(float c) {
   return v < 0 ? 0 : v > 255 ? 255 : int(v);
 }
 
-void ParseTextureOptions(nxTextureHandle* handle, char* data) {
-  nxStatementReader reader(data, kTextureOptionTable,
+void ParseTextureOptions(nxLoadContext& load, nxTextureHandle* handle, char* data) {
+  nxStatementReader reader(load, data, kTextureOptionTable,
                            "Token '%s' not found while parsing a texture specification!\n");
   nxStatement s;
   while (reader.Next(s)) {
     switch (s.id) {
     case kTransparent: {
-      if (!LoaderNeedData(s)) break;
+      if (!load.NeedData(s)) break;
       float r = 0, g = 0, b = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &r, &g, &b), 3, "TRANSPARENT", s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%f,%f,%f", &r, &g, &b), 3, "TRANSPARENT", s.data))
         break;
       handle->SetTransparent(ColourByte(r), ColourByte(g), ColourByte(b));
       break;
@@ -69,22 +70,29 @@ void ParseTextureOptions(nxTextureHandle* handle, char* data) {
 
 bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
                             nxZipArchive* archive) {
+  nxLoadContext load(nxLoadErrors::kGoOn, world, nullptr);
+  return ParseTexturesStatement(load, textures, data, world, archive);
+}
+
+bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* data,
+                            nxWorld* world, nxZipArchive* archive) {
   if (!textures) {
     nxEnginePrintf(kEngineMsgInternalError, "No texture list for the TEXTURES statement!\n");
     return false;
   }
   // An unmatched entry reports itself as a matrix error: programs look for that text.
-  nxStatementReader reader(data, kTexturesTable, "Token '%s' not found while parsing a matrix!\n");
+  nxStatementReader reader(load, data, kTexturesTable,
+                           "Token '%s' not found while parsing a matrix!\n");
   nxStatement s;
   while (reader.Next(s)) {
     if (s.id != kTexture) continue;
     if (!s.name || !*s.name) {
-      LoaderError("TEXTURE without a file name!\n");
-      LoaderFatal();
+      load.Error("TEXTURE without a file name!\n");
+      load.Fatal();
       continue;
     }
-    if (!LoaderCheckName(s.name, "a texture")) continue;
-    nxRGBImage* const image = LoadImageFile(s.name, world, archive);
+    if (!load.CheckName(s.name, "a texture")) continue;
+    nxRGBImage* const image = LoadImageFile(load, s.name, world, archive);
     // LoadImageFile has said why; an entry without an image makes no texture, so a polygon
     // that names it reports the texture as missing.
     if (!image) continue;
@@ -97,27 +105,28 @@ bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
                      s.name, w, h);
     nxTextureHandle* const handle = textures->NewTexture(image);
     nxNameObject::AddName(handle, s.name);
-    if (s.data) ParseTextureOptions(handle, s.data);
+    if (s.data) ParseTextureOptions(load, handle, s.data);
   }
   return true;
 }
 
-bool ParseSoundsStatement(nxObject* object, char* data, nxZipArchive* archive) {
-  nxStatementReader reader(data, kSoundsTable,
+bool ParseSoundsStatement(nxLoadContext& load, nxObject* object, char* data,
+                          nxZipArchive* archive) {
+  nxStatementReader reader(load, data, kSoundsTable,
                            "Token '%s' not found while parsing the list of sounds!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     if (!s.name || !*s.name) {
-      LoaderError("SOUND without a file name!\n");
-      LoaderFatal();
+      load.Error("SOUND without a file name!\n");
+      load.Fatal();
       continue;
     }
-    if (!LoaderCheckName(s.name, "a sound")) continue;
+    if (!load.CheckName(s.name, "a sound")) continue;
     if (!object || HasSound(object, s.name)) continue;
     nxWorld* const world =
         object && object->GetType().IsA(nxWorld::Type()) ? static_cast<nxWorld*>(object) : nullptr;
-    nxSoundBufferObject* const sound = LoadSoundFile(s.name, world, archive);
+    nxSoundBufferObject* const sound = LoadSoundFile(load, s.name, world, archive);
     if (sound) object->ObjAdd(sound);
   }
   return true;

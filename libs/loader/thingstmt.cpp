@@ -1,4 +1,5 @@
 // THING and SIXFACE in sectors, and THING and SIXFACE templates.
+#include "loader/loadcontext.h"
 #include "loader/thingstmt.h"
 
 #include <cmath>
@@ -141,53 +142,53 @@ const struct {
 
 // A matrix that a thing's transform inverts: a singular one has no inverse and is refused the
 // way a badly formed matrix is (the identity is used when the hook returns).
-void ParseInvertibleMatrix(char* data, nxMat3& matrix) {
-  if (!ParseMatrix(data, matrix)) return;
+void ParseInvertibleMatrix(nxLoadContext& load, char* data, nxMat3& matrix) {
+  if (!ParseMatrix(load, data, matrix)) return;
   const float det = matrix.Determinant();
   if (std::isfinite(det) && std::fabs(det) >= 1e-12f) return;
-  LoaderError("Badly formed matrix!\n");
-  LoaderFatal();
+  load.Error("Badly formed matrix!\n");
+  load.Fatal();
   matrix.Identity();
 }
 
 // A thing's MOVE body: MATRIX is the world-to-object matrix (as nxThing::SetTransformMatrix
 // takes it), V the position. What the body does not name stays.
-void ParseThingMove(char* data, nxReversibleTransform& transform) {
-  nxStatementReader reader(data, kMoveTable, "Token '%s' not found while parsing a thing!\n");
+void ParseThingMove(nxLoadContext& load, char* data, nxReversibleTransform& transform) {
+  nxStatementReader reader(load, data, kMoveTable, "Token '%s' not found while parsing a thing!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     if (s.id == kMoveMatrix) {
       nxMat3 m;
-      ParseInvertibleMatrix(s.data, m);
+      ParseInvertibleMatrix(load, s.data, m);
       transform.SetO2T(m);
     } else {
       nxVec3 v;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, "V", s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, "V", s.data))
         transform.SetOrigin(v);
     }
   }
 }
 
 // A template's MOVE body: the matrix and the vector that move every vertex at the end.
-void ParseTemplateMove(char* data, nxMat3& matrix, nxVec3& vector) {
-  nxStatementReader reader(data, kMoveTable,
+void ParseTemplateMove(nxLoadContext& load, char* data, nxMat3& matrix, nxVec3& vector) {
+  nxStatementReader reader(load, data, kMoveTable,
                            "Token '%s' not found while parsing a thing template!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (!LoaderNeedData(s)) continue;
-    if (s.id == kMoveMatrix) ParseMatrix(s.data, matrix);
+    if (!load.NeedData(s)) continue;
+    if (s.id == kMoveMatrix) ParseMatrix(load, s.data, matrix);
     else
-      LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &vector.x, &vector.y, &vector.z), 3, "V",
-                      s.data);
+      load.CheckScan(ScanParams(s.data, "%f,%f,%f", &vector.x, &vector.y, &vector.z), 3, "V",
+                     s.data);
   }
 }
 
-nxThing* NewThing(const char* name, nxSector* sector) {
+nxThing* NewThing(nxLoadContext& load, const char* name, nxSector* sector) {
   nxThing* const thing = new nxThing();
   nxNameObject::AddName(thing, name ? name : "");
   thing->SetSector(sector);
-  loaderCounters.things++;
+  load.counters.things++;
   return thing;
 }
 
@@ -201,9 +202,10 @@ void FinishThing(nxThing* thing, const nxReversibleTransform& transform, bool co
   thing->Transform();
 }
 
-void ParseTemplateFog(nxThingTemplate* thingTemplate, const nxStatement& s, const char* keyword) {
+void ParseTemplateFog(nxLoadContext& load, nxThingTemplate* thingTemplate, const nxStatement& s,
+                      const char* keyword) {
   float r, g, b, density;
-  if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, s.data))
+  if (load.CheckScan(ScanParams(s.data, "%f,%f,%f,%f", &r, &g, &b, &density), 4, keyword, s.data))
     thingTemplate->SetFog(r, g, b, density);
 }
 
@@ -215,21 +217,21 @@ struct Sixface {
 };
 
 // The statements a SIXFACE shares with its template form; false for any other.
-bool ParseSixfacePart(Sixface& box, nxTextureList* textures, const nxStatement& s,
-                      const char* keyword) {
+bool ParseSixfacePart(nxLoadContext& load, Sixface& box, nxTextureList* textures,
+                      const nxStatement& s, const char* keyword) {
   switch (s.id) {
-  case kSxTexture: box.texture = LoaderFindTexture(textures, s, keyword); return true;
+  case kSxTexture: box.texture = LoaderFindTexture(load, textures, s, keyword); return true;
   case kSxCeilTexture:
   case kSxFloorTexture: return true;
   case kSxTextureScale:
-    LoaderCheckScan(ScanParams(s.data, "%f", &box.scale), 1, keyword, s.data);
+    load.CheckScan(ScanParams(s.data, "%f", &box.scale), 1, keyword, s.data);
     return true;
-  case kSxDim: ParseBoxCorners(box.corners, kBoxDim, s, keyword); return true;
-  case kSxHeight: ParseBoxCorners(box.corners, kBoxHeight, s, keyword); return true;
-  case kSxFloorHeight: ParseBoxCorners(box.corners, kBoxFloorHeight, s, keyword); return true;
-  case kSxFloorCeil: ParseBoxCorners(box.corners, kBoxFloorCeil, s, keyword); return true;
-  case kSxFloor: ParseBoxCorners(box.corners, kBoxFloor, s, keyword); return true;
-  case kSxCeiling: ParseBoxCorners(box.corners, kBoxCeiling, s, keyword); return true;
+  case kSxDim: ParseBoxCorners(load, box.corners, kBoxDim, s, keyword); return true;
+  case kSxHeight: ParseBoxCorners(load, box.corners, kBoxHeight, s, keyword); return true;
+  case kSxFloorHeight: ParseBoxCorners(load, box.corners, kBoxFloorHeight, s, keyword); return true;
+  case kSxFloorCeil: ParseBoxCorners(load, box.corners, kBoxFloorCeil, s, keyword); return true;
+  case kSxFloor: ParseBoxCorners(load, box.corners, kBoxFloor, s, keyword); return true;
+  case kSxCeiling: ParseBoxCorners(load, box.corners, kBoxCeiling, s, keyword); return true;
   }
   return false;
 }
@@ -241,38 +243,38 @@ bool TakesNoData(const nxTokenEntry* table, int id) {
   return false;
 }
 
-nxPolygonTemplate* ParsePolygonTemplate(const char* name, char* data, nxTextureList* textures,
-                                        nxTextureHandle* defaultTexture, float textureLength,
-                                        nxThingTemplate* thingTemplate) {
+nxPolygonTemplate* ParsePolygonTemplate(nxLoadContext& load, const char* name, char* data,
+                                        nxTextureList* textures, nxTextureHandle* defaultTexture,
+                                        float textureLength, nxThingTemplate* thingTemplate) {
   nxPolygonTemplate* const polygon = new nxPolygonTemplate(thingTemplate, name, defaultTexture);
   nxTextureSpec texture(textureLength);
-  nxStatementReader reader(data, kPolygonTemplateTable,
+  nxStatementReader reader(load, data, kPolygonTemplateTable,
                            "Token '%s' not found while parsing a polygon template!\n");
   nxStatement s;
   while (reader.Next(s)) {
-    if (s.id != kPtGouraud && !LoaderNeedData(s)) continue;
+    if (s.id != kPtGouraud && !load.NeedData(s)) continue;
     const char* const keyword = LoaderKeyword(kPolygonTemplateTable, s.id);
     switch (s.id) {
-    case kPtTexNr: polygon->SetTexture(LoaderFindTexture(textures, s, keyword)); break;
+    case kPtTexNr: polygon->SetTexture(LoaderFindTexture(load, textures, s, keyword)); break;
     case kPtLighting:
     case kPtMipmap: {
       int32_t on = 0;
-      if (!LoaderCheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
+      if (!load.CheckScan(ScanParams(s.data, "%b", &on), 1, keyword, s.data)) break;
       if (s.id == kPtLighting) polygon->SetLighting(on != 0);
       else polygon->SetMipmap(on != 0);
       break;
     }
-    case kPtTexture: ParseTextureBody(s.data, texture, true); break;
+    case kPtTexture: ParseTextureBody(load, s.data, texture, true); break;
     case kPtVertices: {
       int32_t indices[kLoaderMaxPolygonVertices];
       int32_t count = 0;
-      if (!ParseVertexList(s.data, name, indices, count)) break;
+      if (!ParseVertexList(load, s.data, name, indices, count)) break;
       for (int i = 0; i < count; i++) polygon->AddVertex(indices[i]);
       break;
     }
     case kPtFlatCol: {
       nxVec3 c;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &c.x, &c.y, &c.z), 3, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f,%f,%f", &c.x, &c.y, &c.z), 3, keyword, s.data))
         polygon->SetFlatColor(c);
       break;
     }
@@ -310,7 +312,7 @@ nxPolygonTemplate* ParsePolygonTemplate(const char* name, char* data, nxTextureL
 }
 
 // Drops the polygons that name vertices the template lacks, each with a message.
-void CheckTemplatePolygons(nxThingTemplate* thingTemplate, const char* name) {
+void CheckTemplatePolygons(nxLoadContext& load, nxThingTemplate* thingTemplate, const char* name) {
   for (int i = 0; i < thingTemplate->GetNumPolygons();) {
     nxPolygonTemplate* const polygon = thingTemplate->GetPolygon(i);
     const int bad = thingTemplate->FindBadVertex(polygon);
@@ -318,12 +320,12 @@ void CheckTemplatePolygons(nxThingTemplate* thingTemplate, const char* name) {
       i++;
       continue;
     }
-    LoaderError(
+    load.Error(
         "Polygon '%s' of thing template '%s' names vertex %d, but the template has %d "
         "vertices; the polygon is left out!\n",
         polygon->GetName(), name ? name : "", polygon->GetVertex(bad),
         thingTemplate->GetNumVertices());
-    LoaderFatal();
+    load.Fatal();
     thingTemplate->DeletePolygon(i);
   }
 }
@@ -335,48 +337,49 @@ void MoveTemplateVertices(nxThingTemplate* thingTemplate, const nxMat3& m, const
 
 }  // namespace
 
-nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures,
-                             nxSector* sector) {
-  nxThing* const thing = NewThing(name, sector);
+nxThing* ParseThingStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
+                             nxTextureList* textures, nxSector* sector) {
+  nxThing* const thing = NewThing(load, name, sector);
   nxPolygonSetDefaults defaults;
   defaults.world = world;
   defaults.textures = textures;
   nxReversibleTransform transform;
   bool convex = false, moveable = false;
 
-  nxStatementReader reader(data, kThingTable, "Token '%s' not found while parsing a thing!\n");
+  nxStatementReader reader(load, data, kThingTable,
+                           "Token '%s' not found while parsing a thing!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kThingTable, s.id);
-    if (!TakesNoData(kThingTable, s.id) && !LoaderNeedData(s)) continue;
-    if (ParsePolygonSetStatement(thing, defaults, s, keyword)) continue;
+    if (!TakesNoData(kThingTable, s.id) && !load.NeedData(s)) continue;
+    if (ParsePolygonSetStatement(load, thing, defaults, s, keyword)) continue;
     switch (s.id) {
     case kBezier:
-      if (LoaderCheckName(s.name, "a bezier")) {
-        thing->AddCurve(ParseBezierStatement(s.name, world, s.data, textures, defaults.texture,
-                                             defaults.textureLength, thing));
-        loaderCounters.curves++;
+      if (load.CheckName(s.name, "a bezier")) {
+        thing->AddCurve(ParseBezierStatement(load, s.name, world, s.data, textures,
+                                             defaults.texture, defaults.textureLength, thing));
+        load.counters.curves++;
       }
       break;
     case kMoveable: moveable = true; break;
     case kConvex: convex = true; break;
-    case kMove: ParseThingMove(s.data, transform); break;
+    case kMove: ParseThingMove(load, s.data, transform); break;
     case kTemplate: {
       char templateName[256];
-      if (!LoaderCheckScan(ScanParams(s.data, "%s", templateName, sizeof(templateName)), 1, keyword,
-                           s.data))
+      if (!load.CheckScan(ScanParams(s.data, "%s", templateName, sizeof(templateName)), 1, keyword,
+                          s.data))
         break;
       nxThingTemplate* const source =
           world ? world->FindThingTemplate(templateName, true) : nullptr;
       if (!source) {
-        LoaderError("Can't find template '%s'!\n", templateName);
-        LoaderFatal();
+        load.Error("Can't find template '%s'!\n", templateName);
+        load.Fatal();
         break;
       }
       thing->MergeTemplate(source, defaults.texture, nullptr, nullptr);
       // The summary counts what the world holds: a template's curves as well as its polygons.
-      loaderCounters.polygons += source->GetNumPolygons();
-      loaderCounters.curves += source->GetNumCurves();
+      load.counters.polygons += source->GetNumPolygons();
+      load.counters.curves += source->GetNumCurves();
       break;
     }
     }
@@ -388,30 +391,31 @@ nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTex
   return thing;
 }
 
-nxThing* ParseSixfaceStatement(const char* name, nxWorld*, char* data, nxTextureList* textures,
-                               nxSector* sector) {
-  nxThing* const thing = NewThing(name, sector);
+nxThing* ParseSixfaceStatement(nxLoadContext& load, const char* name, nxWorld*, char* data,
+                               nxTextureList* textures, nxSector* sector) {
+  nxThing* const thing = NewThing(load, name, sector);
   Sixface box;
   LoaderUnitBox(box.corners);
   nxReversibleTransform transform;
   bool convex = false, moveable = false;
 
-  nxStatementReader reader(data, kSixfaceTable, "Token '%s' not found while parsing a sixface!\n");
+  nxStatementReader reader(load, data, kSixfaceTable,
+                           "Token '%s' not found while parsing a sixface!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kSixfaceTable, s.id);
-    if (!TakesNoData(kSixfaceTable, s.id) && !LoaderNeedData(s)) continue;
-    if (ParseSixfacePart(box, textures, s, keyword)) continue;
+    if (!TakesNoData(kSixfaceTable, s.id) && !load.NeedData(s)) continue;
+    if (ParseSixfacePart(load, box, textures, s, keyword)) continue;
     switch (s.id) {
     case kSxMoveable: moveable = true; break;
     case kSxConvex: convex = true; break;
     case kSxMove:
       transform = nxReversibleTransform();
-      ParseThingMove(s.data, transform);
+      ParseThingMove(load, s.data, transform);
       break;
-    case kSxFog: ParseFogStatement(thing, keyword, s.data); break;
+    case kSxFog: ParseFogStatement(load, thing, keyword, s.data); break;
     case kSxTrigger:
-    case kSxActivate: LoaderObjectTrigger(thing, s, s.id == kSxActivate, nullptr); break;
+    case kSxActivate: LoaderObjectTrigger(load, thing, s, s.id == kSxActivate, nullptr); break;
     }
   }
 
@@ -427,7 +431,8 @@ nxThing* ParseSixfaceStatement(const char* name, nxWorld*, char* data, nxTexture
   return thing;
 }
 
-nxThingTemplate* ParseThingTemplate(const char* name, char* data, nxTextureList* textures) {
+nxThingTemplate* ParseThingTemplate(nxLoadContext& load, const char* name, char* data,
+                                    nxTextureList* textures) {
   nxThingTemplate* const thingTemplate = new nxThingTemplate();
   nxNameObject::AddName(thingTemplate, name ? name : "");
   nxTextureHandle* texture = nullptr;
@@ -435,71 +440,72 @@ nxThingTemplate* ParseThingTemplate(const char* name, char* data, nxTextureList*
   nxMat3 moveMatrix;
   nxVec3 moveVector(0, 0, 0);
 
-  nxStatementReader reader(data, kTemplateTable,
+  nxStatementReader reader(load, data, kTemplateTable,
                            "Token '%s' not found while parsing a thing template!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kTemplateTable, s.id);
-    if (!LoaderNeedData(s)) continue;
+    if (!load.NeedData(s)) continue;
     switch (s.id) {
     case kTmVertex: {
       nxVec3 v;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f,%f,%f", &v.x, &v.y, &v.z), 3, keyword, s.data))
         thingTemplate->AddVertex(v);
       break;
     }
-    case kTmCircle: ParseCircle(thingTemplate, s.data); break;
+    case kTmCircle: ParseCircle(load, thingTemplate, s.data); break;
     case kTmPolygon:
-      if (LoaderCheckName(s.name, "a polygon"))
-        thingTemplate->AddPolygon(
-            ParsePolygonTemplate(s.name, s.data, textures, texture, textureLength, thingTemplate));
+      if (load.CheckName(s.name, "a polygon"))
+        thingTemplate->AddPolygon(ParsePolygonTemplate(load, s.name, s.data, textures, texture,
+                                                       textureLength, thingTemplate));
       break;
-    case kTmTexNr: texture = LoaderFindTexture(textures, s, keyword); break;
+    case kTmTexNr: texture = LoaderFindTexture(load, textures, s, keyword); break;
     case kTmTexLen:
-      LoaderCheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
+      load.CheckScan(ScanParams(s.data, "%f", &textureLength), 1, keyword, s.data);
       break;
-    case kTmFog: ParseTemplateFog(thingTemplate, s, keyword); break;
-    case kTmMove: ParseTemplateMove(s.data, moveMatrix, moveVector); break;
+    case kTmFog: ParseTemplateFog(load, thingTemplate, s, keyword); break;
+    case kTmMove: ParseTemplateMove(load, s.data, moveMatrix, moveVector); break;
     case kTmFile: {
       nxThingTemplateBuilder builder;
-      LoaderTemplateFile(builder, thingTemplate, s, keyword);
+      LoaderTemplateFile(load, builder, thingTemplate, s, keyword);
       break;
     }
     case kTmBezier:
-      if (LoaderCheckName(s.name, "a bezier"))
-        thingTemplate->AddCurve(
-            ParseBezierTemplate(s.name, s.data, textures, texture, textureLength, thingTemplate));
+      if (load.CheckName(s.name, "a bezier"))
+        thingTemplate->AddCurve(ParseBezierTemplate(load, s.name, s.data, textures, texture,
+                                                    textureLength, thingTemplate));
       break;
     case kTmCurveCenter: {
       nxVec3 c;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f", &c.x, &c.y, &c.z), 3, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f,%f,%f", &c.x, &c.y, &c.z), 3, keyword, s.data))
         thingTemplate->SetCurveCenter(c);
       break;
     }
     case kTmCurveScale: {
       float scale = 0;
-      if (LoaderCheckScan(ScanParams(s.data, "%f", &scale), 1, keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f", &scale), 1, keyword, s.data))
         thingTemplate->SetCurveScale(scale);
       break;
     }
     case kTmCurveControl: {
       nxVec3 p;
       nxVec2 uv;
-      if (LoaderCheckScan(ScanParams(s.data, "%f,%f,%f:%f,%f", &p.x, &p.y, &p.z, &uv.x, &uv.y), 5,
-                          keyword, s.data))
+      if (load.CheckScan(ScanParams(s.data, "%f,%f,%f:%f,%f", &p.x, &p.y, &p.z, &uv.x, &uv.y), 5,
+                         keyword, s.data))
         thingTemplate->AddCurveVertex(p, uv);
       break;
     }
     }
   }
-  CheckTemplatePolygons(thingTemplate, name);
-  CheckTemplateCurves(thingTemplate, name);
+  CheckTemplatePolygons(load, thingTemplate, name);
+  CheckTemplateCurves(load, thingTemplate, name);
   // The texture spaces were made from the vertices before the move and stay as they are.
   MoveTemplateVertices(thingTemplate, moveMatrix, moveVector);
   return thingTemplate;
 }
 
-nxThingTemplate* ParseSixfaceTemplate(const char* name, char* data, nxTextureList* textures) {
+nxThingTemplate* ParseSixfaceTemplate(nxLoadContext& load, const char* name, char* data,
+                                      nxTextureList* textures) {
   nxThingTemplate* const thingTemplate = new nxThingTemplate();
   nxNameObject::AddName(thingTemplate, name ? name : "");
   Sixface box;
@@ -507,15 +513,15 @@ nxThingTemplate* ParseSixfaceTemplate(const char* name, char* data, nxTextureLis
   nxMat3 moveMatrix;
   nxVec3 moveVector(0, 0, 0);
 
-  nxStatementReader reader(data, kSixfaceTemplateTable,
+  nxStatementReader reader(load, data, kSixfaceTemplateTable,
                            "Token '%s' not found while parsing a sixface template!\n");
   nxStatement s;
   while (reader.Next(s)) {
     const char* const keyword = LoaderKeyword(kSixfaceTemplateTable, s.id);
-    if (!LoaderNeedData(s)) continue;
-    if (ParseSixfacePart(box, textures, s, keyword)) continue;
-    if (s.id == kSxMove) ParseTemplateMove(s.data, moveMatrix, moveVector);
-    else if (s.id == kSxFog) ParseTemplateFog(thingTemplate, s, keyword);
+    if (!load.NeedData(s)) continue;
+    if (ParseSixfacePart(load, box, textures, s, keyword)) continue;
+    if (s.id == kSxMove) ParseTemplateMove(load, s.data, moveMatrix, moveVector);
+    else if (s.id == kSxFog) ParseTemplateFog(load, thingTemplate, s, keyword);
   }
 
   for (const nxVec3& c : box.corners) thingTemplate->AddVertex(c);

@@ -3,6 +3,7 @@
 #ifndef NX_LOADER_THINGSTMT_H
 #define NX_LOADER_THINGSTMT_H
 
+class nxLoadContext;
 class nxSector;
 class nxStatLight;
 class nxTextureList;
@@ -12,17 +13,19 @@ class nxWorld;
 
 // Each thing statement gives a new named thing of the sector, counted; the caller adds it to
 // the sector's list.
-nxThing* ParseThingStatement(const char* name, nxWorld* world, char* data, nxTextureList* textures,
-                             nxSector* sector);
-nxThing* ParseSixfaceStatement(const char* name, nxWorld* world, char* data,
+nxThing* ParseThingStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
+                             nxTextureList* textures, nxSector* sector);
+nxThing* ParseSixfaceStatement(nxLoadContext& load, const char* name, nxWorld* world, char* data,
                                nxTextureList* textures, nxSector* sector);
 // Each gives a new named template. A polygon that names a vertex the template lacks is
 // reported and left out when the template ends.
-nxThingTemplate* ParseThingTemplate(const char* name, char* data, nxTextureList* textures);
-nxThingTemplate* ParseSixfaceTemplate(const char* name, char* data, nxTextureList* textures);
+nxThingTemplate* ParseThingTemplate(nxLoadContext& load, const char* name, char* data,
+                                    nxTextureList* textures);
+nxThingTemplate* ParseSixfaceTemplate(nxLoadContext& load, const char* name, char* data,
+                                      nxTextureList* textures);
 
 // A new static light from the short form "x,y,z:radius,r,g,b,dynamic" or the CENTER, RADIUS,
 // DYNAMIC, COLOR and HALO statements; counted.
-nxStatLight* ParseLightStatement(char* data);
+nxStatLight* ParseLightStatement(nxLoadContext& load, char* data);
 
 #endif

@@ -15,6 +15,7 @@
 #include "engine/texturelist.h"
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
+#include "loader/loadcontext.h"
 #include "loader/portalstmt.h"
 #include "loader/sectorstmt.h"
 #include "loader/spritestmt.h"
@@ -27,24 +28,7 @@
 #include "util/nameobject.h"
 #include "util/ziparchive.h"
 
-nxLoaderCounters loaderCounters;
-
 namespace {
-
-// The directory part of the world file being read, with its final '/'; empty when none.
-std::string worldDirectory;
-
-// Sets the world file's directory for the time of one read.
-class nxWorldDirectoryScope {
- public:
-  explicit nxWorldDirectoryScope(const char* fileName) {
-    const char* const slash = strrchr(fileName, '/');
-    worldDirectory.assign(fileName, slash ? size_t(slash - fileName + 1) : 0);
-  }
-  ~nxWorldDirectoryScope() { worldDirectory.clear(); }
-  nxWorldDirectoryScope(const nxWorldDirectoryScope&) = delete;
-  nxWorldDirectoryScope& operator=(const nxWorldDirectoryScope&) = delete;
-};
 
 enum { kWorld = 1 };
 const nxTokenEntry kTopTable[] = {{kWorld, "WORLD"}, {0, nullptr}};
@@ -76,8 +60,7 @@ const unsigned char kZipSignature[4] = {'P', 'K', 3, 4};
 // Longest file or sector name that a LIBRARY or START statement may carry.
 const int kWordSize = 256;
 
-void PrintLoadSummary() {
-  const nxLoaderCounters& c = loaderCounters;
+void PrintLoadSummary(const nxLoaderCounters& c) {
   if (c.polygons == 0) return;
   nxEnginePrintf(kEngineMsgNotice, "Loaded world file:\n");
   nxEnginePrintf(kEngineMsgNotice, "  %d polygons (%d portals),\n", c.polygons, c.portals);
@@ -120,10 +103,10 @@ char* ReadWholeFile(FILE* file) {
 }
 
 // The text that a level or plain world file holds, or null after the file-level message.
-char* ReadWorldText(nxWorld* world, const char* fileName) {
+char* ReadWorldText(nxLoadContext& load, nxWorld* world, const char* fileName) {
   FILE* const file = fopen(fileName, "rb");
   if (!file) {
-    LoaderError(
+    load.Error(
         "Could not open world file '%s'!\n"
         "The world file should either be a .ZIP level file or else an ASCII\n"
         "file describing how the world looks.\n",
@@ -137,7 +120,7 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
     nxZipArchive* const zip = world->OpenArchive(fileName);
     char* const text = zip ? zip->Read("world") : nullptr;
     if (!text) {
-      LoaderError(
+      load.Error(
           "Could not find 'world' file inside ZIP archive '%s'!\n"
           "Are you sure '%s' is a valid Nubrix level archive?\n",
           fileName, fileName);
@@ -148,7 +131,7 @@ char* ReadWorldText(nxWorld* world, const char* fileName) {
   world->OpenArchive("precalc.zip");
   char* const text = ReadWholeFile(file);
   fclose(file);
-  if (!text) LoaderError("Could not read world file '%s'!\n", fileName);
+  if (!text) load.Error("Could not read world file '%s'!\n", fileName);
   // Every plain world file run from this folder shares that cache.
   world->SetCacheOwner(fileName, text);
   return text;
@@ -170,24 +153,25 @@ void ReadLevelConfig(nxWorld* world) {
   nxEnginePrintf(kEngineMsgNotice, "Lightmap grid size = %dx%d.\n", cellSize, cellSize);
 }
 
-void ParseLibraryEntry(nxWorld* world, const nxStatement& s) {
-  if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a library")) return;
+void ParseLibraryEntry(nxLoadContext& load, nxWorld* world, const nxStatement& s) {
+  if (!load.NeedData(s) || !load.CheckName(s.name, "a library")) return;
   const char* const name = s.name ? s.name : "";
   if (world->libraries.FindByName(name)) return;
   char fileName[kWordSize];
-  if (!LoaderCheckScan(ScanParams(s.data, "%s", fileName, kWordSize), 1, "LIBRARY", s.data)) return;
+  if (!load.CheckScan(ScanParams(s.data, "%s", fileName, kWordSize), 1, "LIBRARY", s.data)) return;
   nxLibrary* const library = new nxLibrary();
   nxNameObject::AddName(library, name);
   world->libraries.Push(library);
-  OpenLibraryFile(library, world, LoaderFileBesideWorld(fileName).c_str(), world->GetTextures());
+  LoaderReadLibraryFile(load, library, world, load.FileBesideWorld(fileName).c_str(),
+                        world->GetTextures());
 }
 
-void ParseStart(nxWorld* world, const nxStatement& s) {
-  if (!LoaderNeedData(s)) return;
+void ParseStart(nxLoadContext& load, nxWorld* world, const nxStatement& s) {
+  if (!load.NeedData(s)) return;
   char sector[kWordSize];
   float x = 0, y = 0, z = 0;
-  if (!LoaderCheckScan(ScanParams(s.data, "%s,%f,%f,%f", sector, kWordSize, &x, &y, &z), 4, "START",
-                       s.data))
+  if (!load.CheckScan(ScanParams(s.data, "%s,%f,%f,%f", sector, kWordSize, &x, &y, &z), 4, "START",
+                      s.data))
     return;
   world->SetStartSector(sector);
   world->startX = x;
@@ -196,35 +180,35 @@ void ParseStart(nxWorld* world, const nxStatement& s) {
 }
 
 // Text after the WORLD statement is a sign of a block closed too early.
-void CheckTrailingText(char* cursor) {
-  nxStatementReader rest(cursor, kTopTable, nullptr);
+void CheckTrailingText(nxLoadContext& load, char* cursor) {
+  nxStatementReader rest(load, cursor, kTopTable, nullptr);
   nxStatement s;
   if (!rest.Next(s) && !rest.Unmatched()) return;
-  LoaderError("Unexpected text after the WORLD statement: '%s'!\n",
-              rest.Unmatched() ? rest.BadToken() : "WORLD");
-  LoaderFatal();
+  load.Error("Unexpected text after the WORLD statement: '%s'!\n",
+             rest.Unmatched() ? rest.BadToken() : "WORLD");
+  load.Fatal();
 }
 
-bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
-  const nxLoaderRunnerScope scope(runner);
-  nxStatementReader top(text, kTopTable, nullptr);
+bool ReadWorldStatement(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner, char* text) {
+  nxStatementReader top(load, text, kTopTable, nullptr);
   nxStatement statement;
   if (!top.Next(statement)) {
     if (!top.Unclosed())
-      LoaderError("Expected a WORLD statement instead of '%s'!\n",
-                  top.Unmatched() ? top.BadToken() : "");
+      load.Error("Expected a WORLD statement instead of '%s'!\n",
+                 top.Unmatched() ? top.BadToken() : "");
     return false;
   }
-  if (!LoaderNeedData(statement)) return false;
+  if (!load.NeedData(statement)) return false;
   char* const data = statement.data;
-  CheckTrailingText(statement.rest);
+  CheckTrailingText(load, statement.rest);
 
-  nxStatementReader reader(data, kWorldTable, "Token '%s' not found while parsing a world!\n");
+  nxStatementReader reader(load, data, kWorldTable,
+                           "Token '%s' not found while parsing a world!\n");
   nxStatement s;
   while (reader.Next(s)) {
     switch (s.id) {
     case kTextures:
-      if (!LoaderNeedData(s)) break;
+      if (!load.NeedData(s)) break;
       // The polygons of sectors already read hold handles of the list: emptying it then would
       // leave them pointing at deleted textures.
       if (world->sectors.Length() == 0) world->GetTextures()->Clear();
@@ -232,29 +216,29 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
         nxEnginePrintf(kEngineMsgWarning,
                        "TEXTURES after the first sector: its textures are added to those in "
                        "use!\n");
-      if (!ParseTexturesStatement(world->GetTextures(), s.data, world, nullptr)) {
+      if (!ParseTexturesStatement(load, world->GetTextures(), s.data, world, nullptr)) {
         LoaderCompleteSpriteTemplates(world->spriteTemplates);
-        LoaderResolvePortals(world);
+        LoaderResolvePortals(load, world);
         return false;
       }
       break;
     case kSounds:
-      if (!LoaderNeedData(s)) break;
-      if (!ParseSoundsStatement(world, s.data, nullptr)) {
+      if (!load.NeedData(s)) break;
+      if (!ParseSoundsStatement(load, world, s.data, nullptr)) {
         LoaderCompleteSpriteTemplates(world->spriteTemplates);
-        LoaderResolvePortals(world);
+        LoaderResolvePortals(load, world);
         return false;
       }
       break;
-    case kLibrary: ParseLibraryEntry(world, s); break;
-    case kStart: ParseStart(world, s); break;
+    case kLibrary: ParseLibraryEntry(load, world, s); break;
+    case kStart: ParseStart(load, world, s); break;
     case kPlane:
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a plane")) break;
-      world->planes.Push(ParsePlaneStatement(s.data, s.name ? s.name : ""));
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a plane")) break;
+      world->planes.Push(ParsePlaneStatement(load, s.data, s.name ? s.name : ""));
       break;
     case kSector:
     case kRoom: {
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a sector")) break;
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a sector")) break;
       const char* const name = s.name ? s.name : "";
       if (world->sectors.FindByName(name)) {
         // The first keeps the name that portals and the start use: this one is left out.
@@ -263,55 +247,57 @@ bool ReadWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text) {
                        name);
         break;
       }
-      nxSector* const sector = s.id == kSector
-                                   ? ParseSectorStatement(name, world, s.data, world->GetTextures())
-                                   : ParseRoomStatement(name, world, s.data, world->GetTextures());
+      nxSector* const sector =
+          s.id == kSector ? ParseSectorStatement(load, name, world, s.data, world->GetTextures())
+                          : ParseRoomStatement(load, name, world, s.data, world->GetTextures());
       world->sectors.Push(sector);
-      LoaderSectorRead(sector);
+      LoaderSectorRead(load, sector);
       break;
     }
-    case kSprite: LoaderSpriteTemplate(world->spriteTemplates, s, world->GetTextures()); break;
+    case kSprite:
+      LoaderSpriteTemplate(load, world->spriteTemplates, s, world->GetTextures());
+      break;
     case kThing:
     case kSixface: {
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a thing template")) break;
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a thing template")) break;
       const char* const name = s.name ? s.name : "";
       if (world->FindThingTemplate(name, false)) break;
-      world->thingTemplates.Push(s.id == kThing
-                                     ? ParseThingTemplate(name, s.data, world->GetTextures())
-                                     : ParseSixfaceTemplate(name, s.data, world->GetTextures()));
+      world->thingTemplates.Push(
+          s.id == kThing ? ParseThingTemplate(load, name, s.data, world->GetTextures())
+                         : ParseSixfaceTemplate(load, name, s.data, world->GetTextures()));
       break;
     }
     case kCollection:
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a collection")) break;
-      world->collections.Push(ParseCollectionStatement(s.name ? s.name : "", world, s.data));
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a collection")) break;
+      world->collections.Push(ParseCollectionStatement(load, s.name ? s.name : "", world, s.data));
       break;
     case kScript:
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a script")) break;
-      CreateScript(runner, s.name ? s.name : "", s.data);
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a script")) break;
+      CreateScript(load, runner, s.name ? s.name : "", s.data);
       break;
     case kLightX:
-      if (!LoaderNeedData(s) || !LoaderCheckName(s.name, "a light animation")) break;
-      world->lightAnimations.Push(ParseLightXStatement(s.data, s.name ? s.name : ""));
+      if (!load.NeedData(s) || !load.CheckName(s.name, "a light animation")) break;
+      world->lightAnimations.Push(ParseLightXStatement(load, s.data, s.name ? s.name : ""));
       break;
     }
   }
   LoaderCompleteSpriteTemplates(world->spriteTemplates);
-  LoaderResolvePortals(world);
+  LoaderResolvePortals(load, world);
   return true;
 }
 
-bool ReadWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName) {
+bool ReadWorldFile(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner,
+                   const char* fileName) {
   // Runs refer to the objects of the world about to go, and scripts to its names.
   if (runner) runner->Reset();
   world->Clear();
-  loaderCounters = nxLoaderCounters();
-  const nxWorldDirectoryScope directory(fileName);
+  load.SetWorldFile(fileName);
 
-  std::unique_ptr<char[]> text(ReadWorldText(world, fileName));
+  std::unique_ptr<char[]> text(ReadWorldText(load, world, fileName));
   if (!text) return false;
   ReadLevelConfig(world);
-  if (!ReadWorldStatement(world, runner, text.get()) || LoaderStopped()) return false;
-  PrintLoadSummary();
+  if (!ReadWorldStatement(load, world, runner, text.get()) || load.Stopped()) return false;
+  PrintLoadSummary(load.counters);
   text.reset();
   if (nxZipArchive* const zip = world->GetArchive()) zip->Flush();
   return true;
@@ -321,33 +307,18 @@ bool ReadWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName)
 
 nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,
                                  const nxLoadErrors errors) {
-  const nxLoadScope load(errors);
-  return load.Result(ReadWorldStatement(world, runner, text));
+  nxLoadContext load(errors, world, runner);
+  return load.Result(ReadWorldStatement(load, world, runner, text));
 }
 
 nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
                            const nxLoadErrors errors) {
-  const nxLoadScope load(errors);
-  return load.Result(world && fileName && ReadWorldFile(world, runner, fileName));
-}
-
-namespace {
-
-std::string FileBesideDirectory(const std::string& directory, const char* fileName) {
-  if (!fileName || directory.empty() || fileName[0] == '/') return fileName ? fileName : "";
-  const std::string beside = directory + fileName;
-  if (platform::IsFile(beside.c_str()) && platform::CanRead(beside.c_str())) return beside;
-  return fileName;
-}
-
-}  // namespace
-
-std::string LoaderFileBesideWorld(const char* fileName) {
-  return FileBesideDirectory(worldDirectory, fileName);
+  nxLoadContext load(errors, world, runner);
+  return load.Result(world && fileName && ReadWorldFile(load, world, runner, fileName));
 }
 
 std::string FileBesideWorld(const char* worldFile, const char* fileName) {
-  const char* const slash = worldFile ? strrchr(worldFile, '/') : nullptr;
-  return FileBesideDirectory(slash ? std::string(worldFile, size_t(slash - worldFile + 1)) : "",
-                             fileName);
+  nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
+  load.SetWorldFile(worldFile);
+  return load.FileBesideWorld(fileName);
 }

@@ -14,6 +14,7 @@
 #include "geom/vector3.h"
 #include "loader/loadresult.h"
 
+class nxLoadContext;
 class nxLibrary;
 class nxObject;
 class nxPolyPlane;
@@ -25,18 +26,6 @@ class nxTextureList;
 class nxWorld;
 class nxZipArchive;
 
-// What the last OpenWorldFile made; reset by OpenWorldFile.
-struct nxLoaderCounters {
-  int polygons;
-  int portals;
-  int sectors;
-  int things;
-  int lights;
-  int curves;
-  int sprites;
-};
-extern nxLoaderCounters loaderCounters;
-
 // Empties the world and reads the file into it. Fails when the file or its "world" member
 // cannot be read, a top-level list fails, or (stopping at errors) a statement-level error
 // ends the read; the world then holds what was read before it. While it reads, the files that the world names on
@@ -44,11 +33,9 @@ extern nxLoaderCounters loaderCounters;
 // named (from the working directory).
 nxLoadResult OpenWorldFile(nxWorld* world, nxScriptRunner* runner, const char* fileName,
                            nxLoadErrors errors = nxLoadErrors::kStop);
-// The name under which a file that the world being read names is found on disk: the path beside
-// the world file when a readable file is there, else the name itself. Outside OpenWorldFile, and
-// for absolute names, always the name itself.
-std::string LoaderFileBesideWorld(const char* fileName);
-// The same for the world file of the given name, at any time: what a read of it would open.
+// The name under which a file that the world file of the given name names is found on disk: the
+// path beside the world file when a readable file is there, else the name itself (always for
+// absolute names). What a read of the world file opens.
 std::string FileBesideWorld(const char* worldFile, const char* fileName);
 // One WORLD statement; the text is cut up in place. Ends with the portal resolution.
 nxLoadResult ParseWorldStatement(nxWorld* world, nxScriptRunner* runner, char* text,
@@ -64,7 +51,6 @@ nxTextureHandle* AddTextureFile(nxWorld* world, const char* textureName, const c
 nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* fileName,
                           nxLoadErrors errors = nxLoadErrors::kStop,
                           nxLoadResult* result = nullptr);
-// Read while a world is read, a library joins the world's load: an error in it ends both.
 nxLoadResult OpenLibraryFile(nxLibrary* library, nxWorld* world, const char* fileName,
                              nxTextureList* textures, nxLoadErrors errors = nxLoadErrors::kStop);
 nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive,
@@ -74,19 +60,29 @@ nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArch
 // From the archive when it holds the file, else from the world's archive when that does, else
 // from disk. Null (after a message) when it cannot be read or decoded.
 nxRGBImage* LoadImageFile(const char* fileName, nxWorld* world, nxZipArchive* archive);
-nxSoundBufferObject* LoadSoundFile(const char* fileName, nxWorld* world, nxZipArchive* archive);
+// Within a load: its messages go into the load's result.
+nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* world,
+                          nxZipArchive* archive);
+nxSoundBufferObject* LoadSoundFile(nxLoadContext& load, const char* fileName, nxWorld* world,
+                                   nxZipArchive* archive);
+// Read while a world is read, a library joins the world's load: an error in it ends both.
+bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* world,
+                           const char* fileName, nxTextureList* textures);
 
 // The matrix notation: "IDENTITY", a ROT_X/ROT_Y/ROT_Z sequence, one value (uniform scale) or
 // nine values row by row. Anything else is reported and gives the identity; false then.
 bool ParseMatrix(char* data, nxMat3& matrix);
+bool ParseMatrix(nxLoadContext& load, char* data, nxMat3& matrix);
 bool ParseVector(const char* data, nxVec3& vector);
 
 // A PLANE body: a named texture-space plane.
-nxPolyPlane* ParsePlaneStatement(char* text, const char* name);
+nxPolyPlane* ParsePlaneStatement(nxLoadContext& load, char* text, const char* name);
 // A TEXTURES list: each entry's image becomes a texture of the list.
 bool ParseTexturesStatement(nxTextureList* textures, char* data, nxWorld* world,
                             nxZipArchive* archive);
+bool ParseTexturesStatement(nxLoadContext& load, nxTextureList* textures, char* data,
+                            nxWorld* world, nxZipArchive* archive);
 // A SOUNDS list: each sound not yet there becomes a child of the object.
-bool ParseSoundsStatement(nxObject* object, char* data, nxZipArchive* archive);
+bool ParseSoundsStatement(nxLoadContext& load, nxObject* object, char* data, nxZipArchive* archive);
 
 #endif

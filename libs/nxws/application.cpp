@@ -156,7 +156,7 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   dirty = bound;
   windowListWidth = width / 3;
   windowListHeight = width / 6;
-  SystemShowNotices = true;
+  system->SystemShowNotices = true;
 }
 
 nxApplication::~nxApplication() {

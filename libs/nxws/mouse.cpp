@@ -12,34 +12,22 @@
 
 nxMousePointer::nxMousePointer(nxMouse* const mouse, const int pointerId, const int px,
                                const int py, const int pw, const int ph, const int hx, const int hy)
-    : nxComponent(mouse),
-      pixmap(nullptr),
-      x(px),
-      y(py),
-      w(pw),
-      h(ph),
-      hotX(hx),
-      hotY(hy),
-      savedArea(nullptr) {
+    : nxComponent(mouse), x(px), y(py), w(pw), h(ph), hotX(hx), hotY(hy), savedArea(nullptr) {
   id = pointerId;
   state |= NXS_SELECTABLE;
 }
 
-nxMousePointer::~nxMousePointer() {
-  delete pixmap;
-  FreeArea();
-}
+nxMousePointer::~nxMousePointer() { FreeArea(); }
 
 void nxMousePointer::SetTexture(nxTextureHandle* const texture) {
-  delete pixmap;
-  pixmap = texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr;
+  pixmap.reset(texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr);
 }
 
 void nxMousePointer::DrawAt(const int px, const int py) {
   if (!pixmap || !app || !app->pipeline) return;
   const int x0 = px - hotX, y0 = py - hotY;
   app->pipeline->SaveArea(&savedArea, x0, y0, w, h);
-  app->pipeline->Pixmap(pixmap, x0, y0, w, h);
+  app->pipeline->Pixmap(pixmap.get(), x0, y0, w, h);
 }
 
 void nxMousePointer::RestoreArea() {

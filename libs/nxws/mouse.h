@@ -4,6 +4,8 @@
 #ifndef NX_NXWS_MOUSE_H
 #define NX_NXWS_MOUSE_H
 
+#include <memory>
+
 #include "nxws/component.h"
 
 class nxMouse;
@@ -13,8 +15,8 @@ struct nxDriverArea;
 
 class nxMousePointer : public nxComponent {
  public:
-  nxTexturePixmap* pixmap;  // owned; null without texture
-  int x, y, w, h;           // the shape in the pointer texture
+  std::unique_ptr<nxTexturePixmap> pixmap;  // null without texture
+  int x, y, w, h;                           // the shape in the pointer texture
   int hotX, hotY;
   nxDriverArea* savedArea;  // the screen beneath, from the last flush
 

@@ -22,7 +22,7 @@ nxStatic::nxStatic(nxComponent* const parentComponent, const int style)
 nxStatic::nxStatic(nxComponent* const parentComponent, nxTexturePixmap* const image)
     : nxComponent(parentComponent) {
   Setup(kSsPixmap);
-  pixmap = image;
+  pixmap.reset(image);
   ResizeToPreferred(0, 0);
 }
 
@@ -30,7 +30,7 @@ void nxStatic::Setup(const int style) {
   hotKey = -1;
   staticStyle = style;
   link = nullptr;
-  pixmap = nullptr;
+  pixmap.reset();
   textAlign = kTaVcenter;
   savedKeyboardCapture = savedMouseCapture = nullptr;
   linkFocused = false;
@@ -42,7 +42,7 @@ void nxStatic::Setup(const int style) {
   }
 }
 
-nxStatic::~nxStatic() { delete pixmap; }
+nxStatic::~nxStatic() = default;
 
 void nxStatic::SetText(const char* const label) {
   if (staticStyle == kSsText) {
@@ -134,7 +134,7 @@ void nxStatic::Draw() {
     break;
   }
   case kSsRect: Box(0, 0, w, h, 0); break;
-  case kSsPixmap: Pixmap(pixmap, 0, 0, w, h); break;
+  case kSsPixmap: Pixmap(pixmap.get(), 0, 0, w, h); break;
   case kSsText: {
     const int horizontal = textAlign & 3, vertical = (textAlign >> 2) & 3;
     if (!text || horizontal == 3 || vertical == 3) break;

@@ -3,6 +3,8 @@
 #ifndef NX_NXWS_STATIC_H
 #define NX_NXWS_STATIC_H
 
+#include <memory>
+
 #include "nxws/component.h"
 
 // Static styles.
@@ -25,7 +27,7 @@ class nxStatic : public nxComponent {
   int hotKey;
   int staticStyle;
   nxComponent* link;
-  nxTexturePixmap* pixmap;  // owned
+  std::unique_ptr<nxTexturePixmap> pixmap;
   int textAlign;
   nxComponent* savedKeyboardCapture;
   nxComponent* savedMouseCapture;

@@ -11,6 +11,9 @@ class nxOS2System : public nxSystemCore {
   int windowX, windowY;           // kWindowCentered: centred
   int windowWidth, windowHeight;  // -1: the driver's default
   bool systemMouseCursor;
+  // Time of the previous main-loop pass, -1 before the first. Nested runs of the loop (the
+  // windowing system's modal execution) share it: their first pass measures from the outer one.
+  int SystemLastFrameTime = -1;
 
   class EmbeddedWindowCallback : public nxOS2WindowCallback {
     nxOS2System* const owner;

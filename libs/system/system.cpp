@@ -13,11 +13,6 @@ nxConfigFile* SystemConfig = nullptr;
 nxFatalErrorFunc FatalErrorHandler = DefaultFatalReturn;
 bool SystemShutdownFlag = false;
 bool SystemLeaveLoopFlag = false;
-bool SystemShowNotices = false;
-int SystemVerbosity = 0;
-char SystemDriverClassOverride[100] = "";
-bool SystemAlive = false;
-int SystemLastFrameTime = -1;
 
 static FILE* debugFile = nullptr;
 static nxSystemClockFunc systemClock = nullptr;
@@ -110,6 +105,7 @@ void SystemPrintf(int type, const char* format, ...) {
   if (type >= kMsgInternalError && type <= kMsgWarning)
     SystemEscapeText(text, shown, sizeof(shown));
 
+  const int verbosity = System ? System->SystemVerbosity : 0;
   switch (type) {
   case kMsgInternalError:
   case kMsgFatalError:
@@ -123,7 +119,7 @@ void SystemPrintf(int type, const char* format, ...) {
   case kMsgInitialization:
     StdoutWrite(text);
     DebugWrite(text, true);
-    if (SystemShowNotices && System) System->ConsoleOut(text);
+    if (System && System->SystemShowNotices) System->ConsoleOut(text);
     break;
   case kMsgConsole:
     if (System && System->console) System->console->PutText("%s", text);
@@ -132,17 +128,17 @@ void SystemPrintf(int type, const char* format, ...) {
   case kMsgStdout: StdoutWrite(text); break;
   case kMsgDebug0: DebugWrite(text, false); break;
   case kMsgDebug1:
-    if (SystemVerbosity >= 1) DebugWrite(text, false);
+    if (verbosity >= 1) DebugWrite(text, false);
     break;
   case kMsgDebug2:
-    if (SystemVerbosity >= 2) DebugWrite(text, false);
+    if (verbosity >= 2) DebugWrite(text, false);
     break;
   case kMsgDebug0F: DebugWrite(text, true); break;
   case kMsgDebug1F:
-    if (SystemVerbosity >= 1) DebugWrite(text, true);
+    if (verbosity >= 1) DebugWrite(text, true);
     break;
   case kMsgDebug2F:
-    if (SystemVerbosity >= 2) DebugWrite(text, true);
+    if (verbosity >= 2) DebugWrite(text, true);
     break;
   default: break;
   }
@@ -170,7 +166,9 @@ void DebugPrintf(bool flush, const char* format, ...) {
 
 void DefaultFatalReturn(int, bool) {}
 
-void ClearSystemAliveFlag() { SystemAlive = false; }
+void ClearSystemAliveFlag() {
+  if (System) System->SystemAlive = false;
+}
 
 int SystemGetRealTime() {
   return static_cast<int>(static_cast<uint32_t>(platform::MonotonicMilliseconds()));

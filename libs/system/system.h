@@ -1,5 +1,7 @@
-// Process-wide state of the system driver: message output, the clock, the fatal-error hook
-// and the flags that end the main loop.
+// Process-wide state of the system driver: the one driver, the program's configuration, message
+// output, the clock, the fatal-error hook and the flags that end the main loop. What belongs to
+// one driver (the notices on the console, the verbosity, the -driver name, the loop's last frame
+// time) is a member of it.
 #ifndef NX_SYSTEM_SYSTEM_H
 #define NX_SYSTEM_SYSTEM_H
 
@@ -32,13 +34,6 @@ extern nxConfigFile* SystemConfig;
 extern nxFatalErrorFunc FatalErrorHandler;
 extern bool SystemShutdownFlag;
 extern bool SystemLeaveLoopFlag;
-extern bool SystemShowNotices;
-extern int SystemVerbosity;
-// 3D driver class name made by the option -driver; empty when none was given.
-extern char SystemDriverClassOverride[100];
-extern bool SystemAlive;
-// Time of the previous main-loop pass, -1 before the first.
-extern int SystemLastFrameTime;
 
 // Longest message text; longer messages are cut.
 const int kSystemMessageMax = 1023;
@@ -58,6 +53,7 @@ void SystemAlertText(const char* text);
 // as its own code says (usually by failing); only a program's main decides to end the process,
 // from the results it gets back.
 void DefaultFatalReturn(int code, bool mayReturn);
+// Clears the system driver's SystemAlive when one exists.
 void ClearSystemAliveFlag();
 
 // Milliseconds of a monotonic clock, truncated to 32 bits: only differences are meaningful,

@@ -62,7 +62,6 @@ nxSystemCore::nxSystemCore()
       refCount(0),
       scfiSystem(this) {
   System = this;
-  SystemAlive = true;
   UtilSetMessageOutput(UtilMessage);
   nxComRegistry::Init();
 }

@@ -66,6 +66,14 @@ class nxSystemCore {
   bool hasFocus;
   nxOptionEntry* optionList;  // only while ParseArgs runs
   int refCount;
+  // Notices (message type 4) also go to ConsoleOut; the windowing application sets it.
+  bool SystemShowNotices = false;
+  // Threshold of the verbose debug message types (8, 9, 11, 12); nothing in the system changes it.
+  int SystemVerbosity = 0;
+  // 3D driver class name made by the option -driver; empty when none was given.
+  char SystemDriverClassOverride[100] = "";
+  // Set while the driver lives; nothing reads it.
+  bool SystemAlive = true;
 
   // The system's own interface, embedded; every plug-in receives it.
   class EmbeddedSystem : public nxSystemInterface {

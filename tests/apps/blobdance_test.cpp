@@ -44,7 +44,6 @@ class Blobdance : public nxtest::ScratchTest {
     scratch.Write("stone4.gif", FileBytes(NX_SOURCE_DIR "/data/blobdance/stone4.gif"));
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
-    SystemLastFrameTime = -1;
   }
   void TearDown() override {
     SystemConfig = nullptr;

@@ -74,7 +74,8 @@ void LoaderTest::CopyUnlitLevel(const std::string& relative, const std::string& 
 bool LoaderTest::LoadText(const std::string& text) {
   scratch.Write("w.txt", text);
   // The reader goes on past statement-level errors, so that a test sees all of them.
-  return OpenWorldFile(world, nullptr, "w.txt", nxLoadErrors::kGoOn).ok;
+  loaded = OpenWorldFile(world, nullptr, "w.txt", nxLoadErrors::kGoOn);
+  return loaded.ok;
 }
 
 void TwoTextureTest::SetUp() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fake_system.h"
+#include "loader/loadresult.h"
 #include "testkit/scratch.h"
 
 class nxWorld;
@@ -37,12 +38,13 @@ class LoaderTest : public nxtest::ScratchTest {
   // Copies a level of data/ without the lightmaps shipped in it, which were lit with the demo's
   // ambient light: the level as its world and images make it, for a test to light.
   void CopyUnlitLevel(const std::string& relative, const std::string& name);
-  // A world text written to "w.txt" and read with OpenWorldFile.
+  // A world text written to "w.txt" and read with OpenWorldFile; its result is kept in loaded.
   bool LoadText(const std::string& text);
 
   static int fatalCalls;
   nxRecordingSystem sys;
   nxWorld* world = nullptr;
+  nxLoadResult loaded;
 
  private:
   static void RecordFatal(int, bool);

@@ -60,7 +60,7 @@ TEST_F(RoomTest, DimGivesABoxOfSixNamedWalls) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(north->GetVertexIndex(i), expected[i]);
   EXPECT_STREQ(nxNameObject::GetName(north->GetTexture()), "a.bmp");
   EXPECT_EQ(north->GetSector(), room);
-  EXPECT_EQ(loaderCounters.sectors, 1);
+  EXPECT_EQ(loaded.counters.sectors, 1);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
 
@@ -172,7 +172,7 @@ TEST_F(RoomTest, PortalsJoinRoomsDefinedInAnyOrder) {
   EXPECT_EQ(ab->GetAlpha(), 50);
   EXPECT_EQ(ba->GetSector(), Sector("a"));
   EXPECT_TRUE(ba->IsMirror());
-  EXPECT_EQ(loaderCounters.portals, 2);
+  EXPECT_EQ(loaded.counters.portals, 2);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
 
@@ -194,7 +194,7 @@ TEST_F(RoomTest, SecondPortalOnAPolygonReplacesTheFirst) {
   // Two portals waiting for one name.
   EXPECT_EQ(Sector("d")->GetPolygon("east")->GetPortal()->GetSector(), Sector("later"));
   EXPECT_EQ(Sector("d")->GetPolygon("west")->GetPortal()->GetSector(), Sector("later"));
-  EXPECT_EQ(loaderCounters.portals, 7);
+  EXPECT_EQ(loaded.counters.portals, 7);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 }
 

@@ -73,7 +73,7 @@ TEST_F(SectorTest, PolygonWithoutTextureBodyTakesItsFirstEdge) {
   nxPolygon3D* const reference = Reference(s, copy);
   reference->SetTextureSpaceVectors(s->Vwor(0), s->Vwor(1), 2);
   ExpectSameTextureSpace(p, reference);
-  EXPECT_EQ(loaderCounters.polygons, 1);
+  EXPECT_EQ(loaded.counters.polygons, 1);
   EXPECT_TRUE(
       sys.Printed("Loaded world file:\n  1 polygons (0 portals),\n  1 sectors, 0 things, 0 "
                   "sprites, \n  0 curves and 0 lights.\n"))
@@ -207,7 +207,7 @@ TEST_F(SectorTest, PortalsWarpsAndResolution) {
   // A second PORTAL replaces the first: only 'two' is looked for.
   EXPECT_EQ(one->GetPolygon("twice")->GetPortal()->GetSector(), two);
   EXPECT_EQ(fatalCalls, 1);
-  EXPECT_EQ(loaderCounters.portals, 6);
+  EXPECT_EQ(loaded.counters.portals, 6);
 }
 
 TEST_F(SectorTest, CircleOrders) {
@@ -280,7 +280,7 @@ TEST_F(SectorTest, SkydomeOverEightRimVertices) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetNumVertices(), 8 + 24 + 1);
   EXPECT_EQ(s->GetNumPolygons(), 48 + 8);
-  EXPECT_EQ(loaderCounters.polygons, 56);
+  EXPECT_EQ(loaded.counters.polygons, 56);
   nxPolygon3D* const first = s->GetPolygon("sky1_0_A");
   ASSERT_NE(first, nullptr);
   EXPECT_NE(s->GetPolygon("sky3_7_B"), nullptr);
@@ -335,3 +335,33 @@ TEST_F(SectorTest, BoundedListsAndBadNames) {
 }
 
 }  // namespace
+
+// A new sector takes the ambient light of the world it is read into, whichever world the
+// program shows: two worlds with their own options, read one after the other.
+TEST_F(SectorTest, NewSectorsTakeTheAmbientOfTheirOwnWorld) {
+  world->options.AmbientRed = 70;
+  world->options.AmbientGreen = 60;
+  world->options.AmbientBlue = 50;
+  nxWorld other;
+  other.options.AmbientRed = 5;
+  other.options.AmbientGreen = 6;
+  other.options.AmbientBlue = 7;
+  ASSERT_TRUE(Load("SECTOR 's' ( VERTEX (0,0,0) )"));
+  std::string text = "WORLD 'o' ( SECTOR 't' ( VERTEX (0,0,0) ) )";
+  ASSERT_TRUE(ParseWorldStatement(&other, nullptr, &text[0]));
+  const struct {
+    nxWorld* world;
+    const char* sector;
+    int r, g, b;
+  } cases[] = {{world, "s", 70, 60, 50}, {&other, "t", 5, 6, 7}};
+  for (const auto& c : cases) {
+    const nxSector* const sector =
+        static_cast<const nxSector*>(c.world->sectors.FindByName(c.sector));
+    ASSERT_NE(sector, nullptr) << c.sector;
+    int r = 0, g = 0, b = 0;
+    sector->GetAmbient(r, g, b);
+    EXPECT_EQ(c.r, r) << c.sector;
+    EXPECT_EQ(c.g, g) << c.sector;
+    EXPECT_EQ(c.b, b) << c.sector;
+  }
+}

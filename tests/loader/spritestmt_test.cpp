@@ -124,7 +124,7 @@ TEST_F(SpriteStatementTest, SpritesInSectorsAndRooms) {
            "  SPRITE 'idle' ( TEMPLATE (t,fly) ) )\n"
            "ROOM 'yard' ( DIM (4,2,4) SPRITE 'cat' ( TEMPLATE (t,default) MOVE (MATRIX (2)) ) )"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  EXPECT_EQ(3, loaderCounters.sprites);
+  EXPECT_EQ(3, loaded.counters.sprites);
   ASSERT_EQ(3, world->sprites.Length());
   nxSprite3D* const guard = static_cast<nxSprite3D*>(world->sprites.GetObject(0));
   nxSector* const hall = static_cast<nxSector*>(world->sectors.FindByName("hall"));

@@ -15,6 +15,7 @@
 #include "engine/thingtemplate.h"
 #include "engine/world.h"
 #include "loader/loader_helpers.h"
+#include "loader/loadcontext.h"
 #include "loader/templatebuilder.h"
 #include "loader/worldfile.h"
 #include "meshconv/meshconv_helpers.h"
@@ -177,8 +178,9 @@ TEST_F(TemplateFileTest, ASpriteTemplateFromAnMd2ModelHasItsFramesAndActions) {
   scratch.Write("quad.obj", kQuadObj);
   nxmeshtest::Loaded still = Direct("quad.obj");
   ASSERT_EQ(still.result, 1);
+  nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
   nxSpriteTemplateBuilder builder;
-  nxObject* const built = builder.Build(still.conv.get());
+  nxObject* const built = builder.Build(load, still.conv.get());
   ASSERT_NE(built, nullptr);
   nxSpriteTemplate* const one = static_cast<nxSpriteTemplate*>(built);
   ASSERT_EQ(one->GetNumFrames(), 1);
@@ -244,13 +246,14 @@ TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {
   c.AddFace(past, 3);
   const int line[2] = {0, 1};
   c.AddFace(line, 2);
+  nxLoadContext load(nxLoadErrors::kGoOn, nullptr, nullptr);
   nxThingTemplateBuilder things;
-  nxObject* const thing = things.Build(&c);
+  nxObject* const thing = things.Build(load, &c);
   ASSERT_NE(thing, nullptr);
   EXPECT_EQ(static_cast<nxThingTemplate*>(thing)->GetNumPolygons(), 2);
   delete thing;
   nxSpriteTemplateBuilder sprites;
-  nxObject* const sprite = sprites.Build(&c);
+  nxObject* const sprite = sprites.Build(load, &c);
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(static_cast<nxSpriteTemplate*>(sprite)->GetTriangles().GetCount(), 2);
   delete sprite;
@@ -259,8 +262,12 @@ TEST_F(TemplateFileTest, BuildersLeaveOutFacesWithBadCorners) {
                   "under three corners; template '' leaves them out!\n"))
       << sys.Text();
   c.numPoints++;  // more points than the rows hold
-  EXPECT_EQ(things.Build(&c), nullptr);
-  EXPECT_EQ(sprites.Build(&c), nullptr);
+  EXPECT_EQ(things.Build(load, &c), nullptr);
+  EXPECT_EQ(sprites.Build(load, &c), nullptr);
+  // The refusals are the load's messages, not only printed ones.
+  EXPECT_NE(load.Result(true).diagnostics.find("Model 'quad.obj' has 5 points and 4 faces"),
+            std::string::npos)
+      << load.Result(true).diagnostics;
 }
 
 // A square of the model, facing the camera at the origin from 5 units ahead, spanning x and y

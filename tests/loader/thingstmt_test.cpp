@@ -45,7 +45,7 @@ TEST_F(ThingStatementTest, ASixfaceIsABoxOfSixNamedFacesSeenFromOutside) {
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
   nxThing* const box = Thing("box");
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(loaderCounters.things, 1);
+  EXPECT_EQ(loaded.counters.things, 1);
   EXPECT_EQ(box->GetNumVertices(), 8);
   EXPECT_EQ(box->GetSector(), Sector("s"));
   ASSERT_EQ(box->GetNumPolygons(), 6);
@@ -144,7 +144,7 @@ TEST_F(ThingStatementTest, TemplatesOfTheWorldAndOfALibrary) {
   EXPECT_TRUE(box->IsMovable());
   EXPECT_EQ(Thing("none")->GetNumPolygons(), 0);
   // Template polygons count as read polygons.
-  EXPECT_EQ(loaderCounters.polygons, 1 + 1 + 6);
+  EXPECT_EQ(loaded.counters.polygons, 1 + 1 + 6);
 }
 
 TEST_F(ThingStatementTest, TemplatePolygonsWithVerticesTheTemplateLacksAreLeftOut) {
@@ -173,7 +173,7 @@ TEST_F(ThingStatementTest, LightsInTheirTwoForms) {
            ")\n"
            "ROOM 'r' ( LIGHT (CENTER (1,1,1) RADIUS (2)) )"));
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
-  EXPECT_EQ(loaderCounters.lights, 5);
+  EXPECT_EQ(loaded.counters.lights, 5);
   nxSector* const s = Sector("s");
   ASSERT_EQ(s->GetNumLights(), 4);
   const struct {
@@ -287,7 +287,7 @@ TEST_F(ThingStatementTest, BezierTemplatesAndCurveStatements) {
   nxThing* const d = Thing("d");
   ASSERT_NE(nullptr, d);
   ASSERT_EQ(3, d->GetNumCurves());
-  EXPECT_EQ(3, loaderCounters.curves);  // the loader's summary counts the merged curves
+  EXPECT_EQ(3, loaded.counters.curves);  // the loader's summary counts the merged curves
   const nxBezier* const b = static_cast<nxBezier*>(d->GetCurve(0));
   EXPECT_EQ(nxVec3(2, 2, 5), b->GetControlPoint(8));
   EXPECT_EQ(nxVec2(1, 1), b->GetTextureCoord(8));
@@ -299,7 +299,7 @@ TEST_F(ThingStatementTest, BezierInAThingChecksItsIndices) {
   nxThing* const t = Thing("t");
   ASSERT_NE(nullptr, t);
   ASSERT_EQ(1, t->GetNumCurves());
-  EXPECT_EQ(1, loaderCounters.curves);
+  EXPECT_EQ(1, loaded.counters.curves);
   EXPECT_EQ(world->GetTextures()->FindByName("a.bmp"), t->GetCurve(0)->GetTexture());
   // A thing in a sector has no control vertices of its own to name.
   EXPECT_TRUE(sys.Printed("Bezier 'b' names control vertex 0 of 0!\n")) << sys.Text();

@@ -110,7 +110,7 @@ TEST_F(WorldFileTest, StartAndSummary) {
   EXPECT_FLOAT_EQ(world->startZ, -3.0f);
   // No polygon was read: no summary.
   EXPECT_FALSE(sys.Printed("Loaded world file:"));
-  EXPECT_EQ(loaderCounters.polygons, 0);
+  EXPECT_EQ(loaded.counters.polygons, 0);
 }
 
 // Malformed files: the message of the statement, the fatal hook, and the reader carrying on.
@@ -417,7 +417,8 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
 
   for (const char* file : {"sample.txt", "stone.bmp", "wood.bmp", "floor.bmp"})
     CopyData(std::string("worlds/") + file, file);
-  ASSERT_TRUE(OpenWorldFile(world, nullptr, "sample.txt"));
+  loaded = OpenWorldFile(world, nullptr, "sample.txt");
+  ASSERT_TRUE(loaded);
   EXPECT_EQ(Describe(world), fromZip);
   EXPECT_EQ(fatalCalls, 0) << sys.Text();
 
@@ -427,8 +428,8 @@ TEST_F(WorldFileTest, ZipLevelAndPlainTextGiveTheSameWorld) {
   EXPECT_NE(fromZip.find("-> annex"), std::string::npos);
   EXPECT_NE(fromZip.find("-> hall"), std::string::npos);
   EXPECT_NE(fromZip.find("-> shed"), std::string::npos);
-  EXPECT_EQ(loaderCounters.sectors, 3);
-  EXPECT_EQ(loaderCounters.portals, 4);
+  EXPECT_EQ(loaded.counters.sectors, 3);
+  EXPECT_EQ(loaded.counters.portals, 4);
 }
 
 // What a program relies on in a loaded world before it prepares and draws it: every polygon has

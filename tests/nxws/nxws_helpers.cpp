@@ -112,7 +112,6 @@ void nxWsTest::SetUp() {
   scratch.Write("nxws.zip", ReadFile(NX_SOURCE_DIR "/data/nxws.zip"));
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
-  SystemLastFrameTime = -1;
   nxTestNow = 1000;
   SystemSetClock(TestClock);
   Configure("");
@@ -124,7 +123,6 @@ void nxWsTest::TearDown() {
   config.reset();
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
-  SystemShowNotices = false;
 }
 
 void nxWsTest::Configure(const std::string& videoLines, const std::string& skin) {

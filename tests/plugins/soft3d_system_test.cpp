@@ -44,7 +44,6 @@ class Soft3DSystem : public nxtest::ScratchTest {
     SystemConfig = nullptr;
     SystemShutdownFlag = false;
     SystemLeaveLoopFlag = false;
-    SystemLastFrameTime = -1;
   }
   void TearDown() override { SystemShutdownFlag = false; }
 };

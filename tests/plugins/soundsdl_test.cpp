@@ -344,7 +344,6 @@ TEST_F(SdlSoundRender, ProgramChoosesItThroughItsConfiguration) {
   SystemConfig = new nxConfigFile(scratch.File("program.cfg").c_str(), ';');
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
-  SystemLastFrameTime = -1;
 
   std::vector<int16_t> samples;
   for (int i = 0; i < 100; ++i) samples.push_back(static_cast<int16_t>(300 + 41 * i));

@@ -71,7 +71,7 @@ class ActorsApp : public ActorsTest {
     started = app->Start(4, argv);
     if (started) {
       app->colldet = false;
-      world = app->world;
+      world = app->world.get();
       camera = app->view->GetCamera();
     }
   }

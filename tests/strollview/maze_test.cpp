@@ -459,7 +459,8 @@ TEST_F(MazeTest, OnlyViewsOfStaticLightsWaitAtTheExit) {
        [](nxWorld* w, nxSector* s) { s->GetLight(0)->LightingFunc(w, NoCallback, nullptr); }, 0},
   };
   for (const auto& w : kWalks)
-    EXPECT_EQ(w.kept, CountPendingAfter(Exit(), w.run, app->world, Sector("r-2_0_4"))) << w.walk;
+    EXPECT_EQ(w.kept, CountPendingAfter(Exit(), w.run, app->world.get(), Sector("r-2_0_4")))
+        << w.walk;
 }
 
 TEST_F(MazeTest, LightWaitingAtTheExitLightsTheNewCell) {

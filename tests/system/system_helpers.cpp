@@ -104,12 +104,8 @@ void SystemTest::SetUp() {
 
   SystemConfig = nullptr;
   SystemCloseDebugFile();
-  SystemDriverClassOverride[0] = 0;
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
-  SystemShowNotices = false;
-  SystemVerbosity = 0;
-  SystemLastFrameTime = -1;
   SystemSetClock(nullptr);
   oldHandler = FatalErrorHandler;
   FatalErrorHandler = RecordingFatalHandler;
@@ -124,9 +120,6 @@ void SystemTest::TearDown() {
   SystemSetClock(nullptr);
   SystemShutdownFlag = false;
   SystemLeaveLoopFlag = false;
-  SystemShowNotices = false;
-  SystemVerbosity = 0;
-  SystemDriverClassOverride[0] = 0;
   if (fakeModule) dlclose(fakeModule);
 }
 

@@ -68,16 +68,16 @@ TEST_F(Messages, RoutingByType) {
       {6, 0, false, false, false, "m", "", "", ""},
       {7, 0, false, false, false, "", "", "m", ""},
       {8, 0, false, false, false, "", "", "", ""},
-      {8, 1, false, false, false, "", "", "m", ""},
-      {9, 1, false, false, false, "", "", "", ""},
-      {9, 2, false, false, false, "", "", "m", ""},
+      {8, 1, false, true, false, "", "", "m", ""},
+      {9, 1, false, true, false, "", "", "", ""},
+      {9, 2, false, true, false, "", "", "m", ""},
       {10, 0, false, false, false, "", "", "m", ""},
       {11, 0, false, false, false, "", "", "", ""},
-      {11, 1, false, false, false, "", "", "m", ""},
-      {12, 1, false, false, false, "", "", "", ""},
-      {12, 2, false, false, false, "", "", "m", ""},
-      {0, 2, false, false, false, "", "", "", ""},
-      {13, 2, false, false, false, "", "", "", ""},
+      {11, 1, false, true, false, "", "", "m", ""},
+      {12, 1, false, true, false, "", "", "", ""},
+      {12, 2, false, true, false, "", "", "m", ""},
+      {0, 2, false, true, false, "", "", "", ""},
+      {13, 2, false, true, false, "", "", "", ""},
       {1, 0, false, true, false, "", "", "", "Alert:m"},
       {2, 0, false, true, false, "", "", "", "Alert:m"},
       {3, 0, false, true, false, "", "", "", "Warn:m"},
@@ -96,8 +96,11 @@ TEST_F(Messages, RoutingByType) {
       system = new RoutingSystem;
       if (r.withConsole) system->console = new LogConsole(hooks);
     }
-    SystemVerbosity = r.verbosity;
-    SystemShowNotices = r.notices;
+    // Without a driver the verbosity is 0 and notices stay off the console.
+    if (system) {
+      system->SystemVerbosity = r.verbosity;
+      system->SystemShowNotices = r.notices;
+    }
     SystemCloseDebugFile();
     std::remove("debug.txt");
 
@@ -174,11 +177,12 @@ TEST_F(Messages, SystemLifetimeFlags) {
   {
     TestSystem system;
     EXPECT_EQ(&system, System);
-    EXPECT_TRUE(SystemAlive);
+    EXPECT_TRUE(system.SystemAlive);
+    ClearSystemAliveFlag();
+    EXPECT_FALSE(system.SystemAlive);
   }
   EXPECT_EQ(nullptr, System);
-  ClearSystemAliveFlag();
-  EXPECT_FALSE(SystemAlive);
+  ClearSystemAliveFlag();  // no driver: nothing to clear
 }
 
 TEST(SystemClock, InjectedClockAndRealClock) {

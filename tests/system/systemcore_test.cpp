@@ -131,7 +131,6 @@ TEST_F(SystemCore, ArgumentTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SystemDriverClassOverride[0] = 0;
     delete SystemConfig;
     SystemConfig = nullptr;
     if (*c.config) SetConfig(c.config);
@@ -485,7 +484,7 @@ TEST_F(SystemCore, DriverNameTooLongIsRefused) {
   const std::string printed = Initialize(system, {"-driver", name.c_str()}, &ok);
   EXPECT_FALSE(ok);
   EXPECT_NE(std::string::npos, printed.find("is too long!\n"));
-  EXPECT_STREQ("", SystemDriverClassOverride);
+  EXPECT_STREQ("", system.SystemDriverClassOverride);
 }
 
 TEST_F(SystemCore, PluginFailures) {

@@ -205,11 +205,11 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
     keptImages.swap(keptFiles);
     keptLibraries.swap(libraries);
   }
-  if (ImportWorld(fileName, !world)) {
+  std::string why;
+  if (ImportWorld(fileName, !world, why)) {
     if (world) SetWorldsPath(fileName);
     return true;
   }
-  const std::string why = EngineFirstError();
 
   if (world) {
     models.swap(kept);
@@ -226,7 +226,7 @@ bool nxEditorDocument::Open(const char* fileName, bool world) {
   return Fail(message.c_str());
 }
 
-bool nxEditorDocument::ImportWorld(const char* fileName, bool merge) {
+bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::string& why) {
   nxTextureList* const appTextures = appWorld ? appWorld->GetTextures() : nullptr;
   SystemPrintf(kMsgInitialization, "Number of textures in original world %d\n",
                appTextures ? appTextures->GetCount() : 0);
@@ -236,7 +236,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName, bool merge) {
   SystemPrintf(kMsgInitialization, "-------------------\n");
   SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
 
-  EngineFirstErrorReset();
+  why.clear();
   nxWorldSource read;
   std::string text;
   const bool scanned = fileName && ReadWorldText(fileName, text) && read.Scan(text.c_str());
@@ -270,6 +270,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName, bool merge) {
     ok = lost == result.fatalErrors;
   }
   if (!ok) {
+    why = result.message;
     // Said in the console only: a message box says it in the window.
     SystemPrintf(kMsgInitialization, "Loading of world failed!\n");
     SystemPrintf(kMsgInitialization, "Fatal error. returning without load\n");

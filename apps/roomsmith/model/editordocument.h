@@ -72,7 +72,8 @@ class nxEditorDocument {
   // sectors, thing templates and sprite templates into models. A merge (merge set) also takes a
   // file whose portals lead to sectors it does not hold: such a portal joins the model of that
   // name when there is one, and is a wall otherwise, said in GetOpenWarning().
-  bool ImportWorld(const char* fileName, bool merge = false);
+  // why: the first error message of a load that failed, else empty.
+  bool ImportWorld(const char* fileName, bool merge, std::string& why);
   // Milliseconds of a pause after a failed import, so that its console messages can be read;
   // none by default, since the window's message box says what failed.
   void SetFailurePause(int ms) { failurePause = ms; }
