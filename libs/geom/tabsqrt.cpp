@@ -18,7 +18,7 @@ static float BitsFloat(const uint32_t b) {
   return f;
 }
 
-void BuildSqrtTable() {
+static bool FillSqrtTable() {
   for (uint32_t i = 0; i < 32768; i++) {
     // lo in [1, 2) (exponent bit 23 set), hi in [2, 4) with the same mantissa.
     const float lo = BitsFloat(0x3F800000u | (i << 8));
@@ -26,6 +26,13 @@ void BuildSqrtTable() {
     sqrtTable[32768 + i] = FloatBits(sqrtf(lo)) & 0x007FFFFFu;
     sqrtTable[i] = FloatBits(sqrtf(hi)) & 0x007FFFFFu;
   }
+  return true;
+}
+
+void BuildSqrtTable() {
+  // The table never changes once filled: every world after the first finds it ready.
+  static const bool filled = FillSqrtTable();
+  (void)filled;
 }
 
 float TableSqrt(const float f) {

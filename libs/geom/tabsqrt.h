@@ -1,7 +1,7 @@
 #ifndef NX_GEOM_TABSQRT_H
 #define NX_GEOM_TABSQRT_H
 
-// Fills the process-wide square-root table; TableSqrt needs it built first.
+// Fills the process-wide square-root table, once per process; TableSqrt needs it built first.
 void BuildSqrtTable();
 
 // Square root of a non-negative float from the table: the argument's lowest exponent bit and

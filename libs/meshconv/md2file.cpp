@@ -165,7 +165,10 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   // The file's triangles run clockwise; the model's faces run the other way, so the corners
   // are taken last to first.
   std::vector<uint32_t> pairs;
-  std::vector<int> firstPoint(size_t(h[kNumVertices]), -1);
+  // Corners name their vertex in 16 bits: a header that counts more vertices (and has no frame
+  // to hold them) needs no larger table.
+  const int32_t namable = h[kNumVertices] < 0x10000 ? h[kNumVertices] : 0x10000;
+  std::vector<int> firstPoint(size_t(namable), -1);
   std::unordered_map<uint32_t, int> otherPairs;
   conv.Reserve(0, size_t(h[kNumTriangles]), 3 * size_t(h[kNumTriangles]));
   for (int t = 0; t < h[kNumTriangles]; t++) {

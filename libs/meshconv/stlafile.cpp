@@ -26,9 +26,11 @@ bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad) {
   return true;
 }
 
-// True when the word from p to end is the keyword, whatever the case of its letters.
+// True when the word from p to end is the keyword, whatever the case of its letters. A zero
+// byte of the word ends no comparison: a word longer than the keyword is another word.
 bool WordIs(const char* p, const char* end, const char* keyword) {
   for (; p < end; p++, keyword++) {
+    if (*keyword == 0) return false;
     const char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
     if (c != *keyword) return false;
   }

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_headless.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,3 +119,9 @@ void DrawFrame(nxCamera* camera) {
 }
 
 }  // namespace nxfuzz
+
+// A program lowers itself to idle priority when it starts, so that the rest of the machine stays
+// responsive. A fuzz program runs at the priority it was started with instead: at idle, a
+// fuzzing run of the targets that start a program got a few inputs a second whenever other work
+// kept the machine busy. Every change of priority in the process succeeds without one.
+extern "C" int setpriority(__priority_which_t, id_t, int) noexcept { return 0; }

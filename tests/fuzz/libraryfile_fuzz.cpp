@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     std::vector<char> text(data, data + size);
     text.push_back(0);
-    nxZipArchive archive("standard.zip");
+    // Only read from: one opening serves every input.
+    static nxZipArchive archive("standard.zip");
     ParseLibraryStatement(library, world, &archive, text.data(), world->GetTextures());
   }
   delete library;
