@@ -1,5 +1,6 @@
 // ROOM: a box of six walls made from a few numbers, with split walls, portals and per-wall
 // textures. Every record table is bounded; an entry past its limit is refused with a message.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -426,7 +427,19 @@ void MakeWallPolygon(nxLoadContext& load, RoomState& room, nxSector* sector,
 }
 
 void BuildRoom(nxLoadContext& load, RoomState& room, nxSector* sector) {
-  for (const nxVec3& c : room.corners) sector->AddVertex(room.matrix * c + room.vector);
+  // Every number read is finite, but a large MOVE times a large DIM need not be: a corner at
+  // infinity gives planes and a start of no number, which nothing can draw or save.
+  nxVec3 corners[8];
+  for (int i = 0; i < 8; i++) {
+    corners[i] = room.matrix * room.corners[i] + room.vector;
+    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) ||
+        !std::isfinite(corners[i].z)) {
+      load.Error("Room '%s' has a corner beyond the range of a float after its MOVE!\n", room.name);
+      load.Fatal();
+      return;
+    }
+  }
+  for (const nxVec3& c : corners) sector->AddVertex(c);
 
   static const struct {
     const char* name;

@@ -263,6 +263,11 @@ TEST_F(RoomTest, StatementErrors) {
        "Name 'a_wall_name_that_is_too_long!x' of a wall is longer than 29 characters!\n"},
       {"SPLIT ('a_wall_name_that_is_too_long!x',HOR(1))",
        "Name 'a_wall_name_that_is_too_long!x' of a wall is longer than 29 characters!\n"},
+      // Numbers each in range whose room is not: scaled or moved past the largest float.
+      {"MOVE (MATRIX (1e38)) DIM (7,1,7)",
+       "Room 'r' has a corner beyond the range of a float after its MOVE!\n"},
+      {"MOVE (V (3e38,0,0)) DIM (2e38,1,1)",
+       "Room 'r' has a corner beyond the range of a float after its MOVE!\n"},
   };
   for (const auto& c : cases) {
     sys.printed.clear();

@@ -471,7 +471,7 @@ TEST_F(EditorDocumentTest, PartsThatABspTreeCutsAreNoPolygonsOfTheModel) {
 // What the editor opens it saves so that it opens again and saves the same: a polygon too short
 // for the model's texture length keeps the texture space the file gave it (or gets one of its
 // own), and an empty sector that a portal leads to is written with the portal.
-TEST_F(EditorDocumentTest, SavesOfShortPolygonsAndPortalsToEmptySectorsOpenAgain) {
+TEST_F(EditorDocumentTest, SavesOfShortPolygonsPortalsToEmptySectorsAndDomesOpenAgain) {
   const struct {
     const char* name;
     const char* sectors;
@@ -489,6 +489,12 @@ TEST_F(EditorDocumentTest, SavesOfShortPolygonsAndPortalsToEmptySectorsOpenAgain
        " POLYGON 'f' (VERTICES (0,1,2,3) PORTAL ('shed')) )\n"
        " SECTOR 'shed' ()\n",
        "Sector 'shed' ("},
+      // The circle's point at a sine of pi lies a hair from its centre, which a save writes
+      // as the same zero: the dome keeps its triangles, and the points stay one.
+      {"dome.zip",
+       " SECTOR 's' ( TEXNR ('stone.bmp') CIRCLE (0,0,0:0,0,10,-8)"
+       " SKYDOME 'sky' (RADIUS (10) VERTICES (0,1,2,3,4,5,6,7)) )\n",
+       "POLYGON 'sky1_0_A'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

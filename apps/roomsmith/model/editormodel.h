@@ -231,5 +231,7 @@ void FormatNumber(char* buffer, size_t size, float value);
 std::string FormatDecimal(float value);
 // The fewest digits that read back as the same float, without an exponent.
 std::string FormatExact(float value);
+// A coordinate as a saved world gives it back: the number of the writer's text for it.
+float WrittenPosition(float value);
 
 #endif

@@ -57,6 +57,14 @@ nxEditorVertex NewVertex(const nxVec3& p) {
   return v;
 }
 
+// A vertex of a sector or thing as its save reads back. Two points that differ only beyond
+// the digits the writer gives (a sine of pi beside a zero on a CIRCLE) are one point once the
+// save is opened; taking them as written keeps them one point from the start, so that the
+// model saves the same text however often it is opened and saved.
+nxEditorVertex NewWrittenVertex(const nxVec3& p) {
+  return NewVertex(nxVec3(WrittenPosition(p.x), WrittenPosition(p.y), WrittenPosition(p.z)));
+}
+
 }  // namespace
 
 std::map<std::string, std::string> nxEditorModel::PlanSectorNames(
@@ -154,7 +162,7 @@ bool nxEditorModel::ConvertSector(nxSector* sector, bool force, const nxSectorIm
   // the model takes the polygons and vertices the file gave, not the parts, which the next load
   // cuts again.
   std::vector<int> map(sector->GetNumUnsplitVertices());
-  for (int i = 0; i < int(map.size()); i++) AddVertex(NewVertex(sector->Vobj(i)), &map[i]);
+  for (int i = 0; i < int(map.size()); i++) AddVertex(NewWrittenVertex(sector->Vobj(i)), &map[i]);
 
   for (int p = 0; p < sector->GetNumPolygons(); p++) {
     nxPolygon3D* const source = sector->GetPolygon(p);
@@ -253,7 +261,7 @@ bool nxEditorModel::ImportThingTemplate(const nxThingTemplate* source) {
 void nxEditorModel::ConvertThingTemplate(const nxThingTemplate* source) {
   std::vector<int> map(source->GetNumVertices());
   for (int i = 0; i < source->GetNumVertices(); i++)
-    AddVertex(NewVertex(source->GetVertex(i)), &map[i]);
+    AddVertex(NewWrittenVertex(source->GetVertex(i)), &map[i]);
   for (int p = 0; p < source->GetNumPolygons(); p++) {
     const nxPolygonTemplate* const from = source->GetPolygon(p);
     nxEditorPolygon* const polygon = new nxEditorPolygon(this);

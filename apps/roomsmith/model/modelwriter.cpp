@@ -76,6 +76,12 @@ std::string Position(float value) {
   return strtof(text.c_str(), nullptr) == value ? text : FormatExact(value);
 }
 
+}  // namespace
+
+float WrittenPosition(float value) { return strtof(Position(value).c_str(), nullptr); }
+
+namespace {
+
 std::string Short(float value) {
   char buffer[64];
   FormatNumber(buffer, sizeof(buffer), value);
