@@ -2,24 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "engine/world.h"
 #include "system/iface/systeminterface.h"
 
 nxWorld* CurrentWorld = nullptr;
-
-namespace {
-std::string firstError;
-bool firstErrorSet = false;
-}  // namespace
-
-void EngineFirstErrorReset() {
-  firstError.clear();
-  firstErrorSet = false;
-}
-
-const char* EngineFirstError() { return firstError.c_str(); }
 
 int32_t nxEnginePrintf(int type, const char* format, ...) {
   char text[1028];
@@ -27,10 +14,6 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  if ((type == kEngineMsgInternalError || type == kEngineMsgError) && !firstErrorSet) {
-    firstError = text;
-    firstErrorSet = true;
-  }
   nxSystemInterface* const system = CurrentSystem();
   if (!system) return static_cast<int32_t>(0x80004005u);
   return system->Print(type, text);

@@ -33,9 +33,5 @@ int32_t nxEnginePrintf(int type, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
-// The first error message the engine printed since EngineFirstErrorReset, "" when none: what a
-// program names as the reason of a load that failed.
-void EngineFirstErrorReset();
-const char* EngineFirstError();
 
 #endif
