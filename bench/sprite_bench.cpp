@@ -84,7 +84,7 @@ void DrawSprites(benchmark::State& state) {
 
   nxSector* const sector = world->NewSector();
   for (int k = 0; k < 100; k++) {
-    nxSprite3D* const sprite = t->NewSprite();
+    nxSprite3D* const sprite = t->NewSprite(0);
     world->sprites.Push(sprite);
     sprite->SetMove(-9 + 2 * (k % 10), -6.75f + 1.5f * (k / 10), 12);
     sprite->MoveToSector(sector);

@@ -286,7 +286,7 @@ void AddBot(const float size, nxSector* sector, const nxVec3& position, const fl
   bot->SetPosition(position);
   bot->sector = sector;
   if (bot->SetAction("default")) bot->SetFrame(0);
-  bot->InitSprite();
+  bot->InitSprite(world->GetTime());
   GuardBotList(world);
   bot->next = FirstBot;
   FirstBot = bot;
@@ -326,7 +326,7 @@ void LaunchMissile() {
     SystemPrintf(kMsgConsole, "Could not find '%s' sprite template!\n", name);
     return;
   }
-  nxSprite3D* const sprite = tmpl->NewSprite();
+  nxSprite3D* const sprite = tmpl->NewSprite(world->GetTime());
   nxNameObject::AddName(sprite, "missile");
   world->sprites.Push(sprite);
   sprite->MoveToSector(camera->GetSector());
@@ -400,7 +400,7 @@ nxSprite3D* AddSprite(const char* templateName, const char* spriteName, nxSector
     SystemPrintf(kMsgConsole, "Unknown sprite template '%s'!\n", templateName);
     return nullptr;
   }
-  nxSprite3D* const sprite = tmpl->NewSprite();
+  nxSprite3D* const sprite = tmpl->NewSprite(world->GetTime());
   nxNameObject::AddName(sprite, spriteName);
   world->sprites.Push(sprite);
   sprite->MoveToSector(sector);

@@ -189,7 +189,7 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
 }
 
 void Strollview::MoveCollide(const int elapsedTime, const int) {
-  CLights::UpdateAll();
+  CLights::UpdateAll(world->GetTime());
   if (colldet) {
     if (!walker.body_colliders_made) {
       CreateBodyColliders();

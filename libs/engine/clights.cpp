@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/globals.h"
-#include "engine/world.h"
 #include "engine/namedobjvector.h"
-#include "system/iface/systeminterface.h"
 #include "util/helpers.h"
 
 namespace {
@@ -49,8 +46,8 @@ CLights* CLights::FindByName(const char* name) {
   return nullptr;
 }
 
-void CLights::UpdateAll() {
-  for (int i = 0; i < numListed; i++) listed[i]->Update();
+void CLights::UpdateAll(const int ms) {
+  for (int i = 0; i < numListed; i++) listed[i]->Update(ms);
 }
 
 void CLights::SetPhase(int index, int type, int phaseDuration, int durationVariation,
@@ -64,16 +61,9 @@ void CLights::SetPhase(int index, int type, int phaseDuration, int durationVaria
   p.targetVariation = Clamp(targetVariation);
 }
 
-// The system clock in ticks of 1/60 s. The millisecond clock wraps at 32 bits; the ticks are
-// summed from its differences so that they keep counting across the wrap.
-int64_t CLights::Now() {
-  static bool started = false;
-  static int lastMs = 0;
-  static int64_t totalMs = 0;
-  int ms = 0;
-  if (nxSystemInterface* const system = CurrentSystem()) system->GetTime(&ms);
-  if (!started) {
-    started = true;
+int64_t CLights::Ticks(const int ms) {
+  if (!clockStarted) {
+    clockStarted = true;
     totalMs = ms;
   } else {
     totalMs += int32_t(uint32_t(ms) - uint32_t(lastMs));
@@ -82,19 +72,20 @@ int64_t CLights::Now() {
   return totalMs * 60 / 1000;
 }
 
-void CLights::Reset() {
-  endTick = Now() - 1;
+void CLights::Reset(const int ms) {
+  endTick = Ticks(ms) - 1;
   phase = startActive ? 1 : 4;
   start = phases[phase].target;
   duration = 0;
-  Update();
+  Update(ms);
 }
 
-void CLights::Update() {
-  const int64_t remaining = endTick - Now();
+void CLights::Update(const int ms) {
+  const int64_t now = Ticks(ms);
+  const int64_t remaining = endTick - now;
   // A phase without length is over at once; so is one whose end lies behind the clock.
   if (duration <= 0 || remaining < 0 || remaining > duration) {
-    NextPhase();
+    NextPhase(now);
     return;
   }
   const int64_t part = int64_t(delta) * remaining / duration;
@@ -108,7 +99,7 @@ void CLights::Update() {
   }
 }
 
-void CLights::NextPhase() {
+void CLights::NextPhase(const int64_t now) {
   start = phases[phase].target;
   phase++;
   if (cyclic) {
@@ -120,7 +111,7 @@ void CLights::NextPhase() {
   }
   const Phase& p = phases[phase];
   duration = int64_t(p.duration) + RandomRange(-p.durationVariation, p.durationVariation);
-  endTick = Now() + duration;
+  endTick = now + duration;
   target = (p.target + RandomRange(-p.targetVariation, p.targetVariation)) & kMaxValue;
   delta = std::abs(target - start);
 }

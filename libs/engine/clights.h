@@ -1,6 +1,6 @@
-// Animated light levels: each steps through six phases on the engine clock (ticks of 1/60 s)
+// Animated light levels: each steps through six phases on the system clock (ticks of 1/60 s)
 // and offers its current level, 0..65535, to the program. The world file's LIGHTX statement
-// makes them; the program calls UpdateAll once a frame.
+// makes them; the program calls UpdateAll once a frame with the clock's time.
 #ifndef NX_ENGINE_CLIGHTS_H
 #define NX_ENGINE_CLIGHTS_H
 
@@ -29,17 +29,18 @@ class CLights : public nxObject {
   bool IsCyclic() const { return cyclic; }
   bool IsStartActive() const { return startActive; }
 
-  // Starts over from the first phase of the start state.
-  void Reset();
-  // Advances to the clock: the level of the running phase, or the next phase when it is over.
-  void Update();
+  // The clock's time is handed in as milliseconds (nxWorld::GetTime, the system's GetTime).
+  // Starts over from the first phase of the start state at that time.
+  void Reset(int ms);
+  // Advances to the time: the level of the running phase, or the next phase when it is over.
+  void Update(int ms);
 
   int GetPhase() const { return phase; }
   int GetOutput() const { return output; }
   // The level the running phase heads for.
   int GetTarget() const { return target; }
 
-  static void UpdateAll();
+  static void UpdateAll(int ms);
   static CLights* FindByName(const char* name);
   // Position in the list, -1 when not listed.
   static int IndexOf(const CLights* light);
@@ -55,8 +56,10 @@ class CLights : public nxObject {
     int targetVariation = 0;
   };
 
-  static int64_t Now();
-  void NextPhase();
+  // The time in ticks. The millisecond clock wraps at 32 bits; the animation sums the
+  // differences of the readings it is given, so that its ticks keep counting across the wrap.
+  int64_t Ticks(int ms);
+  void NextPhase(int64_t now);
 
   bool cyclic = false;
   bool startActive = false;
@@ -68,6 +71,9 @@ class CLights : public nxObject {
   int target = 0;
   int64_t duration = 0;
   int output = 0;
+  bool clockStarted = false;
+  int lastMs = 0;
+  int64_t totalMs = 0;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "engine/curve.h"
 #include "engine/globals.h"
@@ -20,19 +19,6 @@
 namespace {
 
 const float kNearLimit = 0.01f;
-
-// Shared by every curve and only ever grown.
-struct CurveBuffers {
-  std::vector<nxVec3> camera;
-  std::vector<nxVec2> screen;
-  std::vector<nxVec2> clipped;
-  nxDrawRecordFX record;
-};
-
-CurveBuffers& Buffers() {
-  static CurveBuffers buffers;
-  return buffers;
-}
 
 // The lightmap colour of the cell under patch parameters (s, t).
 void LightmapColor(nxPolygonLightmap* lm, float s, float t, nxDrawVertexFX& v) {
@@ -59,19 +45,15 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
   nxReversibleTransform toCamera = *view;
   toCamera /= transform;
 
-  CurveBuffers& buf = Buffers();
+  nxFrameScratch::Mesh& buf = view->GetScratch().mesh;
   nxClipper* const clipper = view->GetClipper();
-  const size_t room = 3 + (clipper ? clipper->GetNumVertices() : 0);
-  if (buf.clipped.size() < room) buf.clipped.resize(room);
+  buf.GrowClipped(3 + (clipper ? clipper->GetNumVertices() : 0));
   const bool mirror = view->IsMirrored();
 
   for (nxCurve* curve : curves) {
     nxPolygonMesh* const mesh = curve->Tesselate(res);
     if (!mesh) continue;
-    if (static_cast<int>(buf.camera.size()) < mesh->numVertices) {
-      buf.camera.resize(mesh->numVertices);
-      buf.screen.resize(mesh->numVertices);
-    }
+    buf.Grow(mesh->numVertices);
     const nxEngineOptions& options = view->GetOptions();
     const float fov = static_cast<float>(options.FieldOfView);
     const float shiftX = options.FrameShiftX, shiftY = options.FrameShiftY;

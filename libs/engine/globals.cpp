@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/world.h"
 #include "system/iface/systeminterface.h"
 
 nxWorld* CurrentWorld = nullptr;
+nxSystemInterface* EngineSystem = nullptr;
 
 int32_t nxEnginePrintf(int type, const char* format, ...) {
   char text[1028];
@@ -14,7 +14,7 @@ int32_t nxEnginePrintf(int type, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  nxSystemInterface* const system = CurrentSystem();
+  nxSystemInterface* const system = EngineSystem;
   if (!system) return static_cast<int32_t>(0x80004005u);
   return system->Print(type, text);
 }

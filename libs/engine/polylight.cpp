@@ -28,32 +28,9 @@ namespace {
 // Polygon textures of this many texels or more get no lightmap.
 const int kMaxLightmapTexels = 999999;
 
-// The vertices of the polygon being lit, relative to the light; shared by every polygon and
-// deleted with the world of the walk that made it.
-class nxScratchVertices : public nxWorldScratch {
- public:
-  ~nxScratchVertices() override {
-    if (instance == this) instance = nullptr;
-  }
-  static std::vector<nxVec3>& Get(nxWorld* world, int n) {
-    if (!instance) {
-      instance = new nxScratchVertices();
-      if (world) world->AddScratchObject(instance);
-      else orphan.reset(instance);
-    }
-    if (static_cast<int>(instance->vertices.size()) < n) instance->vertices.resize(n);
-    return instance->vertices;
-  }
-
- private:
-  static nxScratchVertices* instance;
-  // Without a world to own it.
-  static std::unique_ptr<nxScratchVertices> orphan;
-  std::vector<nxVec3> vertices;
-};
-
-nxScratchVertices* nxScratchVertices::instance = nullptr;
-std::unique_ptr<nxScratchVertices> nxScratchVertices::orphan;
+// Polygons with at most this many vertices are lit from a copy on the stack: the walk of a
+// moving dynamic light runs every frame.
+const int kFewVertices = 32;
 
 // Pseudo-radiosity: the light goes back into the polygon's own sector through a mirror in the
 // polygon's plane, its colour filtered by (r, g, b).
@@ -155,7 +132,10 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   if (base || !plane || !context.frustum || !context.light) return;
   const int n = GetNumVertices();
   if (n < 3) return;
-  std::vector<nxVec3>& scratch = nxScratchVertices::Get(context.world, n);
+  nxVec3 few[kFewVertices];
+  std::vector<nxVec3> many;
+  if (n > kFewVertices) many.resize(n);
+  nxVec3* const outline = n > kFewVertices ? many.data() : few;
 
   const nxPlane3& wp = plane->WorldPlane();
   const nxVec3& o = context.frustum->GetOrigin();
@@ -164,8 +144,8 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   const float dist = std::fabs(side);
   if (dist < 1e-6f || dist >= context.light->GetRadius()) return;
 
-  for (int i = 0; i < n; i++) scratch[i] = Vcam(context.mirror ? n - 1 - i : i);
-  nxFrustrum* const lit = context.frustum->Intersect(scratch.data(), n);
+  for (int i = 0; i < n; i++) outline[i] = Vcam(context.mirror ? n - 1 - i : i);
+  nxFrustrum* const lit = context.frustum->Intersect(outline, n);
   if (!lit) return;
   const nxPlane3 fromLight(-wp.a, -wp.b, -wp.c, -side);
   // The distance test walks the clipped outline's edges and needs the plane whose normal goes

@@ -79,9 +79,7 @@ struct nxPolygonSet::VertexGrid {
   std::unordered_map<Key, std::vector<int>, Hash> cells;
 };
 
-nxPolygonSet::nxPolygonSet() {
-  if (CurrentWorld) cache.frameStamp = &CurrentWorld->GetFrameStamp();
-}
+nxPolygonSet::nxPolygonSet() = default;
 
 // The arrays take room for 10 vertices and 6 polygons with their first: a set that never holds
 // any (the reader's stand-ins for sectors not read yet) costs nothing more.
@@ -177,9 +175,15 @@ nxSplittablePolygon* nxPolygonSet::Container::GetPolygon(int i) {
 // ---------------------------------------------------------------------------------------------
 // Camera space
 
-void nxPolygonSet::TransformToCamera(const nxReversibleTransform& view) {
+void nxPolygonSet::TransformToCamera(const nxReversibleTransform& view, nxFrameStamp* stamp) {
   const int n = GetNumVertices();
   nxVec3* out;
+  if (stamp != cache.frameStamp) {
+    // The chain's arrays belong to the other stamp's pool, which hands them out again.
+    cache.frameStamp = stamp;
+    cache.chain = nullptr;
+    cache.current = nullptr;
+  }
   if (cache.frameStamp) {
     nxFrameStamp& fs = *cache.frameStamp;
     // Arrays of earlier frames went back to the pool with the frame.
@@ -210,13 +214,13 @@ void nxPolygonSet::TransformToCamera(const nxReversibleTransform& view) {
   cameraVertices = out;
 }
 
-void nxPolygonSet::RefreshCamera(const nxReversibleTransform& view) {
-  if (cache.frameStamp && cache.current && cameraVertices &&
+void nxPolygonSet::RefreshCamera(const nxReversibleTransform& view, nxFrameStamp* stamp) {
+  if (stamp && stamp == cache.frameStamp && cache.current && cameraVertices &&
       !cache.frameStamp->IsOlderThanFrame(cache.lastStamp) &&
       cache.current->stamp == cache.frameStamp->GetStamp() &&
       cache.current->GetCount() == GetNumVertices())
     return;
-  TransformToCamera(view);
+  TransformToCamera(view, stamp);
 }
 
 void nxPolygonSet::GetZRange(float& zmin, float& zmax) const {
@@ -405,7 +409,7 @@ void nxPolygonSet::DrawPolygons(nxPolygon3D** list, int count, nxRenderView* vie
     nxPolygonSet* const set = p->GetParent();
     if (!set || p->IsSplit() || !p->GetPlane()) continue;
     nxPolygon2D* const screen = TakeScreenPolygon(view->GetWorld());
-    set->RefreshCamera(*view);
+    set->RefreshCamera(*view, view->GetFrameStamp());
     if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, zTest, p->GetPlane());
@@ -433,7 +437,7 @@ bool nxPolygonSet::DrawWithCBuffer(nxSplittablePolygon** list, int count, nxRend
     bool visible = false;
     if (set && !p->IsSplit() && p->GetPlane()) {
       screen = TakeScreenPolygon(world);
-      set->RefreshCamera(*view);
+      set->RefreshCamera(*view, view->GetFrameStamp());
       if (ProjectToScreen(p, view, *screen, true, view->IsMirrored())) {
         const nxVec2* const v = screen->GetVertices();
         const int m = screen->GetNumVertices();
@@ -458,7 +462,7 @@ void nxPolygonSet::DrawStack(nxPolygon2DStack* stack, nxRenderView* view) {
   nxPolygon2D* screen;
   while (stack->Pop(p, screen)) {
     if (nxPolygonSet* const set = p->GetParent()) {
-      set->RefreshCamera(*view);
+      set->RefreshCamera(*view, view->GetFrameStamp());
       p->GetPlane()->WorldToCamera(*view, p->Vcam(0));
       DrawPolygon(p, screen, view, false, p->GetPlane());
     }

@@ -48,7 +48,7 @@ class nxPolygonContainer {
 // Camera-space vertices of a set, kept per camera stamp of a frame stamp. Without a frame stamp
 // the set keeps one array of its own and transforms it on every request.
 struct nxVertexArrayCache {
-  nxFrameStamp* frameStamp = nullptr;
+  nxFrameStamp* frameStamp = nullptr;  // whose pool the chain's arrays come from
   uint32_t lastStamp = 0;
   nxCameraVertexArray* chain = nullptr;
   nxCameraVertexArray* current = nullptr;
@@ -95,11 +95,13 @@ class nxPolygonSet : public nxObject {
   nxPolygon3D** GetPolygons() { return polygons.data(); }
   nxPolygonContainer* GetContainer() { return &container; }
 
-  // Camera-space vertices: M * (w - o) for the view's matrix and origin, once per camera stamp.
-  void SetFrameStamp(nxFrameStamp* stamp) { cache.frameStamp = stamp; }
-  void TransformToCamera(const nxReversibleTransform& view);
-  // TransformToCamera unless the camera vertices are already those of the current stamp.
-  void RefreshCamera(const nxReversibleTransform& view);
+  // Camera-space vertices: M * (w - o) for the view's matrix and origin, kept in an array of the
+  // frame stamp's pool under its current camera stamp (the stamp of the world being drawn or
+  // lit); without a stamp, in the set's own array.
+  void TransformToCamera(const nxReversibleTransform& view, nxFrameStamp* stamp);
+  // TransformToCamera unless the camera vertices are already those of the stamp's current
+  // camera stamp.
+  void RefreshCamera(const nxReversibleTransform& view, nxFrameStamp* stamp);
   // Smallest and largest camera-space z of the vertices.
   void GetZRange(float& zmin, float& zmax) const;
   // The convex hull (camera x, y) of the points where the polygons' camera-space edges cross

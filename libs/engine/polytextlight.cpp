@@ -22,6 +22,8 @@ namespace {
 
 int Nearest(float x) { return static_cast<int>(lroundf(x)); }
 
+const int kFewCorners = 32;
+
 uint8_t AddSaturated(uint8_t value, int add) {
   const int sum = value + add;
   return static_cast<uint8_t>(sum > 255 ? 255 : sum);
@@ -73,7 +75,8 @@ struct TextureFrame {
   }
 };
 
-// The coverage grids of one ShineLightmap; they only grow.
+// The coverage grids of one ShineLightmap (the lighting pass, not a frame: one call's grid
+// costs nothing next to the cells it lights).
 struct CoverageGrid {
   std::vector<float> value;
   std::vector<uint8_t> marked;
@@ -102,11 +105,6 @@ struct CoverageGrid {
     g->marked[row * g->width + column] = 1;
   }
 };
-
-CoverageGrid& Grid() {
-  static CoverageGrid grid;
-  return grid;
-}
 
 // A shadow of another polygon that falls on the point.
 bool Shadowed(const nxShadowList& shadows, const nxPolygon3D* self, const nxVec3& point) {
@@ -153,7 +151,7 @@ void nxPolygonTexture::ShineLightmap(nxShineContext& context) {
     if (lightmap->GetStaticMapSize(c) >= cells) planes[c] = lightmap->GetStaticMap(c);
   }
 
-  CoverageGrid& grid = Grid();
+  CoverageGrid grid;
   grid.Reset(lw, lh);
   const nxFrustrum* const lit = context.frustum;
   const int nl = lit->GetNumVertices();
@@ -292,8 +290,12 @@ void nxPolygonTexture::AddPatch(const nxLightPatch& patch, uint8_t* const real[3
   const float color[3] = {light->GetRed(), light->GetGreen(), light->GetBlue()};
   const float cosFactor = polygon->GetLightingCosinusFactor(*options);
 
-  std::vector<nxVec2>& points = Grid().points;
-  points.resize(n);
+  // A patch is a polygon clipped to a light's outline: a few corners, kept on the stack, since
+  // every dirty polygon recalculates its patches each frame.
+  nxVec2 few[kFewCorners];
+  std::vector<nxVec2> many;
+  if (n > kFewCorners) many.resize(n);
+  nxVec2* const points = n > kFewCorners ? many.data() : few;
   float minY = 1e30f, maxY = -1e30f;
   for (int i = 0; i < n; i++) {
     points[i] = frame.CellAt(patch.GetVertex(i) + centre, iminU, iminV, cellSize, 0.0f);

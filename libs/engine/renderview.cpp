@@ -27,4 +27,5 @@ nxFrameScratch& nxRenderView::GetScratch() {
 void nxRenderView::SetWorld(nxWorld* const w) {
   world = w;
   options = w ? &w->options : &kDefaultEngineOptions;
+  frameStamp = w ? &w->GetFrameStamp() : nullptr;
 }

@@ -3,7 +3,9 @@
 #ifndef NX_ENGINE_RENDERVIEW_H
 #define NX_ENGINE_RENDERVIEW_H
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/engineoptions.h"
@@ -14,6 +16,8 @@
 
 class nxClipper;
 class nxDriver2D;
+class nxFrameStamp;
+class nxLight;
 class nxPolygon3D;
 class nxRenderView;
 class nxWorld;
@@ -40,6 +44,31 @@ struct nxFrameScratch {
   nxFogRecord fog;
   nxVec3 clipVertices[kDrawMaxVertices];
   nxPolygon2D screen{kDrawMaxVertices};
+  // The mesh of the sprite or curve being drawn, one entry per vertex (the FX vertex as an
+  // unclipped triangle hands it over, and where it lies against the view), the corners of a
+  // clipped triangle and the record handed to the driver. Only ever grown, so that a warm frame
+  // allocates nothing.
+  struct Mesh {
+    std::vector<nxVec3> camera;
+    std::vector<nxVec2> screen;
+    std::vector<nxDrawVertexFX> fx;
+    std::vector<uint8_t> where;
+    std::vector<nxVec2> clipped;
+    nxDrawRecordFX record;
+
+    void Grow(int n) {
+      if (static_cast<int>(camera.size()) >= n) return;
+      camera.resize(n);
+      screen.resize(n);
+      fx.resize(n);
+      where.resize(n);
+    }
+    void GrowClipped(size_t n) {
+      if (clipped.size() < n) clipped.resize(n);
+    }
+  } mesh;
+  // The lights a sprite's lighting update found near it.
+  std::vector<nxLight*> nearbyLights;
 };
 
 // A fog volume the view passes through (camera space).
@@ -72,6 +101,9 @@ class nxRenderView : public nxCamera {
   void SetWorld(nxWorld* w);
   nxWorld* GetWorld() const { return world; }
   const nxEngineOptions& GetOptions() const { return *options; }
+  // The drawn world's frame stamp, under which the polygon sets keep their camera vertices; null
+  // for a view of no world.
+  nxFrameStamp* GetFrameStamp() const { return frameStamp; }
   // The frame's scratch space: the drawn world's, or for a view of no world its own, which the
   // views copied from it share.
   nxFrameScratch& GetScratch();
@@ -100,6 +132,7 @@ class nxRenderView : public nxCamera {
   nxClipper* view = nullptr;
   nxWorld* world = nullptr;
   const nxEngineOptions* options = &kDefaultEngineOptions;
+  nxFrameStamp* frameStamp = nullptr;
   nxDriver3D* g3d = nullptr;
   nxDriver2D* g2d = nullptr;
   nxPolygon3D* portalPolygon = nullptr;

@@ -180,7 +180,7 @@ bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visibl
     DrawPolygons(list, count, view, false);
   }
   if (useStatic) {
-    staticThing->TransformToCamera(*view);
+    staticThing->TransformToCamera(*view, view->GetFrameStamp());
     NodeDraw data{staticThing, view};
     staticTree->Back2Front(view->GetOrigin(), DrawNode, &data);
   }
@@ -243,7 +243,7 @@ void nxSector::AddHalos(nxRenderView* view) {
 
 void nxSector::Draw(nxRenderView* view) {
   drawDepth++;
-  TransformToCamera(*view);
+  TransformToCamera(*view, view->GetFrameStamp());
   if (nxWorld* const world = view->GetWorld())
     world->GetFrameStats().polygonsConsidered += GetNumPolygons();
   const int fogMode = BeginFog(view);

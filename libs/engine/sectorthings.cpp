@@ -114,7 +114,7 @@ void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
   // sprite visible; sprites behind the crates of the static thing stay unmarked.
   std::unique_ptr<nxSpriteBoxPass> pass;
   if (!sprites.empty()) pass.reset(new nxSpriteBoxPass(sprites, staticTree, view));
-  staticThing->TransformToCamera(*view);
+  staticThing->TransformToCamera(*view, view->GetFrameStamp());
   CBufferWalk walk{staticThing, view, stack};
   staticTree->Front2Back(view->GetOrigin(), InsertNode, &walk);
   if (pass) pass->Finish(visible);

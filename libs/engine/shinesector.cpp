@@ -44,7 +44,8 @@ void nxSector::CheckFrustum(nxShineContext& context) {
   SetDrawDepth(GetDrawDepth() + 1);
 
   // The polygons read the sector's vertices relative to the frustum's apex.
-  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
+  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()),
+                    context.world ? &context.world->GetFrameStamp() : nullptr);
   const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;

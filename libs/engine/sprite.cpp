@@ -12,7 +12,6 @@
 #include "engine/texture.h"
 #include "engine/texturelist.h"
 #include "geom/transform.h"
-#include "system/iface/systeminterface.h"
 #include "system/system.h"
 #include "util/nameobject.h"
 
@@ -191,11 +190,11 @@ void nxSpriteTemplate::GenerateLOD() {
   lodIndices.swap(newIndex);
 }
 
-nxSprite3D* nxSpriteTemplate::NewSprite() {
+nxSprite3D* nxSpriteTemplate::NewSprite(const int now) {
   nxSprite3D* const sprite = new nxSprite3D();
   sprite->SetTemplate(this);
   sprite->SetAction("default");
-  sprite->InitSprite();
+  sprite->InitSprite(now);
   return sprite;
 }
 
@@ -217,15 +216,13 @@ nxSprite3D::~nxSprite3D() {
   RemoveFromSectors();
 }
 
-void nxSprite3D::InitSprite() {
+void nxSprite3D::InitSprite(const int now) {
   if (!tmpl) {
     nxEnginePrintf(kEngineMsgError, "There is no defined template for this sprite!\n");
     Fatal(0, false);
     return;
   }
   if (!action) action = tmpl->GetFirstAction();
-  int now = 0;
-  if (nxSystemInterface* const system = CurrentSystem()) system->GetTime(&now);
   lastTime = now;
   inverse = orientation.GetInverse();
   drawMode = 0;

@@ -142,8 +142,9 @@ class nxSpriteTemplate : public nxObject {
   // order is the one the template was built in.
   const int* GetLodIndices() const { return lodIndices.empty() ? nullptr : lodIndices.data(); }
 
-  // A new sprite of this template, in its "default" action when it has one.
-  nxSprite3D* NewSprite();
+  // A new sprite of this template, in its "default" action when it has one, started at the
+  // clock's time now (milliseconds, as nxWorld::GetTime gives it).
+  nxSprite3D* NewSprite(int now);
 
   // The skeleton that drives the vertices (owned; a new one deletes the old), or null.
   void SetSkeleton(nxSkeleton* s);
@@ -173,9 +174,10 @@ class nxSprite3D : public nxObject {
   // A template with a skeleton gives the sprite a skeleton state of its own.
   void SetTemplate(nxSpriteTemplate* t);
   nxSpriteTemplate* GetTemplate() const { return tmpl; }
-  // The first action when there is none yet, the clock's time as the last frame change, the
-  // inverse orientation, draw mode 0. Without a template: a message and the fatal-error hook.
-  void InitSprite();
+  // The first action when there is none yet, now (the clock's time in milliseconds, as
+  // nxWorld::GetTime gives it) as the last frame change, the inverse orientation, draw mode 0.
+  // Without a template: a message and the fatal-error hook.
+  void InitSprite(int now);
 
   // False (nothing changes) when the template has no action of that name.
   bool SetAction(const char* name);
@@ -258,7 +260,8 @@ class nxSprite3D : public nxObject {
   // Draws the sprite into the view (through the view's callback when it has one). Without a
   // texture nothing is drawn; the first such draw reports it (message and fatal-error hook).
   void Draw(nxRenderView* view);
-  // The reduced triangle list for the first kept vertices, in the shared list that Draw uses.
+  // The reduced triangle list for the first kept vertices, in the sprite's own list that Draw
+  // uses (rebuilt by every call).
   const nxTriangleList& BuildLodTriangles(int kept);
 
   // The programs' own mark; the engine never reads it.
@@ -296,6 +299,9 @@ class nxSprite3D : public nxObject {
   int maxLights = 0;
   int lightFlags = 0;
   DrawCallback drawCallback = nullptr;
+  // The reduced triangles of the last BuildLodTriangles, and where each vertex ended up there.
+  nxTriangleList lodTriangles;
+  std::vector<int> lodResolved;
   bool reportedNoTexture = false;
   bool userFlag = false;
   bool visibleMark = false;

@@ -32,34 +32,6 @@ constexpr uint8_t kBeyondBelow = 16;
 constexpr uint8_t kBeyondAbove = 32;
 constexpr uint8_t kBeyond = kBeyondLeft | kBeyondRight | kBeyondBelow | kBeyondAbove;
 
-// Shared by every sprite and only ever grown, so drawing allocates nothing once warmed up.
-struct SpriteBuffers {
-  std::vector<nxVec3> camera;
-  std::vector<nxVec2> screen;
-  // Per vertex: the record's vertex as an unclipped triangle hands it over, and where it lies
-  // (kBehind and the kOutside bits).
-  std::vector<nxDrawVertexFX> fx;
-  std::vector<uint8_t> where;
-  std::vector<nxVec2> clipped;
-  std::vector<int> resolved;  // per vertex, for the reduced triangle list
-  std::vector<nxLight*> lights;
-  nxTriangleList lodTriangles;
-  nxDrawRecordFX record;
-
-  void Grow(const int n) {
-    if (static_cast<int>(camera.size()) >= n) return;
-    camera.resize(n);
-    screen.resize(n);
-    fx.resize(n);
-    where.resize(n);
-  }
-};
-
-SpriteBuffers& Buffers() {
-  static SpriteBuffers buffers;
-  return buffers;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -81,12 +53,14 @@ void nxSpriteFrame::ComputeNormals(const nxTriangleList& triangles, const nxVec3
 
 void nxSprite3D::ApplyPendingLighting(nxWorld* world) {
   if (maxLights <= 0) return;
-  std::vector<nxLight*>& lights = Buffers().lights;
+  if (!world) {
+    UpdateLighting(nullptr, 0);
+    return;
+  }
+  std::vector<nxLight*>& lights = world->GetFrameScratch().nearbyLights;
   if (static_cast<int>(lights.size()) < maxLights) lights.resize(maxLights);
-  const int count =
-      world ? world->GetNearbyLights(sectors.empty() ? nullptr : sectors[0], GetPosition(),
-                                     lightFlags, lights.data(), maxLights)
-            : 0;
+  const int count = world->GetNearbyLights(sectors.empty() ? nullptr : sectors[0], GetPosition(),
+                                           lightFlags, lights.data(), maxLights);
   UpdateLighting(lights.data(), count);
 }
 
@@ -123,15 +97,14 @@ void nxSprite3D::UpdateLighting(nxLight** lights, const int count) {
 // Level of detail
 
 const nxTriangleList& nxSprite3D::BuildLodTriangles(const int kept) {
-  SpriteBuffers& buf = Buffers();
-  nxTriangleList& out = buf.lodTriangles;
+  nxTriangleList& out = lodTriangles;
   out.Reset();
   if (!tmpl) return out;
   const int* const map = tmpl->GetLodMap();
   const int n = tmpl->GetVertexCount();
   // Where each vertex ends up, once per call instead of a walk along the map per corner:
   // targets have smaller indices, so one pass in index order resolves every chain.
-  std::vector<int>& at = buf.resolved;
+  std::vector<int>& at = lodResolved;
   if (static_cast<int>(at.size()) < n) at.resize(n);
   for (int i = 0; i < n; i++) {
     if (kept <= 0) at[i] = 0;
@@ -166,7 +139,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
     return;
   }
   const int n = tmpl->GetVertexCount();
-  SpriteBuffers& buf = Buffers();
+  nxFrameScratch::Mesh& buf = view->GetScratch().mesh;
   buf.Grow(n);
   ApplyPendingLighting(view->GetWorld());
 
@@ -264,8 +237,7 @@ void nxSprite3D::Draw(nxRenderView* view) {
   // Without fog volumes no triangle has fog to fill.
   const bool fogged = view->GetFirstFog() != nullptr;
 
-  const size_t room = 3 + (clipper ? clipper->GetNumVertices() : 0);
-  if (buf.clipped.size() < room) buf.clipped.resize(room);
+  buf.GrowClipped(3 + (clipper ? clipper->GetNumVertices() : 0));
   const bool mirror = view->IsMirrored();
   const nxVec2* const screen = buf.screen.data();
   const nxDrawVertexFX* const fx = buf.fx.data();

@@ -153,7 +153,7 @@ void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defa
 
 void nxThing::Draw(nxRenderView* view, const bool zTest) {
   drawDepth++;
-  TransformToCamera(*view);
+  TransformToCamera(*view, view->GetFrameStamp());
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThing, this);
   if (nxWorld* const world = view->GetWorld())
     world->GetFrameStats().polygonsConsidered += GetNumPolygons();
@@ -165,7 +165,7 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
 
 void nxThing::DrawFogged(nxRenderView* view) {
   drawDepth++;
-  TransformToCamera(*view);
+  TransformToCamera(*view, view->GetFrameStamp());
   nxDrawFunc const callback = view->GetCallback();
   nxDriver3D* const g3d = view->GetDriver3D();
   if (!callback && g3d) g3d->OpenFogObject(GetID(), &fog);
@@ -207,7 +207,8 @@ void nxThing::DrawFogged(nxRenderView* view) {
 void nxThing::Shine(nxShineContext& context) {
   if (!context.frustum) return;
   drawDepth++;
-  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()));
+  TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), context.frustum->GetOrigin()),
+                    context.world ? &context.world->GetFrameStamp() : nullptr);
   const int pass = context.options->LightingPass;
   if (lightingPass != pass) {
     lightingPass = pass;

@@ -25,6 +25,7 @@
 #include "system/iface/driver2d.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/driveroptions.h"
+#include "system/iface/systeminterface.h"
 #include "system/iface/texturemanager.h"
 #include "util/cfgfile.h"
 #include "util/ziparchive.h"
@@ -86,7 +87,10 @@ nxWorld::~nxWorld() {
   delete textures;
   delete config;
   for (nxWorldScratch* const object : scratch) delete object;
-  if (CurrentWorld == this) CurrentWorld = nullptr;
+  if (CurrentWorld == this) {
+    CurrentWorld = nullptr;
+    EngineSystem = nullptr;
+  }
 }
 
 bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* cfg) {
@@ -112,6 +116,13 @@ bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFil
 void nxWorld::Bind(nxSystemInterface* const sys) {
   system = sys;
   CurrentWorld = this;
+  EngineSystem = sys;
+}
+
+int nxWorld::GetTime() const {
+  int now = 0;
+  if (system) system->GetTime(&now);
+  return now;
 }
 
 void nxWorld::ReadConfig(nxConfigFile* cfg) {
@@ -159,8 +170,6 @@ void nxWorld::PrepareSectors() {
 }
 
 bool nxWorld::Prepare(nxDriver3D* g3d) {
-  // The sectors' lightmaps are made with this world's settings.
-  CurrentWorld = this;
   PrepareTextures(g3d);
   PrepareSectors();
   nxTextureManager* txtmgr = nullptr;
@@ -288,7 +297,6 @@ void nxWorld::CheckLightmapCache() {
 }
 
 void nxWorld::ShineLights() {
-  CurrentWorld = this;
   frameStamp.NewFrame();
   if (!options.InhibitRecalc) CheckLightmapCache();
 
@@ -403,7 +411,6 @@ void nxWorld::AddScratchObject(nxWorldScratch* object) {
 // Drawing
 
 nxFrameStats nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper) {
-  CurrentWorld = this;
   frameStats = nxFrameStats();
   DrawView(g3d, camera, clipper, nullptr, nullptr, true);
   DrawHalos(g3d, camera);
@@ -412,7 +419,6 @@ nxFrameStats nxWorld::Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper
 
 void nxWorld::DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
                        void* data) {
-  CurrentWorld = this;
   DrawView(g3d, camera, clipper, callback, data, false);
 }
 

@@ -52,19 +52,24 @@ class nxWorld : public nxObject {
   nxWorld();
   ~nxWorld() override;
 
-  // Binds the world to an opened system and makes it current; empties the world. Always true.
+  // Binds the world to an opened system and makes it the world being shown (CurrentWorld, with
+  // EngineSystem for the messages); empties the world. Always true.
   bool Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFile* config);
-  // Makes the world current with the system for its messages, files and time (the first step of
-  // Initialize, which also takes the frame size, the configuration and empties the world).
+  // Makes the world the one being shown, with the system for its messages, files and time (the
+  // first step of Initialize, which also takes the frame size, the configuration and empties the
+  // world).
   void Bind(nxSystemInterface* system);
   nxSystemInterface* GetSystem() const { return system; }
+  // The system's clock in milliseconds (0 without a system): the time that sprites and light
+  // animations of this world start and step from.
+  int GetTime() const;
   // Reads the engine settings of the configuration (nothing for null).
   void ReadConfig(nxConfigFile* config);
   // The engine's option interface (no reference added); usable before Initialize.
   nxDriverOptions* GetConfig();
 
-  // Registers the textures, prepares the sectors, runs the lighting pass; makes the world
-  // current first (as ShineLights, Draw and DrawFunc do). Always true.
+  // Registers the textures, prepares the sectors, runs the lighting pass, all with this world's
+  // options. Always true.
   bool Prepare(nxDriver3D* g3d);
   void PrepareTextures(nxDriver3D* g3d);
   void PrepareSectors();
@@ -74,8 +79,8 @@ class nxWorld : public nxObject {
   // Deletes everything the world holds; it is empty afterwards (see the .cpp for the order).
   void Clear();
 
-  // Draws one frame as the camera sees it, clipped to the clipper's outline; makes the world
-  // current first. Returns what the frame did.
+  // Draws one frame as the camera sees it, clipped to the clipper's outline, with this world's
+  // options. Returns what the frame did.
   nxFrameStats Draw(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper);
   // The same walk, handing every visited object to the callback instead of rasterizing.
   void DrawFunc(nxDriver3D* g3d, nxCamera* camera, nxClipper* clipper, nxDrawFunc callback,
@@ -196,12 +201,12 @@ class nxWorld : public nxObject {
   char* startSector = nullptr;
 };
 
-// The current world's options; the defaults while no world is current.
+// The options of the world being shown; the defaults while there is none.
 inline const nxEngineOptions& CurrentOptions() {
   return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
 }
 
-// The current world's system (message output, files, time); null while there is none.
+// The system of the world being shown (files, time); null while there is none.
 inline nxSystemInterface* CurrentSystem() {
   return CurrentWorld ? CurrentWorld->GetSystem() : nullptr;
 }

@@ -162,7 +162,7 @@ CLights* ParseLightXStatement(nxLoadContext& load, char* data, const char* name)
                        keyword, s.data))
       light->SetPhase(PhaseOf(s.id), v[0], v[1], v[2], v[3], v[4]);
   }
-  light->Reset();
+  light->Reset(load.World() ? load.World()->GetTime() : 0);
   return light;
 }
 

@@ -231,7 +231,7 @@ bool ParseSpriteStatement(nxLoadContext& load, nxSprite3D* sprite, nxWorld* worl
     }
   }
   if (sprite->GetTemplate()) {
-    sprite->InitSprite();
+    sprite->InitSprite(world ? world->GetTime() : 0);
   } else {
     load.Error("There is no defined template for this sprite!\n");
     load.Fatal();

@@ -408,7 +408,7 @@ struct BoxSprite {
       tmpl.GetTriangles().AddTriangle(f[0], f[2], f[3]);
     }
     tmpl.GetTriangles().AddTriangle(0, 1, 8);
-    sprite.reset(tmpl.NewSprite());
+    sprite.reset(tmpl.NewSprite(0));
     nxNameObject::AddName(sprite.get(), "crate");
   }
 };
@@ -460,7 +460,7 @@ TEST_F(CollideQueryTest, SpriteColliderTakesTheCurrentFrame) {
 
 TEST_F(CollideQueryTest, SpriteWithNothingToShowHasNoModel) {
   nxSpriteTemplate empty;
-  std::unique_ptr<nxSprite3D> sprite(empty.NewSprite());
+  std::unique_ptr<nxSprite3D> sprite(empty.NewSprite(0));
   nxMeshCollider collider(sprite.get());
   EXPECT_TRUE(collider.IsValid());
   EXPECT_EQ(nullptr, collider.GetModel());

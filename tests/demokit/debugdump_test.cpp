@@ -120,7 +120,7 @@ TEST_F(DebugDumpTest, SectorContentsHoldItsSpritesAndThings) {
   action->AddFrame(figure->AddFrame(), 100);
   action->AddFrame(figure->AddFrame(), 100);
   figure->GetTriangles().AddTriangle(0, 1, 2);
-  nxSprite3D* const guard = figure->NewSprite();
+  nxSprite3D* const guard = figure->NewSprite(0);
   world.sprites.Push(guard);
   nxNameObject::AddName(guard, "guard");
   guard->SetMove(1, 2, 3);

@@ -136,7 +136,7 @@ TEST(BoxPolygonTest, ASpriteMakesSixFacesOrTwoWhenFlat) {
   t.ComputeBoundingBox();
   nxSprite3D sprite;
   sprite.SetTemplate(&t);
-  sprite.InitSprite();
+  sprite.InitSprite(0);
   sprite.SetMove(10, 0, 0);
   // A quarter turn about y: object x becomes world -z.
   sprite.SetTransform(nxMat3(0, 0, 1, 0, 1, 0, -1, 0, 0));

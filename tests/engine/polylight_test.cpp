@@ -78,7 +78,8 @@ class PolygonLighting : public ::testing::Test {
     nxFrustrum infinite(light->GetCenter(), nullptr, 0);
     infinite.MakeInfinite();
     // The walk puts the set's vertices relative to the light where the polygons read them.
-    set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), light->GetCenter()));
+    set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), light->GetCenter()),
+                           &world.GetFrameStamp());
     context.light = light;
     context.r = light->GetRed();
     context.g = light->GetGreen();
@@ -684,7 +685,7 @@ TEST_F(PolygonLighting, GouraudVertexColours) {
 
 TEST_F(PolygonLighting, ClippingTheWallToALightsFrustum) {
   const nxVec3 l(2, 2, -2);
-  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), l));
+  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), l), &world.GetFrameStamp());
   // A frustum through the square x 1..3, y 1..3 of the wall's plane, as the light sees it.
   const nxVec3 window[4] = {nxVec3(1, 1, 0) - l, nxVec3(1, 3, 0) - l, nxVec3(3, 3, 0) - l,
                             nxVec3(3, 1, 0) - l};
@@ -720,7 +721,7 @@ TEST_F(PolygonLighting, AnImageOfTheLightCoversWhatItSeesAndLightsFromTheLight) 
   const nxVec3 image(4.5f, 1.0f, -2.5f);
   nxFrustrum frustum(image, nullptr, 0);
   frustum.MakeInfinite();
-  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), image));
+  set->TransformToCamera(nxReversibleTransform(nxMat3(), nxMat3(), image), &world.GetFrameStamp());
   context.light = &light;
   context.r = 1.0f;
   context.g = 0.5f;

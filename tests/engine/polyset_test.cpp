@@ -64,34 +64,33 @@ TEST(PolygonSet, CameraVerticesOncePerStamp) {
   nxFrameStamp stamp;
   stamp.NewFrame();
   nxPolygonSet set;
-  set.SetFrameStamp(&stamp);
   set.AddVertex(0, 0, 5);
   set.AddVertex(1, 0, 5);
   nxCamera camera;
   camera.SetOrigin(nxVec3(0, 0, 1));
-  set.RefreshCamera(camera);
+  set.RefreshCamera(camera, &stamp);
   EXPECT_EQ(nxVec3(1, 0, 4), set.Vcam(1));
   nxVec3* const first = set.GetCameraVertices();
 
   // Same stamp: kept, even for another transform.
   camera.SetOrigin(nxVec3(0, 0, 2));
-  set.RefreshCamera(camera);
+  set.RefreshCamera(camera, &stamp);
   EXPECT_EQ(first, set.GetCameraVertices());
   EXPECT_EQ(nxVec3(1, 0, 4), set.Vcam(1));
 
   // A new camera space inside the frame gets its own array; going back finds the old one.
   const uint32_t previous = stamp.NewStamp();
-  set.RefreshCamera(camera);
+  set.RefreshCamera(camera, &stamp);
   EXPECT_NE(first, set.GetCameraVertices());
   EXPECT_EQ(nxVec3(1, 0, 3), set.Vcam(1));
   stamp.SetStamp(previous);
-  set.TransformToCamera(camera);
+  set.TransformToCamera(camera, &stamp);
   EXPECT_EQ(first, set.GetCameraVertices());
 
   // The next frame recomputes.
   stamp.NewFrame();
   camera.SetOrigin(nxVec3(0, 0, 0));
-  set.RefreshCamera(camera);
+  set.RefreshCamera(camera, &stamp);
   EXPECT_EQ(nxVec3(1, 0, 5), set.Vcam(1));
   float zmin, zmax;
   set.GetZRange(zmin, zmax);
@@ -158,7 +157,7 @@ TEST(PolygonSet, CrossSectionOfABox) {
       wall->AddVertexVector(v);
   }
   nxCamera camera;
-  set.TransformToCamera(camera);
+  set.TransformToCamera(camera, nullptr);
   nxPolygon2D section;
   set.CrossSection(2, section);
   ASSERT_EQ(4, section.GetNumVertices());

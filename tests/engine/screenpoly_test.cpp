@@ -72,7 +72,7 @@ class ScreenPolygonTest : public ::testing::Test {
 TEST_F(ScreenPolygonTest, ClipPolyPlaneRejectsWhatCannotBeSeen) {
   nxPolygon3D* const behind = MakePolygon({{-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5}});
   nxPolygon3D* const square = MakeSquare();
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   nxVec3 out[kDrawMaxVertices];
   int n = -1;
   EXPECT_FALSE(behind->ClipPolyPlane(nullptr, nxVec3(0, 0, 0), out, n, true));
@@ -85,7 +85,7 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneRejectsWhatCannotBeSeen) {
 
 TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
   nxPolygon3D* const square = MakeSquare();
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   nxVec3 out[kDrawMaxVertices];
   int n = -1;
   const nxPlane3 keepAll(1, 0, 0, -2);  // x <= 2
@@ -103,7 +103,7 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneAgainstTheClipPlane) {
 
   // A triangle cut through one vertex's corner gains a vertex.
   nxPolygon3D* const tri = MakePolygon({{-1, -1, 5}, {0, 1, 5}, {1, -1, 5}});
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   const nxPlane3 below(0, 1, 0, 0);  // y <= 0
   ASSERT_TRUE(tri->ClipPolyPlane(&below, nxVec3(), out, n, true));
   EXPECT_EQ(4, n);
@@ -115,7 +115,7 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneCutsASharedEdgeAtTheSamePointInBothNeighb
   const nxVec3 a(0.13f, 0.37f, 1.1f), b(517.f, 389.f, 2003.f);
   nxPolygon3D* const left = MakePolygon({a, b, {-400, 380, 2000}, {-0.9f, 0.4f, 1}});
   nxPolygon3D* const right = MakePolygon({b, a, {0.2f, -0.7f, 1.2f}, {530, -350, 1990}});
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   const nxPlane3 clip(0.93f, 0.31f, 0.017f, -7.3f);
   nxVec3 cut[2];
   nxPolygon3D* const both[] = {left, right};
@@ -146,7 +146,7 @@ TEST_F(ScreenPolygonTest, ClipPolyPlaneCutsASharedEdgeAtTheSamePointInBothNeighb
 
 TEST_F(ScreenPolygonTest, PerspectiveOfAPolygonInFront) {
   nxPolygon3D* const square = MakeSquare();
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   nxPolygon2D screen;
   const nxVec3 v[] = {{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}};
   ASSERT_TRUE(square->DoPerspective(view, v, 4, screen, false, world.options));
@@ -391,7 +391,7 @@ TEST_F(ScreenPolygonTest, FogOfTwoVolumesCombines) {
 TEST_F(ScreenPolygonTest, StackDrawsTheLastPushedFirst) {
   nxPolygon3D* const near = MakeSquare();
   nxPolygon3D* const far = MakePolygon({{-1, -1, 10}, {-1, 1, 10}, {1, 1, 10}, {1, -1, 10}});
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   nxPolygon2DStack stack(4);
   for (nxPolygon3D* p : {near, far}) {
     nxPolygon2D* const screen = nxPolygon2DFactory::Instance()->Create();
@@ -411,7 +411,6 @@ TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
   world.EnableCBuffer(true);
   ASSERT_NE(nullptr, world.GetCBuffer());
   world.GetCBuffer()->Initialize();  // as every frame starts
-  set.SetFrameStamp(&world.GetFrameStamp());
   nxPolygon3D* const near = MakeSquare();
   nxPolygon3D* const hidden = MakePolygon({{-1, -1, 10}, {-1, 1, 10}, {1, 1, 10}, {1, -1, 10}});
   nxPolygon3D* const aside = MakePolygon({{3, -1, 10}, {3, 1, 10}, {5, 1, 10}, {5, -1, 10}});
@@ -437,7 +436,6 @@ TEST_F(ScreenPolygonTest, CoverageBufferKeepsOnlyWhatShows) {
   EXPECT_TRUE(set.DrawWithCBuffer(walls, 2, &view, &stack));
   EXPECT_EQ(1, stack.GetCount());
   set.DrawStack(&stack, &view);
-  set.SetFrameStamp(nullptr);
 }
 
 TEST_F(ScreenPolygonTest, PortalAlphaReachesTheRecord) {
@@ -509,7 +507,7 @@ TEST_F(ScreenPolygonTest, CallbackViewDrawsNothing) {
 
 TEST_F(ScreenPolygonTest, FogPolygonRecord) {
   nxPolygon3D* const p = MakeSquare();
-  set.TransformToCamera(view);
+  set.TransformToCamera(view, view.GetFrameStamp());
   p->GetPlane()->WorldToCamera(view, p->Vcam(0));
   nxPolygon2D screen;
   for (const nxVec2& v : {nxVec2(1, 2), nxVec2(3, 4), nxVec2(5, 6)}) screen.AddVertex(v);

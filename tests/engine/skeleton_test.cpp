@@ -119,7 +119,7 @@ TEST(Skeleton, SpritesPoseApartAndKeepTheirBoxes) {
   action->AddFrame(frame, 100);
   tmpl.SetSkeleton(Arm(nxVec3(0, 0, 0), nxVec3(0, 0, 0)));
   tmpl.ComputeBoundingBox();
-  std::unique_ptr<nxSprite3D> a(tmpl.NewSprite()), b(tmpl.NewSprite());
+  std::unique_ptr<nxSprite3D> a(tmpl.NewSprite(0)), b(tmpl.NewSprite(0));
   ASSERT_NE(nullptr, a->GetSkeletonState());
   std::vector<nxSkeletonConnectionState*> limbs;
   a->GetSkeletonState()->ListConnections(limbs);

@@ -98,7 +98,7 @@ TEST(SpriteTest, NextFrameStepsByTheDelaysAndAlwaysEnds) {
     b.world.spriteTemplates.Push(t);
     nxSprite3D sprite;
     sprite.SetTemplate(t);
-    sprite.InitSprite();
+    sprite.InitSprite(0);
     sprite.SetFrame(row.frame);
     sprite.SetLastTime(row.last);
     EXPECT_EQ(row.wantResult, sprite.NextFrame(row.now, row.single, row.stopAtEnd)) << row.what;
@@ -113,7 +113,7 @@ TEST(SpriteTest, NextFrameStepsByTheDelaysAndAlwaysEnds) {
   b.world.spriteTemplates.Push(empty);
   nxSprite3D idle;
   idle.SetTemplate(empty);
-  idle.InitSprite();
+  idle.InitSprite(0);
   EXPECT_FALSE(idle.NextFrame(1000));
   EXPECT_EQ(0, idle.GetCurFrame());
 }
@@ -122,8 +122,8 @@ TEST(SpriteTest, WorldAdvancesEverySpriteOnItsClock) {
   Bound b;
   nxSpriteTemplate* const t = Animated({100, 100, 100});
   b.world.spriteTemplates.Push(t);
-  nxSprite3D* const one = t->NewSprite();
-  nxSprite3D* const two = t->NewSprite();
+  nxSprite3D* const one = t->NewSprite(0);
+  nxSprite3D* const two = t->NewSprite(0);
   b.world.sprites.Push(one);
   b.world.sprites.Push(two);
   two->SetFrame(1);
@@ -144,7 +144,7 @@ TEST(SpriteTest, ActionsAndFrames) {
   EXPECT_EQ(nullptr, standing->GetFrame(1));
 
   // A new sprite takes the action named "default".
-  nxSprite3D* const sprite = t->NewSprite();
+  nxSprite3D* const sprite = t->NewSprite(0);
   b.world.sprites.Push(sprite);
   EXPECT_EQ(standing, sprite->GetCurAction());
   EXPECT_EQ(t->FindFrame("f2"), sprite->GetCurrentFrame());
@@ -168,10 +168,10 @@ TEST(SpriteTest, ActionsAndFrames) {
   // Without an action of its own a sprite takes the first; without a template, the hook.
   nxSprite3D plain;
   plain.SetTemplate(t);
-  plain.InitSprite();
+  plain.InitSprite(0);
   EXPECT_EQ(t->GetAction(0), plain.GetCurAction());
   nxSprite3D orphan;
-  orphan.InitSprite();
+  orphan.InitSprite(0);
   EXPECT_TRUE(b.system.Printed("There is no defined template for this sprite!\n"));
   ASSERT_EQ(1u, fatalCalls.size());
   EXPECT_EQ(0, fatalCalls[0].code);

@@ -77,7 +77,7 @@ class SpriteDrawTest : public ::testing::Test {
     FillGrid(*t, 4, size);
     if (lod) t->GenerateLOD();
     t->SetTexture(texture);
-    nxSprite3D* const sprite = t->NewSprite();
+    nxSprite3D* const sprite = t->NewSprite(0);
     world.sprites.Push(sprite);
     sprite->SetMove(position);
     return sprite;
@@ -209,7 +209,7 @@ TEST_F(SpriteDrawTest, FacingMirrorsAndTheNearLimit) {
     t->SetTexture(texture);
     nxSprite3D near;
     near.SetTemplate(t);
-    near.InitSprite();
+    near.InitSprite(0);
     Look(nxVec3(0, 0, 0));
     Clear();
     near.Draw(&view);
@@ -225,11 +225,11 @@ TEST_F(SpriteDrawTest, NothingToShowDrawsNothing) {
   t->SetTexture(texture);
   nxSprite3D idle;
   idle.SetTemplate(t);
-  idle.InitSprite();
+  idle.InitSprite(0);
   idle.SetLightParams(2, 4);
   idle.Draw(&view);
   t->AddAction();
-  idle.InitSprite();
+  idle.InitSprite(0);
   idle.Draw(&view);
   EXPECT_EQ(0u, driver.fx.size());
   EXPECT_FALSE(idle.HasVertexColors());
@@ -284,7 +284,7 @@ TEST_F(SpriteDrawTest, LightingOnRequestOnly) {
   t->GetTriangles().AddTriangle(0, 2, 1);
   t->AddAction()->AddFrame(frame, 100);
   t->SetTexture(texture);
-  nxSprite3D* const sprite = t->NewSprite();
+  nxSprite3D* const sprite = t->NewSprite(0);
   world.sprites.Push(sprite);
   sprite->MoveToSector(room.sector);
   Look(nxVec3(0, 0, -10));
@@ -489,7 +489,7 @@ TEST_F(SpriteDrawTest, TrianglesInsideTheViewSkipTheClipperWithTheSameRecords) {
   world.spriteTemplates.Push(t);
   FillGrid(*t, 12, 1);
   t->SetTexture(texture);
-  nxSprite3D* const sprite = t->NewSprite();
+  nxSprite3D* const sprite = t->NewSprite(0);
   world.sprites.Push(sprite);
   sprite->SetMove(nxVec3(0.9f, -0.7f, 0));
   nxPolygon2D outline;

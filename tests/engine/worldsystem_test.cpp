@@ -203,6 +203,43 @@ TEST_F(WorldSystemTest, TwoWorldsDrawWithTheirOwnSettings) {
   delete program;
 }
 
+// A world's rooms keep their camera-space vertices under that world's frames, whichever world
+// was shown when they were made: the room of the world bound first, built after the second was
+// bound, follows its camera from frame to frame.
+TEST_F(WorldSystemTest, ARoomMadeWhileAnotherWorldIsShownFollowsItsCamera) {
+  constexpr int kWidth = 96, kHeight = 64;
+  nxWorld* const first = new nxWorld();
+  nxWorld* const shown = new nxWorld();
+  nxWorldFrameProgram* const program = new nxWorldFrameProgram();
+  ASSERT_TRUE(OpenHeadless(program, first, kWidth, kHeight, 32, "frames of two worlds"));
+  first->options.SetFieldOfView(20);
+  shown->Initialize(&program->scfiSystem, program->driver3D, SystemConfig);
+  ASSERT_EQ(shown, CurrentWorld);
+
+  nxCamera camera;
+  camera.SetSector(RedRoom(first));
+  testing::internal::CaptureStdout();
+  first->Prepare(program->driver3D);
+  testing::internal::GetCapturedStdout();
+  program->world = first;
+  program->camera = &camera;
+
+  // The far wall, 3 up and down at depth 4, then 6: 2 * 20 * 3 / depth rows.
+  const struct {
+    float z;
+    int rows;
+  } steps[] = {{0, 31}, {-2, 21}, {0, 31}, {2, 61}};
+  for (const auto& step : steps) {
+    camera.SetOrigin(nxVec3(0, 0, step.z));
+    program->DrawFrames();
+    EXPECT_NEAR(step.rows, RedRows(program, kWidth, kHeight), 2) << step.z;
+  }
+
+  delete shown;
+  delete first;
+  delete program;
+}
+
 // The red of the frame's middle row, summed.
 int RedAcross(nxWorldFrameProgram* program, int width, int height) {
   int sum = 0;

@@ -359,7 +359,7 @@ TEST_F(ScriptTest, LightXReadsPhasesAndFlags) {
   EXPECT_FALSE(b->IsCyclic());
   EXPECT_EQ(5, b->GetPhase());
   // The phase numbers follow the statements' meaning: PRIMARY_INACTIVE is phase 4.
-  b->Update();  // phase 5 lasts no time: on to 4
+  b->Update(world->GetTime());  // phase 5 lasts no time: on to 4
   EXPECT_EQ(4, b->GetPhase());
   EXPECT_EQ(9, b->GetTarget());
 }

@@ -195,7 +195,7 @@ nxSprite3D* AddSquareSprite(nxWorld* world, nxSector* sector, const char* textur
   t->AddAction()->AddFrame(frame, 100);
   t->ComputeBoundingBox();
   t->SetTexture(world->GetTextures()->FindByName(texture));
-  nxSprite3D* const sprite = t->NewSprite();
+  nxSprite3D* const sprite = t->NewSprite(0);
   world->sprites.Push(sprite);
   sprite->SetMove(at);
   sprite->MoveToSector(sector);
