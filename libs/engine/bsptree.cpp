@@ -10,19 +10,14 @@
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
-nxPolygonBspNode::~nxPolygonBspNode() {
-  delete front;
-  delete back;
-  delete[] polygons;
-}
+nxPolygonBspNode::~nxPolygonBspNode() = default;
 
 void nxPolygonBspNode::AddPolygon(nxSplittablePolygon* polygon) {
   if (count >= capacity) {
     const int grown = capacity == 0 ? 3 : capacity + 2;
-    nxSplittablePolygon** const bigger = new nxSplittablePolygon*[grown];
+    std::unique_ptr<nxSplittablePolygon*[]> bigger(new nxSplittablePolygon*[grown]);
     for (int i = 0; i < count; i++) bigger[i] = polygons[i];
-    delete[] polygons;
-    polygons = bigger;
+    polygons = std::move(bigger);
     capacity = grown;
   }
   polygons[count++] = polygon;
@@ -159,7 +154,7 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
 nxPolygonBspTree::nxPolygonBspTree(void* c, nxSplittablePolygon** polygons, const int count,
                                    const int mode)
     : root(new nxPolygonBspNode), container(c) {
-  if (count > 0) Build(root, PolygonList(polygons, polygons + count), mode);
+  if (count > 0) Build(root.get(), PolygonList(polygons, polygons + count), mode);
 }
 
 nxPolygonBspTree::nxPolygonBspTree(nxPolygonContainer* c, const int mode)
@@ -168,11 +163,11 @@ nxPolygonBspTree::nxPolygonBspTree(nxPolygonContainer* c, const int mode)
   if (count > 0) {
     PolygonList copy(count);
     for (int i = 0; i < count; i++) copy[i] = c->GetPolygon(i);
-    Build(root, std::move(copy), mode);
+    Build(root.get(), std::move(copy), mode);
   }
 }
 
-nxPolygonBspTree::~nxPolygonBspTree() { delete root; }
+nxPolygonBspTree::~nxPolygonBspTree() = default;
 
 void nxPolygonBspTree::Distribute(nxPolygonBspNode* node, nxSplittablePolygon* splitter,
                                   const PolygonList& polygons, const bool added,
@@ -221,18 +216,18 @@ void nxPolygonBspTree::Build(nxPolygonBspNode* node, PolygonList polygons, const
     // Every polygon is in a list now; this one goes before its children are built.
     PolygonList().swap(list);
     if (!backList.empty()) {
-      at->back = new nxPolygonBspNode;
-      pending.push_back({at->back, std::move(backList)});
+      at->back.reset(new nxPolygonBspNode);
+      pending.push_back({at->back.get(), std::move(backList)});
     }
     if (!frontList.empty()) {
-      at->front = new nxPolygonBspNode;
-      pending.push_back({at->front, std::move(frontList)});
+      at->front.reset(new nxPolygonBspNode);
+      pending.push_back({at->front.get(), std::move(frontList)});
     }
   }
 }
 
 void nxPolygonBspTree::Add(nxSplittablePolygon** polygons, const int count, const int mode) {
-  if (count > 0) Add(root, PolygonList(polygons, polygons + count), mode);
+  if (count > 0) Add(root.get(), PolygonList(polygons, polygons + count), mode);
 }
 
 void nxPolygonBspTree::Add(nxPolygonBspNode* node, PolygonList polygons, const int mode) {
@@ -247,16 +242,16 @@ void nxPolygonBspTree::Add(nxPolygonBspNode* node, PolygonList polygons, const i
   Distribute(node, splitter, polygons, true, frontList, backList);
   PolygonList().swap(polygons);
   if (!frontList.empty()) {
-    if (!node->front) node->front = new nxPolygonBspNode;
-    Add(node->front, std::move(frontList), mode);
+    if (!node->front) node->front.reset(new nxPolygonBspNode);
+    Add(node->front.get(), std::move(frontList), mode);
   }
   if (!backList.empty()) {
-    if (!node->back) node->back = new nxPolygonBspNode;
-    Add(node->back, std::move(backList), mode);
+    if (!node->back) node->back.reset(new nxPolygonBspNode);
+    Add(node->back.get(), std::move(backList), mode);
   }
 }
 
-void nxPolygonBspTree::RemoveAdded() { RemoveAdded(root); }
+void nxPolygonBspTree::RemoveAdded() { RemoveAdded(root.get()); }
 
 void nxPolygonBspTree::RemoveAdded(nxPolygonBspNode* node) {
   if (node->firstAdded != -1) {
@@ -264,18 +259,12 @@ void nxPolygonBspTree::RemoveAdded(nxPolygonBspNode* node) {
     node->firstAdded = -1;
   }
   if (node->front) {
-    RemoveAdded(node->front);
-    if (node->front->count == 0) {
-      delete node->front;
-      node->front = nullptr;
-    }
+    RemoveAdded(node->front.get());
+    if (node->front->count == 0) node->front.reset();
   }
   if (node->back) {
-    RemoveAdded(node->back);
-    if (node->back->count == 0) {
-      delete node->back;
-      node->back = nullptr;
-    }
+    RemoveAdded(node->back.get());
+    if (node->back->count == 0) node->back.reset();
   }
 }
 
@@ -283,11 +272,11 @@ void nxPolygonBspTree::RemoveAdded(nxPolygonBspNode* node) {
 // Walks
 
 void* nxPolygonBspTree::Back2Front(const nxVec3& position, nxBspCallback callback, void* data) {
-  return Back2Front(root, position, callback, data);
+  return Back2Front(root.get(), position, callback, data);
 }
 
 void* nxPolygonBspTree::Front2Back(const nxVec3& position, nxBspCallback callback, void* data) {
-  return Front2Back(root, position, callback, data);
+  return Front2Back(root.get(), position, callback, data);
 }
 
 void* nxPolygonBspTree::Back2Front(nxPolygonBspNode* node, const nxVec3& position,
@@ -297,11 +286,11 @@ void* nxPolygonBspTree::Back2Front(nxPolygonBspNode* node, const nxVec3& positio
     return nullptr;
   }
   const bool inFront = node->polygons[0]->GetPlane()->Classify(position) <= 0;
-  nxPolygonBspNode* const farSide = inFront ? node->back : node->front;
-  nxPolygonBspNode* const nearSide = inFront ? node->front : node->back;
+  nxPolygonBspNode* const farSide = inFront ? node->back.get() : node->front.get();
+  nxPolygonBspNode* const nearSide = inFront ? node->front.get() : node->back.get();
   if (farSide)
     if (void* r = Back2Front(farSide, position, callback, data)) return r;
-  if (void* r = callback(container, node->polygons, node->count, data)) return r;
+  if (void* r = callback(container, node->polygons.get(), node->count, data)) return r;
   if (nearSide)
     if (void* r = Back2Front(nearSide, position, callback, data)) return r;
   return nullptr;
@@ -311,11 +300,11 @@ void* nxPolygonBspTree::Front2Back(nxPolygonBspNode* node, const nxVec3& positio
                                    nxBspCallback callback, void* data) {
   if (node->count == 0) return nullptr;
   const bool inFront = node->polygons[0]->GetPlane()->Classify(position) <= 0;
-  nxPolygonBspNode* const nearSide = inFront ? node->front : node->back;
-  nxPolygonBspNode* const farSide = inFront ? node->back : node->front;
+  nxPolygonBspNode* const nearSide = inFront ? node->front.get() : node->back.get();
+  nxPolygonBspNode* const farSide = inFront ? node->back.get() : node->front.get();
   if (nearSide)
     if (void* r = Front2Back(nearSide, position, callback, data)) return r;
-  if (void* r = callback(container, node->polygons, node->count, data)) return r;
+  if (void* r = callback(container, node->polygons.get(), node->count, data)) return r;
   if (farSide)
     if (void* r = Front2Back(farSide, position, callback, data)) return r;
   return nullptr;

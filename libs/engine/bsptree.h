@@ -4,6 +4,7 @@
 #ifndef NX_ENGINE_BSPTREE_H
 #define NX_ENGINE_BSPTREE_H
 
+#include <memory>
 #include <vector>
 
 #include "geom/vector3.h"
@@ -35,23 +36,23 @@ class nxPolygonBspNode {
   nxPolygonBspNode& operator=(const nxPolygonBspNode&) = delete;
   ~nxPolygonBspNode();
 
-  nxSplittablePolygon** GetPolygons() const { return polygons; }
+  nxSplittablePolygon** GetPolygons() const { return polygons.get(); }
   int GetCount() const { return count; }
   // -1, or the index of the first polygon added after the build.
   int GetFirstAdded() const { return firstAdded; }
-  const nxPolygonBspNode* GetFront() const { return front; }
-  const nxPolygonBspNode* GetBack() const { return back; }
+  const nxPolygonBspNode* GetFront() const { return front.get(); }
+  const nxPolygonBspNode* GetBack() const { return back.get(); }
 
  private:
   friend class nxPolygonBspTree;
   void AddPolygon(nxSplittablePolygon* polygon);
 
-  nxSplittablePolygon** polygons = nullptr;
+  std::unique_ptr<nxSplittablePolygon*[]> polygons;
   int count = 0;
   int capacity = 0;
   int firstAdded = -1;
-  nxPolygonBspNode* front = nullptr;
-  nxPolygonBspNode* back = nullptr;
+  std::unique_ptr<nxPolygonBspNode> front;
+  std::unique_ptr<nxPolygonBspNode> back;
 };
 
 class nxPolygonBspTree {
@@ -78,7 +79,7 @@ class nxPolygonBspTree {
   void* Back2Front(const nxVec3& position, nxBspCallback callback, void* data);
   void* Front2Back(const nxVec3& position, nxBspCallback callback, void* data);
 
-  const nxPolygonBspNode* GetRoot() const { return root; }
+  const nxPolygonBspNode* GetRoot() const { return root.get(); }
   void* GetContainer() const { return container; }
 
   // The splitter's index among the polygons for the mode, or -1 for an unknown mode or no
@@ -104,7 +105,7 @@ class nxPolygonBspTree {
   void* Front2Back(nxPolygonBspNode* node, const nxVec3& position, nxBspCallback callback,
                    void* data);
 
-  nxPolygonBspNode* root;
+  std::unique_ptr<nxPolygonBspNode> root;
   void* container;
 };
 

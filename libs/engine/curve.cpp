@@ -18,11 +18,6 @@
 nxPolygonMesh::nxPolygonMesh(int nv, int nt)
     : vertices(new Vertex[nv]), numVertices(nv), triangles(new Triangle[nt]), numTriangles(nt) {}
 
-nxPolygonMesh::~nxPolygonMesh() {
-  delete[] vertices;
-  delete[] triangles;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Evaluation tables
 
@@ -174,7 +169,7 @@ nxBezier::nxBezier() {
     for (int b = 0; b < 3; b++) texels[3 * a + b] = nxVec2(a * 0.5f, b * 0.5f);
 }
 
-nxBezier::~nxBezier() { delete mesh; }
+nxBezier::~nxBezier() = default;
 
 void nxBezier::SetControl(int k, const nxVec3& position, const nxVec2& texel) {
   if (k < 0 || k >= 9) return;
@@ -183,8 +178,7 @@ void nxBezier::SetControl(int k, const nxVec3& position, const nxVec2& texel) {
   const double record[5] = {position.x, position.y, position.z, texel.x, texel.y};
   std::copy(record, record + 5, controls[k]);
   // The cached tessellation shows the old point.
-  delete mesh;
-  mesh = nullptr;
+  mesh.reset();
   meshResolution = -1;
 }
 
@@ -196,10 +190,9 @@ bool nxBezier::SetControlPoint(int k, int j) {
 
 nxPolygonMesh* nxBezier::Tesselate(int res) {
   res = std::min(std::max(res, kBezierMinRes), kBezierMaxRes);
-  if (mesh && res == meshResolution) return mesh;
-  delete mesh;
+  if (mesh && res == meshResolution) return mesh.get();
   const int side = res + 1;
-  mesh = new nxPolygonMesh(side * side, 2 * res * res);
+  mesh.reset(new nxPolygonMesh(side * side, 2 * res * res));
   meshResolution = res;
   const double* const weights = nxBezierTables::Get(0) + nxBezierTables::Offset(res);
   for (int j = 0; j <= res; j++)
@@ -223,7 +216,7 @@ nxPolygonMesh* nxBezier::Tesselate(int res) {
       mesh->triangles[2 * (i + res * j)] = {b, c, b + 1};
       mesh->triangles[2 * (i + res * j) + 1] = {c, b, i + side * (j + 1)};
     }
-  return mesh;
+  return mesh.get();
 }
 
 void nxBezier::PointAt(float s, float t, nxVec3& out) const {

@@ -5,6 +5,8 @@
 #ifndef NX_ENGINE_CURVE_H
 #define NX_ENGINE_CURVE_H
 
+#include <memory>
+
 #include "geom/vector2.h"
 #include "geom/vector3.h"
 #include "util/object.h"
@@ -37,13 +39,10 @@ class nxPolygonMesh {
     int a, b, c;
   };
   nxPolygonMesh(int numVertices, int numTriangles);
-  nxPolygonMesh(const nxPolygonMesh&) = delete;
-  nxPolygonMesh& operator=(const nxPolygonMesh&) = delete;
-  ~nxPolygonMesh();
 
-  Vertex* vertices;
+  std::unique_ptr<Vertex[]> vertices;
   int numVertices;
-  Triangle* triangles;
+  std::unique_ptr<Triangle[]> triangles;
   int numTriangles;
 };
 
@@ -122,7 +121,7 @@ class nxBezier : public nxCurve {
   nxVec2 texels[9];
   // Double copies of the points (x, y, z, u, v) used for evaluation.
   double controls[9][5] = {};
-  nxPolygonMesh* mesh = nullptr;
+  std::unique_ptr<nxPolygonMesh> mesh;
   int meshResolution = -1;
 };
 

@@ -4,10 +4,7 @@
 
 nxLibrary::nxLibrary() = default;
 
-nxLibrary::~nxLibrary() {
-  Clear();
-  delete archive;
-}
+nxLibrary::~nxLibrary() { Clear(); }
 
 void nxLibrary::Clear() {
   thingTemplates.DeleteAll();
@@ -15,7 +12,5 @@ void nxLibrary::Clear() {
 }
 
 void nxLibrary::SetArchive(nxZipArchive* zip) {
-  if (zip == archive) return;
-  delete archive;
-  archive = zip;
+  if (zip != archive.get()) archive.reset(zip);
 }

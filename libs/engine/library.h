@@ -3,6 +3,8 @@
 #ifndef NX_ENGINE_LIBRARY_H
 #define NX_ENGINE_LIBRARY_H
 
+#include <memory>
+
 #include "engine/namedobjvector.h"
 #include "util/object.h"
 
@@ -19,7 +21,7 @@ class nxLibrary : public nxObject {
   // Deletes every thing and sprite template; the archive stays.
   void Clear();
 
-  nxZipArchive* GetArchive() const { return archive; }
+  nxZipArchive* GetArchive() const { return archive.get(); }
   // The library owns the archive from now on; an archive it held before is deleted.
   void SetArchive(nxZipArchive* zip);
 
@@ -27,7 +29,7 @@ class nxLibrary : public nxObject {
   nxNamedObjVector spriteTemplates{8, 16};
 
  private:
-  nxZipArchive* archive = nullptr;
+  std::unique_ptr<nxZipArchive> archive;
 };
 
 #endif

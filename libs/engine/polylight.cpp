@@ -2,6 +2,7 @@
 // frustum clipped to the polygon and added to its lightmap, vertex colours or light patches, and
 // the light handed on through portals or reflected back into the sector.
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/globals.h"
@@ -145,7 +146,7 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   if (dist < 1e-6f || dist >= context.light->GetRadius()) return;
 
   for (int i = 0; i < n; i++) outline[i] = Vcam(context.mirror ? n - 1 - i : i);
-  nxFrustrum* const lit = context.frustum->Intersect(outline, n);
+  const std::unique_ptr<nxFrustrum> lit(context.frustum->Intersect(outline, n));
   if (!lit) return;
   const nxPlane3 fromLight(-wp.a, -wp.b, -wp.c, -side);
   // The distance test walks the clipped outline's edges and needs the plane whose normal goes
@@ -153,13 +154,11 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
   const nxPlane3 winding = context.mirror ? fromLight : nxPlane3(wp.a, wp.b, wp.c, side);
   if (lit->GetNumVertices() < 3 ||
       SqDistPointPolygon(nxVec3(0, 0, 0), lit->GetVertices(), lit->GetNumVertices(), winding,
-                         dist * dist) >= context.light->GetSquaredRadius()) {
-    delete lit;
+                         dist * dist) >= context.light->GetSquaredRadius())
     return;
-  }
 
   nxShineContext narrowed = context;
-  narrowed.frustum = lit;
+  narrowed.frustum = lit.get();
   if (MarkRelevantShadows(narrowed, fromLight)) {
     ApplyLight(narrowed);
     if (portal) {
@@ -171,7 +170,6 @@ void nxPolygon3D::CalculateLighting(nxShineContext& context) {
       ReflectLight(this, narrowed, r * 0.25f, g * 0.25f, b * 0.25f);
     }
   }
-  delete lit;
 }
 
 bool nxPolygon3D::MarkRelevantShadows(nxShineContext& context, const nxPlane3& fromLight) {

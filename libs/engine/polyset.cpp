@@ -87,7 +87,7 @@ const size_t kFirstVertexRoom = 10;
 const size_t kFirstPolygonRoom = 6;
 
 nxPolygonSet::~nxPolygonSet() {
-  delete bspTree;
+  bspTree.reset();
   for (nxPolygon3D* p : polygons) delete p;
   for (nxCurve* c : curves) delete c;
 }
@@ -299,9 +299,8 @@ void nxPolygonSet::Prepare(const nxEngineOptions& options) {
 // Queries
 
 void nxPolygonSet::UseBsp() {
-  delete bspTree;
-  bspTree = nullptr;
-  bspTree = BuildTree(kBspMinimizeSplits);
+  bspTree.reset();
+  bspTree.reset(BuildTree(kBspMinimizeSplits));
 }
 
 nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {

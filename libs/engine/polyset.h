@@ -134,7 +134,7 @@ class nxPolygonSet : public nxObject {
   // Polygons that get split stay in the set, marked split; their parts are added to it.
   void UseBsp();
   bool HasBsp() const { return bspTree != nullptr; }
-  nxPolygonBspTree* GetBsp() const { return bspTree; }
+  nxPolygonBspTree* GetBsp() const { return bspTree.get(); }
   // A new tree over the polygons that are not split, built with the splitter mode; the caller
   // owns it. Parts that splitting makes are added to the set.
   nxPolygonBspTree* BuildTree(int mode);
@@ -230,7 +230,7 @@ class nxPolygonSet : public nxObject {
   std::vector<nxPolygon3D*> polygons;
   std::vector<nxCurve*> curves;
   nxSector* sector = nullptr;
-  nxPolygonBspTree* bspTree = nullptr;
+  std::unique_ptr<nxPolygonBspTree> bspTree;
   int unsplitVertices = -1;  // -1 until a tree is built
   std::vector<int> boundingBox;
   int lightingPass = -1;

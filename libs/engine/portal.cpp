@@ -1,5 +1,7 @@
 #include "engine/portal.h"
 
+#include <memory>
+
 #include "engine/globals.h"
 #include "engine/polygon.h"
 #include "engine/polyset.h"
@@ -129,17 +131,16 @@ void nxPortal::DrawPortalPolygon(nxPolygonSet* set, nxPolygon3D* polygon, nxPoly
     seeThrough = polygon->IsTransparent();
   // Drawing the target moves the plane's camera-space copy on; the polygon is drawn over it
   // with the plane as it was.
-  nxPolyPlane* const copy = seeThrough || fogged ? new nxPolyPlane(*plane) : nullptr;
+  const std::unique_ptr<nxPolyPlane> copy(seeThrough || fogged ? new nxPolyPlane(*plane) : nullptr);
   const bool drawn = polygon->GetPortal()->Draw(screen, polygon, view);
   if (!view->GetCallback()) {
     if (!drawn) {
       DrawFilled(*screen, view, polygon, plane, false);
     } else {
-      if (seeThrough) DrawFilled(*screen, view, polygon, copy, false);
+      if (seeThrough) DrawFilled(*screen, view, polygon, copy.get(), false);
       if (fogged)
-        DrawFog(*screen, g3d, polygon, copy, view->IsMirrored(), sector->GetID(), 1,
+        DrawFog(*screen, g3d, polygon, copy.get(), view->IsMirrored(), sector->GetID(), 1,
                 view->GetOptions(), view->GetScratch().fog);
     }
   }
-  delete copy;
 }

@@ -27,7 +27,7 @@ nxSector::~nxSector() {
     firstThing = thing->GetNextThing();
     delete thing;
   }
-  delete staticTree;
+  staticTree.reset();
   // The sprites outlive the sector: they only forget it.
   for (nxSprite3D* const sprite : sprites) sprite->ForgetSector(this);
 }

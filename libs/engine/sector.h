@@ -5,6 +5,7 @@
 #ifndef NX_ENGINE_SECTOR_H
 #define NX_ENGINE_SECTOR_H
 
+#include <memory>
 #include <vector>
 
 #include "engine/namedobjvector.h"
@@ -74,7 +75,7 @@ class nxSector : public nxPolygonSet {
   nxThing* FindThing(const char* name) const;
   // The thing into which UseStaticTree merged the non-moving things, null before.
   nxThing* GetStaticThing() const { return staticThing; }
-  nxPolygonBspTree* GetStaticTree() const { return staticTree; }
+  nxPolygonBspTree* GetStaticTree() const { return staticTree.get(); }
   // Merges every thing that may be static into one thing named "__static__" and builds a BSP
   // tree over it with the splitter mode. A second call keeps the static thing and rebuilds the
   // tree.
@@ -133,7 +134,7 @@ class nxSector : public nxPolygonSet {
   nxNamedObjVector lights{8, 8};
   std::vector<nxSprite3D*> sprites;  // not owned
   nxThing* firstThing = nullptr;
-  nxPolygonBspTree* staticTree = nullptr;
+  std::unique_ptr<nxPolygonBspTree> staticTree;
   nxThing* staticThing = nullptr;
   int ambientR = 0, ambientG = 0, ambientB = 0;
 };

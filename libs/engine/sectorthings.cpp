@@ -63,8 +63,7 @@ bool nxSector::RemoveThing(nxThing* thing) {
   Unlink(previous, thing);
   if (thing == staticThing) {
     staticThing = nullptr;
-    delete staticTree;
-    staticTree = nullptr;
+    staticTree.reset();
   }
   return true;
 }
@@ -79,10 +78,8 @@ nxThing* nxSector::FindThing(const char* name) const {
 }
 
 void nxSector::UseStaticTree(const int mode) {
-  delete bspTree;
-  bspTree = nullptr;
-  delete staticTree;
-  staticTree = nullptr;
+  bspTree.reset();
+  staticTree.reset();
   if (!staticThing) {
     staticThing = new nxThing();
     nxNameObject::AddName(staticThing, kStaticName);
@@ -105,7 +102,7 @@ void nxSector::UseStaticTree(const int mode) {
     AddThing(staticThing);
     staticThing->CreateBoundingBox();
   }
-  staticTree = staticThing->BuildTree(mode);
+  staticTree.reset(staticThing->BuildTree(mode));
 }
 
 void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
@@ -113,7 +110,7 @@ void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
   // A box face that the walk reaches while the coverage buffer still has room for it marks its
   // sprite visible; sprites behind the crates of the static thing stay unmarked.
   std::unique_ptr<nxSpriteBoxPass> pass;
-  if (!sprites.empty()) pass.reset(new nxSpriteBoxPass(sprites, staticTree, view));
+  if (!sprites.empty()) pass.reset(new nxSpriteBoxPass(sprites, staticTree.get(), view));
   staticThing->TransformToCamera(*view, view->GetFrameStamp());
   CBufferWalk walk{staticThing, view, stack};
   staticTree->Front2Back(view->GetOrigin(), InsertNode, &walk);

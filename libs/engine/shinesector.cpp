@@ -1,5 +1,7 @@
 // The sectors' and portals' part of lighting: the steps of the world's lighting pass for each
 // sector, and the walk of a light frustum through sectors and portals.
+#include <memory>
+
 #include "engine/globals.h"
 #include "engine/light.h"
 #include "engine/lightlinks.h"
@@ -77,8 +79,9 @@ void nxPortal::CheckFrustum(nxShineContext& context) {
   if (!target || target->GetDrawDepth() > context.options->ReflectLimit) return;
   nxShineContext next = context;
   next.shadows = nxShadowList();
-  nxFrustrum* const frustum = context.frustum ? new nxFrustrum(*context.frustum) : nullptr;
-  next.frustum = frustum;
+  const std::unique_ptr<nxFrustrum> frustum(context.frustum ? new nxFrustrum(*context.frustum)
+                                                            : nullptr);
+  next.frustum = frustum.get();
 
   nxFrameStamp* const stamp = context.world ? &context.world->GetFrameStamp() : nullptr;
   uint32_t previous = 0;
@@ -103,7 +106,6 @@ void nxPortal::CheckFrustum(nxShineContext& context) {
       if (next.r < 1e-6f && next.g < 1e-6f && next.b < 1e-6f) {
         // The light is absorbed.
         next.shadows.DeleteAll();
-        delete frustum;
         if (stamp) stamp->SetStamp(previous);
         return;
       }
@@ -116,5 +118,4 @@ void nxPortal::CheckFrustum(nxShineContext& context) {
 
   if (warp && stamp) stamp->SetStamp(previous);
   next.shadows.DeleteAll();
-  delete frustum;
 }

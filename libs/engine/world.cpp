@@ -84,9 +84,10 @@ nxWorld::nxWorld()
 nxWorld::~nxWorld() {
   Clear();
   if (haloRenderer) haloRenderer->Release();
-  delete textures;
-  delete config;
-  for (nxWorldScratch* const object : scratch) delete object;
+  // In this order: the textures' handles go before the option object, the scratch objects last.
+  textures.reset();
+  config.reset();
+  scratch.clear();
   if (CurrentWorld == this) {
     CurrentWorld = nullptr;
     EngineSystem = nullptr;
@@ -104,8 +105,7 @@ bool nxWorld::Initialize(nxSystemInterface* system, nxDriver3D* g3d, nxConfigFil
   Bind(system);
   options.FrameShiftX = static_cast<float>(width / 2);
   options.FrameShiftY = static_cast<float>(height / 2);
-  delete textures;
-  textures = new nxTextureList();
+  textures.reset(new nxTextureList());
   ReadConfig(cfg);
   // A zero-height frame leaves nothing to project; the inverse stays finite.
   options.SetFieldOfView(options.FieldOfView == 0 ? height : options.FieldOfView);
@@ -387,24 +387,22 @@ void nxWorld::Clear() {
   cacheOwner.clear();
   SetStartSector(nullptr);
   if (textures) textures->Clear();
-  else textures = new nxTextureList();
-  delete cbuffer;
-  cbuffer = nullptr;
+  else textures.reset(new nxTextureList());
+  cbuffer.reset();
   polygon2DPool.Clear();
 }
 
 void nxWorld::SetStartSector(const char* name) {
-  delete[] startSector;
-  startSector = nullptr;
+  startSector.reset();
   if (name) {
     const size_t n = strlen(name);
-    startSector = new char[n + 1];
-    memcpy(startSector, name, n + 1);
+    startSector.reset(new char[n + 1]);
+    memcpy(startSector.get(), name, n + 1);
   }
 }
 
 void nxWorld::AddScratchObject(nxWorldScratch* object) {
-  if (object) scratch.push_back(object);
+  if (object) scratch.emplace_back(object);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,10 +638,9 @@ int nxWorld::GetNearbyLights(nxSector* sector, const nxVec3& pos, int flags, nxL
 
 void nxWorld::EnableCBuffer(bool on) {
   if (on) {
-    if (!cbuffer) cbuffer = new nxCBuffer(0, options.FrameWidth - 1, options.FrameHeight);
+    if (!cbuffer) cbuffer.reset(new nxCBuffer(0, options.FrameWidth - 1, options.FrameHeight));
   } else {
-    delete cbuffer;
-    cbuffer = nullptr;
+    cbuffer.reset();
   }
 }
 
@@ -658,14 +655,13 @@ void nxWorld::EnableLightingCache(bool on) {
 nxZipArchive* nxWorld::OpenArchive(const char* fileName) {
   CloseArchive();
   if (!fileName) return nullptr;
-  archive = new nxZipArchive(fileName, false, "");
+  archive.reset(new nxZipArchive(fileName, false, ""));
   archiveName = fileName ? fileName : "";
-  return archive;
+  return archive.get();
 }
 
 void nxWorld::CloseArchive() {
-  delete archive;
-  archive = nullptr;
+  archive.reset();
   archiveName.clear();
 }
 
@@ -676,8 +672,8 @@ nxZipArchive* nxWorld::GetArchive() {
     return nullptr;
   }
   if (!archive) {
-    archive = new nxZipArchive(kPrecalcArchive, false, "");
+    archive.reset(new nxZipArchive(kPrecalcArchive, false, ""));
     archiveName = kPrecalcArchive;
   }
-  return archive;
+  return archive.get();
 }

@@ -121,23 +121,23 @@ class nxWorld : public nxObject {
   bool HasArchive() const { return archive != nullptr; }
 
   nxDynLight* GetFirstDynLight() const { return firstDynLight; }
-  nxTextureList* GetTextures() const { return textures; }
-  nxWorldConfig* GetOptionObject() const { return config; }
+  nxTextureList* GetTextures() const { return textures.get(); }
+  nxWorldConfig* GetOptionObject() const { return config.get(); }
   nxHaloRenderer* GetHaloRenderer() const { return haloRenderer; }
   bool IsLightingCacheEnabled() const { return lightingCache; }
-  nxCBuffer* GetCBuffer() const { return cbuffer; }
+  nxCBuffer* GetCBuffer() const { return cbuffer.get(); }
   nxFrameStamp& GetFrameStamp() { return frameStamp; }
   // The running counts of the frame being drawn (Draw resets them and returns them).
   nxFrameStats& GetFrameStats() { return frameStats; }
   nxPolygon2DPool& GetPolygon2DPool() { return polygon2DPool; }
   nxLightPatchPool& GetLightPatchPool() { return lightPatchPool; }
 
-  // Deleted with the world (not by Clear).
+  // Deleted with the world (not by Clear); the world takes it over.
   void AddScratchObject(nxWorldScratch* object);
   // The scratch space of the frames drawn of this world.
   nxFrameScratch& GetFrameScratch() { return *frameScratch; }
 
-  const char* GetStartSector() const { return startSector; }
+  const char* GetStartSector() const { return startSector.get(); }
   void SetStartSector(const char* name);  // copied; null clears
 
   // The lightmap cache description ("precalc_info") of the world's settings, and the reason
@@ -175,7 +175,7 @@ class nxWorld : public nxObject {
   // Compares the stored cache description; sets ForceRecalc and rewrites it when stale.
   void CheckLightmapCache();
 
-  std::vector<nxWorldScratch*> scratch;
+  std::vector<std::unique_ptr<nxWorldScratch>> scratch;
   std::unique_ptr<nxFrameScratch> frameScratch{new nxFrameScratch()};
   // The lights GetNearbyLights found; only ever grown, so that a warm lookup allocates nothing.
   struct NearbyLight {
@@ -188,17 +188,17 @@ class nxWorld : public nxObject {
   nxFrameStamp frameStamp;
   nxFrameStats frameStats;
   nxSystemInterface* system = nullptr;
-  nxTextureList* textures = nullptr;
+  std::unique_ptr<nxTextureList> textures;
   nxDynLight* firstDynLight = nullptr;
-  nxZipArchive* archive = nullptr;
+  std::unique_ptr<nxZipArchive> archive;
   std::string archiveName;  // for messages
   std::string cacheOwner;   // empty, or "<file name> <hash of its text>"
   std::vector<nxLightHalo*> halos;
   nxHaloRenderer* haloRenderer = nullptr;
-  nxWorldConfig* config;
+  std::unique_ptr<nxWorldConfig> config;
   bool lightingCache = true;
-  nxCBuffer* cbuffer = nullptr;
-  char* startSector = nullptr;
+  std::unique_ptr<nxCBuffer> cbuffer;
+  std::unique_ptr<char[]> startSector;
 };
 
 // The options of the world being shown; the defaults while there is none.
