@@ -113,8 +113,9 @@ bool Shadowed(const nxShadowList& shadows, const nxPolygon3D* self, const nxVec3
   return false;
 }
 
-// The real planes as they were before a recalculation, for the dirty-cell comparison.
-std::vector<uint8_t> savedPlanes[3];
+// Lightmaps of at most this many cells keep the copy of their real planes that the dirty-cell
+// comparison needs on the stack (12 KB): every dirty polygon is recalculated each frame.
+const int kStackCells = 4096;
 
 }  // namespace
 
@@ -232,9 +233,18 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
 
   const int subSize = options->EngineSubTextureSize;
   const bool compare = subSize > 0 && options->EngineDynLightCache && dirtyMatrix;
-  if (compare)
+  // The real planes as they were before the recalculation, for the comparison.
+  uint8_t few[3 * kStackCells];
+  std::vector<uint8_t> many;
+  uint8_t* saved = few;
+  if (compare) {
+    if (3 * static_cast<size_t>(cells) > sizeof(few)) {
+      many.resize(3 * static_cast<size_t>(cells));
+      saved = many.data();
+    }
     for (int c = 0; c < 3; c++)
-      if (real[c]) savedPlanes[c].assign(real[c], real[c] + cells);
+      if (real[c]) std::memcpy(saved + c * static_cast<size_t>(cells), real[c], cells);
+  }
 
   for (int c = 0; c < 3; c++)
     if (real[c] && stat[c]) std::memcpy(real[c], stat[c], cells);
@@ -267,8 +277,8 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
         for (int row = r0; row <= r0 + span && row < lh && !changed; row++)
           for (int col = c0; col <= c0 + span && col < lw && !changed; col++)
             for (int c = 0; c < 3 && !changed; c++)
-              changed = real[c] && savedPlanes[c].size() == static_cast<size_t>(cells) &&
-                        real[c][row * lw + col] != savedPlanes[c][row * lw + col];
+              changed = real[c] && real[c][row * lw + col] !=
+                                       saved[c * static_cast<size_t>(cells) + row * lw + col];
         if (changed) {
           mark = 1;
           dirtyCount++;
