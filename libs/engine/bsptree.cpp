@@ -1,6 +1,7 @@
 #include "engine/bsptree.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/polyset.h"

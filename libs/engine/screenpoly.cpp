@@ -635,7 +635,7 @@ void Draw(nxPolygon2D& screen, nxDriver2D* g2d, int color, const nxEngineOptions
 nxPolygon2DStack::nxPolygon2DStack(int cap)
     : entries(new Entry[cap > 0 ? cap : 0]), capacity(cap > 0 ? cap : 0) {}
 
-nxPolygon2DStack::~nxPolygon2DStack() { delete[] entries; }
+nxPolygon2DStack::~nxPolygon2DStack() = default;
 
 bool nxPolygon2DStack::Push(nxPolygon3D* polygon, nxPolygon2D* screen) {
   if (count >= capacity) return false;

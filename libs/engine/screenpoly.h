@@ -9,6 +9,7 @@
 #define NX_ENGINE_SCREENPOLY_H
 
 #include <cstdint>
+#include <memory>
 
 #include "geom/box2d.h"
 #include "geom/vector2.h"
@@ -81,7 +82,7 @@ class nxPolygon2DStack {
     nxPolygon3D* polygon;
     nxPolygon2D* screen;
   };
-  Entry* entries;
+  std::unique_ptr<Entry[]> entries;
   int capacity;
   int count = 0;
 };

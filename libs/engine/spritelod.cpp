@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -22,28 +23,26 @@ bool Contains(const std::vector<int>& list, const int value) {
 nxTriangleList::nxTriangleList(const nxTriangleList& copy)
     : count(copy.count), capacity(copy.capacity) {
   if (capacity > 0) {
-    triangles = new nxTriangle[capacity];
-    if (count > 0) memcpy(triangles, copy.triangles, sizeof(nxTriangle) * count);
+    triangles.reset(new nxTriangle[capacity]);
+    if (count > 0) memcpy(triangles.get(), copy.triangles.get(), sizeof(nxTriangle) * count);
   }
 }
 
-nxTriangleList::~nxTriangleList() { delete[] triangles; }
+nxTriangleList::~nxTriangleList() = default;
 
 void nxTriangleList::AddTriangle(const int a, const int b, const int c) {
   if (count >= capacity) {
     const int grown = capacity + 8;
-    nxTriangle* const bigger = new nxTriangle[grown];
-    if (count > 0) memcpy(bigger, triangles, sizeof(nxTriangle) * count);
-    delete[] triangles;
-    triangles = bigger;
+    std::unique_ptr<nxTriangle[]> bigger(new nxTriangle[grown]);
+    if (count > 0) memcpy(bigger.get(), triangles.get(), sizeof(nxTriangle) * count);
+    triangles = std::move(bigger);
     capacity = grown;
   }
   triangles[count++] = nxTriangle{a, b, c};
 }
 
 void nxTriangleList::Free() {
-  delete[] triangles;
-  triangles = nullptr;
+  triangles.reset();
   count = capacity = 0;
 }
 

@@ -5,6 +5,7 @@
 #ifndef NX_ENGINE_SPRITELOD_H
 #define NX_ENGINE_SPRITELOD_H
 
+#include <memory>
 #include <vector>
 
 #include "geom/vector3.h"
@@ -29,13 +30,13 @@ class nxTriangleList {
 
   int GetCount() const { return count; }
   int GetCapacity() const { return capacity; }
-  nxTriangle* GetTriangles() { return triangles; }
-  const nxTriangle* GetTriangles() const { return triangles; }
+  nxTriangle* GetTriangles() { return triangles.get(); }
+  const nxTriangle* GetTriangles() const { return triangles.get(); }
   nxTriangle& Get(int i) { return triangles[i]; }
   const nxTriangle& Get(int i) const { return triangles[i]; }
 
  private:
-  nxTriangle* triangles = nullptr;
+  std::unique_ptr<nxTriangle[]> triangles;
   int count = 0;
   int capacity = 0;
 };

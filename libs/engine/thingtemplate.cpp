@@ -50,15 +50,13 @@ void nxPolygonTemplate::SetNormal(const float x, const float y, const float z) {
   normalSet = true;
 }
 
-nxThingTemplate::~nxThingTemplate() {
-  for (nxPolygonTemplate* p : polygons) delete p;
-  for (nxCurveTemplate* c : curves) delete c;
-}
+nxThingTemplate::nxThingTemplate() = default;
+nxThingTemplate::~nxThingTemplate() = default;
 
 void nxThingTemplate::AddCurve(nxCurveTemplate* curve) {
   if (!curve) return;
   curve->SetParent(this);
-  curves.push_back(curve);
+  curves.emplace_back(curve);
 }
 
 int nxThingTemplate::AddVertex(const float x, const float y, const float z) {
@@ -67,12 +65,11 @@ int nxThingTemplate::AddVertex(const float x, const float y, const float z) {
 }
 
 void nxThingTemplate::AddPolygon(nxPolygonTemplate* polygon) {
-  if (polygon) polygons.push_back(polygon);
+  if (polygon) polygons.emplace_back(polygon);
 }
 
 void nxThingTemplate::DeletePolygon(const int i) {
   if (i < 0 || i >= GetNumPolygons()) return;
-  delete polygons[i];
   polygons.erase(polygons.begin() + i);
 }
 

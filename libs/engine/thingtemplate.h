@@ -3,6 +3,7 @@
 #ifndef NX_ENGINE_THINGTEMPLATE_H
 #define NX_ENGINE_THINGTEMPLATE_H
 
+#include <memory>
 #include <vector>
 
 #include "geom/matrix3.h"
@@ -95,7 +96,7 @@ class nxPolygonTemplate {
 class nxThingTemplate : public nxObject {
   NX_OBJECT_TYPE(nxThingTemplate, nxObject)
 
-  nxThingTemplate() = default;
+  nxThingTemplate();
   nxThingTemplate(const nxThingTemplate&) = delete;
   nxThingTemplate& operator=(const nxThingTemplate&) = delete;
   // Deletes the polygon and curve templates.
@@ -110,7 +111,7 @@ class nxThingTemplate : public nxObject {
   // The template owns the polygon from now on.
   void AddPolygon(nxPolygonTemplate* polygon);
   int GetNumPolygons() const { return static_cast<int>(polygons.size()); }
-  nxPolygonTemplate* GetPolygon(int i) const { return polygons[i]; }
+  nxPolygonTemplate* GetPolygon(int i) const { return polygons[i].get(); }
   // Takes polygon i out and deletes it.
   void DeletePolygon(int i);
   // The index of the first vertex of the polygon that the template does not have, or -1 when
@@ -121,7 +122,7 @@ class nxThingTemplate : public nxObject {
   // centre and scale.
   void AddCurve(nxCurveTemplate* curve);
   int GetNumCurves() const { return static_cast<int>(curves.size()); }
-  nxCurveTemplate* GetCurve(int i) const { return curves[i]; }
+  nxCurveTemplate* GetCurve(int i) const { return curves[i].get(); }
   int AddCurveVertex(const nxVec3& position, const nxVec2& texel);
   int GetNumCurveVertices() const { return static_cast<int>(curveVertices.size()); }
   const nxVec3& GetCurveVertex(int i) const { return curveVertices[i]; }
@@ -137,8 +138,8 @@ class nxThingTemplate : public nxObject {
 
  private:
   std::vector<nxVec3> vertices;
-  std::vector<nxPolygonTemplate*> polygons;
-  std::vector<nxCurveTemplate*> curves;
+  std::vector<std::unique_ptr<nxPolygonTemplate>> polygons;
+  std::vector<std::unique_ptr<nxCurveTemplate>> curves;
   std::vector<nxVec3> curveVertices;
   std::vector<nxVec2> curveTexels;
   nxVec3 curveCenter;
