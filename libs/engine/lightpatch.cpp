@@ -5,8 +5,7 @@
 #include "engine/pools.h"
 
 nxLightPatch::~nxLightPatch() {
-  delete[] vertices;
-  vertices = nullptr;
+  vertices.reset();
   maxVertices = numVertices = 0;
   RemovePatch();
 }
@@ -14,8 +13,7 @@ nxLightPatch::~nxLightPatch() {
 void nxLightPatch::SetVertexCount(int n) {
   if (n < 0) n = 0;
   if (n > maxVertices) {
-    delete[] vertices;
-    vertices = new nxVec3[n];
+    vertices.reset(new nxVec3[n]);
     maxVertices = n;
   }
   numVertices = n;

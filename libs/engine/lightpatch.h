@@ -3,6 +3,8 @@
 #ifndef NX_ENGINE_LIGHTPATCH_H
 #define NX_ENGINE_LIGHTPATCH_H
 
+#include <memory>
+
 #include "engine/shine.h"
 #include "geom/vector3.h"
 
@@ -21,7 +23,7 @@ class nxLightPatch {
   // Room for n vertices; the array is reallocated only when it must grow.
   void SetVertexCount(int n);
   int GetVertexCount() const { return numVertices; }
-  nxVec3* GetVertices() const { return vertices; }
+  nxVec3* GetVertices() const { return vertices.get(); }
   nxVec3& GetVertex(int i) const { return vertices[i]; }
 
   // Unlinks the patch from its polygon (which becomes dirty) and its light, and deletes its
@@ -48,7 +50,7 @@ class nxLightPatch {
 
  private:
   nxLightPatchPool* pool = nullptr;
-  nxVec3* vertices = nullptr;  // relative to the light's centre
+  std::unique_ptr<nxVec3[]> vertices;  // relative to the light's centre
   int maxVertices = 0;
   int numVertices = 0;
   nxShadowList shadows;

@@ -153,7 +153,7 @@ nxResult nxPolygonTextureInterfaceImpl::GetDirtyTracking(bool* tracking) {
 
 nxPolygonTexture::nxPolygonTexture() = default;
 
-nxPolygonTexture::~nxPolygonTexture() { delete[] dirtyMatrix; }
+nxPolygonTexture::~nxPolygonTexture() = default;
 
 const nxInterfaceEntry* nxPolygonTexture::GetInterfaceTable() const {
   static const nxInterfaceEntry table[] = {
@@ -236,17 +236,16 @@ void nxPolygonTexture::CreateDirtyMatrix() {
   const int columns = width / subSize + 1;
   const int rows = height / subSize + 1;
   if (dirtyMatrix && columns == dirtyW && rows == dirtyH) return;
-  delete[] dirtyMatrix;
   dirtyW = columns;
   dirtyH = rows;
   dirtySize = columns * rows;
-  dirtyMatrix = new uint8_t[dirtySize];
+  dirtyMatrix.reset(new uint8_t[dirtySize]);
   MarkAllDirty();
 }
 
 void nxPolygonTexture::MarkAllDirty() {
   if (!dirtyMatrix) return;
-  std::memset(dirtyMatrix, 1, dirtySize);
+  std::memset(dirtyMatrix.get(), 1, dirtySize);
   dirtyCount = dirtySize;
 }
 

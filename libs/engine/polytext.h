@@ -5,6 +5,7 @@
 #define NX_ENGINE_POLYTEXT_H
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/engineoptions.h"
 #include "system/iface/polytextureiface.h"
@@ -127,7 +128,7 @@ class nxPolygonTexture {
   // Adds a dynamic light's patch to the real planes.
   void AddPatch(const nxLightPatch& patch, uint8_t* const real[3]);
   void* driverData = nullptr;
-  uint8_t* dirtyMatrix = nullptr;
+  std::unique_ptr<uint8_t[]> dirtyMatrix;
   int dirtyW = 0, dirtyH = 0, dirtySize = 0, dirtyCount = 0;
   nxPolygon3D* polygon = nullptr;
   const nxEngineOptions* options = &kDefaultEngineOptions;
