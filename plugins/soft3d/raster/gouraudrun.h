@@ -252,6 +252,15 @@ struct PlainRows {
 
 #if NX_RASTER_WIDE
 
+// Blocks of eight 8-bit pixels waiting for their palette entries: their keys
+// (nxRasterPalette::Key), where they go, and the bytes there to keep (0xFF each).
+struct PendingPalette {
+  static constexpr int kSize = 64;
+  uint16_t keys[kSize][8];
+  uint8_t* dst[kSize];
+  uint64_t keep[kSize];
+};
+
 // FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
 template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
@@ -273,6 +282,28 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
   const U8 uMask = Splat8(k.uMask), vRowMask = Splat8(k.vRowMask), sign = Splat8(0x80000000u);
   const int vShift = k.vShift;
   const int* const texels = reinterpret_cast<const int*>(k.texels);
+  // At 8 bits the palette entries are looked up in a second pass over the blocks, one load each:
+  // on the processors tried, a gather of them takes twice as long, and its wait on the texels and
+  // products stalls the blocks after it.
+  PendingPalette pending;
+  int queued = 0;
+  const auto drain = [&]() __attribute__((always_inline)) {
+    const uint8_t* const inverse = k.inverse;
+    for (int n = 0; n < queued; ++n) {
+      const uint16_t* const key = pending.keys[n];
+      const auto entry = [&](const int lane) __attribute__((always_inline)) {
+        return uint64_t(inverse[key[lane]]) << (8 * lane);
+      };
+      const uint64_t out = ((entry(0) | entry(1)) | (entry(2) | entry(3))) |
+                           ((entry(4) | entry(5)) | (entry(6) | entry(7)));
+      uint8_t* const to = pending.dst[n];
+      uint64_t old;
+      std::memcpy(&old, to, sizeof(old));
+      const uint64_t merged = out ^ ((out ^ old) & pending.keep[n]);
+      std::memcpy(to, &merged, sizeof(merged));
+    }
+    queued = 0;
+  };
   for (int row = 0; row < count; ++row) {
     const PlainRow& p = rows[row];
     T* const dst = static_cast<T*>(p.dst);
@@ -315,16 +346,19 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
         const U8 top = U8(W16(rb) >> 11);
         const U8 keys =
             ((top >> 6) & Splat8(0x7C00)) | ((gg >> 6) & Splat8(0x3E0)) | (top & Splat8(0x1F));
-        const U8 entries =
-            U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1));
-        const uint64_t out = FirstBytes(entries);
         if (whole) {
-          uint64_t old;
-          std::memcpy(&old, dst + i, sizeof(old));
-          const uint64_t merged = out ^ ((out ^ old) & FirstBytes(fail));
-          std::memcpy(dst + i, &merged, sizeof(merged));
           std::memcpy(depth + i, &stored, sizeof(stored));
+          // Keys fit 16 bits: packed in lane order.
+          const __m256i packed =
+              _mm256_permute4x64_epi64(_mm256_packus_epi32(__m256i(keys), __m256i(keys)), 0x08);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pending.keys[queued]),
+                           _mm256_castsi256_si128(packed));
+          pending.dst[queued] = dst + i;
+          pending.keep[queued] = FirstBytes(fail);
+          if (++queued == PendingPalette::kSize) drain();
         } else {
+          const uint64_t out = FirstBytes(U8(
+              _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1)));
           for (int k = 0; k < 8; ++k) {
             if (fail[k]) continue;
             dst[i + k] = static_cast<T>(out >> (8 * k));
@@ -340,6 +374,7 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       b += b8;
     }
   }
+  if constexpr (sizeof(T) == 1) drain();
 }
 #endif
 
