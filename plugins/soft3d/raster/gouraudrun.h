@@ -1,6 +1,6 @@
 // Runs of Gouraud-shaded texels (seen through, nothing blended, filtered or fogged): one run at a
 // time four pixels at once, and the plain rows of a triangle eight pixels at once where the
-// processor has AVX2.
+// processor has AVX2, sixteen where it has AVX-512.
 #ifndef NX_SOFT3D_RASTER_GOURAUDRUN_H
 #define NX_SOFT3D_RASTER_GOURAUDRUN_H
 
@@ -259,6 +259,26 @@ struct PendingPalette {
   uint16_t keys[kSize][8];
   uint8_t* dst[kSize];
   uint64_t keep[kSize];
+  int count = 0;
+
+  // Looks the entries up, one load each (on the processors tried, faster than a gather), and
+  // stores them.
+  void Drain(const uint8_t* const inverse) {
+    for (int n = 0; n < count; ++n) {
+      const uint16_t* const key = keys[n];
+      const auto entry = [&](const int lane) __attribute__((always_inline)) {
+        return uint64_t(inverse[key[lane]]) << (8 * lane);
+      };
+      const uint64_t out = ((entry(0) | entry(1)) | (entry(2) | entry(3))) |
+                           ((entry(4) | entry(5)) | (entry(6) | entry(7)));
+      uint8_t* const to = dst[n];
+      uint64_t old;
+      std::memcpy(&old, to, sizeof(old));
+      const uint64_t merged = out ^ ((out ^ old) & keep[n]);
+      std::memcpy(to, &merged, sizeof(merged));
+    }
+    count = 0;
+  }
 };
 
 // FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
@@ -286,24 +306,6 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
   // on the processors tried, a gather of them takes twice as long, and its wait on the texels and
   // products stalls the blocks after it.
   PendingPalette pending;
-  int queued = 0;
-  const auto drain = [&]() __attribute__((always_inline)) {
-    const uint8_t* const inverse = k.inverse;
-    for (int n = 0; n < queued; ++n) {
-      const uint16_t* const key = pending.keys[n];
-      const auto entry = [&](const int lane) __attribute__((always_inline)) {
-        return uint64_t(inverse[key[lane]]) << (8 * lane);
-      };
-      const uint64_t out = ((entry(0) | entry(1)) | (entry(2) | entry(3))) |
-                           ((entry(4) | entry(5)) | (entry(6) | entry(7)));
-      uint8_t* const to = pending.dst[n];
-      uint64_t old;
-      std::memcpy(&old, to, sizeof(old));
-      const uint64_t merged = out ^ ((out ^ old) & pending.keep[n]);
-      std::memcpy(to, &merged, sizeof(merged));
-    }
-    queued = 0;
-  };
   for (int row = 0; row < count; ++row) {
     const PlainRow& p = rows[row];
     T* const dst = static_cast<T*>(p.dst);
@@ -351,11 +353,12 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
           // Keys fit 16 bits: packed in lane order.
           const __m256i packed =
               _mm256_permute4x64_epi64(_mm256_packus_epi32(__m256i(keys), __m256i(keys)), 0x08);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(pending.keys[queued]),
+          const int n = pending.count;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pending.keys[n]),
                            _mm256_castsi256_si128(packed));
-          pending.dst[queued] = dst + i;
-          pending.keep[queued] = FirstBytes(fail);
-          if (++queued == PendingPalette::kSize) drain();
+          pending.dst[n] = dst + i;
+          pending.keep[n] = FirstBytes(fail);
+          if (++pending.count == PendingPalette::kSize) pending.Drain(k.inverse);
         } else {
           const uint64_t out = FirstBytes(U8(
               _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1)));
@@ -374,7 +377,110 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       b += b8;
     }
   }
-  if constexpr (sizeof(T) == 1) drain();
+  if constexpr (sizeof(T) == 1) pending.Drain(k.inverse);
+}
+
+// FillGouraud's blocks sixteen pixels wide, for processors with AVX-512: the same sums and
+// products lane by lane as PlainRowsWide. Lanes beyond a row are masked off: nothing is read
+// there, and nothing is written there but the bytes an 8-bit block keeps as they were.
+template <class T, bool ZTest>
+__attribute__((target("avx512f,avx512bw,avx512vl"), noinline)) void PlainRows16(
+    const PlainRows& k, const PlainRow* const rows, const int count) {
+  typedef uint32_t L16 __attribute__((vector_size(64)));
+  typedef uint16_t H32 __attribute__((vector_size(64)));
+  typedef uint16_t H16 __attribute__((vector_size(32)));
+  const L16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const WideSteps& w = *k.steps;
+  // Each lane's offset from the first pixel's sums: the steps times the lane, wrapping.
+  const uint32_t dr = w.r[1], dg = w.g[1], db = w.b[1];
+  const L16 rLanes = lane * dr, gLanes = lane * dg, bLanes = lane * db;
+  const uint32_t r16 = dr * 16, g16 = dg * 16, b16 = db * 16;
+  const L16 uMask = L16{} + k.uMask, vRowMask = L16{} + k.vRowMask;
+  const int vShift = k.vShift;
+  const int* const texels = reinterpret_cast<const int*>(k.texels);
+  // The last texel with fifteen more after it in the texture (below 0 in a texture of fewer).
+  const int64_t lastStart = int64_t(k.vRowMask | k.uMask) + 1 - 16;
+  PendingPalette pending;
+  for (int row = 0; row < count; ++row) {
+    const PlainRow& p = rows[row];
+    T* const dst = static_cast<T*>(p.dst);
+    uint32_t* const depth = p.depth;
+    L16 zs = L16{} + p.z, us = p.u + lane * p.du, vs = p.v + lane * p.dv, r = p.r + rLanes,
+        g = p.g + gLanes, b = p.b + bLanes;
+    if (p.dz != 0) zs += lane * p.dz;
+    const uint32_t z16 = p.dz * 16, u16 = p.du * 16, v16 = p.dv * 16;
+    for (int i = 0; i < p.len; i += 16) {
+      const int rest = p.len - i;
+      const __mmask16 live = rest >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << rest) - 1);
+      const L16 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
+      // Texels within sixteen of the first one's (a row of a texture not much smaller on the
+      // screen than it is, within one row of texels) are loaded together and moved to their
+      // lanes; others are gathered.
+      const uint32_t first = at[0];
+      const L16 apart = at - first;
+      L16 t;
+      if (int64_t(first) <= lastStart &&
+          _mm512_mask_cmpgt_epu32_mask(live, __m512i(apart), __m512i(L16{} + 15)) == 0) {
+        t = L16(_mm512_maskz_permutexvar_epi32(live, __m512i(apart),
+                                               _mm512_loadu_si512(texels + first)));
+      } else {
+        t = L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), texels, 4));
+      }
+      const L16 rb = L16(H32(t & 0xFF00FF) * H32((b >> 16) | (r & 0xFFFF0000u)));
+      const L16 gg = L16(H32((t >> 8) & 255) * H32(g >> 16));
+      const L16 behind = L16(_mm512_maskz_loadu_epi32(live, depth + i));
+      const __mmask16 pass =
+          ZTest ? _mm512_mask_cmpge_epu32_mask(live, __m512i(zs), __m512i(behind)) : live;
+      _mm512_mask_storeu_epi32(depth + i, pass, __m512i(zs));
+      if constexpr (sizeof(T) == 4) {
+        const L16 colour = L16(H32(rb) >> 8) | (gg & 0xFF00);
+        _mm512_mask_storeu_epi32(dst + i, pass, __m512i(colour));
+      } else {
+        const L16 top = L16(H32(rb) >> 11);
+        const L16 keys = ((top >> 6) & 0x7C00) | ((gg >> 6) & 0x3E0) | (top & 0x1F);
+        // Both halves to the second pass where the frame's memory holds all sixteen bytes;
+        // otherwise eight lanes at a time where it holds eight, and the lanes beyond one at a
+        // time here.
+        if (rest > 8 && i + 16 <= p.room) {
+          if (pending.count + 2 > PendingPalette::kSize) pending.Drain(k.inverse);
+          const int n = pending.count;
+          const H16 packed = __builtin_convertvector(keys, H16);
+          std::memcpy(pending.keys[n], &packed, sizeof(packed));
+          const __m128i keep = _mm_movm_epi8(static_cast<__mmask16>(~pass));
+          std::memcpy(pending.keep + n, &keep, sizeof(keep));
+          pending.dst[n] = dst + i;
+          pending.dst[n + 1] = dst + i + 8;
+          pending.count += 2;
+        } else {
+          for (int half = 0; half < 2 && half * 8 < rest; ++half) {
+            const int from = i + half * 8;
+            const uint32_t stored = (pass >> (half * 8)) & 0xFF;
+            if (from + 8 <= p.room) {
+              if (pending.count == PendingPalette::kSize) pending.Drain(k.inverse);
+              const int n = pending.count++;
+              uint64_t keep = 0;
+              for (int l = 0; l < 8; ++l) {
+                pending.keys[n][l] = static_cast<uint16_t>(keys[half * 8 + l]);
+                if (!((stored >> l) & 1)) keep |= uint64_t(0xFF) << (8 * l);
+              }
+              pending.dst[n] = dst + from;
+              pending.keep[n] = keep;
+            } else {
+              for (int l = 0; l < 8; ++l)
+                if ((stored >> l) & 1) dst[from + l] = k.inverse[keys[half * 8 + l]];
+            }
+          }
+        }
+      }
+      zs += z16;
+      us += u16;
+      vs += v16;
+      r += r16;
+      g += g16;
+      b += b16;
+    }
+  }
+  if constexpr (sizeof(T) == 1) pending.Drain(k.inverse);
 }
 #endif
 
