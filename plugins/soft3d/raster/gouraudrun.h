@@ -302,6 +302,8 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
   const U8 uMask = Splat8(k.uMask), vRowMask = Splat8(k.vRowMask), sign = Splat8(0x80000000u);
   const int vShift = k.vShift;
   const int* const texels = reinterpret_cast<const int*>(k.texels);
+  // The last texel with seven more after it in the texture (below 0 in a texture of fewer).
+  const int64_t lastStart = int64_t(k.vRowMask | k.uMask) + 1 - 8;
   // At 8 bits the palette entries are looked up in a second pass over the blocks, one load each:
   // on the processors tried, a gather of them takes twice as long, and its wait on the texels and
   // products stalls the blocks after it.
@@ -322,7 +324,20 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       const U8 dead = U8(I8(lane) >= I8(Splat8(static_cast<uint32_t>(rest))));
       const bool whole = i + 8 <= p.room;
       const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
-      const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      // Texels within eight of the first one's are loaded together and moved to their lanes,
+      // as in PlainRows16; others are gathered.
+      const uint32_t first = at[0];
+      const U8 apart = at - Splat8(first);
+      const __m256i near =
+          _mm256_cmpeq_epi32(_mm256_min_epu32(__m256i(apart), __m256i(Splat8(7))), __m256i(apart));
+      U8 t;
+      if (int64_t(first) <= lastStart &&
+          _mm256_movemask_epi8(_mm256_or_si256(near, __m256i(dead))) == -1) {
+        t = U8(_mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first)), __m256i(apart)));
+      } else {
+        t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      }
       const U8 rb = mul16(t & Splat8(0xFF00FF), (b >> 16) | (r & Splat8(0xFFFF0000u)));
       const U8 gg = mul16((t >> 8) & Splat8(255), g >> 16);
       U8 behind;
