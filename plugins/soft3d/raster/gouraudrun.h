@@ -453,10 +453,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), noinline)) void PlainRows16(
       } else {
         const L16 top = L16(H32(rb) >> 11);
         const L16 keys = ((top >> 6) & 0x7C00) | ((gg >> 6) & 0x3E0) | (top & 0x1F);
-        // Both halves to the second pass where the frame's memory holds all sixteen bytes;
-        // otherwise eight lanes at a time where it holds eight, and the lanes beyond one at a
-        // time here.
-        if (rest > 8 && i + 16 <= p.room) {
+        // To the second pass eight lanes at a time, as many as the row reaches, where the
+        // frame's memory holds their bytes; at the frame's edge, one at a time here.
+        const int halves = rest > 8 ? 2 : 1;
+        if (i + 8 * halves <= p.room) {
           if (pending.count + 2 > PendingPalette::kSize) pending.Drain(k.inverse);
           const int n = pending.count;
           const H16 packed = __builtin_convertvector(keys, H16);
@@ -465,26 +465,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), noinline)) void PlainRows16(
           std::memcpy(pending.keep + n, &keep, sizeof(keep));
           pending.dst[n] = dst + i;
           pending.dst[n + 1] = dst + i + 8;
-          pending.count += 2;
+          pending.count += halves;
         } else {
-          for (int half = 0; half < 2 && half * 8 < rest; ++half) {
-            const int from = i + half * 8;
-            const uint32_t stored = (pass >> (half * 8)) & 0xFF;
-            if (from + 8 <= p.room) {
-              if (pending.count == PendingPalette::kSize) pending.Drain(k.inverse);
-              const int n = pending.count++;
-              uint64_t keep = 0;
-              for (int l = 0; l < 8; ++l) {
-                pending.keys[n][l] = static_cast<uint16_t>(keys[half * 8 + l]);
-                if (!((stored >> l) & 1)) keep |= uint64_t(0xFF) << (8 * l);
-              }
-              pending.dst[n] = dst + from;
-              pending.keep[n] = keep;
-            } else {
-              for (int l = 0; l < 8; ++l)
-                if ((stored >> l) & 1) dst[from + l] = k.inverse[keys[half * 8 + l]];
-            }
-          }
+          for (int l = 0; l < 16; ++l)
+            if ((pass >> l) & 1) dst[i + l] = k.inverse[keys[l]];
         }
       }
       zs += z16;
