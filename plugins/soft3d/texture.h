@@ -98,12 +98,13 @@ class nxSoftTextureManager : public nxTextureManager {
     return Palette();
   }
   // A number that changes whenever the palette may have changed: a new palette or pixel
-  // format, and the start of each frame. From the moment the palette is handed out to the
-  // next frame's start it is 0 (the palette may change at any time), and the next frame takes
-  // the palette as it is then.
+  // format. From the moment the palette is handed out to the next frame's start it is 0 (the
+  // palette may change at any time), and the next frame takes the palette as it is then under
+  // a new number. A frame after one where nobody held the palette keeps the number, so that
+  // the rasterizer compares nothing.
   uint64_t PaletteVersion() const { return handedOut ? 0 : paletteVersion; }
   void BeginFrame() {
-    ++paletteVersion;
+    if (handedOut) ++paletteVersion;
     handedOut = false;
   }
   // Where the rasterizer counts the colours of the surfaces it lights at 8 bits; null in true

@@ -1532,10 +1532,11 @@ TEST_P(Raster, GouraudFXTrianglesLitEvenlyDrawAsUnlitOnesDo) {
       halves[i] = (texels[i] >> 1) & 0x7F7F7F;
       doubles[i] = halves[i] << 1;
     }
-  // Both the processor's widest paths and, with NX_RASTER_NARROW=1, the four-pixel ones.
-  for (const bool narrow : {false, true}) {
-    SCOPED_TRACE(narrow ? "four-pixel paths" : "widest paths");
-    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+  // The processor's widest paths, the eight-pixel ones (NX_RASTER_NARROW=8; the widest on a
+  // processor without wider ones) and, with NX_RASTER_NARROW=1, the four-pixel ones.
+  for (const char* const paths : {"", "8", "1"}) {
+    SCOPED_TRACE(*paths ? std::string("NX_RASTER_NARROW=") + paths : "widest paths");
+    if (*paths) setenv("NX_RASTER_NARROW", paths, 1);
     driver = std::make_unique<Driver>(system);
     unsetenv("NX_RASTER_NARROW");
     nxDriverTexture* texture = driver->Texture(side, side, texels);

@@ -243,7 +243,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
 #if NX_RASTER_WIDE
   // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
   // of one triangle never overlap, so they may be drawn in any order.
-  const bool wide = HasWide();
+  const bool wide = HasWide(), sixteen = HasSixteen();
   WideSteps wideSteps;
   wideSteps.Set(dc);
   const PlainRows shared = {&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};
@@ -251,7 +251,9 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   const int batchSize = 32;
   int batched = 0;
   const auto flush = [&] {
-    if (batched > 0) PlainRowsWide<T, ZTest>(shared, batch, batched);
+    if (batched == 0) return;
+    if (sixteen) PlainRows16<T, ZTest>(shared, batch, batched);
+    else PlainRowsWide<T, ZTest>(shared, batch, batched);
     batched = 0;
   };
   // One run of a row: batched when its factors are plain.

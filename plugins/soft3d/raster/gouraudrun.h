@@ -1,6 +1,6 @@
 // Runs of Gouraud-shaded texels (seen through, nothing blended, filtered or fogged): one run at a
 // time four pixels at once, and the plain rows of a triangle eight pixels at once where the
-// processor has AVX2.
+// processor has AVX2, sixteen where it has AVX-512.
 #ifndef NX_SOFT3D_RASTER_GOURAUDRUN_H
 #define NX_SOFT3D_RASTER_GOURAUDRUN_H
 
@@ -252,6 +252,35 @@ struct PlainRows {
 
 #if NX_RASTER_WIDE
 
+// Blocks of eight 8-bit pixels waiting for their palette entries: their keys
+// (nxRasterPalette::Key), where they go, and the bytes there to keep (0xFF each).
+struct PendingPalette {
+  static constexpr int kSize = 64;
+  uint16_t keys[kSize][8];
+  uint8_t* dst[kSize];
+  uint64_t keep[kSize];
+  int count = 0;
+
+  // Looks the entries up, one load each (on the processors tried, faster than a gather), and
+  // stores them.
+  void Drain(const uint8_t* const inverse) {
+    for (int n = 0; n < count; ++n) {
+      const uint16_t* const key = keys[n];
+      const auto entry = [&](const int lane) __attribute__((always_inline)) {
+        return uint64_t(inverse[key[lane]]) << (8 * lane);
+      };
+      const uint64_t out = ((entry(0) | entry(1)) | (entry(2) | entry(3))) |
+                           ((entry(4) | entry(5)) | (entry(6) | entry(7)));
+      uint8_t* const to = dst[n];
+      uint64_t old;
+      std::memcpy(&old, to, sizeof(old));
+      const uint64_t merged = out ^ ((out ^ old) & keep[n]);
+      std::memcpy(to, &merged, sizeof(merged));
+    }
+    count = 0;
+  }
+};
+
 // FillGouraud's blocks eight pixels wide: the same sums and products lane by lane.
 template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
@@ -273,6 +302,12 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
   const U8 uMask = Splat8(k.uMask), vRowMask = Splat8(k.vRowMask), sign = Splat8(0x80000000u);
   const int vShift = k.vShift;
   const int* const texels = reinterpret_cast<const int*>(k.texels);
+  // The last texel with seven more after it in the texture (below 0 in a texture of fewer).
+  const int64_t lastStart = int64_t(k.vRowMask | k.uMask) + 1 - 8;
+  // At 8 bits the palette entries are looked up in a second pass over the blocks, one load each:
+  // on the processors tried, a gather of them takes twice as long, and its wait on the texels and
+  // products stalls the blocks after it.
+  PendingPalette pending;
   for (int row = 0; row < count; ++row) {
     const PlainRow& p = rows[row];
     T* const dst = static_cast<T*>(p.dst);
@@ -289,7 +324,20 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       const U8 dead = U8(I8(lane) >= I8(Splat8(static_cast<uint32_t>(rest))));
       const bool whole = i + 8 <= p.room;
       const U8 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
-      const U8 t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      // Texels within eight of the first one's are loaded together and moved to their lanes,
+      // as in PlainRows16; others are gathered.
+      const uint32_t first = at[0];
+      const U8 apart = at - Splat8(first);
+      const __m256i near =
+          _mm256_cmpeq_epi32(_mm256_min_epu32(__m256i(apart), __m256i(Splat8(7))), __m256i(apart));
+      U8 t;
+      if (int64_t(first) <= lastStart &&
+          _mm256_movemask_epi8(_mm256_or_si256(near, __m256i(dead))) == -1) {
+        t = U8(_mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first)), __m256i(apart)));
+      } else {
+        t = U8(_mm256_i32gather_epi32(texels, __m256i(at), 4));
+      }
       const U8 rb = mul16(t & Splat8(0xFF00FF), (b >> 16) | (r & Splat8(0xFFFF0000u)));
       const U8 gg = mul16((t >> 8) & Splat8(255), g >> 16);
       U8 behind;
@@ -315,16 +363,20 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
         const U8 top = U8(W16(rb) >> 11);
         const U8 keys =
             ((top >> 6) & Splat8(0x7C00)) | ((gg >> 6) & Splat8(0x3E0)) | (top & Splat8(0x1F));
-        const U8 entries =
-            U8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1));
-        const uint64_t out = FirstBytes(entries);
         if (whole) {
-          uint64_t old;
-          std::memcpy(&old, dst + i, sizeof(old));
-          const uint64_t merged = out ^ ((out ^ old) & FirstBytes(fail));
-          std::memcpy(dst + i, &merged, sizeof(merged));
           std::memcpy(depth + i, &stored, sizeof(stored));
+          // Keys fit 16 bits: packed in lane order.
+          const __m256i packed =
+              _mm256_permute4x64_epi64(_mm256_packus_epi32(__m256i(keys), __m256i(keys)), 0x08);
+          const int n = pending.count;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pending.keys[n]),
+                           _mm256_castsi256_si128(packed));
+          pending.dst[n] = dst + i;
+          pending.keep[n] = FirstBytes(fail);
+          if (++pending.count == PendingPalette::kSize) pending.Drain(k.inverse);
         } else {
+          const uint64_t out = FirstBytes(U8(
+              _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.inverse), __m256i(keys), 1)));
           for (int k = 0; k < 8; ++k) {
             if (fail[k]) continue;
             dst[i + k] = static_cast<T>(out >> (8 * k));
@@ -340,6 +392,94 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
       b += b8;
     }
   }
+  if constexpr (sizeof(T) == 1) pending.Drain(k.inverse);
+}
+
+// FillGouraud's blocks sixteen pixels wide, for processors with AVX-512: the same sums and
+// products lane by lane as PlainRowsWide. Lanes beyond a row are masked off: nothing is read
+// there, and nothing is written there but the bytes an 8-bit block keeps as they were.
+template <class T, bool ZTest>
+__attribute__((target("avx512f,avx512bw,avx512vl"), noinline)) void PlainRows16(
+    const PlainRows& k, const PlainRow* const rows, const int count) {
+  typedef uint32_t L16 __attribute__((vector_size(64)));
+  typedef uint16_t H32 __attribute__((vector_size(64)));
+  typedef uint16_t H16 __attribute__((vector_size(32)));
+  const L16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const WideSteps& w = *k.steps;
+  // Each lane's offset from the first pixel's sums: the steps times the lane, wrapping.
+  const uint32_t dr = w.r[1], dg = w.g[1], db = w.b[1];
+  const L16 rLanes = lane * dr, gLanes = lane * dg, bLanes = lane * db;
+  const uint32_t r16 = dr * 16, g16 = dg * 16, b16 = db * 16;
+  const L16 uMask = L16{} + k.uMask, vRowMask = L16{} + k.vRowMask;
+  const int vShift = k.vShift;
+  const int* const texels = reinterpret_cast<const int*>(k.texels);
+  // The last texel with fifteen more after it in the texture (below 0 in a texture of fewer).
+  const int64_t lastStart = int64_t(k.vRowMask | k.uMask) + 1 - 16;
+  PendingPalette pending;
+  for (int row = 0; row < count; ++row) {
+    const PlainRow& p = rows[row];
+    T* const dst = static_cast<T*>(p.dst);
+    uint32_t* const depth = p.depth;
+    L16 zs = L16{} + p.z, us = p.u + lane * p.du, vs = p.v + lane * p.dv, r = p.r + rLanes,
+        g = p.g + gLanes, b = p.b + bLanes;
+    if (p.dz != 0) zs += lane * p.dz;
+    const uint32_t z16 = p.dz * 16, u16 = p.du * 16, v16 = p.dv * 16;
+    for (int i = 0; i < p.len; i += 16) {
+      const int rest = p.len - i;
+      const __mmask16 live = rest >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << rest) - 1);
+      const L16 at = ((vs >> vShift) & vRowMask) | ((us >> 16) & uMask);
+      // Texels within sixteen of the first one's (a row of a texture not much smaller on the
+      // screen than it is, within one row of texels) are loaded together and moved to their
+      // lanes; others are gathered.
+      const uint32_t first = at[0];
+      const L16 apart = at - first;
+      L16 t;
+      if (int64_t(first) <= lastStart &&
+          _mm512_mask_cmpgt_epu32_mask(live, __m512i(apart), __m512i(L16{} + 15)) == 0) {
+        t = L16(_mm512_maskz_permutexvar_epi32(live, __m512i(apart),
+                                               _mm512_loadu_si512(texels + first)));
+      } else {
+        t = L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), texels, 4));
+      }
+      const L16 rb = L16(H32(t & 0xFF00FF) * H32((b >> 16) | (r & 0xFFFF0000u)));
+      const L16 gg = L16(H32((t >> 8) & 255) * H32(g >> 16));
+      const L16 behind = L16(_mm512_maskz_loadu_epi32(live, depth + i));
+      const __mmask16 pass =
+          ZTest ? _mm512_mask_cmpge_epu32_mask(live, __m512i(zs), __m512i(behind)) : live;
+      _mm512_mask_storeu_epi32(depth + i, pass, __m512i(zs));
+      if constexpr (sizeof(T) == 4) {
+        const L16 colour = L16(H32(rb) >> 8) | (gg & 0xFF00);
+        _mm512_mask_storeu_epi32(dst + i, pass, __m512i(colour));
+      } else {
+        const L16 top = L16(H32(rb) >> 11);
+        const L16 keys = ((top >> 6) & 0x7C00) | ((gg >> 6) & 0x3E0) | (top & 0x1F);
+        // To the second pass eight lanes at a time, as many as the row reaches, where the
+        // frame's memory holds their bytes; at the frame's edge, one at a time here.
+        const int halves = rest > 8 ? 2 : 1;
+        if (i + 8 * halves <= p.room) {
+          if (pending.count + 2 > PendingPalette::kSize) pending.Drain(k.inverse);
+          const int n = pending.count;
+          const H16 packed = __builtin_convertvector(keys, H16);
+          std::memcpy(pending.keys[n], &packed, sizeof(packed));
+          const __m128i keep = _mm_movm_epi8(static_cast<__mmask16>(~pass));
+          std::memcpy(pending.keep + n, &keep, sizeof(keep));
+          pending.dst[n] = dst + i;
+          pending.dst[n + 1] = dst + i + 8;
+          pending.count += halves;
+        } else {
+          for (int l = 0; l < 16; ++l)
+            if ((pass >> l) & 1) dst[i + l] = k.inverse[keys[l]];
+        }
+      }
+      zs += z16;
+      us += u16;
+      vs += v16;
+      r += r16;
+      g += g16;
+      b += b16;
+    }
+  }
+  if constexpr (sizeof(T) == 1) pending.Drain(k.inverse);
 }
 #endif
 

@@ -34,6 +34,9 @@ nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
   __builtin_cpu_init();
   const char* const narrow = std::getenv("NX_RASTER_NARROW");
   wideBlocks = __builtin_cpu_supports("avx2") && !(narrow && std::strcmp(narrow, "1") == 0);
+  sixteenBlocks = wideBlocks && __builtin_cpu_supports("avx512f") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                  !(narrow && std::strcmp(narrow, "8") == 0);
 #endif
 }
 

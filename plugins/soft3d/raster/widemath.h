@@ -27,6 +27,12 @@ inline bool wideBlocks = false;
 
 inline bool HasWide() { return wideBlocks; }
 
+// Set with wideBlocks: whether the processor has AVX-512 (F, BW and VL) for the paths sixteen
+// pixels wide, unless NX_RASTER_NARROW is "1" or "8" (the eight-pixel paths).
+inline bool sixteenBlocks = false;
+
+inline bool HasSixteen() { return sixteenBlocks; }
+
 // Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
@@ -73,6 +79,7 @@ __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Do
 }
 #else
 inline bool HasWide() { return false; }
+inline bool HasSixteen() { return false; }
 #endif
 
 }  // namespace nx_raster
