@@ -424,7 +424,7 @@ TEST_F(ApplicationListTest, AnUntakenButtonThreePressOpensTheWindowListInsideThe
 }
 
 TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
-  nxWsSystemDriver* const console = app->system;
+  nxWsSystemDriver* const console = app->system.get();
   // 160 pixels make 40 characters a line.
   ASSERT_EQ(40, console->lineLength);
   const int lines = console->lineCount;
@@ -476,7 +476,7 @@ TEST_F(ApplicationOwnAppTest, MendedFaultsOfTheSkinLookup) {
 }
 
 TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
-  EXPECT_STREQ("img/NXWS/pointer.png", app->pointerImage);
+  EXPECT_EQ("img/NXWS/pointer.png", app->pointerImage);
   for (const char* name : {"img/NXWS/pointer.png", "img/NXWS/titlebtn.png", "img/NXWS/dlgbtn.png",
                            "img/NXWS/menu.png", "img/NXWS/scrollbar.png", "img/NXWS/msgicons.png",
                            "img/NXWS/filedlg.png", "img/NXWS/spinbox.png"}) {
@@ -489,9 +489,9 @@ TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
   int x, y, w, h;
   for (const char* name : {"SYSMNUN", "SYSMNUP", "CLOSEN", "CLOSEP", "HIDEN", "HIDEP", "MAXN",
                            "MAXP", "MAXOFFN", "MAXOFFP"})
-    EXPECT_TRUE(FindSkinRect(app->titleButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->titleButtonDefs.get(), name, x, y, w, h)) << name;
   for (const char* name : {"CHKOFFN", "CHKONP", "CHK3SN", "RADOFFP", "RADONN"})
-    EXPECT_TRUE(FindSkinRect(app->dialogButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->dialogButtonDefs.get(), name, x, y, w, h)) << name;
   for (int id : {0, 4, 5, 6, 7, 8, 10}) {
     nxMousePointer* const p = static_cast<nxMousePointer*>(app->GetMouse()->GetChild(id));
     ASSERT_NE(nullptr, p) << id;

@@ -19,8 +19,8 @@ void SetDialogBitmaps(nxButton& button, const char* const normal, const char* co
   const char* const names[2] = {normal, pressed};
   for (int i = 0; i < 2; i++) {
     int x, y, w, h;
-    if (FindSkinRect(app->dialogButtonDefs, names[i], x, y, w, h))
-      images[i] = NewSkinPixmap(app, app->dialogButtonImage, x, y, w, h);
+    if (FindSkinRect(app->dialogButtonDefs.get(), names[i], x, y, w, h))
+      images[i] = NewSkinPixmap(app, app->dialogButtonImage.c_str(), x, y, w, h);
   }
   if (!images[1]) images[1] = images[0];
   button.SetBitmaps(images[0], images[1], true);

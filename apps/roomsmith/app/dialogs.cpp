@@ -91,7 +91,7 @@ void nxEditorDialog::FitContents() {
 
 int nxEditorDialog::Run() {
   FitContents();
-  const nxMouseInput* const mouse = app->system ? app->system->mouse : nullptr;
+  const nxMouseInput* const mouse = app->system ? app->system->mouse.get() : nullptr;
   const int mx = mouse ? mouse->GetLastX() : app->Width() / 2;
   const int my = mouse ? mouse->GetLastY() : app->Height() / 2;
   window->SetPos(mx - window->Width() / 2, my - window->Height() / 2);
