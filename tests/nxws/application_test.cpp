@@ -429,18 +429,18 @@ TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
   ASSERT_EQ(40, console->lineLength);
   const int lines = console->lineCount;
   ASSERT_GT(lines, 2);
-  for (int i = 0; i < lines; i++) console->lines[i][0] = 0;
+  for (int i = 0; i < lines; i++) console->lines[i].clear();
   console->currentLine = 0;
   console->ConsoleOut("first part, ");
   console->ConsoleOut("second part\n");
-  EXPECT_STREQ("first part, second part", console->lines[0]);
+  EXPECT_EQ("first part, second part", console->lines[0]);
   console->ConsoleOut(std::string(60, 'x').c_str());
   EXPECT_EQ(std::string(40, 'x'), console->lines[1]);
   console->ConsoleOut("\n");
   for (int i = 0; i < lines; i++) console->ConsoleOut(("line " + std::to_string(i) + "\n").c_str());
   // The oldest lines scrolled away; the last line is the empty current one.
-  EXPECT_STREQ(("line " + std::to_string(lines - 1)).c_str(), console->lines[lines - 2]);
-  EXPECT_STREQ("", console->lines[lines - 1]);
+  EXPECT_EQ("line " + std::to_string(lines - 1), console->lines[lines - 2]);
+  EXPECT_EQ("", console->lines[lines - 1]);
   EXPECT_EQ(lines - 1, console->currentLine);
   console->ShowTextRed("warning");
   EXPECT_EQ(13, console->linePens[lines - 1]);
