@@ -209,10 +209,8 @@ void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   if (platform::nxInterruptGuard::Interrupted()) SystemShutdownFlag = true;
   demo.Exchange(currentTime);
   DrawConsole();
-  while (nxInputEvent* const event = eventQueue->Get()) {
+  while (const std::unique_ptr<nxInputEvent> event{eventQueue->Get()})
     if (event->Type == kEvKeyDown && event->key == kKeyEsc) SystemShutdownFlag = true;
-    delete event;
-  }
   if (!SystemShutdownFlag) Sleep(kFramePauseMs);
 }
 
