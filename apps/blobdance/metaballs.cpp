@@ -306,10 +306,8 @@ void nxMetaBalls::HandleKey(const int key) {
 
 void nxMetaBalls::NextFrame(const int elapsedTime, const int currentTime) {
   nxOS2System::NextFrame(elapsedTime, currentTime);
-  while (nxInputEvent* const event = eventQueue->Get()) {
+  while (const std::unique_ptr<nxInputEvent> event{eventQueue->Get()})
     if (event->Type == kEvKeyDown) HandleKey(event->key);
-    delete event;
-  }
 
   const int now = SystemGetTime();
   if (firstFrame) {

@@ -175,12 +175,13 @@ bool IsRegistered(const char* libraryPath) {
 bool RegisterLibrary(const char* libraryName, const bool registerIt) {
   Progress("Loading shared library %s ...", libraryName);
   const std::string path = LoadPath(libraryName);
-  nxModuleHandle const library = LoadComponentLibrary(path.c_str());
+  const nxModuleResult loaded = LoadComponentLibrary(path.c_str());
+  nxModuleHandle const library = loaded.module;
   if (!library) {
-    if (verbose) std::printf(" FAILED: %s\n", SystemModuleError());
+    if (verbose) std::printf(" FAILED: %s\n", loaded.error.c_str());
     else
       std::fprintf(stderr, "ERROR: Failed to load library \"%s\": %s\n", libraryName,
-                   SystemModuleError());
+                   loaded.error.c_str());
     std::fflush(stdout);
     return false;
   }

@@ -209,10 +209,8 @@ void nxNetDemoSystem::NextFrame(const int elapsedTime, const int currentTime) {
   if (platform::nxInterruptGuard::Interrupted()) SystemShutdownFlag = true;
   demo.Exchange(currentTime);
   DrawConsole();
-  while (nxInputEvent* const event = eventQueue->Get()) {
+  while (const std::unique_ptr<nxInputEvent> event{eventQueue->Get()})
     if (event->Type == kEvKeyDown && event->key == kKeyEsc) SystemShutdownFlag = true;
-    delete event;
-  }
   if (!SystemShutdownFlag) Sleep(kFramePauseMs);
 }
 
@@ -274,8 +272,8 @@ int NetDemoMain(nxNetDemo& demo, const int argc, const char* const* argv) {
                  "NX_HEADLESS=1 to run it without one.\n");
     status = 1;
   } else {
-    nxSimpleConsole* const console = new nxSimpleConsole(nullptr);
-    system->console = console;
+    system->console = std::make_unique<nxSimpleConsole>(nullptr);
+    nxSimpleConsole* const console = static_cast<nxSimpleConsole*>(system->console.get());
     // A console font the configuration got wrong has been reported: the demo stops there.
     status = console->FontRefused() ? 1 : RunDemo(demo, *system, *console);
   }

@@ -204,11 +204,11 @@ void nxTestApplication::Scribble(const int x, const int y) {
 }
 
 void nxTestApplication::RunFileDialog() {
-  nxWindow* const window = nxFileDialog::Create(this, "test file dialog", "./", "~Load");
-  const int answer = Execute(window);
+  std::unique_ptr<nxWindow> window(nxFileDialog::Create(this, "test file dialog", "./", "~Load"));
+  const int answer = Execute(window.get());
   char name[kNameBufferSize];
-  nxFileDialog::GetFileName(window, name, sizeof name);
-  delete window;
+  nxFileDialog::GetFileName(window.get(), name, sizeof name);
+  window.reset();
   // The answer is news, not an error: the information icon. A name that ends in a separator
   // names a folder, not a file.
   const size_t length = std::strlen(name);

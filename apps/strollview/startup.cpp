@@ -152,7 +152,7 @@ void Strollview::Help() {
 }
 
 nxStrollviewConsole* Strollview::GetSimpleConsole() const {
-  return static_cast<nxStrollviewConsole*>(console);
+  return static_cast<nxStrollviewConsole*>(console.get());
 }
 
 void Strollview::ConsoleOut(const char* text) {
@@ -250,9 +250,10 @@ bool Strollview::Start(const int argc, const char* const* argv) {
                  "-exec <filename>.\n");
     return false;
   }
-  nxStrollviewConsole* const newConsole = new nxStrollviewConsole(commandRunner.GetHandler());
+  auto made = std::make_unique<nxStrollviewConsole>(commandRunner.GetHandler());
+  nxStrollviewConsole* const newConsole = made.get();
   newConsole->echo = FramesAreOffscreen();
-  console = newConsole;
+  console = std::move(made);
   if (newConsole->FontRefused()) {
     SetStartStatus(nxStartStatus::kFailed);
     return false;
@@ -268,7 +269,7 @@ bool Strollview::Start(const int argc, const char* const* argv) {
   world->Initialize(&scfiSystem, driver3D, SystemConfig);
   view = std::make_unique<nxViewport>(world.get(), driver3D);
   nxCamera* const camera = view->GetCamera();
-  commandRunner.Initialize(world.get(), camera, driver3D, console, &scfiSystem);
+  commandRunner.Initialize(world.get(), camera, driver3D, console.get(), &scfiSystem);
   script_runner = std::make_unique<nxScriptRunner>(world.get(), camera);
   if (!FindScriptFunction(scriptFunctions, "message"))
     RegisterScriptFunction(&scriptFunctions, "message", MessageScriptFunction);

@@ -177,19 +177,18 @@ void Strollview::AttachWorldColliders(nxSector* sector) {
 }
 
 nxWalker::~nxWalker() {
-  delete body_collider;
-  delete legs_collider;
-  delete bodyBox;
-  delete legsBox;
+  // The colliders go before the boxes they were made from.
+  body_collider.reset();
+  legs_collider.reset();
 }
 
 bool nxWalker::CreateBodyColliders() {
   const nxStrollviewSettings& s = settings;
-  bodyBox =
-      BodyBox("Player's Body", s.bodyWidth, s.bodyDepth, s.eyeOffset, s.eyeOffset + s.bodyHeight);
-  legsBox = BodyBox(nullptr, s.legsWidth, s.legsDepth, s.legsOffset, s.eyeOffset);
-  body_collider = new nxMeshCollider(bodyBox);
-  legs_collider = new nxMeshCollider(legsBox);
+  bodyBox.reset(
+      BodyBox("Player's Body", s.bodyWidth, s.bodyDepth, s.eyeOffset, s.eyeOffset + s.bodyHeight));
+  legsBox.reset(BodyBox(nullptr, s.legsWidth, s.legsDepth, s.legsOffset, s.eyeOffset));
+  body_collider = std::make_unique<nxMeshCollider>(bodyBox.get());
+  legs_collider = std::make_unique<nxMeshCollider>(legsBox.get());
   return body_collider->GetModel() && legs_collider->GetModel();
 }
 
@@ -225,8 +224,9 @@ void nxWalker::Collide(nxCamera* camera, nxVec3& move, const bool doGravity) {
   const bool walking = doGravity && !move3d;
 
   // The body slides along everything it touches.
-  int count = WalkerCandidates(target, WalkerReach(body_collider), camera->GetSector(), candidates);
-  hits.Collide(body_collider, candidates, count, PlacedAt(target));
+  int count =
+      WalkerCandidates(target, WalkerReach(body_collider.get()), camera->GetSector(), candidates);
+  hits.Collide(body_collider.get(), candidates, count, PlacedAt(target));
   for (int i = 0; i < hits.Count(); i++) {
     const nxVec3 n = WalkerWorldNormal(hits.Get(i).second);
     if (n * move >= 0) move = n % (move % n);
@@ -234,8 +234,9 @@ void nxWalker::Collide(nxCamera* camera, nxVec3& move, const bool doGravity) {
 
   // The legs find the floor.
   target = walker_pos + move;
-  count = WalkerCandidates(target, WalkerReach(legs_collider), camera->GetSector(), candidates);
-  hits.Collide(legs_collider, candidates, count, PlacedAt(target));
+  count =
+      WalkerCandidates(target, WalkerReach(legs_collider.get()), camera->GetSector(), candidates);
+  hits.Collide(legs_collider.get(), candidates, count, PlacedAt(target));
   if (hits.Count() == 0) {
     on_ground = false;
     if (walking) move.y -= 0.004f;

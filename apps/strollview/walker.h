@@ -6,11 +6,13 @@
 #ifndef NX_APPS_STROLLVIEW_WALKER_H
 #define NX_APPS_STROLLVIEW_WALKER_H
 
+#include <memory>
+
 #include "demokit/collider.h"
+#include "engine/polyset.h"
 #include "geom/vector3.h"
 
 class nxCamera;
-class nxPolygonSet;
 class nxSector;
 class nxStrollviewSettings;
 
@@ -97,8 +99,8 @@ class nxWalker {
   // x pitch, y yaw, in radians.
   nxVec3 angle{0, 0, 0};
   nxVec3 angle_velocity{0, 0, 0};
-  nxMeshCollider* legs_collider = nullptr;
-  nxMeshCollider* body_collider = nullptr;
+  std::unique_ptr<nxMeshCollider> legs_collider;
+  std::unique_ptr<nxMeshCollider> body_collider;
   bool body_colliders_made = false;
   bool on_ground = false;
   // Moves go straight to the camera, which keeps its own orientation; no gravity.
@@ -121,9 +123,9 @@ class nxWalker {
                   float maxSpeed, float brake);
 
   const nxStrollviewSettings& settings;
-  // The boxes the two colliders were made from (owned).
-  nxPolygonSet* legsBox = nullptr;
-  nxPolygonSet* bodyBox = nullptr;
+  // The boxes the two colliders were made from.
+  std::unique_ptr<nxPolygonSet> legsBox;
+  std::unique_ptr<nxPolygonSet> bodyBox;
   nxAccelerated strafeState, stepState, rotateState;
   float lookSpeed = 0;
   nxWalkerHits hits;

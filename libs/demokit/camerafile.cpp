@@ -17,27 +17,38 @@ namespace {
 // Sector names hold at most 29 characters: a word of 30 names no sector.
 const int kNameWidth = 30;
 
-FILE* OpenForReading(const char* name) {
+// Through the system of the world the camera is placed in, when it has one.
+FILE* OpenForReading(nxSystemInterface* system, const char* name) {
   FILE* file = nullptr;
-  if (nxSystemInterface* const system = CurrentSystem()) system->FOpen(name, "r", &file);
+  if (system) system->FOpen(name, "r", &file);
   else file = std::fopen(name, "r");
   return file;
 }
 
-void Close(FILE* file) {
-  if (nxSystemInterface* const system = CurrentSystem()) system->FClose(file);
+void Close(nxSystemInterface* system, FILE* file) {
+  if (system) system->FClose(file);
   else std::fclose(file);
+}
+
+// Prints the error message and returns it in a failed result.
+nxCameraFileResult Fail(const char* format, const char* fileName = nullptr)
+    __attribute__((format(printf, 1, 0)));
+nxCameraFileResult Fail(const char* format, const char* fileName) {
+  nxCameraFileResult result;
+  char text[512];
+  std::snprintf(text, sizeof(text), format, fileName);
+  result.message = text;
+  nxEnginePrintf(kEngineMsgError, "%s", text);
+  return result;
 }
 
 }  // namespace
 
-bool SaveCamera(const nxCamera* camera, const char* fileName) {
+nxCameraFileResult SaveCamera(const nxCamera* camera, const char* fileName) {
   const char* const sectorName =
       camera->GetSector() ? nxNameObject::GetName(camera->GetSector()) : nullptr;
-  if (!sectorName || !*sectorName) {
-    nxEnginePrintf(kEngineMsgError, "Camera has no named sector to save in '%s'!\n", fileName);
-    return false;
-  }
+  if (!sectorName || !*sectorName)
+    return Fail("Camera has no named sector to save in '%.400s'!\n", fileName);
   nxAtomicFile file;
   if (file.Open(fileName)) {
     FILE* const out = file.Stream();
@@ -49,18 +60,15 @@ bool SaveCamera(const nxCamera* camera, const char* fileName) {
     std::fprintf(out, "%12e %12e %12e\n", double(m.m31), double(m.m32), double(m.m33));
     std::fprintf(out, "%s\n", sectorName);
     std::fprintf(out, "%d\n", camera->IsMirrored() ? 1 : 0);
-    if (file.Commit()) return true;
+    if (file.Commit()) return {true, ""};
   }
-  nxEnginePrintf(kEngineMsgError, "Could not write coordinate file '%s'!\n", fileName);
-  return false;
+  return Fail("Could not write coordinate file '%.400s'!\n", fileName);
 }
 
-bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
-  FILE* const file = OpenForReading(fileName);
-  if (!file) {
-    nxEnginePrintf(kEngineMsgError, "Could not open coordinate file '%s'!\n", fileName);
-    return false;
-  }
+nxCameraFileResult LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
+  nxSystemInterface* const system = world->GetSystem();
+  FILE* const file = OpenForReading(system, fileName);
+  if (!file) return Fail("Could not open coordinate file '%.400s'!\n", fileName);
   // Position, then the three rows of the world-to-camera matrix.
   float values[12];
   bool ok = true;
@@ -69,21 +77,19 @@ bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   char name[kNameWidth + 1] = {};
   ok = ok && std::fscanf(file, " %30s", name) == 1;
   if (!ok) {
-    Close(file);
-    nxEnginePrintf(kEngineMsgError, "Coordinate file '%s' is malformed!\n", fileName);
-    return false;
+    Close(system, file);
+    return Fail("Coordinate file '%.400s' is malformed!\n", fileName);
   }
   nxSector* const sector = std::strlen(name) < size_t(kNameWidth)
                                ? static_cast<nxSector*>(world->sectors.FindByName(name))
                                : nullptr;
   if (!sector) {
-    Close(file);
-    nxEnginePrintf(kEngineMsgError, "Sector in coordinate file does not exist in this world!\n");
-    return false;
+    Close(system, file);
+    return Fail("Sector in coordinate file does not exist in this world!\n");
   }
   int mirror = 0;
   if (std::fscanf(file, "%d", &mirror) != 1) mirror = 0;
-  Close(file);
+  Close(system, file);
 
   camera->SetSector(sector);
   camera->SetMirrored(mirror != 0);
@@ -91,5 +97,5 @@ bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName) {
   // The file holds a rotation: SetO2T keeps its transpose as the inverse.
   camera->SetO2T(nxMat3(values[3], values[4], values[5], values[6], values[7], values[8], values[9],
                         values[10], values[11]));
-  return true;
+  return {true, ""};
 }

@@ -4,15 +4,26 @@
 #ifndef NX_DEMOKIT_CAMERAFILE_H
 #define NX_DEMOKIT_CAMERAFILE_H
 
+#include <string>
+
 class nxCamera;
 class nxWorld;
 
-// Replaces the file whole (through a temporary file), or leaves it as it was; false after a
-// message when the camera has no sector or the file cannot be written.
-bool SaveCamera(const nxCamera* camera, const char* fileName);
-// True when the camera was set from the file. A file that cannot be read, is malformed, holds
-// values that are not finite or names no sector of the world gives a message and leaves the
-// camera as it was.
-bool LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName);
+// What saving or loading the file gave: whether it worked, and else the error message, which
+// has also been printed.
+struct nxCameraFileResult {
+  bool ok = false;
+  std::string message;
+
+  explicit operator bool() const { return ok; }
+};
+
+// Replaces the file whole (through a temporary file), or leaves it as it was; fails when the
+// camera has no sector or the file cannot be written.
+nxCameraFileResult SaveCamera(const nxCamera* camera, const char* fileName);
+// Sets the camera from the file. A file that cannot be read, is malformed, holds values that
+// are not finite or names no sector of the world fails, each with its own message, and leaves
+// the camera as it was.
+nxCameraFileResult LoadCamera(nxCamera* camera, nxWorld* world, const char* fileName);
 
 #endif

@@ -180,15 +180,12 @@ nxMeshCollider::nxMeshCollider(nxSprite3D* sprite) : kind(kSprite), source(sprit
   Finish();
 }
 
-nxMeshCollider::~nxMeshCollider() { delete model; }
+nxMeshCollider::~nxMeshCollider() = default;
 
 void nxMeshCollider::MakeModel(const int count) {
   if (count <= 0) return;
-  model = new (std::nothrow) nxCollisionModel(count);
-  if (model && model->GetTriangleCapacity() == 0) {
-    delete model;
-    model = nullptr;
-  }
+  model.reset(new (std::nothrow) nxCollisionModel(count));
+  if (model && model->GetTriangleCapacity() == 0) model.reset();
 }
 
 void nxMeshCollider::Finish() {

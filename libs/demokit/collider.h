@@ -5,6 +5,8 @@
 #ifndef NX_DEMOKIT_COLLIDER_H
 #define NX_DEMOKIT_COLLIDER_H
 
+#include <memory>
+
 #include <vector>
 
 #include "demokit/cdmodel.h"
@@ -83,7 +85,7 @@ class nxMeshCollider {
 
   bool IsValid() const { return valid; }
   // Null when the object had no triangles or memory ran out.
-  const nxCollisionModel* GetModel() const { return model; }
+  const nxCollisionModel* GetModel() const { return model.get(); }
   int GetKind() const { return kind; }
   nxObject* GetSource() const { return source; }
   // The source object's name (null when it has none), or "UNKNOWN" for another kind.
@@ -120,7 +122,7 @@ class nxMeshCollider {
   void Finish();
 
   bool valid = false;
-  nxCollisionModel* model = nullptr;
+  std::unique_ptr<nxCollisionModel> model;
   int kind = kPolygonSet;
   nxObject* source = nullptr;
 };

@@ -18,9 +18,10 @@ const char* const kReleaseDateText = "14-Dec-2026";
 
 namespace {
 
-// The system that opens script files: the one given to Initialize, else the current world's.
-nxSystemInterface* FileSystem(nxSystemInterface* system) {
-  return system ? system : CurrentSystem();
+// The system that opens script files: the one given to Initialize, else that of the runner's
+// world.
+nxSystemInterface* FileSystem(nxSystemInterface* system, const nxWorld* world) {
+  return system ? system : world ? world->GetSystem() : nullptr;
 }
 
 // A decimal integer as scanf's "%d" reads one: blanks, a sign, digits; what follows is ignored.
@@ -108,7 +109,7 @@ bool nxCommandRunner::PerformLine(const char* line) {
 }
 
 bool nxCommandRunner::StartScript(const char* name) {
-  nxSystemInterface* const files = FileSystem(system);
+  nxSystemInterface* const files = FileSystem(system, world);
   FILE* file = nullptr;
   if (name && files) files->FOpen(name, "r", &file);
   if (!file) {
@@ -122,7 +123,7 @@ bool nxCommandRunner::StartScript(const char* name) {
 
 void nxCommandRunner::StopScript() {
   if (!ScriptFile) return;
-  nxSystemInterface* const files = FileSystem(system);
+  nxSystemInterface* const files = FileSystem(system, world);
   if (files) files->FClose(ScriptFile);
   else std::fclose(ScriptFile);
   ScriptFile = nullptr;

@@ -30,12 +30,9 @@ enum { kNeedsWorld = 1, kNeedsCamera = 2, kNeedsDriver = 4, kNeedsConsole = 8, k
 
 void Say(const char* text) { nxEnginePrintf(kEngineMsgConsole, "%s", text); }
 
-// The engine settings the commands show and change: those of the runner's world, else of the
-// current world; null when there is neither.
-nxEngineOptions* Settings(const nxCommandRunner& runner) {
-  nxWorld* const world = runner.GetWorld() ? runner.GetWorld() : CurrentWorld;
-  return world ? &world->options : nullptr;
-}
+// The engine settings the commands show and change: those of the world the runner shows. The
+// commands that use them need a world, so it is there.
+nxEngineOptions& Settings(const nxCommandRunner& runner) { return runner.GetWorld()->options; }
 
 nxDriver2D* Driver2D(const nxCommandRunner& runner) {
   nxDriver2D* g2d = nullptr;
@@ -124,14 +121,12 @@ bool DebugMessage(nxCommandRunner&, const char* argument) {
 }
 
 bool CosinusFactor(nxCommandRunner& runner, const char* argument) {
-  if (nxEngineOptions* const settings = Settings(runner))
-    nxCommandRunner::ChangeFloat(argument, &settings->CosinusFactor, "cosinus factor", -1, 1);
+  nxCommandRunner::ChangeFloat(argument, &Settings(runner).CosinusFactor, "cosinus factor", -1, 1);
   return true;
 }
 
 bool LodDetail(nxCommandRunner& runner, const char* argument) {
-  if (nxEngineOptions* const settings = Settings(runner))
-    nxCommandRunner::ChangeFloat(argument, &settings->EngineLodDetail, "LOD detail", -1, 1);
+  nxCommandRunner::ChangeFloat(argument, &Settings(runner).EngineLodDetail, "LOD detail", -1, 1);
   return true;
 }
 
@@ -188,14 +183,12 @@ bool Mmx(nxCommandRunner& runner, const char* a) {
 }
 
 bool Portals(nxCommandRunner& runner, const char* argument) {
-  if (nxEngineOptions* const settings = Settings(runner))
-    nxCommandRunner::ChangeBoolean(argument, &settings->DrawPortals, "portals");
+  nxCommandRunner::ChangeBoolean(argument, &Settings(runner).DrawPortals, "portals");
   return true;
 }
 
 bool Things(nxCommandRunner& runner, const char* argument) {
-  if (nxEngineOptions* const settings = Settings(runner))
-    nxCommandRunner::ChangeBoolean(argument, &settings->DrawThings, "things");
+  nxCommandRunner::ChangeBoolean(argument, &Settings(runner).DrawThings, "things");
   return true;
 }
 
@@ -313,32 +306,30 @@ bool CoordDump(nxCommandRunner& runner, const char*) {
 bool Gamma(nxCommandRunner&, const char*) { return true; }
 
 bool FieldOfView(nxCommandRunner& runner, const char* argument) {
-  nxEngineOptions* const settings = Settings(runner);
-  if (!settings) return true;
-  float fov = float(settings->FieldOfView);
+  nxEngineOptions& settings = Settings(runner);
+  float fov = float(settings.FieldOfView);
   // Below 1 the field of view would truncate to 0, which has no reciprocal.
   if (nxCommandRunner::ChangeFloat(argument, &fov, "fov", 1, 2000))
-    settings->SetFieldOfView(int(fov));
+    settings.SetFieldOfView(int(fov));
   return true;
 }
 
 bool SubCache(nxCommandRunner& runner, const char* argument) {
-  nxEngineOptions* const settings = Settings(runner);
-  if (!settings) return true;
-  int size = settings->EngineSubTextureSize;
+  nxEngineOptions& settings = Settings(runner);
+  int size = settings.EngineSubTextureSize;
   nxCommandRunner::ChangeInt(argument, &size, "subcache", 0, 32768);
   if (size != 0 && !IsPowerOf2(size)) {
     Say("Expected a power of two or else zero to disable this feature!\n");
     return true;
   }
-  settings->EngineSubTextureSize = size;
+  settings.EngineSubTextureSize = size;
   runner.GetDriver()->ClearCache();
   return true;
 }
 
 bool DynLightCache(nxCommandRunner& runner, const char* argument) {
-  if (nxEngineOptions* const settings = Settings(runner))
-    nxCommandRunner::ChangeBoolean(argument, &settings->EngineDynLightCache, "dynlight cache opt");
+  nxCommandRunner::ChangeBoolean(argument, &Settings(runner).EngineDynLightCache,
+                                 "dynlight cache opt");
   return true;
 }
 
@@ -372,16 +363,16 @@ const nxGeneralCommand kCommands[] = {
     {"maxpol", MaxPolygons, kNeedsDriver},
     {"cmessage", ConsoleMessage, 0},
     {"dmessage", DebugMessage, 0},
-    {"cosfact", CosinusFactor, 0},
-    {"lod", LodDetail, 0},
+    {"cosfact", CosinusFactor, kNeedsWorld},
+    {"lod", LodDetail, kNeedsWorld},
     {"dnl", DebugNewline, 0},
     {"exec", Exec, 0},
     {"dump", Dump, kNeedsWorld | kNeedsCamera},
     {"transp", Transparency, kNeedsDriver},
-    {"portals", Portals, 0},
+    {"portals", Portals, kNeedsWorld},
     {"texture", Texture, kNeedsDriver},
     {"texelflt", Filter, kNeedsDriver},
-    {"things", Things, 0},
+    {"things", Things, kNeedsWorld},
     {"lighting", Lighting, kNeedsDriver},
     {"gouraud", Gouraud, kNeedsDriver},
     {"ilace", Interlace, kNeedsDriver},
@@ -403,9 +394,9 @@ const nxGeneralCommand kCommands[] = {
     {"faceup", FaceUp, kNeedsCamera},
     {"coorddump", CoordDump, kNeedsCamera},
     {"gamma", Gamma, 0},
-    {"fov", FieldOfView, 0},
-    {"subcache", SubCache, kNeedsDriver},
-    {"dyncache", DynLightCache, 0},
+    {"fov", FieldOfView, kNeedsWorld},
+    {"subcache", SubCache, kNeedsWorld | kNeedsDriver},
+    {"dyncache", DynLightCache, kNeedsWorld},
     {"dblbuff", DoubleBuffer, kNeedsDriver},
 };
 

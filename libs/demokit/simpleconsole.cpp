@@ -104,31 +104,25 @@ nxSimpleConsole::nxSimpleConsole(nxCommandHandler* commandHandler) : handler(com
   const int pitch = TextHeight() + 2;
   // A frame too small for text still gets one row to write into.
   rows = std::max(1, height / pitch - 2);
-  lines = new char[rows][kLineSize]();
-  history = new char[historySize][kLineSize]();
+  lines.reset(new char[rows][kLineSize]());
+  history.reset(new char[historySize][kLineSize]());
   AllocMessages(lineMax);
   messageExpiry = cursorTime = SystemGetTime();
 }
 
-nxSimpleConsole::~nxSimpleConsole() {
-  FreeMessages();
-  delete[] lines;
-  delete[] history;
-}
+nxSimpleConsole::~nxSimpleConsole() = default;
 
 void nxSimpleConsole::AllocMessages(const int count) {
   messageLines = std::max(1, std::min(count, rows - 1));
-  messageText = new char[messageLines][kLineSize]();
-  messageChanged = new bool[messageLines];
-  std::fill(messageChanged, messageChanged + messageLines, true);
+  messageText.reset(new char[messageLines][kLineSize]());
+  messageChanged.reset(new bool[messageLines]);
+  std::fill(messageChanged.get(), messageChanged.get() + messageLines, true);
   messageCount = 0;
 }
 
 void nxSimpleConsole::FreeMessages() {
-  delete[] messageText;
-  delete[] messageChanged;
-  messageText = nullptr;
-  messageChanged = nullptr;
+  messageText.reset();
+  messageChanged.reset();
   messageLines = 0;
   messageCount = 0;
 }

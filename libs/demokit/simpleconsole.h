@@ -5,6 +5,8 @@
 #ifndef NX_DEMOKIT_SIMPLECONSOLE_H
 #define NX_DEMOKIT_SIMPLECONSOLE_H
 
+#include <memory>
+
 #include "system/console.h"
 
 class nxCommandHandler;
@@ -83,17 +85,17 @@ class nxSimpleConsole : public nxConsole {
   int messageExpiry = 0;  // ms
   bool cursorOn = false;
   int cursorTime = 0;  // ms
-  char (*lines)[kLineSize] = nullptr;
+  std::unique_ptr<char[][kLineSize]> lines;
   int currentLine = 0;
   int rows = 1;
-  bool* messageChanged = nullptr;
-  char (*messageText)[kLineSize] = nullptr;
+  std::unique_ptr<bool[]> messageChanged;
+  std::unique_ptr<char[][kLineSize]> messageText;
   int messageCount = 0;
   int messageLines = 0;
   char input[kLineSize] = {};
   int inputLength = 0;
   int inputMax = kLineSize - 1;
-  char (*history)[kLineSize] = nullptr;
+  std::unique_ptr<char[][kLineSize]> history;
   int historyCount = 0;
   int historySize = 0;
   int historyPosition = 0;

@@ -13,6 +13,7 @@
 
 class nxPlaceholderSector;
 class nxScriptRunner;
+class nxSystemInterface;
 class nxWorld;
 struct nxStatement;
 
@@ -27,6 +28,9 @@ class nxLoadContext {
   nxWorld* World() const { return world; }
   // The runner whose scripts the load's triggers name; null makes no scripts.
   nxScriptRunner* Runner() const { return runner; }
+  // The system through which the files the world names are opened: that of the world being
+  // read; null without a world or when the world has none (the disk is read directly then).
+  nxSystemInterface* System() const;
 
   // The files that the world names on disk are looked for in the folder of this world file
   // first.

@@ -48,8 +48,11 @@ unsigned char* ReadMember(nxLoadContext& load, nxZipArchive* zip, const char* fi
   return reinterpret_cast<unsigned char*>(data);
 }
 
-void CloseFromDisk(FILE* file) {
-  if (nxSystemInterface* const system = CurrentSystem()) system->FClose(file);
+// Through the system of the world being read; a world without one reads the disk itself, as
+// its world file was read.
+void CloseFromDisk(const nxLoadContext& load, FILE* file) {
+  if (nxSystemInterface* const system = load.System()) system->FClose(file);
+  else std::fclose(file);
 }
 
 // A directory opens like a file whose size is the largest offset there is; the decoders would
@@ -61,10 +64,11 @@ bool IsDirectory(FILE* file) {
 FILE* OpenFromDisk(nxLoadContext& load, const char* fileName) {
   FILE* file = nullptr;
   const std::string path = load.FileBesideWorld(fileName);
-  nxSystemInterface* const system = CurrentSystem();
-  if (!system || system->FOpen(path.c_str(), "rb", &file) != kOk) file = nullptr;
+  if (nxSystemInterface* const system = load.System()) {
+    if (system->FOpen(path.c_str(), "rb", &file) != kOk) file = nullptr;
+  } else file = std::fopen(path.c_str(), "rb");
   if (file && IsDirectory(file)) {
-    CloseFromDisk(file);
+    CloseFromDisk(load, file);
     file = nullptr;
   }
   if (!file) load.Error("Can't find file '%s' in data directory or in archive!\n", fileName);
@@ -91,7 +95,7 @@ nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* wo
     FILE* const file = OpenFromDisk(load, fileName);
     if (!file) return nullptr;
     image = nxImageLoaderRegistry::LoadFile(file);
-    CloseFromDisk(file);
+    CloseFromDisk(load, file);
     if (!image) {
       load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotAnImage);
       return nullptr;
@@ -122,7 +126,7 @@ nxSoundBufferObject* LoadSoundFile(nxLoadContext& load, const char* fileName, nx
     FILE* const file = OpenFromDisk(load, fileName);
     if (!file) return nullptr;
     sound = nxSoundLoaderRegistry::LoadFile(file);
-    CloseFromDisk(file);
+    CloseFromDisk(load, file);
     if (!sound) load.InternalError("Couldn't decode '%s' from disk: %s!\n", fileName, kNotASound);
   }
   nxSoundBufferObject* const object = new nxSoundBufferObject(sound);

@@ -50,21 +50,18 @@ class Compiler {
 };
 
 bool Compiler::Next(char** cursor, std::string& token) {
-  const char* const t = ScriptNextToken(cursor);
+  const nxScriptToken next = ScriptNextToken(cursor);
   atEnd = false;
   token.clear();
-  if (t) {
-    token = t;
+  if (next.found) {
+    token = next.text;
     return true;
   }
-  if (**cursor == 0) {
+  if (!next.stray) {
     atEnd = true;
     return true;
   }
-  // The tokenizer leaves the cursor before the blanks ahead of the character.
-  const char* at = *cursor;
-  while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') at++;
-  const char bad[2] = {*at, 0};
+  const char bad[2] = {next.stray, 0};
   load.Error("What is '%s' doing in a SCRIPT?\n", bad);
   return Fail();
 }

@@ -286,7 +286,7 @@ void nxRunScript::MarkThings(bool running) {
 // ---------------------------------------------------------------------------------------------
 // Int scripts
 
-IntScript::~IntScript() { delete[] argument; }
+IntScript::~IntScript() = default;
 
 bool IntScript::Load(nxLoadContext& load, char* text) {
   const size_t size = strlen(text) + 1;
@@ -300,7 +300,7 @@ bool IntScript::Load(nxLoadContext& load, char* text) {
     load.Fatal();
     return false;
   }
-  argument = StrNew(arg.get(), strlen(arg.get()));
+  argument.reset(StrNew(arg.get(), strlen(arg.get())));
   return true;
 }
 

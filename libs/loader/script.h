@@ -12,6 +12,8 @@
 #ifndef NX_LOADER_SCRIPT_H
 #define NX_LOADER_SCRIPT_H
 
+#include <memory>
+
 #include "engine/namedobjvector.h"
 #include "geom/matrix3.h"
 #include "geom/vector3.h"
@@ -163,11 +165,11 @@ class IntScript : public nxScript {
   nxRunScript* RunOn(nxObject* object) override;
 
   nxScriptFunction GetFunction() const { return function; }
-  const char* GetArgument() const { return argument; }
+  const char* GetArgument() const { return argument.get(); }
 
  private:
   nxScriptFunction function = nullptr;
-  char* argument = nullptr;
+  std::unique_ptr<char[]> argument;  // null until loaded
 };
 
 class IntRunScript : public nxRunScript {

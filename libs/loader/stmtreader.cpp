@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/globals.h"
+#include "engine/world.h"
 #include "loader/loadcontext.h"
 #include "loader/portalstmt.h"
 #include "platform/platform.h"
@@ -34,6 +35,8 @@ nxLoadContext::nxLoadContext(const nxLoadErrors errors, nxWorld* world, nxScript
     : errors(errors), world(world), runner(runner) {}
 
 nxLoadContext::~nxLoadContext() { LoaderEndWaiting(*this); }
+
+nxSystemInterface* nxLoadContext::System() const { return world ? world->GetSystem() : nullptr; }
 
 void nxLoadContext::SetWorldFile(const char* fileName) {
   const char* const slash = fileName ? strrchr(fileName, '/') : nullptr;

@@ -67,10 +67,7 @@ char* CopyString(const char* s) {
   return copy;
 }
 
-void Replace(char*& field, const char* value) {
-  delete[] field;
-  field = CopyString(value);
-}
+void Replace(std::string& field, const char* value) { field = value ? value : ""; }
 
 bool IsMouse(const int type) { return type >= kEvMouseMove && type <= kEvDoubleClick; }
 bool IsKey(const int type) { return type == kEvKeyDown || type == kEvKeyUp; }
@@ -88,11 +85,7 @@ nxInputEvent LocalCopy(const nxInputEvent& event, const nxComponent* component) 
 nxApplication::nxApplication(const char* title, const int argc, const char* const* argv,
                              const int background)
     : nxComponent(nullptr),
-      pipeline(nullptr),
-      mouse(nullptr),
       eventQueue(nullptr),
-      world(nullptr),
-      system(nullptr),
       backgroundStyle(background),
       windowListWidth(0),
       windowListHeight(0),
@@ -105,16 +98,6 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
       modal(nullptr),
       redrawPending(true),
       windowListChanged(false),
-      pointerImage(nullptr),
-      pointerImageData(nullptr),
-      titleButtonImage(nullptr),
-      titleButtonImageData(nullptr),
-      titleButtonDefs(nullptr),
-      dialogButtonImage(nullptr),
-      dialogButtonImageData(nullptr),
-      dialogButtonDefs(nullptr),
-      customTextureNames(nullptr),
-      customTextureData(nullptr),
       insertMode(true) {
   for (int& pen : pens) pen = 0;
   app = this;
@@ -122,10 +105,10 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   SetPalette(kPalApplication);
   state |= NXS_VISIBLE | NXS_FOCUSED | NXS_SELECTABLE;
 
-  mouse = new nxMouse(this);
-  pipeline = new nxGraphicsPipeline();
-  world = new nxWorld();
-  system = new nxWsSystemDriver(this, world);
+  mouse = std::make_unique<nxMouse>(this);
+  pipeline = std::make_unique<nxGraphicsPipeline>();
+  world = std::make_unique<nxWorld>();
+  system = std::make_unique<nxWsSystemDriver>(this, world.get());
 
   const bool initialized = system->Initialize(argc, argv, world->GetConfig());
   startStatus = system->StartStatus();
@@ -141,14 +124,14 @@ nxApplication::nxApplication(const char* title, const int argc, const char* cons
   }
   const char* const skin =
       SystemConfig ? SystemConfig->GetStr("World", "WORLDFILE", "nxws.zip") : "nxws.zip";
-  if (!OpenWorldFile(world, nullptr, skin)) {
+  if (!OpenWorldFile(world.get(), nullptr, skin)) {
     SystemPrintf(kMsgStdout, "Cannot open the skin archive '%s'!\n", skin);
     startStatus = nxStartStatus::kFailed;
     ReleaseAll();
     return;
   }
 
-  eventQueue = system->eventQueue;
+  eventQueue = system->eventQueue.get();
   int width = 0, height = 0;
   system->driver2DInfo->GetWidth(&width);
   system->driver2DInfo->GetHeight(&height);
@@ -167,24 +150,16 @@ nxApplication::~nxApplication() {
 
 void nxApplication::ReleaseAll() {
   nxWsForgetApplication(this);
-  delete world;
-  world = nullptr;
-  for (char** s : {&pointerImage, &pointerImageData, &titleButtonImage, &titleButtonImageData,
-                   &dialogButtonImage, &dialogButtonImageData}) {
-    delete[] * s;
-    *s = nullptr;
-  }
-  for (nxStringArray** list :
-       {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData}) {
-    delete *list;
-    *list = nullptr;
-  }
-  delete mouse;
-  mouse = nullptr;
-  delete pipeline;
-  pipeline = nullptr;
-  delete system;
-  system = nullptr;
+  world.reset();
+  for (std::string* s : {&pointerImage, &pointerImageData, &titleButtonImage, &titleButtonImageData,
+                         &dialogButtonImage, &dialogButtonImageData})
+    s->clear();
+  for (std::unique_ptr<nxStringArray>* list :
+       {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData})
+    list->reset();
+  mouse.reset();
+  pipeline.reset();
+  system.reset();
   eventQueue = nullptr;
 }
 
@@ -196,14 +171,14 @@ bool nxApplication::Initialize() {
   LoadConfig();
   if (skinRefused) return false;
   LoadSkinTextures();
-  SetWorld(world);
+  SetWorld(world.get());
   return true;
 }
 
 void nxApplication::LoadConfig() {
-  for (nxStringArray** list :
+  for (std::unique_ptr<nxStringArray>* list :
        {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData})
-    if (!*list) *list = new nxStringArray(16, 16);
+    if (!*list) *list = std::make_unique<nxStringArray>(16, 16);
 
   nxZipArchive* const archive = world ? world->GetArchive() : nullptr;
   char* const text = archive ? archive->Read("sys/nxws.cfg") : nullptr;
@@ -264,16 +239,16 @@ void nxApplication::LoadSkinTextures() {
     list += data ? data : "";
     list += ")\n";
   };
-  add(pointerImage, pointerImageData);
-  add(titleButtonImage, titleButtonImageData);
-  add(dialogButtonImage, dialogButtonImageData);
+  add(pointerImage.c_str(), pointerImageData.c_str());
+  add(titleButtonImage.c_str(), titleButtonImageData.c_str());
+  add(dialogButtonImage.c_str(), dialogButtonImageData.c_str());
   for (int i = 0; customTextureNames && i < customTextureNames->Length(); i++)
     add(static_cast<const char*>(customTextureNames->Get(i)),
         i < customTextureData->Length() ? static_cast<const char*>(customTextureData->Get(i)) : "");
   if (!list.empty()) {
     std::vector<char> text(list.begin(), list.end());
     text.push_back(0);
-    ParseTexturesStatement(world->GetTextures(), text.data(), world, nullptr);
+    ParseTexturesStatement(world->GetTextures(), text.data(), world.get(), nullptr);
   }
   nxTextureList* const textures = world->GetTextures();
   for (int i = 0; i < textures->GetCount(); i++) {
@@ -284,7 +259,7 @@ void nxApplication::LoadSkinTextures() {
 }
 
 void nxApplication::SetWorld(nxWorld* const newWorld) {
-  world = newWorld;
+  if (newWorld != world.get()) world.reset(newWorld);
   if (!system || !system->driver3D) return;
   nxDriver3D* const g3d = system->driver3D;
   nxTextureManager* textures = nullptr;
@@ -452,7 +427,7 @@ bool nxApplication::HandleEvent(nxInputEvent& event) {
   }
   if (nxComponent::HandleEvent(event)) return true;
   if (event.Type == kEvButtonDown) {
-    nxMouseInput* const input = system ? system->mouse : nullptr;
+    nxMouseInput* const input = system ? system->mouse.get() : nullptr;
     if (event.button == 3 || (input && input->IsPressed(1) && input->IsPressed(2))) {
       ShowWindowList();
       return true;

@@ -6,6 +6,8 @@
 #ifndef NX_NXWS_APPLICATION_H
 #define NX_NXWS_APPLICATION_H
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "nxws/component.h"
@@ -35,11 +37,11 @@ class nxApplication : public nxComponent {
   // Longest sleep of an idle program in milliseconds, timers or not.
   static constexpr uint32_t kMaxIdleWait = 100;
 
-  nxGraphicsPipeline* pipeline;
-  nxMouse* mouse;
+  std::unique_ptr<nxGraphicsPipeline> pipeline;
+  std::unique_ptr<nxMouse> mouse;
   nxEventRing* eventQueue;  // the system driver's
-  nxWorld* world;
-  nxWsSystemDriver* system;
+  std::unique_ptr<nxWorld> world;
+  std::unique_ptr<nxWsSystemDriver> system;
   int backgroundStyle;
   int windowListWidth, windowListHeight;
   int pointerId;
@@ -52,16 +54,17 @@ class nxApplication : public nxComponent {
   nxComponent* modal;
   bool redrawPending;
   bool windowListChanged;
-  char* pointerImage;  // name (also the texture's) and texture options of each image statement
-  char* pointerImageData;
-  char* titleButtonImage;
-  char* titleButtonImageData;
-  nxStringArray* titleButtonDefs;
-  char* dialogButtonImage;
-  char* dialogButtonImageData;
-  nxStringArray* dialogButtonDefs;
-  nxStringArray* customTextureNames;
-  nxStringArray* customTextureData;
+  // Name (also the texture's) and texture options of each image statement; empty before it.
+  std::string pointerImage;
+  std::string pointerImageData;
+  std::string titleButtonImage;
+  std::string titleButtonImageData;
+  std::unique_ptr<nxStringArray> titleButtonDefs;
+  std::string dialogButtonImage;
+  std::string dialogButtonImageData;
+  std::unique_ptr<nxStringArray> dialogButtonDefs;
+  std::unique_ptr<nxStringArray> customTextureNames;
+  std::unique_ptr<nxStringArray> customTextureData;
   bool insertMode;
 
   // Creates the mouse, the pipeline, the world and the system driver, initialises the system
@@ -77,6 +80,8 @@ class nxApplication : public nxComponent {
   // a statement it does not know (printed).
   virtual bool Initialize();
   virtual void NextFrame();
+  // Takes the world (one other than its own replaces it), prepares it for the 3D driver and
+  // sets up the pens.
   virtual void SetWorld(nxWorld* world);
   virtual void Loop();
   virtual void LoadConfig();
@@ -106,10 +111,10 @@ class nxApplication : public nxComponent {
   nxTextureHandle* GetTexture(const char* name) const;
   nxTextureList* GetTextures() const;
   nxZipArchive* GetArchive() const;
-  nxWorld* GetWorld() const { return world; }
+  nxWorld* GetWorld() const { return world.get(); }
   void SetMouseCursor(int id) { pointerId = id; }
   int GetMouseCursor() const { return pointerId; }
-  nxMouse* GetMouse() const { return mouse; }
+  nxMouse* GetMouse() const { return mouse.get(); }
   nxComponent* CaptureMouse(nxComponent* component);
   nxComponent* CaptureKeyboard(nxComponent* component);
   nxComponent* SetModal(nxComponent* component);

@@ -28,10 +28,7 @@ nxButton::nxButton(nxComponent* const parentComponent, const int buttonCommand,
 
 nxButton::~nxButton() { FreeBitmaps(); }
 
-void nxButton::SetText(const char* const label) {
-  delete[] text;
-  PrepareLabel(label, text, hotKey);
-}
+void nxButton::SetText(const char* const label) { PrepareLabel(label, text, hotKey); }
 
 void nxButton::SetBitmaps(nxTexturePixmap* const normal, nxTexturePixmap* const pressedImage,
                           const bool owned) {
@@ -92,7 +89,7 @@ bool nxButton::HandleKey(nxInputEvent& event) {
   const uint32_t mods = uint32_t(event.shift);
   if (!(mods & kModFirstpress) || (mods & kModCtrl)) return false;
   const bool space = event.key == ' ' && !(mods & kModShift) && (state & NXS_FOCUSED);
-  if (!space && !IsLabelHotKey(text, hotKey, event)) return false;
+  if (!space && !IsLabelHotKey(text.get(), hotKey, event)) return false;
   app->CaptureKeyboard(this);
   SetPressed(true);
   if (!(buttonStyle & kBsNokeyselect)) Select();
@@ -109,7 +106,7 @@ bool nxButton::HandleEvent(nxInputEvent& event) {
     // while something else holds the keyboard belongs to that one.
     if (!app || app->GetKeyboardCapture() != this) return false;
     const bool space = event.key == ' ' && (state & NXS_FOCUSED);
-    if (!space && !IsLabelHotKey(text, hotKey, event)) return false;
+    if (!space && !IsLabelHotKey(text.get(), hotKey, event)) return false;
     if (!group) SetPressed(false);
     app->CaptureKeyboard(nullptr);
     Click();
@@ -201,7 +198,7 @@ void nxButton::GetPreferredSize(int& w, int& h) {
     h = std::max(h, p->GetHeight());
   }
   if (text) {
-    w = std::max(w, TextWidth(text) + 8);
+    w = std::max(w, TextWidth(text.get()) + 8);
     h += TextHeight() + 4;
   }
   switch (frameStyle) {
@@ -290,7 +287,7 @@ void nxButton::Draw() {
     py = (h - ph) / 2;
   }
   if (text) {
-    const int tw = TextWidth(text), th = TextHeight();
+    const int tw = TextWidth(text.get()), th = TextHeight();
     const int tx = (w - tw) / 2 + shift;
     int ty = (h - th) / 2;
     if (pixmap && (buttonStyle & kBsTextbelow)) {
@@ -302,8 +299,8 @@ void nxButton::Draw() {
     }
     ty += shift;
     const bool disabled = (state & NXS_DISABLED) != 0;
-    Text(tx, ty, disabled ? 5 : 4, -1, text);
-    if (!disabled) DrawHotKeyMark(tx, ty, text, hotKey, 4);
+    Text(tx, ty, disabled ? 5 : 4, -1, text.get());
+    if (!disabled) DrawHotKeyMark(tx, ty, text.get(), hotKey, 4);
   }
   if (pixmap) Pixmap(pixmap, px + shift, py + shift, pw, ph);
 }

@@ -64,7 +64,6 @@ nxComponent::nxComponent(nxComponent* const parentComponent)
     : state(NXS_VISIBLE),
       dragStyle(kDragMove),
       clipParent(nullptr),
-      text(nullptr),
       font(-1),
       maximized(false),
       focused(nullptr),
@@ -79,8 +78,7 @@ nxComponent::nxComponent(nxComponent* const parentComponent)
 }
 
 nxComponent::~nxComponent() {
-  delete[] text;
-  text = nullptr;
+  text.reset();
   if (app && static_cast<nxComponent*>(app) != this) app->ForgetComponent(this);
   nxDragTracker::Current().Forget(this);
   DeleteAll();
@@ -526,26 +524,25 @@ void nxComponent::Origin(int& x, int& y) const {
 // --- text ---------------------------------------------------------------------------------
 
 void nxComponent::SetText(const char* const newText) {
-  char* copy = nullptr;
+  std::unique_ptr<char[]> copy;
   if (newText) {
     const size_t n = std::strlen(newText);
-    copy = new char[n + 1];
-    std::memcpy(copy, newText, n + 1);
+    copy = std::make_unique<char[]>(n + 1);
+    std::memcpy(copy.get(), newText, n + 1);
   }
-  delete[] text;
-  text = copy;
+  text = std::move(copy);
   Invalidate(false);
 }
 
 void nxComponent::GetText(char* const buffer, const int size) const {
   if (!buffer || size <= 0) return;
-  const char* const source = text ? text : "";
+  const char* const source = text ? text.get() : "";
   const size_t n = std::min(std::strlen(source), size_t(size - 1));
   std::memcpy(buffer, source, n);
   buffer[n] = 0;
 }
 
-const char* nxComponent::GetText() const { return text; }
+const char* nxComponent::GetText() const { return text.get(); }
 
 int nxComponent::NextWordPos(const char* const s, int position) {
   if (!s) return position;

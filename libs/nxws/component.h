@@ -7,6 +7,7 @@
 #define NX_NXWS_COMPONENT_H
 
 #include <cstdint>
+#include <memory>
 
 #include "geom/intrect.h"
 #include "nxws/componentpalette.h"
@@ -121,8 +122,8 @@ class nxComponent : public nxComponentRoot {
   nxComponentPalette palette;  // pen numbers by colour index
   uint32_t dragStyle;
   nxComponent* clipParent;
-  char* text;  // owned
-  int font;    // -1: the nearest ancestor's
+  std::unique_ptr<char[]> text;  // null: no text
+  int font;                      // -1: the nearest ancestor's
   bool maximized;
   nxIntRect savedBound;
   nxComponent* focused;

@@ -9,7 +9,7 @@
 #include "nxws/nxgfxppl/graphicspipeline.h"
 
 nxComponentPainter::nxComponentPainter(nxComponent& drawn)
-    : component(drawn), pipeline(drawn.app ? drawn.app->pipeline : nullptr) {
+    : component(drawn), pipeline(drawn.app ? drawn.app->pipeline.get() : nullptr) {
   drawn.LocalToGlobal(originX, originY);
 }
 

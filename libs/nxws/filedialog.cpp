@@ -76,16 +76,13 @@ nxTexturePixmap* nxFileDialog::folderPixmap = nullptr;
 nxTexturePixmap* nxFileDialog::pathPixmap = nullptr;
 int nxFileDialog::instances = 0;
 
-nxFileDialog::nxFileDialog(nxComponent* const window)
-    : nxDialog(window, kDfNone), busy(false), currentDir(nullptr) {
+nxFileDialog::nxFileDialog(nxComponent* const window) : nxDialog(window, kDfNone), busy(false) {
   instances++;
   if (app && !folderPixmap) folderPixmap = NewSkinPixmap(app, kPixmapTexture, 0, 0, 16, 13);
   if (app && !pathPixmap) pathPixmap = NewSkinPixmap(app, kPixmapTexture, 16, 0, 16, 13);
 }
 
 nxFileDialog::~nxFileDialog() {
-  delete[] currentDir;
-  currentDir = nullptr;
   // Rows still measure their pixmaps while the lists are taken apart: the controls go first.
   DeleteAll();
   if (--instances > 0) return;
@@ -201,7 +198,7 @@ void nxFileDialog::SetPath(const char* const path) {
     ReportInvalidDirectory();
     return;
   }
-  if (!busy && (!currentDir || !SameText(dir, currentDir)) && !MoveTo(dir)) return;
+  if (!busy && (currentDir.empty() || !SameText(dir, currentDir.c_str())) && !MoveTo(dir)) return;
   if (!*name) return;
   SetFileText(name);
   // Typing then replaces the name instead of adding to it.
@@ -212,7 +209,7 @@ void nxFileDialog::SetPath(const char* const path) {
 }
 
 bool nxFileDialog::ChangeDir(const char* const directory) {
-  if (busy || !directory || SameText(directory, currentDir)) return false;
+  if (busy || !directory || SameText(directory, GetCurrentDir())) return false;
   return MoveTo(directory);
 }
 
@@ -227,15 +224,14 @@ bool nxFileDialog::MoveTo(const char* const directory) {
     return false;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  delete[] currentDir;
-  currentDir = StrNew(dir.c_str());
+  currentDir = dir;
   Refresh();
   ShowCurrentDir();
   return true;
 }
 
 void nxFileDialog::ShowCurrentDir() {
-  if (nxInputLine* const line = Line(kFdPathline)) line->SetText(currentDir);
+  if (nxInputLine* const line = Line(kFdPathline)) line->SetText(currentDir.c_str());
 }
 
 void nxFileDialog::ReportInvalidDirectory() {
@@ -258,13 +254,13 @@ void nxFileDialog::ClearDirectories(nxListBox* const list) {
 }
 
 void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
-  const std::vector<std::string> parts = Components(currentDir);
+  const std::vector<std::string> parts = Components(currentDir.c_str());
   for (size_t i = 0; i < parts.size(); i++)
     AddItem(list, parts[i].c_str(), kFdPathitem, pathPixmap, kIndent * int(i));
 
   nxListBox* const files = List(kFdFilelist);
   std::vector<std::string> names;
-  if (!platform::ListFolder(currentDir, &names)) {
+  if (!platform::ListFolder(currentDir.c_str(), &names)) {
     ReportInvalidDirectory();
     return;
   }
@@ -295,7 +291,7 @@ void nxFileDialog::Refresh() {
   if (dirs) ClearDirectories(dirs);
   SendCommand(files, nxcmdListClear);
   if (nxInputLine* const line = Line(kFdNameline)) line->SetText("");
-  if (dirs && currentDir) AddDirectoryItems(dirs);
+  if (dirs && !currentDir.empty()) AddDirectoryItems(dirs);
   busy = false;
   if (dirs) dirs->PlaceItems(true);
   if (files) files->PlaceItems(true);
@@ -356,7 +352,7 @@ bool nxFileDialog::HandleEvent(nxInputEvent& event) {
   case nxcmdOK: {
     nxInputLine* const pathLine = Line(kFdPathline);
     if (pathLine && focused == pathLine) {
-      if (!SameText(pathLine->GetText(), currentDir)) ChangeDir(pathLine->GetText());
+      if (!SameText(pathLine->GetText(), currentDir.c_str())) ChangeDir(pathLine->GetText());
       else Accept();
     } else if (dirs && focused == dirs) {
       if (!EnterDir()) Accept();

@@ -6,6 +6,8 @@
 #ifndef NX_NXWS_FILEDIALOG_H
 #define NX_NXWS_FILEDIALOG_H
 
+#include <string>
+
 #include "nxws/dialog.h"
 
 class nxInputLine;
@@ -28,8 +30,9 @@ class nxFileDialog : public nxDialog {
   // that does not fit is refused, never cut.
   static constexpr int kMaxPath = 260;
 
-  bool busy;         // the lists are being filled
-  char* currentDir;  // owned; absolute, without a trailing '/' (but the root "/")
+  bool busy;  // the lists are being filled
+  // Absolute, without a trailing '/' (but the root "/"); empty until the dialog has moved to one.
+  std::string currentDir;
 
   explicit nxFileDialog(nxComponent* window);
   ~nxFileDialog() override;
@@ -50,7 +53,8 @@ class nxFileDialog : public nxDialog {
   void SetPath(const char* path);
   bool ChangeDir(const char* directory);
   void SetFileText(const char* text);
-  const char* GetCurrentDir() const { return currentDir; }
+  // Null until the dialog has moved to a directory.
+  const char* GetCurrentDir() const { return currentDir.empty() ? nullptr : currentDir.c_str(); }
 
  private:
   nxInputLine* Line(int lineId);

@@ -18,7 +18,6 @@ int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v
 
 nxInputLine::nxInputLine(nxComponent* const parentComponent, const int maximum, const int frame)
     : nxComponent(parentComponent),
-      line(nullptr),
       maxLength(maximum < 0 ? 0 : maximum),
       firstVisible(0),
       cursor(0),
@@ -30,21 +29,21 @@ nxInputLine::nxInputLine(nxComponent* const parentComponent, const int maximum, 
       frameStyle(frame),
       blink(nullptr) {
   state |= NXS_SELECTABLE;
-  line = new char[maxLength + 1];
+  line = std::make_unique<char[]>(maxLength + 1);
   line[0] = 0;
   SetPalette(kPalInputLine);
   blink = new nxTimer(this, kBlinkPeriod);
 }
 
-nxInputLine::~nxInputLine() { delete[] line; }
+nxInputLine::~nxInputLine() = default;
 
-int nxInputLine::Length() const { return static_cast<int>(std::strlen(line)); }
+int nxInputLine::Length() const { return static_cast<int>(std::strlen(line.get())); }
 
 bool nxInputLine::InsertMode() const { return !app || app->insertMode; }
 
 void nxInputLine::SetText(const char* const newText) {
   const int n = newText ? static_cast<int>(strnlen(newText, maxLength)) : 0;
-  if (n) std::memcpy(line, newText, n);
+  if (n) std::memcpy(line.get(), newText, n);
   line[n] = 0;
   cursor = std::min(cursor, n);
   firstVisible = std::min(firstVisible, n);
@@ -55,11 +54,11 @@ void nxInputLine::SetText(const char* const newText) {
 
 void nxInputLine::GetText(char* const buffer, const int size) const {
   if (!buffer || size <= 0) return;
-  std::strncpy(buffer, line, size - 1);
+  std::strncpy(buffer, line.get(), size - 1);
   buffer[size - 1] = 0;
 }
 
-const char* nxInputLine::GetText() const { return line; }
+const char* nxInputLine::GetText() const { return line.get(); }
 
 bool nxInputLine::IsValidCursorPos(const int position) {
   return position >= 0 && position <= Length();
@@ -72,7 +71,7 @@ int nxInputLine::WidthBetween(int from, int to) {
   from = Clamp(from, 0, n);
   to = Clamp(to, from, n);
   if (to == from) return 0;
-  return TextWidth(std::string(line + from, to - from).c_str());
+  return TextWidth(std::string(line.get() + from, to - from).c_str());
 }
 
 int nxInputLine::CharX(int index) {
@@ -128,13 +127,13 @@ void nxInputLine::SetCursorPos(int position, const bool extend) {
 void nxInputLine::DeleteSelection() {
   const int a = std::min(selStart, selEnd), b = std::max(selStart, selEnd);
   if (a == b) return;
-  std::string copy(line);
+  std::string copy(line.get());
   copy.erase(a, b - a);
   if (!AcceptText(copy.c_str())) return;
   int position = cursor;
   if (position > a && position < b) position = a;
   else if (position >= b) position -= b - a;
-  std::memcpy(line, copy.c_str(), copy.size() + 1);
+  std::memcpy(line.get(), copy.c_str(), copy.size() + 1);
   cursor = position;
   firstVisible = std::min(firstVisible, cursor);
   selStart = selEnd = 0;
@@ -145,7 +144,7 @@ void nxInputLine::DeleteSelection() {
 void nxInputLine::TypeChar(const int character) {
   if (!AcceptChar(character)) return;
   DeleteSelection();
-  std::string copy(line);
+  std::string copy(line.get());
   const int n = static_cast<int>(copy.size());
   if (InsertMode()) {
     if (n >= maxLength) return;
@@ -169,10 +168,10 @@ bool nxInputLine::HandleKey(const nxInputEvent& event) {
     return false;
   switch (key) {
   case kKeyLeft:
-    if (cursor > 0) SetCursorPos(ctrl ? PrevWordPos(line, cursor) : cursor - 1, shift);
+    if (cursor > 0) SetCursorPos(ctrl ? PrevWordPos(line.get(), cursor) : cursor - 1, shift);
     return true;
   case kKeyRight:
-    if (cursor < Length()) SetCursorPos(ctrl ? NextWordPos(line, cursor) : cursor + 1, shift);
+    if (cursor < Length()) SetCursorPos(ctrl ? NextWordPos(line.get(), cursor) : cursor + 1, shift);
     return true;
   case kKeyHome:
   case kKeyEnd:
@@ -251,7 +250,7 @@ bool nxInputLine::HandleEvent(nxInputEvent& event) {
     } else {
       int start = cursor;
       while (start > 0 && std::isalnum(static_cast<unsigned char>(line[start - 1]))) start--;
-      SetSelection(start, NextWordPos(line, start));
+      SetSelection(start, NextWordPos(line.get(), start));
     }
     return true;
   case kEvCommand:
@@ -316,7 +315,8 @@ void nxInputLine::Draw() {
   };
   for (const Piece& p : {Piece{firstVisible, a, 6}, Piece{a, b, 8}, Piece{b, n, 6}}) {
     if (p.to <= p.from) continue;
-    Text(CharX(p.from), originY, p.color, -1, std::string(line + p.from, p.to - p.from).c_str());
+    Text(CharX(p.from), originY, p.color, -1,
+         std::string(line.get() + p.from, p.to - p.from).c_str());
   }
   if (showCursor && !block)
     Box(cursorRect.xmin, cursorRect.ymin, cursorRect.xmax, cursorRect.ymax, 6);

@@ -10,7 +10,7 @@ class nxTimer;
 
 class nxInputLine : public nxComponent {
  public:
-  char* line;  // owned, maxLength + 1 characters
+  std::unique_ptr<char[]> line;  // maxLength + 1 characters
   int maxLength;
   int firstVisible;
   int cursor;

@@ -4,11 +4,11 @@
 
 #include "system/inputevent.h"
 
-void PrepareLabel(const char* const text, char*& copy, int& position) {
-  copy = nullptr;
+void PrepareLabel(const char* const text, std::unique_ptr<char[]>& copy, int& position) {
+  copy.reset();
   position = -1;
   if (!text) return;
-  copy = new char[std::strlen(text) + 1];
+  copy = std::make_unique<char[]>(std::strlen(text) + 1);
   int n = 0;
   for (const char* s = text; *s; s++) {
     if (*s == '~') position = n;

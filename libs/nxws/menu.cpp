@@ -396,7 +396,7 @@ void nxMenu::Draw() {
 // --- item ---------------------------------------------------------------------------------
 
 void nxMenuItem::Setup(const uint32_t style, const int itemCommand) {
-  shortcut = nullptr;
+  shortcut.clear();
   hotKey = -1;
   itemStyle = style;
   command = itemCommand;
@@ -432,8 +432,6 @@ nxMenuItem::nxMenuItem(nxMenu* const menu, const uint32_t style) : nxComponent(m
 }
 
 nxMenuItem::~nxMenuItem() {
-  delete[] shortcut;
-  shortcut = nullptr;
   // The submenu goes first, while this is still an item of its menu.
   DeleteAll();
   if (--itemCount == 0) FreeMarks();
@@ -444,22 +442,14 @@ nxMenu* nxMenuItem::Submenu() const { return static_cast<nxMenu*>(top); }
 nxMenu* nxMenuItem::Menu() const { return static_cast<nxMenu*>(parent); }
 
 void nxMenuItem::SetText(const char* const label) {
-  delete[] text;
-  delete[] shortcut;
-  text = shortcut = nullptr;
+  text.reset();
+  shortcut.clear();
   hotKey = -1;
   if (label) {
     const char* const tab = std::strchr(label, '\t');
     const size_t n = tab ? size_t(tab - label) : std::strlen(label);
-    char* const head = new char[n + 1];
-    std::memcpy(head, label, n);
-    head[n] = 0;
-    PrepareLabel(head, text, hotKey);
-    delete[] head;
-    if (tab) {
-      shortcut = new char[std::strlen(tab + 1) + 1];
-      std::strcpy(shortcut, tab + 1);
-    }
+    PrepareLabel(std::string(label, n).c_str(), text, hotKey);
+    if (tab) shortcut = tab + 1;
   }
   Invalidate(false);
 }
@@ -478,7 +468,7 @@ void nxMenuItem::GetPreferredSize(int& w, int& h) {
     return;
   }
   if (!parent || !text) return;
-  w = TextWidth(text) + (shortcut ? TextWidth(shortcut) + 20 : 0) + 22;
+  w = TextWidth(text.get()) + (shortcut.empty() ? 0 : TextWidth(shortcut.c_str()) + 20) + 22;
   h = TextHeight() + 4;
 }
 
@@ -530,7 +520,7 @@ bool nxMenuItem::HandleEvent(nxInputEvent& event) {
     }
     break;
   case kEvKeyDown:
-    if (IsLabelHotKey(text, hotKey, event) && !(state & NXS_DISABLED)) {
+    if (IsLabelHotKey(text.get(), hotKey, event) && !(state & NXS_DISABLED)) {
       Activate();
       return true;
     }
@@ -598,10 +588,11 @@ void nxMenuItem::Draw() {
   Box(0, 0, w, h, isCurrent ? 1 : 0);
   const int color = !(state & NXS_SELECTABLE) ? 4 : isCurrent ? 3 : 2;
   if (text) {
-    Text(11, 2, color, -1, text);
-    DrawHotKeyMark(11, 2, text, hotKey, color);
+    Text(11, 2, color, -1, text.get());
+    DrawHotKeyMark(11, 2, text.get(), hotKey, color);
   }
-  if (shortcut) Text(w - (TextWidth(shortcut) + 11), 2, color, -1, shortcut);
+  if (!shortcut.empty())
+    Text(w - (TextWidth(shortcut.c_str()) + 11), 2, color, -1, shortcut.c_str());
   if (itemStyle & kMiSeparator) {
     if (bar) {
       Line(w / 2, 0, w / 2, h - 1, 5);

@@ -5,6 +5,8 @@
 #ifndef NX_NXWS_MENU_H
 #define NX_NXWS_MENU_H
 
+#include <string>
+
 #include "nxws/component.h"
 
 // Menu styles.
@@ -85,7 +87,7 @@ class nxMenu : public nxComponent {
 
 class nxMenuItem : public nxComponent {
  public:
-  char* shortcut;  // owned: the part of the label after a tab
+  std::string shortcut;  // the part of the label after a tab; empty when none
   int hotKey;
   uint32_t itemStyle;
   int command;

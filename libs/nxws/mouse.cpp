@@ -138,8 +138,7 @@ bool nxMouse::NewPointer(const char* const name, const char* const data) {
 }
 
 void nxMouse::AttachTextures() {
-  nxTextureHandle* const texture =
-      app && app->pointerImage ? app->GetTexture(app->pointerImage) : nullptr;
+  nxTextureHandle* const texture = app ? app->GetTexture(app->pointerImage.c_str()) : nullptr;
   nxComponent* c = top;
   for (int n = ChildCount(); n > 0 && c; n--, c = c->next)
     static_cast<nxMousePointer*>(c)->SetTexture(texture);

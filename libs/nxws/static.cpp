@@ -49,13 +49,12 @@ void nxStatic::SetText(const char* const label) {
     nxComponent::SetText(label);
     return;
   }
-  delete[] text;
   PrepareLabel(label, text, hotKey);
   Invalidate(false);
 }
 
 bool nxStatic::IsHotKey(const nxInputEvent& event) const {
-  return IsLabelHotKey(text, hotKey, event);
+  return IsLabelHotKey(text.get(), hotKey, event);
 }
 
 void nxStatic::SetTextAlign(const int bits) {
@@ -121,16 +120,16 @@ void nxStatic::Draw() {
   const int color = linkFocused ? 2 : 1;
   switch (staticStyle) {
   case kSsLabel:
-    Text(0, 0, color, -1, text);
-    DrawHotKeyMark(0, 0, text, hotKey, color);
+    Text(0, 0, color, -1, text.get());
+    DrawHotKeyMark(0, 0, text.get(), hotKey, color);
     break;
   case kSsGroupframe: {
     const int h0 = (TextHeight() - 1) / 2;
     BevelRect(0, h0, w, h - h0, 4, 3);
     BevelRect(1, h0 + 1, w - 1, h - h0 - 1, 3, 4);
     const int x = TextWidth("@@");
-    Text(x, 0, color, 0, text);
-    DrawHotKeyMark(x, 0, text, hotKey, color);
+    Text(x, 0, color, 0, text.get());
+    DrawHotKeyMark(x, 0, text.get(), hotKey, color);
     break;
   }
   case kSsRect: Box(0, 0, w, h, 0); break;
@@ -138,10 +137,10 @@ void nxStatic::Draw() {
   case kSsText: {
     const int horizontal = textAlign & 3, vertical = (textAlign >> 2) & 3;
     if (!text || horizontal == 3 || vertical == 3) break;
-    const int tw = TextWidth(text), th = TextHeight();
+    const int tw = TextWidth(text.get()), th = TextHeight();
     const int x = horizontal == 0 ? 0 : horizontal == 1 ? w - tw : (w - tw) / 2;
     const int y = vertical == 0 ? 0 : vertical == 1 ? h - th : (h - th) / 2;
-    Text(x, y, color, -1, text);
+    Text(x, y, color, -1, text.get());
     break;
   }
   default: break;
@@ -154,7 +153,7 @@ void nxStatic::GetPreferredSize(int& w, int& h) {
   case kSsLabel:
   case kSsGroupframe:
   case kSsText:
-    if (text) w = TextWidth(text);
+    if (text.get()) w = TextWidth(text.get());
     h = TextHeight() + (staticStyle == kSsLabel ? 1 : 0);
     break;
   case kSsPixmap:

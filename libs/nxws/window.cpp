@@ -78,8 +78,8 @@ void nxWindow::SetTitleButtonBitmaps(nxButton* const button, const char* const n
   const char* const names[2] = {normal, pressed};
   for (int i = 0; i < 2; i++) {
     int x, y, w, h;
-    if (FindSkinRect(app->titleButtonDefs, names[i], x, y, w, h))
-      images[i] = NewSkinPixmap(app, app->titleButtonImage, x, y, w, h);
+    if (FindSkinRect(app->titleButtonDefs.get(), names[i], x, y, w, h))
+      images[i] = NewSkinPixmap(app, app->titleButtonImage.c_str(), x, y, w, h);
   }
   if (!images[0]) {
     delete images[1];
@@ -315,9 +315,9 @@ void nxTitleBar::Draw() {
   const int c = active ? 6 : 2;
   BevelRect(0, 0, w, h, 1, 0);
   Box(1, 1, w - 1, h - 1, c);
-  const int tw = text ? TextWidth(text) : 0;
+  const int tw = text ? TextWidth(text.get()) : 0;
   const int x = (w - tw) / 2, y = (h - TextHeight()) / 2;
-  if (text) Text(x, y, c + 1, -1, text);
+  if (text.get()) Text(x, y, c + 1, -1, text.get());
   if (h / 4 <= 2 || x <= 16) return;
   for (int gy = (h / 4) / 2 + 1; gy < h - 2; gy += 4) {
     Line(8, gy, x - 8, gy, c + 2);

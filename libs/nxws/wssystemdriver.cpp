@@ -1,5 +1,6 @@
 #include "nxws/wssystemdriver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +34,6 @@ nxWsSystemDriver::nxWsSystemDriver(nxApplication* const owner, nxWorld* const sk
     : currentLine(0),
       lineCount(0),
       lineLength(0),
-      lines(nullptr),
-      linePens(nullptr),
       currentPen(1),
       application(owner),
       world(skinWorld) {}
@@ -46,11 +45,8 @@ nxWsSystemDriver::~nxWsSystemDriver() {
 }
 
 void nxWsSystemDriver::FreeLines() {
-  for (int i = 0; i < lineCount; i++) delete[] lines[i];
-  delete[] lines;
-  delete[] linePens;
-  lines = nullptr;
-  linePens = nullptr;
+  lines.clear();
+  linePens.clear();
   lineCount = 0;
 }
 
@@ -67,12 +63,8 @@ bool nxWsSystemDriver::Initialize(const int argc, const char* const* argv,
   const int lineHeight = application->TextHeight() + 2;
   lineCount = lineHeight > 0 ? height / lineHeight : 0;
   if (lineCount < 1) lineCount = 1;
-  lines = new char*[lineCount];
-  linePens = new int[lineCount];
-  for (int i = 0; i < lineCount; i++) {
-    lines[i] = new char[lineLength + 1]();
-    linePens[i] = 0;
-  }
+  lines.assign(size_t(lineCount), std::string());
+  linePens.assign(size_t(lineCount), 0);
   currentLine = 0;
   currentPen = 1;
 
@@ -106,31 +98,25 @@ void nxWsSystemDriver::NewLine() {
   if (currentLine + 1 < lineCount) {
     currentLine++;
   } else {
-    // The oldest line scrolls away; its buffer becomes the new last line.
-    char* const first = lines[0];
-    for (int i = 1; i < lineCount; i++) {
-      lines[i - 1] = lines[i];
-      linePens[i - 1] = linePens[i];
-    }
-    lines[lineCount - 1] = first;
+    // The oldest line scrolls away and becomes the new last line.
+    std::rotate(lines.begin(), lines.begin() + 1, lines.end());
+    std::rotate(linePens.begin(), linePens.begin() + 1, linePens.end());
   }
-  lines[currentLine][0] = 0;
+  lines[currentLine].clear();
   linePens[currentLine] = currentPen;
 }
 
 void nxWsSystemDriver::Append(const char* const piece, const size_t length) {
-  char* const line = lines[currentLine];
-  const size_t used = std::strlen(line);
+  std::string& line = lines[currentLine];
+  const size_t used = line.size();
   const size_t room = size_t(lineLength) > used ? size_t(lineLength) - used : 0;
-  const size_t n = length < room ? length : room;
-  std::memcpy(line + used, piece, n);
-  line[used + n] = 0;
+  line.append(piece, length < room ? length : room);
   linePens[currentLine] = currentPen;
 }
 
 void nxWsSystemDriver::ConsoleOut(const char* const text) {
   if (!text) return;
-  if (lines) {
+  if (!lines.empty()) {
     const char* piece = text;
     for (const char* nl = std::strchr(piece, '\n'); nl; nl = std::strchr(piece, '\n')) {
       Append(piece, size_t(nl - piece));
@@ -145,9 +131,9 @@ void nxWsSystemDriver::ConsoleOut(const char* const text) {
   driver2D->SetFontID(application->GetFont());
   const int lineHeight = application->TextHeight() + 2;
   for (int i = 0; i < lineCount; i++) {
-    if (!lines[i][0]) continue;
-    driver2D->Write(1, i * lineHeight + 1, application->GetPen(0), -1, lines[i]);
-    driver2D->Write(0, i * lineHeight, application->GetPen(linePens[i]), -1, lines[i]);
+    if (lines[i].empty()) continue;
+    driver2D->Write(1, i * lineHeight + 1, application->GetPen(0), -1, lines[i].c_str());
+    driver2D->Write(0, i * lineHeight, application->GetPen(linePens[i]), -1, lines[i].c_str());
   }
   driver2D->FinishDraw();
   driver2D->Print(nullptr);

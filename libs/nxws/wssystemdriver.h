@@ -4,6 +4,8 @@
 #define NX_NXWS_WSSYSTEMDRIVER_H
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "system/os2system.h"
 
@@ -14,9 +16,9 @@ class nxWsSystemDriver : public nxOS2System {
  public:
   int currentLine;
   int lineCount;
-  int lineLength;  // characters
-  char** lines;    // lineCount buffers of lineLength + 1 characters
-  int* linePens;
+  int lineLength;                  // characters
+  std::vector<std::string> lines;  // lineCount lines of at most lineLength characters
+  std::vector<int> linePens;
   int currentPen;
   nxApplication* application;  // not owned
   nxWorld* world;              // not owned

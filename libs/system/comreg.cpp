@@ -112,7 +112,7 @@ nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* get
   const int index = entries->FindKey(&clsid);
   if (index < 0) return kEClassnotreg;
   const nxComRegistryEntry* const entry = entries->At(index);
-  nxModuleHandle const module = LoadComponentLibrary(entry->libraryName);
+  nxModuleHandle const module = LoadComponentLibrary(entry->libraryName).module;
   if (!module) return kELibnotloaded;
   void* const symbol = GetComponentLibrarySymbol(module, "DllGetClassObject");
   if (!symbol) return kENoentrypoint;

@@ -21,23 +21,26 @@ class nxModuleTable : public nxPtrArray {
 };
 
 nxModuleTable* loadedLibraries = nullptr;
-std::string lastError;
 
-void ReportLoaderError(const char* what, const char* name) {
-  const char* const reason = platform::ModuleError();
-  lastError = reason ? reason : "unknown error";
-  if (DebugPrintf)
-    DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)",
-                reason ? reason : "unknown error");
+// The loader's reason for the call that just failed, also written to the debug file.
+std::string ReportLoaderError(const char* what, const char* name) {
+  const char* const given = platform::ModuleError();
+  const std::string reason = given ? given : "unknown error";
+  if (DebugPrintf) DebugPrintf(true, "%s '%s': %s\n", what, name ? name : "(null)", reason.c_str());
+  return reason;
 }
 
 }  // namespace
 
-nxModuleHandle SystemLoadModule(const char* name) {
-  if (!name || !*name) return nullptr;
-  void* const module = platform::LoadModule(name);
-  if (!module) ReportLoaderError("Cannot load module", name);
-  return module;
+nxModuleResult SystemLoadModule(const char* name) {
+  nxModuleResult result;
+  if (!name || !*name) {
+    result.error = "no module name";
+    return result;
+  }
+  result.module = platform::LoadModule(name);
+  if (!result.module) result.error = ReportLoaderError("Cannot load module", name);
+  return result;
 }
 
 void* SystemGetProcAddress(nxModuleHandle module, const char* name) {
@@ -56,15 +59,13 @@ bool SystemFreeModule(nxModuleHandle module) {
   return true;
 }
 
-const char* SystemModuleError() { return lastError.c_str(); }
-
-nxModuleHandle LoadComponentLibrary(const char* name) {
-  nxModuleHandle const module = SystemLoadModule(name);
-  if (module) {
+nxModuleResult LoadComponentLibrary(const char* name) {
+  nxModuleResult loaded = SystemLoadModule(name);
+  if (loaded) {
     if (!loadedLibraries) loadedLibraries = new nxModuleTable;
-    loadedLibraries->Push(module);
+    loadedLibraries->Push(loaded.module);
   }
-  return module;
+  return loaded;
 }
 
 void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name) {

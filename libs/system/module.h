@@ -2,21 +2,30 @@
 #ifndef NX_SYSTEM_MODULE_H
 #define NX_SYSTEM_MODULE_H
 
+#include <string>
+
 // A loaded module; 0 (null) is no module.
 typedef void* nxModuleHandle;
 
-// Loads a module (its symbols stay private to it); null on failure, the reason goes to the
-// debug file.
-nxModuleHandle SystemLoadModule(const char* name);
-// The address of an exported entry, or null.
+// What loading a module gave: the module, or null and the loader's reason.
+struct nxModuleResult {
+  nxModuleHandle module = nullptr;
+  // Why the module could not be loaded, in the operating system's words; empty when it was.
+  std::string error;
+
+  explicit operator bool() const { return module != nullptr; }
+};
+
+// Loads a module (its symbols stay private to it); on failure the reason is in the result and
+// also goes to the debug file.
+nxModuleResult SystemLoadModule(const char* name);
+// The address of an exported entry, or null (the reason goes to the debug file).
 void* SystemGetProcAddress(nxModuleHandle module, const char* name);
 // True when the module was freed.
 bool SystemFreeModule(nxModuleHandle module);
-// The loader's reason for the last of these three calls that failed ("" when none did).
-const char* SystemModuleError();
 
 // Loads a component library and records it in the process's table of loaded libraries.
-nxModuleHandle LoadComponentLibrary(const char* name);
+nxModuleResult LoadComponentLibrary(const char* name);
 void* GetComponentLibrarySymbol(nxModuleHandle module, const char* name);
 // Removes a recorded library from the table, which frees it; false when the handle was never
 // recorded or the module cannot be freed (it then stays recorded).

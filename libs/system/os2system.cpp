@@ -158,7 +158,7 @@ nxResult nxOS2System::EmbeddedWindowCallback::GetWindowSettings(int* x, int* y, 
 }
 
 nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool down) {
-  nxKeyboardInput* const keyboard = owner->keyboard;
+  nxKeyboardInput* const keyboard = owner->keyboard.get();
   if (!keyboard || !keyboard->IsOpen()) return kOk;
   const int code = nxOS2KeyboardInput::TranslateScanCode(scanCode);
   if (code == 0) return kOk;
@@ -169,7 +169,7 @@ nxResult nxOS2System::EmbeddedWindowCallback::KeyEvent(uint8_t scanCode, bool do
 
 nxResult nxOS2System::EmbeddedWindowCallback::MouseEvent(int button, bool down, int x, int y,
                                                          int modifiers) {
-  nxMouseInput* const mouse = owner->mouse;
+  nxMouseInput* const mouse = owner->mouse.get();
   if (!mouse || !mouse->IsOpen()) return kOk;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);

@@ -43,7 +43,6 @@ static void UtilMessage(const char* text) { SystemPrintf(kMsgWarning, "%s", text
 
 nxSystemCore::nxSystemCore()
     : SoundRender(nullptr),
-      eventQueue(nullptr),
       NetDriver(nullptr),
       NetManager(nullptr),
       driver3D(nullptr),
@@ -53,12 +52,8 @@ nxSystemCore::nxSystemCore()
       FrameHeight(0),
       fullScreen(false),
       depth(0),
-      keyboard(nullptr),
-      mouse(nullptr),
-      console(nullptr),
       engineOptions(nullptr),
       hasFocus(true),
-      optionList(nullptr),
       refCount(0),
       scfiSystem(this) {
   System = this;
@@ -75,14 +70,11 @@ static void ReleaseAndClear(T*& driver) {
 nxSystemCore::~nxSystemCore() {
   Close();
   if (System == this) System = nullptr;
-  delete mouse;
-  mouse = nullptr;
-  delete keyboard;
-  keyboard = nullptr;
-  delete eventQueue;
-  eventQueue = nullptr;
-  delete console;
-  console = nullptr;
+  // The input objects write to the queue: they go before it.
+  mouse.reset();
+  keyboard.reset();
+  eventQueue.reset();
+  console.reset();
   ReleaseAndClear(SoundRender);
   ReleaseAndClear(driver3D);
   ReleaseAndClear(driver2DInfo);
@@ -91,8 +83,7 @@ nxSystemCore::~nxSystemCore() {
   driver2D = nullptr;
   UtilSetMessageOutput(nullptr);
   nxComRegistry::Uninit();
-  FreeOptions(optionList);
-  optionList = nullptr;
+  optionList.reset();
 }
 
 // --- initialisation -----------------------------------------------------------------------
@@ -137,8 +128,7 @@ bool nxSystemCore::Initialize(int argc, const char* const* argv, nxDriverOptions
                     &systemSoundClassId))
     return false;
 
-  delete eventQueue;
-  eventQueue = new nxEventRing(kEventQueueSize);
+  eventQueue = std::make_unique<nxEventRing>(kEventQueueSize);
 
   InitGraphics();
   InitKeyboard();
@@ -210,12 +200,12 @@ bool nxSystemCore::InitGraphics() {
 }
 
 bool nxSystemCore::InitKeyboard() {
-  if (!keyboard) keyboard = new nxOS2KeyboardInput;
+  if (!keyboard) keyboard = std::make_unique<nxOS2KeyboardInput>();
   return keyboard != nullptr;
 }
 
 bool nxSystemCore::InitMouse() {
-  if (!mouse) mouse = new nxOS2MouseInput;
+  if (!mouse) mouse = std::make_unique<nxOS2MouseInput>();
   return mouse != nullptr;
 }
 
@@ -281,20 +271,19 @@ static nxDriverOptions* QueryOptions(nxBase* driver) {
   return options;
 }
 
-nxOptionEntry* nxSystemCore::CollectOptions(nxDriverOptions* options, nxOptionEntry* list) {
+std::unique_ptr<nxOptionEntry> nxSystemCore::CollectOptions(nxDriverOptions* options,
+                                                            std::unique_ptr<nxOptionEntry> list) {
   int count = 0;
   if (!options || nxFailed(options->GetNumberOptions(&count))) return list;
   auto add = [&list, options](int type, int id, const char* prefix, const char* name, bool value) {
-    const size_t length = std::strlen(prefix) + std::strlen(name) + 1;
-    nxOptionEntry* entry = new nxOptionEntry;
-    entry->next = list;
+    auto entry = std::make_unique<nxOptionEntry>();
+    entry->next = std::move(list);
     entry->type = type;
     entry->id = id;
-    entry->name = new char[length];
-    std::snprintf(entry->name, length, "%s%s", prefix, name);
+    entry->name = std::string(prefix) + name;
     entry->value = value;
     entry->owner = options;
-    list = entry;
+    list = std::move(entry);
   };
   for (int i = 0; i < count; i++) {
     nxOptionDescription description = {};
@@ -311,15 +300,6 @@ nxOptionEntry* nxSystemCore::CollectOptions(nxDriverOptions* options, nxOptionEn
     }
   }
   return list;
-}
-
-void nxSystemCore::FreeOptions(nxOptionEntry* list) {
-  while (list) {
-    nxOptionEntry* next = list->next;
-    delete[] list->name;
-    delete list;
-    list = next;
-  }
 }
 
 // An option's whole number: an optional sign and digits that fit an int, and nothing else.
@@ -345,19 +325,17 @@ static bool ReadOptionFloat(const char* text, float* value) {
 }
 
 bool nxSystemCore::ParseArgs(int argc, const char* const* argv) {
-  FreeOptions(optionList);
   optionList = CollectOptions(engineOptions, nullptr);
   nxBase* const drivers[] = {driver3D, driver2D};
   for (nxBase* driver : drivers)
     if (nxDriverOptions* options = QueryOptions(driver)) {
-      optionList = CollectOptions(options, optionList);
+      optionList = CollectOptions(options, std::move(optionList));
       options->Release();
     }
 
   bool ok = true;
   for (int i = 1; i < argc && ok; i++) ok = ParseArg(argc, argv, i);
-  FreeOptions(optionList);
-  optionList = nullptr;
+  optionList.reset();
   return ok;
 }
 
@@ -384,8 +362,8 @@ bool nxSystemCore::ParseArg(int argc, const char* const* argv, int& i) {
   }
   if (arg[0] != '-') return true;  // program arguments are the subclasses' business
 
-  const nxOptionEntry* entry = optionList;
-  while (entry && StrCaseCmp(entry->name, arg + 1) != 0) entry = entry->next;
+  const nxOptionEntry* entry = optionList.get();
+  while (entry && StrCaseCmp(entry->name.c_str(), arg + 1) != 0) entry = entry->next.get();
   if (!entry) {
     SystemPrintf(kMsgFatalError,
                  "Unknown commandline parameter '%s'!\n"
@@ -594,8 +572,8 @@ bool nxSystemCore::Open(const char* title) {
     if (nxSucceeded(driver2DInfo->GetHeight(&value))) FrameHeight = value;
     if (nxSucceeded(driver2DInfo->GetPixelBytes(&value))) depth = value * 8;
   }
-  if (!keyboard || !keyboard->Open(eventQueue)) return false;
-  if (!mouse || !mouse->Open(&scfiSystem, eventQueue)) return false;
+  if (!keyboard || !keyboard->Open(eventQueue.get())) return false;
+  if (!mouse || !mouse->Open(&scfiSystem, eventQueue.get())) return false;
   if (SoundRender && nxFailed(SoundRender->Open())) return false;
   if (NetDriver && nxFailed(NetDriver->Open())) return false;
   if (NetManager && nxFailed(NetManager->Open())) return false;
@@ -763,7 +741,7 @@ nxResult nxSystemCore::EmbeddedSystem::QueueKeyEvent(int key, bool down) {
 
 nxResult nxSystemCore::EmbeddedSystem::QueueMouseEvent(int button, bool down, int x, int y,
                                                        int modifiers) {
-  nxMouseInput* const mouse = core->mouse;
+  nxMouseInput* const mouse = core->mouse.get();
   if (!mouse || button < 0 || button > nxMouseInput::kMaxButton) return kEFail;
   const int now = SystemGetTime();
   if (button == 0) mouse->Move(now, x, y);

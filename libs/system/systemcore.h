@@ -3,6 +3,9 @@
 #ifndef NX_SYSTEM_SYSTEMCORE_H
 #define NX_SYSTEM_SYSTEMCORE_H
 
+#include <memory>
+#include <string>
+
 #include "system/system.h"
 #include "system/iface/base.h"
 #include "system/iface/systeminterface.h"
@@ -21,12 +24,12 @@ class nxConsole;
 
 // One command-line option that ParseArgs accepts, in a list whose head is searched first.
 struct nxOptionEntry {
-  nxOptionEntry* next;
-  int type;
-  int id;
-  char* name;  // owned; "no" + name for the negative form of a boolean
-  bool value;  // the value of a boolean or switch given this way
-  nxDriverOptions* owner;
+  std::unique_ptr<nxOptionEntry> next;
+  int type = 0;
+  int id = 0;
+  std::string name;    // "no" + name for the negative form of a boolean
+  bool value = false;  // the value of a boolean or switch given this way
+  nxDriverOptions* owner = nullptr;
 };
 
 // How start-up ended, for the program's main to act on: the system driver never ends the
@@ -50,7 +53,7 @@ extern nxCLSID systemSoundClassId;
 class nxSystemCore {
  public:
   nxSoundRender* SoundRender;
-  nxEventRing* eventQueue;
+  std::unique_ptr<nxEventRing> eventQueue;
   nxNetDriver* NetDriver;
   nxNetManager* NetManager;
   nxDriver3D* driver3D;
@@ -59,12 +62,12 @@ class nxSystemCore {
   int FrameWidth, FrameHeight;
   bool fullScreen;
   int depth;  // bits per pixel
-  nxKeyboardInput* keyboard;
-  nxMouseInput* mouse;
-  nxConsole* console;  // set by the program; deleted with the system
+  std::unique_ptr<nxKeyboardInput> keyboard;
+  std::unique_ptr<nxMouseInput> mouse;
+  std::unique_ptr<nxConsole> console;  // set by the program; deleted with the system
   nxDriverOptions* engineOptions;
   bool hasFocus;
-  nxOptionEntry* optionList;  // only while ParseArgs runs
+  std::unique_ptr<nxOptionEntry> optionList;  // only while ParseArgs runs
   int refCount;
   // Notices (message type 4) also go to ConsoleOut; the windowing application sets it.
   bool SystemShowNotices = false;
@@ -149,8 +152,9 @@ class nxSystemCore {
 
   bool ParseArgsEarly(int argc, const char* const* argv);
   bool ParseArgs(int argc, const char* const* argv);
-  static nxOptionEntry* CollectOptions(nxDriverOptions* options, nxOptionEntry* list);
-  static void FreeOptions(nxOptionEntry* list);
+  // The options of the interface in front of the list; the new head.
+  static std::unique_ptr<nxOptionEntry> CollectOptions(nxDriverOptions* options,
+                                                       std::unique_ptr<nxOptionEntry> list);
   void PrintOptions(nxDriverOptions* options);
   // "<width>x<height>", each from 1 to 65535; anything else is refused with a message (false).
   bool SetMode(const char* mode);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -30,25 +31,19 @@ class nxConfigNodeList : public nxPtrArray {
 
 struct nxConfigNode {
   explicit nxConfigNode(int kind) : kind(kind) {}
-  ~nxConfigNode() {
-    delete comments;
-    delete[] name;
-    delete keys;
-    delete[] value;
-  }
   nxConfigNode(const nxConfigNode&) = delete;
   nxConfigNode& operator=(const nxConfigNode&) = delete;
 
   int kind;
   // Comment nodes in front of a section or key; null when there are none.
-  nxConfigNodeList* comments = nullptr;
+  std::unique_ptr<nxConfigNodeList> comments;
   // Section or key name, or comment text (null for a blank line).
-  char* name = nullptr;
+  std::unique_ptr<char[]> name;
   // A section's keys.
-  nxConfigNodeList* keys = nullptr;
+  std::unique_ptr<nxConfigNodeList> keys;
   // A key's value: length bytes and a 0 byte, or null for a key without value.
   size_t length = 0;
-  char* value = nullptr;
+  std::unique_ptr<char[]> value;
 };
 
 bool nxConfigNodeList::FreeItem(void* item) {
@@ -62,14 +57,14 @@ nxConfigNode* NodeAt(const nxPtrArray* list, int i) {
 
 nxConfigNode* NewComment(const char* text) {
   nxConfigNode* const node = new nxConfigNode(kComment);
-  node->name = StrNew(text);
+  node->name.reset(StrNew(text));
   return node;
 }
 
 nxConfigNode* NewSection(const char* name) {
   nxConfigNode* const node = new nxConfigNode(kSection);
-  node->name = StrNew(name);
-  node->keys = new nxConfigNodeList;
+  node->name.reset(StrNew(name));
+  node->keys = std::make_unique<nxConfigNodeList>();
   return node;
 }
 
@@ -77,7 +72,7 @@ int FindNode(const nxPtrArray* list, int kind, const char* name) {
   if (!list || !name) return -1;
   for (int i = 0; i < list->Length(); i++) {
     const nxConfigNode* const node = NodeAt(list, i);
-    if (node->kind == kind && node->name && std::strcmp(node->name, name) == 0) return i;
+    if (node->kind == kind && node->name && std::strcmp(node->name.get(), name) == 0) return i;
   }
   return -1;
 }
@@ -115,7 +110,7 @@ bool IsPlainValue(const char* value, size_t length) {
 void AppendComment(std::string& out, const nxConfigNode* comment, char commentChar) {
   if (comment->name) {
     out += commentChar;
-    out += comment->name;
+    out += comment->name.get();
   }
   out += '\n';
 }
@@ -126,11 +121,11 @@ void AppendComments(std::string& out, const nxPtrArray* comments, char commentCh
 }
 
 void AppendKey(std::string& out, const nxConfigNode* key, char commentChar) {
-  AppendComments(out, key->comments, commentChar);
-  out += key->name;
+  AppendComments(out, key->comments.get(), commentChar);
+  out += key->name.get();
   out += " = ";
-  if (IsPlainValue(key->value, key->length)) {
-    out.append(key->value, key->length);
+  if (IsPlainValue(key->value.get(), key->length)) {
+    out.append(key->value.get(), key->length);
     out += '\n';
     return;
   }
@@ -156,7 +151,7 @@ void AppendKey(std::string& out, const nxConfigNode* key, char commentChar) {
   out += '\n';
   out += commentChar;
   out += '/';
-  out += key->name;
+  out += key->name.get();
   out += '\n';
 }
 
@@ -196,7 +191,7 @@ class nxConfigParser {
   }
   nxConfigNode* LastKey() const {
     if (!section || section->keys->Length() == 0) return nullptr;
-    return NodeAt(section->keys, section->keys->Length() - 1);
+    return NodeAt(section->keys.get(), section->keys->Length() - 1);
   }
 
   nxConfigFile& owner;
@@ -233,12 +228,11 @@ bool nxConfigParser::Base64Line(const std::string& text) {
     }
     if (!bytes.empty()) {
       char* const grown = new char[key->length + bytes.size() + 1];
-      if (key->value) std::memcpy(grown, key->value, key->length);
+      if (key->value) std::memcpy(grown, key->value.get(), key->length);
       std::memcpy(grown + key->length, bytes.data(), bytes.size());
       key->length += bytes.size();
       grown[key->length] = 0;
-      delete[] key->value;
-      key->value = grown;
+      key->value.reset(grown);
     }
   }
   if (ends) base64 = false;
@@ -259,7 +253,7 @@ bool nxConfigParser::Line(std::string line) {
 
   if (text.empty() || text[0] == commentChar) {
     const nxConfigNode* const key = LastKey();
-    if (wasAfterEmptyKey && key && text == std::string(1, commentChar) + "/" + key->name) {
+    if (wasAfterEmptyKey && key && text == std::string(1, commentChar) + "/" + key->name.get()) {
       // The end marker of a raw value.
       base64 = false;
       return true;
@@ -272,7 +266,7 @@ bool nxConfigParser::Line(std::string line) {
     const size_t close = text.find(']');
     if (close != std::string::npos) {
       nxConfigNode* const node = NewSection(NameFrom(text, 1, close).c_str());
-      node->comments = pending;
+      node->comments.reset(pending);
       pending = nullptr;
       top.Push(node);
       section = node;
@@ -286,12 +280,12 @@ bool nxConfigParser::Line(std::string line) {
       while (from < to && IsBlank(text[from])) from++;
       while (to > from && IsBlank(text[to - 1])) to--;
       nxConfigNode* const node = new nxConfigNode(kKey);
-      node->name = StrNew(NameFrom(text, 0, equals).c_str());
-      node->comments = pending;
+      node->name.reset(StrNew(NameFrom(text, 0, equals).c_str()));
+      node->comments.reset(pending);
       pending = nullptr;
       if (from < to) {
         node->length = to - from;
-        node->value = StrNew(text.data() + from, node->length);
+        node->value.reset(StrNew(text.data() + from, node->length));
         base64 = false;
       } else {
         base64 = true;
@@ -310,19 +304,19 @@ bool nxConfigParser::Line(std::string line) {
 }  // namespace
 
 nxConfigFile::nxConfigFile(char commentChar)
-    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {}
+    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {}
 
 nxConfigFile::nxConfigFile(const char* fileName, char commentChar)
-    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {
+    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {
   ParseFile(fileName);
 }
 
 nxConfigFile::nxConfigFile(const void* data, size_t length, char commentChar)
-    : top(new nxConfigNodeList), commentChar(commentChar), changed(true) {
+    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {
   if (data) ParseMemory(data, length);
 }
 
-nxConfigFile::~nxConfigFile() { delete top; }
+nxConfigFile::~nxConfigFile() = default;
 
 bool nxConfigFile::ParseError(int, const char*, int) { return false; }
 
@@ -364,7 +358,7 @@ namespace {
 const nxPtrArray* KeysOf(const nxPtrArray* top, const char* section) {
   if (!section) return top;
   const int i = FindNode(top, kSection, section);
-  return i < 0 ? nullptr : NodeAt(top, i)->keys;
+  return i < 0 ? nullptr : NodeAt(top, i)->keys.get();
 }
 
 const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, const char* key) {
@@ -384,16 +378,16 @@ nxConfigNode* FindCommented(const nxPtrArray* top, const char* section, const ch
 
 bool nxConfigFile::GetData(const char* section, const char* key, const char** data,
                            size_t* length) const {
-  const nxConfigNode* const node = FindKeyNode(top, section, key);
-  if (data) *data = node ? node->value : nullptr;
+  const nxConfigNode* const node = FindKeyNode(top.get(), section, key);
+  if (data) *data = node ? node->value.get() : nullptr;
   if (length) *length = node ? node->length : 0;
   return node != nullptr;
 }
 
 const char* nxConfigFile::GetStr(const char* section, const char* key,
                                  const char* defaultText) const {
-  const nxConfigNode* const node = FindKeyNode(top, section, key);
-  return node && node->value ? node->value : defaultText;
+  const nxConfigNode* const node = FindKeyNode(top.get(), section, key);
+  return node && node->value ? node->value.get() : defaultText;
 }
 
 int nxConfigFile::GetInt(const char* section, const char* key, int defaultValue) const {
@@ -423,51 +417,52 @@ bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultVa
 }
 
 bool nxConfigFile::SectionExists(const char* section) const {
-  return !section || FindNode(top, kSection, section) >= 0;
+  return !section || FindNode(top.get(), kSection, section) >= 0;
 }
 
 bool nxConfigFile::KeyExists(const char* section, const char* key) const {
-  return FindKeyNode(top, section, key) != nullptr;
+  return FindKeyNode(top.get(), section, key) != nullptr;
 }
 
 bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void* user) const {
-  const nxPtrArray* const keys = KeysOf(top, section);
+  const nxPtrArray* const keys = KeysOf(top.get(), section);
   if (!keys) return false;
   for (int i = 0; i < keys->Length() && function; i++) {
     const nxConfigNode* const node = NodeAt(keys, i);
-    if (node->kind == kKey && function(user, node->name, node->length, node->value)) break;
+    if (node->kind == kKey && function(user, node->name.get(), node->length, node->value.get()))
+      break;
   }
   return true;
 }
 
 bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function,
                                 void* user) const {
-  const nxPtrArray* const list = KeysOf(top, parent);
+  const nxPtrArray* const list = KeysOf(top.get(), parent);
   if (!list) return false;
   for (int i = 0; i < list->Length() && function; i++) {
     const nxConfigNode* const node = NodeAt(list, i);
-    if (node->kind == kSection && function(user, node->name)) break;
+    if (node->kind == kSection && function(user, node->name.get())) break;
   }
   return true;
 }
 
 bool nxConfigFile::EnumComments(const char* section, const char* key, nxConfigCommentFunc function,
                                 void* user) const {
-  const nxConfigNode* const node = FindCommented(top, section, key);
+  const nxConfigNode* const node = FindCommented(top.get(), section, key);
   if (!node || !node->comments || node->comments->Length() == 0) return false;
   for (int i = 0; i < node->comments->Length() && function; i++)
-    if (function(user, NodeAt(node->comments, i)->name)) break;
+    if (function(user, NodeAt(node->comments.get(), i)->name.get())) break;
   return true;
 }
 
 bool nxConfigFile::SetData(const char* section, const char* key, const void* data, size_t length) {
   if (!section || !key) return false;
   changed = true;
-  int s = FindNode(top, kSection, section);
+  int s = FindNode(top.get(), kSection, section);
 
   if (!data) {
     if (s >= 0) {
-      nxPtrArray* const keys = NodeAt(top, s)->keys;
+      nxPtrArray* const keys = NodeAt(top.get(), s)->keys.get();
       const int k = FindNode(keys, kKey, key);
       if (k >= 0) keys->Delete(k);
     }
@@ -477,8 +472,8 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
   if (s < 0) {
     nxConfigNode* const node = NewSection(section);
     for (int i = 0; i < top->Length(); i++) {
-      if (NodeAt(top, i)->kind == kSection) {
-        node->comments = new nxConfigNodeList;
+      if (NodeAt(top.get(), i)->kind == kSection) {
+        node->comments = std::make_unique<nxConfigNodeList>();
         node->comments->Push(NewComment(nullptr));
         break;
       }
@@ -487,19 +482,18 @@ bool nxConfigFile::SetData(const char* section, const char* key, const void* dat
     s = top->Length() - 1;
   }
 
-  nxPtrArray* const keys = NodeAt(top, s)->keys;
+  nxPtrArray* const keys = NodeAt(top.get(), s)->keys.get();
   const int k = FindNode(keys, kKey, key);
   nxConfigNode* node;
   if (k >= 0) {
     node = NodeAt(keys, k);
   } else {
     node = new nxConfigNode(kKey);
-    node->name = StrNew(key);
+    node->name.reset(StrNew(key));
     keys->Push(node);
   }
   char* const copy = StrNew(static_cast<const char*>(data), length);
-  delete[] node->value;
-  node->value = copy;
+  node->value.reset(copy);
   node->length = length;
   return true;
 }
@@ -513,9 +507,9 @@ bool nxConfigFile::DeleteKey(const char* section, const char* key) {
 }
 
 bool nxConfigFile::SetComment(const char* section, const char* key, const char* text) {
-  nxConfigNode* const node = FindCommented(top, section, key);
+  nxConfigNode* const node = FindCommented(top.get(), section, key);
   if (!node) return false;
-  if (!node->comments) node->comments = new nxConfigNodeList;
+  if (!node->comments) node->comments = std::make_unique<nxConfigNodeList>();
   node->comments->Push(NewComment(text));
   changed = true;
   return true;
@@ -527,18 +521,18 @@ bool nxConfigFile::Save(const char* fileName) {
 
   std::string text;
   for (int i = 0; i < top->Length(); i++) {
-    const nxConfigNode* const node = NodeAt(top, i);
+    const nxConfigNode* const node = NodeAt(top.get(), i);
     if (node->kind == kComment) {
       AppendComment(text, node, commentChar);
       continue;
     }
     if (node->kind != kSection) continue;
-    AppendComments(text, node->comments, commentChar);
+    AppendComments(text, node->comments.get(), commentChar);
     text += '[';
-    text += node->name;
+    text += node->name.get();
     text += "]\n";
     for (int k = 0; k < node->keys->Length(); k++)
-      AppendKey(text, NodeAt(node->keys, k), commentChar);
+      AppendKey(text, NodeAt(node->keys.get(), k), commentChar);
   }
 
   if (!nxAtomicFile::Replace(fileName, text.data(), text.size())) return false;

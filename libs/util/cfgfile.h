@@ -3,6 +3,7 @@
 #define NX_UTIL_CFGFILE_H
 
 #include <cstddef>
+#include <memory>
 
 class nxPtrArray;
 class nxZipArchive;
@@ -94,7 +95,7 @@ class nxConfigFile {
 
   void Clear();
 
-  nxPtrArray* top;
+  std::unique_ptr<nxPtrArray> top;
   char commentChar;
   bool changed;
 };

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr size_t kBufferSize = 256;
-char scriptToken[kBufferSize];
 
 // The statement and script scanners skip carriage returns; ScanParams skips form feeds instead.
 bool IsLineBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -27,6 +26,7 @@ bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 bool IsWordChar(unsigned char c) { return IsLetter(c) || IsDigit(c); }
 
 static_assert(nxTokenResult::kBadTokenSize == kBufferSize, "a rejected line is cut as a token is");
+static_assert(nxScriptToken::kSize == kBufferSize, "a script token is cut as a statement's is");
 
 void CopyCut(char* buffer, const char* text, size_t length) {
   if (length > kBufferSize - 1) length = kBufferSize - 1;
@@ -339,7 +339,8 @@ int ScanParamsList(const char* text, const char* format, const nxScanArg* list, 
 
 // ---- Script tokenizer ----
 
-const char* ScriptNextToken(char** cursor) {
+nxScriptToken ScriptNextToken(char** cursor) {
+  nxScriptToken token;
   char* p = *cursor;
   for (;;) {
     while (IsLineBlank(*p)) p++;
@@ -351,7 +352,7 @@ const char* ScriptNextToken(char** cursor) {
   size_t length = 0;
   if (!*p) {
     *cursor = p;
-    return nullptr;
+    return token;
   }
   if (*p == '\'') {
     start = ++p;
@@ -370,27 +371,34 @@ const char* ScriptNextToken(char** cursor) {
   } else if (IsLetter(*p) || *p == '_') {
     while (IsLetter(*p) || *p == '_') p++;
     length = size_t(p - start);
-  } else return nullptr;
+  } else {
+    token.stray = *p;
+    return token;
+  }
 
-  CopyCut(scriptToken, start, length);
+  CopyCut(token.text, start, length);
+  token.found = true;
   *cursor = p;
-  return scriptToken;
+  return token;
 }
 
 int ScriptTokenCompare(char** cursor, const char* word) {
-  const char* token = ScriptNextToken(cursor);
+  const nxScriptToken next = ScriptNextToken(cursor);
+  const char* const token = next.Text();
   if (!token || !word) return 1;
   return strcmp(token, word);
 }
 
 int ScriptTokenInt(char** cursor) {
-  const char* token = ScriptNextToken(cursor);
+  const nxScriptToken next = ScriptNextToken(cursor);
+  const char* const token = next.Text();
   if (!token || !(IsDigit(*token) || *token == '-')) return 0;
   return ReadInt(token);
 }
 
 bool ScriptTokenFloat(char** cursor, float* value) {
-  const char* token = ScriptNextToken(cursor);
+  const nxScriptToken next = ScriptNextToken(cursor);
+  const char* const token = next.Text();
   if (!token || !(IsDigit(*token) || *token == '-' || *token == '.')) {
     *value = 0.0f;
     return true;

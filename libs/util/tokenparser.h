@@ -71,9 +71,26 @@ int ScanParams(const char* text, const char* format, Args... args) {
   return ScanParamsList(text, format, list, sizeof...(Args));
 }
 
-// The next script token in a buffer that the next call overwrites; null at the end of the text
-// or, without moving the cursor, at a character that starts no token.
-const char* ScriptNextToken(char** cursor);
+// One token of the script tokenizer, returned by value: each reader keeps its own, and a
+// character that starts no token comes back with it instead of being looked for again.
+struct nxScriptToken {
+  static constexpr size_t kSize = 256;
+
+  // The token, cut to 255 characters; empty when there is none.
+  char text[kSize] = "";
+  // False at the end of the text and at a character that starts no token.
+  bool found = false;
+  // Without a token before the end of the text: the character that starts none; else 0.
+  char stray = 0;
+
+  // The token, or null when there is none.
+  const char* Text() const { return found ? text : nullptr; }
+};
+
+// The next script token. At the end of the text there is none and the cursor is at the end; at
+// a character that starts no token there is none either, the cursor does not move and the
+// character is the token's stray.
+nxScriptToken ScriptNextToken(char** cursor);
 // 0 when the next token equals the word.
 int ScriptTokenCompare(char** cursor, const char* word);
 int ScriptTokenInt(char** cursor);

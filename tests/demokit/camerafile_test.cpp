@@ -102,13 +102,17 @@ TEST_F(CameraFileTest, MalformedFilesAreRefused) {
   for (const auto& c : cases) {
     scratch.Write("coord", c.text);
     system.Forget();
-    EXPECT_FALSE(LoadCamera(&other, &world, "coord")) << c.what;
+    const nxCameraFileResult loaded = LoadCamera(&other, &world, "coord");
+    EXPECT_FALSE(loaded) << c.what;
+    // The reason comes back with the result, and the program has shown it too.
+    EXPECT_EQ(c.message, loaded.message) << c.what;
     EXPECT_EQ(c.message, system.TextOfType(kEngineMsgError)) << c.what;
     ExpectUnchanged(other);
   }
 
   system.Forget();
-  EXPECT_FALSE(LoadCamera(&other, &world, "elsewhere"));
+  EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n",
+            LoadCamera(&other, &world, "elsewhere").message);
   EXPECT_EQ("Could not open coordinate file 'elsewhere'!\n", system.TextOfType(kEngineMsgError));
   ExpectUnchanged(other);
 }
@@ -125,14 +129,15 @@ TEST_F(CameraFileTest, MissingFlagReadsAsNotMirrored) {
 TEST_F(CameraFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   scratch.Write("coord", "old contents\n");
   nxCamera lost;
-  EXPECT_FALSE(SaveCamera(&lost, "coord"));
+  EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", SaveCamera(&lost, "coord").message);
   EXPECT_EQ("Camera has no named sector to save in 'coord'!\n", system.TextOfType(kEngineMsgError));
   EXPECT_EQ("old contents\n", scratch.Read("coord"));
 
   // Where the file cannot be made or replaced: nothing is left behind, a directory in the way
   // stays as it was.
   system.Forget();
-  EXPECT_FALSE(SaveCamera(&camera, "missing/coord"));
+  EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
+            SaveCamera(&camera, "missing/coord").message);
   EXPECT_EQ("Could not write coordinate file 'missing/coord'!\n",
             system.TextOfType(kEngineMsgError));
   ASSERT_EQ(0, mkdir("taken", 0755));

@@ -222,13 +222,14 @@ TEST_F(CommandRunnerTest, LinesAndArgumentsOverTheirLimitsAreRefused) {
 
 TEST_F(CommandRunnerTest, CommandsWithoutWhatTheyNeedAreReported) {
   runner.Initialize(nullptr, nullptr, nullptr, nullptr, nullptr);
-  for (const char* line : {"dump", "turn", "maxpol 5", "cls", "quit", "coordset hall,0,0,0"}) {
+  // The engine settings are those of the runner's world: with none there is nothing to show.
+  for (const char* line : {"dump", "turn", "maxpol 5", "cls", "quit", "coordset hall,0,0,0", "lod",
+                           "fov 90", "subcache 16"}) {
     bool result = false;
     const std::string command = std::string(line).substr(0, std::string(line).find(' '));
     EXPECT_EQ("Command '" + command + "' is not available here!\n", Run(line, &result)) << line;
     EXPECT_TRUE(result) << line;
   }
-  EXPECT_EQ("Current LOD detail is 1.000000\n", Run("lod"));
 }
 
 TEST_F(CommandRunnerTest, FacingCommandsSetTheOrientationOnly) {

@@ -69,7 +69,7 @@ class SimpleConsoleTest : public nxScratchDirTest {
     }
     SystemConfig = config;
     console = new nxSimpleConsole(runner.GetHandler());
-    program->console = console;
+    program->console.reset(console);
     nxTextureManager* manager = nullptr;
     program->driver3D->GetTextureManager(&manager);
     console->SetupColors(manager);

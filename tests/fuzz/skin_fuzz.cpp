@@ -164,16 +164,12 @@ class SkinApp final : public nxApplication {
     mouse->SetPosition(0, 0);
     pointerId = 0;
     shownPointerId = -1;
-    for (char** s : {&pointerImage, &pointerImageData, &titleButtonImage, &titleButtonImageData,
-                     &dialogButtonImage, &dialogButtonImageData}) {
-      delete[] * s;
-      *s = nullptr;
-    }
-    for (nxStringArray** list :
-         {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData}) {
-      delete *list;
-      *list = nullptr;
-    }
+    for (std::string* s : {&pointerImage, &pointerImageData, &titleButtonImage,
+                           &titleButtonImageData, &dialogButtonImage, &dialogButtonImageData})
+      s->clear();
+    for (std::unique_ptr<nxStringArray>* list :
+         {&titleButtonDefs, &dialogButtonDefs, &customTextureNames, &customTextureData})
+      list->reset();
     steps.clear();
     next = 0;
   }
@@ -189,7 +185,7 @@ class SkinApp final : public nxApplication {
     if (refused) {
       if (world->GetTextures()->GetCount() > 0) {
         world->GetTextures()->Clear();
-        SetWorld(world);
+        SetWorld(world.get());
       }
       textureStatements.clear();
       return;
@@ -199,9 +195,10 @@ class SkinApp final : public nxApplication {
       statements += text ? text : "";
       statements.push_back(0);
     };
-    for (const char* text : {pointerImage, pointerImageData, titleButtonImage, titleButtonImageData,
-                             dialogButtonImage, dialogButtonImageData})
-      add(text);
+    for (const std::string* text :
+         {&pointerImage, &pointerImageData, &titleButtonImage, &titleButtonImageData,
+          &dialogButtonImage, &dialogButtonImageData})
+      add(text->c_str());
     for (int i = 0; i < customTextureNames->Length(); i++)
       add(static_cast<const char*>(customTextureNames->Get(i)));
     for (int i = 0; i < customTextureData->Length(); i++)
@@ -212,7 +209,7 @@ class SkinApp final : public nxApplication {
     }
     world->GetTextures()->Clear();
     LoadSkinTextures();
-    SetWorld(world);
+    SetWorld(world.get());
     textureStatements.swap(statements);
   }
 

@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<char> script(text);
   char* cursor = script.data();
-  while (const char* token = ScriptNextToken(&cursor)) {
-    if (!*token) break;
+  for (nxScriptToken token = ScriptNextToken(&cursor); token.found;
+       token = ScriptNextToken(&cursor)) {
+    if (!token.text[0]) break;
     char* probe = cursor;
     ScriptTokenCompare(&probe, "end");
     probe = cursor;

@@ -424,23 +424,23 @@ TEST_F(ApplicationListTest, AnUntakenButtonThreePressOpensTheWindowListInsideThe
 }
 
 TEST_F(ApplicationTest, ConsoleLinesAreCutJoinedAndScrolled) {
-  nxWsSystemDriver* const console = app->system;
+  nxWsSystemDriver* const console = app->system.get();
   // 160 pixels make 40 characters a line.
   ASSERT_EQ(40, console->lineLength);
   const int lines = console->lineCount;
   ASSERT_GT(lines, 2);
-  for (int i = 0; i < lines; i++) console->lines[i][0] = 0;
+  for (int i = 0; i < lines; i++) console->lines[i].clear();
   console->currentLine = 0;
   console->ConsoleOut("first part, ");
   console->ConsoleOut("second part\n");
-  EXPECT_STREQ("first part, second part", console->lines[0]);
+  EXPECT_EQ("first part, second part", console->lines[0]);
   console->ConsoleOut(std::string(60, 'x').c_str());
   EXPECT_EQ(std::string(40, 'x'), console->lines[1]);
   console->ConsoleOut("\n");
   for (int i = 0; i < lines; i++) console->ConsoleOut(("line " + std::to_string(i) + "\n").c_str());
   // The oldest lines scrolled away; the last line is the empty current one.
-  EXPECT_STREQ(("line " + std::to_string(lines - 1)).c_str(), console->lines[lines - 2]);
-  EXPECT_STREQ("", console->lines[lines - 1]);
+  EXPECT_EQ("line " + std::to_string(lines - 1), console->lines[lines - 2]);
+  EXPECT_EQ("", console->lines[lines - 1]);
   EXPECT_EQ(lines - 1, console->currentLine);
   console->ShowTextRed("warning");
   EXPECT_EQ(13, console->linePens[lines - 1]);
@@ -476,7 +476,7 @@ TEST_F(ApplicationOwnAppTest, MendedFaultsOfTheSkinLookup) {
 }
 
 TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
-  EXPECT_STREQ("img/NXWS/pointer.png", app->pointerImage);
+  EXPECT_EQ("img/NXWS/pointer.png", app->pointerImage);
   for (const char* name : {"img/NXWS/pointer.png", "img/NXWS/titlebtn.png", "img/NXWS/dlgbtn.png",
                            "img/NXWS/menu.png", "img/NXWS/scrollbar.png", "img/NXWS/msgicons.png",
                            "img/NXWS/filedlg.png", "img/NXWS/spinbox.png"}) {
@@ -489,9 +489,9 @@ TEST_F(ApplicationTest, SkinIsReadIntoTexturesPointersAndDefinitions) {
   int x, y, w, h;
   for (const char* name : {"SYSMNUN", "SYSMNUP", "CLOSEN", "CLOSEP", "HIDEN", "HIDEP", "MAXN",
                            "MAXP", "MAXOFFN", "MAXOFFP"})
-    EXPECT_TRUE(FindSkinRect(app->titleButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->titleButtonDefs.get(), name, x, y, w, h)) << name;
   for (const char* name : {"CHKOFFN", "CHKONP", "CHK3SN", "RADOFFP", "RADONN"})
-    EXPECT_TRUE(FindSkinRect(app->dialogButtonDefs, name, x, y, w, h)) << name;
+    EXPECT_TRUE(FindSkinRect(app->dialogButtonDefs.get(), name, x, y, w, h)) << name;
   for (int id : {0, 4, 5, 6, 7, 8, 10}) {
     nxMousePointer* const p = static_cast<nxMousePointer*>(app->GetMouse()->GetChild(id));
     ASSERT_NE(nullptr, p) << id;

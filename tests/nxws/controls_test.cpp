@@ -53,14 +53,13 @@ TEST_F(LabelTest, PrepareLabelAndHotKeys) {
   const Case cases[] = {{"~Ok", "Ok", 0},     {"Can~cel", "Cancel", 3}, {"a~b~c", "abc", 2},
                         {"none", "none", -1}, {"end~", "end", -1},      {"", "", -1}};
   for (const Case& c : cases) {
-    char* copy = nullptr;
+    std::unique_ptr<char[]> copy;
     int position = 7;
     PrepareLabel(c.text, copy, position);
-    EXPECT_STREQ(c.copy, copy) << c.text;
+    EXPECT_STREQ(c.copy, copy.get()) << c.text;
     EXPECT_EQ(c.position, position) << c.text;
-    delete[] copy;
   }
-  char* copy = nullptr;
+  std::unique_ptr<char[]> copy(new char[1]);
   int position = 0;
   PrepareLabel(nullptr, copy, position);
   EXPECT_EQ(nullptr, copy);
@@ -382,9 +381,9 @@ TEST_F(ControlsTest, ButtonFramesOnPixels) {
 TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
   app->GetMouse()->Hide();
   int x, y, w, h;
-  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs, "CLOSEN", x, y, w, h));
+  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs.get(), "CLOSEN", x, y, w, h));
   nxButton* const button = new nxButton(app.get(), 1, 0, kBfFlat);
-  nxTexturePixmap* const old = NewSkinPixmap(app.get(), app->titleButtonImage, x, y, w, h);
+  nxTexturePixmap* const old = NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h);
   button->SetBitmaps(old, nullptr, true);
   button->SetRect(0, 0, w, h);
   app->Run(1);

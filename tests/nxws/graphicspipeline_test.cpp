@@ -23,7 +23,7 @@ class PipelineTest : public nxWsAppTest {
 TEST_F(PipelineTest, AFullQueueDropsOperationsUntilTheNextFlush) {
   HidePointer(*app);
   app->Run(1);
-  nxGraphicsPipeline* const p = app->pipeline;
+  nxGraphicsPipeline* const p = app->pipeline.get();
   ASSERT_EQ(0, p->GetCount());
   for (int i = 0; i < nxGraphicsPipeline::kMaxEntries; i++) p->Pixel(i % 160, 0, app->GetPen(0));
   EXPECT_EQ(nxGraphicsPipeline::kMaxEntries, p->GetCount());
@@ -112,9 +112,9 @@ class Sampler : public nxComponent {
 TEST_F(PipelineTest, GoldenFrameOfThePrimitives) {
   HidePointer(*app);
   int x, y, w, h;
-  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs, "CLOSEN", x, y, w, h));
+  ASSERT_TRUE(FindSkinRect(app->titleButtonDefs.get(), "CLOSEN", x, y, w, h));
   Sampler* const sampler =
-      new Sampler(app.get(), NewSkinPixmap(app.get(), app->titleButtonImage, x, y, w, h));
+      new Sampler(app.get(), NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h));
   // An opaque child over the lower right corner, and the sampler's own origin near the edge. The
   // child paints itself in the screen's grey: nothing else draws there, and the start-up notices
   // written on the screen would otherwise show through.

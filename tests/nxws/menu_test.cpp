@@ -72,7 +72,7 @@ TEST_F(MenuTest, LabelsShortcutsAndPlacement) {
   ASSERT_NE(nullptr, open);
   EXPECT_STREQ("Open", open->GetText());
   EXPECT_EQ(0, open->hotKey);
-  EXPECT_STREQ("Ctrl+O", open->shortcut);
+  EXPECT_EQ("Ctrl+O", open->shortcut);
   // One column: all items share its width; the submenu sizes itself around them.
   nxMenuItem* const save = w->file->FindItem(102);
   nxMenuItem* const quit = w->file->FindItem(103);

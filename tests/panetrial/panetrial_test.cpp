@@ -95,7 +95,7 @@ TEST_F(PanetrialOwnAppTest, StartFrameAt640x480x32) {
   ASSERT_TRUE(app.Initialize());
   nxFrameImage frame;
   app.afterFrame = [&](int n) {
-    if (n == 2) frame = GrabFrame(app.system, 640, 480);
+    if (n == 2) frame = GrabFrame(app.system.get(), 640, 480);
   };
   app.Run(2);
   ASSERT_EQ(640 * 480 * 3, int(frame.rgb.size()));

@@ -128,7 +128,7 @@ TEST_F(NullPlugins, FactoryAnswersOnlyItsClassAndKind) {
 
   // The library's entry point refuses class ids it does not make.
   nxModuleHandle const module =
-      LoadComponentLibrary((std::string(NX_BIN_DIR) + "/nxsoundnull.so").c_str());
+      LoadComponentLibrary((std::string(NX_BIN_DIR) + "/nxsoundnull.so").c_str()).module;
   ASSERT_NE(nullptr, module);
   const auto getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(
       GetComponentLibrarySymbol(module, "DllGetClassObject"));
@@ -173,7 +173,7 @@ TEST(RegistryFile, NamesEveryPluginBuiltByAbsolutePath) {
 
 // Calls a library's registration entry as the enrolling tool does: load, call, unload.
 nxResult CallEntry(const std::string& library, const char* entry) {
-  nxModuleHandle const module = LoadComponentLibrary(library.c_str());
+  nxModuleHandle const module = LoadComponentLibrary(library.c_str()).module;
   if (!module) return kELibnotloaded;
   const auto call =
       reinterpret_cast<nxDllRegisterServerFunc>(GetComponentLibrarySymbol(module, entry));

@@ -143,7 +143,7 @@ TEST_F(nxRoomsmithAppTest, MenuItemsCarryTheirCommandsAndShortcuts) {
     nxMenuItem* const item = bar->FindItem(i.command);
     ASSERT_NE(nullptr, item) << std::hex << i.command;
     EXPECT_STREQ(i.label, item->GetText()) << std::hex << i.command;
-    EXPECT_STREQ(i.shortcut, item->shortcut) << std::hex << i.command;
+    EXPECT_EQ(i.shortcut ? i.shortcut : "", item->shortcut) << std::hex << i.command;
   }
   // File, Edit, Model and Window from the left; Help alone at the right end.
   std::vector<std::string> titles;

@@ -51,7 +51,7 @@ class StrollviewColourDepth : public nxtest::ScratchTest {
       nxPaletteEntry* palette = nullptr;
       if (app->driver2DInfo->GetPalette(&palette) == kOk && palette) {
         const nxPaletteEntry& text =
-            palette[static_cast<nxSimpleConsole*>(app->console)->GetForegroundColor()];
+            palette[static_cast<nxSimpleConsole*>(app->console.get())->GetForegroundColor()];
         EXPECT_GE(std::min({text.red, text.green, text.blue}), 232) << "console text colour";
       }
       app->console->Clear();

@@ -95,7 +95,7 @@ TEST_F(StrollviewOverlay, FrameRateAndPositionLinesStandInsideTheFrame) {
   char where[256];
   std::snprintf(where, sizeof(where), "%2.2f,%2.2f,%2.2f: %s", p.x, p.y, p.z,
                 camera->GetSector() ? camera->GetSector()->GetName() : "");
-  const int font = static_cast<nxSimpleConsole*>(app->console)->GetFont();
+  const int font = static_cast<nxSimpleConsole*>(app->console.get())->GetFont();
   auto reference = [&](const char* text) {
     EXPECT_EQ(kOk, app->driver3D->BeginDraw(kDraw2D));
     app->driver2D->Clear(0);

@@ -331,10 +331,25 @@ TEST_F(ComRegistry, LibraryNameEndsAtTheFirstColon) {
 
 TEST(ComponentLibraries, LoadLookUpAndUnload) {
   const std::string good = Component("good");
-  EXPECT_EQ(nullptr, LoadComponentLibrary("/nonexistent/library.so"));
-  EXPECT_EQ(nullptr, LoadComponentLibrary(nullptr));
+  // A library that does not load says why in its result.
+  const struct {
+    const char* name;
+    const char* reason;  // a part of the error text
+  } refused[] = {
+      {"/nonexistent/library.so", "No such file"},
+      {nullptr, "no module name"},
+      {"", "no module name"},
+  };
+  for (const auto& c : refused) {
+    const nxModuleResult loaded = LoadComponentLibrary(c.name);
+    EXPECT_FALSE(loaded) << (c.name ? c.name : "(null)");
+    EXPECT_EQ(nullptr, loaded.module);
+    EXPECT_NE(std::string::npos, loaded.error.find(c.reason)) << loaded.error;
+  }
 
-  nxModuleHandle const module = LoadComponentLibrary(good.c_str());
+  const nxModuleResult loaded = LoadComponentLibrary(good.c_str());
+  EXPECT_EQ("", loaded.error);
+  nxModuleHandle const module = loaded.module;
   ASSERT_NE(nullptr, module);
   EXPECT_NE(nullptr, GetComponentLibrarySymbol(module, "DllGetClassObject"));
   EXPECT_EQ(nullptr, GetComponentLibrarySymbol(module, "DllRegisterServer"));
@@ -351,8 +366,8 @@ TEST(ComponentLibraries, LoadLookUpAndUnload) {
   EXPECT_TRUE(UnloadComponentLibrary(module));
   EXPECT_FALSE(UnloadComponentLibrary(module));
 
-  ASSERT_NE(nullptr, LoadComponentLibrary(good.c_str()));
-  ASSERT_NE(nullptr, LoadComponentLibrary(good.c_str()));
+  ASSERT_TRUE(LoadComponentLibrary(good.c_str()));
+  ASSERT_TRUE(LoadComponentLibrary(good.c_str()));
   UnloadAllComponentLibraries();
   void* const still = dlopen(good.c_str(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_EQ(nullptr, still);

@@ -183,7 +183,7 @@ class OS2Input : public SystemTest {
     SystemTest::SetUp();
     SystemSetClock([]() -> uint32_t { return 1234; });
     system.reset(new TestSystem);
-    system->eventQueue = new nxEventRing(256);
+    system->eventQueue = std::make_unique<nxEventRing>(256);
     system->InitKeyboard();
     system->InitMouse();
   }
@@ -192,8 +192,8 @@ class OS2Input : public SystemTest {
     SystemTest::TearDown();
   }
   void Open() {
-    ASSERT_TRUE(system->keyboard->Open(system->eventQueue));
-    ASSERT_TRUE(system->mouse->Open(&system->scfiSystem, system->eventQueue));
+    ASSERT_TRUE(system->keyboard->Open(system->eventQueue.get()));
+    ASSERT_TRUE(system->mouse->Open(&system->scfiSystem, system->eventQueue.get()));
   }
   std::vector<std::unique_ptr<nxInputEvent>> Drain() {
     std::vector<std::unique_ptr<nxInputEvent>> events;

@@ -94,7 +94,7 @@ TEST_F(Messages, RoutingByType) {
     RoutingSystem* system = nullptr;
     if (r.withSystem) {
       system = new RoutingSystem;
-      if (r.withConsole) system->console = new LogConsole(hooks);
+      if (r.withConsole) system->console = std::make_unique<LogConsole>(hooks);
     }
     // Without a driver the verbosity is 0 and notices stay off the console.
     if (system) {

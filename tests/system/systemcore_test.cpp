@@ -707,7 +707,7 @@ TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver) {
   {
     TestSystem system;
     Initialize(system, {});
-    system.console = new RecordingConsole(&log);
+    system.console = std::make_unique<RecordingConsole>(&log);
     ClearPluginLog();
     system.ConsoleOut("50% done");
     EXPECT_EQ("2d.BeginDraw;2d.Clear(0);2d.FinishDraw;2d.Print(area);", PluginLog());
@@ -721,7 +721,7 @@ TEST_F(SystemCore, ConsoleOutDrawsThroughThe2DDriver) {
   SetConfig("[Fake]\nFailBeginDraw = 1\n");
   TestSystem system;
   Initialize(system, {});
-  system.console = new RecordingConsole(&log);
+  system.console = std::make_unique<RecordingConsole>(&log);
   ClearPluginLog();
   system.ConsoleOut("text");
   EXPECT_EQ("2d.BeginDraw;", PluginLog());

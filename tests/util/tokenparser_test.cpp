@@ -347,11 +347,13 @@ TEST(ScriptTokens, Sequence) {
     std::string text = c.text;
     char* cursor = &text[0];
     for (const std::string& expected : c.tokens) {
-      const char* token = ScriptNextToken(&cursor);
-      ASSERT_NE(token, nullptr) << expected;
-      EXPECT_EQ(token, expected);
+      const nxScriptToken token = ScriptNextToken(&cursor);
+      ASSERT_TRUE(token.found) << expected;
+      EXPECT_EQ(token.Text(), expected);
     }
-    EXPECT_EQ(ScriptNextToken(&cursor), nullptr);
+    const nxScriptToken end = ScriptNextToken(&cursor);
+    EXPECT_EQ(end.Text(), nullptr);
+    EXPECT_EQ(end.stray, 0);
     EXPECT_EQ(*cursor, 0);
   }
 }
@@ -359,9 +361,11 @@ TEST(ScriptTokens, Sequence) {
 TEST(ScriptTokens, UnknownCharacterStopsWithoutMoving) {
   std::string text = "  a  # b";
   char* cursor = &text[0];
-  EXPECT_STREQ(ScriptNextToken(&cursor), "a");
+  EXPECT_STREQ(ScriptNextToken(&cursor).Text(), "a");
   char* const before = cursor;
-  EXPECT_EQ(ScriptNextToken(&cursor), nullptr);
+  const nxScriptToken none = ScriptNextToken(&cursor);
+  EXPECT_EQ(none.Text(), nullptr);
+  EXPECT_EQ(none.stray, '#');  // the reason comes with the missing token
   EXPECT_EQ(cursor, before);
   EXPECT_NE(ScriptTokenCompare(&cursor, "#"), 0);
   EXPECT_EQ(cursor, before);
@@ -381,9 +385,9 @@ TEST(ScriptTokens, TypedReaders) {
   EXPECT_FLOAT_EQ(value, -1.25f);
   EXPECT_TRUE(ScriptTokenFloat(&cursor, &value));  // "y" is consumed
   EXPECT_FLOAT_EQ(value, 0.0f);
-  const char* token = ScriptNextToken(&cursor);
-  ASSERT_NE(token, nullptr);
-  EXPECT_EQ(strlen(token), 255u);
+  const nxScriptToken token = ScriptNextToken(&cursor);
+  ASSERT_TRUE(token.found);
+  EXPECT_EQ(strlen(token.Text()), 255u);
   EXPECT_EQ(ScriptTokenCompare(&cursor, ""), 1);  // no token compares unequal
 }
 

@@ -19,8 +19,8 @@ void SetDialogBitmaps(nxButton& button, const char* const normal, const char* co
   const char* const names[2] = {normal, pressed};
   for (int i = 0; i < 2; i++) {
     int x, y, w, h;
-    if (FindSkinRect(app->dialogButtonDefs, names[i], x, y, w, h))
-      images[i] = NewSkinPixmap(app, app->dialogButtonImage, x, y, w, h);
+    if (FindSkinRect(app->dialogButtonDefs.get(), names[i], x, y, w, h))
+      images[i] = NewSkinPixmap(app, app->dialogButtonImage.c_str(), x, y, w, h);
   }
   if (!images[1]) images[1] = images[0];
   button.SetBitmaps(images[0], images[1], true);
@@ -195,7 +195,6 @@ nxSpinBox::nxSpinBox(nxComponent* const parentComponent, const int frame)
       arrowState(0),
       minimum(0),
       maximum(0),
-      format(nullptr),
       repeat(nullptr),
       arrowSize(0),
       repeatCount(0) {
@@ -208,7 +207,6 @@ nxSpinBox::nxSpinBox(nxComponent* const parentComponent, const int frame)
 }
 
 nxSpinBox::~nxSpinBox() {
-  delete[] format;
   if (--spinArrows.users == 0) {
     for (nxTexturePixmap*& image : spinArrows.images) {
       delete image;
@@ -222,12 +220,7 @@ void nxSpinBox::SetLimits(const int32_t minimumValue, const int32_t maximumValue
   strings.DeleteAll();
   minimum = minimumValue;
   maximum = maximumValue;
-  delete[] format;
-  format = nullptr;
-  if (valueFormat) {
-    format = new char[std::strlen(valueFormat) + 1];
-    std::strcpy(format, valueFormat);
-  }
+  format = valueFormat ? valueFormat : "";
   SetValue(minimum);
 }
 
@@ -249,7 +242,7 @@ void nxSpinBox::SetValue(int32_t v) {
     SetText(static_cast<const char*>(strings.Get(v)));
   } else {
     v = v < minimum ? minimum : v > maximum ? maximum : v;
-    std::snprintf(shown, sizeof(shown), format ? format : "%d", int(v));
+    std::snprintf(shown, sizeof(shown), format.empty() ? "%d" : format.c_str(), int(v));
     SetText(shown);
   }
   SetCursorPos(Length(), false);

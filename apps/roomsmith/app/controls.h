@@ -3,6 +3,7 @@
 #ifndef NX_ROOMSMITH_APP_CONTROLS_H
 #define NX_ROOMSMITH_APP_CONTROLS_H
 
+#include <string>
 #include <cstdint>
 
 #include "nxws/button.h"
@@ -80,7 +81,7 @@ class nxSpinBox : public nxInputLine {
   nxStringArray strings;  // when not empty, the value indexes it
   int32_t arrowState;     // 0 none, 1 up, 2 down
   int32_t minimum, maximum;
-  char* format;  // owned
+  std::string format;  // printf format of the shown value; empty for "%d"
   nxTimer* repeat;
   int32_t arrowSize;  // the control's height, taken when drawing
   int32_t repeatCount;

@@ -26,12 +26,12 @@
 nxEditorDialog::nxEditorDialog(nxEditorApp* const editor, const char* const title, const int width,
                                const int height)
     : app(editor) {
-  window = new nxWindow(app, title, kWsTitlebar | kWsClose | kWsSysmenu, 2);
-  client = new nxDialog(window, kDfNone);
+  window = std::make_unique<nxWindow>(app, title, kWsTitlebar | kWsClose | kWsSysmenu, 2);
+  client = new nxDialog(window.get(), kDfNone);
   window->SetRect(0, 0, width, height);
 }
 
-nxEditorDialog::~nxEditorDialog() { delete window; }
+nxEditorDialog::~nxEditorDialog() = default;
 
 void nxEditorDialog::AddOkCancel(const int x, const int y) {
   ok = new nxButton(client, nxcmdOK, 0x147, kBfChamfered);
@@ -91,12 +91,12 @@ void nxEditorDialog::FitContents() {
 
 int nxEditorDialog::Run() {
   FitContents();
-  const nxMouseInput* const mouse = app->system ? app->system->mouse : nullptr;
+  const nxMouseInput* const mouse = app->system ? app->system->mouse.get() : nullptr;
   const int mx = mouse ? mouse->GetLastX() : app->Width() / 2;
   const int my = mouse ? mouse->GetLastY() : app->Height() / 2;
   window->SetPos(mx - window->Width() / 2, my - window->Height() / 2);
-  app->FitIntoDesktop(window);
-  return app->Execute(window);
+  app->FitIntoDesktop(window.get());
+  return app->Execute(window.get());
 }
 
 bool nxEditorDialog::Checked(const nxCheckBox* const box) const {

@@ -4,6 +4,7 @@
 #ifndef NX_ROOMSMITH_APP_DIALOGS_H
 #define NX_ROOMSMITH_APP_DIALOGS_H
 
+#include <memory>
 #include <cstdint>
 
 #include "geom/vector3.h"
@@ -30,8 +31,8 @@ const int kDialogControlId = int(0xc0000000u);
 class nxEditorDialog {
  public:
   nxEditorApp* app;
-  nxWindow* window;
-  nxDialog* client;
+  std::unique_ptr<nxWindow> window;
+  nxDialog* client;  // a child of the window
   nxButton* ok = nullptr;
   nxButton* cancel = nullptr;
 

@@ -43,7 +43,7 @@ const char* const kDialogButtons[] = {"CHKOFFN", "CHKOFFP", "CHKONN",  "CHKONP",
 
 nxEditorApp::nxEditorApp(const int argc, const char* const* argv)
     : nxApplication("Roomsmith Editor", argc, argv, kBgFill),
-      document(world),
+      document(world.get()),
       toolMode(nxcmdRsInsertVertex),
       lastVertexMode(nxcmdRsInsertVertex),
       last2DPreset(nxcmdRsCreateTriangle),
@@ -80,7 +80,7 @@ bool nxEditorApp::Initialize() {
   // A missing entry has been reported and handed to the fatal-error hook: start-up fails.
   for (const char* const name : kDialogButtons) {
     int x, y, w, h;
-    if (!FindSkinRect(dialogButtonDefs, name, x, y, w, h)) return false;
+    if (!FindSkinRect(dialogButtonDefs.get(), name, x, y, w, h)) return false;
   }
   if (!GetTexture(kRsToolBarTexture)) {
     SystemPrintf(kMsgFatalError, "Cannot load the tool-bar image '%s'!\n", kRsToolBarTexture);

@@ -64,12 +64,12 @@ bool nxEditorApp::Save(const bool world) {
       MessageBox(this, "Warning", losses.c_str(), kMbOk | kMbCancel | 2) != nxcmdOK)
     return false;
 
-  nxComponent* const notice = ProgressNotice(this, "saving world file ...");
+  std::unique_ptr<nxComponent> notice(ProgressNotice(this, "saving world file ..."));
   SetMouseCursor(kPtrBusy);
   // One frame of its own, so that the notice and the busy pointer show during the work.
   nxApplication::NextFrame();
   const bool saved = document.Save(path.c_str(), world);
-  delete notice;
+  notice.reset();
   if (!saved && *document.GetError()) MessageBox(this, "Error", document.GetError(), kMbOk | 1);
   return saved;
 }

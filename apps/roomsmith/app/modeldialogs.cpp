@@ -156,7 +156,7 @@ int PolygonInfoDialog(nxEditorApp* const app, nxEditorPolygon& polygon) {
   d.cancel->SetPos(80, 220);
 
   // Where new windows start, not under the pointer: the band that opened it stays in sight.
-  const int code = app->Execute(d.window);
+  const int code = app->Execute(d.window.get());
   if (code != nxcmdOK) return code;
   polygon.mirror = d.Checked(mirror) ? 1 : 0;
   if (polygon.mirror) polygon.portal = polygon.model ? polygon.model->GetName() : "";
@@ -350,6 +350,6 @@ void ModelManagerDialog(nxEditorApp* const app) {
   nxEditorDialog d(app, "Model manager", 276, 232);
   // The manager handles its own buttons: its client replaces the frame's plain one.
   delete d.client;
-  d.client = new nxModelManagerDialog(d.window, app);
+  d.client = new nxModelManagerDialog(d.window.get(), app);
   d.Run();
 }

@@ -1,3 +1,4 @@
+#include <memory>
 #include "roomsmith/app/toolwindows.h"
 
 #include "nxws/button.h"
@@ -227,11 +228,11 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
   if (!button) return;
   const int previousMode = toolMode;
   const int group = button->id;
-  nxToolPad* const pad = new nxToolPad(this);
+  const std::unique_ptr<nxToolPad> pad = std::make_unique<nxToolPad>(this);
   int columns = 1;
-  const auto add = [this, pad](const int first, const int last) {
+  const auto add = [this, &pad](const int first, const int last) {
     for (int n = nxRsIndex(first); n <= nxRsIndex(last); n++)
-      NewToolButton(this, pad, nxRsCode(n), nxRsCode(n), kPadStyle, false);
+      NewToolButton(this, pad.get(), nxRsCode(n), nxRsCode(n), kPadStyle, false);
   };
   switch (group) {
   case nxcmdRsVertexGroup: add(nxcmdRsInsertVertex, nxcmdRsDeleteSelectedPolygons); break;
@@ -262,10 +263,7 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
     break;
   default: break;
   }
-  if (!pad->top) {
-    delete pad;
-    return;
-  }
+  if (!pad->top) return;
   SetToolMode(group, true);
 
   pad->SetSize(Width(), Height());
@@ -287,9 +285,9 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
   const int x = button->bound.xmin - anchor->bound.xmin + (window ? window->bound.xmin : 0);
   const int y = button->bound.ymin - anchor->bound.ymin + (window ? window->bound.ymin : 0);
   pad->SetRect(x, y, x + w, y + h);
-  FitIntoDesktop(pad);
+  FitIntoDesktop(pad.get());
 
-  const int result = Execute(pad);
+  const int result = Execute(pad.get());
   const int n = nxRsIndex(result);
   if (result == nxcmdRsInsertVertex || result == nxcmdRsDeleteVertex) lastVertexMode = result;
   else if (result == nxcmdRsDeleteSelectedVertices || result == nxcmdRsDeleteSelectedPolygons ||
@@ -300,5 +298,4 @@ void nxEditorApp::OpenGroupPad(nxButton* const button) {
   else if (n >= 0x1d && n <= 0x20) lastConnectMode = result;
   else if (n >= 0x22 && n <= 0x28) lastSelectMode = result;
   else if (n >= 0x31 && n <= 0x35) lastModifyMode = result;
-  delete pad;
 }

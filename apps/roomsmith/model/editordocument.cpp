@@ -232,7 +232,8 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
                appTextures ? appTextures->GetCount() : 0);
   nxWorld* const loaded = new nxWorld();
   importedWorlds.emplace_back(loaded);
-  nxScriptRunner* const runner = new nxScriptRunner(loaded, nullptr);
+  auto owned = std::make_unique<nxScriptRunner>(loaded, nullptr);
+  nxScriptRunner* const runner = owned.get();
   SystemPrintf(kMsgInitialization, "-------------------\n");
   SystemPrintf(kMsgInitialization, "Loading world file: %s\n", fileName ? fileName : "");
 
@@ -275,7 +276,6 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
     SystemPrintf(kMsgInitialization, "Loading of world failed!\n");
     SystemPrintf(kMsgInitialization, "Fatal error. returning without load\n");
     if (failurePause > 0 && System) System->Sleep(failurePause);
-    delete runner;
     return false;
   }
 
@@ -288,7 +288,7 @@ bool nxEditorDocument::ImportWorld(const char* fileName, const bool merge, std::
   KeepLibraries(loaded, fileName, read);
   const int before = ModelCount();
   const bool converted = ConvertWorld(loaded, read, merge);
-  delete runner;
+  owned.reset();
   // Everything is read: the level file is let go, so that a save can replace it.
   loaded->CloseArchive();
   if (!converted) return false;
