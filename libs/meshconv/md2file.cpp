@@ -89,7 +89,7 @@ class Md2Format : public nxModelFormat {
 }  // namespace
 
 int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
-  std::vector<uint8_t> data = ReadWholeFile(input);
+  nxFileBytes data = ReadWholeFile(input);
   const uint8_t* file = data.data();
   const int64_t size = int64_t(data.size());
 

@@ -186,8 +186,12 @@ void nxModel::FlipAllNormals() {
 
 int nxModel::FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value) {
   if (n <= 0) return -1;
+  // Most points differ in their first coordinate: that row alone is run through first.
+  const float* const first = rows[0].data();
+  const float v0 = value[0];
   for (int i = 0; i < count; i++) {
-    int c = 0;
+    if (!(first[i] == v0)) continue;
+    int c = 1;
     while (c < n && rows[c][size_t(i)] == value[c]) c++;
     if (c == n) return i;
   }

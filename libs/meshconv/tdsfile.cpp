@@ -160,7 +160,7 @@ const ChunkName kNoNames[] = {{0, nullptr}};
 // The walk over one file held in memory. Every position handed around is below data.size().
 class TdsReader {
  public:
-  TdsReader(nxModelConverter& conv, std::vector<uint8_t>& data) : conv(conv), data(data) {}
+  TdsReader(nxModelConverter& conv, nxFileBytes& data) : conv(conv), data(data) {}
 
   int Read();
 
@@ -207,7 +207,7 @@ class TdsReader {
   bool Node(uint32_t tag, size_t start, size_t end);
 
   nxModelConverter& conv;
-  std::vector<uint8_t>& data;
+  nxFileBytes& data;
   int meshBase = 0;      // first point of the trimesh being read
   int textureBase = 0;   // first point of its latest point array
   int faceListBase = 0;  // first face of the face list being read
@@ -702,7 +702,7 @@ class TdsFormat : public nxModelFormat {
 }  // namespace
 
 int TdsFormat::Read(nxModelConverter& conv, FILE* input) const {
-  std::vector<uint8_t> data = ReadWholeFile(input);
+  nxFileBytes data = ReadWholeFile(input);
   TdsReader reader(conv, data);
   return reader.Read();
 }

@@ -2,8 +2,8 @@
 
 #include "platform/platform.h"
 
-std::vector<uint8_t> ReadWholeFile(FILE* input) {
-  std::vector<uint8_t> data;
+nxFileBytes ReadWholeFile(FILE* input) {
+  nxFileBytes data;
   // A plain file is read in one piece of its size; anything else grows as it comes.
   const platform::nxFileStatus status = platform::StatusOf(input);
   const long start = ftell(input);
