@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
@@ -189,11 +193,21 @@ int nxModel::FIND_POINT(const nxRow<float>* rows, int n, int count, const float*
   // Most points differ in their first coordinate: that row alone is run through first.
   const float* const first = rows[0].data();
   const float v0 = value[0];
-  for (int i = 0; i < count; i++) {
-    if (!(first[i] == v0)) continue;
-    int c = 1;
-    while (c < n && rows[c][size_t(i)] == value[c]) c++;
-    if (c == n) return i;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 v4 = _mm_set1_ps(v0);
+#endif
+  while (i < count) {
+#if defined(__SSE2__)
+    // Four at a time to the first four that may hold a match (== as below: NaN matches nothing).
+    while (i + 4 <= count && !_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(first + i), v4))) i += 4;
+#endif
+    for (const int stop = std::min(count, i + 4); i < stop; i++) {
+      if (!(first[i] == v0)) continue;
+      int c = 1;
+      while (c < n && rows[c][size_t(i)] == value[c]) c++;
+      if (c == n) return i;
+    }
   }
   return -1;
 }

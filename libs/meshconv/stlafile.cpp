@@ -1,4 +1,6 @@
 // ASCII STL: solids of facets, each a normal and a loop of vertices.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -125,9 +127,12 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
       if (more) more = next();  // the facet end
       if (!more) return cut("facet", facetLine);
       const int f = conv.AddFace(corners.data(), int(corners.size()));
+      const size_t first = size_t(conv.faceStart[size_t(f)]), last = first + corners.size();
       for (int c = 0; c < 3; c++) {
-        conv.faceNormal[c][f] = normal[c];
-        for (int j = 0; j < conv.faceOrder[f]; j++) conv.vertexNormal[c][j][f] = normal[c];
+        conv.faceNormal[c][size_t(f)] = normal[c];
+        conv.vertexNormal[c].Make();
+        std::fill(conv.vertexNormal[c].values.begin() + ptrdiff_t(first),
+                  conv.vertexNormal[c].values.begin() + ptrdiff_t(last), normal[c]);
       }
     } else {
       conv.Log("\nSTLA_READ - Error!\n");
