@@ -131,15 +131,38 @@ bool FlatFace(const nxModelConverter& c, const int f) {
 
 }  // namespace
 
-int nxModelConverter::LoadModel(const char* name) {
+nxModelLoadResult nxModelConverter::LoadModel(const char* name) {
   // The log is a record for people, appended to and never made durable: loads are not slowed
-  // by the disk. A log that cannot be opened drops its messages.
+  // by the disk. A log that cannot be opened drops its messages; the result keeps the errors.
   logFile = fopen("morphex.log", "a");
+  ClearErrors();
   INIT_PROGRAM_DATA();
-  const int result = COMLINE(name ? name : "");
+  nxModelLoadResult result;
+  result.ok = COMLINE(name ? name : "") == 1;
+  result.message = errors;
   if (logFile) fclose(logFile);
   logFile = nullptr;
   return result;
+}
+
+int nxModelConverter::SelectFrame(int index) {
+  if (!frameSet) return 0;
+  const int last = frameSet->SelectFrame(index);
+  // The normals read or made for other coordinates do not fit the frame's.
+  if (last >= 0) RecomputeNormals();
+  return last;
+}
+
+void nxModelConverter::RecomputeNormals() {
+  for (int f = 0; f < numFaces; f++) {
+    for (int c = 0; c < 3; c++) {
+      faceNormal[c][f] = 0;
+      for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = 0;
+    }
+  }
+  SET_VERTEX_NORMAL();
+  SET_POINT_NORMAL();
+  AVE_FACE_NORMAL();
 }
 
 int nxModelConverter::COMLINE(const char* name) {
@@ -181,8 +204,7 @@ bool LooksBinary(FILE* input) {
 
 int nxModelConverter::DATA_READ() {
   // Frames of an earlier model must never be selected into this one.
-  delete frameSet;
-  frameSet = nullptr;
+  frameSet.reset();
   const char* type = FILE_EXTENSION(inputName.c_str());
   if (!type) {
     Log("\nDATA_READ - Error!\n");
@@ -238,8 +260,7 @@ int nxModelConverter::DATA_READ() {
     if (!result) Log("  An error occurred while reading the input file.\n");
     else Log("  The input file holds no points: there is no model in it.\n");
     // Frames of a model that was not taken are never selected.
-    delete frameSet;
-    frameSet = nullptr;
+    frameSet.reset();
     return 0;
   }
   CheckIndices();
@@ -445,18 +466,5 @@ void nxModelConverter::MINMAX() {
     *at++ = '\n';
     *at = 0;
     Log("%s", line);
-  }
-}
-
-void nxModelConverter::SET_VERTEX_COLOR() {
-  // While every point and every corner holds the default colour, copying changes nothing.
-  if (!ColorsGiven()) return;
-  // Runs before the index check: a corner outside the points keeps its colour.
-  for (int f = 0; f < numFaces; f++) {
-    for (int j = 0; j < faceOrder[f]; j++) {
-      const int p = faceVertex[j][f];
-      if (p < 0 || p >= numPoints) continue;
-      for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
-    }
   }
 }

@@ -26,8 +26,7 @@ nxModel::nxModel()
                    nxCornerValues<float>(faceStart, 0.0f)},
       vertexRGB{nxCornerValues<float>(faceStart, kDefaultRGB[0]),
                 nxCornerValues<float>(faceStart, kDefaultRGB[1]),
-                nxCornerValues<float>(faceStart, kDefaultRGB[2])},
-      frameSet(nullptr) {
+                nxCornerValues<float>(faceStart, kDefaultRGB[2])} {
   maxFaceOrder = 0;
   numTextures = 0;
   ClearModel();
@@ -39,7 +38,7 @@ nxModel::nxModel()
   for (int c = 0; c < 3; c++) origin[c] = pivot[c] = 0;
 }
 
-nxModel::~nxModel() { delete frameSet; }
+nxModel::~nxModel() {}
 
 void nxModel::ClearModel() {
   for (int c = 0; c < 3; c++) {
@@ -184,6 +183,17 @@ void nxModel::FlipAllNormals() {
     for (int f = 0; f < numFaces; f++) {
       faceNormal[c][f] = -faceNormal[c][f];
       for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = -vertexNormal[c][j][f];
+    }
+  }
+}
+
+void nxModel::CopyPointColorsToCorners() {
+  if (!ColorsGiven()) return;
+  for (int f = 0; f < numFaces; f++) {
+    for (int j = 0; j < faceOrder[f]; j++) {
+      const int p = faceVertex[j][f];
+      if (p < 0 || p >= numPoints) continue;
+      for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
     }
   }
 }

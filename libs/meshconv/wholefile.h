@@ -5,33 +5,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
-// Makes the bytes of a vector without clearing them first: a file read fills them at once, and
-// clearing a large model's file first costs a pass over it.
-template <typename T>
-class nxUnclearedAllocator : public std::allocator<T> {
+// The bytes of a file, made without being cleared first: a read fills them at once, and
+// clearing a large model's file first would cost a pass over it.
+class nxFileBytes {
  public:
-  template <typename U>
-  struct rebind {
-    using other = nxUnclearedAllocator<U>;
-  };
-  nxUnclearedAllocator() = default;
-  template <typename U>
-  nxUnclearedAllocator(const nxUnclearedAllocator<U>&) {}
-  template <typename U>
-  void construct(U* at) {
-    ::new (static_cast<void*>(at)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-};
+  uint8_t* Data() { return bytes.get(); }
+  const uint8_t* Data() const { return bytes.get(); }
+  size_t Size() const { return count; }
+  uint8_t& operator[](size_t at) { return bytes[at]; }
+  const uint8_t& operator[](size_t at) const { return bytes[at]; }
+  // size bytes: the first of them as they were, any new ones not yet set.
+  void Resize(size_t size);
+  void Append(const uint8_t* from, size_t n);
 
-using nxFileBytes = std::vector<uint8_t, nxUnclearedAllocator<uint8_t>>;
+ private:
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t count = 0, room = 0;
+};
 
 // Reads from the stream's position to its end; ferror tells of a failed read.
 nxFileBytes ReadWholeFile(FILE* input);
