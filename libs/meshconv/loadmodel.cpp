@@ -325,15 +325,17 @@ void nxModelConverter::DATA_REPORT() {
 void nxModelConverter::CheckIndices() {
   std::vector<bool> keep(size_t(numFaces), true);
   int removed = 0, empty = 0;
+  const int* const vertex = faceVertex.values.data();
   for (int f = 0; f < numFaces; f++) {
+    const int first = faceStart[size_t(f)], last = faceStart[size_t(f) + 1];
     // A face the file began but gave no corner has nothing for the writers to write.
-    if (faceOrder[f] == 0) {
+    if (first == last) {
       keep[size_t(f)] = false;
       empty++;
       continue;
     }
-    for (int j = 0; j < faceOrder[f]; j++) {
-      if (faceVertex[j][f] < 0 || faceVertex[j][f] >= numPoints) {
+    for (int k = first; k < last; k++) {
+      if (vertex[k] < 0 || vertex[k] >= numPoints) {
         keep[size_t(f)] = false;
         removed++;
         break;
