@@ -173,9 +173,10 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
   std::vector<int> firstPoint(size_t(namable), -1);
   std::unordered_map<uint32_t, int> otherPairs;
   file.model.Reserve(0, size_t(h[kNumTriangles]), 3 * size_t(h[kNumTriangles]));
+  std::vector<int> points(3 * size_t(h[kNumTriangles]));
   for (int t = 0; t < h[kNumTriangles]; t++) {
     const uint8_t* triangle = triangles + kTriangleSize * size_t(t);
-    int corners[3];
+    int* const corners = points.data() + 3 * size_t(t);
     for (int c = 0; c < 3; c++) {
       const uint32_t vertex = U16(triangle + 2 * c);
       const uint32_t key = vertex << 16 | U16(triangle + 6 + 2 * c);
@@ -192,8 +193,8 @@ int Md2Format::Read(nxModelFile& file, FILE* input) const {
       if (found.second) pairs.push_back(key);
       corners[2 - c] = found.first->second;
     }
-    file.model.AddFace(corners, 3);
   }
+  file.model.AddFaces(points.data(), 3, h[kNumTriangles]);
   file.model.SetPointCount(int(pairs.size()));
   const int stored = file.model.numPoints;
   const uint8_t* texCoords = bytes + h[kOfsTexCoords];

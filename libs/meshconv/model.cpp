@@ -135,6 +135,22 @@ int nxModel::AddFace(const int* points, const int order) {
   return f;
 }
 
+void nxModel::AddFaces(const int* points, const int order, const int count) {
+  if (count <= 0) return;
+  const size_t faces = size_t(numFaces) + size_t(count);
+  const size_t corners = size_t(faceStart.back()) + size_t(order) * size_t(count);
+  faceStart.reserve(faces + 1);
+  for (int f = 0; f < count; f++) faceStart.push_back(faceStart.back() + order);
+  faceFlags.Resize(faces);
+  faceObject.Resize(faces);
+  faceSmooth.Resize(faces);
+  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces, 0.0f);
+  // The corner rows, the points' first: ResizeCorners gives the others their defaults.
+  faceVertex.values.insert(faceVertex.values.end(), points, points + size_t(order) * size_t(count));
+  ResizeCorners(corners);
+  numFaces = int(faces);
+}
+
 void nxModel::KeepFaces(const std::vector<bool>& keep) {
   int kept = 0;
   size_t corner = 0;

@@ -185,6 +185,9 @@ class nxModel {
   int BeginFace();
   void AddCorner(int point);
   int AddFace(const int* points, int order);
+  // count faces of order corners each, the points of one after the other's: as AddFace for
+  // each, with every row grown once.
+  void AddFaces(const int* points, int order, int count);
   // Makes room for this many points, faces and corners in all, so that a reader that knows its
   // counts (or most of them) adds its model without moving it as it grows.
   void Reserve(size_t points, size_t faces, size_t corners);
