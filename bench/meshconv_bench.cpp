@@ -269,7 +269,7 @@ void Converter(benchmark::State& state, const char* file) {
   int faces = 0;
   for (auto _ : state) {
     std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
-    if (conv->LoadModel(file) != 1) state.SkipWithError("the converter refused the file");
+    if (!conv->LoadModel(file)) state.SkipWithError("the converter refused the file");
     faces = conv->numFaces;
     benchmark::DoNotOptimize(conv->numFaces);
   }

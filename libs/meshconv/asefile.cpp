@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
@@ -84,29 +85,29 @@ bool OpensBlock(const char* p) {
 class AseFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "ASE"; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
   // The corners take the colours the file gave their points.
-  void AfterRead(nxModelConverter& conv) const override { conv.SET_VERTEX_COLOR(); }
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  void AfterRead(nxModelFile& file) const override { file.model.CopyPointColorsToCorners(); }
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
+int AseFormat::Read(nxModelFile& file, FILE* input) const {
   int opened = 0, closed = 0, level = 0;
   int pointOffset = 0, faceOffset = 0;
   int normalFace = -1, normalSlot = 0;
   std::string word, previous, first;
-  conv.levelName.assign(1, "Top");
+  file.levelName.assign(1, "Top");
   std::vector<int> levelLine(1, 0);  // the line on which each open level's bracket stands
   std::vector<int> corners;
   // A number that is no number, or out of range, makes its item bad.
-  auto number = [&conv](NumberRead read) {
-    if (read != kNumber) conv.numBad++;
+  auto number = [&file](NumberRead read) {
+    if (read != kNumber) file.numBad++;
     return read == kNumber;
   };
-  auto index = [&conv](bool read) {
-    if (!read) conv.numBad++;
+  auto index = [&file](bool read) {
+    if (!read) file.numBad++;
     return read;
   };
 
@@ -118,31 +119,31 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
   nxStreamLines lines(input);
   const char *line, *lineEnd;
   while (lines.Next(&line, &lineEnd)) {
-    conv.numTextLines++;
-    conv.inputLine.assign(line, size_t(lineEnd - line));
-    const char* p = conv.inputLine.c_str();
+    file.numTextLines++;
+    file.inputLine.assign(line, size_t(lineEnd - line));
+    const char* p = file.inputLine.c_str();
     first.clear();
     previous.clear();
     for (bool atFirst = true; TakeWord(p, word); atFirst = false, previous = word) {
       if (atFirst) first = word;
       if (word == "{") {
         level = ++opened - closed;
-        conv.levelName.resize(size_t(level) + 1);
-        conv.levelName[size_t(level)] = previous;
+        file.levelName.resize(size_t(level) + 1);
+        file.levelName[size_t(level)] = previous;
         levelLine.resize(size_t(level) + 1);
-        levelLine[size_t(level)] = conv.numTextLines;
+        levelLine[size_t(level)] = file.numTextLines;
       } else if (word == "}") {
         level = opened - ++closed;
         if (closed > opened) {
-          conv.Log("\nASE_READ - Fatal error!\n");
-          conv.Log("  Extraneous right bracket on line %d\n", conv.numTextLines);
-          conv.Log("Currently processing field:\n");
-          conv.Log("%s\n", conv.levelName[0].c_str());
+          file.Log("\nASE_READ - Fatal error!\n");
+          file.Log("  Extraneous right bracket on line %d\n", file.numTextLines);
+          file.Log("Currently processing field:\n");
+          file.Log("%s\n", file.levelName[0].c_str());
           return 0;
         }
       }
       if (first == "*3DSMAX_ASCIIEXPORT" || first == "*COMMENT") break;
-      const std::string& section = conv.levelName[size_t(level)];
+      const std::string& section = file.levelName[size_t(level)];
       const SectionWords* known = nullptr;
       for (const SectionWords& s : kSections)
         if (section == s.level) known = &s;
@@ -150,11 +151,11 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
       const bool isBrace = word == "{" || word == "}";
       const bool nodeTM = section == "*NODE_TM";
       if (isBrace) {
-        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = conv.numPoints;
-        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = conv.numFaces;
+        if (word == "{" && section == "*MESH_VERTEX_LIST") pointOffset = file.model.numPoints;
+        if (word == "{" && section == "*MESH_FACE_LIST") faceOffset = file.model.numFaces;
         if (word == "{" && nodeTM)
           for (int r = 0; r < 4; r++)
-            for (int c = 0; c < 4; c++) conv.transform[r][c] = r == c ? 1.0f : 0.0f;
+            for (int c = 0; c < 4; c++) file.model.transform[r][c] = r == c ? 1.0f : 0.0f;
         continue;
       }
       if (InList(known->nextWord, 11, word.c_str())) continue;
@@ -164,13 +165,13 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         // A keyword this reader does not know that opens a block (an animation track, say):
         // the block is passed over, its brackets counted.
         if (OpensBlock(p)) continue;
-        conv.numBad++;
-        conv.Log(known->message, conv.numTextLines);
+        file.numBad++;
+        file.Log(known->message, file.numTextLines);
         break;
       }
       if (vertexLine && !atFirst) {
-        conv.numBad++;
-        conv.Log(known->message, conv.numTextLines);
+        file.numBad++;
+        file.Log(known->message, file.numTextLines);
         break;
       }
       if (word == "*MESH_VERTCOL") {
@@ -179,10 +180,10 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         bool ok = index(ReadIndex(p, &i));
         for (float& v : rgb) ok = number(ReadFloat(p, &v)) && ok;
         const int64_t point = i + pointOffset;
-        if (!ok || point < 0 || point >= conv.numPoints) {
-          if (ok) conv.numBad++;
+        if (!ok || point < 0 || point >= file.model.numPoints) {
+          if (ok) file.numBad++;
         } else {
-          for (int c = 0; c < 3; c++) conv.pointRGB[c][size_t(point)] = rgb[c];
+          for (int c = 0; c < 3; c++) file.model.pointRGB[c][size_t(point)] = rgb[c];
         }
       } else if (word == "*MESH_FACE") {
         int64_t n;
@@ -194,17 +195,17 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
           int64_t corner;
           if (!index(ReadIndex(p, &corner))) break;
           int point;
-          if (!conv.FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
+          if (!file.FitIndex(corner + pointOffset, "ASE_READ", &point)) return 0;
           corners.push_back(point);
         }
-        conv.AddFace(corners.data(), int(corners.size()));
+        file.model.AddFace(corners.data(), int(corners.size()));
       } else if (word == "*MESH_NUMVERTEX" || word == "*MESH_NUMFACES") {
         int64_t n;
         if (ReadIndex(p, &n) && n > 0 && n <= most) {
-          const size_t points = size_t(conv.numPoints), faces = size_t(conv.numFaces);
-          const size_t corners = size_t(conv.faceStart.back());
-          if (word == "*MESH_NUMVERTEX") conv.Reserve(points + size_t(n), faces, corners);
-          else conv.Reserve(points, faces + size_t(n), corners + 3 * size_t(n));
+          const size_t points = size_t(file.model.numPoints), faces = size_t(file.model.numFaces);
+          const size_t corners = size_t(file.model.faceStart.back());
+          if (word == "*MESH_NUMVERTEX") file.model.Reserve(points + size_t(n), faces, corners);
+          else file.model.Reserve(points, faces + size_t(n), corners + 3 * size_t(n));
         }
       } else if (word == "*MESH_FACENORMAL") {
         int64_t f;
@@ -213,18 +214,18 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
         // Face numbers count within their object, whose faces follow the earlier objects'.
         const int64_t face = f + faceOffset;
-        normalFace = ok && face >= 0 && face < conv.numFaces ? int(face) : -1;
+        normalFace = ok && face >= 0 && face < file.model.numFaces ? int(face) : -1;
         normalSlot = 0;
         if (normalFace >= 0)
-          for (int c = 0; c < 3; c++) conv.faceNormal[c][normalFace] = xyz[c];
-        else if (ok) conv.numBad++;
+          for (int c = 0; c < 3; c++) file.model.faceNormal[c][normalFace] = xyz[c];
+        else if (ok) file.numBad++;
       } else if (word == "*MESH_VERTEXNORMAL") {
         int64_t i;
         float xyz[3];
         bool ok = index(ReadIndex(p, &i));
         for (float& v : xyz) ok = number(ReadFloat(p, &v)) && ok;
-        if (ok && normalFace >= 0 && normalSlot < conv.faceOrder[normalFace])
-          for (int c = 0; c < 3; c++) conv.vertexNormal[c][normalSlot][normalFace] = xyz[c];
+        if (ok && normalFace >= 0 && normalSlot < file.model.faceOrder[normalFace])
+          for (int c = 0; c < 3; c++) file.model.vertexNormal[c][normalSlot][normalFace] = xyz[c];
         normalSlot++;
       } else if (vertexLine) {
         int64_t i;
@@ -234,12 +235,12 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         const int64_t point = i + pointOffset;
         // The points are in world space already: the node matrix only tells where the object's
         // own axes lie. A point may replace an earlier one or come next, never leave a gap.
-        if (ok && (i < 0 || point > conv.numPoints)) {
-          conv.numBad++;
-          conv.Log(known->message, conv.numTextLines);
+        if (ok && (i < 0 || point > file.model.numPoints)) {
+          file.numBad++;
+          file.Log(known->message, file.numTextLines);
         } else if (ok) {
-          if (point == conv.numPoints) conv.AddPoint(0, 0, 0);
-          for (int c = 0; c < 3; c++) conv.pointXYZ[c][size_t(point)] = xyz[c];
+          if (point == file.model.numPoints) file.model.AddPoint(0, 0, 0);
+          for (int c = 0; c < 3; c++) file.model.pointXYZ[c][size_t(point)] = xyz[c];
         }
       } else if (word.compare(0, 7, "*TM_ROW") == 0 && word.size() == 8 && word[7] >= '0' &&
                  word[7] <= '3') {
@@ -248,38 +249,38 @@ int AseFormat::Read(nxModelConverter& conv, FILE* input) const {
         bool ok = true;
         for (float& v : uvw) ok = number(ReadFloat(p, &v)) && ok;
         if (ok)
-          for (int r = 0; r < 3; r++) conv.transform[r][k] = uvw[r];
+          for (int r = 0; r < 3; r++) file.model.transform[r][k] = uvw[r];
       }
       break;  // every data line is done with its keyword
     }
   }
   if (level > 0) {
     // A file cut short holds part of its model: what it would show is not the model.
-    conv.Log("\nASE_READ - Error!\n");
-    conv.Log("  The file ends on line %d inside '%s', opened on line %d.\n", conv.numTextLines,
-             conv.levelName[size_t(level)].c_str(), levelLine[size_t(level)]);
+    file.Log("\nASE_READ - Error!\n");
+    file.Log("  The file ends on line %d inside '%s', opened on line %d.\n", file.numTextLines,
+             file.levelName[size_t(level)].c_str(), levelLine[size_t(level)]);
     return 0;
   }
   // Without colours in the file every corner keeps the default it has.
-  if (conv.ColorsGiven())
-    for (int f = 0; f < conv.numFaces; f++)
-      for (int j = 0; j < 3 && j < conv.faceOrder[f]; j++) {
-        const int point = conv.faceVertex[j][f];
-        if (point >= 0 && point < conv.numPoints)
-          for (int c = 0; c < 3; c++) conv.vertexRGB[c][j][f] = conv.pointRGB[c][point];
+  if (file.model.ColorsGiven())
+    for (int f = 0; f < file.model.numFaces; f++)
+      for (int j = 0; j < 3 && j < file.model.faceOrder[f]; j++) {
+        const int point = file.model.faceVertex[j][f];
+        if (point >= 0 && point < file.model.numPoints)
+          for (int c = 0; c < 3; c++) file.model.vertexRGB[c][j][f] = file.model.pointRGB[c][point];
       }
   return 1;
 }
 
-int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
+int AseFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   auto put = [&](const char* text) {
     fputs(text, output);
     lines++;
   };
   put("*3DSMAX_ASCIIEXPORT 200\n");
-  fprintf(output, "*COMMENT \"%s, created by MORPHEX.\"\n", conv.outputName.c_str());
-  fprintf(output, "*COMMENT \"Original data in %s\"\n", conv.inputName.c_str());
+  fprintf(output, "*COMMENT \"%s, created by MORPHEX.\"\n", file.outputName.c_str());
+  fprintf(output, "*COMMENT \"Original data in %s\"\n", file.inputName.c_str());
   lines += 2;
   for (const char* line :
        {"*SCENE {\n", "  *SCENE_FILENAME \"\"\n", "  *SCENE_FIRSTFRAME 0\n",
@@ -287,7 +288,7 @@ int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
         "  *SCENE_BACKGROUND_STATIC 0.0000 0.0000 0.0000\n",
         "  *SCENE_AMBIENT_STATIC 0.0431 0.0431 0.0431\n", "}\n", "*GEOMOBJECT {\n"})
     put(line);
-  fprintf(output, "  *NODE_NAME \"%s\"\n", conv.objectName);
+  fprintf(output, "  *NODE_NAME \"%s\"\n", file.model.objectName);
   lines++;
   for (const char* line :
        {"  *NODE_TM {\n", "    *NODE_NAME \"Object01\"\n", "    *INHERIT_POS 0 0 0\n",
@@ -302,28 +303,29 @@ int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
   // A face here is a triangle (readers leave a fourth corner out): every polygon goes out as the
   // triangles that cover it, numbered in order so that each normal meets its own triangle.
   std::vector<int> slots;
-  std::vector<size_t> first(size_t(conv.numFaces) + 1, 0);  // face f: slots first[f] on
-  for (int f = 0; f < conv.numFaces; f++) {
+  std::vector<size_t> first(size_t(file.model.numFaces) + 1, 0);  // face f: slots first[f] on
+  for (int f = 0; f < file.model.numFaces; f++) {
     first[size_t(f)] = slots.size();
-    nxTriangulateFace(conv, f, &slots);
+    nxTriangulateFace(file.model, f, &slots);
   }
-  first[size_t(conv.numFaces)] = slots.size();
-  fprintf(output, "    *MESH_NUMVERTEX %d\n", conv.numPoints);
+  first[size_t(file.model.numFaces)] = slots.size();
+  fprintf(output, "    *MESH_NUMVERTEX %d\n", file.model.numPoints);
   fprintf(output, "    *MESH_NUMFACES %d\n", int(slots.size() / 3));
   lines += 2;
   put("    *MESH_VERTEX_LIST {\n");
-  for (int i = 0; i < conv.numPoints; i++) {
-    fprintf(output, "      *MESH_VERTEX %d %f %f %f\n", i, double(conv.pointXYZ[0][i]),
-            double(conv.pointXYZ[1][i]), double(conv.pointXYZ[2][i]));
+  for (int i = 0; i < file.model.numPoints; i++) {
+    fprintf(output, "      *MESH_VERTEX %d %f %f %f\n", i, double(file.model.pointXYZ[0][i]),
+            double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
     lines++;
   }
   put("    }\n");
   put("    *MESH_FACE_LIST {\n");
   int n = 0;
-  for (int f = 0; f < conv.numFaces; f++)
+  for (int f = 0; f < file.model.numFaces; f++)
     for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
-      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++, conv.faceVertex[slots[t]][f],
-              conv.faceVertex[slots[t + 1]][f], conv.faceVertex[slots[t + 2]][f]);
+      fprintf(output, "      *MESH_FACE %d: A: %d B: %d C: %d", n++,
+              file.model.faceVertex[slots[t]][f], file.model.faceVertex[slots[t + 1]][f],
+              file.model.faceVertex[slots[t + 2]][f]);
       fprintf(output, " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING *MESH_MTLID 1\n");
       lines++;
     }
@@ -332,23 +334,24 @@ int AseFormat::Write(nxModelConverter& conv, FILE* output) const {
   put("    *MESH_NUMCVERTEX 0\n");
   put("    *MESH_NORMALS {\n");
   n = 0;
-  for (int f = 0; f < conv.numFaces; f++)
+  for (int f = 0; f < file.model.numFaces; f++)
     for (size_t t = first[size_t(f)]; t < first[size_t(f) + 1]; t += 3) {
-      fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++, double(conv.faceNormal[0][f]),
-              double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
+      fprintf(output, "      *MESH_FACENORMAL %d %f %f %f\n", n++,
+              double(file.model.faceNormal[0][f]), double(file.model.faceNormal[1][f]),
+              double(file.model.faceNormal[2][f]));
       lines++;
       for (size_t k = t; k < t + 3; k++) {
         const int j = slots[k];
-        fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", conv.faceVertex[j][f],
-                double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
-                double(conv.vertexNormal[2][j][f]));
+        fprintf(output, "      *MESH_VERTEXNORMAL %d %f %f %f\n", file.model.faceVertex[j][f],
+                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
+                double(file.model.vertexNormal[2][j][f]));
         lines++;
       }
     }
   for (const char* line : {"    }\n", "  }\n", "  *PROP_MOTIONBLUR 0\n", "  *PROP_CASTSHADOW 1\n",
                            "  *PROP_RECVSHADOW 1\n", "}\n"})
     put(line);
-  conv.Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
+  file.Log("\nASE_WRITE - Wrote %d text lines;\n", lines);
   return 1;
 }
 

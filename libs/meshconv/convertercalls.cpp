@@ -1,6 +1,6 @@
-// The converter's own names for its readers, writers and interactive mode: each hands over to
-// the code that does the work, a format's entry in the format table (modelformat.h) or the
-// console (converterconsole.h).
+// The converter's own names for its readers, writers, interactive mode and corner colours: each
+// hands over to the code that does the work, a format's entry in the format table
+// (modelformat.h), the console (converterconsole.h) or the model (model.h).
 #include "meshconv/converterconsole.h"
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
@@ -38,3 +38,5 @@ int nxModelConverter::FACE_PRINT(int face) {
 int nxModelConverter::FACE_SUBSET(FILE* commands) {
   return nxConverterConsole(*this, commands).FaceSubset();
 }
+
+void nxModelConverter::SET_VERTEX_COLOR() { CopyPointColorsToCorners(); }

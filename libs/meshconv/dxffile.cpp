@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 
@@ -53,12 +54,12 @@ class DxfSkippedEntities {
     kinds[k].second++;
     current.clear();
   }
-  void Report(nxModelConverter& conv) {
+  void Report(nxModelFile& file) {
     End();
     if (kinds.empty()) return;
-    conv.Log("\nDXF_READ - Warning!\n");
-    conv.Log("  Entities not read; only their points are kept, each a polyline of its own:\n");
-    for (const auto& kind : kinds) conv.Log("    %s: %d\n", kind.first.c_str(), kind.second);
+    file.Log("\nDXF_READ - Warning!\n");
+    file.Log("  Entities not read; only their points are kept, each a polyline of its own:\n");
+    for (const auto& kind : kinds) file.Log("    %s: %d\n", kind.first.c_str(), kind.second);
   }
 
  private:
@@ -70,13 +71,13 @@ class DxfSkippedEntities {
 class DxfFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "DXF"; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
+int DxfFormat::Read(nxModelFile& file, FILE* input) const {
   float xyz[3] = {0, 0, 0};
   bool inFace = false;
   DxfFace face;
@@ -94,10 +95,10 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
     int corners[4];
     for (int k = 0; k < order; k++) {
       bool duplicate;
-      corners[k] = conv.FindOrAddPoint(face.corner[k], &duplicate);
-      if (duplicate) conv.numDupPoints++;
+      corners[k] = file.model.FindOrAddPoint(face.corner[k], &duplicate);
+      if (duplicate) file.numDupPoints++;
     }
-    conv.AddFace(corners, order);
+    file.model.AddFace(corners, order);
   };
   DxfSkippedEntities skipped;
   std::string section, name;
@@ -106,17 +107,17 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
   auto readLine = [&]() {
     const char *line, *lineEnd;
     if (!lines.Next(&line, &lineEnd)) return false;
-    conv.numTextLines++;
-    conv.inputLine.assign(line, size_t(lineEnd - line));
+    file.numTextLines++;
+    file.inputLine.assign(line, size_t(lineEnd - line));
     return true;
   };
   while (readLine()) {
-    const char* p = SkipSpace(conv.inputLine.c_str());
+    const char* p = SkipSpace(file.inputLine.c_str());
     int code;
     if (ReadInt(p, &code) != kNumber) break;
     if (!readLine()) break;
     if (code == 0 || (code == 2 && sectionNamed)) {
-      const char* value = SkipSpace(conv.inputLine.c_str());
+      const char* value = SkipSpace(file.inputLine.c_str());
       name.assign(value, size_t(WordEnd(value) - value));
     }
     if (code == 2 && sectionNamed) section = name;
@@ -130,17 +131,17 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
     }
     if (code == 70) {
       int flags;
-      const char* value = SkipSpace(conv.inputLine.c_str());
+      const char* value = SkipSpace(file.inputLine.c_str());
       if (ReadInt(value, &flags) == kNumber) skipped.Flags(flags);
     }
     const int digit = code % 10;
     const int c = code / 10 - 1;  // 1x are x, 2x y, 3x z
     if (code < 10 || code > 39 || (inFace ? digit > 3 : digit > 1)) continue;
     // A value that is no number leaves the coordinate as it was.
-    p = conv.inputLine.c_str();
+    p = file.inputLine.c_str();
     float value;
     const NumberRead read = ReadFloat(p, &value);
-    if (read == kBadNumber) conv.numBad++;
+    if (read == kBadNumber) file.numBad++;
     if (inFace) {
       if (read == kNumber) {
         face.corner[digit][c] = value;
@@ -148,50 +149,50 @@ int DxfFormat::Read(nxModelConverter& conv, FILE* input) const {
       }
       continue;
     }
-    if (c == 0 && digit == 0 && conv.numLines > 0) conv.AddLineItem(-1, -1);
+    if (c == 0 && digit == 0 && file.model.numLines > 0) file.model.AddLineItem(-1, -1);
     if (read == kNumber) xyz[c] = value;
     if (c == 2) {
       bool duplicate;
-      const int index = conv.FindOrAddPoint(xyz, &duplicate);
-      if (duplicate) conv.numDupPoints++;
-      conv.AddLineItem(index, 0);
+      const int index = file.model.FindOrAddPoint(xyz, &duplicate);
+      if (duplicate) file.numDupPoints++;
+      file.model.AddLineItem(index, 0);
     }
   }
   endFace();
-  if (conv.numLines > 0) conv.AddLineItem(-1, -1);
-  skipped.Report(conv);
+  if (file.model.numLines > 0) file.model.AddLineItem(-1, -1);
+  skipped.Report(file);
   return 1;
 }
 
-int DxfFormat::Write(nxModelConverter& conv, FILE* output) const {
+int DxfFormat::Write(nxModelFile& file, FILE* output) const {
   fprintf(output, "  0\nSECTION\n  2\nHEADER\n");
-  fprintf(output, "999\n%s created by MORPHEX.\n", conv.outputName.c_str());
-  fprintf(output, "999\nOriginal data in %s.\n", conv.inputName.c_str());
+  fprintf(output, "999\n%s created by MORPHEX.\n", file.outputName.c_str());
+  fprintf(output, "999\nOriginal data in %s.\n", file.inputName.c_str());
   fprintf(output, "  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nTABLES\n  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nBLOCKS\n  0\nENDSEC\n");
   fprintf(output, "  0\nSECTION\n  2\nENTITIES\n");
   int lines = 26;
   int from = -1;
-  for (int i = 0; i < conv.numLines; i++) {
-    const int to = conv.lineIndex[i];
-    if (to < 0 || to >= conv.numPoints) {
+  for (int i = 0; i < file.model.numLines; i++) {
+    const int to = file.model.lineIndex[i];
+    if (to < 0 || to >= file.model.numPoints) {
       from = -1;  // an end marker, or a point that is not there, ends the polyline
       continue;
     }
     if (from >= 0) {
       fprintf(output, "  0\nLINE\n  8\n  0\n");
-      fprintf(output, " 10\n%f\n 20\n%f\n 30\n%f\n", double(conv.pointXYZ[0][from]),
-              double(conv.pointXYZ[1][from]), double(conv.pointXYZ[2][from]));
-      fprintf(output, " 11\n%f\n 21\n%f\n 31\n%f\n", double(conv.pointXYZ[0][to]),
-              double(conv.pointXYZ[1][to]), double(conv.pointXYZ[2][to]));
+      fprintf(output, " 10\n%f\n 20\n%f\n 30\n%f\n", double(file.model.pointXYZ[0][from]),
+              double(file.model.pointXYZ[1][from]), double(file.model.pointXYZ[2][from]));
+      fprintf(output, " 11\n%f\n 21\n%f\n 31\n%f\n", double(file.model.pointXYZ[0][to]),
+              double(file.model.pointXYZ[1][to]), double(file.model.pointXYZ[2][to]));
       lines += 16;
     }
     from = to;
   }
   fprintf(output, "  0\nENDSEC\n  0\nEOF\n");
   lines += 4;
-  conv.Log("\nDXF_WRITE - Wrote %d text lines.\n", lines);
+  file.Log("\nDXF_WRITE - Wrote %d text lines.\n", lines);
   return 1;
 }
 

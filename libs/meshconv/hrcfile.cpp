@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
@@ -32,35 +33,35 @@ int ReadLineInt(const char*& p) {
 class HrcFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "HRC"; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
+int HrcFormat::Read(nxModelFile& file, FILE* input) const {
   int opened = 0, closed = 0, level = 0, slot = 0;
   bool header = true;
   std::string word, previous;
-  conv.levelName.assign(1, "Top");
+  file.levelName.assign(1, "Top");
 
   // Logs the level's complaint about the word and ends the read.
-  auto fatal = [&conv](const char* message, const std::string& bad) {
-    conv.numBad++;
-    conv.Log(message, bad.c_str());
+  auto fatal = [&file](const char* message, const std::string& bad) {
+    file.numBad++;
+    file.Log(message, bad.c_str());
     return 0;
   };
 
-  while (conv.ReadLine(input)) {
-    const char* p = conv.inputLine.c_str();
+  while (file.ReadLine(input)) {
+    const char* p = file.inputLine.c_str();
     if (header) {
       header = false;
       if (!TakeWord(p, word) || word != "HRCH:") {
-        conv.Log("\nHRC_READ - Fatal error!\n");
-        conv.Log("  The input file has a bad header.\n");
+        file.Log("\nHRC_READ - Fatal error!\n");
+        file.Log("  The input file has a bad header.\n");
         return 0;
       }
-      conv.numComments++;
+      file.numComments++;
       continue;
     }
     for (;;) {
@@ -71,18 +72,18 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
       }
       if (word == "{") {
         level = ++opened - closed;
-        conv.levelName.resize(size_t(level) + 1);
-        conv.levelName[size_t(level)] = previous;
-        if (conv.debug == 1) conv.Log("New level: %s\n", conv.levelName[size_t(level)].c_str());
+        file.levelName.resize(size_t(level) + 1);
+        file.levelName[size_t(level)] = previous;
+        if (file.debug == 1) file.Log("New level: %s\n", file.levelName[size_t(level)].c_str());
       } else if (word == "}") {
         if (++closed > opened) {
-          conv.Log("\nHRC_READ - Fatal error!\n");
-          conv.Log("  Extraneous right bracket on line %d.\n", conv.numTextLines);
-          conv.Log("  Currently processing field %s\n.", conv.levelName[size_t(level)].c_str());
+          file.Log("\nHRC_READ - Fatal error!\n");
+          file.Log("  Extraneous right bracket on line %d.\n", file.numTextLines);
+          file.Log("  Currently processing field %s\n.", file.levelName[size_t(level)].c_str());
           return 0;
         }
       }
-      const char* name = conv.levelName[size_t(level)].c_str();
+      const char* name = file.levelName[size_t(level)].c_str();
       const bool open = word == "{";
       const bool close = word == "}";
       const bool label = word[0] == '[';
@@ -101,7 +102,7 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (word == "position") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          conv.AddPoint(xyz[0], xyz[1], xyz[2]);
+          file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
         } else if (!label && !open && !close) {
           return fatal("VERTICES: Bad data %s\n", word);
         }
@@ -110,27 +111,28 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
           ReadLineInt(p);  // the vertex count: the slots tell it
         } else if (word == "material") {
           const int material = ReadLineInt(p);
-          const int f = conv.numFaces - 1;
+          const int f = file.model.numFaces - 1;
           if (f >= 0)
-            for (int j = 0; j < conv.faceOrder[f]; j++) conv.faceVertexMaterial[j][f] = material;
+            for (int j = 0; j < file.model.faceOrder[f]; j++)
+              file.model.faceVertexMaterial[j][f] = material;
         } else if (!label && !open && !close) {
           return fatal("POLYGONS: Bad data %s\n", word);
         }
       } else if (strcmp(name, "nodes") == 0) {
-        const int f = conv.numFaces - 1;
+        const int f = file.model.numFaces - 1;
         if (open) {
           slot = 0;
-          conv.BeginFace();
+          file.model.BeginFace();
         } else if (word == "vertex") {
           const int point = ReadLineInt(p);
           // Corners go to the face begun last, the only one that can grow.
-          if (f >= 0) conv.AddCorner(point);
+          if (f >= 0) file.model.AddCorner(point);
           slot++;
         } else if (word == "normal") {
           float xyz[3];
           ReadFloats(p, xyz, 3);
-          if (slot > 0 && f >= 0 && slot - 1 < conv.faceOrder[f])
-            for (int c = 0; c < 3; c++) conv.vertexNormal[c][slot - 1][f] = xyz[c];
+          if (slot > 0 && f >= 0 && slot - 1 < file.model.faceOrder[f])
+            for (int c = 0; c < 3; c++) file.model.vertexNormal[c][slot - 1][f] = xyz[c];
         } else if (word == "uvTexture") {
           skipLine = true;
         } else if (!label && !close) {
@@ -140,9 +142,9 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (word == "vertices") {
           const int from = ReadLineInt(p);
           const int to = ReadLineInt(p);
-          conv.AddLineItem(from, 0);
-          conv.AddLineItem(to, 0);
-          conv.AddLineItem(-1, -1);
+          file.model.AddLineItem(from, 0);
+          file.model.AddLineItem(to, 0);
+          file.model.AddLineItem(-1, -1);
         } else if (!label && !open && !close) {
           return fatal("EDGES: Bad data %s\n", word);
         }
@@ -155,11 +157,11 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
           float xyz[3];
           ReadFloats(p, xyz, 3);
           bool duplicate;
-          const int index = conv.FindOrAddPoint(xyz, &duplicate);
-          if (duplicate) conv.numDupPoints++;
-          conv.AddLineItem(index, 0);
+          const int index = file.model.FindOrAddPoint(xyz, &duplicate);
+          if (duplicate) file.numDupPoints++;
+          file.model.AddLineItem(index, 0);
         } else if (close) {
-          conv.AddLineItem(-1, 0);
+          file.model.AddLineItem(-1, 0);
         } else if (!label && !open) {
           return fatal("CONTROLPOINTS: Bad data %s\n", word);
         }
@@ -170,58 +172,60 @@ int HrcFormat::Read(nxModelConverter& conv, FILE* input) const {
       if (skipLine) break;
     }
   }
-  conv.EndLineMaterials();
+  file.model.EndLineMaterials();
   return 1;
 }
 
-int HrcFormat::Write(nxModelConverter& conv, FILE* output) const {
+int HrcFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   out.Put("HRCH: Softimage 4D Creative Environment v3.00\n");
   out.Put("\n");
   out.Put("\n");
   out.Put("model\n");
   out.Put("{\n");
-  out.Put("  name         \"%s\"\n", conv.objectName);
+  out.Put("  name         \"%s\"\n", file.model.objectName);
   out.Put("  scaling      1.000 1.000 1.000\n");
   out.Put("  rotation     0.000 0.000 0.000\n");
   out.Put("  translation  0.000 0.000 0.000\n");
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     out.Put("\n");
     out.Put("  mesh\n");
     out.Put("  {\n");
     out.Put("    flag    ( PROCESS )\n");
     out.Put("    discontinuity  60.000\n");
-    if (conv.numPoints >= 1) {
+    if (file.model.numPoints >= 1) {
       out.Put("\n");
-      out.Put("    vertices %d\n", conv.numPoints);
+      out.Put("    vertices %d\n", file.model.numPoints);
       out.Put("    {\n");
-      for (int i = 0; i < conv.numPoints; i++)
-        out.Put("      [%d] position %f %f %f\n", i, double(conv.pointXYZ[0][i]),
-                double(conv.pointXYZ[1][i]), double(conv.pointXYZ[2][i]));
+      for (int i = 0; i < file.model.numPoints; i++)
+        out.Put("      [%d] position %f %f %f\n", i, double(file.model.pointXYZ[0][i]),
+                double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
       out.Put("    }\n");
     }
     out.Put("\n");
-    out.Put("    polygons %d\n", conv.numFaces);
+    out.Put("    polygons %d\n", file.model.numFaces);
     out.Put("    {\n");
-    for (int f = 0; f < conv.numFaces; f++) {
-      out.Put("      [%d] nodes %d\n", f, conv.faceOrder[f]);
+    for (int f = 0; f < file.model.numFaces; f++) {
+      out.Put("      [%d] nodes %d\n", f, file.model.faceOrder[f]);
       out.Put("      {\n");
-      for (int j = 0; j < conv.faceOrder[f]; j++) {
-        out.Put("        [%d] vertex %d\n", j, conv.faceVertex[j][f]);
-        out.Put("            normal %f %f %f\n", double(conv.vertexNormal[0][j][f]),
-                double(conv.vertexNormal[1][j][f]), double(conv.vertexNormal[2][j][f]));
+      for (int j = 0; j < file.model.faceOrder[f]; j++) {
+        out.Put("        [%d] vertex %d\n", j, file.model.faceVertex[j][f]);
+        out.Put("            normal %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
+                double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
         out.Put("            uvTexture  0.000  0.000\n");
       }
       out.Put("      }\n");
-      out.Put("      material %d\n", conv.faceVertexMaterial[0][f]);
+      out.Put("      material %d\n", file.model.faceVertexMaterial[0][f]);
     }
     out.Put("    }\n");
     out.Put("  }\n");
   }
   // Each run of line items between end markers is one linear spline. An item naming no point
   // ends its run as a marker would.
-  const int items = conv.numLines;
-  auto valid = [&](int i) { return conv.lineIndex[i] >= 0 && conv.lineIndex[i] < conv.numPoints; };
+  const int items = file.model.numLines;
+  auto valid = [&](int i) {
+    return file.model.lineIndex[i] >= 0 && file.model.lineIndex[i] < file.model.numPoints;
+  };
   int spline = 0;
   for (int start = 0; start < items;) {
     if (!valid(start)) {
@@ -242,16 +246,16 @@ int HrcFormat::Write(nxModelConverter& conv, FILE* output) const {
     out.Put("    controlpoints\n");
     out.Put("    {\n");
     for (int r = 0; r < end - start; r++) {
-      const int p = conv.lineIndex[start + r];
-      out.Put("      [%d] position %f %f %f\n", r, double(conv.pointXYZ[0][p]),
-              double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]));
+      const int p = file.model.lineIndex[start + r];
+      out.Put("      [%d] position %f %f %f\n", r, double(file.model.pointXYZ[0][p]),
+              double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]));
     }
     out.Put("    }\n");
     out.Put("  }\n");
     start = end;
   }
   out.Put("}\n");
-  conv.Log("\nHRC_WRITE - Wrote %d text lines.\n", out.Lines());
+  file.Log("\nHRC_WRITE - Wrote %d text lines.\n", out.Lines());
   return 1;
 }
 

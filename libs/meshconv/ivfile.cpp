@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/textwords.h"
@@ -16,7 +17,7 @@ using namespace nxmeshtext;
 namespace {
 
 bool Is(const char* word, const char* keyword) {
-  return nxModelConverter::COMPARE_NO_CASE(word, keyword) == 1;
+  return nxModelFile::COMPARE_NO_CASE(word, keyword) == 1;
 }
 
 bool Is(const std::string& word, const char* keyword) { return Is(word.c_str(), keyword); }
@@ -61,37 +62,37 @@ bool HugeIntWord(const std::string& word, int64_t* value) {
 class IvFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "IV"; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
+int IvFormat::Read(nxModelFile& file, FILE* input) const {
   IvReadState s;
   bool header = true;
   std::string word, previous, next, line;
-  conv.levelName.assign(1, "Top");
+  file.levelName.assign(1, "Top");
 
   // A value of a point list; width 4 is a homogeneous point, divided through by its weight.
   auto pointValue = [&](float value, int width) {
     if (!s.Gather(value, width)) return;
     const float w = width == 4 && s.pending[3] != 0 ? s.pending[3] : 1.0f;
-    conv.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
+    file.model.AddPoint(s.pending[0] / w, s.pending[1] / w, s.pending[2] / w);
   };
   auto bad = [&](const char* format) {
-    conv.numBad++;
-    conv.Log(format, word.c_str());
+    file.numBad++;
+    file.Log(format, word.c_str());
   };
   // An index of a list with the point base added must still be an index.
   auto fit = [&](int value, int* index) {
-    return conv.FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
+    return file.FitIndex(int64_t(value) + s.pointBase, "IV_READ", index);
   };
 
-  while (conv.ReadLine(input)) {
+  while (file.ReadLine(input)) {
     // Commas are blanks, and each bracket becomes a word of its own.
     line.clear();
-    for (const char c : conv.inputLine) {
+    for (const char c : file.inputLine) {
       if (c == ',') {
         line.push_back(' ');
       } else if (c == '{' || c == '}' || c == '[' || c == ']') {
@@ -106,11 +107,11 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
     if (header) {
       header = false;
       if (!TakeWord(p, word) || !Is(word, "#Inventor")) {
-        conv.Log("\nIV_READ - Fatal error!\n");
-        conv.Log("  The input file has a bad header.\n");
+        file.Log("\nIV_READ - Fatal error!\n");
+        file.Log("  The input file has a bad header.\n");
         return 0;
       }
-      conv.numComments++;
+      file.numComments++;
       continue;
     }
     word = " ";
@@ -118,7 +119,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
       previous = word;
       if (!TakeWord(p, word)) break;
       if (word[0] == '#') {
-        conv.numComments++;
+        file.numComments++;
         break;
       }
       const bool open = word == "{" || word == "[";
@@ -128,17 +129,17 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         // Every node and list counts its values from its own bracket on.
         s.component = 0;
         s.level = ++s.opened - s.closed;
-        conv.levelName.resize(size_t(s.level) + 1);
-        conv.levelName[size_t(s.level)] = previous;
-        if (conv.debug == 1) conv.Log("Level: %s\n", conv.levelName[size_t(s.level)].c_str());
+        file.levelName.resize(size_t(s.level) + 1);
+        file.levelName[size_t(s.level)] = previous;
+        if (file.debug == 1) file.Log("Level: %s\n", file.levelName[size_t(s.level)].c_str());
       } else if (close && ++s.closed > s.opened) {
-        conv.Log("\nIV_READ - Fatal error!\n");
-        conv.Log("  Extraneous right bracket on line %d.\n", conv.numTextLines);
-        conv.Log("  Currently processing field %s\n.", conv.levelName[size_t(s.level)].c_str());
+        file.Log("\nIV_READ - Fatal error!\n");
+        file.Log("  Extraneous right bracket on line %d.\n", file.numTextLines);
+        file.Log("  Currently processing field %s\n.", file.levelName[size_t(s.level)].c_str());
         return 0;
       }
-      const char* name = conv.levelName[size_t(s.level)].c_str();
-      const char* parent = s.level > 0 ? conv.levelName[size_t(s.level) - 1].c_str() : "";
+      const char* name = file.levelName[size_t(s.level)].c_str();
+      const char* parent = s.level > 0 ? file.levelName[size_t(s.level) - 1].c_str() : "";
       int value = 0;
       float number = 0;
       const bool isInt = IntWord(word, &value);
@@ -148,7 +149,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           IsAny(name, {"COORDINDEX", "MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}) &&
           HugeIntWord(word, &huge)) {
         int refused;
-        conv.FitIndex(huge, "IV_READ", &refused);
+        file.FitIndex(huge, "IV_READ", &refused);
         return 0;
       }
       const char* ends = nullptr;  // the closing bracket that ends this level
@@ -168,11 +169,11 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (Is(parent, "COORDINATE3") || Is(parent, "COORDINATE4")) {
           if (word == "[") {
             s.component = 0;
-            s.pointBase = conv.numPoints;
+            s.pointBase = file.model.numPoints;
           } else if (isFloat) {
             pointValue(number, Is(parent, "COORDINATE4") ? 4 : 3);
           } else if (!bracket) {
-            conv.numBad++;
+            file.numBad++;
             skipLine = true;
           }
         }
@@ -190,7 +191,7 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           ends = "]";
           if (word == "[") {
             s.component = 0;
-            s.pointBase = conv.numPoints;
+            s.pointBase = file.model.numPoints;
           } else if (isFloat) {
             pointValue(number, 3);
           } else if (!bracket) {
@@ -202,8 +203,8 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
         if (word == "[") {
           s.component = 0;
         } else if (isFloat && s.Gather(number, 3)) {
-          if (s.faceNormalFace < conv.numFaces)
-            for (int c = 0; c < 3; c++) conv.faceNormal[c][s.faceNormalFace] = s.pending[c];
+          if (s.faceNormalFace < file.model.numFaces)
+            for (int c = 0; c < 3; c++) file.model.faceNormal[c][s.faceNormalFace] = s.pending[c];
           s.faceNormalFace++;
         }
       } else if (Is(name, "NORMAL")) {
@@ -221,19 +222,19 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           if (!isFloat) {
             bad("NORMAL VECTOR: bad data %s\n");
           } else if (s.Gather(number, 3)) {
-            for (int c = 0; c < 3; c++) conv.normalList[c].push_back(s.pending[c]);
+            for (int c = 0; c < 3; c++) file.normalList[c].push_back(s.pending[c]);
             s.normalCount++;
           }
         }
       } else if (Is(name, "INDEXEDFACESET")) {
         ends = "}";
-        if (word == "{") s.faceSetStart = conv.numFaces;
+        if (word == "{") s.faceSetStart = file.model.numFaces;
         if (Is(word, "COORDINDEX")) s.slot = 0;
         else if (!bracket && !IsAny(word, {"MATERIALINDEX", "NORMALINDEX", "TEXTURECOORDINDEX"}))
           bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDLINESET")) {
         ends = "}";
-        if (word == "{") s.lineSetStart = conv.numLines;
+        if (word == "{") s.lineSetStart = file.model.numLines;
         if (!bracket && !IsAny(word, {"COORDINDEX", "MATERIALINDEX"})) bad("Bad data %s\n");
       } else if (Is(name, "INDEXEDTRIANGLESTRIPSET")) {
         ends = "}";
@@ -257,13 +258,13 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           s.slot = 0;
         } else if (Is(parent, "INDEXEDFACESET")) {
           if (isInt && value == -1) {
-            if (s.slot == 0) conv.BeginFace();  // a face without corners, as the file says
+            if (s.slot == 0) file.model.BeginFace();  // a face without corners, as the file says
             s.slot = 0;
           } else if (isInt) {
             int point;
             if (!fit(value, &point)) return 0;
-            if (s.slot == 0) conv.BeginFace();
-            conv.AddCorner(point);
+            if (s.slot == 0) file.model.BeginFace();
+            file.model.AddCorner(point);
             s.slot++;
           } else if (word == "]") {
             // The last face of a list may go without its -1.
@@ -271,13 +272,13 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           }
         } else if (Is(parent, "INDEXEDLINESET")) {
           if (isInt && value < -1) {
-            conv.numBad++;
+            file.numBad++;
           } else if (isInt) {
             int point = -1;
             if (value != -1 && !fit(value, &point)) return 0;
-            conv.AddLineItem(point, 0);
+            file.model.AddLineItem(point, 0);
           } else if (!bracket) {
-            conv.numBad++;
+            file.numBad++;
           }
         } else if (Is(parent, "INDEXEDTRIANGLESTRIPSET") && isInt) {
           if (value == -1) {
@@ -289,12 +290,12 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
             s.strip[1] = s.strip[2];
             s.strip[2] = point;
             if (s.slot == 2) {
-              conv.AddFace(s.strip, 3);
+              file.model.AddFace(s.strip, 3);
             } else if (s.slot > 2) {
               // Every other triangle turns round so that the strip keeps one winding.
               const bool even = s.slot % 2 == 0;
               const int corners[3] = {s.strip[even ? 0 : 2], s.strip[1], s.strip[even ? 2 : 0]};
-              conv.AddFace(corners, 3);
+              file.model.AddFace(corners, 3);
             }
             s.slot++;
           }
@@ -311,12 +312,14 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
             s.materialFace++;
             s.slot = 0;
           } else {
-            if (s.materialFace < conv.numFaces && s.slot < conv.faceOrder[s.materialFace])
-              conv.faceVertexMaterial[s.slot][s.materialFace] = value;
+            if (s.materialFace < file.model.numFaces &&
+                s.slot < file.model.faceOrder[s.materialFace])
+              file.model.faceVertexMaterial[s.slot][s.materialFace] = value;
             s.slot++;
           }
         } else if (isInt && Is(parent, "INDEXEDLINESET")) {
-          if (s.materialLine < conv.numLines) conv.lineMaterial[s.materialLine++] = value;
+          if (s.materialLine < file.model.numLines)
+            file.model.lineMaterial[s.materialLine++] = value;
         } else if (!isInt && !bracket) {
           bad("Bad data %s\n");
         }
@@ -332,10 +335,10 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           } else if (isInt) {
             // Only the normals that were stored can be used.
             const int stored = s.normalCount;
-            if (s.normalIndexFace < conv.numFaces && s.slot < conv.faceOrder[s.normalIndexFace] &&
-                value >= 0 && value < stored)
+            if (s.normalIndexFace < file.model.numFaces &&
+                s.slot < file.model.faceOrder[s.normalIndexFace] && value >= 0 && value < stored)
               for (int c = 0; c < 3; c++)
-                conv.vertexNormal[c][s.slot][s.normalIndexFace] = conv.normalList[c][value];
+                file.model.vertexNormal[c][s.slot][s.normalIndexFace] = file.normalList[c][value];
             s.slot++;
           } else if (!bracket) {
             bad("Bad data %s\n");
@@ -352,29 +355,29 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
           s.component = 0;
         } else if (isFloat) {
           if (s.Gather(number, 3)) {
-            for (int c = 0; c < 3; c++) conv.materialRGB[c].push_back(s.pending[c]);
-            conv.numColors++;
+            for (int c = 0; c < 3; c++) file.model.materialRGB[c].push_back(s.pending[c]);
+            file.model.numColors++;
           }
         } else if (!bracket) {
           bad("Bad data %s\n");
         }
       } else if (Is(name, "RGB")) {
         ends = "]";
-        conv.Log("HALSBAND DES TODES!\n");
+        file.Log("HALSBAND DES TODES!\n");
         if (word == "[") {
           s.component = 0;
           s.slot = 0;
         } else if (isFloat) {
           // Colours for faces beyond the table are read and dropped.
-          const bool stored = s.colorFace < conv.numFaces;
+          const bool stored = s.colorFace < file.model.numFaces;
           if (s.component < 0 || s.component >= 3) s.component = 0;
-          if (stored && s.slot < conv.faceOrder[s.colorFace])
-            conv.vertexRGB[s.component][s.slot][s.colorFace] = number;
+          if (stored && s.slot < file.model.faceOrder[s.colorFace])
+            file.model.vertexRGB[s.component][s.slot][s.colorFace] = number;
           if (++s.component == 3) {
             s.component = 0;
-            conv.numColors++;
+            file.model.numColors++;
             s.slot++;
-            if (stored && s.slot >= conv.faceOrder[s.colorFace]) {
+            if (stored && s.slot >= file.model.faceOrder[s.colorFace]) {
               s.colorFace++;
               s.slot = 0;
             }
@@ -402,11 +405,11 @@ int IvFormat::Read(nxModelConverter& conv, FILE* input) const {
       if (skipLine) break;
     }
   }
-  conv.EndLineMaterials();
+  file.model.EndLineMaterials();
   return 1;
 }
 
-int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
+int IvFormat::Write(nxModelFile& file, FILE* output) const {
   nxLineCounter out(output);
   static const char* const kHead[] = {"    LightModel {\n",
                                       "      model PHONG\n",
@@ -437,8 +440,8 @@ int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
   out.Put("\n");
   out.Put("Separator {\n");
   out.Put("  Info {\n");
-  out.Put("    string \"%s generated by MORPHEX.\"\n", conv.outputName.c_str());
-  out.Put("    string \"Original data in file %s.\"\n", conv.inputName.c_str());
+  out.Put("    string \"%s generated by MORPHEX.\"\n", file.outputName.c_str());
+  out.Put("    string \"Original data in file %s.\"\n", file.inputName.c_str());
   out.Put("  }\n");
   out.Put("  Separator {\n");
   for (const char* line : kHead) out.Put("%s", line);
@@ -446,35 +449,37 @@ int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
   auto triple = [&](float x, float y, float z) {
     out.Put("        %f %f %f,\n", double(x), double(y), double(z));
   };
-  for (int i = 0; i < conv.numPoints; i++)
-    triple(conv.pointXYZ[0][i], conv.pointXYZ[1][i], conv.pointXYZ[2][i]);
+  for (int i = 0; i < file.model.numPoints; i++)
+    triple(file.model.pointXYZ[0][i], file.model.pointXYZ[1][i], file.model.pointXYZ[2][i]);
   out.Put("      ]\n");
   out.Put("    }\n");
   // The colour table: numColors also counts colours read for face corners, which have no entry.
-  const int tableColors = std::min(conv.numColors, int(conv.materialRGB[0].size()));
+  const int tableColors = std::min(file.model.numColors, int(file.model.materialRGB[0].size()));
   if (tableColors >= 1) {
     out.Put("    BaseColor {\n");
     out.Put("      rgb [\n");
     for (int i = 0; i < tableColors; i++)
-      triple(conv.materialRGB[0][i], conv.materialRGB[1][i], conv.materialRGB[2][i]);
+      triple(file.model.materialRGB[0][i], file.model.materialRGB[1][i],
+             file.model.materialRGB[2][i]);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     out.Put("    Normal { \n");
     out.Put("      vector [\n");
-    for (int i = 0; i < conv.numPoints; i++)
-      triple(conv.pointNormal[0][i], conv.pointNormal[1][i], conv.pointNormal[2][i]);
+    for (int i = 0; i < file.model.numPoints; i++)
+      triple(file.model.pointNormal[0][i], file.model.pointNormal[1][i],
+             file.model.pointNormal[2][i]);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (conv.numLines >= 1) {
+  if (file.model.numLines >= 1) {
     // Rows of at most ten values, each polyline ending its row.
     auto rows = [&](const std::vector<int>& values) {
-      for (int i = 0, inRow = 0; i < conv.numLines; i++) {
+      for (int i = 0, inRow = 0; i < file.model.numLines; i++) {
         if (inRow == 0) out.Put("       ");
         out.Put(" %d,", values[i]);
-        if (values[i] == -1 || ++inRow == 10 || i == conv.numLines - 1) {
+        if (values[i] == -1 || ++inRow == 10 || i == file.model.numLines - 1) {
           out.Put("\n");
           inRow = 0;
         }
@@ -482,37 +487,37 @@ int IvFormat::Write(nxModelConverter& conv, FILE* output) const {
     };
     out.Put("    IndexedLineSet {\n");
     out.Put("      coordIndex [\n");
-    rows(conv.lineIndex);
+    rows(file.model.lineIndex);
     out.Put("      ]\n");
     out.Put("      materialIndex [\n");
-    rows(conv.lineMaterial);
+    rows(file.model.lineMaterial);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     auto rows = [&](const nxCornerValues<int>& slots) {
-      for (int f = 0; f < conv.numFaces; f++) {
+      for (int f = 0; f < file.model.numFaces; f++) {
         out.Put("       ");
-        for (int j = 0; j < conv.faceOrder[f]; j++) out.Put(" %d,", slots[j][f]);
+        for (int j = 0; j < file.model.faceOrder[f]; j++) out.Put(" %d,", slots[j][f]);
         out.Put(" -1,\n");
       }
     };
     out.Put("    IndexedFaceSet {\n");
     out.Put("      coordIndex [\n");
-    rows(conv.faceVertex);
+    rows(file.model.faceVertex);
     out.Put("      ]\n");
     out.Put("      materialIndex [\n");
-    rows(conv.faceVertexMaterial);
+    rows(file.model.faceVertexMaterial);
     out.Put("      ]\n");
     // The normals are the points' own, so they share the coordinate indices.
     out.Put("      normalIndex [\n");
-    rows(conv.faceVertex);
+    rows(file.model.faceVertex);
     out.Put("      ]\n");
     out.Put("    }\n");
   }
   out.Put("  }\n");
   out.Put("}\n");
-  conv.Log("\nIV_WRITE - Wrote %d text lines;\n", out.Lines());
+  file.Log("\nIV_WRITE - Wrote %d text lines;\n", out.Lines());
   return 1;
 }
 

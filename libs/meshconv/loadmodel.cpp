@@ -1,8 +1,14 @@
 // The load pipeline: read, report, check, complete the normals, log the range, write the dump.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "meshconv/modelconverter.h"
 #include "meshconv/modelformat.h"
@@ -14,6 +20,71 @@ namespace {
 const float kUnitDiagonal = 0.57735026f;  // 1/sqrt(3): the normal of a face that has none
 
 float Length3(float x, float y, float z) { return float(std::sqrt(x * x + y * y + z * z)); }
+
+// k % order for k below 3 * order, without a division: the normal loops run over every corner.
+int Wrap(int k, const int order) {
+  while (k >= order) k -= order;
+  return k;
+}
+
+// Makes (x[i], y[i], z[i]) unit length for each i from first to last (excluded), dividing by its
+// length (float(std::sqrt(x * x + y * y + z * z)), summed in that order); one of no length
+// becomes (none, none, none). Four at a time where the processor can: its roots and quotients
+// are rounded as the scalar ones are, so every bit is the same.
+void NormalizeEach(float* const x, float* const y, float* const z, size_t first, const size_t last,
+                   const float none) {
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 fill = _mm_set1_ps(none);
+  for (; first + 4 <= last; first += 4) {
+    const __m128 vx = _mm_loadu_ps(x + first);
+    const __m128 vy = _mm_loadu_ps(y + first);
+    const __m128 vz = _mm_loadu_ps(z + first);
+    const __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+    const __m128 none4 = _mm_cmpeq_ps(length, zero);
+    auto pick = [&](const __m128 quotient) {
+      return _mm_or_ps(_mm_and_ps(none4, fill), _mm_andnot_ps(none4, quotient));
+    };
+    _mm_storeu_ps(x + first, pick(_mm_div_ps(vx, length)));
+    _mm_storeu_ps(y + first, pick(_mm_div_ps(vy, length)));
+    _mm_storeu_ps(z + first, pick(_mm_div_ps(vz, length)));
+  }
+#endif
+  for (; first < last; first++) {
+    const float length = Length3(x[first], y[first], z[first]);
+    x[first] = length == 0 ? none : x[first] / length;
+    y[first] = length == 0 ? none : y[first] / length;
+    z[first] = length == 0 ? none : z[first] / length;
+  }
+}
+
+// The runs of items (corners, faces) a pass has to normalize, in order: a model's items mostly
+// all need it or none do, so there are few runs.
+class nxRuns {
+ public:
+  void Add(const size_t item) {
+    if (!runs.empty() && runs.back().second == item) runs.back().second++;
+    else runs.emplace_back(item, item + 1);
+  }
+  void NormalizeRows(float* const* rows, const float none) const {
+    for (const auto& run : runs)
+      NormalizeEach(rows[0], rows[1], rows[2], run.first, run.second, none);
+  }
+
+ private:
+  std::vector<std::pair<size_t, size_t>> runs;
+};
+
+// std::sqrt(lengthSquared) <= bound (bound at least 0) without the root where the answer is
+// clear: only squares within a hair of bound's square are rooted, so that the answer is always
+// the rooted one.
+bool RootAtMost(const double lengthSquared, const double bound) {
+  const double square = bound * bound;
+  if (lengthSquared <= square * (1 - 0x1p-40)) return true;
+  if (lengthSquared >= square * (1 + 0x1p-40)) return false;
+  return std::sqrt(lengthSquared) <= bound;
+}
 
 // Length3 != 0 without the root: a root is 0 only of 0.
 bool HasLength(float x, float y, float z) { return x * x + y * y + z * z != 0; }
@@ -28,9 +99,24 @@ bool FlatFace(const nxModelConverter& c, const int f) {
   const float* const xyz[3] = {c.pointXYZ[0].data(), c.pointXYZ[1].data(), c.pointXYZ[2].data()};
   const int first = corner[0];
   const double p0[3] = {xyz[0][first], xyz[1][first], xyz[2][first]};
+  if (order == 3) {
+    // The loop below for three corners, with the terms that are exactly zero left out.
+    double d1[3], d2[3];
+    for (int k = 0; k < 3; k++) {
+      d1[k] = xyz[k][corner[1]] - p0[k];
+      d2[k] = xyz[k][corner[2]] - p0[k];
+    }
+    const double e[3] = {d2[0] - d1[0], d2[1] - d1[1], d2[2] - d1[2]};
+    const double longest = std::max(std::max(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2],
+                                             e[0] * e[0] + e[1] * e[1] + e[2] * e[2]),
+                                    d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]);
+    const double n[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                         d1[0] * d2[1] - d1[1] * d2[0]};
+    return RootAtMost(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1e-6 * longest);
+  }
   double n[3] = {0, 0, 0}, longest = 0, previous[3] = {0, 0, 0};
   for (int j = 1; j <= order; j++) {
-    const int point = corner[j % order];
+    const int point = corner[j == order ? 0 : j];
     double d[3];
     for (int k = 0; k < 3; k++) d[k] = xyz[k][point] - p0[k];
     const double e[3] = {d[0] - previous[0], d[1] - previous[1], d[2] - previous[2]};
@@ -40,20 +126,43 @@ bool FlatFace(const nxModelConverter& c, const int f) {
     n[2] += previous[0] * d[1] - previous[1] * d[0];
     for (int k = 0; k < 3; k++) previous[k] = d[k];
   }
-  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) <= 1e-6 * longest;
+  return RootAtMost(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1e-6 * longest);
 }
 
 }  // namespace
 
-int nxModelConverter::LoadModel(const char* name) {
+nxModelLoadResult nxModelConverter::LoadModel(const char* name) {
   // The log is a record for people, appended to and never made durable: loads are not slowed
-  // by the disk. A log that cannot be opened drops its messages.
+  // by the disk. A log that cannot be opened drops its messages; the result keeps the errors.
   logFile = fopen("morphex.log", "a");
+  ClearErrors();
   INIT_PROGRAM_DATA();
-  const int result = COMLINE(name ? name : "");
+  nxModelLoadResult result;
+  result.ok = COMLINE(name ? name : "") == 1;
+  result.message = errors;
   if (logFile) fclose(logFile);
   logFile = nullptr;
   return result;
+}
+
+int nxModelConverter::SelectFrame(int index) {
+  if (!frameSet) return 0;
+  const int last = frameSet->SelectFrame(index);
+  // The normals read or made for other coordinates do not fit the frame's.
+  if (last >= 0) RecomputeNormals();
+  return last;
+}
+
+void nxModelConverter::RecomputeNormals() {
+  for (int f = 0; f < numFaces; f++) {
+    for (int c = 0; c < 3; c++) {
+      faceNormal[c][f] = 0;
+      for (int j = 0; j < faceOrder[f]; j++) vertexNormal[c][j][f] = 0;
+    }
+  }
+  SET_VERTEX_NORMAL();
+  SET_POINT_NORMAL();
+  AVE_FACE_NORMAL();
 }
 
 int nxModelConverter::COMLINE(const char* name) {
@@ -95,8 +204,7 @@ bool LooksBinary(FILE* input) {
 
 int nxModelConverter::DATA_READ() {
   // Frames of an earlier model must never be selected into this one.
-  delete frameSet;
-  frameSet = nullptr;
+  frameSet.reset();
   const char* type = FILE_EXTENSION(inputName.c_str());
   if (!type) {
     Log("\nDATA_READ - Error!\n");
@@ -152,8 +260,7 @@ int nxModelConverter::DATA_READ() {
     if (!result) Log("  An error occurred while reading the input file.\n");
     else Log("  The input file holds no points: there is no model in it.\n");
     // Frames of a model that was not taken are never selected.
-    delete frameSet;
-    frameSet = nullptr;
+    frameSet.reset();
     return 0;
   }
   CheckIndices();
@@ -218,15 +325,17 @@ void nxModelConverter::DATA_REPORT() {
 void nxModelConverter::CheckIndices() {
   std::vector<bool> keep(size_t(numFaces), true);
   int removed = 0, empty = 0;
+  const int* const vertex = faceVertex.values.data();
   for (int f = 0; f < numFaces; f++) {
+    const int first = faceStart[size_t(f)], last = faceStart[size_t(f) + 1];
     // A face the file began but gave no corner has nothing for the writers to write.
-    if (faceOrder[f] == 0) {
+    if (first == last) {
       keep[size_t(f)] = false;
       empty++;
       continue;
     }
-    for (int j = 0; j < faceOrder[f]; j++) {
-      if (faceVertex[j][f] < 0 || faceVertex[j][f] >= numPoints) {
+    for (int k = first; k < last; k++) {
+      if (vertex[k] < 0 || vertex[k] >= numPoints) {
         keep[size_t(f)] = false;
         removed++;
         break;
@@ -259,6 +368,8 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
   float* const normal[3] = {vertexNormal[0].values.data(), vertexNormal[1].values.data(),
                             vertexNormal[2].values.data()};
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
+  // The cross products first, made unit length together afterwards.
+  nxRuns made;
   for (int f = 0; f < numFaces; f++) {
     const int base = faceStart[size_t(f)];
     const int order = faceStart[size_t(f) + 1] - base;
@@ -268,19 +379,21 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       count++;
       // Slots wrap round the face; a face of one or two corners stays within its own slots.
       const int i0 = vertex[k];
-      const int i1 = vertex[base + (j + 1) % order];
-      const int i2 = vertex[base + (j + 2) % order];
+      const int i1 = vertex[base + Wrap(j + 1, order)];
+      const int i2 = vertex[base + Wrap(j + 2, order)];
       const float dx1 = xyz[0][i1] - xyz[0][i0];
       const float dy1 = xyz[1][i1] - xyz[1][i0];
       const float dz1 = xyz[2][i1] - xyz[2][i0];
       const float dx2 = xyz[0][i2] - xyz[0][i0];
       const float dy2 = xyz[1][i2] - xyz[1][i0];
       const float dz2 = xyz[2][i2] - xyz[2][i0];
-      const float n[3] = {dy1 * dz2 - dz1 * dy2, dz1 * dx2 - dx1 * dz2, dx1 * dy2 - dy1 * dx2};
-      const float length = Length3(n[0], n[1], n[2]);
-      for (int c = 0; c < 3; c++) normal[c][k] = length == 0 ? kUnitDiagonal : n[c] / length;
+      normal[0][k] = dy1 * dz2 - dz1 * dy2;
+      normal[1][k] = dz1 * dx2 - dx1 * dz2;
+      normal[2][k] = dx1 * dy2 - dy1 * dx2;
+      made.Add(size_t(k));
     }
   }
+  made.NormalizeRows(normal, kUnitDiagonal);
   if (count > 0) Log("\nSET_VERTEX_NORMAL: Recomputed %d face vertex normals.\n", count);
 }
 
@@ -296,31 +409,25 @@ void nxModelConverter::SET_POINT_NORMAL() {
     for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
       for (int c = 0; c < 3; c++) sum[c][vertex[k]] += vertexNormal[c].values[size_t(k)];
   }
-  for (int i = 0; i < numPoints; i++) {
-    float length2 = sum[0][i] * sum[0][i] + sum[1][i] * sum[1][i] + sum[2][i] * sum[2][i];
-    if (length2 == 0) {
-      for (int c = 0; c < 3; c++) sum[c][i] = 1;
-      length2 = 3;
-    }
-    const float length = float(std::sqrt(length2));
-    for (int c = 0; c < 3; c++) sum[c][i] /= length;
-  }
+  // A point on no face with area gets (1, 1, 1) made unit length.
+  NormalizeEach(sum[0], sum[1], sum[2], 0, size_t(numPoints), 1 / float(std::sqrt(3.0f)));
 }
 
 void nxModelConverter::AVE_FACE_NORMAL() {
   for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   int count = 0;
+  float* const normal[3] = {faceNormal[0].data(), faceNormal[1].data(), faceNormal[2].data()};
+  nxRuns made;
   for (int f = 0; f < numFaces; f++) {
-    if (HasLength(faceNormal[0][size_t(f)], faceNormal[1][size_t(f)], faceNormal[2][size_t(f)]))
-      continue;
+    if (HasLength(normal[0][f], normal[1][f], normal[2][f])) continue;
     count++;
     float sum[3] = {0, 0, 0};
     for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
       for (int c = 0; c < 3; c++) sum[c] += vertexNormal[c].values[size_t(k)];
-    const float length = Length3(sum[0], sum[1], sum[2]);
-    for (int c = 0; c < 3; c++)
-      faceNormal[c][size_t(f)] = length == 0 ? kUnitDiagonal : sum[c] / length;
+    for (int c = 0; c < 3; c++) normal[c][f] = sum[c];
+    made.Add(size_t(f));
   }
+  made.NormalizeRows(normal, kUnitDiagonal);
   if (count > 0) {
     Log("\nAVE_FACE_NORMAL: Recomputed %d face normals\n", count);
     Log("  by averaging face vertex normals.\n");
@@ -343,22 +450,23 @@ void nxModelConverter::MINMAX() {
   Log("\n");
   Log("   Minimum   Average   Maximum  Range\n");
   Log("\n");
-  static const char* const kLines[3] = {"X  %f %f %f %f\n", "Y  %f %f %f %f\n", "Z  %f %f %f %f\n"};
+  // Each line as "X  %f %f %f %f" writes it; the digits are made without printf, which takes
+  // longer than a small model's whole load.
+  static const char kAxes[3] = {'X', 'Y', 'Z'};
   for (int c = 0; c < 3; c++) {
     const float average = numPoints > 0 ? sum[c] / float(numPoints) : 0.0f;
-    Log(kLines[c], double(low[c]), double(average), double(high[c]), double(high[c] - low[c]));
-  }
-}
-
-void nxModelConverter::SET_VERTEX_COLOR() {
-  // While every point and every corner holds the default colour, copying changes nothing.
-  if (!ColorsGiven()) return;
-  // Runs before the index check: a corner outside the points keeps its colour.
-  for (int f = 0; f < numFaces; f++) {
-    for (int j = 0; j < faceOrder[f]; j++) {
-      const int p = faceVertex[j][f];
-      if (p < 0 || p >= numPoints) continue;
-      for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
+    const double values[4] = {double(low[c]), double(average), double(high[c]),
+                              double(high[c] - low[c])};
+    char line[4 * 64 + 8];
+    char* at = line;
+    *at++ = kAxes[c];
+    *at++ = ' ';
+    for (const double value : values) {
+      *at++ = ' ';
+      at = std::to_chars(at, line + sizeof line, value, std::chars_format::fixed, 6).ptr;
     }
+    *at++ = '\n';
+    *at = 0;
+    Log("%s", line);
   }
 }

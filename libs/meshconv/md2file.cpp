@@ -3,11 +3,13 @@
 // Every count, offset and index of the header is checked against the file before anything is
 // taken from it; a file that fails a check is refused whole.
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "meshconv/md2frameset.h"
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/wholefile.h"
 
@@ -57,7 +59,7 @@ int nxMd2FrameSet::SelectFrame(int index) {
   if (count <= 0) return LastFrameIndex();
   if (index < 0 || index > LastFrameIndex()) index = 0;
   // A frame: scale (3 floats), translation (3 floats), name (16 bytes), then 4 bytes a vertex.
-  const uint8_t* const head = file.data() + offset + frameSize * size_t(index);
+  const uint8_t* const head = file.Data() + offset + frameSize * size_t(index);
   const uint8_t* const vertices = head + kFrameHead;
   memset(owner->objectName, 0, sizeof owner->objectName);
   memcpy(owner->objectName, head + 24, kFrameNameSize);
@@ -83,35 +85,35 @@ class Md2Format : public nxModelFormat {
   const char* GetType() const override { return "MD2"; }
   bool CanWrite() const override { return false; }
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
 };
 
 }  // namespace
 
-int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
-  std::vector<uint8_t> data = ReadWholeFile(input);
-  const uint8_t* file = data.data();
-  const int64_t size = int64_t(data.size());
+int Md2Format::Read(nxModelFile& file, FILE* input) const {
+  nxFileBytes data = ReadWholeFile(input);
+  const uint8_t* bytes = data.Data();
+  const int64_t size = int64_t(data.Size());
 
-  if (size < int64_t(kHeaderSize) || memcmp(file, "IDP2", 4) != 0 || I32(file + 4) != 8) {
-    conv.Log("\nMD2_READ - Error!\n");
-    conv.Log("  The file is not an MD2 model of version 8.\n");
+  if (size < int64_t(kHeaderSize) || memcmp(bytes, "IDP2", 4) != 0 || I32(bytes + 4) != 8) {
+    file.Log("\nMD2_READ - Error!\n");
+    file.Log("  The file is not an MD2 model of version 8.\n");
     return 0;
   }
   int32_t h[kFieldCount];
-  for (int i = 0; i < kFieldCount; i++) h[i] = I32(file + 4 * i);
+  for (int i = 0; i < kFieldCount; i++) h[i] = I32(bytes + 4 * i);
 
   const int counts[] = {kNumSkins, kNumVertices, kNumTexCoords, kNumTriangles, kNumFrames};
   for (int field : counts) {
     if (h[field] < 0) {
-      conv.Log("\nMD2_READ - Error!\n");
-      conv.Log("  The header holds the negative count %d.\n", h[field]);
+      file.Log("\nMD2_READ - Error!\n");
+      file.Log("  The header holds the negative count %d.\n", h[field]);
       return 0;
     }
   }
   if (h[kSkinWidth] <= 0 || h[kSkinHeight] <= 0) {
-    conv.Log("\nMD2_READ - Error!\n");
-    conv.Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
+    file.Log("\nMD2_READ - Error!\n");
+    file.Log("  The skin size %d x %d is not positive.\n", h[kSkinWidth], h[kSkinHeight]);
     return 0;
   }
   const int64_t frameSize = int64_t(kFrameHead) + 4 * int64_t(h[kNumVertices]);
@@ -131,20 +133,20 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
     const int64_t count = h[s.count];
     // Counted in items, not bytes: a frame of 2^31 vertices times 2^31 frames is past 64 bits.
     if (count > 0 && (offset < 0 || offset > size || count > (size - offset) / s.itemSize)) {
-      conv.Log("\nMD2_READ - Error!\n");
-      conv.Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name,
+      file.Log("\nMD2_READ - Error!\n");
+      file.Log("  The %s (%d at offset %d) lie outside the file of %ld bytes.\n", s.name,
                h[s.count], h[s.offset], long(size));
       return 0;
     }
   }
-  const uint8_t* triangles = file + h[kOfsTriangles];
+  const uint8_t* triangles = bytes + h[kOfsTriangles];
   for (int t = 0; t < h[kNumTriangles]; t++) {
     for (int c = 0; c < 3; c++) {
       const int vertex = int(U16(triangles + kTriangleSize * size_t(t) + 2 * size_t(c)));
       const int texCoord = int(U16(triangles + kTriangleSize * size_t(t) + 6 + 2 * size_t(c)));
       if (vertex >= h[kNumVertices] || texCoord >= h[kNumTexCoords]) {
-        conv.Log("\nMD2_READ - Error!\n");
-        conv.Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t,
+        file.Log("\nMD2_READ - Error!\n");
+        file.Log("  Triangle %d names vertex %d of %d and texture coordinate %d of %d.\n", t,
                  vertex, h[kNumVertices], texCoord, h[kNumTexCoords]);
         return 0;
       }
@@ -152,12 +154,12 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   }
 
   // The file is sound: from here on the members change.
-  conv.numTextures =
-      h[kNumSkins] < nxModelConverter::kMaxTextures ? h[kNumSkins] : nxModelConverter::kMaxTextures;
-  conv.numObjects = h[kNumFrames];
-  memset(conv.textureName, 0, sizeof conv.textureName);
-  for (int s = 0; s < conv.numTextures; s++)
-    memcpy(conv.textureName[s], file + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
+  file.model.numTextures =
+      h[kNumSkins] < nxModel::kMaxTextures ? h[kNumSkins] : nxModel::kMaxTextures;
+  file.numObjects = h[kNumFrames];
+  memset(file.model.textureName, 0, sizeof file.model.textureName);
+  for (int s = 0; s < file.model.numTextures; s++)
+    memcpy(file.model.textureName[s], bytes + h[kOfsSkins] + kSkinSize * size_t(s), kSkinSize);
 
   // Each distinct (vertex, texture coordinate) pair of a corner becomes one point. Most
   // vertices have one texture coordinate: the first pair of each vertex is found in a table,
@@ -170,10 +172,11 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
   const int32_t namable = h[kNumVertices] < 0x10000 ? h[kNumVertices] : 0x10000;
   std::vector<int> firstPoint(size_t(namable), -1);
   std::unordered_map<uint32_t, int> otherPairs;
-  conv.Reserve(0, size_t(h[kNumTriangles]), 3 * size_t(h[kNumTriangles]));
+  file.model.Reserve(0, size_t(h[kNumTriangles]), 3 * size_t(h[kNumTriangles]));
+  std::vector<int> points(3 * size_t(h[kNumTriangles]));
   for (int t = 0; t < h[kNumTriangles]; t++) {
     const uint8_t* triangle = triangles + kTriangleSize * size_t(t);
-    int corners[3];
+    int* const corners = points.data() + 3 * size_t(t);
     for (int c = 0; c < 3; c++) {
       const uint32_t vertex = U16(triangle + 2 * c);
       const uint32_t key = vertex << 16 | U16(triangle + 6 + 2 * c);
@@ -190,22 +193,22 @@ int Md2Format::Read(nxModelConverter& conv, FILE* input) const {
       if (found.second) pairs.push_back(key);
       corners[2 - c] = found.first->second;
     }
-    conv.AddFace(corners, 3);
   }
-  conv.SetPointCount(int(pairs.size()));
-  const int stored = conv.numPoints;
-  const uint8_t* texCoords = file + h[kOfsTexCoords];
+  file.model.AddFaces(points.data(), 3, h[kNumTriangles]);
+  file.model.SetPointCount(int(pairs.size()));
+  const int stored = file.model.numPoints;
+  const uint8_t* texCoords = bytes + h[kOfsTexCoords];
   for (int p = 0; p < stored; p++) {
     const uint8_t* st = texCoords + kTexCoordSize * (pairs[size_t(p)] & 0xFFFF);
-    conv.pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
-    conv.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
+    file.model.pointUV[0][p] = float(U16(st)) / float(h[kSkinWidth]);
+    file.model.pointUV[1][p] = float(U16(st + 2)) / float(h[kSkinHeight]);
   }
 
   std::vector<uint16_t> pointVertex(static_cast<size_t>(stored));
   for (int p = 0; p < stored; p++) pointVertex[size_t(p)] = uint16_t(pairs[size_t(p)] >> 16);
-  delete conv.frameSet;
-  conv.frameSet = new nxMd2FrameSet(&conv, std::move(data), size_t(h[kOfsFrames]),
-                                    size_t(frameSize), h[kNumFrames], std::move(pointVertex));
+  file.model.frameSet =
+      std::make_unique<nxMd2FrameSet>(&file.model, std::move(data), size_t(h[kOfsFrames]),
+                                      size_t(frameSize), h[kNumFrames], std::move(pointVertex));
   return 1;
 }
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "meshconv/model.h"
+#include "meshconv/wholefile.h"
 
 class nxMd2FrameSet : public nxModelFrameSet {
  public:
   // file: the whole file, checked; frames start at offset, frameSize bytes each; pointVertex:
   // the file's vertex of each point of the owner.
-  nxMd2FrameSet(nxModel* owner, std::vector<uint8_t>&& file, size_t offset, size_t frameSize,
-                int count, std::vector<uint16_t>&& pointVertex)
+  nxMd2FrameSet(nxModel* owner, nxFileBytes&& file, size_t offset, size_t frameSize, int count,
+                std::vector<uint16_t>&& pointVertex)
       : nxModelFrameSet(owner),
         file(std::move(file)),
         offset(offset),
@@ -25,7 +26,7 @@ class nxMd2FrameSet : public nxModelFrameSet {
   int SelectFrame(int index) override;
 
  private:
-  std::vector<uint8_t> file;
+  nxFileBytes file;
   size_t offset, frameSize;
   int count;
   std::vector<uint16_t> pointVertex;

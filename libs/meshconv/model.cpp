@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
@@ -22,8 +26,7 @@ nxModel::nxModel()
                    nxCornerValues<float>(faceStart, 0.0f)},
       vertexRGB{nxCornerValues<float>(faceStart, kDefaultRGB[0]),
                 nxCornerValues<float>(faceStart, kDefaultRGB[1]),
-                nxCornerValues<float>(faceStart, kDefaultRGB[2])},
-      frameSet(nullptr) {
+                nxCornerValues<float>(faceStart, kDefaultRGB[2])} {
   maxFaceOrder = 0;
   numTextures = 0;
   ClearModel();
@@ -35,7 +38,7 @@ nxModel::nxModel()
   for (int c = 0; c < 3; c++) origin[c] = pivot[c] = 0;
 }
 
-nxModel::~nxModel() { delete frameSet; }
+nxModel::~nxModel() {}
 
 void nxModel::ClearModel() {
   for (int c = 0; c < 3; c++) {
@@ -132,6 +135,22 @@ int nxModel::AddFace(const int* points, const int order) {
   return f;
 }
 
+void nxModel::AddFaces(const int* points, const int order, const int count) {
+  if (count <= 0) return;
+  const size_t faces = size_t(numFaces) + size_t(count);
+  const size_t corners = size_t(faceStart.back()) + size_t(order) * size_t(count);
+  faceStart.reserve(faces + 1);
+  for (int f = 0; f < count; f++) faceStart.push_back(faceStart.back() + order);
+  faceFlags.Resize(faces);
+  faceObject.Resize(faces);
+  faceSmooth.Resize(faces);
+  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces, 0.0f);
+  // The corner rows, the points' first: ResizeCorners gives the others their defaults.
+  faceVertex.values.insert(faceVertex.values.end(), points, points + size_t(order) * size_t(count));
+  ResizeCorners(corners);
+  numFaces = int(faces);
+}
+
 void nxModel::KeepFaces(const std::vector<bool>& keep) {
   int kept = 0;
   size_t corner = 0;
@@ -184,12 +203,37 @@ void nxModel::FlipAllNormals() {
   }
 }
 
+void nxModel::CopyPointColorsToCorners() {
+  if (!ColorsGiven()) return;
+  for (int f = 0; f < numFaces; f++) {
+    for (int j = 0; j < faceOrder[f]; j++) {
+      const int p = faceVertex[j][f];
+      if (p < 0 || p >= numPoints) continue;
+      for (int c = 0; c < 3; c++) vertexRGB[c][j][f] = pointRGB[c][p];
+    }
+  }
+}
+
 int nxModel::FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value) {
   if (n <= 0) return -1;
-  for (int i = 0; i < count; i++) {
-    int c = 0;
-    while (c < n && rows[c][size_t(i)] == value[c]) c++;
-    if (c == n) return i;
+  // Most points differ in their first coordinate: that row alone is run through first.
+  const float* const first = rows[0].data();
+  const float v0 = value[0];
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 v4 = _mm_set1_ps(v0);
+#endif
+  while (i < count) {
+#if defined(__SSE2__)
+    // Four at a time to the first four that may hold a match (== as below: NaN matches nothing).
+    while (i + 4 <= count && !_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(first + i), v4))) i += 4;
+#endif
+    for (const int stop = std::min(count, i + 4); i < stop; i++) {
+      if (!(first[i] == v0)) continue;
+      int c = 1;
+      while (c < n && rows[c][size_t(i)] == value[c]) c++;
+      if (c == n) return i;
+    }
   }
   return -1;
 }

@@ -5,6 +5,7 @@
 #define NX_MESHCONV_MODEL_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,9 @@ class nxModel {
   int BeginFace();
   void AddCorner(int point);
   int AddFace(const int* points, int order);
+  // count faces of order corners each, the points of one after the other's: as AddFace for
+  // each, with every row grown once.
+  void AddFaces(const int* points, int order, int count);
   // Makes room for this many points, faces and corners in all, so that a reader that knows its
   // counts (or most of them) adds its model without moving it as it grows.
   void Reserve(size_t points, size_t faces, size_t corners);
@@ -204,6 +208,9 @@ class nxModel {
   bool ColorsGiven() const;
   // Turns every node, face and vertex normal around.
   void FlipAllNormals();
+  // Gives each corner its point's colour (a corner outside the points keeps its own); nothing
+  // changes while every point and corner holds the default colour.
+  void CopyPointColorsToCorners();
 
   // Arrays with components are rows: all x, then all y, then all z. Every row of points holds
   // numPoints values, every row of faces numFaces.
@@ -236,7 +243,7 @@ class nxModel {
   float origin[3];
   float pivot[3];
   std::vector<float> materialRGB[3];
-  nxModelFrameSet* frameSet;  // owned
+  std::unique_ptr<nxModelFrameSet> frameSet;  // null for a still model
 
  private:
   // Every corner array at count corners (new ones get the defaults).

@@ -14,11 +14,22 @@
 #include <vector>
 
 #include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 
 class nxConfigFile;
 
-// The converter is the model it reads: the builders read the model's members through it.
-class nxModelConverter : public nxModel {
+// The result of a load: whether the model was read and, when it was not, why: the error blocks
+// the load wrote to its log, word for word (also when the log could not be opened).
+struct nxModelLoadResult {
+  bool ok = false;
+  std::string message;
+
+  explicit operator bool() const { return ok; }
+};
+
+// The converter is the model it reads, and the file it reads it from: the builders read the
+// model's members through it, and the formats read into it as into any model file.
+class nxModelConverter : public nxModel, public nxModelFile {
  public:
   nxModelConverter();
   ~nxModelConverter() override;
@@ -27,8 +38,9 @@ class nxModelConverter : public nxModel {
 
   // Reads the model file (the extension chooses the reader) and checks and completes the mesh;
   // the log "morphex.log" (appended to) tells what happened, and with dumpOnLoad set the dump
-  // "morphout.txt" is written too. 1 when the model was read, 0 otherwise.
-  int LoadModel(const char* name);
+  // "morphout.txt" is written too. True (ok) when the model was read; otherwise the message
+  // tells why.
+  nxModelLoadResult LoadModel(const char* name);
   // Without a frame set: 0 and nothing changes (a still model is its own frame 0). Otherwise the
   // frame set's answer, -1 for an animated model whose file holds no frames; the normals are
   // then those of the frame made current.
@@ -90,44 +102,9 @@ class nxModelConverter : public nxModel {
   // Clears the face and face-vertex normals and computes them again with the point normals.
   void RecomputeNormals();
 
-  // Small routines the format readers share.
-  static int COMPARE_NO_CASE(const char* a, const char* b);
-  static const char* FILE_EXTENSION(const char* name);
-  static int INT_MAX_OF(int n, const int* values);
-  static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
-
-  // Writes to the log; without an open log the message is dropped.
-  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-  // Reads the next whole line of a text file into inputLine, without its line end (LF, CR LF or
-  // a CR alone). False at the end of the file.
-  bool ReadLine(FILE* input);
-  // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
-  // numComments): its first character that is not a blank, or null at the end of the file.
-  const char* NextDataLine(FILE* input);
-  // An index worked out in 64 bits that must fit an int: false (logged for the reader, with
-  // the line) when it does not.
-  bool FitIndex(int64_t value, const char* reader, int* index);
-
-  // The load's state: the log, the files, the line being read and the counts for the report.
-  FILE* logFile;
-  int debug;
-  std::string inputName;   // full length: a path is never cut
-  std::string outputName;  // full length as well
-  std::string inputLine;
-  std::vector<std::string> levelName;
-  std::vector<int> pointRemap;
-  std::vector<float> normalList[3];
-  int numBad;
-  int numComments;
-  int numDupPoints;
-  int numGroups;
-  int numObjects;
-  int numTextLines;
+  // The converter's options.
   int reverseNormals;
-  int byteSwap;
   int dumpOnLoad;  // 1: a successful load writes the text dump (0 after the constructor)
-  char tempName[kNameSize];
 
  private:
   // Clears the model and the file's normal list.

@@ -1,17 +1,17 @@
 #include "meshconv/modelformat.h"
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/modelfile.h"
 
-int nxModelFormat::Read(nxModelConverter&, FILE*) const { return 0; }
+int nxModelFormat::Read(nxModelFile&, FILE*) const { return 0; }
 
-void nxModelFormat::AfterRead(nxModelConverter&) const {}
+void nxModelFormat::AfterRead(nxModelFile&) const {}
 
-int nxModelFormat::Write(nxModelConverter&, FILE*) const { return 0; }
+int nxModelFormat::Write(nxModelFile&, FILE*) const { return 0; }
 
 bool nxModelFormat::HasType(const char* type) const {
   const char* const other = GetOtherType();
-  return nxModelConverter::COMPARE_NO_CASE(type, GetType()) ||
-         (other && nxModelConverter::COMPARE_NO_CASE(type, other));
+  return nxModelFile::COMPARE_NO_CASE(type, GetType()) ||
+         (other && nxModelFile::COMPARE_NO_CASE(type, other));
 }
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-class nxModelConverter;
+class nxModelFile;
 
-// One file format. Read and Write work on the converter's model and answer 1 for success and 0
-// for failure; the caller opens and closes the stream, and a reader starts at its beginning.
+// One file format. Read and Write work on the model file's model (and its log and counts) and
+// answer 1 for success and 0 for failure; the caller opens and closes the stream, and a reader starts at its beginning.
 class nxModelFormat {
  public:
   virtual ~nxModelFormat() {}
@@ -20,10 +20,10 @@ class nxModelFormat {
   // True when the reader takes bytes, not text: a text format's file holding zero bytes is
   // refused before its reader sees it.
   virtual bool ReadsBinary() const { return false; }
-  virtual int Read(nxModelConverter& conv, FILE* input) const;
+  virtual int Read(nxModelFile& file, FILE* input) const;
   // Runs after Read whatever it answered.
-  virtual void AfterRead(nxModelConverter& conv) const;
-  virtual int Write(nxModelConverter& conv, FILE* output) const;
+  virtual void AfterRead(nxModelFile& file) const;
+  virtual int Write(nxModelFile& file, FILE* output) const;
 
   // True when type names this format, compared as the converter compares file types.
   bool HasType(const char* type) const;

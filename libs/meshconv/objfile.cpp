@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 
@@ -63,8 +64,8 @@ bool KeywordIs(const char* word, size_t length, const char* keyword) {
 class ObjFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "OBJ"; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 // The numbers of point, normal and face lines, found by the first letters of each line: the
@@ -83,17 +84,17 @@ void CountLines(FILE* input, size_t* points, size_t* normals, size_t* faces) {
 
 }  // namespace
 
-int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
+int ObjFormat::Read(nxModelFile& file, FILE* input) const {
   // The file is read twice, a block at a time: once to count, once to read.
   const long start = ftell(input);
   if (start >= 0) {
     size_t points, normals, faces;
     CountLines(input, &points, &normals, &faces);
-    conv.Reserve(points, faces, 3 * faces);
-    for (int c = 0; c < 3; c++) conv.normalList[c].reserve(normals);
+    file.model.Reserve(points, faces, 3 * faces);
+    for (int c = 0; c < 3; c++) file.normalList[c].reserve(normals);
     if (fseek(input, start, SEEK_SET) != 0) {
-      conv.Log("\nOBJ_READ - Error!\n");
-      conv.Log("  Could not read '%s' a second time.\n", conv.inputName.c_str());
+      file.Log("\nOBJ_READ - Error!\n");
+      file.Log("  Could not read '%s' a second time.\n", file.inputName.c_str());
       return 0;
     }
   }
@@ -103,10 +104,10 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
   const char *line, *lineEnd;
   while (lines.Next(&line, &lineEnd)) {
     const char* p = SkipBlanks(line, lineEnd);
-    conv.numTextLines++;
+    file.numTextLines++;
     if (p == lineEnd || *p == 0) continue;
     if (*p == '#' || *p == '$') {
-      conv.numComments++;
+      file.numComments++;
       continue;
     }
     const char* const word = p;
@@ -117,23 +118,23 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
     if (first == 'v' && (length == 1 || (length == 2 && (word[1] | 0x20) == 'n'))) {
       float xyz[3];
       for (float& value : xyz)
-        if (ReadFloat(p, lineEnd, &value) == kBadNumber) conv.numBad++;
+        if (ReadFloat(p, lineEnd, &value) == kBadNumber) file.numBad++;
       if (length == 1) {
-        conv.AddPoint(xyz[0], xyz[1], xyz[2]);
+        file.model.AddPoint(xyz[0], xyz[1], xyz[2]);
       } else {
-        for (int c = 0; c < 3; c++) conv.normalList[c].push_back(xyz[c]);
+        for (int c = 0; c < 3; c++) file.normalList[c].push_back(xyz[c]);
         normalCount++;
       }
     } else if (first == 'f' && length == 1) {
-      const int f = conv.BeginFace();
+      const int f = file.model.BeginFace();
       for (int j = 0;; j++) {
         p = SkipBlanks(p, lineEnd);
         const char* tokenEnd = TokenEnd(p, lineEnd);
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;  // a token that is no index ends the face
         int point;
-        if (!conv.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
-        conv.AddCorner(point);
+        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        file.model.AddCorner(point);
         if (p < tokenEnd && *p == '/') {
           // vertex/texture/normal: the texture index is skipped, the normal taken when known.
           const char* second =
@@ -142,7 +143,7 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
           if (second && ObjInt(++second, tokenEnd, &normal) && normal - 1 >= 0 &&
               normal - 1 < normalCount)
             for (int c = 0; c < 3; c++)
-              conv.vertexNormal[c][j][f] = conv.normalList[c][size_t(normal - 1)];
+              file.model.vertexNormal[c][j][f] = file.normalList[c][size_t(normal - 1)];
         }
         p = tokenEnd;
       }
@@ -153,11 +154,11 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
         int64_t read;
         if (!ObjInt(p, tokenEnd, &read)) break;
         int point;
-        if (!conv.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
-        conv.AddLineItem(point, 0);
+        if (!file.FitIndex(read - 1, "OBJ_READ", &point)) return 0;
+        file.model.AddLineItem(point, 0);
         if (p != tokenEnd) break;  // "index/texture" ends the list after its index
       }
-      conv.AddLineItem(-1, -1);
+      file.model.AddLineItem(-1, -1);
     } else {
       bool known = false;
       for (const char* skipped : kSkipped) {
@@ -166,62 +167,62 @@ int ObjFormat::Read(nxModelConverter& conv, FILE* input) const {
           break;
         }
       }
-      if (!known) conv.numBad++;
+      if (!known) file.numBad++;
     }
   }
   return 1;
 }
 
-int ObjFormat::Write(nxModelConverter& conv, FILE* output) const {
+int ObjFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
-  fprintf(output, "# %s created by MORPHEX.\n", conv.outputName.c_str());
-  fprintf(output, "# Original data in %s.\n", conv.inputName.c_str());
+  fprintf(output, "# %s created by MORPHEX.\n", file.outputName.c_str());
+  fprintf(output, "# Original data in %s.\n", file.inputName.c_str());
   fprintf(output, "\n");
-  fprintf(output, "g %s\n", conv.objectName);
+  fprintf(output, "g %s\n", file.model.objectName);
   fprintf(output, "\n");
   lines += 5;
-  for (int i = 0; i < conv.numPoints; i++) {
-    fprintf(output, "v %f %f %f %f\n", double(conv.pointXYZ[0][i]), double(conv.pointXYZ[1][i]),
-            double(conv.pointXYZ[2][i]), 1.0);
+  for (int i = 0; i < file.model.numPoints; i++) {
+    fprintf(output, "v %f %f %f %f\n", double(file.model.pointXYZ[0][i]),
+            double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]), 1.0);
     lines++;
   }
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     fprintf(output, "\n");
     lines++;
   }
-  for (int f = 0; f < conv.numFaces; f++) {
-    for (int j = 0; j < conv.faceOrder[f]; j++) {
-      fprintf(output, "vn %f %f %f\n", double(conv.vertexNormal[0][j][f]),
-              double(conv.vertexNormal[1][j][f]), double(conv.vertexNormal[2][j][f]));
+  for (int f = 0; f < file.model.numFaces; f++) {
+    for (int j = 0; j < file.model.faceOrder[f]; j++) {
+      fprintf(output, "vn %f %f %f\n", double(file.model.vertexNormal[0][j][f]),
+              double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
       lines++;
     }
   }
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     fprintf(output, "\n");
     lines++;
   }
   int normal = 0;
-  for (int f = 0; f < conv.numFaces; f++) {
+  for (int f = 0; f < file.model.numFaces; f++) {
     fprintf(output, "f");
-    for (int j = 0; j < conv.faceOrder[f]; j++)
-      fprintf(output, " %d//%d", conv.faceVertex[j][f] + 1, ++normal);
+    for (int j = 0; j < file.model.faceOrder[f]; j++)
+      fprintf(output, " %d//%d", file.model.faceVertex[j][f] + 1, ++normal);
     fprintf(output, "\n");
     lines++;
   }
-  if (conv.numLines >= 1) {
+  if (file.model.numLines >= 1) {
     fprintf(output, "\n");
     lines++;
   }
   // A polyline of one point (a drawing's point) is no line: readers refuse a file holding one.
   // Its point is written all the same.
-  for (int i = 0; i < conv.numLines;) {
+  for (int i = 0; i < file.model.numLines;) {
     int end = i;
-    while (end < conv.numLines && conv.lineIndex[end] != -1) end++;
+    while (end < file.model.numLines && file.model.lineIndex[end] != -1) end++;
     if (end - i >= 2) {
       fprintf(output, "l");
-      for (int k = i; k < end; k++) fprintf(output, " %d", conv.lineIndex[k] + 1);
+      for (int k = i; k < end; k++) fprintf(output, " %d", file.model.lineIndex[k] + 1);
     }
-    if (end < conv.numLines) {  // the end marker
+    if (end < file.model.numLines) {  // the end marker
       fprintf(output, "\n");
       lines++;
     }
@@ -229,7 +230,7 @@ int ObjFormat::Write(nxModelConverter& conv, FILE* output) const {
   }
   fprintf(output, "\n");
   lines++;
-  conv.Log("\nOBJ_WRITE - Wrote %d text lines.\n", lines);
+  file.Log("\nOBJ_WRITE - Wrote %d text lines.\n", lines);
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // The ray-tracing scene: a fixed camera, light and textures round one mesh of smooth triangles.
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 
 namespace {
@@ -45,32 +46,32 @@ class PovFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "POV"; }
   bool CanRead() const override { return false; }
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int PovFormat::Write(nxModelConverter& conv, FILE* output) const {
+int PovFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
-  fprintf(output, "// %s created by MORPHEX.\n", conv.outputName.c_str());
-  fprintf(output, "// Original data in %s.\n", conv.inputName.c_str());
+  fprintf(output, "// %s created by MORPHEX.\n", file.outputName.c_str());
+  fprintf(output, "// Original data in %s.\n", file.inputName.c_str());
   lines += 2;
   for (const char* line : kHead) {
     fprintf(output, "%s\n", line);
     lines++;
   }
-  for (int f = 0; f < conv.numFaces; f++) {
+  for (int f = 0; f < file.model.numFaces; f++) {
     const char* texture = f % 6 == 1 ? "RedText" : f % 2 == 0 ? "BlueText" : "GreenText";
-    for (int k = 0; k + 2 < conv.faceOrder[f]; k++) {
+    for (int k = 0; k + 2 < file.model.faceOrder[f]; k++) {
       fprintf(output, "  smooth_triangle {\n");
       const int slots[3] = {0, k + 1, k + 2};
       for (int s = 0; s < 3; s++) {
         const int j = slots[s];
-        const int p = conv.faceVertex[j][f];
-        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(conv.pointXYZ[0][p]),
-                double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]),
-                double(conv.vertexNormal[0][j][f]), double(conv.vertexNormal[1][j][f]),
-                double(conv.vertexNormal[2][j][f]), s < 2 ? "," : "");
+        const int p = file.model.faceVertex[j][f];
+        fprintf(output, "<%f, %f, %f>, <%f, %f, %f>%s\n", double(file.model.pointXYZ[0][p]),
+                double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]),
+                double(file.model.vertexNormal[0][j][f]), double(file.model.vertexNormal[1][j][f]),
+                double(file.model.vertexNormal[2][j][f]), s < 2 ? "," : "");
       }
       fprintf(output, "texture { %s } }\n", texture);
       lines += 5;
@@ -78,7 +79,7 @@ int PovFormat::Write(nxModelConverter& conv, FILE* output) const {
   }
   fprintf(output, "}\n");
   lines++;
-  conv.Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
+  file.Log("\nPOV_WRITE - Wrote %d text lines.\n", lines);
   return 1;
 }
 

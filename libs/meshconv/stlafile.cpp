@@ -1,10 +1,13 @@
 // ASCII STL: solids of facets, each a normal and a loop of vertices.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/textscan.h"
 #include "meshconv/triangulate.h"
@@ -59,16 +62,16 @@ class StlaFormat : public nxModelFormat {
   const char* GetOtherType() const override { return "STLA"; }
   // Binary STL is told from ASCII by the reader itself.
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
+int StlaFormat::Read(nxModelFile& file, FILE* input) const {
   if (IsBinaryStl(input)) {
-    conv.Log("\nSTLA_READ - Error!\n");
-    conv.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", conv.inputName.c_str());
+    file.Log("\nSTLA_READ - Error!\n");
+    file.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", file.inputName.c_str());
     return 0;
   }
   // A facet takes at least 80 bytes: room for the most the file can hold is made first.
@@ -76,7 +79,7 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   if (fseek(input, 0, SEEK_END) == 0) size = ftell(input);
   if (size > 0) {
     const size_t facets = size_t(size) / 80 + 1;
-    conv.Reserve(3 * facets, facets, 3 * facets);
+    file.model.Reserve(3 * facets, facets, 3 * facets);
   }
   SkipUtf8Mark(input);
   nxStreamLines lines(input);
@@ -84,16 +87,16 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   // A file cut short holds part of its model: one that ends inside a solid or a facet is
   // refused. solidLine is the line of the open solid's "solid", 0 while none is open.
   int solidLine = 0;
-  auto cut = [&conv](const char* what, int line) {
-    conv.Log("\nSTLA_READ - Error!\n");
-    conv.Log("  The file ends on line %d inside the %s begun on line %d.\n", conv.numTextLines,
+  auto cut = [&file](const char* what, int line) {
+    file.Log("\nSTLA_READ - Error!\n");
+    file.Log("  The file ends on line %d inside the %s begun on line %d.\n", file.numTextLines,
              what, line);
     return 0;
   };
   const char *line, *end;
   auto next = [&]() {
     if (!lines.Next(&line, &end)) return false;
-    conv.numTextLines++;
+    file.numTextLines++;
     return true;
   };
   while (next()) {
@@ -103,35 +106,38 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
     const char* wordEnd = p;
     while (wordEnd < end && !IsSpace(*wordEnd)) wordEnd++;
     if (WordIs(p, wordEnd, "solid")) {
-      conv.numObjects++;
-      solidLine = conv.numTextLines;
+      file.numObjects++;
+      solidLine = file.numTextLines;
     } else if (WordIs(p, wordEnd, "endsolid")) {
       solidLine = 0;
     } else if (WordIs(p, wordEnd, "color")) {
       // nothing kept
     } else if (WordIs(p, wordEnd, "facet")) {
-      const int facetLine = conv.numTextLines;
+      const int facetLine = file.numTextLines;
       float normal[3] = {0, 0, 0};
-      if (!ReadTriple(wordEnd, end, normal, &conv.numBad)) conv.numBad++;  // "normal" is skipped
+      if (!ReadTriple(wordEnd, end, normal, &file.numBad)) file.numBad++;  // "normal" is skipped
       corners.clear();
       bool more = next();  // the loop line
       while (more && (more = next())) {
         float xyz[3];
-        if (!ReadTriple(line, end, xyz, &conv.numBad)) break;
+        if (!ReadTriple(line, end, xyz, &file.numBad)) break;
         bool duplicate;
-        corners.push_back(conv.FindOrAddPoint(xyz, &duplicate));
-        if (duplicate) conv.numDupPoints++;
+        corners.push_back(file.model.FindOrAddPoint(xyz, &duplicate));
+        if (duplicate) file.numDupPoints++;
       }
       if (more) more = next();  // the facet end
       if (!more) return cut("facet", facetLine);
-      const int f = conv.AddFace(corners.data(), int(corners.size()));
+      const int f = file.model.AddFace(corners.data(), int(corners.size()));
+      const size_t first = size_t(file.model.faceStart[size_t(f)]), last = first + corners.size();
       for (int c = 0; c < 3; c++) {
-        conv.faceNormal[c][f] = normal[c];
-        for (int j = 0; j < conv.faceOrder[f]; j++) conv.vertexNormal[c][j][f] = normal[c];
+        file.model.faceNormal[c][size_t(f)] = normal[c];
+        file.model.vertexNormal[c].Make();
+        std::fill(file.model.vertexNormal[c].values.begin() + ptrdiff_t(first),
+                  file.model.vertexNormal[c].values.begin() + ptrdiff_t(last), normal[c]);
       }
     } else {
-      conv.Log("\nSTLA_READ - Error!\n");
-      conv.Log("  Unrecognized first word on line.\n");
+      file.Log("\nSTLA_READ - Error!\n");
+      file.Log("  Unrecognized first word on line.\n");
       return 0;
     }
   }
@@ -139,25 +145,25 @@ int StlaFormat::Read(nxModelConverter& conv, FILE* input) const {
   return 1;
 }
 
-int StlaFormat::Write(nxModelConverter& conv, FILE* output) const {
+int StlaFormat::Write(nxModelFile& file, FILE* output) const {
   int lines = 0;
   fprintf(output, "solid MYSOLID created by MORPHEX, original data in %s\n",
-          conv.inputName.c_str());
+          file.inputName.c_str());
   lines++;
   // A facet is a triangle: polygons go out as the triangles that cover them, and faces of
   // fewer than three corners are left out.
   std::vector<int> slots;
-  for (int f = 0; f < conv.numFaces; f++) {
+  for (int f = 0; f < file.model.numFaces; f++) {
     slots.clear();
-    nxTriangulateFace(conv, f, &slots);
+    nxTriangulateFace(file.model, f, &slots);
     for (size_t t = 0; t < slots.size(); t += 3) {
-      fprintf(output, "  facet normal %f %f %f\n", double(conv.faceNormal[0][f]),
-              double(conv.faceNormal[1][f]), double(conv.faceNormal[2][f]));
+      fprintf(output, "  facet normal %f %f %f\n", double(file.model.faceNormal[0][f]),
+              double(file.model.faceNormal[1][f]), double(file.model.faceNormal[2][f]));
       fprintf(output, "    outer loop\n");
       for (size_t k = t; k < t + 3; k++) {
-        const int p = conv.faceVertex[slots[k]][f];
-        fprintf(output, "      vertex %f %f %f\n", double(conv.pointXYZ[0][p]),
-                double(conv.pointXYZ[1][p]), double(conv.pointXYZ[2][p]));
+        const int p = file.model.faceVertex[slots[k]][f];
+        fprintf(output, "      vertex %f %f %f\n", double(file.model.pointXYZ[0][p]),
+                double(file.model.pointXYZ[1][p]), double(file.model.pointXYZ[2][p]));
       }
       fprintf(output, "    endloop\n");
       fprintf(output, "  endfacet\n");
@@ -166,7 +172,7 @@ int StlaFormat::Write(nxModelConverter& conv, FILE* output) const {
   }
   fprintf(output, "endsolid MYSOLID\n");
   lines++;
-  conv.Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
+  file.Log("\nSTLA_WRITE - Wrote %d text lines.\n", lines);
   return 1;
 }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 #include "meshconv/triangulate.h"
 #include "meshconv/wholefile.h"
@@ -157,10 +158,10 @@ const ChunkName kLightNames[] = {
 
 const ChunkName kNoNames[] = {{0, nullptr}};
 
-// The walk over one file held in memory. Every position handed around is below data.size().
+// The walk over one file held in memory. Every position handed around is below data.Size().
 class TdsReader {
  public:
-  TdsReader(nxModelConverter& conv, std::vector<uint8_t>& data) : conv(conv), data(data) {}
+  TdsReader(nxModelFile& file, nxFileBytes& data) : file(file), data(data) {}
 
   int Read();
 
@@ -206,8 +207,8 @@ class TdsReader {
   bool Keyframer(uint32_t tag, size_t start, size_t end);
   bool Node(uint32_t tag, size_t start, size_t end);
 
-  nxModelConverter& conv;
-  std::vector<uint8_t>& data;
+  nxModelFile& file;
+  nxFileBytes& data;
   int meshBase = 0;      // first point of the trimesh being read
   int textureBase = 0;   // first point of its latest point array
   int faceListBase = 0;  // first face of the face list being read
@@ -219,7 +220,7 @@ class TdsReader {
 };
 
 bool TdsReader::NoteCut(uint32_t tag, size_t pos, uint32_t length) {
-  if (length <= data.size() - pos) return false;
+  if (length <= data.Size() - pos) return false;
   if (!cut) {
     cut = true;
     cutTag = tag;
@@ -230,9 +231,9 @@ bool TdsReader::NoteCut(uint32_t tag, size_t pos, uint32_t length) {
 }
 
 void TdsReader::DebugName(const ChunkName* names, uint32_t tag) {
-  if (conv.debug != 1) return;
+  if (file.debug != 1) return;
   while (names->tag && names->tag != tag) names++;
-  if (names->line) conv.Log(names->line, tag);
+  if (names->line) file.Log(names->line, tag);
 }
 
 void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler handle) {
@@ -240,8 +241,8 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
     const uint32_t tag = U16(pos);
     const uint32_t length = U32(pos + 2);
     if (length < kHeader) {
-      conv.Log("\nTDS_READ - Warning!\n");
-      conv.Log(
+      file.Log("\nTDS_READ - Warning!\n");
+      file.Log(
           "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
           tag, (unsigned long)pos, (unsigned long)length);
       return;
@@ -251,8 +252,8 @@ void TdsReader::Walk(size_t pos, size_t end, const ChunkName* names, Handler han
     (this->*handle)(tag, pos, fits ? pos + length : end);
     if (!fits && NoteCut(tag, pos, length)) return;
     if (!fits) {
-      conv.Log("\nTDS_READ - Warning!\n");
-      conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
+      file.Log("\nTDS_READ - Warning!\n");
+      file.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
                tag, (unsigned long)pos, (unsigned long)length, (unsigned long)(end - pos));
       return;
     }
@@ -272,20 +273,20 @@ uint32_t TdsReader::Count(uint32_t claimed, size_t first, size_t end, size_t ite
                           const char* what, size_t chunk) {
   const size_t room = first <= end ? (end - first) / itemSize : 0;
   if (claimed <= room) return claimed;
-  conv.Log("\nTDS_READ - Warning!\n");
-  conv.Log("  %s at position %lu claims %lu items; it holds %lu.\n", what, (unsigned long)chunk,
+  file.Log("\nTDS_READ - Warning!\n");
+  file.Log("  %s at position %lu claims %lu items; it holds %lu.\n", what, (unsigned long)chunk,
            (unsigned long)claimed, (unsigned long)room);
   return uint32_t(room);
 }
 
 int TdsReader::Read() {
-  const size_t size = data.size();
+  const size_t size = data.Size();
   if (size < 2 || U16(0) != kMain) {
-    conv.Log("\nTDS_READ - Fatal error!\n");
-    conv.Log("  Could not find the main section tag.\n");
+    file.Log("\nTDS_READ - Fatal error!\n");
+    file.Log("  Could not find the main section tag.\n");
     return 0;
   }
-  if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read magic number.\n");
+  if (file.debug == 1) file.Log("TDS_READ: DEBUG: Read magic number.\n");
   // The version is the mesh version of the editor data where a file has the usual layout
   // (version chunk, editor data, mesh version first), else the version chunk's. A file with
   // neither says nothing about its version and is read.
@@ -296,15 +297,15 @@ int TdsReader::Read() {
     version = data[12];
   }
   if (version >= 0 && version < 3) {
-    conv.Log("\nTDS_READ - Fatal error!\n");
-    conv.Log("  This routine can only read 3DS version 3 or later.\n");
-    conv.Log("  The input file is version %d.\n", version);
+    file.Log("\nTDS_READ - Fatal error!\n");
+    file.Log("  This routine can only read 3DS version 3 or later.\n");
+    file.Log("  The input file is version %d.\n", version);
     return 0;
   }
-  if (conv.debug == 1) conv.Log("TDS_READ: DEBUG: Read version number.\n");
+  if (file.debug == 1) file.Log("TDS_READ: DEBUG: Read version number.\n");
   const uint32_t claimed = size >= kHeader ? U32(2) : uint32_t(kHeader);
   size_t length = size >= kHeader ? claimed : 0;
-  if (conv.debug == 1) conv.Log("TDS_READ: Chunk length = %lu.\n", (unsigned long)length);
+  if (file.debug == 1) file.Log("TDS_READ: Chunk length = %lu.\n", (unsigned long)length);
   // The chunks are walked all the same, to name the innermost one the file's end cuts.
   const bool fileCut = claimed > size;
   if (fileCut) length = size;
@@ -312,18 +313,18 @@ int TdsReader::Read() {
   while (length > 8 && pos + kHeader <= length) {
     const uint32_t tag = U16(pos);
     const uint32_t chunk = U32(pos + 2);
-    if (conv.debug == 1)
-      conv.Log("TDS_READ: Short int = %hu, position = %lu.\n", (unsigned short)tag,
+    if (file.debug == 1)
+      file.Log("TDS_READ: Short int = %hu, position = %lu.\n", (unsigned short)tag,
                (unsigned long)(pos + 2));
     if (tag != kVersion && tag != kEditor && tag != kKeyframer) {
-      conv.Log("\nTDS_READ: Error!\n");
-      conv.Log("  Unexpected input, position = %lu.\n", (unsigned long)(pos + 2));
-      conv.Log("  TEMP_INT = %hux\n", (unsigned short)tag);
+      file.Log("\nTDS_READ: Error!\n");
+      file.Log("  Unexpected input, position = %lu.\n", (unsigned long)(pos + 2));
+      file.Log("  TEMP_INT = %hux\n", (unsigned short)tag);
       return 0;
     }
     if (chunk < kHeader) {
-      conv.Log("\nTDS_READ - Warning!\n");
-      conv.Log(
+      file.Log("\nTDS_READ - Warning!\n");
+      file.Log(
           "  Chunk %04X at position %lu claims %lu bytes; the rest of its section is skipped.\n",
           tag, (unsigned long)pos, (unsigned long)chunk);
       break;
@@ -332,8 +333,8 @@ int TdsReader::Read() {
     if (tag == kEditor) Walk(pos + kHeader, end, kEditorNames, &TdsReader::Editor);
     if (tag == kKeyframer) Walk(pos + kHeader, end, kKeyframerNames, &TdsReader::Keyframer);
     if (chunk > length - pos && !NoteCut(tag, pos, chunk)) {
-      conv.Log("\nTDS_READ - Warning!\n");
-      conv.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
+      file.Log("\nTDS_READ - Warning!\n");
+      file.Log("  Chunk %04X at position %lu claims %lu bytes; only %lu are left in its section.\n",
                tag, (unsigned long)pos, (unsigned long)chunk, (unsigned long)(length - pos));
     }
     pos = end;
@@ -341,8 +342,8 @@ int TdsReader::Read() {
   if (fileCut) {
     // A file cut short holds part of its model: what it would show is not the model.
     NoteCut(kMain, 0, claimed);
-    conv.Log("\nTDS_READ - Error!\n");
-    conv.Log(
+    file.Log("\nTDS_READ - Error!\n");
+    file.Log(
         "  The file ends at byte %lu, inside chunk %04X at position %lu, which claims %lu "
         "bytes.\n",
         (unsigned long)size, cutTag, (unsigned long)cutPos, (unsigned long)cutLength);
@@ -356,9 +357,9 @@ bool TdsReader::Editor(uint32_t tag, size_t start, size_t end) {
     Object(tag, start, end);
   } else if (tag == kMaterial) {
     Walk(start + kHeader, end, kMaterialNames, &TdsReader::Material);
-  } else if (tag == 0x2100 && conv.debug == 1) {
+  } else if (tag == 0x2100 && file.debug == 1) {
     Walk(start + kHeader, end, kAmbientColorNames, &TdsReader::Nothing);
-  } else if (tag == 0x1200 && conv.debug == 1) {
+  } else if (tag == 0x1200 && file.debug == 1) {
     Walk(start + kHeader, end, kBackgroundColorNames, &TdsReader::Nothing);
   }
   return true;
@@ -368,13 +369,13 @@ bool TdsReader::Object(uint32_t, size_t start, size_t end) {
   size_t pos = start + kHeader;
   const std::string name = Name(pos, end);
   if (name.empty()) {
-    strcpy(conv.tempName, "Default name");
-    if (conv.debug == 1) conv.Log("      Dummy Object found\n");
+    strcpy(file.tempName, "Default name");
+    if (file.debug == 1) file.Log("      Dummy Object found\n");
   } else {
     const std::string kept = name.substr(0, kObjectNameKept);
-    strcpy(conv.tempName, kept.c_str());
-    strcpy(conv.objectName, kept.c_str());
-    if (conv.debug == 1) conv.Log("      tds_read_name found name: %s.\n", conv.tempName);
+    strcpy(file.tempName, kept.c_str());
+    strcpy(file.model.objectName, kept.c_str());
+    if (file.debug == 1) file.Log("      tds_read_name found name: %s.\n", file.tempName);
   }
   Walk(pos, end, kObjectNames, &TdsReader::ObjectPart);
   return true;
@@ -382,22 +383,22 @@ bool TdsReader::Object(uint32_t, size_t start, size_t end) {
 
 bool TdsReader::ObjectPart(uint32_t tag, size_t start, size_t end) {
   if (tag == 0x4600) {
-    if (conv.debug == 1) Light(start, end);
+    if (file.debug == 1) Light(start, end);
     return true;
   }
   if (tag == 0x4700) {
-    if (conv.debug == 1) Camera(start, end);
+    if (file.debug == 1) Camera(start, end);
     return true;
   }
   if (tag != kTrimesh) return false;
-  meshBase = textureBase = conv.numPoints;
+  meshBase = textureBase = file.model.numPoints;
   Walk(start + kHeader, end, kTrimeshNames, &TdsReader::FaceArrayPart);
   return true;
 }
 
 // The sub-chunks of a trimesh (and, for the smoothing groups, of its face list).
 bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
-  nxModelConverter& c = conv;
+  nxModel& c = file.model;
   const size_t first = start + kHeader + 2;
   const uint32_t claimed = first <= end ? U16(start + kHeader) : 0;
   if (tag == kPointArray) {
@@ -446,7 +447,7 @@ bool TdsReader::FaceArrayPart(uint32_t tag, size_t start, size_t end) {
 // The sub-chunks behind a face list: only its smoothing groups are kept.
 bool TdsReader::FaceListPart(uint32_t tag, size_t start, size_t end) {
   if (tag != kSmoothGroup) return false;
-  nxModelConverter& c = conv;
+  nxModel& c = file.model;
   const uint32_t n = Count(uint32_t(faceListCount), start + kHeader, end, 4, "SMOOTH_GROUP", start);
   for (uint32_t i = 0; i < n; i++) {
     const int f = faceListBase + int(i);
@@ -459,16 +460,16 @@ bool TdsReader::FaceListPart(uint32_t tag, size_t start, size_t end) {
 bool TdsReader::Material(uint32_t tag, size_t start, size_t end) {
   if (tag != kMaterialName) return false;
   size_t pos = start + kHeader;
-  const std::string name = Name(pos, end).substr(0, nxModelConverter::kNameSize - 1);
+  const std::string name = Name(pos, end).substr(0, nxModel::kNameSize - 1);
   if (name.empty()) {
-    strcpy(conv.tempName, "Default_name");
-    if (conv.debug == 1) conv.Log("      No material name found.\n");
+    strcpy(file.tempName, "Default_name");
+    if (file.debug == 1) file.Log("      No material name found.\n");
     return true;
   }
-  strcpy(conv.tempName, name.c_str());
-  if (conv.debug == 1) conv.Log("      tds_read_long_name found name: %s.\n", conv.tempName);
-  strcpy(conv.materialName, conv.tempName);
-  if (conv.debug == 1) conv.Log("      Material name %s.\n", conv.materialName);
+  strcpy(file.tempName, name.c_str());
+  if (file.debug == 1) file.Log("      tds_read_long_name found name: %s.\n", file.tempName);
+  strcpy(file.model.materialName, file.tempName);
+  if (file.debug == 1) file.Log("      Material name %s.\n", file.model.materialName);
   return true;
 }
 
@@ -480,9 +481,9 @@ bool TdsReader::Keyframer(uint32_t tag, size_t start, size_t end) {
 
 bool TdsReader::Node(uint32_t tag, size_t start, size_t end) {
   if (tag == kPivot && end - start >= kHeader + 12) {
-    for (int k = 0; k < 3; k++) conv.pivot[k] = Float(start + kHeader + 4 * k);
+    for (int k = 0; k < 3; k++) file.model.pivot[k] = Float(start + kHeader + 4 * k);
   } else if (tag == kPositionTrack && end - start >= kHeader + 20 + 12) {
-    for (int k = 0; k < 3; k++) conv.origin[k] = Float(start + kHeader + 20 + 4 * k);
+    for (int k = 0; k < 3; k++) file.model.origin[k] = Float(start + kHeader + 20 + 4 * k);
   } else {
     return false;
   }
@@ -492,7 +493,7 @@ bool TdsReader::Node(uint32_t tag, size_t start, size_t end) {
 void TdsReader::Light(size_t start, size_t end) {
   const size_t pos = start + kHeader;
   if (end - pos < 12) return;
-  conv.Log("     Found light at coordinates XYZ = %f %f %f.\n", double(Float(pos)),
+  file.Log("     Found light at coordinates XYZ = %f %f %f.\n", double(Float(pos)),
            double(Float(pos + 4)), double(Float(pos + 8)));
   Walk(pos + 12, end, kLightNames, &TdsReader::LightPart);
 }
@@ -501,15 +502,15 @@ bool TdsReader::LightPart(uint32_t tag, size_t start, size_t end) {
   const size_t pos = start + kHeader;
   if (tag == 0x4620) {
     // The chunk's presence is what switches the light off.
-    conv.Log("      DL_OFF section: %0X\n", tag);
-    conv.Log("      Light is off\n");
+    file.Log("      DL_OFF section: %0X\n", tag);
+    file.Log("      Light is off\n");
   } else if (tag == 0x4610) {
-    conv.Log("      DL_SPOTLIGHT section tag of %0X\n", tag);
+    file.Log("      DL_SPOTLIGHT section tag of %0X\n", tag);
     if (end - pos >= 20) {
-      conv.Log("      The target of the spot is XYZ = %f %f %f.\n", double(Float(pos)),
+      file.Log("      The target of the spot is XYZ = %f %f %f.\n", double(Float(pos)),
                double(Float(pos + 4)), double(Float(pos + 8)));
-      conv.Log("      The hotspot of this light is %f.\n", double(Float(pos + 12)));
-      conv.Log("      The falloff of this light is %f.\n", double(Float(pos + 16)));
+      file.Log("      The hotspot of this light is %f.\n", double(Float(pos + 12)));
+      file.Log("      The falloff of this light is %f.\n", double(Float(pos + 16)));
     }
   }
   return true;
@@ -518,21 +519,21 @@ bool TdsReader::LightPart(uint32_t tag, size_t start, size_t end) {
 void TdsReader::Camera(size_t start, size_t end) {
   const size_t pos = start + kHeader;
   if (end - pos < 32) return;
-  conv.Log(" Found camera viewpoint at XYZ = %f %f %f.\n", double(Float(pos)),
+  file.Log(" Found camera viewpoint at XYZ = %f %f %f.\n", double(Float(pos)),
            double(Float(pos + 4)), double(Float(pos + 8)));
-  conv.Log("     Found camera focus coordinates at XYZ = %f %f %f.\n", double(Float(pos + 12)),
+  file.Log("     Found camera focus coordinates at XYZ = %f %f %f.\n", double(Float(pos + 12)),
            double(Float(pos + 16)), double(Float(pos + 20)));
-  conv.Log("     Rotation of camera is:  %f.\n", double(Float(pos + 24)));
-  conv.Log("     Lens in used camera is: %f mm.\n", double(Float(pos + 28)));
+  file.Log("     Rotation of camera is:  %f.\n", double(Float(pos + 24)));
+  file.Log("     Lens in used camera is: %f mm.\n", double(Float(pos + 28)));
   if (end - start > 38) {
-    conv.Log("          Found extra camera sections.\n");
+    file.Log("          Found extra camera sections.\n");
     Walk(pos + 32, end, kNoNames, &TdsReader::CameraPart);
   }
 }
 
 bool TdsReader::CameraPart(uint32_t tag, size_t, size_t) {
-  if (tag == 0x4710) conv.Log("          CAM_SEE_CONE.\n");
-  if (tag == 0x4720) conv.Log("          CAM_RANGES.\n");
+  if (tag == 0x4710) file.Log("          CAM_SEE_CONE.\n");
+  if (tag == 0x4720) file.Log("          CAM_RANGES.\n");
   return true;
 }
 
@@ -695,42 +696,42 @@ class TdsFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "3DS"; }
   bool ReadsBinary() const override { return true; }
-  int Read(nxModelConverter& conv, FILE* input) const override;
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Read(nxModelFile& file, FILE* input) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int TdsFormat::Read(nxModelConverter& conv, FILE* input) const {
-  std::vector<uint8_t> data = ReadWholeFile(input);
-  TdsReader reader(conv, data);
+int TdsFormat::Read(nxModelFile& file, FILE* input) const {
+  nxFileBytes data = ReadWholeFile(input);
+  TdsReader reader(file, data);
   return reader.Read();
 }
 
-int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
+int TdsFormat::Write(nxModelFile& file, FILE* output) const {
   // A face list holds triangles: each polygon goes out as the triangles that cover it, and a
   // face of fewer than three corners has none.
   std::vector<int> triangles;  // face, then three of its corner slots
   std::vector<int> slots;
-  for (int f = 0; f < conv.numFaces; f++) {
+  for (int f = 0; f < file.model.numFaces; f++) {
     slots.clear();
-    nxTriangulateFace(conv, f, &slots);
+    nxTriangulateFace(file.model, f, &slots);
     for (size_t t = 0; t < slots.size(); t += 3)
       triangles.insert(triangles.end(), {f, slots[t], slots[t + 1], slots[t + 2]});
   }
-  const uint32_t nameLength = uint32_t(strnlen(conv.objectName, kObjectNameKept));
-  const uint32_t pointCount = uint32_t(conv.numPoints);
+  const uint32_t nameLength = uint32_t(strnlen(file.model.objectName, kObjectNameKept));
+  const uint32_t pointCount = uint32_t(file.model.numPoints);
   const uint32_t triangleCount = uint32_t(triangles.size() / 4);
   if (pointCount > 0xFFFF || triangleCount > 0xFFFF) {
-    conv.Log("\nTDS_WRITE - Error!\n");
-    conv.Log(
+    file.Log("\nTDS_WRITE - Error!\n");
+    file.Log(
         "  The model has %u points and %u triangles; a 3DS object holds at most 65535 of each.\n",
         pointCount, triangleCount);
     return 0;
   }
-  const NodePlacement node = PlaceNode(conv.transform, conv.pivot);
+  const NodePlacement node = PlaceNode(file.model.transform, file.model.pivot);
   if (node.rebuilt)
-    conv.Log(
+    file.Log(
         "TDS_WRITE - The mesh matrix shears or flattens the object, which no node keys can say: "
         "written square, with the points where they are.\n");
   TdsWriter w;
@@ -743,12 +744,12 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   w.Chunk(0x0100, 10);
   w.Float(1.0f);
   w.Chunk(kNamedObject, nameLength + 12 * pointCount + 12 * triangleCount + 89);
-  w.Text(conv.objectName, nameLength);
+  w.Text(file.model.objectName, nameLength);
   w.Chunk(kTrimesh, 12 * pointCount + 12 * triangleCount + 82);
   w.Chunk(kPointArray, 12 * pointCount + 8);
   w.U16(pointCount);
-  for (int i = 0; i < conv.numPoints; i++)
-    for (int k = 0; k < 3; k++) w.Float(conv.pointXYZ[k][i]);
+  for (int i = 0; i < file.model.numPoints; i++)
+    for (int k = 0; k < 3; k++) w.Float(file.model.pointXYZ[k][i]);
   w.Chunk(kMeshMatrix, 54);
   for (int r = 0; r < 4; r++)
     for (int k = 0; k < 3; k++) w.Float(node.matrix[r][k]);
@@ -757,11 +758,12 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   for (size_t t = 0; t < triangles.size(); t += 4) {
     const int f = triangles[t];
     for (size_t k = t + 1; k < t + 4; k++)
-      w.U16(uint32_t(conv.faceVertex[triangles[k]][f]) & 0xFFFF);
-    w.U16(uint32_t(conv.faceFlags[f]) & 0xFFFF);
+      w.U16(uint32_t(file.model.faceVertex[triangles[k]][f]) & 0xFFFF);
+    w.U16(uint32_t(file.model.faceFlags[f]) & 0xFFFF);
   }
   w.Chunk(kSmoothGroup, 4 * triangleCount + 6);
-  for (size_t t = 0; t < triangles.size(); t += 4) w.U32(uint32_t(conv.faceSmooth[triangles[t]]));
+  for (size_t t = 0; t < triangles.size(); t += 4)
+    w.U32(uint32_t(file.model.faceSmooth[triangles[t]]));
   w.Chunk(kKeyframer, nameLength + 214);
   w.Chunk(0xB00A, 21);
   w.U16(5);
@@ -777,12 +779,12 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   w.Chunk(0xB030, 8);
   w.U16(0);
   w.Chunk(0xB010, nameLength + 13);
-  w.Text(conv.objectName, nameLength);
+  w.Text(file.model.objectName, nameLength);
   w.U16(0x4000);
   w.U16(0);
   w.U16(0xFFFF);
   w.Chunk(kPivot, 18);
-  for (int k = 0; k < 3; k++) w.Float(conv.pivot[k]);
+  for (int k = 0; k < 3; k++) w.Float(file.model.pivot[k]);
   const uint16_t trackHead[8] = {0, 0, 0, 0, 0, 1, 0, 0};
   w.Chunk(kPositionTrack, 38);
   for (uint16_t v : trackHead) w.U16(v);
@@ -801,7 +803,7 @@ int TdsFormat::Write(nxModelConverter& conv, FILE* output) const {
   w.U32(0);
   for (int k = 0; k < 3; k++) w.Float(node.scale[k]);
   fwrite(w.bytes.data(), 1, w.bytes.size(), output);
-  conv.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
+  file.Log("TDS_WRITE wrote %d bytes.\n", int(w.bytes.size()));
   return 1;
 }
 

@@ -10,16 +10,31 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nxmeshtext {
+
+namespace textscan_detail {
+
+const double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+const double kInversePowers[23] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                   1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                   1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+}  // namespace textscan_detail
+
+using textscan_detail::kInversePowers;
+using textscan_detail::kPowers;
 
 namespace {
 
-// A plain decimal at p (a minus, digits, a point, digits: what nearly every model file writes),
-// read the quick way when its digits fit 2^53 and its point is at most 22 places from the end:
-// then the digits and the power of ten are exact doubles, and their quotient is the nearest
-// double, as the full readers make it. False leaves every other number (an exponent, more digits,
-// hexadecimal, inf, nan, a letter or point behind it) to them. With bounded set the text ends at
-// end, otherwise at a zero.
+// A plain decimal at p, in text that ends at a zero, read the quick way as the bounded reader in
+// the header reads it (see there why that is exact). False leaves every other number (an
+// exponent, more digits, hexadecimal, inf, nan, a letter or point behind it) to strtod.
 struct PlainDecimal {
   uint64_t digits;
   int places;
@@ -27,34 +42,24 @@ struct PlainDecimal {
   const char* after;
 };
 
-const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-template <bool bounded>
-bool ScanPlainDecimal(const char* p, const char* end, PlainDecimal* number) {
-  auto digit = [&](const char* q) { return (!bounded || q < end) && *q >= '0' && *q <= '9'; };
-  number->negative = (!bounded || p < end) && *p == '-';
+bool ScanPlainDecimal(const char* p, PlainDecimal* number) {
+  number->negative = *p == '-';
   if (number->negative) p++;
   uint64_t digits = 0;
   int count = 0, places = 0;
-  for (; digit(p); p++, count++) digits = digits * 10 + uint64_t(*p - '0');
-  if ((!bounded || p < end) && *p == '.') {
-    for (p++; digit(p); p++, count++, places++) digits = digits * 10 + uint64_t(*p - '0');
+  for (; *p >= '0' && *p <= '9'; p++, count++) digits = digits * 10 + uint64_t(*p - '0');
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++, count++, places++)
+      digits = digits * 10 + uint64_t(*p - '0');
   }
   if (count == 0 || count > 19 || places > 22 || digits >= (uint64_t(1) << 53)) return false;
-  if (!bounded || p < end) {
-    const char c = *p;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '_') return false;
-  }
+  const char c = *p;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '_') return false;
   number->digits = digits;
   number->places = places;
   number->after = p;
   return true;
 }
-
-const double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                 1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
 // How far a double lies from the midpoint between two floats, in its last places (wrapping round
 // below): the places a float drops are its low 29 bits.
@@ -64,17 +69,12 @@ uint64_t FromFloatMidpoint(double d) {
   return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
 }
 
-// The float of a plain decimal, as the full readers give it: the nearest float to the number
-// (nearestFloat) or the float of the nearest double. A product with the power's inverse is
-// within two last places of the quotient, which is near enough unless it falls by a float
-// midpoint; the division is made only then. False when the full reader must decide (the
-// nearest double being the midpoint itself).
-bool PlainDecimalFloat(const PlainDecimal& number, bool nearestFloat, float* value) {
+// The float of the nearest double to a plain decimal, as strtod and a cast give it. A product
+// with the power's inverse is within two last places of the quotient, which is near enough
+// unless it falls by a float midpoint; the division is made only then.
+bool PlainDecimalFloat(const PlainDecimal& number, float* value) {
   double d = double(number.digits) * kInversePowers[number.places];
-  if (FromFloatMidpoint(d) + 4 <= 8) {
-    d = double(number.digits) / kPowers[number.places];
-    if (nearestFloat && FromFloatMidpoint(d) == 0) return false;
-  }
+  if (FromFloatMidpoint(d) + 4 <= 8) d = double(number.digits) / kPowers[number.places];
   const float f = float(d);
   *value = number.negative ? -f : f;
   return true;
@@ -86,7 +86,7 @@ NumberRead ReadFloat(const char*& p, float* value) {
   *value = 0;
   p = SkipSpace(p);
   PlainDecimal plain;
-  if (ScanPlainDecimal<false>(p, nullptr, &plain) && PlainDecimalFloat(plain, false, value)) {
+  if (ScanPlainDecimal(p, &plain) && PlainDecimalFloat(plain, value)) {
     p = plain.after;
     return kNumber;
   }
@@ -101,15 +101,9 @@ NumberRead ReadFloat(const char*& p, float* value) {
   return kNumber;
 }
 
-NumberRead ReadFloat(const char*& p, const char* const end, float* value) {
+NumberRead textscan_detail::ReadFloatFully(const char*& p, const char* const start,
+                                           const char* const end, float* value) {
   *value = 0;
-  while (p < end && IsSpace(*p)) p++;
-  const char* start = p + (p < end && *p == '+' ? 1 : 0);
-  PlainDecimal plain;
-  if (ScanPlainDecimal<true>(start, end, &plain) && PlainDecimalFloat(plain, true, value)) {
-    p = plain.after;
-    return kNumber;
-  }
   float read;
   const std::from_chars_result r = std::from_chars(start, end, read);
   if (r.ptr == start) return kNoNumber;
@@ -156,19 +150,34 @@ bool ReadInt64(const char*& p, int64_t* value) {
   return true;
 }
 
+namespace {
+
+// The first line end (LF or CR) from p on, or end. Lines are short: sixteen bytes are looked at
+// in one step rather than searched twice, once for each end.
+__attribute__((always_inline)) inline const char* FindLineEnd(const char* p,
+                                                              const char* const end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+    if (ends) return p + __builtin_ctz(unsigned(ends));
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r') p++;
+  return p;
+}
+
+}  // namespace
+
 bool nxTextLines::Next(const char** line, const char** lineEnd) {
   if (p >= end) return false;
   *line = p;
-  const char* newline = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-  if (!newline) newline = end;
-  const char* cr = static_cast<const char*>(memchr(p, '\r', size_t(newline - p)));
-  if (cr) {
-    *lineEnd = cr;
-    p = cr + 1 == newline && newline < end ? newline + 1 : cr + 1;
-  } else {
-    *lineEnd = newline;
-    p = newline + 1;
-  }
+  const char* const at = FindLineEnd(p, end);
+  *lineEnd = at;
+  p = at + (at < end && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
   return true;
 }
 
@@ -190,21 +199,13 @@ bool nxStreamLines::Next(const char** line, const char** lineEnd) {
   for (;;) {
     const char* const p = buffer.data() + begin;
     const char* const end = buffer.data() + filled;
-    const char* newline = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-    const char* const cr =
-        static_cast<const char*>(memchr(p, '\r', size_t((newline ? newline : end) - p)));
+    const char* const at = FindLineEnd(p, end);
     // A CR at the end of what is read may be the first half of a CR LF.
-    if (cr && (cr + 1 < end || ended)) {
+    if (at < end && (*at == '\n' || at + 1 < end || ended)) {
       *line = p;
-      *lineEnd = cr;
-      begin = size_t(cr + 1 - buffer.data());
-      if (cr + 1 == newline) begin++;
-      return true;
-    }
-    if (newline && !cr) {
-      *line = p;
-      *lineEnd = newline;
-      begin = size_t(newline + 1 - buffer.data());
+      *lineEnd = at;
+      begin = size_t(at + 1 - buffer.data());
+      if (*at == '\r' && at + 1 < end && at[1] == '\n') begin++;
       return true;
     }
     if (!Fill()) {

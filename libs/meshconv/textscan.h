@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace nxmeshtext {
@@ -30,8 +31,66 @@ inline const char* WordEnd(const char* p) {
 
 // Reads a float right at p (leading white space skipped); p moves behind what was read.
 NumberRead ReadFloat(const char*& p, float* value);
+namespace textscan_detail {
+
+extern const double kPowers[23];
+extern const double kInversePowers[23];
+// Every number from start on (p at its leading white space): the quick way once more, then the
+// full reader. Kept out of line, so that the quick way below stays small where it is inlined.
+__attribute__((noinline)) NumberRead ReadFloatFully(const char*& p, const char* start,
+                                                    const char* end, float* value);
+
+}  // namespace textscan_detail
+
 // The same within text that ends at end rather than at a zero.
-NumberRead ReadFloat(const char*& p, const char* end, float* value);
+//
+// Inline, as model files are mostly numbers: a plain decimal (a minus, digits, a point, digits)
+// whose 19 digits or fewer fit 2^53, with at most 22 places, is read here. The digits and the
+// power of ten are then exact doubles and their quotient the nearest double; the product with the
+// power's inverse is within two last places of it, near enough unless it falls by a midpoint
+// between floats (a float drops a double's low 29 bits), where the quotient itself is taken. The
+// nearest float is the float of that double unless the double is such a midpoint: that, and every
+// other number, goes to the full reader.
+__attribute__((always_inline)) inline NumberRead ReadFloat(const char*& p, const char* const end,
+                                                           float* value) {
+  while (p < end && IsSpace(*p)) p++;
+  const char* const start = p + (p < end && *p == '+' ? 1 : 0);
+  const char* q = start;
+  const bool negative = q < end && *q == '-';
+  q += negative ? 1 : 0;
+  const char* const first = q;
+  uint64_t digits = 0;
+  while (q < end && unsigned(*q - '0') < 10) digits = digits * 10 + unsigned(*q++ - '0');
+  int count = int(q - first), places = 0;
+  if (q < end && *q == '.') {
+    const char* const point = ++q;
+    while (q < end && unsigned(*q - '0') < 10) digits = digits * 10 + unsigned(*q++ - '0');
+    places = int(q - point);
+    count += places;
+  }
+  if (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53))
+    return textscan_detail::ReadFloatFully(p, start, end, value);
+  if (q < end) {
+    const char c = *q;
+    if (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_')
+      return textscan_detail::ReadFloatFully(p, start, end, value);
+  }
+  // How far the double lies from a midpoint between floats, in its last places.
+  auto fromMidpoint = [](const double d) {
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
+  };
+  double d = double(int64_t(digits)) * textscan_detail::kInversePowers[places];
+  if (fromMidpoint(d) + 4 <= 8) {
+    d = double(int64_t(digits)) / textscan_detail::kPowers[places];
+    if (fromMidpoint(d) == 0) return textscan_detail::ReadFloatFully(p, start, end, value);
+  }
+  const float f = float(d);
+  *value = negative ? -f : f;
+  p = q;
+  return kNumber;
+}
 // Reads an integer that starts right at p (a sign or a digit; no white space is skipped).
 NumberRead ReadInt(const char*& p, int* value);
 // The same in 64 bits, for indices that the caller works out before it checks them: false when

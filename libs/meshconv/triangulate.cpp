@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
 
 namespace {
 
@@ -289,16 +289,16 @@ void nxTriangulatePolygon(const std::vector<std::array<double, 3>>& corners,
   EarClipper(flat, scale).Cut(triangles);
 }
 
-void nxTriangulateFace(const nxModelConverter& conv, int face, std::vector<int>* slots) {
-  const int order = conv.faceOrder[face];
+void nxTriangulateFace(const nxModel& model, int face, std::vector<int>* slots) {
+  const int order = model.faceOrder[face];
   std::vector<std::array<double, 3>> corners(size_t(std::max(order, 0)));
   for (int j = 0; j < order; j++) {
-    const int p = conv.faceVertex[j][face];
-    if (p < 0 || p >= conv.numPoints || size_t(p) >= conv.pointXYZ[0].size()) {
+    const int p = model.faceVertex[j][face];
+    if (p < 0 || p >= model.numPoints || size_t(p) >= model.pointXYZ[0].size()) {
       Fan(order, slots);
       return;
     }
-    for (int c = 0; c < 3; c++) corners[size_t(j)][size_t(c)] = conv.pointXYZ[c][size_t(p)];
+    for (int c = 0; c < 3; c++) corners[size_t(j)][size_t(c)] = model.pointXYZ[c][size_t(p)];
   }
   nxTriangulatePolygon(corners, slots);
 }

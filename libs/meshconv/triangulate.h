@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-class nxModelConverter;
+class nxModel;
 
 // Cuts a polygon of corners.size() corners into corners.size() - 2 triangles that cover it
 // exactly, each turned the way the polygon is. Appends them to *triangles as corner numbers
@@ -14,8 +14,8 @@ class nxModelConverter;
 void nxTriangulatePolygon(const std::vector<std::array<double, 3>>& corners,
                           std::vector<int>* triangles);
 
-// The triangles of face f of the converter's model, as its corner slots, three per triangle,
+// The triangles of face f of the model, as its corner slots, three per triangle,
 // appended to *slots. A face with a corner outside the points is fanned.
-void nxTriangulateFace(const nxModelConverter& conv, int face, std::vector<int>* slots);
+void nxTriangulateFace(const nxModel& model, int face, std::vector<int>* slots);
 
 #endif

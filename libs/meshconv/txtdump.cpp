@@ -1,7 +1,8 @@
 // The text dump: the whole model written for people to read.
 #include <cstdarg>
 
-#include "meshconv/modelconverter.h"
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 
 namespace {
@@ -43,96 +44,98 @@ class TxtFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "TXT"; }
   bool CanRead() const override { return false; }
-  int Write(nxModelConverter& conv, FILE* output) const override;
+  int Write(nxModelFile& file, FILE* output) const override;
 };
 
 }  // namespace
 
-int TxtFormat::Write(nxModelConverter& conv, FILE* output) const {
+int TxtFormat::Write(nxModelFile& file, FILE* output) const {
   DumpWriter out(output);
-  out.Put("%s created by MORPHEX.\n", conv.outputName.c_str());
-  out.Put("Original data in %s.\n", conv.inputName.c_str());
-  out.Put("Object name is %s.\n", conv.objectName);
-  out.Put("Object origin at %f %f %f.\n", double(conv.origin[0]), double(conv.origin[1]),
-          double(conv.origin[2]));
-  out.Put("Object pivot at %f %f %f.\n", double(conv.pivot[0]), double(conv.pivot[1]),
-          double(conv.pivot[2]));
+  out.Put("%s created by MORPHEX.\n", file.outputName.c_str());
+  out.Put("Original data in %s.\n", file.inputName.c_str());
+  out.Put("Object name is %s.\n", file.model.objectName);
+  out.Put("Object origin at %f %f %f.\n", double(file.model.origin[0]),
+          double(file.model.origin[1]), double(file.model.origin[2]));
+  out.Put("Object pivot at %f %f %f.\n", double(file.model.pivot[0]), double(file.model.pivot[1]),
+          double(file.model.pivot[2]));
   out.Put("\n");
   out.Put("Transformation matrix:\n");
   out.Put("\n");
   for (int r = 0; r < 4; r++)
-    out.Put("  %f %f %f %f\n", double(conv.transform[r][0]), double(conv.transform[r][1]),
-            double(conv.transform[r][2]), double(conv.transform[r][3]));
+    out.Put("  %f %f %f %f\n", double(file.model.transform[r][0]),
+            double(file.model.transform[r][1]), double(file.model.transform[r][2]),
+            double(file.model.transform[r][3]));
   out.Put("\n");
-  out.Put("  %d points.\n", conv.numPoints);
+  out.Put("  %d points.\n", file.model.numPoints);
 
-  if (conv.numPoints >= 1) {
+  if (file.model.numPoints >= 1) {
     out.Put("\n");
     out.Put("  Point coordinate data:\n");
     out.Put("\n");
     // Each point line ends with a blank behind its line end, which starts the next line.
-    for (int i = 0; i < conv.numPoints; i++)
-      out.Put(" %d %f %f %f\n ", i, double(conv.pointXYZ[0][i]), double(conv.pointXYZ[1][i]),
-              double(conv.pointXYZ[2][i]));
+    for (int i = 0; i < file.model.numPoints; i++)
+      out.Put(" %d %f %f %f\n ", i, double(file.model.pointXYZ[0][i]),
+              double(file.model.pointXYZ[1][i]), double(file.model.pointXYZ[2][i]));
     out.Put("\n");
     out.Put("  Point normal vectors:\n");
     out.Put("\n");
-    for (int i = 0; i < conv.numPoints; i++)
-      out.Put(" %d %f %f %f\n ", i, double(conv.pointNormal[0][i]), double(conv.pointNormal[1][i]),
-              double(conv.pointNormal[2][i]));
+    for (int i = 0; i < file.model.numPoints; i++)
+      out.Put(" %d %f %f %f\n ", i, double(file.model.pointNormal[0][i]),
+              double(file.model.pointNormal[1][i]), double(file.model.pointNormal[2][i]));
   }
 
   out.Put("\n");
-  out.Put("  %d line data items.\n", conv.numLines);
-  if (conv.numLines >= 1) {
+  out.Put("  %d line data items.\n", file.model.numLines);
+  if (file.model.numLines >= 1) {
     out.Put("\n");
     out.Put("  Line index data:\n");
     out.Put("\n");
-    out.Rows(conv.lineIndex.data(), conv.numLines);
+    out.Rows(file.model.lineIndex.data(), file.model.numLines);
     out.Put("\n");
     out.Put("  Line material data:\n");
     out.Put("\n");
-    out.Rows(conv.lineMaterial.data(), conv.numLines);
+    out.Rows(file.model.lineMaterial.data(), file.model.numLines);
   }
 
   out.Put("\n");
-  out.Put("  %d colors.\n", conv.numColors);
+  out.Put("  %d colors.\n", file.model.numColors);
   out.Put("\n");
-  out.Put("  %d texture maps.\n", conv.numTextures);
+  out.Put("  %d texture maps.\n", file.model.numTextures);
   out.Put("\n");
-  out.Put("  %d faces.\n", conv.numFaces);
+  out.Put("  %d faces.\n", file.model.numFaces);
 
-  if (conv.numFaces >= 1) {
+  if (file.model.numFaces >= 1) {
     out.Put("\n");
     out.Put("  Face, Number of vertices, Smoothing, Flags:\n");
     out.Put("\n");
-    for (int f = 0; f < conv.numFaces; f++)
-      out.Put(" %d %d %d %d\n", f, conv.faceOrder[f], conv.faceSmooth[f], conv.faceFlags[f]);
+    for (int f = 0; f < file.model.numFaces; f++)
+      out.Put(" %d %d %d %d\n", f, file.model.faceOrder[f], file.model.faceSmooth[f],
+              file.model.faceFlags[f]);
     out.Put("\n");
     out.Put("  Face, Vertices\n");
     out.Put("\n");
-    for (int f = 0; f < conv.numFaces; f++) {
+    for (int f = 0; f < file.model.numFaces; f++) {
       out.Put("%d   ", f);
-      for (int j = 0; j < conv.faceOrder[f]; j++) out.Put(" %d", conv.faceVertex[j][f]);
+      for (int j = 0; j < file.model.faceOrder[f]; j++) out.Put(" %d", file.model.faceVertex[j][f]);
       out.Put("\n");
     }
     out.Put("\n");
     out.Put("  Face normal vectors:\n");
     out.Put("\n");
-    for (int f = 0; f < conv.numFaces; f++)
-      out.Put(" %d %f %f %f\n", f, double(conv.faceNormal[0][f]), double(conv.faceNormal[1][f]),
-              double(conv.faceNormal[2][f]));
+    for (int f = 0; f < file.model.numFaces; f++)
+      out.Put(" %d %f %f %f\n", f, double(file.model.faceNormal[0][f]),
+              double(file.model.faceNormal[1][f]), double(file.model.faceNormal[2][f]));
     out.Put("\n");
     out.Put("Face vertex-to-normal indices:\n");
-    for (int f = 0; f < conv.numFaces; f++) {
+    for (int f = 0; f < file.model.numFaces; f++) {
       out.Put("\n");
-      for (int j = 0; j < conv.faceOrder[f]; j++)
-        out.Put(" %d %d %f %f %f\n", f, j, double(conv.vertexNormal[0][j][f]),
-                double(conv.vertexNormal[1][j][f]), double(conv.vertexNormal[2][j][f]));
+      for (int j = 0; j < file.model.faceOrder[f]; j++)
+        out.Put(" %d %d %f %f %f\n", f, j, double(file.model.vertexNormal[0][j][f]),
+                double(file.model.vertexNormal[1][j][f]), double(file.model.vertexNormal[2][j][f]));
     }
   }
 
-  conv.Log("\nTXT_WRITE - Wrote %d text lines.\n", out.lines);
+  file.Log("\nTXT_WRITE - Wrote %d text lines.\n", out.lines);
   return 1;
 }
 

@@ -168,7 +168,7 @@ TEST_F(AseFileTest, WrittenModelReadsBackWithEveryPolygonAsTriangles) {
   l.conv->outputName = "out.ase";
   ASSERT_EQ(l.conv->DATA_WRITE(), 1);
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.ase"), 1);
+  ASSERT_TRUE(back->LoadModel("out.ase").ok);
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(back->numPoints, 6);
   ASSERT_EQ(back->numFaces, 7);

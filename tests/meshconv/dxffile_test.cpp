@@ -48,7 +48,7 @@ TEST_F(DxfFileTest, PolylinesAreWrittenAsLinesBetweenNeighbours) {
   const std::string text = scratch.Read("out.dxf");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30 + 2 * 16);
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.dxf"), 1);
+  ASSERT_TRUE(back->LoadModel("out.dxf").ok);
   EXPECT_EQ(Items(*back), (std::vector<int>{0, 1, -1, 1, 2, -1}));
 }
 

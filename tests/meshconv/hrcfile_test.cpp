@@ -134,7 +134,7 @@ TEST_F(HrcFileTest, WrittenModelsReadBack) {
             std::string::npos);
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.hrc"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(back->LoadModel("out.hrc").ok) << ReadLog(scratch);
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(Points(*back), Points(*l.conv));
   EXPECT_EQ(Faces(*back), Faces(*l.conv));

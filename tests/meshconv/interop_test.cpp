@@ -98,9 +98,9 @@ TEST_F(InteropTest, ObjExportedByAssimpIsReadHere) {
     EXPECT_NE(exported.find(feature), std::string::npos) << feature << "\n" << exported;
 
   std::unique_ptr<nxModelConverter> source(new nxModelConverter);
-  ASSERT_EQ(source->LoadModel("source.obj"), 1);
+  ASSERT_TRUE(source->LoadModel("source.obj").ok);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("exported.obj"), 1);
+  ASSERT_TRUE(c->LoadModel("exported.obj").ok);
   EXPECT_EQ(c->numBad, 0);
   ASSERT_EQ(c->numPoints, 8);
   ASSERT_EQ(c->numFaces, 6);
@@ -145,10 +145,10 @@ TEST_F(InteropTest, TdsExportedByAssimpIsReadHereWhateverTheNameLength) {
     const std::string name(size_t(length), char('a' + length % 26));
     scratch.Write("source.obj", "o " + name + "\n" + CubeObj(false));
     std::unique_ptr<nxModelConverter> source(new nxModelConverter);
-    ASSERT_EQ(source->LoadModel("source.obj"), 1);
+    ASSERT_TRUE(source->LoadModel("source.obj").ok);
     Assimp("export source.obj exported.3ds");
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-    ASSERT_EQ(c->LoadModel("exported.3ds"), 1) << length << ReadLog(scratch);
+    ASSERT_TRUE(c->LoadModel("exported.3ds").ok) << length << ReadLog(scratch);
     EXPECT_EQ(c->numPoints, 8) << length;
     EXPECT_EQ(c->numFaces, 12) << length;
     EXPECT_EQ(BoxText(Bounds(*c)), BoxText(Bounds(*source))) << length;
@@ -221,9 +221,9 @@ TEST_F(InteropTest, StlExportedByAssimpIsReadHere) {
   Assimp("export source.obj exported.stl -f stl");
   ASSERT_EQ(scratch.Read("exported.stl").rfind("solid", 0), 0u) << "not the text form";
   std::unique_ptr<nxModelConverter> source(new nxModelConverter);
-  ASSERT_EQ(source->LoadModel("source.obj"), 1);
+  ASSERT_TRUE(source->LoadModel("source.obj").ok);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("exported.stl"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(c->LoadModel("exported.stl").ok) << ReadLog(scratch);
   EXPECT_EQ(c->numBad, 0);
   EXPECT_EQ(c->numFaces, 12);
   EXPECT_EQ(c->numPoints, 8);  // the corners the facets share are merged
@@ -279,7 +279,7 @@ TEST_F(InteropTest, DxfLinesWrittenByEzdxfAreReadAsItemPairs) {
   const std::string out = RunCommand("/usr/bin/python3 make.py", &status);
   ASSERT_EQ(status, 0) << "python3-ezdxf is missing (scripts/setup.sh)\n" << out;
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("ez.dxf"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(c->LoadModel("ez.dxf").ok) << ReadLog(scratch);
   // The header's own points come first, each a polyline of its own; the two entities are the
   // last two pairs.
   std::vector<std::vector<std::string>> polylines(1);
@@ -373,13 +373,13 @@ TEST_F(InteropTest, StlWrittenFromTdsAndMd2FacesOutward) {
   scratch.Write("tetra.md2", Md2File(m));
   // The independent reader turns the 3DS file's faces as they are turned here.
   std::unique_ptr<nxModelConverter> tds(new nxModelConverter);
-  ASSERT_EQ(tds->LoadModel("tetra.3ds"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(tds->LoadModel("tetra.3ds").ok) << ReadLog(scratch);
   Assimp("export tetra.3ds assimp_out.obj");
   EXPECT_EQ(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true), OrientedTriangles(*tds));
 
   for (const char* source : {"tetra.3ds", "tetra.md2"}) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-    ASSERT_EQ(c->LoadModel(source), 1) << source << ReadLog(scratch);
+    ASSERT_TRUE(c->LoadModel(source).ok) << source << ReadLog(scratch);
     c->outputName = "out.stl";
     ASSERT_EQ(c->DATA_WRITE(), 1) << source;
     int status;
@@ -415,7 +415,7 @@ TEST_F(InteropTest, TdsTurnedByItsNodeStaysInPlaceWrittenAgain) {
   scratch.Write("turned.3ds",
                 TdsFile(TdsObject("tetra", world, kTetraFaces, Chunk(0x4160, matrix)), keyframer));
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("turned.3ds"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(c->LoadModel("turned.3ds").ok) << ReadLog(scratch);
   Assimp("export turned.3ds assimp_out.obj");
   const OrientedSet placed = Coarse(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true));
   ASSERT_EQ(placed, Coarse(OrientedTriangles(*c))) << "the fixture is not what the reader sees";
@@ -663,7 +663,7 @@ TEST_F(InteropTest, TdsNodePlacesThePointsWhereTheyAre) {
     EXPECT_EQ(Coarse(ObjOrientedTriangles(scratch.Read("assimp_out.obj"), true)),
               Coarse(OrientedTriangles(*l.conv)));
     std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-    ASSERT_EQ(back->LoadModel("here.3ds"), 1);
+    ASSERT_TRUE(back->LoadModel("here.3ds").ok);
     EXPECT_EQ(OrientedTriangles(*back), OrientedTriangles(*l.conv));
     bool same = true;
     for (int r = 0; r < 4; r++)
@@ -692,7 +692,7 @@ TEST_F(InteropTest, ObjWrittenFromDrawingPointsIsRead) {
   const std::string info = Assimp("info here.obj");
   EXPECT_EQ(InfoCount(info, "Vertices:"), 2) << info;
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("here.obj"), 1);
+  ASSERT_TRUE(back->LoadModel("here.obj").ok);
   EXPECT_EQ(back->numPoints, 4);
   EXPECT_EQ(back->numLines, 3);  // the line's two points and its end
 }

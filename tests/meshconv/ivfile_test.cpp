@@ -258,7 +258,7 @@ TEST_F(IvFileTest, WrittenModelsReadBack) {
       << text;
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.iv"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(back->LoadModel("out.iv").ok) << ReadLog(scratch);
   const nxModel& c = *l.conv;
   EXPECT_EQ(back->numBad, 0);
   EXPECT_EQ(Points(*back), Points(c));

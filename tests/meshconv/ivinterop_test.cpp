@@ -50,7 +50,7 @@ TEST_F(IvInteropTest, WrittenHereIsParsedAndReemittedOutputReadsBackAlike) {
   EXPECT_NE(again.find('\t'), std::string::npos) << again;
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("again.iv"), 1) << ReadLog(scratch);
+  ASSERT_TRUE(back->LoadModel("again.iv").ok) << ReadLog(scratch);
   EXPECT_EQ(back->numBad, 0) << again;
   EXPECT_EQ(Points(*back), Points(*source));
   EXPECT_EQ(Faces(*back), Faces(*source));

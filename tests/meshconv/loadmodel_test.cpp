@@ -60,11 +60,56 @@ TEST_F(LoadModelTest, UnreadableNamesFailWithTheirLogLines) {
   for (const Case& c : cases) {
     if (c.create) scratch.Write(c.name, kTriangleObj);
     std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
-    EXPECT_EQ(conv->LoadModel(c.name), 0) << c.name;
+    const nxModelLoadResult result = conv->LoadModel(c.name);
+    EXPECT_FALSE(result.ok) << c.name;
     const std::string log = ReadLog(scratch);
     EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(log.find("COMLINE - Error!\n  Failure while reading input data.\n"),
               std::string::npos);
+    // The result says why on its own, in the log's words.
+    EXPECT_EQ(result.message, std::string("\nDATA_READ - Error!\n") + c.line +
+                                  "\nCOMLINE - Error!\n  Failure while reading input data.\n")
+        << c.name;
+  }
+}
+
+// The result carries the error blocks of its own load only: a format's refusal with the
+// pipeline's, none of the report or of a warning, nothing from an earlier load, and all of it
+// when no log can be opened (a folder where the log would be).
+TEST_F(LoadModelTest, ResultTellsWhyALoadFailed) {
+  scratch.Write("cut.stl", "solid a\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n");
+  scratch.Write("tri.obj", kTriangleObj);
+  scratch.Write("garbage.3ds", std::string(64, 'x'));
+  scratch.Write("stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n");
+  std::unique_ptr<nxModelConverter> conv(new nxModelConverter);
+  for (const bool logOpen : {true, false}) {
+    SCOPED_TRACE(logOpen ? "with a log" : "without a log");
+    if (!logOpen) {
+      remove("morphex.log");
+      ASSERT_EQ(mkdir("morphex.log", 0777), 0);
+    }
+    const nxModelLoadResult cut = conv->LoadModel("cut.stl");
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.message.find("\nSTLA_READ - Error!\n  The file ends on line 4 inside the facet"),
+              0u)
+        << cut.message;
+    EXPECT_NE(cut.message.find("\nDATA_READ - Error!\n  An error occurred while reading"),
+              std::string::npos);
+    EXPECT_EQ(cut.message.find("DATA_REPORT"), std::string::npos);
+    EXPECT_EQ(cut.message.find("Bad data items"), std::string::npos);
+
+    // A reader's fatal error is an error too.
+    const nxModelLoadResult garbage = conv->LoadModel("garbage.3ds");
+    EXPECT_FALSE(garbage.ok);
+    EXPECT_EQ(garbage.message.find("\nTDS_READ - Fatal error!\n"), 0u) << garbage.message;
+
+    const nxModelLoadResult stray = conv->LoadModel("stray.obj");
+    EXPECT_TRUE(stray.ok);
+    EXPECT_TRUE(bool(stray));
+    EXPECT_EQ(stray.message, "");  // the index check's warning is no error
+
+    EXPECT_FALSE(conv->LoadModel("missing.obj"));
+    EXPECT_TRUE(conv->LoadModel("tri.obj"));
   }
 }
 
@@ -94,7 +139,7 @@ TEST_F(LoadModelTest, ALoadAppendsItsLogAndWritesTheDumpOnlyWhenAsked) {
   scratch.Write("tri.obj", kTriangleObj);
   for (int i = 0; i < 2; i++) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-    ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+    ASSERT_TRUE(c->LoadModel("tri.obj").ok);
   }
   const std::string log = ReadLog(scratch);
   const size_t first = log.find("NubrixSpace");
@@ -128,7 +173,7 @@ TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
   scratch.Write("tri.obj", kTriangleObj);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
   c->reverseNormals = 1;
-  ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+  ASSERT_TRUE(c->LoadModel("tri.obj").ok);
   EXPECT_EQ(c->faceNormal[2][0], -1.0f);
   EXPECT_EQ(c->vertexNormal[2][1][0], -1.0f);
   EXPECT_EQ(c->pointNormal[2][2], -1.0f);
@@ -158,7 +203,7 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
     c.outputName = out;
     ASSERT_EQ(c.DATA_WRITE(), 1) << out;
     std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-    ASSERT_EQ(back->LoadModel(out), 1) << out;
+    ASSERT_TRUE(back->LoadModel(out).ok) << out;
     // HRC writes line items as splines, whose control points read back as points of their own.
     if (std::string(out) != "back.hrc") {
       EXPECT_EQ(back->numPoints, 20000) << out;
@@ -171,7 +216,7 @@ TEST_F(LoadModelTest, ModelsLoadAndWriteBackWhole) {
   c.outputName = "back.3ds";
   ASSERT_EQ(c.DATA_WRITE(), 1);
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("back.3ds"), 1);
+  ASSERT_TRUE(back->LoadModel("back.3ds").ok);
   EXPECT_EQ(back->numPoints, 20000);
   EXPECT_EQ(back->numFaces, 62);
 }
@@ -233,7 +278,7 @@ TEST_F(LoadModelTest, ALogThatCannotBeCreatedDropsItsMessages) {
   EXPECT_EQ(l.result, 1);
   EXPECT_TRUE(scratch.Exists("morphout.txt"));
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  EXPECT_EQ(c->LoadModel("x.obj"), 0);
+  EXPECT_FALSE(c->LoadModel("x.obj").ok);
 }
 
 TEST_F(LoadModelTest, WriteErrorsFailDataWrite) {
@@ -272,9 +317,9 @@ TEST_F(LoadModelTest, ANewLoadDropsTheFramesOfTheLastOne) {
   scratch.Write("a.md2", Md2File(m));
   scratch.Write("tri.obj", kTriangleObj);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  ASSERT_EQ(c->LoadModel("a.md2"), 1);
+  ASSERT_TRUE(c->LoadModel("a.md2").ok);
   EXPECT_EQ(c->SelectFrame(0), 0);
-  ASSERT_EQ(c->LoadModel("tri.obj"), 1);
+  ASSERT_TRUE(c->LoadModel("tri.obj").ok);
   EXPECT_EQ(c->SelectFrame(0), 0);
   EXPECT_EQ(c->pointXYZ[0][1], 1.0f);  // the OBJ's own point, not the old frame's
   EXPECT_STREQ(c->objectName, "MORPHEX");
@@ -518,7 +563,7 @@ TEST_F(LoadModelTest, LineEndsMarksIndicesAndEntitiesOfOtherWriters) {
 TEST_F(LoadModelTest, ADirectoryIsNotAModel) {
   mkdir("folder.obj", 0777);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);
-  EXPECT_EQ(c->LoadModel("folder.obj"), 0);
+  EXPECT_FALSE(c->LoadModel("folder.obj").ok);
   EXPECT_NE(ReadLog(scratch).find("  Could not read the input file 'folder.obj'!\n"),
             std::string::npos);
 }
@@ -531,7 +576,7 @@ TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
   for (const char* name : {"small.obj", "large.obj"}) {
     std::unique_ptr<nxModelConverter> c(new nxModelConverter);
     c->dumpOnLoad = 1;
-    ASSERT_EQ(c->LoadModel(name), 1);
+    ASSERT_TRUE(c->LoadModel(name).ok);
     const std::string dump = scratch.Read("morphout.txt");
     dumpLines.insert(long(std::count(dump.begin(), dump.end(), '\n')));
   }
@@ -539,7 +584,7 @@ TEST_F(LoadModelTest, ConcurrentLoadsAppendTheirLogsAndLeaveOneWholeDump) {
     for (int i = 0; i < 10; i++) {
       std::unique_ptr<nxModelConverter> c(new nxModelConverter);
       c->dumpOnLoad = 1;
-      EXPECT_EQ(c->LoadModel(name), 1);
+      EXPECT_TRUE(c->LoadModel(name).ok);
     }
   };
   std::thread a(loads, "small.obj"), b(loads, "large.obj");

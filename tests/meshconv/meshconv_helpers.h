@@ -55,7 +55,7 @@ std::string Md2File(const Md2Model& model);
 void SetWord(std::string& bytes, int field, int32_t value);
 
 // A converter that has loaded the named file written with the bytes, asked to write its dump;
-// result is LoadModel's. The log holds this load's lines only.
+// result is 1 when LoadModel's result was ok, 0 otherwise. The log holds this load's lines only.
 struct Loaded {
   std::unique_ptr<nxModelConverter> conv;
   int result;

@@ -1,8 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "meshconv/model.h"
+#include "meshconv/modelfile.h"
 #include "meshconv/modelformat.h"
 
 namespace {
+
+// A stream holding the text, for a format to read.
+FILE* TextStream(const char* text) {
+  FILE* stream = tmpfile();
+  fputs(text, stream);
+  rewind(stream);
+  return stream;
+}
+
+// A format reads into any model through a model file of its own and writes from it, without a
+// converter: the counts and the errors stay with the file.
+TEST(ModelFormatTest, ReadsAndWritesAModelThroughAFileOfItsOwn) {
+  nxModel model;
+  nxModelFile file(model);
+  FILE* input = TextStream("# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(nxObjModelFormat().Read(file, input), 1);
+  fclose(input);
+  EXPECT_EQ(model.numPoints, 3);
+  EXPECT_EQ(model.numFaces, 1);
+  EXPECT_EQ(file.numComments, 1);
+  EXPECT_EQ(file.errors, "");
+
+  FILE* output = tmpfile();
+  EXPECT_EQ(nxStlaModelFormat().Write(file, output), 1);
+  char text[256] = {};
+  rewind(output);
+  EXPECT_GT(fread(text, 1, sizeof text - 1, output), 0u);
+  fclose(output);
+  EXPECT_NE(strstr(text, "vertex 1.000000 0.000000 0.000000"), nullptr) << text;
+
+  nxModel other;
+  nxModelFile bad(other);
+  FILE* cut = TextStream("solid a\n facet normal 0 0 1\n");
+  EXPECT_EQ(nxStlaModelFormat().Read(bad, cut), 0);
+  fclose(cut);
+  EXPECT_EQ(bad.errors.find("\nSTLA_READ - Error!\n"), 0u) << bad.errors;
+}
 
 TEST(ModelFormatTableTest, FindsReaderAndWriterByType) {
   const struct {

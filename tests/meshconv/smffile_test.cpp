@@ -75,7 +75,7 @@ TEST_F(SmfFileTest, WrittenModelsReadBack) {
       << text;
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.smf"), 1);
+  ASSERT_TRUE(back->LoadModel("out.smf").ok);
   EXPECT_EQ(Points(*back), Points(*l.conv));
   EXPECT_EQ(Faces(*back), Faces(*l.conv));
 }

@@ -84,7 +84,7 @@ TEST_F(StlaFileTest, PolygonsAreWrittenAsTriangleFans) {
   EXPECT_NE(text.find("endsolid MYSOLID\n"), std::string::npos);
 
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.stl"), 1);
+  ASSERT_TRUE(back->LoadModel("out.stl").ok);
   EXPECT_EQ(Triangles(*back), Triangles(*l.conv));
   EXPECT_NE(ReadLog(scratch).find("Faces                      3\n"), std::string::npos);
 }

@@ -60,7 +60,24 @@ TEST(TextScanTest, FloatsAreReadAsTheFullReadersReadThem) {
         "63.87216758728027", "-0.0003805229061981663", "0.00004001434899691958", "16777217",
         "16777217.0000000001", "16777219", "9007199254740993"})
     ExpectReadAsInFull(text);
-  // Random decimals of every length and number of places.
+  // Random decimals of every length and number of places, at the end of the text or followed by
+  // what a line may hold next: digits are taken eight at a time where eight bytes follow, and the
+  // bytes just outside '0' to '9' (and those above 0x7F) must end a run there as they do alone.
+  const char* const tails[] = {"",
+                               " 1.5 2.5",
+                               "\n",
+                               "\r\n",
+                               "x",
+                               "/7654321",
+                               ":9876543",
+                               "\xBA"
+                               "12345678",
+                               "\xFA"
+                               "1234567",
+                               ".5",
+                               "e5",
+                               "\t-0.25",
+                               "_1"};
   std::mt19937_64 random(61);
   for (int i = 0; i < 200000; i++) {
     const int digits = 1 + int(random() % 19), places = int(random() % (digits + 1));
@@ -69,7 +86,7 @@ TEST(TextScanTest, FloatsAreReadAsTheFullReadersReadThem) {
       if (d == digits - places && places > 0) text += '.';
       text += char('0' + random() % 10);
     }
-    ExpectReadAsInFull(text);
+    ExpectReadAsInFull(text + tails[size_t(i) % (sizeof tails / sizeof tails[0])]);
     if (HasFailure()) break;
   }
 }

@@ -45,7 +45,7 @@ TEST_F(VlaFileTest, WrittenPolylinesReadBack) {
             std::string::npos)
       << text;
   std::unique_ptr<nxModelConverter> back(new nxModelConverter);
-  ASSERT_EQ(back->LoadModel("out.vla"), 1);
+  ASSERT_TRUE(back->LoadModel("out.vla").ok);
   EXPECT_EQ(Items(*back), (std::vector<int>{0, 1, -1, 2, 3, -1}));
 }
 

@@ -1,0 +1,100 @@
+#include "meshconv/modelfile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "meshconv/textscan.h"
+
+bool nxModelFile::FitIndex(const int64_t value, const char* reader, int* index) {
+  if (value >= INT32_MIN && value <= INT32_MAX) {
+    *index = int(value);
+    return true;
+  }
+  Log("\n%s - Error!\n", reader);
+  Log("  The index %lld on line %d is out of range.\n", (long long)value, numTextLines);
+  return false;
+}
+
+void nxModelFile::Log(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  const int length = vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length < 0) return;
+  std::string large;
+  const char* text = small;
+  if (size_t(length) >= sizeof small) {
+    large.resize(size_t(length) + 1);
+    va_start(args, format);
+    vsnprintf(&large[0], large.size(), format, args);
+    va_end(args);
+    text = large.c_str();
+  }
+  if (logFile) fwrite(text, 1, size_t(length), logFile);
+  // A heading is a text that begins a block with a line end; it says whether the lines that
+  // follow tell of an error.
+  if (text[0] == '\n') inError = strstr(text, "Error!") || strstr(text, "error!");
+  if (inError) errors.append(text, size_t(length));
+}
+
+bool nxModelFile::ReadLine(FILE* input) {
+  int c = getc_unlocked(input);
+  if (c == EOF) return false;
+  numTextLines++;
+  inputLine.clear();
+  for (; c != EOF && c != '\n' && c != '\r'; c = getc_unlocked(input)) inputLine.push_back(char(c));
+  if (c == '\r') {
+    const int next = getc_unlocked(input);
+    if (next != '\n' && next != EOF) ungetc(next, input);
+  }
+  return true;
+}
+
+const char* nxModelFile::NextDataLine(FILE* const input) {
+  while (ReadLine(input)) {
+    const char* const p = nxmeshtext::SkipSpace(inputLine.c_str());
+    if (!*p) continue;
+    if (*p != '#' && *p != '$') return p;
+    numComments++;
+  }
+  return nullptr;
+}
+
+int nxModelFile::COMPARE_NO_CASE(const char* a, const char* b) {
+  while (*a && *b) {
+    const char ca = (*a >= 'a' && *a <= 'z') ? char(*a - 'a' + 'A') : *a;
+    const char cb = (*b >= 'a' && *b <= 'z') ? char(*b - 'a' + 'A') : *b;
+    if (ca != cb) return 0;
+    a++;
+    b++;
+  }
+  for (const char* rest = *a ? a : b; *rest; rest++)
+    if (*rest != ' ') return 0;
+  return 1;
+}
+
+const char* nxModelFile::FILE_EXTENSION(const char* name) {
+  const char* dot = name ? strrchr(name, '.') : nullptr;
+  return dot ? dot + 1 : nullptr;
+}
+
+int nxModelFile::INT_MAX_OF(int n, const int* values) {
+  if (n <= 0) return 0;
+  return *std::max_element(values, values + n);
+}
+
+int nxModelFile::BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity) {
+  const int pos = *position;
+  const int len = *length;
+  if (pos < 0 || pos >= len || pos > capacity - 1 || len + 2 > capacity - 1) return 0;
+  memmove(line + pos + 3, line + pos + 1, size_t(len - pos));  // the zero moves as well
+  line[pos + 1] = line[pos];
+  line[pos] = ' ';
+  line[pos + 2] = ' ';
+  *position = pos + 1;
+  *length = len + 2;
+  return 1;
+}

@@ -1,0 +1,71 @@
+// A model file being read or written: the model it goes into or comes from, and what the format
+// code needs besides: the log, the file's names, the line being read and the counts for the
+// report. Every format reads and writes through one; the converter is one for its own model.
+#ifndef NX_MESHCONV_MODELFILE_H
+#define NX_MESHCONV_MODELFILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "meshconv/model.h"
+
+class nxModelFile {
+ public:
+  // The model is not owned; it outlives the file.
+  explicit nxModelFile(nxModel& model) : model(model) {}
+  nxModelFile(const nxModelFile&) = delete;
+  nxModelFile& operator=(const nxModelFile&) = delete;
+
+  // Writes to the log; without an open log the message is dropped from the log. The text of
+  // every error block (from a heading "... - Error!", "... - Fatal error!" or "...: Error!" to
+  // the next heading) is kept in errors as
+  // well, whether or not the log is open.
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Reads the next whole line of a text file into inputLine, without its line end (LF, CR LF or
+  // a CR alone). False at the end of the file.
+  bool ReadLine(FILE* input);
+  // The next line with more than blanks on it, past '#' and '$' comment lines (counted in
+  // numComments): its first character that is not a blank, or null at the end of the file.
+  const char* NextDataLine(FILE* input);
+  // An index worked out in 64 bits that must fit an int: false (logged for the reader, with
+  // the line) when it does not.
+  bool FitIndex(int64_t value, const char* reader, int* index);
+
+  // Small routines the format readers share.
+  static int COMPARE_NO_CASE(const char* a, const char* b);
+  static const char* FILE_EXTENSION(const char* name);
+  static int INT_MAX_OF(int n, const int* values);
+  static int BLANK_AROUND_CHAR(int* position, int* length, char* line, int capacity);
+
+  nxModel& model;
+  FILE* logFile = nullptr;
+  int debug = 0;
+  int byteSwap = 0;
+  std::string inputName;   // full length: a path is never cut
+  std::string outputName;  // full length as well
+  std::string inputLine;
+  std::vector<std::string> levelName;
+  std::vector<int> pointRemap;
+  std::vector<float> normalList[3];
+  int numBad = 0;
+  int numComments = 0;
+  int numDupPoints = 0;
+  int numGroups = 0;
+  int numObjects = 0;
+  int numTextLines = 0;
+  char tempName[nxModel::kNameSize] = {};
+  // The error blocks written since the last ClearErrors, as they stand in the log.
+  std::string errors;
+  void ClearErrors() {
+    errors.clear();
+    inError = false;
+  }
+
+ private:
+  bool inError = false;  // the last heading logged was an error's
+};
+
+#endif
