@@ -959,19 +959,20 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
       }
 }
 
-// Where the processor has them, the runs are drawn eight pixels at a time, their ends worked out
-// four at a time; NX_RASTER_NARROW=1 keeps to the four-pixel paths. Both give every pixel and
-// every depth alike: walls seen at a slant (each row of its own perspective, every run length),
-// lit and tiled, their texel coordinates near and very far from 0, at every interpolation
-// setting, with and without the depth test; then arbitrary records, many of them degenerate.
+// Where the processor has them, the runs are drawn sixteen or eight pixels at a time, their ends
+// worked out four at a time; NX_RASTER_NARROW=8 keeps to eight pixels and NX_RASTER_NARROW=1 to
+// the four-pixel paths. All give every pixel and every depth alike: walls seen at a slant (each
+// row of its own perspective, every run length), lit and tiled, their texel coordinates near and
+// very far from 0, at every interpolation setting, with and without the depth test; then
+// arbitrary records, many of them degenerate.
 TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
   system.width = 601;
   system.height = 90;
   struct Drawn {
     std::vector<uint32_t> pixels, depths;
   };
-  const auto draw = [&](const bool narrow) {
-    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+  const auto draw = [&](const char* narrow) {
+    if (narrow) setenv("NX_RASTER_NARROW", narrow, 1);
     Driver driver(system);
     unsetenv("NX_RASTER_NARROW");
     std::vector<uint32_t> texels(64 * 32);
@@ -1073,25 +1074,29 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
     take();
     return stages;
   };
-  const std::vector<Drawn> wide = draw(false), narrow = draw(true);
-  ASSERT_EQ(wide.size(), narrow.size());
-  for (size_t stage = 0; stage < wide.size(); ++stage) {
-    const Drawn &a = wide[stage], &b = narrow[stage];
-    ASSERT_EQ(a.pixels.size(), b.pixels.size());
-    ASSERT_EQ(a.depths.size(), b.depths.size());
-    int differing = 0, first = -1;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      if (a.pixels[i] != b.pixels[i] || a.depths[i] != b.depths[i]) {
-        if (first < 0) first = static_cast<int>(i);
-        ++differing;
-      }
-    EXPECT_EQ(0, differing) << "stage " << stage << ": first at (" << first % system.width << ", "
-                            << first / system.width << ")";
+  const std::vector<Drawn> narrow = draw("1");
+  for (const char* setting : {static_cast<const char*>(nullptr), "8"}) {
+    SCOPED_TRACE(setting ? "eight-pixel paths" : "widest paths");
+    const std::vector<Drawn> wide = draw(setting);
+    ASSERT_EQ(wide.size(), narrow.size());
+    for (size_t stage = 0; stage < wide.size(); ++stage) {
+      const Drawn &a = wide[stage], &b = narrow[stage];
+      ASSERT_EQ(a.pixels.size(), b.pixels.size());
+      ASSERT_EQ(a.depths.size(), b.depths.size());
+      int differing = 0, first = -1;
+      for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (a.pixels[i] != b.pixels[i] || a.depths[i] != b.depths[i]) {
+          if (first < 0) first = static_cast<int>(i);
+          ++differing;
+        }
+      EXPECT_EQ(0, differing) << "stage " << stage << ": first at (" << first % system.width << ", "
+                              << first / system.width << ")";
+    }
+    // The walls cover most of the frame.
+    EXPECT_GT(
+        std::count_if(wide[8].pixels.begin(), wide[8].pixels.end(), [](uint32_t c) { return c; }),
+        system.width * system.height / 2);
   }
-  // The walls cover most of the frame.
-  EXPECT_GT(
-      std::count_if(wide[8].pixels.begin(), wide[8].pixels.end(), [](uint32_t c) { return c; }),
-      system.width * system.height / 2);
 }
 
 // Fogged walls seen at a slant, each alone in its frame, the same on the widest paths and with
