@@ -1168,6 +1168,61 @@ TEST_P(Raster, FoggedWallsDrawAlikeOnWideAndNarrowPaths) {
             int(wide.size()) / 8);
 }
 
+// An 8-bit frame's fog blends a lit surface's texels from colours the surface keeps beside its
+// palette indices once a fogged polygon has used it: they follow its light. After the light
+// changes (its dirty cells, or the whole surface lit again), a surface drawn fogged before shows
+// the fogged frame of one drawn without fog before. Both lights' colours are in the palette, which
+// so stays as it is.
+TEST_P(Raster, FoggedLitSurfaceFollowsItsLight) {
+  system.width = 160;
+  system.height = 120;
+  for (const bool cells : {true, false}) {
+    SCOPED_TRACE(cells ? "dirty cells" : "whole surface");
+    const auto draw = [&](const bool fogFirst) {
+      Driver driver(system);
+      nxDriverTexture* tiled =
+          driver.Texture(64, 32, std::vector<uint32_t>(64 * 32, Pack(200, 100, 50)));
+      driver.Reserve(Pack(200, 100, 50));
+      driver.Reserve(Pack(100, 50, 25));
+      EXPECT_TRUE(driver.Open());
+      FakePolyTexture lit(tiled, 61, 29);
+      lit.tracking = cells;
+      FakeLightmap lightmap(61 / 4 + 2, 29 / 4 + 2, 128, 128, 128);
+      lit.lightmap = &lightmap;
+      const std::vector<nxVec3> wall = {nxVec3(-2, -1.5f, 1), nxVec3(2, -1.5f, 6),
+                                        nxVec3(2, 1.5f, 6), nxVec3(-2, 1.5f, 1)};
+      const TextureSpace space =
+          SpaceOf(nxVec3(-2, -1.5f, 1), nxVec3(0.9f, 0, 1.25f), nxVec3(0, 1, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = &lit;
+      for (int v = 0; v < 4; ++v) record.fog[v] = nxDrawFog{0.1f, 0.5f, 0.9f, 0.25f * v};
+      const auto frame = [&](const bool fog) {
+        EXPECT_TRUE(driver.BeginFrame());
+        record.useFog = fog;
+        EXPECT_EQ(kOk, driver.d3->DrawPolygon(&record));
+        return driver.Frame();
+      };
+      for (int i = 0; i < 2; ++i) frame(fogFirst);
+      for (int x = 0; x < 61 / 4 + 2; ++x)
+        for (int y = 0; y < 29 / 4 + 2; ++y) lightmap.Set(x, y, 64, 64, 64);
+      if (cells) lit.MarkAllDirty();
+      else lit.lightsChanged = true;
+      return frame(true);
+    };
+    const std::vector<uint32_t> fogFirst = draw(true), plainFirst = draw(false);
+    ASSERT_EQ(fogFirst.size(), plainFirst.size());
+    int differing = 0;
+    for (size_t i = 0; i < fogFirst.size(); ++i)
+      if (fogFirst[i] != plainFirst[i] && ++differing <= 4)
+        ADD_FAILURE() << "pixel " << i % system.width << ", " << i / system.width << ": "
+                      << Hex(fogFirst[i]) << " against " << Hex(plainFirst[i]);
+    EXPECT_EQ(0, differing);
+    EXPECT_GT(std::count_if(fogFirst.begin(), fogFirst.end(), [](uint32_t c) { return c != 0; }),
+              int(fogFirst.size()) / 4);
+  }
+}
+
 TEST_P(Raster, MalformedRecordsAreRefused) {
   nxDriverTexture* texture = driver->Texture(1, 1, {Pack(9, 9, 9)});
   driver->Reserve(Pack(9, 9, 9));

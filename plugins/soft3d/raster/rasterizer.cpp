@@ -282,6 +282,9 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
                            target.pixelBytes, rasterPalette, lighting, frame);
   double scaleU, scaleV, offsetU = 0, offsetV = 0;
   if (surface) {
+    // Fogged texels of an 8-bit frame are blended in true colour: from the surface's own
+    // colours rather than through the palette for each texel.
+    if (fogged && rasterPalette) surfaces.ShowColours(*surface, *rasterPalette, frame);
     level = surfaceLevel;
     scaleU = texture->mip[level].width;
     scaleV = texture->mip[level].height;
