@@ -1,5 +1,6 @@
-// Spans of texels copied as they are, with depth (no lighting, fog or blending per pixel): sixteen
-// pixels at a time where the processor has AVX-512, eight where it has AVX2, else four at a time.
+// Spans of texels copied as they are, with depth (no lighting, fog or blending per pixel): eight
+// pixels at a time where the processor has AVX2, else four at a time; the long runs along rows of
+// even depth sixteen at a time where it has AVX-512.
 #ifndef NX_SOFT3D_RASTER_COPYSPAN_H
 #define NX_SOFT3D_RASTER_COPYSPAN_H
 
@@ -221,7 +222,7 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16
 // there, stepped by du, dv and dz): drawn as CopyRun draws them. Returns how many pixels it drew;
 // u, v and z step past them.
 template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int CopyBlocks16Of(
+__attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
     T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
     uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
     const T* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
@@ -249,65 +250,6 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline int CopyBlocks16
   *v = sv;
   *z += static_cast<uint32_t>(i) * dz;
   return i;
-}
-
-// CopyBlocks16Of for a single run.
-template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
-    T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
-    uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
-    const T* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
-  return CopyBlocks16Of<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, source, uMask, vMask,
-                                  shift);
-}
-
-// FillRuns, compiled for AVX2 alone: with the sixteen-pixel paths' instruction sets the compiler
-// could fuse its multiplications and additions, and the runs' ends would come out otherwise.
-__attribute__((target("avx2"), noinline)) inline int FillRunsApart(const WideSpan& c,
-                                                                   const double y, const int x,
-                                                                   const int x1, RunTable* t) {
-  return FillRuns(c, y, x, x1, t);
-}
-
-// CopySpanWide sixteen pixels at a time: each run's whole blocks of sixteen, then what is left as
-// CopySpanWide draws it.
-template <class T, bool ZTest>
-__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopySpan16(const WideSpan& c,
-                                                                    const double y, int x,
-                                                                    const int x1, T* const dst,
-                                                                    uint32_t* const depth) {
-  const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  const U8 uMasks = Splat8(c.uMask), vMasks = Splat8(c.vMask);
-  const T* const source = static_cast<const T*>(c.texels);
-  const int* const texels = reinterpret_cast<const int*>(c.texels);
-  RunTable t;
-  while (x < x1) {
-    const int runs = FillRunsApart(c, y, x, x1, &t);
-    for (int k = 0; k < runs; ++k) {
-      const int length = std::min(c.steps, x1 - x);
-      uint32_t u = t.u[k], v = t.v[k], z = t.z[k];
-      const uint32_t du = t.du[k], dv = t.dv[k], dz = t.dz[k];
-      const int i = CopyBlocks16Of<T, ZTest>(dst + x, depth + x, length, &z, dz, &u, du, &v, dv,
-                                             source, c.uMask, c.vMask, c.shift);
-      if (i < length) {
-        U8 us = Splat8(u) + lane * Splat8(du), vs = Splat8(v) + lane * Splat8(dv),
-           zs = Splat8(z) + lane * Splat8(dz);
-        int j = i;
-        if (j + 8 <= length) {
-          CopyBlock8<T, ZTest>(dst + x + j, depth + x + j, us, vs, zs, texels, uMasks, vMasks,
-                               c.shift);
-          us += Splat8(du * 8);
-          vs += Splat8(dv * 8);
-          zs += Splat8(dz * 8);
-          j += 8;
-        }
-        if (j < length)
-          CopyBlockPart<T, ZTest>(dst + x + j, depth + x + j, length - j, us, vs, zs, texels,
-                                  uMasks, vMasks, c.shift);
-      }
-      x += length;
-    }
-  }
 }
 #endif
 

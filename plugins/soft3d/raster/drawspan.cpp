@@ -189,14 +189,8 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
       (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
     const WideSpan c = {&s.iz,   &s.uz,         &s.vz,   clampUV, maxU,   maxV,
                         s.steps, s.frameTexels, s.uMask, s.vMask, s.shift};
-    if (HasWide16()) {
-      if (s.zTest) CopySpan16<T, true>(c, y, x0, x1, dst, depth);
-      else CopySpan16<T, false>(c, y, x0, x1, dst, depth);
-    } else if (s.zTest) {
-      CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
-    } else {
-      CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
-    }
+    if (s.zTest) CopySpanWide<T, true>(c, y, x0, x1, dst, depth);
+    else CopySpanWide<T, false>(c, y, x0, x1, dst, depth);
     return;
   }
   // Fogged texels with nothing else per pixel, the same way.
