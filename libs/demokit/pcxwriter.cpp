@@ -29,48 +29,71 @@ void PutField(uint8_t* header, const PcxField& field) {
   if (field.size == 2) header[field.offset + 1] = uint8_t((field.value >> 8) & 0xFF);
 }
 
+// The 128-byte header of an image of the planes (1 with a palette after the pixels, 3 for red,
+// green and blue).
+void PutHeader(std::vector<uint8_t>& data, const int width, const int height, const int planes) {
+  data.resize(kHeaderSize, 0);
+  const PcxField fields[] = {
+      {0, 1, 10},                    // manufacturer
+      {1, 1, 5},                     // version
+      {2, 1, 1},                     // run-length coded
+      {3, 1, 8},                     // bits per pixel and plane
+      {4, 2, 0},                     // xmin
+      {6, 2, 0},                     // ymin
+      {8, 2, width - 1},             // xmax
+      {10, 2, height - 1},           // ymax
+      {12, 2, width},                // horizontal resolution
+      {14, 2, height},               // vertical resolution
+      {65, 1, planes},               // colour planes
+      {66, 2, width},                // bytes per line and plane, not padded
+      {68, 2, planes == 1 ? 2 : 1},  // palette information: greys / colour
+  };
+  for (const PcxField& field : fields) PutField(data.data(), field);
+}
+
+void PutPixel(std::vector<uint8_t>& data, const uint8_t p) {
+  if ((p & kRunFlag) == kRunFlag) data.push_back(kRunFlag | 1);
+  data.push_back(p);
+}
+
+bool SizeFits(const void* pixels, const int width, const int height) {
+  return pixels && width >= 1 && height >= 1 && width <= kPcxMaxSide && height <= kPcxMaxSide;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, const int width,
                                const int height) {
   std::vector<uint8_t> data;
-  if (!pixels || width < 1 || height < 1 || width > kPcxMaxSide || height > kPcxMaxSide)
-    return data;
+  if (!SizeFits(pixels, width, height)) return data;
   const size_t count = size_t(width) * size_t(height);
   data.reserve(kHeaderSize + 2 * count + 1 + kPaletteSize);
-
-  data.resize(kHeaderSize, 0);
-  const PcxField fields[] = {
-      {0, 1, 10},           // manufacturer
-      {1, 1, 5},            // version
-      {2, 1, 1},            // run-length coded
-      {3, 1, 8},            // bits per pixel
-      {4, 2, 0},            // xmin
-      {6, 2, 0},            // ymin
-      {8, 2, width - 1},    // xmax
-      {10, 2, height - 1},  // ymax
-      {12, 2, width},       // horizontal resolution
-      {14, 2, height},      // vertical resolution
-      {65, 1, 1},           // colour planes
-      {66, 2, width},       // bytes per line, not padded
-      {68, 2, 2},           // palette information
-  };
-  for (const PcxField& field : fields) PutField(data.data(), field);
-
-  for (size_t i = 0; i < count; i++) {
-    const uint8_t p = pixels[i];
-    if ((p & kRunFlag) == kRunFlag) data.push_back(kRunFlag | 1);
-    data.push_back(p);
-  }
+  PutHeader(data, width, height, 1);
+  for (size_t i = 0; i < count; i++) PutPixel(data, pixels[i]);
   data.push_back(kPaletteMarker);
   if (palette) data.insert(data.end(), palette, palette + kPaletteSize);
   else data.resize(data.size() + kPaletteSize, 0);
   return data;
 }
 
-bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, const int width,
-              const int height) {
-  const std::vector<uint8_t> data = EncodePCX(pixels, palette, width, height);
+std::vector<uint8_t> EncodeTrueColourPCX(const uint32_t* pixels, const int width,
+                                         const int height) {
+  std::vector<uint8_t> data;
+  if (!SizeFits(pixels, width, height)) return data;
+  data.reserve(kHeaderSize + 6 * size_t(width) * size_t(height));
+  PutHeader(data, width, height, 3);
+  for (int y = 0; y < height; y++) {
+    const uint32_t* const row = pixels + size_t(y) * size_t(width);
+    for (const int shift : {16, 8, 0})
+      for (int x = 0; x < width; x++) PutPixel(data, uint8_t(row[x] >> shift));
+  }
+  return data;
+}
+
+namespace {
+
+bool WriteEncoded(const char* fileName, const std::vector<uint8_t>& data, const int width,
+                  const int height) {
   if (data.empty()) {
     nxEnginePrintf(kEngineMsgError, "Cannot write a PCX image of %dx%d pixels to '%s'!\n", width,
                    height, fileName);
@@ -79,6 +102,18 @@ bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palett
   if (nxAtomicFile::Replace(fileName, data.data(), data.size())) return true;
   nxEnginePrintf(kEngineMsgError, "Could not write PCX file '%s'!\n", fileName);
   return false;
+}
+
+}  // namespace
+
+bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, const int width,
+              const int height) {
+  return WriteEncoded(fileName, EncodePCX(pixels, palette, width, height), width, height);
+}
+
+bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, const int width,
+                        const int height) {
+  return WriteEncoded(fileName, EncodeTrueColourPCX(pixels, width, height), width, height);
 }
 
 bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
@@ -93,14 +128,14 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
 
   int bytes = 0;
   info->GetPixelBytes(&bytes);
-  if (bytes != 1) {
-    nxEnginePrintf(kEngineMsgConsole, "Screenshots need an 8-bit mode, this one has %d bits!\n",
-                   bytes * 8);
+  if (bytes != 1 && bytes != 4) {
+    nxEnginePrintf(kEngineMsgConsole,
+                   "Screenshots need an 8-bit or 32-bit mode, this one has %d bits!\n", bytes * 8);
     return false;
   }
   uint8_t palette[kPaletteSize] = {};
   nxPaletteEntry* entries = nullptr;
-  if (info->GetPalette(&entries) == kOk && entries) {
+  if (bytes == 1 && info->GetPalette(&entries) == kOk && entries) {
     for (size_t i = 0; i < 256; i++) {
       palette[i * 3] = entries[i].red;
       palette[i * 3 + 1] = entries[i].green;
@@ -116,7 +151,15 @@ bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info) {
   }
   uint8_t* pixels = nullptr;
   g2d->GetPixelAt(0, 0, &pixels);
-  const bool written = pixels && WritePCX(name, pixels, palette, width, height);
+  bool written = false;
+  if (pixels && bytes == 1) {
+    written = WritePCX(name, pixels, palette, width, height);
+  } else if (pixels) {
+    // True-colour pixels are 0x00RRGGBB words, rows contiguous.
+    std::vector<uint32_t> words(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0));
+    if (!words.empty()) std::memcpy(words.data(), pixels, words.size() * sizeof(uint32_t));
+    written = WriteTrueColourPCX(name, words.data(), width, height);
+  }
   g3d->FinishDraw();
   // Each on a line of its own: two screenshots in a row must not run together.
   if (written) nxEnginePrintf(kEngineMsgConsole, "Screenshot: %s\n", name);

@@ -1,4 +1,4 @@
-// PCX images of 8-bit paletted frames: the demos' screenshots.
+// PCX images of 8-bit paletted and of true-colour frames: the demos' screenshots.
 #ifndef NX_DEMOKIT_PCXWRITER_H
 #define NX_DEMOKIT_PCXWRITER_H
 
@@ -22,10 +22,15 @@ std::vector<uint8_t> EncodePCX(const uint8_t* pixels, const uint8_t* palette, in
 // whole or absent; false after a message when it cannot be written.
 bool WritePCX(const char* fileName, const uint8_t* pixels, const uint8_t* palette, int width,
               int height);
+// The same for pixels of 0x00RRGGBB: three planes (red, green, blue) per row, coded as above, and
+// no palette. Empty / false in the same cases.
+std::vector<uint8_t> EncodeTrueColourPCX(const uint32_t* pixels, int width, int height);
+bool WriteTrueColourPCX(const char* fileName, const uint32_t* pixels, int width, int height);
 
 // Saves the driver's frame as the first of "nubrx00.pcx" to "nubrx98.pcx" that does not exist
-// yet and reports "Screenshot: <name>" once it is written. Refused with a message in a mode
-// other than 8 bits; nothing happens when all 99 names are taken. True when a file was written.
+// yet and reports "Screenshot: <name>" once it is written: with the palette at 8 bits, in three
+// colour planes at 32. Refused with a message in any other mode; nothing happens when all 99
+// names are taken. True when a file was written.
 bool CapturePCX(nxDriver3D* g3d, nxDriver2D* g2d, nxDriver2DInfo* info);
 
 #endif

@@ -1,12 +1,14 @@
 // PCX images: the exact bytes of small images, the limits, files read back by ImageMagick and
-// netpbm with the same pixels, and screenshots of a headless frame.
+// netpbm with the same pixels, and screenshots of headless frames at 8 and 32 bits.
 #include "demokit/pcxwriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demokit_helpers.h"
@@ -164,6 +166,39 @@ TEST_F(PcxTest, OtherProgramsReadTheSamePixels) {
   ExpectPixels(ReadWith("netpbm", "image33x9.pcx"), pixels, palette, 3, 2, "rewritten");
 }
 
+// True-colour images: the planes of a row one after the other, the same escapes, no palette.
+TEST_F(PcxTest, TrueColourImages) {
+  const uint32_t two[] = {0x0005C0FF, 0x00C10203};
+  const std::vector<uint8_t> data = EncodeTrueColourPCX(two, 2, 1);
+  ASSERT_EQ(128u + 9u, data.size());
+  EXPECT_EQ(3, data[65]);
+  EXPECT_EQ(2, data[66]);
+  EXPECT_EQ(1, data[68]);
+  EXPECT_EQ((std::vector<uint8_t>{5, 0xC1, 0xC1, 0xC1, 0xC0, 2, 0xC1, 0xFF, 3}),
+            std::vector<uint8_t>(data.begin() + 128, data.begin() + 137));
+  EXPECT_TRUE(EncodeTrueColourPCX(two, 0, 1).empty());
+  EXPECT_TRUE(EncodeTrueColourPCX(nullptr, 2, 1).empty());
+  EXPECT_FALSE(WriteTrueColourPCX("bad.pcx", two, 2, 0));
+  EXPECT_FALSE(scratch.Exists("bad.pcx"));
+
+  for (const auto& s : std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {33, 9}}) {
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> rgb;
+    const std::vector<uint8_t> values = TestPixels(s.first * 3, s.second);
+    for (size_t i = 0; i < values.size(); i += 3) {
+      pixels.push_back(uint32_t(values[i]) << 16 | uint32_t(values[i + 1]) << 8 | values[i + 2]);
+      rgb.insert(rgb.end(), {values[i], values[i + 1], values[i + 2]});
+    }
+    const std::string name = "true" + std::to_string(s.first) + ".pcx";
+    ASSERT_TRUE(WriteTrueColourPCX(name.c_str(), pixels.data(), s.first, s.second));
+    for (const char* reader : {"magick", "netpbm"}) {
+      const Rgb got = ReadWith(reader, name);
+      EXPECT_EQ(s.first, got.width) << reader << " " << name;
+      EXPECT_EQ(rgb, got.data) << reader << " " << name;
+    }
+  }
+}
+
 // A headless frame at the depth: cleared to one colour index with a line in another.
 class CaptureTest : public nxScratchDirTest {
  protected:
@@ -222,12 +257,33 @@ TEST_F(CaptureTest, ScreenshotsOfAnEightBitFrame) {
   ExpectPixels(ReadWith("netpbm", "nubrx00.pcx"), pixels, palette, 41, 31, "screenshot");
 }
 
-TEST_F(CaptureTest, OtherModesAreRefused) {
+TEST_F(CaptureTest, ScreenshotsOfATrueColourFrame) {
   ASSERT_TRUE(Open(32));
   std::string printed;
-  EXPECT_FALSE(Capture(&printed));
-  EXPECT_EQ("Screenshots need an 8-bit mode, this one has 32 bits!\n", printed);
-  EXPECT_FALSE(scratch.Exists("nubrx00.pcx"));
+  ASSERT_TRUE(Capture(&printed));
+  EXPECT_EQ("Screenshot: nubrx00.pcx\n", printed);
+  const std::string pcx = scratch.Read("nubrx00.pcx");
+  ASSERT_GT(pcx.size(), 128u);
+  EXPECT_EQ(3, pcx[65]) << "red, green and blue planes";
+
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 31; y++)
+    for (int x = 0; x < 41; x++) {
+      uint8_t* p = nullptr;
+      ASSERT_EQ(kOk, program->driver2D->GetPixelAt(x, y, &p));
+      uint32_t v = 0;
+      std::memcpy(&v, p, 4);
+      rgb.insert(rgb.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    }
+  EXPECT_NE(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3),
+            std::vector<uint8_t>(rgb.begin() + 3, rgb.begin() + 6))
+      << "the line and the background differ";
+  for (const char* reader : {"magick", "netpbm"}) {
+    const Rgb got = ReadWith(reader, "nubrx00.pcx");
+    ASSERT_EQ(41, got.width) << reader;
+    ASSERT_EQ(31, got.height) << reader;
+    EXPECT_EQ(rgb, got.data) << reader;
+  }
 }
 
 TEST_F(CaptureTest, NothingWhenAllNamesAreTaken) {

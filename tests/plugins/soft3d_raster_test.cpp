@@ -959,19 +959,20 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
       }
 }
 
-// Where the processor has them, the runs are drawn eight pixels at a time, their ends worked out
-// four at a time; NX_RASTER_NARROW=1 keeps to the four-pixel paths. Both give every pixel and
-// every depth alike: walls seen at a slant (each row of its own perspective, every run length),
-// lit and tiled, their texel coordinates near and very far from 0, at every interpolation
-// setting, with and without the depth test; then arbitrary records, many of them degenerate.
+// Where the processor has them, the runs are drawn sixteen or eight pixels at a time, their ends
+// worked out four at a time; NX_RASTER_NARROW=8 keeps to eight pixels and NX_RASTER_NARROW=1 to
+// the four-pixel paths. All give every pixel and every depth alike: walls seen at a slant (each
+// row of its own perspective, every run length), lit and tiled, their texel coordinates near and
+// very far from 0, at every interpolation setting, with and without the depth test; then
+// arbitrary records, many of them degenerate.
 TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
   system.width = 601;
   system.height = 90;
   struct Drawn {
     std::vector<uint32_t> pixels, depths;
   };
-  const auto draw = [&](const bool narrow) {
-    if (narrow) setenv("NX_RASTER_NARROW", "1", 1);
+  const auto draw = [&](const char* narrow) {
+    if (narrow) setenv("NX_RASTER_NARROW", narrow, 1);
     Driver driver(system);
     unsetenv("NX_RASTER_NARROW");
     std::vector<uint32_t> texels(64 * 32);
@@ -1073,25 +1074,29 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
     take();
     return stages;
   };
-  const std::vector<Drawn> wide = draw(false), narrow = draw(true);
-  ASSERT_EQ(wide.size(), narrow.size());
-  for (size_t stage = 0; stage < wide.size(); ++stage) {
-    const Drawn &a = wide[stage], &b = narrow[stage];
-    ASSERT_EQ(a.pixels.size(), b.pixels.size());
-    ASSERT_EQ(a.depths.size(), b.depths.size());
-    int differing = 0, first = -1;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      if (a.pixels[i] != b.pixels[i] || a.depths[i] != b.depths[i]) {
-        if (first < 0) first = static_cast<int>(i);
-        ++differing;
-      }
-    EXPECT_EQ(0, differing) << "stage " << stage << ": first at (" << first % system.width << ", "
-                            << first / system.width << ")";
+  const std::vector<Drawn> narrow = draw("1");
+  for (const char* setting : {static_cast<const char*>(nullptr), "8"}) {
+    SCOPED_TRACE(setting ? "eight-pixel paths" : "widest paths");
+    const std::vector<Drawn> wide = draw(setting);
+    ASSERT_EQ(wide.size(), narrow.size());
+    for (size_t stage = 0; stage < wide.size(); ++stage) {
+      const Drawn &a = wide[stage], &b = narrow[stage];
+      ASSERT_EQ(a.pixels.size(), b.pixels.size());
+      ASSERT_EQ(a.depths.size(), b.depths.size());
+      int differing = 0, first = -1;
+      for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (a.pixels[i] != b.pixels[i] || a.depths[i] != b.depths[i]) {
+          if (first < 0) first = static_cast<int>(i);
+          ++differing;
+        }
+      EXPECT_EQ(0, differing) << "stage " << stage << ": first at (" << first % system.width << ", "
+                              << first / system.width << ")";
+    }
+    // The walls cover most of the frame.
+    EXPECT_GT(
+        std::count_if(wide[8].pixels.begin(), wide[8].pixels.end(), [](uint32_t c) { return c; }),
+        system.width * system.height / 2);
   }
-  // The walls cover most of the frame.
-  EXPECT_GT(
-      std::count_if(wide[8].pixels.begin(), wide[8].pixels.end(), [](uint32_t c) { return c; }),
-      system.width * system.height / 2);
 }
 
 // Fogged walls seen at a slant, each alone in its frame, the same on the widest paths and with
@@ -1161,6 +1166,61 @@ TEST_P(Raster, FoggedWallsDrawAlikeOnWideAndNarrowPaths) {
   // The walls are drawn and fogged: most frames show more than the fog's colours.
   EXPECT_GT(std::count_if(wide.begin(), wide.end(), [](uint32_t c) { return c != 0; }),
             int(wide.size()) / 8);
+}
+
+// An 8-bit frame's fog blends a lit surface's texels from colours the surface keeps beside its
+// palette indices once a fogged polygon has used it: they follow its light. After the light
+// changes (its dirty cells, or the whole surface lit again), a surface drawn fogged before shows
+// the fogged frame of one drawn without fog before. Both lights' colours are in the palette, which
+// so stays as it is.
+TEST_P(Raster, FoggedLitSurfaceFollowsItsLight) {
+  system.width = 160;
+  system.height = 120;
+  for (const bool cells : {true, false}) {
+    SCOPED_TRACE(cells ? "dirty cells" : "whole surface");
+    const auto draw = [&](const bool fogFirst) {
+      Driver driver(system);
+      nxDriverTexture* tiled =
+          driver.Texture(64, 32, std::vector<uint32_t>(64 * 32, Pack(200, 100, 50)));
+      driver.Reserve(Pack(200, 100, 50));
+      driver.Reserve(Pack(100, 50, 25));
+      EXPECT_TRUE(driver.Open());
+      FakePolyTexture lit(tiled, 61, 29);
+      lit.tracking = cells;
+      FakeLightmap lightmap(61 / 4 + 2, 29 / 4 + 2, 128, 128, 128);
+      lit.lightmap = &lightmap;
+      const std::vector<nxVec3> wall = {nxVec3(-2, -1.5f, 1), nxVec3(2, -1.5f, 6),
+                                        nxVec3(2, 1.5f, 6), nxVec3(-2, 1.5f, 1)};
+      const TextureSpace space =
+          SpaceOf(nxVec3(-2, -1.5f, 1), nxVec3(0.9f, 0, 1.25f), nxVec3(0, 1, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = &lit;
+      for (int v = 0; v < 4; ++v) record.fog[v] = nxDrawFog{0.1f, 0.5f, 0.9f, 0.25f * v};
+      const auto frame = [&](const bool fog) {
+        EXPECT_TRUE(driver.BeginFrame());
+        record.useFog = fog;
+        EXPECT_EQ(kOk, driver.d3->DrawPolygon(&record));
+        return driver.Frame();
+      };
+      for (int i = 0; i < 2; ++i) frame(fogFirst);
+      for (int x = 0; x < 61 / 4 + 2; ++x)
+        for (int y = 0; y < 29 / 4 + 2; ++y) lightmap.Set(x, y, 64, 64, 64);
+      if (cells) lit.MarkAllDirty();
+      else lit.lightsChanged = true;
+      return frame(true);
+    };
+    const std::vector<uint32_t> fogFirst = draw(true), plainFirst = draw(false);
+    ASSERT_EQ(fogFirst.size(), plainFirst.size());
+    int differing = 0;
+    for (size_t i = 0; i < fogFirst.size(); ++i)
+      if (fogFirst[i] != plainFirst[i] && ++differing <= 4)
+        ADD_FAILURE() << "pixel " << i % system.width << ", " << i / system.width << ": "
+                      << Hex(fogFirst[i]) << " against " << Hex(plainFirst[i]);
+    EXPECT_EQ(0, differing);
+    EXPECT_GT(std::count_if(fogFirst.begin(), fogFirst.end(), [](uint32_t c) { return c != 0; }),
+              int(fogFirst.size()) / 4);
+  }
 }
 
 TEST_P(Raster, MalformedRecordsAreRefused) {

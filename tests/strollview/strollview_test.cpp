@@ -110,6 +110,52 @@ TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
   EXPECT_LE(worst, 24);
 }
 
+// At 32 bits the screenshot keeps the frame's own colours: red, green and blue planes, and the
+// same picture as the 8-bit one.
+TEST_F(StrollviewRun, CaptureAtThirtyTwoBitsWritesColourPlanes) {
+  scratch.Write("golden.world",
+                "WORLD 'golden' (\n"
+                "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'mystone2.gif' ())\n"
+                "  START ('box',0.5,0,-1.5)\n"
+                "  ROOM 'box' (DIM (6,3,6) TEXTURE ('stone4.gif') FLOOR_TEXTURE ('mystone2.gif'))\n"
+                ")\n");
+  ASSERT_EQ(0, RunScript("capture\nquit\n", "-depth 32 golden.world")) << output;
+  EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
+  const std::string pcx = scratch.Read("nubrx00.pcx");
+  ASSERT_GT(pcx.size(), 128u + 3u * 640u * 480u - 1u);
+  EXPECT_EQ(8, pcx[3]);  // bits per pixel and plane
+  EXPECT_EQ(639, Word(pcx, 8));
+  EXPECT_EQ(479, Word(pcx, 10));
+  EXPECT_EQ(3, pcx[65]);
+  EXPECT_EQ(640, Word(pcx, 66));
+
+  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
+  const std::string golden = ReadFile(NX_SOURCE_DIR "/tests/data/strollview/golden.rgb");
+  ASSERT_EQ(16u * 12u * 3u, shot.size());
+  ASSERT_EQ(shot.size(), golden.size());
+  int worst = 0;
+  for (size_t i = 0; i < shot.size(); i++)
+    worst = std::max(worst, std::abs(int(uint8_t(shot[i])) - int(uint8_t(golden[i]))));
+  EXPECT_LE(worst, 24);
+}
+
+// The headless tour's screenshot at either depth is the same picture on every run: its frames
+// step a fixed clock, and nothing else of the machine's enters the frame without the rate shown.
+TEST_F(StrollviewRun, TheHeadlessTourShowsTheSameFrameOnEveryRun) {
+  nxtest::CopyDataFiles(scratch, {"headless.exec"});
+  for (const char* depth : {"8", "32"}) {
+    std::string shots[2];
+    for (std::string& shot : shots) {
+      std::remove(scratch.File("nubrx00.pcx").c_str());
+      ASSERT_EQ(0, Run(std::string("-nofps -depth ") + depth + " -exec headless.exec")) << output;
+      EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << depth << "\n" << output;
+      shot = scratch.Read("nubrx00.pcx");
+    }
+    EXPECT_GT(shots[0].size(), 128u) << depth;
+    EXPECT_TRUE(shots[0] == shots[1]) << depth << " bits: the two screenshots differ";
+  }
+}
+
 TEST_F(StrollviewRun, CaptureTakesTheNextFreeName) {
   scratch.Write("nubrx00.pcx", "taken");
   ASSERT_EQ(0, RunScript("capture\nquit\n")) << output;

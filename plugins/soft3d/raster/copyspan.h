@@ -1,5 +1,6 @@
 // Spans of texels copied as they are, with depth (no lighting, fog or blending per pixel): eight
-// pixels at a time where the processor has AVX2, else four at a time.
+// pixels at a time where the processor has AVX2, else four at a time; the long runs along rows of
+// even depth sixteen at a time where it has AVX-512.
 #ifndef NX_SOFT3D_RASTER_COPYSPAN_H
 #define NX_SOFT3D_RASTER_COPYSPAN_H
 
@@ -138,6 +139,120 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
 }
 #endif
 
+#if NX_RASTER_WIDE
+// Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
+typedef uint32_t U16 __attribute__((vector_size(64)));
+
+// The sixteen texels of a block at texel coordinates us and vs (lane 0's u and v also as
+// scalars, the lanes du and dv apart): where they all lie in two neighbouring texel rows and
+// within 64 bytes of each (a texture seen near or face on), the one or two row pieces loaded and
+// the texels picked from them by a permute; elsewhere gathered. At 8 bits the texels are the
+// result's first sixteen bytes, at 32 bits its sixteen lanes.
+template <class T>
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i Texels16(
+    const T* const source, const __m512i us, const __m512i vs, const uint32_t u, const uint32_t du,
+    const uint32_t v, const uint32_t dv, const uint32_t uMask, const uint32_t vMask,
+    const int shift) {
+  constexpr uint32_t kColumns = 64 / sizeof(T);
+  constexpr int kColumnBits = sizeof(T) == 1 ? 6 : 4;
+  const U16 cols = (U16(us) >> 16) & uMask, rows = (U16(vs) >> 16) & vMask;
+  // The lanes step evenly, so that the first and last hold the least and most column and row,
+  // unless a coordinate wraps within the block: the lanes' own test below catches that.
+  const uint32_t ca = (u >> 16) & uMask, cb = ((u + 15 * du) >> 16) & uMask;
+  const uint32_t ra = (v >> 16) & vMask, rb = ((v + 15 * dv) >> 16) & vMask;
+  const uint32_t c0 = std::min(ca, cb), cw = std::max(ca, cb) - c0;
+  const uint32_t r0 = std::min(ra, rb), rw = std::max(ra, rb) - r0;
+  if (cw < kColumns && rw <= 1) {
+    const U16 col = cols - c0, row = rows - r0;
+    const __mmask16 inside = _mm512_cmple_epu32_mask(__m512i(col), _mm512_set1_epi32(int(cw))) &
+                             _mm512_cmple_epu32_mask(__m512i(row), _mm512_set1_epi32(int(rw)));
+    if (inside == 0xFFFF) {
+      // Only the columns the lanes use are read: past them may lie the end of the texels.
+      const T* const first = source + (static_cast<size_t>(r0) << shift) + c0;
+      const T* const second = source + (static_cast<size_t>(r0 + rw) << shift) + c0;
+      const __m512i place = __m512i((row << kColumnBits) | col);
+      if constexpr (sizeof(T) == 1) {
+        const __mmask64 used = _bzhi_u64(~0ull, cw + 1);
+        const __m512i a = _mm512_maskz_loadu_epi8(used, first);
+        const __m512i b = rw ? _mm512_maskz_loadu_epi8(used, second) : a;
+        return _mm512_permutex2var_epi8(
+            a, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, place)), b);
+      } else {
+        const __mmask16 used = static_cast<__mmask16>(_bzhi_u32(0xFFFF, cw + 1));
+        const __m512i a = _mm512_maskz_loadu_epi32(used, first);
+        const __m512i b = rw ? _mm512_maskz_loadu_epi32(used, second) : a;
+        return _mm512_permutex2var_epi32(a, place, b);
+      }
+    }
+  }
+  const __m512i at = __m512i((rows << shift) | cols);
+  const __m512i gathered =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, source, sizeof(T));
+  if constexpr (sizeof(T) == 1)
+    return _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, gathered));
+  else return gathered;
+}
+
+// The first sixteen bytes of x.
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m128i Low16Bytes(
+    const __m512i x) {
+  typedef long long Quads __attribute__((vector_size(64)));
+  const Quads q = Quads(x);
+  return __m128i{q[0], q[1]};
+}
+
+// Sixteen pixels as CopyBlock8 draws eight: texels from Texels16, depths zs.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16(
+    T* const dst, uint32_t* const depth, const __m512i zs, const __m512i texels) {
+  if constexpr (ZTest) {
+    const __mmask16 pass = _mm512_cmpge_epu32_mask(zs, _mm512_loadu_si512(depth));
+    _mm512_mask_storeu_epi32(depth, pass, zs);
+    if constexpr (sizeof(T) == 1) _mm_mask_storeu_epi8(dst, pass, Low16Bytes(texels));
+    else _mm512_mask_storeu_epi32(dst, pass, texels);
+  } else {
+    _mm512_storeu_si512(depth, zs);
+    if constexpr (sizeof(T) == 1)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), Low16Bytes(texels));
+    else _mm512_storeu_si512(dst, texels);
+  }
+}
+
+// A run's whole blocks of sixteen pixels from its start (texel coordinates u, v and depth z
+// there, stepped by du, dv and dz): drawn as CopyRun draws them. Returns how many pixels it drew;
+// u, v and z step past them.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
+    T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
+    uint32_t* const u, const uint32_t du, uint32_t* const v, const uint32_t dv,
+    const T* const source, const uint32_t uMask, const uint32_t vMask, const int shift) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto lanes = [&](const uint32_t start, const uint32_t step)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return _mm512_add_epi32(_mm512_set1_epi32(int(start)),
+                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(step))));
+  };
+  __m512i us = lanes(*u, du), vs = lanes(*v, dv), zs = lanes(*z, dz);
+  const __m512i du16 = _mm512_set1_epi32(int(du * 16)), dv16 = _mm512_set1_epi32(int(dv * 16)),
+                dz16 = _mm512_set1_epi32(int(dz * 16));
+  uint32_t su = *u, sv = *v;
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    CopyBlock16<T, ZTest>(dst + i, depth + i, zs,
+                          Texels16<T>(source, us, vs, su, du, sv, dv, uMask, vMask, shift));
+    us = _mm512_add_epi32(us, du16);
+    vs = _mm512_add_epi32(vs, dv16);
+    zs = _mm512_add_epi32(zs, dz16);
+    su += 16 * du;
+    sv += 16 * dv;
+  }
+  *u = su;
+  *v = sv;
+  *z += static_cast<uint32_t>(i) * dz;
+  return i;
+}
+#endif
+
 // Texels copied as they are, with depth. Without see-through texels four pixels at a time: the
 // same sums as one at a time, their texel addresses worked out together.
 template <class T, bool ZTest, bool Hidden>
@@ -167,6 +282,9 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
   if constexpr (!Hidden) {
 #if NX_RASTER_WIDE
+    if (count - i >= 16 && HasWide16())
+      i += CopyBlocks16<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
+                                  uMask, vMask, shift);
     if (count - i >= 8 && HasWide())
       i += CopyBlocksWide<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
                                     uMask, vMask, shift);

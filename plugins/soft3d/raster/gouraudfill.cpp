@@ -243,7 +243,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
 #if NX_RASTER_WIDE
   // Plain rows gathered a few at a time, drawn together with what they share loaded once: rows
   // of one triangle never overlap, so they may be drawn in any order.
-  const bool wide = HasWide(), sixteen = HasSixteen();
+  const bool wide = HasWide(), sixteen = HasWide16();
   WideSteps wideSteps;
   wideSteps.Set(dc);
   const PlainRows shared = {&wideSteps, rgb, uMask, vMask << shift, 16 - shift, inverse};

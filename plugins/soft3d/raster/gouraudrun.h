@@ -399,8 +399,9 @@ __attribute__((target("avx2"), noinline)) void PlainRowsWide(const PlainRows& k,
 // products lane by lane as PlainRowsWide. Lanes beyond a row are masked off: nothing is read
 // there, and nothing is written there but the bytes an 8-bit block keeps as they were.
 template <class T, bool ZTest>
-__attribute__((target("avx512f,avx512bw,avx512vl"), noinline)) void PlainRows16(
-    const PlainRows& k, const PlainRow* const rows, const int count) {
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void PlainRows16(const PlainRows& k,
+                                                                     const PlainRow* const rows,
+                                                                     const int count) {
   typedef uint32_t L16 __attribute__((vector_size(64)));
   typedef uint16_t H32 __attribute__((vector_size(64)));
   typedef uint16_t H16 __attribute__((vector_size(32)));

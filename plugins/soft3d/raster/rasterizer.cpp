@@ -33,10 +33,13 @@ nxSoftRasterizer::nxSoftRasterizer(nxRasterHost* rasterHost)
 #if NX_RASTER_WIDE
   __builtin_cpu_init();
   const char* const narrow = std::getenv("NX_RASTER_NARROW");
-  wideBlocks = __builtin_cpu_supports("avx2") && !(narrow && std::strcmp(narrow, "1") == 0);
-  sixteenBlocks = wideBlocks && __builtin_cpu_supports("avx512f") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                  !(narrow && std::strcmp(narrow, "8") == 0);
+  const int most = narrow && std::strcmp(narrow, "1") == 0   ? 0
+                   : narrow && std::strcmp(narrow, "8") == 0 ? 8
+                                                             : 16;
+  const bool wide16 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                      __builtin_cpu_supports("bmi2");
+  wideBlocks = std::min(most, wide16 ? 16 : __builtin_cpu_supports("avx2") ? 8 : 0);
 #endif
 }
 
@@ -279,6 +282,9 @@ nxResult nxSoftRasterizer::DrawPolygon(const nxDrawRecord* record) {
                            target.pixelBytes, rasterPalette, lighting, frame);
   double scaleU, scaleV, offsetU = 0, offsetV = 0;
   if (surface) {
+    // Fogged texels of an 8-bit frame are blended in true colour: from the surface's own
+    // colours rather than through the palette for each texel.
+    if (fogged && rasterPalette) surfaces.ShowColours(*surface, *rasterPalette, frame);
     level = surfaceLevel;
     scaleU = texture->mip[level].width;
     scaleV = texture->mip[level].height;

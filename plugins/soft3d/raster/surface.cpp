@@ -186,6 +186,7 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
         const uint32_t key = nxRasterPalette::Key(colour);
         if (litColours) litColours->Add(key);
         surface.indexed[o] = palette ? palette->IndexOfKey(key) : 0;
+        if (!surface.rgb.empty()) surface.rgb[o] = palette ? palette->Rgb(surface.indexed[o]) : 0;
       } else {
         surface.rgb[o] = colour;
       }
@@ -193,6 +194,16 @@ void nxLitSurfaceCache::Fill(nxLitSurface& surface, nxLightmapInterface* lightma
       if (++tx == tw) tx = 0;
     }
   }
+}
+
+void nxLitSurfaceCache::ShowColours(nxLitSurface& surface, const nxRasterPalette& palette,
+                                    const uint32_t frame) {
+  if (surface.pixelBytes != 1 || !surface.rgb.empty()) return;
+  const size_t count = surface.indexed.size() - kIndexedSlack;
+  if (bytes + count * 4 > budget) Evict(frame);
+  surface.rgb.resize(count);
+  for (size_t i = 0; i < count; ++i) surface.rgb[i] = palette.Rgb(surface.indexed[i]);
+  bytes += count * 4;
 }
 
 void nxLitSurfaceCache::Evict(const uint32_t frame) {

@@ -24,7 +24,9 @@ struct nxLitSurface {
   int minU = 0, minV = 0;
   int pixelBytes = 4;
   bool lit = true;
-  std::vector<uint32_t> rgb;     // pixels in true colour
+  // Pixels in true colour; in an 8-bit frame empty, or once a fogged polygon has asked for them
+  // (ShowColours), the palette's colour of each index: fog then blends from a colour at hand.
+  std::vector<uint32_t> rgb;
   std::vector<uint8_t> indexed;  // pixels as palette indices (8-bit frames), kIndexedSlack more
   std::vector<uint8_t> hidden;   // see-through flags, empty without a transparent colour
   uint32_t lastFrame = 0;
@@ -44,6 +46,9 @@ class nxLitSurfaceCache {
   nxLitSurface* Get(nxPolygonTextureInterface* polyTexture, nxRasterTexture* texture, int level,
                     int pixelBytes, const nxRasterPalette* palette, bool lighting, uint32_t frame);
   void Clear();
+  // An 8-bit surface's rgb made, as the palette shows its indices, and kept up to date from now
+  // on; nothing for a true-colour surface, which has it already.
+  void ShowColours(nxLitSurface& surface, const nxRasterPalette& palette, uint32_t frame);
   // Counts the colours of the 8-bit surfaces filled from now on (null: none counted).
   void CountColours(nxRasterLitColours* counts) { litColours = counts; }
   // Surfaces not used since before the given frame go first once the budget is passed.

@@ -1,5 +1,6 @@
-// What the eight-pixel paths share: whether the processor has AVX2 (chosen when the program
-// runs), the vectors of eight 32-bit lanes and four doubles, and their helpers.
+// What the eight- and sixteen-pixel paths share: whether the processor has AVX2 or AVX-512
+// (chosen when the program runs), the vectors of eight 32-bit lanes and four doubles, and their
+// helpers.
 #ifndef NX_SOFT3D_RASTER_WIDEMATH_H
 #define NX_SOFT3D_RASTER_WIDEMATH_H
 
@@ -21,17 +22,16 @@
 namespace nx_raster {
 
 #if NX_RASTER_WIDE
-// Set when a rasterizer is made: whether the processor has AVX2, unless NX_RASTER_NARROW in the
-// environment ("1") asks for the four-pixel paths, so that the two can be compared.
-inline bool wideBlocks = false;
+// Set when a rasterizer is made: how wide the processor's blocks are, 0 (four pixels at a time),
+// 8 (AVX2) or 16 (AVX-512 with byte permutes). NX_RASTER_NARROW in the environment asks for
+// narrower ones, so that the paths can be compared: "1" for four pixels, "8" for eight.
+inline int wideBlocks = 0;
 
-inline bool HasWide() { return wideBlocks; }
+inline bool HasWide() { return wideBlocks >= 8; }
+inline bool HasWide16() { return wideBlocks >= 16; }
 
-// Set with wideBlocks: whether the processor has AVX-512 (F, BW and VL) for the paths sixteen
-// pixels wide, unless NX_RASTER_NARROW is "1" or "8" (the eight-pixel paths).
-inline bool sixteenBlocks = false;
-
-inline bool HasSixteen() { return sixteenBlocks; }
+// The instruction sets of the sixteen-pixel blocks.
+#define NX_RASTER_WIDE16 "avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"
 
 // Eight 32-bit lanes, for the blocks drawn eight pixels at a time.
 typedef uint32_t U8 __attribute__((vector_size(32)));
@@ -79,7 +79,7 @@ __attribute__((target("avx2"), always_inline)) inline Double4 Following(const Do
 }
 #else
 inline bool HasWide() { return false; }
-inline bool HasSixteen() { return false; }
+inline bool HasWide16() { return false; }
 #endif
 
 }  // namespace nx_raster
