@@ -6,7 +6,8 @@
 #   SECONDS  time per target (default 60); scripts/fuzz.sh 600 fuzzes every target ten minutes
 #   TARGET   names as in tests/fuzz (worldfile, png, ...); default every target
 # Environment: FUZZ_JOBS targets at once, one core each (default and most: the core count),
-#              FUZZ_RSS_MB memory limit per target (default 2048).
+#              FUZZ_RSS_MB memory limit per target (default 2048),
+#              FUZZ_TIMEOUT seconds of processor time an input may take (default 10).
 #
 # Seeds are read from tests/fuzz/corpus/<target>/ and tests/fuzz/regressions/<target>/ and never
 # written; new inputs go to build-fuzz/corpus/<target>/, findings (crash-*, timeout-*, oom-*,
@@ -15,7 +16,10 @@
 #
 # The summary gives per target the inputs run, inputs a second, the coverage (edges) reached and
 # the findings of this run; findings of earlier runs left in build-fuzz/findings are not counted
-# again. The exit status is 1 when a target found something or did not run.
+# again. An input that ran past the time limit is run again alone afterwards, and counts as a
+# timeout only when it takes the limit in processor time; one that does not was slow because
+# the machine was busy, and is kept as slow-* and listed apart. The exit status is 1 when a
+# target found something or did not run.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -31,6 +35,10 @@ case "$jobs" in
 esac
 [ "$jobs" -gt "$cores" ] && jobs=$cores
 rss=${FUZZ_RSS_MB:-2048}
+limit=${FUZZ_TIMEOUT:-10}
+case "$limit" in
+  ''|*[!0-9]*|0) echo "FUZZ_TIMEOUT must be a number of seconds of at least 1" >&2; exit 2 ;;
+esac
 
 all=$(cd "$root/tests/fuzz" && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||')
 targets=${*:-$all}
@@ -79,7 +87,9 @@ run() {
   # fault already known does not hide the next one. The targets' own messages are dropped
   # (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log. Newly
   # covered functions are not named (-print_funcs=0): naming them reads the debug information of
-  # the whole program, seconds in which nothing runs.
+  # the whole program, seconds in which nothing runs. Inputs are mutated the less the longer
+  # they take (-entropic_scale_per_exec_time=1): a seed that builds thousands of polygons from a
+  # few hundred bytes would otherwise take most of the run, while quick inputs reach more code.
   local start now left
   start=$(date +%s)
   : >"$out/log.txt"
@@ -87,8 +97,9 @@ run() {
     now=$(date +%s)
     left=$((seconds - (now - start)))
     [ "$left" -gt 0 ] || break
-    (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout=10 -rss_limit_mb="$rss" \
-      -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 -close_fd_mask=3 \
+    (cd "$out" && "$build/bin/fuzz_$t" -max_total_time="$left" -timeout="$limit" \
+      -rss_limit_mb="$rss" -max_len="$(max_len "$t")" -print_funcs=0 -print_final_stats=1 \
+      -close_fd_mask=3 -entropic_scale_per_exec_time=1 \
       -artifact_prefix="$out/" "${dict[@]}" "$work" "${seeds[@]}" >>"$out/log.txt" 2>&1) || true
   done
   echo "fuzzed for $(($(date +%s) - start)) s" >>"$out/log.txt"
@@ -110,6 +121,18 @@ for t in $targets; do
 done
 wait
 
+# Processor seconds (user and system) that the input given takes when run alone; libFuzzer's own
+# limit is in wall-clock time, which a busy machine stretches. The run is bounded by four times
+# the limit in wall-clock time, so that an input that never ends still counts as the limit.
+cpu_seconds() {
+  local t=$1 input=$2 took
+  took=$( { TIMEFORMAT='%R %U %S'
+            time (cd "$build/findings/$t" && timeout -s KILL $((4 * limit)) \
+                    "$build/bin/fuzz_$t" -timeout=$((4 * limit)) -rss_limit_mb="$rss" \
+                    "$input" >/dev/null 2>&1) ; } 2>&1 | tail -1)
+  echo "$took" | awk -v bound=$((4 * limit)) '{ cpu = $2 + $3; if ($1 >= bound) cpu = bound; print cpu }'
+}
+
 found=0
 printf '%-14s %12s %10s %8s  %s\n' target inputs inputs/s coverage "new findings"
 for t in $targets; do
@@ -125,6 +148,15 @@ for t in $targets; do
   took=$(sed -n 's/^fuzzed for \([0-9]*\) s$/\1/p' "$log")
   rate=?
   [ -n "$runs" ] && [ -n "$took" ] && [ "$took" -gt 0 ] && rate=$((runs / took))
+  # A timeout stands when the input alone takes the limit in processor time.
+  slow=
+  for f in $(find "$out" -maxdepth 1 -type f -newer "$mark" -name 'timeout-*' -printf '%f\n'); do
+    cpu=$(cpu_seconds "$t" "$out/$f")
+    if awk -v c="$cpu" -v l="$limit" 'BEGIN { exit !(c < l) }'; then
+      mv "$out/$f" "$out/slow-${f#timeout-}"
+      slow="$slow ${cpu}s"
+    fi
+  done
   new=$(find "$out" -maxdepth 1 -type f -newer "$mark" \( -name 'crash-*' -o -name 'timeout-*' \
           -o -name 'oom-*' -o -name 'leak-*' \) -printf '%f\n' | sort)
   if [ -n "$new" ]; then
@@ -137,6 +169,7 @@ for t in $targets; do
   else
     result=none
   fi
+  [ -n "$slow" ] && result="$result; slow under load, not timeouts alone:$slow of processor time"
   printf '%-14s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "$rate" "${cover:-?}" "$result"
 done
 exit $found

@@ -71,7 +71,7 @@ void nxBmpImage::Decode(const unsigned char* data, size_t size) {
 }
 
 nxRGBImage* nxBmpImageLoader::Load(const unsigned char* data, size_t size) {
-  return nxDecodeImage<nxBmpImage>(data, size);
+  return nxDecodeImage<nxBmpImage>(data, size, GetMaxPixels());
 }
 
 void nxRegisterBmpImageLoader() { nxRegisterLoaderOnce<nxBmpImageLoader, nxImageLoaderRegistry>(); }

@@ -251,7 +251,7 @@ void nxGifImage::Decode(const unsigned char* data, size_t size) {
 }
 
 nxRGBImage* nxGifImageLoader::Load(const unsigned char* data, size_t size) {
-  return nxDecodeImage<nxGifImage>(data, size);
+  return nxDecodeImage<nxGifImage>(data, size, GetMaxPixels());
 }
 
 void nxRegisterGifImageLoader() { nxRegisterLoaderOnce<nxGifImageLoader, nxImageLoaderRegistry>(); }

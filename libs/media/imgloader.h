@@ -19,14 +19,24 @@ class nxImageFormatLoader {
   virtual ~nxImageFormatLoader() {}
   virtual const char* GetName() const = 0;
   virtual const char* GetDescription() const = 0;
+
+  // The largest image (pixels, spare row and column included) that this loader decodes; larger
+  // ones are refused as a SetSize beyond it is. kImageMaxPixels unless lowered, as a fuzz
+  // harness does so that huge canvases declared by a few bytes are not filled on every input.
+  int64_t GetMaxPixels() const { return maxPixels; }
+  void SetMaxPixels(int64_t pixels) { maxPixels = pixels; }
+
+ private:
+  int64_t maxPixels = kImageMaxPixels;
 };
 
-// A loader's Load: a new Image decoded from the data, or null when the data are not in its
-// format (or memory runs out).
+// A loader's Load: a new Image of at most maxPixels decoded from the data, or null when the data
+// are not in its format (or memory runs out).
 template <class Image>
-nxRGBImage* nxDecodeImage(const unsigned char* data, size_t size) {
+nxRGBImage* nxDecodeImage(const unsigned char* data, size_t size, int64_t maxPixels) {
   Image* image = new (std::nothrow) Image;
   if (!image) return nullptr;
+  image->SetMaxPixels(maxPixels);
   image->Decode(data, size);
   if (image->GetStatus() & kImageWrongFormat) {
     delete image;

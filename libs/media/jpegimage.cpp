@@ -18,8 +18,6 @@
 
 namespace {
 
-char jpegErrorText[256];
-
 // The colour bytes of an nxRGBPixel read as one word, whatever the byte order.
 const uint32_t kColourMask = [] {
   nxRGBPixel p{0xFF, 0xFF, 0xFF, 0};
@@ -68,13 +66,17 @@ constexpr JDIMENSION kMaxBatch = 16;
 struct nxJpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  // The decoded image's error text, which the fatal error fills in.
+  char* text;
+  size_t textSize;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
+  nxJpegErrorManager* const err = reinterpret_cast<nxJpegErrorManager*>(cinfo->err);
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  std::snprintf(jpegErrorText, sizeof jpegErrorText, "%s", text);
-  std::longjmp(reinterpret_cast<nxJpegErrorManager*>(cinfo->err)->jump, 1);
+  std::snprintf(err->text, err->textSize, "%s", text);
+  std::longjmp(err->jump, 1);
 }
 
 // Warnings (a damaged but readable file) are not printed.
@@ -122,8 +124,6 @@ void SetMemorySource(j_decompress_ptr cinfo, const unsigned char* data, size_t s
 
 }  // namespace
 
-const char* nxJpegLastError() { return jpegErrorText; }
-
 void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   jpeg_decompress_struct cinfo;
   nxJpegErrorManager err;
@@ -131,6 +131,9 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.output_message = JpegOutputMessage;
+  errorText[0] = 0;
+  err.text = errorText;
+  err.textSize = sizeof errorText;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     status = kImageWrongFormat;
@@ -141,7 +144,7 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
   cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
   SetMemorySource(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
-  if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > kImageMaxPixels)
+  if ((int64_t(cinfo.image_width) + 1) * (int64_t(cinfo.image_height) + 1) > GetMaxPixels())
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   // libjpeg turns colour and grey images into RGBA itself; other colour spaces go through a
   // row of their own components.
@@ -205,7 +208,7 @@ void nxJpegImage::Decode(const unsigned char* data, size_t size) {
 }
 
 nxRGBImage* nxJpegImageLoader::Load(const unsigned char* data, size_t size) {
-  return nxDecodeImage<nxJpegImage>(data, size);
+  return nxDecodeImage<nxJpegImage>(data, size, GetMaxPixels());
 }
 
 void nxRegisterJpegImageLoader() {

@@ -8,6 +8,11 @@
 class nxJpegImage : public nxRGBImage {
  public:
   void Decode(const unsigned char* data, size_t size);
+  // libjpeg's text of the fatal error that ended the last Decode; empty when none did.
+  const char* GetErrorText() const { return errorText; }
+
+ private:
+  char errorText[256] = {};
 };
 
 class nxJpegImageLoader : public nxImageFormatLoader {
@@ -16,8 +21,5 @@ class nxJpegImageLoader : public nxImageFormatLoader {
   const char* GetName() const override { return "JPEG"; }
   const char* GetDescription() const override { return "JPEG image format"; }
 };
-
-// The text of libjpeg's last fatal error.
-const char* nxJpegLastError();
 
 #endif

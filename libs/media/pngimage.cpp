@@ -101,7 +101,7 @@ void nxPngImage::Decode(const unsigned char* data, size_t size) {
 }
 
 nxRGBImage* nxPngImageLoader::Load(const unsigned char* data, size_t size) {
-  return nxDecodeImage<nxPngImage>(data, size);
+  return nxDecodeImage<nxPngImage>(data, size, GetMaxPixels());
 }
 
 void nxRegisterPngImageLoader() { nxRegisterLoaderOnce<nxPngImageLoader, nxImageLoaderRegistry>(); }

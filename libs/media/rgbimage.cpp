@@ -113,7 +113,7 @@ bool nxRGBImage::Allocate(int w, int h, bool clear) {
   height = 0;
   if (w < 0 || h < 0) return false;
   const int64_t pixels = (int64_t(w) + 1) * (int64_t(h) + 1);
-  if (pixels > kImageMaxPixels) return false;
+  if (pixels > maxPixels) return false;
   // Zeroed by the allocator: a large buffer that a damaged file never fills costs no more
   // than the pages it touches.
   image = static_cast<nxRGBPixel*>(clear ? std::calloc(size_t(pixels), sizeof(nxRGBPixel))

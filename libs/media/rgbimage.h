@@ -15,7 +15,8 @@ enum {
   kImageCorrupt = 2       // this format, but damaged: the caller reports and drops it
 };
 
-// Largest pixel count (spare row and column included) that SetSize allocates: 512 MB of pixels.
+// Largest pixel count (spare row and column included) that SetSize allocates by default: 512 MB
+// of pixels.
 constexpr int64_t kImageMaxPixels = int64_t(1) << 27;
 
 // The image interface embedded in every nxRGBImage; its operations act on the owning image.
@@ -50,12 +51,17 @@ class nxRGBImage {
   nxRGBImage& operator=(const nxRGBImage&) = delete;
 
   // Sizes the image and clears every pixel to zero; the buffer holds (width + 1) * (height + 1)
-  // pixels. Refuses negative sizes and sizes beyond kImageMaxPixels (and when memory runs
-  // out); the image is then left without pixels and with width and height 0.
+  // pixels. Refuses negative sizes and sizes beyond the image's pixel limit (and when memory
+  // runs out); the image is then left without pixels and with width and height 0.
   bool SetSize(int width, int height);
   // As SetSize, but only the spare pixels after the rows are cleared: for decoders that write
   // every pixel, or drop the image when they cannot.
   bool SetSizeUncleared(int width, int height);
+
+  // The most pixels (spare row and column included) that SetSize allocates; kImageMaxPixels
+  // unless a loader was given a lower limit.
+  int64_t GetMaxPixels() const { return maxPixels; }
+  void SetMaxPixels(int64_t pixels) { maxPixels = pixels; }
 
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
@@ -88,6 +94,7 @@ class nxRGBImage {
   int32_t status;
   int32_t refCount;
   nxRGBImageInterface imageInterface;
+  int64_t maxPixels = kImageMaxPixels;
 
  private:
   bool Allocate(int width, int height, bool clear);

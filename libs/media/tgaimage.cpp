@@ -238,7 +238,7 @@ void nxTgaImage::Decode(const unsigned char* data, size_t size) {
 }
 
 nxRGBImage* nxTgaImageLoader::Load(const unsigned char* data, size_t size) {
-  return nxDecodeImage<nxTgaImage>(data, size);
+  return nxDecodeImage<nxTgaImage>(data, size, GetMaxPixels());
 }
 
 void nxRegisterTgaImageLoader() { nxRegisterLoaderOnce<nxTgaImageLoader, nxImageLoaderRegistry>(); }

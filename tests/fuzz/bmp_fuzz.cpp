@@ -6,7 +6,6 @@
 #include "media/bmpimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static nxBmpImageLoader loader;
-  nxfuzz::CheckImage(loader.Load(data, size));
+  nxfuzz::CheckImage(nxfuzz::LimitedLoader<nxBmpImageLoader>().Load(data, size));
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "media/gifimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static nxGifImageLoader loader;
-  nxfuzz::CheckImage(loader.Load(data, size));
+  nxfuzz::CheckImage(nxfuzz::LimitedLoader<nxGifImageLoader>().Load(data, size));
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "media/jpegimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static nxJpegImageLoader loader;
-  nxfuzz::CheckImage(loader.Load(data, size));
+  nxfuzz::CheckImage(nxfuzz::LimitedLoader<nxJpegImageLoader>().Load(data, size));
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "media/pngimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static nxPngImageLoader loader;
-  nxfuzz::CheckImage(loader.Load(data, size));
+  nxfuzz::CheckImage(nxfuzz::LimitedLoader<nxPngImageLoader>().Load(data, size));
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "media/tgaimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static nxTgaImageLoader loader;
-  nxfuzz::CheckImage(loader.Load(data, size));
+  nxfuzz::CheckImage(nxfuzz::LimitedLoader<nxTgaImageLoader>().Load(data, size));
   return 0;
 }

@@ -61,7 +61,11 @@ Outcome ReadImage(const Bytes& b) {
 // libjpeg's own text says why a JPEG was refused.
 Outcome ReadJpeg(const Bytes& b) {
   Outcome o = ReadImage<nxJpegImage, nxJpegImageLoader>(b);
-  if (o.refused) o.message = nxJpegLastError();
+  if (o.refused) {
+    nxJpegImage probe;
+    probe.Decode(b.data(), b.size());
+    o.message = probe.GetErrorText();
+  }
   return o;
 }
 

@@ -7,8 +7,14 @@
 #include <string>
 
 #include "filebytes.h"
-#include "testkit/scratch.h"
+#include "imagefiles.h"
+#include "media/bmpimage.h"
+#include "media/gifimage.h"
+#include "media/jpegimage.h"
+#include "media/pngimage.h"
 #include "media/rgbimage.h"
+#include "media/tgaimage.h"
+#include "testkit/scratch.h"
 #include "system/iface/systeminterface.h"
 
 namespace {
@@ -148,4 +154,54 @@ TEST(ImageLoaderRegistry, LoadFileAndLoadNamedFile) {
   image.reset(nxImageLoaderRegistry::LoadNamedFile(&system, scratch.Path().c_str()));
   EXPECT_EQ(image, nullptr);
   EXPECT_EQ(system.closes, 2);
+}
+
+// A loader given a lower limit decodes an image that fits it as before and gives no pixels for
+// one a pixel larger; the limit stays with that loader.
+TEST(ImageFormatLoader, APixelLimitRefusesLargerImagesInEveryFormat) {
+  const int w = 9, h = 7;
+  const int64_t fits = (w + 1) * (h + 1);
+  std::vector<int> indices;
+  TgaFields tga = TgaTrueColour(w, h);
+  BmpFields bmp;
+  bmp.width = w;
+  bmp.height = h;
+  bmp.pixels.assign(size_t((w * 3 + 3) / 4 * 4 * h), 7);
+  const PngFields png{w, h, 8, PNG_COLOR_TYPE_RGB, false, Bytes(size_t(w * h * 3), 0x5A), {}, {}};
+  nxGifImageLoader gifLoader;
+  nxPngImageLoader pngLoader;
+  nxJpegImageLoader jpegLoader;
+  nxTgaImageLoader tgaLoader;
+  nxBmpImageLoader bmpLoader;
+  const struct {
+    const char* format;
+    nxImageFormatLoader* loader;
+    Bytes file;
+  } cases[] = {
+      {"GIF", &gifLoader, MakeGif(RandomGif(w, h, indices, 3, 4))},
+      {"PNG", &pngLoader, EncodePng(png)},
+      {"JPEG", &jpegLoader, EncodeJpeg(w, h, 3, Gradient(w, h, 3))},
+      {"TARGA", &tgaLoader, MakeTga(tga)},
+      {"BMP", &bmpLoader, MakeBmp(bmp)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.loader->GetMaxPixels(), kImageMaxPixels) << c.format;
+    c.loader->SetMaxPixels(fits);
+    std::unique_ptr<nxRGBImage> image(c.loader->Load(c.file.data(), c.file.size()));
+    ASSERT_NE(image, nullptr) << c.format;
+    EXPECT_EQ(image->GetStatus(), 0) << c.format << ": " << image->GetStatusText();
+    EXPECT_EQ(image->GetWidth(), w) << c.format;
+    EXPECT_NE(image->GetImageData(), nullptr) << c.format;
+
+    c.loader->SetMaxPixels(fits - 1);
+    image.reset(c.loader->Load(c.file.data(), c.file.size()));
+    if (image) {
+      EXPECT_EQ(image->GetImageData(), nullptr) << c.format;
+      EXPECT_EQ(image->GetWidth() | image->GetHeight(), 0) << c.format;
+      EXPECT_NE(image->GetStatus(), 0) << c.format << " says the image was read";
+    }
+    // The registry's loader of the format is another object, still at the default.
+    for (int i = 0; i < nxImageLoaderRegistry::GetLoaderCount(); i++)
+      EXPECT_EQ(nxImageLoaderRegistry::GetLoader(i)->GetMaxPixels(), kImageMaxPixels);
+  }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -55,6 +56,15 @@ TEST(JpegImage, OtherDataIsRefusedWithLibjpegsMessage) {
   Bytes b;
   PutText(b, "GIF89a this is no JPEG file");
   EXPECT_EQ(Load(b), nullptr);
-  EXPECT_NE(std::string(nxJpegLastError()).find("JPEG"), std::string::npos) << nxJpegLastError();
   EXPECT_EQ(Load(Bytes()), nullptr);
+  // The message is the decode's own: a good file decoded after a refused one has none, and
+  // the refused one keeps its own.
+  nxJpegImage refused, good;
+  refused.Decode(b.data(), b.size());
+  const Bytes jpeg = EncodeJpeg(3, 2, 1, Gradient(3, 2, 1));
+  good.Decode(jpeg.data(), jpeg.size());
+  EXPECT_EQ(good.GetStatus(), 0);
+  EXPECT_STREQ(good.GetErrorText(), "");
+  EXPECT_NE(std::string(refused.GetErrorText()).find("JPEG"), std::string::npos)
+      << refused.GetErrorText();
 }
