@@ -552,7 +552,9 @@ TEST_F(LoadModelTest, LineEndsMarksIndicesAndEntitiesOfOtherWriters) {
     Loaded l = Load(scratch, c.name, c.bytes);
     const std::string log = ReadLog(scratch);
     EXPECT_EQ(l.result, c.result) << c.name << "\n" << log;
-    if (c.line) EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
+    if (c.line) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
+    }
     if (c.result == 1) {
       EXPECT_EQ(l.conv->numPoints, c.points) << c.name;
       EXPECT_EQ(l.conv->numFaces, c.faces) << c.name;
