@@ -206,9 +206,4 @@ inline const nxEngineOptions& CurrentOptions() {
   return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
 }
 
-// The system of the world being shown (files, time); null while there is none.
-inline nxSystemInterface* CurrentSystem() {
-  return CurrentWorld ? CurrentWorld->GetSystem() : nullptr;
-}
-
 #endif

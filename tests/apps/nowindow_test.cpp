@@ -97,7 +97,9 @@ TEST_F(NoWindow, ADisplayThatIsMissingOrDoesNotOpenEndsEveryProgramWithOne) {
       const std::string output = runs[i]->Output();
       EXPECT_NE(std::string::npos, output.find(d.cause)) << output;
       EXPECT_NE(std::string::npos, output.find(p.message)) << output;
-      if (world) EXPECT_EQ(std::string::npos, output.find("nosuchworld")) << output;
+      if (world) {
+        EXPECT_EQ(std::string::npos, output.find("nosuchworld")) << output;
+      }
     }
   }
 }
