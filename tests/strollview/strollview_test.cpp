@@ -74,15 +74,31 @@ std::string Shrunk(const std::string& image) {
   return ReadFile(out);
 }
 
-TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
-  // A room lit by its ambient light only, so that the picture does not change with the
-  // lighting of the shipped world.
+// A room lit by its ambient light only, so that the picture does not change with the lighting
+// of the shipped world.
+void WriteGoldenWorld(nxtest::ScratchDir& scratch) {
   scratch.Write("golden.world",
                 "WORLD 'golden' (\n"
                 "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'mystone2.gif' ())\n"
                 "  START ('box',0.5,0,-1.5)\n"
                 "  ROOM 'box' (DIM (6,3,6) TEXTURE ('stone4.gif') FLOOR_TEXTURE ('mystone2.gif'))\n"
                 ")\n");
+}
+
+// The largest difference of one channel of one averaged block from the golden picture of that
+// room; 255 when the picture could not be read.
+int WorstAgainstGolden(const std::string& image) {
+  const std::string shot = Shrunk(image);
+  const std::string golden = ReadFile(NX_SOURCE_DIR "/tests/data/strollview/golden.rgb");
+  if (shot.size() != 16u * 12u * 3u || shot.size() != golden.size()) return 255;
+  int worst = 0;
+  for (size_t i = 0; i < shot.size(); i++)
+    worst = std::max(worst, std::abs(int(uint8_t(shot[i])) - int(uint8_t(golden[i]))));
+  return worst;
+}
+
+TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
+  WriteGoldenWorld(scratch);
   ASSERT_EQ(0, RunScript("capture\nquit\n", "golden.world")) << output;
   EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
   const std::string pcx = scratch.Read("nubrx00.pcx");
@@ -99,26 +115,14 @@ TEST_F(StrollviewRun, CaptureWritesTheFrameAsPcx) {
   EXPECT_EQ(640, Word(pcx, 66));         // bytes per line
   EXPECT_EQ(12, pcx[pcx.size() - 769]);  // the palette's marker
 
-  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
-  const std::string golden = ReadFile(NX_SOURCE_DIR "/tests/data/strollview/golden.rgb");
-  ASSERT_EQ(16u * 12u * 3u, shot.size());
-  ASSERT_EQ(shot.size(), golden.size());
-  int worst = 0;
-  for (size_t i = 0; i < shot.size(); i++)
-    worst = std::max(worst, std::abs(int(uint8_t(shot[i])) - int(uint8_t(golden[i]))));
   // Averaged blocks forgive a pixel here and there, not a wrong wall, palette or camera.
-  EXPECT_LE(worst, 24);
+  EXPECT_LE(WorstAgainstGolden(scratch.File("nubrx00.pcx")), 24);
 }
 
 // At 32 bits the screenshot keeps the frame's own colours: red, green and blue planes, and the
 // same picture as the 8-bit one.
 TEST_F(StrollviewRun, CaptureAtThirtyTwoBitsWritesColourPlanes) {
-  scratch.Write("golden.world",
-                "WORLD 'golden' (\n"
-                "  TEXTURES (TEXTURE 'stone4.gif' () TEXTURE 'mystone2.gif' ())\n"
-                "  START ('box',0.5,0,-1.5)\n"
-                "  ROOM 'box' (DIM (6,3,6) TEXTURE ('stone4.gif') FLOOR_TEXTURE ('mystone2.gif'))\n"
-                ")\n");
+  WriteGoldenWorld(scratch);
   ASSERT_EQ(0, RunScript("capture\nquit\n", "-depth 32 golden.world")) << output;
   EXPECT_TRUE(Printed("Screenshot: nubrx00.pcx")) << output;
   const std::string pcx = scratch.Read("nubrx00.pcx");
@@ -129,14 +133,7 @@ TEST_F(StrollviewRun, CaptureAtThirtyTwoBitsWritesColourPlanes) {
   EXPECT_EQ(3, pcx[65]);
   EXPECT_EQ(640, Word(pcx, 66));
 
-  const std::string shot = Shrunk(scratch.File("nubrx00.pcx"));
-  const std::string golden = ReadFile(NX_SOURCE_DIR "/tests/data/strollview/golden.rgb");
-  ASSERT_EQ(16u * 12u * 3u, shot.size());
-  ASSERT_EQ(shot.size(), golden.size());
-  int worst = 0;
-  for (size_t i = 0; i < shot.size(); i++)
-    worst = std::max(worst, std::abs(int(uint8_t(shot[i])) - int(uint8_t(golden[i]))));
-  EXPECT_LE(worst, 24);
+  EXPECT_LE(WorstAgainstGolden(scratch.File("nubrx00.pcx")), 24);
 }
 
 // The headless tour's screenshot at either depth is the same picture on every run: its frames
