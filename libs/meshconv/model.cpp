@@ -82,6 +82,18 @@ int nxModel::AddPoint(const float x, const float y, const float z) {
   return numPoints++;
 }
 
+void nxModel::AddPoints(const float* const xyz[3], const int count) {
+  if (count <= 0) return;
+  const size_t n = size_t(numPoints) + size_t(count);
+  for (int c = 0; c < 3; c++) {
+    pointXYZ[c].insert(pointXYZ[c].end(), xyz[c], xyz[c] + count);
+    pointNormal[c].resize(n, 0.0f);
+    pointRGB[c].Resize(n, kDefaultRGB[c]);
+  }
+  for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
+  numPoints = int(n);
+}
+
 void nxModel::ResizeCorners(const size_t count) {
   faceVertex.Resize(count);
   faceVertexMaterial.Resize(count);

@@ -181,6 +181,9 @@ class nxModel {
   // normal and no texture place; a new face has no corners, no normal, flags 6, object -1 and
   // smoothing group 1; a new corner has material 0, no normal and the default colour.
   int AddPoint(float x, float y, float z);
+  // count points, their coordinates row by row (xyz[c][i]): as AddPoint for each, with every
+  // row grown once.
+  void AddPoints(const float* const xyz[3], int count);
   void SetPointCount(int count);
   int BeginFace();
   void AddCorner(int point);

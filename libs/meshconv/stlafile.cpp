@@ -13,19 +13,92 @@
 #include "meshconv/triangulate.h"
 #include "meshconv/wholefile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace nxmeshtext;
 
 namespace {
 
-// Reads three floats behind the first word of a line; false unless all three are there.
-bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad) {
-  while (p < end && IsSpace(*p)) p++;
+// A blank within a line: white space that ends no line.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+inline const char* SkipBlanksOneByOne(const char* p, const char* const end) {
+  while (p < end && IsBlank(*p)) p++;
+  return p;
+}
+
+// The first character from p on that is no blank. Lines are indented with spaces: sixteen bytes
+// are looked at in one step.
+inline const char* SkipBlanks(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+    if (spaces != 0xFFFF) return SkipBlanksOneByOne(p + __builtin_ctz(~spaces), end);
+    p += 16;
+  }
+#endif
+  return SkipBlanksOneByOne(p, end);
+}
+
+// The lines of the file, split as they are read: a reader takes a line's start, reads what it
+// needs from it, and then ends the line from where it stopped. Most lines are read to their end
+// (the numbers of a vertex), so that their end is found at once rather than looked for first.
+// What is read of a line never passes its end: white space that ends a line is no blank.
+class LineReader {
+ public:
+  explicit LineReader(FILE* input) : stream(input) {}
+  // The start of the next line (its text up to the first LF or CR); false at the end.
+  bool Start(const char** line) {
+    if (p >= end && !stream.NextPiece(&p, &end)) return false;
+    *line = p;
+    return true;
+  }
+  // The end of the text the lines lie in: a line ends at an LF or a CR before it, or at it.
+  const char* TextEnd() const { return end; }
+  // Ends the current line, from a place within it; the next one starts behind its line end.
+  void Finish(const char* within) {
+    const char* const at = FindLineEnd(within, end);
+    p = at + (at < end && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
+  }
+
+ private:
+  nxStreamLines stream;
+  const char* p = nullptr;
+  const char* end = nullptr;
+};
+
+// True when p is at the end of its line.
+inline bool AtLineEnd(const char* p, const char* end) {
+  return p == end || *p == '\n' || *p == '\r';
+}
+
+// The first word of a line ends where white space (or the line) begins.
+inline const char* SkipWord(const char* p, const char* end) {
   while (p < end && !IsSpace(*p)) p++;
+  return p;
+}
+
+// Reads three floats behind the first word of a line that starts at p; false unless all three
+// are there. *stop is where the reading stopped, within the line.
+bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad, const char** stop) {
+  p = SkipBlanks(p, end);
+  // The word names a vertex or the normal nearly always: it is stepped over whole.
+  if (end - p > 6 && (memcmp(p, "vertex", 6) == 0 || memcmp(p, "normal", 6) == 0) && IsBlank(p[6]))
+    p += 6;
+  else p = SkipWord(p, end);
   for (int c = 0; c < 3; c++) {
-    const NumberRead read = ReadFloat(p, end, &xyz[c]);
-    if (read == kNoNumber) return false;
+    p = SkipBlanksOneByOne(p, end);
+    const NumberRead read = AtLineEnd(p, end) ? kNoNumber : ReadFloat(p, end, &xyz[c]);
+    if (read == kNoNumber) {
+      *stop = p;
+      return false;
+    }
     if (read == kBadNumber) ++*numBad;
   }
+  *stop = p;
   return true;
 }
 
@@ -56,6 +129,73 @@ bool IsBinaryStl(FILE* input) {
   return memchr(head, 0, got) != nullptr;
 }
 
+// Facets on their way into the model. Nearly every facet is a triangle: triangles and the points
+// that come with them are kept here and added a few thousand at a time, each of the model's rows
+// grown once for them, rather than every row a facet at a time. Points are merged with earlier
+// ones while the model has fewer than 1000; only the points after that wait here, so the
+// points looked through are always the model's own.
+class FacetBatch {
+ public:
+  explicit FacetBatch(nxModel& model) : model(model) {}
+  // The index of a vertex at xyz, as FindOrAddPoint gives it.
+  int Point(const float* xyz, bool* duplicate) {
+    if (model.numPoints < 1000) return model.FindOrAddPoint(xyz, duplicate);
+    *duplicate = false;
+    for (int c = 0; c < 3; c++) pointXYZ[c].push_back(xyz[c]);
+    return model.numPoints + int(pointXYZ[0].size()) - 1;
+  }
+  // A facet of these corners with its normal, which its corners' vertex normals take too.
+  void Facet(const std::vector<int>& corners, const float* normal) {
+    if (corners.size() != 3) {
+      Flush();
+      const float* const rows[3] = {&normal[0], &normal[1], &normal[2]};
+      Add(corners.data(), int(corners.size()), 1, rows);
+      return;
+    }
+    triangles.insert(triangles.end(), corners.begin(), corners.end());
+    for (int c = 0; c < 3; c++) normals[c].push_back(normal[c]);
+    if (normals[0].size() >= kSize) Flush();
+  }
+  // Everything kept goes into the model: before the read ends, whichever way it ends.
+  void Flush() {
+    const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
+    model.AddPoints(xyz, int(pointXYZ[0].size()));
+    const float* const rows[3] = {normals[0].data(), normals[1].data(), normals[2].data()};
+    Add(triangles.data(), 3, int(normals[0].size()), rows);
+    for (int c = 0; c < 3; c++) {
+      pointXYZ[c].clear();
+      normals[c].clear();
+    }
+    triangles.clear();
+  }
+
+ private:
+  static constexpr size_t kSize = 4096;
+
+  // count faces of order corners each; face f's normal is (normal[0][f], [1][f], [2][f]).
+  void Add(const int* corners, int order, int count, const float* const normal[3]) {
+    if (count <= 0) return;
+    const int first = model.numFaces;
+    if (count == 1) model.AddFace(corners, order);
+    else model.AddFaces(corners, order, count);
+    for (int c = 0; c < 3; c++) {
+      model.vertexNormal[c].Make();
+      float* const face = model.faceNormal[c].data() + first;
+      float* const vertex = model.vertexNormal[c].values.data();
+      for (int f = 0; f < count; f++) {
+        face[f] = normal[c][f];
+        const size_t start = size_t(model.faceStart[size_t(first + f)]);
+        std::fill(vertex + start, vertex + start + size_t(order), normal[c][f]);
+      }
+    }
+  }
+
+  nxModel& model;
+  std::vector<float> pointXYZ[3];
+  std::vector<int> triangles;
+  std::vector<float> normals[3];
+};
+
 class StlaFormat : public nxModelFormat {
  public:
   const char* GetType() const override { return "STL"; }
@@ -82,29 +222,64 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
     file.model.Reserve(3 * facets, facets, 3 * facets);
   }
   SkipUtf8Mark(input);
-  nxStreamLines lines(input);
+  LineReader lines(input);
+  FacetBatch batch(file.model);
   std::vector<int> corners;
   // A file cut short holds part of its model: one that ends inside a solid or a facet is
   // refused. solidLine is the line of the open solid's "solid", 0 while none is open.
   int solidLine = 0;
-  auto cut = [&file](const char* what, int line) {
+  auto cut = [&file, &batch](const char* what, int line) {
+    batch.Flush();
     file.Log("\nSTLA_READ - Error!\n");
     file.Log("  The file ends on line %d inside the %s begun on line %d.\n", file.numTextLines,
              what, line);
     return 0;
   };
-  const char *line, *end;
-  auto next = [&]() {
-    if (!lines.Next(&line, &end)) return false;
+  const char* line;
+  auto start = [&]() {
+    if (!lines.Start(&line)) return false;
     file.numTextLines++;
     return true;
   };
-  while (next()) {
-    const char* p = line;
-    while (p < end && IsSpace(*p)) p++;
-    if (p == end || *p == 0 || *p == '#' || *p == '!' || *p == '$') continue;
-    const char* wordEnd = p;
-    while (wordEnd < end && !IsSpace(*wordEnd)) wordEnd++;
+  // A line read without being looked at.
+  auto skip = [&]() {
+    if (!start()) return false;
+    lines.Finish(line);
+    return true;
+  };
+  while (start()) {
+    const char* const end = lines.TextEnd();
+    const char* const p = SkipBlanks(line, end);
+    if (AtLineEnd(p, end) || *p == 0 || *p == '#' || *p == '!' || *p == '$') {
+      lines.Finish(p);
+      continue;
+    }
+    const char* const wordEnd =
+        end - p > 5 && memcmp(p, "facet", 5) == 0 && IsSpace(p[5]) ? p + 5 : SkipWord(p, end);
+    if (WordIs(p, wordEnd, "facet")) {
+      const int facetLine = file.numTextLines;
+      float normal[3] = {0, 0, 0};
+      const char* stop;
+      // "normal" is skipped
+      if (!ReadTriple(wordEnd, end, normal, &file.numBad, &stop)) file.numBad++;
+      lines.Finish(stop);
+      corners.clear();
+      bool more = skip();  // the loop line
+      while (more && (more = start())) {
+        float xyz[3];
+        const bool vertex = ReadTriple(line, lines.TextEnd(), xyz, &file.numBad, &stop);
+        lines.Finish(stop);
+        if (!vertex) break;
+        bool duplicate;
+        corners.push_back(batch.Point(xyz, &duplicate));
+        if (duplicate) file.numDupPoints++;
+      }
+      if (more) more = skip();  // the facet end
+      if (!more) return cut("facet", facetLine);
+      batch.Facet(corners, normal);
+      continue;
+    }
+    lines.Finish(wordEnd);
     if (WordIs(p, wordEnd, "solid")) {
       file.numObjects++;
       solidLine = file.numTextLines;
@@ -112,35 +287,14 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
       solidLine = 0;
     } else if (WordIs(p, wordEnd, "color")) {
       // nothing kept
-    } else if (WordIs(p, wordEnd, "facet")) {
-      const int facetLine = file.numTextLines;
-      float normal[3] = {0, 0, 0};
-      if (!ReadTriple(wordEnd, end, normal, &file.numBad)) file.numBad++;  // "normal" is skipped
-      corners.clear();
-      bool more = next();  // the loop line
-      while (more && (more = next())) {
-        float xyz[3];
-        if (!ReadTriple(line, end, xyz, &file.numBad)) break;
-        bool duplicate;
-        corners.push_back(file.model.FindOrAddPoint(xyz, &duplicate));
-        if (duplicate) file.numDupPoints++;
-      }
-      if (more) more = next();  // the facet end
-      if (!more) return cut("facet", facetLine);
-      const int f = file.model.AddFace(corners.data(), int(corners.size()));
-      const size_t first = size_t(file.model.faceStart[size_t(f)]), last = first + corners.size();
-      for (int c = 0; c < 3; c++) {
-        file.model.faceNormal[c][size_t(f)] = normal[c];
-        file.model.vertexNormal[c].Make();
-        std::fill(file.model.vertexNormal[c].values.begin() + ptrdiff_t(first),
-                  file.model.vertexNormal[c].values.begin() + ptrdiff_t(last), normal[c]);
-      }
     } else {
+      batch.Flush();
       file.Log("\nSTLA_READ - Error!\n");
       file.Log("  Unrecognized first word on line.\n");
       return 0;
     }
   }
+  batch.Flush();
   if (solidLine > 0) return cut("solid", solidLine);
   return 1;
 }

@@ -10,10 +10,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace nxmeshtext {
 
 namespace textscan_detail {
@@ -150,28 +146,6 @@ bool ReadInt64(const char*& p, int64_t* value) {
   return true;
 }
 
-namespace {
-
-// The first line end (LF or CR) from p on, or end. Lines are short: sixteen bytes are looked at
-// in one step rather than searched twice, once for each end.
-__attribute__((always_inline)) inline const char* FindLineEnd(const char* p,
-                                                              const char* const end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
-    if (ends) return p + __builtin_ctz(unsigned(ends));
-  }
-#endif
-  while (p < end && *p != '\n' && *p != '\r') p++;
-  return p;
-}
-
-}  // namespace
-
 bool nxTextLines::Next(const char** line, const char** lineEnd) {
   if (p >= end) return false;
   *line = p;
@@ -213,6 +187,30 @@ bool nxStreamLines::Next(const char** line, const char** lineEnd) {
       // The last line, without a line end.
       *line = buffer.data() + begin;
       *lineEnd = buffer.data() + filled;
+      begin = filled;
+      return true;
+    }
+  }
+}
+
+bool nxStreamLines::NextPiece(const char** text, const char** textEnd) {
+  for (;;) {
+    const char* const p = buffer.data() + begin;
+    const char* const end = buffer.data() + filled;
+    // Back to the last line end; a CR that ends what is read may be the first half of a CR LF.
+    const char* cut = end;
+    while (cut > p && cut[-1] != '\n' && !(cut[-1] == '\r' && (cut < end || ended))) cut--;
+    if (cut > p) {
+      *text = p;
+      *textEnd = cut;
+      begin = size_t(cut - buffer.data());
+      return true;
+    }
+    if (!Fill()) {
+      if (begin == filled) return false;
+      // The last line, without a line end.
+      *text = buffer.data() + begin;
+      *textEnd = buffer.data() + filled;
       begin = filled;
       return true;
     }

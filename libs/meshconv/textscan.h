@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nxmeshtext {
 
 enum NumberRead {
@@ -97,6 +101,24 @@ NumberRead ReadInt(const char*& p, int* value);
 // nothing starts an integer at p. A value beyond 64 bits reads as a value no index can have.
 bool ReadInt64(const char*& p, int64_t* value);
 
+// The first line end (LF or CR) from p on, or end. Lines are short: sixteen bytes are looked at
+// in one step rather than searched twice, once for each end.
+__attribute__((always_inline)) inline const char* FindLineEnd(const char* p,
+                                                              const char* const end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+    if (ends) return p + __builtin_ctz(unsigned(ends));
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r') p++;
+  return p;
+}
+
 // The lines of a text held in memory; LF, CR LF and a CR alone each end a line.
 class nxTextLines {
  public:
@@ -116,6 +138,11 @@ class nxStreamLines {
   explicit nxStreamLines(FILE* input) : input(input), buffer(size_t(1) << 16) {}
   // The next line, valid until the next call; false at the end of the stream.
   bool Next(const char** line, const char** lineEnd);
+  // The whole lines that are read and not yet taken, their line ends included (at least one
+  // line, or the stream's last line without its end), valid until the next call; false at the
+  // end of the stream. For a reader that splits lines as it reads them, so that a line need not
+  // be looked at twice: no line end lies in the middle of a CR LF.
+  bool NextPiece(const char** text, const char** textEnd);
 
  private:
   // Moves what is unread to the front and reads more behind it; false when nothing came.
