@@ -58,6 +58,8 @@ class LineReader {
   }
   // The end of the text the lines lie in: a line ends at an LF or a CR before it, or at it.
   const char* TextEnd() const { return end; }
+  // True when the text ends in a line end (all but the last line of a file without one).
+  bool EndsInLineEnd() const { return end[-1] == '\n' || end[-1] == '\r'; }
   // Ends the current line, from a place within it; the next one starts behind its line end.
   void Finish(const char* within) {
     const char* const at = FindLineEnd(within, end);
@@ -82,8 +84,10 @@ inline const char* SkipWord(const char* p, const char* end) {
 }
 
 // Reads three floats behind the first word of a line that starts at p; false unless all three
-// are there. *stop is where the reading stopped, within the line.
-bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad, const char** stop) {
+// are there. *stop is where the reading stopped, within the line. kEndsInLineEnd as for
+// ReadFloatInLines.
+template <bool kEndsInLineEnd>
+bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const char** stop) {
   p = SkipBlanks(p, end);
   // The word names a vertex or the normal nearly always: it is stepped over whole.
   if (end - p > 6 && (memcmp(p, "vertex", 6) == 0 || memcmp(p, "normal", 6) == 0) && IsBlank(p[6]))
@@ -91,7 +95,9 @@ bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad, const c
   else p = SkipWord(p, end);
   for (int c = 0; c < 3; c++) {
     p = SkipBlanksOneByOne(p, end);
-    const NumberRead read = AtLineEnd(p, end) ? kNoNumber : ReadFloat(p, end, &xyz[c]);
+    const NumberRead read = AtLineEnd(p, end) ? kNoNumber
+                            : kEndsInLineEnd  ? ReadFloatInLines(p, end, &xyz[c])
+                                              : ReadFloat(p, end, &xyz[c]);
     if (read == kNoNumber) {
       *stop = p;
       return false;
@@ -100,6 +106,13 @@ bool ReadTriple(const char* p, const char* end, float* xyz, int* numBad, const c
   }
   *stop = p;
   return true;
+}
+
+// Reads a triple from a line of lines.
+inline bool ReadTriple(const LineReader& lines, const char* p, float* xyz, int* numBad,
+                       const char** stop) {
+  return lines.EndsInLineEnd() ? ReadTripleIn<true>(p, lines.TextEnd(), xyz, numBad, stop)
+                               : ReadTripleIn<false>(p, lines.TextEnd(), xyz, numBad, stop);
 }
 
 // True when the word from p to end is the keyword, whatever the case of its letters. A zero
@@ -261,13 +274,13 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
       float normal[3] = {0, 0, 0};
       const char* stop;
       // "normal" is skipped
-      if (!ReadTriple(wordEnd, end, normal, &file.numBad, &stop)) file.numBad++;
+      if (!ReadTriple(lines, wordEnd, normal, &file.numBad, &stop)) file.numBad++;
       lines.Finish(stop);
       corners.clear();
       bool more = skip();  // the loop line
       while (more && (more = start())) {
         float xyz[3];
-        const bool vertex = ReadTriple(line, lines.TextEnd(), xyz, &file.numBad, &stop);
+        const bool vertex = ReadTriple(lines, line, xyz, &file.numBad, &stop);
         lines.Finish(stop);
         if (!vertex) break;
         bool duplicate;

@@ -46,6 +46,82 @@ __attribute__((noinline)) NumberRead ReadFloatFully(const char*& p, const char* 
 
 }  // namespace textscan_detail
 
+namespace textscan_detail {
+
+// The digits from q on appended to *digits (wrapping round past 64 bits), q moved behind them.
+// With kEndsInLineEnd the text's last byte is no digit, so that it ends every run of digits
+// before end: the end need not be looked at, and two digits are taken in a step.
+template <bool kEndsInLineEnd>
+__attribute__((always_inline)) inline void TakeDigits(const char*& q, const char* const end,
+                                                      uint64_t* digits) {
+  uint64_t value = *digits;
+  if (kEndsInLineEnd) {
+    for (;;) {
+      const unsigned a = unsigned(q[0] - '0');
+      if (a >= 10) break;
+      const unsigned b = unsigned(q[1] - '0');  // q[0] is a digit, so q[1] is within the text
+      if (b >= 10) {
+        value = value * 10 + a;
+        q++;
+        break;
+      }
+      value = value * 100 + (a * 10 + b);
+      q += 2;
+    }
+  } else {
+    while (q < end && unsigned(*q - '0') < 10) value = value * 10 + unsigned(*q++ - '0');
+  }
+  *digits = value;
+}
+
+template <bool kEndsInLineEnd>
+__attribute__((always_inline)) inline NumberRead ReadFloatBefore(const char*& p,
+                                                                 const char* const end,
+                                                                 float* value) {
+  while (p < end && IsSpace(*p)) p++;
+  const char* const start = p + (p < end && *p == '+' ? 1 : 0);
+  const char* q = start;
+  // Past the white space the text goes on (when it ends in a line end) to a byte that is not
+  // white space, and then at least to the line end.
+  const bool inside = kEndsInLineEnd ? p < end : true;
+  const bool negative = (kEndsInLineEnd ? inside : q < end) && *q == '-';
+  q += negative ? 1 : 0;
+  const char* const first = q;
+  uint64_t digits = 0;
+  if (inside) TakeDigits<kEndsInLineEnd>(q, end, &digits);
+  int count = int(q - first), places = 0;
+  if ((kEndsInLineEnd ? inside : q < end) && *q == '.') {
+    const char* const point = ++q;
+    TakeDigits<kEndsInLineEnd>(q, end, &digits);
+    places = int(q - point);
+    count += places;
+  }
+  if (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53))
+    return ReadFloatFully(p, start, end, value);
+  if (q < end) {
+    const char c = *q;
+    if (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_')
+      return ReadFloatFully(p, start, end, value);
+  }
+  // How far the double lies from a midpoint between floats, in its last places.
+  auto fromMidpoint = [](const double d) {
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
+  };
+  double d = double(int64_t(digits)) * kInversePowers[places];
+  if (fromMidpoint(d) + 4 <= 8) {
+    d = double(int64_t(digits)) / kPowers[places];
+    if (fromMidpoint(d) == 0) return ReadFloatFully(p, start, end, value);
+  }
+  const float f = float(d);
+  *value = negative ? -f : f;
+  p = q;
+  return kNumber;
+}
+
+}  // namespace textscan_detail
+
 // The same within text that ends at end rather than at a zero.
 //
 // Inline, as model files are mostly numbers: a plain decimal (a minus, digits, a point, digits)
@@ -57,43 +133,13 @@ __attribute__((noinline)) NumberRead ReadFloatFully(const char*& p, const char* 
 // other number, goes to the full reader.
 __attribute__((always_inline)) inline NumberRead ReadFloat(const char*& p, const char* const end,
                                                            float* value) {
-  while (p < end && IsSpace(*p)) p++;
-  const char* const start = p + (p < end && *p == '+' ? 1 : 0);
-  const char* q = start;
-  const bool negative = q < end && *q == '-';
-  q += negative ? 1 : 0;
-  const char* const first = q;
-  uint64_t digits = 0;
-  while (q < end && unsigned(*q - '0') < 10) digits = digits * 10 + unsigned(*q++ - '0');
-  int count = int(q - first), places = 0;
-  if (q < end && *q == '.') {
-    const char* const point = ++q;
-    while (q < end && unsigned(*q - '0') < 10) digits = digits * 10 + unsigned(*q++ - '0');
-    places = int(q - point);
-    count += places;
-  }
-  if (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53))
-    return textscan_detail::ReadFloatFully(p, start, end, value);
-  if (q < end) {
-    const char c = *q;
-    if (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_')
-      return textscan_detail::ReadFloatFully(p, start, end, value);
-  }
-  // How far the double lies from a midpoint between floats, in its last places.
-  auto fromMidpoint = [](const double d) {
-    uint64_t bits;
-    memcpy(&bits, &d, sizeof bits);
-    return (bits & ((uint64_t(1) << 29) - 1)) - (uint64_t(1) << 28);
-  };
-  double d = double(int64_t(digits)) * textscan_detail::kInversePowers[places];
-  if (fromMidpoint(d) + 4 <= 8) {
-    d = double(int64_t(digits)) / textscan_detail::kPowers[places];
-    if (fromMidpoint(d) == 0) return textscan_detail::ReadFloatFully(p, start, end, value);
-  }
-  const float f = float(d);
-  *value = negative ? -f : f;
-  p = q;
-  return kNumber;
+  return textscan_detail::ReadFloatBefore<false>(p, end, value);
+}
+// The same in text whose last byte is an LF or a CR (lines with their line ends): read quicker.
+__attribute__((always_inline)) inline NumberRead ReadFloatInLines(const char*& p,
+                                                                  const char* const end,
+                                                                  float* value) {
+  return textscan_detail::ReadFloatBefore<true>(p, end, value);
 }
 // Reads an integer that starts right at p (a sign or a digit; no white space is skipped).
 NumberRead ReadInt(const char*& p, int* value);
