@@ -437,13 +437,18 @@ void nxModelConverter::AVE_FACE_NORMAL() {
 void nxModelConverter::MINMAX() {
   // A model without points has the range 0 everywhere rather than an average of 0 / 0.
   float low[3] = {0, 0, 0}, high[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
-  for (int c = 0; c < 3 && numPoints > 0; c++) {
-    low[c] = high[c] = sum[c] = pointXYZ[c][0];
+  if (numPoints > 0) {
+    const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
+    for (int c = 0; c < 3; c++) low[c] = high[c] = sum[c] = xyz[c][0];
+    // The three axes side by side: each sum is still added up point after point, and the three
+    // additions, each waiting on the one before, are made at once.
     for (int i = 1; i < numPoints; i++) {
-      const float v = pointXYZ[c][i];
-      if (v < low[c]) low[c] = v;
-      if (v > high[c]) high[c] = v;
-      sum[c] += v;
+      for (int c = 0; c < 3; c++) {
+        const float v = xyz[c][i];
+        if (v < low[c]) low[c] = v;
+        if (v > high[c]) high[c] = v;
+        sum[c] += v;
+      }
     }
   }
   Log("\nMINMAX - Data range:\n");

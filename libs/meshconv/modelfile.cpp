@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "meshconv/textscan.h"
+#include "meshconv/textwords.h"
 
 bool nxModelFile::FitIndex(const int64_t value, const char* reader, int* index) {
   if (value >= INT32_MIN && value <= INT32_MAX) {
@@ -18,26 +19,18 @@ bool nxModelFile::FitIndex(const int64_t value, const char* reader, int* index) 
 }
 
 void nxModelFile::Log(const char* format, ...) {
-  char small[512];
   va_list args;
   va_start(args, format);
-  const int length = vsnprintf(small, sizeof small, format, args);
+  const nxmeshtext::nxFormatted formatted(format, args);
   va_end(args);
-  if (length < 0) return;
-  std::string large;
-  const char* text = small;
-  if (size_t(length) >= sizeof small) {
-    large.resize(size_t(length) + 1);
-    va_start(args, format);
-    vsnprintf(&large[0], large.size(), format, args);
-    va_end(args);
-    text = large.c_str();
-  }
-  if (logFile) fwrite(text, 1, size_t(length), logFile);
+  if (formatted.Length() < 0) return;
+  const char* const text = formatted.Text();
+  const size_t length = size_t(formatted.Length());
+  if (logFile) fwrite(text, 1, length, logFile);
   // A heading is a text that begins a block with a line end; it says whether the lines that
   // follow tell of an error.
   if (text[0] == '\n') inError = strstr(text, "Error!") || strstr(text, "error!");
-  if (inError) errors.append(text, size_t(length));
+  if (inError) errors.append(text, length);
 }
 
 bool nxModelFile::ReadLine(FILE* input) {

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <vector>
 
 #include "meshconv/textscan.h"
 
@@ -26,25 +25,28 @@ bool IntWord(const std::string& word, int* value) {
   return ReadInt(p, value) == kNumber && *p == 0;
 }
 
+nxFormatted::nxFormatted(const char* format, va_list args) : text(small) {
+  va_list again;
+  va_copy(again, args);
+  length = vsnprintf(small, sizeof small, format, args);
+  if (length < 0) small[0] = 0;
+  else if (size_t(length) >= sizeof small) {
+    large.resize(size_t(length) + 1);
+    vsnprintf(&large[0], large.size(), format, again);
+    text = large.c_str();
+  }
+  va_end(again);
+}
+
 void nxLineCounter::Put(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  const int length = vsnprintf(text, sizeof text, format, args);
+  const nxFormatted text(format, args);
   va_end(args);
-  if (length < 0) return;
-  const char* written = text;
-  std::vector<char> longer;
-  // Names from the command line may be longer than any fixed buffer.
-  if (size_t(length) >= sizeof text) {
-    longer.resize(size_t(length) + 1);
-    va_start(args, format);
-    vsnprintf(longer.data(), longer.size(), format, args);
-    va_end(args);
-    written = longer.data();
-  }
-  fwrite(written, 1, size_t(length), output);
-  for (int i = 0; i < length; i++)
+  if (text.Length() < 0) return;
+  const char* const written = text.Text();
+  fwrite(written, 1, size_t(text.Length()), output);
+  for (int i = 0; i < text.Length(); i++)
     if (written[i] == '\n') lines++;
 }
 

@@ -2,6 +2,7 @@
 #ifndef NX_MESHCONV_TEXTWORDS_H
 #define NX_MESHCONV_TEXTWORDS_H
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,24 @@ bool TakeWord(const char*& p, std::string& word);
 // True when the whole word is a finite float (or an int) in range; the value goes to *value.
 bool FloatWord(const std::string& word, float* value);
 bool IntWord(const std::string& word, int* value);
+
+// The text of a printf format and its arguments: made on the stack, or on the heap when it is
+// longer (names from the command line may be longer than any fixed buffer).
+class nxFormatted {
+ public:
+  nxFormatted(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  nxFormatted(const nxFormatted&) = delete;
+  nxFormatted& operator=(const nxFormatted&) = delete;
+  const char* Text() const { return text; }
+  // The length of the text; negative when the format could not be used (the text is then empty).
+  int Length() const { return length; }
+
+ private:
+  char small[512];
+  std::string large;
+  const char* text;
+  int length;
+};
 
 // Formatted output that counts the line ends it writes, for the writers' "Wrote %d text lines".
 class nxLineCounter {

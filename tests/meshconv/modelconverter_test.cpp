@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "meshconv/modelconverter.h"
+#include "meshconv/textwords.h"
 #include "util/cfgfile.h"
 
 namespace {
@@ -38,6 +41,27 @@ TEST(ModelConverterTest, DataInitGivesEveryResetValue) {
     EXPECT_EQ(c->pointRGB[k][0], rgb[k]);
     EXPECT_EQ(c->pointNormal[k][0], 0.0f);
   }
+}
+
+// A name from the command line may be longer than any buffer: the log and the writers take it
+// whole, and the writers count the line ends of each text once.
+TEST(ModelConverterTest, TextsLongerThanAnyBufferAreLoggedAndWrittenWhole) {
+  const std::string name(3000, 'n');
+  std::unique_ptr<nxModelConverter> c(new nxModelConverter);
+  c->Log("\nTEST - Error!\n  '%s' %d\n", name.c_str(), 7);
+  EXPECT_EQ(c->errors, "\nTEST - Error!\n  '" + name + "' 7\n");
+
+  FILE* const out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  nxmeshtext::nxLineCounter counter(out);
+  counter.Put("%s\n%s\n", name.c_str(), "short");
+  counter.Put("x\n");
+  EXPECT_EQ(counter.Lines(), 3);
+  std::string written(4000, 0);
+  rewind(out);
+  written.resize(fread(&written[0], 1, written.size(), out));
+  fclose(out);
+  EXPECT_EQ(written, name + "\nshort\nx\n");
 }
 
 TEST(ModelConverterTest, SelectFrameWithoutFramesChangesNothing) {

@@ -67,6 +67,66 @@ TEST_F(StlaFileTest, PointsMergeOnlyBelowAThousand) {
   EXPECT_EQ(l.conv->numDupPoints, 0);
 }
 
+// Lines are split as they are read, a block of the file at a time, and triangles go into the model
+// a few thousand at a time: a model of more facets than one batch, with a quad and a facet of two
+// corners among them, a line longer than a block and every kind of line end, must read the same
+// whatever the line ends, to the last corner, also without a line end after the last line.
+TEST_F(StlaFileTest, ModelReadsTheSameAcrossBlocksBatchesAndLineEnds) {
+  std::string text = "solid grid\n# " + std::string(70000, '#') + "\n";
+  const int kFacets = 5000;
+  for (int t = 0; t < kFacets; t++) {
+    const int order = t == 4500 ? 4 : t == 4600 ? 2 : 3;
+    text += "  facet normal 0 " + std::to_string(t % 7) + ".5 -1\n    outer loop\n";
+    for (int k = 0; k < order; k++)
+      text += "      vertex " + std::to_string(t) + "." + std::to_string(k) + "25 -" +
+              std::to_string(k) + " 1e-3\n";
+    text += "    endloop\n  endfacet\n";
+  }
+  text += "endsolid grid";
+  auto withLineEnds = [&text](const char* lineEnd) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '\n') out += lineEnd;
+      else out += c;
+    }
+    return out;
+  };
+  Loaded lf = Load(scratch, "m.stl", text + "\n");
+  ASSERT_EQ(lf.result, 1) << ReadLog(scratch);
+  const nxModel& m = *lf.conv;
+  ASSERT_EQ(m.numFaces, kFacets);
+  EXPECT_EQ(m.numPoints, 3 * kFacets);  // the quad's fourth corner makes up for the pair's third
+  EXPECT_EQ(m.faceOrder[4500], 4);
+  EXPECT_EQ(m.faceOrder[4600], 2);
+  const int last = m.faceVertex[2][kFacets - 1];
+  EXPECT_EQ(m.pointXYZ[0][size_t(last)], 4999.225f);
+  EXPECT_EQ(m.pointXYZ[1][size_t(last)], -2.0f);
+  EXPECT_EQ(m.pointXYZ[2][size_t(last)], 1e-3f);
+  EXPECT_EQ(m.faceNormal[1][4500], 6.5f);
+  EXPECT_EQ(m.vertexNormal[1][3][4500], 6.5f);
+  for (const std::string& variant :
+       {text, withLineEnds("\r\n"), withLineEnds("\r"), withLineEnds("\r\n") + "\r\n"}) {
+    Loaded other = Load(scratch, "m.stl", variant);
+    ASSERT_EQ(other.result, 1) << ReadLog(scratch);
+    const nxModel& o = *other.conv;
+    ASSERT_EQ(o.numFaces, m.numFaces);
+    ASSERT_EQ(o.numPoints, m.numPoints);
+    EXPECT_EQ(other.conv->numTextLines, lf.conv->numTextLines);
+    for (int c = 0; c < 3; c++) {
+      EXPECT_EQ(o.pointXYZ[c], m.pointXYZ[c]);
+      EXPECT_EQ(o.faceNormal[c], m.faceNormal[c]);
+      EXPECT_EQ(o.vertexNormal[c].values, m.vertexNormal[c].values);
+    }
+    EXPECT_EQ(o.faceVertex.values, m.faceVertex.values);
+    EXPECT_EQ(o.faceStart, m.faceStart);
+  }
+  // Cut inside the last facet, a batch later: what was read before is in the model and the log.
+  Loaded part = Load(scratch, "m.stl", text.substr(0, text.rfind("facet normal") + 30));
+  EXPECT_EQ(part.result, 0);
+  EXPECT_EQ(part.conv->numFaces, kFacets - 1);
+  EXPECT_NE(ReadLog(scratch).find("Faces                      4999\n"), std::string::npos);
+}
+
 TEST_F(StlaFileTest, PolygonsAreWrittenAsTriangleFans) {
   Loaded l = Load(scratch, "m.obj",
                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 5 5 5\n"

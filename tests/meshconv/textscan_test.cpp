@@ -39,6 +39,12 @@ void ExpectReadAsInFull(const std::string& text) {
   ASSERT_EQ(ReadFloat(p, p + text.size(), &value), kNumber);
   EXPECT_EQ(memcmp(&value, &full.bounded, sizeof value), 0) << value << " " << full.bounded;
   EXPECT_EQ(size_t(p - text.c_str()), full.boundedLength);
+  // The same number in a line of text that ends in its line end.
+  const std::string line = text + "\n";
+  p = line.c_str();
+  ASSERT_EQ(ReadFloatInLines(p, p + line.size(), &value), kNumber);
+  EXPECT_EQ(memcmp(&value, &full.bounded, sizeof value), 0) << value << " " << full.bounded;
+  EXPECT_EQ(size_t(p - line.c_str()), full.boundedLength);
   p = text.c_str();
   ASSERT_EQ(ReadFloat(p, &value), kNumber);
   EXPECT_EQ(memcmp(&value, &full.zeroEnded, sizeof value), 0) << value << " " << full.zeroEnded;
