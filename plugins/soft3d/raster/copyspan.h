@@ -105,6 +105,57 @@ __attribute__((target("avx2"), always_inline)) inline void CopyBlockPart(
   }
 }
 
+// Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
+typedef uint32_t U16 __attribute__((vector_size(64)));
+
+// The first count pixels (1 to 16) of a run as CopyRun draws them, lanes past count masked off:
+// their texels are not read (beyond a lit surface's last row there may be none), nor their pixels
+// and depths touched. One block for a short run, where the eight- and four-pixel paths and their
+// tails would cost more than its pixels.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const T* const source,
+    const uint32_t uMask, const uint32_t vMask, const int shift) {
+  if (count <= 8) {
+    // Half the lanes: a gather costs by its lanes, used or not.
+    const __mmask8 inside = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<uint32_t>(count)));
+    const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const U8 us = Splat8(u) + lane * Splat8(du), vs = Splat8(v) + lane * Splat8(dv);
+    const __m256i zs = __m256i(Splat8(z) + lane * Splat8(dz));
+    const __m256i at = __m256i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+    const __m256i texels =
+        _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside, at, source, sizeof(T));
+    __mmask8 pass = inside;
+    if constexpr (ZTest)
+      pass = _mm256_mask_cmpge_epu32_mask(inside, zs, _mm256_maskz_loadu_epi32(inside, depth));
+    _mm256_mask_storeu_epi32(depth, pass, zs);
+    if constexpr (sizeof(T) == 1)
+      _mm_mask_storeu_epi8(dst, pass, _mm256_maskz_cvtepi32_epi8(0xFF, texels));
+    else _mm256_mask_storeu_epi32(dst, pass, texels);
+    return;
+  }
+  const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(count)));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto lanes = [&](const uint32_t start, const uint32_t step)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return U16(_mm512_add_epi32(_mm512_set1_epi32(int(start)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(step)))));
+  };
+  const U16 us = lanes(u, du), vs = lanes(v, dv);
+  const __m512i zs = __m512i(lanes(z, dz));
+  const __m512i at = __m512i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+  const __m512i texels =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, source, sizeof(T));
+  __mmask16 pass = inside;
+  if constexpr (ZTest)
+    pass = _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth));
+  _mm512_mask_storeu_epi32(depth, pass, zs);
+  if constexpr (sizeof(T) == 1)
+    _mm_mask_storeu_epi8(dst, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, texels));
+  else _mm512_mask_storeu_epi32(dst, pass, texels);
+}
+
 // A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
 // time, every pixel as DrawSpan's runs draw it.
 template <class T, bool ZTest>
@@ -130,7 +181,11 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
         vs += dv8;
         zs += dz8;
       }
-      if (i < length)
+      if (i < length && HasWide16())
+        CopyPart16<T, ZTest>(dst + x + i, depth + x + i, length - i, zs[0], t.dz[k], us[0], t.du[k],
+                             vs[0], t.dv[k], static_cast<const T*>(c.texels), c.uMask, c.vMask,
+                             c.shift);
+      else if (i < length)
         CopyBlockPart<T, ZTest>(dst + x + i, depth + x + i, length - i, us, vs, zs, texels, uMasks,
                                 vMasks, c.shift);
       x += length;
@@ -140,9 +195,6 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
 #endif
 
 #if NX_RASTER_WIDE
-// Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
-typedef uint32_t U16 __attribute__((vector_size(64)));
-
 // The sixteen texels of a block at texel coordinates us and vs (lane 0's u and v also as
 // scalars, the lanes du and dv apart): where they all lie in two neighbouring texel rows and
 // within 64 bytes of each (a texture seen near or face on), the one or two row pieces loaded and
@@ -282,9 +334,15 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
   if constexpr (!Hidden) {
 #if NX_RASTER_WIDE
-    if (count - i >= 16 && HasWide16())
-      i += CopyBlocks16<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
-                                  uMask, vMask, shift);
+    if (HasWide16()) {
+      if (count - i >= 16)
+        i += CopyBlocks16<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
+                                    uMask, vMask, shift);
+      if (i < count)
+        CopyPart16<T, ZTest>(dst + i, depth + i, count - i, z, dz, u, du, v, dv, source, uMask,
+                             vMask, shift);
+      return;
+    }
     if (count - i >= 8 && HasWide())
       i += CopyBlocksWide<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
                                     uMask, vMask, shift);

@@ -184,6 +184,23 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
 #if NX_RASTER_WIDE
+  // A short span of copied texels in one run (the rows of a wall seen at a slant, a few pixels
+  // each): its two ends one at a time and its pixels in one block, where the run tables and
+  // blocks below would cost more than the pixels.
+  if (s.fast && textured && !anchored && !s.hidden && x1 - x0 <= std::min(s.steps, 16) &&
+      HasWide16()) {
+    const int len = x1 - x0;
+    RunEnds ends(s.iz, s.uz, s.vz, y, x0, true, clampUV, maxU, maxV);
+    ends.End(x1, len == 1, RunDivider(len));
+    const T* const source = static_cast<const T*>(s.frameTexels);
+    if (s.zTest)
+      CopyPart16<T, true>(dst + x0, depth + x0, len, ends.zA, ends.dz, ends.u, ends.du, ends.v,
+                          ends.dv, source, s.uMask, s.vMask, s.shift);
+    else
+      CopyPart16<T, false>(dst + x0, depth + x0, len, ends.zA, ends.dz, ends.u, ends.du, ends.v,
+                           ends.dv, source, s.uMask, s.vMask, s.shift);
+    return;
+  }
   // Copied texels eight pixels at a time, their runs' ends four at a time.
   if (s.fast && textured && !anchored && !s.hidden &&
       (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
