@@ -110,8 +110,8 @@ typedef uint32_t U16 __attribute__((vector_size(64)));
 
 // The first count pixels (1 to 16) of a run as CopyRun draws them, lanes past count masked off:
 // their texels are not read (beyond a lit surface's last row there may be none), nor their pixels
-// and depths touched. One block for a short run, where the eight- and four-pixel paths and their
-// tails would cost more than its pixels.
+// and depths touched. One block for a short run, where the run tables of the eight-pixel path
+// would cost more than its pixels.
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
     T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
@@ -334,15 +334,9 @@ void CopyRun(T* dst, uint32_t* depth, const int count, uint32_t z, const uint32_
   }
   if constexpr (!Hidden) {
 #if NX_RASTER_WIDE
-    if (HasWide16()) {
-      if (count - i >= 16)
-        i += CopyBlocks16<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
-                                    uMask, vMask, shift);
-      if (i < count)
-        CopyPart16<T, ZTest>(dst + i, depth + i, count - i, z, dz, u, du, v, dv, source, uMask,
-                             vMask, shift);
-      return;
-    }
+    if (count - i >= 16 && HasWide16())
+      i += CopyBlocks16<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
+                                  uMask, vMask, shift);
     if (count - i >= 8 && HasWide())
       i += CopyBlocksWide<T, ZTest>(dst + i, depth + i, count - i, &z, dz, &u, du, &v, dv, source,
                                     uMask, vMask, shift);
