@@ -245,6 +245,37 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i Texels16
   else return gathered;
 }
 
+// Texels16 for a block within one texel row (dv 0: an upright surface seen level, as most walls
+// are): the same texels, without the second row's bounds and load.
+template <class T>
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i RowTexels16(
+    const T* const line, const __m512i us, const uint32_t u, const uint32_t du,
+    const uint32_t uMask) {
+  constexpr uint32_t kColumns = 64 / sizeof(T);
+  const U16 cols = (U16(us) >> 16) & uMask;
+  const uint32_t ca = (u >> 16) & uMask, cb = ((u + 15 * du) >> 16) & uMask;
+  const uint32_t c0 = std::min(ca, cb), cw = std::max(ca, cb) - c0;
+  if (cw < kColumns) {
+    const U16 col = cols - c0;
+    if (_mm512_cmple_epu32_mask(__m512i(col), _mm512_set1_epi32(int(cw))) == 0xFFFF) {
+      if constexpr (sizeof(T) == 1) {
+        const __m512i a = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, cw + 1), line + c0);
+        return _mm512_maskz_permutexvar_epi8(
+            ~0ull, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, __m512i(col))), a);
+      } else {
+        const __m512i a =
+            _mm512_maskz_loadu_epi32(static_cast<__mmask16>(_bzhi_u32(0xFFFF, cw + 1)), line + c0);
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, __m512i(col), a);
+      }
+    }
+  }
+  const __m512i gathered =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(cols), line, sizeof(T));
+  if constexpr (sizeof(T) == 1)
+    return _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, gathered));
+  else return gathered;
+}
+
 // The first sixteen bytes of x.
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m128i Low16Bytes(
     const __m512i x) {
@@ -289,6 +320,15 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
                 dz16 = _mm512_set1_epi32(int(dz * 16));
   uint32_t su = *u, sv = *v;
   int i = 0;
+  if (dv == 0) {
+    const T* const line = source + (static_cast<size_t>((sv >> 16) & vMask) << shift);
+    for (; i + 16 <= count; i += 16) {
+      CopyBlock16<T, ZTest>(dst + i, depth + i, zs, RowTexels16<T>(line, us, su, du, uMask));
+      us = _mm512_add_epi32(us, du16);
+      zs = _mm512_add_epi32(zs, dz16);
+      su += 16 * du;
+    }
+  }
   for (; i + 16 <= count; i += 16) {
     CopyBlock16<T, ZTest>(dst + i, depth + i, zs,
                           Texels16<T>(source, us, vs, su, du, sv, dv, uMask, vMask, shift));
