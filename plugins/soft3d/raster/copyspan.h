@@ -302,8 +302,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16
 }
 
 // A run's whole blocks of sixteen pixels from its start (texel coordinates u, v and depth z
-// there, stepped by du, dv and dz): drawn as CopyRun draws them. Returns how many pixels it drew;
-// u, v and z step past them.
+// there, stepped by du, dv and dz): drawn as CopyRun draws them; along one texel row mostly the
+// last few pixels too. Returns how many pixels it drew; u, v and z step past them.
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
     T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
@@ -327,6 +327,40 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
       us = _mm512_add_epi32(us, du16);
       zs = _mm512_add_epi32(zs, dz16);
       su += 16 * du;
+    }
+    // The last few pixels the same way, their lanes alone, where their texels lie close
+    // together in the row (nearly always): no gather, and no eight- or four-pixel steps.
+    const int rest = count - i;
+    if (rest > 0) {
+      constexpr uint32_t kColumns = 64 / sizeof(T);
+      const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, uint32_t(rest)));
+      const uint32_t ca = (su >> 16) & uMask, cb = ((su + (rest - 1) * du) >> 16) & uMask;
+      const uint32_t c0 = std::min(ca, cb), cw = std::max(ca, cb) - c0;
+      const U16 col = ((U16(us) >> 16) & uMask) - c0;
+      if (cw < kColumns && _mm512_mask_cmple_epu32_mask(inside, __m512i(col),
+                                                        _mm512_set1_epi32(int(cw))) == inside) {
+        __m512i texels;
+        if constexpr (sizeof(T) == 1)
+          texels = _mm512_maskz_permutexvar_epi8(
+              ~0ull, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, __m512i(col))),
+              _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, cw + 1), line + c0));
+        else
+          texels = _mm512_maskz_permutexvar_epi32(
+              0xFFFF, __m512i(col),
+              _mm512_maskz_loadu_epi32(static_cast<__mmask16>(_bzhi_u32(0xFFFF, cw + 1)),
+                                       line + c0));
+        __mmask16 pass = inside;
+        if constexpr (ZTest)
+          pass =
+              _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth + i));
+        _mm512_mask_storeu_epi32(depth + i, pass, zs);
+        if constexpr (sizeof(T) == 1) _mm_mask_storeu_epi8(dst + i, pass, Low16Bytes(texels));
+        else _mm512_mask_storeu_epi32(dst + i, pass, texels);
+        *u = su + static_cast<uint32_t>(rest) * du;
+        *v = sv;
+        *z += static_cast<uint32_t>(count) * dz;
+        return count;
+      }
     }
   }
   for (; i + 16 <= count; i += 16) {
