@@ -181,11 +181,7 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
         vs += dv8;
         zs += dz8;
       }
-      if (i < length && HasWide16())
-        CopyPart16<T, ZTest>(dst + x + i, depth + x + i, length - i, zs[0], t.dz[k], us[0], t.du[k],
-                             vs[0], t.dv[k], static_cast<const T*>(c.texels), c.uMask, c.vMask,
-                             c.shift);
-      else if (i < length)
+      if (i < length)
         CopyBlockPart<T, ZTest>(dst + x + i, depth + x + i, length - i, us, vs, zs, texels, uMasks,
                                 vMasks, c.shift);
       x += length;
