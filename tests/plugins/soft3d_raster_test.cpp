@@ -962,7 +962,8 @@ TEST_P(Raster, ArbitraryRecordsStayInsideTheFrame) {
 // Where the processor has them, the runs are drawn sixteen or eight pixels at a time, their ends
 // worked out four at a time; NX_RASTER_NARROW=8 keeps to eight pixels and NX_RASTER_NARROW=1 to
 // the four-pixel paths. All give every pixel and every depth alike: walls seen at a slant (each
-// row of its own perspective, every run length), lit and tiled, their texel coordinates near and
+// row of its own perspective, every run length) and face on (near, a texel over pixels, rows of
+// every length past a block), lit and tiled, their texel coordinates near and
 // very far from 0, at every interpolation setting, with and without the depth test; then
 // arbitrary records, many of them degenerate.
 TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
@@ -1029,6 +1030,23 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
       take();
     }
+    // Face-on walls near enough that a texel covers pixels, whose rows read one texel row: 16 to
+    // 39 pixels wide (every tail after a block of sixteen), their texels now and then wrapping
+    // within a block, lit and tiled, with and without the depth test.
+    for (int i = 0; i < 24; ++i) {
+      d3->SetRenderState(kRenderZbufferTest, i % 2);
+      const float z = 1.0f + 0.001f * i, left = -3.2f + 0.23f * i;
+      const float right = left + (16.5f + i) * z / Fov(), shift = 0.37f * (i % 3);
+      const std::vector<nxVec3> wall = Rect(left, -0.3f - 0.01f * i, right, 0.4f, z);
+      const TextureSpace space = SpaceOf(nxVec3(left - shift, -0.3f, z),
+                                         nxVec3(2.5f + 0.1f * i, 0, 0), nxVec3(0, 1.7f, 0));
+      nxDrawRecord record;
+      FillRecord(&record, wall, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i % 4 < 2 ? &lit : nullptr;
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+    }
+    take();
+    d3->SetRenderState(kRenderZbufferTest, 0);
     const float offsets[] = {0, 3e2f, 6e4f, 2e11f};
     for (int i = 0; i < 160; ++i) {
       d3->SetRenderState(kRenderInterpolation, i % 4);

@@ -105,6 +105,57 @@ __attribute__((target("avx2"), always_inline)) inline void CopyBlockPart(
   }
 }
 
+// Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
+typedef uint32_t U16 __attribute__((vector_size(64)));
+
+// The first count pixels (1 to 16) of a run as CopyRun draws them, lanes past count masked off:
+// their texels are not read (beyond a lit surface's last row there may be none), nor their pixels
+// and depths touched. One block for a short run, where the run tables of the eight-pixel path
+// would cost more than its pixels.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void CopyPart16(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const T* const source,
+    const uint32_t uMask, const uint32_t vMask, const int shift) {
+  if (count <= 8) {
+    // Half the lanes: a gather costs by its lanes, used or not.
+    const __mmask8 inside = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<uint32_t>(count)));
+    const U8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const U8 us = Splat8(u) + lane * Splat8(du), vs = Splat8(v) + lane * Splat8(dv);
+    const __m256i zs = __m256i(Splat8(z) + lane * Splat8(dz));
+    const __m256i at = __m256i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+    const __m256i texels =
+        _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside, at, source, sizeof(T));
+    __mmask8 pass = inside;
+    if constexpr (ZTest)
+      pass = _mm256_mask_cmpge_epu32_mask(inside, zs, _mm256_maskz_loadu_epi32(inside, depth));
+    _mm256_mask_storeu_epi32(depth, pass, zs);
+    if constexpr (sizeof(T) == 1)
+      _mm_mask_storeu_epi8(dst, pass, _mm256_maskz_cvtepi32_epi8(0xFF, texels));
+    else _mm256_mask_storeu_epi32(dst, pass, texels);
+    return;
+  }
+  const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(count)));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto lanes = [&](const uint32_t start, const uint32_t step)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return U16(_mm512_add_epi32(_mm512_set1_epi32(int(start)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(step)))));
+  };
+  const U16 us = lanes(u, du), vs = lanes(v, dv);
+  const __m512i zs = __m512i(lanes(z, dz));
+  const __m512i at = __m512i((((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask));
+  const __m512i texels =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, source, sizeof(T));
+  __mmask16 pass = inside;
+  if constexpr (ZTest)
+    pass = _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth));
+  _mm512_mask_storeu_epi32(depth, pass, zs);
+  if constexpr (sizeof(T) == 1)
+    _mm_mask_storeu_epi8(dst, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, texels));
+  else _mm512_mask_storeu_epi32(dst, pass, texels);
+}
+
 // A span of copied texels without see-through texels (Span::fast): its runs eight pixels at a
 // time, every pixel as DrawSpan's runs draw it.
 template <class T, bool ZTest>
@@ -140,9 +191,6 @@ __attribute__((target("avx2"), noinline)) void CopySpanWide(const WideSpan& c, c
 #endif
 
 #if NX_RASTER_WIDE
-// Sixteen 32-bit lanes, for the blocks drawn sixteen pixels at a time.
-typedef uint32_t U16 __attribute__((vector_size(64)));
-
 // The sixteen texels of a block at texel coordinates us and vs (lane 0's u and v also as
 // scalars, the lanes du and dv apart): where they all lie in two neighbouring texel rows and
 // within 64 bytes of each (a texture seen near or face on), the one or two row pieces loaded and
@@ -193,6 +241,37 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i Texels16
   else return gathered;
 }
 
+// Texels16 for a block within one texel row (dv 0: an upright surface seen level, as most walls
+// are): the same texels, without the second row's bounds and load.
+template <class T>
+__attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m512i RowTexels16(
+    const T* const line, const __m512i us, const uint32_t u, const uint32_t du,
+    const uint32_t uMask) {
+  constexpr uint32_t kColumns = 64 / sizeof(T);
+  const U16 cols = (U16(us) >> 16) & uMask;
+  const uint32_t ca = (u >> 16) & uMask, cb = ((u + 15 * du) >> 16) & uMask;
+  const uint32_t c0 = std::min(ca, cb), cw = std::max(ca, cb) - c0;
+  if (cw < kColumns) {
+    const U16 col = cols - c0;
+    if (_mm512_cmple_epu32_mask(__m512i(col), _mm512_set1_epi32(int(cw))) == 0xFFFF) {
+      if constexpr (sizeof(T) == 1) {
+        const __m512i a = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, cw + 1), line + c0);
+        return _mm512_maskz_permutexvar_epi8(
+            ~0ull, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, __m512i(col))), a);
+      } else {
+        const __m512i a =
+            _mm512_maskz_loadu_epi32(static_cast<__mmask16>(_bzhi_u32(0xFFFF, cw + 1)), line + c0);
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, __m512i(col), a);
+      }
+    }
+  }
+  const __m512i gathered =
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(cols), line, sizeof(T));
+  if constexpr (sizeof(T) == 1)
+    return _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, gathered));
+  else return gathered;
+}
+
 // The first sixteen bytes of x.
 __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline __m128i Low16Bytes(
     const __m512i x) {
@@ -219,8 +298,8 @@ __attribute__((target(NX_RASTER_WIDE16), always_inline)) inline void CopyBlock16
 }
 
 // A run's whole blocks of sixteen pixels from its start (texel coordinates u, v and depth z
-// there, stepped by du, dv and dz): drawn as CopyRun draws them. Returns how many pixels it drew;
-// u, v and z step past them.
+// there, stepped by du, dv and dz): drawn as CopyRun draws them; along one texel row mostly the
+// last few pixels too. Returns how many pixels it drew; u, v and z step past them.
 template <class T, bool ZTest>
 __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
     T* const dst, uint32_t* const depth, const int count, uint32_t* const z, const uint32_t dz,
@@ -237,6 +316,49 @@ __attribute__((target(NX_RASTER_WIDE16), noinline)) int CopyBlocks16(
                 dz16 = _mm512_set1_epi32(int(dz * 16));
   uint32_t su = *u, sv = *v;
   int i = 0;
+  if (dv == 0) {
+    const T* const line = source + (static_cast<size_t>((sv >> 16) & vMask) << shift);
+    for (; i + 16 <= count; i += 16) {
+      CopyBlock16<T, ZTest>(dst + i, depth + i, zs, RowTexels16<T>(line, us, su, du, uMask));
+      us = _mm512_add_epi32(us, du16);
+      zs = _mm512_add_epi32(zs, dz16);
+      su += 16 * du;
+    }
+    // The last few pixels the same way, their lanes alone, where their texels lie close
+    // together in the row (nearly always): no gather, and no eight- or four-pixel steps.
+    const int rest = count - i;
+    if (rest > 0) {
+      constexpr uint32_t kColumns = 64 / sizeof(T);
+      const __mmask16 inside = static_cast<__mmask16>(_bzhi_u32(0xFFFF, uint32_t(rest)));
+      const uint32_t ca = (su >> 16) & uMask, cb = ((su + (rest - 1) * du) >> 16) & uMask;
+      const uint32_t c0 = std::min(ca, cb), cw = std::max(ca, cb) - c0;
+      const U16 col = ((U16(us) >> 16) & uMask) - c0;
+      if (cw < kColumns && _mm512_mask_cmple_epu32_mask(inside, __m512i(col),
+                                                        _mm512_set1_epi32(int(cw))) == inside) {
+        __m512i texels;
+        if constexpr (sizeof(T) == 1)
+          texels = _mm512_maskz_permutexvar_epi8(
+              ~0ull, _mm512_castsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, __m512i(col))),
+              _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, cw + 1), line + c0));
+        else
+          texels = _mm512_maskz_permutexvar_epi32(
+              0xFFFF, __m512i(col),
+              _mm512_maskz_loadu_epi32(static_cast<__mmask16>(_bzhi_u32(0xFFFF, cw + 1)),
+                                       line + c0));
+        __mmask16 pass = inside;
+        if constexpr (ZTest)
+          pass =
+              _mm512_mask_cmpge_epu32_mask(inside, zs, _mm512_maskz_loadu_epi32(inside, depth + i));
+        _mm512_mask_storeu_epi32(depth + i, pass, zs);
+        if constexpr (sizeof(T) == 1) _mm_mask_storeu_epi8(dst + i, pass, Low16Bytes(texels));
+        else _mm512_mask_storeu_epi32(dst + i, pass, texels);
+        *u = su + static_cast<uint32_t>(rest) * du;
+        *v = sv;
+        *z += static_cast<uint32_t>(count) * dz;
+        return count;
+      }
+    }
+  }
   for (; i + 16 <= count; i += 16) {
     CopyBlock16<T, ZTest>(dst + i, depth + i, zs,
                           Texels16<T>(source, us, vs, su, du, sv, dv, uMask, vMask, shift));

@@ -184,6 +184,43 @@ void nxSoftRasterizer::DrawSpan(const Span& s, const int row, const int x0, cons
     }
   }
 #if NX_RASTER_WIDE
+  // A short span of copied texels in one run (the rows of a wall seen at a slant, a few pixels
+  // each): its two ends one at a time and its pixels in one block, where the run tables and
+  // blocks below would cost more than the pixels.
+  if (s.fast && textured && !anchored && !s.hidden && x1 - x0 <= std::min(s.steps, 16) &&
+      HasWide16()) {
+    // RunEnds' values, its two ends side by side in the lanes of one vector: the same sums in
+    // the same order, one division for both reciprocals and one for both steps. A run of one
+    // pixel uses none of its steps, whatever they are.
+    const int len = x1 - x0;
+    const RunDivider divide(len);
+    const Double2 at = {double(x0), double(x1)};
+    const auto plane = [&](const Plane& p) { return Double2{p.a0, p.a0} + p.ax * at + p.ay * y; };
+    const Double2 iz = plane(s.iz);
+    const Double2 inv = 1.0 / (iz < 1e-12 ? Double2{1e-12, 1e-12} : iz);
+    Double2 us = plane(s.uz) * inv, vs = plane(s.vz) * inv;
+    if (clampUV) {
+      us = us < 0.0 ? Double2{0, 0} : (maxU < us ? Double2{maxU, maxU} : us);
+      vs = vs < 0.0 ? Double2{0, 0} : (maxV < vs ? Double2{maxV, maxV} : vs);
+    }
+    const Double2 rise = {us[1] - us[0], vs[1] - vs[0]};
+    const Double2 step = divide.inverse != 0 ? rise * divide.inverse : rise / double(len);
+    const uint32_t zA = DepthFixed(iz[0]);
+    const uint32_t dz = static_cast<uint32_t>(
+        divide.Quotient(static_cast<int64_t>(DepthFixed(iz[1])) - static_cast<int64_t>(zA)));
+    u = WrapFixed(us[0]);
+    v = WrapFixed(vs[0]);
+    du = static_cast<uint32_t>(StepFixed(step[0], 65536.0));
+    dv = static_cast<uint32_t>(StepFixed(step[1], 65536.0));
+    const T* const source = static_cast<const T*>(s.frameTexels);
+    if (s.zTest)
+      CopyPart16<T, true>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask, s.vMask,
+                          s.shift);
+    else
+      CopyPart16<T, false>(dst + x0, depth + x0, len, zA, dz, u, du, v, dv, source, s.uMask,
+                           s.vMask, s.shift);
+    return;
+  }
   // Copied texels eight pixels at a time, their runs' ends four at a time.
   if (s.fast && textured && !anchored && !s.hidden &&
       (s.steps == 8 || s.steps == 16 || s.steps == 32) && HasWide()) {
