@@ -374,14 +374,18 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   };
   const auto perspectiveRow = [&](const int row, const int x0, const int x1)
       __attribute__((always_inline)) {
-    if (x1 - x0 > steps || steps > 16) {
+    if (steps > 16) {
       runsOfRow(row, x0, x1);
       return;
     }
-    four.row[queued] = row;
-    four.x0[queued] = x0;
-    four.x1[queued] = x1;
-    if (++queued == 4) drawQueued();
+    // A row's runs, from its first pixel on, are worked out apart as rows of one run: a run's
+    // start is its own, and its ends' values are those the run before it hands on.
+    for (int x = x0; x < x1; x += steps) {
+      four.row[queued] = row;
+      four.x0[queued] = x;
+      four.x1[queued] = std::min(x + steps, x1);
+      if (++queued == 4) drawQueued();
+    }
   };
 #endif
   double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
