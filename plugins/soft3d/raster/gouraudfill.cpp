@@ -107,7 +107,7 @@ EightSingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out) {
   typedef double D8 __attribute__((vector_size(64)));
   typedef int32_t I8x __attribute__((vector_size(32)));
   const auto splat = [&](const double x) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
-    return D8{} + x;
+    return D8(_mm512_set1_pd(x));
   };
   const auto load = [&](const int* from) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
     I8x v;
@@ -374,7 +374,7 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
       ends.Next();
     }
   };
-  // Rows of one run (nearly every row of a small triangle) are worked out four at a time.
+  // Rows of one run (nearly every row of a small triangle) are worked out four or eight at a time.
   const TrianglePlanes planes = {iz, uz, vz, cr, cg, cb};
   FourRows four;
   int queued = 0;
