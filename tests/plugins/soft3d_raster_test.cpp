@@ -1120,7 +1120,7 @@ TEST_P(Raster, WideAndNarrowPathsDrawAlike) {
 // Fogged walls seen at a slant, each alone in its frame, the same on the widest paths and with
 // NX_RASTER_NARROW=1: fog weights from none to beyond full along each row, fog colours that
 // change, and now and then fog values whose sums outgrow 32 bits; lit and tiled, at every
-// interpolation setting, with and without the depth test.
+// interpolation setting, with and without the depth test, and a second wall crossing the first.
 TEST_P(Raster, FoggedWallsDrawAlikeOnWideAndNarrowPaths) {
   system.width = 203;
   system.height = 150;
@@ -1159,6 +1159,16 @@ TEST_P(Raster, FoggedWallsDrawAlikeOnWideAndNarrowPaths) {
       const float most = i % 8 == 5 ? 3000.0f : 1.0f;
       for (int v = 0; v < 4; ++v)
         record.fog[v] = nxDrawFog{any(0, 1), any(0, most), any(0, 1), any(-0.3f, 1.3f) * most};
+      EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
+      // A second wall slanted the other way crosses the first: along each row the depth test
+      // passes on one side of the crossing and fails on the other.
+      const nxDrawFog fog[4] = {record.fog[0], record.fog[1], record.fog[2], record.fog[3]};
+      const std::vector<nxVec3> across = {nxVec3(side - 2, -1.5f, z1), nxVec3(side + 2, -1.5f, z0),
+                                          nxVec3(side + 2, 1.5f, z0), nxVec3(side - 2, 1.5f, z1)};
+      FillRecord(&record, across, system.width, system.height, Fov(), tiled, &space);
+      record.polyTexture[0] = i % 4 < 2 ? &lit : nullptr;
+      record.useFog = true;
+      for (int v = 0; v < 4; ++v) record.fog[v] = fog[3 - v];
       EXPECT_EQ(kOk, d3->DrawPolygon(&record)) << i;
       const std::vector<uint32_t> frame = driver.Frame();
       frames.insert(frames.end(), frame.begin(), frame.end());

@@ -126,13 +126,114 @@ __attribute__((target("avx2"), always_inline)) inline int FogBlocks(
   return oneColour ? blocks(std::true_type()) : blocks(std::false_type());
 }
 
-// FogBlocks for a single run.
+// FogBlocks sixteen pixels at a time, for processors with AVX-512, texels from rgb or (at 8 bits
+// only) through the palette: the same sums, fog colours and blends lane by lane, and a run's last
+// pixels in a block whose lanes beyond the run are masked off (nothing read or written there).
+// Draws all count pixels.
+template <class T, bool ZTest>
+__attribute__((target(NX_RASTER_WIDE16), noinline)) void FogBlocks16(
+    T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
+    const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
+    const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
+    const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+  typedef uint32_t L16 __attribute__((vector_size(64)));
+  typedef int32_t S16 __attribute__((vector_size(64)));
+  typedef uint16_t H32 __attribute__((vector_size(64)));
+  const auto clamp = [&](const S16 x, const int32_t hi)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    const S16 top = S16{} + hi;
+    const S16 below = x < top ? x : top;
+    return L16(below > S16{} ? below : S16{});
+  };
+  const L16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  L16 us = u + lane * du, vs = v + lane * dv, zs = z + lane * dz;
+  L16 fs[4];
+  uint32_t df16[4];
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t step = static_cast<uint32_t>(df[c]);
+    fs[c] = static_cast<uint32_t>(f[c]) + lane * step;
+    df16[c] = step * 16;
+  }
+  const uint32_t du16 = du * 16, dv16 = dv * 16, dz16 = dz * 16;
+  const L16 rbMask = L16{} + 0xFF00FFu;
+  const int* const texels = reinterpret_cast<const int*>(rgb);
+  const int* const entries =
+      sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->RgbTable()) : nullptr;
+  const int* const inverse =
+      sizeof(T) == 1 ? reinterpret_cast<const int*>(palette->Inverse()) : nullptr;
+  // The fog colour's channels, red and blue in the halves of each lane and green in the lower.
+  const auto fogChannels = [&](L16 * rb, L16 * g)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    const L16 fog = (clamp(S16(fs[0]) >> 16, 255) << 16) | (clamp(S16(fs[1]) >> 16, 255) << 8) |
+                    clamp(S16(fs[2]) >> 16, 255);
+    *rb = fog & rbMask;
+    *g = (fog >> 8) & rbMask;
+  };
+  bool oneColour = true;
+  for (int c = 0; c < 3; ++c)
+    oneColour = oneColour && (f[c] >> 16) == ((f[c] + (count - 1) * df[c]) >> 16);
+  L16 runFogRB, runFogG;
+  fogChannels(&runFogRB, &runFogG);
+  for (int i = 0; i < count; i += 16) {
+    const int rest = count - i;
+    const __mmask16 live = rest >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << rest) - 1);
+    __mmask16 pass = live;
+    if constexpr (ZTest) {
+      const __m512i behind = _mm512_maskz_loadu_epi32(live, depth + i);
+      pass = _mm512_mask_cmpge_epu32_mask(live, __m512i(zs), behind);
+    }
+    const L16 at = (((vs >> 16) & vMask) << shift) | ((us >> 16) & uMask);
+    L16 colour = {};
+    if (texels) {
+      colour =
+          L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), texels, 4));
+    } else if constexpr (sizeof(T) == 1) {
+      const L16 index =
+          L16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(at), source, 1)) &
+          255;
+      colour = L16(
+          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, __m512i(index), entries, 4));
+    }
+    // The fog's weight where it is above 0; elsewhere the texel stays as it is.
+    const __mmask16 fogged = _mm512_cmpgt_epi32_mask(__m512i(fs[3]), _mm512_setzero_si512());
+    const L16 weight = clamp(S16(fs[3]) >> 16, 256);
+    L16 fogRB = runFogRB, fogG = runFogG;
+    if (!oneColour) fogChannels(&fogRB, &fogG);
+    const L16 weights = weight | (weight << 16), keep = 0x01000100u - weights;
+    const L16 rb = L16((H32(colour & rbMask) * H32(keep) + H32(fogRB) * H32(weights)) >> 8);
+    const L16 g = L16(H32((colour >> 8) & rbMask) * H32(keep) + H32(fogG) * H32(weights));
+    const L16 blended = rb | (g & 0xFF00u);
+    const L16 out = L16(_mm512_mask_blend_epi32(fogged, __m512i(colour), __m512i(blended)));
+    _mm512_mask_storeu_epi32(depth + i, pass, __m512i(zs));
+    if constexpr (sizeof(T) == 4) {
+      _mm512_mask_storeu_epi32(dst + i, pass, __m512i(out));
+    } else {
+      // nxRasterPalette::Key, lane by lane.
+      const L16 keys = ((out >> 9) & 0x7C00u) | ((out >> 6) & 0x3E0u) | ((out >> 3) & 0x1Fu);
+      const __m512i found =
+          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), pass, __m512i(keys), inverse, 1);
+      _mm_mask_storeu_epi8(dst + i, pass, _mm512_maskz_cvtepi32_epi8(0xFFFF, found));
+    }
+    us += du16;
+    vs += dv16;
+    zs += dz16;
+    for (int c = 0; c < 4; ++c) fs[c] += df16[c];
+  }
+}
+
+// FogBlocks for a single run; sixteen pixels at a time, all of them, where the processor has
+// AVX-512 and the texels need no palette or have one at 8 bits.
 template <class T, bool ZTest>
 __attribute__((target("avx2"), noinline)) int FogBlocksWide(
     T* const dst, uint32_t* const depth, const int count, const uint32_t z, const uint32_t dz,
     const uint32_t u, const uint32_t du, const uint32_t v, const uint32_t dv, const int64_t* f,
     const int64_t* df, const uint32_t* const rgb, const T* const source, const uint32_t uMask,
     const uint32_t vMask, const int shift, const nxRasterPalette* const palette) {
+  if (HasWide16() && (rgb || sizeof(T) == 1)) {
+    FogBlocks16<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, rgb, source, uMask, vMask,
+                          shift, palette);
+    return count;
+  }
   return FogBlocks<T, ZTest>(dst, depth, count, z, dz, u, du, v, dv, f, df, rgb, source, uMask,
                              vMask, shift, palette);
 }
@@ -163,6 +264,7 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
   const Double4 ax = {p[0]->ax, p[1]->ax, p[2]->ax, p[3]->ax};
   const Double4 down = Double4{p[0]->ay, p[1]->ay, p[2]->ay, p[3]->ay} * Splat4(y);
   const Double4 scale = {255.0 * 65536.0, 255.0 * 65536.0, 255.0 * 65536.0, 256.0 * 65536.0};
+  const bool sixteen = HasWide16();
   RunTable t;
   while (x < x1) {
     const int runs = FillRuns(c, y, x, x1, &t);
@@ -175,7 +277,11 @@ __attribute__((target("avx2"), noinline)) void FogSpanWide(const WideSpan& c, co
       uint32_t z = t.z[k], u = t.u[k], v = t.v[k];
       const uint32_t dz = t.dz[k], ud = t.du[k], vd = t.dv[k];
       int i = 0;
-      if (FogSumsFit(f, df, length)) {
+      if (sixteen && (rgb || sizeof(T) == 1) && FogSumsFit(f, df, length)) {
+        FogBlocks16<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
+                              c.vMask, c.shift, &palette);
+        i = length;
+      } else if (FogSumsFit(f, df, length)) {
         i = FogBlocks<T, ZTest>(d, zd, length, z, dz, u, ud, v, vd, f, df, rgb, source, c.uMask,
                                 c.vMask, c.shift, &palette);
         const uint32_t done = static_cast<uint32_t>(i);

@@ -24,14 +24,14 @@ struct TrianglePlanes {
   Plane iz, uz, vz, cr, cg, cb;
 };
 
-// Four rows of one run each: row and columns [x0, x1), at most 16 pixels.
+// Rows of one run each, four or eight: row and columns [x0, x1), at most 16 pixels.
 struct FourRows {
-  int row[4], x0[4], x1[4];
+  int row[8], x0[8], x1[8];
 };
 
 // Their runs' fixed-point values at the first pixel, and steps.
 struct FourRuns {
-  uint32_t z[4], dz[4], u[4], du[4], v[4], dv[4], c[3][4];
+  uint32_t z[8], dz[8], u[8], du[8], v[8], dv[8], c[3][8];
 };
 
 // The runs of four rows of one run each, one row in each lane of the vectors: each lane the same
@@ -97,6 +97,72 @@ __attribute__((target("avx2"), noinline)) int FourSingleRuns(const TrianglePlane
     whole(f == f ? bounded : splat(0.0), out->c[c]);
   }
   return _mm256_movemask_pd(ok);
+}
+
+// FourSingleRuns eight rows at a time, for processors with AVX-512: each lane the same
+// operations, products and sums rounded apart as everywhere else (not fused, which the
+// instruction set would allow).
+__attribute__((target(NX_RASTER_WIDE16), optimize("fp-contract=off"), noinline)) int
+EightSingleRuns(const TrianglePlanes& p, const FourRows& r, FourRuns* out) {
+  typedef double D8 __attribute__((vector_size(64)));
+  typedef int32_t I8x __attribute__((vector_size(32)));
+  const auto splat = [&](const double x) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return D8(_mm512_set1_pd(x));
+  };
+  const auto load = [&](const int* from) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    I8x v;
+    std::memcpy(&v, from, sizeof(v));
+    return __builtin_convertvector(v, D8);
+  };
+  const D8 y = load(r.row), x0 = load(r.x0), x1 = load(r.x1);
+  const D8 len = x1 - x0;
+  const auto at = [&](const Plane& q, const D8 x)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return (splat(q.a0) + splat(q.ax) * x) + splat(q.ay) * y;
+  };
+  const D8 izA = at(p.iz, x0), izB = at(p.iz, x1);
+  const D8 lowest = splat(1e-12);
+  const D8 invA = splat(1.0) / (izA < lowest ? lowest : izA);
+  const D8 invB = splat(1.0) / (izB < lowest ? lowest : izB);
+  const D8 uA = at(p.uz, x0) * invA, vA = at(p.vz, x0) * invA;
+  const D8 du = (at(p.uz, x1) * invB - uA) / len, dv = (at(p.vz, x1) * invB - vA) / len;
+  const D8 zA = izA * splat(double(kRasterDepthScale)), zB = izB * splat(double(kRasterDepthScale));
+  const D8 fu = uA * splat(65536.0), fv = vA * splat(65536.0);
+  const D8 fdu = du * splat(65536.0), fdv = dv * splat(65536.0);
+  // Lanes strictly within the bounds (none for a NaN).
+  const auto within = [&](const D8 v, const double limit)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return _mm512_cmp_pd_mask(_mm512_abs_pd(__m512d(v)), __m512d(splat(limit)), _CMP_LT_OQ);
+  };
+  const auto positive = [&](const D8 v) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return __mmask8(_mm512_cmp_pd_mask(__m512d(v), _mm512_setzero_pd(), _CMP_GT_OQ) &
+                    within(v, kInt32Range));
+  };
+  const __mmask8 ok = positive(zA) & positive(zB) & within(fu, kInt32Range) &
+                      within(fv, kInt32Range) & within(fdu, kStepRange) & within(fdv, kStepRange);
+  const auto whole = [&](const D8 v, uint32_t* to)
+      __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm512_maskz_cvttpd_epi32(0xFF, __m512d(v)));
+  };
+  const auto truncated = [&](const D8 v) __attribute__((target(NX_RASTER_WIDE16), always_inline)) {
+    return D8(_mm512_maskz_roundscale_pd(0xFF, __m512d(v), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  };
+  whole(zA, out->z);
+  whole((truncated(zB) - truncated(zA)) / len, out->dz);
+  whole(fu, out->u);
+  whole(fv, out->v);
+  whole(fdu, out->du);
+  whole(fdv, out->dv);
+  // StepFixed of the colour factors, NaN to 0.
+  const Plane* const colours[3] = {&p.cr, &p.cg, &p.cb};
+  for (int c = 0; c < 3; ++c) {
+    const D8 f = at(*colours[c], x0) * splat(256.0 * 65536.0);
+    D8 bounded = f > splat(-2.0e9) ? f : splat(-2.0e9);
+    bounded = bounded < splat(2.0e9) ? bounded : splat(2.0e9);
+    whole(f == f ? bounded : splat(0.0), out->c[c]);
+  }
+  return ok;
 }
 
 // Four rows of even depth in a triangle whose depth does not change along its rows: row and
@@ -308,19 +374,21 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
       ends.Next();
     }
   };
-  // Rows of one run (nearly every row of a small triangle) are worked out four at a time.
+  // Rows of one run (nearly every row of a small triangle) are worked out four or eight at a time.
   const TrianglePlanes planes = {iz, uz, vz, cr, cg, cb};
   FourRows four;
   int queued = 0;
+  const int queueSize = sixteen ? 8 : 4;
   const auto drawQueued = [&] {
     if (queued == 0) return;
-    for (int k = queued; k < 4; ++k) {
+    for (int k = queued; k < queueSize; ++k) {
       four.row[k] = four.row[0];
       four.x0[k] = four.x0[0];
       four.x1[k] = four.x1[0];
     }
     FourRuns runs;
-    const int sound = FourSingleRuns(planes, four, &runs);
+    const int sound =
+        sixteen ? EightSingleRuns(planes, four, &runs) : FourSingleRuns(planes, four, &runs);
     for (int k = 0; k < queued; ++k) {
       const int row = four.row[k], x0 = four.x0[k], len = four.x1[k] - x0;
       if ((sound >> k) & 1) {
@@ -374,14 +442,18 @@ void nxSoftRasterizer::FillGouraud(const float* xs, const float* ys, const Span&
   };
   const auto perspectiveRow = [&](const int row, const int x0, const int x1)
       __attribute__((always_inline)) {
-    if (x1 - x0 > steps || steps > 16) {
+    if (steps > 16) {
       runsOfRow(row, x0, x1);
       return;
     }
-    four.row[queued] = row;
-    four.x0[queued] = x0;
-    four.x1[queued] = x1;
-    if (++queued == 4) drawQueued();
+    // A row's runs, from its first pixel on, are worked out apart as rows of one run: a run's
+    // start is its own, and its ends' values are those the run before it hands on.
+    for (int x = x0; x < x1; x += steps) {
+      four.row[queued] = row;
+      four.x0[queued] = x;
+      four.x1[queued] = std::min(x + steps, x1);
+      if (++queued == queueSize) drawQueued();
+    }
   };
 #endif
   double rowDepth = std::numeric_limits<double>::quiet_NaN(), inv = 0;
