@@ -201,9 +201,4 @@ class nxWorld : public nxObject {
   std::unique_ptr<char[]> startSector;
 };
 
-// The options of the world being shown; the defaults while there is none.
-inline const nxEngineOptions& CurrentOptions() {
-  return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
-}
-
 #endif
