@@ -1,6 +1,7 @@
 #include "engine/sector.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/bsptree.h"
@@ -67,7 +68,7 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
 }
 
 void nxSector::Prepare(const nxEngineOptions& options) {
-  for (nxPolygon3D* p : polygons) p->CreateLightmaps(options);
+  for (nxPolygon3D* p : polygons.Items()) p->CreateLightmaps(options);
   for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare(options);
 }
 
@@ -160,8 +161,8 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
 }
 
 bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible) {
-  nxPolygon3D** const list = polygons.data();
-  const int count = static_cast<int>(polygons.size());
+  nxPolygon3D** const list = polygons.Data();
+  const int count = static_cast<int>(polygons.Size());
   const bool useStatic = staticThing && staticTree && view->GetOptions().DrawThings;
   if (view->GetWorld() && view->GetWorld()->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
@@ -218,7 +219,7 @@ void nxSector::AddHalos(nxRenderView* view) {
     const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
-    nxLightHalo* const halo = new nxLightHalo;
+    auto halo = std::make_unique<nxLightHalo>();
     const nxEngineOptions& options = view->GetOptions();
     halo->x = c.x * options.FieldOfView / c.z + options.FrameShiftX;
     halo->y = (options.FrameHeight - 1) - (c.y * options.FieldOfView / c.z + options.FrameShiftY);
@@ -229,14 +230,12 @@ void nxSector::AddHalos(nxRenderView* view) {
     halo->blue = light->GetBlue();
     halo->intensity = 0;
     halo->handle = nullptr;
-    if (renderer->TestHalo(halo) == 0 &&
+    if (renderer->TestHalo(halo.get()) == 0 &&
         renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == kOk) {
       // The light was just seen: a count of 0 would fade the new halo out in this very frame.
       if (light->GetVisibility() == 0) light->SetVisibility(1);
       light->SetHaloMark(true);
-      world->AddHalo(halo);
-    } else {
-      delete halo;
+      world->AddHalo(halo.release());
     }
   }
 }
@@ -375,7 +374,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
   if (!guard.Entered()) return nullptr;
   nxPolygon3D* best = nullptr;
   float bestDistance = radius;
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     float signedDistance;
     if (!SphereTouches(p, centre, radius, signedDistance)) continue;
     const float d = std::fabs(signedDistance);
@@ -408,7 +407,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
 nxPolygon3D* nxThing::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
   nxPolygon3D* best = nullptr;
   float bestDistance = radius;
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     float signedDistance;
     if (!SphereTouches(p, centre, radius, signedDistance)) continue;
     const float d = std::fabs(signedDistance);
