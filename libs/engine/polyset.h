@@ -180,8 +180,10 @@ class nxPolygonSet : public nxObject {
 
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
-  nxPolygonSet* GetNext() const { return next; }
-  void SetNext(nxPolygonSet* n) { next = n; }
+  // The following set of a sector's thing list. The list owns its sets: each set its rest.
+  nxPolygonSet* GetNext() const { return next.get(); }
+  void SetNext(std::unique_ptr<nxPolygonSet> n) { next = std::move(n); }
+  std::unique_ptr<nxPolygonSet> TakeNext() { return std::move(next); }
   nxFog& GetFog() { return fog; }
   bool HasFog() const { return fog.enabled; }
   void SetFog(float r, float g, float b, float density);
@@ -222,7 +224,7 @@ class nxPolygonSet : public nxObject {
   std::unique_ptr<VertexGrid> vertexGrid;
 
   Container container;
-  nxPolygonSet* next = nullptr;
+  std::unique_ptr<nxPolygonSet> next;
   std::vector<nxVec3> worldVertices;
   std::vector<nxVec3> objectVertices;
   nxVec3* cameraVertices = nullptr;

@@ -24,10 +24,8 @@
 nxSector::nxSector() { sector = this; }
 
 nxSector::~nxSector() {
-  while (nxThing* const thing = firstThing) {
-    firstThing = thing->GetNextThing();
-    delete thing;
-  }
+  // One thing at a time, so that a long list does not nest its destructors.
+  while (firstThing) firstThing.reset(static_cast<nxThing*>(firstThing->TakeNext().release()));
   staticTree.reset();
   // The sprites outlive the sector: they only forget it.
   for (nxSprite3D* const sprite : sprites) sprite->ForgetSector(this);
@@ -69,7 +67,7 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
 
 void nxSector::Prepare(const nxEngineOptions& options) {
   for (nxPolygon3D* p : polygons.Items()) p->CreateLightmaps(options);
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare(options);
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) t->Prepare(options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,7 +282,7 @@ class VisitGuard {
 
 nxPolygon3D* nxSector::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                         float* pr) {
-  for (nxThing* t = firstThing; t; t = t->GetNextThing())
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing())
     if (nxPolygon3D* const hit = t->IntersectSegment(start, end, point, pr)) return hit;
   return nxPolygonSet::IntersectSegment(start, end, point, pr);
 }
@@ -295,7 +293,7 @@ nxPolygon3D* nxSector::HitBeam(const nxVec3& start, const nxVec3& end) {
   // The thing hit nearest to the start wins over any wall.
   nxPolygon3D* nearest = nullptr;
   float best = 1e8f;
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     nxVec3 at;
     nxPolygon3D* const p = t->IntersectSegment(start, end, at, nullptr);
     if (!p) continue;
@@ -392,7 +390,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
       bestDistance = d;
     }
   }
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     float d = radius;
     nxPolygon3D* const q = t->IntersectSphere(centre, radius, &d);
     if (q && d < bestDistance) {
