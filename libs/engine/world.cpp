@@ -283,9 +283,9 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) const {
 
 void nxWorld::CheckLightmapCache() {
   nxZipArchive* const zip = GetArchive();
-  char* stored = zip ? zip->Read(kPrecalcInfo, nullptr) : nullptr;
-  const char* const reason = PrecalcInfoStaleReason(stored);
-  delete[] stored;
+  // The archive hands over the bytes it read.
+  const std::unique_ptr<char[]> stored(zip ? zip->Read(kPrecalcInfo, nullptr) : nullptr);
+  const char* const reason = PrecalcInfoStaleReason(stored.get());
   if (!reason || !zip) return;
   char text[5000];
   const int length = FormatPrecalcInfo(text, sizeof(text));
