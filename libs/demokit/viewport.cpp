@@ -8,9 +8,17 @@
 #include "geom/polygon2d.h"
 
 nxViewport::nxViewport(nxWorld* w, nxDriver3D* d)
-    : driver(d), outline(new nxPolygon2D(10)), camera(new nxCamera()), world(w) {}
+    : driver(d),
+      outline(std::make_unique<nxPolygon2D>(10)),
+      ownCamera(std::make_unique<nxCamera>()),
+      camera(ownCamera.get()),
+      world(w) {
+  ownCamera->SetWorld(w);
+}
 
-nxViewport::~nxViewport() { delete camera; }
+nxViewport::~nxViewport() = default;
+
+void nxViewport::SetCamera(nxCamera* c) { camera = c ? c : ownCamera.get(); }
 
 void nxViewport::DropClipper() { clipper.reset(); }
 

@@ -1,5 +1,5 @@
-// One view of a world: the world, the 3D driver, a camera of the view's own and the part of the
-// screen the view covers, a rectangle or a convex outline. The clipper for that area is built
+// One view of a world: the world, the 3D driver, a camera (the view's own, or one a program lends
+// it) and the part of the screen the view covers, a rectangle or a convex outline. The clipper for that area is built
 // when the view is first drawn after a change.
 #ifndef NX_DEMOKIT_VIEWPORT_H
 #define NX_DEMOKIT_VIEWPORT_H
@@ -23,7 +23,8 @@ class nxViewportBase {
 
 class nxViewport : public nxViewportBase {
  public:
-  // World and driver are borrowed; the view starts with an empty outline and a new camera.
+  // World and driver are borrowed; the view starts with an empty outline and a camera of its
+  // own, which looks into the world.
   nxViewport(nxWorld* world, nxDriver3D* driver);
   ~nxViewport() override;
   nxViewport(const nxViewport&) = delete;
@@ -45,10 +46,12 @@ class nxViewport : public nxViewportBase {
   nxFrameStats Draw();
 
   nxClipper* GetClipper() const { return clipper.get(); }
+  // The camera the view draws from: the one lent by SetCamera, else its own.
   nxCamera* GetCamera() const { return camera; }
-  // Replaces the camera pointer only: the old camera is not deleted, and the view deletes the
-  // new one with itself.
-  void SetCamera(nxCamera* c) { camera = c; }
+  // Draws from a camera that the caller owns and keeps alive while the view uses it; the view
+  // never deletes it. Its own camera is neither changed nor deleted (it goes with the view), and
+  // null returns to it.
+  void SetCamera(nxCamera* c);
   nxWorld* GetWorld() const { return world; }
   const nxBox2D& GetBox() const { return box; }
   const nxPolygon2D* GetOutline() const { return outline.get(); }
@@ -60,7 +63,8 @@ class nxViewport : public nxViewportBase {
   nxDriver3D* driver;
   nxBox2D box;
   std::unique_ptr<nxPolygon2D> outline;
-  nxCamera* camera;
+  std::unique_ptr<nxCamera> ownCamera;
+  nxCamera* camera;  // ownCamera, or the lent one
   nxWorld* world;
 };
 

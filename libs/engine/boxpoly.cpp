@@ -1,6 +1,7 @@
 #include "engine/boxpoly.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/bsptree.h"
 #include "engine/cbuffer.h"
@@ -89,8 +90,9 @@ void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittabl
                                         const float a, const float b, const float c,
                                         const float d) {
   const nxPlane3 splitter(a, b, c, d);
-  nxObjectBoxPolygon* parts[2] = {new nxObjectBoxPolygon, new nxObjectBoxPolygon};
-  for (nxObjectBoxPolygon* part : parts) {
+  std::unique_ptr<nxObjectBoxPolygon> parts[2] = {std::make_unique<nxObjectBoxPolygon>(),
+                                                  std::make_unique<nxObjectBoxPolygon>()};
+  for (const std::unique_ptr<nxObjectBoxPolygon>& part : parts) {
     part->plane = plane;
     part->object = object;
   }
@@ -118,11 +120,10 @@ void nxObjectBoxPolygon::SplitWithPlane(nxSplittablePolygon** front, nxSplittabl
   for (int i = 0; i < 2; i++) {
     // A part that is only an edge or a point has no area to sort or test.
     if (parts[i]->indices.GetNumIndices() < 3) {
-      delete parts[i];
-      *out[i] = nullptr;
+      *out[i] = nullptr;  // and the part is deleted
     } else {
-      list->Add(parts[i]);
-      *out[i] = parts[i];
+      *out[i] = parts[i].get();
+      list->Add(parts[i].release());
     }
   }
 }
@@ -202,13 +203,11 @@ bool nxObjectBoxPolygon::TestVisible(nxRenderView* view) {
 
 nxObjectBoxPolygonList::nxObjectBoxPolygonList() = default;
 
-nxObjectBoxPolygonList::~nxObjectBoxPolygonList() {
-  for (nxObjectBoxPolygon* const face : polygons) delete face;
-}
+nxObjectBoxPolygonList::~nxObjectBoxPolygonList() = default;
 
 void nxObjectBoxPolygonList::Add(nxObjectBoxPolygon* face) {
   if (!face) return;
-  polygons.push_back(face);
+  polygons.PushBack(std::unique_ptr<nxObjectBoxPolygon>(face));
   face->SetList(this);
 }
 
@@ -261,7 +260,7 @@ void nxSprite3D::AddBoundingBoxPolygons(nxObjectBoxPolygonList* list) {
     normal /= length;
     nxVertexList3D& world = list->GetVertices();
     const nxVec3 a = world.GetVertex(corner[f.loop[0]]);
-    nxObjectBoxPolygon* const face = new nxObjectBoxPolygon;
+    auto face = std::make_unique<nxObjectBoxPolygon>();
     face->SetPlane(nxPlane3(normal.x, normal.y, normal.z, -(normal * a)));
     face->SetObject(this);
     // Corners run clockwise as seen from outside, whatever the orientation mirrors.
@@ -269,7 +268,7 @@ void nxSprite3D::AddBoundingBoxPolygons(nxObjectBoxPolygonList* list) {
                         (world.GetVertex(corner[f.loop[2]]) - world.GetVertex(corner[f.loop[1]]));
     const bool reverse = turn * normal < 0;
     for (int k = 0; k < 4; k++) face->GetIndices().AddIndex(corner[f.loop[reverse ? 3 - k : k]]);
-    list->Add(face);
+    list->Add(face.release());
   }
 }
 
@@ -278,12 +277,12 @@ void nxSprite3D::AddBoundingBoxPolygons(nxObjectBoxPolygonList* list) {
 
 nxSpriteBoxPass::nxSpriteBoxPass(const std::vector<nxSprite3D*>& all, nxPolygonBspTree* t,
                                  nxRenderView* view)
-    : sprites(all), tree(t), list(new nxObjectBoxPolygonList) {
+    : sprites(all), tree(t), list(std::make_unique<nxObjectBoxPolygonList>()) {
   for (nxSprite3D* const sprite : sprites) {
     sprite->SetVisibleMark(false);
     // From inside its box every face turns away; the sprite is all around the viewer.
     if (ViewerInsideBox(sprite, view->GetOrigin())) sprite->SetVisibleMark(true);
-    else sprite->AddBoundingBoxPolygons(list);
+    else sprite->AddBoundingBoxPolygons(list.get());
   }
   const int n = list->GetCount();
   if (tree && n > 0) {
@@ -300,8 +299,7 @@ nxSpriteBoxPass::~nxSpriteBoxPass() { TakeOut(); }
 void nxSpriteBoxPass::TakeOut() {
   if (!list) return;
   if (tree) tree->RemoveAdded();
-  delete list;
-  list = nullptr;
+  list.reset();
 }
 
 void nxSpriteBoxPass::Finish(std::vector<nxSprite3D*>& visible) {

@@ -4,8 +4,10 @@
 #ifndef NX_ENGINE_BOXPOLY_H
 #define NX_ENGINE_BOXPOLY_H
 
+#include <memory>
 #include <vector>
 
+#include "engine/ownedvector.h"
 #include "engine/polyset.h"
 
 struct nxEngineOptions;
@@ -79,7 +81,7 @@ class nxObjectBoxPolygonList final : public nxPolygonContainer {
   // Appends the face (the list owns it from now on) and makes this list its list.
   void Add(nxObjectBoxPolygon* face);
   void AddPolygon(nxSplittablePolygon* polygon) override;
-  int GetCount() override { return static_cast<int>(polygons.size()); }
+  int GetCount() override { return static_cast<int>(polygons.Size()); }
   nxSplittablePolygon* GetPolygon(int i) override { return polygons[i]; }
   nxObjectBoxPolygon* Get(int i) const { return polygons[i]; }
 
@@ -91,7 +93,7 @@ class nxObjectBoxPolygonList final : public nxPolygonContainer {
  private:
   nxVertexList3D world{10};
   nxVertexList3D camera{10};
-  std::vector<nxObjectBoxPolygon*> polygons;
+  nxOwnedVector<nxObjectBoxPolygon> polygons;
 };
 
 // The box faces of a sector's sprites in the sector's static tree for one front-to-back walk:
@@ -115,7 +117,7 @@ class nxSpriteBoxPass {
 
   const std::vector<nxSprite3D*>& sprites;
   nxPolygonBspTree* tree;
-  nxObjectBoxPolygonList* list = nullptr;
+  std::unique_ptr<nxObjectBoxPolygonList> list;
 };
 
 #endif

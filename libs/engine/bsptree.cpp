@@ -154,12 +154,12 @@ int nxPolygonBspTree::SelectSplitter(nxSplittablePolygon** polygons, const int c
 
 nxPolygonBspTree::nxPolygonBspTree(void* c, nxSplittablePolygon** polygons, const int count,
                                    const int mode)
-    : root(new nxPolygonBspNode), container(c) {
+    : root(std::make_unique<nxPolygonBspNode>()), container(c) {
   if (count > 0) Build(root.get(), PolygonList(polygons, polygons + count), mode);
 }
 
 nxPolygonBspTree::nxPolygonBspTree(nxPolygonContainer* c, const int mode)
-    : root(new nxPolygonBspNode), container(c) {
+    : root(std::make_unique<nxPolygonBspNode>()), container(c) {
   const int count = c ? c->GetCount() : 0;
   if (count > 0) {
     PolygonList copy(count);
@@ -217,11 +217,11 @@ void nxPolygonBspTree::Build(nxPolygonBspNode* node, PolygonList polygons, const
     // Every polygon is in a list now; this one goes before its children are built.
     PolygonList().swap(list);
     if (!backList.empty()) {
-      at->back.reset(new nxPolygonBspNode);
+      at->back = std::make_unique<nxPolygonBspNode>();
       pending.push_back({at->back.get(), std::move(backList)});
     }
     if (!frontList.empty()) {
-      at->front.reset(new nxPolygonBspNode);
+      at->front = std::make_unique<nxPolygonBspNode>();
       pending.push_back({at->front.get(), std::move(frontList)});
     }
   }
@@ -243,11 +243,11 @@ void nxPolygonBspTree::Add(nxPolygonBspNode* node, PolygonList polygons, const i
   Distribute(node, splitter, polygons, true, frontList, backList);
   PolygonList().swap(polygons);
   if (!frontList.empty()) {
-    if (!node->front) node->front.reset(new nxPolygonBspNode);
+    if (!node->front) node->front = std::make_unique<nxPolygonBspNode>();
     Add(node->front.get(), std::move(frontList), mode);
   }
   if (!backList.empty()) {
-    if (!node->back) node->back.reset(new nxPolygonBspNode);
+    if (!node->back) node->back = std::make_unique<nxPolygonBspNode>();
     Add(node->back.get(), std::move(backList), mode);
   }
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/globals.h"
 #include "engine/world.h"
 #include "engine/sector.h"
 
@@ -19,7 +18,8 @@ uint32_t nxCameraInterfaceImpl::AddRef() { return static_cast<uint32_t>(Owner()-
 uint32_t nxCameraInterfaceImpl::Release() { return static_cast<uint32_t>(Owner()->Release()); }
 
 nxResult nxCameraInterfaceImpl::GetInvFOV(float* invFov) {
-  *invFov = CurrentOptions().InvFieldOfView;
+  const nxWorld* const world = Owner()->world;
+  *invFov = (world ? world->options : kDefaultEngineOptions).InvFieldOfView;
   return kOk;
 }
 
@@ -28,6 +28,7 @@ nxCamera::nxCamera() = default;
 nxCamera::nxCamera(const nxCamera& other)
     : nxReversibleTransform(other),
       sector(other.sector),
+      world(other.world),
       mirror(other.mirror),
       refCount(other.refCount) {}
 
@@ -36,6 +37,7 @@ nxCamera& nxCamera::operator=(const nxCamera& other) {
   m_t2o = other.m_t2o;
   v_o2t = other.v_o2t;
   sector = other.sector;
+  world = other.world;
   mirror = other.mirror;
   refCount = other.refCount;
   return *this;
@@ -143,12 +145,12 @@ nxPolygon3D* nxCamera::HitBeam(const nxVec3& end) {
   return sector ? sector->HitBeam(v_o2t, end) : nullptr;
 }
 
-int nxCamera::GetFOV() { return CurrentOptions().FieldOfView; }
+int nxCamera::GetFOV() const {
+  return (world ? world->options : kDefaultEngineOptions).FieldOfView;
+}
 
 void nxCamera::SetFOV(int fov) {
   // A field of view of 0 or less would make every projection infinite.
-  if (fov <= 0) return;
-  if (!CurrentWorld) return;
-  CurrentWorld->options.FieldOfView = fov;
-  CurrentWorld->options.InvFieldOfView = 1.0f / fov;
+  if (fov <= 0 || !world) return;
+  world->options.SetFieldOfView(fov);
 }

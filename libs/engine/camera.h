@@ -11,6 +11,7 @@
 class nxPolygon3D;
 class nxSector;
 class nxCamera;
+class nxWorld;
 
 // The driver-facing interface, embedded in the camera.
 class nxCameraInterfaceImpl : public nxCameraInterface {
@@ -18,6 +19,7 @@ class nxCameraInterfaceImpl : public nxCameraInterface {
   nxResult QueryInterface(const nxIID& iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
+  // The reciprocal of the field of view of the camera's world.
   nxResult GetInvFOV(float* invFov) override;
 
  private:
@@ -76,14 +78,19 @@ class nxCamera : public nxReversibleTransform {
   bool IsMirrored() const { return mirror; }
   void SetMirrored(bool m) { mirror = m; }
 
-  // The engine-wide field of view in pixels, and its reciprocal kept in step.
-  static int GetFOV();
-  static void SetFOV(int fov);
+  // The world the camera looks into (borrowed, null: none); its options hold the field of view.
+  nxWorld* GetWorld() const { return world; }
+  void SetWorld(nxWorld* w) { world = w; }
+  // The field of view in pixels of the camera's world (the default options' without a world),
+  // and its reciprocal kept in step. SetFOV refuses 0 or less and does nothing without a world.
+  int GetFOV() const;
+  void SetFOV(int fov);
 
   nxCameraInterface* GetCameraInterface() { return &cameraInterface; }
 
  protected:
   nxSector* sector = nullptr;
+  nxWorld* world = nullptr;
   bool mirror = false;
   int refCount = 0;
 

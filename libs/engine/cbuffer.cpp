@@ -82,24 +82,21 @@ void nxCBufferLine::DumpLine() const {
 // Buffer
 
 nxCBuffer::nxCBuffer(const int sx, const int ex, const int n)
-    : lines(new nxCBufferLine[n > 0 ? n : 0]), numLines(n > 0 ? n : 0), startX(sx), endX(ex) {
+    : lines(std::make_unique<nxCBufferLine[]>(n > 0 ? n : 0)),
+      numLines(n > 0 ? n : 0),
+      startX(sx),
+      endX(ex) {
   for (int i = 0; i < numLines; i++) lines[i].owner = this;
   lineList.owner = this;
 }
 
-nxCBuffer::~nxCBuffer() {
-  for (int i = 0; i < numLines; i++) lines[i].MakeLineFull();
-  lineList.MakeLineFull();
-  while (freeList) {
-    nxCBufferSpan* const next = freeList->next;
-    delete freeList;
-    freeList = next;
-  }
-  delete[] lines;
-}
+nxCBuffer::~nxCBuffer() = default;
 
 nxCBufferSpan* nxCBuffer::NewSpan() {
-  if (!freeList) return new nxCBufferSpan{0, 0, nullptr};
+  if (!freeList) {
+    spans.push_back(std::make_unique<nxCBufferSpan>(nxCBufferSpan{0, 0, nullptr}));
+    return spans.back().get();
+  }
   nxCBufferSpan* const span = freeList;
   freeList = span->next;
   return span;

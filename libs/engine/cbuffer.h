@@ -6,6 +6,9 @@
 #ifndef NX_ENGINE_CBUFFER_H
 #define NX_ENGINE_CBUFFER_H
 
+#include <memory>
+#include <vector>
+
 #include "geom/vector2.h"
 
 class nxCBuffer;
@@ -87,10 +90,12 @@ class nxCBuffer {
   // False when no line that may have free spans lies in bottom ... top.
   bool MayHaveFreeLines(int bottom, int top) const;
 
-  nxCBufferLine* lines;
+  std::unique_ptr<nxCBufferLine[]> lines;
   int numLines;
   int startX;
   int endX;
+  // Every span the buffer made; the lines and the free list link them and borrow them.
+  std::vector<std::unique_ptr<nxCBufferSpan>> spans;
   nxCBufferSpan* freeList = nullptr;
   nxCBufferLine lineList;
 };

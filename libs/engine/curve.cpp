@@ -87,7 +87,7 @@ int CurveResolution(float scale, float z) {
 // ---------------------------------------------------------------------------------------------
 // nxCurve
 
-nxCurve::~nxCurve() { delete lightmap; }
+nxCurve::~nxCurve() = default;
 
 nxDriverTexture* nxCurve::GetTextureHandle() const {
   return texture ? texture->GetDriverHandle() : nullptr;
@@ -98,8 +98,7 @@ void nxCurve::InitLightMaps(const nxEngineOptions& options, nxWorld* cache, nxPo
   if (!IsLightmapped()) return;
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (owner && owner->GetSector()) owner->GetSector()->GetAmbient(r, g, b);
-  delete lightmap;
-  lightmap = new nxPolygonLightmap();
+  lightmap = std::make_unique<nxPolygonLightmap>();
   lightmap->Alloc(kCurveLightmapSize, kCurveLightmapSize, kCurveLightmapCell, r, g, b);
   if (!useCache || !cache || cache->options.ForceRecalc || !cache->IsLightingCacheEnabled()) {
     lightmapUpToDate = false;

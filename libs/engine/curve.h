@@ -78,7 +78,7 @@ class nxCurve : public nxObject {
   nxDriverTexture* GetTextureHandle() const;
   void SetParentThing(nxThing* t) { parent = t; }
   nxThing* GetParentThing() const { return parent; }
-  nxPolygonLightmap* GetLightmap() const { return lightmap; }
+  nxPolygonLightmap* GetLightmap() const { return lightmap.get(); }
   bool IsLightmapUpToDate() const { return lightmapUpToDate; }
   void SetLightmapUpToDate(bool on) { lightmapUpToDate = on; }
 
@@ -93,7 +93,7 @@ class nxCurve : public nxObject {
  protected:
   nxTextureHandle* texture = nullptr;
   nxThing* parent = nullptr;
-  nxPolygonLightmap* lightmap = nullptr;
+  std::unique_ptr<nxPolygonLightmap> lightmap;
   bool lightmapUpToDate = false;
 };
 

@@ -35,7 +35,7 @@ void LightmapColor(nxPolygonLightmap* lm, float s, float t, nxDrawVertexFX& v) {
 }  // namespace
 
 void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
-  if (curves.empty()) return;
+  if (curves.IsEmpty()) return;
   nxDriver3D* const g3d = view->GetDriver3D();
   // The FX triangles of a curve have no callback form: a callback view draws none.
   if (!g3d || view->GetCallback()) return;
@@ -50,7 +50,7 @@ void nxThing::DrawCurves(nxRenderView* view, const bool zTest) {
   buf.GrowClipped(3 + (clipper ? clipper->GetNumVertices() : 0));
   const bool mirror = view->IsMirrored();
 
-  for (nxCurve* curve : curves) {
+  for (nxCurve* curve : curves.Items()) {
     nxPolygonMesh* const mesh = curve->Tesselate(res);
     if (!mesh) continue;
     buf.Grow(mesh->numVertices);

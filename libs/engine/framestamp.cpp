@@ -1,17 +1,6 @@
 #include "engine/framestamp.h"
 
-static void DeleteList(nxCameraVertexArray* a) {
-  while (a) {
-    nxCameraVertexArray* const next = a->poolNext;
-    delete a;
-    a = next;
-  }
-}
-
-nxFrameStamp::~nxFrameStamp() {
-  DeleteList(usedHead);
-  DeleteList(freeHead);
-}
+nxFrameStamp::~nxFrameStamp() = default;
 
 void nxFrameStamp::NewFrame() {
   if (usedHead) {
@@ -38,7 +27,10 @@ uint32_t nxFrameStamp::NewStamp() {
 nxCameraVertexArray* nxFrameStamp::TakeArray() {
   nxCameraVertexArray* a = freeHead;
   if (a) freeHead = a->poolNext;
-  else a = new nxCameraVertexArray();
+  else {
+    arrays.push_back(std::make_unique<nxCameraVertexArray>());
+    a = arrays.back().get();
+  }
   a->poolNext = nullptr;
   a->chainNext = nullptr;
   if (usedTail) usedTail->poolNext = a;

@@ -8,6 +8,7 @@
 #define NX_ENGINE_FRAMESTAMP_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geom/vector3.h"
@@ -60,6 +61,8 @@ class nxFrameStamp {
   uint32_t counter = 0;
 
  private:
+  // Every array the pool made; the free and used lists link them and borrow them.
+  std::vector<std::unique_ptr<nxCameraVertexArray>> arrays;
   nxCameraVertexArray* freeHead = nullptr;
   nxCameraVertexArray* usedHead = nullptr;
   nxCameraVertexArray* usedTail = nullptr;

@@ -28,7 +28,7 @@ nxThing* EarlierNamesake(nxSector* sector, nxThing* thing) {
 nxShadowList* nxPolygonSet::GetShadows(const nxFrustrum& frustum) {
   nxShadowList* const list = new nxShadowList();
   const nxVec3& apex = frustum.GetOrigin();
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     if (p->IsSplit() || !p->GetPlane() || p->GetNumVertices() < 3) continue;
     const nxPlane3& plane = p->GetPlane()->WorldPlane();
     const float side = plane.Classify(apex);

@@ -135,12 +135,14 @@ nxResult nxPolygonLightmap::QueryInterface(const nxIID& iid, void** out) {
   return QueryInterfaceByTable(this, GetInterfaceTable(), iid, out);
 }
 
+// One layer at a time, so that a long list does not nest its destructors.
 void nxPolygonLightmap::DeleteLayers() {
-  while (layers) {
-    nxLightmapLayer* const next = layers->next;
-    delete layers;
-    layers = next;
-  }
+  while (layers) layers = std::move(layers->next);
+}
+
+void nxPolygonLightmap::PushLayer(std::unique_ptr<nxLightmapLayer> layer) {
+  layer->next = std::move(layers);
+  layers = std::move(layer);
 }
 
 void nxPolygonLightmap::SetSize(int w, int h, int cell) {
@@ -184,13 +186,12 @@ void nxPolygonLightmap::CopyFrom(const nxPolygonLightmap& other) {
   DeleteLayers();
   // Rebuilt back to front so that the copy keeps the other's order.
   std::vector<const nxLightmapLayer*> order;
-  for (const nxLightmapLayer* l = other.layers; l; l = l->next) order.push_back(l);
+  for (const nxLightmapLayer* l = other.layers.get(); l; l = l->next.get()) order.push_back(l);
   for (size_t i = order.size(); i-- > 0;) {
-    nxLightmapLayer* const copy = new nxLightmapLayer(order[i]->light, numCells);
+    auto copy = std::make_unique<nxLightmapLayer>(order[i]->light, numCells);
     std::copy_n(order[i]->map.begin(), std::min<size_t>(order[i]->map.size(), copy->map.size()),
                 copy->map.begin());
-    copy->next = layers;
-    layers = copy;
+    PushLayer(std::move(copy));
   }
 }
 
@@ -211,9 +212,9 @@ void nxPolygonLightmap::DownsampleFrom(int w, int h, int cell, const nxPolygonLi
   DeleteLayers();
   const int lw = CellsAcross(ow, ocell), lh = CellsAcross(oh, ocell);
   std::vector<const nxLightmapLayer*> order;
-  for (const nxLightmapLayer* l = other.layers; l; l = l->next) order.push_back(l);
+  for (const nxLightmapLayer* l = other.layers.get(); l; l = l->next.get()) order.push_back(l);
   for (size_t k = order.size(); k-- > 0;) {
-    nxLightmapLayer* const layer = new nxLightmapLayer(order[k]->light, numCells);
+    auto layer = std::make_unique<nxLightmapLayer>(order[k]->light, numCells);
     const std::vector<uint8_t>& from = order[k]->map;
     for (int i = 0; i < height; i++)
       for (int j = 0; j < width; j++) {
@@ -221,8 +222,7 @@ void nxPolygonLightmap::DownsampleFrom(int w, int h, int cell, const nxPolygonLi
             static_cast<size_t>(std::min(2 * i, lh - 1)) * lw + std::min(2 * j, lw - 1);
         if (src < from.size()) layer->map[static_cast<size_t>(i) * width + j] = from[src];
       }
-    layer->next = layers;
-    layers = layer;
+    PushLayer(std::move(layer));
   }
 }
 
@@ -246,27 +246,23 @@ void nxPolygonLightmap::MakePowerOf2(bool flag, int maxAspect) {
     planes.swap(wider);
     planeCells = n;
   }
-  for (nxLightmapLayer* l = layers; l; l = l->next) Relayout(l->map, oldW, oldH, w, h);
+  for (nxLightmapLayer* l = layers.get(); l; l = l->next.get()) Relayout(l->map, oldW, oldH, w, h);
 }
 
 nxLightmapLayer* nxPolygonLightmap::FindLayer(const nxStatLight* light) const {
-  for (nxLightmapLayer* l = layers; l; l = l->next)
+  for (nxLightmapLayer* l = layers.get(); l; l = l->next.get())
     if (l->light == light) return l;
   return nullptr;
 }
 
 nxLightmapLayer* nxPolygonLightmap::AddLayer(nxStatLight* light, int w, int h, int cell) {
-  nxLightmapLayer* const layer =
-      new nxLightmapLayer(light, CellsAcross(w, cell) * CellsAcross(h, cell));
-  layer->next = layers;
-  layers = layer;
-  return layer;
+  PushLayer(std::make_unique<nxLightmapLayer>(light, CellsAcross(w, cell) * CellsAcross(h, cell)));
+  return layers.get();
 }
 
 void nxPolygonLightmap::RemoveFirstLayer(nxLightmapLayer* layer) {
-  if (!layers || layers != layer) return;
-  layers = layer->next;
-  delete layer;
+  if (!layers || layers.get() != layer) return;
+  layers = std::move(layer->next);
 }
 
 void nxPolygonLightmap::ComputeMeanColor() {
@@ -321,7 +317,7 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
   if (!layers) return ok;
 
   int count = 0;
-  for (const nxLightmapLayer* l = layers; l; l = l->next) count++;
+  for (const nxLightmapLayer* l = layers.get(); l; l = l->next.get()) count++;
   const std::string layerName = std::string(name) + kLayerSuffix;
   nxZipEntry* const layerEntry = zip->NewFile(
       layerName.c_str(),
@@ -329,7 +325,7 @@ bool nxPolygonLightmap::WriteCacheEntries(nxZipArchive* zip, const char* name,
       true);
   if (!layerEntry) return false;
   ok = ok && zip->Rewrite(layerEntry, kLayerTag, 4) && WriteLong(zip, layerEntry, count);
-  for (const nxLightmapLayer* l = layers; l && ok; l = l->next) {
+  for (const nxLightmapLayer* l = layers.get(); l && ok; l = l->next.get()) {
     const nxVec3 c = l->light ? l->light->GetCenter() : nxVec3(0, 0, 0);
     const float radius = l->light ? l->light->GetRadius() : 0.0f;
     ok = WriteFloat(zip, layerEntry, c.x) && WriteFloat(zip, layerEntry, c.y) &&
@@ -408,10 +404,9 @@ bool nxPolygonLightmap::ReadCacheEntries(nxZipArchive* zip, const char* name, co
                                    : nullptr;
     // Without its light a layer could never be coloured; it is left out.
     if (!light) continue;
-    nxLightmapLayer* const layer = new nxLightmapLayer(light, static_cast<int>(n));
+    auto layer = std::make_unique<nxLightmapLayer>(light, static_cast<int>(n));
     std::memcpy(layer->map.data(), record + kLayerRecordSize, n);
-    layer->next = layers;
-    layers = layer;
+    PushLayer(std::move(layer));
   }
   return true;
 }

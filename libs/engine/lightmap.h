@@ -27,7 +27,7 @@ class nxLightmapLayer {
   nxLightmapLayer(nxStatLight* light, int size);
   virtual ~nxLightmapLayer() = default;
 
-  nxLightmapLayer* next = nullptr;
+  std::unique_ptr<nxLightmapLayer> next;  // the rest of the list
   nxStatLight* light;
   std::vector<uint8_t> map;
 };
@@ -67,7 +67,7 @@ class nxPolygonLightmap {
   // exceed maxAspect; the new cells are zero. Real width and height keep the lit area.
   void MakePowerOf2(bool flag, int maxAspect);
 
-  nxLightmapLayer* GetFirstLayer() const { return layers; }
+  nxLightmapLayer* GetFirstLayer() const { return layers.get(); }
   nxLightmapLayer* FindLayer(const nxStatLight* light) const;
   // A new zeroed layer at the head of the list.
   nxLightmapLayer* AddLayer(nxStatLight* light, int w, int h, int cell);
@@ -139,6 +139,8 @@ class nxPolygonLightmap {
   friend class Interface;
 
   void DeleteLayers();
+  // Puts the layer at the head of the list.
+  void PushLayer(std::unique_ptr<nxLightmapLayer> layer);
   // Room for six planes of n cells each, their contents undefined; the old block goes.
   void NewPlanes(size_t n);
   uint8_t* StaticPlane(int channel) const { return planes.get() + channel * planeCells; }
@@ -149,7 +151,7 @@ class nxPolygonLightmap {
   // the first Alloc.
   std::unique_ptr<uint8_t[]> planes;
   size_t planeCells = 0;
-  nxLightmapLayer* layers = nullptr;
+  std::unique_ptr<nxLightmapLayer> layers;
   int texelSize = 0;
   int numCells = 0;
   int width = 0, height = 0;

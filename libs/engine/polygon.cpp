@@ -29,17 +29,15 @@ float ClampColor(float c) { return c > 2.0f ? 2.0f : c; }
 
 nxLightmapShaded::nxLightmapShaded() = default;
 
-// The lighting pass gives the lightmaps; the polygon textures go with this object.
-nxLightmapShaded::~nxLightmapShaded() {
-  for (nxPolygonLightmap* const lm : lightmaps) delete lm;
-}
+// The lighting pass gives the lightmaps; they and the polygon textures go with this object.
+nxLightmapShaded::~nxLightmapShaded() = default;
 
 nxPolygonTexture* nxLightmapShaded::GetPolyTexture(int level) {
   const int k = Level(level);
   if (k == 0) return &base;
   std::unique_ptr<nxPolygonTexture>& made = mipmaps[k - 1];
   if (made) return made.get();
-  made.reset(new nxPolygonTexture());
+  made = std::make_unique<nxPolygonTexture>();
   made->SetOptions(&base.GetOptions());
   if (nxPolygon3D* const polygon = base.GetPolygon()) {  // bound
     made->SetPolygon(polygon);
@@ -62,19 +60,21 @@ nxPolygonTexture* nxLightmapShaded::FindPolyTexture(int level) const {
 nxPolygonLightmap* nxLightmapShaded::GetLightmap(int level) const {
   const int k = Level(level);
   if (k > 0 && !lightmaps[k] && mipmapped && lightmaps[0]) {
-    nxPolygonLightmap* const copy = new nxPolygonLightmap();
-    copy->CopyFrom(*lightmaps[0]);
-    lightmaps[k] = copy;
-    if (mipmaps[k - 1]) mipmaps[k - 1]->SetLightmap(copy);
+    lightmaps[k] = std::make_unique<nxPolygonLightmap>();
+    lightmaps[k]->CopyFrom(*lightmaps[0]);
+    if (mipmaps[k - 1]) mipmaps[k - 1]->SetLightmap(lightmaps[k].get());
   }
-  return lightmaps[k];
+  return lightmaps[k].get();
+}
+
+void nxLightmapShaded::SetBaseLightmap(std::unique_ptr<nxPolygonLightmap> lm) {
+  lightmaps[0] = std::move(lm);
 }
 
 void nxLightmapShaded::Bind(nxPolygon3D* polygon, nxTextureHandle* texture) {
   mipmapped = false;
   for (int level = 0; level < 4; level++) {
-    delete lightmaps[level];
-    lightmaps[level] = nullptr;
+    lightmaps[level].reset();
     if (nxPolygonTexture* const t = FindPolyTexture(level)) {
       t->SetPolygon(polygon);
       t->SetTextureHandle(texture);
@@ -93,8 +93,7 @@ void nxLightmapShaded::SetOptions(const nxEngineOptions* options) {
 void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {
   mipmapped = true;
   for (int level = 1; level < 4; level++) {
-    delete lightmaps[level];
-    lightmaps[level] = nullptr;
+    lightmaps[level].reset();
     mipmapCells[level - 1] = cells[level - 1];
     if (nxPolygonTexture* const t = mipmaps[level - 1].get()) {
       t->SetLightmapCellSize(cells[level - 1]);
@@ -103,29 +102,24 @@ void nxLightmapShaded::MakeMipmapLightmaps(const int cells[3]) {
   }
 }
 
-nxGouraudShaded::~nxGouraudShaded() {
-  delete[] Uv_coords;
-  FreeColors();
-}
+nxGouraudShaded::~nxGouraudShaded() = default;
 
 void nxGouraudShaded::FreeColors() {
-  delete[] colors;
-  delete[] static_colors;
-  colors = static_colors = nullptr;
+  colors.reset();
+  static_colors.reset();
 }
 
 void nxGouraudShaded::Setup(int n) {
   if (n == numVertices) return;
   const bool hadColors = colors || static_colors;
-  delete[] Uv_coords;
-  Uv_coords = nullptr;
+  Uv_coords.reset();
   FreeColors();
   numVertices = n;
   if (n <= 0) return;
-  Uv_coords = new nxVec2[n];
+  Uv_coords = std::make_unique<nxVec2[]>(n);
   if (hadColors) {
-    colors = new nxVec3[n];
-    static_colors = new nxVec3[n];
+    colors = std::make_unique<nxVec3[]>(n);
+    static_colors = std::make_unique<nxVec3[]>(n);
   }
 }
 
@@ -142,8 +136,8 @@ void nxGouraudShaded::SetGouraud(bool on) {
   }
   FreeColors();
   if (numVertices == 0) return;
-  colors = new nxVec3[numVertices];
-  static_colors = new nxVec3[numVertices];
+  colors = std::make_unique<nxVec3[]>(numVertices);
+  static_colors = std::make_unique<nxVec3[]>(numVertices);
 }
 
 namespace {
@@ -165,36 +159,37 @@ bool CheckEntry(const char* op, const void* array, const char* arrayName, int i,
 }  // namespace
 
 void nxGouraudShaded::SetUV(int i, float u, float v) {
-  if (!CheckEntry("SetUV", Uv_coords, "Uv_coords", i, numVertices)) return;
+  if (!CheckEntry("SetUV", Uv_coords.get(), "Uv_coords", i, numVertices)) return;
   Uv_coords[i].x = u;
   Uv_coords[i].y = v;
 }
 
 void nxGouraudShaded::SetColor(int i, float r, float g, float b) {
-  if (!CheckEntry("SetColor", static_colors, "static_colors", i, numVertices)) return;
+  if (!CheckEntry("SetColor", static_colors.get(), "static_colors", i, numVertices)) return;
   static_colors[i].Set(r, g, b);
 }
 
 void nxGouraudShaded::SetDynamicColor(int i, float r, float g, float b) {
-  if (!CheckEntry("SetDynamicColor", colors, "colors", i, numVertices)) return;
+  if (!CheckEntry("SetDynamicColor", colors.get(), "colors", i, numVertices)) return;
   colors[i].Set(r, g, b);
 }
 
 void nxGouraudShaded::AddColor(int i, float r, float g, float b) {
-  if (!CheckEntry("AddColor", static_colors, "static_colors", i, numVertices)) return;
+  if (!CheckEntry("AddColor", static_colors.get(), "static_colors", i, numVertices)) return;
   nxVec3& c = static_colors[i];
   c.Set(ClampColor(c.x + r), ClampColor(c.y + g), ClampColor(c.z + b));
 }
 
 void nxGouraudShaded::AddDynamicColor(int i, float r, float g, float b) {
-  if (!CheckEntry("AddDynamicColor", colors, "colors", i, numVertices)) return;
+  if (!CheckEntry("AddDynamicColor", colors.get(), "colors", i, numVertices)) return;
   nxVec3& c = colors[i];
   c.Set(ClampColor(c.x + r), ClampColor(c.y + g), ClampColor(c.z + b));
 }
 
 void nxGouraudShaded::ResetDynamicColor(int i) {
-  if (!CheckEntry("ResetDynamicColor", static_colors, "static_colors", i, numVertices)) return;
-  if (!CheckEntry("ResetDynamicColor", colors, "colors", i, numVertices)) return;
+  if (!CheckEntry("ResetDynamicColor", static_colors.get(), "static_colors", i, numVertices))
+    return;
+  if (!CheckEntry("ResetDynamicColor", colors.get(), "colors", i, numVertices)) return;
   colors[i] = static_colors[i];
 }
 

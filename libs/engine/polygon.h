@@ -66,8 +66,8 @@ class nxLightmapShaded : public nxPolygonShading {
   // The level's polygon texture if it was made, else null.
   nxPolygonTexture* FindPolyTexture(int level) const;
   nxPolygonLightmap* GetLightmap(int level) const;
-  // Level 0's lightmap; the shading owns it.
-  void SetBaseLightmap(nxPolygonLightmap* lm) { lightmaps[0] = lm; }
+  // Level 0's lightmap, owned by the shading from now on (a former one is deleted).
+  void SetBaseLightmap(std::unique_ptr<nxPolygonLightmap> lm);
   // Binds every level's polygon texture to the polygon and its texture, and deletes the
   // lightmaps of all levels.
   void Bind(nxPolygon3D* polygon, nxTextureHandle* texture);
@@ -85,7 +85,8 @@ class nxLightmapShaded : public nxPolygonShading {
   // Level 0's texture also tells what a mipmap level made later is bound to.
   nxPolygonTexture base;
   std::unique_ptr<nxPolygonTexture> mipmaps[3];
-  mutable nxPolygonLightmap* lightmaps[4] = {nullptr, nullptr, nullptr, nullptr};
+  // The mipmap levels' copies are made on first use, by the const GetLightmap.
+  mutable std::unique_ptr<nxPolygonLightmap> lightmaps[4];
   bool mipmapped = false;
   int mipmapCells[3] = {0, 0, 0};
   bool upToDate = false;
@@ -117,16 +118,16 @@ class nxGouraudShaded : public nxPolygonShading {
   void ResetDynamicColor(int i);
 
   int GetNumVertices() const { return numVertices; }
-  nxVec2* GetUVCoords() const { return Uv_coords; }
-  nxVec3* GetColors() const { return colors; }
-  nxVec3* GetStaticColors() const { return static_colors; }
+  nxVec2* GetUVCoords() const { return Uv_coords.get(); }
+  nxVec3* GetColors() const { return colors.get(); }
+  nxVec3* GetStaticColors() const { return static_colors.get(); }
 
  private:
   void FreeColors();
   int numVertices = -1;
-  nxVec2* Uv_coords = nullptr;
-  nxVec3* colors = nullptr;
-  nxVec3* static_colors = nullptr;
+  std::unique_ptr<nxVec2[]> Uv_coords;
+  std::unique_ptr<nxVec3[]> colors;
+  std::unique_ptr<nxVec3[]> static_colors;
 };
 
 class nxPolygon3D : public nxObject {

@@ -68,9 +68,10 @@ void nxPolygon3D::CreateLightmaps(const nxEngineOptions& options) {
   if (static_cast<long long>(tex->GetExactWidth()) * tex->GetHeight() > kMaxLightmapTexels) return;
   int r = options.AmbientRed, g = options.AmbientGreen, b = options.AmbientBlue;
   if (sector) sector->GetAmbient(r, g, b);
-  nxPolygonLightmap* const lm = new nxPolygonLightmap();
+  auto made = std::make_unique<nxPolygonLightmap>();
+  nxPolygonLightmap* const lm = made.get();
   lm->Alloc(tex->GetWidth(), tex->GetHeight(), options.LightmapCellSize, r, g, b);
-  info->SetBaseLightmap(lm);
+  info->SetBaseLightmap(std::move(made));
   tex->SetLightmapCellSize(options.LightmapCellSize);
   tex->SetLightmap(lm);
 }

@@ -87,9 +87,10 @@ const size_t kFirstVertexRoom = 10;
 const size_t kFirstPolygonRoom = 6;
 
 nxPolygonSet::~nxPolygonSet() {
+  // The tree goes first: its nodes list the polygons.
   bspTree.reset();
-  for (nxPolygon3D* p : polygons) delete p;
-  for (nxCurve* c : curves) delete c;
+  polygons.Clear();
+  curves.Clear();
 }
 
 nxPolygonSet* nxPolygonSet::FromContainer(nxPolygonContainer* c) {
@@ -128,20 +129,21 @@ int nxPolygonSet::AddVertexSmart(float x, float y, float z) {
 }
 
 nxPolygon3D* nxPolygonSet::NewPolygon(nxTextureHandle* texture) {
-  nxPolygon3D* const p = new nxPolygon3D(texture);
+  auto made = std::make_unique<nxPolygon3D>(texture);
+  nxPolygon3D* const p = made.get();
   p->SetSector(sector);
-  AddPolygon(p);
+  AddPolygon(made.release());
   return p;
 }
 
 void nxPolygonSet::AddPolygon(nxPolygon3D* polygon) {
-  if (polygons.capacity() == 0) polygons.reserve(kFirstPolygonRoom);
-  polygons.push_back(polygon);
+  if (polygons.Capacity() == 0) polygons.Reserve(kFirstPolygonRoom);
+  polygons.PushBack(std::unique_ptr<nxPolygon3D>(polygon));
   polygon->SetParent(this);
 }
 
 nxPolygon3D* nxPolygonSet::GetPolygon(const char* name) const {
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     const char* const n = p->GetName();
     if (n && name && std::strcmp(n, name) == 0) return p;
   }
@@ -151,12 +153,12 @@ nxPolygon3D* nxPolygonSet::GetPolygon(const char* name) const {
 void nxPolygonSet::AddCurve(nxCurve* curve) {
   if (!curve) return;
   if (GetType().IsA(nxThing::Type())) curve->SetParentThing(static_cast<nxThing*>(this));
-  curves.push_back(curve);
+  curves.PushBack(std::unique_ptr<nxCurve>(curve));
 }
 
 nxCurve* nxPolygonSet::GetCurve(const char* name) const {
   if (!name) return nullptr;
-  for (nxCurve* c : curves) {
+  for (nxCurve* c : curves.Items()) {
     const char* const n = nxNameObject::GetName(c);
     if (n && std::strcmp(n, name) == 0) return c;
   }
@@ -237,7 +239,7 @@ void nxPolygonSet::CrossSection(float z, nxPolygon2D& out) const {
   out.MakeEmpty();
   if (!cameraVertices) return;
   std::vector<nxVec2> points;
-  for (const nxPolygon3D* poly : polygons) {
+  for (const nxPolygon3D* poly : polygons.Items()) {
     const int n = poly->GetNumVertices();
     for (int i = 0; i < n; i++) {
       const nxVec3& p = cameraVertices[poly->GetVertexIndex(i == 0 ? n - 1 : i - 1)];
@@ -292,7 +294,7 @@ int nxPolygonSet::AddCurveVertex(const nxVec3& position, const nxVec2& texel) {
 }
 
 void nxPolygonSet::Prepare(const nxEngineOptions& options) {
-  for (nxPolygon3D* const p : polygons) p->CreateLightmaps(options);
+  for (nxPolygon3D* const p : polygons.Items()) p->CreateLightmaps(options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,7 +308,7 @@ void nxPolygonSet::UseBsp() {
 nxPolygonBspTree* nxPolygonSet::BuildTree(const int mode) {
   // Splitting adds parts to the polygon array while the tree is built.
   std::vector<nxSplittablePolygon*> own;
-  for (nxPolygon3D* p : polygons)
+  for (nxPolygon3D* p : polygons.Items())
     if (!p->IsSplit()) own.push_back(p->GetSplittable());
   if (unsplitVertices < 0) unsplitVertices = GetNumVertices();
   // Nothing else moves the object vertices while the tree is built, so the grid stays true.
@@ -349,7 +351,7 @@ nxPolygon3D* nxPolygonSet::IntersectSegment(const nxVec3& start, const nxVec3& e
     SegmentQuery query{start, end, &point, pr};
     return static_cast<nxPolygon3D*>(bspTree->Front2Back(start, TestSegment, &query));
   }
-  for (nxPolygon3D* p : polygons)
+  for (nxPolygon3D* p : polygons.Items())
     if (p->IntersectSegment(start, end, point, pr)) return p;
   return nullptr;
 }

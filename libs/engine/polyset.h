@@ -9,6 +9,7 @@
 #include "geom/plane3.h"
 #include "geom/vector2.h"
 #include "geom/vector3.h"
+#include "engine/ownedvector.h"
 #include "system/iface/driver3d.h"
 #include "system/iface/polygoniface.h"
 #include "util/nameobject.h"
@@ -88,11 +89,11 @@ class nxPolygonSet : public nxObject {
   // A new polygon with the texture, the set's sector and the set as parent.
   nxPolygon3D* NewPolygon(nxTextureHandle* texture);
   void AddPolygon(nxPolygon3D* polygon);
-  int GetNumPolygons() const { return static_cast<int>(polygons.size()); }
+  int GetNumPolygons() const { return static_cast<int>(polygons.Size()); }
   nxPolygon3D* GetPolygon(int i) const { return polygons[i]; }
   // The first polygon of that name, or null.
   nxPolygon3D* GetPolygon(const char* name) const;
-  nxPolygon3D** GetPolygons() { return polygons.data(); }
+  nxPolygon3D** GetPolygons() { return polygons.Data(); }
   nxPolygonContainer* GetContainer() { return &container; }
 
   // Camera-space vertices: M * (w - o) for the view's matrix and origin, kept in an array of the
@@ -111,7 +112,7 @@ class nxPolygonSet : public nxObject {
   // Curved surfaces; the set owns them. A thing sets itself as the parent of each curve added
   // to it.
   void AddCurve(nxCurve* curve);
-  int GetNumCurves() const { return static_cast<int>(curves.size()); }
+  int GetNumCurves() const { return static_cast<int>(curves.Size()); }
   nxCurve* GetCurve(int i) const { return curves[i]; }
   // The first curve of that name, or null.
   nxCurve* GetCurve(const char* name) const;
@@ -179,8 +180,10 @@ class nxPolygonSet : public nxObject {
 
   nxSector* GetSector() const { return sector; }
   void SetSector(nxSector* s) { sector = s; }
-  nxPolygonSet* GetNext() const { return next; }
-  void SetNext(nxPolygonSet* n) { next = n; }
+  // The following set of a sector's thing list. The list owns its sets: each set its rest.
+  nxPolygonSet* GetNext() const { return next.get(); }
+  void SetNext(std::unique_ptr<nxPolygonSet> n) { next = std::move(n); }
+  std::unique_ptr<nxPolygonSet> TakeNext() { return std::move(next); }
   nxFog& GetFog() { return fog; }
   bool HasFog() const { return fog.enabled; }
   void SetFog(float r, float g, float b, float density);
@@ -221,14 +224,14 @@ class nxPolygonSet : public nxObject {
   std::unique_ptr<VertexGrid> vertexGrid;
 
   Container container;
-  nxPolygonSet* next = nullptr;
+  std::unique_ptr<nxPolygonSet> next;
   std::vector<nxVec3> worldVertices;
   std::vector<nxVec3> objectVertices;
   nxVec3* cameraVertices = nullptr;
   nxVertexArrayCache cache;
   std::vector<nxVec3> ownCameraVertices;
-  std::vector<nxPolygon3D*> polygons;
-  std::vector<nxCurve*> curves;
+  nxOwnedVector<nxPolygon3D> polygons;
+  nxOwnedVector<nxCurve> curves;
   nxSector* sector = nullptr;
   std::unique_ptr<nxPolygonBspTree> bspTree;
   int unsplitVertices = -1;  // -1 until a tree is built

@@ -249,7 +249,7 @@ bool nxPolygonTexture::RecalculateDynamicLights() {
   for (int c = 0; c < 3; c++)
     if (real[c] && stat[c]) std::memcpy(real[c], stat[c], cells);
 
-  for (const nxLightmapLayer* layer = lightmap->GetFirstLayer(); layer; layer = layer->next) {
+  for (const nxLightmapLayer* layer = lightmap->GetFirstLayer(); layer; layer = layer->next.get()) {
     if (!layer->light || static_cast<int>(layer->map.size()) < cells) continue;
     const float color[3] = {layer->light->GetRed(), layer->light->GetGreen(),
                             layer->light->GetBlue()};

@@ -1,6 +1,7 @@
 #include "engine/sector.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/bsptree.h"
@@ -23,10 +24,8 @@
 nxSector::nxSector() { sector = this; }
 
 nxSector::~nxSector() {
-  while (nxThing* const thing = firstThing) {
-    firstThing = thing->GetNextThing();
-    delete thing;
-  }
+  // One thing at a time, so that a long list does not nest its destructors.
+  while (firstThing) firstThing.reset(static_cast<nxThing*>(firstThing->TakeNext().release()));
   staticTree.reset();
   // The sprites outlive the sector: they only forget it.
   for (nxSprite3D* const sprite : sprites) sprite->ForgetSector(this);
@@ -67,8 +66,8 @@ nxStatLight* nxSector::FindLight(const float x, const float y, const float z,
 }
 
 void nxSector::Prepare(const nxEngineOptions& options) {
-  for (nxPolygon3D* p : polygons) p->CreateLightmaps(options);
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) t->Prepare(options);
+  for (nxPolygon3D* p : polygons.Items()) p->CreateLightmaps(options);
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) t->Prepare(options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,8 +159,8 @@ void nxSector::EndFog(nxRenderView* view, const int mode) {
 }
 
 bool nxSector::DrawSurfaces(nxRenderView* view, std::vector<nxSprite3D*>& visible) {
-  nxPolygon3D** const list = polygons.data();
-  const int count = static_cast<int>(polygons.size());
+  nxPolygon3D** const list = polygons.Data();
+  const int count = static_cast<int>(polygons.Size());
   const bool useStatic = staticThing && staticTree && view->GetOptions().DrawThings;
   if (view->GetWorld() && view->GetWorld()->GetCBuffer()) {
     std::vector<nxSplittablePolygon*> splittables(count);
@@ -218,7 +217,7 @@ void nxSector::AddHalos(nxRenderView* view) {
     const nxVec3 c = view->GetO2T() * (light->GetCenter() - view->GetOrigin());
     // Behind the camera, or too close to project: no halo.
     if (c.z <= 0.01f) continue;
-    nxLightHalo* const halo = new nxLightHalo;
+    auto halo = std::make_unique<nxLightHalo>();
     const nxEngineOptions& options = view->GetOptions();
     halo->x = c.x * options.FieldOfView / c.z + options.FrameShiftX;
     halo->y = (options.FrameHeight - 1) - (c.y * options.FieldOfView / c.z + options.FrameShiftY);
@@ -229,14 +228,12 @@ void nxSector::AddHalos(nxRenderView* view) {
     halo->blue = light->GetBlue();
     halo->intensity = 0;
     halo->handle = nullptr;
-    if (renderer->TestHalo(halo) == 0 &&
+    if (renderer->TestHalo(halo.get()) == 0 &&
         renderer->CreateHalo(halo->red, halo->green, halo->blue, &halo->handle) == kOk) {
       // The light was just seen: a count of 0 would fade the new halo out in this very frame.
       if (light->GetVisibility() == 0) light->SetVisibility(1);
       light->SetHaloMark(true);
-      world->AddHalo(halo);
-    } else {
-      delete halo;
+      world->AddHalo(halo.release());
     }
   }
 }
@@ -285,7 +282,7 @@ class VisitGuard {
 
 nxPolygon3D* nxSector::IntersectSegment(const nxVec3& start, const nxVec3& end, nxVec3& point,
                                         float* pr) {
-  for (nxThing* t = firstThing; t; t = t->GetNextThing())
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing())
     if (nxPolygon3D* const hit = t->IntersectSegment(start, end, point, pr)) return hit;
   return nxPolygonSet::IntersectSegment(start, end, point, pr);
 }
@@ -296,7 +293,7 @@ nxPolygon3D* nxSector::HitBeam(const nxVec3& start, const nxVec3& end) {
   // The thing hit nearest to the start wins over any wall.
   nxPolygon3D* nearest = nullptr;
   float best = 1e8f;
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     nxVec3 at;
     nxPolygon3D* const p = t->IntersectSegment(start, end, at, nullptr);
     if (!p) continue;
@@ -375,7 +372,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
   if (!guard.Entered()) return nullptr;
   nxPolygon3D* best = nullptr;
   float bestDistance = radius;
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     float signedDistance;
     if (!SphereTouches(p, centre, radius, signedDistance)) continue;
     const float d = std::fabs(signedDistance);
@@ -393,7 +390,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
       bestDistance = d;
     }
   }
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     float d = radius;
     nxPolygon3D* const q = t->IntersectSphere(centre, radius, &d);
     if (q && d < bestDistance) {
@@ -408,7 +405,7 @@ nxPolygon3D* nxSector::IntersectSphere(const nxVec3& centre, const float radius,
 nxPolygon3D* nxThing::IntersectSphere(const nxVec3& centre, const float radius, float* distance) {
   nxPolygon3D* best = nullptr;
   float bestDistance = radius;
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     float signedDistance;
     if (!SphereTouches(p, centre, radius, signedDistance)) continue;
     const float d = std::fabs(signedDistance);

@@ -70,7 +70,7 @@ class nxSector : public nxPolygonSet {
   void AddThing(nxThing* thing);
   // Takes the thing out of the list without deleting it; false when it is not there.
   bool RemoveThing(nxThing* thing);
-  nxThing* GetFirstThing() const { return firstThing; }
+  nxThing* GetFirstThing() const { return firstThing.get(); }
   // The first thing of the list with that name; null when none.
   nxThing* FindThing(const char* name) const;
   // The thing into which UseStaticTree merged the non-moving things, null before.
@@ -128,12 +128,12 @@ class nxSector : public nxPolygonSet {
   // Draws the things standing in the sector, before its sprites; fogged ones sorted by depth.
   void DrawThingList(nxRenderView* view);
   void AddHalos(nxRenderView* view);
-  // Takes the thing after previous (the head for null) out of the list.
-  void Unlink(nxThing* previous, nxThing* thing);
+  // Takes the thing after previous (the head for null) out of the list and hands it over.
+  std::unique_ptr<nxThing> Unlink(nxThing* previous, nxThing* thing);
 
   nxNamedObjVector lights{8, 8};
-  std::vector<nxSprite3D*> sprites;  // not owned
-  nxThing* firstThing = nullptr;
+  std::vector<nxSprite3D*> sprites;     // not owned
+  std::unique_ptr<nxThing> firstThing;  // the head of the list, which owns its rest
   std::unique_ptr<nxPolygonBspTree> staticTree;
   nxThing* staticThing = nullptr;
   int ambientR = 0, ambientG = 0, ambientB = 0;

@@ -39,28 +39,36 @@ void* InsertNode(void*, nxSplittablePolygon** polygons, const int count, void* d
 
 void nxSector::AddThing(nxThing* thing) {
   if (!thing || thing->GetListSector()) return;
-  thing->SetNext(firstThing);
+  thing->SetNext(std::move(firstThing));
   thing->SetListSector(this);
-  firstThing = thing;
+  firstThing.reset(thing);
 }
 
-void nxSector::Unlink(nxThing* previous, nxThing* thing) {
-  if (previous) previous->SetNext(thing->GetNext());
-  else firstThing = thing->GetNextThing();
-  thing->SetNext(nullptr);
-  thing->SetListSector(nullptr);
+std::unique_ptr<nxThing> nxSector::Unlink(nxThing* previous, nxThing* thing) {
+  std::unique_ptr<nxPolygonSet> rest = thing->TakeNext();
+  std::unique_ptr<nxThing> taken;
+  if (previous) {
+    taken.reset(static_cast<nxThing*>(previous->TakeNext().release()));
+    previous->SetNext(std::move(rest));
+  } else {
+    taken = std::move(firstThing);
+    firstThing.reset(static_cast<nxThing*>(rest.release()));
+  }
+  taken->SetListSector(nullptr);
+  return taken;
 }
 
 bool nxSector::RemoveThing(nxThing* thing) {
   if (!thing || thing->GetListSector() != this) return false;
   nxThing* previous = nullptr;
-  nxThing* t = firstThing;
+  nxThing* t = firstThing.get();
   while (t && t != thing) {
     previous = t;
     t = t->GetNextThing();
   }
   if (!t) return false;
-  Unlink(previous, thing);
+  // The caller owns the thing from now on.
+  Unlink(previous, thing).release();
   if (thing == staticThing) {
     staticThing = nullptr;
     staticTree.reset();
@@ -70,7 +78,7 @@ bool nxSector::RemoveThing(nxThing* thing) {
 
 nxThing* nxSector::FindThing(const char* name) const {
   if (!name) return nullptr;
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     const char* const n = t->GetName();
     if (n && strcmp(n, name) == 0) return t;
   }
@@ -81,25 +89,25 @@ void nxSector::UseStaticTree(const int mode) {
   bspTree.reset();
   staticTree.reset();
   if (!staticThing) {
-    staticThing = new nxThing();
+    auto made = std::make_unique<nxThing>();
+    staticThing = made.get();
     nxNameObject::AddName(staticThing, kStaticName);
     staticThing->SetSector(this);
     // Many things may merge: their vertices are matched through a grid.
     staticThing->UseVertexGrid(true);
     nxThing* previous = nullptr;
-    for (nxThing* t = firstThing; t;) {
+    for (nxThing* t = firstThing.get(); t;) {
       nxThing* const following = t->GetNextThing();
       if (t->CanBeStatic()) {
         staticThing->Merge(t);
-        Unlink(previous, t);
-        delete t;
+        Unlink(previous, t);  // and deleted
       } else {
         previous = t;
       }
       t = following;
     }
     staticThing->UseVertexGrid(false);
-    AddThing(staticThing);
+    AddThing(made.release());
     staticThing->CreateBoundingBox();
   }
   staticTree.reset(staticThing->BuildTree(mode));
@@ -119,7 +127,7 @@ void nxSector::DrawStaticTree(nxRenderView* view, nxPolygon2DStack* stack,
 
 void nxSector::DrawThingList(nxRenderView* view) {
   std::vector<nxThing*> fogged;
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     if (t == staticThing) continue;
     if (t->HasFog()) {
       if (int(fogged.size()) < kMaxFoggedThings) fogged.push_back(t);
@@ -132,7 +140,7 @@ void nxSector::DrawThingList(nxRenderView* view) {
   });
   for (nxThing* t : fogged) t->DrawFogged(view);
   if (staticThing) return;
-  for (nxThing* t = firstThing; t; t = t->GetNextThing())
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing())
     if (!t->HasFog()) t->Draw(view, true);
 }
 
@@ -144,7 +152,7 @@ std::vector<nxThing*> nxSector::ThingsInFrustum(const nxShineContext& context) c
   const int n = frustum->GetNumVertices();
   const nxVec3* const v = frustum->GetVertices();
   const nxPlane3* const back = frustum->GetBackPlane();
-  for (nxThing* t = firstThing; t; t = t->GetNextThing()) {
+  for (nxThing* t = firstThing.get(); t; t = t->GetNextThing()) {
     const int* const box = t->GetBoundingBox();
     if (frustum->IsInfinite() || (n == 0 && !back)) {
       found.push_back(t);

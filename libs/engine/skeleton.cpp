@@ -2,6 +2,7 @@
 #include "engine/skeleton.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/globals.h"
 
@@ -17,18 +18,15 @@ void Widen(const nxVec3& p, nxVec3& min, nxVec3& max) {
 // ---------------------------------------------------------------------------------------------
 // Template side
 
+// One sibling at a time, so that a long list does not nest its destructors.
 nxSkeletonLimb::~nxSkeletonLimb() {
-  while (children) {
-    nxSkeletonLimb* const child = children;
-    children = child->next;
-    delete child;
-  }
+  while (children) children = std::move(children->next);
 }
 
 void nxSkeletonLimb::AddChild(nxSkeletonLimb* child) {
   if (!child) return;
-  child->next = children;
-  children = child;
+  child->next = std::move(children);
+  children.reset(child);
 }
 
 void nxSkeletonLimb::ComputeBoundingBox(const nxVec3* frame, int count) {
@@ -39,13 +37,14 @@ void nxSkeletonLimb::ComputeBoundingBox(const nxVec3* frame, int count) {
     else Widen(frame[j], boxMin, boxMax);
     first = false;
   }
-  for (nxSkeletonLimb* c = children; c; c = c->next) c->ComputeBoundingBox(frame, count);
+  for (nxSkeletonLimb* c = children.get(); c; c = c->next.get())
+    c->ComputeBoundingBox(frame, count);
 }
 
 void nxSkeletonLimb::RemapVertices(const int* map, int count) {
   for (int& j : vertices)
     if (j >= 0 && j < count) j = map[j];
-  for (nxSkeletonLimb* c = children; c; c = c->next) c->RemapVertices(map, count);
+  for (nxSkeletonLimb* c = children.get(); c; c = c->next.get()) c->RemapVertices(map, count);
 }
 
 bool nxSkeletonLimb::CheckVertices(int count) {
@@ -61,52 +60,49 @@ bool nxSkeletonLimb::CheckVertices(int count) {
     good = false;
   }
   vertices.swap(kept);
-  for (nxSkeletonLimb* c = children; c; c = c->next) good = c->CheckVertices(count) && good;
+  for (nxSkeletonLimb* c = children.get(); c; c = c->next.get())
+    good = c->CheckVertices(count) && good;
   return good;
 }
 
 void nxSkeletonLimb::FillState(nxSkeletonLimbState* state) const {
   state->limb = this;
-  for (const nxSkeletonLimb* c = children; c; c = c->next) {
-    nxSkeletonLimbState* const child = c->CreateState();
+  for (const nxSkeletonLimb* c = children.get(); c; c = c->next.get()) {
+    std::unique_ptr<nxSkeletonLimbState> child(c->CreateState());
     // Each new child at the head: the state visits children in the reverse of the limbs.
-    child->next = state->children;
-    state->children = child;
+    child->next = std::move(state->children);
+    state->children = std::move(child);
   }
 }
 
 nxSkeletonLimbState* nxSkeletonLimb::CreateState() const {
-  nxSkeletonLimbState* const state = new nxSkeletonLimbState();
-  FillState(state);
-  return state;
+  auto state = std::make_unique<nxSkeletonLimbState>();
+  FillState(state.get());
+  return state.release();
 }
 
 nxSkeletonLimbState* nxSkeletonConnection::CreateState() const {
-  nxSkeletonLimbState* const state = new nxSkeletonConnectionState(transform);
-  FillState(state);
-  return state;
+  auto state = std::make_unique<nxSkeletonConnectionState>(transform);
+  FillState(state.get());
+  return state.release();
 }
 
 nxSkeletonLimbState* nxSkeleton::CreateState() const {
-  nxSkeletonLimbState* const state = new nxSkeletonState();
-  FillState(state);
-  return state;
+  auto state = std::make_unique<nxSkeletonState>();
+  FillState(state.get());
+  return state.release();
 }
 
 // ---------------------------------------------------------------------------------------------
 // State side
 
 nxSkeletonLimbState::~nxSkeletonLimbState() {
-  while (children) {
-    nxSkeletonLimbState* const child = children;
-    children = child->next;
-    delete child;
-  }
+  while (children) children = std::move(children->next);
 }
 
 void nxSkeletonLimbState::TransformOwn(const nxAffine& t, const nxVec3* source, nxVec3* destination,
                                        int count) const {
-  for (nxSkeletonLimbState* c = children; c; c = c->next)
+  for (nxSkeletonLimbState* c = children.get(); c; c = c->next.get())
     c->Transform(t, source, destination, count);
   if (!limb) return;
   const int* const indices = limb->GetVertices();
@@ -129,7 +125,8 @@ void nxSkeletonLimbState::BoundOwn(const nxAffine& t, nxVec3& min, nxVec3& max) 
       Widen(t.Apply(nxVec3(bits & 1 ? hi.x : lo.x, bits & 2 ? hi.y : lo.y, bits & 4 ? hi.z : lo.z)),
             min, max);
   }
-  for (nxSkeletonLimbState* c = children; c; c = c->next) c->ComputeBoundingBox(t, min, max);
+  for (nxSkeletonLimbState* c = children.get(); c; c = c->next.get())
+    c->ComputeBoundingBox(t, min, max);
 }
 
 void nxSkeletonLimbState::ComputeBoundingBox(const nxAffine& t, nxVec3& min, nxVec3& max) const {

@@ -5,6 +5,7 @@
 #ifndef NX_ENGINE_SKELETON_H
 #define NX_ENGINE_SKELETON_H
 
+#include <memory>
 #include <vector>
 
 #include "geom/matrix3.h"
@@ -59,16 +60,16 @@ class nxSkeletonLimb {
 
   const int* GetVertices() const { return vertices.data(); }
   int GetNumVertices() const { return static_cast<int>(vertices.size()); }
-  nxSkeletonLimb* GetFirstChild() const { return children; }
-  nxSkeletonLimb* GetNext() const { return next; }
+  nxSkeletonLimb* GetFirstChild() const { return children.get(); }
+  nxSkeletonLimb* GetNext() const { return next.get(); }
 
  protected:
   // Fills a state of this limb's kind with the limb's vertices and one state per child.
   void FillState(nxSkeletonLimbState* state) const;
 
  private:
-  nxSkeletonLimb* next = nullptr;
-  nxSkeletonLimb* children = nullptr;
+  std::unique_ptr<nxSkeletonLimb> next;      // the following sibling: a list owns its rest
+  std::unique_ptr<nxSkeletonLimb> children;  // the first child
   std::vector<int> vertices;
   nxVec3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
 };
@@ -108,8 +109,8 @@ class nxSkeletonLimbState : public nxObject {
   virtual void ComputeBoundingBox(const nxAffine& t, nxVec3& min, nxVec3& max) const;
 
   const nxSkeletonLimb* GetTemplate() const { return limb; }
-  nxSkeletonLimbState* GetFirstChild() const { return children; }
-  nxSkeletonLimbState* GetNext() const { return next; }
+  nxSkeletonLimbState* GetFirstChild() const { return children.get(); }
+  nxSkeletonLimbState* GetNext() const { return next.get(); }
 
  protected:
   void TransformOwn(const nxAffine& t, const nxVec3* source, nxVec3* destination, int count) const;
@@ -117,8 +118,8 @@ class nxSkeletonLimbState : public nxObject {
 
  private:
   friend class nxSkeletonLimb;
-  nxSkeletonLimbState* next = nullptr;
-  nxSkeletonLimbState* children = nullptr;
+  std::unique_ptr<nxSkeletonLimbState> next;      // the following sibling
+  std::unique_ptr<nxSkeletonLimbState> children;  // the first child
   const nxSkeletonLimb* limb = nullptr;
 };
 

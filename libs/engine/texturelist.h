@@ -2,6 +2,9 @@
 #ifndef NX_ENGINE_TEXTURELIST_H
 #define NX_ENGINE_TEXTURELIST_H
 
+#include <memory>
+#include <vector>
+
 class nxTextureHandle;
 class nxRGBImage;
 
@@ -21,8 +24,8 @@ class nxTextureList {
   // The new handle takes a reference to the image of its own.
   nxTextureHandle* NewTexture(nxRGBImage* image);
 
-  nxTextureHandle* Get(int i) const { return textures[i]; }
-  int GetCount() const { return count; }
+  nxTextureHandle* Get(int i) const { return textures[i].get(); }
+  int GetCount() const { return static_cast<int>(textures.size()); }
   int GetCapacity() const { return capacity; }
 
   // Takes handle i out of the list without deleting it (the later ones move up) and returns
@@ -33,9 +36,8 @@ class nxTextureList {
   void Clear();
 
  private:
-  nxTextureHandle** textures;
-  int count;
-  int capacity;
+  std::vector<std::unique_ptr<nxTextureHandle>> textures;
+  int capacity;  // what the list has room for before it grows by 8 again
 };
 
 #endif

@@ -43,13 +43,13 @@ void nxThing::Transform() {
   if (!GetBoundingBox()) CreateBoundingBox();
   for (int i = 0; i < GetNumVertices(); i++)
     worldVertices[i] = transform.This2Other(objectVertices[i]);
-  for (nxPolygon3D* p : polygons) p->ObjectToWorld(transform);
+  for (nxPolygon3D* p : polygons.Items()) p->ObjectToWorld(transform);
 }
 
 void nxThing::SetPosition(nxSector* s, const nxVec3& position) {
   transform.SetOrigin(position);
   SetSector(s);
-  for (nxPolygon3D* p : polygons) p->SetSector(s);
+  for (nxPolygon3D* p : polygons.Items()) p->SetSector(s);
 }
 
 void nxThing::Rotate(const nxMat3& matrix) {
@@ -69,13 +69,12 @@ void nxThing::Merge(nxThing* other) {
   if (!other || other == this) return;
   std::vector<int> map(other->GetNumVertices());
   for (int i = 0; i < other->GetNumVertices(); i++) map[i] = AddVertexSmart(other->Vwor(i));
-  for (nxPolygon3D* p : other->polygons) {
+  // The other thing's polygons move here: deleting it leaves them alone.
+  for (std::unique_ptr<nxPolygon3D>& p : other->polygons.ReleaseAll()) {
     int* const indices = p->GetVertices().GetIndices();
     for (int i = 0; i < p->GetNumVertices(); i++) indices[i] = map[indices[i]];
-    AddPolygon(p);
+    AddPolygon(p.release());
   }
-  // The other thing's polygons live here now: deleting it must leave them alone.
-  other->polygons.clear();
 }
 
 void nxThing::MergeTemplate(const nxThingTemplate* source, nxTextureHandle* defaultTexture,
@@ -158,7 +157,7 @@ void nxThing::Draw(nxRenderView* view, const bool zTest) {
   if (nxWorld* const world = view->GetWorld())
     world->GetFrameStats().polygonsConsidered += GetNumPolygons();
   DrawCurves(view, zTest);
-  DrawPolygons(polygons.data(), GetNumPolygons(), view, zTest);
+  DrawPolygons(polygons.Data(), GetNumPolygons(), view, zTest);
   if (view->GetCallback()) view->GetCallback()(view, kCallbackThingEnd, this);
   drawDepth--;
 }
@@ -178,7 +177,7 @@ void nxThing::DrawFogged(nxRenderView* view) {
   for (int pass = 0; pass < 2; pass++) {
     const bool front = pass == 1;
     const bool mirror = front ? view->IsMirrored() : !view->IsMirrored();
-    for (nxPolygon3D* p : polygons) {
+    for (nxPolygon3D* p : polygons.Items()) {
       if (p->IsSplit() || !p->GetPlane()) continue;
       nxPolygon2D* const screen = TakeScreenPolygon(world);
       if (ProjectToScreen(p, view, *screen, front, mirror)) {
@@ -220,12 +219,12 @@ void nxThing::Shine(nxShineContext& context) {
   // vertices are put back for the next polygon.
   nxVec3* const vertices = cameraVertices;
   nxCameraVertexArray* const current = cache.current;
-  for (nxPolygon3D* p : polygons) {
+  for (nxPolygon3D* p : polygons.Items()) {
     p->CalculateLighting(context);
     cameraVertices = vertices;
     cache.current = current;
   }
-  for (nxCurve* c : curves) c->CalculateLighting(context);
+  for (nxCurve* c : curves.Items()) c->CalculateLighting(context);
   drawDepth--;
 }
 
@@ -250,7 +249,7 @@ void nxThing::CacheLightmaps(nxWorld* cache) {
 }
 
 void nxThing::CreateLightmapMipmaps(nxDriver3D* g3d, const nxEngineOptions& options) {
-  for (nxPolygon3D* p : polygons) p->CreateMipmapLightmaps(g3d, options);
+  for (nxPolygon3D* p : polygons.Items()) p->CreateMipmapLightmaps(g3d, options);
 }
 
 bool nxThing::CanBeStatic() const {

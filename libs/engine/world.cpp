@@ -283,9 +283,9 @@ const char* nxWorld::PrecalcInfoStaleReason(const char* stored) const {
 
 void nxWorld::CheckLightmapCache() {
   nxZipArchive* const zip = GetArchive();
-  char* stored = zip ? zip->Read(kPrecalcInfo, nullptr) : nullptr;
-  const char* const reason = PrecalcInfoStaleReason(stored);
-  delete[] stored;
+  // The archive hands over the bytes it read.
+  const std::unique_ptr<char[]> stored(zip ? zip->Read(kPrecalcInfo, nullptr) : nullptr);
+  const char* const reason = PrecalcInfoStaleReason(stored.get());
   if (!reason || !zip) return;
   char text[5000];
   const int length = FormatPrecalcInfo(text, sizeof(text));
@@ -355,11 +355,9 @@ void nxWorld::ShineLights() {
 // Emptying
 
 void nxWorld::ClearHalos() {
-  for (nxLightHalo* const halo : halos) {
-    if (haloRenderer) haloRenderer->DestroyHalo(halo->handle);
-    delete halo;
-  }
-  halos.clear();
+  if (haloRenderer)
+    for (nxLightHalo* const halo : halos.Items()) haloRenderer->DestroyHalo(halo->handle);
+  halos.Clear();
 }
 
 void nxWorld::Clear() {
@@ -458,7 +456,7 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
     origin = camera->GetOrigin();
   }
 
-  for (size_t i = 0; i < halos.size();) {
+  for (size_t i = 0; i < halos.Size();) {
     nxLightHalo* const halo = halos[i];
     nxLight* const light = halo->light;
     // A record without a light has nothing to show and fades out at once.
@@ -469,10 +467,9 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
       if (light) light->SetHaloIntensity(intensity);
       if (intensity <= 0) {
         // The next record moves into this index, which is visited again.
-        halos.erase(halos.begin() + i);
+        const std::unique_ptr<nxLightHalo> doomed = halos.Release(i);
         if (light) light->SetHaloMark(false);
-        if (renderer) renderer->DestroyHalo(halo->handle);
-        delete halo;
+        if (renderer) renderer->DestroyHalo(doomed->handle);
         continue;
       }
     } else {
@@ -510,11 +507,11 @@ void nxWorld::DrawHalos(nxDriver3D* g3d, nxCamera* camera) {
 }
 
 void nxWorld::AddHalo(nxLightHalo* halo) {
-  if (halo) halos.push_back(halo);
+  if (halo) halos.PushBack(std::unique_ptr<nxLightHalo>(halo));
 }
 
 bool nxWorld::HasHalo(nxLight* light) const {
-  for (const nxLightHalo* const halo : halos)
+  for (const nxLightHalo* const halo : halos.Items())
     if (halo->light == light) return true;
   return false;
 }

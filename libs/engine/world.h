@@ -15,6 +15,7 @@
 #include "engine/framestamp.h"
 #include "engine/globals.h"
 #include "engine/namedobjvector.h"
+#include "engine/ownedvector.h"
 #include "engine/pools.h"
 #include "engine/renderview.h"
 #include "system/iface/halorenderer.h"
@@ -87,7 +88,7 @@ class nxWorld : public nxObject {
                 void* data);
   void AddHalo(nxLightHalo* halo);  // the world owns the record
   bool HasHalo(nxLight* light) const;
-  int GetHaloCount() const { return static_cast<int>(halos.size()); }
+  int GetHaloCount() const { return static_cast<int>(halos.Size()); }
   nxLightHalo* GetHalo(int i) const { return halos[i]; }
 
   // Lookups; each list is searched from its last entry, names compared exactly.
@@ -193,17 +194,12 @@ class nxWorld : public nxObject {
   std::unique_ptr<nxZipArchive> archive;
   std::string archiveName;  // for messages
   std::string cacheOwner;   // empty, or "<file name> <hash of its text>"
-  std::vector<nxLightHalo*> halos;
+  nxOwnedVector<nxLightHalo> halos;
   nxHaloRenderer* haloRenderer = nullptr;
   std::unique_ptr<nxWorldConfig> config;
   bool lightingCache = true;
   std::unique_ptr<nxCBuffer> cbuffer;
   std::unique_ptr<char[]> startSector;
 };
-
-// The options of the world being shown; the defaults while there is none.
-inline const nxEngineOptions& CurrentOptions() {
-  return CurrentWorld ? CurrentWorld->options : kDefaultEngineOptions;
-}
 
 #endif

@@ -43,7 +43,7 @@ class CommandRunnerTest : public nxtest::ScratchTest {
     world->Bind(&system);
     world->options.EngineLodDetail = 1;
     world->options.CosinusFactor = 0;
-    nxCamera::SetFOV(300);
+    world->options.SetFieldOfView(300);
     world->options.EngineSubTextureSize = 32;
     world->options.DrawPortals = true;
     hall = world->NewSector();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "demokit_helpers.h"
@@ -169,6 +170,30 @@ TEST_F(ViewportTest, ClipperIsBuiltOncePerChange) {
   view->AddViewVertex(63, 0);
   Draw();
   EXPECT_NE(nullptr, dynamic_cast<PolygonClipper*>(view->GetClipper()));
+}
+
+TEST_F(ViewportTest, LentCameraStaysTheCallersAndOwnCameraStaysTheViews) {
+  view->SetRectangle(0, 0, kWidth, kHeight);
+  nxCamera* const own = view->GetCamera();
+  EXPECT_EQ(world, own->GetWorld()) << "the view's own camera looks into the view's world";
+
+  // A camera lent from the heap, outside any sector: the view draws from it (nothing to see)
+  // and hands it back untouched; its owner deletes it (once, under the sanitizer).
+  auto lent = std::make_unique<nxCamera>();
+  view->SetCamera(lent.get());
+  EXPECT_EQ(lent.get(), view->GetCamera());
+  EXPECT_EQ(0, Draw().count);
+  view->SetCamera(nullptr);
+  EXPECT_EQ(own, view->GetCamera()) << "null returns to the view's own camera, kept meanwhile";
+  EXPECT_EQ(kWidth * kHeight, Draw().count);
+  lent.reset();
+
+  // A camera on the stack still lent when the view goes: the view must not delete it.
+  nxCamera onStack(*own);
+  view->SetCamera(&onStack);
+  EXPECT_EQ(kWidth * kHeight, Draw().count) << "the copy stands in the room as the view's own";
+  delete view;
+  view = nullptr;
 }
 
 }  // namespace

@@ -108,23 +108,41 @@ TEST(Camera, SnapOrientationSnapsTheViewDirection) {
   ExpectOrthonormal(c);
 }
 
-TEST(Camera, FieldOfViewAndInterface) {
-  nxWorld world;
-  world.Bind(nullptr);
-  nxCamera::SetFOV(480);
-  EXPECT_EQ(480, nxCamera::GetFOV());
-  EXPECT_FLOAT_EQ(1.0f / 480, world.options.InvFieldOfView);
-  nxCamera::SetFOV(0);  // refused: every projection would be infinite
-  EXPECT_EQ(480, nxCamera::GetFOV());
+TEST(Camera, FieldOfViewIsTheCameraWorlds) {
+  // Two worlds side by side, none of them the world being shown: each camera reads and changes
+  // the field of view of its own world only.
+  nxWorld near, far;
+  near.options.SetFieldOfView(200);
+  far.options.SetFieldOfView(600);
+  nxCamera c, d;
+  c.SetWorld(&near);
+  d.SetWorld(&far);
+  c.SetFOV(480);
+  EXPECT_EQ(480, c.GetFOV());
+  EXPECT_EQ(480, near.options.FieldOfView);
+  EXPECT_FLOAT_EQ(1.0f / 480, near.options.InvFieldOfView);
+  EXPECT_EQ(600, d.GetFOV());
+  c.SetFOV(0);  // refused: every projection would be infinite
+  c.SetFOV(-3);
+  EXPECT_EQ(480, c.GetFOV());
 
-  nxCamera c;
+  // Without a world: the default options' value, and nothing to change.
+  nxCamera lone;
+  EXPECT_EQ(kDefaultEngineOptions.FieldOfView, lone.GetFOV());
+  lone.SetFOV(300);
+  EXPECT_EQ(kDefaultEngineOptions.FieldOfView, lone.GetFOV());
+  float inv = -1;
+  EXPECT_EQ(kOk, lone.GetCameraInterface()->GetInvFOV(&inv));
+  EXPECT_EQ(kDefaultEngineOptions.InvFieldOfView, inv);
+
   void* out = nullptr;
   ASSERT_EQ(kOk, c.QueryInterface(IID_nxCameraInterface, &out));
   nxCameraInterface* const i = static_cast<nxCameraInterface*>(out);
   EXPECT_EQ(c.GetCameraInterface(), i);
-  float inv = 0;
   EXPECT_EQ(kOk, i->GetInvFOV(&inv));
   EXPECT_FLOAT_EQ(1.0f / 480, inv);
+  EXPECT_EQ(kOk, d.GetCameraInterface()->GetInvFOV(&inv));
+  EXPECT_FLOAT_EQ(1.0f / 600, inv);
   EXPECT_EQ(0u, i->Release());  // the query's reference
   EXPECT_EQ(-1, c.Release());
   EXPECT_EQ(0, c.AddRef());
@@ -133,6 +151,9 @@ TEST(Camera, FieldOfViewAndInterface) {
   nxCamera copy(c);
   ASSERT_EQ(kOk, copy.QueryInterface(IID_nxCameraInterface, &out));
   EXPECT_EQ(copy.GetCameraInterface(), out);
+  EXPECT_EQ(&near, copy.GetWorld());
+  lone = d;
+  EXPECT_EQ(&far, lone.GetWorld());
   EXPECT_EQ(kENointerface, c.QueryInterface(IID_nxDriver3D, &out));
 }
 

@@ -154,9 +154,9 @@ TEST(PolygonLightmap, CopyFromCopiesSizesPlanesAndLayers) {
   ASSERT_NE(copy.GetFirstLayer(), nullptr);
   EXPECT_NE(copy.GetFirstLayer(), newer);
   EXPECT_EQ(copy.GetFirstLayer()->map[6], 88);
-  ASSERT_NE(copy.GetFirstLayer()->next, nullptr);
+  ASSERT_NE(copy.GetFirstLayer()->next.get(), nullptr);
   EXPECT_EQ(copy.GetFirstLayer()->next->map[5], 77);
-  EXPECT_EQ(copy.GetFirstLayer()->next->next, nullptr);
+  EXPECT_EQ(copy.GetFirstLayer()->next->next.get(), nullptr);
 }
 
 TEST(PolygonLightmap, LayersAreAddedAtTheHeadAndRemovedFromIt) {
