@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A class's identity: the chain of class-name pointers from the root down to the class.
@@ -71,7 +72,7 @@ class nxObject {
 
   uint32_t GetID() const { return id; }
   // The children's container (a copy's view of its source's), null while there are none.
-  const nxObjectTree* GetChildren() const { return children; }
+  const nxObjectTree* GetChildren() const { return children.get(); }
 
   // Adds a child (null adds nothing), which the object then owns, and calls its SetParent.
   void ObjAdd(nxObject* child);
@@ -94,7 +95,7 @@ class nxObject {
   void AddToContainer(nxObject* child);
   void ReleaseFromContainer(nxObject* child);
 
-  nxObjectTree* children;  // null while the object has no children
+  std::unique_ptr<nxObjectTree> children;  // null while the object has no children
   uint32_t id;
 };
 
