@@ -10,11 +10,7 @@ namespace {
 uint32_t nextObjectId = 0;
 }  // namespace
 
-const nxObjectTypeId& nxObjectTypeId::Root() {
-  static const char* const rootPath[1] = {nullptr};
-  static const nxObjectTypeId root = {0, rootPath, nullptr};
-  return root;
-}
+const nxObjectTypeId& nxObjectTypeId::Root() { return nx_object_type::kRoot; }
 
 nxObjectTypeId nxObjectTypeId::Derive(const nxObjectTypeId& parent, const char* name) {
   if (parent.depth == UINT8_MAX) return Root();
@@ -35,11 +31,6 @@ nxObjectTypeId nxObjectTypeId::CommonBase(const nxObjectTypeId& a, const nxObjec
     top = x;
   }
   return *top;
-}
-
-const nxObjectTypeId& nxObject::Type() {
-  static const nxObjectTypeId id = nxObjectTypeId::Derive(nxObjectTypeId::Root(), ClassName);
-  return id;
 }
 
 nxObject::nxObject() : id(nextObjectId++) {}
