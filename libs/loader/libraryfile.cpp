@@ -1,4 +1,5 @@
 // Library archives: a zip file whose member "library" lists textures, sounds and templates.
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -84,23 +85,21 @@ bool LoaderReadLibraryFile(nxLoadContext& load, nxLibrary* library, nxWorld* wor
     load.Error("'%s' is not a valid ZIP archive!\n", fileName);
     return false;
   }
-  nxZipArchive* const zip = new nxZipArchive(fileName);
-  char* const text = zip->Read("library");
+  auto zip = std::make_unique<nxZipArchive>(fileName);
+  const std::unique_ptr<char[]> text(zip->Read("library"));
   if (!text) {
     load.Error(
         "Could not find 'library' file inside ZIP archive '%s'!\n"
         "Are you sure '%s' is a valid Nubrix library?\n",
         fileName, fileName);
-    delete zip;
     return false;
   }
   const char* const name = nxNameObject::GetName(library);
   nxEnginePrintf(kEngineMsgNotice, "Loading library '%s' from '%s'.\n", name ? name : "", fileName);
   // The library keeps the archive before its statements run, so its images come from it.
-  library->SetArchive(zip);
-  const bool ok = ReadLibraryStatement(load, library, world, zip, text, textures);
-  delete[] text;
-  return ok;
+  nxZipArchive* const archive = zip.get();
+  library->SetArchive(zip.release());
+  return ReadLibraryStatement(load, library, world, archive, text.get(), textures);
 }
 
 nxLoadResult ParseLibraryStatement(nxLibrary* library, nxWorld* world, nxZipArchive* archive,
@@ -120,15 +119,14 @@ nxLibrary* AddLibraryFile(nxWorld* world, const char* libraryName, const char* f
   nxLoadContext load(errors, world, nullptr);
   nxLibrary* library = nullptr;
   if (world && fileName) {
-    library = new nxLibrary();
-    nxNameObject::AddName(library, libraryName);
-    if (!LoaderReadLibraryFile(load, library, world, fileName, world->GetTextures()) ||
-        load.Stopped()) {
-      delete library;
-      library = nullptr;
+    auto made = std::make_unique<nxLibrary>();
+    nxNameObject::AddName(made.get(), libraryName);
+    if (LoaderReadLibraryFile(load, made.get(), world, fileName, world->GetTextures()) &&
+        !load.Stopped()) {
+      library = made.release();
+      world->libraries.Push(library);
     }
   }
-  if (library) world->libraries.Push(library);
   if (result) *result = load.Result(library != nullptr);
   return library;
 }

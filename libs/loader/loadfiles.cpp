@@ -1,6 +1,7 @@
 // Images and sounds for a world: from an archive when one holds the file, else from disk.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/globals.h"
@@ -37,15 +38,19 @@ nxZipArchive* ChooseArchive(const char* fileName, nxWorld* world, nxZipArchive* 
 }
 
 // The member's bytes (delete[]), or null after the message of a damaged archive.
-unsigned char* ReadMember(nxLoadContext& load, nxZipArchive* zip, const char* fileName,
-                          size_t* size) {
-  char* const data = zip->Read(fileName, size);
+std::unique_ptr<char[]> ReadMember(nxLoadContext& load, nxZipArchive* zip, const char* fileName,
+                                   size_t* size) {
+  std::unique_ptr<char[]> data(zip->Read(fileName, size));
   if (!data)
     load.Error(
         "Can't load file '%s' from archive although it should be there!\n"
         "Maybe the archive is corrupt?\n",
         fileName);
-  return reinterpret_cast<unsigned char*>(data);
+  return data;
+}
+
+const unsigned char* Bytes(const std::unique_ptr<char[]>& data) {
+  return reinterpret_cast<const unsigned char*>(data.get());
 }
 
 // Through the system of the world being read; a world without one reads the disk itself, as
@@ -83,10 +88,9 @@ nxRGBImage* LoadImageFile(nxLoadContext& load, const char* fileName, nxWorld* wo
   nxRGBImage* image = nullptr;
   if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
     size_t size = 0;
-    unsigned char* const data = ReadMember(load, zip, fileName, &size);
+    const std::unique_ptr<char[]> data = ReadMember(load, zip, fileName, &size);
     if (!data) return nullptr;
-    image = nxImageLoaderRegistry::Load(data, size);
-    delete[] data;
+    image = nxImageLoaderRegistry::Load(Bytes(data), size);
     if (!image) {
       load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotAnImage);
       return nullptr;
@@ -116,10 +120,9 @@ nxSoundBufferObject* LoadSoundFile(nxLoadContext& load, const char* fileName, nx
   nxSoundData* sound = nullptr;
   if (nxZipArchive* const zip = ChooseArchive(fileName, world, archive)) {
     size_t size = 0;
-    unsigned char* const data = ReadMember(load, zip, fileName, &size);
+    const std::unique_ptr<char[]> data = ReadMember(load, zip, fileName, &size);
     if (!data) return nullptr;
-    sound = nxSoundLoaderRegistry::Load(data, size);
-    delete[] data;
+    sound = nxSoundLoaderRegistry::Load(Bytes(data), size);
     if (!sound)
       load.InternalError("Couldn't decode '%s' from archive: %s!\n", fileName, kNotASound);
   } else {

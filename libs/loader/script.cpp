@@ -339,25 +339,23 @@ nxScript* CreateScript(nxLoadContext& load, nxScriptRunner* runner, const char* 
     return nullptr;
   }
   const size_t length = size_t(colon - text);
-  nxScript* script = nullptr;
-  if (Abbreviates(text, length, "prim")) script = new PrimScript(runner);
-  else if (Abbreviates(text, length, "int")) script = new IntScript(runner);
+  std::unique_ptr<nxScript> script;
+  if (Abbreviates(text, length, "prim")) script = std::make_unique<PrimScript>(runner);
+  else if (Abbreviates(text, length, "int")) script = std::make_unique<IntScript>(runner);
   else {
     load.Error("Unknown script qualifier for script '%s'!\n", name);
     load.Fatal();
     return nullptr;
   }
-  nxNameObject::AddName(script, name);
+  nxNameObject::AddName(script.get(), name);
   // The compiler reads a copy: the statement's text stays as the reader left it.
   const char* const body = colon + 1;
   std::unique_ptr<char[]> copy(StrNew(body, strlen(body)));
-  if (!script->Load(load, copy.get())) {
-    delete script;
-    return nullptr;
-  }
+  if (!script->Load(load, copy.get())) return nullptr;
   script->Prepare();
-  runner->AddScript(script);
-  return script;
+  nxScript* const added = script.release();
+  runner->AddScript(added);
+  return added;
 }
 
 nxScript* FindScript(nxScriptRunner* runner, const char* name) {

@@ -3,6 +3,7 @@
 #include "loader/skeletonstmt.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/globals.h"
 #include "engine/skeleton.h"
@@ -51,12 +52,9 @@ bool ParseSkeletonLimb(nxLoadContext& load, nxSkeletonLimb* limb, char* data, bo
     if (!load.NeedData(s)) continue;
     switch (s.id) {
     case kLimb: {
-      nxSkeletonConnection* const child = new nxSkeletonConnection();
-      if (!ParseSkeletonLimb(load, child, s.data, true, depth + 1)) {
-        delete child;
-        return false;
-      }
-      limb->AddChild(child);
+      auto child = std::make_unique<nxSkeletonConnection>();
+      if (!ParseSkeletonLimb(load, child.get(), s.data, true, depth + 1)) return false;
+      limb->AddChild(child.release());
       break;
     }
     case kVertices: {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/globals.h"
 #include "engine/namedobjvector.h"
@@ -171,12 +172,9 @@ bool ParseSpriteTemplate(nxLoadContext& load, nxSpriteTemplate* tmpl, char* data
       break;
     }
     case kSkeleton: {
-      nxSkeleton* const skeleton = new nxSkeleton();
-      if (!ParseSkeletonLimb(load, skeleton, s.data, false)) {
-        delete skeleton;
-        return false;
-      }
-      tmpl->SetSkeleton(skeleton);
+      auto skeleton = std::make_unique<nxSkeleton>();
+      if (!ParseSkeletonLimb(load, skeleton.get(), s.data, false)) return false;
+      tmpl->SetSkeleton(skeleton.release());
       break;
     }
     case kFile: {

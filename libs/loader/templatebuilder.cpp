@@ -85,10 +85,8 @@ bool SelectFirstFrame(nxLoadContext& load, nxModelConverter* c, const nxObject* 
 }  // namespace
 
 nxObject* nxThingTemplateBuilder::Build(nxLoadContext& load, nxModelConverter* converter) {
-  nxThingTemplate* const tmpl = new nxThingTemplate();
-  if (Fill(load, tmpl, converter)) return tmpl;
-  delete tmpl;
-  return nullptr;
+  auto tmpl = std::make_unique<nxThingTemplate>();
+  return Fill(load, tmpl.get(), converter) ? tmpl.release() : nullptr;
 }
 
 bool nxThingTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModelConverter* c) {
@@ -120,14 +118,11 @@ bool nxThingTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModel
 }
 
 nxObject* nxSpriteTemplateBuilder::Build(nxLoadContext& load, nxModelConverter* converter) {
-  nxSpriteTemplate* const tmpl = new nxSpriteTemplate();
-  if (!Fill(load, tmpl, converter)) {
-    delete tmpl;
-    return nullptr;
-  }
+  auto tmpl = std::make_unique<nxSpriteTemplate>();
+  if (!Fill(load, tmpl.get(), converter)) return nullptr;
   tmpl->GenerateLOD();
   tmpl->ComputeBoundingBox();
-  return tmpl;
+  return tmpl.release();
 }
 
 bool nxSpriteTemplateBuilder::Fill(nxLoadContext& load, nxObject* object, nxModelConverter* c) {
@@ -192,7 +187,7 @@ bool LoaderTemplateFile(nxLoadContext& load, nxTemplateBuilder& builder, nxObjec
   char fileName[4096];
   if (!load.CheckScan(ScanParams(s.data, "%s", fileName, sizeof fileName), 1, keyword, s.data))
     return false;
-  const std::unique_ptr<nxModelConverter> converter(new nxModelConverter());
+  const auto converter = std::make_unique<nxModelConverter>();
   if (!converter->LoadModel(load.FileBesideWorld(fileName).c_str())) {
     load.Error("Error loading file model '%s'!\n", fileName);
     load.Fatal();

@@ -2,29 +2,19 @@
 
 #include "loader/script.h"
 
-nxObjectTrigger::~nxObjectTrigger() {
-  while (pairs) {
-    Pair* const pair = pairs;
-    pairs = pair->next;
-    delete pair;
-  }
-}
-
 void nxObjectTrigger::Add(nxScript* script, nxObject* target) {
-  if (!script) return;
-  pairs = new Pair{pairs, target, script};
+  if (script) pairs.push_back(Pair{target, script});
 }
 
 void nxObjectTrigger::Activate() {
-  for (Pair* pair = pairs; pair; pair = pair->next)
-    pair->script->RunOn(pair->target ? pair->target : GetParentObject());
+  // By index: a script started here may add pairs, which wait for the next activation.
+  for (size_t i = pairs.size(); i-- > 0;) {
+    const Pair pair = pairs[i];
+    pair.script->RunOn(pair.target ? pair.target : GetParentObject());
+  }
 }
 
-int nxObjectTrigger::GetNumPairs() const {
-  int n = 0;
-  for (const Pair* pair = pairs; pair; pair = pair->next) n++;
-  return n;
-}
+int nxObjectTrigger::GetNumPairs() const { return int(pairs.size()); }
 
 nxObjectTrigger* nxObjectTrigger::Find(const nxObject* object) {
   return object ? static_cast<nxObjectTrigger*>(object->GetObj(Type())) : nullptr;

@@ -3,6 +3,8 @@
 #ifndef NX_LOADER_TRIGGER_H
 #define NX_LOADER_TRIGGER_H
 
+#include <vector>
+
 #include "util/pobject.h"
 
 class nxScript;
@@ -11,7 +13,7 @@ class nxObjectTrigger : public nxPObject {
   NX_OBJECT_TYPE(nxObjectTrigger, nxPObject)
 
   nxObjectTrigger() = default;
-  ~nxObjectTrigger() override;
+  ~nxObjectTrigger() override = default;
   nxObjectTrigger(const nxObjectTrigger&) = delete;
   nxObjectTrigger& operator=(const nxObjectTrigger&) = delete;
 
@@ -28,12 +30,12 @@ class nxObjectTrigger : public nxPObject {
   static nxObjectTrigger* Obtain(nxObject* object);
 
  private:
+  // Both borrowed: the runner owns the scripts, the world the targets.
   struct Pair {
-    Pair* next;
     nxObject* target;
     nxScript* script;
   };
-  Pair* pairs = nullptr;
+  std::vector<Pair> pairs;  // in the order of adding; the last runs first
 };
 
 // Activates the object's trigger and returns it; null (and nothing started) without one.

@@ -299,7 +299,11 @@ bool ReadWorldFile(nxLoadContext& load, nxWorld* world, nxScriptRunner* runner,
   if (!ReadWorldStatement(load, world, runner, text.get()) || load.Stopped()) return false;
   PrintLoadSummary(load.counters);
   text.reset();
-  if (nxZipArchive* const zip = world->GetArchive()) zip->Flush();
+  // The world is read; changes that cannot be stored stay queued, and the flush said why.
+  nxZipArchive* const zip = world->GetArchive();
+  if (zip && !zip->Flush())
+    nxEnginePrintf(kEngineMsgWarning,
+                   "WARNING: the changes to the archive of '%s' are not stored\n", fileName);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "media/rgbimage.h"
@@ -34,15 +35,12 @@ class nxImageFormatLoader {
 // are not in its format (or memory runs out).
 template <class Image>
 nxRGBImage* nxDecodeImage(const unsigned char* data, size_t size, int64_t maxPixels) {
-  Image* image = new (std::nothrow) Image;
+  std::unique_ptr<Image> image(new (std::nothrow) Image);
   if (!image) return nullptr;
   image->SetMaxPixels(maxPixels);
   image->Decode(data, size);
-  if (image->GetStatus() & kImageWrongFormat) {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  if (image->GetStatus() & kImageWrongFormat) return nullptr;
+  return image.release();
 }
 
 class nxImageLoaderRegistry {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "media/modobjects.h"
@@ -181,12 +182,9 @@ static void Store(nxRGBPixel& p, int red, int green, int blue) {
 
 // A new plain image of the size, or null when it cannot be allocated.
 static nxRGBImage* NewImage(int w, int h) {
-  nxRGBImage* image = new (std::nothrow) nxRGBImage;
-  if (image && !image->SetSize(w, h)) {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  std::unique_ptr<nxRGBImage> image(new (std::nothrow) nxRGBImage);
+  if (!image || !image->SetSize(w, h)) return nullptr;
+  return image.release();
 }
 
 // Each target pixel the mean of the k x k block of the source it stands for.
@@ -246,11 +244,9 @@ nxRGBImage* nxRGBImage::MipMap(int step, const nxFilter3x3* filter1,
                                const nxFilter5x5* filter2) const {
   if (!image) return nullptr;
   if (step == 1) return MipMapStep1(filter1);
-  nxRGBImage* quarter = MipMapStep2(filter2);
-  if (step != 3 || !quarter) return quarter;
-  nxRGBImage* eighth = quarter->MipMap(1, filter1, filter2);
-  delete quarter;
-  return eighth;
+  std::unique_ptr<nxRGBImage> quarter(MipMapStep2(filter2));
+  if (step != 3 || !quarter) return quarter.release();
+  return quarter->MipMap(1, filter1, filter2);
 }
 
 nxRGBImage* nxRGBImage::PointSampledMipMap(int step) const {

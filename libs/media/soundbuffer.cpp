@@ -7,7 +7,7 @@
 
 nxSoundBufferObject::nxSoundBufferObject(nxSoundData* data) : data(data) {}
 
-nxSoundBufferObject::~nxSoundBufferObject() { delete data; }
+nxSoundBufferObject::~nxSoundBufferObject() = default;
 
 nxSoundData* nxSoundBufferObject::FindSound(const nxObject* object, const char* name) {
   if (!object || !name) return nullptr;

@@ -3,6 +3,8 @@
 #ifndef NX_MEDIA_SOUNDBUFFER_H
 #define NX_MEDIA_SOUNDBUFFER_H
 
+#include <memory>
+
 #include "util/object.h"
 
 class nxSoundData;
@@ -15,13 +17,13 @@ class nxSoundBufferObject : public nxObject {
   explicit nxSoundBufferObject(nxSoundData* data);
   ~nxSoundBufferObject() override;
 
-  nxSoundData* GetSoundData() const { return data; }
+  nxSoundData* GetSoundData() const { return data.get(); }
 
   // The data of the first sound child of object named exactly name (case included), or null.
   static nxSoundData* FindSound(const nxObject* object, const char* name);
 
  private:
-  nxSoundData* data;
+  std::unique_ptr<nxSoundData> data;
 };
 
 #endif

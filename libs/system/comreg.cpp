@@ -1,28 +1,12 @@
 #include "system/comreg.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "system/iface/pluginfactory.h"
-#include "platform/platform.h"
-#include "util/ptrarray.h"
 
 namespace {
-
-// Records found by their class id; the table deletes the records it drops.
-template <class Record>
-class nxClassIdTable : public nxPtrArray {
- public:
-  nxClassIdTable() : nxPtrArray(16, 16) {}
-  ~nxClassIdTable() override { DeleteAll(); }
-  bool FreeItem(void* item) override {
-    delete static_cast<Record*>(item);
-    return true;
-  }
-  bool CompareKey(void* item, const void* key) const override {
-    return static_cast<Record*>(item)->clsid == *static_cast<const nxCLSID*>(key);
-  }
-  Record* At(const int index) const { return static_cast<Record*>(Get(index)); }
-};
 
 // A library's class-object entry point, kept once the library is loaded.
 struct nxComCacheRecord {
@@ -31,23 +15,26 @@ struct nxComCacheRecord {
   nxDllGetClassObjectFunc getClassObject;
 };
 
-using nxComEntryTable = nxClassIdTable<nxComRegistryEntry>;
-using nxComCacheTable = nxClassIdTable<nxComCacheRecord>;
-
-// Both made by Init and freed by Uninit.
-nxComEntryTable* entries = nullptr;
-nxComCacheTable* cache = nullptr;
+// Both made by Init and freed by Uninit: null while the registry is not started.
+std::unique_ptr<std::vector<nxComRegistryEntry>> entries;
+std::unique_ptr<std::vector<nxComCacheRecord>> cache;
 bool fileRead = false;
 
-void AddEntry(const nxComRegistryEntry& entry, void*) {
-  entries->Push(new nxComRegistryEntry(entry));
+// The first record of the class, or null.
+template <class Record>
+const Record* FindClass(const std::vector<Record>& records, const nxCLSID& clsid) {
+  for (const Record& record : records)
+    if (record.clsid == clsid) return &record;
+  return nullptr;
 }
+
+void AddEntry(const nxComRegistryEntry& entry, void*) { entries->push_back(entry); }
 
 // A started registry follows the file it has just rewritten.
 nxResult Reload(const nxResult written) {
   if (written >= 0 && entries) {
-    entries->DeleteAll();
-    nx_registry_file::ReadEntries(AddEntry, nullptr);
+    entries->clear();
+    fileRead = nx_registry_file::ReadEntries(AddEntry, nullptr);
   }
   return written;
 }
@@ -67,35 +54,30 @@ const char* nxComRegistry::FileName() { return nx_registry_file::Name(); }
 bool nxComRegistry::FileRead() { return fileRead; }
 
 const char* nxComRegistry::ClassName(const int index) {
-  if (!entries || index < 0 || index >= entries->Length()) return nullptr;
-  return entries->At(index)->className;
+  if (!entries || index < 0 || size_t(index) >= entries->size()) return nullptr;
+  return (*entries)[size_t(index)].className;
 }
 
 nxResult nxComRegistry::Init() {
-  if (!cache) cache = new nxComCacheTable;
-  if (!entries) entries = new nxComEntryTable;
-  fileRead = platform::CanRead(nx_registry_file::Name());
-  nx_registry_file::ReadEntries(AddEntry, nullptr);
+  if (!cache) cache = std::make_unique<std::vector<nxComCacheRecord>>();
+  if (!entries) entries = std::make_unique<std::vector<nxComRegistryEntry>>();
+  fileRead = nx_registry_file::ReadEntries(AddEntry, nullptr);
   return kOk;
 }
 
 void nxComRegistry::Uninit() {
-  delete cache;
-  cache = nullptr;
-  delete entries;
-  entries = nullptr;
+  cache.reset();
+  entries.reset();
   UnloadAllComponentLibraries();
 }
 
 nxResult nxComRegistry::ClassIdFromName(const char* className, nxCLSID* clsid) {
   if (!entries || !className || !clsid) return kENotfound;
-  for (int i = 0; i < entries->Length(); i++) {
-    const nxComRegistryEntry* const entry = entries->At(i);
-    if (std::strcmp(entry->className, className) == 0) {
-      *clsid = entry->clsid;
+  for (const nxComRegistryEntry& entry : *entries)
+    if (std::strcmp(entry.className, className) == 0) {
+      *clsid = entry.clsid;
       return kOk;
     }
-  }
   return kENotfound;
 }
 
@@ -104,24 +86,20 @@ namespace {
 // Finds the class's entry point, loading its library on first use.
 nxResult FindClassObjectEntry(const nxCLSID& clsid, nxDllGetClassObjectFunc* getClassObject) {
   if (!cache || !entries) return kEClassnotreg;
-  const int cached = cache->FindKey(&clsid);
-  if (cached >= 0) {
-    *getClassObject = cache->At(cached)->getClassObject;
+  if (const nxComCacheRecord* const cached = FindClass(*cache, clsid)) {
+    *getClassObject = cached->getClassObject;
     return kOk;
   }
-  const int index = entries->FindKey(&clsid);
-  if (index < 0) return kEClassnotreg;
-  const nxComRegistryEntry* const entry = entries->At(index);
+  const nxComRegistryEntry* const entry = FindClass(*entries, clsid);
+  if (!entry) return kEClassnotreg;
   nxModuleHandle const module = LoadComponentLibrary(entry->libraryName).module;
   if (!module) return kELibnotloaded;
   void* const symbol = GetComponentLibrarySymbol(module, "DllGetClassObject");
   if (!symbol) return kENoentrypoint;
-  nxComCacheRecord* const record = new nxComCacheRecord;
-  record->clsid = clsid;
-  record->module = module;
-  record->getClassObject = reinterpret_cast<nxDllGetClassObjectFunc>(symbol);
-  cache->Push(record);
-  *getClassObject = record->getClassObject;
+  const nxComCacheRecord record = {clsid, module,
+                                   reinterpret_cast<nxDllGetClassObjectFunc>(symbol)};
+  cache->push_back(record);
+  *getClassObject = record.getClassObject;
   return kOk;
 }
 

@@ -6,14 +6,11 @@
 static const int kDefaultCapacity = 256;
 
 nxEventRing::nxEventRing(int initialCapacity)
-    : slots(nullptr), putIndex(0), GetIndex(0), capacity(0), lockCount(0) {
+    : putIndex(0), GetIndex(0), capacity(0), lockCount(0) {
   Resize(initialCapacity);
 }
 
-nxEventRing::~nxEventRing() {
-  Clear();
-  delete[] slots;
-}
+nxEventRing::~nxEventRing() = default;
 
 void nxEventRing::Lock() {
   for (;;) {
@@ -36,17 +33,14 @@ void nxEventRing::Resize(int newCapacity) {
   if (newCapacity == capacity) return;
 
   Lock();
-  nxInputEvent** newSlots = new nxInputEvent*[newCapacity]();
+  std::vector<std::unique_ptr<nxInputEvent>> newSlots(static_cast<size_t>(newCapacity));
   int count = 0;
+  // Events that do not fit go with the old slots.
   while (GetIndex != putIndex) {
-    nxInputEvent* event = slots[GetIndex];
-    slots[GetIndex] = nullptr;
+    if (count < newCapacity - 1) newSlots[size_t(count++)] = std::move(slots[size_t(GetIndex)]);
     GetIndex = (GetIndex + 1) % capacity;
-    if (count < newCapacity - 1) newSlots[count++] = event;
-    else delete event;
   }
-  delete[] slots;
-  slots = newSlots;
+  slots.swap(newSlots);
   capacity = newCapacity;
   GetIndex = 0;
   putIndex = count;
@@ -59,7 +53,7 @@ void nxEventRing::Put(nxInputEvent* event) {
     Lock();
     const int next = (putIndex + 1) % capacity;
     if (next != GetIndex) {
-      slots[putIndex] = event;
+      slots[size_t(putIndex)].reset(event);
       putIndex = next;
       Unlock();
       return;
@@ -75,8 +69,7 @@ nxInputEvent* nxEventRing::Get() {
   Lock();
   nxInputEvent* event = nullptr;
   if (GetIndex != putIndex) {
-    event = slots[GetIndex];
-    slots[GetIndex] = nullptr;
+    event = slots[size_t(GetIndex)].release();
     GetIndex = (GetIndex + 1) % capacity;
   }
   Unlock();
@@ -84,5 +77,8 @@ nxInputEvent* nxEventRing::Get() {
 }
 
 void nxEventRing::Clear() {
-  while (nxInputEvent* event = Get()) delete event;
+  Lock();
+  for (std::unique_ptr<nxInputEvent>& slot : slots) slot.reset();
+  GetIndex = putIndex = 0;
+  Unlock();
 }

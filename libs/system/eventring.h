@@ -3,11 +3,13 @@
 #define NX_SYSTEM_EVENTRING_H
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class nxInputEvent;
 
 class nxEventRing {
-  nxInputEvent** slots;
+  std::vector<std::unique_ptr<nxInputEvent>> slots;
   int putIndex;
   int GetIndex;
   int capacity;

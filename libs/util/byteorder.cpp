@@ -1,6 +1,7 @@
 #include "util/byteorder.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -79,14 +80,11 @@ char* ReadFileString(FILE* file) {
   if (length == EOF) return nullptr;
   // The characters and the stored 0 byte.
   const size_t size = static_cast<size_t>(length) + 1;
-  char* text = new char[size];
-  if (std::fread(text, 1, size, file) != size) {
-    delete[] text;
-    return nullptr;
-  }
+  std::unique_ptr<char[]> text(new char[size]);
+  if (std::fread(text.get(), 1, size, file) != size) return nullptr;
   // The file's own terminator is not trusted.
   text[size - 1] = 0;
-  return text;
+  return text.release();
 }
 
 bool WriteFileString(FILE* file, const char* text) {

@@ -2,7 +2,6 @@
 
 #include "util/atomicfile.h"
 #include "util/helpers.h"
-#include "util/ptrarray.h"
 
 #include <climits>
 #include <cstdio>
@@ -10,6 +9,25 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+// One line's worth of the text: a section, a key or a comment.
+struct nxConfigNode {
+  explicit nxConfigNode(int kind) : kind(kind) {}
+  nxConfigNode(const nxConfigNode&) = delete;
+  nxConfigNode& operator=(const nxConfigNode&) = delete;
+
+  int kind;
+  // Comment nodes in front of a section or key.
+  std::vector<std::unique_ptr<nxConfigNode>> comments;
+  // Section or key name, or comment text (null for a blank line).
+  std::unique_ptr<char[]> name;
+  // A section's keys.
+  std::vector<std::unique_ptr<nxConfigNode>> keys;
+  // A key's value: length bytes and a 0 byte, or null for a key without value.
+  size_t length = 0;
+  std::unique_ptr<char[]> value;
+};
 
 namespace {
 
@@ -19,62 +37,27 @@ const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123
 // Characters per base64 line.
 const size_t kBase64Line = 76;
 
-struct nxConfigNode;
+using nxConfigNodeList = std::vector<std::unique_ptr<nxConfigNode>>;
 
-// A node list frees the nodes it holds.
-class nxConfigNodeList : public nxPtrArray {
- public:
-  nxConfigNodeList() : nxPtrArray(8, 16) {}
-  ~nxConfigNodeList() override { DeleteAll(); }
-  bool FreeItem(void* item) override;
-};
-
-struct nxConfigNode {
-  explicit nxConfigNode(int kind) : kind(kind) {}
-  nxConfigNode(const nxConfigNode&) = delete;
-  nxConfigNode& operator=(const nxConfigNode&) = delete;
-
-  int kind;
-  // Comment nodes in front of a section or key; null when there are none.
-  std::unique_ptr<nxConfigNodeList> comments;
-  // Section or key name, or comment text (null for a blank line).
-  std::unique_ptr<char[]> name;
-  // A section's keys.
-  std::unique_ptr<nxConfigNodeList> keys;
-  // A key's value: length bytes and a 0 byte, or null for a key without value.
-  size_t length = 0;
-  std::unique_ptr<char[]> value;
-};
-
-bool nxConfigNodeList::FreeItem(void* item) {
-  delete static_cast<nxConfigNode*>(item);
-  return true;
-}
-
-nxConfigNode* NodeAt(const nxPtrArray* list, int i) {
-  return static_cast<nxConfigNode*>(list->Get(i));
-}
-
-nxConfigNode* NewComment(const char* text) {
-  nxConfigNode* const node = new nxConfigNode(kComment);
+std::unique_ptr<nxConfigNode> NewComment(const char* text) {
+  auto node = std::make_unique<nxConfigNode>(kComment);
   node->name.reset(StrNew(text));
   return node;
 }
 
-nxConfigNode* NewSection(const char* name) {
-  nxConfigNode* const node = new nxConfigNode(kSection);
+std::unique_ptr<nxConfigNode> NewSection(const char* name) {
+  auto node = std::make_unique<nxConfigNode>(kSection);
   node->name.reset(StrNew(name));
-  node->keys = std::make_unique<nxConfigNodeList>();
   return node;
 }
 
-int FindNode(const nxPtrArray* list, int kind, const char* name) {
-  if (!list || !name) return -1;
-  for (int i = 0; i < list->Length(); i++) {
-    const nxConfigNode* const node = NodeAt(list, i);
-    if (node->kind == kind && node->name && std::strcmp(node->name.get(), name) == 0) return i;
-  }
-  return -1;
+// The node of the kind and name, or null.
+nxConfigNode* FindNode(const nxConfigNodeList* list, int kind, const char* name) {
+  if (!list || !name) return nullptr;
+  for (const std::unique_ptr<nxConfigNode>& node : *list)
+    if (node->kind == kind && node->name && std::strcmp(node->name.get(), name) == 0)
+      return node.get();
+  return nullptr;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -115,13 +98,13 @@ void AppendComment(std::string& out, const nxConfigNode* comment, char commentCh
   out += '\n';
 }
 
-void AppendComments(std::string& out, const nxPtrArray* comments, char commentChar) {
-  if (!comments) return;
-  for (int i = 0; i < comments->Length(); i++) AppendComment(out, NodeAt(comments, i), commentChar);
+void AppendComments(std::string& out, const nxConfigNodeList& comments, char commentChar) {
+  for (const std::unique_ptr<nxConfigNode>& comment : comments)
+    AppendComment(out, comment.get(), commentChar);
 }
 
 void AppendKey(std::string& out, const nxConfigNode* key, char commentChar) {
-  AppendComments(out, key->comments.get(), commentChar);
+  AppendComments(out, key->comments, commentChar);
   out += key->name.get();
   out += " = ";
   if (IsPlainValue(key->value.get(), key->length)) {
@@ -169,15 +152,11 @@ std::string NameFrom(const std::string& text, size_t from, size_t to) {
 // The state of one parse, fed one line at a time.
 class nxConfigParser {
  public:
-  nxConfigParser(nxConfigFile& owner, nxPtrArray& top, char commentChar)
+  nxConfigParser(nxConfigFile& owner, nxConfigNodeList& top, char commentChar)
       : owner(owner), top(top), commentChar(commentChar) {}
   ~nxConfigParser() {
     // Comments after the last section stay at the top level, after the sections.
-    if (pending) {
-      for (int i = 0; i < pending->Length(); i++) top.Push(pending->Get(i));
-      pending->SetLength(0);
-      delete pending;
-    }
+    for (std::unique_ptr<nxConfigNode>& comment : pending) top.push_back(std::move(comment));
   }
 
   // False when the parse is to stop.
@@ -185,21 +164,16 @@ class nxConfigParser {
 
  private:
   bool Base64Line(const std::string& text);
-  void AddPending(nxConfigNode* node) {
-    if (!pending) pending = new nxConfigNodeList;
-    pending->Push(node);
-  }
   nxConfigNode* LastKey() const {
-    if (!section || section->keys->Length() == 0) return nullptr;
-    return NodeAt(section->keys.get(), section->keys->Length() - 1);
+    return section && !section->keys.empty() ? section->keys.back().get() : nullptr;
   }
 
   nxConfigFile& owner;
-  nxPtrArray& top;
+  nxConfigNodeList& top;
   const char commentChar;
   int lineNumber = 0;
-  nxConfigNode* section = nullptr;
-  nxConfigNodeList* pending = nullptr;
+  nxConfigNode* section = nullptr;  // the last section read, held by top
+  nxConfigNodeList pending;         // comments that wait for the section or key after them
   bool base64 = false;
   // The last handled line was a key line with an empty value (base64 lines do not count).
   bool afterEmptyKey = false;
@@ -227,12 +201,12 @@ bool nxConfigParser::Base64Line(const std::string& text) {
       carry &= (1u << carryBits) - 1;
     }
     if (!bytes.empty()) {
-      char* const grown = new char[key->length + bytes.size() + 1];
-      if (key->value) std::memcpy(grown, key->value.get(), key->length);
-      std::memcpy(grown + key->length, bytes.data(), bytes.size());
+      std::unique_ptr<char[]> grown(new char[key->length + bytes.size() + 1]);
+      if (key->value) std::memcpy(grown.get(), key->value.get(), key->length);
+      std::memcpy(grown.get() + key->length, bytes.data(), bytes.size());
       key->length += bytes.size();
       grown[key->length] = 0;
-      key->value.reset(grown);
+      key->value = std::move(grown);
     }
   }
   if (ends) base64 = false;
@@ -258,18 +232,17 @@ bool nxConfigParser::Line(std::string line) {
       base64 = false;
       return true;
     }
-    AddPending(NewComment(text.empty() ? nullptr : text.c_str() + 1));
+    pending.push_back(NewComment(text.empty() ? nullptr : text.c_str() + 1));
     return true;
   }
 
   if (text[0] == '[') {
     const size_t close = text.find(']');
     if (close != std::string::npos) {
-      nxConfigNode* const node = NewSection(NameFrom(text, 1, close).c_str());
-      node->comments.reset(pending);
-      pending = nullptr;
-      top.Push(node);
-      section = node;
+      std::unique_ptr<nxConfigNode> node = NewSection(NameFrom(text, 1, close).c_str());
+      node->comments.swap(pending);
+      section = node.get();
+      top.push_back(std::move(node));
       base64 = false;
       return true;
     }
@@ -279,10 +252,9 @@ bool nxConfigParser::Line(std::string line) {
       size_t from = equals + 1, to = text.size();
       while (from < to && IsBlank(text[from])) from++;
       while (to > from && IsBlank(text[to - 1])) to--;
-      nxConfigNode* const node = new nxConfigNode(kKey);
+      auto node = std::make_unique<nxConfigNode>(kKey);
       node->name.reset(StrNew(NameFrom(text, 0, equals).c_str()));
-      node->comments.reset(pending);
-      pending = nullptr;
+      node->comments.swap(pending);
       if (from < to) {
         node->length = to - from;
         node->value.reset(StrNew(text.data() + from, node->length));
@@ -293,7 +265,7 @@ bool nxConfigParser::Line(std::string line) {
         carry = 0;
         carryBits = 0;
       }
-      section->keys->Push(node);
+      section->keys.push_back(std::move(node));
       return true;
     }
   }
@@ -303,16 +275,15 @@ bool nxConfigParser::Line(std::string line) {
 
 }  // namespace
 
-nxConfigFile::nxConfigFile(char commentChar)
-    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {}
+nxConfigFile::nxConfigFile(char commentChar) : commentChar(commentChar), changed(true) {}
 
 nxConfigFile::nxConfigFile(const char* fileName, char commentChar)
-    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {
+    : commentChar(commentChar), changed(true) {
   ParseFile(fileName);
 }
 
 nxConfigFile::nxConfigFile(const void* data, size_t length, char commentChar)
-    : top(std::make_unique<nxConfigNodeList>()), commentChar(commentChar), changed(true) {
+    : commentChar(commentChar), changed(true) {
   if (data) ParseMemory(data, length);
 }
 
@@ -320,7 +291,7 @@ nxConfigFile::~nxConfigFile() = default;
 
 bool nxConfigFile::ParseError(int, const char*, int) { return false; }
 
-void nxConfigFile::Clear() { top->DeleteAll(); }
+void nxConfigFile::Clear() { top.clear(); }
 
 bool nxConfigFile::ParseFile(const char* fileName) {
   FILE* const file = fileName ? std::fopen(fileName, "rb") : nullptr;
@@ -333,7 +304,15 @@ bool nxConfigFile::ParseFile(const char* fileName) {
   char buffer[8192];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  // A read that fails part way (a folder, an I/O error) is no text: half a file parsed and later
+  // saved would lose the rest.
+  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (failed) {
+    Clear();
+    changed = true;
+    return false;
+  }
   ParseMemory(text.data(), text.size());
   return true;
 }
@@ -342,7 +321,7 @@ void nxConfigFile::ParseMemory(const void* data, size_t length) {
   Clear();
   changed = false;
   const char* const bytes = static_cast<const char*>(data);
-  nxConfigParser parser(*this, *top, commentChar);
+  nxConfigParser parser(*this, top, commentChar);
   size_t start = 0;
   while (start < length) {
     const void* const found = std::memchr(bytes + start, '\n', length - start);
@@ -355,30 +334,26 @@ void nxConfigFile::ParseMemory(const void* data, size_t length) {
 
 namespace {
 
-const nxPtrArray* KeysOf(const nxPtrArray* top, const char* section) {
-  if (!section) return top;
-  const int i = FindNode(top, kSection, section);
-  return i < 0 ? nullptr : NodeAt(top, i)->keys.get();
+const nxConfigNodeList* KeysOf(const nxConfigNodeList& top, const char* section) {
+  if (!section) return &top;
+  const nxConfigNode* const node = FindNode(&top, kSection, section);
+  return node ? &node->keys : nullptr;
 }
 
-const nxConfigNode* FindKeyNode(const nxPtrArray* top, const char* section, const char* key) {
-  const nxPtrArray* const keys = KeysOf(top, section);
-  const int i = FindNode(keys, kKey, key);
-  return i < 0 ? nullptr : NodeAt(keys, i);
+nxConfigNode* FindKeyNode(const nxConfigNodeList& top, const char* section, const char* key) {
+  return FindNode(KeysOf(top, section), kKey, key);
 }
 
 // The node whose comments stand in front of the key, or of the section for a null key.
-nxConfigNode* FindCommented(const nxPtrArray* top, const char* section, const char* key) {
-  if (key) return const_cast<nxConfigNode*>(FindKeyNode(top, section, key));
-  const int i = FindNode(top, kSection, section);
-  return i < 0 ? nullptr : NodeAt(top, i);
+nxConfigNode* FindCommented(const nxConfigNodeList& top, const char* section, const char* key) {
+  return key ? FindKeyNode(top, section, key) : FindNode(&top, kSection, section);
 }
 
 }  // namespace
 
 bool nxConfigFile::GetData(const char* section, const char* key, const char** data,
                            size_t* length) const {
-  const nxConfigNode* const node = FindKeyNode(top.get(), section, key);
+  const nxConfigNode* const node = FindKeyNode(top, section, key);
   if (data) *data = node ? node->value.get() : nullptr;
   if (length) *length = node ? node->length : 0;
   return node != nullptr;
@@ -386,7 +361,7 @@ bool nxConfigFile::GetData(const char* section, const char* key, const char** da
 
 const char* nxConfigFile::GetStr(const char* section, const char* key,
                                  const char* defaultText) const {
-  const nxConfigNode* const node = FindKeyNode(top.get(), section, key);
+  const nxConfigNode* const node = FindKeyNode(top, section, key);
   return node && node->value ? node->value.get() : defaultText;
 }
 
@@ -417,18 +392,18 @@ bool nxConfigFile::GetYesNo(const char* section, const char* key, bool defaultVa
 }
 
 bool nxConfigFile::SectionExists(const char* section) const {
-  return !section || FindNode(top.get(), kSection, section) >= 0;
+  return !section || FindNode(&top, kSection, section);
 }
 
 bool nxConfigFile::KeyExists(const char* section, const char* key) const {
-  return FindKeyNode(top.get(), section, key) != nullptr;
+  return FindKeyNode(top, section, key) != nullptr;
 }
 
 bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void* user) const {
-  const nxPtrArray* const keys = KeysOf(top.get(), section);
+  const nxConfigNodeList* const keys = KeysOf(top, section);
   if (!keys) return false;
-  for (int i = 0; i < keys->Length() && function; i++) {
-    const nxConfigNode* const node = NodeAt(keys, i);
+  for (size_t i = 0; i < keys->size() && function; i++) {
+    const nxConfigNode* const node = (*keys)[i].get();
     if (node->kind == kKey && function(user, node->name.get(), node->length, node->value.get()))
       break;
   }
@@ -437,10 +412,10 @@ bool nxConfigFile::EnumData(const char* section, nxConfigDataFunc function, void
 
 bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function,
                                 void* user) const {
-  const nxPtrArray* const list = KeysOf(top.get(), parent);
+  const nxConfigNodeList* const list = KeysOf(top, parent);
   if (!list) return false;
-  for (int i = 0; i < list->Length() && function; i++) {
-    const nxConfigNode* const node = NodeAt(list, i);
+  for (size_t i = 0; i < list->size() && function; i++) {
+    const nxConfigNode* const node = (*list)[i].get();
     if (node->kind == kSection && function(user, node->name.get())) break;
   }
   return true;
@@ -448,49 +423,49 @@ bool nxConfigFile::EnumSections(const char* parent, nxConfigSectionFunc function
 
 bool nxConfigFile::EnumComments(const char* section, const char* key, nxConfigCommentFunc function,
                                 void* user) const {
-  const nxConfigNode* const node = FindCommented(top.get(), section, key);
-  if (!node || !node->comments || node->comments->Length() == 0) return false;
-  for (int i = 0; i < node->comments->Length() && function; i++)
-    if (function(user, NodeAt(node->comments.get(), i)->name.get())) break;
+  const nxConfigNode* const node = FindCommented(top, section, key);
+  if (!node || node->comments.empty()) return false;
+  for (size_t i = 0; i < node->comments.size() && function; i++)
+    if (function(user, node->comments[i]->name.get())) break;
   return true;
 }
 
 bool nxConfigFile::SetData(const char* section, const char* key, const void* data, size_t length) {
   if (!section || !key) return false;
   changed = true;
-  int s = FindNode(top.get(), kSection, section);
+  nxConfigNode* sectionNode = FindNode(&top, kSection, section);
 
   if (!data) {
-    if (s >= 0) {
-      nxPtrArray* const keys = NodeAt(top.get(), s)->keys.get();
-      const int k = FindNode(keys, kKey, key);
-      if (k >= 0) keys->Delete(k);
+    if (sectionNode) {
+      nxConfigNodeList& keys = sectionNode->keys;
+      const nxConfigNode* const gone = FindNode(&keys, kKey, key);
+      for (auto k = keys.begin(); k != keys.end(); ++k)
+        if (k->get() == gone) {
+          keys.erase(k);
+          break;
+        }
     }
     return true;
   }
 
-  if (s < 0) {
-    nxConfigNode* const node = NewSection(section);
-    for (int i = 0; i < top->Length(); i++) {
-      if (NodeAt(top.get(), i)->kind == kSection) {
-        node->comments = std::make_unique<nxConfigNodeList>();
-        node->comments->Push(NewComment(nullptr));
+  if (!sectionNode) {
+    std::unique_ptr<nxConfigNode> made = NewSection(section);
+    // A blank line parts a new section from the one before.
+    for (const std::unique_ptr<nxConfigNode>& node : top)
+      if (node->kind == kSection) {
+        made->comments.push_back(NewComment(nullptr));
         break;
       }
-    }
-    top->Push(node);
-    s = top->Length() - 1;
+    sectionNode = made.get();
+    top.push_back(std::move(made));
   }
 
-  nxPtrArray* const keys = NodeAt(top.get(), s)->keys.get();
-  const int k = FindNode(keys, kKey, key);
-  nxConfigNode* node;
-  if (k >= 0) {
-    node = NodeAt(keys, k);
-  } else {
-    node = new nxConfigNode(kKey);
-    node->name.reset(StrNew(key));
-    keys->Push(node);
+  nxConfigNode* node = FindNode(&sectionNode->keys, kKey, key);
+  if (!node) {
+    auto made = std::make_unique<nxConfigNode>(kKey);
+    made->name.reset(StrNew(key));
+    node = made.get();
+    sectionNode->keys.push_back(std::move(made));
   }
   char* const copy = StrNew(static_cast<const char*>(data), length);
   node->value.reset(copy);
@@ -507,10 +482,9 @@ bool nxConfigFile::DeleteKey(const char* section, const char* key) {
 }
 
 bool nxConfigFile::SetComment(const char* section, const char* key, const char* text) {
-  nxConfigNode* const node = FindCommented(top.get(), section, key);
+  nxConfigNode* const node = FindCommented(top, section, key);
   if (!node) return false;
-  if (!node->comments) node->comments = std::make_unique<nxConfigNodeList>();
-  node->comments->Push(NewComment(text));
+  node->comments.push_back(NewComment(text));
   changed = true;
   return true;
 }
@@ -520,19 +494,18 @@ bool nxConfigFile::Save(const char* fileName) {
   if (!fileName || !*fileName) return false;
 
   std::string text;
-  for (int i = 0; i < top->Length(); i++) {
-    const nxConfigNode* const node = NodeAt(top.get(), i);
+  for (const std::unique_ptr<nxConfigNode>& node : top) {
     if (node->kind == kComment) {
-      AppendComment(text, node, commentChar);
+      AppendComment(text, node.get(), commentChar);
       continue;
     }
     if (node->kind != kSection) continue;
-    AppendComments(text, node->comments.get(), commentChar);
+    AppendComments(text, node->comments, commentChar);
     text += '[';
     text += node->name.get();
     text += "]\n";
-    for (int k = 0; k < node->keys->Length(); k++)
-      AppendKey(text, NodeAt(node->keys.get(), k), commentChar);
+    for (const std::unique_ptr<nxConfigNode>& key : node->keys)
+      AppendKey(text, key.get(), commentChar);
   }
 
   if (!nxAtomicFile::Replace(fileName, text.data(), text.size())) return false;

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
-class nxPtrArray;
 class nxZipArchive;
+struct nxConfigNode;
 
 // Called with every key of a section; true stops the walk.
 typedef bool (*nxConfigDataFunc)(void* user, const char* key, size_t length, const char* value);
@@ -28,7 +29,7 @@ class nxConfigFile {
  public:
   // Empty and marked changed, so that Save creates the file.
   explicit nxConfigFile(char commentChar);
-  // Reads the file; a file that cannot be opened gives an empty configuration marked changed.
+  // Reads the file; a file that cannot be read gives an empty configuration marked changed.
   nxConfigFile(const char* fileName, char commentChar);
   // Parses a text held in memory (a null text gives an empty configuration marked changed).
   nxConfigFile(const void* data, size_t length, char commentChar);
@@ -85,7 +86,8 @@ class nxConfigFile {
 
  protected:
   // Replace the contents by the parsed text; a subclass calls them from its own constructor so
-  // that its ParseError is the one called. ParseFile is false when the file cannot be read.
+  // that its ParseError is the one called. ParseFile is false, the configuration empty, when
+  // the file cannot be opened or a read fails part way.
   bool ParseFile(const char* fileName);
   void ParseMemory(const void* data, size_t length);
 
@@ -95,7 +97,7 @@ class nxConfigFile {
 
   void Clear();
 
-  std::unique_ptr<nxPtrArray> top;
+  std::vector<std::unique_ptr<nxConfigNode>> top;  // sections and the comments after the last
   char commentChar;
   bool changed;
 };

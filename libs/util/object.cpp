@@ -1,5 +1,6 @@
 #include "util/object.h"
 
+#include <memory>
 #include <new>
 
 #include "util/objtree.h"
@@ -9,11 +10,7 @@ namespace {
 uint32_t nextObjectId = 0;
 }  // namespace
 
-const nxObjectTypeId& nxObjectTypeId::Root() {
-  static const char* const rootPath[1] = {nullptr};
-  static const nxObjectTypeId root = {0, rootPath, nullptr};
-  return root;
-}
+const nxObjectTypeId& nxObjectTypeId::Root() { return nx_object_type::kRoot; }
 
 nxObjectTypeId nxObjectTypeId::Derive(const nxObjectTypeId& parent, const char* name) {
   if (parent.depth == UINT8_MAX) return Root();
@@ -36,25 +33,21 @@ nxObjectTypeId nxObjectTypeId::CommonBase(const nxObjectTypeId& a, const nxObjec
   return *top;
 }
 
-const nxObjectTypeId& nxObject::Type() {
-  static const nxObjectTypeId id = nxObjectTypeId::Derive(nxObjectTypeId::Root(), ClassName);
-  return id;
-}
-
-nxObject::nxObject() : children(nullptr), id(nextObjectId++) {}
+nxObject::nxObject() : id(nextObjectId++) {}
 
 nxObject::nxObject(const nxObject& source)
-    : children(source.children ? new nxObjectTreeProxy(const_cast<nxObject*>(&source)) : nullptr),
+    : children(source.children ? std::make_unique<nxObjectTreeProxy>(const_cast<nxObject*>(&source))
+                               : nullptr),
       id(source.id) {}
 
-nxObject::~nxObject() { delete children; }
+nxObject::~nxObject() = default;
 
 void nxObject::SetParent(nxObject*) {}
 
-nxObjectTree* nxObject::Container() const { return children; }
+nxObjectTree* nxObject::Container() const { return children.get(); }
 
 void nxObject::AddToContainer(nxObject* child) {
-  if (!children) children = new nxObjectTree(child);
+  if (!children) children = std::make_unique<nxObjectTree>(child);
   else children->Add(child);
 }
 
@@ -62,10 +55,7 @@ void nxObject::ReleaseFromContainer(nxObject* child) {
   if (!children) return;
   children->Remove(child);
   // A copy's view stays for the copy's life; an own container goes when it holds nothing.
-  if (children->Resolve() == children && children->IsEmpty()) {
-    delete children;
-    children = nullptr;
-  }
+  if (children->Resolve() == children.get() && children->IsEmpty()) children.reset();
 }
 
 void nxObject::ObjAdd(nxObject* child) {
@@ -79,8 +69,8 @@ void nxObject::ObjRelease(nxObject* child) {
 }
 
 void nxObject::ObjRemove(nxObject* child) {
+  const std::unique_ptr<nxObject> removed(child);  // handed over, found or not
   ObjRelease(child);
-  delete child;
 }
 
 nxObject* nxObject::GetObj(const nxObjectTypeId& type) const {
@@ -108,11 +98,11 @@ void nxObjIterator::Next() {
     Frame& top = stack.back();
     const nxObjectTree* node = top.node;
     if (top.nextObject < node->Objects().size()) {
-      current = node->Objects()[top.nextObject++];
+      current = node->Objects()[top.nextObject++].get();
       return;
     }
     if (top.nextSubNode < node->SubNodes().size()) {
-      const nxObjectTree* sub = node->SubNodes()[top.nextSubNode++];
+      const nxObjectTree* sub = node->SubNodes()[top.nextSubNode++].get();
       stack.push_back(Frame{sub, 0, 0});  // invalidates top
       continue;
     }

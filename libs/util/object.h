@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A class's identity: the chain of class-name pointers from the root down to the class.
@@ -34,16 +35,39 @@ class nxObjectTypeId {
   const char* GetName() const { return path[depth]; }
 };
 
+// The names of an identity's path, an array the compiler builds for each class so that
+// identities are constants rather than values made at run time.
+template <size_t N>
+struct nxObjectTypePath {
+  const char* names[N];
+};
+
+namespace nx_object_type {
+
+// The parent's path with the class's own name after it.
+template <size_t N>
+constexpr nxObjectTypePath<N + 1> Extend(const nxObjectTypePath<N>& parent, const char* name) {
+  nxObjectTypePath<N + 1> path{};
+  for (size_t i = 0; i < N; i++) path.names[i] = parent.names[i];
+  path.names[N] = name;
+  return path;
+}
+
+inline constexpr nxObjectTypePath<1> kRootPath = {{nullptr}};
+inline constexpr nxObjectTypeId kRoot = {0, kRootPath.names, nullptr};
+
+}  // namespace nx_object_type
+
 // The per-class type boilerplate, first in the body of every class derived from nxObject:
-// the class's name text and identity, and the two getters that return them.
-#define NX_OBJECT_TYPE(cls, base)                                                     \
- public:                                                                              \
-  static constexpr const char ClassName[] = #cls;                                     \
-  static const nxObjectTypeId& Type() {                                               \
-    static const nxObjectTypeId id = nxObjectTypeId::Derive(base::Type(), ClassName); \
-    return id;                                                                        \
-  }                                                                                   \
-  const char* GetClassName() const override { return ClassName; }                     \
+// the class's name text and identity (both constants), and the two getters that return them.
+#define NX_OBJECT_TYPE(cls, base)                                                               \
+ public:                                                                                        \
+  static constexpr const char ClassName[] = #cls;                                               \
+  static constexpr auto kTypePath = nx_object_type::Extend(base::kTypePath, ClassName);         \
+  static constexpr nxObjectTypeId kTypeId = {uint8_t(base::kTypeId.depth + 1), kTypePath.names, \
+                                             &base::kTypeId};                                   \
+  static const nxObjectTypeId& Type() { return kTypeId; }                                       \
+  const char* GetClassName() const override { return ClassName; }                               \
   const nxObjectTypeId& GetType() const override { return Type(); }
 
 class nxObjectTree;
@@ -53,7 +77,9 @@ class nxObjIterator;
 class nxObject {
  public:
   static constexpr const char ClassName[] = "nxObject";
-  static const nxObjectTypeId& Type();
+  static constexpr nxObjectTypePath<2> kTypePath = {{nullptr, ClassName}};
+  static constexpr nxObjectTypeId kTypeId = {1, kTypePath.names, &nx_object_type::kRoot};
+  static const nxObjectTypeId& Type() { return kTypeId; }
 
   // Takes the next id of the process-wide counter.
   nxObject();
@@ -71,7 +97,7 @@ class nxObject {
 
   uint32_t GetID() const { return id; }
   // The children's container (a copy's view of its source's), null while there are none.
-  const nxObjectTree* GetChildren() const { return children; }
+  const nxObjectTree* GetChildren() const { return children.get(); }
 
   // Adds a child (null adds nothing), which the object then owns, and calls its SetParent.
   void ObjAdd(nxObject* child);
@@ -94,7 +120,7 @@ class nxObject {
   void AddToContainer(nxObject* child);
   void ReleaseFromContainer(nxObject* child);
 
-  nxObjectTree* children;  // null while the object has no children
+  std::unique_ptr<nxObjectTree> children;  // null while the object has no children
   uint32_t id;
 };
 

@@ -2,6 +2,7 @@
 #ifndef NX_UTIL_OBJTREE_H
 #define NX_UTIL_OBJTREE_H
 
+#include <memory>
 #include <vector>
 
 #include "util/object.h"
@@ -13,7 +14,7 @@ class nxObjectTree {
   // A node of obj's class holding obj only.
   explicit nxObjectTree(nxObject* obj);
   // Deletes every object of the node and every sub-node.
-  virtual ~nxObjectTree();
+  virtual ~nxObjectTree() = default;
 
   virtual void Add(nxObject* obj);
   // Takes obj out wherever the tree placed it; false when it is not in the tree.
@@ -31,8 +32,8 @@ class nxObjectTree {
   // Allocates nothing.
   nxObject* FindFirst(const nxObjectTypeId& type) const;
 
-  const std::vector<nxObjectTree*>& SubNodes() const { return subNodes; }
-  const std::vector<nxObject*>& Objects() const { return objects; }
+  const std::vector<std::unique_ptr<nxObjectTree>>& SubNodes() const { return subNodes; }
+  const std::vector<std::unique_ptr<nxObject>>& Objects() const { return objects; }
   const nxObjectTypeId& ClassId() const { return classId; }
 
  protected:
@@ -45,8 +46,8 @@ class nxObjectTree {
   // A node without objects and with one sub-node takes that sub-node's place.
   void Collapse();
 
-  std::vector<nxObjectTree*> subNodes;
-  std::vector<nxObject*> objects;
+  std::vector<std::unique_ptr<nxObjectTree>> subNodes;
+  std::vector<std::unique_ptr<nxObject>> objects;
   nxObjectTypeId classId;
 };
 

@@ -29,10 +29,10 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr uint32_t kInflateBlock = 65536;
 
-uint8_t* CopyBytes(const uint8_t* data, size_t length) {
+std::unique_ptr<uint8_t[]> CopyBytes(const uint8_t* data, size_t length) {
   if (length == 0) return nullptr;
-  uint8_t* copy = new uint8_t[length];
-  memcpy(copy, data, length);
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[length]);
+  memcpy(copy.get(), data, length);
   return copy;
 }
 
@@ -51,63 +51,19 @@ bool NameStaysInside(const char* name) {
 
 }  // namespace
 
-// ---- nxZipEntry ----
-
-nxZipEntry::nxZipEntry()
-    : name(nullptr),
-      diskPath(nullptr),
-      versionMadeBy(0),
-      versionNeeded(0),
-      flags(0),
-      method(0),
-      time(0),
-      date(0),
-      crc32(0),
-      compressedSize(0),
-      uncompressedSize(0),
-      nameLength(0),
-      extraLength(0),
-      commentLength(0),
-      diskNumberStart(0),
-      internalAttributes(0),
-      externalAttributes(0),
-      localHeaderOffset(0),
-      next(nullptr),
-      buffer(nullptr),
-      writePos(0),
-      writeEnd(0),
-      extra(nullptr),
-      comment(nullptr) {}
-
-nxZipEntry::~nxZipEntry() {
-  delete[] name;
-  delete[] diskPath;
-  delete[] buffer;
-  delete[] extra;
-  delete[] comment;
-}
-
 // ---- nxZipArchive ----
 
 nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const char* baseDir)
-    : members(nullptr),
-      pending(nullptr),
-      path(nullptr),
-      file(nullptr),
+    : path(archivePath ? archivePath : ""),
       commentLength(0),
-      comment(nullptr),
       dirMode(directoryMode),
-      memberDir(nullptr),
       fileSize(0),
-      names(new nxZipNames) {
-  if (!archivePath) archivePath = "";
-  path = StrNew(archivePath);
-
+      names(std::make_unique<nxZipNames>()) {
   if (dirMode) {
     std::string dir = baseDir ? baseDir : "";
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     const size_t baseLength = dir.size();
-    dir += archivePath;
+    dir += path;
     const size_t dot = dir.rfind('.');
     const size_t separator = dir.find_last_of("/\\");
     if (dot != std::string::npos && dot >= baseLength &&
@@ -116,34 +72,24 @@ nxZipArchive::nxZipArchive(const char* archivePath, bool directoryMode, const ch
     std::replace(dir.begin(), dir.end(), '\\', '/');
     if (dir.empty()) dir = ".";  // never the root directory
     dir += '/';
-    memberDir = StrNew(dir.c_str());
+    memberDir = dir;
   }
 
   // A missing archive is empty until the first flush writes it: opened only to be read (a
   // world's lightmap cache that is never written, say), it leaves no empty file behind.
-  file = fopen(path, "rb");
-  fileSize = file ? SizeOf(file) : 0;
+  file.reset(fopen(path.c_str(), "rb"));
+  fileSize = file ? SizeOf(file.get()) : 0;
 
   if (dirMode) ReadMemberDirectory();
   else if (file) ReadDirectory(false);
 }
 
-nxZipArchive::~nxZipArchive() {
-  for (nxZipEntry* list : {members, pending})
-    while (list) {
-      nxZipEntry* const next = list->next;
-      delete list;
-      list = next;
-    }
-  if (file) fclose(file);
-  delete[] path;
-  delete[] comment;
-  delete[] memberDir;
-}
+nxZipArchive::~nxZipArchive() = default;
 
 bool nxZipArchive::AcceptName(const char* name) const {
   if (!dirMode || NameStaysInside(name)) return true;
-  UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path, name);
+  UtilPrintf("Archive '%s': member name '%s' leaves the member directory; refused\n", path.c_str(),
+             name);
   return false;
 }
 
@@ -154,8 +100,8 @@ bool nxZipArchive::AcceptName(const char* name) const {
 // refuses them.
 bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const {
   if (entry->method == kZipDeleted || (entry->method == kZipPlainfile && !fromCatalogue)) {
-    UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n", path,
-               entry->name, unsigned(entry->method));
+    UtilPrintf("Archive '%s': member '%s' has the invalid compression method %u; skipped\n",
+               path.c_str(), entry->name.get(), unsigned(entry->method));
     return false;
   }
   return true;
@@ -163,11 +109,8 @@ bool nxZipArchive::AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) con
 
 void nxZipArchive::IndexMembers() {
   names->members.clear();
-  names->membersTail = nullptr;
-  for (nxZipEntry* e = members; e; e = e->next) {
-    names->members.emplace(e->name, e);
-    names->membersTail = e;
-  }
+  for (const std::unique_ptr<nxZipEntry>& e : members)
+    names->members.emplace(e->name.get(), e.get());
 }
 
 nxZipEntry* nxZipArchive::FindMember(const char* name) const {
@@ -175,21 +118,17 @@ nxZipEntry* nxZipArchive::FindMember(const char* name) const {
   return found == names->members.end() ? nullptr : found->second;
 }
 
-void nxZipArchive::AddMember(nxZipEntry* entry) {
-  if (nxZipEntry* const old = FindMember(entry->name)) {
+void nxZipArchive::AddMember(std::unique_ptr<nxZipEntry> entry) {
+  nxZipEntry* const added = entry.get();
+  if (nxZipEntry* const old = FindMember(entry->name.get())) {
     // A later member of the same name takes the earlier one's place.
-    nxZipEntry** link = &members;
-    while (*link != old) link = &(*link)->next;
-    entry->next = old->next;
-    *link = entry;
-    if (names->membersTail == old) names->membersTail = entry;
-    delete old;
-  } else {
-    entry->next = nullptr;
-    (names->membersTail ? names->membersTail->next : members) = entry;
-    names->membersTail = entry;
-  }
-  names->members[entry->name] = entry;
+    for (std::unique_ptr<nxZipEntry>& e : members)
+      if (e.get() == old) {
+        e = std::move(entry);
+        break;
+      }
+  } else members.push_back(std::move(entry));
+  names->members[added->name.get()] = added;
 }
 
 bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
@@ -199,7 +138,7 @@ bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
   }
   const long window = std::min(fileSize, kEndSearch);
   std::vector<uint8_t> tail(window);
-  if (!ReadAt(file, fileSize - window, tail.data(), tail.size())) return false;
+  if (!ReadAt(file.get(), fileSize - window, tail.data(), tail.size())) return false;
 
   long found = -1;
   for (long pos = window - long(kEndSize); pos >= 0; pos--)
@@ -221,34 +160,28 @@ bool nxZipArchive::ReadDirectory(bool fromCatalogue) {
   const long endOffset = fileSize - window + found;
   if (long(end.directoryOffset) > endOffset)
     return false;  // malformed: keep what was found, which is nothing
-  if (fseek(file, long(end.directoryOffset), SEEK_SET) != 0) return false;
+  FILE* const f = file.get();
+  if (fseek(f, long(end.directoryOffset), SEEK_SET) != 0) return false;
   std::vector<uint8_t> header(kCentralSize);
   std::vector<char> name;
   for (unsigned count = 0; count < end.totalEntries; count++) {
-    if (fread(header.data(), 1, kCentralSize, file) != kCentralSize) break;
-    nxZipEntry* entry = new nxZipEntry;
-    if (!ParseCentral(header.data(), entry) || entry->nameLength > kMaxName) {
-      delete entry;
-      break;
-    }
+    if (fread(header.data(), 1, kCentralSize, f) != kCentralSize) break;
+    auto entry = std::make_unique<nxZipEntry>();
+    if (!ParseCentral(header.data(), entry.get()) || entry->nameLength > kMaxName) break;
     name.resize(entry->nameLength);
-    entry->extra = entry->extraLength ? new uint8_t[entry->extraLength] : nullptr;
-    entry->comment = entry->commentLength ? new uint8_t[entry->commentLength] : nullptr;
-    if (fread(name.data(), 1, name.size(), file) != name.size() ||
-        fread(entry->extra, 1, entry->extraLength, file) != entry->extraLength ||
-        fread(entry->comment, 1, entry->commentLength, file) != entry->commentLength) {
-      delete entry;
+    if (entry->extraLength) entry->extra.reset(new uint8_t[entry->extraLength]);
+    if (entry->commentLength) entry->comment.reset(new uint8_t[entry->commentLength]);
+    if (fread(name.data(), 1, name.size(), f) != name.size() ||
+        fread(entry->extra.get(), 1, entry->extraLength, f) != entry->extraLength ||
+        fread(entry->comment.get(), 1, entry->commentLength, f) != entry->commentLength)
       break;
-    }
-    entry->name = StrNew(name.data(), name.size());
-    entry->nameLength = uint16_t(strlen(entry->name));
+    entry->name.reset(StrNew(name.data(), name.size()));
+    entry->nameLength = uint16_t(strlen(entry->name.get()));
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name) ||
-        !AcceptMethod(entry, fromCatalogue)) {
-      delete entry;
+    if (last == '/' || last == '\\' || !AcceptName(entry->name.get()) ||
+        !AcceptMethod(entry.get(), fromCatalogue))
       continue;
-    }
-    AddMember(entry);
+    AddMember(std::move(entry));
   }
   return true;
 }
@@ -257,36 +190,37 @@ void nxZipArchive::ScanLocalHeaders() {
   uint8_t header[kLocalSize];
   char name[kMaxName];
   long pos = 0;
-  while (pos + long(kLocalSize) <= fileSize && ReadAt(file, pos, header, kLocalSize)) {
+  while (pos + long(kLocalSize) <= fileSize && ReadAt(file.get(), pos, header, kLocalSize)) {
     LocalHeader h;
     if (!ParseLocal(header, &h) || h.nameLength > kMaxName || (h.flags & kFlagDescriptor)) break;
     const long data = pos + long(kLocalSize) + h.nameLength + h.extraLength;
     if (data + long(h.compressedSize) > fileSize ||
-        fread(name, 1, h.nameLength, file) != h.nameLength)
+        fread(name, 1, h.nameLength, file.get()) != h.nameLength)
       break;
-    nxZipEntry* entry = new nxZipEntry;
-    entry->name = StrNew(name, h.nameLength);
-    entry->nameLength = uint16_t(strlen(entry->name));
-    TakeLocal(h, entry);
+    auto entry = std::make_unique<nxZipEntry>();
+    entry->name.reset(StrNew(name, h.nameLength));
+    entry->nameLength = uint16_t(strlen(entry->name.get()));
+    TakeLocal(h, entry.get());
     entry->localHeaderOffset = uint32_t(pos);
     pos = data + long(h.compressedSize);
     const char last = entry->nameLength ? entry->name[entry->nameLength - 1] : '/';
-    if (last == '/' || last == '\\' || !AcceptName(entry->name) || !AcceptMethod(entry, false))
-      delete entry;
-    else AddMember(entry);
+    if (last != '/' && last != '\\' && AcceptName(entry->name.get()) &&
+        AcceptMethod(entry.get(), false))
+      AddMember(std::move(entry));
   }
 }
 
 // A file of the member directory is either a one-member archive made by Flush (its local header
 // names the member and its data fits in the file) or a plain file.
-nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath) {
-  FILE* f = fopen(diskPath, "rb");
+std::unique_ptr<nxZipEntry> nxZipArchive::ReadMemberFile(const char* name, const char* diskPath) {
+  const std::unique_ptr<FILE, FileCloser> opened(fopen(diskPath, "rb"));
+  FILE* const f = opened.get();
   if (!f) return nullptr;
   const long size = SizeOf(f);
-  nxZipEntry* entry = new nxZipEntry;
-  entry->name = StrNew(name);
+  auto entry = std::make_unique<nxZipEntry>();
+  entry->name.reset(StrNew(name));
   entry->nameLength = uint16_t(strlen(name));
-  entry->diskPath = StrNew(diskPath);
+  entry->diskPath.reset(StrNew(diskPath));
 
   uint8_t header[kLocalSize];
   LocalHeader h;
@@ -300,18 +234,12 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
                 memcmp(stored.data(), name, stored.size()) == 0;
   }
   if (oneMember) {
-    TakeLocal(h, entry);
-    if (!AcceptMethod(entry, false)) {
-      fclose(f);
-      delete entry;
-      return nullptr;
-    }
+    TakeLocal(h, entry.get());
+    if (!AcceptMethod(entry.get(), false)) return nullptr;
   } else {
     const platform::nxFileStatus status = platform::StatusOf(f);
     if (uint64_t(size) > 0xFFFFFFFFu) {
-      UtilPrintf("Archive '%s': member file '%s' is too large\n", path, diskPath);
-      fclose(f);
-      delete entry;
+      UtilPrintf("Archive '%s': member file '%s' is too large\n", path.c_str(), diskPath);
       return nullptr;
     }
     entry->method = kZipPlainfile;
@@ -319,37 +247,32 @@ nxZipEntry* nxZipArchive::ReadMemberFile(const char* name, const char* diskPath)
     DosTime(time_t(status.modified), &entry->time, &entry->date);
     entry->compressedSize = entry->uncompressedSize = uint32_t(size);
   }
-  fclose(f);
   return entry;
 }
 
 void nxZipArchive::ReadMemberDirectory() {
-  const std::string catalogue = std::string(memberDir) + kCatalogue;
-  FILE* f = fopen(catalogue.c_str(), "rb");
-  if (!f) {
+  const std::string catalogue = memberDir + kCatalogue;
+  std::unique_ptr<FILE, FileCloser> catalogueFile(fopen(catalogue.c_str(), "rb"));
+  if (!catalogueFile) {
     if (file) ReadDirectory(false);
     ScanMemberTree("");
     return;
   }
 
   // The catalogue is an archive without members: read its directory, then find each member's file.
-  FILE* const archiveFile = file;
   const long archiveSize = fileSize;
-  file = f;
-  fileSize = SizeOf(f);
-  delete[] comment;
-  comment = nullptr;
+  file.swap(catalogueFile);
+  fileSize = SizeOf(file.get());
+  comment.reset();
   ReadDirectory(true);
-  fclose(f);
-  file = archiveFile;
+  file.swap(catalogueFile);
   fileSize = archiveSize;
 
-  nxZipEntry** link = &members;
-  while (*link) {
-    nxZipEntry* const entry = *link;
-    const std::string disk = std::string(memberDir) + entry->name;
-    nxZipEntry* const onDisk =
-        IsRegularFile(disk) ? ReadMemberFile(entry->name, disk.c_str()) : nullptr;
+  Entries found;
+  for (std::unique_ptr<nxZipEntry>& entry : members) {
+    const std::string disk = memberDir + entry->name.get();
+    std::unique_ptr<nxZipEntry> onDisk =
+        IsRegularFile(disk) ? ReadMemberFile(entry->name.get(), disk.c_str()) : nullptr;
     if (onDisk) {
       // The catalogue keeps what the member file cannot tell.
       onDisk->versionMadeBy = entry->versionMadeBy;
@@ -357,20 +280,15 @@ void nxZipArchive::ReadMemberDirectory() {
       onDisk->externalAttributes = entry->externalAttributes;
       std::swap(onDisk->comment, entry->comment);
       std::swap(onDisk->commentLength, entry->commentLength);
-      onDisk->next = entry->next;
-      *link = onDisk;
-      delete entry;
-      link = &onDisk->next;
-    } else if (entry->method == kZipPlainfile) {
-      *link = entry->next;
-      delete entry;
-    } else link = &entry->next;
+      found.push_back(std::move(onDisk));
+    } else if (entry->method != kZipPlainfile) found.push_back(std::move(entry));
   }
+  members.swap(found);
   IndexMembers();
 }
 
 void nxZipArchive::ScanMemberTree(const char* relative) {
-  const std::string dirPath = std::string(memberDir) + relative;
+  const std::string dirPath = memberDir + relative;
   std::vector<std::string> names;
   if (!platform::ListFolder(dirPath.c_str(), &names)) return;
   std::sort(names.begin(), names.end());
@@ -384,7 +302,8 @@ void nxZipArchive::ScanMemberTree(const char* relative) {
     if (kind == platform::nxFileKind::kFolder)  // links to folders are not followed: no cycles
       ScanMemberTree((member + "/").c_str());
     else if (IsRegularFile(disk))
-      if (nxZipEntry* entry = ReadMemberFile(member.c_str(), disk.c_str())) AddMember(entry);
+      if (std::unique_ptr<nxZipEntry> entry = ReadMemberFile(member.c_str(), disk.c_str()))
+        AddMember(std::move(entry));
   }
 }
 
@@ -401,35 +320,31 @@ char* nxZipArchive::Read(const char* name, size_t* size) {
 }
 
 char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
-  FILE* source = file;
-  FILE* own = nullptr;
+  FILE* source = file.get();
+  std::unique_ptr<FILE, FileCloser> own;
   if (entry->diskPath) {
-    own = source = fopen(entry->diskPath, "rb");
+    own.reset(fopen(entry->diskPath.get(), "rb"));
+    source = own.get();
     if (!own) {
-      UtilPrintf("Archive '%s': cannot open member file '%s'\n", path, entry->diskPath);
+      UtilPrintf("Archive '%s': cannot open member file '%s'\n", path.c_str(),
+                 entry->diskPath.get());
       return nullptr;
     }
   }
-  struct Closer {
-    FILE* f;
-    ~Closer() {
-      if (f) fclose(f);
-    }
-  } closer{own};
   if (!source) return nullptr;
   const long sourceSize = SizeOf(source);
 
   if (sourceSize < 0) return nullptr;
   if (entry->method == kZipPlainfile && entry->diskPath) {
-    char* data = new (std::nothrow) char[size_t(sourceSize) + 1];
-    if (!data || !ReadAt(source, 0, data, size_t(sourceSize))) {
-      UtilPrintf("Archive '%s': cannot read member file '%s'\n", path, entry->diskPath);
-      delete[] data;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[size_t(sourceSize) + 1]);
+    if (!data || !ReadAt(source, 0, data.get(), size_t(sourceSize))) {
+      UtilPrintf("Archive '%s': cannot read member file '%s'\n", path.c_str(),
+                 entry->diskPath.get());
       return nullptr;
     }
     data[sourceSize] = 0;
     if (size) *size = size_t(sourceSize);
-    return data;
+    return data.release();
   }
 
   const char* problem = nullptr;
@@ -461,23 +376,23 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
       problem = "claims an impossible size";
   }
   if (problem) {
-    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
+    UtilPrintf("Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
     return nullptr;
   }
 
   const uint32_t length = entry->uncompressedSize;
-  uint8_t* data = new (std::nothrow) uint8_t[size_t(length) + 1];
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(length) + 1]);
   if (!data) {
-    UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
     return nullptr;
   }
   // Filled once from end to end: large pages spare the thousands of faults that filling it 4 KB
   // at a time costs.
-  platform::AdviseLargePages(data, size_t(length) + 1);
+  platform::AdviseLargePages(data.get(), size_t(length) + 1);
   uLong crc = ::crc32(0, nullptr, 0);
   if (fseek(source, dataOffset, SEEK_SET) != 0) problem = "cannot be read";
   else if (entry->method == kZipStored) {
-    if (fread(data, 1, length, source) != length) problem = "cannot be read";
+    if (fread(data.get(), 1, length, source) != length) problem = "cannot be read";
   } else {
     z_stream z;
     memset(&z, 0, sizeof(z));
@@ -488,7 +403,7 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
           std::min<uint32_t>(kInflateBlock, std::max<uint32_t>(entry->compressedSize, 1));
       std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[bufferSize]);
       uint32_t left = entry->compressedSize;
-      z.next_out = data;
+      z.next_out = data.get();
       z.avail_out = length;
       int result = input ? Z_OK : Z_MEM_ERROR;
       while (input) {
@@ -514,31 +429,30 @@ char* nxZipArchive::ReadEntry(const nxZipEntry* entry, size_t* size) {
       inflateEnd(&z);
     }
   }
-  if (!problem && entry->method == kZipStored) crc = ::crc32(crc, data, length);
+  if (!problem && entry->method == kZipStored) crc = ::crc32(crc, data.get(), length);
   if (!problem && crc != entry->crc32) problem = "fails its CRC-32 check";
   if (problem) {
-    UtilPrintf("Archive '%s': member '%s' %s\n", path, entry->name, problem);
-    delete[] data;
+    UtilPrintf("Archive '%s': member '%s' %s\n", path.c_str(), entry->name.get(), problem);
     return nullptr;
   }
   data[length] = 0;
   if (size) *size = length;
-  return reinterpret_cast<char*>(data);
+  return reinterpret_cast<char*>(data.release());
 }
 
 void nxZipArchive::PrintDirectory() const {
   printf(" Comp |Uncomp| File |CheckSum| File\n");
   printf(" size | size |offset| (CRC32)| name\n");
   printf("------+------+------+--------+------\n");
-  for (const nxZipEntry* e = members; e; e = e->next)
+  for (const std::unique_ptr<nxZipEntry>& e : members)
     printf("%6ld|%6ld|%6ld|%08x|%s\n", long(e->compressedSize), long(e->uncompressedSize),
-           long(e->localHeaderOffset), unsigned(e->crc32), e->name);
+           long(e->localHeaderOffset), unsigned(e->crc32), e->name.get());
 }
 
 std::vector<std::string> nxZipArchive::MemberNames() const {
   std::vector<std::string> names;
-  for (const nxZipEntry* e = members; e; e = e->next)
-    if (e->name) names.push_back(e->name);
+  for (const std::unique_ptr<nxZipEntry>& e : members)
+    if (e->name) names.push_back(e->name.get());
   return names;
 }
 
@@ -547,7 +461,7 @@ std::vector<std::string> nxZipArchive::MemberNames() const {
 nxConfigFile::nxConfigFile(nxZipArchive* archive, const char* memberName, char commentChar)
     : nxConfigFile(commentChar) {
   size_t size = 0;
-  char* const data = archive && memberName ? archive->Read(memberName, &size) : nullptr;
-  if (data) ParseMemory(data, size);
-  delete[] data;
+  const std::unique_ptr<char[]> data(archive && memberName ? archive->Read(memberName, &size)
+                                                           : nullptr);
+  if (data) ParseMemory(data.get(), size);
 }

@@ -22,41 +22,38 @@ struct nxZipNames;
 
 class nxZipEntry {
  public:
-  nxZipEntry();
-  ~nxZipEntry();
+  nxZipEntry() = default;
   nxZipEntry(const nxZipEntry&) = delete;
   nxZipEntry& operator=(const nxZipEntry&) = delete;
 
-  char* name;
-  char* diskPath;  // directory mode: the file that holds the member, else null
+  std::unique_ptr<char[]> name;
+  std::unique_ptr<char[]> diskPath;  // directory mode: the file that holds the member, else null
 
   // The central-directory image of the member.
-  uint16_t versionMadeBy;
-  uint16_t versionNeeded;
-  uint16_t flags;
-  uint16_t method;
-  uint16_t time;
-  uint16_t date;
-  uint32_t crc32;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
-  uint16_t nameLength;
-  uint16_t extraLength;
-  uint16_t commentLength;
-  uint16_t diskNumberStart;
-  uint16_t internalAttributes;
-  uint32_t externalAttributes;
-  uint32_t localHeaderOffset;
-
-  nxZipEntry* next;
+  uint16_t versionMadeBy = 0;
+  uint16_t versionNeeded = 0;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t crc32 = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  uint16_t nameLength = 0;
+  uint16_t extraLength = 0;
+  uint16_t commentLength = 0;
+  uint16_t diskNumberStart = 0;
+  uint16_t internalAttributes = 0;
+  uint32_t externalAttributes = 0;
+  uint32_t localHeaderOffset = 0;
 
   // Queued new members only: the data, uncompressedSize bytes once the first Write made it.
-  uint8_t* buffer;
-  uint32_t writePos;
-  uint32_t writeEnd;  // end of the data written so far: what Flush stores
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t writePos = 0;
+  uint32_t writeEnd = 0;  // end of the data written so far: what Flush stores
 
-  uint8_t* extra;
-  uint8_t* comment;
+  std::unique_ptr<uint8_t[]> extra;
+  std::unique_ptr<uint8_t[]> comment;
 };
 
 class nxZipArchive {
@@ -79,6 +76,9 @@ class nxZipArchive {
   bool Rewrite(nxZipEntry* entry, const void* data, size_t length);
   void DeleteFile(const char* name);
   bool IsDeleted(const char* name) const;
+  // Stores the queued changes. False (with the reason printed) when they could not all be
+  // stored; the queue then stays for another try and no member that was not queued for
+  // deletion is lost.
   bool Flush();
 
   void PrintDirectory() const;
@@ -86,15 +86,20 @@ class nxZipArchive {
   std::vector<std::string> MemberNames() const;
 
  private:
+  using Entries = std::vector<std::unique_ptr<nxZipEntry>>;
+  struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+  };
+
   // The catalogue of directory mode may list plain-file members; an archive file may not.
   bool ReadDirectory(bool fromCatalogue);
   void ScanLocalHeaders();
   bool AcceptMethod(const nxZipEntry* entry, bool fromCatalogue) const;
   void ReadMemberDirectory();
   void ScanMemberTree(const char* relative);
-  nxZipEntry* ReadMemberFile(const char* name, const char* diskPath);
-  void AddMember(nxZipEntry* entry);
-  void Enqueue(nxZipEntry* entry);
+  std::unique_ptr<nxZipEntry> ReadMemberFile(const char* name, const char* diskPath);
+  void AddMember(std::unique_ptr<nxZipEntry> entry);
+  nxZipEntry* Enqueue(std::unique_ptr<nxZipEntry> entry);
   void IndexMembers();
   void ForgetQueue();
   nxZipEntry* FindMember(const char* name) const;
@@ -104,14 +109,14 @@ class nxZipArchive {
   bool FlushDirectory();
   void ReopenArchive();
 
-  nxZipEntry* members;  // in file order
-  nxZipEntry* pending;  // new members and deletion markers, in the order of the calls
-  char* path;
-  FILE* file;
+  Entries members;  // in file order
+  Entries pending;  // new members and deletion markers, in the order of the calls
+  std::string path;
+  std::unique_ptr<FILE, FileCloser> file;
   uint16_t commentLength;
-  uint8_t* comment;
+  std::unique_ptr<uint8_t[]> comment;
   bool dirMode;
-  char* memberDir;  // ends in "/"; null unless in directory mode
+  std::string memberDir;  // ends in "/"; empty unless in directory mode
 
   long fileSize;  // of the open archive file
   std::unique_ptr<nxZipNames> names;

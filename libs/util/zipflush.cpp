@@ -65,9 +65,9 @@ bool Deflate(const uint8_t* data, uint32_t length, std::vector<uint8_t>* out) {
   return true;
 }
 
-nxZipEntry* NewMarker(const char* name) {
-  nxZipEntry* marker = new nxZipEntry;
-  marker->name = StrNew(name);
+std::unique_ptr<nxZipEntry> NewMarker(const char* name) {
+  auto marker = std::make_unique<nxZipEntry>();
+  marker->name.reset(StrNew(name));
   marker->nameLength = uint16_t(strlen(name));
   marker->method = kZipDeleted;
   return marker;
@@ -75,55 +75,56 @@ nxZipEntry* NewMarker(const char* name) {
 
 }  // namespace
 
-void nxZipArchive::Enqueue(nxZipEntry* entry) {
-  entry->next = nullptr;
-  (names->pendingTail ? names->pendingTail->next : pending) = entry;
-  names->pendingTail = entry;
-  if (entry->method == kZipDeleted) names->deleted.insert(entry->name);
-  else names->queued.insert(entry->name);
+nxZipEntry* nxZipArchive::Enqueue(std::unique_ptr<nxZipEntry> entry) {
+  if (entry->method == kZipDeleted) names->deleted.insert(entry->name.get());
+  else names->queued.insert(entry->name.get());
+  pending.push_back(std::move(entry));
+  return pending.back().get();
 }
 
 nxZipEntry* nxZipArchive::NewFile(const char* name, size_t size, bool compress) {
   if (!name || !*name || strlen(name) > kMaxName || name[strlen(name) - 1] == '/') {
-    UtilPrintf("Archive '%s': invalid member name '%.100s'\n", path, name ? name : "(null)");
+    UtilPrintf("Archive '%s': invalid member name '%.100s'\n", path.c_str(),
+               name ? name : "(null)");
     return nullptr;
   }
   if (size > 0xFFFFFFFFu) {
-    UtilPrintf("Archive '%s': member '%s' is too large\n", path, name);
+    UtilPrintf("Archive '%s': member '%s' is too large\n", path.c_str(), name);
     return nullptr;
   }
   if (!AcceptName(name)) return nullptr;
 
   if (names->queued.count(name) || FindMember(name)) Enqueue(NewMarker(name));
 
-  nxZipEntry* entry = new nxZipEntry;
-  entry->name = StrNew(name);
+  auto entry = std::make_unique<nxZipEntry>();
+  entry->name.reset(StrNew(name));
   entry->nameLength = uint16_t(strlen(name));
   entry->versionMadeBy = 22 | (6 << 8);
   entry->versionNeeded = 20;
   entry->method = compress ? kZipDeflated : kZipStored;
   DosTime(::time(nullptr), &entry->time, &entry->date);
   entry->uncompressedSize = uint32_t(size);
-  Enqueue(entry);
-  return entry;
+  return Enqueue(std::move(entry));
 }
 
 bool nxZipArchive::Write(nxZipEntry* entry, const void* data, size_t length) {
   if (!entry || entry->method == kZipDeleted || (length && !data)) return false;
   // Only a queued member takes data; an entry that Flush has stored does not come back.
-  if (FindMember(entry->name) == entry) return false;
+  if (FindMember(entry->name.get()) == entry) return false;
   if (uint64_t(entry->writePos) + length > entry->uncompressedSize) {
-    UtilPrintf("Archive '%s': writing past the declared size of member '%s'\n", path, entry->name);
+    UtilPrintf("Archive '%s': writing past the declared size of member '%s'\n", path.c_str(),
+               entry->name.get());
     return false;
   }
   if (!entry->buffer) {
-    entry->buffer = new (std::nothrow) uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]();
+    entry->buffer.reset(new (std::nothrow)
+                            uint8_t[std::max<uint32_t>(entry->uncompressedSize, 1)]());
     if (!entry->buffer) {
-      UtilPrintf("Archive '%s': no memory for member '%s'\n", path, entry->name);
+      UtilPrintf("Archive '%s': no memory for member '%s'\n", path.c_str(), entry->name.get());
       return false;
     }
   }
-  if (length) memcpy(entry->buffer + entry->writePos, data, length);
+  if (length) memcpy(entry->buffer.get() + entry->writePos, data, length);
   entry->writePos += uint32_t(length);
   entry->writeEnd = std::max(entry->writeEnd, entry->writePos);
   return true;
@@ -156,25 +157,27 @@ struct Planned {
 };
 using Plan = std::vector<std::unique_ptr<Planned>>;
 
+using Entries = std::vector<std::unique_ptr<nxZipEntry>>;
+
 // The members after the queued changes: survivors in their order, then new members in the
 // order they were queued; a deletion marker removes every earlier member of its name.
-Plan PlanMembers(nxZipEntry* members, nxZipEntry* pending) {
+Plan PlanMembers(const Entries& members, const Entries& pending) {
   std::vector<nxZipEntry*> all;
   std::vector<bool> isNew;
   std::unordered_map<std::string, std::vector<size_t>> byName;
-  for (nxZipEntry* e = members; e; e = e->next) {
-    byName[e->name].push_back(all.size());
-    all.push_back(e);
+  for (const std::unique_ptr<nxZipEntry>& e : members) {
+    byName[e->name.get()].push_back(all.size());
+    all.push_back(e.get());
     isNew.push_back(false);
   }
-  for (nxZipEntry* p = pending; p; p = p->next)
+  for (const std::unique_ptr<nxZipEntry>& p : pending)
     if (p->method == kZipDeleted) {
-      std::vector<size_t>& same = byName[p->name];
+      std::vector<size_t>& same = byName[p->name.get()];
       for (const size_t i : same) all[i] = nullptr;
       same.clear();
     } else {
-      byName[p->name].push_back(all.size());
-      all.push_back(p);
+      byName[p->name.get()].push_back(all.size());
+      all.push_back(p.get());
       isNew.push_back(true);
     }
   Plan plan;
@@ -188,7 +191,7 @@ bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset) {
   nxZipEntry* const e = plan->entry;
   nxZipEntry& w = plan->written;
   CopyHeader(*e, &w);
-  const uint8_t* data = e->buffer;
+  const uint8_t* data = e->buffer.get();
   const uint32_t length = e->writeEnd;
   w.uncompressedSize = length;
   w.crc32 = uint32_t(::crc32(::crc32(0, nullptr, 0), data, length));
@@ -204,7 +207,7 @@ bool WriteNewMember(nxAtomicFile* out, Planned* plan, uint32_t offset) {
 
   uint8_t header[kLocalSize];
   PutLocal(header, w);
-  return out->Write(header, kLocalSize) && out->Write(e->name, w.nameLength) &&
+  return out->Write(header, kLocalSize) && out->Write(e->name.get(), w.nameLength) &&
          out->Write(data, w.compressedSize);
 }
 
@@ -218,8 +221,9 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
   for (const auto& m : plan) {
     uint8_t header[kCentralSize];
     PutCentral(header, m->written);
-    if (!out->Write(header, kCentralSize) || !out->Write(m->entry->name, m->written.nameLength) ||
-        !out->Write(m->entry->comment, m->entry->comment ? m->written.commentLength : 0))
+    const nxZipEntry& e = *m->entry;
+    if (!out->Write(header, kCentralSize) || !out->Write(e.name.get(), m->written.nameLength) ||
+        !out->Write(e.comment.get(), e.comment ? m->written.commentLength : 0))
       return false;
   }
   const long end = out->Tell();
@@ -240,32 +244,24 @@ bool WriteCatalogue(nxAtomicFile* out, const Plan& plan, uint16_t commentLength,
 }
 
 // Makes the member list what the flush wrote and frees everything the flush left behind.
-void ApplyPlan(const Plan& plan, nxZipEntry*& members, nxZipEntry*& pending) {
-  std::unordered_set<nxZipEntry*> keep;
-  for (const auto& m : plan) keep.insert(m->entry);
-  for (nxZipEntry* list : {members, pending})
-    while (list) {
-      nxZipEntry* const next = list->next;
-      if (!keep.count(list)) delete list;
-      list = next;
-    }
-  members = pending = nullptr;
-  nxZipEntry** link = &members;
+void ApplyPlan(const Plan& plan, Entries& members, Entries& pending) {
+  std::unordered_map<nxZipEntry*, std::unique_ptr<nxZipEntry>> held;
+  for (Entries* list : {&members, &pending})
+    for (std::unique_ptr<nxZipEntry>& e : *list) held.emplace(e.get(), std::move(e));
+  members.clear();
+  pending.clear();
   for (const auto& m : plan) {
-    nxZipEntry* const e = m->entry;
-    delete[] e->buffer;
-    e->buffer = nullptr;
+    std::unique_ptr<nxZipEntry>& e = held[m->entry];
+    e->buffer.reset();
     e->writePos = e->writeEnd = 0;
-    *link = e;
-    link = &e->next;
+    members.push_back(std::move(e));
   }
-  *link = nullptr;
 }
 
 }  // namespace
 
 bool nxZipArchive::Flush() {
-  if (!pending) return true;
+  if (pending.empty()) return true;
   return dirMode ? FlushDirectory() : FlushArchive();
 }
 
@@ -273,13 +269,13 @@ bool nxZipArchive::FlushArchive() {
   const Plan plan = PlanMembers(members, pending);
 
   nxAtomicFile out;
-  if (!out.Open(path)) return OutputFailed(out);
+  if (!out.Open(path.c_str())) return OutputFailed(out);
 
   std::vector<uint8_t> block(kCopyBlock);
   for (const auto& m : plan) {
     const long offset = out.Tell();
     if (offset < 0 || offset > long(0xFFFFFFFFu)) {
-      UtilPrintf("Archive '%s' too large\n", path);
+      UtilPrintf("Archive '%s' too large\n", path.c_str());
       return false;
     }
     if (m->isNew) {
@@ -291,15 +287,17 @@ bool nxZipArchive::FlushArchive() {
     nxZipEntry* const e = m->entry;
     uint8_t header[kLocalSize];
     LocalHeader h;
-    if (!file || !ReadAt(file, long(e->localHeaderOffset), header, kLocalSize) ||
+    if (!file || !ReadAt(file.get(), long(e->localHeaderOffset), header, kLocalSize) ||
         !ParseLocal(header, &h) ||
         (!(h.flags & kFlagDescriptor) && h.compressedSize != e->compressedSize)) {
-      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
+                 e->name.get());
       return false;
     }
     long source = long(e->localHeaderOffset) + long(kLocalSize) + h.nameLength + h.extraLength;
     if (source + long(e->compressedSize) > fileSize) {
-      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path, e->name);
+      UtilPrintf("Archive '%s': member '%s' is damaged; archive not updated\n", path.c_str(),
+                 e->name.get());
       return false;
     }
     CopyHeader(*e, &m->written);
@@ -307,13 +305,13 @@ bool nxZipArchive::FlushArchive() {
     m->written.localHeaderOffset = uint32_t(offset);
     m->written.extraLength = e->extra ? e->extraLength : 0;
     PutLocal(header, m->written);
-    if (!out.Write(header, kLocalSize) || !out.Write(e->name, e->nameLength) ||
-        !out.Write(e->extra, m->written.extraLength))
+    if (!out.Write(header, kLocalSize) || !out.Write(e->name.get(), e->nameLength) ||
+        !out.Write(e->extra.get(), m->written.extraLength))
       return OutputFailed(out);
     for (uint32_t left = e->compressedSize; left > 0;) {
       const size_t chunk = std::min<size_t>(left, block.size());
-      if (!ReadAt(file, source, block.data(), chunk)) {
-        UtilPrintf("Archive '%s': cannot copy member '%s'\n", path, e->name);
+      if (!ReadAt(file.get(), source, block.data(), chunk)) {
+        UtilPrintf("Archive '%s': cannot copy member '%s'\n", path.c_str(), e->name.get());
         return false;
       }
       if (!out.Write(block.data(), chunk)) return OutputFailed(out);
@@ -321,7 +319,7 @@ bool nxZipArchive::FlushArchive() {
       left -= uint32_t(chunk);
     }
   }
-  if (!WriteCatalogue(&out, plan, commentLength, comment) || !out.Commit())
+  if (!WriteCatalogue(&out, plan, commentLength, comment.get()) || !out.Commit())
     return OutputFailed(out);
 
   ReopenArchive();
@@ -331,27 +329,25 @@ bool nxZipArchive::FlushArchive() {
   return true;
 }
 
+// Directory mode cannot replace everything in one rename, so the order keeps what is on the disk
+// readable at every step: new member files first (each replaces an old one only once complete),
+// then the files of deleted members, then the catalogue. A failure at any step leaves the queue
+// for another try and loses no member that was not queued for deletion.
 bool nxZipArchive::FlushDirectory() {
   const Plan plan = PlanMembers(members, pending);
 
   if (!MakeDirectories(memberDir)) {
-    UtilPrintf("Cannot create member directory '%s': %s\n", memberDir, strerror(errno));
+    UtilPrintf("Cannot create member directory '%s': %s\n", memberDir.c_str(), strerror(errno));
     return false;
   }
-  for (const nxZipEntry* p = pending; p; p = p->next)
-    if (p->method == kZipDeleted) {
-      const std::string disk = std::string(memberDir) + p->name;
-      if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
-        UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
-        return false;
-      }
-    }
+  std::unordered_set<std::string> kept;
   for (const auto& m : plan) {
+    kept.insert(m->entry->name.get());
     if (!m->isNew) {
       CopyHeader(*m->entry, &m->written);
       continue;
     }
-    const std::string disk = std::string(memberDir) + m->entry->name;
+    const std::string disk = memberDir + m->entry->name.get();
     if (!MakeDirectories(disk)) {
       UtilPrintf("Cannot create the directory of member file '%s': %s\n", disk.c_str(),
                  strerror(errno));
@@ -361,19 +357,27 @@ bool nxZipArchive::FlushDirectory() {
     if (!out.Open(disk.c_str()) || !WriteNewMember(&out, m.get(), 0) || !out.Commit())
       return OutputFailed(out);
   }
+  // A member deleted and queued again has just had its file replaced.
+  for (const std::unique_ptr<nxZipEntry>& p : pending)
+    if (p->method == kZipDeleted && !kept.count(p->name.get())) {
+      const std::string disk = memberDir + p->name.get();
+      if (!platform::RemoveFile(disk.c_str()) && errno != ENOENT) {
+        UtilPrintf("Cannot remove '%s': %s\n", disk.c_str(), strerror(errno));
+        return false;
+      }
+    }
 
   nxAtomicFile catalogue;
-  const std::string cataloguePath = std::string(memberDir) + kCatalogue;
+  const std::string cataloguePath = memberDir + kCatalogue;
   if (!catalogue.Open(cataloguePath.c_str()) ||
-      !WriteCatalogue(&catalogue, plan, commentLength, comment) || !catalogue.Commit())
+      !WriteCatalogue(&catalogue, plan, commentLength, comment.get()) || !catalogue.Commit())
     return OutputFailed(catalogue);
 
   for (const auto& m : plan) {
     CopyHeader(m->written, m->entry);
     if (m->isNew) {
-      const std::string disk = std::string(memberDir) + m->entry->name;
-      delete[] m->entry->diskPath;
-      m->entry->diskPath = IsRegularFile(disk) ? StrNew(disk.c_str()) : nullptr;
+      const std::string disk = memberDir + m->entry->name.get();
+      m->entry->diskPath.reset(IsRegularFile(disk) ? StrNew(disk.c_str()) : nullptr);
     }
   }
   ApplyPlan(plan, members, pending);
@@ -384,13 +388,11 @@ bool nxZipArchive::FlushDirectory() {
 void nxZipArchive::ForgetQueue() {
   names->queued.clear();
   names->deleted.clear();
-  names->pendingTail = nullptr;
   IndexMembers();
 }
 
 void nxZipArchive::ReopenArchive() {
-  if (file) fclose(file);
-  file = fopen(path, "rb");
-  fileSize = file ? SizeOf(file) : 0;
-  if (!file) UtilPrintf("Cannot reopen archive '%s': %s\n", path, strerror(errno));
+  file.reset(fopen(path.c_str(), "rb"));
+  fileSize = file ? SizeOf(file.get()) : 0;
+  if (!file) UtilPrintf("Cannot reopen archive '%s': %s\n", path.c_str(), strerror(errno));
 }

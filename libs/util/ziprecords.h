@@ -196,10 +196,8 @@ inline void DosTime(time_t when, uint16_t* dosTime, uint16_t* dosDate) {
 // (the lightmap cache) are updated without walking the lists for every call.
 struct nxZipNames {
   std::unordered_map<std::string, nxZipEntry*> members;
-  nxZipEntry* membersTail = nullptr;
   std::unordered_set<std::string> queued;   // names of queued new members
   std::unordered_set<std::string> deleted;  // names with a queued deletion marker
-  nxZipEntry* pendingTail = nullptr;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,45 @@ TEST_F(ComRegistry, RegisterRefusesWhatItCannotWrite) {
   const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
   EXPECT_EQ(kEFail, nxComRegistry::Register(&registration));
   EXPECT_EQ(kEFail, nxComRegistry::Unregister(&registration));
+}
+
+// FileRead says whether the registry's classes were read, not whether the file looked
+// readable; a file that exists but cannot be read is not replaced by one holding a single key.
+TEST_F(ComRegistry, FileReadReportsTheRead) {
+  ASSERT_EQ(kOk, nxComRegistry::Init());
+  EXPECT_FALSE(nxComRegistry::FileRead());  // missing
+  nxComRegistry::Uninit();
+  Start("");
+  EXPECT_TRUE(nxComRegistry::FileRead());  // empty
+  nxComRegistry::Uninit();
+
+  // A folder opens but every read of it fails.
+  const std::string folder = scratch.File("folder.cfg");
+  std::filesystem::create_directory(folder);
+  env.Set("NX_COM", folder);
+  ASSERT_EQ(kOk, nxComRegistry::Init());
+  EXPECT_FALSE(nxComRegistry::FileRead());
+  const nxComRegistration registration = {&CLSID_Good, "good", "", "/lib/good.so"};
+  EXPECT_EQ(kEFail, nxComRegistry::Register(&registration));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  nxComRegistry::Uninit();
+
+  // A file whose permissions forbid reading (not for a user whom permissions do not bind).
+  env.Set("NX_COM", file);
+  const std::string registry = std::string("[registry.os2]\nfirst = a.so:") + kGood + "\n";
+  Start(registry);
+  nxComRegistry::Uninit();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+  if (access(file.c_str(), R_OK) == 0)
+    std::cout << "(unreadable file not tested: permissions do not bind this user)\n";
+  else {
+    ASSERT_EQ(kOk, nxComRegistry::Init());
+    EXPECT_FALSE(nxComRegistry::FileRead());
+    EXPECT_EQ(kEFail, nxComRegistry::Register(&registration));
+    EXPECT_EQ(kEFail, nxComRegistry::Unregister(&registration));
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  EXPECT_EQ(registry, scratch.Read(file));
 }
 
 TEST_F(ComRegistry, RegistryFileChoice) {

@@ -124,7 +124,7 @@ TEST(Object, FirstChildMakesAOneNodeContainer) {
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(tree->ClassId() == D1::Type());
   ASSERT_EQ(tree->Objects().size(), 1u);
-  EXPECT_EQ(tree->Objects()[0], d);
+  EXPECT_EQ(tree->Objects()[0].get(), d);
   EXPECT_TRUE(tree->SubNodes().empty());
   parent.ObjAdd(nullptr);
   EXPECT_EQ(tree->Objects().size(), 1u);
@@ -224,7 +224,7 @@ TEST(Object, RemoveFindsObjectsWhereverTheyWerePlaced) {
   // The B node has no objects of its own: b sits in a B sub-node below it.
   const nxObjectTree* tree = parent->GetChildren();
   ASSERT_EQ(tree->SubNodes().size(), 2u);
-  const nxObjectTree* bNode = tree->SubNodes()[0];
+  const nxObjectTree* bNode = tree->SubNodes()[0].get();
   EXPECT_TRUE(bNode->ClassId() == B::Type());
   EXPECT_TRUE(bNode->Objects().empty());
 

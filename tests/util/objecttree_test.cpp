@@ -69,13 +69,13 @@ nxObject* Make(const int kind) {
 // The structural rules of a container node; counts the objects below it.
 size_t CheckNode(const nxObjectTree* node) {
   size_t count = node->Objects().size();
-  for (const nxObject* obj : node->Objects())
+  for (const std::unique_ptr<nxObject>& obj : node->Objects())
     EXPECT_TRUE(obj->GetType() == node->ClassId())
         << obj->GetClassName() << " in " << node->ClassId().GetName();
-  for (const nxObjectTree* sub : node->SubNodes()) {
+  for (const std::unique_ptr<nxObjectTree>& sub : node->SubNodes()) {
     EXPECT_TRUE(sub->ClassId().IsA(node->ClassId()));
     EXPECT_FALSE(sub->IsEmpty());
-    count += CheckNode(sub);
+    count += CheckNode(sub.get());
   }
   if (node->Objects().empty()) {
     EXPECT_NE(node->SubNodes().size(), 1u) << "not collapsed";

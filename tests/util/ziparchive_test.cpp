@@ -528,6 +528,51 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   EXPECT_EQ(Read(reopened, "new"), Noise(200000, 1));
 }
 
+// Directory mode replaces member files one by one: a flush that fails part way (a full disk)
+// must not have removed the files of the members it was replacing or deleting.
+TEST_F(ZipTest, FailedDirectoryFlushKeepsOldMembers) {
+  const std::string base = Path("base");
+  {
+    nxZipArchive zip("lvl.zip", true, base.c_str());
+    Add(zip, "world", Compressible(3000), true);
+    Add(zip, "gone", "deleted on the second try", false);
+    ASSERT_TRUE(zip.Flush());
+  }
+  const std::string members = base + "/lvl/";
+  const std::string catalogue = ReadFile(members + "-dir-.zip");
+
+  nxZipArchive zip("lvl.zip", true, base.c_str());
+  Add(zip, "world", Noise(200000, 3), false);
+  zip.DeleteFile("gone");
+
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool flushed = zip.Flush();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(flushed);
+  EXPECT_EQ(ReadFile(members + "-dir-.zip"), catalogue);
+  {
+    nxZipArchive reopened("lvl.zip", true, base.c_str());
+    EXPECT_EQ(Names(reopened), (std::vector<std::string>{"world", "gone"}));
+    EXPECT_EQ(Read(reopened, "world"), Compressible(3000));
+    EXPECT_EQ(Read(reopened, "gone"), "deleted on the second try");
+  }
+  EXPECT_EQ(Read(zip, "world"), Compressible(3000));
+  EXPECT_TRUE(zip.IsDeleted("gone"));
+
+  ASSERT_TRUE(zip.Flush());
+  EXPECT_FALSE(fs::exists(members + "gone"));
+  nxZipArchive reopened("lvl.zip", true, base.c_str());
+  EXPECT_EQ(Names(reopened), std::vector<std::string>{"world"});
+  EXPECT_EQ(Read(reopened, "world"), Noise(200000, 3));
+}
+
 TEST_F(ZipTest, PrintDirectoryFormat) {
   nxZipArchive zip(Path("p.zip").c_str());
   Add(zip, "name.txt", "0123456789", false);

@@ -57,6 +57,18 @@ bool ReadKey(void* user, const char* name, size_t length, const char* value) {
   return false;
 }
 
+// The registry file as read, and whether the read succeeded.
+class RegistryText : public nxConfigFile {
+ public:
+  explicit RegistryText(const char* name) : nxConfigFile(kComment), read(ParseFile(name)) {}
+  // Read, or missing: a missing file is an empty registry that saving creates.
+  bool Usable(const char* name) const {
+    return read || platform::StatusOf(name).kind == platform::nxFileKind::kMissing;
+  }
+
+  const bool read;
+};
+
 }  // namespace
 
 const char* nx_registry_file::Name() {
@@ -68,12 +80,12 @@ const char* nx_registry_file::Name() {
   return fileName.c_str();
 }
 
-void nx_registry_file::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
+bool nx_registry_file::ReadEntries(void (*add)(const nxComRegistryEntry& entry, void* data),
                                    void* data) {
-  if (!add) return;
-  const nxConfigFile config(Name(), kComment);
+  const RegistryText config(Name());
   Reader reader = {add, data};
-  config.EnumData(kSection, ReadKey, &reader);
+  if (add) config.EnumData(kSection, ReadKey, &reader);
+  return config.read;
 }
 
 // nxConfigFile::Save writes a temporary file beside the registry file and renames it over the
@@ -82,7 +94,8 @@ nxResult nx_registry_file::Add(const nxComRegistration* registration) {
   if (!registration || !registration->clsid || !registration->className ||
       !*registration->className || !registration->libraryName)
     return kENotfound;
-  nxConfigFile config(Name(), kComment);
+  RegistryText config(Name());
+  if (!config.Usable(fileName.c_str())) return kEFail;
 
   char id[kGuidTextLength + 1];
   nxGUIDToText(*registration->clsid, id, sizeof(id));
@@ -101,7 +114,8 @@ nxResult nx_registry_file::Add(const nxComRegistration* registration) {
 
 nxResult nx_registry_file::Remove(const nxComRegistration* registration) {
   if (!registration || !registration->className) return kENotfound;
-  nxConfigFile config(Name(), kComment);
+  RegistryText config(Name());
+  if (!config.Usable(fileName.c_str())) return kEFail;
   config.DeleteKey(kSection, registration->className);
   return config.Save(fileName.c_str()) ? kOk : kEFail;
 }
