@@ -181,9 +181,9 @@ void nxApplication::LoadConfig() {
     if (!*list) *list = std::make_unique<nxStringArray>(16, 16);
 
   nxZipArchive* const archive = world ? world->GetArchive() : nullptr;
-  char* const text = archive ? archive->Read("sys/nxws.cfg") : nullptr;
+  const std::unique_ptr<char[]> text(archive ? archive->Read("sys/nxws.cfg") : nullptr);
   if (!text) return;
-  char* cursor = text;
+  char* cursor = text.get();
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
@@ -225,7 +225,6 @@ void nxApplication::LoadConfig() {
     default: break;
     }
   }
-  delete[] text;
 }
 
 void nxApplication::LoadSkinTextures() {
