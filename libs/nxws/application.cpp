@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/globals.h"
@@ -331,10 +332,10 @@ bool nxApplication::PumpOnce() {
   bool active = false;
   Broadcast(nxcmdPumpStart);
   while (eventQueue) {
-    nxInputEvent* const event = eventQueue->Get();
+    // The queue hands over each event it gives.
+    const std::unique_ptr<nxInputEvent> event(eventQueue->Get());
     if (!event) break;
     Dispatch(*event, true);
-    delete event;
     active = true;
   }
   Broadcast(nxcmdPumpEnd);
