@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "apps/strollview/strollview.h"
 #include "demokit/viewport.h"
@@ -92,8 +93,8 @@ nxActorRecord* Record(const nxActorRecordObject* object) {
   return object ? static_cast<nxActorRecord*>(object->GetData()) : nullptr;
 }
 
-void Hang(nxDynLight* light, nxActorRecord* record) {
-  light->ObjAdd(new nxActorRecordObject(record));
+void Hang(nxDynLight* light, std::unique_ptr<nxActorRecord> record) {
+  light->ObjAdd(new nxActorRecordObject(std::move(record)));
 }
 
 nxSprite3D* AsSprite(nxObject* object) {
@@ -133,9 +134,9 @@ void StepMissile(nxDynLight* light, nxActorRecordObject* object, nxMissile* miss
   // The flight sound's source goes with the record.
   light->ObjRemove(object);
 
-  nxExplosion* const explosion = new nxExplosion();
+  std::unique_ptr<nxExplosion> explosion = std::make_unique<nxExplosion>();
   explosion->sound = PlaySound(strollviewApp->boom_sound, centre);
-  Hang(light, explosion);
+  Hang(light, std::move(explosion));
 }
 
 void StepExplosion(nxDynLight* light, nxExplosion* explosion) {
@@ -171,26 +172,9 @@ void StepDriftingLight(nxDynLight* light, nxDriftingLight* drift) {
 
 }  // namespace
 
-nxActorRecordObject::~nxActorRecordObject() {
-  nxActorRecord* const record = Record(this);
-  if (!record) return;
-  switch (record->kind) {
-  case kActorMissile: {
-    nxMissile* const missile = static_cast<nxMissile*>(record);
-    ReleaseSound(missile->sound);
-    delete missile;
-    break;
-  }
-  case kActorDriftingLight: delete static_cast<nxDriftingLight*>(record); break;
-  case kActorExplosion: {
-    nxExplosion* const explosion = static_cast<nxExplosion*>(record);
-    ReleaseSound(explosion->sound);
-    delete explosion;
-    break;
-  }
-  default: break;
-  }
-}
+nxMissile::~nxMissile() { ReleaseSound(sound); }
+
+nxExplosion::~nxExplosion() { ReleaseSound(sound); }
 
 void RandomLightColor(float& r, float& g, float& b) {
   const float bright = float(std::rand() % 100 + 900) / 1000;
@@ -314,10 +298,11 @@ void LaunchMissile() {
   light->SetSector(camera->GetSector());
   light->Setup(World());
 
-  nxMissile* const missile = new nxMissile();
+  std::unique_ptr<nxMissile> owned = std::make_unique<nxMissile>();
+  nxMissile* const missile = owned.get();
   missile->transform = nxReversibleTransform(camera->GetO2T(), camera->GetT2O(), p);
   missile->sound = PlaySound(strollviewApp->whoosh_sound, p);
-  Hang(light, missile);
+  Hang(light, std::move(owned));
 
   char name[16];
   std::snprintf(name, sizeof(name), "missile%d", ((std::rand() >> 3) & 1) + 1);
@@ -347,7 +332,7 @@ void HandleDynLight(nxDynLight* light) {
   }
 }
 
-void AddDriftingLight(nxDynLight* light) { Hang(light, new nxDriftingLight()); }
+void AddDriftingLight(nxDynLight* light) { Hang(light, std::make_unique<nxDriftingLight>()); }
 
 void DeleteDynLight(nxWorld* world, nxDynLight* light) {
   for (Bot* bot = FirstBot; bot; bot = bot->next)

@@ -9,6 +9,8 @@
 #define NX_APPS_STROLLVIEW_ACTORS_H
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "engine/sprite.h"
 #include "geom/transform.h"
@@ -56,11 +58,14 @@ enum { kActorMissile = 1, kActorDriftingLight = 2, kActorExplosion = 3 };
 
 // What every record starts with.
 struct nxActorRecord {
+  explicit nxActorRecord(int32_t actorKind) : kind(actorKind) {}
+  virtual ~nxActorRecord() = default;
   int32_t kind;
 };
 
 struct nxMissile : nxActorRecord {
   nxMissile() : nxActorRecord{kActorMissile} {}
+  ~nxMissile() override;            // releases the sound source
   nxReversibleTransform transform;  // the camera's at launch
   nxSprite3D* sprite = nullptr;
   nxSoundSource* sound = nullptr;  // one reference of ours
@@ -75,6 +80,7 @@ struct nxDriftingLight : nxActorRecord {
 
 struct nxExplosion : nxActorRecord {
   nxExplosion() : nxActorRecord{kActorExplosion} {}
+  ~nxExplosion() override;  // releases the sound source
   float radius = 2.0f;
   int32_t phase = 1;               // 1 growing, -1 shrinking
   nxSoundSource* sound = nullptr;  // one reference of ours
@@ -86,8 +92,11 @@ class nxActorRecordObject : public nxDataObject {
   NX_OBJECT_TYPE(nxActorRecordObject, nxDataObject)
 
  public:
-  explicit nxActorRecordObject(nxActorRecord* record) : nxDataObject(record) {}
-  ~nxActorRecordObject() override;
+  explicit nxActorRecordObject(std::unique_ptr<nxActorRecord> owned)
+      : nxDataObject(owned.get()), record(std::move(owned)) {}
+
+ private:
+  std::unique_ptr<nxActorRecord> record;  // what the data points at
 };
 
 // One channel in 0.900 .. 0.999, the other two in 0.000 .. 0.999.

@@ -133,7 +133,7 @@ void OverlayCallback(nxRenderView* view, const int kind, void* object) {
 
 // Collects what the walker's view finds visible into the map's wireframe.
 void MapCallback(nxRenderView*, const int kind, void* object) {
-  nxWireFrame* const wireframe = strollviewApp->map_view->wireframe;
+  nxWireFrame* const wireframe = strollviewApp->map_view->wireframe.get();
   if (kind == kCallbackPolygon) {
     nxPolygon3D* const polygon = static_cast<nxPolygon3D*>(object);
     nxWfPolygon* const item = wireframe->add_polygon();
@@ -311,7 +311,7 @@ void Strollview::DrawFrame(const int elapsedTime, const int currentTime) {
   if (map_mode) {
     map_view->wireframe->clear();
     world->DrawFunc(driver3D, camera, view->GetClipper(), MapCallback, nullptr);
-    map_view->wireframe->draw(driver3D, map_view->camera, world->options);
+    map_view->wireframe->draw(driver3D, map_view->camera.get(), world->options);
   } else {
     if (zbuf) DrawZBuffer();
     if (do_edges) world->DrawFunc(driver3D, camera, view->GetClipper(), OverlayCallback, nullptr);

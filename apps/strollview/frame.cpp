@@ -2,6 +2,7 @@
 // fixed 25 ms steps, drawing, and one line of the running command script.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "apps/strollview/strollview.h"
 #include "apps/strollview/console.h"
@@ -130,7 +131,9 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
   }
   if (walkButton) Step(1.0f, false);
 
-  while (nxInputEvent* const event = eventQueue->Get()) {
+  // The queue hands over each event it gives.
+  for (std::unique_ptr<nxInputEvent> event(eventQueue->Get()); event;
+       event.reset(eventQueue->Get())) {
     switch (event->Type) {
     case kEvKeyDown:
     case kEvKeyUp:
@@ -166,7 +169,6 @@ void Strollview::NextFrame(const int elapsedTime, const int currentTime) {
       break;
     default: break;
     }
-    delete event;
   }
 
   MoveBots(elapsedTime);

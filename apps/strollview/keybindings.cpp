@@ -1,6 +1,9 @@
 // Key bindings: a key with its modifiers performs a command line of the command processor.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "apps/strollview/keybindings.h"
 
@@ -25,19 +28,12 @@ const struct {
 // No key has this code, so a binding whose key was not understood can match nothing.
 const int kNoKey = -1;
 
-char* CopyText(const char* text) {
-  const size_t length = std::strlen(text) + 1;
-  char* const copy = new char[length];
-  std::memcpy(copy, text, length);
-  return copy;
-}
-
 // Performs "command" or "command value" (value -1: none). A line that does not fit the buffer
 // is refused rather than cut, so a key never performs half a command.
-void PerformBinding(nxCommandRunner& runner, const char* command, int value) {
+void PerformBinding(nxCommandRunner& runner, const std::string& command, int value) {
   char line[nxCommandRunner::kMaxLine + 1];
-  const int length = value < 0 ? std::snprintf(line, sizeof(line), "%s", command)
-                               : std::snprintf(line, sizeof(line), "%s %d", command, value);
+  const int length = value < 0 ? std::snprintf(line, sizeof(line), "%s", command.c_str())
+                               : std::snprintf(line, sizeof(line), "%s %d", command.c_str(), value);
   if (length < 0 || length >= int(sizeof(line))) {
     SystemPrintf(kMsgConsole, "Bound command is too long!\n");
     return;
@@ -48,7 +44,7 @@ void PerformBinding(nxCommandRunner& runner, const char* command, int value) {
 }  // namespace
 
 nxKeyBinding* nxKeyBindings::Find(const nxKeyBinding& wanted) const {
-  for (nxKeyBinding* b = bindings; b; b = b->next)
+  for (nxKeyBinding* b = bindings.get(); b; b = b->next.get())
     if (b->key == wanted.key && b->shift == wanted.shift && b->ctrl == wanted.ctrl &&
         b->alt == wanted.alt && b->status == wanted.status)
       return b;
@@ -103,19 +99,19 @@ const char* nxKeyBindings::KeySpecText(const nxKeyBinding* binding) {
 
 void nxKeyBindings::Bind(const char* argument) {
   if (!argument) {
-    for (const nxKeyBinding* b = bindings; b; b = b->next)
-      SystemPrintf(kMsgConsole, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command);
+    for (const nxKeyBinding* b = bindings.get(); b; b = b->next.get())
+      SystemPrintf(kMsgConsole, "Key '%s' bound to '%s'.\n", KeySpecText(b), b->command.c_str());
     return;
   }
   char spec[nxCommandRunner::kMaxLine + 1];
   std::snprintf(spec, sizeof(spec), "%s", argument);
   char* const blank = std::strchr(spec, ' ');
   if (blank) *blank = 0;
-  nxKeyBinding parsed = {};
+  nxKeyBinding parsed;
   ParseKeySpec(spec, &parsed);
   if (!blank) {
     const nxKeyBinding* const found = parsed.key == kNoKey ? nullptr : Find(parsed);
-    if (found) SystemPrintf(kMsgConsole, "Key bound to '%s'!\n", found->command);
+    if (found) SystemPrintf(kMsgConsole, "Key bound to '%s'!\n", found->command.c_str());
     else SystemPrintf(kMsgConsole, "Key not bound!\n");
     return;
   }
@@ -123,22 +119,24 @@ void nxKeyBindings::Bind(const char* argument) {
   if (parsed.key == kNoKey) return;
   const char* const command = argument + (blank + 1 - spec);
   if (nxKeyBinding* const found = Find(parsed)) {
-    delete[] found->command;
-    found->command = CopyText(command);
+    found->command = command;
     return;
   }
-  nxKeyBinding* const binding = new nxKeyBinding(parsed);
-  binding->command = CopyText(command);
-  binding->pressed = 0;
-  binding->prev = nullptr;
-  binding->next = bindings;
-  if (bindings) bindings->prev = binding;
-  bindings = binding;
+  std::unique_ptr<nxKeyBinding> binding = std::make_unique<nxKeyBinding>();
+  binding->key = parsed.key;
+  binding->shift = parsed.shift;
+  binding->alt = parsed.alt;
+  binding->ctrl = parsed.ctrl;
+  binding->status = parsed.status;
+  binding->command = command;
+  if (bindings) bindings->prev = binding.get();
+  binding->next = std::move(bindings);
+  bindings = std::move(binding);
 }
 
 void nxKeyBindings::KeyEvent(nxCommandRunner& runner, const bool down, const int key,
                              const bool shift, const bool alt, const bool ctrl) {
-  for (nxKeyBinding* b = bindings; b; b = b->next) {
+  for (nxKeyBinding* b = bindings.get(); b; b = b->next.get()) {
     const bool sameModifiers = b->shift == shift && b->alt == alt && b->ctrl == ctrl;
     if (b->key == key && sameModifiers) {
       if (b->status) {
@@ -158,10 +156,6 @@ void nxKeyBindings::KeyEvent(nxCommandRunner& runner, const bool down, const int
 }
 
 void nxKeyBindings::Clear() {
-  while (bindings) {
-    nxKeyBinding* const next = bindings->next;
-    delete[] bindings->command;
-    delete bindings;
-    bindings = next;
-  }
+  // One at a time: freeing the chain through its owners would recurse once a binding.
+  while (bindings) bindings = std::move(bindings->next);
 }

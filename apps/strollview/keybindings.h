@@ -2,17 +2,20 @@
 #ifndef NX_APPS_STROLLVIEW_KEYBINDINGS_H
 #define NX_APPS_STROLLVIEW_KEYBINDINGS_H
 
+#include <memory>
+#include <string>
+
 class nxCommandRunner;
 
 // One key binding: a key with its modifiers and the command line it performs.
 struct nxKeyBinding {
-  nxKeyBinding* next;  // older
-  nxKeyBinding* prev;  // newer
-  int key;
-  int shift, alt, ctrl;
-  char* command;  // owned (array new)
-  int status;     // "status-": the command gets 1 on key-down and 0 on key-up
-  int pressed;    // for a status binding: the last state sent
+  std::unique_ptr<nxKeyBinding> next;  // older
+  nxKeyBinding* prev = nullptr;        // newer
+  int key = 0;
+  int shift = 0, alt = 0, ctrl = 0;
+  std::string command;
+  int status = 0;   // "status-": the command gets 1 on key-down and 0 on key-up
+  int pressed = 0;  // for a status binding: the last state sent
 };
 
 // The bindings of one program, newest first.
@@ -36,12 +39,12 @@ class nxKeyBindings {
   void KeyEvent(nxCommandRunner& runner, bool down, int key, bool shift, bool alt, bool ctrl);
   // Deletes every binding.
   void Clear();
-  nxKeyBinding* First() const { return bindings; }
+  nxKeyBinding* First() const { return bindings.get(); }
 
  private:
   nxKeyBinding* Find(const nxKeyBinding& wanted) const;
 
-  nxKeyBinding* bindings = nullptr;
+  std::unique_ptr<nxKeyBinding> bindings;
 };
 
 #endif

@@ -2,6 +2,8 @@
 #include "apps/strollview/mapview.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "engine/camera.h"
 #include "engine/globals.h"
@@ -61,9 +63,8 @@ void nxWfPolygon::Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions&
 }
 
 void nxWfPolygon::set_num_vertices(const int n) {
-  delete[] vertices;
   num_vertices = n > 0 ? n : 0;
-  vertices = num_vertices ? new nxVec3[num_vertices] : nullptr;
+  vertices.reset(num_vertices ? new nxVec3[num_vertices] : nullptr);
 }
 
 void nxWfPolygon::set_vertex(const int index, const nxVec3& point) {
@@ -104,85 +105,74 @@ nxWireFrame::nxWireFrame(nxTextureManager* manager) : texture_manager(manager) {
 
 nxWireFrame::~nxWireFrame() {
   clear();
-  while (colors) {
-    nxWfColor* const next = colors->next;
-    delete colors;
-    colors = next;
-  }
+  // One at a time: a long chain of owners would otherwise be freed by recursion.
+  while (colors) colors = std::move(colors->next);
 }
 
 nxWfColor* nxWireFrame::find_color(const int r, const int g, const int b) const {
-  for (nxWfColor* c = colors; c; c = c->next)
+  for (nxWfColor* c = colors.get(); c; c = c->next.get())
     if (c->r == r && c->g == g && c->b == b) return c;
   return nullptr;
 }
 
 nxWfColor* nxWireFrame::get_color(const int r, const int g, const int b) {
   if (nxWfColor* const found = find_color(r, g, b)) return found;
-  nxWfColor* const c = new nxWfColor{colors, r, g, b, {}};
+  std::unique_ptr<nxWfColor> c(new nxWfColor{std::move(colors), r, g, b, {}});
   for (int i = 0; i < 16; i++) {
     int index = 0;
     if (texture_manager)
       texture_manager->FindRGB(r * (20 - i) / 20, g * (20 - i) / 20, b * (20 - i) / 20, &index);
     c->shade[i] = index;
   }
-  colors = c;
-  return c;
+  colors = std::move(c);
+  return colors.get();
 }
 
-void nxWireFrame::Push(nxMapItem* item) {
-  item->color = white;
-  item->next = items;
-  if (items) items->prev = item;
-  items = item;
+template <typename Item>
+Item* nxWireFrame::Push(std::unique_ptr<Item> item) {
+  Item* const added = item.get();
+  added->color = white;
+  added->next = std::move(items);
+  if (added->next) added->next->prev = added;
+  items = std::move(item);
   count++;
+  return added;
 }
 
-nxWfPolygon* nxWireFrame::add_polygon() {
-  nxWfPolygon* const polygon = new nxWfPolygon();
-  Push(polygon);
-  return polygon;
-}
+nxWfPolygon* nxWireFrame::add_polygon() { return Push(std::make_unique<nxWfPolygon>()); }
 
 nxWfVertex* nxWireFrame::add_vertex(const nxVec3& point) {
-  nxWfVertex* const vertex = new nxWfVertex();
+  nxWfVertex* const vertex = Push(std::make_unique<nxWfVertex>());
   vertex->point = point;
-  Push(vertex);
   return vertex;
 }
 
 nxWfLine* nxWireFrame::add_line(const nxVec3& a, const nxVec3& b) {
-  nxWfLine* const line = new nxWfLine();
+  nxWfLine* const line = Push(std::make_unique<nxWfLine>());
   line->a = a;
   line->b = b;
-  Push(line);
   return line;
 }
 
 void nxWireFrame::clear() {
-  while (items) {
-    nxMapItem* const next = items->next;
-    delete items;
-    items = next;
-  }
+  // One at a time, as with the colours.
+  while (items) items = std::move(items->next);
   count = 0;
 }
 
 void nxWireFrame::draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) {
-  for (nxMapItem* item = items; item; item = item->next) item->Draw(g3d, camera, options);
+  for (nxMapItem* item = items.get(); item; item = item->next.get())
+    item->Draw(g3d, camera, options);
 }
 
 void nxWireFrame::for_each(void (*function)(nxMapItem*, void*), void* data) {
-  for (nxMapItem* item = items; item; item = item->next) function(item, data);
+  for (nxMapItem* item = items.get(); item; item = item->next.get()) function(item, data);
 }
 
 nxMapView::nxMapView(nxTextureManager* manager)
     : wireframe(new nxWireFrame(manager)), camera(new nxCamera()) {}
 
-nxMapView::~nxMapView() {
-  delete wireframe;
-  delete camera;
-}
+nxMapView::~nxMapView() = default;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #ifndef NX_APPS_STROLLVIEW_MAPVIEW_H
 #define NX_APPS_STROLLVIEW_MAPVIEW_H
 
+#include <memory>
+
 #include "geom/vector3.h"
 
 class nxCamera;
@@ -12,7 +14,7 @@ class nxTextureManager;
 
 // One colour with the palette indices of 16 shades, from full brightness (0) to a quarter (15).
 struct nxWfColor {
-  nxWfColor* next;
+  std::unique_ptr<nxWfColor> next;
   int r, g, b;
   int shade[16];
 };
@@ -23,7 +25,7 @@ class nxMapItem {
   // Projects with the options' frame and field of view.
   virtual void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) = 0;
 
-  nxMapItem* next = nullptr;
+  std::unique_ptr<nxMapItem> next;
   nxMapItem* prev = nullptr;
   nxWfColor* color = nullptr;
 };
@@ -42,7 +44,6 @@ class nxWfLine : public nxMapItem {
 
 class nxWfPolygon : public nxMapItem {
  public:
-  ~nxWfPolygon() override { delete[] vertices; }
   void Draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options) override;
   void set_num_vertices(int n);
   // An index outside the polygon is reported and ignored.
@@ -51,7 +52,7 @@ class nxWfPolygon : public nxMapItem {
   void prepare();
 
   int num_vertices = 0;
-  nxVec3* vertices = nullptr;
+  std::unique_ptr<nxVec3[]> vertices;
   nxVec3 center;
   nxVec3 normal;
   float d = 0;
@@ -74,9 +75,9 @@ class nxWireFrame {
   void draw(nxDriver3D* g3d, nxCamera* camera, const nxEngineOptions& options);
   void for_each(void (*function)(nxMapItem* item, void* data), void* data);
 
-  nxMapItem* items = nullptr;
+  std::unique_ptr<nxMapItem> items;  // the newest first
   nxTextureManager* texture_manager;
-  nxWfColor* colors = nullptr;
+  std::unique_ptr<nxWfColor> colors;  // the newest first
   nxWfColor* white;
   nxWfColor* red;
   nxWfColor* green;
@@ -85,7 +86,8 @@ class nxWireFrame {
   int count = 0;
 
  private:
-  void Push(nxMapItem* item);
+  template <typename Item>
+  Item* Push(std::unique_ptr<Item> item);
 };
 
 class nxMapView {
@@ -103,8 +105,8 @@ class nxMapView {
   void RotateLeftX(float speed, bool slow, bool fast);
   void RotateRightX(float speed, bool slow, bool fast);
 
-  nxWireFrame* wireframe;
-  nxCamera* camera;
+  std::unique_ptr<nxWireFrame> wireframe;
+  std::unique_ptr<nxCamera> camera;
 };
 
 // The shade index of a camera-space depth: one step darker every 2 units, 0 to 15.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "apps/strollview/strollview.h"
 #include "engine/globals.h"
@@ -21,77 +23,67 @@
 nxSparseGrid3D::~nxSparseGrid3D() { Clear(); }
 
 void nxSparseGrid3D::Clear() {
+  // Node by node: freeing a list through its owners would recurse once a node.
   while (head) {
-    XNode* const xn = head;
-    head = xn->next;
+    XNode* const xn = head.get();
     while (xn->head) {
-      YNode* const yn = xn->head;
-      xn->head = yn->next;
-      while (yn->head) {
-        ZNode* const zn = yn->head;
-        yn->head = zn->next;
-        delete zn;
-      }
-      delete yn;
+      YNode* const yn = xn->head.get();
+      while (yn->head) yn->head = std::move(yn->head->next);
+      xn->head = std::move(yn->next);
     }
-    delete xn;
+    head = std::move(xn->next);
   }
 }
 
 nxSparseGrid3D::XNode* nxSparseGrid3D::FindX(const int32_t x) const {
-  for (XNode* n = head; n; n = n->next)
+  for (XNode* n = head.get(); n; n = n->next.get())
     if (n->x == x) return n;
   return nullptr;
 }
 
 nxSparseGrid3D::YNode* nxSparseGrid3D::FindY(const XNode* xnode, const int32_t y) {
-  for (YNode* n = xnode ? xnode->head : nullptr; n; n = n->next)
+  for (YNode* n = xnode ? xnode->head.get() : nullptr; n; n = n->next.get())
     if (n->y == y) return n;
   return nullptr;
 }
 
 nxSparseGrid3D::ZNode* nxSparseGrid3D::FindZ(const YNode* ynode, const int32_t z) {
-  for (ZNode* n = ynode ? ynode->head : nullptr; n; n = n->next)
+  for (ZNode* n = ynode ? ynode->head.get() : nullptr; n; n = n->next.get())
     if (n->z == z) return n;
   return nullptr;
 }
 
 namespace {
 
-// Puts a new node at the head of a list.
-template <typename Node>
-void Push(Node*& head, Node* node) {
-  node->prev = nullptr;
-  node->next = head;
-  if (head) head->prev = node;
-  head = node;
+// Puts a new node with that key at the head of a list and returns it.
+template <typename Node, typename Key>
+Node* Push(std::unique_ptr<Node>& head, const Key key) {
+  std::unique_ptr<Node> node(new Node{key, {}, nullptr, {}});
+  if (head) head->prev = node.get();
+  node->next = std::move(head);
+  head = std::move(node);
+  return head.get();
 }
 
+// Takes the node out of its list and frees it.
 template <typename Node>
-void Unlink(Node*& head, Node* node) {
-  if (node->prev) node->prev->next = node->next;
-  else head = node->next;
-  if (node->next) node->next->prev = node->prev;
+void Unlink(std::unique_ptr<Node>& head, Node* node) {
+  Node* const before = node->prev;
+  std::unique_ptr<Node>& owner = before ? before->next : head;
+  const std::unique_ptr<Node> taken = std::move(owner);
+  owner = std::move(taken->next);
+  if (owner) owner->prev = before;
 }
 
 }  // namespace
 
 void* nxSparseGrid3D::Set(const int32_t x, const int32_t y, const int32_t z, void* value) {
   XNode* xn = FindX(x);
-  if (!xn) {
-    xn = new XNode{x, nullptr, nullptr, nullptr};
-    Push(head, xn);
-  }
+  if (!xn) xn = Push(head, x);
   YNode* yn = FindY(xn, y);
-  if (!yn) {
-    yn = new YNode{y, nullptr, nullptr, nullptr};
-    Push(xn->head, yn);
-  }
+  if (!yn) yn = Push(xn->head, y);
   ZNode* zn = FindZ(yn, z);
-  if (!zn) {
-    zn = new ZNode{z, nullptr, nullptr, nullptr};
-    Push(yn->head, zn);
-  }
+  if (!zn) zn = Push(yn->head, z);
   zn->value = value;
   return value;
 }
@@ -107,13 +99,10 @@ void nxSparseGrid3D::Delete(const int32_t x, const int32_t y, const int32_t z) {
   ZNode* const zn = FindZ(yn, z);
   if (!zn) return;
   Unlink(yn->head, zn);
-  delete zn;
   if (yn->head) return;
   Unlink(xn->head, yn);
-  delete yn;
   if (xn->head) return;
   Unlink(head, xn);
-  delete xn;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,14 +166,9 @@ const char* MazeFacingWall(const int32_t x, const int32_t y, const int32_t z, co
 
 nxInfiniteMaze::nxInfiniteMaze() : grid(new nxSparseGrid3D()) {}
 
-nxInfiniteMaze::~nxInfiniteMaze() {
-  // The sectors keep data objects that point at the records; nothing reads them once the maze
-  // is gone, and the world deletes the data objects with the sectors.
-  grid->ForEach([](int32_t, int32_t, int32_t, void* value) {
-    if (value != Placeholder()) delete static_cast<nxMazeCell*>(value);
-  });
-  delete grid;
-}
+// The sectors keep data objects that point at the records; nothing reads them once the maze is
+// gone, and the world deletes the data objects with the sectors.
+nxInfiniteMaze::~nxInfiniteMaze() = default;
 
 nxMazeCell* nxInfiniteMaze::GetCell(const int32_t x, const int32_t y, const int32_t z) const {
   void* const value = grid->Get(x, y, z);
@@ -220,7 +204,8 @@ nxMazeCell* nxInfiniteMaze::CreateCell(nxWorld* into, const int32_t x, const int
   const float lx = centre.x + 0.9f * Signed();
   sector->AddLight(new nxStatLight(lx, ly, lz, radius, r, g, b, false));
 
-  nxMazeCell* const cell = new nxMazeCell{x, y, z, sector};
+  cells.push_back(std::make_unique<nxMazeCell>(nxMazeCell{x, y, z, sector}));
+  nxMazeCell* const cell = cells.back().get();
   grid->Set(x, y, z, cell);
   sector->ObjAdd(new nxDataObject(cell));
   return cell;
@@ -348,22 +333,8 @@ nxMazeCellBuilder::nxMazeCellBuilder(nxInfiniteMaze* maze, const int32_t sx, con
                                      const int32_t tz)
     : maze(maze), sx(sx), sy(sy), sz(sz), tx(tx), ty(ty), tz(tz) {}
 
-namespace {
-
-void FreeView(nxPendingLightView* record) {
-  record->view.shadows.DeleteAll();
-  delete record->view.frustum;
-  delete record;
-}
-
-}  // namespace
-
 nxMazeCellBuilder::~nxMazeCellBuilder() {
-  while (pending) {
-    nxPendingLightView* const record = pending;
-    pending = record->next;
-    FreeView(record);
-  }
+  while (pending) pending = std::move(pending->next);
 }
 
 nxSector* nxMazeCellBuilder::FollowSegment(nxReversibleTransform& transform, nxVec3& position,
@@ -387,30 +358,31 @@ void nxMazeCellBuilder::CheckFrustum(nxShineContext& context) {
   // A dynamic light comes again every time it is set up, and a callback walk (an overlay of
   // the frame) only reports: neither has anything to add to the cell's lightmaps.
   if (context.dynamic || context.callback) return;
-  nxPendingLightView* const record = new nxPendingLightView{pending, context};
+  std::unique_ptr<nxPendingLightView> record(
+      new nxPendingLightView{std::move(pending), context, nullptr});
   // The walk's own frustum and shadows end with the walk.
-  record->view.frustum = context.frustum ? new nxFrustrum(*context.frustum) : nullptr;
+  if (context.frustum) record->frustum = std::make_unique<nxFrustrum>(*context.frustum);
+  record->view.frustum = record->frustum.get();
   record->view.shadows = nxShadowList();
   record->view.shadows.CopyRelevant(context.shadows);
-  pending = record;
+  pending = std::move(record);
 }
 
 void nxMazeCellBuilder::ReplayPending() {
   nxSector* const target = GetSector();
   if (!target) return;
   while (pending) {
-    nxPendingLightView* const record = pending;
-    pending = record->next;
+    const std::unique_ptr<nxPendingLightView> record = std::move(pending);
+    pending = std::move(record->next);
     const int depth = target->GetDrawDepth();
     target->SetDrawDepth(0);
     CheckFrustum(record->view);
     target->SetDrawDepth(depth);
-    FreeView(record);
   }
 }
 
 int nxMazeCellBuilder::CountPending() const {
   int count = 0;
-  for (const nxPendingLightView* p = pending; p; p = p->next) count++;
+  for (const nxPendingLightView* p = pending.get(); p; p = p->next.get()) count++;
   return count;
 }

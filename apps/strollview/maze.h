@@ -6,12 +6,15 @@
 #define NX_APPS_STROLLVIEW_MAZE_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/portal.h"
 #include "engine/shine.h"
 #include "geom/vector3.h"
 
 class nxDriver3D;
+class nxFrustrum;
 class nxInfiniteMaze;
 class nxSector;
 class nxTextureHandle;
@@ -35,23 +38,24 @@ class nxSparse3D {
 // their list, and a list that becomes empty takes its parent node with it.
 class nxSparseGrid3D : public nxSparse3D {
  public:
+  // Each node owns the rest of its list (next) and the list below it (head); prev is a link.
   struct ZNode {
     int32_t z;
     void* value;
-    ZNode* next;
+    std::unique_ptr<ZNode> next;
     ZNode* prev;
   };
   struct YNode {
     int32_t y;
-    YNode* next;
+    std::unique_ptr<YNode> next;
     YNode* prev;
-    ZNode* head;
+    std::unique_ptr<ZNode> head;
   };
   struct XNode {
     int32_t x;
-    XNode* next;
+    std::unique_ptr<XNode> next;
     XNode* prev;
-    YNode* head;
+    std::unique_ptr<YNode> head;
   };
 
   nxSparseGrid3D() = default;
@@ -73,13 +77,14 @@ class nxSparseGrid3D : public nxSparse3D {
   // Calls visit (x, y, z, value) for every entry; visit must not change the grid.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const XNode* xn = head; xn; xn = xn->next)
-      for (const YNode* yn = xn->head; yn; yn = yn->next)
-        for (const ZNode* zn = yn->head; zn; zn = zn->next) visit(xn->x, yn->y, zn->z, zn->value);
+    for (const XNode* xn = head.get(); xn; xn = xn->next.get())
+      for (const YNode* yn = xn->head.get(); yn; yn = yn->next.get())
+        for (const ZNode* zn = yn->head.get(); zn; zn = zn->next.get())
+          visit(xn->x, yn->y, zn->z, zn->value);
   }
 
  private:
-  XNode* head = nullptr;
+  std::unique_ptr<XNode> head;
 };
 
 // One built cell; its sector is the world's.
@@ -91,8 +96,12 @@ struct nxMazeCell {
 // A light's walk that reached a builder portal before its cell existed, kept to be carried into
 // the cell once it is built. The view owns its frustum and shadows.
 struct nxPendingLightView {
-  nxPendingLightView* next;
+  // Frees the view's shadows; the frustum goes with its owner below.
+  ~nxPendingLightView() { view.shadows.DeleteAll(); }
+
+  std::unique_ptr<nxPendingLightView> next;
   nxShineContext view;
+  std::unique_ptr<nxFrustrum> frustum;  // the view's
 };
 
 // A portal into a position whose cell is built on the portal's first draw. Until then it has no
@@ -121,9 +130,9 @@ class nxMazeCellBuilder : public nxPortal {
   int CountPending() const;
 
   nxInfiniteMaze* maze;
-  nxPendingLightView* pending = nullptr;
-  int32_t sx, sy, sz;  // the cell the portal belongs to
-  int32_t tx, ty, tz;  // the cell it leads to
+  std::unique_ptr<nxPendingLightView> pending;  // the newest first
+  int32_t sx, sy, sz;                           // the cell the portal belongs to
+  int32_t tx, ty, tz;                           // the cell it leads to
 };
 
 class nxInfiniteMaze {
@@ -166,11 +175,13 @@ class nxInfiniteMaze {
 
   // The built cell at the position, or null (also for a placeholder).
   nxMazeCell* GetCell(int32_t x, int32_t y, int32_t z) const;
-  const nxSparseGrid3D* GetGrid() const { return grid; }
+  const nxSparseGrid3D* GetGrid() const { return grid.get(); }
   nxWorld* GetWorld() const { return world; }
 
  private:
-  nxSparseGrid3D* grid;
+  std::unique_ptr<nxSparseGrid3D> grid;
+  // The records of the built cells, which the grid and the sectors' data objects point at.
+  std::vector<std::unique_ptr<nxMazeCell>> cells;
   nxWorld* world = nullptr;  // where the cells are built
 };
 

@@ -252,19 +252,13 @@ void MakeRelative(nxCollisionBox* boxes, const int used) {
 
 nxCollisionModel::nxCollisionModel(const int n) {
   if (n > 0) {
-    triangles = new (std::nothrow) nxCollisionTriangle[n];
+    triangles.reset(new (std::nothrow) nxCollisionTriangle[n]);
     if (triangles) triangleCapacity = n;
   }
 }
 
-nxCollisionModel::~nxCollisionModel() {
-  FreeBoxes();
-  delete[] triangles;
-}
-
 void nxCollisionModel::FreeBoxes() {
-  delete[] boxes;
-  boxes = nullptr;
+  boxes.reset();
   boxCount = 0;
   usedBoxes = 0;
   depth = 0;
@@ -288,7 +282,7 @@ int nxCollisionModel::BuildHierarchy() {
   FreeBoxes();
   const int n = triangleCount;
   if (n <= 0) return 0;
-  boxes = new (std::nothrow) nxCollisionBox[2 * static_cast<size_t>(n)];
+  boxes.reset(new (std::nothrow) nxCollisionBox[2 * static_cast<size_t>(n)]);
   if (!boxes) return 1;
   boxCount = 2 * n;
   for (int i = 0; i < boxCount; i++) {
@@ -299,13 +293,13 @@ int nxCollisionModel::BuildHierarchy() {
     b.triangle = nullptr;
   }
 
-  nxTriangleMoment* const moments = new (std::nothrow) nxTriangleMoment[n];
-  int* const index = moments ? new (std::nothrow) int[n] : nullptr;
+  // What only the build needs; when one of them cannot be had the model keeps no boxes.
+  const std::unique_ptr<nxTriangleMoment[]> moments(new (std::nothrow) nxTriangleMoment[n]);
+  const std::unique_ptr<int[]> index(moments ? new (std::nothrow) int[n] : nullptr);
   // At most one pending split per two triangles.
-  SplitItem* const stack = index ? new (std::nothrow) SplitItem[n / 2 + 1] : nullptr;
+  const std::unique_ptr<SplitItem[]> stack(index ? new (std::nothrow) SplitItem[n / 2 + 1]
+                                                 : nullptr);
   if (!stack) {
-    delete[] index;
-    delete[] moments;
     FreeBoxes();
     return 1;
   }
@@ -326,14 +320,10 @@ int nxCollisionModel::BuildHierarchy() {
   EigenSymmetric3(covariance, boxes[0].rotation);
 
   for (int i = 0; i < n; i++) index[i] = i;
-  TreeBuilder builder(triangles, moments, index, boxes, stack);
+  TreeBuilder builder(triangles.get(), moments.get(), index.get(), boxes.get(), stack.get());
   depth = builder.Build(n);
   usedBoxes = builder.Used();
-  MakeRelative(boxes, usedBoxes);
-
-  delete[] stack;
-  delete[] index;
-  delete[] moments;
+  MakeRelative(boxes.get(), usedBoxes);
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #ifndef NX_DEMOKIT_CDMODEL_H
 #define NX_DEMOKIT_CDMODEL_H
 
+#include <memory>
+
 #include "geom/vector3.h"
 
 // One triangle of a model: the caller's id and the corners in the model's own coordinates.
@@ -43,7 +45,6 @@ class nxCollisionModel {
   explicit nxCollisionModel(int n);
   nxCollisionModel(const nxCollisionModel&) = delete;
   nxCollisionModel& operator=(const nxCollisionModel&) = delete;
-  ~nxCollisionModel();
 
   // 1 when stored (corners copied), 0 when the array is full and the triangle dropped.
   int AddTriangle(int id, const nxVec3& p, const nxVec3& q, const nxVec3& r);
@@ -52,22 +53,22 @@ class nxCollisionModel {
   int BuildHierarchy();
 
   // Element 0 is the root; null until built.
-  const nxCollisionBox* GetBoxes() const { return boxes; }
+  const nxCollisionBox* GetBoxes() const { return boxes.get(); }
   int GetBoxCount() const { return boxCount; }
   // Boxes of the tree: 2n - 1 for n triangles.
   int GetUsedBoxCount() const { return usedBoxes; }
   // Edges from the root to the deepest leaf.
   int GetDepth() const { return depth; }
-  const nxCollisionTriangle* GetTriangles() const { return triangles; }
+  const nxCollisionTriangle* GetTriangles() const { return triangles.get(); }
   int GetTriangleCount() const { return triangleCount; }
   int GetTriangleCapacity() const { return triangleCapacity; }
 
  private:
   void FreeBoxes();
 
-  nxCollisionBox* boxes = nullptr;
+  std::unique_ptr<nxCollisionBox[]> boxes;
   int boxCount = 0;
-  nxCollisionTriangle* triangles = nullptr;
+  std::unique_ptr<nxCollisionTriangle[]> triangles;
   int triangleCount = 0;
   int triangleCapacity = 0;
   int usedBoxes = 0;

@@ -294,13 +294,11 @@ int nxMeshCollider::ObbDisjoint(const float rot[3][3], const float pos[3], const
   return 0;
 }
 
-nxColliderPointerObject::~nxColliderPointerObject() {
-  if (AutoDelete) delete Collider;
-}
-
 void nxColliderPointerObject::SetCollider(nxObject* object, nxMeshCollider* collider,
                                           const bool autoDelete) {
-  if (object) object->ObjAdd(new nxColliderPointerObject(collider, autoDelete));
+  std::unique_ptr<nxColliderPointerObject> pointer(
+      new nxColliderPointerObject(collider, autoDelete));
+  if (object) object->ObjAdd(pointer.release());  // which the object owns from then on
 }
 
 nxMeshCollider* nxColliderPointerObject::GetCollider(const nxObject* object) {

@@ -132,18 +132,21 @@ class nxColliderPointerObject : public nxObject {
   NX_OBJECT_TYPE(nxColliderPointerObject, nxObject)
 
  public:
+  // With autoDelete the collider is owned, and deleted with this object.
   nxColliderPointerObject(nxMeshCollider* collider, bool autoDelete)
-      : Collider(collider), AutoDelete(autoDelete) {}
-  ~nxColliderPointerObject() override;
+      : Collider(collider), AutoDelete(autoDelete), owned(autoDelete ? collider : nullptr) {}
 
   // Attaches a new pointer object to the object, which then owns it (and, with autoDelete, the
-  // collider).
+  // collider). Without an object, a collider given with autoDelete is deleted at once.
   static void SetCollider(nxObject* object, nxMeshCollider* collider, bool autoDelete);
   // The collider of the object's first pointer object, or null.
   static nxMeshCollider* GetCollider(const nxObject* object);
 
   nxMeshCollider* Collider;
   bool AutoDelete;
+
+ private:
+  std::unique_ptr<nxMeshCollider> owned;  // Collider when AutoDelete
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/globals.h"
@@ -181,9 +182,9 @@ void nxApplication::LoadConfig() {
     if (!*list) *list = std::make_unique<nxStringArray>(16, 16);
 
   nxZipArchive* const archive = world ? world->GetArchive() : nullptr;
-  char* const text = archive ? archive->Read("sys/nxws.cfg") : nullptr;
+  const std::unique_ptr<char[]> text(archive ? archive->Read("sys/nxws.cfg") : nullptr);
   if (!text) return;
-  char* cursor = text;
+  char* cursor = text.get();
   for (;;) {
     char* name = nullptr;
     char* data = nullptr;
@@ -225,7 +226,6 @@ void nxApplication::LoadConfig() {
     default: break;
     }
   }
-  delete[] text;
 }
 
 void nxApplication::LoadSkinTextures() {
@@ -332,10 +332,10 @@ bool nxApplication::PumpOnce() {
   bool active = false;
   Broadcast(nxcmdPumpStart);
   while (eventQueue) {
-    nxInputEvent* const event = eventQueue->Get();
+    // The queue hands over each event it gives.
+    const std::unique_ptr<nxInputEvent> event(eventQueue->Get());
     if (!event) break;
     Dispatch(*event, true);
-    delete event;
     active = true;
   }
   Broadcast(nxcmdPumpEnd);
@@ -551,10 +551,11 @@ void nxApplication::ShowWindowList() {
 void nxApplication::DeferDelete(nxComponent* const component) {
   if (!component || component == this) return;
   for (const PendingDelete& p : pendingDelete)
-    if (p.component == component) return;
+    if (p.component.get() == component) return;
+  // Taken out of its parent, the component is owned by the list until its deletion.
   if (component->parent) component->parent->Delete(component);
   else if (component->clipParent) component->clipParent->RemoveClipChild(component);
-  pendingDelete.push_back({component, dispatchDepth});
+  pendingDelete.push_back({std::unique_ptr<nxComponent>(component), dispatchDepth});
 }
 
 void nxApplication::DeletePending(const int fromDepth) {
@@ -562,9 +563,9 @@ void nxApplication::DeletePending(const int fromDepth) {
     auto it = std::find_if(pendingDelete.begin(), pendingDelete.end(),
                            [fromDepth](const PendingDelete& p) { return p.depth >= fromDepth; });
     if (it == pendingDelete.end()) return;
-    nxComponent* const component = it->component;
+    std::unique_ptr<nxComponent> component = std::move(it->component);
     pendingDelete.erase(it);
-    delete component;
+    component.reset();
   }
 }
 
@@ -572,10 +573,12 @@ void nxApplication::ForgetComponent(nxComponent* const component) {
   if (mouseCapture == component) mouseCapture = nullptr;
   if (keyboardCapture == component) keyboardCapture = nullptr;
   if (modal == component) modal = nullptr;
-  pendingDelete.erase(
-      std::remove_if(pendingDelete.begin(), pendingDelete.end(),
-                     [component](const PendingDelete& p) { return p.component == component; }),
-      pendingDelete.end());
+  // Deleted by someone else while it waited: the list no longer owns it.
+  for (PendingDelete& p : pendingDelete)
+    if (p.component.get() == component) static_cast<void>(p.component.release());
+  pendingDelete.erase(std::remove_if(pendingDelete.begin(), pendingDelete.end(),
+                                     [](const PendingDelete& p) { return !p.component; }),
+                      pendingDelete.end());
 }
 
 // --- drawing in screen coordinates ---------------------------------------------------------

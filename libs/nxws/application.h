@@ -159,7 +159,7 @@ class nxApplication : public nxComponent {
 
  private:
   struct PendingDelete {
-    nxComponent* component;
+    std::unique_ptr<nxComponent> component;
     int depth;  // dispatch nesting when it closed
   };
   void DeletePending(int fromDepth);

@@ -12,7 +12,6 @@ nxButton::nxButton(nxComponent* const parentComponent, const int buttonCommand,
     : nxComponent(parentComponent),
       normalPixmap(nullptr),
       pressedPixmap(nullptr),
-      ownsPixmaps(false),
       command(buttonCommand),
       isDefault(false),
       hotKey(-1),
@@ -35,7 +34,10 @@ void nxButton::SetBitmaps(nxTexturePixmap* const normal, nxTexturePixmap* const 
   FreeBitmaps();
   normalPixmap = normal;
   pressedPixmap = pressedImage ? pressedImage : normal;
-  ownsPixmaps = owned;
+  if (owned) {
+    ownedNormal.reset(normal);
+    if (pressedImage != normal) ownedPressed.reset(pressedImage);
+  }
   Invalidate(false);
 }
 
@@ -45,17 +47,14 @@ void nxButton::GetBitmaps(nxTexturePixmap*& normal, nxTexturePixmap*& pressedIma
 }
 
 void nxButton::FreeBitmaps() {
-  if (ownsPixmaps) {
-    // A draw of the old images may still wait for this frame's flush.
-    if (app && app->pipeline) {
-      app->pipeline->ForgetPixmap(normalPixmap);
-      app->pipeline->ForgetPixmap(pressedPixmap);
-    }
-    if (pressedPixmap != normalPixmap) delete pressedPixmap;
-    delete normalPixmap;
+  // A draw of the old images may still wait for this frame's flush.
+  if ((ownedNormal || ownedPressed) && app && app->pipeline) {
+    app->pipeline->ForgetPixmap(ownedNormal.get());
+    app->pipeline->ForgetPixmap(ownedPressed.get());
   }
+  ownedNormal.reset();
+  ownedPressed.reset();
   normalPixmap = pressedPixmap = nullptr;
-  ownsPixmaps = false;
 }
 
 void nxButton::ReleaseGroup() {

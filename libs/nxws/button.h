@@ -26,7 +26,9 @@ class nxButton : public nxComponent {
  public:
   nxTexturePixmap* normalPixmap;
   nxTexturePixmap* pressedPixmap;
-  bool ownsPixmaps;
+  // The images above when SetBitmaps was told to own them (pressed only when it differs).
+  std::unique_ptr<nxTexturePixmap> ownedNormal;
+  std::unique_ptr<nxTexturePixmap> ownedPressed;
   int command;
   bool isDefault;
   int hotKey;

@@ -114,6 +114,8 @@ void nxComponent::Insert(nxComponent* const child) {
   ringChanges++;
   child->SetApp(app);
   child->parent = child->clipParent = this;
+  child->slot = children.size();
+  children.emplace_back(child);
   if (focused) {
     LinkBefore(child, focused);
     if (!(focused->state & NXS_SELECTABLE) && (child->state & NXS_SELECTABLE)) {
@@ -149,11 +151,28 @@ void nxComponent::Delete(nxComponent* const child) {
   if (alone) child->next = child->prev = nullptr;
   else Unlink(child);
   child->parent = child->clipParent = nullptr;
+  // Ownership passes to the caller; during the child's own destruction there is none left.
+  static_cast<void>(ReleaseChild(child).release());
+}
+
+std::unique_ptr<nxComponent> nxComponent::ReleaseChild(nxComponent* const child) {
+  if (!child || child->slot >= children.size() || children[child->slot].get() != child)
+    return nullptr;
+  const size_t at = child->slot;
+  std::unique_ptr<nxComponent> taken = std::move(children[at]);
+  if (at + 1 < children.size()) {
+    children[at] = std::move(children.back());
+    children[at]->slot = at;
+  }
+  children.pop_back();
+  child->slot = kNoSlot;
+  return taken;
 }
 
 void nxComponent::DeleteAll() {
   // Each deletion unlinks the child, so the loop ends once the ring is empty.
-  for (int n = ChildCount(); n > 0 && (focused || top); n--) delete (focused ? focused : top);
+  for (int n = ChildCount(); n > 0 && (focused || top); n--)
+    ReleaseChild(focused ? focused : top).reset();
   focused = top = nullptr;
 }
 

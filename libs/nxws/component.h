@@ -6,8 +6,10 @@
 #ifndef NX_NXWS_COMPONENT_H
 #define NX_NXWS_COMPONENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geom/intrect.h"
 #include "nxws/componentpalette.h"
@@ -126,6 +128,8 @@ class nxComponent : public nxComponentRoot {
   int font;                      // -1: the nearest ancestor's
   bool maximized;
   nxIntRect savedBound;
+  // Borrowed links: the ring of a parent's children (next, prev), its focused and topmost child
+  // and the parent. What a component owns is held in its private list of children below.
   nxComponent* focused;
   nxComponent* top;
   nxComponent* next;
@@ -141,7 +145,10 @@ class nxComponent : public nxComponentRoot {
   nxComponent& operator=(const nxComponent&) = delete;
 
   ~nxComponent() override;
+  // Takes the child (made with new) into the ring and owns it from then on.
   virtual void Insert(nxComponent* child);
+  // Takes the child out of the ring and gives up owning it: whoever calls deletes it (as the
+  // child's destructor does) or inserts it elsewhere.
   virtual void Delete(nxComponent* child);
   virtual nxComponent* NextChild(nxComponent* from = nullptr, bool skipDisabled = true);
   virtual nxComponent* PrevChild(nxComponent* from = nullptr, bool skipDisabled = true);
@@ -256,8 +263,17 @@ class nxComponent : public nxComponentRoot {
   template <typename Visit>
   nxComponent* Walk(nxComponent* c, bool backward, Visit visit);
   bool OfferToStage(nxInputEvent& event, bool (nxComponent::*stage)(nxInputEvent&));
+  // Hands the caller the child this component owns; null when it owns none by that pointer
+  // (a child whose deletion is already under way).
+  std::unique_ptr<nxComponent> ReleaseChild(nxComponent* child);
+
+  static constexpr size_t kNoSlot = SIZE_MAX;
 
   uint32_t ringChanges = 0;  // insertions and deletions, for walks that outlive them
+  // The children in no particular order (the ring orders them); a child's slot is its index
+  // here, kNoSlot while no parent owns it.
+  std::vector<std::unique_ptr<nxComponent>> children;
+  size_t slot = kNoSlot;
 };
 
 #endif

@@ -1,27 +1,21 @@
 #include "nxws/componentpalette.h"
 
-#include <cstring>
-
-nxComponentPalette::~nxComponentPalette() {
-  if (!shared) delete[] pens;
-}
+#include <algorithm>
 
 void nxComponentPalette::Share(const int* const values, const int valueCount) {
-  if (!shared) delete[] pens;
-  pens = const_cast<int*>(values);
+  own.reset();
+  pens = values;
   count = values ? valueCount : 0;
-  shared = true;
 }
 
 void nxComponentPalette::Set(const int index, const int pen) {
   if (index < 0 || index >= count) return;
-  if (shared) {
-    int* const own = new int[count];
-    std::memcpy(own, pens, sizeof(int) * count);
-    pens = own;
-    shared = false;
+  if (!own) {
+    own.reset(new int[count]);
+    std::copy(pens, pens + count, own.get());
+    pens = own.get();
   }
-  pens[index] = pen;
+  own[index] = pen;
 }
 
 int nxComponentPalette::Get(const int index) const {

@@ -3,13 +3,14 @@
 #ifndef NX_NXWS_COMPONENTPALETTE_H
 #define NX_NXWS_COMPONENTPALETTE_H
 
+#include <memory>
+
 class nxComponentPalette {
  public:
   // The pen of every colour index beyond the palette: pure red, so that a wrong index shows.
   static constexpr int kBadIndexPen = 13;
 
   nxComponentPalette() = default;
-  ~nxComponentPalette();
   nxComponentPalette(const nxComponentPalette&) = delete;
   nxComponentPalette& operator=(const nxComponentPalette&) = delete;
 
@@ -19,12 +20,12 @@ class nxComponentPalette {
   void Set(int index, int pen);
   int Get(int index) const;
   int Count() const { return count; }
-  bool IsShared() const { return shared; }
+  bool IsShared() const { return !own; }
 
  private:
-  int* pens = nullptr;
+  const int* pens = nullptr;  // the shared table, or own's copy
   int count = 0;
-  bool shared = true;
+  std::unique_ptr<int[]> own;
 };
 
 #endif

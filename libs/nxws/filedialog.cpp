@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,8 @@ nxListBoxItem* AddItem(nxListBox* const list, const char* const text, const int 
 
 }  // namespace
 
-nxTexturePixmap* nxFileDialog::folderPixmap = nullptr;
-nxTexturePixmap* nxFileDialog::pathPixmap = nullptr;
+std::unique_ptr<nxTexturePixmap> nxFileDialog::folderPixmap;
+std::unique_ptr<nxTexturePixmap> nxFileDialog::pathPixmap;
 int nxFileDialog::instances = 0;
 
 nxFileDialog::nxFileDialog(nxComponent* const window) : nxDialog(window, kDfNone), busy(false) {
@@ -86,9 +87,8 @@ nxFileDialog::~nxFileDialog() {
   // Rows still measure their pixmaps while the lists are taken apart: the controls go first.
   DeleteAll();
   if (--instances > 0) return;
-  delete folderPixmap;
-  delete pathPixmap;
-  folderPixmap = pathPixmap = nullptr;
+  folderPixmap.reset();
+  pathPixmap.reset();
 }
 
 nxInputLine* nxFileDialog::Line(const int lineId) {
@@ -214,10 +214,9 @@ bool nxFileDialog::ChangeDir(const char* const directory) {
 }
 
 bool nxFileDialog::MoveTo(const char* const directory) {
-  char* const expanded = ExpandPath(directory);
+  const std::unique_ptr<char[]> expanded(ExpandPath(directory));
   if (!expanded) return false;
-  std::string dir = expanded;
-  delete[] expanded;
+  std::string dir = expanded.get();
   // ExpandPath stops at its limit: a result that reaches it may have lost its tail.
   if (dir.size() >= kMaxPath) {
     ReportInvalidDirectory();
@@ -256,7 +255,7 @@ void nxFileDialog::ClearDirectories(nxListBox* const list) {
 void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
   const std::vector<std::string> parts = Components(currentDir.c_str());
   for (size_t i = 0; i < parts.size(); i++)
-    AddItem(list, parts[i].c_str(), kFdPathitem, pathPixmap, kIndent * int(i));
+    AddItem(list, parts[i].c_str(), kFdPathitem, pathPixmap.get(), kIndent * int(i));
 
   nxListBox* const files = List(kFdFilelist);
   std::vector<std::string> names;
@@ -278,7 +277,8 @@ void nxFileDialog::AddDirectoryItems(nxListBox* const list) {
   // The system returns entries in no useful order.
   std::sort(subdirs.begin(), subdirs.end(), ListedBefore);
   std::sort(others.begin(), others.end(), ListedBefore);
-  for (const std::string& name : subdirs) AddItem(list, name.c_str(), 0, folderPixmap, subIndent);
+  for (const std::string& name : subdirs)
+    AddItem(list, name.c_str(), 0, folderPixmap.get(), subIndent);
   if (files)
     for (const std::string& name : others) AddItem(files, name.c_str(), 0, nullptr, 0);
 }

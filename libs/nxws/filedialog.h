@@ -6,6 +6,7 @@
 #ifndef NX_NXWS_FILEDIALOG_H
 #define NX_NXWS_FILEDIALOG_H
 
+#include <memory>
 #include <string>
 
 #include "nxws/dialog.h"
@@ -74,8 +75,8 @@ class nxFileDialog : public nxDialog {
   bool accepted = false;
 
   // Shared by all file dialogs, cut from the skin; the last dialog deletes them.
-  static nxTexturePixmap* folderPixmap;
-  static nxTexturePixmap* pathPixmap;
+  static std::unique_ptr<nxTexturePixmap> folderPixmap;
+  static std::unique_ptr<nxTexturePixmap> pathPixmap;
   static int instances;
 };
 

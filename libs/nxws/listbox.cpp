@@ -373,13 +373,7 @@ bool nxListBox::HandleEvent(nxInputEvent& event) {
 
 nxListBoxItem::nxListBoxItem(nxListBox* const list, const char* const label, const int itemId,
                              const uint32_t itemMark)
-    : nxComponent(list),
-      mark(itemMark),
-      xOffset(0),
-      pixmap(nullptr),
-      ownsPixmap(false),
-      indent(0),
-      yOffset(0) {
+    : nxComponent(list), mark(itemMark), xOffset(0), pixmap(nullptr), indent(0), yOffset(0) {
   state |= NXS_SELECTABLE | NXS_TRANSPARENT;
   SetPalette(kPalListBoxItem);
   SetColor(0, list && list->palette.Count() > 0 ? list->GetColor(0) : 13);
@@ -393,14 +387,12 @@ nxListBoxItem::nxListBoxItem(nxListBox* const list, const char* const label, con
   }
 }
 
-nxListBoxItem::~nxListBoxItem() {
-  if (ownsPixmap) delete pixmap;
-}
+nxListBoxItem::~nxListBoxItem() = default;
 
 void nxListBoxItem::SetPixmap(nxTexturePixmap* const newPixmap, const bool owned) {
-  if (ownsPixmap && pixmap != newPixmap) delete pixmap;
+  if (ownedPixmap.get() != newPixmap) ownedPixmap.reset(owned ? newPixmap : nullptr);
+  else if (!owned) static_cast<void>(ownedPixmap.release());  // the caller's again
   pixmap = newPixmap;
-  ownsPixmap = owned;
   Invalidate(true);
 }
 

@@ -84,7 +84,7 @@ class nxListBoxItem : public nxComponent {
   uint32_t mark;  // not 0: the marked text colours
   int xOffset;
   nxTexturePixmap* pixmap;
-  bool ownsPixmap;
+  std::unique_ptr<nxTexturePixmap> ownedPixmap;  // the pixmap when the item was given it
   int indent;
   int yOffset;
 

@@ -17,8 +17,8 @@ const int kMarkSize = 9;
 // The check mark and the submenu arrow, shared by all items and made once an item is drawn
 // with a skin at hand; they go with the last item.
 int itemCount = 0;
-nxTexturePixmap* checkMark = nullptr;
-nxTexturePixmap* submenuArrow = nullptr;
+std::unique_ptr<nxTexturePixmap> checkMark;
+std::unique_ptr<nxTexturePixmap> submenuArrow;
 bool marksTried = false;
 
 void LoadMarks(nxApplication* const app) {
@@ -29,9 +29,8 @@ void LoadMarks(nxApplication* const app) {
 }
 
 void FreeMarks() {
-  delete checkMark;
-  delete submenuArrow;
-  checkMark = submenuArrow = nullptr;
+  checkMark.reset();
+  submenuArrow.reset();
   marksTried = false;
 }
 
@@ -602,6 +601,6 @@ void nxMenuItem::Draw() {
       Line(0, h / 2 + 1, w - 1, h / 2 + 1, 6);
     }
   }
-  if ((itemStyle & kMiChecked) && checkMark) Pixmap(checkMark, 1, (h - 8) / 2);
-  if (sub && !bar && submenuArrow) Pixmap(submenuArrow, w - 9, (h - 8) / 2);
+  if ((itemStyle & kMiChecked) && checkMark) Pixmap(checkMark.get(), 1, (h - 8) / 2);
+  if (sub && !bar && submenuArrow) Pixmap(submenuArrow.get(), w - 9, (h - 8) / 2);
 }

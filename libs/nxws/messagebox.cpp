@@ -59,9 +59,9 @@ int MessageBox(nxComponent* const parent, const char* const title, const char* c
   nxStatic* icon = nullptr;
   const int iconNumber = int(flags & kMbIconmask);
   if (iconNumber >= 1 && iconNumber <= 5)
-    if (nxTexturePixmap* const image =
+    if (std::unique_ptr<nxTexturePixmap> image =
             NewSkinPixmap(app, kIconTexture, kIconX[iconNumber], 0, kIconSize, kIconSize))
-      icon = new nxStatic(dialog, image);
+      icon = new nxStatic(dialog, image.release());  // which owns it
   const int iconW = icon ? icon->Width() : 0, iconH = icon ? icon->Height() : 0;
 
   const int textX = icon ? iconW + 16 : kMargin;

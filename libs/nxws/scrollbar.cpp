@@ -18,7 +18,7 @@ const uint32_t kRepeatDelay = 500;
 enum { kUp = 0, kLeft = 6, kDisabled = 2, kPressed = 4, kGripV = 12, kGripH = 13 };
 
 int instanceCount = 0;
-nxTexturePixmap* images[kImageCount] = {};
+std::unique_ptr<nxTexturePixmap> images[kImageCount];
 
 void LoadImages(nxApplication* const app) {
   for (int i = 0; i < 12; ++i) images[i] = NewSkinPixmap(app, kScrollTexture, i * 9, 0, 9, 9);
@@ -27,10 +27,7 @@ void LoadImages(nxApplication* const app) {
 }
 
 void FreeImages() {
-  for (nxTexturePixmap*& p : images) {
-    delete p;
-    p = nullptr;
-  }
+  for (std::unique_ptr<nxTexturePixmap>& p : images) p.reset();
 }
 
 }  // namespace
@@ -121,11 +118,12 @@ void nxScrollBar::UpdateArrows() {
   };
   for (const Arrow& a : {Arrow{minus, minusOff, base}, Arrow{plus, plusOff, base + 1}}) {
     if (a.off)
-      a.button->SetBitmaps(images[a.image + kDisabled], images[a.image + kDisabled], false);
-    else a.button->SetBitmaps(images[a.image], images[a.image + kPressed], false);
+      a.button->SetBitmaps(images[a.image + kDisabled].get(), images[a.image + kDisabled].get(),
+                           false);
+    else a.button->SetBitmaps(images[a.image].get(), images[a.image + kPressed].get(), false);
     a.button->SetState(NXS_DISABLED, a.off);
   }
-  nxTexturePixmap* const grip = images[horizontal ? kGripH : kGripV];
+  nxTexturePixmap* const grip = images[horizontal ? kGripH : kGripV].get();
   thumb->SetBitmaps(grip, grip, false);
 }
 

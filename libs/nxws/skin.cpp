@@ -36,10 +36,12 @@ bool FindSkinRect(const nxStringArray* const list, const char* const name, int& 
   return false;
 }
 
-nxTexturePixmap* NewSkinPixmap(nxApplication* const app, const char* const textureName, const int x,
-                               const int y, const int w, const int h) {
+std::unique_ptr<nxTexturePixmap> NewSkinPixmap(nxApplication* const app,
+                                               const char* const textureName, const int x,
+                                               const int y, const int w, const int h) {
   nxTextureHandle* const texture = app && textureName ? app->GetTexture(textureName) : nullptr;
-  return texture ? new nxTexturePixmap(texture, x, y, w, h) : nullptr;
+  if (!texture) return nullptr;
+  return std::make_unique<nxTexturePixmap>(texture, x, y, w, h);
 }
 
 nxButton* NewBitmapButton(nxComponent* const parent, const int command,

@@ -4,19 +4,21 @@
 #define NX_NXWS_SKIN_H
 
 #include <cstdint>
+#include <memory>
+
+#include "engine/texturepixmap.h"
 
 class nxApplication;
 class nxButton;
 class nxComponent;
 class nxStringArray;
-class nxTexturePixmap;
 
 // The rectangle of the definition named exactly so ("NAME x,y,w,h"). A missing or malformed
 // definition is reported and handed to the fatal-error hook; false (x = -1) when it returns.
 bool FindSkinRect(const nxStringArray* list, const char* name, int& x, int& y, int& w, int& h);
 // A pixmap of a rectangle of the named texture; null when the application has no such texture.
-nxTexturePixmap* NewSkinPixmap(nxApplication* app, const char* textureName, int x, int y, int w,
-                               int h);
+std::unique_ptr<nxTexturePixmap> NewSkinPixmap(nxApplication* app, const char* textureName, int x,
+                                               int y, int w, int h);
 
 // A button with the two pixmaps (owned by it), sized to its preferred size at its top-left
 // corner; the pressed pixmap may be null.

@@ -74,18 +74,16 @@ nxWindow::~nxWindow() {}
 void nxWindow::SetTitleButtonBitmaps(nxButton* const button, const char* const normal,
                                      const char* const pressed) {
   if (!button || !app) return;
-  nxTexturePixmap* images[2] = {nullptr, nullptr};
+  std::unique_ptr<nxTexturePixmap> images[2];
   const char* const names[2] = {normal, pressed};
   for (int i = 0; i < 2; i++) {
     int x, y, w, h;
     if (FindSkinRect(app->titleButtonDefs.get(), names[i], x, y, w, h))
       images[i] = NewSkinPixmap(app, app->titleButtonImage.c_str(), x, y, w, h);
   }
-  if (!images[0]) {
-    delete images[1];
-    images[1] = nullptr;
-  }
-  button->SetBitmaps(images[0], images[1], true);
+  if (!images[0]) images[1].reset();
+  // The button owns what it is given.
+  button->SetBitmaps(images[0].release(), images[1].release(), true);
 }
 
 nxComponent* nxWindow::TitleBar() { return GetChild(kWidTitlebar); }

@@ -378,6 +378,12 @@ TEST_F(CollideQueryTest, PointerObjectTiesColliderToItsObject) {
     EXPECT_EQ(&borrowed, nxColliderPointerObject::GetCollider(&thing));
   }
   EXPECT_TRUE(borrowed.IsValid());
+
+  // Given to no object: an owned collider is not lost (the leak checker sees it), a borrowed one
+  // is left alone.
+  nxColliderPointerObject::SetCollider(nullptr, new nxMeshCollider(&room.set), true);
+  nxColliderPointerObject::SetCollider(nullptr, &borrowed, false);
+  EXPECT_TRUE(borrowed.IsValid());
 }
 
 }  // namespace

@@ -267,6 +267,45 @@ TEST_F(ApplicationTest, ComponentsThatCloseThemselvesAreDeletedAfterTheEvent) {
   EXPECT_TRUE(SameRgb(kGrey, app->At(90, 40))) << RgbText(app->At(90, 40));
 }
 
+// On a click closes another component, then deletes it itself, as a program may that drops a
+// window it has just closed.
+class Dropper : public nxPaintedComponent {
+ public:
+  nxComponent* dropped = nullptr;
+  int pendingAfterClose = -1, pendingAfterDelete = -1;
+  Dropper(nxComponent* parent, int x0, int y0, int x1, int y1)
+      : nxPaintedComponent(parent, x0, y0, x1, y1, 9, NXS_SELECTABLE) {}
+  bool HandleEvent(nxInputEvent& event) override {
+    if (event.Type == kEvButtonDown && dropped) {
+      dropped->Close();
+      pendingAfterClose = app->PendingDeleteCount();
+      delete dropped;
+      dropped = nullptr;
+      pendingAfterDelete = app->PendingDeleteCount();
+      return true;
+    }
+    return nxPaintedComponent::HandleEvent(event);
+  }
+};
+
+TEST_F(ApplicationTest, AClosedComponentThatItsProgramDeletesFirstIsDeletedOnce) {
+  SelfClosing::alive = 0;
+  SelfClosing* const window = new SelfClosing(app.get(), 60, 10, 120, 70);
+  new SelfClosing(window, 5, 5, 25, 25);
+  Dropper* const dropper = new Dropper(app.get(), 10, 10, 50, 50);
+  dropper->dropped = window;
+  ASSERT_EQ(2, SelfClosing::alive);
+  app->script = {ClockStep(1, 1000), MouseStep(1, 1, true, 20, 20), MouseStep(1, 1, false, 20, 20),
+                 ClockStep(2, 1050)};
+  app->Run(2);
+  // The application held the closed window for later and let it go when it was deleted.
+  EXPECT_EQ(1, dropper->pendingAfterClose);
+  EXPECT_EQ(0, dropper->pendingAfterDelete);
+  EXPECT_EQ(0, SelfClosing::alive);
+  EXPECT_EQ(0, app->PendingDeleteCount());
+  EXPECT_TRUE(app->HasChild(dropper));
+}
+
 TEST_F(ApplicationTest, ADeletedDragComponentEndsTheDrag) {
   nxPaintedComponent* const dragged =
       new nxPaintedComponent(app.get(), 10, 10, 50, 50, 2, NXS_SELECTABLE);

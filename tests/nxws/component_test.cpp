@@ -200,6 +200,83 @@ TEST(ComponentTest, RoutingOfKeysBroadcastsAndClicks) {
   EXPECT_EQ(1, below->clicks);
 }
 
+// Counts the live ones; on a broadcast deletes a sibling or itself, as a control may that
+// ends a part of its dialog.
+class Counted : public Probe {
+ public:
+  static int alive;
+  nxComponent* doomed = nullptr;
+  Counted(nxComponent* parent) : Probe(parent, 0, 0, 10, 10) { alive++; }
+  ~Counted() override { alive--; }
+  bool HandleEvent(nxInputEvent& event) override {
+    broadcasts += event.Type == kEvBroadcast;
+    if (event.Type == kEvBroadcast && doomed) {
+      nxComponent* const target = doomed;
+      doomed = nullptr;
+      delete target;  // may be this one: nothing of it is touched after
+    }
+    return false;
+  }
+};
+int Counted::alive = 0;
+
+TEST(ComponentTest, ChildrenAreOwnedByTheParentTheyAreIn) {
+  Counted::alive = 0;
+  auto root = Root();
+  Counted* const a = new Counted(root.get());
+  new Counted(a);
+  Counted* const b = new Counted(root.get());
+  ASSERT_EQ(3, Counted::alive);
+  // Deleting a child takes it out of its parent and deletes its own children.
+  delete a;
+  EXPECT_EQ(1, Counted::alive);
+  EXPECT_EQ(1, root->ChildCount());
+
+  // Taken out with Delete, a child is the caller's: the old parent no longer deletes it, the
+  // parent it is inserted into does.
+  Counted* const moved = new Counted(b);
+  new Counted(moved);
+  b->Delete(moved);
+  EXPECT_EQ(nullptr, moved->parent);
+  root.reset();
+  EXPECT_EQ(2, Counted::alive);
+  auto other = Root();
+  other->Insert(moved);
+  auto third = Root();
+  third->Insert(moved);  // from one parent straight into another
+  EXPECT_EQ(0, other->ChildCount());
+  other.reset();
+  EXPECT_EQ(2, Counted::alive);
+  third.reset();
+  EXPECT_EQ(0, Counted::alive);
+}
+
+TEST(ComponentTest, ChildrenDeletedWhileABroadcastWalksThemAreNotReached) {
+  Counted::alive = 0;
+  auto root = Root();
+  Counted* const first = new Counted(root.get());
+  Counted* const second = new Counted(root.get());
+  Counted* const third = new Counted(root.get());
+  // The focused first is reached first, then the ones after it.
+  ASSERT_EQ(root->GetFocused(), first);
+  ASSERT_EQ(second, first->next);
+  ASSERT_EQ(third, second->next);
+  // Deleting the next one ends the walk rather than following a link out of it.
+  first->doomed = second;
+  nxInputEvent broadcast(0, kEvBroadcast, 77, 0);
+  root->HandleEvent(broadcast);
+  EXPECT_EQ(2, Counted::alive);
+  EXPECT_EQ(0, third->broadcasts);
+  // One that deletes itself is the last of the walk too, and its parent lets it go.
+  third->doomed = third;
+  root->HandleEvent(broadcast);
+  EXPECT_EQ(1, Counted::alive);
+  EXPECT_EQ(2, first->broadcasts);
+  EXPECT_EQ(1, root->ChildCount());
+  root.reset();
+  EXPECT_EQ(0, Counted::alive);
+}
+
 TEST(ComponentTest, DisablingClearsSelectableUnlessAskedTogether) {
   auto root = Root();
   Probe* const p = new Probe(root.get(), 0, 0, 10, 10);

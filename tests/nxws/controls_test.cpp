@@ -383,7 +383,8 @@ TEST_F(ControlsTest, SwappedButtonImagesNeverReachTheFlushFreed) {
   int x, y, w, h;
   ASSERT_TRUE(FindSkinRect(app->titleButtonDefs.get(), "CLOSEN", x, y, w, h));
   nxButton* const button = new nxButton(app.get(), 1, 0, kBfFlat);
-  nxTexturePixmap* const old = NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h);
+  nxTexturePixmap* const old =
+      NewSkinPixmap(app.get(), app->titleButtonImage.c_str(), x, y, w, h).release();
   button->SetBitmaps(old, nullptr, true);
   button->SetRect(0, 0, w, h);
   app->Run(1);

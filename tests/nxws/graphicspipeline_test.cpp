@@ -2,7 +2,9 @@
 // page areas, and a small golden frame of the component primitives.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/texturepixmap.h"
@@ -93,19 +95,19 @@ TEST_F(PipelineTest, WithDoubleBufferingThePageAreaIsSavedEveryFlush) {
 // skin pixmap, each clipped by a child above and by the screen.
 class Sampler : public nxComponent {
  public:
-  nxTexturePixmap* pixmap;
-  Sampler(nxComponent* parent, nxTexturePixmap* p) : nxComponent(parent), pixmap(p) {
+  std::unique_ptr<nxTexturePixmap> pixmap;
+  Sampler(nxComponent* parent, std::unique_ptr<nxTexturePixmap> p)
+      : nxComponent(parent), pixmap(std::move(p)) {
     SetPalette(kPalTitleBar);  // 0 grey, 1 white, 2 dark cyan, 3 grey 160, 4 black
     SetRect(2, 2, 30, 22);
   }
-  ~Sampler() override { delete pixmap; }
   void Draw() override {
     Box(0, 0, Width(), Height(), 3);
     BevelRect(0, 0, Width(), Height(), 4, 1);
     ChamferedFrame(2, 2, 14, 12, 3, 4, 1);
     Line(16, 3, 26, 8, 2);
     Pixel(5, 16, 1);
-    Pixmap(pixmap, 16, 10);
+    Pixmap(pixmap.get(), 16, 10);
   }
 };
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "apps/strollview/maze.h"
 #include "apps/strollview/strollview.h"
@@ -470,11 +472,10 @@ TEST_F(MazeTest, LightWaitingAtTheExitLightsTheNewCell) {
     ASSERT_TRUE(Start());
     nxMazeCellBuilder* const exit = Exit();
     ASSERT_GE(exit->CountPending(), 1);
-    nxPendingLightView* const waiting = run ? exit->pending : nullptr;
-    if (run) exit->pending = nullptr;
+    std::unique_ptr<nxPendingLightView> waiting = run ? std::move(exit->pending) : nullptr;
     Place("r-2_0_4", nxVec3(-4, 0, 8), 1.2f);
     Draw();
-    if (run) exit->pending = waiting;  // freed with the builder
+    if (run) exit->pending = std::move(waiting);  // freed with the builder
     ASSERT_NE(nullptr, Sector("r-2_1_4"));
     lit[run] = LightIn(Sector("r-2_1_4"));
     Stop();

@@ -624,10 +624,10 @@ TEST_F(StrollviewKeys, BindingsAreReplacedListedAndBadKeysDropped) {
   app->commandRunner.PerformLine("bind ctrl-nosuchkey quit");
   app->commandRunner.PerformLine("bind A jump");
   int count = 0;
-  for (nxKeyBinding* b = app->FirstBinding(); b; b = b->next) count++;
+  for (nxKeyBinding* b = app->FirstBinding(); b; b = b->next.get()) count++;
   EXPECT_EQ(2, count);
   EXPECT_STREQ("shift-A", Strollview::KeySpecText(app->FirstBinding()));
-  EXPECT_STREQ("fps off", app->FirstBinding()->next->command);
+  EXPECT_EQ("fps off", app->FirstBinding()->next->command);
   // A bad key binds nothing, so its key can never perform the command.
   Key(true, 'q', kModCtrl);
   EXPECT_FALSE(SystemShutdownFlag);

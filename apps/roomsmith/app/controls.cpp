@@ -15,15 +15,15 @@ namespace {
 void SetDialogBitmaps(nxButton& button, const char* const normal, const char* const pressed) {
   nxApplication* const app = button.app;
   if (!app) return;
-  nxTexturePixmap* images[2] = {nullptr, nullptr};
+  std::unique_ptr<nxTexturePixmap> images[2];
   const char* const names[2] = {normal, pressed};
   for (int i = 0; i < 2; i++) {
     int x, y, w, h;
     if (FindSkinRect(app->dialogButtonDefs.get(), names[i], x, y, w, h))
       images[i] = NewSkinPixmap(app, app->dialogButtonImage.c_str(), x, y, w, h);
   }
-  if (!images[1]) images[1] = images[0];
-  button.SetBitmaps(images[0], images[1], true);
+  // The button owns what it is given; without a pressed image it shows the normal one.
+  button.SetBitmaps(images[0].release(), images[1].release(), true);
 }
 
 // A check box or radio button answers for its label. The label holds the keyboard or mouse
@@ -87,7 +87,7 @@ bool HandleCommonCommand(nxButton& button, const nxInputEvent& event) {
 
 // The three arrow pictures of the spin boxes, made with the first and freed with the last.
 struct nxSpinArrows {
-  nxTexturePixmap* images[3] = {nullptr, nullptr, nullptr};
+  std::unique_ptr<nxTexturePixmap> images[3];
   int users = 0;
 };
 nxSpinArrows spinArrows;
@@ -208,10 +208,7 @@ nxSpinBox::nxSpinBox(nxComponent* const parentComponent, const int frame)
 
 nxSpinBox::~nxSpinBox() {
   if (--spinArrows.users == 0) {
-    for (nxTexturePixmap*& image : spinArrows.images) {
-      delete image;
-      image = nullptr;
-    }
+    for (std::unique_ptr<nxTexturePixmap>& image : spinArrows.images) image.reset();
   }
 }
 
@@ -393,5 +390,5 @@ void nxSpinBox::Draw() {
   bound.xmax = fullRight;
   const bool holdingPaused = app && app->GetMouseCapture() == this && !repeat->IsRunning();
   const int shown = holdingPaused || arrowState < 0 || arrowState > 2 ? 0 : arrowState;
-  Pixmap(spinArrows.images[shown], Width() - h, 0, h, h);
+  Pixmap(spinArrows.images[shown].get(), Width() - h, 0, h, h);
 }

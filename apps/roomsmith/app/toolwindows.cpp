@@ -42,8 +42,8 @@ const int kIconTable[kIconColumns][kIconRows] = {
 
 nxButton* NewToolButton(nxApplication* const app, nxComponent* const parent, const int command,
                         const int iconCommand, const uint32_t style, const bool groupStart) {
-  nxButton* const button =
-      NewBitmapButton(parent, command, ToolIcon(app, iconCommand), nullptr, kButtonFrame, style);
+  nxButton* const button = NewBitmapButton(parent, command, ToolIcon(app, iconCommand).release(),
+                                           nullptr, kButtonFrame, style);
   if (groupStart) button->state |= NXS_GROUP;
   return button;
 }
@@ -74,7 +74,7 @@ bool ToolIconCell(const int command, int& x, int& y) {
   return false;
 }
 
-nxTexturePixmap* ToolIcon(nxApplication* const app, const int command) {
+std::unique_ptr<nxTexturePixmap> ToolIcon(nxApplication* const app, const int command) {
   int x = 0, y = 0;
   if (!ToolIconCell(command, x, y)) return nullptr;
   return NewSkinPixmap(app, kRsToolBarTexture, x, y, kIconSize, kIconSize);

@@ -3,6 +3,8 @@
 #ifndef NX_ROOMSMITH_APP_TOOLWINDOWS_H
 #define NX_ROOMSMITH_APP_TOOLWINDOWS_H
 
+#include <memory>
+
 #include "nxws/dialog.h"
 
 class nxApplication;
@@ -31,7 +33,7 @@ class nxToolPad : public nxDialog {
 };
 
 // The icon of a command as a new pixmap of its tool-bar cell; null for commands without one.
-nxTexturePixmap* ToolIcon(nxApplication* app, int command);
+std::unique_ptr<nxTexturePixmap> ToolIcon(nxApplication* app, int command);
 // Where the picture of a command is in the tool-bar image (pixels); false for a command without
 // one.
 bool ToolIconCell(int command, int& x, int& y);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/platform.h"
 #include "system/system.h"
@@ -30,10 +31,9 @@ bool ReadDiskFile(const char* name, std::string& data) {
 bool ReadMember(nxZipArchive* archive, const char* name, std::string& data) {
   if (!archive || !archive->FileExists(name)) return false;
   size_t size = 0;
-  char* const bytes = archive->Read(name, &size);
+  const std::unique_ptr<char[]> bytes(archive->Read(name, &size));
   if (!bytes) return false;
-  data.assign(bytes, size);
-  delete[] bytes;
+  data.assign(bytes.get(), size);
   return true;
 }
 
