@@ -102,6 +102,20 @@ class ZipTest : public nxtest::ScratchTest {
     return testing::internal::GetCapturedStdout();
   }
 
+  // Flushes while no file may grow past 50000 bytes, as a full disk would stop it.
+  static bool FlushOnFullDisk(nxZipArchive& zip) {
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 50000;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool flushed = zip.Flush();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    return flushed;
+  }
+
   // Member names in directory order, as printed.
   static std::vector<std::string> Names(nxZipArchive& zip) {
     std::vector<std::string> names;
@@ -495,15 +509,7 @@ TEST_F(ZipTest, FailedFlushKeepsOldArchive) {
   zip.DeleteFile("old");
 
   // The file system refuses to take the new archive part way through (a full disk).
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool flushed = zip.Flush();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  const bool flushed = FlushOnFullDisk(zip);
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(path), before);
@@ -545,15 +551,7 @@ TEST_F(ZipTest, FailedDirectoryFlushKeepsOldMembers) {
   Add(zip, "world", Noise(200000, 3), false);
   zip.DeleteFile("gone");
 
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool flushed = zip.Flush();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  const bool flushed = FlushOnFullDisk(zip);
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(ReadFile(members + "-dir-.zip"), catalogue);
