@@ -39,7 +39,7 @@ class nxOwnedVector {
     std::vector<std::unique_ptr<T>> out;
     out.reserve(items.size());
     for (T* const item : items) out.emplace_back(item);
-    items.clear();
+    items = {};
     return out;
   }
   // Deletes every object, first to last; the vector is empty while they go.
