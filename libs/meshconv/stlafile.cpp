@@ -189,18 +189,30 @@ class FacetBatch {
   void Add(const int* corners, int order, int count, const float* const normal[3]) {
     if (count <= 0) return;
     const int first = model.numFaces;
-    if (count == 1) model.AddFace(corners, order);
-    else model.AddFaces(corners, order, count);
-    for (int c = 0; c < 3; c++) {
-      model.vertexNormal[c].Make();
-      float* const face = model.faceNormal[c].data() + first;
-      float* const vertex = model.vertexNormal[c].values.data();
-      for (int f = 0; f < count; f++) {
-        face[f] = normal[c][f];
-        const size_t start = size_t(model.faceStart[size_t(first + f)]);
-        std::fill(vertex + start, vertex + start + size_t(order), normal[c][f]);
+    if (count == 1) {
+      model.AddFace(corners, order);
+      for (int c = 0; c < 3; c++) {
+        model.vertexNormal[c].Make();
+        float* const vertex = model.vertexNormal[c].values.data();
+        const size_t start = size_t(model.faceStart[size_t(first)]);
+        std::fill(vertex + start, vertex + start + size_t(order), normal[c][0]);
       }
+    } else {
+      // The corners' normals go in first, so that adding the faces finds these rows grown
+      // already rather than filling them with zeros that would then be overwritten.
+      const size_t added = size_t(order) * size_t(count);
+      for (int c = 0; c < 3; c++) {
+        model.vertexNormal[c].Make();
+        nxRow<float>& vertex = model.vertexNormal[c].values;
+        if (vertex.capacity() - vertex.size() < added)
+          vertex.reserve(std::max(vertex.size() + added, 2 * vertex.capacity()));
+        for (int f = 0; f < count; f++)
+          for (int k = 0; k < order; k++) vertex.push_back(normal[c][f]);
+      }
+      model.AddFaces(corners, order, count);
     }
+    for (int c = 0; c < 3; c++)
+      std::copy(normal[c], normal[c] + count, model.faceNormal[c].data() + first);
   }
 
   nxModel& model;
@@ -227,11 +239,14 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
     file.Log("  '%s' is a binary STL file; only ASCII STL is read.\n", file.inputName.c_str());
     return 0;
   }
-  // A facet takes at least 80 bytes: room for the most the file can hold is made first.
+  // Room is made first for the facets a file of this size holds as it is usually written: a
+  // facet of indented lines of six-place numbers takes about 185 bytes. Making room for the
+  // most the file could hold (80 bytes a facet) touches and clears more than twice the memory
+  // the model needs; a file written tighter than usual only grows its rows a few times.
   long size = -1;
   if (fseek(input, 0, SEEK_END) == 0) size = ftell(input);
   if (size > 0) {
-    const size_t facets = size_t(size) / 80 + 1;
+    const size_t facets = size_t(size) / 160 + 1;
     file.model.Reserve(3 * facets, facets, 3 * facets);
   }
   SkipUtf8Mark(input);
