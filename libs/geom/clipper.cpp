@@ -24,36 +24,37 @@ struct WorkOutline {
 // Screen polygons lent to copying clippers. Polygons are only added, never freed before the
 // process ends, so the pool holds as many as the most copying clippers ever alive at once.
 class ClipperPool {
-  std::vector<nxPolygon2D*> inUse;
-  std::vector<nxPolygon2D*> spare;
+  std::vector<std::unique_ptr<nxPolygon2D>> inUse;
+  std::vector<std::unique_ptr<nxPolygon2D>> spare;
 
  public:
   static bool gone;
 
-  ~ClipperPool() {
-    for (nxPolygon2D* p : spare) delete p;
-    for (nxPolygon2D* p : inUse) delete p;
-    gone = true;
-  }
+  ~ClipperPool() { gone = true; }
 
+  // The polygon stays the pool's; the clipper borrows it until Give.
   nxPolygon2D* Take() {
-    nxPolygon2D* p;
+    std::unique_ptr<nxPolygon2D> p;
     if (!spare.empty()) {
-      p = spare.back();
+      p = std::move(spare.back());
       spare.pop_back();
-    } else p = nxPolygon2DFactory::Instance()->Create();
-    inUse.push_back(p);
-    return p;
+    } else p.reset(nxPolygon2DFactory::Instance()->Create());
+    inUse.push_back(std::move(p));
+    return inUse.back().get();
   }
 
   void Give(nxPolygon2D* p) {
-    const auto it = std::find(inUse.begin(), inUse.end(), p);
+    const auto it =
+        std::find_if(inUse.begin(), inUse.end(),
+                     [p](const std::unique_ptr<nxPolygon2D>& q) { return q.get() == p; });
+    std::unique_ptr<nxPolygon2D> owned;
     if (it != inUse.end()) {
-      *it = inUse.back();
+      owned = std::move(*it);
+      *it = std::move(inUse.back());
       inUse.pop_back();
-    }
-    p->MakeEmpty();
-    spare.push_back(p);
+    } else owned.reset(p);
+    owned->MakeEmpty();
+    spare.push_back(std::move(owned));
   }
 };
 
@@ -93,7 +94,7 @@ bool TakeResult(const nxVec2* result, const int count, nxVec2* vertices, int& n,
 }  // namespace
 
 PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const bool copy)
-    : edges(nullptr), outline(nullptr), pooled(nullptr), count(poly->GetNumVertices()) {
+    : outline(nullptr), pooled(nullptr), count(poly->GetNumVertices()) {
   const nxVec2* src = poly->GetVertices();
   if (mirror || copy) {
     pooled = Pool().Take();
@@ -105,7 +106,7 @@ PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const
 
   box.MakeEmpty();
   if (count > 0) {
-    edges = new nxVec2[count];
+    edges = std::make_unique<nxVec2[]>(count);
     for (int i = 0; i < count; i++) {
       edges[i] = outline[(i + 1) % count] - outline[i];
       box.AddPoint(outline[i]);
@@ -114,7 +115,6 @@ PolygonClipper::PolygonClipper(const nxPolygon2D* poly, const bool mirror, const
 }
 
 PolygonClipper::~PolygonClipper() {
-  delete[] edges;
   if (pooled && !ClipperPool::gone) Pool().Give(pooled);
 }
 

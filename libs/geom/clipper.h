@@ -1,6 +1,8 @@
 #ifndef NX_GEOM_CLIPPER_H
 #define NX_GEOM_CLIPPER_H
 
+#include <memory>
+
 #include "geom/box2d.h"
 #include "geom/vector2.h"
 
@@ -24,8 +26,9 @@ class nxClipper {
 
 // Clips against a convex outline running clockwise with y up.
 class PolygonClipper : public nxClipper {
-  nxVec2* edges;
+  std::unique_ptr<nxVec2[]> edges;
   const nxVec2* outline;
+  // Borrowed from the pool of copied outlines, handed back on destruction.
   nxPolygon2D* pooled;
   int count;
   nxBox2D box;

@@ -13,32 +13,27 @@ const int kMaxClipVertices = 100;
 
 nxFrustrum::nxFrustrum(const nxVec3& o, const nxVec3* v, const int n, const nxPlane3* plane)
     : origin(o),
-      vertices(nullptr),
       num_vertices(0),
       maxVertices(0),
-      backplane(plane ? new nxPlane3(*plane) : nullptr),
+      backplane(plane ? std::make_unique<nxPlane3>(*plane) : nullptr),
       wide(0),
       mirrored(0) {
   if (n > 0) {
-    vertices = new nxVec3[n];
+    vertices = nxGrowArrayCopy(v, v ? n : 0, n);
     num_vertices = maxVertices = n;
-    if (v) std::copy(v, v + n, vertices);
   }
 }
 
 nxFrustrum::nxFrustrum(const nxFrustrum& copy)
     : origin(copy.origin),
-      vertices(nxGrowArrayCopy(copy.vertices, copy.num_vertices, copy.maxVertices)),
+      vertices(nxGrowArrayCopy(copy.vertices.get(), copy.num_vertices, copy.maxVertices)),
       num_vertices(copy.num_vertices),
       maxVertices(copy.maxVertices),
-      backplane(copy.backplane ? new nxPlane3(*copy.backplane) : nullptr),
+      backplane(copy.backplane ? std::make_unique<nxPlane3>(*copy.backplane) : nullptr),
       wide(copy.wide),
       mirrored(copy.mirrored) {}
 
-nxFrustrum::~nxFrustrum() {
-  delete[] vertices;
-  delete backplane;
-}
+nxFrustrum::~nxFrustrum() = default;
 
 void nxFrustrum::Grow(const int n) {
   nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, maxVertices + n);
@@ -54,18 +49,13 @@ void nxFrustrum::ExtendVertices(const int n) {
 }
 
 void nxFrustrum::SetBackPlane(const nxPlane3& plane) {
-  delete backplane;
-  backplane = new nxPlane3(plane);
+  backplane = std::make_unique<nxPlane3>(plane);
 }
 
-void nxFrustrum::RemoveBackPlane() {
-  delete backplane;
-  backplane = nullptr;
-}
+void nxFrustrum::RemoveBackPlane() { backplane.reset(); }
 
 void nxFrustrum::MakeEmpty() {
-  delete[] vertices;
-  vertices = nullptr;
+  vertices.reset();
   RemoveBackPlane();
   num_vertices = maxVertices = 0;
   wide = mirrored = 0;
@@ -117,9 +107,10 @@ void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
   IntersectLinePlane(vertices[l], vertices[l + 1], normal, a, i2);
 
   const int run = l - f + 1;
+  nxVec3* const v = vertices.get();
   if (lastOutside) {
     // The run f .. l is what stays inside.
-    std::copy(vertices + f, vertices + l + 1, vertices);
+    std::copy(v + f, v + l + 1, v);
     vertices[run] = i2;
     vertices[run + 1] = i1;
     num_vertices = run + 2;
@@ -127,9 +118,8 @@ void nxFrustrum::ClipToEdgePlane(const nxVec3& a, const nxVec3& b) {
     // The run f .. l is outside: two crossing points take its place.
     const int tail = num_vertices - (l + 1);
     const int newCount = num_vertices - run + 2;
-    if (run > 2) std::copy(vertices + l + 1, vertices + num_vertices, vertices + f + 2);
-    else if (run < 2)
-      std::copy_backward(vertices + l + 1, vertices + num_vertices, vertices + f + 2 + tail);
+    if (run > 2) std::copy(v + l + 1, v + num_vertices, v + f + 2);
+    else if (run < 2) std::copy_backward(v + l + 1, v + num_vertices, v + f + 2 + tail);
     vertices[f] = i1;
     vertices[f + 1] = i2;
     num_vertices = newCount;
@@ -171,37 +161,30 @@ bool nxFrustrum::ClipToPlane(const nxPlane3& plane) {
   }
 
   if (maxVertices <= count) {
-    delete[] vertices;
     maxVertices = count + 2;
-    vertices = new nxVec3[maxVertices];
+    vertices = nxGrowArrayCopy<nxVec3>(nullptr, 0, maxVertices);
   }
-  std::copy(work, work + count, vertices);
+  std::copy(work, work + count, vertices.get());
   num_vertices = count;
   return true;
 }
 
 nxFrustrum* nxFrustrum::Intersect(const nxVec3* polygon, const int n) const {
   if (IsEmpty() || n <= 0) return nullptr;
-  nxFrustrum* result = new nxFrustrum(origin, polygon, n, nullptr);
+  auto result = std::make_unique<nxFrustrum>(origin, polygon, n, nullptr);
   result->mirrored = mirrored;
-  if (wide && !backplane) return result;
+  if (wide && !backplane) return result.release();
 
   if (num_vertices > 0) {
     const nxVec3* prev = &vertices[num_vertices - 1];
     for (int i = 0; i < num_vertices; i++) {
       result->ClipToEdgePlane(*prev, vertices[i]);
-      if (result->IsEmpty()) {
-        delete result;
-        return nullptr;
-      }
+      if (result->IsEmpty()) return nullptr;
       prev = &vertices[i];
     }
   }
   if (backplane) {
-    if (!result->ClipToPlane(*backplane) || result->IsEmpty()) {
-      delete result;
-      return nullptr;
-    }
+    if (!result->ClipToPlane(*backplane) || result->IsEmpty()) return nullptr;
   }
-  return result;
+  return result.release();
 }

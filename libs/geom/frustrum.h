@@ -2,6 +2,7 @@
 #define NX_GEOM_FRUSTRUM_H
 
 #include <cstdint>
+#include <memory>
 
 #include "geom/plane3.h"
 #include "geom/vector3.h"
@@ -14,10 +15,10 @@ class nxTransform;
 class nxFrustrum {
  protected:
   nxVec3 origin;
-  nxVec3* vertices;
+  std::unique_ptr<nxVec3[]> vertices;
   int num_vertices;
   int maxVertices;
-  nxPlane3* backplane;
+  std::unique_ptr<nxPlane3> backplane;
   uint8_t wide;
   uint8_t mirrored;
 
@@ -53,12 +54,12 @@ class nxFrustrum {
 
   const nxVec3& GetOrigin() const { return origin; }
   void SetOrigin(const nxVec3& o) { origin = o; }
-  nxVec3* GetVertices() { return vertices; }
-  const nxVec3* GetVertices() const { return vertices; }
+  nxVec3* GetVertices() { return vertices.get(); }
+  const nxVec3* GetVertices() const { return vertices.get(); }
   int GetNumVertices() const { return num_vertices; }
   nxVec3& GetVertex(const int i) { return vertices[i]; }
   const nxVec3& GetVertex(const int i) const { return vertices[i]; }
-  nxPlane3* GetBackPlane() const { return backplane; }
+  nxPlane3* GetBackPlane() const { return backplane.get(); }
   bool IsInfinite() const { return wide != 0; }
   bool IsEmpty() const { return !wide && !vertices; }
   bool IsMirrored() const { return mirrored != 0; }

@@ -9,10 +9,10 @@ nxIndexList::nxIndexList(const int capacity)
 
 nxIndexList::nxIndexList(const nxIndexList& copy)
     : numIndices(copy.numIndices), maxIndices(copy.maxIndices) {
-  indices = nxGrowArrayCopy(copy.indices, numIndices, maxIndices);
+  indices = nxGrowArrayCopy(copy.indices.get(), numIndices, maxIndices);
 }
 
-nxIndexList::~nxIndexList() { delete[] indices; }
+nxIndexList::~nxIndexList() = default;
 
 void nxIndexList::MakeRoom(const int n) { nxGrowArrayMakeRoom(indices, numIndices, maxIndices, n); }
 

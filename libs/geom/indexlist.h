@@ -1,10 +1,12 @@
 #ifndef NX_GEOM_INDEXLIST_H
 #define NX_GEOM_INDEXLIST_H
 
+#include <memory>
+
 // Growable array of vertex indices; grows by 5.
 class nxIndexList {
  protected:
-  int* indices;
+  std::unique_ptr<int[]> indices;
   int numIndices;
   int maxIndices;
 
@@ -18,8 +20,8 @@ class nxIndexList {
   void MakeRoom(int n);
   void MakeEmpty() { numIndices = 0; }
 
-  int* GetIndices() { return indices; }
-  const int* GetIndices() const { return indices; }
+  int* GetIndices() { return indices.get(); }
+  const int* GetIndices() const { return indices.get(); }
   int GetNumIndices() const { return numIndices; }
   int GetIndex(const int i) const { return indices[i]; }
   // The index value, or -1 outside 0 .. count - 1.

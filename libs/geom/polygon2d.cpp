@@ -11,10 +11,10 @@ nxPolygon2D::nxPolygon2D(const int capacity)
 
 nxPolygon2D::nxPolygon2D(const nxPolygon2D& copy)
     : num_vertices(copy.num_vertices), maxVertices(copy.maxVertices), bbox(copy.bbox) {
-  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, maxVertices);
+  vertices = nxGrowArrayCopy(copy.vertices.get(), num_vertices, maxVertices);
 }
 
-nxPolygon2D::~nxPolygon2D() { delete[] vertices; }
+nxPolygon2D::~nxPolygon2D() = default;
 
 void nxPolygon2D::MakeRoom(const int n) {
   nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, n);
@@ -36,7 +36,7 @@ void nxPolygon2D::SetVertices(const nxVec2* v, const int n) {
 
 bool nxPolygon2D::ClipAgainst(nxClipper* clipper) {
   MakeRoom(num_vertices + clipper->GetNumVertices() + 1);
-  return clipper->Clip(vertices, num_vertices, maxVertices, bbox);
+  return clipper->Clip(vertices.get(), num_vertices, maxVertices, bbox);
 }
 
 nxPolygon2DFactory* nxPolygon2DFactory::Instance() {

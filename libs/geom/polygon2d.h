@@ -1,6 +1,8 @@
 #ifndef NX_GEOM_POLYGON2D_H
 #define NX_GEOM_POLYGON2D_H
 
+#include <memory>
+
 #include "geom/box2d.h"
 #include "geom/vector2.h"
 
@@ -10,7 +12,7 @@ class nxClipper;
 // through AddVertex. Screen outlines run clockwise with y up.
 class nxPolygon2D {
  protected:
-  nxVec2* vertices;
+  std::unique_ptr<nxVec2[]> vertices;
   int num_vertices;
   int maxVertices;
   nxBox2D bbox;
@@ -33,8 +35,8 @@ class nxPolygon2D {
   // Clips in place against the clipper's outline; false when nothing is left visible.
   bool ClipAgainst(nxClipper* clipper);
 
-  nxVec2* GetVertices() { return vertices; }
-  const nxVec2* GetVertices() const { return vertices; }
+  nxVec2* GetVertices() { return vertices.get(); }
+  const nxVec2* GetVertices() const { return vertices.get(); }
   int GetNumVertices() const { return num_vertices; }
   int GetMaxVertices() const { return maxVertices; }
   nxVec2& GetVertex(const int i) { return vertices[i]; }

@@ -11,10 +11,10 @@ nxVertexList3D::nxVertexList3D(const int capacity)
 
 nxVertexList3D::nxVertexList3D(const nxVertexList3D& copy)
     : num_vertices(copy.num_vertices), maxVertices(copy.maxVertices) {
-  vertices = nxGrowArrayCopy(copy.vertices, num_vertices, maxVertices);
+  vertices = nxGrowArrayCopy(copy.vertices.get(), num_vertices, maxVertices);
 }
 
-nxVertexList3D::~nxVertexList3D() { delete[] vertices; }
+nxVertexList3D::~nxVertexList3D() = default;
 
 void nxVertexList3D::MakeRoom(const int n) {
   nxGrowArrayMakeRoom(vertices, num_vertices, maxVertices, n);

@@ -1,12 +1,14 @@
 #ifndef NX_GEOM_VERTEXLIST3D_H
 #define NX_GEOM_VERTEXLIST3D_H
 
+#include <memory>
+
 #include "geom/vector3.h"
 
 // Growable array of 3D vertices (polygon sets, sprite meshes); grows by 5.
 class nxVertexList3D {
  protected:
-  nxVec3* vertices;
+  std::unique_ptr<nxVec3[]> vertices;
   int num_vertices;
   int maxVertices;
 
@@ -28,8 +30,8 @@ class nxVertexList3D {
   // Copies n vertices and sets the count, making room first when needed.
   void SetVertices(const nxVec3* v, int n);
 
-  nxVec3* GetVertices() { return vertices; }
-  const nxVec3* GetVertices() const { return vertices; }
+  nxVec3* GetVertices() { return vertices.get(); }
+  const nxVec3* GetVertices() const { return vertices.get(); }
   int GetNumVertices() const { return num_vertices; }
   int GetMaxVertices() const { return maxVertices; }
   nxVec3& GetVertex(const int i) { return vertices[i]; }

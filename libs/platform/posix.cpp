@@ -225,7 +225,7 @@ struct nxInterruptGuard::nxSaved {
   struct sigaction interrupt = {}, terminate = {};
 };
 
-nxInterruptGuard::nxInterruptGuard() : saved(new nxSaved) {
+nxInterruptGuard::nxInterruptGuard() : saved(std::make_unique<nxSaved>()) {
   interrupted = 0;
   struct sigaction action = {};
   action.sa_handler = Interrupt;

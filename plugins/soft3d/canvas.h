@@ -5,6 +5,7 @@
 #define NX_SOFT3D_CANVAS_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What a canvas reports back; coordinates are frame pixels, rows counted from the top.
@@ -71,7 +72,7 @@ class nxCanvas {
 };
 
 // Null when the window system is not compiled in.
-nxCanvas* nxCreateSdlCanvas();
-nxCanvas* nxCreateOffscreenCanvas();
+std::unique_ptr<nxCanvas> nxCreateSdlCanvas();
+std::unique_ptr<nxCanvas> nxCreateOffscreenCanvas();
 
 #endif

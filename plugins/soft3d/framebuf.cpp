@@ -306,7 +306,7 @@ void nxSoftFrame::DrawPixels(const uint32_t* offsets, const int count, const int
 }
 
 nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const int h) const {
-  nxSoftArea* area = new nxSoftArea();
+  auto area = std::make_unique<nxSoftArea>();
   const int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);
   const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t(x) + std::max(w, 0), x0, width));
   const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t(y) + std::max(h, 0), y0, height));
@@ -316,11 +316,11 @@ nxSoftArea* nxSoftFrame::SaveArea(const int x, const int y, const int w, const i
   area->h = y1 - y0;
   area->pixelBytes = pixelBytes;
   const size_t rowBytes = static_cast<size_t>(area->w) * pixelBytes;
-  area->pixels = new uint8_t[rowBytes * area->h + 1];
+  area->pixels = std::make_unique<uint8_t[]>(rowBytes * area->h + 1);
   for (int row = 0; row < area->h; ++row)
-    std::memcpy(area->pixels + row * rowBytes,
+    std::memcpy(area->pixels.get() + row * rowBytes,
                 Pixels() + (static_cast<size_t>(y0 + row) * width + x0) * pixelBytes, rowBytes);
-  return area;
+  return area.release();
 }
 
 void nxSoftFrame::RestoreArea(const nxSoftArea& area) {
@@ -331,11 +331,10 @@ void nxSoftFrame::RestoreArea(const nxSoftArea& area) {
   const size_t rowBytes = static_cast<size_t>(area.w) * pixelBytes;
   for (int row = 0; row < area.h; ++row)
     std::memcpy(Pixels() + (static_cast<size_t>(area.y + row) * width + area.x) * pixelBytes,
-                area.pixels + row * rowBytes, rowBytes);
+                area.pixels.get() + row * rowBytes, rowBytes);
 }
 
 void nxSoftFrame::FreeArea(nxSoftArea* area) {
-  if (!area) return;
-  delete[] area->pixels;
-  delete area;
+  // Takes back what SaveArea handed out.
+  const std::unique_ptr<nxSoftArea> owned(area);
 }

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 
 #include "raster/target.h"
 #include "system/iface/driver2d.h"
 
 // A saved screen area; its rectangle is the part of the requested one that lies on the frame.
 struct nxSoftArea : nxDriverArea {
-  uint8_t* pixels;  // w * h pixels of the frame's size, rows without gaps
+  std::unique_ptr<uint8_t[]> pixels;  // w * h pixels of the frame's size, rows without gaps
   int32_t pixelBytes;
 };
 
@@ -84,6 +85,7 @@ class nxSoftFrame {
   // Width() pixels, which the clip rectangle holds whole (ClipHolds).
   void DrawPixels(const uint32_t* offsets, int count, int x, int y, uint32_t colour);
 
+  // The caller owns the area (the driver interface hands it out) and frees it with FreeArea.
   nxSoftArea* SaveArea(int x, int y, int w, int h) const;
   void RestoreArea(const nxSoftArea& area);
   static void FreeArea(nxSoftArea* area);

@@ -113,7 +113,7 @@ nxResult nxSoftDriver2D::Open(const char* title) {
   systemCursor = settings.systemCursor;
 
   if (!options.GetBool(kOptHeadless)) {
-    std::unique_ptr<nxCanvas> window(nxCreateSdlCanvas());
+    std::unique_ptr<nxCanvas> window = nxCreateSdlCanvas();
     std::string error;
     if (window && window->Open(settings, &error)) {
       canvas = std::move(window);
@@ -126,7 +126,7 @@ nxResult nxSoftDriver2D::Open(const char* title) {
     }
   }
   if (!canvas) {
-    canvas.reset(nxCreateOffscreenCanvas());
+    canvas = nxCreateOffscreenCanvas();
     canvas->Open(settings, nullptr);
   }
   return kOk;

@@ -45,4 +45,6 @@ class nxOffscreenCanvas : public nxCanvas {
 
 }  // namespace
 
-nxCanvas* nxCreateOffscreenCanvas() { return new nxOffscreenCanvas(); }
+std::unique_ptr<nxCanvas> nxCreateOffscreenCanvas() {
+  return std::make_unique<nxOffscreenCanvas>();
+}

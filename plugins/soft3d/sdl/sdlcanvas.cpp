@@ -427,10 +427,10 @@ class nxSdlCanvas : public nxCanvas {
 
 }  // namespace
 
-nxCanvas* nxCreateSdlCanvas() { return new nxSdlCanvas(); }
+std::unique_ptr<nxCanvas> nxCreateSdlCanvas() { return std::make_unique<nxSdlCanvas>(); }
 
 #else
 
-nxCanvas* nxCreateSdlCanvas() { return nullptr; }
+std::unique_ptr<nxCanvas> nxCreateSdlCanvas() { return nullptr; }
 
 #endif
