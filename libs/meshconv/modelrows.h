@@ -26,7 +26,9 @@ class nxRowAllocator {
     // The mapping's size is kept in front of the values: the pages may also have come from the
     // heap, when the system had no mapping to give.
     size_t mapped = 0;
-    char* const data = static_cast<char*>(platform::AllocatePages(kHead + n * sizeof(T), &mapped));
+    // The values are made by the row itself: the pages need not be cleared first.
+    char* const data =
+        static_cast<char*>(platform::AllocatePages(kHead + n * sizeof(T), &mapped, false));
     if (!data) throw std::bad_alloc();
     memcpy(data, &mapped, sizeof mapped);
     return reinterpret_cast<T*>(data + kHead);

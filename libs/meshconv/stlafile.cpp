@@ -94,10 +94,15 @@ bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const
     p += 6;
   else p = SkipWord(p, end);
   for (int c = 0; c < 3; c++) {
-    p = SkipBlanksOneByOne(p, end);
-    const NumberRead read = AtLineEnd(p, end) ? kNoNumber
-                            : kEndsInLineEnd  ? ReadFloatInLines(p, end, &xyz[c])
-                                              : ReadFloat(p, end, &xyz[c]);
+    NumberRead read;
+    if (kEndsInLineEnd) {
+      // A line end comes before the text ends, and ends the blanks.
+      while (IsBlank(*p)) p++;
+      read = *p == '\n' || *p == '\r' ? kNoNumber : ReadFloatAtInLines(p, end, &xyz[c]);
+    } else {
+      p = SkipBlanksOneByOne(p, end);
+      read = AtLineEnd(p, end) ? kNoNumber : ReadFloat(p, end, &xyz[c]);
+    }
     if (read == kNoNumber) {
       *stop = p;
       return false;

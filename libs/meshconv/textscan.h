@@ -74,33 +74,36 @@ __attribute__((always_inline)) inline void TakeDigits(const char*& q, const char
   *digits = value;
 }
 
+// A number right at p, which is no white space (or is end). With kEndsInLineEnd the text goes
+// on from p at least to a line end, so that p is within it.
 template <bool kEndsInLineEnd>
-__attribute__((always_inline)) inline NumberRead ReadFloatBefore(const char*& p,
-                                                                 const char* const end,
-                                                                 float* value) {
-  while (p < end && IsSpace(*p)) p++;
-  const char* const start = p + (p < end && *p == '+' ? 1 : 0);
+__attribute__((always_inline)) inline NumberRead ReadFloatAt(const char*& p, const char* const end,
+                                                             float* value) {
+  const bool inside = kEndsInLineEnd || p < end;
+  const char* const start = p + (inside && *p == '+' ? 1 : 0);
   const char* q = start;
-  // Past the white space the text goes on (when it ends in a line end) to a byte that is not
-  // white space, and then at least to the line end.
-  const bool inside = kEndsInLineEnd ? p < end : true;
-  const bool negative = (kEndsInLineEnd ? inside : q < end) && *q == '-';
+  const bool negative = (kEndsInLineEnd || q < end) && *q == '-';
   q += negative ? 1 : 0;
   const char* const first = q;
   uint64_t digits = 0;
   if (inside) TakeDigits<kEndsInLineEnd>(q, end, &digits);
   int count = int(q - first), places = 0;
-  if ((kEndsInLineEnd ? inside : q < end) && *q == '.') {
+  if ((kEndsInLineEnd || q < end) && *q == '.') {
     const char* const point = ++q;
     TakeDigits<kEndsInLineEnd>(q, end, &digits);
     places = int(q - point);
     count += places;
   }
-  if (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53))
+  // Up to 15 digits always fit 2^53 with at most 15 places: the other bounds matter only above.
+  if (unsigned(count - 1) >= 15 &&
+      (unsigned(count - 1) >= 19 || places > 22 || digits >= (uint64_t(1) << 53)))
     return ReadFloatFully(p, start, end, value);
-  if (q < end) {
+  // A line end or a blank behind the number is the usual case: only a byte above a space can be
+  // a letter or a point that makes it something else.
+  if (kEndsInLineEnd || q < end) {
     const char c = *q;
-    if (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_')
+    if (static_cast<unsigned char>(c) > ' ' &&
+        (unsigned((c | 0x20) - 'a') < 26 || c == '.' || c == '_'))
       return ReadFloatFully(p, start, end, value);
   }
   // How far the double lies from a midpoint between floats, in its last places.
@@ -118,6 +121,20 @@ __attribute__((always_inline)) inline NumberRead ReadFloatBefore(const char*& p,
   *value = negative ? -f : f;
   p = q;
   return kNumber;
+}
+
+template <bool kEndsInLineEnd>
+__attribute__((always_inline)) inline NumberRead ReadFloatBefore(const char*& p,
+                                                                 const char* const end,
+                                                                 float* value) {
+  while (p < end && IsSpace(*p)) p++;
+  // Past the white space the text goes on (when it ends in a line end) to a byte that is not
+  // white space, and then at least to the line end; or it has ended.
+  if (kEndsInLineEnd && p == end) {
+    *value = 0;
+    return kNoNumber;
+  }
+  return ReadFloatAt<kEndsInLineEnd>(p, end, value);
 }
 
 }  // namespace textscan_detail
@@ -140,6 +157,12 @@ __attribute__((always_inline)) inline NumberRead ReadFloatInLines(const char*& p
                                                                   const char* const end,
                                                                   float* value) {
   return textscan_detail::ReadFloatBefore<true>(p, end, value);
+}
+// The same with p at the number itself: a byte that is no white space, in such text.
+__attribute__((always_inline)) inline NumberRead ReadFloatAtInLines(const char*& p,
+                                                                    const char* const end,
+                                                                    float* value) {
+  return textscan_detail::ReadFloatAt<true>(p, end, value);
 }
 // Reads an integer that starts right at p (a sign or a digit; no white space is skipped).
 NumberRead ReadInt(const char*& p, int* value);

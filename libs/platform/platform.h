@@ -109,10 +109,12 @@ class nxInterruptGuard {
 
 // ---- Memory ----
 
-// Zeroed memory for a large buffer: from a megabyte up it is mapped on whole large pages where
-// the system has them, and *mapped is its size for FreePages (0 when it came from the heap).
-// Null when there is no memory.
-void* AllocatePages(size_t bytes, size_t* mapped);
+// Memory for a large buffer, zeroed unless the caller fills it itself (cleared false): from a
+// megabyte up it is mapped on whole large pages where the system has them, and *mapped is its
+// size for FreePages (0 when it came from the heap). Null when there is no memory. A mapping
+// given back is kept for a while (a few tens of megabytes at most) and handed out again to a
+// buffer of about its size, without the system faulting in and clearing its pages anew.
+void* AllocatePages(size_t bytes, size_t* mapped, bool cleared = true);
 void FreePages(void* data, size_t mapped);
 // Hints for a large buffer that is about to be filled from end to end. PrefaultMemory asks for
 // all its pages at once instead of one fault a page (true when the system did); a system that

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -262,13 +263,86 @@ size_t PageSize() {
 
 }  // namespace
 
-void* AllocatePages(const size_t bytes, size_t* mapped) {
+namespace {
+
+// Mappings given back, kept for the next buffer of their size: a program that loads one large
+// model after another would otherwise have every page of each faulted in and cleared by the
+// system again. Kept up to a bound, as the heap keeps what is freed at its top.
+class nxPageCache {
+ public:
+  // A kept mapping of span to span + span / 2 bytes (the best fit), or null; *size is its size.
+  void* Take(const size_t span, size_t* size) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    int best = -1;
+    for (int i = 0; i < count; i++) {
+      if (kept[i].size >= span && kept[i].size <= span + span / 2 &&
+          (best < 0 || kept[i].size < kept[best].size))
+        best = i;
+    }
+    if (best < 0) return nullptr;
+    void* const data = kept[best].data;
+    *size = kept[best].size;
+    bytes -= kept[best].size;
+    for (int i = best; i + 1 < count; i++) kept[i] = kept[i + 1];
+    count--;
+    return data;
+  }
+  // Keeps a mapping, giving back the oldest ones that no longer fit the bound.
+  void Keep(void* const data, const size_t size) {
+    Mapping drop[kMappings + 1];
+    int dropped = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (size > kBytes) {
+        drop[dropped++] = {data, size};
+      } else {
+        while (count > 0 && (count == kMappings || bytes + size > kBytes)) {
+          drop[dropped++] = kept[0];
+          bytes -= kept[0].size;
+          for (int i = 0; i + 1 < count; i++) kept[i] = kept[i + 1];
+          count--;
+        }
+        kept[count++] = {data, size};
+        bytes += size;
+      }
+    }
+    for (int i = 0; i < dropped; i++) munmap(drop[i].data, drop[i].size);
+  }
+
+ private:
+  static constexpr int kMappings = 16;
+  static constexpr size_t kBytes = size_t(32) << 20;
+  struct Mapping {
+    void* data;
+    size_t size;
+  };
+  std::mutex mutex;
+  Mapping kept[kMappings];  // oldest first
+  int count = 0;
+  size_t bytes = 0;
+};
+
+nxPageCache& PageCache() {
+  // Never destroyed: buffers may be given back during the program's exit.
+  static nxPageCache* const cache = new nxPageCache;
+  return *cache;
+}
+
+}  // namespace
+
+void* AllocatePages(const size_t bytes, size_t* mapped, const bool cleared) {
   if (mapped) *mapped = 0;
 #ifdef MADV_HUGEPAGE
   if (bytes >= kLargeFrom && mapped) {
+    const size_t span = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    size_t size = 0;
+    if (void* const data = PageCache().Take(span, &size)) {
+      if (cleared) memset(data, 0, bytes);
+      *mapped = size;
+      return data;
+    }
     // Mapped one large page longer than needed and cut to a large-page boundary, so that the
     // buffer can sit on whole large pages.
-    const size_t span = (bytes + kLargePage - 1) / kLargePage * kLargePage;
     void* const map = mmap(nullptr, span + kLargePage, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map != MAP_FAILED) {
@@ -283,11 +357,12 @@ void* AllocatePages(const size_t bytes, size_t* mapped) {
     }
   }
 #endif
+  if (!cleared) return std::malloc(bytes ? bytes : 1);
   return std::calloc(bytes ? bytes : 1, 1);
 }
 
 void FreePages(void* data, const size_t mapped) {
-  if (mapped) munmap(data, mapped);
+  if (mapped) PageCache().Keep(data, mapped);
   else std::free(data);
 }
 

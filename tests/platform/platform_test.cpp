@@ -245,6 +245,38 @@ TEST(PlatformMemory, PagesComeZeroedAndHintsLeaveTheContents) {
   }
 }
 
+// A mapping given back is handed out again to the next buffer of its size. Its old contents
+// never show through where cleared memory is asked for, and it is no longer the first buffer's
+// once that buffer is given back.
+TEST(PlatformMemory, AGivenBackMappingIsReusedAndClearedWhenAsked) {
+  const size_t bytes = size_t(7) << 20;  // a size no other test uses
+  size_t firstSize = 0, secondSize = 0, reusedSize = 0;
+  uint8_t* const first = static_cast<uint8_t*>(platform::AllocatePages(bytes, &firstSize));
+  uint8_t* const second = static_cast<uint8_t*>(platform::AllocatePages(bytes, &secondSize, false));
+  ASSERT_TRUE(first && second);
+  std::memset(first, 0xAB, bytes);
+  std::memset(second, 0xCD, bytes);
+  platform::FreePages(first, firstSize);
+  uint8_t* const reused = static_cast<uint8_t*>(platform::AllocatePages(bytes, &reusedSize));
+  ASSERT_NE(reused, nullptr);
+  EXPECT_EQ(reused, first);
+  EXPECT_EQ(reusedSize, firstSize);
+  EXPECT_TRUE(std::all_of(reused, reused + bytes, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(second, second + bytes, [](uint8_t b) { return b == 0xCD; }));
+  platform::FreePages(second, secondSize);
+  platform::FreePages(reused, reusedSize);
+  // Far more than is kept: every mapping is given back whole, kept or unmapped.
+  std::vector<std::pair<void*, size_t>> many;
+  for (int i = 0; i < 12; i++) {
+    size_t size = 0;
+    void* const data = platform::AllocatePages(bytes, &size, false);
+    ASSERT_NE(data, nullptr);
+    std::memset(data, i, bytes);
+    many.emplace_back(data, size);
+  }
+  for (const auto& [data, size] : many) platform::FreePages(data, size);
+}
+
 // The kernel of a child process refuses the advice as one older than 5.14 does (EINVAL, through
 // a system call filter): the buffer is filled all the same, quietly.
 TEST(PlatformMemory, PrefaultingDegradesQuietlyWhereTheKernelLacksIt) {
