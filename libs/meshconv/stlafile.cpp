@@ -89,10 +89,11 @@ inline const char* SkipWord(const char* p, const char* end) {
 template <bool kEndsInLineEnd>
 bool ReadTripleIn(const char* p, const char* end, float* xyz, int* numBad, const char** stop) {
   p = SkipBlanks(p, end);
-  // The word names a vertex or the normal nearly always: it is stepped over whole.
+  // The word names a vertex or the normal nearly always, or ends a facet's vertices: it is
+  // stepped over whole.
   if (end - p > 6 && (memcmp(p, "vertex", 6) == 0 || memcmp(p, "normal", 6) == 0) && IsBlank(p[6]))
     p += 6;
-  else p = SkipWord(p, end);
+  else p = SkipWord(end - p > 7 && memcmp(p, "endloop", 7) == 0 ? p + 7 : p, end);
   for (int c = 0; c < 3; c++) {
     NumberRead read;
     if (kEndsInLineEnd) {
@@ -154,13 +155,21 @@ bool IsBinaryStl(FILE* input) {
 // points looked through are always the model's own.
 class FacetBatch {
  public:
-  explicit FacetBatch(nxModel& model) : model(model) {}
+  explicit FacetBatch(nxModel& model) : model(model) {
+    for (int c = 0; c < 3; c++) {
+      pointXYZ[c].resize(kPoints);
+      normals[c].resize(kTriangles);
+    }
+    triangles.resize(3 * kTriangles);
+  }
   // The index of a vertex at xyz, as FindOrAddPoint gives it.
   int Point(const float* xyz, bool* duplicate) {
     if (model.numPoints < 1000) return model.FindOrAddPoint(xyz, duplicate);
     *duplicate = false;
-    for (int c = 0; c < 3; c++) pointXYZ[c].push_back(xyz[c]);
-    return model.numPoints + int(pointXYZ[0].size()) - 1;
+    // A point's index is the model's count and the points before it here, whenever it is added.
+    if (numPointsKept == kPoints) Flush();
+    for (int c = 0; c < 3; c++) pointXYZ[c][numPointsKept] = xyz[c];
+    return model.numPoints + int(numPointsKept++);
   }
   // A facet of these corners with its normal, which its corners' vertex normals take too.
   void Facet(const std::vector<int>& corners, const float* normal) {
@@ -170,25 +179,22 @@ class FacetBatch {
       Add(corners.data(), int(corners.size()), 1, rows);
       return;
     }
-    triangles.insert(triangles.end(), corners.begin(), corners.end());
-    for (int c = 0; c < 3; c++) normals[c].push_back(normal[c]);
-    if (normals[0].size() >= kSize) Flush();
+    std::copy(corners.begin(), corners.end(), triangles.begin() + 3 * numTriangles);
+    for (int c = 0; c < 3; c++) normals[c][numTriangles] = normal[c];
+    if (++numTriangles == kTriangles) Flush();
   }
   // Everything kept goes into the model: before the read ends, whichever way it ends.
   void Flush() {
     const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
-    model.AddPoints(xyz, int(pointXYZ[0].size()));
+    model.AddPoints(xyz, int(numPointsKept));
     const float* const rows[3] = {normals[0].data(), normals[1].data(), normals[2].data()};
-    Add(triangles.data(), 3, int(normals[0].size()), rows);
-    for (int c = 0; c < 3; c++) {
-      pointXYZ[c].clear();
-      normals[c].clear();
-    }
-    triangles.clear();
+    Add(triangles.data(), 3, int(numTriangles), rows);
+    numPointsKept = numTriangles = 0;
   }
 
  private:
-  static constexpr size_t kSize = 4096;
+  static constexpr size_t kTriangles = 4096;
+  static constexpr size_t kPoints = 3 * kTriangles;
 
   // count faces of order corners each; face f's normal is (normal[0][f], [1][f], [2][f]).
   void Add(const int* corners, int order, int count, const float* const normal[3]) {
@@ -206,13 +212,19 @@ class FacetBatch {
       // The corners' normals go in first, so that adding the faces finds these rows grown
       // already rather than filling them with zeros that would then be overwritten.
       const size_t added = size_t(order) * size_t(count);
+      if (cornerNormals.size() < added) cornerNormals.resize(added);
       for (int c = 0; c < 3; c++) {
+        float* corner = cornerNormals.data();
+        if (order == 3) {
+          for (int f = 0; f < count; f++, corner += 3)
+            corner[0] = corner[1] = corner[2] = normal[c][f];
+        } else {
+          for (int f = 0; f < count; f++)
+            for (int k = 0; k < order; k++) *corner++ = normal[c][f];
+        }
         model.vertexNormal[c].Make();
         nxRow<float>& vertex = model.vertexNormal[c].values;
-        if (vertex.capacity() - vertex.size() < added)
-          vertex.reserve(std::max(vertex.size() + added, 2 * vertex.capacity()));
-        for (int f = 0; f < count; f++)
-          for (int k = 0; k < order; k++) vertex.push_back(normal[c][f]);
+        vertex.insert(vertex.end(), cornerNormals.data(), corner);
       }
       model.AddFaces(corners, order, count);
     }
@@ -221,9 +233,13 @@ class FacetBatch {
   }
 
   nxModel& model;
+  // Rows of a fixed size, filled up to their counts: triangles and the points that come with
+  // them are kept here without a row growing for each.
   std::vector<float> pointXYZ[3];
   std::vector<int> triangles;
   std::vector<float> normals[3];
+  size_t numPointsKept = 0, numTriangles = 0;
+  std::vector<float> cornerNormals;  // one component of each corner's normal, on its way
 };
 
 class StlaFormat : public nxModelFormat {
