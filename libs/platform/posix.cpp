@@ -14,10 +14,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 // Older C library headers lack the advice; the kernel is asked anyway and says whether it knows
 // it (Linux 5.14 and later do).
@@ -260,10 +260,6 @@ size_t PageSize() {
   static const long size = sysconf(_SC_PAGESIZE);
   return size > 0 ? size_t(size) : 4096;
 }
-
-}  // namespace
-
-namespace {
 
 // Mappings given back, kept for the next buffer of their size: a program that loads one large
 // model after another would otherwise have every page of each faulted in and cleared by the
