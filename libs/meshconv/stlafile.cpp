@@ -303,9 +303,10 @@ int StlaFormat::Read(nxModelFile& file, FILE* input) const {
       lines.Finish(p);
       continue;
     }
-    const char* const wordEnd =
-        end - p > 5 && memcmp(p, "facet", 5) == 0 && IsSpace(p[5]) ? p + 5 : SkipWord(p, end);
-    if (WordIs(p, wordEnd, "facet")) {
+    // Most lines that get here begin a facet, written in small letters.
+    const bool facet = end - p > 5 && memcmp(p, "facet", 5) == 0 && IsSpace(p[5]);
+    const char* const wordEnd = facet ? p + 5 : SkipWord(p, end);
+    if (facet || WordIs(p, wordEnd, "facet")) {
       const int facetLine = file.numTextLines;
       float normal[3] = {0, 0, 0};
       const char* stop;
