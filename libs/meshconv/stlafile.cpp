@@ -62,6 +62,11 @@ class LineReader {
   bool EndsInLineEnd() const { return end[-1] == '\n' || end[-1] == '\r'; }
   // Ends the current line, from a place within it; the next one starts behind its line end.
   void Finish(const char* within) {
+    // A line read to its end stops at its LF.
+    if (within < end && *within == '\n') {
+      p = within + 1;
+      return;
+    }
     const char* const at = FindLineEnd(within, end);
     p = at + (at < end && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
   }
