@@ -62,8 +62,8 @@ void nxModel::ClearModel() {
 void nxModel::SetPointCount(const int count) {
   const size_t n = size_t(count);
   for (int c = 0; c < 3; c++) {
-    pointXYZ[c].resize(n, 0.0f);
-    pointNormal[c].resize(n, 0.0f);
+    pointXYZ[c].resize(n);
+    pointNormal[c].resize(n);
     pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
   for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
@@ -87,7 +87,7 @@ void nxModel::AddPoints(const float* const xyz[3], const int count) {
   const size_t n = size_t(numPoints) + size_t(count);
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].insert(pointXYZ[c].end(), xyz[c], xyz[c] + count);
-    pointNormal[c].resize(n, 0.0f);
+    pointNormal[c].resize(n);
     pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
   for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
@@ -156,7 +156,7 @@ void nxModel::AddFaces(const int* points, const int order, const int count) {
   faceFlags.Resize(faces);
   faceObject.Resize(faces);
   faceSmooth.Resize(faces);
-  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces, 0.0f);
+  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces);
   // The corner rows, the points' first: ResizeCorners gives the others their defaults.
   faceVertex.values.insert(faceVertex.values.end(), points, points + size_t(order) * size_t(count));
   ResizeCorners(corners);
