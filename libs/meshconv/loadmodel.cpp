@@ -144,10 +144,12 @@ bool FlatFace(const nxModelConverter& c, const int f) {
 }
 
 #if defined(__SSE2__)
-// FlatFace of two triangles at once, a and b their corners: each half of the registers makes one
-// triangle's products, sums and maxima in FlatFace's order, so that each answer is FlatFace's.
-void FlatTriangles(const float* const xyz[3], const int* a, const int* b, bool flat[2]) {
-  auto pair = [&](int k, int j) { return _mm_set_pd(xyz[k][b[j]], xyz[k][a[j]]); };
+// FlatFace of two triangles at once, a and b their corners, as bits 0 (a) and 1 (b): each half
+// of the registers makes one triangle's products, sums and maxima in FlatFace's order, so that
+// each answer is FlatFace's.
+int FlatTriangles(const float* const xyz[3], const int* a, const int* b) {
+  const int corner[2][3] = {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}};
+  auto pair = [&](int k, int j) { return _mm_set_pd(xyz[k][corner[1][j]], xyz[k][corner[0][j]]); };
   auto dot = [](const __m128d* u, const __m128d* v) {
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(u[0], v[0]), _mm_mul_pd(u[1], v[1])),
                       _mm_mul_pd(u[2], v[2]));
@@ -164,10 +166,20 @@ void FlatTriangles(const float* const xyz[3], const int* a, const int* b, bool f
   const __m128d n[3] = {_mm_sub_pd(_mm_mul_pd(d1[1], d2[2]), _mm_mul_pd(d1[2], d2[1])),
                         _mm_sub_pd(_mm_mul_pd(d1[2], d2[0]), _mm_mul_pd(d1[0], d2[2])),
                         _mm_sub_pd(_mm_mul_pd(d1[0], d2[1]), _mm_mul_pd(d1[1], d2[0]))};
-  double area[2], bound[2];
-  _mm_storeu_pd(area, dot(n, n));
-  _mm_storeu_pd(bound, _mm_mul_pd(_mm_set1_pd(1e-6), longest));
-  for (int t = 0; t < 2; t++) flat[t] = RootAtMost(area[t], bound[t]);
+  const __m128d area = dot(n, n);
+  const __m128d bound = _mm_mul_pd(_mm_set1_pd(1e-6), longest);
+  // RootAtMost's clear cases, both halves at once; a square within a hair of the bound's goes
+  // to RootAtMost itself.
+  const __m128d square = _mm_mul_pd(bound, bound);
+  const int below =
+      _mm_movemask_pd(_mm_cmple_pd(area, _mm_mul_pd(square, _mm_set1_pd(1 - 0x1p-40))));
+  const int above =
+      _mm_movemask_pd(_mm_cmpge_pd(area, _mm_mul_pd(square, _mm_set1_pd(1 + 0x1p-40))));
+  if ((below | above) == 3) return below;
+  double areas[2], bounds[2];
+  _mm_storeu_pd(areas, area);
+  _mm_storeu_pd(bounds, bound);
+  return int(RootAtMost(areas[0], bounds[0])) | int(RootAtMost(areas[1], bounds[1])) << 1;
 }
 #endif
 
@@ -390,10 +402,29 @@ namespace {
 // another, so that those from start[0] to start[faces] are all of them.
 bool FacesWhole(const int* const start, const int faces, const int* const vertex, const int count) {
   bool whole = true;
-  for (int f = 0; f < faces; f++) whole &= start[f] < start[f + 1];
+  int f = 0, k = start[0];
+  const int corners = start[faces];
+#if defined(__SSE2__)
+  // Four at a time; an index compared unsigned, with the sign bits turned round so that the
+  // signed comparison there is serves.
+  const __m128i flip = _mm_set1_epi32(int(0x80000000u));
+  const __m128i limit4 = _mm_xor_si128(_mm_set1_epi32(count), flip);
+  __m128i good = _mm_set1_epi32(-1);
+  for (; f + 4 <= faces; f += 4) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + f));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + f + 1));
+    good = _mm_and_si128(good, _mm_cmpgt_epi32(next, first));
+  }
+  for (; k + 4 <= corners; k += 4) {
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertex + k));
+    good = _mm_and_si128(good, _mm_cmplt_epi32(_mm_xor_si128(index, flip), limit4));
+  }
+  whole = _mm_movemask_epi8(good) == 0xFFFF;
+#endif
+  for (; f < faces; f++) whole &= start[f] < start[f + 1];
   // A negative index is a large unsigned one: one comparison finds both kinds.
   const unsigned limit = unsigned(count);
-  for (int k = start[0]; k < start[faces]; k++) whole &= unsigned(vertex[k]) < limit;
+  for (; k < corners; k++) whole &= unsigned(vertex[k]) < limit;
   return whole;
 }
 
@@ -503,13 +534,14 @@ void nxModelConverter::SET_POINT_NORMAL() {
   const float* const normalX = vertexNormal[0].values.data();
   const float* const normalY = vertexNormal[1].values.data();
   const float* const normalZ = vertexNormal[2].values.data();
+  auto addCorner = [=](const int k) {
+    const int point = vertex[k];
+    sumX[point] += normalX[k];
+    sumY[point] += normalY[k];
+    sumZ[point] += normalZ[k];
+  };
   auto add = [=](const int f) {
-    for (int k = start[f]; k < start[f + 1]; k++) {
-      const int point = vertex[k];
-      sumX[point] += normalX[k];
-      sumY[point] += normalY[k];
-      sumZ[point] += normalZ[k];
-    }
+    for (int k = start[f]; k < start[f + 1]; k++) addCorner(k);
   };
 #if defined(__SSE2__)
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
@@ -518,10 +550,14 @@ void nxModelConverter::SET_POINT_NORMAL() {
 #if defined(__SSE2__)
     // Nearly every face is a triangle: two are measured at once.
     if (f + 1 < numFaces && start[f + 1] - start[f] == 3 && start[f + 2] - start[f + 1] == 3) {
-      bool flat[2];
-      FlatTriangles(xyz, vertex + start[f], vertex + start[f + 1], flat);
-      if (!flat[0]) add(f);
-      if (!flat[1]) add(f + 1);
+      const int flat = FlatTriangles(xyz, vertex + start[f], vertex + start[f + 1]);
+      for (int t = 0; t < 2; t++) {
+        if (flat >> t & 1) continue;
+        const int k = start[f + t];
+        addCorner(k);
+        addCorner(k + 1);
+        addCorner(k + 2);
+      }
       f += 2;
       continue;
     }
@@ -578,23 +614,33 @@ void nxModelConverter::MINMAX() {
     // extremes are kept four points at a time, each of four lanes as the loop below keeps them
     // from the first point on, and then taken together.
     if (count >= 5) {
-      __m128 low4[3], high4[3];
-      for (int c = 0; c < 3; c++) low4[c] = high4[c] = _mm_set1_ps(low[c]);
+      struct Axis {
+        __m128 low, high;
+        float sum;
+      };
+      Axis x = {_mm_set1_ps(low[0]), _mm_set1_ps(low[0]), sum[0]};
+      Axis y = {_mm_set1_ps(low[1]), _mm_set1_ps(low[1]), sum[1]};
+      Axis z = {_mm_set1_ps(low[2]), _mm_set1_ps(low[2]), sum[2]};
+      // Each axis named apart, so that all of them stay in registers.
+      auto step = [](Axis& axis, const float* const v) {
+        const __m128 v4 = _mm_loadu_ps(v);
+        axis.low = _mm_min_ps(v4, axis.low);    // v < low ? v : low
+        axis.high = _mm_max_ps(v4, axis.high);  // v > high ? v : high
+        axis.sum += v[0];
+        axis.sum += v[1];
+        axis.sum += v[2];
+        axis.sum += v[3];
+      };
       for (; i + 4 <= count; i += 4) {
-        for (int c = 0; c < 3; c++) {
-          const float* const v = xyz[c] + i;
-          const __m128 v4 = _mm_loadu_ps(v);
-          low4[c] = _mm_min_ps(v4, low4[c]);    // v < low ? v : low
-          high4[c] = _mm_max_ps(v4, high4[c]);  // v > high ? v : high
-          sum[c] += v[0];
-          sum[c] += v[1];
-          sum[c] += v[2];
-          sum[c] += v[3];
-        }
+        step(x, xyz[0] + i);
+        step(y, xyz[1] + i);
+        step(z, xyz[2] + i);
       }
+      const Axis* const axes[3] = {&x, &y, &z};
       for (int c = 0; c < 3; c++) {
-        low[c] = FirstExtreme(low4[c], true, xyz[c]);
-        high[c] = FirstExtreme(high4[c], false, xyz[c]);
+        low[c] = FirstExtreme(axes[c]->low, true, xyz[c]);
+        high[c] = FirstExtreme(axes[c]->high, false, xyz[c]);
+        sum[c] = axes[c]->sum;
       }
     }
 #endif
