@@ -64,16 +64,24 @@ void NormalizeEach(float* const x, float* const y, float* const z, size_t first,
 class nxRuns {
  public:
   void Add(const size_t item) {
-    if (!runs.empty() && runs.back().second == item) runs.back().second++;
-    else runs.emplace_back(item, item + 1);
+    // The run being added to is kept apart: most items only lengthen it.
+    if (item == last && last > first) {
+      last++;
+      return;
+    }
+    if (last > first) runs.emplace_back(first, last);
+    first = item;
+    last = item + 1;
   }
   void NormalizeRows(float* const* rows, const float none) const {
     for (const auto& run : runs)
       NormalizeEach(rows[0], rows[1], rows[2], run.first, run.second, none);
+    NormalizeEach(rows[0], rows[1], rows[2], first, last, none);
   }
 
  private:
-  std::vector<std::pair<size_t, size_t>> runs;
+  std::vector<std::pair<size_t, size_t>> runs;  // the runs before the last
+  size_t first = 0, last = 0;                   // the last run, empty before the first item
 };
 
 // std::sqrt(lengthSquared) <= bound (bound at least 0) without the root where the answer is
@@ -478,26 +486,34 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
   float* const normal[3] = {vertexNormal[0].values.data(), vertexNormal[1].values.data(),
                             vertexNormal[2].values.data()};
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
-  // Corner after corner (the faces hold theirs one after another from 0), the face of a corner
-  // found only when its normal is made. The cross products first, made unit length together
-  // afterwards.
+  // The cross products first, made unit length together afterwards.
   nxRuns made;
-  const size_t corners = size_t(start[numFaces]);
-  int f = 0;
-  for (size_t k = 0; k < corners;) {
 #if defined(__SSE2__)
-    if (k + 4 <= corners && HasLength4(normal, k) == 0xF) {
-      k += 4;
-      continue;
+  const size_t corners = size_t(start[numFaces]);
+#endif
+  bool given = true;  // a corner looked at since the last pass had its normal
+  for (int f = 0; f < numFaces; f++) {
+#if defined(__SSE2__)
+    // A file that gives the normals gives them all: once a corner had its normal, the corners
+    // are passed over four at a time to the next one without, and the faces up to its own.
+    // The faces hold their corners one after another.
+    if (given) {
+      size_t k = size_t(start[f]);
+      while (k + 4 <= corners && HasLength4(normal, k) == 0xF) k += 4;
+      while (f < numFaces && size_t(start[f + 1]) <= k) f++;
+      if (f == numFaces) break;
+      given = false;
     }
 #endif
-    for (const size_t stop = std::min(corners, k + 4); k < stop; k++) {
-      if (HasLength(normal[0][k], normal[1][k], normal[2][k])) continue;
+    const int base = start[f];
+    const int order = start[f + 1] - base;
+    for (int j = 0; j < order; j++) {
+      const int k = base + j;
+      if (HasLength(normal[0][k], normal[1][k], normal[2][k])) {
+        given = true;
+        continue;
+      }
       count++;
-      while (size_t(start[f + 1]) <= k) f++;
-      const int base = start[f];
-      const int order = start[f + 1] - base;
-      const int j = int(k) - base;
       // Slots wrap round the face; a face of one or two corners stays within its own slots.
       const int i0 = vertex[k];
       const int i1 = vertex[base + Wrap(j + 1, order)];
@@ -511,7 +527,7 @@ void nxModelConverter::SET_VERTEX_NORMAL() {
       normal[0][k] = dy1 * dz2 - dz1 * dy2;
       normal[1][k] = dz1 * dx2 - dx1 * dz2;
       normal[2][k] = dx1 * dy2 - dy1 * dx2;
-      made.Add(k);
+      made.Add(size_t(k));
     }
   }
   made.NormalizeRows(normal, kUnitDiagonal);
@@ -573,26 +589,34 @@ void nxModelConverter::AVE_FACE_NORMAL() {
   for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   int count = 0;
   float* const normal[3] = {faceNormal[0].data(), faceNormal[1].data(), faceNormal[2].data()};
-  const float* const corner[3] = {vertexNormal[0].values.data(), vertexNormal[1].values.data(),
-                                  vertexNormal[2].values.data()};
+  const float* const cornerX = vertexNormal[0].values.data();
+  const float* const cornerY = vertexNormal[1].values.data();
+  const float* const cornerZ = vertexNormal[2].values.data();
   const int* const start = faceStart.data();
   nxRuns made;
-  for (int f = 0; f < numFaces;) {
+  bool given = true;  // the last face had its normal
+  for (int f = 0; f < numFaces; f++) {
 #if defined(__SSE2__)
-    if (f + 4 <= numFaces && HasLength4(normal, size_t(f)) == 0xF) {
-      f += 4;
-      continue;
+    // After a face that had its normal, faces are passed over four at a time to the next one
+    // without.
+    if (given) {
+      while (f + 4 <= numFaces && HasLength4(normal, size_t(f)) == 0xF) f += 4;
+      if (f == numFaces) break;
     }
 #endif
-    for (const int stop = std::min(numFaces, f + 4); f < stop; f++) {
-      if (HasLength(normal[0][f], normal[1][f], normal[2][f])) continue;
-      count++;
-      float sum[3] = {0, 0, 0};
-      for (int k = start[f]; k < start[f + 1]; k++)
-        for (int c = 0; c < 3; c++) sum[c] += corner[c][k];
-      for (int c = 0; c < 3; c++) normal[c][f] = sum[c];
-      made.Add(size_t(f));
+    given = HasLength(normal[0][f], normal[1][f], normal[2][f]);
+    if (given) continue;
+    count++;
+    float x = 0, y = 0, z = 0;
+    for (int k = start[f]; k < start[f + 1]; k++) {
+      x += cornerX[k];
+      y += cornerY[k];
+      z += cornerZ[k];
     }
+    normal[0][f] = x;
+    normal[1][f] = y;
+    normal[2][f] = z;
+    made.Add(size_t(f));
   }
   made.NormalizeRows(normal, kUnitDiagonal);
   if (count > 0) {
