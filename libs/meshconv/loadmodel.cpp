@@ -413,8 +413,8 @@ bool FacesWhole(const int* const start, const int faces, const int* const vertex
   int f = 0, k = start[0];
   const int corners = start[faces];
 #if defined(__SSE2__)
-  // Four at a time; an index compared unsigned, with the sign bits turned round so that the
-  // signed comparison there is serves.
+  // Four at a time. The indices are compared unsigned, as below: with their sign bits flipped,
+  // the signed comparison the registers have gives the unsigned answer.
   const __m128i flip = _mm_set1_epi32(int(0x80000000u));
   const __m128i limit4 = _mm_xor_si128(_mm_set1_epi32(count), flip);
   __m128i good = _mm_set1_epi32(-1);
