@@ -64,16 +64,24 @@ void NormalizeEach(float* const x, float* const y, float* const z, size_t first,
 class nxRuns {
  public:
   void Add(const size_t item) {
-    if (!runs.empty() && runs.back().second == item) runs.back().second++;
-    else runs.emplace_back(item, item + 1);
+    // The run being added to is kept apart: most items only lengthen it.
+    if (item == last && last > first) {
+      last++;
+      return;
+    }
+    if (last > first) runs.emplace_back(first, last);
+    first = item;
+    last = item + 1;
   }
   void NormalizeRows(float* const* rows, const float none) const {
     for (const auto& run : runs)
       NormalizeEach(rows[0], rows[1], rows[2], run.first, run.second, none);
+    NormalizeEach(rows[0], rows[1], rows[2], first, last, none);
   }
 
  private:
-  std::vector<std::pair<size_t, size_t>> runs;
+  std::vector<std::pair<size_t, size_t>> runs;  // the runs before the last
+  size_t first = 0, last = 0;                   // the last run, empty before the first item
 };
 
 // std::sqrt(lengthSquared) <= bound (bound at least 0) without the root where the answer is
@@ -88,6 +96,20 @@ bool RootAtMost(const double lengthSquared, const double bound) {
 
 // Length3 != 0 without the root: a root is 0 only of 0.
 bool HasLength(float x, float y, float z) { return x * x + y * y + z * z != 0; }
+
+#if defined(__SSE2__)
+// HasLength of the four items from first on, as bits 0 to 3 (the same products and sums, so the
+// same answers). Files that give their normals have them for every item: whole blocks of four
+// are passed over at once.
+int HasLength4(const float* const* rows, const size_t first) {
+  const __m128 x = _mm_loadu_ps(rows[0] + first);
+  const __m128 y = _mm_loadu_ps(rows[1] + first);
+  const __m128 z = _mm_loadu_ps(rows[2] + first);
+  const __m128 square =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+  return _mm_movemask_ps(_mm_cmpneq_ps(square, _mm_setzero_ps()));
+}
+#endif
 
 // True when a face's corners span no area (a corner repeated, or all on one line): whatever
 // normal it has, made up or given, points nowhere in particular. The area is measured against
@@ -128,6 +150,64 @@ bool FlatFace(const nxModelConverter& c, const int f) {
   }
   return RootAtMost(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1e-6 * longest);
 }
+
+#if defined(__SSE2__)
+// FlatFace of two triangles at once, a and b their corners, as bits 0 (a) and 1 (b): each half
+// of the registers makes one triangle's products, sums and maxima in FlatFace's order, so that
+// each answer is FlatFace's.
+int FlatTriangles(const float* const xyz[3], const int* a, const int* b) {
+  const int corner[2][3] = {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}};
+  auto pair = [&](int k, int j) { return _mm_set_pd(xyz[k][corner[1][j]], xyz[k][corner[0][j]]); };
+  auto dot = [](const __m128d* u, const __m128d* v) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(u[0], v[0]), _mm_mul_pd(u[1], v[1])),
+                      _mm_mul_pd(u[2], v[2]));
+  };
+  __m128d d1[3], d2[3], e[3];
+  for (int k = 0; k < 3; k++) {
+    const __m128d p0 = pair(k, 0);
+    d1[k] = _mm_sub_pd(pair(k, 1), p0);
+    d2[k] = _mm_sub_pd(pair(k, 2), p0);
+    e[k] = _mm_sub_pd(d2[k], d1[k]);
+  }
+  // std::max(u, v) is v where u < v, else u: _mm_max_pd(v, u), NaN included.
+  const __m128d longest = _mm_max_pd(dot(d2, d2), _mm_max_pd(dot(e, e), dot(d1, d1)));
+  const __m128d n[3] = {_mm_sub_pd(_mm_mul_pd(d1[1], d2[2]), _mm_mul_pd(d1[2], d2[1])),
+                        _mm_sub_pd(_mm_mul_pd(d1[2], d2[0]), _mm_mul_pd(d1[0], d2[2])),
+                        _mm_sub_pd(_mm_mul_pd(d1[0], d2[1]), _mm_mul_pd(d1[1], d2[0]))};
+  const __m128d area = dot(n, n);
+  const __m128d bound = _mm_mul_pd(_mm_set1_pd(1e-6), longest);
+  // RootAtMost's clear cases, both halves at once; a square within a hair of the bound's goes
+  // to RootAtMost itself.
+  const __m128d square = _mm_mul_pd(bound, bound);
+  const int below =
+      _mm_movemask_pd(_mm_cmple_pd(area, _mm_mul_pd(square, _mm_set1_pd(1 - 0x1p-40))));
+  const int above =
+      _mm_movemask_pd(_mm_cmpge_pd(area, _mm_mul_pd(square, _mm_set1_pd(1 + 0x1p-40))));
+  if ((below | above) == 3) return below;
+  double areas[2], bounds[2];
+  _mm_storeu_pd(areas, area);
+  _mm_storeu_pd(bounds, bound);
+  return int(RootAtMost(areas[0], bounds[0])) | int(RootAtMost(areas[1], bounds[1])) << 1;
+}
+#endif
+
+#if defined(__SSE2__)
+// What `if (v < low) low = v` (less) or `if (v > high) high = v` leaves, from four lanes that
+// each did so from values[0] on over their share of the values. Equal extremes are one number,
+// but for the zeros: there the first zero of the values is the one the loop keeps. A first
+// value NaN stays in every lane, as it stays in the loop.
+float FirstExtreme(const __m128 lanes, const bool less, const float* const values) {
+  float lane[4];
+  _mm_storeu_ps(lane, lanes);
+  float best = lane[0];
+  for (int l = 1; l < 4; l++)
+    if (less ? lane[l] < best : lane[l] > best) best = lane[l];
+  if (best != 0) return best;
+  size_t i = 0;
+  while (values[i] != 0) i++;
+  return values[i];
+}
+#endif
 
 }  // namespace
 
@@ -253,7 +333,8 @@ int nxModelConverter::DATA_READ() {
   if (result && frameSet) frameSet->SelectFrame(0);
 
   maxFaceOrder = 0;
-  for (int f = 0; f < numFaces; f++) maxFaceOrder = std::max(maxFaceOrder, int(faceOrder[f]));
+  for (int f = 0; f < numFaces; f++)
+    maxFaceOrder = std::max(maxFaceOrder, faceStart[size_t(f) + 1] - faceStart[size_t(f)]);
   DATA_REPORT();
   if (!result || numPoints == 0) {
     Log("\nDATA_READ - Error!\n");
@@ -322,11 +403,47 @@ void nxModelConverter::DATA_REPORT() {
   Log("  Objects                    %d\n", numObjects);
 }
 
+namespace {
+
+// True when every face has corners and every corner names one of count points, as nearly every
+// file gives them: then no face is looked at one by one. The faces hold their corners one after
+// another, so that those from start[0] to start[faces] are all of them.
+bool FacesWhole(const int* const start, const int faces, const int* const vertex, const int count) {
+  bool whole = true;
+  int f = 0, k = start[0];
+  const int corners = start[faces];
+#if defined(__SSE2__)
+  // Four at a time. The indices are compared unsigned, as below: with their sign bits flipped,
+  // the signed comparison the registers have gives the unsigned answer.
+  const __m128i flip = _mm_set1_epi32(int(0x80000000u));
+  const __m128i limit4 = _mm_xor_si128(_mm_set1_epi32(count), flip);
+  __m128i good = _mm_set1_epi32(-1);
+  for (; f + 4 <= faces; f += 4) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + f));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + f + 1));
+    good = _mm_and_si128(good, _mm_cmpgt_epi32(next, first));
+  }
+  for (; k + 4 <= corners; k += 4) {
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertex + k));
+    good = _mm_and_si128(good, _mm_cmplt_epi32(_mm_xor_si128(index, flip), limit4));
+  }
+  whole = _mm_movemask_epi8(good) == 0xFFFF;
+#endif
+  for (; f < faces; f++) whole &= start[f] < start[f + 1];
+  // A negative index is a large unsigned one: one comparison finds both kinds.
+  const unsigned limit = unsigned(count);
+  for (; k < corners; k++) whole &= unsigned(vertex[k]) < limit;
+  return whole;
+}
+
+}  // namespace
+
 void nxModelConverter::CheckIndices() {
-  std::vector<bool> keep(size_t(numFaces), true);
   int removed = 0, empty = 0;
   const int* const vertex = faceVertex.values.data();
-  for (int f = 0; f < numFaces; f++) {
+  const bool whole = FacesWhole(faceStart.data(), numFaces, vertex, numPoints);
+  std::vector<bool> keep(whole ? 0 : size_t(numFaces), true);
+  for (int f = 0; f < (whole ? 0 : numFaces); f++) {
     const int first = faceStart[size_t(f)], last = faceStart[size_t(f) + 1];
     // A face the file began but gave no corner has nothing for the writers to write.
     if (first == last) {
@@ -364,18 +481,38 @@ void nxModelConverter::CheckIndices() {
 void nxModelConverter::SET_VERTEX_NORMAL() {
   int count = 0;
   const int* const vertex = faceVertex.values.data();
+  const int* const start = faceStart.data();
   for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   float* const normal[3] = {vertexNormal[0].values.data(), vertexNormal[1].values.data(),
                             vertexNormal[2].values.data()};
   const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
   // The cross products first, made unit length together afterwards.
   nxRuns made;
+#if defined(__SSE2__)
+  const size_t corners = size_t(start[numFaces]);
+#endif
+  bool given = true;  // a corner looked at since the last pass had its normal
   for (int f = 0; f < numFaces; f++) {
-    const int base = faceStart[size_t(f)];
-    const int order = faceStart[size_t(f) + 1] - base;
+#if defined(__SSE2__)
+    // A file that gives the normals gives them all: once a corner had its normal, the corners
+    // are passed over four at a time to the next one without, and the faces up to its own.
+    // The faces hold their corners one after another.
+    if (given) {
+      size_t k = size_t(start[f]);
+      while (k + 4 <= corners && HasLength4(normal, k) == 0xF) k += 4;
+      while (f < numFaces && size_t(start[f + 1]) <= k) f++;
+      if (f == numFaces) break;
+      given = false;
+    }
+#endif
+    const int base = start[f];
+    const int order = start[f + 1] - base;
     for (int j = 0; j < order; j++) {
       const int k = base + j;
-      if (HasLength(normal[0][k], normal[1][k], normal[2][k])) continue;
+      if (HasLength(normal[0][k], normal[1][k], normal[2][k])) {
+        given = true;
+        continue;
+      }
       count++;
       // Slots wrap round the face; a face of one or two corners stays within its own slots.
       const int i0 = vertex[k];
@@ -402,12 +539,47 @@ void nxModelConverter::SET_POINT_NORMAL() {
   for (int c = 0; c < 3; c++)
     std::fill(pointNormal[c].begin(), pointNormal[c].begin() + numPoints, 0.0f);
   const int* const vertex = faceVertex.values.data();
+  const int* const start = faceStart.data();
   float* const sum[3] = {pointNormal[0].data(), pointNormal[1].data(), pointNormal[2].data()};
   // A face without area is left out: its normal would turn its corners' normals at random.
-  for (int f = 0; f < numFaces; f++) {
-    if (FlatFace(*this, f)) continue;
-    for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
-      for (int c = 0; c < 3; c++) sum[c][vertex[k]] += vertexNormal[c].values[size_t(k)];
+  // Faces are added in order, whatever is tested together. The rows are named one by one: the
+  // loop over them is not unrolled by itself.
+  float* const sumX = sum[0];
+  float* const sumY = sum[1];
+  float* const sumZ = sum[2];
+  const float* const normalX = vertexNormal[0].values.data();
+  const float* const normalY = vertexNormal[1].values.data();
+  const float* const normalZ = vertexNormal[2].values.data();
+  auto addCorner = [=](const int k) {
+    const int point = vertex[k];
+    sumX[point] += normalX[k];
+    sumY[point] += normalY[k];
+    sumZ[point] += normalZ[k];
+  };
+  auto add = [=](const int f) {
+    for (int k = start[f]; k < start[f + 1]; k++) addCorner(k);
+  };
+#if defined(__SSE2__)
+  const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
+#endif
+  for (int f = 0; f < numFaces;) {
+#if defined(__SSE2__)
+    // Nearly every face is a triangle: two are measured at once.
+    if (f + 1 < numFaces && start[f + 1] - start[f] == 3 && start[f + 2] - start[f + 1] == 3) {
+      const int flat = FlatTriangles(xyz, vertex + start[f], vertex + start[f + 1]);
+      for (int t = 0; t < 2; t++) {
+        if (flat >> t & 1) continue;
+        const int k = start[f + t];
+        addCorner(k);
+        addCorner(k + 1);
+        addCorner(k + 2);
+      }
+      f += 2;
+      continue;
+    }
+#endif
+    if (!FlatFace(*this, f)) add(f);
+    f++;
   }
   // A point on no face with area gets (1, 1, 1) made unit length.
   NormalizeEach(sum[0], sum[1], sum[2], 0, size_t(numPoints), 1 / float(std::sqrt(3.0f)));
@@ -417,14 +589,33 @@ void nxModelConverter::AVE_FACE_NORMAL() {
   for (int c = 0; c < 3; c++) vertexNormal[c].Make();
   int count = 0;
   float* const normal[3] = {faceNormal[0].data(), faceNormal[1].data(), faceNormal[2].data()};
+  const float* const cornerX = vertexNormal[0].values.data();
+  const float* const cornerY = vertexNormal[1].values.data();
+  const float* const cornerZ = vertexNormal[2].values.data();
+  const int* const start = faceStart.data();
   nxRuns made;
+  bool given = true;  // the last face had its normal
   for (int f = 0; f < numFaces; f++) {
-    if (HasLength(normal[0][f], normal[1][f], normal[2][f])) continue;
+#if defined(__SSE2__)
+    // After a face that had its normal, faces are passed over four at a time to the next one
+    // without.
+    if (given) {
+      while (f + 4 <= numFaces && HasLength4(normal, size_t(f)) == 0xF) f += 4;
+      if (f == numFaces) break;
+    }
+#endif
+    given = HasLength(normal[0][f], normal[1][f], normal[2][f]);
+    if (given) continue;
     count++;
-    float sum[3] = {0, 0, 0};
-    for (int k = faceStart[size_t(f)]; k < faceStart[size_t(f) + 1]; k++)
-      for (int c = 0; c < 3; c++) sum[c] += vertexNormal[c].values[size_t(k)];
-    for (int c = 0; c < 3; c++) normal[c][f] = sum[c];
+    float x = 0, y = 0, z = 0;
+    for (int k = start[f]; k < start[f + 1]; k++) {
+      x += cornerX[k];
+      y += cornerY[k];
+      z += cornerZ[k];
+    }
+    normal[0][f] = x;
+    normal[1][f] = y;
+    normal[2][f] = z;
     made.Add(size_t(f));
   }
   made.NormalizeRows(normal, kUnitDiagonal);
@@ -438,11 +629,48 @@ void nxModelConverter::MINMAX() {
   // A model without points has the range 0 everywhere rather than an average of 0 / 0.
   float low[3] = {0, 0, 0}, high[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
   if (numPoints > 0) {
+    const size_t count = size_t(numPoints);
     const float* const xyz[3] = {pointXYZ[0].data(), pointXYZ[1].data(), pointXYZ[2].data()};
     for (int c = 0; c < 3; c++) low[c] = high[c] = sum[c] = xyz[c][0];
+    size_t i = 1;
+#if defined(__SSE2__)
+    // Each sum is still added up point after point: the order decides the average. The
+    // extremes are kept four points at a time, each of four lanes as the loop below keeps them
+    // from the first point on, and then taken together.
+    if (count >= 5) {
+      struct Axis {
+        __m128 low, high;
+        float sum;
+      };
+      Axis x = {_mm_set1_ps(low[0]), _mm_set1_ps(low[0]), sum[0]};
+      Axis y = {_mm_set1_ps(low[1]), _mm_set1_ps(low[1]), sum[1]};
+      Axis z = {_mm_set1_ps(low[2]), _mm_set1_ps(low[2]), sum[2]};
+      // Each axis named apart, so that all of them stay in registers.
+      auto step = [](Axis& axis, const float* const v) {
+        const __m128 v4 = _mm_loadu_ps(v);
+        axis.low = _mm_min_ps(v4, axis.low);    // v < low ? v : low
+        axis.high = _mm_max_ps(v4, axis.high);  // v > high ? v : high
+        axis.sum += v[0];
+        axis.sum += v[1];
+        axis.sum += v[2];
+        axis.sum += v[3];
+      };
+      for (; i + 4 <= count; i += 4) {
+        step(x, xyz[0] + i);
+        step(y, xyz[1] + i);
+        step(z, xyz[2] + i);
+      }
+      const Axis* const axes[3] = {&x, &y, &z};
+      for (int c = 0; c < 3; c++) {
+        low[c] = FirstExtreme(axes[c]->low, true, xyz[c]);
+        high[c] = FirstExtreme(axes[c]->high, false, xyz[c]);
+        sum[c] = axes[c]->sum;
+      }
+    }
+#endif
     // The three axes side by side: each sum is still added up point after point, and the three
     // additions, each waiting on the one before, are made at once.
-    for (int i = 1; i < numPoints; i++) {
+    for (; i < count; i++) {
       for (int c = 0; c < 3; c++) {
         const float v = xyz[c][i];
         if (v < low[c]) low[c] = v;

@@ -1,6 +1,8 @@
 #include "meshconv/model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -9,6 +11,30 @@
 namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
+
+// Points are merged while there are fewer than this.
+constexpr int kMergedPoints = 1000;
+// FindOrAddPoint's slots: a power of two over twice the points merged, so that probes stay short
+// and a free slot always ends them.
+constexpr size_t kPointSlots = 2048;
+
+// A coordinate's bits for the hash, equal for equal coordinates: 0 and -0 alike.
+uint32_t CoordinateBits(float v) {
+  if (v == 0) v = 0;
+  uint32_t bits;
+  memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+size_t PointSlot(const float* xyz) {
+  uint32_t h = CoordinateBits(xyz[0]);
+  h = h * 0x9E3779B1u + CoordinateBits(xyz[1]);
+  h = h * 0x9E3779B1u + CoordinateBits(xyz[2]);
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  h ^= h >> 13;
+  return h & (kPointSlots - 1);
+}
 
 }  // namespace
 
@@ -57,17 +83,22 @@ void nxModel::ClearModel() {
   lineIndex.clear();
   lineMaterial.clear();
   numColors = numPoints = numFaces = numLines = 0;
+  pointSlots.clear();
+  indexedPoints = 0;
 }
 
 void nxModel::SetPointCount(const int count) {
   const size_t n = size_t(count);
   for (int c = 0; c < 3; c++) {
-    pointXYZ[c].resize(n, 0.0f);
-    pointNormal[c].resize(n, 0.0f);
+    pointXYZ[c].resize(n);
+    pointNormal[c].resize(n);
     pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
   for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
   numPoints = count;
+  // The points kept may be others than those looked up so far.
+  pointSlots.clear();
+  indexedPoints = 0;
 }
 
 int nxModel::AddPoint(const float x, const float y, const float z) {
@@ -87,7 +118,7 @@ void nxModel::AddPoints(const float* const xyz[3], const int count) {
   const size_t n = size_t(numPoints) + size_t(count);
   for (int c = 0; c < 3; c++) {
     pointXYZ[c].insert(pointXYZ[c].end(), xyz[c], xyz[c] + count);
-    pointNormal[c].resize(n, 0.0f);
+    pointNormal[c].resize(n);
     pointRGB[c].Resize(n, kDefaultRGB[c]);
   }
   for (int c = 0; c < 2; c++) pointUV[c].Resize(n, 0.0f);
@@ -156,7 +187,7 @@ void nxModel::AddFaces(const int* points, const int order, const int count) {
   faceFlags.Resize(faces);
   faceObject.Resize(faces);
   faceSmooth.Resize(faces);
-  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces, 0.0f);
+  for (int c = 0; c < 3; c++) faceNormal[c].resize(faces);
   // The corner rows, the points' first: ResizeCorners gives the others their defaults.
   faceVertex.values.insert(faceVertex.values.end(), points, points + size_t(order) * size_t(count));
   ResizeCorners(corners);
@@ -250,10 +281,35 @@ int nxModel::FIND_POINT(const nxRow<float>* rows, int n, int count, const float*
   return -1;
 }
 
+int nxModel::IndexedPoint(const float* xyz) {
+  if (pointSlots.empty() || indexedPoints > numPoints) {
+    pointSlots.assign(kPointSlots, -1);
+    indexedPoints = 0;
+  }
+  auto equal = [this](const int point, const float* v) {
+    return pointXYZ[0][size_t(point)] == v[0] && pointXYZ[1][size_t(point)] == v[1] &&
+           pointXYZ[2][size_t(point)] == v[2];
+  };
+  // The points added since the last look-up, in order: one equal to an earlier point is found
+  // as that one, as FIND_POINT finds the first; one with a NaN equals nothing.
+  for (; indexedPoints < numPoints; indexedPoints++) {
+    const size_t i = size_t(indexedPoints);
+    const float v[3] = {pointXYZ[0][i], pointXYZ[1][i], pointXYZ[2][i]};
+    if (!(v[0] == v[0] && v[1] == v[1] && v[2] == v[2])) continue;
+    size_t slot = PointSlot(v);
+    while (pointSlots[slot] >= 0 && !equal(pointSlots[slot], v))
+      slot = (slot + 1) & (kPointSlots - 1);
+    if (pointSlots[slot] < 0) pointSlots[slot] = indexedPoints;
+  }
+  for (size_t slot = PointSlot(xyz); pointSlots[slot] >= 0; slot = (slot + 1) & (kPointSlots - 1))
+    if (equal(pointSlots[slot], xyz)) return pointSlots[slot];
+  return -1;
+}
+
 int nxModel::FindOrAddPoint(const float* xyz, bool* duplicate) {
   *duplicate = false;
-  if (numPoints < 1000) {
-    const int found = FIND_POINT(pointXYZ, 3, numPoints, xyz);
+  if (numPoints < kMergedPoints) {
+    const int found = IndexedPoint(xyz);
     if (found >= 0) {
       *duplicate = true;
       return found;

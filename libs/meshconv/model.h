@@ -201,7 +201,10 @@ class nxModel {
   // The first of count points whose first n coordinates equal value's, -1 for none.
   static int FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value);
   // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
-  // reused (*duplicate set), otherwise a new point is added.
+  // reused (*duplicate set), otherwise a new point is added. The points are looked up in a table
+  // that takes them in as they come, for the readers that add points and merge as they read:
+  // coordinates written in place afterwards are not seen before the points are cleared or
+  // their count set.
   int FindOrAddPoint(const float* xyz, bool* duplicate);
   // Appends a line item.
   void AddLineItem(int index, int material);
@@ -251,6 +254,13 @@ class nxModel {
  private:
   // Every corner array at count corners (new ones get the defaults).
   void ResizeCorners(size_t count);
+  // FIND_POINT over all the points, through the table below.
+  int IndexedPoint(const float* xyz);
+
+  // FindOrAddPoint's table of the first indexedPoints points: open addressing by coordinates,
+  // each slot the first of the points equal to one another, -1 where free.
+  std::vector<int> pointSlots;
+  int indexedPoints = 0;
 };
 
 #endif

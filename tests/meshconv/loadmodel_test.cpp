@@ -169,6 +169,89 @@ TEST_F(LoadModelTest, NormalsAreCompletedFromTheCrossProduct) {
   EXPECT_EQ(c.pointNormal[2][0], 1.0f);
 }
 
+// Triangles on either side of the area below which a face counts as flat (a cross product no
+// longer than 1e-6 of the longest edge's square), at scales far apart, each on points of its
+// own: a point takes the normal of its triangle, or none when the triangle is flat. Triangles
+// next to each other are measured two at a time, one between faces of two corners alone: both
+// must draw the line at the same place.
+TEST_F(LoadModelTest, PointNormalsLeaveOutFacesOnTheFlatSideOfTheLine) {
+  struct Triangle {
+    float p[3][3];
+    bool flat;
+  };
+  // Base 1 along one axis, apex at half way and height h along another: the cross product is
+  // h exactly, the longest edge 1, and the scale a power of two, so that the expected answer is
+  // exact.
+  const float limit = 1e-6f;
+  std::vector<Triangle> triangles;
+  for (const float h : {std::nextafter(limit, 0.0f), limit, std::nextafter(limit, 1.0f), 0.0f})
+    for (const float scale : {0x1p-40f, 1.0f, 0x1p40f})
+      for (int axis = 0; axis < 3; axis++)
+        for (const bool turned : {false, true}) {
+          Triangle t = {};
+          const int along = axis, up = (axis + 1) % 3;
+          t.p[1][along] = scale;
+          t.p[2][along] = scale / 2;
+          t.p[2][up] = scale * h;
+          if (turned) std::swap(t.p[1], t.p[2]);
+          t.flat = double(h) <= 1e-6;
+          triangles.push_back(t);
+        }
+  const float diagonal = 1 / std::sqrt(3.0f);
+  for (const bool alone : {false, true}) {
+    nxModelConverter c;
+    for (const Triangle& t : triangles) {
+      const int first = c.numPoints;
+      for (const auto& p : t.p) c.AddPoint(p[0], p[1], p[2]);
+      const int corners[3] = {first, first + 1, first + 2};
+      c.AddFace(corners, 3);
+      if (alone) {
+        const int line[2] = {c.AddPoint(9, 9, 9), c.AddPoint(9, 9, 8)};
+        c.AddFace(line, 2);
+      }
+    }
+    c.SET_VERTEX_NORMAL();
+    c.SET_POINT_NORMAL();
+    for (size_t i = 0; i < triangles.size(); i++) {
+      const int f = alone ? 2 * int(i) : int(i);
+      const int point = c.faceVertex[0][f];
+      const bool none = c.pointNormal[0][point] == diagonal &&
+                        c.pointNormal[1][point] == diagonal && c.pointNormal[2][point] == diagonal;
+      EXPECT_EQ(none, triangles[i].flat) << "triangle " << i << (alone ? " alone" : "");
+    }
+  }
+}
+
+// The range is kept as a loop over the points in order keeps it: of equal extremes the first
+// counts, which tells 0 from -0, and a NaN is passed over unless it comes first.
+TEST_F(LoadModelTest, RangeKeepsTheFirstOfEqualExtremes) {
+  const float nan = std::nanf("");
+  struct Case {
+    std::vector<float> x;
+    const char* line;
+  } cases[] = {
+      {{0.0f, -0.0f, 1, 2, 3, 4}, "X  0.000000 1.666667 4.000000 4.000000\n"},
+      {{1, 2, -0.0f, 3, 4, 0.0f, 5, 6, 7}, "X  -0.000000 3.111111 7.000000 7.000000\n"},
+      {{-1, -2, -3, -4, -5, 0.0f, -0.0f, -6}, "X  -6.000000 -2.625000 0.000000 6.000000\n"},
+      {{-1, -2, -3, -4, -5, -6, -7, -0.0f, 0.0f}, "X  -7.000000 -3.111111 -0.000000 7.000000\n"},
+      {{-1, -2, 0.0f, -3, -4, -0.0f, -5, -6, -7}, "X  -7.000000 -3.111111 0.000000 7.000000\n"},
+      {{-0.0f, 0.0f}, "X  -0.000000 0.000000 -0.000000 0.000000\n"},
+      {{1, nan, -2, 3, 4, 5, 6, 7, nan}, "X  -2.000000 nan 7.000000 9.000000\n"},
+      {{nan, 1, -2, 3, 4, 5, 6}, "X  nan nan nan nan\n"},
+  };
+  for (const Case& c : cases) {
+    nxModelConverter conv;
+    for (const float x : c.x) conv.AddPoint(x, 1, 1);
+    conv.logFile = fopen(scratch.File("range.log").c_str(), "w");
+    ASSERT_NE(conv.logFile, nullptr);
+    conv.MINMAX();
+    fclose(conv.logFile);
+    conv.logFile = nullptr;
+    const std::string log = scratch.Read("range.log");
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.line << log;
+  }
+}
+
 TEST_F(LoadModelTest, ReversedNormalsAreNegatedAndNoted) {
   scratch.Write("tri.obj", kTriangleObj);
   std::unique_ptr<nxModelConverter> c(new nxModelConverter);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -63,6 +65,42 @@ TEST(ModelTest, FacesAddedTogetherAreFacesAddedOneByOne) {
     EXPECT_EQ(one.faceFlags.Made(), all.faceFlags.Made());
     EXPECT_EQ(one.vertexRGB[0].Made(), all.vertexRGB[0].Made());
   }
+}
+
+// A point is merged with the first earlier point of equal coordinates, as FIND_POINT finds it
+// over the points there are: 0 equals -0, a NaN equals nothing, points added without merging may
+// repeat others, the points may be cleared or cut short, and from 1000 points on every point
+// is new.
+TEST(ModelTest, MergedPointsAreTheFirstEqualOnes) {
+  const float values[] = {0.0f, -0.0f, 1.0f, 2.5f, std::nanf(""), -1.0f};
+  std::mt19937 random(61);
+  auto pick = [&] { return values[random() % (sizeof values / sizeof values[0])]; };
+  nxModel m;
+  int merged = 0;
+  for (int step = 0; step < 6000; step++) {
+    const unsigned what = random() % 100;
+    if (what == 0) {
+      m.ClearModel();
+    } else if (what == 1) {
+      m.SetPointCount(m.numPoints / 2);
+    } else if (what < 6) {
+      m.AddPoint(pick(), pick(), pick());
+    } else if (what < 10) {
+      // Distinct points, to pass 1000 now and then.
+      for (int i = 0; i < 50; i++) m.AddPoint(float(step), float(i), 7);
+    } else {
+      const float xyz[3] = {pick(), pick(), pick()};
+      const int count = m.numPoints;
+      const int first = count < 1000 ? nxModel::FIND_POINT(m.pointXYZ, 3, count, xyz) : -1;
+      bool duplicate = true;
+      const int index = m.FindOrAddPoint(xyz, &duplicate);
+      ASSERT_EQ(index, first >= 0 ? first : count) << "step " << step;
+      ASSERT_EQ(duplicate, first >= 0) << "step " << step;
+      ASSERT_EQ(m.numPoints, first >= 0 ? count : count + 1);
+      merged += duplicate;
+    }
+  }
+  EXPECT_GT(merged, 1000);
 }
 
 }  // namespace
