@@ -948,11 +948,11 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   // cannot go to a window that is not shown yet: the window is looked for among the shown ones
   // only. The key goes to the focused window apart from the focusing: chained to a command that
   // names the window, the key tool would send the key's release to a window the program may
-  // already have closed. The second client starts once the first has ended, so that only its
-  // window has its name. Bounded throughout: a window that never comes must not hang the test;
-  // the limits leave room for a busy machine, where these programs run at idle priority and,
-  // in the sanitizer's build, their start and the leak check at their end can each take a
-  // minute.
+  // already have closed. The second client starts once the first one's window has gone, so
+  // that only its own window has its name. Bounded throughout: a window that never comes must
+  // not hang the test; the limits leave room for a busy machine, where these programs run at
+  // idle priority and, in the sanitizer's build, their start and the leak check at their end
+  // can each take a minute.
   scratch.Write(
       "keys.sh",
       std::string(nxtest::kShellWaitFunctions) +
@@ -967,12 +967,14 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
           "timeout 200 \"$bin/client\" -mode 320x240 >client.txt 2>&1 & client=$!\n"
           "waitfor \"printed client.txt Received: || ! kill -0 $client 2>/dev/null\"\n"
           "escape 'Network Driver Demo: Server'\n"
-          "wait $client; echo $? >client-status.txt\n"
           "waitfor \"printed server.txt 'Cleaning up...' || ! kill -0 $server 2>/dev/null\"\n"
+          "waitfor \"! xdotool search --onlyvisible --name 'Network Driver Demo: Client' "
+          ">/dev/null 2>&1\"\n"
           "timeout 200 \"$bin/client\" -mode 320x240 >waiting.txt 2>&1 & waiting=$!\n"
           "waitfor \"printed waiting.txt 'Connect error' || ! kill -0 $waiting 2>/dev/null\"\n"
           "escape 'Network Driver Demo: Client'\n"
           "wait $waiting; echo $? >waiting-status.txt\n"
+          "wait $client; echo $? >client-status.txt\n"
           "wait $server; echo $? >server-status.txt\n"
           "exit $missed\n");
   const std::string script =
