@@ -514,15 +514,23 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
 // ends the program normally, and the settings are saved.
 TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   env.UseRealWindow();
-  // Bounded throughout: a window that never comes must not hang the test.
+  // The keys go in once the window is shown (a window has its name before it is shown, and
+  // cannot take the focus until it is), to the focused window and apart from the focusing:
+  // chained to a command that names the window, the key tool would send Escape's release to a
+  // window the program may already have closed. Bounded throughout: a window that never comes
+  // must not hang the test.
+  scratch.Write("keys.sh",
+                std::string(nxtest::kShellWaitFunctions) +
+                    "timeout 200 \"$1\" -mode 320x240 >out.txt 2>&1 & pid=$!\n"
+                    "findwindow 'Metaballs Nubrix Application' &&\n"
+                    "  timeout 60 xdotool windowfocus --sync \"$w\" >xdotool.txt 2>&1 &&\n"
+                    "  timeout 60 xdotool key Right Escape >>xdotool.txt 2>&1\n"
+                    "keys=$?\n"
+                    "wait $pid; echo $? >status.txt\n"
+                    "exit $keys\n");
   const std::string script =
-      "timeout 280 '" + std::string(nxtest::kXrun) +
-      "' sh -c '"
-      "timeout 200 \"$0\" -mode 320x240 >out.txt 2>&1 & pid=$!; "
-      "timeout 150 xdotool search --sync --name \"Metaballs Nubrix Application\" "
-      "windowfocus --sync key Right key Escape >xdotool.txt 2>&1; "
-      "wait $pid; echo $? >status.txt' " NX_BIN_DIR "/blobdance";
-  ASSERT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
+      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh '" NX_BIN_DIR "/blobdance'";
+  EXPECT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
   EXPECT_EQ("0\n", scratch.Read("status.txt"))
       << scratch.Read("out.txt") << scratch.Read("xdotool.txt");
   nxConfigFile saved(kBlobdanceConfig, ';');

@@ -941,25 +941,54 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   ASSERT_GT(port, 0);
   Configure(port);
   env.UseRealWindow();
-  // Bounded throughout: a window that never comes must not hang the test.
+  // Each Escape goes in once its program is where the test means it to be: the server once it
+  // has answered the first client, the second client once it has found no server (its first
+  // "Connect error" line), which it can from the moment the server has closed its listener and
+  // says it is cleaning up. A program's window has its name before it is shown, and the focus
+  // cannot go to a window that is not shown yet: the window is looked for among the shown ones
+  // only. The key goes to the focused window apart from the focusing: chained to a command that
+  // names the window, the key tool would send the key's release to a window the program may
+  // already have closed. The second client starts once the first one's window has gone, so
+  // that only its own window has its name. Bounded throughout: a window that never comes must
+  // not hang the test; the limits leave room for a busy machine, where these programs run at
+  // idle priority and, in the sanitizer's build, their start and the leak check at their end
+  // can each take a minute.
+  scratch.Write(
+      "keys.sh",
+      std::string(nxtest::kShellWaitFunctions) +
+          "bin=$1; missed=0\n"
+          "escape() {\n"
+          "  findwindow \"$1\" &&\n"
+          "    timeout 60 xdotool windowfocus --sync \"$w\" >>xdotool.txt 2>&1 &&\n"
+          "    timeout 60 xdotool key Escape >>xdotool.txt 2>&1 ||\n"
+          "    { echo \"no Escape typed into $1\" >>xdotool.txt; missed=1; }\n"
+          "}\n"
+          "timeout 240 \"$bin/server\" -mode 320x240 >server.txt 2>&1 & server=$!\n"
+          "timeout 200 \"$bin/client\" -mode 320x240 >client.txt 2>&1 & client=$!\n"
+          "waitfor \"printed client.txt Received: || ! kill -0 $client 2>/dev/null\"\n"
+          "escape 'Network Driver Demo: Server'\n"
+          "waitfor \"printed server.txt 'Cleaning up...' || ! kill -0 $server 2>/dev/null\"\n"
+          "waitfor \"! xdotool search --onlyvisible --name 'Network Driver Demo: Client' "
+          ">/dev/null 2>&1\"\n"
+          "timeout 200 \"$bin/client\" -mode 320x240 >waiting.txt 2>&1 & waiting=$!\n"
+          "waitfor \"printed waiting.txt 'Connect error' || ! kill -0 $waiting 2>/dev/null\"\n"
+          "escape 'Network Driver Demo: Client'\n"
+          "wait $waiting; echo $? >waiting-status.txt\n"
+          "wait $client; echo $? >client-status.txt\n"
+          "wait $server; echo $? >server-status.txt\n"
+          "exit $missed\n");
   const std::string script =
-      "timeout 280 '" + std::string(nxtest::kXrun) +
-      "' sh -c '"
-      "timeout 120 \"$0/server\" -mode 320x240 >server.txt 2>&1 & server=$!; "
-      "timeout 120 \"$0/client\" -mode 320x240 >client.txt 2>&1; echo $? >client-status.txt; "
-      "timeout 60 xdotool search --sync --name \"Network Driver Demo: Server\" "
-      "windowfocus --sync key Escape >xdotool.txt 2>&1; "
-      "wait $server; echo $? >server-status.txt; "
-      "timeout 120 \"$0/client\" -mode 320x240 >waiting.txt 2>&1 & client=$!; "
-      "timeout 60 xdotool search --sync --name \"Network Driver Demo: Client\" "
-      "windowfocus --sync key Escape >>xdotool.txt 2>&1; "
-      "wait $client; echo $? >waiting-status.txt' " NX_BIN_DIR;
-  ASSERT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");
+      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh '" NX_BIN_DIR "' >xrun.txt 2>&1";
+  EXPECT_EQ(0, std::system(script.c_str()))
+      << scratch.Read("xdotool.txt") << scratch.Read("xrun.txt");
+  const std::string keys = scratch.Read("xdotool.txt");
   EXPECT_EQ("0\n", scratch.Read("client-status.txt")) << scratch.Read("client.txt");
   EXPECT_EQ(1, CountOf(scratch.Read("client.txt"), kReceivedLine)) << scratch.Read("client.txt");
-  EXPECT_EQ("0\n", scratch.Read("server-status.txt")) << scratch.Read("server.txt");
+  EXPECT_EQ("0\n", scratch.Read("server-status.txt")) << scratch.Read("server.txt") << keys;
   EXPECT_EQ(1, CountOf(scratch.Read("server.txt"), kQuestionLine)) << scratch.Read("server.txt");
-  EXPECT_EQ("0\n", scratch.Read("waiting-status.txt")) << scratch.Read("waiting.txt");
+  EXPECT_EQ("0\n", scratch.Read("waiting-status.txt")) << scratch.Read("waiting.txt") << keys;
+  EXPECT_NE(std::string::npos, scratch.Read("waiting.txt").find("Connect error"))
+      << scratch.Read("waiting.txt");
   EXPECT_EQ(0, CountOf(scratch.Read("waiting.txt"), "Received:")) << scratch.Read("waiting.txt");
 }
 

@@ -83,15 +83,17 @@ inline const char* const kXrun = NX_SOURCE_DIR "/tests/testkit/xrun";
 // they check rather than for a fixed time:
 //   waitfor 'CONDITION'   runs the condition every tenth of a second until it holds; false
 //                         after two minutes
-//   findwindow NAME       waits for a window whose name matches and sets w to its id
+//   findwindow NAME       waits for a shown window whose name matches and sets w to its id (a
+//                         window has its name before it is shown, and only a shown one can
+//                         take the focus or be captured)
 //   printed FILE TEXT     true once FILE holds TEXT
 //   shotsum               a checksum of the pixels of window w as they are now
 //   pixel X Y             the colour of a pixel of window w as six hex digits
 inline const char* const kShellWaitFunctions =
     "waitfor() { n=0; until eval \"$1\"; do n=$((n+1)); [ $n -ge 1200 ] && return 1; "
     "sleep 0.1; done; }\n"
-    "findwindow() { name=$1; waitfor 'w=$(xdotool search --name \"$name\" 2>/dev/null | "
-    "head -n 1); [ -n \"$w\" ]'; }\n"
+    "findwindow() { name=$1; waitfor 'w=$(xdotool search --onlyvisible --name \"$name\" "
+    "2>/dev/null | head -n 1); [ -n \"$w\" ]'; }\n"
     "printed() { grep -qF -- \"$2\" \"$1\" 2>/dev/null; }\n"
     "shotsum() { import -window \"$w\" -depth 8 rgb:- 2>/dev/null | cksum; }\n"
     "pixel() { import -window \"$w\" -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | od -An -tx1 "
