@@ -642,9 +642,9 @@ void nxModelConverter::MINMAX() {
         __m128 low, high;
         float sum;
       };
-      Axis x = {_mm_set1_ps(low[0]), _mm_set1_ps(low[0]), sum[0]};
-      Axis y = {_mm_set1_ps(low[1]), _mm_set1_ps(low[1]), sum[1]};
-      Axis z = {_mm_set1_ps(low[2]), _mm_set1_ps(low[2]), sum[2]};
+      Axis x = {_mm_set1_ps(low[0]), _mm_set1_ps(high[0]), sum[0]};
+      Axis y = {_mm_set1_ps(low[1]), _mm_set1_ps(high[1]), sum[1]};
+      Axis z = {_mm_set1_ps(low[2]), _mm_set1_ps(high[2]), sum[2]};
       // Each axis named apart, so that all of them stay in registers.
       auto step = [](Axis& axis, const float* const v) {
         const __m128 v4 = _mm_loadu_ps(v);

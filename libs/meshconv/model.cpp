@@ -12,11 +12,10 @@ namespace {
 
 const float kDefaultRGB[3] = {0.299f, 0.587f, 0.114f};
 
-// Points are merged while there are fewer than this.
-constexpr int kMergedPoints = 1000;
 // FindOrAddPoint's slots: a power of two over twice the points merged, so that probes stay short
 // and a free slot always ends them.
 constexpr size_t kPointSlots = 2048;
+static_assert(kPointSlots >= 2 * nxModel::kMergedPoints, "the slots are over twice the points");
 
 // A coordinate's bits for the hash, equal for equal coordinates: 0 and -0 alike.
 uint32_t CoordinateBits(float v) {
@@ -308,7 +307,7 @@ int nxModel::IndexedPoint(const float* xyz) {
 
 int nxModel::FindOrAddPoint(const float* xyz, bool* duplicate) {
   *duplicate = false;
-  if (numPoints < kMergedPoints) {
+  if (numPoints < nxModel::kMergedPoints) {
     const int found = IndexedPoint(xyz);
     if (found >= 0) {
       *duplicate = true;

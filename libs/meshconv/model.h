@@ -171,6 +171,8 @@ class nxModel {
  public:
   static constexpr int kMaxTextures = 5;
   static constexpr int kNameSize = 81;  // 80 characters and the zero
+  // FindOrAddPoint merges points while there are fewer than this.
+  static constexpr int kMergedPoints = 1000;
 
   nxModel();
   virtual ~nxModel();
@@ -200,7 +202,7 @@ class nxModel {
   void ClearModel();
   // The first of count points whose first n coordinates equal value's, -1 for none.
   static int FIND_POINT(const nxRow<float>* rows, int n, int count, const float* value);
-  // The index of a point at xyz: while fewer than 1000 points exist an equal earlier point is
+  // The index of a point at xyz: while fewer than kMergedPoints exist an equal earlier point is
   // reused (*duplicate set), otherwise a new point is added. The points are looked up in a table
   // that takes them in as they come, for the readers that add points and merge as they read:
   // coordinates written in place afterwards are not seen before the points are cleared or

@@ -156,7 +156,7 @@ bool IsBinaryStl(FILE* input) {
 // Facets on their way into the model. Nearly every facet is a triangle: triangles and the points
 // that come with them are kept here and added a few thousand at a time, each of the model's rows
 // grown once for them, rather than every row a facet at a time. Points are merged with earlier
-// ones while the model has fewer than 1000; only the points after that wait here, so the
+// ones while the model has fewer than nxModel::kMergedPoints; only the points after that wait here, so the
 // points looked through are always the model's own.
 class FacetBatch {
  public:
@@ -169,7 +169,7 @@ class FacetBatch {
   }
   // The index of a vertex at xyz, as FindOrAddPoint gives it.
   int Point(const float* xyz, bool* duplicate) {
-    if (model.numPoints < 1000) return model.FindOrAddPoint(xyz, duplicate);
+    if (model.numPoints < nxModel::kMergedPoints) return model.FindOrAddPoint(xyz, duplicate);
     *duplicate = false;
     // A point's index is the model's count and the points before it here, whenever it is added.
     if (numPointsKept == kPoints) Flush();

@@ -514,20 +514,15 @@ TEST_F(Blobdance, ProgramHelpNamesTheTextureOption) {
 // ends the program normally, and the settings are saved.
 TEST_F(Blobdance, InAWindowEscEndsTheProgramAndSavesItsSettings) {
   env.UseRealWindow();
-  // The keys go in once the window is shown (a window has its name before it is shown, and
-  // cannot take the focus until it is), to the focused window and apart from the focusing:
-  // chained to a command that names the window, the key tool would send Escape's release to a
-  // window the program may already have closed. Bounded throughout: a window that never comes
-  // must not hang the test.
-  scratch.Write("keys.sh",
-                std::string(nxtest::kShellWaitFunctions) +
-                    "timeout 200 \"$1\" -mode 320x240 >out.txt 2>&1 & pid=$!\n"
-                    "findwindow 'Metaballs Nubrix Application' &&\n"
-                    "  timeout 60 xdotool windowfocus --sync \"$w\" >xdotool.txt 2>&1 &&\n"
-                    "  timeout 60 xdotool key Right Escape >>xdotool.txt 2>&1\n"
-                    "keys=$?\n"
-                    "wait $pid; echo $? >status.txt\n"
-                    "exit $keys\n");
+  // The keys go in once the window is shown: a window has its name before it is shown, and
+  // cannot take the focus until it is. Bounded throughout: a window that never comes must not
+  // hang the test.
+  scratch.Write("keys.sh", std::string(nxtest::kShellWaitFunctions) +
+                               "timeout 200 \"$1\" -mode 320x240 >out.txt 2>&1 & pid=$!\n"
+                               "typekeys 'Metaballs Nubrix Application' Right Escape\n"
+                               "keys=$?\n"
+                               "wait $pid; echo $? >status.txt\n"
+                               "exit $keys\n");
   const std::string script =
       "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh '" NX_BIN_DIR "/blobdance'";
   EXPECT_EQ(0, std::system(script.c_str())) << scratch.Read("xdotool.txt");

@@ -945,22 +945,17 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   // has answered the first client, the second client once it has found no server (its first
   // "Connect error" line), which it can from the moment the server has closed its listener and
   // says it is cleaning up. A program's window has its name before it is shown, and the focus
-  // cannot go to a window that is not shown yet: the window is looked for among the shown ones
-  // only. The key goes to the focused window apart from the focusing: chained to a command that
-  // names the window, the key tool would send the key's release to a window the program may
-  // already have closed. The second client starts once the first one's window has gone, so
-  // that only its own window has its name. Bounded throughout: a window that never comes must
-  // not hang the test; the limits leave room for a busy machine, where these programs run at
-  // idle priority and, in the sanitizer's build, their start and the leak check at their end
-  // can each take a minute.
+  // cannot go to a window that is not shown yet: typekeys looks among the shown ones only. The
+  // second client starts once the first one's window has gone, so that only its own window has
+  // its name. Bounded throughout: a window that never comes must not hang the test; the limits
+  // leave room for a busy machine, where these programs run at idle priority and, in the
+  // sanitizer's build, their start and the leak check at their end can each take a minute.
   scratch.Write(
       "keys.sh",
       std::string(nxtest::kShellWaitFunctions) +
           "bin=$1; missed=0\n"
           "escape() {\n"
-          "  findwindow \"$1\" &&\n"
-          "    timeout 60 xdotool windowfocus --sync \"$w\" >>xdotool.txt 2>&1 &&\n"
-          "    timeout 60 xdotool key Escape >>xdotool.txt 2>&1 ||\n"
+          "  typekeys \"$1\" Escape ||\n"
           "    { echo \"no Escape typed into $1\" >>xdotool.txt; missed=1; }\n"
           "}\n"
           "timeout 240 \"$bin/server\" -mode 320x240 >server.txt 2>&1 & server=$!\n"

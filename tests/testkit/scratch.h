@@ -86,6 +86,9 @@ inline const char* const kXrun = NX_SOURCE_DIR "/tests/testkit/xrun";
 //   findwindow NAME       waits for a shown window whose name matches and sets w to its id (a
 //                         window has its name before it is shown, and only a shown one can
 //                         take the focus or be captured)
+//   typekeys NAME KEY...  gives the focus to the shown window NAME, then types the keys: apart,
+//                         for the release of a key that closes the window would reach no
+//                         window; false when it could not, the key tool's words in xdotool.txt
 //   printed FILE TEXT     true once FILE holds TEXT
 //   shotsum               a checksum of the pixels of window w as they are now
 //   pixel X Y             the colour of a pixel of window w as six hex digits
@@ -94,6 +97,9 @@ inline const char* const kShellWaitFunctions =
     "sleep 0.1; done; }\n"
     "findwindow() { name=$1; waitfor 'w=$(xdotool search --onlyvisible --name \"$name\" "
     "2>/dev/null | head -n 1); [ -n \"$w\" ]'; }\n"
+    "typekeys() { findwindow \"$1\" && shift &&\n"
+    "  timeout 60 xdotool windowfocus --sync \"$w\" >>xdotool.txt 2>&1 &&\n"
+    "  timeout 60 xdotool key \"$@\" >>xdotool.txt 2>&1; }\n"
     "printed() { grep -qF -- \"$2\" \"$1\" 2>/dev/null; }\n"
     "shotsum() { import -window \"$w\" -depth 8 rgb:- 2>/dev/null | cksum; }\n"
     "pixel() { import -window \"$w\" -crop 1x1+$1+$2 -depth 8 rgb:- 2>/dev/null | od -An -tx1 "
