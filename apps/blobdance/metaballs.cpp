@@ -35,7 +35,7 @@ const char* const kLibraryFile = "standard.zip";
 const float kPi = 3.14159265358979f;
 // Frames between two measurements of the frame rate.
 const int kRateFrames = 30;
-// Width of a character of the status font.
+// Width of a character of the status font, for a driver that cannot measure its text.
 const int kCharWidth = 8;
 // The words of a yes/no setting, in any letter case.
 const char* const kYesWords[] = {"yes", "true", "on"};
@@ -419,10 +419,18 @@ void nxMetaBalls::DrawStatus(const int now) {
   WriteShadowed(2, 10, 10, white, "%d.Metaballs Demo based on Nubrix", w - 10);
 }
 
+int nxMetaBalls::TextWidth(const char* const text) const {
+  int font = 0, width = 0;
+  if (driver2DInfo && nxSucceeded(driver2DInfo->GetFontID(&font)) &&
+      nxSucceeded(driver2DInfo->GetTextWidth(&width, font, text)))
+    return width;
+  return kCharWidth * static_cast<int>(std::strlen(text));
+}
+
 void nxMetaBalls::WriteAligned(const int alignment, int x, const int y, const int foreground,
                                const int background, const char* text) {
   switch (alignment) {
-  case 1: x -= kCharWidth * static_cast<int>(std::strlen(text)); break;
+  case 1: x -= TextWidth(text); break;
   case 2: {
     char* rest = nullptr;
     const long to = std::strtol(text, &rest, 10);
@@ -431,7 +439,7 @@ void nxMetaBalls::WriteAligned(const int alignment, int x, const int y, const in
       end = static_cast<int>(to);
       text = rest + 1;
     }
-    x = (x + end - kCharWidth * static_cast<int>(std::strlen(text))) / 2;
+    x = (x + end - TextWidth(text)) / 2;
     break;
   }
   default: break;

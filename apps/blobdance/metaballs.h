@@ -57,8 +57,10 @@ class nxMetaBalls : public nxOS2System {
   // The table entry for x in -1 .. 1; x outside (or not a number) takes the nearest end.
   float EnvLookup(float x) const;
   // Alignment 0: text starts at x; 1: ends at x; 2: the text begins with "<w>." (removed) and
-  // is centred between x and w. Characters count 8 pixels wide.
+  // is centred between x and w. Widths are those of the 2D driver's font (TextWidth).
   void WriteAligned(int alignment, int x, int y, int foreground, int background, const char* text);
+  // The width in pixels of the text in the 2D driver's font.
+  int TextWidth(const char* text) const;
   void WriteShadowed(int alignment, int x, int y, int colour, const char* format, ...)
       __attribute__((format(printf, 6, 7)));
 

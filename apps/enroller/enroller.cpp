@@ -95,11 +95,22 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether the libraries may rewrite the registry file: its folder must be there and writable
-// (the file is replaced through a temporary file beside it), and a file that is already there
-// must read as a registry (an empty one, or one without sections, is a new registry), or
-// rewriting it would lose what it holds. False after the reason.
+// Whether the libraries may rewrite the registry file: what the name names must be a regular
+// file or nothing yet (a folder, a device or a pipe is no registry, and a pipe would never end),
+// its folder must be there and writable (the file is replaced through a temporary file beside
+// it), and a file that is already there must read as a registry (an empty one, or one without
+// sections, is a new registry), or rewriting it would lose what it holds. False after the
+// reason.
 bool RegistryUsable(const std::string& name) {
+  const platform::nxFileKind kind = platform::StatusOf(name.c_str()).kind;
+  const int kindError = kind == platform::nxFileKind::kMissing ? errno : 0;
+  if (kind == platform::nxFileKind::kFolder || kind == platform::nxFileKind::kOther) {
+    std::fprintf(stderr, "ERROR: \"%s\" is not a registry file (it is %s); it is left as it is\n",
+                 name.c_str(),
+                 kind == platform::nxFileKind::kFolder ? "a folder" : "not a regular file");
+    std::fflush(stdout);
+    return false;
+  }
   const std::string folder = FolderOf(name);
   int folderError = 0;
   const platform::nxFileKind folderKind = platform::StatusOf(folder.c_str()).kind;
@@ -112,19 +123,18 @@ bool RegistryUsable(const std::string& name) {
     std::fflush(stdout);
     return false;
   }
-  const platform::nxFileKind kind = platform::StatusOf(name.c_str()).kind;
   if (kind == platform::nxFileKind::kMissing) {
-    if (errno == ENOENT) return true;  // made by the first registration
+    if (kindError == ENOENT) return true;  // made by the first registration
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
-                 std::strerror(errno));
+                 std::strerror(kindError));
     std::fflush(stdout);
     return false;
   }
   std::string text;
-  FILE* const file = kind == platform::nxFileKind::kFile ? std::fopen(name.c_str(), "rb") : nullptr;
+  FILE* const file = std::fopen(name.c_str(), "rb");
   if (!file) {
     std::fprintf(stderr, "ERROR: Cannot read the registry file \"%s\": %s\n", name.c_str(),
-                 std::strerror(kind == platform::nxFileKind::kFile ? errno : EISDIR));
+                 std::strerror(errno));
     std::fflush(stdout);
     return false;
   }

@@ -33,19 +33,25 @@ void nxNetDemoClient::Exchange(const int now) {
 
 void nxNetDemoClient::ConnectAndSend() {
   if (!net) return;
+  tries++;
   // An endpoint given up after a failed exchange is made anew.
-  if (!endpoint && !Spawn()) return;
+  if (!endpoint && !Spawn()) {
+    GiveUpAfterLastTry();
+    return;
+  }
   nxNetConnectAddress address = {};
   std::snprintf(address.host, sizeof(address.host), "%s", kNetdemoHost);
   address.port = static_cast<uint32_t>(port);
   if (net->Connect(endpoint, &address) != kNetOk) {
     ReportError("Connect");
+    GiveUpAfterLastTry();
     return;
   }
   if (net->Send(endpoint, sizeof(kNetdemoQuestion), kNetdemoQuestion) != kNetOk) {
     ReportError("Send");
     // Nothing was asked, so no answer will come: the next attempt starts on a new connection.
     Close(endpoint);
+    GiveUpAfterLastTry();
     return;
   }
   SystemPrintf(kMsgInitialization, "Sent: %s", kNetdemoQuestion);
@@ -54,41 +60,76 @@ void nxNetDemoClient::ConnectAndSend() {
   sentTime = lastTry;
 }
 
-void nxNetDemoClient::ReceiveAnswer(const int now) {
-  int length = 0;
-  if (!ReceivePiece(endpoint, answer, length)) {
-    // The server answers after its own accept interval; until then there is nothing to read.
-    if (NothingYet()) {
-      if (Elapsed(sentTime, now) < kNetdemoAnswerMs) return;
-      Close(endpoint);
-      connected = false;
-      if (answer.empty()) {
-        Fail("No answer from the server within %i ms\n", kNetdemoAnswerMs);
-        return;
-      }
-      PrintText("Received: " + PrintableText(answer));
-      Fail("Only %zu of the %zu bytes of the answer came within %i ms\n", answer.size(),
-           sizeof(kNetdemoQuestion), kNetdemoAnswerMs);
-      return;
-    }
-    ReportError("Receive");
-    // The connection is broken: it cannot bring the answer any more.
-    Close(endpoint);
-    connected = false;
-    lastTry = now;
-    return;
-  }
-  // The echo comes as a stream: it may arrive in pieces, until it is as long as the question.
-  if (length > 0 && answer.size() < sizeof(kNetdemoQuestion)) return;
+void nxNetDemoClient::GiveUpAfterLastTry() {
+  if (tries < kNetdemoConnectTries) return;
+  Fail("No answer from a server on port %i after %i tries: giving up\n", port, tries);
+}
+
+void nxNetDemoClient::EndConnection() {
   Close(endpoint);
   connected = false;
-  // The end of the stream before any byte: the server hung up without a word.
+}
+
+nxNetDemoClient::nxAnswerState nxNetDemoClient::AnswerState(const std::string& bytes,
+                                                            const bool ended) {
+  if (bytes.size() > static_cast<size_t>(kNetdemoQuestionMax)) return nxAnswerState::kTooLong;
+  // An echo server may keep the connection open after the echo; any other answer is whole
+  // only once the server has ended the stream.
+  if (ended || bytes == std::string(kNetdemoQuestion, sizeof(kNetdemoQuestion)))
+    return nxAnswerState::kWhole;
+  return nxAnswerState::kComing;
+}
+
+void nxNetDemoClient::ReceiveAnswer(const int now) {
+  // The answer comes as a stream: it may arrive in pieces, over several frames. A piece that
+  // fills the buffer has more behind it, taken at once.
+  int length = kNetdemoBufferSize;
+  bool ended = false;
+  while (length == kNetdemoBufferSize &&
+         answer.size() <= static_cast<size_t>(kNetdemoQuestionMax)) {
+    if (!ReceivePiece(endpoint, answer, length)) {
+      // The server answers after its own accept interval; until then there is nothing to read.
+      if (NothingYet()) break;
+      ReportError("Receive");
+      // The connection is broken: it cannot bring the answer any more.
+      EndConnection();
+      lastTry = now;
+      GiveUpAfterLastTry();
+      return;
+    }
+    ended = length == 0;
+  }
+  switch (AnswerState(answer, ended)) {
+  case nxAnswerState::kWhole:
+    EndConnection();
+    // The end of the stream before any byte: the server hung up without a word.
+    if (answer.empty()) {
+      Fail("The server closed the connection without answering\n");
+      return;
+    }
+    PrintText("Received: " + PrintableText(answer));
+    SystemShutdownFlag = true;
+    return;
+  case nxAnswerState::kTooLong:
+    EndConnection();
+    PrintText("Received: " + PrintableText(answer.substr(0, kNetdemoQuestionMax)));
+    Fail("The answer is longer than %i bytes: the rest is cut off\n", kNetdemoQuestionMax);
+    return;
+  case nxAnswerState::kComing: break;
+  }
+  if (Elapsed(sentTime, now) < kNetdemoAnswerMs) return;
+  EndConnection();
   if (answer.empty()) {
-    Fail("The server closed the connection without answering\n");
+    Fail("No answer from the server within %i ms\n", kNetdemoAnswerMs);
     return;
   }
   PrintText("Received: " + PrintableText(answer));
-  SystemShutdownFlag = true;
+  if (answer.size() < sizeof(kNetdemoQuestion))
+    Fail("Only %zu of the %zu bytes of the answer came within %i ms\n", answer.size(),
+         sizeof(kNetdemoQuestion), kNetdemoAnswerMs);
+  else
+    Fail("The answer had not ended after %i ms: %zu bytes came, the rest may be cut off\n",
+         kNetdemoAnswerMs, answer.size());
 }
 
 void nxNetDemoClient::Finish() { Close(endpoint); }

@@ -20,17 +20,31 @@ class nxNetDemoClient : public nxNetDemo {
   void Exchange(int now) override;
   void Finish() override;
 
+  // One attempt: connects and asks. After kNetdemoConnectTries attempts that brought no
+  // answer the program fails.
   void ConnectAndSend();
-  // Takes the answer as it comes; once it is as long as the question, or the server has
-  // closed, prints it and sets the shutdown flag. A broken connection is dropped, and the
-  // question asked again after the interval. A server that closes without answering, or does
-  // not answer in full within kNetdemoAnswerMs, makes the program fail.
+  // Takes the answer as it comes; once it is whole (AnswerState), prints it and sets the
+  // shutdown flag. A broken connection is dropped, and the question asked again after the
+  // interval. A server that closes without answering, answers more than kNetdemoQuestionMax
+  // bytes (the first of them are shown), or does not end its answer within kNetdemoAnswerMs,
+  // makes the program fail.
   void ReceiveAnswer(int now);
+
+  enum class nxAnswerState { kComing, kWhole, kTooLong };
+  // What the bytes received so far are: the whole answer once they are the echo of the
+  // question or the server has ended the stream after them (ended), too long past
+  // kNetdemoQuestionMax bytes, else still coming.
+  static nxAnswerState AnswerState(const std::string& answer, bool ended);
 
  private:
   // A fresh endpoint; false after the error line.
   bool Spawn();
+  // After an attempt that failed: fails the program when it was the last one allowed.
+  void GiveUpAfterLastTry();
+  // Closes the connection and no longer waits for its answer.
+  void EndConnection();
 
+  int tries = 0;
   int sentTime = 0;
   std::string answer;  // what came of the answer so far
 };

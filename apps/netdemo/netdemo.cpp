@@ -82,9 +82,10 @@ void nxNetDemo::SetDriver(nxNetDriver* const driver) {
 }
 
 int nxNetDemo::ConfiguredPort() {
-  const char* const text =
-      SystemConfig ? SystemConfig->GetStr(kNetdemoSection, kNetdemoPortKey, nullptr) : nullptr;
-  if (!text) return kNetdemoDefaultPort;
+  if (!SystemConfig || !SystemConfig->KeyExists(kNetdemoSection, kNetdemoPortKey))
+    return kNetdemoDefaultPort;
+  // A key without a value names no port: it is refused, not taken as the default.
+  const char* const text = SystemConfig->GetStr(kNetdemoSection, kNetdemoPortKey, "");
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
@@ -122,9 +123,11 @@ bool nxNetDemo::CheckConfig(const nxNetDemoConfig& config, const char* const fil
 }
 
 std::string nxNetDemo::PrintableText(const std::string& bytes) {
+  size_t shown = bytes.size();
+  if (shown >= 2 && bytes[shown - 1] == 0 && bytes[shown - 2] == '\n') shown--;
   std::string text;
-  for (const char c : bytes) {
-    const unsigned char byte = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < shown; i++) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
     if (byte == '\\') {
       text += "\\\\";
     } else if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {

@@ -23,11 +23,15 @@ const int kNetdemoDefaultPort = 2222;
 extern const char kNetdemoQuestion[39];
 // Room for one receive: a longer message comes in pieces.
 const int kNetdemoBufferSize = 512;
-// The longest question the server takes: a client that sends more without ending its line is
-// refused, so that no client holds the server's memory or its console.
+// The longest question the server takes, and the longest answer the client shows: a client
+// that sends more without ending its line is refused, and more of an answer is cut off, so that
+// no peer holds the other's memory or its console.
 const int kNetdemoQuestionMax = 65536;
 // Least time between two connect (client) or accept (server) attempts, in ms.
 const int kNetdemoRetryMs = 1000;
+// Connect attempts the client makes before it gives up: about half a minute to start the
+// server in.
+const int kNetdemoConnectTries = 30;
 // How long the server waits for an accepted client's message to end its line, in ms.
 const int kNetdemoSilenceMs = 5000;
 // How long the client waits for the answer once it has asked, in ms: long enough for a server
@@ -80,11 +84,12 @@ class nxNetDemo {
   int ExitStatus() const { return exitStatus; }
 
   // The port of the configuration (SystemConfig), the default when the key is missing; 0
-  // when its value is not a port from 1 to 65535.
+  // when its value is empty or not a port from 1 to 65535.
   static int ConfiguredPort();
   // A received message as text, every byte of it shown: printable characters as they are, a
-  // backslash doubled, line ends kept, every other byte (a zero byte at the end too) as \xNN.
-  // The text always ends with a line end.
+  // backslash doubled, line ends kept, every other byte as \xNN; but a zero byte right after
+  // the last line end, which ends a C text (the demo's question is sent so), is not shown. The
+  // text always ends with a line end.
   static std::string PrintableText(const std::string& bytes);
   // Milliseconds from then to now on the wrapping clock.
   static int Elapsed(int then, int now);

@@ -187,20 +187,48 @@ void nxTestApplication::BuildSecondWindow() {
 
 // --- events -------------------------------------------------------------------------------
 
+void nxTestApplication::Keep(const nxScribblePiece& piece) {
+  if (scribble.size() >= kMaxScribblePieces) scribble.pop_front();
+  scribble.push_back(piece);
+}
+
+void nxTestApplication::DrawPiece(const nxScribblePiece& piece) {
+  if (piece.mark)
+    nxComponent::Box(piece.x1 - 1, piece.y1 - 1, piece.x1 + 2, piece.y1 + 2, piece.color);
+  else
+    nxComponent::Line(float(piece.x1), float(piece.y1), float(piece.x2), float(piece.y2),
+                      piece.color);
+}
+
 void nxTestApplication::Mark(const int x, const int y, const int color) {
+  const nxScribblePiece piece = {true, x, y, x, y, color};
+  Keep(piece);
   const nxIntRect saved = dirty;
   dirty.Set(x - 1, y - 1, x + 2, y + 2);
-  nxComponent::Box(x - 1, y - 1, x + 2, y + 2, color);
+  DrawPiece(piece);
   dirty = saved;
 }
 
 void nxTestApplication::Scribble(const int x, const int y) {
+  const nxScribblePiece piece = {false, lastX, lastY, x, y, kRed};
+  Keep(piece);
   const nxIntRect saved = dirty;
   dirty.Set(std::min(x, lastX), std::min(y, lastY), std::max(x, lastX) + 1, std::max(y, lastY) + 1);
-  nxComponent::Line(float(lastX), float(lastY), float(x), float(y), kRed);
+  DrawPiece(piece);
   dirty = saved;
   lastX = x;
   lastY = y;
+}
+
+void nxTestApplication::EndScribble() {
+  if (drawing) Mark(lastX, lastY, kGreen);
+  drawing = false;
+}
+
+void nxTestApplication::Draw() {
+  nxApplication::Draw();
+  // Each piece is cut to the dirty rectangle: only what is repainted is drawn again.
+  for (const nxScribblePiece& piece : scribble) DrawPiece(piece);
 }
 
 void nxTestApplication::RunFileDialog() {
@@ -222,6 +250,12 @@ void nxTestApplication::NextFrame() {
   nxApplication::NextFrame();
   // Both windows closed: nothing is left to try, and nothing to quit with.
   if (ChildCount() == 0) SystemShutdownFlag = true;
+}
+
+bool nxTestApplication::PreHandleEvent(nxInputEvent& event) {
+  // A window under the pointer takes the release, and the scribble would go on without it.
+  if (event.Type == kEvButtonUp) EndScribble();
+  return nxApplication::PreHandleEvent(event);
 }
 
 bool nxTestApplication::PostHandleEvent(nxInputEvent& event) {
@@ -256,8 +290,7 @@ bool nxTestApplication::HandleEvent(nxInputEvent& event) {
     return true;
   case kEvButtonUp:
     // Only a scribble ends with a mark: a release left from a press elsewhere draws nothing.
-    if (drawing) Mark(lastX, lastY, kGreen);
-    drawing = false;
+    EndScribble();
     return true;
   case kEvCommand:
     if (event.code != nxcmdTrialHello) return false;

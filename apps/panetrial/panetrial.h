@@ -5,6 +5,8 @@
 #ifndef NX_APPS_PANETRIAL_PANETRIAL_H
 #define NX_APPS_PANETRIAL_PANETRIAL_H
 
+#include <deque>
+
 #include "nxws/application.h"
 
 // The Hello button's command: runs the file dialog.
@@ -18,6 +20,9 @@ class nxTestApplication : public nxApplication {
   static const int kPointerIds[kPointerCount];
   // The file dialog's name is copied into a buffer of this many characters.
   static constexpr int kNameBufferSize = 261;
+
+  // The most pieces of scribble kept for repainting; past it the oldest are dropped.
+  static constexpr size_t kMaxScribblePieces = 65536;
 
   int pointerIndex;
   bool drawing;
@@ -35,17 +40,39 @@ class nxTestApplication : public nxApplication {
   // Ends the program once both windows are closed.
   void NextFrame() override;
   bool HandleEvent(nxInputEvent& event) override;
+  // The release of the button that scribbles ends the scribble wherever it comes, also over a
+  // window, which then takes it as it would without a scribble.
+  bool PreHandleEvent(nxInputEvent& event) override;
   // Ctrl+O and Ctrl+Q, which the File menu shows, when no one else took them.
   bool PostHandleEvent(nxInputEvent& event) override;
+  // The background with the scribble on it.
+  void Draw() override;
+  // The pieces of scribble kept.
+  size_t ScribblePieces() const { return scribble.size(); }
 
  private:
   void BuildMainWindow();
   void BuildSecondWindow();
   void RunFileDialog();
-  // A primitive on the background, drawn with the dirty rectangle narrowed to its area so that
-  // nothing else repaints.
+  // A mark (a box one pixel around a point) or a line of the scribble.
+  struct nxScribblePiece {
+    bool mark;
+    int x1, y1, x2, y2;
+    int color;
+  };
+
+  // A primitive on the background, kept for repainting and drawn at once with the dirty
+  // rectangle narrowed to its area so that nothing else repaints.
   void Mark(int x, int y, int color);
   void Scribble(int x, int y);
+  void EndScribble();
+  void Keep(const nxScribblePiece& piece);
+  // Draws the piece within the dirty rectangle.
+  void DrawPiece(const nxScribblePiece& piece);
+
+  // The scribble on the background, oldest first: what a window that closes or moves away
+  // uncovers is painted again with it.
+  std::deque<nxScribblePiece> scribble;
 };
 
 // The program: the configuration "Roomsmith.cfg", the application, its loop. Returns 0 after a

@@ -212,9 +212,10 @@ float FirstExtreme(const __m128 lanes, const bool less, const float* const value
 }  // namespace
 
 nxModelLoadResult nxModelConverter::LoadModel(const char* name) {
-  // The log is a record for people, appended to and never made durable: loads are not slowed
-  // by the disk. A log that cannot be opened drops its messages; the result keeps the errors.
-  logFile = fopen("morphex.log", "a");
+  // The log is a record for people of this load alone, started afresh so that it never grows
+  // from load to load, and never made durable: loads are not slowed by the disk. A log that
+  // cannot be opened drops its messages; the result keeps the errors.
+  logFile = fopen("morphex.log", "w");
   ClearErrors();
   INIT_PROGRAM_DATA();
   nxModelLoadResult result;

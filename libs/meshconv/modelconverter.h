@@ -37,9 +37,9 @@ class nxModelConverter : public nxModel, public nxModelFile {
   nxModelConverter& operator=(const nxModelConverter&) = delete;
 
   // Reads the model file (the extension chooses the reader) and checks and completes the mesh;
-  // the log "morphex.log" (appended to) tells what happened, and with dumpOnLoad set the dump
-  // "morphout.txt" is written too. True (ok) when the model was read; otherwise the message
-  // tells why.
+  // the log "morphex.log" (made anew by each load) tells what happened, and with dumpOnLoad set
+  // the dump "morphout.txt" is written too. True (ok) when the model was read; otherwise the
+  // message tells why.
   nxModelLoadResult LoadModel(const char* name);
   // Without a frame set: 0 and nothing changes (a still model is its own frame 0). Otherwise the
   // frame set's answer, -1 for an animated model whose file holds no frames; the normals are

@@ -21,6 +21,21 @@ static int frameClockStep = 0;
 static uint32_t frameClockNow = 0;
 static const uint32_t kFrameClockStart = 1000000;
 
+// Starts the open debug file afresh when it holds more than kSystemDebugFileMax bytes or would
+// with the next adding bytes, with a line that says so at its head. The file stays open for
+// appending: programs run from one folder write into it side by side.
+static void BoundDebugFile(const size_t adding) {
+  if (std::fseek(debugFile, 0, SEEK_END) != 0) return;
+  const long size = std::ftell(debugFile);
+  if (size < 0 || static_cast<unsigned long>(size) + adding <= kSystemDebugFileMax) return;
+  std::fclose(debugFile);
+  if (FILE* const emptied = std::fopen("debug.txt", "w")) std::fclose(emptied);
+  debugFile = std::fopen("debug.txt", "a+");
+  if (debugFile)
+    std::fprintf(debugFile, "(debug.txt started afresh: it had passed %lu bytes)\n",
+                 static_cast<unsigned long>(kSystemDebugFileMax));
+}
+
 static FILE* OpenDebugFile() {
   if (!debugFile) debugFile = std::fopen("debug.txt", "a+");
   return debugFile;
@@ -32,10 +47,11 @@ void SystemCloseDebugFile() {
 }
 
 static void DebugWrite(const char* text, bool flush) {
-  FILE* f = OpenDebugFile();
-  if (!f) return;
-  std::fputs(text, f);
-  if (flush) std::fflush(f);
+  if (!OpenDebugFile()) return;
+  BoundDebugFile(std::strlen(text));
+  if (!debugFile) return;
+  std::fputs(text, debugFile);
+  if (flush) std::fflush(debugFile);
 }
 
 static void StdoutWrite(const char* text) {

@@ -80,6 +80,10 @@ void SystemMaskFPExceptions();
 // The C library's open; null when the file cannot be opened.
 FILE* SystemOpenFile(const char* name, const char* mode);
 
+// The debug file "debug.txt" is appended to from run to run, and started afresh whenever it
+// would grow past this many bytes.
+const unsigned long kSystemDebugFileMax = 1UL << 20;
+
 // Test seam: the debug file is "debug.txt" in the current directory; tests close it so that the
 // next debug message opens it anew (for example after changing directory).
 void SystemCloseDebugFile();

@@ -444,6 +444,48 @@ TEST_F(Blobdance, FramesDrawnHeadlessMoveAndLeaveNoTrails) {
   EXPECT_NE(std::string::npos, scratch.Read(kBlobdanceConfig).find("NUM_META_BALLS = 0\n"));
 }
 
+// The status texts stand where they should in the font the driver draws them in: the title
+// centred across the top, the settings ending 10 pixels from the right edge. The clock steps
+// 7 ms a reading, so that the rate is measured (and the status shown) after 60 frames.
+TEST_F(Blobdance, StatusTextsAreAlignedByTheirRealWidth) {
+  Configure("[Blobdance]\nNUM_META_BALLS = 0\n");
+  SystemSetClock([]() -> uint32_t {
+    static uint32_t now = 0;
+    return now += 7;
+  });
+  FrameRecorder* demo = new FrameRecorder();
+  demo->keysAfterFrame = std::vector<int>(64, 'z');
+  const char* argv[] = {"blobdance", "-mode", "320x240", "-depth", "32"};
+  ASSERT_TRUE(demo->Initialize(5, argv, demo->World()->GetConfig()));
+  ASSERT_TRUE(demo->Open());
+  demo->Loop();
+  SystemSetClock(nullptr);
+  EXPECT_GT(demo->FrameRate(), 0.0f);
+  ASSERT_FALSE(demo->frames.empty());
+  const std::vector<uint32_t> frame = demo->frames.back();
+  delete demo;
+  // The lit columns of the rows from y0 to y1 and from x0 on: the leftmost and the rightmost.
+  const auto extent = [&frame](int y0, int y1, int x0) {
+    int left = 320, right = -1;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < 320; x++)
+        if (frame[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::make_pair(left, right);
+  };
+  // The title, its shadow one pixel to the right: centred between x 10 and 310.
+  const auto title = extent(0, 40, 0);
+  ASSERT_GE(title.second, title.first) << "the title is drawn";
+  EXPECT_NEAR(160.0, (title.first + title.second) / 2.0, 1.5)
+      << "the title spans x " << title.first << " to " << title.second;
+  // The right-hand lines, their shadows one pixel further: they end at x 310.
+  const auto right = extent(240 - 60, 240, 160);
+  EXPECT_GE(right.second, 308) << right.first << " to " << right.second;
+  EXPECT_LE(right.second, 311) << right.first << " to " << right.second;
+}
+
 // Drawn, the most balls are a blob in the middle of the view, not the rim of one cut open by
 // the grid's front.
 TEST_F(Blobdance, AtTheMostBallsTheBlobFillsTheMiddleOfTheView) {

@@ -1,6 +1,8 @@
 // The registration tool, run as a process on built plug-ins with NX_COM at a scratch registry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +186,31 @@ TEST_F(Enroller, BadCasesEndWithOneAReasonAndTheRegistryAsItWas) {
                 "\": folder \"" + scratch.File("nowhere") + "\": No such file or directory\n",
             run.output);
   EXPECT_FALSE(scratch.Exists("nowhere"));
+
+  // A name that names no file: a device, a pipe (which would never end), a folder. None is
+  // read, and nothing is made beside them.
+  ASSERT_EQ(0, mkfifo(scratch.File("registry.pipe").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(scratch.File("registry.d").c_str(), 0700));
+  const struct {
+    std::string path, what;
+  } others[] = {{"/dev/null", "not a regular file"},
+                {scratch.File("registry.pipe"), "not a regular file"},
+                {scratch.File("registry.d"), "a folder"}};
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.path);
+    env.Set("NX_COM", other.path);
+    const nxRunResult refused = Run({kPlugin});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_EQ("ERROR: \"" + other.path + "\" is not a registry file (it is " + other.what +
+                  "); it is left as it is\n",
+              refused.output);
+  }
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{"notes.txt", "registry.cfg", "registry.d", "registry.pipe"}),
+            names);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.File("registry.d")));
 }
 
 // A file without sections, and one with the registry's section among others, take the keys;

@@ -33,8 +33,8 @@ namespace {
 
 const std::string kQuestion(kNetdemoQuestion, sizeof(kNetdemoQuestion));
 const char* const kQuestionLine = "Where do we want you to go for today?\n";
-// The question as the programs show it: its terminating zero is a byte like any other.
-const std::string kShownQuestion = kQuestionLine + std::string("\\x00\n");
+// The question as the programs show it: the zero that ends it as a C text is not shown.
+const std::string kShownQuestion = kQuestionLine;
 
 // A driver whose results the test sets; it logs every call.
 class ScriptedNet : public nxNetDriver {
@@ -164,9 +164,13 @@ TEST_F(NetDemoSteps, ReceivedBytesAreShownEveryOneAsALineOfText) {
       {std::string("two\nlines\n", 10), "two\nlines\n"},
       // Nothing reaches the terminal raw, and a zero byte inside hides nothing after it.
       {std::string("a\0b\x1b[31m\\\r\t\x7f\xff", 13), "a\\x00b\\x1B[31m\\\\\\x0D\\x09\\x7F\\xFF\n"},
-      // A zero byte at the end is shown as well.
+      // A zero byte at the end is shown as well, but for the one that ends a line as a C text.
       {std::string("hello\0", 6), "hello\\x00\n"},
       {std::string("end\0\0", 5), "end\\x00\\x00\n"},
+      {std::string("end\n\0", 5), "end\n"},
+      {std::string("end\n\0\0", 6), "end\n\\x00\\x00\n"},
+      {std::string("\n\0", 2), "\n"},
+      {std::string("\0", 1), "\\x00\n"},
       // Past the buffer of one receive, every byte still.
       {std::string(1500, 'a') + "\n", std::string(1500, 'a') + "\n"},
   };
@@ -193,6 +197,10 @@ TEST_F(NetDemoSteps, TheConfigurationMustBeThereWholeWithADriverAndAPort) {
       {"", true, 2222, ""},
       {"[NetDemo]\nPORT = 40123\n", true, 40123, ""},
       {"[NetDemo]\nPORT = 0\n", false, 0, "Bad value '0' for PORT"},
+      // A key without a value is no port, not the default one.
+      {"[NetDemo]\nPORT =\n", false, 0,
+       "Bad value '' for PORT in section NetDemo of 'ndrvdemo.cfg': not a port from 1 to 65535\n"},
+      {"[NetDemo]\nPORT =   \n", false, 0, "Bad value '' for PORT"},
       {"[NetDemo]\nPORT = 65536\n", false, 0, "Bad value '65536' for PORT"},
       {"[NetDemo]\nPORT = 99999999999999999999\n", false, 0,
        "Bad value '99999999999999999999' for PORT"},
@@ -540,6 +548,133 @@ TEST_F(NetDemoSteps, AClientWhoseServerHangsUpOrStaysSilentEndsWithOne) {
   }
 }
 
+// Without a server the client tries once a second, and gives up with 1 after its last try;
+// connections that break or take no question count as tries too.
+TEST_F(NetDemoSteps, AClientThatFindsNoServerGivesUpAfterItsLastTry) {
+  for (const char* way : {"refused", "broken"}) {
+    SCOPED_TRACE(way);
+    SystemShutdownFlag = false;
+    ScriptedNet driver;
+    nxNetDemoClient client;
+    client.SetDriver(&driver);
+    const bool refused = std::string(way) == "refused";
+    if (refused) driver.connectError = ECONNREFUSED;
+    client.StartEndpoint(0);
+    std::string printed;
+    int now = 0;
+    for (int attempt = 1; attempt <= kNetdemoConnectTries; attempt++) {
+      EXPECT_FALSE(SystemShutdownFlag) << attempt;
+      now += kNetdemoRetryMs + 2;
+      printed += Printed([&] { client.Exchange(now); });
+      if (!refused) {
+        driver.receiveResults.push_back({ECONNRESET, "", 0});
+        printed += Printed([&] { client.Exchange(now + 1); });
+      }
+    }
+    const std::string error = refused ? "Connect error 111\n" : "Receive error 104\n";
+    EXPECT_EQ(kNetdemoConnectTries, CountOf(printed, error)) << printed;
+    EXPECT_NE(std::string::npos,
+              printed.find(error + "No answer from a server on port 2222 after 30 tries: giving "
+                                   "up\n"))
+        << printed;
+    EXPECT_TRUE(SystemShutdownFlag);
+    EXPECT_EQ(1, client.ExitStatus());
+    EXPECT_FALSE(client.IsConnected());
+  }
+}
+
+// The whole answer is printed however long it is and however it comes: an answer that is not
+// the echo is whole once the server ends the stream; past the longest one the rest is cut off,
+// and the client says so.
+TEST_F(NetDemoSteps, AClientPrintsTheWholeAnswerOrSaysItCutIt) {
+  using State = nxNetDemoClient::nxAnswerState;
+  const std::string longest(kNetdemoQuestionMax, 'a');
+  const struct {
+    std::string bytes;
+    bool ended;
+    State state;
+  } states[] = {
+      {"", false, State::kComing},
+      {"", true, State::kWhole},
+      {kQuestion.substr(0, 38), false, State::kComing},
+      {kQuestion, false, State::kWhole},
+      {kQuestion + "more", false, State::kComing},
+      {kQuestion + "more", true, State::kWhole},
+      {std::string(600, 'x'), false, State::kComing},
+      {longest, true, State::kWhole},
+      {longest + "b", false, State::kTooLong},
+      {longest + "b", true, State::kTooLong},
+  };
+  for (const auto& c : states)
+    EXPECT_EQ(c.state, nxNetDemoClient::AnswerState(c.bytes, c.ended))
+        << c.bytes.size() << (c.ended ? " ended" : "");
+
+  std::string answer;
+  for (int i = 0; answer.size() < 600; i++) answer += "line " + std::to_string(i) + "\n";
+  answer.resize(600);
+  answer.back() = '\n';
+  const struct {
+    std::vector<std::vector<std::string>> frames;  // the pieces there for each frame
+    std::string printed;                           // in the last frame
+    int status;
+  } cases[] = {
+      // 512 and 88 bytes, then the end of the stream.
+      {{{answer.substr(0, 512), answer.substr(512)}, {""}}, "Received: " + answer, 0},
+      // 30 bytes, then 570 in two pieces, then the end.
+      {{{answer.substr(0, 30)}, {answer.substr(30, 512), answer.substr(542)}, {""}},
+       "Received: " + answer,
+       0},
+      // Past the longest answer.
+      {{std::vector<std::string>(kNetdemoQuestionMax / kNetdemoBufferSize + 1,
+                                 std::string(kNetdemoBufferSize, 'a'))},
+       "Received: " + longest + "\nThe answer is longer than 65536 bytes: the rest is cut off\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed.substr(0, 40));
+    SystemShutdownFlag = false;
+    ScriptedNet driver;
+    nxNetDemoClient client;
+    client.SetDriver(&driver);
+    client.StartEndpoint(0);
+    Printed([&] { client.Exchange(1001); });
+    ASSERT_TRUE(client.IsConnected());
+    std::string printed;
+    for (size_t frame = 0; frame < c.frames.size(); frame++) {
+      for (const std::string& piece : c.frames[frame])
+        driver.receiveResults.push_back(Reply(piece));
+      printed = Printed([&] { client.Exchange(1002 + static_cast<int>(frame)); });
+      if (frame + 1 < c.frames.size()) {
+        EXPECT_EQ("", printed) << frame;
+        EXPECT_FALSE(SystemShutdownFlag) << frame;
+      }
+    }
+    EXPECT_EQ(c.printed, printed);
+    EXPECT_EQ(c.status, client.ExitStatus());
+    EXPECT_TRUE(SystemShutdownFlag);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ("Disconnect #1", driver.Take().back());
+  }
+}
+
+// An answer that does not end in time is shown as far as it came, and the client says that
+// the rest may be missing.
+TEST_F(NetDemoSteps, AClientWhoseAnswerDoesNotEndSaysItMayBeCut) {
+  nxNetDemoClient client;
+  client.SetDriver(&net);
+  client.StartEndpoint(0);
+  Printed([&] { client.Exchange(1001); });
+  net.receiveResults.push_back(Reply(std::string(100, 'z')));
+  EXPECT_EQ("", Printed([&] { client.Exchange(1002); }));
+  EXPECT_EQ("", Printed([&] { client.Exchange(11000); }));
+  EXPECT_EQ("Received: " + std::string(100, 'z') +
+                "\nThe answer had not ended after 10000 ms: 100 bytes came, the rest may be cut "
+                "off\n",
+            Printed([&] { client.Exchange(11001); }));
+  EXPECT_EQ(1, client.ExitStatus());
+  EXPECT_TRUE(SystemShutdownFlag);
+}
+
 // --- the programs ---------------------------------------------------------------------------
 
 // A port nothing listens on just now: the kernel's pick for a socket bound to port 0.
@@ -592,6 +727,25 @@ long UnreadBytes(const int localPort, const int remotePort) {
       return std::strtol(queues.c_str() + colon + 1, nullptr, 16);
   }
   return -1;
+}
+
+// Waits until something listens on the port of the loopback address, as the kernel lists its
+// sockets; false when timeoutSeconds pass first.
+bool WaitUntilListening(const int port) {
+  char local[32];
+  std::snprintf(local, sizeof(local), "%08X:%04X", htonl(INADDR_LOOPBACK), port);
+  for (const time_t deadline = time(nullptr) + kWaitSeconds; time(nullptr) <= deadline;
+       poll(nullptr, 0, 10)) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, from, to, state;
+      fields >> slot >> from >> to >> state;
+      if (from == local && state == "0A") return true;
+    }
+  }
+  return false;
 }
 
 // Waits until the program at the other end of fd has read every byte sent on it: they have
@@ -657,14 +811,17 @@ TEST_F(NetDemoPrograms, ServerEchoesTheQuestionOfOneClientAfterAnother) {
   Configure(port);
   nxBackgroundProgram server("server", {}, scratch.File("server.txt"));
   ASSERT_TRUE(server.Started());
+  // The clients ask once it listens: they try for a limited time only, and a start on a busy
+  // machine may take longer.
+  ASSERT_TRUE(WaitUntilListening(port)) << server.Output();
 
-  // The client keeps trying until the server listens: no need to wait for it here.
   for (int i = 1; i <= 2; i++) {
     SCOPED_TRACE(i);
     const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
     EXPECT_EQ(0, client.status) << client.output;
     EXPECT_EQ(1, CountOf(client.output, kSentLine)) << client.output;
     EXPECT_EQ(1, CountOf(client.output, kReceivedLine)) << client.output;
+    EXPECT_EQ(0, CountOf(client.output, "\\x00")) << client.output;
     EXPECT_NE(std::string::npos, client.output.find("Nubrix Network Driver Demo: Client\n"));
     ASSERT_TRUE(server.WaitForOutput(kQuestionLine, i, kWaitSeconds)) << server.Output();
   }
@@ -672,6 +829,8 @@ TEST_F(NetDemoPrograms, ServerEchoesTheQuestionOfOneClientAfterAnother) {
   EXPECT_EQ(0, server.Stop(SIGTERM, kWaitSeconds)) << server.Output();
   const std::string output = server.Output();
   EXPECT_EQ(2, CountOf(output, "Connection Accepted\n")) << output;
+  EXPECT_EQ(2, CountOf(output, "Connection Accepted\n" + std::string(kQuestionLine))) << output;
+  EXPECT_EQ(0, CountOf(output, "\\x00")) << output;
   EXPECT_EQ(0, CountOf(output, "error")) << output;
   EXPECT_NE(std::string::npos, output.find("Nubrix Network Driver Demo: Server\n")) << output;
   EXPECT_NE(std::string::npos, output.find("Cleaning up...\n")) << output;
@@ -687,12 +846,29 @@ TEST_F(NetDemoPrograms, WithoutAServerTheClientRetriesUntilItIsEnded) {
   EXPECT_EQ(0, CountOf(client.Output(), "Sent:")) << client.Output();
 }
 
-// A server of the test's own: it takes the question, answers with its first bytes and closes,
-// or (silent) answers nothing and waits until the client goes. An answer split at splitAt comes
-// in two pieces: the second once the client has read the first.
+// Without a server the client tries once a second and gives up after its last try, with 1 and
+// the reason.
+TEST_F(NetDemoPrograms, WithoutAServerTheClientGivesUpAfterItsLastTry) {
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  Configure(port);
+  const nxRunResult client = RunProgram("client", {}, 2 * kWaitSeconds);
+  EXPECT_EQ(1, client.status) << client.output;
+  EXPECT_EQ(kNetdemoConnectTries, CountOf(client.output, "Connect error 111\n")) << client.output;
+  EXPECT_NE(std::string::npos,
+            client.output.find("Connect error 111\nNo answer from a server on port " +
+                               std::to_string(port) + " after 30 tries: giving up\n"))
+      << client.output;
+  EXPECT_NE(std::string::npos, client.output.find("Cleaning up...\n")) << client.output;
+  EXPECT_EQ(0, CountOf(client.output, "Sent:")) << client.output;
+}
+
+// A server of the test's own: it takes the question, sends the answer and closes, or (silent)
+// answers nothing and waits until the client goes. An answer split at splitAt comes in two
+// pieces: the second once the client has read the first.
 class ShortAnswerServer {
  public:
-  explicit ShortAnswerServer(const size_t answerBytes, const bool silent = false,
+  explicit ShortAnswerServer(const std::string& answer, const bool silent = false,
                              const size_t splitAt = 0) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
@@ -703,8 +879,7 @@ class ShortAnswerServer {
         listen(listener, 4) || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size))
       return;
     port = ntohs(address.sin_port);
-    worker =
-        std::thread([this, answerBytes, silent, splitAt] { Serve(answerBytes, silent, splitAt); });
+    worker = std::thread([this, answer, silent, splitAt] { Serve(answer, silent, splitAt); });
   }
   ~ShortAnswerServer() {
     if (worker.joinable()) worker.join();
@@ -720,7 +895,7 @@ class ShortAnswerServer {
   }
 
  private:
-  void Serve(const size_t answerBytes, const bool silent, const size_t splitAt) {
+  void Serve(const std::string& answer, const bool silent, const size_t splitAt) {
     pollfd ready = {listener, POLLIN, 0};
     if (poll(&ready, 1, kWaitSeconds * 1000) <= 0) return;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -735,11 +910,11 @@ class ShortAnswerServer {
       received.append(bytes, static_cast<size_t>(got));
     }
     size_t sent = 0;
-    if (splitAt > 0 && splitAt < answerBytes) {
-      sent = std::max<ssize_t>(0, send(fd, kQuestion.data(), splitAt, MSG_NOSIGNAL));
+    if (splitAt > 0 && splitAt < answer.size()) {
+      sent = std::max<ssize_t>(0, send(fd, answer.data(), splitAt, MSG_NOSIGNAL));
       split = sent == splitAt && WaitUntilPeerRead(fd);
     }
-    if (answerBytes > sent) send(fd, kQuestion.data() + sent, answerBytes - sent, MSG_NOSIGNAL);
+    if (answer.size() > sent) send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
     close(fd);
   }
 
@@ -747,33 +922,45 @@ class ShortAnswerServer {
   std::thread worker;
 };
 
-// The client waits for the whole echo, however it comes; a server that hangs up or never
+// The client waits for the whole answer, however it comes and however long it is, and prints
+// all of it; past the longest answer it says that it cut it. A server that hangs up or never
 // answers ends the client with 1 and a reason; one byte and a close is an answer like any other.
 TEST_F(NetDemoPrograms, ClientTakesTheWholeAnswerAndEndsWithOneWithoutOne) {
+  std::string text;
+  for (int i = 0; text.size() < 600; i++) text += "line " + std::to_string(i) + "\n";
+  text.resize(600);
+  text.back() = '\n';
+  const std::string longest(kNetdemoQuestionMax, 'a');
   const struct {
-    size_t bytes;
+    std::string answer;
     bool silent;
     size_t splitAt;
     int status;
     std::string line;
   } cases[] = {
-      {kQuestion.size(), false, 5, 0, "Received: " + kShownQuestion},
-      {kQuestion.size(), false, 38, 0, "Received: " + kShownQuestion},
-      {0, false, 0, 1, "The server closed the connection without answering\n"},
-      {0, true, 0, 1, "No answer from the server within 10000 ms\n"},
-      {1, false, 0, 0, "Received: W\n"},
+      {kQuestion, false, 5, 0, "Received: " + kShownQuestion},
+      {kQuestion, false, 38, 0, "Received: " + kShownQuestion},
+      {"", false, 0, 1, "The server closed the connection without answering\n"},
+      {"", true, 0, 1, "No answer from the server within 10000 ms\n"},
+      {"W", false, 0, 0, "Received: W\n"},
+      {text, false, 0, 0, "Received: " + text},
+      {text, false, 30, 0, "Received: " + text},
+      {longest + std::string(4000, 'b'), false, 0, 1,
+       "Received: " + longest + "\nThe answer is longer than 65536 bytes: the rest is cut off\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line + " split at " + std::to_string(c.splitAt));
-    ShortAnswerServer fake(c.bytes, c.silent, c.splitAt);
+    SCOPED_TRACE(c.line.substr(0, 80) + " split at " + std::to_string(c.splitAt));
+    ShortAnswerServer fake(c.answer, c.silent, c.splitAt);
     ASSERT_GT(fake.port, 0);
     Configure(fake.port);
     const nxRunResult client = RunProgram("client", {}, kWaitSeconds);
     fake.Join();
     EXPECT_EQ(kQuestion, fake.received);
-    EXPECT_EQ(c.status, client.status) << client.output;
-    EXPECT_EQ(1, CountOf(client.output, kSentLine + c.line)) << client.output;
-    EXPECT_EQ(c.status ? 0 : 1, CountOf(client.output, "Received:")) << client.output;
+    const std::string shown = client.output.substr(0, 2000);
+    EXPECT_EQ(c.status, client.status) << shown;
+    EXPECT_EQ(1, CountOf(client.output, kSentLine + c.line)) << shown;
+    EXPECT_EQ(c.line.rfind("Received:", 0) == 0 ? 1 : 0, CountOf(client.output, "Received:"))
+        << shown;
     EXPECT_EQ(c.splitAt > 0, fake.split);
   }
 }
@@ -861,6 +1048,8 @@ TEST_F(NetDemoPrograms, SetupFailuresEndWithOneAndTheirCause) {
       {"server", "[NetDemo]\nPORT = 2222\n", "'ndrvdemo.cfg' names no network driver"},
       {"client", "[Network]\nNetDriver = nubrix.network.driver.socket\n[NetDemo]\nPORT = x\n",
        "Bad value 'x' for PORT"},
+      {"server", "[Network]\nNetDriver = nubrix.network.driver.socket\n[NetDemo]\nPORT =\n",
+       "Bad value '' for PORT in section NetDemo of 'ndrvdemo.cfg': not a port from 1 to 65535\n"},
       {"server", "[Network]\nNetDriver = nubrix.network.driver.null\n",
        "Spawn error 100\nCannot make a network endpoint: Network is down\n"},
       {"client", "[Network]\nNetDriver = nubrix.network.driver.null\n",
@@ -941,6 +1130,7 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   ASSERT_GT(port, 0);
   Configure(port);
   env.UseRealWindow();
+  // The first client starts once the server listens (a client tries for a limited time only).
   // Each Escape goes in once its program is where the test means it to be: the server once it
   // has answered the first client, the second client once it has found no server (its first
   // "Connect error" line), which it can from the moment the server has closed its listener and
@@ -953,12 +1143,17 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
   scratch.Write(
       "keys.sh",
       std::string(nxtest::kShellWaitFunctions) +
-          "bin=$1; missed=0\n"
+          "bin=$1; port=$2; missed=0\n"
+          "listening() {\n"
+          "  grep -q \"^ *[0-9]*: 0100007F:$(printf %04X \"$port\") 00000000:0000 0A \" "
+          "/proc/net/tcp\n"
+          "}\n"
           "escape() {\n"
           "  typekeys \"$1\" Escape ||\n"
           "    { echo \"no Escape typed into $1\" >>xdotool.txt; missed=1; }\n"
           "}\n"
           "timeout 240 \"$bin/server\" -mode 320x240 >server.txt 2>&1 & server=$!\n"
+          "waitfor \"listening || ! kill -0 $server 2>/dev/null\"\n"
           "timeout 200 \"$bin/client\" -mode 320x240 >client.txt 2>&1 & client=$!\n"
           "waitfor \"printed client.txt Received: || ! kill -0 $client 2>/dev/null\"\n"
           "escape 'Network Driver Demo: Server'\n"
@@ -972,8 +1167,9 @@ TEST_F(NetDemoPrograms, InWindowsEscEndsTheServerAndAWaitingClient) {
           "wait $client; echo $? >client-status.txt\n"
           "wait $server; echo $? >server-status.txt\n"
           "exit $missed\n");
-  const std::string script =
-      "timeout 280 '" + std::string(nxtest::kXrun) + "' sh keys.sh '" NX_BIN_DIR "' >xrun.txt 2>&1";
+  const std::string script = "timeout 280 '" + std::string(nxtest::kXrun) +
+                             "' sh keys.sh '" NX_BIN_DIR "' " + std::to_string(port) +
+                             " >xrun.txt 2>&1";
   EXPECT_EQ(0, std::system(script.c_str()))
       << scratch.Read("xdotool.txt") << scratch.Read("xrun.txt");
   const std::string keys = scratch.Read("xdotool.txt");

@@ -28,8 +28,8 @@ FILE* Output() {
   return stream;
 }
 
-// The converter appends what it does to "morphex.log" in the working directory: that file
-// leads nowhere, so the log neither grows nor costs a write per input.
+// The converter writes what it does to "morphex.log" in the working directory: that file
+// leads nowhere, so the log costs no write per input.
 void DropLog() {
   static bool done = false;
   if (done) return;

@@ -220,6 +220,71 @@ TEST_F(PanetrialTest, ScribblingDrawsOnTheBackgroundOnly) {
   EXPECT_TRUE(SameRgb(inWindowBefore, app->At(510, 300))) << "nothing drawn over the window";
 }
 
+// A scribble that runs over a window and ends there: the release over the window ends it, with
+// the green mark at its last point on the background, and later moves draw nothing.
+TEST_F(PanetrialTest, AReleaseOverAWindowEndsTheScribble) {
+  app->script = {// pressed on the background, right of the first window (x below 520)
+                 MouseStep(2, 1, true, 540, 300),
+                 // over the window, and released there
+                 MouseStep(3, 0, false, 500, 300), MouseStep(3, 1, false, 500, 300),
+                 // on over the background, the button up
+                 MouseStep(4, 0, false, 600, 400), MouseStep(5, 0, false, 620, 440),
+                 // the pointer out of the way
+                 MouseStep(6, 0, false, 630, 20)};
+  app->Run(7);
+  struct Probe {
+    int x, y, pen;
+    const char* what;
+  };
+  const Probe probes[] = {{541, 301, 10, "a green mark where the scribble ended"},
+                          {570, 350, 2, "no line after the release"},
+                          {590, 384, 2, "no line after the release, further on"},
+                          {610, 420, 2, "nor from the point after"}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(SameRgb(PenRGB(p.pen), app->At(p.x, p.y)))
+        << p.what << " at " << p.x << "," << p.y << ": " << RgbText(app->At(p.x, p.y));
+  EXPECT_FALSE(app->drawing);
+}
+
+// The file dialog and the result box open over a scribble and close again: what they covered
+// of it shows again, and the background beside it stays the background.
+TEST_F(PanetrialTest, TheScribbleShowsAgainWhereTheDialogsClosed) {
+  // Lines right across the background below the first window, one a frame.
+  const int rows[] = {350, 380, 410, 440, 470};
+  for (int i = 0; i < 5; i++)
+    app->script =
+        Steps({app->script,
+               {MouseStep(2 + i, 1, true, 4, rows[i]), MouseStep(2 + i, 0, false, 636, rows[i]),
+                MouseStep(2 + i, 1, false, 636, rows[i])}});
+  app->script = Steps({app->script, AltKey(8, kScanO, kScanCtrl)});
+  std::vector<std::string> titles;
+  nxIntRect covered;  // what the boxes covered of the screen
+  covered.MakeEmpty();
+  app->afterFrame = [&](int n) {
+    nxComponent* const box = app->GetModal();
+    const std::string title = box && box->GetText() ? box->GetText() : "";
+    if (!box || (!titles.empty() && titles.back() == title)) return;
+    titles.push_back(title);
+    int x = 0, y = 0;
+    box->LocalToGlobal(x, y);
+    covered.Union(nxIntRect(x, y, x + box->Width(), y + box->Height()));
+    app->script = KeyTap(n + 1, title == "Result" ? kScanEnter : kScanEsc);
+  };
+  app->Run(16);
+  ASSERT_EQ((std::vector<std::string>{"test file dialog", "Result"}), titles);
+  ASSERT_EQ(nullptr, app->GetModal());
+  int under = 0;  // points of the lines the boxes covered
+  for (const int y : rows)
+    for (int x = 8; x < 632; x += 8) {
+      const bool wasCovered = covered.Contains(x, y);
+      under += wasCovered;
+      EXPECT_TRUE(SameRgb(PenRGB(13), app->At(x, y)))
+          << x << "," << y << (wasCovered ? ", under a box" : "") << ": " << RgbText(app->At(x, y));
+      EXPECT_TRUE(SameRgb(PenRGB(2), app->At(x, y - 3))) << x << "," << y - 3;
+    }
+  EXPECT_GT(under, 20) << "the boxes covered the scribble";
+}
+
 // The file dialog, opened three ways, and its answers in the result box: the file picked, or
 // that it was cancelled (by Escape or its Cancel button) or left without a file; the box shows
 // the information icon, never the error one.

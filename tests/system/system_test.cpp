@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <cstdint>
+#include <filesystem>
 #include <cstdarg>
 
 namespace {
@@ -128,6 +131,38 @@ TEST_F(Messages, DebugFileIsAppended) {
   SystemPrintf(kMsgDebug0F, "two\n");
   SystemCloseDebugFile();
   EXPECT_EQ("old\none 1\ntwo\n", scratch.Read("debug.txt"));
+}
+
+// Appended to, the file never grows past its bound: once the next message would take it
+// past, it starts afresh with a line that says so, at the start of a run or within one.
+TEST_F(Messages, DebugFileStartsAfreshRatherThanGrowPastItsBound) {
+  const std::string note = "(debug.txt started afresh: it had passed 1048576 bytes)\n";
+  // Filled up to the bound by the message.
+  const std::string full = std::string(kSystemDebugFileMax - 5, 'o') + "\n";
+  scratch.Write("debug.txt", full);
+  DebugPrintf(false, "one\n");
+  SystemCloseDebugFile();
+  EXPECT_TRUE(full + "one\n" == scratch.Read("debug.txt")) << "a message that fits is appended";
+  DebugPrintf(false, "two\n");
+  SystemCloseDebugFile();
+  EXPECT_EQ(note + "two\n", scratch.Read("debug.txt"));
+
+  const std::string line = std::string(99, 'x') + "\n";
+  uintmax_t largest = 0, last = 0;
+  int afresh = 0;
+  for (int i = 0; i < 25000; i++) {
+    SystemPrintf(kMsgDebug0F, "%s", line.c_str());
+    const uintmax_t size = std::filesystem::file_size(scratch.File("debug.txt"));
+    largest = std::max(largest, size);
+    afresh += size < last;
+    last = size;
+  }
+  SystemCloseDebugFile();
+  const std::string text = scratch.Read("debug.txt");
+  EXPECT_LE(largest, kSystemDebugFileMax);
+  EXPECT_LE(text.size(), kSystemDebugFileMax);
+  EXPECT_EQ(0u, text.find(note + line));
+  EXPECT_EQ(2, afresh) << "2.5 MB of messages start it afresh twice";
 }
 
 TEST_F(Messages, UnopenableDebugFileDropsOutputQuietly) {
